@@ -1,0 +1,19 @@
+// The Win32 interfaces the drivers are written against. Driver code includes
+// this header only; hosts and tests add <platform/control.h>.
+#pragma once
+
+#include <platform/win/types.h>
+#include <platform/win/constants.h>
+#include <platform/win/errors.h>
+#include <platform/win/text.h>
+#include <platform/win/codepage.h>
+#include <platform/win/memory.h>
+#include <platform/win/module.h>
+#include <platform/win/resource.h>
+#include <platform/win/sysinfo.h>
+#include <platform/win/msgbox.h>
+#include <platform/win/sync.h>
+#include <platform/win/file.h>
+#include <platform/win/ini.h>
+#include <platform/win/registry.h>
+#include <platform/win/spool.h>

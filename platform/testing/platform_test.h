@@ -1,0 +1,29 @@
+// GoogleTest fixture: each test runs on a fresh system root under a
+// temporary folder and a platform state brought back to its start.
+#pragma once
+
+#include <platform/control.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vorn::testing {
+
+class PlatformTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The fresh system root of this test (a host folder).
+  const std::filesystem::path& Root() const { return root_; }
+
+  // Folder holding the modules built by this tree.
+  static std::filesystem::path ModuleDir();
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace vorn::testing
