@@ -17,3 +17,11 @@ VORN_API void Reset(const std::string& system_root = {});
 VORN_API std::string SystemRoot();
 
 }  // namespace ctl
+
+// Each area of the layer keeps its control functions in a header of its own.
+#include <platform/control/sysinfo.h>
+#include <platform/control/msgbox.h>
+#include <platform/control/modules.h>
+#include <platform/control/files.h>
+#include <platform/control/registry.h>
+#include <platform/control/spool.h>
