@@ -1,0 +1,209 @@
+// Driver description data: the model's description file and its companion,
+// loaded into private copies, read through a cursor, with their texts,
+// attribute items and records. Every status is 16-bit: DDD_OK (0),
+// DDD_FAILED (1), DDD_NOT_FOUND (2), DDD_NO_MEMORY (4), DDD_BAD_VERSION (8).
+// Blocks handed out (texts, records, arrays) are zero-filled GlobalAlloc
+// memory that the caller frees (ddd_FreeRecord, ddd_FreeMemory).
+#pragma once
+
+#include <platform/win32.h>
+
+inline constexpr WORD DDD_OK = 0;
+inline constexpr WORD DDD_FAILED = 1;
+inline constexpr WORD DDD_NOT_FOUND = 2;
+inline constexpr WORD DDD_NO_MEMORY = 4;
+inline constexpr WORD DDD_BAD_VERSION = 8;
+
+// File kinds and index selectors: 2 names the model file, anything else the
+// companion.
+inline constexpr WORD DDD_FILE_MODEL = 2;
+inline constexpr WORD DDD_FILE_COMPANION = 1;
+
+// Cursor modes of ddd_Seek and key modes of ddd_LocateRecord.
+inline constexpr WORD DDD_SEEK_SET = 0;
+inline constexpr WORD DDD_SEEK_ADD = 1;
+inline constexpr WORD DDD_BY_ID = 0;
+inline constexpr WORD DDD_BY_POSITION = 1;
+
+struct TextCache;
+
+// One loaded description file: a private copy of the whole file with its
+// read cursor. A model file owns the text cache that its companion shares.
+struct DescriptionFile {
+  const void* loaded;  // non-null while a file is loaded
+  BYTE* data;
+  DWORD size;
+  DWORD cursor;
+  WORD fileKind;       // DDD_FILE_MODEL or DDD_FILE_COMPANION
+  DWORD packedVersion; // ddd_PackVersion of the header's version text
+  DWORD formatNumber;
+  DescriptionFile* owner;  // the model file, for a companion
+  TextCache* cache;
+};
+
+// Head of every in-memory record.
+struct DescriptionRecord {
+  WORD id;
+  WORD kind;
+  WORD selector;  // index selector the record was located through, else 0
+  DescriptionFile* file;
+};
+
+// Kind 1: the header of a description file.
+struct HeaderRecord : DescriptionRecord {
+  LPWSTR text;
+  LPWSTR modelName;
+  LPWSTR companionName;
+  WORD major;
+  WORD minor;
+  WORD build;
+  DWORD formatNumber;
+};
+
+// ---- Opening, closing, version ----
+
+// Opens the description file at path (extension "DDD") into model and its
+// companion, named by the model's header, into companion. On success the
+// process-wide format number becomes the model's. Status 1 for bad
+// arguments, a wrong extension, a damaged or missing file; 4 out of memory.
+WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* companion);
+
+// Loads one file into a private copy. A null owner makes the file a model
+// with a text cache of its own; a companion passes its model as owner.
+// Status 1 for bad arguments or an unreadable file, 4 out of memory; the
+// file is closed again on every failure.
+WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner);
+
+// Frees the copy (0, or 1 when nothing was loaded); a model also frees its
+// text cache and the cache's resource library.
+WORD ddd_CloseFile(DescriptionFile* file);
+
+// Closes the companion, then the model; the two results OR-ed.
+WORD ddd_ClosePair(DescriptionFile* model, DescriptionFile* companion);
+
+// Reads the 224-byte header into a new kind-1 record (free with
+// ddd_FreeRecord). 1 for a damaged header or version text, 4 out of memory.
+WORD ddd_ReadHeader(DescriptionFile* file, DescriptionRecord** record);
+
+// Major, minor and build from the version text: the numbers after its first
+// ':', each followed by one separator character. 1 when the text is cut
+// short or a number is out of range (major, minor 255; build 65535).
+WORD ddd_ParseVersionText(const char* text, WORD* major, WORD* minor, WORD* build);
+
+// The big-endian 32-bit number of 4 bytes.
+WORD ddd_ReadBigEndian32(const BYTE* bytes, DWORD* value);
+
+// major << 24 | minor << 16 | build.
+DWORD ddd_PackVersion(WORD major, WORD minor, WORD build);
+
+// Reads the header and keeps its packed version and format number in the
+// file object; 8 when the version lies outside the accepted range.
+WORD ddd_CheckVersion(DescriptionFile* file);
+
+// The format number of the last model file opened successfully (0 before).
+DWORD ddd_GetFormatNumber();
+
+// ---- Cursor ----
+// All answer 1 when the file is null or not loaded, or the cursor would
+// leave the file.
+
+WORD ddd_Seek(DescriptionFile* file, WORD mode, DWORD offset);
+WORD ddd_Read(DescriptionFile* file, void* destination, DWORD length);
+WORD ddd_SeekAttributes(DescriptionFile* file, DWORD offset);
+WORD ddd_SeekDirectory(DescriptionFile* file);
+// Puts the cursor on kind's index section + extra (callers pass 4, the
+// index's count). 2 when the kind has no directory entry.
+WORD ddd_SeekKindIndex(DescriptionFile* file, WORD kind, DWORD extra);
+// The record count of kind's index in this file; 0 on any failure.
+WORD ddd_CountRecords(DescriptionFile* file, WORD kind);
+
+// ---- Record location ----
+
+// Leaves the cursor at the first index entry of kind with that id; 2 when
+// there is none.
+WORD ddd_FindIndexEntryById(DescriptionFile* file, WORD kind, WORD id);
+// Leaves the cursor at the index entry at the 1-based position; 2 past the
+// count.
+WORD ddd_FindIndexEntryByPosition(DescriptionFile* file, WORD kind, WORD position);
+// Finds kind's entry by id (mode DDD_BY_ID) or position (DDD_BY_POSITION)
+// in the index of the model (indexFile 2) or the companion, then seeks the
+// file the entry's selector names to the record and hands out the selector.
+WORD ddd_LocateRecord(WORD mode, DescriptionFile* model, DescriptionFile* companion, WORD indexFile,
+                      WORD kind, WORD key, WORD* selector);
+// ddd_LocateRecord by id; with option N > 0 (kinds 3 and 4 only) it goes on
+// to the setting's N-th option record (kind 13 or 14). 2 past the options.
+WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion, WORD indexFile, WORD kind,
+                              WORD id, WORD option, WORD* selector);
+
+// ---- Texts ----
+
+// Reads the stored text of *length bytes at the cursor into a new UTF-16
+// text; *length becomes its byte size with the terminator. 1 for a bad
+// argument or a damaged text, 4 when no scratch buffer can be had.
+WORD ddd_ReadText(DescriptionFile* file, LPWSTR* text, DWORD* length);
+// A resource reference among the *length bytes as a new text; 0 with no
+// text when the bytes are no reference; 1 when the reference cannot be
+// resolved.
+WORD ddd_ReadResourceText(DescriptionFile* file, const BYTE* bytes, LPWSTR* text, DWORD* length);
+// Complements the *length bytes in place and converts them from the ANSI
+// code page into a new text. 1 when the bytes hold no terminator, 4 out of
+// memory.
+WORD ddd_DecodeInvertedText(DescriptionFile* file, BYTE* bytes, LPWSTR* text, DWORD* length);
+// Makes sure the cache holds the description's own resource library; 1 (and
+// resource texts switched off for the pair) when it cannot be loaded.
+WORD ddd_LoadResourceModule(DescriptionFile* file);
+// One string of another resource library of the driver directory.
+WORD ddd_LoadForeignResourceText(LPCWSTR name, WORD identifier, LPWSTR* text, DWORD* length,
+                                 DescriptionFile* file);
+// A scratch buffer of at least max(bytes, 1024) from the file's cache, or
+// null when all four are in use; give it back with ddd_ReleaseScratchBuffer.
+BYTE* ddd_TakeScratchBuffer(DescriptionFile* file, DWORD bytes);
+void ddd_ReleaseScratchBuffer(DescriptionFile* file, const BYTE* buffer);
+
+// ---- Attribute items ----
+
+// One row of the attribute item table: count 0 = stored in the file,
+// element size 0 = stored before each element (texts).
+struct AttributeRow {
+  DWORD item;
+  WORD count;
+  WORD elementSize;
+};
+
+// Puts the cursor at the start of item (its stored count when it has one);
+// null when the item is not below 40 or lies outside the attribute area.
+const AttributeRow* ddd_FindAttribute(DescriptionFile* file, WORD item);
+// The element count of item; 0 on failure.
+WORD ddd_GetAttributeCount(DescriptionFile* file, WORD item);
+// Element n of a fixed-size item (element 0 when n is 0 or past the count).
+WORD ddd_ReadAttribute(DescriptionFile* file, WORD item, WORD elementSize, WORD n, void* destination);
+// ddd_ReadAttribute into a zeroed 32-bit value; 0 on failure.
+DWORD ddd_GetAttributeValue(DescriptionFile* file, WORD item, WORD elementSize, WORD n);
+// All elements of item in a new block of count x elementSize bytes. 0 with
+// count 0 and no block when the block cannot be allocated.
+WORD ddd_ReadAttributeArray(DescriptionFile* file, WORD item, WORD elementSize, WORD* count, void** array);
+// Text element n of a text item as a new text; 1 when absent.
+WORD ddd_ReadAttributeString(DescriptionFile* file, WORD item, WORD n, LPWSTR* text);
+LPWSTR ddd_GetAttributeString(DescriptionFile* file, WORD item, WORD n);
+// Named texts 0-13 (items 17-22 and the elements of item 36).
+WORD ddd_GetNamedString(DescriptionFile* file, WORD kind, LPWSTR* text);
+// which 0: the machine registry key path (item 30); 1: the per-user base
+// path (item 33).
+WORD ddd_GetRegistryPath(DescriptionFile* file, WORD which, LPWSTR* text);
+// 1 when the printer setting ddmid (4097-4360) is not supported by the
+// model (its bit in item 12 clear), or on any failure; else 0.
+WORD ddd_IsFeatureUnsupported(DescriptionFile* model, DescriptionFile* companion, WORD ddmid);
+// 1 << (ddmid - 4097) for 4097-4128, else 0.
+DWORD ddd_GetFeatureBit(WORD ddmid);
+
+// ---- Records ----
+
+// A zeroed record of kind with its kind and file set; null for an unknown
+// kind or out of memory.
+DescriptionRecord* ddd_AllocRecord(DescriptionFile* file, WORD kind);
+// Frees the record that *recordRef points to with what its kind owns (kind
+// -1: the record's own kind; 0: a plain block such as a text) and clears the
+// pointer. 1 for a null pointer or a kind that does not match the record.
+WORD ddd_FreeRecord(void* recordRef, int kind);
+// Frees a block when it is not null; 1.
+WORD ddd_FreeMemory(void* block);
