@@ -38,7 +38,8 @@ std::u16string TempFolder() { return u"C:\\Users\\" + std::u16string(kDefaultUse
 
 // Makes the folders a Windows system always has, as the layer names them.
 void MakeStandardFolders() {
-  for (std::u16string_view folder : {kSystemFolder, std::u16string_view(TempFolder())}) {
+  const std::u16string temp = TempFolder();
+  for (std::u16string_view folder : {kSystemFolder, std::u16string_view(temp)}) {
     if (auto host = MapPath(folder)) {
       std::error_code ec;
       fs::create_directories(*host, ec);
