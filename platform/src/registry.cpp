@@ -4,6 +4,7 @@
 // "registry" in the system root.
 #include "registry.h"
 
+#include "handles.h"
 #include "state.h"
 #include "utf.h"
 #include "valuestore.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 
 namespace plat {
 
@@ -44,6 +44,26 @@ struct KeyRef {
   bool predefined = false;  // exists even while its store lacks it
 };
 
+constinit const plat::HandleKind kKeyKind{"registry key", false};
+
+struct KeyObject : plat::HandleObject {
+  explicit KeyObject(KeyRef r) : HandleObject(kKeyKind), ref(std::move(r)) {}
+  KeyRef ref;
+};
+
+// Registry functions answer their error and leave the last error alone,
+// so handle look-ups keep it as it was.
+class KeepLastError {
+ public:
+  KeepLastError() : saved_(GetLastError()) {}
+  ~KeepLastError() { SetLastError(saved_); }
+  KeepLastError(const KeepLastError&) = delete;
+  KeepLastError& operator=(const KeepLastError&) = delete;
+
+ private:
+  DWORD saved_;
+};
+
 class Registry {
  public:
   std::shared_ptr<ValueStore> Store(Hive hive) {
@@ -60,7 +80,7 @@ class Registry {
            (hive == Hive::Machine ? "machine.reg" : "users.reg");
   }
 
-  std::optional<KeyRef> Resolve(HKEY key) {
+  static std::optional<KeyRef> Resolve(HKEY key) {
     if (key == HKEY_LOCAL_MACHINE) {
       return KeyRef{Hive::Machine, {}, KEY_ALL_ACCESS, true};
     }
@@ -73,40 +93,33 @@ class Registry {
     if (key == HKEY_CURRENT_USER) {
       return KeyRef{Hive::Users, {plat::CurrentUserName()}, KEY_ALL_ACCESS, true};
     }
-    std::lock_guard guard(lock_);
-    auto it = open_.find(reinterpret_cast<ULONG_PTR>(key));
-    if (it == open_.end()) {
+    KeepLastError keep;
+    auto object = plat::GetHandle<KeyObject>(key, kKeyKind);
+    if (object == nullptr) {
       return std::nullopt;
     }
-    return it->second;
+    return object->ref;
   }
 
-  HKEY Add(KeyRef ref) {
-    std::lock_guard guard(lock_);
-    next_ += 4;
-    open_.emplace(kFirstHandle + next_, std::move(ref));
-    return reinterpret_cast<HKEY>(kFirstHandle + next_);
+  static HKEY Add(KeyRef ref) {
+    return static_cast<HKEY>(plat::AddHandle(std::make_shared<KeyObject>(std::move(ref))));
   }
 
-  bool Remove(HKEY key) {
-    std::lock_guard guard(lock_);
-    return open_.erase(reinterpret_cast<ULONG_PTR>(key)) != 0;
+  static bool Remove(HKEY key) {
+    KeepLastError keep;
+    return plat::CloseHandleOf(key, &kKeyKind) != FALSE;
   }
 
+  // Open keys are closed by the handle table's own reset.
   void Reset() {
     std::lock_guard guard(lock_);
     stores_[0].reset();
     stores_[1].reset();
-    open_.clear();
   }
 
  private:
-  static constexpr ULONG_PTR kFirstHandle = 0x4E00000;
-
   std::mutex lock_;
   std::shared_ptr<ValueStore> stores_[2];
-  std::unordered_map<ULONG_PTR, KeyRef> open_;
-  ULONG_PTR next_ = 0;
 };
 
 Registry& Reg() {

@@ -341,6 +341,7 @@ TEST_F(RegistryTest, BadInputAnswersTheErrorAndChangesNothing) {
             ERROR_SUCCESS);
   EXPECT_EQ(sub_keys, 1u);  // only the key with the longest allowed name
   EXPECT_EQ(values, 0u);
+  EXPECT_FALSE(CloseHandle(key));  // keys have a closer of their own
   EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
   EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);
   opened_.erase(opened_.begin());
