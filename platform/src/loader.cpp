@@ -47,13 +47,6 @@ std::recursive_mutex g_lock;
 std::vector<std::unique_ptr<LoadedModule>> g_modules;
 std::vector<std::u16string> g_search_folders;
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-bool SameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
-}
-
 std::u16string_view BaseName(std::u16string_view path) {
   size_t slash = path.find_last_of(u"\\/");
   return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
@@ -380,7 +373,7 @@ HMODULE FindLoadedModule(std::u16string_view name) {
     if (m->stale || m->IsData()) {
       continue;
     }
-    if (by_path ? SameIgnoringCase(m->windows_path, file) : SameIgnoringCase(BaseName(m->windows_path), file)) {
+    if (by_path ? SameNameNoCase(m->windows_path, file) : SameNameNoCase(BaseName(m->windows_path), file)) {
       return m->Handle();
     }
   }

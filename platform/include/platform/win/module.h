@@ -1,6 +1,7 @@
 // Loading modules by name or path, finding their exports, and the entry
 // point a module may declare for process attach and detach.
 #pragma once
+#include <platform/win/constants.h>
 #include <platform/win/types.h>
 
 extern "C" {
@@ -54,13 +55,6 @@ using PDLL_ENTRY_POINT = BOOL(WINAPI*)(HINSTANCE instance, DWORD reason, LPVOID 
 #define VORN_MODULE_ENTRY(fn)                                                     \
   extern "C" __attribute__((visibility("default"), used)) const PDLL_ENTRY_POINT \
       vorn_module_entry = (fn)
-
-#ifndef DLL_PROCESS_DETACH
-#define DLL_PROCESS_DETACH 0
-#define DLL_PROCESS_ATTACH 1
-#define DLL_THREAD_ATTACH 2
-#define DLL_THREAD_DETACH 3
-#endif
 
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002
