@@ -92,7 +92,7 @@ DWORD CopyContent(int from, int to) {
 DWORD CopyHostFile(const fs::path& from, const fs::path& to, bool fail_if_exists) {
   bool existed = false;
   DWORD error = ERROR_SUCCESS;
-  auto source = OpenHostFile(from, {kShareRead, kShareRead | kShareDelete, OPEN_EXISTING, 0}, &existed, &error);
+  auto source = OpenHostFile(from, {kShareRead, kShareAll, OPEN_EXISTING, 0}, &existed, &error);
   if (source == nullptr) {
     return error;
   }
