@@ -163,13 +163,7 @@ bool FillAttributeData(const fs::path& host, WIN32_FILE_ATTRIBUTE_DATA* data, DW
     *error = ErrorFromErrno(errno, host);
     return false;
   }
-  data->dwFileAttributes = AttributesOf(st);
-  data->ftCreationTime = FileTimeFromHost(st.st_mtim);
-  data->ftLastAccessTime = FileTimeFromHost(st.st_atim);
-  data->ftLastWriteTime = FileTimeFromHost(st.st_mtim);
-  auto size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-  data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-  data->nFileSizeLow = static_cast<DWORD>(size);
+  *data = AttributeDataOf(st);
   return true;
 }
 

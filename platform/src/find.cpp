@@ -39,13 +39,13 @@ class FindObject final : public HandleObject {
         continue;
       }
       std::memset(data, 0, sizeof *data);
-      data->dwFileAttributes = AttributesOf(st);
-      data->ftCreationTime = FileTimeFromHost(st.st_mtim);
-      data->ftLastAccessTime = FileTimeFromHost(st.st_atim);
-      data->ftLastWriteTime = FileTimeFromHost(st.st_mtim);
-      auto size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-      data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-      data->nFileSizeLow = static_cast<DWORD>(size);
+      WIN32_FILE_ATTRIBUTE_DATA attributes = AttributeDataOf(st);
+      data->dwFileAttributes = attributes.dwFileAttributes;
+      data->ftCreationTime = attributes.ftCreationTime;
+      data->ftLastAccessTime = attributes.ftLastAccessTime;
+      data->ftLastWriteTime = attributes.ftLastWriteTime;
+      data->nFileSizeHigh = attributes.nFileSizeHigh;
+      data->nFileSizeLow = attributes.nFileSizeLow;
       std::u16string wide = FromUtf8(name);
       size_t n = std::min<size_t>(wide.size(), MAX_PATH - 1);
       std::copy_n(wide.begin(), n, data->cFileName);
