@@ -60,6 +60,272 @@ struct HeaderRecord : DescriptionRecord {
   DWORD formatNumber;
 };
 
+// A value stored in the description with its type (the setting value
+// types, 7 for a 32-bit float, 128 for a reference to an array record).
+// Owned values are blocks of their own (texts, and bools and type-10
+// values as 32 bits); others point into the loaded file. After
+// ddd_ExpandArrayValue, elementCount elements of length bytes each.
+struct TypedValue {
+  WORD type;
+  WORD length;
+  void* value;
+  BOOL owned;
+  WORD elementCount;
+};
+
+// Entries of element lists carry their element kind and owning file.
+struct ElementHead {
+  WORD kind;
+  DescriptionFile* file;
+};
+struct RecordRef : ElementHead {  // 515
+  WORD number;
+};
+struct Condition : ElementHead {  // 517
+  WORD number;
+  BYTE op;
+  WORD ddmid;
+  TypedValue value;
+  BOOL hasValue;
+};
+struct Placement : ElementHead {  // 518
+  WORD x;
+  WORD y;
+  WORD pictureId;
+};
+struct NumberPair : ElementHead {  // 519
+  WORD a;
+  WORD b;
+};
+struct TextElement : ElementHead {  // 520
+  LPWSTR text;
+};
+struct LinkedCondition : ElementHead {  // 521
+  Condition condition;
+  BYTE link;
+};
+struct NumberTriple : ElementHead {  // 526
+  WORD a;
+  WORD b;
+  WORD c;
+};
+struct InlineValue : ElementHead {  // 527
+  WORD type;
+  WORD length;
+  BYTE slot[8];  // the value itself, or for a text its pointer
+  BOOL owned;
+};
+
+struct PictureBlock {
+  WORD size;
+  BYTE* bytes;
+};
+
+// Kinds 3 and 4.
+struct SettingRecord : DescriptionRecord {
+  LPWSTR name;
+  WORD listStyle;
+  WORD defaultPosition;
+  WORD reference;
+  WORD optionCount;
+  RecordRef* options;
+  WORD conditionRuleCount;
+  RecordRef* conditionRules;
+  WORD transitionRuleCount;
+  RecordRef* transitionRules;
+  WORD pictureId;
+  LPWSTR secondText;
+};
+
+// Kinds 13 and 14.
+struct OptionRecord : DescriptionRecord {
+  LPWSTR name;
+  WORD linkedKind;
+  WORD linkedId;
+  WORD pairId;
+  WORD conditionRuleCount;
+  RecordRef* conditionRules;
+  WORD transitionRuleCount;
+  RecordRef* transitionRules;
+  TypedValue value;
+  WORD pictureId;
+};
+
+// Kinds 5 and 6.
+struct PaperTableRecord : DescriptionRecord {
+  LPWSTR name;
+  WORD pairId;
+  NumberPair first;
+  NumberPair second;
+  WORD code;
+  WORD keyCount;
+  RecordRef* keys;
+  WORD levelCount;
+  RecordRef* levels;
+  BYTE flag;
+  LPWSTR text;
+};
+
+// Kinds 7 and 8.
+struct ConstraintRule : DescriptionRecord {
+  Condition condition;
+  WORD flags;
+  LPWSTR text;
+  WORD conditionCount;
+  LinkedCondition* conditions;
+  WORD actionCount;
+  Condition* actions;
+};
+
+// Kind 9.
+struct PicturePlacement : DescriptionRecord {
+  WORD conditionCount;
+  LinkedCondition* conditions;
+  Placement placement;
+};
+
+// Kind 10.
+struct PaperRecord : DescriptionRecord {
+  LPWSTR name;
+  WORD auxByte;
+  NumberPair size;
+  NumberPair maxSize;
+  NumberPair printable;
+  NumberPair maxPrintable;
+  NumberPair margins[2];
+  WORD mediaSize;
+  WORD auxWord;
+  WORD fitMode;
+  WORD boundPairId;
+  NumberPair bounds[2];
+  WORD extra;
+};
+
+// Kind 11.
+struct DeviceFontRecord : DescriptionRecord {
+  LPWSTR name;
+  LPWSTR secondName;
+  WORD substituteCount;
+  LPWSTR* substitutes;
+  WORD textCount;
+  LPWSTR* texts;
+  DWORD metricSize;
+  BYTE* metrics;
+  WORD extra;
+  WORD valueCount;
+  InlineValue* values;
+};
+
+// Kind 12.
+struct PictureRecord : DescriptionRecord {
+  BYTE format;
+  WORD width;
+  WORD height;
+  DWORD dibSize;
+  BYTE* dib;  // the bitmap without its 14-byte file header
+};
+
+// Kind 15.
+struct PjlRecord : DescriptionRecord {
+  WORD ddmid;
+  WORD conditionCount;
+  LinkedCondition* conditions;
+  LPWSTR command;
+  LPWSTR valueText;
+  WORD extra;
+};
+
+// Kind 16.
+struct ByteStringRecord : DescriptionRecord {
+  WORD conditionCount;
+  LinkedCondition* conditions;
+  BYTE byte1;
+  BYTE byte2;
+  WORD length;
+  BYTE* bytes;
+};
+
+// Kind 17.
+struct PairRecord : DescriptionRecord {
+  NumberPair first;
+  NumberPair second;
+};
+
+// Kind 18.
+struct OptionPicture : DescriptionRecord {
+  PictureBlock picture;
+};
+
+// Kind 19.
+struct ValueInfoRecord : DescriptionRecord {
+  LPWSTR name;
+  BYTE flag;
+  LPWSTR text;
+};
+
+// Kind 20: the elements point into the loaded file.
+struct ArrayRecord : DescriptionRecord {
+  WORD unused;
+  BYTE elementType;
+  WORD elementSize;
+  WORD count;
+  const BYTE* elements;
+};
+
+struct PresetEntry {
+  WORD ddmid;
+  InlineValue value;
+};
+
+// Kind 21.
+struct PresetRecord : DescriptionRecord {
+  LPWSTR name;
+  WORD count;
+  PresetEntry* entries;
+};
+
+// Kind 22.
+struct DeviceQueryRecord : DescriptionRecord {
+  WORD group;
+  WORD item;
+  BYTE valueType;
+  WORD valueSize;
+  BYTE queryKind;
+  WORD flags;
+  WORD number;
+  WORD textCount;
+  TextElement* texts;
+  WORD valueCount;
+  InlineValue* values;
+};
+
+// Kind 23.
+struct TripleListRecord : DescriptionRecord {
+  WORD conditionCount;
+  LinkedCondition* conditions;
+  WORD tripleCount;
+  NumberTriple* triples;
+};
+
+// Kind 517: a condition held on its own.
+struct ConditionRecord : DescriptionRecord {
+  Condition condition;
+};
+
+// Kind 522.
+struct PictureBlockRecord : DescriptionRecord {
+  PictureBlock picture;
+};
+
+// Kind 523: a copy of an option's name, value and picture.
+struct OptionValueRecord : DescriptionRecord {
+  LPWSTR name;
+  void* value;
+  WORD valueType;
+  WORD valueLength;
+  PictureBlockRecord* picture;
+};
+
 // ---- Opening, closing, version ----
 
 // Opens the description file at path (extension "DDD") into model and its
@@ -207,3 +473,85 @@ DescriptionRecord* ddd_AllocRecord(DescriptionFile* file, WORD kind);
 WORD ddd_FreeRecord(void* recordRef, int kind);
 // Frees a block when it is not null; 1.
 WORD ddd_FreeMemory(void* block);
+
+// Records by kind and id (with option N > 0: the N-th option of a kind-3/4
+// setting), or by 1-based position in the model's index. full = 1 also
+// reads the bulky parts (bitmaps, metrics, the rule lists of options).
+// The record is parsed in the file its index entry names. On failure the
+// output is null.
+WORD ddd_GetRecord(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id, WORD option,
+                   DescriptionRecord** record);
+WORD ddd_GetRecordById(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id,
+                       WORD option, DescriptionRecord** record);
+WORD ddd_GetRecordByIndex(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD position,
+                          DescriptionRecord** record);
+// Parses the record of kind at the cursor of file; 1 for a kind without a
+// parser.
+WORD ddd_ParseRecord(WORD full, DescriptionFile* file, DescriptionFile* model, DescriptionFile* companion, WORD kind,
+                     DescriptionRecord** record);
+
+// Field readers (they advance the cursor).
+WORD ddd_ReadElementList(WORD elementKind, DescriptionFile* file, WORD* count, void** array);
+WORD ddd_ReadRef(DescriptionFile* file, RecordRef* ref);
+WORD ddd_ReadNumberPair(DescriptionFile* file, NumberPair* pair);
+WORD ddd_ReadPlacement(DescriptionFile* file, Placement* placement);
+WORD ddd_ReadCondition(DescriptionFile* file, Condition* condition);
+WORD ddd_ReadTypedValue(DescriptionFile* file, TypedValue* value);
+WORD ddd_ReadInlineValue(DescriptionFile* file, WORD* type, WORD* length, BYTE* slot, BOOL* owned);
+// A typed value as a block of its own (null for an empty value).
+WORD ddd_ReadTypedValueCopy(DescriptionFile* file, WORD* type, WORD* length, void** copy);
+// Turns a value of type 128 into the array it names (position in the
+// kind-20 index of the value's file); other values are left alone.
+WORD ddd_ExpandArrayValue(DescriptionFile* file, TypedValue* value);
+
+// The name of a record of kinds 3-6, 10, 11, 13, 14 (owned by the record).
+LPCWSTR ddd_GetRecordName(const DescriptionRecord* record);
+// Reads the name of the record at the cursor without parsing it; 2 when it
+// has none.
+WORD ddd_ReadRecordName(DescriptionFile* file, WORD kind, LPWSTR* text);
+// Locates (with option descent) and reads a record's name.
+WORD ddd_GetRecordString(DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id, WORD option,
+                         LPWSTR* text);
+// The record an option (kind 13 or 14) links to, and its kind.
+WORD ddd_GetLinkedRecord(WORD full, DescriptionFile* model, DescriptionFile* companion,
+                         const DescriptionRecord* option, WORD* kind, DescriptionRecord** record);
+// Frees the blocks that the first 8 bytes of each 16-byte entry point to,
+// then the array; 0 for a zero count or null array, else 1.
+WORD ddd_FreeRecordArray(WORD count, void* array);
+
+// ---- Paper tables, papers, pictures, fonts, presets ----
+
+// The two pairs of PairRecord id from the model's index.
+WORD ddd_GetPairs(DescriptionFile* model, DescriptionFile* companion, WORD id, NumberPair* first,
+                  NumberPair* second);
+const NumberPair* ddd_GetPaperSize(const DescriptionRecord* paper);
+const NumberPair* ddd_GetPaperMaxSize(const DescriptionRecord* paper);
+const NumberPair* ddd_GetPaperPrintableSize(const DescriptionRecord* paper);
+const NumberPair* ddd_GetPaperMaxPrintableSize(const DescriptionRecord* paper);
+WORD ddd_GetPaperMargins(const DescriptionRecord* paper, NumberPair* first, NumberPair* second);
+
+const NumberPair* ddd_GetKind5PairA(const DescriptionRecord* record);
+const NumberPair* ddd_GetKind5PairB(const DescriptionRecord* record);
+WORD ddd_GetKind5Item(const DescriptionRecord* record, WORD n, WORD* key);
+WORD ddd_GetKind5Value(const DescriptionRecord* record, WORD n, WORD* level);
+
+// x, y and a new copy of the bitmap (DIB) of a kind-9 placement's picture.
+WORD ddd_GetPictureLayout(DescriptionFile* model, DescriptionFile* companion, const DescriptionRecord* placement,
+                          WORD* x, WORD* y, BYTE** bitmap);
+// The bitmap of the model's default picture (item 1), a new block.
+BYTE* ddd_GetDefaultPicture(DescriptionFile* model, DescriptionFile* companion, WORD* width, WORD* height);
+// One gray byte per 3-byte pixel.
+void ddd_ConvertRgbToGray(const BYTE* rgb, BYTE* gray, WORD width, WORD rows);
+
+WORD ddd_GetListEntry(const DescriptionRecord* record, WORD n, LPCWSTR* text);
+const BYTE* ddd_GetKind11Data(const DescriptionRecord* record);
+WORD ddd_GetItemCount(const DescriptionRecord* record, WORD* count);
+WORD ddd_GetItemValue(const DescriptionRecord* record, WORD n, WORD* length, WORD* type, const void** value);
+WORD ddd_GetListString(const DescriptionRecord* record, WORD n, LPCWSTR* text);
+WORD ddd_GetKind19Flag(const DescriptionRecord* record, BYTE* flag);
+WORD ddd_GetPresetValueCount(const DescriptionRecord* record, WORD* count);
+WORD ddd_GetPresetValue(const DescriptionRecord* record, WORD n, WORD* ddmid, WORD* length, WORD* type,
+                        const void** value);
+WORD ddd_GetRecordExtra(const DescriptionRecord* record, WORD* word);
+LPCWSTR ddd_GetPjlCommand(const DescriptionRecord* record);
+LPCWSTR ddd_GetPjlText(const DescriptionRecord* record);

@@ -59,6 +59,14 @@ WORD ddd_ReadPlainText(DescriptionFile* file, LPWSTR* text, DWORD* length);
 // Text element n of a text item, read as ddd_ReadPlainText does.
 WORD ddd_ReadAttributePlainString(DescriptionFile* file, WORD item, WORD n, LPWSTR* text);
 
+// Counted texts and element lists.
+WORD ddd_ReadCountedText(DescriptionFile* file, LPWSTR* text);
+WORD ddd_SkipCountedText(DescriptionFile* file);
+WORD ddd_SkipElementList(DescriptionFile* file);
+void ddd_FreeTypedValue(TypedValue* value);
+void ddd_FreeInlineValue(InlineValue* value);
+void ddd_FreeElementArray(WORD kind, WORD count, void* array);
+
 // A plain file name: no folder separator, drive colon or "..".
 bool ddd_IsPlainFileName(LPCWSTR name);
 

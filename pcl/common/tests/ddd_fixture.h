@@ -1,6 +1,6 @@
-// Test fixture of the description module: a driver directory C:\Drivers\
-// holding the M640xe string library (also under a second name), and
-// descriptions compiled from YAML strings into it.
+// Test fixture of the description module: the driver directory
+// "C:\Drivers" holding the M640xe string library, and descriptions
+// compiled from YAML strings into it.
 #pragma once
 
 #include "ddd.h"
