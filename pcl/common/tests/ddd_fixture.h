@@ -4,7 +4,6 @@
 #pragma once
 
 #include "ddd.h"
-#include "dm.h"
 
 #include <dddc.h>
 #include <platform/control.h>
@@ -32,13 +31,11 @@ class DescriptionTest : public vorn::testing::PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    dm_InitModulePaths(nullptr, u"C:\\Drivers\\pxlui.dll");
     ASSERT_FALSE(ctl::InstallModule("m640xers", u"C:\\Drivers").empty());
   }
 
   void TearDown() override {
     ddd_ClosePair(&model, &companion);
-    dm_ResetModulePaths();
     PlatformTest::TearDown();
   }
 
