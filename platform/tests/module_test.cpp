@@ -86,6 +86,16 @@ TEST_F(ModuleTest, LoadsByFullPathAndByBareName) {
   }
 }
 
+TEST_F(ModuleTest, LoadLibraryATakesAnAnsiName) {
+  std::u16string path = Install("modtest", u"C:\\Programme\\Gr\u00fc\u00dfe");
+  HMODULE module = LoadLibraryA("C:\\Programme\\Gr\xfc\xdf" "e\\modtest.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_EQ(FileName(module), path);
+  EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST_F(ModuleTest, InstallsUnderTheGivenFileName) {
   std::u16string path = Install("modtest", kDriverDir, u"PXLTEST.DLL");
   EXPECT_EQ(path, std::u16string(kDriverDir) + u"\\PXLTEST.DLL");
