@@ -82,6 +82,7 @@ TEST_F(ModuleTest, LoadsByFullPathAndByBareName) {
     EXPECT_EQ(FileName(module), installed);
     EXPECT_EQ(GetModuleHandleW(u"modtest.dll"), module);
     EXPECT_EQ(GetModuleHandleW(installed.c_str()), module);
+    EXPECT_EQ(GetModuleHandleW(std::u16string(c.load_as).c_str()), module);
     EXPECT_TRUE(FreeLibrary(module));
   }
 }
