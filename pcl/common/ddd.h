@@ -112,7 +112,7 @@ struct NumberTriple : ElementHead {  // 526
 struct InlineValue : ElementHead {  // 527
   WORD type;
   WORD length;
-  BYTE slot[8];  // the value itself, or for a text its pointer
+  alignas(8) BYTE slot[8];  // the value itself, or for a text its pointer
   BOOL owned;
 };
 

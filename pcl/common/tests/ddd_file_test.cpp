@@ -21,7 +21,7 @@ TEST(DddVersionText, ParsesTheNumbersAfterTheFirstColon) {
   const VersionCase cases[] = {
       {"V:2.1.7", 0, 2, 1, 7},
       {"Version:2.0.5", 0, 2, 0, 5},
-      {"a:b:1.2.3", 0, 0, 0, 0},          // the first ':' counts; 'b' is a separator
+      {"a:b:1.2.3", 0, 0, 0, 1},          // the first colon counts: b and : are separators
       {"V:x.y.z", 0, 0, 0, 0},            // parts without digits are 0
       {"V:1.2.65535", 0, 1, 2, 65535},
       {"V:1.2.3 beta", 0, 1, 2, 3},

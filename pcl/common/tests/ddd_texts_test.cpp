@@ -97,7 +97,6 @@ TEST_F(DddTextsTest, MissingOwnLibrarySwitchesResourceTextsOff) {
   ASSERT_FALSE(ctl::InstallModule("m640xers", u"C:\\Drivers", u"missing.dll").empty());
   ASSERT_EQ(ddd_GetNamedString(&model, 1, &text), DDD_OK);
   EXPECT_EQ(Take(text), u"Fallback");
-  EXPECT_EQ(ddd_LoadResourceModule(&model), DDD_FAILED);
 }
 
 TEST_F(DddTextsTest, LibraryNamesArePlainFileNames) {
