@@ -1,10 +1,12 @@
 // The services the description module takes from outside it, in one place:
-// mapping a file, converting ANSI texts, and the driver directory.
+// mapping a file, converting ANSI texts, the driver directory, the user's
+// region and the model's feature words.
 //
-// Until the shared utilities (utl_MapFileReadOnly, utl_DupWide) and the
-// module paths (dm_GetDriverDirectory) are in the library, these use the
-// platform directly, and the driver directory is the folder of the last
-// description file mapped (the spooler keeps the data file there).
+// Until the shared utilities (utl_MapFileReadOnly, utl_DupWide, the region
+// and feature queries) and the module paths (dm_GetDriverDirectory) are in
+// the library, these use the platform directly, the driver directory is the
+// folder of the last description file mapped (the spooler keeps the data
+// file there), and the region code and flag are unknown.
 #include "ddd_internal.h"
 
 #include <cstring>
@@ -70,4 +72,31 @@ bool ddd_HostDriverDirectory(WCHAR* buffer, DWORD chars) {
   if (length == 0 || length >= chars) return false;
   std::memcpy(buffer, g_driverDirectory, (length + 1) * sizeof(WCHAR));
   return true;
+}
+
+INT ddd_HostPaperRegion(DWORD flag) {
+  constexpr INT kLetter = 1;
+  constexpr INT kOthers = 2;
+  if (flag == 0) return kOthers;
+  WCHAR text[8] = {};
+  if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ICOUNTRY, text, 8) <= 0) return kOthers;
+  INT country = 0;
+  for (const WCHAR* p = text; *p >= u'0' && *p <= u'9'; ++p) country = country * 10 + (*p - u'0');
+  bool letter = (country >= 1 && country <= 2) || (country >= 50 && country <= 59) ||
+                (country >= 500 && country <= 599);
+  return letter ? kLetter : kOthers;
+}
+
+BYTE ddd_HostRegionCode() { return 254; }
+BYTE ddd_HostRegionFlag() { return 254; }
+
+bool ddd_HostHasFeature(DescriptionFile* model, DWORD feature) {
+  DWORD words[2] = {};
+  if (ddd_ReadAttribute(model, 26, 4, 0, &words[0]) != DDD_OK) return false;
+  if (model->formatNumber > 0x15FF) ddd_ReadAttribute(model, 39, 4, 0, &words[1]);
+  if (feature >= 0xFFFF0000 && feature < 0xFFFF0040) {
+    DWORD bit = feature - 0xFFFF0000;
+    return ((words[bit / 32] >> (bit % 32)) & 1) != 0;
+  }
+  return (words[0] & feature) != 0;
 }

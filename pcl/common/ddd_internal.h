@@ -59,6 +59,11 @@ WORD ddd_ReadPlainText(DescriptionFile* file, LPWSTR* text, DWORD* length);
 // Text element n of a text item, read as ddd_ReadPlainText does.
 WORD ddd_ReadAttributePlainString(DescriptionFile* file, WORD item, WORD n, LPWSTR* text);
 
+// From the start of a setting record (kinds 3, 4): the option number at
+// the 1-based position of its option list, position 0 meaning the stored
+// default position. 1 when that is 0, 2 when it is past the option count.
+WORD ddd_ReadSettingOptionNumber(DescriptionFile* file, WORD position, WORD* number);
+
 // Counted texts and element lists.
 WORD ddd_ReadCountedText(DescriptionFile* file, LPWSTR* text);
 WORD ddd_SkipCountedText(DescriptionFile* file);
@@ -78,3 +83,12 @@ void ddd_HostUnmap(const BYTE* view);
 LPWSTR ddd_HostDupAnsi(const char* text);
 // The driver directory with its trailing backslash; false when unknown.
 bool ddd_HostDriverDirectory(WCHAR* buffer, DWORD chars);
+// The paper region of the user's locale for a model flag (1 letter
+// countries, 2 others; 2 for a zero flag).
+INT ddd_HostPaperRegion(DWORD flag);
+// Region code and flag of the user's country; 254 when unknown.
+BYTE ddd_HostRegionCode();
+BYTE ddd_HostRegionFlag();
+// Whether the model has a feature: 0xFFFF0000 + n tests bit n of its two
+// feature words, any other value is a mask on the first.
+bool ddd_HostHasFeature(DescriptionFile* model, DWORD feature);
