@@ -11,16 +11,14 @@
 
 #include <platform/win32.h>
 
+#include "setstore.h"
+
 // Status answered when the store or one of its exports is missing.
-inline constexpr WORD DM_STATUS_UNAVAILABLE = 16;
+inline constexpr WORD DM_STATUS_UNAVAILABLE = DMA_STATUS_FAILED;
 
 // String resources every PCL XL module carries.
 inline constexpr UINT DM_IDS_STORE_FILE = 32766;     // file name of setstore
 inline constexpr UINT DM_IDS_RESOURCE_FILE = 32767;  // file name of pxlres
-
-// Size of the DEVMODE part of a SettingsBuffer; SettingsExtension values
-// live behind it.
-inline constexpr size_t DM_DEVMODE_BYTES = 1532;
 
 // --- Module paths -------------------------------------------------------
 
@@ -66,22 +64,25 @@ void dm_UnloadStore();
 
 // Reads setting ddmid into the 64-bit slot *value. Text (type 6) and font
 // record (type 9) values come back as addresses inside the caller's
-// settings or printerData. Answers setstore's 16-bit status, or 16 when the
+// settings or printerData. settings may be a bare DEVMODE of 1532 bytes
+// when only DEVMODE settings are read. Answers setstore's 16-bit status, or 16 when the
 // store or its export is missing or an argument is null.
-WORD dm_GetValue(WORD ddmid, void* settings, void* printerData, WORD* type, LONG* size,
-                 ULONGLONG* value);
+WORD dm_GetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* type,
+                 LONG* size, ULONGLONG* value);
 
 // Writes setting ddmid from the slot *value (texts and font records by
 // address, as dm_GetValue hands them out). Answers setstore's status, or 16.
-WORD dm_SetValue(WORD ddmid, void* settings, void* printerData, WORD type, LONG size,
-                 const ULONGLONG* value);
+WORD dm_SetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD type,
+                 LONG size, const ULONGLONG* value);
 
 // Reads a setting whose size matches expectedType (1, 4, 5: 4 bytes; 2, 3:
 // 2 bytes; 8: 1 byte; 6: any) zero-extended, or the text's address for
 // type 6. 0 on any failure, for a null settings or another expectedType.
-ULONGLONG dm_GetValueAs(void* settings, void* printerData, WORD ddmid, WORD expectedType);
+ULONGLONG dm_GetValueAs(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
+                        WORD expectedType);
 
 // Writes the low bytes of value for types 2, 3 (2 bytes), 4, 5 (4 bytes)
 // and 8 (1 byte); other types write nothing. -1 for a null settings, else
 // 0 whether or not the write succeeded.
-INT dm_SetValueAs(void* settings, void* printerData, WORD ddmid, WORD type, ULONGLONG value);
+INT dm_SetValueAs(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, WORD type,
+                  ULONGLONG value);

@@ -4,27 +4,12 @@
 
 #include "trc.h"
 
-#include <algorithm>
 #include <atomic>
 
 namespace {
 
-using GetValueFn = WORD (*)(WORD ddmid, void* settings, void* printerData, WORD* type,
-                            LONG* size, void* value, WORD* location);
-using SetValueFn = WORD (*)(WORD ddmid, void* settings, void* printerData, WORD type,
-                            LONG size, const void* value);
-
-constexpr WORD kTypeBool = 1;
-constexpr WORD kTypeShort = 2;
-constexpr WORD kTypeWord = 3;
-constexpr WORD kTypeLong = 4;
-constexpr WORD kTypeDword = 5;
-constexpr WORD kTypeString = 6;
-constexpr WORD kTypeByte = 8;
-constexpr WORD kTypeLogFont = 9;
-
-constexpr WORD kLocationDevmode = 0;
-constexpr WORD kLocationExtension = 1;
+using GetValueFn = PFN_dma_GetValue;
+using SetValueFn = PFN_dma_SetValue;
 
 struct StoreBinding {
   SHORT loads = 0;
@@ -47,7 +32,8 @@ Fn Bind(std::atomic<Fn>& slot, const char* name) {
   if (module == nullptr) {
     return nullptr;
   }
-  fn = reinterpret_cast<Fn>(GetProcAddress(module, name));
+  // Through void (*)(): the export is of another type than FARPROC says.
+  fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
   if (fn != nullptr) {
     slot.store(fn);
   }
@@ -105,8 +91,8 @@ void dm_UnloadStore() {
   }
 }
 
-WORD dm_GetValue(WORD ddmid, void* settings, void* printerData, WORD* type, LONG* size,
-                 ULONGLONG* value) {
+WORD dm_GetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* type,
+                 LONG* size, ULONGLONG* value) {
   if (type == nullptr || size == nullptr || value == nullptr) {
     return DM_STATUS_UNAVAILABLE;
   }
@@ -120,20 +106,20 @@ WORD dm_GetValue(WORD ddmid, void* settings, void* printerData, WORD* type, LONG
     status = getValue(ddmid, settings, printerData, type, size, value, &location);
   } catch (...) {
     trc_Printf(u"An exception occurred in dma_GetValue. wFuncID[0x%04x]", ddmid);
-    *type = kTypeBool;
+    *type = VALTYPE_BOOL;
     return DM_STATUS_UNAVAILABLE;
   }
-  if (status != 0 || (*type != kTypeString && *type != kTypeLogFont)) {
+  if (status != 0 || (*type != VALTYPE_STRING && *type != VALTYPE_LOGFONT)) {
     return status;
   }
   // Texts and font records come back as offsets into their location.
   BYTE* base = nullptr;
-  if (location == kLocationDevmode) {
-    base = static_cast<BYTE*>(settings);
-  } else if (location == kLocationExtension) {
-    base = settings != nullptr ? static_cast<BYTE*>(settings) + DM_DEVMODE_BYTES : nullptr;
+  if (location == STORE_DEVMODE) {
+    base = reinterpret_cast<BYTE*>(settings);
+  } else if (location == STORE_EXTENSION) {
+    base = settings != nullptr ? reinterpret_cast<BYTE*>(&settings->extension) : nullptr;
   } else {
-    base = static_cast<BYTE*>(printerData);
+    base = reinterpret_cast<BYTE*>(printerData);
   }
   if (base == nullptr) {
     return DM_STATUS_UNAVAILABLE;
@@ -142,8 +128,8 @@ WORD dm_GetValue(WORD ddmid, void* settings, void* printerData, WORD* type, LONG
   return status;
 }
 
-WORD dm_SetValue(WORD ddmid, void* settings, void* printerData, WORD type, LONG size,
-                 const ULONGLONG* value) {
+WORD dm_SetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD type,
+                 LONG size, const ULONGLONG* value) {
   if (value == nullptr) {
     return DM_STATUS_UNAVAILABLE;
   }
@@ -154,19 +140,20 @@ WORD dm_SetValue(WORD ddmid, void* settings, void* printerData, WORD type, LONG 
   return setValue(ddmid, settings, printerData, type, size, value);
 }
 
-ULONGLONG dm_GetValueAs(void* settings, void* printerData, WORD ddmid, WORD expectedType) {
+ULONGLONG dm_GetValueAs(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
+                        WORD expectedType) {
   if (settings == nullptr) {
     return 0;
   }
   LONG expectedSize = 0;
   switch (expectedType) {
-    case kTypeBool:
-    case kTypeLong:
-    case kTypeDword: expectedSize = 4; break;
-    case kTypeShort:
-    case kTypeWord: expectedSize = 2; break;
-    case kTypeByte: expectedSize = 1; break;
-    case kTypeString: expectedSize = -1; break;
+    case VALTYPE_BOOL:
+    case VALTYPE_LONG:
+    case VALTYPE_DWORD: expectedSize = 4; break;
+    case VALTYPE_SHORT:
+    case VALTYPE_WORD: expectedSize = 2; break;
+    case VALTYPE_BYTE: expectedSize = 1; break;
+    case VALTYPE_STRING: expectedSize = -1; break;
     default: return 0;
   }
   WORD type = 0;
@@ -181,17 +168,18 @@ ULONGLONG dm_GetValueAs(void* settings, void* printerData, WORD ddmid, WORD expe
   return slot;
 }
 
-INT dm_SetValueAs(void* settings, void* printerData, WORD ddmid, WORD type, ULONGLONG value) {
+INT dm_SetValueAs(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, WORD type,
+                  ULONGLONG value) {
   if (settings == nullptr) {
     return -1;
   }
   LONG size = 0;
   switch (type) {
-    case kTypeShort:
-    case kTypeWord: size = 2; value &= 0xFFFF; break;
-    case kTypeLong:
-    case kTypeDword: size = 4; value &= 0xFFFFFFFF; break;
-    case kTypeByte: size = 1; value &= 0xFF; break;
+    case VALTYPE_SHORT:
+    case VALTYPE_WORD: size = 2; value &= 0xFFFF; break;
+    case VALTYPE_LONG:
+    case VALTYPE_DWORD: size = 4; value &= 0xFFFFFFFF; break;
+    case VALTYPE_BYTE: size = 1; value &= 0xFF; break;
     default: return 0;
   }
   dm_SetValue(ddmid, settings, printerData, type, size, &value);

@@ -10,6 +10,8 @@
 
 #include <platform/win32.h>
 
+#include "setstore.h"
+
 #include <cstdarg>
 
 // --- Texts and code pages (utl_text.cpp) --------------------------------
@@ -197,9 +199,8 @@ void* utl_GetDriverInfo(HANDLE printer, DWORD level);
 // --- Settings buffers (utl_settings.cpp) --------------------------------
 
 inline constexpr INT UTL_SETTINGS_DEVMODE = 1;  // kind: the DEVMODE alone
-inline constexpr DWORD UTL_DEVMODE_BYTES = 1532;
-inline constexpr DWORD UTL_SETTINGS_BYTES = 5376;
-inline constexpr DWORD UTL_EXTENSION_BYTES = UTL_SETTINGS_BYTES - UTL_DEVMODE_BYTES;
+inline constexpr DWORD UTL_DEVMODE_BYTES = SETTINGS_DEVMODE_SIZE;
+inline constexpr DWORD UTL_SETTINGS_BYTES = SETTINGS_BUFFER_SIZE;
 
 // Size of a buffer of kind (1: DEVMODE, 1532 bytes; others 5376 bytes).
 DWORD utl_SettingsSize(INT kind);
@@ -215,15 +216,16 @@ BOOL utl_GetGroupKind(INT group, WORD* kind);
 
 // Whether setting ddmid applies with the current settings: 1 applies, 2
 // does not, 3 a setting it depends on could not be read.
-INT utl_CheckSettingApplies(WORD ddmid, void* settings, void* printerData);
+INT utl_CheckSettingApplies(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData);
 
 // Reads a setting as it takes effect (cleared when it does not apply, the
 // few corrections of dependent settings made). 0, or 3 on failure.
-INT utl_GetEffectiveValue(WORD ddmid, void* settings, void* printerData, WORD* type,
+INT utl_GetEffectiveValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* type,
                           LONG* size, ULONGLONG* value);
 
 // The effective value widened to 64 bits; 0xFFFFFFFF on failure.
-ULONGLONG utl_GetEffectiveInt(void* settings, void* printerData, WORD ddmid, WORD valueType);
+ULONGLONG utl_GetEffectiveInt(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
+                              WORD valueType);
 
 // --- Feature words (utl_features.cpp) -----------------------------------
 

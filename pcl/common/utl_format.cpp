@@ -2,6 +2,8 @@
 // user-defined papers.
 #include "utl.h"
 
+#include "pxlres_ids.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -156,7 +158,7 @@ BOOL utl_MakeUserPaperName(WORD slot, LPWSTR target) {
   INT baseLength = 0;
   const HMODULE resources = utl_GetResourceModule();
   if (resources != nullptr) {
-    baseLength = LoadStringW(resources, 16, base, 32);
+    baseLength = LoadStringW(resources, IDS_USER_PAPER_BASE, base, 32);
   }
   if (baseLength <= 0) {
     static constexpr WCHAR kFallback[] = u"ユーザー定義";

@@ -21,7 +21,7 @@ constexpr WORD kIdSettings271 = 271;
 constexpr WORD kIdSettings293 = 293;
 constexpr WORD kIdSettings336 = 336;
 
-bool ReadNumber(WORD ddmid, void* settings, void* printerData, ULONGLONG* value) {
+bool ReadNumber(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG* value) {
   WORD type = 0;
   LONG size = 0;
   *value = 0;
@@ -94,7 +94,7 @@ BOOL utl_GetGroupKind(INT group, WORD* kind) {
   return TRUE;
 }
 
-INT utl_CheckSettingApplies(WORD ddmid, void* settings, void* printerData) {
+INT utl_CheckSettingApplies(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData) {
   const Rule rule = RuleOf(ddmid);
   if (rule == Rule::Always) {
     return 1;
@@ -138,7 +138,7 @@ INT utl_CheckSettingApplies(WORD ddmid, void* settings, void* printerData) {
   return 1;
 }
 
-INT utl_GetEffectiveValue(WORD ddmid, void* settings, void* printerData, WORD* type,
+INT utl_GetEffectiveValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* type,
                           LONG* size, ULONGLONG* value) {
   if (type == nullptr || size == nullptr || value == nullptr) {
     return 3;
@@ -168,7 +168,8 @@ INT utl_GetEffectiveValue(WORD ddmid, void* settings, void* printerData, WORD* t
   }
 }
 
-ULONGLONG utl_GetEffectiveInt(void* settings, void* printerData, WORD ddmid, WORD /*valueType*/) {
+ULONGLONG utl_GetEffectiveInt(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
+                              WORD /*valueType*/) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;

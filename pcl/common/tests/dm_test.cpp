@@ -29,7 +29,8 @@ class DmTest : public pcltest::DriverTest {
     if (store == nullptr) {
       return -1;
     }
-    auto calls = reinterpret_cast<LONG (*)()>(GetProcAddress(store, "teststore_Calls"));
+    auto calls = reinterpret_cast<LONG (*)()>(
+        reinterpret_cast<void (*)()>(GetProcAddress(store, "teststore_Calls")));
     return calls != nullptr ? calls() : -1;
   }
 
@@ -38,8 +39,9 @@ class DmTest : public pcltest::DriverTest {
   }
 
   int loads_ = 0;
-  std::vector<BYTE> settings_ = std::vector<BYTE>(5376);
-  std::vector<BYTE> printer_ = std::vector<BYTE>(4472);
+  SettingsBuffer settings_{};
+  BYTE* raw_ = reinterpret_cast<BYTE*>(&settings_);
+  PrinterData printer_{};
 };
 
 TEST_F(DmTest, RecordsTheModulePaths) {
@@ -92,27 +94,27 @@ TEST_F(DmTest, ReadsThroughTheStoreAndTurnsOffsetsIntoAddresses) {
     WORD type;
   };
   const Case cases[] = {
-      {19, settings_.data() + 102, 6},
-      {304, settings_.data() + 588, 9},
-      {1793, settings_.data() + 1532 + 10, 6},
-      {5121, printer_.data() + 20, 6},
+      {19, raw_ + 102, 6},
+      {304, raw_ + 588, 9},
+      {1793, raw_ + 1532 + 10, 6},
+      {5121, printer_.bytes + 20, 6},
   };
   for (const Case& c : cases) {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG value = 0;
-    ASSERT_EQ(dm_GetValue(c.ddmid, settings_.data(), printer_.data(), &type, &size, &value), 0)
+    ASSERT_EQ(dm_GetValue(c.ddmid, &settings_, &printer_, &type, &size, &value), 0)
         << c.ddmid;
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(reinterpret_cast<BYTE*>(value), c.expected) << c.ddmid;
   }
 
   const DWORD stored = 0x12345678;
-  std::memcpy(settings_.data() + 324, &stored, 4);
+  std::memcpy(raw_ + 324, &stored, 4);
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  ASSERT_EQ(dm_GetValue(273, settings_.data(), nullptr, &type, &size, &value), 0);
+  ASSERT_EQ(dm_GetValue(273, &settings_, nullptr, &type, &size, &value), 0);
   EXPECT_EQ(value, 0x12345678u);
   EXPECT_EQ(size, 4);
 }
@@ -121,15 +123,15 @@ TEST_F(DmTest, SlotOfAReadWritesBack) {
   pcltest::DriverTest::Install("pcl_teststore", u"teststore.dll");
   LoadHost();
   ASSERT_TRUE(LoadStore());
-  std::vector<BYTE> source(5376);
+  SettingsBuffer source{};
   const char16_t name[] = u"A4 Custom";
-  std::memcpy(source.data() + 1532 + 10, name, sizeof(name));
+  std::memcpy(source.extension.bytes + 10, name, sizeof(name));
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  ASSERT_EQ(dm_GetValue(1793, source.data(), nullptr, &type, &size, &value), 0);
-  ASSERT_EQ(dm_SetValue(1793, settings_.data(), nullptr, type, size, &value), 0);
-  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(settings_.data() + 1532 + 10)), name);
+  ASSERT_EQ(dm_GetValue(1793, &source, nullptr, &type, &size, &value), 0);
+  ASSERT_EQ(dm_SetValue(1793, &settings_, nullptr, type, size, &value), 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(raw_ + 1532 + 10)), name);
 }
 
 TEST_F(DmTest, TypedConveniencesCheckTheSize) {
@@ -137,25 +139,25 @@ TEST_F(DmTest, TypedConveniencesCheckTheSize) {
   LoadHost();
   ASSERT_TRUE(LoadStore());
   const SHORT paper = 9;
-  std::memcpy(settings_.data() + 78, &paper, 2);
-  EXPECT_EQ(dm_GetValueAs(settings_.data(), nullptr, 8, 2), 9u);
-  EXPECT_EQ(dm_GetValueAs(settings_.data(), nullptr, 8, 1), 0u);  // size 2 is not 4
-  EXPECT_EQ(dm_GetValueAs(settings_.data(), nullptr, 8, 7), 0u);
+  std::memcpy(raw_ + 78, &paper, 2);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 2), 9u);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 1), 0u);  // size 2 is not 4
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 7), 0u);
   EXPECT_EQ(dm_GetValueAs(nullptr, nullptr, 8, 2), 0u);
   const SHORT minusOne = -1;
-  std::memcpy(settings_.data() + 78, &minusOne, 2);
-  EXPECT_EQ(dm_GetValueAs(settings_.data(), nullptr, 8, 2), 65535u);
-  EXPECT_EQ(dm_GetValueAs(settings_.data(), nullptr, 19, 6),
-            reinterpret_cast<ULONGLONG>(settings_.data() + 102));
+  std::memcpy(raw_ + 78, &minusOne, 2);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 2), 65535u);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 19, 6),
+            reinterpret_cast<ULONGLONG>(raw_ + 102));
 
-  EXPECT_EQ(dm_SetValueAs(settings_.data(), nullptr, 8, 2, 0xABCD0011), 0);
+  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, 2, 0xABCD0011), 0);
   SHORT written = 0;
-  std::memcpy(&written, settings_.data() + 78, 2);
+  std::memcpy(&written, raw_ + 78, 2);
   EXPECT_EQ(written, 0x0011);
-  EXPECT_EQ(dm_SetValueAs(settings_.data(), nullptr, 8, 4, 5), 0);  // refused size: still 0
+  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, 4, 5), 0);  // refused size: still 0
   EXPECT_EQ(dm_SetValueAs(nullptr, nullptr, 8, 2, 5), -1);
   const LONG before = StoreCalls();
-  EXPECT_EQ(dm_SetValueAs(settings_.data(), nullptr, 8, 6, 5), 0);  // writes nothing
+  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, 6, 5), 0);  // writes nothing
   EXPECT_EQ(StoreCalls(), before);
 }
 
@@ -174,10 +176,10 @@ TEST_F(DmTest, LoadCountKeepsTheStoreUntilTheLastUnload) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  EXPECT_EQ(dm_GetValue(8, settings_.data(), nullptr, &type, &size, &value), 16);
+  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, &value), 16);
   dm_UnloadStore();  // unbalanced: ignored
   ASSERT_TRUE(LoadStore());
-  EXPECT_EQ(dm_GetValue(8, settings_.data(), nullptr, &type, &size, &value), 0);
+  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, &value), 0);
 }
 
 TEST_F(DmTest, MissingStoreAnswers16WithoutCalling) {
@@ -186,9 +188,9 @@ TEST_F(DmTest, MissingStoreAnswers16WithoutCalling) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  EXPECT_EQ(dm_GetValue(8, settings_.data(), nullptr, &type, &size, &value), 16);
-  EXPECT_EQ(dm_SetValue(8, settings_.data(), nullptr, 2, 2, &value), 16);
-  EXPECT_EQ(dm_GetValueAs(settings_.data(), nullptr, 8, 2), 0u);
+  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, &value), 16);
+  EXPECT_EQ(dm_SetValue(8, &settings_, nullptr, 2, 2, &value), 16);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 2), 0u);
   // The count was raised all the same: a second load reports success.
   EXPECT_TRUE(LoadStore());
 }
@@ -204,12 +206,12 @@ TEST_F(DmTest, MissingExportAnswers16AndIsLookedUpAgain) {
   LoadHost();
   ASSERT_TRUE(LoadStore());
   ULONGLONG value = 9;
-  EXPECT_EQ(dm_SetValue(8, settings_.data(), nullptr, 2, 2, &value), 16);
-  EXPECT_EQ(dm_SetValue(8, settings_.data(), nullptr, 2, 2, &value), 16);
+  EXPECT_EQ(dm_SetValue(8, &settings_, nullptr, 2, 2, &value), 16);
+  EXPECT_EQ(dm_SetValue(8, &settings_, nullptr, 2, 2, &value), 16);
   const LONG before = StoreCalls();
   WORD type = 0;
   LONG size = 0;
-  EXPECT_EQ(dm_GetValue(8, settings_.data(), nullptr, &type, &size, &value), 0);
+  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, &value), 0);
   EXPECT_EQ(StoreCalls(), before + 1);
 }
 
@@ -221,10 +223,10 @@ TEST_F(DmTest, MissingArgumentsAnswer16WithoutCalling) {
   LONG size = 0;
   ULONGLONG value = 0;
   const LONG before = StoreCalls();
-  EXPECT_EQ(dm_GetValue(8, settings_.data(), nullptr, nullptr, &size, &value), 16);
-  EXPECT_EQ(dm_GetValue(8, settings_.data(), nullptr, &type, nullptr, &value), 16);
-  EXPECT_EQ(dm_GetValue(8, settings_.data(), nullptr, &type, &size, nullptr), 16);
-  EXPECT_EQ(dm_SetValue(8, settings_.data(), nullptr, 2, 2, nullptr), 16);
+  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, nullptr, &size, &value), 16);
+  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, nullptr, &value), 16);
+  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, nullptr), 16);
+  EXPECT_EQ(dm_SetValue(8, &settings_, nullptr, 2, 2, nullptr), 16);
   EXPECT_EQ(StoreCalls(), before);
 }
 
@@ -236,7 +238,7 @@ TEST_F(DmTest, ExceptionInsideTheStoreIsTracedAndAnswered16) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  EXPECT_EQ(dm_GetValue(0xDEAD, settings_.data(), nullptr, &type, &size, &value), 16);
+  EXPECT_EQ(dm_GetValue(0xDEAD, &settings_, nullptr, &type, &size, &value), 16);
   EXPECT_EQ(type, 1);
   EXPECT_EQ(ReadFile(u"C:\\DEBUG_LOG\\WIN2000\\DDI_PRNUI_TRACE_LOG.txt"),
             "An exception occurred in dma_GetValue. wFuncID[0xdead]\r\n");

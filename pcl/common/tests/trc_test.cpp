@@ -1,7 +1,6 @@
 // The trace facility: configuration, line formats, log file and debugger.
 #include "driver_fixture.h"
 
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -172,14 +171,20 @@ TEST_F(TrcTest, LinesStayWholeWhenThreadsTraceAtOnce) {
   for (std::thread& thread : threads) {
     thread.join();
   }
+  // Each line: time stamp, process and thread, then the entry or exit text.
+  auto isLine = [](const std::string& line, const std::string& text) {
+    const std::string head = "03-07-2026 14:05:09 P[";
+    return line.size() == head.size() + 20 + text.size() && line.compare(0, head.size(), head) == 0 &&
+           line.compare(head.size() + 8, 4, "] T[") == 0 &&
+           line.compare(head.size() + 20, text.size(), text) == 0 && line.back() == '\r';
+  };
   std::istringstream log(ReadFile(kUiLog));
-  const std::regex entry(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d P\[[0-9a-f]{8}\] T\[[0-9a-f]{8}\] IN <<DrvBitBlt\r)");
-  const std::regex exit(R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d P\[[0-9a-f]{8}\] T\[[0-9a-f]{8}\] OUT>>DrvBitBlt RetValue = \d+\r)");
   int entries = 0, exits = 0, empty = 0;
   for (std::string line; std::getline(log, line);) {
-    if (std::regex_match(line, entry)) {
+    if (isLine(line, "] IN <<DrvBitBlt\r")) {
       ++entries;
-    } else if (std::regex_match(line, exit)) {
+    } else if (line.find("] OUT>>DrvBitBlt RetValue = ") != std::string::npos &&
+               isLine(line, line.substr(line.find("] OUT>>")))) {
       ++exits;
     } else if (line == "\r") {
       ++empty;

@@ -17,7 +17,8 @@ class UtlSettingsTest : public pcltest::DriverTest {
     const HMODULE store =
         GetModuleHandleW((std::u16string(kDriverDir) + u"\\teststore.dll").c_str());
     ASSERT_NE(store, nullptr);
-    put_ = reinterpret_cast<PutFn>(GetProcAddress(store, "teststore_Put"));
+    put_ = reinterpret_cast<PutFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(store, "teststore_Put")));
     ASSERT_NE(put_, nullptr);
   }
   void TearDown() override {
@@ -33,11 +34,12 @@ class UtlSettingsTest : public pcltest::DriverTest {
   }
   void Forget(WORD ddmid) { put_(ddmid, 0, 0, 0); }
 
-  INT Applies(WORD ddmid) { return utl_CheckSettingApplies(ddmid, settings_.data(), nullptr); }
+  INT Applies(WORD ddmid) { return utl_CheckSettingApplies(ddmid, &settings_, nullptr); }
 
   using PutFn = void (*)(WORD, WORD, LONG, ULONGLONG);
   PutFn put_ = nullptr;
-  std::vector<BYTE> settings_ = std::vector<BYTE>(5376);
+  SettingsBuffer settings_{};
+  BYTE* raw_ = reinterpret_cast<BYTE*>(&settings_);
 };
 
 TEST_F(UtlSettingsTest, SettingsApplyByTheirGoverningSettings) {
@@ -90,41 +92,41 @@ TEST_F(UtlSettingsTest, EffectiveValueIsClearedAtItsWidth) {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG value = 0;
-    ASSERT_EQ(utl_GetEffectiveValue(c.ddmid, settings_.data(), nullptr, &type, &size, &value), 0);
+    ASSERT_EQ(utl_GetEffectiveValue(c.ddmid, &settings_, nullptr, &type, &size, &value), 0);
     EXPECT_EQ(value, c.effective) << c.ddmid;
   }
   Put(270, 3, 1);
   Put(454, 8, 0x1FF);
-  EXPECT_EQ(utl_GetEffectiveInt(settings_.data(), nullptr, 454, 8), 0x1FFu);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 454, 8), 0x1FFu);
   Put(270, 3, 2);
-  EXPECT_EQ(utl_GetEffectiveInt(settings_.data(), nullptr, 454, 8), 0x100u);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 454, 8), 0x100u);
 }
 
 TEST_F(UtlSettingsTest, DependentValuesAreCorrected) {
   Put(346, 5, 7);
   Put(20, 2, 300);
-  EXPECT_EQ(utl_GetEffectiveInt(settings_.data(), nullptr, 346, 5), 0u);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 0u);
   Put(20, 2, 600);
-  EXPECT_EQ(utl_GetEffectiveInt(settings_.data(), nullptr, 346, 5), 7u);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 7u);
   Forget(20);
-  EXPECT_EQ(utl_GetEffectiveInt(settings_.data(), nullptr, 346, 5), 7u);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 7u);
 
   Put(8205, 5, 5);
   Put(336, 3, 1);
-  EXPECT_EQ(utl_GetEffectiveInt(settings_.data(), nullptr, 8205, 5), 0x1010802u);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 8205, 5), 0x1010802u);
   Put(336, 3, 0);
-  EXPECT_EQ(utl_GetEffectiveInt(settings_.data(), nullptr, 8205, 5), 5u);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 8205, 5), 5u);
 }
 
 TEST_F(UtlSettingsTest, FailuresAnswer3OrAllOnes) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  EXPECT_EQ(utl_GetEffectiveValue(999, settings_.data(), nullptr, &type, &size, &value), 3);
-  EXPECT_EQ(utl_GetEffectiveValue(8, settings_.data(), nullptr, nullptr, &size, &value), 3);
+  EXPECT_EQ(utl_GetEffectiveValue(999, &settings_, nullptr, &type, &size, &value), 3);
+  EXPECT_EQ(utl_GetEffectiveValue(8, &settings_, nullptr, nullptr, &size, &value), 3);
   Put(273, 5, 1);  // 293 cannot be read
-  EXPECT_EQ(utl_GetEffectiveValue(273, settings_.data(), nullptr, &type, &size, &value), 3);
-  EXPECT_EQ(utl_GetEffectiveInt(settings_.data(), nullptr, 273, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(utl_GetEffectiveValue(273, &settings_, nullptr, &type, &size, &value), 3);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 273, 5), 0xFFFFFFFFu);
 }
 
 TEST_F(UtlSettingsTest, BuffersHaveTheSizeOfTheirKind) {
