@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace {
@@ -214,15 +215,45 @@ std::u16string Prefix() {
   return text;
 }
 
-// The caller's text; false when it is too long to be traced.
-bool FormatText(std::u16string* text, LPCWSTR format, va_list args) {
+// The caller's text; none when it is too long to be traced.
+std::optional<std::u16string> FormatText(LPCWSTR format, va_list args) {
   if (format == nullptr) {
-    return false;
+    return std::nullopt;
   }
   WCHAR buffer[kFormatChars] = {};
   wvsprintfW(buffer, format, args);
-  *text = buffer;
-  return text->size() < kMaxText;
+  std::u16string text = buffer;
+  if (text.size() >= kMaxText) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+BOOL WriteExitLine(const std::u16string& text) {
+  TraceState& s = State();
+  std::lock_guard guard(s.lock);
+  std::u16string line = Prefix() + u"OUT>>";
+  if (line.size() + text.size() > kMaxLine) {
+    return FALSE;
+  }
+  const LONG mask = MaskLocked(s);
+  if ((mask & kBitOn) == 0 || (mask & kBitEntryExit) == 0) {
+    return TRUE;
+  }
+  // The text is written as it stands; the line end here and the one the
+  // writer adds leave an empty line after every exit.
+  line += text;
+  line += u"\r\n";
+  return WriteLineLocked(s, line);
+}
+
+BOOL WriteTextLine(const std::u16string& text) {
+  TraceState& s = State();
+  std::lock_guard guard(s.lock);
+  if ((MaskLocked(s) & kBitOn) == 0) {
+    return TRUE;
+  }
+  return WriteLineLocked(s, text);
 }
 
 }  // namespace
@@ -272,46 +303,19 @@ BOOL trc_Enter(LPCWSTR exportName) {
 }
 
 BOOL trc_Leave(LPCWSTR format, ...) {
-  std::u16string text;
   va_list args;
   va_start(args, format);
-  const bool formatted = FormatText(&text, format, args);
+  const std::optional<std::u16string> text = FormatText(format, args);
   va_end(args);
-  if (!formatted) {
-    return FALSE;
-  }
-  TraceState& s = State();
-  std::lock_guard guard(s.lock);
-  std::u16string line = Prefix() + u"OUT>>";
-  if (line.size() + text.size() > kMaxLine) {
-    return FALSE;
-  }
-  const LONG mask = MaskLocked(s);
-  if ((mask & kBitOn) == 0 || (mask & kBitEntryExit) == 0) {
-    return TRUE;
-  }
-  // The text is written as it stands; the line end here and the one the
-  // writer adds leave an empty line after every exit.
-  line += text;
-  line += u"\r\n";
-  return WriteLineLocked(s, line);
+  return text ? WriteExitLine(*text) : FALSE;
 }
 
 BOOL trc_Printf(LPCWSTR format, ...) {
-  std::u16string text;
   va_list args;
   va_start(args, format);
-  const bool formatted = FormatText(&text, format, args);
+  const std::optional<std::u16string> text = FormatText(format, args);
   va_end(args);
-  if (!formatted) {
-    return FALSE;
-  }
-  TraceState& s = State();
-  std::lock_guard guard(s.lock);
-  if ((MaskLocked(s) & kBitOn) == 0) {
-    return TRUE;
-  }
-  return WriteLineLocked(s, text);
+  return text ? WriteTextLine(*text) : FALSE;
 }
 
 void trc_Reset() {

@@ -1,38 +1,31 @@
 // Regions from the user's country.
-#include "utl.h"
-
-#include "platform_test.h"
+#include "driver_fixture.h"
 
 #include <string>
 
 namespace {
 
-class UtlLocaleTest : public vorn::testing::PlatformTest {
+// The fixture forgets the cached answers before and after each test.
+class UtlLocaleTest : public pcltest::DriverTest {
  protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    utl_ResetCaches();
-  }
-  void TearDown() override {
-    utl_ResetCaches();
-    PlatformTest::TearDown();
-  }
-  void Country(const std::u16string& code) {
-    ctl::SetLocaleItem(LOCALE_ICOUNTRY, code);
+  // Makes the user's locale name country and forgets the cached answers.
+  void Country(INT country) {
+    const std::string digits = std::to_string(country);
+    ctl::SetLocaleItem(LOCALE_ICOUNTRY, std::u16string(digits.begin(), digits.end()));
     utl_ResetCaches();
   }
 };
 
 TEST_F(UtlLocaleTest, PaperRegionFollowsTheCountry) {
   struct Case {
-    const char16_t* country;
+    INT country;
     INT region;
   };
-  const Case cases[] = {{u"1", 1},  {u"2", 1},   {u"55", 1}, {u"50", 1}, {u"520", 1},
-                        {u"81", 2}, {u"44", 2},  {u"49", 2}, {u"600", 2}, {u"3", 2}};
+  const Case cases[] = {{1, 1},  {2, 1},  {55, 1}, {50, 1},  {520, 1},
+                        {81, 2}, {44, 2}, {49, 2}, {600, 2}, {3, 2}};
   for (const Case& c : cases) {
     Country(c.country);
-    EXPECT_EQ(utl_GetPaperRegion(1), c.region) << std::u16string(c.country).size();
+    EXPECT_EQ(utl_GetPaperRegion(1), c.region) << c.country;
     EXPECT_EQ(utl_GetPaperRegion(0), 2);
   }
   ctl::RemoveLocaleItem(LOCALE_ICOUNTRY);
@@ -41,7 +34,7 @@ TEST_F(UtlLocaleTest, PaperRegionFollowsTheCountry) {
 }
 
 TEST_F(UtlLocaleTest, PaperRegionIsCachedUntilSet) {
-  Country(u"1");
+  Country(1);
   EXPECT_EQ(utl_GetPaperRegion(1), 1);
   ctl::SetLocaleItem(LOCALE_ICOUNTRY, u"44");
   EXPECT_EQ(utl_GetPaperRegion(1), 1);
@@ -67,11 +60,7 @@ TEST_F(UtlLocaleTest, RegionCodeAndFlagComeFromTheCountryTable) {
     EXPECT_EQ(code, c.code) << c.country;
     EXPECT_EQ(flag, c.flag) << c.country;
 
-    Country(std::u16string(u"") + [&] {
-      std::u16string digits;
-      for (char ch : std::to_string(c.country)) digits += static_cast<char16_t>(ch);
-      return digits;
-    }());
+    Country(c.country);
     EXPECT_EQ(utl_GetRegionCode(), c.code) << c.country;
     EXPECT_EQ(utl_GetRegionFlag(), c.flag) << c.country;
   }

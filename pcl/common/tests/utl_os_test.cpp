@@ -1,22 +1,13 @@
 // User name, system version and the administrator test.
-#include "utl.h"
-
-#include "platform_test.h"
+#include "driver_fixture.h"
 
 #include <string>
 
 namespace {
 
-class UtlOsTest : public vorn::testing::PlatformTest {
+// The fixture forgets the cached answers before and after each test.
+class UtlOsTest : public pcltest::DriverTest {
  protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    utl_ResetCaches();
-  }
-  void TearDown() override {
-    utl_ResetCaches();
-    PlatformTest::TearDown();
-  }
   static void SetDefaultUser(const std::u16string& name) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,

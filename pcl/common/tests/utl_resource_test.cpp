@@ -18,16 +18,16 @@ std::u16string UserPaperName(WORD slot) {
 TEST_F(UtlResourceTest, LoadsTheContainerOnceAndFreesItWithThePaths) {
   Install("pcl_testres", u"testres.dll");
   LoadHost();
-  const std::u16string path = std::u16string(kDriverDir) + u"\\testres.dll";
-  EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
   const HMODULE container = utl_GetResourceModule();
   ASSERT_NE(container, nullptr);
   EXPECT_EQ(utl_ResourceModule(), container);
-  EXPECT_NE(GetModuleHandleW(path.c_str()), nullptr);
+  EXPECT_EQ(dm_GetResourceHandle(), container);
   WCHAR text[32] = {};
   EXPECT_EQ(LoadStringW(container, 16, text, 32), 8);
   dm_ResetModulePaths();
-  EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr);
+  EXPECT_EQ(dm_GetResourceHandle(), nullptr);
+  // Its only reference went with the paths.
+  EXPECT_FALSE(FreeLibrary(container));
 }
 
 TEST_F(UtlResourceTest, NoContainerWithoutModulePaths) {

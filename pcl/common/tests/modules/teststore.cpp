@@ -1,7 +1,7 @@
 // A stand-in of the settings manager for the binding tests: a few settings
-// at fixed places in the three locations, a call counter, the last write,
-// and one setting whose read throws. Built once with both exports and once
-// without dma_SetValue.
+// at fixed places in the three locations, values a test puts, a call
+// counter, and one setting whose read throws. Built once with both exports
+// and once without dma_SetValue.
 #include <platform/win32.h>
 
 #include <cstring>
@@ -41,26 +41,22 @@ struct Put {
 Put g_puts[16] = {};
 
 LONG g_calls = 0;
-WORD g_lastId = 0;
-WORD g_lastType = 0;
-LONG g_lastSize = 0;
-ULONGLONG g_lastValue = 0;
 
-const Row* Find(WORD ddmid) {
+// The row of ddmid and the address of its field; null when the setting or
+// the buffer of its location is missing.
+BYTE* Locate(WORD ddmid, void* settings, void* printerData, const Row** found) {
   for (const Row& row : kRows) {
-    if (row.ddmid == ddmid) {
-      return &row;
+    if (row.ddmid != ddmid) {
+      continue;
     }
+    BYTE* base = row.location == 2 ? static_cast<BYTE*>(printerData) : static_cast<BYTE*>(settings);
+    if (base == nullptr) {
+      return nullptr;
+    }
+    *found = &row;
+    return base + (row.location == 1 ? kDevmodeBytes : 0) + row.offset;
   }
   return nullptr;
-}
-
-BYTE* Base(const Row& row, void* settings, void* printerData) {
-  switch (row.location) {
-    case 0: return static_cast<BYTE*>(settings);
-    case 1: return settings != nullptr ? static_cast<BYTE*>(settings) + kDevmodeBytes : nullptr;
-    default: return static_cast<BYTE*>(printerData);
-  }
 }
 
 }  // namespace
@@ -84,13 +80,6 @@ VORN_EXPORT void teststore_Put(WORD ddmid, WORD type, LONG size, ULONGLONG value
   }
 }
 
-VORN_EXPORT void teststore_LastWrite(WORD* ddmid, WORD* type, LONG* size, ULONGLONG* value) {
-  *ddmid = g_lastId;
-  *type = g_lastType;
-  *size = g_lastSize;
-  *value = g_lastValue;
-}
-
 VORN_EXPORT WORD dma_GetValue(WORD ddmid, void* settings, void* printerData, WORD* type, LONG* size,
                               void* value, WORD* location) {
   ++g_calls;
@@ -106,12 +95,9 @@ VORN_EXPORT WORD dma_GetValue(WORD ddmid, void* settings, void* printerData, WOR
       return 0;
     }
   }
-  const Row* row = Find(ddmid);
-  if (row == nullptr) {
-    return 16;
-  }
-  BYTE* base = Base(*row, settings, printerData);
-  if (base == nullptr) {
+  const Row* row = nullptr;
+  BYTE* field = Locate(ddmid, settings, printerData, &row);
+  if (field == nullptr) {
     return 16;
   }
   *location = row->location;
@@ -121,14 +107,14 @@ VORN_EXPORT WORD dma_GetValue(WORD ddmid, void* settings, void* printerData, WOR
     const ULONGLONG offset = row->offset;
     std::memcpy(value, &offset, sizeof(offset));
     LONG units = 0;
-    const auto* text = reinterpret_cast<const WCHAR*>(base + row->offset);
+    const auto* text = reinterpret_cast<const WCHAR*>(field);
     while (row->type == 6 && units < row->size / 2 && text[units] != 0) {
       ++units;
     }
     *size = row->type == 9 ? 92 : units * 2 + 2;
     return 0;
   }
-  std::memcpy(value, base + row->offset, static_cast<size_t>(row->size));
+  std::memcpy(value, field, static_cast<size_t>(row->size));
   *size = row->size;
   return 0;
 }
@@ -137,17 +123,9 @@ VORN_EXPORT WORD dma_GetValue(WORD ddmid, void* settings, void* printerData, WOR
 VORN_EXPORT WORD dma_SetValue(WORD ddmid, void* settings, void* printerData, WORD type, LONG size,
                               const void* value) {
   ++g_calls;
-  g_lastId = ddmid;
-  g_lastType = type;
-  g_lastSize = size;
-  g_lastValue = 0;
-  std::memcpy(&g_lastValue, value, size > 0 && size <= 8 ? static_cast<size_t>(size) : 8);
-  const Row* row = Find(ddmid);
-  if (row == nullptr) {
-    return 16;
-  }
-  BYTE* base = Base(*row, settings, printerData);
-  if (base == nullptr) {
+  const Row* row = nullptr;
+  BYTE* field = Locate(ddmid, settings, printerData, &row);
+  if (field == nullptr) {
     return 16;
   }
   if (row->type == 6) {
@@ -155,13 +133,13 @@ VORN_EXPORT WORD dma_SetValue(WORD ddmid, void* settings, void* printerData, WOR
     if (size > row->size) {
       return 4;
     }
-    std::memcpy(base + row->offset, text, static_cast<size_t>(size));
+    std::memcpy(field, text, static_cast<size_t>(size));
     return 0;
   }
   if (size != row->size) {
     return 8;
   }
-  std::memcpy(base + row->offset, value, static_cast<size_t>(size));
+  std::memcpy(field, value, static_cast<size_t>(size));
   return 0;
 }
 #endif
