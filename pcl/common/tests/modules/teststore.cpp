@@ -120,7 +120,7 @@ VORN_EXPORT WORD dma_GetValue(WORD ddmid, void* settings, void* printerData, WOR
 }
 
 #ifndef TESTSTORE_NO_SETVALUE
-VORN_EXPORT WORD dma_SetValue(WORD ddmid, void* settings, void* printerData, WORD type, LONG size,
+VORN_EXPORT WORD dma_SetValue(WORD ddmid, void* settings, void* printerData, WORD /*type*/, LONG size,
                               const void* value) {
   ++g_calls;
   const Row* row = nullptr;
