@@ -184,6 +184,9 @@ std::shared_ptr<FileObject> OpenHostFile(const fs::path& host, const OpenRequest
       close(fd);
       return nullptr;
     }
+    if (truncate || !*existed) {
+      StampWriteTime(fd);
+    }
     *error = ERROR_SUCCESS;
     return std::make_shared<FileObject>(fd, request.access, host,
                                         (request.flags_and_attributes & FILE_FLAG_DELETE_ON_CLOSE) != 0,
@@ -331,6 +334,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     done += static_cast<DWORD>(n);
   }
   *lpNumberOfBytesWritten = done;
+  if (done > 0) {
+    plat::StampWriteTime(file->fd());
+  }
   return disk_full ? Fail(ERROR_DISK_FULL) : TRUE;
 }
 
@@ -432,6 +438,7 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
   if (ftruncate(file->fd(), static_cast<off_t>(position)) != 0) {
     return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
   }
+  plat::StampWriteTime(file->fd());
   return TRUE;
 }
 

@@ -106,6 +106,10 @@ std::optional<std::filesystem::path> MapArgument(const WCHAR* windows_path, DWOR
 FILETIME FileTimeFromHost(const struct timespec& ts);
 struct timespec HostTimeFromFileTime(const FILETIME& ft);
 
+// Gives an open file the platform clock's time as its last-write time, so
+// that file times and the clock the control side sets agree.
+void StampWriteTime(int fd);
+
 // FILE_ATTRIBUTE_* of a host file.
 DWORD AttributesOf(const struct stat& st);
 // Attributes, times and size of a host file (folders have size 0).

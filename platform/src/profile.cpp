@@ -105,6 +105,7 @@ DWORD SaveProfile(const fs::path& host, const std::string& old_bytes, const std:
     return ErrorFromErrno(errno, temp);
   }
   DWORD error = WriteAll(fd, bytes);
+  StampWriteTime(fd);
   close(fd);
   if (error == ERROR_SUCCESS) {
     struct stat st {};
