@@ -89,20 +89,22 @@ FileObject::FileObject(int fd, DWORD access, fs::path host, bool delete_on_close
       delete_on_close_(delete_on_close),
       share_(std::move(share)) {}
 
-FileObject::~FileObject() { Close(); }
+FileObject::~FileObject() {
+  FileObject::Close();
+  close(fd_);
+}
 
 DWORD FileObject::Close() {
-  if (fd_ < 0) {
+  if (closed_) {
     return ERROR_SUCCESS;
   }
+  closed_ = true;
   if (delete_on_close_) {
     struct stat by_path {}, by_fd {};
     if (stat(host_.c_str(), &by_path) == 0 && fstat(fd_, &by_fd) == 0 && SameFile(by_path, by_fd)) {
       unlink(host_.c_str());
     }
   }
-  close(fd_);
-  fd_ = -1;
   share_.Release();
   return ERROR_SUCCESS;
 }
