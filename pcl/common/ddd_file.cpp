@@ -136,20 +136,20 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner) {
     file->owner = owner;
     file->cache = owner->cache;
   }
-  const BYTE* view = nullptr;
+  const void* view = nullptr;
   DWORD size = 0;
-  if (!ddd_HostMapFile(path, &view, &size)) {
+  if (!utl_MapFileReadOnly(path, &view, nullptr, &size)) {
     ddd_CloseFile(file);
     return DDD_FAILED;
   }
-  auto* copy = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
+  // An empty file holds no description.
+  auto* copy = size != 0 ? static_cast<BYTE*>(GlobalAlloc(GPTR, size)) : nullptr;
+  if (copy != nullptr) std::memcpy(copy, view, size);
+  UnmapViewOfFile(view);
   if (copy == nullptr) {
-    ddd_HostUnmap(view);
     ddd_CloseFile(file);
-    return DDD_NO_MEMORY;
+    return size != 0 ? DDD_NO_MEMORY : DDD_FAILED;
   }
-  std::memcpy(copy, view, size);
-  ddd_HostUnmap(view);
   file->data = copy;
   file->size = size;
   file->cursor = 0;
@@ -239,9 +239,9 @@ WORD ddd_ReadHeader(DescriptionFile* file, DescriptionRecord** record) {
     status = ddd_ParseVersionText(version, &header->major, &header->minor, &header->build);
   }
   if (status == DDD_OK) {
-    header->text = ddd_HostDupAnsi(text);
-    header->modelName = ddd_HostDupAnsi(model);
-    header->companionName = ddd_HostDupAnsi(companion);
+    header->text = utl_DupWide(CP_ACP, text, nullptr);
+    header->modelName = utl_DupWide(CP_ACP, model, nullptr);
+    header->companionName = utl_DupWide(CP_ACP, companion, nullptr);
     if (header->text == nullptr || header->modelName == nullptr || header->companionName == nullptr) {
       status = DDD_NO_MEMORY;
     }
@@ -411,7 +411,7 @@ WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* 
     ddd_CloseFile(model);
     return DDD_FAILED;
   }
-  LPWSTR wideName = ddd_HostDupAnsi(name);
+  LPWSTR wideName = utl_DupWide(CP_ACP, name, nullptr);
   if (wideName == nullptr) {
     ddd_CloseFile(model);
     return DDD_NO_MEMORY;

@@ -1,9 +1,10 @@
 // Shared inside the description module only: the text cache, fixed offsets
-// of the file layout, small readers over the cursor, and the host services
-// the module takes from the shared utilities.
+// of the file layout and small readers over the cursor.
 #pragma once
 
 #include "ddd.h"
+#include "dm.h"
+#include "utl.h"
 
 inline constexpr DWORD kDddHeaderSize = 224;
 inline constexpr DWORD kDddHeaderTextSize = 64;
@@ -74,21 +75,3 @@ void ddd_FreeElementArray(WORD kind, WORD count, void* array);
 
 // A plain file name: no folder separator, drive colon or "..".
 bool ddd_IsPlainFileName(LPCWSTR name);
-
-// Host services, kept in one place (ddd_host.cpp).
-// Maps the whole file read-only; *view stays valid until ddd_HostUnmap.
-bool ddd_HostMapFile(LPCWSTR path, const BYTE** view, DWORD* size);
-void ddd_HostUnmap(const BYTE* view);
-// A new UTF-16 copy (GlobalAlloc) of a NUL-terminated ANSI text.
-LPWSTR ddd_HostDupAnsi(const char* text);
-// The driver directory with its trailing backslash; false when unknown.
-bool ddd_HostDriverDirectory(WCHAR* buffer, DWORD chars);
-// The paper region of the user's locale for a model flag (1 letter
-// countries, 2 others; 2 for a zero flag).
-INT ddd_HostPaperRegion(DWORD flag);
-// Region code and flag of the user's country; 254 when unknown.
-BYTE ddd_HostRegionCode();
-BYTE ddd_HostRegionFlag();
-// Whether the model has a feature: 0xFFFF0000 + n tests bit n of its two
-// feature words, any other value is a mask on the first.
-bool ddd_HostHasFeature(DescriptionFile* model, DWORD feature);

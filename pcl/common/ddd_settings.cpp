@@ -13,6 +13,7 @@ constexpr WORD kPaperSizeSetting2 = 1824;
 constexpr WORD kRegionCodeSetting = 4356;
 constexpr WORD kRegionFlagSetting = 4358;
 constexpr WORD kModelFlagsItem = 26;
+constexpr WORD kModelFlagsItem2 = 39;
 constexpr DWORD kPaperRegionFlag = 0x00400000;
 constexpr DWORD kRegionCodeFeature = 0xFFFF0020;
 constexpr DWORD kRegionFlagFeature = 0xFFFF0021;
@@ -134,6 +135,15 @@ WORD SkipToOptionValue(DescriptionFile* file) {
   return status;
 }
 
+// The model's two feature words (attributes 26 and 39, the second written
+// from format 0x1600 on) tested for one feature.
+bool ModelHasFeature(DescriptionFile* model, DWORD feature) {
+  DWORD words[2] = {};
+  if (ddd_ReadAttribute(model, kModelFlagsItem, 4, 0, &words[0]) != DDD_OK) return false;
+  if (model->formatNumber > 0x15FF) ddd_ReadAttribute(model, kModelFlagsItem2, 4, 0, &words[1]);
+  return utl_TestFeature(words, feature) != FALSE;
+}
+
 // Where the locale decides a default: the paper size of letter countries,
 // the region code and flag of the user's country.
 void AdjustForLocale(DescriptionFile* model, WORD ddmid, void* value, WORD length) {
@@ -142,14 +152,14 @@ void AdjustForLocale(DescriptionFile* model, WORD ddmid, void* value, WORD lengt
   if (ddmid == kPaperSizeSetting || ddmid == kPaperSizeSetting2) {
     DWORD flags = 0;
     if (length < 2 || ddd_ReadAttribute(model, kModelFlagsItem, 4, 0, &flags) != DDD_OK) return;
-    if ((flags & kPaperRegionFlag) != 0 && ddd_HostPaperRegion(flags & kPaperRegionFlag) == kLetterRegion) {
+    if ((flags & kPaperRegionFlag) != 0 && utl_GetPaperRegion(flags & kPaperRegionFlag) == kLetterRegion) {
       bytes[0] = 1;
       bytes[1] = 0;
     }
   } else if (ddmid == kRegionCodeSetting || ddmid == kRegionFlagSetting) {
     bool code = ddmid == kRegionCodeSetting;
-    if (length < 1 || !ddd_HostHasFeature(model, code ? kRegionCodeFeature : kRegionFlagFeature)) return;
-    BYTE region = code ? ddd_HostRegionCode() : ddd_HostRegionFlag();
+    if (length < 1 || !ModelHasFeature(model, code ? kRegionCodeFeature : kRegionFlagFeature)) return;
+    BYTE region = code ? utl_GetRegionCode() : utl_GetRegionFlag();
     if (region != kRegionUnknown) bytes[0] = region;
   }
 }

@@ -247,31 +247,57 @@ TEST_F(DddSettingsTest, SettingDefaults) {
   EXPECT_EQ(Take(static_cast<LPWSTR>(value)), u"Fast");
 }
 
-TEST_F(DddSettingsTest, PaperDefaultFollowsTheLocale) {
+TEST_F(DddSettingsTest, DefaultsFollowTheLocale) {
+  constexpr LCID kUnreadable = 0;
   struct {
     const char* name;
+    unsigned format;
     DWORD modelFlags;
+    DWORD modelFlags2;
     LCID locale;
-    WORD paper;
+    SHORT paper;
+    BYTE regionCode, regionFlag;
   } cases[] = {
-      {"letter country", 0x00400000, 0x0409, 1},
-      {"Canada is a letter country", 0x00400000, 0x1009, 1},
-      {"A4 country", 0x00400000, 0x0407, 9},
-      {"region not followed", 0x00000000, 0x0409, 9},
-      {"other bits only", 0xFFBFFFFF, 0x0409, 9},
+      {"letter country", 0x500, 0x00400000, 0, 0x0409, 1, 7, 5},
+      {"Canada is a letter country", 0x500, 0x00400000, 0, 0x1009, 1, 7, 5},
+      {"A4 country", 0x500, 0x00400000, 0, 0x0407, 9, 7, 5},
+      {"paper region not followed", 0x500, 0x00000000, 0, 0x0409, 9, 7, 5},
+      {"other bits only", 0x500, 0xFFBFFFFF, 0, 0x0409, 9, 7, 5},
+      {"region code and flag", 0x1600, 0, 3, 0x0804, 9, 2, 1},
+      {"region of Japan", 0x1600, 0, 3, 0x0411, 9, 1, 0},
+      {"region code only", 0x1600, 0, 1, 0x0804, 9, 2, 5},
+      {"no region features", 0x1600, 0xFFFFFFFF, 0, 0x0804, 9, 7, 5},
+      {"no second flag word below 0x1600", 0x500, 0, 3, 0x0804, 9, 7, 5},
+      // Last: the country stays unreadable in every locale from here on.
+      {"unreadable locale", 0x1600, 0x00400000, 3, kUnreadable, 9, 7, 5},
   };
   for (const auto& c : cases) {
-    ASSERT_TRUE(ctl::SetLocale(c.locale));
-    OpenSettings("attributes: {model_flags: " + std::to_string(c.modelFlags) + "}\n");
-    for (WORD ddmid : {WORD(8), WORD(1824)}) {
+    utl_ResetCaches();
+    if (c.locale == kUnreadable) {
+      ctl::RemoveLocaleItem(LOCALE_ICOUNTRY);
+    } else {
+      ASSERT_TRUE(ctl::SetLocale(c.locale));
+    }
+    ASSERT_EQ(Open(Header(c.format) + "attributes: {model_flags: " + std::to_string(c.modelFlags) +
+                   ", model_flags_2: [" + std::to_string(c.modelFlags2) + "]}\n" + kSettings),
+              DDD_OK);
+    struct {
+      WORD ddmid;
+      DWORD adjusted, stored;
+    } settings[] = {{8, WORD(c.paper), 9}, {1824, WORD(c.paper), 9}, {4356, c.regionCode, 7}, {4358, c.regionFlag, 5}};
+    for (const auto& setting : settings) {
+      DWORD bytes = setting.ddmid >= 4356 ? 1 : 2;
       void* value = nullptr;
       WORD type = 0;
-      ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, ddmid, &value, &type), DDD_OK) << c.name;
-      EXPECT_EQ(*static_cast<SHORT*>(value), c.paper) << c.name << " " << ddmid;
+      ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, setting.ddmid, &value, &type), DDD_OK) << c.name;
+      DWORD number = 0;
+      std::memcpy(&number, value, bytes);
+      EXPECT_EQ(number, setting.adjusted) << c.name << " " << setting.ddmid;
       ddd_FreeMemory(value);
-      // The stored default stays as it is.
-      ASSERT_EQ(ddd_ReadSettingDefault(&model, &companion, ddmid, &value, &type), DDD_OK);
-      EXPECT_EQ(*static_cast<SHORT*>(value), 9);
+      ASSERT_EQ(ddd_ReadSettingDefault(&model, &companion, setting.ddmid, &value, &type), DDD_OK);
+      number = 0;
+      std::memcpy(&number, value, bytes);
+      EXPECT_EQ(number, setting.stored) << c.name << " " << setting.ddmid;
       ddd_FreeMemory(value);
     }
     ddd_ClosePair(&model, &companion);
