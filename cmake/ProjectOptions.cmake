@@ -37,13 +37,16 @@ function(vorn_add_module name)
 endfunction()
 
 # vorn_add_resources(<module> <script>): compile a resource script into
-# <module>.rsrc in the module directory.
+# <module>.rsrc in the module directory. A module with no code is this file
+# alone. The depfile makes every included script and data file a dependency.
 function(vorn_add_resources name script)
   get_filename_component(script_abs ${script} ABSOLUTE)
   set(out ${VORN_MODULE_DIR}/${name}.rsrc)
+  set(dep ${CMAKE_CURRENT_BINARY_DIR}/${name}.rsrc.d)
   add_custom_command(OUTPUT ${out}
-    COMMAND rescomp ${script_abs} -o ${out}
+    COMMAND rescomp ${script_abs} -o ${out} -d ${dep}
     DEPENDS rescomp ${script_abs}
+    DEPFILE ${dep}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     COMMENT "Compiling resources of ${name}")
   add_custom_target(${name}_rsrc ALL DEPENDS ${out})

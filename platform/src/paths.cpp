@@ -5,81 +5,147 @@
 
 #include <platform/win/errors.h>
 
-#include <cctype>
 #include <system_error>
+#include <vector>
 
 namespace plat {
 namespace {
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+namespace fs = std::filesystem;
+
+// Longest name of one component, and of a path with the "\\?\" prefix.
+constexpr size_t kMaxComponent = 255;
+constexpr size_t kMaxLongPath = 32767;
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+
+bool IsInvalidNameChar(char16_t c) {
+  return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
+}
+
+// The existing entry of `dir` whose name matches `name` without regard to
+// case, or nullopt when there is none.
+std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_view name) {
+  std::error_code ec;
+  std::string exact = ToUtf8(name);
+  if (fs::symlink_status(dir / exact, ec).type() != fs::file_type::not_found && !ec) {
+    return exact;
+  }
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string candidate = it->path().filename().string();
+    if (SameNameNoCase(FromUtf8(candidate), name)) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+char16_t FoldCase(char16_t c) {
+  if (c < 0x80) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+  }
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) ||  // Latin-1 letters
+      (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||  // Greek
+      (c >= 0x430 && c <= 0x44F) ||                // Cyrillic
+      (c >= 0xFF41 && c <= 0xFF5A)) {              // full-width Latin
+    return static_cast<char16_t>(c - 0x20);
+  }
+  if (c >= 0x450 && c <= 0x45F) {
+    return static_cast<char16_t>(c - 0x50);
+  }
+  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
+    // Latin Extended-A pairs: upper case at even code points, except in the
+    // two runs that start at odd ones.
+    bool odd_run = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    bool is_lower = odd_run ? (c % 2 == 0) : (c % 2 == 1);
+    return is_lower ? static_cast<char16_t>(c - 1) : c;
+  }
+  return c;
+}
+
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
   if (a.size() != b.size()) {
     return false;
   }
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) {
       return false;
     }
   }
   return true;
 }
 
-// The existing entry of `dir` whose name matches `name` ignoring case, or
-// `name` itself when there is none.
-std::string ResolveComponent(const std::filesystem::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (std::filesystem::exists(dir / name, ec)) {
-    return name;
-  }
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    std::string candidate = entry.path().filename().string();
-    if (SameNameIgnoringCase(candidate, name)) {
-      return candidate;
-    }
-  }
-  return name;
-}
-
-}  // namespace
-
-std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path, DWORD* error) {
-  auto fail = [&](DWORD code) -> std::optional<std::filesystem::path> {
+std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
+  auto fail = [&](DWORD code) -> std::optional<fs::path> {
     if (error != nullptr) {
       *error = code;
     }
     return std::nullopt;
   };
-  if (windows_path.size() < 2 || windows_path[1] != u':' || windows_path[0] > 0x7F ||
-      !std::isalpha(static_cast<int>(windows_path[0]))) {
-    return fail(ERROR_PATH_NOT_FOUND);
+  size_t limit = MAX_PATH - 1;
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == u'?' && IsSeparator(path[3])) {
+    path.remove_prefix(4);
+    limit = kMaxLongPath;
+  } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    // "\\server\share\..." and the device namespace "\\.\": no network here.
+    return fail(path.size() >= 3 && path[2] == u'.' ? ERROR_PATH_NOT_FOUND : ERROR_BAD_NETPATH);
   }
-  std::filesystem::path host = std::filesystem::path(SystemRoot()) /
-                               std::string(1, static_cast<char>(std::tolower(static_cast<int>(windows_path[0]))));
-  std::string rest = ToUtf8(windows_path.substr(2));
-  size_t pos = 0;
-  while (pos <= rest.size()) {
-    size_t next = rest.find_first_of("\\/", pos);
-    if (next == std::string::npos) {
-      next = rest.size();
+  if (path.size() > limit) {
+    return fail(ERROR_FILENAME_EXCED_RANGE);
+  }
+  if (path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != u':' || !IsSeparator(path[2])) {
+    // Relative to a current folder or drive, or no drive at all.
+    return fail(path.size() >= 2 && path[1] == u':' && !IsDriveLetter(path[0]) ? ERROR_INVALID_NAME
+                                                                                : ERROR_PATH_NOT_FOUND);
+  }
+
+  std::vector<std::u16string_view> parts;
+  size_t pos = 3;
+  while (pos <= path.size()) {
+    size_t next = pos;
+    while (next < path.size() && !IsSeparator(path[next])) {
+      ++next;
     }
-    std::string part = rest.substr(pos, next - pos);
+    std::u16string_view part = path.substr(pos, next - pos);
     pos = next + 1;
-    if (part.empty() || part == ".") {
-      continue;
-    }
-    if (part == "..") {
-      if (host.has_parent_path() && host.filename() != host.root_name()) {
-        // Never climb above the drive folder.
-        auto drive = std::filesystem::path(SystemRoot());
-        if (host.parent_path().string().size() > drive.string().size()) {
-          host = host.parent_path();
-        }
+    if (part == u"..") {
+      if (!parts.empty()) {
+        parts.pop_back();  // at the drive's top ".." stays there
       }
       continue;
     }
-    if (part.find_first_of("<>:\"|?*") != std::string::npos) {
-      return fail(ERROR_INVALID_NAME);
+    // Windows drops trailing dots and blanks of a name.
+    while (part != u"." && !part.empty() && (part.back() == u'.' || part.back() == u' ')) {
+      part.remove_suffix(1);
     }
-    host /= ResolveComponent(host, part);
+    if (part.empty() || part == u".") {
+      continue;
+    }
+    for (char16_t c : part) {
+      if (IsInvalidNameChar(c)) {
+        return fail(ERROR_INVALID_NAME);
+      }
+    }
+    if (part.size() > kMaxComponent) {
+      return fail(ERROR_FILENAME_EXCED_RANGE);
+    }
+    parts.push_back(part);
+  }
+
+  char drive = static_cast<char>(FoldCase(path[0]) - u'A' + 'a');
+  fs::path host = fs::path(SystemRoot()) / std::string(1, drive);
+  bool exists = true;
+  for (std::u16string_view part : parts) {
+    std::optional<std::string> found;
+    if (exists) {
+      found = FindEntryNoCase(host, part);
+      exists = found.has_value();
+    }
+    host /= found ? *found : ToUtf8(part);
   }
   if (error != nullptr) {
     *error = ERROR_SUCCESS;
@@ -87,26 +153,32 @@ std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path, D
   return host;
 }
 
-std::optional<std::u16string> UnmapPath(const std::filesystem::path& host_path) {
-  std::filesystem::path root = std::filesystem::weakly_canonical(SystemRoot());
-  std::filesystem::path full = std::filesystem::weakly_canonical(host_path);
-  auto rel = full.lexically_relative(root);
-  if (rel.empty() || rel.native().rfind("..", 0) == 0) {
+std::optional<std::u16string> UnmapPath(const fs::path& host_path) {
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(SystemRoot(), ec);
+  fs::path full = fs::weakly_canonical(host_path, ec);
+  if (ec) {
+    return std::nullopt;
+  }
+  fs::path rel = full.lexically_relative(root);
+  if (rel.empty() || *rel.begin() == "..") {
     return std::nullopt;
   }
   auto it = rel.begin();
   std::string drive = it->string();
-  if (drive.size() != 1 || !std::isalpha(static_cast<unsigned char>(drive[0]))) {
+  if (drive.size() != 1 || drive[0] < 'a' || drive[0] > 'z') {
     return std::nullopt;
   }
-  std::u16string out;
-  out.push_back(static_cast<char16_t>(std::toupper(static_cast<unsigned char>(drive[0]))));
+  std::u16string out(1, static_cast<char16_t>(drive[0] - 'a' + 'A'));
   out += u":";
   ++it;
-  if (it == rel.end()) {
-    out += u"\\";
+  if (it == rel.end() || it->empty()) {
+    return out + u"\\";
   }
   for (; it != rel.end(); ++it) {
+    if (it->empty() || *it == ".") {
+      continue;
+    }
     out += u"\\";
     out += FromUtf8(it->string());
   }

@@ -1,0 +1,172 @@
+#include "file_object.h"
+
+#include "state.h"
+
+#include <platform/win/errors.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes of a lock file: the guard serialises checks and records; an open
+// holds a shared lock on the byte of each access it has and of each access
+// it denies to others.
+constexpr off_t kGuardByte = 0;
+constexpr off_t kAccessBase = 1;
+constexpr off_t kDenyBase = 4;
+constexpr int kModes = 3;
+
+bool SetLock(int fd, short type, off_t start, bool wait) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = 1;
+  for (;;) {
+    if (fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock) == 0) {
+      return true;
+    }
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+}
+
+// Whether an open other than the one of `fd` holds the byte.
+bool HeldByOther(int fd, off_t start) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = start;
+  lock.l_len = 1;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
+    return true;  // cannot tell: be safe and refuse
+  }
+  return lock.l_type != F_UNLCK;
+}
+
+fs::path LockPath(const struct stat& st) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%llx-%llx", static_cast<unsigned long long>(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  return fs::path(SystemRoot()) / ".share" / name;
+}
+
+// Opens the lock file of a host file and takes its guard; -1 with the
+// error. A lock file removed while we waited is opened again.
+int OpenGuarded(const struct stat& st, DWORD* error) {
+  fs::path path = LockPath(st);
+  std::error_code ec;
+  fs::create_directories(path.parent_path(), ec);
+  for (;;) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      *error = ErrorFromErrno(errno, path);
+      return -1;
+    }
+    struct stat own {};
+    if (!SetLock(fd, F_WRLCK, kGuardByte, true) || fstat(fd, &own) != 0) {
+      *error = ErrorFromErrno(errno, path);
+      close(fd);
+      return -1;
+    }
+    if (own.st_nlink > 0) {
+      return fd;
+    }
+    close(fd);
+  }
+}
+
+DWORD Conflict(int fd, DWORD access, DWORD share) {
+  for (int mode = 0; mode < kModes; ++mode) {
+    DWORD bit = 1u << mode;
+    if (((access & bit) != 0 && HeldByOther(fd, kDenyBase + mode)) ||
+        ((share & bit) == 0 && HeldByOther(fd, kAccessBase + mode))) {
+      return ERROR_SHARING_VIOLATION;
+    }
+  }
+  return ERROR_SUCCESS;
+}
+
+// With the guard held: removes the lock file once no open is on record.
+void RemoveIfUnused(int fd, const struct stat& st) {
+  for (off_t byte = kAccessBase; byte < kDenyBase + kModes; ++byte) {
+    if (HeldByOther(fd, byte)) {
+      return;
+    }
+  }
+  unlink(LockPath(st).c_str());
+}
+
+}  // namespace
+
+DWORD ShareEntry::Acquire(const struct stat& st, DWORD access, DWORD share, const std::function<bool()>& still_there) {
+  Release();
+  DWORD error = ERROR_SUCCESS;
+  int fd = OpenGuarded(st, &error);
+  if (fd < 0) {
+    return error;
+  }
+  if (!still_there()) {
+    error = ERROR_FILE_NOT_FOUND;
+  } else {
+    error = Conflict(fd, access, share);
+  }
+  if (error != ERROR_SUCCESS) {
+    RemoveIfUnused(fd, st);
+    close(fd);
+    return error;
+  }
+  for (int mode = 0; mode < kModes; ++mode) {
+    DWORD bit = 1u << mode;
+    bool ok = ((access & bit) == 0 || SetLock(fd, F_RDLCK, kAccessBase + mode, false)) &&
+              ((share & bit) != 0 || SetLock(fd, F_RDLCK, kDenyBase + mode, false));
+    if (!ok) {
+      error = ErrorFromErrno(errno, LockPath(st));
+      close(fd);
+      return error;
+    }
+  }
+  SetLock(fd, F_UNLCK, kGuardByte, false);
+  fd_ = fd;
+  id_ = st;
+  return ERROR_SUCCESS;
+}
+
+DWORD ShareEntry::Exclusive(const struct stat& st, DWORD access, const std::function<DWORD()>& action) {
+  DWORD error = ERROR_SUCCESS;
+  int fd = OpenGuarded(st, &error);
+  if (fd < 0) {
+    return error;
+  }
+  error = Conflict(fd, access, kShareAll);
+  if (error == ERROR_SUCCESS) {
+    error = action();
+  }
+  RemoveIfUnused(fd, st);
+  close(fd);
+  return error;
+}
+
+void ShareEntry::Release() {
+  if (fd_ < 0) {
+    return;
+  }
+  close(fd_);  // drops this open's locks
+  fd_ = -1;
+  DWORD error = ERROR_SUCCESS;
+  int fd = OpenGuarded(id_, &error);
+  if (fd >= 0) {
+    RemoveIfUnused(fd, id_);
+    close(fd);
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,433 @@
+#include "loader.h"
+
+#include "paths.h"
+#include "state.h"
+#include "utf.h"
+
+#include <platform/win/errors.h>
+#include <platform/win/module.h>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+namespace {
+
+struct LoadedModule {
+  std::u16string windows_path;
+  std::filesystem::path host_path;
+  void* dl = nullptr;              // dlopen handle; null for a resource-only mapping
+  const void* base = nullptr;      // start of the image, which is the handle of a code module
+  PDLL_ENTRY_POINT entry = nullptr;
+  bool attached = false;           // the entry point ran for process attach
+  long refs = 0;
+  bool pinned = false;
+  bool stale = false;              // left loaded across a reset; found only by handle
+  std::unique_ptr<ResourceImage> resources;
+
+  bool IsData() const { return dl == nullptr; }
+  HMODULE Handle() const {
+    // A resource-only mapping is marked by the low bit, as the system marks
+    // modules loaded as data files.
+    if (IsData()) {
+      return reinterpret_cast<HMODULE>(reinterpret_cast<ULONG_PTR>(this) | 1);
+    }
+    return reinterpret_cast<HMODULE>(const_cast<void*>(base));
+  }
+};
+
+std::recursive_mutex g_lock;
+std::vector<std::unique_ptr<LoadedModule>> g_modules;
+std::vector<std::u16string> g_search_folders;
+
+std::u16string_view BaseName(std::u16string_view path) {
+  size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool IsFullPath(std::u16string_view name) {
+  return name.size() >= 3 && name[1] == u':' && (name[2] == u'\\' || name[2] == u'/') &&
+         ((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z'));
+}
+
+// The system appends ".dll" to a file name without extension; a trailing dot
+// asks for the name exactly as it stands.
+std::u16string WithDefaultExtension(std::u16string_view name) {
+  std::u16string out(name);
+  std::replace(out.begin(), out.end(), u'/', u'\\');
+  std::u16string_view base = BaseName(out);
+  if (!base.empty() && base.back() == u'.') {
+    out.pop_back();
+  } else if (base.find(u'.') == std::u16string_view::npos) {
+    out += u".dll";
+  }
+  return out;
+}
+
+struct Resolved {
+  std::u16string windows_path;
+  std::filesystem::path host_path;
+};
+
+std::optional<Resolved> ResolveIn(std::u16string_view windows_path) {
+  auto host = MapPath(windows_path);
+  std::error_code ec;
+  if (!host || !std::filesystem::is_regular_file(*host, ec)) {
+    return std::nullopt;
+  }
+  auto canonical = UnmapPath(*host);
+  return Resolved{canonical ? *canonical : std::u16string(windows_path), *host};
+}
+
+// Finds the file of a module: a full path as it stands, a bare name in
+// System32 and then in the folders the control side added.
+std::optional<Resolved> Resolve(std::u16string_view name) {
+  std::u16string file = WithDefaultExtension(name);
+  if (IsFullPath(file)) {
+    return ResolveIn(file);
+  }
+  if (file.find(u'\\') != std::u16string::npos) {
+    return std::nullopt;  // there is no current directory for relative paths
+  }
+  std::vector<std::u16string> folders{u"C:\\Windows\\System32"};
+  folders.insert(folders.end(), g_search_folders.begin(), g_search_folders.end());
+  for (const auto& folder : folders) {
+    if (auto found = ResolveIn(folder + u"\\" + file)) {
+      return found;
+    }
+  }
+  return std::nullopt;
+}
+
+enum class FileKind { kResources, kSharedObject, kUnknown };
+
+// What a module file holds, from its first bytes.
+FileKind KindOf(const std::filesystem::path& file) {
+  std::array<std::byte, 4> head{};
+  std::ifstream in(file, std::ios::binary);
+  in.read(reinterpret_cast<char*>(head.data()), head.size());
+  if (in.gcount() != static_cast<std::streamsize>(head.size())) {
+    return FileKind::kUnknown;
+  }
+  if (ResourceImage::HasMagic(head)) {
+    return FileKind::kResources;
+  }
+  constexpr std::array<std::byte, 4> kElf{std::byte{0x7F}, std::byte{'E'}, std::byte{'L'}, std::byte{'F'}};
+  return head == kElf ? FileKind::kSharedObject : FileKind::kUnknown;
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
+LoadedModule* ByHandle(HMODULE module) {
+  if (module == nullptr) {
+    return nullptr;
+  }
+  for (auto& m : g_modules) {
+    if (m->Handle() == module) {
+      return m.get();
+    }
+  }
+  return nullptr;
+}
+
+LoadedModule* ByFile(const std::filesystem::path& host, bool want_data) {
+  for (auto& m : g_modules) {
+    if (!m->stale && m->IsData() == want_data && SameFile(m->host_path, host)) {
+      return m.get();
+    }
+  }
+  return nullptr;
+}
+
+void Erase(LoadedModule* module) {
+  std::erase_if(g_modules, [&](const auto& m) { return m.get() == module; });
+}
+
+// Start of the image dlopen mapped: the object that holds its dynamic section.
+const void* ImageBase(void* dl) {
+  link_map* map = nullptr;
+  Dl_info info{};
+  if (dlinfo(dl, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || dladdr(map->l_ld, &info) == 0) {
+    return nullptr;
+  }
+  return info.dli_fbase;
+}
+
+// The symbol only when it lies in the module itself: dlsym also searches the
+// libraries the module uses, whose exports are not the module's.
+void* OwnSymbol(const LoadedModule& module, const char* name) {
+  void* symbol = dlsym(module.dl, name);
+  Dl_info info{};
+  if (symbol == nullptr || dladdr(symbol, &info) == 0 || info.dli_fbase != module.base) {
+    return nullptr;
+  }
+  return symbol;
+}
+
+// Runs the entry point for process attach; a module that refuses is detached
+// again, as the system does, and the load fails.
+bool Attach(LoadedModule* module) {
+  module->attached = true;
+  if (module->entry == nullptr) {
+    return true;
+  }
+  if (module->entry(module->Handle(), DLL_PROCESS_ATTACH, nullptr) != FALSE) {
+    return true;
+  }
+  module->entry(module->Handle(), DLL_PROCESS_DETACH, nullptr);
+  module->attached = false;
+  return false;
+}
+
+void Unload(LoadedModule* module) {
+  if (module->attached && module->entry != nullptr) {
+    module->entry(module->Handle(), DLL_PROCESS_DETACH, nullptr);
+  }
+  void* dl = module->dl;
+  Erase(module);
+  if (dl != nullptr) {
+    dlclose(dl);
+  }
+}
+
+// Reads the module's resources when it has any; false with the error when
+// they are damaged.
+bool ReadResources(LoadedModule& module, DWORD* error) {
+  std::filesystem::path rsrc_file = ResourceFileOf(module.host_path);
+  std::error_code ec;
+  if (!std::filesystem::exists(rsrc_file, ec)) {
+    return true;
+  }
+  module.resources = ResourceImage::Load(rsrc_file, error);
+  return module.resources != nullptr;
+}
+
+HMODULE LoadData(const Resolved& file, DWORD* error) {
+  // A file already mapped as code is handed out as it is, as the system does.
+  LoadedModule* loaded = ByFile(file.host_path, false);
+  if (loaded == nullptr) {
+    loaded = ByFile(file.host_path, true);
+  }
+  if (loaded != nullptr) {
+    ++loaded->refs;
+    return loaded->Handle();
+  }
+  auto module = std::make_unique<LoadedModule>();
+  module->windows_path = file.windows_path;
+  module->host_path = file.host_path;
+  module->refs = 1;
+  if (!ReadResources(*module, error)) {
+    return nullptr;
+  }
+  g_modules.push_back(std::move(module));
+  return g_modules.back()->Handle();
+}
+
+HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
+  if (LoadedModule* loaded = ByFile(file.host_path, false)) {
+    ++loaded->refs;
+    if (run_entry && !loaded->attached && !Attach(loaded)) {
+      --loaded->refs;
+      *error = ERROR_DLL_INIT_FAILED;
+      return nullptr;
+    }
+    return loaded->Handle();
+  }
+  auto module = std::make_unique<LoadedModule>();
+  module->windows_path = file.windows_path;
+  module->host_path = file.host_path;
+  module->refs = 1;
+  // Damaged resources fail the load before any code of the module runs.
+  if (!ReadResources(*module, error)) {
+    return nullptr;
+  }
+  module->dl = dlopen(file.host_path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (module->dl == nullptr) {
+    *error = ERROR_BAD_EXE_FORMAT;
+    return nullptr;
+  }
+  module->base = ImageBase(module->dl);
+  if (module->base == nullptr) {
+    dlclose(module->dl);
+    *error = ERROR_BAD_EXE_FORMAT;
+    return nullptr;
+  }
+  if (void* entry = OwnSymbol(*module, VORN_MODULE_ENTRY_SYMBOL)) {
+    module->entry = *static_cast<const PDLL_ENTRY_POINT*>(entry);
+  }
+  LoadedModule* added = g_modules.emplace_back(std::move(module)).get();
+  if (run_entry && !Attach(added)) {
+    Unload(added);
+    *error = ERROR_DLL_INIT_FAILED;
+    return nullptr;
+  }
+  return added->Handle();
+}
+
+// A reset keeps what a test left loaded mapped (its handles stay valid) but
+// out of every search by name or file, and forgets the rest.
+const ResetHook g_reset([] {
+  std::lock_guard lock(g_lock);
+  g_search_folders.clear();
+  std::erase_if(g_modules, [](const auto& m) { return m->refs <= 0 && !m->pinned; });
+  for (auto& m : g_modules) {
+    m->stale = true;
+  }
+});
+
+}  // namespace
+
+std::filesystem::path ResourceFileOf(const std::filesystem::path& module_file) {
+  if (KindOf(module_file) == FileKind::kResources) {
+    return module_file;
+  }
+  std::filesystem::path rsrc = module_file;
+  rsrc.replace_extension(".rsrc");
+  return rsrc;
+}
+
+HMODULE LoadModule(std::u16string_view name, LoadKind kind, DWORD* error) {
+  std::lock_guard lock(g_lock);
+  // A module already loaded under this file name is the one the system
+  // hands out for a bare name.
+  if (!IsFullPath(name) && kind != LoadKind::kData) {
+    if (HMODULE loaded = FindLoadedModule(name)) {
+      LoadedModule* module = ByHandle(loaded);
+      return LoadCode(Resolved{module->windows_path, module->host_path}, kind == LoadKind::kCode, error);
+    }
+  }
+  auto file = Resolve(name);
+  if (!file) {
+    *error = ERROR_MOD_NOT_FOUND;
+    return nullptr;
+  }
+  // A file that is nothing but resources is mapped as data however it is
+  // asked for: there is no code to run.
+  switch (KindOf(file->host_path)) {
+    case FileKind::kResources:
+      return LoadData(*file, error);
+    case FileKind::kSharedObject:
+      return kind == LoadKind::kData ? LoadData(*file, error) : LoadCode(*file, kind == LoadKind::kCode, error);
+    case FileKind::kUnknown:
+      break;
+  }
+  *error = ERROR_BAD_EXE_FORMAT;
+  return nullptr;
+}
+
+bool FreeModule(HMODULE handle) {
+  std::lock_guard lock(g_lock);
+  LoadedModule* module = ByHandle(handle);
+  if (module == nullptr || module->refs <= 0) {
+    return false;
+  }
+  if (--module->refs == 0 && !module->pinned) {
+    Unload(module);
+  }
+  return true;
+}
+
+bool ReferenceModule(HMODULE handle, bool pin) {
+  std::lock_guard lock(g_lock);
+  LoadedModule* module = ByHandle(handle);
+  if (module == nullptr) {
+    return false;
+  }
+  if (pin) {
+    module->pinned = true;
+  } else {
+    ++module->refs;
+  }
+  return true;
+}
+
+void* ModuleExport(HMODULE handle, const char* name, DWORD* error) {
+  std::lock_guard lock(g_lock);
+  LoadedModule* module = ByHandle(handle);
+  if (module == nullptr) {
+    *error = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  void* symbol = module->IsData() ? nullptr : OwnSymbol(*module, name);
+  if (symbol == nullptr) {
+    *error = ERROR_PROC_NOT_FOUND;
+  }
+  return symbol;
+}
+
+HMODULE FindLoadedModule(std::u16string_view name) {
+  std::lock_guard lock(g_lock);
+  std::u16string file = WithDefaultExtension(name);
+  bool by_path = IsFullPath(file);
+  for (auto& m : g_modules) {
+    if (m->stale || m->IsData()) {
+      continue;
+    }
+    if (by_path ? SameNameNoCase(m->windows_path, file) : SameNameNoCase(BaseName(m->windows_path), file)) {
+      return m->Handle();
+    }
+  }
+  return nullptr;
+}
+
+HMODULE FindModuleByAddress(const void* address) {
+  Dl_info info{};
+  if (dladdr(address, &info) == 0) {
+    return nullptr;
+  }
+  std::lock_guard lock(g_lock);
+  for (auto& m : g_modules) {
+    if (!m->IsData() && m->base == info.dli_fbase) {
+      return m->Handle();
+    }
+  }
+  return nullptr;
+}
+
+std::optional<std::u16string> ModulePath(HMODULE handle) {
+  std::lock_guard lock(g_lock);
+  LoadedModule* module = ByHandle(handle);
+  if (module == nullptr) {
+    return std::nullopt;
+  }
+  return module->windows_path;
+}
+
+const ResourceImage* ModuleResources(HMODULE handle, DWORD* error) {
+  std::lock_guard lock(g_lock);
+  LoadedModule* module = ByHandle(handle);
+  if (module == nullptr) {
+    *error = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  if (module->resources == nullptr) {
+    *error = ERROR_RESOURCE_DATA_NOT_FOUND;
+  }
+  return module->resources.get();
+}
+
+bool IsModuleFileInUse(const std::filesystem::path& host_file) {
+  std::lock_guard lock(g_lock);
+  return std::any_of(g_modules.begin(), g_modules.end(),
+                     [&](const auto& m) { return SameFile(m->host_path, host_file); });
+}
+
+void AddSearchFolder(std::u16string folder) {
+  std::lock_guard lock(g_lock);
+  while (!folder.empty() && (folder.back() == u'\\' || folder.back() == u'/')) {
+    folder.pop_back();
+  }
+  g_search_folders.push_back(std::move(folder));
+}
+
+}  // namespace plat

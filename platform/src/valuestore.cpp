@@ -1,0 +1,922 @@
+#include "valuestore.h"
+
+#include "utf.h"
+
+#include <platform/win/errors.h>
+#include <platform/win/registry.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+// ---------------------------------------------------------------------------
+// Names
+
+namespace {
+
+// Upper case of one UTF-16 unit, as far as names of this system need it:
+// ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the fullwidth forms.
+char16_t UpperUnit(char16_t c) {
+  if (c < 0x80) {
+    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
+  }
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
+      (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A)) {
+    return static_cast<char16_t>(c - 0x20);
+  }
+  if (c == 0xFF) {
+    return 0x178;
+  }
+  if (c >= 0x450 && c <= 0x45F) {
+    return static_cast<char16_t>(c - 0x50);
+  }
+  if (c >= 0x100 && c <= 0x17F) {
+    // Pairs of capital and small letters; the capital comes first, on an even
+    // code in the outer runs and on an odd code in the two inner ones.
+    bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) {
+      return c;
+    }
+    bool small = odd_capitals ? (c % 2 == 0) : (c % 2 == 1);
+    return small ? static_cast<char16_t>(c - 1) : c;
+  }
+  return c;
+}
+
+}  // namespace
+
+std::u16string FoldName(std::u16string_view name) {
+  std::u16string out(name);
+  for (auto& c : out) {
+    c = UpperUnit(c);
+  }
+  return out;
+}
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (UpperUnit(a[i]) != UpperUnit(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+bool NameLess(std::u16string_view a, std::u16string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    char16_t x = UpperUnit(a[i]);
+    char16_t y = UpperUnit(b[i]);
+    if (x != y) {
+      return x < y;
+    }
+  }
+  return a.size() < b.size();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The tree
+
+const StoreValue* StoreKey::FindValue(std::u16string_view value_name) const {
+  for (const auto& v : values) {
+    if (SameName(v.name, value_name)) {
+      return &v;
+    }
+  }
+  return nullptr;
+}
+
+StoreValue* StoreKey::FindValue(std::u16string_view value_name) {
+  return const_cast<StoreValue*>(std::as_const(*this).FindValue(value_name));
+}
+
+const StoreKey* StoreKey::FindSubkey(std::u16string_view key_name) const {
+  auto it = std::lower_bound(subkeys.begin(), subkeys.end(), key_name,
+                             [](const StoreKey& k, std::u16string_view n) { return NameLess(k.name, n); });
+  if (it != subkeys.end() && SameName(it->name, key_name)) {
+    return &*it;
+  }
+  return nullptr;
+}
+
+StoreKey* StoreKey::FindSubkey(std::u16string_view key_name) {
+  return const_cast<StoreKey*>(std::as_const(*this).FindSubkey(key_name));
+}
+
+StoreKey& StoreKey::ObtainSubkey(std::u16string_view key_name, bool* created) {
+  auto it = std::lower_bound(subkeys.begin(), subkeys.end(), key_name,
+                             [](const StoreKey& k, std::u16string_view n) { return NameLess(k.name, n); });
+  bool make = (it == subkeys.end() || !SameName(it->name, key_name));
+  if (make) {
+    StoreKey key;
+    key.name = std::u16string(key_name);
+    it = subkeys.insert(it, std::move(key));
+  }
+  if (created != nullptr) {
+    *created = make;
+  }
+  return *it;
+}
+
+void StoreKey::PutValue(std::u16string_view value_name, DWORD type, std::vector<BYTE> data) {
+  if (StoreValue* existing = FindValue(value_name)) {
+    existing->type = type;
+    existing->data = std::move(data);
+    return;
+  }
+  values.push_back(StoreValue{std::u16string(value_name), type, std::move(data)});
+}
+
+bool StoreKey::RemoveValue(std::u16string_view value_name) {
+  auto it = std::find_if(values.begin(), values.end(), [&](const StoreValue& v) { return SameName(v.name, value_name); });
+  if (it == values.end()) {
+    return false;
+  }
+  values.erase(it);
+  return true;
+}
+
+bool StoreKey::RemoveSubkey(std::u16string_view key_name) {
+  const StoreKey* key = FindSubkey(key_name);
+  if (key == nullptr) {
+    return false;
+  }
+  subkeys.erase(subkeys.begin() + (key - subkeys.data()));
+  return true;
+}
+
+const StoreKey* StoreKey::Find(const std::vector<std::u16string>& path) const {
+  const StoreKey* key = this;
+  for (const auto& name : path) {
+    key = key->FindSubkey(name);
+    if (key == nullptr) {
+      return nullptr;
+    }
+  }
+  return key;
+}
+
+StoreKey* StoreKey::Find(const std::vector<std::u16string>& path) {
+  return const_cast<StoreKey*>(std::as_const(*this).Find(path));
+}
+
+std::optional<std::vector<std::u16string>> SplitKeyPath(std::u16string_view path) {
+  std::vector<std::u16string> names;
+  if (!path.empty() && path.front() == u'\\') {
+    return std::nullopt;
+  }
+  while (!path.empty() && path.back() == u'\\') {
+    path.remove_suffix(1);
+  }
+  size_t pos = 0;
+  while (pos < path.size()) {
+    size_t end = path.find(u'\\', pos);
+    if (end == std::u16string_view::npos) {
+      end = path.size();
+    }
+    std::u16string_view name = path.substr(pos, end - pos);
+    if (name.empty() || name.size() > kMaxKeyNameChars) {
+      return std::nullopt;
+    }
+    names.emplace_back(name);
+    pos = end + 1;
+  }
+  return names;
+}
+
+// ---------------------------------------------------------------------------
+// Text form
+//
+//   ; comment
+//   "Value of the top key"=dword:00000001
+//   [Software\Vorn]
+//   @=sz:"the default value"
+//   "Name"=sz:"text with \"quotes\""
+//   "List"=multi_sz:"one","two"
+//   "Blob"=binary:00 01 ff
+//   "Odd"=hex(1):41 00 42
+//
+// Key names escape "%" and characters a line cannot show as %XXXX (one
+// UTF-16 unit in hex); quoted strings use \\ \" \n \r \t and \uXXXX. Data
+// that the readable forms cannot give back byte for byte is written as
+// hex(type), so every value reads back exactly as it was stored.
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendUnitHex(std::string& out, char16_t c) {
+  for (int shift = 12; shift >= 0; shift -= 4) {
+    out.push_back(kHex[(c >> shift) & 0xF]);
+  }
+}
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Writes `text` with `escape` deciding which single units need escaping;
+// escaped units go through `put_escaped`, the rest as UTF-8.
+template <typename NeedsEscape, typename PutEscaped>
+void AppendEncoded(std::string& out, std::u16string_view text, NeedsEscape needs_escape, PutEscaped put_escaped) {
+  size_t i = 0;
+  while (i < text.size()) {
+    char16_t c = text[i];
+    if (IsHighSurrogate(c) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      out += ToUtf8(text.substr(i, 2));
+      i += 2;
+      continue;
+    }
+    if (IsHighSurrogate(c) || IsLowSurrogate(c) || c < 0x20 || c == 0x7F || needs_escape(c)) {
+      put_escaped(c);
+    } else {
+      out += ToUtf8(text.substr(i, 1));
+    }
+    ++i;
+  }
+}
+
+void AppendKeyName(std::string& out, std::u16string_view name) {
+  AppendEncoded(
+      out, name, [](char16_t c) { return c == u'%'; },
+      [&](char16_t c) {
+        out.push_back('%');
+        AppendUnitHex(out, c);
+      });
+}
+
+void AppendQuoted(std::string& out, std::u16string_view text) {
+  out.push_back('"');
+  AppendEncoded(
+      out, text, [](char16_t c) { return c == u'"' || c == u'\\'; },
+      [&](char16_t c) {
+        switch (c) {
+          case u'"': out += "\\\""; break;
+          case u'\\': out += "\\\\"; break;
+          case u'\n': out += "\\n"; break;
+          case u'\r': out += "\\r"; break;
+          case u'\t': out += "\\t"; break;
+          default:
+            out += "\\u";
+            AppendUnitHex(out, c);
+        }
+      });
+  out.push_back('"');
+}
+
+void AppendHexBytes(std::string& out, const std::vector<BYTE>& data) {
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (i != 0) {
+      out.push_back(' ');
+    }
+    out.push_back(kHex[data[i] >> 4]);
+    out.push_back(kHex[data[i] & 0xF]);
+  }
+}
+
+std::u16string UnitsOf(const std::vector<BYTE>& data) {
+  std::u16string units(data.size() / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+  }
+  return units;
+}
+
+std::vector<BYTE> BytesOf(std::u16string_view units) {
+  std::vector<BYTE> data;
+  data.reserve(units.size() * 2);
+  for (char16_t c : units) {
+    data.push_back(static_cast<BYTE>(c & 0xFF));
+    data.push_back(static_cast<BYTE>(c >> 8));
+  }
+  return data;
+}
+
+// The single string of a REG_SZ value stored the usual way: even size, one
+// terminator at the end and none before it.
+std::optional<std::u16string> PlainString(const std::vector<BYTE>& data) {
+  if (data.size() < 2 || data.size() % 2 != 0) {
+    return std::nullopt;
+  }
+  std::u16string units = UnitsOf(data);
+  if (units.back() != 0) {
+    return std::nullopt;
+  }
+  units.pop_back();
+  if (units.find(u'\0') != std::u16string::npos) {
+    return std::nullopt;
+  }
+  return units;
+}
+
+std::vector<BYTE> MultiStringBytes(const std::vector<std::u16string>& list) {
+  std::u16string units;
+  for (const auto& s : list) {
+    units += s;
+    units.push_back(0);
+  }
+  units.push_back(0);
+  return BytesOf(units);
+}
+
+// The strings of a REG_MULTI_SZ value stored the usual way: non-empty
+// strings each with a terminator, then one more terminator.
+std::optional<std::vector<std::u16string>> PlainMultiString(const std::vector<BYTE>& data) {
+  if (data.size() < 2 || data.size() % 2 != 0) {
+    return std::nullopt;
+  }
+  std::u16string units = UnitsOf(data);
+  std::vector<std::u16string> list;
+  size_t pos = 0;
+  while (pos < units.size() && units[pos] != 0) {
+    size_t end = units.find(u'\0', pos);
+    if (end == std::u16string::npos) {
+      return std::nullopt;
+    }
+    list.push_back(units.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  if (MultiStringBytes(list) != data) {
+    return std::nullopt;
+  }
+  return list;
+}
+
+ULONGLONG LittleEndian(const std::vector<BYTE>& data) {
+  ULONGLONG v = 0;
+  for (size_t i = data.size(); i > 0; --i) {
+    v = (v << 8) | data[i - 1];
+  }
+  return v;
+}
+
+void AppendNumber(std::string& out, ULONGLONG v, int digits) {
+  for (int d = digits - 1; d >= 0; --d) {
+    out.push_back(kHex[(v >> (4 * d)) & 0xF]);
+  }
+}
+
+void AppendValue(std::string& out, const StoreValue& v) {
+  if (v.name.empty()) {
+    out += "@";
+  } else {
+    AppendQuoted(out, v.name);
+  }
+  out += "=";
+  if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
+    if (auto text = PlainString(v.data)) {
+      out += (v.type == REG_SZ) ? "sz:" : "expand_sz:";
+      AppendQuoted(out, *text);
+      return;
+    }
+  } else if (v.type == REG_MULTI_SZ) {
+    if (auto list = PlainMultiString(v.data)) {
+      out += "multi_sz:";
+      for (size_t i = 0; i < list->size(); ++i) {
+        if (i != 0) {
+          out.push_back(',');
+        }
+        AppendQuoted(out, (*list)[i]);
+      }
+      return;
+    }
+  } else if (v.type == REG_DWORD && v.data.size() == 4) {
+    out += "dword:";
+    AppendNumber(out, LittleEndian(v.data), 8);
+    return;
+  } else if (v.type == REG_QWORD && v.data.size() == 8) {
+    out += "qword:";
+    AppendNumber(out, LittleEndian(v.data), 16);
+    return;
+  } else if (v.type == REG_BINARY) {
+    out += "binary:";
+    AppendHexBytes(out, v.data);
+    return;
+  }
+  out += "hex(" + std::to_string(v.type) + "):";
+  AppendHexBytes(out, v.data);
+}
+
+void AppendKey(std::string& out, const StoreKey& key, const std::string& path) {
+  for (const auto& sub : key.subkeys) {
+    std::string sub_path = path;
+    if (!sub_path.empty()) {
+      sub_path.push_back('\\');
+    }
+    AppendKeyName(sub_path, sub.name);
+    out += "[" + sub_path + "]\n";
+    for (const auto& v : sub.values) {
+      AppendValue(out, v);
+      out.push_back('\n');
+    }
+    AppendKey(out, sub, sub_path);
+  }
+}
+
+// Reads the text form line by line; every reader answers false on text
+// that does not follow the form exactly.
+class Reader {
+ public:
+  explicit Reader(std::string_view line) : s_(line) {}
+
+  bool AtEnd() const { return pos_ == s_.size(); }
+  bool Take(char c) {
+    if (pos_ < s_.size() && s_[pos_] == c) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+  bool TakeWord(std::string_view word) {
+    if (s_.substr(pos_, word.size()) == word) {
+      pos_ += word.size();
+      return true;
+    }
+    return false;
+  }
+
+  // One hex unit of exactly four digits.
+  bool HexUnit(char16_t* unit) {
+    ULONGLONG v = 0;
+    if (!HexNumber(4, &v)) {
+      return false;
+    }
+    *unit = static_cast<char16_t>(v);
+    return true;
+  }
+
+  bool HexNumber(size_t digits, ULONGLONG* value) {
+    if (s_.size() - pos_ < digits) {
+      return false;
+    }
+    ULONGLONG v = 0;
+    for (size_t i = 0; i < digits; ++i) {
+      int d = Digit(s_[pos_ + i]);
+      if (d < 0) {
+        return false;
+      }
+      v = (v << 4) | static_cast<ULONGLONG>(d);
+    }
+    pos_ += digits;
+    *value = v;
+    return true;
+  }
+
+  bool Decimal(DWORD* value) {
+    ULONGLONG v = 0;
+    size_t start = pos_;
+    while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9' && pos_ - start < 10) {
+      v = v * 10 + static_cast<ULONGLONG>(s_[pos_] - '0');
+      ++pos_;
+    }
+    if (pos_ == start || v > 0xFFFFFFFFull) {
+      return false;
+    }
+    *value = static_cast<DWORD>(v);
+    return true;
+  }
+
+  // A quoted string with the escapes of AppendQuoted.
+  bool Quoted(std::u16string* text) {
+    if (!Take('"')) {
+      return false;
+    }
+    text->clear();
+    size_t run = pos_;
+    auto flush = [&] {
+      *text += FromUtf8(s_.substr(run, pos_ - run));
+    };
+    while (pos_ < s_.size()) {
+      char c = s_[pos_];
+      if (c == '"') {
+        flush();
+        ++pos_;
+        return true;
+      }
+      if (c != '\\') {
+        ++pos_;
+        continue;
+      }
+      flush();
+      ++pos_;
+      if (pos_ >= s_.size()) {
+        return false;
+      }
+      char e = s_[pos_++];
+      switch (e) {
+        case '"': text->push_back(u'"'); break;
+        case '\\': text->push_back(u'\\'); break;
+        case 'n': text->push_back(u'\n'); break;
+        case 'r': text->push_back(u'\r'); break;
+        case 't': text->push_back(u'\t'); break;
+        case 'u': {
+          char16_t unit = 0;
+          if (!HexUnit(&unit)) {
+            return false;
+          }
+          text->push_back(unit);
+          break;
+        }
+        default:
+          return false;
+      }
+      run = pos_;
+    }
+    return false;
+  }
+
+  // Bytes as two hex digits each, separated by single spaces, to the end.
+  bool HexBytes(std::vector<BYTE>* data) {
+    data->clear();
+    while (!AtEnd()) {
+      if (!data->empty() && !Take(' ')) {
+        return false;
+      }
+      ULONGLONG v = 0;
+      if (!HexNumber(2, &v)) {
+        return false;
+      }
+      data->push_back(static_cast<BYTE>(v));
+    }
+    return true;
+  }
+
+ private:
+  static int Digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  }
+
+  std::string_view s_;
+  size_t pos_ = 0;
+};
+
+// One key name of a header: %XXXX escapes, the rest UTF-8.
+bool DecodeKeyName(std::string_view text, std::u16string* name) {
+  name->clear();
+  size_t run = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '%') {
+      ++i;
+      continue;
+    }
+    *name += FromUtf8(text.substr(run, i - run));
+    Reader r(text.substr(i + 1, 4));
+    char16_t unit = 0;
+    if (!r.HexUnit(&unit)) {
+      return false;
+    }
+    name->push_back(unit);
+    i += 5;
+    run = i;
+  }
+  *name += FromUtf8(text.substr(run));
+  return !name->empty() && name->size() <= kMaxKeyNameChars;
+}
+
+bool ParseValueLine(std::string_view line, StoreValue* value) {
+  Reader r(line);
+  if (!r.Take('@')) {
+    if (!r.Quoted(&value->name) || value->name.empty()) {
+      return false;
+    }
+  }
+  if (!r.Take('=')) {
+    return false;
+  }
+  auto whole_string = [&](DWORD type) {
+    std::u16string text;
+    if (!r.Quoted(&text) || !r.AtEnd()) {
+      return false;
+    }
+    value->type = type;
+    text.push_back(0);
+    value->data = BytesOf(text);
+    return true;
+  };
+  auto number = [&](DWORD type, size_t digits) {
+    ULONGLONG v = 0;
+    if (!r.HexNumber(digits, &v) || !r.AtEnd()) {
+      return false;
+    }
+    value->type = type;
+    value->data.clear();
+    for (size_t i = 0; i < digits / 2; ++i) {
+      value->data.push_back(static_cast<BYTE>(v >> (8 * i)));
+    }
+    return true;
+  };
+  if (r.TakeWord("sz:")) {
+    return whole_string(REG_SZ);
+  }
+  if (r.TakeWord("expand_sz:")) {
+    return whole_string(REG_EXPAND_SZ);
+  }
+  if (r.TakeWord("multi_sz:")) {
+    std::vector<std::u16string> list;
+    while (!r.AtEnd()) {
+      if (!list.empty() && !r.Take(',')) {
+        return false;
+      }
+      std::u16string text;
+      if (!r.Quoted(&text) || text.empty() || text.find(u'\0') != std::u16string::npos) {
+        return false;
+      }
+      list.push_back(std::move(text));
+    }
+    value->type = REG_MULTI_SZ;
+    value->data = MultiStringBytes(list);
+    return true;
+  }
+  if (r.TakeWord("dword:")) {
+    return number(REG_DWORD, 8);
+  }
+  if (r.TakeWord("qword:")) {
+    return number(REG_QWORD, 16);
+  }
+  if (r.TakeWord("binary:")) {
+    value->type = REG_BINARY;
+    return r.HexBytes(&value->data);
+  }
+  if (r.TakeWord("hex(")) {
+    DWORD type = 0;
+    if (!r.Decimal(&type) || !r.TakeWord("):")) {
+      return false;
+    }
+    value->type = type;
+    return r.HexBytes(&value->data);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string FormatStore(const StoreKey& root) {
+  std::string out = "; Value store: [key] lines name the keys, the lines below each key its values.\n";
+  for (const auto& v : root.values) {
+    AppendValue(out, v);
+    out.push_back('\n');
+  }
+  AppendKey(out, root, "");
+  return out;
+}
+
+std::optional<StoreKey> ParseStore(std::string_view text) {
+  StoreKey root;
+  StoreKey* current = &root;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) {
+      end = text.size();
+    }
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (line.empty() || line.front() == ';' || line.front() == '#') {
+      continue;
+    }
+    if (line.front() == '[') {
+      if (line.size() < 3 || line.back() != ']') {
+        return std::nullopt;
+      }
+      std::string_view path = line.substr(1, line.size() - 2);
+      current = &root;
+      size_t p = 0;
+      while (p <= path.size()) {
+        size_t e = path.find('\\', p);
+        if (e == std::string_view::npos) {
+          e = path.size();
+        }
+        std::u16string name;
+        if (!DecodeKeyName(path.substr(p, e - p), &name)) {
+          return std::nullopt;
+        }
+        current = &current->ObtainSubkey(name);
+        p = e + 1;
+      }
+      continue;
+    }
+    StoreValue value;
+    if (!ParseValueLine(line, &value)) {
+      return std::nullopt;
+    }
+    current->PutValue(value.name, value.type, std::move(value.data));
+  }
+  return root;
+}
+
+// ---------------------------------------------------------------------------
+// The file
+
+namespace {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  int get() const { return fd_; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+bool ReadAll(int fd, std::string* bytes) {
+  bytes->clear();
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    if (n == 0) {
+      return true;
+    }
+    bytes->append(buf, static_cast<size_t>(n));
+  }
+}
+
+std::atomic<unsigned> g_temp_counter{0};
+
+}  // namespace
+
+ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
+  Stamp s;
+  s.exists = true;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = static_cast<unsigned long long>(st.st_size);
+  s.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  s.ctime_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return s;
+}
+
+ValueStore::ValueStore(std::filesystem::path file) : file_(std::move(file)) {}
+
+bool ValueStore::Refresh() {
+  Stamp now;
+  Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno != ENOENT) {
+      return false;
+    }
+    if (stamp_ != now) {
+      tree_ = StoreKey{};
+      stamp_ = now;
+    }
+    return true;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    return false;
+  }
+  now = StampOf(st);
+  if (stamp_ == now) {
+    return true;
+  }
+  std::string text;
+  if (!ReadAll(fd.get(), &text)) {
+    return false;
+  }
+  auto parsed = ParseStore(text);
+  if (!parsed) {
+    stamp_.reset();
+    return false;
+  }
+  tree_ = std::move(*parsed);
+  stamp_ = now;
+  return true;
+}
+
+LONG ValueStore::Read(const std::function<LONG(const StoreKey& root)>& read) {
+  std::lock_guard guard(lock_);
+  if (!Refresh()) {
+    return ERROR_BADDB;
+  }
+  return read(tree_);
+}
+
+LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
+  std::lock_guard guard(lock_);
+  std::error_code ec;
+  std::filesystem::create_directories(file_.parent_path(), ec);
+  // Writers of every process take the lock file beside the store, so a
+  // change is always made to the state the last writer committed.
+  std::filesystem::path lock_path = file_;
+  lock_path += ".lock";
+  Fd lock_fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (lock_fd.get() < 0) {
+    return ERROR_CANTWRITE;
+  }
+  while (::flock(lock_fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      return ERROR_CANTWRITE;
+    }
+  }
+  if (!Refresh()) {
+    return ERROR_BADDB;
+  }
+  LONG status = change(tree_);
+  if (status != ERROR_SUCCESS) {
+    stamp_.reset();  // the change may have been half made in the cache
+    return status;
+  }
+  std::string text = FormatStore(tree_);
+  std::filesystem::path temp = file_;
+  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
+  bool written = false;
+  {
+    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    written = out.get() >= 0 && WriteAll(out.get(), text);
+    if (out.get() >= 0 && ::close(out.release()) != 0) {
+      written = false;
+    }
+  }
+  if (!written || ::rename(temp.c_str(), file_.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    stamp_.reset();
+    return ERROR_CANTWRITE;
+  }
+  // The cache already holds what was written; only its stamp is new.
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) == 0) {
+    stamp_ = StampOf(st);
+  } else {
+    stamp_.reset();
+  }
+  return ERROR_SUCCESS;
+}
+
+LONG ValueStore::Flush() {
+  std::lock_guard guard(lock_);
+  Fd file(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    return errno == ENOENT ? ERROR_SUCCESS : ERROR_CANTWRITE;  // nothing committed yet
+  }
+  Fd folder(::open(file_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (::fsync(file.get()) != 0 || folder.get() < 0 || ::fsync(folder.get()) != 0) {
+    return ERROR_CANTWRITE;
+  }
+  return ERROR_SUCCESS;
+}
+
+ULONGLONG ValueStore::LastWriteTime() {
+  std::lock_guard guard(lock_);
+  struct stat st {};
+  if (::stat(file_.c_str(), &st) != 0) {
+    return 0;
+  }
+  constexpr ULONGLONG kUnixEpochTicks = 116444736000000000ULL;
+  return kUnixEpochTicks + static_cast<ULONGLONG>(st.st_mtim.tv_sec) * 10000000ULL +
+         static_cast<ULONGLONG>(st.st_mtim.tv_nsec) / 100;
+}
+
+}  // namespace plat

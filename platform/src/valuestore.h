@@ -1,0 +1,116 @@
+// Value store: a tree of named keys holding typed values, kept in one text
+// file that a person can read. The registry and the spooler's printer data
+// both live in such stores.
+//
+// Every change rewrites the whole file through a temporary file and a
+// rename, so the file on disk always holds one committed state. Writers of
+// all processes are serialised by a lock file beside the store; readers
+// reload when the file was replaced since they last looked.
+#pragma once
+
+#include <platform/win/types.h>
+
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct stat;
+
+namespace plat {
+
+// Longest key-name component and value name, in characters.
+inline constexpr size_t kMaxKeyNameChars = 255;
+inline constexpr size_t kMaxValueNameChars = 16383;
+
+// Names compare ignoring case and keep the case they were made with.
+std::u16string FoldName(std::u16string_view name);
+bool SameName(std::u16string_view a, std::u16string_view b);
+
+struct StoreValue {
+  std::u16string name;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+};
+
+struct StoreKey {
+  std::u16string name;
+  std::vector<StoreValue> values;  // in the order they were made
+  std::vector<StoreKey> subkeys;   // sorted by name, case ignored
+
+  const StoreValue* FindValue(std::u16string_view value_name) const;
+  StoreValue* FindValue(std::u16string_view value_name);
+  const StoreKey* FindSubkey(std::u16string_view key_name) const;
+  StoreKey* FindSubkey(std::u16string_view key_name);
+
+  // The sub-key of that name, made when missing; *created tells which.
+  StoreKey& ObtainSubkey(std::u16string_view key_name, bool* created = nullptr);
+
+  // Stores a value, replacing one of the same name (which keeps its place).
+  void PutValue(std::u16string_view value_name, DWORD type, std::vector<BYTE> data);
+  bool RemoveValue(std::u16string_view value_name);
+  bool RemoveSubkey(std::u16string_view key_name);
+
+  // The key at a path of names below this one, or null.
+  const StoreKey* Find(const std::vector<std::u16string>& path) const;
+  StoreKey* Find(const std::vector<std::u16string>& path);
+};
+
+// Splits "a\b\c" into its names. An empty path gives no names; an empty
+// name inside the path, a leading backslash or a name longer than
+// kMaxKeyNameChars answers nullopt. Trailing backslashes are ignored.
+std::optional<std::vector<std::u16string>> SplitKeyPath(std::u16string_view path);
+
+// The text form of a store and back. ParseStore answers nullopt for text
+// it cannot read completely.
+std::string FormatStore(const StoreKey& root);
+std::optional<StoreKey> ParseStore(std::string_view text);
+
+class ValueStore {
+ public:
+  explicit ValueStore(std::filesystem::path file);
+
+  const std::filesystem::path& File() const { return file_; }
+
+  // Runs `read` over the committed tree and answers its result;
+  // ERROR_BADDB when the file cannot be read.
+  LONG Read(const std::function<LONG(const StoreKey& root)>& read);
+
+  // Runs `change` over the tree while holding the writers' lock. When it
+  // answers ERROR_SUCCESS the tree is committed to the file (ERROR_CANTWRITE
+  // when that fails, leaving the file as it was); any other answer leaves
+  // the file untouched and is passed back.
+  LONG Write(const std::function<LONG(StoreKey& root)>& change);
+
+  // Forces the committed file and its folder entry onto the disk. Commits
+  // do not wait for the disk themselves: the rename already guarantees that
+  // the file holds the old or the new state, never a mix.
+  LONG Flush();
+
+  // Time of the last commit as FILETIME ticks (100 ns since 1601), 0 when
+  // the store was never written.
+  ULONGLONG LastWriteTime();
+
+ private:
+  struct Stamp;
+  static Stamp StampOf(const struct stat& st);
+
+  // Brings the cached tree up to the file; false when it cannot be read.
+  bool Refresh();
+
+  std::filesystem::path file_;
+  std::mutex lock_;
+  struct Stamp {
+    bool exists = false;
+    unsigned long long device = 0, inode = 0, size = 0;
+    long long mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  std::optional<Stamp> stamp_;  // of the file the cache was read from
+  StoreKey tree_;
+};
+
+}  // namespace plat

@@ -1,0 +1,356 @@
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include "platform_test.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char16_t kSystem32[] = u"C:\\Windows\\System32";
+constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+
+using AddFn = int (*)(int, int);
+using OwnPathFn = DWORD (*)(LPWSTR, DWORD);
+
+// Exports come back as FARPROC and are called through their real type.
+template <typename Fn>
+Fn Export(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+class ModuleTest : public vorn::testing::PlatformTest {
+ protected:
+  std::u16string Install(std::string_view name, std::u16string_view folder = kSystem32,
+                         std::u16string_view file_name = {}) {
+    std::u16string path = ctl::InstallModule(name, folder, file_name);
+    EXPECT_FALSE(path.empty()) << "install of " << name << " failed with " << GetLastError();
+    return path;
+  }
+
+  // What the test module's entry point has written so far, one call a line.
+  std::vector<std::string> EntryCalls() const {
+    std::ifstream in(Root() / "modtest.log");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  static std::u16string FileName(HMODULE module) {
+    WCHAR buffer[MAX_PATH] = {};
+    DWORD length = GetModuleFileNameW(module, buffer, MAX_PATH);
+    return std::u16string(buffer, length);
+  }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(ModuleTest, LoadsByFullPathAndByBareName) {
+  struct Case {
+    const char* what;
+    std::u16string_view folder;   // where the module is installed
+    bool add_folder_to_search;
+    std::u16string_view load_as;  // what LoadLibraryW is given
+  };
+  const Case cases[] = {
+      {"full path", kDriverDir, false, u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\modtest.dll"},
+      {"full path, other case and slashes", kDriverDir, false,
+       u"c:/windows/system32/SPOOL/drivers/x64/3/MODTEST.DLL"},
+      {"bare name in System32", kSystem32, false, u"modtest.dll"},
+      {"bare name without extension", kSystem32, false, u"modtest"},
+      {"bare name in an added folder", u"C:\\Program Files\\Vorn", true, u"MODTEST.dll"},
+  };
+  int fresh_root = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctl::Reset((Root() / std::to_string(++fresh_root)).string());
+    std::u16string installed = Install("modtest", c.folder);
+    if (c.add_folder_to_search) {
+      ctl::AddModuleSearchFolder(c.folder);
+    }
+    HMODULE module = LoadLibraryW(std::u16string(c.load_as).c_str());
+    ASSERT_NE(module, nullptr) << GetLastError();
+    auto add = Export<AddFn>(module, "modtest_Add");
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add(2, 3), 5);
+    // The name answered is the file's own, whatever spelling loaded it.
+    EXPECT_EQ(FileName(module), installed);
+    EXPECT_EQ(GetModuleHandleW(u"modtest.dll"), module);
+    EXPECT_EQ(GetModuleHandleW(installed.c_str()), module);
+    EXPECT_TRUE(FreeLibrary(module));
+  }
+}
+
+TEST_F(ModuleTest, InstallsUnderTheGivenFileName) {
+  std::u16string path = Install("modtest", kDriverDir, u"PXLTEST.DLL");
+  EXPECT_EQ(path, std::u16string(kDriverDir) + u"\\PXLTEST.DLL");
+  EXPECT_TRUE(std::filesystem::exists(Root() / "c/Windows/System32/spool/drivers/x64/3/PXLTEST.rsrc"));
+  EXPECT_EQ(ctl::InstallModule("no_such_module", kDriverDir), u"");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+}
+
+TEST_F(ModuleTest, CountsReferencesAndDetachesOnTheLastFree) {
+  std::u16string path = Install("modtest");
+  HMODULE first = LoadLibraryW(path.c_str());
+  ASSERT_NE(first, nullptr);
+  HMODULE second = LoadLibraryW(u"modtest.dll");
+  EXPECT_EQ(second, first);
+  HMODULE third = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(0, u"modtest.dll", &third));
+  EXPECT_EQ(third, first);
+  EXPECT_EQ(EntryCalls(), Calls{"attach"});
+
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(GetModuleHandleW(u"modtest.dll"), first);
+  EXPECT_EQ(EntryCalls(), Calls{"attach"});
+
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(EntryCalls(), (Calls{"attach", "detach"}));
+  SetLastError(0);
+  EXPECT_EQ(GetModuleHandleW(u"modtest.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_FALSE(FreeLibrary(first));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+  // Loading again attaches again.
+  HMODULE again = LoadLibraryW(path.c_str());
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_EQ(EntryCalls(), (Calls{"attach", "detach", "attach", "detach"}));
+}
+
+TEST_F(ModuleTest, GetModuleHandleExKeepsOrPinsTheReference) {
+  HMODULE module = LoadLibraryW(Install("modtest").c_str());
+  ASSERT_NE(module, nullptr);
+  HMODULE same = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, u"modtest", &same));
+  EXPECT_EQ(same, module);
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, u"modtest", &same));
+  EXPECT_TRUE(FreeLibrary(module));
+  // Pinned: the last free leaves it loaded and attached.
+  EXPECT_EQ(GetModuleHandleW(u"modtest"), module);
+  EXPECT_EQ(EntryCalls(), Calls{"attach"});
+
+  HMODULE none = reinterpret_cast<HMODULE>(1);
+  EXPECT_FALSE(GetModuleHandleExW(0, u"absent.dll", &none));
+  EXPECT_EQ(none, nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_FALSE(GetModuleHandleExW(0, u"modtest", nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  u"modtest", &same));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(ModuleTest, EntryPointAnsweringFalseFailsTheLoad) {
+  std::u16string path = Install("modtest_refuses");
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryW(path.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DLL_INIT_FAILED));
+  // The module is told to detach again and is gone.
+  EXPECT_EQ(EntryCalls(), (Calls{"attach", "detach"}));
+  EXPECT_EQ(GetModuleHandleW(u"modtest_refuses.dll"), nullptr);
+}
+
+TEST_F(ModuleTest, ModuleWithoutDeclaredEntryPointRunsNoDllMain) {
+  HMODULE module = LoadLibraryW(Install("modtest_noentry").c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_NE(GetProcAddress(module, "DllMain"), nullptr);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(EntryCalls(), Calls{});
+}
+
+TEST_F(ModuleTest, DataLoadsRunNoCode) {
+  std::u16string path = Install("modtest");
+  struct Case {
+    const char* what;
+    DWORD flags;
+  };
+  const Case cases[] = {
+      {"as data file", LOAD_LIBRARY_AS_DATAFILE},
+      {"as image resource", LOAD_LIBRARY_AS_IMAGE_RESOURCE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, c.flags);
+    ASSERT_NE(module, nullptr) << GetLastError();
+    EXPECT_EQ(GetProcAddress(module, "modtest_Add"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    WCHAR text[16] = {};
+    EXPECT_EQ(LoadStringW(module, 1, text, 16), 5);
+    // A data mapping is not a loaded module for lookups by name.
+    EXPECT_EQ(GetModuleHandleW(u"modtest.dll"), nullptr);
+    EXPECT_TRUE(FreeLibrary(module));
+  }
+  EXPECT_EQ(EntryCalls(), Calls{});
+
+  // A module with nothing but resources is data however it is loaded.
+  std::u16string resources = Install("modtest_data", kDriverDir, u"modres.xrs");
+  HMODULE data = LoadLibraryExW(resources.c_str(), nullptr,
+                                DONT_RESOLVE_DLL_REFERENCES | LOAD_WITH_ALTERED_SEARCH_PATH);
+  ASSERT_NE(data, nullptr) << GetLastError();
+  WCHAR text[16] = {};
+  EXPECT_EQ(LoadStringW(data, 17, text, 16), 12);
+  EXPECT_EQ(std::u16string(text), u"second block");
+  EXPECT_EQ(FileName(data), resources);
+  EXPECT_TRUE(FreeLibrary(data));
+}
+
+TEST_F(ModuleTest, DontResolveSkipsTheEntryPointUntilARealLoad) {
+  std::u16string path = Install("modtest");
+  HMODULE quiet = LoadLibraryExW(path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(quiet, nullptr);
+  EXPECT_NE(GetProcAddress(quiet, "modtest_Add"), nullptr);
+  EXPECT_EQ(EntryCalls(), Calls{});
+  HMODULE loud = LoadLibraryW(path.c_str());
+  EXPECT_EQ(loud, quiet);
+  EXPECT_EQ(EntryCalls(), Calls{"attach"});
+  EXPECT_TRUE(FreeLibrary(loud));
+  EXPECT_TRUE(FreeLibrary(quiet));
+  EXPECT_EQ(EntryCalls(), (Calls{"attach", "detach"}));
+}
+
+TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
+  Install("modtest");
+  std::filesystem::create_directories(Root() / "c/Windows/System32");
+  std::ofstream(Root() / "c/Windows/System32/junk.dll") << "not a module";
+  struct Case {
+    const char* what;
+    const WCHAR* name;
+    HANDLE file;
+    DWORD flags;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"null name", nullptr, nullptr, 0, ERROR_INVALID_PARAMETER},
+      {"empty name", u"", nullptr, 0, ERROR_MOD_NOT_FOUND},
+      {"missing bare name", u"absent.dll", nullptr, 0, ERROR_MOD_NOT_FOUND},
+      {"missing full path", u"C:\\Windows\\System32\\absent.dll", nullptr, 0, ERROR_MOD_NOT_FOUND},
+      {"missing folder", u"C:\\Nowhere\\modtest.dll", nullptr, 0, ERROR_MOD_NOT_FOUND},
+      {"relative path", u"System32\\modtest.dll", nullptr, 0, ERROR_MOD_NOT_FOUND},
+      {"a folder", u"C:\\Windows\\System32.", nullptr, 0, ERROR_MOD_NOT_FOUND},
+      {"not a module", u"junk.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"not a module, as data", u"junk.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE, ERROR_BAD_EXE_FORMAT},
+      {"file handle given", u"modtest.dll", INVALID_HANDLE_VALUE, 0, ERROR_INVALID_PARAMETER},
+      {"unknown flag", u"modtest.dll", nullptr, 0x80000000u, ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(c.name, c.file, c.flags), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_EQ(EntryCalls(), Calls{});
+}
+
+TEST_F(ModuleTest, GetProcAddressFindsOnlyTheModulesOwnExports) {
+  HMODULE module = LoadLibraryW(Install("modtest").c_str());
+  ASSERT_NE(module, nullptr);
+  struct Case {
+    const char* what;
+    HMODULE module;
+    LPCSTR name;
+    DWORD error;
+  };
+  int not_a_module = 0;
+  const Case cases[] = {
+      {"missing export", module, "modtest_Missing", ERROR_PROC_NOT_FOUND},
+      {"export of the platform library", module, "LoadLibraryW", ERROR_PROC_NOT_FOUND},
+      {"export of the C library", module, "malloc", ERROR_PROC_NOT_FOUND},
+      {"internal function", module, "Entry", ERROR_PROC_NOT_FOUND},
+      {"ordinal", module, reinterpret_cast<LPCSTR>(1), ERROR_PROC_NOT_FOUND},
+      {"null name", module, nullptr, ERROR_PROC_NOT_FOUND},
+      {"null module", nullptr, "modtest_Add", ERROR_INVALID_HANDLE},
+      {"unknown module", reinterpret_cast<HMODULE>(&not_a_module), "modtest_Add", ERROR_INVALID_HANDLE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(c.module, c.name), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(ModuleTest, GetModuleFileNameAnswersTheWindowsPath) {
+  std::u16string path = Install("modtest", kDriverDir);
+  HMODULE module = LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(FileName(module), path);
+
+  // From code inside the module, as a module finds its own file.
+  auto own_path = Export<OwnPathFn>(module, "modtest_OwnPath");
+  ASSERT_NE(own_path, nullptr);
+  WCHAR buffer[MAX_PATH] = {};
+  EXPECT_EQ(own_path(buffer, MAX_PATH), path.size());
+  EXPECT_EQ(std::u16string(buffer), path);
+  HMODULE holder = nullptr;
+  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                 reinterpret_cast<LPCWSTR>(own_path), &holder));
+  EXPECT_EQ(holder, module);
+  // An address outside every loaded module.
+  EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&path), &holder));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+
+  // A short buffer gets what fits, terminated, and the buffer size.
+  WCHAR small[6] = {u'x', u'x', u'x', u'x', u'x', u'x'};
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameW(module, small, 5), 5u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::u16string(small), path.substr(0, 4));
+  EXPECT_EQ(small[5], u'x');
+
+  struct Case {
+    const char* what;
+    HMODULE module;
+    LPWSTR buffer;
+    DWORD size;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"size 0", module, buffer, 0, ERROR_INSUFFICIENT_BUFFER},
+      {"null buffer", module, nullptr, MAX_PATH, ERROR_INVALID_PARAMETER},
+      {"unknown module", reinterpret_cast<HMODULE>(&path), buffer, MAX_PATH, ERROR_MOD_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GetModuleFileNameW(c.module, c.buffer, c.size), 0u);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_TRUE(DisableThreadLibraryCalls(module));
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_FALSE(DisableThreadLibraryCalls(module));
+}
+
+TEST_F(ModuleTest, LoadedModuleCannotBeReinstalled) {
+  std::u16string path = Install("modtest");
+  HMODULE module = LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr);
+  EXPECT_EQ(ctl::InstallModule("modtest", kSystem32), u"");
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_EQ(ctl::InstallModule("modtest", kSystem32), path);
+}
+
+TEST_F(ModuleTest, ResetLeavesALeakedModuleMappedButUnnamed) {
+  HMODULE leaked = LoadLibraryW(Install("modtest").c_str());
+  ASSERT_NE(leaked, nullptr);
+  ctl::Reset(Root().string());
+  EXPECT_EQ(GetModuleHandleW(u"modtest.dll"), nullptr);
+  EXPECT_NE(GetProcAddress(leaked, "modtest_Add"), nullptr);
+  // A fresh install loads a fresh copy beside the leaked one.
+  HMODULE fresh = LoadLibraryW(Install("modtest", kDriverDir).c_str());
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_NE(fresh, leaked);
+  EXPECT_TRUE(FreeLibrary(fresh));
+  EXPECT_TRUE(FreeLibrary(leaked));
+  EXPECT_EQ(EntryCalls(), (Calls{"attach", "attach", "detach", "detach"}));
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include "platform_test.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char16_t kSystem32[] = u"C:\\Windows\\System32";
+
+// Loads the test module's resources; code or data as the test asks.
+class ResourceTest : public vorn::testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    path_ = ctl::InstallModule("modtest", kSystem32);
+    ASSERT_FALSE(path_.empty());
+    module_ = LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module_, nullptr);
+  }
+  void TearDown() override {
+    if (module_ != nullptr) {
+      EXPECT_TRUE(FreeLibrary(module_));
+    }
+    PlatformTest::TearDown();
+  }
+
+  std::vector<BYTE> Bytes(LPCWSTR type, LPCWSTR name) {
+    HRSRC found = FindResourceW(module_, name, type);
+    if (found == nullptr) {
+      return {};
+    }
+    auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module_, found)));
+    return std::vector<BYTE>(data, data + SizeofResource(module_, found));
+  }
+
+  std::u16string path_;
+  HMODULE module_ = nullptr;
+};
+
+TEST_F(ResourceTest, LoadStringCopiesTheTextOrAnswersZero) {
+  struct Case {
+    UINT id;
+    std::u16string_view text;  // empty: missing
+  };
+  const Case cases[] = {
+      {1, u"Hello"},
+      {2, u"Gr\u00fc\u00dfe, \"quoted\"\tand tabbed"},
+      {3, u"Gr\u00f6\u00dfe in UTF-8"},
+      {17, u"second block"},
+      {65535, u"last id"},
+      {0, u""},        // the first slot of a block that exists
+      {4, u""},        // an empty slot in the same block
+      {16, u""},       // a block that does not exist
+      {70000, u""},    // beyond the 16-bit ids
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    WCHAR buffer[64];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    EXPECT_EQ(LoadStringW(module_, c.id, buffer, 64), static_cast<int>(c.text.size()));
+    EXPECT_EQ(std::u16string(buffer), c.text);
+  }
+}
+
+TEST_F(ResourceTest, LoadStringWithSizeZeroHandsOutTheText) {
+  const WCHAR* text = nullptr;
+  EXPECT_EQ(LoadStringW(module_, 17, reinterpret_cast<LPWSTR>(&text), 0), 12);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(std::u16string_view(text, 12), u"second block");
+  EXPECT_EQ(LoadStringW(module_, 4, reinterpret_cast<LPWSTR>(&text), 0), 0);
+}
+
+TEST_F(ResourceTest, LoadStringCutsToTheBuffer) {
+  WCHAR buffer[3] = {u'#', u'#', u'#'};
+  EXPECT_EQ(LoadStringW(module_, 1, buffer, 3), 2);
+  EXPECT_EQ(std::u16string(buffer), u"He");
+  WCHAR one[1] = {u'#'};
+  EXPECT_EQ(LoadStringW(module_, 1, one, 1), 0);
+  EXPECT_EQ(one[0], 0);
+}
+
+TEST_F(ResourceTest, LoadStringRejectsBadArguments) {
+  WCHAR buffer[8];
+  int not_a_module = 0;
+  HMODULE no_resources = LoadLibraryW(ctl::InstallModule("modtest_noentry", kSystem32).c_str());
+  ASSERT_NE(no_resources, nullptr);
+  struct Case {
+    const char* what;
+    HMODULE module;
+    LPWSTR buffer;
+    int size;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"null buffer", module_, nullptr, 8, ERROR_INVALID_PARAMETER},
+      {"negative size", module_, buffer, -1, ERROR_INVALID_PARAMETER},
+      {"unknown module", reinterpret_cast<HMODULE>(&not_a_module), buffer, 8, ERROR_INVALID_HANDLE},
+      {"null module", nullptr, buffer, 8, ERROR_INVALID_HANDLE},
+      {"module without resources", no_resources, buffer, 8, ERROR_RESOURCE_DATA_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(LoadStringW(c.module, 1, c.buffer, c.size), 0);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_TRUE(FreeLibrary(no_resources));
+}
+
+TEST_F(ResourceTest, FindResourceByNumberAndByName) {
+  const std::vector<BYTE> glyphs{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const std::vector<BYTE> from_file{'b', 'i', 'n', 'a', 'r', 'y', ' ', 'd', 'a', 't', 'a', '\n', 0, 1, 2};
+  struct Case {
+    const char* what;
+    LPCWSTR type;
+    LPCWSTR name;
+    std::vector<BYTE> bytes;
+  };
+  const Case cases[] = {
+      {"numbers", MAKEINTRESOURCE(260), MAKEINTRESOURCE(6), glyphs},
+      {"numbers written as #text", u"#260", u"#6", glyphs},
+      {"data from a file", RT_RCDATA, MAKEINTRESOURCE(7), from_file},
+      {"name, other case", RT_RCDATA, u"Config", {'c', 'o', 'n', 'f', 'i', 'g'}},
+      {"named type", u"presets", MAKEINTRESOURCE(3), {0xff, 0xfe}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Bytes(c.type, c.name), c.bytes);
+  }
+  // A string table block is a resource like any other.
+  HRSRC block = FindResourceW(module_, MAKEINTRESOURCE(1), RT_STRING);
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(SizeofResource(module_, block), 16u * 2 + 2 * (5 + 26 + 14));
+}
+
+TEST_F(ResourceTest, FindResourceFailuresAnswerTheWindowsError) {
+  int not_a_module = 0;
+  struct Case {
+    const char* what;
+    HMODULE module;
+    LPCWSTR type;
+    LPCWSTR name;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"missing type", module_, RT_BITMAP, MAKEINTRESOURCE(6), ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"missing number", module_, MAKEINTRESOURCE(260), MAKEINTRESOURCE(7), ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"missing name", module_, RT_RCDATA, u"CONFIGS", ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"null type", module_, nullptr, MAKEINTRESOURCE(6), ERROR_INVALID_PARAMETER},
+      {"null name", module_, RT_RCDATA, nullptr, ERROR_INVALID_PARAMETER},
+      {"unknown module", reinterpret_cast<HMODULE>(&not_a_module), RT_RCDATA, MAKEINTRESOURCE(7),
+       ERROR_INVALID_HANDLE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(FindResourceExW(c.module, c.type, c.name, 0), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+}
+
+TEST_F(ResourceTest, ResourceHandlesAreCheckedAgainstTheModule) {
+  HRSRC found = FindResourceW(module_, MAKEINTRESOURCE(6), MAKEINTRESOURCE(260));
+  ASSERT_NE(found, nullptr);
+  HMODULE other = LoadLibraryExW(ctl::InstallModule("modtest_data", kSystem32).c_str(), nullptr, 0);
+  ASSERT_NE(other, nullptr);
+  int not_a_resource = 0;
+  struct Case {
+    const char* what;
+    HMODULE module;
+    HRSRC resource;
+  };
+  const Case cases[] = {
+      {"null resource", module_, nullptr},
+      {"stray pointer", module_, reinterpret_cast<HRSRC>(&not_a_resource)},
+      {"resource of another module", other, found},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetLastError(0);
+    EXPECT_EQ(SizeofResource(c.module, c.resource), 0u);
+    EXPECT_EQ(LoadResource(c.module, c.resource), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
+  EXPECT_EQ(LockResource(nullptr), nullptr);
+  EXPECT_FALSE(FreeResource(LoadResource(module_, found)));
+  EXPECT_TRUE(FreeLibrary(other));
+}
+
+TEST_F(ResourceTest, EnumResourceNamesListsOneType) {
+  std::vector<std::u16string> names;
+  auto collect = [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR param) -> BOOL {
+    auto* out = reinterpret_cast<std::vector<std::u16string>*>(param);
+    auto id = static_cast<char16_t>(u'0' + reinterpret_cast<ULONG_PTR>(name));
+    out->push_back(IS_INTRESOURCE(name) ? u"#" + std::u16string(1, id) : std::u16string(name));
+    return TRUE;
+  };
+  EXPECT_TRUE(EnumResourceNamesW(module_, RT_RCDATA, collect, reinterpret_cast<LONG_PTR>(&names)));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"#7", u"CONFIG"}));
+
+  auto stop = [](HMODULE, LPCWSTR, LPWSTR, LONG_PTR) -> BOOL { return FALSE; };
+  EXPECT_FALSE(EnumResourceNamesW(module_, RT_RCDATA, stop, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_ENUM_USER_STOP));
+  EXPECT_FALSE(EnumResourceNamesW(module_, RT_BITMAP, collect, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+  EXPECT_FALSE(EnumResourceNamesW(module_, RT_RCDATA, nullptr, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace
