@@ -152,7 +152,7 @@ bool out_IsOwnTempFileName(LPCWSTR path) {
     return false;
   }
   for (const WCHAR* c = name; c < name + nameLength; ++c) {
-    if (*c == u':' || *c == u'.' && c + 4 != name + nameLength) {
+    if (*c == u':' || (*c == u'.' && c + 4 != name + nameLength)) {
       return false;  // no drive, no second dot: nothing that could climb elsewhere
     }
   }
