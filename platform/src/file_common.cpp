@@ -98,6 +98,19 @@ DWORD AttributesOf(const struct stat& st) {
   return attributes;
 }
 
+WIN32_FILE_ATTRIBUTE_DATA AttributeDataOf(const struct stat& st) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  data.dwFileAttributes = AttributesOf(st);
+  // The host keeps no creation time; the last change stands in for it.
+  data.ftCreationTime = FileTimeFromHost(st.st_mtim);
+  data.ftLastAccessTime = FileTimeFromHost(st.st_atim);
+  data.ftLastWriteTime = FileTimeFromHost(st.st_mtim);
+  auto size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+  data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data.nFileSizeLow = static_cast<DWORD>(size);
+  return data;
+}
+
 DWORD CopyPathOut(std::u16string_view text, WCHAR* buffer, DWORD size) {
   if (buffer == nullptr || size <= text.size()) {
     return static_cast<DWORD>(text.size() + 1);

@@ -3,6 +3,7 @@
 #include "state.h"
 #include "utf.h"
 
+#include <platform/control.h>
 #include <platform/win/errors.h>
 #include <platform/win/file.h>
 

@@ -5,6 +5,7 @@
 
 #include "handles.h"
 
+#include <platform/win/file.h>
 #include <platform/win/types.h>
 
 #include <sys/stat.h>
@@ -107,6 +108,8 @@ struct timespec HostTimeFromFileTime(const FILETIME& ft);
 
 // FILE_ATTRIBUTE_* of a host file.
 DWORD AttributesOf(const struct stat& st);
+// Attributes, times and size of a host file (folders have size 0).
+WIN32_FILE_ATTRIBUTE_DATA AttributeDataOf(const struct stat& st);
 
 // Copies a string into a caller's buffer with the convention of the folder
 // functions: the length without the NUL when it fits, else the size needed

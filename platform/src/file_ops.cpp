@@ -92,7 +92,7 @@ DWORD CopyContent(int from, int to) {
 DWORD CopyHostFile(const fs::path& from, const fs::path& to, bool fail_if_exists) {
   bool existed = false;
   DWORD error = ERROR_SUCCESS;
-  auto source = OpenHostFile(from, {kShareRead, kShareRead | kShareDelete, OPEN_EXISTING, 0}, &existed, &error);
+  auto source = OpenHostFile(from, {kShareRead, kShareAll, OPEN_EXISTING, 0}, &existed, &error);
   if (source == nullptr) {
     return error;
   }
@@ -163,13 +163,7 @@ bool FillAttributeData(const fs::path& host, WIN32_FILE_ATTRIBUTE_DATA* data, DW
     *error = ErrorFromErrno(errno, host);
     return false;
   }
-  data->dwFileAttributes = AttributesOf(st);
-  data->ftCreationTime = FileTimeFromHost(st.st_mtim);
-  data->ftLastAccessTime = FileTimeFromHost(st.st_atim);
-  data->ftLastWriteTime = FileTimeFromHost(st.st_mtim);
-  auto size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
-  data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
-  data->nFileSizeLow = static_cast<DWORD>(size);
+  *data = AttributeDataOf(st);
   return true;
 }
 

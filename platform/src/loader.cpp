@@ -2,7 +2,6 @@
 
 #include "paths.h"
 #include "state.h"
-#include "utf.h"
 
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
@@ -53,6 +52,9 @@ std::u16string_view BaseName(std::u16string_view path) {
 }
 
 bool IsFullPath(std::u16string_view name) {
+  if (name.starts_with(u"\\\\?\\")) {
+    name.remove_prefix(4);
+  }
   return name.size() >= 3 && name[1] == u':' && (name[2] == u'\\' || name[2] == u'/') &&
          ((name[0] >= u'A' && name[0] <= u'Z') || (name[0] >= u'a' && name[0] <= u'z'));
 }
@@ -94,7 +96,7 @@ std::optional<Resolved> Resolve(std::u16string_view name) {
     return ResolveIn(file);
   }
   if (file.find(u'\\') != std::u16string::npos) {
-    return std::nullopt;  // there is no current directory for relative paths
+    return std::nullopt;  // drivers name modules by full path or bare name only
   }
   std::vector<std::u16string> folders{u"C:\\Windows\\System32"};
   folders.insert(folders.end(), g_search_folders.begin(), g_search_folders.end());
@@ -200,16 +202,22 @@ void Unload(LoadedModule* module) {
   }
 }
 
-// Reads the module's resources when it has any; false with the error when
-// they are damaged.
-bool ReadResources(LoadedModule& module, DWORD* error) {
-  std::filesystem::path rsrc_file = ResourceFileOf(module.host_path);
+// A record for a module file with one reference and its resources read;
+// null with the error when they are damaged.
+std::unique_ptr<LoadedModule> NewModule(const Resolved& file, DWORD* error) {
+  auto module = std::make_unique<LoadedModule>();
+  module->windows_path = file.windows_path;
+  module->host_path = file.host_path;
+  module->refs = 1;
+  std::filesystem::path rsrc_file = ResourceFileOf(file.host_path);
   std::error_code ec;
-  if (!std::filesystem::exists(rsrc_file, ec)) {
-    return true;
+  if (std::filesystem::exists(rsrc_file, ec)) {
+    module->resources = ResourceImage::Load(rsrc_file, error);
+    if (module->resources == nullptr) {
+      return nullptr;
+    }
   }
-  module.resources = ResourceImage::Load(rsrc_file, error);
-  return module.resources != nullptr;
+  return module;
 }
 
 HMODULE LoadData(const Resolved& file, DWORD* error) {
@@ -222,11 +230,8 @@ HMODULE LoadData(const Resolved& file, DWORD* error) {
     ++loaded->refs;
     return loaded->Handle();
   }
-  auto module = std::make_unique<LoadedModule>();
-  module->windows_path = file.windows_path;
-  module->host_path = file.host_path;
-  module->refs = 1;
-  if (!ReadResources(*module, error)) {
+  auto module = NewModule(file, error);
+  if (module == nullptr) {
     return nullptr;
   }
   g_modules.push_back(std::move(module));
@@ -243,12 +248,9 @@ HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
     }
     return loaded->Handle();
   }
-  auto module = std::make_unique<LoadedModule>();
-  module->windows_path = file.windows_path;
-  module->host_path = file.host_path;
-  module->refs = 1;
   // Damaged resources fail the load before any code of the module runs.
-  if (!ReadResources(*module, error)) {
+  auto module = NewModule(file, error);
+  if (module == nullptr) {
     return nullptr;
   }
   module->dl = dlopen(file.host_path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -368,12 +370,20 @@ void* ModuleExport(HMODULE handle, const char* name, DWORD* error) {
 HMODULE FindLoadedModule(std::u16string_view name) {
   std::lock_guard lock(g_lock);
   std::u16string file = WithDefaultExtension(name);
-  bool by_path = IsFullPath(file);
+  // A path names the file however it is spelt; a bare name matches the
+  // file name of a loaded module.
+  std::optional<std::filesystem::path> host;
+  if (IsFullPath(file)) {
+    host = MapPath(file);
+    if (!host) {
+      return nullptr;
+    }
+  }
   for (auto& m : g_modules) {
     if (m->stale || m->IsData()) {
       continue;
     }
-    if (by_path ? SameNameNoCase(m->windows_path, file) : SameNameNoCase(BaseName(m->windows_path), file)) {
+    if (host ? SameFile(m->host_path, *host) : SameNameNoCase(BaseName(m->windows_path), file)) {
       return m->Handle();
     }
   }

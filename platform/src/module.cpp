@@ -1,7 +1,7 @@
 // The module functions: argument checks and the system's answers around the
 // table of loaded modules.
+#include "file_ansi.h"
 #include "loader.h"
-#include "utf.h"
 
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
@@ -27,6 +27,13 @@ T Fail(DWORD error, T answer) {
 }  // namespace
 
 HMODULE WINAPI LoadLibraryW(LPCWSTR file_name) { return LoadLibraryExW(file_name, nullptr, 0); }
+
+HMODULE WINAPI LoadLibraryA(LPCSTR file_name) {
+  if (file_name == nullptr) {
+    return Fail<HMODULE>(ERROR_INVALID_PARAMETER, nullptr);
+  }
+  return LoadLibraryW(plat::AnsiToWide(file_name).c_str());
+}
 
 HMODULE WINAPI LoadLibraryExW(LPCWSTR file_name, HANDLE file, DWORD flags) {
   if (file_name == nullptr || file != nullptr || (flags & ~kKnownLoadFlags) != 0) {

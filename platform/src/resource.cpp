@@ -1,4 +1,5 @@
 // The resource functions over the resources of loaded modules.
+#include "file_ansi.h"
 #include "loader.h"
 #include "resource_image.h"
 
@@ -6,6 +7,7 @@
 #include <platform/win/resource.h>
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -63,6 +65,28 @@ int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size) {
   }
   buffer[copied] = 0;
   return static_cast<int>(copied);
+}
+
+int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size) {
+  if (buffer == nullptr || size <= 0) {
+    return Fail<int>(ERROR_INVALID_PARAMETER, 0);
+  }
+  const WCHAR* text = nullptr;
+  int length = LoadStringW(instance, id, reinterpret_cast<LPWSTR>(&text), 0);
+  // Converted a character at a time so that a cut never splits one.
+  std::string out;
+  for (int i = 0; i < length;) {
+    int units = (i + 1 < length && text[i] >= 0xD800 && text[i] <= 0xDBFF) ? 2 : 1;
+    std::string next = plat::WideToAnsi(std::u16string_view(text + i, static_cast<size_t>(units)));
+    if (out.size() + next.size() > static_cast<size_t>(size) - 1) {
+      break;
+    }
+    out += next;
+    i += units;
+  }
+  std::copy(out.begin(), out.end(), buffer);
+  buffer[out.size()] = '\0';
+  return static_cast<int>(out.size());
 }
 
 HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {

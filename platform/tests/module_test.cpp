@@ -82,8 +82,19 @@ TEST_F(ModuleTest, LoadsByFullPathAndByBareName) {
     EXPECT_EQ(FileName(module), installed);
     EXPECT_EQ(GetModuleHandleW(u"modtest.dll"), module);
     EXPECT_EQ(GetModuleHandleW(installed.c_str()), module);
+    EXPECT_EQ(GetModuleHandleW(std::u16string(c.load_as).c_str()), module);
     EXPECT_TRUE(FreeLibrary(module));
   }
+}
+
+TEST_F(ModuleTest, LoadLibraryATakesAnAnsiName) {
+  std::u16string path = Install("modtest", u"C:\\Programme\\Gr\u00fc\u00dfe");
+  HMODULE module = LoadLibraryA("C:\\Programme\\Gr\xfc\xdf" "e\\modtest.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_EQ(FileName(module), path);
+  EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST_F(ModuleTest, InstallsUnderTheGivenFileName) {

@@ -4,6 +4,7 @@
 #include "platform_test.h"
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,19 @@ TEST_F(ResourceTest, LoadStringCutsToTheBuffer) {
   WCHAR one[1] = {u'#'};
   EXPECT_EQ(LoadStringW(module_, 1, one, 1), 0);
   EXPECT_EQ(one[0], 0);
+}
+
+TEST_F(ResourceTest, LoadStringAConvertsToTheAnsiCodePage) {
+  char buffer[64];
+  EXPECT_EQ(LoadStringA(module_, 2, buffer, 64), 26);
+  EXPECT_EQ(std::string(buffer), "Gr\xfc\xdf" "e, \"quoted\"\tand tabbed");
+  EXPECT_EQ(LoadStringA(module_, 2, buffer, 4), 3);
+  EXPECT_EQ(std::string(buffer), "Gr\xfc");
+  EXPECT_EQ(LoadStringA(module_, 4, buffer, 64), 0);
+  EXPECT_EQ(buffer[0], '\0');
+  EXPECT_EQ(LoadStringA(module_, 1, buffer, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(LoadStringA(module_, 1, nullptr, 8), 0);
 }
 
 TEST_F(ResourceTest, LoadStringRejectsBadArguments) {
@@ -210,6 +224,123 @@ TEST_F(ResourceTest, EnumResourceNamesListsOneType) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
   EXPECT_FALSE(EnumResourceNamesW(module_, RT_RCDATA, nullptr, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<BYTE> ReadFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& file, const std::vector<BYTE>& bytes) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+DWORD Get32(const std::vector<BYTE>& b, size_t at) {
+  return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) | (static_cast<DWORD>(b.at(at + 3)) << 24);
+}
+
+void Put16(std::vector<BYTE>& b, size_t at, WORD value) {
+  b.at(at) = static_cast<BYTE>(value);
+  b.at(at + 1) = static_cast<BYTE>(value >> 8);
+}
+
+void Put32(std::vector<BYTE>& b, size_t at, DWORD value) {
+  Put16(b, at, static_cast<WORD>(value));
+  Put16(b, at + 2, static_cast<WORD>(value >> 16));
+}
+
+// Where things are in a compiled resource file (see tools/rescomp/README.md).
+struct Layout {
+  explicit Layout(const std::vector<BYTE>& b)
+      : count(Get32(b, 8)), table(Get32(b, 12)), pool(Get32(b, 16)), pool_size(Get32(b, 20)) {}
+  size_t Entry(size_t i) const { return table + 16 * i; }
+  DWORD count, table, pool, pool_size;
+};
+
+using DamagedResourceTest = vorn::testing::PlatformTest;
+
+TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
+  const std::vector<BYTE> good = ReadFile(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
+  ASSERT_GT(good.size(), 64u);
+  const Layout at(good);
+  // The first named entry: the test script has one named type and one name.
+  size_t named = 0;
+  while (named < at.count && (Get32(good, at.Entry(named) + 4) & 0x80000000u) == 0) {
+    ++named;
+  }
+  ASSERT_LT(named, at.count);
+
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<BYTE>&)> damage;
+  };
+  const Case cases[] = {
+      {"empty file", [](auto& b) { b.clear(); }},
+      {"header cut short", [](auto& b) { b.resize(20); }},
+      {"wrong magic", [](auto& b) { b[3] = 'X'; }},
+      {"unknown version", [](auto& b) { Put16(b, 4, 2); }},
+      {"wrong header size", [](auto& b) { Put16(b, 6, 16); }},
+      {"entry table cut short", [&](auto& b) { b.resize(at.Entry(at.count - 1) + 8); }},
+      {"entry count past the end", [](auto& b) { Put32(b, 8, 0xFFFFFFFFu); }},
+      {"entry table past the end", [](auto& b) { Put32(b, 12, static_cast<DWORD>(b.size())); }},
+      {"name pool past the end", [](auto& b) { Put32(b, 20, 0xFFFFFFF0u); }},
+      {"data past the end", [&](auto& b) { Put32(b, at.Entry(0) + 12, 0xFFFFFFFFu); }},
+      {"data offset past the end", [&](auto& b) { Put32(b, at.Entry(0) + 8, 0xFFFFFFF8u); }},
+      {"data offset misaligned", [&](auto& b) { Put32(b, at.Entry(0) + 8, Get32(b, at.Entry(0) + 8) + 2); }},
+      {"id above 16 bits", [&](auto& b) { Put32(b, at.Entry(0), 0x10000u); }},
+      {"name outside the pool", [&](auto& b) { Put32(b, at.Entry(named) + 4, 0x80000000u | at.pool_size); }},
+      {"name running out of the pool",
+       [&](auto& b) { Put16(b, at.pool + (Get32(b, at.Entry(named) + 4) & 0xFFFF), 0xFFFF); }},
+      {"empty name", [&](auto& b) { Put16(b, at.pool + (Get32(b, at.Entry(named) + 4) & 0xFFFF), 0); }},
+      {"NUL in a name", [&](auto& b) { Put16(b, at.pool + (Get32(b, at.Entry(named) + 4) & 0xFFFF) + 2, 0); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> bytes = good;
+    c.damage(bytes);
+    std::string file = "bad" + std::to_string(++n) + ".xrs";
+    WriteFile(Root() / "c/Res" / file, bytes);
+    std::u16string path = u"C:\\Res\\" + std::u16string(file.begin(), file.end());
+    SetLastError(0);
+    EXPECT_EQ(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+  }
+
+  // Beside a code module, damaged resources fail the load before any of
+  // its code runs.
+  std::u16string code = ctl::InstallModule("modtest", u"C:\\Windows\\System32");
+  ASSERT_FALSE(code.empty());
+  std::vector<BYTE> bytes = good;
+  Put32(bytes, at.Entry(0) + 12, 0xFFFFFFFFu);
+  WriteFile(Root() / "c/Windows/System32/modtest.rsrc", bytes);
+  EXPECT_EQ(LoadLibraryW(code.c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+  EXPECT_FALSE(std::filesystem::exists(Root() / "modtest.log"));
+}
+
+TEST_F(DamagedResourceTest, DamagedStringBlockAnswersMissing) {
+  std::vector<BYTE> bytes = ReadFile(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
+  const Layout at(bytes);
+  // Entries are sorted, so string block 1 (type 6, name 1) is the first.
+  ASSERT_EQ(Get32(bytes, at.Entry(0)), 6u);
+  ASSERT_EQ(Get32(bytes, at.Entry(0) + 4), 1u);
+  const size_t block = Get32(bytes, at.Entry(0) + 8);
+  Put16(bytes, block + 2, 0x7FFF);  // string 1 claims more than the block holds
+  WriteFile(Root() / "c/Res/strings.xrs", bytes);
+  HMODULE module = LoadLibraryW(u"C:\\Res\\strings.xrs");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  WCHAR buffer[32];
+  EXPECT_EQ(LoadStringW(module, 1, buffer, 32), 0);
+  EXPECT_EQ(LoadStringW(module, 3, buffer, 32), 0);  // behind it in the same block
+  EXPECT_EQ(LoadStringW(module, 17, buffer, 32), 12);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace ctl {
 struct MessageBoxCall {
   HWND owner;
   std::u16string text;     // the A form's text converted from the ANSI page
-  std::u16string caption;  // empty for a null caption
+  std::u16string caption;  // "Error" for a null caption, as Windows titles it
   UINT type;
   int answer;
 };

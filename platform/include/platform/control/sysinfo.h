@@ -29,8 +29,8 @@ VORN_API void SetSleepSimulated(bool simulated);
 // Milliseconds asked of Sleep since the last reset.
 VORN_API ULONGLONG SleptMilliseconds();
 
-// User and computer names. Defaults: "User" and "VORN-PC". An empty user
-// name makes GetUserName fail with ERROR_NOT_FOUND.
+// User and computer names. Defaults: "User" and "VORN-PC". An empty name
+// makes GetUserName (GetComputerName) fail with ERROR_NOT_FOUND.
 VORN_API void SetUserName(const std::u16string& name);
 VORN_API void SetComputerName(const std::u16string& name);
 

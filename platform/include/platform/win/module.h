@@ -11,6 +11,8 @@ extern "C" {
 // handle; a second load of the same file only adds a reference. Null with the
 // Windows error when the module is missing, unusable or its entry point fails.
 VORN_API HMODULE WINAPI LoadLibraryW(LPCWSTR file_name);
+// The same with the name in the ANSI code page.
+VORN_API HMODULE WINAPI LoadLibraryA(LPCSTR file_name);
 
 // LoadLibraryW with flags: LOAD_LIBRARY_AS_DATAFILE maps only the module's
 // resources and runs none of its code; DONT_RESOLVE_DLL_REFERENCES skips the

@@ -35,6 +35,9 @@ extern "C" {
 // size 0, stores into *(LPCWSTR*)buffer a read-only pointer to the text in
 // the module (not NUL-terminated) and answers its length.
 VORN_API int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int size);
+// The same text in the ANSI code page: at most size - 1 bytes (never half a
+// double-byte character) and a NUL; answers the bytes copied. No size-0 form.
+VORN_API int WINAPI LoadStringA(HINSTANCE instance, UINT id, LPSTR buffer, int size);
 
 // Finds a resource by name and type (each a MAKEINTRESOURCEW number or a
 // name, compared ignoring case); null with ERROR_RESOURCE_TYPE_NOT_FOUND or

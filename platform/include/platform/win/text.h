@@ -55,7 +55,7 @@ VORN_API int _wtoi(const WCHAR* text);
 VORN_API LONG _wtol(const WCHAR* text);
 
 // Formatters with the wsprintf conventions: %s is text of the function's own
-// width, %S (and %hs/%ls) the other; %c %C %d %i %u %x %X %p %% with the h
+// width, %S (and %hs/%ls) the other; %c %C %d %i %u %x %X %% with the h
 // and l prefixes (l is 32-bit), flags - 0 #, width and precision. At most
 // 1024 characters are written including the NUL. Answer the characters
 // written without the NUL; 0 with ERROR_INVALID_PARAMETER for a null target

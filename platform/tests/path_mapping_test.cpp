@@ -1,0 +1,94 @@
+#include <platform/control.h>
+
+#include "platform_test.h"
+
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using PathMappingTest = vorn::testing::PlatformTest;
+
+TEST_F(PathMappingTest, MapsDrivesSeparatorsDotsAndCase) {
+  fs::create_directories(Root() / "c" / "Program Files" / "Vorn");
+  struct Case {
+    const char* name;
+    std::u16string path;
+    const char* host;  // under the root
+  };
+  const Case cases[] = {
+      {"backslashes", u"C:\\a\\b.txt", "c/a/b.txt"},
+      {"forward slashes, small drive", u"c:/a/b.txt", "c/a/b.txt"},
+      {"doubled separators", u"C:\\\\a//b.txt", "c/a/b.txt"},
+      {"other drive", u"D:\\x", "d/x"},
+      {"dot and dot-dot", u"C:\\a\\.\\b\\..\\c", "c/a/c"},
+      {"dot-dot stays on the drive", u"C:\\..\\..\\x", "c/x"},
+      {"dot-dot back to the top", u"C:\\a\\..\\..\\..\\d\\x", "c/d/x"},
+      {"existing names without regard to case", u"c:\\PROGRAM FILES\\vorn\\New.TXT",
+       "c/Program Files/Vorn/New.TXT"},
+      {"trailing dots and blanks dropped", u"C:\\name. .", "c/name"},
+      {"drive top", u"C:\\", "c"},
+      {"long-path prefix", u"\\\\?\\C:\\a", "c/a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ctl::HostPath(c.path), Root() / c.host);
+  }
+}
+
+TEST_F(PathMappingTest, UnmappablePathsFailWithTheWindowsError) {
+  std::u16string long_path = u"C:\\" + std::u16string(MAX_PATH, u'a');
+  std::u16string long_name = u"\\\\?\\C:\\" + std::u16string(256, u'a');
+  std::u16string long_but_prefixed = u"\\\\?\\C:\\" + std::u16string(200, u'a') + u"\\" + std::u16string(200, u'b');
+  struct Case {
+    const char* name;
+    std::u16string path;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"network path", u"\\\\server\\share\\x", ERROR_BAD_NETPATH},
+      {"relative", u"folder\\x", ERROR_PATH_NOT_FOUND},
+      {"drive-relative", u"C:x", ERROR_PATH_NOT_FOUND},
+      {"current-drive root", u"\\x", ERROR_PATH_NOT_FOUND},
+      {"empty", u"", ERROR_PATH_NOT_FOUND},
+      {"not a drive letter", u"1:\\x", ERROR_INVALID_NAME},
+      {"invalid character", u"C:\\a<b", ERROR_INVALID_NAME},
+      {"wildcard", u"C:\\a*", ERROR_INVALID_NAME},
+      {"colon in a name", u"C:\\a\\b:c", ERROR_INVALID_NAME},
+      {"control character", u"C:\\a\tb", ERROR_INVALID_NAME},
+      {"path too long", long_path, ERROR_FILENAME_EXCED_RANGE},
+      {"name too long", long_name, ERROR_FILENAME_EXCED_RANGE},
+      {"long path with the prefix", long_but_prefixed, ERROR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GetFileAttributesW(c.path.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), c.error);
+    HANDLE file = CreateFileW(c.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_TRUE(ctl::HostPath(u"\\\\server\\share").empty());
+  EXPECT_FALSE(ctl::HostPath(long_but_prefixed).empty());
+}
+
+TEST_F(PathMappingTest, NewNamesKeepTheirCase) {
+  ASSERT_TRUE(CreateDirectoryW(u"C:\\MixedCase", nullptr));
+  HANDLE file = CreateFileW(u"c:\\mixedcase\\ReadMe.Txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_TRUE(fs::exists(Root() / "c" / "MixedCase" / "ReadMe.Txt"));
+  EXPECT_NE(GetFileAttributesW(u"C:\\MIXEDCASE\\README.TXT"), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(PathMappingTest, HostPathsMapBack) {
+  EXPECT_EQ(ctl::WindowsPath(Root() / "c" / "Windows" / "x.ini"), u"C:\\Windows\\x.ini");
+  EXPECT_EQ(ctl::WindowsPath(Root() / "d"), u"D:\\");
+  EXPECT_EQ(ctl::WindowsPath(Root() / "c" / ".." / "d" / "y"), u"D:\\y");
+  EXPECT_EQ(ctl::WindowsPath(Root()), u"");
+  EXPECT_EQ(ctl::WindowsPath(Root() / ".share"), u"");
+  EXPECT_EQ(ctl::WindowsPath(Root().parent_path()), u"");
+}
+
+}  // namespace

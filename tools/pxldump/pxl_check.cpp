@@ -1,0 +1,449 @@
+// Structure checks of a token list: attribute types, required attributes,
+// embedded data, sessions, pages, graphics-state nesting and the blocks of
+// images, patterns, fonts, characters, scans and streams.
+#include "pxl_raster.h"
+#include "pxl_reader.h"
+#include "pxl_tables.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <set>
+
+namespace pxl {
+namespace {
+
+struct Requirement {
+  std::uint8_t op;
+  std::initializer_list<std::uint16_t> all;    // each must be present
+  std::initializer_list<std::uint16_t> oneOf;  // exactly one must be present
+};
+
+using namespace attr;
+
+const Requirement kRequirements[] = {
+    {op::BeginSession, {UnitsPerMeasure, Measure}, {}},
+    {op::OpenDataSource, {SourceType, DataOrg}, {}},
+    {op::BeginPage, {Orientation}, {MediaSize, CustomMediaSize}},
+    {op::SetColorSpace, {ColorSpace}, {}},
+    {0x63 /* SetBrushSource */, {}, {RGBColor, GrayLevel, NullBrush, PatternSelectID}},
+    {0x79 /* SetPenSource */, {}, {RGBColor, GrayLevel, NullPen, PatternSelectID}},
+    {op::BeginImage, {ColorMapping, ColorDepth, SourceWidth, SourceHeight, DestinationSize}, {}},
+    {op::ReadImage, {StartLine, BlockHeight, CompressMode}, {}},
+    {op::BeginRastPattern,
+     {ColorMapping, ColorDepth, SourceWidth, SourceHeight, DestinationSize, PatternDefineID,
+      PatternPersistence},
+     {}},
+    {op::ReadRastPattern, {StartLine, BlockHeight, CompressMode}, {}},
+    {0x68 /* SetClipRectangle */, {ClipRegion, BoundingBox}, {}},
+    {0x62 /* SetClipReplace */, {ClipRegion}, {}},
+    {0x7F /* SetClipMode */, {ClipMode}, {}},
+    {0x98 /* Ellipse */, {BoundingBox}, {}},
+    {0x99 /* EllipsePath */, {BoundingBox}, {}},
+    {0xA0 /* Rectangle */, {BoundingBox}, {}},
+    {0xA1 /* RectanglePath */, {BoundingBox}, {}},
+    {0x6B /* SetCursor */, {Point}, {}},
+    {0x75 /* SetPageOrigin */, {PageOrigin}, {}},
+    {0x76 /* SetPageRotation */, {PageAngle}, {}},
+    {0x77 /* SetPageScale */, {PageScale}, {}},
+    {0x6E /* SetFillMode */, {FillMode}, {}},
+    {0x71 /* SetLineCap */, {LineCapStyle}, {}},
+    {0x72 /* SetLineJoin */, {LineJoinStyle}, {}},
+    {0x73 /* SetMiterLimit */, {MiterLength}, {}},
+    {0x70 /* SetLineDash */, {}, {LineDashStyle, SolidLine}},
+    {0x7A /* SetPenWidth */, {PenWidth}, {}},
+    {0x7B /* SetROP */, {ROP3}, {}},
+    {0x78 /* SetPatternTxMode */, {TxMode}, {}},
+    {0x7C /* SetSourceTxMode */, {TxMode}, {}},
+    {0x6F /* SetFont */, {FontName, CharSize, SymbolSet}, {}},
+    {0x64 /* SetCharAngle */, {CharAngle}, {}},
+    {0x65 /* SetCharScale */, {CharScale}, {}},
+    {0x66 /* SetCharShear */, {CharShear}, {}},
+    {0x7D /* SetCharBoldValue */, {CharBoldValue}, {}},
+    {0x81 /* SetCharSubMode */, {CharSubModeArray}, {}},
+    {0x56 /* SetCharAttributes */, {WritingMode}, {}},
+    {op::Text, {TextData}, {}},
+    {op::TextPath, {TextData}, {}},
+    {op::BeginFontHeader, {FontName, FontFormat}, {}},
+    {op::ReadFontHeader, {FontHeaderLength}, {}},
+    {op::BeginChar, {FontName}, {}},
+    {op::ReadChar, {CharCode, CharDataSize}, {}},
+    {op::RemoveFont, {FontName}, {}},
+};
+
+// Operators allowed in a session outside a page.
+bool IsSessionLevel(std::uint8_t o) {
+  switch (o) {
+    case op::BeginSession: case op::EndSession: case op::OpenDataSource:
+    case op::CloseDataSource: case op::BeginPage: case op::EndPage: case op::Comment:
+    case op::BeginFontHeader: case op::ReadFontHeader: case op::EndFontHeader:
+    case op::BeginChar: case op::ReadChar: case op::EndChar: case op::RemoveFont:
+    case op::BeginStream: case op::ReadStream: case op::EndStream: case op::RemoveStream:
+    case op::PassThrough:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsPathWithPoints(std::uint8_t o) {
+  return o == op::LinePath || o == op::LineRelPath || o == op::BezierPath ||
+         o == op::BezierRelPath;
+}
+
+// A block operator pair: Begin, its reading operator(s), End.
+struct Block {
+  std::uint8_t begin, read, read2, end;
+};
+const Block kBlocks[] = {
+    {op::BeginImage, op::ReadImage, op::ReadImage, op::EndImage},
+    {op::BeginRastPattern, op::ReadRastPattern, op::ReadRastPattern, op::EndRastPattern},
+    {op::BeginFontHeader, op::ReadFontHeader, op::ReadFontHeader, op::EndFontHeader},
+    {op::BeginChar, op::ReadChar, op::ReadChar, op::EndChar},
+    {op::BeginScan, op::ScanLineRel, op::ScanLineRel, op::EndScan},
+    {op::BeginStream, op::ReadStream, op::ReadStream, op::EndStream},
+};
+
+const Block* BlockOf(std::uint8_t o) {
+  for (const Block& b : kBlocks) {
+    if (o == b.begin || o == b.read || o == b.read2 || o == b.end) return &b;
+  }
+  return nullptr;
+}
+
+// Geometry of the image or pattern whose blocks are being read.
+struct Raster {
+  std::size_t height = 0;
+  std::size_t rowBytes = 0;  // unpadded
+  bool known = false;
+};
+
+class Checker {
+ public:
+  Checker(const Job& job, std::span<const std::uint8_t> bytes) : job_(job), bytes_(bytes) {}
+
+  std::vector<Problem> Run() {
+    for (const Token& t : job_.tokens) {
+      at_ = t.offset;
+      switch (t.kind) {
+        case TokenKind::Uel:
+          if (phase_ == Phase::InSession) Report("UEL inside a PCL XL session" + Where());
+          phase_ = Phase::Pjl;
+          break;
+        case TokenKind::PjlLine:
+          if (phase_ == Phase::AfterSession) Report("PJL line without a UEL after EndSession");
+          break;
+        case TokenKind::StreamHeader: Header(t); break;
+        case TokenKind::Operator: Operator(t); break;
+      }
+    }
+    if (!sawHeader_ && job_.problems.empty()) Report("no PCL XL stream header");
+    if (phase_ == Phase::InSession && job_.problems.empty()) {
+      at_ = bytes_.size();
+      Report("stream ends inside the session" + Where());
+    }
+    std::vector<Problem> all = job_.problems;
+    all.insert(all.end(), problems_.begin(), problems_.end());
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Problem& a, const Problem& b) { return a.offset < b.offset; });
+    return all;
+  }
+
+ private:
+  enum class Phase { Pjl, BeforeSession, InSession, AfterSession };
+
+  void Report(std::string message) { problems_.push_back({at_, std::move(message)}); }
+
+  std::string Where() const {
+    std::string s;
+    if (inPage_) s += " (page " + std::to_string(pages_) + ")";
+    return s;
+  }
+
+  void Header(const Token& t) {
+    sawHeader_ = true;
+    if (phase_ == Phase::InSession) Report("stream header inside a session");
+    // ") HP-PCL XL;<class>;<revision>;<comment>"
+    unsigned cls = 0, rev = 0;
+    int used = 0;
+    if (std::sscanf(t.text.c_str(), ") HP-PCL XL;%u;%u;%n", &cls, &rev, &used) < 2 || used == 0) {
+      Report("stream header is not \") HP-PCL XL;<class>;<revision>;<comment>\"");
+    }
+    phase_ = Phase::BeforeSession;
+  }
+
+  static std::string Name(std::uint8_t o) {
+    const char* n = OperatorName(o);
+    return n ? n : "?";
+  }
+
+  void Attributes(const Token& t) {
+    std::set<std::uint16_t> seen;
+    for (const Attribute& a : t.attributes) {
+      const AttributeInfo* info = FindAttribute(a.id);
+      if (!info) {
+        Report(Name(t.op) + ": unknown attribute id " + std::to_string(a.id));
+        continue;
+      }
+      if (!seen.insert(a.id).second) {
+        Report(Name(t.op) + ": attribute " + info->name + " given twice");
+      }
+      if (!(info->legal & TypeBit(a.value.shape, a.value.elem))) {
+        Report(Name(t.op) + ": attribute " + info->name + " of type " +
+               TypeName(a.value.shape, a.value.elem));
+      }
+    }
+    for (const Requirement& r : kRequirements) {
+      if (r.op != t.op) continue;
+      for (std::uint16_t id : r.all) {
+        if (!t.Find(id)) Report(Name(t.op) + " without " + AttributeName(id));
+      }
+      if (r.oneOf.size()) {
+        int present = 0;
+        for (std::uint16_t id : r.oneOf) present += t.Find(id) != nullptr;
+        if (present != 1) Report(Name(t.op) + " needs exactly one of its source attributes");
+      }
+    }
+  }
+
+  // A scalar attribute as an integer; -1 when missing or not a scalar.
+  static long long Int(const Token& t, std::uint16_t id) {
+    const Attribute* a = t.Find(id);
+    if (!a || a->value.shape != Shape::Scalar || a->value.items.size() != 1) return -1;
+    return static_cast<long long>(a->value.items[0]);
+  }
+
+  std::span<const std::uint8_t> Data(const Token& t) const {
+    return bytes_.subspan(t.dataOffset, t.dataLength);
+  }
+
+  void ExpectLength(const Token& t, std::uint16_t id) {
+    long long n = Int(t, id);
+    if (n >= 0 && t.hasData && static_cast<unsigned long long>(n) != t.dataLength) {
+      Report(Name(t.op) + ": " + AttributeName(id) + " " + std::to_string(n) +
+             " but embedded data of " + std::to_string(t.dataLength) + " bytes");
+    }
+  }
+
+  // Embedded data: present exactly where the operator takes it, and of the
+  // length its attributes announce.
+  void EmbeddedData(const Token& t) {
+    bool wants = false;
+    switch (t.op) {
+      case op::ReadImage: case op::ReadRastPattern: case op::ReadChar: case op::ReadFontHeader:
+      case op::ReadStream: case op::PassThrough: case op::ScanLineRel:
+        wants = true;
+        break;
+      default:
+        wants = IsPathWithPoints(t.op) && t.Find(NumberOfPoints);
+    }
+    if (wants != t.hasData) {
+      Report(Name(t.op) + (wants ? " without its embedded data" : " followed by embedded data"));
+      return;
+    }
+    if (t.op == op::ReadChar) ExpectLength(t, CharDataSize);
+    if (t.op == op::ReadFontHeader) ExpectLength(t, FontHeaderLength);
+    if (t.op == op::ReadStream) ExpectLength(t, StreamDataLength);
+    if (IsPathWithPoints(t.op)) PathPoints(t);
+    if (t.op == op::ReadImage || t.op == op::ReadRastPattern) RasterBlock(t);
+  }
+
+  void PathPoints(const Token& t) {
+    bool bezier = t.op == op::BezierPath || t.op == op::BezierRelPath;
+    long long n = Int(t, NumberOfPoints);
+    if (n < 0) {
+      if (!t.Find(EndPoint)) Report(Name(t.op) + " without EndPoint or NumberOfPoints");
+      if (bezier && (!t.Find(ControlPoint1) || !t.Find(ControlPoint2))) {
+        Report(Name(t.op) + " without its control points");
+      }
+      return;
+    }
+    long long type = Int(t, PointType);
+    if (type < 0 || type > 3) {
+      Report(Name(t.op) + ": NumberOfPoints without a valid PointType");
+      return;
+    }
+    if (bezier && n % 3 != 0) Report(Name(t.op) + ": NumberOfPoints not a multiple of 3");
+    unsigned long long expected = static_cast<unsigned long long>(n) * (type < 2 ? 2 : 4);
+    if (expected != t.dataLength) {
+      Report(Name(t.op) + ": " + std::to_string(n) + " points need " + std::to_string(expected) +
+             " bytes, embedded data has " + std::to_string(t.dataLength));
+    }
+  }
+
+  static std::size_t Components(int colorSpace) { return colorSpace == 1 ? 1 : 3; }
+
+  void BeginRaster(const Token& t) {
+    raster_ = {};
+    long long width = Int(t, SourceWidth), height = Int(t, SourceHeight);
+    long long depth = Int(t, ColorDepth), mapping = Int(t, ColorMapping);
+    if (width < 0 || height < 0 || depth < 0 || depth > 2 || mapping < 0 || mapping > 1) return;
+    std::size_t bits = depth == 0 ? 1 : depth == 1 ? 4 : 8;
+    if (mapping == 0) bits *= Components(colorSpace_.back());
+    raster_.height = static_cast<std::size_t>(height);
+    raster_.rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
+    raster_.known = true;
+  }
+
+  void RasterBlock(const Token& t) {
+    if (!raster_.known) return;
+    long long start = Int(t, StartLine), rows = Int(t, BlockHeight), mode = Int(t, CompressMode);
+    if (start < 0 || rows < 0 || mode < 0) return;
+    if (static_cast<std::size_t>(start + rows) > raster_.height) {
+      Report(Name(t.op) + ": lines " + std::to_string(start) + ".." +
+             std::to_string(start + rows - 1) + " beyond the source height " +
+             std::to_string(raster_.height));
+    }
+    long long pad = Int(t, PadBytesMultiple);
+    if (pad < 0) pad = 4;
+    if (pad == 0) {
+      Report(Name(t.op) + ": PadBytesMultiple 0");
+      return;
+    }
+    std::size_t padded = (raster_.rowBytes + pad - 1) / pad * pad;
+    std::string wrong;
+    std::size_t n = static_cast<std::size_t>(rows);
+    switch (mode) {
+      case 0:
+        if (t.dataLength != n * padded) {
+          wrong = std::to_string(n) + " rows of " + std::to_string(padded) + " bytes need " +
+                  std::to_string(n * padded) + ", embedded data has " +
+                  std::to_string(t.dataLength);
+        }
+        break;
+      case 1: wrong = CheckRleBlock(Data(t), n, padded); break;
+      case 3: wrong = CheckDeltaRowBlock(Data(t), n, raster_.rowBytes); break;
+      default: break;  // JPEG data frames itself
+    }
+    if (!wrong.empty()) Report(Name(t.op) + ": " + wrong);
+  }
+
+  void Sequence(const Token& t) {
+    const std::uint8_t o = t.op;
+    if (phase_ != Phase::InSession) {
+      if (o == op::BeginSession && phase_ == Phase::BeforeSession) {
+        phase_ = Phase::InSession;
+      } else if (phase_ == Phase::AfterSession) {
+        Report(Name(o) + " after EndSession");
+      } else {
+        Report(Name(o) + " outside a session");
+      }
+      return;
+    }
+    if (o == op::BeginSession) {
+      Report("BeginSession inside a session");
+      return;
+    }
+    // Inside an open block only its own reading and ending operators.
+    if (openBlock_) {
+      if (o == openBlock_->read || o == openBlock_->read2) return;
+      if (o == openBlock_->end) {
+        openBlock_ = nullptr;
+        return;
+      }
+      Report(Name(o) + " inside an open " + Name(openBlock_->begin) + Where());
+      if (o != op::EndPage && o != op::EndSession) return;
+      openBlock_ = nullptr;
+    }
+    if (const Block* b = BlockOf(o)) {
+      if (o != b->begin) {
+        Report(Name(o) + " without " + Name(b->begin) + Where());
+        return;
+      }
+      openBlock_ = b;
+      if (o == op::BeginImage || o == op::BeginRastPattern) BeginRaster(t);
+    }
+    if (o != op::OpenDataSource && o != op::EndSession && o != op::Comment && !sourceOpen_) {
+      Report(Name(o) + " without an open data source");
+    }
+    if (!IsSessionLevel(o) && !inPage_) Report(Name(o) + " outside a page");
+    switch (o) {
+      case op::EndSession:
+        if (inPage_) Report("EndSession inside page " + std::to_string(pages_));
+        if (sourceOpen_) Report("EndSession while the data source is open");
+        phase_ = Phase::AfterSession;
+        break;
+      case op::OpenDataSource:
+        if (sourceOpen_) Report("OpenDataSource while the data source is open");
+        sourceOpen_ = true;
+        break;
+      case op::CloseDataSource:
+        if (inPage_) Report("CloseDataSource inside page " + std::to_string(pages_));
+        sourceOpen_ = false;
+        break;
+      case op::BeginPage:
+        if (inPage_) Report("BeginPage inside page " + std::to_string(pages_));
+        ++pages_;
+        inPage_ = true;
+        colorSpace_.assign(1, 1);
+        break;
+      case op::EndPage:
+        if (!inPage_) {
+          Report("EndPage without BeginPage");
+          break;
+        }
+        if (colorSpace_.size() > 1) {
+          Report(std::to_string(colorSpace_.size() - 1) + " PushGS without PopGS on page " +
+                 std::to_string(pages_));
+        }
+        inPage_ = false;
+        break;
+      case op::PushGS: colorSpace_.push_back(colorSpace_.back()); break;
+      case op::PopGS:
+        if (colorSpace_.size() == 1) {
+          Report("PopGS without PushGS" + Where());
+        } else {
+          colorSpace_.pop_back();
+        }
+        break;
+      case op::SetColorSpace: {
+        long long cs = Int(t, ColorSpace);
+        if (cs >= 0) colorSpace_.back() = static_cast<int>(cs);
+        break;
+      }
+      default: break;
+    }
+  }
+
+  void Operator(const Token& t) {
+    Attributes(t);
+    Sequence(t);
+    EmbeddedData(t);
+    if (t.op == op::Text || t.op == op::TextPath) {
+      const Attribute* text = t.Find(TextData);
+      for (std::uint16_t id : {XSpacingData, YSpacingData}) {
+        const Attribute* s = t.Find(id);
+        if (text && s && s->value.items.size() != text->value.items.size()) {
+          Report(Name(t.op) + ": " + AttributeName(id) + " has " +
+                 std::to_string(s->value.items.size()) + " entries for " +
+                 std::to_string(text->value.items.size()) + " characters");
+        }
+      }
+    }
+    const Attribute* rgb = t.Find(RGBColor);
+    if (rgb && rgb->value.items.size() != 3) Report(Name(t.op) + ": RGBColor of " +
+                                                    std::to_string(rgb->value.items.size()) +
+                                                    " components");
+  }
+
+  const Job& job_;
+  std::span<const std::uint8_t> bytes_;
+  std::vector<Problem> problems_;
+  std::size_t at_ = 0;
+  Phase phase_ = Phase::Pjl;
+  bool sawHeader_ = false;
+  bool sourceOpen_ = false;
+  bool inPage_ = false;
+  unsigned pages_ = 0;
+  const Block* openBlock_ = nullptr;
+  std::vector<int> colorSpace_ = {1};  // one entry per graphics state level
+  Raster raster_;
+};
+
+}  // namespace
+
+std::vector<Problem> CheckJob(const Job& job, std::span<const std::uint8_t> bytes) {
+  return Checker(job, bytes).Run();
+}
+
+}  // namespace pxl

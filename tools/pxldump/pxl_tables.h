@@ -1,0 +1,83 @@
+// Protocol tables of the PCL XL reader: operator and attribute names, the
+// legal data types of each attribute and the names of enumerated values.
+// Kept apart from the driver's own tables on purpose: the two are typed
+// separately from the protocol reference, so that a wrong value in one
+// shows up as a disagreement with the other.
+#pragma once
+
+#include "pxl_reader.h"
+
+#include <cstdint>
+#include <span>
+
+namespace pxl {
+
+// One bit per (shape, element) pair: bit shape * 8 + elem.
+using TypeMask = std::uint32_t;
+
+constexpr TypeMask TypeBit(Shape shape, Elem elem) {
+  return TypeMask{1} << (static_cast<unsigned>(shape) * 8 + static_cast<unsigned>(elem));
+}
+
+struct AttributeInfo {
+  std::uint16_t id;
+  const char* name;
+  TypeMask legal;
+};
+
+struct EnumName {
+  std::uint8_t value;
+  const char* name;
+};
+
+// The attribute's entry, or none for an id the protocol does not define.
+const AttributeInfo* FindAttribute(std::uint16_t id);
+
+// The names of the attribute's enumerated values; empty when it has none.
+std::span<const EnumName> EnumNames(std::uint16_t id);
+
+// Attribute ids the checker and the printer refer to by name.
+namespace attr {
+inline constexpr std::uint16_t PaletteDepth = 0x02, ColorSpace = 0x03, NullBrush = 0x04,
+                               NullPen = 0x05, PaletteData = 0x06, PatternSelectID = 0x08,
+                               GrayLevel = 0x09, RGBColor = 0x0B, MediaSize = 0x25,
+                               Orientation = 0x28, PageAngle = 0x29, PageOrigin = 0x2A,
+                               PageScale = 0x2B, ROP3 = 0x2C, TxMode = 0x2D,
+                               CustomMediaSize = 0x2F, CustomMediaSizeUnits = 0x30,
+                               BoundingBox = 0x42, EndPoint = 0x45, FillMode = 0x46,
+                               LineCapStyle = 0x47, LineJoinStyle = 0x48, MiterLength = 0x49,
+                               LineDashStyle = 0x4A, PenWidth = 0x4B, Point = 0x4C,
+                               NumberOfPoints = 0x4D, SolidLine = 0x4E, PointType = 0x50,
+                               ControlPoint1 = 0x51, ControlPoint2 = 0x52, ClipRegion = 0x53,
+                               ClipMode = 0x54, ColorDepth = 0x62, BlockHeight = 0x63,
+                               ColorMapping = 0x64, CompressMode = 0x65,
+                               DestinationSize = 0x67, PatternPersistence = 0x68,
+                               PatternDefineID = 0x69, SourceHeight = 0x6B, SourceWidth = 0x6C,
+                               StartLine = 0x6D, PadBytesMultiple = 0x6E, DataOrg = 0x82,
+                               Measure = 0x86, SourceType = 0x88, UnitsPerMeasure = 0x89,
+                               StreamDataLength = 0x8C, CharAngle = 0xA1, CharCode = 0xA2,
+                               CharDataSize = 0xA3, CharScale = 0xA4, CharShear = 0xA5,
+                               CharSize = 0xA6, FontHeaderLength = 0xA7, FontName = 0xA8,
+                               FontFormat = 0xA9, SymbolSet = 0xAA, TextData = 0xAB,
+                               CharSubModeArray = 0xAC, WritingMode = 0xAD,
+                               XSpacingData = 0xAF, YSpacingData = 0xB0, CharBoldValue = 0xB1;
+}  // namespace attr
+
+// Operator tags the checker refers to by name.
+namespace op {
+inline constexpr std::uint8_t BeginSession = 0x41, EndSession = 0x42, BeginPage = 0x43,
+                              EndPage = 0x44, Comment = 0x47, OpenDataSource = 0x48,
+                              CloseDataSource = 0x49, BeginFontHeader = 0x4F,
+                              ReadFontHeader = 0x50, EndFontHeader = 0x51, BeginChar = 0x52,
+                              ReadChar = 0x53, EndChar = 0x54, RemoveFont = 0x55,
+                              BeginStream = 0x5B, ReadStream = 0x5C, EndStream = 0x5D,
+                              ExecStream = 0x5E, RemoveStream = 0x5F, PopGS = 0x60,
+                              PushGS = 0x61, SetColorSpace = 0x6A, BezierPath = 0x93,
+                              BezierRelPath = 0x95, LinePath = 0x9B, LineRelPath = 0x9D,
+                              Text = 0xA8, TextPath = 0xA9, BeginImage = 0xB0,
+                              ReadImage = 0xB1, EndImage = 0xB2, BeginRastPattern = 0xB3,
+                              ReadRastPattern = 0xB4, EndRastPattern = 0xB5, BeginScan = 0xB6,
+                              EndScan = 0xB8, ScanLineRel = 0xB9, PassThrough = 0xBF;
+}  // namespace op
+
+}  // namespace pxl

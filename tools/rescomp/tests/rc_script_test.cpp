@@ -1,0 +1,145 @@
+#include "rc_script.h"
+#include "rc_write.h"
+
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include "platform_test.h"
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Compiles scripts given as text; their files live in the test's root.
+class RescompTest : public vorn::testing::PlatformTest {
+ protected:
+  void WriteText(const std::string& name, const std::string& text) {
+    std::filesystem::create_directories(Root() / "src");
+    std::ofstream(Root() / "src" / name, std::ios::binary) << text;
+  }
+
+  bool Compile(const std::string& text, rc::Script* script, std::string* error) {
+    return rc::ParseText(text, "test.rc", Root() / "src", script, error);
+  }
+
+  // Compiles a script and loads the result as a resource-only module.
+  HMODULE CompileAndLoad(const std::string& text) {
+    rc::Script script;
+    std::string error;
+    EXPECT_TRUE(Compile(text, &script, &error)) << error;
+    std::vector<std::uint8_t> bytes = rc::WriteResources(script);
+    std::filesystem::create_directories(Root() / "c/Res");
+    std::ofstream(Root() / "c/Res/test.xrs", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return LoadLibraryW(u"C:\\Res\\test.xrs");
+  }
+
+  static std::vector<BYTE> Bytes(HMODULE module, LPCWSTR type, LPCWSTR name) {
+    HRSRC found = FindResourceW(module, name, type);
+    if (found == nullptr) {
+      return {};
+    }
+    auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
+    return std::vector<BYTE>(data, data + SizeofResource(module, found));
+  }
+
+  static std::u16string String(HMODULE module, UINT id) {
+    const WCHAR* text = nullptr;
+    int length = LoadStringW(module, id, reinterpret_cast<LPWSTR>(&text), 0);
+    return length > 0 ? std::u16string(text, static_cast<size_t>(length)) : std::u16string();
+  }
+};
+
+TEST_F(RescompTest, CompiledScriptLoadsAsAModule) {
+  WriteText("more.rc", "string 100 \"included\"\n");
+  WriteText("data.bin", std::string("\x01\x02\x03", 3));
+  // A 1x1 24-bit bitmap: 14-byte file header, 40-byte info header, 4 bytes of pixels.
+  std::string bmp = "BM" + std::string(12, '\0') + std::string(40, '\x11') + std::string(4, '\x22');
+  WriteText("dot.bmp", bmp);
+  HMODULE module = CompileAndLoad(
+      "// comment line\n"
+      "#include \"more.rc\"\n"
+      "string 1 \"a\" \"b\"   // trailing comment\r\n"
+      "string 0x10 \"tab\\there \\u20ac \\\"q\\\" \\\\\"\n"
+      "string 2 \"Gr\xc3\xbc\xc3\x9f \xf0\x9f\x96\xa8\"\n"
+      "\n"
+      "binary 260 6 hex 0a0B 0c\n"
+      "binary 10 0x20 file \"data.bin\"\n"
+      "binary 10 \"Mixed Case\" hex ff\n"
+      "binary my_type name_1 hex\n"
+      "bitmap 373 file \"dot.bmp\"\n"
+      "dialog 3550 file \"data.bin\"\n");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_EQ(String(module, 100), u"included");
+  EXPECT_EQ(String(module, 1), u"ab");
+  EXPECT_EQ(String(module, 16), u"tab\there \u20ac \"q\" \\");
+  EXPECT_EQ(String(module, 2), u"Gr\u00fc\u00df \U0001F5A8");
+  EXPECT_EQ(Bytes(module, MAKEINTRESOURCE(260), MAKEINTRESOURCE(6)), (std::vector<BYTE>{10, 11, 12}));
+  EXPECT_EQ(Bytes(module, RT_RCDATA, MAKEINTRESOURCE(32)), (std::vector<BYTE>{1, 2, 3}));
+  EXPECT_EQ(Bytes(module, RT_RCDATA, u"mixed case"), (std::vector<BYTE>{0xff}));
+  EXPECT_NE(FindResourceW(module, u"NAME_1", u"MY_TYPE"), nullptr);
+  EXPECT_EQ(Bytes(module, RT_BITMAP, MAKEINTRESOURCE(373)).size(), 44u);
+  EXPECT_EQ(Bytes(module, RT_DIALOG, MAKEINTRESOURCE(3550)), (std::vector<BYTE>{1, 2, 3}));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
+TEST_F(RescompTest, OutputIsTheSameForTheSameResourcesInAnyOrder) {
+  rc::Script one;
+  rc::Script two;
+  std::string error;
+  ASSERT_TRUE(Compile("string 5 \"x\"\nbinary 10 B hex 01\nbinary 10 2 hex 02\nbinary 9 1 hex 03\n", &one, &error));
+  ASSERT_TRUE(Compile("binary 9 1 hex 03\nbinary 10 2 hex 02\nbinary 10 B hex 01\nstring 5 \"x\"\n", &two, &error));
+  EXPECT_EQ(rc::WriteResources(one), rc::WriteResources(two));
+}
+
+TEST_F(RescompTest, FaultsNameTheFileAndLine) {
+  WriteText("loop.rc", "#include \"loop.rc\"\n");
+  WriteText("broken.rc", "string 1 \"ok\"\nstring x \"bad\"\n");
+  WriteText("short.bmp", "BM");
+  struct Case {
+    const char* script;
+    const char* error;  // the message starts with this
+  };
+  const Case cases[] = {
+      {"string 1 \"a\"\nstring 1 \"b\"\n", "test.rc:2: string 1 defined twice (first at test.rc:1)"},
+      {"binary 10 7 hex 01\nbinary 10 7 hex 02\n", "test.rc:2: resource defined twice (first at test.rc:1)"},
+      {"binary 10 cfg hex 01\nbinary 10 CFG hex 02\n", "test.rc:2: resource defined twice"},
+      {"string 65536 \"a\"\n", "test.rc:1: string needs an id"},
+      {"string -1 \"a\"\n", "test.rc:1: string needs an id"},
+      {"string 1 \"\"\n", "test.rc:1: string text must have 1 to 65535 characters"},
+      {"string 1 unquoted\n", "test.rc:1: string text must be quoted"},
+      {"string 1 \"open\n", "test.rc:1: unterminated string"},
+      {"string 1 \"bad \\q\"\n", "test.rc:1: unknown escape \\q"},
+      {"string 1 \"\\u12\"\n", "test.rc:1: \\u needs four hexadecimal digits"},
+      {"string 1 \"\\ud800\"\n", "test.rc:1: \\u cannot name a surrogate"},
+      {"string 1 \"\xff\"\n", "test.rc:1: string text is not valid UTF-8"},
+      {"binary 10 7 hex 0g\n", "test.rc:1: hex needs pairs"},
+      {"binary 10 7 hex 012\n", "test.rc:1: hex needs pairs"},
+      {"binary 10 7 data\n", "test.rc:1: binary needs \"file\" or \"hex\""},
+      {"binary 70000 7 hex 01\n", "test.rc:1: binary needs a type"},
+      {"binary 10 bad-name hex 01\n", "test.rc:1: binary needs a type"},
+      {"binary 10 7 file \"missing.bin\"\n", "test.rc:1: "},
+      {"bitmap 1 file \"short.bmp\"\n", "test.rc:1: short.bmp is not a .bmp file"},
+      {"icon 1 file \"x.ico\"\n", "test.rc:1: icon resources are not supported yet"},
+      {"stringtable 1\n", "test.rc:1: unknown statement \"stringtable\""},
+      {"#include missing.rc\n", "test.rc:1: #include needs one quoted file name"},
+      {"#include \"loop.rc\"\n", "test.rc:1: in included file: "},
+      {"\n#include \"broken.rc\"\n", "test.rc:2: in included file: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    rc::Script script;
+    std::string error;
+    EXPECT_FALSE(Compile(c.script, &script, &error));
+    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+  }
+  // The innermost place is named too.
+  rc::Script script;
+  std::string error;
+  EXPECT_FALSE(Compile("#include \"broken.rc\"\n", &script, &error));
+  EXPECT_NE(error.find("broken.rc:2: string needs an id"), std::string::npos) << error;
+}
+
+}  // namespace
