@@ -307,6 +307,82 @@ std::vector<BYTE> BytesOf(std::u16string_view units) {
   return data;
 }
 
+}  // namespace
+
+std::vector<BYTE> StringBytes(std::u16string_view text) {
+  std::vector<BYTE> data = BytesOf(text);
+  data.push_back(0);
+  data.push_back(0);
+  return data;
+}
+
+std::vector<BYTE> MultiStringBytes(const std::vector<std::u16string>& list) {
+  std::u16string units;
+  for (const auto& s : list) {
+    units += s;
+    units.push_back(0);
+  }
+  units.push_back(0);
+  return BytesOf(units);
+}
+
+std::vector<BYTE> DwordBytes(DWORD value) {
+  return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
+          static_cast<BYTE>(value >> 24)};
+}
+
+std::vector<BYTE> QwordBytes(ULONGLONG value) {
+  std::vector<BYTE> data(8);
+  for (size_t i = 0; i < 8; ++i) {
+    data[i] = static_cast<BYTE>(value >> (8 * i));
+  }
+  return data;
+}
+
+std::u16string StringOf(const StoreValue* value) {
+  if (value == nullptr || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) {
+    return {};
+  }
+  std::u16string units = UnitsOf(value->data);
+  return units.substr(0, units.find(u'\0'));
+}
+
+std::vector<std::u16string> MultiStringOf(const StoreValue* value) {
+  std::vector<std::u16string> list;
+  if (value == nullptr || value->type != REG_MULTI_SZ) {
+    return list;
+  }
+  std::u16string units = UnitsOf(value->data);
+  size_t pos = 0;
+  while (pos < units.size() && units[pos] != 0) {
+    size_t end = std::min(units.find(u'\0', pos), units.size());
+    list.push_back(units.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return list;
+}
+
+DWORD DwordOf(const StoreValue* value, DWORD fallback) {
+  if (value == nullptr || value->type != REG_DWORD || value->data.size() != 4) {
+    return fallback;
+  }
+  return static_cast<DWORD>(value->data[0] | (value->data[1] << 8) | (value->data[2] << 16) |
+                            (static_cast<DWORD>(value->data[3]) << 24));
+}
+
+ULONGLONG QwordOf(const StoreValue* value, ULONGLONG fallback) {
+  if (value == nullptr || value->type != REG_QWORD || value->data.size() != 8) {
+    return fallback;
+  }
+  ULONGLONG v = 0;
+  for (size_t i = 8; i > 0; --i) {
+    v = (v << 8) | value->data[i - 1];
+  }
+  return v;
+}
+
+namespace {
+
 // The single string of a REG_SZ value stored the usual way: even size, one
 // terminator at the end and none before it.
 std::optional<std::u16string> PlainString(const std::vector<BYTE>& data) {
@@ -322,16 +398,6 @@ std::optional<std::u16string> PlainString(const std::vector<BYTE>& data) {
     return std::nullopt;
   }
   return units;
-}
-
-std::vector<BYTE> MultiStringBytes(const std::vector<std::u16string>& list) {
-  std::u16string units;
-  for (const auto& s : list) {
-    units += s;
-    units.push_back(0);
-  }
-  units.push_back(0);
-  return BytesOf(units);
 }
 
 // The strings of a REG_MULTI_SZ value stored the usual way: non-empty
