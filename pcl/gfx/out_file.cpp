@@ -61,7 +61,12 @@ BOOL out_CloseFile(HANDLE file) {
   return CloseHandle(file) ? TRUE : FALSE;
 }
 
-BOOL out_ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
+namespace {
+
+// ReadFile and WriteFile under one convention: a count of 0 succeeds without
+// calling the system; the invalid handle or a null buffer fails.
+template <typename Buffer, typename Call>
+BOOL Transfer(HANDLE file, Buffer buffer, DWORD count, DWORD* done, Call call) {
   if (done != nullptr) {
     *done = 0;
   }
@@ -72,29 +77,21 @@ BOOL out_ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
     return FALSE;
   }
   DWORD moved = 0;
-  BOOL ok = ReadFile(file, buffer, count, &moved, nullptr);
+  BOOL ok = call(file, buffer, count, &moved, nullptr);
   if (done != nullptr) {
     *done = ok ? moved : 0;
   }
   return ok ? TRUE : FALSE;
 }
 
+}  // namespace
+
+BOOL out_ReadFile(HANDLE file, void* buffer, DWORD count, DWORD* done) {
+  return Transfer(file, buffer, count, done, ReadFile);
+}
+
 BOOL out_WriteFile(HANDLE file, const void* bytes, DWORD count, DWORD* done) {
-  if (done != nullptr) {
-    *done = 0;
-  }
-  if (count == 0) {
-    return TRUE;
-  }
-  if (!IsValid(file) || bytes == nullptr) {
-    return FALSE;
-  }
-  DWORD moved = 0;
-  BOOL ok = WriteFile(file, bytes, count, &moved, nullptr);
-  if (done != nullptr) {
-    *done = ok ? moved : 0;
-  }
-  return ok ? TRUE : FALSE;
+  return Transfer(file, bytes, count, done, WriteFile);
 }
 
 LONG out_SeekFile(HANDLE file, LONG offset) { return Seek(file, offset, FILE_BEGIN); }
