@@ -233,11 +233,6 @@ void PackForm(plat::Packer& p, size_t offset, const Form& f) {
   p.Put(offset, info);
 }
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
 std::optional<std::u16string_view> FormName(LPCWSTR name) {
   size_t length = plat::WideLength(name);
   if (name == nullptr || length == 0 || length > kMaxFormNameChars) {
@@ -263,15 +258,15 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, L
   if (plat::OpenedPrinter(printer, true) == nullptr) {
     return FALSE;
   }
-  if (needed == nullptr || returned == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  if (buffer == nullptr && size != 0) {
-    return Fail(ERROR_INVALID_USER_BUFFER);
+  if (returned == nullptr) {
+    return plat::Fail(ERROR_INVALID_PARAMETER);
   }
   *returned = 0;
+  if (!plat::QueryArgumentsOk(buffer, size, needed)) {
+    return FALSE;
+  }
   if (level != 1) {
-    return Fail(ERROR_INVALID_LEVEL);
+    return plat::Fail(ERROR_INVALID_LEVEL);
   }
   std::vector<Form> forms = AllForms();
   DWORD status = plat::PackInto(buffer, size, needed, forms.size() * sizeof(FORM_INFO_1W), [&](plat::Packer& p) {
@@ -280,7 +275,7 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, L
     }
   });
   if (status != ERROR_SUCCESS) {
-    return Fail(status);
+    return plat::Fail(status);
   }
   *returned = static_cast<DWORD>(forms.size());
   return TRUE;
@@ -290,14 +285,14 @@ BOOL WINAPI GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buff
   if (plat::OpenedPrinter(printer, true) == nullptr) {
     return FALSE;
   }
-  if (needed == nullptr || form_name == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+  if (!plat::QueryArgumentsOk(buffer, size, needed)) {
+    return FALSE;
   }
-  if (buffer == nullptr && size != 0) {
-    return Fail(ERROR_INVALID_USER_BUFFER);
+  if (form_name == nullptr) {
+    return plat::Fail(ERROR_INVALID_PARAMETER);
   }
   if (level != 1) {
-    return Fail(ERROR_INVALID_LEVEL);
+    return plat::Fail(ERROR_INVALID_LEVEL);
   }
   auto name = FormName(form_name);
   std::vector<Form> forms = name ? AllForms() : std::vector<Form>{};
@@ -305,10 +300,10 @@ BOOL WINAPI GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buff
     if (plat::SameName(form.name, *name)) {
       DWORD status = plat::PackInto(buffer, size, needed, sizeof(FORM_INFO_1W),
                                     [&](plat::Packer& p) { PackForm(p, 0, form); });
-      return status == ERROR_SUCCESS ? TRUE : Fail(status);
+      return plat::Answer(status);
     }
   }
-  return Fail(ERROR_INVALID_FORM_NAME);
+  return plat::Fail(ERROR_INVALID_FORM_NAME);
 }
 
 BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
@@ -316,25 +311,25 @@ BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
     return FALSE;
   }
   if (form == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return plat::Fail(ERROR_INVALID_PARAMETER);
   }
   if (level != 1) {
-    return Fail(ERROR_INVALID_LEVEL);
+    return plat::Fail(ERROR_INVALID_LEVEL);
   }
   FORM_INFO_1W given{};
   std::memcpy(&given, form, sizeof given);
   auto name = FormName(given.pName);
   if (!name) {
-    return Fail(ERROR_INVALID_FORM_NAME);
+    return plat::Fail(ERROR_INVALID_FORM_NAME);
   }
   if (given.Flags != FORM_USER) {
-    return Fail(ERROR_INVALID_PARAMETER);  // only user forms can be added
+    return plat::Fail(ERROR_INVALID_PARAMETER);  // only user forms can be added
   }
   if (DWORD status = CheckGeometry(given); status != ERROR_SUCCESS) {
-    return Fail(status);
+    return plat::Fail(status);
   }
   if (FindBuiltin(*name) != nullptr) {
-    return Fail(ERROR_FILE_EXISTS);
+    return plat::Fail(ERROR_FILE_EXISTS);
   }
   Form f{std::u16string(*name), FORM_USER, given.Size, given.ImageableArea};
   LONG status = FormStore()->Write([&](plat::StoreKey& root) -> LONG {
@@ -344,7 +339,7 @@ BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form) {
     root.PutValue(f.name, REG_SZ, plat::StringBytes(FormText(f)));
     return ERROR_SUCCESS;
   });
-  return status == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(status));
+  return plat::Answer(static_cast<DWORD>(status));
 }
 
 BOOL WINAPI SetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE form) {
@@ -352,22 +347,22 @@ BOOL WINAPI SetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE form
     return FALSE;
   }
   if (form == nullptr || form_name == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return plat::Fail(ERROR_INVALID_PARAMETER);
   }
   if (level != 1) {
-    return Fail(ERROR_INVALID_LEVEL);
+    return plat::Fail(ERROR_INVALID_LEVEL);
   }
   FORM_INFO_1W given{};
   std::memcpy(&given, form, sizeof given);
   auto name = FormName(form_name);
   if (!name) {
-    return Fail(ERROR_INVALID_FORM_NAME);
+    return plat::Fail(ERROR_INVALID_FORM_NAME);
   }
   if (FindBuiltin(*name) != nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);  // built-in forms do not change
+    return plat::Fail(ERROR_INVALID_PARAMETER);  // built-in forms do not change
   }
   if (DWORD status = CheckGeometry(given); status != ERROR_SUCCESS) {
-    return Fail(status);
+    return plat::Fail(status);
   }
   LONG status = FormStore()->Write([&](plat::StoreKey& root) -> LONG {
     plat::StoreValue* value = root.FindValue(*name);
@@ -379,7 +374,7 @@ BOOL WINAPI SetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE form
     value->data = plat::StringBytes(FormText(f));
     return ERROR_SUCCESS;
   });
-  return status == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(status));
+  return plat::Answer(static_cast<DWORD>(status));
 }
 
 BOOL WINAPI DeleteFormW(HANDLE printer, LPCWSTR form_name) {
@@ -387,17 +382,17 @@ BOOL WINAPI DeleteFormW(HANDLE printer, LPCWSTR form_name) {
     return FALSE;
   }
   if (form_name == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return plat::Fail(ERROR_INVALID_PARAMETER);
   }
   auto name = FormName(form_name);
   if (!name) {
-    return Fail(ERROR_INVALID_FORM_NAME);
+    return plat::Fail(ERROR_INVALID_FORM_NAME);
   }
   if (FindBuiltin(*name) != nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);  // built-in forms stay
+    return plat::Fail(ERROR_INVALID_PARAMETER);  // built-in forms stay
   }
   LONG status = FormStore()->Write([&](plat::StoreKey& root) -> LONG {
     return root.RemoveValue(*name) ? ERROR_SUCCESS : ERROR_INVALID_FORM_NAME;
   });
-  return status == ERROR_SUCCESS ? TRUE : Fail(static_cast<DWORD>(status));
+  return plat::Answer(static_cast<DWORD>(status));
 }

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <ctime>
 #include <map>
 
 #include <fcntl.h>
@@ -217,15 +216,10 @@ DWORD NewJobId() {
   return id;
 }
 
+// The time a job is submitted, in UTC from the platform's clock, as the
+// job's store writes it.
 std::u16string SubmittedNow(SYSTEMTIME* out) {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  std::tm utc{};
-  ::gmtime_r(&now.tv_sec, &utc);
-  *out = SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
-                    static_cast<WORD>(utc.tm_wday),         static_cast<WORD>(utc.tm_mday),
-                    static_cast<WORD>(utc.tm_hour),         static_cast<WORD>(utc.tm_min),
-                    static_cast<WORD>(utc.tm_sec),          static_cast<WORD>(now.tv_nsec / 1000000)};
+  GetSystemTime(out);
   char text[80];
   std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u UTC", out->wYear, out->wMonth, out->wDay,
                 out->wHour, out->wMinute, out->wSecond, out->wMilliseconds);
@@ -240,11 +234,6 @@ SYSTEMTIME ParseSubmitted(const std::u16string& text) {
                    static_cast<WORD>(h), static_cast<WORD>(mi), static_cast<WORD>(s), static_cast<WORD>(ms)};
   }
   return t;
-}
-
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
 }
 
 // Closes a document: the bytes are complete, the progress is written and
@@ -567,11 +556,8 @@ BOOL WINAPI GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DW
   if (handle == nullptr) {
     return FALSE;
   }
-  if (needed == nullptr) {
-    return plat::Fail(ERROR_INVALID_PARAMETER);
-  }
-  if (buffer == nullptr && size != 0) {
-    return plat::Fail(ERROR_INVALID_USER_BUFFER);
+  if (!plat::QueryArgumentsOk(buffer, size, needed)) {
+    return FALSE;
   }
   if (level != 1) {
     return plat::Fail(ERROR_INVALID_LEVEL);
@@ -583,7 +569,7 @@ BOOL WINAPI GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DW
       DWORD status = plat::PackInto(buffer, size, needed, sizeof(JOB_INFO_1W), [&](plat::Packer& p) {
         plat::PackJob(p, 0, queue[i], static_cast<DWORD>(i + 1));
       });
-      return status == ERROR_SUCCESS ? TRUE : plat::Fail(status);
+      return plat::Answer(status);
     }
   }
   return plat::Fail(ERROR_INVALID_PARAMETER);  // no such job in this printer's queue
@@ -595,13 +581,13 @@ BOOL WINAPI EnumJobsW(HANDLE printer, DWORD first, DWORD count, DWORD level, LPB
   if (handle == nullptr) {
     return FALSE;
   }
-  if (needed == nullptr || returned == nullptr) {
+  if (returned == nullptr) {
     return plat::Fail(ERROR_INVALID_PARAMETER);
   }
-  if (buffer == nullptr && size != 0) {
-    return plat::Fail(ERROR_INVALID_USER_BUFFER);
-  }
   *returned = 0;
+  if (!plat::QueryArgumentsOk(buffer, size, needed)) {
+    return FALSE;
+  }
   if (level != 1) {
     return plat::Fail(ERROR_INVALID_LEVEL);
   }
@@ -688,5 +674,5 @@ BOOL WINAPI SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE info, DWOR
     plat::PutNumber(root, u"Queued", queued ? 1 : 0);
     return ERROR_SUCCESS;
   });
-  return status == ERROR_SUCCESS ? TRUE : plat::Fail(static_cast<DWORD>(status));
+  return plat::Answer(static_cast<DWORD>(status));
 }

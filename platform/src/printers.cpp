@@ -25,8 +25,12 @@ std::filesystem::path SpoolFolder() { return std::filesystem::path(SystemRoot())
 std::u16string SpoolUserName() { return CurrentUserName(); }
 
 std::u16string SpoolMachineName() {
-  // Until the control side names the computer.
-  return u"VORN-PC";
+  DWORD saved = GetLastError();
+  WCHAR name[256] = {};
+  DWORD size = 256;
+  std::u16string answer = GetComputerNameW(name, &size) ? std::u16string(name, size) : std::u16string();
+  SetLastError(saved);
+  return answer;
 }
 
 namespace {
@@ -314,28 +318,6 @@ void PackPrinter(Packer& p, size_t offset, DWORD level, const PrinterRecord& r, 
   }
 }
 
-// Answers a packing result the way the BOOL functions of the spooler do.
-BOOL Answer(DWORD status) {
-  if (status != ERROR_SUCCESS) {
-    SetLastError(status);
-    return FALSE;
-  }
-  return TRUE;
-}
-
-// Checks what every query that fills a caller's buffer checks first.
-bool BufferArgumentsOk(const BYTE* buffer, DWORD size, const DWORD* needed) {
-  if (needed == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if (buffer == nullptr && size != 0) {
-    SetLastError(ERROR_INVALID_USER_BUFFER);
-    return false;
-  }
-  return true;
-}
-
 bool KnownEnvironment(LPCWSTR environment, DWORD* error) {
   if (environment == nullptr || *environment == 0 || SameText(environment, kEnvironment)) {
     return true;
@@ -552,7 +534,7 @@ BOOL WINAPI ClosePrinter(HANDLE printer) { return plat::CloseHandleOf(printer, &
 
 BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
   auto handle = plat::OpenedPrinter(printer);
-  if (handle == nullptr || !plat::BufferArgumentsOk(buffer, size, needed)) {
+  if (handle == nullptr || !plat::QueryArgumentsOk(buffer, size, needed)) {
     return FALSE;
   }
   size_t fixed = plat::FixedSizeOfPrinterLevel(level);
@@ -653,7 +635,7 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
 
 BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                           LPDWORD returned) {
-  if (returned == nullptr || !plat::BufferArgumentsOk(buffer, size, needed)) {
+  if (returned == nullptr || !plat::QueryArgumentsOk(buffer, size, needed)) {
     return FALSE;
   }
   *returned = 0;
@@ -693,7 +675,7 @@ BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer,
 BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
                               LPDWORD needed) {
   auto handle = plat::OpenedPrinter(printer);
-  if (handle == nullptr || !plat::BufferArgumentsOk(buffer, size, needed)) {
+  if (handle == nullptr || !plat::QueryArgumentsOk(buffer, size, needed)) {
     return FALSE;
   }
   DWORD error = ERROR_SUCCESS;
@@ -753,7 +735,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
 
 BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR server, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
                                        LPDWORD needed) {
-  if (!plat::BufferArgumentsOk(buffer, size, needed)) {
+  if (!plat::QueryArgumentsOk(buffer, size, needed)) {
     return FALSE;
   }
   if (server != nullptr && *server != 0) {

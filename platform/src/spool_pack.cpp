@@ -1,6 +1,7 @@
 #include "spool_pack.h"
 
 #include <platform/win/errors.h>
+#include <platform/win/spool.h>
 
 #include <limits>
 
@@ -46,6 +47,25 @@ DWORD PackInto(BYTE* buffer, DWORD size, DWORD* needed, size_t fixed, const std:
   Packer write(buffer, fixed);
   fill(write);
   return ERROR_SUCCESS;
+}
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+BOOL Answer(DWORD status) { return status == ERROR_SUCCESS ? TRUE : Fail(status); }
+
+bool QueryArgumentsOk(const void* buffer, DWORD size, const DWORD* needed) {
+  if (needed == nullptr) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  if (buffer == nullptr && size != 0) {
+    Fail(ERROR_INVALID_USER_BUFFER);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace plat

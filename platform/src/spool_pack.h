@@ -47,4 +47,14 @@ class Packer {
 // when the buffer is missing or too small; *needed gets the size either way.
 DWORD PackInto(BYTE* buffer, DWORD size, DWORD* needed, size_t fixed, const std::function<void(Packer&)>& fill);
 
+// The answers of the spooler's BOOL functions: FALSE with the error as
+// last error, or TRUE for ERROR_SUCCESS.
+BOOL Fail(DWORD error);
+BOOL Answer(DWORD status);
+
+// What every query that fills a caller's buffer checks first: a place for
+// the needed size, and a buffer wherever a size is given. False with the
+// last error set (ERROR_INVALID_PARAMETER, ERROR_INVALID_USER_BUFFER).
+bool QueryArgumentsOk(const void* buffer, DWORD size, const DWORD* needed);
+
 }  // namespace plat

@@ -1,5 +1,6 @@
 #include "valuestore.h"
 
+#include "text_case.h"
 #include "utf.h"
 
 #include <platform/win/errors.h>
@@ -23,34 +24,7 @@ namespace plat {
 
 namespace {
 
-// Upper case of one UTF-16 unit, as far as names of this system need it:
-// ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the fullwidth forms.
-char16_t UpperUnit(char16_t c) {
-  if (c < 0x80) {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-  }
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-      (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A)) {
-    return static_cast<char16_t>(c - 0x20);
-  }
-  if (c == 0xFF) {
-    return 0x178;
-  }
-  if (c >= 0x450 && c <= 0x45F) {
-    return static_cast<char16_t>(c - 0x50);
-  }
-  if (c >= 0x100 && c <= 0x17F) {
-    // Pairs of capital and small letters; the capital comes first, on an even
-    // code in the outer runs and on an odd code in the two inner ones.
-    bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) {
-      return c;
-    }
-    bool small = odd_capitals ? (c % 2 == 0) : (c % 2 == 1);
-    return small ? static_cast<char16_t>(c - 1) : c;
-  }
-  return c;
-}
+char16_t UpperUnit(char16_t c) { return UpperChar(c); }
 
 }  // namespace
 
@@ -253,7 +227,7 @@ void AppendEncoded(std::string& out, std::u16string_view text, NeedsEscape needs
 
 void AppendKeyName(std::string& out, std::u16string_view name) {
   AppendEncoded(
-      out, name, [](char16_t c) { return c == u'%'; },
+      out, name, [](char16_t c) { return c == u'%' || c == u'\\'; },
       [&](char16_t c) {
         out.push_back('%');
         AppendUnitHex(out, c);
