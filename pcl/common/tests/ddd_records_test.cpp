@@ -177,25 +177,90 @@ TEST_F(DddRecordsTest, FieldsOfTheKinds) {
   ddd_FreeRecord(&record, -1);
 }
 
+// Every kind, read full and partial, from files of each format number: the
+// parsers read a gated field only from its format number on (the format of
+// the file holding the record), the accessors hand it out only while the
+// process-wide format number has reached it.
 TEST_F(DddRecordsTest, FormatGates) {
-  struct {
-    unsigned format;
-    WORD pjlExtra;
-    WORD presetCount;
-  } cases[] = {{0x200, 1, 1}, {0x400, 1, 0}, {0x500, 0, 0}};
-  for (const auto& c : cases) {
-    ASSERT_EQ(Open(Header(c.format) + "pjl: [{id: 1, extra: 7}]\npresets: [{id: 1, name: P}]\n"), DDD_OK);
-    DescriptionRecord* record = nullptr;
-    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 15, 1, 0, &record), DDD_OK);
-    WORD extra = 0;
-    EXPECT_EQ(ddd_GetRecordExtra(record, &extra), c.pjlExtra) << std::hex << c.format;
-    ddd_FreeRecord(&record, -1);
-    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 21, 1, 0, &record), DDD_OK);
-    WORD count = 0;
-    EXPECT_EQ(ddd_GetPresetValueCount(record, &count), c.presetCount) << std::hex << c.format;
-    ddd_FreeRecord(&record, -1);
+  const unsigned formats[] = {0x100, 0x200, 0x300, 0x400, 0x500, 0x1000, 0x1600};
+  for (unsigned format : formats) {
+    std::string source = kEveryKind;
+    if (format < 0x200) {
+      // Value information records exist from 0x200 on.
+      std::size_t at = source.find("value_infos:");
+      source.erase(at, source.find("arrays:") - at);
+    }
+    ASSERT_EQ(Open(Header(format) + source), DDD_OK) << std::hex << format;
+    for (WORD full : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format << " full " << full);
+      auto get = [&](WORD kind, WORD id) {
+        DescriptionRecord* record = nullptr;
+        EXPECT_EQ(ddd_GetRecord(full, &model, &companion, kind, id, 0, &record), DDD_OK) << "kind " << kind;
+        return record;
+      };
+      auto extra = [](const DescriptionRecord* record) {
+        WORD word = 0;
+        return ddd_GetRecordExtra(record, &word) == DDD_OK ? word : WORD(0xFFFF);
+      };
+      DescriptionRecord* r = get(3, 4097);
+      EXPECT_EQ(static_cast<SettingRecord*>(r)->secondText != nullptr, format >= 0x400);
+      ddd_FreeRecord(&r, -1);
+      r = get(5, 1);
+      EXPECT_EQ(static_cast<PaperTableRecord*>(r)->flag, format >= 0x200 ? 1 : 0);
+      EXPECT_EQ(static_cast<PaperTableRecord*>(r)->text != nullptr, format >= 0x400);
+      ddd_FreeRecord(&r, -1);
+      r = get(10, 9);
+      EXPECT_EQ(static_cast<PaperRecord*>(r)->fitMode, format >= 0x200 ? 2 : 0);
+      EXPECT_EQ(static_cast<PaperRecord*>(r)->bounds[1].b, format >= 0x200 ? 400 : 0);
+      EXPECT_EQ(extra(r), format >= 0x500 ? 5 : 0xFFFF);
+      ddd_FreeRecord(&r, -1);
+      r = get(11, 1);
+      EXPECT_EQ(static_cast<DeviceFontRecord*>(r)->valueCount, format >= 0x400 ? 2 : 0);
+      EXPECT_EQ(ddd_GetKind11Data(r) != nullptr, full == 1);
+      EXPECT_EQ(extra(r), 4);
+      ddd_FreeRecord(&r, -1);
+      r = get(12, 3);
+      EXPECT_EQ(static_cast<PictureRecord*>(r)->dib != nullptr, full == 1);
+      ddd_FreeRecord(&r, -1);
+      r = get(13, 1);
+      EXPECT_EQ(static_cast<OptionRecord*>(r)->conditionRuleCount, full == 1 ? 1 : 0);
+      EXPECT_EQ(static_cast<OptionRecord*>(r)->pairId, full == 1 ? 17 : 0);
+      ddd_FreeRecord(&r, -1);
+      r = get(15, 1);
+      EXPECT_EQ(extra(r), format >= 0x500 ? 9 : 0xFFFF);
+      ddd_FreeRecord(&r, -1);
+      if (format >= 0x200) {
+        r = get(19, 6);
+        BYTE flag = 0;
+        EXPECT_EQ(ddd_GetKind19Flag(r, &flag), DDD_OK);
+        EXPECT_EQ(flag, 1);
+        EXPECT_EQ(static_cast<ValueInfoRecord*>(r)->text != nullptr, format >= 0x400);
+        ddd_FreeRecord(&r, -1);
+      }
+      r = get(21, 1);
+      WORD count = 0;
+      EXPECT_EQ(ddd_GetPresetValueCount(r, &count), format >= 0x300 ? DDD_OK : DDD_FAILED);
+      ddd_FreeRecord(&r, -1);
+      r = get(22, 1);
+      EXPECT_EQ(extra(r), format >= 0x1000 ? 1 : 0xFFFF);
+      ddd_FreeRecord(&r, -1);
+    }
     ddd_ClosePair(&model, &companion);
   }
+
+  // A record in the companion follows the companion's format number, the
+  // accessor the model's.
+  std::string header = "header: {version: \"T V:1.0.0\", format: 0x500, model: Test}\n"
+                       "companion: {name: TEST.DDC, version: \"C V:1.2.3\", format: 0x400}\n";
+  ASSERT_EQ(Open(header + "pjl: [{id: 1, command: C, value: V, extra: 7, companion: 1}]\n"), DDD_OK);
+  DescriptionRecord* record = nullptr;
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 15, 1, 0, &record), DDD_OK);
+  EXPECT_EQ(record->selector, DDD_FILE_COMPANION);
+  EXPECT_EQ(std::u16string(ddd_GetPjlText(record)), u"V");
+  WORD word = 0xFFFF;
+  EXPECT_EQ(ddd_GetRecordExtra(record, &word), DDD_OK);
+  EXPECT_EQ(word, 0);
+  ddd_FreeRecord(&record, -1);
 }
 
 TEST_F(DddRecordsTest, DamagedRecordsAreRefused) {
