@@ -73,3 +73,32 @@ function(vorn_add_tests label)
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# vorn_add_fuzzer(<name> SOURCES ... [LIBS ...])
+# A libFuzzer target, built only with VORN_FUZZ on a compiler that has
+# -fsanitize=fuzzer (clang); elsewhere it is left out without a word.
+function(vorn_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT VORN_FUZZ OR NOT VORN_HAVE_LIBFUZZER)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE platform ${F_LIBS})
+endfunction()
+
+if(VORN_FUZZ)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
+  check_cxx_source_compiles(
+    "#include <cstdint>\n#include <cstddef>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t*, size_t) { return 0; }"
+    VORN_HAVE_LIBFUZZER)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(VORN_HAVE_LIBFUZZER)
+    # Coverage for the libraries the fuzzers link.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  else()
+    message(STATUS "VORN_FUZZ: the compiler has no libFuzzer; fuzz targets are left out")
+  endif()
+endif()

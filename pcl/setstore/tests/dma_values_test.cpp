@@ -151,14 +151,8 @@ TEST_F(DmaValues, StatusCodesAndWhatEachCallLeavesInTheBuffers) {
   }
 }
 
-// The value a round trip writes to a row: every stored byte different from
-// what the filled buffer holds there.
-struct RowValue {
-  WORD type;
-  LONG size;
-  ULONGLONG value;
-};
-
+// Each row is written with a value that differs from the filled buffer in
+// every stored byte, through the one buffer of its location, and read back.
 TEST_F(DmaValues, EveryRowWritesOnlyItsOwnBytesAndReadsThemBack) {
   std::vector<BYTE> bytes;  // texts and records written through a pointer
   for (const ValueRange& range : sst_ValueRanges()) {

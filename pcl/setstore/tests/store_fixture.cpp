@@ -1,10 +1,25 @@
 #include "store_fixture.h"
 
+#include <platform/control.h>
+#include <platform/win32.h>
+
 namespace setstore_test {
 
 void StoreTest::SetUp() {
   PlatformTest::SetUp();
-  store_ = {&dma_GetValue, &dma_SetValue};
+  const std::u16string path = ctl::InstallModule("setstore", kDriverDirectory);
+  ASSERT_FALSE(path.empty()) << "setstore could not be installed: " << GetLastError();
+  module_ = LoadLibraryW(path.c_str());
+  ASSERT_NE(module_, nullptr) << "setstore could not be loaded: " << GetLastError();
+  store_.get = BindExport<PFN_dma_GetValue>(module_, "dma_GetValue");
+  store_.set = BindExport<PFN_dma_SetValue>(module_, "dma_SetValue");
+  ASSERT_NE(store_.get, nullptr);
+  ASSERT_NE(store_.set, nullptr);
+}
+
+void StoreTest::TearDown() {
+  if (module_) FreeLibrary(module_);
+  PlatformTest::TearDown();
 }
 
 WORD LocationOf(WORD id) {

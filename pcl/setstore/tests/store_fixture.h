@@ -7,6 +7,7 @@
 #include "setstore.h"
 #include "sst_table.h"
 
+#include <platform/win32.h>
 #include <platform_test.h>
 
 #include <cstring>
@@ -89,6 +90,15 @@ inline std::size_t SnapshotIndex(WORD location, std::size_t offset) {
   }
 }
 
+// Where the drivers and their settings store are installed.
+inline constexpr char16_t kDriverDirectory[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+
+// An export bound by name, called through its real type.
+template <typename Fn>
+Fn BindExport(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
 // The exports as the drivers see them.
 struct Store {
   PFN_dma_GetValue get = nullptr;
@@ -104,9 +114,12 @@ struct Read {
   WORD location = 0xFFFF;
 };
 
+// Each test installs setstore into the driver directory of its own system
+// root and loads it, as the drivers do.
 class StoreTest : public vorn::testing::PlatformTest {
  protected:
   void SetUp() override;
+  void TearDown() override;
 
   Read Get(WORD id) { return Get(id, buffers_.settings.get(), buffers_.printer.get()); }
   Read Get(WORD id, SettingsBuffer* settings, PrinterData* printer) {
@@ -123,6 +136,7 @@ class StoreTest : public vorn::testing::PlatformTest {
                       &text);
   }
 
+  HMODULE module_ = nullptr;
   Store store_;
   Buffers buffers_;
 };

@@ -1,0 +1,204 @@
+// The description compiler: sources with a record of every kind compile,
+// dump and compile again to the same bytes; the rules the readers rely on
+// are enforced; gated fields are left out below their format number.
+#include "dddc.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* kEveryKind = R"(
+header: {text: Every kind, version: "X V:1.2.3", format: 0x1600, model: Every}
+companion: {name: EVERY.DDC, version: "X V:1.2.3", format: 0x400}
+attributes:
+  max_copies: 9
+  colour_class: 2
+  printer_features: 0x10
+  cover_fonts: [font_a]
+  default_picture: pic
+  resource_libraries: [res.dll, other.dll]
+  named_texts: [a, {res: 300, lib: 2, text: fallback}]
+  model_flags_2: [0x1]
+printer_settings:
+  - {id: 4097, name: Tray, style: 1, default: 1, options: [p_on, p_off], condition_rules: [r1],
+     transition_rules: [t1], picture: opic, text: second}
+document_settings:
+  - {id: 8, name: {res: 1000, text: Paper}, default: 1, options: [d_a4]}
+source_tables:
+  - {id: 1, name: Tray 1, pair: pr, code: 4, keys: [9, 262], levels: [3, 1], duplex: 1, text: t}
+bin_tables:
+  - {id: 2, name: Bin, pair: pr, code: 1, companion: 1}
+pairs:
+  - {id: 17, label: pr, first: [100, 200], second: [300, 400]}
+condition_rules:
+  - label: r1
+    condition: {number: 1, op: 2, ddmid: 8, value: {word: 9}}
+    flags: 3
+    text: Rule
+    conditions:
+      - {number: 1, op: 1, ddmid: 13, value: {array: arr}, link: 2}
+      - {number: 2, op: 1, ddmid: 14, value: {float: 1.5}, link: 1}
+    actions:
+      - {number: 0, op: 0, ddmid: 8, value: {string: Auto}}
+transition_rules:
+  - {label: t1, condition: {number: 1, op: 0, ddmid: 7, value: {short: -2}}}
+placements:
+  - {id: 1, conditions: [{number: 1, op: 0, ddmid: 7, value: {byte: 3}, link: 0}], x: 10, y: 20, picture: pic}
+papers:
+  - {id: 9, name: A4, aux_byte: 1, size: pr, printable: pr, margins: pr, media_code: 3, aux_word: 7,
+     fit_mode: 2, bounds: pr, extra: 5}
+device_fonts:
+  - {id: 1, label: font_a, name: Font, second_name: F2, substitutes: [Arial, ~, Times], texts: [x],
+     aux: {hex: "0102"}, metrics: {hex: "0a0b0c"}, extra: 4, values: [{word: 1}, {string: PCL}]}
+pictures:
+  - {id: 3, label: pic, format: 1, width: 2, height: 1, aux: {hex: "ff"},
+     bitmap: {hex: "424d000000000000000000000000000000"}}
+printer_options:
+  - {label: p_on, name: On, link: {kind: 10, id: 9}, pair: pr, value: {bool: true}, picture: opic}
+  - {label: p_off, name: Off, value: {bool: false}, condition_rules: [1], transition_rules: [1]}
+document_options:
+  - {label: d_a4, name: A4, value: {dword: 4000000000}}
+pjl:
+  - {id: 1, ddmid: 12, conditions: [{number: 1, op: 3, ddmid: 12, value: {long: -5}, link: 0}],
+     command: "@PJL SET QTY=", value: "1", extra: 9}
+byte_strings:
+  - {id: 1, byte_1: 1, byte_2: 2, data: !!binary "AAEC"}
+option_pictures:
+  - {id: 5, label: opic, data: {hex: "28000000"}}
+value_infos:
+  - {id: 6, name: Plain, flag: 1, text: More}
+arrays:
+  - {id: 7, label: arr, element_type: bool, elements: [1, 0, 5]}
+  - {id: 8, element_type: word, element_size: 4, elements: [1, 65535]}
+presets:
+  - {id: 1, name: Preset, values: [{ddmid: 8, value: {word: 9}}, {ddmid: 297, value: {string: Stamp}}]}
+device_queries:
+  - {id: 1, group: 3, item: 2, type: 1, size: 4, query: 129, flags: 1, number: 2, texts: [HardDisk, ~],
+     values: [{type: 9, data: {hex: "0102"}}, {fontlong: -1}, {type: 3}]}
+triple_lists:
+  - {id: 1, conditions: [], triples: [[1, 2, 3], [4, 5, 6]]}
+)";
+
+dddc::Output MustCompile(const std::string& source) {
+  dddc::Output out;
+  std::string error;
+  EXPECT_TRUE(dddc::Compile(source, "", out, error)) << error;
+  return out;
+}
+
+TEST(Dddc, EveryKindSurvivesADumpAndARecompile) {
+  dddc::Output first = MustCompile(kEveryKind);
+  ASSERT_FALSE(first.model.empty());
+  ASSERT_EQ(first.companionName, "EVERY.DDC");
+  std::string text, error;
+  ASSERT_TRUE(dddc::Dump(first.model, first.companion, text, error)) << error;
+  dddc::Output second = MustCompile(text);
+  EXPECT_EQ(second.model, first.model) << text;
+  EXPECT_EQ(second.companion, first.companion) << text;
+  // Every record was written to the file that holds it.
+  std::size_t records = first.modelLayout.records.size() + first.companionLayout.records.size();
+  EXPECT_EQ(records, 23u);
+  EXPECT_EQ(first.companionLayout.records.size(), 1u);
+}
+
+TEST(Dddc, RefusesWhatReadersCannotRead) {
+  const std::string header = "header: {version: \"V:1.0.0\", format: 0x500}\n";
+  struct {
+    const char* name;
+    std::string source;
+  } cases[] = {
+      {"unknown section", header + "papers_x: []\n"},
+      {"unknown field", header + "papers: [{id: 1, nmae: A4}]\n"},
+      {"option id not its position", header + "document_options: [{id: 2, name: A}]\n"},
+      {"rule id not its position", header + "condition_rules: [{flags: 1}, {id: 1}]\n"},
+      {"duplicate id", header + "papers: [{id: 1}, {id: 1}]\n"},
+      {"missing id", header + "papers: [{name: A4}]\n"},
+      {"unknown label", header + "papers: [{id: 1, size: nowhere}]\n"},
+      {"label of another kind", header + "pairs: [{id: 1, label: p}]\npapers: [{id: 2, label: q, size: q}]\n"},
+      {"character outside code page 1252", header + "papers: [{id: 1, name: \"\u4e00\"}]\n"},
+      {"version without ':'", "header: {version: \"V1.0.0\"}\n"},
+      {"version out of range", "header: {version: \"V:256.0.0\"}\n"},
+      {"version cut short", "header: {version: \"V:1.0\"}\n"},
+      {"missing header", "papers: []\n"},
+      {"header text too long", "header: {version: \"V:1.0.0\", model: " + std::string(64, 'm') + "}\n"},
+      {"companion with a folder", header + "companion: {name: sub\\x.ddc, version: \"V:1.0.0\"}\n"},
+      {"companion climbing up", header + "companion: {name: ..x.ddc, version: \"V:1.0.0\"}\n"},
+      {"record in a missing companion", header + "pairs: [{id: 1, companion: 1}]\n"},
+      {"bool out of range", header + "document_options: [{value: {bool: 2}}]\n"},
+      {"word out of range", header + "document_options: [{value: {word: 65536}}]\n"},
+      {"unknown value type", header + "document_options: [{value: {quad: 1}}]\n"},
+      {"inline value too long", header + "presets: [{id: 1, values: [{ddmid: 1, value: {type: 9, data: {hex: "
+                                         "\"010203040506070809\"}}}]}]\n"},
+      {"value information below 0x200", "header: {version: \"V:1.0.0\", format: 0x1FF}\nvalue_infos: [{id: 1}]\n"},
+      {"bitmap shorter than its file header", header + "pictures: [{id: 1, bitmap: {hex: \"424d\"}}]\n"},
+      {"too many texts", header + "device_fonts: [{id: 1, texts: [" + [] {
+         std::string s;
+         for (int i = 0; i < 8192; ++i) s += "a,";
+         return s;
+       }() + "a]}]\n"},
+      {"broken YAML", header + "papers: [\n"},
+  };
+  for (const auto& c : cases) {
+    dddc::Output out;
+    std::string error;
+    EXPECT_FALSE(dddc::Compile(c.source, "", out, error)) << c.name;
+    EXPECT_FALSE(error.empty()) << c.name;
+    EXPECT_TRUE(out.model.empty()) << c.name;
+  }
+}
+
+TEST(Dddc, GatedFieldsAreLeftOutBelowTheirFormatNumber) {
+  auto source = [](unsigned format) {
+    return "header: {version: \"V:1.0.0\", format: " + std::to_string(format) + "}\n" +
+           "papers: [{id: 1, name: A, fit_mode: 1, bounds: 0, extra: 7}]\n"
+           "pjl: [{id: 1, extra: 3}]\n"
+           "source_tables: [{id: 1, duplex: 1, text: t}]\n"
+           "attributes: {model_flags_2: [1]}\n";
+  };
+  struct {
+    unsigned format;
+    std::size_t paper, pjl, table;
+    std::size_t warnings;
+  } cases[] = {
+      // paper: head 6, name 4, byte, three pair ids, two words = 21; fit mode and
+      // bound pair from 0x200, extra word from 0x500.
+      {0x100, 21, 18, 24, 7}, {0x200, 24, 18, 25, 4}, {0x400, 24, 18, 29, 3}, {0x500, 26, 20, 29, 1},
+      {0x1600, 26, 20, 29, 0},
+  };
+  for (const auto& c : cases) {
+    dddc::Output out = MustCompile(source(c.format));
+    std::size_t paper = 0, pjl = 0, table = 0;
+    for (const auto& r : out.modelLayout.records) {
+      if (r.kind == 10) paper = r.size;
+      if (r.kind == 15) pjl = r.size;
+      if (r.kind == 5) table = r.size;
+    }
+    EXPECT_EQ(paper, c.paper) << std::hex << c.format;
+    EXPECT_EQ(pjl, c.pjl) << std::hex << c.format;
+    EXPECT_EQ(table, c.table) << std::hex << c.format;
+    EXPECT_EQ(out.warnings.size(), c.warnings) << std::hex << c.format;
+  }
+}
+
+TEST(Dddc, TextForms) {
+  EXPECT_EQ(dddc::EncodeInverted("ab"), (std::vector<std::uint8_t>{0x9E, 0x9D, 0xFF}));
+  EXPECT_EQ(dddc::EncodeReference(1, 300, ""), (std::vector<std::uint8_t>{0xFF, 1, 0, 0x2C, 1, 0}));
+  std::string ansi;
+  ASSERT_TRUE(dddc::Utf8ToAnsi("\u00c4\u20ac", ansi));
+  EXPECT_EQ(ansi, "\xc4\x80");
+  EXPECT_EQ(dddc::AnsiToUtf8(ansi), "\u00c4\u20ac");
+  EXPECT_FALSE(dddc::Utf8ToAnsi("\xc4", ansi));  // cut short
+}
+
+TEST(Dddc, DumpRefusesDamagedFiles) {
+  dddc::Output out = MustCompile(kEveryKind);
+  std::string text, error;
+  for (std::size_t cut : {std::size_t(10), std::size_t(300), out.modelLayout.directory + std::size_t(20),
+                          out.model.size() - 1}) {
+    std::vector<std::uint8_t> model(out.model.begin(), out.model.begin() + cut);
+    EXPECT_FALSE(dddc::Dump(model, out.companion, text, error)) << cut;
+  }
+  EXPECT_FALSE(dddc::Dump(out.model, {}, text, error));  // companion missing
+}
+
+}  // namespace
