@@ -5,6 +5,10 @@
 
 #include <platform/win/errors.h>
 #include <platform/win/file.h>
+#include <platform/win/sysinfo.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
@@ -85,6 +89,16 @@ struct timespec HostTimeFromFileTime(const FILETIME& ft) {
     ts.tv_nsec += 1000000000L;
   }
   return ts;
+}
+
+void StampWriteTime(int fd) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1] = HostTimeFromFileTime(now);
+  futimens(fd, times);
 }
 
 DWORD AttributesOf(const struct stat& st) {

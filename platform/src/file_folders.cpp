@@ -6,6 +6,7 @@
 
 #include <platform/win/errors.h>
 #include <platform/win/file.h>
+#include <platform/win/sysinfo.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,7 +35,15 @@ Folders& TheFolders() {
   return folders;
 }
 
-std::u16string TempFolder() { return u"C:\\Users\\" + std::u16string(kDefaultUser) + u"\\AppData\\Local\\Temp\\"; }
+// The current user's temporary folder.
+std::u16string TempFolder() {
+  DWORD saved_error = GetLastError();
+  WCHAR name[UNLEN + 1];
+  DWORD size = UNLEN + 1;
+  std::u16string user = GetUserNameW(name, &size) ? std::u16string(name) : std::u16string(kDefaultUser);
+  SetLastError(saved_error);
+  return u"C:\\Users\\" + user + u"\\AppData\\Local\\Temp\\";
+}
 
 // Makes the folders a Windows system always has, as the layer names them.
 void MakeStandardFolders() {

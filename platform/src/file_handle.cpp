@@ -89,20 +89,22 @@ FileObject::FileObject(int fd, DWORD access, fs::path host, bool delete_on_close
       delete_on_close_(delete_on_close),
       share_(std::move(share)) {}
 
-FileObject::~FileObject() { Close(); }
+FileObject::~FileObject() {
+  FileObject::Close();
+  close(fd_);
+}
 
 DWORD FileObject::Close() {
-  if (fd_ < 0) {
+  if (closed_) {
     return ERROR_SUCCESS;
   }
+  closed_ = true;
   if (delete_on_close_) {
     struct stat by_path {}, by_fd {};
     if (stat(host_.c_str(), &by_path) == 0 && fstat(fd_, &by_fd) == 0 && SameFile(by_path, by_fd)) {
       unlink(host_.c_str());
     }
   }
-  close(fd_);
-  fd_ = -1;
   share_.Release();
   return ERROR_SUCCESS;
 }
@@ -183,6 +185,9 @@ std::shared_ptr<FileObject> OpenHostFile(const fs::path& host, const OpenRequest
       *error = ErrorFromErrno(errno, host);
       close(fd);
       return nullptr;
+    }
+    if (truncate || !*existed) {
+      StampWriteTime(fd);
     }
     *error = ERROR_SUCCESS;
     return std::make_shared<FileObject>(fd, request.access, host,
@@ -331,6 +336,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     done += static_cast<DWORD>(n);
   }
   *lpNumberOfBytesWritten = done;
+  if (done > 0) {
+    plat::StampWriteTime(file->fd());
+  }
   return disk_full ? Fail(ERROR_DISK_FULL) : TRUE;
 }
 
@@ -432,6 +440,7 @@ BOOL WINAPI SetEndOfFile(HANDLE hFile) {
   if (ftruncate(file->fd(), static_cast<off_t>(position)) != 0) {
     return Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
   }
+  plat::StampWriteTime(file->fd());
   return TRUE;
 }
 

@@ -31,7 +31,7 @@ class ShareEntry {
  public:
   ShareEntry() = default;
   ~ShareEntry() { Release(); }
-  ShareEntry(ShareEntry&& other) noexcept : fd_(other.fd_), id_(other.id_) { other.fd_ = -1; }
+  ShareEntry(ShareEntry&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
   ShareEntry& operator=(ShareEntry&&) = delete;
 
   // Records an open with the given access and share sets of the file `st`
@@ -51,7 +51,7 @@ class ShareEntry {
 
  private:
   int fd_ = -1;
-  struct stat id_ {};
+  std::filesystem::path path_;  // of the lock file, under the root of the open
 };
 
 // The budget of bytes that writes may still add to files under the root
@@ -61,7 +61,10 @@ std::uint64_t TakeDiskBytes(std::uint64_t wanted);
 // Most bytes one WriteFile call writes (0: no limit), for short writes.
 DWORD ShortWriteLimit();
 
-// The open file behind a file handle.
+// The open file behind a file handle. Closing the handle ends its share
+// entry (and removes a file opened for deletion on close); the descriptor
+// itself goes with the last user, so that a call still running on another
+// thread never reaches a descriptor reused meanwhile.
 class FileObject final : public HandleObject {
  public:
   FileObject(int fd, DWORD access, std::filesystem::path host, bool delete_on_close, ShareEntry share);
@@ -74,6 +77,7 @@ class FileObject final : public HandleObject {
 
  private:
   int fd_;
+  bool closed_ = false;
   DWORD access_;
   std::filesystem::path host_;
   bool delete_on_close_;
@@ -105,6 +109,10 @@ std::optional<std::filesystem::path> MapArgument(const WCHAR* windows_path, DWOR
 // File times from host times.
 FILETIME FileTimeFromHost(const struct timespec& ts);
 struct timespec HostTimeFromFileTime(const FILETIME& ft);
+
+// Gives an open file the platform clock's time as its last-write time, so
+// that file times and the clock the control side sets agree.
+void StampWriteTime(int fd);
 
 // FILE_ATTRIBUTE_* of a host file.
 DWORD AttributesOf(const struct stat& st);

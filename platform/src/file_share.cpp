@@ -61,8 +61,7 @@ fs::path LockPath(const struct stat& st) {
 
 // Opens the lock file of a host file and takes its guard; -1 with the
 // error. A lock file removed while we waited is opened again.
-int OpenGuarded(const struct stat& st, DWORD* error) {
-  fs::path path = LockPath(st);
+int OpenGuarded(const fs::path& path, DWORD* error) {
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   for (;;) {
@@ -96,21 +95,22 @@ DWORD Conflict(int fd, DWORD access, DWORD share) {
 }
 
 // With the guard held: removes the lock file once no open is on record.
-void RemoveIfUnused(int fd, const struct stat& st) {
+void RemoveIfUnused(int fd, const fs::path& path) {
   for (off_t byte = kAccessBase; byte < kDenyBase + kModes; ++byte) {
     if (HeldByOther(fd, byte)) {
       return;
     }
   }
-  unlink(LockPath(st).c_str());
+  unlink(path.c_str());
 }
 
 }  // namespace
 
 DWORD ShareEntry::Acquire(const struct stat& st, DWORD access, DWORD share, const std::function<bool()>& still_there) {
   Release();
+  fs::path path = LockPath(st);
   DWORD error = ERROR_SUCCESS;
-  int fd = OpenGuarded(st, &error);
+  int fd = OpenGuarded(path, &error);
   if (fd < 0) {
     return error;
   }
@@ -120,7 +120,7 @@ DWORD ShareEntry::Acquire(const struct stat& st, DWORD access, DWORD share, cons
     error = Conflict(fd, access, share);
   }
   if (error != ERROR_SUCCESS) {
-    RemoveIfUnused(fd, st);
+    RemoveIfUnused(fd, path);
     close(fd);
     return error;
   }
@@ -129,20 +129,21 @@ DWORD ShareEntry::Acquire(const struct stat& st, DWORD access, DWORD share, cons
     bool ok = ((access & bit) == 0 || SetLock(fd, F_RDLCK, kAccessBase + mode, false)) &&
               ((share & bit) != 0 || SetLock(fd, F_RDLCK, kDenyBase + mode, false));
     if (!ok) {
-      error = ErrorFromErrno(errno, LockPath(st));
+      error = ErrorFromErrno(errno, path);
       close(fd);
       return error;
     }
   }
   SetLock(fd, F_UNLCK, kGuardByte, false);
   fd_ = fd;
-  id_ = st;
+  path_ = std::move(path);
   return ERROR_SUCCESS;
 }
 
 DWORD ShareEntry::Exclusive(const struct stat& st, DWORD access, const std::function<DWORD()>& action) {
+  fs::path path = LockPath(st);
   DWORD error = ERROR_SUCCESS;
-  int fd = OpenGuarded(st, &error);
+  int fd = OpenGuarded(path, &error);
   if (fd < 0) {
     return error;
   }
@@ -150,7 +151,7 @@ DWORD ShareEntry::Exclusive(const struct stat& st, DWORD access, const std::func
   if (error == ERROR_SUCCESS) {
     error = action();
   }
-  RemoveIfUnused(fd, st);
+  RemoveIfUnused(fd, path);
   close(fd);
   return error;
 }
@@ -162,9 +163,9 @@ void ShareEntry::Release() {
   close(fd_);  // drops this open's locks
   fd_ = -1;
   DWORD error = ERROR_SUCCESS;
-  int fd = OpenGuarded(id_, &error);
+  int fd = OpenGuarded(path_, &error);
   if (fd >= 0) {
-    RemoveIfUnused(fd, id_);
+    RemoveIfUnused(fd, path_);
     close(fd);
   }
 }

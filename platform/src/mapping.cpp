@@ -26,14 +26,7 @@ class MappingObject final : public HandleObject {
  public:
   MappingObject(int fd, std::uint64_t size, bool copy_on_write)
       : HandleObject(kMappingKind), fd_(fd), size_(size), copy_on_write_(copy_on_write) {}
-  ~MappingObject() override { MappingObject::Close(); }
-  DWORD Close() override {
-    if (fd_ >= 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-    return ERROR_SUCCESS;
-  }
+  ~MappingObject() override { close(fd_); }
 
   int fd() const { return fd_; }
   std::uint64_t size() const { return size_; }

@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include "state.h"
+#include "text_case.h"
 #include "utf.h"
 
 #include <platform/win/errors.h>
@@ -45,26 +46,15 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
 }  // namespace
 
 char16_t FoldCase(char16_t c) {
-  if (c < 0x80) {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-  }
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) ||  // Latin-1 letters
-      (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) ||  // Greek
-      (c >= 0x430 && c <= 0x44F) ||                // Cyrillic
-      (c >= 0xFF41 && c <= 0xFF5A)) {              // full-width Latin
+  // The text area's case mapping, and the Greek and Cyrillic letters the
+  // file system also matches without regard to case.
+  if ((c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) || (c >= 0x430 && c <= 0x44F)) {
     return static_cast<char16_t>(c - 0x20);
   }
   if (c >= 0x450 && c <= 0x45F) {
     return static_cast<char16_t>(c - 0x50);
   }
-  if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 && c != 0x17F) {
-    // Latin Extended-A pairs: upper case at even code points, except in the
-    // two runs that start at odd ones.
-    bool odd_run = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    bool is_lower = odd_run ? (c % 2 == 0) : (c % 2 == 1);
-    return is_lower ? static_cast<char16_t>(c - 1) : c;
-  }
-  return c;
+  return UpperChar(c);
 }
 
 bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {

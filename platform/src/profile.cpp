@@ -105,6 +105,7 @@ DWORD SaveProfile(const fs::path& host, const std::string& old_bytes, const std:
     return ErrorFromErrno(errno, temp);
   }
   DWORD error = WriteAll(fd, bytes);
+  StampWriteTime(fd);
   close(fd);
   if (error == ERROR_SUCCESS) {
     struct stat st {};
@@ -192,6 +193,19 @@ ProfileAnswer ReadString(const WCHAR* section, const WCHAR* key, const WCHAR* fa
   return answer;
 }
 
+ProfileAnswer ReadSection(const WCHAR* section, const WCHAR* file_name) {
+  ProfileAnswer answer;
+  answer.is_list = true;
+  DWORD error = ERROR_SUCCESS;
+  auto file = LoadProfile(file_name, &error);
+  answer.error = error;
+  if (file) {
+    answer.items = file->SectionLines(View(section));
+  }
+  return answer;
+}
+
+
 // Copies an answer into a buffer of `size` characters with the documented
 // rules: a value cut to fit answers size - 1, a list cut to fit ends with two
 // NULs and answers size - 2.
@@ -262,11 +276,9 @@ class WideArg {
   std::u16string text_;
 };
 
-UINT ParseProfileInt(const ProfileAnswer& answer, bool found, INT fallback) {
-  if (!found) {
-    return static_cast<UINT>(fallback);
-  }
-  std::u16string_view text = answer.items.front();
+// A value read as a number: leading decimal digits with an optional sign,
+// 0 without digits; more than 32 bits stop at the largest number.
+UINT ParseProfileInt(std::u16string_view text) {
   bool negative = false;
   if (!text.empty() && (text.front() == u'-' || text.front() == u'+')) {
     negative = text.front() == u'-';
@@ -319,12 +331,12 @@ UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDef
   if (file) {
     value = file->Value(plat::View(lpAppName), plat::View(lpKeyName));
   }
-  plat::ProfileAnswer answer;
-  if (value) {
-    answer.items.push_back(plat::Unquote(*value));
+  if (!value) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return static_cast<UINT>(nDefault);
   }
-  SetLastError(value ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
-  return plat::ParseProfileInt(answer, value.has_value(), nDefault);
+  SetLastError(ERROR_SUCCESS);
+  return plat::ParseProfileInt(plat::Unquote(std::move(*value)));
 }
 
 UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
@@ -332,23 +344,6 @@ UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefau
   return GetPrivateProfileIntW(section.get(), key.get(), nDefault, file.get());
 }
 
-namespace plat {
-namespace {
-
-ProfileAnswer ReadSection(const WCHAR* section, const WCHAR* file_name) {
-  ProfileAnswer answer;
-  answer.is_list = true;
-  DWORD error = ERROR_SUCCESS;
-  auto file = LoadProfile(file_name, &error);
-  answer.error = error;
-  if (file) {
-    answer.items = file->SectionLines(View(section));
-  }
-  return answer;
-}
-
-}  // namespace
-}  // namespace plat
 
 DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
   if (lpAppName == nullptr) {

@@ -21,8 +21,20 @@
 namespace plat {
 
 std::u16string CurrentUserName() {
-  // Until the control side names the user, every process runs as one user.
-  return u"vorn";
+  DWORD saved = GetLastError();
+  std::u16string name(64, u'\0');
+  DWORD size = static_cast<DWORD>(name.size());
+  BOOL ok = GetUserNameW(name.data(), &size);
+  if (!ok && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    name.resize(size);
+    ok = GetUserNameW(name.data(), &size);
+  }
+  SetLastError(saved);
+  if (!ok || size <= 1) {
+    return u".DEFAULT";  // no user named: the profile of the default user
+  }
+  name.resize(size - 1);
+  return name;
 }
 
 }  // namespace plat

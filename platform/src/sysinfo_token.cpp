@@ -3,18 +3,24 @@
 // administrator setting.
 #include <platform/control.h>
 
+#include "handles.h"
 #include "state.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
-// The token's pseudo-handle: the value Windows gives the current process's
-// token, so that a CloseHandle on it is harmless.
-const HANDLE kProcessToken = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4));
+// An open token of the process; its groups follow the control side.
+constinit const plat::HandleKind kTokenKind{"token", true};
+struct Token : plat::HandleObject {
+  Token() : HandleObject(kTokenKind) {}
+};
+
+bool IsToken(HANDLE token) { return plat::GetHandle<Token>(token, kTokenKind) != nullptr; }
 constexpr DWORD kGroupEnabled = SE_GROUP_MANDATORY | SE_GROUP_ENABLED_BY_DEFAULT | SE_GROUP_ENABLED;
 constexpr BYTE kMaxSubAuthorities = 8;
 
@@ -106,7 +112,7 @@ BOOL WINAPI OpenProcessToken(HANDLE process, DWORD, PHANDLE token) {
   if (token == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  *token = kProcessToken;
+  *token = plat::AddHandle(std::make_shared<Token>());
   return TRUE;
 }
 
@@ -122,8 +128,8 @@ BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD, BOOL, PHANDLE token) {
 
 BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID info, DWORD info_length,
                                 PDWORD return_length) {
-  if (token != kProcessToken) {
-    return Fail(ERROR_INVALID_HANDLE);
+  if (!IsToken(token)) {
+    return FALSE;
   }
   if (return_length == nullptr || (info == nullptr && info_length != 0)) {
     return Fail(ERROR_INVALID_PARAMETER);
@@ -149,8 +155,8 @@ BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVO
 }
 
 BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL is_member) {
-  if (token != nullptr && token != kProcessToken) {
-    return Fail(ERROR_INVALID_HANDLE);
+  if (token != nullptr && !IsToken(token)) {
+    return FALSE;
   }
   SidBytes wanted;
   if (is_member == nullptr || !ReadSid(sid, &wanted)) {

@@ -1,5 +1,6 @@
 #include "valuestore.h"
 
+#include "text_case.h"
 #include "utf.h"
 
 #include <platform/win/errors.h>
@@ -23,34 +24,7 @@ namespace plat {
 
 namespace {
 
-// Upper case of one UTF-16 unit, as far as names of this system need it:
-// ASCII, Latin-1, Latin Extended-A, Greek, Cyrillic and the fullwidth forms.
-char16_t UpperUnit(char16_t c) {
-  if (c < 0x80) {
-    return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 0x20) : c;
-  }
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-      (c >= 0x430 && c <= 0x44F) || (c >= 0xFF41 && c <= 0xFF5A)) {
-    return static_cast<char16_t>(c - 0x20);
-  }
-  if (c == 0xFF) {
-    return 0x178;
-  }
-  if (c >= 0x450 && c <= 0x45F) {
-    return static_cast<char16_t>(c - 0x50);
-  }
-  if (c >= 0x100 && c <= 0x17F) {
-    // Pairs of capital and small letters; the capital comes first, on an even
-    // code in the outer runs and on an odd code in the two inner ones.
-    bool odd_capitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) {
-      return c;
-    }
-    bool small = odd_capitals ? (c % 2 == 0) : (c % 2 == 1);
-    return small ? static_cast<char16_t>(c - 1) : c;
-  }
-  return c;
-}
+char16_t UpperUnit(char16_t c) { return UpperChar(c); }
 
 }  // namespace
 
@@ -253,7 +227,7 @@ void AppendEncoded(std::string& out, std::u16string_view text, NeedsEscape needs
 
 void AppendKeyName(std::string& out, std::u16string_view name) {
   AppendEncoded(
-      out, name, [](char16_t c) { return c == u'%'; },
+      out, name, [](char16_t c) { return c == u'%' || c == u'\\'; },
       [&](char16_t c) {
         out.push_back('%');
         AppendUnitHex(out, c);
@@ -307,6 +281,82 @@ std::vector<BYTE> BytesOf(std::u16string_view units) {
   return data;
 }
 
+}  // namespace
+
+std::vector<BYTE> StringBytes(std::u16string_view text) {
+  std::vector<BYTE> data = BytesOf(text);
+  data.push_back(0);
+  data.push_back(0);
+  return data;
+}
+
+std::vector<BYTE> MultiStringBytes(const std::vector<std::u16string>& list) {
+  std::u16string units;
+  for (const auto& s : list) {
+    units += s;
+    units.push_back(0);
+  }
+  units.push_back(0);
+  return BytesOf(units);
+}
+
+std::vector<BYTE> DwordBytes(DWORD value) {
+  return {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
+          static_cast<BYTE>(value >> 24)};
+}
+
+std::vector<BYTE> QwordBytes(ULONGLONG value) {
+  std::vector<BYTE> data(8);
+  for (size_t i = 0; i < 8; ++i) {
+    data[i] = static_cast<BYTE>(value >> (8 * i));
+  }
+  return data;
+}
+
+std::u16string StringOf(const StoreValue* value) {
+  if (value == nullptr || (value->type != REG_SZ && value->type != REG_EXPAND_SZ)) {
+    return {};
+  }
+  std::u16string units = UnitsOf(value->data);
+  return units.substr(0, units.find(u'\0'));
+}
+
+std::vector<std::u16string> MultiStringOf(const StoreValue* value) {
+  std::vector<std::u16string> list;
+  if (value == nullptr || value->type != REG_MULTI_SZ) {
+    return list;
+  }
+  std::u16string units = UnitsOf(value->data);
+  size_t pos = 0;
+  while (pos < units.size() && units[pos] != 0) {
+    size_t end = std::min(units.find(u'\0', pos), units.size());
+    list.push_back(units.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return list;
+}
+
+DWORD DwordOf(const StoreValue* value, DWORD fallback) {
+  if (value == nullptr || value->type != REG_DWORD || value->data.size() != 4) {
+    return fallback;
+  }
+  return static_cast<DWORD>(value->data[0] | (value->data[1] << 8) | (value->data[2] << 16) |
+                            (static_cast<DWORD>(value->data[3]) << 24));
+}
+
+ULONGLONG QwordOf(const StoreValue* value, ULONGLONG fallback) {
+  if (value == nullptr || value->type != REG_QWORD || value->data.size() != 8) {
+    return fallback;
+  }
+  ULONGLONG v = 0;
+  for (size_t i = 8; i > 0; --i) {
+    v = (v << 8) | value->data[i - 1];
+  }
+  return v;
+}
+
+namespace {
+
 // The single string of a REG_SZ value stored the usual way: even size, one
 // terminator at the end and none before it.
 std::optional<std::u16string> PlainString(const std::vector<BYTE>& data) {
@@ -322,16 +372,6 @@ std::optional<std::u16string> PlainString(const std::vector<BYTE>& data) {
     return std::nullopt;
   }
   return units;
-}
-
-std::vector<BYTE> MultiStringBytes(const std::vector<std::u16string>& list) {
-  std::u16string units;
-  for (const auto& s : list) {
-    units += s;
-    units.push_back(0);
-  }
-  units.push_back(0);
-  return BytesOf(units);
 }
 
 // The strings of a REG_MULTI_SZ value stored the usual way: non-empty

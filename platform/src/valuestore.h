@@ -64,6 +64,21 @@ struct StoreKey {
 // kMaxKeyNameChars answers nullopt. Trailing backslashes are ignored.
 std::optional<std::vector<std::u16string>> SplitKeyPath(std::u16string_view path);
 
+// Value data in the forms the layer stores itself: terminated UTF-16LE
+// strings, multi-strings, 32- and 64-bit little-endian numbers.
+std::vector<BYTE> StringBytes(std::u16string_view text);
+std::vector<BYTE> MultiStringBytes(const std::vector<std::u16string>& list);
+std::vector<BYTE> DwordBytes(DWORD value);
+std::vector<BYTE> QwordBytes(ULONGLONG value);
+
+// And back, from a value that may be missing or of another type: the text
+// up to the first terminator (empty otherwise), the strings of a
+// multi-string, or the number (`fallback` otherwise).
+std::u16string StringOf(const StoreValue* value);
+std::vector<std::u16string> MultiStringOf(const StoreValue* value);
+DWORD DwordOf(const StoreValue* value, DWORD fallback = 0);
+ULONGLONG QwordOf(const StoreValue* value, ULONGLONG fallback = 0);
+
 // The text form of a store and back. ParseStore answers nullopt for text
 // it cannot read completely.
 std::string FormatStore(const StoreKey& root);

@@ -45,6 +45,39 @@ TEST_F(FileFoldersTest, WellKnownFoldersWithSizeQueries) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
+TEST_F(FileFoldersTest, TemporaryFolderIsTheCurrentUsers) {
+  ctl::SetUserName(u"Akiko");
+  WCHAR folder[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  EXPECT_EQ(std::u16string(folder), u"C:\\Users\\Akiko\\AppData\\Local\\Temp\\");
+  EXPECT_EQ(GetFileAttributesW(folder), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+  char narrow[MAX_PATH];
+  EXPECT_EQ(GetTempPathA(MAX_PATH, narrow), 34u);
+  EXPECT_STREQ(narrow, "C:\\Users\\Akiko\\AppData\\Local\\Temp\\");
+}
+
+TEST_F(FileFoldersTest, WriteTimesFollowThePlatformClock) {
+  SYSTEMTIME noon{2024, 3, 0, 15, 12, 0, 0, 0};
+  ctl::SetClock(noon);
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  HANDLE file = CreateFileW(u"C:\\stamped.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ctl::AdvanceClock(60 * 1000);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(file, "x", 1, &written, nullptr));
+  CloseHandle(file);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\stamped.ini"));
+  for (const char16_t* path : {u"C:\\stamped.txt", u"C:\\stamped.ini"}) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(path, GetFileExInfoStandard, &data));
+    ULONGLONG when = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                     data.ftLastWriteTime.dwLowDateTime;
+    ULONGLONG start = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    EXPECT_EQ(when - start, 60ull * 10000000ull);  // one minute in 100 ns
+  }
+}
+
 TEST_F(FileFoldersTest, TempFileNames) {
   WCHAR folder[MAX_PATH];
   ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);

@@ -408,6 +408,7 @@ TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings) {
 // The stores live in the system root as text, survive a reset of the
 // platform, and keep the current user's key under HKEY_USERS.
 TEST_F(RegistryTest, PersistsAsReadableTextAcrossAReload) {
+  ctl::SetUserName(u"Ann");
   HKEY machine = Create(u"Software\\Vorn\\Machine", HKEY_LOCAL_MACHINE);
   ASSERT_EQ(Set(machine, u"Tmp Count", REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
   HKEY user = Create(u"Software\\Vorn\\User");
@@ -421,14 +422,17 @@ TEST_F(RegistryTest, PersistsAsReadableTextAcrossAReload) {
       << machine_text;
   EXPECT_NE(machine_text.find("[Software\\Classes\\.vset]\n@=sz:\"VornSet\"\n"), std::string::npos) << machine_text;
   std::string users_text = ReadText(ctl::RegistryFile(HKEY_USERS));
-  EXPECT_NE(users_text.find("[vorn\\Software\\Vorn\\User]\n\"Name\"=sz:\"Ann \\\"A\\\"\"\n"), std::string::npos)
+  EXPECT_NE(users_text.find("[Ann\\Software\\Vorn\\User]\n\"Name\"=sz:\"Ann \\\"A\\\"\"\n"), std::string::npos)
       << users_text;
 
   ctl::Reset(Root().string());
   opened_.clear();  // a reset closes every handle
   EXPECT_EQ(RegCloseKey(user), ERROR_INVALID_HANDLE);
   HKEY reopened = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, u"VORN\\Software\\Vorn\\User", 0, KEY_READ, &reopened), ERROR_SUCCESS);
+  // The reset brought back the default user, who has a key of their own.
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Vorn\\User", 0, KEY_READ, &reopened),
+            ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, u"ANN\\Software\\Vorn\\User", 0, KEY_READ, &reopened), ERROR_SUCCESS);
   EXPECT_EQ(Query(reopened, u"name"), Utf16(u"Ann \"A\""));
   RegCloseKey(reopened);
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\classes\\.VSET", 0, KEY_READ, &reopened), ERROR_SUCCESS);

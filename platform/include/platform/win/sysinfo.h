@@ -152,9 +152,8 @@ VORN_API void WINAPI Sleep(DWORD milliseconds);
 VORN_API void WINAPI OutputDebugStringW(LPCWSTR text);
 VORN_API void WINAPI OutputDebugStringA(LPCSTR text);
 
-// The access token of the process (a pseudo-handle that needs no closing,
-// though CloseHandle accepts it). The thread has no token of its own:
-// OpenThreadToken fails with ERROR_NO_TOKEN.
+// The access token of the process, a handle closed with CloseHandle. The
+// thread has no token of its own: OpenThreadToken fails with ERROR_NO_TOKEN.
 VORN_API BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE token);
 VORN_API BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD access, BOOL open_as_self, PHANDLE token);
 // TokenUser or TokenGroups into the buffer; too small: FALSE with

@@ -1,0 +1,82 @@
+// Test fixture of the description module: the driver directory
+// "C:\Drivers" holding the M640xe string library, and descriptions
+// compiled from YAML strings into it.
+#pragma once
+
+#include "ddd.h"
+
+#include <dddc.h>
+#include <platform/control.h>
+#include <platform/control/files.h>
+#include <platform/control/modules.h>
+#include <platform_test.h>
+
+#include <fstream>
+#include <string>
+
+namespace ddd_testing {
+
+inline constexpr char16_t kDriverDir[] = u"C:\\Drivers\\";
+
+// A header for fixture sources; companion adds a companion file TEST.DDC.
+inline std::string Header(unsigned format = 0x500, bool companion = false) {
+  std::string s = "header: {version: \"T V:1.0.0\", format: " + std::to_string(format) + ", model: Test}\n";
+  if (companion) {
+    s += "companion: {name: TEST.DDC, version: \"C V:1.2.3\", format: " + std::to_string(format) + "}\n";
+  }
+  return s;
+}
+
+class DescriptionTest : public vorn::testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ASSERT_FALSE(ctl::InstallModule("m640xers", u"C:\\Drivers").empty());
+  }
+
+  void TearDown() override {
+    ddd_ClosePair(&model, &companion);
+    PlatformTest::TearDown();
+  }
+
+  static dddc::Output Compile(const std::string& source) {
+    dddc::Output out;
+    std::string error;
+    EXPECT_TRUE(dddc::Compile(source, "", out, error)) << error << "\n" << source;
+    return out;
+  }
+
+  static void WriteFile(const std::u16string& windowsPath, const std::vector<std::uint8_t>& bytes) {
+    std::filesystem::path host = ctl::HostPath(windowsPath);
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream f(host, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Writes a compiled pair into the driver directory; answers the model's
+  // Windows path.
+  static std::u16string Install(const dddc::Output& out, const std::u16string& name = u"TEST.DDD") {
+    std::u16string path = std::u16string(kDriverDir) + name;
+    WriteFile(path, out.model);
+    if (!out.companionName.empty()) {
+      WriteFile(std::u16string(kDriverDir) + std::u16string(out.companionName.begin(), out.companionName.end()),
+                out.companion);
+    }
+    return path;
+  }
+
+  WORD Open(const std::u16string& path) { return ddd_OpenDescription(path.c_str(), &model, &companion); }
+  WORD Open(const std::string& source) { return Open(Install(Compile(source))); }
+
+  DescriptionFile model{};
+  DescriptionFile companion{};
+};
+
+// UTF-16 text of a block handed out by the module, freed here.
+inline std::u16string Take(LPWSTR text) {
+  std::u16string s = text != nullptr ? std::u16string(text) : std::u16string();
+  if (text != nullptr) GlobalFree(text);
+  return s;
+}
+
+}  // namespace ddd_testing

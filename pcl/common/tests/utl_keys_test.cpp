@@ -1,0 +1,96 @@
+// Saved-set keys and the paper-source tables.
+#include "utl.h"
+
+#include "platform_test.h"
+
+namespace {
+
+using UtlKeysTest = vorn::testing::PlatformTest;
+
+TEST_F(UtlKeysTest, MapsSavedSetKeysToSettings) {
+  struct Case {
+    WORD key;
+    WORD version;
+    WORD ddmid;  // 0: no setting
+  };
+  const Case cases[] = {
+      {0x001, 0, 1},         {0x019, 0, 25},        {0x01A, 0, 0},
+      {0x121, 0, 1832},      {0x123, 0, 291},       {0x151, 0, 1829},
+      {0x228, 0, 1858},      {0x227, 0, 1857},      {0x229, 0, 1861},
+      {0x1C0, 0, 0},         {0x1C1, 0, 1281},      {0x320, 0, 0},
+      {0x321, 0, 4353},      {0x40D, 0, 456},       {0x427, 0, 5159},
+      {0x437, 0, 5175},      {0x43E, 0, 5182},      {0x441, 0, 5185},
+      {0x443, 0, 5187},      {0x502, 0, 0},         {0x53D, 0, 6145},
+      {0x587, 0, 6219},      {0x5A0, 0, 0},         {0x613, 0, 5948},
+      {0x1001, 0, 448},      {0x100E, 0, 463},      {0x9001, 0, 0},
+      {1281, 0x5002, 1281},  {1330, 0x5002, 1330},  {448, 0x5002, 448},
+      {1331, 0x5002, 5929},  {0x121, 0x5002, 1832}, {1281, 0, 8201},
+  };
+  for (const Case& c : cases) {
+    WORD ddmid = 0xFFFF;
+    const BOOL found = utl_ExportKeyToSettingId(c.key, &ddmid, c.version);
+    if (c.ddmid == 0) {
+      EXPECT_FALSE(found) << std::hex << c.key;
+    } else {
+      ASSERT_TRUE(found) << std::hex << c.key;
+      EXPECT_EQ(ddmid, c.ddmid) << std::hex << c.key;
+    }
+  }
+}
+
+TEST_F(UtlKeysTest, MapsSettingsBackToTheirFirstKey) {
+  struct Case {
+    WORD ddmid;
+    WORD key;  // 0: no key
+  };
+  const Case cases[] = {{1829, 0x151}, {1, 0x001},     {1858, 0x228}, {5159, 0x427},
+                        {456, 0x40D},  {6219, 0x587},  {8211, 0x595}, {289, 0},
+                        {5122, 0},     {1332, 0x404},  {5948, 0x613}};
+  for (const Case& c : cases) {
+    WORD key = 0;
+    const BOOL found = utl_SettingIdToExportKey(c.ddmid, &key);
+    EXPECT_EQ(found != FALSE, c.key != 0) << c.ddmid;
+    if (found) {
+      EXPECT_EQ(key, c.key) << c.ddmid;
+      WORD back = 0;
+      ASSERT_TRUE(utl_ExportKeyToSettingId(key, &back, 0));
+      EXPECT_EQ(back, c.ddmid);
+    }
+  }
+}
+
+TEST_F(UtlKeysTest, NamesTheSettingsOfEachPaperSource) {
+  WORD ids[5] = {};
+  ASSERT_TRUE(utl_GetTraySettingIds(257, ids));
+  EXPECT_EQ(ids[0], 6148);
+  EXPECT_EQ(ids[1], 6163);
+  EXPECT_EQ(ids[2], 6178);
+  EXPECT_EQ(ids[3], 6193);
+  EXPECT_EQ(ids[4], 6208);
+  ASSERT_TRUE(utl_GetTraySettingIds(268, ids));
+  EXPECT_EQ(ids[0], 6155);
+  EXPECT_FALSE(utl_GetTraySettingIds(4, ids));
+  EXPECT_FALSE(utl_GetTraySettingIds(1, nullptr));
+
+  WORD width = 0, length = 0;
+  ASSERT_TRUE(utl_GetTraySettingPair(6151, &width, &length));
+  EXPECT_EQ(width, 6196);
+  EXPECT_EQ(length, 6211);
+  EXPECT_FALSE(utl_GetTraySettingPair(6156, &width, &length));
+  EXPECT_FALSE(utl_GetTraySettingPair(6144, &width, &length));
+}
+
+TEST_F(UtlKeysTest, TestsFeatureBitsAndMasks) {
+  const DWORD words[2] = {0x00400010, 0x00000002};
+  EXPECT_TRUE(utl_TestFeature(words, 0xFFFF0004));
+  EXPECT_TRUE(utl_TestFeature(words, 0xFFFF0016));
+  EXPECT_FALSE(utl_TestFeature(words, 0xFFFF0005));
+  EXPECT_TRUE(utl_TestFeature(words, 0xFFFF0021));
+  EXPECT_FALSE(utl_TestFeature(words, 0xFFFF0020));
+  EXPECT_TRUE(utl_TestFeature(words, 0x00400000));
+  EXPECT_FALSE(utl_TestFeature(words, 0x2));
+  // Past the 64 bits the value is a mask on word 0 again.
+  EXPECT_TRUE(utl_TestFeature(words, 0xFFFF0040));
+}
+
+}  // namespace

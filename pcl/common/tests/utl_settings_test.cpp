@@ -1,0 +1,159 @@
+// Settings buffers, groups and the value a setting takes effect with.
+#include "driver_fixture.h"
+
+#include <vector>
+
+namespace {
+
+using pcltest::kDriverDir;
+
+class UtlSettingsTest : public pcltest::DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    Install("pcl_teststore", u"teststore.dll");
+    LoadHost();
+    ASSERT_TRUE(dm_LoadStore(host_));
+    const HMODULE store =
+        GetModuleHandleW((std::u16string(kDriverDir) + u"\\teststore.dll").c_str());
+    ASSERT_NE(store, nullptr);
+    put_ = reinterpret_cast<PutFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(store, "teststore_Put")));
+    ASSERT_NE(put_, nullptr);
+  }
+  void TearDown() override {
+    dm_UnloadStore();
+    DriverTest::TearDown();
+  }
+
+  // The store answers ddmid with value (types: 2, 3 two bytes, 8 one byte,
+  // 6 an offset into the settings, others four bytes).
+  void Put(WORD ddmid, WORD type, ULONGLONG value) {
+    const LONG size = type == 2 || type == 3 ? 2 : type == 8 ? 1 : type == 6 ? 64 : 4;
+    put_(ddmid, type, size, value);
+  }
+  void Forget(WORD ddmid) { put_(ddmid, 0, 0, 0); }
+
+  INT Applies(WORD ddmid) { return utl_CheckSettingApplies(ddmid, &settings_, nullptr); }
+
+  using PutFn = void (*)(WORD, WORD, LONG, ULONGLONG);
+  PutFn put_ = nullptr;
+  SettingsBuffer settings_{};
+  BYTE* raw_ = reinterpret_cast<BYTE*>(&settings_);
+};
+
+TEST_F(UtlSettingsTest, SettingsApplyByTheirGoverningSettings) {
+  struct Case {
+    WORD ddmid;
+    ULONGLONG s270;
+    ULONGLONG s271;
+    ULONGLONG s293;
+    INT answer;
+  };
+  const Case cases[] = {
+      {273, 0, 0, 2, 1},  {273, 0, 0, 4, 1},  {273, 0, 0, 3, 2},  {1833, 1, 0, 4, 1},
+      {278, 0, 0, 2, 1},  {278, 1, 0, 2, 2},  {291, 0, 0, 1, 2},  {392, 0, 0, 0, 1},
+      {1317, 1, 0, 0, 2}, {454, 1, 0, 0, 1},  {1318, 2, 0, 0, 2}, {1307, 0, 0x108, 0, 1},
+      {1307, 0, 0x109, 0, 2}, {8, 1, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Put(270, 3, c.s270);
+    Put(271, 3, c.s271);
+    Put(293, 3, c.s293);
+    EXPECT_EQ(Applies(c.ddmid), c.answer) << c.ddmid;
+  }
+}
+
+TEST_F(UtlSettingsTest, UnreadableGoverningSettingGives3) {
+  Put(270, 3, 0);
+  EXPECT_EQ(Applies(278), 3);  // 293 is missing
+  EXPECT_EQ(Applies(1307), 3);  // 271 is missing
+  EXPECT_EQ(Applies(392), 1);
+  EXPECT_EQ(Applies(5), 1);  // governed by nothing: nothing is read
+}
+
+TEST_F(UtlSettingsTest, EffectiveValueIsClearedAtItsWidth) {
+  Put(270, 3, 1);
+  Put(293, 3, 3);
+  struct Case {
+    WORD ddmid;
+    WORD type;
+    ULONGLONG stored;
+    ULONGLONG effective;
+  };
+  const Case cases[] = {
+      {273, 5, 0x1234'5678'9ABC'DEF0, 0x1234'5678'0000'0000},  // 32 bits
+      {274, 2, 0x12345, 0x10000},                              // 16 bits
+      {392, 5, 0xFFFFFFFF, 0},
+      {1832, 6, 100, 0},  // a text: its address
+  };
+  for (const Case& c : cases) {
+    Put(c.ddmid, c.type, c.stored);
+    WORD type = 0;
+    LONG size = 0;
+    ULONGLONG value = 0;
+    ASSERT_EQ(utl_GetEffectiveValue(c.ddmid, &settings_, nullptr, &type, &size, &value), 0);
+    EXPECT_EQ(value, c.effective) << c.ddmid;
+  }
+  Put(270, 3, 1);
+  Put(454, 8, 0x1FF);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 454, 8), 0x1FFu);
+  Put(270, 3, 2);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 454, 8), 0x100u);
+}
+
+TEST_F(UtlSettingsTest, DependentValuesAreCorrected) {
+  Put(346, 5, 7);
+  Put(20, 2, 300);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 0u);
+  Put(20, 2, 600);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 7u);
+  Forget(20);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 7u);
+
+  Put(8205, 5, 5);
+  Put(336, 3, 1);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 8205, 5), 0x1010802u);
+  Put(336, 3, 0);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 8205, 5), 5u);
+}
+
+TEST_F(UtlSettingsTest, FailuresAnswer3OrAllOnes) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG value = 0;
+  EXPECT_EQ(utl_GetEffectiveValue(999, &settings_, nullptr, &type, &size, &value), 3);
+  EXPECT_EQ(utl_GetEffectiveValue(8, &settings_, nullptr, nullptr, &size, &value), 3);
+  Put(273, 5, 1);  // 293 cannot be read
+  EXPECT_EQ(utl_GetEffectiveValue(273, &settings_, nullptr, &type, &size, &value), 3);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 273, 5), 0xFFFFFFFFu);
+}
+
+TEST_F(UtlSettingsTest, BuffersHaveTheSizeOfTheirKind) {
+  EXPECT_EQ(utl_SettingsSize(1), 1532u);
+  EXPECT_EQ(utl_SettingsSize(0), 5376u);
+  EXPECT_EQ(utl_SettingsSize(2), 5376u);
+  auto* buffer = static_cast<BYTE*>(utl_AllocSettings(0));
+  ASSERT_NE(buffer, nullptr);
+  EXPECT_EQ(GlobalSize(buffer), 5376u);
+  buffer[5375] = 7;
+  std::vector<BYTE> copy(5376);
+  utl_CopySettings(0, copy.data(), buffer);
+  EXPECT_EQ(copy[5375], 7);
+  utl_ClearSettings(1, copy.data());
+  EXPECT_EQ(copy[5375], 7);  // beyond the DEVMODE
+  utl_ClearSettings(0, copy.data());
+  EXPECT_EQ(copy[5375], 0);
+  GlobalFree(buffer);
+
+  WORD kind = 9;
+  ASSERT_TRUE(utl_GetGroupKind(0, &kind));
+  EXPECT_EQ(kind, 2);
+  ASSERT_TRUE(utl_GetGroupKind(4, &kind));
+  EXPECT_EQ(kind, 0);
+  ASSERT_TRUE(utl_GetGroupKind(11, &kind));
+  EXPECT_EQ(kind, 1);
+  EXPECT_FALSE(utl_GetGroupKind(12, &kind));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The keyed list: data pointers pushed at the front, walked by cursor.
+#include "ui_services.h"
+
+UiKeyedList* ui_KeyedListCreate() {
+  return static_cast<UiKeyedList*>(GlobalAlloc(GPTR, sizeof(UiKeyedList)));
+}
+
+void ui_KeyedListDestroy(UiKeyedList** list) {
+  if (list == nullptr || *list == nullptr) {
+    return;
+  }
+  UiKeyedListNode* node = (*list)->first;
+  while (node != nullptr) {
+    UiKeyedListNode* next = node->next;
+    GlobalFree(node);
+    node = next;
+  }
+  GlobalFree(*list);
+  *list = nullptr;
+}
+
+INT ui_KeyedListPush(UiKeyedList* list, ULONGLONG key, ULONGLONG subKey, void* data) {
+  if (list == nullptr || data == nullptr) {
+    return 0;
+  }
+  auto* node = static_cast<UiKeyedListNode*>(GlobalAlloc(GPTR, sizeof(UiKeyedListNode)));
+  if (node == nullptr) {
+    return 0;
+  }
+  node->key = key;
+  node->subKey = subKey;
+  node->data = data;
+  node->next = list->first;
+  list->first = node;
+  ++list->count;
+  return 1;
+}
+
+INT ui_KeyedListCount(const UiKeyedList* list) { return list != nullptr ? list->count : -1; }
+
+void* ui_KeyedListFirst(const UiKeyedList* list, UiKeyedListNode** cursor) {
+  if (list == nullptr || list->first == nullptr) {
+    return nullptr;
+  }
+  if (cursor != nullptr) {
+    *cursor = list->first->next;
+  }
+  return list->first->data;
+}
+
+void* ui_KeyedListNext(UiKeyedListNode* cursor, UiKeyedListNode** next) {
+  if (cursor == nullptr) {
+    return nullptr;
+  }
+  if (next != nullptr) {
+    *next = cursor->next;
+  }
+  return cursor->data;
+}

@@ -1,0 +1,28 @@
+// Entry point of pxlgfx: records the module paths. The settings manager is
+// loaded per device context, in DrvEnablePDEV.
+#include <platform/win32.h>
+
+#include "dm.h"
+#include "trc.h"
+
+namespace {
+
+BOOL WINAPI pdev_DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
+  switch (reason) {
+    case DLL_PROCESS_ATTACH:
+      trc_UseLogFile(TRC_LOG_FILE_GFX);
+      dm_InitModulePaths(instance, nullptr);
+      break;
+    case DLL_PROCESS_DETACH:
+      dm_ResetModulePaths();
+      trc_Reset();
+      break;
+    default:
+      break;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+VORN_MODULE_ENTRY(pdev_DllMain);

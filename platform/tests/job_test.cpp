@@ -1,0 +1,351 @@
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include "platform_test.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+constexpr const char16_t* kPrinter = u"Vorn Color Laser M640xe";
+
+class JobTest : public vorn::testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ctl::PrinterSetup setup;
+    setup.name = kPrinter;
+    setup.driver_name = u"Vorn M640xe PCL XL";
+    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+    printer_ = Open();
+  }
+
+  void TearDown() override {
+    ClosePrinter(printer_);
+    PlatformTest::TearDown();
+  }
+
+  static HANDLE Open() {
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
+    return printer;
+  }
+
+  static DWORD Start(HANDLE printer, const char16_t* document, const char16_t* datatype = u"RAW") {
+    DOC_INFO_1W doc{const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(datatype)};
+    return StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  }
+
+  static DWORD Write(HANDLE printer, const Bytes& data) {
+    DWORD written = 0xDEAD;
+    EXPECT_TRUE(WritePrinter(printer, const_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size()), &written))
+        << GetLastError();
+    return written;
+  }
+
+  // The spooler's record of a job at level 1, or nothing with the error.
+  static std::optional<JOB_INFO_1W> Job(HANDLE printer, DWORD id, std::vector<BYTE>* storage) {
+    DWORD needed = 0;
+    if (GetJobW(printer, id, 1, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      return std::nullopt;
+    }
+    storage->assign(needed, 0);
+    if (!GetJobW(printer, id, 1, storage->data(), needed, &needed)) {
+      return std::nullopt;
+    }
+    JOB_INFO_1W info;
+    std::memcpy(&info, storage->data(), sizeof info);
+    return info;
+  }
+
+  static ctl::SpooledJob Spooled(DWORD id) {
+    for (auto& job : ctl::SpooledJobs(kPrinter)) {
+      if (job.id == id) {
+        return job;
+      }
+    }
+    ADD_FAILURE() << "no job " << id;
+    return {};
+  }
+
+  HANDLE printer_ = nullptr;
+};
+
+// A job written in several pieces lands whole in its spool file; the
+// control side sees every call's size and the spooler's queue the job.
+TEST_F(JobTest, JobWrittenInPiecesIsReadBack) {
+  ctl::SetUserName(u"Ann");
+  ctl::SetComputerName(u"DESK7");
+  ctl::SetClock(SYSTEMTIME{2024, 5, 0, 17, 9, 30, 15, 250});
+  DWORD id = Start(printer_, u"Report.pdf");
+  ASSERT_NE(id, 0u) << GetLastError();
+
+  std::vector<BYTE> storage;
+  auto info = Job(printer_, id, &storage);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(std::u16string(info->pDocument), u"Report.pdf");
+  EXPECT_EQ(std::u16string(info->pDatatype), u"RAW");
+  EXPECT_EQ(std::u16string(info->pPrinterName), kPrinter);
+  EXPECT_EQ(std::u16string(info->pUserName), u"Ann");
+  EXPECT_EQ(std::u16string(info->pMachineName), u"\\\\DESK7");
+  EXPECT_EQ(info->Submitted.wYear, 2024);
+  EXPECT_EQ(info->Submitted.wDay, 17);
+  EXPECT_EQ(info->Submitted.wMilliseconds, 250);
+  EXPECT_NE(info->Status & JOB_STATUS_SPOOLING, 0u);
+  EXPECT_EQ(info->Position, 1u);
+
+  const Bytes pieces[] = {Bytes{0x1B, '%', '-'}, Bytes{}, Bytes(5000, 0x42), Bytes{0x0C}};
+  Bytes all;
+  ASSERT_TRUE(StartPagePrinter(printer_));
+  for (const auto& piece : pieces) {
+    EXPECT_EQ(Write(printer_, piece), piece.size());
+    all.insert(all.end(), piece.begin(), piece.end());
+  }
+  ASSERT_TRUE(EndPagePrinter(printer_));
+  ASSERT_TRUE(StartPagePrinter(printer_));
+  ASSERT_TRUE(EndPagePrinter(printer_));
+
+  ctl::SpooledJob spooling = Spooled(id);
+  EXPECT_FALSE(spooling.ended);
+  EXPECT_EQ(spooling.bytes, all);  // readable while it spools
+
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_FALSE(EndDocPrinter(printer_));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+
+  ctl::SpooledJob job = Spooled(id);
+  EXPECT_EQ(job.document, u"Report.pdf");
+  EXPECT_EQ(job.datatype, u"RAW");
+  EXPECT_EQ(job.printer, kPrinter);
+  EXPECT_EQ(job.bytes, all);
+  EXPECT_EQ(job.writes, (std::vector<DWORD>{3, 0, 5000, 1}));
+  EXPECT_EQ(job.written, job.writes);
+  EXPECT_EQ(job.pages, 2u);
+  EXPECT_TRUE(job.ended);
+  EXPECT_FALSE(job.aborted);
+  EXPECT_FALSE(job.deleted);
+
+  info = Job(printer_, id, &storage);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->Status & JOB_STATUS_SPOOLING, 0u);
+  EXPECT_EQ(info->TotalPages, 2u);
+
+  // Reloading the platform keeps the finished job.
+  ClosePrinter(printer_);
+  ctl::Reset(Root().string());
+  printer_ = Open();
+  EXPECT_EQ(Spooled(id).bytes, all);
+  EXPECT_EQ(Spooled(id).writes, (std::vector<DWORD>{3, 0, 5000, 1}));
+}
+
+TEST_F(JobTest, AbortedJobLeavesTheQueue) {
+  DWORD id = Start(printer_, u"Cancelled");
+  ASSERT_NE(id, 0u);
+  Write(printer_, Bytes{1, 2, 3});
+  ASSERT_TRUE(AbortPrinter(printer_));
+  EXPECT_FALSE(AbortPrinter(printer_));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+  DWORD written = 0;
+  BYTE more = 4;
+  EXPECT_FALSE(WritePrinter(printer_, &more, 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
+
+  ctl::SpooledJob job = Spooled(id);
+  EXPECT_TRUE(job.aborted);
+  EXPECT_FALSE(job.ended);
+  EXPECT_TRUE(job.deleted);
+  EXPECT_EQ(job.bytes, (Bytes{1, 2, 3}));
+  std::vector<BYTE> storage;
+  EXPECT_FALSE(Job(printer_, id, &storage));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(JobTest, SetJobChangesNameStatusAndQueue) {
+  DWORD first = Start(printer_, u"First");
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  DWORD second = Start(printer_, u"Second");
+  ASSERT_NE(second, first);
+
+  JOB_INFO_1W change{};
+  change.pDocument = const_cast<LPWSTR>(u"Renamed");
+  change.Status = JOB_STATUS_PAPEROUT | JOB_STATUS_SPOOLING;  // only the reported bits are taken
+  ASSERT_TRUE(SetJobW(printer_, first, 1, reinterpret_cast<LPBYTE>(&change), JOB_CONTROL_PAUSE));
+  std::vector<BYTE> storage;
+  auto info = Job(printer_, first, &storage);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(std::u16string(info->pDocument), u"Renamed");
+  EXPECT_EQ(info->Status, static_cast<DWORD>(JOB_STATUS_PAPEROUT | JOB_STATUS_PAUSED));
+  ASSERT_TRUE(SetJobW(printer_, first, 0, nullptr, JOB_CONTROL_RESUME));
+  info = Job(printer_, first, &storage);
+  EXPECT_EQ(info->Status, static_cast<DWORD>(JOB_STATUS_PAPEROUT));
+
+  DWORD needed = 0, returned = 0;
+  EXPECT_FALSE(EnumJobsW(printer_, 0, 10, 1, nullptr, 0, &needed, &returned));
+  std::vector<BYTE> list(needed);
+  ASSERT_TRUE(EnumJobsW(printer_, 0, 10, 1, list.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 2u);
+  JOB_INFO_1W jobs[2];
+  std::memcpy(jobs, list.data(), sizeof jobs);
+  EXPECT_EQ(jobs[0].JobId, first);
+  EXPECT_EQ(jobs[1].JobId, second);
+  EXPECT_EQ(jobs[1].Position, 2u);
+
+  // A printed job leaves the queue; a job deleted while it spools refuses
+  // further data.
+  ASSERT_TRUE(SetJobW(printer_, first, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED));
+  EXPECT_FALSE(Job(printer_, first, &storage));
+  EXPECT_FALSE(SetJobW(printer_, first, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_NE(Spooled(first).status & JOB_STATUS_PRINTED, 0u);
+
+  HANDLE other = Open();
+  ASSERT_TRUE(SetJobW(other, second, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(other);
+  DWORD written = 7;
+  BYTE byte = 0;
+  EXPECT_FALSE(WritePrinter(printer_, &byte, 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_CANCELLED));
+  EXPECT_EQ(written, 0u);
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_TRUE(Spooled(second).deleted);
+
+  struct Case {
+    const char* what;
+    std::function<BOOL()> call;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"unknown job", [&] { return SetJobW(printer_, 999, 0, nullptr, JOB_CONTROL_PAUSE); }, ERROR_INVALID_PARAMETER},
+      {"unknown command", [&] { return SetJobW(printer_, second, 0, nullptr, 99); }, ERROR_INVALID_PARAMETER},
+      {"level 1 without record", [&] { return SetJobW(printer_, second, 1, nullptr, 0); }, ERROR_INVALID_PARAMETER},
+      {"level 2", [&] { return SetJobW(printer_, second, 2, nullptr, 0); }, ERROR_INVALID_LEVEL},
+      {"get level 2", [&] { return GetJobW(printer_, first, 2, nullptr, 0, &needed); }, ERROR_INVALID_LEVEL},
+      {"get without needed", [&] { return GetJobW(printer_, first, 1, nullptr, 0, nullptr); },
+       ERROR_INVALID_PARAMETER},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(c.call()) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+}
+
+TEST_F(JobTest, DocumentsNeedAStartAndRawData) {
+  DWORD written = 0;
+  BYTE byte = 0;
+  struct Case {
+    const char* what;
+    std::function<BOOL()> call;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"write without a document", [&] { return WritePrinter(printer_, &byte, 1, &written); },
+       ERROR_SPL_NO_STARTDOC},
+      {"page without a document", [&] { return StartPagePrinter(printer_); }, ERROR_SPL_NO_STARTDOC},
+      {"end without a document", [&] { return EndDocPrinter(printer_); }, ERROR_SPL_NO_STARTDOC},
+      {"another datatype", [&] { return static_cast<BOOL>(Start(printer_, u"x", u"NT EMF 1.008")); },
+       ERROR_INVALID_DATATYPE},
+      {"no document record", [&] { return static_cast<BOOL>(StartDocPrinterW(printer_, 1, nullptr)); },
+       ERROR_INVALID_PARAMETER},
+      {"level 2", [&] { return static_cast<BOOL>(StartDocPrinterW(printer_, 2, &byte)); }, ERROR_INVALID_LEVEL},
+  };
+  for (const auto& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(c.call()) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+
+  // The handle's datatype serves when the document names none.
+  DWORD id = Start(printer_, nullptr, nullptr);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(Start(printer_, u"second"), 0u);  // one document at a time
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_STATE));
+  EXPECT_FALSE(WritePrinter(printer_, &byte, 1, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(WritePrinter(printer_, nullptr, 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  EXPECT_EQ(Spooled(id).datatype, u"RAW");
+  EXPECT_EQ(Spooled(id).document, u"");
+  EXPECT_TRUE(Spooled(id).writes.empty());
+}
+
+// The control side makes WritePrinter fail or take less than it is given.
+TEST_F(JobTest, WriteFaultsFailOrWriteShort) {
+  DWORD id = Start(printer_, u"Faulty");
+  ASSERT_NE(id, 0u);
+  ctl::WritePrinterFault fault;
+  fault.kind = ctl::WritePrinterFault::Kind::Short;
+  fault.skip_calls = 1;
+  fault.count = 2;
+  fault.short_bytes = 2;
+  ctl::SetWritePrinterFault(fault);
+  EXPECT_EQ(Write(printer_, Bytes{1, 2, 3, 4}), 4u);
+  EXPECT_EQ(Write(printer_, Bytes{5, 6, 7, 8}), 2u);
+  EXPECT_EQ(Write(printer_, Bytes{7, 8}), 2u);
+  EXPECT_EQ(Write(printer_, Bytes{9}), 1u);
+
+  fault.kind = ctl::WritePrinterFault::Kind::Fail;
+  fault.skip_calls = 0;
+  fault.count = 1;
+  fault.error = ERROR_TIMEOUT;
+  ctl::SetWritePrinterFault(fault);
+  DWORD written = 5;
+  BYTE byte = 10;
+  EXPECT_FALSE(WritePrinter(printer_, &byte, 1, &written));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(Write(printer_, Bytes{10}), 1u);
+  ctl::ClearWritePrinterFault();
+  ASSERT_TRUE(EndDocPrinter(printer_));
+
+  ctl::SpooledJob job = Spooled(id);
+  EXPECT_EQ(job.bytes, (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(job.writes, (std::vector<DWORD>{4, 4, 2, 1, 1, 1}));
+  EXPECT_EQ(job.written, (std::vector<DWORD>{4, 2, 2, 1, 0, 1}));
+}
+
+// Closing a printer with a document open ends the document; ids stay
+// unique between processes that print on the same root.
+TEST_F(JobTest, CloseEndsTheDocumentAndIdsAreUniqueAcrossProcesses) {
+  HANDLE other = Open();
+  DWORD id = Start(other, u"Left open");
+  Write(other, Bytes{1});
+  ASSERT_TRUE(ClosePrinter(other));
+  EXPECT_TRUE(Spooled(id).ended);
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE printer = nullptr;
+    int bad = !OpenPrinterW(kPrinter, &printer, nullptr);
+    for (int i = 0; i < 10; ++i) {
+      DOC_INFO_1W doc{const_cast<LPWSTR>(u"child"), nullptr, nullptr};
+      bad |= StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc)) == 0;
+      bad |= !EndDocPrinter(printer);
+    }
+    ClosePrinter(printer);
+    _exit(bad);
+  }
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_NE(Start(printer_, u"parent"), 0u);
+    ASSERT_TRUE(EndDocPrinter(printer_));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  auto jobs = ctl::SpooledJobs();
+  ASSERT_EQ(jobs.size(), 21u);
+  for (size_t i = 1; i < jobs.size(); ++i) {
+    EXPECT_LT(jobs[i - 1].id, jobs[i].id);
+  }
+}
+
+}  // namespace

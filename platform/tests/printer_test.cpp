@@ -1,0 +1,367 @@
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include "platform_test.h"
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char16_t* kPrinter = u"Vorn Color Laser M640xe";
+constexpr const char16_t* kDriverName = u"Vorn M640xe PCL XL";
+
+class PrinterTest : public vorn::testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    auto source = Root() / "built";
+    std::filesystem::create_directories(source);
+    std::ofstream(source / "m640xe.ddd") << "description";
+    std::ofstream(source / "m640xe.cfg") << "policy";
+    ctl::PrinterSetup setup;
+    setup.name = kPrinter;
+    setup.port = u"USB001";
+    setup.driver_name = kDriverName;
+    setup.driver = {.module = "modtest", .source = {}, .name = u"PXLGFX.DLL"};
+    setup.config = {.module = "modtest", .source = {}, .name = u"PXLUI.DLL"};
+    setup.data = {.module = {}, .source = source / "m640xe.ddd", .name = u"M640XE.DDD"};
+    setup.dependent = {{.module = {}, .source = source / "m640xe.cfg", .name = {}}};
+    setup.monitor_name = u"jobmon";
+    setup.location = u"Room 4";
+    setup.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DEFAULT;
+    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  static HANDLE Open(ACCESS_MASK access, const char16_t* name = kPrinter) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name, &printer, &defaults)) << GetLastError();
+    return printer;
+  }
+
+  // GetPrinterW through its size query, checking the answers on the way.
+  static std::vector<BYTE> Info(HANDLE printer, DWORD level) {
+    DWORD needed = 0;
+    EXPECT_FALSE(GetPrinterW(printer, level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    std::vector<BYTE> buffer(needed);
+    DWORD again = 0;
+    EXPECT_FALSE(GetPrinterW(printer, level, buffer.data(), needed - 1, &again));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(again, needed);
+    EXPECT_TRUE(GetPrinterW(printer, level, buffer.data(), needed, &again));
+    return buffer;
+  }
+
+  // A string the spooler packed: it must lie inside the caller's buffer.
+  static std::u16string Packed(const std::vector<BYTE>& buffer, const WCHAR* text) {
+    if (text == nullptr) {
+      return u"(null)";
+    }
+    auto at = reinterpret_cast<const BYTE*>(text);
+    EXPECT_GE(at, buffer.data());
+    EXPECT_LT(at, buffer.data() + buffer.size());
+    return text;
+  }
+};
+
+TEST_F(PrinterTest, OpenPrinterChecksNameAccessAndDatatype) {
+  const std::u16string too_long(300, u'x');
+  struct Case {
+    const char* what;
+    bool may_administer;
+    const char16_t* name;
+    bool with_defaults;
+    ACCESS_MASK access;
+    const char16_t* datatype;
+    DWORD error;  // 0: opens
+  };
+  const Case cases[] = {
+      {"administrator, all access", true, kPrinter, true, PRINTER_ALL_ACCESS, nullptr, 0},
+      {"user, all access", false, kPrinter, true, PRINTER_ALL_ACCESS, nullptr, ERROR_ACCESS_DENIED},
+      {"user, administer only", false, kPrinter, true, PRINTER_ACCESS_ADMINISTER, nullptr, ERROR_ACCESS_DENIED},
+      {"user, generic all", false, kPrinter, true, GENERIC_ALL, nullptr, ERROR_ACCESS_DENIED},
+      {"user, use", false, kPrinter, true, PRINTER_ACCESS_USE, nullptr, 0},
+      {"user, read", false, kPrinter, true, GENERIC_READ, nullptr, 0},
+      {"user, maximum allowed", false, kPrinter, true, MAXIMUM_ALLOWED, nullptr, 0},
+      {"user, no defaults", false, kPrinter, false, 0, nullptr, 0},
+      {"name case ignored", true, u"VORN color LASER m640XE", true, PRINTER_ALL_ACCESS, nullptr, 0},
+      {"unknown name", true, u"Nobody", true, PRINTER_ACCESS_USE, nullptr, ERROR_INVALID_PRINTER_NAME},
+      {"name too long", true, too_long.c_str(), true, PRINTER_ACCESS_USE, nullptr,
+       ERROR_INVALID_PRINTER_NAME},
+      {"RAW", true, kPrinter, true, PRINTER_ACCESS_USE, u"raw", 0},
+      {"another datatype", true, kPrinter, true, PRINTER_ACCESS_USE, u"NT EMF 1.008", ERROR_INVALID_DATATYPE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctl::SetPrinterAdministration(c.may_administer);
+    PRINTER_DEFAULTSW defaults{const_cast<LPWSTR>(c.datatype), nullptr, c.access};
+    HANDLE printer = reinterpret_cast<HANDLE>(1);
+    BOOL ok = OpenPrinterW(c.name, &printer, c.with_defaults ? &defaults : nullptr);
+    if (c.error == 0) {
+      ASSERT_TRUE(ok) << GetLastError();
+      EXPECT_TRUE(ClosePrinter(printer));
+    } else {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_EQ(printer, nullptr);
+    }
+  }
+  EXPECT_FALSE(OpenPrinterW(kPrinter, nullptr, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// What a handle opened for use only may not do.
+TEST_F(PrinterTest, UseHandlesCannotChangeThePrinter) {
+  HANDLE printer = Open(PRINTER_ACCESS_USE);
+  BYTE one = 1;
+  EXPECT_EQ(SetPrinterDataW(printer, u"Value", REG_BINARY, &one, 1), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SetPrinterDataExW(printer, u"DsDriver", u"Value", REG_BINARY, &one, 1),
+            static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(DeletePrinterDataW(printer, u"Value"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  auto info = Info(printer, 2);
+  EXPECT_FALSE(SetPrinterW(printer, 2, info.data(), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  ClosePrinter(printer);
+}
+
+TEST_F(PrinterTest, GetPrinterLevelsPackStringsBehindTheRecord) {
+  HANDLE printer = Open(PRINTER_ACCESS_USE);
+
+  auto one = Info(printer, 1);
+  PRINTER_INFO_1W i1;
+  std::memcpy(&i1, one.data(), sizeof i1);
+  EXPECT_EQ(Packed(one, i1.pName), kPrinter);
+  EXPECT_EQ(Packed(one, i1.pDescription), std::u16string(kPrinter) + u"," + kDriverName + u",Room 4");
+
+  auto two = Info(printer, 2);
+  PRINTER_INFO_2W i2;
+  std::memcpy(&i2, two.data(), sizeof i2);
+  EXPECT_EQ(Packed(two, i2.pPrinterName), kPrinter);
+  EXPECT_EQ(Packed(two, i2.pPortName), u"USB001");
+  EXPECT_EQ(Packed(two, i2.pDriverName), kDriverName);
+  EXPECT_EQ(Packed(two, i2.pLocation), u"Room 4");
+  EXPECT_EQ(Packed(two, i2.pDatatype), u"RAW");
+  EXPECT_EQ(i2.Attributes, static_cast<DWORD>(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DEFAULT));
+  ASSERT_NE(i2.pDevMode, nullptr);
+  DEVMODEW dm;
+  std::memcpy(&dm, i2.pDevMode, sizeof dm);
+  EXPECT_EQ(std::u16string(dm.dmDeviceName), kPrinter);
+  EXPECT_EQ(dm.dmSize, sizeof(DEVMODEW));
+  EXPECT_EQ(dm.dmPaperSize, 9);
+
+  auto four = Info(printer, 4);
+  PRINTER_INFO_4W i4;
+  std::memcpy(&i4, four.data(), sizeof i4);
+  EXPECT_EQ(Packed(four, i4.pPrinterName), kPrinter);
+
+  auto five = Info(printer, 5);
+  PRINTER_INFO_5W i5;
+  std::memcpy(&i5, five.data(), sizeof i5);
+  EXPECT_EQ(Packed(five, i5.pPrinterName), kPrinter);
+  EXPECT_EQ(Packed(five, i5.pPortName), u"USB001");
+
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(printer, 3, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
+  EXPECT_FALSE(GetPrinterW(printer, 2, nullptr, 100, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_USER_BUFFER));
+  EXPECT_FALSE(GetPrinterW(printer, 2, nullptr, 0, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ClosePrinter(printer);
+}
+
+// A DEVMODE with a private part set through SetPrinterW comes back whole,
+// also after a reload of the platform.
+TEST_F(PrinterTest, SetPrinterKeepsTheDevmodeWithItsPrivatePart) {
+  HANDLE printer = Open(PRINTER_ALL_ACCESS);
+  auto info = Info(printer, 2);
+  PRINTER_INFO_2W i2;
+  std::memcpy(&i2, info.data(), sizeof i2);
+
+  std::vector<BYTE> devmode(sizeof(DEVMODEW) + 1312);
+  std::memcpy(devmode.data(), i2.pDevMode, sizeof(DEVMODEW));
+  DEVMODEW dm;
+  std::memcpy(&dm, devmode.data(), sizeof dm);
+  dm.dmPaperSize = 1;
+  dm.dmDriverExtra = 1312;
+  std::memcpy(devmode.data(), &dm, sizeof dm);
+  for (size_t i = sizeof(DEVMODEW); i < devmode.size(); ++i) {
+    devmode[i] = static_cast<BYTE>(i * 7);
+  }
+  i2.pDevMode = reinterpret_cast<LPDEVMODEW>(devmode.data());
+  i2.pComment = const_cast<LPWSTR>(u"changed");
+  ASSERT_TRUE(SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(&i2), 0)) << GetLastError();
+  ClosePrinter(printer);
+
+  ctl::Reset(Root().string());
+  printer = Open(PRINTER_ACCESS_USE);
+  auto after = Info(printer, 2);
+  std::memcpy(&i2, after.data(), sizeof i2);
+  EXPECT_EQ(Packed(after, i2.pComment), u"changed");
+  EXPECT_EQ(Packed(after, i2.pLocation), u"Room 4");  // untouched by a null pointer
+  const BYTE* stored = reinterpret_cast<const BYTE*>(i2.pDevMode);
+  ASSERT_LE(stored + devmode.size(), after.data() + after.size());
+  EXPECT_EQ(std::vector<BYTE>(stored, stored + devmode.size()), devmode);
+  ClosePrinter(printer);
+}
+
+TEST_F(PrinterTest, DriverInformationNamesTheInstalledFiles) {
+  HANDLE printer = Open(PRINTER_ACCESS_USE);
+  const std::u16string dir = ctl::DriverDirectory();
+  EXPECT_EQ(dir, u"C:\\Windows\\System32\\spool\\drivers\\x64\\3");
+
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::vector<BYTE> buffer(needed);
+  EXPECT_FALSE(GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed - 1, &needed));
+  ASSERT_TRUE(GetPrinterDriverW(printer, u"Windows x64", 2, buffer.data(), needed, &needed));
+  DRIVER_INFO_2W d2;
+  std::memcpy(&d2, buffer.data(), sizeof d2);
+  EXPECT_EQ(d2.cVersion, 3u);
+  EXPECT_EQ(Packed(buffer, d2.pName), kDriverName);
+  EXPECT_EQ(Packed(buffer, d2.pEnvironment), u"Windows x64");
+  EXPECT_EQ(Packed(buffer, d2.pDriverPath), dir + u"\\PXLGFX.DLL");
+  EXPECT_EQ(Packed(buffer, d2.pConfigFile), dir + u"\\PXLUI.DLL");
+  EXPECT_EQ(Packed(buffer, d2.pDataFile), dir + u"\\M640XE.DDD");
+  for (const WCHAR* file : {d2.pDriverPath, d2.pConfigFile, d2.pDataFile}) {
+    EXPECT_NE(GetFileAttributesW(file), INVALID_FILE_ATTRIBUTES) << "not installed";
+  }
+
+  EXPECT_FALSE(GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed));
+  buffer.assign(needed, 0);
+  ASSERT_TRUE(GetPrinterDriverW(printer, nullptr, 3, buffer.data(), needed, &needed));
+  DRIVER_INFO_3W d3;
+  std::memcpy(&d3, buffer.data(), sizeof d3);
+  EXPECT_EQ(Packed(buffer, d3.pDependentFiles), dir + u"\\m640xe.cfg");
+  EXPECT_EQ(d3.pDependentFiles[dir.size() + 11], 0);  // the list's own end
+  EXPECT_EQ(Packed(buffer, d3.pMonitorName), u"jobmon");
+
+  struct Case {
+    const char16_t* environment;
+    DWORD level;
+    DWORD error;
+  };
+  const Case cases[] = {{u"Windows NT x86", 2, ERROR_UNKNOWN_PRINTER_DRIVER},
+                        {u"Windows 95", 2, ERROR_INVALID_ENVIRONMENT},
+                        {nullptr, 4, ERROR_INVALID_LEVEL}};
+  for (const auto& c : cases) {
+    EXPECT_FALSE(GetPrinterDriverW(printer, c.environment, c.level, nullptr, 0, &needed));
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  ClosePrinter(printer);
+
+  WCHAR folder[MAX_PATH];
+  EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), 10, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
+                                         &needed));
+  EXPECT_EQ(std::u16string(folder), u"C:\\Windows\\System32\\spool\\drivers\\x64");
+  EXPECT_EQ(needed, (std::u16string(folder).size() + 1) * sizeof(WCHAR));
+}
+
+TEST_F(PrinterTest, EnumPrintersListsEveryLocalPrinter) {
+  ctl::PrinterSetup second;
+  second.name = u"Another Printer";
+  second.driver_name = u"Other";
+  ASSERT_EQ(ctl::InstallPrinter(second), static_cast<DWORD>(ERROR_SUCCESS));
+
+  DWORD needed = 0, returned = 7;
+  EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, nullptr, 0, &needed, &returned));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(returned, 0u);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, buffer.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 2u);
+  PRINTER_INFO_5W list[2];
+  std::memcpy(list, buffer.data(), sizeof list);
+  EXPECT_EQ(Packed(buffer, list[0].pPrinterName), u"Another Printer");
+  EXPECT_EQ(Packed(buffer, list[1].pPrinterName), kPrinter);
+
+  buffer.resize(4096);
+  const DWORD size = static_cast<DWORD>(buffer.size());
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_DEFAULT, nullptr, 4, buffer.data(), size, &needed, &returned));
+  EXPECT_EQ(returned, 1u);
+
+  EXPECT_TRUE(ctl::RemovePrinter(u"another printer"));
+  EXPECT_FALSE(ctl::RemovePrinter(u"another printer"));
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 1, buffer.data(), size, &needed, &returned));
+  EXPECT_EQ(returned, 1u);
+}
+
+// Printer handles close only through ClosePrinter, and every function
+// answers an unknown or closed handle with the Windows error.
+TEST_F(PrinterTest, UnknownAndClosedHandlesAreRefused) {
+  HANDLE printer = Open(PRINTER_ACCESS_USE);
+  EXPECT_FALSE(CloseHandle(printer));
+  EXPECT_TRUE(ClosePrinter(printer));
+  EXPECT_FALSE(ClosePrinter(printer));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (HANDLE bad : {printer, static_cast<HANDLE>(nullptr), static_cast<HANDLE>(key)}) {
+    DWORD needed = 0, returned = 0, type = 0;
+    BYTE data[8];
+    EXPECT_FALSE(GetPrinterW(bad, 2, data, sizeof data, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(GetPrinterDriverW(bad, nullptr, 2, data, sizeof data, &needed));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(EnumFormsW(bad, 1, data, sizeof data, &needed, &returned));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(StartDocPrinterW(bad, 1, data), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(GetPrinterDataW(bad, u"x", &type, data, sizeof data, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(SetPrinterDataW(bad, u"x", REG_BINARY, data, 1), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(ClosePrinter(bad));
+  }
+  RegCloseKey(key);
+
+  // A handle to a printer that was removed since.
+  printer = Open(PRINTER_ACCESS_USE);
+  ASSERT_TRUE(ctl::RemovePrinter(kPrinter));
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterW(printer, 2, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINTER_DELETED));
+  EXPECT_TRUE(ClosePrinter(printer));
+}
+
+TEST_F(PrinterTest, InstallRefusesBadSetups) {
+  struct Case {
+    const char* what;
+    ctl::PrinterSetup setup;
+    DWORD error;
+  };
+  ctl::PrinterSetup no_name;
+  ctl::PrinterSetup long_name;
+  long_name.name = std::u16string(221, u'p');
+  ctl::PrinterSetup comma;
+  comma.name = u"a,b";
+  ctl::PrinterSetup missing_module;
+  missing_module.name = u"P";
+  missing_module.driver = {.module = "no_such_module", .source = {}, .name = {}};
+  ctl::PrinterSetup missing_file;
+  missing_file.name = u"P";
+  missing_file.data = {.module = {}, .source = Root() / "nothing.ddd", .name = {}};
+  ctl::PrinterSetup short_devmode;
+  short_devmode.name = u"P";
+  short_devmode.devmode = std::vector<BYTE>(40);
+  const Case cases[] = {{"no name", no_name, ERROR_INVALID_PRINTER_NAME},
+                        {"long name", long_name, ERROR_INVALID_PRINTER_NAME},
+                        {"comma", comma, ERROR_INVALID_PRINTER_NAME},
+                        {"missing module", missing_module, ERROR_MOD_NOT_FOUND},
+                        {"missing file", missing_file, ERROR_FILE_NOT_FOUND},
+                        {"short devmode", short_devmode, ERROR_INVALID_PARAMETER}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(ctl::InstallPrinter(c.setup), c.error) << c.what;
+  }
+  HANDLE printer = nullptr;
+  EXPECT_FALSE(OpenPrinterW(u"P", &printer, nullptr));  // nothing half installed
+}
+
+}  // namespace
