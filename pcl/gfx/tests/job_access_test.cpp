@@ -1,9 +1,13 @@
 #include "job_access.h"
 
+#include "driver_fixture.h"
+#include "pdev.h"
+
 #include <platform_test.h>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -84,6 +88,59 @@ TEST(JobAccess, StoresTheJobIdAndAZeroWord) {
   EXPECT_EQ(place[1], 0u);
   EXPECT_EQ(job_StoreJobId(nullptr, 1), -1);
   EXPECT_EQ(job_NoOp(), 0);
+}
+
+// Settings read through the settings manager: the test store answers a few
+// DDMIDs from fixed places of the Pdev's buffers.
+class JobSettings : public pcltest::DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    Install("pcl_teststore", u"teststore.dll");
+    LoadHost();
+    ASSERT_TRUE(dm_LoadStore(host_));
+    pdev_.printerBlock = printerData_;
+  }
+  void TearDown() override {
+    dm_UnloadStore();
+    DriverTest::TearDown();
+  }
+
+  void PutText(BYTE* at, const std::u16string& text) {
+    std::memcpy(at, text.c_str(), (text.size() + 1) * sizeof(char16_t));
+  }
+
+  Pdev pdev_{};
+  BYTE printerData_[4472] = {};
+};
+
+TEST_F(JobSettings, ReadsWordsLongsAndTexts) {
+  pdev_.settings[78] = 9;  // dmPaperSize, DDMID 8
+  const LONG big = 0x12345678;
+  std::memcpy(pdev_.settings + 324, &big, 4);  // DDMID 273
+  PutText(pdev_.settings + 102, u"Letter");    // DDMID 19, in the DEVMODE
+  PutText(printerData_ + 20, u"Tray 2");       // DDMID 5121, in the PrinterData block
+
+  EXPECT_EQ(job_GetSettingWord(&pdev_, 8), 9);
+  EXPECT_EQ(job_GetSettingLong(&pdev_, 273), big);
+  EXPECT_EQ(job_GetSettingWord(&pdev_, 273), 0x5678);
+  const WCHAR* form = job_GetSettingString(&pdev_, 19);
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(reinterpret_cast<const BYTE*>(form), pdev_.settings + 102);
+  EXPECT_EQ(std::u16string(form), u"Letter");
+  const WCHAR* tray = job_GetSettingString(&pdev_, 5121);
+  ASSERT_NE(tray, nullptr);
+  EXPECT_EQ(std::u16string(tray), u"Tray 2");
+}
+
+TEST_F(JobSettings, UnreadableSettingsAnswerZeroOrNone) {
+  EXPECT_EQ(job_GetSettingWord(&pdev_, 0x1234), 0);
+  EXPECT_EQ(job_GetSettingLong(&pdev_, 0x1234), 0);
+  EXPECT_EQ(job_GetSettingString(&pdev_, 0x1234), nullptr);
+  // A number is never handed out as a text.
+  pdev_.settings[78] = 9;
+  EXPECT_EQ(job_GetSettingString(&pdev_, 8), nullptr);
+  EXPECT_EQ(job_GetSettingWord(nullptr, 8), 0);
 }
 
 }  // namespace
