@@ -17,3 +17,4 @@
 #include <platform/win/ini.h>
 #include <platform/win/registry.h>
 #include <platform/win/spool.h>
+#include <platform/win/window.h>

@@ -1,0 +1,5 @@
+#include <platform/win/window.h>
+
+HWND WINAPI GetActiveWindow() { return nullptr; }
+
+HWND WINAPI GetDesktopWindow() { return nullptr; }
