@@ -1,4 +1,5 @@
 #include "xl_points.h"
+#include "test_util.h"
 #include "xl_types.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@ namespace {
 using Points = std::vector<POINTL>;
 
 bool operator==(const POINTL& a, const POINTL& b) { return a.x == b.x && a.y == b.y; }
-
-std::string ToHex(const BYTE* p, std::size_t n) {
-  std::string s;
-  char buf[4];
-  for (std::size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", p[i]);
-    s += buf;
-  }
-  return s;
-}
 
 struct FitCase {
   const char* name;
@@ -68,13 +59,7 @@ TEST_P(Fit, ShiftsAndDivides) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(XlPoints, Fit, testing::ValuesIn(kFitCases), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(XlPoints, Fit, testing::ValuesIn(kFitCases), gfxtest::CaseName());
 
 TEST(XlPoints, FitRefusesMissingArguments) {
   CoordFit fit;
@@ -125,7 +110,7 @@ Packed Pack(const Points& pts, const CoordFit* fit, POINTL* current, bool wantRe
                              &r.count, current, wantRelative ? &relative : nullptr, bezier);
   if (list) {
     std::size_t size = r.type < 2 ? 2 : 4;
-    r.bytes = ToHex(list, size * static_cast<std::size_t>(r.count));
+    r.bytes = gfxtest::Hex(list, size * static_cast<std::size_t>(r.count));
     EXPECT_EQ(GlobalFree(list), nullptr);
   }
   r.relative = relative;
