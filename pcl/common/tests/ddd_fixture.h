@@ -82,6 +82,17 @@ class DescriptionTest : public vorn::testing::PlatformTest {
   WORD Open(const std::u16string& path) { return ddd_OpenDescription(path.c_str(), &model, &companion); }
   WORD Open(const std::string& source) { return Open(Install(Compile(source))); }
 
+  // Opens the M640xe description the build compiled, copied into the
+  // driver directory.
+  WORD OpenM640xe() {
+    std::filesystem::path built(VORN_MODULE_DIR);
+    for (const char16_t* name : {u"M640XE.DDD", u"M640XE.DDC"}) {
+      std::filesystem::copy_file(built / std::filesystem::path(name), ctl::HostPath(std::u16string(kDriverDir) + name),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    return Open(std::u16string(kDriverDir) + u"M640XE.DDD");
+  }
+
   DescriptionFile model{};
   DescriptionFile companion{};
 

@@ -12,7 +12,28 @@ using ddd_testing::DescriptionTest;
 using ddd_testing::Header;
 using ddd_testing::Take;
 
-const std::string kSettings = R"(
+// Two icons of one 24-bit pixel: a colour row and a mask row.
+const std::string kIconHead = "28000000 01000000 02000000 0100 1800 00000000 00000000 00000000 00000000 00000000 00000000";
+const std::string kIcon1 = kIconHead + " 01020300 80000000";
+const std::string kIcon2 = kIconHead + " aabbcc00 00000000";
+
+std::vector<BYTE> Bytes(const std::string& hex) {
+  std::vector<BYTE> out;
+  std::string digits;
+  for (char ch : hex) {
+    if (ch != ' ') digits += ch;
+  }
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(BYTE(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+std::string WithIcons(std::string source) {
+  source.replace(source.find("%ICON1%"), 7, kIcon1);
+  source.replace(source.find("%ICON2%"), 7, kIcon2);
+  return source;
+}
+
+const std::string kSettingsSource = R"(
 pairs:
   - {id: 1, first: [2159, 2794], second: [2159, 2794]}
   - {id: 2, first: [2100, 2970], second: [2100, 2970]}
@@ -24,8 +45,8 @@ source_tables:
 value_infos:
   - {id: 6, name: Plain, flag: 1}
 option_pictures:
-  - {id: 1, data: {hex: "0102030405"}}
-  - {id: 2, data: {hex: "aabb"}}
+  - {id: 1, data: {hex: "%ICON1%"}}
+  - {id: 2, data: {hex: "%ICON2%"}}
 document_settings:
   - {id: 274, name: Quad, default: 1, options: [quad]}
   - {id: 8, name: Paper, style: 2, default: 2, options: [letter, a4], picture: 1}
@@ -57,6 +78,7 @@ printer_options:
   - {label: region, name: Region, value: {byte: 7}}
   - {label: regionflag, name: Flag, value: {byte: 5}}
 )";
+const std::string kSettings = WithIcons(kSettingsSource);
 
 // A typed value slot holding a text's address or a float.
 ULONGLONG Slot(const char16_t* text) {
@@ -375,9 +397,9 @@ TEST_F(DddSettingsTest, OptionValueRecords) {
     WORD type;
     std::vector<BYTE> picture;
   } cases[] = {
-      {"option with a picture", 8, 2, DDD_OK, u"A4", 2, {0xAA, 0xBB}},
+      {"option with a picture", 8, 2, DDD_OK, u"A4", 2, Bytes(kIcon2)},
       {"option without picture", 8, 1, DDD_OK, u"Letter", 2, {}},
-      {"the setting itself", 8, 0, DDD_OK, u"Paper", 0, {1, 2, 3, 4, 5}},
+      {"the setting itself", 8, 0, DDD_OK, u"Paper", 0, Bytes(kIcon1)},
       {"past the options", 8, 3, DDD_NOT_FOUND, nullptr, 0, {}},
       {"a paper by position", DDD_ID_PAPER, 1, DDD_OK, u"Letter", 3, {}},
       {"the header", 1, 0, DDD_FAILED, nullptr, 0, {}},
