@@ -519,6 +519,79 @@ WORD ddd_GetLinkedRecord(WORD full, DescriptionFile* model, DescriptionFile* com
 // then the array; 0 for a zero count or null array, else 1.
 WORD ddd_FreeRecordArray(WORD count, void* array);
 
+// ---- Settings and options ----
+//
+// A value passed with a DDMID is a typed value slot: 64 bits holding the
+// number in its low bytes, or for a text (type 6) the text's address.
+
+// Pseudo-DDMIDs of records that belong to no setting; their value is the
+// record id.
+inline constexpr WORD DDD_ID_PAPER = 0x8001;         // kind 10
+inline constexpr WORD DDD_ID_SOURCE_TABLE = 0x8002;  // kind 5
+inline constexpr WORD DDD_ID_BIN_TABLE = 0x8003;     // kind 6
+inline constexpr WORD DDD_ID_VALUE_INFO = 0x800B;    // kind 19
+
+// The record kind and id that hold ddmid (the pseudo-DDMIDs take their id
+// from the low 16 bits of value, 0 without one). Always 1.
+WORD ddd_MapSettingToRecord(WORD ddmid, const ULONGLONG* value, WORD* kind, WORD* id);
+// The record of ddmid: for a setting (kinds 3, 4) with a value the option
+// holding that value (kind 13/14), without one the setting record; for the
+// other kinds the mapped record. For DDMIDs 1 and 259 *record is a new
+// copy of the header's model name text and *kind is 0 (free it as a plain
+// block). On failure both outputs are cleared.
+WORD ddd_FindSettingRecord(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                           const ULONGLONG* value, WORD* kind, DescriptionRecord** record);
+// The first option of a setting record whose value equals value, compared
+// by the option's value type (texts with case, floats never when NaN).
+// 1 when the record is no setting, 2 when no option matches.
+WORD ddd_FindOptionByValue(WORD full, DescriptionFile* model, DescriptionFile* companion,
+                           const DescriptionRecord* setting, const ULONGLONG* value, WORD* kind,
+                           DescriptionRecord** option);
+// The option at the 1-based position of a setting record (with useDefault
+// at its default position). 1 when the record is no setting or the
+// position is 0, 2 past the option count.
+WORD ddd_GetSettingOption(WORD full, WORD useDefault, DescriptionFile* model, DescriptionFile* companion,
+                          const DescriptionRecord* setting, WORD position, WORD* kind, DescriptionRecord** option);
+// For a setting the option at position (kind 13/14); for the paper, paper
+// source and bin pseudo-DDMIDs the record at that position of their index.
+// 1 for position 0, 2 past the end or for a DDMID of another kind.
+WORD ddd_GetOptionByPosition(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                             WORD position, WORD* kind, DescriptionRecord** record);
+// A new copy of the name of the record ddd_FindSettingRecord finds; 2 when
+// that record has no name.
+WORD ddd_GetOptionName(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, const ULONGLONG* value,
+                       LPWSTR* text);
+// The value of a setting's default option read straight from the file: a
+// new block (null for an empty value) and its type. 1 for a DDMID that is
+// no setting or a setting without a valid default position.
+WORD ddd_ReadSettingDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, void** value,
+                            WORD* type);
+// ddd_ReadSettingDefault, then the locale's say: the paper size of letter
+// countries (settings 8 and 1824, when the model lets the paper region
+// follow the locale) and the region code and flag (4356, 4358).
+WORD ddd_ReadDefaultValue(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, void** value,
+                          WORD* type);
+// New copies of a record's name and value: settings (no value, type 0),
+// paper tables and papers (the id, type 3), options (their value and
+// type). 1 for other kinds, 4 out of memory; outputs cleared on failure.
+WORD ddd_CopyNameAndValue(DescriptionFile* model, DescriptionFile* companion, const DescriptionRecord* record,
+                          LPWSTR* name, void** value, WORD* type);
+// A new OptionValueRecord (kind 523) of option position of ddmid, or with
+// position 0 of the setting itself, with the picture of a setting or
+// option when it has one. 1 for a null output or description.
+WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, WORD position,
+                                DescriptionRecord** record);
+// New copies of the name and value of option position of ddmid; 1 for
+// position 0 or a null output.
+WORD ddd_GetOptionValueCopy(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, WORD position,
+                            LPWSTR* name, void** value, WORD* type);
+// A new PictureBlock record (kind 522) copied from the OptionPicture of a
+// setting or option. 2 when it names none, 1 for other kinds.
+WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion, const DescriptionRecord* record,
+                          PictureBlockRecord** picture);
+// Copies a picture block with a new copy of its bytes; 4 out of memory.
+WORD ddd_CopyPictureBlock(DescriptionFile* file, PictureBlock* destination, const PictureBlock* source);
+
 // ---- Paper tables, papers, pictures, fonts, presets ----
 
 // The two pairs of PairRecord id from the model's index.

@@ -136,20 +136,20 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner) {
     file->owner = owner;
     file->cache = owner->cache;
   }
-  const BYTE* view = nullptr;
+  const void* view = nullptr;
   DWORD size = 0;
-  if (!ddd_HostMapFile(path, &view, &size)) {
+  if (!utl_MapFileReadOnly(path, &view, nullptr, &size)) {
     ddd_CloseFile(file);
     return DDD_FAILED;
   }
-  auto* copy = static_cast<BYTE*>(GlobalAlloc(GPTR, size));
+  // An empty file holds no description.
+  auto* copy = size != 0 ? static_cast<BYTE*>(GlobalAlloc(GPTR, size)) : nullptr;
+  if (copy != nullptr) std::memcpy(copy, view, size);
+  UnmapViewOfFile(view);
   if (copy == nullptr) {
-    ddd_HostUnmap(view);
     ddd_CloseFile(file);
-    return DDD_NO_MEMORY;
+    return size != 0 ? DDD_NO_MEMORY : DDD_FAILED;
   }
-  std::memcpy(copy, view, size);
-  ddd_HostUnmap(view);
   file->data = copy;
   file->size = size;
   file->cursor = 0;
@@ -239,9 +239,9 @@ WORD ddd_ReadHeader(DescriptionFile* file, DescriptionRecord** record) {
     status = ddd_ParseVersionText(version, &header->major, &header->minor, &header->build);
   }
   if (status == DDD_OK) {
-    header->text = ddd_HostDupAnsi(text);
-    header->modelName = ddd_HostDupAnsi(model);
-    header->companionName = ddd_HostDupAnsi(companion);
+    header->text = utl_DupWide(CP_ACP, text, nullptr);
+    header->modelName = utl_DupWide(CP_ACP, model, nullptr);
+    header->companionName = utl_DupWide(CP_ACP, companion, nullptr);
     if (header->text == nullptr || header->modelName == nullptr || header->companionName == nullptr) {
       status = DDD_NO_MEMORY;
     }
@@ -367,22 +367,32 @@ WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion
     *selector = settingSelector;
     return DDD_OK;
   }
+  DescriptionFile* holder = settingSelector == DDD_FILE_MODEL ? model : companion;
+  WORD number = 0;
+  status = ddd_ReadSettingOptionNumber(holder, option, &number);
+  if (status != DDD_OK) return status;
+  return ddd_LocateRecord(DDD_BY_ID, model, companion, settingSelector, kind == 3 ? 13 : 14, number, selector);
+}
+
+WORD ddd_ReadSettingOptionNumber(DescriptionFile* file, WORD position, WORD* number) {
   // Over the setting record: leading u32, id, counted name, list style,
   // default position, reference and the option list's length, then the
   // option count and the option numbers.
-  DescriptionFile* holder = settingSelector == DDD_FILE_MODEL ? model : companion;
   WORD nameLength = 0;
+  WORD defaultPosition = 0;
   WORD count = 0;
-  WORD number = 0;
-  if (ddd_Skip(holder, 6) != DDD_OK || ddd_ReadU16(holder, &nameLength) != DDD_OK ||
-      ddd_Skip(holder, DWORD(nameLength) + 1 + 2 + 2 + 4) != DDD_OK || ddd_ReadU16(holder, &count) != DDD_OK) {
+  if (ddd_Skip(file, 6) != DDD_OK || ddd_ReadU16(file, &nameLength) != DDD_OK ||
+      ddd_Skip(file, DWORD(nameLength) + 1) != DDD_OK || ddd_ReadU16(file, &defaultPosition) != DDD_OK ||
+      ddd_Skip(file, 2 + 4) != DDD_OK || ddd_ReadU16(file, &count) != DDD_OK) {
     return DDD_FAILED;
   }
-  if (count < option) return DDD_NOT_FOUND;
-  if (ddd_Skip(holder, DWORD(option - 1) * 2) != DDD_OK || ddd_ReadU16(holder, &number) != DDD_OK) {
+  if (position == 0) position = defaultPosition;
+  if (position == 0) return DDD_FAILED;
+  if (count < position) return DDD_NOT_FOUND;
+  if (ddd_Skip(file, DWORD(position - 1) * 2) != DDD_OK || ddd_ReadU16(file, number) != DDD_OK) {
     return DDD_FAILED;
   }
-  return ddd_LocateRecord(DDD_BY_ID, model, companion, settingSelector, kind == 3 ? 13 : 14, number, selector);
+  return DDD_OK;
 }
 
 WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* companion) {
@@ -401,7 +411,7 @@ WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* 
     ddd_CloseFile(model);
     return DDD_FAILED;
   }
-  LPWSTR wideName = ddd_HostDupAnsi(name);
+  LPWSTR wideName = utl_DupWide(CP_ACP, name, nullptr);
   if (wideName == nullptr) {
     ddd_CloseFile(model);
     return DDD_NO_MEMORY;

@@ -1,9 +1,10 @@
 // Shared inside the description module only: the text cache, fixed offsets
-// of the file layout, small readers over the cursor, and the host services
-// the module takes from the shared utilities.
+// of the file layout and small readers over the cursor.
 #pragma once
 
 #include "ddd.h"
+#include "dm.h"
+#include "utl.h"
 
 inline constexpr DWORD kDddHeaderSize = 224;
 inline constexpr DWORD kDddHeaderTextSize = 64;
@@ -59,6 +60,11 @@ WORD ddd_ReadPlainText(DescriptionFile* file, LPWSTR* text, DWORD* length);
 // Text element n of a text item, read as ddd_ReadPlainText does.
 WORD ddd_ReadAttributePlainString(DescriptionFile* file, WORD item, WORD n, LPWSTR* text);
 
+// From the start of a setting record (kinds 3, 4): the option number at
+// the 1-based position of its option list, position 0 meaning the stored
+// default position. 1 when that is 0, 2 when it is past the option count.
+WORD ddd_ReadSettingOptionNumber(DescriptionFile* file, WORD position, WORD* number);
+
 // Counted texts and element lists.
 WORD ddd_ReadCountedText(DescriptionFile* file, LPWSTR* text);
 WORD ddd_SkipCountedText(DescriptionFile* file);
@@ -69,12 +75,3 @@ void ddd_FreeElementArray(WORD kind, WORD count, void* array);
 
 // A plain file name: no folder separator, drive colon or "..".
 bool ddd_IsPlainFileName(LPCWSTR name);
-
-// Host services, kept in one place (ddd_host.cpp).
-// Maps the whole file read-only; *view stays valid until ddd_HostUnmap.
-bool ddd_HostMapFile(LPCWSTR path, const BYTE** view, DWORD* size);
-void ddd_HostUnmap(const BYTE* view);
-// A new UTF-16 copy (GlobalAlloc) of a NUL-terminated ANSI text.
-LPWSTR ddd_HostDupAnsi(const char* text);
-// The driver directory with its trailing backslash; false when unknown.
-bool ddd_HostDriverDirectory(WCHAR* buffer, DWORD chars);

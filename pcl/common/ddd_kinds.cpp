@@ -33,8 +33,8 @@ BYTE* CopyPicture(DescriptionFile* model, DescriptionFile* companion, WORD id, W
     copy = static_cast<BYTE*>(GlobalAlloc(GPTR, picture->dibSize));
     if (copy != nullptr) std::memcpy(copy, picture->dib, picture->dibSize);
   }
-  if (width != nullptr) *width = picture->width;
-  if (height != nullptr) *height = picture->height;
+  if (copy != nullptr && width != nullptr) *width = picture->width;
+  if (copy != nullptr && height != nullptr) *height = picture->height;
   ddd_FreeRecord(&record, 12);
   return copy;
 }
@@ -98,11 +98,9 @@ WORD ddd_GetPictureLayout(DescriptionFile* model, DescriptionFile* companion, co
 }
 
 BYTE* ddd_GetDefaultPicture(DescriptionFile* model, DescriptionFile* companion, WORD* width, WORD* height) {
-  if (model == nullptr || companion == nullptr) {
-    if (width != nullptr) *width = 0;
-    if (height != nullptr) *height = 0;
-    return nullptr;
-  }
+  if (width != nullptr) *width = 0;
+  if (height != nullptr) *height = 0;
+  if (model == nullptr || companion == nullptr) return nullptr;
   WORD id = static_cast<WORD>(ddd_GetAttributeValue(model, 1, 2, 0));
   return CopyPicture(model, companion, id, width, height);
 }

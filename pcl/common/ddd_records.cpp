@@ -256,6 +256,29 @@ struct Chain {
   }
 };
 
+// Whether a device-independent bitmap holds what its header claims: the
+// header, its colour table and its rows. The height of an icon picture
+// counts its colour rows and as many 1-bit mask rows.
+bool DibHoldsItsRows(const BYTE* dib, DWORD size, bool withMask) {
+  BITMAPINFOHEADER h;
+  if (dib == nullptr || size < sizeof h) return false;
+  std::memcpy(&h, dib, sizeof h);
+  if (h.biSize < sizeof h || h.biSize > size || h.biWidth < 0) return false;
+  ULONGLONG rows = h.biHeight < 0 ? ULONGLONG(-LONGLONG(h.biHeight)) : ULONGLONG(h.biHeight);
+  ULONGLONG colours = h.biClrUsed != 0 ? h.biClrUsed : h.biBitCount <= 8 ? 1ULL << h.biBitCount : 0;
+  ULONGLONG need = h.biSize + colours * 4;
+  if (h.biCompression == BI_BITFIELDS && h.biSize == sizeof h) need += 3 * 4;
+  if (h.biCompression == BI_RGB || h.biCompression == BI_BITFIELDS) {
+    if (h.biBitCount == 0 || h.biBitCount > 32) return false;
+    auto stride = [&](ULONGLONG bits) { return (ULONGLONG(h.biWidth) * bits + 31) / 32 * 4; };
+    ULONGLONG colourRows = withMask ? rows / 2 : rows;
+    need += stride(h.biBitCount) * colourRows + stride(1) * (rows - colourRows);
+  } else {
+    need += h.biSizeImage;
+  }
+  return need <= size;
+}
+
 WORD ParseSetting(Chain& c, SettingRecord* r) {
   c.Text(r->name).U8(r->listStyle).U16(r->defaultPosition).U16(r->reference);
   c.List(515, r->optionCount, r->options).List(515, r->conditionRuleCount, r->conditionRules);
@@ -323,18 +346,10 @@ WORD ParsePicture(Chain& c, PictureRecord* r, WORD full) {
   if (c.status != DDD_OK) return c.status;
   if ((r->format != 1 && r->format != 2) || length < 14) return DDD_FAILED;
   c.Skip(14).Bytes(length - 14, r->dib);
-  if (c.status == DDD_OK) r->dibSize = length - 14;
-  // A bitmap whose header claims more rows than its bytes hold is refused.
-  if (c.status == DDD_OK && r->dibSize >= sizeof(BITMAPINFOHEADER)) {
-    BITMAPINFOHEADER h;
-    std::memcpy(&h, r->dib, sizeof h);
-    LONGLONG rows = h.biHeight < 0 ? -LONGLONG(h.biHeight) : h.biHeight;
-    LONGLONG stride = ((LONGLONG(h.biWidth < 0 ? 0 : h.biWidth) * h.biBitCount + 31) / 32) * 4;
-    if (h.biCompression == BI_RGB && h.biSize <= r->dibSize && rows * stride > LONGLONG(r->dibSize - h.biSize)) {
-      return DDD_FAILED;
-    }
-  }
-  return c.status;
+  if (c.status != DDD_OK) return c.status;
+  r->dibSize = length - 14;
+  // Callers take the bitmap's size from its header alone.
+  return DibHoldsItsRows(r->dib, r->dibSize, false) ? DDD_OK : DDD_FAILED;
 }
 
 WORD ParsePreset(Chain& c, PresetRecord* r) {
@@ -410,8 +425,9 @@ WORD ParseFields(WORD full, DescriptionRecord* record, DescriptionFile* model, D
     }
     case 18: {
       auto* r = static_cast<OptionPicture*>(record);
-      c.U16(r->picture.size);
-      return c.Bytes(r->picture.size, r->picture.bytes).status;
+      c.U16(r->picture.size).Bytes(r->picture.size, r->picture.bytes);
+      if (c.status != DDD_OK || r->picture.size == 0) return c.status;
+      return DibHoldsItsRows(r->picture.bytes, r->picture.size, true) ? DDD_OK : DDD_FAILED;
     }
     case 19: {
       if (c.file->formatNumber < 0x200) return DDD_FAILED;

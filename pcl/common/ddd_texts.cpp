@@ -18,9 +18,10 @@ TextCache* CacheOf(const DescriptionFile* file) { return file != nullptr ? file-
 // driver directory + name in buffer; false when the name is no plain file
 // name or the whole does not fit a Windows path.
 bool LibraryPath(LPCWSTR name, WCHAR (&buffer)[MAX_PATH]) {
-  if (!ddd_IsPlainFileName(name) || !ddd_HostDriverDirectory(buffer, MAX_PATH)) return false;
+  if (!ddd_IsPlainFileName(name) || !dm_GetDriverDirectory(buffer, sizeof buffer)) return false;
   std::size_t dir = 0;
   while (buffer[dir] != 0) ++dir;
+  if (dir == 0) return false;
   std::size_t length = 0;
   while (name[length] != 0) ++length;
   if (dir + length >= MAX_PATH) return false;
@@ -160,7 +161,7 @@ WORD ddd_DecodeInvertedText(DescriptionFile* file, BYTE* bytes, LPWSTR* text, DW
   // The terminator must lie within the stored bytes; a text without one is
   // damaged, not continued into whatever follows.
   if (stored == 0 || std::memchr(bytes, 0, stored) == nullptr) return DDD_FAILED;
-  LPWSTR wide = ddd_HostDupAnsi(reinterpret_cast<const char*>(bytes));
+  LPWSTR wide = utl_DupWide(CP_ACP, reinterpret_cast<const char*>(bytes), nullptr);
   if (wide == nullptr) return DDD_NO_MEMORY;
   DWORD chars = 0;
   while (wide[chars] != 0) ++chars;

@@ -10,6 +10,8 @@
 
 #include <platform/win32.h>
 
+#include "setstore.h"
+
 #include <span>
 
 struct DescriptionDb;
@@ -76,6 +78,17 @@ std::span<const PolicyPlainKeyDef> pol_PlainKeyTable();
 
 // --- Reading the file (pol_file.cpp) -------------------------------------
 
+// The policy file of a description as a new text: the driver directory and
+// the companion's file name with "cfg" after its last '.' (".cfg" added to
+// a name without one). Null when the header, the companion name or the
+// directory cannot be had.
+LPWSTR pol_GetPolicyPath(DescriptionDb* db);
+
+// The policy of modelName from the file at path, with the driver's
+// tables; the trace configuration is read again afterwards. Null when the
+// file does not exist (no error), for a null argument or out of memory.
+CustomPolicy* pol_LoadPolicy(LPCWSTR modelName, LPCWSTR path);
+
 // Section name of a model: every ' ', '/' and '-' turned into '_', cut to
 // chars - 1 characters. 1, or 0 for a null argument or chars 0.
 BOOL pol_MakeSectionName(LPCWSTR modelName, LPWSTR section, DWORD chars);
@@ -105,6 +118,20 @@ BOOL pol_FindEntry(const CustomPolicy* policy, WORD ddmid, LONG* value, WORD* fl
 // its policy value maps to. 1 with *settingValue, 0 when the entry does not
 // qualify or the value has no pair in the setting's map.
 BOOL pol_MapValue(WORD mode, WORD ddmid, WORD flags, LONG value, LONG* settingValue);
+
+// When the policy gives ddmid a default (or enforces it) whose value maps,
+// stores the setting value into *slot in the default's type (clearing its
+// low 32 bits first; only number types). 1 when stored.
+BOOL pol_ApplyDefault(WORD ddmid, const CustomPolicy* policy, ULONGLONG* slot, const WORD* type);
+
+// Writes every value the policy gives in mode into the settings: the items
+// first, then the plain keys, so that these win. Failed writes are passed
+// over. 1, or 0 for a null policy.
+BOOL pol_ApplyPolicy(const CustomPolicy* policy, SettingsBuffer* settings, PrinterData* printerData, WORD mode);
+
+// Writes value into a number setting in the type and size it is stored in
+// (texts and font records are never written). 1 when written.
+BOOL pol_WriteValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG value);
 
 // 1 when the policy has an entry for ddmid, with its flags (cleared first);
 // 0 otherwise.

@@ -3,6 +3,10 @@
 // state.
 #include "pol_internal.h"
 
+#include "dm.h"
+
+#include <cstring>
+
 BOOL pol_FindEntry(const CustomPolicy* policy, WORD ddmid, LONG* value, WORD* flags) {
   if (policy == nullptr || value == nullptr || flags == nullptr) return FALSE;
   // Plain keys first: they stand above the items of the same setting.
@@ -47,4 +51,70 @@ BOOL pol_GetItemState(WORD ddmid, const CustomPolicy* policy, WORD* flags) {
   *flags = 0;
   LONG value = 0;
   return pol_FindEntry(policy, ddmid, &value, flags);
+}
+
+BOOL pol_ApplyDefault(WORD ddmid, const CustomPolicy* policy, ULONGLONG* slot, const WORD* type) {
+  if (slot == nullptr || type == nullptr) return FALSE;
+  LONG policyValue = 0;
+  WORD flags = 0;
+  LONG value = 0;
+  if (!pol_FindEntry(policy, ddmid, &policyValue, &flags) ||
+      !pol_MapValue(POL_MODE_DEFAULT, ddmid, flags, policyValue, &value)) {
+    return FALSE;
+  }
+  std::size_t bytes = 0;
+  switch (*type) {
+    case VALTYPE_BOOL:
+    case VALTYPE_LONG:
+    case VALTYPE_DWORD:
+    case VALTYPE_FONTLONG:
+      bytes = 4;
+      break;
+    case VALTYPE_SHORT:
+    case VALTYPE_WORD:
+      bytes = 2;
+      break;
+    case VALTYPE_BYTE:
+      bytes = 1;
+      break;
+    default:
+      // A text or record default holds an address; a number must never
+      // take its place.
+      return FALSE;
+  }
+  *slot &= ~ULONGLONG(0xFFFFFFFF);
+  std::memcpy(slot, &value, bytes);
+  return TRUE;
+}
+
+BOOL pol_WriteValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG value) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG slot = 0;
+  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return FALSE;
+  if (type == VALTYPE_STRING || type == VALTYPE_LOGFONT) return FALSE;
+  slot = ULONGLONG(DWORD(value));
+  return dm_SetValue(ddmid, settings, printerData, type, size, &slot) == DMA_STATUS_OK;
+}
+
+BOOL pol_ApplyPolicy(const CustomPolicy* policy, SettingsBuffer* settings, PrinterData* printerData, WORD mode) {
+  if (policy == nullptr) return FALSE;
+  LONG value = 0;
+  for (WORD i = 0; i < policy->itemCount; ++i) {
+    const PolicyItem& item = policy->items[i];
+    if (pol_MapValue(mode, item.ddmid, item.flags, item.value, &value)) {
+      pol_WriteValue(item.ddmid, settings, printerData, value);
+    }
+  }
+  // The plain keys go last so that their values stand.
+  for (WORD k = 0; k < policy->plainKeyCount; ++k) {
+    if (policy->plainKeys[k].value != 1) continue;
+    for (const PolicyKeySetting& setting : pol_KeySettings()) {
+      if (setting.code == policy->plainKeys[k].code &&
+          pol_MapValue(mode, setting.ddmid, setting.flags, setting.value, &value)) {
+        pol_WriteValue(setting.ddmid, settings, printerData, value);
+      }
+    }
+  }
+  return TRUE;
 }

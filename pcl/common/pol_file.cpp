@@ -2,6 +2,10 @@
 // and the policy block built from them.
 #include "pol_internal.h"
 
+#include "ddd_db.h"
+#include "dm.h"
+#include "trc.h"
+
 #include <algorithm>
 #include <limits>
 #include <cstddef>
@@ -17,6 +21,7 @@ constexpr DWORD kProbeChars = 8;
 // Model names of the description header are at most 64 characters.
 constexpr DWORD kSectionChars = 80;
 constexpr DWORD kKeyChars = 64;
+constexpr WCHAR kPolicyExtension[] = u"cfg";
 
 struct PolicySource {
   const WCHAR* section;
@@ -46,6 +51,45 @@ WORD DisplayFlag(LPCWSTR text) {
 }
 
 }  // namespace
+
+LPWSTR pol_GetPolicyPath(DescriptionDb* db) {
+  if (db == nullptr) return nullptr;
+  WCHAR directory[MAX_PATH];
+  if (!dm_GetDriverDirectory(directory, sizeof directory)) return nullptr;
+  DescriptionRecord* record = nullptr;
+  if (ddd_ReadHeader(db->model, &record) != DDD_OK) return nullptr;
+  LPCWSTR companion = static_cast<HeaderRecord*>(record)->companionName;
+  LPWSTR path = nullptr;
+  if (companion != nullptr && companion[0] != 0) {
+    const DWORD directoryLength = lstrlenW(directory);
+    const DWORD nameLength = lstrlenW(companion);
+    // Keep the name up to and with its last '.'; a name without one gets
+    // the extension after a '.' of its own.
+    const WCHAR* dot = wcsrchr(companion, u'.');
+    const DWORD stem = dot != nullptr ? DWORD(dot - companion) : nameLength;
+    const DWORD chars = directoryLength + stem + 1 + lstrlenW(kPolicyExtension);
+    path = static_cast<LPWSTR>(GlobalAlloc(GPTR, (SIZE_T(chars) + 1) * sizeof(WCHAR)));
+    if (path != nullptr) {
+      lstrcpyW(path, directory);
+      lstrcpynW(path + directoryLength, companion, int(stem) + 1);
+      lstrcatW(path, u".");
+      lstrcatW(path, kPolicyExtension);
+    }
+  }
+  ddd_FreeRecord(&record, -1);
+  return path;
+}
+
+CustomPolicy* pol_LoadPolicy(LPCWSTR modelName, LPCWSTR path) {
+  if (modelName == nullptr || path == nullptr) return nullptr;
+  const DWORD attributes = GetFileAttributesW(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
+  CustomPolicy* policy = pol_ParsePolicyFile(modelName, path, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable());
+  // The administrator may have changed the trace settings along with the
+  // policy.
+  trc_Reload();
+  return policy;
+}
 
 BOOL pol_MakeSectionName(LPCWSTR modelName, LPWSTR section, DWORD chars) {
   if (modelName == nullptr || section == nullptr || chars == 0) return FALSE;

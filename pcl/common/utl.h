@@ -229,9 +229,19 @@ ULONGLONG utl_GetEffectiveInt(SettingsBuffer* settings, PrinterData* printerData
 
 // --- Feature words (utl_features.cpp) -----------------------------------
 
+struct DescriptionFile;
+
+// The model's two feature words: description attribute 26, and attribute
+// 39 for files of format 0x1600 and later (else 0). 1, or 0 for null
+// arguments.
+BOOL utl_GetFeatureWords(DescriptionFile* file, DWORD words[2]);
+
 // Tests feature in the two feature words: 0xFFFF0000 + n tests bit n (n <
 // 64), any other value is a mask on word 0. 1 when a bit is set.
 BOOL utl_TestFeature(const DWORD words[2], DWORD feature);
+
+// utl_GetFeatureWords, then utl_TestFeature; 0 on failure.
+BOOL utl_HasFeature(DescriptionFile* file, DWORD feature);
 
 // --- Saved-set keys and paper-source tables (utl_keys.cpp) --------------
 

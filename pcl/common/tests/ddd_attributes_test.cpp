@@ -183,13 +183,7 @@ TEST_F(DddAttributesTest, FeatureBits) {
 }
 
 TEST_F(DddAttributesTest, TheM640xeDescription) {
-  std::filesystem::path built(VORN_MODULE_DIR);
-  for (const char* name : {"M640XE.DDD", "M640XE.DDC"}) {
-    std::filesystem::copy_file(built / name, ctl::HostPath(std::u16string(u"C:\\Drivers\\") +
-                                                           std::u16string(name, name + std::strlen(name))),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  ASSERT_EQ(Open(std::u16string(u"C:\\Drivers\\M640XE.DDD")), DDD_OK);
+  ASSERT_EQ(OpenM640xe(), DDD_OK);
   EXPECT_EQ(ddd_GetFormatNumber(), 0x1600u);
   EXPECT_NE(companion.loaded, nullptr);
   EXPECT_EQ(ddd_GetAttributeValue(&model, 5, 1, 0), 2u);     // colour device

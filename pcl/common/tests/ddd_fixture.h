@@ -1,9 +1,12 @@
 // Test fixture of the description module: the driver directory
-// "C:\Drivers" holding the M640xe string library, and descriptions
+// "C:\Drivers" holding the M640xe string library and the resource
+// container, the library's module paths naming it, and descriptions
 // compiled from YAML strings into it.
 #pragma once
 
 #include "ddd.h"
+#include "dm.h"
+#include "utl.h"
 
 #include <dddc.h>
 #include <platform/control.h>
@@ -31,11 +34,22 @@ class DescriptionTest : public vorn::testing::PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
+    utl_ResetCaches();
     ASSERT_FALSE(ctl::InstallModule("m640xers", u"C:\\Drivers").empty());
+    // The library's module paths name C:\Drivers: a host module whose
+    // resources name its resource container testres.dll, which is pxlres.
+    ASSERT_FALSE(ctl::InstallModule("pcl_testhost", u"C:\\Drivers", u"host.dll").empty());
+    ASSERT_FALSE(ctl::InstallModule("pxlres", u"C:\\Drivers", u"testres.dll").empty());
+    host_ = LoadLibraryW(u"C:\\Drivers\\host.dll");
+    ASSERT_NE(host_, nullptr);
+    dm_InitModulePaths(host_, nullptr);
   }
 
   void TearDown() override {
     ddd_ClosePair(&model, &companion);
+    dm_ResetModulePaths();
+    if (host_ != nullptr) FreeLibrary(host_);
+    utl_ResetCaches();
     PlatformTest::TearDown();
   }
 
@@ -68,8 +82,22 @@ class DescriptionTest : public vorn::testing::PlatformTest {
   WORD Open(const std::u16string& path) { return ddd_OpenDescription(path.c_str(), &model, &companion); }
   WORD Open(const std::string& source) { return Open(Install(Compile(source))); }
 
+  // Opens the M640xe description the build compiled, copied into the
+  // driver directory.
+  WORD OpenM640xe() {
+    std::filesystem::path built(VORN_MODULE_DIR);
+    for (const char16_t* name : {u"M640XE.DDD", u"M640XE.DDC"}) {
+      std::filesystem::copy_file(built / std::filesystem::path(name), ctl::HostPath(std::u16string(kDriverDir) + name),
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
+    return Open(std::u16string(kDriverDir) + u"M640XE.DDD");
+  }
+
   DescriptionFile model{};
   DescriptionFile companion{};
+
+ private:
+  HMODULE host_ = nullptr;
 };
 
 // UTF-16 text of a block handed out by the module, freed here.

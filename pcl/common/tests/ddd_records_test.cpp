@@ -54,7 +54,8 @@ pjl:
 byte_strings:
   - {id: 1, byte_1: 1, byte_2: 2, data: {hex: "000102"}}
 option_pictures:
-  - {id: 5, data: {hex: "28000000"}}
+  - {id: 5, data: {hex: "28000000 01000000 02000000 0100 1800 00000000 00000000 00000000 00000000 00000000 00000000
+                         aabbcc00 80000000"}}
 value_infos:
   - {id: 6, name: Plain, flag: 1, text: More}
 arrays:
@@ -224,6 +225,127 @@ TEST_F(DddRecordsTest, DamagedRecordsAreRefused) {
   ASSERT_EQ(Open(Install(out)), DDD_OK);
   DescriptionRecord* record = nullptr;
   EXPECT_EQ(ddd_GetRecordByIndex(1, &model, &companion, 23, 1, &record), DDD_FAILED);
+}
+
+// Every record of the M640xe description parses with its bulky parts, and
+// every reference between records, or from the attributes, finds its record.
+TEST_F(DddRecordsTest, TheM640xeRecordsHoldTogether) {
+  ASSERT_EQ(OpenM640xe(), DDD_OK);
+  for (WORD kind = 3; kind <= 23; ++kind) {
+    WORD count = ddd_CountRecords(&model, kind);
+    for (WORD position = 1; position <= count; ++position) {
+      DescriptionRecord* record = nullptr;
+      ASSERT_EQ(ddd_GetRecordByIndex(1, &model, &companion, kind, position, &record), DDD_OK)
+          << "kind " << kind << " position " << position;
+      if (kind == 3 || kind == 4) {
+        auto* setting = static_cast<SettingRecord*>(record);
+        for (WORD i = 1; i <= setting->optionCount; ++i) {
+          WORD optionKind = 0;
+          DescriptionRecord* option = nullptr;
+          ASSERT_EQ(ddd_GetSettingOption(1, 0, &model, &companion, record, i, &optionKind, &option), DDD_OK)
+              << "setting " << record->id << " option " << i;
+          auto* o = static_cast<OptionRecord*>(option);
+          if (o->linkedKind != 0) {
+            WORD linkedKind = 0;
+            DescriptionRecord* linked = nullptr;
+            EXPECT_EQ(ddd_GetLinkedRecord(1, &model, &companion, option, &linkedKind, &linked), DDD_OK)
+                << "setting " << record->id << " option " << i;
+            ddd_FreeRecord(&linked, -1);
+          }
+          ddd_FreeRecord(&option, -1);
+        }
+        void* value = nullptr;
+        WORD type = 0;
+        EXPECT_EQ(ddd_ReadSettingDefault(&model, &companion, record->id, &value, &type), DDD_OK)
+            << "setting " << record->id;
+        ddd_FreeMemory(value);
+      }
+      ddd_FreeRecord(&record, -1);
+    }
+  }
+
+  WORD width = 0, height = 0;
+  BYTE* picture = ddd_GetDefaultPicture(&model, &companion, &width, &height);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(width, 64);
+  EXPECT_EQ(height, 48);
+  GlobalFree(picture);
+
+  for (WORD n = 0; n < ddd_GetAttributeCount(&model, 27); ++n) {
+    WORD font = static_cast<WORD>(ddd_GetAttributeValue(&model, 27, 2, n));
+    DescriptionRecord* record = nullptr;
+    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 11, font, 0, &record), DDD_OK) << "cover font " << font;
+    const BYTE* metrics = ddd_GetKind11Data(record);
+    ASSERT_NE(metrics, nullptr);
+    // The metric block after the data's first 6 bytes names the font.
+    const BYTE* block = metrics + 6;
+    WORD nameOffset = static_cast<WORD>(block[39] | (block[40] << 8));
+    ASSERT_LT(6u + nameOffset, static_cast<DeviceFontRecord*>(record)->metricSize);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + nameOffset)).rfind("Vorn Sans", 0), 0u);
+    ddd_FreeRecord(&record, -1);
+  }
+}
+
+// The place of the first record of kind in a compiled model.
+const dddc::RecordPlace& PlaceOf(const dddc::Output& out, WORD kind) {
+  for (const auto& place : out.modelLayout.records) {
+    if (place.kind == kind) return place;
+  }
+  ADD_FAILURE() << "no record of kind " << kind;
+  return out.modelLayout.records.front();
+}
+
+TEST_F(DddRecordsTest, ArrayReferencesAndInlineSlotsAreChecked) {
+  const std::string source = Header() + R"(
+condition_rules:
+  - condition: {number: 1, op: 0, ddmid: 8, value: {array: 1}}
+  - condition: {number: 1, op: 0, ddmid: 8, value: {array: 2}}
+arrays:
+  - {id: 1, element_type: word, elements: [5, 6]}
+presets:
+  - {id: 1, values: [{ddmid: 8, value: {type: logfont, data: {hex: "0102030405060708"}}}]}
+triple_lists:
+  - {id: 1, triples: [[1, 2, 3]]}
+)";
+  struct {
+    const char* name;
+    WORD rule;
+    WORD expandStatus;
+    WORD elements;
+  } references[] = {
+      {"inside the index", 1, DDD_OK, 2},
+      {"past the kind-20 index", 2, DDD_NOT_FOUND, 0},
+  };
+  ASSERT_EQ(Open(source), DDD_OK);
+  for (const auto& c : references) {
+    DescriptionRecord* record = nullptr;
+    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 7, c.rule, 0, &record), DDD_OK) << c.name;
+    TypedValue& value = static_cast<ConstraintRule*>(record)->condition.value;
+    EXPECT_EQ(ddd_ExpandArrayValue(&model, &value), c.expandStatus) << c.name;
+    EXPECT_EQ(value.elementCount, c.elements) << c.name;
+    EXPECT_EQ(value.type, c.expandStatus == DDD_OK ? 3 : 128) << c.name;
+    ddd_FreeRecord(&record, -1);
+  }
+  DescriptionRecord* record = nullptr;
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 21, 1, 0, &record), DDD_OK);
+  ddd_FreeRecord(&record, -1);
+  ddd_ClosePair(&model, &companion);
+
+  // An array whose element count runs past the file, and an inline value
+  // one byte longer than its 8-byte slot.
+  dddc::Output out = Compile(source);
+  const dddc::RecordPlace& array = PlaceOf(out, 20);
+  out.model[array.offset + 6 + 2 + 1 + 2 + 4 + 1] = 0xFF;  // the element count's high byte
+  const dddc::RecordPlace& preset = PlaceOf(out, 21);
+  out.model[preset.offset + 6 + 2 + 4 + 2 + 2 + 1] = 9;    // the value's length
+  ASSERT_EQ(Open(Install(out)), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 7, 1, 0, &record), DDD_OK);
+  TypedValue& value = static_cast<ConstraintRule*>(record)->condition.value;
+  EXPECT_EQ(ddd_ExpandArrayValue(&model, &value), DDD_FAILED);
+  EXPECT_EQ(value.type, 128);
+  ddd_FreeRecord(&record, -1);
+  EXPECT_EQ(ddd_GetRecord(1, &model, &companion, 21, 1, 0, &record), DDD_FAILED);
+  EXPECT_EQ(record, nullptr);
 }
 
 }  // namespace

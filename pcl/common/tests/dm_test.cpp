@@ -161,6 +161,48 @@ TEST_F(DmTest, TypedConveniencesCheckTheSize) {
   EXPECT_EQ(StoreCalls(), before);
 }
 
+// The settings manager itself, under the name the host's resources give.
+TEST_F(DmTest, WorksWithTheSettingsManager) {
+  pcltest::DriverTest::Install("setstore", u"teststore.dll");
+  LoadHost();
+  ASSERT_TRUE(LoadStore());
+  settings_.dmPublic.dmPaperSize = 9;
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, VALTYPE_SHORT), 9u);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, VALTYPE_BOOL), 0u);
+  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, VALTYPE_SHORT, 0x10005), 0);
+  EXPECT_EQ(settings_.dmPublic.dmPaperSize, 5);
+
+  struct Case {
+    WORD ddmid;
+    const BYTE* expected;
+  };
+  const Case cases[] = {
+      {19, raw_ + 102},                        // the DEVMODE
+      {1795, settings_.extension.bytes + 4},   // the SettingsExtension
+      {5121, printer_.bytes + 18},             // the PrinterData block
+  };
+  for (const Case& c : cases) {
+    WORD type = 0;
+    LONG size = 0;
+    ULONGLONG value = 0;
+    ASSERT_EQ(dm_GetValue(c.ddmid, &settings_, &printer_, &type, &size, &value), 0) << c.ddmid;
+    EXPECT_EQ(type, VALTYPE_STRING);
+    EXPECT_EQ(reinterpret_cast<const BYTE*>(value), c.expected) << c.ddmid;
+  }
+
+  // A text written from the slot of another buffer's read.
+  PrinterData source{};
+  const char16_t name[] = u"Accounting";
+  std::memcpy(source.bytes + 18, name, sizeof(name));
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG value = 0;
+  ASSERT_EQ(dm_GetValue(5121, &settings_, &source, &type, &size, &value), 0);
+  EXPECT_EQ(size, static_cast<LONG>(sizeof(name)));
+  ASSERT_EQ(dm_SetValue(5121, &settings_, &printer_, type, size, &value), 0);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(printer_.bytes + 18)), name);
+}
+
 TEST_F(DmTest, LoadCountKeepsTheStoreUntilTheLastUnload) {
   pcltest::DriverTest::Install("pcl_teststore", u"teststore.dll");
   LoadHost();

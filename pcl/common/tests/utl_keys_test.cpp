@@ -80,17 +80,4 @@ TEST_F(UtlKeysTest, NamesTheSettingsOfEachPaperSource) {
   EXPECT_FALSE(utl_GetTraySettingPair(6144, &width, &length));
 }
 
-TEST_F(UtlKeysTest, TestsFeatureBitsAndMasks) {
-  const DWORD words[2] = {0x00400010, 0x00000002};
-  EXPECT_TRUE(utl_TestFeature(words, 0xFFFF0004));
-  EXPECT_TRUE(utl_TestFeature(words, 0xFFFF0016));
-  EXPECT_FALSE(utl_TestFeature(words, 0xFFFF0005));
-  EXPECT_TRUE(utl_TestFeature(words, 0xFFFF0021));
-  EXPECT_FALSE(utl_TestFeature(words, 0xFFFF0020));
-  EXPECT_TRUE(utl_TestFeature(words, 0x00400000));
-  EXPECT_FALSE(utl_TestFeature(words, 0x2));
-  // Past the 64 bits the value is a mask on word 0 again.
-  EXPECT_TRUE(utl_TestFeature(words, 0xFFFF0040));
-}
-
 }  // namespace

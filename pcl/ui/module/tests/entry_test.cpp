@@ -41,6 +41,16 @@ TEST_F(PxluiEntryTest, LoadsTheSettingsManagerForItsLifetime) {
   EXPECT_FALSE(IsLoaded(u"setstore.dll"));
 }
 
+TEST_F(PxluiEntryTest, LoadsTheRealSettingsManager) {
+  Install("pxlui", u"pxlui.dll");
+  Install("setstore", u"setstore.dll");
+  const HMODULE ui = LoadLibraryW(InDriverDir(u"pxlui.dll").c_str());
+  ASSERT_NE(ui, nullptr);
+  EXPECT_TRUE(IsLoaded(u"setstore.dll"));
+  EXPECT_TRUE(FreeLibrary(ui));
+  EXPECT_FALSE(IsLoaded(u"setstore.dll"));
+}
+
 TEST_F(PxluiEntryTest, LoadsWithoutTheSettingsManager) {
   Install("pxlui", u"pxlui.dll");
   const HMODULE ui = LoadLibraryW(InDriverDir(u"pxlui.dll").c_str());
