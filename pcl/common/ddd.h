@@ -8,6 +8,8 @@
 
 #include <platform/win32.h>
 
+#include <cstddef>
+
 inline constexpr WORD DDD_OK = 0;
 inline constexpr WORD DDD_FAILED = 1;
 inline constexpr WORD DDD_NOT_FOUND = 2;
@@ -591,6 +593,43 @@ WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion, co
                           PictureBlockRecord** picture);
 // Copies a picture block with a new copy of its bytes; 4 out of memory.
 WORD ddd_CopyPictureBlock(DescriptionFile* file, PictureBlock* destination, const PictureBlock* source);
+
+// ---- Paper and resolution lists ----
+
+struct DescriptionDb;
+struct SettingsBuffer;
+struct PrinterData;
+
+// One paper of the paper list. code: the paper code, or the 1-based number
+// of the spooler form that carries the paper's name. Sizes in 0.1 mm.
+struct PaperListEntry {
+  WORD code;
+  WCHAR name[65];
+  LONG width;
+  LONG length;
+};
+static_assert(sizeof(PaperListEntry) == 140 && offsetof(PaperListEntry, name) == 2 &&
+              offsetof(PaperListEntry, width) == 132);
+
+// One resolution: the low and high halves of an option value of setting 14
+// (dmYResolution low, dmPrintQuality high).
+struct ResolutionEntry {
+  WORD low;
+  WORD high;
+};
+static_assert(sizeof(ResolutionEntry) == 4);
+
+// The papers of the paper size setting (one entry per option) merged with
+// the printer's spooler forms, user-defined papers named by the user's
+// names in settings and printerData. Answers the option count, writing
+// nothing when entries is null or the forms cannot be enumerated; 0 when
+// the setting, an option, its paper, a user paper's name or the resource
+// container cannot be read (entries already written stay written).
+WORD ddd_BuildPaperList(HANDLE printer, SettingsBuffer* settings, PrinterData* printerData, DescriptionDb* db,
+                        PaperListEntry* entries);
+// The resolutions of setting 14, one entry per option; the option count
+// with a null array; 0 on any failure.
+WORD ddd_GetResolutionList(DescriptionDb* db, ResolutionEntry* entries);
 
 // ---- Paper tables, papers, pictures, fonts, presets ----
 

@@ -37,7 +37,8 @@ class DescriptionTest : public vorn::testing::PlatformTest {
     utl_ResetCaches();
     ASSERT_FALSE(ctl::InstallModule("m640xers", u"C:\\Drivers").empty());
     // The library's module paths name C:\Drivers: a host module whose
-    // resources name its resource container testres.dll, which is pxlres.
+    // resources name its resource container testres.dll, which is pxlres,
+    // and its settings manager teststore.dll (see LoadStore).
     ASSERT_FALSE(ctl::InstallModule("pcl_testhost", u"C:\\Drivers", u"host.dll").empty());
     ASSERT_FALSE(ctl::InstallModule("pxlres", u"C:\\Drivers", u"testres.dll").empty());
     host_ = LoadLibraryW(u"C:\\Drivers\\host.dll");
@@ -47,6 +48,7 @@ class DescriptionTest : public vorn::testing::PlatformTest {
 
   void TearDown() override {
     ddd_ClosePair(&model, &companion);
+    if (storeLoaded_) dm_UnloadStore();
     dm_ResetModulePaths();
     if (host_ != nullptr) FreeLibrary(host_);
     utl_ResetCaches();
@@ -93,11 +95,20 @@ class DescriptionTest : public vorn::testing::PlatformTest {
     return Open(std::u16string(kDriverDir) + u"M640XE.DDD");
   }
 
+  // Binds the settings manager, installed under the name the host's
+  // resources give it.
+  bool LoadStore() {
+    if (ctl::InstallModule("setstore", u"C:\\Drivers", u"teststore.dll").empty()) return false;
+    storeLoaded_ = dm_LoadStore(host_) != FALSE;
+    return storeLoaded_;
+  }
+
   DescriptionFile model{};
   DescriptionFile companion{};
 
  private:
   HMODULE host_ = nullptr;
+  bool storeLoaded_ = false;
 };
 
 // UTF-16 text of a block handed out by the module, freed here.
