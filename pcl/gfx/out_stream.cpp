@@ -187,7 +187,9 @@ int out_SetTarget(OutputStream* stream, WORD target) {
   if (stream == nullptr || !ValidTarget(stream->target) || !ValidTarget(target)) {
     return -1;
   }
-  int flushed = out_Flush(stream);
+  // A stream without a target never buffers anything (writes are refused),
+  // so there is nothing to flush when the first target is set.
+  int flushed = stream->target == OUT_TARGET_NONE ? 0 : out_Flush(stream);
   stream->target = target;
   return flushed;
 }

@@ -5,6 +5,8 @@
 
 #include <platform/win32.h>
 
+#include "xl_cache.h"
+
 struct OutputStream;
 struct WriterContext;
 
@@ -20,5 +22,6 @@ struct Pdev {
   HANDLE printer;                    // spooler handle GDI passed at enable time; borrowed
   OutputStream* outputStream;        // the job's output stream
   WriterContext* writer;             // PCL XL writer context, created at document start
+  XlStateCache xlState;              // PCL XL graphics state last written
   char trailingTag[4];               // "VNPX"
 };

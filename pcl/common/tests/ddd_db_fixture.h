@@ -27,7 +27,16 @@ class DbTest : public pcltest::DriverTest {
   void TearDown() override {
     for (HANDLE printer : printers_) ClosePrinter(printer);
     printers_.clear();
+    if (storeLoaded_) dm_UnloadStore();
     DriverTest::TearDown();
+  }
+
+  // Binds the real settings manager, installed beside the host under the
+  // name the host's resources give; call after the first printer.
+  bool LoadStore() {
+    if (ctl::InstallModule("setstore", ctl::DriverDirectory(), u"teststore.dll").empty()) return false;
+    storeLoaded_ = dm_LoadStore(host_);
+    return storeLoaded_;
   }
 
   // A file in the driver directory of installed printers.
@@ -91,6 +100,7 @@ class DbTest : public pcltest::DriverTest {
   }
 
   std::vector<HANDLE> printers_;
+  bool storeLoaded_ = false;
 };
 
 // UTF-16 text of a block handed out, freed here.

@@ -171,6 +171,18 @@ TEST_F(OutputStreamTest, FileTargetRetriesShortWritesOnOkAndStopsOnCancel) {
   EXPECT_EQ(PrinterBytes().size(), 10000u) << "the printer side was written both times";
 }
 
+TEST_F(OutputStreamTest, FileTargetOpensOnAFreshStream) {
+  DWORD size = 99;
+  ASSERT_EQ(out_OpenFileTarget(stream_, u"C:\\saved.prn", &size, OUT_FILE_CREATE), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(stream_->target, OUT_TARGET_FILE);
+  BYTE data[3] = {7, 8, 9};
+  EXPECT_EQ(out_Write(stream_, 3, data), 3);
+  EXPECT_EQ(out_Flush(stream_), 0);
+  EXPECT_EQ(ReadHostFile(u"C:\\saved.prn"), (std::vector<std::uint8_t>{7, 8, 9}));
+  EXPECT_EQ(out_OpenFileTarget(stream_, nullptr, &size, 0), -1);
+}
+
 TEST_F(OutputStreamTest, FileTargetIsAddedOnlyToAPrinterTarget) {
   EXPECT_EQ(out_AddFileTarget(stream_, u"C:\\copy.prn"), -1) << "no target";
   ASSERT_EQ(out_AttachSpooler(stream_, printer_), 0);

@@ -1,4 +1,5 @@
 #include "rc_rows.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -81,20 +82,10 @@ std::size_t ApplyDeltaRow(const BYTE* in, Bytes& seed) {
   return i;
 }
 
-std::string ToHex(const BYTE* p, std::size_t n) {
-  std::string s;
-  char buf[4];
-  for (std::size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", p[i]);
-    s += buf;
-  }
-  return s;
-}
-
 std::string Rle(const Bytes& row) {
   Bytes out(rc_RleBound(static_cast<DWORD>(row.size())) + 1);
   WORD n = rc_RleEncode(out.data(), row.data(), static_cast<WORD>(row.size()));
-  return ToHex(out.data(), n);
+  return gfxtest::Hex(out.data(), n);
 }
 
 struct RleCase {
@@ -128,19 +119,13 @@ class RleRows : public testing::TestWithParam<RleCase> {};
 
 TEST_P(RleRows, EncodesByteExact) {
   const RleCase& c = GetParam();
-  EXPECT_EQ(Rle(c.row), ToHex(c.expected.data(), c.expected.size()));
+  EXPECT_EQ(Rle(c.row), gfxtest::Hex(c.expected.data(), c.expected.size()));
   // Measuring gives the same size as writing.
   EXPECT_EQ(rc_RleEncode(nullptr, c.row.data(), static_cast<WORD>(c.row.size())), c.expected.size());
   EXPECT_EQ(UnpackBits(c.expected), c.row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rc, RleRows, testing::ValuesIn(kRleCases), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Rc, RleRows, testing::ValuesIn(kRleCases), gfxtest::CaseName());
 
 TEST(RcRle, EmptyOrMissingRowIsZero) {
   BYTE out[4];
@@ -200,7 +185,7 @@ TEST(RcRle, AppendCountsTheRowNotThePad) {
   DWORD total = 100;
   BYTE* end = rc_AppendRleRow(out.data(), row.data(), 7, pad.data(), 2, &total);
   ASSERT_NE(end, nullptr);
-  EXPECT_EQ(ToHex(out.data(), end - out.data()), "FD 05 02 01 02 03 FF 00");
+  EXPECT_EQ(gfxtest::Hex(out.data(), end - out.data()), "FD 05 02 01 02 03 FF 00");
   EXPECT_EQ(total, 106u);
   EXPECT_EQ(rc_AppendRleRow(out.data(), row.data(), 7, pad.data(), 2, nullptr), nullptr);
 }
@@ -210,7 +195,7 @@ TEST(RcRaw, AppendCopiesRowThenPad) {
   Bytes out(8, 0xEE);
   BYTE* end = rc_AppendRawRow(out.data(), row.data(), 3, pad.data(), 1);
   ASSERT_EQ(end, out.data() + 4);
-  EXPECT_EQ(ToHex(out.data(), 5), "01 02 03 00 EE");
+  EXPECT_EQ(gfxtest::Hex(out.data(), 5), "01 02 03 00 EE");
   EXPECT_EQ(rc_AppendRawRow(out.data(), nullptr, 3, pad.data(), 1), nullptr);
 }
 
@@ -235,7 +220,7 @@ TEST(RcDelta, CommandOffsets) {
   for (const CommandCase& c : cases) {
     BYTE out[16];
     DWORD n = rc_DeltaRowCommand(out, replacement, c.offset, c.count);
-    EXPECT_EQ(ToHex(out, n), c.expected) << "offset " << c.offset;
+    EXPECT_EQ(gfxtest::Hex(out, n), c.expected) << "offset " << c.offset;
   }
   BYTE out[16];
   EXPECT_EQ(rc_DeltaRowCommand(out, replacement, 0, 0), 0u);
@@ -271,19 +256,13 @@ TEST_P(DeltaRows, EncodesByteExact) {
   const DeltaCase& c = GetParam();
   Bytes out(rc_DeltaRowBound(static_cast<DWORD>(c.row.size())));
   DWORD n = rc_DeltaRowEncode(out.data(), c.row.data(), c.seed.data(), static_cast<DWORD>(c.row.size()));
-  EXPECT_EQ(ToHex(out.data(), n), c.expected);
+  EXPECT_EQ(gfxtest::Hex(out.data(), n), c.expected);
   Bytes seed = c.seed;
   EXPECT_EQ(ApplyDeltaRow(out.data(), seed), n);
   EXPECT_EQ(seed, c.row);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rc, DeltaRows, testing::ValuesIn(kDeltaCases), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Rc, DeltaRows, testing::ValuesIn(kDeltaCases), gfxtest::CaseName());
 
 // A block of rows, each against the previous one, decodes back row by row.
 TEST(RcDelta, BlockRoundTrip) {

@@ -1,4 +1,5 @@
 #include "xl_bytes.h"
+#include "test_util.h"
 
 #include <gtest/gtest.h>
 
@@ -6,16 +7,6 @@
 #include <string>
 
 namespace {
-
-std::string ToHex(std::span<const BYTE> bytes) {
-  std::string s;
-  char buf[4];
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(buf, sizeof buf, i ? " %02X" : "%02X", bytes[i]);
-    s += buf;
-  }
-  return s;
-}
 
 struct BytesCase {
   const char* name;
@@ -63,15 +54,9 @@ void PrintTo(const BytesCase& c, std::ostream* os) { *os << c.name; }
 class XlBytes : public testing::TestWithParam<BytesCase> {};
 
 TEST_P(XlBytes, EncodesSmallestForm) {
-  EXPECT_EQ(ToHex(GetParam().value.View()), GetParam().expected);
+  EXPECT_EQ(gfxtest::Hex(GetParam().value.View()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Xl, XlBytes, testing::ValuesIn(kCases), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Xl, XlBytes, testing::ValuesIn(kCases), gfxtest::CaseName());
 
 }  // namespace

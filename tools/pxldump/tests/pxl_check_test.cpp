@@ -113,13 +113,7 @@ TEST_P(Faults, EachFaultIsReported) {
   EXPECT_TRUE(found) << "expected \"" << c.problem << "\" in: " << Join(problems);
 }
 
-INSTANTIATE_TEST_SUITE_P(Check, Faults, testing::ValuesIn(kCases), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Check, Faults, testing::ValuesIn(kCases), CaseName());
 
 // Compressed blocks that hold exactly their rows pass.
 TEST(Check, CompressedBlocksThatFit) {

@@ -4,6 +4,7 @@
 
 #include "pxl_reader.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -64,5 +65,18 @@ inline std::vector<std::string> Problems(const Bytes& job) {
   for (const pxl::Problem& p : pxl::CheckJob(j, job)) out.push_back(p.message);
   return out;
 }
+
+// The name of a parameterised case from its `name` field: letters and
+// digits kept, everything else '_'.
+struct CaseName {
+  template <typename Info>
+  std::string operator()(const Info& info) const {
+    std::string n = info.param.name;
+    for (char& ch : n) {
+      if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return n;
+  }
+};
 
 }  // namespace pxltest

@@ -61,13 +61,7 @@ TEST_P(ReadTypes, ReadsEachDataType) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reader, ReadTypes, testing::ValuesIn(kReadCases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n) {
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return n;
-                         });
+                         CaseName());
 
 TEST(Reader, SplitsPjlHeaderAndStream) {
   Bytes job = Cat({kUel, Text("@PJL SET COPIES=2\r\n@PJL ENTER LANGUAGE=PCLXL\n"),
@@ -136,13 +130,7 @@ TEST_P(Broken, StopsWithOneProblem) {
   ASSERT_FALSE(all.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, Broken, testing::ValuesIn(kBroken), [](const auto& info) {
-  std::string n = info.param.name;
-  for (char& ch : n) {
-    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-  }
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Reader, Broken, testing::ValuesIn(kBroken), CaseName());
 
 TEST(Reader, NamesRoundTrip) {
   EXPECT_EQ(pxl::OperatorTag("SetPageDefaultCTM"), 0x74);

@@ -1,0 +1,66 @@
+#include "xl_fixture.h"
+
+#include "out_stream.h"
+#include "pxl_reader.h"
+#include "test_util.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace xltest {
+
+namespace {
+
+constexpr char16_t kStreamFile[] = u"C:\\xl_stream.bin";
+
+}  // namespace
+
+void XlTest::SetUp() {
+  PlatformTest::SetUp();
+  pdev_.outputStream = out_Create(nullptr);
+  ASSERT_NE(pdev_.outputStream, nullptr);
+  // From a stream without a target the switch's flush answers -1, but the
+  // file is open and the target set.
+  out_OpenFileTarget(pdev_.outputStream, kStreamFile, nullptr, 1);
+  ASSERT_EQ(pdev_.outputStream->target, OUT_TARGET_FILE);
+  taken_ = 0;
+}
+
+void XlTest::TearDown() {
+  if (pdev_.outputStream) {
+    out_SetTarget(pdev_.outputStream, OUT_TARGET_FILE);
+    out_CloseFileTarget(pdev_.outputStream, nullptr);
+    out_Destroy(pdev_.outputStream);
+    pdev_.outputStream = nullptr;
+  }
+  PlatformTest::TearDown();
+}
+
+std::vector<std::uint8_t> XlTest::TakeBytes() {
+  out_Flush(pdev_.outputStream);
+  std::ifstream in(ctl::HostPath(kStreamFile), std::ios::binary);
+  std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> fresh;
+  if (all.size() > taken_) fresh.assign(all.begin() + static_cast<std::ptrdiff_t>(taken_), all.end());
+  taken_ = all.size();
+  return fresh;
+}
+
+std::string XlTest::Take() { return gfxtest::Hex(TakeBytes()); }
+
+std::vector<std::string> XlTest::TakeOps() {
+  const std::string header = ") HP-PCL XL;2;1;test\n";
+  std::vector<std::uint8_t> job(header.begin(), header.end());
+  std::vector<std::uint8_t> bytes = TakeBytes();
+  job.insert(job.end(), bytes.begin(), bytes.end());
+  pxl::Job read = pxl::ReadJob(job);
+  for (const pxl::Problem& p : read.problems) ADD_FAILURE() << "unreadable stream: " << p.message;
+  return pxl::FormatOperators(read);
+}
+
+void XlTest::FailWrites(bool fail) {
+  // A stream without a target refuses every write.
+  out_SetTarget(pdev_.outputStream, fail ? OUT_TARGET_NONE : OUT_TARGET_FILE);
+}
+
+}  // namespace xltest
