@@ -29,7 +29,7 @@ papers:
   - {id: 9, name: A4, size: a4, printable: a4, margins: a4, media_code: 2}
   - {id: 262, name: User, size: user, printable: user, margins: user, media_code: 81}
 source_tables:
-  - {id: 1, name: Tray 1, pair: a4, code: 4, duplex: 0}
+  - {id: 1, name: Tray 1, pair: a4, code: 4, keys: [9, 262], levels: [3, 1], duplex: 0}
   - {id: 7, name: Auto, pair: a4, code: 1, duplex: 1}
 )";
 

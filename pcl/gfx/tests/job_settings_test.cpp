@@ -2,10 +2,14 @@
 // what it refuses, and the layout it derives.
 #include "job_fixture.h"
 #include "job_settings.h"
+#include "out_file.h"
+#include "out_test_support.h"
 #include "pdev.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <utility>
 
@@ -92,7 +96,7 @@ TEST_F(JobSettingsTest, LayoutRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Put({{1281, 0}, {263, 100}, {264, 0}, {437, 0}, {267, 0}, {294, 0}});
+    Put({{295, 1}, {1281, 0}, {263, 100}, {264, 0}, {437, 0}, {267, 0}, {294, 0}});
     ASSERT_EQ(Read(), 0);
     ASSERT_EQ(job_ReadLayoutSettings(&layout_, &js_, Buffer()), 0);
     Put(c.values);
@@ -201,6 +205,32 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   EXPECT_EQ(layout.page.marginRight, 110);
   EXPECT_EQ(layout.page.marginTop, 120);
   EXPECT_EQ(layout.page.marginBottom, 130);
+}
+
+TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
+  Pdev pdev{};
+  pdev.printerBlock = printerData_;
+  auto* buffer = reinterpret_cast<SettingsBuffer*>(pdev.settings);
+  auto setPath = [&](const std::u16string& path) {
+    const ULONGLONG slot = reinterpret_cast<uintptr_t>(path.c_str());
+    ASSERT_EQ(dm_SetValue(375, buffer, Printer(), VALTYPE_STRING, static_cast<LONG>((path.size() + 1) * 2), &slot), 0);
+  };
+  WCHAR own[MAX_PATH] = {};
+  ASSERT_EQ(out_MakeTempFileName(own), 1);
+  ASSERT_TRUE(vorn::testing::HostFileExists(own));
+  setPath(own);
+  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
+  EXPECT_FALSE(vorn::testing::HostFileExists(own));
+
+  // A file the application named is not the driver's to delete.
+  const std::u16string other = u"C:\\Users\\Public\\report.doc";
+  std::filesystem::create_directories(ctl::HostPath(u"C:\\Users\\Public"));
+  std::ofstream(ctl::HostPath(other)) << "keep";
+  setPath(other);
+  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
+  EXPECT_TRUE(vorn::testing::HostFileExists(other));
+  setPath(u"");
+  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
 }
 
 }  // namespace
