@@ -5,6 +5,7 @@
 #include "job_fixture.h"
 #include "job_life.h"
 #include "job_rules.h"
+#include "job_sheet.h"
 #include "pdev.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,44 @@ TEST_F(Rules, ExtensionOverridesAreSavedAppliedAndRestored) {
   EXPECT_EQ(value(270, VALTYPE_WORD), 2u);
   EXPECT_EQ(value(16, VALTYPE_SHORT), 2u);
   EXPECT_EQ(job_ApplyExtensionOverrides(nullptr, &state), -1);
+}
+
+TEST_F(Rules, MediaSizeAndTrays) {
+  Pdev pdev{};
+  pdev.model = db_->model;
+  pdev.companion = db_->companion;
+  PaperGeometry sheet{262, 1000, 1500, 900, 1400, 50, 50, 0, 0, 50, 50, 50, 50, 1};
+  WORD code = 0;
+  FLOAT w = 0, l = 0;
+  // A fixed paper with a code is named; a user size is sent in millimetres.
+  ASSERT_EQ(ddd_GetRecord(1, db_->model, db_->companion, 10, 9, 0, &pdev.outputPaper.record), DDD_OK);
+  ASSERT_EQ(job_MediaSizeOf(&pdev, &sheet, &code, &w, &l), 0);
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(w, 0);
+  ddd_FreeRecord(&pdev.outputPaper.record, -1);
+  ASSERT_EQ(ddd_GetRecord(1, db_->model, db_->companion, 10, 262, 0, &pdev.outputPaper.record), DDD_OK);
+  ASSERT_EQ(job_MediaSizeOf(&pdev, &sheet, &code, &w, &l), 0);
+  EXPECT_EQ(code, kCustomMediaSize);
+  EXPECT_EQ(w, 100.0f);
+  EXPECT_EQ(l, 150.0f);
+  // A range of sizes with a real code cannot be named.
+  static_cast<PaperRecord*>(pdev.outputPaper.record)->mediaSize = 2;
+  EXPECT_EQ(job_MediaSizeOf(&pdev, &sheet, &code, &w, &l), -1);
+  ddd_FreeRecord(&pdev.outputPaper.record, -1);
+
+  WORD source = 0;
+  ASSERT_EQ(job_MediaSourceCode(&pdev, 1, &source), 0);
+  EXPECT_EQ(source, 4);
+  EXPECT_EQ(pdev.state.lastSource, 1);
+  EXPECT_EQ(job_MediaSourceCode(&pdev, 3, &source), -1);
+  EXPECT_EQ(pdev.state.lastSource, 3) << "the value is kept even when there is no such tray";
+
+  EXPECT_EQ(job_TrayAllowsDuplex(&pdev, &sheet, 7), 1);
+  EXPECT_EQ(job_TrayAllowsDuplex(&pdev, &sheet, 1), 0) << "tray 1 has no duplex";
+  EXPECT_EQ(job_TrayAllowsDuplex(&pdev, &sheet, 3), 1) << "an unknown tray counts as allowed";
+  sheet.duplexable = 0;
+  EXPECT_EQ(job_TrayAllowsDuplex(&pdev, &sheet, 7), 0);
+  EXPECT_EQ(job_TrayAllowsDuplex(&pdev, nullptr, 7), 1);
 }
 
 TEST(Imposition, OneUpPagePlacesThePrintableAreaOnTheSheet) {
