@@ -1,0 +1,210 @@
+#include "scn_run.h"
+
+#include "ddd.h"
+#include "dm.h"
+#include "job_life.h"
+#include "job_settings.h"
+#include "job_sheet.h"
+#include "out_stream.h"
+#include "pdev.h"
+#include "xl_matrix.h"
+#include "xl_ops.h"
+#include "xl_types.h"
+
+#include <cstring>
+
+namespace {
+
+struct PaperRow {
+  ScnPaper paper;
+  SHORT code;      // DEVMODE paper code, the paper record's id
+  LONG width;      // 0.1 mm
+  LONG length;
+  LONG margin;     // unprintable margin on every edge, 0.1 mm
+};
+constexpr PaperRow kPapers[] = {
+    {ScnPaper::A4, 9, 2100, 2970, 42},
+    {ScnPaper::Letter, 1, 2159, 2794, 42},
+    {ScnPaper::Legal, 5, 2159, 3556, 42},
+};
+
+LONG ToDevice(LONG tenthMm) { return static_cast<LONG>(static_cast<LONGLONG>(tenthMm) * 18432 / 254); }
+
+SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
+
+// Writes a number setting in its own stored form.
+void PutSetting(Pdev* pdev, WORD ddmid, LONGLONG value) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG old = 0;
+  if (dm_GetValue(ddmid, Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), &type, &size, &old) !=
+      0) {
+    return;
+  }
+  const ULONGLONG slot = static_cast<ULONGLONG>(value);
+  dm_SetValue(ddmid, Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), type, size, &slot);
+}
+
+}  // namespace
+
+ScnRunner::ScnRunner(const ScnDevice& device) : device_(device) {}
+
+ScnRunner::~ScnRunner() {
+  if (pdev_) Disable(pdev_.get());
+}
+
+void ScnRunner::Disable(Pdev* pdev) {
+  // A device context that goes away takes whatever job it still holds.
+  job_DiscardDoc(pdev);
+  if (pdev->paper.record) ddd_FreeRecord(&pdev->paper.record, -1);
+  if (pdev->outputPaper.record) ddd_FreeRecord(&pdev->outputPaper.record, -1);
+}
+
+void ScnRunner::SetPaper(Pdev* pdev, ScnPaper paper, LONG orientation) {
+  const PaperRow* row = &kPapers[0];
+  for (const PaperRow& r : kPapers) {
+    if (r.paper == paper) row = &r;
+  }
+  for (PdevPaper* p : {&pdev->paper, &pdev->outputPaper}) {
+    if (p->record) ddd_FreeRecord(&p->record, -1);
+    p->width = ToDevice(row->width);
+    p->length = ToDevice(row->length);
+    p->printable = RECTL{ToDevice(row->margin), ToDevice(row->margin), ToDevice(row->width - row->margin),
+                         ToDevice(row->length - row->margin)};
+    p->landscape = 0;
+    if (device_.model) ddd_GetRecord(1, device_.model, device_.companion, 10, static_cast<WORD>(row->code), 0, &p->record);
+  }
+  PutSetting(pdev, 8, row->code);
+  PutSetting(pdev, 262, row->code);
+  PutSetting(pdev, 7, orientation);
+}
+
+bool ScnRunner::Run(const Scenario& scenario, ScnOutcome* outcome) {
+  if (!outcome) return false;
+  pdev_ = std::make_unique<Pdev>();
+  Pdev* pdev = pdev_.get();
+  std::memcpy(pdev->leadingTag, "VNPX", 4);
+  std::memcpy(pdev->trailingTag, "VNPX", 4);
+  pdev->printer = device_.printer;
+  pdev->printerBlock = device_.printerData;
+  pdev->model = device_.model;
+  pdev->companion = device_.companion;
+  xl_ResetStateCache(pdev);
+  // The document's settings start from the description's defaults as the
+  // settings model gives them; the scenario sets what it needs.
+  SetPaper(pdev, ScnPaper::A4, 1);
+  PutSetting(pdev, 16, 1);
+  PutSetting(pdev, 295, 1);
+  PutSetting(pdev, 12, 1);
+  PutSetting(pdev, 20, 600);
+  PutSetting(pdev, 21, 600);
+  PutSetting(pdev, 263, 100);
+  PutSetting(pdev, 8205, 0x2010000);
+  PutSetting(pdev, 265, 7);
+  job_InitExtensionState(pdev);
+  for (const ScnCall& call : scenario.calls) outcome->results.push_back(Call(call, outcome));
+  return true;
+}
+
+int ScnRunner::Call(const ScnCall& call, ScnOutcome* outcome) {
+  Pdev* pdev = pdev_.get();
+  switch (call.op) {
+    case ScnOp::Setting:
+      PutSetting(pdev, static_cast<WORD>(call.numbers[0]), call.numbers[1]);
+      return 0;
+    case ScnOp::Paper:
+      SetPaper(pdev, call.paper, 1);
+      return 0;
+    case ScnOp::StartDoc: {
+      std::u16string name = call.text;
+      WCHAR raw[] = u"RAW";
+      DOC_INFO_1W info{name.data(), nullptr, raw};
+      outcome->jobId = StartDocPrinterW(device_.printer, 1, reinterpret_cast<LPBYTE>(&info));
+      inDocument_ = true;
+      pageSeen_ = false;
+      pdev->documentFlags |= PDEV_IN_DOCUMENT;
+      if (job_StartDoc(pdev, device_.printer) != 0 || job_OpenDocOutput(pdev, name.c_str(), nullptr) != 0 ||
+          job_SetJobId(pdev, outcome->jobId) != 0) {
+        pdev->documentFlags |= PDEV_JOB_FAILED;
+        return -1;
+      }
+      return 0;
+    }
+    case ScnOp::StartPage:
+      if (!job_IsPageStarted(pdev)) pageSeen_ = true;
+      pageSeen_ = true;
+      return 0;
+    case ScnOp::Rect: return Rect(call);
+    case ScnOp::SendPage: return job_EndLogicalPage(pdev) == 0 ? 0 : -1;
+    case ScnOp::ResetPdev: return Reset(call);
+    case ScnOp::EndDoc:
+      if (pageSeen_) job_EndDoc(pdev);
+      job_CloseDoc(pdev);
+      // A document whose start failed is given up by GDI, not ended.
+      if (pdev->documentFlags & PDEV_JOB_FAILED) {
+        AbortPrinter(device_.printer);
+      } else {
+        EndDocPrinter(device_.printer);
+      }
+      pdev->documentFlags = 0;
+      inDocument_ = false;
+      return 0;
+    case ScnOp::AbortDoc:
+      // The abort form of the document end: the engine's end calls do not
+      // run, but what the job holds must still be freed.
+      job_DiscardDoc(pdev);
+      AbortPrinter(device_.printer);
+      pdev->documentFlags = 0;
+      inDocument_ = false;
+      return 0;
+  }
+  return -1;
+}
+
+int ScnRunner::Rect(const ScnCall& call) {
+  Pdev* pdev = pdev_.get();
+  if (job_PreparePageForDrawing(pdev) != 0) return -1;
+  const bool gray = !call.color || (call.rgb[0] == call.rgb[1] && call.rgb[1] == call.rgb[2]);
+  if (!gray) {
+    // What the colour classification does when it meets colour: the page
+    // is colour, and a side held back for its class goes out now.
+    job_MarkPageColor(pdev);
+    if (job_PreparePageForDrawing(pdev) != 0) return -1;
+  }
+  RECTL box{static_cast<LONG>(call.numbers[0]), static_cast<LONG>(call.numbers[1]), static_cast<LONG>(call.numbers[2]),
+            static_cast<LONG>(call.numbers[3])};
+  int r = 0;
+  if (call.color) {
+    r |= xl_SetColorSpace(pdev, xl::eRGB);
+    r |= xl_SetBrushSourceRgb(pdev, call.rgb[0], call.rgb[1], call.rgb[2]);
+  } else {
+    r |= xl_SetColorSpace(pdev, xl::eGray);
+    r |= xl_SetBrushSourceGray(pdev, call.rgb[0]);
+  }
+  r |= xl_SetPenSourceNull(pdev);
+  r |= xl_NewPath(pdev);
+  r |= xl_Rectangle(pdev, &box);
+  return r == 0 ? 0 : -1;
+}
+
+int ScnRunner::Reset(const ScnCall& call) {
+  Pdev* old = pdev_.get();
+  auto fresh = std::make_unique<Pdev>(*old);
+  // The job moves to the new device context; the old one keeps nothing of it.
+  if (fresh->writer) fresh->writer->pdev = fresh.get();
+  old->outputStream = nullptr;
+  old->writer = nullptr;
+  old->colorContext = old->grayCache = old->imageWork = old->imageQueue = old->rotateBuffer = nullptr;
+  old->markItems = nullptr;
+  old->settingsSnapshot = nullptr;
+  old->pjlHeaders = nullptr;
+  old->jobIdentity = nullptr;
+  old->appBlob = nullptr;
+  old->faxList = nullptr;
+  fresh->paper.record = fresh->outputPaper.record = nullptr;
+  SetPaper(fresh.get(), call.paper, call.numbers[0]);
+  const int result = job_MarkLayoutChanged(fresh.get(), old);
+  Disable(old);
+  pdev_ = std::move(fresh);
+  return result == 0 ? 0 : -1;
+}

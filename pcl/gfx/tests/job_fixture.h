@@ -1,0 +1,67 @@
+// Fixture of the job engine's tests: a printer installed with a small
+// description compiled in the test, the real settings manager, a fixed
+// clock, tick count and system version, and scenarios replayed through the
+// scenario front end into the printer's spool jobs, read back as tokens.
+#pragma once
+
+#include "ddd_db_fixture.h"
+#include "job_seams.h"
+#include "scn_run.h"
+
+#include "pxl_reader.h"
+
+#include <string>
+#include <vector>
+
+namespace jobtest {
+
+// Trays 7 (automatic, MediaSource 1) and 1 (MediaSource 4), and the three
+// papers of the scenarios with the protocol's MediaSize codes.
+inline constexpr const char* kDescription = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Test Model-1}
+pairs:
+  - {id: 1, label: letter, first: [2159, 2794], second: [2159, 2794]}
+  - {id: 2, label: legal, first: [2159, 3556], second: [2159, 3556]}
+  - {id: 3, label: a4, first: [2100, 2970], second: [2100, 2970]}
+  - {id: 4, label: user, first: [900, 1480], second: [2159, 3556]}
+papers:
+  - {id: 1, name: Letter, size: letter, printable: letter, margins: letter, media_code: 0}
+  - {id: 5, name: Legal, size: legal, printable: legal, margins: legal, media_code: 1}
+  - {id: 9, name: A4, size: a4, printable: a4, margins: a4, media_code: 2}
+  - {id: 262, name: User, size: user, printable: user, margins: user, media_code: 81}
+source_tables:
+  - {id: 1, name: Tray 1, pair: a4, code: 4, keys: [9, 262], levels: [3, 1], duplex: 0}
+  - {id: 7, name: Auto, pair: a4, code: 1, duplex: 1}
+)";
+
+inline constexpr char16_t kPrinterName[] = u"Job Printer";
+
+struct JobRun {
+  ScnOutcome outcome;
+  ctl::SpooledJob spooled;          // the job's spool job (id 0 when none)
+  std::vector<std::uint8_t> bytes;  // what reached the spooler
+  pxl::Job read;
+  std::vector<pxl::Problem> problems;  // pxldump's full check
+
+  // Every token as a line; comments show their text.
+  std::vector<std::string> Tokens() const;
+  // Only the tokens that frame the job and its pages: PJL, the stream
+  // header, session and data source, comments, BeginPage and EndPage.
+  std::vector<std::string> Frame() const;
+  int Count(const std::string& prefix) const;
+};
+
+class JobTest : public ddb_testing::DbTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Replays a scenario text; its calls' results, the spooled bytes and
+  // their check.
+  JobRun Run(const std::string& scenario);
+
+  HANDLE printer_ = nullptr;
+  DescriptionDb* db_ = nullptr;
+  BYTE printerData_[4472] = {};
+};
+
+}  // namespace jobtest
