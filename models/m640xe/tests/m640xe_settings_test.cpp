@@ -183,6 +183,26 @@ TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
   }
 }
 
+// The default paper follows the user's country: Letter where Letter is the
+// custom, A4 everywhere else.
+TEST_F(M640xeSettingsTest, DefaultPaperFollowsTheLocale) {
+  const struct {
+    LCID locale;
+    SHORT paper;
+  } cases[] = {{0x0409, 1}, {0x0809, 9}, {0x0411, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ASSERT_TRUE(ctl::SetLocale(c.locale));
+    utl_ResetCaches();
+    void* value = nullptr;
+    WORD type = 0;
+    ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, 8, &value, &type), DDD_OK);
+    ASSERT_EQ(type, VALTYPE_SHORT);
+    EXPECT_EQ(static_cast<SHORT>(Slot(type, value)), c.paper);
+    ddd_FreeMemory(value);
+  }
+}
+
 // The resolution pair is the one setting whose halves the readers take
 // from other DDMIDs: dmPrintQuality (20) feeds the page and the PJL
 // resolution line, dmYResolution (21) the page.
