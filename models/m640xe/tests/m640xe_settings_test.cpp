@@ -130,6 +130,41 @@ TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
       {345, OneOf("grayscale off or on", {0, 1})},
       {1333, OneOf("job headers are uploaded", {1})},
       {8205, Within("PCL XL class 2.0 to 2.1", 0x02000000, 0x02010000)},
+      {11, Within("dmScale above 0", 1, 1000)},
+      {17, Within("dmTTOption 1-4", 1, 4)},
+      {23, Within("dmICMIntent 1-4", 1, 4)},
+      {267, Within("binding edge 0-8, else the layout read fails", 0, 8)},
+      {268, Within("binding margin", 0, 300)},
+      {287, Within("white point index below 6", 0, 5)},
+      {288, Within("gamma index below 10", 0, 9)},
+      {292, OneOf("TrueType handling 0-2", {0, 1, 2})},
+      {294, OneOf("layout orientation: 0 takes dmOrientation, else 1 or 2", {0, 1, 2})},
+      {302, OneOf("stamp frame: none, rectangle, ellipse", {0, 1, 2})},
+      {303, {"stamp position: rows 1-3 in the low bits, columns 1-3 in bits 8-11",
+             [](LONGLONG v) { return (v & 0xF) >= 1 && (v & 0xF) <= 3 && (v >> 8) >= 1 && (v >> 8) <= 3; }}},
+      {322, OneOf("booklet binding 0 or 1", {0, 1})},
+      {323, Within("sheets per booklet set", 1, 15)},
+      {332, OneOf("cover mode 0-2", {0, 1, 2})},
+      {333, OneOf("cover tray: a tray of the model", {1, 3, 4, 7})},
+      {334, OneOf("normal print: no PIN or box settings behind it", {0})},
+      {336, OneOf("no store-in-printer job", {0})},
+      {339, OneOf("graphics-state reset 0 or 1", {0, 1})},
+      {348, Within("pattern resolution, which divides", 1, 1200)},
+      {350, OneOf("image reduction off or a resolution", {0, 150, 300})},
+      {385, Within("default font size in tenths of a point", 1, 7200)},
+      {387, OneOf("user margins 0 or 1", {0, 1})},
+      {437, Within("layout option 0-3", 0, 3)},
+      {446, OneOf("booklet split 0-2", {0, 1, 2})},
+      {459, OneOf("image shift 0-2", {0, 1, 2})},
+      {1289, OneOf("near gray off", {0})},
+      {1312, OneOf("reverse order 0 or 1", {0, 1})},
+      {1321, OneOf("no job ticket: the header writes the one-shot text", {0})},
+      {1334, OneOf("blank pages are printed", {0})},
+      {4099, OneOf("no hard disk", {0})},
+      {4123, OneOf("no RAM disk", {0})},
+      {5127, OneOf("owner source that writes an owner line", {0, 1, 3, 4, 5, 6, 7})},
+      {5163, OneOf("account mode off", {0})},
+      {8201, OneOf("no job ticket", {0})},
   };
   for (const DefaultCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ddmid) + " " + c.accepts.reader);
@@ -145,6 +180,26 @@ TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
     ASSERT_EQ(dm_GetValue(c.ddmid, settings(), printerData(), &readType, &size, &slot), DMA_STATUS_OK);
     const LONGLONG number = Number(readType, slot);
     EXPECT_TRUE(c.accepts.ok(number)) << "default " << number;
+  }
+}
+
+// The default paper follows the user's country: Letter where Letter is the
+// custom, A4 everywhere else.
+TEST_F(M640xeSettingsTest, DefaultPaperFollowsTheLocale) {
+  const struct {
+    LCID locale;
+    SHORT paper;
+  } cases[] = {{0x0409, 1}, {0x0809, 9}, {0x0411, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    ASSERT_TRUE(ctl::SetLocale(c.locale));
+    utl_ResetCaches();
+    void* value = nullptr;
+    WORD type = 0;
+    ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, 8, &value, &type), DDD_OK);
+    ASSERT_EQ(type, VALTYPE_SHORT);
+    EXPECT_EQ(static_cast<SHORT>(Slot(type, value)), c.paper);
+    ddd_FreeMemory(value);
   }
 }
 
