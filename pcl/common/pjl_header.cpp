@@ -51,6 +51,7 @@ struct Identity {
   bool byKey = false;
   std::u16string text;
   bool keyMissing = false;  // a JOBATTR key record whose value text has no "="
+  bool byContainedKey = false;
 };
 
 Identity IdentityOf(const PjlRecord* record, const PjlComposer* composer) {
@@ -80,14 +81,16 @@ Identity IdentityOf(const PjlRecord* record, const PjlComposer* composer) {
   std::u16string_view key = text.substr(0, equals + 1);
   if (!key.empty() && key.front() == u'"') key.remove_prefix(1);
   id.text = key;
+  id.byContainedKey = true;
   return id;
 }
 
 bool Matches(const Identity& id, const PjlDuplicateTracker& tracker) {
   if (!id.byKey) return id.text == tracker.lastCommand;
   if (id.keyMissing) return false;
-  // A key record is a duplicate of the last one remembered when that
-  // holds its key ("COPIES=" in "COPIES=2").
+  if (!id.byContainedKey) return id.text == tracker.lastKey;
+  // A fixed attribute is a duplicate of the last one remembered when that
+  // holds its key ("@KEY=" of "@KEY=2").
   if (id.text.empty()) return false;
   return std::u16string_view(tracker.lastKey).find(id.text) != std::u16string_view::npos;
 }

@@ -193,6 +193,19 @@ TEST_F(PjlHeaderTest, ConditionsAndAlternatives) {
        ""},
       {"the first block fails, the second holds", kPlain, blocks.c_str(), [](PjlTest& t) { t.SetWord(410, 50); },
        "@PJL SET OR=YES\n"},
+      {"JOBATTR records of a setting compare their whole value text", kJobAttr,
+       "  - {id: 1, ddmid: 410, command: \"@PJL SET JOBATTR=\", value: \"@PAPR=\"}\n"
+       "  - {id: 2, ddmid: 411, command: \"@PJL SET JOBATTR=\", value: \"PAPR=\"}\n",
+       [](PjlTest& t) {
+         t.SetWord(410, 9);
+         t.SetWord(411, 11);
+       },
+       "@PJL SET JOBATTR=\"@PAPR=A4\"\n@PJL SET JOBATTR=\"PAPR=A5\"\n"},
+      {"fixed JOBATTR attributes compare their key", kJobAttr,
+       "  - {id: 1, ddmid: 0, command: \"@PJL SET JOBATTR=\", value: \"\\\"@K=1\\\"\"}\n"
+       "  - {id: 2, ddmid: 0, command: \"@PJL SET JOBATTR=\", value: \"@K=2\"}\n"
+       "  - {id: 3, ddmid: 0, command: \"@PJL SET JOBATTR=\", value: \"@L=3\"}\n",
+       nullptr, "@PJL SET JOBATTR=\"@K=1\"\n@PJL SET JOBATTR=@L=3\n"},
   });
 }
 
