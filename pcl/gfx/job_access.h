@@ -4,10 +4,12 @@
 
 #include <platform/win32.h>
 
+#include "pjl.h"
+
 struct Pdev;
 
 // Characters of an owner name, without its NUL.
-inline constexpr DWORD kJobOwnerChars = 64;
+inline constexpr DWORD kJobOwnerChars = PJL_OWNER_CHARS;
 
 // The setting as a 16-bit or 32-bit value; 0 when it cannot be read.
 WORD job_GetSettingWord(Pdev* pdev, WORD ddmid);
