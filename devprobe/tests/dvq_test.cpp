@@ -285,3 +285,32 @@ TEST(DvqMediaSize, DimensionsGiveSizeCodeAndDirection) {
 }
 
 }  // namespace
+
+namespace {
+
+class DvqLogTest : public DvqTest {};
+
+// IPX is not a transport here: the network library refuses its init, and
+// devprobe logs the failed step and passes the code on.
+TEST_F(DvqLogTest, FailedNetworkStepsAreLoggedAndPassedOn) {
+  std::int32_t count = 7;
+  EXPECT_EQ(-5, DVQFindDeviceSNMP(context_, "00000001:00005e0053af", 2, 0, 0, &count));
+  EXPECT_EQ(-5, DVQInitDevice(context_, "00000001:00005e0053af", 2, 0, 0));
+  EXPECT_EQ(-8, DVQRefreshOptions(context_));
+  ASSERT_EQ(2, nql_log_count());
+  EXPECT_STREQ("DVQ 1 m_pFindDeviceSnmp->init() -5", nql_log_line(0));
+  EXPECT_STREQ("DVQ 1 pGetData->init() -5", nql_log_line(1));
+}
+
+TEST_F(DvqLogTest, OpeningASecondDeviceReplacesTheFirst) {
+  StartAgent(PrinterConfig());
+  ASSERT_EQ(0, Open());
+  ASSERT_EQ(0, DVQRefreshOptions(context_));
+  ASSERT_EQ(0, Open());
+  // The new device has not been refreshed: no trays yet.
+  std::int32_t trays = -1;
+  EXPECT_EQ(0, DVQGetOptionValueInteger(context_, "NumberOfInputTray", 0, &trays));
+  EXPECT_EQ(0, trays);
+}
+
+}  // namespace
