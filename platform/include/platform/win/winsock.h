@@ -1,0 +1,53 @@
+// Winsock over BSD sockets. The calls Windows shares with BSD (socket,
+// sendto, recvfrom, select, setsockopt, getaddrinfo, freeaddrinfo) are the C
+// library's own; this header adds what only Winsock has: the SOCKET type,
+// closesocket, ioctlsocket with FIONBIO, and the WSA error codes read through
+// WSAGetLastError. Code that uses sockets includes this header directly.
+#pragma once
+
+#include <platform/win/types.h>
+
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+
+using SOCKET = int;
+constexpr SOCKET INVALID_SOCKET = -1;
+constexpr int SOCKET_ERROR = -1;
+
+// The Winsock error codes the drivers look at.
+constexpr int WSAEINTR = 10004;
+constexpr int WSAEBADF = 10009;
+constexpr int WSAEACCES = 10013;
+constexpr int WSAEFAULT = 10014;
+constexpr int WSAEINVAL = 10022;
+constexpr int WSAEMFILE = 10024;
+constexpr int WSAEWOULDBLOCK = 10035;
+constexpr int WSAEMSGSIZE = 10040;
+constexpr int WSAEPROTONOSUPPORT = 10043;
+constexpr int WSAEAFNOSUPPORT = 10047;
+constexpr int WSAENETUNREACH = 10051;
+constexpr int WSAECONNRESET = 10054;
+constexpr int WSAENOBUFS = 10055;
+constexpr int WSAEHOSTUNREACH = 10065;
+constexpr int WSAHOST_NOT_FOUND = 11001;
+constexpr int WSATRY_AGAIN = 11002;
+constexpr int WSANO_RECOVERY = 11003;
+
+// The Winsock error of the calling thread's last socket call: the C
+// library's errno translated to its WSA code, unless WSASetLastError set one
+// since (a resolver code, for example).
+VORN_API int WINAPI WSAGetLastError();
+VORN_API void WINAPI WSASetLastError(int code);
+
+// The WSA code of a getaddrinfo failure.
+VORN_API int WINAPI WSAErrorFromResolver(int eai_code);
+
+// Closes a socket: 0, or SOCKET_ERROR with the error in WSAGetLastError.
+VORN_API int WINAPI closesocket(SOCKET s);
+
+// FIONBIO with *argp non-zero puts the socket into non-blocking mode, zero
+// back into blocking mode. Other commands fail with WSAEINVAL.
+VORN_API int WINAPI ioctlsocket(SOCKET s, long cmd, ULONG* argp);

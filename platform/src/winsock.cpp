@@ -1,0 +1,75 @@
+// Winsock over BSD sockets: the Windows-only calls and the error codes.
+#include <platform/win/winsock.h>
+
+#include <netdb.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A code set by WSASetLastError; it holds while errno stays 0, that is
+// until the next failing C library call sets errno (-1: none set).
+thread_local int t_set_code = -1;
+
+int FromErrno(int e) {
+  switch (e) {
+    case 0: return 0;
+    case EINTR: return WSAEINTR;
+    case EBADF: return WSAEBADF;
+    case EACCES: return WSAEACCES;
+    case EFAULT: return WSAEFAULT;
+    case EINVAL: return WSAEINVAL;
+    case EMFILE: return WSAEMFILE;
+    case EAGAIN: return WSAEWOULDBLOCK;
+    case EMSGSIZE: return WSAEMSGSIZE;
+    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
+    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
+    case ENETUNREACH: return WSAENETUNREACH;
+    case ECONNREFUSED:
+    case ECONNRESET: return WSAECONNRESET;
+    case ENOBUFS: return WSAENOBUFS;
+    case EHOSTUNREACH: return WSAEHOSTUNREACH;
+    default: return 10000 + e;
+  }
+}
+
+}  // namespace
+
+int WINAPI WSAGetLastError() {
+  if (t_set_code >= 0 && errno == 0) return t_set_code;
+  return FromErrno(errno);
+}
+
+void WINAPI WSASetLastError(int code) {
+  t_set_code = code;
+  errno = 0;
+}
+
+int WINAPI WSAErrorFromResolver(int eai_code) {
+  switch (eai_code) {
+    case 0: return 0;
+    case EAI_AGAIN: return WSATRY_AGAIN;
+    case EAI_FAIL: return WSANO_RECOVERY;
+    case EAI_MEMORY: return WSAENOBUFS;
+    case EAI_FAMILY: return WSAEAFNOSUPPORT;
+    case EAI_SOCKTYPE: return WSAEPROTONOSUPPORT;
+    default: return WSAHOST_NOT_FOUND;
+  }
+}
+
+int WINAPI closesocket(SOCKET s) {
+  return close(s) == 0 ? 0 : SOCKET_ERROR;
+}
+
+int WINAPI ioctlsocket(SOCKET s, long cmd, ULONG* argp) {
+  if (cmd != static_cast<long>(FIONBIO) || argp == nullptr) {
+    errno = EINVAL;
+    return SOCKET_ERROR;
+  }
+  int flags = fcntl(s, F_GETFL);
+  if (flags < 0) return SOCKET_ERROR;
+  flags = *argp != 0 ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
+  return fcntl(s, F_SETFL, flags) == 0 ? 0 : SOCKET_ERROR;
+}
