@@ -15,6 +15,20 @@ T Load(const void* value) {
   return v;
 }
 
+// Code unit i of a text that may lie at any byte address (texts of the
+// settings buffers are not all aligned).
+WCHAR UnitAt(const void* text, std::size_t i) {
+  WCHAR unit = 0;
+  std::memcpy(&unit, static_cast<const BYTE*>(text) + i * sizeof(WCHAR), sizeof unit);
+  return unit;
+}
+
+std::size_t TextLength(const void* text) {
+  std::size_t n = 0;
+  while (n < 0x3FFFFFFF && UnitAt(text, n) != 0) ++n;
+  return n;
+}
+
 template <typename T>
 SHORT Order(T a, T b) {
   return a == b ? 0 : (a > b ? 1 : -1);
@@ -35,7 +49,7 @@ LONG cat_ValueSize(const ULONGLONG* slot, WORD type, LONG given) {
     case VALTYPE_STRING: {
       if (given != -1) return given;
       if (slot == nullptr || *slot == 0) return 0;
-      return (utl_WideLengthBounded(reinterpret_cast<LPCWSTR>(*slot), 0x7FFFFFFE) + 1) * 2;
+      return static_cast<LONG>((TextLength(reinterpret_cast<const void*>(*slot)) + 1) * 2);
     }
     default: return 0;
   }
@@ -101,12 +115,14 @@ SHORT cat_CompareValues(WORD type, const void* a, const void* b) {
     case VALTYPE_DWORD: return Order(Load<DWORD>(a), Load<DWORD>(b));
     case VALTYPE_BYTE: return Order(Load<BYTE>(a), Load<BYTE>(b));
     case VALTYPE_STRING: {
-      const auto* x = reinterpret_cast<LPCWSTR>(Load<ULONGLONG>(a));
-      const auto* y = reinterpret_cast<LPCWSTR>(Load<ULONGLONG>(b));
+      const auto* x = reinterpret_cast<const void*>(Load<ULONGLONG>(a));
+      const auto* y = reinterpret_cast<const void*>(Load<ULONGLONG>(b));
       if (x == nullptr || y == nullptr) return 2;
-      for (;; ++x, ++y) {
-        if (*x != *y) return *x > *y ? 1 : -1;
-        if (*x == 0) return 0;
+      for (std::size_t i = 0;; ++i) {
+        const WCHAR u = UnitAt(x, i);
+        const WCHAR v = UnitAt(y, i);
+        if (u != v) return u > v ? 1 : -1;
+        if (u == 0) return 0;
       }
     }
     default: return 2;
@@ -128,10 +144,10 @@ LPWSTR cat_FormatValue(WORD type, const void* value, LPWSTR buffer) {
       utl_FormatMessage(buffer, 0, u"%d", Load<INT>(value));
       return buffer;
     case VALTYPE_STRING: {
-      const auto* text = reinterpret_cast<LPCWSTR>(Load<ULONGLONG>(value));
+      const auto* text = reinterpret_cast<const void*>(Load<ULONGLONG>(value));
       if (text == nullptr) return nullptr;
       std::size_t i = 0;
-      for (; text[i] != 0; ++i) buffer[i] = text[i];
+      for (; UnitAt(text, i) != 0; ++i) buffer[i] = UnitAt(text, i);
       buffer[i] = 0;
       return buffer;
     }

@@ -81,6 +81,19 @@ WORD dm_SetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
 ULONGLONG dm_GetValueAs(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
                         WORD expectedType);
 
+// --- Settings comparison (dm_compare.cpp) --------------------------------
+
+// 1 when the current settings (first) equal a saved set (second) in every
+// setting that describes the job: buffer and printer names, derived
+// settings, font records and PrinterData settings are left out, the stamp
+// settings count only when either buffer names a stamp (297), and when
+// 5186 or 5187 of printerData is set, 270, 271 and 345 of first are
+// compared with their forced values. 0 on a difference or a failed read.
+BOOL dm_CompareSettings(SettingsBuffer* first, SettingsBuffer* second, PrinterData* printerData);
+
+// 1 for the stamp settings compared only when a stamp is named.
+BOOL dm_IsTextGatedId(WORD ddmid);
+
 // Writes the low bytes of value for types 2, 3 (2 bytes), 4, 5 (4 bytes)
 // and 8 (1 byte); other types write nothing. -1 for a null settings, else
 // 0 whether or not the write succeeded.

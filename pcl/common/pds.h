@@ -91,6 +91,14 @@ INT pds_PrinterHook(HANDLE printer, HMODULE resources);
 // PDS_OK, PDS_NO_FORMS or PDS_NO_MEMORY; the outputs are cleared on failure.
 WORD pds_EnumForms(HANDLE printer, FORM_INFO_1W** forms, DWORD* needed, DWORD* count);
 
+struct DescriptionDb;
+
+// The model's default font-substitution table: a pair list {TrueType face,
+// device font} of every device font's faces, in description order; a new
+// block the caller frees with GlobalFree. Null when a record cannot be
+// read or memory runs out.
+LPWSTR pds_BuildDefaultFontSubTable(DescriptionDb* db);
+
 // 1 when spooler form n (1-based) exists and carries FORM_BUILTIN, else 0.
 BOOL pds_IsBuiltinForm(HANDLE printer, DWORD n);
 

@@ -201,6 +201,20 @@ HMODULE utl_ResourceModule();
 void* utl_GetPrinterInfo(HANDLE printer, DWORD level);
 void* utl_GetDriverInfo(HANDLE printer, DWORD level);
 
+// The printer's PRINTER_INFO_2 (a new block, GlobalFree) whose DEVMODE is
+// the caller's buffer (*size bytes) holding the printer's DEVMODE in this
+// driver's format with the policy's enforced values; *converted is set.
+// Null when an argument is missing, the information cannot be read or the
+// DEVMODE cannot be converted (*size then says the bytes needed).
+struct DescriptionDb;
+PRINTER_INFO_2W* utl_GetPrinterWithDevmode(HANDLE printer, DescriptionDb* db, DEVMODEW* buffer, LONG* size,
+                                           BOOL* converted);
+
+// 1 when the DEVMODE's spec version, size, driver extra and driver version
+// are this driver's; 0 for the first that is not, or null. Read no further
+// than dmSize + dmDriverExtra.
+BOOL utl_CheckDevmodeHeader(const DEVMODEW* devmode);
+
 // --- Settings buffers (utl_settings.cpp) --------------------------------
 
 inline constexpr INT UTL_SETTINGS_DEVMODE = 1;  // kind: the DEVMODE alone

@@ -132,4 +132,14 @@ class SettingsTest : public ddb_testing::DbTest {
   PrinterData printer_data_{};
 };
 
+// A printer of the test model with its defaults filled in.
+class FilledSettingsTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    Open();
+    FillDefaults();
+  }
+};
+
 }  // namespace cat_testing

@@ -1,0 +1,176 @@
+// The version gate of stored settings: this driver's own DEVMODE or
+// PrinterData block of the current format is taken as it is; anything else
+// (another model, a newer driver, another format) is replaced by the
+// model's defaults. Older formats of the same model are not converted value
+// by value here: they get the defaults too.
+#include "upg.h"
+
+#include "cat.h"
+#include "dm.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr WORD kSpecVersion = 2;
+constexpr WORD kSize = 4;
+constexpr WORD kDriverExtra = 5;
+constexpr WORD kFormat = 257;
+constexpr WORD kDriverVersion = 258;
+constexpr WORD kModelName = 259;
+constexpr WORD kPdDriverVersion = 8203;
+constexpr WORD kPdFormat = 8204;
+constexpr WORD kPdSize = 8202;
+constexpr WORD kModelCode = 5137;
+
+constexpr WORD kSmallestDriverExtra = 69;
+constexpr DWORD kModelNameChars = 32;
+constexpr WORD kCurrentModel115 = 115;
+
+bool ReadWord(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* word) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG value = 0;
+  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &value) != DMA_STATUS_OK) return false;
+  *word = static_cast<WORD>(cat_ValueToUInt(type, &value));
+  return true;
+}
+
+// The catalogue default of ddmid as a number; a setting the description
+// gives no default counts as 0.
+bool DefaultWord(DescriptionDb* db, WORD ddmid, WORD* word) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG value = 0;
+  const INT answer = cat_GetDefaultById(db, ddmid, &type, &size, &value);
+  if (answer == 2) {
+    *word = 0;
+    return true;
+  }
+  if (answer != 1) return false;
+  *word = static_cast<WORD>(cat_ValueToUInt(type, &value));
+  cat_FreeDefaultById(ddmid, &value, type);
+  return true;
+}
+
+void CopyName(LPCWSTR text, WCHAR (&target)[33]) {
+  DWORD i = 0;
+  for (; text != nullptr && i < kModelNameChars && text[i] != 0; ++i) target[i] = text[i];
+  target[i] = 0;
+}
+
+WCHAR Fold(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
+
+bool SameName(const WCHAR* a, const WCHAR* b) {
+  for (DWORD i = 0; i < kModelNameChars; ++i) {
+    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (a[i] == 0) return true;
+  }
+  return true;
+}
+
+INT DevmodeDefaults(SettingsBuffer* output, LPCWSTR printerName, DescriptionDb* db) {
+  auto* scratch = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
+  if (scratch == nullptr) return UPG_FAILED;
+  const BOOL filled = cat_FillDefaults(db, scratch, nullptr, printerName);
+  if (filled) std::memcpy(output, scratch, SETTINGS_DEVMODE_SIZE);
+  GlobalFree(scratch);
+  return filled ? UPG_DEFAULTS : UPG_FAILED;
+}
+
+INT PrinterDataDefaults(PrinterData* output, DescriptionDb* db) {
+  auto* scratch = static_cast<PrinterData*>(GlobalAlloc(GPTR, sizeof(PrinterData)));
+  if (scratch == nullptr) return UPG_FAILED;
+  const BOOL filled = cat_FillDefaults(db, nullptr, scratch, u"DummyName");
+  if (filled) std::memcpy(output, scratch, sizeof(PrinterData));
+  GlobalFree(scratch);
+  return filled ? UPG_DEFAULTS : UPG_FAILED;
+}
+
+}  // namespace
+
+BOOL upg_ReadDevmodeHeader(DescriptionDb* db, SettingsBuffer* old, UpgDevmodeHeader* oldHeader,
+                           UpgDevmodeHeader* current) {
+  if (old == nullptr || oldHeader == nullptr || current == nullptr) return FALSE;
+  *oldHeader = UpgDevmodeHeader{};
+  *current = UpgDevmodeHeader{};
+  const bool read = ReadWord(kSize, old, nullptr, &oldHeader->size) &&
+                    ReadWord(kSpecVersion, old, nullptr, &oldHeader->specVersion) &&
+                    ReadWord(kDriverExtra, old, nullptr, &oldHeader->driverExtra) &&
+                    ReadWord(kFormat, old, nullptr, &oldHeader->format) &&
+                    ReadWord(kDriverVersion, old, nullptr, &oldHeader->driverVersion) &&
+                    DefaultWord(db, kSize, &current->size) && DefaultWord(db, kSpecVersion, &current->specVersion) &&
+                    DefaultWord(db, kDriverExtra, &current->driverExtra) &&
+                    DefaultWord(db, kFormat, &current->format) &&
+                    DefaultWord(db, kDriverVersion, &current->driverVersion);
+  if (!read) return FALSE;
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG name = 0;
+  if (cat_GetDefaultById(db, kModelName, &type, &size, &name) != 1) return FALSE;
+  CopyName(reinterpret_cast<LPCWSTR>(name), current->modelName);
+  cat_FreeDefaultById(kModelName, &name, type);
+  // The old name lies right after a private header that follows the old
+  // dmSize; only a DEVMODE of this driver's size has it where it is read.
+  if (oldHeader->size == current->size) {
+    ULONGLONG oldName = 0;
+    if (dm_GetValue(kModelName, old, nullptr, &type, &size, &oldName) != DMA_STATUS_OK) return FALSE;
+    CopyName(reinterpret_cast<LPCWSTR>(oldName), oldHeader->modelName);
+  }
+  return TRUE;
+}
+
+BOOL upg_ReadPrinterDataHeader(DescriptionDb* db, PrinterData* old, UpgPrinterDataHeader* oldHeader,
+                               UpgPrinterDataHeader* current) {
+  if (old == nullptr || oldHeader == nullptr || current == nullptr) return FALSE;
+  *oldHeader = UpgPrinterDataHeader{};
+  *current = UpgPrinterDataHeader{};
+  return ReadWord(kPdDriverVersion, nullptr, old, &oldHeader->driverVersion) &&
+                 ReadWord(kPdFormat, nullptr, old, &oldHeader->format) &&
+                 ReadWord(kPdSize, nullptr, old, &oldHeader->blockSize) &&
+                 ReadWord(kModelCode, nullptr, old, &oldHeader->modelCode) &&
+                 DefaultWord(db, kPdDriverVersion, &current->driverVersion) &&
+                 DefaultWord(db, kPdFormat, &current->format) && DefaultWord(db, kPdSize, &current->blockSize) &&
+                 DefaultWord(db, kModelCode, &current->modelCode)
+             ? TRUE
+             : FALSE;
+}
+
+INT upg_ConvertDevmode(SettingsBuffer* old, SettingsBuffer* output, LPCWSTR printerName, DescriptionDb* db) {
+  if (old == nullptr || output == nullptr) return UPG_FAILED;
+  UpgDevmodeHeader was{};
+  UpgDevmodeHeader now{};
+  if (!upg_ReadDevmodeHeader(db, old, &was, &now) || was.driverExtra < kSmallestDriverExtra) {
+    return DevmodeDefaults(output, printerName, db);
+  }
+  if (was.size != now.size || was.specVersion != now.specVersion || !SameName(was.modelName, now.modelName) ||
+      was.driverVersion > now.driverVersion) {
+    return DevmodeDefaults(output, printerName, db);
+  }
+  if (was.driverVersion == now.driverVersion && was.format == now.format) {
+    if (output != old) std::memmove(output, old, SETTINGS_DEVMODE_SIZE);
+    return UPG_COPIED;
+  }
+  // Another format of the same driver version, or an older driver: the
+  // value-by-value conversions are not carried; the defaults stand in.
+  return DevmodeDefaults(output, printerName, db);
+}
+
+INT upg_ConvertPrinterData(PrinterData* old, PrinterData* output, DescriptionDb* db) {
+  if (old == nullptr || output == nullptr || db == nullptr) return UPG_FAILED;
+  UpgPrinterDataHeader was{};
+  UpgPrinterDataHeader now{};
+  if (!upg_ReadPrinterDataHeader(db, old, &was, &now)) return PrinterDataDefaults(output, db);
+  // Blocks of these formats carry no model code of their own.
+  if (was.format < 0x4003 || (was.format == 0x4005 && now.modelCode == kCurrentModel115)) {
+    was.modelCode = now.modelCode;
+  }
+  if (was.modelCode != now.modelCode || was.driverVersion > now.driverVersion) {
+    return PrinterDataDefaults(output, db);
+  }
+  if (was.driverVersion == now.driverVersion && was.format == now.format) {
+    if (output != old) std::memmove(output, old, sizeof(PrinterData));
+    return UPG_COPIED;
+  }
+  return PrinterDataDefaults(output, db);
+}
