@@ -6,6 +6,8 @@
 #pragma once
 
 #include "gdi_engine.h"
+
+#include <platform/win/gdi_draw.h>
 #include "handles.h"
 
 #include <optional>
@@ -53,6 +55,13 @@ struct Brush : GdiObject {
   std::vector<BYTE> dib;
 };
 
+struct Pen : GdiObject {
+  Pen() : GdiObject(OBJ_PEN) {}
+  DWORD style = PS_SOLID;  // with the PS_TYPE, join and end-cap bits
+  LONG width = 0;          // logical units; 0 and 1 are cosmetic
+  COLORREF color = 0;
+};
+
 struct Region : GdiObject {
   Region();
   ~Region() override;
@@ -88,7 +97,23 @@ struct DcState {
   int bk_mode = OPAQUE;
   COLORREF bk_color = RGB(255, 255, 255);
   COLORREF text_color = 0;
+  // Coordinates: world transform (GM_ADVANCED), then window to viewport.
+  int map_mode = MM_TEXT;
+  int graphics_mode = GM_COMPATIBLE;
+  XFORM world{1, 0, 0, 1, 0, 0};
+  POINT window_org{0, 0}, viewport_org{0, 0};
+  SIZE window_ext{1, 1}, viewport_ext{1, 1};
+  int poly_fill_mode = ALTERNATE;
+  POINT current{0, 0};  // logical
+  // The path being built (device 28.4) and whether BeginPath is open.
+  std::vector<Subpath> path;
+  bool path_open = false;
+  bool path_done = false;
 };
+
+// The world-to-device matrix of a context's state.
+XFORML DeviceMatrix(const DcState& state);
+POINTFIX ToDeviceFix(const DcState& state, double x, double y);
 
 // The defaults of a fresh context: white brush, black pen, system font.
 void InitDcState(DcState& state);

@@ -73,7 +73,13 @@ HGDIOBJ StockObject(int which) {
     case WHITE_PEN:
     case BLACK_PEN:
     case NULL_PEN:
-    case DC_PEN: object = std::make_shared<GdiObject>(OBJ_PEN); break;
+    case DC_PEN: {
+      auto pen = std::make_shared<Pen>();
+      pen->style = which == NULL_PEN ? PS_NULL : PS_SOLID;
+      pen->color = which == WHITE_PEN ? RGB(255, 255, 255) : 0;
+      object = pen;
+      break;
+    }
     case SYSTEM_FONT: object = std::make_shared<GdiObject>(OBJ_FONT); break;
     case DEFAULT_PALETTE: object = std::make_shared<GdiObject>(OBJ_PAL); break;
     default: return nullptr;

@@ -103,6 +103,13 @@ std::string Path(PATHOBJ* po) {
   return text;
 }
 
+std::string Line(const LINEATTRS* line) {
+  if (line == nullptr) return "none";
+  const std::string width = (line->fl & LA_GEOMETRIC) != 0 ? std::to_string(static_cast<int>(line->elWidth.e))
+                                                            : std::to_string(line->elWidth.l);
+  return Hex(line->fl) + "/" + std::to_string(line->iJoin) + "/" + std::to_string(line->iEndCap) + "/" + width;
+}
+
 struct Pdev {
   HDEV hdev = nullptr;
   HSURF surface = nullptr;
@@ -252,7 +259,7 @@ BOOL WINAPI RealizeBrush(BRUSHOBJ* bo, SURFOBJ* target, SURFOBJ* pattern, SURFOB
 BOOL WINAPI StrokePath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ* brush, POINTL*, LINEATTRS* line,
                        MIX mix) {
   Log("DrvStrokePath " + Path(path) + " clip=" + Clip(clip) + " brush=" + Brush(brush) +
-      " width=" + std::to_string(line != nullptr ? line->elWidth.l : -1) + " mix=" + Hex(mix));
+      " line=" + Line(line) + " mix=" + Hex(mix));
   return TRUE;
 }
 
