@@ -3,6 +3,7 @@
 // folder under "spool/printers" in the system root holding "printer.reg"
 // (its settings and driver) and "data.reg" (its printer data).
 #include "printers.h"
+#include "gdi_printui.h"
 
 #include "paths.h"
 #include "registry.h"
@@ -475,10 +476,14 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
     r.driver.dependent_files.push_back(*placed);
   }
   auto stores = plat::StoresFor(setup.name);
-  return static_cast<DWORD>(stores->settings->Write([&](plat::StoreKey& root) -> LONG {
+  const auto written = static_cast<DWORD>(stores->settings->Write([&](plat::StoreKey& root) -> LONG {
     plat::SaveRecord(root, r);
     return ERROR_SUCCESS;
   }));
+  if (written == ERROR_SUCCESS) {
+    plat::gdi::SendPrinterInitialize(setup.name);
+  }
+  return written;
 }
 
 bool RemovePrinter(const std::u16string& name) {

@@ -25,3 +25,4 @@ VORN_API std::string SystemRoot();
 #include <platform/control/files.h>
 #include <platform/control/registry.h>
 #include <platform/control/spool.h>
+#include <platform/control/gdi.h>

@@ -18,3 +18,5 @@
 #include <platform/win/registry.h>
 #include <platform/win/spool.h>
 #include <platform/win/window.h>
+#include <platform/win/ddi.h>
+#include <platform/win/gdi.h>

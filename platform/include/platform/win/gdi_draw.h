@@ -1,0 +1,115 @@
+// Drawing with lines, shapes and paths on a device context, in the
+// coordinates of its mapping mode and world transform; pens, saved states
+// and clip paths. Hosts and drivers that draw include this header beside
+// <platform/win32.h>.
+#pragma once
+
+#include <platform/win/gdi.h>
+
+#ifndef ERROR_CAN_NOT_COMPLETE
+#define ERROR_CAN_NOT_COMPLETE 1003L
+#endif
+
+// Mapping modes, graphics modes and fill modes.
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED 2
+#define ALTERNATE 1
+#define WINDING 2
+
+// Pen styles.
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
+#define PS_NULL 5
+#define PS_INSIDEFRAME 6
+#define PS_STYLE_MASK 0x0000000F
+#define PS_ENDCAP_ROUND 0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT 0x00000200
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_ROUND 0x00000000
+#define PS_JOIN_BEVEL 0x00001000
+#define PS_JOIN_MITER 0x00002000
+#define PS_JOIN_MASK 0x0000F000
+#define PS_COSMETIC 0x00000000
+#define PS_GEOMETRIC 0x00010000
+#define PS_TYPE_MASK 0x000F0000
+
+struct XFORM {
+  FLOAT eM11;
+  FLOAT eM12;
+  FLOAT eM21;
+  FLOAT eM22;
+  FLOAT eDx;
+  FLOAT eDy;
+};
+using LPXFORM = XFORM*;
+static_assert(sizeof(XFORM) == 24);
+
+extern "C" {
+
+// Pens, coordinates and saved states -------------------------------------------
+
+VORN_API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
+// A pen with join and end-cap styles; only solid-colour brushes are taken.
+VORN_API HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count,
+                                  const DWORD* styles);
+VORN_API int WINAPI SetPolyFillMode(HDC hdc, int mode);
+VORN_API int WINAPI GetPolyFillMode(HDC hdc);
+// MM_TEXT, the fixed modes (MM_LOMETRIC 0.1 mm, MM_HIMETRIC 0.01 mm,
+// MM_LOENGLISH 0.01 in, MM_HIENGLISH 0.001 in, MM_TWIPS 1/1440 in, y up,
+// scaled by the device's logical pixels per inch) and MM_ANISOTROPIC.
+VORN_API int WINAPI SetMapMode(HDC hdc, int mode);
+VORN_API int WINAPI GetMapMode(HDC hdc);
+VORN_API BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT old);
+VORN_API BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT old);
+VORN_API BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old);
+VORN_API BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old);
+VORN_API int WINAPI SetGraphicsMode(HDC hdc, int mode);
+// Only in GM_ADVANCED; FALSE otherwise.
+VORN_API BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* xform);
+VORN_API BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM xform);
+// Converts logical points to device points in place.
+VORN_API BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count);
+// Saves the drawing state; answers its level. RestoreDC takes a level or a
+// negative count back from the latest.
+VORN_API int WINAPI SaveDC(HDC hdc);
+VORN_API BOOL WINAPI RestoreDC(HDC hdc, int saved);
+
+// Lines, shapes and paths -------------------------------------------------------
+// Outside a path each shape reaches the driver at once: stroked with the
+// pen (DrvStrokePath), filled with the brush (DrvFillPath), or both
+// (DrvStrokeAndFillPath), the path in device space as 28.4 fixed point.
+// Between BeginPath and EndPath the shapes are only recorded.
+
+VORN_API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old);
+VORN_API BOOL WINAPI LineTo(HDC hdc, int x, int y);
+VORN_API BOOL WINAPI PolylineTo(HDC hdc, const POINT* points, DWORD count);
+VORN_API BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* points, DWORD count);
+VORN_API BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count);
+VORN_API BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count);
+VORN_API BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+// Four Bézier curves; the path handed on carries PO_ELLIPSE.
+VORN_API BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
+VORN_API BOOL WINAPI BeginPath(HDC hdc);
+VORN_API BOOL WINAPI EndPath(HDC hdc);
+VORN_API BOOL WINAPI AbortPath(HDC hdc);
+VORN_API BOOL WINAPI CloseFigure(HDC hdc);
+VORN_API BOOL WINAPI FillPath(HDC hdc);
+VORN_API BOOL WINAPI StrokePath(HDC hdc);
+VORN_API BOOL WINAPI StrokeAndFillPath(HDC hdc);
+// The closed path, filled by the fill mode, becomes (or cuts) the clip
+// region; the path is used up.
+VORN_API BOOL WINAPI SelectClipPath(HDC hdc, int mode);
+
+}  // extern "C"

@@ -1,0 +1,193 @@
+// Lines, shapes and paths on a printer context reaching the recording
+// driver as PATHOBJs in device space (28.4), with their line attributes,
+// clip and fill mode; mapping modes, world transforms and saved states.
+#include <platform_test.h>
+#include <platform/win/gdi_draw.h>
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class GdiDrawTest : public vorn::testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ctl::PrinterSetup setup;
+    setup.name = u"Rec";
+    setup.driver_name = u"Recording";
+    setup.driver.module = "gdirec_gfx";
+    setup.config.module = "gdirec_ui";
+    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+    hdc_ = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
+    ASSERT_NE(hdc_, nullptr);
+    Take();
+  }
+  void TearDown() override {
+    DeleteDC(hdc_);
+    PlatformTest::TearDown();
+  }
+  std::vector<std::string> Take() {
+    std::vector<std::string> lines;
+    std::ifstream in(Root() / "gdirec.log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(Root() / "gdirec.log");
+    return lines;
+  }
+  HDC hdc_ = nullptr;
+};
+
+TEST_F(GdiDrawTest, ShapesReachTheDriverAsFixedPointPaths) {
+  ASSERT_TRUE(Rectangle(hdc_, 1, 2, 5, 6));
+  // Pen and brush: one call; the record closes the figure.
+  EXPECT_THAT(Take(), ElementsAre(
+                          "DrvStrokeAndFillPath fl=0 curves=3 [F: 16,32 80,32 80,96 16,96] clip=trivial[0,1,7,8] "
+                          "stroke=solid=0 color=0 fill=solid=FFFFFF color=FFFFFF mix=D0D mode=1"));
+  // A null pen fills only; a null brush strokes only.
+  SelectObject(hdc_, GetStockObject(NULL_PEN));
+  ASSERT_TRUE(Rectangle(hdc_, 1, 2, 5, 6));
+  EXPECT_THAT(Take(), ElementsAre(HasSubstr("DrvFillPath fl=0")));
+  SelectObject(hdc_, GetStockObject(BLACK_PEN));
+  SelectObject(hdc_, GetStockObject(NULL_BRUSH));
+  ASSERT_TRUE(Rectangle(hdc_, 1, 2, 5, 6));
+  EXPECT_THAT(Take(), ElementsAre(HasSubstr("DrvStrokePath fl=0 curves=3 [F:")));
+  // An ellipse is four Béziers marked PO_ELLIPSE.
+  SelectObject(hdc_, GetStockObject(WHITE_BRUSH));
+  ASSERT_TRUE(Ellipse(hdc_, 0, 0, 20, 10));
+  auto lines = Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], HasSubstr("fl=3 curves=4 [1F: 320,80 320,36 248,0 160,0 "));
+  // Lines are strokes from the current position.
+  MoveToEx(hdc_, 3, 3, nullptr);
+  ASSERT_TRUE(LineTo(hdc_, 7, 3));
+  const POINT poly[3] = {{0, 0}, {4, 0}, {4, 4}};
+  ASSERT_TRUE(Polyline(hdc_, poly, 3));
+  ASSERT_TRUE(Polygon(hdc_, poly, 3));
+  EXPECT_THAT(Take(), ElementsAre(HasSubstr("DrvStrokePath fl=0 curves=1 [7: 48,48 112,48]"),
+                                  HasSubstr("DrvStrokePath fl=0 curves=2 [7: 0,0 64,0 64,64]"),
+                                  HasSubstr("DrvStrokeAndFillPath fl=0 curves=2 [F: 0,0 64,0 64,64]")));
+}
+
+TEST_F(GdiDrawTest, PathsCarryBeziersFiguresAndTheFillMode) {
+  ASSERT_TRUE(BeginPath(hdc_));
+  MoveToEx(hdc_, 0, 0, nullptr);
+  const POINT curve[3] = {{1, 0}, {2, 1}, {2, 2}};
+  ASSERT_TRUE(PolyBezierTo(hdc_, curve, 3));
+  ASSERT_TRUE(LineTo(hdc_, 0, 2));
+  ASSERT_TRUE(CloseFigure(hdc_));
+  MoveToEx(hdc_, 5, 5, nullptr);
+  ASSERT_TRUE(LineTo(hdc_, 6, 5));
+  ASSERT_TRUE(EndPath(hdc_));
+  EXPECT_TRUE(Take().empty());  // nothing drawn while recording
+  SetPolyFillMode(hdc_, WINDING);
+  ASSERT_TRUE(FillPath(hdc_));
+  EXPECT_THAT(Take(), ElementsAre("DrvFillPath fl=1 curves=3 [15: 0,0 16,0 32,16 32,32] [A: 0,32] [F: 80,80 96,80] "
+                                  "clip=trivial[0,0,7,6] brush=solid=FFFFFF color=FFFFFF mix=D0D mode=2"));
+  EXPECT_FALSE(FillPath(hdc_));  // the path was used up
+  EXPECT_FALSE(EndPath(hdc_));
+  EXPECT_FALSE(PolyBezierTo(hdc_, curve, 2));
+}
+
+TEST_F(GdiDrawTest, GeometricPensCarryWidthJoinAndEndCap) {
+  const LOGBRUSH red{BS_SOLID, RGB(255, 0, 0), 0};
+  HPEN pen = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_MITER | PS_ENDCAP_FLAT, 5, &red, 0, nullptr);
+  ASSERT_NE(pen, nullptr);
+  HGDIOBJ old = SelectObject(hdc_, pen);
+  EXPECT_EQ(old, GetStockObject(BLACK_PEN));
+  MoveToEx(hdc_, 10, 10, nullptr);
+  LineTo(hdc_, 20, 10);
+  SetROP2(hdc_, R2_XORPEN);
+  SelectObject(hdc_, CreatePen(PS_SOLID, 0, RGB(0, 0, 255)));
+  LineTo(hdc_, 20, 20);
+  EXPECT_THAT(Take(), ElementsAre(HasSubstr("brush=solid=FF0000 color=FF line=1/2/2/5 mix=D0D"),
+                                  HasSubstr("brush=solid=FF color=FF0000 line=0/0/0/1 mix=707")));
+  EXPECT_EQ(ExtCreatePen(PS_COSMETIC, 3, &red, 0, nullptr), nullptr);
+  DeleteObject(pen);
+}
+
+TEST_F(GdiDrawTest, MappingModesAndWorldTransformsReachDeviceSpace) {
+  struct Case {
+    const char* name;
+    int mode;
+    POINT in, out;
+  };
+  const Case cases[] = {
+      {"text", MM_TEXT, {10, 20}, {10, 20}},          {"0.1 mm", MM_LOMETRIC, {254, -254}, {300, 300}},
+      {"0.01 mm", MM_HIMETRIC, {2540, -508}, {300, 60}}, {"0.01 in", MM_LOENGLISH, {100, -50}, {300, 150}},
+      {"0.001 in", MM_HIENGLISH, {1000, 0}, {300, 0}},   {"twips", MM_TWIPS, {1440, -720}, {300, 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetMapMode(hdc_, c.mode);
+    POINT p = c.in;
+    ASSERT_TRUE(LPtoDP(hdc_, &p, 1));
+    EXPECT_EQ(p.x, c.out.x);
+    EXPECT_EQ(p.y, c.out.y);
+  }
+  SetMapMode(hdc_, MM_TEXT);
+  SetWindowOrgEx(hdc_, 100, 100, nullptr);
+  SetViewportOrgEx(hdc_, 10, 10, nullptr);
+  POINT p{100, 101};
+  LPtoDP(hdc_, &p, 1);
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 11);
+  SetWindowOrgEx(hdc_, 0, 0, nullptr);
+  SetViewportOrgEx(hdc_, 0, 0, nullptr);
+
+  const XFORM scale{2, 0, 0, 3, 1, 0};
+  EXPECT_FALSE(SetWorldTransform(hdc_, &scale));  // only in GM_ADVANCED
+  SetGraphicsMode(hdc_, GM_ADVANCED);
+  ASSERT_TRUE(SetWorldTransform(hdc_, &scale));
+  const XFORM singular{1, 1, 1, 1, 0, 0};
+  EXPECT_FALSE(SetWorldTransform(hdc_, &singular));
+  ASSERT_TRUE(Rectangle(hdc_, 0, 0, 1, 1));
+  EXPECT_THAT(Take(), ElementsAre(HasSubstr("[F: 16,0 48,0 48,48 16,48]")));
+}
+
+TEST_F(GdiDrawTest, SavedStatesComeBackWhole) {
+  const int level = SaveDC(hdc_);
+  EXPECT_EQ(level, 1);
+  SetMapMode(hdc_, MM_LOMETRIC);
+  SelectObject(hdc_, GetStockObject(BLACK_BRUSH));
+  IntersectClipRect(hdc_, 0, 0, 5, 5);
+  EXPECT_EQ(SaveDC(hdc_), 2);
+  SetBkColor(hdc_, 0);
+  ASSERT_TRUE(RestoreDC(hdc_, -1));
+  EXPECT_EQ(GetBkColor(hdc_), RGB(255, 255, 255));
+  EXPECT_EQ(GetMapMode(hdc_), MM_LOMETRIC);
+  ASSERT_TRUE(RestoreDC(hdc_, level));
+  EXPECT_EQ(GetMapMode(hdc_), MM_TEXT);
+  RECT box;
+  EXPECT_EQ(GetClipBox(hdc_, &box), SIMPLEREGION);
+  EXPECT_EQ(box.right, 200);
+  ASSERT_TRUE(Rectangle(hdc_, 0, 0, 1, 1));
+  EXPECT_THAT(Take(), ElementsAre(HasSubstr("fill=solid=FFFFFF")));
+  EXPECT_FALSE(RestoreDC(hdc_, 1));  // nothing saved any more
+}
+
+TEST_F(GdiDrawTest, ClipPathsBecomeClipRegions) {
+  BeginPath(hdc_);
+  Rectangle(hdc_, 10, 10, 20, 20);
+  EndPath(hdc_);
+  ASSERT_TRUE(SelectClipPath(hdc_, RGN_COPY));
+  ASSERT_TRUE(PatBlt(hdc_, 0, 0, 30, 30, BLACKNESS));
+  // An ellipse cuts it into a region of many rectangles.
+  BeginPath(hdc_);
+  Ellipse(hdc_, 9, 9, 21, 21);
+  EndPath(hdc_);
+  ASSERT_TRUE(SelectClipPath(hdc_, RGN_AND));
+  ASSERT_TRUE(PatBlt(hdc_, 0, 0, 30, 30, BLACKNESS));
+  auto lines = Take();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_THAT(lines[0], HasSubstr("clip=rect[10,10,20,20]"));
+  EXPECT_THAT(lines[1], HasSubstr("clip=complex[10,10,20,20]"));
+  EXPECT_FALSE(SelectClipPath(hdc_, RGN_AND));  // no path left
+}
+
+}  // namespace

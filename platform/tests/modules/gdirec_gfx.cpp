@@ -1,0 +1,317 @@
+// Recording graphics library for the GDI tests. Every entry point appends a
+// line to <system root>/gdirec.log describing its call and the objects it
+// was handed (read through the engine services, as a driver reads them).
+// <system root>/gdirec.fail names an entry point that answers failure;
+// <system root>/gdirec.hooks holds the surface hooks in hex.
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void Log(const std::string& line) { std::ofstream(ctl::SystemRoot() + "/gdirec.log", std::ios::app) << line << '\n'; }
+
+std::string ReadSetting(const char* name) {
+  std::ifstream in(ctl::SystemRoot() + "/" + name);
+  std::string value;
+  std::getline(in, value);
+  return value;
+}
+
+bool Fails(const char* step) { return ReadSetting("gdirec.fail") == step; }
+
+std::string Hex(ULONG v) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%X", v);
+  return buffer;
+}
+
+std::string Rect(const RECTL* r) {
+  if (r == nullptr) return "-";
+  return std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
+         std::to_string(r->bottom);
+}
+
+std::string Point(const POINTL* p) { return p == nullptr ? "-" : std::to_string(p->x) + "," + std::to_string(p->y); }
+
+std::string Clip(CLIPOBJ* co) {
+  if (co == nullptr) return "none";
+  std::string text = co->iDComplexity == DC_TRIVIAL ? "trivial" : co->iDComplexity == DC_RECT ? "rect" : "complex";
+  text += "[" + Rect(&co->rclBounds) + "]";
+  if (co->iDComplexity == DC_COMPLEX) {
+    CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
+    struct {
+      ULONG c;
+      RECTL r[2];
+    } rects;
+    BOOL more;
+    do {
+      more = CLIPOBJ_bEnum(co, sizeof(rects), reinterpret_cast<ULONG*>(&rects));
+      for (ULONG i = 0; i < rects.c; ++i) text += " " + Rect(&rects.r[i]);
+    } while (more);
+  }
+  return text;
+}
+
+std::string Xlate(XLATEOBJ* xo) {
+  if (xo == nullptr) return "none";
+  std::string text = "fl=" + Hex(xo->flXlate) + " src=" + Hex(xo->iSrcType) + " dst=" + Hex(xo->iDstType);
+  text += " x0=" + Hex(XLATEOBJ_iXlate(xo, 0)) + " x1=" + Hex(XLATEOBJ_iXlate(xo, 1));
+  text += " xFF0000=" + Hex(XLATEOBJ_iXlate(xo, 0xFF0000));
+  return text;
+}
+
+std::string Surface(SURFOBJ* so) {
+  if (so == nullptr) return "none";
+  std::string text = "type=" + std::to_string(so->iType) + " fmt=" + std::to_string(so->iBitmapFormat) +
+                     " size=" + std::to_string(so->sizlBitmap.cx) + "x" + std::to_string(so->sizlBitmap.cy);
+  if (so->iType == STYPE_BITMAP && so->pvScan0 != nullptr) {
+    // The first bytes of the top row and of the bottom row.
+    const auto* top = static_cast<const BYTE*>(so->pvScan0);
+    const auto* bottom = top + static_cast<ptrdiff_t>(so->lDelta) * (so->sizlBitmap.cy - 1);
+    text += " top=" + Hex(top[0]) + " bottom=" + Hex(bottom[0]);
+  }
+  return text;
+}
+
+std::string Brush(BRUSHOBJ* bo) {
+  if (bo == nullptr) return "none";
+  std::string text = "solid=" + Hex(bo->iSolidColor) + " color=" + Hex(BRUSHOBJ_ulGetBrushColor(bo));
+  if (bo->iSolidColor == 0xFFFFFFFF) {
+    void* realized = BRUSHOBJ_pvGetRbrush(bo);
+    text += realized != nullptr ? " rbrush=" + std::to_string(*static_cast<ULONG*>(realized)) : " rbrush=none";
+  }
+  return text;
+}
+
+std::string Path(PATHOBJ* po) {
+  std::string text = "fl=" + Hex(po->fl) + " curves=" + std::to_string(po->cCurves);
+  PATHOBJ_vEnumStart(po);
+  PATHDATA data;
+  BOOL more;
+  do {
+    more = PATHOBJ_bEnum(po, &data);
+    text += " [" + Hex(data.flags) + ":";
+    for (ULONG i = 0; i < data.count; ++i)
+      text += " " + std::to_string(data.pptfx[i].x) + "," + std::to_string(data.pptfx[i].y);
+    text += "]";
+  } while (more);
+  return text;
+}
+
+std::string Line(const LINEATTRS* line) {
+  if (line == nullptr) return "none";
+  const std::string width = (line->fl & LA_GEOMETRIC) != 0 ? std::to_string(static_cast<int>(line->elWidth.e))
+                                                            : std::to_string(line->elWidth.l);
+  return Hex(line->fl) + "/" + std::to_string(line->iJoin) + "/" + std::to_string(line->iEndCap) + "/" + width;
+}
+
+struct Pdev {
+  HDEV hdev = nullptr;
+  HSURF surface = nullptr;
+  HPALETTE palette = nullptr;
+  HANDLE printer = nullptr;
+  ULONG realized = 0;
+};
+
+DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF*, ULONG gdi_size, ULONG* gdi_caps,
+                         ULONG dev_size, DEVINFO* devinfo, HDEV hdev, LPWSTR, HANDLE printer) {
+  Log("DrvEnablePDEV copies=" + std::to_string(devmode != nullptr ? devmode->dmCopies : -1) +
+      " patterns=" + std::to_string(patterns) + " gdi=" + std::to_string(gdi_size) +
+      " dev=" + std::to_string(dev_size) + (printer != nullptr ? " printer" : " noprinter"));
+  if (Fails("DrvEnablePDEV")) return nullptr;
+  auto* pdev = new Pdev;
+  pdev->hdev = hdev;
+  pdev->printer = printer;
+  auto* gdi = reinterpret_cast<GDIINFO*>(gdi_caps);
+  *gdi = GDIINFO{};
+  gdi->ulVersion = 0x400;
+  gdi->ulTechnology = DT_RASPRINTER;
+  gdi->ulHorzSize = 17;
+  gdi->ulVertSize = 8;
+  gdi->ulHorzRes = 200;
+  gdi->ulVertRes = 100;
+  gdi->cBitsPixel = 24;
+  gdi->cPlanes = 1;
+  gdi->ulLogPixelsX = gdi->ulLogPixelsY = 300;
+  gdi->ptlPhysOffset = {12, 13};
+  gdi->szlPhysSize = {224, 126};
+  *devinfo = DEVINFO{};
+  devinfo->flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
+  pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
+  devinfo->hpalDefault = pdev->palette;
+  devinfo->iDitherFormat = BMF_24BPP;
+  return reinterpret_cast<DHPDEV>(pdev);
+}
+
+void WINAPI CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
+  Log(std::string("DrvCompletePDEV") + (reinterpret_cast<Pdev*>(dhpdev)->hdev == hdev ? " same" : " other"));
+}
+
+BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
+  Log(std::string("DrvResetPDEV") + (old_pdev != new_pdev ? " two" : " one"));
+  return Fails("DrvResetPDEV") ? FALSE : TRUE;
+}
+
+void WINAPI DisablePDEV(DHPDEV dhpdev) {
+  Log("DrvDisablePDEV");
+  auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
+  EngDeletePalette(pdev->palette);
+  delete pdev;
+}
+
+HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
+  Log("DrvEnableSurface");
+  if (Fails("DrvEnableSurface")) return nullptr;
+  auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
+  pdev->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{200, 100}, BMF_24BPP);
+  const std::string hooks = ReadSetting("gdirec.hooks");
+  const FLONG flags = hooks.empty() ? HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_STRETCHBLTROP |
+                                          HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_TEXTOUT
+                                    : std::stoul(hooks, nullptr, 16);
+  EngAssociateSurface(pdev->surface, pdev->hdev, flags);
+  return pdev->surface;
+}
+
+void WINAPI DisableSurface(DHPDEV dhpdev) {
+  Log("DrvDisableSurface");
+  auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
+  EngDeleteSurface(pdev->surface);
+  pdev->surface = nullptr;
+}
+
+BOOL WINAPI StartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
+  std::string ascii;
+  for (const WCHAR* c = name; c != nullptr && *c != 0; ++c) ascii += static_cast<char>(*c);
+  Log("DrvStartDoc " + ascii + " job=" + std::to_string(job) + (so->dhpdev != nullptr ? "" : " nopdev"));
+  return Fails("DrvStartDoc") ? FALSE : TRUE;
+}
+BOOL WINAPI EndDoc(SURFOBJ*, FLONG flags) {
+  Log("DrvEndDoc " + std::to_string(flags));
+  return TRUE;
+}
+BOOL WINAPI StartPage(SURFOBJ*) {
+  Log("DrvStartPage");
+  return TRUE;
+}
+BOOL WINAPI SendPage(SURFOBJ* so) {
+  // A page goes to the spooler as the driver would send it.
+  Log("DrvSendPage");
+  auto* pdev = reinterpret_cast<Pdev*>(so->dhpdev);
+  DWORD written = 0;
+  char page[] = "PAGE";
+  return WritePrinter(pdev->printer, page, 4, &written);
+}
+
+ULONG WINAPI Escape(SURFOBJ*, ULONG escape, ULONG in_size, PVOID, ULONG out_size, PVOID out) {
+  Log("DrvEscape " + std::to_string(escape) + " in=" + std::to_string(in_size) + " out=" + std::to_string(out_size));
+  if (escape == GETTECHNOLOGY && out != nullptr && out_size > 4) {
+    std::snprintf(static_cast<char*>(out), out_size, "REC");
+    return 1;
+  }
+  return escape == QUERYESCSUPPORT ? 1 : 7;
+}
+
+BOOL WINAPI BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
+                   POINTL* source_point, POINTL*, BRUSHOBJ* brush, POINTL* origin, ROP4 rop4) {
+  Log("DrvBitBlt rop=" + Hex(rop4) + " rect=" + Rect(rect) + " src=" + Point(source_point) +
+      " source=" + Surface(source) + " mask=" + (mask != nullptr ? "yes" : "no") + " clip=" + Clip(clip) +
+      " xlate=" + Xlate(xlate) + " brush=" + Brush(brush) + " origin=" + Point(origin) +
+      (target->iType == STYPE_DEVICE ? "" : " notdevice"));
+  if (Fails("DrvBitBlt")) return EngBitBlt(target, source, mask, clip, xlate, rect, source_point, nullptr, brush,
+                                           origin, rop4);
+  return TRUE;
+}
+
+BOOL WINAPI CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* point) {
+  Log("DrvCopyBits rect=" + Rect(rect) + " src=" + Point(point) + " source=" + Surface(source) + " clip=" +
+      Clip(clip) + " xlate=" + Xlate(xlate) + (target->iType == STYPE_DEVICE ? "" : " notdevice"));
+  return TRUE;
+}
+
+BOOL WINAPI StretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT*,
+                       POINTL*, RECTL* rect, RECTL* source_rect, POINTL*, ULONG mode) {
+  Log("DrvStretchBlt rect=" + Rect(rect) + " srcrect=" + Rect(source_rect) + " source=" + Surface(source) +
+      " clip=" + Clip(clip) + " xlate=" + Xlate(xlate) + " mode=" + std::to_string(mode));
+  return TRUE;
+}
+
+BOOL WINAPI StretchBltROP(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
+                          RECTL* rect, RECTL* source_rect, POINTL*, ULONG, BRUSHOBJ* brush, ROP4 rop4) {
+  Log("DrvStretchBltROP rop=" + Hex(rop4) + " rect=" + Rect(rect) + " srcrect=" + Rect(source_rect) +
+      " source=" + Surface(source) + " clip=" + Clip(clip) + " brush=" + Brush(brush));
+  return TRUE;
+}
+
+BOOL WINAPI RealizeBrush(BRUSHOBJ* bo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate, ULONG hatch) {
+  auto* pdev = reinterpret_cast<Pdev*>(target->dhpdev);
+  Log("DrvRealizeBrush hatch=" + std::to_string(hatch) + " pattern=" + Surface(pattern) + " xlate=" + Xlate(xlate));
+  auto* realized = static_cast<ULONG*>(BRUSHOBJ_pvAllocRbrush(bo, sizeof(ULONG)));
+  if (realized == nullptr) return FALSE;
+  *realized = ++pdev->realized;
+  return TRUE;
+}
+
+BOOL WINAPI StrokePath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ* brush, POINTL*, LINEATTRS* line,
+                       MIX mix) {
+  Log("DrvStrokePath " + Path(path) + " clip=" + Clip(clip) + " brush=" + Brush(brush) +
+      " line=" + Line(line) + " mix=" + Hex(mix));
+  return TRUE;
+}
+
+BOOL WINAPI FillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL*, MIX mix, FLONG options) {
+  Log("DrvFillPath " + Path(path) + " clip=" + Clip(clip) + " brush=" + Brush(brush) + " mix=" + Hex(mix) +
+      " mode=" + std::to_string(options));
+  return TRUE;
+}
+
+BOOL WINAPI StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ* stroke, LINEATTRS*,
+                              BRUSHOBJ* fill, POINTL*, MIX mix, FLONG options) {
+  Log("DrvStrokeAndFillPath " + Path(path) + " clip=" + Clip(clip) + " stroke=" + Brush(stroke) +
+      " fill=" + Brush(fill) + " mix=" + Hex(mix) + " mode=" + std::to_string(options));
+  return TRUE;
+}
+
+template <class F>
+PFN Entry(F* fn) {
+  return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn));
+}
+
+const DRVFN kTable[] = {
+    {INDEX_DrvEnablePDEV, Entry(&EnablePDEV)},
+    {INDEX_DrvCompletePDEV, Entry(&CompletePDEV)},
+    {INDEX_DrvResetPDEV, Entry(&ResetPDEV)},
+    {INDEX_DrvDisablePDEV, Entry(&DisablePDEV)},
+    {INDEX_DrvEnableSurface, Entry(&EnableSurface)},
+    {INDEX_DrvDisableSurface, Entry(&DisableSurface)},
+    {INDEX_DrvStartDoc, Entry(&StartDoc)},
+    {INDEX_DrvEndDoc, Entry(&EndDoc)},
+    {INDEX_DrvStartPage, Entry(&StartPage)},
+    {INDEX_DrvSendPage, Entry(&SendPage)},
+    {INDEX_DrvEscape, Entry(&Escape)},
+    {INDEX_DrvBitBlt, Entry(&BitBlt)},
+    {INDEX_DrvCopyBits, Entry(&CopyBits)},
+    {INDEX_DrvStretchBlt, Entry(&StretchBlt)},
+    {INDEX_DrvStretchBltROP, Entry(&StretchBltROP)},
+    {INDEX_DrvRealizeBrush, Entry(&RealizeBrush)},
+    {INDEX_DrvStrokePath, Entry(&StrokePath)},
+    {INDEX_DrvFillPath, Entry(&FillPath)},
+    {INDEX_DrvStrokeAndFillPath, Entry(&StrokeAndFillPath)},
+};
+
+}  // namespace
+
+VORN_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engine_version, ULONG size, DRVENABLEDATA* data) {
+  Log("DrvEnableDriver " + Hex(engine_version) + " " + std::to_string(size));
+  if (Fails("DrvEnableDriver") || size < sizeof(DRVENABLEDATA)) return FALSE;
+  data->iDriverVersion = DDI_DRIVER_VERSION_NT4;
+  data->c = sizeof(kTable) / sizeof(kTable[0]);
+  data->pdrvfn = const_cast<DRVFN*>(kTable);
+  return TRUE;
+}
+
+VORN_EXPORT void WINAPI DrvDisableDriver() { Log("DrvDisableDriver"); }

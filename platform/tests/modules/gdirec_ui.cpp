@@ -1,0 +1,120 @@
+// Recording user-interface library for the GDI tests: document events,
+// DrvDocumentPropertySheets without a sheet, DrvDeviceCapabilities and
+// DrvPrinterEvent append a line each to <system root>/gdirec.log.
+// <system root>/gdirec.fail names an event ("CREATEDCPRE", "STARTDOCPRE",
+// ...) that answers DOCUMENTEVENT_FAILURE. At CREATEDCPRE the library
+// hands back a DEVMODE of its own with dmCopies 3 (freed at CREATEDCPOST).
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void Log(const std::string& line) { std::ofstream(ctl::SystemRoot() + "/gdirec.log", std::ios::app) << line << '\n'; }
+
+bool Fails(const char* step) {
+  std::ifstream in(ctl::SystemRoot() + "/gdirec.fail");
+  std::string value;
+  std::getline(in, value);
+  return value == step;
+}
+
+const char* EventName(int event) {
+  switch (event) {
+    case DOCUMENTEVENT_CREATEDCPRE: return "CREATEDCPRE";
+    case DOCUMENTEVENT_CREATEDCPOST: return "CREATEDCPOST";
+    case DOCUMENTEVENT_RESETDCPRE: return "RESETDCPRE";
+    case DOCUMENTEVENT_RESETDCPOST: return "RESETDCPOST";
+    case DOCUMENTEVENT_STARTDOCPRE: return "STARTDOCPRE";
+    case DOCUMENTEVENT_STARTPAGE: return "STARTPAGE";
+    case DOCUMENTEVENT_ENDPAGE: return "ENDPAGE";
+    case DOCUMENTEVENT_ENDDOCPRE: return "ENDDOCPRE";
+    case DOCUMENTEVENT_ABORTDOC: return "ABORTDOC";
+    case DOCUMENTEVENT_DELETEDC: return "DELETEDC";
+    case DOCUMENTEVENT_ESCAPE: return "ESCAPE";
+    case DOCUMENTEVENT_ENDDOCPOST: return "ENDDOCPOST";
+    case DOCUMENTEVENT_STARTDOCPOST: return "STARTDOCPOST";
+    default: return "OTHER";
+  }
+}
+
+std::string Ascii(const WCHAR* text) {
+  std::string out;
+  for (; text != nullptr && *text != 0; ++text) out += static_cast<char>(*text);
+  return out;
+}
+
+}  // namespace
+
+VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG in_size, PVOID in, ULONG out_size,
+                                        PVOID out) {
+  std::string line = std::string("event ") + EventName(event) + (hdc != nullptr ? " dc" : " nodc") +
+                     (printer != nullptr ? "" : " noprinter");
+  switch (event) {
+    case DOCUMENTEVENT_CREATEDCPRE:
+    case DOCUMENTEVENT_RESETDCPRE: {
+      const auto* pre = static_cast<DOCEVENT_CREATEDCPRE*>(in);
+      line += " device=" + Ascii(pre->pszDevice) + " in=" + std::to_string(in_size) +
+              " out=" + std::to_string(out_size);
+      if (!Fails(EventName(event)) && out != nullptr && pre->pdm != nullptr) {
+        const size_t size = pre->pdm->dmSize + pre->pdm->dmDriverExtra;
+        auto* copy = static_cast<DEVMODEW*>(std::malloc(size));
+        std::memcpy(copy, pre->pdm, size);
+        copy->dmCopies = 3;
+        *static_cast<PDEVMODEW*>(out) = copy;
+      }
+      break;
+    }
+    case DOCUMENTEVENT_CREATEDCPOST:
+    case DOCUMENTEVENT_RESETDCPOST:
+      if (in != nullptr) {
+        std::free(*static_cast<PDEVMODEW*>(in));
+        line += " freed";
+      }
+      break;
+    case DOCUMENTEVENT_STARTDOCPRE:
+      line += " doc=" + Ascii(static_cast<DOCINFOW*>(in)->lpszDocName);
+      break;
+    case DOCUMENTEVENT_STARTDOCPOST: line += " job=" + std::to_string(*static_cast<LONG*>(in)); break;
+    case DOCUMENTEVENT_ESCAPE: {
+      const auto* escape = static_cast<DOCEVENT_ESCAPE*>(in);
+      line += " code=" + std::to_string(escape->iEscape) + " in=" + std::to_string(escape->cjInput);
+      break;
+    }
+    default: break;
+  }
+  Log(line);
+  return Fails(EventName(event)) ? DOCUMENTEVENT_FAILURE : DOCUMENTEVENT_SUCCESS;
+}
+
+VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam) {
+  auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lparam);
+  Log("DrvDocumentPropertySheets " + std::string(info == nullptr ? "nosheet" : "sheet") +
+      " size=" + std::to_string(header->cbSize) + " mode=" + std::to_string(header->fMode) +
+      " cbout=" + std::to_string(header->cbOut) + " name=" + Ascii(header->pszPrinterName) +
+      (header->pdmIn != nullptr ? " in" : "") + (header->pdmOut != nullptr ? " out" : ""));
+  if (header->fMode == 0 || header->pdmOut == nullptr) return sizeof(DEVMODEW) + 8;
+  // The printer's settings, with the input's copies when one is given.
+  std::memset(header->pdmOut, 0, header->cbOut);
+  header->pdmOut->dmSize = sizeof(DEVMODEW);
+  header->pdmOut->dmDriverExtra = 8;
+  header->pdmOut->dmCopies = header->pdmIn != nullptr ? header->pdmIn->dmCopies : 1;
+  return IDOK;
+}
+
+VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR device, WORD capability, PVOID output,
+                                               PDEVMODEW devmode) {
+  Log("DrvDeviceCapabilities " + std::to_string(capability) + " device=" + Ascii(device) +
+      (printer != nullptr ? "" : " noprinter") + (output != nullptr ? " output" : "") +
+      (devmode != nullptr ? " devmode" : ""));
+  if (capability == DC_COPIES) return 99;
+  return static_cast<DWORD>(-1);
+}
+
+VORN_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printer_name, int event, DWORD flags, LPARAM) {
+  Log("DrvPrinterEvent " + Ascii(printer_name) + " " + std::to_string(event) + " " + std::to_string(flags));
+  return TRUE;
+}
