@@ -3,6 +3,7 @@
 #include "file_ansi.h"
 #include "file_object.h"
 #include "paths.h"
+#include "text_case.h"
 
 #include <platform/win/errors.h>
 
@@ -39,7 +40,7 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
 
 void AddOnce(std::vector<std::u16string>& names, std::u16string_view name) {
   for (const auto& known : names) {
-    if (SameNameNoCase(known, name)) {
+    if (SameNameIgnoringCase(known, name)) {
       return;
     }
   }
@@ -139,7 +140,7 @@ std::optional<IniFile::Range> IniFile::FindSection(std::u16string_view section) 
   section = TrimBlanks(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = HeaderName(lines_[i]);
-    if (name && SameNameNoCase(*name, section)) {
+    if (name && SameNameIgnoringCase(*name, section)) {
       size_t end = i + 1;
       while (end < lines_.size() && !HeaderName(lines_[end])) {
         ++end;
@@ -182,7 +183,7 @@ std::optional<std::u16string> IniFile::Value(std::u16string_view section, std::u
   key = TrimBlanks(key);
   for (size_t i = range->first; i < range->end; ++i) {
     auto entry = EntryOf(lines_[i]);
-    if (entry && SameNameNoCase(entry->key, key)) {
+    if (entry && SameNameIgnoringCase(entry->key, key)) {
       return std::u16string(entry->value);
     }
   }
@@ -224,7 +225,7 @@ void IniFile::SetValue(std::u16string_view section, std::u16string_view key, std
       }
       continue;
     }
-    if (SameNameNoCase(entry->key, key)) {
+    if (SameNameIgnoringCase(entry->key, key)) {
       lines_[i] = std::u16string(entry->key) + u"=" + std::u16string(value);
       return;
     }
@@ -242,7 +243,7 @@ void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
   key = TrimBlanks(key);
   for (size_t i = range->end; i-- > range->first;) {
     auto entry = EntryOf(lines_[i]);
-    if (entry && SameNameNoCase(entry->key, key)) {
+    if (entry && SameNameIgnoringCase(entry->key, key)) {
       lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }

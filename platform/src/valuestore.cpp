@@ -22,54 +22,16 @@ namespace plat {
 // ---------------------------------------------------------------------------
 // Names
 
-namespace {
+std::u16string FoldName(std::u16string_view name) { return FoldedName(name); }
 
-char16_t UpperUnit(char16_t c) { return UpperChar(c); }
-
-}  // namespace
-
-std::u16string FoldName(std::u16string_view name) {
-  std::u16string out(name);
-  for (auto& c : out) {
-    c = UpperUnit(c);
-  }
-  return out;
-}
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperUnit(a[i]) != UpperUnit(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-namespace {
-
-bool NameLess(std::u16string_view a, std::u16string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    char16_t x = UpperUnit(a[i]);
-    char16_t y = UpperUnit(b[i]);
-    if (x != y) {
-      return x < y;
-    }
-  }
-  return a.size() < b.size();
-}
-
-}  // namespace
+bool SameName(std::u16string_view a, std::u16string_view b) { return SameNameIgnoringCase(a, b); }
 
 // ---------------------------------------------------------------------------
 // The tree
 
 const StoreValue* StoreKey::FindValue(std::u16string_view value_name) const {
   for (const auto& v : values) {
-    if (SameName(v.name, value_name)) {
+    if (SameNameIgnoringCase(v.name, value_name)) {
       return &v;
     }
   }
@@ -82,8 +44,8 @@ StoreValue* StoreKey::FindValue(std::u16string_view value_name) {
 
 const StoreKey* StoreKey::FindSubkey(std::u16string_view key_name) const {
   auto it = std::lower_bound(subkeys.begin(), subkeys.end(), key_name,
-                             [](const StoreKey& k, std::u16string_view n) { return NameLess(k.name, n); });
-  if (it != subkeys.end() && SameName(it->name, key_name)) {
+                             [](const StoreKey& k, std::u16string_view n) { return FoldedLess(k.name, n); });
+  if (it != subkeys.end() && SameNameIgnoringCase(it->name, key_name)) {
     return &*it;
   }
   return nullptr;
@@ -95,8 +57,8 @@ StoreKey* StoreKey::FindSubkey(std::u16string_view key_name) {
 
 StoreKey& StoreKey::ObtainSubkey(std::u16string_view key_name, bool* created) {
   auto it = std::lower_bound(subkeys.begin(), subkeys.end(), key_name,
-                             [](const StoreKey& k, std::u16string_view n) { return NameLess(k.name, n); });
-  bool make = (it == subkeys.end() || !SameName(it->name, key_name));
+                             [](const StoreKey& k, std::u16string_view n) { return FoldedLess(k.name, n); });
+  bool make = (it == subkeys.end() || !SameNameIgnoringCase(it->name, key_name));
   if (make) {
     StoreKey key;
     key.name = std::u16string(key_name);
@@ -118,7 +80,7 @@ void StoreKey::PutValue(std::u16string_view value_name, DWORD type, std::vector<
 }
 
 bool StoreKey::RemoveValue(std::u16string_view value_name) {
-  auto it = std::find_if(values.begin(), values.end(), [&](const StoreValue& v) { return SameName(v.name, value_name); });
+  auto it = std::find_if(values.begin(), values.end(), [&](const StoreValue& v) { return SameNameIgnoringCase(v.name, value_name); });
   if (it == values.end()) {
     return false;
   }
@@ -538,15 +500,20 @@ class Reader {
     }
     text->clear();
     size_t run = pos_;
+    bool decoded = true;
     auto flush = [&] {
-      *text += FromUtf8(s_.substr(run, pos_ - run));
+      auto part = DecodeUtf8(s_.substr(run, pos_ - run));
+      decoded = decoded && part.has_value();
+      if (part) {
+        *text += *part;
+      }
     };
     while (pos_ < s_.size()) {
       char c = s_[pos_];
       if (c == '"') {
         flush();
         ++pos_;
-        return true;
+        return decoded;
       }
       if (c != '\\') {
         ++pos_;
@@ -613,12 +580,21 @@ bool DecodeKeyName(std::string_view text, std::u16string* name) {
   name->clear();
   size_t run = 0;
   size_t i = 0;
+  auto take_run = [&](std::string_view part) {
+    auto decoded = DecodeUtf8(part);
+    if (decoded) {
+      *name += *decoded;
+    }
+    return decoded.has_value();
+  };
   while (i < text.size()) {
     if (text[i] != '%') {
       ++i;
       continue;
     }
-    *name += FromUtf8(text.substr(run, i - run));
+    if (!take_run(text.substr(run, i - run))) {
+      return false;
+    }
     Reader r(text.substr(i + 1, 4));
     char16_t unit = 0;
     if (!r.HexUnit(&unit)) {
@@ -628,7 +604,9 @@ bool DecodeKeyName(std::string_view text, std::u16string* name) {
     i += 5;
     run = i;
   }
-  *name += FromUtf8(text.substr(run));
+  if (!take_run(text.substr(run))) {
+    return false;
+  }
   return !name->empty() && name->size() <= kMaxKeyNameChars;
 }
 

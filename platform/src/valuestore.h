@@ -26,7 +26,8 @@ namespace plat {
 inline constexpr size_t kMaxKeyNameChars = 255;
 inline constexpr size_t kMaxValueNameChars = 16383;
 
-// Names compare ignoring case and keep the case they were made with.
+// Names compare ignoring case (the layer's one rule, text_case.h) and keep
+// the case they were made with.
 std::u16string FoldName(std::u16string_view name);
 bool SameName(std::u16string_view a, std::u16string_view b);
 
