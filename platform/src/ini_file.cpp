@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cerrno>
 
 namespace plat {
@@ -38,14 +39,21 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   return lines;
 }
 
-void AddOnce(std::vector<std::u16string>& names, std::u16string_view name) {
-  for (const auto& known : names) {
-    if (SameNameIgnoringCase(known, name)) {
-      return;
+// Names each once (compared ignoring case), in the order first seen; the
+// set of folded names keeps a long list linear.
+class NameList {
+ public:
+  void Add(std::u16string_view name) {
+    if (seen_.insert(FoldedName(name)).second) {
+      names_.emplace_back(name);
     }
   }
-  names.emplace_back(name);
-}
+  std::vector<std::u16string> Take() { return std::move(names_); }
+
+ private:
+  std::vector<std::u16string> names_;
+  std::unordered_set<std::u16string> seen_;
+};
 
 }  // namespace
 
@@ -152,27 +160,27 @@ std::optional<IniFile::Range> IniFile::FindSection(std::u16string_view section) 
 }
 
 std::vector<std::u16string> IniFile::SectionNames() const {
-  std::vector<std::u16string> names;
+  NameList names;
   for (const auto& line : lines_) {
     if (auto name = HeaderName(line)) {
-      AddOnce(names, *name);
+      names.Add(*name);
     }
   }
-  return names;
+  return names.Take();
 }
 
 bool IniFile::HasSection(std::u16string_view section) const { return FindSection(section).has_value(); }
 
 std::vector<std::u16string> IniFile::KeyNames(std::u16string_view section) const {
-  std::vector<std::u16string> names;
+  NameList names;
   if (auto range = FindSection(section)) {
     for (size_t i = range->first; i < range->end; ++i) {
       if (auto entry = EntryOf(lines_[i])) {
-        AddOnce(names, entry->key);
+        names.Add(entry->key);
       }
     }
   }
-  return names;
+  return names.Take();
 }
 
 std::optional<std::u16string> IniFile::Value(std::u16string_view section, std::u16string_view key) const {

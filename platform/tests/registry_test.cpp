@@ -509,8 +509,13 @@ TEST_F(RegistryTest, CommittedStateSurvivesBrokenWrites) {
   HKEY key = Create(u"Software\\Safe", HKEY_LOCAL_MACHINE);
   ASSERT_EQ(Set(key, u"Kept", REG_DWORD, {5, 0, 0, 0}), ERROR_SUCCESS);
   auto file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  pid_t crashed = fork();  // a writer that is gone
+  if (crashed == 0) {
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(crashed, nullptr, 0), crashed);
   {
-    std::ofstream partial(file.string() + ".tmp-99999-0");
+    std::ofstream partial(file.string() + ".tmp-" + std::to_string(crashed) + "-0");
     partial << "[Software\\Safe]\n\"Kept\"=dwo";
   }
   ctl::Reset(Root().string());
@@ -523,7 +528,7 @@ TEST_F(RegistryTest, CommittedStateSurvivesBrokenWrites) {
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
     temp_files += entry.path().filename().string().find(".tmp-") != std::string::npos;
   }
-  EXPECT_EQ(temp_files, 1);  // only the one left by the "crash"
+  EXPECT_EQ(temp_files, 0);  // the next write removed the one the "crash" left
 
   std::string good = ReadText(file);
   {
