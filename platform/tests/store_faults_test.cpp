@@ -6,6 +6,7 @@
 
 #include "platform_test.h"
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -29,11 +30,16 @@ void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Files beside `file` whose names start with its name and `marker`.
-int TempFilesOf(const fs::path& file, const std::string& marker) {
+// Temporary files beside `file` ("<name><marker><pid>-<n>"); with
+// `dead_only`, only those whose writer process is gone.
+int TempFilesOf(const fs::path& file, const std::string& marker, bool dead_only = false) {
+  const std::string prefix = file.filename().string() + marker;
   int n = 0;
   for (const auto& entry : fs::directory_iterator(file.parent_path())) {
-    n += entry.path().filename().string().starts_with(file.filename().string() + marker);
+    std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size())));
+    n += !dead_only || (kill(pid, 0) != 0 && errno == ESRCH);
   }
   return n;
 }
@@ -212,8 +218,8 @@ TEST_F(StoreFaultsTest, TempFilesOfKilledWritersGoAtTheNextWrite) {
   };
   for (const auto& target : targets) {
     SCOPED_TRACE(target.marker);
-    // One temporary file for sure, then writers killed wherever they are.
-    WriteText(target.file.string() + target.marker + std::to_string(DeadPid()) + "-0", "partial");
+    // Writers killed wherever they are (each also cleans up after the ones
+    // before it), then one temporary file of a dead writer for sure.
     for (int round = 0; round < 8; ++round) {
       pid_t child = fork();
       ASSERT_GE(child, 0);
@@ -235,9 +241,10 @@ TEST_F(StoreFaultsTest, TempFilesOfKilledWritersGoAtTheNextWrite) {
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
     }
+    WriteText(target.file.string() + target.marker + std::to_string(DeadPid()) + "-0", "partial");
     EXPECT_GE(TempFilesOf(target.file, target.marker), 1);
     ASSERT_TRUE(target.write(7));
-    EXPECT_EQ(TempFilesOf(target.file, target.marker), 0);
+    EXPECT_EQ(TempFilesOf(target.file, target.marker, true), 0);
   }
   // Killed writers changed nothing the readers could not read.
   HKEY key = nullptr;
