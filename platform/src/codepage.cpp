@@ -47,77 +47,9 @@ int Fail(DWORD error) {
   return 0;
 }
 
-// UTF-8 with the checks of the standard: no overlong forms, no surrogates,
-// nothing past U+10FFFF. Each maximal bad subsequence becomes one U+FFFD.
-std::u16string DecodeUtf8(std::string_view text, bool* invalid) {
-  std::u16string out;
-  out.reserve(text.size());
-  *invalid = false;
-  size_t i = 0;
-  while (i < text.size()) {
-    auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    size_t extra = 0;
-    char32_t c = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      extra = 1;
-      c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      extra = 2;
-      c = b & 0x0F;
-      low = b == 0xE0 ? 0xA0 : 0x80;
-      high = b == 0xED ? 0x9F : 0xBF;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      extra = 3;
-      c = b & 0x07;
-      low = b == 0xF0 ? 0x90 : 0x80;
-      high = b == 0xF4 ? 0x8F : 0xBF;
-    }
-    ++i;
-    bool bad = extra == 0;
-    for (size_t k = 0; k < extra; ++k) {
-      unsigned char next = i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
-      if (i >= text.size() || next < low || next > high) {
-        bad = true;
-        break;
-      }
-      low = 0x80;
-      high = 0xBF;
-      c = (c << 6) | (next & 0x3F);
-      ++i;
-    }
-    if (bad) {
-      *invalid = true;
-      out.push_back(0xFFFD);
-    } else if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
-
 // UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string EncodeUtf8(std::u16string_view text, bool* invalid) {
-  *invalid = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF;
-    bool low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
-    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (high || low) {
-      *invalid = true;
-    }
-  }
+  *invalid = !plat::IsWellFormedUtf16(text);
   return plat::ToUtf8(text);
 }
 
@@ -174,7 +106,7 @@ namespace plat {
 std::u16string AnsiToWide(std::string_view text) {
   const CodePageTable* table = CodePageTable::Find(g_ansi_page);
   bool invalid = false;
-  return table != nullptr ? table->Decode(text, &invalid) : DecodeUtf8(text, &invalid);
+  return table != nullptr ? table->Decode(text, &invalid) : plat::DecodeUtf8Replacing(text, &invalid);
 }
 
 std::string WideToAnsi(std::u16string_view text) {
@@ -247,7 +179,7 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int s
     if ((flags & ~static_cast<DWORD>(MB_ERR_INVALID_CHARS)) != 0) {
       return Fail(ERROR_INVALID_FLAGS);
     }
-    converted = DecodeUtf8(text, &invalid);
+    converted = plat::DecodeUtf8Replacing(text, &invalid);
   } else {
     const plat::CodePageTable* table = page != 0 ? plat::CodePageTable::Find(page) : nullptr;
     if (table == nullptr) {

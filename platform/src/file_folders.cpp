@@ -2,6 +2,7 @@
 #include "file_object.h"
 #include "paths.h"
 #include "state.h"
+#include "text_case.h"
 #include "utf.h"
 
 #include <platform/win/errors.h>
@@ -202,7 +203,7 @@ std::u16string FullPath(std::u16string_view name, std::u16string_view current) {
   if (name.size() >= 2 && IsSeparator(name[0]) && IsSeparator(name[1])) {
     joined = name;  // network and device paths are only tidied
   } else if (name.size() >= 2 && name[1] == u':') {
-    bool same_drive = !current.empty() && FoldCase(current[0]) == FoldCase(name[0]);
+    bool same_drive = !current.empty() && FoldChar(current[0]) == FoldChar(name[0]);
     if (name.size() >= 3 && IsSeparator(name[2])) {
       joined = name;
     } else if (same_drive) {
@@ -253,7 +254,7 @@ std::u16string FullPath(std::u16string_view name, std::u16string_view current) {
     out += u'\\';
   }
   if (head == 2) {
-    out[0] = FoldCase(out[0]);
+    out[0] = FoldChar(out[0]);
   }
   return out;
 }

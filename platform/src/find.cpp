@@ -2,6 +2,7 @@
 #include "file_object.h"
 #include "handles.h"
 #include "paths.h"
+#include "text_case.h"
 #include "utf.h"
 
 #include <platform/win/errors.h>
@@ -46,7 +47,7 @@ class FindObject final : public HandleObject {
       data->ftLastWriteTime = attributes.ftLastWriteTime;
       data->nFileSizeHigh = attributes.nFileSizeHigh;
       data->nFileSizeLow = attributes.nFileSizeLow;
-      std::u16string wide = FromUtf8(name);
+      std::u16string wide = DecodeUtf8(name).value_or(u"");
       size_t n = std::min<size_t>(wide.size(), MAX_PATH - 1);
       std::copy_n(wide.begin(), n, data->cFileName);
       return true;
@@ -72,7 +73,7 @@ bool Matches(std::u16string_view pattern, std::u16string_view name) {
   size_t star = std::u16string_view::npos;
   size_t resume = 0;
   while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == u'?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+    if (p < pattern.size() && (pattern[p] == u'?' || FoldChar(pattern[p]) == FoldChar(name[n]))) {
       ++p;
       ++n;
     } else if (p < pattern.size() && pattern[p] == u'*') {
@@ -129,10 +130,15 @@ HANDLE StartFind(std::u16string_view path, WIN32_FIND_DATAW* data) {
     if (drive_top && (name == "." || name == "..")) {
       continue;  // the top of a drive has no "." and ".."
     }
-    std::u16string wide = FromUtf8(name);
+    // Host names that are not UTF-8 have no Windows spelling: not listed.
+    auto decoded = DecodeUtf8(name);
+    if (!decoded) {
+      continue;
+    }
+    std::u16string wide = std::move(*decoded);
     if (Matches(pattern, wide)) {
       for (char16_t& c : wide) {
-        c = FoldCase(c);
+        c = FoldChar(c);
       }
       found.emplace_back(std::move(wide), std::move(name));
     }

@@ -6,6 +6,7 @@
 
 #include "spool_pack.h"
 #include "state.h"
+#include "text_case.h"
 #include "utf.h"
 
 #include <platform/win32.h>
@@ -217,7 +218,7 @@ std::vector<Form> AllForms() {
 
 const BuiltinForm* FindBuiltin(std::u16string_view name) {
   for (const auto& b : kBuiltinForms) {
-    if (plat::SameName(b.name, name)) {
+    if (plat::SameNameIgnoringCase(b.name, name)) {
       return &b;
     }
   }
@@ -297,7 +298,7 @@ BOOL WINAPI GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buff
   auto name = FormName(form_name);
   std::vector<Form> forms = name ? AllForms() : std::vector<Form>{};
   for (const auto& form : forms) {
-    if (plat::SameName(form.name, *name)) {
+    if (plat::SameNameIgnoringCase(form.name, *name)) {
       DWORD status = plat::PackInto(buffer, size, needed, sizeof(FORM_INFO_1W),
                                     [&](plat::Packer& p) { PackForm(p, 0, form); });
       return plat::Answer(status);

@@ -3,6 +3,7 @@
 #include "file_ansi.h"
 #include "file_object.h"
 #include "paths.h"
+#include "text_case.h"
 
 #include <platform/win/errors.h>
 
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <cerrno>
 
 namespace plat {
@@ -37,14 +39,21 @@ std::vector<std::u16string> SplitLines(std::u16string_view text) {
   return lines;
 }
 
-void AddOnce(std::vector<std::u16string>& names, std::u16string_view name) {
-  for (const auto& known : names) {
-    if (SameNameNoCase(known, name)) {
-      return;
+// Names each once (compared ignoring case), in the order first seen; the
+// set of folded names keeps a long list linear.
+class NameList {
+ public:
+  void Add(std::u16string_view name) {
+    if (seen_.insert(FoldedName(name)).second) {
+      names_.emplace_back(name);
     }
   }
-  names.emplace_back(name);
-}
+  std::vector<std::u16string> Take() { return std::move(names_); }
+
+ private:
+  std::vector<std::u16string> names_;
+  std::unordered_set<std::u16string> seen_;
+};
 
 }  // namespace
 
@@ -139,7 +148,7 @@ std::optional<IniFile::Range> IniFile::FindSection(std::u16string_view section) 
   section = TrimBlanks(section);
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = HeaderName(lines_[i]);
-    if (name && SameNameNoCase(*name, section)) {
+    if (name && SameNameIgnoringCase(*name, section)) {
       size_t end = i + 1;
       while (end < lines_.size() && !HeaderName(lines_[end])) {
         ++end;
@@ -151,27 +160,27 @@ std::optional<IniFile::Range> IniFile::FindSection(std::u16string_view section) 
 }
 
 std::vector<std::u16string> IniFile::SectionNames() const {
-  std::vector<std::u16string> names;
+  NameList names;
   for (const auto& line : lines_) {
     if (auto name = HeaderName(line)) {
-      AddOnce(names, *name);
+      names.Add(*name);
     }
   }
-  return names;
+  return names.Take();
 }
 
 bool IniFile::HasSection(std::u16string_view section) const { return FindSection(section).has_value(); }
 
 std::vector<std::u16string> IniFile::KeyNames(std::u16string_view section) const {
-  std::vector<std::u16string> names;
+  NameList names;
   if (auto range = FindSection(section)) {
     for (size_t i = range->first; i < range->end; ++i) {
       if (auto entry = EntryOf(lines_[i])) {
-        AddOnce(names, entry->key);
+        names.Add(entry->key);
       }
     }
   }
-  return names;
+  return names.Take();
 }
 
 std::optional<std::u16string> IniFile::Value(std::u16string_view section, std::u16string_view key) const {
@@ -182,7 +191,7 @@ std::optional<std::u16string> IniFile::Value(std::u16string_view section, std::u
   key = TrimBlanks(key);
   for (size_t i = range->first; i < range->end; ++i) {
     auto entry = EntryOf(lines_[i]);
-    if (entry && SameNameNoCase(entry->key, key)) {
+    if (entry && SameNameIgnoringCase(entry->key, key)) {
       return std::u16string(entry->value);
     }
   }
@@ -224,7 +233,7 @@ void IniFile::SetValue(std::u16string_view section, std::u16string_view key, std
       }
       continue;
     }
-    if (SameNameNoCase(entry->key, key)) {
+    if (SameNameIgnoringCase(entry->key, key)) {
       lines_[i] = std::u16string(entry->key) + u"=" + std::u16string(value);
       return;
     }
@@ -242,7 +251,7 @@ void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
   key = TrimBlanks(key);
   for (size_t i = range->end; i-- > range->first;) {
     auto entry = EntryOf(lines_[i]);
-    if (entry && SameNameNoCase(entry->key, key)) {
+    if (entry && SameNameIgnoringCase(entry->key, key)) {
       lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }

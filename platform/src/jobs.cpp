@@ -8,6 +8,7 @@
 
 #include "spool_pack.h"
 #include "state.h"
+#include "text_case.h"
 #include "utf.h"
 
 #include <platform/control.h>
@@ -181,7 +182,7 @@ std::vector<JobRecord> AllJobs() {
 std::vector<JobRecord> QueueOf(const std::u16string& printer_key) {
   std::vector<JobRecord> queue;
   for (auto& r : AllJobs()) {
-    if (r.queued && FoldName(r.printer) == printer_key) {
+    if (r.queued && FoldedName(r.printer) == printer_key) {
       queue.push_back(std::move(r));
     }
   }
@@ -366,7 +367,7 @@ std::vector<SpooledJob> SpooledJobs(const std::u16string& printer) {
   std::vector<SpooledJob> jobs;
   std::lock_guard guard(plat::g_jobs_lock);
   for (auto& r : plat::AllJobs()) {
-    if (!printer.empty() && !plat::SameName(printer, r.printer)) {
+    if (!printer.empty() && !plat::SameNameIgnoringCase(printer, r.printer)) {
       continue;
     }
     SpooledJob job;
@@ -430,7 +431,7 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
   DOC_INFO_1W doc{};
   std::memcpy(&doc, doc_info, sizeof doc);
   std::u16string datatype = doc.pDatatype != nullptr ? std::u16string(doc.pDatatype) : handle->datatype;
-  if (!plat::SameName(datatype, u"RAW")) {
+  if (!plat::SameNameIgnoringCase(datatype, u"RAW")) {
     SetLastError(ERROR_INVALID_DATATYPE);
     return 0;
   }

@@ -2,6 +2,7 @@
 
 #include "paths.h"
 #include "state.h"
+#include "text_case.h"
 
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
@@ -383,7 +384,7 @@ HMODULE FindLoadedModule(std::u16string_view name) {
     if (m->stale || m->IsData()) {
       continue;
     }
-    if (host ? SameFile(m->host_path, *host) : SameNameNoCase(BaseName(m->windows_path), file)) {
+    if (host ? SameFile(m->host_path, *host) : SameNameIgnoringCase(BaseName(m->windows_path), file)) {
       return m->Handle();
     }
   }

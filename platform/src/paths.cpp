@@ -36,7 +36,9 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
   }
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string candidate = it->path().filename().string();
-    if (SameNameNoCase(FromUtf8(candidate), name)) {
+    // A host name that is not UTF-8 matches no Windows name.
+    auto wide = DecodeUtf8(candidate);
+    if (wide && SameNameIgnoringCase(*wide, name)) {
       return candidate;
     }
   }
@@ -45,29 +47,9 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
 
 }  // namespace
 
-char16_t FoldCase(char16_t c) {
-  // The text area's case mapping, and the Greek and Cyrillic letters the
-  // file system also matches without regard to case.
-  if ((c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) || (c >= 0x430 && c <= 0x44F)) {
-    return static_cast<char16_t>(c - 0x20);
-  }
-  if (c >= 0x450 && c <= 0x45F) {
-    return static_cast<char16_t>(c - 0x50);
-  }
-  return UpperChar(c);
-}
+char16_t FoldCase(char16_t c) { return FoldChar(c); }
 
-bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b) { return SameNameIgnoringCase(a, b); }
 
 std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
   auto fail = [&](DWORD code) -> std::optional<fs::path> {
@@ -120,6 +102,11 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
         return fail(ERROR_INVALID_NAME);
       }
     }
+    // A name with an unpaired surrogate has no UTF-8 spelling of its own: it
+    // would land on the file of another name.
+    if (!IsWellFormedUtf16(part)) {
+      return fail(ERROR_INVALID_NAME);
+    }
     if (part.size() > kMaxComponent) {
       return fail(ERROR_FILENAME_EXCED_RANGE);
     }
@@ -169,8 +156,12 @@ std::optional<std::u16string> UnmapPath(const fs::path& host_path) {
     if (it->empty() || *it == ".") {
       continue;
     }
+    auto name = DecodeUtf8(it->string());
+    if (!name) {
+      return std::nullopt;  // a host name that does not decode has no Windows path
+    }
     out += u"\\";
-    out += FromUtf8(it->string());
+    out += *name;
   }
   return out;
 }

@@ -23,8 +23,9 @@ std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path, D
 // Windows path of a host path that lies under the system root, or nullopt.
 std::optional<std::u16string> UnmapPath(const std::filesystem::path& host_path);
 
-// Windows's comparison of names: equal without regard to case (Latin,
-// Greek, Cyrillic and full-width letters).
+// The layer's one comparison of names without regard to case, under the
+// names the file areas first used (text_case.h: FoldChar and
+// SameNameIgnoringCase).
 char16_t FoldCase(char16_t c);
 bool SameNameNoCase(std::u16string_view a, std::u16string_view b);
 

@@ -9,6 +9,7 @@
 #include "registry.h"
 #include "spool_pack.h"
 #include "state.h"
+#include "text_case.h"
 #include "utf.h"
 
 #include <platform/control.h>
@@ -83,7 +84,7 @@ std::string FolderName(std::u16string_view key) {
 }
 
 std::shared_ptr<PrinterStores> StoresFor(std::u16string_view name) {
-  std::u16string key = FoldName(name);
+  std::u16string key = FoldedName(name);
   std::lock_guard guard(g_printers_lock);
   auto& slot = g_printers[key];
   if (!slot) {
@@ -221,7 +222,12 @@ std::optional<std::u16string> PlaceDriverFile(const ctl::DriverFile& file, DWORD
   }
   std::u16string name = file.name;
   if (name.empty()) {
-    name = FromUtf8(file.source.filename().string());
+    auto host_name = DecodeUtf8(file.source.filename().string());
+    if (!host_name) {
+      *error = ERROR_INVALID_NAME;  // a host name that does not decode is refused
+      return std::nullopt;
+    }
+    name = std::move(*host_name);
   }
   if (file.source.empty()) {
     return name;
@@ -239,7 +245,7 @@ std::optional<std::u16string> PlaceDriverFile(const ctl::DriverFile& file, DWORD
   return name;
 }
 
-bool SameText(std::u16string_view a, std::u16string_view b) { return SameName(a, b); }
+bool SameText(std::u16string_view a, std::u16string_view b) { return SameNameIgnoringCase(a, b); }
 
 // Reads the printer behind a handle; false with the last error set.
 bool ReadPrinter(PrinterHandle& handle, PrinterRecord* record) {
@@ -391,7 +397,7 @@ std::vector<std::u16string> PrinterNames() {
     });
   }
   std::sort(names.begin(), names.end(),
-            [](const std::u16string& a, const std::u16string& b) { return FoldName(a) < FoldName(b); });
+            [](const std::u16string& a, const std::u16string& b) { return FoldedName(a) < FoldedName(b); });
   return names;
 }
 

@@ -3,6 +3,7 @@
 #include "ini_file.h"
 #include "paths.h"
 #include "state.h"
+#include "temp_files.h"
 #include "utf.h"
 
 #include <platform/win/errors.h>
@@ -95,6 +96,7 @@ DWORD SaveProfile(const fs::path& host, const std::string& old_bytes, const std:
   if (bytes.size() > old_bytes.size() && TakeDiskBytes(bytes.size() - old_bytes.size()) < bytes.size() - old_bytes.size()) {
     return ERROR_DISK_FULL;
   }
+  RemoveDeadWritersTemps(host, ".~");
   static std::atomic<unsigned> counter{0};
   char suffix[48];
   std::snprintf(suffix, sizeof suffix, ".~%d-%u", static_cast<int>(getpid()), counter.fetch_add(1));

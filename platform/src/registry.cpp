@@ -279,7 +279,7 @@ std::u16string ExpandEnvironment(std::u16string_view text) {
     std::string name = plat::ToUtf8(text.substr(open + 1, close - open - 1));
     const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
     if (value != nullptr) {
-      out += plat::FromUtf8(value);
+      out += plat::DecodeUtf8Replacing(value);
       pos = close + 1;
     } else {
       out += text.substr(open, close - open);

@@ -39,6 +39,15 @@ WCHAR UpperChar(WCHAR c) {
   if (c == 0x017F) {
     return u'S';
   }
+  if (c >= 0x03B1 && c <= 0x03C9) {  // Greek; final sigma is a small sigma too
+    return c == 0x03C2 ? WCHAR{0x03A3} : static_cast<WCHAR>(c - 0x20);
+  }
+  if (c >= 0x0430 && c <= 0x044F) {  // Cyrillic basic letters
+    return static_cast<WCHAR>(c - 0x20);
+  }
+  if (c >= 0x0450 && c <= 0x045F) {  // Cyrillic letters with marks and others
+    return static_cast<WCHAR>(c - 0x50);
+  }
   if (c >= 0xFF41 && c <= 0xFF5A) {
     return static_cast<WCHAR>(c - 0x20);
   }
@@ -67,17 +76,65 @@ WCHAR LowerChar(WCHAR c) {
   if (c == 0x0130) {
     return u'i';
   }
+  if (c >= 0x0391 && c <= 0x03A9 && c != 0x03A2) {
+    return static_cast<WCHAR>(c + 0x20);
+  }
+  if (c >= 0x0410 && c <= 0x042F) {
+    return static_cast<WCHAR>(c + 0x20);
+  }
+  if (c >= 0x0400 && c <= 0x040F) {
+    return static_cast<WCHAR>(c + 0x50);
+  }
   if (c >= 0xFF21 && c <= 0xFF3A) {
     return static_cast<WCHAR>(c + 0x20);
   }
   return c;
 }
 
+WCHAR FoldChar(WCHAR c) {
+  // Through lower case and back, so that letters whose upper case is shared
+  // (i and dotless i, s and long s) and capitals whose lower case is shared
+  // (I and dotted I) meet in one character.
+  return UpperChar(LowerChar(UpperChar(c)));
+}
+
+bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && FoldChar(a[i]) != FoldChar(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::u16string FoldedName(std::u16string_view name) {
+  std::u16string out(name);
+  for (auto& c : out) {
+    c = FoldChar(c);
+  }
+  return out;
+}
+
+bool FoldedLess(std::u16string_view a, std::u16string_view b) {
+  size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    WCHAR x = FoldChar(a[i]);
+    WCHAR y = FoldChar(b[i]);
+    if (x != y) {
+      return x < y;
+    }
+  }
+  return a.size() < b.size();
+}
+
 int CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
   size_t n = a.size() < b.size() ? a.size() : b.size();
   for (size_t i = 0; i < n; ++i) {
-    int ca = LowerChar(a[i]);
-    int cb = LowerChar(b[i]);
+    int ca = LowerChar(FoldChar(a[i]));
+    int cb = LowerChar(FoldChar(b[i]));
     if (ca != cb) {
       return ca - cb;
     }

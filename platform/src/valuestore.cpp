@@ -1,12 +1,18 @@
 #include "valuestore.h"
 
+#include "state.h"
+#include "temp_files.h"
 #include "text_case.h"
 #include "utf.h"
 
+#include <platform/control/registry.h>
 #include <platform/win/errors.h>
 #include <platform/win/registry.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -22,54 +28,16 @@ namespace plat {
 // ---------------------------------------------------------------------------
 // Names
 
-namespace {
+std::u16string FoldName(std::u16string_view name) { return FoldedName(name); }
 
-char16_t UpperUnit(char16_t c) { return UpperChar(c); }
-
-}  // namespace
-
-std::u16string FoldName(std::u16string_view name) {
-  std::u16string out(name);
-  for (auto& c : out) {
-    c = UpperUnit(c);
-  }
-  return out;
-}
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) {
-    return false;
-  }
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperUnit(a[i]) != UpperUnit(b[i])) {
-      return false;
-    }
-  }
-  return true;
-}
-
-namespace {
-
-bool NameLess(std::u16string_view a, std::u16string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    char16_t x = UpperUnit(a[i]);
-    char16_t y = UpperUnit(b[i]);
-    if (x != y) {
-      return x < y;
-    }
-  }
-  return a.size() < b.size();
-}
-
-}  // namespace
+bool SameName(std::u16string_view a, std::u16string_view b) { return SameNameIgnoringCase(a, b); }
 
 // ---------------------------------------------------------------------------
 // The tree
 
 const StoreValue* StoreKey::FindValue(std::u16string_view value_name) const {
   for (const auto& v : values) {
-    if (SameName(v.name, value_name)) {
+    if (SameNameIgnoringCase(v.name, value_name)) {
       return &v;
     }
   }
@@ -82,8 +50,8 @@ StoreValue* StoreKey::FindValue(std::u16string_view value_name) {
 
 const StoreKey* StoreKey::FindSubkey(std::u16string_view key_name) const {
   auto it = std::lower_bound(subkeys.begin(), subkeys.end(), key_name,
-                             [](const StoreKey& k, std::u16string_view n) { return NameLess(k.name, n); });
-  if (it != subkeys.end() && SameName(it->name, key_name)) {
+                             [](const StoreKey& k, std::u16string_view n) { return FoldedLess(k.name, n); });
+  if (it != subkeys.end() && SameNameIgnoringCase(it->name, key_name)) {
     return &*it;
   }
   return nullptr;
@@ -95,8 +63,8 @@ StoreKey* StoreKey::FindSubkey(std::u16string_view key_name) {
 
 StoreKey& StoreKey::ObtainSubkey(std::u16string_view key_name, bool* created) {
   auto it = std::lower_bound(subkeys.begin(), subkeys.end(), key_name,
-                             [](const StoreKey& k, std::u16string_view n) { return NameLess(k.name, n); });
-  bool make = (it == subkeys.end() || !SameName(it->name, key_name));
+                             [](const StoreKey& k, std::u16string_view n) { return FoldedLess(k.name, n); });
+  bool make = (it == subkeys.end() || !SameNameIgnoringCase(it->name, key_name));
   if (make) {
     StoreKey key;
     key.name = std::u16string(key_name);
@@ -118,7 +86,7 @@ void StoreKey::PutValue(std::u16string_view value_name, DWORD type, std::vector<
 }
 
 bool StoreKey::RemoveValue(std::u16string_view value_name) {
-  auto it = std::find_if(values.begin(), values.end(), [&](const StoreValue& v) { return SameName(v.name, value_name); });
+  auto it = std::find_if(values.begin(), values.end(), [&](const StoreValue& v) { return SameNameIgnoringCase(v.name, value_name); });
   if (it == values.end()) {
     return false;
   }
@@ -538,15 +506,20 @@ class Reader {
     }
     text->clear();
     size_t run = pos_;
+    bool decoded = true;
     auto flush = [&] {
-      *text += FromUtf8(s_.substr(run, pos_ - run));
+      auto part = DecodeUtf8(s_.substr(run, pos_ - run));
+      decoded = decoded && part.has_value();
+      if (part) {
+        *text += *part;
+      }
     };
     while (pos_ < s_.size()) {
       char c = s_[pos_];
       if (c == '"') {
         flush();
         ++pos_;
-        return true;
+        return decoded;
       }
       if (c != '\\') {
         ++pos_;
@@ -613,12 +586,21 @@ bool DecodeKeyName(std::string_view text, std::u16string* name) {
   name->clear();
   size_t run = 0;
   size_t i = 0;
+  auto take_run = [&](std::string_view part) {
+    auto decoded = DecodeUtf8(part);
+    if (decoded) {
+      *name += *decoded;
+    }
+    return decoded.has_value();
+  };
   while (i < text.size()) {
     if (text[i] != '%') {
       ++i;
       continue;
     }
-    *name += FromUtf8(text.substr(run, i - run));
+    if (!take_run(text.substr(run, i - run))) {
+      return false;
+    }
     Reader r(text.substr(i + 1, 4));
     char16_t unit = 0;
     if (!r.HexUnit(&unit)) {
@@ -628,7 +610,9 @@ bool DecodeKeyName(std::string_view text, std::u16string* name) {
     i += 5;
     run = i;
   }
-  *name += FromUtf8(text.substr(run));
+  if (!take_run(text.substr(run))) {
+    return false;
+  }
   return !name->empty() && name->size() <= kMaxKeyNameChars;
 }
 
@@ -767,6 +751,126 @@ std::optional<StoreKey> ParseStore(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
+// The sealed file
+//
+//   ;vorn value store 2 generation 17
+//   ; Value store: ...
+//   ...the text form...
+//   ;end 1c291ca3 1234
+//
+// The trailer gives the CRC-32 (IEEE) and the byte count of everything
+// before it, header included.
+
+namespace {
+
+constexpr std::string_view kSealHeader = ";vorn value store 2 generation ";
+constexpr std::string_view kSealTrailer = ";end ";
+// The first line of every store written before the seal existed.
+constexpr std::string_view kLegacyHeader =
+    "; Value store: [key] lines name the keys, the lines below each key its values.\n";
+
+std::uint32_t Crc32(std::string_view bytes) {
+  static const auto table = [] {
+    std::array<std::uint32_t, 256> t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      std::uint32_t c = i;
+      for (int k = 0; k < 8; ++k) {
+        c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      }
+      t[i] = c;
+    }
+    return t;
+  }();
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (char b : bytes) {
+    crc = table[(crc ^ static_cast<unsigned char>(b)) & 0xFF] ^ (crc >> 8);
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+// A decimal number that is the whole of `text`, when it fits.
+std::optional<unsigned long long> WholeDecimal(std::string_view text) {
+  if (text.empty() || text.size() > 20) {
+    return std::nullopt;
+  }
+  unsigned long long v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || __builtin_mul_overflow(v, 10ULL, &v) ||
+        __builtin_add_overflow(v, static_cast<unsigned long long>(c - '0'), &v)) {
+      return std::nullopt;
+    }
+  }
+  return v;
+}
+
+// The generation of a sealed header line (without its line end).
+std::optional<unsigned long long> HeaderGeneration(std::string_view line) {
+  if (!line.starts_with(kSealHeader)) {
+    return std::nullopt;
+  }
+  return WholeDecimal(line.substr(kSealHeader.size()));
+}
+
+}  // namespace
+
+std::string SealStore(std::string_view text, unsigned long long generation) {
+  std::string out(kSealHeader);
+  out += std::to_string(generation);
+  out.push_back('\n');
+  out += text;
+  if (!out.empty() && out.back() != '\n') {
+    out.push_back('\n');
+  }
+  char trailer[48];
+  std::snprintf(trailer, sizeof trailer, "%08x %zu\n", static_cast<unsigned>(Crc32(out)), out.size());
+  out += kSealTrailer;
+  out += trailer;
+  return out;
+}
+
+std::optional<SealedText> UnsealStore(std::string_view file) {
+  if (file.starts_with(kLegacyHeader)) {
+    return SealedText{0, file};
+  }
+  size_t header_end = file.find('\n');
+  if (header_end == std::string_view::npos) {
+    return std::nullopt;
+  }
+  auto generation = HeaderGeneration(file.substr(0, header_end));
+  if (!generation || file.size() < header_end + 2 || file.back() != '\n') {
+    return std::nullopt;
+  }
+  size_t trailer_at = file.rfind('\n', file.size() - 2);
+  if (trailer_at == std::string_view::npos || trailer_at < header_end) {
+    return std::nullopt;
+  }
+  ++trailer_at;
+  std::string_view trailer = file.substr(trailer_at, file.size() - 1 - trailer_at);
+  if (!trailer.starts_with(kSealTrailer)) {
+    return std::nullopt;
+  }
+  trailer.remove_prefix(kSealTrailer.size());
+  size_t space = trailer.find(' ');
+  if (space != 8) {
+    return std::nullopt;
+  }
+  std::uint32_t crc = 0;
+  for (char c : trailer.substr(0, 8)) {
+    const char* digit = std::strchr(kHex, c);
+    if (c == 0 || digit == nullptr) {
+      return std::nullopt;
+    }
+    crc = (crc << 4) | static_cast<std::uint32_t>(digit - kHex);
+  }
+  auto size = WholeDecimal(trailer.substr(space + 1));
+  std::string_view sealed = file.substr(0, trailer_at);
+  if (!size || *size != sealed.size() || crc != Crc32(sealed)) {
+    return std::nullopt;
+  }
+  return SealedText{*generation, sealed.substr(header_end + 1)};
+}
+
+// ---------------------------------------------------------------------------
 // The file
 
 namespace {
@@ -826,6 +930,44 @@ bool ReadAll(int fd, std::string* bytes) {
 
 std::atomic<unsigned> g_temp_counter{0};
 
+// File times as kept by file systems that stamp them per clock tick; 0
+// keeps them as they are. Tests make them coarse.
+std::atomic<long long> g_time_resolution_ns{0};
+
+const ResetHook g_reset([] { g_time_resolution_ns = 0; });
+
+}  // namespace
+}  // namespace plat
+
+namespace ctl {
+
+void SetStoreTimeResolution(std::int64_t nanoseconds) { plat::g_time_resolution_ns = nanoseconds; }
+
+}  // namespace ctl
+
+namespace plat {
+namespace {
+
+long long Coarse(long long ns) {
+  long long step = g_time_resolution_ns.load();
+  return step > 0 ? ns - ns % step : ns;
+}
+
+constexpr std::string_view kTempMarker = ".tmp-";
+
+// The generation in the header of an open store file; 0 for a store
+// without one.
+unsigned long long GenerationOf(int fd) {
+  char head[80];
+  ssize_t n = ::pread(fd, head, sizeof head, 0);
+  if (n <= 0) {
+    return 0;
+  }
+  std::string_view text(head, static_cast<size_t>(n));
+  size_t end = text.find('\n');
+  return HeaderGeneration(text.substr(0, end)).value_or(0);
+}
+
 }  // namespace
 
 ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
@@ -834,14 +976,14 @@ ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
   s.device = st.st_dev;
   s.inode = st.st_ino;
   s.size = static_cast<unsigned long long>(st.st_size);
-  s.mtime_ns = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
-  s.ctime_ns = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  s.mtime_ns = Coarse(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+  s.ctime_ns = Coarse(static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec);
   return s;
 }
 
 ValueStore::ValueStore(std::filesystem::path file) : file_(std::move(file)) {}
 
-bool ValueStore::Refresh() {
+bool ValueStore::Refresh(bool reread) {
   Stamp now;
   Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -851,6 +993,7 @@ bool ValueStore::Refresh() {
     if (stamp_ != now) {
       tree_ = StoreKey{};
       stamp_ = now;
+      generation_ = 0;
     }
     return true;
   }
@@ -859,20 +1002,22 @@ bool ValueStore::Refresh() {
     return false;
   }
   now = StampOf(st);
-  if (stamp_ == now) {
+  if (!reread && stamp_ == now && GenerationOf(fd.get()) == generation_) {
     return true;
   }
   std::string text;
   if (!ReadAll(fd.get(), &text)) {
     return false;
   }
-  auto parsed = ParseStore(text);
+  auto sealed = UnsealStore(text);
+  auto parsed = sealed ? ParseStore(sealed->text) : std::nullopt;
   if (!parsed) {
     stamp_.reset();
     return false;
   }
   tree_ = std::move(*parsed);
   stamp_ = now;
+  generation_ = sealed->generation;
   return true;
 }
 
@@ -901,21 +1046,27 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
       return ERROR_CANTWRITE;
     }
   }
-  if (!Refresh()) {
+  // Under the lock the file is read again whatever its stamp says, so the
+  // change is made to what the last writer committed, and a damaged store
+  // is refused before anything is written over it.
+  if (!Refresh(true)) {
     return ERROR_BADDB;
   }
+  RemoveDeadWritersTemps(file_, kTempMarker);
   LONG status = change(tree_);
   if (status != ERROR_SUCCESS) {
     stamp_.reset();  // the change may have been half made in the cache
     return status;
   }
-  std::string text = FormatStore(tree_);
+  std::string text = SealStore(FormatStore(tree_), generation_ + 1);
   std::filesystem::path temp = file_;
-  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
+  temp += std::string(kTempMarker) + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
   bool written = false;
   {
+    // On the disk before the rename, so that a crash leaves the old file or
+    // the whole new one.
     Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    written = out.get() >= 0 && WriteAll(out.get(), text);
+    written = out.get() >= 0 && WriteAll(out.get(), text) && ::fsync(out.get()) == 0;
     if (out.get() >= 0 && ::close(out.release()) != 0) {
       written = false;
     }
@@ -926,6 +1077,7 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
     return ERROR_CANTWRITE;
   }
   // The cache already holds what was written; only its stamp is new.
+  ++generation_;
   struct stat st {};
   if (::stat(file_.c_str(), &st) == 0) {
     stamp_ = StampOf(st);

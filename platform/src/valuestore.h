@@ -26,7 +26,8 @@ namespace plat {
 inline constexpr size_t kMaxKeyNameChars = 255;
 inline constexpr size_t kMaxValueNameChars = 16383;
 
-// Names compare ignoring case and keep the case they were made with.
+// Names compare ignoring case (the layer's one rule, text_case.h) and keep
+// the case they were made with.
 std::u16string FoldName(std::u16string_view name);
 bool SameName(std::u16string_view a, std::u16string_view b);
 
@@ -84,6 +85,19 @@ ULONGLONG QwordOf(const StoreValue* value, ULONGLONG fallback = 0);
 std::string FormatStore(const StoreKey& root);
 std::optional<StoreKey> ParseStore(std::string_view text);
 
+// A store file is its text between a header line that carries the
+// generation (one more at each commit) and a trailer line with the CRC-32
+// and byte count of everything before it, so that a file the layer did not
+// write whole (cut, damaged, other line ends, empty) is told from a good
+// one. Files written before the header existed (they start with the old
+// comment line) read with generation 0.
+std::string SealStore(std::string_view text, unsigned long long generation);
+struct SealedText {
+  unsigned long long generation = 0;
+  std::string_view text;
+};
+std::optional<SealedText> UnsealStore(std::string_view file);
+
 class ValueStore {
  public:
   explicit ValueStore(std::filesystem::path file);
@@ -113,8 +127,12 @@ class ValueStore {
   struct Stamp;
   static Stamp StampOf(const struct stat& st);
 
-  // Brings the cached tree up to the file; false when it cannot be read.
-  bool Refresh();
+  // Brings the cached tree up to the file; false when it cannot be read or
+  // is damaged. The cache stands when the file's stamp and the generation
+  // in its header are both unchanged; `reread` reads the file whatever they
+  // say, as writers do under the lock: a rename can bring back an inode, a
+  // size and (with coarse file times) the times, never a generation.
+  bool Refresh(bool reread = false);
 
   std::filesystem::path file_;
   std::mutex lock_;
@@ -125,6 +143,7 @@ class ValueStore {
     bool operator==(const Stamp&) const = default;
   };
   std::optional<Stamp> stamp_;  // of the file the cache was read from
+  unsigned long long generation_ = 0;
   StoreKey tree_;
 };
 

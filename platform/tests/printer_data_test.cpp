@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -248,41 +249,35 @@ TEST_F(PrinterDataTest, BadInputAnswersTheError) {
   DWORD needed = 0, type = 0, returned = 0;
   struct Case {
     const char* what;
-    DWORD answer;
+    std::function<DWORD()> call;
     DWORD expected;
   };
   const Case cases[] = {
-      {"get without needed", GetPrinterDataW(printer_, u"x", &type, data, 4, nullptr), ERROR_INVALID_PARAMETER},
-      {"get without name", GetPrinterDataW(printer_, nullptr, &type, data, 4, &needed), ERROR_INVALID_PARAMETER},
-      {"get a size without buffer", GetPrinterDataW(printer_, u"x", &type, nullptr, 4, &needed),
-       ERROR_INVALID_USER_BUFFER},
-      {"get a long name", GetPrinterDataW(printer_, long_name.c_str(), &type, data, 4, &needed),
-       ERROR_FILE_NOT_FOUND},
-      {"get with an empty key", GetPrinterDataExW(printer_, u"", u"x", &type, data, 4, &needed),
-       ERROR_INVALID_PARAMETER},
-      {"get with a null key", GetPrinterDataExW(printer_, nullptr, u"x", &type, data, 4, &needed),
-       ERROR_INVALID_PARAMETER},
-      {"set without name", SetPrinterDataW(printer_, nullptr, REG_BINARY, data, 4), ERROR_INVALID_PARAMETER},
-      {"set a long name", SetPrinterDataW(printer_, long_name.c_str(), REG_BINARY, data, 4),
-       ERROR_INVALID_PARAMETER},
-      {"set without data", SetPrinterDataW(printer_, u"x", REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER},
-      {"set with a long key", SetPrinterDataExW(printer_, std::u16string(256, u'k').c_str(), u"x", REG_BINARY,
-                                                data, 4),
-       ERROR_INVALID_PARAMETER},
-      {"set with a leading backslash", SetPrinterDataExW(printer_, u"\\Key", u"x", REG_BINARY, data, 4),
-       ERROR_INVALID_PARAMETER},
-      {"delete without name", DeletePrinterDataW(printer_, nullptr), ERROR_INVALID_PARAMETER},
-      {"delete a missing key", DeletePrinterKeyW(printer_, u"Nope"), ERROR_FILE_NOT_FOUND},
-      {"enumerate without counts", EnumPrinterDataExW(printer_, u"DsDriver", data, 4, &needed, nullptr),
-       ERROR_INVALID_PARAMETER},
-      {"enumerate a missing key", EnumPrinterDataExW(printer_, u"Nope", data, 4, &needed, &returned),
-       ERROR_FILE_NOT_FOUND},
-      {"enumerate an empty printer", EnumPrinterDataW(printer_, 0, nullptr, 0, &needed, &type, nullptr, 0, &needed),
-       ERROR_NO_MORE_ITEMS},
-      {"empty data", SetPrinterDataW(printer_, u"Zero", REG_BINARY, nullptr, 0), ERROR_SUCCESS},
+      {"get without needed", [&] { return GetPrinterDataW(printer_, u"x", &type, data, 4, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"get without name", [&] { return GetPrinterDataW(printer_, nullptr, &type, data, 4, &needed); }, ERROR_INVALID_PARAMETER},
+      {"get a size without buffer", [&] { return GetPrinterDataW(printer_, u"x", &type, nullptr, 4, &needed); }, ERROR_INVALID_USER_BUFFER},
+      {"get a long name", [&] { return GetPrinterDataW(printer_, long_name.c_str(), &type, data, 4, &needed); }, ERROR_FILE_NOT_FOUND},
+      {"get with an empty key", [&] { return GetPrinterDataExW(printer_, u"", u"x", &type, data, 4, &needed); }, ERROR_INVALID_PARAMETER},
+      {"get with a null key", [&] { return GetPrinterDataExW(printer_, nullptr, u"x", &type, data, 4, &needed); }, ERROR_INVALID_PARAMETER},
+      {"set without name", [&] { return SetPrinterDataW(printer_, nullptr, REG_BINARY, data, 4); }, ERROR_INVALID_PARAMETER},
+      {"set a long name", [&] { return SetPrinterDataW(printer_, long_name.c_str(), REG_BINARY, data, 4); }, ERROR_INVALID_PARAMETER},
+      {"set without data", [&] { return SetPrinterDataW(printer_, u"x", REG_BINARY, nullptr, 4); }, ERROR_INVALID_PARAMETER},
+      {"set with a long key", [&] { return SetPrinterDataExW(printer_, std::u16string(256, u'k').c_str(), u"x", REG_BINARY, data, 4); }, ERROR_INVALID_PARAMETER},
+      {"set with a leading backslash", [&] { return SetPrinterDataExW(printer_, u"\\Key", u"x", REG_BINARY, data, 4); }, ERROR_INVALID_PARAMETER},
+      {"delete without name", [&] { return DeletePrinterDataW(printer_, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"delete a missing key", [&] { return DeletePrinterKeyW(printer_, u"Nope"); }, ERROR_FILE_NOT_FOUND},
+      {"enumerate without counts", [&] { return EnumPrinterDataExW(printer_, u"DsDriver", data, 4, &needed, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"enumerate a missing key", [&] { return EnumPrinterDataExW(printer_, u"Nope", data, 4, &needed, &returned); }, ERROR_FILE_NOT_FOUND},
+      {"enumerate an empty printer", [&] { return EnumPrinterDataW(printer_, 0, nullptr, 0, &needed, &type, nullptr, 0, &needed); }, ERROR_NO_MORE_ITEMS},
+      {"empty data", [&] { return SetPrinterDataW(printer_, u"Zero", REG_BINARY, nullptr, 0); }, ERROR_SUCCESS},
   };
+  // The printer-data functions answer their error and leave the thread's
+  // last error as it was.
+  constexpr DWORD kSentinel = 0x5EC7E1u;
   for (const auto& c : cases) {
-    EXPECT_EQ(c.answer, c.expected) << c.what;
+    SetLastError(kSentinel);
+    EXPECT_EQ(c.call(), static_cast<DWORD>(c.expected)) << c.what;
+    EXPECT_EQ(GetLastError(), kSentinel) << c.what;
   }
   // Nothing but the empty value was stored.
   EXPECT_EQ(EnumPrinterKeyW(printer_, u"", nullptr, 0, &needed), static_cast<DWORD>(ERROR_MORE_DATA));

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -283,56 +284,46 @@ TEST_F(RegistryTest, BadInputAnswersTheErrorAndChangesNothing) {
 
   struct Case {
     const char* what;
-    LSTATUS answer;
+    std::function<LSTATUS()> call;
     LSTATUS expected;
   };
   const Case cases[] = {
-      {"create without result", RegCreateKeyExW(key, u"x", 0, nullptr, 0, KEY_READ, nullptr, nullptr, nullptr),
-       ERROR_INVALID_PARAMETER},
-      {"create without path", RegCreateKeyExW(key, nullptr, 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr),
-       ERROR_INVALID_PARAMETER},
-      {"create with a long name",
-       RegCreateKeyExW(key, long_key.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr),
-       ERROR_INVALID_PARAMETER},
-      {"create with a leading backslash",
-       RegCreateKeyExW(key, u"\\x", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr), ERROR_BAD_PATHNAME},
-      {"create with an empty name inside", RegCreateKeyExW(key, u"a\\\\b", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr),
-       ERROR_INVALID_PARAMETER},
-      {"create on an unknown handle", RegCreateKeyExW(unknown, u"x", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr),
-       ERROR_INVALID_HANDLE},
-      {"create below a read-only handle",
-       RegCreateKeyExW(reader, u"x", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr), ERROR_ACCESS_DENIED},
-      {"open without result", RegOpenKeyExW(key, u"x", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER},
-      {"open a missing key", RegOpenKeyExW(key, u"missing", 0, KEY_READ, &out), ERROR_FILE_NOT_FOUND},
-      {"open with a long name", RegOpenKeyExW(key, long_key.c_str(), 0, KEY_READ, &out), ERROR_INVALID_PARAMETER},
-      {"open on an unknown handle", RegOpenKeyExW(unknown, nullptr, 0, KEY_READ, &out), ERROR_INVALID_HANDLE},
-      {"set with a long name", RegSetValueExW(key, long_value.c_str(), 0, REG_DWORD, data, 4),
-       ERROR_INVALID_PARAMETER},
-      {"set without data", RegSetValueExW(key, u"v", 0, REG_DWORD, nullptr, 4), ERROR_NOACCESS},
-      {"set through a read-only handle", RegSetValueExW(reader, u"v", 0, REG_DWORD, data, 4), ERROR_ACCESS_DENIED},
-      {"set on an unknown handle", RegSetValueExW(unknown, u"v", 0, REG_DWORD, data, 4), ERROR_INVALID_HANDLE},
-      {"set on a null handle", RegSetValueExW(nullptr, u"v", 0, REG_DWORD, data, 4), ERROR_INVALID_HANDLE},
-      {"query into a buffer without size", RegQueryValueExW(key, u"v", nullptr, nullptr, data, nullptr),
-       ERROR_INVALID_PARAMETER},
-      {"query with a long name", RegQueryValueExW(key, long_value.c_str(), nullptr, nullptr, data, &size),
-       ERROR_FILE_NOT_FOUND},
-      {"query on an unknown handle", RegQueryValueExW(unknown, u"v", nullptr, nullptr, data, &size),
-       ERROR_INVALID_HANDLE},
-      {"enumerate without name", RegEnumValueW(key, 0, nullptr, &chars, nullptr, nullptr, nullptr, nullptr),
-       ERROR_INVALID_PARAMETER},
-      {"enumerate keys without count", RegEnumKeyExW(key, 0, name, nullptr, nullptr, nullptr, nullptr, nullptr),
-       ERROR_INVALID_PARAMETER},
-      {"delete without path", RegDeleteKeyW(key, nullptr), ERROR_INVALID_PARAMETER},
-      {"delete on an unknown handle", RegDeleteKeyW(unknown, u"x"), ERROR_INVALID_HANDLE},
-      {"delete a value through a read-only handle", RegDeleteValueW(reader, u"v"), ERROR_ACCESS_DENIED},
-      {"close an unknown handle", RegCloseKey(unknown), ERROR_INVALID_HANDLE},
-      {"flush an unknown handle", RegFlushKey(unknown), ERROR_INVALID_HANDLE},
-      {"close a predefined key", RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS},
-      {"longest key name", RegCreateKeyExW(key, longest_key.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr),
-       ERROR_SUCCESS},
+      {"create without result", [&] { return RegCreateKeyExW(key, u"x", 0, nullptr, 0, KEY_READ, nullptr, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"create without path", [&] { return RegCreateKeyExW(key, nullptr, 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"create with a long name", [&] { return RegCreateKeyExW(key, long_key.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"create with a leading backslash", [&] { return RegCreateKeyExW(key, u"\\x", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_BAD_PATHNAME},
+      {"create with an empty name inside", [&] { return RegCreateKeyExW(key, u"a\\\\b", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"create on an unknown handle", [&] { return RegCreateKeyExW(unknown, u"x", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_INVALID_HANDLE},
+      {"create below a read-only handle", [&] { return RegCreateKeyExW(reader, u"x", 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_ACCESS_DENIED},
+      {"open without result", [&] { return RegOpenKeyExW(key, u"x", 0, KEY_READ, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"open a missing key", [&] { return RegOpenKeyExW(key, u"missing", 0, KEY_READ, &out); }, ERROR_FILE_NOT_FOUND},
+      {"open with a long name", [&] { return RegOpenKeyExW(key, long_key.c_str(), 0, KEY_READ, &out); }, ERROR_INVALID_PARAMETER},
+      {"open on an unknown handle", [&] { return RegOpenKeyExW(unknown, nullptr, 0, KEY_READ, &out); }, ERROR_INVALID_HANDLE},
+      {"set with a long name", [&] { return RegSetValueExW(key, long_value.c_str(), 0, REG_DWORD, data, 4); }, ERROR_INVALID_PARAMETER},
+      {"set without data", [&] { return RegSetValueExW(key, u"v", 0, REG_DWORD, nullptr, 4); }, ERROR_NOACCESS},
+      {"set through a read-only handle", [&] { return RegSetValueExW(reader, u"v", 0, REG_DWORD, data, 4); }, ERROR_ACCESS_DENIED},
+      {"set on an unknown handle", [&] { return RegSetValueExW(unknown, u"v", 0, REG_DWORD, data, 4); }, ERROR_INVALID_HANDLE},
+      {"set on a null handle", [&] { return RegSetValueExW(nullptr, u"v", 0, REG_DWORD, data, 4); }, ERROR_INVALID_HANDLE},
+      {"query into a buffer without size", [&] { return RegQueryValueExW(key, u"v", nullptr, nullptr, data, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"query with a long name", [&] { return RegQueryValueExW(key, long_value.c_str(), nullptr, nullptr, data, &size); }, ERROR_FILE_NOT_FOUND},
+      {"query on an unknown handle", [&] { return RegQueryValueExW(unknown, u"v", nullptr, nullptr, data, &size); }, ERROR_INVALID_HANDLE},
+      {"enumerate without name", [&] { return RegEnumValueW(key, 0, nullptr, &chars, nullptr, nullptr, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"enumerate keys without count", [&] { return RegEnumKeyExW(key, 0, name, nullptr, nullptr, nullptr, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"delete without path", [&] { return RegDeleteKeyW(key, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"delete on an unknown handle", [&] { return RegDeleteKeyW(unknown, u"x"); }, ERROR_INVALID_HANDLE},
+      {"delete a value through a read-only handle", [&] { return RegDeleteValueW(reader, u"v"); }, ERROR_ACCESS_DENIED},
+      {"close an unknown handle", [&] { return RegCloseKey(unknown); }, ERROR_INVALID_HANDLE},
+      {"flush an unknown handle", [&] { return RegFlushKey(unknown); }, ERROR_INVALID_HANDLE},
+      {"close a predefined key", [&] { return RegCloseKey(HKEY_LOCAL_MACHINE); }, ERROR_SUCCESS},
+      {"longest key name", [&] { return RegCreateKeyExW(key, longest_key.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_SUCCESS},
   };
+  // Registry functions answer their error and leave the thread's last
+  // error as it was.
+  constexpr DWORD kSentinel = 0x5EC7E1u;
   for (const auto& c : cases) {
-    EXPECT_EQ(c.answer, c.expected) << c.what;
+    SetLastError(kSentinel);
+    EXPECT_EQ(c.call(), c.expected) << c.what;
+    EXPECT_EQ(GetLastError(), kSentinel) << c.what;
   }
   RegCloseKey(out);
   DWORD sub_keys = 0, values = 0;
@@ -518,8 +509,13 @@ TEST_F(RegistryTest, CommittedStateSurvivesBrokenWrites) {
   HKEY key = Create(u"Software\\Safe", HKEY_LOCAL_MACHINE);
   ASSERT_EQ(Set(key, u"Kept", REG_DWORD, {5, 0, 0, 0}), ERROR_SUCCESS);
   auto file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  pid_t crashed = fork();  // a writer that is gone
+  if (crashed == 0) {
+    _exit(0);
+  }
+  ASSERT_EQ(waitpid(crashed, nullptr, 0), crashed);
   {
-    std::ofstream partial(file.string() + ".tmp-99999-0");
+    std::ofstream partial(file.string() + ".tmp-" + std::to_string(crashed) + "-0");
     partial << "[Software\\Safe]\n\"Kept\"=dwo";
   }
   ctl::Reset(Root().string());
@@ -532,7 +528,7 @@ TEST_F(RegistryTest, CommittedStateSurvivesBrokenWrites) {
   for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
     temp_files += entry.path().filename().string().find(".tmp-") != std::string::npos;
   }
-  EXPECT_EQ(temp_files, 1);  // only the one left by the "crash"
+  EXPECT_EQ(temp_files, 0);  // the next write removed the one the "crash" left
 
   std::string good = ReadText(file);
   {

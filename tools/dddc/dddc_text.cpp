@@ -1,7 +1,11 @@
 // Code page 1252 conversion and the two stored text forms.
 #include "dddc.h"
 
+#include "utf.h"
+
 #include <array>
+#include <optional>
+#include <string>
 
 namespace dddc {
 namespace {
@@ -44,31 +48,14 @@ void AppendUtf8(char32_t c, std::string& out) {
 
 bool Utf8ToAnsi(const std::string& utf8, std::string& ansi) {
   ansi.clear();
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t c;
-    std::size_t extra;
-    if (b < 0x80) {
-      c = b;
-      extra = 0;
-    } else if ((b & 0xE0) == 0xC0) {
-      c = b & 0x1F;
-      extra = 1;
-    } else if ((b & 0xF0) == 0xE0) {
-      c = b & 0x0F;
-      extra = 2;
-    } else {
-      return false;  // beyond the Basic Multilingual Plane: not in the code page
-    }
-    if (i + extra >= utf8.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      auto cont = static_cast<unsigned char>(utf8[i + k]);
-      if ((cont & 0xC0) != 0x80) return false;
-      c = (c << 6) | (cont & 0x3F);
-    }
+  // The platform's strict decoder: overlong forms and surrogates are errors,
+  // never other characters.
+  std::optional<std::u16string> wide = plat::DecodeUtf8(utf8);
+  if (!wide) return false;
+  for (char16_t c : *wide) {
+    // Surrogates (characters beyond the Basic Multilingual Plane) and NUL
+    // have no place in the code page's texts.
     if (c == 0 || !EncodeChar(c, ansi)) return false;
-    i += extra + 1;
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "rc_script.h"
 
+#include "utf.h"
+
 #include <cctype>
 #include <fstream>
 #include <optional>
@@ -180,34 +182,14 @@ class Parser {
     return static_cast<std::uint16_t>(value);
   }
 
-  // UTF-8 to UTF-16; false for malformed text.
+  // UTF-8 to UTF-16 through the platform's strict decoder; false for
+  // malformed text (overlong forms, surrogates, cut sequences).
   static bool ToUtf16(const std::string& text, std::u16string* out) {
-    for (size_t i = 0; i < text.size();) {
-      unsigned char b = static_cast<unsigned char>(text[i]);
-      size_t extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : 9;
-      if (extra == 9 || i + extra >= text.size()) {
-        return false;
-      }
-      char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
-      for (size_t k = 1; k <= extra; ++k) {
-        unsigned char next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-          return false;
-        }
-        c = (c << 6) | (next & 0x3F);
-      }
-      i += extra + 1;
-      if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-        return false;
-      }
-      if (c >= 0x10000) {
-        c -= 0x10000;
-        out->push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out->push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-      } else {
-        out->push_back(static_cast<char16_t>(c));
-      }
+    std::optional<std::u16string> wide = plat::DecodeUtf8(text);
+    if (!wide) {
+      return false;
     }
+    *out += *wide;
     return true;
   }
 

@@ -187,7 +187,25 @@ TEST(Dddc, TextForms) {
   ASSERT_TRUE(dddc::Utf8ToAnsi("\u00c4\u20ac", ansi));
   EXPECT_EQ(ansi, "\xc4\x80");
   EXPECT_EQ(dddc::AnsiToUtf8(ansi), "\u00c4\u20ac");
-  EXPECT_FALSE(dddc::Utf8ToAnsi("\xc4", ansi));  // cut short
+  // Only well-formed UTF-8 of characters the code page has; an overlong
+  // form is an error, not the character it would spell.
+  struct Case {
+    const char* what;
+    std::string utf8;
+  };
+  const Case refused[] = {
+      {"cut short", "\xc4"},
+      {"overlong A", "\xc1\x81"},
+      {"overlong slash", "\xe0\x80\xaf"},
+      {"overlong NUL", std::string("\xc0\x80", 2)},
+      {"surrogate", "\xed\xa0\x80"},
+      {"stray continuation", "\x80"},
+      {"beyond the code page", "\xf0\x9f\x98\x80"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(dddc::Utf8ToAnsi("a" + c.utf8, ansi)) << c.what;
+  }
 }
 
 TEST(Dddc, DumpRefusesDamagedFiles) {

@@ -115,6 +115,11 @@ TEST_F(RescompTest, FaultsNameTheFileAndLine) {
       {"string 1 \"\\u12\"\n", "test.rc:1: \\u needs four hexadecimal digits"},
       {"string 1 \"\\ud800\"\n", "test.rc:1: \\u cannot name a surrogate"},
       {"string 1 \"\xff\"\n", "test.rc:1: string text is not valid UTF-8"},
+      {"string 1 \"\xc0\xaf\"\n", "test.rc:1: string text is not valid UTF-8"},          // overlong '/'
+      {"string 1 \"\xe0\x80\xaf\"\n", "test.rc:1: string text is not valid UTF-8"},      // overlong '/'
+      {"string 1 \"\xed\xa0\x80\"\n", "test.rc:1: string text is not valid UTF-8"},      // surrogate
+      {"string 1 \"\xf7\xbf\xbf\xbf\"\n", "test.rc:1: string text is not valid UTF-8"},  // above U+10FFFF
+      {"string 1 \"\xe3\x81\"\n", "test.rc:1: string text is not valid UTF-8"},          // cut short
       {"binary 10 7 hex 0g\n", "test.rc:1: hex needs pairs"},
       {"binary 10 7 hex 012\n", "test.rc:1: hex needs pairs"},
       {"binary 10 7 data\n", "test.rc:1: binary needs \"file\" or \"hex\""},

@@ -1,0 +1,255 @@
+// The value stores and profiles under faults: another process writing at
+// the same time on a file system with coarse file times, damaged files, and
+// writers killed in the middle of a write.
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include "platform_test.h"
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Temporary files beside `file` ("<name><marker><pid>-<n>"); with
+// `dead_only`, only those whose writer process is gone.
+int TempFilesOf(const fs::path& file, const std::string& marker, bool dead_only = false) {
+  const std::string prefix = file.filename().string() + marker;
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    std::string name = entry.path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(name.substr(prefix.size())));
+    n += !dead_only || (kill(pid, 0) != 0 && errno == ESRCH);
+  }
+  return n;
+}
+
+// A process id that no process has any more.
+pid_t DeadPid() {
+  pid_t child = fork();
+  if (child == 0) {
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+class StoreFaultsTest : public vorn::testing::PlatformTest {
+ protected:
+  static LSTATUS SetDword(const char16_t* key, const char16_t* name, DWORD value) {
+    HKEY k = nullptr;
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    if (status != ERROR_SUCCESS) {
+      return status;
+    }
+    status = RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(k);
+    return status;
+  }
+};
+
+// Two processes each count up a value of their own in one store, on file
+// times as coarse as a kernel that stamps them per tick. Fixed-size values
+// keep the file's size and the rename brings inode numbers back, so only
+// the store's own generation tells a changed file; no count may go back.
+TEST_F(StoreFaultsTest, NoUpdateIsLostUnderCoarseFileTimes) {
+  ctl::SetStoreTimeResolution(1000000000);  // whole seconds
+  constexpr DWORD kRounds = 150;
+  ASSERT_EQ(SetDword(u"Software\\Race", u"parent", 0), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(u"Software\\Race", u"child", 0), ERROR_SUCCESS);
+  // Rounds whose own value was not what this process last wrote; -1 for a
+  // failed call.
+  auto count_up = [&](const char16_t* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Race", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+      return -1;
+    }
+    int lost = 0;
+    for (DWORD round = 0; round < kRounds; ++round) {
+      DWORD now = 0;
+      DWORD size = 4;
+      if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&now), &size) != ERROR_SUCCESS) {
+        return -1;
+      }
+      lost += now != round;
+      DWORD next = round + 1;
+      if (RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), 4) != ERROR_SUCCESS) {
+        return -1;
+      }
+    }
+    RegCloseKey(key);
+    return lost;
+  };
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int lost = count_up(u"child");
+    _exit(lost < 0 ? 255 : lost > 100 ? 100 : lost);
+  }
+  EXPECT_EQ(count_up(u"parent"), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  ctl::Reset(Root().string());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Race", 0, KEY_READ, &key), ERROR_SUCCESS);
+  for (const char16_t* name : {u"parent", u"child"}) {
+    DWORD value = 0;
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, kRounds);
+  }
+  RegCloseKey(key);
+}
+
+// A store the platform did not write whole is refused with ERROR_BADDB,
+// by reads and writes alike, and never written over.
+TEST_F(StoreFaultsTest, DamagedStoresAnswerBadDbAndStayAsTheyAre) {
+  ASSERT_EQ(SetDword(u"Software\\Vorn", u"One", 1), ERROR_SUCCESS);
+  ASSERT_EQ(SetDword(u"Software\\Vorn\\Sub", u"Two", 2), ERROR_SUCCESS);
+  const fs::path file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  const std::string good = ReadText(file);
+
+  struct Case {
+    std::string what;
+    std::string text;
+  };
+  std::vector<Case> cases = {
+      {"empty file", ""},
+      {"CR line ends", [&] {
+         std::string t = good;
+         for (char& c : t) {
+           if (c == '\n') c = '\r';
+         }
+         return t;
+       }()},
+      {"CR LF line ends", [&] {
+         std::string t;
+         for (char c : good) {
+           if (c == '\n') t += '\r';
+           t += c;
+         }
+         return t;
+       }()},
+      {"flipped byte in a key line", [&] {
+         std::string t = good;
+         t[t.find("[Software\\Vorn\\Sub]") + 2] ^= 0x20;
+         return t;
+       }()},
+      {"a line added", good + "\"Extra\"=dword:00000003\n"},
+  };
+  // Cut after every line and inside every line.
+  for (size_t at = good.find('\n'); at + 1 < good.size(); at = good.find('\n', at + 1)) {
+    cases.push_back({"cut after the line ending at " + std::to_string(at), good.substr(0, at + 1)});
+    cases.push_back({"cut inside the line ending at " + std::to_string(at), good.substr(0, at)});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText(file, c.text);
+    ctl::Reset(Root().string());
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vorn", 0, KEY_READ, &key), ERROR_BADDB);
+    EXPECT_EQ(SetDword(u"Software\\Vorn", u"One", 9), ERROR_BADDB);
+    EXPECT_EQ(SetDword(u"Software\\Other", u"New", 9), ERROR_BADDB);
+    EXPECT_EQ(ReadText(file), c.text);
+  }
+
+  // The whole file reads again, and so does one written before stores
+  // carried their seal.
+  const std::string before_seal =
+      "; Value store: [key] lines name the keys, the lines below each key its values.\n"
+      "[Software]\n[Software\\Vorn]\n\"One\"=dword:00000001\n";
+  for (const std::string& text : {good, before_seal}) {
+    WriteText(file, text);
+    ctl::Reset(Root().string());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vorn", 0, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD value = 0;
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExW(key, u"One", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+    RegCloseKey(key);
+    EXPECT_EQ(SetDword(u"Software\\Vorn", u"Three", 3), ERROR_SUCCESS);
+  }
+}
+
+// Writers killed in the middle of their writes leave temporary files; the
+// next write (under the lock) removes those of writers that are gone, for
+// the value stores and for profiles alike.
+TEST_F(StoreFaultsTest, TempFilesOfKilledWritersGoAtTheNextWrite) {
+  const fs::path store = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  const fs::path profile = ctl::HostPath(u"C:\\Windows\\busy.ini");
+  ASSERT_EQ(SetDword(u"Software\\Busy", u"v", 0), ERROR_SUCCESS);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"0", u"busy.ini"));
+  struct Target {
+    fs::path file;
+    std::string marker;
+    bool (*write)(DWORD round);
+  };
+  const Target targets[] = {
+      {store, ".tmp-", [](DWORD round) { return SetDword(u"Software\\Busy", u"v", round) == ERROR_SUCCESS; }},
+      {profile, ".~", [](DWORD round) {
+         std::u16string text(1 + round % 50, u'x');
+         return WritePrivateProfileStringW(u"s", u"k", text.c_str(), u"busy.ini") != FALSE;
+       }},
+  };
+  for (const auto& target : targets) {
+    SCOPED_TRACE(target.marker);
+    // Writers killed wherever they are (each also cleans up after the ones
+    // before it), then one temporary file of a dead writer for sure.
+    for (int round = 0; round < 8; ++round) {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (DWORD i = 0;; ++i) {
+          target.write(i);
+        }
+      }
+      // Until the child has a temporary file of its own (or a bound).
+      const std::string own = target.file.filename().string() + target.marker + std::to_string(child) + "-";
+      for (int look = 0; look < 100000; ++look) {
+        bool seen = false;
+        for (const auto& entry : fs::directory_iterator(target.file.parent_path())) {
+          seen = seen || entry.path().filename().string().starts_with(own);
+        }
+        if (seen) break;
+      }
+      kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    WriteText(target.file.string() + target.marker + std::to_string(DeadPid()) + "-0", "partial");
+    EXPECT_GE(TempFilesOf(target.file, target.marker), 1);
+    ASSERT_TRUE(target.write(7));
+    EXPECT_EQ(TempFilesOf(target.file, target.marker, true), 0);
+  }
+  // Killed writers changed nothing the readers could not read.
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Busy", 0, KEY_READ, &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+}
+
+}  // namespace
