@@ -1,8 +1,13 @@
 # Entry points for people and CI. `make test` is what CI runs.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
+# The fuzz targets build with clang and libFuzzer in a tree of their own;
+# `make test` builds only them (and what they link) there and runs each for
+# FUZZ_SECONDS over its seed files.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 20
 
-.PHONY: all deps configure build test clean
+.PHONY: all deps configure build test clean fuzz-configure fuzz-build fuzz
 
 all: build
 
@@ -16,8 +21,20 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-test: build
+fuzz-configure: deps
+	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVORN_FUZZ=ON -DVORN_FUZZ_SECONDS=$(FUZZ_SECONDS)
+
+fuzz-build: fuzz-configure
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+
+fuzz: fuzz-build
+	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS)
+
+test: build fuzz-build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 300
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -3,7 +3,14 @@
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fvisibility=hidden)
 if(VORN_CI)
-  add_compile_options(-Werror -fsanitize=address,undefined -fno-sanitize-recover=undefined
+  add_compile_options(-Werror)
+endif()
+# CI and fuzz builds run under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The fuzz build is made by another compiler (clang) whose warnings differ,
+# so it does not turn them into errors: the CI build already does.
+if(VORN_CI OR VORN_FUZZ)
+  set(VORN_SANITIZE ON)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -30,7 +37,14 @@ function(vorn_add_module name)
     SUFFIX ${suffix}
     LIBRARY_OUTPUT_DIRECTORY ${VORN_MODULE_DIR})
   target_link_libraries(${name} PRIVATE platform ${M_LIBS})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+  # Every symbol a module needs must come from what it links, which the
+  # linker checks. Clang leaves the sanitizer and coverage runtimes out of
+  # shared objects (the executable brings them), so that check cannot hold
+  # in clang's sanitizer builds; the gcc build still makes it.
+  if(NOT (VORN_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   if(M_RESOURCES)
     vorn_add_resources(${name} ${M_RESOURCES})
   endif()
@@ -74,11 +88,17 @@ function(vorn_add_tests label)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# vorn_add_fuzzer(<name> SOURCES ... [LIBS ...])
+# vorn_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS <folder>])
 # A libFuzzer target, built only with VORN_FUZZ on a compiler that has
 # -fsanitize=fuzzer (clang); elsewhere it is left out without a word.
+# Each target is also a ctest labelled "fuzz" that runs it for
+# VORN_FUZZ_SECONDS over its seed files: CORPUS, or else the folder
+# corpus/<name> beside its first source. New inputs it finds go to a folder
+# of the build tree, never into the seeds; a crash fails the test and
+# leaves the input that made it in fuzz-artifacts/<name>/ of the build tree.
+# The target "fuzzers" builds them all (and only what they link).
 function(vorn_add_fuzzer name)
-  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT VORN_FUZZ OR NOT VORN_HAVE_LIBFUZZER)
     return()
   endif()
@@ -86,9 +106,37 @@ function(vorn_add_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE platform ${F_LIBS})
+  # fuzz_root.h: a system root of the fuzzer's own.
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/fuzz)
+  add_dependencies(fuzzers ${name})
+
+  if(F_CORPUS)
+    get_filename_component(seeds ${F_CORPUS} ABSOLUTE)
+  else()
+    list(GET F_SOURCES 0 first)
+    get_filename_component(first ${first} ABSOLUTE)
+    get_filename_component(first_dir ${first} DIRECTORY)
+    set(seeds ${first_dir}/corpus/${name})
+  endif()
+  set(work ${CMAKE_BINARY_DIR}/fuzz-corpus/${name})
+  set(artifacts ${CMAKE_BINARY_DIR}/fuzz-artifacts/${name})
+  file(MAKE_DIRECTORY ${work} ${artifacts})
+  set(dirs ${work})
+  if(IS_DIRECTORY ${seeds})
+    list(APPEND dirs ${seeds})
+  else()
+    message(WARNING "fuzz target ${name} has no seed folder ${seeds}")
+  endif()
+  add_test(NAME fuzz.${name}
+    COMMAND ${name} -max_total_time=${VORN_FUZZ_SECONDS} -timeout=30 -print_final_stats=1
+            -artifact_prefix=${artifacts}/ ${dirs})
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()
 
 if(VORN_FUZZ)
+  set(VORN_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz test runs its target, in seconds")
+  add_custom_target(fuzzers)
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
   check_cxx_source_compiles(

@@ -101,7 +101,9 @@ std::unique_ptr<ResourceImage> ResourceImage::Load(const std::filesystem::path& 
     return nullptr;
   }
   std::vector<std::byte> bytes(raw.size());
-  std::memcpy(bytes.data(), raw.data(), raw.size());
+  if (!raw.empty()) {  // an empty file has no buffer to copy from
+    std::memcpy(bytes.data(), raw.data(), raw.size());
+  }
   return Parse(std::move(bytes), error);
 }
 

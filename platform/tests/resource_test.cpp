@@ -313,15 +313,26 @@ TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
   }
 
-  // Beside a code module, damaged resources fail the load before any of
-  // its code runs.
+  // Beside a code module (or one loaded as data), damaged resources fail
+  // the load before any of its code runs. The sidecar is read whatever its
+  // first bytes; the empty one was found by fuzzing.
   std::u16string code = ctl::InstallModule("modtest", u"C:\\Windows\\System32");
   ASSERT_FALSE(code.empty());
-  std::vector<BYTE> bytes = good;
-  Put32(bytes, at.Entry(0) + 12, 0xFFFFFFFFu);
-  WriteFile(Root() / "c/Windows/System32/modtest.rsrc", bytes);
-  EXPECT_EQ(LoadLibraryW(code.c_str()), nullptr);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+  const Case beside[] = {
+      {"empty sidecar", [](auto& b) { b.clear(); }},
+      {"sidecar data past the end", [&](auto& b) { Put32(b, at.Entry(0) + 12, 0xFFFFFFFFu); }},
+  };
+  for (const auto& c : beside) {
+    SCOPED_TRACE(c.what);
+    std::vector<BYTE> bytes = good;
+    c.damage(bytes);
+    WriteFile(Root() / "c/Windows/System32/modtest.rsrc", bytes);
+    for (DWORD flags : {DWORD{0}, DWORD{LOAD_LIBRARY_AS_DATAFILE}}) {
+      SetLastError(0);
+      EXPECT_EQ(LoadLibraryExW(code.c_str(), nullptr, flags), nullptr);
+      EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+    }
+  }
   EXPECT_FALSE(std::filesystem::exists(Root() / "modtest.log"));
 }
 

@@ -1,59 +1,124 @@
-// Fuzzes the description loader: each input is written as a model file
-// without companion, opened, and every attribute, index and record
-// location is walked. The loader must refuse damaged input without reading
-// outside it.
+// Fuzzes the description loader with a model and its companion: the input
+// is a 4-byte little-endian length, that many bytes of model file, and the
+// companion file after it. The companion is written under the name the
+// model's header gives, so damaged pairs reach the record parser: every
+// attribute, every record of every kind in either index (with the bulky
+// parts), by position and by id, and every option of the settings. The
+// loader must refuse damaged input without reading outside it.
 #include "ddd.h"
+#include "fuzz_root.h"
 
 #include <platform/control.h>
 #include <platform/control/files.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <string>
 
 namespace {
 
-constexpr char16_t kPath[] = u"C:\\Fuzz\\FUZZ.DDD";
+constexpr char16_t kFolder[] = u"C:\\Fuzz\\";
+constexpr char16_t kModel[] = u"C:\\Fuzz\\FUZZ.DDD";
+constexpr WORD kKinds[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+constexpr WORD kMaxPerKind = 64;
 
-void Walk(DescriptionFile* model, DescriptionFile* companion) {
-  for (WORD item = 0; item < 41; ++item) {
-    ddd_GetAttributeCount(model, item);
-    ddd_GetAttributeValue(model, item, 4, 1);
+void Free(DescriptionRecord*& record) {
+  if (record != nullptr) ddd_FreeRecord(&record, -1);
+}
+
+void WalkAttributes(DescriptionFile* file) {
+  for (WORD item = 0; item < 48; ++item) {
+    ddd_GetAttributeCount(file, item);
+    ddd_GetAttributeValue(file, item, 4, 1);
     for (WORD n = 0; n < 3; ++n) {
-      LPWSTR text = ddd_GetAttributeString(model, item, n);
+      LPWSTR text = ddd_GetAttributeString(file, item, n);
       if (text != nullptr) GlobalFree(text);
     }
   }
-  const WORD kinds[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-  for (WORD kind : kinds) {
+}
+
+void WalkRecords(DescriptionFile* model, DescriptionFile* companion) {
+  for (WORD kind : kKinds) {
     WORD count = ddd_CountRecords(model, kind);
-    for (WORD position = 1; position <= count && position <= 64; ++position) {
+    for (WORD position = 1; position <= count && position <= kMaxPerKind; ++position) {
+      DescriptionRecord* record = nullptr;
+      if (ddd_GetRecordByIndex(1, model, companion, kind, position, &record) == DDD_OK && record != nullptr) {
+        WORD id = record->id;
+        Free(record);
+        if (ddd_GetRecordById(0, model, companion, kind, id, 0, &record) == DDD_OK) Free(record);
+        Free(record);
+        for (WORD option = 1; (kind == 3 || kind == 4) && option <= 8; ++option) {
+          if (ddd_GetRecord(1, model, companion, kind, id, option, &record) != DDD_OK) break;
+          Free(record);
+        }
+      }
+      Free(record);
       WORD selector = 0;
-      ddd_LocateRecord(DDD_BY_POSITION, model, companion, DDD_FILE_MODEL, kind, position, &selector);
       ddd_LocateRecordOrOption(model, companion, DDD_FILE_MODEL, kind, position, 1, &selector);
     }
+    // The companion's own index, where a model lists records there.
+    WORD companion_count = companion->loaded != nullptr ? ddd_CountRecords(companion, kind) : 0;
+    for (WORD position = 1; position <= companion_count && position <= kMaxPerKind; ++position) {
+      WORD selector = 0;
+      if (ddd_LocateRecord(DDD_BY_POSITION, model, companion, DDD_FILE_COMPANION, kind, position, &selector) ==
+          DDD_OK) {
+        DescriptionFile* file = selector == DDD_FILE_MODEL ? model : companion;
+        DescriptionRecord* record = nullptr;
+        if (ddd_ParseRecord(1, file, model, companion, kind, &record) == DDD_OK) Free(record);
+        Free(record);
+      }
+    }
   }
+}
+
+// The companion's file name from the model's header when it is a plain
+// name in the fuzz folder; empty otherwise.
+std::u16string CompanionName(const std::uint8_t* model, std::size_t size) {
+  vorn::fuzz::WriteHostFile(ctl::HostPath(kModel), model, size);
+  DescriptionFile file{};
+  if (ddd_LoadFile(kModel, &file, nullptr) != DDD_OK) return {};
+  std::u16string name;
+  DescriptionRecord* header = nullptr;
+  if (ddd_ReadHeader(&file, &header) == DDD_OK && header != nullptr) {
+    LPCWSTR companion = static_cast<HeaderRecord*>(header)->companionName;
+    if (companion != nullptr) name = companion;
+    Free(header);
+  }
+  ddd_CloseFile(&file);
+  if (name.empty() || name.size() > 64 || name.find_first_of(u"\\/:") != std::u16string::npos ||
+      name.find(u"..") != std::u16string::npos) {
+    return {};
+  }
+  return name;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  auto root = std::filesystem::temp_directory_path() / "vorn-ddd-fuzz";
-  std::filesystem::create_directories(root);
-  ctl::Reset(root.string());
+  vorn::fuzz::OwnRoot("ddd");
   std::filesystem::create_directories(ctl::HostPath(u"C:\\Fuzz"));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream f(ctl::HostPath(kPath), std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (size < 4) return 0;
+  std::uint32_t model_size = 0;
+  std::memcpy(&model_size, data, 4);
+  data += 4;
+  size -= 4;
+  if (model_size > size) model_size = static_cast<std::uint32_t>(size);
+  std::filesystem::remove_all(ctl::HostPath(u"C:\\Fuzz"));
+  std::u16string companion_name = CompanionName(data, model_size);
+  if (!companion_name.empty()) {
+    vorn::fuzz::WriteHostFile(ctl::HostPath(kFolder + companion_name), data + model_size, size - model_size);
   }
   DescriptionFile model{};
   DescriptionFile companion{};
-  if (ddd_OpenDescription(kPath, &model, &companion) == DDD_OK) {
-    Walk(&model, &companion);
+  if (ddd_OpenDescription(kModel, &model, &companion) == DDD_OK) {
+    WalkAttributes(&model);
+    if (companion.loaded != nullptr) WalkAttributes(&companion);
+    WalkRecords(&model, &companion);
     ddd_ClosePair(&model, &companion);
   }
   return 0;
