@@ -141,10 +141,11 @@ TEST_F(DbQueryTest, PapersOfValues) {
   EXPECT_EQ(ddd_GetPaperRecordOfValue(db_, 7, &portrait, &status), nullptr);
   EXPECT_NE(status, DDB_OK);
 
+  // The M640xe's default paper is A4.
   ASSERT_TRUE(ddd_GetDefaultPaperSize(db_, 8, &w, &l, &status));
-  EXPECT_EQ(w, 2159);
-  EXPECT_EQ(l, 2794);
-  EXPECT_EQ(Take(ddd_GetDefaultPaperName(db_, 8, &status)), u"Letter");
+  EXPECT_EQ(w, 2100);
+  EXPECT_EQ(l, 2970);
+  EXPECT_EQ(Take(ddd_GetDefaultPaperName(db_, 8, &status)), u"A4");
   EXPECT_EQ(ddd_GetDefaultPaperName(db_, 7, &status), nullptr);
   EXPECT_FALSE(ddd_GetDefaultPaperSize(db_, 9999, &w, &l, &status));
 }

@@ -1,0 +1,247 @@
+// The M640xe description as its readers take it: every option and default
+// can be stored in the settings, the defaults of the settings the job engine,
+// the PJL composer and the front end read are values they accept, each tray
+// and bin the settings offer exists, and every PJL record compares its
+// conditions in the type of the setting it tests.
+#include "m640xe_fixture.h"
+
+#include <cstring>
+#include <functional>
+#include <set>
+#include <string>
+
+namespace {
+
+using m640xe_testing::M640xeTest;
+
+// The stored size of a value of a setting type (a text by its length).
+LONG ValueSize(WORD type, const void* value) {
+  switch (type) {
+    case VALTYPE_BOOL: case VALTYPE_LONG: case VALTYPE_DWORD: case VALTYPE_FONTLONG: return 4;
+    case VALTYPE_SHORT: case VALTYPE_WORD: return 2;
+    case VALTYPE_BYTE: return 1;
+    case VALTYPE_STRING:
+      return static_cast<LONG>((std::char_traits<char16_t>::length(static_cast<const char16_t*>(value)) + 1) * 2);
+    default: return -1;
+  }
+}
+
+// A value block of the description as the 64-bit slot the store takes.
+ULONGLONG Slot(WORD type, const void* value) {
+  ULONGLONG slot = 0;
+  if (type == VALTYPE_STRING) {
+    std::memcpy(&slot, &value, sizeof value);
+  } else if (value != nullptr) {
+    std::memcpy(&slot, value, static_cast<std::size_t>(ValueSize(type, value)));
+  }
+  return slot;
+}
+
+// The value as its readers widen it: signed types sign-extended.
+LONGLONG Number(WORD type, ULONGLONG slot) {
+  switch (type) {
+    case VALTYPE_SHORT: return static_cast<SHORT>(slot & 0xFFFF);
+    case VALTYPE_WORD: return static_cast<WORD>(slot & 0xFFFF);
+    case VALTYPE_BYTE: return static_cast<BYTE>(slot & 0xFF);
+    case VALTYPE_LONG: return static_cast<LONG>(slot & 0xFFFFFFFF);
+    default: return static_cast<LONGLONG>(slot & 0xFFFFFFFF);
+  }
+}
+
+class M640xeSettingsTest : public M640xeTest {};
+
+// Each option of each setting is written to the settings as the settings
+// model writes a chosen option: in the option's own value type. A type the
+// store does not take for that DDMID fails every default fill.
+TEST_F(M640xeSettingsTest, EveryOptionAndDefaultIsStorable) {
+  for (WORD kind : {WORD(3), WORD(4)}) {
+    for (WORD position = 1;; ++position) {
+      DescriptionRecord* record = nullptr;
+      if (ddd_GetRecordByIndex(0, &model, &companion, kind, position, &record) != DDD_OK) break;
+      const auto* setting = reinterpret_cast<const SettingRecord*>(record);
+      const WORD ddmid = setting->id;
+      const WORD count = setting->optionCount;
+      ddd_FreeRecord(&record, -1);
+      SCOPED_TRACE("DDMID " + std::to_string(ddmid));
+      EXPECT_GT(count, 0);
+      for (WORD n = 1; n <= count; ++n) {
+        LPWSTR name = nullptr;
+        void* value = nullptr;
+        WORD type = 0;
+        ASSERT_EQ(ddd_GetOptionValueCopy(&model, &companion, ddmid, n, &name, &value, &type), DDD_OK) << n;
+        EXPECT_NE(name, nullptr) << "option " << n << " has no name";
+        const ULONGLONG slot = Slot(type, value);
+        EXPECT_EQ(dm_SetValue(ddmid, settings(), printerData(), type, ValueSize(type, value), &slot),
+                  DMA_STATUS_OK)
+            << "option " << n << " of type " << type;
+        ddd_FreeMemory(name);
+        ddd_FreeMemory(value);
+      }
+      void* value = nullptr;
+      WORD type = 0;
+      EXPECT_EQ(ddd_ReadSettingDefault(&model, &companion, ddmid, &value, &type), DDD_OK) << "no default";
+      ddd_FreeMemory(value);
+    }
+  }
+}
+
+// What a reader accepts of a setting.
+struct Accepts {
+  const char* reader;
+  std::function<bool(LONGLONG)> ok;
+};
+Accepts OneOf(const char* reader, std::set<LONGLONG> values) {
+  return {reader, [values](LONGLONG v) { return values.count(v) != 0; }};
+}
+Accepts Within(const char* reader, LONGLONG low, LONGLONG high) {
+  return {reader, [low, high](LONGLONG v) { return v >= low && v <= high; }};
+}
+
+struct DefaultCase {
+  WORD ddmid;
+  Accepts accepts;
+};
+
+// The default of each setting, stored and read back through the settings
+// manager, against the values its readers take. A value outside them fails
+// the job at its first page, refuses the DEVMODE or fails the PJL header.
+TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
+  const DefaultCase cases[] = {
+      {7, OneOf("orientation: 1 or 2, else the page layout fails", {1, 2})},
+      {8, OneOf("paper size: a paper of the model", {1, 5, 7, 9, 11, 13})},
+      {12, Within("copies: 1 to the copy limit", 1, 999)},
+      {13, OneOf("dmDefaultSource: a tray of the model", {1, 3, 4, 7})},
+      {14, OneOf("resolution: 600 or 1200 dpi in both directions", {0x02580258, 0x04B004B0})},
+      {16, OneOf("dmDuplex 1-3, else the job settings fail", {1, 2, 3})},
+      {18, OneOf("dmCollate 0 or 1", {0, 1})},
+      {262, OneOf("output paper: 267 follows the page, or a paper of the model", {267, 1, 5, 7, 9, 11, 13})},
+      {263, Within("zoom 25-400 percent", 25, 400)},
+      {264, Within("N-up order 0-6", 0, 6)},
+      {265, OneOf("paper source: a tray, or 258 for dmDefaultSource", {1, 3, 4, 7, 258})},
+      {266, OneOf("output bin: one with a bin table", {1})},
+      {270, OneOf("colour mode 0-3", {0, 1, 2, 3})},
+      {286, OneOf("no colour matching method until profiles are read", {0})},
+      {291, OneOf("no outside colour engine", {0})},
+      {295, OneOf("N-up 1, 2, 4, 8, 16 or 32", {1, 2, 4, 8, 16, 32})},
+      {296, OneOf("poster grid 2x2, 3x3 or 4x4", {0x0202, 0x0303, 0x0404})},
+      {321, OneOf("layout: normal, poster or booklet", {0, 1, 2})},
+      {330, OneOf("image compression: none, lossless or JPEG", {0, 1, 2})},
+      {335, OneOf("PJL job name source 0 or 1, else the header fails", {0, 1})},
+      {345, OneOf("grayscale off or on", {0, 1})},
+      {1333, OneOf("job headers are uploaded", {1})},
+      {8205, Within("PCL XL class 2.0 to 2.1", 0x02000000, 0x02010000)},
+  };
+  for (const DefaultCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.ddmid) + " " + c.accepts.reader);
+    void* value = nullptr;
+    WORD type = 0;
+    ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, c.ddmid, &value, &type), DDD_OK);
+    ULONGLONG slot = Slot(type, value);
+    ASSERT_EQ(dm_SetValue(c.ddmid, settings(), printerData(), type, ValueSize(type, value), &slot), DMA_STATUS_OK);
+    ddd_FreeMemory(value);
+    WORD readType = 0;
+    LONG size = 0;
+    slot = 0;
+    ASSERT_EQ(dm_GetValue(c.ddmid, settings(), printerData(), &readType, &size, &slot), DMA_STATUS_OK);
+    const LONGLONG number = Number(readType, slot);
+    EXPECT_TRUE(c.accepts.ok(number)) << "default " << number;
+  }
+}
+
+// The resolution pair is the one setting whose halves the readers take
+// from other DDMIDs: dmPrintQuality (20) feeds the page and the PJL
+// resolution line, dmYResolution (21) the page.
+TEST_F(M640xeSettingsTest, ResolutionDefaultFillsBothHalves) {
+  void* value = nullptr;
+  WORD type = 0;
+  ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, 14, &value, &type), DDD_OK);
+  ULONGLONG slot = Slot(type, value);
+  ddd_FreeMemory(value);
+  ASSERT_EQ(dm_SetValue(14, settings(), printerData(), type, 4, &slot), DMA_STATUS_OK);
+  EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings(), printerData(), 20, VALTYPE_SHORT)), 600);
+  EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings(), printerData(), 21, VALTYPE_SHORT)), 600);
+}
+
+// Every value of the paper-source settings has its tray table, and each
+// table lists every paper the model offers: a paper missing from a tray's
+// table makes the job engine take the tray number for a feed direction and
+// turn the page's images.
+TEST_F(M640xeSettingsTest, TraysAndBinsBehindTheSettings) {
+  std::set<WORD> papers;
+  ForEachOption(8, [&](WORD, ULONGLONG v) { papers.insert(static_cast<WORD>(v)); });
+  ASSERT_FALSE(papers.empty());
+
+  struct TableCase {
+    WORD setting;
+    WORD pseudo;
+    bool listsPapers;
+  };
+  for (const TableCase& c : {TableCase{13, DDD_ID_SOURCE_TABLE, true}, TableCase{265, DDD_ID_SOURCE_TABLE, true},
+                             TableCase{266, DDD_ID_BIN_TABLE, false}}) {
+    ForEachOption(c.setting, [&](WORD n, ULONGLONG v) {
+      SCOPED_TRACE("setting " + std::to_string(c.setting) + " option " + std::to_string(n));
+      WORD kind = 0;
+      DescriptionRecord* record = nullptr;
+      ASSERT_EQ(ddd_FindSettingRecord(1, &model, &companion, c.pseudo, &v, &kind, &record), DDD_OK);
+      const auto* table = reinterpret_cast<const PaperTableRecord*>(record);
+      // MediaSource codes above 7 draw a warning from the printer.
+      if (c.pseudo == DDD_ID_SOURCE_TABLE) {
+        EXPECT_LE(table->code, 7);
+      }
+      EXPECT_EQ(table->keyCount, table->levelCount);
+      if (c.listsPapers) {
+        std::set<WORD> listed;
+        for (WORD i = 0; i < table->keyCount; ++i) {
+          listed.insert(table->keys[i].number);
+          EXPECT_LE(table->levels[i].number, 3);
+        }
+        for (WORD paper : papers) {
+          // The user size is fed from the trays whose custom range holds it.
+          if (paper == 262) continue;
+          EXPECT_TRUE(listed.count(paper)) << "paper " << paper << " missing";
+        }
+      }
+      ddd_FreeRecord(&record, -1);
+    });
+  }
+}
+
+// A condition of a PJL record is compared in its setting's own type; any
+// other type fails the whole header. The DDMID a record writes must be one
+// the store knows, and every line is PJL.
+TEST_F(M640xeSettingsTest, PjlRecordsMatchTheirSettings) {
+  int records = 0;
+  for (WORD position = 1;; ++position) {
+    DescriptionRecord* record = nullptr;
+    if (ddd_GetRecordByIndex(0, &model, &companion, 15, position, &record) != DDD_OK) break;
+    ++records;
+    const auto* pjl = reinterpret_cast<const PjlRecord*>(record);
+    ASSERT_NE(pjl->command, nullptr);
+    const std::u16string command(pjl->command);
+    SCOPED_TRACE(std::string(command.begin(), command.end()));
+    EXPECT_TRUE(command.rfind(u"@PJL ", 0) == 0 || command.rfind(u"%", 0) == 0);
+    if (pjl->ddmid == 0 && command[0] != u'%') {
+      EXPECT_NE(pjl->valueText, nullptr) << "a fixed line without value";
+    }
+    if (pjl->ddmid != 0 && pjl->ddmid < 0x8000) {
+      WORD type = 0;
+      LONG size = 0;
+      ULONGLONG slot = 0;
+      EXPECT_EQ(dm_GetValue(pjl->ddmid, settings(), printerData(), &type, &size, &slot), DMA_STATUS_OK);
+    }
+    for (WORD i = 0; i < pjl->conditionCount; ++i) {
+      const Condition& condition = pjl->conditions[i].condition;
+      WORD type = 0;
+      LONG size = 0;
+      ULONGLONG slot = 0;
+      ASSERT_EQ(dm_GetValue(condition.ddmid, settings(), printerData(), &type, &size, &slot), DMA_STATUS_OK)
+          << "condition on " << condition.ddmid;
+      EXPECT_EQ(condition.value.type, type) << "condition on " << condition.ddmid;
+      EXPECT_TRUE(condition.op == 1 || condition.op == 2) << "operator " << int(condition.op);
+    }
+    ddd_FreeRecord(&record, -1);
+  }
+  EXPECT_GT(records, 0);
+}
+
+}  // namespace
