@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -109,6 +110,37 @@ TEST_F(PortTest, UsbReadThatMovedNothingAnswersNothing) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartDocPort 4294967295"), 4);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "EndDocPort"), 4);
   EXPECT_EQ(port->state_flags & kLmOwnDocOpen, 0);
+}
+
+TEST_F(PortTest, ReadWaitsThirtySecondsForTheDeviceAndGoesOn) {
+  ctl::AddPort({.name = u"LPT1:"});
+  LmPortContext* port = Open(u"LPT1:");
+  ctl::ScriptPortRead(u"LPT1:", {.data = "@PJL"});
+  // Another thread holds the I/O mutex and does not give it back.
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread holder([&] {
+    WaitForSingleObject(port->io_mutex, INFINITE);
+    WaitForSingleObject(release, INFINITE);
+    ReleaseMutex(port->io_mutex);
+  });
+  std::atomic<BOOL> ok{FALSE};
+  std::atomic<DWORD> read{0};
+  std::thread reader([&] {
+    BYTE buffer[16];
+    DWORD count = 0;
+    ok = table_->pfnReadPort(port, buffer, sizeof buffer, &count);
+    read = count;
+  });
+  ctl::AwaitBlockedWaits(2);  // the holder on its event, the reader on the mutex
+  ctl::AdvanceClock(29999);
+  EXPECT_EQ(read.load(), 0u);
+  ctl::AdvanceClock(1);
+  reader.join();
+  EXPECT_TRUE(ok.load());
+  EXPECT_EQ(read.load(), 4u);
+  SetEvent(release);
+  holder.join();
+  CloseHandle(release);
 }
 
 TEST_F(PortTest, ReadOfANullHandleIsRefused) {
