@@ -83,6 +83,9 @@ class Op {
   bool ok_;
 };
 
+// An angle reduced by whole turns into -360..360, keeping its sign.
+SHORT NormalizedAngle(LONG angle);
+
 // An operator with one ubyte attribute that a cache field remembers:
 // nothing is written when the field holds the value already.
 int CachedUByte(Pdev* pdev, BYTE XlStateCache::*field, WORD id, BYTE value, BYTE op);

@@ -66,13 +66,16 @@ int xl_SetPenRastPattern(Pdev* pdev, const XlRastPattern* pattern);
 // ---- Line and paint attributes ------------------------------------------------
 
 int xl_SetFillMode(Pdev* pdev, BYTE fillMode);
+// Written as a ubyte below 256, else as a uint16.
 int xl_SetMiterLimit(Pdev* pdev, WORD miterLength);
-// A whole 16-bit value goes to xl_SetMiterLimit; others are sent as real32.
+// The printer takes whole limits only: the nearest whole number, at least 1
+// and at most 65535, goes to xl_SetMiterLimit.
 int xl_SetMiterLimitReal(Pdev* pdev, FLOAT miterLength);
 int xl_SetLineCap(Pdev* pdev, BYTE lineCap);
 int xl_SetLineJoin(Pdev* pdev, BYTE lineJoin);
 int xl_SetLineDashSolid(Pdev* pdev);
-// `count` (at least 1) dash entries; DashOffset is written when non-zero.
+// `count` dash entries, 1 to 20 (more: -1, nothing written); DashOffset is
+// written when non-zero, as sint16 when negative.
 int xl_SetLineDash(Pdev* pdev, WORD count, const WORD* dashes, SHORT offset);
 int xl_SetPenWidth(Pdev* pdev, WORD penWidth);
 int xl_SetPatternTxMode(Pdev* pdev, BYTE txMode);
@@ -140,15 +143,20 @@ int xl_BeginFontHeader(Pdev* pdev, const char* fontName);
 int xl_ReadFontHeader(Pdev* pdev, WORD length, const BYTE* data);
 int xl_EndFontHeader(Pdev* pdev);
 int xl_BeginChar(Pdev* pdev, const char* fontName);
+// CharDataSize as uint16, as uint32 only when larger.
 int xl_ReadChar(Pdev* pdev, WORD charCode, DWORD dataSize, const BYTE* data);
 int xl_EndChar(Pdev* pdev);
 int xl_RemoveFont(Pdev* pdev, const char* fontName);
 
 int xl_SetFont(Pdev* pdev, const char* fontName, FLOAT charSize, WORD symbolSet);
+// The angle is reduced by whole turns into -360..360 first; a negative one
+// is written as sint16.
 int xl_SetCharAngle(Pdev* pdev, SHORT angle);
 int xl_SetCharScale(Pdev* pdev, FLOAT x, FLOAT y);
 int xl_SetCharShear(Pdev* pdev, FLOAT x, FLOAT y);
+// Taken into 0..1.
 int xl_SetCharBoldValue(Pdev* pdev, FLOAT bold);
+// Only the first mode is written: the printer takes one.
 int xl_SetCharSubMode(Pdev* pdev, WORD count, const BYTE* modes);
 int xl_SetCharAttributes(Pdev* pdev, BYTE writingMode);
 // `count` characters; each spacing array, when given, has as many entries.

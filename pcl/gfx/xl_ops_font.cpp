@@ -12,10 +12,22 @@ namespace {
 
 bool Trusted(const XlStateCache* c) { return c->fontStateUnknown == 0; }
 
+// CharAngle as uint16, or as sint16 when negative: the printer takes
+// -360..360 and does not wrap a uint16.
+int PutCharAngle(Pdev* pdev, SHORT angle) {
+  Op o(pdev);
+  if (angle < 0) {
+    o.SInt16(attr::CharAngle, angle);
+  } else {
+    o.UInt16(attr::CharAngle, static_cast<WORD>(angle));
+  }
+  return o.End(op::SetCharAngle);
+}
+
 // After CharScale or CharShear the printer needs the angle again.
 int RepeatCharAngle(Pdev* pdev, XlStateCache* c) {
   if (!Trusted(c)) return 0;
-  return Op(pdev).UInt16(attr::CharAngle, static_cast<WORD>(c->charAngle)).End(op::SetCharAngle);
+  return PutCharAngle(pdev, c->charAngle);
 }
 
 int XyState(Pdev* pdev, FLOAT (XlStateCache::*field)[2], WORD id, BYTE opTag, FLOAT x, FLOAT y) {
@@ -50,10 +62,15 @@ int xl_BeginChar(Pdev* pdev, const char* fontName) {
 
 int xl_ReadChar(Pdev* pdev, WORD charCode, DWORD dataSize, const BYTE* data) {
   if (dataSize && !data) return -1;
-  return Op(pdev)
-      .UInt16(attr::CharCode, charCode)
-      .UInt32(attr::CharDataSize, dataSize)
-      .EndWithData(op::ReadChar, dataSize, data);
+  // CharDataSize is a uint16; a uint32 is only tolerated, for larger ones.
+  Op o(pdev);
+  o.UInt16(attr::CharCode, charCode);
+  if (dataSize <= 0xFFFF) {
+    o.UInt16(attr::CharDataSize, static_cast<WORD>(dataSize));
+  } else {
+    o.UInt32(attr::CharDataSize, dataSize);
+  }
+  return o.EndWithData(op::ReadChar, dataSize, data);
 }
 
 int xl_EndChar(Pdev* pdev) { return Op(pdev).End(op::EndChar); }
@@ -87,9 +104,10 @@ int xl_SetFont(Pdev* pdev, const char* fontName, FLOAT charSize, WORD symbolSet)
 int xl_SetCharAngle(Pdev* pdev, SHORT angle) {
   XlStateCache* c = xl_StateCache(pdev);
   if (!c) return -1;
+  angle = NormalizedAngle(angle);
   if (Trusted(c) && c->charAngle == angle) return 0;
   c->charAngle = angle;
-  return Op(pdev).UInt16(attr::CharAngle, static_cast<WORD>(angle)).End(op::SetCharAngle);
+  return PutCharAngle(pdev, angle);
 }
 
 int xl_SetCharScale(Pdev* pdev, FLOAT x, FLOAT y) {
@@ -103,6 +121,9 @@ int xl_SetCharShear(Pdev* pdev, FLOAT x, FLOAT y) {
 int xl_SetCharBoldValue(Pdev* pdev, FLOAT bold) {
   XlStateCache* c = xl_StateCache(pdev);
   if (!c) return -1;
+  // The printer refuses a value outside 0..1.
+  if (!(bold >= 0.0f)) bold = 0.0f;  // NaN too
+  if (bold > 1.0f) bold = 1.0f;
   if (Trusted(c) && c->charBold == bold) return 0;
   c->charBold = bold;
   return Op(pdev).Real32(attr::CharBoldValue, bold).End(op::SetCharBoldValue);
@@ -111,9 +132,10 @@ int xl_SetCharBoldValue(Pdev* pdev, FLOAT bold) {
 int xl_SetCharSubMode(Pdev* pdev, WORD count, const BYTE* modes) {
   XlStateCache* c = xl_StateCache(pdev);
   if (!c || count == 0 || !modes) return -1;
+  // The printer takes exactly one mode, the first.
   if (Trusted(c) && c->charSubMode == modes[0]) return 0;
   c->charSubMode = modes[0];
-  return Op(pdev).UByteArray(attr::CharSubModeArray, count, modes).End(op::SetCharSubMode);
+  return Op(pdev).UByteArray(attr::CharSubModeArray, 1, modes).End(op::SetCharSubMode);
 }
 
 int xl_SetCharAttributes(Pdev* pdev, BYTE writingMode) {

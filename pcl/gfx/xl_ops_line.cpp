@@ -3,7 +3,6 @@
 #include "xl_emit.h"
 #include "xl_ops.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -41,27 +40,33 @@ int xl_SetSourceTxMode(Pdev* pdev, BYTE txMode) {
                      op::SetSourceTxMode);
 }
 
+// MiterLength takes only ubyte and uint16: the smaller that holds it.
 int xl_SetMiterLimit(Pdev* pdev, WORD miterLength) {
   XlStateCache* c = xl_StateCache(pdev);
   if (!c) return -1;
   if (c->miterWhole == miterLength) return 0;
-  if (Op(pdev).UInt16(attr::MiterLength, miterLength).End(op::SetMiterLimit) != 0) return -1;
+  Op o(pdev);
+  if (miterLength <= 0xFF) {
+    o.UByte(attr::MiterLength, static_cast<BYTE>(miterLength));
+  } else {
+    o.UInt16(attr::MiterLength, miterLength);
+  }
+  if (o.End(op::SetMiterLimit) != 0) return -1;
   c->miterWhole = miterLength;
   c->miterReal = -1.0f;
   return 0;
 }
 
+// The printer takes whole limits only: the nearest one from 1 to 65535
+// (0 would select the printer's default instead).
 int xl_SetMiterLimitReal(Pdev* pdev, FLOAT miterLength) {
-  XlStateCache* c = xl_StateCache(pdev);
-  if (!c) return -1;
-  if (miterLength >= 0.0f && miterLength <= 65535.0f && miterLength == std::floor(miterLength)) {
-    return xl_SetMiterLimit(pdev, static_cast<WORD>(miterLength));
+  WORD whole = 1;
+  if (miterLength >= 65535.0f) {
+    whole = 65535;
+  } else if (miterLength > 1.0f) {  // also keeps NaN at 1
+    whole = static_cast<WORD>(std::lround(miterLength));
   }
-  if (c->miterReal == miterLength) return 0;
-  if (Op(pdev).Real32(attr::MiterLength, miterLength).End(op::SetMiterLimit) != 0) return -1;
-  c->miterReal = miterLength;
-  c->miterWhole = -1;
-  return 0;
+  return xl_SetMiterLimit(pdev, whole);
 }
 
 int xl_SetLineDashSolid(Pdev* pdev) {
@@ -75,23 +80,23 @@ int xl_SetLineDashSolid(Pdev* pdev) {
 
 int xl_SetLineDash(Pdev* pdev, WORD count, const WORD* dashes, SHORT offset) {
   XlStateCache* c = xl_StateCache(pdev);
-  if (!c || count == 0 || !dashes) return -1;
-  const DWORD held = std::min<DWORD>(count, kXlDashEntries);
+  if (!c || count == 0 || count > kXlDashEntries || !dashes) return -1;
   if (c->dashCount == count && c->dashOffset == offset &&
-      std::memcmp(c->dash, dashes, held * sizeof(WORD)) == 0) {
+      std::memcmp(c->dash, dashes, count * sizeof(WORD)) == 0) {
     return 0;
   }
   Op o(pdev);
   o.UInt16Array(attr::LineDashStyle, count, dashes);
-  if (offset != 0) o.UInt16(attr::DashOffset, static_cast<WORD>(offset));
+  // The printer does not wrap a uint16 offset: a negative one goes signed.
+  if (offset < 0) {
+    o.SInt16(attr::DashOffset, offset);
+  } else if (offset > 0) {
+    o.UInt16(attr::DashOffset, static_cast<WORD>(offset));
+  }
   if (o.End(op::SetLineDash) != 0) return -1;
   c->dashOffset = offset;
-  if (count <= kXlDashEntries) {
-    c->dashCount = count;
-    std::memcpy(c->dash, dashes, held * sizeof(WORD));
-  } else {
-    c->dashCount = -1;  // too long to hold: never matches
-  }
+  c->dashCount = count;
+  std::memcpy(c->dash, dashes, count * sizeof(WORD));
   return 0;
 }
 

@@ -14,8 +14,10 @@ XlStateCache* ForgetClip(Pdev* pdev) {
   return c;
 }
 
+}  // namespace
+
 // Whole turns taken off an angle beyond one turn, keeping its sign.
-SHORT NormalizedAngle(LONG angle) {
+SHORT xl::NormalizedAngle(LONG angle) {
   LONGLONG a = angle;
   if (a < -360) {
     LONGLONG k = (-361 - a) / 360;
@@ -26,8 +28,6 @@ SHORT NormalizedAngle(LONG angle) {
   }
   return static_cast<SHORT>(a);
 }
-
-}  // namespace
 
 int xl_SetPageDefaultCTM(Pdev* pdev) {
   if (!ForgetClip(pdev)) return -1;

@@ -1,6 +1,8 @@
-// Structure checks of a token list: attribute types, required attributes,
-// embedded data, sessions, pages, graphics-state nesting and the blocks of
-// images, patterns, fonts, characters, scans and streams.
+// Structure checks of a token list: each operator by itself (attributes,
+// see pxl_attributes.cpp), then what depends on the operators before it:
+// embedded data, sessions, pages, graphics states (colour space, palette,
+// clip mode, font), defined patterns and the blocks of images, patterns,
+// fonts, characters, scans and streams.
 #include "pxl_raster.h"
 #include "pxl_reader.h"
 #include "pxl_tables.h"
@@ -8,68 +10,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
-#include <set>
+#include <map>
 
 namespace pxl {
 namespace {
 
-struct Requirement {
-  std::uint8_t op;
-  std::initializer_list<std::uint16_t> all;    // each must be present
-  std::initializer_list<std::uint16_t> oneOf;  // exactly one must be present
-};
-
 using namespace attr;
-
-const Requirement kRequirements[] = {
-    {op::BeginSession, {UnitsPerMeasure, Measure}, {}},
-    {op::OpenDataSource, {SourceType, DataOrg}, {}},
-    {op::BeginPage, {Orientation}, {MediaSize, CustomMediaSize}},
-    {op::SetColorSpace, {ColorSpace}, {}},
-    {0x63 /* SetBrushSource */, {}, {RGBColor, GrayLevel, NullBrush, PatternSelectID}},
-    {0x79 /* SetPenSource */, {}, {RGBColor, GrayLevel, NullPen, PatternSelectID}},
-    {op::BeginImage, {ColorMapping, ColorDepth, SourceWidth, SourceHeight, DestinationSize}, {}},
-    {op::ReadImage, {StartLine, BlockHeight, CompressMode}, {}},
-    {op::BeginRastPattern,
-     {ColorMapping, ColorDepth, SourceWidth, SourceHeight, DestinationSize, PatternDefineID,
-      PatternPersistence},
-     {}},
-    {op::ReadRastPattern, {StartLine, BlockHeight, CompressMode}, {}},
-    {0x68 /* SetClipRectangle */, {ClipRegion, BoundingBox}, {}},
-    {0x62 /* SetClipReplace */, {ClipRegion}, {}},
-    {0x7F /* SetClipMode */, {ClipMode}, {}},
-    {0x98 /* Ellipse */, {BoundingBox}, {}},
-    {0x99 /* EllipsePath */, {BoundingBox}, {}},
-    {0xA0 /* Rectangle */, {BoundingBox}, {}},
-    {0xA1 /* RectanglePath */, {BoundingBox}, {}},
-    {0x6B /* SetCursor */, {Point}, {}},
-    {0x75 /* SetPageOrigin */, {PageOrigin}, {}},
-    {0x76 /* SetPageRotation */, {PageAngle}, {}},
-    {0x77 /* SetPageScale */, {PageScale}, {}},
-    {0x6E /* SetFillMode */, {FillMode}, {}},
-    {0x71 /* SetLineCap */, {LineCapStyle}, {}},
-    {0x72 /* SetLineJoin */, {LineJoinStyle}, {}},
-    {0x73 /* SetMiterLimit */, {MiterLength}, {}},
-    {0x70 /* SetLineDash */, {}, {LineDashStyle, SolidLine}},
-    {0x7A /* SetPenWidth */, {PenWidth}, {}},
-    {0x7B /* SetROP */, {ROP3}, {}},
-    {0x78 /* SetPatternTxMode */, {TxMode}, {}},
-    {0x7C /* SetSourceTxMode */, {TxMode}, {}},
-    {0x6F /* SetFont */, {FontName, CharSize, SymbolSet}, {}},
-    {0x64 /* SetCharAngle */, {CharAngle}, {}},
-    {0x65 /* SetCharScale */, {CharScale}, {}},
-    {0x66 /* SetCharShear */, {CharShear}, {}},
-    {0x7D /* SetCharBoldValue */, {CharBoldValue}, {}},
-    {0x81 /* SetCharSubMode */, {CharSubModeArray}, {}},
-    {0x56 /* SetCharAttributes */, {WritingMode}, {}},
-    {op::Text, {TextData}, {}},
-    {op::TextPath, {TextData}, {}},
-    {op::BeginFontHeader, {FontName, FontFormat}, {}},
-    {op::ReadFontHeader, {FontHeaderLength}, {}},
-    {op::BeginChar, {FontName}, {}},
-    {op::ReadChar, {CharCode, CharDataSize}, {}},
-    {op::RemoveFont, {FontName}, {}},
-};
 
 // Operators allowed in a session outside a page.
 bool IsSessionLevel(std::uint8_t o) {
@@ -78,8 +24,7 @@ bool IsSessionLevel(std::uint8_t o) {
     case op::CloseDataSource: case op::BeginPage: case op::EndPage: case op::Comment:
     case op::BeginFontHeader: case op::ReadFontHeader: case op::EndFontHeader:
     case op::BeginChar: case op::ReadChar: case op::EndChar: case op::RemoveFont:
-    case op::BeginStream: case op::ReadStream: case op::EndStream: case op::RemoveStream:
-    case op::PassThrough:
+    case op::BeginStream: case op::ReadStream: case op::EndStream: case op::ExecStream:
       return true;
     default:
       return false;
@@ -117,6 +62,20 @@ struct Raster {
   std::size_t rowBytes = 0;  // unpadded
   bool known = false;
 };
+
+// What the checker follows of one graphics-state level.
+struct GState {
+  int colorSpace = 1;      // gray at the start of a page
+  int paletteEntries = 0;  // 0: no palette
+  int clipMode = 0;        // non-zero winding
+  bool font = false;
+};
+
+// Operators that leave a current cursor behind.
+bool SetsCursor(std::uint8_t o) {
+  return o == op::SetCursor || o == op::SetCursorRel || o == op::Text || o == op::TextPath ||
+         (o >= 0x91 && o <= 0xA3);
+}
 
 class Checker {
  public:
@@ -169,6 +128,7 @@ class Checker {
     if (std::sscanf(t.text.c_str(), ") HP-PCL XL;%u;%u;%n", &cls, &rev, &used) < 2 || used == 0) {
       Report("stream header is not \") HP-PCL XL;<class>;<revision>;<comment>\"");
     }
+    class_ = cls;
     phase_ = Phase::BeforeSession;
   }
 
@@ -178,32 +138,7 @@ class Checker {
   }
 
   void Attributes(const Token& t) {
-    std::set<std::uint16_t> seen;
-    for (const Attribute& a : t.attributes) {
-      const AttributeInfo* info = FindAttribute(a.id);
-      if (!info) {
-        Report(Name(t.op) + ": unknown attribute id " + std::to_string(a.id));
-        continue;
-      }
-      if (!seen.insert(a.id).second) {
-        Report(Name(t.op) + ": attribute " + info->name + " given twice");
-      }
-      if (!(info->legal & TypeBit(a.value.shape, a.value.elem))) {
-        Report(Name(t.op) + ": attribute " + info->name + " of type " +
-               TypeName(a.value.shape, a.value.elem));
-      }
-    }
-    for (const Requirement& r : kRequirements) {
-      if (r.op != t.op) continue;
-      for (std::uint16_t id : r.all) {
-        if (!t.Find(id)) Report(Name(t.op) + " without " + AttributeName(id));
-      }
-      if (r.oneOf.size()) {
-        int present = 0;
-        for (std::uint16_t id : r.oneOf) present += t.Find(id) != nullptr;
-        if (present != 1) Report(Name(t.op) + " needs exactly one of its source attributes");
-      }
-    }
+    for (std::string& m : CheckOperator(t, class_)) Report(std::move(m));
   }
 
   // A scalar attribute as an integer; -1 when missing or not a scalar.
@@ -234,6 +169,11 @@ class Checker {
       case op::ReadStream: case op::PassThrough: case op::ScanLineRel:
         wants = true;
         break;
+      case op::SetHalftoneMethod:
+        // A dither matrix, given whole and not replaced by the device's.
+        wants = !t.Find(DeviceMatrix) && t.Find(DitherMatrixDataType) &&
+                t.Find(DitherMatrixSize) && t.Find(DitherMatrixDepth);
+        break;
       default:
         wants = IsPathWithPoints(t.op) && t.Find(NumberOfPoints);
     }
@@ -248,22 +188,11 @@ class Checker {
     if (t.op == op::ReadImage || t.op == op::ReadRastPattern) RasterBlock(t);
   }
 
+  // The length of a point list; whether its attributes go together is
+  // the operator's own check.
   void PathPoints(const Token& t) {
-    bool bezier = t.op == op::BezierPath || t.op == op::BezierRelPath;
-    long long n = Int(t, NumberOfPoints);
-    if (n < 0) {
-      if (!t.Find(EndPoint)) Report(Name(t.op) + " without EndPoint or NumberOfPoints");
-      if (bezier && (!t.Find(ControlPoint1) || !t.Find(ControlPoint2))) {
-        Report(Name(t.op) + " without its control points");
-      }
-      return;
-    }
-    long long type = Int(t, PointType);
-    if (type < 0 || type > 3) {
-      Report(Name(t.op) + ": NumberOfPoints without a valid PointType");
-      return;
-    }
-    if (bezier && n % 3 != 0) Report(Name(t.op) + ": NumberOfPoints not a multiple of 3");
+    long long n = Int(t, NumberOfPoints), type = Int(t, PointType);
+    if (n < 0 || type < 0 || type > 3) return;
     unsigned long long expected = static_cast<unsigned long long>(n) * (type < 2 ? 2 : 4);
     if (expected != t.dataLength) {
       Report(Name(t.op) + ": " + std::to_string(n) + " points need " + std::to_string(expected) +
@@ -279,7 +208,7 @@ class Checker {
     long long depth = Int(t, ColorDepth), mapping = Int(t, ColorMapping);
     if (width < 0 || height < 0 || depth < 0 || depth > 2 || mapping < 0 || mapping > 1) return;
     std::size_t bits = depth == 0 ? 1 : depth == 1 ? 4 : 8;
-    if (mapping == 0) bits *= Components(colorSpace_.back());
+    if (mapping == 0) bits *= Components(gs_.back().colorSpace);
     raster_.height = static_cast<std::size_t>(height);
     raster_.rowBytes = (static_cast<std::size_t>(width) * bits + 7) / 8;
     raster_.known = true;
@@ -375,55 +304,105 @@ class Checker {
         if (inPage_) Report("BeginPage inside page " + std::to_string(pages_));
         ++pages_;
         inPage_ = true;
-        colorSpace_.assign(1, 1);
+        gs_.assign(1, GState{});
+        cursor_ = false;
         break;
       case op::EndPage:
         if (!inPage_) {
           Report("EndPage without BeginPage");
           break;
         }
-        if (colorSpace_.size() > 1) {
-          Report(std::to_string(colorSpace_.size() - 1) + " PushGS without PopGS on page " +
+        if (gs_.size() > 1) {
+          Report(std::to_string(gs_.size() - 1) + " PushGS without PopGS on page " +
                  std::to_string(pages_));
         }
         inPage_ = false;
+        // Temporary and page patterns end with the page.
+        std::erase_if(patterns_, [](const auto& p) { return p.second < 2; });
         break;
-      case op::PushGS: colorSpace_.push_back(colorSpace_.back()); break;
+      case op::PushGS: gs_.push_back(gs_.back()); break;
       case op::PopGS:
-        if (colorSpace_.size() == 1) {
+        if (gs_.size() == 1) {
           Report("PopGS without PushGS" + Where());
         } else {
-          colorSpace_.pop_back();
+          gs_.pop_back();
         }
         break;
+      default: break;
+    }
+    GraphicsState(t);
+  }
+
+  // The rules that depend on the graphics state and the patterns defined.
+  void GraphicsState(const Token& t) {
+    GState& g = gs_.back();
+    const std::uint8_t o = t.op;
+    switch (o) {
       case op::SetColorSpace: {
         long long cs = Int(t, ColorSpace);
-        if (cs >= 0) colorSpace_.back() = static_cast<int>(cs);
+        if (cs < 0) break;
+        g.colorSpace = static_cast<int>(cs);
+        const Attribute* palette = t.Find(PaletteData);
+        std::size_t entries = palette ? palette->value.items.size() / (cs == 1 ? 1 : 3) : 0;
+        g.paletteEntries = static_cast<int>(std::min<std::size_t>(entries, 256));
+        break;
+      }
+      case op::SetClipMode: {
+        long long mode = Int(t, ClipMode);
+        if (mode >= 0) g.clipMode = static_cast<int>(mode);
+        break;
+      }
+      case op::SetClipReplace: case op::SetClipIntersect: case op::SetClipRectangle:
+        if (Int(t, ClipRegion) == 1 && g.clipMode != 1) {
+          Report(Name(o) + ": exterior clip without the even-odd ClipMode" + Where());
+        }
+        break;
+      case op::SetFont: g.font = true; break;
+      case op::Text: case op::TextPath:
+        if (!g.font) Report(Name(o) + " without a font set" + Where());
+        break;
+      case op::SetBrushSource: case op::SetPenSource: {
+        const bool rgb = g.colorSpace == 2 || g.colorSpace == 6;
+        if (t.Find(RGBColor) && !rgb) Report(Name(o) + ": RGBColor in a gray colour space" + Where());
+        if (t.Find(GrayLevel) && g.colorSpace != 1) {
+          Report(Name(o) + ": GrayLevel in an RGB colour space" + Where());
+        }
+        const Attribute* id = t.Find(PatternSelectID);
+        if (id && id->value.items.size() == 1 && !patterns_.count(static_cast<long long>(id->value.items[0]))) {
+          Report(Name(o) + ": pattern " + std::to_string(static_cast<long long>(id->value.items[0])) +
+                 " is not defined" + Where());
+        }
+        break;
+      }
+      case op::BeginImage: case op::BeginRastPattern: {
+        if (o == op::BeginImage && !cursor_) Report("BeginImage without a cursor" + Where());
+        if (o == op::BeginRastPattern) {
+          const Attribute* a = t.Find(PatternDefineID);
+          if (a && a->value.items.size() == 1) {
+            patterns_[static_cast<long long>(a->value.items[0])] = static_cast<int>(std::max<long long>(Int(t, PatternPersistence), 0));
+          }
+        }
+        long long depth = Int(t, ColorDepth);
+        if (Int(t, ColorMapping) == 1 && depth >= 0 && depth <= 2) {
+          const int want = depth == 0 ? 2 : depth == 1 ? 16 : 256;
+          if (g.paletteEntries == 0) {
+            Report(Name(o) + ": indexed colour without a palette" + Where());
+          } else if (g.paletteEntries != want) {
+            Report(Name(o) + ": palette of " + std::to_string(g.paletteEntries) +
+                   " entries for ColorDepth " + std::to_string(depth) + Where());
+          }
+        }
         break;
       }
       default: break;
     }
+    if (SetsCursor(o)) cursor_ = true;
   }
 
   void Operator(const Token& t) {
     Attributes(t);
     Sequence(t);
     EmbeddedData(t);
-    if (t.op == op::Text || t.op == op::TextPath) {
-      const Attribute* text = t.Find(TextData);
-      for (std::uint16_t id : {XSpacingData, YSpacingData}) {
-        const Attribute* s = t.Find(id);
-        if (text && s && s->value.items.size() != text->value.items.size()) {
-          Report(Name(t.op) + ": " + AttributeName(id) + " has " +
-                 std::to_string(s->value.items.size()) + " entries for " +
-                 std::to_string(text->value.items.size()) + " characters");
-        }
-      }
-    }
-    const Attribute* rgb = t.Find(RGBColor);
-    if (rgb && rgb->value.items.size() != 3) Report(Name(t.op) + ": RGBColor of " +
-                                                    std::to_string(rgb->value.items.size()) +
-                                                    " components");
   }
 
   const Job& job_;
@@ -436,7 +415,10 @@ class Checker {
   bool inPage_ = false;
   unsigned pages_ = 0;
   const Block* openBlock_ = nullptr;
-  std::vector<int> colorSpace_ = {1};  // one entry per graphics state level
+  unsigned class_ = 0;
+  std::vector<GState> gs_ = {GState{}};  // one entry per graphics-state level
+  bool cursor_ = false;
+  std::map<long long, int> patterns_;  // pattern id -> persistence
   Raster raster_;
 };
 

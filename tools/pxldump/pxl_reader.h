@@ -74,6 +74,13 @@ Job ReadJob(std::span<const std::uint8_t> bytes);
 // order; an empty list means the job is well formed.
 std::vector<Problem> CheckJob(const Job& job, std::span<const std::uint8_t> bytes);
 
+// The problems one operator shows by itself, in a stream of that class
+// (the number after "HP-PCL XL;" in its header): attributes it does not
+// take or lacks, types, element counts and ranges its attributes may not
+// have, attributes that may not go together. CheckJob reports these too,
+// and besides them what depends on the operators before.
+std::vector<std::string> CheckOperator(const Token& token, unsigned streamClass);
+
 // One token as one readable line, e.g.
 //   SetBrushSource RGBColor=ubyte_array[10,20,30]
 //   ReadImage StartLine=uint16(0) BlockHeight=uint16(8) CompressMode=eRLECompression <data 96>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <iterator>
 
 namespace pxl {
@@ -40,120 +41,399 @@ constexpr std::array<const char*, 128> kOperators = {
     nullptr, nullptr, "PassThrough",
 };
 
-// Legal types. An enumeration is a ubyte; a count, size or identifier is any
-// integer; a measure is any integer or a real32; points, sizes and boxes take
-// the same element types in their own shape.
-constexpr TypeMask Ints(Shape s) {
-  return TypeBit(s, Elem::UByte) | TypeBit(s, Elem::UInt16) | TypeBit(s, Elem::UInt32) |
-         TypeBit(s, Elem::SInt16) | TypeBit(s, Elem::SInt32);
-}
-constexpr TypeMask Nums(Shape s) { return Ints(s) | TypeBit(s, Elem::Real32); }
-
-constexpr TypeMask kEnum = TypeBit(Shape::Scalar, Elem::UByte);
-constexpr TypeMask kInt = Ints(Shape::Scalar);
-constexpr TypeMask kNum = Nums(Shape::Scalar);
-constexpr TypeMask kInt16 = TypeBit(Shape::Scalar, Elem::UInt16) | TypeBit(Shape::Scalar, Elem::SInt16);
-constexpr TypeMask kIntXy = Ints(Shape::Xy);
-constexpr TypeMask kNumXy = Nums(Shape::Xy);
-constexpr TypeMask kNumBox = Nums(Shape::Box);
-constexpr TypeMask kBytes = TypeBit(Shape::Array, Elem::UByte);
-constexpr TypeMask kText = kBytes | TypeBit(Shape::Array, Elem::UInt16);
-constexpr TypeMask kNumArray = Nums(Shape::Array);
-constexpr TypeMask kGray = kEnum | TypeBit(Shape::Scalar, Elem::Real32);
-constexpr TypeMask kColor = kBytes | TypeBit(Shape::Array, Elem::UInt16) | TypeBit(Shape::Array, Elem::Real32);
-
 // Sorted by id.
 constexpr AttributeInfo kAttributes[] = {
-    {0x02, "PaletteDepth", kEnum},
-    {0x03, "ColorSpace", kEnum},
-    {0x04, "NullBrush", kEnum},
-    {0x05, "NullPen", kEnum},
-    {0x06, "PaletteData", kText},
-    {0x08, "PatternSelectID", kInt16},
-    {0x09, "GrayLevel", kGray},
-    {0x0B, "RGBColor", kColor},
-    {0x0C, "PatternOrigin", kIntXy},
-    {0x0D, "NewDestinationSize", kIntXy},
-    {0x0E, "PrimaryArray", kColor},
-    {0x0F, "PrimaryDepth", kEnum},
-    {0x21, "DeviceMatrix", kEnum},
-    {0x22, "DitherMatrixDataType", kEnum},
-    {0x23, "DitherOrigin", kIntXy},
-    {0x24, "MediaDestination", kEnum | kBytes},
-    {0x25, "MediaSize", kEnum | kBytes},
-    {0x26, "MediaSource", kEnum | kBytes},
-    {0x27, "MediaType", kBytes},
-    {0x28, "Orientation", kEnum},
-    {0x29, "PageAngle", kNum},
-    {0x2A, "PageOrigin", kNumXy},
-    {0x2B, "PageScale", kNumXy},
-    {0x2C, "ROP3", kEnum},
-    {0x2D, "TxMode", kEnum},
-    {0x2F, "CustomMediaSize", kNumXy},
-    {0x30, "CustomMediaSizeUnits", kEnum},
-    {0x31, "PageCopies", kInt},
-    {0x34, "SimplexPageMode", kEnum},
-    {0x35, "DuplexPageMode", kEnum},
-    {0x36, "DuplexPageSide", kEnum},
-    {0x41, "ArcDirection", kEnum},
-    {0x42, "BoundingBox", kNumBox},
-    {0x43, "DashOffset", kNum},
-    {0x44, "EllipseDimension", kNumXy},
-    {0x45, "EndPoint", kNumXy},
-    {0x46, "FillMode", kEnum},
-    {0x47, "LineCapStyle", kEnum},
-    {0x48, "LineJoinStyle", kEnum},
-    {0x49, "MiterLength", kNum},
-    {0x4A, "LineDashStyle", kNumArray},
-    {0x4B, "PenWidth", kNum},
-    {0x4C, "Point", kNumXy},
-    {0x4D, "NumberOfPoints", kInt},
-    {0x4E, "SolidLine", kEnum},
-    {0x4F, "StartPoint", kNumXy},
-    {0x50, "PointType", kEnum},
-    {0x51, "ControlPoint1", kNumXy},
-    {0x52, "ControlPoint2", kNumXy},
-    {0x53, "ClipRegion", kEnum},
-    {0x54, "ClipMode", kEnum},
-    {0x62, "ColorDepth", kEnum},
-    {0x63, "BlockHeight", kInt},
-    {0x64, "ColorMapping", kEnum},
-    {0x65, "CompressMode", kEnum},
-    {0x66, "DestinationBox", kNumBox},
-    {0x67, "DestinationSize", kIntXy},
-    {0x68, "PatternPersistence", kEnum},
-    {0x69, "PatternDefineID", kInt16},
-    {0x6B, "SourceHeight", kInt},
-    {0x6C, "SourceWidth", kInt},
-    {0x6D, "StartLine", kInt},
-    {0x6E, "PadBytesMultiple", kEnum},
-    {0x6F, "BlockByteLength", kInt},
-    {0x73, "NumberOfScanLines", kInt},
-    {0x78, "ColorTreatment", kEnum},
-    {0x81, "CommentData", kText},
-    {0x82, "DataOrg", kEnum},
-    {0x86, "Measure", kEnum},
-    {0x88, "SourceType", kEnum},
-    {0x89, "UnitsPerMeasure", kNumXy},
-    {0x8B, "StreamName", kText},
-    {0x8C, "StreamDataLength", kInt},
-    {0x8F, "ErrorReport", kEnum},
-    {0xA1, "CharAngle", kNum},
-    {0xA2, "CharCode", kInt},
-    {0xA3, "CharDataSize", kInt},
-    {0xA4, "CharScale", kNumXy},
-    {0xA5, "CharShear", kNumXy},
-    {0xA6, "CharSize", kNum},
-    {0xA7, "FontHeaderLength", kInt},
-    {0xA8, "FontName", kText},
-    {0xA9, "FontFormat", kEnum},
-    {0xAA, "SymbolSet", kInt},
-    {0xAB, "TextData", kText},
-    {0xAC, "CharSubModeArray", kBytes},
-    {0xAD, "WritingMode", kEnum},
-    {0xAF, "XSpacingData", kNumArray},
-    {0xB0, "YSpacingData", kNumArray},
-    {0xB1, "CharBoldValue", kNum},
+    {0x02, "PaletteDepth"},
+    {0x03, "ColorSpace"},
+    {0x04, "NullBrush"},
+    {0x05, "NullPen"},
+    {0x06, "PaletteData"},
+    {0x08, "PatternSelectID"},
+    {0x09, "GrayLevel"},
+    {0x0B, "RGBColor"},
+    {0x0C, "PatternOrigin"},
+    {0x0D, "NewDestinationSize"},
+    {0x0E, "PrimaryArray"},
+    {0x0F, "PrimaryDepth"},
+    {0x11, "ColorimetricColorSpace"},
+    {0x12, "XYChromaticities"},
+    {0x13, "WhiteReferencePoint"},
+    {0x14, "CRGBMinMax"},
+    {0x15, "GammaGain"},
+    {0x1D, "AllObjectTypes"},
+    {0x1E, "TextObjects"},
+    {0x1F, "VectorObjects"},
+    {0x20, "RasterObjects"},
+    {0x21, "DeviceMatrix"},
+    {0x22, "DitherMatrixDataType"},
+    {0x23, "DitherOrigin"},
+    {0x24, "MediaDestination"},
+    {0x25, "MediaSize"},
+    {0x26, "MediaSource"},
+    {0x27, "MediaType"},
+    {0x28, "Orientation"},
+    {0x29, "PageAngle"},
+    {0x2A, "PageOrigin"},
+    {0x2B, "PageScale"},
+    {0x2C, "ROP3"},
+    {0x2D, "TxMode"},
+    {0x2F, "CustomMediaSize"},
+    {0x30, "CustomMediaSizeUnits"},
+    {0x31, "PageCopies"},
+    {0x32, "DitherMatrixSize"},
+    {0x33, "DitherMatrixDepth"},
+    {0x34, "SimplexPageMode"},
+    {0x35, "DuplexPageMode"},
+    {0x36, "DuplexPageSide"},
+    {0x41, "ArcDirection"},
+    {0x42, "BoundingBox"},
+    {0x43, "DashOffset"},
+    {0x44, "EllipseDimension"},
+    {0x45, "EndPoint"},
+    {0x46, "FillMode"},
+    {0x47, "LineCapStyle"},
+    {0x48, "LineJoinStyle"},
+    {0x49, "MiterLength"},
+    {0x4A, "LineDashStyle"},
+    {0x4B, "PenWidth"},
+    {0x4C, "Point"},
+    {0x4D, "NumberOfPoints"},
+    {0x4E, "SolidLine"},
+    {0x4F, "StartPoint"},
+    {0x50, "PointType"},
+    {0x51, "ControlPoint1"},
+    {0x52, "ControlPoint2"},
+    {0x53, "ClipRegion"},
+    {0x54, "ClipMode"},
+    {0x62, "ColorDepth"},
+    {0x63, "BlockHeight"},
+    {0x64, "ColorMapping"},
+    {0x65, "CompressMode"},
+    {0x66, "DestinationBox"},
+    {0x67, "DestinationSize"},
+    {0x68, "PatternPersistence"},
+    {0x69, "PatternDefineID"},
+    {0x6B, "SourceHeight"},
+    {0x6C, "SourceWidth"},
+    {0x6D, "StartLine"},
+    {0x6E, "PadBytesMultiple"},
+    {0x6F, "BlockByteLength"},
+    {0x73, "NumberOfScanLines"},
+    {0x78, "ColorTreatment"},
+    {0x81, "CommentData"},
+    {0x82, "DataOrg"},
+    {0x86, "Measure"},
+    {0x88, "SourceType"},
+    {0x89, "UnitsPerMeasure"},
+    {0x8B, "StreamName"},
+    {0x8C, "StreamDataLength"},
+    {0x8D, "PCLSelectFont"},
+    {0x8F, "ErrorReport"},
+    {0xA1, "CharAngle"},
+    {0xA2, "CharCode"},
+    {0xA3, "CharDataSize"},
+    {0xA4, "CharScale"},
+    {0xA5, "CharShear"},
+    {0xA6, "CharSize"},
+    {0xA7, "FontHeaderLength"},
+    {0xA8, "FontName"},
+    {0xA9, "FontFormat"},
+    {0xAA, "SymbolSet"},
+    {0xAB, "TextData"},
+    {0xAC, "CharSubModeArray"},
+    {0xAD, "WritingMode"},
+    {0xAF, "XSpacingData"},
+    {0xB0, "YSpacingData"},
+    {0xB1, "CharBoldValue"},
+};
+
+// ---- The attributes of each operator --------------------------------------
+//
+// Types do not stand in for each other: each rule lists exactly the
+// element types an interpreter takes for that attribute.
+
+using enum Elem;
+using enum Shape;
+
+constexpr TypeMask Types(Shape s, std::initializer_list<Elem> elems) {
+  TypeMask m = 0;
+  for (Elem e : elems) m |= TypeBit(s, e);
+  return m;
+}
+
+constexpr TypeMask kUByte = Types(Scalar, {UByte});
+constexpr TypeMask kUInt16 = Types(Scalar, {UInt16});
+constexpr TypeMask kSInt16 = Types(Scalar, {SInt16});
+constexpr TypeMask kUInt32 = Types(Scalar, {UInt32});
+constexpr TypeMask kReal32 = Types(Scalar, {Real32});
+constexpr TypeMask kSmall = Types(Scalar, {UByte, UInt16});         // counts, codes, widths
+constexpr TypeMask kWhole = Types(Scalar, {UByte, UInt16, SInt16});  // dash offset
+constexpr TypeMask kPoint = Types(Xy, {UByte, UInt16, SInt16});      // points and origins
+constexpr TypeMask kBox = Types(Box, {UByte, UInt16, SInt16});
+constexpr TypeMask kUnits = Types(Xy, {UInt16, Real32});             // units and media sizes
+constexpr TypeMask kSizeXy = Types(Xy, {UInt16});
+constexpr TypeMask kBytes = Types(Array, {UByte});
+constexpr TypeMask kName = Types(Array, {UByte, UInt16});            // names and texts
+constexpr TypeMask kReals = Types(Array, {Real32});
+
+constexpr AttributeRule Rule(std::uint16_t id, TypeMask types, bool required,
+                             Range range = Range::Any, double lo = 0, double hi = 0,
+                             std::uint16_t minCount = 0, std::uint16_t maxCount = 0,
+                             std::uint8_t minClass = 0) {
+  return {id, types, required, range, lo, hi, minCount, maxCount, minClass};
+}
+constexpr AttributeRule Req(std::uint16_t id, TypeMask types) { return Rule(id, types, true); }
+constexpr AttributeRule Opt(std::uint16_t id, TypeMask types) { return Rule(id, types, false); }
+// An enumeration: a ubyte from 0 to `max`.
+constexpr AttributeRule Enum(std::uint16_t id, int max, bool required = true) {
+  return Rule(id, kUByte, required, Range::Closed, 0, max);
+}
+// A ubyte that takes one value only.
+constexpr AttributeRule Only(std::uint16_t id, int value, bool required = true) {
+  return Rule(id, kUByte, required, Range::Closed, value, value);
+}
+
+constexpr AttributeRule kUnitsPerMeasure =
+    Rule(attr::UnitsPerMeasure, kUnits, true, Range::Positive, 0, 65535);
+constexpr AttributeRule kSourceSize[] = {
+    Rule(attr::SourceWidth, kUInt16, true, Range::Closed, 1, 65535),
+    Rule(attr::SourceHeight, kUInt16, true, Range::Closed, 1, 65535),
+    Rule(attr::DestinationSize, kSizeXy, true, Range::Closed, 1, 65535),
+};
+
+constexpr AttributeRule kBeginSession[] = {
+    Enum(attr::Measure, 2), kUnitsPerMeasure, Enum(0x8F /* ErrorReport */, 6, false)};
+// A larger Orientation, MediaSource or unknown MediaSize draws only a
+// warning from an interpreter.
+constexpr AttributeRule kBeginPage[] = {
+    Opt(attr::Orientation, kUByte),
+    Opt(0x26 /* MediaSource */, kUByte),
+    Opt(attr::MediaSize, kUByte | kBytes),
+    Opt(attr::CustomMediaSize, kUnits),
+    Enum(attr::CustomMediaSizeUnits, 2, false),
+    Only(attr::SimplexPageMode, 0, false),
+    Enum(attr::DuplexPageMode, 1, false),
+    Enum(attr::DuplexPageSide, 1, false),
+    Opt(0x24 /* MediaDestination */, kUByte),
+    Opt(0x27 /* MediaType */, kBytes),
+};
+constexpr AttributeRule kEndPage[] = {Opt(0x31 /* PageCopies */, kUInt16)};
+constexpr AttributeRule kComment[] = {Opt(0x81 /* CommentData */, kName)};
+constexpr AttributeRule kOpenDataSource[] = {Only(attr::SourceType, 0), Enum(attr::DataOrg, 1)};
+constexpr AttributeRule kBeginFontHeader[] = {Req(attr::FontName, kName), Only(attr::FontFormat, 0)};
+constexpr AttributeRule kReadFontHeader[] = {Req(attr::FontHeaderLength, kUInt16)};
+constexpr AttributeRule kFontName[] = {Req(attr::FontName, kName)};
+// CharDataSize should be a uint16; a uint32 is tolerated.
+constexpr AttributeRule kReadChar[] = {Req(attr::CharCode, kSmall),
+                                       Req(attr::CharDataSize, kUInt16 | kUInt32)};
+constexpr AttributeRule kSetCharAttributes[] = {Enum(attr::WritingMode, 1)};
+constexpr AttributeRule kStreamName[] = {Req(0x8B /* StreamName */, kName)};
+constexpr AttributeRule kReadStream[] = {Req(attr::StreamDataLength, kUInt32)};
+constexpr AttributeRule kClip[] = {Enum(attr::ClipRegion, 1)};
+constexpr AttributeRule kSetClipRectangle[] = {Enum(attr::ClipRegion, 1),
+                                               Req(attr::BoundingBox, kBox)};
+
+// The brush and the pen: one source each (checked apart).
+constexpr std::array<AttributeRule, 8> PaintSource(std::uint16_t nullAttr) {
+  return {Rule(attr::RGBColor, Types(Array, {UByte, Real32}), false, Range::RealOnly, 0, 1, 3, 3),
+          Rule(attr::GrayLevel, kUByte | kReal32, false, Range::RealOnly, 0, 1),
+          Opt(attr::PrimaryArray, kBytes),
+          Enum(attr::PrimaryDepth, 2, false),
+          Only(nullAttr, 0, false),
+          Opt(attr::PatternSelectID, kSInt16),
+          Opt(attr::PatternOrigin, Types(Xy, {SInt16})),
+          Rule(attr::NewDestinationSize, kSizeXy, false, Range::Closed, 1, 65535)};
+}
+constexpr auto kSetBrushSource = PaintSource(attr::NullBrush);
+constexpr auto kSetPenSource = PaintSource(attr::NullPen);
+
+constexpr AttributeRule kSetCharAngle[] = {
+    Rule(attr::CharAngle, kUInt16 | kSInt16 | kReal32, true, Range::Closed, -360, 360)};
+constexpr AttributeRule kSetCharScale[] = {Rule(
+    attr::CharScale, Types(Xy, {UByte, UInt16, Real32}), true, Range::Closed, -32768, 32767)};
+// A shear above 16383 is taken as 16383, not refused.
+constexpr AttributeRule kSetCharShear[] = {Rule(attr::CharShear,
+                                                Types(Xy, {UByte, UInt16, SInt16, Real32}),
+                                                true, Range::Closed, -32768, 32767)};
+// ColorSpace is needed although the protocol lists it optional; only 1, 2
+// and 6 name a colour space (checked apart). The colorimetric set is taken
+// but unused, ColorimetricColorSpace refused in every type.
+constexpr AttributeRule kSetColorSpace[] = {
+    Enum(attr::ColorSpace, 6),
+    Enum(attr::PaletteDepth, 2, false),
+    Opt(attr::PaletteData, kBytes),
+    Opt(0x11 /* ColorimetricColorSpace */, 0),
+    Opt(0x12 /* XYChromaticities */, kReals),
+    Opt(0x13 /* WhiteReferencePoint */, kReals),
+    Opt(0x14 /* CRGBMinMax */, kReals),
+    Opt(0x15 /* GammaGain */, kReals),
+};
+constexpr AttributeRule kCursor[] = {Req(attr::Point, kPoint)};
+constexpr AttributeRule kSetHalftoneMethod[] = {
+    Opt(0x23 /* DitherOrigin */, kPoint),
+    Only(attr::DeviceMatrix, 0, false),
+    Only(attr::DitherMatrixDataType, 0, false),
+    Rule(attr::DitherMatrixSize, kSizeXy, false, Range::FirstOnly, 1, 256),
+    Only(attr::DitherMatrixDepth, 2, false),
+    Rule(0x1D /* AllObjectTypes */, kUByte, false, Range::Closed, 0, 3, 0, 0, 3),
+    Rule(0x1E /* TextObjects */, kUByte, false, Range::Closed, 0, 3, 0, 0, 3),
+    Rule(0x1F /* VectorObjects */, kUByte, false, Range::Closed, 0, 3, 0, 0, 3),
+    Rule(0x20 /* RasterObjects */, kUByte, false, Range::Closed, 0, 3, 0, 0, 3),
+};
+constexpr AttributeRule kSetFillMode[] = {Enum(attr::FillMode, 1)};
+// FontName, CharSize and SymbolSet are needed all three, although the
+// protocol lists them optional; from class 3 PCLSelectFont stands in for
+// them (checked apart).
+constexpr AttributeRule kSetFont[] = {
+    Opt(attr::FontName, kName),
+    Opt(attr::CharSize, Types(Scalar, {UByte, UInt16, Real32})),
+    Opt(attr::SymbolSet, kUInt16),
+    Rule(0x8D /* PCLSelectFont */, kName, false, Range::Any, 0, 0, 0, 0, 3),
+};
+// No range on DashOffset: a negative offset must come as sint16.
+constexpr AttributeRule kSetLineDash[] = {
+    Rule(attr::LineDashStyle, Types(Array, {UByte, UInt16, SInt16}), false, Range::Any, 0, 0, 1,
+         20),
+    Opt(attr::DashOffset, kWhole),
+    Only(attr::SolidLine, 0, false),
+};
+constexpr AttributeRule kSetLineCap[] = {Enum(attr::LineCapStyle, 3)};
+constexpr AttributeRule kSetLineJoin[] = {Enum(attr::LineJoinStyle, 3)};
+// 0 selects the default limit.
+constexpr AttributeRule kSetMiterLimit[] = {Req(attr::MiterLength, kSmall)};
+constexpr AttributeRule kSetPageOrigin[] = {Req(attr::PageOrigin, kPoint)};
+constexpr AttributeRule kSetPageRotation[] = {Req(attr::PageAngle, kUInt16 | kSInt16)};
+// Measure with UnitsPerMeasure wins over PageScale; one of the two alone
+// is ignored.
+constexpr AttributeRule kSetPageScale[] = {
+    Rule(attr::PageScale, Types(Xy, {UByte, UInt16, Real32}), false, Range::Closed, 0, 32767),
+    Enum(attr::Measure, 2, false),
+    Rule(attr::UnitsPerMeasure, kUnits, false, Range::Positive, 0, 65535),
+};
+constexpr AttributeRule kTransferMode[] = {Enum(attr::TxMode, 1)};
+constexpr AttributeRule kSetPenWidth[] = {Req(attr::PenWidth, kSmall)};
+constexpr AttributeRule kSetROP[] = {Req(attr::ROP3, kUByte)};
+constexpr AttributeRule kSetCharBoldValue[] = {
+    Rule(attr::CharBoldValue, kReal32, true, Range::Closed, 0, 1)};
+constexpr AttributeRule kSetClipMode[] = {Enum(attr::ClipMode, 1)};
+constexpr AttributeRule kSetCharSubMode[] = {
+    Rule(attr::CharSubModeArray, kBytes, true, Range::Closed, 0, 1, 1, 1)};
+constexpr AttributeRule kArcPath[] = {Req(attr::BoundingBox, kBox), Req(attr::StartPoint, kPoint),
+                                      Req(attr::EndPoint, kPoint),
+                                      Enum(0x41 /* ArcDirection */, 1, false)};
+constexpr AttributeRule kChord[] = {Req(attr::BoundingBox, kBox), Req(attr::StartPoint, kPoint),
+                                    Req(attr::EndPoint, kPoint)};
+constexpr AttributeRule kBoundingBox[] = {Req(attr::BoundingBox, kBox)};
+constexpr AttributeRule kRoundRectangle[] = {
+    Req(attr::BoundingBox, kBox), Req(attr::EllipseDimension, Types(Xy, {UByte, UInt16}))};
+// EndPoint alone, or NumberOfPoints with PointType (checked apart).
+constexpr AttributeRule kLinePath[] = {Opt(attr::EndPoint, kPoint),
+                                       Opt(attr::NumberOfPoints, kSmall),
+                                       Enum(attr::PointType, 3, false)};
+constexpr AttributeRule kBezierPath[] = {
+    Opt(attr::NumberOfPoints, kSmall), Enum(attr::PointType, 3, false),
+    Opt(attr::ControlPoint1, kPoint), Opt(attr::ControlPoint2, kPoint),
+    Opt(attr::EndPoint, kPoint)};
+constexpr AttributeRule kText[] = {Req(attr::TextData, kName),
+                                   Opt(attr::XSpacingData, Types(Array, {UByte, UInt16, SInt16})),
+                                   Opt(attr::YSpacingData, Types(Array, {UByte, UInt16, SInt16}))};
+constexpr AttributeRule kBeginImage[] = {Enum(attr::ColorMapping, 1), Enum(attr::ColorDepth, 2),
+                                         kSourceSize[0], kSourceSize[1], kSourceSize[2]};
+constexpr AttributeRule kBeginRastPattern[] = {
+    Enum(attr::ColorMapping, 1), Enum(attr::ColorDepth, 2),       kSourceSize[0],
+    kSourceSize[1],              kSourceSize[2],                  Req(attr::PatternDefineID, kSInt16),
+    Enum(attr::PatternPersistence, 2)};
+constexpr AttributeRule kReadImage[] = {
+    Req(attr::StartLine, kUInt16), Req(attr::BlockHeight, kUInt16), Enum(attr::CompressMode, 3),
+    Rule(attr::PadBytesMultiple, kUByte, false, Range::Closed, 1, 4),
+    Opt(0x6F /* BlockByteLength */, kUInt32)};
+constexpr AttributeRule kScanLineRel[] = {
+    Rule(0x73 /* NumberOfScanLines */, kUInt16, false, Range::Closed, 1, 65535)};
+
+constexpr OperatorRules kOperatorRules[] = {
+    {op::BeginSession, kBeginSession},
+    {op::EndSession, {}},
+    {op::BeginPage, kBeginPage},
+    {op::EndPage, kEndPage},
+    {op::Comment, kComment},
+    {op::OpenDataSource, kOpenDataSource},
+    {op::CloseDataSource, {}},
+    {op::BeginFontHeader, kBeginFontHeader},
+    {op::ReadFontHeader, kReadFontHeader},
+    {op::EndFontHeader, {}},
+    {op::BeginChar, kFontName},
+    {op::ReadChar, kReadChar},
+    {op::EndChar, {}},
+    {op::RemoveFont, kFontName},
+    {0x56 /* SetCharAttributes */, kSetCharAttributes},
+    {op::BeginStream, kStreamName},
+    {op::ReadStream, kReadStream},
+    {op::EndStream, {}},
+    {op::ExecStream, kStreamName},
+    {op::RemoveStream, kStreamName},
+    {op::PopGS, {}},
+    {op::PushGS, {}},
+    {op::SetClipReplace, kClip},
+    {op::SetBrushSource, kSetBrushSource},
+    {0x64 /* SetCharAngle */, kSetCharAngle},
+    {0x65 /* SetCharScale */, kSetCharScale},
+    {0x66 /* SetCharShear */, kSetCharShear},
+    {op::SetClipIntersect, kClip},
+    {op::SetClipRectangle, kSetClipRectangle},
+    {0x69 /* SetClipToPage */, {}},
+    {op::SetColorSpace, kSetColorSpace},
+    {op::SetCursor, kCursor},
+    {op::SetCursorRel, kCursor},
+    {op::SetHalftoneMethod, kSetHalftoneMethod},
+    {0x6E /* SetFillMode */, kSetFillMode},
+    {op::SetFont, kSetFont},
+    {op::SetLineDash, kSetLineDash},
+    {0x71 /* SetLineCap */, kSetLineCap},
+    {0x72 /* SetLineJoin */, kSetLineJoin},
+    {0x73 /* SetMiterLimit */, kSetMiterLimit},
+    {0x74 /* SetPageDefaultCTM */, {}},
+    {0x75 /* SetPageOrigin */, kSetPageOrigin},
+    {0x76 /* SetPageRotation */, kSetPageRotation},
+    {0x77 /* SetPageScale */, kSetPageScale},
+    {0x78 /* SetPatternTxMode */, kTransferMode},
+    {op::SetPenSource, kSetPenSource},
+    {0x7A /* SetPenWidth */, kSetPenWidth},
+    {0x7B /* SetROP */, kSetROP},
+    {0x7C /* SetSourceTxMode */, kTransferMode},
+    {0x7D /* SetCharBoldValue */, kSetCharBoldValue},
+    {op::SetClipMode, kSetClipMode},
+    {0x80 /* SetPathToClip */, {}},
+    {0x81 /* SetCharSubMode */, kSetCharSubMode},
+    {0x84 /* CloseSubPath */, {}},
+    {0x85 /* NewPath */, {}},
+    {0x86 /* PaintPath */, {}},
+    {op::ArcPath, kArcPath},
+    {op::BezierPath, kBezierPath},
+    {op::BezierRelPath, kBezierPath},
+    {op::Chord, kChord},
+    {op::ChordPath, kChord},
+    {0x98 /* Ellipse */, kBoundingBox},
+    {0x99 /* EllipsePath */, kBoundingBox},
+    {op::LinePath, kLinePath},
+    {op::LineRelPath, kLinePath},
+    {op::Pie, kChord},
+    {op::PiePath, kChord},
+    {0xA0 /* Rectangle */, kBoundingBox},
+    {0xA1 /* RectanglePath */, kBoundingBox},
+    {op::RoundRectangle, kRoundRectangle},
+    {op::RoundRectanglePath, kRoundRectangle},
+    {op::Text, kText},
+    {op::TextPath, kText},
+    {op::BeginImage, kBeginImage},
+    {op::ReadImage, kReadImage},
+    {op::EndImage, {}},
+    {op::BeginRastPattern, kBeginRastPattern},
+    {op::ReadRastPattern, kReadImage},
+    {op::EndRastPattern, {}},
+    {op::BeginScan, {}},
+    {op::EndScan, {}},
+    {op::ScanLineRel, kScanLineRel},
+    {op::PassThrough, {}},
 };
 
 constexpr EnumName kColorSpace[] = {{1, "eGray"}, {2, "eRGB"}, {6, "eSRGB"}};
@@ -248,6 +528,20 @@ const char* AttributeName(std::uint16_t id) {
 
 const char* TypeName(Shape shape, Elem elem) {
   return kTypeNames[static_cast<unsigned>(shape)][static_cast<unsigned>(elem)];
+}
+
+const OperatorRules* FindOperatorRules(std::uint8_t op) {
+  for (const OperatorRules& r : kOperatorRules) {
+    if (r.op == op) return &r;
+  }
+  return nullptr;
+}
+
+const AttributeRule* FindRule(const OperatorRules& rules, std::uint16_t id, unsigned streamClass) {
+  for (const AttributeRule& r : rules.attributes) {
+    if (r.id == id && streamClass >= r.minClass) return &r;
+  }
+  return nullptr;
 }
 
 std::optional<std::uint8_t> OperatorTag(std::string_view name) {

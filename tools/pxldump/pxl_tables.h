@@ -1,5 +1,6 @@
 // Protocol tables of the PCL XL reader: operator and attribute names, the
-// legal data types of each attribute and the names of enumerated values.
+// attributes each operator takes (data types, value ranges, element counts)
+// and the names of enumerated values.
 // Kept apart from the driver's own tables on purpose: the two are typed
 // separately from the protocol reference, so that a wrong value in one
 // shows up as a disagreement with the other.
@@ -22,8 +23,40 @@ constexpr TypeMask TypeBit(Shape shape, Elem elem) {
 struct AttributeInfo {
   std::uint16_t id;
   const char* name;
-  TypeMask legal;
 };
+
+// What an attribute's numbers must be; the range holds for each number of
+// a pair, a box or an array, on the number as decoded.
+enum class Range : std::uint8_t {
+  Any,
+  Closed,     // lo..hi
+  Positive,   // above 0, at most hi
+  RealOnly,   // real32 numbers lo..hi, integers any
+  FirstOnly,  // the first number of a pair lo..hi
+};
+
+// One attribute an operator takes.
+struct AttributeRule {
+  std::uint16_t id;
+  TypeMask types;
+  bool required;
+  Range range;
+  double lo, hi;
+  std::uint16_t minCount, maxCount;  // elements of an array; 0: any
+  std::uint8_t minClass;             // the stream class that brought it in
+};
+
+struct OperatorRules {
+  std::uint8_t op;
+  std::span<const AttributeRule> attributes;
+};
+
+// The attributes the operator takes (an empty list for one that takes
+// none); none for a tag the protocol does not define.
+const OperatorRules* FindOperatorRules(std::uint8_t op);
+// The operator's rule for the attribute in a stream of that class; none
+// when the operator does not take it.
+const AttributeRule* FindRule(const OperatorRules& rules, std::uint16_t id, unsigned streamClass);
 
 struct EnumName {
   std::uint8_t value;
@@ -40,7 +73,14 @@ std::span<const EnumName> EnumNames(std::uint16_t id);
 namespace attr {
 inline constexpr std::uint16_t PaletteDepth = 0x02, ColorSpace = 0x03, NullBrush = 0x04,
                                NullPen = 0x05, PaletteData = 0x06, PatternSelectID = 0x08,
-                               GrayLevel = 0x09, RGBColor = 0x0B, MediaSize = 0x25,
+                               GrayLevel = 0x09, RGBColor = 0x0B, PatternOrigin = 0x0C,
+                               NewDestinationSize = 0x0D, PrimaryArray = 0x0E,
+                               PrimaryDepth = 0x0F, DeviceMatrix = 0x21,
+                               DitherMatrixDataType = 0x22, DitherMatrixSize = 0x32,
+                               DitherMatrixDepth = 0x33, MediaSize = 0x25,
+                               SimplexPageMode = 0x34, DuplexPageMode = 0x35,
+                               DuplexPageSide = 0x36, StartPoint = 0x4F,
+                               EllipseDimension = 0x44, DashOffset = 0x43,
                                Orientation = 0x28, PageAngle = 0x29, PageOrigin = 0x2A,
                                PageScale = 0x2B, ROP3 = 0x2C, TxMode = 0x2D,
                                CustomMediaSize = 0x2F, CustomMediaSizeUnits = 0x30,
@@ -72,7 +112,13 @@ inline constexpr std::uint8_t BeginSession = 0x41, EndSession = 0x42, BeginPage 
                               ReadChar = 0x53, EndChar = 0x54, RemoveFont = 0x55,
                               BeginStream = 0x5B, ReadStream = 0x5C, EndStream = 0x5D,
                               ExecStream = 0x5E, RemoveStream = 0x5F, PopGS = 0x60,
-                              PushGS = 0x61, SetColorSpace = 0x6A, BezierPath = 0x93,
+                              PushGS = 0x61, SetClipReplace = 0x62, SetBrushSource = 0x63,
+                              SetClipIntersect = 0x67, SetClipRectangle = 0x68,
+                              SetColorSpace = 0x6A, SetCursor = 0x6B, SetCursorRel = 0x6C,
+                              SetHalftoneMethod = 0x6D, SetFont = 0x6F, SetLineDash = 0x70,
+                              SetPenSource = 0x79, SetClipMode = 0x7F, ArcPath = 0x91,
+                              Chord = 0x96, ChordPath = 0x97, Pie = 0x9E, PiePath = 0x9F,
+                              RoundRectangle = 0xA2, RoundRectanglePath = 0xA3, BezierPath = 0x93,
                               BezierRelPath = 0x95, LinePath = 0x9B, LineRelPath = 0x9D,
                               Text = 0xA8, TextPath = 0xA9, BeginImage = 0xB0,
                               ReadImage = 0xB1, EndImage = 0xB2, BeginRastPattern = 0xB3,

@@ -67,9 +67,10 @@ const EncodeCase kCases[] = {
 
 class Encode : public XlTest, public testing::WithParamInterface<EncodeCase> {};
 
+// Loose values and raw bytes, not operators: compared as bytes only.
 TEST_P(Encode, WritesTheBytes) {
   ASSERT_EQ(GetParam().write(pdev()), 0);
-  EXPECT_EQ(Take(), GetParam().expected);
+  EXPECT_EQ(gfxtest::Hex(TakeBytes()), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Xl, Encode, testing::ValuesIn(kCases), gfxtest::CaseName());

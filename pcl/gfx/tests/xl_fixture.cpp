@@ -46,14 +46,35 @@ std::vector<std::uint8_t> XlTest::TakeBytes() {
   return fresh;
 }
 
-std::string XlTest::Take() { return gfxtest::Hex(TakeBytes()); }
+namespace {
 
-std::vector<std::string> XlTest::TakeOps() {
+// The written operators read back behind a stream header. Each must be
+// one a printer takes by itself: its attributes, their types, ranges and
+// combinations (what depends on the operators before is the whole-job
+// tests' part).
+pxl::Job ReadChecked(const std::vector<std::uint8_t>& bytes) {
   const std::string header = ") HP-PCL XL;2;1;test\n";
   std::vector<std::uint8_t> job(header.begin(), header.end());
-  std::vector<std::uint8_t> bytes = TakeBytes();
   job.insert(job.end(), bytes.begin(), bytes.end());
   pxl::Job read = pxl::ReadJob(job);
+  for (const pxl::Token& t : read.tokens) {
+    for (const std::string& p : pxl::CheckOperator(t, 2)) ADD_FAILURE() << "refused: " << p;
+  }
+  return read;
+}
+
+}  // namespace
+
+// A run of bytes may end inside an operator's data (the caller writes it
+// later): what was read before is checked.
+std::string XlTest::Take() {
+  std::vector<std::uint8_t> bytes = TakeBytes();
+  ReadChecked(bytes);
+  return gfxtest::Hex(bytes);
+}
+
+std::vector<std::string> XlTest::TakeOps() {
+  pxl::Job read = ReadChecked(TakeBytes());
   for (const pxl::Problem& p : read.problems) ADD_FAILURE() << "unreadable stream: " << p.message;
   return pxl::FormatOperators(read);
 }

@@ -23,6 +23,8 @@ class XlTest : public vorn::testing::PlatformTest {
   XlStateCache& cache() { return pdev_.xlState; }
 
   // Everything written since the last Take, as bytes or as "C0 02 F8 03".
+  // Take and TakeOps fail the test for an operator a printer would refuse
+  // by itself.
   std::vector<std::uint8_t> TakeBytes();
   std::string Take();
   // The same bytes read as operators, one formatted line each.

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <vector>
 
 using namespace xltest;
 
@@ -183,16 +185,24 @@ const OpCase kLine[] = {
      },
      "C0 01 F8 47 71 C0 02 F8 48 72"},
     {"miter whole", [](Pdev* p) { xl_SetMiterLimit(p, 10); xl_SetMiterLimitReal(p, 10.0f); },
-     "C1 0A 00 F8 49 73"},
-    {"miter real", [](Pdev* p) { xl_SetMiterLimitReal(p, 10.5f); xl_SetMiterLimitReal(p, 10.5f); },
-     "C5 00 00 28 41 F8 49 73"},
+     "C0 0A F8 49 73"},
+    {"miter above a byte", [](Pdev* p) { xl_SetMiterLimit(p, 256); }, "C1 00 01 F8 49 73"},
+    {"miter zero selects the default", [](Pdev* p) { xl_SetMiterLimit(p, 0); }, "C0 00 F8 49 73"},
+    // The printer takes whole limits only: the nearest, from 1 to 65535.
+    {"miter fraction rounded", [](Pdev* p) { xl_SetMiterLimitReal(p, 10.5f); xl_SetMiterLimitReal(p, 11.0f); },
+     "C0 0B F8 49 73"},
+    {"miter fraction rounded down", [](Pdev* p) { xl_SetMiterLimitReal(p, 300.2f); }, "C1 2C 01 F8 49 73"},
+    {"miter below one", [](Pdev* p) { xl_SetMiterLimitReal(p, 0.4f); }, "C0 01 F8 49 73"},
+    {"miter negative", [](Pdev* p) { xl_SetMiterLimitReal(p, -3.0f); }, "C0 01 F8 49 73"},
+    {"miter not a number", [](Pdev* p) { xl_SetMiterLimitReal(p, std::nanf("")); }, "C0 01 F8 49 73"},
+    {"miter beyond 16 bits", [](Pdev* p) { xl_SetMiterLimitReal(p, 1e6f); }, "C1 FF FF F8 49 73"},
     {"miter whole after real",
      [](Pdev* p) {
        xl_SetMiterLimit(p, 10);
        xl_SetMiterLimitReal(p, 10.5f);
        xl_SetMiterLimit(p, 10);
      },
-     "C1 0A 00 F8 49 73 C5 00 00 28 41 F8 49 73 C1 0A 00 F8 49 73"},
+     "C0 0A F8 49 73 C0 0B F8 49 73 C0 0A F8 49 73"},
     {"solid line", [](Pdev* p) { xl_SetLineDashSolid(p); xl_SetLineDashSolid(p); }, "C0 00 F8 4E 70"},
     {"dash without offset",
      [](Pdev* p) {
@@ -209,6 +219,14 @@ const OpCase kLine[] = {
        xl_SetLineDash(p, 2, d, 0);
      },
      "C9 C0 02 03 00 02 00 F8 4A C1 05 00 F8 43 70 C9 C0 02 03 00 02 00 F8 4A 70"},
+    {"negative dash offset as sint16",
+     [](Pdev* p) {
+       const WORD d[2] = {3, 2};
+       xl_SetLineDash(p, 2, d, -5);
+       xl_SetLineDash(p, 2, d, -5);
+       xl_SetLineDash(p, 2, d, 5);
+     },
+     "C9 C0 02 03 00 02 00 F8 4A C3 FB FF F8 43 70 C9 C0 02 03 00 02 00 F8 4A C1 05 00 F8 43 70"},
     {"dash then solid then dash",
      [](Pdev* p) {
        const WORD d[1] = {4};
@@ -368,7 +386,7 @@ const OpCase kFont[] = {
        xl_ReadChar(p, 65, 4, kData4);
        xl_EndChar(p);
      },
-     "C8 C0 02 41 62 F8 A8 52 C1 41 00 F8 A2 C2 04 00 00 00 F8 A3 53 FB 04 DE AD BE EF 54"},
+     "C8 C0 02 41 62 F8 A8 52 C1 41 00 F8 A2 C1 04 00 F8 A3 53 FB 04 DE AD BE EF 54"},
     {"remove font", [](Pdev* p) { xl_RemoveFont(p, "Ab"); }, "C8 C0 02 41 62 F8 A8 55"},
     {"set font written while the state is unknown",
      [](Pdev* p) {
@@ -398,13 +416,33 @@ const OpCase kFont[] = {
     {"text with spacing",
      [](Pdev* p) { xl_Text(p, 2, kHi, kSpace, kSpace); },
      "C9 C0 02 48 00 69 00 F8 AB CB C0 02 0A 00 FD FF F8 AF CB C0 02 0A 00 FD FF F8 B0 A8"},
-    {"char angle as uint16",
+    {"negative char angle as sint16",
      [](Pdev* p) {
        xl_SetCharAngle(p, -90);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetCharAngle(p, -90);
      },
-     "C1 A6 FF F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8"},
+     "C3 A6 FF F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8"},
+    // Angles beyond a turn lose whole turns; the same angle is not repeated.
+    {"char angle -450", [](Pdev* p) { xl_SetCharAngle(p, -450); }, "C3 A6 FF F8 A1 64"},
+    {"char angle 450", [](Pdev* p) { xl_SetCharAngle(p, 450); }, "C1 5A 00 F8 A1 64"},
+    {"char angle -720 kept at -360", [](Pdev* p) { xl_SetCharAngle(p, -720); }, "C3 98 FE F8 A1 64"},
+    {"char angle -32768", [](Pdev* p) { xl_SetCharAngle(p, -32768); }, "C3 F8 FF F8 A1 64"},
+    {"char angle 810 same as 90",
+     [](Pdev* p) {
+       xl_SetCharAngle(p, 810);
+       xl_Text(p, 2, kHi, nullptr, nullptr);
+       xl_SetCharAngle(p, 90);
+     },
+     "C1 5A 00 F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8"},
+    {"scale repeats a negative angle signed",
+     [](Pdev* p) {
+       xl_SetCharAngle(p, -30);
+       xl_Text(p, 2, kHi, nullptr, nullptr);
+       xl_SetCharShear(p, 0.5f, 0.0f);
+     },
+     "C3 E2 FF F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8 "
+     "D5 00 00 00 3F 00 00 00 00 F8 A5 66 C3 E2 FF F8 A1 64"},
     {"scale while unknown does not repeat the angle", [](Pdev* p) { xl_SetCharScale(p, 1.0f, 2.0f); },
      "D5 00 00 80 3F 00 00 00 40 F8 A4 65"},
     {"scale and shear repeat the angle once trusted",
@@ -430,6 +468,15 @@ const OpCase kFont[] = {
        xl_SetCharAttributes(p, 1);
      },
      "C5 00 00 80 3E F8 B1 7D C8 C0 01 01 F8 AC 81 C0 01 F8 AD 56 C9 C0 02 48 00 69 00 F8 AB A8"},
+    // The printer refuses a bold value outside 0..1 and more than one mode.
+    {"bold above one taken as one", [](Pdev* p) { xl_SetCharBoldValue(p, 1.5f); }, "C5 00 00 80 3F F8 B1 7D"},
+    {"negative bold taken as zero", [](Pdev* p) { xl_SetCharBoldValue(p, -0.5f); }, "C5 00 00 00 00 F8 B1 7D"},
+    {"sub mode of two: the first",
+     [](Pdev* p) {
+       const BYTE modes[2] = {1, 0};
+       xl_SetCharSubMode(p, 2, modes);
+     },
+     "C8 C0 01 01 F8 AC 81"},
 };
 
 const OpCase kPage[] = {
@@ -527,14 +574,22 @@ TEST_F(Sequences, PaletteAndDashLimits) {
   EXPECT_EQ(xl_SetColorSpacePalette(pdev(), xl::eSRGB, xl::e8Bit, 768, big.data()), 0);
   EXPECT_EQ(TakeOps().size(), 1u);
 
-  std::vector<WORD> d20(20, 3), d25(25, 3);
-  for (int i = 0; i < 2; ++i) {
-    xl_SetLineDash(pdev(), 20, d20.data(), 0);
-    xl_SetLineDash(pdev(), 25, d25.data(), 0);
-  }
-  std::vector<std::string> ops = TakeOps();
-  ASSERT_EQ(ops.size(), 4u) << "20 entries are held; 25 are written every time";
+  // The printer takes 1 to 20 dash entries.
+  std::vector<WORD> d20(20, 3), d21(21, 3);
+  EXPECT_EQ(xl_SetLineDash(pdev(), 20, d20.data(), 0), 0);
+  EXPECT_EQ(xl_SetLineDash(pdev(), 20, d20.data(), 0), 0);
+  EXPECT_EQ(TakeOps().size(), 1u);
+  EXPECT_EQ(xl_SetLineDash(pdev(), 21, d21.data(), 0), -1);
   EXPECT_EQ(xl_SetLineDash(pdev(), 0, d20.data(), 0), -1);
+  EXPECT_EQ(Take(), "");
+}
+
+// CharDataSize goes as a uint32 only when a uint16 cannot hold it.
+TEST_F(Sequences, LargeCharacterSizeAsUInt32) {
+  std::vector<BYTE> glyph(70000, 0);
+  ASSERT_EQ(xl_ReadChar(pdev(), 66, 70000, glyph.data()), 0);
+  EXPECT_EQ(TakeOps(), (std::vector<std::string>{
+                           "ReadChar CharCode=uint16(66) CharDataSize=uint32(70000) <data 70000>"}));
 }
 
 TEST_F(Sequences, PointsOutOfReachMoveTheOrigin) {

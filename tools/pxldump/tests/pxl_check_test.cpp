@@ -1,4 +1,5 @@
 #include "pxl_fixture.h"
+#include "pxl_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,10 @@ std::string Join(const std::vector<std::string>& v) {
   return s;
 }
 
-// An 8 x 2 gray image, 8 bits, then one block of its rows.
+// An 8 x 2 gray image, 8 bits, at the cursor set first, then one block of
+// its rows.
 const Bytes kBeginGrayImage =
-    Hex("C0 02 F8 62 C0 00 F8 64 C1 08 00 F8 6C C1 02 00 F8 6B D1 10 00 10 00 F8 67 B0");
+    Hex("D0 00 00 F8 4C 6B  C0 02 F8 62 C0 00 F8 64 C1 08 00 F8 6C C1 02 00 F8 6B D1 10 00 10 00 F8 67 B0");
 Bytes ReadImage(int mode, const char* data) {
   Bytes d = Hex(data);
   Bytes op = Hex("C1 00 00 F8 6D C1 02 00 F8 63 C0 00 F8 65 B1 FB 00");
@@ -44,10 +46,96 @@ const CheckCase kCases[] = {
     {"unknown attribute", PageJob(Hex("C0 00 F8 01 C0 02 F8 03 6A")), "unknown attribute id 1"},
     {"attribute twice", PageJob(Hex("C0 02 F8 03 C0 01 F8 03 6A")), "attribute ColorSpace given twice"},
     {"required attribute missing", PageJob(Hex("6A")), "SetColorSpace without ColorSpace"},
-    {"two brush sources", PageJob(Hex("C0 00 F8 04 C0 80 F8 09 63")), "exactly one of its source"},
-    {"RGB of four", PageJob(Hex("C8 C0 04 01 02 03 04 F8 0B 63")), "RGBColor of 4 components"},
+    {"two brush sources", PageJob(Hex("C0 00 F8 04 C0 80 F8 09 63")), "SetBrushSource: more than one source"},
+    {"RGB of four", PageJob(Hex("C8 C0 04 01 02 03 04 F8 0B 63")), "RGBColor of 4 elements, exactly 3 taken"},
     {"spacing count", PageJob(Hex("C8 C0 02 41 42 F8 AB CB C0 01 05 00 F8 AF A8")),
      "XSpacingData has 1 entries for 2 characters"},
+    {"fractional miter limit", PageJob(Hex("C5 00 00 20 40 F8 49 73")),
+     "SetMiterLimit: attribute MiterLength of type real32"},
+    {"negative char angle as uint16", PageJob(Hex("C1 A6 FF F8 A1 64")),
+     "SetCharAngle: CharAngle 65446 out of range (-360..360)"},
+    {"negative dash offset as uint16", PageJob(Hex("C9 C0 01 03 00 F8 4A C1 FB FF F8 43 70")),
+     "SetLineDash: DashOffset 65531 as uint16"},
+    {"page copies as ubyte", Cat({kHeader, kOpen, kBeginPage, Hex("C0 02 F8 31 44"), kClose, kUel}),
+     "EndPage: attribute PageCopies of type ubyte"},
+    {"sint32 point", PageJob(Hex("D4 00 00 00 00 01 00 00 00 F8 4C 6B")), "attribute Point of type sint32_xy"},
+    {"attribute of another operator", PageJob(Hex("C0 01 F8 4B C0 F0 F8 2C 7A")), "SetPenWidth does not take ROP3"},
+    {"attribute where none is taken", PageJob(Hex("C0 01 F8 4B 85")), "NewPath does not take PenWidth"},
+    {"class 3 attribute in class 2", PageJob(Hex("C8 C0 01 41 F8 8D 6F")), "SetFont does not take PCLSelectFont"},
+    {"colorimetric space", PageJob(Hex("C0 00 F8 11 C0 01 F8 03 6A")),
+     "attribute ColorimetricColorSpace of type ubyte"},
+    {"enum beyond its values", PageJob(Hex("C0 04 F8 47 71")), "LineCapStyle 4 out of range (0..3)"},
+    {"only zero taken", PageJob(Hex("C0 01 F8 4E 70")), "SolidLine 1 out of range (only 0)"},
+    {"units of zero", Cat({kHeader, Hex("D1 00 00 58 02 F8 89 C0 00 F8 86 41 42"), kUel}),
+     "UnitsPerMeasure 0 out of range (above 0, at most 65535)"},
+    {"gray level above one", PageJob(Hex("C5 00 00 C0 3F F8 09 63")), "GrayLevel 1.5 out of range (0..1 as real32)"},
+    {"bold above one", PageJob(Hex("C5 00 00 00 40 F8 B1 7D")), "CharBoldValue 2 out of range (0..1)"},
+    {"no dash entries", PageJob(Hex("C9 C0 00 F8 4A 70")), "LineDashStyle of 0 elements, 1..20 taken"},
+    {"two sub modes", PageJob(Hex("C8 C0 02 00 01 F8 AC 81")), "CharSubModeArray of 2 elements, exactly 1 taken"},
+    {"image of no width", PageJob(Hex("D0 00 00 F8 4C 6B C0 02 F8 62 C0 00 F8 64 C1 00 00 F8 6C C1 02 00 F8 6B "
+                                      "D1 10 00 10 00 F8 67 B0 B2")),
+     "SourceWidth 0 out of range (1..65535)"},
+    {"pad bytes of five", PageJob(Cat({kBeginGrayImage, Hex("C1 00 00 F8 6D C1 02 00 F8 63 C0 00 F8 65 C0 05 F8 6E B1 FB 10"),
+                                      Hex("00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), kEndImage})),
+     "PadBytesMultiple 5 out of range (1..4)"},
+    {"font without symbol set", PageJob(Hex("C8 C0 01 41 F8 A8 C5 00 00 40 41 F8 A6 6F")), "SetFont without SymbolSet"},
+    {"no colour space named", PageJob(Hex("C0 03 F8 03 6A")), "ColorSpace 3 names no colour space"},
+    // Attributes that go together or exclude each other.
+    {"no brush source", PageJob(Hex("63")), "SetBrushSource without a source"},
+    {"pattern origin alone", PageJob(Hex("C0 80 F8 09 D3 01 00 01 00 F8 0C 63")), "PatternOrigin without PatternSelectID"},
+    {"primary array alone", PageJob(Hex("C8 C0 01 80 F8 0E 63")), "PrimaryArray without PrimaryDepth"},
+    {"palette without depth", PageJob(Hex("C0 01 F8 03 C8 C0 02 00 FF F8 06 6A")), "PaletteData without PaletteDepth"},
+    {"palette of odd length", PageJob(Hex("C0 02 F8 03 C0 02 F8 02 C8 C0 04 01 02 03 04 F8 06 6A")),
+     "PaletteData of 4 bytes is not 2, 16 or 256 entries"},
+    {"media size and custom size",
+     Cat({kHeader, kOpen, Hex("C0 02 F8 25 D1 64 00 64 00 F8 2F C0 00 F8 30 43"), kEndPage, kClose, kUel}),
+     "BeginPage: MediaSize with a custom size"},
+    {"simplex and duplex", Cat({kHeader, kOpen, Hex("C0 00 F8 34 C0 00 F8 35 43"), kEndPage, kClose, kUel}),
+     "BeginPage: SimplexPageMode with duplex attributes"},
+    {"solid line with a dash", PageJob(Hex("C9 C0 01 03 00 F8 4A C0 00 F8 4E 70")), "SetLineDash: SolidLine with a dash"},
+    {"dash offset alone", PageJob(Hex("C3 FB FF F8 43 70")), "SetLineDash: DashOffset without LineDashStyle"},
+    {"empty line dash", PageJob(Hex("70")), "SetLineDash without LineDashStyle or SolidLine"},
+    {"device matrix with a dither matrix", PageJob(Hex("C0 00 F8 21 C0 00 F8 22 6D")),
+     "SetHalftoneMethod: DeviceMatrix with a dither matrix"},
+    {"end point with a point list", PageJob(Hex("D0 01 01 F8 45 C0 01 F8 4D C0 00 F8 50 9B FB 02 00 00")),
+     "LinePath: EndPoint with NumberOfPoints or PointType"},
+    {"point list without type", PageJob(Hex("C0 01 F8 4D 9B FB 02 00 00")), "LinePath: NumberOfPoints without PointType"},
+    {"bezier of both forms",
+     PageJob(Hex("D0 01 01 F8 51 D0 02 02 F8 52 D0 03 03 F8 45 C0 03 F8 4D C0 00 F8 50 93 FB 06 00 00 00 00 00 00")),
+     "BezierPath: control points with NumberOfPoints or PointType"},
+    {"bezier short of a control point", PageJob(Hex("D0 01 01 F8 51 D0 03 03 F8 45 93")), "BezierPath without its control points"},
+    {"arc starting on the centre", PageJob(Hex("E0 00 00 0A 0A F8 42 D0 05 05 F8 4F D0 0A 00 F8 45 91")),
+     "ArcPath: StartPoint on the centre of the BoundingBox"},
+    {"round rectangle turned over", PageJob(Hex("E0 0A 00 00 0A F8 42 D0 02 02 F8 44 A2")),
+     "RoundRectangle: BoundingBox corners out of order"},
+    // Rules that depend on what came before.
+    {"exterior clip in non-zero mode", PageJob(Hex("C0 01 F8 53 62")),
+     "SetClipReplace: exterior clip without the even-odd ClipMode"},
+    {"clip mode dropped by PopGS", PageJob(Hex("61 C0 01 F8 54 7F 60 E0 00 00 0A 0A F8 42 C0 01 F8 53 68")),
+     "SetClipRectangle: exterior clip without the even-odd ClipMode"},
+    {"RGB brush in gray", PageJob(Hex("C8 C0 03 01 02 03 F8 0B 63")), "SetBrushSource: RGBColor in a gray colour space"},
+    {"gray pen in RGB", PageJob(Hex("C0 02 F8 03 6A C0 80 F8 09 79")), "SetPenSource: GrayLevel in an RGB colour space"},
+    {"pattern not defined", PageJob(Hex("C3 05 00 F8 08 63")), "SetBrushSource: pattern 5 is not defined"},
+    {"page pattern on the next page",
+     Cat({kHeader, kOpen, kBeginPage, Hex("C0 00 F8 64 C0 02 F8 62 C1 01 00 F8 6C C1 01 00 F8 6B D1 01 00 01 00 F8 67 "
+                                          "C3 05 00 F8 69 C0 01 F8 68 B3 B5"),
+          kEndPage, kBeginPage, Hex("C3 05 00 F8 08 63"), kEndPage, kClose, kUel}),
+     "SetBrushSource: pattern 5 is not defined (page 2)"},
+    {"indexed image without a palette",
+     PageJob(Hex("D0 00 00 F8 4C 6B C0 02 F8 62 C0 01 F8 64 C1 01 00 F8 6C C1 01 00 F8 6B D1 01 00 01 00 F8 67 B0 B2")),
+     "BeginImage: indexed colour without a palette"},
+    {"16-entry palette for an 8-bit image",
+     PageJob(Cat({Hex("C0 01 F8 03 C0 02 F8 02 C8 C0 10 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 F8 06 6A"),
+                  Hex("D0 00 00 F8 4C 6B C0 02 F8 62 C0 01 F8 64 C1 01 00 F8 6C C1 01 00 F8 6B D1 01 00 01 00 F8 67 B0 B2")})),
+     "BeginImage: palette of 16 entries for ColorDepth 2"},
+    {"image without a cursor",
+     PageJob(Hex("C0 02 F8 62 C0 00 F8 64 C1 01 00 F8 6C C1 01 00 F8 6B D1 01 00 01 00 F8 67 B0 B2")),
+     "BeginImage without a cursor"},
+    {"text without a font", PageJob(Hex("C9 C0 01 41 00 F8 AB A8")), "Text without a font set"},
+    {"dither matrix without its data", PageJob(Hex("C0 00 F8 22 D1 04 00 04 00 F8 32 C0 02 F8 33 6D")),
+     "SetHalftoneMethod without its embedded data"},
+    {"stream removed outside a page", Cat({kHeader, kOpen, Hex("C8 C0 01 53 F8 8B 5F"), kClose, kUel}),
+     "RemoveStream outside a page"},
     // Sessions and pages.
     {"no EndSession", Cat({kHeader, kOpen, kBeginPage, kEndPage}), "stream ends inside the session"},
     {"no EndPage", Cat({kHeader, kOpen, kBeginPage}), "stream ends inside the session (page 1)"},
@@ -114,6 +202,66 @@ TEST_P(Faults, EachFaultIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Check, Faults, testing::ValuesIn(kCases), CaseName());
+
+struct AcceptCase {
+  const char* name;
+  Bytes job;
+};
+
+void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
+
+const Bytes kFontAb = Hex("C8 C0 01 41 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F");
+
+// Streams a conforming interpreter takes, close to the refused ones above.
+const AcceptCase kAccepted[] = {
+    {"miter limit as ubyte", PageJob(Hex("C0 0A F8 49 73"))},
+    {"miter limit as uint16", PageJob(Hex("C1 00 01 F8 49 73"))},
+    {"negative char angle as sint16", PageJob(Hex("C3 A6 FF F8 A1 64"))},
+    {"negative char angle as real32", PageJob(Hex("C5 00 00 B4 C2 F8 A1 64"))},
+    {"negative dash offset as sint16", PageJob(Hex("C9 C0 01 03 00 F8 4A C3 FB FF F8 43 70"))},
+    {"char data size as uint32",
+     Cat({kHeader, kOpen, Hex("C8 C0 01 41 F8 A8 52 C1 41 00 F8 A2 C2 02 00 00 00 F8 A3 53 FB 02 01 00 54"), kClose, kUel})},
+    {"exterior clip in even-odd mode", PageJob(Hex("C0 01 F8 54 7F C0 01 F8 53 62"))},
+    {"RGB brush in RGB", PageJob(Hex("C0 06 F8 03 6A C8 C0 03 01 02 03 F8 0B 63"))},
+    {"primary array with its depth", PageJob(Hex("C8 C0 01 80 F8 0E C0 02 F8 0F 63"))},
+    {"session pattern on the next page",
+     Cat({kHeader, kOpen, kBeginPage, Hex("C0 00 F8 64 C0 02 F8 62 C1 01 00 F8 6C C1 01 00 F8 6B D1 01 00 01 00 F8 67 "
+                                          "C3 FE FF F8 69 C0 02 F8 68 B3 B5"),
+          kEndPage, kBeginPage, Hex("C3 FE FF F8 08 D3 FF FF 01 00 F8 0C 63"), kEndPage, kClose, kUel})},
+    {"indexed image with its palette",
+     PageJob(Cat({Hex("C0 01 F8 03 C0 02 F8 02 C8 C0 02 00 FF F8 06 6A"),
+                  Hex("D0 00 00 F8 4C 6B C0 00 F8 62 C0 01 F8 64 C1 01 00 F8 6C C1 01 00 F8 6B D1 01 00 01 00 F8 67 B0 B2")}))},
+    {"long palette cut to 256", PageJob(Cat({Hex("C0 01 F8 03 C0 02 F8 02 C8 C1 01 01"), Bytes(257, 7), Hex("F8 06 6A")}))},
+    {"text in a font", PageJob(Cat({kFontAb, Hex("C9 C0 01 41 00 F8 AB A8")}))},
+    {"font selection of class 3",
+     Cat({kUel, Text("@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;3;0;test\n"), kOpen, kBeginPage,
+          Hex("C8 C0 01 41 F8 8D 6F"), kEndPage, kClose, kUel})},
+    {"dither matrix with its data",
+     PageJob(Hex("C0 00 F8 22 D1 04 00 04 00 F8 32 C0 02 F8 33 6D FB 10 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"))},
+    {"page scale by measure", PageJob(Hex("C0 00 F8 86 D1 2C 01 2C 01 F8 89 77"))},
+    {"custom page size", Cat({kHeader, kOpen, Hex("D5 00 00 08 41 00 00 30 41 F8 2F C0 00 F8 30 43"), kEndPage, kClose, kUel})},
+    {"arc around its centre", PageJob(Hex("E0 00 00 0A 0A F8 42 D0 0A 05 F8 4F D0 00 05 F8 45 C0 01 F8 41 91"))},
+};
+
+class Accepted : public testing::TestWithParam<AcceptCase> {};
+
+TEST_P(Accepted, ChecksClean) { EXPECT_EQ(Join(Problems(GetParam().job)), ""); }
+
+INSTANTIATE_TEST_SUITE_P(Check, Accepted, testing::ValuesIn(kAccepted), CaseName());
+
+// Every operator the protocol defines has its attribute list, and every
+// attribute a list names is one the attribute table knows.
+TEST(Check, EveryOperatorHasItsAttributes) {
+  for (unsigned tag = 0x40; tag <= 0xBF; ++tag) {
+    const char* name = pxl::OperatorName(static_cast<std::uint8_t>(tag));
+    const pxl::OperatorRules* rules = pxl::FindOperatorRules(static_cast<std::uint8_t>(tag));
+    EXPECT_EQ(name != nullptr, rules != nullptr) << std::hex << tag;
+    if (!rules) continue;
+    for (const pxl::AttributeRule& r : rules->attributes) {
+      EXPECT_NE(pxl::AttributeName(r.id), nullptr) << name << " " << r.id;
+    }
+  }
+}
 
 // Compressed blocks that hold exactly their rows pass.
 TEST(Check, CompressedBlocksThatFit) {
