@@ -123,6 +123,7 @@ TEST_F(PortTest, ReadWaitsThirtySecondsForTheDeviceAndGoesOn) {
     WaitForSingleObject(release, INFINITE);
     ReleaseMutex(port->io_mutex);
   });
+  ctl::AwaitBlockedWaits(1);  // the holder has the mutex and waits on its event
   std::atomic<BOOL> ok{FALSE};
   std::atomic<DWORD> read{0};
   std::thread reader([&] {
