@@ -130,6 +130,11 @@ LPWSTR utl_SetPairValue(LPCWSTR list, LPCWSTR key, LPCWSTR value);
 // 1 when the file exists and was last written at least seconds ago.
 BOOL utl_IsFileOlderThan(LPCWSTR path, DWORD seconds);
 
+// 1 when path is folder (ending in a separator) followed by a plain file
+// name: prefix, one to eight hex digits, then extension; names are compared
+// ignoring case. Such a name has no device, no sub-folder and no "..".
+BOOL utl_IsPlainFileIn(LPCWSTR path, LPCWSTR folder, LPCWSTR prefix, LPCWSTR extension);
+
 // Maps an existing file read-only; *view (and *view2 when given) get the
 // view, which the caller releases with UnmapViewOfFile; *size its size when
 // asked. 1, or 0 with nothing left open.

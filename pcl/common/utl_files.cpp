@@ -62,3 +62,30 @@ BOOL utl_MapFileReadOnly(LPCWSTR path, const void** view, const void** view2, DW
 }
 
 BOOL utl_DeleteFile(LPCWSTR path) { return DeleteFileW(path); }
+
+BOOL utl_IsPlainFileIn(LPCWSTR path, LPCWSTR folder, LPCWSTR prefix, LPCWSTR extension) {
+  if (path == nullptr || folder == nullptr || prefix == nullptr || extension == nullptr) {
+    return FALSE;
+  }
+  const int folderLength = lstrlenW(folder);
+  if (folderLength == 0 || (folder[folderLength - 1] != u'\\' && folder[folderLength - 1] != u'/') ||
+      _wcsnicmp(path, folder, size_t(folderLength)) != 0) {
+    return FALSE;
+  }
+  const WCHAR* name = path + folderLength;
+  const int nameLength = lstrlenW(name);
+  const int prefixLength = lstrlenW(prefix);
+  const int extensionLength = lstrlenW(extension);
+  const int digits = nameLength - prefixLength - extensionLength;
+  if (digits < 1 || digits > 8 || _wcsnicmp(name, prefix, size_t(prefixLength)) != 0 ||
+      _wcsicmp(name + nameLength - extensionLength, extension) != 0) {
+    return FALSE;
+  }
+  for (const WCHAR* c = name + prefixLength; c < name + prefixLength + digits; ++c) {
+    const bool hex = (*c >= u'0' && *c <= u'9') || (*c >= u'a' && *c <= u'f') || (*c >= u'A' && *c <= u'F');
+    if (!hex) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}

@@ -1,6 +1,6 @@
 #include "out_file.h"
 
-#include <cwctype>
+#include "utl.h"
 
 namespace {
 
@@ -30,17 +30,6 @@ void EndWithSeparator(WCHAR* folder) {
     folder[n] = u'\\';
     folder[n + 1] = 0;
   }
-}
-
-bool SameTextIgnoringCase(const WCHAR* a, const WCHAR* b, int n) {
-  for (int i = 0; i < n; ++i) {
-    WCHAR x = a[i] < 128 ? static_cast<WCHAR>(std::towlower(a[i])) : a[i];
-    WCHAR y = b[i] < 128 ? static_cast<WCHAR>(std::towlower(b[i])) : b[i];
-    if (x != y) {
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -133,32 +122,11 @@ int out_MakeTempFileName(WCHAR* target) {
 }
 
 bool out_IsOwnTempFileName(LPCWSTR path) {
-  if (path == nullptr) {
-    return false;
-  }
-  const int length = lstrlenW(path);
-  int nameStart = length;
-  while (nameStart > 0 && path[nameStart - 1] != u'\\' && path[nameStart - 1] != u'/') {
-    --nameStart;
-  }
-  const WCHAR* name = path + nameStart;
-  const int nameLength = length - nameStart;
-  constexpr int kPrefixLength = 3;
-  if (nameLength < kPrefixLength + 4 || !SameTextIgnoringCase(name, kTempPrefix, kPrefixLength) ||
-      !SameTextIgnoringCase(name + nameLength - 4, u".tmp", 4)) {
-    return false;
-  }
-  for (const WCHAR* c = name; c < name + nameLength; ++c) {
-    if (*c == u':' || (*c == u'.' && c + 4 != name + nameLength)) {
-      return false;  // no drive, no second dot: nothing that could climb elsewhere
-    }
-  }
   WCHAR folders[4][MAX_PATH] = {};
   int count = 0;
   out_TempFolders(folders, &count);
   for (int i = 0; i < count; ++i) {
-    const int folderLength = lstrlenW(folders[i]);
-    if (folderLength == nameStart && SameTextIgnoringCase(path, folders[i], folderLength)) {
+    if (utl_IsPlainFileIn(path, folders[i], kTempPrefix, u".tmp")) {
       return true;
     }
   }

@@ -85,6 +85,16 @@ class DbTest : public pcltest::DriverTest {
     return printer;
   }
 
+  // A second handle on printer name with every right, as the driver opens
+  // one to store printer data.
+  HANDLE OpenForAdministration(const std::u16string& name) {
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.c_str(), &printer, &defaults));
+    if (printer != nullptr) printers_.push_back(printer);
+    return printer;
+  }
+
   // A printer of the M640xe's own compiled description.
   HANDLE InstallM640xe(const std::u16string& name = u"M640xe") {
     return InstallPrinter(name, kBuiltModules / "M640XE.DDD", u"M640XE.DDD", {kBuiltModules / "M640XE.DDC"});
@@ -101,6 +111,20 @@ class DbTest : public pcltest::DriverTest {
 
   std::vector<HANDLE> printers_;
   bool storeLoaded_ = false;
+};
+
+// An installed M640xe opened with every right, for the tests of what the
+// driver stores with a printer.
+class M640xeStoreTest : public DbTest {
+ protected:
+  void SetUp() override {
+    DbTest::SetUp();
+    InstallM640xe(kPrinterName);
+    printer_ = OpenForAdministration(kPrinterName);
+  }
+
+  static constexpr const char16_t* kPrinterName = u"Office M640xe";
+  HANDLE printer_ = nullptr;
 };
 
 // UTF-16 text of a block handed out, freed here.
