@@ -6,6 +6,8 @@
 // fields its caller owns, so changes from several processes merge.
 #include "printers.h"
 
+#include "portmon_spooler.h"
+
 #include "spool_pack.h"
 #include "state.h"
 #include "text_case.h"
@@ -613,6 +615,7 @@ BOOL WINAPI SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE info, DWOR
   if (handle == nullptr) {
     return FALSE;
   }
+  plat::RecordJobControl(job_id, command);
   if (level > 1) {
     return plat::Fail(ERROR_INVALID_LEVEL);
   }

@@ -3,6 +3,7 @@
 #include <platform/control.h>
 
 #include "state.h"
+#include "sync_wait.h"
 
 #include <cerrno>
 #include <chrono>
@@ -93,9 +94,12 @@ LONGLONG BiasTicks() {
 }
 
 void AdvanceBy(LONGLONG ticks) {
-  std::lock_guard guard(g_lock);
-  g_state.clock.base += ticks;
-  g_state.ticks.base += ticks;
+  {
+    std::lock_guard guard(g_lock);
+    g_state.clock.base += ticks;
+    g_state.ticks.base += ticks;
+  }
+  plat::WakeWaiters();  // waits with a time-out look at the new tick count
 }
 
 // Days since 1601-01-01 of a civil date, and back (proleptic Gregorian).
@@ -301,8 +305,11 @@ void SetTimeZoneBias(LONG minutes) {
 }
 
 void SetTickCount(ULONGLONG milliseconds, bool advancing) {
-  std::lock_guard guard(g_lock);
-  g_state.ticks.Set(static_cast<LONGLONG>(milliseconds) * kTicksPerMillisecond, advancing);
+  {
+    std::lock_guard guard(g_lock);
+    g_state.ticks.Set(static_cast<LONGLONG>(milliseconds) * kTicksPerMillisecond, advancing);
+  }
+  plat::WakeWaiters();
 }
 
 void SetSleepSimulated(bool simulated) {

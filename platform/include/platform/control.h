@@ -20,6 +20,7 @@ VORN_API std::string SystemRoot();
 
 // Each area of the layer keeps its control functions in a header of its own.
 #include <platform/control/sysinfo.h>
+#include <platform/control/threads.h>
 #include <platform/control/msgbox.h>
 #include <platform/control/modules.h>
 #include <platform/control/files.h>

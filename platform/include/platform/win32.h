@@ -13,6 +13,7 @@
 #include <platform/win/sysinfo.h>
 #include <platform/win/msgbox.h>
 #include <platform/win/sync.h>
+#include <platform/win/thread.h>
 #include <platform/win/file.h>
 #include <platform/win/ini.h>
 #include <platform/win/registry.h>

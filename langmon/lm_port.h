@@ -1,0 +1,129 @@
+// The port context: one per port the spooler opens through the monitor,
+// stacked on the port monitor's own port; the port kinds and time-outs, the
+// calls into the port monitor, and the writers with their retries.
+#pragma once
+#include "lm_module.h"
+#include "lm_seams.h"
+#include "lm_status.h"
+
+constexpr DWORD kLmPortSignature = 0x4F50;
+
+// State flags.
+constexpr DWORD kLmJobActive = 0x1;
+constexpr DWORD kLmPollRequested = 0x2;
+constexpr DWORD kLmPollRunning = 0x4;
+constexpr DWORD kLmOwnDocOpen = 0x40;
+constexpr DWORD kLmOwnModelDevice = 0x80;
+constexpr DWORD kLmSkipNextEndDoc = 0x1000;
+constexpr DWORD kLmNoAnswer = 0x2000;
+constexpr DWORD kLmJobDeleting = 0x100000;
+constexpr DWORD kLmClosing = 0x40000000;
+
+// Port kinds.
+constexpr DWORD kLmPortOpen = 0x1;
+constexpr DWORD kLmPortParallel = 0x2;
+constexpr DWORD kLmPortBidi = 0x4;
+constexpr DWORD kLmPortSerial = 0x10;
+constexpr DWORD kLmPortOther = 0x20;
+constexpr DWORD kLmPortRedirected = 0x40;
+constexpr DWORD kLmPortNetwork = 0x100;
+
+constexpr DWORD kLmMaxPortThreads = 16;
+constexpr DWORD kLmTailBytes = 80;
+
+struct LmPortContext {
+  DWORD signature;
+  DWORD record_size;
+  LmPortContext* next;
+  WCHAR* port_name;  // stored inside the record
+  volatile LONG state_flags;
+  WCHAR* printer_name;
+  DWORD job_id;
+  DWORD doc_level;
+  BYTE* doc_info;
+  HANDLE port_handle;
+  DWORD port_kind;
+  LmPrinterNode* printer_nodes;
+  LmPrinterNode* current_node;
+  void* job_queue_head;
+  void* job_queue_tail;
+  DWORD queued_jobs;
+  LmStatusItem* status_items;
+  void* reply_parser;
+  DWORD pending_length;
+  BYTE* pending_buffer;
+  char* carried_reply;
+  HANDLE io_mutex;
+  HANDLE wake_event;
+  HANDLE closing_event;
+  DWORD stall_tick;
+  LmModelMask device_mask;
+  MONITOR2 port_monitor;
+  LONG port_mode;
+  LONG device_accepting;
+  CRITICAL_SECTION* port_lock;
+  DWORD port_lock_depth;
+  HANDLE poll_ended_event;
+  // Threads that live inside the context (polling, watchers); joined by
+  // ClosePort before anything is freed.
+  HANDLE threads[kLmMaxPortThreads];
+  DWORD thread_count;
+  BYTE tail[kLmTailBytes + 1];
+  DWORD tail_length;
+  LONG last_write_error;
+  LONG write_refused;
+  DWORD device_free_bytes;
+  BYTE buffer_unit;
+  BYTE free_units;
+  LONG busy_with_job;
+  LONG job_ended;
+};
+
+// MONITOR2 entries.
+BOOL WINAPI LmOpenPortEx(HANDLE monitor, HANDLE monitor_port, LPWSTR port_name, LPWSTR printer_name,
+                         PHANDLE handle, MONITOR2* port_monitor);
+BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWORD level, LPBYTE doc_info);
+BOOL WINAPI LmWritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written);
+BOOL WINAPI LmReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read);
+BOOL WINAPI LmEndDocPort(HANDLE handle);
+BOOL WINAPI LmClosePort(HANDLE handle);
+BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR value_name, LPWSTR in, DWORD in_size,
+                                     LPWSTR out, DWORD out_size, LPDWORD returned);
+
+// Atomic changes of the state flags.
+void LmSetFlags(LmPortContext* port, DWORD bits);
+void LmClearFlags(LmPortContext* port, DWORD bits);
+bool LmHasFlags(const LmPortContext* port, DWORD bits);
+
+// Port kinds.
+DWORD LmClassifyPort(const WCHAR* port_name);
+bool LmIsUsbPortName(const WCHAR* name);
+bool LmIsLptPortName(const WCHAR* name);
+bool LmIsComPortName(const WCHAR* name);
+bool LmIsStandardTcpIpPort(const WCHAR* name);
+bool LmIsLptBidiEnabled(const WCHAR* name);
+
+// Calls into the port monitor.
+BOOL LmStartDocUnderlying(LmPortContext* port, LPWSTR printer, DWORD job_id, DWORD level, LPBYTE doc_info);
+BOOL LmEndDocUnderlying(LmPortContext* port);
+BOOL LmOpenOwnDocument(LmPortContext* port);
+void LmCloseOwnDocument(LmPortContext* port);
+BOOL LmReadUnderlying(LmPortContext* port, LPBYTE buffer, DWORD length, LPDWORD read);
+BOOL LmWriteUnderlying(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written);
+
+// Writers.
+BOOL LmWriteRecordingTail(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written);
+BOOL LmWriteFlowControlled(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written);
+BOOL LmWriteWithRetry(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written, bool keep_rest,
+                      bool require_own_device);
+
+// Starts a thread that lives inside the port context; ClosePort sets the
+// closing event and joins it before the context goes. FALSE when the
+// context holds no more threads or the thread cannot start.
+BOOL LmStartPortThread(LmPortContext* port, LPTHREAD_START_ROUTINE routine, LPVOID parameter);
+
+// Context life.
+LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_name);
+void LmFreePortContext(LmPortContext* port);
+// The context of a handle, when it is in the port list.
+LmPortContext* LmContextOf(HANDLE handle);

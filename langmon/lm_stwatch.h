@@ -1,0 +1,42 @@
+// The status manager of the status-monitor application, reached through
+// its library "stwatch.DLL" by entry-point name. Results are 0 on success.
+#pragma once
+#include "lm_module.h"
+
+// Answers of GetPrinterStatusA when the buffer is missing or too small.
+constexpr LONG kLmStwatchNoBuffer = -33;
+constexpr LONG kLmStwatchSmallBuffer = -36;
+
+struct LmStatusManager {
+  HMODULE module;
+  LONG(WINAPI* OpenManagerExW)(LPCWSTR printer, LPCWSTR client, DWORD mode, HANDLE* manager);
+  LONG(WINAPI* CloseManager)(HANDLE manager);
+  LONG(WINAPI* GetPrinterStatusA)(HANDLE manager, LPCSTR name, BYTE* buffer, DWORD size, DWORD* needed);
+  LONG(WINAPI* GetPrinterStatusW)(HANDLE manager, LPCWSTR name, BYTE* buffer, DWORD size, DWORD* needed);
+  LONG(WINAPI* UpdatePrinterStatusA)(HANDLE manager, LPCSTR name, const BYTE* value, DWORD size);
+  LONG(WINAPI* SetNotificationEventExA)(HANDLE manager, DWORD count, LPCSTR names, HANDLE* events, DWORD* cookie);
+  LONG(WINAPI* KillNotificationEvent)(HANDLE manager, DWORD cookie);
+};
+
+// The client name the monitor opens a manager with.
+inline constexpr const WCHAR* kLmStwatchClient = u"\\\\.\\tarvex";
+// The values whose changes the monitor asks to be told of, in event order.
+inline constexpr const char* kLmStwatchNotifications = "Port;PrinterName;TerminateManager;PrinterExtStatus";
+
+// Loads the library and looks up every entry point; FALSE (nothing kept)
+// when the library or an entry point is missing.
+BOOL LmLoadStatusManager(LmStatusManager* manager);
+void LmUnloadStatusManager(LmStatusManager* manager);
+
+// Opens the manager of a printer; FALSE unless it answers 0 with a handle.
+BOOL LmOpenManager(const LmStatusManager* manager, const WCHAR* printer, HANDLE* handle);
+
+// Reads "Port" (516 bytes: a count and port names in slots of 128 wide
+// characters) and tells whether it names exactly this port: a count of 0 is
+// no port; otherwise the first slot begins with the port name and the
+// second slot is empty.
+BOOL LmManagerServesPort(const LmStatusManager* manager, HANDLE handle, const WCHAR* port_name);
+
+// Reads an ANSI-named value whose size is asked first; a heap block
+// (LmFree) with *size set, or null.
+BYTE* LmReadManagerValue(const LmStatusManager* manager, HANDLE handle, const char* name, DWORD* size);

@@ -1,0 +1,16 @@
+// Control side of threads and waits. A wait with a time-out runs out when
+// the platform's tick count reaches its end; with the tick count fixed
+// (ctl::SetTickCount) only AdvanceClock, a simulated Sleep or SetTickCount
+// move it. Tests use the count of blocked waits below to know that a thread
+// has reached its wait before they move the clock.
+#pragma once
+#include <platform/win32.h>
+
+namespace ctl {
+
+// Threads now blocked in WaitForSingleObject/WaitForMultipleObjects.
+VORN_API unsigned BlockedWaits();
+// Returns once at least `count` threads are blocked in a wait.
+VORN_API void AwaitBlockedWaits(unsigned count);
+
+}  // namespace ctl
