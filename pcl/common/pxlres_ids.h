@@ -74,4 +74,12 @@ enum : UINT {
   IDS_FAX_FROM = 1780,  // sender labels: 1780 to 1785, variants in pairs
   IDS_FAX_SUBJECT = 1786,  // 1786, 1787
   IDS_FAX_COMMENT = 1788,  // 1788, 1789
+
+  // Built-in stamps: the charset number of their fonts, then per stamp its
+  // name, text and font face (1791-1812, three per row, the default row
+  // first, 1812 the face of the stamp setting's font), and the fonts'
+  // height, escapement and orientation numbers (5149-5173).
+  IDS_STAMP_CHARSET = 1790,
+  IDS_STAMP_FIRST = 1791,
+  IDS_STAMP_FONT_FIRST = 5149,
 };

@@ -219,6 +219,10 @@ void utl_ClearSettings(INT kind, void* buffer);
 // PrinterData). 1, or 0 for n > 11 or a null output.
 BOOL utl_GetGroupKind(INT group, WORD* kind);
 
+// The DDMID at position j of catalogue group n; 0 for n > 11 and at or
+// past the group's end.
+WORD utl_GetGroupSettingId(INT group, INT position);
+
 // Whether setting ddmid applies with the current settings: 1 applies, 2
 // does not, 3 a setting it depends on could not be read.
 INT utl_CheckSettingApplies(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData);

@@ -2,17 +2,13 @@
 // with.
 #include "utl.h"
 
+#include "cat.h"
 #include "dm.h"
 
 #include <cstring>
 #include <iterator>
 
 namespace {
-
-// Storage kinds of the catalogue's twelve groups: the four PrinterData
-// groups, the standard DEVMODE fields, the private DEVMODE part and last
-// the SettingsExtension.
-constexpr WORD kGroupKinds[12] = {2, 2, 2, 2, 0, 0, 0, 0, 0, 0, 0, 1};
 
 // The settings a rule looks at.
 constexpr WORD kIdPrintQuality = 20;
@@ -87,11 +83,10 @@ void utl_ClearSettings(INT kind, void* buffer) {
 }
 
 BOOL utl_GetGroupKind(INT group, WORD* kind) {
-  if (kind == nullptr || group < 0 || group >= static_cast<INT>(std::size(kGroupKinds))) {
+  if (kind == nullptr || group < 0 || group >= CAT_GROUP_COUNT) {
     return FALSE;
   }
-  *kind = kGroupKinds[group];
-  return TRUE;
+  return cat_GetGroup(static_cast<WORD>(group), nullptr, nullptr, kind);
 }
 
 INT utl_CheckSettingApplies(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData) {
@@ -177,4 +172,16 @@ ULONGLONG utl_GetEffectiveInt(SettingsBuffer* settings, PrinterData* printerData
     return 0xFFFFFFFF;
   }
   return value;
+}
+
+WORD utl_GetGroupSettingId(INT group, INT position) {
+  if (group < 0 || group >= CAT_GROUP_COUNT || position < 0) {
+    return 0;
+  }
+  const CatalogueEntry* entries = nullptr;
+  WORD count = 0;
+  if (!cat_GetGroup(static_cast<WORD>(group), &entries, &count, nullptr) || position >= count) {
+    return 0;
+  }
+  return entries[position].ddmid;
 }

@@ -154,6 +154,16 @@ TEST_F(UtlSettingsTest, BuffersHaveTheSizeOfTheirKind) {
   ASSERT_TRUE(utl_GetGroupKind(11, &kind));
   EXPECT_EQ(kind, 1);
   EXPECT_FALSE(utl_GetGroupKind(12, &kind));
+
+  // Positions in a group's catalogue rows; 0 past the end or the groups.
+  const struct {
+    INT group, position;
+    WORD ddmid;
+  } ids[] = {{0, 0, 4097}, {0, 32, 4360}, {0, 39, 4358}, {0, 40, 0}, {1, 12, 4622},
+             {4, 19, 22},  {11, 97, 1890}, {12, 0, 0},   {-1, 0, 0},  {3, -1, 0}};
+  for (const auto& c : ids) {
+    EXPECT_EQ(utl_GetGroupSettingId(c.group, c.position), c.ddmid) << c.group << "/" << c.position;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+// Stamps: the built-in stamp table and the fonts of its rows. The strings
+// of the table (names, texts, font numbers and faces) come from the
+// resource container.
+#pragma once
+
+#include <platform/win32.h>
+
+// One font of the built-in table; numbers given as string identifiers are
+// decimal texts of the resource container.
+struct StampFontRow {
+  UINT heightId;
+  LONG width;
+  UINT escapementId;
+  UINT orientationId;
+  LONG weight;
+  BYTE italic;
+  BYTE underline;
+  BYTE strikeOut;
+  UINT charsetId;
+  BYTE outPrecision;
+  BYTE clipPrecision;
+  BYTE quality;
+  BYTE pitchAndFamily;
+  UINT faceId;
+};
+
+// One built-in stamp.
+struct StampRow {
+  UINT nameId;
+  UINT textId;
+  DWORD colour;
+  WORD value300;
+  DWORD flag1287;
+  WORD frame;
+  WORD size;
+  DWORD flag1288;
+  StampFontRow font;
+};
+
+// The default row followed by the six built-in stamps.
+inline constexpr int STP_BUILTIN_STAMPS = 6;
+const StampRow* stp_BuiltinRows(int* count);
+
+// The font of the stamp setting's default.
+const StampFontRow& stp_DefaultFontRow();
+
+// Fills font from row: numbers parsed from their strings (a missing string
+// gives 0), the face name cut to 31 characters, "Undefined" when empty.
+// 1, or 0 for null arguments.
+BOOL stp_FillStampLogFont(LOGFONTW* font, const StampFontRow* row);
+
+// The default font of the stamp setting. 1, or 0 for a null output.
+BOOL stp_GetDefaultStampLogFont(LOGFONTW* font);
