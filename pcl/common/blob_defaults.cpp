@@ -1,6 +1,22 @@
 // The model's default SettingsExtension.
 #include "blob.h"
 
-// Until the setting catalogue can build defaults, an older extension has
-// nothing to be laid over and is refused.
-BOOL blob_GetDefaultExtension(HANDLE, BYTE*) { return FALSE; }
+#include "cat.h"
+#include "ddd_db.h"
+
+#include <cstring>
+
+BOOL blob_GetDefaultExtension(HANDLE printer, BYTE* extension) {
+  if (printer == nullptr || extension == nullptr) return FALSE;
+  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  if (db == nullptr) return FALSE;
+  auto* scratch = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
+  auto* printerData = static_cast<PrinterData*>(GlobalAlloc(GPTR, sizeof(PrinterData)));
+  const BOOL filled = scratch != nullptr && printerData != nullptr &&
+                      cat_FillDefaults(db, scratch, printerData, u"DummyName");
+  if (filled) memcpy(extension, &scratch->extension, BLOB_EXTENSION_BYTES);
+  if (scratch != nullptr) GlobalFree(scratch);
+  if (printerData != nullptr) GlobalFree(printerData);
+  ddd_CloseDb(db);
+  return filled;
+}
