@@ -8,4 +8,12 @@ extern "C" {
 // window system exists).
 VORN_API HWND WINAPI GetActiveWindow();
 VORN_API HWND WINAPI GetDesktopWindow();
+
+// Window queries. Until a window system exists no window does: IsWindow
+// answers FALSE, and GetParent and GetWindowLongPtrW answer 0 with
+// ERROR_INVALID_WINDOW_HANDLE.
+#define GWLP_HINSTANCE (-6)
+VORN_API BOOL WINAPI IsWindow(HWND window);
+VORN_API HWND WINAPI GetParent(HWND window);
+VORN_API LONG_PTR WINAPI GetWindowLongPtrW(HWND window, int index);
 }
