@@ -128,7 +128,7 @@ function(vorn_add_fuzzer name)
     message(WARNING "fuzz target ${name} has no seed folder ${seeds}")
   endif()
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -max_total_time=${VORN_FUZZ_SECONDS} -timeout=30 -print_final_stats=1
+    COMMAND ${name} -seed=1 -max_total_time=${VORN_FUZZ_SECONDS} -timeout=30 -print_final_stats=1
             -artifact_prefix=${artifacts}/ ${dirs})
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
