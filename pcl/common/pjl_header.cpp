@@ -320,7 +320,11 @@ INT pjl_GetSettingValue(WORD ddmid, const PjlJobContext* context, WORD type, voi
   }
 }
 
-INT pjl_CompareSigned(BYTE op, LONGLONG recordValue, LONGLONG settingValue) {
+namespace {
+
+// One record condition: op 1 and 7-12 test equality, 2-6 the orders.
+template <typename T>
+INT CompareBy(BYTE op, T recordValue, T settingValue) {
   switch (op) {
     case 1: case 7: case 8: case 10: case 11: case 12: return recordValue == settingValue;
     case 2: return recordValue != settingValue;
@@ -332,16 +336,14 @@ INT pjl_CompareSigned(BYTE op, LONGLONG recordValue, LONGLONG settingValue) {
   }
 }
 
+}  // namespace
+
+INT pjl_CompareSigned(BYTE op, LONGLONG recordValue, LONGLONG settingValue) {
+  return CompareBy(op, recordValue, settingValue);
+}
+
 INT pjl_CompareUnsigned(BYTE op, ULONGLONG recordValue, ULONGLONG settingValue) {
-  switch (op) {
-    case 1: case 7: case 8: case 10: case 11: case 12: return recordValue == settingValue;
-    case 2: return recordValue != settingValue;
-    case 3: return recordValue > settingValue;
-    case 4: return recordValue >= settingValue;
-    case 5: return recordValue < settingValue;
-    case 6: return recordValue <= settingValue;
-    default: return PJL_E_OPERATOR;
-  }
+  return CompareBy(op, recordValue, settingValue);
 }
 
 INT pjl_IsPlaceholderRecord(const PjlRecord* record) {
