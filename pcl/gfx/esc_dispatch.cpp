@@ -362,7 +362,7 @@ Pdev* esc_PdevOf(SURFOBJ* surface) {
   return pdev;
 }
 
-LONG esc_Dispatch(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+LONG esc_HandleEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (!surface) return -1;
   const EscCall call{inSize, in, outSize, out};
   const DWORD low = code & 0xFFFF;

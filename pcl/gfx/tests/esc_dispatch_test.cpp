@@ -67,7 +67,7 @@ TEST_F(Escapes, AForeignDeviceContextIsNotServed) {
   // The support query looks at no device context.
   EXPECT_EQ(Query(GETTECHNOLOGY).answer, 4209);
   p->trailingTag[0] = 'V';
-  EXPECT_EQ(esc_Dispatch(nullptr, QUERYESCSUPPORT, 4, nullptr, 0, nullptr), -1);
+  EXPECT_EQ(esc_HandleEscape(nullptr, QUERYESCSUPPORT, 4, nullptr, 0, nullptr), -1);
 }
 
 // Codes with a fixed size: every other size, and a missing block, is
