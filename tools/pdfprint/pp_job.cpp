@@ -26,13 +26,6 @@ struct DeviceContext {
   }
 };
 
-// Where the printable area lies on the paper, in device pixels.
-struct PageGeometry {
-  int xDpi = 0, yDpi = 0;
-  int width = 0, height = 0;    // the printable area
-  int offsetX = 0, offsetY = 0; // its top-left corner on the paper
-};
-
 PageGeometry GeometryOf(HDC hdc) {
   PageGeometry g;
   g.xDpi = GetDeviceCaps(hdc, LOGPIXELSX);
@@ -41,19 +34,28 @@ PageGeometry GeometryOf(HDC hdc) {
   g.height = GetDeviceCaps(hdc, VERTRES);
   g.offsetX = GetDeviceCaps(hdc, PHYSICALOFFSETX);
   g.offsetY = GetDeviceCaps(hdc, PHYSICALOFFSETY);
+  g.paperWidth = GetDeviceCaps(hdc, PHYSICALWIDTH);
+  g.paperHeight = GetDeviceCaps(hdc, PHYSICALHEIGHT);
   return g;
 }
 
 // Renders one page band by band into the printable area; bands without ink
 // are not sent. Answers an error line, or empty.
 std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g) {
-  const int bandHeight = pp_BandHeight(g.width);
+  // Beyond the PDF page the paper stays white: only the part of the
+  // printable area the page covers is rendered.
+  int pageWidth = 0, pageHeight = 0;
+  if (!pdf.PageSize(index, g.xDpi, g.yDpi, pageWidth, pageHeight))
+    return "page " + std::to_string(index + 1) + " cannot be read";
+  const int width = std::min(g.width, pageWidth - g.offsetX);
+  const int height = std::min(g.height, pageHeight - g.offsetY);
+  const int bandHeight = pp_BandHeight(width);
   std::vector<BYTE> bits;
   BITMAPINFO info{};
-  for (int top = 0; top < g.height; top += bandHeight) {
-    const int rows = std::min(bandHeight, g.height - top);
+  for (int top = 0; top < height; top += bandHeight) {
+    const int rows = std::min(bandHeight, height - top);
     PixelRows band;
-    if (!pdf.RenderBand(index, g.xDpi, g.yDpi, g.offsetX, g.offsetY + top, g.width, rows, band))
+    if (!pdf.RenderBand(index, g.xDpi, g.yDpi, g.offsetX, g.offsetY + top, width, rows, band))
       return "page " + std::to_string(index + 1) + " cannot be rendered";
     const auto ink = pp_InkBox(band);
     if (!ink) continue;
@@ -126,6 +128,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options, const std::
     return result;
   }
   const PageGeometry geometry = GeometryOf(dc.hdc);
+  result.geometry = geometry;
   if (geometry.xDpi <= 0 || geometry.yDpi <= 0 || geometry.width <= 0 || geometry.height <= 0) {
     result.error = "the printer driver gives no page size";
     return result;

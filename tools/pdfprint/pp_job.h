@@ -17,9 +17,18 @@
 // (1-based), how many pages were printed before it, and how many will be.
 using PageProgress = std::function<void(int page, int done, int total)>;
 
+// Where the printable area lies on the paper, in device pixels.
+struct PageGeometry {
+  int xDpi = 0, yDpi = 0;
+  int width = 0, height = 0;                // the printable area
+  int offsetX = 0, offsetY = 0;             // its top-left corner on the paper
+  int paperWidth = 0, paperHeight = 0;      // the whole sheet
+};
+
 struct JobResult {
   std::vector<std::uint8_t> bytes;  // the job as the spooler kept it
   int pages = 0;                    // PDF pages printed
+  PageGeometry geometry;            // of the device context the pages were drawn on
   std::string error;                // one line; empty on success
 };
 

@@ -7,6 +7,7 @@
 #include <poppler-page.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -82,12 +83,30 @@ PdfOpenResult PdfDocument::Open(const std::string& path) {
 
 int PdfDocument::PageCount() const { return static_cast<int>(impl_->pages.size()); }
 
-bool PdfDocument::RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height, PixelRows& rows) {
-  if (index < 0 || index >= PageCount() || width <= 0 || height <= 0) return false;
+poppler::page* PdfDocument::Page(int index) {
+  if (index < 0 || index >= PageCount()) return nullptr;
   auto& page = impl_->pages[static_cast<size_t>(index)];
   if (page == nullptr) page.reset(impl_->document->create_page(index));
+  return page.get();
+}
+
+bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& height) {
+  poppler::page* page = Page(index);
   if (page == nullptr) return false;
-  impl_->image = impl_->renderer.render_page(page.get(), xDpi, yDpi, x, y, width, height);
+  const poppler::rectf box = page->page_rect(poppler::crop_box);
+  double w = box.width(), h = box.height();
+  const auto turn = page->orientation();
+  if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(w, h);
+  width = static_cast<int>(std::ceil(w * xDpi / 72.0));
+  height = static_cast<int>(std::ceil(h * yDpi / 72.0));
+  return width > 0 && height > 0;
+}
+
+bool PdfDocument::RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height, PixelRows& rows) {
+  if (width <= 0 || height <= 0) return false;
+  poppler::page* page = Page(index);
+  if (page == nullptr) return false;
+  impl_->image = impl_->renderer.render_page(page, xDpi, yDpi, x, y, width, height);
   const poppler::image& image = impl_->image;
   if (!image.is_valid() || image.format() != poppler::image::format_argb32 || image.width() != width ||
       image.height() != height)

@@ -8,8 +8,7 @@
 #include <string>
 
 namespace poppler {
-class document;
-class image;
+class page;
 }  // namespace poppler
 
 class PdfDocument;
@@ -31,6 +30,11 @@ class PdfDocument {
 
   int PageCount() const;
 
+  // The size in pixels at xDpi by yDpi of page `index` as it is rendered
+  // (its crop box, turned by its rotation), rounded up. False when the page
+  // cannot be read.
+  bool PageSize(int index, int xDpi, int yDpi, int& width, int& height);
+
   // Renders the rectangle (x, y, width, height), in pixels at xDpi by yDpi
   // from the page's top-left corner, of page `index` (0-based) on white.
   // The rows stay valid until the next call. False when the page cannot be
@@ -39,6 +43,7 @@ class PdfDocument {
 
  private:
   PdfDocument();
+  poppler::page* Page(int index);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -233,8 +233,11 @@ std::string pp_UseSystemRoot(const std::string& folder) {
     if (ec) return root + ": the system root cannot be made: " + ec.message();
     root = fs::absolute(root, ec).string();
   }
-  ctl::Reset(root);
+  // The platform starts on its default root; it is moved only when another
+  // one is named (a move brings the whole platform state back to its start).
+  if (!root.empty() && root != ctl::SystemRoot()) ctl::Reset(root);
   std::error_code ec;
+  fs::create_directories(ctl::SystemRoot(), ec);
   if (!fs::is_directory(ctl::SystemRoot(), ec)) return ctl::SystemRoot() + ": the system root cannot be made";
   return {};
 }

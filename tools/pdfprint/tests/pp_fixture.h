@@ -15,15 +15,17 @@
 
 namespace pptest {
 
-// A one-page PDF of 200 x 200 points written object by object with a true
-// cross-reference table; `encrypted` adds a standard security handler whose
-// user password is not the empty one.
-inline std::string MinimalPdf(bool encrypted) {
+// A PDF of `pages` blank pages of 200 x 200 points written object by object
+// with a true cross-reference table; `encrypted` adds a standard security
+// handler whose user password is not the empty one.
+inline std::string MinimalPdf(bool encrypted, int pages = 1) {
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += (i > 0 ? " " : "") + std::to_string(3 + i) + " 0 R";
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
   };
+  for (int i = 0; i < pages; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
   if (encrypted)
     objects.push_back("<< /Filter /Standard /V 1 /R 2 /O <" + std::string(64, '1') + "> /U <" +
                       std::string(64, '2') + "> /P -44 >>");
@@ -42,7 +44,7 @@ inline std::string MinimalPdf(bool encrypted) {
   }
   pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R";
   if (encrypted)
-    pdf += " /Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff><00112233445566778899aabbccddeeff>]";
+    pdf += " /Encrypt " + std::to_string(objects.size()) + " 0 R /ID [<00112233445566778899aabbccddeeff><00112233445566778899aabbccddeeff>]";
   pdf += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
