@@ -419,3 +419,37 @@ TEST_F(Escapes, JobInformationIsKeptAndReadBackWithItsPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mark's text is drawn at a new page origin, inside the page's clip, and
+// the mark modes tell what they were before.
+TEST_F(Escapes, MarksMoveThePageOriginAndSwitchTheirModes) {
+  Pdev* p = Open(kDrawing);
+  p->job.stampMark = 1;
+  auto before = Esc(DRVESC_STAMP_MARK_MODE, Word32(1), 4);
+  EXPECT_EQ(before.answer, 1);
+  EXPECT_EQ(ValueOf<DWORD>(before.out), 0u);
+  auto during = Esc(DRVESC_STAMP_MARK_MODE, Word32(0), 4);
+  EXPECT_EQ(during.answer, 1);
+  EXPECT_EQ(ValueOf<DWORD>(during.out), 1u);
+  EXPECT_EQ(job_IsStampDrawing(p), 0);
+
+  const MarkPosition at{1200, 3400};
+  ASSERT_EQ(Esc(DRVESC_SET_MARK_POSITION, BytesOf(at)).answer, 1);
+  const jobtest::JobRun run = Finish();
+  for (const pxl::Problem& problem : run.problems) ADD_FAILURE() << problem.offset << ": " << problem.message;
+  bool moved = false;
+  for (const std::string& line : run.Tokens()) moved |= line.rfind("SetPageOrigin", 0) == 0 && line.find("1200") != std::string::npos;
+  EXPECT_TRUE(moved);
+  EXPECT_GE(run.Count("SetClipToPage"), 1);
+}
+
+TEST_F(Escapes, AStampModeWithoutAStampInTheJobIsRefused) {
+  Open(kDrawing);
+  EXPECT_EQ(Esc(DRVESC_STAMP_MARK_MODE, Word32(1)).answer, -1);
+  Open(kStarted);
+  EXPECT_EQ(Esc(DRVESC_JOB_INFO_MARK_MODE, Word32(1)).answer, -1) << "no sheet open";
+}
+
+}  // namespace
