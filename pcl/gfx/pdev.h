@@ -87,6 +87,13 @@ struct Pdev {
   DWORD appBlobSize;
   LONG faxModel;
   void* faxList;
+  LONG coverOnly;
+  LONG coverSheetOn;
+  LONG perRecipientJobs;
+  WORD recipientCount;
+  LONG docEventsActive;
+  LONG pageGsOpen;                   // a recorded page begin left a PushGS to close
+
   // Escapes (esc_*).
   LONG escJobInfoOn;                 // the uploaded job-information block asks for a mark
   ULONGLONG escAppValue;             // DRVESC_SET_APP_VALUE
@@ -94,11 +101,5 @@ struct Pdev {
   BYTE* escAppBlob2;                 // DRVESC_SET_APP_BLOB2 (GlobalAlloc); esc_ReleaseState frees it
   DWORD escAppBlob2Size;
   EscJpegTransfer escJpeg;           // JPEG pass-through transfer in progress
-  LONG coverOnly;
-  LONG coverSheetOn;
-  LONG perRecipientJobs;
-  WORD recipientCount;
-  LONG docEventsActive;
-  LONG pageGsOpen;                   // a recorded page begin left a PushGS to close
   char trailingTag[4];               // "VNPX"
 };
