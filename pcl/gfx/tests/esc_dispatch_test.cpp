@@ -346,6 +346,7 @@ TEST_F(Escapes, PageMarksFollowTheSheetsOfTheJob) {
     WORD logicalPages;
     bool firstOnly;
     DWORD sheetStamp, pageStamp;
+    bool blankPageSkipped = false;  // no page open, blank pages not output
   };
   const Case cases[] = {
       {"page end completes the sheet", 0, 3, false, 1, 1},
@@ -354,6 +355,7 @@ TEST_F(Escapes, PageMarksFollowTheSheetsOfTheJob) {
       {"document end, last sheet full", 1, 8, false, 0, 0},
       {"first page only, later page", 0, 1, true, 0, 0},
       {"first page only, first page", 0, 0, true, 0, 1},
+      {"a blank page that is left out has no marks", 0, 3, false, 0, 0, true},
   };
   for (const Case& c : cases) {
     Pdev* p = Open(kDrawing);
@@ -363,6 +365,10 @@ TEST_F(Escapes, PageMarksFollowTheSheetsOfTheJob) {
     p->job.markFirstPageOnly = c.firstOnly;
     p->state.logicalPages = c.logicalPages;
     p->state.sheetsDone = 0;
+    if (c.blankPageSkipped) {
+      p->job.skipBlankPages = 1;
+      p->state.jobFlags &= ~JOB_PAGE_OPEN;
+    }
     auto r = Esc(DRVESC_QUERY_PAGE_MARKS, Word32(c.event), 44);
     ASSERT_EQ(r.answer, 1) << c.name;
     const auto request = ValueOf<PageMarkRequest>(r.out);
