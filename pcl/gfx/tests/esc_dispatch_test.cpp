@@ -346,6 +346,7 @@ TEST_F(Escapes, PageMarksFollowTheSheetsOfTheJob) {
     WORD logicalPages;
     bool firstOnly;
     DWORD sheetStamp, pageStamp;
+    bool blankPageSkipped = false;  // no page open, blank pages not output
   };
   const Case cases[] = {
       {"page end completes the sheet", 0, 3, false, 1, 1},
@@ -354,6 +355,7 @@ TEST_F(Escapes, PageMarksFollowTheSheetsOfTheJob) {
       {"document end, last sheet full", 1, 8, false, 0, 0},
       {"first page only, later page", 0, 1, true, 0, 0},
       {"first page only, first page", 0, 0, true, 0, 1},
+      {"a blank page that is left out has no marks", 0, 3, false, 0, 0, true},
   };
   for (const Case& c : cases) {
     Pdev* p = Open(kDrawing);
@@ -363,6 +365,10 @@ TEST_F(Escapes, PageMarksFollowTheSheetsOfTheJob) {
     p->job.markFirstPageOnly = c.firstOnly;
     p->state.logicalPages = c.logicalPages;
     p->state.sheetsDone = 0;
+    if (c.blankPageSkipped) {
+      p->job.skipBlankPages = 1;
+      p->state.jobFlags &= ~JOB_PAGE_OPEN;
+    }
     auto r = Esc(DRVESC_QUERY_PAGE_MARKS, Word32(c.event), 44);
     ASSERT_EQ(r.answer, 1) << c.name;
     const auto request = ValueOf<PageMarkRequest>(r.out);
@@ -416,6 +422,40 @@ TEST_F(Escapes, JobInformationIsKeptAndReadBackWithItsPositions) {
   EXPECT_EQ(std::u16string(read.date), date);
   EXPECT_EQ(std::u16string(read.time), time);
   EXPECT_EQ(read.pageNumber, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A mark's text is drawn at a new page origin, inside the page's clip, and
+// the mark modes tell what they were before.
+TEST_F(Escapes, MarksMoveThePageOriginAndSwitchTheirModes) {
+  Pdev* p = Open(kDrawing);
+  p->job.stampMark = 1;
+  auto before = Esc(DRVESC_STAMP_MARK_MODE, Word32(1), 4);
+  EXPECT_EQ(before.answer, 1);
+  EXPECT_EQ(ValueOf<DWORD>(before.out), 0u);
+  auto during = Esc(DRVESC_STAMP_MARK_MODE, Word32(0), 4);
+  EXPECT_EQ(during.answer, 1);
+  EXPECT_EQ(ValueOf<DWORD>(during.out), 1u);
+  EXPECT_EQ(job_IsStampDrawing(p), 0);
+
+  const MarkPosition at{1200, 3400};
+  ASSERT_EQ(Esc(DRVESC_SET_MARK_POSITION, BytesOf(at)).answer, 1);
+  const jobtest::JobRun run = Finish();
+  for (const pxl::Problem& problem : run.problems) ADD_FAILURE() << problem.offset << ": " << problem.message;
+  bool moved = false;
+  for (const std::string& line : run.Tokens()) moved |= line.rfind("SetPageOrigin", 0) == 0 && line.find("1200") != std::string::npos;
+  EXPECT_TRUE(moved);
+  EXPECT_GE(run.Count("SetClipToPage"), 1);
+}
+
+TEST_F(Escapes, AStampModeWithoutAStampInTheJobIsRefused) {
+  Open(kDrawing);
+  EXPECT_EQ(Esc(DRVESC_STAMP_MARK_MODE, Word32(1)).answer, -1);
+  Open(kStarted);
+  EXPECT_EQ(Esc(DRVESC_JOB_INFO_MARK_MODE, Word32(1)).answer, -1) << "no sheet open";
 }
 
 }  // namespace

@@ -155,13 +155,8 @@ class Passthrough : public EscTest {
  protected:
   void SetUp() override {
     EscTest::SetUp();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("esc_jpeg_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
-  }
-  void TearDown() override {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-    EscTest::TearDown();
+    // The pictures go into the test's own system root, gone with it.
+    folder_ = Root() / "pictures";
   }
   Pdev* OpenForJpeg() {
     Pdev* p = Open(kDrawing);
