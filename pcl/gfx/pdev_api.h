@@ -1,0 +1,104 @@
+// The front end of the graphics library: the driver's table and its
+// driver-level calls, the device context's life (enable, complete, surface,
+// disable), the document and page calls, the capability records GDI asks
+// for and the papers of a device context. The DDI bodies answer as the
+// interface says (TRUE/FALSE, a handle or null); a Pdev that fails its tag
+// check sets ERROR_INVALID_PARAMETER.
+#pragma once
+
+#include <platform/win32.h>
+
+#include "pdev.h"
+
+// Rows of the driver's function table.
+inline constexpr ULONG kPdevTableRows = 25;
+// The driver version DrvEnableDriver reports and the lowest engine it takes.
+inline constexpr ULONG kPdevDriverVersion = 0x20000;
+
+// --- Driver (pdev_entry.cpp) ----------------------------------------------
+
+// Records the module's instance (process attach), so that a driver enabled
+// again after being disabled finds its module paths.
+void pdev_SetModuleInstance(HINSTANCE instance);
+// The table GDI gets: kPdevTableRows rows of {DDI index, export}.
+const DRVFN* pdev_FunctionTable();
+// Fills data with version, count and table; creates the creation lock and
+// the glyph sets. FALSE with ERROR_BAD_DRIVER_LEVEL for an engine below
+// 0x20000 or a record shorter than 16 bytes (nothing written then).
+BOOL pdev_EnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data);
+// Deletes the creation lock, frees the glyph sets, releases module paths.
+void pdev_DisableDriver();
+// Mode DRVQUERY_USERMODE: *needed = 4 and 1 stored in a buffer of at least
+// 4 bytes (else ERROR_INSUFFICIENT_BUFFER). Other modes: ERROR_INVALID_PARAMETER.
+BOOL pdev_QueryDriverInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed);
+// The creation lock, held while a device context opens its description.
+void pdev_EnterCreationLock();
+void pdev_LeaveCreationLock();
+
+// --- Device context (pdev_context.cpp) ------------------------------------
+
+// True when pdev is not null and both tags read "VNPX".
+bool pdev_IsValid(const Pdev* pdev);
+// The Pdev of a surface object GDI handed an entry point; null (and
+// ERROR_INVALID_PARAMETER) when the surface is missing or its Pdev fails
+// the tag check.
+Pdev* pdev_FromSurface(SURFOBJ* surface);
+
+DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount, HSURF* patterns,
+                       ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV engineDevice,
+                       LPWSTR deviceName, HANDLE printer);
+void pdev_CompletePdev(DHPDEV pdev, HDEV engineDevice);
+HSURF pdev_EnableSurface(DHPDEV pdev);
+void pdev_DisableSurface(DHPDEV pdev);
+void pdev_DisablePdev(DHPDEV pdev);
+// Frees what the Pdev holds (font table, papers' records, description
+// files) and its private heap with the Pdev in it.
+void pdev_FreePdev(Pdev* pdev);
+
+// Lengths: 1/18432 inch (units) to pixels at dpi and to and from 0.001 mm;
+// single precision, truncated toward zero.
+LONG pdev_UnitsToPixels(DWORD units, LONG dpi);
+LONG pdev_MicronsToUnits(LONG microns);
+LONG pdev_UnitsToMicrons(DWORD units);
+// A length in 0.1 mm in units.
+LONG pdev_TenthMmToUnits(LONG tenthMm);
+
+// --- Capability records (pdev_caps.cpp) -----------------------------------
+
+// The margins a caller appended to the DEVMODE: paper code and the four
+// user margins in 0.1 mm.
+struct PageMarginInfo {
+  SHORT paperCode;
+  WORD margins[4];
+};
+static_assert(sizeof(PageMarginInfo) == 10);
+
+// Fills min(size, 320) bytes of GDIINFO from the document paper and the
+// settings; margins may be null. FALSE when the paper's form or record
+// cannot be read.
+BOOL pdev_FillGdiInfo(Pdev* pdev, const PageMarginInfo* margins, ULONG size, GDIINFO* gdiInfo);
+// Fills min(size, 312) bytes of DEVINFO; makes a new palette (the previous
+// one is deleted). FALSE when the palette cannot be made.
+BOOL pdev_FillDevInfo(Pdev* pdev, ULONG size, DEVINFO* devInfo);
+// GDI's halftone pattern-size code for the resolutions.
+ULONG pdev_HalftonePatternSize(LONG xDpi, LONG yDpi, BYTE smaller);
+
+// --- Document and page (pdev_doc.cpp) -------------------------------------
+
+BOOL pdev_StartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId);
+BOOL pdev_StartPage(SURFOBJ* surface);
+BOOL pdev_SendPage(SURFOBJ* surface);
+BOOL pdev_EndDoc(SURFOBJ* surface, FLONG flags);
+// FO_GLYPHBITS: glyphs come to the driver as bitmaps.
+ULONG pdev_GetGlyphMode(DHPDEV pdev, FONTOBJ* font);
+BOOL pdev_ResetPdev(DHPDEV oldPdev, DHPDEV newPdev);
+// Hands the writer state of an open document to the new Pdev.
+BOOL pdev_CarryWriterState(Pdev* oldPdev, Pdev* newPdev);
+
+// --- Papers (pdev_paper.cpp) ----------------------------------------------
+
+// Resolves the document paper and the output paper from the settings; 1,
+// or 0 when a look-up failed (records found are freed on every path).
+int pdev_ResolvePapers(Pdev* pdev);
+// 1 when a paper record carries a PCL XL media code.
+int pdev_PaperHasXlMediaCode(const DescriptionRecord* record);
