@@ -10,6 +10,8 @@
 #include "pdev_api.h"
 #include "xl_matrix.h"
 
+#include <platform/control/gdi.h>
+
 #include <gmock/gmock.h>
 
 #include <cstring>
@@ -120,6 +122,32 @@ TEST_F(PdevTest, EnableRefusesMissingArgumentsBeforeMakingAnything) {
         << c.name;
     EXPECT_EQ(gdi.ulVersion, 0u) << c.name;
   }
+}
+
+TEST_F(PdevTest, EnableGivesBackEverythingWhenAStepFails) {
+  // A header only: no papers, no settings.
+  constexpr const char* kBare = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Bare-1}
+)";
+  const struct {
+    const char* name;
+    HANDLE printer;
+  } cases[] = {
+      {"unreadable description", InstallPrinter(u"Broken", Stage("broken.bin", {1, 2, 3, 4}), u"BROKEN.DDD", {})},
+      {"description without papers", InstallCompiled(u"Bare", kBare, u"BARE.DDD")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.printer, nullptr) << c.name;
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    EXPECT_EQ(pdev_EnablePdev(nullptr, nullptr, 0, nullptr, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof dev,
+                              &dev, kDevice, const_cast<LPWSTR>(kName), c.printer),
+              nullptr)
+        << c.name;
+    EXPECT_EQ(ctl::GdiLiveObjects().palettes, 0u) << c.name;
+  }
+  // The store references the failed attempts took are given back: a good
+  // device context still loads and unloads it normally.
+  ASSERT_NE(Enable(), nullptr);
 }
 
 TEST_F(PdevTest, ThePrintersDefaultsGiveAnA4PageAt600Dpi) {

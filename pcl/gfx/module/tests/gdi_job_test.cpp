@@ -70,6 +70,15 @@ class GfxDeviceTest : public vorn::testing::PlatformTest {
     ctl::SpooledJob spooled;
     pxl::Job read;
     std::vector<pxl::Problem> problems;
+    // The operators named op, as pxldump prints them.
+    std::vector<std::string> Lines(const char* op) const {
+      std::vector<std::string> lines;
+      for (const pxl::Token& t : read.tokens) {
+        const char* name = t.kind == pxl::TokenKind::Operator ? pxl::OperatorName(t.op) : nullptr;
+        if (name != nullptr && std::string(name) == op) lines.push_back(pxl::FormatToken(t));
+      }
+      return lines;
+    }
     int Count(const char* op) const {
       int n = 0;
       for (const pxl::Token& t : read.tokens) {
@@ -227,6 +236,61 @@ TEST_F(GfxDeviceTest, AnAbortedDocumentEndsNoJobAndLeavesNothing) {
     EXPECT_TRUE(DeleteDC(hdc));
     ExpectNothingLeft();
     for (const ctl::SpooledJob& job : ctl::SpooledJobs(kPrinter)) EXPECT_TRUE(job.aborted);
+  }
+}
+
+TEST_F(GfxDeviceTest, AResetBetweenPagesGoesOnWithTheSameJobOnTheNewPaper) {
+  HDC hdc = Open();
+  ASSERT_NE(hdc, nullptr) << GetLastError();
+  DOCINFOW doc{sizeof(DOCINFOW), u"Turned", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(hdc, &doc), 0);
+  ASSERT_EQ(StartPage(hdc), 1);
+  PatBlt(hdc, 0, 0, 100, 100, WHITENESS);
+  ASSERT_EQ(EndPage(hdc), 1);
+  DEVMODEW landscape{};
+  landscape.dmSize = sizeof landscape;
+  landscape.dmSpecVersion = 0x401;
+  landscape.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+  landscape.dmOrientation = DMORIENT_LANDSCAPE;
+  landscape.dmPaperSize = DMPAPER_LETTER;
+  ASSERT_EQ(ResetDCW(hdc, &landscape), hdc);
+  EXPECT_GT(GetDeviceCaps(hdc, PHYSICALWIDTH), GetDeviceCaps(hdc, PHYSICALHEIGHT));
+  ASSERT_EQ(StartPage(hdc), 1);
+  PatBlt(hdc, 0, 0, 100, 100, WHITENESS);
+  ASSERT_EQ(EndPage(hdc), 1);
+  ASSERT_EQ(EndDoc(hdc), 1);
+  EXPECT_TRUE(DeleteDC(hdc));
+  ExpectNothingLeft();
+  const Job job = TheJob();
+  EXPECT_TRUE(job.spooled.ended);
+  EXPECT_THAT(job.problems, IsEmpty());
+  EXPECT_EQ(job.Count("BeginSession"), 1);
+  const std::vector<std::string> pages = job.Lines("BeginPage");
+  ASSERT_EQ(pages.size(), 2u);
+  // Media are always fed portrait; the page matrix turns a landscape page.
+  EXPECT_THAT(pages[0], ::testing::HasSubstr("eA4Paper"));
+  EXPECT_THAT(pages[1], ::testing::HasSubstr("eLetterPaper"));
+}
+
+TEST_F(GfxDeviceTest, TracedExportsWriteTheirLinesOnlyWhenTracingIsOn) {
+  const std::u16string log = u"C:\\DEBUG_LOG\\WIN2000\\DDI_UM_TRACE_LOG.txt";
+  auto readLog = [&] {
+    std::ifstream in(ctl::HostPath(log), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  HDC hdc = Open();
+  ASSERT_NE(hdc, nullptr);
+  EXPECT_TRUE(DeleteDC(hdc));
+  EXPECT_EQ(readLog(), "");
+
+  std::ofstream(ctl::HostPath(ctl::DriverDirectory() + u"\\pxldrv.cfg")) << "[DEFAULT]\r\nLog=0x3\r\n";
+  hdc = Open();
+  ASSERT_NE(hdc, nullptr);
+  EXPECT_TRUE(DeleteDC(hdc));
+  const std::string text = readLog();
+  for (const char* line : {"IN <<DrvEnablePDEV", "OUT>>DrvEnablePDEV RetValue = 0x", "IN <<DrvEnableSurface",
+                           "OUT>>DrvCompletePDEV", "OUT>>DrvDisablePDEV", "OUT>>DrvDisableDriver"}) {
+    EXPECT_THAT(text, ::testing::HasSubstr(line));
   }
 }
 
