@@ -15,6 +15,8 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -366,6 +368,59 @@ TEST_F(PdevTest, ADamagedPdevIsRefusedByEveryEntryPoint) {
   pdev_DisableSurface(handle);
   EXPECT_EQ(GetLastError(), 0u);
   pdev->trailingTag[3] = 'X';
+}
+
+// The M640xe's description with an alignment step of 8 for user sizes and
+// B5 without a PCL XL media size.
+class PdevVariantTest : public PdevTest {
+ protected:
+  void SetUp() override {
+    PdevTest::SetUp();
+    std::ifstream in(std::string(VORN_SOURCE_DIR) + "/models/m640xe/m640xe.yaml");
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Replace(&source, "user_size_step: 1", "user_size_step: 8");
+    Replace(&source, "margins: margins, media_code: 11,", "margins: margins, media_code: 65535,");
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(source, std::string(VORN_SOURCE_DIR) + "/models/m640xe", out, error)) << error;
+    printer_ = InstallPrinter(u"Variant", Stage("variant.bin", out.model), u"VARIANT.DDD",
+                              {Stage(out.companionName, out.companion)});
+    ASSERT_NE(printer_, nullptr);
+  }
+  static void Replace(std::string* text, const std::string& from, const std::string& to) {
+    const size_t at = text->find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text->replace(at, from.size(), to);
+  }
+};
+
+TEST_F(PdevVariantTest, AUserSizeGivesTheAlignmentRemainderToTheRightAndBottomMargins) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  Put(pdev, {{6, DM_PAPERWIDTH | DM_PAPERLENGTH}, {8, 256}, {10, 1003}, {9, 2004}, {7, 1}, {383, 0}});
+  ASSERT_EQ(pdev_ResolvePapers(pdev), 1);
+  EXPECT_EQ(pdev->paper.record, nullptr);
+  EXPECT_EQ(pdev->paper.printable.left, Units(42));
+  EXPECT_EQ(pdev->paper.printable.right, Units(1003 - 42 - 3));
+  EXPECT_EQ(pdev->paper.printable.bottom, Units(2004 - 42 - 4));
+}
+
+TEST_F(PdevVariantTest, APaperThePrinterCannotBeAskedForIsPrintedOnTheDefaultPaper) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  Put(pdev, {{6, DM_PAPERSIZE}, {8, 13}, {262, 267}, {7, 1}});
+  ASSERT_EQ(pdev_ResolvePapers(pdev), 1);
+  ASSERT_NE(pdev->paper.record, nullptr);
+  EXPECT_EQ(pdev->paper.record->id, 13);
+  const PdevPaper& out = pdev->outputPaper;
+  ASSERT_NE(out.record, nullptr);
+  // The default paper (Letter in the test system's locale) is larger than
+  // B5: the page keeps its size and goes on the default paper.
+  EXPECT_EQ(out.record->id, 1);
+  EXPECT_EQ(out.substituted, 1);
+  EXPECT_EQ(out.width, pdev->paper.width);
+  EXPECT_TRUE(pdev_PaperHasXlMediaCode(out.record));
+  EXPECT_FALSE(pdev_PaperHasXlMediaCode(pdev->paper.record));
 }
 
 class PdevDocTest : public PdevTest {
