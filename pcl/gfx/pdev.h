@@ -61,6 +61,19 @@ struct Pdev {
   WriterContext* writer;             // PCL XL writer context, created at document start
   XlStateCache xlState;              // PCL XL graphics state last written
 
+  // Device context (front end).
+  HDEV engineDevice;                 // GDI's device of this Pdev
+  HSURF surface;                     // the drawing surface, from DrvEnableSurface
+  HPALETTE palette;                  // the palette handed to GDI in DEVINFO
+  LONG logicalDpi;                   // resolution x scale / 100, as GDI sees it
+  LONG copyCount;                    // copies asked for at creation
+  LPWSTR fontSubTable;               // FontSubTable pairs (GlobalAlloc)
+  void* deviceFonts;                 // device fonts (font side)
+  DWORD deviceFontCount;
+  DWORD reportedFontCount;           // device fonts reported to GDI
+  WORD downloadedFontCount;          // fonts downloaded in this job (text side)
+  void* downloadedFonts;
+
   // The job (moved to a new device context by a reset between pages).
   JobSettings job;
   PageLayout layout;
@@ -86,19 +99,5 @@ struct Pdev {
   WORD recipientCount;
   LONG docEventsActive;
   LONG pageGsOpen;                   // a recorded page begin left a PushGS to close
-
-  // Device context (front end).
-  HDEV engineDevice;                 // GDI's device of this Pdev
-  HSURF surface;                     // the drawing surface, from DrvEnableSurface
-  HPALETTE palette;                  // the palette handed to GDI in DEVINFO
-  LONG logicalDpi;                   // resolution x scale / 100, as GDI sees it
-  LONG copyCount;                    // copies asked for at creation
-  LPWSTR fontSubTable;               // FontSubTable pairs (GlobalAlloc)
-  void* deviceFonts;                 // device fonts (font side)
-  DWORD deviceFontCount;
-  DWORD reportedFontCount;           // device fonts reported to GDI
-  WORD downloadedFontCount;          // fonts downloaded in this job (text side)
-  void* downloadedFonts;
-
   char trailingTag[4];               // "VNPX"
 };
