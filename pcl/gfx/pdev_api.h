@@ -73,6 +73,12 @@ struct PageMarginInfo {
 };
 static_assert(sizeof(PageMarginInfo) == 10);
 
+// The margins a caller appended behind this driver's 1532-byte DEVMODE
+// (dmSize 220, dmDriverExtra 1322) when it asks for user margins (setting
+// 387); dmDriverExtra is then set back to 1312. Reads nothing beyond what
+// the DEVMODE's own sizes say it holds. True when margins were taken.
+bool pdev_TakeAppendedMargins(DEVMODEW* devmode, PageMarginInfo* margins);
+
 // Fills min(size, 320) bytes of GDIINFO from the document paper and the
 // settings; margins may be null. FALSE when the paper's form or record
 // cannot be read.
@@ -102,3 +108,11 @@ BOOL pdev_CarryWriterState(Pdev* oldPdev, Pdev* newPdev);
 int pdev_ResolvePapers(Pdev* pdev);
 // 1 when a paper record carries a PCL XL media code.
 int pdev_PaperHasXlMediaCode(const DescriptionRecord* record);
+// The record of the model's default paper (setting 8's default, which
+// follows the paper region): 0 with the record (the caller frees it or
+// hands it to a PdevPaper), 2 when the model has no such paper, 1 on errors.
+WORD pdev_FindDefaultPaperRecord(Pdev* pdev, DescriptionRecord** record);
+// Name, size and margins (none edge to edge) of a paper record into paper,
+// which then owns the record (free the one it held before). 1, or 0 when
+// the record is no paper or has no size.
+int pdev_FillPaperFromRecord(DescriptionRecord* record, PdevPaper* paper, int edgeToEdge);

@@ -42,24 +42,6 @@ PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->p
 // Bytes a caller's DEVMODE says it holds.
 DWORD DevmodeBytes(const DEVMODEW* devmode) { return DWORD{devmode->dmSize} + devmode->dmDriverExtra; }
 
-// The margins a caller appended behind its 1532-byte DEVMODE when it asked
-// for user margins (setting 387). The caller's dmDriverExtra is set back to
-// the driver's own so that GDI keeps a DEVMODE the settings model knows.
-bool TakeAppendedMargins(DEVMODEW* devmode, PageMarginInfo* margins) {
-  if (devmode == nullptr || devmode->dmSize != sizeof(DEVMODEW) || devmode->dmDriverExtra != kMarginDriverExtra) {
-    return false;
-  }
-  auto* copy = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
-  if (copy == nullptr) return false;
-  std::memcpy(copy, devmode, SETTINGS_DEVMODE_SIZE);
-  const ULONGLONG asked = utl_GetEffectiveInt(copy, nullptr, kUserMarginsSetting, 0);
-  GlobalFree(copy);
-  if (asked != 1) return false;
-  std::memcpy(margins, reinterpret_cast<const BYTE*>(devmode) + SETTINGS_DEVMODE_SIZE, sizeof(*margins));
-  devmode->dmDriverExtra = SETTINGS_DEVMODE_PRIVATE_SIZE;
-  return true;
-}
-
 // Opens the printer's description file into the Pdev's two file objects,
 // under the creation lock.
 bool OpenDescription(Pdev* pdev) {
@@ -132,6 +114,24 @@ DHPDEV Unwind(Pdev* pdev) {
 
 }  // namespace
 
+// The caller's dmDriverExtra is set back to the driver's own so that GDI
+// keeps a DEVMODE the settings model knows.
+bool pdev_TakeAppendedMargins(DEVMODEW* devmode, PageMarginInfo* margins) {
+  if (devmode == nullptr || margins == nullptr || devmode->dmSize != sizeof(DEVMODEW) ||
+      devmode->dmDriverExtra != kMarginDriverExtra) {
+    return false;
+  }
+  auto* copy = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
+  if (copy == nullptr) return false;
+  std::memcpy(copy, devmode, SETTINGS_DEVMODE_SIZE);
+  const ULONGLONG asked = utl_GetEffectiveInt(copy, nullptr, kUserMarginsSetting, 0);
+  GlobalFree(copy);
+  if (asked != 1) return false;
+  std::memcpy(margins, reinterpret_cast<const BYTE*>(devmode) + SETTINGS_DEVMODE_SIZE, sizeof(*margins));
+  devmode->dmDriverExtra = SETTINGS_DEVMODE_PRIVATE_SIZE;
+  return true;
+}
+
 bool pdev_IsValid(const Pdev* pdev) {
   return pdev != nullptr && std::memcmp(pdev->leadingTag, kPdevTag, sizeof kPdevTag) == 0 &&
          std::memcmp(pdev->trailingTag, kPdevTag, sizeof kPdevTag) == 0;
@@ -181,7 +181,7 @@ DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR /*logicalAddress*/, ULONG patte
 
   if (!dm_LoadStore(dm_GetModuleInstance())) return Unwind(pdev);
   PageMarginInfo margins{};
-  const bool haveMargins = TakeAppendedMargins(devmode, &margins);
+  const bool haveMargins = pdev_TakeAppendedMargins(devmode, &margins);
   if (!OpenDescription(pdev)) return Unwind(pdev);
   fnt_BuildDeviceFontLists(pdev);
   if (!InitContext(pdev, devmode, deviceName)) return Unwind(pdev);

@@ -419,6 +419,16 @@ void TurnLandscape(PdevPaper* paper) {
 
 int pdev_PaperHasXlMediaCode(const DescriptionRecord* record) { return gfx_PaperHasXlMediaCode(record); }
 
+WORD pdev_FindDefaultPaperRecord(Pdev* pdev, DescriptionRecord** record) {
+  if (!pdev_IsValid(pdev) || record == nullptr) return kError;
+  return FindDefault(pdev, record);
+}
+
+int pdev_FillPaperFromRecord(DescriptionRecord* record, PdevPaper* paper, int edgeToEdge) {
+  if (paper == nullptr) return 0;
+  return FillFromRecord(record, paper, edgeToEdge != 0) ? 1 : 0;
+}
+
 int pdev_ResolvePapers(Pdev* pdev) {
   if (pdev == nullptr) return 0;
   for (PdevPaper* paper : {&pdev->paper, &pdev->outputPaper}) {
