@@ -152,6 +152,8 @@ TEST_F(GfxDeviceTest, EnableDriverHandsOverTheTableAndRefusesOldEnginesAndShortR
   // Each row is the export of that name.
   EXPECT_EQ(data.pdrvfn[24].pfn, reinterpret_cast<PFN>(GetProcAddress(Module(), "DrvStretchBltROP")));
   EXPECT_EQ(data.pdrvfn[0].pfn, reinterpret_cast<PFN>(GetProcAddress(Module(), "DrvEnablePDEV")));
+  // Glyphs come as bitmaps, whatever the font.
+  EXPECT_EQ(Export<PFN_DrvGetGlyphMode>("DrvGetGlyphMode")(nullptr, nullptr), 1u);
   Export<PFN_DrvDisableDriver>("DrvDisableDriver")();
 }
 
