@@ -44,12 +44,23 @@ bool pdev_IsValid(const Pdev* pdev);
 // the tag check.
 Pdev* pdev_FromSurface(SURFOBJ* surface);
 
+// DrvEnablePDEV: a new Pdev in a private heap of its own, with the
+// description files, PrinterData block, settings (the model's defaults
+// under the caller's DEVMODE) and papers, GDIINFO and DEVINFO filled. Null
+// when an argument is missing or any step fails (everything taken so far
+// is given back).
 DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount, HSURF* patterns,
                        ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV engineDevice,
                        LPWSTR deviceName, HANDLE printer);
+// Keeps GDI's device of the Pdev.
 void pdev_CompletePdev(DHPDEV pdev, HDEV engineDevice);
+// The 24-bit device surface of the document paper's printable area with
+// the drawing hooks; null when it cannot be made.
 HSURF pdev_EnableSurface(DHPDEV pdev);
+// Deletes the surface; a bad Pdev is ignored without an error code.
 void pdev_DisableSurface(DHPDEV pdev);
+// Frees the Pdev (and a job it still holds) and its settings-manager
+// reference.
 void pdev_DisablePdev(DHPDEV pdev);
 // Frees what the Pdev holds (font table, papers' records, description
 // files) and its private heap with the Pdev in it.
@@ -91,12 +102,20 @@ ULONG pdev_HalftonePatternSize(LONG xDpi, LONG yDpi, BYTE smaller);
 
 // --- Document and page (pdev_doc.cpp) -------------------------------------
 
+// Starts the job (unless the Pdev continues one after a reset); a failure
+// fails every later page of the document.
 BOOL pdev_StartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId);
+// Opens a page; nothing is written until the first drawing call.
 BOOL pdev_StartPage(SURFOBJ* surface);
+// Ends the logical page (a page nothing was drawn on is a blank page).
 BOOL pdev_SendPage(SURFOBJ* surface);
+// Ends the job, or with ED_ABORTDOC gives it up and frees what it holds.
+// TRUE for any valid Pdev.
 BOOL pdev_EndDoc(SURFOBJ* surface, FLONG flags);
 // FO_GLYPHBITS: glyphs come to the driver as bitmaps.
 ULONG pdev_GetGlyphMode(DHPDEV pdev, FONTOBJ* font);
+// DrvResetPDEV: moves a running job and its settings from the old Pdev to
+// the new one (the old keeps none of its objects).
 BOOL pdev_ResetPdev(DHPDEV oldPdev, DHPDEV newPdev);
 // Hands the writer state of an open document to the new Pdev.
 BOOL pdev_CarryWriterState(Pdev* oldPdev, Pdev* newPdev);
