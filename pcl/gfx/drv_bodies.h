@@ -18,8 +18,8 @@ BOOL img_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
                   POINTL* sourcePoint);
 // The common blit engine: the source size is that of sourceSize.
 BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                      RECTL* targetRect, RECTL* sourceSize, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
-                      POINTL* brushOrigin, ROP4 rop4);
+                      RECTL* targetRect, const RECTL* sourceSize, POINTL* sourcePoint, POINTL* maskPoint,
+                      BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4);
 // Sends the page's pending images; 0, or -1 when they could not be sent.
 int img_FlushPageImages(Pdev* pdev, int engineAllowed);
 

@@ -7,6 +7,7 @@
 #include "pdev_api.h"
 #include "trc.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -136,7 +137,8 @@ VORN_EXPORT BOOL WINAPI DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*
 }
 
 // No body of its own: the arguments are checked here and the call goes to
-// the common blit engine with the source rectangle's size and corner.
+// the common blit engine with the source rectangle's size and top-left
+// corner.
 VORN_EXPORT BOOL WINAPI DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
                                          XLATEOBJ* xlate, COLORADJUSTMENT* /*adjustment*/, POINTL* halftoneOrigin,
                                          RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint, ULONG /*mode*/,
@@ -146,7 +148,7 @@ VORN_EXPORT BOOL WINAPI DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFO
   if (target == nullptr || sourceRect == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
   } else {
-    POINTL corner{sourceRect->left, sourceRect->top};
+    POINTL corner{std::min(sourceRect->left, sourceRect->right), std::min(sourceRect->top, sourceRect->bottom)};
     result = img_BlitDispatch(target, source, mask, clip, xlate, targetRect, sourceRect, &corner, maskPoint, brush,
                               halftoneOrigin, rop4);
   }

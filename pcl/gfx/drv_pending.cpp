@@ -36,8 +36,8 @@ PENDING BOOL img_StretchBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATE
 
 PENDING BOOL img_CopyBits(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return NotDrawn(target); }
 
-PENDING BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, POINTL*, POINTL*,
-                      BRUSHOBJ*, POINTL*, ROP4) {
+PENDING BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, const RECTL*,
+                              POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) {
   return NotDrawn(target);
 }
 
