@@ -41,6 +41,8 @@ inline constexpr DWORD PDEV_JOB_FAILED = 0x8;        // the job failed to start:
 inline constexpr DWORD PDEV_PAGE_STARTED = 0x4000;   // a page was started before the job had output
 inline constexpr DWORD PDEV_PAGE_OPEN = 0x8000;      // a page is open
 inline constexpr DWORD PDEV_CONTINUES = 0x100000;    // continues the document of an earlier Pdev
+// The failed-start bit under the name the drawing code first knew it by.
+inline constexpr DWORD PDEV_RESET = PDEV_JOB_FAILED;
 
 // Tag at both ends of a Pdev.
 inline constexpr char kPdevTag[4] = {'V', 'N', 'P', 'X'};
