@@ -1,6 +1,7 @@
-// The graphics library's device context, as far as the job engine and the
-// PCL XL writer use it today. Records of the job engine and the writer are
-// added here as they are built; the front end completes it.
+// The graphics library's device context (Pdev): one per device context GDI
+// opens on the printer, made by DrvEnablePDEV in a private heap of its own
+// and checked by its two tags at every entry point. Areas keep their own
+// fields in a group of their own, marked with a one-line comment.
 #pragma once
 
 #include <platform/win32.h>
@@ -35,22 +36,34 @@ struct EscJpegTransfer {
 // followed by the SettingsExtension).
 inline constexpr size_t kPdevSettingsSize = 5376;
 
+// Characters of a paper name, with its NUL.
+inline constexpr DWORD kPdevPaperNameChars = 32;
+
 // A paper of the device context: sizes and the printable rectangle in
-// 1/18432 inch, and the paper's description record (kind 10, owned by the
-// device context; none when the paper has no record).
+// 1/18432 inch (left and top are the margins, right and bottom the size
+// less the right and bottom margins), and the paper's description record
+// (kind 10, owned by the device context; none when the paper has no record).
 struct PdevPaper {
   LONG width;
   LONG length;
   RECTL printable;
-  LONG landscape;
+  LONG landscape;    // the document paper was turned for landscape
   DescriptionRecord* record;
+  WCHAR name[kPdevPaperNameChars];  // paper or form name; empty for a custom size
+  LONG substituted;  // output paper: the model's default paper replaced the document's
 };
 
 // Bits of Pdev::documentFlags.
-inline constexpr DWORD PDEV_PAGE_SEEN = 0x2;
-inline constexpr DWORD PDEV_IN_DOCUMENT = 0x4;
-inline constexpr DWORD PDEV_RESET = 0x8;
-inline constexpr DWORD PDEV_JOB_FAILED = 0x10;
+inline constexpr DWORD PDEV_IN_DOCUMENT = 0x4;       // a document is open
+inline constexpr DWORD PDEV_JOB_FAILED = 0x8;        // the job failed to start: pages and drawing fail
+inline constexpr DWORD PDEV_PAGE_STARTED = 0x4000;   // a page was started before the job had output
+inline constexpr DWORD PDEV_PAGE_OPEN = 0x8000;      // a page is open
+inline constexpr DWORD PDEV_CONTINUES = 0x100000;    // continues the document of an earlier Pdev
+// The failed-start bit under the name the drawing code first knew it by.
+inline constexpr DWORD PDEV_RESET = PDEV_JOB_FAILED;
+
+// Tag at both ends of a Pdev.
+inline constexpr char kPdevTag[4] = {'V', 'N', 'P', 'X'};
 
 struct Pdev {
   char leadingTag[4];                // "VNPX"
@@ -58,7 +71,7 @@ struct Pdev {
   BYTE* printerBlock;                // the 4472-byte PrinterData block
   HANDLE heap;                       // private heap of this device context
   HANDLE printer;                    // spooler handle GDI passed at enable time; borrowed
-  DescriptionFile* model;            // the device context's description files; borrowed
+  DescriptionFile* model;            // the description files, in the private heap
   DescriptionFile* companion;
   DWORD featureWords[2];             // the model's feature words
   PdevPaper paper;                   // the current page's paper
@@ -67,6 +80,19 @@ struct Pdev {
   OutputStream* outputStream;        // the job's output stream
   WriterContext* writer;             // PCL XL writer context, created at document start
   XlStateCache xlState;              // PCL XL graphics state last written
+
+  // Device context (front end).
+  HDEV engineDevice;                 // GDI's device of this Pdev
+  HSURF surface;                     // the drawing surface, from DrvEnableSurface
+  HPALETTE palette;                  // the palette handed to GDI in DEVINFO
+  LONG logicalDpi;                   // resolution x scale / 100, as GDI sees it
+  LONG copyCount;                    // copies asked for at creation
+  LPWSTR fontSubTable;               // FontSubTable pairs (GlobalAlloc)
+  void* deviceFonts;                 // device fonts (font side)
+  DWORD deviceFontCount;
+  DWORD reportedFontCount;           // device fonts reported to GDI
+  WORD downloadedFontCount;          // fonts downloaded in this job (text side)
+  void* downloadedFonts;
 
   // The job (moved to a new device context by a reset between pages).
   JobSettings job;

@@ -1,8 +1,10 @@
 // Entry point of pxlgfx: records the module paths. The settings manager is
-// loaded per device context, in DrvEnablePDEV.
+// loaded per device context, in DrvEnablePDEV; the driver's exports live in
+// the graphics code (drv_exports.cpp).
 #include <platform/win32.h>
 
 #include "dm.h"
+#include "pdev_api.h"
 #include "trc.h"
 
 namespace {
@@ -11,6 +13,7 @@ BOOL WINAPI pdev_DllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) 
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       trc_UseLogFile(TRC_LOG_FILE_GFX);
+      pdev_SetModuleInstance(instance);
       dm_InitModulePaths(instance, nullptr);
       break;
     case DLL_PROCESS_DETACH:
