@@ -22,6 +22,7 @@ VORN_API std::string SystemRoot();
 #include <platform/control/sysinfo.h>
 #include <platform/control/threads.h>
 #include <platform/control/msgbox.h>
+#include <platform/control/dialogs.h>
 #include <platform/control/modules.h>
 #include <platform/control/files.h>
 #include <platform/control/registry.h>

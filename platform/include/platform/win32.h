@@ -19,5 +19,6 @@
 #include <platform/win/registry.h>
 #include <platform/win/spool.h>
 #include <platform/win/window.h>
+#include <platform/win/process.h>
 #include <platform/win/ddi.h>
 #include <platform/win/gdi.h>
