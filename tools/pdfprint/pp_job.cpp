@@ -104,6 +104,16 @@ std::string TakeJob(DWORD id, std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
+short pp_OrientationFor(PdfDocument& pdf, const std::vector<PageSpan>& pages) {
+  for (int page = 1; page <= pdf.PageCount(); ++page) {
+    if (!pp_PageSelected(pages, page)) continue;
+    int width = 0, height = 0;
+    if (pdf.PageSize(page - 1, 72, 72, width, height) && width > height) return DMORIENT_LANDSCAPE;
+    break;
+  }
+  return DMORIENT_PORTRAIT;
+}
+
 int pp_BandHeight(int width) {
   constexpr long long kBandBytes = 4LL << 20;
   const long long rows = kBandBytes / (4LL * std::max(width, 1));

@@ -38,5 +38,9 @@ struct JobResult {
 JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options, const std::vector<BYTE>& devmode,
                       const std::u16string& documentName, const PageProgress& progress);
 
+// The orientation that fits the first page the range selects: landscape
+// when it is wider than high, else portrait.
+short pp_OrientationFor(PdfDocument& pdf, const std::vector<PageSpan>& pages);
+
 // Rows of one band: enough for a few megabytes of pixels.
 int pp_BandHeight(int width);

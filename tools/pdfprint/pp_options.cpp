@@ -97,7 +97,8 @@ const ValueOption kValueOptions[] = {
        o.paper = static_cast<short>(n);
        return true;
      }},
-    {"orientation", 0, "NAME", "page orientation (default: portrait)", kOrientations,
+    {"orientation", 0, "NAME", "page orientation (default: landscape when the first page printed is wider than high)",
+     kOrientations,
      [](PrintOptions& o, std::string_view, int n) {
        o.orientation = static_cast<short>(n);
        return true;

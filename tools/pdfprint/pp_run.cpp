@@ -34,16 +34,17 @@ std::u16string Utf16(const std::string& text) {
 int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
   const auto started = std::chrono::steady_clock::now();
   ParseResult parsed = pp_ParseOptions(args);
-  const PrintOptions& options = parsed.options;
-  if (options.help) {
+  if (parsed.options.help) {
     out << pp_HelpText();
     return kExitPrinted;
   }
   if (!parsed.error.empty()) return Fail(err, parsed.error, kExitUsage);
+  PrintOptions options = parsed.options;
 
   PdfOpenResult opened = PdfDocument::Open(options.input);
   if (!opened.document) return Fail(err, opened.error);
   PdfDocument& pdf = *opened.document;
+  if (!options.orientation) options.orientation = pp_OrientationFor(pdf, options.pages);
 
   // The output place is checked before anything is printed.
   JobFile output(options.output.empty() ? pp_DefaultOutput(options.input) : options.output);

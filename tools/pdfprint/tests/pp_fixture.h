@@ -15,17 +15,19 @@
 
 namespace pptest {
 
-// A PDF of `pages` blank pages of 200 x 200 points written object by object
-// with a true cross-reference table; `encrypted` adds a standard security
-// handler whose user password is not the empty one.
-inline std::string MinimalPdf(bool encrypted, int pages = 1) {
+// A PDF of `pages` blank pages of width x height points written object by
+// object with a true cross-reference table; `encrypted` adds a standard
+// security handler whose user password is not the empty one.
+inline std::string MinimalPdf(bool encrypted, int pages = 1, int width = 200, int height = 200) {
   std::string kids;
   for (int i = 0; i < pages; ++i) kids += (i > 0 ? " " : "") + std::to_string(3 + i) + " 0 R";
   std::vector<std::string> objects = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>",
   };
-  for (int i = 0; i < pages; ++i) objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>");
+  for (int i = 0; i < pages; ++i)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                      std::to_string(height) + "] >>");
   if (encrypted)
     objects.push_back("<< /Filter /Standard /V 1 /R 2 /O <" + std::string(64, '1') + "> /U <" +
                       std::string(64, '2') + "> /P -44 >>");

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using pptest::CommandTest;
@@ -95,6 +97,46 @@ TEST_F(CommandTest, BindingEdgesLeadTheSettingsManagerBackToTheSideAsked) {
   EXPECT_EQ(pp_BindingEdge(0, DMORIENT_PORTRAIT, 1), 0);
   EXPECT_EQ(pp_BindingEdge(5, DMORIENT_PORTRAIT, 1), 0);
   FreeLibrary(store);
+}
+
+}  // namespace
+
+namespace {
+
+// The public DEVMODE fields of a job carry what the person asked for.
+TEST_F(CommandTest, OptionsReachThePublicDevmodeFields) {
+  ASSERT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
+  bool installed = false;
+  ASSERT_EQ(pp_InstallPrinter(installed), "");
+  const struct {
+    std::vector<std::string> args;
+    std::function<bool(const DEVMODEW&)> check;
+  } cases[] = {
+      {{"--paper", "letter"},
+       [](const DEVMODEW& dm) {
+         return dm.dmPaperSize == 1 && std::u16string(dm.dmFormName) == u"Letter" && (dm.dmFields & DM_PAPERSIZE);
+       }},
+      {{"--paper", "b5"}, [](const DEVMODEW& dm) { return dm.dmPaperSize == 13; }},
+      {{"--orientation", "landscape"},
+       [](const DEVMODEW& dm) { return dm.dmOrientation == DMORIENT_LANDSCAPE && (dm.dmFields & DM_ORIENTATION); }},
+      {{"--copies", "3"}, [](const DEVMODEW& dm) { return dm.dmCopies == 3 && (dm.dmFields & DM_COPIES); }},
+      {{"--collate", "off"}, [](const DEVMODEW& dm) { return dm.dmCollate == DMCOLLATE_FALSE; }},
+      {{"--duplex", "long"}, [](const DEVMODEW& dm) { return dm.dmDuplex == DMDUP_VERTICAL && (dm.dmFields & DM_DUPLEX); }},
+      {{"--duplex", "short"}, [](const DEVMODEW& dm) { return dm.dmDuplex == DMDUP_HORIZONTAL; }},
+      {{"--resolution", "1200"},
+       [](const DEVMODEW& dm) { return dm.dmPrintQuality == 1200 && dm.dmYResolution == 1200; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    std::vector<std::string> args = c.args;
+    args.push_back("x.pdf");
+    ParseResult parsed = pp_ParseOptions(args);
+    ASSERT_EQ(parsed.error, "");
+    std::vector<BYTE> devmode;
+    ASSERT_EQ(pp_MakeDevmode(parsed.options, devmode), "");
+    ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
+    EXPECT_TRUE(c.check(*reinterpret_cast<const DEVMODEW*>(devmode.data())));
+  }
 }
 
 }  // namespace
