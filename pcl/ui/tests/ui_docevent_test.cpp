@@ -323,4 +323,65 @@ TEST_F(DocEventTest, ResetRepeatsTheUpload) {
   EndDoc(dc);
 }
 
+// STARTDOC takes the settings extension from the transfer file named by
+// setting 374 only when it is one the driver made; any other path falls
+// back to the store setting 439 names.
+TEST_F(DocEventTest, ExtensionComesOnlyFromTheDriversOwnTransferFile) {
+  constexpr WORD kMarker = 1795;  // a text of the extension
+  auto withMarker = [this](const char16_t* text) {
+    auto s = PrinterSettings();
+    ULONGLONG slot = reinterpret_cast<ULONGLONG>(text);
+    EXPECT_EQ(dm_SetValue(kMarker, s.get(), nullptr, VALTYPE_STRING,
+                          LONG((std::char_traits<char16_t>::length(text) + 1) * 2), &slot),
+              0);
+    return s;
+  };
+  // The per-user store holds "store", the driver's own file "file".
+  auto stored = withMarker(u"store");
+  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0, stored->extension.bytes, nullptr,
+                                     0));
+  WCHAR own[MAX_PATH] = {};
+  ASSERT_TRUE(blob_CreateTransferFile(own));
+  auto fromFile = withMarker(u"file");
+  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, own, 0, nullptr, 0, fromFile->extension.bytes, nullptr, 0));
+  // The same bytes under a name the driver did not make.
+  const std::u16string foreign = u"C:\\Windows\\Temp\\settings.tmp";
+  CreateDirectoryW(u"C:\\Windows\\Temp", nullptr);
+  ASSERT_TRUE(CopyFileW(own, foreign.c_str(), FALSE));
+
+  struct Case {
+    const char* name;
+    std::u16string path;
+    std::u16string marker;
+  } const cases[] = {
+      {"own transfer file", own, u"file"},
+      {"no path", u"", u"store"},
+      {"a file the driver did not make", foreign, u"store"},
+      {"a pipe", u"\\\\.\\PIPE\\settings", u"store"},
+  };
+  for (const Case& c : cases) {
+    rec_->Reset();
+    auto settings = PrinterSettings();
+    ULONGLONG slot = reinterpret_cast<ULONGLONG>(c.path.c_str());
+    ASSERT_EQ(dm_SetValue(374, settings.get(), nullptr, VALTYPE_STRING, LONG((c.path.size() + 1) * 2), &slot), 0);
+    Set(settings.get(), 439, 1);
+    HDC dc = OpenDc(settings.get());
+    ASSERT_NE(dc, nullptr) << c.name;
+    DOCINFOW info{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0) << c.name;
+    std::vector<BYTE> sent;
+    for (const UiRecEscape& e : Escapes()) {
+      if (e.code == DRVESC_SET_SETTINGS) {
+        sent = e.in;
+        break;
+      }
+    }
+    ASSERT_EQ(sent.size(), sizeof(SettingsBuffer)) << c.name;
+    auto* back = reinterpret_cast<SettingsBuffer*>(sent.data());
+    EXPECT_EQ(std::u16string(ui_ReadText(kMarker, back, nullptr)), c.marker) << c.name;
+    EndDoc(dc);
+    CloseDc(dc);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,10 @@
 // message formatter of the job check.
 #include "ui_docevent.h"
 #include "ui_exports.h"
+#include "ui_fixture.h"
+#include "ui_seams.h"
+
+#include "pds.h"
 
 #include "platform_test.h"
 
@@ -159,6 +163,71 @@ TEST(JobInfoLines, TextsEndWithinTheirFields) {
   EXPECT_EQ(lines[0].text, std::u16string(64, u'u'));
   EXPECT_EQ(lines[1].text, std::u16string(7, u't'));
   EXPECT_FALSE(ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block - 1, nullptr, &lines));
+}
+
+// The print-time identity prompt: shown when the deciding setting asks for
+// it; its edits are kept when it ends with OK, a cancel fails the job.
+class IdentityPromptTest : public ui_testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallPrinter(false);
+    settings_ = PrinterSettings();
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData_, db_));
+  }
+  void TearDown() override {
+    ui_SetIdentityPrompt(nullptr);
+    UiTest::TearDown();
+  }
+  void SetByte(WORD ddmid, LONGLONG v) { ASSERT_TRUE(ui_WriteSetting(ddmid, settings_.get(), &printerData_, v)); }
+
+  static inline int shown = 0;
+  static inline DWORD accountModeOff = 0;
+  std::unique_ptr<SettingsBuffer> settings_;
+  PrinterData printerData_{};
+};
+
+TEST_F(IdentityPromptTest, DecidingSettingAndAnswer) {
+  struct Case {
+    const char* name;
+    LONGLONG accountMode, withoutAccount, withAccount;
+    INT_PTR answer;  // of the dialog
+    INT result;
+    int shown;
+    short copies;  // after the call
+  } const cases[] = {
+      {"not asked for", 0, 0, 1, 1, 1, 0, 1},
+      {"asked for, OK keeps the edits", 0, 1, 0, 1, 1, 1, 7},
+      {"asked for, cancelled", 0, 1, 0, 0, -1, 1, 1},
+      {"account mode decides by 5165", 1, 0, 1, 1, 1, 1, 7},
+      {"account mode, 5165 off", 1, 1, 0, 1, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SetByte(5163, c.accountMode);
+    SetByte(5164, c.withoutAccount);
+    SetByte(5165, c.withAccount);
+    Set(settings_.get(), 12, 1);
+    shown = 0;
+    static INT_PTR answer;
+    answer = c.answer;
+    ui_SetIdentityPrompt([](HWND, const PrintIdentityParams* params) -> INT_PTR {
+      ++shown;
+      accountModeOff = params->accountModeOff;
+      ui_WriteSetting(12, params->settings, nullptr, 7);  // the dialog edits its copy
+      return answer;
+    });
+    EXPECT_EQ(ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0), c.result) << c.name;
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_EQ(Get(settings_.get(), 12), c.copies) << c.name;
+    if (c.shown != 0) {
+      EXPECT_EQ(accountModeOff, c.accountMode == 0 ? 1u : 0u) << c.name;
+    }
+  }
+  // Without the dialog (not built yet) a job that needs it is not printed.
+  ui_SetIdentityPrompt(nullptr);
+  SetByte(5163, 0);
+  SetByte(5164, 1);
+  EXPECT_EQ(ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0), -1);
 }
 
 }  // namespace
