@@ -85,4 +85,13 @@ enum : UINT {
   IDS_STAMP_CHARSET = 1790,
   IDS_STAMP_FIRST = 1791,
   IDS_STAMP_FONT_FIRST = 5149,
+
+  // Document events of pxlui: the shared-printer confirmation and the
+  // texts of the job-information mark.
+  IDS_SHARED_PRINTER_CONFIRM = 3,  // plain
+  IDS_PAGE_NUMBER_SUFFIX = 5145,   // appended to the page number
+  IDS_TIME_OF_DAY = 5178,          // printf: hour, minute
+  IDS_DATE_MDY = 5179,             // positional: %1d year, %2s month, %3s day
+  IDS_DATE_DMY = 5180,             // the same arguments
+  IDS_DATE_YMD = 5181,             // the same arguments
 };

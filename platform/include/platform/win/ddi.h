@@ -763,6 +763,28 @@ using PDOCUMENTPROPERTYHEADER = DOCUMENTPROPERTYHEADER*;
 static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 && offsetof(DOCUMENTPROPERTYHEADER, hPrinter) == 8 &&
               offsetof(DOCUMENTPROPERTYHEADER, cbOut) == 40 && offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44);
 
+// What the spooler hands DevQueryPrintEx: the job's DEVMODE and a buffer
+// for the reason a job cannot print.
+struct DEVQUERYPRINT_INFO {
+  WORD cbSize;
+  WORD Level;
+  HANDLE hPrinter;
+  DEVMODEW* pDevMode;
+  LPWSTR pszErrorStr;
+  DWORD cchErrorStr;
+  DWORD cchNeeded;
+};
+using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
+static_assert(sizeof(DEVQUERYPRINT_INFO) == 40 && offsetof(DEVQUERYPRINT_INFO, hPrinter) == 8 &&
+              offsetof(DEVQUERYPRINT_INFO, pszErrorStr) == 24 && offsetof(DEVQUERYPRINT_INFO, cchNeeded) == 36);
+
+// What the spooler hands DrvUpgradePrinter at level 1.
+struct DRIVER_UPGRADE_INFO_1 {
+  LPWSTR pPrinterName;
+  LPWSTR pOldDriverDirectory;
+};
+static_assert(sizeof(DRIVER_UPGRADE_INFO_1) == 16);
+
 // The property-sheet record of the common property-sheet UI; only its
 // pointer passes through here.
 struct PROPSHEETUI_INFO;

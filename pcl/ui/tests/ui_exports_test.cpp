@@ -1,0 +1,171 @@
+// The exports of pxlui that show no window: document properties without a
+// sheet, the colour profile, the job check, printer events and upgrade.
+#include "ui_exports.h"
+#include "ui_fixture.h"
+
+#include "pds.h"
+
+extern "C" {
+LONG WINAPI DrvDocumentProperties(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
+LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM);
+BOOL WINAPI DrvQueryColorProfile(HANDLE, PDEVMODEW, ULONG, void*, ULONG*, FLONG*);
+BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO);
+BOOL WINAPI DrvPrinterEvent(LPWSTR, INT, DWORD, LPARAM);
+BOOL WINAPI DrvUpgradePrinter(DWORD, LPBYTE);
+BOOL WINAPI DrvConvertDevMode(LPWSTR, PDEVMODEW, PDEVMODEW, LONG*, DWORD);
+}
+
+namespace {
+
+using ui_testing::UiTest;
+
+class ExportsTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallPrinter(/*withUi=*/false);
+  }
+  static DEVMODEW PublicDevmode(short copies) {
+    DEVMODEW dm{};
+    dm.dmSpecVersion = 0x0401;
+    dm.dmSize = sizeof(DEVMODEW);
+    dm.dmFields = DM_COPIES;
+    dm.dmCopies = copies;
+    return dm;
+  }
+};
+
+TEST_F(ExportsTest, DocumentPropertiesWithoutASheet) {
+  std::vector<BYTE> out(SETTINGS_BUFFER_SIZE, 0xCC);
+  auto* outDm = reinterpret_cast<DEVMODEW*>(out.data());
+  // Size queries touch nothing.
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, nullptr, 0), LONG(SETTINGS_DEVMODE_SIZE));
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, nullptr, nullptr, DM_COPY),
+            LONG(SETTINGS_DEVMODE_SIZE));
+  EXPECT_EQ(out[0], 0xCC);
+
+  // The printer's settings, whole.
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, nullptr, DM_COPY), IDOK);
+  auto printer = PrinterSettings();
+  EXPECT_EQ(std::memcmp(out.data(), printer.get(), SETTINGS_DEVMODE_SIZE), 0);
+  EXPECT_EQ(out[SETTINGS_DEVMODE_SIZE], 0xCC) << "written past the DEVMODE";
+
+  // A public DEVMODE: merged, and only its public part comes back.
+  std::fill(out.begin(), out.end(), 0xCC);
+  DEVMODEW in = PublicDevmode(5);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, &in, DM_COPY), IDOK);
+  EXPECT_EQ(outDm->dmCopies, 5);
+  EXPECT_EQ(outDm->dmDriverExtra, 0);
+  EXPECT_EQ(out[sizeof(DEVMODEW)], 0xCC);
+
+  // DM_USER_DEFAULT: the input is not merged.
+  std::fill(out.begin(), out.end(), 0xCC);
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, &in, DM_COPY | DM_USER_DEFAULT), IDOK);
+  EXPECT_EQ(outDm->dmCopies, reinterpret_cast<DEVMODEW*>(printer.get())->dmCopies);
+
+  // A mode that neither updates nor copies fails.
+  DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, printer_, nullptr, nullptr, outDm, 0, 0x100};
+  EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), -1);
+  EXPECT_EQ(header.cbOut, DWORD(SETTINGS_DEVMODE_SIZE));
+  // A sheet cannot be shown yet.
+  EXPECT_LT(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, nullptr, DM_COPY | DM_PROMPT), 0);
+}
+
+TEST_F(ExportsTest, ColourProfileName) {
+  auto settings = PrinterSettings();
+  auto* dm = reinterpret_cast<DEVMODEW*>(settings.get());
+  BYTE one[1] = {};
+  ULONG size = 1;
+  FLONG flags = 0;
+  SetLastError(0);
+  EXPECT_FALSE(DrvQueryColorProfile(printer_, dm, 0, one, &size, &flags));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(size, ULONG((std::u16string(u"M640XE.ICM").size() + 1) * 2));
+  std::vector<BYTE> buffer(size);
+  EXPECT_TRUE(DrvQueryColorProfile(printer_, dm, 0, buffer.data(), &size, &flags));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer.data())), u"M640XE.ICM");
+  EXPECT_EQ(flags, FLONG(2));
+  EXPECT_FALSE(DrvQueryColorProfile(printer_, dm, 1, buffer.data(), &size, &flags)) << "only the device profile";
+  EXPECT_FALSE(DrvQueryColorProfile(printer_, nullptr, 0, buffer.data(), &size, &flags));
+}
+
+TEST_F(ExportsTest, JobCheckRefusesAForeignDevmode) {
+  EXPECT_FALSE(DevQueryPrintEx(nullptr));
+  auto settings = PrinterSettings();
+  DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, printer_, reinterpret_cast<DEVMODEW*>(settings.get()),
+                          nullptr, 0, 0};
+  EXPECT_TRUE(DevQueryPrintEx(&info));
+  info.pDevMode = nullptr;
+  EXPECT_TRUE(DevQueryPrintEx(&info)) << "no DEVMODE: nothing to refuse";
+  DEVMODEW foreign = PublicDevmode(1);
+  WCHAR text[64];
+  info.pDevMode = &foreign;
+  info.pszErrorStr = text;
+  info.cchErrorStr = 64;
+  EXPECT_FALSE(DevQueryPrintEx(&info));
+  EXPECT_EQ(std::u16string(text), u"Invalid DEVMODE structure.");
+  EXPECT_EQ(info.cchNeeded, 27u);
+  WCHAR one[1] = {u'#'};
+  info.pszErrorStr = one;
+  info.cchErrorStr = 1;
+  EXPECT_FALSE(DevQueryPrintEx(&info));
+  EXPECT_EQ(one[0], 0);
+  EXPECT_EQ(info.cchNeeded, 27u);
+}
+
+TEST_F(ExportsTest, ConvertDevmodeNeedsAPrinterAndASize) {
+  LONG size = SETTINGS_DEVMODE_SIZE;
+  std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE);
+  EXPECT_FALSE(DrvConvertDevMode(nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, 4));
+  EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                 nullptr, 4));
+  EXPECT_TRUE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                &size, 4));
+  size = 10;
+  EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
+                                 &size, 4));
+}
+
+// Printer initialisation stores the driver's first printer data and adds
+// the model's papers as forms; other events change nothing.
+TEST_F(ExportsTest, PrinterInitialisation) {
+  auto stored = [this](const char16_t* name) {
+    DWORD type = 0, needed = 0;
+    GetPrinterDataW(printer_, const_cast<LPWSTR>(name), &type, nullptr, 0, &needed);
+    return needed != 0;
+  };
+  auto forms = [this] {
+    DWORD needed = 0, count = 0;
+    EnumFormsW(printer_, 1, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed);
+    EnumFormsW(printer_, 1, buffer.data(), needed, &needed, &count);
+    return count;
+  };
+  const DWORD before = forms();
+  EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_ATTRIBUTES_CHANGED, 0, 0));
+  EXPECT_FALSE(stored(u"SPLUserModePrinterDriver"));
+  EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_TRUE(stored(u"SPLUserModePrinterDriver"));
+  EXPECT_TRUE(stored(u"FontSubTableSize"));
+  EXPECT_TRUE(stored(u"PRNID"));
+  EXPECT_TRUE(stored(u"PrinterDataSize"));
+  const DWORD after = forms();
+  EXPECT_GT(after, before) << "the model's papers the spooler lacks";
+  // A second run finds every form in place.
+  EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_INITIALIZE, 0, 0));
+  EXPECT_EQ(forms(), after);
+  EXPECT_TRUE(DrvPrinterEvent(nullptr, PRINTER_EVENT_INITIALIZE, 0, 0)) << "never fails";
+}
+
+TEST_F(ExportsTest, UpgradeNeedsLevelOneAndAPrinter) {
+  DRIVER_UPGRADE_INFO_1 info{const_cast<LPWSTR>(kPrinter), nullptr};
+  SetLastError(0);
+  EXPECT_FALSE(DrvUpgradePrinter(2, reinterpret_cast<LPBYTE>(&info)));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(DrvUpgradePrinter(1, nullptr));
+  DRIVER_UPGRADE_INFO_1 missing{const_cast<LPWSTR>(u"No such printer"), nullptr};
+  EXPECT_FALSE(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&missing)));
+  EXPECT_TRUE(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&info)));
+}
+
+}  // namespace

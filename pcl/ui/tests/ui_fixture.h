@@ -1,0 +1,167 @@
+// Fixture of the pxlui tests: an M640xe printer whose graphics library is
+// the recording one (tests/modules/uirec.h) and whose user-interface
+// library is pxlui itself (or none), with the settings manager, the
+// resource container and the job-string library in place. The test process
+// binds the settings manager too (through the test host), so that it can
+// build the DEVMODEs and settings it hands in.
+#pragma once
+
+#include "ui_docevent.h"
+
+#include "blob.h"
+#include "cat.h"
+#include "ddd_db.h"
+#include "dm.h"
+#include "utl.h"
+
+#include "platform_test.h"
+#include "uirec.h"
+
+#include <platform/control/modules.h>
+#include <platform/control/spool.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui_testing {
+
+inline const std::filesystem::path kBuiltModules = VORN_MODULE_DIR;
+
+class UiTest : public vorn::testing::PlatformTest {
+ protected:
+  static constexpr const char16_t* kPrinter = u"Office M640xe";
+
+  void SetUp() override {
+    PlatformTest::SetUp();
+    utl_ResetCaches();
+    const std::u16string dir = ctl::DriverDirectory();
+    // The test host and pxlui find the store and the resources by the
+    // names in their own resources.
+    ASSERT_FALSE(ctl::InstallModule("pcl_testhost", dir, u"host.dll").empty());
+    ASSERT_FALSE(ctl::InstallModule("setstore", dir, u"teststore.dll").empty());
+    ASSERT_FALSE(ctl::InstallModule("setstore", dir, u"setstore.dll").empty());
+    ASSERT_FALSE(ctl::InstallModule("pxlres", dir, u"testres.dll").empty());
+    ASSERT_FALSE(ctl::InstallModule("pxlres", dir, u"pxlres.dll").empty());
+    // The job-string library the description names, beside the driver.
+    ASSERT_FALSE(ctl::InstallModule("jobstr", dir, u"vnjobstr.dll").empty());
+    host_ = LoadLibraryW((dir + u"\\host.dll").c_str());
+    ASSERT_NE(host_, nullptr);
+    dm_InitModulePaths(host_, nullptr);
+    ASSERT_TRUE(dm_LoadStore(host_));
+  }
+
+  void TearDown() override {
+    for (HDC dc : dcs_) DeleteDC(dc);
+    dcs_.clear();
+    if (db_ != nullptr) ddd_CloseDb(db_);
+    if (printer_ != nullptr) ClosePrinter(printer_);
+    if (recModule_ != nullptr) FreeLibrary(recModule_);
+    dm_UnloadStore();
+    dm_ResetModulePaths();
+    if (host_ != nullptr) FreeLibrary(host_);
+    utl_ResetCaches();
+    PlatformTest::TearDown();
+  }
+
+  // Installs the printer: pxlui as its user-interface library when
+  // withUi, else none (no document events). Opens it and its description.
+  void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL) {
+    ctl::PrinterSetup setup;
+    setup.name = kPrinter;
+    setup.driver_name = u"Vorn M640xe PCL XL";
+    setup.driver = {"uirec_gfx", {}, u"uirec.dll"};
+    if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};
+    setup.data = {{}, kBuiltModules / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, kBuiltModules / "M640XE.DDC", {}});
+    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    setup.attributes = attributes;
+    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kPrinter, &printer_, &defaults));
+    db_ = ddd_OpenForPrinter(printer_);
+    ASSERT_NE(db_, nullptr);
+    HMODULE rec = LoadLibraryW((ctl::DriverDirectory() + u"\\uirec.dll").c_str());
+    ASSERT_NE(rec, nullptr);
+    rec_ = reinterpret_cast<UiRecStateFn>(reinterpret_cast<void (*)()>(GetProcAddress(rec, "uirec_State")))();
+    recModule_ = rec;
+    rec_->Reset();
+  }
+
+  // The printer's current settings in this driver's format.
+  std::unique_ptr<SettingsBuffer> PrinterSettings() {
+    auto settings = std::make_unique<SettingsBuffer>();
+    std::memset(settings.get(), 0, sizeof(SettingsBuffer));
+    LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
+    BOOL converted = FALSE;
+    PRINTER_INFO_2W* info =
+        utl_GetPrinterWithDevmode(printer_, db_, reinterpret_cast<DEVMODEW*>(settings.get()), &size, &converted);
+    EXPECT_NE(info, nullptr);
+    if (info != nullptr) GlobalFree(info);
+    blob_GetDefaultExtension(printer_, settings->extension.bytes);
+    return settings;
+  }
+
+  static void Set(SettingsBuffer* settings, WORD ddmid, LONGLONG value) {
+    ASSERT_TRUE(ui_WriteSetting(ddmid, settings, nullptr, value)) << ddmid;
+  }
+  static LONGLONG Get(SettingsBuffer* settings, WORD ddmid) {
+    LONGLONG value = -99999;
+    EXPECT_TRUE(ui_ReadSetting(ddmid, settings, nullptr, &value)) << ddmid;
+    return value;
+  }
+
+  // A printer context opened with devmode (the printer's when null).
+  HDC OpenDc(const void* devmode = nullptr) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, static_cast<const DEVMODEW*>(devmode));
+    if (dc != nullptr) dcs_.push_back(dc);
+    return dc;
+  }
+  void CloseDc(HDC dc) {
+    std::erase(dcs_, dc);
+    DeleteDC(dc);
+  }
+
+  // The escapes recorded so far (of one context when pdev is given).
+  std::vector<UiRecEscape> Escapes(const void* pdev = nullptr) {
+    std::lock_guard guard(rec_->lock);
+    std::vector<UiRecEscape> out;
+    for (const UiRecEscape& e : rec_->escapes) {
+      if (pdev == nullptr || e.pdev == pdev) out.push_back(e);
+    }
+    return out;
+  }
+  std::vector<DWORD> Codes(const void* pdev = nullptr) {
+    std::vector<DWORD> out;
+    for (const UiRecEscape& e : Escapes(pdev)) out.push_back(e.code);
+    return out;
+  }
+  // The input block of the last escape of code; empty when none.
+  std::vector<BYTE> LastInput(DWORD code) {
+    std::vector<BYTE> out;
+    for (const UiRecEscape& e : Escapes()) {
+      if (e.code == code) out = e.in;
+    }
+    return out;
+  }
+  std::vector<std::string> Calls() {
+    std::lock_guard guard(rec_->lock);
+    return rec_->calls;
+  }
+  void ClearRecord() {
+    std::lock_guard guard(rec_->lock);
+    rec_->escapes.clear();
+    rec_->calls.clear();
+  }
+
+  HMODULE host_ = nullptr;
+  HANDLE printer_ = nullptr;
+  DescriptionDb* db_ = nullptr;
+  UiRecState* rec_ = nullptr;
+  HMODULE recModule_ = nullptr;
+  std::vector<HDC> dcs_;
+};
+
+}  // namespace ui_testing

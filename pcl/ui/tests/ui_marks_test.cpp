@@ -1,0 +1,257 @@
+// Page marks drawn on a printer context of the recording graphics library:
+// the escapes around them, where the texts go and the frames the graphics
+// library is asked to stroke.
+#include "ui_fixture.h"
+
+#include "ui_seams.h"
+
+#include <algorithm>
+
+namespace {
+
+using ui_testing::UiTest;
+
+constexpr WORD kStampText = 299, kStampColour = 301, kStampFrame = 302, kStampPosition = 303, kStampFont = 304;
+constexpr WORD kStampRepeated = 1288, kResolution = 20, kJobInfoFont = 357;
+
+class MarksTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallPrinter(/*withUi=*/false);
+    dc_ = OpenDc();
+    ASSERT_NE(dc_, nullptr);
+    DOCINFOW info{sizeof(DOCINFOW), u"Marks", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc_, &info), 0);
+    ASSERT_GT(StartPage(dc_), 0);
+    settings_ = PrinterSettings();
+    Set(settings_.get(), kResolution, 600);
+    ui_ForgetMarkTexts(nullptr);
+  }
+  void TearDown() override {
+    ui_ForgetMarkTexts(nullptr);
+    UiTest::TearDown();
+  }
+
+  static LOGFONTW Font(LONG heightPt, LONG widthPt, LONG escapement = 0, BYTE italic = 0) {
+    LOGFONTW font{};
+    font.lfHeight = heightPt;
+    font.lfWidth = widthPt;
+    font.lfEscapement = escapement;
+    font.lfItalic = italic;
+    font.lfWeight = 400;
+    return font;
+  }
+  void SetFont(WORD ddmid, const LOGFONTW& font) {
+    ULONGLONG slot = reinterpret_cast<ULONGLONG>(&font);
+    ASSERT_EQ(dm_SetValue(ddmid, settings_.get(), nullptr, VALTYPE_LOGFONT, sizeof(LOGFONTW), &slot), 0);
+  }
+  void SetText(WORD ddmid, const char16_t* text) {
+    ULONGLONG slot = reinterpret_cast<ULONGLONG>(text);
+    ASSERT_EQ(dm_SetValue(ddmid, settings_.get(), nullptr, VALTYPE_STRING,
+                          LONG((std::char_traits<char16_t>::length(text) + 1) * 2), &slot),
+              0);
+  }
+  // Hands the settings to the graphics library, as STARTDOC does.
+  void Upload() {
+    ASSERT_TRUE(ui_SendEscape(dc_, DRVESC_SET_SETTINGS, ESC_SETTINGS_BYTES, settings_.get(), 0, nullptr));
+    ClearRecord();
+  }
+  void Due(PageMarkRequest request) {
+    std::lock_guard guard(rec_->lock);
+    rec_->marks.push_back(request);
+  }
+  static PageMarkRequest Request(DWORD sheet, DWORD page, DWORD jobInfo) {
+    PageMarkRequest r{sheet, page, jobInfo, {0, 0, 1000, 800}, {0, 0, 4800, 6600}};
+    return r;
+  }
+  std::vector<MarkPosition> Positions() {
+    std::vector<MarkPosition> out;
+    for (const UiRecEscape& e : Escapes()) {
+      if (e.code != DRVESC_SET_MARK_POSITION) continue;
+      MarkPosition p{};
+      std::memcpy(&p, e.in.data(), std::min(e.in.size(), sizeof p));
+      out.push_back(p);
+    }
+    return out;
+  }
+  // The mode escapes' inputs in order, as "code:value".
+  std::vector<std::string> Modes() {
+    std::vector<std::string> out;
+    for (const UiRecEscape& e : Escapes()) {
+      if (e.code != DRVESC_STAMP_MARK_MODE && e.code != DRVESC_JOB_INFO_MARK_MODE) continue;
+      DWORD v = 0;
+      std::memcpy(&v, e.in.data(), std::min<size_t>(e.in.size(), 4));
+      out.push_back((e.code == DRVESC_STAMP_MARK_MODE ? "stamp:" : "info:") + std::to_string(v));
+    }
+    return out;
+  }
+  std::vector<std::string> Strokes() {
+    std::vector<std::string> out;
+    for (const std::string& c : Calls()) {
+      if (c.rfind("DrvStrokePath", 0) == 0) out.push_back(c);
+    }
+    return out;
+  }
+
+  HDC dc_ = nullptr;
+  std::unique_ptr<SettingsBuffer> settings_;
+};
+
+TEST_F(MarksTest, FramedStampPlacedInTheCell) {
+  SetText(kStampText, u"DRAFT");
+  Set(settings_.get(), kStampRepeated, 0);
+  Set(settings_.get(), kStampPosition, 0x202);
+  Set(settings_.get(), kStampFrame, 1);
+  Set(settings_.get(), kStampColour, 0x0000FF);
+  SetFont(kStampFont, Font(12, 0));
+  Upload();
+  Due(Request(0, 1, 0));
+  EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
+  EXPECT_EQ(Modes(), (std::vector<std::string>{"stamp:1", "stamp:0"}));
+  EXPECT_TRUE(Positions().empty()) << "a placed stamp in the cell sends no position";
+  // 12 pt at 600 dpi: 100 pixels high, 50 wide per character; the frame's
+  // pen is 6, the box 306 x 126 centred in the 1000 x 800 cell.
+  const auto texts = ui_RecordedMarkTexts(dc_);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0].text, u"DRAFT");
+  EXPECT_EQ(texts[0].x, 375);
+  EXPECT_EQ(texts[0].y, 350);
+  EXPECT_EQ(texts[0].font.lfHeight, -100);
+  EXPECT_EQ(texts[0].colour, COLORREF(0x0000FF));
+  const auto strokes = Strokes();
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_NE(strokes[0].find("350,340 650,340 650,460 350,460"), std::string::npos) << strokes[0];
+}
+
+TEST_F(MarksTest, RepeatedStampTilesThePageArea) {
+  // 20 characters of 6 x 36 pt at 600 dpi: a 1000 x 300 box, 5 x 22 times
+  // over the 4800 x 6600 page.
+  SetText(kStampText, u"CONFIDENTIAL-COPY-01");
+  Set(settings_.get(), kStampRepeated, 1);
+  Set(settings_.get(), kStampFrame, 0);
+  SetFont(kStampFont, Font(36, 6));
+  Upload();
+  Due(Request(0, 1, 0));
+  EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
+  const auto positions = Positions();
+  ASSERT_EQ(positions.size(), 110u);
+  EXPECT_EQ(positions[0].x, 0);
+  EXPECT_EQ(positions[0].y, 0);
+  EXPECT_EQ(positions[1].x, 1000);
+  EXPECT_EQ(positions[5].x, 0);
+  EXPECT_EQ(positions[5].y, 300);
+  EXPECT_EQ(positions[109].x, 4000);
+  EXPECT_EQ(positions[109].y, 6300);
+  // Every text is drawn at the first box's place; the position moves it.
+  const auto texts = ui_RecordedMarkTexts(dc_);
+  ASSERT_EQ(texts.size(), 110u);
+  EXPECT_TRUE(std::all_of(texts.begin(), texts.end(), [](const UiMarkText& t) { return t.x == 0 && t.y == 0; }));
+}
+
+TEST_F(MarksTest, EmptyStampTextDrawsNothing) {
+  SetText(kStampText, u"");
+  Set(settings_.get(), kStampRepeated, 1);
+  Set(settings_.get(), kStampFrame, 1);
+  SetFont(kStampFont, Font(12, 0));
+  Upload();
+  Due(Request(0, 1, 0));
+  EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
+  EXPECT_EQ(Modes(), (std::vector<std::string>{"stamp:1", "stamp:0"}));
+  EXPECT_TRUE(Positions().empty());
+  EXPECT_TRUE(ui_RecordedMarkTexts(dc_).empty());
+  EXPECT_TRUE(Strokes().empty());
+}
+
+TEST_F(MarksTest, JobInformationItemsOfOnePositionShareALine) {
+  SetFont(kJobInfoFont, Font(10, 0));
+  Upload();
+  JobInfoMarkBlock block{};
+  block.enabled = 1;
+  std::u16string user = u"alice", date = u"2026/12/14", document = u"Report";
+  std::copy(user.begin(), user.end(), block.userName);
+  std::copy(date.begin(), date.end(), block.date);
+  std::copy(document.begin(), document.end(), block.documentName);
+  ASSERT_TRUE(ui_SendEscape(dc_, DRVESC_SET_JOB_INFO, sizeof block, &block, 0, nullptr));
+  {
+    std::lock_guard guard(rec_->lock);
+    rec_->jobInfoPositions[ESC_ITEM_USER] = 0x101;
+    rec_->jobInfoPositions[ESC_ITEM_DATE] = 0x101;
+    rec_->jobInfoPositions[ESC_ITEM_PAGE_NUMBER] = 0x303;
+    rec_->pageNumber = 4;
+  }
+  ClearRecord();
+  Due(Request(0, 0, 1));
+  EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
+  EXPECT_EQ(Modes(), (std::vector<std::string>{"info:1", "info:0"}));
+  const auto texts = ui_RecordedMarkTexts(dc_);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0].text, u"alice : 2026/12/14");
+  EXPECT_EQ(texts[1].text, u"4 p.");
+  // Placed in the page area: the position carries the place, the text is
+  // drawn at its origin.
+  const auto positions = Positions();
+  ASSERT_EQ(positions.size(), 2u);
+  EXPECT_EQ(positions[0].x, 0);
+  EXPECT_EQ(positions[0].y, 0);
+  EXPECT_EQ(texts[0].x, 0);
+  EXPECT_EQ(texts[0].y, 0);
+  // Bottom right: 10 pt is 83 pixels; "4 p." is 4 characters of 41.
+  EXPECT_EQ(positions[1].x, 4800 - 4 * 41);
+  EXPECT_EQ(positions[1].y, 6600 - 83);
+}
+
+TEST_F(MarksTest, DocumentEndPutsTheLastSheetsMarksOnOneMorePage) {
+  SetText(kStampText, u"DRAFT");
+  Set(settings_.get(), kStampRepeated, 0);
+  Set(settings_.get(), kStampPosition, 0x101);
+  SetFont(kStampFont, Font(12, 0));
+  SetFont(kJobInfoFont, Font(10, 0));
+  Upload();
+  JobInfoMarkBlock block{};
+  block.enabled = 1;
+  block.userName[0] = u'a';
+  ASSERT_TRUE(ui_SendEscape(dc_, DRVESC_SET_JOB_INFO, sizeof block, &block, 0, nullptr));
+  {
+    std::lock_guard guard(rec_->lock);
+    rec_->jobInfoPositions[ESC_ITEM_USER] = 0x101;
+  }
+  ASSERT_GT(EndPage(dc_), 0);
+  ClearRecord();
+  Due(Request(1, 0, 1));
+  EXPECT_EQ(ui_DocEventEndPage(dc_, TRUE), 1);
+  const auto calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "DrvStartPage"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "DrvSendPage"), 1);
+  EXPECT_EQ(Modes(), (std::vector<std::string>{"stamp:1", "stamp:0", "info:1", "info:0"}));
+}
+
+TEST_F(MarksTest, NothingDueOrAFailedQueryDrawsNothing) {
+  Upload();
+  EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
+  {
+    std::lock_guard guard(rec_->lock);
+    rec_->failCode = DRVESC_QUERY_PAGE_MARKS;
+    rec_->failCount = 1;
+  }
+  Due(Request(0, 1, 1));
+  EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
+  EXPECT_EQ(Codes(), (std::vector<DWORD>{DRVESC_QUERY_PAGE_MARKS, DRVESC_QUERY_PAGE_MARKS}));
+  EXPECT_EQ(ui_DocEventEndPage(nullptr, FALSE), -1);
+}
+
+TEST_F(MarksTest, FailingMarkModeFailsThePage) {
+  SetText(kStampText, u"DRAFT");
+  SetFont(kStampFont, Font(12, 0));
+  Upload();
+  {
+    std::lock_guard guard(rec_->lock);
+    rec_->failCode = DRVESC_STAMP_MARK_MODE;
+    rec_->failCount = 1;
+  }
+  Due(Request(0, 1, 0));
+  EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), -1);
+  EXPECT_TRUE(ui_RecordedMarkTexts(dc_).empty());
+}
+
+}  // namespace
