@@ -1,5 +1,5 @@
 // The bodies behind the driver's table that live outside the front end:
-// blits, brushes, paths, escapes, fonts and text. The exports call them
+// blits, brushes, paths, fonts and text (the escapes' body is in esc.h). The exports call them
 // with GDI's arguments unchanged and pass their answers on.
 #pragma once
 
@@ -34,9 +34,6 @@ BOOL pth_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORM
                            LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX fillMix, FLONG options);
 // Forgets the clip last sent (a new page starts without one).
 void pth_ResetClipCache(Pdev* pdev);
-
-// Escapes: 1 done, 0 not handled, -1 refused.
-LONG esc_Dispatch(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
 
 // Device fonts and text.
 BOOL fnt_InitGlyphSets();

@@ -63,10 +63,3 @@ PENDING BOOL pth_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOB
 
 // No clip is ever sent, so there is nothing to forget.
 PENDING void pth_ResetClipCache(Pdev*) {}
-
-// No escape is handled: 0 with the last error set, as for an unknown code.
-PENDING LONG esc_Dispatch(SURFOBJ* surface, ULONG, ULONG, PVOID, ULONG, PVOID) {
-  if (pdev_FromSurface(surface) == nullptr) return 0;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return 0;
-}

@@ -8,6 +8,7 @@
 
 #include <platform/win32.h>
 
+#include "esc_protocol.h"
 #include "pdev.h"
 
 // Rows of the driver's function table.
@@ -75,14 +76,6 @@ LONG pdev_UnitsToMicrons(DWORD units);
 LONG pdev_TenthMmToUnits(LONG tenthMm);
 
 // --- Capability records (pdev_caps.cpp) -----------------------------------
-
-// The margins a caller appended to the DEVMODE: paper code and the four
-// user margins in 0.1 mm.
-struct PageMarginInfo {
-  SHORT paperCode;
-  WORD margins[4];
-};
-static_assert(sizeof(PageMarginInfo) == 10);
 
 // The margins a caller appended behind this driver's 1532-byte DEVMODE
 // (dmSize 220, dmDriverExtra 1322) when it asks for user margins (setting

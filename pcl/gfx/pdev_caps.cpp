@@ -83,7 +83,7 @@ bool AreaFromPaper(Pdev* pdev, Area* area) {
 
 // Margins the caller set for this paper replace the paper's own.
 void ApplyUserMargins(Pdev* pdev, const PageMarginInfo& info, Area* area) {
-  const WORD* m = info.margins;
+  const WORD* m = info.margin;
   if (job_GetSettingWord(pdev, 7) == 1) {
     area->width = area->paperWidth - m[1] - m[0];
     area->height = area->paperHeight - m[3] - m[2];
@@ -122,7 +122,7 @@ BOOL pdev_FillGdiInfo(Pdev* pdev, const PageMarginInfo* margins, ULONG size, GDI
     area.height = area.paperHeight;
   }
   if (margins != nullptr && utl_GetEffectiveInt(Settings(pdev), Printer(pdev), kUserMarginsSetting, 0) == 1 &&
-      margins->paperCode == static_cast<SHORT>(job_GetSettingWord(pdev, 8))) {
+      static_cast<SHORT>(margins->paperCode) == static_cast<SHORT>(job_GetSettingWord(pdev, 8))) {
     ApplyUserMargins(pdev, *margins, &area);
   }
   const LONG dpi = job_GetSettingWord(pdev, 20);

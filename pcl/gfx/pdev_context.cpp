@@ -9,6 +9,7 @@
 #include "ddd_db.h"
 #include "dm.h"
 #include "drv_bodies.h"
+#include "esc.h"
 #include "job_access.h"
 #include "job_life.h"
 #include "out_tempfile.h"
@@ -92,7 +93,7 @@ int InitContext(Pdev* pdev, const DEVMODEW* devmode, LPCWSTR deviceName) {
            pdev_ResolvePapers(pdev);
   if (ok) {
     pdev->copyCount = static_cast<SHORT>(job_GetSettingWord(pdev, 12));
-    pdev->fontSubTable = pds_ReadFontSubTable(pdev->printer);
+    pdev->fontSubTable = pds_LoadFontSubTable(pdev->printer);
     if (pdev->fontSubTable == nullptr) pdev->fontSubTable = pds_BuildDefaultFontSubTable(db);
     ok = pdev->fontSubTable != nullptr;
   }
@@ -252,6 +253,7 @@ void pdev_FreePdev(Pdev* pdev) {
   // A device context that goes away with a job still in it (GDI gave up the
   // document without ending it) takes the job's objects along.
   job_DiscardDoc(pdev);
+  esc_ReleaseState(pdev);
   if (pdev->palette != nullptr) EngDeletePalette(pdev->palette);
   pdev->palette = nullptr;
   fnt_FreeDeviceFontLists(pdev);

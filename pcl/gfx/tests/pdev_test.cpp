@@ -253,7 +253,7 @@ TEST_F(PdevTest, MarginsAppendedToTheDevmodeAreTakenAndTheDevmodeGivenBack) {
   ASSERT_EQ(devmode->dmDriverExtra, SETTINGS_DEVMODE_PRIVATE_SIZE);
   ULONGLONG on = 1;
   ASSERT_EQ(dm_SetValue(387, reinterpret_cast<SettingsBuffer*>(bytes.data()), nullptr, VALTYPE_WORD, 2, &on), 0);
-  const PageMarginInfo margins{devmode->dmPaperSize, {10, 20, 30, 40}};
+  const PageMarginInfo margins{static_cast<WORD>(devmode->dmPaperSize), {10, 20, 30, 40}};
   std::memcpy(bytes.data() + SETTINGS_DEVMODE_SIZE, &margins, sizeof margins);
   devmode->dmDriverExtra = SETTINGS_DEVMODE_PRIVATE_SIZE + sizeof margins;
   ASSERT_NE(Enable(devmode), nullptr);
