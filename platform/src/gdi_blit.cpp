@@ -44,41 +44,13 @@ ULONG FormatOfBits(WORD bits) {
 // Reads the header and colour table; `rows` overrides the height (for a
 // band of scan lines). False for a header this engine does not take.
 bool OpenDib(const BITMAPINFO* info, const void* bits, UINT usage, const DcState& state, LONG rows, DibSource* dib) {
-  if (info == nullptr || bits == nullptr) return false;
+  if (bits == nullptr) return false;
+  ULONG format = 0;
+  if (!ReadDibHeader(info, usage, state, &format, &dib->palette)) return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  const ULONG format = FormatOfBits(h.biBitCount);
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
-      format == 0 || (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && h.biBitCount >= 16)))
-    return false;
+  dib->indexed = dib->palette.mode == PAL_INDEXED;
   dib->bottom_up = h.biHeight > 0;
   dib->height = rows > 0 ? rows : std::abs(h.biHeight);
-  const auto* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
-  if (h.biBitCount <= 8) {
-    const DWORD count = h.biClrUsed != 0 && h.biClrUsed <= (1u << h.biBitCount) ? h.biClrUsed : 1u << h.biBitCount;
-    dib->indexed = true;
-    dib->palette.mode = PAL_INDEXED;
-    for (DWORD i = 0; i < count; ++i) {
-      if (usage == DIB_PAL_COLORS) {
-        // Without a logical palette, index 0 is the text colour and the
-        // rest the background colour, as for a monochrome bitmap.
-        WORD index;
-        std::memcpy(&index, table + 2 * i, 2);
-        dib->palette.colors.push_back(index == 0 ? state.text_color : state.bk_color);
-      } else {
-        dib->palette.colors.push_back(table[4 * i + 2] | (table[4 * i + 1] << 8) | (table[4 * i] << 16));
-      }
-    }
-  } else if (h.biCompression == BI_BITFIELDS) {
-    dib->palette.mode = PAL_BITFIELDS;
-    std::memcpy(dib->palette.masks, table, 12);
-  } else if (h.biBitCount == 16) {
-    dib->palette.mode = PAL_BITFIELDS;
-    dib->palette.masks[0] = 0x7C00;
-    dib->palette.masks[1] = 0x03E0;
-    dib->palette.masks[2] = 0x001F;
-  } else {
-    dib->palette.mode = PAL_BGR;
-  }
   dib->bitmap = NewBitmap({h.biWidth, dib->height}, format, !dib->bottom_up, 0, const_cast<void*>(bits));
   return dib->bitmap != nullptr;
 }
@@ -110,6 +82,43 @@ RECTL Normalized(RECTL r) {
 }
 
 }  // namespace
+
+bool ReadDibHeader(const BITMAPINFO* info, UINT usage, const DcState& state, ULONG* format, EngPalette* palette) {
+  if (info == nullptr) return false;
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  *format = FormatOfBits(h.biBitCount);
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
+      *format == 0 || (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && h.biBitCount >= 16)))
+    return false;
+  *palette = EngPalette{};
+  const auto* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
+  if (h.biBitCount <= 8) {
+    const DWORD count = h.biClrUsed != 0 && h.biClrUsed <= (1u << h.biBitCount) ? h.biClrUsed : 1u << h.biBitCount;
+    palette->mode = PAL_INDEXED;
+    for (DWORD i = 0; i < count; ++i) {
+      if (usage == DIB_PAL_COLORS) {
+        // Without a logical palette, index 0 is the text colour and the
+        // rest the background colour, as for a monochrome bitmap.
+        WORD index;
+        std::memcpy(&index, table + 2 * i, 2);
+        palette->colors.push_back(index == 0 ? state.text_color : state.bk_color);
+      } else {
+        palette->colors.push_back(table[4 * i + 2] | (table[4 * i + 1] << 8) | (table[4 * i] << 16));
+      }
+    }
+  } else if (h.biCompression == BI_BITFIELDS) {
+    palette->mode = PAL_BITFIELDS;
+    std::memcpy(palette->masks, table, 12);
+  } else if (h.biBitCount == 16) {
+    palette->mode = PAL_BITFIELDS;
+    palette->masks[0] = 0x7C00;
+    palette->masks[1] = 0x03E0;
+    palette->masks[2] = 0x001F;
+  } else {
+    palette->mode = PAL_BGR;
+  }
+  return true;
+}
 
 const EngPalette* TargetPalette(const Dc& dc) {
   if (dc.device != nullptr) return PaletteOf(dc.device->devinfo.hpalDefault);
@@ -349,6 +358,58 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   if (RopNeedsPattern(rop3) && brush == nullptr) return TRUE;  // a null brush draws nothing
   const RECTL target{x, y, x + width, y + height};
   return BlitToTarget(*dc, nullptr, nullptr, target, target, brush, rop3) ? TRUE : FALSE;
+}
+
+BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source_dc, int source_x, int source_y,
+                       int source_width, int source_height, DWORD rop) {
+  auto dc = DcOf(hdc);
+  if (!Drawable(dc)) return FALSE;
+  const BYTE rop3 = static_cast<BYTE>(rop >> 16);
+  SURFOBJ* source = nullptr;
+  EngXlate xlate;
+  if (RopNeedsSource(rop3)) {
+    auto from = DcOf(source_dc);
+    if (!Drawable(from)) return FALSE;
+    source = from->Target();
+    EngPalette mono;
+    const EngPalette* palette = TargetPalette(*from);
+    if (source->iBitmapFormat == BMF_1BPP) {
+      // Monochrome pixels take the target's colours.
+      mono.mode = PAL_INDEXED;
+      mono.colors = {dc->state.text_color, dc->state.bk_color};
+      palette = &mono;
+    }
+    BuildXlate(xlate, palette, TargetPalette(*dc));
+    if (dc->Target()->iBitmapFormat == BMF_1BPP && source->iBitmapFormat != BMF_1BPP &&
+        xlate.kind != EngXlate::Kind::kTable) {
+      // Colour to monochrome: the source's background colour is white.
+      xlate.kind = EngXlate::Kind::kRgbToMono;
+      xlate.xo.flXlate = XO_TO_MONO;
+      xlate.mono_background = RgbToTarget(from->state.bk_color, palette) & 0xFFFFFF;
+    }
+  }
+  BRUSHOBJ* brush = RopNeedsPattern(rop3) ? DcBrush(*dc, nullptr) : nullptr;
+  if (RopNeedsPattern(rop3) && brush == nullptr) return TRUE;  // a null brush draws nothing
+  const RECTL target{x, y, x + width, y + height};
+  const RECTL from_rect{source_x, source_y, source_x + source_width, source_y + source_height};
+  return BlitToTarget(*dc, source, source != nullptr ? &xlate.xo : nullptr, target, from_rect, brush, rop3) ? TRUE
+                                                                                                          : FALSE;
+}
+
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int width, int height, HDC source_dc, int source_x, int source_y,
+                   DWORD rop) {
+  return StretchBlt(hdc, x, y, width, height, source_dc, source_x, source_y, width, height, rop);
+}
+
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
+  auto dc = DcOf(hdc);
+  if (dc == nullptr || dc->kind != Dc::Kind::kMemory || dc->Target() == nullptr) return CLR_INVALID;
+  const SURFOBJ& so = *dc->Target();
+  if (x < 0 || y < 0 || x >= so.sizlBitmap.cx || y >= so.sizlBitmap.cy) return CLR_INVALID;
+  EngXlate xlate;
+  BuildXlate(xlate, TargetPalette(*dc), nullptr);
+  const ULONG rgb = XLATEOBJ_iXlate(&xlate.xo, plat::gdi::GetPixel(so, x, y));  // 0x00RRGGBB
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 }  // extern "C"

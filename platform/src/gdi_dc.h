@@ -77,6 +77,7 @@ struct Region : GdiObject {
 struct Bitmap : GdiObject {
   Bitmap() : GdiObject(OBJ_BITMAP) {}
   HBITMAP surface = nullptr;  // engine bitmap with the pixels
+  HPALETTE palette = nullptr;  // its palette, owned with it
   std::vector<ULONG> colors;  // colour table (RGB) of an indexed bitmap
   ~Bitmap() override;
 };
@@ -164,6 +165,10 @@ std::shared_ptr<Dc> DcOf(HDC hdc);
 // The BRUSHOBJ for the context's brush (or `brush` when given), built on
 // the target's format; null for a null brush.
 BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& brush);
+
+// Checks a DIB header (formats 1, 4, 8, 16, 24, 32; BI_RGB, or
+// BI_BITFIELDS at 16 and 32 bits) and reads its colours into palette.
+bool ReadDibHeader(const BITMAPINFO* info, UINT usage, const DcState& state, ULONG* format, EngPalette* palette);
 
 // The palette of the context's target (null: PAL_BGR).
 const EngPalette* TargetPalette(const Dc& dc);

@@ -48,6 +48,7 @@ Region::~Region() { pixman_region32_fini(&region); }
 
 Bitmap::~Bitmap() {
   if (surface != nullptr) EngDeleteSurface(reinterpret_cast<HSURF>(surface));
+  if (palette != nullptr) EngDeletePalette(palette);
 }
 
 std::shared_ptr<GdiObject> ObjectOf(HGDIOBJ handle) {

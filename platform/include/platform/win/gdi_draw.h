@@ -112,4 +112,26 @@ VORN_API BOOL WINAPI StrokeAndFillPath(HDC hdc);
 // region; the path is used up.
 VORN_API BOOL WINAPI SelectClipPath(HDC hdc, int mode);
 
+// Memory contexts and bitmaps. A memory context draws on the bitmap
+// selected into it (a 1x1 monochrome one at first): blits, PatBlt and DIBs
+// reach its pixels; lines, shapes and text are not drawn on memory
+// bitmaps. A compatible bitmap takes the format of the memory context's
+// bitmap, else 32 bits per pixel. A DIB section's bits are the caller's to
+// write (bottom-up unless biHeight is negative); sections of file mappings
+// are not supported.
+VORN_API HDC WINAPI CreateCompatibleDC(HDC hdc);
+VORN_API HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
+VORN_API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
+                                        DWORD offset);
+// Blits from a context's pixels. A monochrome source takes the target's
+// text colour for 0 and background colour for 1; a colour source drawn on
+// a monochrome target gives 1 where it holds the source's background colour.
+VORN_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source, int source_x, int source_y,
+                            DWORD rop);
+VORN_API BOOL WINAPI StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int source_x,
+                                int source_y, int source_width, int source_height, DWORD rop);
+// A pixel of a memory context's bitmap; CLR_INVALID outside it or on other
+// contexts.
+VORN_API COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
+
 }  // extern "C"
