@@ -166,16 +166,40 @@ TEST_F(SaveToFileTest, StoredJobGoesToThePrinterAndIntoTheFile) {
   EXPECT_EQ(ReadHostFile(u"D:\\Jobs\\A\\JOB1.vdz"), run.bytes) << "the file holds the whole job";
 }
 
-TEST_F(SaveToFileTest, ExistingFolderAndConfirmedJobs) {
+TEST_F(SaveToFileTest, PathFormsAndConfirmedJobs) {
   std::filesystem::create_directories(ctl::HostPath(u"D:\\Jobs"));
-  JobRun run = StoredJob(u"D:\\Jobs\\", u"J2");
-  EXPECT_TRUE(run.problems.empty());
-  EXPECT_TRUE(ctl::MessageBoxCalls().empty()) << "an existing tree shows no box";
-  EXPECT_TRUE(HostFileExists(u"D:\\Jobs\\J2.vdz"));
+  const struct {
+    const char* name;
+    const char16_t* folder;
+    const char16_t* file;
+  } cases[] = {
+      {"existing tree, closing backslash", u"D:\\Jobs\\", u"D:\\Jobs\\J2.vdz"},
+      {"closing slash gets a backslash", u"D:\\Jobs/", u"D:\\Jobs\\J2.vdz"},
+      {"yen sign splits the folders made", u"D:\\Jobs\u00A5Y", u"D:\\Jobs\u00A5Y\\J2.vdz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove(ctl::HostPath(c.file), ec);
+    JobRun run = StoredJob(c.folder, u"J2");
+    EXPECT_TRUE(run.problems.empty());
+    EXPECT_TRUE(ctl::MessageBoxCalls().empty()) << "every folder could be made";
+    ASSERT_TRUE(HostFileExists(c.file));
+    EXPECT_EQ(ReadHostFile(c.file), run.bytes);
+  }
 
   JobRun confirmed = StoredJob(u"D:\\Jobs", u"J3", 1);
   EXPECT_FALSE(confirmed.bytes.empty());
   EXPECT_FALSE(HostFileExists(u"D:\\Jobs\\J3.vdz")) << "no file target once confirmed without it";
+}
+
+TEST_F(SaveToFileTest, NetworkFolderTheSystemCannotReachAsksOnce) {
+  // The server and share are never created; the folder below them cannot be
+  // made here, so the user is asked once.
+  ctl::QueueMessageBoxAnswer(IDOK);
+  JobRun run = StoredJob(u"\\\\srv\\s1\\out", u"JOB1");
+  EXPECT_EQ(ctl::MessageBoxCalls().size(), 1u);
+  EXPECT_FALSE(run.bytes.empty()) << "OK prints without the file";
 }
 
 TEST_F(SaveToFileTest, FolderThatCannotBeCreatedAsksTheUser) {
