@@ -208,6 +208,26 @@ int rc_JpegCompressBand(ImageWork* work, BYTE* format, WORD width, WORD rows, BY
   return RC_JPEG_KEPT;
 }
 
+int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, const BYTE* pixels, DWORD bytes,
+                           DWORD losslessBytes, BYTE** data, DWORD* length) {
+  if (data) *data = nullptr;
+  if (length) *length = 0;
+  if (!work || !pixels || !data || !length || bytes == 0) return RC_JPEG_BAD_ARGUMENT;
+  auto* block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes));
+  if (!block) return RC_JPEG_NOT_SMALLER;
+  std::memcpy(block, pixels, bytes);
+  BYTE mode = IMG_COMPRESS_NONE;
+  DWORD count = bytes;
+  const int result = rc_JpegCompressBand(work, &format, width, rows, &mode, &count, block, losslessBytes);
+  if (result != RC_JPEG_KEPT) {
+    GlobalFree(block);
+    return result;
+  }
+  *data = block;
+  *length = count;
+  return RC_JPEG_KEPT;
+}
+
 // --- Destination manager -------------------------------------------------
 
 namespace {
