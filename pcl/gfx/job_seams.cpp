@@ -1,5 +1,7 @@
 #include "job_seams.h"
 
+#include "img.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -55,20 +57,25 @@ int FreeBlock(void** slot) {
 }
 int NewColorContext(Pdev*, void** slot) { return NewBlock(slot); }
 int NewGrayCache(Pdev*, void** slot) { return NewBlock(slot); }
-int OpenImageWork(Pdev*, void** work, void** queue) {
-  if (NewBlock(work) != 0) return -1;
-  if (NewBlock(queue) != 0) {
-    FreeBlock(work);
-    return -1;
-  }
+// The image work state, the image queue and the rotation buffer are the
+// image code's own.
+int NewRotateBuffer(void** slot) {
+  if (!slot) return -1;
+  *slot = img_NewRotateBuffer();
+  return *slot ? 0 : -1;
+}
+int FreeRotateBuffer(void** slot) {
+  if (!slot) return -1;
+  img_FreeRotateBuffer(static_cast<ImgRotateBuffer*>(*slot));
+  *slot = nullptr;
   return 0;
 }
-int CloseImageWork(void** work, void** queue) { return FreeBlock(work) | FreeBlock(queue); }
 void SelectFontTable(int) {}
 
 constexpr JobSeams kDefaults{
-    PlainHeader,  PlainTrailer, PlainPatch, NewColorContext, FreeBlock, NewGrayCache,    FreeBlock,
-    OpenImageWork, CloseImageWork, NewBlock, FreeBlock,      SelectFontTable, FreeBlock,
+    PlainHeader,       PlainTrailer,       PlainPatch,      NewColorContext,  FreeBlock,
+    NewGrayCache,      FreeBlock,          img_OpenImageWork, img_CloseImageWork, NewRotateBuffer,
+    FreeRotateBuffer,  SelectFontTable,    FreeBlock,
 };
 
 JobSeams g_seams = kDefaults;
