@@ -151,7 +151,7 @@ int img_FlushPageImages(Pdev* pdev, int engineAllowed) {
 }
 
 BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                      RECTL* targetRect, const RECTL* sourceSize, POINTL* sourcePoint, POINTL* maskPoint,
+                      RECTL* targetRect, RECTL* sourceSize, POINTL* sourcePoint, POINTL* maskPoint,
                       BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
   Pdev* pdev = PdevOf(target);
   if (!pdev || !targetRect || !sourceSize || img_Seams()->pdevIsValid(pdev) != 1) return InvalidArgument();
