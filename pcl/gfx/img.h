@@ -80,8 +80,6 @@ void img_ShiftBits(const BYTE* src, BYTE* dst, DWORD bitCount, int shift);
 // place (1, 4, 8 and 24 bits per pixel; other depths are left alone). The
 // pixels stay left-aligned.
 void img_MirrorRow(BYTE* row, DWORD width, DWORD rowBytes, int bits);
-// Swaps the first and third byte of `count` three-byte pixels.
-void img_SwapRedBlue(BYTE* pixels, size_t count);
 
 struct ImgReduceRecord;
 
@@ -246,19 +244,9 @@ int img_EmitQueuedImages(Pdev* pdev);
 
 // ---- Image work state of the job ---------------------------------------------------------
 
-// How the job compresses images (setting 330).
-inline constexpr LONG IMG_COMPRESS_NONE = 1, IMG_COMPRESS_JPEG = 4, IMG_COMPRESS_LOSSLESS = 7;
-
-struct ImageWork {
-  LONG compression;
-};
-
-// Creates the image work state and the image queue of a job; 0 or -1 with
-// nothing created.
-int img_OpenImageWork(Pdev* pdev, void** work, void** queue);
-int img_CloseImageWork(void** work, void** queue);
-// The job's compression mode; lossless when the job has no work state.
-LONG img_Compression(Pdev* pdev);
+// The job's image compression (IMG_COMPRESS_* of rc_jpeg.h); lossless when
+// the job has no image work state.
+BYTE img_Compression(Pdev* pdev);
 
 // ---- Emission -------------------------------------------------------------------------------
 

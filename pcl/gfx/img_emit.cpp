@@ -5,6 +5,8 @@
 #include "img.h"
 
 #include "img_seams.h"
+#include "rc_classify.h"
+#include "rc_jpeg.h"
 #include "job_life.h"
 #include "pdev.h"
 #include "xl_ops.h"
@@ -168,7 +170,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   BYTE converted[256 * 3] = {};
   BYTE space = xl::eRGB;
   if (kind == IMG_KIND_PALETTE) {
-    const int r = seams->convertImage(pdev, nullptr, nullptr, entries, 1, palette, converted, entries,
+    // Only the palette is converted; the indexes stay as they are.
+    const int r = seams->convertImage(pdev, pixels.p, pixels.p, width, height, palette, converted, entries,
                                       IMG_KIND_PALETTE, bits, blackAndWhite ? 1 : 0);
     if (r == 2) {
       space = xl::eGray;
@@ -239,14 +242,14 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
     int r = 0;
     if (state.indexed) {
       if (space == xl::eRGB) {
-        img_SwapRedBlue(palette, entries);
+        rc_SwapRedBlue(palette, entries, 1);
         r = xl_SetColorSpacePalette(pdev, xl::eRGB, xl::e8Bit, entries * 3, palette);
       } else {
         r = xl_SetColorSpacePalette(pdev, xl::eGray, xl::e8Bit, entries, palette);
       }
     } else {
       r = xl_SetColorSpace(pdev, space);
-      if (space == xl::eRGB) img_SwapRedBlue(data, static_cast<size_t>(outWidth) * outHeight);
+      if (space == xl::eRGB) rc_SwapRedBlue(data, outWidth, outHeight);
     }
     if (r != 0 || xl_BeginImage(pdev, state.indexed ? xl::eIndexedPixel : xl::eDirectPixel, code, outWidth,
                                 outHeight, static_cast<WORD>(destWidth), static_cast<WORD>(destHeight)) != 0) {

@@ -5,6 +5,8 @@
 #include "img.h"
 
 #include "img_seams.h"
+#include "rc_classify.h"
+#include "rc_jpeg.h"
 #include "pdev.h"
 #include "rc_rows.h"
 #include "xl_ops.h"
@@ -59,7 +61,7 @@ int EmitRecord(Pdev* pdev, ImgQueueRecord* record) {
     const WORD dw = static_cast<WORD>(a.destWidth ? a.destWidth : a.width);
     const WORD dh = static_cast<WORD>(a.destHeight ? a.destHeight : a.height);
     if (xl_BeginImage(pdev, xl::eDirectPixel, xl::e8Bit, a.width, a.height, dw, dh) != 0) return 0;
-    img_SwapRedBlue(pixels, static_cast<size_t>(a.width) * a.height);
+    rc_SwapRedBlue(pixels, a.width, a.height);
     ImgRasterState state{x, y, 0, 2, 2, 0};
     if (img_SendRasterBlocks(pdev, a.imageBytes / a.height, a.height, &state, pixels) != 1) return 0;
   }

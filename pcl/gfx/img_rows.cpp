@@ -200,11 +200,6 @@ void img_MirrorRow(BYTE* row, DWORD width, DWORD rowBytes, int bits) {
   }
 }
 
-void img_SwapRedBlue(BYTE* pixels, size_t count) {
-  if (!pixels) return;
-  for (size_t i = 0; i < count; ++i) std::swap(pixels[3 * i], pixels[3 * i + 2]);
-}
-
 BYTE* img_ExtractRows(SURFOBJ* source, const SIZEL* size, const POINTL* point, XLATEOBJ* xlate,
                       int maskMode, ImgReduceRecord* reduce, DWORD flags, DWORD* bytes) {
   if (bytes) *bytes = 0;

@@ -1,9 +1,11 @@
 #include "img_seams.h"
 
 #include "img.h"
+#include "clr_context.h"
 #include "job_life.h"
-#include "job_sheet.h"
 #include "pdev.h"
+#include "rc_classify.h"
+#include "rc_jpeg.h"
 #include "xl_cache.h"
 #include "xl_ops.h"
 #include "xl_types.h"
@@ -12,7 +14,7 @@
 
 namespace {
 
-int TagsValid(Pdev* pdev) {
+int PdevIsValid(Pdev* pdev) {
   return pdev && std::memcmp(pdev->leadingTag, "VNPX", 4) == 0 &&
                  std::memcmp(pdev->trailingTag, "VNPX", 4) == 0
              ? 1
@@ -165,65 +167,124 @@ int SelectBrush(Pdev* pdev, int, const POINTL*, BRUSHOBJ* brush, const ROP4* rop
   return xl_SetColorSpace(pdev, xl::eRGB) == 0 && xl_SetBrushSourceRgb(pdev, out[2], out[1], out[0]) == 0 ? 1 : 0;
 }
 
-int ConvertObjectColor(Pdev*, const BYTE* bgr, BYTE* out) {
+ColorContext* Context(Pdev* pdev) { return pdev ? static_cast<ColorContext*>(pdev->colorContext) : nullptr; }
+SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
+PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
+
+// Without a colour context (no job) colours pass unchanged.
+int ConvertObjectColor(Pdev* pdev, const BYTE* bgr, BYTE* out) {
   if (!bgr || !out) return -1;
+  if (ColorContext* context = Context(pdev)) {
+    return clr_ConvertObjectColor(context, static_cast<LONG*>(pdev->grayCache), pdev, Settings(pdev), Printer(pdev),
+                                  bgr, out, 1, 1, 1);
+  }
   std::memcpy(out, bgr, 3);
   return 1;
 }
 
-int PrepareImageColor(Pdev*, LONG, LONG, int, BYTE) { return 0; }
-int ImageFlushMode(Pdev*) { return 3; }
+int PrepareImageColor(Pdev* pdev, LONG width, LONG height, int bits, BYTE rop3) {
+  ColorContext* context = Context(pdev);
+  if (!context) return 0;
+  return clr_PrepareImageColor(context, pdev->imageQueue, Settings(pdev), Printer(pdev), pdev,
+                               static_cast<DWORD>(width), static_cast<DWORD>(height), bits, 2, rop3, 3);
+}
+
+int ImageFlushMode(Pdev* pdev) {
+  ColorContext* context = Context(pdev);
+  return context ? clr_ImageFlushMode(context) : 3;
+}
+
+// The outside colour engine is not bound: nothing to run.
 int RunEngineOnPage(Pdev*, int) { return 0; }
 
-int ConvertImage(Pdev*, const BYTE* source, BYTE* destination, DWORD width, DWORD height,
-                 const BYTE* paletteSource, BYTE* paletteDestination, DWORD paletteEntries, int format,
-                 int bits, int) {
+int ConvertImage(Pdev* pdev, const BYTE* source, BYTE* destination, DWORD width, DWORD height,
+                 const BYTE* paletteSource, BYTE* paletteDestination, DWORD paletteEntries, int format, int bits,
+                 int grayFlag) {
+  if (ColorContext* context = Context(pdev)) {
+    return clr_ConvertImage(context, source, destination, width, height, paletteSource, paletteDestination,
+                            paletteEntries, format, bits, grayFlag);
+  }
   if (width > 0xFFFF || height > 0xFFFF) return -5;
-  if (format == IMG_KIND_RGB && bits == 24) {
-    if (!source || !destination) return -1;
+  if (format == IMG_KIND_RGB && bits == 24 && source && destination) {
     std::memcpy(destination, source, static_cast<size_t>(width) * height * 3);
     return 1;
   }
-  if (format == IMG_KIND_PALETTE && (bits == 1 || bits == 4 || bits == 8)) {
-    if (!paletteSource || !paletteDestination) return -1;
+  if (format == IMG_KIND_PALETTE && (bits == 1 || bits == 4 || bits == 8) && paletteSource && paletteDestination) {
     std::memcpy(paletteDestination, paletteSource, static_cast<size_t>(paletteEntries) * 3);
     return 1;
   }
   return -1;
 }
 
-bool Gray(const BYTE* p) { return p[0] == p[1] && p[1] == p[2]; }
-
-// Colour anywhere in the image makes the page a colour page.
 int ClassifyImageColor(Pdev* pdev, const BYTE* pixels, DWORD width, DWORD rows, const BYTE* palette,
                        DWORD paletteEntries, int kind, int bits) {
-  if (!pdev) return -1;
-  bool color = false;
-  if (kind == IMG_KIND_PALETTE) {
-    for (DWORD i = 0; palette && i < paletteEntries && !color; ++i) color = !Gray(palette + 3 * i);
-  } else if (kind == IMG_KIND_RGB && bits == 24 && pixels) {
-    const size_t n = static_cast<size_t>(width) * rows;
-    for (size_t i = 0; i < n && !color; ++i) color = !Gray(pixels + 3 * i);
+  if (!pdev || !pdev->grayCache) return 0;  // no job: nothing to classify for
+  if (rc_ClassifyImageColor(static_cast<LONG*>(pdev->grayCache), pdev, pixels, width, rows, palette, paletteEntries,
+                            kind, bits) != 0) {
+    return -1;
   }
   // A side held back until its colour class is known goes out now, before
   // this image.
-  if (color && (job_MarkPageColor(pdev) != 0 || job_PreparePageForDrawing(pdev) != 0)) return -1;
+  return job_PreparePageForDrawing(pdev) == 0 ? 0 : -1;
+}
+
+// What the JPEG coder is told of a band.
+struct Band {
+  BYTE format;
+  BYTE compressMode = 0;
+  DWORD bytes;
+  ImageMethodRequest request{};
+  Band(Pdev* pdev, const ImageAttributes* a, BYTE rop3, DWORD bandBytes)
+      : format(a->colorKind == IMG_KIND_RGB ? IMG_FORMAT_RGB24 : a->colorKind), bytes(bandBytes) {
+    request.jpegWanted = 1;
+    request.bitsPerPixel = static_cast<BYTE>(a->colorKind == IMG_KIND_RGB ? 24 : a->bitsPerComponent);
+    request.width = a->width;
+    request.rows = a->height;
+    request.compressModeOut = &compressMode;
+    request.methodAsked = IMG_METHOD_JPEG;
+    request.format = &format;
+    request.bandBytes = &bytes;
+    request.workFile = static_cast<ImageWork*>(pdev->imageWork);
+    request.sourceKind = 2;
+    request.rop3 = rop3;
+  }
+};
+
+int ChooseImageMethod(Pdev* pdev, ImageAttributes* attributes, BYTE rop3, const BYTE* pixels, DWORD bytes) {
+  if (!pdev || !attributes) return 1;
+  Band band(pdev, attributes, rop3, bytes);
+  BYTE method = IMG_METHOD_AS_IS;
+  rc_ChooseImageMethod(&band.request, pixels, &method);
+  attributes->method = method;
+  return method;
+}
+
+// The band is compressed in a copy, so that the pixels stay for the raster
+// path when JPEG is not smaller.
+int JpegCompressBand(Pdev* pdev, const ImageAttributes* attributes, const BYTE* pixels, DWORD rows, BYTE** data,
+                     DWORD* length) {
+  if (!data || !length) return RC_JPEG_BAD_ARGUMENT;
+  *data = nullptr;
+  *length = 0;
+  if (!pdev || !attributes || !pixels || !pdev->imageWork) return RC_JPEG_BAD_ARGUMENT;
+  const DWORD components = attributes->colorKind == IMG_KIND_RGB ? 3 : 1;
+  const DWORD bytes = static_cast<DWORD>(attributes->width) * components * rows;
+  auto* copy = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes ? bytes : 1));
+  if (!copy) return RC_JPEG_NOT_SMALLER;
+  std::memcpy(copy, pixels, bytes);
+  Band band(pdev, attributes, 0xCC, bytes);
+  const int r = rc_JpegCompressImageBand(&band.request, copy);
+  if (r != RC_JPEG_KEPT) {
+    GlobalFree(copy);
+    return r;
+  }
+  *data = copy;
+  *length = band.bytes;
   return 0;
 }
 
-int ChooseImageMethod(Pdev*, ImageAttributes* attributes, BYTE, const BYTE*, DWORD) {
-  if (attributes) attributes->method = 1;
-  return 1;
-}
-
-int JpegCompressBand(Pdev*, const ImageAttributes*, const BYTE*, DWORD, BYTE** data, DWORD* length) {
-  if (data) *data = nullptr;
-  if (length) *length = 0;
-  return 1;
-}
-
 constexpr ImgSeams kDefaults{
-    .pdevIsValid = TagsValid,
+    .pdevIsValid = PdevIsValid,
     .applyClip = ApplyClip,
     .sendQueuedClip = SendQueuedClip,
     .snapshotPath = SnapshotPath,

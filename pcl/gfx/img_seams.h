@@ -2,10 +2,10 @@
 // context check, clip and brush selection, the colour pipeline, the image
 // colour classification and the JPEG coder. Each is one slot of a table
 // the image code calls through. The defaults answer as the image path
-// needs them when the piece adds nothing: clips and solid brushes are sent
-// plainly, colours pass unchanged, the outside colour engine is not in use
-// and JPEG is never smaller, so images go out lossless. Tests replace a
-// slot to make one step fail.
+// needs them: the colour pipeline, image classification and JPEG coder are
+// called as they are; clips and solid brushes are sent plainly until the
+// path and brush code takes them over; the outside colour engine is not in
+// use. Tests replace a slot to make one step fail.
 #pragma once
 
 #include <platform/win32.h>

@@ -1,6 +1,11 @@
 #include "job_seams.h"
 
+#include "clr_context.h"
 #include "img.h"
+#include "pdev.h"
+#include "rc_classify.h"
+#include "rc_jpeg.h"
+#include "utl.h"
 
 #include <cstring>
 #include <string_view>
@@ -42,23 +47,34 @@ int PlainPatch(Pdev*, WORD count, DWORD offset, BYTE* header, DWORD length) {
   return 0;
 }
 
-// Job objects whose pieces are not built yet: a small block each, so that
-// what the engine creates it must also free.
-int NewBlock(void** slot) {
-  if (!slot) return -1;
-  *slot = GlobalAlloc(GPTR, 16);
-  return *slot ? 0 : -1;
-}
+// What the fax side would free (a block of its own). The colour context,
+// gray cache, image work and rotation buffer are the real ones.
 int FreeBlock(void** slot) {
   if (!slot) return -1;
   if (*slot) GlobalFree(*slot);
   *slot = nullptr;
   return 0;
 }
-int NewColorContext(Pdev*, void** slot) { return NewBlock(slot); }
-int NewGrayCache(Pdev*, void** slot) { return NewBlock(slot); }
-// The image work state, the image queue and the rotation buffer are the
-// image code's own.
+int NewColorContext(Pdev* pdev, void** slot) {
+  if (!pdev) return -1;
+  return clr_CreateColorContext(slot, reinterpret_cast<SettingsBuffer*>(pdev->settings),
+                                reinterpret_cast<PrinterData*>(pdev->printerBlock), utl_GetResourceModule(),
+                                pdev->printer) == 0
+             ? 0
+             : -1;
+}
+int FreeColorContext(void** slot) { return clr_FreeColorContext(slot); }
+int NewGrayCache(Pdev*, void** slot) { return rc_NewGrayCache(slot) == 0 ? 0 : -1; }
+int FreeGrayCache(void** slot) { return rc_FreeGrayCache(slot); }
+int OpenImageWork(Pdev* pdev, void** work, void** queue) {
+  if (!pdev) return -1;
+  return img_OpenImageWork(work, queue, reinterpret_cast<SettingsBuffer*>(pdev->settings),
+                           reinterpret_cast<PrinterData*>(pdev->printerBlock), utl_GetResourceModule()) == 0
+             ? 0
+             : -1;
+}
+int CloseImageWork(void** work, void** queue) { return img_CloseImageWork(work, queue); }
+// The rotation buffer of images on turned pages.
 int NewRotateBuffer(void** slot) {
   if (!slot) return -1;
   *slot = img_NewRotateBuffer();
@@ -73,9 +89,8 @@ int FreeRotateBuffer(void** slot) {
 void SelectFontTable(int) {}
 
 constexpr JobSeams kDefaults{
-    PlainHeader,       PlainTrailer,       PlainPatch,      NewColorContext,  FreeBlock,
-    NewGrayCache,      FreeBlock,          img_OpenImageWork, img_CloseImageWork, NewRotateBuffer,
-    FreeRotateBuffer,  SelectFontTable,    FreeBlock,
+    PlainHeader,  PlainTrailer, PlainPatch, NewColorContext, FreeColorContext, NewGrayCache,    FreeGrayCache,
+    OpenImageWork, CloseImageWork, NewRotateBuffer, FreeRotateBuffer, SelectFontTable, FreeBlock,
 };
 
 JobSeams g_seams = kDefaults;
