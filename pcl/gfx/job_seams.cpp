@@ -1,6 +1,7 @@
 #include "job_seams.h"
 
 #include "clr_context.h"
+#include "img.h"
 #include "pdev.h"
 #include "rc_classify.h"
 #include "rc_jpeg.h"
@@ -8,14 +9,8 @@
 
 namespace {
 
-// Job objects whose pieces are not built yet (the rotation buffer): a small
-// block each, so that what the engine creates it must also free. The colour
-// context, gray cache and image work are the real ones.
-int NewBlock(void** slot) {
-  if (!slot) return -1;
-  *slot = GlobalAlloc(GPTR, 16);
-  return *slot ? 0 : -1;
-}
+// What the fax side would free (a block of its own). The colour context,
+// gray cache, image work and rotation buffer are the real ones.
 int FreeBlock(void** slot) {
   if (!slot) return -1;
   if (*slot) GlobalFree(*slot);
@@ -41,11 +36,23 @@ int OpenImageWork(Pdev* pdev, void** work, void** queue) {
              : -1;
 }
 int CloseImageWork(void** work, void** queue) { return img_CloseImageWork(work, queue); }
+// The rotation buffer of images on turned pages.
+int NewRotateBuffer(void** slot) {
+  if (!slot) return -1;
+  *slot = img_NewRotateBuffer();
+  return *slot ? 0 : -1;
+}
+int FreeRotateBuffer(void** slot) {
+  if (!slot) return -1;
+  img_FreeRotateBuffer(static_cast<ImgRotateBuffer*>(*slot));
+  *slot = nullptr;
+  return 0;
+}
 void SelectFontTable(int) {}
 
 constexpr JobSeams kDefaults{
-    NewColorContext, FreeColorContext, NewGrayCache,    FreeGrayCache,   OpenImageWork,
-    CloseImageWork,  NewBlock,         FreeBlock,       SelectFontTable, FreeBlock,
+    NewColorContext, FreeColorContext, NewGrayCache,     FreeGrayCache,   OpenImageWork,
+    CloseImageWork,  NewRotateBuffer,  FreeRotateBuffer, SelectFontTable, FreeBlock,
 };
 
 JobSeams g_seams = kDefaults;

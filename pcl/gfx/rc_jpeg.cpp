@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dm.h"
+#include "img.h"
 
 #include <jerror.h>
 
@@ -29,19 +30,22 @@ struct JpegError {
 // Warnings and traces of the library are not shown anywhere.
 void Quiet(j_common_ptr) {}
 
-int NewPlaceholderQueue(void** queue) {
-  if (!queue) return -2;
-  *queue = GlobalAlloc(GPTR, 16);
-  return *queue ? 0 : -2;
+// The image queue is the image path's own.
+int NewQueue(void** queue) {
+  ImageQueue* made = nullptr;
+  const int r = img_NewImageQueue(&made);
+  if (queue) *queue = made;
+  return r;
 }
 
-void FreePlaceholderQueue(void** queue) {
+void FreeQueue(void** queue) {
   if (!queue) return;
-  if (*queue) GlobalFree(*queue);
+  auto* q = static_cast<ImageQueue*>(*queue);
+  img_FreeImageQueue(&q);
   *queue = nullptr;
 }
 
-constexpr ImageQueueHooks kDefaultQueueHooks{NewPlaceholderQueue, FreePlaceholderQueue};
+constexpr ImageQueueHooks kDefaultQueueHooks{NewQueue, FreeQueue};
 ImageQueueHooks g_queueHooks = kDefaultQueueHooks;
 
 bool IsBand(BYTE format, BYTE bits, BYTE f, BYTE b) { return format == f && bits == b; }
