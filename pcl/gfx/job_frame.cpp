@@ -2,8 +2,9 @@
 
 #include "imp_matrix.h"
 #include "job_read.h"
-#include "job_seams.h"
+#include "job_access.h"
 #include "pdev.h"
+#include "pjl.h"
 #include "utl.h"
 #include "xl_encode.h"
 #include "xl_ops.h"
@@ -45,10 +46,61 @@ std::string Ansi(LPCWSTR text, size_t limit) {
   return s;
 }
 
-int WriteBlock(Pdev* pdev, BYTE* bytes, DWORD length) {
-  int result = xl_WriteBytes(pdev, length, bytes);
-  GlobalFree(bytes);
+// A PJL piece of at most `bound` bytes from `compose` (which answers its
+// length or a negative code) written to the job; -1 when the bound or the
+// piece failed, with nothing written.
+template <typename Compose>
+int WritePjlPiece(Pdev* pdev, INT bound, Compose compose) {
+  if (bound <= 0) return -1;
+  // The writers keep a 0 after the text: one byte more than the text.
+  const DWORD capacity = static_cast<DWORD>(bound) + 1;
+  char* buffer = static_cast<char*>(GlobalAlloc(GPTR, capacity));
+  if (!buffer) return -1;
+  const INT length = compose(buffer, capacity);
+  int result = -1;
+  if (length >= 0 && static_cast<DWORD>(length) < capacity) result = xl_WriteBytes(pdev, static_cast<DWORD>(length), buffer);
+  GlobalFree(buffer);
   return result;
+}
+
+// Sheet sides of the whole booklet job, the count its header carries.
+WORD BookletSides(Pdev* pdev) {
+  return imp_BookletSideCount(0, static_cast<WORD>(pdev->state.logicalPages - 1), pdev->job.coverSimplex);
+}
+
+int WriteTrailer(Pdev* pdev) {
+  DescriptionFile* model = pdev->model;
+  DescriptionFile* companion = pdev->companion;
+  if (pdev->job.twoPartTrailer) {
+    if (WritePjlPiece(pdev, pjl_GetUelMaxSize(),
+                      [](char* b, DWORD n) { return pjl_WriteTrailerUel(b, n); }) != 0) {
+      return -1;
+    }
+    return WritePjlPiece(pdev, pjl_GetEojLineMaxSize(model, companion),
+                         [&](char* b, DWORD n) { return pjl_WriteEojLine(model, companion, b, n); });
+  }
+  return WritePjlPiece(pdev, pjl_GetTrailerMaxSize(model, companion),
+                       [&](char* b, DWORD n) { return pjl_WriteTrailer(model, companion, b, n); });
+}
+
+// The header composed from the model's PJL records and the job's settings.
+int ComposeHeader(Pdev* pdev) {
+  WCHAR owner[kJobOwnerChars + 1] = {};
+  if (job_OwnerName(owner, nullptr) != 0) return -1;
+  PjlJobContext context{};
+  context.settings = reinterpret_cast<SettingsBuffer*>(pdev->settingsSnapshot ? pdev->settingsSnapshot
+                                                                               : pdev->settings);
+  context.printerData = reinterpret_cast<PrinterData*>(pdev->printerBlock);
+  context.documentName = pdev->job.documentName;
+  context.writeJobAttributes = 1;
+  context.printerHandle = pdev->job.spoolHandle;
+  context.pageCount = pdev->job.bookletHeaderLast ? BookletSides(pdev) : 0;
+  context.jobOwner = owner;
+  DescriptionFile* model = pdev->model;
+  DescriptionFile* companion = pdev->companion;
+  return WritePjlPiece(pdev, pjl_GetHeaderMaxSize(model, companion), [&](char* b, DWORD n) {
+    return pjl_ComposeHeader(model, companion, &context, b, n);
+  });
 }
 
 // Every slot of an uploaded header copy lies inside its block; the copy
@@ -67,18 +119,7 @@ const BYTE* HeaderEntry(const PjlHeaderCopy* h, WORD n, DWORD* length) {
 
 int job_WritePjl(Pdev* pdev, int header, WORD recipient) {
   if (!pdev) return -1;
-  JobSeams* seams = job_Seams();
-  if (header == 0) {
-    BYTE* bytes = nullptr;
-    DWORD length = 0;
-    if (pdev->job.twoPartTrailer) {
-      if (seams->composeTrailer(pdev, 1, &bytes, &length) != 0 || WriteBlock(pdev, bytes, length) != 0) return -1;
-      if (seams->composeTrailer(pdev, 2, &bytes, &length) != 0) return -1;
-      return WriteBlock(pdev, bytes, length);
-    }
-    if (seams->composeTrailer(pdev, 0, &bytes, &length) != 0) return -1;
-    return WriteBlock(pdev, bytes, length);
-  }
+  if (header == 0) return WriteTrailer(pdev);
 
   if (const PjlHeaderCopy* h = pdev->pjlHeaders) {
     DWORD length = 0;
@@ -90,16 +131,15 @@ int job_WritePjl(Pdev* pdev, int header, WORD recipient) {
       DWORD offset = 0;
       std::memcpy(&offset, reinterpret_cast<const BYTE*>(h->offsets) + sizeof(DWORD) * recipient, sizeof offset);
       if (offset >= length) return -1;
-      const WORD sides = imp_BookletSideCount(0, static_cast<WORD>(pdev->state.logicalPages - 1),
-                                              pdev->job.coverSimplex);
-      if (seams->patchPageCount(pdev, sides, offset, const_cast<BYTE*>(entry), length) != 0) return -1;
+      if (!pjl_PatchPageCount(pdev->model, pdev->companion, BookletSides(pdev), offset,
+                              reinterpret_cast<char*>(const_cast<BYTE*>(entry)), length)) {
+        return -1;
+      }
     }
     return xl_WriteBytes(pdev, length, entry);
   }
-  BYTE* bytes = nullptr;
-  DWORD length = 0;
-  if (seams->composeHeader(pdev, recipient, &bytes, &length) != 0) return -1;
-  return WriteBlock(pdev, bytes, length);
+  // Every recipient of a job without fax gets the same header.
+  return ComposeHeader(pdev);
 }
 
 int job_WriteStreamHeader(Pdev* pdev) {

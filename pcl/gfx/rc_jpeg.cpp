@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dm.h"
+#include "img.h"
 
 #include <jerror.h>
 
@@ -29,19 +30,22 @@ struct JpegError {
 // Warnings and traces of the library are not shown anywhere.
 void Quiet(j_common_ptr) {}
 
-int NewPlaceholderQueue(void** queue) {
-  if (!queue) return -2;
-  *queue = GlobalAlloc(GPTR, 16);
-  return *queue ? 0 : -2;
+// The image queue is the image path's own.
+int NewQueue(void** queue) {
+  ImageQueue* made = nullptr;
+  const int r = img_NewImageQueue(&made);
+  if (queue) *queue = made;
+  return r;
 }
 
-void FreePlaceholderQueue(void** queue) {
+void FreeQueue(void** queue) {
   if (!queue) return;
-  if (*queue) GlobalFree(*queue);
+  auto* q = static_cast<ImageQueue*>(*queue);
+  img_FreeImageQueue(&q);
   *queue = nullptr;
 }
 
-constexpr ImageQueueHooks kDefaultQueueHooks{NewPlaceholderQueue, FreePlaceholderQueue};
+constexpr ImageQueueHooks kDefaultQueueHooks{NewQueue, FreeQueue};
 ImageQueueHooks g_queueHooks = kDefaultQueueHooks;
 
 bool IsBand(BYTE format, BYTE bits, BYTE f, BYTE b) { return format == f && bits == b; }
@@ -205,6 +209,26 @@ int rc_JpegCompressBand(ImageWork* work, BYTE* format, WORD width, WORD rows, BY
   *bandBytes = total;
   *format = IMG_FORMAT_JPEG;
   *compressMode = IMG_COMPRESS_JPEG;
+  return RC_JPEG_KEPT;
+}
+
+int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, const BYTE* pixels, DWORD bytes,
+                           DWORD losslessBytes, BYTE** data, DWORD* length) {
+  if (data) *data = nullptr;
+  if (length) *length = 0;
+  if (!work || !pixels || !data || !length || bytes == 0) return RC_JPEG_BAD_ARGUMENT;
+  auto* block = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes));
+  if (!block) return RC_JPEG_NOT_SMALLER;
+  std::memcpy(block, pixels, bytes);
+  BYTE mode = IMG_COMPRESS_NONE;
+  DWORD count = bytes;
+  const int result = rc_JpegCompressBand(work, &format, width, rows, &mode, &count, block, losslessBytes);
+  if (result != RC_JPEG_KEPT) {
+    GlobalFree(block);
+    return result;
+  }
+  *data = block;
+  *length = count;
   return RC_JPEG_KEPT;
 }
 

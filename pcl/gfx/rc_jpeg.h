@@ -109,3 +109,10 @@ int rc_JpegCompressImageBand(const ImageMethodRequest* request, BYTE* band);
 // bytes is refused (RC_JPEG_BAD_ARGUMENT).
 int rc_JpegCompressBand(ImageWork* work, BYTE* format, WORD width, WORD rows, BYTE* compressMode,
                         DWORD* bandBytes, BYTE* band, DWORD limitBytes = 0);
+
+// The same compression for a caller that keeps its pixels: the band's
+// `bytes` bytes are copied into a new GlobalAlloc block that is compressed
+// in place. RC_JPEG_KEPT with *data (the JPEG data, *length bytes; the
+// caller frees it), or another RC_JPEG_* code with *data none.
+int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, const BYTE* pixels, DWORD bytes,
+                           DWORD losslessBytes, BYTE** data, DWORD* length);

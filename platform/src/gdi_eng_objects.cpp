@@ -5,6 +5,7 @@
 
 #include <platform/win/errors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -112,12 +113,20 @@ void BuildXlate(EngXlate& xlate, const EngPalette* source, const EngPalette* tar
   xlate.table.clear();
   xlate.source_palette.clear();
   xlate.target_palette = target != nullptr ? target->colors : std::vector<ULONG>{};
-  if (source_mode == PAL_INDEXED) {
+  if (source_mode == PAL_BITFIELDS && !(target_mode == PAL_BITFIELDS && source->masks[0] == target->masks[0] &&
+                                         source->masks[1] == target->masks[1] &&
+                                         source->masks[2] == target->masks[2])) {
+    // Each component is taken out by its mask and placed in the target.
+    xlate.kind = EngXlate::Kind::kBitfields;
+    std::copy(source->masks, source->masks + 3, xlate.source_masks);
+    if (target != nullptr) std::copy(target->masks, target->masks + 3, xlate.target_masks);
+    xlate.xo.flXlate = 0;
+  } else if (source_mode == PAL_INDEXED) {
     xlate.kind = EngXlate::Kind::kTable;
     xlate.source_palette = source->colors;
     for (ULONG c : source->colors) xlate.table.push_back(RgbToTarget(c, target));
     xlate.xo.flXlate = XO_TABLE;
-  } else if (source_mode == target_mode && source_mode != PAL_BITFIELDS) {
+  } else if (source_mode == target_mode) {
     xlate.kind = EngXlate::Kind::kIdentity;
     xlate.xo.flXlate = XO_TRIVIAL;
   } else if (source_mode == PAL_BGR && target_mode == PAL_RGB) {
@@ -430,6 +439,28 @@ ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xo, ULONG color) {
       return target.colors.empty() ? color : RgbToTarget(rgb, &target);
     }
     case EngXlate::Kind::kRgbToMono: return (color & 0xFFFFFF) == xlate->mono_background ? 1 : 0;
+    case EngXlate::Kind::kBitfields: {
+      // A component of n bits widened to 8 by repeating its top bits.
+      auto take = [color](FLONG mask) -> ULONG {
+        if (mask == 0) return 0;
+        int shift = 0, bits = 0;
+        while (((mask >> shift) & 1) == 0) ++shift;
+        while (shift + bits < 32 && ((mask >> (shift + bits)) & 1) != 0) ++bits;
+        ULONG v = (color & mask) >> shift;
+        if (bits >= 8) return v >> (bits - 8);
+        ULONG wide = 0;
+        for (int filled = 0; filled < 8; filled += bits) wide = (wide << bits) | v;
+        const int total = ((8 + bits - 1) / bits) * bits;
+        return (wide >> (total - 8)) & 0xFF;
+      };
+      const COLORREF rgb = take(xlate->source_masks[0]) | (take(xlate->source_masks[1]) << 8) |
+                           (take(xlate->source_masks[2]) << 16);
+      EngPalette target;
+      target.mode = xlate->xo.iDstType;
+      target.colors = xlate->target_palette;
+      std::copy(xlate->target_masks, xlate->target_masks + 3, target.masks);
+      return RgbToTarget(rgb, &target);
+    }
   }
   return color;
 }

@@ -54,11 +54,13 @@ EngPalette* PaletteOf(HPALETTE handle);
 // Colour translation. `kind` says how a source value maps to the target.
 struct EngXlate {
   XLATEOBJ xo{};
-  enum class Kind { kIdentity, kTable, kRgbToBgr, kBgrToRgb, kRgbToIndex, kRgbToMono } kind = Kind::kIdentity;
+  enum class Kind { kIdentity, kTable, kRgbToBgr, kBgrToRgb, kRgbToIndex, kRgbToMono, kBitfields } kind = Kind::kIdentity;
   std::vector<ULONG> table;  // source index -> target value
   std::vector<ULONG> source_palette;  // as RGB (0x00BBGGRR)
   std::vector<ULONG> target_palette;
   ULONG mono_background = 0xFFFFFF;  // RGB that becomes 1 in a 1-bit target
+  FLONG source_masks[3]{};  // kBitfields: red, green and blue of a source pixel
+  FLONG target_masks[3]{};
 };
 EngXlate* XlateOf(XLATEOBJ* xo);
 // Translation from a source palette to a target palette; a null palette

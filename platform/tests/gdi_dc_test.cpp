@@ -285,6 +285,35 @@ TEST_F(GdiPrinterTest, IndexedDibsCarryTheirColourTableInTheXlate) {
   DeleteDC(hdc);
 }
 
+TEST_F(GdiPrinterTest, SixteenBitDibsTranslateTheirComponentsToDeviceColours) {
+  HDC hdc = Open();
+  struct Case {
+    const char* name;
+    DWORD compression;
+    DWORD masks[3];
+    const char* xlate;  // the translation of 0x7C1F
+  };
+  const Case cases[] = {
+      {"5-5-5 without masks", BI_RGB, {0, 0, 0}, "x7C1F=FF00FF"},
+      {"5-6-5 masks", BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, "x7C1F=7B82FF"},
+  };
+  for (const Case& c : cases) {
+    struct {
+      BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 2, 1, 1, 16, 0, 0, 0, 0, 0, 0};
+      DWORD masks[3];
+    } info;
+    info.header.biCompression = c.compression;
+    std::copy(c.masks, c.masks + 3, info.masks);
+    const BYTE bits[4] = {0x1F, 0x7C, 0, 0};
+    ASSERT_EQ(StretchDIBits(hdc, 0, 0, 2, 1, 0, 0, 2, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                            SRCCOPY),
+              1)
+        << c.name;
+    EXPECT_THAT(TakeCalls("DrvCopyBits"), ElementsAre(HasSubstr(c.xlate))) << c.name;
+  }
+  DeleteDC(hdc);
+}
+
 TEST_F(GdiPrinterTest, BlitsAreRoutedByRopAndSize) {
   Dib dib(2);
   struct Case {

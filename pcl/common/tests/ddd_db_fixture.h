@@ -73,6 +73,9 @@ class DbTest : public pcltest::DriverTest {
     setup.data = {{}, dataFile, dataName};
     for (const auto& companion : companions) setup.dependent.push_back({{}, companion, {}});
     setup.dependent.push_back({first ? "m640xers" : "", {}, u"m640xers.dll"});
+    // The job-string library the PJL header of the M640xe (and of the test
+    // descriptions that name it) takes its job attributes from.
+    setup.dependent.push_back({first ? "jobstr" : "", {}, u"vnjobstr.dll"});
     EXPECT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
     if (first) {
       host_ = LoadLibraryW(InDriverDir(u"host.dll").c_str());

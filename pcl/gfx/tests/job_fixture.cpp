@@ -80,17 +80,19 @@ void JobTest::TearDown() {
   DbTest::TearDown();
 }
 
-JobRun JobTest::Run(const std::string& text) {
+JobRun JobTest::Run(const std::string& text) { return RunOn(printer_, db_, kPrinterName, text); }
+
+JobRun JobTest::RunOn(HANDLE printer, DescriptionDb* db, const std::u16string& printerName, const std::string& text) {
   JobRun run;
   Scenario scenario;
   std::string error;
   EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &scenario, &error))
       << error;
   {
-    ScnRunner runner(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+    ScnRunner runner(ScnDevice{printer, db->model, db->companion, printerData_});
     EXPECT_TRUE(runner.Run(scenario, &run.outcome));
   }
-  for (const ctl::SpooledJob& job : ctl::SpooledJobs(kPrinterName)) {
+  for (const ctl::SpooledJob& job : ctl::SpooledJobs(printerName)) {
     if (job.id == run.outcome.jobId) run.spooled = job;
   }
   run.bytes = run.spooled.bytes;

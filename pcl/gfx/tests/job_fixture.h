@@ -15,9 +15,17 @@
 
 namespace jobtest {
 
-// Trays 7 (automatic, MediaSource 1) and 1 (MediaSource 4), and the three
-// papers of the scenarios with the protocol's MediaSize codes.
+// Trays 7 (automatic, MediaSource 1) and 1 (MediaSource 4), the three
+// papers of the scenarios with the protocol's MediaSize codes, and a PJL
+// header in the job-attribute form whose attributes come from the
+// job-string library (installed with the printer).
 inline constexpr const char* kDescription = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Test Model-1}
+attributes: {pjl_header_size: 4096, named_text_3: vnjobstr.dll, model_flags: 0x00040002}
+pjl:
+  - {id: 1, ddmid: 1831, conditions: [], command: "@PJL JOB NAME="}
+  - {id: 2, ddmid: 0, conditions: [], command: "%JOBATTR"}
+  - {id: 3, ddmid: 20, conditions: [], command: "@PJL SET RESOLUTION="}
+  - {id: 4, ddmid: 0, conditions: [], command: "@PJL ENTER LANGUAGE=", value: "PCLXL"}
 pairs:
   - {id: 1, label: letter, first: [2159, 2794], second: [2159, 2794]}
   - {id: 2, label: legal, first: [2159, 3556], second: [2159, 3556]}
@@ -58,6 +66,8 @@ class JobTest : public ddb_testing::DbTest {
   // Replays a scenario text; its calls' results, the spooled bytes and
   // their check.
   JobRun Run(const std::string& scenario);
+  // The same on another installed printer and its description.
+  JobRun RunOn(HANDLE printer, DescriptionDb* db, const std::u16string& printerName, const std::string& scenario);
 
   HANDLE printer_ = nullptr;
   DescriptionDb* db_ = nullptr;

@@ -141,12 +141,21 @@ TEST_F(JobFrame, TraceCommentsCountFromTheJobTimer) {
             (std::vector<std::string>{"\"[5000ms]StartPage\"", "\"[1532ms]skip backface of duplex\""}));
 }
 
+// Without a model naming the job-attribute form the trailer ends the job
+// with the plain end-of-job word; in two pieces the bytes are the same.
 TEST_F(JobFrame, TrailerInOneOrTwoPieces) {
   ASSERT_EQ(job_WritePjl(pdev(), 0, 0), 0);
-  EXPECT_EQ(Text(TakeBytes()), "\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X");
+  EXPECT_EQ(Text(TakeBytes()), "\x1B%-12345X@EOJO\n");
   pdev()->job.twoPartTrailer = 1;
   ASSERT_EQ(job_WritePjl(pdev(), 0, 0), 0);
-  EXPECT_EQ(Text(TakeBytes()), "\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X");
+  EXPECT_EQ(Text(TakeBytes()), "\x1B%-12345X@EOJO\n");
+}
+
+// A failing stream leaves the trailer unwritten and the call failed.
+TEST_F(JobFrame, TrailerWriteFailureIsReported) {
+  FailWrites(true);
+  EXPECT_EQ(job_WritePjl(pdev(), 0, 0), -1);
+  FailWrites(false);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "job_fixture.h"
 #include "out_file.h"
 
+#include <platform/control/modules.h>
 #include <platform/control/spool.h>
 
 #include <gtest/gtest.h>
@@ -49,16 +50,26 @@ int WorkFilesLeft() {
   return n;
 }
 
-const Lines kJobStart = {
-    "UEL",
-    "PJL @PJL JOB",
-    "PJL @PJL ENTER LANGUAGE=PCLXL",
-    "HEADER ) HP-PCL XL;2;1;QVZRL2-1.0.0,WINNT-a.0,ZRL2DRV-1.0.19.0",
-    "BeginSession",
-    "OpenDataSource",
-};
+// The PJL header the test description composes (its job attributes from
+// the job-string library), the stream header line and the session.
+Lines JobStart(const std::string& document) {
+  return {
+      "UEL",
+      "PJL @PJL COMMENT DATE=12/14/2026",
+      "PJL @PJL COMMENT TIME=12:30:05",
+      "PJL @PJL COMMENT DNAME=" + document,
+      "PJL @PJL JOB NAME=\"" + document + "\"",
+      "PJL @PJL SET JOBATTR=\"@JOWN=3,1,0,User@VORN-PC\"",
+      "PJL @PJL SET RESOLUTION=600",
+      "PJL @PJL ENTER LANGUAGE=PCLXL",
+      "HEADER ) HP-PCL XL;2;1;QVZRL2-1.0.0,WINNT-a.0,ZRL2DRV-1.0.19.0",
+      "BeginSession",
+      "OpenDataSource",
+  };
+}
+// The end of the job: the session closed, then the two-piece trailer.
 const Lines kJobEnd = {
-    "Comment \"[0ms]EndJob\"", "CloseDataSource", "EndSession", "UEL", "PJL @PJL EOJ", "UEL",
+    "Comment \"[0ms]EndJob\"", "CloseDataSource", "EndSession", "UEL", "PJL @PJL EOJ",
 };
 
 Lines Page(const std::string& qvpc, const std::string& media) {
@@ -70,7 +81,7 @@ Lines Page(const std::string& qvpc, const std::string& media) {
 }
 
 Lines Job(const std::string& document, const std::vector<Lines>& pages) {
-  Lines all = kJobStart;
+  Lines all = JobStart(document);
   all.push_back("Comment \"[2026,12/14,12:30:05][" + document + "][Job Printer]\"");
   for (const Lines& p : pages) all.insert(all.end(), p.begin(), p.end());
   all.insert(all.end(), kJobEnd.begin(), kJobEnd.end());
@@ -101,6 +112,30 @@ TEST_F(JobTest, ThreePagesInEveryColourMode) {
     EXPECT_FALSE(run.spooled.aborted);
     EXPECT_EQ(WorkFilesLeft(), 0);
   }
+}
+
+// The M640xe's own description: its header in the job-attribute form with
+// the owner from the job-string library installed beside it, and the
+// pages of the job after it.
+TEST_F(JobTest, M640xeJobCarriesItsOwnHeader) {
+  HANDLE printer = InstallM640xe(u"Office M640xe");
+  ASSERT_NE(printer, nullptr);
+  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  ASSERT_NE(db, nullptr);
+  JobRun run = RunOn(printer, db, u"Office M640xe", "Setting 270 2\n" + ScenarioFile("three_pages.scn"));
+  ddd_CloseDb(db);
+  ExpectWellFormed(run);
+  EXPECT_TRUE(run.spooled.ended);
+  const Lines frame = run.Frame();
+  const Lines head(frame.begin(), frame.begin() + std::min<std::size_t>(frame.size(), 13));
+  EXPECT_EQ(head, (Lines{"UEL", "PJL @PJL COMMENT DATE=12/14/2026", "PJL @PJL COMMENT TIME=12:30:05",
+                         "PJL @PJL COMMENT DNAME=Three pages", "PJL @PJL JOB NAME=\"Three pages\"",
+                         "PJL @PJL SET JOBATTR=\"@JOWN=3,1,0,User@VORN-PC\"", "PJL @PJL SET RESOLUTION=600",
+                         "PJL @PJL SET COPIES=1", "PJL @PJL SET DUPLEX=OFF", "PJL @PJL SET RENDERMODE=COLOR",
+                         "PJL @PJL SET PAPER=A4", "PJL @PJL ENTER LANGUAGE=PCLXL",
+                         "HEADER ) HP-PCL XL;2;1;QVZRL2-1.0.0,WINNT-a.0,ZRL2DRV-1.0.19.0"}));
+  EXPECT_EQ(run.Count("BeginPage"), 3);
+  EXPECT_EQ(Lines(frame.end() - 2, frame.end()), (Lines{"UEL", "PJL @PJL EOJ"}));
 }
 
 TEST_F(JobTest, AutomaticColourOutputsAColourPageAsSoonAsItIsKnown) {
@@ -188,8 +223,8 @@ TEST_F(JobTest, AbortedDocumentFreesEverythingAndReachesTheSpoolerAsAborted) {
 
 int FailObject(Pdev*, void**) { return -1; }
 int FailImageWork(Pdev*, void**, void**) { return -1; }
-int FailHeader(Pdev*, WORD, BYTE**, DWORD*) { return -1; }
-int FailTrailer(Pdev*, int, BYTE**, DWORD*) { return -1; }
+// The job-string library the header's job attributes come from.
+std::u16string JobStringLibrary() { return ctl::DriverDirectory() + u"\\vnjobstr.dll"; }
 
 // Each step of a job failing once: the job is aborted, later calls answer
 // -1, the spool job is never closed as complete and nothing stays behind.
@@ -207,8 +242,9 @@ TEST_F(JobTest, FailureTable) {
       {"colour context", [](JobSeams* s) { s->createColorContext = FailObject; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
       {"gray cache", [](JobSeams* s) { s->createGrayCache = FailObject; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
       {"image work", [](JobSeams* s) { s->openImageWork = FailImageWork; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
-      {"PJL header", [](JobSeams* s) { s->composeHeader = FailHeader; }, {0, 0, -1, -1, 0, -1, -1, 0}},
-      {"PJL trailer", [](JobSeams* s) { s->composeTrailer = FailTrailer; }, {0, 0, 0, 0, 0, 0, 0, 0}},
+      // Without its job-string library the header cannot be composed.
+      {"PJL header", [](JobSeams*) { ASSERT_TRUE(DeleteFileW(JobStringLibrary().c_str())); },
+       {0, 0, -1, -1, 0, -1, -1, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -216,11 +252,31 @@ TEST_F(JobTest, FailureTable) {
     c.breakIt(job_Seams());
     JobRun run = Run(scenario);
     job_ResetSeams();
+    if (GetFileAttributesW(JobStringLibrary().c_str()) == INVALID_FILE_ATTRIBUTES) {
+      ASSERT_FALSE(ctl::InstallModule("jobstr", ctl::DriverDirectory(), u"vnjobstr.dll").empty());
+    }
     std::vector<int> fromStart(run.outcome.results.begin() + 1, run.outcome.results.end());
     EXPECT_EQ(fromStart, c.results);
     EXPECT_FALSE(run.spooled.ended && !run.spooled.aborted) << "a failed job reached the spooler as complete";
     EXPECT_EQ(WorkFilesLeft(), 0);
   }
+}
+
+// The job's last bytes (its trailer) not taken by the spooler: the job is
+// aborted, never reported complete.
+TEST_F(JobTest, FailedLastWriteAbortsTheJob) {
+  const std::string scenario = ScenarioFile("three_pages.scn");
+  const JobRun whole = Run(scenario);
+  ASSERT_TRUE(whole.spooled.ended);
+  ASSERT_FALSE(whole.spooled.writes.empty());
+  ctl::WritePrinterFault fault;
+  fault.skip_calls = static_cast<DWORD>(whole.spooled.writes.size() - 1);
+  ctl::SetWritePrinterFault(fault);
+  JobRun run = Run(scenario);
+  ctl::ClearWritePrinterFault();
+  EXPECT_TRUE(run.spooled.aborted);
+  EXPECT_FALSE(run.spooled.ended && !run.spooled.aborted);
+  EXPECT_EQ(WorkFilesLeft(), 0);
 }
 
 TEST_F(JobTest, SpoolerWriteFailureAbortsTheJob) {

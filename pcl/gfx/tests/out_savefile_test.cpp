@@ -113,9 +113,10 @@ class SaveToFileTest : public jobtest::JobTest {
 
   // Runs the scenario's calls up to (not including) the document end, sets
   // the save-to-file texts, then ends the document as GDI would.
-  JobRun StoredJob(const std::u16string& folder, const std::u16string& name, DWORD noFileTarget = 0) {
+  JobRun StoredJob(const std::u16string& folder, const std::u16string& name, DWORD noFileTarget = 0,
+                   const std::string& settings = "") {
     JobRun run;
-    const std::string text =
+    const std::string text = settings +
         "Setting 336 1\nStartDoc Stored\nStartPage\nRect 10 10 200 200 rgb 200 0 0\nSendPage\n"
         "StartPage\nRect 10 10 300 300 gray 50\nSendPage\n";
     Scenario scenario;
@@ -155,27 +156,61 @@ class SaveToFileTest : public jobtest::JobTest {
 };
 
 TEST_F(SaveToFileTest, StoredJobGoesToThePrinterAndIntoTheFile) {
-  JobRun run = StoredJob(u"D:\\Jobs\\A", u"JOB1");
-  for (const pxl::Problem& p : run.problems) ADD_FAILURE() << p.offset << ": " << p.message;
-  ASSERT_FALSE(run.bytes.empty());
-  EXPECT_FALSE(run.spooled.aborted);
-  EXPECT_EQ(run.Count("BeginPage"), 2) << "every page of the document is stored";
-  EXPECT_EQ(run.Count("EndPage"), 2);
-  EXPECT_TRUE(ctl::MessageBoxCalls().empty());
-  ASSERT_TRUE(HostFileExists(u"D:\\Jobs\\A\\JOB1.vdz"));
-  EXPECT_EQ(ReadHostFile(u"D:\\Jobs\\A\\JOB1.vdz"), run.bytes) << "the file holds the whole job";
+  const struct {
+    const char* name;
+    const char* settings;
+  } cases[] = {{"automatic colour", "Setting 270 0\n"}, {"colour", "Setting 270 2\n"}, {"gray", "Setting 270 1\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove_all(ctl::HostPath(u"D:\\Jobs"), ec);
+    JobRun run = StoredJob(u"D:\\Jobs\\A", u"JOB1", 0, c.settings);
+    for (const pxl::Problem& p : run.problems) ADD_FAILURE() << p.offset << ": " << p.message;
+    ASSERT_FALSE(run.bytes.empty());
+    EXPECT_FALSE(run.spooled.aborted);
+    EXPECT_EQ(run.Count("BeginPage"), 2) << "every page of the document is stored";
+    EXPECT_EQ(run.Count("EndPage"), 2);
+    EXPECT_EQ(run.Count("Rectangle"), 2);
+    EXPECT_TRUE(ctl::MessageBoxCalls().empty());
+    ASSERT_TRUE(HostFileExists(u"D:\\Jobs\\A\\JOB1.vdz"));
+    EXPECT_EQ(ReadHostFile(u"D:\\Jobs\\A\\JOB1.vdz"), run.bytes) << "the file holds the whole job";
+  }
 }
 
-TEST_F(SaveToFileTest, ExistingFolderAndConfirmedJobs) {
+TEST_F(SaveToFileTest, PathFormsAndConfirmedJobs) {
   std::filesystem::create_directories(ctl::HostPath(u"D:\\Jobs"));
-  JobRun run = StoredJob(u"D:\\Jobs\\", u"J2");
-  EXPECT_TRUE(run.problems.empty());
-  EXPECT_TRUE(ctl::MessageBoxCalls().empty()) << "an existing tree shows no box";
-  EXPECT_TRUE(HostFileExists(u"D:\\Jobs\\J2.vdz"));
+  const struct {
+    const char* name;
+    const char16_t* folder;
+    const char16_t* file;
+  } cases[] = {
+      {"existing tree, closing backslash", u"D:\\Jobs\\", u"D:\\Jobs\\J2.vdz"},
+      {"closing slash gets a backslash", u"D:\\Jobs/", u"D:\\Jobs\\J2.vdz"},
+      {"yen sign splits the folders made", u"D:\\Jobs\u00A5Y", u"D:\\Jobs\u00A5Y\\J2.vdz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::error_code ec;
+    std::filesystem::remove(ctl::HostPath(c.file), ec);
+    JobRun run = StoredJob(c.folder, u"J2");
+    EXPECT_TRUE(run.problems.empty());
+    EXPECT_TRUE(ctl::MessageBoxCalls().empty()) << "every folder could be made";
+    ASSERT_TRUE(HostFileExists(c.file));
+    EXPECT_EQ(ReadHostFile(c.file), run.bytes);
+  }
 
   JobRun confirmed = StoredJob(u"D:\\Jobs", u"J3", 1);
   EXPECT_FALSE(confirmed.bytes.empty());
   EXPECT_FALSE(HostFileExists(u"D:\\Jobs\\J3.vdz")) << "no file target once confirmed without it";
+}
+
+TEST_F(SaveToFileTest, NetworkFolderTheSystemCannotReachAsksOnce) {
+  // The server and share are never created; the folder below them cannot be
+  // made here, so the user is asked once.
+  ctl::QueueMessageBoxAnswer(IDOK);
+  JobRun run = StoredJob(u"\\\\srv\\s1\\out", u"JOB1");
+  EXPECT_EQ(ctl::MessageBoxCalls().size(), 1u);
+  EXPECT_FALSE(run.bytes.empty()) << "OK prints without the file";
 }
 
 TEST_F(SaveToFileTest, FolderThatCannotBeCreatedAsksTheUser) {

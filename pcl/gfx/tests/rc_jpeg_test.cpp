@@ -342,6 +342,33 @@ TEST_F(JpegBandTest, ImageBandTakesTheRequestsFields) {
   EXPECT_TRUE(Decode(band.data(), bytes).ok);
 }
 
+TEST_F(JpegBandTest, BlockFormLeavesThePixelsAndHandsOutTheJpeg) {
+  const WORD width = 128, rows = 16;
+  const auto source = PhotoBand(width, rows, 3);
+  BYTE* data = reinterpret_cast<BYTE*>(1);
+  DWORD length = 7;
+  ASSERT_EQ(rc_JpegCompressToBlock(&work_, IMG_FORMAT_RGB24, width, rows, source.data(),
+                                   static_cast<DWORD>(source.size()), 0, &data, &length),
+            RC_JPEG_KEPT);
+  ASSERT_NE(data, nullptr);
+  EXPECT_LT(length, source.size());
+  const Decoded d = Decode(data, length);
+  EXPECT_TRUE(d.ok);
+  EXPECT_GT(Psnr(source, d.pixels), 30.0);
+  GlobalFree(data);
+
+  EXPECT_EQ(rc_JpegCompressToBlock(&work_, IMG_FORMAT_RGB24, width, rows, source.data(),
+                                   static_cast<DWORD>(source.size()), 50, &data, &length),
+            RC_JPEG_NOT_SMALLER)
+      << "the lossless form is smaller";
+  EXPECT_EQ(data, nullptr);
+  EXPECT_EQ(length, 0u);
+  EXPECT_EQ(rc_JpegCompressToBlock(&work_, IMG_FORMAT_RGB24, width, rows, source.data(), 100, 0, &data, &length),
+            RC_JPEG_BAD_ARGUMENT)
+      << "fewer bytes than the rows need";
+  EXPECT_EQ(data, nullptr);
+}
+
 // --- Destination manager -------------------------------------------------
 
 TEST_F(JpegBandTest, DestinationWritesFullBuffersAndTheRestAtTheEnd) {

@@ -62,6 +62,7 @@ std::string Xlate(XLATEOBJ* xo) {
   std::string text = "fl=" + Hex(xo->flXlate) + " src=" + Hex(xo->iSrcType) + " dst=" + Hex(xo->iDstType);
   text += " x0=" + Hex(XLATEOBJ_iXlate(xo, 0)) + " x1=" + Hex(XLATEOBJ_iXlate(xo, 1));
   text += " xFF0000=" + Hex(XLATEOBJ_iXlate(xo, 0xFF0000));
+  if (xo->iSrcType == PAL_BITFIELDS) text += " x7C1F=" + Hex(XLATEOBJ_iXlate(xo, 0x7C1F));
   return text;
 }
 
