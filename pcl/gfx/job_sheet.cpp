@@ -313,19 +313,19 @@ int job_StartSheet(Pdev* pdev) {
 
   if (pdev->state.cellsOnSide != 0) return -1;
   bool mediaChange = false;
+  SHORT source = layout.sheetSource;
   if (js.perPageSource || js.coverMode == 1) {
-    SHORT source = kAutoSource;
     if (job_ChooseMediaSource(pdev, Settings(pdev), &source) != 0) source = kAutoSource;
-    if (source != layout.sheetSource) {
-      layout.sheetSource = source;
-      mediaChange = true;
-    }
+    mediaChange = source != layout.sheetSource;
   }
-  if (js.followPagePaper && !SamePaper(layout.page, layout.sheet)) {
-    if (pdev->state.noXlMediaCode == 0) layout.sheet = layout.page;
-    if (layout.sheetSource == kAutoSource) mediaChange = true;
-  }
+  const bool paperChange = js.followPagePaper && !SamePaper(layout.page, layout.sheet);
+  if (paperChange && source == kAutoSource) mediaChange = true;
+  // The blank back side completes the sheet that is already in the
+  // printer: it is asked for from that sheet's tray and with its paper,
+  // before the new ones are taken.
   if (mediaChange && job_EmitBlankBackSide(pdev, job_NeedsBlankBack(pdev, 0)) != 0) return -1;
+  layout.sheetSource = source;
+  if (paperChange && pdev->state.noXlMediaCode == 0) layout.sheet = layout.page;
 
   if (job_RecordSheetSide(pdev) != 0) return -1;
   if (js.informOrientation && xl_Comment(pdev, "InformOrientation") != 0) return -1;

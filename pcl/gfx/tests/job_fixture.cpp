@@ -47,6 +47,32 @@ std::vector<std::string> JobRun::Frame() const {
   return out;
 }
 
+std::vector<std::string> JobRun::Sides() const {
+  std::vector<std::string> out;
+  std::string side, pages, qvpc = "-";
+  bool open = false;
+  for (const pxl::Token& t : read.tokens) {
+    if (t.kind != pxl::TokenKind::Operator) continue;
+    const std::string line = Line(t);
+    if (line.rfind("Comment QVPC=", 0) == 0) qvpc = line.substr(13);
+    if (line.find("skip backface of duplex") != std::string::npos) out.push_back("skip");
+    if (t.op == *pxl::OperatorTag("BeginPage")) {
+      const pxl::Attribute* source = t.Find(*pxl::AttributeId("MediaSource"));
+      side = source && !source->value.items.empty() ? std::to_string(static_cast<int>(source->value.items[0])) : "?";
+      side += " " + qvpc;
+      qvpc = "-";
+      pages.clear();
+      open = true;
+    }
+    if (open && line.rfind("Comment page ", 0) == 0) pages += " p" + line.substr(13);
+    if (open && t.op == *pxl::OperatorTag("EndPage")) {
+      out.push_back(side + (pages.empty() ? " blank" : pages));
+      open = false;
+    }
+  }
+  return out;
+}
+
 int JobRun::Count(const std::string& prefix) const {
   int n = 0;
   for (const std::string& s : Tokens()) n += s.rfind(prefix, 0) == 0;
