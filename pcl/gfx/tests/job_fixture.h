@@ -20,9 +20,9 @@ namespace jobtest {
 // papers of the scenarios with the protocol's MediaSize codes, and a PJL
 // header in the job-attribute form whose attributes come from the
 // job-string library (installed with the printer); copies are collated by
-// the driver.
+// the driver, and end and insert sheets are offered.
 inline constexpr const char* kDescription = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Test Model-1}
-attributes: {pjl_header_size: 4096, named_text_3: vnjobstr.dll, model_flags: 0x00050002}
+attributes: {pjl_header_size: 4096, named_text_3: vnjobstr.dll, model_flags: 0x00050002, model_flags_2: [0x40]}
 pjl:
   - {id: 1, ddmid: 1831, conditions: [], command: "@PJL JOB NAME="}
   - {id: 2, ddmid: 0, conditions: [], command: "%JOBATTR"}
@@ -63,6 +63,15 @@ struct JobRun {
   // names the scenario front end gives them ("p3"), "blank" for a side
   // without one; "skip" for a back side left out.
   std::vector<std::string> Sides() const;
+  // Every drawn rectangle in device units of its sheet, as the page
+  // transformation in force places it, with the side (from 0) and the name
+  // of the logical page it belongs to.
+  struct Box {
+    int side;
+    std::string page;
+    double left, top, right, bottom;
+  };
+  std::vector<Box> Boxes() const;
 };
 
 class JobTest : public ddb_testing::DbTest {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,194 @@ TEST_F(JobTest, PartFilledSideEndsWithTheDocument) {
   const Lines tail(frame.end() - 8, frame.end() - 4);
   EXPECT_EQ(tail, (Lines{"EndPage", "Comment \"[0ms]EndPage of Physical\"", "Comment \"[0ms]EndJob with left Nup\"",
                          "Comment \"[0ms]EndJob\""}));
+}
+
+// Booklets: every page recorded, then paired onto sheet sides, the higher
+// page of a side first. Monochrome replayed sides carry no class comment.
+TEST_F(JobTest, BookletSides) {
+  const std::string booklet = "Setting 321 2\n";
+  const struct {
+    const char* name;
+    std::string settings;
+    int pages;
+    Lines sides;
+  } cases[] = {
+      {"4 pages", booklet, 4, {"1 - p4 p1", "1 - p3 p2"}},
+      // Pages 6 to 8 of the two sheets stay empty halves.
+      {"5 pages", booklet, 5, {"1 - p1", "1 - p2", "1 - p3", "1 - p5 p4"}},
+      {"8 pages", booklet, 8, {"1 - p8 p1", "1 - p7 p2", "1 - p6 p3", "1 - p5 p4"}},
+      {"8 pages in sets of one sheet", booklet + "Setting 446 2\nSetting 323 1\n", 8,
+       {"1 - p4 p1", "1 - p3 p2", "1 - p8 p5", "1 - p7 p6"}},
+      {"8 pages split evenly into sets of one sheet", booklet + "Setting 446 1\nSetting 5158 1\n", 8,
+       {"1 - p4 p1", "1 - p3 p2", "1 - p8 p5", "1 - p7 p6"}},
+      {"5 pages, reverse order", booklet + "Setting 1312 1\n", 5, {"1 - p5 p4", "1 - p3", "1 - p2", "1 - p1"}},
+      {"4 pages, 2 collated copies", booklet + "Setting 12 2\nSetting 18 1\n", 4,
+       {"1 - p4 p1", "1 - p3 p2", "1 - p4 p1", "1 - p3 p2"}},
+      // The outer sheet (pages 1 and 2 on it) comes from the cover tray.
+      {"8 pages, cover tray", booklet + "Setting 332 1\nSetting 333 2\n", 8,
+       {"5 - p8 p1", "5 - p7 p2", "1 - p6 p3", "1 - p5 p4"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRun run = Run(Document(c.settings, c.pages));
+    ExpectWellFormed(run);
+    EXPECT_EQ(run.Sides(), c.sides);
+    EXPECT_TRUE(run.spooled.ended && !run.spooled.aborted);
+  }
+}
+
+// Outside check: where a reader of the job sees each page's rectangle on
+// its sheet. A4 at 600 dpi: the paper is 4961 x 7016, its printable area
+// 99..4862 x 99..6917; the scenario draws at (100, 100)-(400, 400) of each
+// page's printable area.
+struct Region {
+  double left, top, right, bottom;
+};
+constexpr Region kPrintable{99, 99, 4862, 6917};
+constexpr Region kTopLeft{99, 99, 2481, 3508}, kTopRight{2481, 99, 4862, 3508};
+constexpr Region kBottomLeft{99, 3508, 2481, 6917}, kBottomRight{2481, 3508, 4862, 6917};
+constexpr Region kTopHalf{99, 99, 4862, 3508}, kBottomHalf{99, 3508, 4862, 6917};
+
+bool Inside(const JobRun::Box& b, const Region& r) {
+  return b.left >= r.left && b.right <= r.right && b.top >= r.top && b.bottom <= r.bottom;
+}
+
+TEST_F(JobTest, RectanglesLandInTheCellsOfTheirLayout) {
+  struct Placed {
+    int side;
+    const char* page;
+    Region cell;
+  };
+  const struct {
+    const char* name;
+    std::string settings;
+    int pages;
+    std::vector<Placed> placed;
+  } cases[] = {
+      {"4-up", "Setting 295 4\n", 5,
+       {{0, "p1", kTopLeft}, {0, "p2", kTopRight}, {0, "p3", kBottomLeft}, {0, "p4", kBottomRight},
+        {1, "p5", kTopLeft}}},
+      // Rows from the top right (order 5 on a portrait sheet).
+      {"4-up, rows from the right", "Setting 295 4\nSetting 264 5\n", 4,
+       {{0, "p1", kTopRight}, {0, "p2", kTopLeft}, {0, "p3", kBottomRight}, {0, "p4", kBottomLeft}}},
+      {"2-up", "Setting 295 2\n", 2, {{0, "p1", kTopHalf}, {0, "p2", kBottomHalf}}},
+      {"booklet", "Setting 321 2\n", 4,
+       {{0, "p4", kBottomHalf}, {0, "p1", kTopHalf}, {1, "p3", kTopHalf}, {1, "p2", kBottomHalf}}},
+      // The poster's first tile shows the page's top left corner twice as
+      // large; every other tile's sheet lies beside it.
+      {"poster", "Setting 321 1\nSetting 296 514\n", 1, {{0, "p1", {298, 298, 900, 900}}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRun run = Run(Document(c.settings, c.pages));
+    ExpectWellFormed(run);
+    const std::vector<JobRun::Box> boxes = run.Boxes();
+    for (const Placed& p : c.placed) {
+      int found = 0;
+      for (const JobRun::Box& b : boxes) {
+        if (b.side != p.side || b.page != p.page || !Inside(b, kPrintable)) continue;
+        ++found;
+        EXPECT_TRUE(Inside(b, p.cell)) << p.page << " at " << b.left << "," << b.top << "-" << b.right << ","
+                                       << b.bottom;
+      }
+      EXPECT_EQ(found, 1) << p.page << " on side " << p.side;
+    }
+    // Nothing else is drawn on the sheets.
+    int onSheets = 0;
+    for (const JobRun::Box& b : boxes) onSheets += Inside(b, kPrintable);
+    EXPECT_EQ(onSheets, static_cast<int>(c.placed.size()));
+  }
+}
+
+// Posters: one sheet per tile, the tiles of a page in rows from the top
+// left (last to first in reverse order), each moved by one printable
+// width or length of the sheet; crop marks on every tile.
+TEST_F(JobTest, PosterTilesAndCropMarks) {
+  const double tileWidth = 2016 * 600 / 254.0, tileLength = 2886 * 600 / 254.0;
+  for (int n : {2, 3, 4}) {
+    for (bool reverse : {false, true}) {
+      SCOPED_TRACE(std::to_string(n) + "x" + std::to_string(n) + (reverse ? " reverse" : ""));
+      JobRun run = Run(Document("Setting 321 1\nSetting 296 " + std::to_string(n * 0x101) +
+                                    "\nSetting 1285 1\n" + (reverse ? "Setting 1312 1\n" : ""),
+                                1));
+      ExpectWellFormed(run);
+      EXPECT_TRUE(run.spooled.ended && !run.spooled.aborted);
+      const std::vector<JobRun::Box> boxes = run.Boxes();
+      ASSERT_EQ(static_cast<int>(boxes.size()), n * n);
+      for (int k = 0; k < n * n; ++k) {
+        const int tile = reverse ? n * n - 1 - k : k;
+        const double column = tile % n, row = tile / n;
+        EXPECT_EQ(boxes[k].side, k);
+        EXPECT_NEAR(boxes[k].left, 99 + 100.0 * n - column * tileWidth, 2) << "tile " << tile;
+        EXPECT_NEAR(boxes[k].top, 99 + 100.0 * n - row * tileLength, 2) << "tile " << tile;
+        EXPECT_NEAR(boxes[k].right - boxes[k].left, 300.0 * n, 1);
+      }
+      // Twelve dashed crop marks per tile.
+      EXPECT_EQ(run.Count("PaintPath"), 12 * n * n);
+      EXPECT_EQ(run.Count("SetLineDash LineDashStyle=uint16_array[40,10]"), n * n);
+    }
+  }
+}
+
+// N-up frames: four lines around every used cell, drawn at the end of the
+// side with the frame pen, after the pages.
+TEST_F(JobTest, NupFramesAroundTheUsedCells) {
+  const struct {
+    int resolution;
+    const char* pen;
+  } cases[] = {{600, "SetPenWidth PenWidth=ubyte(2)"}, {1200, "SetPenWidth PenWidth=ubyte(4)"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    const std::string dpi = std::to_string(c.resolution);
+    JobRun run = Run(Document("Setting 20 " + dpi + "\nSetting 21 " + dpi + "\nSetting 295 4\nSetting 1337 1\n", 3));
+    ExpectWellFormed(run);
+    EXPECT_EQ(run.Count("PaintPath"), 12);
+    EXPECT_EQ(run.Count(c.pen) + run.Count(std::string(c.pen).replace(std::string(c.pen).find("ubyte"), 5, "uint16")), 1);
+    const Lines tokens = run.Tokens();
+    int lastPage = 0, firstLine = 0;
+    for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
+      if (tokens[i].rfind("Comment page", 0) == 0) lastPage = i;
+      if (!firstLine && tokens[i] == "PaintPath") firstLine = i;
+    }
+    EXPECT_GT(firstLine, lastPage);
+  }
+}
+
+// End and insert sheets: blank sheets from their trays, an inserted one
+// before the sheet it names (in every collated copy), the end sheet after
+// the job or after every collated copy.
+TEST_F(JobTest, EndAndInsertSheets) {
+  const std::string end = "Setting 405 1\nSetting 408 2\n";
+  const std::string insert = "Setting 406 1\nSetting 409 2\nSetting 1834 2\n";
+  const struct {
+    const char* name;
+    std::string settings;
+    Lines sides;
+  } cases[] = {
+      {"end sheet", end, {"1 01 p1", "1 01 p2", "1 01 p3", "5 - blank"}},
+      {"insert before sheet 2, reverse order", insert + "Setting 1312 1\n",
+       {"1 01 p3", "5 - blank", "1 01 p2", "1 01 p1"}},
+      {"insert before sheet 2", insert, {"1 01 p1", "5 - blank", "1 01 p2", "1 01 p3"}},
+      {"end sheet per collated copy", end + "Setting 12 2\nSetting 18 1\n",
+       {"1 01 p1", "1 01 p2", "1 01 p3", "5 - blank", "1 01 p1", "1 01 p2", "1 01 p3", "5 - blank"}},
+      {"insert sheet in every collated copy", insert + "Setting 12 2\nSetting 18 1\n",
+       {"1 01 p1", "5 - blank", "1 01 p2", "1 01 p3", "1 01 p1", "5 - blank", "1 01 p2", "1 01 p3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRun run = Run(Document(c.settings, 3));
+    ExpectWellFormed(run);
+    EXPECT_EQ(run.Sides(), c.sides);
+  }
+}
+
+// A binding margin wider than the sheet leaves the page no cell: the job
+// fails and reaches the spooler as aborted, rather than placing the page
+// mirrored or off the sheet.
+TEST_F(JobTest, LayoutWithoutRoomForThePageAbortsTheJob) {
+  JobRun run = Run(Document("Setting 267 1\nSetting 268 3000\nSetting 1283 1\n", 2));
+  EXPECT_TRUE(run.spooled.aborted);
+  EXPECT_EQ(run.Count("Rectangle"), 0);
 }
 
 }  // namespace
