@@ -429,7 +429,8 @@ int job_EndSheet(Pdev* pdev) {
       result = -1;
     }
   }
-  if (!js.storeJob && job_EndPageOrRecord(pdev) != 0) result = -1;
+  // A stored job ends its pages too: the printer keeps a complete job.
+  if (job_EndPageOrRecord(pdev) != 0) result = -1;
   if (job_MarkSheetEndRecord(pdev) != 0) result = -1;
   job_WriteTraceComment(pdev, JOB_TRACE_END_PHYSICAL);
   if (pdev->state.recordFlags & REC_SIDE) {

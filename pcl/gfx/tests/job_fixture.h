@@ -20,9 +20,10 @@ namespace jobtest {
 // papers of the scenarios with the protocol's MediaSize codes, and a PJL
 // header in the job-attribute form whose attributes come from the
 // job-string library (installed with the printer); copies are collated by
-// the driver, and end and insert sheets are offered.
+// the driver, end and insert sheets are offered, and a booklet's header
+// may carry its side count.
 inline constexpr const char* kDescription = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Test Model-1}
-attributes: {pjl_header_size: 4096, named_text_3: vnjobstr.dll, model_flags: 0x00050002, model_flags_2: [0x40]}
+attributes: {pjl_header_size: 4096, named_text_3: vnjobstr.dll, model_flags: 0x04050002, model_flags_2: [0x40]}
 pjl:
   - {id: 1, ddmid: 1831, conditions: [], command: "@PJL JOB NAME="}
   - {id: 2, ddmid: 0, conditions: [], command: "%JOBATTR"}

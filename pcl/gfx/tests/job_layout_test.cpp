@@ -289,4 +289,20 @@ TEST_F(JobTest, LayoutWithoutRoomForThePageAbortsTheJob) {
   EXPECT_EQ(run.Count("Rectangle"), 0);
 }
 
+// A booklet whose header carries its side count: nothing is written until
+// the document ends, then the header with the count, the stream header and
+// the sheets.
+TEST_F(JobTest, BookletHeaderLastCarriesTheSideCount) {
+  JobRun run = Run(Document("Setting 321 2\nSetting 446 1\nSetting 5158 5\nSetting 1328 1\n", 10));
+  ExpectWellFormed(run);
+  EXPECT_TRUE(run.spooled.ended && !run.spooled.aborted);
+  const Lines frame = run.Frame();
+  ASSERT_FALSE(frame.empty());
+  EXPECT_EQ(frame[0], "UEL");
+  int count = 0;
+  for (const std::string& line : frame) count += line == "PJL @PJL SET JOBATTR=\"@BKTP=6\"";
+  EXPECT_EQ(count, 1) << "10 pages need 6 sides";
+  EXPECT_EQ(run.Sides(), (Lines{"1 - p1", "1 - p2", "1 - p10 p3", "1 - p9 p4", "1 - p8 p5", "1 - p7 p6"}));
+}
+
 }  // namespace
