@@ -1,44 +1,6 @@
 #include "job_seams.h"
 
-#include <cstring>
-#include <string_view>
-
 namespace {
-
-constexpr std::string_view kUel = "\x1B%-12345X";
-constexpr std::string_view kPlainHeader = "\x1B%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
-constexpr std::string_view kEojLine = "@PJL EOJ\r\n\x1B%-12345X";
-constexpr std::string_view kPlainTrailer = "\x1B%-12345X@PJL EOJ\r\n\x1B%-12345X";
-
-int NewText(std::string_view text, BYTE** bytes, DWORD* length) {
-  if (!bytes || !length) return -1;
-  *bytes = static_cast<BYTE*>(GlobalAlloc(GPTR, text.size()));
-  if (!*bytes) return -1;
-  std::memcpy(*bytes, text.data(), text.size());
-  *length = static_cast<DWORD>(text.size());
-  return 0;
-}
-
-int PlainHeader(Pdev*, WORD, BYTE** bytes, DWORD* length) { return NewText(kPlainHeader, bytes, length); }
-
-int PlainTrailer(Pdev*, int piece, BYTE** bytes, DWORD* length) {
-  switch (piece) {
-    case 0: return NewText(kPlainTrailer, bytes, length);
-    case 1: return NewText(kUel, bytes, length);
-    case 2: return NewText(kEojLine, bytes, length);
-    default: return -1;
-  }
-}
-
-// The plain form of the page count: "@BKTP=" and the number over the
-// padding, which must hold it.
-int PlainPatch(Pdev*, WORD count, DWORD offset, BYTE* header, DWORD length) {
-  char text[16];
-  int n = wsprintfA(text, "@BKTP=%u", static_cast<unsigned>(count));
-  if (!header || n <= 0 || offset > length || length - offset < static_cast<DWORD>(n)) return -1;
-  std::memcpy(header + offset, text, static_cast<size_t>(n));
-  return 0;
-}
 
 // Job objects whose pieces are not built yet: a small block each, so that
 // what the engine creates it must also free.
@@ -67,8 +29,8 @@ int CloseImageWork(void** work, void** queue) { return FreeBlock(work) | FreeBlo
 void SelectFontTable(int) {}
 
 constexpr JobSeams kDefaults{
-    PlainHeader,  PlainTrailer, PlainPatch, NewColorContext, FreeBlock, NewGrayCache,    FreeBlock,
-    OpenImageWork, CloseImageWork, NewBlock, FreeBlock,      SelectFontTable, FreeBlock,
+    NewColorContext, FreeBlock, NewGrayCache,    FreeBlock,       OpenImageWork,
+    CloseImageWork,  NewBlock,  FreeBlock,       SelectFontTable, FreeBlock,
 };
 
 JobSeams g_seams = kDefaults;
