@@ -98,13 +98,17 @@ int imp_PosterMarkMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rot
 
 int job_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rotated) {
   if (!pdev || !out) return -1;
-  PageLayout copy = MarkLayout(pdev->layout, dx, dy, rotated);
+  // The sheet as the page, its origin then moved to the page point (dx,
+  // dy): moving the sheet's offsets instead would move the origin the
+  // other way, and three times over along y.
+  PageLayout copy = MarkLayout(pdev->layout, 0, 0, rotated);
   copy.nupColumns = copy.nupRows = 1;
   copy.nupRotated = 0;
   copy.landscape = copy.sheetLandscape = rotated ? 1 : 0;
   copy.shiftMode = 0;
   PageMatrix m;
   if (imp_CellDeviceMatrix(&m, &copy, 0, pdev->state.sideOfSheet) != 0) return -1;
+  m = imp_Product(imp_Translation(static_cast<FLOAT>(dx), static_cast<FLOAT>(dy)), m);
   const PaperGeometry& sheet = pdev->layout.sheet;
   if (pdev->layout.bookletOptionOn) {
     if (!rotated) imp_Rotate180OnSheet(&pdev->layout, &m, &m, sheet.width, sheet.length);

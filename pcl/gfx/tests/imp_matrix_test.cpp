@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +246,68 @@ TEST(Imposition, PosterGrid) {
   EXPECT_EQ(imp_PosterGrid(huge, &g), -1);
   huge.posterColumns = huge.posterRows = 0;
   EXPECT_EQ(imp_PosterGrid(huge, &g), -1);
+}
+
+// A mark drawn at an offset: its origin where the page's point (dx, dy)
+// lies, turned with the page, and half turned on a booklet sheet.
+TEST(Imposition, MarkAtAnOffset) {
+  auto pdev = std::make_unique<Pdev>();
+  pdev->layout = Layout(1, 0, 0);
+  PageMatrix at0, moved, up;
+  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &at0, 0, 0, 0), 0);
+  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &moved, 600, 0, 0), 0);
+  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &up, 0, 600, 0), 0);
+  EXPECT_NEAR(moved.tx - at0.tx, 600, 1);
+  EXPECT_NEAR(moved.ty - at0.ty, 0, 1);
+  EXPECT_NEAR(up.ty - at0.ty, 600, 1);
+  EXPECT_NEAR(at0.tx, 99.2, 1) << "the printable area's corner";
+  EXPECT_NEAR(at0.ty, 99.2, 1);
+  // A landscape page: the page's x runs up the sheet.
+  PageMatrix landscape, landscapeMoved;
+  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &landscape, 0, 0, 1), 0);
+  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &landscapeMoved, 600, 0, 1), 0);
+  EXPECT_NEAR(std::abs(landscapeMoved.ty - landscape.ty), 600, 1);
+  EXPECT_NEAR(landscapeMoved.tx, landscape.tx, 1);
+  EXPECT_FLOAT_EQ(at0.a, 1);
+  // Turned page layouts half turn the mark with the page.
+  pdev->layout.layoutOption = 3;
+  PageMatrix turned;
+  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
+  EXPECT_FLOAT_EQ(turned.a, -1);
+  EXPECT_FLOAT_EQ(turned.d, -1);
+  // On a booklet sheet an upright mark is half turned, and turned back
+  // again with the binding on the other edge.
+  pdev->layout.layoutOption = 0;
+  pdev->layout.bookletOptionOn = 1;
+  pdev->layout.bookletBinding = 1;
+  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
+  EXPECT_FLOAT_EQ(turned.a, -1);
+  pdev->layout.bookletBinding = 2;
+  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
+  EXPECT_FLOAT_EQ(turned.a, 1);
+  EXPECT_NEAR(turned.tx, at0.tx, 1);
+}
+
+TEST(Imposition, LandscapeOnSheet) {
+  const struct {
+    WORD grid;
+    DWORD landscape;
+    DWORD booklet;
+    int turned;
+  } cases[] = {
+      {1, 0, 0, 0}, {1, 1, 0, 1},  // one page a sheet: as the page lies
+      {2, 0, 0, 1}, {2, 1, 0, 0},  // 2-up turns each page
+      {4, 0, 0, 0}, {4, 1, 0, 1},  // 4-up keeps it
+      {1, 0, 1, 1}, {1, 1, 1, 0},  // a booklet turns it
+  };
+  auto pdev = std::make_unique<Pdev>();
+  for (const auto& c : cases) {
+    pdev->layout = Layout(c.grid, 0, c.landscape);
+    pdev->layout.bookletOptionOn = c.booklet;
+    EXPECT_EQ(job_IsLandscapeOnSheet(pdev.get()), c.turned)
+        << c.grid << "-up landscape " << c.landscape << " booklet " << c.booklet;
+  }
+  EXPECT_EQ(job_IsLandscapeOnSheet(nullptr), 1);
 }
 
 // Counters at the end of their 16 bits, and side numbers that would read
