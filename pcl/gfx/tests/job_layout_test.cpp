@@ -305,4 +305,28 @@ TEST_F(JobTest, BookletHeaderLastCarriesTheSideCount) {
   EXPECT_EQ(run.Sides(), (Lines{"1 - p1", "1 - p2", "1 - p10 p3", "1 - p9 p4", "1 - p8 p5", "1 - p7 p6"}));
 }
 
+// Automatic colour with replayed copies: each side keeps the class its
+// content showed, in every copy and in reverse order.
+TEST_F(JobTest, ReplayedSidesKeepTheirColourClass) {
+  const std::string pages =
+      "StartDoc Classes\n"
+      "StartPage\nRect 1 1 9 9 rgb 200 0 0\nSendPage\n"
+      "StartPage\nRect 1 1 9 9 gray 80\nSendPage\n"
+      "EndDoc\n";
+  const struct {
+    const char* name;
+    std::string settings;
+    Lines sides;
+  } cases[] = {
+      {"2 collated copies", "Setting 12 2\nSetting 18 1\n", {"1 03 p1", "1 01 p2", "1 03 p1", "1 01 p2"}},
+      {"reverse order", "Setting 1312 1\n", {"1 01 p2", "1 03 p1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRun run = Run("Setting 270 0\n" + c.settings + pages);
+    ExpectWellFormed(run);
+    EXPECT_EQ(run.Sides(), c.sides);
+  }
+}
+
 }  // namespace
