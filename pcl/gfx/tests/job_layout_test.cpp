@@ -320,6 +320,11 @@ TEST_F(JobTest, ReplayedSidesKeepTheirColourClass) {
   } cases[] = {
       {"2 collated copies", "Setting 12 2\nSetting 18 1\n", {"1 03 p1", "1 01 p2", "1 03 p1", "1 01 p2"}},
       {"reverse order", "Setting 1312 1\n", {"1 01 p2", "1 03 p1"}},
+      // A side of two pages is colour when one of them is; a blank side of
+      // an automatic-colour job is monochrome.
+      {"2-up", "Setting 295 2\n", {"1 03 p1 p2"}},
+      {"2-up duplex, 2 collated copies", "Setting 295 2\nSetting 16 2\nSetting 12 2\nSetting 18 1\n",
+       {"1 03 p1 p2", "1 01 blank", "skip", "1 03 p1 p2", "1 01 blank", "skip"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
