@@ -221,6 +221,9 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
   }
   const FLOAT cw = (in.sheetPrintRight - in.sheetPrintLeft) / static_cast<FLOAT>(t);
   const FLOAT ch = (in.sheetPrintBottom - in.sheetPrintTop) / static_cast<FLOAT>(u);
+  // A cell or page without extent (no resolution, no printable area, or
+  // a binding margin that ate the sheet) has no placement.
+  if (!(cw > 0) || !(ch > 0) || !std::isfinite(cw) || !std::isfinite(ch)) return -1;
   const FLOAT x1 = in.sheetPrintLeft + static_cast<FLOAT>(column) * cw, x2 = x1 + cw;
   const FLOAT y1 = in.sheetPrintTop + static_cast<FLOAT>(row) * ch, y2 = y1 + ch;
 
@@ -229,10 +232,9 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
     FLOAT pw = std::fabs(in.printRight - in.printLeft), ph = std::fabs(in.printBottom - in.printTop);
     if (in.pageLandscape) std::swap(pw, ph);
     const FLOAT cellW = std::fabs(x2 - x1), cellH = std::fabs(y2 - y1);
-    if (pw > 0 && ph > 0) {
-      f = (in.landscape != 0) == (in.sheetLandscape != 0) ? std::min(cellW / pw, cellH / ph)
-                                                          : std::min(cellH / pw, cellW / ph);
-    }
+    if (!(pw > 0) || !(ph > 0)) return -1;
+    f = (in.landscape != 0) == (in.sheetLandscape != 0) ? std::min(cellW / pw, cellH / ph)
+                                                        : std::min(cellH / pw, cellW / ph);
   }
   if (in.sheetLandscape) {
     imp_Then(&p, PageMatrix{0, f, -f, 0, x1, y1});
@@ -291,6 +293,7 @@ int imp_CurrentCellMatrix(Pdev* pdev, PageMatrix* out) {
 }
 
 WORD imp_BookletSideCount(WORD first, WORD last, LONG coverFirst) {
+  if (last < first) return 0;
   if (coverFirst && first == 0) return static_cast<WORD>((last + 6) / 4 * 2 - 1);
   return static_cast<WORD>((last - first + 4) / 4 * 2);
 }

@@ -1,6 +1,7 @@
 #include "job_life.h"
 
 #include "dm.h"
+#include "job_booklet.h"
 #include "job_access.h"
 #include "job_frame.h"
 #include "job_read.h"
@@ -224,6 +225,8 @@ int job_EndDoc(Pdev* pdev) {
         if (js.bookletHeaderLast) failed |= job_BeginJob(pdev, 0) != 0;
         if (js.replayPages) {
           failed |= job_ReplayCopies(pdev) != 0;
+        } else if (js.booklet) {
+          failed |= job_ReplayBooklet(pdev) != 0;
         } else {
           job_CloseStore(pdev);
           return -1;

@@ -421,6 +421,9 @@ int job_ComputeSheetLayout(Pdev* pdev, SettingsBuffer* buffer, PaperGeometry* sh
   sheet->paperCode = Narrow(read.Num(kOutputPaper));
   ConvertPaper(pdev->outputPaper, sheet);
   CenterPrintable(sheet);
+  // A paper whose record says nothing about fitting is printed on both
+  // sides like the page paper.
+  sheet->duplexable = 1;
 
   BYTE mode = 0;
   const NumberPair* upper = nullptr;

@@ -1,12 +1,15 @@
 #include "job_sheet.h"
 
+#include "frm_lines.h"
 #include "gfx_ddd.h"
 #include "imp_matrix.h"
+#include "job_booklet.h"
 #include "job_frame.h"
 #include "job_read.h"
 #include "job_rules.h"
 #include "job_store.h"
 #include "pdev.h"
+#include "xl_matrix.h"
 #include "xl_ops.h"
 #include "xl_types.h"
 
@@ -20,6 +23,7 @@ constexpr WORD kOutputBin = 266;
 constexpr WORD kDuplexUnitOption = 388;
 constexpr WORD kFeedOption = 438;
 constexpr WORD kXlClassWord = 8205;
+constexpr WORD kFrameLines = 1337;
 constexpr SHORT kAutoSource = 7;
 constexpr int kFeatureSourceFromDevmode = 4;
 // Class words from which a blank side is ended with its own comment.
@@ -80,6 +84,19 @@ int BeginFromTray(Pdev* pdev, BYTE classByte, SHORT tray) {
     return -1;
   }
   return job_BeginPageOrRecord(pdev, classByte, source, size, width, length);
+}
+
+// The blank sheets asked for before the sheet about to begin.
+int EmitInsertedSheets(Pdev* pdev) {
+  JobSettings& js = pdev->job;
+  for (WORD& entry : js.insertBefore) {
+    if (entry == 0 || entry != pdev->state.sheetsDone + 1) continue;
+    job_ResetWriterState(pdev, 1);
+    if (job_EmitEmptySheet(pdev, js.insertSheetTray) != 0) return -1;
+    if (job_NeedsBlankBack(pdev, 2) && job_EmitEmptySheet(pdev, js.coverTray) != 0) return -1;
+    entry = 0;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -290,18 +307,14 @@ int job_RecomputeLayoutIfChanged(Pdev* pdev) {
 }
 
 int job_StartSheet(Pdev* pdev) {
-  if (!pdev || (pdev->state.jobFlags & (JOB_SHEET_OPEN | JOB_PAGE_OPEN))) return -1;
+  if (!pdev || (pdev->state.jobFlags & (JOB_SHEET_OPEN | JOB_PAGE_OPEN)) || pdev->state.sidesDone == 0xFFFF) return -1;
   JobSettings& js = pdev->job;
   PageLayout& layout = pdev->layout;
-  if (js.insertSheets) {
-    for (WORD& entry : js.insertBefore) {
-      if (entry == 0 || entry != pdev->state.sheetsDone + 1) continue;
-      job_ResetWriterState(pdev, 1);
-      if (job_EmitEmptySheet(pdev, js.insertSheetTray) != 0) return -1;
-      if (job_NeedsBlankBack(pdev, 2) && job_EmitEmptySheet(pdev, js.coverTray) != 0) return -1;
-      entry = 0;
-    }
-  }
+  // While sides are kept for replay, a sheet inserted here would go out
+  // ahead of every replayed side: it goes into the recording of the side
+  // it precedes instead, and is replayed in its place.
+  const bool insertInRecording = js.replayPages && !js.booklet && !js.poster;
+  if (js.insertSheets && !insertInRecording && EmitInsertedSheets(pdev) != 0) return -1;
 
   pdev->state.jobFlags |= JOB_SHEET_OPEN;
   if (pdev->extension.colorClassOn) {
@@ -313,21 +326,30 @@ int job_StartSheet(Pdev* pdev) {
 
   if (pdev->state.cellsOnSide != 0) return -1;
   bool mediaChange = false;
+  SHORT source = layout.sheetSource;
   if (js.perPageSource || js.coverMode == 1) {
-    SHORT source = kAutoSource;
     if (job_ChooseMediaSource(pdev, Settings(pdev), &source) != 0) source = kAutoSource;
-    if (source != layout.sheetSource) {
-      layout.sheetSource = source;
-      mediaChange = true;
-    }
+    mediaChange = source != layout.sheetSource;
   }
-  if (js.followPagePaper && !SamePaper(layout.page, layout.sheet)) {
-    if (pdev->state.noXlMediaCode == 0) layout.sheet = layout.page;
-    if (layout.sheetSource == kAutoSource) mediaChange = true;
-  }
+  const bool paperChange = js.followPagePaper && !SamePaper(layout.page, layout.sheet);
+  if (paperChange && source == kAutoSource) mediaChange = true;
+  // The blank back side completes the sheet that is already in the
+  // printer: it is asked for from that sheet's tray and with its paper,
+  // before the new ones are taken.
   if (mediaChange && job_EmitBlankBackSide(pdev, job_NeedsBlankBack(pdev, 0)) != 0) return -1;
+  layout.sheetSource = source;
+  if (paperChange && pdev->state.noXlMediaCode == 0) layout.sheet = layout.page;
 
   if (job_RecordSheetSide(pdev) != 0) return -1;
+  if (js.insertSheets && insertInRecording) {
+    // Written as they are, not as page records of the side.
+    const LONG flags = pdev->state.recordFlags;
+    pdev->state.recordFlags &= ~REC_BEGIN;
+    const int inserted = EmitInsertedSheets(pdev);
+    pdev->state.recordFlags = flags;
+    pdev->state.jobFlags |= JOB_SHEET_OPEN;
+    if (inserted != 0) return -1;
+  }
   if (js.informOrientation && xl_Comment(pdev, "InformOrientation") != 0) return -1;
   BYTE classByte = 0;
   if (job_SheetClass(pdev, &classByte) != 0) return -1;
@@ -368,6 +390,9 @@ int job_StartLogicalPage(Pdev* pdev) {
 
 int job_FinishLogicalPage(Pdev* pdev) {
   if (!pdev) return -1;
+  // Page and side numbers are 16-bit: a job that would wrap them ends
+  // here instead of numbering a page twice.
+  if (pdev->state.logicalPages == 0xFFFF || pdev->state.sidesDone == 0xFFFF) return -1;
   if (!Has(pdev, JOB_PAGE_OPEN)) {
     // Nothing was drawn: a blank page, or nothing at all when those are
     // skipped.
@@ -386,6 +411,24 @@ int job_EndSheet(Pdev* pdev) {
   if (!pdev || Has(pdev, JOB_PAGE_OPEN)) return -1;
   const JobSettings& js = pdev->job;
   int result = 0;
+  if (js.poster && js.posterMarks) {
+    // The marks belong to the sheet, not to the poster: their placement is
+    // written as it is, so that every tile gets them at the same place.
+    PageMatrix marks;
+    if (imp_PosterMarkMatrix(pdev, &marks, 0, 0, static_cast<LONG>(pdev->layout.pageLandscape)) != 0) return -1;
+    const LONG compare = xl_SetCtmValid(pdev->writer, 0);
+    const int set = xl_SetPageCtm(pdev->writer, &marks);
+    xl_SetCtmValid(pdev->writer, compare);
+    if (set != 0 || frm_DrawPosterMarks(pdev) != 0) result = -1;
+  }
+  if (Reader(pdev).Num(kFrameLines) != 0) {
+    PageMatrix sheet;
+    const int cells = pdev->state.cellsOnSide - (pdev->state.overlayOnPage ? 1 : 0);
+    if (imp_WholeSheetMatrix(pdev, &sheet) != 0 || job_SetPageMatrixRecorded(pdev, &sheet) != 0 ||
+        frm_DrawNupFrames(pdev, cells) != 0) {
+      result = -1;
+    }
+  }
   // A stored job ends its pages too: the printer keeps a complete job.
   if (job_EndPageOrRecord(pdev) != 0) result = -1;
   if (job_MarkSheetEndRecord(pdev) != 0) result = -1;
@@ -394,9 +437,20 @@ int job_EndSheet(Pdev* pdev) {
     const WORD side = pdev->state.sidesDone;
     if (js.replayPages) {
       if (job_EndSideIfRecording(pdev, side) != 0) result = -1;
-    } else if (js.booklet || js.poster || js.colorMode != JOB_COLOR_AUTO) {
-      // Booklet and poster sides are assembled elsewhere; nothing else may
-      // still be recording here.
+    } else if (js.booklet) {
+      if (job_EndRecordedSide(pdev, side) != 0) result = -1;
+      const WORD first = pdev->state.firstStoredSide;
+      const WORD last = static_cast<WORD>(first + pdev->state.storedSides - 1);
+      if (result == 0 && js.bookletSplit == 2 &&
+          imp_BookletSetComplete(first, last, js.bookletSheetsPerSet, js.coverSimplex) == 1) {
+        if (job_ReplayBooklet(pdev) != 0) result = -1;
+        if (job_CloseStore(pdev) != 0) result = -1;
+      }
+    } else if (js.poster) {
+      if (job_EndRecordedSide(pdev, side) != 0 || job_ReplayPosterTiles(pdev, side) != 0) result = -1;
+      if (job_CloseStore(pdev) != 0) result = -1;
+    } else if (js.colorMode != JOB_COLOR_AUTO) {
+      // Only a side held back for its colour class may still be recording.
       result = -1;
     } else if (job_FlushColorSide(pdev) != 0) {
       result = -1;

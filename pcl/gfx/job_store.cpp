@@ -1,6 +1,8 @@
 #include "job_store.h"
 
 #include "imp_matrix.h"
+#include "job_booklet.h"
+#include "job_read.h"
 #include "job_sheet.h"
 #include "out_stream.h"
 #include "pdev.h"
@@ -23,6 +25,10 @@ constexpr WORD kGrowOne = 1;
 constexpr WORD kGrowMany = 80;
 constexpr DWORD kReplayPiece = 1024;
 constexpr LONG kContentBits = 0x3E;
+// Sheets of a booklet are not flipped for their back sides.
+constexpr int kFeatureBookletNoFlip = 10;
+// Side numbers with this bit set mean "no page".
+constexpr WORD kNoPageBit = 0x8000;
 
 bool Begun(const Pdev* pdev) { return (pdev->state.jobFlags & JOB_OUTPUT_BEGUN) != 0; }
 
@@ -53,6 +59,9 @@ int job_OpenStore(Pdev* pdev, WORD firstSide, WORD step) {
 
 int job_RecordSide(Pdev* pdev, WORD side, LONG pageClass, LONG contentBits) {
   if (!pdev || pdev->state.recordFlags != REC_OPEN || contentBits == 0 || (contentBits & ~kContentBits)) return -1;
+  // A side whose number reads as "no page" could never be replayed as
+  // itself: the job ends here rather than lose or swap pages.
+  if (side & kNoPageBit) return -1;
   pdev->state.recordFlags = contentBits | REC_OPEN | REC_SIDE;
   if (pageClass >= 0 && pageClass <= 2) pdev->state.pageColorClass = pageClass;
   if (side != pdev->state.firstStoredSide + pdev->state.storedSides ||
@@ -170,10 +179,23 @@ int job_RecordSheetSide(Pdev* pdev) {
   const JobSettings& js = pdev->job;
   const WORD side = pdev->state.sidesDone;
   int result = 0;
-  if (js.poster || js.booklet) {
-    // Poster tiles and booklet sheets are assembled by the layouts, which
-    // this engine does not make yet.
-    return -1;
+  if (js.poster) {
+    if (js.booklet || js.nup != 1 || (pdev->state.recordFlags & REC_SIDE)) return -1;
+    if (js.replayPages) {
+      result = OpenAndRecord(pdev, side, kGrowMany, REC_KEEP | REC_BEGIN | REC_MATRIX);
+    } else {
+      result = job_OpenStore(pdev, side, kGrowOne) == 0
+                   ? job_RecordSide(pdev, side, pdev->state.pageColorClass, REC_KEEP | REC_BEGIN | REC_MATRIX)
+                   : -1;
+    }
+  } else if (js.booklet) {
+    if (js.nup != 1) return -1;
+    if (!(pdev->state.recordFlags & REC_OPEN)) {
+      if (job_OpenStore(pdev, side, kGrowMany) != 0) return -1;
+      pdev->job.bookletFlip = job_HasFeature(pdev->featureWords, kFeatureBookletNoFlip) ? 0 : 1;
+    }
+    if (side != pdev->state.firstStoredSide + pdev->state.storedSides) return -1;
+    result = job_RecordSide(pdev, side, pdev->state.pageColorClass, kContentBits);
   } else if (js.colorMode == JOB_COLOR_AUTO) {
     result = js.replayPages ? OpenAndRecord(pdev, side, kGrowMany, REC_KEEP | REC_BEGIN)
                             : (job_OpenStore(pdev, side, kGrowOne) == 0
@@ -294,7 +316,11 @@ int job_ReplayAllSides(Pdev* pdev) {
   int result = 0;
   for (WORD i = 0; i < count; ++i) {
     const WORD side = static_cast<WORD>(pdev->job.reverseOrder ? first + count - 1 - i : first + i);
-    if (job_ReplaySide(pdev, side, REPLAY_BEGIN, nullptr, kNoSide, pdev->job.colorMode, -1) != 0) result = -1;
+    if (pdev->job.poster) {
+      if (job_ReplayPosterTiles(pdev, side) != 0) result = -1;
+    } else if (job_ReplaySide(pdev, side, REPLAY_BEGIN, nullptr, kNoSide, pdev->job.colorMode, -1) != 0) {
+      result = -1;
+    }
   }
   return result;
 }
@@ -315,7 +341,7 @@ int job_ReplayCopies(Pdev* pdev) {
       if (job_EmitEmptySheet(pdev, js.coverTray) != 0) result = -1;
       if (job_NeedsBlankBack(pdev, 2) && job_EmitEmptySheet(pdev, js.coverTray) != 0) result = -1;
     }
-    if (job_ReplayAllSides(pdev) != 0) result = -1;
+    if (js.booklet ? job_ReplayBooklet(pdev) != 0 : job_ReplayAllSides(pdev) != 0) result = -1;
     if (js.reverseOrder && js.coverMode == 2) {
       if (job_EmitEmptySheet(pdev, js.coverTray) != 0) result = -1;
       if (js.xlClass < 0x1010903 && job_NeedsBlankBack(pdev, 2) && job_EmitEmptySheet(pdev, js.coverTray) != 0) {

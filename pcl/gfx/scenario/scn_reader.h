@@ -8,7 +8,9 @@
 //   StartDoc Annual report  the document start with its name
 //   StartPage
 //   Rect 100 100 900 600 rgb 200 0 0     a filled rectangle (device units
-//   Rect 100 100 900 600 gray 128        of the printable area)
+//   Rect 100 100 900 600 gray 128        of the printable area); the first
+//                           drawing of a page names it with the comment
+//                           "page N" (N counts the document's StartPage)
 //   SendPage
 //   ResetPDEV Letter 2      a new device context between pages (paper,
 //                           orientation)

@@ -122,6 +122,7 @@ int ScnRunner::Call(const ScnCall& call, ScnOutcome* outcome) {
       outcome->jobId = StartDocPrinterW(device_.printer, 1, reinterpret_cast<LPBYTE>(&info));
       inDocument_ = true;
       pageSeen_ = false;
+      pageNumber_ = 0;
       pdev->documentFlags |= PDEV_IN_DOCUMENT;
       if (job_StartDoc(pdev, device_.printer) != 0 || job_OpenDocOutput(pdev, name.c_str(), nullptr) != 0 ||
           job_SetJobId(pdev, outcome->jobId) != 0) {
@@ -131,8 +132,9 @@ int ScnRunner::Call(const ScnCall& call, ScnOutcome* outcome) {
       return 0;
     }
     case ScnOp::StartPage:
-      if (!job_IsPageStarted(pdev)) pageSeen_ = true;
       pageSeen_ = true;
+      ++pageNumber_;
+      pageNamed_ = false;
       return 0;
     case ScnOp::Rect: return Rect(call);
     case ScnOp::SendPage: return job_EndLogicalPage(pdev) == 0 ? 0 : -1;
@@ -170,6 +172,14 @@ int ScnRunner::Rect(const ScnCall& call) {
     // is colour, and a side held back for its class goes out now.
     job_MarkPageColor(pdev);
     if (job_PreparePageForDrawing(pdev) != 0) return -1;
+  }
+  // The page's name goes first into its content, so that the order in
+  // which layouts and replays put the pages can be read from the job.
+  if (!pageNamed_) {
+    char name[32];
+    wsprintfA(name, "page %d", pageNumber_);
+    if (xl_Comment(pdev, name) != 0) return -1;
+    pageNamed_ = true;
   }
   RECTL box{static_cast<LONG>(call.numbers[0]), static_cast<LONG>(call.numbers[1]), static_cast<LONG>(call.numbers[2]),
             static_cast<LONG>(call.numbers[3])};

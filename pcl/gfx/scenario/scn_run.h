@@ -50,4 +50,8 @@ class ScnRunner {
   std::unique_ptr<Pdev> pdev_;
   bool pageSeen_ = false;
   bool inDocument_ = false;
+  // Logical pages the document started, and whether the current one has
+  // been named in the job yet.
+  int pageNumber_ = 0;
+  bool pageNamed_ = false;
 };

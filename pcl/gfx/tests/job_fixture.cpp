@@ -3,6 +3,8 @@
 #include <platform/control/spool.h>
 #include <platform/control/sysinfo.h>
 
+#include <algorithm>
+
 namespace jobtest {
 
 namespace {
@@ -43,6 +45,101 @@ std::vector<std::string> JobRun::Frame() const {
       line = "BeginPage " + (size ? pxl::FormatValue(size->id, size->value) : std::string("custom"));
     }
     out.push_back(line);
+  }
+  return out;
+}
+
+std::vector<std::string> JobRun::Sides() const {
+  std::vector<std::string> out;
+  std::string side, pages, qvpc = "-";
+  bool open = false;
+  for (const pxl::Token& t : read.tokens) {
+    if (t.kind != pxl::TokenKind::Operator) continue;
+    const std::string line = Line(t);
+    if (line.rfind("Comment QVPC=", 0) == 0) qvpc = line.substr(13);
+    if (line.find("skip backface of duplex") != std::string::npos) out.push_back("skip");
+    if (t.op == *pxl::OperatorTag("BeginPage")) {
+      const pxl::Attribute* source = t.Find(*pxl::AttributeId("MediaSource"));
+      side = source && !source->value.items.empty() ? std::to_string(static_cast<int>(source->value.items[0])) : "?";
+      side += " " + qvpc;
+      qvpc = "-";
+      pages.clear();
+      open = true;
+    }
+    if (open && line.rfind("Comment page ", 0) == 0) pages += " p" + line.substr(13);
+    if (open && t.op == *pxl::OperatorTag("EndPage")) {
+      out.push_back(side + (pages.empty() ? " blank" : pages));
+      open = false;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The page transformation of the PCL XL operators: origin, then a
+// rotation by a multiple of 90 degrees (90 turns the x axis onto the
+// page's upward direction, as the writer sets it), then the scale.
+struct PageCtm {
+  double ox = 0, oy = 0;
+  int angle = 0;
+  double sx = 1, sy = 1;
+
+  void Map(double x, double y, double* dx, double* dy) const {
+    x *= sx;
+    y *= sy;
+    double rx = x, ry = y;
+    switch (((angle % 360) + 360) % 360) {
+      case 90: rx = y; ry = -x; break;
+      case 180: rx = -x; ry = -y; break;
+      case 270: rx = -y; ry = x; break;
+      default: break;
+    }
+    *dx = ox + rx;
+    *dy = oy + ry;
+  }
+};
+
+double Item(const pxl::Token& t, const char* name, std::size_t i) {
+  const pxl::Attribute* a = t.Find(*pxl::AttributeId(name));
+  return a && a->value.items.size() > i ? a->value.items[i] : 0;
+}
+
+}  // namespace
+
+std::vector<JobRun::Box> JobRun::Boxes() const {
+  std::vector<Box> out;
+  PageCtm ctm;
+  int side = -1;
+  std::string page;
+  for (const pxl::Token& t : read.tokens) {
+    if (t.kind != pxl::TokenKind::Operator) continue;
+    const std::string name = pxl::OperatorName(t.op) ? pxl::OperatorName(t.op) : "";
+    if (name == "BeginPage") {
+      ++side;
+      page.clear();
+      ctm = PageCtm{};
+    } else if (name == "SetPageDefaultCTM") {
+      ctm = PageCtm{};
+    } else if (name == "SetPageOrigin") {
+      double x = 0, y = 0;
+      ctm.Map(Item(t, "PageOrigin", 0), Item(t, "PageOrigin", 1), &x, &y);
+      ctm.ox = x;
+      ctm.oy = y;
+    } else if (name == "SetPageRotation") {
+      ctm.angle += static_cast<int>(Item(t, "PageAngle", 0));
+    } else if (name == "SetPageScale") {
+      ctm.sx *= Item(t, "PageScale", 0);
+      ctm.sy *= Item(t, "PageScale", 1);
+    } else if (name == "Comment") {
+      const std::string text = Line(t);
+      if (text.rfind("Comment page ", 0) == 0) page = "p" + text.substr(13);
+    } else if (name == "Rectangle") {
+      double x1, y1, x2, y2;
+      ctm.Map(Item(t, "BoundingBox", 0), Item(t, "BoundingBox", 1), &x1, &y1);
+      ctm.Map(Item(t, "BoundingBox", 2), Item(t, "BoundingBox", 3), &x2, &y2);
+      out.push_back(Box{side, page, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+    }
   }
   return out;
 }

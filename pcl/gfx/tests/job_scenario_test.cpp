@@ -72,11 +72,15 @@ const Lines kJobEnd = {
     "Comment \"[0ms]EndJob\"", "CloseDataSource", "EndSession", "UEL", "PJL @PJL EOJ",
 };
 
-Lines Page(const std::string& qvpc, const std::string& media) {
+// One side with one logical page; `drawn` names the page the scenario drew
+// on it (0: nothing drawn).
+Lines Page(const std::string& qvpc, const std::string& media, int drawn) {
   Lines page;
   if (!qvpc.empty()) page.push_back("Comment QVPC=" + qvpc);
-  page.insert(page.end(), {"BeginPage " + media, "Comment \"[0ms]StartPage\"", "Comment QVSR=00",
-                           "Comment \"[0ms]EndPage of Logical\"", "EndPage", "Comment \"[0ms]EndPage of Physical\""});
+  page.insert(page.end(), {"BeginPage " + media, "Comment \"[0ms]StartPage\"", "Comment QVSR=00"});
+  if (drawn) page.push_back("Comment page " + std::to_string(drawn));
+  page.insert(page.end(),
+              {"Comment \"[0ms]EndPage of Logical\"", "EndPage", "Comment \"[0ms]EndPage of Physical\""});
   return page;
 }
 
@@ -105,8 +109,8 @@ TEST_F(JobTest, ThreePagesInEveryColourMode) {
     SCOPED_TRACE(c.name);
     JobRun run = Run("Setting 270 " + std::to_string(c.mode) + "\n" + body);
     ExpectWellFormed(run);
-    EXPECT_EQ(run.Frame(), Job("Three pages", {Page(c.qvpc[0], "eA4Paper"), Page(c.qvpc[1], "eA4Paper"),
-                                               Page(c.qvpc[2], "eA4Paper")}));
+    EXPECT_EQ(run.Frame(), Job("Three pages", {Page(c.qvpc[0], "eA4Paper", 1), Page(c.qvpc[1], "eA4Paper", 2),
+                                               Page(c.qvpc[2], "eA4Paper", 0)}));
     EXPECT_EQ(run.outcome.results, std::vector<int>(run.outcome.results.size(), 0));
     EXPECT_TRUE(run.spooled.ended);
     EXPECT_FALSE(run.spooled.aborted);
