@@ -1,0 +1,96 @@
+// Blank pages through the whole command: the job the driver writes for
+// them, the paper asked for, the page range, and a job the driver could not
+// write reported as failed without a job file.
+#include "../pp_fixture.h"
+
+#include <pxl_reader.h>
+
+#include <platform/control.h>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using pptest::CommandTest;
+
+// The MediaSize of each page of a job that pxldump finds well formed, and
+// the angle the page is turned by ("eA4Paper 90").
+std::vector<std::string> PageSizes(const std::string& bytes) {
+  const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  const pxl::Job job = pxl::ReadJob(data);
+  EXPECT_THAT(pxl::CheckJob(job, data), ::testing::IsEmpty());
+  std::vector<std::string> pages;
+  const std::uint16_t mediaSize = *pxl::AttributeId("MediaSize"), angle = *pxl::AttributeId("PageAngle");
+  for (const pxl::Token& t : job.tokens) {
+    if (t.kind != pxl::TokenKind::Operator) continue;
+    if (t.op == *pxl::OperatorTag("BeginPage")) {
+      const pxl::Attribute* a = t.Find(mediaSize);
+      pages.push_back(a != nullptr ? pxl::FormatValue(mediaSize, a->value) : "-");
+      pages.back() += " 0";
+    } else if (t.op == *pxl::OperatorTag("SetPageRotation") && !pages.empty()) {
+      const pxl::Attribute* a = t.Find(angle);
+      if (a != nullptr && !a->value.items.empty())
+        pages.back() = pages.back().substr(0, pages.back().rfind(' ') + 1) +
+                       std::to_string(static_cast<int>(a->value.items[0]));
+    }
+  }
+  return pages;
+}
+
+TEST_F(CommandTest, BlankPagesMakeAWellFormedJobOnThePaperAskedFor) {
+  const std::string portrait = Put("blank.pdf", pptest::MinimalPdf(false, 3));
+  const std::string wide = Put("wide.pdf", pptest::MinimalPdf(false, 1, 300, 200));
+  const std::string out = File("blank.prn");
+  const std::string a4 = "eA4Paper 0", letter = "eLetterPaper 0", a4Turned = "eA4Paper 90";
+  const struct {
+    std::string pdf;
+    std::vector<std::string> options;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {portrait, {}, {a4, a4, a4}},
+      {portrait, {"--paper", "letter"}, {letter, letter, letter}},
+      {portrait, {"--paper", "a5", "--pages", "2-"}, {"eA5Paper 0", "eA5Paper 0"}},
+      {portrait, {"--pages", "1,3"}, {a4, a4}},
+      {portrait, {"--orientation", "landscape"}, {a4Turned, a4Turned, a4Turned}},
+      // A page wider than high turns the paper unless told otherwise.
+      {wide, {}, {a4Turned}},
+      {wide, {"--orientation", "portrait"}, {a4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", out, c.pdf});
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "");
+    const std::string pages = std::to_string(c.pages.size()) + (c.pages.size() == 1 ? " page, " : " pages, ");
+    EXPECT_THAT(out_, HasSubstr(out + ": " + pages));
+    EXPECT_EQ(PageSizes(Read(out)), c.pages);
+  }
+}
+
+TEST_F(CommandTest, ARangeWithoutPagesOfTheDocumentIsRefused) {
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 2));
+  EXPECT_EQ(Run({"--pages", "3-", "-o", File("out.prn"), pdf}), kExitFailed);
+  EXPECT_EQ(err_, "pdfprint: the page range names no page of the document (it has 2)\n");
+  EXPECT_FALSE(std::filesystem::exists(File("out.prn")));
+}
+
+TEST_F(CommandTest, AJobTheDriverCouldNotWriteFailsWithoutAJobFile) {
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 2));
+  const std::string out = File("out.prn");
+  // The printer is there before the spooler starts to refuse.
+  ASSERT_EQ(Run({"-o", out, pdf}), kExitPrinted) << err_;
+  std::filesystem::remove(out);
+  ctl::WritePrinterFault fault;
+  fault.error = ERROR_DISK_FULL;
+  ctl::SetWritePrinterFault(fault);
+  EXPECT_EQ(Run({"-o", out, pdf}), kExitFailed);
+  ctl::ClearWritePrinterFault();
+  EXPECT_THAT(err_, ::testing::StartsWith("pdfprint: "));
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+  EXPECT_EQ(out_, "");
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+}  // namespace
