@@ -54,19 +54,6 @@ void EnsurePrnId(HANDLE printer) {
   if (!ureg_ReadPrnId(printer, id) && ureg_CreatePrnId(printer, id)) ureg_WritePrnIdOnce(printer, id);
 }
 
-// The model's font-substitution table is written when none is stored.
-BOOL EnsureFontSubTable(HANDLE printer, DescriptionDb* db) {
-  if (LPWSTR stored = pds_ReadFontSubTable(printer)) {
-    GlobalFree(stored);
-    return TRUE;
-  }
-  LPWSTR table = pds_BuildDefaultFontSubTable(db);
-  if (table == nullptr) return FALSE;
-  const BOOL written = pds_WriteFontSubTable(printer, table);
-  GlobalFree(table);
-  return written;
-}
-
 }  // namespace
 
 // --- Device capabilities ------------------------------------------------------
@@ -306,7 +293,7 @@ VORN_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
 // --- Printer set-up -------------------------------------------------------------
 
 BOOL ui_StoreInitialPrinterData(HANDLE printer, DescriptionDb* db, BOOL full) {
-  if (!full) return EnsureFontSubTable(printer, db);
+  if (!full) return pds_EnsureFontSubTable(printer, db);
   BOOL ok = TRUE;
   Block<PrinterData> printerData;
   if (printerData.p == nullptr || !pds_LoadPrinterData(printer, printerData.p, db) ||
@@ -330,7 +317,7 @@ BOOL ui_StoreInitialPrinterData(HANDLE printer, DescriptionDb* db, BOOL full) {
   if (dfax != nullptr) GlobalFree(dfax);
   if (tmb != nullptr) GlobalFree(tmb);
   GlobalFree(extension);
-  if (!EnsureFontSubTable(printer, db)) ok = FALSE;
+  if (!pds_EnsureFontSubTable(printer, db)) ok = FALSE;
   return ok;
 }
 

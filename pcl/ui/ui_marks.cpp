@@ -8,8 +8,8 @@
 #include "lay_transform.h"
 
 #include <platform/win/gdi_draw.h>
+#include <platform/win/gdi_text.h>
 #include "pxlres_ids.h"
-#include "ui_seams.h"
 #include "utl.h"
 
 #include <cmath>
@@ -89,6 +89,7 @@ INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, W
   const int saved = SaveDC(dc);
   if (saved == 0) return -1;
   SetMapMode(dc, MM_TEXT);
+  SetTextAlign(dc, TA_LEFT);
   SetViewportOrgEx(dc, 0, 0, nullptr);
   SetBkMode(dc, TRANSPARENT);
   SelectClipRgn(dc, nullptr);
@@ -100,9 +101,16 @@ INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, W
   const LONG pixelHeight = MulDivRound(fontRecord->lfHeight, resolution, 72);
   font.lfWidth = -MulDivRound(fontRecord->lfWidth, resolution, 72);
   font.lfHeight = -pixelHeight;
-  const SIZE extent = ui_MeasureMarkText(font, text);
-  float w = static_cast<float>(extent.cx);
-  const float h = static_cast<float>(extent.cy);
+  HFONT markFont = CreateFontIndirectW(&font);
+  if (markFont == nullptr) {
+    RestoreDC(dc, saved);
+    return -1;
+  }
+  HGDIOBJ oldFont = SelectObject(dc, markFont);
+  RECT extent{0, 0, 0, 0};
+  DrawTextW(dc, text, -1, &extent, DT_CALCRECT | DT_NOCLIP);
+  float w = static_cast<float>(extent.right - extent.left);
+  const float h = static_cast<float>(extent.bottom - extent.top);
   if (font.lfItalic != 0) w += h * kItalicSlant;
 
   const float* area = useCell ? request->cellArea : request->pageArea;
@@ -165,7 +173,7 @@ INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, W
         markX = position.x;
         markY = position.y;
       }
-      if (!ui_MarkTextOut(dc, Round(origin.x) - markX, Round(origin.y) - markY, text, font, colour)) {
+      if (!TextOutW(dc, Round(origin.x) - markX, Round(origin.y) - markY, text, lstrlenW(text))) {
         result = -1;
         break;
       }
@@ -193,6 +201,8 @@ INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, W
   if (oldPen != nullptr) SelectObject(dc, oldPen);
   if (oldBrush != nullptr) DeleteObject(SelectObject(dc, oldBrush));
   if (framePen != nullptr) DeleteObject(framePen);
+  SelectObject(dc, oldFont);
+  DeleteObject(markFont);
   RestoreDC(dc, saved);
   return result;
 }

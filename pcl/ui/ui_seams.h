@@ -1,16 +1,12 @@
-// Places where pxlui waits on parts of the system that are not built yet:
-// the print-time identity dialog (its dialog procedure comes with the
-// property pages) and text output on the printer context (text reaches the
-// graphics library with the text output of a later step). Each is a
-// function pointer with a default; tests and later code replace it.
+// Where pxlui waits on a part of the system that is not built yet: the
+// print-time identity dialog, whose dialog procedure comes with the
+// property pages. A function pointer with a default; tests and the pages
+// replace it.
 #pragma once
 
 #include <platform/win32.h>
 
 #include "setstore.h"
-
-#include <string>
-#include <vector>
 
 struct DescriptionDb;
 
@@ -30,25 +26,3 @@ struct PrintIdentityParams {
 using UiIdentityPromptFn = INT_PTR (*)(HWND owner, const PrintIdentityParams* params);
 void ui_SetIdentityPrompt(UiIdentityPromptFn fn);
 INT_PTR ui_ShowIdentityPrompt(HWND owner, const PrintIdentityParams* params);
-
-// Text of a page mark drawn on a printer context: where, in which font and
-// colour. Until the context carries text to the graphics library, each one
-// is recorded here, per context, in the order drawn.
-struct UiMarkText {
-  HDC dc;
-  LONG x, y;
-  std::u16string text;
-  LOGFONTW font;
-  COLORREF colour;
-};
-
-// The extent of text in font, in device pixels: a fixed-pitch estimate
-// (character cell of the font's height and width) until fonts are measured
-// by the system.
-SIZE ui_MeasureMarkText(const LOGFONTW& font, LPCWSTR text);
-// Records text drawn at (x, y) on dc. TRUE.
-BOOL ui_MarkTextOut(HDC dc, LONG x, LONG y, LPCWSTR text, const LOGFONTW& font, COLORREF colour);
-// The texts recorded for dc (every context with null), oldest first.
-std::vector<UiMarkText> ui_RecordedMarkTexts(HDC dc);
-// Forgets the texts of dc (every context with null).
-void ui_ForgetMarkTexts(HDC dc);

@@ -3,9 +3,11 @@
 // library is asked to stroke.
 #include "ui_fixture.h"
 
-#include "ui_seams.h"
+#include <platform/control/gdi.h>
+#include <platform/win/gdi_text.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -26,11 +28,30 @@ class MarksTest : public UiTest {
     ASSERT_GT(StartPage(dc_), 0);
     settings_ = PrinterSettings();
     Set(settings_.get(), kResolution, 600);
-    ui_ForgetMarkTexts(nullptr);
+    ctl::ClearTextOutputs();
   }
-  void TearDown() override {
-    ui_ForgetMarkTexts(nullptr);
-    UiTest::TearDown();
+
+  // The texts drawn on the test's context.
+  std::vector<ctl::TextOutput> Texts() {
+    std::vector<ctl::TextOutput> out;
+    for (const ctl::TextOutput& t : ctl::TextOutputs()) {
+      if (t.dc == dc_) out.push_back(t);
+    }
+    return out;
+  }
+  // The extent of text in a font record (points) at 600 dpi, as the
+  // system measures it.
+  SIZE Measure(const LOGFONTW& record, const char16_t* text) {
+    LOGFONTW font = record;
+    font.lfHeight = -std::lround(record.lfHeight * 600 / 72.0);
+    font.lfWidth = -std::lround(record.lfWidth * 600 / 72.0);
+    HFONT f = CreateFontIndirectW(&font);
+    HGDIOBJ old = SelectObject(dc_, f);
+    RECT r{0, 0, 0, 0};
+    DrawTextW(dc_, text, -1, &r, DT_CALCRECT | DT_NOCLIP);
+    SelectObject(dc_, old);
+    DeleteObject(f);
+    return SIZE{r.right - r.left, r.bottom - r.top};
   }
 
   static LOGFONTW Font(LONG heightPt, LONG widthPt, LONG escapement = 0, BYTE italic = 0) {
@@ -99,54 +120,70 @@ class MarksTest : public UiTest {
 };
 
 TEST_F(MarksTest, FramedStampPlacedInTheCell) {
+  const LOGFONTW font = Font(12, 0);
   SetText(kStampText, u"DRAFT");
   Set(settings_.get(), kStampRepeated, 0);
   Set(settings_.get(), kStampPosition, 0x202);
   Set(settings_.get(), kStampFrame, 1);
   Set(settings_.get(), kStampColour, 0x0000FF);
-  SetFont(kStampFont, Font(12, 0));
+  SetFont(kStampFont, font);
   Upload();
   Due(Request(0, 1, 0));
   EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
   EXPECT_EQ(Modes(), (std::vector<std::string>{"stamp:1", "stamp:0"}));
   EXPECT_TRUE(Positions().empty()) << "a placed stamp in the cell sends no position";
-  // 12 pt at 600 dpi: 100 pixels high, 50 wide per character; the frame's
-  // pen is 6, the box 306 x 126 centred in the 1000 x 800 cell.
-  const auto texts = ui_RecordedMarkTexts(dc_);
+  // 12 pt at 600 dpi is 100 pixels; the frame's pen 6; the box 1.2 times
+  // the text plus the pen, centred in the 1000 x 800 cell, the text centred
+  // in the box.
+  const SIZE text = Measure(font, u"DRAFT");
+  const float pen = 6;
+  const float boxW = text.cx * 1.2f + pen, boxH = text.cy * 1.2f + pen;
+  const float left = 500 - boxW / 2, top = 400 - boxH / 2;
+  const auto texts = Texts();
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, u"DRAFT");
-  EXPECT_EQ(texts[0].x, 375);
-  EXPECT_EQ(texts[0].y, 350);
+  EXPECT_EQ(texts[0].origin.x, std::lround(left + (boxW - text.cx) / 2));
+  EXPECT_EQ(texts[0].origin.y, std::lround(top + (boxH - text.cy) / 2));
   EXPECT_EQ(texts[0].font.lfHeight, -100);
-  EXPECT_EQ(texts[0].colour, COLORREF(0x0000FF));
+  EXPECT_EQ(texts[0].color, COLORREF(0x0000FF));
+  EXPECT_EQ(texts[0].background_mode, TRANSPARENT);
   const auto strokes = Strokes();
   ASSERT_EQ(strokes.size(), 1u);
-  EXPECT_NE(strokes[0].find("350,340 650,340 650,460 350,460"), std::string::npos) << strokes[0];
+  auto point = [](float x, float y) { return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)); };
+  const std::string corners = point(left + 3, top + 3) + " " + point(left + boxW - 3, top + 3) + " " +
+                              point(left + boxW - 3, top + boxH - 3) + " " + point(left + 3, top + boxH - 3);
+  EXPECT_NE(strokes[0].find(corners), std::string::npos) << strokes[0] << " / " << corners;
 }
 
 TEST_F(MarksTest, RepeatedStampTilesThePageArea) {
-  // 20 characters of 6 x 36 pt at 600 dpi: a 1000 x 300 box, 5 x 22 times
-  // over the 4800 x 6600 page.
-  SetText(kStampText, u"CONFIDENTIAL-COPY-01");
+  const LOGFONTW font = Font(36, 0);
+  SetText(kStampText, u"COPY");
   Set(settings_.get(), kStampRepeated, 1);
   Set(settings_.get(), kStampFrame, 0);
-  SetFont(kStampFont, Font(36, 6));
+  SetFont(kStampFont, font);
   Upload();
-  Due(Request(0, 1, 0));
+  // A page area of 4.5 boxes by 2.5 boxes: 5 columns, 3 rows.
+  const SIZE box = Measure(font, u"COPY");
+  PageMarkRequest request = Request(0, 1, 0);
+  request.pageArea[2] = 4.5f * box.cx;
+  request.pageArea[3] = 2.5f * box.cy;
+  Due(request);
   EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
   const auto positions = Positions();
-  ASSERT_EQ(positions.size(), 110u);
+  ASSERT_EQ(positions.size(), 15u);
   EXPECT_EQ(positions[0].x, 0);
   EXPECT_EQ(positions[0].y, 0);
-  EXPECT_EQ(positions[1].x, 1000);
+  EXPECT_EQ(positions[1].x, box.cx);
+  EXPECT_EQ(positions[1].y, 0);
   EXPECT_EQ(positions[5].x, 0);
-  EXPECT_EQ(positions[5].y, 300);
-  EXPECT_EQ(positions[109].x, 4000);
-  EXPECT_EQ(positions[109].y, 6300);
+  EXPECT_EQ(positions[5].y, box.cy);
+  EXPECT_EQ(positions[14].x, 4 * box.cx);
+  EXPECT_EQ(positions[14].y, 2 * box.cy);
   // Every text is drawn at the first box's place; the position moves it.
-  const auto texts = ui_RecordedMarkTexts(dc_);
-  ASSERT_EQ(texts.size(), 110u);
-  EXPECT_TRUE(std::all_of(texts.begin(), texts.end(), [](const UiMarkText& t) { return t.x == 0 && t.y == 0; }));
+  const auto texts = Texts();
+  ASSERT_EQ(texts.size(), 15u);
+  EXPECT_TRUE(std::all_of(texts.begin(), texts.end(),
+                          [](const ctl::TextOutput& t) { return t.origin.x == 0 && t.origin.y == 0; }));
 }
 
 TEST_F(MarksTest, EmptyStampTextDrawsNothing) {
@@ -159,12 +196,13 @@ TEST_F(MarksTest, EmptyStampTextDrawsNothing) {
   EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
   EXPECT_EQ(Modes(), (std::vector<std::string>{"stamp:1", "stamp:0"}));
   EXPECT_TRUE(Positions().empty());
-  EXPECT_TRUE(ui_RecordedMarkTexts(dc_).empty());
+  EXPECT_TRUE(Texts().empty());
   EXPECT_TRUE(Strokes().empty());
 }
 
 TEST_F(MarksTest, JobInformationItemsOfOnePositionShareALine) {
-  SetFont(kJobInfoFont, Font(10, 0));
+  const LOGFONTW font = Font(10, 0);
+  SetFont(kJobInfoFont, font);
   Upload();
   JobInfoMarkBlock block{};
   block.enabled = 1;
@@ -184,7 +222,7 @@ TEST_F(MarksTest, JobInformationItemsOfOnePositionShareALine) {
   Due(Request(0, 0, 1));
   EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
   EXPECT_EQ(Modes(), (std::vector<std::string>{"info:1", "info:0"}));
-  const auto texts = ui_RecordedMarkTexts(dc_);
+  const auto texts = Texts();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0].text, u"alice : 2026/12/14");
   EXPECT_EQ(texts[1].text, u"4 p.");
@@ -194,11 +232,12 @@ TEST_F(MarksTest, JobInformationItemsOfOnePositionShareALine) {
   ASSERT_EQ(positions.size(), 2u);
   EXPECT_EQ(positions[0].x, 0);
   EXPECT_EQ(positions[0].y, 0);
-  EXPECT_EQ(texts[0].x, 0);
-  EXPECT_EQ(texts[0].y, 0);
-  // Bottom right: 10 pt is 83 pixels; "4 p." is 4 characters of 41.
-  EXPECT_EQ(positions[1].x, 4800 - 4 * 41);
-  EXPECT_EQ(positions[1].y, 6600 - 83);
+  EXPECT_EQ(texts[0].origin.x, 0);
+  EXPECT_EQ(texts[0].origin.y, 0);
+  // The page number at the bottom right of the page area.
+  const SIZE page = Measure(font, u"4 p.");
+  EXPECT_EQ(positions[1].x, 4800 - page.cx);
+  EXPECT_EQ(positions[1].y, 6600 - page.cy);
 }
 
 TEST_F(MarksTest, DocumentEndPutsTheLastSheetsMarksOnOneMorePage) {
@@ -251,7 +290,7 @@ TEST_F(MarksTest, FailingMarkModeFailsThePage) {
   }
   Due(Request(0, 1, 0));
   EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), -1);
-  EXPECT_TRUE(ui_RecordedMarkTexts(dc_).empty());
+  EXPECT_TRUE(Texts().empty());
 }
 
 }  // namespace
