@@ -75,5 +75,12 @@ struct Pdev {
   WORD recipientCount;
   LONG docEventsActive;
   LONG pageGsOpen;                   // a recorded page begin left a PushGS to close
+
+  // Vector drawing: the clip the printer was last given (pth_path.h).
+  LONG clipKind;                     // PTH_CLIP_*
+  RECTL clipRect;                    // the rectangle last sent, device pixels
+  BYTE* clipPath;                    // copy of the clip path last sent, in the private heap
+  LONG clipPathSize;                 // its bytes
+  LONG clipPathRecords;              // its record count
   char trailingTag[4];               // "VNPX"
 };
