@@ -39,7 +39,9 @@ LONG pth_DashScale(Pdev* pdev, int full) {
     const LONG dpi = job_GetSettingWord(pdev, 20);
     scale = dpi > 0 ? 1200 / dpi : 1;
   } else {
-    const LONG dpi = job_GetSettingWord(pdev, 348);
+    // Without a pattern resolution the device's own stands in.
+    LONG dpi = job_GetSettingWord(pdev, 348);
+    if (dpi <= 0) dpi = job_GetSettingWord(pdev, 20);
     scale = dpi > 0 ? 1200 / dpi : 1;
     if (!full) scale /= 2;
   }

@@ -5,6 +5,7 @@
 #include "out_stream.h"
 #include "pdev.h"
 #include "pth_path.h"
+#include "test_util.h"
 #include "vec_seams.h"
 #include "xl_ops.h"
 
@@ -177,6 +178,10 @@ std::vector<std::string> VecTest::Finish() {
         line += (i ? " " : "") + std::to_string(p.x) + "," + std::to_string(p.y);
       }
       line += "]";
+    } else if (t.hasData && Is(t, "ReadRastPattern") && t.dataLength <= 64 &&
+               t.dataOffset + t.dataLength <= bytes.size()) {
+      // Small pattern rows in full.
+      line += " {" + gfxtest::Hex(bytes.data() + t.dataOffset, t.dataLength) + "}";
     }
     lines.push_back(line);
   }
