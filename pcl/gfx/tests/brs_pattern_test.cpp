@@ -288,3 +288,70 @@ TEST_F(PatternTest, TheSeeThroughStampDrawsTwoPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+class RealizeTest : public vectest::VecTest {};
+
+// What DrvRealizeBrush refuses before it asks GDI for memory.
+TEST_F(RealizeTest, RefusesWhatItCannotRead) {
+  Begin();
+  BRUSHOBJ brush{};
+  brush.iSolidColor = 0xFFFFFFFF;
+  XLATEOBJ xlate{};
+  SURFOBJ pattern{};
+  pattern.iBitmapFormat = BMF_8BPP;
+  pattern.sizlBitmap = SIZEL{8, 8};
+  BYTE pixels[64] = {};
+  pattern.pvScan0 = pixels;
+  pattern.lDelta = 8;
+  SetLastError(0);
+  EXPECT_FALSE(brs_RealizeBrush(&brush, surface(), &pattern, nullptr, nullptr, HS_DDI_MAX));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  SURFOBJ stranger{};
+  SetLastError(0);
+  EXPECT_FALSE(brs_RealizeBrush(&brush, &stranger, &pattern, nullptr, &xlate, HS_DDI_MAX));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  // A format it does not read, rows shorter than the width says, no rows.
+  pattern.iBitmapFormat = BMF_4RLE;
+  EXPECT_FALSE(brs_RealizeBrush(&brush, surface(), &pattern, nullptr, &xlate, HS_DDI_MAX));
+  pattern.iBitmapFormat = BMF_8BPP;
+  pattern.lDelta = -4;
+  EXPECT_FALSE(brs_RealizeBrush(&brush, surface(), &pattern, nullptr, &xlate, HS_DDI_MAX));
+  pattern.lDelta = 8;
+  pattern.pvScan0 = nullptr;
+  EXPECT_FALSE(brs_RealizeBrush(&brush, surface(), &pattern, nullptr, &xlate, HS_DDI_MAX));
+  pattern.pvScan0 = pixels;
+  pattern.sizlBitmap = SIZEL{0, 8};
+  EXPECT_FALSE(brs_RealizeBrush(&brush, surface(), &pattern, nullptr, &xlate, HS_DDI_MAX));
+  Finish();
+}
+
+struct ScaleCase {
+  const char* name;
+  const char* settings;
+  LONG full;
+  LONG half;
+};
+
+// One pattern pixel in 1/1200 inch (the device runs at 600 dpi).
+const ScaleCase kScales[] = {
+    {"At300", "Setting 348 300\n", 4, 2},
+    {"At600", "Setting 348 600\n", 2, 1},
+    {"At1200NeverZero", "Setting 348 1200\n", 1, 1},
+    {"DevicePixels", "Setting 348 300\nSetting 386 1\n", 2, 2},
+    {"NoPatternResolution", "Setting 348 0\n", 2, 1},
+};
+
+class DashScale : public RealizeTest, public ::testing::WithParamInterface<ScaleCase> {};
+
+TEST_P(DashScale, IsOnePatternPixel) {
+  Begin(GetParam().settings);
+  EXPECT_EQ(pth_DashScale(pdev(), 1), GetParam().full);
+  EXPECT_EQ(pth_DashScale(pdev(), 0), GetParam().half);
+  Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Brush, DashScale, ::testing::ValuesIn(kScales), gfxtest::CaseName());
+
+}  // namespace
