@@ -327,6 +327,46 @@ TEST_F(RealizeTest, RefusesWhatItCannotRead) {
   Finish();
 }
 
+// The realisation GDI keeps for the brush of a fill.
+std::vector<BYTE> g_realized;
+BOOL WINAPI KeepRealisation(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ* brush, POINTL*, MIX, FLONG) {
+  const auto* rb = static_cast<const RealizedBrush*>(BRUSHOBJ_pvGetRbrush(brush));
+  if (!rb) return FALSE;
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(rb);
+  g_realized.assign(bytes, bytes + rb->tablePosition + rb->tableCount * 4);
+  return TRUE;
+}
+
+// A 32-bit 3 x 2 pattern is kept as two 24-bit rows of 12 bytes (9 and 3
+// of padding), top row first.
+TEST_F(RealizeTest, KeepsPatternsAsPaddedRgbRows) {
+  Begin();
+  hooks().fillPath = &KeepRealisation;
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  const std::vector<BYTE> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+  const auto dib = Dib(3, 2, 32, {}, rows);
+  HBRUSH brush = CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS);
+  SelectObject(dc, brush);
+  ASSERT_TRUE(Rectangle(dc, 0, 0, 10, 10));
+  SelectObject(dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(brush);
+  ASSERT_EQ(g_realized.size(), sizeof(RealizedBrush) + 24);
+  RealizedBrush header;
+  std::memcpy(&header, g_realized.data(), sizeof header);
+  EXPECT_EQ(header.width, 3);
+  EXPECT_EQ(header.height, 2);
+  EXPECT_EQ(header.format, static_cast<DWORD>(BMF_24BPP));
+  EXPECT_EQ(header.flags & BMF_TOPDOWN, BMF_TOPDOWN);
+  EXPECT_EQ(header.tableCount, 0u);
+  EXPECT_EQ(header.tablePosition, sizeof(RealizedBrush) + 24);
+  EXPECT_GE(header.hatch, static_cast<DWORD>(HS_DDI_MAX));
+  const std::vector<BYTE> stored(g_realized.begin() + sizeof(RealizedBrush), g_realized.end());
+  EXPECT_THAT(stored, ElementsAre(13, 14, 15, 17, 18, 19, 21, 22, 23, 0, 0, 0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 0, 0, 0));
+  Finish();
+}
+
 struct ScaleCase {
   const char* name;
   const char* settings;
