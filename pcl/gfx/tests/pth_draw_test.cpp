@@ -369,6 +369,22 @@ TEST_F(DrawTest, AStyledEllipseIsAGeneralPath) {
                           "CloseSubPath", "SetBrushSource NullBrush=ubyte(0)", "PaintPath"));
 }
 
+// Under a turn that is no multiple of 90 degrees the page transform keeps
+// the pen's scale; the job stays well formed.
+TEST_F(DrawTest, AGeometricPenUnderATurn) {
+  HDC dc = Start();
+  SetGraphicsMode(dc, GM_ADVANCED);
+  const XFORM turn{0.8660254f, 0.5f, -0.5f, 0.8660254f, 0, 0};
+  SetWorldTransform(dc, &turn);
+  LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+  Pens(dc, ExtCreatePen(PS_GEOMETRIC, 6, &lb, 0, nullptr), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+  MoveToEx(dc, 100, 10, nullptr);
+  ASSERT_TRUE(LineTo(dc, 200, 10));
+  const std::vector<std::string> lines = Finish();
+  EXPECT_THAT(lines, ::testing::Contains("SetPenWidth PenWidth=uint16(6)"));
+  EXPECT_THAT(lines, ::testing::Contains("PaintPath"));
+}
+
 // A rectangle whose corners all meet is a dot: it gets round joins.
 TEST_F(DrawTest, ARectangleDrawnAsALineGetsRoundJoins) {
   hooks().strokePath = &StrokeWith;
