@@ -257,6 +257,17 @@ TEST_F(PatternTest, TransparentPatternsPaintOnlyTheirForeground) {
                           "EndRastPattern", "SetBrushSource PatternSelectID=sint16(1)"));
 }
 
+// Pen and brush each get a pattern of their own.
+TEST_F(PatternTest, PenAndBrushKeepTheirOwnPatterns) {
+  Begin();
+  MonoBrush dots(0x55);
+  EXPECT_EQ(brs_SelectBrush(pdev(), BRS_BOTH, nullptr, &dots.brush, BRS_NO_ROP), 1);
+  const std::vector<std::string> lines = Finish();
+  EXPECT_THAT(lines, Contains("SetPenSource PatternSelectID=sint16(2)"));
+  EXPECT_THAT(lines, Contains("SetBrushSource PatternSelectID=sint16(1)"));
+  EXPECT_THAT(lines, Contains(::testing::HasSubstr("PatternDefineID=sint16(2)")));
+}
+
 // The see-through stamp draws each figure twice: a black and white dot
 // pattern that keeps the page, then the stamp colour (setting 301, a
 // COLORREF) merged into the dots.
