@@ -7,7 +7,15 @@ JOBS ?= $(shell nproc)
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
 
-.PHONY: all deps configure build test clean fuzz-configure fuzz-build fuzz
+# `make print FILE=doc.pdf` prints a PDF through the driver into doc.prn in
+# the current folder (the project's sample PDF into sample.prn without FILE);
+# OPTIONS passes options on (`make print OPTIONS="--paper letter --nup 2"`).
+FILE ?=
+OPTIONS ?=
+PDFPRINT = $(BUILD_DIR)/tools/pdfprint/pdfprint
+PRINT_INPUT = $(if $(FILE),$(FILE),$(BUILD_DIR)/tools/pdfprint/sample.pdf)
+
+.PHONY: all deps configure build test clean fuzz-configure fuzz-build fuzz print
 
 all: build
 
@@ -35,6 +43,10 @@ fuzz: fuzz-build
 test: build fuzz-build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 300
+
+print: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target pdfprint
+	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR)

@@ -99,6 +99,16 @@ struct DescriptionDb;
 // read or memory runs out.
 LPWSTR pds_BuildDefaultFontSubTable(DescriptionDb* db);
 
+// The printer's FontSubTable: the stored one, else the model's default
+// built over the printer's description data; a new block the caller frees
+// with GlobalFree, or null when neither can be had.
+LPWSTR pds_LoadFontSubTable(HANDLE printer);
+
+// Makes sure the printer stores a FontSubTable: one already stored is left
+// alone, otherwise the model's default is built from db and written. 1 when
+// a table is stored afterwards, else 0.
+BOOL pds_EnsureFontSubTable(HANDLE printer, DescriptionDb* db);
+
 // 1 when spooler form n (1-based) exists and carries FORM_BUILTIN, else 0.
 BOOL pds_IsBuiltinForm(HANDLE printer, DWORD n);
 

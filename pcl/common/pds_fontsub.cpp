@@ -87,3 +87,26 @@ LPWSTR pds_BuildDefaultFontSubTable(DescriptionDb* db) {
   }
   return list.Release();
 }
+
+LPWSTR pds_LoadFontSubTable(HANDLE printer) {
+  if (printer == nullptr) return nullptr;
+  if (LPWSTR stored = pds_ReadFontSubTable(printer)) return stored;
+  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  if (db == nullptr) return nullptr;
+  LPWSTR built = pds_BuildDefaultFontSubTable(db);
+  ddd_CloseDb(db);
+  return built;
+}
+
+BOOL pds_EnsureFontSubTable(HANDLE printer, DescriptionDb* db) {
+  if (printer == nullptr) return FALSE;
+  if (LPWSTR stored = pds_ReadFontSubTable(printer)) {
+    GlobalFree(stored);
+    return TRUE;
+  }
+  LPWSTR built = pds_BuildDefaultFontSubTable(db);
+  if (built == nullptr) return FALSE;
+  const BOOL written = pds_WriteFontSubTable(printer, built);
+  GlobalFree(built);
+  return written;
+}

@@ -7,6 +7,7 @@
 #include "ddd_db.h"
 #include "dm.h"
 #include "pol.h"
+#include "upg.h"
 #include "ureg.h"
 #include "utl.h"
 
@@ -89,14 +90,16 @@ BOOL pds_LoadPrinterData(HANDLE printer, PrinterData* printerData, DescriptionDb
   BOOL result = FALSE;
   if (ok) {
     MergeUserFields(printer, stored, format);
-    // A block of another driver version is not taken: the model's
-    // defaults replace it below.
+    // A block of another driver version is converted; one the conversion
+    // cannot take gets the model's defaults below.
     const WORD driver = ReadWordSetting(stored, 8203, &ok);
     if (ok && driver == kCurrentDriverVersion) {
       *printerData = *stored;
-      pol_ApplyPolicy(db->policy, nullptr, printerData, POL_MODE_DEFAULT);
       result = TRUE;
+    } else if (ok) {
+      result = upg_ConvertPrinterData(stored, printerData, db) != UPG_FAILED;
     }
+    if (result) pol_ApplyPolicy(db->policy, nullptr, printerData, POL_MODE_DEFAULT);
   }
   GlobalFree(stored);
   return result ? TRUE : LoadDefaults(db, printerData);

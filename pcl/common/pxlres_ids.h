@@ -8,6 +8,9 @@
 #include <platform/win32.h>
 
 enum : UINT {
+  // Colour matching of pxlgfx: an unusable colour profile.
+  IDS_ICC_PROFILE_UNUSABLE = 1,  // printf: the profile's path
+
   // Output stream, work files and save-to-file.
   IDS_FOLDER_NOT_CREATED = 2,  // plain
   IDS_FILE_WRITE_PROMPT = 4,   // plain

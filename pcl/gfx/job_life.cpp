@@ -9,6 +9,7 @@
 #include "job_sheet.h"
 #include "job_store.h"
 #include "out_file.h"
+#include "out_savefile.h"
 #include "out_stream.h"
 #include "pdev.h"
 #include "trc.h"
@@ -214,9 +215,10 @@ int job_EndDoc(Pdev* pdev) {
   }
   if (pdev->state.logicalPages != 0) {
     if (pdev->state.recordFlags & REC_OPEN) {
-      if (js.storeJob || (pdev->faxModel && pdev->perRecipientJobs)) {
-        // The store-in-printer job and the per-recipient fax jobs are not
-        // made by this engine yet.
+      if (js.storeJob) {
+        failed |= out_FinishStoredJob(pdev) != 0;
+      } else if (pdev->faxModel && pdev->perRecipientJobs) {
+        // The per-recipient fax jobs are not made by this engine yet.
         failed = true;
       } else {
         if (js.bookletHeaderLast) failed |= job_BeginJob(pdev, 0) != 0;

@@ -386,7 +386,8 @@ int job_EndSheet(Pdev* pdev) {
   if (!pdev || Has(pdev, JOB_PAGE_OPEN)) return -1;
   const JobSettings& js = pdev->job;
   int result = 0;
-  if (!js.storeJob && job_EndPageOrRecord(pdev) != 0) result = -1;
+  // A stored job ends its pages too: the printer keeps a complete job.
+  if (job_EndPageOrRecord(pdev) != 0) result = -1;
   if (job_MarkSheetEndRecord(pdev) != 0) result = -1;
   job_WriteTraceComment(pdev, JOB_TRACE_END_PHYSICAL);
   if (pdev->state.recordFlags & REC_SIDE) {

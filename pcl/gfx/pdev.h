@@ -13,6 +13,24 @@
 struct OutputStream;
 struct WriterContext;
 
+// A JPEG pass-through transfer: its id and progress, the image its first
+// part described, and the data received so far (GlobalAlloc), written as
+// one image when the last part arrives.
+struct EscJpegTransfer {
+  WORD counter;     // last transfer id given out (1..0x3FFF)
+  WORD id;          // transfer in progress; 0 none
+  DWORD total;      // announced size of the JPEG data
+  DWORD received;   // bytes received so far
+  SHORT x, y;       // destination origin, device pixels
+  WORD destWidth, destHeight, sourceWidth, sourceHeight;
+  WORD rotation;    // 0, 90, 180 or 270
+  BYTE colorSpace;  // eGray or eSRGB
+  LONG hasClip;
+  RECTL clip;
+  BYTE* data;
+  DWORD capacity;
+};
+
 // Bytes of the document settings a device context holds (DEVMODE part
 // followed by the SettingsExtension).
 inline constexpr size_t kPdevSettingsSize = 5376;
@@ -82,5 +100,13 @@ struct Pdev {
   BYTE* clipPath;                    // copy of the clip path last sent, in the private heap
   LONG clipPathSize;                 // its bytes
   LONG clipPathRecords;              // its record count
+
+  // Escapes (esc_*).
+  LONG escJobInfoOn;                 // the uploaded job-information block asks for a mark
+  ULONGLONG escAppValue;             // DRVESC_SET_APP_VALUE
+  BYTE escExtraBlock[2112];          // DRVESC_SET_EXTRA_BLOCK
+  BYTE* escAppBlob2;                 // DRVESC_SET_APP_BLOB2 (GlobalAlloc); esc_ReleaseState frees it
+  DWORD escAppBlob2Size;
+  EscJpegTransfer escJpeg;           // JPEG pass-through transfer in progress
   char trailingTag[4];               // "VNPX"
 };

@@ -8,6 +8,7 @@
 #include "gdi_engine.h"
 
 #include <platform/win/gdi_draw.h>
+#include <platform/win/gdi_text.h>
 #include "handles.h"
 
 #include <optional>
@@ -62,6 +63,11 @@ struct Pen : GdiObject {
   COLORREF color = 0;
 };
 
+struct Font : GdiObject {
+  Font() : GdiObject(OBJ_FONT) {}
+  LOGFONTW log{};
+};
+
 struct Region : GdiObject {
   Region();
   ~Region() override;
@@ -97,6 +103,7 @@ struct DcState {
   int bk_mode = OPAQUE;
   COLORREF bk_color = RGB(255, 255, 255);
   COLORREF text_color = 0;
+  UINT text_align = TA_LEFT | TA_TOP | TA_NOUPDATECP;
   // Coordinates: world transform (GM_ADVANCED), then window to viewport.
   int map_mode = MM_TEXT;
   int graphics_mode = GM_COMPATIBLE;

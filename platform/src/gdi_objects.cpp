@@ -5,7 +5,9 @@
 
 #include <platform/win32.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <utility>
 #include <mutex>
@@ -80,7 +82,17 @@ HGDIOBJ StockObject(int which) {
       object = pen;
       break;
     }
-    case SYSTEM_FONT: object = std::make_shared<GdiObject>(OBJ_FONT); break;
+    case SYSTEM_FONT: {
+      // A 16-pixel bold sans serif, the system font's size on a screen.
+      auto font = std::make_shared<Font>();
+      font->log.lfHeight = 16;
+      font->log.lfWeight = FW_BOLD;
+      font->log.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+      const char16_t name[] = u"System";
+      std::copy(std::begin(name), std::end(name), font->log.lfFaceName);
+      object = font;
+      break;
+    }
     case DEFAULT_PALETTE: object = std::make_shared<GdiObject>(OBJ_PAL); break;
     default: return nullptr;
   }

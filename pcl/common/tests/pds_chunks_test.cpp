@@ -2,6 +2,8 @@
 // caller's buffer, deletion, and the font substitution table.
 #include "pds.h"
 
+#include "ddd_db.h"
+
 #include "ddd_db_fixture.h"
 
 #include <platform/control/spool.h>
@@ -168,6 +170,41 @@ TEST_F(PdsChunksTest, FontSubstitutionTable) {
   const char16_t cut[] = {u'A', u'r', u'i', u'a', u'l'};
   ASSERT_TRUE(pds_WriteValue(printer_, cut, sizeof cut, PDS_FONT_SUB_TABLE));
   EXPECT_EQ(pds_ReadFontSubTable(printer_), nullptr);
+}
+
+// The model's device font "Vorn Sans" stands in for Arial.
+TEST_F(PdsChunksTest, FontSubstitutionTableFallsBackToTheModelDefault) {
+  const std::u16string modelDefault = std::u16string(u"Arial\0Vorn Sans\0", 16);
+  auto stored = [&]() { return StoredBytes(u"FontSubTableSize") != -1; };
+  auto table = [&](LPWSTR block) {
+    const DWORD bytes = block != nullptr ? pds_FontSubTableBytes(block, 4096) : 0;
+    std::u16string text = block != nullptr ? std::u16string(block, bytes / 2 - 1) : std::u16string();
+    if (block != nullptr) GlobalFree(block);
+    return text;
+  };
+
+  // Nothing stored: the default is built from the description, not written.
+  EXPECT_EQ(table(pds_LoadFontSubTable(printer_)), modelDefault);
+  EXPECT_FALSE(stored());
+
+  DescriptionDb* db = ddd_OpenForPrinter(printer_);
+  ASSERT_NE(db, nullptr);
+  ASSERT_TRUE(pds_EnsureFontSubTable(printer_, db));
+  EXPECT_TRUE(stored());
+  EXPECT_EQ(table(pds_ReadFontSubTable(printer_)), modelDefault);
+
+  // A table the user changed stays as it is, and is what loads.
+  const char16_t own[] = u"Courier New\0Vorn Sans\0";
+  ASSERT_TRUE(pds_WriteFontSubTable(printer_, own));
+  ASSERT_TRUE(pds_EnsureFontSubTable(printer_, db));
+  EXPECT_EQ(table(pds_LoadFontSubTable(printer_)), std::u16string(own, sizeof own / 2 - 1));
+  ddd_CloseDb(db);
+
+  // Without description data nothing can be made.
+  ASSERT_TRUE(pds_DeleteValue(printer_, PDS_FONT_SUB_TABLE));
+  EXPECT_FALSE(pds_EnsureFontSubTable(printer_, nullptr));
+  EXPECT_FALSE(stored());
+  EXPECT_EQ(pds_LoadFontSubTable(nullptr), nullptr);
 }
 
 }  // namespace

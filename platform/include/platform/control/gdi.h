@@ -3,6 +3,10 @@
 #pragma once
 
 #include <platform/win32.h>
+#include <platform/win/gdi_text.h>
+
+#include <string>
+#include <vector>
 
 namespace ctl {
 
@@ -15,5 +19,26 @@ struct GdiEngineCounts {
   size_t brushes = 0;
 };
 VORN_API GdiEngineCounts GdiLiveObjects();
+
+// One text output of TextOutW, ExtTextOutW or DrawTextW, as the device
+// context held it: the text (glyph indices as characters with
+// ETO_GLYPH_INDEX), its reference point in device pixels (the alignment
+// not yet applied), the font, colours and modes, and the advance widths
+// given to ExtTextOutW (device pixels; empty when none were given).
+struct TextOutput {
+  HDC dc;
+  std::u16string text;
+  POINT origin;
+  LOGFONTW font;
+  COLORREF color;
+  COLORREF background;
+  int background_mode;
+  UINT align;
+  UINT options;
+  std::vector<INT> advances;
+};
+// Every text output since the last reset or clear, oldest first.
+VORN_API std::vector<TextOutput> TextOutputs();
+VORN_API void ClearTextOutputs();
 
 }  // namespace ctl

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Time, peak memory and job size of the print command against Ghostscript's
+# PCL XL colour device on the same PDFs, measured side by side in one run and
+# shown as ratios (print command / Ghostscript; below 1 the command is
+# faster, smaller or leaner). The command prints at 600 dpi with lossless and
+# with JPEG image compression; Ghostscript at 600 and at 300 dpi. Not run by
+# CI. Needs GNU time (/usr/bin/time, Debian's package "time").
+#   tools/pdfprint/bench/pdfprint_vs_gs.sh [FILE.pdf ...]
+# Without files: the project's sample, cups-filters' default-testpage.pdf and
+# form_english.pdf, and the first three pages of ghostscript-doc's
+# GS9_Color_Management.pdf. The command is built without sanitizers in
+# $BENCH_BUILD_DIR (default build-bench).
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+if [ ! -x /usr/bin/time ]; then
+  echo "pdfprint_vs_gs: needs GNU time (apt-get install time)" >&2
+  exit 2
+fi
+build=${BENCH_BUILD_DIR:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build "$build" -j "${JOBS:-3}" --target pdfprint > /dev/null
+pdfprint="$build/tools/pdfprint/pdfprint"
+
+pages=3  # of long documents
+if [ $# -gt 0 ]; then
+  files=("$@")
+else
+  files=("$build/tools/pdfprint/sample.pdf" /usr/share/cups/data/default-testpage.pdf
+         /usr/share/cups/data/form_english.pdf /usr/share/doc/ghostscript/GS9_Color_Management.pdf)
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Runs a command; sets seconds, kilobytes (peak resident) and bytes (of $out).
+measure() {
+  local out=$1
+  shift
+  rm -f "$out"
+  if ! /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
+    echo "failed: $*" >&2
+    cat "$work/err" >&2
+    return 1
+  fi
+  read -r seconds kilobytes < "$work/time"
+  bytes=$(stat -c %s "$out")
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+
+printf "%-28s %-9s %-6s %8s %8s %8s   %s\n" file images gs-dpi time memory size "command: s, MB, bytes / gs: s, MB, bytes"
+for pdf in "${files[@]}"; do
+  name=$(basename "$pdf")
+  # The same pages on both sides.
+  range=(--pages "1-$pages")
+  gsrange=(-dFirstPage=1 "-dLastPage=$pages")
+  # Warm the system root (first use installs the printer).
+  "$pdfprint" -q --sysroot "$work/root" -o "$work/warm.prn" "${range[@]}" "$pdf" || continue
+  for compression in lossless jpeg; do
+    measure "$work/cmd.prn" "$pdfprint" -q --sysroot "$work/root" --resolution 600 --compression "$compression" \
+      "${range[@]}" -o "$work/cmd.prn" "$pdf" || continue
+    cs=$seconds ck=$kilobytes cb=$bytes
+    for dpi in 600 300; do
+      measure "$work/gs.prn" gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor "-r$dpi" "${gsrange[@]}" \
+        "-sOutputFile=$work/gs.prn" "$pdf" || continue
+      printf "%-28s %-9s %-6s %8s %8s %8s   %s s, %s MB, %s / %s s, %s MB, %s\n" "$name" "$compression" "$dpi" \
+        "$(ratio "$cs" "$seconds")" "$(ratio "$ck" "$kilobytes")" "$(ratio "$cb" "$bytes")" \
+        "$cs" "$((ck / 1024))" "$cb" "$seconds" "$((kilobytes / 1024))" "$bytes"
+    done
+  done
+done

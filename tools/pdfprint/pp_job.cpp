@@ -1,0 +1,170 @@
+#include "pp_job.h"
+
+#include "pp_printer.h"
+
+#include <platform/control.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+std::string WindowsError(const std::string& what) {
+  return what + " (Windows error " + std::to_string(GetLastError()) + ")";
+}
+
+// The device context of the job, deleted when it goes (a document still
+// open is then aborted by GDI).
+struct DeviceContext {
+  HDC hdc = nullptr;
+  explicit DeviceContext(const std::vector<BYTE>& devmode) {
+    hdc = CreateDCW(nullptr, kPrinterName, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  }
+  ~DeviceContext() {
+    if (hdc != nullptr) DeleteDC(hdc);
+  }
+};
+
+PageGeometry GeometryOf(HDC hdc) {
+  PageGeometry g;
+  g.xDpi = GetDeviceCaps(hdc, LOGPIXELSX);
+  g.yDpi = GetDeviceCaps(hdc, LOGPIXELSY);
+  g.width = GetDeviceCaps(hdc, HORZRES);
+  g.height = GetDeviceCaps(hdc, VERTRES);
+  g.offsetX = GetDeviceCaps(hdc, PHYSICALOFFSETX);
+  g.offsetY = GetDeviceCaps(hdc, PHYSICALOFFSETY);
+  g.paperWidth = GetDeviceCaps(hdc, PHYSICALWIDTH);
+  g.paperHeight = GetDeviceCaps(hdc, PHYSICALHEIGHT);
+  return g;
+}
+
+// Renders one page band by band into the printable area; bands without ink
+// are not sent. Answers an error line, or empty.
+std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g) {
+  // Beyond the PDF page the paper stays white: only the part of the
+  // printable area the page covers is rendered.
+  int pageWidth = 0, pageHeight = 0;
+  if (!pdf.PageSize(index, g.xDpi, g.yDpi, pageWidth, pageHeight))
+    return "page " + std::to_string(index + 1) + " cannot be read";
+  const int width = std::min(g.width, pageWidth - g.offsetX);
+  const int height = std::min(g.height, pageHeight - g.offsetY);
+  const int bandHeight = pp_BandHeight(width);
+  std::vector<BYTE> bits;
+  BITMAPINFO info{};
+  for (int top = 0; top < height; top += bandHeight) {
+    const int rows = std::min(bandHeight, height - top);
+    PixelRows band;
+    if (!pdf.RenderBand(index, g.xDpi, g.yDpi, g.offsetX, g.offsetY + top, width, rows, band))
+      return "page " + std::to_string(index + 1) + " cannot be rendered";
+    const auto ink = pp_InkBox(band);
+    if (!ink) continue;
+    if (!pp_PackDib(band, *ink, bits, info)) return "page " + std::to_string(index + 1) + ": bad band";
+    const int drawn = StretchDIBits(hdc, ink->left, top + ink->top, ink->width, ink->height, 0, 0, ink->width,
+                                    ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR))
+      return WindowsError("the driver refused the image of page " + std::to_string(index + 1));
+  }
+  return {};
+}
+
+// Deletes a job and removes it from the spooler's jobs folder, where its
+// bytes and record stay until they are removed: the system root does not
+// grow with every job printed.
+void DropJob(DWORD id) {
+  HANDLE printer = nullptr;
+  if (OpenPrinterW(kPrinterName, &printer, nullptr)) {
+    SetJobW(printer, id, 0, nullptr, JOB_CONTROL_DELETE);
+    ClosePrinter(printer);
+  }
+  char name[32];
+  std::snprintf(name, sizeof name, "%08u", static_cast<unsigned>(id));
+  const std::filesystem::path folder = std::filesystem::path(ctl::SystemRoot()) / "spool" / "jobs";
+  std::error_code ec;
+  std::filesystem::remove(folder / (std::string(name) + ".spl"), ec);
+  std::filesystem::remove(folder / (std::string(name) + ".job"), ec);
+}
+
+// Takes the bytes of a finished job from the spooler.
+std::string TakeJob(DWORD id, std::vector<std::uint8_t>& bytes) {
+  std::string error = "the spooler has no job " + std::to_string(id);
+  for (ctl::SpooledJob& job : ctl::SpooledJobs(kPrinterName)) {
+    if (job.id != id) continue;
+    if (job.aborted || !job.ended) {
+      error = "the driver aborted the job";
+    } else {
+      bytes = std::move(job.bytes);
+      error.clear();
+    }
+    break;
+  }
+  DropJob(id);
+  return error;
+}
+
+}  // namespace
+
+int pp_BandHeight(int width) {
+  constexpr long long kBandBytes = 4LL << 20;
+  const long long rows = kBandBytes / (4LL * std::max(width, 1));
+  return static_cast<int>(std::clamp(rows, 16LL, 1024LL));
+}
+
+JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options, const std::vector<BYTE>& devmode,
+                      const std::u16string& documentName, const PageProgress& progress) {
+  JobResult result;
+  std::vector<int> pages;
+  for (int page = 1; page <= pdf.PageCount(); ++page)
+    if (pp_PageSelected(options.pages, page)) pages.push_back(page);
+  if (pages.empty()) {
+    result.error = "the page range names no page of the document (it has " + std::to_string(pdf.PageCount()) +
+                   ")";
+    return result;
+  }
+
+  DeviceContext dc(devmode);
+  if (dc.hdc == nullptr) {
+    result.error = WindowsError("the printer driver cannot open a device context");
+    return result;
+  }
+  const PageGeometry geometry = GeometryOf(dc.hdc);
+  result.geometry = geometry;
+  if (geometry.xDpi <= 0 || geometry.yDpi <= 0 || geometry.width <= 0 || geometry.height <= 0) {
+    result.error = "the printer driver gives no page size";
+    return result;
+  }
+
+  DOCINFOW doc{};
+  doc.cbSize = sizeof(doc);
+  doc.lpszDocName = documentName.c_str();
+  const int job = StartDocW(dc.hdc, &doc);
+  if (job <= 0) {
+    result.error = WindowsError("the printer driver refused to start the document");
+    return result;
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
+    std::string error;
+    if (StartPage(dc.hdc) <= 0) {
+      error = WindowsError("the printer driver refused to start page " + std::to_string(pages[i]));
+    } else {
+      error = DrawPage(dc.hdc, pdf, pages[i] - 1, geometry);
+      if (error.empty() && EndPage(dc.hdc) <= 0)
+        error = WindowsError("the printer driver failed at the end of page " + std::to_string(pages[i]));
+    }
+    if (!error.empty()) {
+      AbortDoc(dc.hdc);
+      DropJob(static_cast<DWORD>(job));
+      result.error = error;
+      return result;
+    }
+    ++result.pages;
+  }
+  if (EndDoc(dc.hdc) <= 0) {
+    result.error = WindowsError("the printer driver failed to end the document");
+    DropJob(static_cast<DWORD>(job));
+    return result;
+  }
+  result.error = TakeJob(static_cast<DWORD>(job), result.bytes);
+  return result;
+}

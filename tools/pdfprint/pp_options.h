@@ -1,0 +1,57 @@
+// The print command's command line: what a person asks for, checked
+// against the values the M640xe offers, and the help text that lists them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One stretch of the page range, 1-based and inclusive; `last` 0 runs to
+// the document's end.
+struct PageSpan {
+  int first = 1;
+  int last = 0;
+};
+
+// What a person asked for. An empty optional keeps the printer's default.
+struct PrintOptions {
+  std::string input;   // the PDF
+  std::string output;  // the job file; empty: the PDF's name with ".prn" in the current folder
+  std::string sysroot; // empty: VORN_SYSROOT or the default in the user's data folder
+  std::optional<short> paper;        // dmPaperSize
+  std::optional<short> orientation;  // dmOrientation
+  std::optional<short> copies;       // dmCopies
+  std::optional<short> collate;      // dmCollate
+  std::optional<short> duplex;       // dmDuplex
+  std::optional<std::uint16_t> binding;      // the binding side's position code
+  std::optional<std::uint16_t> nup;          // pages per sheet
+  std::optional<std::uint16_t> colorMode;    // colour mode setting
+  std::optional<short> resolution;           // dpi, both directions
+  std::optional<std::uint16_t> compression;  // image compression setting
+  std::vector<PageSpan> pages;               // empty: every page
+  bool quiet = false;
+  bool help = false;
+};
+
+// What parsing found: the options, or one line saying what is wrong.
+struct ParseResult {
+  PrintOptions options;
+  std::string error;
+};
+
+// Reads the arguments after the program name. --help stops the reading
+// (options.help set, nothing else checked); otherwise exactly one PDF must
+// be named and every value must be one the printer offers.
+ParseResult pp_ParseOptions(const std::vector<std::string>& args);
+
+// The help text: usage, then every option with its values and default.
+std::string pp_HelpText();
+
+// Whether 1-based page `page` is inside the range (an empty range holds
+// every page).
+bool pp_PageSelected(const std::vector<PageSpan>& spans, int page);
+
+// The job file named when no output is given: the PDF's file name with
+// its extension replaced by ".prn", in the current folder.
+std::string pp_DefaultOutput(const std::string& input);

@@ -1,0 +1,78 @@
+#include "pp_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (written == 0) return ENOSPC;
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+  return 0;
+}
+
+std::string pp_WriteErrorText(const std::string& path, int error) {
+  if (error == ENOSPC || error == EDQUOT) return path + ": disk full";
+  return path + ": " + std::strerror(error);
+}
+
+JobFile::JobFile(std::string path) : path_(std::move(path)) {}
+
+JobFile::~JobFile() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool JobFile::Fail(const std::string& what, int error) {
+  error_ = what.empty() ? pp_WriteErrorText(path_, error) : what;
+  return false;
+}
+
+bool JobFile::Create() {
+  if (path_.empty()) return Fail("no output named", 0);
+  std::filesystem::path target(path_);
+  std::error_code ec;
+  if (std::filesystem::is_directory(target, ec)) return Fail(path_ + ": is a folder", 0);
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  // mkstemp names the file and opens it only for this process (mode 0600);
+  // the finished job gets the usual mode before it is renamed.
+  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  fd_ = ::mkstemp(pattern.data());
+  if (fd_ < 0) {
+    const int error = errno;
+    return Fail(folder.string() + ": the output folder is not writable: " + std::strerror(error), error);
+  }
+  temp_ = pattern;
+  return true;
+}
+
+bool JobFile::Write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) return Fail(path_ + ": not open", 0);
+  if (int error = pp_WriteAll(fd_, bytes); error != 0) return Fail({}, error);
+  return true;
+}
+
+bool JobFile::Commit() {
+  if (fd_ < 0) return Fail(path_ + ": not open", 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd_, 0666 & ~mask) != 0 || ::fsync(fd_) != 0) return Fail({}, errno);
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) return Fail({}, errno);
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) return Fail({}, errno);
+  committed_ = true;
+  return true;
+}

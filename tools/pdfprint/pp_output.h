@@ -1,0 +1,45 @@
+// The job file: written under a temporary name beside its place and renamed
+// into it only when every byte is on disk, so that a failure never leaves a
+// partial job where the output should be.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+class JobFile {
+ public:
+  explicit JobFile(std::string path);
+  // Removes the temporary file unless Commit succeeded.
+  ~JobFile();
+  JobFile(const JobFile&) = delete;
+  JobFile& operator=(const JobFile&) = delete;
+
+  // Creates the temporary file beside the output. False with Error() set
+  // when the folder is missing or not writable.
+  bool Create();
+  // Appends bytes. False with Error() set ("disk full" when the disk is).
+  bool Write(std::span<const std::uint8_t> bytes);
+  // Flushes to disk and renames the temporary file to the output.
+  bool Commit();
+
+  const std::string& Path() const { return path_; }
+  const std::string& Error() const { return error_; }
+
+ private:
+  bool Fail(const std::string& what, int error);
+
+  std::string path_;
+  std::string temp_;
+  std::string error_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+// Writes all of bytes to fd, going on after short writes and interrupts.
+// Answers 0 or the errno of the failed write.
+int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes);
+
+// One line for a failed write of `path`: "disk full" for ENOSPC and EDQUOT,
+// else the system's text.
+std::string pp_WriteErrorText(const std::string& path, int error);

@@ -1,0 +1,49 @@
+// The PDF being printed: opened with poppler, each page rendered at the
+// device's resolution one band at a time.
+#pragma once
+
+#include "pp_band.h"
+
+#include <memory>
+#include <string>
+
+namespace poppler {
+class page;
+}  // namespace poppler
+
+class PdfDocument;
+
+// An opened document, or one line that says why the file cannot be
+// printed (missing, unreadable, encrypted, damaged, empty).
+struct PdfOpenResult {
+  std::unique_ptr<PdfDocument> document;
+  std::string error;
+};
+
+class PdfDocument {
+ public:
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  static PdfOpenResult Open(const std::string& path);
+
+  int PageCount() const;
+
+  // The size in pixels at xDpi by yDpi of page `index` as it is rendered
+  // (its crop box, turned by its rotation), rounded up. False when the page
+  // cannot be read.
+  bool PageSize(int index, int xDpi, int yDpi, int& width, int& height);
+
+  // Renders the rectangle (x, y, width, height), in pixels at xDpi by yDpi
+  // from the page's top-left corner, of page `index` (0-based) on white.
+  // The rows stay valid until the next call. False when the page cannot be
+  // rendered.
+  bool RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height, PixelRows& rows);
+
+ private:
+  PdfDocument();
+  poppler::page* Page(int index);
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,308 @@
+#include "pp_printer.h"
+
+#include <setstore.h>
+
+#include <platform/control.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char16_t* kDriverName = u"Vorn Color Laser M640xe PCL XL";
+
+// Settings of the driver's own that the options set (the description
+// names their values).
+constexpr WORD kSettingBindingEdge = 267;
+constexpr WORD kSettingColorMode = 270;
+constexpr WORD kSettingPagesPerSheet = 295;
+constexpr WORD kSettingImageCompression = 330;
+
+// The driver's files: built modules installed under their Windows names,
+// and the description files copied as they are.
+struct DriverModule {
+  const char* module;
+  const char16_t* file;
+};
+constexpr DriverModule kGraphics = {"pxlgfx", u"pxlgfx.dll"};
+constexpr DriverModule kInterface = {"pxlui", u"pxlui.dll"};
+constexpr DriverModule kDependentModules[] = {
+    {"setstore", u"setstore.dll"},  // the settings manager
+    {"pxlres", u"pxlres.dll"},      // the resource container
+    {"m640xers", u"m640xers.dll"},  // the description's strings
+    {"jobstr", u"vnjobstr.dll"},    // the job-string library the description names
+};
+constexpr const char* kDescription = "M640XE.DDD";
+constexpr const char* kCompanion = "M640XE.DDC";
+
+// What the installed driver was made from: each build file with its size
+// and time. A different text means the build changed.
+std::string BuildStamp(std::string& missing) {
+  const fs::path folder = ctl::ModuleSourceDir();
+  std::vector<std::string> names = {kDescription, kCompanion};
+  for (const DriverModule& m : {kGraphics, kInterface}) names.push_back(std::string(m.module) + ".so");
+  for (const DriverModule& m : kDependentModules) names.push_back(std::string(m.module) + ".so");
+  std::ostringstream stamp;
+  for (const std::string& name : names) {
+    for (const fs::path& file : {folder / name, (folder / name).replace_extension(".rsrc")}) {
+      std::error_code ec;
+      const auto size = fs::file_size(file, ec);
+      if (ec) continue;
+      const auto time = fs::last_write_time(file, ec).time_since_epoch().count();
+      stamp << file.filename().string() << ' ' << size << ' ' << time << '\n';
+    }
+  }
+  // A module is either code or resources only; each must be there in one form.
+  for (const std::string& name : names) {
+    const fs::path file = folder / name;
+    std::error_code ec;
+    if (!fs::exists(file, ec) && !fs::exists(fs::path(file).replace_extension(".rsrc"), ec)) {
+      missing = (folder / name).string();
+      break;
+    }
+  }
+  return stamp.str();
+}
+
+fs::path StampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-driver.stamp"; }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool PrinterExists() {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(kPrinterName, &printer, nullptr)) return false;
+  ClosePrinter(printer);
+  return true;
+}
+
+std::string WindowsError(const std::string& what, DWORD error) {
+  return what + " (Windows error " + std::to_string(error) + ")";
+}
+
+// An open printer handle, closed when it goes.
+struct OpenPrinter {
+  HANDLE handle = nullptr;
+  OpenPrinter() { OpenPrinterW(kPrinterName, &handle, nullptr); }
+  ~OpenPrinter() {
+    if (handle != nullptr) ClosePrinter(handle);
+  }
+};
+
+// The printer's own DEVMODE as the spooler keeps it (public fields only
+// when the driver gave none); empty when the printer has none.
+std::vector<BYTE> SpoolerDevmode(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed == 0) return {};
+  std::vector<BYTE> buffer(needed);
+  if (!GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+  if (info->pDevMode == nullptr) return {};
+  const BYTE* start = reinterpret_cast<const BYTE*>(info->pDevMode);
+  const size_t size = static_cast<size_t>(info->pDevMode->dmSize) + info->pDevMode->dmDriverExtra;
+  if (size < sizeof(DEVMODEW)) return {};
+  return std::vector<BYTE>(start, start + size);
+}
+
+// The form names of the paper codes the options offer.
+const char16_t* FormName(short paper) {
+  switch (paper) {
+    case 1: return u"Letter";
+    case 5: return u"Legal";
+    case 7: return u"Executive";
+    case 9: return u"A4";
+    case 11: return u"A5";
+    case 13: return u"B5 (JIS)";
+    default: return nullptr;
+  }
+}
+
+void SetPublicFields(const PrintOptions& options, DEVMODEW& dm) {
+  if (options.paper) {
+    dm.dmPaperSize = *options.paper;
+    dm.dmFields |= DM_PAPERSIZE;
+    if (const char16_t* form = FormName(*options.paper)) {
+      std::memset(dm.dmFormName, 0, sizeof(dm.dmFormName));
+      std::char_traits<char16_t>::copy(dm.dmFormName, form, std::char_traits<char16_t>::length(form));
+      dm.dmFields |= DM_FORMNAME;
+    }
+  }
+  if (options.orientation) {
+    dm.dmOrientation = *options.orientation;
+    dm.dmFields |= DM_ORIENTATION;
+  }
+  if (options.copies) {
+    dm.dmCopies = *options.copies;
+    dm.dmFields |= DM_COPIES;
+  }
+  if (options.collate) {
+    dm.dmCollate = *options.collate;
+    dm.dmFields |= DM_COLLATE;
+  }
+  if (options.duplex) {
+    dm.dmDuplex = *options.duplex;
+    dm.dmFields |= DM_DUPLEX;
+  }
+  if (options.resolution) {
+    dm.dmPrintQuality = *options.resolution;
+    dm.dmYResolution = *options.resolution;
+    dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+  }
+  // Colour and black-and-white are public; automatic is the driver's own.
+  if (options.colorMode && *options.colorMode != 0) {
+    dm.dmColor = *options.colorMode == 2 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    dm.dmFields |= DM_COLOR;
+  }
+}
+
+bool NeedsPrivateSettings(const PrintOptions& options) {
+  return options.binding || options.nup || options.colorMode || options.compression;
+}
+
+// The settings manager as the driver loads it, from the driver directory.
+class SettingsManager {
+ public:
+  SettingsManager() {
+    const std::u16string path = ctl::DriverDirectory() + u"\\setstore.dll";
+    module_ = LoadLibraryW(path.c_str());
+    if (module_ != nullptr)
+      set_ = reinterpret_cast<PFN_dma_SetValue>(reinterpret_cast<void*>(GetProcAddress(module_, "dma_SetValue")));
+  }
+  ~SettingsManager() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  bool Ready() const { return set_ != nullptr; }
+  WORD SetWord(SettingsBuffer& settings, WORD id, WORD value) const {
+    return set_(id, &settings, nullptr, VALTYPE_WORD, sizeof(value), &value);
+  }
+
+ private:
+  HMODULE module_ = nullptr;
+  PFN_dma_SetValue set_ = nullptr;
+};
+
+std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& devmode) {
+  if (devmode.size() < SETTINGS_DEVMODE_SIZE)
+    return "the printer driver gave no settings of its own, so --binding, --nup, --color and --compression "
+           "cannot be applied";
+  SettingsManager manager;
+  if (!manager.Ready()) return "the printer's settings manager cannot be loaded";
+  // The DEVMODE settings sit at the start of a whole settings buffer.
+  auto settings = std::make_unique<SettingsBuffer>();
+  std::memset(settings.get(), 0, sizeof(SettingsBuffer));
+  std::memcpy(settings.get(), devmode.data(), SETTINGS_DEVMODE_SIZE);
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+  struct Write {
+    bool wanted;
+    WORD id;
+    WORD value;
+    const char* option;
+  };
+  const WORD nup = options.nup.value_or(1);
+  const Write writes[] = {
+      {options.nup.has_value(), kSettingPagesPerSheet, nup, "--nup"},
+      {options.colorMode.has_value(), kSettingColorMode, options.colorMode.value_or(0), "--color"},
+      {options.compression.has_value(), kSettingImageCompression, options.compression.value_or(0), "--compression"},
+      {options.binding.has_value(), kSettingBindingEdge,
+       pp_BindingEdge(options.binding.value_or(0), dm->dmOrientation, nup), "--binding"},
+  };
+  for (const Write& w : writes) {
+    if (!w.wanted) continue;
+    if (const WORD status = manager.SetWord(*settings, w.id, w.value); status != DMA_STATUS_OK)
+      return std::string("the printer's settings manager refused ") + w.option + " (status " +
+             std::to_string(status) + ")";
+  }
+  std::memcpy(devmode.data(), settings.get(), SETTINGS_DEVMODE_SIZE);
+  return {};
+}
+
+}  // namespace
+
+std::string pp_UseSystemRoot(const std::string& folder) {
+  std::string root = folder;
+  if (!root.empty()) {
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    if (ec) return root + ": the system root cannot be made: " + ec.message();
+    root = fs::absolute(root, ec).string();
+  }
+  // The platform starts on its default root; it is moved only when another
+  // one is named (a move brings the whole platform state back to its start).
+  if (!root.empty() && root != ctl::SystemRoot()) ctl::Reset(root);
+  std::error_code ec;
+  fs::create_directories(ctl::SystemRoot(), ec);
+  if (!fs::is_directory(ctl::SystemRoot(), ec)) return ctl::SystemRoot() + ": the system root cannot be made";
+  return {};
+}
+
+std::string pp_InstallPrinter(bool& installed) {
+  installed = false;
+  std::string missing;
+  const std::string stamp = BuildStamp(missing);
+  if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
+  if (PrinterExists() && ReadText(StampFile()) == stamp) return {};
+
+  const fs::path modules = ctl::ModuleSourceDir();
+  ctl::PrinterSetup setup;
+  setup.name = kPrinterName;
+  setup.driver_name = kDriverName;
+  setup.driver = {kGraphics.module, {}, kGraphics.file};
+  setup.config = {kInterface.module, {}, kInterface.file};
+  setup.data = {{}, modules / kDescription, {}};
+  setup.dependent.push_back({{}, modules / kCompanion, {}});
+  for (const DriverModule& m : kDependentModules) setup.dependent.push_back({m.module, {}, m.file});
+  setup.comment = u"Installed by pdfprint";
+  if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
+    return WindowsError("the printer cannot be installed", error);
+  std::ofstream(StampFile(), std::ios::binary | std::ios::trunc) << stamp;
+  installed = true;
+  return {};
+}
+
+std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode) {
+  OpenPrinter printer;
+  if (printer.handle == nullptr) return WindowsError("the printer cannot be opened", GetLastError());
+  std::u16string name = kPrinterName;
+  const LONG size = DocumentPropertiesW(nullptr, printer.handle, name.data(), nullptr, nullptr, 0);
+  if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
+    devmode.assign(static_cast<size_t>(size), 0);
+    auto* out = reinterpret_cast<DEVMODEW*>(devmode.data());
+    if (DocumentPropertiesW(nullptr, printer.handle, name.data(), out, nullptr, DM_OUT_BUFFER) != IDOK)
+      return WindowsError("the printer driver gave no default settings", GetLastError());
+  } else {
+    // A driver without DocumentPropertiesW support: the spooler's copy.
+    devmode = SpoolerDevmode(printer.handle);
+    if (devmode.empty()) return "the printer has no default settings";
+  }
+  SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(devmode.data()));
+  if (NeedsPrivateSettings(options)) {
+    if (std::string error = SetPrivateSettings(options, devmode); !error.empty()) return error;
+  }
+  if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
+    // The driver checks the whole set and settles what does not go together.
+    std::vector<BYTE> merged(devmode.size(), 0);
+    if (DocumentPropertiesW(nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(merged.data()),
+                            reinterpret_cast<DEVMODEW*>(devmode.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
+      return WindowsError("the printer driver refused the settings", GetLastError());
+    devmode = std::move(merged);
+  }
+  return {};
+}
+
+WORD pp_BindingEdge(WORD position, short orientation, WORD pagesPerSheet) {
+  // Rows: position codes 1-4. Columns: portrait and landscape, each with a
+  // sheet that keeps the page's direction (1, 4, 16 per sheet) or turns it
+  // (2, 8, 32 per sheet).
+  static constexpr WORD kEdges[4][4] = {{6, 5, 5, 6}, {8, 4, 4, 8}, {1, 3, 3, 1}, {2, 7, 7, 2}};
+  if (position < 1 || position > 4) return 0;
+  const bool turned = pagesPerSheet == 2 || pagesPerSheet == 8 || pagesPerSheet == 32;
+  const int column = (orientation == DMORIENT_LANDSCAPE ? 2 : 0) + (turned ? 1 : 0);
+  return kEdges[position - 1][column];
+}

@@ -1,0 +1,36 @@
+// The printer the command prints on: the system root it lives in, its
+// installation from the build's driver files, and the DEVMODE a job gets
+// (the driver's defaults with the person's options applied).
+#pragma once
+
+#include "pp_options.h"
+
+#include <platform/win32.h>
+
+#include <string>
+#include <vector>
+
+// The name the M640xe is installed under.
+inline constexpr const char16_t* kPrinterName = u"Vorn Color Laser M640xe PCL XL";
+
+// Puts the platform on the system root `folder` (empty: $VORN_SYSROOT, else
+// the default folder in the user's data folder), creating it. Answers an
+// error line, or empty.
+std::string pp_UseSystemRoot(const std::string& folder);
+
+// Installs the M640xe on the system root when it has none yet or when the
+// build's driver files changed since it was installed; the spooler tells
+// the driver, which initialises its printer data. `installed` says whether
+// it was (re)installed now. Answers an error line, or empty.
+std::string pp_InstallPrinter(bool& installed);
+
+// The DEVMODE of a job: the driver's default (DocumentPropertiesW), the
+// public fields and the driver's own settings (through the settings
+// manager) set from the options, and the result handed back to the driver
+// to check. Answers an error line, or empty.
+std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode);
+
+// The value of the binding-edge setting for a binding side (position code
+// 1 bottom, 2 top, 3 left, 4 right) on a page of this orientation printed
+// this many pages per sheet; 0 for an unknown code.
+WORD pp_BindingEdge(WORD position, short orientation, WORD pagesPerSheet);

@@ -1,0 +1,75 @@
+#include "pp_run.h"
+
+#include "pp_job.h"
+#include "pp_options.h"
+#include "pp_output.h"
+#include "pp_pdf.h"
+#include "pp_printer.h"
+
+#include <platform/win32.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+int Fail(std::ostream& err, const std::string& message, int status = kExitFailed) {
+  err << "pdfprint: " << message << '\n';
+  return status;
+}
+
+// UTF-16 of a UTF-8 file name.
+std::u16string Utf16(const std::string& text) {
+  if (text.empty()) return {};
+  const int size = static_cast<int>(text.size());
+  const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::u16string out(static_cast<size_t>(needed > 0 ? needed : 0), u'\0');
+  if (needed > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), needed);
+  return out;
+}
+
+}  // namespace
+
+int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+  const auto started = std::chrono::steady_clock::now();
+  ParseResult parsed = pp_ParseOptions(args);
+  const PrintOptions& options = parsed.options;
+  if (options.help) {
+    out << pp_HelpText();
+    return kExitPrinted;
+  }
+  if (!parsed.error.empty()) return Fail(err, parsed.error, kExitUsage);
+
+  PdfOpenResult opened = PdfDocument::Open(options.input);
+  if (!opened.document) return Fail(err, opened.error);
+  PdfDocument& pdf = *opened.document;
+
+  // The output place is checked before anything is printed.
+  JobFile output(options.output.empty() ? pp_DefaultOutput(options.input) : options.output);
+  if (!output.Create()) return Fail(err, output.Error());
+
+  if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty()) return Fail(err, error);
+  bool installed = false;
+  if (std::string error = pp_InstallPrinter(installed); !error.empty()) return Fail(err, error);
+  std::vector<BYTE> devmode;
+  if (std::string error = pp_MakeDevmode(options, devmode); !error.empty()) return Fail(err, error);
+
+  const bool showProgress = terminal && !options.quiet;
+  const std::u16string documentName = Utf16(std::filesystem::path(options.input).filename().string());
+  JobResult job = pp_PrintJob(pdf, options, devmode, documentName, [&](int page, int done, int total) {
+    if (showProgress) err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
+  });
+  if (!job.error.empty()) return Fail(err, job.error);
+  if (!output.Write(job.bytes) || !output.Commit()) return Fail(err, output.Error());
+
+  if (!options.quiet) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    char time[32];
+    std::snprintf(time, sizeof time, "%.1f", seconds);
+    out << output.Path() << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ") << job.bytes.size()
+        << " bytes, " << time << " s\n";
+  }
+  return kExitPrinted;
+}

@@ -1,0 +1,18 @@
+// The print command as a whole: command line in, job file out, one line
+// per problem.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+// Exit statuses of the command.
+inline constexpr int kExitPrinted = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Runs the command with the arguments after the program name. The help
+// text and the summary go to `out`, progress lines (when `terminal` and
+// not quiet) and errors to `err`. Answers kExitPrinted only when the whole
+// job was written to the output.
+int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal);

@@ -1,0 +1,83 @@
+// The command as a person meets it: help, and a clear one-line error with
+// a non-zero status and no job file for each thing that keeps a PDF from
+// being printed.
+#include "pp_fixture.h"
+
+#include "pp_pdf.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+using pptest::CommandTest;
+
+TEST_F(CommandTest, HelpGoesToTheOutputAndSucceeds) {
+  EXPECT_EQ(Run({"--help"}), kExitPrinted);
+  EXPECT_THAT(out_, HasSubstr("usage: pdfprint [options] FILE.pdf"));
+  EXPECT_EQ(err_, "");
+}
+
+TEST_F(CommandTest, WhatKeepsAPdfFromPrintingIsOneLineAndNoJob) {
+  const std::string good = Put("good.pdf", pptest::MinimalPdf(false));
+  std::string sample = Read(PDFPRINT_SAMPLE);
+  ASSERT_GT(sample.size(), 400u);
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+  } cases[] = {
+      {"missing file", {File("gone.pdf")}, kExitFailed, File("gone.pdf") + ": no such file"},
+      {"a folder", {files_.string()}, kExitFailed, files_.string() + ": is a folder, not a PDF"},
+      {"not a PDF", {Put("text.pdf", "hello, world\n")}, kExitFailed, File("text.pdf") + ": damaged or not a PDF"},
+      {"empty file", {Put("empty.pdf", "")}, kExitFailed, File("empty.pdf") + ": damaged or not a PDF"},
+      {"header and garbage", {Put("garbage.pdf", "%PDF-1.4\n%%garbage\n")}, kExitFailed,
+       File("garbage.pdf") + ": damaged or not a PDF"},
+      {"cut short", {Put("cut.pdf", sample.substr(0, 400))}, kExitFailed, File("cut.pdf") + ": damaged or not a PDF"},
+      {"encrypted", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
+       File("locked.pdf") + ": encrypted; it opens only with a password"},
+      {"unknown option value", {"--paper", "a3", good}, kExitUsage,
+       "unknown value 'a3' for --paper (one of: letter, legal, executive, a4, a5, b5)"},
+      {"no file", {"--copies", "2"}, kExitUsage, "no PDF named (see --help)"},
+      {"output folder missing", {"-o", File("nowhere/out.prn"), good}, kExitFailed,
+       File("nowhere") + ": the output folder is not writable: No such file or directory"},
+      {"output folder is a file", {"-o", File("good.pdf") + "/out.prn", good}, kExitFailed,
+       File("good.pdf") + ": the output folder is not writable: Not a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path out = files_ / "out.prn";
+    std::vector<std::string> args = c.args;
+    if (std::find(args.begin(), args.end(), "-o") == args.end()) args.insert(args.begin(), {"-o", out.string()});
+    EXPECT_EQ(Run(args), c.status);
+    EXPECT_EQ(err_, "pdfprint: " + c.error + "\n");
+    EXPECT_EQ(out_, "");
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+  // Nothing but the files the cases made is left in the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(files_))
+    EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+}
+
+TEST_F(CommandTest, TheSamplePdfHasTwoPagesToPrint) {
+  PdfOpenResult opened = PdfDocument::Open(PDFPRINT_SAMPLE);
+  ASSERT_NE(opened.document, nullptr) << opened.error;
+  EXPECT_EQ(opened.document->PageCount(), 2);
+  // Text, lines, colour and an image: the first page has ink and colour.
+  PixelRows rows;
+  ASSERT_TRUE(opened.document->RenderBand(0, 72, 72, 0, 0, 595, 842, rows));
+  int coloured = 0, dark = 0;
+  for (int y = 0; y < rows.height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(rows.data + static_cast<size_t>(y) * rows.stride);
+    for (int x = 0; x < rows.width; ++x) {
+      const int r = (row[x] >> 16) & 0xFF, g = (row[x] >> 8) & 0xFF, b = row[x] & 0xFF;
+      if (r < 64 && g < 64 && b < 64) ++dark;
+      if (std::abs(r - g) > 64 || std::abs(g - b) > 64) ++coloured;
+    }
+  }
+  EXPECT_GT(dark, 500);
+  EXPECT_GT(coloured, 5000);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// The command line: what each option sets, the one-line errors for what
+// the printer does not offer, and the page-range and output-name rules.
+#include "pp_options.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Accepted {
+  const char* name;
+  std::vector<std::string> args;
+  std::function<bool(const PrintOptions&)> check;
+};
+
+TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
+  const Accepted cases[] = {
+      {"pdf only", {"doc.pdf"},
+       [](const PrintOptions& o) {
+         return o.input == "doc.pdf" && o.output.empty() && !o.paper && !o.orientation && !o.copies &&
+                !o.collate && !o.duplex && !o.binding && !o.nup && !o.colorMode && !o.resolution &&
+                !o.compression && o.pages.empty() && !o.quiet && !o.help;
+       }},
+      {"paper", {"--paper", "a5", "x.pdf"}, [](const PrintOptions& o) { return o.paper == 11; }},
+      {"paper inline", {"--paper=letter", "x.pdf"}, [](const PrintOptions& o) { return o.paper == 1; }},
+      {"output short", {"-o", "out.prn", "x.pdf"}, [](const PrintOptions& o) { return o.output == "out.prn"; }},
+      {"output after pdf", {"x.pdf", "--output", "o.prn"},
+       [](const PrintOptions& o) { return o.input == "x.pdf" && o.output == "o.prn"; }},
+      {"landscape", {"--orientation", "landscape", "x.pdf"},
+       [](const PrintOptions& o) { return o.orientation == 2; }},
+      {"copies", {"-n", "999", "x.pdf"}, [](const PrintOptions& o) { return o.copies == 999; }},
+      {"collate off", {"--collate", "off", "x.pdf"}, [](const PrintOptions& o) { return o.collate == 0; }},
+      {"duplex short edge", {"--duplex", "short", "x.pdf"}, [](const PrintOptions& o) { return o.duplex == 3; }},
+      {"duplex long edge", {"--duplex=long", "x.pdf"}, [](const PrintOptions& o) { return o.duplex == 2; }},
+      {"binding top", {"--binding", "top", "x.pdf"}, [](const PrintOptions& o) { return o.binding == 2; }},
+      {"binding left", {"--binding", "left", "x.pdf"}, [](const PrintOptions& o) { return o.binding == 3; }},
+      {"4 up", {"--nup", "4", "x.pdf"}, [](const PrintOptions& o) { return o.nup == 4; }},
+      {"mono", {"--color", "mono", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 1; }},
+      {"colour", {"--color", "color", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 2; }},
+      {"auto colour", {"--color", "auto", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 0; }},
+      {"1200 dpi", {"-r", "1200", "x.pdf"}, [](const PrintOptions& o) { return o.resolution == 1200; }},
+      {"jpeg", {"--compression", "jpeg", "x.pdf"}, [](const PrintOptions& o) { return o.compression == 2; }},
+      {"no compression", {"--compression", "none", "x.pdf"},
+       [](const PrintOptions& o) { return o.compression == 0; }},
+      {"pages", {"--pages", "1-3,5,8-", "x.pdf"},
+       [](const PrintOptions& o) {
+         return o.pages.size() == 3 && o.pages[0].first == 1 && o.pages[0].last == 3 && o.pages[1].first == 5 &&
+                o.pages[1].last == 5 && o.pages[2].first == 8 && o.pages[2].last == 0;
+       }},
+      {"quiet", {"-q", "x.pdf"}, [](const PrintOptions& o) { return o.quiet; }},
+      {"sysroot", {"--sysroot", "/tmp/r", "x.pdf"}, [](const PrintOptions& o) { return o.sysroot == "/tmp/r"; }},
+      {"dash file after --", {"--", "-odd.pdf"}, [](const PrintOptions& o) { return o.input == "-odd.pdf"; }},
+      {"last value wins", {"--paper", "a4", "--paper", "legal", "x.pdf"},
+       [](const PrintOptions& o) { return o.paper == 5; }},
+  };
+  for (const Accepted& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseResult r = pp_ParseOptions(c.args);
+    EXPECT_EQ(r.error, "");
+    EXPECT_TRUE(c.check(r.options));
+  }
+}
+
+TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } cases[] = {
+      {{}, "no PDF named (see --help)"},
+      {{"-q"}, "no PDF named (see --help)"},
+      {{"a.pdf", "b.pdf"}, "only one PDF can be printed at a time (got 'a.pdf' and 'b.pdf')"},
+      {{"--paper", "a3", "x.pdf"}, "unknown value 'a3' for --paper (one of: letter, legal, executive, a4, a5, b5)"},
+      {{"--paper", "A4", "x.pdf"}, "unknown value 'A4' for --paper (one of: letter, legal, executive, a4, a5, b5)"},
+      {{"--nup", "3", "x.pdf"}, "unknown value '3' for --nup (one of: 1, 2, 4, 8, 16, 32)"},
+      {{"--resolution", "300", "x.pdf"}, "unknown value '300' for --resolution (one of: 600, 1200)"},
+      {{"--color=grey", "x.pdf"}, "unknown value 'grey' for --color (one of: auto, color, mono)"},
+      {{"--compression", "zip", "x.pdf"}, "unknown value 'zip' for --compression (one of: none, lossless, jpeg)"},
+      {{"--binding", "middle", "x.pdf"}, "unknown value 'middle' for --binding (one of: left, right, top, bottom)"},
+      {{"--duplex", "yes", "x.pdf"}, "unknown value 'yes' for --duplex (one of: off, long, short)"},
+      {{"--collate", "1", "x.pdf"}, "unknown value '1' for --collate (one of: on, off)"},
+      {{"--orientation", "up", "x.pdf"}, "unknown value 'up' for --orientation (one of: portrait, landscape)"},
+      {{"--copies", "0", "x.pdf"}, "bad value '0' for --copies (copies of the document, 1 to 999 (default: 1))"},
+      {{"--copies", "1000", "x.pdf"},
+       "bad value '1000' for --copies (copies of the document, 1 to 999 (default: 1))"},
+      {{"--copies", "2x", "x.pdf"}, "bad value '2x' for --copies (copies of the document, 1 to 999 (default: 1))"},
+      {{"--copies", "-1", "x.pdf"}, "bad value '-1' for --copies (copies of the document, 1 to 999 (default: 1))"},
+      {{"--pages", "3-1", "x.pdf"},
+       "bad value '3-1' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
+      {{"--pages", "0", "x.pdf"}, "bad value '0' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
+      {{"--pages=", "x.pdf"}, "bad value '' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
+      {{"--pages", "1,,2", "x.pdf"},
+       "bad value '1,,2' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
+      {{"--pages", "-4", "x.pdf"}, "bad value '-4' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
+      {{"--bogus", "x.pdf"}, "unknown option '--bogus' (see --help)"},
+      {{"-x", "x.pdf"}, "unknown option '-x' (see --help)"},
+      {{"x.pdf", "--paper"}, "option --paper needs a value"},
+      {{"x.pdf", "-o"}, "option --output needs a value"},
+      {{"-o", "", "x.pdf"},
+       "bad value '' for --output (the job file (default: the PDF's name with .prn, in the current folder))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(pp_ParseOptions(c.args).error, c.error);
+  }
+}
+
+TEST(PdfPrintOptions, HelpStopsTheReadingAndListsEveryOptionWithItsValues) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"x.pdf", "--help", "--paper", "a3"}, {"--help", "a.pdf", "b.pdf"}}) {
+    ParseResult r = pp_ParseOptions(args);
+    EXPECT_TRUE(r.options.help);
+    EXPECT_EQ(r.error, "");
+  }
+  const std::string help = pp_HelpText();
+  for (const char* line :
+       {"--output FILE", "--paper NAME", "letter, legal, executive, a4, a5, b5", "--orientation NAME",
+        "portrait, landscape", "--copies N", "--collate on|off", "--duplex NAME", "off, long, short",
+        "--binding SIDE", "left, right, top, bottom", "--nup N", "1, 2, 4, 8, 16, 32", "--color MODE",
+        "auto, color, mono", "--resolution DPI", "600, 1200", "--compression NAME", "none, lossless, jpeg",
+        "--pages RANGE", "--quiet", "--sysroot DIR", "VORN_SYSROOT", "--help", "Exit status"})
+    EXPECT_THAT(help, HasSubstr(line));
+}
+
+TEST(PdfPrintOptions, PageRangesSelectPages) {
+  const std::vector<PageSpan> spans = {{2, 3}, {6, 6}, {9, 0}};
+  const struct {
+    int page;
+    bool selected;
+  } cases[] = {{1, false}, {2, true}, {3, true}, {4, false}, {6, true}, {7, false}, {9, true}, {500, true}};
+  for (const auto& c : cases) EXPECT_EQ(pp_PageSelected(spans, c.page), c.selected) << c.page;
+  EXPECT_TRUE(pp_PageSelected({}, 1));
+  EXPECT_TRUE(pp_PageSelected({}, 1000));
+}
+
+TEST(PdfPrintOptions, TheDefaultJobFileIsThePdfsNameInTheCurrentFolder) {
+  EXPECT_EQ(pp_DefaultOutput("doc.pdf"), "doc.prn");
+  EXPECT_EQ(pp_DefaultOutput("/usr/share/docs/report.PDF"), "report.prn");
+  EXPECT_EQ(pp_DefaultOutput("a.b.pdf"), "a.b.prn");
+  EXPECT_EQ(pp_DefaultOutput("notes"), "notes.prn");
+}
+
+}  // namespace

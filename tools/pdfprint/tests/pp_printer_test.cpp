@@ -1,0 +1,100 @@
+// The printer the command prints on: installed from the build's driver
+// files on first use and again when the build changed, and the binding
+// edges it asks the settings manager for.
+#include "pp_fixture.h"
+
+#include "pp_printer.h"
+
+#include <setstore.h>
+
+#include <platform/control.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pptest::CommandTest;
+
+std::u16string DriverInfo(HANDLE printer, LPWSTR DRIVER_INFO_2W::*field) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+  return info->*field != nullptr ? std::u16string(info->*field) : std::u16string();
+}
+
+TEST_F(CommandTest, ThePrinterIsInstalledOnceAndAgainAfterABuild) {
+  const std::string root = (Root() / "sysroot").string();
+  ASSERT_EQ(pp_UseSystemRoot(root), "");
+  EXPECT_EQ(ctl::SystemRoot(), root);
+  bool installed = false;
+  ASSERT_EQ(pp_InstallPrinter(installed), "");
+  EXPECT_TRUE(installed);
+
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinterName, &printer, nullptr));
+  const std::u16string dir = ctl::DriverDirectory() + u"\\";
+  EXPECT_EQ(DriverInfo(printer, &DRIVER_INFO_2W::pDriverPath), dir + u"pxlgfx.dll");
+  EXPECT_EQ(DriverInfo(printer, &DRIVER_INFO_2W::pConfigFile), dir + u"pxlui.dll");
+  EXPECT_EQ(DriverInfo(printer, &DRIVER_INFO_2W::pDataFile), dir + u"M640XE.DDD");
+  ClosePrinter(printer);
+  for (const char16_t* file : {u"M640XE.DDC", u"setstore.dll", u"pxlres.dll", u"m640xers.dll", u"vnjobstr.dll"})
+    EXPECT_TRUE(std::filesystem::exists(ctl::HostPath(dir + file))) << std::filesystem::path(file);
+
+  // A later run on the same root finds it in place.
+  ASSERT_EQ(pp_UseSystemRoot(root), "");
+  ASSERT_EQ(pp_InstallPrinter(installed), "");
+  EXPECT_FALSE(installed);
+
+  // A record of other driver files (a build since) installs it again.
+  std::ofstream(std::filesystem::path(root) / "pdfprint-driver.stamp") << "pxlgfx.so 1 1\n";
+  ASSERT_EQ(pp_InstallPrinter(installed), "");
+  EXPECT_TRUE(installed);
+  ASSERT_EQ(pp_InstallPrinter(installed), "");
+  EXPECT_FALSE(installed);
+}
+
+TEST_F(CommandTest, ASystemRootThatCannotBeMadeIsSaid) {
+  Put("plain", "x");
+  const std::string error = pp_UseSystemRoot(File("plain") + "/root");
+  EXPECT_NE(error.find(File("plain") + "/root: the system root cannot be made"), std::string::npos) << error;
+}
+
+// The settings manager keeps the bound side beside the edge and derives it
+// from the edge it is given: each edge asked for must lead back to the side
+// the person named, whatever the orientation and pages per sheet.
+TEST_F(CommandTest, BindingEdgesLeadTheSettingsManagerBackToTheSideAsked) {
+  const std::u16string folder = u"C:\\Store";
+  ASSERT_FALSE(ctl::InstallModule("setstore", folder, u"setstore.dll").empty());
+  HMODULE store = LoadLibraryW((folder + u"\\setstore.dll").c_str());
+  ASSERT_NE(store, nullptr);
+  auto set = reinterpret_cast<PFN_dma_SetValue>(reinterpret_cast<void*>(GetProcAddress(store, "dma_SetValue")));
+  auto get = reinterpret_cast<PFN_dma_GetValue>(reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
+  ASSERT_NE(set, nullptr);
+  ASSERT_NE(get, nullptr);
+  constexpr WORD kEdge = 267, kSide = 325;
+  auto settings = std::make_unique<SettingsBuffer>();
+  for (WORD side = 1; side <= 4; ++side) {
+    for (short orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
+      for (WORD nup : {1, 2, 4, 8, 16, 32}) {
+        SCOPED_TRACE(::testing::Message() << "side " << side << " orientation " << orientation << " nup " << nup);
+        std::memset(settings.get(), 0, sizeof(SettingsBuffer));
+        const WORD edge = pp_BindingEdge(side, orientation, nup);
+        ASSERT_EQ(set(kEdge, settings.get(), nullptr, VALTYPE_WORD, sizeof(edge), &edge), DMA_STATUS_OK);
+        ULONGLONG value = 0;
+        WORD type = 0;
+        LONG size = 0;
+        ASSERT_EQ(get(kSide, settings.get(), nullptr, &type, &size, &value, nullptr), DMA_STATUS_OK);
+        EXPECT_EQ(value, side);
+      }
+    }
+  }
+  // The edge turns with the page: left in portrait is not left in landscape.
+  EXPECT_NE(pp_BindingEdge(3, DMORIENT_PORTRAIT, 1), pp_BindingEdge(3, DMORIENT_LANDSCAPE, 1));
+  EXPECT_EQ(pp_BindingEdge(0, DMORIENT_PORTRAIT, 1), 0);
+  EXPECT_EQ(pp_BindingEdge(5, DMORIENT_PORTRAIT, 1), 0);
+  FreeLibrary(store);
+}
+
+}  // namespace
