@@ -49,7 +49,7 @@ int SelectSolid(Pdev* pdev, int use, bool stampPass, const BYTE* bgr) {
     // A see-through stamp draws in its own colour (a COLORREF, red low).
     const ULONG ref = static_cast<ULONG>(job_GetSettingLong(pdev, 301));
     const BYTE stamp[3] = {static_cast<BYTE>(ref >> 16), static_cast<BYTE>(ref >> 8), static_cast<BYTE>(ref)};
-    if (vec_Seams()->classifyColor(pdev, stamp, 1, 1) != 0) return 0;
+    if (vec_Seams()->classifyColor(static_cast<LONG*>(pdev->grayCache), pdev, stamp, 1, 1) != 0) return 0;
     if (xl_SetPatternTxMode(pdev, 1) != 0 || xl_SetSourceTxMode(pdev, 1) != 0) return 0;
     return brs_SetTransparentStamp(pdev, use, stamp, stampPass ? 1 : 0);
   }
@@ -69,12 +69,13 @@ ULONG brs_RopToRop2(ULONG rop4) {
   return Rop2Of(static_cast<BYTE>(rop4 >> 8)) << 8 | Rop2Of(static_cast<BYTE>(rop4));
 }
 
-int brs_ConvertSolid(Pdev* pdev, void* /*grayCache*/, void* /*colorContext*/, const BYTE* pixels, DWORD width,
+int brs_ConvertSolid(Pdev* pdev, void* grayCache, void* colorContext, const BYTE* pixels, DWORD width,
                      DWORD height, BYTE* out, int objectKind) {
   if (!pdev || !pixels || !out || width == 0 || height == 0) return 0;
   const VecSeams* seams = vec_Seams();
-  if (seams->classifyColor(pdev, pixels, width, height) != 0) return 0;
-  const int r = seams->convertObjectColor(pdev, pixels, out, width, height, objectKind);
+  LONG* cache = static_cast<LONG*>(grayCache);
+  if (seams->classifyColor(cache, pdev, pixels, width, height) != 0) return 0;
+  const int r = seams->convertObjectColor(colorContext, cache, pdev, pixels, out, width, height, objectKind);
   return r == BRS_COLOR || r == BRS_GRAY ? r : 0;
 }
 

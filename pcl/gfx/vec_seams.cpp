@@ -1,6 +1,8 @@
 #include "vec_seams.h"
 
+#include "clr_context.h"
 #include "pdev.h"
+#include "rc_classify.h"
 
 #include <cstring>
 
@@ -13,15 +15,20 @@ BOOL TagsValid(Pdev* pdev) {
 
 int NothingQueued(Pdev*, int) { return 0; }
 
-int ClassifyNothing(Pdev*, const BYTE*, DWORD, DWORD) { return 0; }
-
-int PassThrough(Pdev*, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows, int objectKind) {
-  if (!pixels || !out || (objectKind != 0 && objectKind != 1)) return -1;
-  std::memmove(out, pixels, static_cast<size_t>(width) * rows * 3);
-  return 1;
+int Classify(LONG* grayCache, Pdev* pdev, const BYTE* pixels, DWORD width, DWORD rows) {
+  return rc_ClassifyImageColor(grayCache, pdev, pixels, width, rows, nullptr, 0, RC_IMAGE_DIRECT, 24);
 }
 
-constexpr VecSeams kDefaults{TagsValid, NothingQueued, ClassifyNothing, PassThrough};
+int Convert(void* colorContext, LONG* grayCache, Pdev* pdev, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows,
+            int objectKind) {
+  if (!pdev || width > 0xFFFF || rows > 0xFFFF) return -1;
+  return clr_ConvertObjectColor(static_cast<ColorContext*>(colorContext), grayCache, pdev,
+                                reinterpret_cast<SettingsBuffer*>(pdev->settings),
+                                reinterpret_cast<PrinterData*>(pdev->printerBlock), pixels, out,
+                                static_cast<WORD>(width), static_cast<WORD>(rows), objectKind);
+}
+
+constexpr VecSeams kDefaults{TagsValid, NothingQueued, Classify, Convert};
 
 VecSeams g_seams = kDefaults;
 

@@ -108,7 +108,7 @@ TEST_F(SelectTest, WithoutABrushOnlyTheRopIsWritten) {
 }
 
 // The colour pipeline may answer gray: the colour space follows it.
-int AnswerGray(Pdev*, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows, int) {
+int AnswerGray(void*, LONG*, Pdev*, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows, int) {
   for (DWORD i = 0; i < width * rows; ++i) out[i] = static_cast<BYTE>((pixels[3 * i] + pixels[3 * i + 2]) / 2);
   return BRS_GRAY;
 }
@@ -122,8 +122,8 @@ TEST_F(SelectTest, GrayFromThePipelineSelectsGrayLevels) {
                                     "SetBrushSource GrayLevel=ubyte(80)"));
 }
 
-int Fail(Pdev*, const BYTE*, BYTE*, DWORD, DWORD, int) { return -1; }
-int FailClassify(Pdev*, const BYTE*, DWORD, DWORD) { return -1; }
+int Fail(void*, LONG*, Pdev*, const BYTE*, BYTE*, DWORD, DWORD, int) { return -1; }
+int FailClassify(LONG*, Pdev*, const BYTE*, DWORD, DWORD) { return -1; }
 
 // A colour the pipeline cannot convert fails the selection: the drawing
 // call fails rather than painting in the colour still in force.
@@ -134,7 +134,6 @@ TEST_F(SelectTest, AColourThatCannotBeConvertedFailsTheSelection) {
   Mark();
   vec_Seams()->convertObjectColor = &Fail;
   EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &blue, 0xF0F0), 0);
-  vec_Seams()->convertObjectColor = nullptr;
   vec_ResetSeams();
   vec_Seams()->classifyColor = &FailClassify;
   EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &blue, 0xF0F0), 0);
