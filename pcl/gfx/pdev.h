@@ -120,6 +120,13 @@ struct Pdev {
   LONG docEventsActive;
   LONG pageGsOpen;                   // a recorded page begin left a PushGS to close
 
+  // Vector drawing: the clip the printer was last given (pth_path.h).
+  LONG clipKind;                     // PTH_CLIP_*
+  RECTL clipRect;                    // the rectangle last sent, device pixels
+  BYTE* clipPath;                    // copy of the clip path last sent, in the private heap
+  LONG clipPathSize;                 // its bytes
+  LONG clipPathRecords;              // its record count
+
   // Escapes (esc_*).
   LONG escJobInfoOn;                 // the uploaded job-information block asks for a mark
   ULONGLONG escAppValue;             // DRVESC_SET_APP_VALUE

@@ -1,0 +1,255 @@
+// The driver's geometry against a renderer no one here wrote: each scene is
+// drawn by cairo from its own description, and through GDI into the driver,
+// whose job is read back and its paths rasterised from the token list with
+// cairo at the same resolution. The two bitmaps must agree but for
+// anti-aliased edges.
+#include "vec_fixture.h"
+
+#include "test_util.h"
+
+#include <platform/win/gdi_draw.h>
+
+#include <cairo.h>
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+constexpr int kSize = 320;  // canvas in device pixels
+
+using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
+
+Surface NewCanvas() { return Surface(cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize), cairo_surface_destroy); }
+
+// One figure of a scene, drawn the same way on both sides.
+struct Figure {
+  enum Kind { kRect, kEllipse, kPolygon, kCurve } kind;
+  std::vector<POINT> points;  // rect/ellipse: two corners; curve: start then Bézier triples
+};
+
+struct RenderScene {
+  const char* name;
+  int fillMode;                 // ALTERNATE or WINDING
+  std::vector<RECT> clip;       // none: no clip
+  std::vector<Figure> figures;
+};
+
+void CairoFigure(cairo_t* cr, const Figure& f) {
+  const auto& p = f.points;
+  switch (f.kind) {
+    case Figure::kRect: cairo_rectangle(cr, p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y); break;
+    case Figure::kEllipse:
+      cairo_save(cr);
+      cairo_translate(cr, (p[0].x + p[1].x) / 2.0, (p[0].y + p[1].y) / 2.0);
+      cairo_scale(cr, (p[1].x - p[0].x) / 2.0, (p[1].y - p[0].y) / 2.0);
+      cairo_new_sub_path(cr);
+      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+      cairo_restore(cr);
+      break;
+    case Figure::kPolygon:
+      cairo_move_to(cr, p[0].x, p[0].y);
+      for (size_t i = 1; i < p.size(); ++i) cairo_line_to(cr, p[i].x, p[i].y);
+      cairo_close_path(cr);
+      break;
+    case Figure::kCurve:
+      cairo_move_to(cr, p[0].x, p[0].y);
+      for (size_t i = 1; i + 2 < p.size(); i += 3) {
+        cairo_curve_to(cr, p[i].x, p[i].y, p[i + 1].x, p[i + 1].y, p[i + 2].x, p[i + 2].y);
+      }
+      cairo_close_path(cr);
+      break;
+  }
+}
+
+// The scene as cairo draws it from its description.
+Surface Reference(const RenderScene& scene) {
+  Surface s = NewCanvas();
+  Context cr(cairo_create(s.get()), cairo_destroy);
+  if (!scene.clip.empty()) {
+    for (const RECT& r : scene.clip) cairo_rectangle(cr.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr.get());
+  }
+  cairo_set_fill_rule(cr.get(), scene.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  for (const Figure& f : scene.figures) {
+    CairoFigure(cr.get(), f);
+    cairo_fill(cr.get());
+  }
+  return s;
+}
+
+void GdiFigure(HDC dc, const Figure& f) {
+  const auto& p = f.points;
+  switch (f.kind) {
+    case Figure::kRect: Rectangle(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
+    case Figure::kEllipse: Ellipse(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
+    case Figure::kPolygon: Polygon(dc, p.data(), static_cast<int>(p.size())); break;
+    case Figure::kCurve:
+      BeginPath(dc);
+      MoveToEx(dc, p[0].x, p[0].y, nullptr);
+      PolyBezierTo(dc, p.data() + 1, static_cast<DWORD>(p.size() - 1));
+      CloseFigure(dc);
+      EndPath(dc);
+      FillPath(dc);
+      break;
+  }
+}
+
+// Numbers of a token line: the value of an xy or box attribute, or the
+// decoded point list in brackets.
+std::vector<double> Numbers(const std::string& text) {
+  std::vector<double> out;
+  const char* at = text.c_str();
+  while (*at) {
+    char* end = nullptr;
+    const double v = std::strtod(at, &end);
+    if (end != at && (std::isdigit(static_cast<unsigned char>(*at)) || *at == '-')) {
+      out.push_back(v);
+      at = end;
+    } else {
+      ++at;
+    }
+  }
+  return out;
+}
+
+std::string Between(const std::string& line, char open, char close) {
+  const size_t a = line.find(open), b = line.find(close, a == std::string::npos ? 0 : a);
+  return a == std::string::npos || b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
+}
+
+bool Starts(const std::string& line, const char* head) { return line.rfind(head, 0) == 0; }
+
+// The job's figures painted from its token list; anything the reader does
+// not know fails the test rather than being skipped.
+Surface FromTokens(const std::vector<std::string>& tokens) {
+  Surface s = NewCanvas();
+  Context holder(cairo_create(s.get()), cairo_destroy);
+  cairo_t* cr = holder.get();
+  bool evenOdd = true, clipEvenOdd = true, brush = true;
+  for (const std::string& t : tokens) {
+    if (Starts(t, "SetFillMode")) {
+      evenOdd = t.find("eEvenOdd") != std::string::npos;
+    } else if (Starts(t, "SetClipMode")) {
+      clipEvenOdd = t.find("eEvenOdd") != std::string::npos;
+    } else if (Starts(t, "SetBrushSource")) {
+      brush = t.find("NullBrush") == std::string::npos;
+    } else if (Starts(t, "NewPath")) {
+      cairo_new_path(cr);
+    } else if (Starts(t, "SetCursor")) {
+      const auto n = Numbers(Between(t, '(', ')'));
+      cairo_move_to(cr, n[0], n[1]);
+    } else if (Starts(t, "LinePath") || Starts(t, "LineRelPath")) {
+      const std::string list = t.find('[') != std::string::npos ? Between(t, '[', ']') : Between(t, '(', ')');
+      const auto n = Numbers(list);
+      for (size_t i = 0; i + 1 < n.size(); i += 2) cairo_line_to(cr, n[i], n[i + 1]);
+    } else if (Starts(t, "BezierPath") || Starts(t, "BezierRelPath")) {
+      const auto n = Numbers(Between(t, '[', ']'));
+      for (size_t i = 0; i + 5 < n.size(); i += 6) cairo_curve_to(cr, n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5]);
+    } else if (Starts(t, "CloseSubPath")) {
+      cairo_close_path(cr);
+    } else if (Starts(t, "PaintPath")) {
+      cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      if (brush) cairo_fill(cr);
+      cairo_new_path(cr);
+    } else if (Starts(t, "Rectangle") || Starts(t, "Ellipse")) {
+      const auto n = Numbers(Between(t, '(', ')'));
+      cairo_new_path(cr);
+      CairoFigure(cr, Figure{Starts(t, "Rectangle") ? Figure::kRect : Figure::kEllipse,
+                             {{static_cast<LONG>(n[0]), static_cast<LONG>(n[1])},
+                              {static_cast<LONG>(n[2]), static_cast<LONG>(n[3])}}});
+      if (brush) cairo_fill(cr);
+      cairo_new_path(cr);
+    } else if (Starts(t, "SetClipToPage")) {
+      cairo_reset_clip(cr);
+    } else if (Starts(t, "SetClipRectangle")) {
+      const auto n = Numbers(Between(t, '(', ')'));
+      cairo_new_path(cr);
+      cairo_rectangle(cr, n[0], n[1], n[2] - n[0], n[3] - n[1]);
+      cairo_clip(cr);
+    } else if (Starts(t, "SetClipReplace")) {
+      cairo_reset_clip(cr);
+      cairo_set_fill_rule(cr, clipEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_clip(cr);
+    } else if (Starts(t, "SetROP") || Starts(t, "SetPatternTxMode") || Starts(t, "SetSourceTxMode") ||
+               Starts(t, "SetColorSpace") || Starts(t, "SetPenSource")) {
+      // Colour and paint state: every figure here is one solid colour.
+    } else {
+      ADD_FAILURE() << "the test's reader does not know: " << t;
+    }
+  }
+  return s;
+}
+
+// Pixels whose coverage differs by more than a quarter.
+int Differences(cairo_surface_t* a, cairo_surface_t* b, int* inked) {
+  cairo_surface_flush(a);
+  cairo_surface_flush(b);
+  const int stride = cairo_image_surface_get_stride(a);
+  const unsigned char* pa = cairo_image_surface_get_data(a);
+  const unsigned char* pb = cairo_image_surface_get_data(b);
+  int diff = 0;
+  *inked = 0;
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      const int va = pa[y * stride + x], vb = pb[y * stride + x];
+      *inked += va > 127;
+      diff += std::abs(va - vb) > 64;
+    }
+  }
+  return diff;
+}
+
+const std::vector<POINT> kStar = {{160, 20}, {250, 290}, {20, 110}, {300, 110}, {70, 290}};
+
+const RenderScene kRenderScenes[] = {
+    {"StarEvenOdd", ALTERNATE, {}, {{Figure::kPolygon, kStar}}},
+    {"StarWinding", WINDING, {}, {{Figure::kPolygon, kStar}}},
+    {"RectangleAndEllipse", ALTERNATE, {}, {{Figure::kRect, {{20, 30}, {150, 200}}},
+                                            {Figure::kEllipse, {{120, 100}, {300, 260}}}}},
+    {"ClosedCurve", ALTERNATE, {}, {{Figure::kCurve, {{40, 160}, {40, 20}, {280, 20}, {280, 160},
+                                                       {280, 300}, {40, 300}, {40, 160}}}}},
+    {"RectangleCutToAClip", ALTERNATE, {{60, 60, 200, 180}}, {{Figure::kRect, {{10, 10}, {300, 300}}}}},
+    {"StarInATwoPartClip", WINDING, {{10, 10, 150, 310}, {200, 10, 310, 310}}, {{Figure::kPolygon, kStar}}},
+};
+
+class Render : public vectest::VecTest, public ::testing::WithParamInterface<RenderScene> {};
+
+TEST_P(Render, AgreesWithCairo) {
+  const RenderScene& scene = GetParam();
+  Begin();
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  SelectObject(dc, GetStockObject(NULL_PEN));
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  SetPolyFillMode(dc, scene.fillMode);
+  if (!scene.clip.empty()) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : scene.clip) {
+      HRGN part = CreateRectRgnIndirect(&r);
+      CombineRgn(region, region, part, RGN_OR);
+      DeleteObject(part);
+    }
+    SelectClipRgn(dc, region);
+    DeleteObject(region);
+  }
+  for (const Figure& f : scene.figures) GdiFigure(dc, f);
+  const std::vector<std::string> tokens = Finish();
+  Surface expected = Reference(scene);
+  Surface drawn = FromTokens(tokens);
+  int inked = 0;
+  const int diff = Differences(expected.get(), drawn.get(), &inked);
+  ASSERT_GT(inked, 1000) << "the scene draws nothing";
+  // Edges may differ by a pixel; areas may not.
+  EXPECT_LT(diff, inked / 50) << diff << " of " << inked << " pixels differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Path, Render, ::testing::ValuesIn(kRenderScenes), gfxtest::CaseName());
+
+}  // namespace

@@ -1,0 +1,39 @@
+#include "vec_seams.h"
+
+#include "clr_context.h"
+#include "pdev.h"
+#include "rc_classify.h"
+
+#include <cstring>
+
+namespace {
+
+BOOL TagsValid(Pdev* pdev) {
+  return pdev && std::memcmp(pdev->leadingTag, "VNPX", 4) == 0 &&
+         std::memcmp(pdev->trailingTag, "VNPX", 4) == 0;
+}
+
+int NothingQueued(Pdev*, int) { return 0; }
+
+int Classify(LONG* grayCache, Pdev* pdev, const BYTE* pixels, DWORD width, DWORD rows) {
+  return rc_ClassifyImageColor(grayCache, pdev, pixels, width, rows, nullptr, 0, RC_IMAGE_DIRECT, 24);
+}
+
+int Convert(void* colorContext, LONG* grayCache, Pdev* pdev, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows,
+            int objectKind) {
+  if (!pdev || width > 0xFFFF || rows > 0xFFFF) return -1;
+  return clr_ConvertObjectColor(static_cast<ColorContext*>(colorContext), grayCache, pdev,
+                                reinterpret_cast<SettingsBuffer*>(pdev->settings),
+                                reinterpret_cast<PrinterData*>(pdev->printerBlock), pixels, out,
+                                static_cast<WORD>(width), static_cast<WORD>(rows), objectKind);
+}
+
+constexpr VecSeams kDefaults{TagsValid, NothingQueued, Classify, Convert};
+
+VecSeams g_seams = kDefaults;
+
+}  // namespace
+
+VecSeams* vec_Seams() { return &g_seams; }
+
+void vec_ResetSeams() { g_seams = kDefaults; }
