@@ -49,6 +49,8 @@ class GfxDeviceTest : public vorn::testing::PlatformTest {
     if (withStore) setup.dependent.push_back({"setstore", {}, u"setstore.dll"});
     setup.dependent.push_back({"pxlres", {}, u"pxlres.dll"});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    // The job-string library the model's PJL header takes its job attributes from.
+    setup.dependent.push_back({"jobstr", {}, u"vnjobstr.dll"});
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
   }
 
