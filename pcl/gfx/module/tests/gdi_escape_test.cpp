@@ -122,6 +122,7 @@ TEST_F(EscapeDeviceTest, SupportQueriesAnswerTheDriversTableThroughBothEscapeCal
   SetLastError(0);
   EXPECT_EQ(Ext(hdc, GETTECHNOLOGY, nullptr, 0, technology, 4), 0) << "no room for the terminating zero";
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(Ext(hdc, GETTECHNOLOGY, nullptr, 0), 0) << "no output";
 
   // The queries leave the job as it would be without them.
   const Job job = PrintOnePage(hdc);
