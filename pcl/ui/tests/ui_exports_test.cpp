@@ -5,6 +5,8 @@
 
 #include "pds.h"
 
+#include <algorithm>
+
 extern "C" {
 LONG WINAPI DrvDocumentProperties(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
 LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM);
@@ -166,6 +168,54 @@ TEST_F(ExportsTest, UpgradeNeedsLevelOneAndAPrinter) {
   DRIVER_UPGRADE_INFO_1 missing{const_cast<LPWSTR>(u"No such printer"), nullptr};
   EXPECT_FALSE(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&missing)));
   EXPECT_TRUE(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&info)));
+}
+
+// DeviceCapabilitiesW of the platform asks pxlui, which answers from the
+// printer's description, settings and printer settings, or with the
+// built-in answers when the description cannot be opened.
+class CapabilitiesTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallPrinter(/*withUi=*/true);
+  }
+  static int Ask(WORD code, void* output = nullptr, const DEVMODEW* devmode = nullptr) {
+    return DeviceCapabilitiesW(kPrinter, nullptr, code, static_cast<LPWSTR>(output), devmode);
+  }
+};
+
+TEST_F(CapabilitiesTest, AnswersFromTheInstalledModel) {
+  EXPECT_EQ(Ask(DC_COPIES), ddd_GetMaxCopies(db_));
+  EXPECT_EQ(Ask(DC_SIZE), 220);
+  EXPECT_EQ(Ask(DC_EXTRA), 1312);
+  EXPECT_EQ(Ask(DC_NUP), -1);
+  const int papers = Ask(DC_PAPERS);
+  ASSERT_GT(papers, 0);
+  std::vector<WORD> codes(static_cast<size_t>(papers));
+  EXPECT_EQ(Ask(DC_PAPERS, codes.data()), papers);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), WORD(DMPAPER_A4)), codes.end());
+  std::vector<WCHAR> names(static_cast<size_t>(papers) * 64);
+  EXPECT_EQ(Ask(DC_PAPERNAMES, names.data()), papers);
+  const int bins = Ask(DC_BINS);
+  ASSERT_GT(bins, 0);
+  EXPECT_EQ(Ask(DC_BINNAMES), bins);
+  std::vector<WORD> sources(static_cast<size_t>(bins));
+  EXPECT_EQ(Ask(DC_BINS, sources.data()), bins);
+  // The caller's DEVMODE is merged into the printer's settings first.
+  auto settings = PrinterSettings();
+  EXPECT_EQ(Ask(DC_PAPERS, nullptr, reinterpret_cast<const DEVMODEW*>(settings.get())), papers);
+}
+
+TEST_F(CapabilitiesTest, BuiltInAnswersWithoutTheDescription) {
+  ASSERT_TRUE(DeleteFileW((ctl::DriverDirectory() + u"\\M640XE.DDD").c_str()));
+  struct Case {
+    WORD code;
+    int answer;
+  } const cases[] = {
+      {DC_COPIES, 999}, {DC_FIELDS, 0x1FF13}, {DC_VERSION, 0x500}, {DC_DRIVER, 0x1013},
+      {DC_PRINTRATEUNIT, 1}, {DC_PAPERS, -1}, {DC_BINS, -1}, {DC_COLORDEVICE, -1}, {DC_DUPLEX, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask(c.code), c.answer) << c.code;
 }
 
 }  // namespace
