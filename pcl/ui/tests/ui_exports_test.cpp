@@ -5,6 +5,8 @@
 
 #include "pds.h"
 
+#include <platform/control/dialogs.h>
+
 #include <algorithm>
 
 extern "C" {
@@ -143,6 +145,19 @@ TEST_F(ExportsTest, PrinterInitialisation) {
     EnumFormsW(printer_, 1, buffer.data(), needed, &needed, &count);
     return count;
   };
+  // A command line stored for the model's initialisation is never started.
+  LPWSTR modelKey = nullptr;
+  ASSERT_EQ(ddd_GetRegistryPath(db_->model, 0, &modelKey), 0);
+  ASSERT_NE(modelKey, nullptr);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, modelKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            LONG(ERROR_SUCCESS));
+  GlobalFree(modelKey);
+  const std::u16string command = u"C:\\Windows\\setup.exe /quiet";
+  ASSERT_EQ(RegSetValueExW(key, u"CreateProcess", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                           DWORD((command.size() + 1) * 2)),
+            LONG(ERROR_SUCCESS));
+  RegCloseKey(key);
   const DWORD before = forms();
   EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_ATTRIBUTES_CHANGED, 0, 0));
   EXPECT_FALSE(stored(u"SPLUserModePrinterDriver"));
@@ -153,6 +168,7 @@ TEST_F(ExportsTest, PrinterInitialisation) {
   EXPECT_TRUE(stored(u"PrinterDataSize"));
   const DWORD after = forms();
   EXPECT_GT(after, before) << "the model's papers the spooler lacks";
+  EXPECT_TRUE(ctl::ProcessLaunches().empty());
   // A second run finds every form in place.
   EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_INITIALIZE, 0, 0));
   EXPECT_EQ(forms(), after);
