@@ -2,11 +2,9 @@
 // bring them to device space, pens, saved states and clip paths. A shape
 // reaches the driver as a PATHOBJ in 28.4 fixed point with the stroke's
 // LINEATTRS and XFORMOBJ; a clip path becomes a region through cairo.
-#include "gdi_dc.h"
+#include "gdi_raster.h"
 
 #include <platform/win32.h>
-
-#include <cairo.h>
 
 #include <cmath>
 #include <utility>
@@ -47,6 +45,7 @@ std::shared_ptr<Dc> DrawDc(HDC hdc) {
 struct Shape {
   std::vector<Subpath> subpaths;
   bool ellipse = false;
+  bool exclusive = false;  // Rectangle, Ellipse: right and bottom edges left out
 };
 
 void StartAt(std::vector<Subpath>& path, POINTFIX p) {
@@ -96,7 +95,71 @@ LINEATTRS LineOf(const Pen& pen, FLOAT_LONG* width_out) {
   return line;
 }
 
-// Hands a shape to the driver: stroke, fill or both.
+// Draws what the driver did not take on the engine's side: the fill
+// first, then the stroke, each painted with the mix mode.
+bool RasterShape(Dc& dc, const Shape& shape, bool stroke, bool fill, const RECTL& bounds, BRUSHOBJ* fill_brush,
+                 const Pen* pen, const LINEATTRS& line, const XFORML& xform) {
+  const BYTE rop3 = MixToRop3(dc.state.rop2);
+  // Outside a path and in GM_COMPATIBLE, Rectangle and Ellipse leave out
+  // their right and bottom edges: the figure is drawn one pixel smaller
+  // there.
+  std::vector<Subpath> figure = shape.subpaths;
+  if (shape.exclusive && dc.state.graphics_mode == GM_COMPATIBLE) {
+    RECTFX box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    auto widen = [&](const POINTFIX& p) {
+      box = {std::min(box.xLeft, p.x), std::min(box.yTop, p.y), std::max(box.xRight, p.x), std::max(box.yBottom, p.y)};
+    };
+    auto shrink = [&](POINTFIX& p) {
+      const double w = box.xRight - box.xLeft, h = box.yBottom - box.yTop;
+      if (w > 16) p.x = box.xLeft + static_cast<FIX>(std::lround((p.x - box.xLeft) * (w - 16) / w));
+      if (h > 16) p.y = box.yTop + static_cast<FIX>(std::lround((p.y - box.yTop) * (h - 16) / h));
+    };
+    for (const Subpath& s : figure) {
+      widen(s.start);
+      for (const PathRun& run : s.runs)
+        for (const POINTFIX& p : run.points) widen(p);
+    }
+    for (Subpath& s : figure) {
+      shrink(s.start);
+      for (PathRun& run : s.runs)
+        for (POINTFIX& p : run.points) shrink(p);
+    }
+  }
+  bool ok = true;
+  if (fill) {
+    pixman_region32_t covered;
+    FillCoverage(figure, dc.state.poly_fill_mode, DrawArea(dc, bounds, 1), &covered);
+    ok = PaintRegion(dc, covered, fill_brush, rop3);
+    pixman_region32_fini(&covered);
+  }
+  if (stroke) {
+    StrokeStyle style;
+    style.line = line;
+    style.xform = xform;
+    style.dashes = DashesOf(pen->style);
+    const RECTL area = DrawArea(dc, bounds, StrokeReach(style));
+    pixman_region32_t covered;
+    StrokeCoverage(figure, style, area, &covered);
+    if (!style.dashes.empty() && dc.state.bk_mode == OPAQUE) {
+      // The gaps of a styled line take the background colour.
+      StrokeStyle solid = style;
+      solid.dashes.clear();
+      pixman_region32_t gaps;
+      StrokeCoverage(figure, solid, area, &gaps);
+      pixman_region32_subtract(&gaps, &gaps, &covered);
+      SolidBrush background(dc, dc.state.bk_color);
+      ok = PaintRegion(dc, gaps, background.bo(), rop3) && ok;
+      pixman_region32_fini(&gaps);
+    }
+    SolidBrush ink(dc, pen->color);
+    ok = PaintRegion(dc, covered, ink.bo(), rop3) && ok;
+    pixman_region32_fini(&covered);
+  }
+  return ok;
+}
+
+// Hands a shape to the driver (stroke, fill or both); what the target's
+// hooks do not take is drawn by the engine.
 bool Draw(Dc& dc, Shape shape, bool stroke, bool fill) {
   SURFOBJ* target = dc.Target();
   EngSurface* surface = SurfaceOf(target);
@@ -112,7 +175,7 @@ bool Draw(Dc& dc, Shape shape, bool stroke, bool fill) {
   if ((!stroke && !fill) || shape.subpaths.empty()) return true;
 
   EngPath path;
-  path.subpaths = std::move(shape.subpaths);
+  path.subpaths = shape.subpaths;
   path.Finish();
   if (shape.ellipse) path.po.fl |= PO_ELLIPSE;
   RECTFX box;
@@ -125,13 +188,7 @@ bool Draw(Dc& dc, Shape shape, bool stroke, bool fill) {
   SetClip(clip, dc.state.clip != nullptr ? &dc.state.clip->region : nullptr, whole, bounds);
   if (clip.co.iDComplexity != DC_TRIVIAL && clip.order.empty()) return true;
 
-  EngBrush pen_brush;
-  RegisterBrush(&pen_brush);
-  pen_brush.target = surface;
-  if (stroke) {
-    pen_brush.rgb = pen->color;
-    pen_brush.bo.iSolidColor = RgbToTarget(pen->color, TargetPalette(dc));
-  }
+  SolidBrush pen_brush(dc, stroke ? pen->color : 0);
   FLOAT_LONG width{};
   LINEATTRS line = stroke ? LineOf(*pen, &width) : LINEATTRS{};
   EngXform xform;
@@ -143,20 +200,25 @@ bool Draw(Dc& dc, Shape shape, bool stroke, bool fill) {
   const FLONG hooks = device != nullptr ? surface->hooks : 0;
   if (stroke && fill && (hooks & HOOK_STROKEANDFILLPATH) != 0) {
     if (auto both = device->Fn<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath))
-      return both(target, &path.po, &clip.co, &xform.xo, &pen_brush.bo, &line, fill_brush, &origin, mix, mode) != FALSE;
+      return both(target, &path.po, &clip.co, &xform.xo, pen_brush.bo(), &line, fill_brush, &origin, mix, mode) !=
+             FALSE;
   }
+  // The fill goes first, then the stroke; each by the driver when hooked,
+  // else by the engine.
   bool ok = true;
-  if (fill && (hooks & HOOK_FILLPATH) != 0) {
-    if (auto fill_path = device->Fn<PFN_DrvFillPath>(INDEX_DrvFillPath)) {
-      path.enum_subpath = path.enum_run = 0;
-      ok = fill_path(target, &path.po, &clip.co, fill_brush, &origin, mix, mode) != FALSE && ok;
-    }
+  auto fill_path = (hooks & HOOK_FILLPATH) != 0 ? device->Fn<PFN_DrvFillPath>(INDEX_DrvFillPath) : nullptr;
+  auto stroke_path = (hooks & HOOK_STROKEPATH) != 0 ? device->Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath) : nullptr;
+  if (fill && fill_path != nullptr) {
+    path.enum_subpath = path.enum_run = 0;
+    ok = fill_path(target, &path.po, &clip.co, fill_brush, &origin, mix, mode) != FALSE;
+  } else if (fill) {
+    ok = RasterShape(dc, shape, false, true, bounds, fill_brush, pen.get(), line, xform.m);
   }
-  if (stroke && (hooks & HOOK_STROKEPATH) != 0) {
-    if (auto stroke_path = device->Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath)) {
-      path.enum_subpath = path.enum_run = 0;
-      ok = stroke_path(target, &path.po, &clip.co, &xform.xo, &pen_brush.bo, &origin, &line, mix) != FALSE && ok;
-    }
+  if (stroke && stroke_path != nullptr) {
+    path.enum_subpath = path.enum_run = 0;
+    ok = stroke_path(target, &path.po, &clip.co, &xform.xo, pen_brush.bo(), &origin, &line, mix) != FALSE && ok;
+  } else if (stroke) {
+    ok = RasterShape(dc, shape, true, false, bounds, fill_brush, pen.get(), line, xform.m) && ok;
   }
   return ok;
 }
@@ -180,58 +242,24 @@ Shape Closed(const DcState& s, const POINT* points, size_t count) {
   return shape;
 }
 
-// Rasterises a path with cairo and reads it back as a pixman region.
-void PathToRegion(const std::vector<Subpath>& path, int fill_mode, const RECTL& area, pixman_region32_t* out) {
-  pixman_region32_init(out);
-  const int w = area.right - area.left, h = area.bottom - area.top;
-  if (w <= 0 || h <= 0) return;
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-  cairo_t* cr = cairo_create(mask);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_set_fill_rule(cr, fill_mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-  auto at = [&](const POINTFIX& p, double* x, double* y) {
-    *x = p.x / 16.0 - area.left;
-    *y = p.y / 16.0 - area.top;
-  };
-  for (const Subpath& s : path) {
-    double x, y;
-    at(s.start, &x, &y);
-    cairo_move_to(cr, x, y);
-    for (const PathRun& run : s.runs) {
-      if (run.bezier) {
-        for (size_t i = 0; i + 2 < run.points.size(); i += 3) {
-          double x1, y1, x2, y2, x3, y3;
-          at(run.points[i], &x1, &y1);
-          at(run.points[i + 1], &x2, &y2);
-          at(run.points[i + 2], &x3, &y3);
-          cairo_curve_to(cr, x1, y1, x2, y2, x3, y3);
-        }
-      } else {
-        for (const POINTFIX& p : run.points) {
-          at(p, &x, &y);
-          cairo_line_to(cr, x, y);
-        }
-      }
-    }
-    cairo_close_path(cr);
+// Lines or Béziers from the current position: added to the open path, or
+// stroked at once. The last point becomes the current position.
+bool Continue(Dc& dc, const POINT* points, DWORD count, bool bezier) {
+  if (count == 0) return true;
+  std::vector<POINTFIX> fixed;
+  for (DWORD i = 0; i < count; ++i) fixed.push_back(ToDeviceFix(dc.state, points[i].x, points[i].y));
+  bool ok = true;
+  if (dc.state.path_open) {
+    OpenFigure(dc);
+    Add(dc.state.path, bezier, fixed);
+  } else {
+    Shape shape;
+    StartAt(shape.subpaths, ToDeviceFix(dc.state, dc.state.current.x, dc.state.current.y));
+    Add(shape.subpaths, bezier, fixed);
+    ok = Draw(dc, std::move(shape), true, false);
   }
-  cairo_fill(cr);
-  cairo_surface_flush(mask);
-  const unsigned char* data = cairo_image_surface_get_data(mask);
-  const int stride = cairo_image_surface_get_stride(mask);
-  for (int y = 0; y < h; ++y) {
-    int run = -1;
-    for (int x = 0; x <= w; ++x) {
-      const bool on = x < w && data[y * stride + x] >= 128;
-      if (on && run < 0) run = x;
-      if (!on && run >= 0) {
-        pixman_region32_union_rect(out, out, area.left + run, area.top + y, static_cast<unsigned>(x - run), 1);
-        run = -1;
-      }
-    }
-  }
-  cairo_destroy(cr);
-  cairo_surface_destroy(mask);
+  dc.state.current = points[count - 1];
+  return ok;
 }
 
 }  // namespace
@@ -402,21 +430,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
 BOOL WINAPI PolylineTo(HDC hdc, const POINT* points, DWORD count) {
   auto dc = DrawDc(hdc);
   if (dc == nullptr || (points == nullptr && count != 0)) return FALSE;
-  if (count == 0) return TRUE;
-  std::vector<POINTFIX> fixed;
-  for (DWORD i = 0; i < count; ++i) fixed.push_back(ToDeviceFix(dc->state, points[i].x, points[i].y));
-  bool ok = true;
-  if (dc->state.path_open) {
-    OpenFigure(*dc);
-    Add(dc->state.path, false, fixed);
-  } else {
-    Shape shape;
-    StartAt(shape.subpaths, ToDeviceFix(dc->state, dc->state.current.x, dc->state.current.y));
-    Add(shape.subpaths, false, fixed);
-    ok = Draw(*dc, std::move(shape), true, false);
-  }
-  dc->state.current = points[count - 1];
-  return ok ? TRUE : FALSE;
+  return Continue(*dc, points, count, false) ? TRUE : FALSE;
 }
 
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
@@ -430,21 +444,7 @@ BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* points, DWORD count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (count == 0) return TRUE;
-  std::vector<POINTFIX> fixed;
-  for (DWORD i = 0; i < count; ++i) fixed.push_back(ToDeviceFix(dc->state, points[i].x, points[i].y));
-  bool ok = true;
-  if (dc->state.path_open) {
-    OpenFigure(*dc);
-    Add(dc->state.path, true, fixed);
-  } else {
-    Shape shape;
-    StartAt(shape.subpaths, ToDeviceFix(dc->state, dc->state.current.x, dc->state.current.y));
-    Add(shape.subpaths, true, fixed);
-    ok = Draw(*dc, std::move(shape), true, false);
-  }
-  dc->state.current = points[count - 1];
-  return ok ? TRUE : FALSE;
+  return Continue(*dc, points, count, true) ? TRUE : FALSE;
 }
 
 BOOL WINAPI Polyline(HDC hdc, const POINT* points, int count) {
@@ -474,7 +474,9 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   auto dc = DrawDc(hdc);
   if (dc == nullptr) return FALSE;
   const POINT corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-  return Emit(*dc, Closed(dc->state, corners, 4), true, true) ? TRUE : FALSE;
+  Shape shape = Closed(dc->state, corners, 4);
+  shape.exclusive = true;
+  return Emit(*dc, std::move(shape), true, true) ? TRUE : FALSE;
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
@@ -486,6 +488,7 @@ BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
   const DcState& s = dc->state;
   Shape shape;
   shape.ellipse = true;
+  shape.exclusive = true;
   StartAt(shape.subpaths, ToDeviceFix(s, cx + rx, cy));
   const double quarter[4][6] = {
       {cx + rx, cy - k * ry, cx + k * rx, cy - ry, cx, cy - ry},
@@ -568,7 +571,7 @@ BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
   const RECTL area{0, 0, target != nullptr ? target->sizlBitmap.cx : 0, target != nullptr ? target->sizlBitmap.cy : 0};
   auto region = std::make_shared<Region>();
   pixman_region32_fini(&region->region);
-  PathToRegion(dc->state.path, dc->state.poly_fill_mode, area, &region->region);
+  FillCoverage(dc->state.path, dc->state.poly_fill_mode, area, &region->region);
   dc->state.path.clear();
   dc->state.path_done = false;
   if (mode != RGN_COPY && dc->state.clip != nullptr) {

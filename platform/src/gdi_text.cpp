@@ -1,12 +1,13 @@
 // Fonts and text of the GDI client: logical fonts measured on TrueType
 // outlines with FreeType, text output recorded on the device context (see
 // <platform/win/gdi_text.h> for what is and is not drawn).
-#include "gdi_dc.h"
+#include "gdi_raster.h"
 #include "state.h"
 
 #include <platform/control/gdi.h>
 #include <platform/win32.h>
 
+#include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
@@ -89,9 +90,9 @@ struct Realized {
   LOGFONTW log{};
 
   double Device(double units) const { return units * em / units_per_em; }
-  double Advance(char16_t c) const {
+  double Advance(char16_t c) const { return GlyphAdvance(FT_Get_Char_Index(face, c)); }
+  double GlyphAdvance(FT_UInt glyph) const {
     FT_Fixed advance = 0;
-    const FT_UInt glyph = FT_Get_Char_Index(face, c);
     if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
     return Device(static_cast<double>(advance)) * x_scale;
   }
@@ -185,6 +186,121 @@ std::u16string_view Text(LPCWSTR text, int count) {
   size_t length = 0;
   while (text[length] != 0) ++length;
   return {text, length};
+}
+
+// A device rectangle from a logical one, corners put in order.
+RECTL DeviceRect(const DcState& state, const RECT& r) {
+  const POINT a = ToDevice(state, r.left, r.top), b = ToDevice(state, r.right, r.bottom);
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+void AddRect(pixman_region32_t* region, const RECTL& r) {
+  if (r.right > r.left && r.bottom > r.top)
+    pixman_region32_union_rect(region, region, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                               static_cast<unsigned>(r.bottom - r.top));
+}
+
+// How a run is drawn: its glyphs (character codes or glyph indices), the
+// device advance of each, and what surrounds it.
+struct Run {
+  std::vector<FT_UInt> glyphs;
+  std::vector<double> advances;  // device pixels
+  POINT origin{};                // device
+  UINT align = 0;
+  UINT options = 0;
+  const RECT* rect = nullptr;  // logical: ETO_OPAQUE, ETO_CLIPPED
+};
+
+// Draws a run on a bitmap target with the outlines of the face that
+// measured it (cairo-ft), each glyph at its measured advance, so the ink
+// stays in the box the extent calls answer. An opaque background fills the
+// run's cell; ETO_OPAQUE fills the rectangle, ETO_CLIPPED cuts to it.
+// Callers hold g_font_lock.
+bool PaintRun(Dc& dc, const Realized& font, const Run& run) {
+  double width = 0;
+  for (double a : run.advances) width += a;
+  const LONG ascent = std::lround(font.Device(font.ascent));
+  const LONG cell = std::lround(font.Device(font.ascent + font.descent));
+  double left = run.origin.x;
+  if ((run.align & TA_CENTER) == TA_CENTER) {
+    left -= width / 2;
+  } else if (run.align & TA_RIGHT) {
+    left -= width;
+  }
+  LONG baseline = run.origin.y + ascent;
+  if ((run.align & TA_BASELINE) == TA_BASELINE) {
+    baseline = run.origin.y;
+  } else if (run.align & TA_BOTTOM) {
+    baseline = run.origin.y - (cell - ascent);
+  }
+  const RECTL box{static_cast<LONG>(std::floor(left)), baseline - ascent, static_cast<LONG>(std::ceil(left + width)),
+                  baseline - ascent + cell};
+  const RECTL frame = run.rect != nullptr ? DeviceRect(dc.state, *run.rect) : RECTL{};
+  bool ok = true;
+  SolidBrush background(dc, dc.state.bk_color);
+  pixman_region32_t under;
+  pixman_region32_init(&under);
+  if (run.rect != nullptr && (run.options & ETO_OPAQUE)) AddRect(&under, frame);
+  if (dc.state.bk_mode == OPAQUE) AddRect(&under, box);
+  if (run.rect != nullptr && (run.options & ETO_CLIPPED)) {
+    pixman_region32_intersect_rect(&under, &under, frame.left, frame.top,
+                                   static_cast<unsigned>(frame.right - frame.left),
+                                   static_cast<unsigned>(frame.bottom - frame.top));
+  }
+  if (pixman_region32_not_empty(&under)) ok = PaintRegion(dc, under, background.bo(), 0xF0);
+  pixman_region32_fini(&under);
+
+  // Ink may reach past the advances (overhangs): the canvas is a cell
+  // wider on each side.
+  const RECTL area = DrawArea(dc, box, cell);
+  pixman_region32_t ink;
+  CoverArea(
+      area,
+      [&](cairo_t* cr, double dx, double dy) {
+        cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(font.face, FT_LOAD_NO_HINTING);
+        cairo_set_font_face(cr, face);
+        cairo_matrix_t size;
+        cairo_matrix_init_scale(&size, font.em * font.x_scale, font.em);
+        cairo_set_font_matrix(cr, &size);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_set_font_options(cr, options);
+        std::vector<cairo_glyph_t> glyphs;
+        double x = left;
+        for (size_t i = 0; i < run.glyphs.size(); ++i) {
+          glyphs.push_back({run.glyphs[i], x + dx, baseline + dy});
+          x += run.advances[i];
+        }
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+        cairo_font_options_destroy(options);
+        cairo_font_face_destroy(face);
+      },
+      &ink);
+  // Underline and strike-out lines run the width of the advances.
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(font.face, FT_SFNT_OS2));
+  auto line = [&](double top_position, double thickness) {
+    const LONG top = baseline - std::lround(font.Device(top_position));
+    const LONG height = std::max<LONG>(1, std::lround(font.Device(thickness)));
+    AddRect(&ink, {box.left, top, box.right, top + height});
+  };
+  if (font.log.lfUnderline)
+    line(font.face->underline_position + font.face->underline_thickness / 2.0, font.face->underline_thickness);
+  if (font.log.lfStrikeOut && os2 != nullptr) line(os2->yStrikeoutPosition, os2->yStrikeoutSize);
+  if (run.rect != nullptr && (run.options & ETO_CLIPPED)) {
+    pixman_region32_intersect_rect(&ink, &ink, frame.left, frame.top, static_cast<unsigned>(frame.right - frame.left),
+                                   static_cast<unsigned>(frame.bottom - frame.top));
+  }
+  SolidBrush text(dc, dc.state.text_color);
+  ok = PaintRegion(dc, ink, text.bo(), 0xF0) && ok;
+  pixman_region32_fini(&ink);
+  return ok;
+}
+
+bool DrawsPixels(const Dc& dc) {
+  const SURFOBJ* target = dc.Target();
+  return dc.kind == Dc::Kind::kMemory && target != nullptr && target->iType == STYPE_BITMAP;
 }
 
 // The text's lines as DrawTextW lays them out, prefixes taken out.
@@ -326,7 +442,7 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size)
   return TRUE;
 }
 
-BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* /*rect*/, LPCWSTR text, UINT count,
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
                         const INT* dx) {
   auto dc = TextDc(hdc);
   if (dc == nullptr) return FALSE;
@@ -334,25 +450,35 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* /*rect*
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string_view run(text != nullptr ? text : u"", count);
+  const std::u16string_view chars(text != nullptr ? text : u"", count);
   std::lock_guard guard(g_font_lock);
   Realized font;
   if (!Realize(hdc, *dc, font)) return FALSE;
+  Run run;
+  for (char16_t c : chars) run.glyphs.push_back(options & ETO_GLYPH_INDEX ? c : FT_Get_Char_Index(font.face, c));
   std::vector<INT> advances;
-  double width = 0;
-  if (dx != nullptr) {
-    for (UINT i = 0; i < count; ++i) {
+  for (UINT i = 0; i < count; ++i) {
+    if (dx != nullptr) {
       advances.push_back(static_cast<INT>(std::lround(dx[i] * font.sx)));
-      width += dx[i] * font.sx;
+      run.advances.push_back(dx[i] * font.sx);
+    } else {
+      run.advances.push_back(font.GlyphAdvance(run.glyphs[i]));
     }
-  } else if (!(options & ETO_GLYPH_INDEX)) {
-    width = font.Width(run);
   }
+  // Without advances, glyph indices are not measured (as before: the
+  // current position does not move for them).
+  double width = 0;
+  if (dx != nullptr || !(options & ETO_GLYPH_INDEX))
+    for (double a : run.advances) width += a;
   const UINT align = dc->state.text_align;
   POINT origin = (align & TA_UPDATECP) ? dc->state.current : POINT{x, y};
   if (align & TA_UPDATECP) dc->state.current.x += font.LogicalX(width);
-  Record(hdc, *dc, std::u16string(run), ToDevice(dc->state, origin.x, origin.y), align, options,
-         std::move(advances));
+  run.origin = ToDevice(dc->state, origin.x, origin.y);
+  run.align = align;
+  run.options = options;
+  run.rect = rect;
+  Record(hdc, *dc, std::u16string(chars), run.origin, align, options, std::move(advances));
+  if (DrawsPixels(*dc) && !PaintRun(*dc, font, run)) return FALSE;
   return TRUE;
 }
 
@@ -396,7 +522,19 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
     if (format & DT_CENTER) left = rect->left + (rect->right - rect->left - width) / 2;
     if (format & DT_RIGHT) left = rect->right - width;
     const LONG y = top + line_height * static_cast<LONG>(i);
-    Record(hdc, *dc, lines[i], ToDevice(dc->state, left, y), TA_LEFT | TA_TOP, 0, {});
+    Run run;
+    run.origin = ToDevice(dc->state, left, y);
+    run.align = TA_LEFT | TA_TOP;
+    // Lines are cut to the rectangle unless DT_NOCLIP.
+    run.options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
+    run.rect = rect;
+    Record(hdc, *dc, lines[i], run.origin, run.align, 0, {});
+    if (!DrawsPixels(*dc)) continue;
+    for (char16_t c : lines[i]) {
+      run.glyphs.push_back(FT_Get_Char_Index(font.face, c));
+      run.advances.push_back(font.Advance(c));
+    }
+    if (!PaintRun(*dc, font, run)) return 0;
   }
   return height;
 }

@@ -2,7 +2,7 @@
 // recording user-interface library: the order of the document events and
 // driver calls, the objects the driver is handed, and the unwinding of a
 // failed creation.
-#include <platform_test.h>
+#include "gdi_recording.h"
 
 #include <gmock/gmock.h>
 
@@ -15,53 +15,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class GdiPrinterTest : public vorn::testing::PlatformTest {
+class GdiPrinterTest : public vorn::testing::GdiRecordingTest {
  protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    ctl::PrinterSetup setup;
-    setup.name = u"Rec";
-    setup.driver_name = u"Recording";
-    setup.driver.module = "gdirec_gfx";
-    setup.config.module = "gdirec_ui";
-    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-    // The spooler told the user-interface library of the new printer.
-    ASSERT_THAT(Take(), ElementsAre("DrvPrinterEvent Rec 3 0"));
-  }
-
-  // Every line the recording libraries wrote, then forgets them.
-  std::vector<std::string> Take() {
-    std::vector<std::string> lines;
-    std::ifstream in(Root() / "gdirec.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::filesystem::remove(Root() / "gdirec.log");
-    return lines;
-  }
-  // Only the first word of each line: the call or event name.
-  std::vector<std::string> TakeNames() {
-    std::vector<std::string> names;
-    for (const std::string& line : Take()) {
-      const bool event = line.rfind("event ", 0) == 0;
-      const std::string rest = event ? line.substr(6) : line;
-      names.push_back(rest.substr(0, rest.find(' ')));
-    }
-    return names;
-  }
-  // The lines of one call.
-  std::vector<std::string> TakeCalls(const std::string& name) {
-    std::vector<std::string> found;
-    for (const std::string& line : Take())
-      if (line.rfind(name + " ", 0) == 0 || line == name) found.push_back(line);
-    return found;
-  }
-  void Set(const char* file, const std::string& value) { std::ofstream(Root() / file) << value << '\n'; }
-
-  HDC Open() {
-    HDC hdc = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
-    EXPECT_NE(hdc, nullptr);
-    Take();
-    return hdc;
-  }
   void ExpectNothingLeft() {
     const ctl::GdiEngineCounts counts = ctl::GdiLiveObjects();
     EXPECT_EQ(counts.surfaces, 0u);
@@ -464,13 +419,7 @@ TEST_F(GdiPrinterTest, SpoolerCallsGoThroughTheUiLibrary) {
   EXPECT_THAT(Take(), ElementsAre("DrvDeviceCapabilities 18 device=Rec", "DrvDeviceCapabilities 6 device=Rec"));
   EXPECT_EQ(DeviceCapabilitiesW(u"Nobody", nullptr, DC_COPIES, nullptr, nullptr), -1);
 
-  ctl::PrinterSetup setup;
-  setup.name = u"Second";
-  setup.driver_name = u"Recording";
-  setup.driver.module = "gdirec_gfx";
-  setup.config.module = "gdirec_ui";
-  ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_THAT(Take(), ElementsAre("DrvPrinterEvent Second 3 0"));
+  InstallRecorder(u"Second");
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
 // Lines, shapes and paths on a printer context reaching the recording
 // driver as PATHOBJs in device space (28.4), with their line attributes,
 // clip and fill mode; mapping modes, world transforms and saved states.
-#include <platform_test.h>
+#include "gdi_recording.h"
+
 #include <platform/win/gdi_draw.h>
 
 #include <gmock/gmock.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,30 +15,16 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class GdiDrawTest : public vorn::testing::PlatformTest {
+class GdiDrawTest : public vorn::testing::GdiRecordingTest {
  protected:
   void SetUp() override {
-    PlatformTest::SetUp();
-    ctl::PrinterSetup setup;
-    setup.name = u"Rec";
-    setup.driver_name = u"Recording";
-    setup.driver.module = "gdirec_gfx";
-    setup.config.module = "gdirec_ui";
-    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-    hdc_ = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
+    GdiRecordingTest::SetUp();
+    hdc_ = Open();
     ASSERT_NE(hdc_, nullptr);
-    Take();
   }
   void TearDown() override {
     DeleteDC(hdc_);
-    PlatformTest::TearDown();
-  }
-  std::vector<std::string> Take() {
-    std::vector<std::string> lines;
-    std::ifstream in(Root() / "gdirec.log");
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    std::filesystem::remove(Root() / "gdirec.log");
-    return lines;
+    GdiRecordingTest::TearDown();
   }
   HDC hdc_ = nullptr;
 };
@@ -72,6 +58,26 @@ TEST_F(GdiDrawTest, ShapesReachTheDriverAsFixedPointPaths) {
   EXPECT_THAT(Take(), ElementsAre(HasSubstr("DrvStrokePath fl=0 curves=1 [7: 48,48 112,48]"),
                                   HasSubstr("DrvStrokePath fl=0 curves=2 [7: 0,0 64,0 64,64]"),
                                   HasSubstr("DrvStrokeAndFillPath fl=0 curves=2 [F: 0,0 64,0 64,64]")));
+}
+
+TEST_F(GdiDrawTest, WithoutPathHooksTheEngineBlitsTheCoveredPixels) {
+  Set("gdirec.hooks", "1");  // HOOK_BITBLT only
+  HDC hdc = Open();
+  ASSERT_NE(hdc, nullptr);
+  ASSERT_TRUE(Rectangle(hdc, 2, 2, 6, 6));
+  // The fill (pixels 2..4: the right and bottom edges are left out), then
+  // the pen's frame as a complex clip, each a pattern blit in the mix mode.
+  EXPECT_THAT(Take(),
+              ElementsAre("DrvBitBlt rop=F0F0 rect=2,2,5,5 src=- source=none mask=no clip=trivial[2,2,5,5] "
+                          "xlate=none brush=solid=FFFFFF color=FFFFFF origin=0,0",
+                          "DrvBitBlt rop=F0F0 rect=2,2,6,6 src=- source=none mask=no clip=complex[2,2,6,6] 2,2,6,3 "
+                          "2,3,3,5 5,3,6,5 2,5,6,6 xlate=none brush=solid=0 color=0 origin=0,0"));
+  SetROP2(hdc, R2_XORPEN);
+  SelectObject(hdc, GetStockObject(NULL_BRUSH));
+  MoveToEx(hdc, 0, 1, nullptr);
+  ASSERT_TRUE(LineTo(hdc, 4, 1));
+  EXPECT_THAT(Take(), ElementsAre(HasSubstr("DrvBitBlt rop=5A5A rect=0,1,4,2")));
+  DeleteDC(hdc);
 }
 
 TEST_F(GdiDrawTest, PathsCarryBeziersFiguresAndTheFillMode) {

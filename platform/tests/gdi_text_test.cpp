@@ -1,7 +1,8 @@
 // Fonts measured on real outlines and text recorded on a printer context:
 // sizes that follow the logical font and the mapping, DrawTextW's layout,
 // and what the record holds.
-#include <platform_test.h>
+#include "gdi_recording.h"
+
 #include <platform/win/gdi_draw.h>
 #include <platform/win/gdi_text.h>
 
@@ -12,23 +13,17 @@
 
 namespace {
 
-class GdiTextTest : public vorn::testing::PlatformTest {
+class GdiTextTest : public vorn::testing::GdiRecordingTest {
  protected:
   void SetUp() override {
-    PlatformTest::SetUp();
-    ctl::PrinterSetup setup;
-    setup.name = u"Rec";
-    setup.driver_name = u"Recording";
-    setup.driver.module = "gdirec_gfx";
-    setup.config.module = "gdirec_ui";
-    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-    hdc_ = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
+    GdiRecordingTest::SetUp();
+    hdc_ = Open();
     ASSERT_NE(hdc_, nullptr);
   }
   void TearDown() override {
     for (HFONT font : fonts_) DeleteObject(font);
     DeleteDC(hdc_);
-    PlatformTest::TearDown();
+    GdiRecordingTest::TearDown();
   }
 
   // Selects a new font of the given height, width, weight and pitch.

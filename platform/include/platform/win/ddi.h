@@ -32,6 +32,12 @@
 //   realisation lives as long as the brush object stays selected and
 //   unchanged: the next drawing call with the same brush hands the driver
 //   the same pvRbrush without calling DrvRealizeBrush again.
+// * Shapes without the path hooks. A fill the surface does not hook
+//   (HOOK_FILLPATH) or a stroke it does not hook (HOOK_STROKEPATH) is
+//   rasterised by the engine and reaches the driver as DrvBitBlt (falling
+//   back on EngBitBlt) with no source: the brush or the pen's solid colour
+//   as the pattern, the mix mode as its ROP3 (R2_COPYPEN: 0xF0F0), and the
+//   covered pixels as the CLIPOBJ, cut by the DC's clip region.
 #pragma once
 
 #include <platform/win/types.h>

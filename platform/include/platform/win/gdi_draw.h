@@ -91,6 +91,21 @@ VORN_API BOOL WINAPI RestoreDC(HDC hdc, int saved);
 // pen (DrvStrokePath), filled with the brush (DrvFillPath), or both
 // (DrvStrokeAndFillPath), the path in device space as 28.4 fixed point.
 // Between BeginPath and EndPath the shapes are only recorded.
+//
+// What the target's driver does not hook (and everything on a memory
+// bitmap) the engine draws itself: the figure's covered pixels, without
+// antialiasing, painted with DrvBitBlt or EngBitBlt in the mix mode (all
+// sixteen R2_ modes), inside the clip region. Fill first, then the pen.
+// A point (x, y) names pixel (x, y); a fill covers the pixels whose centres
+// lie inside the figure. Cosmetic pens are one pixel wide, leave out a
+// line's last point and draw PS_DASH..PS_DASHDOTDOT as 18/6, 3/3, 9/6/3/6
+// and 9/3/3/3/3/3 pixels, the gaps in the background colour when the
+// background mode is OPAQUE; geometric pens take their width, dashes
+// (scaled by the width), joins and end caps through the world transform
+// and mapping. In GM_COMPATIBLE Rectangle and Ellipse leave out their
+// right and bottom edges. In TRANSPARENT background mode a hatch brush
+// leaves the pixels between its lines alone (PatBlt still fills them with
+// the background colour). PS_INSIDEFRAME is drawn as PS_SOLID.
 
 VORN_API BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT old);
 VORN_API BOOL WINAPI LineTo(HDC hdc, int x, int y);
@@ -113,9 +128,8 @@ VORN_API BOOL WINAPI StrokeAndFillPath(HDC hdc);
 VORN_API BOOL WINAPI SelectClipPath(HDC hdc, int mode);
 
 // Memory contexts and bitmaps. A memory context draws on the bitmap
-// selected into it (a 1x1 monochrome one at first): blits, PatBlt and DIBs
-// reach its pixels; lines, shapes and text are not drawn on memory
-// bitmaps. A compatible bitmap takes the format of the memory context's
+// selected into it (a 1x1 monochrome one at first): blits, PatBlt, DIBs,
+// lines, shapes and text reach its pixels. A compatible bitmap takes the format of the memory context's
 // bitmap, else 32 bits per pixel. A DIB section's bits are the caller's to
 // write (bottom-up unless biHeight is negative); sections of file mappings
 // are not supported.

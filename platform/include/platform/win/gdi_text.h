@@ -4,9 +4,17 @@
 // rest the sans family; weight 600 and above takes the bold file, an italic
 // font the oblique one), so extents and DT_CALCRECT answer real sizes.
 //
-// Text output is recorded on the device context and not drawn: the control
-// side (<platform/control/gdi.h>, ctl::TextOutputs) hands the record out.
-// The driver's DrvTextOut is not called and memory bitmaps get no pixels.
+// Text output is recorded on the device context: the control side
+// (<platform/control/gdi.h>, ctl::TextOutputs) hands the record out. The
+// driver's DrvTextOut is not called. On a memory bitmap the text is also
+// drawn, without antialiasing, from the outlines of the face that measured
+// it, each glyph at its measured advance, so the ink lies in the box
+// GetTextExtentPoint32W and DrawTextW answer: the text colour over, in
+// OPAQUE background mode, the run's cell in the background colour;
+// ETO_OPAQUE fills and ETO_CLIPPED cuts to the rectangle; DrawTextW clips
+// to its rectangle unless DT_NOCLIP; underline and strike-out are drawn.
+// Glyphs stay upright: rotation by the world transform and lfEscapement
+// are not applied to them.
 //
 // Hosts and drivers that draw text include this header beside
 // <platform/win32.h>.
