@@ -63,6 +63,23 @@ bool OpenDescription(Pdev* pdev) {
   return opened;
 }
 
+// An application that changes dmPaperSize in a DEVMODE of this driver's
+// own often leaves the form name of the old paper behind. The job header
+// names the paper by its code and the page is laid out on the form named
+// first, so the two are brought to one paper here, as the user-interface
+// library's merge does: a paper the description does not match stays as it
+// was.
+bool AgreePaperFields(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode) {
+  constexpr DWORD kPaperFields = DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME;
+  if ((devmode->dmFields & kPaperFields) == 0) return true;
+  auto* source = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
+  if (source == nullptr) return false;
+  std::memcpy(source, devmode, SETTINGS_DEVMODE_SIZE);
+  const BOOL agreed = cat_SyncFormAndPaper(db, Settings(pdev), source, Printer(pdev), pdev->printer, devmode->dmFields);
+  GlobalFree(source);
+  return agreed != FALSE;
+}
+
 // The document settings: the model's defaults with the caller's DEVMODE
 // laid over them. A DEVMODE of this driver's own is taken as it is (its
 // 1532 bytes); any other (a public one, another driver's, a short one) is
@@ -74,7 +91,7 @@ bool BuildSettings(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode, LPCWS
   if (devmode == nullptr) return true;
   if (DevmodeBytes(devmode) >= SETTINGS_DEVMODE_SIZE && utl_CheckDevmodeHeader(devmode)) {
     std::memcpy(settings, devmode, SETTINGS_DEVMODE_SIZE);
-    return true;
+    return AgreePaperFields(pdev, db, devmode);
   }
   return cat_MergeDevmode(db, settings, devmode, Printer(pdev), pdev->printer, CAT_OP_CHECK) != FALSE;
 }

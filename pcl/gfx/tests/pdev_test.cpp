@@ -312,6 +312,40 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
   }
 }
 
+// A DEVMODE of the driver's own whose paper code and form name name
+// different papers (an application changed one and not the other): the job
+// header's paper (setting 8) and the page's paper must be the same one.
+TEST_F(PdevTest, AnOwnDevmodeWithPaperCodeAndFormNameAtOddsGivesOnePaper) {
+  struct Case {
+    const char* name;
+    DWORD fields;
+    short code;
+    const char16_t* form;
+    WORD paper;  // setting 8 and the document paper's record
+    const char16_t* paperName;
+  } cases[] = {
+      {"code changed, old form left", DM_PAPERSIZE | DM_FORMNAME, DMPAPER_LETTER, u"A4", 1, u"Letter"},
+      {"code changed back", DM_PAPERSIZE | DM_FORMNAME, DMPAPER_A4, u"Legal", 9, u"A4"},
+      {"both agree", DM_PAPERSIZE | DM_FORMNAME, DMPAPER_LEGAL, u"Legal", 5, u"Legal"},
+      {"form name alone", DM_FORMNAME, DMPAPER_A4, u"Letter", 1, u"Letter"},
+  };
+  for (const Case& c : cases) {
+    std::vector<BYTE> bytes = OwnDevmode();
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+    devmode->dmFields = (devmode->dmFields & ~DWORD{DM_PAPERSIZE | DM_FORMNAME}) | c.fields;
+    devmode->dmPaperSize = c.code;
+    std::memset(devmode->dmFormName, 0, sizeof devmode->dmFormName);
+    std::char_traits<char16_t>::copy(devmode->dmFormName, c.form, std::char_traits<char16_t>::length(c.form));
+    Pdev* pdev = Enable(devmode);
+    ASSERT_NE(pdev, nullptr) << c.name;
+    EXPECT_EQ(job_GetSettingWord(pdev, 8), c.paper) << c.name;
+    ASSERT_NE(pdev->paper.record, nullptr) << c.name;
+    EXPECT_EQ(pdev->paper.record->id, c.paper) << c.name;
+    EXPECT_EQ(std::u16string(pdev->paper.name), c.paperName) << c.name;
+    Disable(pdev);
+  }
+}
+
 TEST_F(PdevTest, TheOutputPaperFollowsTheWantedPaperOrTheDocument) {
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
