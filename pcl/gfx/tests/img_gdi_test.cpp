@@ -458,4 +458,30 @@ TEST_F(ImgGdiTest, BitBltFromAMemoryBitmapReachesThePageExactly) {
   }
 }
 
+TEST_F(ImgGdiTest, AutomaticColourModeMarksAPageByItsBitmaps) {
+  // In automatic colour mode the page waits until its colour class is
+  // known: a black-and-white bitmap leaves it a gray page, a coloured one
+  // makes it a colour page.
+  struct Row {
+    const char* name;
+    int bits;
+    const char* mark;
+    const char* notMark;
+  };
+  for (const Row& row : {Row{"black and white", 1, "QVPC=01", "QVPC=03"}, Row{"colour", 24, "QVPC=03", "QVPC=01"}}) {
+    SCOPED_TRACE(row.name);
+    const Dib dib = MakeDib(row.bits, 33, -10);
+    const Job job = Print(Devmode(1, {{270, 0}}), [&](HDC hdc) {
+      EXPECT_EQ(StretchDIBits(hdc, 10, 10, 33, 10, 0, 0, 33, 10, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
+                              SRCCOPY),
+                10);
+    });
+    const std::string bytes(job.spooled.bytes.begin(), job.spooled.bytes.end());
+    EXPECT_NE(bytes.find(row.mark), std::string::npos);
+    EXPECT_EQ(bytes.find(row.notMark), std::string::npos);
+    ASSERT_EQ(job.images.size(), 1u);
+    EXPECT_TRUE(job.images[0].rgb == Expected(dib, 0, 0, 33, 10, false));
+  }
+}
+
 }  // namespace
