@@ -62,7 +62,7 @@ BOOL SolidFill(Pdev* pdev, CLIPOBJ* clip, const RECTL* target, const SIZEL& size
   const BYTE level = rop4 == 0xFFFF ? 0xFF : 0x00;
   const BYTE bgr[3] = {level, level, level};
   BYTE out[3] = {};
-  const int kind = img_Seams()->convertObjectColor(pdev, bgr, out);
+  const int kind = img_ConvertObjectColor(pdev, bgr, out);
   if (kind < 0) return FALSE;
   int r = 0;
   if (kind == 2) {
@@ -187,7 +187,7 @@ BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
                         brushOrigin, rop4);
   }
   const int bits = source ? img_FormatBits(source->iBitmapFormat) : 0;
-  img_Seams()->prepareImageColor(pdev, size.cx, size.cy, bits, foreground);
+  img_PrepareImageColor(pdev, size.cx, size.cy, bits, foreground);
   return img_DrawImage(pdev, clip, source, &size, sourcePoint, targetRect, xlate, brush, brushOrigin, 2, foreground);
 }
 

@@ -139,8 +139,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
     entries = BuildPalette(xlate, bits, palette);
     blackAndWhite = !jpegAllowed && BlackAndWhitePalette(palette, entries);
   }
-  if (seams->classifyImageColor(pdev, pixels.p, width, height, kind == IMG_KIND_PALETTE ? palette : nullptr,
-                                entries, kind, outBits) != 0) {
+  if (img_ClassifyImageColor(pdev, pixels.p, width, height, kind == IMG_KIND_PALETTE ? palette : nullptr,
+                              entries, kind, outBits) != 0) {
     return Outcome::Failed;
   }
 
@@ -173,8 +173,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   BYTE space = xl::eRGB;
   if (kind == IMG_KIND_PALETTE) {
     // Only the palette is converted; the indexes stay as they are.
-    const int r = seams->convertImage(pdev, pixels.p, pixels.p, width, height, palette, converted, entries,
-                                      IMG_KIND_PALETTE, bits, blackAndWhite ? 1 : 0);
+    const int r = img_ConvertImage(pdev, pixels.p, pixels.p, width, height, palette, converted, entries,
+                                   IMG_KIND_PALETTE, bits, blackAndWhite ? 1 : 0);
     if (r == 2) {
       space = xl::eGray;
       kind = IMG_KIND_GRAY_PALETTE;
@@ -187,8 +187,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   } else {
     Block out(imageBytes);
     if (!out.p) return Outcome::Failed;
-    const int r = seams->convertImage(pdev, pixels.p, out.p, width, height, nullptr, nullptr, 0, IMG_KIND_RGB,
-                                      24, 0);
+    const int r = img_ConvertImage(pdev, pixels.p, out.p, width, height, nullptr, nullptr, 0, IMG_KIND_RGB,
+                                   24, 0);
     if (r == 2) {
       space = xl::eGray;
       kind = IMG_KIND_GRAY;

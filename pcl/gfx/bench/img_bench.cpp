@@ -1,7 +1,7 @@
 // A 600-dpi A4 page of bitmap rows through StretchDIBits, GDI and the real
 // pxlgfx to the finished spool job, as a raster printing program sends it
 // (bands of 24-bit rows): pages per second and bytes per page for photo,
-// text-like and flat content, lossless and uncompressed, beside a memcpy
+// text-like and flat content, uncompressed, lossless and JPEG, beside a memcpy
 // of the same page in the same run as the reference. Peak resident size
 // is reported per case.
 #include "cat.h"
@@ -77,6 +77,8 @@ class GdiBench {
     setup.dependent.push_back({"setstore", {}, u"setstore.dll"});
     setup.dependent.push_back({"pxlres", {}, u"pxlres.dll"});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    // The job-string library the model's PJL header takes its job attributes from.
+    setup.dependent.push_back({"jobstr", {}, u"vnjobstr.dll"});
     if (ctl::InstallPrinter(setup) != ERROR_SUCCESS) return;
     ctl::InstallModule("setstore", ctl::DriverDirectory(), u"teststore.dll");
     host_ = LoadLibraryW((ctl::DriverDirectory() + u"\\host.dll").c_str());
@@ -94,7 +96,8 @@ class GdiBench {
   }
   bool Ready() const { return ready_; }
 
-  // The default DEVMODE with image compression 0 (none) or 1 (lossless).
+  // The default DEVMODE with image compression 0 (none), 1 (lossless) or
+  // 2 (JPEG).
   std::vector<BYTE> Devmode(LONGLONG compression) {
     std::vector<BYTE> bytes(SETTINGS_DEVMODE_SIZE);
     LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
@@ -189,8 +192,8 @@ void BM_MemcpyPage(benchmark::State& state) {
 }
 
 // Content (0 photo, 1 text-like, 2 flat) x image compression (0 none,
-// 1 lossless).
-BENCHMARK(BM_StretchDIBitsPage)->ArgsProduct({{kPhoto, kText, kFlat}, {0, 1}})->Unit(benchmark::kMillisecond);
+// 1 lossless, 2 JPEG).
+BENCHMARK(BM_StretchDIBitsPage)->ArgsProduct({{kPhoto, kText, kFlat}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "img_readback.h"
 
 #include <platform/control/gdi.h>
+#include <platform/win/gdi_draw.h>
 
 #include <gmock/gmock.h>
 
@@ -159,6 +160,7 @@ class ImgGdiTest : public ddb_testing::DbTest {
   // Runs one page drawn by `draw` and reads the job back.
   template <typename Draw>
   Job Print(const std::vector<BYTE>& devmode, Draw draw) {
+    const size_t surfacesBefore = ctl::GdiLiveObjects().surfaces;
     HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
     EXPECT_NE(hdc, nullptr) << GetLastError();
     Job job;
@@ -170,8 +172,7 @@ class ImgGdiTest : public ddb_testing::DbTest {
     EXPECT_EQ(EndPage(hdc), 1);
     EXPECT_EQ(EndDoc(hdc), 1);
     EXPECT_TRUE(DeleteDC(hdc));
-    const ctl::GdiEngineCounts left = ctl::GdiLiveObjects();
-    EXPECT_EQ(left.surfaces, 0u);
+    EXPECT_EQ(ctl::GdiLiveObjects().surfaces, surfacesBefore);
     auto jobs = ctl::SpooledJobs(kPrinter);
     EXPECT_FALSE(jobs.empty());
     if (jobs.empty()) return job;
@@ -400,6 +401,87 @@ TEST_F(ImgGdiTest, WidePhotoPlacedSmallIsReduced) {
   EXPECT_EQ(image.width, 500u);
   EXPECT_EQ(image.destWidth, 1000u);
   EXPECT_EQ(image.x, 100);
+}
+
+TEST_F(ImgGdiTest, GrayOutputSendsEveryBitmapAsGray) {
+  // In gray output every pixel (or palette entry) becomes
+  // (77 R + 151 G + 28 B) / 256 and the image goes out in the gray space.
+  for (int bits : {8, 24}) {
+    SCOPED_TRACE(bits);
+    const Dib dib = MakeDib(bits, 31, -9);
+    const Job job = Print(Devmode(1, {{270, 1}}), [&](HDC hdc) {
+      EXPECT_EQ(StretchDIBits(hdc, 40, 50, 31, 9, 0, 0, 31, 9, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
+                              SRCCOPY),
+                9);
+    });
+    ASSERT_EQ(job.images.size(), 1u);
+    const Image& image = job.images[0];
+    EXPECT_EQ(image.colorSpace, 1);
+    std::vector<std::uint8_t> expected;
+    for (LONG y = 0; y < 9; ++y) {
+      for (LONG x = 0; x < 31; ++x) {
+        const std::uint32_t c = dib.Color(x, y);
+        const auto gray = static_cast<std::uint8_t>((77 * (c >> 16 & 0xFF) + 151 * (c >> 8 & 0xFF) + 28 * (c & 0xFF)) >> 8);
+        expected.insert(expected.end(), {gray, gray, gray});
+      }
+    }
+    EXPECT_TRUE(image.rgb == expected);
+  }
+}
+
+TEST_F(ImgGdiTest, BitBltFromAMemoryBitmapReachesThePageExactly) {
+  // A program that draws into a bitmap of its own and copies it out.
+  // A first memory context makes the platform's stock bitmap, which stays.
+  ASSERT_TRUE(DeleteDC(CreateCompatibleDC(nullptr)));
+  for (int bits : {1, 8, 24}) {
+    SCOPED_TRACE(bits);
+    const Dib dib = MakeDib(bits, 45, -14);
+    const Job job = Print(Devmode(1), [&](HDC hdc) {
+      HDC memory = CreateCompatibleDC(hdc);
+      ASSERT_NE(memory, nullptr);
+      void* bitsOut = nullptr;
+      HBITMAP bitmap = CreateDIBSection(memory, dib.Info(), DIB_RGB_COLORS, &bitsOut, nullptr, 0);
+      ASSERT_NE(bitmap, nullptr);
+      std::memcpy(bitsOut, dib.pixels.data(), dib.pixels.size());
+      HGDIOBJ old = SelectObject(memory, bitmap);
+      EXPECT_TRUE(BitBlt(hdc, 70, 90, 40, 14, memory, 5, 0, SRCCOPY));
+      SelectObject(memory, old);
+      EXPECT_TRUE(DeleteObject(bitmap));
+      EXPECT_TRUE(DeleteDC(memory));
+    });
+    ASSERT_EQ(job.images.size(), 1u);
+    const Image& image = job.images[0];
+    EXPECT_EQ(image.x, 70);
+    EXPECT_EQ(image.y, 90);
+    EXPECT_EQ(image.rop, 0xCC);
+    EXPECT_TRUE(image.rgb == Expected(dib, 5, 0, 40, 14, false));
+  }
+}
+
+TEST_F(ImgGdiTest, AutomaticColourModeMarksAPageByItsBitmaps) {
+  // In automatic colour mode the page waits until its colour class is
+  // known: a black-and-white bitmap leaves it a gray page, a coloured one
+  // makes it a colour page.
+  struct Row {
+    const char* name;
+    int bits;
+    const char* mark;
+    const char* notMark;
+  };
+  for (const Row& row : {Row{"black and white", 1, "QVPC=01", "QVPC=03"}, Row{"colour", 24, "QVPC=03", "QVPC=01"}}) {
+    SCOPED_TRACE(row.name);
+    const Dib dib = MakeDib(row.bits, 33, -10);
+    const Job job = Print(Devmode(1, {{270, 0}}), [&](HDC hdc) {
+      EXPECT_EQ(StretchDIBits(hdc, 10, 10, 33, 10, 0, 0, 33, 10, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
+                              SRCCOPY),
+                10);
+    });
+    const std::string bytes(job.spooled.bytes.begin(), job.spooled.bytes.end());
+    EXPECT_NE(bytes.find(row.mark), std::string::npos);
+    EXPECT_EQ(bytes.find(row.notMark), std::string::npos);
+    ASSERT_EQ(job.images.size(), 1u);
+    EXPECT_TRUE(job.images[0].rgb == Expected(dib, 0, 0, 33, 10, false));
+  }
 }
 
 }  // namespace
