@@ -43,23 +43,3 @@ PENDING BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLA
 
 // Without an image queue nothing is ever pending.
 PENDING int img_FlushPageImages(Pdev*, int) { return 0; }
-
-PENDING BOOL brs_RealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
-  if (pdev_FromSurface(target) == nullptr) return FALSE;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
-}
-
-PENDING BOOL pth_StrokePath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return NotDrawn(surface);
-}
-
-PENDING BOOL pth_FillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return NotDrawn(surface); }
-
-PENDING BOOL pth_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
-                           MIX, FLONG) {
-  return NotDrawn(surface);
-}
-
-// No clip is ever sent, so there is nothing to forget.
-PENDING void pth_ResetClipCache(Pdev*) {}

@@ -1,6 +1,7 @@
 // Paths drawn through GDI into the real path and brush bodies: shapes as
 // the printer's own figures or as general paths, fill modes, pens of both
 // kinds, line attributes, geometric pens under a transform, and failures.
+#include "vec_device.h"
 #include "vec_fixture.h"
 
 #include "brs_brush.h"
@@ -252,6 +253,18 @@ TEST_P(DrawScene, ReachesThePrinter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Path, DrawScene, ::testing::ValuesIn(kScenes), gfxtest::CaseName());
+
+// The same scenes on an installed printer with the driver's own modules.
+class DeviceScene : public vectest::DeviceTest, public ::testing::WithParamInterface<Scene> {};
+
+TEST_P(DeviceScene, ReachesThePrinter) {
+  HDC dc = Start();
+  ASSERT_NE(dc, nullptr);
+  GetParam().draw(dc);
+  EXPECT_THAT(Finish(), ElementsAreArray(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, DeviceScene, ::testing::ValuesIn(kScenes), gfxtest::CaseName());
 
 // Line attributes alone, as GDI hands them over.
 struct LineCase {

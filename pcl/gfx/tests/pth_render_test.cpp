@@ -3,6 +3,7 @@
 // whose job is read back and its paths rasterised from the token list with
 // cairo at the same resolution. The two bitmaps must agree but for
 // anti-aliased edges.
+#include "vec_device.h"
 #include "vec_fixture.h"
 
 #include "test_util.h"
@@ -219,13 +220,8 @@ const RenderScene kRenderScenes[] = {
     {"StarInATwoPartClip", WINDING, {{10, 10, 150, 310}, {200, 10, 310, 310}}, {{Figure::kPolygon, kStar}}},
 };
 
-class Render : public vectest::VecTest, public ::testing::WithParamInterface<RenderScene> {};
-
-TEST_P(Render, AgreesWithCairo) {
-  const RenderScene& scene = GetParam();
-  Begin();
-  HDC dc = Dc();
-  ASSERT_NE(dc, nullptr);
+// Draws the scene on a device context made ready for it.
+void DrawScene(HDC dc, const RenderScene& scene) {
   SelectObject(dc, GetStockObject(NULL_PEN));
   SelectObject(dc, GetStockObject(BLACK_BRUSH));
   SetPolyFillMode(dc, scene.fillMode);
@@ -240,7 +236,10 @@ TEST_P(Render, AgreesWithCairo) {
     DeleteObject(region);
   }
   for (const Figure& f : scene.figures) GdiFigure(dc, f);
-  const std::vector<std::string> tokens = Finish();
+}
+
+// The job's rendering against cairo's.
+void Compare(const RenderScene& scene, const std::vector<std::string>& tokens) {
   Surface expected = Reference(scene);
   Surface drawn = FromTokens(tokens);
   int inked = 0;
@@ -249,6 +248,28 @@ TEST_P(Render, AgreesWithCairo) {
   // Edges may differ by a pixel; areas may not.
   EXPECT_LT(diff, inked / 50) << diff << " of " << inked << " pixels differ";
 }
+
+class Render : public vectest::VecTest, public ::testing::WithParamInterface<RenderScene> {};
+
+TEST_P(Render, AgreesWithCairo) {
+  Begin();
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  DrawScene(dc, GetParam());
+  Compare(GetParam(), Finish());
+}
+
+// On an installed printer with the driver's own modules.
+class DeviceRender : public vectest::DeviceTest, public ::testing::WithParamInterface<RenderScene> {};
+
+TEST_P(DeviceRender, AgreesWithCairo) {
+  HDC dc = Start();
+  ASSERT_NE(dc, nullptr);
+  DrawScene(dc, GetParam());
+  Compare(GetParam(), Finish());
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, DeviceRender, ::testing::ValuesIn(kRenderScenes), gfxtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Path, Render, ::testing::ValuesIn(kRenderScenes), gfxtest::CaseName());
 
