@@ -1,7 +1,7 @@
 // Paths drawn through GDI into the real path and brush bodies: shapes as
 // the printer's own figures or as general paths, fill modes, pens of both
 // kinds, line attributes, geometric pens under a transform, and failures.
-#include "vec_device.h"
+#include "gdi_device.h"
 #include "vec_fixture.h"
 
 #include "brs_brush.h"
@@ -255,7 +255,7 @@ TEST_P(DrawScene, ReachesThePrinter) {
 INSTANTIATE_TEST_SUITE_P(Path, DrawScene, ::testing::ValuesIn(kScenes), gfxtest::CaseName());
 
 // The same scenes on an installed printer with the driver's own modules.
-class DeviceScene : public vectest::DeviceTest, public ::testing::WithParamInterface<Scene> {};
+class DeviceScene : public gditest::DeviceTest, public ::testing::WithParamInterface<Scene> {};
 
 TEST_P(DeviceScene, ReachesThePrinter) {
   HDC dc = Start();

@@ -3,7 +3,7 @@
 // whose job is read back and its paths rasterised from the token list with
 // cairo at the same resolution. The two bitmaps must agree but for
 // anti-aliased edges.
-#include "vec_device.h"
+#include "gdi_device.h"
 #include "vec_fixture.h"
 
 #include "test_util.h"
@@ -260,7 +260,7 @@ TEST_P(Render, AgreesWithCairo) {
 }
 
 // On an installed printer with the driver's own modules.
-class DeviceRender : public vectest::DeviceTest, public ::testing::WithParamInterface<RenderScene> {};
+class DeviceRender : public gditest::DeviceTest, public ::testing::WithParamInterface<RenderScene> {};
 
 TEST_P(DeviceRender, AgreesWithCairo) {
   HDC dc = Start();

@@ -17,11 +17,6 @@
 
 namespace vectest {
 
-// One operator of a job read back as a line: pxldump's form, and for a
-// path the points in device units (from `current`, the cursor, which it
-// moves), for a small pattern its rows in hex.
-std::string OperatorLine(const pxl::Token& t, const std::vector<std::uint8_t>& bytes, POINTL* current);
-
 class VecTest : public jobtest::JobTest {
  protected:
   void SetUp() override;
