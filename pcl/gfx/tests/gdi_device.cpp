@@ -153,16 +153,23 @@ std::vector<BYTE> DeviceTest::Devmode(const DeviceSettings& s) {
       bytes.clear();
     }
   }
-  ClosePrinter(printer);
-  if (bytes.empty()) {
-    ADD_FAILURE() << "no DEVMODE from the printer";
-    return bytes;
+  if (!bytes.empty()) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+    dm->dmPrintQuality = s.dpi;
+    dm->dmYResolution = s.dpi;
+    dm->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+    // As an application does: the driver merges the changed fields into
+    // its own settings and settles what does not go together.
+    std::vector<BYTE> merged(bytes.size(), 0);
+    if (!WriteSettings(bytes, s.settings) ||
+        DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(merged.data()),
+                            reinterpret_cast<DEVMODEW*>(bytes.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
+      merged.clear();
+    }
+    bytes = std::move(merged);
   }
-  auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
-  dm->dmPrintQuality = s.dpi;
-  dm->dmYResolution = s.dpi;
-  dm->dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
-  if (!WriteSettings(bytes, s.settings)) bytes.clear();
+  ClosePrinter(printer);
+  if (bytes.empty()) ADD_FAILURE() << "no DEVMODE from the printer";
   return bytes;
 }
 
