@@ -266,6 +266,23 @@ TEST_P(DeviceScene, ReachesThePrinter) {
 
 INSTANTIATE_TEST_SUITE_P(Device, DeviceScene, ::testing::ValuesIn(kScenes), gfxtest::CaseName());
 
+// With gray graphics (setting 1327) on, a gray colour goes as a gray level
+// and a colourful one stays RGB, each through the job's colour pipeline.
+class DeviceDrawTest : public gditest::DeviceTest {};
+
+TEST_F(DeviceDrawTest, GrayColoursGoAsGrayLevels) {
+  HDC dc = Start({600, {{1327, 1}}});
+  ASSERT_NE(dc, nullptr);
+  Pens(dc, CreatePen(PS_SOLID, 1, RGB(255, 0, 0)), CreateSolidBrush(RGB(128, 128, 128)));
+  ASSERT_TRUE(Rectangle(dc, 100, 200, 300, 400));
+  EXPECT_THAT(Finish(), ElementsAre("SetClipToPage", "SetPenWidth PenWidth=uint16(1)", "SetLineDash SolidLine=ubyte(0)",
+                                    "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
+                                    "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
+                                    "SetPenSource RGBColor=ubyte_array[255,0,0]", "SetColorSpace ColorSpace=eGray",
+                                    "SetBrushSource GrayLevel=ubyte(128)", "SetFillMode FillMode=eEvenOdd", "NewPath",
+                                    "Rectangle BoundingBox=sint16_box(100,200,300,400)"));
+}
+
 // Line attributes alone, as GDI hands them over.
 struct LineCase {
   const char* name;
