@@ -4,7 +4,9 @@
 // indexed or direct pixels, as JPEG or as raster blocks.
 #include "img.h"
 
+#include "brs_brush.h"
 #include "img_seams.h"
+#include "pth_path.h"
 #include "rc_classify.h"
 #include "rc_jpeg.h"
 #include "job_life.h"
@@ -137,8 +139,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
     entries = BuildPalette(xlate, bits, palette);
     blackAndWhite = !jpegAllowed && BlackAndWhitePalette(palette, entries);
   }
-  if (seams->classifyImageColor(pdev, pixels.p, width, height, kind == IMG_KIND_PALETTE ? palette : nullptr,
-                                entries, kind, outBits) != 0) {
+  if (img_ClassifyImageColor(pdev, pixels.p, width, height, kind == IMG_KIND_PALETTE ? palette : nullptr,
+                              entries, kind, outBits) != 0) {
     return Outcome::Failed;
   }
 
@@ -171,8 +173,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   BYTE space = xl::eRGB;
   if (kind == IMG_KIND_PALETTE) {
     // Only the palette is converted; the indexes stay as they are.
-    const int r = seams->convertImage(pdev, pixels.p, pixels.p, width, height, palette, converted, entries,
-                                      IMG_KIND_PALETTE, bits, blackAndWhite ? 1 : 0);
+    const int r = img_ConvertImage(pdev, pixels.p, pixels.p, width, height, palette, converted, entries,
+                                   IMG_KIND_PALETTE, bits, blackAndWhite ? 1 : 0);
     if (r == 2) {
       space = xl::eGray;
       kind = IMG_KIND_GRAY_PALETTE;
@@ -185,8 +187,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   } else {
     Block out(imageBytes);
     if (!out.p) return Outcome::Failed;
-    const int r = seams->convertImage(pdev, pixels.p, out.p, width, height, nullptr, nullptr, 0, IMG_KIND_RGB,
-                                      24, 0);
+    const int r = img_ConvertImage(pdev, pixels.p, out.p, width, height, nullptr, nullptr, 0, IMG_KIND_RGB,
+                                   24, 0);
     if (r == 2) {
       space = xl::eGray;
       kind = IMG_KIND_GRAY;
@@ -339,12 +341,12 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
   const int jpegAllowed = mode == 2 && rop3 == 0xCC;
   const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
   const int selected = brush && img_RopIsSourceOnly(rop3) == 1
-                           ? seams->selectBrush(pdev, 2, &origin, brush, nullptr)
-                           : seams->selectBrush(pdev, 2, brushOrigin, nullptr, nullptr);
+                           ? brs_SelectBrush(pdev, BRS_BRUSH, &origin, brush, BRS_NO_ROP)
+                           : brs_SelectBrush(pdev, BRS_BRUSH, brushOrigin, nullptr, BRS_NO_ROP);
   if (selected != 1) return FALSE;
   RECTL normal;
   img_NormalizeRect(&normal, target->left, target->top, target->right, target->bottom);
-  if (seams->imageFlushMode(pdev) != 4 && seams->applyClip(pdev, clip, &normal) != 1) return FALSE;
+  if (seams->imageFlushMode(pdev) != 4 && pth_ApplyClip(pdev, clip, &normal) != 1) return FALSE;
 
   ImgReduceRecord reduce{};
   if (source && img_SetupReduction(pdev, &reduce, source, &area, target, mode, rop3) == 1) {

@@ -110,8 +110,7 @@ int img_SendJpegBands(Pdev* pdev, ImageAttributes* a, ImgRasterState* state, BYT
   const DWORD rowBytes = (static_cast<DWORD>(a->width) * a->bitsPerComponent * components + 7) / 8;
   const DWORD rows = a->height;
   const size_t bytes = static_cast<size_t>(rowBytes) * rows;
-  ImgSeams* seams = img_Seams();
-  seams->chooseImageMethod(pdev, a, 0xCC, pixels, static_cast<DWORD>(bytes));
+  img_ChooseImageMethod(pdev, a, 0xCC, pixels, static_cast<DWORD>(bytes));
   if (a->method != 4) return 1;
   // A gray palette of 8 bits goes out as plain gray.
   if (a->bitsPerComponent == 8 && a->colorKind == IMG_KIND_GRAY_PALETTE && a->palette) {
@@ -123,7 +122,7 @@ int img_SendJpegBands(Pdev* pdev, ImageAttributes* a, ImgRasterState* state, BYT
   }
   BYTE* data = nullptr;
   DWORD length = 0;
-  const int r = seams->jpegCompressBand(pdev, a, pixels, rows, &data, &length);
+  const int r = img_JpegCompressBand(pdev, a, pixels, rows, &data, &length);
   if (r & 0x1000) {
     if (data) GlobalFree(data);
     return 0;
