@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <memory>
 #include <cctype>
 #include <cstdlib>
@@ -48,7 +49,42 @@ struct RenderScene {
   std::vector<Figure> figures;
   Pen pen = {};
   bool fill = true;
+  int hatch = -1;  // HS_*: the fill is that hatch in red on yellow
 };
+
+constexpr int kHatchCell = 16;  // device pixels of a hatch at 600 dpi with 300 dpi patterns
+
+// GDI's hatches with two-pixel lines in a 16-pixel cell, in device pixels.
+bool HatchInks(int hatch, int x, int y) {
+  const int cx = x % kHatchCell, cy = y % kHatchCell;
+  switch (hatch) {
+    case HS_CROSS: return cx == 7 || cx == 8 || cy == 7 || cy == 8;
+    case HS_FDIAGONAL: return (cx - cy + kHatchCell) % kHatchCell <= 1;
+    case HS_BDIAGONAL: return (cx + cy + 1) % kHatchCell <= 1;
+    default: return false;
+  }
+}
+
+// A repeating source of `width` x `height` coverage values.
+using Pattern = std::shared_ptr<cairo_pattern_t>;
+Pattern Repeating(int width, int height, const std::function<bool(int, int)>& inks, double scaleX = 1,
+                  double scaleY = 1) {
+  Surface tile(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height), cairo_surface_destroy);
+  cairo_surface_flush(tile.get());
+  unsigned char* data = cairo_image_surface_get_data(tile.get());
+  const int stride = cairo_image_surface_get_stride(tile.get());
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) data[y * stride + x] = inks(x, y) ? 255 : 0;
+  }
+  cairo_surface_mark_dirty(tile.get());
+  Pattern p(cairo_pattern_create_for_surface(tile.get()), cairo_pattern_destroy);
+  cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_REPEAT);
+  cairo_pattern_set_filter(p.get(), CAIRO_FILTER_NEAREST);
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, 1 / scaleX, 1 / scaleY);
+  cairo_pattern_set_matrix(p.get(), &m);
+  return p;
+}
 
 cairo_line_cap_t CapOf(DWORD style) {
   switch (style & PS_ENDCAP_MASK) {
@@ -107,9 +143,15 @@ Surface Reference(const RenderScene& scene) {
   cairo_set_line_cap(cr.get(), CapOf(scene.pen.style));
   cairo_set_line_join(cr.get(), JoinOf(scene.pen.style));
   cairo_set_miter_limit(cr.get(), 10);  // GDI's default
+  Pattern hatch;
+  if (scene.hatch >= 0) {
+    hatch = Repeating(kHatchCell, kHatchCell, [&](int x, int y) { return HatchInks(scene.hatch, x, y); });
+  }
   for (const Figure& f : scene.figures) {
     CairoFigure(cr.get(), f);
+    if (hatch) cairo_set_source(cr.get(), hatch.get());
     if (scene.fill && f.kind != Figure::kPolyline) cairo_fill_preserve(cr.get());
+    cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
     if (scene.pen.width > 0) cairo_stroke_preserve(cr.get());
     cairo_new_path(cr.get());
   }
@@ -166,10 +208,17 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
   Context holder(cairo_create(s.get()), cairo_destroy);
   cairo_t* cr = holder.get();
   bool evenOdd = true, clipEvenOdd = true, brush = true, pen = false;
+  // Patterns: the palette in force, the one being defined, the brush's.
+  std::vector<double> palette;
+  int patternWidth = 0, patternHeight = 0, destWidth = 0, destHeight = 0;
+  std::vector<unsigned char> rows;
+  Pattern defined, brushPattern;
   // Paints the current path as the state in force says, and forgets it.
   auto paint = [&] {
     cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    if (brushPattern) cairo_set_source(cr, brushPattern.get());
     if (brush) cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
     if (pen) cairo_stroke_preserve(cr);
     cairo_new_path(cr);
   };
@@ -180,6 +229,35 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
       clipEvenOdd = t.find("eEvenOdd") != std::string::npos;
     } else if (Starts(t, "SetBrushSource")) {
       brush = t.find("NullBrush") == std::string::npos;
+      brushPattern = t.find("PatternSelectID") != std::string::npos ? defined : nullptr;
+    } else if (Starts(t, "SetColorSpace")) {
+      palette = t.find("PaletteData") != std::string::npos ? Numbers(Between(t, '[', ']')) : std::vector<double>{};
+    } else if (Starts(t, "BeginRastPattern")) {
+      // One-bit patterns only; anything else fails below.
+      EXPECT_NE(t.find("ColorDepth=e1Bit"), std::string::npos) << t;
+      patternWidth = static_cast<int>(Numbers(Between(t.substr(t.find("SourceWidth")), '(', ')'))[0]);
+      patternHeight = static_cast<int>(Numbers(Between(t.substr(t.find("SourceHeight")), '(', ')'))[0]);
+      const auto dest = Numbers(Between(t.substr(t.find("DestinationSize")), '(', ')'));
+      destWidth = static_cast<int>(dest[0]);
+      destHeight = static_cast<int>(dest[1]);
+      rows.clear();
+    } else if (Starts(t, "ReadRastPattern")) {
+      std::istringstream hex(Between(t, '{', '}'));
+      std::string byte;
+      while (hex >> byte) rows.push_back(static_cast<unsigned char>(std::stoi(byte, nullptr, 16)));
+    } else if (Starts(t, "EndRastPattern")) {
+      // Rows of whole 32-bit words; a pixel inks unless its colour is the
+      // yellow background or white.
+      const int stride = (patternWidth + 31) / 32 * 4;
+      auto inks = [&](int x, int y) {
+        const size_t at = static_cast<size_t>(y * stride + x / 8);
+        const int index = at < rows.size() ? (rows[at] >> (7 - x % 8)) & 1 : 0;
+        if (palette.size() < static_cast<size_t>(3 * index + 3)) return false;
+        const double r = palette[3 * index], g = palette[3 * index + 1], b = palette[3 * index + 2];
+        return !(r == 255 && g == 255 && (b == 0 || b == 255));
+      };
+      defined = Repeating(patternWidth, patternHeight, inks, static_cast<double>(destWidth) / patternWidth,
+                          static_cast<double>(destHeight) / patternHeight);
     } else if (Starts(t, "NewPath")) {
       cairo_new_path(cr);
     } else if (Starts(t, "SetCursor")) {
@@ -230,8 +308,7 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
       cairo_set_miter_limit(cr, Numbers(Between(t, '(', ')'))[0]);
     } else if (Starts(t, "SetLineDash") && t.find("SolidLine") != std::string::npos) {
       cairo_set_dash(cr, nullptr, 0, 0);
-    } else if (Starts(t, "SetROP") || Starts(t, "SetPatternTxMode") || Starts(t, "SetSourceTxMode") ||
-               Starts(t, "SetColorSpace")) {
+    } else if (Starts(t, "SetROP") || Starts(t, "SetPatternTxMode") || Starts(t, "SetSourceTxMode")) {
       // Colour and paint state: every figure here is one solid colour.
     } else {
       ADD_FAILURE() << "the test's reader does not know: " << t;
@@ -278,6 +355,10 @@ const RenderScene kRenderScenes[] = {
     {"SquareCapsBevelJoins", ALTERNATE, {}, {{Figure::kPolyline, kZigzag}},
      {24, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL}, false},
     {"StarFilledAndOutlined", WINDING, {}, {{Figure::kPolygon, kStar}}, {12, PS_ENDCAP_FLAT | PS_JOIN_MITER}},
+    // Hatches, anchored at the page's origin.
+    {"CrossHatch", ALTERNATE, {}, {{Figure::kRect, {{20, 30}, {290, 280}}}}, {}, true, HS_CROSS},
+    {"ForwardHatchInAnEllipse", ALTERNATE, {}, {{Figure::kEllipse, {{20, 30}, {300, 280}}}}, {}, true, HS_FDIAGONAL},
+    {"BackwardHatchInAStar", WINDING, {}, {{Figure::kPolygon, kStar}}, {}, true, HS_BDIAGONAL},
     {"CurveFilledAndOutlined", ALTERNATE, {}, {{Figure::kCurve, {{40, 160}, {40, 20}, {280, 20}, {280, 160},
                                                                   {280, 300}, {40, 300}, {40, 160}}}},
      {16, PS_ENDCAP_ROUND | PS_JOIN_ROUND}},
@@ -292,7 +373,12 @@ void DrawScene(HDC dc, const RenderScene& scene) {
   } else {
     SelectObject(dc, GetStockObject(NULL_PEN));
   }
-  SelectObject(dc, GetStockObject(scene.fill ? BLACK_BRUSH : NULL_BRUSH));
+  if (scene.hatch >= 0) {
+    SetBkColor(dc, RGB(255, 255, 0));
+    SelectObject(dc, CreateHatchBrush(scene.hatch, RGB(255, 0, 0)));
+  } else {
+    SelectObject(dc, GetStockObject(scene.fill ? BLACK_BRUSH : NULL_BRUSH));
+  }
   SetPolyFillMode(dc, scene.fillMode);
   if (!scene.clip.empty()) {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -321,7 +407,7 @@ void Compare(const RenderScene& scene, const std::vector<std::string>& tokens) {
 class Render : public vectest::VecTest, public ::testing::WithParamInterface<RenderScene> {};
 
 TEST_P(Render, AgreesWithCairo) {
-  Begin();
+  Begin("Setting 348 300\n");  // patterns at 300 dpi, as the installed printer has them
   HDC dc = Dc();
   ASSERT_NE(dc, nullptr);
   DrawScene(dc, GetParam());
