@@ -187,6 +187,12 @@ HDC DeviceTest::Start(const DeviceSettings& s) {
   return dc_;
 }
 
+void DeviceTest::NextPage() {
+  ASSERT_NE(dc_, nullptr);
+  EXPECT_GT(EndPage(dc_), 0);
+  EXPECT_GT(StartPage(dc_), 0);
+}
+
 void DeviceTest::EndJob() {
   if (dc_ == nullptr) return;
   EXPECT_GT(EndPage(dc_), 0);
@@ -203,13 +209,14 @@ void DeviceTest::EndJob() {
   for (const pxl::Problem& p : pxl::CheckJob(read_, bytes_)) ADD_FAILURE() << "check: " << p.message;
 }
 
-std::vector<std::string> DeviceTest::PageLines(const char* from) const {
+std::vector<std::string> DeviceTest::PageLines(const char* from, int page) const {
   std::vector<std::string> lines;
   bool inPage = false, taking = false;
+  int pages = 0;
   POINTL current{};
   for (const pxl::Token& t : read_.tokens) {
     if (t.kind != pxl::TokenKind::Operator) continue;
-    if (Is(t, "BeginPage")) inPage = true;
+    if (Is(t, "BeginPage") && pages++ == page) inPage = true;
     if (!inPage) continue;
     if (Is(t, "EndPage") || (taking && Is(t, "Comment"))) break;
     if (!taking && Is(t, from)) taking = true;
@@ -218,9 +225,9 @@ std::vector<std::string> DeviceTest::PageLines(const char* from) const {
   return lines;
 }
 
-std::vector<std::string> DeviceTest::Finish() {
+std::vector<std::string> DeviceTest::Finish(int page) {
   EndJob();
-  return PageLines("SetClipToPage");
+  return PageLines("SetClipToPage", page);
 }
 
 }  // namespace gditest

@@ -48,6 +48,8 @@ class DeviceTest : public vorn::testing::PlatformTest {
   // and its page.
   HDC Start(const DeviceSettings& s = {});
   HDC dc() const { return dc_; }
+  // Ends the page and starts the next.
+  void NextPage();
 
   // Ends the page and the document, closes the context and reads the
   // newest spooled job back; every problem pxldump's full check finds
@@ -56,14 +58,14 @@ class DeviceTest : public vorn::testing::PlatformTest {
   const std::vector<std::uint8_t>& JobBytes() const { return bytes_; }
   const pxl::Job& Job() const { return read_; }
 
-  // The page's operators from the first one named `from` to the job's
-  // own writing at the page's end (its comment on the logical page, or
-  // EndPage), one line each.
-  std::vector<std::string> PageLines(const char* from) const;
+  // The operators of page `page` (from 0) from the first one named `from`
+  // to the job's own writing at the page's end (its comment on the logical
+  // page, or EndPage), one line each.
+  std::vector<std::string> PageLines(const char* from, int page = 0) const;
 
-  // EndJob, then the lines of the page from the first drawing call's page
-  // clip (every drawing call on a fresh page begins with it).
-  std::vector<std::string> Finish();
+  // EndJob, then the lines of page `page` from the first drawing call's
+  // page clip (every drawing call on a fresh page begins with it).
+  std::vector<std::string> Finish(int page = 0);
 
  private:
   HDC dc_ = nullptr;

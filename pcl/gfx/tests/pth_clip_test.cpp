@@ -325,4 +325,31 @@ TEST_F(DeviceClipTest, ClipsGoOutWhenTheyChange) {
                                  "SetClipReplace ClipRegion=eInterior", ellipse, ellipse));
 }
 
+// A new page starts from the page clip: the clip of the page before is
+// sent again.
+TEST_F(DeviceClipTest, EachPageStartsFromThePageClip) {
+  ASSERT_NE(Start(), nullptr);
+  SelectObject(dc(), GetStockObject(NULL_PEN));
+  SelectObject(dc(), GetStockObject(BLACK_BRUSH));
+  for (int page = 0; page < 2; ++page) {
+    if (page > 0) NextPage();
+    ClipTo({{100, 100, 500, 400}});
+    Draw();
+    ClipTo({{10, 10, 20, 20}, {30, 10, 40, 20}});
+    Draw();
+  }
+  EndJob();
+  for (int page = 0; page < 2; ++page) {
+    std::vector<std::string> clips;
+    for (const std::string& line : PageLines("SetClipToPage", page)) {
+      if (line.rfind("SetClip", 0) == 0) clips.push_back(line);
+    }
+    EXPECT_THAT(clips, ElementsAre("SetClipToPage",
+                                   "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
+                                   "SetClipToPage", "SetClipMode ClipMode=eEvenOdd",
+                                   "SetClipReplace ClipRegion=eInterior"))
+        << "page " << page;
+  }
+}
+
 }  // namespace
