@@ -20,6 +20,7 @@
 #include <memory>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -50,7 +51,35 @@ struct RenderScene {
   Pen pen = {};
   bool fill = true;
   int hatch = -1;  // HS_*: the fill is that hatch in red on yellow
+  bool pattern = false;  // the fill is the 8 x 8 black and white pattern below
 };
+
+// An 8 x 8 pattern no turn or mirror maps onto itself; its pixels are two
+// device pixels at 600 dpi with 300 dpi patterns.
+bool PatternInks(int px, int py) { return (px + 3 * py) % 8 < 3 || (px == 0 && py == 0); }
+constexpr int kPatternPixel = 2;
+
+// The pattern as a one-bit DIB: black and white table, rows bottom-up.
+std::vector<BYTE> PatternDib() {
+  BITMAPINFOHEADER h{};
+  h.biSize = sizeof h;
+  h.biWidth = 8;
+  h.biHeight = 8;
+  h.biPlanes = 1;
+  h.biBitCount = 1;
+  h.biClrUsed = 2;
+  std::vector<BYTE> dib(sizeof h);
+  std::memcpy(dib.data(), &h, sizeof h);
+  dib.insert(dib.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+  for (int row = 7; row >= 0; --row) {
+    BYTE bits = 0;
+    for (int x = 0; x < 8; ++x) {
+      if (!PatternInks(x, row)) bits |= static_cast<BYTE>(0x80 >> x);  // 1: white
+    }
+    dib.insert(dib.end(), {bits, 0, 0, 0});
+  }
+  return dib;
+}
 
 constexpr int kHatchCell = 16;  // device pixels of a hatch at 600 dpi with 300 dpi patterns
 
@@ -146,6 +175,9 @@ Surface Reference(const RenderScene& scene) {
   Pattern hatch;
   if (scene.hatch >= 0) {
     hatch = Repeating(kHatchCell, kHatchCell, [&](int x, int y) { return HatchInks(scene.hatch, x, y); });
+  } else if (scene.pattern) {
+    hatch = Repeating(8 * kPatternPixel, 8 * kPatternPixel,
+                      [](int x, int y) { return PatternInks(x / kPatternPixel, y / kPatternPixel); });
   }
   for (const Figure& f : scene.figures) {
     CairoFigure(cr.get(), f);
@@ -359,6 +391,7 @@ const RenderScene kRenderScenes[] = {
     {"CrossHatch", ALTERNATE, {}, {{Figure::kRect, {{20, 30}, {290, 280}}}}, {}, true, HS_CROSS},
     {"ForwardHatchInAnEllipse", ALTERNATE, {}, {{Figure::kEllipse, {{20, 30}, {300, 280}}}}, {}, true, HS_FDIAGONAL},
     {"BackwardHatchInAStar", WINDING, {}, {{Figure::kPolygon, kStar}}, {}, true, HS_BDIAGONAL},
+    {"PatternInAnEllipse", ALTERNATE, {}, {{Figure::kEllipse, {{20, 30}, {300, 280}}}}, {}, true, -1, true},
     {"CurveFilledAndOutlined", ALTERNATE, {}, {{Figure::kCurve, {{40, 160}, {40, 20}, {280, 20}, {280, 160},
                                                                   {280, 300}, {40, 300}, {40, 160}}}},
      {16, PS_ENDCAP_ROUND | PS_JOIN_ROUND}},
@@ -376,6 +409,9 @@ void DrawScene(HDC dc, const RenderScene& scene) {
   if (scene.hatch >= 0) {
     SetBkColor(dc, RGB(255, 255, 0));
     SelectObject(dc, CreateHatchBrush(scene.hatch, RGB(255, 0, 0)));
+  } else if (scene.pattern) {
+    const std::vector<BYTE> dib = PatternDib();
+    SelectObject(dc, CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS));
   } else {
     SelectObject(dc, GetStockObject(scene.fill ? BLACK_BRUSH : NULL_BRUSH));
   }
