@@ -322,17 +322,15 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
   if (font == nullptr) return;
   std::unique_ptr<SplashPath> outline(font->getGlyphPath(static_cast<int>(code)));
   if (outline == nullptr || outline->getLength() == 0) return;
-  double ox = 0, oy = 0;
-  state->transform(x - originX, y - originY, &ox, &oy);
-  ox -= offsetX_;
-  oy -= offsetY_;
+  // The outline is in user space, from the glyph's origin.
+  const double ox = x - originX, oy = y - originY;
   VmPath glyph;
   const int n = outline->getLength();
   for (int i = 0; i < n;) {
     double px, py;
     unsigned char flag;
     outline->getPoint(i, &px, &py, &flag);
-    const VmPoint p{px + ox, py + oy};
+    const VmPoint p = Device(state, px + ox, py + oy);
     if (flag & splashPathFirst) {
       glyph.push_back(VmFigure{p, {}, (flag & splashPathClosed) != 0});
       ++i;
@@ -341,7 +339,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
       unsigned char f2, f3;
       outline->getPoint(i + 1, &x2, &y2, &f2);
       outline->getPoint(i + 2, &x3, &y3, &f3);
-      vm_CurveTo(glyph, p, VmPoint{x2 + ox, y2 + oy}, VmPoint{x3 + ox, y3 + oy});
+      vm_CurveTo(glyph, p, Device(state, x2 + ox, y2 + oy), Device(state, x3 + ox, y3 + oy));
       if (f3 & splashPathClosed) glyph.back().closed = true;
       i += 3;
     } else {
