@@ -63,6 +63,12 @@ Agreement Compare(const RasterPage& printed, const Picture& reference, const Pag
   for (int y = top; y < bottom; ++y) {
     for (int x = left; x < right; ++x) {
       ++a.compared;
+      const std::uint32_t p = printed.At(x, y), r = ref(x, y);
+      bool same = true;
+      for (int shift : {0, 8, 16})
+        same = same && std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((r >> shift) & 0xFF)) <=
+                           kTolerance;
+      if (same) continue;
       if (!within(printed.At(x, y), x, y, true) || !within(ref(x, y), x, y, false)) ++a.differing;
     }
   }

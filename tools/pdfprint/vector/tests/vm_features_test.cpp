@@ -1,7 +1,8 @@
 // Each kind of drawing a PDF page holds, printed in vector mode: lines with
 // their widths, caps, joins and dashes, fills by both rules, clips, text as
 // glyph outlines in each render mode, image masks, turned images, and what
-// is drawn as an image of its area (see-through fills, shadings). Every
+// is drawn as an image of its area (see-through fills and groups, soft
+// masks, shadings) while an opaque group stays paths. Every
 // page must look as poppler renders it; paths stay paths.
 #include "vm_fixture.h"
 
@@ -11,11 +12,29 @@ namespace {
 
 using vmtest::VectorTest;
 
-constexpr const char* kResources =
-    "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
-    " /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >>"
-    " /Shading << /Axial << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0]"
-    " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >> >>";
+// An indirect stream object's text.
+std::string Stream(const std::string& dictionary, const std::string& content) {
+  return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+         "\nendstream";
+}
+
+// Objects after the pages, the first of them numbered `first`: a form of
+// two overlapping squares in a transparency group, and a soft mask's group.
+std::vector<std::string> MoreObjects() {
+  return {Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+                 "1 0 0 rg 20 20 120 120 re f 0 0 1 rg 60 60 120 120 re f"),
+          Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+                 "1 g 20 20 80 160 re f 0.5 g 100 20 80 160 re f")};
+}
+
+std::string Resources(int first) {
+  const std::string squares = std::to_string(first) + " 0 R", mask = std::to_string(first + 1) + " 0 R";
+  return "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
+         " /XObject << /Squares " + squares + " >>"
+         " /ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Masked << /SMask << /S /Luminosity /G " + mask + " >> >> >>"
+         " /Shading << /Axial << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0]"
+         " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >> >>";
+}
 
 // Images cover whole pixels at both resolutions compared (19.2 pt is 40
 // pixels at 150 dpi and 160 at 600), so that no renderer's rounding of
@@ -52,6 +71,9 @@ std::vector<Page> Pages() {
                        24) +
            "\nEI Q",
        true},
+      {"see-through group", "/Half gs /Squares Do", true},
+      {"opaque group", "/Squares Do", false},
+      {"soft mask", "/Masked gs 0 0.5 0 rg 0 0 200 200 re f", true},
       {"text",
        "BT /F 48 Tf 10 140 Td 0 0 0.5 rg (Vorn) Tj ET"
        " BT /F 48 Tf 2 Tr 1 w 0 0 0 RG 1 1 0 rg 10 80 Td (Vorn) Tj ET"
@@ -67,7 +89,8 @@ TEST_F(VectorTest, EachKindOfDrawingLooksAsPopplerRendersIt) {
     contents.push_back(page.content);
     numbers.push_back(static_cast<int>(numbers.size()) + 1);
   }
-  const std::string pdf = Put("kinds.pdf", vmtest::ContentPdf(contents, 200, 200, kResources));
+  const int first = 3 + 2 * static_cast<int>(contents.size());
+  const std::string pdf = Put("kinds.pdf", vmtest::ContentPdf(contents, 200, 200, Resources(first), MoreObjects()));
   const JobResult job = Print(pdf, {"--mode", "vector", "--compression", "lossless"});
   ASSERT_EQ(job.error, "");
   EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());

@@ -26,9 +26,10 @@ namespace vmtest {
 
 // A PDF whose pages draw `contents` (one content stream each) on a media
 // box of width x height points; `resources` is each page's resource
-// dictionary.
+// dictionary. `more` objects follow the pages: object i of them is number
+// 3 + 2 x pages + i.
 inline std::string ContentPdf(const std::vector<std::string>& contents, double width, double height,
-                              const std::string& resources = "<< >>") {
+                              const std::string& resources = "<< >>", const std::vector<std::string>& more = {}) {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   char box[96];
@@ -41,6 +42,7 @@ inline std::string ContentPdf(const std::vector<std::string>& contents, double w
     objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
                       "\nendstream");
   }
+  objects.insert(objects.end(), more.begin(), more.end());
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
   std::string pdf = "%PDF-1.4\n";
   std::vector<size_t> offsets;

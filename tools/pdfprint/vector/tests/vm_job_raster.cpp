@@ -362,6 +362,8 @@ class Rasteriser {
     cairo_pattern_set_filter(cairo_get_source(cr_), enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr_, 0, 0, image_.width, image_.height);
+    // Images that meet (bands of one picture) cover each pixel once.
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
     cairo_fill(cr_);
     cairo_restore(cr_);
     cairo_append_path(cr_, path);
