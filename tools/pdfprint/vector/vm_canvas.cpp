@@ -85,6 +85,24 @@ bool vm_PathBounds(const VmPath& path, double& left, double& top, double& right,
   return any;
 }
 
+bool vm_AxisRectangle(const VmPath& path, VmBox& box) {
+  if (path.size() != 1 || path[0].runs.size() != 1 || path[0].runs[0].bezier) return false;
+  std::vector<POINT> corners{Round(path[0].start)};
+  for (VmPoint p : path[0].runs[0].points) corners.push_back(Round(p));
+  if (corners.size() == 5 && corners[4].x == corners[0].x && corners[4].y == corners[0].y) corners.pop_back();
+  if (corners.size() != 4) return false;
+  const bool around = (corners[0].y == corners[1].y && corners[1].x == corners[2].x &&
+                       corners[2].y == corners[3].y && corners[3].x == corners[0].x) ||
+                      (corners[0].x == corners[1].x && corners[1].y == corners[2].y &&
+                       corners[2].x == corners[3].x && corners[3].y == corners[0].y);
+  if (!around) return false;
+  box.left = std::min(corners[0].x, corners[2].x);
+  box.right = std::max(corners[0].x, corners[2].x);
+  box.top = std::min(corners[0].y, corners[2].y);
+  box.bottom = std::max(corners[0].y, corners[2].y);
+  return true;
+}
+
 VmPath vm_Dash(const VmPath& path, const std::vector<double>& dash, double phase) {
   double period = 0;
   for (double d : dash) {
@@ -234,6 +252,12 @@ void VmCanvas::Clip(const VmPath& path, bool evenOdd) {
   if (path.empty()) {
     // Nothing is inside an empty path.
     if (IntersectClipRect(hdc_, 0, 0, 0, 0) == 0) Refused("a clip");
+    return;
+  }
+  // A rectangle square to the page, the usual clip, is cut without
+  // rasterising a path.
+  if (VmBox box; vm_AxisRectangle(path, box)) {
+    if (IntersectClipRect(hdc_, box.left, box.top, box.right, box.bottom) == 0) Refused("a clip rectangle");
     return;
   }
   if (!PlayPath(path) || !SelectClipPath(hdc_, RGN_AND)) Refused("a clip path");

@@ -64,6 +64,10 @@ struct VmBox {
   bool Empty() const { return right <= left || bottom <= top; }
 };
 
+// Whether the path is one figure of four sides square to the page, after
+// rounding to device pixels; its box when it is.
+bool vm_AxisRectangle(const VmPath& path, VmBox& box);
+
 class VmCanvas {
  public:
   explicit VmCanvas(HDC hdc);

@@ -66,17 +66,19 @@ inline void SourceOf(const Placement& p, int width, int height, int x, int y, in
 
 }  // namespace
 
-VmOutputDev::VmOutputDev(VmCanvas& canvas, double offsetX, double offsetY, VmBox printable, AreaImage areaImage)
-    : SplashOutputDev(splashModeRGB8, 4, false, kWhite),
-      canvas_(canvas),
-      offsetX_(offsetX),
-      offsetY_(offsetY),
-      printable_(printable),
-      areaImage_(std::move(areaImage)) {
+VmOutputDev::VmOutputDev() : SplashOutputDev(splashModeRGB8, 4, false, kWhite) {
   // Outlines as the font has them, not fitted to pixels.
   setFreeTypeHinting(false, false);
   setFontAntialias(false);
   setVectorAntialias(false);
+}
+
+void VmOutputDev::SetPage(VmCanvas* canvas, double offsetX, double offsetY, VmBox printable, AreaImage areaImage) {
+  canvas_ = canvas;
+  offsetX_ = offsetX;
+  offsetY_ = offsetY;
+  printable_ = printable;
+  areaImage_ = std::move(areaImage);
 }
 
 void VmOutputDev::startPage(int pageNum, GfxState*, XRef* xref) {
@@ -160,7 +162,7 @@ void VmOutputDev::AreaOfDeviceBox(GfxState* state, double left, double top, doub
   box.top = std::max(printable_.top, static_cast<int>(std::floor(std::max(top, -1e9))));
   box.right = std::min(printable_.right, static_cast<int>(std::ceil(std::min(right, 1e9))));
   box.bottom = std::min(printable_.bottom, static_cast<int>(std::ceil(std::min(bottom, 1e9))));
-  if (!box.Empty() && !canvas_.Failed()) areaImage_(box);
+  if (!box.Empty() && !canvas_->Failed()) areaImage_(box);
 }
 
 void VmOutputDev::AreaOfUserBox(GfxState* state, double x0, double y0, double x1, double y1) {
@@ -182,7 +184,7 @@ void VmOutputDev::AreaOfImage(GfxState* state) { AreaOfUserBox(state, 0, 0, 1, 1
 
 void VmOutputDev::FlushGlyphs() {
   if (glyphs_.empty()) return;
-  canvas_.Fill(glyphs_, false, glyphColor_);
+  canvas_->Fill(glyphs_, false, glyphColor_);
   glyphs_.clear();
 }
 
@@ -191,13 +193,13 @@ void VmOutputDev::FlushGlyphs() {
 void VmOutputDev::saveState(GfxState* state) {
   FlushGlyphs();
   SplashOutputDev::saveState(state);
-  canvas_.Save();
+  canvas_->Save();
 }
 
 void VmOutputDev::restoreState(GfxState* state) {
   FlushGlyphs();
   SplashOutputDev::restoreState(state);
-  canvas_.Restore();
+  canvas_->Restore();
   fontChanged_ = true;
 }
 
@@ -216,15 +218,15 @@ void VmOutputDev::FillPath(GfxState* state, bool evenOdd) {
   if (SeeThrough(state, state->getFillOpacity())) {
     double l, t, r, b;
     if (!vm_PathBounds(path, l, t, r, b)) return;
-    canvas_.Save();
-    canvas_.Clip(path, evenOdd);
+    canvas_->Save();
+    canvas_->Clip(path, evenOdd);
     AreaOfDeviceBox(state, l, t, r, b);
-    canvas_.Restore();
+    canvas_->Restore();
     return;
   }
   GfxRGB rgb;
   state->getFillRGB(&rgb);
-  canvas_.Fill(path, evenOdd, ColorOf(rgb));
+  canvas_->Fill(path, evenOdd, ColorOf(rgb));
 }
 
 void VmOutputDev::fill(GfxState* state) { FillPath(state, false); }
@@ -243,19 +245,19 @@ void VmOutputDev::stroke(GfxState* state) {
     AreaOfDeviceBox(state, l - reach, t - reach, r + reach, b + reach);
     return;
   }
-  canvas_.Stroke(path, pen);
+  canvas_->Stroke(path, pen);
 }
 
 void VmOutputDev::clip(GfxState* state) {
   if (hidden_ > 0) return;
   FlushGlyphs();
-  canvas_.Clip(PathOf(state), false);
+  canvas_->Clip(PathOf(state), false);
 }
 
 void VmOutputDev::eoClip(GfxState* state) {
   if (hidden_ > 0) return;
   FlushGlyphs();
-  canvas_.Clip(PathOf(state), true);
+  canvas_->Clip(PathOf(state), true);
 }
 
 // The pattern that follows is drawn from the page's render of the clip's
@@ -304,7 +306,7 @@ void VmOutputDev::beginTextObject(GfxState*) {
 
 void VmOutputDev::endTextObject(GfxState*) {
   FlushGlyphs();
-  if (textClipping_ && hidden_ == 0) canvas_.Clip(textClip_, false);
+  if (textClipping_ && hidden_ == 0) canvas_->Clip(textClip_, false);
   textClip_.clear();
   textClipping_ = false;
 }
@@ -322,17 +324,15 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
   if (font == nullptr) return;
   std::unique_ptr<SplashPath> outline(font->getGlyphPath(static_cast<int>(code)));
   if (outline == nullptr || outline->getLength() == 0) return;
-  double ox = 0, oy = 0;
-  state->transform(x - originX, y - originY, &ox, &oy);
-  ox -= offsetX_;
-  oy -= offsetY_;
+  // The outline is in user space, from the glyph's origin.
+  const double ox = x - originX, oy = y - originY;
   VmPath glyph;
   const int n = outline->getLength();
   for (int i = 0; i < n;) {
     double px, py;
     unsigned char flag;
     outline->getPoint(i, &px, &py, &flag);
-    const VmPoint p{px + ox, py + oy};
+    const VmPoint p = Device(state, px + ox, py + oy);
     if (flag & splashPathFirst) {
       glyph.push_back(VmFigure{p, {}, (flag & splashPathClosed) != 0});
       ++i;
@@ -341,7 +341,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
       unsigned char f2, f3;
       outline->getPoint(i + 1, &x2, &y2, &f2);
       outline->getPoint(i + 2, &x3, &y3, &f3);
-      vm_CurveTo(glyph, p, VmPoint{x2 + ox, y2 + oy}, VmPoint{x3 + ox, y3 + oy});
+      vm_CurveTo(glyph, p, Device(state, x2 + ox, y2 + oy), Device(state, x3 + ox, y3 + oy));
       if (f3 & splashPathClosed) glyph.back().closed = true;
       i += 3;
     } else {
@@ -356,10 +356,10 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
       FlushGlyphs();
       double l, t, r, b;
       if (vm_PathBounds(glyph, l, t, r, b)) {
-        canvas_.Save();
-        canvas_.Clip(glyph, false);
+        canvas_->Save();
+        canvas_->Clip(glyph, false);
         AreaOfDeviceBox(state, l, t, r, b);
-        canvas_.Restore();
+        canvas_->Restore();
       }
     } else {
       GfxRGB rgb;
@@ -378,7 +378,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
       if (vm_PathBounds(glyph, l, t, r, b))
         AreaOfDeviceBox(state, l - pen.width, t - pen.width, r + pen.width, b + pen.width);
     } else {
-      canvas_.Stroke(glyph, pen);
+      canvas_->Stroke(glyph, pen);
     }
   }
   if (render & 4) {
@@ -460,7 +460,7 @@ void VmOutputDev::DrawImageBits(GfxState* state, Stream* str, int width, int hei
       out[3 * x + 2] = px[0];
     }
   }
-  canvas_.Image(box, w, h, bits);
+  canvas_->Image(box, w, h, bits);
 }
 
 void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert) {
@@ -483,22 +483,32 @@ void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int heig
   }
   image.close();
 
-  const int w = place.turned ? height : width;
-  const int h = place.turned ? width : height;
+  // The mask goes at the device's own size (nearest source pixel): the
+  // driver draws a mask through its brush only unscaled.
+  const int w = box.right - box.left;
+  const int h = box.bottom - box.top;
+  const int across = place.turned ? height : width;  // source pixels along device x
+  const int down = place.turned ? width : height;
   const size_t stride = (static_cast<size_t>(w) + 31) / 32 * 4;
+  if (static_cast<long long>(stride) * h > kMostImagePixels) {
+    AreaOfImage(state);
+    return;
+  }
   // Bits of 1 keep the page; 0 paints.
   std::vector<BYTE> bits(stride * h, 0xFF);
   for (int y = 0; y < h; ++y) {
     BYTE* out = bits.data() + stride * y;
+    const int sy = static_cast<int>(static_cast<long long>(y) * down / h);
     for (int x = 0; x < w; ++x) {
+      const int sx = static_cast<int>(static_cast<long long>(x) * across / w);
       int column, row;
-      SourceOf(place, width, height, x, y, column, row);
+      SourceOf(place, width, height, sx, sy, column, row);
       if (paint[static_cast<size_t>(row) * width + column]) out[x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
     }
   }
   GfxRGB rgb;
   state->getFillRGB(&rgb);
-  canvas_.Mask(box, w, h, bits, ColorOf(rgb));
+  canvas_->Mask(box, w, h, bits, ColorOf(rgb));
 }
 
 void VmOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert, bool,

@@ -18,9 +18,13 @@ class VmOutputDev : public SplashOutputDev {
  public:
   // `areaImage` draws the page's render of a box of device pixels. The
   // page's pixel (x, y) from its top-left corner is device pixel
-  // (x - offsetX, y - offsetY).
+  // (x - offsetX, y - offsetY); only `printable` is drawn on.
   using AreaImage = std::function<void(const VmBox& box)>;
-  VmOutputDev(VmCanvas& canvas, double offsetX, double offsetY, VmBox printable, AreaImage areaImage);
+  VmOutputDev();
+
+  // Where the next page is played. The device lives from page to page so
+  // that the fonts it loaded stay loaded.
+  void SetPage(VmCanvas* canvas, double offsetX, double offsetY, VmBox printable, AreaImage areaImage);
 
   bool useTilingPatternFill() override { return true; }
   bool useShadedFills(int type) override { return type >= 1 && type <= 7; }
@@ -99,8 +103,8 @@ class VmOutputDev : public SplashOutputDev {
   void DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert);
   void FlushGlyphs();
 
-  VmCanvas& canvas_;
-  double offsetX_, offsetY_;
+  VmCanvas* canvas_ = nullptr;
+  double offsetX_ = 0, offsetY_ = 0;
   VmBox printable_;
   AreaImage areaImage_;
   bool fontChanged_ = true;

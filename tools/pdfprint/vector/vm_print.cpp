@@ -51,9 +51,13 @@ std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g) {
       canvas.Image(VmBox{box.left, top, box.right, top + rows}, width, rows, bits);
     }
   };
-  VmOutputDev out(canvas, g.offsetX, g.offsetY, printable, area);
-  out.startDoc(doc_.get());
-  doc_->displayPageSlice(&out, index + 1, g.xDpi, g.yDpi, 0, false, true, false, -1, -1, -1, -1);
+  if (out_ == nullptr) {
+    out_ = std::make_unique<VmOutputDev>();
+    out_->startDoc(doc_.get());
+  }
+  out_->SetPage(&canvas, g.offsetX, g.offsetY, printable, area);
+  doc_->displayPageSlice(out_.get(), index + 1, g.xDpi, g.yDpi, 0, false, true, false, -1, -1, -1, -1);
+  out_->SetPage(nullptr, 0, 0, {}, {});
   if (!renderError.empty()) return renderError;
   if (canvas.Failed()) return page + ": " + canvas.Error();
   return {};

@@ -11,6 +11,7 @@
 #include <string>
 
 class PDFDoc;
+class VmOutputDev;
 
 class VmDocument {
  public:
@@ -32,4 +33,5 @@ class VmDocument {
   VmDocument(std::unique_ptr<PDFDoc> doc, PdfDocument& pages);
   std::unique_ptr<PDFDoc> doc_;
   PdfDocument& pages_;
+  std::unique_ptr<VmOutputDev> out_;  // made with the first page
 };

@@ -6,13 +6,17 @@
 #include "pp_options.h"
 #include "pp_pdf.h"
 #include "pp_printer.h"
+#include "vm_compare.h"
+#include "vm_job_raster.h"
 
 #include <platform_test.h>
 #include <pxl_reader.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,9 +26,10 @@ namespace vmtest {
 
 // A PDF whose pages draw `contents` (one content stream each) on a media
 // box of width x height points; `resources` is each page's resource
-// dictionary.
+// dictionary. `more` objects follow the pages: object i of them is number
+// 3 + 2 x pages + i.
 inline std::string ContentPdf(const std::vector<std::string>& contents, double width, double height,
-                              const std::string& resources = "<< >>") {
+                              const std::string& resources = "<< >>", const std::vector<std::string>& more = {}) {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   char box[96];
@@ -37,6 +42,7 @@ inline std::string ContentPdf(const std::vector<std::string>& contents, double w
     objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
                       "\nendstream");
   }
+  objects.insert(objects.end(), more.begin(), more.end());
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
   std::string pdf = "%PDF-1.4\n";
   std::vector<size_t> offsets;
@@ -90,6 +96,42 @@ class VectorTest : public vorn::testing::PlatformTest {
     for (const pxl::Problem& p : job.problems) problems.push_back(p.message);
     for (const pxl::Problem& p : pxl::CheckJob(job, bytes)) problems.push_back(p.message);
     return problems;
+  }
+
+  static void WritePpm(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (std::uint32_t p : pixels)
+      out.put(static_cast<char>(p >> 16)).put(static_cast<char>(p >> 8)).put(static_cast<char>(p));
+  }
+
+  // Puts the job back on paper and expects each page to look as poppler
+  // renders the PDF page of that number (1-based, in `pages`): edges may
+  // be smoothed differently, on at most half a percent of the pixels.
+  // Answers the pages as put back.
+  std::vector<RasterPage> ExpectLooksAsRendered(const JobResult& job, const std::string& pdf,
+                                                const std::vector<int>& pages) {
+    const PageGeometry& g = job.geometry;
+    RasterJob printed = RasteriseJob(job.bytes, g.paperWidth, g.paperHeight, static_cast<double>(kCompareDpi) / g.xDpi);
+    EXPECT_THAT(printed.problems, ::testing::IsEmpty());
+    EXPECT_EQ(printed.pages.size(), pages.size());
+    for (size_t i = 0; i < pages.size() && i < printed.pages.size(); ++i) {
+      SCOPED_TRACE(::testing::Message() << "page " << pages[i]);
+      const Picture reference = Reference(pdf, pages[i], Root());
+      EXPECT_GT(reference.width, 0);
+      if (reference.width == 0) continue;
+      if (const char* folder = std::getenv("VM_DUMP_FOLDER")) {
+        // For a person looking into a difference: both pictures, as PPM.
+        const std::string stem = std::string(folder) + "/" + std::filesystem::path(pdf).stem().string() + "-" +
+                                 std::to_string(pages[i]);
+        WritePpm(stem + "-printed.ppm", printed.pages[i].width, printed.pages[i].height, printed.pages[i].pixels);
+        WritePpm(stem + "-poppler.ppm", reference.width, reference.height, reference.pixels);
+      }
+      const Agreement a = Compare(printed.pages[i], reference, g);
+      EXPECT_GT(a.compared, 0);
+      EXPECT_LT(a.Fraction(), 0.005) << a.differing << " of " << a.compared << " pixels differ";
+    }
+    return std::move(printed.pages);
   }
 
   // The operators of each page, between BeginPage and EndPage, as pxldump
