@@ -61,6 +61,7 @@ struct Pen : GdiObject {
   DWORD style = PS_SOLID;  // with the PS_TYPE, join and end-cap bits
   LONG width = 0;          // logical units; 0 and 1 are cosmetic
   COLORREF color = 0;
+  std::vector<DWORD> user_style;  // PS_USERSTYLE: dash, gap, ...
 };
 
 struct Font : GdiObject {
@@ -112,6 +113,7 @@ struct DcState {
   POINT window_org{0, 0}, viewport_org{0, 0};
   SIZE window_ext{1, 1}, viewport_ext{1, 1};
   int poly_fill_mode = ALTERNATE;
+  FLOAT miter_limit = 10.0f;
   POINT current{0, 0};  // logical
   // The path being built (device 28.4) and whether BeginPath is open.
   std::vector<Subpath> path;

@@ -71,8 +71,29 @@ Subpath& OpenFigure(Dc& dc) {
   return path.back();
 }
 
-LINEATTRS LineOf(const Pen& pen, FLOAT_LONG* width_out) {
+// A pen as the driver sees it; line.pstyle points into `style`.
+struct PenLine {
   LINEATTRS line{};
+  std::vector<FLOAT_LONG> style;
+  PenLine() = default;
+  PenLine(const PenLine&) = delete;
+  PenLine& operator=(const PenLine&) = delete;
+};
+
+// The default dash styles in style units (cosmetic) or pen widths
+// (geometric), dash first.
+std::vector<DWORD> DefaultStyle(DWORD style) {
+  switch (style & PS_STYLE_MASK) {
+    case PS_DASH: return {6, 2};
+    case PS_DOT: return {1, 1};
+    case PS_DASHDOT: return {3, 2, 1, 2};
+    case PS_DASHDOTDOT: return {3, 1, 1, 1, 1, 1};
+    default: return {};
+  }
+}
+
+void MakeLine(const Pen& pen, FLOAT miter_limit, PenLine* out) {
+  LINEATTRS& line = out->line;
   const bool geometric = (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC || pen.width > 1;
   if (geometric) {
     line.fl = LA_GEOMETRIC;
@@ -90,9 +111,33 @@ LINEATTRS LineOf(const Pen& pen, FLOAT_LONG* width_out) {
     case PS_ENDCAP_FLAT: line.iEndCap = ENDCAP_BUTT; break;
     default: line.iEndCap = ENDCAP_ROUND; break;
   }
-  line.eMiterLimit = 10.0f;
-  *width_out = line.elWidth;
-  return line;
+  line.eMiterLimit = miter_limit;
+  if ((pen.style & PS_STYLE_MASK) == PS_ALTERNATE && !geometric) {
+    line.fl |= LA_ALTERNATE;
+    return;
+  }
+  const bool user = (pen.style & PS_STYLE_MASK) == PS_USERSTYLE;
+  const std::vector<DWORD> lengths = user ? pen.user_style : DefaultStyle(pen.style);
+  if (lengths.empty()) return;
+  for (DWORD length : lengths) {
+    FLOAT_LONG entry{};
+    if (geometric) {
+      entry.e = static_cast<FLOAT>(length) * (user ? 1.0f : static_cast<FLOAT>(std::max<LONG>(pen.width, 1)));
+    } else {
+      entry.l = static_cast<LONG>(length);
+    }
+    out->style.push_back(entry);
+  }
+  line.fl |= LA_STYLED;
+  line.cstyle = static_cast<ULONG>(out->style.size());
+  line.pstyle = out->style.data();
+}
+
+// Device pixels per cosmetic style unit on a context's target.
+double StyleUnit(const Dc& dc) {
+  if (dc.device == nullptr) return 3;
+  const GDIINFO& info = dc.device->gdiinfo;
+  return info.xStyleStep > 0 && info.denStyleStep > 0 ? static_cast<double>(info.denStyleStep) / info.xStyleStep : 3;
 }
 
 // Draws what the driver did not take on the engine's side: the fill
@@ -136,14 +181,16 @@ bool RasterShape(Dc& dc, const Shape& shape, bool stroke, bool fill, const RECTL
     StrokeStyle style;
     style.line = line;
     style.xform = xform;
-    style.dashes = DashesOf(pen->style);
+    style.style_unit = StyleUnit(dc);
     const RECTL area = DrawArea(dc, bounds, StrokeReach(style));
     pixman_region32_t covered;
     StrokeCoverage(figure, style, area, &covered);
-    if (!style.dashes.empty() && dc.state.bk_mode == OPAQUE) {
+    if (IsStyled(line) && dc.state.bk_mode == OPAQUE) {
       // The gaps of a styled line take the background colour.
       StrokeStyle solid = style;
-      solid.dashes.clear();
+      solid.line.fl &= ~(LA_STYLED | LA_ALTERNATE | LA_STARTGAP);
+      solid.line.cstyle = 0;
+      solid.line.pstyle = nullptr;
       pixman_region32_t gaps;
       StrokeCoverage(figure, solid, area, &gaps);
       pixman_region32_subtract(&gaps, &gaps, &covered);
@@ -189,8 +236,9 @@ bool Draw(Dc& dc, Shape shape, bool stroke, bool fill) {
   if (clip.co.iDComplexity != DC_TRIVIAL && clip.order.empty()) return true;
 
   SolidBrush pen_brush(dc, stroke ? pen->color : 0);
-  FLOAT_LONG width{};
-  LINEATTRS line = stroke ? LineOf(*pen, &width) : LINEATTRS{};
+  PenLine pen_line;
+  if (stroke) MakeLine(*pen, dc.state.miter_limit, &pen_line);
+  LINEATTRS& line = pen_line.line;
   EngXform xform;
   xform.m = DeviceMatrix(dc.state);
   POINTL origin{0, 0};
@@ -282,8 +330,14 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
 }
 
 HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count, const DWORD* styles) {
-  if (brush == nullptr || brush->lbStyle != BS_SOLID || (style_count != 0 && styles == nullptr) ||
-      ((style & PS_TYPE_MASK) == PS_COSMETIC && width != 1) || width > 0x7FFFFFF) {
+  const bool user = (style & PS_STYLE_MASK) == PS_USERSTYLE;
+  const bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
+  bool any_length = false;
+  if (user && styles != nullptr && style_count <= 16)
+    for (DWORD i = 0; i < style_count; ++i) any_length = any_length || styles[i] != 0;
+  if (brush == nullptr || brush->lbStyle != BS_SOLID || (!geometric && width != 1) || width > 0x7FFFFFF ||
+      (style & PS_STYLE_MASK) > PS_ALTERNATE || (user ? (style_count == 0 || !any_length) : style_count != 0) ||
+      ((style & PS_STYLE_MASK) == PS_ALTERNATE && geometric)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -291,7 +345,27 @@ HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD 
   pen->style = style;
   pen->width = static_cast<LONG>(width);
   pen->color = brush->lbColor & 0xFFFFFF;
+  if (user) pen->user_style.assign(styles, styles + style_count);
   return reinterpret_cast<HPEN>(AddHandle(pen));
+}
+
+BOOL WINAPI SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old) {
+  auto dc = DrawDc(hdc);
+  if (dc == nullptr) return FALSE;
+  if (!(limit >= 1.0f) || !std::isfinite(limit)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (old != nullptr) *old = dc->state.miter_limit;
+  dc->state.miter_limit = limit;
+  return TRUE;
+}
+
+BOOL WINAPI GetMiterLimit(HDC hdc, FLOAT* limit) {
+  auto dc = DrawDc(hdc);
+  if (dc == nullptr || limit == nullptr) return FALSE;
+  *limit = dc->state.miter_limit;
+  return TRUE;
 }
 
 int WINAPI SetPolyFillMode(HDC hdc, int mode) {
@@ -567,8 +641,19 @@ BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
     SetLastError(ERROR_CAN_NOT_COMPLETE);
     return FALSE;
   }
+  // Only the path's own box of the target is rasterised.
   SURFOBJ* target = dc->Target();
-  const RECTL area{0, 0, target != nullptr ? target->sizlBitmap.cx : 0, target != nullptr ? target->sizlBitmap.cy : 0};
+  RECTL area{0, 0, 0, 0};
+  if (target != nullptr && !dc->state.path.empty()) {
+    EngPath bounds_of;
+    bounds_of.subpaths = dc->state.path;
+    bounds_of.Finish();
+    RECTFX box;
+    PATHOBJ_vGetBounds(&bounds_of.po, &box);
+    area = {std::max<LONG>(0, box.xLeft >> 4), std::max<LONG>(0, box.yTop >> 4),
+            std::min<LONG>(target->sizlBitmap.cx, (box.xRight >> 4) + 2),
+            std::min<LONG>(target->sizlBitmap.cy, (box.yBottom >> 4) + 2)};
+  }
   auto region = std::make_shared<Region>();
   pixman_region32_fini(&region->region);
   FillCoverage(dc->state.path, dc->state.poly_fill_mode, area, &region->region);

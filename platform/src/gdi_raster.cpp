@@ -160,15 +160,39 @@ void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& 
       out);
 }
 
-std::vector<double> DashesOf(DWORD pen_style) {
-  switch (pen_style & PS_STYLE_MASK) {
-    case PS_DASH: return {18, 6};
-    case PS_DOT: return {3, 3};
-    case PS_DASHDOT: return {9, 6, 3, 6};
-    case PS_DASHDOTDOT: return {9, 3, 3, 3, 3, 3};
-    default: return {};
-  }
+bool IsStyled(const LINEATTRS& line) {
+  return (line.fl & LA_ALTERNATE) != 0 || ((line.fl & LA_STYLED) != 0 && line.cstyle != 0 && line.pstyle != nullptr);
 }
+
+namespace {
+
+// The dash lengths of a line (dash first, as cairo takes them): pixels for
+// a cosmetic line, world units for a geometric one; empty for a solid line
+// or a style with no length. `offset` is where the pattern is entered.
+std::vector<double> DashesOf(const StrokeStyle& style, double* offset) {
+  *offset = 0;
+  std::vector<double> dashes;
+  const LINEATTRS& line = style.line;
+  const bool geometric = (line.fl & LA_GEOMETRIC) != 0;
+  if (!geometric && (line.fl & LA_ALTERNATE) != 0) return {1, 1};
+  if (!IsStyled(line)) return {};
+  double total = 0;
+  for (ULONG i = 0; i < line.cstyle; ++i) {
+    const double d = geometric ? static_cast<double>(line.pstyle[i].e) : line.pstyle[i].l * style.style_unit;
+    dashes.push_back(std::isfinite(d) && d > 0 ? d : 0);
+    total += dashes.back();
+  }
+  if (!(total > 0)) return {};
+  if ((line.fl & LA_STARTGAP) != 0) {
+    // The first length is a gap: it goes last and the pattern is entered
+    // at its start.
+    std::rotate(dashes.begin(), dashes.begin() + 1, dashes.end());
+    *offset = total - dashes.back();
+  }
+  return dashes;
+}
+
+}  // namespace
 
 void StrokeCoverage(const std::vector<Subpath>& path, const StrokeStyle& style, const RECTL& area,
                     pixman_region32_t* out) {
@@ -177,7 +201,8 @@ void StrokeCoverage(const std::vector<Subpath>& path, const StrokeStyle& style, 
       area,
       [&](cairo_t* cr, double dx, double dy) {
         TracePath(cr, path, dx + 0.5, dy + 0.5, false);
-        std::vector<double> dashes = style.dashes;
+        double offset = 0;
+        const std::vector<double> dashes = DashesOf(style, &offset);
         if (geometric) {
           // The pen lives in world space: its width and dashes go through
           // the transform (the path itself is already in device space).
@@ -192,7 +217,6 @@ void StrokeCoverage(const std::vector<Subpath>& path, const StrokeStyle& style, 
           cairo_set_line_cap(cr, CapOf(style.line.iEndCap));
           cairo_set_line_join(cr, JoinOf(style.line.iJoin));
           cairo_set_miter_limit(cr, std::max<double>(style.line.eMiterLimit, 1));
-          for (double& d : dashes) d *= std::max(width, 1.0);
         } else {
           // A cosmetic line is one pixel whatever the transform; it stops
           // short of its last point and its corners are whole.
@@ -200,7 +224,7 @@ void StrokeCoverage(const std::vector<Subpath>& path, const StrokeStyle& style, 
           cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
           cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
         }
-        if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+        if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
         cairo_stroke(cr);
       },
       out);

@@ -59,15 +59,17 @@ void CoverArea(const RECTL& area, const std::function<void(cairo_t*, double dx, 
 void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& area, pixman_region32_t* out);
 
 // How a path is stroked: the driver's line attributes (LA_GEOMETRIC widths
-// go through `xform`, cosmetic lines are one pixel), and the dash pattern
-// of the pen style in pixels of a one-pixel pen (empty: solid).
+// and style lengths go through `xform`; cosmetic lines are one pixel, their
+// style array in style units of `style_unit` pixels; LA_ALTERNATE lights
+// every other pixel).
 struct StrokeStyle {
   LINEATTRS line{};
   XFORML xform{1, 0, 0, 1, 0, 0};
-  std::vector<double> dashes;
+  double style_unit = 3;
 };
-// Dashes of the PS_DASH .. PS_DASHDOTDOT styles; empty for the others.
-std::vector<double> DashesOf(DWORD pen_style);
+// Whether the line has dashes (LA_STYLED with a style array, or
+// LA_ALTERNATE).
+bool IsStyled(const LINEATTRS& line);
 // The pixels a stroke covers within `area`; `out` is initialised here.
 void StrokeCoverage(const std::vector<Subpath>& path, const StrokeStyle& style, const RECTL& area,
                     pixman_region32_t* out);

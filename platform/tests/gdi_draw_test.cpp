@@ -117,6 +117,59 @@ TEST_F(GdiDrawTest, GeometricPensCarryWidthJoinAndEndCap) {
   DeleteObject(pen);
 }
 
+TEST_F(GdiDrawTest, PenStylesAndTheMiterLimitReachTheLineAttributes) {
+  struct Case {
+    const char* name;
+    HPEN pen;
+    const char* line;  // LINEATTRS as fl/join/cap/width[/miter][/style]
+  };
+  const LOGBRUSH black{BS_SOLID, 0, 0};
+  const DWORD user[] = {4, 0, 2};
+  const Case cases[] = {
+      {"cosmetic dash, style units", CreatePen(PS_DASH, 0, 0), "line=8/0/0/1/style=6,2 "},
+      {"cosmetic dot", CreatePen(PS_DOT, 1, 0), "line=8/0/0/1/style=1,1 "},
+      {"cosmetic dash-dot-dot", CreatePen(PS_DASHDOTDOT, 0, 0), "line=8/0/0/1/style=3,1,1,1,1,1 "},
+      {"geometric dash-dot, times the width", ExtCreatePen(PS_GEOMETRIC | PS_DASHDOT, 4, &black, 0, nullptr),
+       "line=9/0/0/4/style=12,8,4,8 "},
+      {"geometric user style, logical units",
+       ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 3, &black, 3, user), "line=9/0/2/3/style=4,0,2 "},
+      {"cosmetic alternate", ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr), "line=2/0/0/1 "},
+      {"solid: no style", CreatePen(PS_SOLID, 0, 0), "line=0/0/0/1 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.pen, nullptr);
+    SelectObject(hdc_, c.pen);
+    MoveToEx(hdc_, 0, 0, nullptr);
+    ASSERT_TRUE(LineTo(hdc_, 10, 0));
+    EXPECT_THAT(Take(), ElementsAre(HasSubstr(c.line)));
+    SelectObject(hdc_, GetStockObject(BLACK_PEN));
+    DeleteObject(c.pen);
+  }
+  // The miter limit goes with the context's state.
+  FLOAT old = 0;
+  ASSERT_TRUE(SetMiterLimit(hdc_, 2.5f, &old));
+  EXPECT_EQ(old, 10.0f);
+  EXPECT_FALSE(SetMiterLimit(hdc_, 0.5f, nullptr)) << "below 1";
+  HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_JOIN_MITER, 3, &black, 0, nullptr);
+  SelectObject(hdc_, wide);
+  MoveToEx(hdc_, 0, 0, nullptr);
+  ASSERT_TRUE(LineTo(hdc_, 10, 0));
+  EXPECT_THAT(Take(), ElementsAre(HasSubstr("line=1/2/0/3/miter=25e-1 ")));
+  FLOAT limit = 0;
+  ASSERT_TRUE(GetMiterLimit(hdc_, &limit));
+  EXPECT_EQ(limit, 2.5f);
+  SelectObject(hdc_, GetStockObject(BLACK_PEN));
+  DeleteObject(wide);
+  // Styles a pen cannot have.
+  const DWORD zeros[] = {0, 0};
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &black, 2, zeros), nullptr) << "no length";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &black, 0, nullptr), nullptr) << "no array";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &black, 17, user), nullptr) << "more than 16";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_DASH, 2, &black, 3, user), nullptr) << "an array without PS_USERSTYLE";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_ALTERNATE, 2, &black, 0, nullptr), nullptr) << "alternate is cosmetic";
+}
+
 TEST_F(GdiDrawTest, MappingModesAndWorldTransformsReachDeviceSpace) {
   struct Case {
     const char* name;

@@ -1,6 +1,7 @@
 // Memory contexts: bitmaps of their own, DIB sections whose bits the
 // caller writes, and blits between contexts with colour translation.
-#include <platform_test.h>
+#include "gdi_canvas.h"
+
 #include <platform/win/gdi_draw.h>
 
 #include <gtest/gtest.h>
@@ -10,33 +11,10 @@
 
 namespace {
 
-class GdiMemoryTest : public vorn::testing::PlatformTest {
+class GdiMemoryTest : public vorn::testing::GdiCanvasTest {
  protected:
-  void TearDown() override {
-    for (HDC dc : dcs_) DeleteDC(dc);
-    for (HBITMAP bitmap : bitmaps_) DeleteObject(bitmap);
-    PlatformTest::TearDown();
-  }
   // A memory context holding a new 24-bit top-down DIB section of w x h.
-  HDC Canvas(int w, int h, BYTE** bits) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 24;
-    void* pixels = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    EXPECT_NE(bitmap, nullptr);
-    bitmaps_.push_back(bitmap);
-    *bits = static_cast<BYTE*>(pixels);
-    HDC dc = CreateCompatibleDC(nullptr);
-    dcs_.push_back(dc);
-    SelectObject(dc, bitmap);
-    return dc;
-  }
-  std::vector<HDC> dcs_;
-  std::vector<HBITMAP> bitmaps_;
+  HDC Canvas(int w, int h, BYTE** bits) { return GdiCanvasTest::Canvas(w, h, 24, bits); }
 };
 
 TEST_F(GdiMemoryTest, DibSectionBitsAreThePixels) {
@@ -60,11 +38,10 @@ TEST_F(GdiMemoryTest, BlitsTranslateColoursBetweenFormats) {
   HDC colour = Canvas(4, 4, &bits);
   // A monochrome bitmap: its 0 pixels take the target's text colour, its 1
   // pixels the background colour.
-  HDC mono = CreateCompatibleDC(nullptr);
-  dcs_.push_back(mono);
+  HDC mono = Keep(CreateCompatibleDC(nullptr));
   HBITMAP mono_bitmap = CreateCompatibleBitmap(mono, 4, 4);
   ASSERT_NE(mono_bitmap, nullptr);
-  bitmaps_.push_back(mono_bitmap);
+  Own(mono_bitmap);
   SelectObject(mono, mono_bitmap);
   ASSERT_TRUE(PatBlt(mono, 0, 0, 4, 4, WHITENESS));
   ASSERT_TRUE(PatBlt(mono, 0, 0, 2, 4, BLACKNESS));
@@ -113,8 +90,7 @@ TEST_F(GdiMemoryTest, BadBitmapsAndContextsAreRefused) {
   EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, reinterpret_cast<HANDLE>(4), 0), nullptr)
       << "sections of file mappings";
   EXPECT_EQ(CreateCompatibleDC(reinterpret_cast<HDC>(0x1234)), nullptr);
-  HDC dc = CreateCompatibleDC(nullptr);
-  dcs_.push_back(dc);
+  HDC dc = Keep(CreateCompatibleDC(nullptr));
   EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1) << "a new context holds a 1x1 bitmap";
   EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, nullptr, 0, 0, SRCCOPY)) << "a source ROP without a source";
   EXPECT_EQ(GetPixel(nullptr, 0, 0), CLR_INVALID);

@@ -3,7 +3,8 @@
 // figure (pens, caps, fill modes, clips, transforms, mix modes, hatches,
 // styled lines), on every bitmap format, and on a printer whose driver
 // does not take paths.
-#include <platform_test.h>
+#include "gdi_canvas.h"
+
 #include <platform/win/gdi_draw.h>
 #include <platform/win/gdi_text.h>
 
@@ -26,49 +27,16 @@ struct Expect {
   COLORREF color;
 };
 
-class GdiRasterTest : public vorn::testing::PlatformTest {
+class GdiRasterTest : public vorn::testing::GdiCanvasTest {
  protected:
-  void TearDown() override {
-    for (HDC dc : dcs_) DeleteDC(dc);
-    for (HGDIOBJ object : objects_) DeleteObject(object);
-    PlatformTest::TearDown();
-  }
   // A memory context on a new white DIB section of `bits` per pixel.
   HDC Canvas(int w, int h, WORD bits = 32) {
-    struct {
-      BITMAPINFOHEADER header;
-      RGBQUAD colors[256];
-    } info{};
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    info.header.biWidth = w;
-    info.header.biHeight = -h;
-    info.header.biPlanes = 1;
-    info.header.biBitCount = bits;
-    if (bits <= 8) {
-      // Black, white, then the pure colours the tests draw with.
-      const RGBQUAD table[] = {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
-      info.header.biClrUsed = bits == 1 ? 2 : 5;
-      for (DWORD i = 0; i < info.header.biClrUsed; ++i) info.colors[i] = table[i];
-    }
-    void* pixels = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &pixels,
-                                      nullptr, 0);
-    EXPECT_NE(bitmap, nullptr);
-    objects_.push_back(bitmap);
-    HDC dc = CreateCompatibleDC(nullptr);
-    dcs_.push_back(dc);
-    SelectObject(dc, bitmap);
+    HDC dc = GdiCanvasTest::Canvas(w, h, bits);
     // White by colour: WHITENESS sets every bit, an index outside a short
     // colour table.
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
     EXPECT_TRUE(PatBlt(dc, 0, 0, w, h, PATCOPY));
     return dc;
-  }
-  // Selects an object made for the test; it is deleted at the end.
-  void Use(HDC dc, HGDIOBJ object) {
-    ASSERT_NE(object, nullptr);
-    objects_.push_back(object);
-    SelectObject(dc, object);
   }
   void Check(HDC dc, const std::vector<Expect>& expects, const std::string& name) {
     for (const Expect& e : expects) {
@@ -101,8 +69,6 @@ class GdiRasterTest : public vorn::testing::PlatformTest {
     }
     return ink;
   }
-  std::vector<HDC> dcs_;
-  std::vector<HGDIOBJ> objects_;
 };
 
 HPEN GeometricPen(DWORD style, DWORD width, COLORREF color) {
@@ -305,6 +271,26 @@ TEST_F(GdiRasterTest, ShapesCoverTheirPixels) {
          ASSERT_TRUE(LineTo(dc, 63, 40));
        },
        {{{2, 40}, kBlack}, {{20, 40}, kBlue}, {{26, 40}, kBlack}, {{20, 41}, kWhite}}},
+      {"alternate pen lights every other pixel",
+       [&](HDC dc) {
+         const LOGBRUSH black{BS_SOLID, kBlack, 0};
+         Use(dc, ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr));
+         SetBkMode(dc, TRANSPARENT);
+         MoveToEx(dc, 0, 40, nullptr);
+         ASSERT_TRUE(LineTo(dc, 20, 40));
+       },
+       {{{0, 40}, kBlack}, {{1, 40}, kWhite}, {{2, 40}, kBlack}, {{3, 40}, kWhite}, {{18, 40}, kBlack}}},
+      {"user style of a geometric pen in logical units",
+       [&](HDC dc) {
+         const LOGBRUSH black{BS_SOLID, kBlack, 0};
+         const DWORD style[] = {10, 10};
+         Use(dc, ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT, 3, &black, 2, style));
+         SetBkMode(dc, TRANSPARENT);
+         MoveToEx(dc, 0, 40, nullptr);
+         ASSERT_TRUE(LineTo(dc, 60, 40));
+       },
+       {{{5, 40}, kBlack}, {{5, 39}, kBlack}, {{5, 41}, kBlack}, {{5, 42}, kWhite}, {{15, 40}, kWhite},
+        {{25, 40}, kBlack}}},
       {"a path filled: its open figure is closed",
        [&](HDC dc) {
          Use(dc, CreateSolidBrush(kRed));

@@ -108,7 +108,15 @@ std::string Line(const LINEATTRS* line) {
   if (line == nullptr) return "none";
   const std::string width = (line->fl & LA_GEOMETRIC) != 0 ? std::to_string(static_cast<int>(line->elWidth.e))
                                                             : std::to_string(line->elWidth.l);
-  return Hex(line->fl) + "/" + std::to_string(line->iJoin) + "/" + std::to_string(line->iEndCap) + "/" + width;
+  std::string text = Hex(line->fl) + "/" + std::to_string(line->iJoin) + "/" + std::to_string(line->iEndCap) + "/" + width;
+  // The miter limit when not the default, and the style array.
+  if (line->eMiterLimit != 10.0f) text += "/miter=" + std::to_string(static_cast<int>(line->eMiterLimit * 10)) + "e-1";
+  for (ULONG i = 0; i < line->cstyle && line->pstyle != nullptr; ++i) {
+    text += i == 0 ? "/style=" : ",";
+    text += (line->fl & LA_GEOMETRIC) != 0 ? std::to_string(static_cast<int>(line->pstyle[i].e))
+                                           : std::to_string(line->pstyle[i].l);
+  }
+  return text;
 }
 
 struct Pdev {

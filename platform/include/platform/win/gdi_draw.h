@@ -32,6 +32,8 @@
 #define PS_DASHDOTDOT 4
 #define PS_NULL 5
 #define PS_INSIDEFRAME 6
+#define PS_USERSTYLE 7
+#define PS_ALTERNATE 8
 #define PS_STYLE_MASK 0x0000000F
 #define PS_ENDCAP_ROUND 0x00000000
 #define PS_ENDCAP_SQUARE 0x00000100
@@ -62,8 +64,22 @@ extern "C" {
 
 VORN_API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 // A pen with join and end-cap styles; only solid-colour brushes are taken.
+// PS_USERSTYLE takes 1 to 16 dash and gap lengths (logical units for a
+// geometric pen, style units for a cosmetic one), not all zero;
+// PS_ALTERNATE is for cosmetic pens only.
+//
+// The driver sees a pen's style in LINEATTRS: LA_STYLED with the style
+// array (cosmetic: LONG style units; geometric: FLOAT logical units, as the
+// width) for PS_DASH 6,2, PS_DOT 1,1, PS_DASHDOT 3,2,1,2, PS_DASHDOTDOT
+// 3,1,1,1,1,1 (geometric pens: these times the width) and PS_USERSTYLE;
+// LA_ALTERNATE for PS_ALTERNATE. A cosmetic style unit is
+// GDIINFO.denStyleStep / xStyleStep device pixels (3 on memory bitmaps).
 VORN_API HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count,
                                   const DWORD* styles);
+// The miter limit of geometric pens (LINEATTRS.eMiterLimit); 10 at first,
+// at least 1.
+VORN_API BOOL WINAPI SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old);
+VORN_API BOOL WINAPI GetMiterLimit(HDC hdc, FLOAT* limit);
 VORN_API int WINAPI SetPolyFillMode(HDC hdc, int mode);
 VORN_API int WINAPI GetPolyFillMode(HDC hdc);
 // MM_TEXT, the fixed modes (MM_LOMETRIC 0.1 mm, MM_HIMETRIC 0.01 mm,
@@ -98,11 +114,10 @@ VORN_API BOOL WINAPI RestoreDC(HDC hdc, int saved);
 // sixteen R2_ modes), inside the clip region. Fill first, then the pen.
 // A point (x, y) names pixel (x, y); a fill covers the pixels whose centres
 // lie inside the figure. Cosmetic pens are one pixel wide, leave out a
-// line's last point and draw PS_DASH..PS_DASHDOTDOT as 18/6, 3/3, 9/6/3/6
-// and 9/3/3/3/3/3 pixels, the gaps in the background colour when the
-// background mode is OPAQUE; geometric pens take their width, dashes
-// (scaled by the width), joins and end caps through the world transform
-// and mapping. In GM_COMPATIBLE Rectangle and Ellipse leave out their
+// line's last point; styled lines follow the LINEATTRS style above, the
+// gaps in the background colour when the background mode is OPAQUE;
+// geometric pens take their width, dashes, joins and end caps through the
+// world transform and mapping. In GM_COMPATIBLE Rectangle and Ellipse leave out their
 // right and bottom edges. In TRANSPARENT background mode a hatch brush
 // leaves the pixels between its lines alone (PatBlt still fills them with
 // the background colour). PS_INSIDEFRAME is drawn as PS_SOLID.
