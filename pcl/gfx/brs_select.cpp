@@ -115,13 +115,11 @@ int brs_SelectBrush(Pdev* pdev, int use, const POINTL* origin, BRUSHOBJ* brush, 
     ropWritten = xl_SetROP(pdev, rop3);
     if (static_cast<BYTE>(rop4 >> 8) == kRop3LeaveDestination) mode = BRS_TRANSPARENT;
   }
+  if (ropWritten != 0) return 0;
   if (!brush) {
     // Only the raster operation; the brush and pen stay as they are.
-    xl_SetPatternTxMode(pdev, 0);
-    xl_SetSourceTxMode(pdev, 0);
-    return 1;
+    return xl_SetPatternTxMode(pdev, 0) == 0 && xl_SetSourceTxMode(pdev, 0) == 0 ? 1 : 0;
   }
-  if (ropWritten != 0) return 0;
 
   BYTE solid[3] = {};
   const RealizedBrush* rb = nullptr;

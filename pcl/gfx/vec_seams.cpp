@@ -1,19 +1,14 @@
 #include "vec_seams.h"
 
 #include "clr_context.h"
+#include "img.h"
 #include "pdev.h"
+#include "pdev_api.h"
 #include "rc_classify.h"
-
-#include <cstring>
 
 namespace {
 
-BOOL TagsValid(Pdev* pdev) {
-  return pdev && std::memcmp(pdev->leadingTag, "VNPX", 4) == 0 &&
-         std::memcmp(pdev->trailingTag, "VNPX", 4) == 0;
-}
-
-int NothingQueued(Pdev*, int) { return 0; }
+BOOL IsValid(Pdev* pdev) { return pdev_IsValid(pdev) ? TRUE : FALSE; }
 
 int Classify(LONG* grayCache, Pdev* pdev, const BYTE* pixels, DWORD width, DWORD rows) {
   return rc_ClassifyImageColor(grayCache, pdev, pixels, width, rows, nullptr, 0, RC_IMAGE_DIRECT, 24);
@@ -28,7 +23,7 @@ int Convert(void* colorContext, LONG* grayCache, Pdev* pdev, const BYTE* pixels,
                                 static_cast<WORD>(width), static_cast<WORD>(rows), objectKind);
 }
 
-constexpr VecSeams kDefaults{TagsValid, NothingQueued, Classify, Convert};
+constexpr VecSeams kDefaults{IsValid, img_FlushPageImages, Classify, Convert};
 
 VecSeams g_seams = kDefaults;
 

@@ -2,9 +2,8 @@
 // device context check, the pending-image flush, the colour
 // classification and the colour pipeline. Each is one slot of a table the
 // brush and path code calls through; the defaults are the pieces
-// themselves where they are built, and stand-ins where not yet (a check of
-// the context's tags, nothing queued). Tests replace a slot to make one
-// step fail, or to see colours pass unchanged.
+// themselves. Tests replace a slot to make one step fail, or to see
+// colours pass unchanged.
 #pragma once
 
 #include <platform/win32.h>

@@ -2,6 +2,7 @@
 // hatch sizes at the pattern resolutions, 1-, 4-, 8-, 24- and 32-bit
 // patterns, patterns of one colour made solid, see-through patterns and
 // the see-through stamp.
+#include "gdi_device.h"
 #include "vec_fixture.h"
 
 #include "brs_brush.h"
@@ -107,18 +108,22 @@ const HatchCase kHatches[] = {
 
 class Hatch : public PatternTest, public ::testing::WithParamInterface<HatchCase> {};
 
-// The lines take the hatch colour, the rest the background colour.
+// A red hatch on yellow filling the rectangle: the lines take the hatch
+// colour, the rest the background colour.
+std::vector<std::string> HatchFill(const char* rows, int device) {
+  return Fill({"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,255,255,0]",
+               Define("eIndexedPixel", "e1Bit", 16, 16, device, device),
+               std::string("ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(16) "
+                           "CompressMode=eNoCompression <data 64> {") +
+                   rows + "}",
+               "EndRastPattern", "SetBrushSource PatternSelectID=sint16(1)"});
+}
+
 TEST_P(Hatch, IsASixteenPixelPattern) {
   HDC dc = Start(GetParam().settings);
   SetBkColor(dc, RGB(255, 255, 0));
   EXPECT_THAT(FillWith(dc, CreateHatchBrush(GetParam().hatch, RGB(255, 0, 0))),
-              ElementsAreArray(Fill(
-                  {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,255,255,0]",
-                   Define("eIndexedPixel", "e1Bit", 16, 16, GetParam().device, GetParam().device),
-                   std::string("ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(16) "
-                               "CompressMode=eNoCompression <data 64> {") +
-                       GetParam().rows + "}",
-                   "EndRastPattern", "SetBrushSource PatternSelectID=sint16(1)"})));
+              ElementsAreArray(HatchFill(GetParam().rows, GetParam().device)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Brush, Hatch, ::testing::ValuesIn(kHatches), gfxtest::CaseName());
@@ -404,5 +409,100 @@ TEST_P(DashScale, IsOnePatternPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Brush, DashScale, ::testing::ValuesIn(kScales), gfxtest::CaseName());
+
+
+// On the installed printer with the driver's own modules: hatches at the
+// pattern resolution (setting 348) on both of the printer's resolutions,
+// and pattern brushes of each depth GDI makes.
+class DeviceBrushTest : public gditest::DeviceTest {
+ protected:
+  std::vector<std::string> FillWith(HDC dc, HBRUSH brush) {
+    EXPECT_NE(brush, nullptr);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, brush);
+    EXPECT_TRUE(Rectangle(dc, 10, 10, 110, 110));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(brush);
+    return Finish();
+  }
+};
+
+struct DeviceHatchCase {
+  const char* name;
+  short dpi;
+  LONGLONG patternDpi;
+  int device;  // device pixels of the 16-pixel hatch
+};
+
+const DeviceHatchCase kDeviceHatches[] = {
+    {"At300On600Dpi", 600, 300, 16},
+    {"At600On600Dpi", 600, 600, 8},
+    {"At300On1200Dpi", 1200, 300, 32},
+    {"At600On1200Dpi", 1200, 600, 16},
+};
+
+class DeviceHatch : public DeviceBrushTest, public ::testing::WithParamInterface<DeviceHatchCase> {};
+
+TEST_P(DeviceHatch, IsASixteenPixelPattern) {
+  HDC dc = Start({GetParam().dpi, {{348, GetParam().patternDpi}}});
+  ASSERT_NE(dc, nullptr);
+  SetBkColor(dc, RGB(255, 255, 0));
+  EXPECT_THAT(FillWith(dc, CreateHatchBrush(HS_CROSS, RGB(255, 0, 0))),
+              ElementsAreArray(HatchFill(kCrossRows, GetParam().device)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, DeviceHatch, ::testing::ValuesIn(kDeviceHatches), gfxtest::CaseName());
+
+struct DevicePatternCase {
+  const char* name;
+  std::vector<BYTE> dib;
+  std::vector<std::string> brush;  // what selects the brush
+};
+
+// Pattern pixels are those of the 300 dpi pattern resolution: two device
+// pixels at 600 dpi. Rows go top first; palettes are padded to their depth.
+const DevicePatternCase kDevicePatterns[] = {
+    {"OneBit",
+     Dib(8, 2, 1, {{0, 0, 255, 0}, {0, 255, 0, 0}}, {0x55, 0, 0, 0, 0xAA, 0, 0, 0}),
+     {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,0,255,0]",
+      Define("eIndexedPixel", "e1Bit", 8, 2, 16, 4),
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression <data 8> "
+      "{AA 00 00 00 55 00 00 00}"}},
+    {"FourBits",
+     Dib(2, 1, 4, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0x01, 0, 0, 0}),
+     {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[0,0,0,255,255,255,0,0,0,0,0,0,0,0,"
+      "0,0,0,0,0,0,0,0,0,0,...(48)]",
+      Define("eIndexedPixel", "e4Bit", 2, 1, 4, 2),
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=eNoCompression <data 4> {01 00 00 00}"}},
+    {"EightBits",
+     Dib(4, 1, 8, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}, {0, 1, 2, 1}),
+     {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,0,255,0,0,0,255,0,0,0,0,0,"
+      "0,0,0,0,0,0,0,0,0,0,...(768)]",
+      Define("eIndexedPixel", "e8Bit", 4, 1, 8, 2),
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=eNoCompression <data 4> {00 01 02 01}"}},
+    {"TwentyFourBits",
+     Dib(2, 2, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
+     {"SetColorSpace ColorSpace=eRGB", Define("eDirectPixel", "e8Bit", 2, 2, 4, 4),
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression "
+      "PadBytesMultiple=ubyte(1) <data 12> {09 08 07 0C 0B 0A 03 02 01 06 05 04}"}},
+    {"ThirtyTwoBits",
+     Dib(3, 2, 32, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
+     {"SetColorSpace ColorSpace=eRGB", Define("eDirectPixel", "e8Bit", 3, 2, 6, 4),
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression "
+      "PadBytesMultiple=ubyte(1) <data 18> {0F 0E 0D 13 12 11 17 16 15 03 02 01 07 06 05 0B 0A 09}"}},
+};
+
+class DevicePattern : public DeviceBrushTest, public ::testing::WithParamInterface<DevicePatternCase> {};
+
+TEST_P(DevicePattern, IsSentAsAPatternOfItsDepth) {
+  HDC dc = Start();
+  ASSERT_NE(dc, nullptr);
+  std::vector<std::string> brush = GetParam().brush;
+  brush.insert(brush.end(), {"EndRastPattern", "SetBrushSource PatternSelectID=sint16(1)"});
+  EXPECT_THAT(FillWith(dc, CreateDIBPatternBrushPt(GetParam().dib.data(), DIB_RGB_COLORS)),
+              ElementsAreArray(Fill(brush)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, DevicePattern, ::testing::ValuesIn(kDevicePatterns), gfxtest::CaseName());
 
 }  // namespace

@@ -142,6 +142,18 @@ TEST_F(SelectTest, AColourThatCannotBeConvertedFailsTheSelection) {
                                     "SetBrushSource RGBColor=ubyte_array[255,0,0]", "Comment --"));
 }
 
+// A selection whose writes fail answers 0, with or without a brush: the
+// drawing call fails instead of painting with what is still in force.
+TEST_F(SelectTest, WritesThatFailFailTheSelection) {
+  Begin();
+  BRUSHOBJ red = Solid(0xFF0000);
+  FailWrites(true);
+  EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, nullptr, 0xCCCC), 0);
+  EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &red, 0xF0F0), 0);
+  FailWrites(false);
+  Finish();
+}
+
 TEST_F(SelectTest, ABrushWithoutRealisationFails) {
   Begin();
   BRUSHOBJ pattern = Solid(0xFFFFFFFF);  // no engine brush behind it: nothing to realise

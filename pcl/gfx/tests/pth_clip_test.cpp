@@ -1,6 +1,7 @@
 // The clip each drawing call sends: rectangles that repeat, narrow or
 // widen, complex clips sent once while they stay, the cache's way back to
 // the page, and copies of GDI paths.
+#include "gdi_device.h"
 #include "vec_fixture.h"
 
 #include "pdev.h"
@@ -275,6 +276,53 @@ TEST_F(ClipTest, EmptyPathsAndSnapshotsSendNoClip) {
   const PathSnapshot lying{reinterpret_cast<const BYTE*>(bad), sizeof bad, 1};
   EXPECT_EQ(pth_SendClip(pdev(), &clip, nullptr, nullptr, &lying), 0);
   EXPECT_THAT(Finish(), ElementsAre("SetClipToPage"));
+}
+
+// On the installed printer with the driver's own modules: a clip goes out
+// only when it changes, a narrower rectangle needs no way back to the page,
+// a larger one does, and the same complex clip is sent once.
+class DeviceClipTest : public gditest::DeviceTest {
+ protected:
+  void ClipTo(const std::vector<RECT>& rects) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (const RECT& r : rects) {
+      HRGN part = CreateRectRgnIndirect(&r);
+      CombineRgn(region, region, part, RGN_OR);
+      DeleteObject(part);
+    }
+    ASSERT_NE(SelectClipRgn(dc(), region), 0);
+    DeleteObject(region);
+  }
+  void Draw() { ASSERT_TRUE(Ellipse(dc(), 0, 0, 600, 600)); }
+};
+
+TEST_F(DeviceClipTest, ClipsGoOutWhenTheyChange) {
+  ASSERT_NE(Start(), nullptr);
+  SelectObject(dc(), GetStockObject(NULL_PEN));
+  SelectObject(dc(), GetStockObject(BLACK_BRUSH));
+  ClipTo({{100, 100, 500, 400}});
+  Draw();
+  Draw();
+  ClipTo({{200, 150, 300, 350}});
+  Draw();
+  ClipTo({{100, 100, 500, 400}});
+  Draw();
+  ClipTo({{10, 10, 20, 20}, {30, 10, 40, 20}});
+  Draw();
+  Draw();
+  std::vector<std::string> clips;
+  for (const std::string& line : Finish()) {
+    if (line.rfind("SetClip", 0) == 0 || line.rfind("Ellipse", 0) == 0) clips.push_back(line);
+  }
+  const std::string ellipse = "Ellipse BoundingBox=sint16_box(0,0,600,600)";
+  EXPECT_THAT(clips, ElementsAre("SetClipToPage",
+                                 "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
+                                 ellipse, ellipse,
+                                 "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(200,150,300,350)",
+                                 ellipse, "SetClipToPage",
+                                 "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
+                                 ellipse, "SetClipToPage", "SetClipMode ClipMode=eEvenOdd",
+                                 "SetClipReplace ClipRegion=eInterior", ellipse, ellipse));
 }
 
 }  // namespace

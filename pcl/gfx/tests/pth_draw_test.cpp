@@ -1,6 +1,7 @@
 // Paths drawn through GDI into the real path and brush bodies: shapes as
 // the printer's own figures or as general paths, fill modes, pens of both
 // kinds, line attributes, geometric pens under a transform, and failures.
+#include "gdi_device.h"
 #include "vec_fixture.h"
 
 #include "brs_brush.h"
@@ -252,6 +253,35 @@ TEST_P(DrawScene, ReachesThePrinter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Path, DrawScene, ::testing::ValuesIn(kScenes), gfxtest::CaseName());
+
+// The same scenes on an installed printer with the driver's own modules.
+class DeviceScene : public gditest::DeviceTest, public ::testing::WithParamInterface<Scene> {};
+
+TEST_P(DeviceScene, ReachesThePrinter) {
+  HDC dc = Start();
+  ASSERT_NE(dc, nullptr);
+  GetParam().draw(dc);
+  EXPECT_THAT(Finish(), ElementsAreArray(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, DeviceScene, ::testing::ValuesIn(kScenes), gfxtest::CaseName());
+
+// With gray graphics (setting 1327) on, a gray colour goes as a gray level
+// and a colourful one stays RGB, each through the job's colour pipeline.
+class DeviceDrawTest : public gditest::DeviceTest {};
+
+TEST_F(DeviceDrawTest, GrayColoursGoAsGrayLevels) {
+  HDC dc = Start({600, {{1327, 1}}});
+  ASSERT_NE(dc, nullptr);
+  Pens(dc, CreatePen(PS_SOLID, 1, RGB(255, 0, 0)), CreateSolidBrush(RGB(128, 128, 128)));
+  ASSERT_TRUE(Rectangle(dc, 100, 200, 300, 400));
+  EXPECT_THAT(Finish(), ElementsAre("SetClipToPage", "SetPenWidth PenWidth=uint16(1)", "SetLineDash SolidLine=ubyte(0)",
+                                    "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
+                                    "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
+                                    "SetPenSource RGBColor=ubyte_array[255,0,0]", "SetColorSpace ColorSpace=eGray",
+                                    "SetBrushSource GrayLevel=ubyte(128)", "SetFillMode FillMode=eEvenOdd", "NewPath",
+                                    "Rectangle BoundingBox=sint16_box(100,200,300,400)"));
+}
 
 // Line attributes alone, as GDI hands them over.
 struct LineCase {

@@ -3,6 +3,7 @@
 // whose job is read back and its paths rasterised from the token list with
 // cairo at the same resolution. The two bitmaps must agree but for
 // anti-aliased edges.
+#include "gdi_device.h"
 #include "vec_fixture.h"
 
 #include "test_util.h"
@@ -30,8 +31,14 @@ Surface NewCanvas() { return Surface(cairo_image_surface_create(CAIRO_FORMAT_A8,
 
 // One figure of a scene, drawn the same way on both sides.
 struct Figure {
-  enum Kind { kRect, kEllipse, kPolygon, kCurve } kind;
+  enum Kind { kRect, kEllipse, kPolygon, kCurve, kPolyline } kind;
   std::vector<POINT> points;  // rect/ellipse: two corners; curve: start then Bézier triples
+};
+
+// A geometric pen; width 0 draws no outline.
+struct Pen {
+  int width = 0;
+  DWORD style = 0;  // PS_ENDCAP_* | PS_JOIN_*
 };
 
 struct RenderScene {
@@ -39,7 +46,25 @@ struct RenderScene {
   int fillMode;                 // ALTERNATE or WINDING
   std::vector<RECT> clip;       // none: no clip
   std::vector<Figure> figures;
+  Pen pen = {};
+  bool fill = true;
 };
+
+cairo_line_cap_t CapOf(DWORD style) {
+  switch (style & PS_ENDCAP_MASK) {
+    case PS_ENDCAP_FLAT: return CAIRO_LINE_CAP_BUTT;
+    case PS_ENDCAP_SQUARE: return CAIRO_LINE_CAP_SQUARE;
+    default: return CAIRO_LINE_CAP_ROUND;
+  }
+}
+
+cairo_line_join_t JoinOf(DWORD style) {
+  switch (style & PS_JOIN_MASK) {
+    case PS_JOIN_MITER: return CAIRO_LINE_JOIN_MITER;
+    case PS_JOIN_BEVEL: return CAIRO_LINE_JOIN_BEVEL;
+    default: return CAIRO_LINE_JOIN_ROUND;
+  }
+}
 
 void CairoFigure(cairo_t* cr, const Figure& f) {
   const auto& p = f.points;
@@ -54,9 +79,10 @@ void CairoFigure(cairo_t* cr, const Figure& f) {
       cairo_restore(cr);
       break;
     case Figure::kPolygon:
+    case Figure::kPolyline:
       cairo_move_to(cr, p[0].x, p[0].y);
       for (size_t i = 1; i < p.size(); ++i) cairo_line_to(cr, p[i].x, p[i].y);
-      cairo_close_path(cr);
+      if (f.kind == Figure::kPolygon) cairo_close_path(cr);
       break;
     case Figure::kCurve:
       cairo_move_to(cr, p[0].x, p[0].y);
@@ -77,9 +103,15 @@ Surface Reference(const RenderScene& scene) {
     cairo_clip(cr.get());
   }
   cairo_set_fill_rule(cr.get(), scene.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_line_width(cr.get(), scene.pen.width);
+  cairo_set_line_cap(cr.get(), CapOf(scene.pen.style));
+  cairo_set_line_join(cr.get(), JoinOf(scene.pen.style));
+  cairo_set_miter_limit(cr.get(), 10);  // GDI's default
   for (const Figure& f : scene.figures) {
     CairoFigure(cr.get(), f);
-    cairo_fill(cr.get());
+    if (scene.fill && f.kind != Figure::kPolyline) cairo_fill_preserve(cr.get());
+    if (scene.pen.width > 0) cairo_stroke_preserve(cr.get());
+    cairo_new_path(cr.get());
   }
   return s;
 }
@@ -90,13 +122,14 @@ void GdiFigure(HDC dc, const Figure& f) {
     case Figure::kRect: Rectangle(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
     case Figure::kEllipse: Ellipse(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
     case Figure::kPolygon: Polygon(dc, p.data(), static_cast<int>(p.size())); break;
+    case Figure::kPolyline: Polyline(dc, p.data(), static_cast<int>(p.size())); break;
     case Figure::kCurve:
       BeginPath(dc);
       MoveToEx(dc, p[0].x, p[0].y, nullptr);
       PolyBezierTo(dc, p.data() + 1, static_cast<DWORD>(p.size() - 1));
       CloseFigure(dc);
       EndPath(dc);
-      FillPath(dc);
+      StrokeAndFillPath(dc);
       break;
   }
 }
@@ -132,7 +165,14 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
   Surface s = NewCanvas();
   Context holder(cairo_create(s.get()), cairo_destroy);
   cairo_t* cr = holder.get();
-  bool evenOdd = true, clipEvenOdd = true, brush = true;
+  bool evenOdd = true, clipEvenOdd = true, brush = true, pen = false;
+  // Paints the current path as the state in force says, and forgets it.
+  auto paint = [&] {
+    cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    if (brush) cairo_fill_preserve(cr);
+    if (pen) cairo_stroke_preserve(cr);
+    cairo_new_path(cr);
+  };
   for (const std::string& t : tokens) {
     if (Starts(t, "SetFillMode")) {
       evenOdd = t.find("eEvenOdd") != std::string::npos;
@@ -155,17 +195,14 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
     } else if (Starts(t, "CloseSubPath")) {
       cairo_close_path(cr);
     } else if (Starts(t, "PaintPath")) {
-      cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-      if (brush) cairo_fill(cr);
-      cairo_new_path(cr);
+      paint();
     } else if (Starts(t, "Rectangle") || Starts(t, "Ellipse")) {
       const auto n = Numbers(Between(t, '(', ')'));
       cairo_new_path(cr);
       CairoFigure(cr, Figure{Starts(t, "Rectangle") ? Figure::kRect : Figure::kEllipse,
                              {{static_cast<LONG>(n[0]), static_cast<LONG>(n[1])},
                               {static_cast<LONG>(n[2]), static_cast<LONG>(n[3])}}});
-      if (brush) cairo_fill(cr);
-      cairo_new_path(cr);
+      paint();
     } else if (Starts(t, "SetClipToPage")) {
       cairo_reset_clip(cr);
     } else if (Starts(t, "SetClipRectangle")) {
@@ -177,8 +214,24 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
       cairo_reset_clip(cr);
       cairo_set_fill_rule(cr, clipEvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_clip(cr);
+    } else if (Starts(t, "SetPenSource")) {
+      pen = t.find("NullPen") == std::string::npos;
+    } else if (Starts(t, "SetPenWidth")) {
+      cairo_set_line_width(cr, Numbers(Between(t, '(', ')'))[0]);
+    } else if (Starts(t, "SetLineCap")) {
+      cairo_set_line_cap(cr, t.find("eButtCap") != std::string::npos     ? CAIRO_LINE_CAP_BUTT
+                             : t.find("eSquareCap") != std::string::npos ? CAIRO_LINE_CAP_SQUARE
+                                                                         : CAIRO_LINE_CAP_ROUND);
+    } else if (Starts(t, "SetLineJoin")) {
+      cairo_set_line_join(cr, t.find("eMiterJoin") != std::string::npos   ? CAIRO_LINE_JOIN_MITER
+                              : t.find("eBevelJoin") != std::string::npos ? CAIRO_LINE_JOIN_BEVEL
+                                                                          : CAIRO_LINE_JOIN_ROUND);
+    } else if (Starts(t, "SetMiterLimit")) {
+      cairo_set_miter_limit(cr, Numbers(Between(t, '(', ')'))[0]);
+    } else if (Starts(t, "SetLineDash") && t.find("SolidLine") != std::string::npos) {
+      cairo_set_dash(cr, nullptr, 0, 0);
     } else if (Starts(t, "SetROP") || Starts(t, "SetPatternTxMode") || Starts(t, "SetSourceTxMode") ||
-               Starts(t, "SetColorSpace") || Starts(t, "SetPenSource")) {
+               Starts(t, "SetColorSpace")) {
       // Colour and paint state: every figure here is one solid colour.
     } else {
       ADD_FAILURE() << "the test's reader does not know: " << t;
@@ -206,6 +259,7 @@ int Differences(cairo_surface_t* a, cairo_surface_t* b, int* inked) {
   return diff;
 }
 
+const std::vector<POINT> kZigzag = {{30, 60}, {120, 260}, {170, 80}, {290, 240}};
 const std::vector<POINT> kStar = {{160, 20}, {250, 290}, {20, 110}, {300, 110}, {70, 290}};
 
 const RenderScene kRenderScenes[] = {
@@ -217,17 +271,28 @@ const RenderScene kRenderScenes[] = {
                                                        {280, 300}, {40, 300}, {40, 160}}}}},
     {"RectangleCutToAClip", ALTERNATE, {{60, 60, 200, 180}}, {{Figure::kRect, {{10, 10}, {300, 300}}}}},
     {"StarInATwoPartClip", WINDING, {{10, 10, 150, 310}, {200, 10, 310, 310}}, {{Figure::kPolygon, kStar}}},
+    // Geometric pens: width, caps and joins as the printer strokes them.
+    {"ButtCapsMiterJoins", ALTERNATE, {}, {{Figure::kPolyline, kZigzag}}, {24, PS_ENDCAP_FLAT | PS_JOIN_MITER}, false},
+    {"RoundCapsRoundJoins", ALTERNATE, {}, {{Figure::kPolyline, kZigzag}}, {24, PS_ENDCAP_ROUND | PS_JOIN_ROUND},
+     false},
+    {"SquareCapsBevelJoins", ALTERNATE, {}, {{Figure::kPolyline, kZigzag}},
+     {24, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL}, false},
+    {"StarFilledAndOutlined", WINDING, {}, {{Figure::kPolygon, kStar}}, {12, PS_ENDCAP_FLAT | PS_JOIN_MITER}},
+    {"CurveFilledAndOutlined", ALTERNATE, {}, {{Figure::kCurve, {{40, 160}, {40, 20}, {280, 20}, {280, 160},
+                                                                  {280, 300}, {40, 300}, {40, 160}}}},
+     {16, PS_ENDCAP_ROUND | PS_JOIN_ROUND}},
 };
 
-class Render : public vectest::VecTest, public ::testing::WithParamInterface<RenderScene> {};
-
-TEST_P(Render, AgreesWithCairo) {
-  const RenderScene& scene = GetParam();
-  Begin();
-  HDC dc = Dc();
-  ASSERT_NE(dc, nullptr);
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+// Draws the scene on a device context made ready for it.
+void DrawScene(HDC dc, const RenderScene& scene) {
+  if (scene.pen.width > 0) {
+    LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
+    SelectObject(dc, ExtCreatePen(PS_GEOMETRIC | scene.pen.style, static_cast<DWORD>(scene.pen.width), &black, 0,
+                                  nullptr));
+  } else {
+    SelectObject(dc, GetStockObject(NULL_PEN));
+  }
+  SelectObject(dc, GetStockObject(scene.fill ? BLACK_BRUSH : NULL_BRUSH));
   SetPolyFillMode(dc, scene.fillMode);
   if (!scene.clip.empty()) {
     HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -240,7 +305,10 @@ TEST_P(Render, AgreesWithCairo) {
     DeleteObject(region);
   }
   for (const Figure& f : scene.figures) GdiFigure(dc, f);
-  const std::vector<std::string> tokens = Finish();
+}
+
+// The job's rendering against cairo's.
+void Compare(const RenderScene& scene, const std::vector<std::string>& tokens) {
   Surface expected = Reference(scene);
   Surface drawn = FromTokens(tokens);
   int inked = 0;
@@ -249,6 +317,28 @@ TEST_P(Render, AgreesWithCairo) {
   // Edges may differ by a pixel; areas may not.
   EXPECT_LT(diff, inked / 50) << diff << " of " << inked << " pixels differ";
 }
+
+class Render : public vectest::VecTest, public ::testing::WithParamInterface<RenderScene> {};
+
+TEST_P(Render, AgreesWithCairo) {
+  Begin();
+  HDC dc = Dc();
+  ASSERT_NE(dc, nullptr);
+  DrawScene(dc, GetParam());
+  Compare(GetParam(), Finish());
+}
+
+// On an installed printer with the driver's own modules.
+class DeviceRender : public gditest::DeviceTest, public ::testing::WithParamInterface<RenderScene> {};
+
+TEST_P(DeviceRender, AgreesWithCairo) {
+  HDC dc = Start();
+  ASSERT_NE(dc, nullptr);
+  DrawScene(dc, GetParam());
+  Compare(GetParam(), Finish());
+}
+
+INSTANTIATE_TEST_SUITE_P(Device, DeviceRender, ::testing::ValuesIn(kRenderScenes), gfxtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Path, Render, ::testing::ValuesIn(kRenderScenes), gfxtest::CaseName());
 

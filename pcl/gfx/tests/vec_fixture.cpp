@@ -1,5 +1,7 @@
 #include "vec_fixture.h"
 
+#include "gdi_device.h"
+
 #include "brs_brush.h"
 #include "job_life.h"
 #include "out_stream.h"
@@ -22,11 +24,6 @@ constexpr char kMark[] = "--";
 bool Is(const pxl::Token& t, const char* name) {
   return t.kind == pxl::TokenKind::Operator && pxl::OperatorName(t.op) &&
          std::string(pxl::OperatorName(t.op)) == name;
-}
-
-LONG Number(const pxl::Token& t, const char* attribute, size_t item = 0) {
-  const pxl::Attribute* a = t.Find(*pxl::AttributeId(attribute));
-  return a && a->value.items.size() > item ? static_cast<LONG>(a->value.items[item]) : 0;
 }
 
 }  // namespace
@@ -142,48 +139,7 @@ std::vector<std::string> VecTest::Finish() {
       if (drawing) lines.push_back("Comment " + text);
       continue;
     }
-    if (!drawing) continue;
-    std::string line = pxl::FormatToken(t);
-    if (Is(t, "SetCursor")) {
-      current = POINTL{Number(t, "Point", 0), Number(t, "Point", 1)};
-    } else if (t.hasData && (Is(t, "LinePath") || Is(t, "LineRelPath") || Is(t, "BezierPath") ||
-                             Is(t, "BezierRelPath"))) {
-      // The points, in device units.
-      const BYTE type = static_cast<BYTE>(Number(t, "PointType"));
-      const size_t size = type <= 1 ? 1 : 2;
-      const bool relative = Is(t, "LineRelPath") || Is(t, "BezierRelPath");
-      const bool bezier = Is(t, "BezierPath") || Is(t, "BezierRelPath");
-      const LONG count = Number(t, "NumberOfPoints");
-      POINTL curveStart = current;
-      line += " [";
-      for (LONG i = 0; i < count; ++i) {
-        LONG v[2];
-        for (int k = 0; k < 2; ++k) {
-          const size_t at = t.dataOffset + static_cast<size_t>(i * 2 + k) * size;
-          if (at + size > bytes.size()) return lines;
-          if (size == 1) {
-            v[k] = type == 1 ? static_cast<signed char>(bytes[at]) : bytes[at];
-          } else {
-            const unsigned raw = bytes[at] | bytes[at + 1] << 8;
-            v[k] = type == 3 ? static_cast<short>(raw) : static_cast<LONG>(raw);
-          }
-        }
-        POINTL p{v[0], v[1]};
-        if (relative) {
-          const POINTL base = bezier ? curveStart : current;
-          p = POINTL{base.x + v[0], base.y + v[1]};
-        }
-        current = p;
-        if (bezier && i % 3 == 2) curveStart = p;
-        line += (i ? " " : "") + std::to_string(p.x) + "," + std::to_string(p.y);
-      }
-      line += "]";
-    } else if (t.hasData && Is(t, "ReadRastPattern") && t.dataLength <= 64 &&
-               t.dataOffset + t.dataLength <= bytes.size()) {
-      // Small pattern rows in full.
-      line += " {" + gfxtest::Hex(bytes.data() + t.dataOffset, t.dataLength) + "}";
-    }
-    lines.push_back(line);
+    if (drawing) lines.push_back(gditest::OperatorLine(t, bytes, &current));
   }
   return lines;
 }
