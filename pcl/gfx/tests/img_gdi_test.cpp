@@ -3,14 +3,13 @@
 // pxldump checks it, and its images decoded and compared with the source
 // pixels: exactly when image compression is lossless or none, within a
 // bound on the signal-to-noise ratio for JPEG.
-#include "cat.h"
-#include "ddd_db_fixture.h"
+#include "gdi_device.h"
 #include "img_readback.h"
 
 #include <platform/control/gdi.h>
 #include <platform/win/gdi_draw.h>
 
-#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -23,8 +22,6 @@
 namespace {
 
 using imgtest::Image;
-
-constexpr char16_t kPrinter[] = u"Office M640xe";
 
 // A DIB of any depth with its colour table and the colour every pixel
 // stands for.
@@ -98,55 +95,21 @@ Dib MakeDib(int bits, LONG width, LONG height) {
   return d;
 }
 
-class ImgGdiTest : public ddb_testing::DbTest {
+class ImgGdiTest : public gditest::DeviceTest {
  protected:
-  void SetUp() override {
-    DbTest::SetUp();
-    SYSTEMTIME noon{2026, 12, 1, 14, 12, 30, 5, 0};
-    ctl::SetClock(noon);
-    ctl::SetTickCount(1000);
-    // A printer of the test host binds the settings manager here, so that
-    // the test can build DEVMODEs; the printer under test has pxlgfx.
-    ASSERT_NE(InstallM640xe(u"Host M640xe"), nullptr);
-    ASSERT_TRUE(LoadStore());
-    ctl::PrinterSetup setup;
-    setup.name = kPrinter;
-    setup.driver_name = u"Vorn M640xe PCL XL";
-    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
-    setup.data = {{}, ddb_testing::kBuiltModules / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, ddb_testing::kBuiltModules / "M640XE.DDC", {}});
-    setup.dependent.push_back({"setstore", {}, u"setstore.dll"});
-    setup.dependent.push_back({"pxlres", {}, u"pxlres.dll"});
-    setup.dependent.push_back({"", {}, u"m640xers.dll"});
-    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+  // Image compression `compression` (0 none, 1 lossless, 2 JPEG) and the
+  // other driver settings given, at 600 dpi.
+  static gditest::DeviceSettings Settings(LONGLONG compression,
+                                          std::initializer_list<std::pair<WORD, LONGLONG>> more = {}) {
+    gditest::DeviceSettings s;
+    s.settings.emplace_back(330, compression);
+    s.settings.insert(s.settings.end(), more.begin(), more.end());
+    return s;
   }
 
-  // The printer's default DEVMODE with image compression `compression`
-  // (0 none, 1 lossless, 2 JPEG) and the other settings given.
-  std::vector<BYTE> Devmode(LONGLONG compression, std::initializer_list<std::pair<WORD, LONGLONG>> more = {}) {
-    std::vector<BYTE> bytes(SETTINGS_DEVMODE_SIZE);
-    LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
-    EXPECT_GT(cat_ConvertDevMode(kPrinter, nullptr, reinterpret_cast<DEVMODEW*>(bytes.data()), &size,
-                                 CAT_CDM_DRIVER_DEFAULT),
-              0);
-    auto put = [&](WORD id, LONGLONG v) {
-      auto* settings = reinterpret_cast<SettingsBuffer*>(bytes.data());
-      WORD type = 0;
-      LONG length = 0;
-      ULONGLONG old = 0;
-      ASSERT_EQ(dm_GetValue(id, settings, nullptr, &type, &length, &old), 0) << id;
-      const ULONGLONG slot = static_cast<ULONGLONG>(v);
-      ASSERT_EQ(dm_SetValue(id, settings, nullptr, type, length, &slot), 0) << id;
-    };
-    put(330, compression);
-    for (const auto& [id, value] : more) put(id, value);
-    return bytes;
-  }
-
-  struct Job {
-    ctl::SpooledJob spooled;
+  struct Printed {
+    std::vector<std::uint8_t> bytes;
     pxl::Job read;
-    std::vector<pxl::Problem> problems;
     std::vector<Image> images;
     int Count(const char* op) const {
       int n = 0;
@@ -157,30 +120,20 @@ class ImgGdiTest : public ddb_testing::DbTest {
     }
   };
 
-  // Runs one page drawn by `draw` and reads the job back.
+  // Runs one page drawn by `draw` and reads the job back with its images;
+  // the driver leaves no engine surface behind.
   template <typename Draw>
-  Job Print(const std::vector<BYTE>& devmode, Draw draw) {
+  Printed Print(const gditest::DeviceSettings& settings, Draw draw) {
     const size_t surfacesBefore = ctl::GdiLiveObjects().surfaces;
-    HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    EXPECT_NE(hdc, nullptr) << GetLastError();
-    Job job;
+    Printed job;
+    HDC hdc = Start(settings);
     if (!hdc) return job;
-    DOCINFOW doc{sizeof(DOCINFOW), u"Scene", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(hdc, &doc), 0);
-    EXPECT_EQ(StartPage(hdc), 1);
     draw(hdc);
-    EXPECT_EQ(EndPage(hdc), 1);
-    EXPECT_EQ(EndDoc(hdc), 1);
-    EXPECT_TRUE(DeleteDC(hdc));
+    EndJob();
     EXPECT_EQ(ctl::GdiLiveObjects().surfaces, surfacesBefore);
-    auto jobs = ctl::SpooledJobs(kPrinter);
-    EXPECT_FALSE(jobs.empty());
-    if (jobs.empty()) return job;
-    job.spooled = jobs.back();
-    job.read = pxl::ReadJob(job.spooled.bytes);
-    if (!job.spooled.bytes.empty()) job.problems = pxl::CheckJob(job.read, job.spooled.bytes);
-    job.images = imgtest::ReadImages(job.read, job.spooled.bytes);
-    for (const pxl::Problem& p : job.problems) ADD_FAILURE() << p.offset << ": " << p.message;
+    job.bytes = JobBytes();
+    job.read = DeviceTest::Job();
+    job.images = imgtest::ReadImages(job.read, job.bytes);
     for (const Image& image : job.images) EXPECT_EQ(image.error, "");
     return job;
   }
@@ -229,7 +182,7 @@ TEST_P(GdiSceneTest, ReachesThePageExactly) {
   const Scene& s = GetParam();
   const Dib dib = MakeDib(s.bits, s.width, s.height);
   const LONG x = 200, y = 300, rows = dib.Rows();
-  const Job job = Print(Devmode(s.compression), [&](HDC hdc) {
+  const Printed job = Print(Settings(s.compression), [&](HDC hdc) {
     const int width = s.mirror ? -s.srcWidth : s.srcWidth;
     const int left = s.mirror ? x + s.srcWidth : x;
     EXPECT_EQ(StretchDIBits(hdc, left, y, width, rows, s.srcX, 0, s.srcWidth, rows, dib.pixels.data(), dib.Info(),
@@ -256,7 +209,7 @@ TEST_F(ImgGdiTest, BandsOfAPageFollowEachOtherExactly) {
   // A page sent as bands of 24-bit rows, as a raster printing program
   // sends it: each band lands below the one before.
   const Dib band = MakeDib(24, 500, -64);
-  const Job job = Print(Devmode(1), [&](HDC hdc) {
+  const Printed job = Print(Settings(1), [&](HDC hdc) {
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(StretchDIBits(hdc, 0, 64 * i, 500, 64, 0, 0, 500, 64, band.pixels.data(), band.Info(), DIB_RGB_COLORS,
                               SRCCOPY),
@@ -272,7 +225,7 @@ TEST_F(ImgGdiTest, BandsOfAPageFollowEachOtherExactly) {
 
 TEST_F(ImgGdiTest, FillsAndTheBrushRop) {
   const Dib mono = MakeDib(1, 16, 4);
-  const Job job = Print(Devmode(1), [&](HDC hdc) {
+  const Printed job = Print(Settings(1), [&](HDC hdc) {
     EXPECT_TRUE(PatBlt(hdc, 10, 10, 50, 50, BLACKNESS));
     EXPECT_TRUE(PatBlt(hdc, 70, 10, 50, 50, WHITENESS));
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
@@ -295,7 +248,7 @@ TEST_F(ImgGdiTest, FillsAndTheBrushRop) {
 
 TEST_F(ImgGdiTest, RectangularAndComplexClips) {
   const Dib dib = MakeDib(24, 60, 40);
-  const Job job = Print(Devmode(1), [&](HDC hdc) {
+  const Printed job = Print(Settings(1), [&](HDC hdc) {
     EXPECT_NE(IntersectClipRect(hdc, 110, 110, 140, 130), ERROR);
     EXPECT_EQ(StretchDIBits(hdc, 100, 100, 60, 40, 0, 0, 60, 40, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
                             SRCCOPY),
@@ -349,7 +302,7 @@ TEST_F(ImgGdiTest, JpegPhotoComesBackCloseToItsSource) {
   const Dib photo = MakePhoto(240, -96);
   for (const Row& row : {Row{"copy", SRCCOPY, true}, Row{"and", SRCAND, false}}) {
     SCOPED_TRACE(row.name);
-    const Job job = Print(Devmode(2), [&](HDC hdc) {
+    const Printed job = Print(Settings(2), [&](HDC hdc) {
       EXPECT_EQ(StretchDIBits(hdc, 150, 250, 240, 96, 0, 0, 240, 96, photo.pixels.data(), photo.Info(),
                               DIB_RGB_COLORS, row.rop),
                 96);
@@ -377,7 +330,7 @@ TEST_F(ImgGdiTest, JpegPhotoComesBackCloseToItsSource) {
 TEST_F(ImgGdiTest, LargeImageLeavesInBlocksOf350000Bytes) {
   // 1000 rows of 333 pixels: 999 bytes padded to 1000, so 350 rows a block.
   const Dib dib = MakeDib(24, 333, -1000);
-  const Job job = Print(Devmode(0), [&](HDC hdc) {
+  const Printed job = Print(Settings(0), [&](HDC hdc) {
     EXPECT_EQ(StretchDIBits(hdc, 0, 0, 333, 1000, 0, 0, 333, 1000, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
                             SRCCOPY),
               1000);
@@ -391,7 +344,7 @@ TEST_F(ImgGdiTest, WidePhotoPlacedSmallIsReduced) {
   // 4000 source pixels placed 1000 device pixels wide (600 dpi) with image
   // reduction to 300 dpi: 500 pixels leave, each the average of 8.
   const Dib dib = MakeDib(24, 4000, -8);
-  const Job job = Print(Devmode(1, {{1302, 1}, {350, 300}}), [&](HDC hdc) {
+  const Printed job = Print(Settings(1, {{1302, 1}, {350, 300}}), [&](HDC hdc) {
     EXPECT_EQ(StretchDIBits(hdc, 100, 100, 1000, 2, 0, 0, 4000, 8, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
                             SRCCOPY),
               8);
@@ -409,7 +362,7 @@ TEST_F(ImgGdiTest, GrayOutputSendsEveryBitmapAsGray) {
   for (int bits : {8, 24}) {
     SCOPED_TRACE(bits);
     const Dib dib = MakeDib(bits, 31, -9);
-    const Job job = Print(Devmode(1, {{270, 1}}), [&](HDC hdc) {
+    const Printed job = Print(Settings(1, {{270, 1}}), [&](HDC hdc) {
       EXPECT_EQ(StretchDIBits(hdc, 40, 50, 31, 9, 0, 0, 31, 9, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
                               SRCCOPY),
                 9);
@@ -436,7 +389,7 @@ TEST_F(ImgGdiTest, BitBltFromAMemoryBitmapReachesThePageExactly) {
   for (int bits : {1, 8, 24}) {
     SCOPED_TRACE(bits);
     const Dib dib = MakeDib(bits, 45, -14);
-    const Job job = Print(Devmode(1), [&](HDC hdc) {
+    const Printed job = Print(Settings(1), [&](HDC hdc) {
       HDC memory = CreateCompatibleDC(hdc);
       ASSERT_NE(memory, nullptr);
       void* bitsOut = nullptr;
@@ -471,12 +424,12 @@ TEST_F(ImgGdiTest, AutomaticColourModeMarksAPageByItsBitmaps) {
   for (const Row& row : {Row{"black and white", 1, "QVPC=01", "QVPC=03"}, Row{"colour", 24, "QVPC=03", "QVPC=01"}}) {
     SCOPED_TRACE(row.name);
     const Dib dib = MakeDib(row.bits, 33, -10);
-    const Job job = Print(Devmode(1, {{270, 0}}), [&](HDC hdc) {
+    const Printed job = Print(Settings(1, {{270, 0}}), [&](HDC hdc) {
       EXPECT_EQ(StretchDIBits(hdc, 10, 10, 33, 10, 0, 0, 33, 10, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
                               SRCCOPY),
                 10);
     });
-    const std::string bytes(job.spooled.bytes.begin(), job.spooled.bytes.end());
+    const std::string bytes(job.bytes.begin(), job.bytes.end());
     EXPECT_NE(bytes.find(row.mark), std::string::npos);
     EXPECT_EQ(bytes.find(row.notMark), std::string::npos);
     ASSERT_EQ(job.images.size(), 1u);
