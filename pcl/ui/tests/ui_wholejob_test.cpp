@@ -89,12 +89,26 @@ class WholeJobTest : public UiTest {
 
 TEST_F(WholeJobTest, TheSameJobWithAndWithoutTheDocumentEvents) {
   InstallBoth();
-  const Printed alone = PrintTwoPages(kAlone);
-  const Printed both = PrintTwoPages(kPrinter);
-  ASSERT_GT(both.startDoc, 0);
-  ASSERT_FALSE(alone.lines.empty());
-  EXPECT_EQ(CountContaining(alone.lines, "BeginPage"), 2u);
-  EXPECT_EQ(both.lines, alone.lines);
+  auto landscape = PrinterSettings();
+  Set(landscape.get(), 8, DMPAPER_A4);
+  Set(landscape.get(), 7, DMORIENT_LANDSCAPE);
+  struct Case {
+    const char* name;
+    const void* devmode;
+    const char* page;
+  } const cases[] = {
+      {"the printer's own settings", nullptr, "MediaSize=eA4Paper"},
+      {"landscape A4", landscape.get(), "SetPageRotation PageAngle=sint16(90)"},
+  };
+  for (const Case& c : cases) {
+    const Printed alone = PrintTwoPages(kAlone, c.devmode);
+    const Printed both = PrintTwoPages(kPrinter, c.devmode);
+    ASSERT_GT(both.startDoc, 0) << c.name;
+    ASSERT_FALSE(alone.lines.empty()) << c.name;
+    EXPECT_EQ(CountContaining(alone.lines, "BeginPage"), 2u) << c.name;
+    EXPECT_EQ(CountContaining(both.lines, c.page), 2u) << c.name;
+    EXPECT_EQ(both.lines, alone.lines) << c.name;
+  }
 }
 
 // The PJL header in the job is the one pxlui composed at STARTDOC and
