@@ -1,6 +1,7 @@
 #include "pp_job.h"
 
 #include "pp_printer.h"
+#include "vm_print.h"
 
 #include <platform/control.h>
 
@@ -132,6 +133,12 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options, const std::
     return result;
   }
 
+  std::unique_ptr<VmDocument> vector;
+  if (options.mode == PrintMode::kVector) {
+    vector = VmDocument::Open(options.input, pdf, result.error);
+    if (vector == nullptr) return result;
+  }
+
   DeviceContext dc(devmode);
   if (dc.hdc == nullptr) {
     result.error = WindowsError("the printer driver cannot open a device context");
@@ -158,7 +165,8 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options, const std::
     if (StartPage(dc.hdc) <= 0) {
       error = WindowsError("the printer driver refused to start page " + std::to_string(pages[i]));
     } else {
-      error = DrawPage(dc.hdc, pdf, pages[i] - 1, geometry);
+      error = vector != nullptr ? vector->DrawPage(dc.hdc, pages[i] - 1, geometry)
+                                : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry);
       if (error.empty() && EndPage(dc.hdc) <= 0)
         error = WindowsError("the printer driver failed at the end of page " + std::to_string(pages[i]));
     }

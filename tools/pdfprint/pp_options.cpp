@@ -25,6 +25,8 @@ constexpr Choice kNup[] = {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}, {
 constexpr Choice kColor[] = {{"auto", 0}, {"color", 2}, {"mono", 1}};
 constexpr Choice kResolution[] = {{"600", 600}, {"1200", 1200}};
 constexpr Choice kCompression[] = {{"none", 0}, {"lossless", 1}, {"jpeg", 2}};
+constexpr Choice kModes[] = {{"raster", static_cast<int>(PrintMode::kRaster)},
+                             {"vector", static_cast<int>(PrintMode::kVector)}};
 
 constexpr int kMaxCopies = 999;
 
@@ -143,6 +145,12 @@ const ValueOption kValueOptions[] = {
     {"compression", 0, "NAME", "compression of the page images (default: lossless)", kCompression,
      [](PrintOptions& o, std::string_view, int n) {
        o.compression = static_cast<std::uint16_t>(n);
+       return true;
+     }},
+    {"mode", 0, "NAME", "how pages are sent: rendered images, or the PDF's own paths and images (default: raster)",
+     kModes,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.mode = static_cast<PrintMode>(n);
        return true;
      }},
     {"pages", 0, "RANGE", "pages to print, for example 1-3,5,8- (default: all)", {},

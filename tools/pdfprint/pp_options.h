@@ -14,6 +14,10 @@ struct PageSpan {
   int last = 0;
 };
 
+// How pages reach the driver: rendered into images, or played as the
+// PDF's own paths, clips, images and glyph outlines.
+enum class PrintMode { kRaster, kVector };
+
 // What a person asked for. An empty optional keeps the printer's default.
 struct PrintOptions {
   std::string input;   // the PDF
@@ -30,6 +34,7 @@ struct PrintOptions {
   std::optional<short> resolution;           // dpi, both directions
   std::optional<std::uint16_t> compression;  // image compression setting
   std::vector<PageSpan> pages;               // empty: every page
+  PrintMode mode = PrintMode::kRaster;
   bool quiet = false;
   bool help = false;
 };

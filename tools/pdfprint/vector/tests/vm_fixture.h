@@ -1,0 +1,114 @@
+// Fixture of the vector mode's tests: PDFs with content written in the
+// test, and jobs printed through the whole command road in this process.
+#pragma once
+
+#include "pp_job.h"
+#include "pp_options.h"
+#include "pp_pdf.h"
+#include "pp_printer.h"
+
+#include <platform_test.h>
+#include <pxl_reader.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vmtest {
+
+// A PDF whose pages draw `contents` (one content stream each) on a media
+// box of width x height points; `resources` is each page's resource
+// dictionary.
+inline std::string ContentPdf(const std::vector<std::string>& contents, double width, double height,
+                              const std::string& resources = "<< >>") {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  char box[96];
+  std::snprintf(box, sizeof box, "[0 0 %g %g]", width, height);
+  for (size_t i = 0; i < contents.size(); ++i) {
+    const size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) + " /Resources " + resources +
+                      " /Contents " + std::to_string(page + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
+                      "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+class VectorTest : public vorn::testing::PlatformTest {
+ protected:
+  std::string Put(const std::string& name, const std::string& bytes) const {
+    const std::filesystem::path path = Root() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  // Prints `pdf` with the options as the command does; answers the job.
+  JobResult Print(const std::string& pdf, std::vector<std::string> args) {
+    args.push_back(pdf);
+    ParseResult parsed = pp_ParseOptions(args);
+    EXPECT_EQ(parsed.error, "");
+    JobResult job;
+    EXPECT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
+    bool installed = false;
+    EXPECT_EQ(pp_InstallPrinter(installed), "");
+    std::vector<BYTE> devmode;
+    EXPECT_EQ(pp_MakeDevmode(parsed.options, devmode), "");
+    PdfOpenResult opened = PdfDocument::Open(pdf);
+    EXPECT_NE(opened.document, nullptr) << opened.error;
+    if (opened.document == nullptr || devmode.empty()) return job;
+    job = pp_PrintJob(*opened.document, parsed.options, devmode, u"test.pdf", {});
+    EXPECT_EQ(job.error, "");
+    return job;
+  }
+
+  // What pxldump's full check finds wrong with a job.
+  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::string> problems;
+    const pxl::Job job = pxl::ReadJob(bytes);
+    for (const pxl::Problem& p : job.problems) problems.push_back(p.message);
+    for (const pxl::Problem& p : pxl::CheckJob(job, bytes)) problems.push_back(p.message);
+    return problems;
+  }
+
+  // The operators of each page, between BeginPage and EndPage, as pxldump
+  // shows them.
+  static std::vector<std::vector<std::string>> PageOperators(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::vector<std::string>> pages;
+    bool inPage = false;
+    for (const std::string& op : pxl::FormatOperators(pxl::ReadJob(bytes))) {
+      if (op.rfind("BeginPage", 0) == 0) {
+        pages.emplace_back();
+        inPage = true;
+      } else if (op.rfind("EndPage", 0) == 0) {
+        inPage = false;
+      } else if (inPage) {
+        pages.back().push_back(op);
+      }
+    }
+    return pages;
+  }
+};
+
+}  // namespace vmtest

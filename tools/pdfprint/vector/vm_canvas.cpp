@@ -1,0 +1,286 @@
+#include "vm_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Device coordinates stay far inside what GDI's 28.4 fixed point holds.
+constexpr double kFarthest = 1 << 24;
+
+POINT Round(VmPoint p) {
+  const double x = std::clamp(p.x, -kFarthest, kFarthest);
+  const double y = std::clamp(p.y, -kFarthest, kFarthest);
+  return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+}
+
+// The raster operation that paints the brush where the source is black
+// and keeps the page where it is white.
+constexpr DWORD kPaintBlackThroughBrush = 0x00B8074A;
+
+VmPoint Lerp(VmPoint a, VmPoint b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+double Distance(VmPoint a, VmPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// The points of a figure as a polyline, curves cut into pieces of about a
+// quarter of a pixel of error at most.
+std::vector<VmPoint> Flatten(const VmFigure& figure) {
+  std::vector<VmPoint> out{figure.start};
+  for (const VmRun& run : figure.runs) {
+    if (!run.bezier) {
+      out.insert(out.end(), run.points.begin(), run.points.end());
+      continue;
+    }
+    for (size_t i = 0; i + 2 < run.points.size(); i += 3) {
+      const VmPoint p0 = out.back(), p1 = run.points[i], p2 = run.points[i + 1], p3 = run.points[i + 2];
+      const double hull = Distance(p0, p1) + Distance(p1, p2) + Distance(p2, p3);
+      const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(hull * 2))), 1, 1000);
+      for (int s = 1; s <= steps; ++s) {
+        const double t = static_cast<double>(s) / steps;
+        const VmPoint a = Lerp(p0, p1, t), b = Lerp(p1, p2, t), c = Lerp(p2, p3, t);
+        const VmPoint d = Lerp(a, b, t), e = Lerp(b, c, t);
+        out.push_back(Lerp(d, e, t));
+      }
+    }
+  }
+  if (figure.closed) out.push_back(figure.start);
+  return out;
+}
+
+}  // namespace
+
+void vm_LineTo(VmPath& path, VmPoint to) {
+  if (path.empty()) path.push_back(VmFigure{to, {}, false});
+  VmFigure& f = path.back();
+  if (f.runs.empty() || f.runs.back().bezier) f.runs.push_back(VmRun{false, {}});
+  f.runs.back().points.push_back(to);
+}
+
+void vm_CurveTo(VmPath& path, VmPoint c1, VmPoint c2, VmPoint to) {
+  if (path.empty()) path.push_back(VmFigure{c1, {}, false});
+  VmFigure& f = path.back();
+  if (f.runs.empty() || !f.runs.back().bezier) f.runs.push_back(VmRun{true, {}});
+  f.runs.back().points.insert(f.runs.back().points.end(), {c1, c2, to});
+}
+
+bool vm_PathBounds(const VmPath& path, double& left, double& top, double& right, double& bottom) {
+  bool any = false;
+  auto take = [&](VmPoint p) {
+    if (!any) {
+      left = right = p.x;
+      top = bottom = p.y;
+      any = true;
+    }
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  };
+  for (const VmFigure& f : path) {
+    take(f.start);
+    for (const VmRun& r : f.runs)
+      for (VmPoint p : r.points) take(p);
+  }
+  return any;
+}
+
+VmPath vm_Dash(const VmPath& path, const std::vector<double>& dash, double phase) {
+  double period = 0;
+  for (double d : dash) {
+    if (!(d >= 0) || !std::isfinite(d)) return path;
+    period += d;
+  }
+  if (!(period > 0) || !std::isfinite(phase)) return path;
+  // An odd count repeats once more to pair every dash with a gap.
+  std::vector<double> pattern = dash;
+  if (pattern.size() % 2 != 0) pattern.insert(pattern.end(), dash.begin(), dash.end());
+  if (dash.size() % 2 != 0) period *= 2;
+  VmPath out;
+  for (const VmFigure& figure : path) {
+    // Each figure starts the pattern afresh, `phase` into it.
+    double into = std::fmod(phase, period);
+    if (into < 0) into += period;
+    size_t index = 0;
+    while (into >= pattern[index]) {
+      into -= pattern[index];
+      index = (index + 1) % pattern.size();
+    }
+    double left = pattern[index] - into;  // of the current dash or gap
+    bool on = index % 2 == 0;
+    bool open = false;  // a dash figure is being drawn in `out`
+    const std::vector<VmPoint> points = Flatten(figure);
+    if (on) {
+      out.push_back(VmFigure{points.front(), {}, false});
+      open = true;
+    }
+    for (size_t i = 1; i < points.size(); ++i) {
+      VmPoint from = points[i - 1];
+      const VmPoint to = points[i];
+      double length = Distance(from, to);
+      while (length > left) {
+        const VmPoint cut = Lerp(from, to, left / length);
+        if (on) {
+          vm_LineTo(out, cut);
+          open = false;
+        } else {
+          out.push_back(VmFigure{cut, {}, false});
+          open = true;
+        }
+        length -= left;
+        from = cut;
+        index = (index + 1) % pattern.size();
+        left = pattern[index];
+        on = !on;
+      }
+      left -= length;
+      if (on && open) vm_LineTo(out, to);
+    }
+    // A dash that started but never left its start point is dropped.
+    if (!out.empty() && out.back().runs.empty()) out.pop_back();
+  }
+  return out;
+}
+
+VmCanvas::VmCanvas(HDC hdc) : hdc_(hdc) {
+  saved_ = SaveDC(hdc_);
+  SetMapMode(hdc_, MM_TEXT);
+  SetROP2(hdc_, R2_COPYPEN);
+}
+
+VmCanvas::~VmCanvas() {
+  if (saved_ > 0) RestoreDC(hdc_, saved_);
+  for (auto& [color, brush] : brushes_) DeleteObject(brush);
+}
+
+void VmCanvas::Refused(const char* what) {
+  if (error_.empty())
+    error_ = std::string("the driver refused ") + what + " (Windows error " + std::to_string(GetLastError()) + ")";
+}
+
+HBRUSH VmCanvas::Brush(COLORREF color) {
+  auto found = brushes_.find(color);
+  if (found != brushes_.end()) return found->second;
+  HBRUSH brush = CreateSolidBrush(color);
+  if (brush != nullptr) brushes_[color] = brush;
+  return brush;
+}
+
+bool VmCanvas::PlayPath(const VmPath& path) {
+  if (!BeginPath(hdc_)) return false;
+  std::vector<POINT> points;
+  for (const VmFigure& f : path) {
+    const POINT start = Round(f.start);
+    MoveToEx(hdc_, start.x, start.y, nullptr);
+    for (const VmRun& run : f.runs) {
+      points.clear();
+      for (VmPoint p : run.points) points.push_back(Round(p));
+      if (points.empty()) continue;
+      const DWORD count = static_cast<DWORD>(run.bezier ? points.size() / 3 * 3 : points.size());
+      if (count == 0) continue;
+      if (run.bezier ? !PolyBezierTo(hdc_, points.data(), count) : !PolylineTo(hdc_, points.data(), count)) {
+        AbortPath(hdc_);
+        return false;
+      }
+    }
+    if (f.closed) CloseFigure(hdc_);
+  }
+  return EndPath(hdc_) != FALSE;
+}
+
+void VmCanvas::Fill(const VmPath& path, bool evenOdd, COLORREF color) {
+  if (Failed() || path.empty()) return;
+  HBRUSH brush = Brush(color);
+  if (brush == nullptr) return Refused("a brush");
+  HGDIOBJ oldBrush = SelectObject(hdc_, brush);
+  HGDIOBJ oldPen = SelectObject(hdc_, GetStockObject(NULL_PEN));
+  SetPolyFillMode(hdc_, evenOdd ? ALTERNATE : WINDING);
+  if (!PlayPath(path) || !FillPath(hdc_)) Refused("a filled path");
+  SelectObject(hdc_, oldPen);
+  SelectObject(hdc_, oldBrush);
+}
+
+void VmCanvas::Stroke(const VmPath& path, const VmPen& pen) {
+  if (Failed() || path.empty()) return;
+  const VmPath dashed = pen.dash.empty() ? VmPath{} : vm_Dash(path, pen.dash, pen.dashPhase);
+  const VmPath& drawn = pen.dash.empty() ? path : dashed;
+  if (drawn.empty()) return;
+  LOGBRUSH solid{BS_SOLID, pen.color, 0};
+  HPEN handle = nullptr;
+  const long width = std::lround(std::min(pen.width, 65535.0));
+  if (width < 1) {
+    handle = ExtCreatePen(PS_COSMETIC | PS_SOLID, 1, &solid, 0, nullptr);
+  } else {
+    DWORD style = PS_GEOMETRIC | PS_SOLID;
+    style |= pen.cap == 1 ? PS_ENDCAP_ROUND : pen.cap == 2 ? PS_ENDCAP_SQUARE : PS_ENDCAP_FLAT;
+    // Joins sharper than the miter limit allows are beveled: a limit below
+    // the square root of 2 bevels every corner of 90 degrees or less.
+    const bool bevel = pen.join == 2 || (pen.join == 0 && pen.miterLimit < 1.415);
+    style |= pen.join == 1 ? PS_JOIN_ROUND : bevel ? PS_JOIN_BEVEL : PS_JOIN_MITER;
+    handle = ExtCreatePen(style, static_cast<DWORD>(width), &solid, 0, nullptr);
+  }
+  if (handle == nullptr) return Refused("a pen");
+  HGDIOBJ oldPen = SelectObject(hdc_, handle);
+  HGDIOBJ oldBrush = SelectObject(hdc_, GetStockObject(NULL_BRUSH));
+  if (!PlayPath(drawn) || !StrokePath(hdc_)) Refused("a stroked path");
+  SelectObject(hdc_, oldBrush);
+  SelectObject(hdc_, oldPen);
+  DeleteObject(handle);
+}
+
+void VmCanvas::Clip(const VmPath& path, bool evenOdd) {
+  if (Failed()) return;
+  SetPolyFillMode(hdc_, evenOdd ? ALTERNATE : WINDING);
+  if (path.empty()) {
+    // Nothing is inside an empty path.
+    if (IntersectClipRect(hdc_, 0, 0, 0, 0) == 0) Refused("a clip");
+    return;
+  }
+  if (!PlayPath(path) || !SelectClipPath(hdc_, RGN_AND)) Refused("a clip path");
+}
+
+void VmCanvas::Save() {
+  if (SaveDC(hdc_) <= 0) Refused("to save the drawing state");
+}
+
+void VmCanvas::Restore() {
+  if (!RestoreDC(hdc_, -1)) Refused("to restore the drawing state");
+}
+
+void VmCanvas::Image(const VmBox& box, int width, int height, const std::vector<BYTE>& bits) {
+  if (Failed() || box.Empty() || width <= 0 || height <= 0) return;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  const int drawn = StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width,
+                                  height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR)) Refused("an image");
+}
+
+void VmCanvas::Mask(const VmBox& box, int width, int height, const std::vector<BYTE>& bits, COLORREF color) {
+  if (Failed() || box.Empty() || width <= 0 || height <= 0) return;
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[2];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = width;
+  info.header.biHeight = -height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 1;
+  info.header.biCompression = BI_RGB;
+  info.header.biClrUsed = 2;
+  info.colors[1] = RGBQUAD{255, 255, 255, 0};
+  HBRUSH brush = Brush(color);
+  if (brush == nullptr) return Refused("a brush");
+  HGDIOBJ oldBrush = SelectObject(hdc_, brush);
+  const int drawn = StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width,
+                                  height, bits.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                  kPaintBlackThroughBrush);
+  SelectObject(hdc_, oldBrush);
+  if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR)) Refused("an image mask");
+}

@@ -1,0 +1,101 @@
+// The GDI side of the vector mode: paths in device pixels played into a
+// printer device context as GDI paths with pens and solid brushes, clip
+// paths, device-independent bitmaps and masks drawn through a brush.
+#pragma once
+
+#include <platform/win32.h>
+#include <platform/win/gdi_draw.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// A point in device pixels of the printable area, not yet rounded.
+struct VmPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// Lines or Bézier curves (three points each: two controls, an end) that
+// follow on from the figure's last point.
+struct VmRun {
+  bool bezier = false;
+  std::vector<VmPoint> points;
+};
+
+struct VmFigure {
+  VmPoint start;
+  std::vector<VmRun> runs;
+  bool closed = false;
+};
+
+using VmPath = std::vector<VmFigure>;
+
+// Adds a line or a curve to the path's last figure.
+void vm_LineTo(VmPath& path, VmPoint to);
+void vm_CurveTo(VmPath& path, VmPoint c1, VmPoint c2, VmPoint to);
+
+// The box around every point of the path (curve controls included);
+// false for a path without points.
+bool vm_PathBounds(const VmPath& path, double& left, double& top, double& right, double& bottom);
+
+// How a path is stroked, in device pixels. A width of 0 is the thinnest
+// line the device draws.
+struct VmPen {
+  double width = 0;
+  int cap = 0;   // 0 butt, 1 round, 2 square
+  int join = 0;  // 0 miter, 1 round, 2 bevel
+  double miterLimit = 10;
+  std::vector<double> dash;  // on, off, on, ... lengths; empty: solid
+  double dashPhase = 0;
+  COLORREF color = 0;
+};
+
+// The figures of `path` cut into the dashes of `dash` (lengths in device
+// pixels, on first), starting `phase` into the pattern; curves are
+// flattened. A pattern without length, or with a negative entry, leaves the
+// path as it is.
+VmPath vm_Dash(const VmPath& path, const std::vector<double>& dash, double phase);
+
+// A rectangle of device pixels, right and bottom exclusive.
+struct VmBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+};
+
+class VmCanvas {
+ public:
+  explicit VmCanvas(HDC hdc);
+  ~VmCanvas();
+  VmCanvas(const VmCanvas&) = delete;
+  VmCanvas& operator=(const VmCanvas&) = delete;
+
+  void Fill(const VmPath& path, bool evenOdd, COLORREF color);
+  void Stroke(const VmPath& path, const VmPen& pen);
+  // Cuts the clip down to the inside of the path.
+  void Clip(const VmPath& path, bool evenOdd);
+  void Save();
+  void Restore();
+
+  // A top-down 24-bit DIB (blue, green, red; rows padded to 4 bytes) of
+  // width x height drawn into `box`.
+  void Image(const VmBox& box, int width, int height, const std::vector<BYTE>& bits);
+  // A top-down 1-bit DIB (rows padded to 4 bytes) drawn into `box`: where a
+  // bit is 0 the colour is painted, where it is 1 the page shows through.
+  void Mask(const VmBox& box, int width, int height, const std::vector<BYTE>& bits, COLORREF color);
+
+  // The first thing the driver refused, as one line; empty while all went.
+  const std::string& Error() const { return error_; }
+  bool Failed() const { return !error_.empty(); }
+
+ private:
+  bool PlayPath(const VmPath& path);
+  HBRUSH Brush(COLORREF color);
+  void Refused(const char* what);
+
+  HDC hdc_;
+  int saved_ = 0;
+  std::map<COLORREF, HBRUSH> brushes_;
+  std::string error_;
+};

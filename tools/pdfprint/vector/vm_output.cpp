@@ -1,0 +1,584 @@
+#include "vm_output.h"
+
+#include <GfxFont.h>
+#include <GfxState.h>
+#include <Stream.h>
+#include <splash/SplashFont.h>
+#include <splash/SplashPath.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Opacities this close to 1 print as opaque.
+constexpr double kOpaque = 0.999;
+// Images larger than this are drawn from the page's render instead.
+constexpr long long kMostImagePixels = 64LL << 20;
+
+SplashColor kWhite = {255, 255, 255, 0};
+
+COLORREF ColorOf(const GfxRGB& rgb) { return RGB(colToByte(rgb.r), colToByte(rgb.g), colToByte(rgb.b)); }
+
+// How an image's pixel grid lies on the device: straight (columns along x)
+// or turned a quarter (columns along y), and which ways it runs.
+struct Placement {
+  bool turned = false;
+  bool reverseX = false;  // device x runs against the columns (rows when turned)
+  bool reverseY = false;  // device y runs against the rows (columns when turned)
+};
+
+// The placement of the unit square under `ctm`, or false when it is
+// skewed or turned by other than a quarter.
+bool PlacementOf(const double* ctm, Placement& p) {
+  const double a = ctm[0], b = ctm[1], c = ctm[2], d = ctm[3];
+  const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+  if (!(scale > 0)) return false;
+  const double tiny = scale * 1e-6;
+  // Columns run along (a, b); rows, from the image's top down, along (-c, -d).
+  if (std::fabs(b) <= tiny && std::fabs(c) <= tiny && std::fabs(a) > tiny && std::fabs(d) > tiny) {
+    p.turned = false;
+    p.reverseX = a < 0;
+    p.reverseY = -d < 0;
+    return true;
+  }
+  if (std::fabs(a) <= tiny && std::fabs(d) <= tiny && std::fabs(b) > tiny && std::fabs(c) > tiny) {
+    p.turned = true;
+    p.reverseX = -c < 0;
+    p.reverseY = b < 0;
+    return true;
+  }
+  return false;
+}
+
+// For device pixel (x, y) of a placed image of `width` x `height` source
+// pixels, the source pixel's column and row.
+inline void SourceOf(const Placement& p, int width, int height, int x, int y, int& column, int& row) {
+  if (!p.turned) {
+    column = p.reverseX ? width - 1 - x : x;
+    row = p.reverseY ? height - 1 - y : y;
+  } else {
+    row = p.reverseX ? height - 1 - x : x;
+    column = p.reverseY ? width - 1 - y : y;
+  }
+}
+
+}  // namespace
+
+VmOutputDev::VmOutputDev(VmCanvas& canvas, double offsetX, double offsetY, VmBox printable, AreaImage areaImage)
+    : SplashOutputDev(splashModeRGB8, 4, false, kWhite),
+      canvas_(canvas),
+      offsetX_(offsetX),
+      offsetY_(offsetY),
+      printable_(printable),
+      areaImage_(std::move(areaImage)) {
+  // Outlines as the font has them, not fitted to pixels.
+  setFreeTypeHinting(false, false);
+  setFontAntialias(false);
+  setVectorAntialias(false);
+}
+
+void VmOutputDev::startPage(int pageNum, GfxState*, XRef* xref) {
+  // The raster device below only loads fonts: it gets a bitmap of one pixel.
+  SplashOutputDev::startPage(pageNum, nullptr, xref);
+  hidden_ = 0;
+  softMasks_ = 0;
+  groups_.clear();
+  textClip_.clear();
+  textClipping_ = false;
+  glyphs_.clear();
+  fontChanged_ = true;
+}
+
+VmPoint VmOutputDev::Device(const GfxState* state, double x, double y) const {
+  double dx = 0, dy = 0;
+  state->transform(x, y, &dx, &dy);
+  return {dx - offsetX_, dy - offsetY_};
+}
+
+VmPath VmOutputDev::PathOf(GfxState* state) const {
+  VmPath path;
+  const GfxPath* gfx = state->getPath();
+  if (gfx == nullptr) return path;
+  for (int i = 0; i < gfx->getNumSubpaths(); ++i) {
+    const GfxSubpath* sub = gfx->getSubpath(i);
+    const int n = sub->getNumPoints();
+    if (n < 1) continue;
+    path.push_back(VmFigure{Device(state, sub->getX(0), sub->getY(0)), {}, sub->isClosed()});
+    int j = 1;
+    while (j < n) {
+      if (sub->getCurve(j) && j + 2 < n) {
+        vm_CurveTo(path, Device(state, sub->getX(j), sub->getY(j)), Device(state, sub->getX(j + 1), sub->getY(j + 1)),
+                   Device(state, sub->getX(j + 2), sub->getY(j + 2)));
+        j += 3;
+      } else {
+        // A closed figure's last line back to its start is CloseFigure's.
+        const bool back = sub->isClosed() && j == n - 1 && sub->getX(j) == sub->getX(0) &&
+                          sub->getY(j) == sub->getY(0);
+        if (!back) vm_LineTo(path, Device(state, sub->getX(j), sub->getY(j)));
+        ++j;
+      }
+    }
+  }
+  return path;
+}
+
+VmPen VmOutputDev::PenOf(GfxState* state) const {
+  VmPen pen;
+  pen.width = state->getTransformedLineWidth();
+  pen.cap = state->getLineCap();
+  pen.join = state->getLineJoin();
+  pen.miterLimit = state->getMiterLimit();
+  double start = 0;
+  const std::vector<double>& dash = state->getLineDash(&start);
+  if (!dash.empty()) {
+    const double scale = state->transformWidth(1.0);
+    for (double d : dash) pen.dash.push_back(d * scale);
+    pen.dashPhase = start * scale;
+  }
+  GfxRGB rgb;
+  state->getStrokeRGB(&rgb);
+  pen.color = ColorOf(rgb);
+  return pen;
+}
+
+bool VmOutputDev::SeeThrough(const GfxState* state, double opacity) const {
+  return opacity < kOpaque || state->getBlendMode() != gfxBlendNormal || softMasks_ > 0;
+}
+
+void VmOutputDev::AreaOfDeviceBox(GfxState* state, double left, double top, double right, double bottom) {
+  double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+  state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
+  left = std::max(left, xMin - offsetX_);
+  top = std::max(top, yMin - offsetY_);
+  right = std::min(right, xMax - offsetX_);
+  bottom = std::min(bottom, yMax - offsetY_);
+  if (!(right > left) || !(bottom > top)) return;
+  VmBox box;
+  box.left = std::max(printable_.left, static_cast<int>(std::floor(std::max(left, -1e9))));
+  box.top = std::max(printable_.top, static_cast<int>(std::floor(std::max(top, -1e9))));
+  box.right = std::min(printable_.right, static_cast<int>(std::ceil(std::min(right, 1e9))));
+  box.bottom = std::min(printable_.bottom, static_cast<int>(std::ceil(std::min(bottom, 1e9))));
+  if (!box.Empty() && !canvas_.Failed()) areaImage_(box);
+}
+
+void VmOutputDev::AreaOfUserBox(GfxState* state, double x0, double y0, double x1, double y1) {
+  const VmPoint corners[4] = {Device(state, x0, y0), Device(state, x1, y0), Device(state, x0, y1),
+                              Device(state, x1, y1)};
+  double left = corners[0].x, right = left, top = corners[0].y, bottom = top;
+  for (const VmPoint& p : corners) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  AreaOfDeviceBox(state, left, top, right, bottom);
+}
+
+void VmOutputDev::AreaOfClip(GfxState* state) { AreaOfDeviceBox(state, -1e9, -1e9, 1e9, 1e9); }
+
+void VmOutputDev::AreaOfImage(GfxState* state) { AreaOfUserBox(state, 0, 0, 1, 1); }
+
+void VmOutputDev::FlushGlyphs() {
+  if (glyphs_.empty()) return;
+  canvas_.Fill(glyphs_, false, glyphColor_);
+  glyphs_.clear();
+}
+
+//----- state
+
+void VmOutputDev::saveState(GfxState* state) {
+  FlushGlyphs();
+  SplashOutputDev::saveState(state);
+  canvas_.Save();
+}
+
+void VmOutputDev::restoreState(GfxState* state) {
+  FlushGlyphs();
+  SplashOutputDev::restoreState(state);
+  canvas_.Restore();
+  fontChanged_ = true;
+}
+
+void VmOutputDev::updateFont(GfxState* state) {
+  SplashOutputDev::updateFont(state);
+  fontChanged_ = true;
+}
+
+//----- paths
+
+void VmOutputDev::FillPath(GfxState* state, bool evenOdd) {
+  if (hidden_ > 0) return;
+  FlushGlyphs();
+  const VmPath path = PathOf(state);
+  if (path.empty()) return;
+  if (SeeThrough(state, state->getFillOpacity())) {
+    double l, t, r, b;
+    if (!vm_PathBounds(path, l, t, r, b)) return;
+    canvas_.Save();
+    canvas_.Clip(path, evenOdd);
+    AreaOfDeviceBox(state, l, t, r, b);
+    canvas_.Restore();
+    return;
+  }
+  GfxRGB rgb;
+  state->getFillRGB(&rgb);
+  canvas_.Fill(path, evenOdd, ColorOf(rgb));
+}
+
+void VmOutputDev::fill(GfxState* state) { FillPath(state, false); }
+void VmOutputDev::eoFill(GfxState* state) { FillPath(state, true); }
+
+void VmOutputDev::stroke(GfxState* state) {
+  if (hidden_ > 0) return;
+  FlushGlyphs();
+  const VmPath path = PathOf(state);
+  if (path.empty()) return;
+  const VmPen pen = PenOf(state);
+  if (SeeThrough(state, state->getStrokeOpacity())) {
+    double l, t, r, b;
+    if (!vm_PathBounds(path, l, t, r, b)) return;
+    const double reach = pen.width * std::max(1.0, pen.miterLimit) / 2 + 1;
+    AreaOfDeviceBox(state, l - reach, t - reach, r + reach, b + reach);
+    return;
+  }
+  canvas_.Stroke(path, pen);
+}
+
+void VmOutputDev::clip(GfxState* state) {
+  if (hidden_ > 0) return;
+  FlushGlyphs();
+  canvas_.Clip(PathOf(state), false);
+}
+
+void VmOutputDev::eoClip(GfxState* state) {
+  if (hidden_ > 0) return;
+  FlushGlyphs();
+  canvas_.Clip(PathOf(state), true);
+}
+
+// The pattern that follows is drawn from the page's render of the clip's
+// box, which holds the stroke as rendered: no stroke-shaped clip is needed.
+void VmOutputDev::clipToStrokePath(GfxState*) { FlushGlyphs(); }
+
+//----- patterns and shadings: the page's render of the clip's box
+
+bool VmOutputDev::tilingPatternFill(GfxState* state, Gfx*, Catalog*, GfxTilingPattern*, const double*, int, int,
+                                    int, int, double, double) {
+  if (hidden_ == 0) AreaOfClip(state);
+  return true;
+}
+
+bool VmOutputDev::functionShadedFill(GfxState* state, GfxFunctionShading*) {
+  if (hidden_ == 0) AreaOfClip(state);
+  return true;
+}
+
+bool VmOutputDev::axialShadedFill(GfxState* state, GfxAxialShading*, double, double) {
+  if (hidden_ == 0) AreaOfClip(state);
+  return true;
+}
+
+bool VmOutputDev::radialShadedFill(GfxState* state, GfxRadialShading*, double, double) {
+  if (hidden_ == 0) AreaOfClip(state);
+  return true;
+}
+
+bool VmOutputDev::gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading*) {
+  if (hidden_ == 0) AreaOfClip(state);
+  return true;
+}
+
+bool VmOutputDev::patchMeshShadedFill(GfxState* state, GfxPatchMeshShading*) {
+  if (hidden_ == 0) AreaOfClip(state);
+  return true;
+}
+
+//----- text: glyph outlines
+
+void VmOutputDev::beginTextObject(GfxState*) {
+  textClip_.clear();
+  textClipping_ = false;
+}
+
+void VmOutputDev::endTextObject(GfxState*) {
+  FlushGlyphs();
+  if (textClipping_ && hidden_ == 0) canvas_.Clip(textClip_, false);
+  textClip_.clear();
+  textClipping_ = false;
+}
+
+void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, double originX, double originY,
+                           CharCode code, int, const Unicode*, int) {
+  if (hidden_ > 0) return;
+  const int render = state->getRender();
+  if (render == 3) return;  // invisible text
+  if (fontChanged_) {
+    doUpdateFont(state);
+    fontChanged_ = false;
+  }
+  SplashFont* font = getCurrentFont();
+  if (font == nullptr) return;
+  std::unique_ptr<SplashPath> outline(font->getGlyphPath(static_cast<int>(code)));
+  if (outline == nullptr || outline->getLength() == 0) return;
+  double ox = 0, oy = 0;
+  state->transform(x - originX, y - originY, &ox, &oy);
+  ox -= offsetX_;
+  oy -= offsetY_;
+  VmPath glyph;
+  const int n = outline->getLength();
+  for (int i = 0; i < n;) {
+    double px, py;
+    unsigned char flag;
+    outline->getPoint(i, &px, &py, &flag);
+    const VmPoint p{px + ox, py + oy};
+    if (flag & splashPathFirst) {
+      glyph.push_back(VmFigure{p, {}, (flag & splashPathClosed) != 0});
+      ++i;
+    } else if ((flag & splashPathCurve) && i + 2 < n) {
+      double x2, y2, x3, y3;
+      unsigned char f2, f3;
+      outline->getPoint(i + 1, &x2, &y2, &f2);
+      outline->getPoint(i + 2, &x3, &y3, &f3);
+      vm_CurveTo(glyph, p, VmPoint{x2 + ox, y2 + oy}, VmPoint{x3 + ox, y3 + oy});
+      if (f3 & splashPathClosed) glyph.back().closed = true;
+      i += 3;
+    } else {
+      vm_LineTo(glyph, p);
+      if (flag & splashPathClosed) glyph.back().closed = true;
+      ++i;
+    }
+  }
+  const int paint = render & 3;
+  if (paint == 0 || paint == 2) {
+    if (SeeThrough(state, state->getFillOpacity())) {
+      FlushGlyphs();
+      double l, t, r, b;
+      if (vm_PathBounds(glyph, l, t, r, b)) {
+        canvas_.Save();
+        canvas_.Clip(glyph, false);
+        AreaOfDeviceBox(state, l, t, r, b);
+        canvas_.Restore();
+      }
+    } else {
+      GfxRGB rgb;
+      state->getFillRGB(&rgb);
+      const COLORREF color = ColorOf(rgb);
+      if (color != glyphColor_) FlushGlyphs();
+      glyphColor_ = color;
+      glyphs_.insert(glyphs_.end(), glyph.begin(), glyph.end());
+    }
+  }
+  if (paint == 1 || paint == 2) {
+    FlushGlyphs();
+    const VmPen pen = PenOf(state);
+    if (SeeThrough(state, state->getStrokeOpacity())) {
+      double l, t, r, b;
+      if (vm_PathBounds(glyph, l, t, r, b))
+        AreaOfDeviceBox(state, l - pen.width, t - pen.width, r + pen.width, b + pen.width);
+    } else {
+      canvas_.Stroke(glyph, pen);
+    }
+  }
+  if (render & 4) {
+    textClipping_ = true;
+    textClip_.insert(textClip_.end(), glyph.begin(), glyph.end());
+  }
+}
+
+// Type 3 glyphs are played as the drawings they are made of.
+bool VmOutputDev::beginType3Char(GfxState*, double, double, double, double, CharCode, const Unicode*, int) {
+  FlushGlyphs();
+  return false;
+}
+void VmOutputDev::endType3Char(GfxState*) {}
+void VmOutputDev::type3D0(GfxState*, double, double) {}
+void VmOutputDev::type3D1(GfxState*, double, double, double, double, double, double) {}
+
+//----- images
+
+VmBox VmOutputDev::ImageBox(const GfxState* state) const {
+  double l = 0, t = 0, r = 0, b = 0;
+  VmPath square{VmFigure{Device(state, 0, 0), {}, true}};
+  vm_LineTo(square, Device(state, 1, 0));
+  vm_LineTo(square, Device(state, 1, 1));
+  vm_LineTo(square, Device(state, 0, 1));
+  vm_PathBounds(square, l, t, r, b);
+  VmBox box{static_cast<int>(std::lround(l)), static_cast<int>(std::lround(t)), static_cast<int>(std::lround(r)),
+            static_cast<int>(std::lround(b))};
+  // An image drawn thinner than a pixel still covers one.
+  if (box.right == box.left) ++box.right;
+  if (box.bottom == box.top) ++box.bottom;
+  return box;
+}
+
+void VmOutputDev::DrawImageBits(GfxState* state, Stream* str, int width, int height, GfxImageColorMap* colorMap) {
+  Placement place;
+  if (!PlacementOf(state->getCTM(), place) || static_cast<long long>(width) * height > kMostImagePixels ||
+      colorMap == nullptr || !colorMap->isOk()) {
+    AreaOfImage(state);
+    return;
+  }
+  const VmBox box = ImageBox(state);
+
+  // The source pixels as RGB.
+  const int comps = colorMap->getNumPixelComps();
+  ImageStream image(str, width, comps, colorMap->getBits());
+  image.reset();
+  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3, 255);
+  for (int row = 0; row < height; ++row) {
+    unsigned char* line = image.getLine();
+    if (line == nullptr) break;
+    unsigned char* out = rgb.data() + static_cast<size_t>(row) * width * 3;
+    if (colorMap->useRGBLine()) {
+      colorMap->getRGBLine(line, out, width);
+    } else {
+      for (int x = 0; x < width; ++x) {
+        GfxRGB c;
+        colorMap->getRGB(line + static_cast<size_t>(x) * comps, &c);
+        out[3 * x] = colToByte(c.r);
+        out[3 * x + 1] = colToByte(c.g);
+        out[3 * x + 2] = colToByte(c.b);
+      }
+    }
+  }
+  image.close();
+
+  const int w = place.turned ? height : width;
+  const int h = place.turned ? width : height;
+  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
+  std::vector<BYTE> bits(stride * h, 0);
+  for (int y = 0; y < h; ++y) {
+    BYTE* out = bits.data() + stride * y;
+    for (int x = 0; x < w; ++x) {
+      int column, row;
+      SourceOf(place, width, height, x, y, column, row);
+      const unsigned char* px = rgb.data() + (static_cast<size_t>(row) * width + column) * 3;
+      out[3 * x] = px[2];
+      out[3 * x + 1] = px[1];
+      out[3 * x + 2] = px[0];
+    }
+  }
+  canvas_.Image(box, w, h, bits);
+}
+
+void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert) {
+  Placement place;
+  if (!PlacementOf(state->getCTM(), place) || static_cast<long long>(width) * height > kMostImagePixels) {
+    AreaOfImage(state);
+    return;
+  }
+  const VmBox box = ImageBox(state);
+
+  ImageStream image(str, width, 1, 1);
+  image.reset();
+  // 1 where the mask paints.
+  std::vector<unsigned char> paint(static_cast<size_t>(width) * height, 0);
+  const unsigned char painted = invert ? 1 : 0;
+  for (int row = 0; row < height; ++row) {
+    unsigned char* line = image.getLine();
+    if (line == nullptr) break;
+    for (int x = 0; x < width; ++x) paint[static_cast<size_t>(row) * width + x] = line[x] == painted ? 1 : 0;
+  }
+  image.close();
+
+  const int w = place.turned ? height : width;
+  const int h = place.turned ? width : height;
+  const size_t stride = (static_cast<size_t>(w) + 31) / 32 * 4;
+  // Bits of 1 keep the page; 0 paints.
+  std::vector<BYTE> bits(stride * h, 0xFF);
+  for (int y = 0; y < h; ++y) {
+    BYTE* out = bits.data() + stride * y;
+    for (int x = 0; x < w; ++x) {
+      int column, row;
+      SourceOf(place, width, height, x, y, column, row);
+      if (paint[static_cast<size_t>(row) * width + column]) out[x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
+    }
+  }
+  GfxRGB rgb;
+  state->getFillRGB(&rgb);
+  canvas_.Mask(box, w, h, bits, ColorOf(rgb));
+}
+
+void VmOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert, bool,
+                                bool) {
+  if (hidden_ > 0) return;
+  FlushGlyphs();
+  if (SeeThrough(state, state->getFillOpacity())) {
+    AreaOfImage(state);
+    return;
+  }
+  DrawMaskBits(state, str, width, height, invert);
+}
+
+void VmOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream*, int, int, bool, bool, double*) {
+  // A mask filled with a pattern: its area from the render, then the
+  // pattern's own drawing is not played.
+  if (hidden_ == 0) {
+    FlushGlyphs();
+    AreaOfImage(state);
+  }
+  ++hidden_;
+}
+
+void VmOutputDev::unsetSoftMaskFromImageMask(GfxState*, double*) {
+  if (hidden_ > 0) --hidden_;
+}
+
+void VmOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                            bool, const int* maskColors, bool) {
+  if (hidden_ > 0) return;
+  FlushGlyphs();
+  if (maskColors != nullptr || SeeThrough(state, state->getFillOpacity())) {
+    AreaOfImage(state);
+    return;
+  }
+  DrawImageBits(state, str, width, height, colorMap);
+}
+
+void VmOutputDev::drawMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int,
+                                  int, bool, bool) {
+  if (hidden_ > 0) return;
+  FlushGlyphs();
+  AreaOfImage(state);
+}
+
+void VmOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*,
+                                      int, int, GfxImageColorMap*, bool) {
+  if (hidden_ > 0) return;
+  FlushGlyphs();
+  AreaOfImage(state);
+}
+
+//----- transparency
+
+// Asked with the state the group is painted with: a group painted opaque,
+// with the normal blend and no soft mask, is played as its own drawing.
+bool VmOutputDev::checkTransparencyGroup(GfxState* state, bool knockout) {
+  if (hidden_ > 0) return false;
+  return knockout || SeeThrough(state, state->getFillOpacity()) || SeeThrough(state, state->getStrokeOpacity());
+}
+
+void VmOutputDev::beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace*, bool, bool,
+                                         bool forSoftMask) {
+  FlushGlyphs();
+  // A soft mask's own drawing never reaches the paper.
+  if (hidden_ == 0 && !forSoftMask && bbox != nullptr) AreaOfUserBox(state, bbox[0], bbox[1], bbox[2], bbox[3]);
+  groups_.push_back(true);
+  ++hidden_;
+}
+
+void VmOutputDev::endTransparencyGroup(GfxState*) {
+  if (groups_.empty()) return;
+  if (groups_.back() && hidden_ > 0) --hidden_;
+  groups_.pop_back();
+}
+
+void VmOutputDev::paintTransparencyGroup(GfxState*, const double*) {}
+
+void VmOutputDev::setSoftMask(GfxState*, const double*, bool, Function*, GfxColor*) { ++softMasks_; }
+
+void VmOutputDev::clearSoftMask(GfxState*) {
+  if (softMasks_ > 0) --softMasks_;
+}

@@ -1,0 +1,115 @@
+// poppler's output device of the vector mode: the drawing operations of a
+// page played onto a VmCanvas. Fonts are loaded by poppler's own raster
+// device, which this one extends only for that: glyphs become outline
+// paths. What GDI cannot draw as paths and bitmaps (shadings, patterns,
+// transparency, soft masks, images under a colour key or a mask) is drawn
+// as an image of its area taken from poppler's render of the whole page,
+// under the clip in force, so the page looks as rendered there.
+#pragma once
+
+#include "vm_canvas.h"
+
+#include <SplashOutputDev.h>
+
+#include <functional>
+#include <vector>
+
+class VmOutputDev : public SplashOutputDev {
+ public:
+  // `areaImage` draws the page's render of a box of device pixels. The
+  // page's pixel (x, y) from its top-left corner is device pixel
+  // (x - offsetX, y - offsetY).
+  using AreaImage = std::function<void(const VmBox& box)>;
+  VmOutputDev(VmCanvas& canvas, double offsetX, double offsetY, VmBox printable, AreaImage areaImage);
+
+  bool useTilingPatternFill() override { return true; }
+  bool useShadedFills(int type) override { return type >= 1 && type <= 7; }
+  bool upsideDown() override { return true; }
+  bool useDrawChar() override { return true; }
+  bool interpretType3Chars() override { return true; }
+
+  void startPage(int pageNum, GfxState* state, XRef* xref) override;
+  void saveState(GfxState* state) override;
+  void restoreState(GfxState* state) override;
+  void updateFont(GfxState* state) override;
+
+  void stroke(GfxState* state) override;
+  void fill(GfxState* state) override;
+  void eoFill(GfxState* state) override;
+  bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern, const double* mat,
+                         int x0, int y0, int x1, int y1, double xStep, double yStep) override;
+  bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override;
+  bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin, double tMax) override;
+  bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double sMin, double sMax) override;
+  bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override;
+  bool patchMeshShadedFill(GfxState* state, GfxPatchMeshShading* shading) override;
+
+  void clip(GfxState* state) override;
+  void eoClip(GfxState* state) override;
+  void clipToStrokePath(GfxState* state) override;
+
+  void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
+                CharCode code, int nBytes, const Unicode* u, int uLen) override;
+  bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
+                      int uLen) override;
+  void endType3Char(GfxState* state) override;
+  void type3D0(GfxState* state, double wx, double wy) override;
+  void type3D1(GfxState* state, double wx, double wy, double llx, double lly, double urx, double ury) override;
+  void beginTextObject(GfxState* state) override;
+  void endTextObject(GfxState* state) override;
+
+  void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                     bool interpolate, bool inlineImg) override;
+  void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                                bool inlineImg, double* baseMatrix) override;
+  void unsetSoftMaskFromImageMask(GfxState* state, double* baseMatrix) override;
+  void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                 bool interpolate, const int* maskColors, bool inlineImg) override;
+  void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                       GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth, int maskHeight,
+                       bool maskInvert, bool maskInterpolate) override;
+  void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                           int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override;
+
+  bool checkTransparencyGroup(GfxState* state, bool knockout) override;
+  void beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* blendingColorSpace, bool isolated,
+                              bool knockout, bool forSoftMask) override;
+  void endTransparencyGroup(GfxState* state) override;
+  void paintTransparencyGroup(GfxState* state, const double* bbox) override;
+  void setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transferFunc,
+                   GfxColor* backdropColor) override;
+  void clearSoftMask(GfxState* state) override;
+
+ private:
+  VmPoint Device(const GfxState* state, double x, double y) const;
+  VmPath PathOf(GfxState* state) const;
+  VmPen PenOf(GfxState* state) const;
+  // Whether drawing with this opacity needs the page's render.
+  bool SeeThrough(const GfxState* state, double opacity) const;
+  void FillPath(GfxState* state, bool evenOdd);
+  // The page's render of the box around user-space points, cut to the clip.
+  void AreaOfUserBox(GfxState* state, double x0, double y0, double x1, double y1);
+  void AreaOfDeviceBox(GfxState* state, double left, double top, double right, double bottom);
+  void AreaOfClip(GfxState* state);
+  void AreaOfImage(GfxState* state);
+  // The device pixels an image's unit square covers, rounded to whole ones.
+  VmBox ImageBox(const GfxState* state) const;
+  void DrawImageBits(GfxState* state, Stream* str, int width, int height, GfxImageColorMap* colorMap);
+  void DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert);
+  void FlushGlyphs();
+
+  VmCanvas& canvas_;
+  double offsetX_, offsetY_;
+  VmBox printable_;
+  AreaImage areaImage_;
+  bool fontChanged_ = true;
+  int hidden_ = 0;       // levels of groups whose content is drawn as their area's image
+  int softMasks_ = 0;    // soft masks in force
+  std::vector<bool> groups_;  // per open group: whether it raised `hidden_`
+  VmPath textClip_;
+  bool textClipping_ = false;
+  // Glyphs of one colour filled together.
+  VmPath glyphs_;
+  COLORREF glyphColor_ = 0;
+};
