@@ -70,6 +70,11 @@ void dm_UnloadStore();
 WORD dm_GetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* type,
                  LONG* size, ULONGLONG* value);
 
+// The number in a slot dm_GetValue filled: SHORT and LONG sign-extended,
+// WORD, BYTE, BOOL and DWORD zero-extended. False (and 0) for texts, font
+// records and unknown types.
+bool dm_SlotToNumber(WORD type, ULONGLONG slot, LONGLONG* value);
+
 // Writes setting ddmid from the slot *value (texts and font records by
 // address, as dm_GetValue hands them out). Answers setstore's status, or 16.
 WORD dm_SetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD type,

@@ -140,6 +140,20 @@ WORD dm_SetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
   return setValue(ddmid, settings, printerData, type, size, value);
 }
 
+bool dm_SlotToNumber(WORD type, ULONGLONG slot, LONGLONG* value) {
+  *value = 0;
+  switch (type) {
+    case VALTYPE_SHORT: *value = static_cast<SHORT>(slot & 0xFFFF); return true;
+    case VALTYPE_WORD: *value = static_cast<WORD>(slot & 0xFFFF); return true;
+    case VALTYPE_BYTE: *value = static_cast<BYTE>(slot & 0xFF); return true;
+    case VALTYPE_LONG:
+    case VALTYPE_FONTLONG: *value = static_cast<LONG>(slot & 0xFFFFFFFF); return true;
+    case VALTYPE_BOOL:
+    case VALTYPE_DWORD: *value = static_cast<DWORD>(slot & 0xFFFFFFFF); return true;
+    default: return false;
+  }
+}
+
 ULONGLONG dm_GetValueAs(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
                         WORD expectedType) {
   if (settings == nullptr) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "dm.h"
 #include "pxlres_ids.h"
 #include "utl.h"
 
@@ -72,16 +73,7 @@ bool clr_ReadSetting(SettingsBuffer* settings, PrinterData* printerData, WORD dd
   ULONGLONG raw = 0;
   *value = 0;
   if (utl_GetEffectiveValue(ddmid, settings, printerData, &type, &size, &raw) != 0) return false;
-  switch (type) {
-    case VALTYPE_SHORT: *value = static_cast<SHORT>(raw & 0xFFFF); return true;
-    case VALTYPE_WORD: *value = static_cast<WORD>(raw & 0xFFFF); return true;
-    case VALTYPE_BYTE: *value = static_cast<BYTE>(raw & 0xFF); return true;
-    case VALTYPE_LONG:
-    case VALTYPE_FONTLONG: *value = static_cast<LONG>(raw & 0xFFFFFFFF); return true;
-    case VALTYPE_BOOL:
-    case VALTYPE_DWORD: *value = static_cast<DWORD>(raw & 0xFFFFFFFF); return true;
-    default: return false;
-  }
+  return dm_SlotToNumber(type, raw, value);
 }
 
 namespace {

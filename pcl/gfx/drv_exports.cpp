@@ -112,7 +112,7 @@ VORN_EXPORT BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
 
 VORN_EXPORT ULONG WINAPI DrvEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   trc_Enter(u"DrvEscape");
-  const LONG result = esc_HandleEscape(surface, code, inSize, in, outSize, out);
+  const LONG result = esc_Dispatch(surface, code, inSize, in, outSize, out);
   trc_Leave(u"DrvEscape RetValue = %ld", result);
   return static_cast<ULONG>(result);
 }

@@ -24,26 +24,6 @@ BOOL NotDrawn(SURFOBJ* surface) {
 
 }  // namespace
 
-PENDING BOOL img_BitBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
-                POINTL*, ROP4) {
-  return NotDrawn(target);
-}
-
-PENDING BOOL img_StretchBlt(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                    RECTL*, POINTL*, ULONG) {
-  return NotDrawn(target);
-}
-
-PENDING BOOL img_CopyBits(SURFOBJ* target, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) { return NotDrawn(target); }
-
-PENDING BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, const RECTL*,
-                              POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ROP4) {
-  return NotDrawn(target);
-}
-
-// Without an image queue nothing is ever pending.
-PENDING int img_FlushPageImages(Pdev*, int) { return 0; }
-
 PENDING BOOL brs_RealizeBrush(BRUSHOBJ*, SURFOBJ* target, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
   if (pdev_FromSurface(target) == nullptr) return FALSE;
   SetLastError(ERROR_NOT_SUPPORTED);

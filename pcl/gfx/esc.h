@@ -72,7 +72,7 @@ static_assert(sizeof(EscFeatureReply) == 18 && offsetof(EscFeatureReply, flags) 
 // The body of DrvEscape: 1 done, 0 not handled (some with a last-error
 // code), -1 refused (a wrong size, a missing block, a block that lies, a
 // state that does not allow the call).
-LONG esc_HandleEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
+LONG esc_Dispatch(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out);
 
 // Vendor handlers (Pdev, input size, input, output size, output[, query]).
 // With `query` they answer QUERYESCSUPPORT for their code: 1 while the

@@ -9,16 +9,23 @@
 #include "dm.h"
 #include "job_life.h"
 #include "pdev.h"
+#include "pdev_api.h"
 
 #include <platform/win/ddi.h>
 #include <platform/win/gdi.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
 namespace {
 
 using Handler = LONG (*)(Pdev*, const EscCall&);
+
+// The description attribute of the largest copy count, and the setting
+// that holds the document's copies (the DEVMODE's dmCopies).
+constexpr WORD kLargestCopyCount = 4;
+constexpr WORD kCopiesSetting = 12;
 
 // --- Standard codes --------------------------------------------------------
 
@@ -32,6 +39,25 @@ LONG GetTechnology(Pdev*, const EscCall& call) {
     return 0;
   }
   std::memcpy(call.out, kTechnology, sizeof kTechnology);
+  return 1;
+}
+
+// The copies of the document. A model that names its largest count limits
+// the count asked for (a model that names none leaves the count as it
+// was); no count is 0. The count in force also becomes the settings' copy
+// count, which the job and its PJL header take when the job's output
+// begins, and is written back when the caller gives room for it.
+LONG SetCopyCount(Pdev* pdev, const EscCall& call) {
+  DWORD asked = 0;
+  if (!call.in || call.inSize < ESC_U32_BYTES) return -1;
+  std::memcpy(&asked, call.in, sizeof asked);
+  const DWORD largest = ddd_GetAttributeValue(pdev->model, kLargestCopyCount, sizeof(WORD), 0);
+  // The settings hold the count in 16 signed bits.
+  if (largest != 0) pdev->copyCount = static_cast<LONG>(std::min({asked, largest, DWORD{0x7FFF}}));
+  if (pdev->copyCount == 0) pdev->copyCount = 1;
+  dm_SetValueAs(reinterpret_cast<SettingsBuffer*>(pdev->settings), reinterpret_cast<PrinterData*>(pdev->printerBlock),
+                kCopiesSetting, VALTYPE_SHORT, static_cast<ULONGLONG>(static_cast<WORD>(pdev->copyCount)));
+  if (call.out && call.outSize >= ESC_U32_BYTES) std::memcpy(call.out, &pdev->copyCount, ESC_U32_BYTES);
   return 1;
 }
 
@@ -316,6 +342,7 @@ constexpr EscRow kPrivate[] = {
 // Standard and vendor codes carried out (QUERYESCSUPPORT answers them
 // itself).
 constexpr EscRow kPublic[] = {
+    {SETCOPYCOUNT, SetCopyCount},
     {GETTECHNOLOGY, GetTechnology},
     {DRVESC_VENDOR_EXTENSION, Vendor},
     {DRVESC_JPEG_PASSTHROUGH, Jpeg},
@@ -353,22 +380,13 @@ LONG QuerySupport(Pdev* pdev, const EscCall& call) {
 
 }  // namespace
 
-Pdev* esc_PdevOf(SURFOBJ* surface) {
-  if (!surface) return nullptr;
-  auto* pdev = reinterpret_cast<Pdev*>(surface->dhpdev);
-  if (!pdev || std::memcmp(pdev->leadingTag, "VNPX", 4) != 0 || std::memcmp(pdev->trailingTag, "VNPX", 4) != 0) {
-    return nullptr;
-  }
-  return pdev;
-}
-
-LONG esc_HandleEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+LONG esc_Dispatch(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   if (!surface) return -1;
   const EscCall call{inSize, in, outSize, out};
   const DWORD low = code & 0xFFFF;
-  if (low == QUERYESCSUPPORT) return QuerySupport(esc_PdevOf(surface), call);
-  Pdev* pdev = esc_PdevOf(surface);
-  if (!pdev) {
+  auto* pdev = reinterpret_cast<Pdev*>(surface->dhpdev);
+  if (low == QUERYESCSUPPORT) return QuerySupport(pdev_IsValid(pdev) ? pdev : nullptr, call);
+  if (!pdev_IsValid(pdev)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

@@ -1,5 +1,5 @@
-// Shared by the escape files only: bounded reads of a caller's block, the
-// device context of a surface and the unit conversions the escapes need.
+// Shared by the escape files only: bounded reads of a caller's block and
+// the handlers of the private escapes.
 #pragma once
 
 #include <platform/win32.h>
@@ -7,7 +7,6 @@
 #include <cstring>
 
 struct Pdev;
-struct SURFOBJ;
 
 // A caller's block and the size the caller gave for it. Every read checks
 // that the bytes lie inside; a missing block holds nothing.
@@ -52,14 +51,6 @@ struct EscCall {
     return true;
   }
 };
-
-// The Pdev of a surface when both of its tags are intact; none otherwise.
-Pdev* esc_PdevOf(SURFOBJ* surface);
-
-// Lengths of the device context: 1/18432 inch to pixels at dpi, and
-// micrometres to 1/18432 inch; single precision, truncated toward zero.
-LONG esc_UnitsToPixels(LONG units, LONG dpi);
-LONG esc_MicronsToUnits(LONG microns);
 
 // The escape handlers by area; each answers the escape's result.
 LONG esc_QueryPageMarks(Pdev* pdev, const EscCall& call);

@@ -10,6 +10,7 @@
 #include "job_sheet.h"
 #include "job_access.h"
 #include "pdev.h"
+#include "pdev_api.h"
 #include "xl_ops.h"
 #include "xl_types.h"
 
@@ -134,7 +135,8 @@ int WriteImage(Pdev* pdev, const EscJpegTransfer& t) {
   if (!t.hasClip) {
     const LONG dpi = job_GetSettingWord(pdev, 20);
     const RECTL& p = pdev->paper.printable;
-    clip = RECTL{0, 0, esc_UnitsToPixels(p.right - p.left, dpi) + 1, esc_UnitsToPixels(p.bottom - p.top, dpi) + 1};
+    clip = RECTL{0, 0, pdev_UnitsToPixels(static_cast<DWORD>(p.right - p.left), dpi) + 1,
+                 pdev_UnitsToPixels(static_cast<DWORD>(p.bottom - p.top), dpi) + 1};
   }
   if (esc_Seams()->applyClipRect(pdev, &clip) != 0) return -1;
   int r = 0;

@@ -8,6 +8,7 @@
 #include "job_access.h"
 #include "job_life.h"
 #include "pdev.h"
+#include "pdev_api.h"
 #include "utl.h"
 #include "xl_matrix.h"
 
@@ -32,13 +33,22 @@ SettingsBuffer* SettingsOf(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*
 PrinterData* PrinterOf(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
 
 // A margin in 0.1 mm as 1/18432 inch.
-LONG TenthMm(LONG value) { return esc_MicronsToUnits(value * 100); }
+LONG TenthMm(LONG value) { return pdev_MicronsToUnits(value * 100); }
+
+// An edge in pixels. Margins larger than the printable area can put an
+// edge left of or above the paper's origin; the front end converts
+// lengths, so the sign is kept aside (and the result truncated toward
+// zero, as for a length).
+FLOAT Pixels(LONG units, LONG dpi) {
+  const LONG magnitude = pdev_UnitsToPixels(units < 0 ? 0u - static_cast<DWORD>(units) : static_cast<DWORD>(units), dpi);
+  return static_cast<FLOAT>(units < 0 ? -magnitude : magnitude);
+}
 
 void PutArea(FLOAT area[4], LONG left, LONG top, LONG right, LONG bottom, LONG dpi) {
-  area[0] = static_cast<FLOAT>(esc_UnitsToPixels(left, dpi));
-  area[1] = static_cast<FLOAT>(esc_UnitsToPixels(top, dpi));
-  area[2] = static_cast<FLOAT>(esc_UnitsToPixels(right, dpi));
-  area[3] = static_cast<FLOAT>(esc_UnitsToPixels(bottom, dpi));
+  area[0] = Pixels(left, dpi);
+  area[1] = Pixels(top, dpi);
+  area[2] = Pixels(right, dpi);
+  area[3] = Pixels(bottom, dpi);
 }
 
 // The mark area of the page's cell: the document paper's printable

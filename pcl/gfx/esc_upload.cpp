@@ -1,6 +1,6 @@
 // What the escapes share and the uploads that hand blocks to the job: the
-// upload-ignore rule, the PJL headers, the paper region, unit conversions
-// and the release of what the escapes hold.
+// upload-ignore rule, the PJL headers, the paper region and the release
+// of what the escapes hold.
 #include "esc.h"
 #include "esc_internal.h"
 
@@ -11,14 +11,6 @@
 #include <cstring>
 
 bool esc_UploadIgnored(const Pdev* pdev) { return (pdev->job.uploadControl & ESC_UPLOAD_IGNORED) != 0; }
-
-LONG esc_UnitsToPixels(LONG units, LONG dpi) {
-  return static_cast<LONG>(static_cast<FLOAT>(units) * static_cast<FLOAT>(dpi) / 18432.0f);
-}
-
-LONG esc_MicronsToUnits(LONG microns) {
-  return static_cast<LONG>(static_cast<FLOAT>(microns) * 18432.0f / 25400.0f);
-}
 
 // The job engine keeps the copy; it takes a block only when the block
 // holds every slot and the offset table its head announces (the sizes are

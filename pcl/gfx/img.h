@@ -32,7 +32,7 @@ BOOL img_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
 // a black or white fill, a brush fill, an image, or the engine's own blit.
 // The source size is that of `sourceSize` (its corners in any order).
 BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
-                      XLATEOBJ* xlate, RECTL* targetRect, RECTL* sourceSize,
+                      XLATEOBJ* xlate, RECTL* targetRect, const RECTL* sourceSize,
                       POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
                       POINTL* brushOrigin, ROP4 rop4);
 
@@ -201,7 +201,7 @@ struct ImgGeometry {
   CLIPOBJ clip;        // a copy of the clip's header
   BYTE* pathData;      // snapshot of a complex clip's path, or none
   LONG pathBytes;
-  LONG subpaths;
+  LONG pathRecords;    // its record count
 };
 
 struct ImgQueueRecord {

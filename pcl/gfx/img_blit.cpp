@@ -4,9 +4,13 @@
 // a call handed back to the engine to be split into calls the driver takes.
 #include "img.h"
 
+#include "brs_brush.h"
+#include "drv_bodies.h"
 #include "img_seams.h"
 #include "job_life.h"
 #include "pdev.h"
+#include "pdev_api.h"
+#include "pth_path.h"
 #include "xl_ops.h"
 #include "xl_types.h"
 
@@ -39,7 +43,7 @@ SIZEL SizeOf(const RECTL& r) {
 // must be cut to the clip's bounds.
 bool FillClip(Pdev* pdev, CLIPOBJ* clip, const SIZEL& size, const RECTL& rect, bool* cut) {
   *cut = img_RectNeedsClip(&size, clip, &rect) != FALSE;
-  return img_Seams()->applyClip(pdev, *cut ? nullptr : clip, &rect) == 1;
+  return pth_ApplyClip(pdev, *cut ? nullptr : clip, &rect) == 1;
 }
 
 BOOL PaintRect(Pdev* pdev, CLIPOBJ* clip, RECTL rect, bool cut) {
@@ -85,7 +89,7 @@ BOOL BrushFill(Pdev* pdev, CLIPOBJ* clip, const RECTL* target, const SIZEL& size
   bool cut = false;
   if (!FillClip(pdev, clip, size, rect, &cut)) return FALSE;
   const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
-  if (img_Seams()->selectBrush(pdev, 2, &origin, brush, &rop4) != 1) return FALSE;
+  if (brs_SelectBrush(pdev, BRS_BRUSH, &origin, brush, rop4) != 1) return FALSE;
   if (xl_SetPenSourceNull(pdev) != 0 || xl_SetFillMode(pdev, xl::eEvenOdd) != 0) return FALSE;
   return PaintRect(pdev, clip, rect, cut);
 }
@@ -151,10 +155,10 @@ int img_FlushPageImages(Pdev* pdev, int engineAllowed) {
 }
 
 BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                      RECTL* targetRect, RECTL* sourceSize, POINTL* sourcePoint, POINTL* maskPoint,
+                      RECTL* targetRect, const RECTL* sourceSize, POINTL* sourcePoint, POINTL* maskPoint,
                       BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
   Pdev* pdev = PdevOf(target);
-  if (!pdev || !targetRect || !sourceSize || img_Seams()->pdevIsValid(pdev) != 1) return InvalidArgument();
+  if (!pdev || !targetRect || !sourceSize || !pdev_IsValid(pdev)) return InvalidArgument();
   if (pdev->documentFlags & PDEV_JOB_FAILED) return FALSE;
   if (job_PreparePageForDrawing(pdev) != 0) return FALSE;
   rop4 &= 0xFFFF;

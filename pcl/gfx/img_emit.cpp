@@ -4,7 +4,9 @@
 // indexed or direct pixels, as JPEG or as raster blocks.
 #include "img.h"
 
+#include "brs_brush.h"
 #include "img_seams.h"
+#include "pth_path.h"
 #include "rc_classify.h"
 #include "rc_jpeg.h"
 #include "job_life.h"
@@ -339,12 +341,12 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
   const int jpegAllowed = mode == 2 && rop3 == 0xCC;
   const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
   const int selected = brush && img_RopIsSourceOnly(rop3) == 1
-                           ? seams->selectBrush(pdev, 2, &origin, brush, nullptr)
-                           : seams->selectBrush(pdev, 2, brushOrigin, nullptr, nullptr);
+                           ? brs_SelectBrush(pdev, BRS_BRUSH, &origin, brush, BRS_NO_ROP)
+                           : brs_SelectBrush(pdev, BRS_BRUSH, brushOrigin, nullptr, BRS_NO_ROP);
   if (selected != 1) return FALSE;
   RECTL normal;
   img_NormalizeRect(&normal, target->left, target->top, target->right, target->bottom);
-  if (seams->imageFlushMode(pdev) != 4 && seams->applyClip(pdev, clip, &normal) != 1) return FALSE;
+  if (seams->imageFlushMode(pdev) != 4 && pth_ApplyClip(pdev, clip, &normal) != 1) return FALSE;
 
   ImgReduceRecord reduce{};
   if (source && img_SetupReduction(pdev, &reduce, source, &area, target, mode, rop3) == 1) {

@@ -5,6 +5,7 @@
 #include "img.h"
 
 #include "img_seams.h"
+#include "pth_path.h"
 #include "rc_classify.h"
 #include "rc_jpeg.h"
 #include "pdev.h"
@@ -21,14 +22,22 @@ void FreeClipData(ImgGeometry* g) {
   if (g->pathData) GlobalFree(g->pathData);
   g->pathData = nullptr;
   g->pathBytes = 0;
-  g->subpaths = 0;
+  g->pathRecords = 0;
+}
+
+// The clip a queued image was drawn under, from the copy of the clip's
+// header and path taken when it was queued; 1 sent, 0 failed.
+int SendClip(Pdev* pdev, const ImgGeometry& g) {
+  CLIPOBJ header = g.clip;
+  const PathSnapshot path{g.pathData, g.pathBytes, g.pathRecords};
+  return pth_SendClip(pdev, &header, nullptr, &g.target, &path);
 }
 
 // Sends one queued image; 1 done, 0 failed.
 int EmitRecord(Pdev* pdev, ImgQueueRecord* record) {
   ImageAttributes a = record->attributes;
   if (!record->pixels || a.width == 0 || a.height == 0) return 0;
-  if (xl_SetROP(pdev, 0xCC) != 0 || img_Seams()->sendQueuedClip(pdev, &record->geometry) != 1) return 0;
+  if (xl_SetROP(pdev, 0xCC) != 0 || SendClip(pdev, record->geometry) != 1) return 0;
   LONG x = static_cast<LONG>(a.x), y = static_cast<LONG>(a.y);
   BYTE* pixels = record->pixels;
   const int bits = a.colorKind == IMG_KIND_RGB ? 24 : a.bitsPerComponent;
@@ -162,9 +171,9 @@ int img_SnapshotClip(const RECTL* target, CLIPOBJ* clip, ImgGeometry* out) {
       out->clip = *clip;
       PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
       if (!path) return -1;
-      const int r = img_Seams()->snapshotPath(path, &out->pathData, &out->pathBytes, &out->subpaths);
+      const int r = pth_SnapshotPath(path, &out->pathData, &out->pathBytes, &out->pathRecords);
       EngDeletePath(path);
-      return r == 4 || r == 0 ? 0 : -1;
+      return r == PTH_SNAPSHOT_COPIED || r == PTH_SNAPSHOT_EMPTY ? 0 : -1;
     }
     default: return -1;
   }

@@ -6,166 +6,10 @@
 #include "pdev.h"
 #include "rc_classify.h"
 #include "rc_jpeg.h"
-#include "xl_cache.h"
-#include "xl_ops.h"
-#include "xl_types.h"
 
 #include <cstring>
 
 namespace {
-
-int PdevIsValid(Pdev* pdev) {
-  return pdev && std::memcmp(pdev->leadingTag, "VNPX", 4) == 0 &&
-                 std::memcmp(pdev->trailingTag, "VNPX", 4) == 0
-             ? 1
-             : 0;
-}
-
-bool Inside(const RECTL& r, const RECTL& bounds) {
-  return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
-         r.bottom <= bounds.bottom;
-}
-
-// One rectangle clip: the printer intersects clip rectangles, so a
-// different one starts from the page again.
-int RectangleClip(Pdev* pdev, const RECTL& bounds) {
-  const XlStateCache* c = xl_StateCache(pdev);
-  if (!c) return 0;
-  if (c->clipKind == kXlClipRectangle && std::memcmp(&c->clipRect, &bounds, sizeof bounds) == 0) return 1;
-  RECTL b;
-  img_NormalizeRect(&b, bounds.left, bounds.top, bounds.right, bounds.bottom);
-  return xl_SetClipToPage(pdev) == 0 && xl_SetClipRectangle(pdev, xl::eInterior, &b) == 0 ? 1 : 0;
-}
-
-int RectanglePath(Pdev* pdev, const RECTL& r) {
-  const POINTL rest[3] = {{r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
-  return xl_SetCursor(pdev, r.left, r.top) == 0 && xl_LinePathPoints(pdev, 3, rest, nullptr) == 0 &&
-                 xl_CloseSubPath(pdev) == 0
-             ? 0
-             : -1;
-}
-
-int FinishClipPath(Pdev* pdev) {
-  return xl_SetClipMode(pdev, xl::eEvenOdd) == 0 && xl_SetClipReplace(pdev, xl::eInterior) == 0 ? 1 : 0;
-}
-
-// The clip's rectangles as one path made the clip.
-int ComplexClip(Pdev* pdev, CLIPOBJ* clip) {
-  if (xl_SetClipToPage(pdev) != 0 || xl_NewPath(pdev) != 0) return 0;
-  CLIPOBJ_cEnumStart(clip, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
-  struct {
-    ULONG c;
-    RECTL arcl[16];
-  } rects;
-  bool more = true;
-  int sent = 0;
-  while (more) {
-    more = CLIPOBJ_bEnum(clip, sizeof rects, reinterpret_cast<ULONG*>(&rects)) != FALSE;
-    for (ULONG i = 0; i < rects.c && i < 16; ++i) {
-      if (RectanglePath(pdev, rects.arcl[i]) != 0) return 0;
-      ++sent;
-    }
-  }
-  if (sent == 0) return 0;
-  return FinishClipPath(pdev);
-}
-
-int ApplyClip(Pdev* pdev, CLIPOBJ* clip, const RECTL* objectRect) {
-  if (!pdev) return 0;
-  if (!clip || clip->iDComplexity == DC_TRIVIAL) return xl_SetClipToPage(pdev) == 0 ? 1 : 0;
-  if (clip->iDComplexity == DC_RECT) {
-    if (objectRect && Inside(*objectRect, clip->rclBounds)) return xl_SetClipToPage(pdev) == 0 ? 1 : 0;
-    return RectangleClip(pdev, clip->rclBounds);
-  }
-  if (clip->iDComplexity == DC_COMPLEX) return ComplexClip(pdev, clip);
-  return 0;
-}
-
-// Snapshot of a path: per record a DWORD of flags, a DWORD count and that
-// many points.
-int SnapshotPath(PATHOBJ* path, BYTE** data, LONG* bytes, LONG* subpaths) {
-  if (!data || !bytes || !subpaths) return 3;
-  *data = nullptr;
-  *bytes = 0;
-  *subpaths = 0;
-  if (!path) return 0;
-  size_t total = 0;
-  LONG count = 0;
-  PATHDATA pd;
-  PATHOBJ_vEnumStart(path);
-  for (bool more = true; more;) {
-    more = PATHOBJ_bEnum(path, &pd) != FALSE;
-    if (pd.count == 0) continue;
-    total += 8 + static_cast<size_t>(pd.count) * sizeof(POINTFIX);
-    if (pd.flags & PD_BEGINSUBPATH) ++count;
-  }
-  if (total == 0) return 0;
-  if (total > 0x7FFFFFFF) return 3;
-  auto* out = static_cast<BYTE*>(GlobalAlloc(GPTR, total));
-  if (!out) return 3;
-  BYTE* at = out;
-  PATHOBJ_vEnumStart(path);
-  for (bool more = true; more;) {
-    more = PATHOBJ_bEnum(path, &pd) != FALSE;
-    if (pd.count == 0) continue;
-    const DWORD head[2] = {pd.flags, pd.count};
-    std::memcpy(at, head, 8);
-    std::memcpy(at + 8, pd.pptfx, pd.count * sizeof(POINTFIX));
-    at += 8 + pd.count * sizeof(POINTFIX);
-  }
-  *data = out;
-  *bytes = static_cast<LONG>(total);
-  *subpaths = count;
-  return 4;
-}
-
-int SendQueuedClip(Pdev* pdev, const ImgGeometry* g) {
-  if (!pdev || !g) return 0;
-  const BYTE kind = g->clip.iDComplexity;
-  if (kind != DC_COMPLEX) {
-    CLIPOBJ header = g->clip;
-    return ApplyClip(pdev, &header, &g->target);
-  }
-  if (!g->pathData || g->pathBytes <= 0) return 0;
-  if (xl_SetClipToPage(pdev) != 0 || xl_NewPath(pdev) != 0) return 0;
-  const BYTE* at = g->pathData;
-  const BYTE* end = at + g->pathBytes;
-  while (end - at >= 8) {
-    DWORD head[2];
-    std::memcpy(head, at, 8);
-    at += 8;
-    if (static_cast<size_t>(end - at) / sizeof(POINTFIX) < head[1]) return 0;
-    for (DWORD i = 0; i < head[1]; ++i) {
-      POINTFIX p;
-      std::memcpy(&p, at + i * sizeof p, sizeof p);
-      const POINTL q{p.x >> 4, p.y >> 4};
-      const int r = i == 0 && (head[0] & PD_BEGINSUBPATH) ? xl_SetCursor(pdev, q.x, q.y)
-                                                          : xl_LinePathPoints(pdev, 1, &q, nullptr);
-      if (r != 0) return 0;
-    }
-    at += head[1] * sizeof(POINTFIX);
-    if ((head[0] & (PD_ENDSUBPATH | PD_CLOSEFIGURE)) == (PD_ENDSUBPATH | PD_CLOSEFIGURE) &&
-        xl_CloseSubPath(pdev) != 0) {
-      return 0;
-    }
-  }
-  return FinishClipPath(pdev);
-}
-
-int SelectBrush(Pdev* pdev, int, const POINTL*, BRUSHOBJ* brush, const ROP4* rop4) {
-  if (!pdev) return 0;
-  if (rop4 && xl_SetROP(pdev, static_cast<BYTE>(*rop4 & 0xFF)) != 0) return 0;
-  if (xl_SetPatternTxMode(pdev, xl::eOpaque) != 0 || xl_SetSourceTxMode(pdev, xl::eOpaque) != 0) return 0;
-  if (!brush) return 1;
-  if (brush->iSolidColor == 0xFFFFFFFF) return 0;  // patterns are not sent from here
-  const ULONG c = brush->iSolidColor;
-  const BYTE bgr[3] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16)};
-  BYTE out[3] = {};
-  const int kind = img_Seams()->convertObjectColor(pdev, bgr, out);
-  if (kind == 2) return xl_SetColorSpace(pdev, xl::eGray) == 0 && xl_SetBrushSourceGray(pdev, out[0]) == 0 ? 1 : 0;
-  if (kind != 1) return 0;
-  return xl_SetColorSpace(pdev, xl::eRGB) == 0 && xl_SetBrushSourceRgb(pdev, out[2], out[1], out[0]) == 0 ? 1 : 0;
-}
 
 ColorContext* Context(Pdev* pdev) { return pdev ? static_cast<ColorContext*>(pdev->colorContext) : nullptr; }
 SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
@@ -272,6 +116,8 @@ int JpegCompressBand(Pdev* pdev, const ImageAttributes* attributes, const BYTE* 
   auto* copy = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes ? bytes : 1));
   if (!copy) return RC_JPEG_NOT_SMALLER;
   std::memcpy(copy, pixels, bytes);
+  // The image path holds blue, green, red; the coder reads red, green, blue.
+  if (components == 3) rc_SwapRedBlue(copy, attributes->width, rows);
   Band band(pdev, attributes, 0xCC, bytes);
   const int r = rc_JpegCompressImageBand(&band.request, copy);
   if (r != RC_JPEG_KEPT) {
@@ -284,11 +130,6 @@ int JpegCompressBand(Pdev* pdev, const ImageAttributes* attributes, const BYTE* 
 }
 
 constexpr ImgSeams kDefaults{
-    .pdevIsValid = PdevIsValid,
-    .applyClip = ApplyClip,
-    .sendQueuedClip = SendQueuedClip,
-    .snapshotPath = SnapshotPath,
-    .selectBrush = SelectBrush,
     .convertObjectColor = ConvertObjectColor,
     .prepareImageColor = PrepareImageColor,
     .imageFlushMode = ImageFlushMode,

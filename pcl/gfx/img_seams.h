@@ -1,34 +1,16 @@
-// The image path's calls into pieces that live elsewhere: the device
-// context check, clip and brush selection, the colour pipeline, the image
-// colour classification and the JPEG coder. Each is one slot of a table
-// the image code calls through. The defaults answer as the image path
-// needs them: the colour pipeline, image classification and JPEG coder are
-// called as they are; clips and solid brushes are sent plainly until the
-// path and brush code takes them over; the outside colour engine is not in
-// use. Tests replace a slot to make one step fail.
+// The image path's calls into the colour pipeline, the image colour
+// classification and the JPEG coder. Each is one slot of a table the image
+// code calls through. The defaults call them as they are (colours pass
+// unchanged while no job holds a colour context); the outside colour
+// engine is not in use. Tests replace a slot to make one step fail.
 #pragma once
 
 #include <platform/win32.h>
 
 struct Pdev;
 struct ImageAttributes;
-struct ImgGeometry;
 
 struct ImgSeams {
-  // 1 when the pointer is a live device context of this driver.
-  int (*pdevIsValid)(Pdev* pdev);
-  // Leaves the printer's clip equal to the clip (the page without one, or
-  // for a trivial clip or an object inside a single rectangle); 1 done, 0
-  // failed.
-  int (*applyClip)(Pdev* pdev, CLIPOBJ* clip, const RECTL* objectRect);
-  // The same for a queued image, from the clip snapshot it carries.
-  int (*sendQueuedClip)(Pdev* pdev, const ImgGeometry* geometry);
-  // Copies a path into new GlobalAlloc memory: 4 copied, 0 empty (outs 0),
-  // 3 no memory.
-  int (*snapshotPath)(PATHOBJ* path, BYTE** data, LONG* bytes, LONG* subpaths);
-  // Selects the brush (use 2) or none, with the ROP4 when one is given
-  // (`rop4` none: no ROP written); 1 done, 0 failed.
-  int (*selectBrush)(Pdev* pdev, int use, const POINTL* origin, BRUSHOBJ* brush, const ROP4* rop4);
   // A graphics object's colour (blue, green, red) through the colour
   // pipeline: 1 colour (3 bytes out), 2 gray (1 byte out), -1 failure.
   int (*convertObjectColor)(Pdev* pdev, const BYTE* bgr, BYTE* out);
@@ -50,9 +32,9 @@ struct ImgSeams {
   // Decides the method of a band (4 JPEG) and writes it into the attributes.
   int (*chooseImageMethod)(Pdev* pdev, ImageAttributes* attributes, BYTE rop3,
                            const BYTE* pixels, DWORD bytes);
-  // Compresses a band as JPEG: 0 with the data in *data (GlobalAlloc,
-  // *length bytes; the caller frees it), else non-zero (bit 0x1000: a
-  // failure that ends the image).
+  // Compresses a band (pixels blue, green, red, or gray) as JPEG: 0 with
+  // the data in *data (GlobalAlloc, *length bytes; the caller frees it),
+  // else non-zero (bit 0x1000: a failure that ends the image).
   int (*jpegCompressBand)(Pdev* pdev, const ImageAttributes* attributes, const BYTE* pixels,
                           DWORD rows, BYTE** data, DWORD* length);
 };

@@ -11,16 +11,7 @@ bool SettingReader::Get(WORD ddmid, LONGLONG* value) const {
   LONG size = 0;
   ULONGLONG raw = 0;
   if (dm_GetValue(ddmid, settings, printerData, &type, &size, &raw) != DMA_STATUS_OK) return false;
-  switch (type) {
-    case VALTYPE_SHORT: *value = static_cast<SHORT>(raw & 0xFFFF); return true;
-    case VALTYPE_WORD: *value = static_cast<WORD>(raw & 0xFFFF); return true;
-    case VALTYPE_BYTE: *value = static_cast<BYTE>(raw & 0xFF); return true;
-    case VALTYPE_LONG:
-    case VALTYPE_FONTLONG: *value = static_cast<LONG>(raw & 0xFFFFFFFF); return true;
-    case VALTYPE_BOOL:
-    case VALTYPE_DWORD: *value = static_cast<DWORD>(raw & 0xFFFFFFFF); return true;
-    default: return false;
-  }
+  return dm_SlotToNumber(type, raw, value);
 }
 
 LONGLONG SettingReader::Num(WORD ddmid, LONGLONG fallback) const {

@@ -5,6 +5,7 @@
 
 #include "blob.h"
 #include "cat.h"
+#include "dcap.h"
 #include "ddd_db.h"
 #include "pds.h"
 #include "trc.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr WORD kColourProfileAttribute = 13;
-constexpr DWORD kValidDescription = 1;
-constexpr DWORD kValidSettings = 6;
 
 struct Db {
   DescriptionDb* db;
@@ -58,22 +57,15 @@ void EnsurePrnId(HANDLE printer) {
 
 // --- Device capabilities ------------------------------------------------------
 
-// Where the capability table answers; until it is built every code is
-// answered as one the table lacks.
-DWORD ui_DispatchCapability(HANDLE /*printer*/, WORD /*capability*/, PVOID /*output*/, DWORD /*validity*/,
-                            SettingsBuffer* /*settings*/, PrinterData* /*printerData*/, DescriptionDb* /*db*/) {
-  return static_cast<DWORD>(-1);
-}
-
 VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/, WORD capability, PVOID output,
                                                PDEVMODEW devmode) {
   trc_Enter(u"DrvDeviceCapabilities");
   Db db(printer);
   Block<SettingsBuffer> settings;
   Block<PrinterData> printerData;
-  DWORD result = static_cast<DWORD>(-1);
+  DWORD result = DCAP_FAILED;
   if (settings.p != nullptr && printerData.p != nullptr) {
-    DWORD validity = db.db != nullptr ? kValidDescription : 0;
+    DWORD validity = db.db != nullptr ? DCAP_HAVE_DESCRIPTION : 0;
     LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
     BOOL converted = FALSE;
     if (db.db != nullptr) {
@@ -84,11 +76,11 @@ VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/,
         if (pds_LoadPrinterData(printer, printerData.p, db.db) &&
             (devmode == nullptr ||
              cat_MergeDevmode(db.db, settings.p, devmode, printerData.p, printer, CAT_OP_LENIENT_CHECK))) {
-          validity += kValidSettings;
+          validity |= DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA;
         }
       }
     }
-    result = ui_DispatchCapability(printer, capability, output, validity, settings.p, printerData.p, db.db);
+    result = dcap_Dispatch(printer, capability, output, validity, settings.p, printerData.p, db.db);
   }
   trc_Leave(u"DrvDeviceCapabilities RetValue = 0x%08lX", result);
   return result;

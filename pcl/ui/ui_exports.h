@@ -8,11 +8,6 @@ struct DescriptionDb;
 struct SettingsBuffer;
 struct PrinterData;
 
-// The capability table's answer for capability; -1 for a code it lacks.
-// The table is not built yet: every code answers -1.
-DWORD ui_DispatchCapability(HANDLE printer, WORD capability, PVOID output, DWORD validity, SettingsBuffer* settings,
-                            PrinterData* printerData, DescriptionDb* db);
-
 // Fills the header's output DEVMODE without showing a sheet: the printer's
 // current settings with the input merged. 1532 (the size) for a size query,
 // 1 when copied, -1 on failure.

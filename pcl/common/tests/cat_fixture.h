@@ -6,6 +6,7 @@
 #include "cat.h"
 
 #include "ddd_db_fixture.h"
+#include "setting_values.h"
 
 #include <cstring>
 #include <string>
@@ -104,21 +105,11 @@ class SettingsTest : public ddb_testing::DbTest {
   }
   // Writes a number in the type and size the setting is read in.
   static void Set(WORD ddmid, LONG number, SettingsBuffer* settings, PrinterData* printerData = nullptr) {
-    WORD type = 0;
-    LONG size = 0;
-    ULONGLONG value = 0;
-    ASSERT_EQ(dm_GetValue(ddmid, settings, printerData, &type, &size, &value), 0) << ddmid;
-    value = 0;
-    std::memcpy(&value, &number, sizeof number);
-    ASSERT_EQ(dm_SetValue(ddmid, settings, printerData, type, size, &value), 0) << ddmid;
+    setting_testing::PutNumber(ddmid, number, settings, printerData);
   }
   static void SetText(WORD ddmid, const char16_t* text, SettingsBuffer* settings,
                       PrinterData* printerData = nullptr) {
-    ULONGLONG value = reinterpret_cast<ULONGLONG>(text);
-    ASSERT_EQ(dm_SetValue(ddmid, settings, printerData, VALTYPE_STRING,
-                          LONG((std::char_traits<char16_t>::length(text) + 1) * 2), &value),
-              0)
-        << ddmid;
+    setting_testing::PutText(ddmid, text, settings, printerData);
   }
 
   // Defaults of this printer into settings_ and printer_data_.

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SURFOBJ surface{};
   surface.dhpdev = reinterpret_cast<DHPDEV>(pdev.get());
 
-  esc_HandleEscape(&surface, code, static_cast<ULONG>(in.size()), in.empty() ? nullptr : in.data(), outSize,
+  esc_Dispatch(&surface, code, static_cast<ULONG>(in.size()), in.empty() ? nullptr : in.data(), outSize,
                out.empty() ? nullptr : out.data());
   DWORD components = 0;
   esc_ScanJpegMarkers(in.empty() ? nullptr : in.data(), &components, static_cast<DWORD>(in.size()));

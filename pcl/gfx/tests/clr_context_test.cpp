@@ -4,6 +4,7 @@
 #include "clr_context.h"
 
 #include "job_fixture.h"
+#include "setting_values.h"
 #include "pdev.h"
 #include "rc_classify.h"
 
@@ -31,21 +32,9 @@ class ColorContextTest : public jobtest::JobTest {
   }
 
   void Put(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
-    for (auto [id, v] : values) {
-      WORD type = 0;
-      LONG size = 0;
-      ULONGLONG old = 0;
-      ASSERT_EQ(dm_GetValue(id, Buffer(), Printer(), &type, &size, &old), 0) << id;
-      const auto slot = static_cast<ULONGLONG>(v);
-      ASSERT_EQ(dm_SetValue(id, Buffer(), Printer(), type, size, &slot), 0) << id;
-    }
+    for (auto [id, v] : values) setting_testing::PutNumber(id, v, Buffer(), Printer());
   }
-  void PutText(WORD id, const std::u16string& text) {
-    const ULONGLONG slot = reinterpret_cast<uintptr_t>(text.c_str());
-    ASSERT_EQ(dm_SetValue(id, Buffer(), Printer(), VALTYPE_STRING, static_cast<LONG>((text.size() + 1) * 2), &slot),
-              0)
-        << id;
-  }
+  void PutText(WORD id, const std::u16string& text) { setting_testing::PutText(id, text, Buffer(), Printer()); }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
   PrinterData* Printer() { return reinterpret_cast<PrinterData*>(printerData_); }
 

@@ -67,7 +67,7 @@ TEST_F(Escapes, AForeignDeviceContextIsNotServed) {
   // The support query looks at no device context.
   EXPECT_EQ(Query(GETTECHNOLOGY).answer, 4209);
   p->trailingTag[0] = 'V';
-  EXPECT_EQ(esc_HandleEscape(nullptr, QUERYESCSUPPORT, 4, nullptr, 0, nullptr), -1);
+  EXPECT_EQ(esc_Dispatch(nullptr, QUERYESCSUPPORT, 4, nullptr, 0, nullptr), -1);
 }
 
 // Codes with a fixed size: every other size, and a missing block, is
@@ -125,6 +125,50 @@ TEST_F(Escapes, FixedSizesAreHeldToTheLetter) {
   }
   EXPECT_EQ(Bytes(p->settings, p->settings + sizeof p->settings), before) << "no refused call wrote settings";
   EXPECT_EQ(p->pjlHeaders, nullptr);
+}
+
+// The test printer's model names no largest copy count: the count asked
+// for is not taken, the one in force is reported, and no count is 0. The
+// count in force is the settings' copy count too.
+TEST_F(Escapes, CopyCountWithoutALargestKeepsTheCountInForce) {
+  Pdev* p = Open();
+  auto* settings = reinterpret_cast<SettingsBuffer*>(p->settings);
+  auto* printer = reinterpret_cast<PrinterData*>(p->printerBlock);
+  struct Case {
+    const char* name;
+    LONG before;
+    Bytes in;
+    ULONG outSize;
+    LONG answer;
+    LONG after;
+  };
+  const Case cases[] = {
+      {"a count is asked for", 3, Word32(12), 4, 1, 3},
+      {"0 becomes 1", 0, Word32(5), 4, 1, 1},
+      {"a longer input reads its first 4 bytes", 2, Bytes{7, 0, 0, 0, 0xFF}, 4, 1, 2},
+      {"a longer output", 4, Word32(6), 8, 1, 4},
+      {"an output too small for the count", 5, Word32(6), 2, 1, 5},
+      {"two bytes hold no count", 6, Word16(9), 4, -1, 6},
+  };
+  for (const Case& c : cases) {
+    p->copyCount = c.before;
+    const auto r = Esc(SETCOPYCOUNT, c.in, c.outSize);
+    EXPECT_EQ(r.answer, c.answer) << c.name;
+    EXPECT_EQ(p->copyCount, c.after) << c.name;
+    if (c.answer == 1) {
+      EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings, printer, 12, VALTYPE_SHORT)), c.after) << c.name;
+    }
+    if (c.outSize >= 4) {
+      EXPECT_EQ(ValueOf<DWORD>(r.out), c.answer == 1 ? static_cast<DWORD>(c.after) : 0xEEEEEEEEu) << c.name;
+    } else {
+      EXPECT_EQ(r.out, Bytes(c.outSize, 0xEE)) << c.name << ": nothing written";
+    }
+  }
+  EXPECT_EQ(Esc(SETCOPYCOUNT, nullptr, 4).answer, -1) << "no input";
+  // Without a room for the answer the count is still taken.
+  p->copyCount = 0;
+  EXPECT_EQ(Esc(SETCOPYCOUNT, Word32(4)).answer, 1);
+  EXPECT_EQ(p->copyCount, 1);
 }
 
 TEST_F(Escapes, SettingsGoOutAndComeBackWithTheirOwnVersionWords) {

@@ -42,7 +42,7 @@ EscResult EscTest::Esc(DWORD code, const Bytes* in, ULONG outSize, bool outPrese
   Bytes input = in ? *in : Bytes();
   void* out = outSize || outPresent ? (result.out.empty() ? reinterpret_cast<void*>(&result) : result.out.data())
                                     : nullptr;
-  result.answer = esc_HandleEscape(&surface_, code, in ? static_cast<ULONG>(input.size()) : 0,
+  result.answer = esc_Dispatch(&surface_, code, in ? static_cast<ULONG>(input.size()) : 0,
                                in ? (input.empty() ? reinterpret_cast<void*>(&input) : input.data()) : nullptr,
                                outSize, out);
   return result;

@@ -374,15 +374,37 @@ TEST_F(ImgTest, MirroredPhotoIsReducedLikeAnUnmirroredOne) {
   EXPECT_EQ(done.images[0].x, 100);
 }
 
-TEST_F(ImgTest, ImagesWiderThanTheProtocolAllowsAreRefusedNotWrapped) {
-  for (const char* settings : {"", "Setting 1302 1\nSetting 350 300\n"}) {
-    SCOPED_TRACE(settings);
-    Begin(settings);
-    Source* src = MakeSource(70000, 1, 24, true);
-    RECTL target{0, 0, 4000, 1};
-    RECTL sourceRect{0, 0, 70000, 1};
-    EXPECT_FALSE(img_StretchBlt(Device(), src->so, nullptr, nullptr, nullptr, nullptr, nullptr, &target,
-                                &sourceRect, nullptr, COLORONCOLOR));
+TEST_F(ImgTest, ImagesLargerThanTheProtocolAllowsAreRefusedNotWrapped) {
+  // Image sizes travel as 16-bit values: 70,000 would wrap to 4,464.
+  struct Row {
+    const char* name;
+    LONG width, height;  // of the source
+    int bits;
+    RECTL target;
+    ROP4 rop;
+    const char* settings;
+  };
+  const Row rows[] = {
+      {"wide source", 70000, 1, 24, {0, 0, 4000, 1}, 0xCCCC, ""},
+      {"wide source to be reduced", 70000, 1, 24, {0, 0, 4000, 1}, 0xCCCC, "Setting 1302 1\nSetting 350 300\n"},
+      {"tall source", 1, 70000, 24, {0, 0, 1, 4000}, 0xCCCC, ""},
+      {"wide destination", 10, 1, 24, {0, 0, 70000, 1}, 0xCCCC, ""},
+      {"tall mirrored destination", 1, 10, 24, {0, 70000, 1, 0}, 0xCCCC, ""},
+      {"wide mask", 70000, 1, 1, {0, 0, 4000, 1}, 0xB8B8, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Begin(row.settings);
+    Source* src = MakeSource(row.width, row.height, row.bits, true, {0x000000, 0xFFFFFF});
+    RECTL target = row.target;
+    RECTL sourceRect{0, 0, row.width, row.height};
+    BRUSHOBJ brush{0xFF0000, nullptr, 0};
+    const BOOL ok = row.rop == 0xCCCC
+                        ? img_StretchBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), nullptr, nullptr, &target,
+                                         &sourceRect, nullptr, COLORONCOLOR)
+                        : img_BlitDispatch(Device(), src->so, nullptr, nullptr, src->Xlate(), &target, &sourceRect,
+                                           nullptr, nullptr, &brush, nullptr, row.rop);
+    EXPECT_FALSE(ok);
     const Finished done = Finish();
     ExpectWellFormed(done);
     EXPECT_EQ(done.images.size(), 0u);
@@ -455,22 +477,40 @@ TEST_F(ImgTest, FailedWriteFailsTheBlitAndTheJob) {
 }
 
 TEST_F(ImgTest, FailureToSendQueuedImagesFailsTheJob) {
-  Begin();
-  img_Seams()->imageFlushMode = [](Pdev*) { return 4; };
-  Source* src = MakeSource(30, 10, 24, true);
-  RECTL target{0, 0, 30, 10};
-  POINTL from{0, 0};
-  CLIPOBJ clip{};
-  clip.iDComplexity = DC_TRIVIAL;
-  EXPECT_TRUE(img_CopyBits(Device(), src->so, &clip, nullptr, &target, &from));
-  EXPECT_EQ(static_cast<ImageQueue*>(pdev_->imageQueue)->count, 1u);
-  img_Seams()->runEngineOnPage = [](Pdev*, int) { return -1; };
-  BRUSHOBJ brush{0, nullptr, 0};
-  EXPECT_FALSE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, nullptr,
-                          0xF0F0));
-  EXPECT_NE(pdev_->state.jobFlags & JOB_FAILED, 0);
-  const Finished done = Finish();
-  EXPECT_TRUE(done.run.spooled.aborted);
+  // Either the colour engine's run over the page or the emission of a
+  // queued image fails: the page would print with holes, so the job fails.
+  struct Row {
+    const char* name;
+    bool engineFails;
+    bool clipLost;  // the queued image's clip path copy is gone
+  };
+  for (const Row& row : {Row{"engine run fails", true, false}, Row{"queued image cannot be sent", false, true}}) {
+    SCOPED_TRACE(row.name);
+    Begin();
+    img_Seams()->imageFlushMode = [](Pdev*) { return 4; };
+    Source* src = MakeSource(30, 10, 24, true);
+    RECTL target{0, 0, 30, 10};
+    POINTL from{0, 0};
+    CLIPOBJ clip{};
+    clip.iDComplexity = DC_TRIVIAL;
+    EXPECT_TRUE(img_CopyBits(Device(), src->so, &clip, nullptr, &target, &from));
+    EXPECT_TRUE(img_CopyBits(Device(), src->so, &clip, nullptr, &target, &from));
+    auto* queue = static_cast<ImageQueue*>(pdev_->imageQueue);
+    ASSERT_EQ(queue->count, 2u);
+    if (row.engineFails) img_Seams()->runEngineOnPage = [](Pdev*, int) { return -1; };
+    if (row.clipLost) queue->last->geometry.clip.iDComplexity = DC_COMPLEX;
+    BRUSHOBJ brush{0, nullptr, 0};
+    EXPECT_FALSE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, nullptr,
+                            0xF0F0));
+    // The failed job may have freed its queue already.
+    if (auto* left = static_cast<ImageQueue*>(pdev_->imageQueue)) {
+      EXPECT_EQ(left->count, 0u);
+    }
+    EXPECT_NE(pdev_->state.jobFlags & JOB_FAILED, 0);
+    const Finished done = Finish();
+    EXPECT_TRUE(done.run.spooled.aborted);
+    img_ResetSeams();
+  }
 }
 
 TEST_F(ImgTest, QueuedImagesGoOutInOrderBeforeTheNextDrawing) {

@@ -1,6 +1,11 @@
 #include "img_readback.h"
 
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
+
+#include <jpeglib.h>
 
 namespace imgtest {
 
@@ -32,7 +37,66 @@ unsigned Sample(const std::vector<std::uint8_t>& row, std::size_t k, int depth) 
   }
 }
 
+struct JpegError {
+  jpeg_error_mgr pub;
+  std::jmp_buf escape;
+};
+
+[[noreturn]] void JpegFailed(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->escape, 1); }
+
+struct JpegSession {
+  jpeg_decompress_struct cinfo;
+  JpegError error;
+};
+
+// Kept apart from any C++ object with a destructor: the library leaves
+// through longjmp.
+bool DecodeJpegInto(JpegSession* s, const std::uint8_t* data, std::size_t size, Jpeg* out) {
+  std::memset(&s->cinfo, 0, sizeof s->cinfo);
+  s->cinfo.err = jpeg_std_error(&s->error.pub);
+  s->error.pub.error_exit = JpegFailed;
+  if (setjmp(s->error.escape)) {
+    jpeg_destroy_decompress(&s->cinfo);
+    return false;
+  }
+  jpeg_create_decompress(&s->cinfo);
+  jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
+  jpeg_read_header(&s->cinfo, TRUE);
+  jpeg_start_decompress(&s->cinfo);
+  out->width = s->cinfo.output_width;
+  out->height = s->cinfo.output_height;
+  out->components = s->cinfo.output_components;
+  const std::size_t stride = static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->components);
+  out->pixels.resize(stride * out->height);
+  while (s->cinfo.output_scanline < s->cinfo.output_height) {
+    JSAMPROW row = out->pixels.data() + static_cast<std::size_t>(s->cinfo.output_scanline) * stride;
+    jpeg_read_scanlines(&s->cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&s->cinfo);
+  jpeg_destroy_decompress(&s->cinfo);
+  return true;
+}
+
 }  // namespace
+
+Jpeg DecodeJpeg(std::span<const std::uint8_t> data) {
+  Jpeg out;
+  if (data.empty()) return out;
+  JpegSession session;
+  out.ok = DecodeJpegInto(&session, data.data(), data.size(), &out);
+  return out;
+}
+
+double Psnr(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  if (a.size() != b.size() || a.empty()) return 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const double d = static_cast<double>(a[i]) - b[i];
+    sum += d * d;
+  }
+  const double mse = sum / static_cast<double>(a.size());
+  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
 
 std::uint32_t Image::At(unsigned px, unsigned py) const {
   const std::size_t i = (static_cast<std::size_t>(py) * width + px) * 3;
@@ -161,6 +225,17 @@ std::vector<Image> ReadImages(const pxl::Job& job, std::span<const std::uint8_t>
         if (ok) block.assign(data.begin(), data.end());
       } else if (mode == 1) {
         ok = DecodeRle(data, static_cast<std::size_t>(n), padded, &block);
+      } else if (mode == 2) {
+        // One JPEG stream per block, its rows unpadded.
+        const Jpeg jpeg = DecodeJpeg(data);
+        const std::size_t components = !open->indexed && colorSpace == 2 ? 3 : 1;
+        ok = jpeg.ok && jpeg.width == open->width && jpeg.height == static_cast<unsigned>(n) &&
+             static_cast<std::size_t>(jpeg.components) == components && open->depth == 8;
+        for (long r = 0; ok && r < n; ++r) {
+          block.insert(block.end(), jpeg.pixels.begin() + static_cast<long>(r * rowBytes),
+                       jpeg.pixels.begin() + static_cast<long>((r + 1) * rowBytes));
+          block.resize(block.size() + (padded - rowBytes), 0);
+        }
       } else if (mode == 3) {
         ok = DecodeDeltaRow(data, static_cast<std::size_t>(n), rowBytes, &seed, &block);
         // Delta rows carry no padding: give each row its padded length.

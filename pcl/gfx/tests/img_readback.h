@@ -1,5 +1,5 @@
 // Reading the images of a job back: every BeginImage .. EndImage of the
-// token list decoded (raw, run-length and delta-row blocks) into red,
+// token list decoded (raw, run-length, delta-row and JPEG blocks) into red,
 // green, blue pixels through the palette in force, with the cursor, page
 // rotation and ROP it was drawn with. Every read is bounds-checked; what
 // cannot be decoded is reported in `error`.
@@ -40,5 +40,19 @@ bool DecodeRle(std::span<const std::uint8_t> data, std::size_t rows, std::size_t
                std::vector<std::uint8_t>* out);
 bool DecodeDeltaRow(std::span<const std::uint8_t> data, std::size_t rows, std::size_t rowBytes,
                     std::vector<std::uint8_t>* seed, std::vector<std::uint8_t>* out);
+
+// A JPEG stream decoded with libjpeg: its size, components and pixels
+// (rows of width x components bytes); ok false when it does not decode.
+struct Jpeg {
+  bool ok = false;
+  unsigned width = 0, height = 0;
+  int components = 0;
+  std::vector<std::uint8_t> pixels;
+};
+Jpeg DecodeJpeg(std::span<const std::uint8_t> data);
+
+// Peak signal-to-noise ratio of two equally long sample runs in dB (99
+// when they are equal, 0 when their lengths differ).
+double Psnr(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 }  // namespace imgtest

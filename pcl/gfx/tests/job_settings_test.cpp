@@ -1,6 +1,7 @@
 // The job settings reader over the real settings manager: what it takes,
 // what it refuses, and the layout it derives.
 #include "job_fixture.h"
+#include "setting_values.h"
 #include "job_settings.h"
 #include "out_file.h"
 #include "out_test_support.h"
@@ -28,20 +29,9 @@ class JobSettingsTest : public JobTest {
   }
 
   void Put(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
-    for (auto [id, v] : values) {
-      WORD type = 0;
-      LONG size = 0;
-      ULONGLONG old = 0;
-      ASSERT_EQ(dm_GetValue(id, Buffer(), Printer(), &type, &size, &old), 0) << id;
-      const ULONGLONG slot = static_cast<ULONGLONG>(v);
-      ASSERT_EQ(dm_SetValue(id, Buffer(), Printer(), type, size, &slot), 0) << id;
-    }
+    for (auto [id, v] : values) setting_testing::PutNumber(id, v, Buffer(), Printer());
   }
-  void PutText(WORD id, const std::u16string& text) {
-    const ULONGLONG slot = reinterpret_cast<uintptr_t>(text.c_str());
-    ASSERT_EQ(dm_SetValue(id, Buffer(), Printer(), VALTYPE_STRING, static_cast<LONG>((text.size() + 1) * 2), &slot),
-              0);
-  }
+  void PutText(WORD id, const std::u16string& text) { setting_testing::PutText(id, text, Buffer(), Printer()); }
   int Read(const DWORD features[2] = kNoFeatures, DWORD xlClass = kXlClass21) {
     return job_ReadJobSettings(&js_, xlClass, Buffer(), Printer(), features);
   }

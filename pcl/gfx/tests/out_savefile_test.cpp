@@ -9,6 +9,7 @@
 #include "out_stream.h"
 #include "out_test_support.h"
 #include "pdev.h"
+#include "setting_values.h"
 #include "scn_run.h"
 
 #include <platform/control/spool.h>
@@ -144,12 +145,8 @@ class SaveToFileTest : public jobtest::JobTest {
   }
 
   static void PutText(Pdev* pdev, WORD id, const std::u16string& text) {
-    const ULONGLONG slot = reinterpret_cast<uintptr_t>(text.c_str());
-    ASSERT_EQ(dm_SetValue(id, reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                          reinterpret_cast<PrinterData*>(pdev->printerBlock), VALTYPE_STRING,
-                          static_cast<LONG>((text.size() + 1) * 2), &slot),
-              0)
-        << id;
+    setting_testing::PutText(id, text, reinterpret_cast<SettingsBuffer*>(pdev->settings),
+                             reinterpret_cast<PrinterData*>(pdev->printerBlock));
   }
 
   bool failed_ = false;

@@ -4,6 +4,7 @@
 // page calls with their flags.
 #include "cat.h"
 #include "ddd_db_fixture.h"
+#include "setting_values.h"
 #include "job_access.h"
 #include "job_life.h"
 #include "job_seams.h"
@@ -67,24 +68,13 @@ class PdevTest : public ddb_testing::DbTest {
   }
 
   static void Put(Pdev* pdev, Values values) {
-    auto* settings = reinterpret_cast<SettingsBuffer*>(pdev->settings);
-    auto* printer = reinterpret_cast<PrinterData*>(pdev->printerBlock);
-    for (auto [id, v] : values) {
-      WORD type = 0;
-      LONG size = 0;
-      ULONGLONG old = 0;
-      ASSERT_EQ(dm_GetValue(id, settings, printer, &type, &size, &old), 0) << id;
-      const ULONGLONG slot = static_cast<ULONGLONG>(v);
-      ASSERT_EQ(dm_SetValue(id, settings, printer, type, size, &slot), 0) << id;
-    }
+    for (auto [id, v] : values) setting_testing::PutNumber(id, v, Settings(pdev), Printer(pdev));
   }
   static void PutText(Pdev* pdev, WORD id, const std::u16string& text) {
-    const ULONGLONG slot = reinterpret_cast<uintptr_t>(text.c_str());
-    ASSERT_EQ(dm_SetValue(id, reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                          reinterpret_cast<PrinterData*>(pdev->printerBlock), VALTYPE_STRING,
-                          static_cast<LONG>((text.size() + 1) * 2), &slot),
-              0);
+    setting_testing::PutText(id, text, Settings(pdev), Printer(pdev));
   }
+  static SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
+  static PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
 
   // This driver's own DEVMODE of the printer (1532 bytes) with room behind it.
   std::vector<BYTE> OwnDevmode(size_t extra = 0) {

@@ -4,6 +4,7 @@
 #include "rc_jpeg.h"
 #include "rc_jpegdest.h"
 
+#include "img_readback.h"
 #include "job_fixture.h"
 #include "out_test_support.h"
 #include "pdev.h"
@@ -12,8 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <csetjmp>
 #include <random>
 #include <cstring>
 #include <vector>
@@ -119,66 +118,11 @@ std::vector<BYTE> NoiseBand(size_t bytes) {
   return band;
 }
 
-struct Decoded {
-  bool ok = false;
-  JDIMENSION width = 0, height = 0;
-  int components = 0;
-  std::vector<BYTE> pixels;
-};
+// The decoder and PSNR of the image read-back.
+using Decoded = imgtest::Jpeg;
 
-struct DecodeError {
-  jpeg_error_mgr pub;
-  std::jmp_buf escape;
-};
-
-[[noreturn]] void DecodeFailed(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<DecodeError*>(cinfo->err)->escape, 1); }
-
-struct DecodeSession {
-  jpeg_decompress_struct cinfo;
-  DecodeError error;
-};
-
-bool DecodeInto(DecodeSession* s, const BYTE* data, size_t size, Decoded* out) {
-  std::memset(&s->cinfo, 0, sizeof s->cinfo);
-  s->cinfo.err = jpeg_std_error(&s->error.pub);
-  s->error.pub.error_exit = DecodeFailed;
-  if (setjmp(s->error.escape)) {
-    jpeg_destroy_decompress(&s->cinfo);
-    return false;
-  }
-  jpeg_create_decompress(&s->cinfo);
-  jpeg_mem_src(&s->cinfo, data, static_cast<unsigned long>(size));
-  jpeg_read_header(&s->cinfo, TRUE);
-  jpeg_start_decompress(&s->cinfo);
-  out->width = s->cinfo.output_width;
-  out->height = s->cinfo.output_height;
-  out->components = s->cinfo.output_components;
-  out->pixels.resize(static_cast<size_t>(out->width) * out->height * out->components);
-  while (s->cinfo.output_scanline < s->cinfo.output_height) {
-    JSAMPROW row = out->pixels.data() + static_cast<size_t>(s->cinfo.output_scanline) * out->width * out->components;
-    jpeg_read_scanlines(&s->cinfo, &row, 1);
-  }
-  jpeg_finish_decompress(&s->cinfo);
-  jpeg_destroy_decompress(&s->cinfo);
-  return true;
-}
-
-Decoded Decode(const BYTE* data, size_t size) {
-  Decoded out;
-  DecodeSession session;
-  out.ok = DecodeInto(&session, data, size, &out);
-  return out;
-}
-
-double Psnr(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
-  double sum = 0;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const double d = static_cast<double>(a[i]) - b[i];
-    sum += d * d;
-  }
-  const double mse = sum / static_cast<double>(a.size());
-  return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
+Decoded Decode(const BYTE* data, size_t size) { return imgtest::DecodeJpeg({data, size}); }
+using imgtest::Psnr;
 
 class JpegBandTest : public vorn::testing::PlatformTest {
  protected:

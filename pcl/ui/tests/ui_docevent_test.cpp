@@ -173,6 +173,45 @@ TEST_F(DocEventTest, FailingEscapes) {
   }
 }
 
+// STARTDOCPOST succeeds only when every step does: tickets that cannot be
+// built stop the job before the upload; headers that cannot be built fail
+// it after an upload that still sends every step.
+TEST_F(DocEventTest, AFailedStepOfTheUploadFailsTheJob) {
+  struct Case {
+    const char* name;
+    DWORD faxModel;
+    bool tickets;
+    bool starts;
+    int updateMarkers;
+  } const cases[] = {
+      {"tickets for no destination", 1, true, false, 0},
+      {"headers for no destination", 1, false, false, 2},
+      {"tickets of a job without fax", 0, true, true, 2},
+  };
+  for (const Case& c : cases) {
+    rec_->Reset();
+    {
+      std::lock_guard guard(rec_->lock);
+      rec_->faxModel = c.faxModel;
+    }
+    auto settings = PrinterSettings();
+    Set(settings.get(), 1333, 1);
+    Set(settings.get(), 1321, c.tickets ? 1 : 0);
+    SetPrinterSetting(8201, c.tickets ? 1 : 0);
+    Set(settings.get(), 379, 0);  // every destination, and there is none
+    Set(settings.get(), 380, 0);
+    HDC dc = OpenDc(settings.get());
+    ASSERT_NE(dc, nullptr) << c.name;
+    DOCINFOW info{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    const int started = StartDocW(dc, &info);
+    EXPECT_EQ(started > 0, c.starts) << c.name;
+    if (started > 0) EndDoc(dc);
+    const std::vector<DWORD> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SETTINGS_UPDATE), c.updateMarkers) << c.name;
+    CloseDc(dc);
+  }
+}
+
 // CREATEDCPRE hands GDI the printer's validated DEVMODE, with the page
 // margins behind it when setting 387 is on.
 TEST_F(DocEventTest, CreateDcAppendsThePageMarginsWhenTheyAreOn) {

@@ -5,6 +5,10 @@
 
 #include "pds.h"
 
+#include <platform/control/dialogs.h>
+
+#include <algorithm>
+
 extern "C" {
 LONG WINAPI DrvDocumentProperties(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
 LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM);
@@ -141,6 +145,19 @@ TEST_F(ExportsTest, PrinterInitialisation) {
     EnumFormsW(printer_, 1, buffer.data(), needed, &needed, &count);
     return count;
   };
+  // A command line stored for the model's initialisation is never started.
+  LPWSTR modelKey = nullptr;
+  ASSERT_EQ(ddd_GetRegistryPath(db_->model, 0, &modelKey), 0);
+  ASSERT_NE(modelKey, nullptr);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, modelKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            LONG(ERROR_SUCCESS));
+  GlobalFree(modelKey);
+  const std::u16string command = u"C:\\Windows\\setup.exe /quiet";
+  ASSERT_EQ(RegSetValueExW(key, u"CreateProcess", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                           DWORD((command.size() + 1) * 2)),
+            LONG(ERROR_SUCCESS));
+  RegCloseKey(key);
   const DWORD before = forms();
   EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_ATTRIBUTES_CHANGED, 0, 0));
   EXPECT_FALSE(stored(u"SPLUserModePrinterDriver"));
@@ -151,6 +168,7 @@ TEST_F(ExportsTest, PrinterInitialisation) {
   EXPECT_TRUE(stored(u"PrinterDataSize"));
   const DWORD after = forms();
   EXPECT_GT(after, before) << "the model's papers the spooler lacks";
+  EXPECT_TRUE(ctl::ProcessLaunches().empty());
   // A second run finds every form in place.
   EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_INITIALIZE, 0, 0));
   EXPECT_EQ(forms(), after);
@@ -166,6 +184,54 @@ TEST_F(ExportsTest, UpgradeNeedsLevelOneAndAPrinter) {
   DRIVER_UPGRADE_INFO_1 missing{const_cast<LPWSTR>(u"No such printer"), nullptr};
   EXPECT_FALSE(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&missing)));
   EXPECT_TRUE(DrvUpgradePrinter(1, reinterpret_cast<LPBYTE>(&info)));
+}
+
+// DeviceCapabilitiesW of the platform asks pxlui, which answers from the
+// printer's description, settings and printer settings, or with the
+// built-in answers when the description cannot be opened.
+class CapabilitiesTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallPrinter(/*withUi=*/true);
+  }
+  static int Ask(WORD code, void* output = nullptr, const DEVMODEW* devmode = nullptr) {
+    return DeviceCapabilitiesW(kPrinter, nullptr, code, static_cast<LPWSTR>(output), devmode);
+  }
+};
+
+TEST_F(CapabilitiesTest, AnswersFromTheInstalledModel) {
+  EXPECT_EQ(Ask(DC_COPIES), ddd_GetMaxCopies(db_));
+  EXPECT_EQ(Ask(DC_SIZE), 220);
+  EXPECT_EQ(Ask(DC_EXTRA), 1312);
+  EXPECT_EQ(Ask(DC_NUP), -1);
+  const int papers = Ask(DC_PAPERS);
+  ASSERT_GT(papers, 0);
+  std::vector<WORD> codes(static_cast<size_t>(papers));
+  EXPECT_EQ(Ask(DC_PAPERS, codes.data()), papers);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), WORD(DMPAPER_A4)), codes.end());
+  std::vector<WCHAR> names(static_cast<size_t>(papers) * 64);
+  EXPECT_EQ(Ask(DC_PAPERNAMES, names.data()), papers);
+  const int bins = Ask(DC_BINS);
+  ASSERT_GT(bins, 0);
+  EXPECT_EQ(Ask(DC_BINNAMES), bins);
+  std::vector<WORD> sources(static_cast<size_t>(bins));
+  EXPECT_EQ(Ask(DC_BINS, sources.data()), bins);
+  // The caller's DEVMODE is merged into the printer's settings first.
+  auto settings = PrinterSettings();
+  EXPECT_EQ(Ask(DC_PAPERS, nullptr, reinterpret_cast<const DEVMODEW*>(settings.get())), papers);
+}
+
+TEST_F(CapabilitiesTest, BuiltInAnswersWithoutTheDescription) {
+  ASSERT_TRUE(DeleteFileW((ctl::DriverDirectory() + u"\\M640XE.DDD").c_str()));
+  struct Case {
+    WORD code;
+    int answer;
+  } const cases[] = {
+      {DC_COPIES, 999}, {DC_FIELDS, 0x1FF13}, {DC_VERSION, 0x500}, {DC_DRIVER, 0x1013},
+      {DC_PRINTRATEUNIT, 1}, {DC_PAPERS, -1}, {DC_BINS, -1}, {DC_COLORDEVICE, -1}, {DC_DUPLEX, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Ask(c.code), c.answer) << c.code;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "cat.h"
 #include "ddd_db.h"
 #include "dm.h"
+#include "pds.h"
 #include "utl.h"
 
 #include "platform_test.h"
@@ -66,23 +67,29 @@ class UiTest : public vorn::testing::PlatformTest {
     PlatformTest::TearDown();
   }
 
-  // Installs the printer: pxlui as its user-interface library when
-  // withUi, else none (no document events). Opens it and its description.
-  void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL) {
+  // Installs a printer: pxlui as its user-interface library when withUi,
+  // else none (no document events); the recording graphics library unless
+  // another is named. The first one installed is opened with its
+  // description.
+  void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
+                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter) {
     ctl::PrinterSetup setup;
-    setup.name = kPrinter;
+    setup.name = name;
     setup.driver_name = u"Vorn M640xe PCL XL";
-    setup.driver = {"uirec_gfx", {}, u"uirec.dll"};
+    const bool recording = std::string(graphics) == "uirec_gfx";
+    setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
     if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};
     setup.data = {{}, kBuiltModules / "M640XE.DDD", u"M640XE.DDD"};
     setup.dependent.push_back({{}, kBuiltModules / "M640XE.DDC", {}});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
     setup.attributes = attributes;
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+    if (printer_ != nullptr) return;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(kPrinter, &printer_, &defaults));
+    ASSERT_TRUE(OpenPrinterW(name.c_str(), &printer_, &defaults));
     db_ = ddd_OpenForPrinter(printer_);
     ASSERT_NE(db_, nullptr);
+    if (!recording) return;
     HMODULE rec = LoadLibraryW((ctl::DriverDirectory() + u"\\uirec.dll").c_str());
     ASSERT_NE(rec, nullptr);
     rec_ = reinterpret_cast<UiRecStateFn>(reinterpret_cast<void (*)()>(GetProcAddress(rec, "uirec_State")))();
@@ -111,6 +118,14 @@ class UiTest : public vorn::testing::PlatformTest {
     LONGLONG value = -99999;
     EXPECT_TRUE(ui_ReadSetting(ddmid, settings, nullptr, &value)) << ddmid;
     return value;
+  }
+
+  // Stores printer setting ddmid of the fixture's printer.
+  void SetPrinterSetting(WORD ddmid, LONGLONG value) {
+    PrinterData data{};
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &data, db_));
+    ASSERT_TRUE(ui_WriteSetting(ddmid, nullptr, &data, value)) << ddmid;
+    ASSERT_TRUE(pds_SavePrinterData(printer_, &data, TRUE));
   }
 
   // A printer context opened with devmode (the printer's when null).

@@ -1,13 +1,17 @@
 // Blank pages through the whole command: the job the driver writes for
 // them, the paper asked for, the page range, and a job the driver could not
 // write reported as failed without a job file.
-#include "../pp_fixture.h"
+#include "pp_fixture.h"
+
+#include "pp_printer.h"
 
 #include <pxl_reader.h>
 
 #include <platform/control.h>
 
 #include <gmock/gmock.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -42,20 +46,25 @@ TEST_F(CommandTest, BlankPagesMakeAWellFormedJobOnThePaperAskedFor) {
   const std::string portrait = Put("blank.pdf", pptest::MinimalPdf(false, 3));
   const std::string wide = Put("wide.pdf", pptest::MinimalPdf(false, 1, 300, 200));
   const std::string out = File("blank.prn");
-  const std::string a4 = "eA4Paper 0", letter = "eLetterPaper 0", a4Turned = "eA4Paper 90";
+  const std::string a4 = "eA4Paper 0", letter = "eLetterPaper 0", a5 = "eA5Paper 0";
+  const std::string legalTurned = "eLegalPaper 90", letterTurned = "eLetterPaper 90";
   const struct {
     std::string pdf;
     std::vector<std::string> options;
     std::vector<std::string> pages;
   } cases[] = {
-      {portrait, {}, {a4, a4, a4}},
-      {portrait, {"--paper", "letter"}, {letter, letter, letter}},
-      {portrait, {"--paper", "a5", "--pages", "2-"}, {"eA5Paper 0", "eA5Paper 0"}},
-      {portrait, {"--pages", "1,3"}, {a4, a4}},
-      {portrait, {"--orientation", "landscape"}, {a4Turned, a4Turned, a4Turned}},
+      // The platform's user is in the United States: the driver's default
+      // paper is Letter.
+      {portrait, {}, {letter, letter, letter}},
+      {portrait, {"--paper", "a4"}, {a4, a4, a4}},
+      {portrait, {"--paper", "a5", "--pages", "2-"}, {a5, a5}},
+      {portrait, {"--paper", "a4", "--pages", "1,3"}, {a4, a4}},
+      {portrait, {"--paper", "legal", "--orientation", "landscape"}, {legalTurned, legalTurned, legalTurned}},
+      {portrait, {"--paper", "executive"}, {"eExecPaper 0", "eExecPaper 0", "eExecPaper 0"}},
+      {portrait, {"--paper", "b5"}, {"eJB5Paper 0", "eJB5Paper 0", "eJB5Paper 0"}},
       // A page wider than high turns the paper unless told otherwise.
-      {wide, {}, {a4Turned}},
-      {wide, {"--orientation", "portrait"}, {a4}},
+      {wide, {}, {letterTurned}},
+      {wide, {"--paper", "a4", "--orientation", "portrait"}, {a4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
@@ -67,6 +76,59 @@ TEST_F(CommandTest, BlankPagesMakeAWellFormedJobOnThePaperAskedFor) {
     EXPECT_THAT(out_, HasSubstr(out + ": " + pages));
     EXPECT_EQ(PageSizes(Read(out)), c.pages);
   }
+}
+
+// The copies the PJL header asks the printer for (QTY when the printer
+// collates them, COPIES when it does not); 1 without either.
+int PjlCopies(const std::string& bytes) {
+  for (const std::string key : {"@PJL SET QTY=", "@PJL SET COPIES="}) {
+    const size_t at = bytes.find(key);
+    if (at != std::string::npos) return std::atoi(bytes.c_str() + at + key.size());
+  }
+  return 1;
+}
+
+// Sheet sides the printer puts out: each side of the job as many times as
+// the PJL header asks (the driver repeats no side itself for these jobs).
+TEST_F(CommandTest, ThePrinterIsAskedForEveryPageTimesTheCopiesOverThePagesPerSheet) {
+  const std::string two = Put("two.pdf", pptest::MinimalPdf(false, 2));
+  const std::string five = Put("five.pdf", pptest::MinimalPdf(false, 5));
+  const std::string out = File("copies.prn");
+  const struct {
+    std::string pdf;
+    std::vector<std::string> options;
+    size_t sides;
+    int copies;
+  } cases[] = {
+      {two, {}, 2, 1},
+      {two, {"--copies", "2"}, 2, 2},
+      {two, {"--copies", "2", "--duplex", "long"}, 2, 2},
+      {two, {"--copies", "3", "--collate", "off"}, 2, 3},
+      {two, {"--copies", "3", "--collate", "on", "--duplex", "short"}, 2, 3},
+      {five, {"--nup", "2"}, 3, 1},
+      {five, {"--nup", "4", "--copies", "2"}, 2, 2},
+      {five, {"--nup", "2", "--pages", "2-4", "--copies", "5"}, 2, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.options));
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-o", out, c.pdf});
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    const std::string job = Read(out);
+    EXPECT_EQ(PageSizes(job).size(), c.sides);
+    EXPECT_EQ(PjlCopies(job), c.copies);
+  }
+}
+
+TEST_F(CommandTest, WithoutAPaperAskedForPagesAreOnTheDefaultPaperOfTheUsersCountry) {
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 1));
+  const std::string out = File("blank.prn");
+  // The user is in Germany before the printer is installed and the driver
+  // first asks where its user is.
+  ASSERT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
+  ASSERT_TRUE(ctl::SetLocale(0x0407));
+  ASSERT_EQ(Run({"-o", out, pdf}), kExitPrinted) << err_;
+  EXPECT_EQ(PageSizes(Read(out)), std::vector<std::string>{"eA4Paper 0"});
 }
 
 TEST_F(CommandTest, ARangeWithoutPagesOfTheDocumentIsRefused) {

@@ -1,7 +1,7 @@
 // The driver's own settings of a job: asked for on the command line,
 // written through the settings manager, kept by the driver's own check of
 // the DEVMODE, and read back here the same way.
-#include "../pp_fixture.h"
+#include "pp_fixture.h"
 
 #include "pp_printer.h"
 

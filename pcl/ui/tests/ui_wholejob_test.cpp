@@ -1,0 +1,154 @@
+// Whole jobs through the platform's GDI with both libraries of the driver:
+// pxlui's document events hand the settings and the PJL headers to pxlgfx,
+// and the job is the one pxlgfx makes alone for the same settings, apart
+// from the lines that carry the time. What only pxlui knows (the header it
+// composed at STARTDOC, the settings of the user's own store) shows in the
+// job.
+#include "ui_fixture.h"
+
+#include "pxl_reader.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace {
+
+using ::testing::IsEmpty;
+using ui_testing::UiTest;
+
+constexpr const char16_t* kAlone = u"Alone M640xe";
+
+class WholeJobTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    SYSTEMTIME noon{2026, 12, 1, 14, 12, 30, 5, 0};
+    ctl::SetClock(noon);
+  }
+
+  // The printer with both libraries (opened by the fixture) and one of the
+  // same driver without the user-interface library.
+  void InstallBoth() {
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter);
+    InstallPrinter(/*withUi=*/false, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kAlone);
+  }
+
+  struct Printed {
+    int startDoc = 0;
+    std::vector<std::string> lines;  // pxldump's tokens, time lines left out
+    std::vector<std::string> pjl;    // the PJL lines as they are
+    size_t jobs = 0;                 // jobs spooled for the printer
+  };
+
+  // Prints two pages (a filled rectangle each) on printer name with
+  // devmode and reads the job back; the job must pass pxldump's check.
+  // The clock moves to later (when given) between StartDocW and the first
+  // page.
+  Printed PrintTwoPages(const std::u16string& name, const void* devmode = nullptr,
+                        const SYSTEMTIME* later = nullptr) {
+    Printed out;
+    HDC dc = CreateDCW(nullptr, name.c_str(), nullptr, static_cast<const DEVMODEW*>(devmode));
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return out;
+    DOCINFOW doc{sizeof(DOCINFOW), u"Quarterly report", nullptr, nullptr, 0};
+    out.startDoc = StartDocW(dc, &doc);
+    if (out.startDoc > 0) {
+      if (later != nullptr) ctl::SetClock(*later);
+      for (int page = 0; page < 2; ++page) {
+        EXPECT_EQ(StartPage(dc), 1);
+        PatBlt(dc, 100 + page * 50, 100, 400, 300, BLACKNESS);
+        EXPECT_EQ(EndPage(dc), 1);
+      }
+      EXPECT_EQ(EndDoc(dc), 1);
+    }
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(name);
+    out.jobs = jobs.size();
+    if (jobs.empty()) return out;
+    const std::vector<BYTE>& bytes = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(bytes);
+    EXPECT_THAT(pxl::CheckJob(job, bytes), IsEmpty());
+    for (const pxl::Token& t : job.tokens) {
+      std::string line = t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text;
+      if (t.kind == pxl::TokenKind::PjlLine) out.pjl.push_back(line);
+      // The job's date and time in the PJL header, its start time and the
+      // times of the page comments ("[...") in the stream.
+      if (line.rfind("@PJL COMMENT DATE=", 0) == 0 || line.rfind("@PJL COMMENT TIME=", 0) == 0) line = "@PJL <time>";
+      if (line.rfind("Comment CommentData=ubyte_array[34,91,", 0) == 0) line = "Comment <time>";
+      out.lines.push_back(line);
+    }
+    return out;
+  }
+
+  static size_t CountContaining(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+  }
+};
+
+TEST_F(WholeJobTest, TheSameJobWithAndWithoutTheDocumentEvents) {
+  InstallBoth();
+  const Printed alone = PrintTwoPages(kAlone);
+  const Printed both = PrintTwoPages(kPrinter);
+  ASSERT_GT(both.startDoc, 0);
+  ASSERT_FALSE(alone.lines.empty());
+  EXPECT_EQ(CountContaining(alone.lines, "BeginPage"), 2u);
+  EXPECT_EQ(both.lines, alone.lines);
+}
+
+// The PJL header in the job is the one pxlui composed at STARTDOC and
+// uploaded, not one pxlgfx composes when the first page is drawn: its time
+// is that of StartDocW.
+TEST_F(WholeJobTest, TheHeaderIsTheOneUploadedAtStartDoc) {
+  InstallBoth();
+  const SYSTEMTIME later{2026, 12, 1, 14, 12, 45, 0, 0};
+  const SYSTEMTIME noon{2026, 12, 1, 14, 12, 30, 5, 0};
+  const Printed alone = PrintTwoPages(kAlone, nullptr, &later);
+  ctl::SetClock(noon);
+  const Printed both = PrintTwoPages(kPrinter, nullptr, &later);
+  ASSERT_GT(both.startDoc, 0);
+  const auto time = [](const Printed& p) {
+    for (const std::string& line : p.pjl) {
+      if (line.rfind("@PJL COMMENT TIME=", 0) == 0) return line;
+    }
+    return std::string("<none>");
+  };
+  EXPECT_EQ(time(both), "@PJL COMMENT TIME=12:30:05");
+  EXPECT_EQ(time(alone), "@PJL COMMENT TIME=12:45:00");
+  EXPECT_EQ(both.lines, alone.lines);
+}
+
+// A setting of the extension kept in the user's own store (setting 439)
+// reaches the job through pxlui only: the job name of setting 1831.
+TEST_F(WholeJobTest, SettingsOfTheUsersStoreReachTheJob) {
+  InstallBoth();
+  auto stored = PrinterSettings();
+  const std::u16string name = u"Payroll run";
+  ULONGLONG slot = reinterpret_cast<ULONGLONG>(name.c_str());
+  ASSERT_EQ(dm_SetValue(1831, stored.get(), nullptr, VALTYPE_STRING, LONG((name.size() + 1) * 2), &slot), 0);
+  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0, stored->extension.bytes, nullptr,
+                                     0));
+  auto settings = PrinterSettings();
+  Set(settings.get(), 8, DMPAPER_A4);
+  Set(settings.get(), 335, 0);  // the job's own name
+  Set(settings.get(), 439, 1);  // the extension is in the user's store
+  const Printed alone = PrintTwoPages(kAlone, settings.get());
+  const Printed both = PrintTwoPages(kPrinter, settings.get());
+  ASSERT_GT(both.startDoc, 0);
+  const auto jobName = [](const Printed& p) {
+    for (const std::string& line : p.pjl) {
+      if (line.rfind("@PJL JOB NAME=", 0) == 0) return line;
+    }
+    return std::string("<none>");
+  };
+  EXPECT_EQ(jobName(both), "@PJL JOB NAME=\"Payroll run\"");
+  EXPECT_NE(jobName(alone), jobName(both));
+  // Nothing else differs.
+  std::vector<std::string> bothRest, aloneRest;
+  for (const std::string& l : both.lines) if (l.rfind("@PJL JOB NAME=", 0) != 0) bothRest.push_back(l);
+  for (const std::string& l : alone.lines) if (l.rfind("@PJL JOB NAME=", 0) != 0) aloneRest.push_back(l);
+  EXPECT_EQ(bothRest, aloneRest);
+}
+
+}  // namespace
