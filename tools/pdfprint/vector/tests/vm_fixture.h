@@ -26,10 +26,12 @@ namespace vmtest {
 
 // A PDF whose pages draw `contents` (one content stream each) on a media
 // box of width x height points; `resources` is each page's resource
-// dictionary. `more` objects follow the pages: object i of them is number
+// dictionary, `entries` more entries of each page's dictionary (a crop box,
+// a rotation). `more` objects follow the pages: object i of them is number
 // 3 + 2 x pages + i.
 inline std::string ContentPdf(const std::vector<std::string>& contents, double width, double height,
-                              const std::string& resources = "<< >>", const std::vector<std::string>& more = {}) {
+                              const std::string& resources = "<< >>", const std::vector<std::string>& more = {},
+                              const std::string& entries = "") {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
   char box[96];
@@ -38,7 +40,7 @@ inline std::string ContentPdf(const std::vector<std::string>& contents, double w
     const size_t page = objects.size() + 1;
     kids += std::to_string(page) + " 0 R ";
     objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) + " /Resources " + resources +
-                      " /Contents " + std::to_string(page + 1) + " 0 R >>");
+                      " /Contents " + std::to_string(page + 1) + " 0 R " + entries + " >>");
     objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
                       "\nendstream");
   }

@@ -1,0 +1,57 @@
+// The whole command in vector mode answers as in raster mode: the same
+// statuses and one-line errors, the same summary and job file.
+#include "../../tests/pp_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using pptest::CommandTest;
+using ::testing::MatchesRegex;
+
+TEST_F(CommandTest, VectorModeAnswersAsRasterModeDoes) {
+  const std::string good = Put("good.pdf", pptest::MinimalPdf(false));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string error;  // empty: printed
+  } cases[] = {
+      {"a page", {good}, kExitPrinted, ""},
+      {"not a PDF", {Put("text.pdf", "hello, world\n")}, kExitFailed, File("text.pdf") + ": damaged or not a PDF"},
+      {"encrypted", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
+       File("locked.pdf") + ": encrypted; it opens only with a password"},
+      {"no page in the range", {"--pages", "4-", good}, kExitFailed,
+       "the page range names no page of the document (it has 1)"},
+  };
+  for (const auto& c : cases) {
+    for (const char* mode : {"raster", "vector"}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + mode);
+      const std::filesystem::path out = files_ / "out.prn";
+      std::filesystem::remove(out);
+      std::vector<std::string> args = {"--mode", mode, "-o", out.string()};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      EXPECT_EQ(Run(args), c.status);
+      if (c.error.empty()) {
+        EXPECT_EQ(err_, "");
+        EXPECT_THAT(out_, MatchesRegex(".*out\\.prn: 1 page, [0-9]+ bytes, [0-9]+\\.[0-9] s\n"));
+        EXPECT_TRUE(std::filesystem::exists(out));
+      } else {
+        EXPECT_EQ(err_, "pdfprint: " + c.error + "\n");
+        EXPECT_EQ(out_, "");
+        EXPECT_FALSE(std::filesystem::exists(out));
+      }
+    }
+  }
+}
+
+TEST_F(CommandTest, ModeTakesRasterOrVector) {
+  const std::string good = Put("good.pdf", pptest::MinimalPdf(false));
+  EXPECT_EQ(Run({"--mode", "ink", good}), kExitUsage);
+  EXPECT_EQ(err_, "pdfprint: unknown value 'ink' for --mode (one of: raster, vector)\n");
+  EXPECT_EQ(Run({"--help"}), kExitPrinted);
+  EXPECT_THAT(out_, ::testing::HasSubstr("--mode NAME"));
+  EXPECT_THAT(out_, ::testing::HasSubstr("raster, vector"));
+}
+
+}  // namespace
