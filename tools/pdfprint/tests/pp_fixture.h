@@ -3,9 +3,18 @@
 // run in this process.
 #pragma once
 
+#include "pp_job.h"
+#include "pp_options.h"
+#include "pp_pdf.h"
+#include "pp_printer.h"
 #include "pp_run.h"
 
 #include <platform_test.h>
+#include <pxl_reader.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +58,36 @@ inline std::string MinimalPdf(bool encrypted, int pages = 1, int width = 200, in
     pdf += " /Encrypt " + std::to_string(objects.size()) + " 0 R /ID [<00112233445566778899aabbccddeeff><00112233445566778899aabbccddeeff>]";
   pdf += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
+}
+
+// Prints `pdf` with the options as the command does, on the system root
+// under `root`; answers the job.
+inline JobResult PrintLikeTheCommand(const std::filesystem::path& root, const std::string& pdf,
+                                     std::vector<std::string> args) {
+  args.push_back(pdf);
+  ParseResult parsed = pp_ParseOptions(args);
+  EXPECT_EQ(parsed.error, "");
+  JobResult job;
+  EXPECT_EQ(pp_UseSystemRoot((root / "sysroot").string()), "");
+  bool installed = false;
+  EXPECT_EQ(pp_InstallPrinter(installed), "");
+  std::vector<BYTE> devmode;
+  EXPECT_EQ(pp_MakeDevmode(parsed.options, devmode), "");
+  PdfOpenResult opened = PdfDocument::Open(pdf);
+  EXPECT_NE(opened.document, nullptr) << opened.error;
+  if (opened.document == nullptr || devmode.empty()) return job;
+  job = pp_PrintJob(*opened.document, parsed.options, devmode, u"test.pdf", {});
+  EXPECT_EQ(job.error, "");
+  return job;
+}
+
+// What pxldump finds wrong with a job: reading it and its full check.
+inline std::vector<std::string> JobProblems(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::string> problems;
+  const pxl::Job job = pxl::ReadJob(bytes);
+  for (const pxl::Problem& p : job.problems) problems.push_back(p.message);
+  for (const pxl::Problem& p : pxl::CheckJob(job, bytes)) problems.push_back(p.message);
+  return problems;
 }
 
 class CommandTest : public vorn::testing::PlatformTest {

@@ -33,32 +33,10 @@ constexpr const char* kColorManagement = "/usr/share/doc/ghostscript/GS9_Color_M
 
 class PrintTest : public CommandTest {
  protected:
-  // Prints `pdf` with the options as the command does; answers the job.
   JobResult Print(const std::string& pdf, const std::vector<std::string>& args) {
-    std::vector<std::string> all = args;
-    all.push_back(pdf);
-    ParseResult parsed = pp_ParseOptions(all);
-    EXPECT_EQ(parsed.error, "");
-    JobResult job;
-    EXPECT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
-    bool installed = false;
-    EXPECT_EQ(pp_InstallPrinter(installed), "");
-    std::vector<BYTE> devmode;
-    EXPECT_EQ(pp_MakeDevmode(parsed.options, devmode), "");
-    PdfOpenResult opened = PdfDocument::Open(pdf);
-    EXPECT_NE(opened.document, nullptr) << opened.error;
-    if (opened.document == nullptr || devmode.empty()) return job;
-    job = pp_PrintJob(*opened.document, parsed.options, devmode, u"test.pdf", {});
-    EXPECT_EQ(job.error, "");
-    return job;
+    return pptest::PrintLikeTheCommand(Root(), pdf, args);
   }
-
-  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::string> problems;
-    const pxl::Job job = pxl::ReadJob(bytes);
-    for (const pxl::Problem& p : pxl::CheckJob(job, bytes)) problems.push_back(p.message);
-    return problems;
-  }
+  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) { return pptest::JobProblems(bytes); }
 };
 
 // How many pixels of the printed page differ from poppler's render of PDF

@@ -5,6 +5,7 @@
 #include "pp_job.h"
 #include "pp_options.h"
 #include "pp_pdf.h"
+#include "pp_fixture.h"
 #include "pp_printer.h"
 #include "vm_compare.h"
 #include "vm_job_raster.h"
@@ -72,33 +73,10 @@ class VectorTest : public vorn::testing::PlatformTest {
     return path.string();
   }
 
-  // Prints `pdf` with the options as the command does; answers the job.
   JobResult Print(const std::string& pdf, std::vector<std::string> args) {
-    args.push_back(pdf);
-    ParseResult parsed = pp_ParseOptions(args);
-    EXPECT_EQ(parsed.error, "");
-    JobResult job;
-    EXPECT_EQ(pp_UseSystemRoot((Root() / "sysroot").string()), "");
-    bool installed = false;
-    EXPECT_EQ(pp_InstallPrinter(installed), "");
-    std::vector<BYTE> devmode;
-    EXPECT_EQ(pp_MakeDevmode(parsed.options, devmode), "");
-    PdfOpenResult opened = PdfDocument::Open(pdf);
-    EXPECT_NE(opened.document, nullptr) << opened.error;
-    if (opened.document == nullptr || devmode.empty()) return job;
-    job = pp_PrintJob(*opened.document, parsed.options, devmode, u"test.pdf", {});
-    EXPECT_EQ(job.error, "");
-    return job;
+    return pptest::PrintLikeTheCommand(Root(), pdf, std::move(args));
   }
-
-  // What pxldump's full check finds wrong with a job.
-  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) {
-    std::vector<std::string> problems;
-    const pxl::Job job = pxl::ReadJob(bytes);
-    for (const pxl::Problem& p : job.problems) problems.push_back(p.message);
-    for (const pxl::Problem& p : pxl::CheckJob(job, bytes)) problems.push_back(p.message);
-    return problems;
-  }
+  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) { return pptest::JobProblems(bytes); }
 
   static void WritePpm(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
     std::ofstream out(path, std::ios::binary);
