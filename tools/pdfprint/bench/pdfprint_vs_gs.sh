@@ -12,41 +12,7 @@
 # $BENCH_BUILD_DIR (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
-if [ ! -x /usr/bin/time ]; then
-  echo "pdfprint_vs_gs: needs GNU time (apt-get install time)" >&2
-  exit 2
-fi
-build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" -j "${JOBS:-3}" --target pdfprint > /dev/null
-pdfprint="$build/tools/pdfprint/pdfprint"
-
-pages=3  # of long documents
-if [ $# -gt 0 ]; then
-  files=("$@")
-else
-  files=("$build/tools/pdfprint/sample.pdf" /usr/share/cups/data/default-testpage.pdf
-         /usr/share/cups/data/form_english.pdf /usr/share/doc/ghostscript/GS9_Color_Management.pdf)
-fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-# Runs a command; sets seconds, kilobytes (peak resident) and bytes (of $out).
-measure() {
-  local out=$1
-  shift
-  rm -f "$out"
-  if ! /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
-    echo "failed: $*" >&2
-    cat "$work/err" >&2
-    return 1
-  fi
-  read -r seconds kilobytes < "$work/time"
-  bytes=$(stat -c %s "$out")
-}
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+source tools/pdfprint/bench/bench_common.sh
 
 printf "%-28s %-9s %-6s %8s %8s %8s   %s\n" file images gs-dpi time memory size "command: s, MB, bytes / gs: s, MB, bytes"
 for pdf in "${files[@]}"; do
