@@ -7,18 +7,6 @@
 namespace pptest {
 namespace {
 
-std::uint16_t Id(const char* name) { return *pxl::AttributeId(name); }
-
-const pxl::Value* Attr(const pxl::Token& t, const char* name) {
-  const pxl::Attribute* a = t.Find(Id(name));
-  return a != nullptr ? &a->value : nullptr;
-}
-
-double Number(const pxl::Token& t, const char* name, double fallback) {
-  const pxl::Value* v = Attr(t, name);
-  return v != nullptr && !v->items.empty() ? v->items[0] : fallback;
-}
-
 bool IsOp(const pxl::Token& t, const char* name) {
   return t.kind == pxl::TokenKind::Operator && t.op == *pxl::OperatorTag(name);
 }
@@ -106,7 +94,7 @@ PrintedJob ReadPrintedJob(std::span<const std::uint8_t> bytes, int width, int he
       page->width = width;
       page->height = height;
       page->pixels.assign(static_cast<size_t>(width) * height, 0xFFFFFF);
-      if (const pxl::Value* v = Attr(t, "MediaSize")) page->mediaSize = pxl::FormatValue(Id("MediaSize"), *v);
+      if (const pxl::Value* v = Attr(t, "MediaSize")) page->mediaSize = pxl::FormatValue(*pxl::AttributeId("MediaSize"), *v);
       stack.assign(1, Transform{});
     } else if (IsOp(t, "EndPage")) {
       page = nullptr;

@@ -3,12 +3,24 @@
 // on it, decoded into a white canvas of device pixels.
 #pragma once
 
+#include <pxl_reader.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace pptest {
+
+// An attribute of a token by its name, or null; its first number.
+inline const pxl::Value* Attr(const pxl::Token& t, const char* name) {
+  const pxl::Attribute* a = t.Find(*pxl::AttributeId(name));
+  return a != nullptr ? &a->value : nullptr;
+}
+inline double Number(const pxl::Token& t, const char* name, double fallback) {
+  const pxl::Value* v = Attr(t, name);
+  return v != nullptr && !v->items.empty() ? v->items[0] : fallback;
+}
 
 struct PrintedPage {
   std::string mediaSize;  // the MediaSize as pxldump shows it

@@ -1,5 +1,7 @@
 #include "vm_job_raster.h"
 
+#include "pp_job_reader.h"
+
 #include <pxl_reader.h>
 
 #include <cairo.h>
@@ -63,17 +65,8 @@ bool DecodeDeltaRows(std::span<const std::uint8_t> data, size_t rows, size_t row
 
 namespace {
 
-std::uint16_t Id(const char* name) { return *pxl::AttributeId(name); }
-
-const pxl::Value* Attr(const pxl::Token& t, const char* name) {
-  const pxl::Attribute* a = t.Find(Id(name));
-  return a != nullptr ? &a->value : nullptr;
-}
-
-double Number(const pxl::Token& t, const char* name, double fallback) {
-  const pxl::Value* v = Attr(t, name);
-  return v != nullptr && !v->items.empty() ? v->items[0] : fallback;
-}
+using pptest::Attr;
+using pptest::Number;
 
 // A colour source: none, or red, green, blue bytes.
 struct Paint {
