@@ -235,6 +235,10 @@ void VmCanvas::Stroke(const VmPath& path, const VmPen& pen) {
     // the square root of 2 bevels every corner of 90 degrees or less.
     const bool bevel = pen.join == 2 || (pen.join == 0 && pen.miterLimit < 1.415);
     style |= pen.join == 1 ? PS_JOIN_ROUND : bevel ? PS_JOIN_BEVEL : PS_JOIN_MITER;
+    // The page's miter limit means what the device context's does: the
+    // longest miter as a multiple of the line width.
+    if (pen.join == 0 && !bevel && !SetMiterLimit(hdc_, static_cast<FLOAT>(pen.miterLimit), nullptr))
+      return Refused("a miter limit");
     handle = ExtCreatePen(style, static_cast<DWORD>(width), &solid, 0, nullptr);
   }
   if (handle == nullptr) return Refused("a pen");
