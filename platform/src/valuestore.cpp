@@ -613,7 +613,9 @@ bool DecodeKeyName(std::string_view text, std::u16string* name) {
   if (!take_run(text.substr(run))) {
     return false;
   }
-  return !name->empty() && name->size() <= kMaxKeyNameChars;
+  // A key name ends at its first NUL for every caller: a key whose name
+  // holds one could not be named, and opening it would reach its parent.
+  return !name->empty() && name->size() <= kMaxKeyNameChars && name->find(u'\0') == std::u16string::npos;
 }
 
 bool ParseValueLine(std::string_view line, StoreValue* value) {

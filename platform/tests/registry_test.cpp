@@ -546,4 +546,23 @@ TEST_F(RegistryTest, CommittedStateSurvivesBrokenWrites) {
   EXPECT_EQ(Query(key, u"Next"), (Bytes{6, 0, 0, 0}));
 }
 
+// A key name holding a NUL could not be named by any caller, and opening
+// it by its name would reach its parent: a store with one is damaged.
+TEST_F(RegistryTest, StoreWithANulInAKeyNameIsRefused) {
+  HKEY key = Create(u"Software\\Safe", HKEY_LOCAL_MACHINE);
+  ASSERT_EQ(Set(key, u"Kept", REG_DWORD, {5, 0, 0, 0}), ERROR_SUCCESS);
+  const auto file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  const std::string legacy = "; Value store: [key] lines name the keys, the lines below each key its values.\n";
+  for (const std::string& line : {std::string("[Software\\a\0b]\n"), std::string("[Software\\a%0000b]\n")}) {
+    SCOPED_TRACE(line);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << legacy << line << "\"v\"=dword:12345678\n";
+    }
+    HKEY opened = nullptr;
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, KEY_READ, &opened), ERROR_BADDB);
+    if (opened != nullptr) RegCloseKey(opened);
+  }
+}
+
 }  // namespace
