@@ -68,27 +68,31 @@ static_assert(sizeof(DVQJobInfo) == 820);
 
 DVQ_API std::int32_t DVQInit(CDVQQueryContext** context);
 DVQ_API void DVQUnInit(CDVQQueryContext* context);
-DVQ_API std::int32_t DVQCommandString(CDVQQueryContext* context, const char* command, const char* value);
-DVQ_API std::int32_t DVQCommandInteger(CDVQQueryContext* context, const char* command, const std::int32_t* value);
-DVQ_API std::int32_t DVQFindDeviceSNMP(CDVQQueryContext* context, const char* address, std::int32_t protocol,
-                                       std::uint32_t value1, std::uint32_t value2, std::int32_t* count);
+DVQ_API std::int32_t DVQCommandString(CDVQQueryContext* context, const char* command,
+                                      const char* value);
+DVQ_API std::int32_t DVQCommandInteger(CDVQQueryContext* context, const char* command,
+                                       const std::int32_t* value);
+DVQ_API std::int32_t DVQFindDeviceSNMP(CDVQQueryContext* context, const char* address,
+                                       std::int32_t protocol, std::uint32_t value1,
+                                       std::uint32_t value2, std::int32_t* count);
 DVQ_API std::int32_t DVQFindAddFilter(CDVQQueryContext* context, const char* filter);
 DVQ_API std::int32_t DVQFindClearFilter(CDVQQueryContext* context);
 DVQ_API std::int32_t DVQFindResetPosition(CDVQQueryContext* context);
-DVQ_API std::int16_t DVQGetDeviceNext(CDVQQueryContext* context, char* address, char* model, unsigned char* flag,
-                                      char* object_id);
-DVQ_API std::int32_t DVQInitDevice(CDVQQueryContext* context, const char* address, std::int32_t protocol,
-                                   std::uint32_t value1, std::uint32_t value2);
+DVQ_API std::int16_t DVQGetDeviceNext(CDVQQueryContext* context, char* address, char* model,
+                                      unsigned char* flag, char* object_id);
+DVQ_API std::int32_t DVQInitDevice(CDVQQueryContext* context, const char* address,
+                                   std::int32_t protocol, std::uint32_t value1,
+                                   std::uint32_t value2);
 DVQ_API std::int16_t DVQIsSupportedOID(CDVQQueryContext* context, const char* prefix);
 DVQ_API std::int32_t DVQRefreshOptions(CDVQQueryContext* context);
-DVQ_API std::int32_t DVQGetOptionValueBoolean(CDVQQueryContext* context, const char* key, std::uint16_t index,
-                                              std::int16_t* value);
-DVQ_API std::int32_t DVQGetOptionValueInteger(CDVQQueryContext* context, const char* key, std::uint16_t index,
-                                              std::int32_t* value);
-DVQ_API std::int32_t DVQGetOptionValueUInteger(CDVQQueryContext* context, const char* key, std::uint16_t index,
-                                               std::uint32_t* value);
-DVQ_API std::int32_t DVQGetOptionValueString(CDVQQueryContext* context, const char* key, std::uint16_t index,
-                                             char* value);
+DVQ_API std::int32_t DVQGetOptionValueBoolean(CDVQQueryContext* context, const char* key,
+                                              std::uint16_t index, std::int16_t* value);
+DVQ_API std::int32_t DVQGetOptionValueInteger(CDVQQueryContext* context, const char* key,
+                                              std::uint16_t index, std::int32_t* value);
+DVQ_API std::int32_t DVQGetOptionValueUInteger(CDVQQueryContext* context, const char* key,
+                                               std::uint16_t index, std::uint32_t* value);
+DVQ_API std::int32_t DVQGetOptionValueString(CDVQQueryContext* context, const char* key,
+                                             std::uint16_t index, char* value);
 DVQ_API std::int16_t DVQTransportAvailable(std::int32_t protocol);
 DVQ_API std::int32_t DVQGetNumberOfStorageInfo(CDVQQueryContext* context, std::int32_t* count);
 DVQ_API std::int32_t DVQGetNumberOfDeviceInfo(CDVQQueryContext* context, std::int32_t* count);
@@ -96,13 +100,22 @@ DVQ_API std::int32_t DVQGetNumberOfInputTrayInfo(CDVQQueryContext* context, std:
 DVQ_API std::int32_t DVQGetNumberOfOutputTrayInfo(CDVQQueryContext* context, std::int32_t* count);
 DVQ_API std::int32_t DVQGetNumberOfTonerInfo(CDVQQueryContext* context, std::int32_t* count);
 DVQ_API std::int32_t DVQGetNumberOfAlertInfo(CDVQQueryContext* context, std::int32_t* count);
-DVQ_API std::int32_t DVQGetStorageInfo(CDVQQueryContext* context, std::uint32_t index, DVQStorageInfo* record);
-DVQ_API std::int32_t DVQGetDeviceInfo(CDVQQueryContext* context, std::uint32_t index, DVQDeviceInfo* record);
-DVQ_API std::int32_t DVQGetInputTrayInfo(CDVQQueryContext* context, std::uint32_t index, DVQInputTrayInfo* record);
-DVQ_API std::int32_t DVQGetOutputTrayInfo(CDVQQueryContext* context, std::uint32_t index, DVQOutputTrayInfo* record);
-DVQ_API std::int32_t DVQGetTonerInfo(CDVQQueryContext* context, std::uint32_t index, DVQTonerInfo* record);
-DVQ_API std::int32_t DVQGetAlertInfo(CDVQQueryContext* context, std::uint32_t index, DVQAlertInfo* record);
-DVQ_API std::int32_t DVQGetJobInfo(CDVQQueryContext* context, std::uint32_t index, DVQJobInfo* record);
+DVQ_API std::int32_t DVQGetStorageInfo(CDVQQueryContext* context, std::uint32_t index,
+                                       DVQStorageInfo* record);
+DVQ_API std::int32_t DVQGetDeviceInfo(CDVQQueryContext* context, std::uint32_t index,
+                                      DVQDeviceInfo* record);
+DVQ_API std::int32_t DVQGetInputTrayInfo(CDVQQueryContext* context, std::uint32_t index,
+                                         DVQInputTrayInfo* record);
+DVQ_API std::int32_t DVQGetOutputTrayInfo(CDVQQueryContext* context, std::uint32_t index,
+                                          DVQOutputTrayInfo* record);
+DVQ_API std::int32_t DVQGetTonerInfo(CDVQQueryContext* context, std::uint32_t index,
+                                     DVQTonerInfo* record);
+DVQ_API std::int32_t DVQGetAlertInfo(CDVQQueryContext* context, std::uint32_t index,
+                                     DVQAlertInfo* record);
+DVQ_API std::int32_t DVQGetJobInfo(CDVQQueryContext* context, std::uint32_t index,
+                                   DVQJobInfo* record);
 DVQ_API std::int32_t DVQGetPrinterInfo(CDVQQueryContext* context, DVQPrinterInfo* record);
-DVQ_API std::int32_t DVQGetNumberOfJobInfo(CDVQQueryContext* context, std::int32_t list, std::int32_t* count);
-DVQ_API std::int32_t DVQGetCharSet(CDVQQueryContext* context, std::int32_t which, std::int32_t* value);
+DVQ_API std::int32_t DVQGetNumberOfJobInfo(CDVQQueryContext* context, std::int32_t list,
+                                           std::int32_t* count);
+DVQ_API std::int32_t DVQGetCharSet(CDVQQueryContext* context, std::int32_t which,
+                                   std::int32_t* value);

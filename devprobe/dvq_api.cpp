@@ -37,8 +37,8 @@ std::int32_t AddressProtocol(const char* address) {
     if (ok) return 1;
   }
   unsigned x[10];
-  if (std::sscanf(address, "%2x%2x%2x%2x:%2x%2x%2x%2x%2x%2x", &x[0], &x[1], &x[2], &x[3], &x[4], &x[5], &x[6], &x[7],
-                  &x[8], &x[9]) == 10) {
+  if (std::sscanf(address, "%2x%2x%2x%2x:%2x%2x%2x%2x%2x%2x", &x[0], &x[1], &x[2], &x[3], &x[4],
+                  &x[5], &x[6], &x[7], &x[8], &x[9]) == 10) {
     return 2;
   }
   return 0;
@@ -92,8 +92,9 @@ std::int32_t DVQCommandInteger(CDVQQueryContext* context, const char*, const std
   return kUnknown;
 }
 
-std::int32_t DVQFindDeviceSNMP(CDVQQueryContext* context, const char* address, std::int32_t protocol,
-                               std::uint32_t value1, std::uint32_t value2, std::int32_t* count) {
+std::int32_t DVQFindDeviceSNMP(CDVQQueryContext* context, const char* address,
+                               std::int32_t protocol, std::uint32_t value1, std::uint32_t value2,
+                               std::int32_t* count) {
   if (context == nullptr || count == nullptr) return kBadArgument;
   if (address == nullptr) {
     address = "255.255.255.255";
@@ -125,9 +126,11 @@ std::int32_t DVQFindResetPosition(CDVQQueryContext* context) {
   return 0;
 }
 
-std::int16_t DVQGetDeviceNext(CDVQQueryContext* context, char* address, char* model, unsigned char* flag,
-                              char* object_id) {
-  if (context == nullptr || address == nullptr || model == nullptr || flag == nullptr || object_id == nullptr) return 0;
+std::int16_t DVQGetDeviceNext(CDVQQueryContext* context, char* address, char* model,
+                              unsigned char* flag, char* object_id) {
+  if (context == nullptr || address == nullptr || model == nullptr || flag == nullptr ||
+      object_id == nullptr)
+    return 0;
   return context->finder->Next(address, model, flag, object_id) ? 1 : 0;
 }
 
@@ -164,8 +167,8 @@ std::int32_t DVQRefreshOptions(CDVQQueryContext* context) {
   return context->device->refresh_options();
 }
 
-std::int32_t DVQGetOptionValueBoolean(CDVQQueryContext* context, const char* key, std::uint16_t index,
-                                      std::int16_t* value) {
+std::int32_t DVQGetOptionValueBoolean(CDVQQueryContext* context, const char* key,
+                                      std::uint16_t index, std::int16_t* value) {
   if (context == nullptr || key == nullptr || value == nullptr) return kBadArgument;
   if (context->device == nullptr) return kNoDevice;
   bool b = false;
@@ -174,8 +177,8 @@ std::int32_t DVQGetOptionValueBoolean(CDVQQueryContext* context, const char* key
   return code;
 }
 
-std::int32_t DVQGetOptionValueInteger(CDVQQueryContext* context, const char* key, std::uint16_t index,
-                                      std::int32_t* value) {
+std::int32_t DVQGetOptionValueInteger(CDVQQueryContext* context, const char* key,
+                                      std::uint16_t index, std::int32_t* value) {
   if (context == nullptr || key == nullptr || value == nullptr) return kBadArgument;
   if (context->device == nullptr) return kNoDevice;
   long v = 0;
@@ -184,8 +187,8 @@ std::int32_t DVQGetOptionValueInteger(CDVQQueryContext* context, const char* key
   return code;
 }
 
-std::int32_t DVQGetOptionValueUInteger(CDVQQueryContext* context, const char* key, std::uint16_t index,
-                                       std::uint32_t* value) {
+std::int32_t DVQGetOptionValueUInteger(CDVQQueryContext* context, const char* key,
+                                       std::uint16_t index, std::uint32_t* value) {
   if (context == nullptr || key == nullptr || value == nullptr) return kBadArgument;
   if (context->device == nullptr) return kNoDevice;
   unsigned long v = 0;
@@ -194,7 +197,8 @@ std::int32_t DVQGetOptionValueUInteger(CDVQQueryContext* context, const char* ke
   return code;
 }
 
-std::int32_t DVQGetOptionValueString(CDVQQueryContext* context, const char* key, std::uint16_t index, char* value) {
+std::int32_t DVQGetOptionValueString(CDVQQueryContext* context, const char* key,
+                                     std::uint16_t index, char* value) {
   if (context == nullptr || key == nullptr || value == nullptr) return kBadArgument;
   if (context->device == nullptr) return kNoDevice;
   const char* text = nullptr;
@@ -228,19 +232,45 @@ std::int32_t StatusCall(CDVQQueryContext* context, Out* out) {
 
 }  // namespace
 
-std::int32_t DVQGetNumberOfStorageInfo(CDVQQueryContext* c, std::int32_t* n) { return StatusCall(c, n); }
-std::int32_t DVQGetNumberOfDeviceInfo(CDVQQueryContext* c, std::int32_t* n) { return StatusCall(c, n); }
-std::int32_t DVQGetNumberOfInputTrayInfo(CDVQQueryContext* c, std::int32_t* n) { return StatusCall(c, n); }
-std::int32_t DVQGetNumberOfOutputTrayInfo(CDVQQueryContext* c, std::int32_t* n) { return StatusCall(c, n); }
-std::int32_t DVQGetNumberOfTonerInfo(CDVQQueryContext* c, std::int32_t* n) { return StatusCall(c, n); }
-std::int32_t DVQGetNumberOfAlertInfo(CDVQQueryContext* c, std::int32_t* n) { return StatusCall(c, n); }
-std::int32_t DVQGetStorageInfo(CDVQQueryContext* c, std::uint32_t, DVQStorageInfo* r) { return StatusCall(c, r); }
-std::int32_t DVQGetDeviceInfo(CDVQQueryContext* c, std::uint32_t, DVQDeviceInfo* r) { return StatusCall(c, r); }
-std::int32_t DVQGetInputTrayInfo(CDVQQueryContext* c, std::uint32_t, DVQInputTrayInfo* r) { return StatusCall(c, r); }
-std::int32_t DVQGetOutputTrayInfo(CDVQQueryContext* c, std::uint32_t, DVQOutputTrayInfo* r) { return StatusCall(c, r); }
-std::int32_t DVQGetTonerInfo(CDVQQueryContext* c, std::uint32_t, DVQTonerInfo* r) { return StatusCall(c, r); }
-std::int32_t DVQGetAlertInfo(CDVQQueryContext* c, std::uint32_t, DVQAlertInfo* r) { return StatusCall(c, r); }
-std::int32_t DVQGetJobInfo(CDVQQueryContext* c, std::uint32_t, DVQJobInfo* r) { return StatusCall(c, r); }
+std::int32_t DVQGetNumberOfStorageInfo(CDVQQueryContext* c, std::int32_t* n) {
+  return StatusCall(c, n);
+}
+std::int32_t DVQGetNumberOfDeviceInfo(CDVQQueryContext* c, std::int32_t* n) {
+  return StatusCall(c, n);
+}
+std::int32_t DVQGetNumberOfInputTrayInfo(CDVQQueryContext* c, std::int32_t* n) {
+  return StatusCall(c, n);
+}
+std::int32_t DVQGetNumberOfOutputTrayInfo(CDVQQueryContext* c, std::int32_t* n) {
+  return StatusCall(c, n);
+}
+std::int32_t DVQGetNumberOfTonerInfo(CDVQQueryContext* c, std::int32_t* n) {
+  return StatusCall(c, n);
+}
+std::int32_t DVQGetNumberOfAlertInfo(CDVQQueryContext* c, std::int32_t* n) {
+  return StatusCall(c, n);
+}
+std::int32_t DVQGetStorageInfo(CDVQQueryContext* c, std::uint32_t, DVQStorageInfo* r) {
+  return StatusCall(c, r);
+}
+std::int32_t DVQGetDeviceInfo(CDVQQueryContext* c, std::uint32_t, DVQDeviceInfo* r) {
+  return StatusCall(c, r);
+}
+std::int32_t DVQGetInputTrayInfo(CDVQQueryContext* c, std::uint32_t, DVQInputTrayInfo* r) {
+  return StatusCall(c, r);
+}
+std::int32_t DVQGetOutputTrayInfo(CDVQQueryContext* c, std::uint32_t, DVQOutputTrayInfo* r) {
+  return StatusCall(c, r);
+}
+std::int32_t DVQGetTonerInfo(CDVQQueryContext* c, std::uint32_t, DVQTonerInfo* r) {
+  return StatusCall(c, r);
+}
+std::int32_t DVQGetAlertInfo(CDVQQueryContext* c, std::uint32_t, DVQAlertInfo* r) {
+  return StatusCall(c, r);
+}
+std::int32_t DVQGetJobInfo(CDVQQueryContext* c, std::uint32_t, DVQJobInfo* r) {
+  return StatusCall(c, r);
+}
 std::int32_t DVQGetPrinterInfo(CDVQQueryContext* c, DVQPrinterInfo* r) { return StatusCall(c, r); }
 
 std::int32_t DVQGetNumberOfJobInfo(CDVQQueryContext* c, std::int32_t list, std::int32_t* n) {

@@ -61,10 +61,13 @@ void CDVQDeviceFinder::ClearFilters() {
   for (auto& slot : filters_) slot[0] = 0;
 }
 
-void CDVQDeviceFinder::SetCommunity(const char* community) { CopyText(community_, sizeof community_, community); }
+void CDVQDeviceFinder::SetCommunity(const char* community) {
+  CopyText(community_, sizeof community_, community);
+}
 
-NNqlResult::ECode CDVQDeviceFinder::Start(std::int32_t protocol, const char* address, std::uint32_t value1,
-                                          std::uint32_t value2, std::uint32_t value3) {
+NNqlResult::ECode CDVQDeviceFinder::Start(std::int32_t protocol, const char* address,
+                                          std::uint32_t value1, std::uint32_t value2,
+                                          std::uint32_t value3) {
   if (finder_ != nullptr) finder_->release();
   finder_ = nullptr;
   FreeResults();
@@ -78,7 +81,8 @@ NNqlResult::ECode CDVQDeviceFinder::Start(std::int32_t protocol, const char* add
     return code;
   }
   if (community_[0] != 0) finder_->set_community(community_);
-  code = finder_->init(address, protocol, protocol == INqlNetworkAddress::kIPv4 ? 161 : 36879, value1, value2, value3);
+  code = finder_->init(address, protocol, protocol == INqlNetworkAddress::kIPv4 ? 161 : 36879,
+                       value1, value2, value3);
   if (code != NNqlResult::kOk) {
     Log("m_pFindDeviceSnmp->init()", code);
     return code;
@@ -112,7 +116,8 @@ NNqlResult::ECode CDVQDeviceFinder::Collect(std::int32_t* count) {
     Log("m_pFindDeviceSnmp->send_broad_cast()", code);
     return code;
   }
-  for (std::int32_t pos = table->first_position(); !table->end_of_walk(pos); pos = table->advance(pos)) {
+  for (std::int32_t pos = table->first_position(); !table->end_of_walk(pos);
+       pos = table->advance(pos)) {
     const INqlRow* row = table->row_at(pos);
     if (row == nullptr) break;
     char object_id[256] = {};

@@ -14,8 +14,8 @@ class CDVQDeviceFinder {
   void AddFilter(const char* filter);
   void ClearFilters();
   void SetCommunity(const char* community);
-  NNqlResult::ECode Start(std::int32_t protocol, const char* address, std::uint32_t value1, std::uint32_t value2,
-                          std::uint32_t value3);
+  NNqlResult::ECode Start(std::int32_t protocol, const char* address, std::uint32_t value1,
+                          std::uint32_t value2, std::uint32_t value3);
   NNqlResult::ECode Collect(std::int32_t* count);
   // The next result into 32, 64, 1 and 64 bytes; false at the end.
   bool Next(char* address, char* model, unsigned char* flag, char* object_id);

@@ -23,6 +23,7 @@ struct MediaSize {
   long code;
 };
 
+// clang-format off
 constexpr MediaSize kMediaSizes[] = {
     {215900, 279400, 1},     {215900, 355600, 2},     {254000, 330200, 3},     {228600, 304800, 4},
     {104800, 241300, 10017}, {104775, 241300, 5},     {177800, 228600, 6},     {228600, 279400, 7},
@@ -46,6 +47,7 @@ constexpr MediaSize kMediaSizes[] = {
     {148000, 200000, 10021}, {320000, 487700, 10022}, {330200, 457200, 10023}, {330200, 482600, 10024},
     {215000, 351000, 10025},
 };
+// clang-format on
 
 constexpr long kSizeTolerance = 2000;
 constexpr long kUnitMicrometre = 4;
@@ -113,11 +115,12 @@ void CDVQDevCommOption::initialize_data() {
   std::memset(output_trays_, 0, sizeof output_trays_);
 }
 
-ECode CDVQDevCommOption::Init(std::int32_t protocol, const char* address, std::uint32_t value1, std::uint32_t value2,
-                              std::uint32_t value3) {
+ECode CDVQDevCommOption::Init(std::int32_t protocol, const char* address, std::uint32_t value1,
+                              std::uint32_t value2, std::uint32_t value3) {
   CopyText(address_, sizeof address_, address);
   protocol_ = protocol;
-  if (protocol != INqlNetworkAddress::kIPv4 && protocol != INqlNetworkAddress::kIPX) return NNqlResult::kBadArgument;
+  if (protocol != INqlNetworkAddress::kIPv4 && protocol != INqlNetworkAddress::kIPX)
+    return NNqlResult::kBadArgument;
   port_ = protocol == INqlNetworkAddress::kIPv4 ? 161 : 36879;
   values_[0] = value1;
   values_[1] = value2;
@@ -195,7 +198,8 @@ ECode CDVQDevCommOption::ReadTable(const char* const* columns, int count, RowFn 
     Log("pGetData->get_data()", code);
   } else {
     int number = 1;
-    for (std::int32_t pos = table->first_position(); !table->end_of_walk(pos); pos = table->advance(pos)) {
+    for (std::int32_t pos = table->first_position(); !table->end_of_walk(pos);
+         pos = table->advance(pos)) {
       const INqlRow* r = table->row_at(pos);
       if (r == nullptr) break;
       row(r, number++);
@@ -214,7 +218,8 @@ ECode CDVQDevCommOption::refresh_system_attributes() {
 }
 
 ECode CDVQDevCommOption::refresh_hrdevice_table() {
-  const char* columns[] = {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.3", "1.3.6.1.2.1.25.3.2.1.5"};
+  const char* columns[] = {"1.3.6.1.2.1.25.3.2.1.1", "1.3.6.1.2.1.25.3.2.1.3",
+                           "1.3.6.1.2.1.25.3.2.1.5"};
   return ReadTable(columns, 3, [this](const INqlRow* r, int) {
     std::int32_t index = CellInteger(r, 0);
     char descr[256];
@@ -233,10 +238,11 @@ ECode CDVQDevCommOption::refresh_hrdevice_table() {
 }
 
 ECode CDVQDevCommOption::refresh_input_tray_table() {
-  const char* columns[] = {"1.3.6.1.2.1.43.8.2.1.2",  "1.3.6.1.2.1.43.8.2.1.3",  "1.3.6.1.2.1.43.8.2.1.6",
-                           "1.3.6.1.2.1.43.8.2.1.7",  "1.3.6.1.2.1.43.8.2.1.8",  "1.3.6.1.2.1.43.8.2.1.9",
-                           "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.13", "1.3.6.1.2.1.43.8.2.1.15",
-                           "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21"};
+  const char* columns[] = {
+      "1.3.6.1.2.1.43.8.2.1.2",  "1.3.6.1.2.1.43.8.2.1.3",  "1.3.6.1.2.1.43.8.2.1.6",
+      "1.3.6.1.2.1.43.8.2.1.7",  "1.3.6.1.2.1.43.8.2.1.8",  "1.3.6.1.2.1.43.8.2.1.9",
+      "1.3.6.1.2.1.43.8.2.1.10", "1.3.6.1.2.1.43.8.2.1.13", "1.3.6.1.2.1.43.8.2.1.15",
+      "1.3.6.1.2.1.43.8.2.1.18", "1.3.6.1.2.1.43.8.2.1.21"};
   return ReadTable(columns, 11, [this](const INqlRow* r, int number) {
     std::int32_t type = CellInteger(r, 0);
     long dim_unit = CellInteger(r, 1);
@@ -268,7 +274,8 @@ ECode CDVQDevCommOption::refresh_input_tray_table() {
 }
 
 ECode CDVQDevCommOption::refresh_output_tray_table() {
-  const char* columns[] = {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.7", "1.3.6.1.2.1.43.9.2.1.24"};
+  const char* columns[] = {"1.3.6.1.2.1.43.9.2.1.2", "1.3.6.1.2.1.43.9.2.1.7",
+                           "1.3.6.1.2.1.43.9.2.1.24"};
   return ReadTable(columns, 3, [this](const INqlRow* r, int number) {
     std::int32_t offset = CellInteger(r, 2);
     if (offset == 3) offset_stacking_ = true;
@@ -316,13 +323,15 @@ ECode CDVQDevCommOption::refresh_netware_attributes() {
 }
 
 ECode CDVQDevCommOption::refresh_paper_size_group_setting() {
-  const char* columns[] = {DVQ_MAKER_MIB ".8.53.13.2.1.6.1.1.1", DVQ_MAKER_MIB ".8.53.13.2.1.6.1.1.2"};
+  const char* columns[] = {DVQ_MAKER_MIB ".8.53.13.2.1.6.1.1.1",
+                           DVQ_MAKER_MIB ".8.53.13.2.1.6.1.1.2"};
   return ReadTable(columns, 2, [](const INqlRow*, int) {});
 }
 
 ECode CDVQDevCommOption::parse_version_value() {
   int major = 0, minor = 0, patch = 0;
-  if (std::sscanf(rom_version_, "Printer Controller v%d.%d.%d - Processor", &major, &minor, &patch) != 3) {
+  if (std::sscanf(rom_version_, "Printer Controller v%d.%d.%d - Processor", &major, &minor,
+                  &patch) != 3) {
     Log("invalid PrinterROMVersion format", -1);
     return -1;
   }
@@ -354,7 +363,8 @@ ECode CDVQDevCommOption::refresh_options() {
   return NNqlResult::kOk;
 }
 
-void CDVQDevCommOption::MediaDimensionToMediumSize(long unit, long feed, long cross, long* size, long* direction) {
+void CDVQDevCommOption::MediaDimensionToMediumSize(long unit, long feed, long cross, long* size,
+                                                   long* direction) {
   if (unit != kUnitMicrometre || feed < 0 || cross < 0) return;
   long shorter = feed < cross ? feed : cross;
   long longer = feed < cross ? cross : feed;
@@ -368,7 +378,8 @@ void CDVQDevCommOption::MediaDimensionToMediumSize(long unit, long feed, long cr
   }
 }
 
-void CDVQDevCommOption::ConvertMediumLevel(long unit, long maximum, long level, long* maximum_out, long* percent) {
+void CDVQDevCommOption::ConvertMediumLevel(long unit, long maximum, long level, long* maximum_out,
+                                           long* percent) {
   if (unit != kUnitSheets) return;
   *maximum_out = maximum;
   *percent = level < 0 || maximum <= 0 ? -1 : (level * 100 + 50) / maximum;
@@ -386,7 +397,9 @@ ECode CDVQDevCommOption::get_option(const char* key, const char** out, int index
     const char* key;
     const char* text;
   };
-  const Plain plain[] = {{"PrinterRomVersion", rom_version_}, {"SysName", sys_name_}, {"NetWareSAPUnitName", sap_unit_name_}};
+  const Plain plain[] = {{"PrinterRomVersion", rom_version_},
+                         {"SysName", sys_name_},
+                         {"NetWareSAPUnitName", sap_unit_name_}};
   for (const Plain& p : plain) {
     if (std::strcmp(key, p.key) == 0) {
       *out = p.text;
@@ -437,6 +450,7 @@ ECode CDVQDevCommOption::get_option(const char* key, long* out, int index) {
     const char* key;
     long (*value)(const DvqInputTray&);
   };
+  // clang-format off
   const Tray trays[] = {
       {"InputTrayIndex", [](const DvqInputTray& t) -> long { return t.number; }},
       {"InputTrayType", [](const DvqInputTray& t) -> long { return t.type; }},
@@ -447,6 +461,7 @@ ECode CDVQDevCommOption::get_option(const char* key, long* out, int index) {
       {"InputTrayMediaDimFeedDirChosen", [](const DvqInputTray& t) -> long { return t.dim_feed; }},
       {"InputTrayMediaDimXFeedDirChosen", [](const DvqInputTray& t) -> long { return t.dim_cross; }},
   };
+  // clang-format on
   for (const Tray& t : trays) {
     if (std::strcmp(key, t.key) == 0) {
       if (!IndexOk(index, input_tray_count_)) return -11;
@@ -463,7 +478,10 @@ ECode CDVQDevCommOption::get_option(const char* key, bool* out, int) {
     const char* key;
     bool value;
   };
-  const Flag flags[] = {{"HardDisk", fixed_disk_}, {"RamDisk", ram_disk_}, {"DuplexModule", duplex_}, {"InTrayMSI", manual_feed_}};
+  const Flag flags[] = {{"HardDisk", fixed_disk_},
+                        {"RamDisk", ram_disk_},
+                        {"DuplexModule", duplex_},
+                        {"InTrayMSI", manual_feed_}};
   for (const Flag& f : flags) {
     if (std::strcmp(key, f.key) == 0) {
       *out = f.value;
@@ -475,8 +493,8 @@ ECode CDVQDevCommOption::get_option(const char* key, bool* out, int) {
 
 CDVQMeliskOption::CDVQMeliskOption() { object_id_[0] = 0; }
 
-ECode CDVQMeliskOption::Init(std::int32_t protocol, const char* address, std::uint32_t value1, std::uint32_t value2,
-                             std::uint32_t value3) {
+ECode CDVQMeliskOption::Init(std::int32_t protocol, const char* address, std::uint32_t value1,
+                             std::uint32_t value2, std::uint32_t value3) {
   ECode code = CDVQDevCommOption::Init(protocol, address, value1, value2, value3);
   if (code != NNqlResult::kOk) return code;
   return is_supported_device();
@@ -487,7 +505,8 @@ ECode CDVQMeliskOption::is_supported_device() {
   ECode code = ReadText("1.3.6.1.2.1.1.2", 1, text);
   if (code != NNqlResult::kOk) return code;
   CopyText(object_id_, sizeof object_id_, text);
-  return std::strcmp(object_id_, kDvqSupportedObjectId) == 0 ? NNqlResult::kOk : NNqlResult::kBadArgument;
+  return std::strcmp(object_id_, kDvqSupportedObjectId) == 0 ? NNqlResult::kOk
+                                                             : NNqlResult::kBadArgument;
 }
 
 bool CDVQMeliskOption::is_supported_OID(const char* prefix) {

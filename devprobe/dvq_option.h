@@ -8,7 +8,8 @@
 
 // The supported model's system object identifier.
 #define DVQ_BRAND_ENTERPRISE "32473"
-constexpr char kDvqSupportedObjectId[] = "1.3.6.1.4.1." DVQ_BRAND_ENTERPRISE ".10898.10.51.1094472978";
+constexpr char kDvqSupportedObjectId[] =
+    "1.3.6.1.4.1." DVQ_BRAND_ENTERPRISE ".10898.10.51.1094472978";
 #define DVQ_MAKER_MIB "1.3.6.1.4.1.32473"
 
 constexpr int kDvqMaxHostDevices = 50;
@@ -61,8 +62,10 @@ class CDVQDevCommOption {
 
   // The media size code and feed direction of a tray's chosen dimensions;
   // the outputs keep what the caller put there when nothing matches.
-  static void MediaDimensionToMediumSize(long unit, long feed, long cross, long* size, long* direction);
-  static void ConvertMediumLevel(long unit, long maximum, long level, long* maximum_out, long* percent);
+  static void MediaDimensionToMediumSize(long unit, long feed, long cross, long* size,
+                                         long* direction);
+  static void ConvertMediumLevel(long unit, long maximum, long level, long* maximum_out,
+                                 long* percent);
 
  protected:
   NNqlResult::ECode refresh_system_attributes();
@@ -120,8 +123,8 @@ class CDVQDevCommOption {
 class CDVQMeliskOption : public CDVQDevCommOption {
  public:
   CDVQMeliskOption();
-  NNqlResult::ECode Init(std::int32_t protocol, const char* address, std::uint32_t value1, std::uint32_t value2,
-                         std::uint32_t value3) override;
+  NNqlResult::ECode Init(std::int32_t protocol, const char* address, std::uint32_t value1,
+                         std::uint32_t value2, std::uint32_t value3) override;
   bool is_supported_OID(const char* prefix) override;
   NNqlResult::ECode get_option(const char* key, const char** out, int index) override;
   NNqlResult::ECode get_option(const char* key, unsigned long* out, int index) override;

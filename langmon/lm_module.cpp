@@ -100,9 +100,13 @@ VORN_EXPORT LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT init, PHANDLE
 
 LmModuleState& LmState() { return g_state; }
 
-MONITORINIT* LmMonitorInit() { return g_state.monitor_cell == nullptr ? nullptr : *g_state.monitor_cell; }
+MONITORINIT* LmMonitorInit() {
+  return g_state.monitor_cell == nullptr ? nullptr : *g_state.monitor_cell;
+}
 
-bool LmIsXpOrLater() { return g_state.os_major > 5 || (g_state.os_major == 5 && g_state.os_minor >= 1); }
+bool LmIsXpOrLater() {
+  return g_state.os_major > 5 || (g_state.os_major == 5 && g_state.os_minor >= 1);
+}
 bool LmIsVistaOrLater() { return g_state.os_major > 5; }
 
 void LmEnterLock(LmPortContext* port) {
@@ -237,7 +241,8 @@ char* LmWideToAnsi(const WCHAR* text) {
     return nullptr;
   }
   auto* out = static_cast<char*>(LmAlloc(static_cast<size_t>(bytes)));
-  if (out != nullptr && WideCharToMultiByte(CP_ACP, 0, text, -1, out, bytes, nullptr, nullptr) <= 0) {
+  if (out != nullptr &&
+      WideCharToMultiByte(CP_ACP, 0, text, -1, out, bytes, nullptr, nullptr) <= 0) {
     LmFree(out);
     return nullptr;
   }
@@ -308,7 +313,9 @@ bool LmMaskIntersects(const LmModelMask& a, const LmModelMask& b) {
   return (a.low & b.low) != 0 || (a.high & b.high) != 0;
 }
 
-bool LmMaskDiffers(const LmModelMask& a, const LmModelMask& b) { return a.low != b.low || a.high != b.high; }
+bool LmMaskDiffers(const LmModelMask& a, const LmModelMask& b) {
+  return a.low != b.low || a.high != b.high;
+}
 
 void LmMaskAssign(LmModelMask* target, const LmModelMask& value) {
   if (target != nullptr) {

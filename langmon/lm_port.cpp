@@ -141,13 +141,15 @@ bool LmIsStandardTcpIpPort(const WCHAR* name) {
     }
     HKEY ports = nullptr;
     bool found = false;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-                      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports", 0,
-                      KEY_READ, &ports) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(
+            HKEY_LOCAL_MACHINE,
+            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports", 0,
+            KEY_READ, &ports) == ERROR_SUCCESS) {
       WCHAR sub[256];
       for (DWORD i = 0; !found; ++i) {
         DWORD chars = 256;
-        if (RegEnumKeyExW(ports, i, sub, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) {
+        if (RegEnumKeyExW(ports, i, sub, &chars, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
           break;
         }
         char* sub_ansi = LmWideToAnsi(sub);
@@ -173,8 +175,9 @@ bool LmIsStandardTcpIpPort(const WCHAR* name) {
   if (EnumPortsW(nullptr, 2, buffer, needed, &needed, &count)) {
     const auto* ports = reinterpret_cast<const PORT_INFO_2W*>(buffer);
     for (DWORD i = 0; i < count && !found; ++i) {
-      found = ports[i].pMonitorName != nullptr && StartsWith(ports[i].pMonitorName, u"TCPMON.DLL") &&
-              ports[i].pPortName != nullptr && std::u16string_view(ports[i].pPortName) == name;
+      found = ports[i].pMonitorName != nullptr &&
+              StartsWith(ports[i].pMonitorName, u"TCPMON.DLL") && ports[i].pPortName != nullptr &&
+              std::u16string_view(ports[i].pPortName) == name;
     }
   }
   LmFree(buffer);
@@ -186,18 +189,20 @@ bool LmIsLptBidiEnabled(const WCHAR* name) {
   if (init != nullptr && init->pMonitorReg != nullptr) {
     const MONITORREG* reg = init->pMonitorReg;
     HANDLE key = nullptr;
-    if (reg->fpOpenKey != nullptr &&
-        reg->fpOpenKey(init->hckRegistryRoot, u"", KEY_READ, &key, init->hSpooler) == ERROR_SUCCESS) {
+    if (reg->fpOpenKey != nullptr && reg->fpOpenKey(init->hckRegistryRoot, u"", KEY_READ, &key,
+                                                    init->hSpooler) == ERROR_SUCCESS) {
       DWORD value = 0;
       DWORD size = sizeof value;
       DWORD type = 0;
       LONG status = reg->fpQueryValue != nullptr
-                        ? reg->fpQueryValue(key, name, &type, reinterpret_cast<BYTE*>(&value), &size, init->hSpooler)
+                        ? reg->fpQueryValue(key, name, &type, reinterpret_cast<BYTE*>(&value),
+                                            &size, init->hSpooler)
                         : ERROR_FILE_NOT_FOUND;
       if (reg->fpCloseKey != nullptr) {
         reg->fpCloseKey(key, init->hSpooler);
       }
-      if (status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value && (value & 1) != 0) {
+      if (status == ERROR_SUCCESS && type == REG_DWORD && size == sizeof value &&
+          (value & 1) != 0) {
         return false;
       }
     }
@@ -243,7 +248,8 @@ DWORD LmClassifyPort(const WCHAR* name) {
 
 // ---- Calls into the port monitor ----
 
-BOOL LmStartDocUnderlying(LmPortContext* port, LPWSTR printer, DWORD job_id, DWORD level, LPBYTE doc_info) {
+BOOL LmStartDocUnderlying(LmPortContext* port, LPWSTR printer, DWORD job_id, DWORD level,
+                          LPBYTE doc_info) {
   if (port->port_monitor.pfnStartDocPort == nullptr) {
     return Fail(ERROR_INVALID_FUNCTION);
   }
@@ -275,7 +281,8 @@ BOOL LmEndDocUnderlying(LmPortContext* port) {
 BOOL LmOpenOwnDocument(LmPortContext* port) {
   WCHAR doc_name[] = u"TARVEX Doc";
   DOC_INFO_3W info{doc_name, nullptr, nullptr, 0};
-  if (!LmStartDocUnderlying(port, port->printer_name, 0xFFFFFFFF, 3, reinterpret_cast<LPBYTE>(&info))) {
+  if (!LmStartDocUnderlying(port, port->printer_name, 0xFFFFFFFF, 3,
+                            reinterpret_cast<LPBYTE>(&info))) {
     return FALSE;
   }
   LmSetFlags(port, kLmOwnDocOpen);
@@ -331,7 +338,8 @@ BOOL LmWriteUnderlying(LmPortContext* port, const BYTE* data, DWORD length, LPDW
   }
   // The port monitor takes the bytes as they are; nothing here writes into
   // the caller's buffer.
-  BOOL ok = port->port_monitor.pfnWritePort(port->port_handle, const_cast<BYTE*>(data), length, written);
+  BOOL ok =
+      port->port_monitor.pfnWritePort(port->port_handle, const_cast<BYTE*>(data), length, written);
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
   if (!ok && IsUsb(port)) {
     port->write_refused = 1;
@@ -342,7 +350,8 @@ BOOL LmWriteUnderlying(LmPortContext* port, const BYTE* data, DWORD length, LPDW
       port->device_accepting = 1;
     }
     if (!LmCurrentNodeBound(port)) {
-      port->device_free_bytes = *written >= port->device_free_bytes ? 0 : port->device_free_bytes - *written;
+      port->device_free_bytes =
+          *written >= port->device_free_bytes ? 0 : port->device_free_bytes - *written;
     }
   }
   SetLastError(error);
@@ -382,7 +391,8 @@ BOOL LmWriteFlowControlled(LmPortContext* port, const BYTE* data, DWORD length, 
     port->last_write_error = ERROR_TIMEOUT;
   }
   RecordTail(port, data, offered);
-  port->device_free_bytes = *written >= port->device_free_bytes ? 0 : port->device_free_bytes - *written;
+  port->device_free_bytes =
+      *written >= port->device_free_bytes ? 0 : port->device_free_bytes - *written;
   return TRUE;
 }
 
@@ -391,7 +401,8 @@ namespace {
 // Writes with up to 50 tries a second apart until some bytes move. Answers
 // the count moved; *failed_call tells whether the last try's call failed,
 // *error its error.
-DWORD WriteTrying(LmPortContext* port, const BYTE* data, DWORD length, bool* failed_call, DWORD* error) {
+DWORD WriteTrying(LmPortContext* port, const BYTE* data, DWORD length, bool* failed_call,
+                  DWORD* error) {
   for (DWORD attempt = 0; attempt < kRetryTries; ++attempt) {
     if (attempt != 0) {
       Sleep(kRetryPause);
@@ -415,10 +426,11 @@ DWORD WriteTrying(LmPortContext* port, const BYTE* data, DWORD length, bool* fai
 
 }  // namespace
 
-BOOL LmWriteWithRetry(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written, bool keep_rest,
-                      bool require_own_device) {
+BOOL LmWriteWithRetry(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written,
+                      bool keep_rest, bool require_own_device) {
   *written = 0;
-  if (require_own_device && ((port->port_kind & kLmPortBidi) == 0 || !LmHasFlags(port, kLmOwnModelDevice))) {
+  if (require_own_device &&
+      ((port->port_kind & kLmPortBidi) == 0 || !LmHasFlags(port, kLmOwnModelDevice))) {
     return FALSE;
   }
   bool opened_here = false;
@@ -433,7 +445,8 @@ BOOL LmWriteWithRetry(LmPortContext* port, const BYTE* data, DWORD length, LPDWO
   bool pending_left = false;
   if (port->pending_buffer != nullptr && port->pending_length != 0) {
     bool failed_call = false;
-    DWORD moved = WriteTrying(port, port->pending_buffer, port->pending_length, &failed_call, &kept_error);
+    DWORD moved =
+        WriteTrying(port, port->pending_buffer, port->pending_length, &failed_call, &kept_error);
     if (moved == 0) {
       result = FALSE;
       pending_left = true;
@@ -471,7 +484,8 @@ BOOL LmWriteWithRetry(LmPortContext* port, const BYTE* data, DWORD length, LPDWO
     LmCloseOwnDocument(port);
   }
   if (result && (port->port_mode & 2) != 0) {
-    port->device_free_bytes = *written >= port->device_free_bytes ? 0 : port->device_free_bytes - *written;
+    port->device_free_bytes =
+        *written >= port->device_free_bytes ? 0 : port->device_free_bytes - *written;
   }
   SetLastError(kept_error);
   return result;
@@ -502,8 +516,8 @@ LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_
   port->stall_tick = 0xFFFFFFFF;
   port->status_items = LmCopyStatusTable();
   if ((printer_name != nullptr && port->printer_name == nullptr) || port->io_mutex == nullptr ||
-      port->closing_event == nullptr || port->poll_ended_event == nullptr || port->port_lock == nullptr ||
-      port->status_items == nullptr) {
+      port->closing_event == nullptr || port->poll_ended_event == nullptr ||
+      port->port_lock == nullptr || port->status_items == nullptr) {
     LmFreePortContext(port);
     return nullptr;
   }
@@ -560,7 +574,8 @@ void LmFreePortContext(LmPortContext* port) {
   LmFree(port->doc_info);
   LmFree(port->pending_buffer);
   LmFreeA(port->carried_reply);
-  for (HANDLE handle : {port->io_mutex, port->wake_event, port->closing_event, port->poll_ended_event}) {
+  for (HANDLE handle :
+       {port->io_mutex, port->wake_event, port->closing_event, port->poll_ended_event}) {
     if (handle != nullptr) {
       CloseHandle(handle);
     }
@@ -595,9 +610,10 @@ BOOL LmStartPortThread(LmPortContext* port, LPTHREAD_START_ROUTINE routine, LPVO
 
 // ---- MONITOR2 entries ----
 
-BOOL WINAPI LmOpenPortEx(HANDLE, HANDLE monitor_port, LPWSTR port_name, LPWSTR printer_name, PHANDLE handle,
-                         MONITOR2* port_monitor) {
-  if (port_name == nullptr || handle == nullptr || port_monitor == nullptr || port_monitor->pfnOpenPort == nullptr) {
+BOOL WINAPI LmOpenPortEx(HANDLE, HANDLE monitor_port, LPWSTR port_name, LPWSTR printer_name,
+                         PHANDLE handle, MONITOR2* port_monitor) {
+  if (port_name == nullptr || handle == nullptr || port_monitor == nullptr ||
+      port_monitor->pfnOpenPort == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
   if (std::u16string_view(port_name) == u"NExx:") {
@@ -626,8 +642,9 @@ BOOL WINAPI LmOpenPortEx(HANDLE, HANDLE monitor_port, LPWSTR port_name, LPWSTR p
   }
   *handle = port;
   std::memcpy(&port->port_monitor, port_monitor,
-              port_monitor->cbSize != 0 && port_monitor->cbSize < sizeof(MONITOR2) ? port_monitor->cbSize
-                                                                                   : sizeof(MONITOR2));
+              port_monitor->cbSize != 0 && port_monitor->cbSize < sizeof(MONITOR2)
+                  ? port_monitor->cbSize
+                  : sizeof(MONITOR2));
   port->port_monitor.cbSize = sizeof(MONITOR2);
   port->port_kind = LmClassifyPort(port_name);
   LmUpdatePrinterExtStatus(port);
@@ -636,7 +653,8 @@ BOOL WINAPI LmOpenPortEx(HANDLE, HANDLE monitor_port, LPWSTR port_name, LPWSTR p
   return TRUE;
 }
 
-BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWORD level, LPBYTE doc_info) {
+BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWORD level,
+                           LPBYTE doc_info) {
   LmPortContext* port = static_cast<LmPortContext*>(handle);
   if (port == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
@@ -663,7 +681,8 @@ BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWO
 namespace {
 
 BOOL OpenJobDocument(LmPortContext* port) {
-  if (!LmStartDocUnderlying(port, port->printer_name, port->job_id, port->doc_level, port->doc_info)) {
+  if (!LmStartDocUnderlying(port, port->printer_name, port->job_id, port->doc_level,
+                            port->doc_info)) {
     return FALSE;
   }
   LmSetFlags(port, kLmOwnDocOpen);
@@ -782,8 +801,8 @@ BOOL WINAPI LmClosePort(HANDLE handle) {
   return TRUE;
 }
 
-BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR value_name, LPWSTR in, DWORD in_size,
-                                     LPWSTR out, DWORD out_size, LPDWORD returned) {
+BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR value_name, LPWSTR in,
+                                     DWORD in_size, LPWSTR out, DWORD out_size, LPDWORD returned) {
   LmPortContext* port = static_cast<LmPortContext*>(handle);
   if (port == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
@@ -792,8 +811,8 @@ BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR val
     return Fail(ERROR_NOT_SUPPORTED);
   }
   LmEnterLock(port);
-  BOOL ok = port->port_monitor.pfnGetPrinterDataFromPort(port->port_handle, control_id, value_name, in, in_size, out,
-                                                         out_size, returned);
+  BOOL ok = port->port_monitor.pfnGetPrinterDataFromPort(port->port_handle, control_id, value_name,
+                                                         in, in_size, out, out_size, returned);
   DWORD error = GetLastError();
   LmLeaveLock(port);
   SetLastError(error);

@@ -82,13 +82,14 @@ struct LmPortContext {
 // MONITOR2 entries.
 BOOL WINAPI LmOpenPortEx(HANDLE monitor, HANDLE monitor_port, LPWSTR port_name, LPWSTR printer_name,
                          PHANDLE handle, MONITOR2* port_monitor);
-BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWORD level, LPBYTE doc_info);
+BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWORD level,
+                           LPBYTE doc_info);
 BOOL WINAPI LmWritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written);
 BOOL WINAPI LmReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read);
 BOOL WINAPI LmEndDocPort(HANDLE handle);
 BOOL WINAPI LmClosePort(HANDLE handle);
-BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR value_name, LPWSTR in, DWORD in_size,
-                                     LPWSTR out, DWORD out_size, LPDWORD returned);
+BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR value_name, LPWSTR in,
+                                     DWORD in_size, LPWSTR out, DWORD out_size, LPDWORD returned);
 
 // Atomic changes of the state flags.
 void LmSetFlags(LmPortContext* port, DWORD bits);
@@ -104,7 +105,8 @@ bool LmIsStandardTcpIpPort(const WCHAR* name);
 bool LmIsLptBidiEnabled(const WCHAR* name);
 
 // Calls into the port monitor.
-BOOL LmStartDocUnderlying(LmPortContext* port, LPWSTR printer, DWORD job_id, DWORD level, LPBYTE doc_info);
+BOOL LmStartDocUnderlying(LmPortContext* port, LPWSTR printer, DWORD job_id, DWORD level,
+                          LPBYTE doc_info);
 BOOL LmEndDocUnderlying(LmPortContext* port);
 BOOL LmOpenOwnDocument(LmPortContext* port);
 void LmCloseOwnDocument(LmPortContext* port);
@@ -114,8 +116,8 @@ BOOL LmWriteUnderlying(LmPortContext* port, const BYTE* data, DWORD length, LPDW
 // Writers.
 BOOL LmWriteRecordingTail(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written);
 BOOL LmWriteFlowControlled(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written);
-BOOL LmWriteWithRetry(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written, bool keep_rest,
-                      bool require_own_device);
+BOOL LmWriteWithRetry(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written,
+                      bool keep_rest, bool require_own_device);
 
 // Starts a thread that lives inside the port context; ClosePort sets the
 // closing event and joins it before the context goes. FALSE when the

@@ -25,6 +25,7 @@ struct Row {
 };
 
 // The template every port context copies.
+// clang-format off
 constexpr Row kTemplate[kLmStatusRows] = {
     {.name = "ErrPeriodicChange", .size = 4, .element_size = 0, .publish_kind = 1, .refresh_group = 0, .flags = 3},
     {.name = "TonerRemain", .size = 4, .element_size = 0, .publish_kind = 1, .refresh_group = 0x1, .flags = 3},
@@ -77,6 +78,7 @@ constexpr Row kTemplate[kLmStatusRows] = {
     {.name = "PortEx", .size = 0, .element_size = 0, .publish_kind = 0, .refresh_group = 0x1, .flags = 0},
     {.name = "IconState", .size = 4, .element_size = 0, .publish_kind = 1, .refresh_group = 0x2, .flags = 3},
 };
+// clang-format on
 
 // The error-reset table: masks for status words 0, 1 and 2 per item; the
 // default value is all 0xFF bytes of the item's size.
@@ -84,6 +86,7 @@ struct ErrResetRow {
   DWORD masks[3];
   const char* name;
 };
+// clang-format off
 constexpr ErrResetRow kErrReset[] = {
     {{0, 0x8, 0x10000}, "ErrPaperJam"},
     {{0, 0, 0x40000}, "ErrPaperSizeError"},
@@ -94,6 +97,7 @@ constexpr ErrResetRow kErrReset[] = {
     {{0, 0x40004010, 0}, "ErrBinError"},
     {{0, 0, 0x80800}, "ErrPeriodicChange"},
 };
+// clang-format on
 
 bool Matches(const LmStatusItem& row, const LmModelMask& mask) {
   return !LmMaskDiffers(row.model_mask, kLmAllModels) || LmMaskIntersects(row.model_mask, mask);
@@ -169,7 +173,8 @@ LmStatusItem* LmLookupStatusItemForNode(const char* name, LmStatusItem* table, L
   if (name == nullptr || table == nullptr) {
     return nullptr;
   }
-  LmModelMask mask = node != nullptr ? node->model_mask : (port != nullptr ? port->device_mask : LmModelMask{0, 0});
+  LmModelMask mask = node != nullptr ? node->model_mask
+                                     : (port != nullptr ? port->device_mask : LmModelMask{0, 0});
   for (LmStatusItem* row = table; row->name != nullptr; ++row) {
     if (SameName(row->name, name) && Matches(*row, mask)) {
       return row;
@@ -182,7 +187,8 @@ LmStatusItem* LmLookupStatusItem(const char* name, LmStatusItem* table, LmPortCo
   return LmLookupStatusItemForNode(name, table, nullptr, port);
 }
 
-LmStatusItem* LmFindStatusItem(const char* name, LmStatusItem* table, LmPortContext* port, bool allocate) {
+LmStatusItem* LmFindStatusItem(const char* name, LmStatusItem* table, LmPortContext* port,
+                               bool allocate) {
   LmStatusItem* row = LmLookupStatusItem(name, table, port);
   if (row == nullptr || !allocate || row->data != nullptr) {
     return row;
@@ -229,7 +235,8 @@ DWORD LmStoreStatusItemValue(LmStatusItem* row, const void* value, bool force) {
     }
     size = static_cast<DWORD>(bytes);
   }
-  if (row->data != nullptr && !force && LmStatusItemSize(row) == size && std::memcmp(row->data, value, size) == 0) {
+  if (row->data != nullptr && !force && LmStatusItemSize(row) == size &&
+      std::memcmp(row->data, value, size) == 0) {
     return 0;
   }
   if (row->data != nullptr && row->size > 0) {
@@ -291,7 +298,8 @@ BOOL LmResetErrorItems(LmPortContext* port, bool publish) {
       continue;
     }
     const bool kept_by_status_block = SameName(reset.name, "ErrSupplies") ||
-                                      SameName(reset.name, "ErrPeriodicChange") || SameName(reset.name, "ErrHWError");
+                                      SameName(reset.name, "ErrPeriodicChange") ||
+                                      SameName(reset.name, "ErrHWError");
     if (readable && kept_by_status_block) {
       continue;
     }
@@ -310,7 +318,8 @@ BOOL LmResetErrorItems(LmPortContext* port, bool publish) {
         }
       }
     }
-    if (!readable && (SameName(reset.name, "ErrCoverOpen") || SameName(reset.name, "ErrSupplies"))) {
+    if (!readable &&
+        (SameName(reset.name, "ErrCoverOpen") || SameName(reset.name, "ErrSupplies"))) {
       std::memset(row->data, 0xFF, size);
       row->dirty = 1;
       publish = true;
@@ -435,8 +444,8 @@ BOOL LmMatchPrinterDriverModel(const WCHAR* printer_name, LmPrinterNode* node) {
     }
   }
   HKEY printers = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\control\\Print\\Printers", 0, KEY_READ,
-                    &printers) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"System\\CurrentControlSet\\control\\Print\\Printers", 0,
+                    KEY_READ, &printers) != ERROR_SUCCESS) {
     return FALSE;
   }
   HKEY printer = nullptr;
@@ -448,7 +457,8 @@ BOOL LmMatchPrinterDriverModel(const WCHAR* printer_name, LmPrinterNode* node) {
   WCHAR driver[256 + 1] = {};
   DWORD size = 512;
   DWORD type = 0;
-  status = RegQueryValueExW(printer, u"Printer Driver", nullptr, &type, reinterpret_cast<BYTE*>(driver), &size);
+  status = RegQueryValueExW(printer, u"Printer Driver", nullptr, &type,
+                            reinterpret_cast<BYTE*>(driver), &size);
   RegCloseKey(printer);
   if (status != ERROR_SUCCESS || type != REG_SZ) {
     return FALSE;

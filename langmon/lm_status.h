@@ -40,7 +40,8 @@ constexpr DWORD kLmStatusPrinting = 0x8;  // word 2
 LmStatusItem* LmCopyStatusTable();
 void LmFreeStatusTable(LmStatusItem* table);
 
-LmStatusItem* LmFindStatusItem(const char* name, LmStatusItem* table, LmPortContext* port, bool allocate);
+LmStatusItem* LmFindStatusItem(const char* name, LmStatusItem* table, LmPortContext* port,
+                               bool allocate);
 LmStatusItem* LmLookupStatusItem(const char* name, LmStatusItem* table, LmPortContext* port);
 LmStatusItem* LmLookupStatusItemForNode(const char* name, LmStatusItem* table, LmPrinterNode* node,
                                         LmPortContext* port);

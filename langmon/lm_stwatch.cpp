@@ -51,7 +51,8 @@ void LmUnloadStatusManager(LmStatusManager* manager) {
 }
 
 BOOL LmOpenManager(const LmStatusManager* manager, const WCHAR* printer, HANDLE* handle) {
-  if (manager == nullptr || manager->OpenManagerExW == nullptr || printer == nullptr || handle == nullptr) {
+  if (manager == nullptr || manager->OpenManagerExW == nullptr || printer == nullptr ||
+      handle == nullptr) {
     return FALSE;
   }
   *handle = nullptr;
@@ -91,15 +92,17 @@ BOOL LmManagerServesPort(const LmStatusManager* manager, HANDLE handle, const WC
   return second[0] == 0;
 }
 
-BYTE* LmReadManagerValue(const LmStatusManager* manager, HANDLE handle, const char* name, DWORD* size) {
-  if (manager == nullptr || manager->GetPrinterStatusA == nullptr || name == nullptr || size == nullptr) {
+BYTE* LmReadManagerValue(const LmStatusManager* manager, HANDLE handle, const char* name,
+                         DWORD* size) {
+  if (manager == nullptr || manager->GetPrinterStatusA == nullptr || name == nullptr ||
+      size == nullptr) {
     return nullptr;
   }
   *size = 0;
   DWORD needed = 0;
   LONG status = manager->GetPrinterStatusA(handle, name, nullptr, 0, &needed);
-  if ((status != kLmStwatchNoBuffer && status != kLmStwatchSmallBuffer && status != 0) || needed == 0 ||
-      needed > 0x100000) {
+  if ((status != kLmStwatchNoBuffer && status != kLmStwatchSmallBuffer && status != 0) ||
+      needed == 0 || needed > 0x100000) {
     return nullptr;
   }
   auto* block = static_cast<BYTE*>(LmAlloc(needed));

@@ -11,17 +11,21 @@ struct LmStatusManager {
   HMODULE module;
   LONG(WINAPI* OpenManagerExW)(LPCWSTR printer, LPCWSTR client, DWORD mode, HANDLE* manager);
   LONG(WINAPI* CloseManager)(HANDLE manager);
-  LONG(WINAPI* GetPrinterStatusA)(HANDLE manager, LPCSTR name, BYTE* buffer, DWORD size, DWORD* needed);
-  LONG(WINAPI* GetPrinterStatusW)(HANDLE manager, LPCWSTR name, BYTE* buffer, DWORD size, DWORD* needed);
+  LONG(WINAPI* GetPrinterStatusA)
+  (HANDLE manager, LPCSTR name, BYTE* buffer, DWORD size, DWORD* needed);
+  LONG(WINAPI* GetPrinterStatusW)
+  (HANDLE manager, LPCWSTR name, BYTE* buffer, DWORD size, DWORD* needed);
   LONG(WINAPI* UpdatePrinterStatusA)(HANDLE manager, LPCSTR name, const BYTE* value, DWORD size);
-  LONG(WINAPI* SetNotificationEventExA)(HANDLE manager, DWORD count, LPCSTR names, HANDLE* events, DWORD* cookie);
+  LONG(WINAPI* SetNotificationEventExA)
+  (HANDLE manager, DWORD count, LPCSTR names, HANDLE* events, DWORD* cookie);
   LONG(WINAPI* KillNotificationEvent)(HANDLE manager, DWORD cookie);
 };
 
 // The client name the monitor opens a manager with.
 inline constexpr const WCHAR* kLmStwatchClient = u"\\\\.\\tarvex";
 // The values whose changes the monitor asks to be told of, in event order.
-inline constexpr const char* kLmStwatchNotifications = "Port;PrinterName;TerminateManager;PrinterExtStatus";
+inline constexpr const char* kLmStwatchNotifications =
+    "Port;PrinterName;TerminateManager;PrinterExtStatus";
 
 // Loads the library and looks up every entry point; FALSE (nothing kept)
 // when the library or an entry point is missing.
@@ -39,4 +43,5 @@ BOOL LmManagerServesPort(const LmStatusManager* manager, HANDLE handle, const WC
 
 // Reads an ANSI-named value whose size is asked first; a heap block
 // (LmFree) with *size set, or null.
-BYTE* LmReadManagerValue(const LmStatusManager* manager, HANDLE handle, const char* name, DWORD* size);
+BYTE* LmReadManagerValue(const LmStatusManager* manager, HANDLE handle, const char* name,
+                         DWORD* size);

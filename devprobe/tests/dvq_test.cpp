@@ -55,15 +55,21 @@ std::string PrinterConfig(const char* object_id = kDvqSupportedObjectId) {
   for (int i = 0; i < 3; ++i) {
     std::string inst = ".1." + std::to_string(i + 1);
     const Tray& t = trays[i];
-    c += Line(prt + ".8.2.1.2" + inst, "integer", t.type) + Line(prt + ".8.2.1.3" + inst, "integer", "4") +
-         Line(prt + ".8.2.1.6" + inst, "integer", t.feed) + Line(prt + ".8.2.1.7" + inst, "integer", t.cross) +
-         Line(prt + ".8.2.1.8" + inst, "integer", t.unit) + Line(prt + ".8.2.1.9" + inst, "integer", t.max) +
-         Line(prt + ".8.2.1.10" + inst, "integer", t.level) + Line(prt + ".8.2.1.13" + inst, "octet_str", t.name) +
-         Line(prt + ".8.2.1.15" + inst, "octet_str", "PF-64") +
-         Line(prt + ".8.2.1.18" + inst, "octet_str", "\"" + std::string(t.name) + " description\"") +
-         Line(prt + ".8.2.1.21" + inst, "octet_str", "stationery");
+    c +=
+        Line(prt + ".8.2.1.2" + inst, "integer", t.type) +
+        Line(prt + ".8.2.1.3" + inst, "integer", "4") +
+        Line(prt + ".8.2.1.6" + inst, "integer", t.feed) +
+        Line(prt + ".8.2.1.7" + inst, "integer", t.cross) +
+        Line(prt + ".8.2.1.8" + inst, "integer", t.unit) +
+        Line(prt + ".8.2.1.9" + inst, "integer", t.max) +
+        Line(prt + ".8.2.1.10" + inst, "integer", t.level) +
+        Line(prt + ".8.2.1.13" + inst, "octet_str", t.name) +
+        Line(prt + ".8.2.1.15" + inst, "octet_str", "PF-64") +
+        Line(prt + ".8.2.1.18" + inst, "octet_str", "\"" + std::string(t.name) + " description\"") +
+        Line(prt + ".8.2.1.21" + inst, "octet_str", "stationery");
   }
-  c += Line(prt + ".9.2.1.2.1.1", "integer", "3") + Line(prt + ".9.2.1.7.1.1", "octet_str", "Face-down") +
+  c += Line(prt + ".9.2.1.2.1.1", "integer", "3") +
+       Line(prt + ".9.2.1.7.1.1", "octet_str", "Face-down") +
        Line(prt + ".9.2.1.24.1.1", "integer", "3");
   c += Line(prt + ".13.4.1.9.1.1", "integer", "5") + Line(prt + ".13.4.1.9.1.2", "integer", "4");
   c += Line(DVQ_MAKER_MIB ".8.64.4.2.1.7.2.19159104.0", "octet_str", "VORN_M640");
@@ -103,7 +109,8 @@ TEST_F(DvqTest, RefreshReadsEveryOptionKeyFromThePrinter) {
     const char* key;
     std::int16_t want;
   };
-  for (const Flag& f : {Flag{"HardDisk", 1}, Flag{"RamDisk", 0}, Flag{"DuplexModule", 1}, Flag{"InTrayMSI", 1}}) {
+  for (const Flag& f :
+       {Flag{"HardDisk", 1}, Flag{"RamDisk", 0}, Flag{"DuplexModule", 1}, Flag{"InTrayMSI", 1}}) {
     std::int16_t v = -1;
     EXPECT_EQ(0, DVQGetOptionValueBoolean(context_, f.key, 0, &v)) << f.key;
     EXPECT_EQ(f.want, v) << f.key;
@@ -271,11 +278,13 @@ TEST(DvqMediaSize, DimensionsGiveSizeCodeAndDirection) {
   struct Case {
     long unit, feed, cross, size, direction;
   };
+  // clang-format off
   const Case cases[] = {
       {4, 210000, 297000, 25, 2}, {4, 297000, 210000, 25, 3}, {4, 212000, 299000, 25, 2},
       {4, 213000, 297000, 10000, 1}, {4, 104800, 241300, 10017, 2},  // never code 5
       {3, 210000, 297000, 10000, 1}, {4, -1, 297000, 10000, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     long size = 10000, direction = 1;
     CDVQDevCommOption::MediaDimensionToMediumSize(c.unit, c.feed, c.cross, &size, &direction);

@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   manager.GetPrinterStatusW = AnswerW;
   manager.GetPrinterStatusA = AnswerA;
   LmManagerServesPort(&manager, nullptr, u"USB001");
-  LmManagerServesPort(&manager, nullptr, u"IP_127.0.0.1_WITH_A_NAME_LONGER_THAN_ANY_SLOT_OF_THE_VALUE_SO_THAT_"
-                                         u"IT_RUNS_TO_THE_END_OF_THE_FIRST_SLOT_AND_PAST_ITS_LAST_CHARACTER_XYZ");
+  LmManagerServesPort(&manager, nullptr,
+                      u"IP_127.0.0.1_WITH_A_NAME_LONGER_THAN_ANY_SLOT_OF_THE_VALUE_SO_THAT_"
+                      u"IT_RUNS_TO_THE_END_OF_THE_FIRST_SLOT_AND_PAST_ITS_LAST_CHARACTER_XYZ");
   DWORD read = 0;
   LmFree(LmReadManagerValue(&manager, nullptr, "RefreshStatus", &read));
   return 0;

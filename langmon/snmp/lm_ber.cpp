@@ -119,14 +119,17 @@ void LmBerPutOid(Writer& w, const DWORD* arcs, size_t count) {
 }
 
 bool IsIntegerTag(BYTE tag) {
-  return tag == LM_BER_INTEGER || tag == LM_BER_COUNTER || tag == LM_BER_GAUGE || tag == LM_BER_TIMETICKS;
+  return tag == LM_BER_INTEGER || tag == LM_BER_COUNTER || tag == LM_BER_GAUGE ||
+         tag == LM_BER_TIMETICKS;
 }
 
 bool IsBytesTag(BYTE tag) {
   return tag == LM_BER_OCTET_STRING || tag == LM_BER_IPADDRESS || tag == LM_BER_OPAQUE;
 }
 
-size_t ArcCount(const LmSnmpVarbind& vb) { return vb.oid_length / 4 > LM_SNMP_MAX_ARCS ? LM_SNMP_MAX_ARCS : vb.oid_length / 4; }
+size_t ArcCount(const LmSnmpVarbind& vb) {
+  return vb.oid_length / 4 > LM_SNMP_MAX_ARCS ? LM_SNMP_MAX_ARCS : vb.oid_length / 4;
+}
 
 LONG ValueInteger(const LmSnmpVarbind& vb) {
   LONG v = 0;
@@ -136,9 +139,11 @@ LONG ValueInteger(const LmSnmpVarbind& vb) {
 
 size_t ValueFull(const LmSnmpVarbind& vb) {
   if (IsIntegerTag(vb.value_type)) return Full(IntegerContentSize(ValueInteger(vb)));
-  if (IsBytesTag(vb.value_type)) return Full(vb.value_length > LM_SNMP_MAX_VALUE ? LM_SNMP_MAX_VALUE : vb.value_length);
+  if (IsBytesTag(vb.value_type))
+    return Full(vb.value_length > LM_SNMP_MAX_VALUE ? LM_SNMP_MAX_VALUE : vb.value_length);
   if (vb.value_type == LM_BER_OID) {
-    size_t n = vb.value_length / 4 > LM_SNMP_MAX_VALUE / 4 ? LM_SNMP_MAX_VALUE / 4 : vb.value_length / 4;
+    size_t n =
+        vb.value_length / 4 > LM_SNMP_MAX_VALUE / 4 ? LM_SNMP_MAX_VALUE / 4 : vb.value_length / 4;
     DWORD arcs[LM_SNMP_MAX_VALUE / 4];
     std::memcpy(arcs, vb.value, n * 4);
     return Full(OidContentSize(arcs, n));
@@ -153,7 +158,8 @@ void LmBerPutValue(Writer& w, const LmSnmpVarbind& vb) {
     size_t n = vb.value_length > LM_SNMP_MAX_VALUE ? LM_SNMP_MAX_VALUE : vb.value_length;
     LmBerPutOctetString(w, vb.value_type, vb.value, n);
   } else if (vb.value_type == LM_BER_OID) {
-    size_t n = vb.value_length / 4 > LM_SNMP_MAX_VALUE / 4 ? LM_SNMP_MAX_VALUE / 4 : vb.value_length / 4;
+    size_t n =
+        vb.value_length / 4 > LM_SNMP_MAX_VALUE / 4 ? LM_SNMP_MAX_VALUE / 4 : vb.value_length / 4;
     DWORD arcs[LM_SNMP_MAX_VALUE / 4];
     std::memcpy(arcs, vb.value, n * 4);
     LmBerPutOid(w, arcs, n);
@@ -175,22 +181,28 @@ void LmBerPutVarbind(Writer& w, const LmSnmpVarbind& vb) {
 
 size_t VarbindListContentSize(const LmSnmpMessage& m) {
   size_t n = 0;
-  for (size_t i = 0; i < m.varbind_count && i < LM_SNMP_MAX_VARBINDS; ++i) n += Full(VarbindContentSize(m.varbinds[i]));
+  for (size_t i = 0; i < m.varbind_count && i < LM_SNMP_MAX_VARBINDS; ++i)
+    n += Full(VarbindContentSize(m.varbinds[i]));
   return n;
 }
 
 void LmBerPutVarbindList(Writer& w, const LmSnmpMessage& m) {
   w.Byte(LM_BER_SEQUENCE);
   LmBerPutLength(w, VarbindListContentSize(m));
-  for (size_t i = 0; i < m.varbind_count && i < LM_SNMP_MAX_VARBINDS; ++i) LmBerPutVarbind(w, m.varbinds[i]);
+  for (size_t i = 0; i < m.varbind_count && i < LM_SNMP_MAX_VARBINDS; ++i)
+    LmBerPutVarbind(w, m.varbinds[i]);
 }
 
 BYTE PduTag(BYTE kind) {
   switch (kind) {
-    case LM_SNMP_GET: return 0xA0;
-    case LM_SNMP_GET_NEXT: return 0xA1;
-    case LM_SNMP_SET: return 0xA3;
-    default: return 0;
+    case LM_SNMP_GET:
+      return 0xA0;
+    case LM_SNMP_GET_NEXT:
+      return 0xA1;
+    case LM_SNMP_SET:
+      return 0xA3;
+    default:
+      return 0;
   }
 }
 
@@ -220,7 +232,8 @@ void LmBerPutMessage(Writer& w, const LmSnmpMessage& m) {
   w.Byte(LM_BER_SEQUENCE);
   LmBerPutLength(w, 3 + Full(CommunityLength(m)) + pdu);
   LmBerPutInteger(w, LM_BER_INTEGER, 0);
-  LmBerPutOctetString(w, LM_BER_OCTET_STRING, reinterpret_cast<const BYTE*>(m.community), CommunityLength(m));
+  LmBerPutOctetString(w, LM_BER_OCTET_STRING, reinterpret_cast<const BYTE*>(m.community),
+                      CommunityLength(m));
   LmBerPutPdu(w, m);
 }
 
@@ -408,7 +421,8 @@ bool LmBerGetMessage(Reader& r, LmSnmpMessage* m) {
   if (!Expect(r, LM_BER_SEQUENCE, &msg)) return false;
   if (!LmBerGetInteger(msg, LM_BER_INTEGER, &m->version)) return false;
   Reader community{nullptr, 0};
-  if (!Expect(msg, LM_BER_OCTET_STRING, &community) || community.size > LM_SNMP_COMMUNITY_SIZE) return false;
+  if (!Expect(msg, LM_BER_OCTET_STRING, &community) || community.size > LM_SNMP_COMMUNITY_SIZE)
+    return false;
   std::memset(m->community, 0, sizeof m->community);
   if (community.size > 0) std::memcpy(m->community, community.data, community.size);
   m->community_length = static_cast<WORD>(community.size);
@@ -417,7 +431,8 @@ bool LmBerGetMessage(Reader& r, LmSnmpMessage* m) {
 
 }  // namespace
 
-int LmSnmpEncodeRequest(const LmSnmpMessage* request, BYTE* buffer, size_t capacity, DWORD* length) {
+int LmSnmpEncodeRequest(const LmSnmpMessage* request, BYTE* buffer, size_t capacity,
+                        DWORD* length) {
   if (request == nullptr || buffer == nullptr || length == nullptr) return -1;
   Writer w{buffer, capacity};
   LmBerPutMessage(w, *request);

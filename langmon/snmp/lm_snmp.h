@@ -110,7 +110,7 @@ struct LmSnmpCommunitySlot {
 struct LmSnmpSettings {
   char community_key[33];      // 32 printable characters
   char default_community[32];  // used when slot 0 has no stored community
-  WORD agent_port;              // 161
+  WORD agent_port;             // 161
 };
 
 const LmSnmpSettings& LmSnmpDefaultSettings();
@@ -164,15 +164,17 @@ bool LmSnmpOidAdvances(const char* column, const char* prev, const char* next);
 // them. 0; -2 when the agent refused (an error status, as at the end of
 // its MIB); -1 when the address does not resolve, the exchange failed or
 // nothing answered.
-int LmSnmpRequest(const char* address, WORD port, const char* community, BYTE pdu_kind, const char* oid,
-                  BYTE expected_type, LmSnmpRow* rows, size_t max_rows, size_t* count);
+int LmSnmpRequest(const char* address, WORD port, const char* community, BYTE pdu_kind,
+                  const char* oid, BYTE expected_type, LmSnmpRow* rows, size_t max_rows,
+                  size_t* count);
 
 // Session steps.
 void LmSnmpOpenSession(LmSnmpSession* session);
 // Opens a session whose only community is the one given (slot 0), sent
 // to the given agent port.
 void LmSnmpOpenSessionWith(LmSnmpSession* session, const char* community, WORD port);
-int LmSnmpSetTarget(LmSnmpSession* session, const char* address, const char* oid, BYTE expected_type);
+int LmSnmpSetTarget(LmSnmpSession* session, const char* address, const char* oid,
+                    BYTE expected_type);
 int LmSnmpExchange(LmSnmpSession* session, BYTE pdu_kind);
 void LmSnmpCloseSession(LmSnmpSession* session);
 int LmSnmpBuildRequest(LmSnmpSession* session, int slot, BYTE pdu_kind);

@@ -55,7 +55,8 @@ int LmSnmpGetInteger(const char* address, LONG* value, const char* oid) {
 }
 
 int LmSnmpGetNext(const char* address, char* value, size_t size, char* oid, size_t oid_size) {
-  if (address == nullptr || value == nullptr || size == 0 || oid == nullptr || oid_size == 0) return 0;
+  if (address == nullptr || value == nullptr || size == 0 || oid == nullptr || oid_size == 0)
+    return 0;
   Query q;
   const LmSnmpRow* row = q.Run(address, oid, LM_BER_OCTET_STRING, LM_SNMP_GET_NEXT);
   if (row == nullptr) return 0;
@@ -84,8 +85,9 @@ int LmSnmpWalkJobTable(const char* address, char* value, size_t size, char* oid,
   return LmSnmpGetNext(address, value, size, oid, oid_size);
 }
 
-int LmSnmpRequest(const char* address, WORD port, const char* community, BYTE pdu_kind, const char* oid,
-                  BYTE expected_type, LmSnmpRow* rows, size_t max_rows, size_t* count) {
+int LmSnmpRequest(const char* address, WORD port, const char* community, BYTE pdu_kind,
+                  const char* oid, BYTE expected_type, LmSnmpRow* rows, size_t max_rows,
+                  size_t* count) {
   if (address == nullptr || oid == nullptr || rows == nullptr || count == nullptr) return -1;
   *count = 0;
   Query q;
@@ -94,7 +96,8 @@ int LmSnmpRequest(const char* address, WORD port, const char* community, BYTE pd
   if (LmSnmpSetTarget(s, address, oid, expected_type) != 0) return -1;
   if (LmSnmpExchange(s, pdu_kind) != 0) return -1;
   if (s->row_count <= 0) return s->status == LM_SNMP_AGENT_ERROR ? -2 : -1;
-  size_t n = static_cast<size_t>(s->row_count) < max_rows ? static_cast<size_t>(s->row_count) : max_rows;
+  size_t n =
+      static_cast<size_t>(s->row_count) < max_rows ? static_cast<size_t>(s->row_count) : max_rows;
   std::memcpy(rows, s->rows, n * sizeof *rows);
   *count = n;
   return 0;

@@ -48,7 +48,8 @@ void CopyText(char* dst, size_t size, const char* src) {
 // unreadable.
 bool ReadStored(HKEY key, const char16_t* name, BYTE* bytes, DWORD* length) {
   DWORD size = 0;
-  if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size > kStoredMax) {
+  if (RegQueryValueExW(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS ||
+      size > kStoredMax) {
     return false;
   }
   size = kStoredMax;
@@ -63,20 +64,21 @@ bool ReadStored(HKEY key, const char16_t* name, BYTE* bytes, DWORD* length) {
 LONG LoadCommunities(LmSnmpSession* s) {
   LONG counter = UnpredictableId();
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(kMonitorKey), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(kMonitorKey), 0, KEY_READ,
+                    &key) != ERROR_SUCCESS) {
     return counter;
   }
   BYTE select[kStoredMax] = {};
   DWORD select_size = 0;
-  if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kSelectValue), nullptr, nullptr, nullptr, &select_size) !=
-          ERROR_SUCCESS ||
+  if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kSelectValue), nullptr, nullptr, nullptr,
+                       &select_size) != ERROR_SUCCESS ||
       select_size > kStoredMax) {
     RegCloseKey(key);
     return counter;
   }
   select_size = kStoredMax;
-  if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kSelectValue), nullptr, nullptr, select, &select_size) !=
-      ERROR_SUCCESS) {
+  if (RegQueryValueExW(key, reinterpret_cast<LPCWSTR>(kSelectValue), nullptr, nullptr, select,
+                       &select_size) != ERROR_SUCCESS) {
     RegCloseKey(key);
     return counter;
   }
@@ -85,13 +87,17 @@ LONG LoadCommunities(LmSnmpSession* s) {
     // The mark: does the selection name this slot (compared as a prefix
     // over the selection's own length)?
     size_t name_length = std::strlen(kSlotNames[slot]);
-    cs.mark = select_size <= name_length && std::memcmp(select, kSlotNames[slot], select_size) == 0 ? 1 : 0;
+    cs.mark = select_size <= name_length && std::memcmp(select, kSlotNames[slot], select_size) == 0
+                  ? 1
+                  : 0;
     BYTE stored[kStoredMax] = {};
     DWORD length = 0;
-    if (!ReadStored(key, reinterpret_cast<const char16_t*>(kSlotValues[slot]), stored, &length)) continue;
+    if (!ReadStored(key, reinterpret_cast<const char16_t*>(kSlotValues[slot]), stored, &length))
+      continue;
     cs.request_id = counter++;
     for (DWORD i = 0; i < length; ++i) {
-      cs.community[i] = static_cast<char>(static_cast<BYTE>(stored[i] - static_cast<BYTE>(s->settings.community_key[i])));
+      cs.community[i] = static_cast<char>(
+          static_cast<BYTE>(stored[i] - static_cast<BYTE>(s->settings.community_key[i])));
     }
     cs.community[length] = 0;
   }
@@ -115,7 +121,8 @@ bool FromTarget(const LmSnmpSession* s) {
   if (want->sa_family == AF_INET6) {
     const auto* w = reinterpret_cast<const sockaddr_in6*>(want);
     const auto* g = reinterpret_cast<const sockaddr_in6*>(got);
-    return w->sin6_port == g->sin6_port && std::memcmp(&w->sin6_addr, &g->sin6_addr, sizeof w->sin6_addr) == 0;
+    return w->sin6_port == g->sin6_port &&
+           std::memcmp(&w->sin6_addr, &g->sin6_addr, sizeof w->sin6_addr) == 0;
   }
   return false;
 }
@@ -124,9 +131,11 @@ void SenderText(const LmSnmpSession* s, char* out, size_t size) {
   out[0] = 0;
   const auto* sa = reinterpret_cast<const sockaddr*>(&s->sender);
   if (sa->sa_family == AF_INET) {
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, out, static_cast<socklen_t>(size));
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(sa)->sin_addr, out,
+              static_cast<socklen_t>(size));
   } else if (sa->sa_family == AF_INET6) {
-    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, out, static_cast<socklen_t>(size));
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(sa)->sin6_addr, out,
+              static_cast<socklen_t>(size));
   }
 }
 
@@ -157,7 +166,8 @@ void FillRow(LmSnmpSession* s, LmSnmpRow* row) {
     // An identifier value (sysObjectID, hrStorageType) reads as its text.
     LmSnmpVarbind as_oid;
     as_oid.oid_length = vb.value_length;
-    std::memcpy(as_oid.arcs, vb.value, vb.value_length > sizeof as_oid.arcs ? sizeof as_oid.arcs : vb.value_length);
+    std::memcpy(as_oid.arcs, vb.value,
+                vb.value_length > sizeof as_oid.arcs ? sizeof as_oid.arcs : vb.value_length);
     OidText(as_oid, row->value, sizeof row->value);
   } else if (!integer_type && s->expected_type != LM_BER_INTEGER) {
     size_t n = 0;
@@ -204,8 +214,8 @@ int LmSnmpSend(LmSnmpSession* s) {
 int LmSnmpReceive(LmSnmpSession* s) {
   s->sender_length = sizeof s->sender;
   std::memset(&s->sender, 0, sizeof s->sender);
-  ssize_t got = recvfrom(s->socket, s->datagram, sizeof s->datagram, 0, reinterpret_cast<sockaddr*>(&s->sender),
-                         &s->sender_length);
+  ssize_t got = recvfrom(s->socket, s->datagram, sizeof s->datagram, 0,
+                         reinterpret_cast<sockaddr*>(&s->sender), &s->sender_length);
   return got > 0 ? static_cast<int>(got) : IoFailed(s, got, false, 11);
 }
 
@@ -306,14 +316,16 @@ void LmSnmpOpenSession(LmSnmpSession* s) {
 void LmSnmpOpenSessionWith(LmSnmpSession* s, const char* community, WORD port) {
   ClearSession(s);
   s->settings.agent_port = port;
-  CopyText(s->slots[0].community, sizeof s->slots[0].community, community != nullptr ? community : "");
+  CopyText(s->slots[0].community, sizeof s->slots[0].community,
+           community != nullptr ? community : "");
   s->slots[0].request_id = UnpredictableId();
 }
 
 int LmSnmpSetTarget(LmSnmpSession* s, const char* address, const char* oid, BYTE expected_type) {
   CopyText(s->oid, sizeof s->oid, oid != nullptr ? oid : "");
   s->expected_type = expected_type;
-  CopyText(s->target, sizeof s->target, address != nullptr && address[0] != 0 ? address : kBroadcast);
+  CopyText(s->target, sizeof s->target,
+           address != nullptr && address[0] != 0 ? address : kBroadcast);
   s->port = s->settings.agent_port;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -377,7 +389,9 @@ int LmSnmpBuildRequest(LmSnmpSession* s, int slot, BYTE pdu_kind) {
     size_t first = 0;
     const char* p = s->oid;
     while (*p == '.' || *p == ',' || *p == ' ' || *p == '\t') ++p;
-    while (p[first] != 0 && p[first] != '.' && p[first] != ',' && p[first] != ' ' && p[first] != '\t') ++first;
+    while (p[first] != 0 && p[first] != '.' && p[first] != ',' && p[first] != ' ' &&
+           p[first] != '\t')
+      ++first;
     vb.value_length = static_cast<WORD>(first);
   } else {
     vb.value_length = 4;

@@ -41,8 +41,8 @@ class MonitorTest : public PlatformTest {
     std::u16string port_name = name;
     std::u16string printer_name = printer;
     HANDLE handle = nullptr;
-    if (!table_->pfnOpenPortEx(monitor_, port_monitor_handle_, port_name.data(), printer_name.data(), &handle,
-                               port_monitor_)) {
+    if (!table_->pfnOpenPortEx(monitor_, port_monitor_handle_, port_name.data(),
+                               printer_name.data(), &handle, port_monitor_)) {
       return nullptr;
     }
     return static_cast<LmPortContext*>(handle);

@@ -12,7 +12,8 @@ TEST_F(LoadTest, JobThroughTheLoadedMonitorReachesThePrinterWhole) {
   ctl::SetTickCount(5000);
   ctl::SetSleepSimulated(true);
   vorn::testing::PrinterSimulator printer;
-  ctl::AddPort({.name = u"IP_127.0.0.1", .tcp_port = printer.Port(), .device_id = printer.DeviceId()});
+  ctl::AddPort(
+      {.name = u"IP_127.0.0.1", .tcp_port = printer.Port(), .device_id = printer.DeviceId()});
   ctl::LanguageMonitor monitor = ctl::LoadLanguageMonitor("jobmon", u"Tarvex Monitor");
   ASSERT_NE(monitor.table, nullptr);
   HANDLE port_monitor = nullptr;
@@ -20,11 +21,13 @@ TEST_F(LoadTest, JobThroughTheLoadedMonitorReachesThePrinterWhole) {
   WCHAR port_name[] = u"IP_127.0.0.1";
   WCHAR printer_name[] = u"Office";
   HANDLE port = nullptr;
-  ASSERT_TRUE(monitor.table->pfnOpenPortEx(monitor.handle, port_monitor, port_name, printer_name, &port, below));
+  ASSERT_TRUE(monitor.table->pfnOpenPortEx(monitor.handle, port_monitor, port_name, printer_name,
+                                           &port, below));
 
   WCHAR doc_name[] = u"Drawing";
   DOC_INFO_1W doc{doc_name, nullptr, nullptr};
-  ASSERT_TRUE(monitor.table->pfnStartDocPort(port, printer_name, 12, 1, reinterpret_cast<LPBYTE>(&doc)));
+  ASSERT_TRUE(
+      monitor.table->pfnStartDocPort(port, printer_name, 12, 1, reinterpret_cast<LPBYTE>(&doc)));
   std::string job = "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL\r\n) HP-PCL XL;2;0\r\n";
   for (int i = 0; i < 70000; ++i) {
     job.push_back(static_cast<char>((i * 31) ^ (i >> 8)));
@@ -41,7 +44,8 @@ TEST_F(LoadTest, JobThroughTheLoadedMonitorReachesThePrinterWhole) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(job.size() - sent, 16384));
     std::string spooler_buffer = job.substr(sent, chunk);
     DWORD written = 0;
-    monitor.table->pfnWritePort(port, reinterpret_cast<BYTE*>(spooler_buffer.data()), chunk, &written);
+    monitor.table->pfnWritePort(port, reinterpret_cast<BYTE*>(spooler_buffer.data()), chunk,
+                                &written);
     EXPECT_EQ(spooler_buffer, job.substr(sent, chunk)) << "the spooler's buffer was written into";
     sent += written;
     ++calls;
@@ -53,8 +57,9 @@ TEST_F(LoadTest, JobThroughTheLoadedMonitorReachesThePrinterWhole) {
   // The device ID of the port comes through the monitor.
   BYTE id[256] = {};
   DWORD returned = 0;
-  ASSERT_TRUE(monitor.table->pfnGetPrinterDataFromPort(port, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
-                                                       reinterpret_cast<LPWSTR>(id), sizeof id, &returned));
+  ASSERT_TRUE(monitor.table->pfnGetPrinterDataFromPort(port, IOCTL_PAR_QUERY_DEVICE_ID, nullptr,
+                                                       nullptr, 0, reinterpret_cast<LPWSTR>(id),
+                                                       sizeof id, &returned));
   EXPECT_EQ(std::string(reinterpret_cast<char*>(id + 2), returned - 2), printer.DeviceId());
 
   ASSERT_TRUE(monitor.table->pfnClosePort(port));
@@ -68,9 +73,12 @@ TEST_F(LoadTest, StatusManagerIsBoundByName) {
   ASSERT_TRUE(LmLoadStatusManager(&manager));
   using SetValue = void (*)(LPCWSTR, LPCSTR, const BYTE*, DWORD);
   using Calls = DWORD (*)(char*, DWORD);
-  auto set_value = reinterpret_cast<SetValue>(reinterpret_cast<void*>(GetProcAddress(manager.module, "stwatch_SetValue")));
-  auto calls = reinterpret_cast<Calls>(reinterpret_cast<void*>(GetProcAddress(manager.module, "stwatch_Calls")));
-  auto reset = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(GetProcAddress(manager.module, "stwatch_Reset")));
+  auto set_value = reinterpret_cast<SetValue>(
+      reinterpret_cast<void*>(GetProcAddress(manager.module, "stwatch_SetValue")));
+  auto calls = reinterpret_cast<Calls>(
+      reinterpret_cast<void*>(GetProcAddress(manager.module, "stwatch_Calls")));
+  auto reset = reinterpret_cast<void (*)()>(
+      reinterpret_cast<void*>(GetProcAddress(manager.module, "stwatch_Reset")));
   ASSERT_NE(set_value, nullptr);
   reset();
 
@@ -121,7 +129,8 @@ TEST_F(LoadTest, StatusManagerIsBoundByName) {
     event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   }
   DWORD cookie = 0;
-  ASSERT_EQ(manager.SetNotificationEventExA(handle, 4, kLmStwatchNotifications, events, &cookie), 0);
+  ASSERT_EQ(manager.SetNotificationEventExA(handle, 4, kLmStwatchNotifications, events, &cookie),
+            0);
   const DWORD ended = 1;
   set_value(u"Office", "TerminateManager", reinterpret_cast<const BYTE*>(&ended), 4);
   EXPECT_EQ(WaitForMultipleObjects(4, events, FALSE, 0), WAIT_OBJECT_0 + 2);

@@ -60,6 +60,7 @@ TEST_F(ModuleTest, PendingJobMaskFollowsTheSystemVersion) {
   struct Row {
     DWORD major, minor, mask;
     bool xp, vista;
+    // clang-format off
   } rows[] = {
       {5, 0, 0x195, false, false},
       {5, 1, 0x1195, true, false},
@@ -67,6 +68,7 @@ TEST_F(ModuleTest, PendingJobMaskFollowsTheSystemVersion) {
       {6, 0, 0x1195, true, true},
       {10, 0, 0x1195, true, true},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message() << row.major << "." << row.minor);
     SetVersion(row.major, row.minor);

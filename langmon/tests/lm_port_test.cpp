@@ -15,20 +15,23 @@ TEST_F(PortTest, PortKinds) {
   // Bit 0 of the value named like the port under the monitor's key turns
   // the back channel off.
   const DWORD off = 1;
-  init_->pMonitorReg->fpSetValue(init_->hckRegistryRoot, u"LPT3:", REG_DWORD, reinterpret_cast<const BYTE*>(&off),
-                                 sizeof off, init_->hSpooler);
+  init_->pMonitorReg->fpSetValue(init_->hckRegistryRoot, u"LPT3:", REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&off), sizeof off, init_->hSpooler);
   ctl::AddPort({.name = u"IP_10.0.0.5", .tcp_port = 9100});
   struct Row {
     const char16_t* name;
     DWORD kind;
+    // clang-format off
   } rows[] = {
       {u"USB000", 0x21},        {u"USB001", 0x07},       {u"USB128", 0x07},  {u"USB129", 0x21},
       {u"usb010", 0x07},        {u"USB1", 0x21},         {u"LPT1:", 0x07},   {u"LPT2:", 0x41},
       {u"LPT3:", 0x03},         {u"LPT0:", 0x21},        {u"COM1:", 0x11},   {u"\\\\server\\share", 0x41},
       {u"\\\\server\\a\\b", 0x21}, {u"FILE:", 0x21},     {u"IP_10.0.0.5", 0x105},
   };
+  // clang-format on
   for (const Row& row : rows) {
-    EXPECT_EQ(LmClassifyPort(row.name), row.kind) << std::string(row.name, row.name + std::u16string(row.name).size());
+    EXPECT_EQ(LmClassifyPort(row.name), row.kind)
+        << std::string(row.name, row.name + std::u16string(row.name).size());
   }
 }
 
@@ -38,8 +41,9 @@ TEST_F(PortTest, TcpPortBeforeVistaComesFromTheRegistry) {
   table_ = InitializePrintMonitor2(init_, &monitor_);
   HKEY key = nullptr;
   RegCreateKeyExW(HKEY_LOCAL_MACHINE,
-                  u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\IP_10.0.0.7", 0,
-                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+                  u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP "
+                  u"Port\\Ports\\IP_10.0.0.7",
+                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   RegCloseKey(key);
   EXPECT_EQ(LmClassifyPort(u"IP_10.0.0.7"), 0x105u);
   EXPECT_EQ(LmClassifyPort(u"ip_10.0.0.7"), 0x21u);  // exact names only
@@ -169,7 +173,8 @@ TEST_F(PortTest, TailHoldsTheLastBytesOfTheFirstChunk) {
       data[i] = static_cast<char>(i * 13 + i / 256);
     }
     DWORD written = 0;
-    ASSERT_TRUE(LmWriteRecordingTail(port, reinterpret_cast<const BYTE*>(data.data()), row.length, &written));
+    ASSERT_TRUE(LmWriteRecordingTail(port, reinterpret_cast<const BYTE*>(data.data()), row.length,
+                                     &written));
     EXPECT_EQ(written, row.length);
     EXPECT_EQ(port->tail_length, row.tail_length);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(port->tail), port->tail_length),
@@ -184,7 +189,8 @@ TEST_F(PortTest, TailHoldsTheLastBytesOfTheFirstChunk) {
   for (const Failure& failure : failures) {
     ctl::ScriptPortWrite(u"FILE:", {.error = failure.error});
     DWORD written = 9;
-    EXPECT_EQ(LmWriteRecordingTail(port, reinterpret_cast<const BYTE*>("abc"), 3, &written), failure.ok);
+    EXPECT_EQ(LmWriteRecordingTail(port, reinterpret_cast<const BYTE*>("abc"), 3, &written),
+              failure.ok);
     EXPECT_EQ(written, 0u);
   }
   EXPECT_EQ(port->last_write_error, ERROR_TIMEOUT);
@@ -202,7 +208,8 @@ TEST_F(PortTest, RetriedWritesKeepWhatTheDeviceDidNotTake) {
   ctl::ScriptPortWrite(u"LPT1:", {.bytes = 4});
   const ULONGLONG before = ctl::SleptMilliseconds();
   DWORD written = 0;
-  ASSERT_TRUE(LmWriteWithRetry(port, reinterpret_cast<const BYTE*>(first.data()), 10, &written, false, false));
+  ASSERT_TRUE(LmWriteWithRetry(port, reinterpret_cast<const BYTE*>(first.data()), 10, &written,
+                               false, false));
   EXPECT_EQ(written, 4u);
   EXPECT_EQ(ctl::SleptMilliseconds() - before, 3000u);
   ASSERT_EQ(port->pending_length, 6u);
@@ -210,9 +217,11 @@ TEST_F(PortTest, RetriedWritesKeepWhatTheDeviceDidNotTake) {
   // The next call sends the pending bytes first; one more byte moves and
   // the stall tick is set; the new data goes behind the rest.
   ctl::ScriptPortWrite(u"LPT1:", {.bytes = 1});
-  ASSERT_FALSE(LmWriteWithRetry(port, reinterpret_cast<const BYTE*>("AB"), 2, &written, true, false));
+  ASSERT_FALSE(
+      LmWriteWithRetry(port, reinterpret_cast<const BYTE*>("AB"), 2, &written, true, false));
   EXPECT_EQ(port->stall_tick, GetTickCount());
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(port->pending_buffer), port->pending_length), "56789AB");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(port->pending_buffer), port->pending_length),
+            "56789AB");
   ASSERT_TRUE(LmWriteWithRetry(port, nullptr, 0, &written, false, false));
   EXPECT_EQ(port->pending_length, 0u);
   EXPECT_EQ(ctl::PortBytes(u"LPT1:"), "0123456789AB");
@@ -228,13 +237,16 @@ TEST_F(PortTest, WriteThatNeverMovesGivesUpAfterFiftyTries) {
   }
   const ULONGLONG before = ctl::SleptMilliseconds();
   DWORD written = 5;
-  EXPECT_FALSE(LmWriteWithRetry(port, reinterpret_cast<const BYTE*>("data"), 4, &written, true, false));
+  EXPECT_FALSE(
+      LmWriteWithRetry(port, reinterpret_cast<const BYTE*>("data"), 4, &written, true, false));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(ctl::SleptMilliseconds() - before, 49000u);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(port->pending_buffer), port->pending_length), "data");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(port->pending_buffer), port->pending_length),
+            "data");
   // Output that needs the own device is not sent to an unknown one.
-  EXPECT_FALSE(LmWriteWithRetry(port, reinterpret_cast<const BYTE*>("x"), 1, &written, false, true));
+  EXPECT_FALSE(
+      LmWriteWithRetry(port, reinterpret_cast<const BYTE*>("x"), 1, &written, false, true));
 }
 
 TEST_F(PortTest, UsbWriteFailureIsNotRetried) {
@@ -243,7 +255,8 @@ TEST_F(PortTest, UsbWriteFailureIsNotRetried) {
   ctl::ScriptPortWrite(u"USB004", {.error = ERROR_GEN_FAILURE});
   const ULONGLONG before = ctl::SleptMilliseconds();
   DWORD written = 0;
-  EXPECT_FALSE(LmWriteWithRetry(port, reinterpret_cast<const BYTE*>("data"), 4, &written, false, false));
+  EXPECT_FALSE(
+      LmWriteWithRetry(port, reinterpret_cast<const BYTE*>("data"), 4, &written, false, false));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
   EXPECT_EQ(ctl::SleptMilliseconds(), before);
   EXPECT_EQ(port->write_refused, 1);

@@ -67,7 +67,8 @@ TEST_F(StatusTest, SizeAndStoreRules) {
   LmStatusItem* options = LmLookupStatusItem("PrinterOptConfig", table, port);
   EXPECT_EQ(options->data, nullptr);
   EXPECT_EQ(LmStatusItemSize(options), 0xFFFFFFFFu);
-  const BYTE two_options[4 + 16] = {2, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  const BYTE two_options[4 + 16] = {2, 0, 0, 0,  1,  2,  3,  4,  5,  6,
+                                    7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
   EXPECT_EQ(LmStoreStatusItemValue(options, two_options, false), 1u);
   EXPECT_EQ(LmStatusItemSize(options), 20u);
   EXPECT_EQ(LmStoreStatusItemValue(options, two_options, false), 0u);  // unchanged
@@ -167,8 +168,8 @@ TEST_F(StatusTest, DriverModelComesFromThePrintersKey) {
   auto put_driver = [](const std::u16string& key_name, const std::u16string& driver) {
     HKEY key = nullptr;
     std::u16string path = u"System\\CurrentControlSet\\Control\\Print\\Printers\\" + key_name;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegSetValueExW(key, u"Printer Driver", 0, REG_SZ, reinterpret_cast<const BYTE*>(driver.c_str()),
                    static_cast<DWORD>((driver.size() + 1) * 2));

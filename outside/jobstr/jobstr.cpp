@@ -51,7 +51,8 @@ std::string ComputerName() {
 }
 
 // An owner text: the name cut so that the whole text fits.
-std::string OwnerText(int mode, const std::string& owner, int pageCode, int sourceClass, const WORD* size) {
+std::string OwnerText(int mode, const std::string& owner, int pageCode, int sourceClass,
+                      const WORD* size) {
   std::string head = "@JOWN=" + std::to_string(mode) + "," + std::to_string(pageCode) + "," +
                      std::to_string(sourceClass) + ",";
   std::string name = owner;
@@ -72,25 +73,29 @@ VORN_EXPORT int FSGetMJCLStringOfHostAddress(char* buffer, WORD* size, DWORD* /*
   return Put("@HADR=127.0.0.1", buffer, size);
 }
 
-VORN_EXPORT int FSGetMJCLStringOfJobOwnerStringFromUserHostName(int mode, int pageCode, int sourceClass,
-                                                                char* buffer, WORD* size, DWORD* /*extra*/) {
+VORN_EXPORT int FSGetMJCLStringOfJobOwnerStringFromUserHostName(int mode, int pageCode,
+                                                                int sourceClass, char* buffer,
+                                                                WORD* size, DWORD* /*extra*/) {
   Record("OwnerFromUserHost(" + std::to_string(mode) + "," + std::to_string(pageCode) + "," +
          std::to_string(sourceClass) + "," + Size(size) + ")");
-  return Put(OwnerText(mode, UserName() + "@" + ComputerName(), pageCode, sourceClass, size), buffer, size);
+  return Put(OwnerText(mode, UserName() + "@" + ComputerName(), pageCode, sourceClass, size),
+             buffer, size);
 }
 
-VORN_EXPORT int FSGetMJCLStringOfJobOwnerFromInputA(int mode, const char* owner, int pageCode, int sourceClass,
-                                                    char* buffer, WORD* size, DWORD* /*extra*/) {
+VORN_EXPORT int FSGetMJCLStringOfJobOwnerFromInputA(int mode, const char* owner, int pageCode,
+                                                    int sourceClass, char* buffer, WORD* size,
+                                                    DWORD* /*extra*/) {
   const std::string name = owner != nullptr ? owner : "";
-  Record("OwnerFromInput(" + std::to_string(mode) + "," + name + "," + std::to_string(pageCode) + "," +
-         std::to_string(sourceClass) + "," + Size(size) + ")");
+  Record("OwnerFromInput(" + std::to_string(mode) + "," + name + "," + std::to_string(pageCode) +
+         "," + std::to_string(sourceClass) + "," + Size(size) + ")");
   return Put(OwnerText(mode, name, pageCode, sourceClass, size), buffer, size);
 }
 
 #ifndef JOBSTR_NO_HOSTNAME
-VORN_EXPORT int FSGetMJCLStringOfHostNameEx(int kind, char* buffer, WORD* size, void* reserved, DWORD* /*extra*/) {
-  Record("HostName(" + std::to_string(kind) + "," + Size(size) + "," + (reserved == nullptr ? "null" : "set") +
-         ")");
+VORN_EXPORT int FSGetMJCLStringOfHostNameEx(int kind, char* buffer, WORD* size, void* reserved,
+                                            DWORD* /*extra*/) {
+  Record("HostName(" + std::to_string(kind) + "," + Size(size) + "," +
+         (reserved == nullptr ? "null" : "set") + ")");
   return Put("@HNAM=" + ComputerName(), buffer, size);
 }
 #endif
@@ -100,7 +105,8 @@ VORN_EXPORT int FSGetMJCLStringOfHostNameEx(int kind, char* buffer, WORD* size, 
 VORN_EXPORT int JobStrCallLog(char* buffer, int size) {
   std::lock_guard<std::mutex> hold(g_lock);
   if (buffer != nullptr && size > 0) {
-    const size_t n = g_log.size() < static_cast<size_t>(size - 1) ? g_log.size() : static_cast<size_t>(size - 1);
+    const size_t n =
+        g_log.size() < static_cast<size_t>(size - 1) ? g_log.size() : static_cast<size_t>(size - 1);
     std::memcpy(buffer, g_log.data(), n);
     buffer[n] = 0;
   }

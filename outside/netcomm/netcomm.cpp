@@ -121,7 +121,8 @@ struct Target {
   WORD port = 0;
   bool ready = false;
 
-  NNqlResult::ECode Init(const char* addr, std::int32_t proto, std::int32_t given_port, std::uint32_t value1) {
+  NNqlResult::ECode Init(const char* addr, std::int32_t proto, std::int32_t given_port,
+                         std::uint32_t value1) {
     if (addr == nullptr) return NNqlResult::kBadArgument;
     if (proto != INqlNetworkAddress::kIPv4) return NNqlResult::kUnsupported;
     std::uint32_t p = value1 != 0 ? value1 : static_cast<std::uint32_t>(given_port);
@@ -135,17 +136,21 @@ struct Target {
 };
 
 // A failed request: -2 from the client is the agent's refusal.
-NNqlResult::ECode Request(const Target& t, BYTE kind, const std::string& oid, BYTE type, LmSnmpRow* row) {
+NNqlResult::ECode Request(const Target& t, BYTE kind, const std::string& oid, BYTE type,
+                          LmSnmpRow* row) {
   size_t count = 0;
-  int rc = LmSnmpRequest(t.address.c_str(), t.port, t.community.c_str(), kind, oid.c_str(), type, row, 1, &count);
+  int rc = LmSnmpRequest(t.address.c_str(), t.port, t.community.c_str(), kind, oid.c_str(), type,
+                         row, 1, &count);
   return rc == 0 && count == 1 ? NNqlResult::kOk : NNqlResult::kNoAnswer;
 }
 
 class GetData final : public INqlGetData {
  public:
-  NNqlResult::ECode set_community(const char* community) override { return target_.SetCommunity(community); }
-  NNqlResult::ECode init(const char* address, std::int32_t protocol, std::int32_t port, std::uint32_t value1,
-                         std::uint32_t, std::uint32_t) override {
+  NNqlResult::ECode set_community(const char* community) override {
+    return target_.SetCommunity(community);
+  }
+  NNqlResult::ECode init(const char* address, std::int32_t protocol, std::int32_t port,
+                         std::uint32_t value1, std::uint32_t, std::uint32_t) override {
     return target_.Init(address, protocol, port, value1);
   }
   NNqlResult::ECode add_oid_string(const char* oid, std::int32_t flag) override {
@@ -206,8 +211,9 @@ NNqlResult::ECode GetData::get_data(INqlResultTable* table, const char* first_co
     for (int guard = 0; guard < 100000; ++guard) {
       size_t count = 0;
       auto row = std::make_unique<LmSnmpRow>();
-      int rc = LmSnmpRequest(target_.address.c_str(), target_.port, target_.community.c_str(), LM_SNMP_GET_NEXT,
-                             at.c_str(), LM_BER_OCTET_STRING, row.get(), 1, &count);
+      int rc =
+          LmSnmpRequest(target_.address.c_str(), target_.port, target_.community.c_str(),
+                        LM_SNMP_GET_NEXT, at.c_str(), LM_BER_OCTET_STRING, row.get(), 1, &count);
       if (rc == -2) break;
       if (rc != 0 || count != 1) return NNqlResult::kNoAnswer;
       if (!LmSnmpOidAdvances(column.c_str(), at.c_str(), row->oid)) break;
@@ -236,9 +242,11 @@ NNqlResult::ECode GetData::get_data(INqlResultTable* table, const char* first_co
 
 class FindDevice final : public INqlFindDeviceSnmp {
  public:
-  NNqlResult::ECode set_community(const char* community) override { return target_.SetCommunity(community); }
-  NNqlResult::ECode init(const char* address, std::int32_t protocol, std::int32_t port, std::uint32_t value1,
-                         std::uint32_t, std::uint32_t) override {
+  NNqlResult::ECode set_community(const char* community) override {
+    return target_.SetCommunity(community);
+  }
+  NNqlResult::ECode init(const char* address, std::int32_t protocol, std::int32_t port,
+                         std::uint32_t value1, std::uint32_t, std::uint32_t) override {
     return target_.Init(address, protocol, port, value1);
   }
   NNqlResult::ECode add_oid_string(const char* oid) override {
@@ -256,8 +264,9 @@ class FindDevice final : public INqlFindDeviceSnmp {
     if (!out) return NNqlResult::kNoMemory;
     std::vector<LmSnmpRow> rows(LM_SNMP_MAX_ROWS);
     size_t count = 0;
-    int rc = LmSnmpRequest(target_.address.c_str(), target_.port, target_.community.c_str(), LM_SNMP_GET,
-                           oid_.c_str(), LM_BER_OCTET_STRING, rows.data(), rows.size(), &count);
+    int rc =
+        LmSnmpRequest(target_.address.c_str(), target_.port, target_.community.c_str(), LM_SNMP_GET,
+                      oid_.c_str(), LM_BER_OCTET_STRING, rows.data(), rows.size(), &count);
     // No responder is an empty discovery, not a failure.
     for (size_t i = 0; rc == 0 && i < count; ++i) {
       Row r;
@@ -311,7 +320,8 @@ INqlFindDeviceSnmp* nql_create_find_device_snmp(NNqlResult::ECode* code) {
 }
 
 // IPv4 datagram sockets exist here; IPX does not.
-NNqlResult::ECode nql_create_data_gram_socket(NNqlNetAddress::EProtocol protocol, INqlSocket** out) {
+NNqlResult::ECode nql_create_data_gram_socket(NNqlNetAddress::EProtocol protocol,
+                                              INqlSocket** out) {
   if (out == nullptr) return NNqlResult::kBadArgument;
   *out = nullptr;
   if (protocol != NNqlNetAddress::kIPv4) return NNqlResult::kUnsupported;
@@ -325,7 +335,8 @@ NNqlResult::ECode nql_create_data_gram_socket(NNqlNetAddress::EProtocol protocol
   return NNqlResult::kOk;
 }
 
-void nql_log_write(const char* module, std::int32_t level, const char* text, NNqlResult::ECode code) {
+void nql_log_write(const char* module, std::int32_t level, const char* text,
+                   NNqlResult::ECode code) {
   std::lock_guard<std::mutex> lock(g_log_lock);
   g_log.push_back(std::string(module != nullptr ? module : "") + " " + std::to_string(level) + " " +
                   (text != nullptr ? text : "") + " " + std::to_string(code));

@@ -51,7 +51,9 @@ std::string Narrow(const std::u16string& text) {
   return out;
 }
 
-std::u16string Wide(LPCWSTR text) { return text == nullptr ? std::u16string() : std::u16string(text); }
+std::u16string Wide(LPCWSTR text) {
+  return text == nullptr ? std::u16string() : std::u16string(text);
+}
 
 void Log(State& state, const std::string& line) { state.calls += line + "\n"; }
 
@@ -108,10 +110,12 @@ void Notify(State& state, const std::u16string& printer, const std::string& name
 
 }  // namespace
 
-VORN_EXPORT LONG WINAPI OpenManagerExW(LPCWSTR printer, LPCWSTR client, DWORD mode, HANDLE* manager) {
+VORN_EXPORT LONG WINAPI OpenManagerExW(LPCWSTR printer, LPCWSTR client, DWORD mode,
+                                       HANDLE* manager) {
   State& state = TheState();
   std::lock_guard guard(state.lock);
-  Log(state, "OpenManagerExW " + Narrow(Wide(printer)) + " " + Narrow(Wide(client)) + " " + std::to_string(mode));
+  Log(state, "OpenManagerExW " + Narrow(Wide(printer)) + " " + Narrow(Wide(client)) + " " +
+                 std::to_string(mode));
   if (printer == nullptr || manager == nullptr) {
     return kBadHandle;
   }
@@ -131,15 +135,19 @@ VORN_EXPORT LONG WINAPI CloseManager(HANDLE manager) {
   return state.managers.erase(reinterpret_cast<std::uintptr_t>(manager)) != 0 ? kOk : kBadHandle;
 }
 
-VORN_EXPORT LONG WINAPI GetPrinterStatusA(HANDLE manager, LPCSTR name, BYTE* buffer, DWORD size, DWORD* needed) {
-  return GetValue(manager, name == nullptr ? std::string() : std::string(name), buffer, size, needed);
+VORN_EXPORT LONG WINAPI GetPrinterStatusA(HANDLE manager, LPCSTR name, BYTE* buffer, DWORD size,
+                                          DWORD* needed) {
+  return GetValue(manager, name == nullptr ? std::string() : std::string(name), buffer, size,
+                  needed);
 }
 
-VORN_EXPORT LONG WINAPI GetPrinterStatusW(HANDLE manager, LPCWSTR name, BYTE* buffer, DWORD size, DWORD* needed) {
+VORN_EXPORT LONG WINAPI GetPrinterStatusW(HANDLE manager, LPCWSTR name, BYTE* buffer, DWORD size,
+                                          DWORD* needed) {
   return GetValue(manager, Narrow(Wide(name)), buffer, size, needed);
 }
 
-VORN_EXPORT LONG WINAPI UpdatePrinterStatusA(HANDLE handle, LPCSTR name, const BYTE* value, DWORD size) {
+VORN_EXPORT LONG WINAPI UpdatePrinterStatusA(HANDLE handle, LPCSTR name, const BYTE* value,
+                                             DWORD size) {
   State& state = TheState();
   std::lock_guard guard(state.lock);
   std::string item = name == nullptr ? std::string() : std::string(name);
@@ -152,11 +160,12 @@ VORN_EXPORT LONG WINAPI UpdatePrinterStatusA(HANDLE handle, LPCSTR name, const B
   return kOk;
 }
 
-VORN_EXPORT LONG WINAPI SetNotificationEventExA(HANDLE handle, DWORD count, LPCSTR names, HANDLE* events,
-                                                DWORD* cookie) {
+VORN_EXPORT LONG WINAPI SetNotificationEventExA(HANDLE handle, DWORD count, LPCSTR names,
+                                                HANDLE* events, DWORD* cookie) {
   State& state = TheState();
   std::lock_guard guard(state.lock);
-  Log(state, "SetNotificationEventExA " + std::to_string(count) + " " + (names == nullptr ? "" : names));
+  Log(state,
+      "SetNotificationEventExA " + std::to_string(count) + " " + (names == nullptr ? "" : names));
   Manager* manager = Find(state, handle);
   if (manager == nullptr || names == nullptr || events == nullptr || cookie == nullptr) {
     return kBadHandle;
@@ -166,7 +175,8 @@ VORN_EXPORT LONG WINAPI SetNotificationEventExA(HANDLE handle, DWORD count, LPCS
   size_t start = 0;
   while (start <= all.size()) {
     size_t end = all.find(';', start);
-    registration.names.push_back(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    registration.names.push_back(
+        all.substr(start, end == std::string::npos ? std::string::npos : end - start));
     if (end == std::string::npos) {
       break;
     }

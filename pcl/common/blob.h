@@ -23,13 +23,16 @@ inline constexpr DWORD BLOB_TMB_MAX = 65535;
 
 // The named form of a chunked printer-data value. A zero length writes only
 // the size value. 1 / 0.
-BOOL blob_WriteChunked(HANDLE printer, const void* data, DWORD length, LPCWSTR base, LPCWSTR sizeName);
+BOOL blob_WriteChunked(HANDLE printer, const void* data, DWORD length, LPCWSTR base,
+                       LPCWSTR sizeName);
 // Always allocates *buffer (GlobalFree); 1 / 0.
 BOOL blob_ReadChunked(HANDLE printer, void** buffer, DWORD* length, LPCWSTR base, LPCWSTR sizeName);
 
 // The per-user form: the REG_DWORD size value first, then the data.
-BOOL blob_WriteUserValues(HANDLE printer, const void* data, DWORD length, LPCWSTR name, LPCWSTR sizeName);
-BOOL blob_ReadUserValues(HANDLE printer, void** buffer, DWORD* length, LPCWSTR name, LPCWSTR sizeName);
+BOOL blob_WriteUserValues(HANDLE printer, const void* data, DWORD length, LPCWSTR name,
+                          LPCWSTR sizeName);
+BOOL blob_ReadUserValues(HANDLE printer, void** buffer, DWORD* length, LPCWSTR name,
+                         LPCWSTR sizeName);
 
 // Parsers: one blob at *cursor with *remaining bytes; on success the cursor
 // and count move past it. dfax and tmb data are new GlobalAlloc blocks.
@@ -41,8 +44,8 @@ BOOL blob_ParseDFaxList(const BYTE** cursor, DWORD* remaining, void** dfax);
 // SettingsBuffer). 1 / 0.
 BOOL blob_GetDefaultExtension(HANDLE printer, BYTE* extension);
 
-BOOL blob_WriteNDev(HANDLE printer, INT store, const void* dfax, DWORD dfaxLength, const BYTE* extension,
-                    DWORD extensionLength);
+BOOL blob_WriteNDev(HANDLE printer, INT store, const void* dfax, DWORD dfaxLength,
+                    const BYTE* extension, DWORD extensionLength);
 BOOL blob_ReadNDev(HANDLE printer, INT store, void** dfax, BYTE* extension);
 BOOL blob_WriteTmbInfo(HANDLE printer, INT store, const void* data, DWORD length);
 BOOL blob_ReadTmbInfo(HANDLE printer, INT store, void** data, DWORD* length);
@@ -51,14 +54,16 @@ BOOL blob_ReadTmbInfo(HANDLE printer, INT store, void** data, DWORD* length);
 // not created); read takes the whole file. 1 / 0.
 BOOL blob_WriteTransferFile(LPCWSTR path, const void* dfax, DWORD dfaxLength, const BYTE* extension,
                             DWORD extensionLength, const void* tmb, DWORD tmbLength);
-BOOL blob_ReadTransferFile(LPCWSTR path, void** dfax, BYTE* extension, void** tmb, DWORD* tmbLength);
+BOOL blob_ReadTransferFile(LPCWSTR path, void** dfax, BYTE* extension, void** tmb,
+                           DWORD* tmbLength);
 
 // Saves or loads the three blobs in the file (when path is given) or in
 // the store of kind store. On a failed load nothing is handed out.
-BOOL blob_SaveSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, const void* dfax, DWORD dfaxLength,
-                            const BYTE* extension, const void* tmb, DWORD tmbLength);
-BOOL blob_LoadSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, void** dfax, BYTE* extension, void** tmb,
-                            DWORD* tmbLength);
+BOOL blob_SaveSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, const void* dfax,
+                            DWORD dfaxLength, const BYTE* extension, const void* tmb,
+                            DWORD tmbLength);
+BOOL blob_LoadSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, void** dfax, BYTE* extension,
+                            void** tmb, DWORD* tmbLength);
 
 // Creates a new empty transfer file and puts its path (MAX_PATH characters)
 // into path. 1 / 0.

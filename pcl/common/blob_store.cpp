@@ -31,7 +31,9 @@ struct GlobalBlock {
 };
 using OwnedBlock = std::unique_ptr<BYTE, GlobalBlock>;
 
-DWORD ReadDword(const BYTE* p) { return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24; }
+DWORD ReadDword(const BYTE* p) {
+  return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+}
 void PutDword(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
 }
@@ -59,8 +61,8 @@ bool DFaxLengthMatches(const BYTE* dfax, DWORD length) {
   return length == BLOB_DFAX_HEADER + count * BLOB_DFAX_ENTRY;
 }
 
-OwnedBlock NDevBlock(const void* dfax, DWORD dfaxLength, const BYTE* extension, DWORD extensionLength,
-                     DWORD* size) {
+OwnedBlock NDevBlock(const void* dfax, DWORD dfaxLength, const BYTE* extension,
+                     DWORD extensionLength, DWORD* size) {
   *size = BLOB_NDEV_HEADER + extensionLength + dfaxLength;
   OwnedBlock block(static_cast<BYTE*>(GlobalAlloc(GPTR, *size)));
   if (block == nullptr) return nullptr;
@@ -83,17 +85,22 @@ OwnedBlock TmbBlock(const void* data, DWORD length, DWORD* size) {
   return block;
 }
 
-bool WriteStore(HANDLE printer, INT store, const BYTE* block, DWORD size, LPCWSTR name, LPCWSTR sizeName) {
-  if (store == BLOB_STORE_PRINTER) return blob_WriteChunked(printer, block, size, name, sizeName) != FALSE;
-  if (store == BLOB_STORE_USER) return blob_WriteUserValues(printer, block, size, name, sizeName) != FALSE;
+bool WriteStore(HANDLE printer, INT store, const BYTE* block, DWORD size, LPCWSTR name,
+                LPCWSTR sizeName) {
+  if (store == BLOB_STORE_PRINTER)
+    return blob_WriteChunked(printer, block, size, name, sizeName) != FALSE;
+  if (store == BLOB_STORE_USER)
+    return blob_WriteUserValues(printer, block, size, name, sizeName) != FALSE;
   return false;
 }
 
 OwnedBlock ReadStore(HANDLE printer, INT store, DWORD* size, LPCWSTR name, LPCWSTR sizeName) {
   void* block = nullptr;
   bool ok = false;
-  if (store == BLOB_STORE_PRINTER) ok = blob_ReadChunked(printer, &block, size, name, sizeName) != FALSE;
-  if (store == BLOB_STORE_USER) ok = blob_ReadUserValues(printer, &block, size, name, sizeName) != FALSE;
+  if (store == BLOB_STORE_PRINTER)
+    ok = blob_ReadChunked(printer, &block, size, name, sizeName) != FALSE;
+  if (store == BLOB_STORE_USER)
+    ok = blob_ReadUserValues(printer, &block, size, name, sizeName) != FALSE;
   return ok ? OwnedBlock(static_cast<BYTE*>(block)) : nullptr;
 }
 
@@ -113,46 +120,54 @@ bool TempFolder(WCHAR (&folder)[MAX_PATH]) {
 
 }  // namespace
 
-BOOL blob_WriteChunked(HANDLE printer, const void* data, DWORD length, LPCWSTR base, LPCWSTR sizeName) {
+BOOL blob_WriteChunked(HANDLE printer, const void* data, DWORD length, LPCWSTR base,
+                       LPCWSTR sizeName) {
   return pds_WriteChunks(printer, data, length, base, sizeName);
 }
 
-BOOL blob_ReadChunked(HANDLE printer, void** buffer, DWORD* length, LPCWSTR base, LPCWSTR sizeName) {
+BOOL blob_ReadChunked(HANDLE printer, void** buffer, DWORD* length, LPCWSTR base,
+                      LPCWSTR sizeName) {
   if (buffer == nullptr || length == nullptr) return FALSE;
   *length = 0;
   return pds_ReadChunks(printer, base, sizeName, length, buffer, FALSE);
 }
 
-BOOL blob_WriteUserValues(HANDLE printer, const void* data, DWORD length, LPCWSTR name, LPCWSTR sizeName) {
+BOOL blob_WriteUserValues(HANDLE printer, const void* data, DWORD length, LPCWSTR name,
+                          LPCWSTR sizeName) {
   if (name == nullptr || sizeName == nullptr || (data == nullptr && length > 0)) return FALSE;
   return ureg_SetValue(printer, &length, sizeof length, REG_DWORD, nullptr, sizeName) &&
          ureg_SetValue(printer, data, length, REG_BINARY, nullptr, name);
 }
 
-BOOL blob_ReadUserValues(HANDLE printer, void** buffer, DWORD* length, LPCWSTR name, LPCWSTR sizeName) {
-  if (buffer == nullptr || length == nullptr || name == nullptr || sizeName == nullptr) return FALSE;
+BOOL blob_ReadUserValues(HANDLE printer, void** buffer, DWORD* length, LPCWSTR name,
+                         LPCWSTR sizeName) {
+  if (buffer == nullptr || length == nullptr || name == nullptr || sizeName == nullptr)
+    return FALSE;
   *buffer = nullptr;
   *length = 0;
   DWORD size = 0;
   DWORD read = 0;
-  if (ureg_QueryValue(printer, &size, sizeof size, nullptr, sizeName, &read) != 0 || read != sizeof size ||
-      size == 0 || size > PDS_MAX_BYTES) {
+  if (ureg_QueryValue(printer, &size, sizeof size, nullptr, sizeName, &read) != 0 ||
+      read != sizeof size || size == 0 || size > PDS_MAX_BYTES) {
     return FALSE;
   }
   OwnedBlock block(static_cast<BYTE*>(GlobalAlloc(GPTR, size)));
   if (block == nullptr) return FALSE;
-  if (ureg_QueryValue(printer, block.get(), size, nullptr, name, &read) != 0 || read != size) return FALSE;
+  if (ureg_QueryValue(printer, block.get(), size, nullptr, name, &read) != 0 || read != size)
+    return FALSE;
   *buffer = block.release();
   *length = size;
   return TRUE;
 }
 
 BOOL blob_ParseNDev(HANDLE printer, const BYTE** cursor, DWORD* remaining, BYTE* extension) {
-  if (cursor == nullptr || *cursor == nullptr || remaining == nullptr || extension == nullptr) return FALSE;
+  if (cursor == nullptr || *cursor == nullptr || remaining == nullptr || extension == nullptr)
+    return FALSE;
   if (*remaining < BLOB_NDEV_HEADER || !HasTag(*cursor, kNDevTag)) return FALSE;
   const DWORD version = ReadDword(*cursor + 16);
   const DWORD length = ReadDword(*cursor + 20);
-  if (version > BLOB_NDEV_VERSION || length > BLOB_EXTENSION_BYTES || *remaining - BLOB_NDEV_HEADER < length) {
+  if (version > BLOB_NDEV_VERSION || length > BLOB_EXTENSION_BYTES ||
+      *remaining - BLOB_NDEV_HEADER < length) {
     return FALSE;
   }
   // An older extension is laid over the model's defaults.
@@ -165,7 +180,8 @@ BOOL blob_ParseNDev(HANDLE printer, const BYTE** cursor, DWORD* remaining, BYTE*
 }
 
 BOOL blob_ParseTmbInfo(const BYTE** cursor, DWORD* remaining, void** data, DWORD* length) {
-  if (cursor == nullptr || *cursor == nullptr || remaining == nullptr || data == nullptr || length == nullptr) {
+  if (cursor == nullptr || *cursor == nullptr || remaining == nullptr || data == nullptr ||
+      length == nullptr) {
     return FALSE;
   }
   *data = nullptr;
@@ -184,7 +200,8 @@ BOOL blob_ParseTmbInfo(const BYTE** cursor, DWORD* remaining, void** data, DWORD
 }
 
 BOOL blob_ParseDFaxList(const BYTE** cursor, DWORD* remaining, void** dfax) {
-  if (cursor == nullptr || *cursor == nullptr || remaining == nullptr || dfax == nullptr) return FALSE;
+  if (cursor == nullptr || *cursor == nullptr || remaining == nullptr || dfax == nullptr)
+    return FALSE;
   *dfax = nullptr;
   if (!DFaxLengthMatches(*cursor, *remaining)) return FALSE;
   *dfax = GlobalAlloc(GPTR, *remaining);
@@ -194,12 +211,14 @@ BOOL blob_ParseDFaxList(const BYTE** cursor, DWORD* remaining, void** dfax) {
   return TRUE;
 }
 
-BOOL blob_WriteNDev(HANDLE printer, INT store, const void* dfax, DWORD dfaxLength, const BYTE* extension,
-                    DWORD extensionLength) {
-  if (printer == nullptr || extension == nullptr || extensionLength > BLOB_EXTENSION_BYTES) return FALSE;
+BOOL blob_WriteNDev(HANDLE printer, INT store, const void* dfax, DWORD dfaxLength,
+                    const BYTE* extension, DWORD extensionLength) {
+  if (printer == nullptr || extension == nullptr || extensionLength > BLOB_EXTENSION_BYTES)
+    return FALSE;
   if (store != BLOB_STORE_PRINTER && store != BLOB_STORE_USER) return FALSE;
   if (dfax == nullptr) dfaxLength = 0;
-  if (dfaxLength > 0 && !DFaxLengthMatches(static_cast<const BYTE*>(dfax), dfaxLength)) return FALSE;
+  if (dfaxLength > 0 && !DFaxLengthMatches(static_cast<const BYTE*>(dfax), dfaxLength))
+    return FALSE;
   DWORD size = 0;
   OwnedBlock block = NDevBlock(dfax, dfaxLength, extension, extensionLength, &size);
   return block != nullptr && WriteStore(printer, store, block.get(), size, kNDevName, kNDevSize);
@@ -239,11 +258,13 @@ BOOL blob_ReadTmbInfo(HANDLE printer, INT store, void** data, DWORD* length) {
 
 BOOL blob_WriteTransferFile(LPCWSTR path, const void* dfax, DWORD dfaxLength, const BYTE* extension,
                             DWORD extensionLength, const void* tmb, DWORD tmbLength) {
-  if (!blob_IsOwnTransferFile(path) || extension == nullptr || extensionLength > BLOB_EXTENSION_BYTES) {
+  if (!blob_IsOwnTransferFile(path) || extension == nullptr ||
+      extensionLength > BLOB_EXTENSION_BYTES) {
     return FALSE;
   }
   if (dfax == nullptr) dfaxLength = 0;
-  if (dfaxLength > 0 && !DFaxLengthMatches(static_cast<const BYTE*>(dfax), dfaxLength)) return FALSE;
+  if (dfaxLength > 0 && !DFaxLengthMatches(static_cast<const BYTE*>(dfax), dfaxLength))
+    return FALSE;
   if (tmbLength > BLOB_TMB_MAX) return FALSE;
   DWORD ndevSize = 0;
   DWORD tmbSize = 0;
@@ -251,24 +272,27 @@ BOOL blob_WriteTransferFile(LPCWSTR path, const void* dfax, DWORD dfaxLength, co
   OwnedBlock tmbBlock = TmbBlock(tmb, tmbLength, &tmbSize);
   if (ndev == nullptr || tmbBlock == nullptr) return FALSE;
   // The driver made the file; a missing one is not made here.
-  const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FALSE;
   auto put = [file](const void* bytes, DWORD count) {
     DWORD written = 0;
     return count == 0 || (WriteFile(file, bytes, count, &written, nullptr) && written == count);
   };
-  const bool ok = put(ndev.get(), ndevSize) && put(tmbBlock.get(), tmbSize) && put(dfax, dfaxLength);
+  const bool ok =
+      put(ndev.get(), ndevSize) && put(tmbBlock.get(), tmbSize) && put(dfax, dfaxLength);
   CloseHandle(file);
   return ok ? TRUE : FALSE;
 }
 
-BOOL blob_ReadTransferFile(LPCWSTR path, void** dfax, BYTE* extension, void** tmb, DWORD* tmbLength) {
+BOOL blob_ReadTransferFile(LPCWSTR path, void** dfax, BYTE* extension, void** tmb,
+                           DWORD* tmbLength) {
   if (dfax != nullptr) *dfax = nullptr;
   if (tmb != nullptr) *tmb = nullptr;
   if (tmbLength != nullptr) *tmbLength = 0;
   if (!blob_IsOwnTransferFile(path) || extension == nullptr) return FALSE;
-  const HANDLE file =
-      CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return FALSE;
   DWORD high = 0;
   const DWORD size = GetFileSize(file, &high);
@@ -302,14 +326,17 @@ BOOL blob_ReadTransferFile(LPCWSTR path, void** dfax, BYTE* extension, void** tm
   return TRUE;
 }
 
-BOOL blob_SaveSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, const void* dfax, DWORD dfaxLength,
-                            const BYTE* extension, const void* tmb, DWORD tmbLength) {
-  if (extension == nullptr || (tmb != nullptr && tmbLength == 0) || (dfax != nullptr && dfaxLength == 0)) {
+BOOL blob_SaveSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, const void* dfax,
+                            DWORD dfaxLength, const BYTE* extension, const void* tmb,
+                            DWORD tmbLength) {
+  if (extension == nullptr || (tmb != nullptr && tmbLength == 0) ||
+      (dfax != nullptr && dfaxLength == 0)) {
     return FALSE;
   }
   if (tmb == nullptr) tmbLength = 0;
   if (path != nullptr) {
-    return blob_WriteTransferFile(path, dfax, dfaxLength, extension, BLOB_EXTENSION_BYTES, tmb, tmbLength);
+    return blob_WriteTransferFile(path, dfax, dfaxLength, extension, BLOB_EXTENSION_BYTES, tmb,
+                                  tmbLength);
   }
   if (printer == nullptr) return FALSE;
   return blob_WriteNDev(printer, store, dfax, dfaxLength, extension, BLOB_EXTENSION_BYTES) &&
@@ -318,14 +345,15 @@ BOOL blob_SaveSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, const void*
              : FALSE;
 }
 
-BOOL blob_LoadSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, void** dfax, BYTE* extension, void** tmb,
-                            DWORD* tmbLength) {
+BOOL blob_LoadSettingsBlobs(HANDLE printer, LPCWSTR path, INT store, void** dfax, BYTE* extension,
+                            void** tmb, DWORD* tmbLength) {
   if (extension == nullptr || (tmb != nullptr && tmbLength == nullptr)) return FALSE;
   bool ok = false;
   if (path != nullptr) {
     ok = blob_ReadTransferFile(path, dfax, extension, tmb, tmbLength) != FALSE;
   } else {
-    ok = blob_ReadNDev(printer, store, dfax, extension) && blob_ReadTmbInfo(printer, store, tmb, tmbLength);
+    ok = blob_ReadNDev(printer, store, dfax, extension) &&
+         blob_ReadTmbInfo(printer, store, tmb, tmbLength);
   }
   if (!ok) {
     Release(dfax);
@@ -339,10 +367,12 @@ BOOL blob_CreateTransferFile(LPWSTR path) {
   if (path == nullptr) return FALSE;
   WCHAR folder[MAX_PATH];
   path[0] = 0;
-  return TempFolder(folder) && GetTempFileNameW(folder, kTransferPrefix, 0, path) != 0 ? TRUE : FALSE;
+  return TempFolder(folder) && GetTempFileNameW(folder, kTransferPrefix, 0, path) != 0 ? TRUE
+                                                                                       : FALSE;
 }
 
 BOOL blob_IsOwnTransferFile(LPCWSTR path) {
   WCHAR folder[MAX_PATH];
-  return path != nullptr && TempFolder(folder) && utl_IsPlainFileIn(path, folder, kTransferPrefix, u".tmp");
+  return path != nullptr && TempFolder(folder) &&
+         utl_IsPlainFileIn(path, folder, kTransferPrefix, u".tmp");
 }

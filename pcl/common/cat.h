@@ -43,10 +43,10 @@ inline constexpr WORD CAT_DEFAULT_NO_MEMORY = 3;
 
 // A built-in default value.
 struct StaticDefault {
-  WORD flags;        // bit 0: holds a default
-  WORD type;         // VALTYPE_*
-  INT length;        // -1: the size follows from the type; texts: characters
-  ULONGLONG value;   // a number, or the address of a text for type 6
+  WORD flags;       // bit 0: holds a default
+  WORD type;        // VALTYPE_*
+  INT length;       // -1: the size follows from the type; texts: characters
+  ULONGLONG value;  // a number, or the address of a text for type 6
 };
 
 // handler(db, operation, ddmid, arguments record of the operation): 1 for
@@ -93,10 +93,10 @@ struct CatListHeadArgs {  // CAT_OP_LIST_HEAD
 };
 struct CatListItemArgs {  // CAT_OP_LIST_ITEM
   HMODULE resources;
-  LPWSTR* name;  // a new text the caller frees with GlobalFree
+  LPWSTR* name;      // a new text the caller frees with GlobalFree
   ULONGLONG* value;  // a number, or a new text the caller frees
   WORD* type;
-  WORD index;  // 0-based
+  WORD index;            // 0-based
   const LPCWSTR* names;  // the caller's names (countHint of them)
   void* extra;
 };
@@ -127,13 +127,13 @@ const CatalogueEntry* cat_FindEntry(WORD ddmid);
 
 // Whether the current value of ddmid is acceptable: CAT_OP_CHECK against the
 // model, CAT_OP_LENIENT_CHECK against what the field can hold. 1/0.
-BOOL cat_CheckCurrentValue(DescriptionDb* db, WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
-                           DWORD op);
+BOOL cat_CheckCurrentValue(DescriptionDb* db, WORD ddmid, SettingsBuffer* settings,
+                           PrinterData* printerData, DWORD op);
 
 // The check of a standard DEVMODE field of a DEVMODE from outside; fields
 // without a check are valid. 1/0.
-BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
-                          DWORD op);
+BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                          WORD ddmid, DWORD op);
 
 // 1 when settings is this driver's own DEVMODE for this model (spec version,
 // size, driver extra, driver version and model name); 0 otherwise.
@@ -168,8 +168,9 @@ LPWSTR cat_FormatValue(WORD type, const void* value, LPWSTR buffer);
 // The default of entry: built-in, from the description, then the policy's
 // say. printerData and deviceName may be null. 1 produced (*status 0); 0
 // with *status 1 failed, 2 no default in the description, 3 no memory.
-BOOL cat_GetDefault(DescriptionDb* db, PrinterData* printerData, LPCWSTR deviceName, const CatalogueEntry* entry,
-                    ULONGLONG* value, WORD* type, LONG* size, WORD* status);
+BOOL cat_GetDefault(DescriptionDb* db, PrinterData* printerData, LPCWSTR deviceName,
+                    const CatalogueEntry* entry, ULONGLONG* value, WORD* type, LONG* size,
+                    WORD* status);
 
 // Releases what cat_GetDefault handed out. 1/0.
 BOOL cat_FreeDefault(const CatalogueEntry* entry, ULONGLONG* value, WORD type);
@@ -180,17 +181,19 @@ INT cat_GetDefaultById(DescriptionDb* db, WORD ddmid, WORD* type, LONG* size, UL
 BOOL cat_FreeDefaultById(WORD ddmid, ULONGLONG* value, WORD type);
 
 // dm_SetValue with the size by type when size is -1. 1 when written.
-BOOL cat_StoreValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG size, WORD type,
-                    const ULONGLONG* value);
+BOOL cat_StoreValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG size,
+                    WORD type, const ULONGLONG* value);
 
 // Writes the default of ddmid; a setting without default is left as it is
 // (1). 1/0.
-BOOL cat_ResetToDefault(DescriptionDb* db, SettingsBuffer* settings, WORD ddmid, PrinterData* printerData);
+BOOL cat_ResetToDefault(DescriptionDb* db, SettingsBuffer* settings, WORD ddmid,
+                        PrinterData* printerData);
 
 // Clears the given buffers and writes the default of every catalogue entry
 // of their groups. 1 when every group was filled; 0 when any group ended in
 // a failure (its remaining entries are left zero).
-BOOL cat_FillDefaults(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, LPCWSTR deviceName);
+BOOL cat_FillDefaults(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                      LPCWSTR deviceName);
 
 // Marks of the conflict resolution after a restore: 100 zeroed 8-byte marks
 // (GlobalFree), or null.
@@ -212,8 +215,8 @@ IdMark* cat_AllocIdMarks();
 // fields and the policy's enforced values. The incoming DEVMODE is read no
 // further than its own dmSize + dmDriverExtra (and never beyond 1532
 // bytes). A null incoming is 1. 1/0.
-BOOL cat_MergeDevmode(DescriptionDb* db, SettingsBuffer* target, const DEVMODEW* incoming, PrinterData* printerData,
-                      HANDLE printer, DWORD checkOp);
+BOOL cat_MergeDevmode(DescriptionDb* db, SettingsBuffer* target, const DEVMODEW* incoming,
+                      PrinterData* printerData, HANDLE printer, DWORD checkOp);
 
 // --- Dependent fields (cat_sync.cpp) --------------------------------------
 
@@ -224,34 +227,36 @@ BOOL cat_SyncIcmMethod(SettingsBuffer* settings, PrinterData* printerData);
 // from 17: the driver's TrueType setting from dmTTOption; else the reverse.
 BOOL cat_SyncTrueTypeOption(SettingsBuffer* settings, PrinterData* printerData, WORD from);
 // toId := fromId unless mirroring (457) is off or fromId holds keepValue.
-BOOL cat_CopySourceSetting(SettingsBuffer* settings, PrinterData* printerData, ULONGLONG keepValue, WORD fromId,
-                           WORD toId);
+BOOL cat_CopySourceSetting(SettingsBuffer* settings, PrinterData* printerData, ULONGLONG keepValue,
+                           WORD fromId, WORD toId);
 BOOL cat_SyncDefaultSource(SettingsBuffer* settings, PrinterData* printerData);
 BOOL cat_UpdateAdjustMask(SettingsBuffer* settings, PrinterData* printerData);
 // mode CAT_OP_CHECK: the resolution pair when it is an option; mode
 // CAT_OP_LENIENT_CHECK: dmPrintQuality when positive, into both halves.
-BOOL cat_SyncResolution(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* source, PrinterData* printerData,
-                        DWORD mode);
+BOOL cat_SyncResolution(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* source,
+                        PrinterData* printerData, DWORD mode);
 
 // The user paper slot whose code equals the value: its three settings and
 // its default name (nameBuffer holds UTL_USER_PAPER_NAME_CHARS). 1/0.
-BOOL cat_FindUserPaperSlot(const ULONGLONG* value, WORD type, WORD* widthId, WORD* lengthId, WORD* nameId,
-                           LPWSTR nameBuffer);
+BOOL cat_FindUserPaperSlot(const ULONGLONG* value, WORD type, WORD* widthId, WORD* lengthId,
+                           WORD* nameId, LPWSTR nameBuffer);
 // The stored size and name of that slot; paper->name points into settings.
-BOOL cat_GetUserPaperSize(SettingsBuffer* settings, PrinterData* printerData, const ULONGLONG* value, WORD type,
-                          PaperChoice* paper, LPWSTR nameBuffer);
+BOOL cat_GetUserPaperSize(SettingsBuffer* settings, PrinterData* printerData,
+                          const ULONGLONG* value, WORD type, PaperChoice* paper, LPWSTR nameBuffer);
 
 // target may be null: source is then also the destination.
 BOOL cat_SyncFormAndPaper(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* source,
                           PrinterData* printerData, HANDLE printer, DWORD fields);
-BOOL cat_TakePrinterPaperFields(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
-                                HANDLE printer);
-BOOL cat_ApplyPaperChoice(DescriptionDb* db, HANDLE printer, SettingsBuffer* settings, PrinterData* printerData);
+BOOL cat_TakePrinterPaperFields(DescriptionDb* db, SettingsBuffer* settings,
+                                PrinterData* printerData, HANDLE printer);
+BOOL cat_ApplyPaperChoice(DescriptionDb* db, HANDLE printer, SettingsBuffer* settings,
+                          PrinterData* printerData);
 
 // The dependent fields after a merge: paper and form, resolution, TrueType,
 // colour, scale, paper source and colour matching. 1/0.
 BOOL cat_SyncPublicFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* source,
-                          PrinterData* printerData, HANDLE printer, DWORD allowed, DWORD inFields, DWORD mode);
+                          PrinterData* printerData, HANDLE printer, DWORD allowed, DWORD inFields,
+                          DWORD mode);
 
 // --- Conversion worker (cat_convert.cpp) ----------------------------------
 
@@ -262,7 +267,8 @@ inline constexpr DWORD CAT_CDM_DRIVER_DEFAULT = 4;
 // printer's default DEVMODE (CAT_CDM_DRIVER_DEFAULT) into output of *size
 // bytes. 1 converted, 2 copied, 3 defaults; -1 output too small (*size
 // the bytes needed, ERROR_INSUFFICIENT_BUFFER); -2 failure.
-INT cat_ConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode);
+INT cat_ConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size,
+                       DWORD mode);
 
 // A gate where a further condition could be placed; always 1.
 BOOL cns_AlwaysTrue();

@@ -3,18 +3,20 @@
 
 #include "dm.h"
 
-bool cat_Read(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG* value, WORD* type,
-              LONG* size) {
+bool cat_Read(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG* value,
+              WORD* type, LONG* size) {
   WORD readType = 0;
   LONG readSize = 0;
   *value = 0;
-  if (dm_GetValue(ddmid, settings, printerData, &readType, &readSize, value) != DMA_STATUS_OK) return false;
+  if (dm_GetValue(ddmid, settings, printerData, &readType, &readSize, value) != DMA_STATUS_OK)
+    return false;
   if (type != nullptr) *type = readType;
   if (size != nullptr) *size = readSize;
   return true;
 }
 
-bool cat_WriteAsStored(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG value) {
+bool cat_WriteAsStored(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
+                       ULONGLONG value) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG current = 0;
@@ -51,8 +53,8 @@ const CatalogueEntry* cat_FindEntry(WORD ddmid) {
   return nullptr;
 }
 
-BOOL cat_CheckCurrentValue(DescriptionDb* db, WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
-                           DWORD op) {
+BOOL cat_CheckCurrentValue(DescriptionDb* db, WORD ddmid, SettingsBuffer* settings,
+                           PrinterData* printerData, DWORD op) {
   ULONGLONG value = 0;
   if (!cat_Read(ddmid, settings, printerData, &value)) return FALSE;
   const CatalogueEntry* entry = cat_FindEntry(ddmid);
@@ -66,12 +68,13 @@ BOOL cat_CheckCurrentValue(DescriptionDb* db, WORD ddmid, SettingsBuffer* settin
   return attribute->handler(db, op, ddmid, &args) != 0 ? TRUE : FALSE;
 }
 
-BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
-                          DWORD op) {
+BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                          WORD ddmid, DWORD op) {
   if (ddmid >= 22 && ddmid <= 25) {
     // A DEVMODE of 211 bytes or less ends before these fields.
     ULONGLONG size = 0;
-    if (cat_Read(4, settings, printerData, &size) && cat_ValueToUInt(VALTYPE_WORD, &size) <= 211) return FALSE;
+    if (cat_Read(4, settings, printerData, &size) && cat_ValueToUInt(VALTYPE_WORD, &size) <= 211)
+      return FALSE;
   }
   switch (ddmid) {
     case 7:
@@ -83,8 +86,10 @@ BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterDa
     case 17:
     case 18:
     case 22:
-    case 23: return cat_CheckCurrentValue(db, ddmid, settings, printerData, op);
-    default: return TRUE;
+    case 23:
+      return cat_CheckCurrentValue(db, ddmid, settings, printerData, op);
+    default:
+      return TRUE;
   }
 }
 

@@ -55,10 +55,18 @@ INT Convert(const PrinterContext& context, const DEVMODEW* input, DEVMODEW* outp
     const DWORD own = DWORD{input->dmSize} + input->dmDriverExtra;
     std::memcpy(old, input, std::min<DWORD>(own, SETTINGS_DEVMODE_SIZE));
     switch (upg_ConvertDevmode(old, converted, context.name, context.db)) {
-      case UPG_CONVERTED: answer = 1; break;
-      case UPG_COPIED: answer = 2; break;
-      case UPG_DEFAULTS: answer = 3; break;
-      default: answer = -2; break;
+      case UPG_CONVERTED:
+        answer = 1;
+        break;
+      case UPG_COPIED:
+        answer = 2;
+        break;
+      case UPG_DEFAULTS:
+        answer = 3;
+        break;
+      default:
+        answer = -2;
+        break;
     }
     if (answer != -2) std::memcpy(output, converted, SETTINGS_DEVMODE_SIZE);
   }
@@ -89,7 +97,8 @@ INT DriverDefault(const PrinterContext& context, DEVMODEW* output) {
 
 }  // namespace
 
-INT cat_ConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode) {
+INT cat_ConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size,
+                       DWORD mode) {
   if (size == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -2;
@@ -105,7 +114,8 @@ INT cat_ConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* out
       if (CheckSize(size) != 0) return -1;
       if (output == nullptr) return -2;
       return DriverDefault(context, output);
-    default: return -2;
+    default:
+      return -2;
   }
 }
 

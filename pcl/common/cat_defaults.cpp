@@ -41,10 +41,12 @@ bool TakeStatic(const StaticDefault& d, ULONGLONG* value, WORD* type, LONG* size
 
 }  // namespace
 
-BOOL cat_GetDefault(DescriptionDb* db, PrinterData* printerData, LPCWSTR deviceName, const CatalogueEntry* entry,
-                    ULONGLONG* value, WORD* type, LONG* size, WORD* status) {
+BOOL cat_GetDefault(DescriptionDb* db, PrinterData* printerData, LPCWSTR deviceName,
+                    const CatalogueEntry* entry, ULONGLONG* value, WORD* type, LONG* size,
+                    WORD* status) {
   if (status != nullptr) *status = CAT_DEFAULT_FAILED;
-  if (entry == nullptr || value == nullptr || type == nullptr || size == nullptr || status == nullptr) {
+  if (entry == nullptr || value == nullptr || type == nullptr || size == nullptr ||
+      status == nullptr) {
     return FALSE;
   }
   BOOL result = FALSE;
@@ -66,7 +68,7 @@ BOOL cat_GetDefault(DescriptionDb* db, PrinterData* printerData, LPCWSTR deviceN
       *status = CAT_DEFAULT_OK;
       result = TRUE;
     } else {
-      *status = dbStatus == DDB_NOT_FOUND  ? CAT_DEFAULT_NONE
+      *status = dbStatus == DDB_NOT_FOUND   ? CAT_DEFAULT_NONE
                 : dbStatus == DDB_NO_MEMORY ? CAT_DEFAULT_NO_MEMORY
                                             : CAT_DEFAULT_FAILED;
     }
@@ -103,14 +105,16 @@ BOOL cat_FreeDefaultById(WORD ddmid, ULONGLONG* value, WORD type) {
   return cat_FreeDefault(cat_FindEntry(ddmid), value, type);
 }
 
-BOOL cat_StoreValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG size, WORD type,
-                    const ULONGLONG* value) {
+BOOL cat_StoreValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG size,
+                    WORD type, const ULONGLONG* value) {
   if (value == nullptr) return FALSE;
   if (size == -1) size = cat_ValueSize(value, type, -1);
-  return dm_SetValue(ddmid, settings, printerData, type, size, value) == DMA_STATUS_OK ? TRUE : FALSE;
+  return dm_SetValue(ddmid, settings, printerData, type, size, value) == DMA_STATUS_OK ? TRUE
+                                                                                       : FALSE;
 }
 
-BOOL cat_ResetToDefault(DescriptionDb* db, SettingsBuffer* settings, WORD ddmid, PrinterData* printerData) {
+BOOL cat_ResetToDefault(DescriptionDb* db, SettingsBuffer* settings, WORD ddmid,
+                        PrinterData* printerData) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
@@ -120,7 +124,8 @@ BOOL cat_ResetToDefault(DescriptionDb* db, SettingsBuffer* settings, WORD ddmid,
   return stored;
 }
 
-BOOL cat_FillDefaults(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, LPCWSTR deviceName) {
+BOOL cat_FillDefaults(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                      LPCWSTR deviceName) {
   if (settings != nullptr) std::memset(settings, 0, sizeof *settings);
   if (printerData != nullptr) std::memset(printerData, 0, sizeof *printerData);
   // A group that fails is remembered: the answer says the buffers are not
@@ -140,15 +145,16 @@ BOOL cat_FillDefaults(DescriptionDb* db, SettingsBuffer* settings, PrinterData* 
       WORD status = CAT_DEFAULT_FAILED;
       if (!cat_GetDefault(db, printerData, deviceName, entry, &value, &type, &size, &status)) {
         if (status == CAT_DEFAULT_NONE) continue;
-        trc_Printf(u"No default for DDMID %d: the rest of group %d is left empty.", entry->ddmid, group);
+        trc_Printf(u"No default for DDMID %d: the rest of group %d is left empty.", entry->ddmid,
+                   group);
         anyGroupFailed = true;
         break;
       }
       const BOOL stored = cat_StoreValue(entry->ddmid, settings, printerData, size, type, &value);
       const BOOL freed = cat_FreeDefault(entry, &value, type);
       if (!stored || !freed) {
-        trc_Printf(u"The default of DDMID %d cannot be stored: the rest of group %d is left empty.", entry->ddmid,
-                   group);
+        trc_Printf(u"The default of DDMID %d cannot be stored: the rest of group %d is left empty.",
+                   entry->ddmid, group);
         anyGroupFailed = true;
         break;
       }
@@ -157,4 +163,6 @@ BOOL cat_FillDefaults(DescriptionDb* db, SettingsBuffer* settings, PrinterData* 
   return anyGroupFailed ? FALSE : TRUE;
 }
 
-IdMark* cat_AllocIdMarks() { return static_cast<IdMark*>(GlobalAlloc(GPTR, CAT_ID_MARKS * sizeof(IdMark))); }
+IdMark* cat_AllocIdMarks() {
+  return static_cast<IdMark*>(GlobalAlloc(GPTR, CAT_ID_MARKS * sizeof(IdMark)));
+}

@@ -18,8 +18,10 @@ CatDefaultArgs* DefaultArgs(DWORD op, void* args) {
 }
 
 // The checked value of a check operation (op 2 or op 16), else null.
-const ULONGLONG* CheckedValue(DWORD op, void* args, DWORD ops = CAT_OP_CHECK | CAT_OP_LENIENT_CHECK) {
-  if ((op != CAT_OP_CHECK && op != CAT_OP_LENIENT_CHECK) || (op & ops) == 0 || args == nullptr) return nullptr;
+const ULONGLONG* CheckedValue(DWORD op, void* args,
+                              DWORD ops = CAT_OP_CHECK | CAT_OP_LENIENT_CHECK) {
+  if ((op != CAT_OP_CHECK && op != CAT_OP_LENIENT_CHECK) || (op & ops) == 0 || args == nullptr)
+    return nullptr;
   return static_cast<CatCheckArgs*>(args)->value;
 }
 
@@ -43,7 +45,8 @@ BOOL ProduceText(CatDefaultArgs* a, LPCWSTR text, DWORD blockBytes, bool blockSi
   if (a == nullptr) return FALSE;
   auto* block = static_cast<LPWSTR>(GlobalAlloc(GPTR, blockBytes));
   if (block == nullptr) return FALSE;
-  const DWORD chars = static_cast<DWORD>(utl_WideLengthBounded(text, static_cast<INT>(blockBytes / 2 - 1)));
+  const DWORD chars =
+      static_cast<DWORD>(utl_WideLengthBounded(text, static_cast<INT>(blockBytes / 2 - 1)));
   if (text != nullptr) std::copy(text, text + chars, block);
   const LONG size = blockSize ? static_cast<LONG>(blockBytes) : static_cast<LONG>((chars + 1) * 2);
   if (!Produce(a, VALTYPE_STRING, reinterpret_cast<ULONGLONG>(block), size)) {
@@ -67,14 +70,16 @@ BOOL NumberCheck(DWORD op, void* args, WORD type, bool (*accept)(LONG)) {
 BOOL NameList(DWORD op, void* args) {
   if (op == CAT_OP_LIST_HEAD) {
     auto* a = static_cast<CatListHeadArgs*>(args);
-    if (a == nullptr || a->listStyle == nullptr || a->itemCount == nullptr || a->countHint == 0) return FALSE;
+    if (a == nullptr || a->listStyle == nullptr || a->itemCount == nullptr || a->countHint == 0)
+      return FALSE;
     *a->listStyle = CAT_LIST_ENUMERATED;
     *a->itemCount = a->countHint;
     return TRUE;
   }
   if (op == CAT_OP_LIST_ITEM) {
     auto* a = static_cast<CatListItemArgs*>(args);
-    if (a == nullptr || a->names == nullptr || a->name == nullptr || a->value == nullptr || a->type == nullptr) {
+    if (a == nullptr || a->names == nullptr || a->name == nullptr || a->value == nullptr ||
+        a->type == nullptr) {
       return FALSE;
     }
     LPWSTR name = ddd_DupText(a->names[a->index], 0xFFFF);
@@ -114,7 +119,8 @@ bool PaperSizeOfValue(DescriptionDb* db, LONG code, SHORT* width, SHORT* length)
   SHORT maxWidth = 0;
   SHORT maxLength = 0;
   WORD status = 0;
-  return ddd_GetPaperSizesOfValue(db, DDB_PAPER_SETTING, &slot, width, length, &maxWidth, &maxLength, &status) != 0;
+  return ddd_GetPaperSizesOfValue(db, DDB_PAPER_SETTING, &slot, width, length, &maxWidth,
+                                  &maxLength, &status) != 0;
 }
 
 constexpr LONG kDmPaperA4 = 9;
@@ -128,17 +134,20 @@ BOOL cat_HandleDeviceName(DescriptionDb*, DWORD op, WORD, void* args) {
 }
 
 BOOL cat_HandleSpecVersion(DescriptionDb*, DWORD op, WORD, void* args) {
-  if (op == CAT_OP_DEFAULT) return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_SPEC_VERSION);
+  if (op == CAT_OP_DEFAULT)
+    return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_SPEC_VERSION);
   return EqualsWord(op, args, CAT_SPEC_VERSION) ? TRUE : FALSE;
 }
 
 BOOL cat_HandleDriverVersion(DescriptionDb*, DWORD op, WORD, void* args) {
-  if (op == CAT_OP_DEFAULT) return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_DRIVER_VERSION);
+  if (op == CAT_OP_DEFAULT)
+    return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_DRIVER_VERSION);
   return EqualsWord(op, args, CAT_DRIVER_VERSION) ? TRUE : FALSE;
 }
 
 BOOL cat_HandleDevmodeSize(DescriptionDb*, DWORD op, WORD, void* args) {
-  if (op == CAT_OP_DEFAULT) return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_DEVMODE_SIZE);
+  if (op == CAT_OP_DEFAULT)
+    return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_DEVMODE_SIZE);
   // The public part alone, the part of the older DEVMODE without the ICM
   // fields' successors, or the whole DEVMODE with its private part.
   return EqualsWord(op, args, CAT_DEVMODE_SIZE) || EqualsWord(op, args, 212) ||
@@ -148,7 +157,8 @@ BOOL cat_HandleDevmodeSize(DescriptionDb*, DWORD op, WORD, void* args) {
 }
 
 BOOL cat_HandleDriverExtra(DescriptionDb*, DWORD op, WORD, void* args) {
-  if (op == CAT_OP_DEFAULT) return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_DRIVER_EXTRA);
+  if (op == CAT_OP_DEFAULT)
+    return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_DRIVER_EXTRA);
   return EqualsWord(op, args, CAT_DRIVER_EXTRA) ? TRUE : FALSE;
 }
 
@@ -176,7 +186,8 @@ BOOL cat_HandlePaperLength(DescriptionDb* db, DWORD op, WORD, void* args) {
   SHORT width = 0;
   SHORT length = 0;
   WORD status = 0;
-  if (a == nullptr || !ddd_GetDefaultPaperSize(db, DDB_PAPER_SETTING, &width, &length, &status)) return FALSE;
+  if (a == nullptr || !ddd_GetDefaultPaperSize(db, DDB_PAPER_SETTING, &width, &length, &status))
+    return FALSE;
   return ProduceNumber(a, VALTYPE_SHORT, length);
 }
 
@@ -185,7 +196,8 @@ BOOL cat_HandlePaperWidth(DescriptionDb* db, DWORD op, WORD, void* args) {
   SHORT width = 0;
   SHORT length = 0;
   WORD status = 0;
-  if (a == nullptr || !ddd_GetDefaultPaperSize(db, DDB_PAPER_SETTING, &width, &length, &status)) return FALSE;
+  if (a == nullptr || !ddd_GetDefaultPaperSize(db, DDB_PAPER_SETTING, &width, &length, &status))
+    return FALSE;
   return ProduceNumber(a, VALTYPE_SHORT, width);
 }
 
@@ -269,7 +281,8 @@ BOOL cat_HandleStamp(DescriptionDb*, DWORD op, WORD, void* args) {
   }
   if (op == CAT_OP_LIST_ITEM) {
     auto* a = static_cast<CatListItemArgs*>(args);
-    if (a == nullptr || a->name == nullptr || a->value == nullptr || a->type == nullptr) return FALSE;
+    if (a == nullptr || a->name == nullptr || a->value == nullptr || a->type == nullptr)
+      return FALSE;
     if (a->index > 0) {
       CatListItemArgs shifted = *a;
       shifted.index = static_cast<WORD>(a->index - 1);
@@ -299,14 +312,16 @@ BOOL cat_HandleFontFaceList(DescriptionDb*, DWORD op, WORD, void* args) {
 
 BOOL cat_HandleCopies(DescriptionDb* db, DWORD op, WORD, void* args) {
   switch (op) {
-    case CAT_OP_DEFAULT: return ProduceNumber(DefaultArgs(op, args), VALTYPE_SHORT, 1);
+    case CAT_OP_DEFAULT:
+      return ProduceNumber(DefaultArgs(op, args), VALTYPE_SHORT, 1);
     case CAT_OP_CHECK: {
       const ULONGLONG* value = CheckedValue(op, args);
       if (value == nullptr) return FALSE;
       const UINT copies = cat_ValueToUInt(VALTYPE_WORD, value);
       return copies >= 1 && copies <= ddd_GetMaxCopies(db) ? TRUE : FALSE;
     }
-    case CAT_OP_LENIENT_CHECK: return NumberCheck(op, args, VALTYPE_SHORT, [](LONG v) { return v > 0; });
+    case CAT_OP_LENIENT_CHECK:
+      return NumberCheck(op, args, VALTYPE_SHORT, [](LONG v) { return v > 0; });
     case CAT_OP_LIST_HEAD: {
       auto* a = static_cast<CatListHeadArgs*>(args);
       if (a == nullptr || a->listStyle == nullptr || a->itemCount == nullptr) return FALSE;
@@ -317,7 +332,8 @@ BOOL cat_HandleCopies(DescriptionDb* db, DWORD op, WORD, void* args) {
     case CAT_OP_LIST_ITEM: {
       // A range: least, greatest, step.
       auto* a = static_cast<CatListItemArgs*>(args);
-      if (a == nullptr || a->name == nullptr || a->value == nullptr || a->type == nullptr || a->index > 2) {
+      if (a == nullptr || a->name == nullptr || a->value == nullptr || a->type == nullptr ||
+          a->index > 2) {
         return FALSE;
       }
       const LONG number = a->index == 1 ? LONG{ddd_GetMaxCopies(db)} : 1;
@@ -331,7 +347,8 @@ BOOL cat_HandleCopies(DescriptionDb* db, DWORD op, WORD, void* args) {
       *a->type = VALTYPE_SHORT;
       return TRUE;
     }
-    default: return FALSE;
+    default:
+      return FALSE;
   }
 }
 

@@ -47,4 +47,5 @@ bool cat_Read(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, UL
 
 // Writes value in the type and size the read of ddmid reports. true when
 // written.
-bool cat_WriteAsStored(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG value);
+bool cat_WriteAsStored(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
+                       ULONGLONG value);

@@ -22,15 +22,17 @@ struct PublicField {
   DWORD bit;
   WORD ddmid;
 };
+// clang-format off
 constexpr PublicField kPublicFields[] = {
     {DM_ORIENTATION, 7}, {DM_SCALE, 11},     {DM_COPIES, 12},     {DM_DEFAULTSOURCE, 13}, {DM_DUPLEX, 16},
     {DM_TTOPTION, 17},   {DM_COLLATE, 18},   {DM_ICMINTENT, 23},  {DM_MEDIATYPE, 24},     {DM_DITHERTYPE, 25},
 };
+// clang-format on
 
 constexpr WORD kScaling = 1324;
 
-BOOL MergeFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* incoming, PrinterData* printerData,
-                 HANDLE printer, DWORD checkOp) {
+BOOL MergeFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* incoming,
+                 PrinterData* printerData, HANDLE printer, DWORD checkOp) {
   const BOOL headerOk = cat_ValidateHeader(db, incoming, printerData);
   if (headerOk) {
     std::memcpy(target->dmPrivate, incoming->dmPrivate, sizeof target->dmPrivate);
@@ -38,7 +40,8 @@ BOOL MergeFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* inco
   ULONGLONG inFields = 0;
   ULONGLONG outFields = 0;
   WORD fieldsType = 0;
-  if (!cat_Read(6, incoming, printerData, &inFields) || !cat_Read(6, target, printerData, &outFields, &fieldsType)) {
+  if (!cat_Read(6, incoming, printerData, &inFields) ||
+      !cat_Read(6, target, printerData, &outFields, &fieldsType)) {
     return FALSE;
   }
   DWORD allowed = 0;
@@ -69,8 +72,8 @@ BOOL MergeFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* inco
 
 }  // namespace
 
-BOOL cat_MergeDevmode(DescriptionDb* db, SettingsBuffer* target, const DEVMODEW* incoming, PrinterData* printerData,
-                      HANDLE printer, DWORD checkOp) {
+BOOL cat_MergeDevmode(DescriptionDb* db, SettingsBuffer* target, const DEVMODEW* incoming,
+                      PrinterData* printerData, HANDLE printer, DWORD checkOp) {
   if (target == nullptr || printerData == nullptr) return FALSE;
   if (incoming == nullptr) return TRUE;
   BOOL result = TRUE;

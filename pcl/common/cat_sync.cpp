@@ -46,22 +46,27 @@ bool ReadInt(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LON
 }
 
 bool Write(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG number) {
-  return cat_WriteAsStored(ddmid, settings, printerData, static_cast<ULONGLONG>(static_cast<DWORD>(number)));
+  return cat_WriteAsStored(ddmid, settings, printerData,
+                           static_cast<ULONGLONG>(static_cast<DWORD>(number)));
 }
 
 // dmFields |= set, &= ~clear.
 bool UpdateFields(SettingsBuffer* settings, DWORD set, DWORD clear) {
   LONG fields = 0;
   if (!ReadInt(kFields, settings, nullptr, &fields)) return false;
-  return Write(kFields, settings, nullptr, static_cast<LONG>((static_cast<DWORD>(fields) & ~clear) | set));
+  return Write(kFields, settings, nullptr,
+               static_cast<LONG>((static_cast<DWORD>(fields) & ~clear) | set));
 }
 
-bool WriteText(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LPCWSTR text, DWORD maxChars) {
+bool WriteText(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LPCWSTR text,
+               DWORD maxChars) {
   WCHAR copy[kFormNameChars + 1] = {};
-  const INT chars = utl_WideLengthBounded(text, static_cast<INT>(std::min<DWORD>(maxChars, kFormNameChars)));
+  const INT chars =
+      utl_WideLengthBounded(text, static_cast<INT>(std::min<DWORD>(maxChars, kFormNameChars)));
   std::copy(text, text + chars, copy);
   const ULONGLONG value = reinterpret_cast<ULONGLONG>(copy);
-  return dm_SetValue(ddmid, settings, printerData, VALTYPE_STRING, (chars + 1) * 2, &value) == DMA_STATUS_OK;
+  return dm_SetValue(ddmid, settings, printerData, VALTYPE_STRING, (chars + 1) * 2, &value) ==
+         DMA_STATUS_OK;
 }
 
 }  // namespace
@@ -82,14 +87,17 @@ BOOL cat_SyncCustomSizeFields(SettingsBuffer* settings) {
 BOOL cat_SyncColorField(SettingsBuffer* settings, PrinterData* printerData) {
   LONG mode = 0;
   if (!ReadInt(kColorMode, settings, printerData, &mode)) return FALSE;
-  if (!Write(kColor, settings, printerData, mode == 1 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR)) return FALSE;
+  if (!Write(kColor, settings, printerData, mode == 1 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR))
+    return FALSE;
   return UpdateFields(settings, DM_COLOR, 0);
 }
 
 BOOL cat_SyncIcmMethod(SettingsBuffer* settings, PrinterData* printerData) {
   LONG matching = 0;
   if (!ReadInt(kColorMatching, settings, printerData, &matching)) return FALSE;
-  if (!Write(kIcmMethod, settings, printerData, matching == 3 ? DMICMMETHOD_SYSTEM : DMICMMETHOD_NONE)) return FALSE;
+  if (!Write(kIcmMethod, settings, printerData,
+             matching == 3 ? DMICMMETHOD_SYSTEM : DMICMMETHOD_NONE))
+    return FALSE;
   return UpdateFields(settings, DM_ICMMETHOD, 0);
 }
 
@@ -103,11 +111,13 @@ BOOL cat_SyncTrueTypeOption(SettingsBuffer* settings, PrinterData* printerData, 
     return Write(kTrueType, settings, printerData, value) ? TRUE : FALSE;
   }
   if (!ReadInt(kTrueType, settings, printerData, &trueType)) return FALSE;
-  return Write(kTrueTypeOption, settings, printerData, trueType == 1 ? DMTT_BITMAP : DMTT_SUBDEV) ? TRUE : FALSE;
+  return Write(kTrueTypeOption, settings, printerData, trueType == 1 ? DMTT_BITMAP : DMTT_SUBDEV)
+             ? TRUE
+             : FALSE;
 }
 
-BOOL cat_CopySourceSetting(SettingsBuffer* settings, PrinterData* printerData, ULONGLONG keepValue, WORD fromId,
-                           WORD toId) {
+BOOL cat_CopySourceSetting(SettingsBuffer* settings, PrinterData* printerData, ULONGLONG keepValue,
+                           WORD fromId, WORD toId) {
   LONG mirroring = 0;
   if (!ReadInt(kSourceMirroring, settings, printerData, &mirroring)) return FALSE;
   if (mirroring == 0) return TRUE;
@@ -129,10 +139,12 @@ BOOL cat_UpdateAdjustMask(SettingsBuffer* settings, PrinterData* printerData) {
     WORD ids[3];
     DWORD bits;
   };
-  static constexpr Triple kPerGroup[] = {{{275, 279, 283}, 1}, {{276, 280, 284}, 2}, {{277, 281, 285}, 4}};
+  static constexpr Triple kPerGroup[] = {
+      {{275, 279, 283}, 1}, {{276, 280, 284}, 2}, {{277, 281, 285}, 4}};
   static constexpr Triple kSingle[] = {{{274, 278, 282}, 7}};
   DWORD mask = 0;
-  for (const Triple& t : perGroup == 1 ? std::span<const Triple>(kPerGroup) : std::span<const Triple>(kSingle)) {
+  for (const Triple& t :
+       perGroup == 1 ? std::span<const Triple>(kPerGroup) : std::span<const Triple>(kSingle)) {
     for (WORD id : t.ids) {
       LONG value = 0;
       if (!ReadInt(id, settings, printerData, &value)) return FALSE;
@@ -142,8 +154,8 @@ BOOL cat_UpdateAdjustMask(SettingsBuffer* settings, PrinterData* printerData) {
   return Write(kAdjustMask, settings, printerData, static_cast<LONG>(mask)) ? TRUE : FALSE;
 }
 
-BOOL cat_SyncResolution(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* source, PrinterData* printerData,
-                        DWORD mode) {
+BOOL cat_SyncResolution(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* source,
+                        PrinterData* printerData, DWORD mode) {
   if (mode == CAT_OP_CHECK) {
     ULONGLONG value = 0;
     if (!cat_Read(kResolution, source, printerData, &value)) return FALSE;
@@ -154,7 +166,8 @@ BOOL cat_SyncResolution(DescriptionDb* db, SettingsBuffer* target, SettingsBuffe
     LONG quality = 0;
     if (!ReadInt(kPrintQuality, source, printerData, &quality)) return FALSE;
     if (quality <= 0) return TRUE;
-    if (!Write(kPrintQuality, target, printerData, quality) || !Write(kYResolution, target, printerData, quality)) {
+    if (!Write(kPrintQuality, target, printerData, quality) ||
+        !Write(kYResolution, target, printerData, quality)) {
       return FALSE;
     }
   } else {
@@ -163,9 +176,10 @@ BOOL cat_SyncResolution(DescriptionDb* db, SettingsBuffer* target, SettingsBuffe
   return UpdateFields(target, DM_PRINTQUALITY | DM_YRESOLUTION, 0) ? TRUE : FALSE;
 }
 
-BOOL cat_FindUserPaperSlot(const ULONGLONG* value, WORD type, WORD* widthId, WORD* lengthId, WORD* nameId,
-                           LPWSTR nameBuffer) {
-  if (value == nullptr || widthId == nullptr || lengthId == nullptr || nameId == nullptr) return FALSE;
+BOOL cat_FindUserPaperSlot(const ULONGLONG* value, WORD type, WORD* widthId, WORD* lengthId,
+                           WORD* nameId, LPWSTR nameBuffer) {
+  if (value == nullptr || widthId == nullptr || lengthId == nullptr || nameId == nullptr)
+    return FALSE;
   for (INT slot = 0; slot < 20; ++slot) {
     ULONGLONG code = 0;
     const LONG number = dm_UserPaperCodeFromSlot(slot);
@@ -180,18 +194,21 @@ BOOL cat_FindUserPaperSlot(const ULONGLONG* value, WORD type, WORD* widthId, WOR
   return FALSE;
 }
 
-BOOL cat_GetUserPaperSize(SettingsBuffer* settings, PrinterData* printerData, const ULONGLONG* value, WORD type,
-                          PaperChoice* paper, LPWSTR nameBuffer) {
+BOOL cat_GetUserPaperSize(SettingsBuffer* settings, PrinterData* printerData,
+                          const ULONGLONG* value, WORD type, PaperChoice* paper,
+                          LPWSTR nameBuffer) {
   WORD widthId = 0;
   WORD lengthId = 0;
   WORD nameId = 0;
-  if (paper == nullptr || !cat_FindUserPaperSlot(value, type, &widthId, &lengthId, &nameId, nameBuffer)) {
+  if (paper == nullptr ||
+      !cat_FindUserPaperSlot(value, type, &widthId, &lengthId, &nameId, nameBuffer)) {
     return FALSE;
   }
   LONG width = 0;
   LONG length = 0;
   ULONGLONG name = 0;
-  if (!ReadInt(widthId, settings, printerData, &width) || !ReadInt(lengthId, settings, printerData, &length) ||
+  if (!ReadInt(widthId, settings, printerData, &width) ||
+      !ReadInt(lengthId, settings, printerData, &length) ||
       !cat_Read(nameId, settings, printerData, &name)) {
     return FALSE;
   }
@@ -208,18 +225,20 @@ BOOL cat_SyncFormAndPaper(DescriptionDb* db, SettingsBuffer* target, SettingsBuf
   LONG width = 0;
   LONG code = 0;
   ULONGLONG name = 0;
-  if (!ReadInt(kPaperLength, source, printerData, &length) || !ReadInt(kPaperWidth, source, printerData, &width) ||
-      !ReadInt(kPaperSize, source, printerData, &code) || !cat_Read(kFormName, source, printerData, &name)) {
+  if (!ReadInt(kPaperLength, source, printerData, &length) ||
+      !ReadInt(kPaperWidth, source, printerData, &width) ||
+      !ReadInt(kPaperSize, source, printerData, &code) ||
+      !cat_Read(kFormName, source, printerData, &name)) {
     return FALSE;
   }
-  const PaperChoice wanted{static_cast<WORD>(code), static_cast<SHORT>(width), static_cast<SHORT>(length),
-                           reinterpret_cast<LPWSTR>(name)};
+  const PaperChoice wanted{static_cast<WORD>(code), static_cast<SHORT>(width),
+                           static_cast<SHORT>(length), reinterpret_cast<LPWSTR>(name)};
   SettingsBuffer* destination = target != nullptr ? target : source;
 
   LONG custom = 0;
-  SettingsBuffer* flagFrom = cat_ValidateHeader(db, source, printerData)          ? source
+  SettingsBuffer* flagFrom = cat_ValidateHeader(db, source, printerData)        ? source
                              : cat_ValidateHeader(db, destination, printerData) ? destination
-                                                                                 : nullptr;
+                                                                                : nullptr;
   if (flagFrom != nullptr && !ReadInt(kCustomSize, flagFrom, printerData, &custom)) return FALSE;
 
   PaperChoice found{};
@@ -230,14 +249,16 @@ BOOL cat_SyncFormAndPaper(DescriptionDb* db, SettingsBuffer* target, SettingsBuf
     bool ok = Write(kPaperLength, destination, printerData, found.length) &&
               Write(kPaperWidth, destination, printerData, found.width) &&
               Write(kPaperSize, destination, printerData, found.code) &&
-              (found.name == nullptr || WriteText(kFormName, destination, printerData, found.name, kFormNameChars)) &&
+              (found.name == nullptr ||
+               WriteText(kFormName, destination, printerData, found.name, kFormNameChars)) &&
               ReadInt(kFields, source, printerData, &sourceFields) &&
               ReadInt(kFields, destination, printerData, &destinationFields);
     if (ok) {
       DWORD merged = static_cast<DWORD>(destinationFields) |
                      (static_cast<DWORD>(sourceFields) & (DM_FORMNAME | DM_PAPERSIZE));
       if (custom == 1) merged |= DM_PAPERLENGTH | DM_PAPERWIDTH;
-      if (found.code == DDB_SIZE_ONLY_CODE) merged = (merged & ~DWORD{DM_FORMNAME}) | DM_PAPERLENGTH | DM_PAPERWIDTH;
+      if (found.code == DDB_SIZE_ONLY_CODE)
+        merged = (merged & ~DWORD{DM_FORMNAME}) | DM_PAPERLENGTH | DM_PAPERWIDTH;
       ok = Write(kFields, destination, printerData, static_cast<LONG>(merged));
     }
     result = ok ? TRUE : FALSE;
@@ -277,17 +298,20 @@ BOOL cat_TakePrinterPaperFields(DescriptionDb*, SettingsBuffer* settings, Printe
   return result;
 }
 
-BOOL cat_ApplyPaperChoice(DescriptionDb* db, HANDLE printer, SettingsBuffer* settings, PrinterData* printerData) {
+BOOL cat_ApplyPaperChoice(DescriptionDb* db, HANDLE printer, SettingsBuffer* settings,
+                          PrinterData* printerData) {
   LONG code = 0;
   ULONGLONG current = 0;
-  if (!ReadInt(kPaperSize, settings, printerData, &code) || !cat_Read(kFormName, settings, printerData, &current)) {
+  if (!ReadInt(kPaperSize, settings, printerData, &code) ||
+      !cat_Read(kFormName, settings, printerData, &current)) {
     return FALSE;
   }
   WCHAR userName[UTL_USER_PAPER_NAME_CHARS] = {};
   LPWSTR paperName = nullptr;
   LPCWSTR newName = nullptr;
   if (dm_IsUserPaperCode(static_cast<WORD>(code))) {
-    utl_MakeUserPaperName(static_cast<WORD>(dm_UserPaperSlotFromCode(static_cast<WORD>(code))), userName);
+    utl_MakeUserPaperName(static_cast<WORD>(dm_UserPaperSlotFromCode(static_cast<WORD>(code))),
+                          userName);
     newName = userName;
   } else if (code > 0 && pds_IsBuiltinForm(printer, static_cast<DWORD>(code))) {
     // A built-in spooler form: its paper code is its form number, so the
@@ -297,18 +321,21 @@ BOOL cat_ApplyPaperChoice(DescriptionDb* db, HANDLE printer, SettingsBuffer* set
     const PaperChoice wanted{static_cast<WORD>(code), 0, 0, nullptr};
     PaperChoice found{};
     WORD status = 0;
-    if (!ddd_FindPaperOption(db, DDB_PAPER_SETTING, DDB_PAPER_BY_CODE, &wanted, &found, &status)) return FALSE;
+    if (!ddd_FindPaperOption(db, DDB_PAPER_SETTING, DDB_PAPER_BY_CODE, &wanted, &found, &status))
+      return FALSE;
     paperName = found.name;
     newName = paperName;
   }
-  const bool written = newName != nullptr && WriteText(kFormName, settings, printerData, newName, kFormNameChars);
+  const bool written =
+      newName != nullptr && WriteText(kFormName, settings, printerData, newName, kFormNameChars);
   if (paperName != nullptr) GlobalFree(paperName);
   if (!written) return FALSE;
   return cat_SyncFormAndPaper(db, nullptr, settings, printerData, printer, DM_FORMNAME);
 }
 
 BOOL cat_SyncPublicFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* source,
-                          PrinterData* printerData, HANDLE printer, DWORD allowed, DWORD inFields, DWORD mode) {
+                          PrinterData* printerData, HANDLE printer, DWORD allowed, DWORD inFields,
+                          DWORD mode) {
   const DWORD taken = allowed & inFields;
   if ((taken & (DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME)) != 0 &&
       !cat_SyncFormAndPaper(db, target, source, printerData, printer, inFields)) {
@@ -321,6 +348,7 @@ BOOL cat_SyncPublicFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuf
   if (!cat_SyncTrueTypeOption(target, printerData, kTrueTypeOption)) return FALSE;
   if (!cat_SyncColorField(target, printerData)) return FALSE;
   if (!cat_SyncScaleField(target)) return FALSE;
-  if (!cat_CopySourceSetting(target, printerData, DMBIN_FORMSOURCE, kDefaultSource, kDriverSource)) return FALSE;
+  if (!cat_CopySourceSetting(target, printerData, DMBIN_FORMSOURCE, kDefaultSource, kDriverSource))
+    return FALSE;
   return cat_SyncIcmMethod(target, printerData);
 }

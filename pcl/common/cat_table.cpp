@@ -52,6 +52,7 @@ constexpr SettingAttribute kDitherType{nullptr, cat_HandleAlwaysValid, 0};
 constexpr SettingAttribute kUnusedStatic{&kStaticUnused, nullptr, 0};
 
 // Group 0: PrinterData flags and region (4097-4360), 40 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup0[] = {
     {4097, nullptr},
     {4098, nullptr},
@@ -94,8 +95,10 @@ constexpr CatalogueEntry kGroup0[] = {
     {4357, nullptr},
     {4358, nullptr},
 };
+// clang-format on
 
 // Group 1: PrinterData flags (4609-4640), 32 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup1[] = {
     {4609, nullptr},
     {4610, nullptr},
@@ -130,8 +133,10 @@ constexpr CatalogueEntry kGroup1[] = {
     {4639, nullptr},
     {4640, nullptr},
 };
+// clang-format on
 
 // Group 2: PrinterData settings (5121-5187), 60 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup2[] = {
     {5121, nullptr},
     {5123, nullptr},
@@ -194,8 +199,10 @@ constexpr CatalogueEntry kGroup2[] = {
     {5186, nullptr},
     {5187, nullptr},
 };
+// clang-format on
 
 // Group 3: PrinterData settings (5633-8211), 126 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup3[] = {
     {8201, nullptr},
     {8202, &kPrinterDataSize},
@@ -324,8 +331,10 @@ constexpr CatalogueEntry kGroup3[] = {
     {8210, nullptr},
     {8211, nullptr},
 };
+// clang-format on
 
 // Group 4: standard DEVMODE fields (1-25), 23 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup4[] = {
     {1, &kDeviceName},
     {2, &kSpecVersion},
@@ -351,8 +360,10 @@ constexpr CatalogueEntry kGroup4[] = {
     {24, &kMediaType},
     {25, &kDitherType},
 };
+// clang-format on
 
 // Group 5: private DEVMODE part (257-303), 45 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup5[] = {
     {257, &kFormatVersion},
     {258, &kDriverVersion},
@@ -400,8 +411,10 @@ constexpr CatalogueEntry kGroup5[] = {
     {302, nullptr},
     {303, nullptr},
 };
+// clang-format on
 
 // Group 6: private DEVMODE part (304-351), 34 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup6[] = {
     {305, &kFontFaceList},
     {306, nullptr},
@@ -438,8 +451,10 @@ constexpr CatalogueEntry kGroup6[] = {
     {350, nullptr},
     {351, nullptr},
 };
+// clang-format on
 
 // Group 7: private DEVMODE part (352-399), 36 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup7[] = {
     {352, nullptr},
     {353, nullptr},
@@ -478,8 +493,10 @@ constexpr CatalogueEntry kGroup7[] = {
     {398, nullptr},
     {399, nullptr},
 };
+// clang-format on
 
 // Group 8: private DEVMODE part (400-447), 27 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup8[] = {
     {400, nullptr},
     {401, nullptr},
@@ -509,8 +526,10 @@ constexpr CatalogueEntry kGroup8[] = {
     {446, nullptr},
     {447, nullptr},
 };
+// clang-format on
 
 // Group 9: private DEVMODE part (448-463), 16 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup9[] = {
     {448, nullptr},
     {449, nullptr},
@@ -529,8 +548,10 @@ constexpr CatalogueEntry kGroup9[] = {
     {462, nullptr},
     {463, &kUnusedStatic},
 };
+// clang-format on
 
 // Group 10: DEVMODE flags (1281-1376), 96 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup10[] = {
     {1281, nullptr},
     {1282, nullptr},
@@ -629,8 +650,10 @@ constexpr CatalogueEntry kGroup10[] = {
     {1375, nullptr},
     {1376, nullptr},
 };
+// clang-format on
 
 // Group 11: SettingsExtension (1793-1890), 98 entries.
+// clang-format off
 constexpr CatalogueEntry kGroup11[] = {
     {1793, &kFormatVersion},
     {1794, nullptr},
@@ -731,6 +754,7 @@ constexpr CatalogueEntry kGroup11[] = {
     {1889, nullptr},
     {1890, nullptr},
 };
+// clang-format on
 
 constexpr SettingGroup kGroups[] = {
     {0, kGroup0, std::size(kGroup0), CAT_KIND_PRINTER},
@@ -751,12 +775,14 @@ static_assert(std::size(kGroups) == CAT_GROUP_COUNT + 1);
 
 // Searched in this order; group 3's range also holds the PrinterData
 // settings 5633-5888 that have no row here.
+// clang-format off
 constexpr CatGroupRange kRanges[] = {
     {5, 257, 303},   {6, 304, 351},   {7, 352, 399},   {8, 400, 447},
     {9, 448, 463},   {10, 1281, 1376}, {11, 1793, 1890}, {0, 4097, 4360},
     {1, 4609, 4640}, {2, 5121, 5187}, {3, 5633, 8211}, {4, 1, 25},
     {12, 0, 0},
 };
+// clang-format on
 
 }  // namespace
 

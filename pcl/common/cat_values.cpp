@@ -41,21 +41,28 @@ LONG cat_ValueSize(const ULONGLONG* slot, WORD type, LONG given) {
     case VALTYPE_BOOL:
     case VALTYPE_LONG:
     case VALTYPE_DWORD:
-    case VALTYPE_FONTLONG: return 4;
+    case VALTYPE_FONTLONG:
+      return 4;
     case VALTYPE_SHORT:
-    case VALTYPE_WORD: return 2;
-    case VALTYPE_BYTE: return 1;
-    case VALTYPE_LOGFONT: return static_cast<LONG>(sizeof(LOGFONTW));
+    case VALTYPE_WORD:
+      return 2;
+    case VALTYPE_BYTE:
+      return 1;
+    case VALTYPE_LOGFONT:
+      return static_cast<LONG>(sizeof(LOGFONTW));
     case VALTYPE_STRING: {
       if (given != -1) return given;
       if (slot == nullptr || *slot == 0) return 0;
       return static_cast<LONG>((TextLength(reinterpret_cast<const void*>(*slot)) + 1) * 2);
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
-INT cat_ValueToInt(WORD type, const void* value) { return static_cast<INT>(cat_ValueToUInt(type, value)); }
+INT cat_ValueToInt(WORD type, const void* value) {
+  return static_cast<INT>(cat_ValueToUInt(type, value));
+}
 
 UINT cat_ValueToUInt(WORD type, const void* value) {
   if (value == nullptr) return 0;
@@ -63,11 +70,16 @@ UINT cat_ValueToUInt(WORD type, const void* value) {
     case VALTYPE_BOOL:
     case VALTYPE_LONG:
     case VALTYPE_DWORD:
-    case VALTYPE_FONTLONG: return Load<UINT>(value);
-    case VALTYPE_SHORT: return static_cast<UINT>(static_cast<INT>(Load<SHORT>(value)));
-    case VALTYPE_WORD: return Load<WORD>(value);
-    case VALTYPE_BYTE: return Load<BYTE>(value);
-    default: return 0;
+    case VALTYPE_FONTLONG:
+      return Load<UINT>(value);
+    case VALTYPE_SHORT:
+      return static_cast<UINT>(static_cast<INT>(Load<SHORT>(value)));
+    case VALTYPE_WORD:
+      return Load<WORD>(value);
+    case VALTYPE_BYTE:
+      return Load<BYTE>(value);
+    default:
+      return 0;
   }
 }
 
@@ -79,9 +91,12 @@ SHORT cat_ValueToShort(WORD type, const void* value) {
     case VALTYPE_WORD:
     case VALTYPE_LONG:
     case VALTYPE_DWORD:
-    case VALTYPE_FONTLONG: return Load<SHORT>(value);
-    case VALTYPE_BYTE: return Load<BYTE>(value);
-    default: return 0;
+    case VALTYPE_FONTLONG:
+      return Load<SHORT>(value);
+    case VALTYPE_BYTE:
+      return Load<BYTE>(value);
+    default:
+      return 0;
   }
 }
 
@@ -92,12 +107,21 @@ BOOL cat_StoreTypedValue(WORD type, ULONGLONG* slot, const void* source) {
     case VALTYPE_BOOL:
     case VALTYPE_LONG:
     case VALTYPE_DWORD:
-    case VALTYPE_FONTLONG: bytes = 4; break;
+    case VALTYPE_FONTLONG:
+      bytes = 4;
+      break;
     case VALTYPE_SHORT:
-    case VALTYPE_WORD: bytes = 2; break;
-    case VALTYPE_BYTE: bytes = 1; break;
-    case VALTYPE_STRING: *slot = reinterpret_cast<ULONGLONG>(source); return TRUE;
-    default: return FALSE;
+    case VALTYPE_WORD:
+      bytes = 2;
+      break;
+    case VALTYPE_BYTE:
+      bytes = 1;
+      break;
+    case VALTYPE_STRING:
+      *slot = reinterpret_cast<ULONGLONG>(source);
+      return TRUE;
+    default:
+      return FALSE;
   }
   *slot &= 0xFFFFFFFF00000000ull;
   std::memcpy(slot, source, bytes);
@@ -109,11 +133,16 @@ SHORT cat_CompareValues(WORD type, const void* a, const void* b) {
   switch (type) {
     case VALTYPE_BOOL:
     case VALTYPE_LONG:
-    case VALTYPE_FONTLONG: return Order(Load<INT>(a), Load<INT>(b));
-    case VALTYPE_SHORT: return Order(Load<SHORT>(a), Load<SHORT>(b));
-    case VALTYPE_WORD: return Order(Load<WORD>(a), Load<WORD>(b));
-    case VALTYPE_DWORD: return Order(Load<DWORD>(a), Load<DWORD>(b));
-    case VALTYPE_BYTE: return Order(Load<BYTE>(a), Load<BYTE>(b));
+    case VALTYPE_FONTLONG:
+      return Order(Load<INT>(a), Load<INT>(b));
+    case VALTYPE_SHORT:
+      return Order(Load<SHORT>(a), Load<SHORT>(b));
+    case VALTYPE_WORD:
+      return Order(Load<WORD>(a), Load<WORD>(b));
+    case VALTYPE_DWORD:
+      return Order(Load<DWORD>(a), Load<DWORD>(b));
+    case VALTYPE_BYTE:
+      return Order(Load<BYTE>(a), Load<BYTE>(b));
     case VALTYPE_STRING: {
       const auto* x = reinterpret_cast<const void*>(Load<ULONGLONG>(a));
       const auto* y = reinterpret_cast<const void*>(Load<ULONGLONG>(b));
@@ -125,7 +154,8 @@ SHORT cat_CompareValues(WORD type, const void* a, const void* b) {
         if (u == 0) return 0;
       }
     }
-    default: return 2;
+    default:
+      return 2;
   }
 }
 
@@ -151,6 +181,7 @@ LPWSTR cat_FormatValue(WORD type, const void* value, LPWSTR buffer) {
       buffer[i] = 0;
       return buffer;
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
 }

@@ -19,7 +19,8 @@ struct PrinterData;
 inline constexpr DWORD DCAP_HAVE_DESCRIPTION = 0x1;
 inline constexpr DWORD DCAP_HAVE_SETTINGS = 0x2;
 inline constexpr DWORD DCAP_HAVE_PRINTER_DATA = 0x4;
-inline constexpr DWORD DCAP_HAVE_ALL = DCAP_HAVE_DESCRIPTION | DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA;
+inline constexpr DWORD DCAP_HAVE_ALL =
+    DCAP_HAVE_DESCRIPTION | DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA;
 
 inline constexpr DWORD DCAP_FAILED = 0xFFFFFFFF;
 
@@ -28,8 +29,9 @@ inline constexpr DWORD DCAP_FAILED = 0xFFFFFFFF;
 inline constexpr DWORD DCAP_PAPER_NAME_CHARS = 64;
 inline constexpr DWORD DCAP_BIN_NAME_CHARS = 24;
 
-using DcapHandler = DWORD (*)(HANDLE printer, WORD code, PVOID output, DWORD have, SettingsBuffer* settings,
-                              PrinterData* printerData, DescriptionDb* db);
+using DcapHandler = DWORD (*)(HANDLE printer, WORD code, PVOID output, DWORD have,
+                              SettingsBuffer* settings, PrinterData* printerData,
+                              DescriptionDb* db);
 
 // The answer of the handler of code; DCAP_FAILED for a code the table
 // lacks.
@@ -49,7 +51,8 @@ DWORD dcap_Fields(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, Des
 DWORD dcap_Copies(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*);
 DWORD dcap_Duplex(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*);
 DWORD dcap_Orientation(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*);
-DWORD dcap_FileDependencies(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*);
+DWORD dcap_FileDependencies(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*,
+                            DescriptionDb*);
 DWORD dcap_Extent(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*);
 DWORD dcap_ColorDevice(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*);
 DWORD dcap_MediaReady(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*);
@@ -87,8 +90,8 @@ static_assert(sizeof(DcapAvailableBin) == 52);
 // settings, in the description's order. 1 with the count and a new array
 // (GlobalFree; null when none is available); 0 when a list cannot be read
 // or a check fails.
-BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
-                             WORD* count, DcapAvailableBin** bins);
+BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                             PrinterData* printerData, WORD* count, DcapAvailableBin** bins);
 
 // The constraint check of one proposed source value (setting ddmid, value
 // type, value): 1 with the conflict kind of the check in *kind (0: none),
@@ -96,8 +99,9 @@ BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* 
 // library yet; tests and the engine replace the slot. The default finds no
 // conflict, as for a model without rules.
 struct DcapSeams {
-  BOOL (*checkSource)(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
-                      WORD ddmid, WORD valueType, ULONGLONG value, WORD* kind);
+  BOOL(*checkSource)
+  (HANDLE printer, DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+   WORD ddmid, WORD valueType, ULONGLONG value, WORD* kind);
 };
 // The table in force; never null.
 DcapSeams* dcap_Seams();

@@ -9,9 +9,9 @@
 
 namespace {
 
-constexpr WORD kSourceSetting = 13;        // dmDefaultSource
+constexpr WORD kSourceSetting = 13;         // dmDefaultSource
 constexpr WORD kDriverSourceSetting = 265;  // the driver's own source setting
-constexpr WORD kSharedCode = 1;            // marks: the code is also one of setting 265
+constexpr WORD kSharedCode = 1;             // marks: the code is also one of setting 265
 
 // Value types of the proposed source.
 constexpr WORD kShortValue = 2;
@@ -53,8 +53,8 @@ BOOL dcap_LoadBinList(DescriptionDb* db, WORD ddmid, WORD* count, DcapBinOption*
   for (WORD i = 0; i < options; ++i) {
     void* value = nullptr;
     WORD type = 0;
-    if (ddd_GetOptionValueCopy(db->model, db->companion, ddmid, static_cast<WORD>(i + 1), &entries[i].name, &value,
-                               &type) != DDD_OK) {
+    if (ddd_GetOptionValueCopy(db->model, db->companion, ddmid, static_cast<WORD>(i + 1),
+                               &entries[i].name, &value, &type) != DDD_OK) {
       ddd_FreeRecordArray(options, entries);
       return FALSE;
     }
@@ -70,8 +70,8 @@ BOOL dcap_LoadBinList(DescriptionDb* db, WORD ddmid, WORD* count, DcapBinOption*
   return TRUE;
 }
 
-BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
-                             WORD* count, DcapAvailableBin** bins) {
+BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                             PrinterData* printerData, WORD* count, DcapAvailableBin** bins) {
   if (count != nullptr) *count = 0;
   if (bins != nullptr) *bins = nullptr;
   if (count == nullptr || bins == nullptr) return FALSE;
@@ -83,11 +83,13 @@ BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* 
   }
   for (WORD i = 0; i < sources.count; ++i) {
     for (WORD j = 0; j < driverSources.count; ++j) {
-      if (driverSources.options[j].code == sources.options[i].code) sources.options[i].marks = kSharedCode;
+      if (driverSources.options[j].code == sources.options[i].code)
+        sources.options[i].marks = kSharedCode;
     }
   }
   if (sources.count == 0) return TRUE;
-  auto* available = static_cast<DcapAvailableBin*>(GlobalAlloc(GPTR, sizeof(DcapAvailableBin) * sources.count));
+  auto* available =
+      static_cast<DcapAvailableBin*>(GlobalAlloc(GPTR, sizeof(DcapAvailableBin) * sources.count));
   if (available == nullptr) return FALSE;
   WORD found = 0;
   for (WORD i = 0; i < sources.count; ++i) {
@@ -95,8 +97,8 @@ BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* 
     const bool shared = source.marks == kSharedCode;
     WORD kind = 0;
     if (!dcap_Seams()->checkSource(printer, db, settings, printerData,
-                                   shared ? kDriverSourceSetting : kSourceSetting, shared ? kWordValue : kShortValue,
-                                   source.code, &kind)) {
+                                   shared ? kDriverSourceSetting : kSourceSetting,
+                                   shared ? kWordValue : kShortValue, source.code, &kind)) {
       GlobalFree(available);
       return FALSE;
     }
@@ -119,13 +121,15 @@ DWORD dcap_Bins(HANDLE printer, WORD code, PVOID output, DWORD have, SettingsBuf
   if ((have & DCAP_HAVE_ALL) != DCAP_HAVE_ALL || db == nullptr) return DCAP_FAILED;
   WORD count = 0;
   DcapAvailableBin* bins = nullptr;
-  if (!dcap_BuildAvailableBins(printer, db, settings, printerData, &count, &bins)) return DCAP_FAILED;
+  if (!dcap_BuildAvailableBins(printer, db, settings, printerData, &count, &bins))
+    return DCAP_FAILED;
   if (output != nullptr) {
     for (WORD i = 0; i < count; ++i) {
       if (code == DC_BINS) {
         static_cast<WORD*>(output)[i] = bins[i].code;
       } else {
-        PutBinName(static_cast<WCHAR*>(output) + static_cast<size_t>(i) * DCAP_BIN_NAME_CHARS, bins[i].name);
+        PutBinName(static_cast<WCHAR*>(output) + static_cast<size_t>(i) * DCAP_BIN_NAME_CHARS,
+                   bins[i].name);
       }
     }
   }

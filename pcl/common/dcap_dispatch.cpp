@@ -38,7 +38,8 @@ constexpr CapabilityRow kCapabilities[] = {
     {DC_COLLATE, dcap_Collate},
 };
 
-BOOL NoConflict(HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD, WORD, ULONGLONG, WORD* kind) {
+BOOL NoConflict(HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD, WORD, ULONGLONG,
+                WORD* kind) {
   if (kind != nullptr) *kind = 0;
   return TRUE;
 }
@@ -50,7 +51,8 @@ DcapSeams g_seams{NoConflict};
 DWORD dcap_Dispatch(HANDLE printer, WORD code, PVOID output, DWORD have, SettingsBuffer* settings,
                     PrinterData* printerData, DescriptionDb* db) {
   for (const CapabilityRow& row : kCapabilities) {
-    if (row.code == code) return row.handler(printer, code, output, have, settings, printerData, db);
+    if (row.code == code)
+      return row.handler(printer, code, output, have, settings, printerData, db);
   }
   return DCAP_FAILED;
 }

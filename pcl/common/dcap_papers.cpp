@@ -18,7 +18,8 @@ struct PaperList {
     if (entries != nullptr) GlobalFree(entries);
   }
   // Builds the list; false when it is empty or cannot be built.
-  bool Build(HANDLE printer, SettingsBuffer* settings, PrinterData* printerData, DescriptionDb* db) {
+  bool Build(HANDLE printer, SettingsBuffer* settings, PrinterData* printerData,
+             DescriptionDb* db) {
     const WORD wanted = ddd_BuildPaperList(printer, settings, printerData, db, nullptr);
     if (wanted == 0) return false;
     entries = static_cast<PaperListEntry*>(GlobalAlloc(GPTR, sizeof(PaperListEntry) * wanted));
@@ -58,8 +59,8 @@ DWORD dcap_Papers(HANDLE printer, WORD code, PVOID output, DWORD have, SettingsB
         static_cast<POINT*>(output)[i] = POINT{e.width, e.length};
         break;
       case DC_PAPERNAMES:
-        PutName(static_cast<WCHAR*>(output) + static_cast<size_t>(i) * DCAP_PAPER_NAME_CHARS, DCAP_PAPER_NAME_CHARS,
-                e.name);
+        PutName(static_cast<WCHAR*>(output) + static_cast<size_t>(i) * DCAP_PAPER_NAME_CHARS,
+                DCAP_PAPER_NAME_CHARS, e.name);
         break;
       default:
         return DCAP_FAILED;
@@ -68,8 +69,8 @@ DWORD dcap_Papers(HANDLE printer, WORD code, PVOID output, DWORD have, SettingsB
   return list.count;
 }
 
-DWORD dcap_Extent(HANDLE printer, WORD code, PVOID, DWORD have, SettingsBuffer* settings, PrinterData* printerData,
-                  DescriptionDb* db) {
+DWORD dcap_Extent(HANDLE printer, WORD code, PVOID, DWORD have, SettingsBuffer* settings,
+                  PrinterData* printerData, DescriptionDb* db) {
   if ((have & DCAP_HAVE_ALL) != DCAP_HAVE_ALL || db == nullptr) return DCAP_FAILED;
   PaperList list;
   if (!list.Build(printer, settings, printerData, db)) return DCAP_FAILED;
@@ -84,13 +85,15 @@ DWORD dcap_Extent(HANDLE printer, WORD code, PVOID, DWORD have, SettingsBuffer* 
   return (static_cast<DWORD>(length) & 0xFFFF) << 16 | (static_cast<DWORD>(width) & 0xFFFF);
 }
 
-DWORD dcap_MediaReady(HANDLE, WORD, PVOID output, DWORD have, SettingsBuffer*, PrinterData*, DescriptionDb* db) {
+DWORD dcap_MediaReady(HANDLE, WORD, PVOID output, DWORD have, SettingsBuffer*, PrinterData*,
+                      DescriptionDb* db) {
   if ((have & DCAP_HAVE_DESCRIPTION) == 0 || db == nullptr) return DCAP_FAILED;
   WORD kind = 0;
   WORD id = 0;
   ddd_MapSettingToRecord(DDB_PAPER_SETTING, nullptr, &kind, &id);
   DescriptionRecord* record = nullptr;
-  if (ddd_GetRecordById(0, db->model, db->companion, kind, id, 0, &record) != DDD_OK || record == nullptr) {
+  if (ddd_GetRecordById(0, db->model, db->companion, kind, id, 0, &record) != DDD_OK ||
+      record == nullptr) {
     return DCAP_FAILED;
   }
   WORD count = 0;
@@ -99,7 +102,8 @@ DWORD dcap_MediaReady(HANDLE, WORD, PVOID output, DWORD have, SettingsBuffer*, P
   if (output == nullptr) return count;
   for (WORD option = 1; option <= count; ++option) {
     LPWSTR name = nullptr;
-    if (ddd_GetRecordString(db->model, db->companion, kind, id, option, &name) != DDD_OK || name == nullptr) {
+    if (ddd_GetRecordString(db->model, db->companion, kind, id, option, &name) != DDD_OK ||
+        name == nullptr) {
       return DCAP_FAILED;
     }
     PutName(static_cast<WCHAR*>(output) + static_cast<size_t>(option - 1) * DCAP_PAPER_NAME_CHARS,

@@ -62,7 +62,8 @@ DWORD dcap_TrueType(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, D
   return DCTT_DOWNLOAD | DCTT_SUBDEV;
 }
 
-DWORD dcap_Version(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*, DescriptionDb*) {
+DWORD dcap_Version(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
+                   DescriptionDb*) {
   return SettingsWord(have, settings, kSpecVersion, kDefaultSpecVersion);
 }
 
@@ -71,15 +72,18 @@ DWORD dcap_DriverVersion(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settin
   return SettingsWord(have, settings, kDriverVersion, kDefaultDriverVersion);
 }
 
-DWORD dcap_Size(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*, DescriptionDb*) {
+DWORD dcap_Size(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
+                DescriptionDb*) {
   return SettingsWord(have, settings, kDevmodeSize, kDefaultDevmodeSize);
 }
 
-DWORD dcap_Extra(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*, DescriptionDb*) {
+DWORD dcap_Extra(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
+                 DescriptionDb*) {
   return SettingsWord(have, settings, kDriverExtra, kDefaultDriverExtra);
 }
 
-DWORD dcap_Fields(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*, DescriptionDb* db) {
+DWORD dcap_Fields(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
+                  DescriptionDb* db) {
   if ((have & DCAP_HAVE_SETTINGS) != 0) {
     DWORD fields = 0;
     return Read(kFields, settings, nullptr, &fields) ? fields : DCAP_FAILED;
@@ -89,21 +93,25 @@ DWORD dcap_Fields(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, Pri
   return ddd_GetOsFeatureBits(db, &bits, DDB_OS_FIELDS_ALLOWED) ? bits : DCAP_FAILED;
 }
 
-DWORD dcap_Copies(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer*, PrinterData*, DescriptionDb* db) {
+DWORD dcap_Copies(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer*, PrinterData*,
+                  DescriptionDb* db) {
   return (have & DCAP_HAVE_DESCRIPTION) != 0 ? ddd_GetMaxCopies(db) : kDefaultMaxCopies;
 }
 
-DWORD dcap_Duplex(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData* printerData,
-                  DescriptionDb*) {
+DWORD dcap_Duplex(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings,
+                  PrinterData* printerData, DescriptionDb*) {
   if (!Has(have, DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA)) return DCAP_FAILED;
   DWORD unit = 0;
   if (!Read(kDuplexUnit, settings, printerData, &unit)) return DCAP_FAILED;
   return unit != 0 ? 1 : 0;
 }
 
-DWORD dcap_Orientation(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*) { return 90; }
+DWORD dcap_Orientation(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*) {
+  return 90;
+}
 
-DWORD dcap_FileDependencies(HANDLE, WORD, PVOID output, DWORD, SettingsBuffer*, PrinterData*, DescriptionDb*) {
+DWORD dcap_FileDependencies(HANDLE, WORD, PVOID output, DWORD, SettingsBuffer*, PrinterData*,
+                            DescriptionDb*) {
   if (output != nullptr) {
     const WORD none = 0;
     std::memcpy(output, &none, sizeof none);
@@ -111,10 +119,12 @@ DWORD dcap_FileDependencies(HANDLE, WORD, PVOID output, DWORD, SettingsBuffer*, 
   return 0;
 }
 
-DWORD dcap_ColorDevice(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer*, PrinterData*, DescriptionDb* db) {
+DWORD dcap_ColorDevice(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer*, PrinterData*,
+                       DescriptionDb* db) {
   if ((have & DCAP_HAVE_DESCRIPTION) == 0 || db == nullptr) return DCAP_FAILED;
   BYTE colorClass = 0;
-  if (ddd_ReadAttribute(db->model, kColorClassItem, 1, 0, &colorClass) != DDD_OK) return DCAP_FAILED;
+  if (ddd_ReadAttribute(db->model, kColorClassItem, 1, 0, &colorClass) != DDD_OK)
+    return DCAP_FAILED;
   switch (colorClass) {
     case 1:
       return 0;
@@ -126,20 +136,23 @@ DWORD dcap_ColorDevice(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer*, Printer
   }
 }
 
-DWORD dcap_PrintRate(HANDLE, WORD code, PVOID, DWORD have, SettingsBuffer*, PrinterData*, DescriptionDb* db) {
+DWORD dcap_PrintRate(HANDLE, WORD code, PVOID, DWORD have, SettingsBuffer*, PrinterData*,
+                     DescriptionDb* db) {
   if (code == DC_PRINTRATEUNIT) return PRINTRATEUNIT_PPM;
   if ((have & DCAP_HAVE_DESCRIPTION) == 0 || db == nullptr) return DCAP_FAILED;
   WORD rate = 0;
-  if (ddd_ReadAttribute(db->model, kPrintRateItem, sizeof rate, 0, &rate) != DDD_OK) return DCAP_FAILED;
+  if (ddd_ReadAttribute(db->model, kPrintRateItem, sizeof rate, 0, &rate) != DDD_OK)
+    return DCAP_FAILED;
   return rate;
 }
 
-DWORD dcap_Staple(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData* printerData,
-                  DescriptionDb*) {
+DWORD dcap_Staple(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings,
+                  PrinterData* printerData, DescriptionDb*) {
   if (!Has(have, DCAP_HAVE_DESCRIPTION | DCAP_HAVE_PRINTER_DATA)) return DCAP_FAILED;
   DWORD stapler = 0;
   DWORD finisher = 0;
-  if (!Read(kStapler, settings, printerData, &stapler) || !Read(kStapleFinisher, settings, printerData, &finisher)) {
+  if (!Read(kStapler, settings, printerData, &stapler) ||
+      !Read(kStapleFinisher, settings, printerData, &finisher)) {
     return DCAP_FAILED;
   }
   return stapler == 1 && finisher == 1 ? 1 : 0;
@@ -149,7 +162,8 @@ DWORD dcap_Collate(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, De
   return utl_IsXpOrLater() ? 1 : DCAP_FAILED;
 }
 
-DWORD dcap_Resolutions(HANDLE, WORD, PVOID output, DWORD have, SettingsBuffer*, PrinterData*, DescriptionDb* db) {
+DWORD dcap_Resolutions(HANDLE, WORD, PVOID output, DWORD have, SettingsBuffer*, PrinterData*,
+                       DescriptionDb* db) {
   if ((have & DCAP_HAVE_DESCRIPTION) == 0 || db == nullptr) return DCAP_FAILED;
   const WORD count = ddd_GetResolutionList(db, nullptr);
   if (count == 0) return DCAP_FAILED;

@@ -36,8 +36,8 @@ struct DescriptionFile {
   BYTE* data;
   DWORD size;
   DWORD cursor;
-  WORD fileKind;       // DDD_FILE_MODEL or DDD_FILE_COMPANION
-  DWORD packedVersion; // ddd_PackVersion of the header's version text
+  WORD fileKind;        // DDD_FILE_MODEL or DDD_FILE_COMPANION
+  DWORD packedVersion;  // ddd_PackVersion of the header's version text
   DWORD formatNumber;
   DescriptionFile* owner;  // the model file, for a companion
   TextCache* cache;
@@ -400,8 +400,8 @@ WORD ddd_LocateRecord(WORD mode, DescriptionFile* model, DescriptionFile* compan
                       WORD kind, WORD key, WORD* selector);
 // ddd_LocateRecord by id; with option N > 0 (kinds 3 and 4 only) it goes on
 // to the setting's N-th option record (kind 13 or 14). 2 past the options.
-WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion, WORD indexFile, WORD kind,
-                              WORD id, WORD option, WORD* selector);
+WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion, WORD indexFile,
+                              WORD kind, WORD id, WORD option, WORD* selector);
 
 // ---- Texts ----
 
@@ -444,12 +444,14 @@ const AttributeRow* ddd_FindAttribute(DescriptionFile* file, WORD item);
 // The element count of item; 0 on failure.
 WORD ddd_GetAttributeCount(DescriptionFile* file, WORD item);
 // Element n of a fixed-size item (element 0 when n is 0 or past the count).
-WORD ddd_ReadAttribute(DescriptionFile* file, WORD item, WORD elementSize, WORD n, void* destination);
+WORD ddd_ReadAttribute(DescriptionFile* file, WORD item, WORD elementSize, WORD n,
+                       void* destination);
 // ddd_ReadAttribute into a zeroed 32-bit value; 0 on failure.
 DWORD ddd_GetAttributeValue(DescriptionFile* file, WORD item, WORD elementSize, WORD n);
 // All elements of item in a new block of count x elementSize bytes. 0 with
 // count 0 and no block when the block cannot be allocated.
-WORD ddd_ReadAttributeArray(DescriptionFile* file, WORD item, WORD elementSize, WORD* count, void** array);
+WORD ddd_ReadAttributeArray(DescriptionFile* file, WORD item, WORD elementSize, WORD* count,
+                            void** array);
 // Text element n of a text item as a new text; 1 when absent.
 WORD ddd_ReadAttributeString(DescriptionFile* file, WORD item, WORD n, LPWSTR* text);
 LPWSTR ddd_GetAttributeString(DescriptionFile* file, WORD item, WORD n);
@@ -481,16 +483,16 @@ WORD ddd_FreeMemory(void* block);
 // reads the bulky parts (bitmaps, metrics, the rule lists of options).
 // The record is parsed in the file its index entry names. On failure the
 // output is null.
-WORD ddd_GetRecord(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id, WORD option,
-                   DescriptionRecord** record);
-WORD ddd_GetRecordById(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id,
-                       WORD option, DescriptionRecord** record);
-WORD ddd_GetRecordByIndex(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD position,
-                          DescriptionRecord** record);
+WORD ddd_GetRecord(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind,
+                   WORD id, WORD option, DescriptionRecord** record);
+WORD ddd_GetRecordById(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind,
+                       WORD id, WORD option, DescriptionRecord** record);
+WORD ddd_GetRecordByIndex(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind,
+                          WORD position, DescriptionRecord** record);
 // Parses the record of kind at the cursor of file; 1 for a kind without a
 // parser.
-WORD ddd_ParseRecord(WORD full, DescriptionFile* file, DescriptionFile* model, DescriptionFile* companion, WORD kind,
-                     DescriptionRecord** record);
+WORD ddd_ParseRecord(WORD full, DescriptionFile* file, DescriptionFile* model,
+                     DescriptionFile* companion, WORD kind, DescriptionRecord** record);
 
 // Field readers (they advance the cursor).
 WORD ddd_ReadElementList(WORD elementKind, DescriptionFile* file, WORD* count, void** array);
@@ -512,8 +514,8 @@ LPCWSTR ddd_GetRecordName(const DescriptionRecord* record);
 // has none.
 WORD ddd_ReadRecordName(DescriptionFile* file, WORD kind, LPWSTR* text);
 // Locates (with option descent) and reads a record's name.
-WORD ddd_GetRecordString(DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id, WORD option,
-                         LPWSTR* text);
+WORD ddd_GetRecordString(DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id,
+                         WORD option, LPWSTR* text);
 // The record an option (kind 13 or 14) links to, and its kind.
 WORD ddd_GetLinkedRecord(WORD full, DescriptionFile* model, DescriptionFile* companion,
                          const DescriptionRecord* option, WORD* kind, DescriptionRecord** record);
@@ -541,8 +543,9 @@ WORD ddd_MapSettingToRecord(WORD ddmid, const ULONGLONG* value, WORD* kind, WORD
 // other kinds the mapped record. For DDMIDs 1 and 259 *record is a new
 // copy of the header's model name text and *kind is 0 (free it as a plain
 // block). On failure both outputs are cleared.
-WORD ddd_FindSettingRecord(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
-                           const ULONGLONG* value, WORD* kind, DescriptionRecord** record);
+WORD ddd_FindSettingRecord(WORD full, DescriptionFile* model, DescriptionFile* companion,
+                           WORD ddmid, const ULONGLONG* value, WORD* kind,
+                           DescriptionRecord** record);
 // The first option of a setting record whose value equals value, compared
 // by the option's value type (texts with case, floats never when NaN).
 // 1 when the record is no setting, 2 when no option matches.
@@ -552,47 +555,49 @@ WORD ddd_FindOptionByValue(WORD full, DescriptionFile* model, DescriptionFile* c
 // The option at the 1-based position of a setting record (with useDefault
 // at its default position). 1 when the record is no setting or the
 // position is 0, 2 past the option count.
-WORD ddd_GetSettingOption(WORD full, WORD useDefault, DescriptionFile* model, DescriptionFile* companion,
-                          const DescriptionRecord* setting, WORD position, WORD* kind, DescriptionRecord** option);
+WORD ddd_GetSettingOption(WORD full, WORD useDefault, DescriptionFile* model,
+                          DescriptionFile* companion, const DescriptionRecord* setting,
+                          WORD position, WORD* kind, DescriptionRecord** option);
 // For a setting the option at position (kind 13/14); for the paper, paper
 // source and bin pseudo-DDMIDs the record at that position of their index.
 // 1 for position 0, 2 past the end or for a DDMID of another kind.
-WORD ddd_GetOptionByPosition(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
-                             WORD position, WORD* kind, DescriptionRecord** record);
+WORD ddd_GetOptionByPosition(WORD full, DescriptionFile* model, DescriptionFile* companion,
+                             WORD ddmid, WORD position, WORD* kind, DescriptionRecord** record);
 // A new copy of the name of the record ddd_FindSettingRecord finds; 2 when
 // that record has no name.
-WORD ddd_GetOptionName(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, const ULONGLONG* value,
-                       LPWSTR* text);
+WORD ddd_GetOptionName(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                       const ULONGLONG* value, LPWSTR* text);
 // The value of a setting's default option read straight from the file: a
 // new block (null for an empty value) and its type. 1 for a DDMID that is
 // no setting or a setting without a valid default position.
-WORD ddd_ReadSettingDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, void** value,
-                            WORD* type);
+WORD ddd_ReadSettingDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                            void** value, WORD* type);
 // ddd_ReadSettingDefault, then the locale's say: the paper size of letter
 // countries (settings 8 and 1824, when the model lets the paper region
 // follow the locale) and the region code and flag (4356, 4358).
-WORD ddd_ReadDefaultValue(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, void** value,
-                          WORD* type);
+WORD ddd_ReadDefaultValue(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                          void** value, WORD* type);
 // New copies of a record's name and value: settings (no value, type 0),
 // paper tables and papers (the id, type 3), options (their value and
 // type). 1 for other kinds, 4 out of memory; outputs cleared on failure.
-WORD ddd_CopyNameAndValue(DescriptionFile* model, DescriptionFile* companion, const DescriptionRecord* record,
-                          LPWSTR* name, void** value, WORD* type);
+WORD ddd_CopyNameAndValue(DescriptionFile* model, DescriptionFile* companion,
+                          const DescriptionRecord* record, LPWSTR* name, void** value, WORD* type);
 // A new OptionValueRecord (kind 523) of option position of ddmid, or with
 // position 0 of the setting itself, with the picture of a setting or
 // option when it has one. 1 for a null output or description.
-WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, WORD position,
-                                DescriptionRecord** record);
+WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                                WORD position, DescriptionRecord** record);
 // New copies of the name and value of option position of ddmid; 1 for
 // position 0 or a null output.
-WORD ddd_GetOptionValueCopy(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, WORD position,
-                            LPWSTR* name, void** value, WORD* type);
+WORD ddd_GetOptionValueCopy(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                            WORD position, LPWSTR* name, void** value, WORD* type);
 // A new PictureBlock record (kind 522) copied from the OptionPicture of a
 // setting or option. 2 when it names none, 1 for other kinds.
-WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion, const DescriptionRecord* record,
-                          PictureBlockRecord** picture);
+WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion,
+                          const DescriptionRecord* record, PictureBlockRecord** picture);
 // Copies a picture block with a new copy of its bytes; 4 out of memory.
-WORD ddd_CopyPictureBlock(DescriptionFile* file, PictureBlock* destination, const PictureBlock* source);
+WORD ddd_CopyPictureBlock(DescriptionFile* file, PictureBlock* destination,
+                          const PictureBlock* source);
 
 // ---- Paper and resolution lists ----
 
@@ -625,8 +630,8 @@ static_assert(sizeof(ResolutionEntry) == 4);
 // nothing when entries is null or the forms cannot be enumerated; 0 when
 // the setting, an option, its paper, a user paper's name or the resource
 // container cannot be read (entries already written stay written).
-WORD ddd_BuildPaperList(HANDLE printer, SettingsBuffer* settings, PrinterData* printerData, DescriptionDb* db,
-                        PaperListEntry* entries);
+WORD ddd_BuildPaperList(HANDLE printer, SettingsBuffer* settings, PrinterData* printerData,
+                        DescriptionDb* db, PaperListEntry* entries);
 // The resolutions of setting 14, one entry per option; the option count
 // with a null array; 0 on any failure.
 WORD ddd_GetResolutionList(DescriptionDb* db, ResolutionEntry* entries);
@@ -648,22 +653,24 @@ WORD ddd_GetKind5Item(const DescriptionRecord* record, WORD n, WORD* key);
 WORD ddd_GetKind5Value(const DescriptionRecord* record, WORD n, WORD* level);
 
 // x, y and a new copy of the bitmap (DIB) of a kind-9 placement's picture.
-WORD ddd_GetPictureLayout(DescriptionFile* model, DescriptionFile* companion, const DescriptionRecord* placement,
-                          WORD* x, WORD* y, BYTE** bitmap);
+WORD ddd_GetPictureLayout(DescriptionFile* model, DescriptionFile* companion,
+                          const DescriptionRecord* placement, WORD* x, WORD* y, BYTE** bitmap);
 // The bitmap of the model's default picture (item 1), a new block.
-BYTE* ddd_GetDefaultPicture(DescriptionFile* model, DescriptionFile* companion, WORD* width, WORD* height);
+BYTE* ddd_GetDefaultPicture(DescriptionFile* model, DescriptionFile* companion, WORD* width,
+                            WORD* height);
 // One gray byte per 3-byte pixel.
 void ddd_ConvertRgbToGray(const BYTE* rgb, BYTE* gray, WORD width, WORD rows);
 
 WORD ddd_GetListEntry(const DescriptionRecord* record, WORD n, LPCWSTR* text);
 const BYTE* ddd_GetKind11Data(const DescriptionRecord* record);
 WORD ddd_GetItemCount(const DescriptionRecord* record, WORD* count);
-WORD ddd_GetItemValue(const DescriptionRecord* record, WORD n, WORD* length, WORD* type, const void** value);
+WORD ddd_GetItemValue(const DescriptionRecord* record, WORD n, WORD* length, WORD* type,
+                      const void** value);
 WORD ddd_GetListString(const DescriptionRecord* record, WORD n, LPCWSTR* text);
 WORD ddd_GetKind19Flag(const DescriptionRecord* record, BYTE* flag);
 WORD ddd_GetPresetValueCount(const DescriptionRecord* record, WORD* count);
-WORD ddd_GetPresetValue(const DescriptionRecord* record, WORD n, WORD* ddmid, WORD* length, WORD* type,
-                        const void** value);
+WORD ddd_GetPresetValue(const DescriptionRecord* record, WORD n, WORD* ddmid, WORD* length,
+                        WORD* type, const void** value);
 WORD ddd_GetRecordExtra(const DescriptionRecord* record, WORD* word);
 LPCWSTR ddd_GetPjlCommand(const DescriptionRecord* record);
 LPCWSTR ddd_GetPjlText(const DescriptionRecord* record);

@@ -56,12 +56,14 @@ WORD ReadStringElement(DescriptionFile* file, WORD item, WORD n, LPWSTR* text, b
     }
   }
   WORD stored = 0;
-  if (ReadBounded16(file, areaEnd, &stored) != DDD_OK || stored == 0 || !Fits(file, areaEnd, stored)) {
+  if (ReadBounded16(file, areaEnd, &stored) != DDD_OK || stored == 0 ||
+      !Fits(file, areaEnd, stored)) {
     return DDD_FAILED;
   }
   DWORD length = stored;
   LPWSTR result = nullptr;
-  WORD status = plain ? ddd_ReadPlainText(file, &result, &length) : ddd_ReadText(file, &result, &length);
+  WORD status =
+      plain ? ddd_ReadPlainText(file, &result, &length) : ddd_ReadText(file, &result, &length);
   if (status == DDD_OK) *text = result;
   return status;
 }
@@ -107,11 +109,13 @@ const AttributeRow* ddd_FindAttribute(DescriptionFile* file, WORD item) {
 WORD ddd_GetAttributeCount(DescriptionFile* file, WORD item) {
   const AttributeRow* row = ddd_FindAttribute(file, item);
   WORD count = 0;
-  if (row == nullptr || ItemCount(file, row, ddd_AttributeAreaEnd(file), &count) != DDD_OK) return 0;
+  if (row == nullptr || ItemCount(file, row, ddd_AttributeAreaEnd(file), &count) != DDD_OK)
+    return 0;
   return count;
 }
 
-WORD ddd_ReadAttribute(DescriptionFile* file, WORD item, WORD elementSize, WORD n, void* destination) {
+WORD ddd_ReadAttribute(DescriptionFile* file, WORD item, WORD elementSize, WORD n,
+                       void* destination) {
   if (destination == nullptr || elementSize == 0) return DDD_FAILED;
   const AttributeRow* row = ddd_FindAttribute(file, item);
   if (row == nullptr || row->elementSize == 0) return DDD_FAILED;
@@ -120,17 +124,20 @@ WORD ddd_ReadAttribute(DescriptionFile* file, WORD item, WORD elementSize, WORD 
   if (ItemCount(file, row, areaEnd, &count) != DDD_OK || count == 0) return DDD_FAILED;
   if (n >= count) n = 0;
   DWORD offset = DWORD(n) * elementSize;
-  if (!Fits(file, areaEnd, offset + elementSize) || ddd_Skip(file, offset) != DDD_OK) return DDD_FAILED;
+  if (!Fits(file, areaEnd, offset + elementSize) || ddd_Skip(file, offset) != DDD_OK)
+    return DDD_FAILED;
   return ddd_Read(file, destination, elementSize);
 }
 
 DWORD ddd_GetAttributeValue(DescriptionFile* file, WORD item, WORD elementSize, WORD n) {
   DWORD value = 0;
-  if (elementSize > sizeof value || ddd_ReadAttribute(file, item, elementSize, n, &value) != DDD_OK) return 0;
+  if (elementSize > sizeof value || ddd_ReadAttribute(file, item, elementSize, n, &value) != DDD_OK)
+    return 0;
   return value;
 }
 
-WORD ddd_ReadAttributeArray(DescriptionFile* file, WORD item, WORD elementSize, WORD* count, void** array) {
+WORD ddd_ReadAttributeArray(DescriptionFile* file, WORD item, WORD elementSize, WORD* count,
+                            void** array) {
   if (count == nullptr || array == nullptr || elementSize == 0) return DDD_FAILED;
   *count = 0;
   *array = nullptr;

@@ -64,13 +64,15 @@ DescriptionDb* ddd_OpenForPrinter(HANDLE printer) {
   // located or read simply leaves it null.
   LPWSTR policyPath = pol_GetPolicyPath(db);
   LPWSTR modelName = ddd_GetModelName(db, &status);
-  if (policyPath != nullptr && modelName != nullptr) db->policy = pol_LoadPolicy(modelName, policyPath);
+  if (policyPath != nullptr && modelName != nullptr)
+    db->policy = pol_LoadPolicy(modelName, policyPath);
   if (policyPath != nullptr) GlobalFree(policyPath);
   if (modelName != nullptr) GlobalFree(modelName);
   return db;
 }
 
-DescriptionDb* ddd_CloneDescriptionDb(const DescriptionFile* model, const DescriptionFile* companion) {
+DescriptionDb* ddd_CloneDescriptionDb(const DescriptionFile* model,
+                                      const DescriptionFile* companion) {
   if (model == nullptr || companion == nullptr) return nullptr;
   DescriptionDb* db = ddd_AllocDb();
   if (db == nullptr) return nullptr;

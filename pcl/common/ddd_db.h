@@ -78,7 +78,8 @@ DescriptionDb* ddd_OpenForPrinter(HANDLE printer);
 // A handle over copies of two open file objects, sharing their loaded
 // data; null for a null argument or out of memory. Free it with
 // ddd_FreeDb, never with ddd_CloseDb.
-DescriptionDb* ddd_CloneDescriptionDb(const DescriptionFile* model, const DescriptionFile* companion);
+DescriptionDb* ddd_CloneDescriptionDb(const DescriptionFile* model,
+                                      const DescriptionFile* companion);
 
 // Closes both files and frees the handle. 1, or 0 when closing reported a
 // failure (the handle is freed either way); 0 for null.
@@ -98,26 +99,28 @@ LPWSTR ddd_GetModelName(DescriptionDb* db, WORD* status);
 // The default option value of ddmid. A text (type 6) is handed over in
 // *value as the description layer's block (free it with
 // ddd_FreeSettingDefault); any other type is copied as 32 bits into *value.
-BOOL ddd_GetSettingDefault(DescriptionDb* db, WORD ddmid, ULONGLONG* value, WORD* type, WORD* status);
+BOOL ddd_GetSettingDefault(DescriptionDb* db, WORD ddmid, ULONGLONG* value, WORD* type,
+                           WORD* status);
 // Frees a text default; other types hold nothing. 1.
 BOOL ddd_FreeSettingDefault(ULONGLONG value, WORD type);
 
 // The setting record of ddmid, for the caller to release with
 // ddd_ReleaseRecord; listStyle, optionCount and name may be null (name
 // points into the record).
-BOOL ddd_GetSettingInfo(DescriptionDb* db, WORD ddmid, WORD* listStyle, WORD* optionCount, LPCWSTR* name,
-                        DescriptionRecord** record, WORD* status);
+BOOL ddd_GetSettingInfo(DescriptionDb* db, WORD ddmid, WORD* listStyle, WORD* optionCount,
+                        LPCWSTR* name, DescriptionRecord** record, WORD* status);
 // Frees a record by its own kind. 1, or 0 for null.
 BOOL ddd_ReleaseRecord(DescriptionRecord* record);
 
 // Option n (1-based) of ddmid as an OptionValueRecord.
-BOOL ddd_GetOptionValueRecord(DescriptionDb* db, WORD ddmid, WORD n, DescriptionRecord** record, WORD* status);
+BOOL ddd_GetOptionValueRecord(DescriptionDb* db, WORD ddmid, WORD n, DescriptionRecord** record,
+                              WORD* status);
 // Frees the record *record holds, if any, and clears it. 1, or 0 for null.
 BOOL ddd_FreeRecordRef(DescriptionRecord** record);
 // The fields of an OptionValueRecord; every output may be null and points
 // into the record. 0 for a record of another kind.
-BOOL ddd_GetOptionFields(const DescriptionRecord* option, const void** value, LPCWSTR* name, WORD* valueType,
-                         const PictureBlockRecord** picture);
+BOOL ddd_GetOptionFields(const DescriptionRecord* option, const void** value, LPCWSTR* name,
+                         WORD* valueType, const PictureBlockRecord** picture);
 // 1 when ddmid has an option whose value equals *value (compared by the
 // option's own value type).
 BOOL ddd_IsOptionValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value);
@@ -129,13 +132,15 @@ BOOL ddd_GetDefaultOptionValue(DescriptionDb* db, WORD ddmid, void** value, WORD
 
 // The paper record that the option of ddmid with value *value links to;
 // release it with ddd_ReleaseRecord. Null with *status on failure.
-DescriptionRecord* ddd_GetPaperRecordOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value, WORD* status);
+DescriptionRecord* ddd_GetPaperRecordOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value,
+                                             WORD* status);
 // The size pair and second size pair (for user codes the maximum size) of
 // that paper.
-BOOL ddd_GetPaperSizesOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value, SHORT* width, SHORT* length,
-                              SHORT* maxWidth, SHORT* maxLength, WORD* status);
+BOOL ddd_GetPaperSizesOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value, SHORT* width,
+                              SHORT* length, SHORT* maxWidth, SHORT* maxLength, WORD* status);
 // The size of the paper of ddmid's default option.
-BOOL ddd_GetDefaultPaperSize(DescriptionDb* db, WORD ddmid, SHORT* width, SHORT* length, WORD* status);
+BOOL ddd_GetDefaultPaperSize(DescriptionDb* db, WORD ddmid, SHORT* width, SHORT* length,
+                             WORD* status);
 // The name of the paper of ddmid's default option as a new text.
 LPWSTR ddd_GetDefaultPaperName(DescriptionDb* db, WORD ddmid, WORD* status);
 
@@ -147,8 +152,8 @@ BOOL ddd_SizesMatch(LONG width1, LONG length1, LONG width2, LONG length2);
 // The first option of ddmid, in stored order, whose paper matches wanted by
 // code, size or name (DDB_PAPER_BY_*); *found gets its code, size and a new
 // copy of its name. Name matching is exact and case-sensitive.
-BOOL ddd_FindPaperOption(DescriptionDb* db, WORD ddmid, WORD mode, const PaperChoice* wanted, PaperChoice* found,
-                         WORD* status);
+BOOL ddd_FindPaperOption(DescriptionDb* db, WORD ddmid, WORD mode, const PaperChoice* wanted,
+                         PaperChoice* found, WORD* status);
 
 // Frees and clears a PaperChoice's name; null is fine.
 void ddd_FreePaperChoiceName(PaperChoice* choice);

@@ -9,4 +9,5 @@ inline void ddb_SetStatus(WORD* status, WORD value) {
 
 // The option of ddmid whose value equals *value (kind 13 or 14), for the
 // caller to release; null with *status when the setting has none.
-DescriptionRecord* ddb_FindOptionOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value, WORD* status);
+DescriptionRecord* ddb_FindOptionOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value,
+                                         WORD* status);

@@ -12,9 +12,9 @@ constexpr WORD kOsSwitchItem = 7;
 constexpr WORD kFaxItem = 23;
 
 // Flags of the OS feature table.
-constexpr BYTE kInDefault = 0x1;     // set in a default DEVMODE
-constexpr BYTE kAllowed = 0x2;       // accepted in an incoming DEVMODE
-constexpr BYTE kNeedsSwitch = 0x4;   // only with the model's OS switch and the OS feature flag
+constexpr BYTE kInDefault = 0x1;    // set in a default DEVMODE
+constexpr BYTE kAllowed = 0x2;      // accepted in an incoming DEVMODE
+constexpr BYTE kNeedsSwitch = 0x4;  // only with the model's OS switch and the OS feature flag
 
 struct OsFeatureRow {
   DWORD field;    // dmFields bit
@@ -70,7 +70,8 @@ WORD ddd_GetMaxCopies(DescriptionDb* db) {
 SHORT ddd_GetColorClass(DescriptionDb* db) {
   if (db == nullptr) return -1;
   BYTE value = 0;
-  if (ddd_ReadAttribute(db->model, kColorClassItem, 1, 0, &value) != DDD_OK || value == 0) return -1;
+  if (ddd_ReadAttribute(db->model, kColorClassItem, 1, 0, &value) != DDD_OK || value == 0)
+    return -1;
   return value == 2 ? 2 : 1;
 }
 

@@ -11,7 +11,7 @@ namespace {
 // than this (1 mm).
 constexpr LONG kSizeTolerance = 10;
 
-constexpr WORD kFirstUserCodeLow = 262;   // slots 0-4
+constexpr WORD kFirstUserCodeLow = 262;  // slots 0-4
 constexpr WORD kLastUserCodeLow = 266;
 constexpr WORD kFirstUserCodeHigh = 287;  // slots 5-19
 constexpr WORD kLastUserCodeHigh = 301;
@@ -73,7 +73,8 @@ bool PaperMatches(const PaperRecord& paper, WORD mode, const PaperChoice& wanted
 
 }  // namespace
 
-DescriptionRecord* ddd_GetPaperRecordOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value, WORD* status) {
+DescriptionRecord* ddd_GetPaperRecordOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value,
+                                             WORD* status) {
   ddb_SetStatus(status, DDB_FAILED);
   if (db == nullptr || value == nullptr || status == nullptr) return nullptr;
   DescriptionRecord* option = ddb_FindOptionOfValue(db, ddmid, value, status);
@@ -84,12 +85,14 @@ DescriptionRecord* ddd_GetPaperRecordOfValue(DescriptionDb* db, WORD ddmid, cons
   return paper;
 }
 
-BOOL ddd_GetPaperSizesOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value, SHORT* width, SHORT* length,
-                              SHORT* maxWidth, SHORT* maxLength, WORD* status) {
+BOOL ddd_GetPaperSizesOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value, SHORT* width,
+                              SHORT* length, SHORT* maxWidth, SHORT* maxLength, WORD* status) {
   ddb_SetStatus(status, DDB_FAILED);
-  if (width == nullptr || length == nullptr || maxWidth == nullptr || maxLength == nullptr) return FALSE;
+  if (width == nullptr || length == nullptr || maxWidth == nullptr || maxLength == nullptr)
+    return FALSE;
   WORD ignored = 0;
-  DescriptionRecord* paper = ddd_GetPaperRecordOfValue(db, ddmid, value, status != nullptr ? status : &ignored);
+  DescriptionRecord* paper =
+      ddd_GetPaperRecordOfValue(db, ddmid, value, status != nullptr ? status : &ignored);
   if (paper == nullptr) {
     ddb_SetStatus(status, DDB_FAILED);
     return FALSE;
@@ -108,7 +111,8 @@ BOOL ddd_GetPaperSizesOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* va
   return ok;
 }
 
-BOOL ddd_GetDefaultPaperSize(DescriptionDb* db, WORD ddmid, SHORT* width, SHORT* length, WORD* status) {
+BOOL ddd_GetDefaultPaperSize(DescriptionDb* db, WORD ddmid, SHORT* width, SHORT* length,
+                             WORD* status) {
   ddb_SetStatus(status, DDB_FAILED);
   if (db == nullptr || width == nullptr || length == nullptr || status == nullptr) return FALSE;
   DescriptionRecord* paper = DefaultPaper(db, ddmid, status);
@@ -135,12 +139,13 @@ LPWSTR ddd_GetDefaultPaperName(DescriptionDb* db, WORD ddmid, WORD* status) {
   return name;
 }
 
-BOOL ddd_FindPaperOption(DescriptionDb* db, WORD ddmid, WORD mode, const PaperChoice* wanted, PaperChoice* found,
-                         WORD* status) {
+BOOL ddd_FindPaperOption(DescriptionDb* db, WORD ddmid, WORD mode, const PaperChoice* wanted,
+                         PaperChoice* found, WORD* status) {
   ddb_SetStatus(status, DDB_FAILED);
   if (db == nullptr || wanted == nullptr || found == nullptr || status == nullptr) return FALSE;
   if (mode == DDB_PAPER_BY_NAME && wanted->name == nullptr) return FALSE;
-  if (mode != DDB_PAPER_BY_CODE && mode != DDB_PAPER_BY_SIZE && mode != DDB_PAPER_BY_NAME) return FALSE;
+  if (mode != DDB_PAPER_BY_CODE && mode != DDB_PAPER_BY_SIZE && mode != DDB_PAPER_BY_NAME)
+    return FALSE;
   DescriptionRecord* setting = nullptr;
   WORD count = 0;
   if (!ddd_GetSettingInfo(db, ddmid, nullptr, &count, nullptr, &setting, status)) return FALSE;
@@ -169,7 +174,8 @@ BOOL ddd_FindPaperOption(DescriptionDb* db, WORD ddmid, WORD mode, const PaperCh
     }
     const auto& record = *static_cast<const PaperRecord*>(paper);
     if (PaperMatches(record, mode, *wanted)) {
-      *found = {record.id, Dimension(record.size.a), Dimension(record.size.b), ddd_DupText(record.name, 0xFFFF)};
+      *found = {record.id, Dimension(record.size.a), Dimension(record.size.b),
+                ddd_DupText(record.name, 0xFFFF)};
       answer = record.name == nullptr || found->name != nullptr;
       *status = answer ? DDB_OK : DDB_NO_MEMORY;
       ddd_ReleaseRecord(paper);
@@ -190,7 +196,8 @@ BOOL ddd_SizesMatch(LONG width1, LONG length1, LONG width2, LONG length2) {
     width2 = length2;
     length2 = turned;
   }
-  return std::labs(width1 - width2) <= kSizeTolerance && std::labs(length1 - length2) <= kSizeTolerance;
+  return std::labs(width1 - width2) <= kSizeTolerance &&
+         std::labs(length1 - length2) <= kSizeTolerance;
 }
 
 void ddd_FreePaperChoiceName(PaperChoice* choice) {
@@ -201,11 +208,14 @@ void ddd_FreePaperChoiceName(PaperChoice* choice) {
 
 BOOL dm_IsUserPaperCode(WORD code) { return dm_UserPaperSlotFromCode(code) >= 0; }
 
-BOOL dm_IsUserPaperSizeId(WORD ddmid) { return ddmid >= kFirstUserWidthId && ddmid <= kLastUserLengthId; }
+BOOL dm_IsUserPaperSizeId(WORD ddmid) {
+  return ddmid >= kFirstUserWidthId && ddmid <= kLastUserLengthId;
+}
 
 INT dm_UserPaperSlotFromCode(WORD code) {
   if (code >= kFirstUserCodeLow && code <= kLastUserCodeLow) return code - kFirstUserCodeLow;
-  if (code >= kFirstUserCodeHigh && code <= kLastUserCodeHigh) return code - kFirstUserCodeHigh + kLowSlots;
+  if (code >= kFirstUserCodeHigh && code <= kLastUserCodeHigh)
+    return code - kFirstUserCodeHigh + kLowSlots;
   return -1;
 }
 

@@ -17,7 +17,8 @@ constexpr WORD kOptionValueKind = 523;
 
 }  // namespace
 
-BOOL ddd_GetSettingDefault(DescriptionDb* db, WORD ddmid, ULONGLONG* value, WORD* type, WORD* status) {
+BOOL ddd_GetSettingDefault(DescriptionDb* db, WORD ddmid, ULONGLONG* value, WORD* type,
+                           WORD* status) {
   ddb_SetStatus(status, DDB_FAILED);
   if (db == nullptr || value == nullptr || type == nullptr || status == nullptr) return FALSE;
   void* block = nullptr;
@@ -31,7 +32,8 @@ BOOL ddd_GetSettingDefault(DescriptionDb* db, WORD ddmid, ULONGLONG* value, WORD
   } else {
     // At most 32 bits, and never more than the stored value holds.
     DWORD number = 0;
-    if (block != nullptr) std::memcpy(&number, block, std::min<SIZE_T>(GlobalSize(block), sizeof number));
+    if (block != nullptr)
+      std::memcpy(&number, block, std::min<SIZE_T>(GlobalSize(block), sizeof number));
     *value = number;
     ddd_FreeMemory(block);
   }
@@ -44,8 +46,8 @@ BOOL ddd_FreeSettingDefault(ULONGLONG value, WORD type) {
   return TRUE;
 }
 
-BOOL ddd_GetSettingInfo(DescriptionDb* db, WORD ddmid, WORD* listStyle, WORD* optionCount, LPCWSTR* name,
-                        DescriptionRecord** record, WORD* status) {
+BOOL ddd_GetSettingInfo(DescriptionDb* db, WORD ddmid, WORD* listStyle, WORD* optionCount,
+                        LPCWSTR* name, DescriptionRecord** record, WORD* status) {
   ddb_SetStatus(status, DDB_FAILED);
   if (record != nullptr) *record = nullptr;
   if (db == nullptr || record == nullptr || status == nullptr) return FALSE;
@@ -76,7 +78,8 @@ BOOL ddd_ReleaseRecord(DescriptionRecord* record) {
   return ddd_FreeRecord(&record, -1) == DDD_OK;
 }
 
-BOOL ddd_GetOptionValueRecord(DescriptionDb* db, WORD ddmid, WORD n, DescriptionRecord** record, WORD* status) {
+BOOL ddd_GetOptionValueRecord(DescriptionDb* db, WORD ddmid, WORD n, DescriptionRecord** record,
+                              WORD* status) {
   ddb_SetStatus(status, DDB_FAILED);
   if (record != nullptr) *record = nullptr;
   if (db == nullptr || record == nullptr || status == nullptr) return FALSE;
@@ -92,8 +95,8 @@ BOOL ddd_FreeRecordRef(DescriptionRecord** record) {
   return TRUE;
 }
 
-BOOL ddd_GetOptionFields(const DescriptionRecord* option, const void** value, LPCWSTR* name, WORD* valueType,
-                         const PictureBlockRecord** picture) {
+BOOL ddd_GetOptionFields(const DescriptionRecord* option, const void** value, LPCWSTR* name,
+                         WORD* valueType, const PictureBlockRecord** picture) {
   if (option == nullptr || option->kind != kOptionValueKind) return FALSE;
   const auto* record = static_cast<const OptionValueRecord*>(option);
   if (value != nullptr) *value = record->value;
@@ -103,7 +106,8 @@ BOOL ddd_GetOptionFields(const DescriptionRecord* option, const void** value, LP
   return TRUE;
 }
 
-DescriptionRecord* ddb_FindOptionOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value, WORD* status) {
+DescriptionRecord* ddb_FindOptionOfValue(DescriptionDb* db, WORD ddmid, const ULONGLONG* value,
+                                         WORD* status) {
   WORD kind = 0;
   DescriptionRecord* found = nullptr;
   WORD read = ddd_FindSettingRecord(0, db->model, db->companion, ddmid, value, &kind, &found);

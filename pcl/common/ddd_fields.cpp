@@ -11,29 +11,47 @@ namespace {
 // The smallest stored size of one element of each list kind.
 DWORD MinimumElementSize(WORD kind) {
   switch (kind) {
-    case 515: return 2;
-    case 517: return 8;
-    case 518: return 6;
-    case 519: return 4;
-    case 520: return 2;
-    case 521: return 9;
-    case 526: return 6;
-    case 527: return 3;
-    default: return 0;
+    case 515:
+      return 2;
+    case 517:
+      return 8;
+    case 518:
+      return 6;
+    case 519:
+      return 4;
+    case 520:
+      return 2;
+    case 521:
+      return 9;
+    case 526:
+      return 6;
+    case 527:
+      return 3;
+    default:
+      return 0;
   }
 }
 
 SIZE_T ElementSize(WORD kind) {
   switch (kind) {
-    case 515: return sizeof(RecordRef);
-    case 517: return sizeof(Condition);
-    case 518: return sizeof(Placement);
-    case 519: return sizeof(NumberPair);
-    case 520: return sizeof(TextElement);
-    case 521: return sizeof(LinkedCondition);
-    case 526: return sizeof(NumberTriple);
-    case 527: return sizeof(InlineValue);
-    default: return 0;
+    case 515:
+      return sizeof(RecordRef);
+    case 517:
+      return sizeof(Condition);
+    case 518:
+      return sizeof(Placement);
+    case 519:
+      return sizeof(NumberPair);
+    case 520:
+      return sizeof(TextElement);
+    case 521:
+      return sizeof(LinkedCondition);
+    case 526:
+      return sizeof(NumberTriple);
+    case 527:
+      return sizeof(InlineValue);
+    default:
+      return 0;
   }
 }
 
@@ -48,10 +66,14 @@ WORD ReadElement(WORD kind, DescriptionFile* file, BYTE* at) {
   head->kind = kind;
   head->file = file;
   switch (kind) {
-    case 515: return ddd_ReadRef(file, reinterpret_cast<RecordRef*>(at));
-    case 517: return ddd_ReadCondition(file, reinterpret_cast<Condition*>(at));
-    case 518: return ddd_ReadPlacement(file, reinterpret_cast<Placement*>(at));
-    case 519: return ddd_ReadNumberPair(file, reinterpret_cast<NumberPair*>(at));
+    case 515:
+      return ddd_ReadRef(file, reinterpret_cast<RecordRef*>(at));
+    case 517:
+      return ddd_ReadCondition(file, reinterpret_cast<Condition*>(at));
+    case 518:
+      return ddd_ReadPlacement(file, reinterpret_cast<Placement*>(at));
+    case 519:
+      return ddd_ReadNumberPair(file, reinterpret_cast<NumberPair*>(at));
     case 520: {
       auto* e = reinterpret_cast<TextElement*>(at);
       return ddd_ReadCountedText(file, &e->text);
@@ -73,7 +95,8 @@ WORD ReadElement(WORD kind, DescriptionFile* file, BYTE* at) {
       auto* e = reinterpret_cast<InlineValue*>(at);
       return ddd_ReadInlineValue(file, &e->type, &e->length, e->slot, &e->owned);
     }
-    default: return DDD_FAILED;
+    default:
+      return DDD_FAILED;
   }
 }
 
@@ -102,15 +125,22 @@ void ddd_FreeElementArray(WORD kind, WORD count, void* array) {
   for (WORD i = 0; i < count; ++i) {
     BYTE* at = bytes + i * size;
     switch (kind) {
-      case 517: ddd_FreeTypedValue(&reinterpret_cast<Condition*>(at)->value); break;
-      case 521: ddd_FreeTypedValue(&reinterpret_cast<LinkedCondition*>(at)->condition.value); break;
+      case 517:
+        ddd_FreeTypedValue(&reinterpret_cast<Condition*>(at)->value);
+        break;
+      case 521:
+        ddd_FreeTypedValue(&reinterpret_cast<LinkedCondition*>(at)->condition.value);
+        break;
       case 520: {
         auto* e = reinterpret_cast<TextElement*>(at);
         if (e->text != nullptr) GlobalFree(e->text);
         break;
       }
-      case 527: ddd_FreeInlineValue(reinterpret_cast<InlineValue*>(at)); break;
-      default: break;
+      case 527:
+        ddd_FreeInlineValue(reinterpret_cast<InlineValue*>(at));
+        break;
+      default:
+        break;
     }
   }
   GlobalFree(array);
@@ -185,7 +215,8 @@ WORD ddd_ReadTypedValue(DescriptionFile* file, TypedValue* value) {
       if (block == nullptr) return DDD_NO_MEMORY;
       BYTE b[4] = {};
       ddd_Read(file, b, length);
-      *block = type == 1 ? (b[0] != 0 ? 1 : 0) : (b[0] | (b[1] << 8) | (b[2] << 16) | (DWORD(b[3]) << 24));
+      *block = type == 1 ? (b[0] != 0 ? 1 : 0)
+                         : (b[0] | (b[1] << 8) | (b[2] << 16) | (DWORD(b[3]) << 24));
       value->value = block;
       value->length = 4;
       value->owned = TRUE;
@@ -208,9 +239,10 @@ WORD ddd_ReadTypedValue(DescriptionFile* file, TypedValue* value) {
     default: {
       // Fixed-size types must carry exactly their size: readers take the
       // value by its type.
-      WORD fixed = type == 2 || type == 3 || type == 128 ? 2 : type == 4 || type == 5 || type == 7 ? 4
-                   : type == 8                                       ? 1
-                                                                     : 0;
+      WORD fixed = type == 2 || type == 3 || type == 128 ? 2
+                   : type == 4 || type == 5 || type == 7 ? 4
+                   : type == 8                           ? 1
+                                                         : 0;
       if (fixed != 0 && length != fixed) return DDD_FAILED;
       value->value = file->data + file->cursor;
       value->length = length;
@@ -300,8 +332,9 @@ WORD ddd_ExpandArrayValue(DescriptionFile* file, TypedValue* value) {
   DescriptionFile* model = file->owner != nullptr ? &owner : &holder;
   DescriptionFile* companion = file->owner != nullptr ? &holder : &owner;
   WORD selector = 0;
-  WORD status = ddd_LocateRecord(DDD_BY_POSITION, model, companion, holder.fileKind == DDD_FILE_COMPANION ? 1 : 2,
-                                 20, position, &selector);
+  WORD status =
+      ddd_LocateRecord(DDD_BY_POSITION, model, companion,
+                       holder.fileKind == DDD_FILE_COMPANION ? 1 : 2, 20, position, &selector);
   if (status != DDD_OK) return status;
   DescriptionFile* target = selector == DDD_FILE_MODEL ? model : companion;
   DescriptionRecord* record = nullptr;

@@ -16,7 +16,8 @@ namespace {
 DWORD g_formatNumber = 0;
 
 // Record kinds in the order of their directory entries.
-constexpr WORD kKindOrder[21] = {3, 4, 5, 6, 17, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23};
+constexpr WORD kKindOrder[21] = {3,  4,  5,  6,  17, 7,  8,  9,  10, 11, 12,
+                                 13, 14, 15, 16, 18, 19, 20, 21, 22, 23};
 
 int KindPosition(WORD kind) {
   for (int i = 0; i < 21; ++i) {
@@ -57,8 +58,10 @@ WORD CheckLayout(DescriptionFile* file) {
   if (directoryEnd > file->size) return DDD_FAILED;
   for (WORD kind : kKindOrder) {
     WORD count = 0;
-    if (ddd_SeekKindIndex(file, kind, 4) != DDD_OK || ddd_ReadU16(file, &count) != DDD_OK) return DDD_FAILED;
-    if (ULONGLONG(file->cursor) + ULONGLONG(count) * kDddIndexEntrySize > file->size) return DDD_FAILED;
+    if (ddd_SeekKindIndex(file, kind, 4) != DDD_OK || ddd_ReadU16(file, &count) != DDD_OK)
+      return DDD_FAILED;
+    if (ULONGLONG(file->cursor) + ULONGLONG(count) * kDddIndexEntrySize > file->size)
+      return DDD_FAILED;
   }
   return DDD_OK;
 }
@@ -66,10 +69,12 @@ WORD CheckLayout(DescriptionFile* file) {
 // Every index entry must name a record that begins inside the file it
 // names (its leading u32 and id at least). Entries naming a companion that
 // is not loaded fail later, when they are read.
-WORD CheckIndexTargets(DescriptionFile* index, const DescriptionFile* model, const DescriptionFile* companion) {
+WORD CheckIndexTargets(DescriptionFile* index, const DescriptionFile* model,
+                       const DescriptionFile* companion) {
   for (WORD kind : kKindOrder) {
     WORD count = 0;
-    if (ddd_SeekKindIndex(index, kind, 4) != DDD_OK || ddd_ReadU16(index, &count) != DDD_OK) return DDD_FAILED;
+    if (ddd_SeekKindIndex(index, kind, 4) != DDD_OK || ddd_ReadU16(index, &count) != DDD_OK)
+      return DDD_FAILED;
     for (WORD i = 0; i < count; ++i) {
       BYTE selector = 0;
       WORD id = 0;
@@ -181,7 +186,8 @@ WORD ddd_ClosePair(DescriptionFile* model, DescriptionFile* companion) {
 }
 
 WORD ddd_ParseVersionText(const char* text, WORD* major, WORD* minor, WORD* build) {
-  if (text == nullptr || major == nullptr || minor == nullptr || build == nullptr) return DDD_FAILED;
+  if (text == nullptr || major == nullptr || minor == nullptr || build == nullptr)
+    return DDD_FAILED;
   *major = 0;
   *minor = 0;
   const char* p = std::strchr(text, ':');
@@ -223,7 +229,8 @@ DWORD ddd_PackVersion(WORD major, WORD minor, WORD build) {
 WORD ddd_ReadHeader(DescriptionFile* file, DescriptionRecord** record) {
   if (record == nullptr) return DDD_FAILED;
   *record = nullptr;
-  if (!IsLoaded(file) || file->size < kDddHeaderSize || SeekTo(file, 0) != DDD_OK) return DDD_FAILED;
+  if (!IsLoaded(file) || file->size < kDddHeaderSize || SeekTo(file, 0) != DDD_OK)
+    return DDD_FAILED;
   auto* header = static_cast<HeaderRecord*>(ddd_AllocRecord(file, 1));
   if (header == nullptr) return DDD_NO_MEMORY;
   DescriptionRecord* made = header;
@@ -242,11 +249,13 @@ WORD ddd_ReadHeader(DescriptionFile* file, DescriptionRecord** record) {
     header->text = utl_DupWide(CP_ACP, text, nullptr);
     header->modelName = utl_DupWide(CP_ACP, model, nullptr);
     header->companionName = utl_DupWide(CP_ACP, companion, nullptr);
-    if (header->text == nullptr || header->modelName == nullptr || header->companionName == nullptr) {
+    if (header->text == nullptr || header->modelName == nullptr ||
+        header->companionName == nullptr) {
       status = DDD_NO_MEMORY;
     }
   }
-  if (status == DDD_OK) status = ddd_ReadBigEndian32(file->data + kDddFormatOffset, &header->formatNumber);
+  if (status == DDD_OK)
+    status = ddd_ReadBigEndian32(file->data + kDddFormatOffset, &header->formatNumber);
   if (status != DDD_OK) {
     ddd_FreeRecord(&made, 1);
     return status;
@@ -288,7 +297,8 @@ WORD ddd_SeekAttributes(DescriptionFile* file, DWORD offset) {
 
 WORD ddd_SeekDirectory(DescriptionFile* file) {
   DWORD length = 0;
-  if (SeekTo(file, kDddAttributeStart) != DDD_OK || ddd_ReadU32(file, &length) != DDD_OK) return DDD_FAILED;
+  if (SeekTo(file, kDddAttributeStart) != DDD_OK || ddd_ReadU32(file, &length) != DDD_OK)
+    return DDD_FAILED;
   return SeekTo(file, ULONGLONG(kDddAttributeStart) + 4 + length);
 }
 
@@ -320,7 +330,8 @@ WORD ddd_FindIndexEntryById(DescriptionFile* file, WORD kind, WORD id) {
     DWORD entry = file->cursor;
     BYTE selector = 0;
     WORD entryId = 0;
-    if (ddd_ReadU8(file, &selector) != DDD_OK || ddd_ReadU16(file, &entryId) != DDD_OK) return DDD_FAILED;
+    if (ddd_ReadU8(file, &selector) != DDD_OK || ddd_ReadU16(file, &entryId) != DDD_OK)
+      return DDD_FAILED;
     if (entryId == id) return SeekTo(file, entry);
     if (ddd_Skip(file, 4) != DDD_OK) return DDD_FAILED;
   }
@@ -337,8 +348,8 @@ WORD ddd_FindIndexEntryByPosition(DescriptionFile* file, WORD kind, WORD positio
   return ddd_Skip(file, DWORD(position - 1) * kDddIndexEntrySize);
 }
 
-WORD ddd_LocateRecord(WORD mode, DescriptionFile* model, DescriptionFile* companion, WORD indexFile, WORD kind,
-                      WORD key, WORD* selector) {
+WORD ddd_LocateRecord(WORD mode, DescriptionFile* model, DescriptionFile* companion, WORD indexFile,
+                      WORD kind, WORD key, WORD* selector) {
   if (model == nullptr || companion == nullptr || selector == nullptr) return DDD_FAILED;
   DescriptionFile* index = indexFile == DDD_FILE_MODEL ? model : companion;
   WORD status = mode == DDD_BY_POSITION ? ddd_FindIndexEntryByPosition(index, kind, key)
@@ -357,11 +368,12 @@ WORD ddd_LocateRecord(WORD mode, DescriptionFile* model, DescriptionFile* compan
   return DDD_OK;
 }
 
-WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion, WORD indexFile, WORD kind,
-                              WORD id, WORD option, WORD* selector) {
+WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion, WORD indexFile,
+                              WORD kind, WORD id, WORD option, WORD* selector) {
   if (option != 0 && kind != 3 && kind != 4) return DDD_FAILED;
   WORD settingSelector = 0;
-  WORD status = ddd_LocateRecord(DDD_BY_ID, model, companion, indexFile, kind, id, &settingSelector);
+  WORD status =
+      ddd_LocateRecord(DDD_BY_ID, model, companion, indexFile, kind, id, &settingSelector);
   if (status != DDD_OK) return status;
   if (option == 0) {
     *selector = settingSelector;
@@ -371,7 +383,8 @@ WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion
   WORD number = 0;
   status = ddd_ReadSettingOptionNumber(holder, option, &number);
   if (status != DDD_OK) return status;
-  return ddd_LocateRecord(DDD_BY_ID, model, companion, settingSelector, kind == 3 ? 13 : 14, number, selector);
+  return ddd_LocateRecord(DDD_BY_ID, model, companion, settingSelector, kind == 3 ? 13 : 14, number,
+                          selector);
 }
 
 WORD ddd_ReadSettingOptionNumber(DescriptionFile* file, WORD position, WORD* number) {
@@ -382,8 +395,9 @@ WORD ddd_ReadSettingOptionNumber(DescriptionFile* file, WORD position, WORD* num
   WORD defaultPosition = 0;
   WORD count = 0;
   if (ddd_Skip(file, 6) != DDD_OK || ddd_ReadU16(file, &nameLength) != DDD_OK ||
-      ddd_Skip(file, DWORD(nameLength) + 1) != DDD_OK || ddd_ReadU16(file, &defaultPosition) != DDD_OK ||
-      ddd_Skip(file, 2 + 4) != DDD_OK || ddd_ReadU16(file, &count) != DDD_OK) {
+      ddd_Skip(file, DWORD(nameLength) + 1) != DDD_OK ||
+      ddd_ReadU16(file, &defaultPosition) != DDD_OK || ddd_Skip(file, 2 + 4) != DDD_OK ||
+      ddd_ReadU16(file, &count) != DDD_OK) {
     return DDD_FAILED;
   }
   if (position == 0) position = defaultPosition;
@@ -396,7 +410,8 @@ WORD ddd_ReadSettingOptionNumber(DescriptionFile* file, WORD position, WORD* num
 }
 
 WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* companion) {
-  if (path == nullptr || model == nullptr || companion == nullptr || !HasDddExtension(path)) return DDD_FAILED;
+  if (path == nullptr || model == nullptr || companion == nullptr || !HasDddExtension(path))
+    return DDD_FAILED;
   if (ddd_LoadFile(path, model, nullptr) != DDD_OK) return DDD_FAILED;
   model->fileKind = DDD_FILE_MODEL;
   WORD status = ddd_CheckVersion(model);

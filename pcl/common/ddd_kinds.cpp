@@ -12,7 +12,8 @@ const PaperRecord* Paper(const DescriptionRecord* r) {
 }
 
 const PaperTableRecord* Table(const DescriptionRecord* r) {
-  return r != nullptr && (r->kind == 5 || r->kind == 6) ? static_cast<const PaperTableRecord*>(r) : nullptr;
+  return r != nullptr && (r->kind == 5 || r->kind == 6) ? static_cast<const PaperTableRecord*>(r)
+                                                        : nullptr;
 }
 
 // Entry n (1-based) of a list: 2 past the count, 1 for n = 0.
@@ -24,7 +25,8 @@ WORD TableEntry(const RecordRef* list, WORD count, WORD n, WORD* out) {
 }
 
 // A new copy of the bitmap of picture id.
-BYTE* CopyPicture(DescriptionFile* model, DescriptionFile* companion, WORD id, WORD* width, WORD* height) {
+BYTE* CopyPicture(DescriptionFile* model, DescriptionFile* companion, WORD id, WORD* width,
+                  WORD* height) {
   DescriptionRecord* record = nullptr;
   if (ddd_GetRecord(1, model, companion, 12, id, 0, &record) != DDD_OK) return nullptr;
   auto* picture = static_cast<PictureRecord*>(record);
@@ -80,12 +82,13 @@ WORD ddd_GetKind5Value(const DescriptionRecord* record, WORD n, WORD* level) {
   return t == nullptr ? DDD_FAILED : TableEntry(t->levels, t->levelCount, n, level);
 }
 
-WORD ddd_GetPictureLayout(DescriptionFile* model, DescriptionFile* companion, const DescriptionRecord* placement,
-                          WORD* x, WORD* y, BYTE** bitmap) {
+WORD ddd_GetPictureLayout(DescriptionFile* model, DescriptionFile* companion,
+                          const DescriptionRecord* placement, WORD* x, WORD* y, BYTE** bitmap) {
   if (x != nullptr) *x = 0;
   if (y != nullptr) *y = 0;
   if (bitmap != nullptr) *bitmap = nullptr;
-  if (placement == nullptr || placement->kind != 9 || x == nullptr || y == nullptr || bitmap == nullptr) {
+  if (placement == nullptr || placement->kind != 9 || x == nullptr || y == nullptr ||
+      bitmap == nullptr) {
     return DDD_FAILED;
   }
   const Placement& p = static_cast<const PicturePlacement*>(placement)->placement;
@@ -97,7 +100,8 @@ WORD ddd_GetPictureLayout(DescriptionFile* model, DescriptionFile* companion, co
   return DDD_OK;
 }
 
-BYTE* ddd_GetDefaultPicture(DescriptionFile* model, DescriptionFile* companion, WORD* width, WORD* height) {
+BYTE* ddd_GetDefaultPicture(DescriptionFile* model, DescriptionFile* companion, WORD* width,
+                            WORD* height) {
   if (width != nullptr) *width = 0;
   if (height != nullptr) *height = 0;
   if (model == nullptr || companion == nullptr) return nullptr;
@@ -110,7 +114,9 @@ void ddd_ConvertRgbToGray(const BYTE* rgb, BYTE* gray, WORD width, WORD rows) {
   DWORD pixels = DWORD(width) * rows;
   for (DWORD i = 0; i < pixels; ++i) {
     const BYTE* p = rgb + i * 3;
-    gray[i] = p[0] == p[1] && p[1] == p[2] ? p[0] : static_cast<BYTE>(((p[0] + p[2]) * 85 + p[1] * 86) >> 8);
+    gray[i] = p[0] == p[1] && p[1] == p[2]
+                  ? p[0]
+                  : static_cast<BYTE>(((p[0] + p[2]) * 85 + p[1] * 86) >> 8);
   }
 }
 
@@ -123,7 +129,9 @@ WORD ddd_GetListEntry(const DescriptionRecord* record, WORD n, LPCWSTR* text) {
 }
 
 const BYTE* ddd_GetKind11Data(const DescriptionRecord* record) {
-  return record != nullptr && record->kind == 11 ? static_cast<const DeviceFontRecord*>(record)->metrics : nullptr;
+  return record != nullptr && record->kind == 11
+             ? static_cast<const DeviceFontRecord*>(record)->metrics
+             : nullptr;
 }
 
 namespace {
@@ -151,11 +159,13 @@ WORD ddd_GetItemCount(const DescriptionRecord* record, WORD* count) {
   return DDD_OK;
 }
 
-WORD ddd_GetItemValue(const DescriptionRecord* record, WORD n, WORD* length, WORD* type, const void** value) {
+WORD ddd_GetItemValue(const DescriptionRecord* record, WORD n, WORD* length, WORD* type,
+                      const void** value) {
   const InlineValue* values = nullptr;
   WORD count = 0;
   if (!Values(record, &count, &values)) return DDD_FAILED;
-  if (n == 0 || n > count || length == nullptr || type == nullptr || value == nullptr) return DDD_OK;
+  if (n == 0 || n > count || length == nullptr || type == nullptr || value == nullptr)
+    return DDD_OK;
   const InlineValue& v = values[n - 1];
   *length = v.length;
   *type = v.type;
@@ -178,19 +188,21 @@ WORD ddd_GetListString(const DescriptionRecord* record, WORD n, LPCWSTR* text) {
 }
 
 WORD ddd_GetKind19Flag(const DescriptionRecord* record, BYTE* flag) {
-  if (record == nullptr || record->kind != 19 || flag == nullptr || ddd_GetFormatNumber() < 0x200) return DDD_FAILED;
+  if (record == nullptr || record->kind != 19 || flag == nullptr || ddd_GetFormatNumber() < 0x200)
+    return DDD_FAILED;
   *flag = static_cast<const ValueInfoRecord*>(record)->flag;
   return DDD_OK;
 }
 
 WORD ddd_GetPresetValueCount(const DescriptionRecord* record, WORD* count) {
-  if (record == nullptr || record->kind != 21 || count == nullptr || ddd_GetFormatNumber() < 0x300) return DDD_FAILED;
+  if (record == nullptr || record->kind != 21 || count == nullptr || ddd_GetFormatNumber() < 0x300)
+    return DDD_FAILED;
   *count = static_cast<const PresetRecord*>(record)->count;
   return DDD_OK;
 }
 
-WORD ddd_GetPresetValue(const DescriptionRecord* record, WORD n, WORD* ddmid, WORD* length, WORD* type,
-                        const void** value) {
+WORD ddd_GetPresetValue(const DescriptionRecord* record, WORD n, WORD* ddmid, WORD* length,
+                        WORD* type, const void** value) {
   if (record == nullptr || record->kind != 21 || n == 0 || ddmid == nullptr || length == nullptr ||
       type == nullptr || value == nullptr || ddd_GetFormatNumber() < 0x300) {
     return DDD_FAILED;
@@ -225,14 +237,17 @@ WORD ddd_GetRecordExtra(const DescriptionRecord* record, WORD* word) {
       if (format < 0x1000) return DDD_FAILED;
       *word = static_cast<const DeviceQueryRecord*>(record)->flags;
       return DDD_OK;
-    default: return DDD_FAILED;
+    default:
+      return DDD_FAILED;
   }
 }
 
 LPCWSTR ddd_GetPjlCommand(const DescriptionRecord* record) {
-  return record != nullptr && record->kind == 15 ? static_cast<const PjlRecord*>(record)->command : nullptr;
+  return record != nullptr && record->kind == 15 ? static_cast<const PjlRecord*>(record)->command
+                                                 : nullptr;
 }
 
 LPCWSTR ddd_GetPjlText(const DescriptionRecord* record) {
-  return record != nullptr && record->kind == 15 ? static_cast<const PjlRecord*>(record)->valueText : nullptr;
+  return record != nullptr && record->kind == 15 ? static_cast<const PjlRecord*>(record)->valueText
+                                                 : nullptr;
 }

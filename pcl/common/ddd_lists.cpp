@@ -18,7 +18,9 @@ constexpr WORD kResolutionSetting = 14;
 constexpr WORD kUserPaperNameSetting = 5929;
 constexpr DWORD kNameChars = 64;
 
-bool HasFiles(const DescriptionDb* db) { return db != nullptr && db->model != nullptr && db->companion != nullptr; }
+bool HasFiles(const DescriptionDb* db) {
+  return db != nullptr && db->model != nullptr && db->companion != nullptr;
+}
 
 // The option count of a document setting; 0 when it cannot be read.
 WORD OptionCount(const DescriptionDb* db, WORD ddmid) {
@@ -33,7 +35,8 @@ WORD OptionCount(const DescriptionDb* db, WORD ddmid) {
 // read) into an entry's name.
 void SetName(PaperListEntry& entry, LPCWSTR text, DWORD chars = kNameChars) {
   DWORD n = 0;
-  for (; text != nullptr && n < std::min(chars, kNameChars) && text[n] != 0; ++n) entry.name[n] = text[n];
+  for (; text != nullptr && n < std::min(chars, kNameChars) && text[n] != 0; ++n)
+    entry.name[n] = text[n];
   entry.name[n] = 0;
 }
 
@@ -66,13 +69,14 @@ bool IsUserPaperFormat(LPCWSTR format) {
 // the paper record gives the code and size, the user's name for the slot
 // and the sizes in millimetres give the name. Without such a form the
 // entry keeps the paper's own code and smallest size.
-bool FillUserPaper(PaperListEntry& entry, const PaperRecord* paper, INT slot, const FORM_INFO_1W* forms,
-                   DWORD formCount, HMODULE resources, SettingsBuffer* settings, PrinterData* printerData) {
+bool FillUserPaper(PaperListEntry& entry, const PaperRecord* paper, INT slot,
+                   const FORM_INFO_1W* forms, DWORD formCount, HMODULE resources,
+                   SettingsBuffer* settings, PrinterData* printerData) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  if (dm_GetValue(static_cast<WORD>(kUserPaperNameSetting + slot), settings, printerData, &type, &size, &value) !=
-          DMA_STATUS_OK ||
+  if (dm_GetValue(static_cast<WORD>(kUserPaperNameSetting + slot), settings, printerData, &type,
+                  &size, &value) != DMA_STATUS_OK ||
       type != 6 || value == 0 || size < 0) {
     return false;
   }
@@ -80,7 +84,8 @@ bool FillUserPaper(PaperListEntry& entry, const PaperRecord* paper, INT slot, co
   LPCWSTR stored = nullptr;
   std::memcpy(&stored, &value, sizeof stored);
   DWORD storedChars = static_cast<DWORD>(size) / sizeof(WCHAR);
-  for (DWORD i = 0; i < std::min(storedChars, kNameChars) && stored[i] != 0; ++i) userName[i] = stored[i];
+  for (DWORD i = 0; i < std::min(storedChars, kNameChars) && stored[i] != 0; ++i)
+    userName[i] = stored[i];
 
   entry.code = paper->id;
   entry.width = paper->size.a;
@@ -91,7 +96,8 @@ bool FillUserPaper(PaperListEntry& entry, const PaperRecord* paper, INT slot, co
     entry.length = forms[form - 1].Size.cy / 100;
   }
   WCHAR format[256] = {};
-  if (LoadStringW(resources, IDS_USER_PAPER_FORMAT, format, 256) <= 0 || !IsUserPaperFormat(format)) {
+  if (LoadStringW(resources, IDS_USER_PAPER_FORMAT, format, 256) <= 0 ||
+      !IsUserPaperFormat(format)) {
     SetName(entry, userName);
     return true;
   }
@@ -104,22 +110,26 @@ bool FillUserPaper(PaperListEntry& entry, const PaperRecord* paper, INT slot, co
 // One entry of the paper list from option `position` of the paper size
 // setting; false when the option, its paper or a user paper's name cannot
 // be read.
-bool FillPaper(PaperListEntry& entry, DescriptionDb* db, WORD position, HANDLE printer, const FORM_INFO_1W* forms,
-               DWORD formCount, HMODULE resources, SettingsBuffer* settings, PrinterData* printerData) {
+bool FillPaper(PaperListEntry& entry, DescriptionDb* db, WORD position, HANDLE printer,
+               const FORM_INFO_1W* forms, DWORD formCount, HMODULE resources,
+               SettingsBuffer* settings, PrinterData* printerData) {
   WORD kind = 0;
   DescriptionRecord* option = nullptr;
-  if (ddd_GetOptionByPosition(0, db->model, db->companion, kPaperSizeSetting, position, &kind, &option) != DDD_OK) {
+  if (ddd_GetOptionByPosition(0, db->model, db->companion, kPaperSizeSetting, position, &kind,
+                              &option) != DDD_OK) {
     return false;
   }
   WORD linkedKind = 0;
   DescriptionRecord* linked = nullptr;
-  bool filled = ddd_GetLinkedRecord(0, db->model, db->companion, option, &linkedKind, &linked) == DDD_OK &&
-                linked->kind == 10;
+  bool filled =
+      ddd_GetLinkedRecord(0, db->model, db->companion, option, &linkedKind, &linked) == DDD_OK &&
+      linked->kind == 10;
   if (filled) {
     auto* paper = static_cast<const PaperRecord*>(linked);
     INT slot = dm_UserPaperSlotFromCode(paper->id);
     if (slot >= 0) {
-      filled = FillUserPaper(entry, paper, slot, forms, formCount, resources, settings, printerData);
+      filled =
+          FillUserPaper(entry, paper, slot, forms, formCount, resources, settings, printerData);
     } else {
       entry.width = paper->size.a;
       entry.length = paper->size.b;
@@ -127,7 +137,8 @@ bool FillPaper(PaperListEntry& entry, DescriptionDb* db, WORD position, HANDLE p
       entry.code = paper->id;
       // A paper whose code is no built-in form goes by the form of its name.
       if (!pds_IsBuiltinForm(printer, paper->id)) {
-        if (DWORD form = FormNamed(forms, formCount, paper->name); form != 0) entry.code = static_cast<WORD>(form);
+        if (DWORD form = FormNamed(forms, formCount, paper->name); form != 0)
+          entry.code = static_cast<WORD>(form);
       }
     }
   }
@@ -138,8 +149,8 @@ bool FillPaper(PaperListEntry& entry, DescriptionDb* db, WORD position, HANDLE p
 
 }  // namespace
 
-WORD ddd_BuildPaperList(HANDLE printer, SettingsBuffer* settings, PrinterData* printerData, DescriptionDb* db,
-                        PaperListEntry* entries) {
+WORD ddd_BuildPaperList(HANDLE printer, SettingsBuffer* settings, PrinterData* printerData,
+                        DescriptionDb* db, PaperListEntry* entries) {
   if (!HasFiles(db)) return 0;
   WORD count = OptionCount(db, kPaperSizeSetting);
   if (count == 0 || entries == nullptr) return count;
@@ -165,7 +176,8 @@ WORD ddd_GetResolutionList(DescriptionDb* db, ResolutionEntry* entries) {
   for (WORD i = 1; i <= count; ++i) {
     WORD kind = 0;
     DescriptionRecord* option = nullptr;
-    if (ddd_GetOptionByPosition(0, db->model, db->companion, kResolutionSetting, i, &kind, &option) != DDD_OK) {
+    if (ddd_GetOptionByPosition(0, db->model, db->companion, kResolutionSetting, i, &kind,
+                                &option) != DDD_OK) {
       return 0;
     }
     const TypedValue& value = static_cast<OptionRecord*>(option)->value;

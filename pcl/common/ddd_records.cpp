@@ -24,28 +24,54 @@ void FreeTextArray(WORD count, LPWSTR* texts) {
 
 SIZE_T RecordSize(WORD kind) {
   switch (kind) {
-    case 1: return sizeof(HeaderRecord);
-    case 2: return sizeof(DescriptionRecord) + 16 * sizeof(void*);
-    case 3: case 4: return sizeof(SettingRecord);
-    case 5: case 6: return sizeof(PaperTableRecord);
-    case 7: case 8: return sizeof(ConstraintRule);
-    case 9: return sizeof(PicturePlacement);
-    case 10: return sizeof(PaperRecord);
-    case 11: return sizeof(DeviceFontRecord);
-    case 12: return sizeof(PictureRecord);
-    case 13: case 14: return sizeof(OptionRecord);
-    case 15: return sizeof(PjlRecord);
-    case 16: return sizeof(ByteStringRecord);
-    case 17: return sizeof(PairRecord);
-    case 18: return sizeof(OptionPicture);
-    case 19: return sizeof(ValueInfoRecord);
-    case 20: return sizeof(ArrayRecord);
-    case 21: return sizeof(PresetRecord);
-    case 22: return sizeof(DeviceQueryRecord);
-    case 23: return sizeof(TripleListRecord);
-    case 522: return sizeof(PictureBlockRecord);
-    case 523: return sizeof(OptionValueRecord);
-    default: return 0;
+    case 1:
+      return sizeof(HeaderRecord);
+    case 2:
+      return sizeof(DescriptionRecord) + 16 * sizeof(void*);
+    case 3:
+    case 4:
+      return sizeof(SettingRecord);
+    case 5:
+    case 6:
+      return sizeof(PaperTableRecord);
+    case 7:
+    case 8:
+      return sizeof(ConstraintRule);
+    case 9:
+      return sizeof(PicturePlacement);
+    case 10:
+      return sizeof(PaperRecord);
+    case 11:
+      return sizeof(DeviceFontRecord);
+    case 12:
+      return sizeof(PictureRecord);
+    case 13:
+    case 14:
+      return sizeof(OptionRecord);
+    case 15:
+      return sizeof(PjlRecord);
+    case 16:
+      return sizeof(ByteStringRecord);
+    case 17:
+      return sizeof(PairRecord);
+    case 18:
+      return sizeof(OptionPicture);
+    case 19:
+      return sizeof(ValueInfoRecord);
+    case 20:
+      return sizeof(ArrayRecord);
+    case 21:
+      return sizeof(PresetRecord);
+    case 22:
+      return sizeof(DeviceQueryRecord);
+    case 23:
+      return sizeof(TripleListRecord);
+    case 522:
+      return sizeof(PictureBlockRecord);
+    case 523:
+      return sizeof(OptionValueRecord);
+    default:
+      return 0;
   }
 }
 
@@ -59,7 +85,8 @@ void FreeOwned(DescriptionRecord* record) {
       FreeText(r->companionName);
       break;
     }
-    case 3: case 4: {
+    case 3:
+    case 4: {
       auto* r = static_cast<SettingRecord*>(record);
       FreeText(r->name);
       FreeText(r->secondText);
@@ -68,7 +95,8 @@ void FreeOwned(DescriptionRecord* record) {
       FreeBlock(r->transitionRules);
       break;
     }
-    case 5: case 6: {
+    case 5:
+    case 6: {
       auto* r = static_cast<PaperTableRecord*>(record);
       FreeText(r->name);
       FreeText(r->text);
@@ -76,7 +104,8 @@ void FreeOwned(DescriptionRecord* record) {
       FreeBlock(r->levels);
       break;
     }
-    case 7: case 8: {
+    case 7:
+    case 8: {
       auto* r = static_cast<ConstraintRule*>(record);
       ddd_FreeTypedValue(&r->condition.value);
       FreeText(r->text);
@@ -89,7 +118,9 @@ void FreeOwned(DescriptionRecord* record) {
       ddd_FreeElementArray(521, r->conditionCount, r->conditions);
       break;
     }
-    case 10: FreeText(static_cast<PaperRecord*>(record)->name); break;
+    case 10:
+      FreeText(static_cast<PaperRecord*>(record)->name);
+      break;
     case 11: {
       auto* r = static_cast<DeviceFontRecord*>(record);
       FreeText(r->name);
@@ -100,8 +131,11 @@ void FreeOwned(DescriptionRecord* record) {
       ddd_FreeElementArray(527, r->valueCount, r->values);
       break;
     }
-    case 12: FreeBlock(static_cast<PictureRecord*>(record)->dib); break;
-    case 13: case 14: {
+    case 12:
+      FreeBlock(static_cast<PictureRecord*>(record)->dib);
+      break;
+    case 13:
+    case 14: {
       auto* r = static_cast<OptionRecord*>(record);
       FreeText(r->name);
       FreeBlock(r->conditionRules);
@@ -122,7 +156,9 @@ void FreeOwned(DescriptionRecord* record) {
       FreeBlock(r->bytes);
       break;
     }
-    case 18: FreeBlock(static_cast<OptionPicture*>(record)->picture.bytes); break;
+    case 18:
+      FreeBlock(static_cast<OptionPicture*>(record)->picture.bytes);
+      break;
     case 19: {
       auto* r = static_cast<ValueInfoRecord*>(record);
       FreeText(r->name);
@@ -150,8 +186,12 @@ void FreeOwned(DescriptionRecord* record) {
       ddd_FreeElementArray(526, r->tripleCount, r->triples);
       break;
     }
-    case 517: ddd_FreeTypedValue(&static_cast<ConditionRecord*>(record)->condition.value); break;
-    case 522: FreeBlock(static_cast<PictureBlockRecord*>(record)->picture.bytes); break;
+    case 517:
+      ddd_FreeTypedValue(&static_cast<ConditionRecord*>(record)->condition.value);
+      break;
+    case 522:
+      FreeBlock(static_cast<PictureBlockRecord*>(record)->picture.bytes);
+      break;
     case 523: {
       auto* r = static_cast<OptionValueRecord*>(record);
       FreeText(r->name);
@@ -162,7 +202,8 @@ void FreeOwned(DescriptionRecord* record) {
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -298,7 +339,8 @@ WORD ParseOption(Chain& c, OptionRecord* r, WORD full) {
   return c.Value(r->value).U16(r->pictureId).status;
 }
 
-WORD ParsePaperTable(Chain& c, PaperTableRecord* r, DescriptionFile* model, DescriptionFile* companion) {
+WORD ParsePaperTable(Chain& c, PaperTableRecord* r, DescriptionFile* model,
+                     DescriptionFile* companion) {
   c.Text(r->name).U16(r->pairId).U16(r->code);
   c.List(515, r->keyCount, r->keys).List(515, r->levelCount, r->levels);
   if (c.file->formatNumber >= 0x200) c.U8(r->flag);
@@ -309,13 +351,21 @@ WORD ParsePaperTable(Chain& c, PaperTableRecord* r, DescriptionFile* model, Desc
 
 WORD ParsePaper(Chain& c, PaperRecord* r, DescriptionFile* model, DescriptionFile* companion) {
   WORD sizeId = 0, printableId = 0, marginId = 0;
-  c.Text(r->name).U8(r->auxByte).U16(sizeId).U16(printableId).U16(marginId).U16(r->mediaSize).U16(r->auxWord);
+  c.Text(r->name)
+      .U8(r->auxByte)
+      .U16(sizeId)
+      .U16(printableId)
+      .U16(marginId)
+      .U16(r->mediaSize)
+      .U16(r->auxWord);
   if (c.file->formatNumber >= 0x200) c.U8(r->fitMode).U16(r->boundPairId);
   if (c.file->formatNumber >= 0x500) c.U16(r->extra);
   if (c.status != DDD_OK) return c.status;
   WORD status = ddd_GetPairs(model, companion, sizeId, &r->size, &r->maxSize);
-  if (status == DDD_OK) status = ddd_GetPairs(model, companion, printableId, &r->printable, &r->maxPrintable);
-  if (status == DDD_OK) status = ddd_GetPairs(model, companion, marginId, &r->margins[0], &r->margins[1]);
+  if (status == DDD_OK)
+    status = ddd_GetPairs(model, companion, printableId, &r->printable, &r->maxPrintable);
+  if (status == DDD_OK)
+    status = ddd_GetPairs(model, companion, marginId, &r->margins[0], &r->margins[1]);
   if (status == DDD_OK && r->boundPairId != 0) {
     status = ddd_GetPairs(model, companion, r->boundPairId, &r->bounds[0], &r->bounds[1]);
   }
@@ -366,7 +416,8 @@ WORD ParsePreset(Chain& c, PresetRecord* r) {
     e.value.file = c.file;
     c.U16(e.ddmid);
     if (c.status == DDD_OK) {
-      c.status = ddd_ReadInlineValue(c.file, &e.value.type, &e.value.length, e.value.slot, &e.value.owned);
+      c.status =
+          ddd_ReadInlineValue(c.file, &e.value.type, &e.value.length, e.value.slot, &e.value.owned);
     }
   }
   return c.status;
@@ -383,16 +434,25 @@ WORD ParseArray(Chain& c, ArrayRecord* r) {
   return ddd_Skip(c.file, static_cast<DWORD>(bytes));
 }
 
-WORD ParseFields(WORD full, DescriptionRecord* record, DescriptionFile* model, DescriptionFile* companion) {
+WORD ParseFields(WORD full, DescriptionRecord* record, DescriptionFile* model,
+                 DescriptionFile* companion) {
   Chain c{record->file};
   switch (record->kind) {
-    case 3: case 4: return ParseSetting(c, static_cast<SettingRecord*>(record));
-    case 5: case 6:
+    case 3:
+    case 4:
+      return ParseSetting(c, static_cast<SettingRecord*>(record));
+    case 5:
+    case 6:
       return ParsePaperTable(c, static_cast<PaperTableRecord*>(record), model, companion);
-    case 7: case 8: {
+    case 7:
+    case 8: {
       auto* r = static_cast<ConstraintRule*>(record);
-      return c.Condition(r->condition).U16(r->flags).Text(r->text).List(521, r->conditionCount, r->conditions)
-          .List(517, r->actionCount, r->actions).status;
+      return c.Condition(r->condition)
+          .U16(r->flags)
+          .Text(r->text)
+          .List(521, r->conditionCount, r->conditions)
+          .List(517, r->actionCount, r->actions)
+          .status;
     }
     case 9: {
       auto* r = static_cast<PicturePlacement*>(record);
@@ -400,13 +460,21 @@ WORD ParseFields(WORD full, DescriptionRecord* record, DescriptionFile* model, D
       if (c.status == DDD_OK) c.status = ddd_ReadPlacement(c.file, &r->placement);
       return c.status;
     }
-    case 10: return ParsePaper(c, static_cast<PaperRecord*>(record), model, companion);
-    case 11: return ParseFont(c, static_cast<DeviceFontRecord*>(record), full);
-    case 12: return ParsePicture(c, static_cast<PictureRecord*>(record), full);
-    case 13: case 14: return ParseOption(c, static_cast<OptionRecord*>(record), full);
+    case 10:
+      return ParsePaper(c, static_cast<PaperRecord*>(record), model, companion);
+    case 11:
+      return ParseFont(c, static_cast<DeviceFontRecord*>(record), full);
+    case 12:
+      return ParsePicture(c, static_cast<PictureRecord*>(record), full);
+    case 13:
+    case 14:
+      return ParseOption(c, static_cast<OptionRecord*>(record), full);
     case 15: {
       auto* r = static_cast<PjlRecord*>(record);
-      c.U16(r->ddmid).List(521, r->conditionCount, r->conditions).Text(r->command).Text(r->valueText);
+      c.U16(r->ddmid)
+          .List(521, r->conditionCount, r->conditions)
+          .Text(r->command)
+          .Text(r->valueText);
       if (c.file->formatNumber >= 0x500) c.U16(r->extra);
       return c.status;
     }
@@ -436,20 +504,30 @@ WORD ParseFields(WORD full, DescriptionRecord* record, DescriptionFile* model, D
       if (c.file->formatNumber >= 0x400) c.Text(r->text);
       return c.status;
     }
-    case 20: return ParseArray(c, static_cast<ArrayRecord*>(record));
-    case 21: return ParsePreset(c, static_cast<PresetRecord*>(record));
+    case 20:
+      return ParseArray(c, static_cast<ArrayRecord*>(record));
+    case 21:
+      return ParsePreset(c, static_cast<PresetRecord*>(record));
     case 22: {
       auto* r = static_cast<DeviceQueryRecord*>(record);
-      c.U16(r->group).U16(r->item).U8(r->valueType).U16(r->valueSize).U8(r->queryKind).U16(r->flags);
+      c.U16(r->group)
+          .U16(r->item)
+          .U8(r->valueType)
+          .U16(r->valueSize)
+          .U8(r->queryKind)
+          .U16(r->flags);
       c.U16(r->number).List(520, r->textCount, r->texts).List(527, r->valueCount, r->values);
       if (r->valueType == 1) r->valueSize = 4;
       return c.status;
     }
     case 23: {
       auto* r = static_cast<TripleListRecord*>(record);
-      return c.List(521, r->conditionCount, r->conditions).List(526, r->tripleCount, r->triples).status;
+      return c.List(521, r->conditionCount, r->conditions)
+          .List(526, r->tripleCount, r->triples)
+          .status;
     }
-    default: return DDD_FAILED;
+    default:
+      return DDD_FAILED;
   }
 }
 
@@ -474,7 +552,8 @@ WORD ddd_FreeRecord(void* recordRef, int kind) {
   auto* record = static_cast<DescriptionRecord*>(block);
   if (kind == -1) kind = record->kind;
   // Plain blocks, kinds without a routine of their own and kind 17.
-  if (kind == 0 || kind == 17 || RecordSize(static_cast<WORD>(kind)) == 0 || kind == 2 || kind == 20) {
+  if (kind == 0 || kind == 17 || RecordSize(static_cast<WORD>(kind)) == 0 || kind == 2 ||
+      kind == 20) {
     GlobalFree(block);
     return DDD_OK;
   }
@@ -501,8 +580,8 @@ WORD ddd_FreeRecordArray(WORD count, void* array) {
   return 1;
 }
 
-WORD ddd_ParseRecord(WORD full, DescriptionFile* file, DescriptionFile* model, DescriptionFile* companion, WORD kind,
-                     DescriptionRecord** record) {
+WORD ddd_ParseRecord(WORD full, DescriptionFile* file, DescriptionFile* model,
+                     DescriptionFile* companion, WORD kind, DescriptionRecord** record) {
   if (record == nullptr) return DDD_FAILED;
   *record = nullptr;
   if (file == nullptr || file->loaded == nullptr || kind < 3 || kind > 23) return DDD_FAILED;
@@ -519,12 +598,13 @@ WORD ddd_ParseRecord(WORD full, DescriptionFile* file, DescriptionFile* model, D
   return DDD_OK;
 }
 
-WORD ddd_GetRecord(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id, WORD option,
-                   DescriptionRecord** record) {
+WORD ddd_GetRecord(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind,
+                   WORD id, WORD option, DescriptionRecord** record) {
   if (record == nullptr) return DDD_FAILED;
   *record = nullptr;
   WORD selector = 0;
-  WORD status = ddd_LocateRecordOrOption(model, companion, DDD_FILE_MODEL, kind, id, option, &selector);
+  WORD status =
+      ddd_LocateRecordOrOption(model, companion, DDD_FILE_MODEL, kind, id, option, &selector);
   if (status != DDD_OK) return status;
   WORD parsedKind = option == 0 ? kind : (kind == 3 ? 13 : 14);
   DescriptionFile* holder = selector == DDD_FILE_MODEL ? model : companion;
@@ -533,20 +613,22 @@ WORD ddd_GetRecord(WORD full, DescriptionFile* model, DescriptionFile* companion
   return status;
 }
 
-WORD ddd_GetRecordById(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id,
-                       WORD option, DescriptionRecord** record) {
+WORD ddd_GetRecordById(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind,
+                       WORD id, WORD option, DescriptionRecord** record) {
   return ddd_GetRecord(full, model, companion, kind, id, option, record);
 }
 
-WORD ddd_GetRecordByIndex(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD position,
-                          DescriptionRecord** record) {
+WORD ddd_GetRecordByIndex(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD kind,
+                          WORD position, DescriptionRecord** record) {
   if (record == nullptr) return DDD_FAILED;
   *record = nullptr;
   if (position == 0) return DDD_FAILED;
   WORD selector = 0;
-  WORD status = ddd_LocateRecord(DDD_BY_POSITION, model, companion, DDD_FILE_MODEL, kind, position, &selector);
+  WORD status = ddd_LocateRecord(DDD_BY_POSITION, model, companion, DDD_FILE_MODEL, kind, position,
+                                 &selector);
   if (status != DDD_OK) return status;
-  status = ddd_ParseRecord(full, selector == DDD_FILE_MODEL ? model : companion, model, companion, kind, record);
+  status = ddd_ParseRecord(full, selector == DDD_FILE_MODEL ? model : companion, model, companion,
+                           kind, record);
   if (status == DDD_OK) (*record)->selector = selector;
   return status;
 }
@@ -566,12 +648,21 @@ WORD ddd_GetPairs(DescriptionFile* model, DescriptionFile* companion, WORD id, N
 LPCWSTR ddd_GetRecordName(const DescriptionRecord* record) {
   if (record == nullptr) return nullptr;
   switch (record->kind) {
-    case 3: case 4: return static_cast<const SettingRecord*>(record)->name;
-    case 5: case 6: return static_cast<const PaperTableRecord*>(record)->name;
-    case 10: return static_cast<const PaperRecord*>(record)->name;
-    case 11: return static_cast<const DeviceFontRecord*>(record)->name;
-    case 13: case 14: return static_cast<const OptionRecord*>(record)->name;
-    default: return nullptr;
+    case 3:
+    case 4:
+      return static_cast<const SettingRecord*>(record)->name;
+    case 5:
+    case 6:
+      return static_cast<const PaperTableRecord*>(record)->name;
+    case 10:
+      return static_cast<const PaperRecord*>(record)->name;
+    case 11:
+      return static_cast<const DeviceFontRecord*>(record)->name;
+    case 13:
+    case 14:
+      return static_cast<const OptionRecord*>(record)->name;
+    default:
+      return nullptr;
   }
 }
 
@@ -589,12 +680,13 @@ WORD ddd_ReadRecordName(DescriptionFile* file, WORD kind, LPWSTR* text) {
   return ddd_ReadText(file, text, &bytes);
 }
 
-WORD ddd_GetRecordString(DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id, WORD option,
-                         LPWSTR* text) {
+WORD ddd_GetRecordString(DescriptionFile* model, DescriptionFile* companion, WORD kind, WORD id,
+                         WORD option, LPWSTR* text) {
   if (id == 0 || text == nullptr) return DDD_FAILED;
   *text = nullptr;
   WORD selector = 0;
-  WORD status = ddd_LocateRecordOrOption(model, companion, DDD_FILE_MODEL, kind, id, option, &selector);
+  WORD status =
+      ddd_LocateRecordOrOption(model, companion, DDD_FILE_MODEL, kind, id, option, &selector);
   if (status != DDD_OK) return status;
   WORD nameKind = option == 0 ? kind : (kind == 3 ? 13 : 14);
   return ddd_ReadRecordName(selector == DDD_FILE_MODEL ? model : companion, nameKind, text);
@@ -604,7 +696,8 @@ WORD ddd_GetLinkedRecord(WORD full, DescriptionFile* model, DescriptionFile* com
                          const DescriptionRecord* option, WORD* kind, DescriptionRecord** record) {
   if (record == nullptr) return DDD_FAILED;
   *record = nullptr;
-  if (option == nullptr || kind == nullptr || (option->kind != 13 && option->kind != 14)) return DDD_FAILED;
+  if (option == nullptr || kind == nullptr || (option->kind != 13 && option->kind != 14))
+    return DDD_FAILED;
   auto* o = static_cast<const OptionRecord*>(option);
   *kind = o->linkedKind;
   return ddd_GetRecord(full, model, companion, o->linkedKind, o->linkedId, 0, record);

@@ -20,8 +20,12 @@ constexpr DWORD kRegionFlagFeature = 0xFFFF0021;
 constexpr INT kLetterRegion = 1;
 constexpr BYTE kRegionUnknown = 254;
 
-bool IsSetting(const DescriptionRecord* r) { return r != nullptr && (r->kind == 3 || r->kind == 4); }
-bool IsOption(const DescriptionRecord* r) { return r != nullptr && (r->kind == 13 || r->kind == 14); }
+bool IsSetting(const DescriptionRecord* r) {
+  return r != nullptr && (r->kind == 3 || r->kind == 4);
+}
+bool IsOption(const DescriptionRecord* r) {
+  return r != nullptr && (r->kind == 13 || r->kind == 14);
+}
 WORD OptionKindOf(WORD settingKind) { return settingKind == 3 ? 13 : 14; }
 
 DescriptionFile* Holder(WORD selector, DescriptionFile* model, DescriptionFile* companion) {
@@ -39,9 +43,16 @@ bool ValueMatches(const TypedValue& stored, const ULONGLONG& slot) {
     return mine == (slot & mask);
   };
   switch (stored.type) {
-    case 1: case 4: case 5: case 10: return stored.length >= 4 && low(4);
-    case 2: case 3: return stored.length >= 2 && low(2);
-    case 8: return stored.length >= 1 && low(1);
+    case 1:
+    case 4:
+    case 5:
+    case 10:
+      return stored.length >= 4 && low(4);
+    case 2:
+    case 3:
+      return stored.length >= 2 && low(2);
+    case 8:
+      return stored.length >= 1 && low(1);
     case 7: {
       if (stored.length < 4) return false;
       float mine = 0;
@@ -62,7 +73,8 @@ bool ValueMatches(const TypedValue& stored, const ULONGLONG& slot) {
       }
       return false;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -84,7 +96,8 @@ void* CopyBytes(const void* bytes, SIZE_T length) {
 
 // Name, value, type and value length of a record; the kinds and codes of
 // ddd_CopyNameAndValue.
-WORD CopyNameValue(const DescriptionRecord* record, LPWSTR* name, void** value, WORD* type, WORD* length) {
+WORD CopyNameValue(const DescriptionRecord* record, LPWSTR* name, void** value, WORD* type,
+                   WORD* length) {
   *name = nullptr;
   *value = nullptr;
   *type = 0;
@@ -94,20 +107,26 @@ WORD CopyNameValue(const DescriptionRecord* record, LPWSTR* name, void** value, 
   WORD sourceType = 0;
   WORD sourceLength = 0;
   switch (record->kind) {
-    case 3: case 4: break;
-    case 5: case 6: case 10:
+    case 3:
+    case 4:
+      break;
+    case 5:
+    case 6:
+    case 10:
       source = &record->id;
       sourceType = 3;
       sourceLength = sizeof record->id;
       break;
-    case 13: case 14: {
+    case 13:
+    case 14: {
       const TypedValue& v = static_cast<const OptionRecord*>(record)->value;
       source = v.value;
       sourceType = v.type;
       sourceLength = source != nullptr ? v.length : 0;
       break;
     }
-    default: return DDD_FAILED;
+    default:
+      return DDD_FAILED;
   }
   LPCWSTR ownName = ddd_GetRecordName(record);
   LPWSTR nameCopy = CopyText(ownName);
@@ -152,21 +171,23 @@ void AdjustForLocale(DescriptionFile* model, WORD ddmid, void* value, WORD lengt
   if (ddmid == kPaperSizeSetting || ddmid == kPaperSizeSetting2) {
     DWORD flags = 0;
     if (length < 2 || ddd_ReadAttribute(model, kModelFlagsItem, 4, 0, &flags) != DDD_OK) return;
-    if ((flags & kPaperRegionFlag) != 0 && utl_GetPaperRegion(flags & kPaperRegionFlag) == kLetterRegion) {
+    if ((flags & kPaperRegionFlag) != 0 &&
+        utl_GetPaperRegion(flags & kPaperRegionFlag) == kLetterRegion) {
       bytes[0] = 1;
       bytes[1] = 0;
     }
   } else if (ddmid == kRegionCodeSetting || ddmid == kRegionFlagSetting) {
     bool code = ddmid == kRegionCodeSetting;
-    if (length < 1 || !ModelHasFeature(model, code ? kRegionCodeFeature : kRegionFlagFeature)) return;
+    if (length < 1 || !ModelHasFeature(model, code ? kRegionCodeFeature : kRegionFlagFeature))
+      return;
     BYTE region = code ? utl_GetRegionCode() : utl_GetRegionFlag();
     if (region != kRegionUnknown) bytes[0] = region;
   }
 }
 
 // ddd_ReadSettingDefault with the value's length.
-WORD ReadDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, void** value, WORD* type,
-                 WORD* length) {
+WORD ReadDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, void** value,
+                 WORD* type, WORD* length) {
   if (value == nullptr || type == nullptr) return DDD_FAILED;
   *value = nullptr;
   *type = 0;
@@ -183,7 +204,8 @@ WORD ReadDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
   // A default position of 0 or past the options means no default.
   if (ddd_ReadSettingOptionNumber(holder, 0, &number) != DDD_OK) return DDD_FAILED;
   WORD optionSelector = 0;
-  status = ddd_LocateRecord(DDD_BY_ID, model, companion, selector, OptionKindOf(kind), number, &optionSelector);
+  status = ddd_LocateRecord(DDD_BY_ID, model, companion, selector, OptionKindOf(kind), number,
+                            &optionSelector);
   if (status != DDD_OK) return status;
   DescriptionFile* optionHolder = Holder(optionSelector, model, companion);
   status = SkipToOptionValue(optionHolder);
@@ -205,7 +227,10 @@ WORD ddd_MapSettingToRecord(WORD ddmid, const ULONGLONG* value, WORD* kind, WORD
     k = 3;
   } else if (ddmid == DDD_ID_PAPER || ddmid == DDD_ID_SOURCE_TABLE || ddmid == DDD_ID_BIN_TABLE ||
              ddmid == DDD_ID_VALUE_INFO) {
-    k = ddmid == DDD_ID_PAPER ? 10 : ddmid == DDD_ID_SOURCE_TABLE ? 5 : ddmid == DDD_ID_BIN_TABLE ? 6 : 19;
+    k = ddmid == DDD_ID_PAPER          ? 10
+        : ddmid == DDD_ID_SOURCE_TABLE ? 5
+        : ddmid == DDD_ID_BIN_TABLE    ? 6
+                                       : 19;
     i = given;
   }
   if (kind != nullptr) *kind = k;
@@ -213,8 +238,9 @@ WORD ddd_MapSettingToRecord(WORD ddmid, const ULONGLONG* value, WORD* kind, WORD
   return 1;
 }
 
-WORD ddd_FindSettingRecord(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
-                           const ULONGLONG* value, WORD* kind, DescriptionRecord** record) {
+WORD ddd_FindSettingRecord(WORD full, DescriptionFile* model, DescriptionFile* companion,
+                           WORD ddmid, const ULONGLONG* value, WORD* kind,
+                           DescriptionRecord** record) {
   if (kind == nullptr || record == nullptr) return DDD_FAILED;
   *kind = 0;
   *record = nullptr;
@@ -255,7 +281,8 @@ WORD ddd_FindOptionByValue(WORD full, DescriptionFile* model, DescriptionFile* c
   WORD optionKind = OptionKindOf(s->kind);
   for (WORD i = 0; i < s->optionCount; ++i) {
     DescriptionRecord* candidate = nullptr;
-    WORD status = ddd_GetRecordByIndex(full, model, companion, optionKind, s->options[i].number, &candidate);
+    WORD status =
+        ddd_GetRecordByIndex(full, model, companion, optionKind, s->options[i].number, &candidate);
     if (status == DDD_NO_MEMORY) return status;
     if (status != DDD_OK) continue;
     if (ValueMatches(static_cast<OptionRecord*>(candidate)->value, *value)) {
@@ -268,8 +295,9 @@ WORD ddd_FindOptionByValue(WORD full, DescriptionFile* model, DescriptionFile* c
   return DDD_NOT_FOUND;
 }
 
-WORD ddd_GetSettingOption(WORD full, WORD useDefault, DescriptionFile* model, DescriptionFile* companion,
-                          const DescriptionRecord* setting, WORD position, WORD* kind, DescriptionRecord** option) {
+WORD ddd_GetSettingOption(WORD full, WORD useDefault, DescriptionFile* model,
+                          DescriptionFile* companion, const DescriptionRecord* setting,
+                          WORD position, WORD* kind, DescriptionRecord** option) {
   if (kind == nullptr || option == nullptr) return DDD_FAILED;
   *kind = 0;
   *option = nullptr;
@@ -279,13 +307,14 @@ WORD ddd_GetSettingOption(WORD full, WORD useDefault, DescriptionFile* model, De
   if (position == 0) return DDD_FAILED;
   if (position > s->optionCount) return DDD_NOT_FOUND;
   WORD optionKind = OptionKindOf(s->kind);
-  WORD status = ddd_GetRecord(full, model, companion, optionKind, s->options[position - 1].number, 0, option);
+  WORD status =
+      ddd_GetRecord(full, model, companion, optionKind, s->options[position - 1].number, 0, option);
   if (status == DDD_OK) *kind = optionKind;
   return status;
 }
 
-WORD ddd_GetOptionByPosition(WORD full, DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
-                             WORD position, WORD* kind, DescriptionRecord** record) {
+WORD ddd_GetOptionByPosition(WORD full, DescriptionFile* model, DescriptionFile* companion,
+                             WORD ddmid, WORD position, WORD* kind, DescriptionRecord** record) {
   if (kind == nullptr || record == nullptr) return DDD_FAILED;
   *kind = 0;
   *record = nullptr;
@@ -305,8 +334,8 @@ WORD ddd_GetOptionByPosition(WORD full, DescriptionFile* model, DescriptionFile*
   return status;
 }
 
-WORD ddd_GetOptionName(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, const ULONGLONG* value,
-                       LPWSTR* text) {
+WORD ddd_GetOptionName(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                       const ULONGLONG* value, LPWSTR* text) {
   if (text == nullptr) return DDD_FAILED;
   *text = nullptr;
   WORD kind = 0;
@@ -327,14 +356,14 @@ WORD ddd_GetOptionName(DescriptionFile* model, DescriptionFile* companion, WORD 
   return DDD_OK;
 }
 
-WORD ddd_ReadSettingDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, void** value,
-                            WORD* type) {
+WORD ddd_ReadSettingDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                            void** value, WORD* type) {
   WORD length = 0;
   return ReadDefault(model, companion, ddmid, value, type, &length);
 }
 
-WORD ddd_ReadDefaultValue(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, void** value,
-                          WORD* type) {
+WORD ddd_ReadDefaultValue(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                          void** value, WORD* type) {
   WORD length = 0;
   WORD status = ReadDefault(model, companion, ddmid, value, type, &length);
   if (status == DDD_OK) AdjustForLocale(model, ddmid, *value, length);
@@ -348,7 +377,8 @@ WORD ddd_CopyNameAndValue(DescriptionFile* /*model*/, DescriptionFile* /*compani
   return CopyNameValue(record, name, value, type, &length);
 }
 
-WORD ddd_CopyPictureBlock(DescriptionFile* /*file*/, PictureBlock* destination, const PictureBlock* source) {
+WORD ddd_CopyPictureBlock(DescriptionFile* /*file*/, PictureBlock* destination,
+                          const PictureBlock* source) {
   if (destination == nullptr || source == nullptr) return DDD_FAILED;
   destination->size = 0;
   destination->bytes = nullptr;
@@ -360,8 +390,8 @@ WORD ddd_CopyPictureBlock(DescriptionFile* /*file*/, PictureBlock* destination, 
   return DDD_OK;
 }
 
-WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion, const DescriptionRecord* record,
-                          PictureBlockRecord** picture) {
+WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion,
+                          const DescriptionRecord* record, PictureBlockRecord** picture) {
   if (picture == nullptr) return DDD_FAILED;
   *picture = nullptr;
   WORD id = 0;
@@ -390,15 +420,16 @@ WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion, co
   return DDD_OK;
 }
 
-WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, WORD position,
-                                DescriptionRecord** record) {
+WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                                WORD position, DescriptionRecord** record) {
   if (record == nullptr) return DDD_FAILED;
   *record = nullptr;
   if (model == nullptr || companion == nullptr) return DDD_FAILED;
   WORD kind = 0;
   DescriptionRecord* found = nullptr;
-  WORD status = position > 0 ? ddd_GetOptionByPosition(1, model, companion, ddmid, position, &kind, &found)
-                             : ddd_FindSettingRecord(1, model, companion, ddmid, nullptr, &kind, &found);
+  WORD status = position > 0
+                    ? ddd_GetOptionByPosition(1, model, companion, ddmid, position, &kind, &found)
+                    : ddd_FindSettingRecord(1, model, companion, ddmid, nullptr, &kind, &found);
   if (status != DDD_OK) return status;
   if (kind == 0) {
     // The header's model name is no record to copy from.
@@ -427,8 +458,8 @@ WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* compani
   return DDD_OK;
 }
 
-WORD ddd_GetOptionValueCopy(DescriptionFile* model, DescriptionFile* companion, WORD ddmid, WORD position,
-                            LPWSTR* name, void** value, WORD* type) {
+WORD ddd_GetOptionValueCopy(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
+                            WORD position, LPWSTR* name, void** value, WORD* type) {
   if (name == nullptr || value == nullptr || type == nullptr) return DDD_FAILED;
   *name = nullptr;
   *value = nullptr;

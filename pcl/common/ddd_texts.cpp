@@ -37,7 +37,8 @@ HMODULE LoadLibraryAsData(LPCWSTR name) {
 
 // String s of a loaded library as a new text; a missing string gives an
 // empty text.
-WORD CopyString(DescriptionFile* file, HMODULE library, WORD identifier, LPWSTR* text, DWORD* length) {
+WORD CopyString(DescriptionFile* file, HMODULE library, WORD identifier, LPWSTR* text,
+                DWORD* length) {
   BYTE* scratch = ddd_TakeScratchBuffer(file, kStringChars * sizeof(WCHAR));
   if (scratch == nullptr) return DDD_FAILED;
   auto* buffer = reinterpret_cast<LPWSTR>(scratch);
@@ -71,7 +72,8 @@ WORD ReadStoredText(DescriptionFile* file, LPWSTR* text, DWORD* length, bool res
   status = DDD_FAILED;
   if (resolve && file->cache->resourceTexts) {
     // A reference that cannot be resolved is read as an inverted text.
-    if (ddd_ReadResourceText(file, scratch, &result, &resultLength) != DDD_OK || result == nullptr) {
+    if (ddd_ReadResourceText(file, scratch, &result, &resultLength) != DDD_OK ||
+        result == nullptr) {
       result = nullptr;
     } else {
       status = DDD_OK;
@@ -198,7 +200,8 @@ WORD ddd_LoadForeignResourceText(LPCWSTR name, WORD identifier, LPWSTR* text, DW
 }
 
 WORD ddd_ReadResourceText(DescriptionFile* file, const BYTE* bytes, LPWSTR* text, DWORD* length) {
-  if (file == nullptr || bytes == nullptr || text == nullptr || length == nullptr) return DDD_FAILED;
+  if (file == nullptr || bytes == nullptr || text == nullptr || length == nullptr)
+    return DDD_FAILED;
   DWORD stored = *length;
   *text = nullptr;
   *length = 0;
@@ -214,7 +217,8 @@ WORD ddd_ReadResourceText(DescriptionFile* file, const BYTE* bytes, LPWSTR* text
   // Other libraries are named by the file that holds the text.
   DescriptionFile holder = *file;
   LPWSTR name = nullptr;
-  if (ddd_ReadAttributePlainString(&holder, kLibraryItem, static_cast<WORD>(library - 1), &name) != DDD_OK) {
+  if (ddd_ReadAttributePlainString(&holder, kLibraryItem, static_cast<WORD>(library - 1), &name) !=
+      DDD_OK) {
     return DDD_FAILED;
   }
   WORD status = ddd_LoadForeignResourceText(name, identifier, text, length, file);

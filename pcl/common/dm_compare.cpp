@@ -15,9 +15,10 @@ constexpr WORD kTextGate = 297;
 constexpr WORD kForcedBy[] = {5186, 5187};
 
 // Settings that name the buffer, the printer or the job, or are derived.
-constexpr WORD kNeverCompared[] = {1,   2,   3,   4,   5,   6,   9,   10,  13,  14,  17,  19,  20,  21,
-                                   22,  24,  25,  257, 258, 260, 261, 266, 349, 365, 366, 367, 368, 369,
-                                   370, 371, 372, 374, 439, 442, 463, 1295, 1793, 1824, 1825, 1826, 1827, 1828};
+constexpr WORD kNeverCompared[] = {1,   2,   3,    4,    5,    6,    9,    10,   13,  14,  17,
+                                   19,  20,  21,   22,   24,   25,   257,  258,  260, 261, 266,
+                                   349, 365, 366,  367,  368,  369,  370,  371,  372, 374, 439,
+                                   442, 463, 1295, 1793, 1824, 1825, 1826, 1827, 1828};
 static_assert(std::is_sorted(std::begin(kNeverCompared), std::end(kNeverCompared)));
 
 struct Forced {
@@ -26,7 +27,8 @@ struct Forced {
 };
 constexpr Forced kForced[] = {{270, 1}, {271, 0x401}, {345, 1}};
 
-bool Read(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG* value, WORD* type) {
+bool Read(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG* value,
+          WORD* type) {
   LONG size = 0;
   *value = 0;
   return dm_GetValue(ddmid, settings, printerData, type, &size, value) == DMA_STATUS_OK;
@@ -77,7 +79,8 @@ BOOL dm_CompareSettings(SettingsBuffer* first, SettingsBuffer* second, PrinterDa
           if ((set & 0xFF) != 0) forcedOn = true;
         }
         if (forcedOn) {
-          if (!Read(id, first, nullptr, &a, &typeA) || !Read(id, second, nullptr, &b, &typeB)) return FALSE;
+          if (!Read(id, first, nullptr, &a, &typeA) || !Read(id, second, nullptr, &b, &typeB))
+            return FALSE;
           ULONGLONG fixed = 0;
           const DWORD value = forced->value;
           cat_StoreTypedValue(typeA, &fixed, &value);
@@ -85,7 +88,8 @@ BOOL dm_CompareSettings(SettingsBuffer* first, SettingsBuffer* second, PrinterDa
           continue;
         }
       }
-      if (!Read(id, first, nullptr, &a, &typeA) || !Read(id, second, nullptr, &b, &typeB)) return FALSE;
+      if (!Read(id, first, nullptr, &a, &typeA) || !Read(id, second, nullptr, &b, &typeB))
+        return FALSE;
       if (cat_CompareValues(typeA, &a, &b) != 0) return FALSE;
     }
   }

@@ -120,9 +120,7 @@ BOOL dm_GetDriverDirectory(LPWSTR buffer, DWORD bufferBytes) {
   return TRUE;
 }
 
-LPCWSTR dm_GetResourcePath() {
-  return g_paths.hasResourcePath ? g_paths.resourcePath : nullptr;
-}
+LPCWSTR dm_GetResourcePath() { return g_paths.hasResourcePath ? g_paths.resourcePath : nullptr; }
 
 HMODULE dm_GetResourceHandle() { return g_paths.resource; }
 

@@ -143,14 +143,25 @@ WORD dm_SetValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
 bool dm_SlotToNumber(WORD type, ULONGLONG slot, LONGLONG* value) {
   *value = 0;
   switch (type) {
-    case VALTYPE_SHORT: *value = static_cast<SHORT>(slot & 0xFFFF); return true;
-    case VALTYPE_WORD: *value = static_cast<WORD>(slot & 0xFFFF); return true;
-    case VALTYPE_BYTE: *value = static_cast<BYTE>(slot & 0xFF); return true;
+    case VALTYPE_SHORT:
+      *value = static_cast<SHORT>(slot & 0xFFFF);
+      return true;
+    case VALTYPE_WORD:
+      *value = static_cast<WORD>(slot & 0xFFFF);
+      return true;
+    case VALTYPE_BYTE:
+      *value = static_cast<BYTE>(slot & 0xFF);
+      return true;
     case VALTYPE_LONG:
-    case VALTYPE_FONTLONG: *value = static_cast<LONG>(slot & 0xFFFFFFFF); return true;
+    case VALTYPE_FONTLONG:
+      *value = static_cast<LONG>(slot & 0xFFFFFFFF);
+      return true;
     case VALTYPE_BOOL:
-    case VALTYPE_DWORD: *value = static_cast<DWORD>(slot & 0xFFFFFFFF); return true;
-    default: return false;
+    case VALTYPE_DWORD:
+      *value = static_cast<DWORD>(slot & 0xFFFFFFFF);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -163,12 +174,21 @@ ULONGLONG dm_GetValueAs(SettingsBuffer* settings, PrinterData* printerData, WORD
   switch (expectedType) {
     case VALTYPE_BOOL:
     case VALTYPE_LONG:
-    case VALTYPE_DWORD: expectedSize = 4; break;
+    case VALTYPE_DWORD:
+      expectedSize = 4;
+      break;
     case VALTYPE_SHORT:
-    case VALTYPE_WORD: expectedSize = 2; break;
-    case VALTYPE_BYTE: expectedSize = 1; break;
-    case VALTYPE_STRING: expectedSize = -1; break;
-    default: return 0;
+    case VALTYPE_WORD:
+      expectedSize = 2;
+      break;
+    case VALTYPE_BYTE:
+      expectedSize = 1;
+      break;
+    case VALTYPE_STRING:
+      expectedSize = -1;
+      break;
+    default:
+      return 0;
   }
   WORD type = 0;
   LONG size = 0;
@@ -190,11 +210,21 @@ INT dm_SetValueAs(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid
   LONG size = 0;
   switch (type) {
     case VALTYPE_SHORT:
-    case VALTYPE_WORD: size = 2; value &= 0xFFFF; break;
+    case VALTYPE_WORD:
+      size = 2;
+      value &= 0xFFFF;
+      break;
     case VALTYPE_LONG:
-    case VALTYPE_DWORD: size = 4; value &= 0xFFFFFFFF; break;
-    case VALTYPE_BYTE: size = 1; value &= 0xFF; break;
-    default: return 0;
+    case VALTYPE_DWORD:
+      size = 4;
+      value &= 0xFFFFFFFF;
+      break;
+    case VALTYPE_BYTE:
+      size = 1;
+      value &= 0xFF;
+      break;
+    default:
+      return 0;
   }
   dm_SetValue(ddmid, settings, printerData, type, size, &value);
   return 0;

@@ -76,16 +76,16 @@ inline constexpr DWORD ESC_SETTINGS_BYTES = 5376;      // SettingsBuffer
 inline constexpr DWORD ESC_PRINTER_DATA_BYTES = 4472;  // PrinterData block
 inline constexpr DWORD ESC_DOCUMENT_NAME_CHARS = 261;  // with the terminating zero
 inline constexpr DWORD ESC_DOCUMENT_NAME_BYTES = ESC_DOCUMENT_NAME_CHARS * sizeof(WCHAR);
-inline constexpr DWORD ESC_U32_BYTES = 4;              // mode, flag and answer words
-inline constexpr DWORD ESC_U16_BYTES = 2;              // update marker, paper region
+inline constexpr DWORD ESC_U32_BYTES = 4;  // mode, flag and answer words
+inline constexpr DWORD ESC_U16_BYTES = 2;  // update marker, paper region
 
 // Values carried by the small escapes.
 inline constexpr DWORD ESC_MARKS_AT_PAGE_END = 0;  // DRVESC_QUERY_PAGE_MARKS at ENDPAGE
 inline constexpr DWORD ESC_MARKS_AT_DOC_END = 1;   // ... at ENDDOCPRE
 inline constexpr WORD ESC_UPDATE_BEGIN = 0;        // DRVESC_SETTINGS_UPDATE
 inline constexpr WORD ESC_UPDATE_END = 1;
-inline constexpr WORD ESC_REGION_LETTER = 1;       // letter-size countries
-inline constexpr WORD ESC_REGION_A4 = 2;           // all others
+inline constexpr WORD ESC_REGION_LETTER = 1;  // letter-size countries
+inline constexpr WORD ESC_REGION_A4 = 2;      // all others
 
 // Answers of pxlgfx. A set or write escape that the graphics library
 // ignores (an upload after the job's output has begun) answers ESC_DONE.
@@ -104,7 +104,8 @@ struct PageMarkRequest {
   FLOAT pageArea[4];    // left, top, right, bottom of the printable page, device pixels
 };
 static_assert(sizeof(PageMarkRequest) == 44);
-static_assert(offsetof(PageMarkRequest, cellArea) == 12 && offsetof(PageMarkRequest, pageArea) == 28);
+static_assert(offsetof(PageMarkRequest, cellArea) == 12 &&
+              offsetof(PageMarkRequest, pageArea) == 28);
 
 // The device-pixel origin of the next text of a mark.
 struct MarkPosition {
@@ -142,20 +143,22 @@ inline constexpr WORD ESC_ITEM_NOT_PRINTED = 0xFFFF;
 // the item is off. When read back, the last character of the document name
 // is overwritten by the page number that follows it.
 struct JobInfoMarkBlock {
-  LONG enabled;                 // 1 when any item is to be printed
+  LONG enabled;                   // 1 when any item is to be printed
   WORD position[ESC_ITEM_COUNT];  // per item; equal codes print together
   WCHAR userName[64];
   WCHAR hostText[32];
   WCHAR documentName[261];
-  WORD pageNumber;              // the sheet being printed
+  WORD pageNumber;  // the sheet being printed
   WCHAR date[11];
   WCHAR time[7];
 };
 static_assert(sizeof(JobInfoMarkBlock) == 768);
-static_assert(offsetof(JobInfoMarkBlock, position) == 4 && offsetof(JobInfoMarkBlock, userName) == 16 &&
-              offsetof(JobInfoMarkBlock, hostText) == 144 && offsetof(JobInfoMarkBlock, documentName) == 208 &&
-              offsetof(JobInfoMarkBlock, pageNumber) == 730 && offsetof(JobInfoMarkBlock, date) == 732 &&
-              offsetof(JobInfoMarkBlock, time) == 754);
+static_assert(offsetof(JobInfoMarkBlock, position) == 4 &&
+              offsetof(JobInfoMarkBlock, userName) == 16 &&
+              offsetof(JobInfoMarkBlock, hostText) == 144 &&
+              offsetof(JobInfoMarkBlock, documentName) == 208 &&
+              offsetof(JobInfoMarkBlock, pageNumber) == 730 &&
+              offsetof(JobInfoMarkBlock, date) == 732 && offsetof(JobInfoMarkBlock, time) == 754);
 
 // The job overrides an application set through the vendor escapes; pxlui
 // reads them at STARTDOC and writes them back with every upload so that
@@ -186,10 +189,12 @@ inline constexpr DWORD ESC_PJL_SLOTS_OFFSET = sizeof(PjlHeaderArrayHead);
 // 64 bits so that no count or slot size can wrap it; the caller compares
 // it with the size it holds or was given.
 constexpr unsigned long long esc_PjlHeaderArrayBytes(DWORD count, DWORD slotSize) {
-  return ESC_PJL_SLOTS_OFFSET + static_cast<unsigned long long>(count) * (static_cast<unsigned long long>(slotSize) + 4);
+  return ESC_PJL_SLOTS_OFFSET +
+         static_cast<unsigned long long>(count) * (static_cast<unsigned long long>(slotSize) + 4);
 }
 constexpr unsigned long long esc_PjlTableOffset(DWORD count, DWORD slotSize) {
   return ESC_PJL_SLOTS_OFFSET + static_cast<unsigned long long>(count) * slotSize;
 }
-static_assert(esc_PjlHeaderArrayBytes(3, 2004) == 16 + 3 * 2008 && esc_PjlTableOffset(3, 2004) == 16 + 3 * 2004);
+static_assert(esc_PjlHeaderArrayBytes(3, 2004) == 16 + 3 * 2008 &&
+              esc_PjlTableOffset(3, 2004) == 16 + 3 * 2004);
 static_assert(esc_PjlHeaderArrayBytes(0xFFFFFFFF, 0xFFFFFFFF) > 0xFFFFFFFFull);

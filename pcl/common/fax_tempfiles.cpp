@@ -29,7 +29,8 @@ static_assert(sizeof(TempFileEntry) == 544);
 bool ReadEntry(HKEY key, LPCWSTR name, TempFileEntry* entry) {
   DWORD type = 0;
   DWORD size = sizeof *entry;
-  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(entry), &size) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(entry), &size) !=
+          ERROR_SUCCESS ||
       size != sizeof *entry) {
     return false;
   }
@@ -39,8 +40,7 @@ bool ReadEntry(HKEY key, LPCWSTR name, TempFileEntry* entry) {
 
 bool OwnerStillThere(const TempFileEntry& entry) {
   const HWND window = reinterpret_cast<HWND>(entry.window);
-  return IsWindow(window) &&
-         ULONGLONG(GetWindowLongPtrW(window, GWLP_HINSTANCE)) == entry.instance;
+  return IsWindow(window) && ULONGLONG(GetWindowLongPtrW(window, GWLP_HINSTANCE)) == entry.instance;
 }
 
 // Decides one listed entry; true when the entry was removed.
@@ -65,7 +65,8 @@ BOOL fax_IsTempInfoName(LPCWSTR name) {
 
 void fax_PurgeTempFiles(LPCWSTR subKey) {
   HKEY key = nullptr;
-  if (subKey == nullptr || RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+  if (subKey == nullptr ||
+      RegOpenKeyExW(HKEY_CURRENT_USER, subKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
     return;
   }
   // After a removal the enumeration starts again; an entry whose removal
@@ -73,7 +74,8 @@ void fax_PurgeTempFiles(LPCWSTR subKey) {
   for (DWORD index = 0;;) {
     WCHAR name[kNameChars];
     DWORD nameChars = kNameChars;
-    const LSTATUS status = RegEnumValueW(key, index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+    const LSTATUS status =
+        RegEnumValueW(key, index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_MORE_DATA) {
       ++index;
       continue;
@@ -97,8 +99,8 @@ void fax_PurgeAllTempFiles() {
 void fax_RegisterTempFile(LPCWSTR path, HWND owner, HINSTANCE instance) {
   if (path == nullptr || lstrlenW(path) >= int(FAX_TEMP_PATH_UNITS)) return;
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kCurrentKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kCurrentKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
     return;
   }
   TempFileEntry wanted{};
@@ -108,12 +110,14 @@ void fax_RegisterTempFile(LPCWSTR path, HWND owner, HINSTANCE instance) {
   for (DWORD index = 0;; ++index) {
     WCHAR name[kNameChars];
     DWORD nameChars = kNameChars;
-    const LSTATUS status = RegEnumValueW(key, index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+    const LSTATUS status =
+        RegEnumValueW(key, index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_MORE_DATA) continue;
     if (status != ERROR_SUCCESS) break;
     TempFileEntry entry{};
-    if (fax_IsTempInfoName(name) && ReadEntry(key, name, &entry) && _wcsicmp(entry.path, path) == 0 &&
-        entry.window == wanted.window && entry.instance == wanted.instance) {
+    if (fax_IsTempInfoName(name) && ReadEntry(key, name, &entry) &&
+        _wcsicmp(entry.path, path) == 0 && entry.window == wanted.window &&
+        entry.instance == wanted.instance) {
       RegCloseKey(key);
       return;
     }
@@ -124,7 +128,8 @@ void fax_RegisterTempFile(LPCWSTR path, HWND owner, HINSTANCE instance) {
     DWORD type = 0;
     DWORD size = 0;
     if (RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) == ERROR_FILE_NOT_FOUND) {
-      RegSetValueExW(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&wanted), sizeof wanted);
+      RegSetValueExW(key, name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&wanted),
+                     sizeof wanted);
       break;
     }
   }

@@ -66,13 +66,16 @@ bool frm_IsDescriptionPaper(DescriptionDb* db, LPCWSTR name) {
   PaperChoice wanted{0, 0, 0, const_cast<LPWSTR>(name)};
   PaperChoice paper{};
   WORD status = 0;
-  const BOOL found = ddd_FindPaperOption(db, DDB_PAPER_SETTING, DDB_PAPER_BY_NAME, &wanted, &paper, &status);
+  const BOOL found =
+      ddd_FindPaperOption(db, DDB_PAPER_SETTING, DDB_PAPER_BY_NAME, &wanted, &paper, &status);
   ddd_FreePaperChoiceName(&paper);
   return found;
 }
 
-BOOL frm_IsUserPaperName(SettingsBuffer* settings, PrinterData* printerData, LPCWSTR text, WORD mode) {
-  if (text == nullptr || (mode != FRM_STORED_USER_NAMES && mode != FRM_DEFAULT_USER_NAMES)) return FALSE;
+BOOL frm_IsUserPaperName(SettingsBuffer* settings, PrinterData* printerData, LPCWSTR text,
+                         WORD mode) {
+  if (text == nullptr || (mode != FRM_STORED_USER_NAMES && mode != FRM_DEFAULT_USER_NAMES))
+    return FALSE;
   for (WORD slot = 0; slot < kUserPaperSlots; ++slot) {
     WCHAR defaultName[UTL_USER_PAPER_NAME_CHARS] = {};
     LPCWSTR name = defaultName;
@@ -81,7 +84,8 @@ BOOL frm_IsUserPaperName(SettingsBuffer* settings, PrinterData* printerData, LPC
       WORD type = 0;
       LONG size = 0;
       ULONGLONG value = 0;
-      if (dm_GetValue(kFirstUserNameId + slot, settings, printerData, &type, &size, &value) != DMA_STATUS_OK ||
+      if (dm_GetValue(kFirstUserNameId + slot, settings, printerData, &type, &size, &value) !=
+              DMA_STATUS_OK ||
           type != VALTYPE_STRING || value == 0) {
         return FALSE;
       }

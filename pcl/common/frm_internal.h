@@ -17,7 +17,9 @@ class FormList {
   DWORD Count() const { return count_; }
   const FORM_INFO_1W* Forms() const { return forms_; }
   // Form number n (1-based), or null past the list.
-  const FORM_INFO_1W* Number(DWORD n) const { return n >= 1 && n <= count_ ? &forms_[n - 1] : nullptr; }
+  const FORM_INFO_1W* Number(DWORD n) const {
+    return n >= 1 && n <= count_ ? &forms_[n - 1] : nullptr;
+  }
   // The first form named exactly name; 0 when none.
   DWORD FindName(LPCWSTR name) const;
 

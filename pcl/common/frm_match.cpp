@@ -8,18 +8,21 @@ constexpr DWORD kSizeFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
 constexpr DWORD kPaperFields = DM_PAPERSIZE | kSizeFields | DM_FORMNAME;
 
 // A paper on its own size, without a form.
-PaperChoice SizeOnly(LONG width, LONG length) { return {DDB_SIZE_ONLY_CODE, SHORT(width), SHORT(length), nullptr}; }
+PaperChoice SizeOnly(LONG width, LONG length) {
+  return {DDB_SIZE_ONLY_CODE, SHORT(width), SHORT(length), nullptr};
+}
 
 bool HasName(LPCWSTR name) { return name != nullptr && name[0] != 0; }
 
-BOOL MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                       WORD mode, const PaperChoice* wanted, PaperChoice* found, int depth);
+BOOL MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                       HANDLE printer, WORD mode, const PaperChoice* wanted, PaperChoice* found,
+                       int depth);
 
 // depth counts the nested look-ups of a form by a description paper's name.
 // That form is accepted by its name at once, so only the outermost check
 // ever looks further; the bound keeps a failing look-up from recursing.
-BOOL CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                    PaperChoice* candidate, int depth) {
+BOOL CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                    HANDLE printer, PaperChoice* candidate, int depth) {
   if (candidate == nullptr) return FALSE;
   FormList forms;
   if (!forms.Load(printer)) return FALSE;
@@ -32,10 +35,12 @@ BOOL CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* pr
   // bears that paper's name.
   PaperChoice paper{};
   WORD status = 0;
-  if (!ddd_FindPaperOption(db, DDB_PAPER_SETTING, DDB_PAPER_BY_SIZE, candidate, &paper, &status)) return FALSE;
+  if (!ddd_FindPaperOption(db, DDB_PAPER_SETTING, DDB_PAPER_BY_SIZE, candidate, &paper, &status))
+    return FALSE;
   PaperChoice named{};
-  const BOOL exists = HasName(paper.name) &&
-                      MatchByCodeOrName(db, settings, printerData, printer, FRM_BY_NAME, &paper, &named, depth + 1);
+  const BOOL exists =
+      HasName(paper.name) &&
+      MatchByCodeOrName(db, settings, printerData, printer, FRM_BY_NAME, &paper, &named, depth + 1);
   ddd_FreePaperChoiceName(&paper);
   if (!exists) return FALSE;
   candidate->code = named.code;
@@ -45,8 +50,9 @@ BOOL CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* pr
   return TRUE;
 }
 
-BOOL MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                       WORD mode, const PaperChoice* wanted, PaperChoice* found, int depth) {
+BOOL MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                       HANDLE printer, WORD mode, const PaperChoice* wanted, PaperChoice* found,
+                       int depth) {
   if (wanted == nullptr || found == nullptr) return FALSE;
   if (mode != FRM_BY_CODE && (mode != FRM_BY_NAME || wanted->name == nullptr)) return FALSE;
   FormList forms;
@@ -72,19 +78,20 @@ BOOL MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData*
 
 }  // namespace
 
-BOOL frm_CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                        PaperChoice* candidate) {
+BOOL frm_CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                        HANDLE printer, PaperChoice* candidate) {
   return CheckFormPaper(db, settings, printerData, printer, candidate, 0);
 }
 
-BOOL frm_MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                           WORD mode, WORD /*kinds*/, const PaperChoice* wanted, PaperChoice* found) {
+BOOL frm_MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                           HANDLE printer, WORD mode, WORD /*kinds*/, const PaperChoice* wanted,
+                           PaperChoice* found) {
   return MatchByCodeOrName(db, settings, printerData, printer, mode, wanted, found, 0);
 }
 
 BOOL frm_PickAmongSizeMatches(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
-                              const FORM_INFO_1W* forms, const DWORD* matched, DWORD count, WORD mode,
-                              const PaperChoice* wanted, PaperChoice* found) {
+                              const FORM_INFO_1W* forms, const DWORD* matched, DWORD count,
+                              WORD mode, const PaperChoice* wanted, PaperChoice* found) {
   if (forms == nullptr || matched == nullptr || wanted == nullptr || found == nullptr) return FALSE;
   if (mode == FRM_BY_NAME) {
     // A name of the user's own sizes names no spooler form, whatever its
@@ -111,8 +118,8 @@ BOOL frm_PickAmongSizeMatches(DescriptionDb* db, SettingsBuffer* settings, Print
   return FALSE;
 }
 
-BOOL frm_MatchBySize(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                     WORD kinds, const PaperChoice* wanted, PaperChoice* found) {
+BOOL frm_MatchBySize(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                     HANDLE printer, WORD kinds, const PaperChoice* wanted, PaperChoice* found) {
   if (wanted == nullptr || found == nullptr) return FALSE;
   FormList forms;
   if (!forms.Load(printer)) return FALSE;
@@ -124,7 +131,8 @@ BOOL frm_MatchBySize(DescriptionDb* db, SettingsBuffer* settings, PrinterData* p
   }
   for (DWORD i = 0; i < forms.Count(); ++i) {
     const FORM_INFO_1W& form = forms.Forms()[i];
-    if (ddd_SizesMatch(frm_TenthMm(form.Size.cx), frm_TenthMm(form.Size.cy), wanted->width, wanted->length)) {
+    if (ddd_SizesMatch(frm_TenthMm(form.Size.cx), frm_TenthMm(form.Size.cy), wanted->width,
+                       wanted->length)) {
       matched[count++] = i;
     }
   }
@@ -132,12 +140,12 @@ BOOL frm_MatchBySize(DescriptionDb* db, SettingsBuffer* settings, PrinterData* p
   bool done = false;
   if (count > 0) {
     if ((kinds & FRM_BY_CODE) != 0) {
-      done = frm_PickAmongSizeMatches(db, settings, printerData, forms.Forms(), matched, count, FRM_BY_CODE,
-                                      wanted, found);
+      done = frm_PickAmongSizeMatches(db, settings, printerData, forms.Forms(), matched, count,
+                                      FRM_BY_CODE, wanted, found);
     }
     if (!done && (kinds & FRM_BY_NAME) != 0 && HasName(wanted->name)) {
-      done = frm_PickAmongSizeMatches(db, settings, printerData, forms.Forms(), matched, count, FRM_BY_NAME,
-                                      wanted, found);
+      done = frm_PickAmongSizeMatches(db, settings, printerData, forms.Forms(), matched, count,
+                                      FRM_BY_NAME, wanted, found);
     }
     for (DWORD i = 0; !done && i < count; ++i) {
       const FORM_INFO_1W& form = forms.Forms()[matched[i]];
@@ -152,8 +160,8 @@ BOOL frm_MatchBySize(DescriptionDb* db, SettingsBuffer* settings, PrinterData* p
   return answer;
 }
 
-BOOL frm_MatchPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                    const PaperChoice* wanted, PaperChoice* found, DWORD fields) {
+BOOL frm_MatchPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                    HANDLE printer, const PaperChoice* wanted, PaperChoice* found, DWORD fields) {
   if (wanted == nullptr || found == nullptr) return FALSE;
   *found = {wanted->code, wanted->width, wanted->length, ddd_DupText(wanted->name, FRM_NAME_CHARS)};
   if (wanted->name != nullptr && found->name == nullptr) return FALSE;
@@ -174,10 +182,12 @@ BOOL frm_MatchPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* pr
     matchedOne = frm_MatchBySize(db, settings, printerData, printer, kinds, &request, &match);
   } else {
     if ((kinds & FRM_BY_CODE) != 0) {
-      matchedOne = frm_MatchByCodeOrName(db, settings, printerData, printer, FRM_BY_CODE, kinds, &request, &match);
+      matchedOne = frm_MatchByCodeOrName(db, settings, printerData, printer, FRM_BY_CODE, kinds,
+                                         &request, &match);
     }
     if (!matchedOne && (kinds & FRM_BY_NAME) != 0) {
-      matchedOne = frm_MatchByCodeOrName(db, settings, printerData, printer, FRM_BY_NAME, kinds, &request, &match);
+      matchedOne = frm_MatchByCodeOrName(db, settings, printerData, printer, FRM_BY_NAME, kinds,
+                                         &request, &match);
     }
   }
   if (!matchedOne) return FALSE;

@@ -31,28 +31,29 @@ inline constexpr DWORD FRM_NAME_CHARS = 32;
 // name (DM_FORMNAME). A wanted code of 256 with both dimensions set is
 // matched by size only. 1 with the match in *found; 0 with a copy of wanted
 // (name cut to 32 characters) in *found. *found is overwritten either way.
-BOOL frm_MatchPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                    const PaperChoice* wanted, PaperChoice* found, DWORD fields);
+BOOL frm_MatchPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                    HANDLE printer, const PaperChoice* wanted, PaperChoice* found, DWORD fields);
 
 // Among the forms within 1 mm of wanted's size: the one of wanted's code
 // (kinds with FRM_BY_CODE), of wanted's name (FRM_BY_NAME), or the first
 // the description knows by name; without any, the size alone (code 256, no
 // name). 0 when the forms cannot be read or memory runs out.
-BOOL frm_MatchBySize(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                     WORD kinds, const PaperChoice* wanted, PaperChoice* found);
+BOOL frm_MatchBySize(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                     HANDLE printer, WORD kinds, const PaperChoice* wanted, PaperChoice* found);
 
 // The first form with wanted's code (mode FRM_BY_CODE) or exactly wanted's
 // name (FRM_BY_NAME): itself when frm_CheckFormPaper accepts it (perhaps as
 // another form), else its size alone. 0 when no form has that code or name.
-BOOL frm_MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                           WORD mode, WORD kinds, const PaperChoice* wanted, PaperChoice* found);
+BOOL frm_MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                           HANDLE printer, WORD mode, WORD kinds, const PaperChoice* wanted,
+                           PaperChoice* found);
 
 // Whether the driver prints on the form *candidate names (by code and
 // name): a built-in form, a form named like a description paper, or a form
 // of a description paper's size, whose code and size the candidate then
 // takes from the form bearing that paper's name. 1 accepted.
-BOOL frm_CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, HANDLE printer,
-                        PaperChoice* candidate);
+BOOL frm_CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                        HANDLE printer, PaperChoice* candidate);
 
 // Among forms[matched[0..count)] (indices into forms, whose form number is
 // index + 1): in mode FRM_BY_CODE the form numbered wanted->code, in mode
@@ -60,11 +61,12 @@ BOOL frm_CheckFormPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData
 // begins with a stored user paper name), taken when the description knows
 // a paper of its name. 1 with *found.
 BOOL frm_PickAmongSizeMatches(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
-                              const FORM_INFO_1W* forms, const DWORD* matched, DWORD count, WORD mode,
-                              const PaperChoice* wanted, PaperChoice* found);
+                              const FORM_INFO_1W* forms, const DWORD* matched, DWORD count,
+                              WORD mode, const PaperChoice* wanted, PaperChoice* found);
 
 // 1 when text begins with one of the 20 user paper names: those stored in
 // the settings (mode FRM_STORED_USER_NAMES; a failed read answers 0) or
 // their default names (FRM_DEFAULT_USER_NAMES). Compared with case; an
 // empty name matches nothing.
-BOOL frm_IsUserPaperName(SettingsBuffer* settings, PrinterData* printerData, LPCWSTR text, WORD mode);
+BOOL frm_IsUserPaperName(SettingsBuffer* settings, PrinterData* printerData, LPCWSTR text,
+                         WORD mode);

@@ -17,7 +17,8 @@ bool InFeedClass(WORD feedClass, WORD feed) {
 
 }  // namespace
 
-int lay_MatchRemapRule(int selector, const RemapRule* rules, const RemapInput* input, WORD* output) {
+int lay_MatchRemapRule(int selector, const RemapRule* rules, const RemapInput* input,
+                       WORD* output) {
   if (!rules || !input || !output) return 1;
   for (const RemapRule* rule = rules; rule->feedClass != LAY_RULES_END; ++rule) {
     if (rule->orientation != input->orientation) continue;
@@ -30,6 +31,7 @@ int lay_MatchRemapRule(int selector, const RemapRule* rules, const RemapInput* i
   return 1;
 }
 
+// clang-format off
 constexpr FinishingPosition lay_kFinishingPositions[LAY_FINISHING_ROWS] = {
     // staple code, punch code, staple value, punch value
     {0x0000, 0x0000, 0, 0},
@@ -44,6 +46,7 @@ constexpr FinishingPosition lay_kFinishingPositions[LAY_FINISHING_ROWS] = {
     {0x0606, 0x0606, 9, 5},
     {0x0707, 0xFFFF, 10, 0xFFFF},
 };
+// clang-format on
 
 // Portrait with a class-1 feed answers like landscape with class 2, and
 // portrait with class 2 like landscape with class 1. Output B undoes output

@@ -11,9 +11,12 @@ constexpr float kPi = 3.1415926536f;
 // extent, 3 puts it at the far edge; other parts keep it too.
 float Anchor(unsigned part, float offset, float page, float extent) {
   switch (part) {
-    case 2: return offset + (page / 2 - extent / 2);
-    case 3: return offset + (page - extent);
-    default: return offset;
+    case 2:
+      return offset + (page / 2 - extent / 2);
+    case 3:
+      return offset + (page - extent);
+    default:
+      return offset;
   }
 }
 
@@ -34,8 +37,8 @@ bool TileCount(float page, float extent, WORD* count) {
 
 }  // namespace
 
-LONG lay_BuildTransform(float pageWidth, float pageHeight, float boxWidth, float boxHeight, SHORT angle,
-                        int rotationMode, WORD positionCode, LayoutTransform* out) {
+LONG lay_BuildTransform(float pageWidth, float pageHeight, float boxWidth, float boxHeight,
+                        SHORT angle, int rotationMode, WORD positionCode, LayoutTransform* out) {
   if (out == nullptr) return -1;
   *out = LayoutTransform{};
   const float radians = static_cast<float>(angle) * kPi / 180.0f;

@@ -11,7 +11,7 @@ struct LayoutTransform {
   float m00, m01, m10, m11;  // x' = x m00 + y m01 + tx, y' = x m10 + y m11 + ty
   float tx, ty;              // offset of the box on the page
   float tileWidth, tileHeight;
-  WORD columns, rows;        // tile grid; both 0 when the box is placed once
+  WORD columns, rows;  // tile grid; both 0 when the box is placed once
 };
 
 struct LayPoint {
@@ -36,8 +36,8 @@ inline constexpr LONG LAY_MAX_TILES = 0x7FFFFFF;
 // code 0, and -1 for a missing output, and when tiling a box whose turned
 // extent is not positive or whose grid does not fit 16-bit counts (an
 // empty box would tile without end).
-LONG lay_BuildTransform(float pageWidth, float pageHeight, float boxWidth, float boxHeight, SHORT angle,
-                        int rotationMode, WORD positionCode, LayoutTransform* out);
+LONG lay_BuildTransform(float pageWidth, float pageHeight, float boxWidth, float boxHeight,
+                        SHORT angle, int rotationMode, WORD positionCode, LayoutTransform* out);
 
 // Maps point of the box in tile index onto the page. 0, or -1 for a
 // missing argument or (with a grid) an index outside it.

@@ -10,12 +10,12 @@
 #include <platform/win32.h>
 
 inline constexpr INT MRG_OK = 1;
-inline constexpr INT MRG_NOT_FOUND = -100;    // also: null list, no path
-inline constexpr INT MRG_NO_USER_KEY = -1;    // the per-user key cannot be created
-inline constexpr INT MRG_READ_FAILED = -2;    // the per-user value cannot be read
+inline constexpr INT MRG_NOT_FOUND = -100;  // also: null list, no path
+inline constexpr INT MRG_NO_USER_KEY = -1;  // the per-user key cannot be created
+inline constexpr INT MRG_READ_FAILED = -2;  // the per-user value cannot be read
 inline constexpr INT MRG_WRITE_FAILED = -3;
 inline constexpr INT MRG_NO_MEMORY = -4;
-inline constexpr INT MRG_BAD_ARGUMENT = -5;   // empty list, direction or layout not 1 or 2
+inline constexpr INT MRG_BAD_ARGUMENT = -5;  // empty list, direction or layout not 1 or 2
 
 inline constexpr LONG MRG_DEFAULT_MARGIN = 46;
 
@@ -52,8 +52,10 @@ INT mrg_GetDefaultMargin(MarginRecord* margins);
 INT mrg_ConvertMargin(INT direction, INT layout, MarginRecord* stored, MarginRecord* caller);
 // base + "Paper Margin" as a new text in *path.
 INT mrg_MakeMachineKeyPath(LPCWSTR machineBase, LPWSTR* path);
-INT mrg_GetListMargin(HANDLE printer, WORD code, MarginRecord* caller, const PaperMarginList* list, INT layout);
-INT mrg_PutListMargin(HANDLE printer, WORD code, const MarginRecord* caller, PaperMarginList* list, INT layout);
+INT mrg_GetListMargin(HANDLE printer, WORD code, MarginRecord* caller, const PaperMarginList* list,
+                      INT layout);
+INT mrg_PutListMargin(HANDLE printer, WORD code, const MarginRecord* caller, PaperMarginList* list,
+                      INT layout);
 INT mrg_GetDefaultMarginFor(MarginRecord* caller, INT layout);
 
 // Opens the user's "Paper Margin" key; a new key gets the machine defaults
@@ -62,8 +64,10 @@ INT mrg_GetDefaultMarginFor(MarginRecord* caller, INT layout);
 INT mrg_OpenUserMarginKey(HANDLE printer, LPCWSTR machineBase, HKEY* key, LPWSTR* path);
 INT mrg_ReadUserMargin(HANDLE printer, LPCWSTR machineBase, WORD code, MarginRecord* stored);
 INT mrg_WriteUserMargin(HANDLE printer, LPCWSTR machineBase, WORD code, const MarginRecord* stored);
-INT mrg_GetUserMargin(HANDLE printer, WORD code, MarginRecord* caller, LPCWSTR machineBase, INT layout);
-INT mrg_PutUserMargin(HANDLE printer, WORD code, const MarginRecord* caller, LPCWSTR machineBase, INT layout);
+INT mrg_GetUserMargin(HANDLE printer, WORD code, MarginRecord* caller, LPCWSTR machineBase,
+                      INT layout);
+INT mrg_PutUserMargin(HANDLE printer, WORD code, const MarginRecord* caller, LPCWSTR machineBase,
+                      INT layout);
 // userStore set: the user's key is emptied (deleted and made again);
 // clear: the printer's array is deleted.
 INT mrg_ResetMargins(HANDLE printer, BOOL userStore, LPCWSTR machineBase);

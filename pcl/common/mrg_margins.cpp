@@ -65,11 +65,14 @@ PaperMarginList* mrg_LoadMarginList(HANDLE printer) {
 }
 
 INT mrg_SaveMarginList(HANDLE printer, const PaperMarginList* list) {
-  if (list == nullptr || list->entries == nullptr || list->count == 0 || list->size == 0) return MRG_BAD_ARGUMENT;
+  if (list == nullptr || list->entries == nullptr || list->count == 0 || list->size == 0)
+    return MRG_BAD_ARGUMENT;
   // The stored size never claims more than the entries the list holds.
-  const DWORD size = list->count * sizeof(PaperMarginEntry) < list->size ? list->count * sizeof(PaperMarginEntry)
-                                                                         : list->size;
-  return pds_WriteValue(printer, list->entries, size, PDS_PAPER_MARGINS) ? MRG_OK : MRG_WRITE_FAILED;
+  const DWORD size = list->count * sizeof(PaperMarginEntry) < list->size
+                         ? list->count * sizeof(PaperMarginEntry)
+                         : list->size;
+  return pds_WriteValue(printer, list->entries, size, PDS_PAPER_MARGINS) ? MRG_OK
+                                                                         : MRG_WRITE_FAILED;
 }
 
 INT mrg_FreeMarginList(PaperMarginList* list) {
@@ -99,7 +102,8 @@ INT mrg_SetMargin(HANDLE, PaperMarginList* list, WORD code, const MarginRecord* 
     }
   }
   const DWORD count = list->count + 1;
-  auto* entries = static_cast<PaperMarginEntry*>(GlobalAlloc(GPTR, count * sizeof(PaperMarginEntry)));
+  auto* entries =
+      static_cast<PaperMarginEntry*>(GlobalAlloc(GPTR, count * sizeof(PaperMarginEntry)));
   if (entries == nullptr) return MRG_NOT_FOUND;
   if (list->entries != nullptr) {
     memcpy(entries, list->entries, list->count * sizeof(PaperMarginEntry));
@@ -143,14 +147,16 @@ INT mrg_MakeMachineKeyPath(LPCWSTR machineBase, LPWSTR* path) {
   return MRG_OK;
 }
 
-INT mrg_GetListMargin(HANDLE printer, WORD code, MarginRecord* caller, const PaperMarginList* list, INT layout) {
+INT mrg_GetListMargin(HANDLE printer, WORD code, MarginRecord* caller, const PaperMarginList* list,
+                      INT layout) {
   MarginRecord stored{};
   const INT found = mrg_FindMargin(printer, list, code, &stored);
   if (found != MRG_OK) return found;
   return mrg_ConvertMargin(MRG_TO_CALLER, layout, &stored, caller);
 }
 
-INT mrg_PutListMargin(HANDLE printer, WORD code, const MarginRecord* caller, PaperMarginList* list, INT layout) {
+INT mrg_PutListMargin(HANDLE printer, WORD code, const MarginRecord* caller, PaperMarginList* list,
+                      INT layout) {
   if (caller == nullptr) return MRG_BAD_ARGUMENT;
   MarginRecord stored{};
   MarginRecord given = *caller;
@@ -172,8 +178,8 @@ INT mrg_OpenUserMarginKey(HANDLE printer, LPCWSTR machineBase, HKEY* key, LPWSTR
   WCHAR full[UREG_PATH_CHARS];
   if (!ureg_GetMarginKeyPath(printer, full)) return MRG_NOT_FOUND;
   DWORD disposition = 0;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, full, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key, &disposition) !=
-      ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, full, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key,
+                      &disposition) != ERROR_SUCCESS) {
     return MRG_NO_USER_KEY;
   }
   if (disposition == REG_CREATED_NEW_KEY && machineBase != nullptr) {
@@ -205,30 +211,35 @@ INT mrg_ReadUserMargin(HANDLE printer, LPCWSTR machineBase, WORD code, MarginRec
   const INT opened = mrg_OpenUserMarginKey(printer, machineBase, &raw, nullptr);
   if (opened != MRG_OK) return opened;
   OwnedKey key(raw);
-  return mrg_QueryUserMargin(raw, CodeName(code).name, MRG_TO_STORED_ORDER, stored) ? MRG_OK : MRG_READ_FAILED;
+  return mrg_QueryUserMargin(raw, CodeName(code).name, MRG_TO_STORED_ORDER, stored)
+             ? MRG_OK
+             : MRG_READ_FAILED;
 }
 
-INT mrg_WriteUserMargin(HANDLE printer, LPCWSTR machineBase, WORD code, const MarginRecord* stored) {
+INT mrg_WriteUserMargin(HANDLE printer, LPCWSTR machineBase, WORD code,
+                        const MarginRecord* stored) {
   if (stored == nullptr) return MRG_BAD_ARGUMENT;
   HKEY raw = nullptr;
   const INT opened = mrg_OpenUserMarginKey(printer, machineBase, &raw, nullptr);
   if (opened != MRG_OK) return opened;
   OwnedKey key(raw);
   const PaperMarginEntry entry{code, *stored};
-  return RegSetValueExW(raw, CodeName(code).name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&entry),
-                        sizeof entry) == ERROR_SUCCESS
+  return RegSetValueExW(raw, CodeName(code).name, 0, REG_BINARY,
+                        reinterpret_cast<const BYTE*>(&entry), sizeof entry) == ERROR_SUCCESS
              ? MRG_OK
              : MRG_WRITE_FAILED;
 }
 
-INT mrg_GetUserMargin(HANDLE printer, WORD code, MarginRecord* caller, LPCWSTR machineBase, INT layout) {
+INT mrg_GetUserMargin(HANDLE printer, WORD code, MarginRecord* caller, LPCWSTR machineBase,
+                      INT layout) {
   MarginRecord stored{};
   const INT read = mrg_ReadUserMargin(printer, machineBase, code, &stored);
   if (read != MRG_OK) return read;
   return mrg_ConvertMargin(MRG_TO_CALLER, layout, &stored, caller);
 }
 
-INT mrg_PutUserMargin(HANDLE printer, WORD code, const MarginRecord* caller, LPCWSTR machineBase, INT layout) {
+INT mrg_PutUserMargin(HANDLE printer, WORD code, const MarginRecord* caller, LPCWSTR machineBase,
+                      INT layout) {
   if (caller == nullptr) return MRG_BAD_ARGUMENT;
   MarginRecord stored{};
   MarginRecord given = *caller;
@@ -243,8 +254,8 @@ INT mrg_ResetMargins(HANDLE printer, BOOL userStore, LPCWSTR) {
   if (!ureg_GetMarginKeyPath(printer, full)) return MRG_NOT_FOUND;
   RegDeleteTreeW(HKEY_CURRENT_USER, full);
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, full, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, full, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS) {
     return MRG_NO_USER_KEY;
   }
   RegCloseKey(key);
@@ -254,7 +265,8 @@ INT mrg_ResetMargins(HANDLE printer, BOOL userStore, LPCWSTR) {
 INT mrg_GetEffectiveMargin(HANDLE printer, WORD code, MarginRecord* caller, LPCWSTR machineBase,
                            const PaperMarginList* list, BYTE userStore, INT layout) {
   if (caller == nullptr) return MRG_BAD_ARGUMENT;
-  if (userStore != 0 && mrg_GetUserMargin(printer, code, caller, machineBase, layout) == MRG_OK) return MRG_OK;
+  if (userStore != 0 && mrg_GetUserMargin(printer, code, caller, machineBase, layout) == MRG_OK)
+    return MRG_OK;
   if (mrg_GetListMargin(printer, code, caller, list, layout) == MRG_OK) return MRG_OK;
   mrg_GetDefaultMarginFor(caller, layout);
   return MRG_OK;
@@ -266,7 +278,8 @@ BOOL mrg_EnumUserMargin(HKEY key, DWORD index, INT layout, LPWSTR name, MarginRe
   BYTE data[sizeof(PaperMarginEntry)];
   DWORD size = sizeof data;
   DWORD type = 0;
-  return RegEnumValueW(key, index, name, &nameChars, nullptr, &type, data, &size) == ERROR_SUCCESS &&
+  return RegEnumValueW(key, index, name, &nameChars, nullptr, &type, data, &size) ==
+                     ERROR_SUCCESS &&
                  MarginsOfValue(data, size, layout, caller)
              ? TRUE
              : FALSE;

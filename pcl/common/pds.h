@@ -16,9 +16,9 @@
 struct DescriptionDb;
 
 inline constexpr WORD PDS_OK = 1;
-inline constexpr WORD PDS_NOT_FOUND = 2;     // form number past the end
-inline constexpr WORD PDS_NO_FORMS = 3;      // enumeration failed or no forms
-inline constexpr WORD PDS_NO_MEMORY = 10;    // also: bad argument
+inline constexpr WORD PDS_NOT_FOUND = 2;   // form number past the end
+inline constexpr WORD PDS_NO_FORMS = 3;    // enumeration failed or no forms
+inline constexpr WORD PDS_NO_MEMORY = 10;  // also: bad argument
 
 inline constexpr DWORD PDS_CHUNK_BYTES = 768;
 inline constexpr DWORD PDS_MAX_CHUNKS = 99;

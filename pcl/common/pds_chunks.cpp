@@ -25,13 +25,14 @@ bool ChunkName(LPCWSTR base, DWORD index, WCHAR (&name)[PDS_NAME_CHARS]) {
 
 }  // namespace
 
-BOOL pds_WriteChunks(HANDLE printer, const void* data, DWORD length, LPCWSTR base, LPCWSTR sizeName) {
+BOOL pds_WriteChunks(HANDLE printer, const void* data, DWORD length, LPCWSTR base,
+                     LPCWSTR sizeName) {
   if (printer == nullptr || base == nullptr || sizeName == nullptr) return FALSE;
   if (length > 0 && data == nullptr) return FALSE;
   const DWORD chunks = ChunkCount(length);
   if (chunks > PDS_MAX_CHUNKS) return FALSE;
-  if (SetPrinterDataW(printer, sizeName, REG_DWORD, reinterpret_cast<const BYTE*>(&length), sizeof length) !=
-      ERROR_SUCCESS) {
+  if (SetPrinterDataW(printer, sizeName, REG_DWORD, reinterpret_cast<const BYTE*>(&length),
+                      sizeof length) != ERROR_SUCCESS) {
     return FALSE;
   }
   const auto* bytes = static_cast<const BYTE*>(data);
@@ -51,8 +52,8 @@ BOOL pds_ReadStoredLength(HANDLE printer, LPCWSTR sizeName, DWORD* length) {
   DWORD type = 0;
   DWORD stored = 0;
   DWORD needed = 0;
-  if (GetPrinterDataW(printer, sizeName, &type, reinterpret_cast<BYTE*>(&stored), sizeof stored, &needed) !=
-          ERROR_SUCCESS ||
+  if (GetPrinterDataW(printer, sizeName, &type, reinterpret_cast<BYTE*>(&stored), sizeof stored,
+                      &needed) != ERROR_SUCCESS ||
       needed != sizeof stored) {
     return FALSE;
   }
@@ -86,7 +87,8 @@ BOOL pds_ReadChunks(HANDLE printer, LPCWSTR base, LPCWSTR sizeName, DWORD* lengt
     DWORD type = 0;
     DWORD got = 0;
     ok = ChunkName(base, i, name) &&
-         GetPrinterDataW(printer, name, &type, target + offset, piece, &got) == ERROR_SUCCESS && got == piece;
+         GetPrinterDataW(printer, name, &type, target + offset, piece, &got) == ERROR_SUCCESS &&
+         got == piece;
   }
   if (!ok) {
     if (!fillCaller) GlobalFree(target);
@@ -124,7 +126,8 @@ BOOL pds_DeleteValue(HANDLE printer, INT kind) {
   if (stored == 0 || chunks > PDS_MAX_CHUNKS) return FALSE;
   for (DWORD i = 1; i <= chunks; ++i) {
     WCHAR name[PDS_NAME_CHARS];
-    if (!ChunkName(base, i, name) || DeletePrinterDataW(printer, name) != ERROR_SUCCESS) return FALSE;
+    if (!ChunkName(base, i, name) || DeletePrinterDataW(printer, name) != ERROR_SUCCESS)
+      return FALSE;
   }
   return DeletePrinterDataW(printer, size) == ERROR_SUCCESS ? TRUE : FALSE;
 }

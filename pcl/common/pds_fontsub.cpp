@@ -73,7 +73,8 @@ LPWSTR pds_BuildDefaultFontSubTable(DescriptionDb* db) {
   if (!list.Start()) return nullptr;
   for (WORD position = 1;; ++position) {
     DescriptionRecord* font = nullptr;
-    const WORD status = ddd_GetRecordByIndex(1, db->model, db->companion, kDeviceFontKind, position, &font);
+    const WORD status =
+        ddd_GetRecordByIndex(1, db->model, db->companion, kDeviceFontKind, position, &font);
     if (status == DDD_NOT_FOUND) break;
     if (status != DDD_OK || font == nullptr) return nullptr;
     LPCWSTR deviceFont = ddd_GetRecordName(font);

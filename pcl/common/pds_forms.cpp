@@ -10,8 +10,8 @@ WORD pds_EnumForms(HANDLE printer, FORM_INFO_1W** forms, DWORD* needed, DWORD* c
   *count = 0;
   DWORD bytes = 0;
   DWORD returned = 0;
-  if (EnumFormsW(printer, 1, nullptr, 0, &bytes, &returned) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
-      bytes == 0) {
+  if (EnumFormsW(printer, 1, nullptr, 0, &bytes, &returned) ||
+      GetLastError() != ERROR_INSUFFICIENT_BUFFER || bytes == 0) {
     return PDS_NO_FORMS;
   }
   auto* block = static_cast<BYTE*>(GlobalAlloc(GPTR, bytes));
@@ -84,7 +84,8 @@ WORD pds_FormToModelPaper(HANDLE printer, DWORD n, WORD* code) {
   }
   WORD status = PDS_OK;
   const ULONGLONG value = n;
-  if (n <= 0xFFFF && pds_IsBuiltinForm(printer, n) && ddd_IsOptionValue(db, DDB_PAPER_SETTING, &value)) {
+  if (n <= 0xFFFF && pds_IsBuiltinForm(printer, n) &&
+      ddd_IsOptionValue(db, DDB_PAPER_SETTING, &value)) {
     *code = WORD(n);
   } else {
     // Otherwise the first paper of the model carrying the form's name.

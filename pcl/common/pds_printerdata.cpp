@@ -59,7 +59,8 @@ void MergeUserFields(HANDLE printer, PrinterData* block, WORD format) {
       ureg_SaveUserSettingInfo(handle, &record, USI_WHOLE);
     }
   } else {
-    if (!ureg_ReadPrnId(handle, id) && !denied && ureg_CreatePrnId(handle, id)) ureg_WritePrnIdOnce(handle, id);
+    if (!ureg_ReadPrnId(handle, id) && !denied && ureg_CreatePrnId(handle, id))
+      ureg_WritePrnIdOnce(handle, id);
     if (ureg_LoadUserSettingInfo(handle, &record, USI_WHOLE)) {
       ureg_ApplyUserSettingInfo(handle, block, &record, USI_WHOLE);
     }
@@ -136,8 +137,8 @@ BOOL pds_WriteUserModeDriverName(HANDLE printer) {
   BOOL written = FALSE;
   if (second != nullptr) {
     const DWORD bytes = DWORD(lstrlenW(name) + 1) * sizeof(WCHAR);
-    written = SetPrinterDataW(second, u"SPLUserModePrinterDriver", REG_SZ, reinterpret_cast<const BYTE*>(name),
-                              bytes) == ERROR_SUCCESS;
+    written = SetPrinterDataW(second, u"SPLUserModePrinterDriver", REG_SZ,
+                              reinterpret_cast<const BYTE*>(name), bytes) == ERROR_SUCCESS;
     ClosePrinter(second);
   }
   GlobalFree(name);

@@ -20,25 +20,26 @@ struct PrinterData;
 struct PjlRecord;
 
 // Result codes; the composition stops at the first one.
-inline constexpr INT PJL_E_RECORD = -110;        // reading or releasing a record failed
-inline constexpr INT PJL_E_NO_COMMAND = -120;    // a record to be written has no command
-inline constexpr INT PJL_E_NO_VALUE_TEXT = -130; // a DDMID 0 record has no value text
-inline constexpr INT PJL_E_SIZE = -140;          // size allowance or fax bound missing
-inline constexpr INT PJL_E_OPERATOR = -160;      // unknown comparison operator
-inline constexpr INT PJL_E_VALUE_TYPE = -170;    // value type outside 1-6, 8, 10
-inline constexpr INT PJL_E_TEXT_OPERATOR = -175; // bool/text condition with another operator than 1, 2
-inline constexpr INT PJL_E_SETTING = -210;       // setting unreadable or unknown type requested
-inline constexpr INT PJL_E_WRITER = -220;        // value writer: type it cannot write
-inline constexpr INT PJL_E_SETTING_SIZE = -230;  // a setting of another size than its type needs
-inline constexpr INT PJL_E_COPY = -310;          // the text does not fit the buffer
-inline constexpr INT PJL_E_LENGTH = -320;        // negative length
-inline constexpr INT PJL_E_MEMORY = -340;        // a text conversion failed
-inline constexpr INT PJL_E_RANGE = -410;         // DDMID outside every range
-inline constexpr INT PJL_E_TYPE_MISMATCH = -420; // condition type differs from the setting's
-inline constexpr INT PJL_E_JOBATTR_KEY = -440;   // JOBATTR value text without "="
-inline constexpr INT PJL_E_LIBRARY = -510;       // job-string library or a function missing or failed
-inline constexpr INT PJL_E_MODEL = -610;         // no job-mode record, bad fax data, unknown paper
-inline constexpr INT PJL_E_NAME_RULE = -620;     // setting 335 other than 0 or 1
+inline constexpr INT PJL_E_RECORD = -110;         // reading or releasing a record failed
+inline constexpr INT PJL_E_NO_COMMAND = -120;     // a record to be written has no command
+inline constexpr INT PJL_E_NO_VALUE_TEXT = -130;  // a DDMID 0 record has no value text
+inline constexpr INT PJL_E_SIZE = -140;           // size allowance or fax bound missing
+inline constexpr INT PJL_E_OPERATOR = -160;       // unknown comparison operator
+inline constexpr INT PJL_E_VALUE_TYPE = -170;     // value type outside 1-6, 8, 10
+inline constexpr INT PJL_E_TEXT_OPERATOR =
+    -175;                                   // bool/text condition with another operator than 1, 2
+inline constexpr INT PJL_E_SETTING = -210;  // setting unreadable or unknown type requested
+inline constexpr INT PJL_E_WRITER = -220;   // value writer: type it cannot write
+inline constexpr INT PJL_E_SETTING_SIZE = -230;   // a setting of another size than its type needs
+inline constexpr INT PJL_E_COPY = -310;           // the text does not fit the buffer
+inline constexpr INT PJL_E_LENGTH = -320;         // negative length
+inline constexpr INT PJL_E_MEMORY = -340;         // a text conversion failed
+inline constexpr INT PJL_E_RANGE = -410;          // DDMID outside every range
+inline constexpr INT PJL_E_TYPE_MISMATCH = -420;  // condition type differs from the setting's
+inline constexpr INT PJL_E_JOBATTR_KEY = -440;    // JOBATTR value text without "="
+inline constexpr INT PJL_E_LIBRARY = -510;    // job-string library or a function missing or failed
+inline constexpr INT PJL_E_MODEL = -610;      // no job-mode record, bad fax data, unknown paper
+inline constexpr INT PJL_E_NAME_RULE = -620;  // setting 335 other than 0 or 1
 
 // Flag bits of the model flag word (description attribute 26).
 inline constexpr DWORD PJL_FLAG_LONG_NAMES = 0x2;
@@ -63,15 +64,15 @@ struct PjlBuffer {
 struct PjlJobContext {
   SettingsBuffer* settings;
   PrinterData* printerData;
-  DWORD ticketPresent;     // 1: ticketText is written for DDMID 8201
-  char ticketText[64];     // ANSI, zero-terminated within the field
+  DWORD ticketPresent;  // 1: ticketText is written for DDMID 8201
+  char ticketText[64];  // ANSI, zero-terminated within the field
   LPCWSTR documentName;
   DWORD writeJobAttributes;
-  const void* faxRange;    // destinations of a direct-fax job, or null
-  HANDLE printerHandle;    // for the spooler forms of user papers
-  WORD pageCount;          // 0 while not known
-  DWORD pageCountOffset;   // out: offset of the page-count padding, or 0
-  LPCWSTR jobOwner;        // owner the spooler recorded for the job, or null
+  const void* faxRange;   // destinations of a direct-fax job, or null
+  HANDLE printerHandle;   // for the spooler forms of user papers
+  WORD pageCount;         // 0 while not known
+  DWORD pageCountOffset;  // out: offset of the page-count padding, or 0
+  LPCWSTR jobOwner;       // owner the spooler recorded for the job, or null
 };
 
 // What one record's identity is remembered as while a header is composed.
@@ -186,9 +187,10 @@ struct PjlByteRange {
 };
 // 1 when the text in the ANSI code page keeps the rules (see the tables);
 // flags bit 0 accepts an empty text and a text of spaces.
-INT pjl_CheckCharset(LPCWSTR text, const PjlByteRange* single, INT singleCount, const PjlByteRange* dbcs,
-                     INT dbcsCount, const BYTE* refusedBytes, INT refusedByteCount, const WORD* refusedPairs,
-                     INT refusedPairCount, DWORD flags);
+INT pjl_CheckCharset(LPCWSTR text, const PjlByteRange* single, INT singleCount,
+                     const PjlByteRange* dbcs, INT dbcsCount, const BYTE* refusedBytes,
+                     INT refusedByteCount, const WORD* refusedPairs, INT refusedPairCount,
+                     DWORD flags);
 // The text cut before the first character at which its ANSI length would
 // pass n bytes; out holds at least the text's length + 1 units.
 void pjl_TruncateToBytes(LPCWSTR text, LPWSTR out, INT n);
@@ -231,13 +233,15 @@ INT pjl_GetSourceClass(PjlComposer* composer, WORD* sourceClass);
 
 INT pjl_GetTrailerMaxSize(DescriptionFile* model, DescriptionFile* companion);
 // The one-piece trailer: UEL, end-of-job text, line end.
-INT pjl_WriteTrailer(DescriptionFile* model, DescriptionFile* companion, char* buffer, DWORD capacity);
+INT pjl_WriteTrailer(DescriptionFile* model, DescriptionFile* companion, char* buffer,
+                     DWORD capacity);
 INT pjl_GetUelMaxSize();
 INT pjl_WriteTrailerUel(char* buffer, DWORD capacity);
 INT pjl_GetEojLineMaxSize(DescriptionFile* model, DescriptionFile* companion);
-INT pjl_WriteEojLine(DescriptionFile* model, DescriptionFile* companion, char* buffer, DWORD capacity);
+INT pjl_WriteEojLine(DescriptionFile* model, DescriptionFile* companion, char* buffer,
+                     DWORD capacity);
 // Writes count over the page-count padding at offset of a composed header
 // of headerLength bytes. TRUE when done or offset is 0; FALSE (header
 // unchanged) when the padding does not lie inside the header.
-BOOL pjl_PatchPageCount(DescriptionFile* model, DescriptionFile* companion, WORD count, DWORD offset,
-                        char* header, DWORD headerLength);
+BOOL pjl_PatchPageCount(DescriptionFile* model, DescriptionFile* companion, WORD count,
+                        DWORD offset, char* header, DWORD headerLength);

@@ -115,10 +115,13 @@ bool SettingEquals(const PjlJobContext* context, WORD ddmid, WORD type, DWORD wa
   DWORD value = 0;
   if (pjl_GetSettingValue(ddmid, context, type, &value) != 1) return false;
   switch (type) {
-    case VALTYPE_BYTE: return (value & 0xFF) == wanted;
+    case VALTYPE_BYTE:
+      return (value & 0xFF) == wanted;
     case VALTYPE_SHORT:
-    case VALTYPE_WORD: return (value & 0xFFFF) == wanted;
-    default: return value == wanted;
+    case VALTYPE_WORD:
+      return (value & 0xFFFF) == wanted;
+    default:
+      return value == wanted;
   }
 }
 
@@ -151,7 +154,8 @@ INT EvalCondition(const Condition& condition, const PjlJobContext* context) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG setting = 0;
-  const WORD status = dm_GetValue(condition.ddmid, context->settings, context->printerData, &type, &size, &setting);
+  const WORD status =
+      dm_GetValue(condition.ddmid, context->settings, context->printerData, &type, &size, &setting);
   if (status == DMA_STATUS_FAILED) return PJL_E_SETTING;
   if (status == DMA_STATUS_NO_RANGE) return PJL_E_RANGE;
   const TypedValue& value = condition.value;
@@ -163,7 +167,9 @@ INT EvalCondition(const Condition& condition, const PjlJobContext* context) {
       if (size != 4) return PJL_E_SETTING_SIZE;
       if (op != 1 && op != 2) return PJL_E_TEXT_OPERATOR;
       if (!RecordNumber(value, 4, &number)) return PJL_E_SETTING_SIZE;
-      return ((static_cast<DWORD>(number) != 0) == (static_cast<DWORD>(setting) != 0)) == (op == 1) ? 1 : 0;
+      return ((static_cast<DWORD>(number) != 0) == (static_cast<DWORD>(setting) != 0)) == (op == 1)
+                 ? 1
+                 : 0;
     case VALTYPE_SHORT:
       if (size != 2) return PJL_E_SETTING_SIZE;
       if (!RecordNumber(value, 2, &number)) return PJL_E_SETTING_SIZE;
@@ -188,10 +194,12 @@ INT EvalCondition(const Condition& condition, const PjlJobContext* context) {
     case VALTYPE_STRING: {
       if (op != 1 && op != 2) return PJL_E_TEXT_OPERATOR;
       const auto* text = reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(setting));
-      const bool equal = text != nullptr && std::u16string_view(text) == static_cast<const WCHAR*>(value.value);
+      const bool equal =
+          text != nullptr && std::u16string_view(text) == static_cast<const WCHAR*>(value.value);
       return equal == (op == 1) ? 1 : 0;
     }
-    default: return PJL_E_VALUE_TYPE;
+    default:
+      return PJL_E_VALUE_TYPE;
   }
 }
 
@@ -273,8 +281,9 @@ INT ComposeBody(PjlComposer* composer, PjlBuffer* out) {
   return ForEachRecord(composer, [&](const PjlRecord* record) -> INT {
     const INT write = ShouldWrite(record, composer);
     if (write <= 0) return write < 0 ? write : 1;
-    const INT wrote = pjl_IsPlaceholderRecord(record) ? WritePlaceholder(composer, out)
-                                                      : EndLine(pjl_WriteRecord(record, composer, out), out);
+    const INT wrote = pjl_IsPlaceholderRecord(record)
+                          ? WritePlaceholder(composer, out)
+                          : EndLine(pjl_WriteRecord(record, composer, out), out);
     return wrote < 0 ? wrote : 1;
   });
 }
@@ -286,7 +295,8 @@ INT pjl_GetSettingValue(WORD ddmid, const PjlJobContext* context, WORD type, voi
   WORD storedType = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  const WORD status = dm_GetValue(ddmid, context->settings, context->printerData, &storedType, &size, &value);
+  const WORD status =
+      dm_GetValue(ddmid, context->settings, context->printerData, &storedType, &size, &value);
   if (status == DMA_STATUS_FAILED) return PJL_E_SETTING;
   if (status == DMA_STATUS_NO_RANGE) return PJL_E_RANGE;
   switch (type) {
@@ -306,8 +316,9 @@ INT pjl_GetSettingValue(WORD ddmid, const PjlJobContext* context, WORD type, voi
     }
     case VALTYPE_STRING: {
       // Only a text's slot holds an address.
-      const auto* text = storedType == VALTYPE_STRING ? reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(value))
-                                                      : nullptr;
+      const auto* text = storedType == VALTYPE_STRING
+                             ? reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(value))
+                             : nullptr;
       std::memcpy(out, &text, sizeof text);
       return 1;
     }
@@ -316,7 +327,8 @@ INT pjl_GetSettingValue(WORD ddmid, const PjlJobContext* context, WORD type, voi
       std::memcpy(out, &v, sizeof v);
       return 1;
     }
-    default: return PJL_E_SETTING;
+    default:
+      return PJL_E_SETTING;
   }
 }
 
@@ -326,13 +338,25 @@ namespace {
 template <typename T>
 INT CompareBy(BYTE op, T recordValue, T settingValue) {
   switch (op) {
-    case 1: case 7: case 8: case 10: case 11: case 12: return recordValue == settingValue;
-    case 2: return recordValue != settingValue;
-    case 3: return recordValue > settingValue;
-    case 4: return recordValue >= settingValue;
-    case 5: return recordValue < settingValue;
-    case 6: return recordValue <= settingValue;
-    default: return PJL_E_OPERATOR;
+    case 1:
+    case 7:
+    case 8:
+    case 10:
+    case 11:
+    case 12:
+      return recordValue == settingValue;
+    case 2:
+      return recordValue != settingValue;
+    case 3:
+      return recordValue > settingValue;
+    case 4:
+      return recordValue >= settingValue;
+    case 5:
+      return recordValue < settingValue;
+    case 6:
+      return recordValue <= settingValue;
+    default:
+      return PJL_E_OPERATOR;
   }
 }
 
@@ -412,7 +436,8 @@ INT pjl_WriteRecord(const PjlRecord* record, PjlComposer* composer, PjlBuffer* o
     if (record->valueText == nullptr) return PJL_E_NO_VALUE_TEXT;
     return pjl_PutPair(record->command, record->valueText, out);
   }
-  if (!JobAttrForm(composer)) return pjl_WriteSpecialValue(composer, record->command, record->ddmid, out);
+  if (!JobAttrForm(composer))
+    return pjl_WriteSpecialValue(composer, record->command, record->ddmid, out);
 
   // The JOBATTR form quotes the value; a value that cannot be written
   // leaves the whole record out.
@@ -427,7 +452,8 @@ INT pjl_WriteRecord(const PjlRecord* record, PjlComposer* composer, PjlBuffer* o
     LONG size = 0;
     ULONGLONG value = 0;
     const PjlJobContext* context = composer->context;
-    if (dm_GetValue(record->ddmid, context->settings, context->printerData, &type, &size, &value) == 0 &&
+    if (dm_GetValue(record->ddmid, context->settings, context->printerData, &type, &size, &value) ==
+            0 &&
         type == VALTYPE_STRING) {
       prefix += u'"';
       quoted = true;
@@ -454,7 +480,8 @@ INT pjl_WriteJobModeLine(PjlComposer* composer, PjlBuffer* out) {
   const INT walk = ForEachRecord(composer, [&](const PjlRecord* record) -> INT {
     const INT write = ShouldWrite(record, composer);
     if (write <= 0) return write < 0 ? write : 1;
-    if (record->command == nullptr || std::u16string_view(record->command) != kJobModeCommand) return 1;
+    if (record->command == nullptr || std::u16string_view(record->command) != kJobModeCommand)
+      return 1;
     written = EndLine(pjl_WriteRecord(record, composer, out), out);
     return written < 0 ? written : 0;
   });
@@ -519,8 +546,10 @@ INT pjl_WriteBktpAttr(PjlComposer* composer, PjlBuffer* out) {
 }
 
 INT pjl_GetFaxLinesMaxSize(DescriptionFile* model) {
-  const WORD lines = static_cast<WORD>(ddd_GetAttributeValue(model, kAttrFaxLineCount, sizeof(WORD), 0));
-  const WORD length = static_cast<WORD>(ddd_GetAttributeValue(model, kAttrFaxLineLength, sizeof(WORD), 0));
+  const WORD lines =
+      static_cast<WORD>(ddd_GetAttributeValue(model, kAttrFaxLineCount, sizeof(WORD), 0));
+  const WORD length =
+      static_cast<WORD>(ddd_GetAttributeValue(model, kAttrFaxLineLength, sizeof(WORD), 0));
   if (lines == 0 || length == 0) return PJL_E_SIZE;
   const DWORD flags = ddd_GetAttributeValue(model, kAttrModelFlags, sizeof(DWORD), 0);
   return static_cast<INT>(lines) * length + ((flags & PJL_FLAG_JOBATTR) != 0 ? 40 : 21);
@@ -534,7 +563,8 @@ INT pjl_WriteFaxLines(PjlComposer* composer, PjlBuffer* out) {
 
 INT pjl_GetHeaderMaxSize(DescriptionFile* model, DescriptionFile* /*companion*/) {
   if (model == nullptr) return PJL_E_SIZE;
-  const LONG allowance = static_cast<LONG>(ddd_GetAttributeValue(model, kAttrSizeAllowance, sizeof(DWORD), 0));
+  const LONG allowance =
+      static_cast<LONG>(ddd_GetAttributeValue(model, kAttrSizeAllowance, sizeof(DWORD), 0));
   if (allowance <= 0) return PJL_E_SIZE;
   const DWORD flags = ddd_GetAttributeValue(model, kAttrModelFlags, sizeof(DWORD), 0);
   const bool j = (flags & PJL_FLAG_JOBATTR) != 0;
@@ -553,9 +583,10 @@ INT pjl_GetHeaderMaxSize(DescriptionFile* model, DescriptionFile* /*companion*/)
   return bound > 0x7FFFFFFF ? PJL_E_SIZE : static_cast<INT>(bound);
 }
 
-INT pjl_ComposeHeader(DescriptionFile* model, DescriptionFile* companion, PjlJobContext* context, char* buffer,
-                      DWORD capacity) {
-  if (model == nullptr || context == nullptr || buffer == nullptr || capacity == 0) return PJL_E_COPY;
+INT pjl_ComposeHeader(DescriptionFile* model, DescriptionFile* companion, PjlJobContext* context,
+                      char* buffer, DWORD capacity) {
+  if (model == nullptr || context == nullptr || buffer == nullptr || capacity == 0)
+    return PJL_E_COPY;
   buffer[0] = 0;
   PjlComposer composer{};
   composer.context = context;
@@ -564,9 +595,11 @@ INT pjl_ComposeHeader(DescriptionFile* model, DescriptionFile* companion, PjlJob
   composer.flags = ddd_GetAttributeValue(model, kAttrModelFlags, sizeof(DWORD), 0);
 
   WORD os = 0;
-  pjl_SetUtf8Mode(utl_GetOsVersionCode(&os) == 1 && os != kOsCodeWithoutUtf8 && utl_HasFeature(model, kFeatureUtf8));
+  pjl_SetUtf8Mode(utl_GetOsVersionCode(&os) == 1 && os != kOsCodeWithoutUtf8 &&
+                  utl_HasFeature(model, kFeatureUtf8));
   WORD suppress = 0;
-  composer.tracker.suppressUnflagged = ReadWord(context, kSettingSuppressUnflagged, &suppress) && suppress == 1;
+  composer.tracker.suppressUnflagged =
+      ReadWord(context, kSettingSuppressUnflagged, &suppress) && suppress == 1;
 
   PjlBuffer out{buffer, capacity, 0};
   const INT status = ComposeBody(&composer, &out);

@@ -36,7 +36,8 @@ struct Code {
 };
 constexpr Code kNupCodes[] = {{1, 0}, {2, 1}, {4, 2}, {8, 4}, {16, 6}, {32, 12}};
 constexpr Code kPosterCodes[] = {{0x202, 8}, {0x303, 10}, {0x404, 11}};
-constexpr Code kSourceClasses[] = {{7, 0}, {1, 1}, {3, 2}, {265, 3}, {266, 4}, {267, 5}, {2, 6}, {257, 7}};
+constexpr Code kSourceClasses[] = {{7, 0},   {1, 1},   {3, 2}, {265, 3},
+                                   {266, 4}, {267, 5}, {2, 6}, {257, 7}};
 constexpr WORD kDefaultSourceClass = 11;
 
 bool Lookup(const Code* table, size_t count, WORD value, WORD* code) {
@@ -114,8 +115,8 @@ std::string Ansi(LPCWSTR text, bool* ok) {
 // FSGetMJCLStringOfJobOwnerFromInputA with the owner in the ANSI code
 // page; 0 when the function is missing. *skipped when the name cannot be
 // converted: the function is not called and the line is left out.
-int CallOwnerFromInput(PjlComposer* composer, int mode, LPCWSTR owner, int pageCode, int sourceClass, char* buffer,
-                       WORD* size, DWORD* extra, bool* skipped) {
+int CallOwnerFromInput(PjlComposer* composer, int mode, LPCWSTR owner, int pageCode,
+                       int sourceClass, char* buffer, WORD* size, DWORD* extra, bool* skipped) {
   *skipped = false;
   auto fn = Helper<OwnerFromInputFn>(composer, "FSGetMJCLStringOfJobOwnerFromInputA");
   if (fn == nullptr) return 0;
@@ -141,7 +142,8 @@ BOOL pjl_GetHelperProc(PjlComposer* composer, LPCSTR name, FARPROC* procedure) {
   if (composer == nullptr || name == nullptr || procedure == nullptr) return FALSE;
   if (composer->library == nullptr) {
     LPWSTR file = nullptr;
-    if (ddd_GetNamedString(composer->model, kNamedTextLibrary, &file) != DDD_OK || file == nullptr) {
+    if (ddd_GetNamedString(composer->model, kNamedTextLibrary, &file) != DDD_OK ||
+        file == nullptr) {
       if (file != nullptr) GlobalFree(file);
       return FALSE;
     }
@@ -327,7 +329,8 @@ INT pjl_WriteJobOwnerAttr(PjlComposer* composer, PjlBuffer* out) {
   int answer = 0;
   bool skipped = false;
   if ((f & PJL_FLAG_OWNER_RULES) && ownerText != nullptr) {
-    answer = CallOwnerFromInput(composer, mode, ownerText, pageCode, sourceClass, text, &size, &extra, &skipped);
+    answer = CallOwnerFromInput(composer, mode, ownerText, pageCode, sourceClass, text, &size,
+                                &extra, &skipped);
   } else if (kind == 0 || kind == 3) {
     auto fn = Helper<OwnerFromHostFn>(composer, "FSGetMJCLStringOfJobOwnerStringFromUserHostName");
     answer = fn != nullptr ? fn(mode, pageCode, sourceClass, text, &size, &extra) : 0;
@@ -335,7 +338,8 @@ INT pjl_WriteJobOwnerAttr(PjlComposer* composer, PjlBuffer* out) {
     const WCHAR* owner = nullptr;
     status = Text(composer, alternate ? 5150 : 5121, &owner);
     if (status != 1) return status;
-    answer = CallOwnerFromInput(composer, mode, owner, pageCode, sourceClass, text, &size, &extra, &skipped);
+    answer = CallOwnerFromInput(composer, mode, owner, pageCode, sourceClass, text, &size, &extra,
+                                &skipped);
   } else {
     return 0;
   }

@@ -22,7 +22,8 @@ bool Narrow(LPCWSTR text, UINT codePage, std::string& bytes) {
   const int needed = WideCharToMultiByte(codePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return false;
   bytes.resize(static_cast<size_t>(needed));
-  if (WideCharToMultiByte(codePage, 0, text, -1, bytes.data(), needed, nullptr, nullptr) != needed) return false;
+  if (WideCharToMultiByte(codePage, 0, text, -1, bytes.data(), needed, nullptr, nullptr) != needed)
+    return false;
   bytes.resize(static_cast<size_t>(needed) - 1);
   return true;
 }
@@ -42,7 +43,9 @@ bool AnsiInMode(LPCSTR text, std::string& bytes) {
   return Narrow(w.c_str(), CP_UTF8, bytes);
 }
 
-bool Valid(const PjlBuffer* out) { return out != nullptr && out->bytes != nullptr && out->length < out->capacity; }
+bool Valid(const PjlBuffer* out) {
+  return out != nullptr && out->bytes != nullptr && out->length < out->capacity;
+}
 
 // Appends n bytes and the terminating 0, or nothing when they do not fit.
 INT Append(PjlBuffer* out, const char* bytes, DWORD n) {
@@ -136,7 +139,8 @@ DWORD pjl_CutOnCharacter(const char* bytes, DWORD length, DWORD limit) {
   }
   DWORD n = 0;
   while (n < length) {
-    const DWORD width = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[n])) && n + 1 < length ? 2 : 1;
+    const DWORD width =
+        IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(bytes[n])) && n + 1 < length ? 2 : 1;
     if (n + width > limit) break;
     n += width;
   }

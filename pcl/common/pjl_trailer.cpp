@@ -39,7 +39,8 @@ INT pjl_GetTrailerMaxSize(DescriptionFile* model, DescriptionFile* /*companion*/
   return end + 9 + Length(EojText(model)) + 5;
 }
 
-INT pjl_WriteTrailer(DescriptionFile* model, DescriptionFile* /*companion*/, char* buffer, DWORD capacity) {
+INT pjl_WriteTrailer(DescriptionFile* model, DescriptionFile* /*companion*/, char* buffer,
+                     DWORD capacity) {
   PjlBuffer out{buffer, capacity, 0};
   const INT uel = pjl_PutUel(&out);
   if (uel < 0) return uel;
@@ -61,13 +62,14 @@ INT pjl_GetEojLineMaxSize(DescriptionFile* model, DescriptionFile* /*companion*/
   return end + Length(EojText(model)) + 5;
 }
 
-INT pjl_WriteEojLine(DescriptionFile* model, DescriptionFile* /*companion*/, char* buffer, DWORD capacity) {
+INT pjl_WriteEojLine(DescriptionFile* model, DescriptionFile* /*companion*/, char* buffer,
+                     DWORD capacity) {
   PjlBuffer out{buffer, capacity, 0};
   return PutEojLine(model, &out);
 }
 
-BOOL pjl_PatchPageCount(DescriptionFile* model, DescriptionFile* /*companion*/, WORD count, DWORD offset,
-                        char* header, DWORD headerLength) {
+BOOL pjl_PatchPageCount(DescriptionFile* model, DescriptionFile* /*companion*/, WORD count,
+                        DWORD offset, char* header, DWORD headerLength) {
   if (offset == 0) return TRUE;
   if (header == nullptr) return FALSE;
   const bool jobAttr = JobAttrForm(model);

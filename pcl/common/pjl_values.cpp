@@ -31,6 +31,7 @@ struct PaperName {
   WORD code;
   const WCHAR* name;
 };
+// clang-format off
 constexpr PaperName kPaperNames[] = {
     {8, u"A3"},          {9, u"A4"},         {11, u"A5"},          {70, u"A6"},
     {12, u"B4"},         {13, u"B5"},        {1, u"INCH85_11"},    {14, u"INCH85_13"},
@@ -38,6 +39,7 @@ constexpr PaperName kPaperNames[] = {
     {259, u"INCH8_10"},  {260, u"INCH12_18"}, {261, u"SRA3"},      {257, u"8KAI"},
     {258, u"16KAI"},     {262, u"UNFIXED:%hu:%hu"},
 };
+// clang-format on
 
 constexpr PjlByteRange kNameSingle[] = {{0x20, 0x7E}, {0xA1, 0xDF}};
 constexpr PjlByteRange kNameDouble[] = {{0x8140, 0xFCFC}};
@@ -56,7 +58,9 @@ bool ReadByte(const PjlComposer* composer, WORD ddmid, BYTE* value) {
   return pjl_GetSettingValue(ddmid, Context(composer), VALTYPE_BYTE, value) == 1;
 }
 
-std::u16string Widen(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+std::u16string Widen(const std::string& ascii) {
+  return std::u16string(ascii.begin(), ascii.end());
+}
 
 // The prefix, then a number or word of the driver's own.
 INT PutWithPrefix(LPCWSTR prefix, const std::string& text, PjlBuffer* out) {
@@ -114,7 +118,8 @@ INT pjl_WriteSettingValue(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, Pjl
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  const WORD status = dm_GetValue(ddmid, context->settings, context->printerData, &type, &size, &value);
+  const WORD status =
+      dm_GetValue(ddmid, context->settings, context->printerData, &type, &size, &value);
   if (status == DMA_STATUS_NO_RANGE) return PJL_E_RANGE;
   if (status != 0) return PJL_E_SETTING;
   char number[32];
@@ -145,22 +150,30 @@ INT pjl_WriteSettingValue(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, Pjl
       return PutWithPrefix(prefix, number, out);
     case VALTYPE_STRING:
       // A user's text: cleaned so it cannot end the line or the quotes.
-      return PutUserValue(prefix, reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(value)), out);
-    case VALTYPE_FLOAT: return PJL_E_VALUE_TYPE;
-    default: return PJL_E_WRITER;
+      return PutUserValue(prefix, reinterpret_cast<const WCHAR*>(static_cast<ULONG_PTR>(value)),
+                          out);
+    case VALTYPE_FLOAT:
+      return PJL_E_VALUE_TYPE;
+    default:
+      return PJL_E_WRITER;
   }
 }
 
 INT pjl_WriteSpecialValue(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, PjlBuffer* out) {
   if (composer == nullptr || out == nullptr) return PJL_E_WRITER;
   switch (ddmid) {
-    case 12: return pjl_WriteFixedOrValue(composer, prefix, out);
-    case 329: return pjl_WriteOnceString(composer, prefix, out);
+    case 12:
+      return pjl_WriteFixedOrValue(composer, prefix, out);
+    case 329:
+      return pjl_WriteOnceString(composer, prefix, out);
     case 410:
-    case 411: return pjl_WritePaperName(composer, prefix, ddmid, out);
+    case 411:
+      return pjl_WritePaperName(composer, prefix, ddmid, out);
     case 412:
-    case 438: return pjl_WriteFeedEdge(composer, prefix, ddmid, out);
-    case 435: return WriteBoxNumber(composer, prefix, out);
+    case 438:
+      return pjl_WriteFeedEdge(composer, prefix, ddmid, out);
+    case 435:
+      return WriteBoxNumber(composer, prefix, out);
     case 1831: {
       WORD rule = 0;
       const INT status = pjl_GetSettingValue(335, Context(composer), VALTYPE_WORD, &rule);
@@ -170,8 +183,10 @@ INT pjl_WriteSpecialValue(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, Pjl
       if (pjl_ClassifyString(1831, Context(composer)) < 0) return PJL_E_MODEL;
       return pjl_WriteSettingValue(composer, prefix, 1831, out);
     }
-    case 1834: return pjl_WriteNumberList(composer, prefix, out);
-    case 8193: return pjl_WriteUserName(composer, prefix, out);
+    case 1834:
+      return pjl_WriteNumberList(composer, prefix, out);
+    case 8193:
+      return pjl_WriteUserName(composer, prefix, out);
     case 8201: {
       const PjlJobContext* context = Context(composer);
       if (context->ticketPresent != 1) return 0;
@@ -179,8 +194,10 @@ INT pjl_WriteSpecialValue(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, Pjl
       std::memcpy(ticket, context->ticketText, sizeof context->ticketText);
       return PutUserAnsi(prefix, ticket, kNoLimit, out);
     }
-    case 0x8010: return pjl_WriteDelayTime(composer, prefix, out);
-    case 0x9026: return pjl_WriteDocumentName(composer, prefix, out);
+    case 0x8010:
+      return pjl_WriteDelayTime(composer, prefix, out);
+    case 0x9026:
+      return pjl_WriteDocumentName(composer, prefix, out);
     default:
       if (ddd_GetFaxCapability(composer->model) == kFaxModel) {
         const INT fax = pjl_WriteFaxSendTime(composer, prefix, ddmid, out);
@@ -196,8 +213,9 @@ INT pjl_WriteFixedOrValue(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out)
     return utl_GetEffectiveInt(context->settings, context->printerData, ddmid, type);
   };
   // A printer that collates the copies itself gets one copy per job.
-  if ((composer->flags & PJL_FLAG_COPY_RULE) == PJL_FLAG_COPY_RULE && effective(4099, VALTYPE_BOOL) == 0 &&
-      effective(4123, VALTYPE_BOOL) == 0 && static_cast<DWORD>(effective(8205, VALTYPE_DWORD)) >= 0x1010903 &&
+  if ((composer->flags & PJL_FLAG_COPY_RULE) == PJL_FLAG_COPY_RULE &&
+      effective(4099, VALTYPE_BOOL) == 0 && effective(4123, VALTYPE_BOOL) == 0 &&
+      static_cast<DWORD>(effective(8205, VALTYPE_DWORD)) >= 0x1010903 &&
       static_cast<SHORT>(effective(18, VALTYPE_SHORT)) == 1) {
     return PutWithPrefix(prefix, "1", out);
   }
@@ -224,7 +242,8 @@ INT pjl_WriteOnceString(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out) {
   const char* emptyText = empty;
   ULONGLONG address = 0;
   std::memcpy(&address, &emptyText, sizeof emptyText);
-  if (dm_SetValue(329, context->settings, context->printerData, VALTYPE_STRING, 1, &address) != 0) bytes[0] = 0;
+  if (dm_SetValue(329, context->settings, context->printerData, VALTYPE_STRING, 1, &address) != 0)
+    bytes[0] = 0;
   return wrote;
 }
 
@@ -286,7 +305,8 @@ INT pjl_WriteFeedEdge(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, PjlBuff
     constexpr WORD kPairs[3][2] = {{404, 407}, {405, 408}, {406, 409}};
     for (const auto& pair : kPairs) {
       WORD a = 0, b = 0;
-      if (ReadWord(composer, pair[0], &a) && ReadWord(composer, pair[1], &b) && a == 1 && b == 4) manual = true;
+      if (ReadWord(composer, pair[0], &a) && ReadWord(composer, pair[1], &b) && a == 1 && b == 4)
+        manual = true;
     }
   }
   WORD feed = 0;
@@ -394,13 +414,15 @@ INT pjl_WriteDelayTime(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out) {
     // The time has passed today: the job waits for it tomorrow.
     FILETIME file{};
     if (!SystemTimeToFileTime(&now, &file)) return 0;
-    ULONGLONG t = (static_cast<ULONGLONG>(file.dwHighDateTime) << 32 | file.dwLowDateTime) + 864000000000ULL;
+    ULONGLONG t =
+        (static_cast<ULONGLONG>(file.dwHighDateTime) << 32 | file.dwLowDateTime) + 864000000000ULL;
     file.dwLowDateTime = static_cast<DWORD>(t);
     file.dwHighDateTime = static_cast<DWORD>(t >> 32);
     if (!FileTimeToSystemTime(&file, &day)) return 0;
   }
   char text[40];
-  std::snprintf(text, sizeof text, "%04d:%02d:%02d:%02d:%02d", day.wYear, day.wMonth, day.wDay, hour, minute);
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d:%02d:%02d", day.wYear, day.wMonth, day.wDay,
+                hour, minute);
   return PutWithPrefix(prefix, text, out);
 }
 
@@ -452,7 +474,8 @@ INT pjl_CompareSetting(WORD ddmid, const PjlJobContext* context, WORD type, cons
       const auto* b = static_cast<const WCHAR*>(value);
       return std::u16string_view(a != nullptr ? a : u"") != std::u16string_view(b) ? 1 : 0;
     }
-    default: return PJL_E_SETTING;
+    default:
+      return PJL_E_SETTING;
   }
 }
 
@@ -461,7 +484,8 @@ INT pjl_ClassifyString(WORD ddmid, const PjlJobContext* context) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  const WORD status = dm_GetValue(ddmid, context->settings, context->printerData, &type, &size, &value);
+  const WORD status =
+      dm_GetValue(ddmid, context->settings, context->printerData, &type, &size, &value);
   if (status == DMA_STATUS_NO_RANGE) return PJL_E_RANGE;
   if (status != 0) return PJL_E_SETTING;
   if (type != VALTYPE_STRING) return 103;
@@ -469,9 +493,10 @@ INT pjl_ClassifyString(WORD ddmid, const PjlJobContext* context) {
   return text == nullptr || text[0] == 0 ? 101 : 102;
 }
 
-INT pjl_CheckCharset(LPCWSTR text, const PjlByteRange* single, INT singleCount, const PjlByteRange* dbcs,
-                     INT dbcsCount, const BYTE* refusedBytes, INT refusedByteCount, const WORD* refusedPairs,
-                     INT refusedPairCount, DWORD flags) {
+INT pjl_CheckCharset(LPCWSTR text, const PjlByteRange* single, INT singleCount,
+                     const PjlByteRange* dbcs, INT dbcsCount, const BYTE* refusedBytes,
+                     INT refusedByteCount, const WORD* refusedPairs, INT refusedPairCount,
+                     DWORD flags) {
   const std::string bytes = Ansi(text);
   const bool lenient = (flags & 1) != 0;
   if (bytes.empty()) return lenient ? 1 : 0;
@@ -510,9 +535,13 @@ void pjl_TruncateToBytes(LPCWSTR text, LPWSTR out, INT n) {
   size_t i = 0;
   for (; text[i] != 0;) {
     // A surrogate pair is one character.
-    const size_t units = (text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) ? 2 : 1;
+    const size_t units =
+        (text[i] >= 0xD800 && text[i] <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+            ? 2
+            : 1;
     char bytes[8];
-    const int width = WideCharToMultiByte(CP_ACP, 0, text + i, static_cast<int>(units), bytes, sizeof bytes, nullptr, nullptr);
+    const int width = WideCharToMultiByte(CP_ACP, 0, text + i, static_cast<int>(units), bytes,
+                                          sizeof bytes, nullptr, nullptr);
     if (width <= 0 || used + width > n) break;
     for (size_t u = 0; u < units; ++u) out[i + u] = text[i + u];
     used += width;

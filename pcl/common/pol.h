@@ -101,8 +101,10 @@ LONG pol_ParseValue(LPCWSTR text, std::span<const PolicyWord> words);
 // Reads the policy of modelName's section (or of "default" when that has no
 // keys) from the INI file at path. Null for a null argument or out of
 // memory; a file without any key gives an empty policy.
-CustomPolicy* pol_ParsePolicyFile(LPCWSTR modelName, LPCWSTR path, std::span<const PolicyItemDef> items,
-                                  std::span<const PolicyWord> words, std::span<const PolicyPlainKeyDef> plainKeys);
+CustomPolicy* pol_ParsePolicyFile(LPCWSTR modelName, LPCWSTR path,
+                                  std::span<const PolicyItemDef> items,
+                                  std::span<const PolicyWord> words,
+                                  std::span<const PolicyPlainKeyDef> plainKeys);
 
 // Frees a policy; null is fine.
 void pol_FreePolicy(CustomPolicy* policy);
@@ -127,7 +129,8 @@ BOOL pol_ApplyDefault(WORD ddmid, const CustomPolicy* policy, ULONGLONG* slot, c
 // Writes every value the policy gives in mode into the settings: the items
 // first, then the plain keys, so that these win. Failed writes are passed
 // over. 1, or 0 for a null policy.
-BOOL pol_ApplyPolicy(const CustomPolicy* policy, SettingsBuffer* settings, PrinterData* printerData, WORD mode);
+BOOL pol_ApplyPolicy(const CustomPolicy* policy, SettingsBuffer* settings, PrinterData* printerData,
+                     WORD mode);
 
 // Writes value into a number setting in the type and size it is stored in
 // (texts and font records are never written). 1 when written.

@@ -97,7 +97,8 @@ BOOL pol_WriteValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerDa
   return dm_SetValue(ddmid, settings, printerData, type, size, &slot) == DMA_STATUS_OK;
 }
 
-BOOL pol_ApplyPolicy(const CustomPolicy* policy, SettingsBuffer* settings, PrinterData* printerData, WORD mode) {
+BOOL pol_ApplyPolicy(const CustomPolicy* policy, SettingsBuffer* settings, PrinterData* printerData,
+                     WORD mode) {
   if (policy == nullptr) return FALSE;
   LONG value = 0;
   for (WORD i = 0; i < policy->itemCount; ++i) {

@@ -83,8 +83,10 @@ LPWSTR pol_GetPolicyPath(DescriptionDb* db) {
 CustomPolicy* pol_LoadPolicy(LPCWSTR modelName, LPCWSTR path) {
   if (modelName == nullptr || path == nullptr) return nullptr;
   const DWORD attributes = GetFileAttributesW(path);
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return nullptr;
-  CustomPolicy* policy = pol_ParsePolicyFile(modelName, path, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return nullptr;
+  CustomPolicy* policy =
+      pol_ParsePolicyFile(modelName, path, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable());
   // The administrator may have changed the trace settings along with the
   // policy.
   trc_Reload();
@@ -117,8 +119,10 @@ LONG pol_ParseValue(LPCWSTR text, std::span<const PolicyWord> words) {
   return LONG(number);
 }
 
-CustomPolicy* pol_ParsePolicyFile(LPCWSTR modelName, LPCWSTR path, std::span<const PolicyItemDef> items,
-                                  std::span<const PolicyWord> words, std::span<const PolicyPlainKeyDef> plainKeys) {
+CustomPolicy* pol_ParsePolicyFile(LPCWSTR modelName, LPCWSTR path,
+                                  std::span<const PolicyItemDef> items,
+                                  std::span<const PolicyWord> words,
+                                  std::span<const PolicyPlainKeyDef> plainKeys) {
   if (modelName == nullptr || path == nullptr) return nullptr;
   if (items.size() > 0xFFFF || plainKeys.size() > 0xFFFF) return nullptr;
 

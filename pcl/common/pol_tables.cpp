@@ -19,6 +19,7 @@ constexpr WORD kAccountMode = 5163;
 constexpr WORD kPopupAdmin = 5164;
 constexpr WORD kPopupUser = 5165;
 
+// clang-format off
 constexpr PolicyItemDef kItems[] = {
     {u"Special1", kSpecial1},     {u"ColorMode", kColorMode},
     {u"JobType", kJobType},       {u"duplex", kDuplex},
@@ -27,13 +28,16 @@ constexpr PolicyItemDef kItems[] = {
     {u"font_subst", kFontSubstitution}, {u"AccountMode", kAccountMode},
     {u"popup_admin", kPopupAdmin}, {u"popup_user", kPopupUser},
 };
+// clang-format on
 
+// clang-format off
 constexpr PolicyWord kWords[] = {
     {u"on", 1},           {u"off", 0},          {u"true", 1},          {u"false", 0},
     {u"auto_color", 0},   {u"gray", 1},         {u"color", 2},         {u"hide", 0},
     {u"dimout", 1},       {u"show", 2},         {u"normal_print", 0},  {u"secure_print", 1},
     {u"sample_print", 2}, {u"box_print", 3},    {u"delay_print", 4},
 };
+// clang-format on
 
 constexpr PolicyPlainKeyDef kPlainKeys[] = {
     {u"USE_SPECIAL1", POL_KEY_USE_SPECIAL1},
@@ -55,7 +59,7 @@ constexpr PolicyValuePair kJobTypes[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}
 constexpr PolicyValuePair kDuplexModes[] = {{0, 1}, {1, 2}, {2, 3}};
 constexpr PolicyValuePair kZeroToTwo[] = {{0, 0}, {1, 1}, {2, 2}};
 // Staple positions 9 and 10 are numbered the other way round in the setting.
-constexpr PolicyValuePair kStaples[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5},
+constexpr PolicyValuePair kStaples[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3},  {4, 4}, {5, 5},
                                         {6, 6}, {7, 7}, {8, 8}, {9, 10}, {10, 9}};
 constexpr PolicyValuePair kPunches[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}};
 constexpr PolicyValuePair kFontSubstitutions[] = {{0, 2}, {1, 1}, {2, 0}};
@@ -66,6 +70,7 @@ struct ValueMapRow {
   std::span<const PolicyValuePair> pairs;
 };
 
+// clang-format off
 constexpr ValueMapRow kValueMaps[] = {
     {kSpecial1, kOnOff},        {kGrayFlag, kOnOff},
     {kColorMode, kColorModes},  {kJobType, kJobTypes},
@@ -75,6 +80,7 @@ constexpr ValueMapRow kValueMaps[] = {
     {kAccountMode, kZeroOne},   {kPopupAdmin, kZeroOne},
     {kPopupUser, kZeroOne},
 };
+// clang-format on
 
 }  // namespace
 

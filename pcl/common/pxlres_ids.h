@@ -72,9 +72,9 @@ enum : UINT {
   IDS_FAX_TITLE_NAME_2 = 1771,
   IDS_FAX_TITLE_ORG_1 = 1772,
   IDS_FAX_TITLE_ORG_2 = 1773,
-  IDS_FAX_TO = 1776,  // variants 0 and 1: 1776, 1777
-  IDS_FAX_NUMBER = 1778,  // 1778, 1779
-  IDS_FAX_FROM = 1780,  // sender labels: 1780 to 1785, variants in pairs
+  IDS_FAX_TO = 1776,       // variants 0 and 1: 1776, 1777
+  IDS_FAX_NUMBER = 1778,   // 1778, 1779
+  IDS_FAX_FROM = 1780,     // sender labels: 1780 to 1785, variants in pairs
   IDS_FAX_SUBJECT = 1786,  // 1786, 1787
   IDS_FAX_COMMENT = 1788,  // 1788, 1789
 

@@ -11,8 +11,10 @@ namespace {
 
 constexpr BYTE kQuality = 2;
 
-constexpr StampFontRow Font(UINT height, UINT escapement, UINT orientation, LONG weight, UINT face) {
-  return {height, 0, escapement, orientation, weight, 0, 0, 0, IDS_STAMP_CHARSET, 0, 0, kQuality, 0, face};
+constexpr StampFontRow Font(UINT height, UINT escapement, UINT orientation, LONG weight,
+                            UINT face) {
+  return {height, 0, escapement, orientation, weight, 0, 0, 0, IDS_STAMP_CHARSET,
+          0,      0, kQuality,   0,           face};
 }
 
 // {name, text, colour, 300, 1287, frame, size, 1288, font}; the first row is
@@ -33,7 +35,8 @@ constexpr StampFontRow kDefaultFont = Font(5156, 5172, 5173, 400, 1812);
 // The decimal number of string id; 0 when the string is missing.
 LONG ParseString(HMODULE resources, UINT id) {
   WCHAR text[32] = {};
-  if (resources == nullptr || LoadStringW(resources, id, text, static_cast<int>(std::size(text))) <= 0) {
+  if (resources == nullptr ||
+      LoadStringW(resources, id, text, static_cast<int>(std::size(text))) <= 0) {
     return 0;
   }
   return utl_ParseInt(text);
@@ -77,4 +80,6 @@ BOOL stp_FillStampLogFont(LOGFONTW* font, const StampFontRow* row) {
   return TRUE;
 }
 
-BOOL stp_GetDefaultStampLogFont(LOGFONTW* font) { return stp_FillStampLogFont(font, &kDefaultFont); }
+BOOL stp_GetDefaultStampLogFont(LOGFONTW* font) {
+  return stp_FillStampLogFont(font, &kDefaultFont);
+}

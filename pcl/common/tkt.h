@@ -13,21 +13,21 @@ struct SettingsBuffer;
 struct PrinterData;
 
 struct JobIdentityInput {
-  HMODULE resourceModule;   // where the destination and box texts are loaded from
-  HANDLE printerHandle;     // for GetPrinterW level 2
+  HMODULE resourceModule;  // where the destination and box texts are loaded from
+  HANDLE printerHandle;    // for GetPrinterW level 2
   DescriptionDb* descriptionDb;
   SettingsBuffer* settings;
   PrinterData* printerData;
-  DWORD faxJob;             // non-zero for a direct-fax job
-  LPCWSTR ownerName;        // owner when the settings name none, or null
+  DWORD faxJob;       // non-zero for a direct-fax job
+  LPCWSTR ownerName;  // owner when the settings name none, or null
   LPCWSTR documentName;
-  LPCWSTR portName;         // null: the spooler's
-  LPCWSTR printerName;      // null: the spooler's
+  LPCWSTR portName;     // null: the spooler's
+  LPCWSTR printerName;  // null: the spooler's
   void* reserved;
-  const void* faxList;      // destinations of a direct-fax job, or null
+  const void* faxList;  // destinations of a direct-fax job, or null
   WORD destinationIndex;
   WORD destinationCount;
-  WORD stringBase;          // id of the first of the six texts (5139 or 7)
+  WORD stringBase;  // id of the first of the six texts (5139 or 7)
 };
 
 // ANSI texts, each zero-terminated within its field.
@@ -44,7 +44,8 @@ struct JobIdentity {
 static_assert(sizeof(JobIdentity) == 1056);
 static_assert(offsetof(JobIdentity, portName) == 81 && offsetof(JobIdentity, documentName) == 342 &&
               offsetof(JobIdentity, printerName) == 603 && offsetof(JobIdentity, jobOwner) == 860 &&
-              offsetof(JobIdentity, reserved) == 925 && offsetof(JobIdentity, destinationName) == 990 &&
+              offsetof(JobIdentity, reserved) == 925 &&
+              offsetof(JobIdentity, destinationName) == 990 &&
               offsetof(JobIdentity, destinationNumber) == 1023);
 
 struct JobIdentityDesc {
@@ -64,13 +65,14 @@ struct JobIdentityDesc {
   BYTE minute;
 };
 static_assert(sizeof(JobIdentityDesc) == 88);
-static_assert(offsetof(JobIdentityDesc, setting320) == 4 && offsetof(JobIdentityDesc, zero) == 8 &&
-              offsetof(JobIdentityDesc, jobKind) == 12 && offsetof(JobIdentityDesc, portName) == 16 &&
-              offsetof(JobIdentityDesc, documentName) == 24 && offsetof(JobIdentityDesc, jobKindText) == 32 &&
-              offsetof(JobIdentityDesc, printerName) == 40 && offsetof(JobIdentityDesc, jobOwner) == 48 &&
-              offsetof(JobIdentityDesc, reserved) == 56 && offsetof(JobIdentityDesc, destinationName) == 64 &&
-              offsetof(JobIdentityDesc, destinationNumber) == 72 && offsetof(JobIdentityDesc, hour) == 80 &&
-              offsetof(JobIdentityDesc, minute) == 81);
+static_assert(
+    offsetof(JobIdentityDesc, setting320) == 4 && offsetof(JobIdentityDesc, zero) == 8 &&
+    offsetof(JobIdentityDesc, jobKind) == 12 && offsetof(JobIdentityDesc, portName) == 16 &&
+    offsetof(JobIdentityDesc, documentName) == 24 && offsetof(JobIdentityDesc, jobKindText) == 32 &&
+    offsetof(JobIdentityDesc, printerName) == 40 && offsetof(JobIdentityDesc, jobOwner) == 48 &&
+    offsetof(JobIdentityDesc, reserved) == 56 && offsetof(JobIdentityDesc, destinationName) == 64 &&
+    offsetof(JobIdentityDesc, destinationNumber) == 72 && offsetof(JobIdentityDesc, hour) == 80 &&
+    offsetof(JobIdentityDesc, minute) == 81);
 
 // Offsets of the six texts from stringBase.
 inline constexpr WORD TKT_STRING_SUFFIX_LONG = 0;   // suffix format, long names
@@ -102,5 +104,5 @@ BOOL tkt_GetOptionName(const JobIdentityInput* input, char* text);
 INT tkt_LoadAnsiString(HMODULE module, UINT id, char* out, INT size);
 // The destination texts of a direct-fax job. Direct-fax lists are not
 // built yet: always FALSE.
-BOOL tkt_FormatFaxDestination(HMODULE module, const void* faxList, WORD index, WORD count, char* name,
-                              char* number);
+BOOL tkt_FormatFaxDestination(HMODULE module, const void* faxList, WORD index, WORD count,
+                              char* name, char* number);

@@ -29,7 +29,8 @@ void ToAnsi(LPCWSTR text, char* out, size_t bytes) {
   ansi.resize(static_cast<size_t>(needed) - 1);
   size_t n = 0;
   while (n < ansi.size()) {
-    const size_t width = IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(ansi[n])) && n + 1 < ansi.size() ? 2 : 1;
+    const size_t width =
+        IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(ansi[n])) && n + 1 < ansi.size() ? 2 : 1;
     if (n + width > bytes) break;
     n += width;
   }
@@ -62,17 +63,24 @@ WORD JobKind(const JobIdentityInput* input, bool directFax) {
   if (directFax) return Word(input, 1800) == 1 ? 6 : 1;
   if (Word(input, 336) == 1) return 8;
   switch (Word(input, 334)) {
-    case 1: return 3;
-    case 2: return 4;
-    case 3: return 9;
-    case 4: return 5;
-    default: return 0;
+    case 1:
+      return 3;
+    case 2:
+      return 4;
+    case 3:
+      return 9;
+    case 4:
+      return 5;
+    default:
+      return 0;
   }
 }
 
 }  // namespace
 
-WORD cns_SubmitJobRecord(DWORD* /*result*/, char* /*ticket*/, const JobIdentityDesc* /*desc*/) { return 1; }
+WORD cns_SubmitJobRecord(DWORD* /*result*/, char* /*ticket*/, const JobIdentityDesc* /*desc*/) {
+  return 1;
+}
 
 INT tkt_LoadAnsiString(HMODULE module, UINT id, char* out, INT size) {
   if (out == nullptr || size <= 0) return 0;
@@ -143,8 +151,8 @@ BOOL tkt_GetOptionName(const JobIdentityInput* input, char* text) {
   WORD type = 0;
   if (!Read(input, 266, &value, &type)) return 1;
   LPWSTR name = nullptr;
-  if (ddd_GetOptionName(input->descriptionDb->model, input->descriptionDb->companion, 266, &value, &name) ==
-          DDD_OK &&
+  if (ddd_GetOptionName(input->descriptionDb->model, input->descriptionDb->companion, 266, &value,
+                        &name) == DDD_OK &&
       name != nullptr) {
     std::u16string cut(name);
     const size_t cr = cut.find(u'\r');
@@ -159,8 +167,8 @@ BOOL tkt_BuildBoxText(const JobIdentityInput* input, char* text) {
   if (input == nullptr || text == nullptr || input->descriptionDb == nullptr) return FALSE;
   text[0] = 0;
   LPWSTR name = nullptr;
-  if (ddd_GetOptionName(input->descriptionDb->model, input->descriptionDb->companion, 435, nullptr, &name) !=
-          DDD_OK ||
+  if (ddd_GetOptionName(input->descriptionDb->model, input->descriptionDb->companion, 435, nullptr,
+                        &name) != DDD_OK ||
       name == nullptr) {
     if (name != nullptr) GlobalFree(name);
     return FALSE;
@@ -180,14 +188,15 @@ BOOL tkt_BuildBoxText(const JobIdentityInput* input, char* text) {
   return TRUE;
 }
 
-BOOL tkt_FormatFaxDestination(HMODULE /*module*/, const void* /*faxList*/, WORD /*index*/, WORD /*count*/,
-                              char* name, char* number) {
+BOOL tkt_FormatFaxDestination(HMODULE /*module*/, const void* /*faxList*/, WORD /*index*/,
+                              WORD /*count*/, char* name, char* number) {
   if (name != nullptr) name[0] = 0;
   if (number != nullptr) number[0] = 0;
   return FALSE;
 }
 
-BOOL tkt_FillJobIdentity(const JobIdentityInput* input, JobIdentity* record, JobIdentityDesc* desc) {
+BOOL tkt_FillJobIdentity(const JobIdentityInput* input, JobIdentity* record,
+                         JobIdentityDesc* desc) {
   if (input == nullptr || record == nullptr || desc == nullptr) return FALSE;
   std::memset(record, 0, sizeof *record);
   std::memset(desc, 0, sizeof *desc);
@@ -202,14 +211,17 @@ BOOL tkt_FillJobIdentity(const JobIdentityInput* input, JobIdentity* record, Job
   if (directFax) {
     desc->directFax = 1;
     if (!tkt_FormatFaxDestination(input->resourceModule, input->faxList, input->destinationIndex,
-                                  input->destinationCount, record->destinationName, record->destinationNumber)) {
+                                  input->destinationCount, record->destinationName,
+                                  record->destinationNumber)) {
       return FALSE;
     }
     desc->destinationName = record->destinationName;
     desc->destinationNumber = record->destinationNumber;
   } else {
     switch (desc->jobKind) {
-      case 8: ToAnsi(Text(input, 338), record->jobKindText, 80); break;
+      case 8:
+        ToAnsi(Text(input, 338), record->jobKindText, 80);
+        break;
       case 9:
         if (!tkt_BuildBoxText(input, record->jobKindText)) return FALSE;
         break;

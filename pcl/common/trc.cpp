@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr size_t kMaxLine = 513;      // characters of a line before its end
-constexpr size_t kMaxText = 514;      // a formatted text this long is refused
-constexpr int kMaxAnsiBytes = 1027;   // bytes of a line in the ANSI code page
-constexpr int kFormatChars = 1024;    // what wvsprintfW writes at most
+constexpr size_t kMaxLine = 513;     // characters of a line before its end
+constexpr size_t kMaxText = 514;     // a formatted text this long is refused
+constexpr int kMaxAnsiBytes = 1027;  // bytes of a line in the ANSI code page
+constexpr int kFormatChars = 1024;   // what wvsprintfW writes at most
 constexpr DWORD kConfigChars = 256;
 
 constexpr const WCHAR* kConfigFile = u"pxldrv.cfg";
@@ -135,11 +135,10 @@ BOOL OpenLog(TraceState& s) {
   if (s.file == LogFile::Failed) {
     return FALSE;  // once failed, no line reaches the file again
   }
-  HANDLE handle = s.logPath.empty()
-                      ? INVALID_HANDLE_VALUE
-                      : CreateFileW(s.logPath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = s.logPath.empty() ? INVALID_HANDLE_VALUE
+                                    : CreateFileW(s.logPath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     s.file = LogFile::Failed;
     return FALSE;
@@ -158,9 +157,12 @@ BOOL OpenLog(TraceState& s) {
 
 BOOL CloseLogFile(TraceState& s) {
   switch (s.file) {
-    case LogFile::Closed: return TRUE;
-    case LogFile::Failed: return FALSE;
-    case LogFile::Open: break;
+    case LogFile::Closed:
+      return TRUE;
+    case LogFile::Failed:
+      return FALSE;
+    case LogFile::Open:
+      break;
   }
   if (s.uses > 0) {
     --s.uses;

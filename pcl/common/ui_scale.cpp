@@ -62,8 +62,8 @@ INT ui_ScaleControlValue(INT direction, WORD ddmid, WORD /*valueType*/, const vo
     std::memcpy(receiver, &in, sizeof(in));
     return 0;
   }
-  const SHORT out = direction == UI_SCALE_TO_STORED ? static_cast<SHORT>(in * 10)
-                                                   : static_cast<SHORT>(in / 10);
+  const SHORT out =
+      direction == UI_SCALE_TO_STORED ? static_cast<SHORT>(in * 10) : static_cast<SHORT>(in / 10);
   std::memcpy(receiver, &out, sizeof(out));
   return 1;
 }

@@ -16,11 +16,11 @@ inline constexpr INT UPG_FAILED = -1;    // not even the defaults could be built
 
 // The version words of a DEVMODE.
 struct UpgDevmodeHeader {
-  WORD size;           // dmSize
-  WORD specVersion;    // dmSpecVersion
-  WORD driverExtra;    // dmDriverExtra
-  WORD format;         // private-part format (257)
-  WORD driverVersion;  // 258
+  WORD size;            // dmSize
+  WORD specVersion;     // dmSpecVersion
+  WORD driverExtra;     // dmDriverExtra
+  WORD format;          // private-part format (257)
+  WORD driverVersion;   // 258
   WCHAR modelName[33];  // 259, at most 32 characters
 };
 
@@ -42,7 +42,8 @@ BOOL upg_ReadPrinterDataHeader(DescriptionDb* db, PrinterData* old, UpgPrinterDa
 
 // Brings the DEVMODE part of old into output (its 1532 bytes only).
 // printerName is the device name of defaults. UPG_*.
-INT upg_ConvertDevmode(SettingsBuffer* old, SettingsBuffer* output, LPCWSTR printerName, DescriptionDb* db);
+INT upg_ConvertDevmode(SettingsBuffer* old, SettingsBuffer* output, LPCWSTR printerName,
+                       DescriptionDb* db);
 
 // Brings the 4472-byte PrinterData block old into output. UPG_*; null
 // arguments give UPG_FAILED.

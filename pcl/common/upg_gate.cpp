@@ -31,7 +31,8 @@ bool ReadWord(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WO
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &value) != DMA_STATUS_OK) return false;
+  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &value) != DMA_STATUS_OK)
+    return false;
   *word = static_cast<WORD>(cat_ValueToUInt(type, &value));
   return true;
 }
@@ -99,7 +100,8 @@ BOOL upg_ReadDevmodeHeader(DescriptionDb* db, SettingsBuffer* old, UpgDevmodeHea
                     ReadWord(kDriverExtra, old, nullptr, &oldHeader->driverExtra) &&
                     ReadWord(kFormat, old, nullptr, &oldHeader->format) &&
                     ReadWord(kDriverVersion, old, nullptr, &oldHeader->driverVersion) &&
-                    DefaultWord(db, kSize, &current->size) && DefaultWord(db, kSpecVersion, &current->specVersion) &&
+                    DefaultWord(db, kSize, &current->size) &&
+                    DefaultWord(db, kSpecVersion, &current->specVersion) &&
                     DefaultWord(db, kDriverExtra, &current->driverExtra) &&
                     DefaultWord(db, kFormat, &current->format) &&
                     DefaultWord(db, kDriverVersion, &current->driverVersion);
@@ -114,7 +116,8 @@ BOOL upg_ReadDevmodeHeader(DescriptionDb* db, SettingsBuffer* old, UpgDevmodeHea
   // dmSize; only a DEVMODE of this driver's size has it where it is read.
   if (oldHeader->size == current->size) {
     ULONGLONG oldName = 0;
-    if (dm_GetValue(kModelName, old, nullptr, &type, &size, &oldName) != DMA_STATUS_OK) return FALSE;
+    if (dm_GetValue(kModelName, old, nullptr, &type, &size, &oldName) != DMA_STATUS_OK)
+      return FALSE;
     CopyName(reinterpret_cast<LPCWSTR>(oldName), oldHeader->modelName);
   }
   return TRUE;
@@ -130,21 +133,23 @@ BOOL upg_ReadPrinterDataHeader(DescriptionDb* db, PrinterData* old, UpgPrinterDa
                  ReadWord(kPdSize, nullptr, old, &oldHeader->blockSize) &&
                  ReadWord(kModelCode, nullptr, old, &oldHeader->modelCode) &&
                  DefaultWord(db, kPdDriverVersion, &current->driverVersion) &&
-                 DefaultWord(db, kPdFormat, &current->format) && DefaultWord(db, kPdSize, &current->blockSize) &&
+                 DefaultWord(db, kPdFormat, &current->format) &&
+                 DefaultWord(db, kPdSize, &current->blockSize) &&
                  DefaultWord(db, kModelCode, &current->modelCode)
              ? TRUE
              : FALSE;
 }
 
-INT upg_ConvertDevmode(SettingsBuffer* old, SettingsBuffer* output, LPCWSTR printerName, DescriptionDb* db) {
+INT upg_ConvertDevmode(SettingsBuffer* old, SettingsBuffer* output, LPCWSTR printerName,
+                       DescriptionDb* db) {
   if (old == nullptr || output == nullptr) return UPG_FAILED;
   UpgDevmodeHeader was{};
   UpgDevmodeHeader now{};
   if (!upg_ReadDevmodeHeader(db, old, &was, &now) || was.driverExtra < kSmallestDriverExtra) {
     return DevmodeDefaults(output, printerName, db);
   }
-  if (was.size != now.size || was.specVersion != now.specVersion || !SameName(was.modelName, now.modelName) ||
-      was.driverVersion > now.driverVersion) {
+  if (was.size != now.size || was.specVersion != now.specVersion ||
+      !SameName(was.modelName, now.modelName) || was.driverVersion > now.driverVersion) {
     return DevmodeDefaults(output, printerName, db);
   }
   if (was.driverVersion == now.driverVersion && was.format == now.format) {

@@ -49,7 +49,8 @@ BOOL ureg_OpenKey(HANDLE printer, LPCWSTR subKey, HKEY* key);
 // sub-keys is not).
 BOOL ureg_DeleteKey(HANDLE printer, LPCWSTR subKey);
 // Writes value name under the printer's key (or its subKey). 1 / 0.
-BOOL ureg_SetValue(HANDLE printer, const void* data, DWORD size, DWORD type, LPCWSTR subKey, LPCWSTR name);
+BOOL ureg_SetValue(HANDLE printer, const void* data, DWORD size, DWORD type, LPCWSTR subKey,
+                   LPCWSTR name);
 // Reads value name into buffer. 0 read; 1 no PrnId, no key, or no value
 // that fits the buffer; -1 the description data or its base path is not
 // available. Never creates a PrnId. *read (optional) gets the bytes read.
@@ -111,4 +112,5 @@ BOOL ureg_SaveUserSettingInfo(HANDLE printer, const UserSettingInfo* record, INT
 BOOL ureg_LoadUserSettingInfo(HANDLE printer, UserSettingInfo* record, INT mode);
 // Writes the record's section 2 and/or 3 into the block. 1 all rows
 // written, 0 otherwise (rows before the failing one stay written).
-BOOL ureg_ApplyUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record, INT mode);
+BOOL ureg_ApplyUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
+                               INT mode);

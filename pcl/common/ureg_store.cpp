@@ -41,7 +41,8 @@ OwnedText UserBasePath(HANDLE printer) {
 bool PrnIdForWrite(HANDLE printer, BYTE (&id)[UREG_ID_BYTES]) {
   if (ureg_ReadPrnId(printer, id)) return true;
   BYTE fresh[UREG_ID_BYTES];
-  return ureg_CreatePrnId(printer, fresh) && ureg_WritePrnIdOnce(printer, fresh) && ureg_ReadPrnId(printer, id);
+  return ureg_CreatePrnId(printer, fresh) && ureg_WritePrnIdOnce(printer, fresh) &&
+         ureg_ReadPrnId(printer, id);
 }
 
 // Full key path of subKey for a write; false when no PrnId can be had.
@@ -92,7 +93,9 @@ BOOL ureg_WritePrnIdOnce(HANDLE printer, const BYTE id[UREG_ID_BYTES]) {
   DWORD needed = 0;
   const DWORD status = GetPrinterDataW(printer, kPrnIdValue, &type, nullptr, 0, &needed);
   if (status == ERROR_MORE_DATA || status == ERROR_SUCCESS) return TRUE;  // kept as it is
-  return SetPrinterDataW(printer, kPrnIdValue, REG_BINARY, id, UREG_ID_BYTES) == ERROR_SUCCESS ? TRUE : FALSE;
+  return SetPrinterDataW(printer, kPrnIdValue, REG_BINARY, id, UREG_ID_BYTES) == ERROR_SUCCESS
+             ? TRUE
+             : FALSE;
 }
 
 BOOL ureg_BuildKeyPath(LPCWSTR base, const BYTE id[UREG_ID_BYTES], LPCWSTR subKey, LPWSTR path,
@@ -121,8 +124,8 @@ BOOL ureg_OpenKey(HANDLE printer, LPCWSTR subKey, HKEY* key) {
   *key = nullptr;
   WCHAR path[UREG_PATH_CHARS];
   if (!WritePath(printer, subKey, path)) return FALSE;
-  return RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key, nullptr) ==
-                 ERROR_SUCCESS
+  return RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key,
+                         nullptr) == ERROR_SUCCESS
              ? TRUE
              : FALSE;
 }
@@ -133,21 +136,26 @@ BOOL ureg_DeleteKey(HANDLE printer, LPCWSTR subKey) {
   return RegDeleteKeyW(HKEY_CURRENT_USER, path) == ERROR_SUCCESS ? TRUE : FALSE;
 }
 
-BOOL ureg_SetValue(HANDLE printer, const void* data, DWORD size, DWORD type, LPCWSTR subKey, LPCWSTR name) {
+BOOL ureg_SetValue(HANDLE printer, const void* data, DWORD size, DWORD type, LPCWSTR subKey,
+                   LPCWSTR name) {
   if (data == nullptr && size > 0) return FALSE;
   HKEY raw = nullptr;
   if (!ureg_OpenKey(printer, subKey, &raw)) return FALSE;
   OwnedKey key(raw);
-  return RegSetValueExW(raw, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS ? TRUE : FALSE;
+  return RegSetValueExW(raw, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS
+             ? TRUE
+             : FALSE;
 }
 
-INT ureg_QueryValue(HANDLE printer, void* buffer, DWORD size, LPCWSTR subKey, LPCWSTR name, DWORD* read) {
+INT ureg_QueryValue(HANDLE printer, void* buffer, DWORD size, LPCWSTR subKey, LPCWSTR name,
+                    DWORD* read) {
   if (read != nullptr) *read = 0;
   OwnedText base = UserBasePath(printer);
   if (base == nullptr) return -1;
   BYTE id[UREG_ID_BYTES];
   WCHAR path[UREG_PATH_CHARS];
-  if (!ureg_ReadPrnId(printer, id) || !ureg_BuildKeyPath(base.get(), id, subKey, path, UREG_PATH_CHARS)) {
+  if (!ureg_ReadPrnId(printer, id) ||
+      !ureg_BuildKeyPath(base.get(), id, subKey, path, UREG_PATH_CHARS)) {
     return 1;
   }
   HKEY raw = nullptr;
@@ -155,7 +163,9 @@ INT ureg_QueryValue(HANDLE printer, void* buffer, DWORD size, LPCWSTR subKey, LP
   OwnedKey key(raw);
   DWORD type = 0;
   DWORD got = size;
-  if (RegQueryValueExW(raw, name, nullptr, &type, static_cast<BYTE*>(buffer), &got) != ERROR_SUCCESS) return 1;
+  if (RegQueryValueExW(raw, name, nullptr, &type, static_cast<BYTE*>(buffer), &got) !=
+      ERROR_SUCCESS)
+    return 1;
   if (read != nullptr) *read = got;
   return 0;
 }
@@ -173,7 +183,9 @@ BOOL ureg_HasUserSettingInfo(HANDLE printer) {
   OwnedKey key(raw);
   DWORD type = 0;
   DWORD size = 0;
-  return RegQueryValueExW(raw, u"UserSettingInfo", nullptr, &type, nullptr, &size) == ERROR_SUCCESS ? TRUE : FALSE;
+  return RegQueryValueExW(raw, u"UserSettingInfo", nullptr, &type, nullptr, &size) == ERROR_SUCCESS
+             ? TRUE
+             : FALSE;
 }
 
 BOOL ureg_GetStampsKeyPath(HANDLE printer, LPWSTR path, INT which) {
@@ -200,7 +212,8 @@ BOOL ureg_CopyKeyTree(HKEY destination, HKEY source) {
     DWORD nameChars = kNameChars;
     DWORD type = 0;
     DWORD size = 0;
-    const LSTATUS status = RegEnumValueW(source, i, name, &nameChars, nullptr, &type, nullptr, &size);
+    const LSTATUS status =
+        RegEnumValueW(source, i, name, &nameChars, nullptr, &type, nullptr, &size);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) return FALSE;
     BYTE* data = size > 0 ? static_cast<BYTE*>(GlobalAlloc(GPTR, size)) : nullptr;
@@ -214,13 +227,14 @@ BOOL ureg_CopyKeyTree(HKEY destination, HKEY source) {
   for (DWORD i = 0;; ++i) {
     WCHAR name[kNameChars];
     DWORD nameChars = kNameChars;
-    const LSTATUS status = RegEnumKeyExW(source, i, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
+    const LSTATUS status =
+        RegEnumKeyExW(source, i, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status != ERROR_SUCCESS) return FALSE;
     HKEY target = nullptr;
     HKEY from = nullptr;
-    if (RegCreateKeyExW(destination, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target, nullptr) !=
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExW(destination, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target,
+                        nullptr) != ERROR_SUCCESS) {
       return FALSE;
     }
     OwnedKey targetKey(target);

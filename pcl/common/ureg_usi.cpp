@@ -21,7 +21,8 @@ struct UsiRow {
   WORD size;
 };
 
-constexpr UsiRow kHeaderRows[] = {{8203, VALTYPE_WORD, 2, 2}, {8204, VALTYPE_WORD, 4, 2}, {5137, VALTYPE_WORD, 6, 2}};
+constexpr UsiRow kHeaderRows[] = {
+    {8203, VALTYPE_WORD, 2, 2}, {8204, VALTYPE_WORD, 4, 2}, {5137, VALTYPE_WORD, 6, 2}};
 
 constexpr UsiRow kSection2Rows[] = {{5129, VALTYPE_STRING, 74, 50},
                                     {5130, VALTYPE_STRING, 124, 10},
@@ -29,6 +30,7 @@ constexpr UsiRow kSection2Rows[] = {{5129, VALTYPE_STRING, 74, 50},
                                     {5147, VALTYPE_STRING, 136, 258},
                                     {5159, VALTYPE_STRING, 394, 34}};
 
+// clang-format off
 constexpr UsiRow kSection3Rows[] = {
     {5150, VALTYPE_STRING, 432, 66}, {5148, VALTYPE_STRING, 498, 26}, {5161, VALTYPE_STRING, 524, 34},
     {5167, VALTYPE_STRING, 558, 66}, {5165, VALTYPE_BYTE, 624, 1},    {5169, VALTYPE_BOOL, 628, 4},
@@ -54,8 +56,9 @@ struct V1Field {
   WORD to;
   WORD size;
 };
-constexpr V1Field kV1Fields[] = {{72, 432, 66}, {138, 498, 26}, {164, 74, 50},
-                                 {214, 124, 10}, {224, 134, 2}, {226, 136, 258}};
+// clang-format on
+constexpr V1Field kV1Fields[] = {{72, 432, 66},  {138, 498, 26}, {164, 74, 50},
+                                 {214, 124, 10}, {224, 134, 2},  {226, 136, 258}};
 
 constexpr WCHAR kValueName[] = u"UserSettingInfo";
 constexpr UINT kDefaultNameString = 5052;
@@ -73,7 +76,9 @@ void SetHeader(UserSettingInfo* record) {
 }
 
 // Printer flag 4128: bit 31 of the block's word at byte 8.
-BYTE PrinterScopeFlag(const PrinterData* printerData) { return BYTE((printerData->bytes[11] >> 7) & 1); }
+BYTE PrinterScopeFlag(const PrinterData* printerData) {
+  return BYTE((printerData->bytes[11] >> 7) & 1);
+}
 
 bool ReadRow(PrinterData* printerData, const UsiRow& row, BYTE* target) {
   WORD type = 0;
@@ -135,7 +140,8 @@ bool ReadRows(PrinterData* printerData, UserSettingInfo* record, const UsiRow (&
 }
 
 template <size_t N>
-bool ApplyRows(HANDLE printer, PrinterData* printerData, UserSettingInfo* record, const UsiRow (&rows)[N]) {
+bool ApplyRows(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
+               const UsiRow (&rows)[N]) {
   for (const UsiRow& row : rows) {
     if (row.ddmid == 5186) ReconcileScope(printer, printerData, record);
     if (!WriteRow(printerData, row, record->bytes + row.offset)) return false;
@@ -145,11 +151,13 @@ bool ApplyRows(HANDLE printer, PrinterData* printerData, UserSettingInfo* record
 
 }  // namespace
 
-BOOL ureg_ExtractUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record) {
+BOOL ureg_ExtractUserSettingInfo(HANDLE printer, PrinterData* printerData,
+                                 UserSettingInfo* record) {
   if (printerData == nullptr || record == nullptr) return FALSE;
   memset(record->bytes, 0, USI_SIZE);
   SetHeader(record);
-  if (!ReadRows(printerData, record, kHeaderRows) || !ReadRows(printerData, record, kSection2Rows) ||
+  if (!ReadRows(printerData, record, kHeaderRows) ||
+      !ReadRows(printerData, record, kSection2Rows) ||
       !ReadRows(printerData, record, kSection3Rows)) {
     return FALSE;
   }
@@ -176,7 +184,8 @@ BOOL ureg_TestScopeFlags(PrinterData* printerData) {
   ULONGLONG printerScope = 0;
   if (dm_GetValue(5187, nullptr, printerData, &type, &size, &scope) != 0) return FALSE;
   if (scope == 1) return TRUE;
-  if (scope != 0 || dm_GetValue(5186, nullptr, printerData, &type, &size, &printerScope) != 0) return FALSE;
+  if (scope != 0 || dm_GetValue(5186, nullptr, printerData, &type, &size, &printerScope) != 0)
+    return FALSE;
   return printerScope == 1 ? TRUE : FALSE;
 }
 
@@ -187,8 +196,10 @@ BOOL ureg_InitUserSettingInfo(HANDLE printer, UserSettingInfo* record) {
   WCHAR user[33] = {};
   HMODULE resources = utl_GetResourceModule();
   if (resources != nullptr) LoadStringW(resources, kDefaultNameString, user, 33);
-  for (WORD offset : {WORD(432), WORD(642)}) memcpy(record->bytes + offset, user, sizeof user);  // 5150, 5174
-  for (WORD offset : {WORD(628), WORD(632), WORD(636)}) record->bytes[offset] = 1;             // 5169, 5171, 5173
+  for (WORD offset : {WORD(432), WORD(642)})
+    memcpy(record->bytes + offset, user, sizeof user);  // 5150, 5174
+  for (WORD offset : {WORD(628), WORD(632), WORD(636)})
+    record->bytes[offset] = 1;  // 5169, 5171, 5173
   PrinterData stored{};
   void* buffer = &stored;
   DWORD length = sizeof stored;
@@ -212,7 +223,8 @@ BOOL ureg_UpgradeUserSettingInfo(const BYTE* stored, DWORD storedBytes, UserSett
       break;
     case 1:
       if (storedBytes < USI_V1_SIZE) return FALSE;
-      for (const V1Field& field : kV1Fields) memcpy(record->bytes + field.to, stored + field.from, field.size);
+      for (const V1Field& field : kV1Fields)
+        memcpy(record->bytes + field.to, stored + field.from, field.size);
       break;
     default:
       return FALSE;
@@ -223,7 +235,8 @@ BOOL ureg_UpgradeUserSettingInfo(const BYTE* stored, DWORD storedBytes, UserSett
 
 BOOL ureg_SaveUserSettingInfo(HANDLE printer, const UserSettingInfo* record, INT mode) {
   if (printer == nullptr || record == nullptr) return FALSE;
-  if (mode == USI_PRINTER) return pds_WriteValue(printer, record->bytes, USI_SIZE, PDS_USER_SETTING_INFO);
+  if (mode == USI_PRINTER)
+    return pds_WriteValue(printer, record->bytes, USI_SIZE, PDS_USER_SETTING_INFO);
   if (mode != USI_WHOLE && mode != USI_SECTION3 && mode != USI_SECTION2) return FALSE;
   UserSettingInfo merged = *record;
   if (mode != USI_WHOLE) {
@@ -270,7 +283,8 @@ BOOL ureg_LoadUserSettingInfo(HANDLE printer, UserSettingInfo* record, INT mode)
   return TRUE;
 }
 
-BOOL ureg_ApplyUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record, INT mode) {
+BOOL ureg_ApplyUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
+                               INT mode) {
   if (printerData == nullptr || record == nullptr) return FALSE;
   switch (mode) {
     case USI_WHOLE:

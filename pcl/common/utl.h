@@ -207,8 +207,8 @@ void* utl_GetDriverInfo(HANDLE printer, DWORD level);
 // Null when an argument is missing, the information cannot be read or the
 // DEVMODE cannot be converted (*size then says the bytes needed).
 struct DescriptionDb;
-PRINTER_INFO_2W* utl_GetPrinterWithDevmode(HANDLE printer, DescriptionDb* db, DEVMODEW* buffer, LONG* size,
-                                           BOOL* converted);
+PRINTER_INFO_2W* utl_GetPrinterWithDevmode(HANDLE printer, DescriptionDb* db, DEVMODEW* buffer,
+                                           LONG* size, BOOL* converted);
 
 // 1 when the DEVMODE's spec version, size, driver extra and driver version
 // are this driver's; 0 for the first that is not, or null. Read no further
@@ -243,8 +243,8 @@ INT utl_CheckSettingApplies(WORD ddmid, SettingsBuffer* settings, PrinterData* p
 
 // Reads a setting as it takes effect (cleared when it does not apply, the
 // few corrections of dependent settings made). 0, or 3 on failure.
-INT utl_GetEffectiveValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* type,
-                          LONG* size, ULONGLONG* value);
+INT utl_GetEffectiveValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
+                          WORD* type, LONG* size, ULONGLONG* value);
 
 // The effective value widened to 64 bits; 0xFFFFFFFF on failure.
 ULONGLONG utl_GetEffectiveInt(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,

@@ -14,7 +14,8 @@ BYTE ClampByte(LONGLONG v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<BY
 
 }  // namespace
 
-INT utl_BuildColorAdjust(ColorAdjustTable* table, SHORT brightness, SHORT saturation, SHORT contrast) {
+INT utl_BuildColorAdjust(ColorAdjustTable* table, SHORT brightness, SHORT saturation,
+                         SHORT contrast) {
   if (!table) return -1;
   const double b = Clamp100(brightness);
   const double s = Clamp100(saturation);
@@ -43,7 +44,8 @@ void utl_ApplyColorAdjust(const ColorAdjustTable* table, const BYTE* in, BYTE* o
     const LONGLONG rgb[3] = {p[2] * 257LL, p[1] * 257LL, p[0] * 257LL};
     BYTE result[3];
     for (int i = 0; i < 3; ++i) {
-      const LONGLONG sum = (table->matrix[i][0] >> 2) * rgb[0] + (table->matrix[i][1] >> 2) * rgb[1] +
+      const LONGLONG sum = (table->matrix[i][0] >> 2) * rgb[0] +
+                           (table->matrix[i][1] >> 2) * rgb[1] +
                            (table->matrix[i][2] >> 2) * rgb[2];
       result[i] = ClampByte((sum >> 22) + (table->offset[i] >> 16));
     }

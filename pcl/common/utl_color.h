@@ -16,7 +16,8 @@ static_assert(sizeof(ColorAdjustTable) == 48);
 
 // Builds the table from the three controls, each clamped to -100..100.
 // 0, or -1 without a table.
-INT utl_BuildColorAdjust(ColorAdjustTable* table, SHORT brightness, SHORT saturation, SHORT contrast);
+INT utl_BuildColorAdjust(ColorAdjustTable* table, SHORT brightness, SHORT saturation,
+                         SHORT contrast);
 
 // Adjusts `count` pixels of three bytes (blue, green, red) from `in` to
 // `out` (which may be the same place). Without a table the pixels are

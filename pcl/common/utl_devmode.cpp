@@ -8,16 +8,18 @@
 #include <algorithm>
 #include <cstring>
 
-PRINTER_INFO_2W* utl_GetPrinterWithDevmode(HANDLE printer, DescriptionDb* db, DEVMODEW* buffer, LONG* size,
-                                           BOOL* converted) {
-  if (printer == nullptr || db == nullptr || buffer == nullptr || size == nullptr || converted == nullptr) {
+PRINTER_INFO_2W* utl_GetPrinterWithDevmode(HANDLE printer, DescriptionDb* db, DEVMODEW* buffer,
+                                           LONG* size, BOOL* converted) {
+  if (printer == nullptr || db == nullptr || buffer == nullptr || size == nullptr ||
+      converted == nullptr) {
     return nullptr;
   }
   auto* info = static_cast<PRINTER_INFO_2W*>(utl_GetPrinterInfo(printer, 2));
   if (info == nullptr) {
     return nullptr;
   }
-  const INT answer = cat_ConvertDevMode(info->pPrinterName, info->pDevMode, buffer, size, CAT_CDM_CONVERT);
+  const INT answer =
+      cat_ConvertDevMode(info->pPrinterName, info->pDevMode, buffer, size, CAT_CDM_CONVERT);
   if (answer < 1 || answer > 3) {
     GlobalFree(info);
     return nullptr;

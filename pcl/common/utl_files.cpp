@@ -46,7 +46,8 @@ BOOL utl_MapFileReadOnly(LPCWSTR path, const void** view, const void** view2, DW
     *size = bytes;
   }
   const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
-  const void* mapped = mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
+  const void* mapped =
+      mapping != nullptr ? MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0) : nullptr;
   if (mapping != nullptr) {
     CloseHandle(mapping);
   }
@@ -68,7 +69,8 @@ BOOL utl_IsPlainFileIn(LPCWSTR path, LPCWSTR folder, LPCWSTR prefix, LPCWSTR ext
     return FALSE;
   }
   const int folderLength = lstrlenW(folder);
-  if (folderLength == 0 || (folder[folderLength - 1] != u'\\' && folder[folderLength - 1] != u'/') ||
+  if (folderLength == 0 ||
+      (folder[folderLength - 1] != u'\\' && folder[folderLength - 1] != u'/') ||
       _wcsnicmp(path, folder, size_t(folderLength)) != 0) {
     return FALSE;
   }
@@ -82,7 +84,8 @@ BOOL utl_IsPlainFileIn(LPCWSTR path, LPCWSTR folder, LPCWSTR prefix, LPCWSTR ext
     return FALSE;
   }
   for (const WCHAR* c = name + prefixLength; c < name + prefixLength + digits; ++c) {
-    const bool hex = (*c >= u'0' && *c <= u'9') || (*c >= u'a' && *c <= u'f') || (*c >= u'A' && *c <= u'F');
+    const bool hex =
+        (*c >= u'0' && *c <= u'9') || (*c >= u'a' && *c <= u'f') || (*c >= u'A' && *c <= u'F');
     if (!hex) {
       return FALSE;
     }

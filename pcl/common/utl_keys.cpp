@@ -20,16 +20,20 @@ struct KeyRun {
 // 0x43D-0x43E, 0x441). Grouped into the ranges searched in this order.
 constexpr KeyRun kRange01[] = {{0x001, 0x019, 1}};
 constexpr KeyRun kRange02[] = {{0x101, 0x120, 257}, {0x121, 0x122, 1832}, {0x123, 0x12F, 291}};
-constexpr KeyRun kRange03[] = {{0x130, 0x150, 304}, {0x151, 0x151, 1829}, {0x152, 0x15A, 338},
-                               {0x15B, 0x15B, 1831}, {0x15C, 0x15F, 348}};
+constexpr KeyRun kRange03[] = {{0x130, 0x150, 304},
+                               {0x151, 0x151, 1829},
+                               {0x152, 0x15A, 338},
+                               {0x15B, 0x15B, 1831},
+                               {0x15C, 0x15F, 348}};
 constexpr KeyRun kRange04[] = {{0x160, 0x179, 352}, {0x17A, 0x17A, 1830}, {0x17B, 0x18F, 379}};
 constexpr KeyRun kRange05[] = {{0x190, 0x19E, 400}, {0x19F, 0x1B2, 1834}, {0x1B3, 0x1BF, 435}};
 constexpr KeyRun kRange06[] = {{0x1001, 0x1008, 448}, {0x1009, 0x100E, 458}};
 constexpr KeyRun kRange07[] = {{0x1C1, 0x1F3, 1281}, {0x1F4, 0x1FC, 1335}};
-constexpr KeyRun kRange08[] = {{0x201, 0x224, 1793}, {0x225, 0x227, 1855}, {0x228, 0x228, 1858},
-                               {0x229, 0x246, 1861}};
+constexpr KeyRun kRange08[] = {
+    {0x201, 0x224, 1793}, {0x225, 0x227, 1855}, {0x228, 0x228, 1858}, {0x229, 0x246, 1861}};
 constexpr KeyRun kRange09[] = {{0x301, 0x31F, 4097}, {0x321, 0x328, 4353}};
 constexpr KeyRun kRange10[] = {{0x381, 0x3A0, 4609}};
+// clang-format off
 constexpr KeyRun kRange11[] = {
     {0x401, 0x401, 5121}, {0x402, 0x402, 1333}, {0x403, 0x403, 5123}, {0x404, 0x404, 1332},
     {0x405, 0x407, 5125}, {0x408, 0x408, 1334}, {0x409, 0x40C, 5129}, {0x40D, 0x40D, 456},
@@ -127,3 +131,5 @@ BOOL utl_GetTraySettingPair(WORD ddmid, WORD* width, WORD* length) {
   *length = static_cast<WORD>(kTrayFirstIds[4] + row);
   return TRUE;
 }
+
+// clang-format on

@@ -12,6 +12,7 @@ struct CountryRow {
   BYTE flag;
 };
 
+// clang-format off
 constexpr CountryRow kCountries[] = {
     {1, 4, 0},   {2, 4, 0},   {51, 3, 0},  {52, 3, 0},  {54, 3, 0},  {55, 3, 0},
     {56, 3, 0},  {57, 3, 0},  {58, 3, 0},  {60, 2, 0},  {63, 2, 0},  {65, 2, 0},
@@ -125,3 +126,5 @@ void utl_ResetLocaleCaches() {
   g_regionCode.store(kNotComputed);
   g_regionFlag.store(kNotComputed);
 }
+
+// clang-format on

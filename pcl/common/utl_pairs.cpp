@@ -17,8 +17,7 @@ size_t Length(LPCWSTR text) {
 
 bool Equal(LPCWSTR a, LPCWSTR b) {
   size_t i = 0;
-  for (; a[i] != 0 && a[i] == b[i]; ++i) {
-  }
+  for (; a[i] != 0 && a[i] == b[i]; ++i) {}
   return a[i] == b[i];
 }
 

@@ -22,8 +22,7 @@ bool ContainerPath(WCHAR (&path)[MAX_PATH]) {
   }
   const int dirLength = lstrlenW(path);
   WCHAR name[MAX_PATH] = {};
-  const int nameLength =
-      LoadStringW(dm_GetModuleInstance(), DM_IDS_RESOURCE_FILE, name, MAX_PATH);
+  const int nameLength = LoadStringW(dm_GetModuleInstance(), DM_IDS_RESOURCE_FILE, name, MAX_PATH);
   if (nameLength <= 0 || dirLength + nameLength >= MAX_PATH) {
     return false;
   }

@@ -133,8 +133,8 @@ INT utl_CheckSettingApplies(WORD ddmid, SettingsBuffer* settings, PrinterData* p
   return 1;
 }
 
-INT utl_GetEffectiveValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* type,
-                          LONG* size, ULONGLONG* value) {
+INT utl_GetEffectiveValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
+                          WORD* type, LONG* size, ULONGLONG* value) {
   if (type == nullptr || size == nullptr || value == nullptr) {
     return 3;
   }
@@ -157,9 +157,13 @@ INT utl_GetEffectiveValue(WORD ddmid, SettingsBuffer* settings, PrinterData* pri
     return 0;
   }
   switch (utl_CheckSettingApplies(ddmid, settings, printerData)) {
-    case 1: return 0;
-    case 2: *value &= ~ClearMask(ddmid); return 0;
-    default: return 3;
+    case 1:
+      return 0;
+    case 2:
+      *value &= ~ClearMask(ddmid);
+      return 0;
+    default:
+      return 3;
   }
 }
 

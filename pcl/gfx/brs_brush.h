@@ -18,14 +18,14 @@ struct Pdev;
 // a multiple of 4 bytes), then the colour table (4 bytes an entry, the
 // translated colour in its low three bytes).
 struct RealizedBrush {
-  LONG width;            // pattern size in pixels
+  LONG width;  // pattern size in pixels
   LONG height;
-  DWORD format;          // BMF_1BPP, BMF_4BPP, BMF_8BPP unchanged; BMF_24BPP for 16, 24 and 32 bits
-  WORD flags;            // the pattern's bitmap flags with BMF_TOPDOWN set
+  DWORD format;  // BMF_1BPP, BMF_4BPP, BMF_8BPP unchanged; BMF_24BPP for 16, 24 and 32 bits
+  WORD flags;    // the pattern's bitmap flags with BMF_TOPDOWN set
   WORD reserved0;
-  DWORD tableCount;      // colour-table entries
-  DWORD tablePosition;   // offset of the colour table from the record's start
-  DWORD hatch;           // HS_* 0-5 for a hatch; above 5 a pattern
+  DWORD tableCount;     // colour-table entries
+  DWORD tablePosition;  // offset of the colour table from the record's start
+  DWORD hatch;          // HS_* 0-5 for a hatch; above 5 a pattern
   DWORD reserved[3];
 };
 static_assert(sizeof(RealizedBrush) == 40);
@@ -47,8 +47,8 @@ inline constexpr int BRS_COLOR = 1, BRS_GRAY = 2;
 // RealizedBrush GDI keeps with the brush. TRUE, or FALSE when an argument
 // is missing (last error ERROR_INVALID_PARAMETER), the pattern's format or
 // size cannot be read, or GDI gives no memory.
-BOOL brs_RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
-                      ULONG hatch);
+BOOL brs_RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
+                      XLATEOBJ* xlate, ULONG hatch);
 
 // Selects `brush` (none: only the raster operation) as pen, brush or both
 // (`use`, negative for the stamp pass), with the ROP4 `rop4` (BRS_NO_ROP:
@@ -61,8 +61,8 @@ int brs_SetSolidColor(Pdev* pdev, const BYTE* bgr, int use, int objectKind);
 // Classifies and converts `width` x `height` pixels (blue, green, red) for
 // an object of `objectKind`: BRS_COLOR (three bytes a pixel into `out`,
 // blue, green, red), BRS_GRAY (one byte a pixel), 0 on failure.
-int brs_ConvertSolid(Pdev* pdev, void* grayCache, void* colorContext, const BYTE* pixels, DWORD width,
-                     DWORD height, BYTE* out, int objectKind);
+int brs_ConvertSolid(Pdev* pdev, void* grayCache, void* colorContext, const BYTE* pixels,
+                     DWORD width, DWORD height, BYTE* out, int objectKind);
 
 // The ROP4 of a GDI mix: its low byte holds the foreground ROP2 (1-16),
 // the next byte the background ROP2, each read by its low four bits.
@@ -77,8 +77,10 @@ ULONG brs_RopToRop2(ULONG rop4);
 // ((width + 31) / 32) x 4 bytes. `scaleKind` 1 sizes the pattern like a
 // hatch, other kinds by the full pattern-pixel size. Each answers 1 or 0.
 int brs_SendMonoPattern(Pdev* pdev, int use, int mode, const BYTE* first, const BYTE* second,
-                        const POINTL* origin, LONG width, LONG height, const BYTE* bits, int scaleKind);
-int brs_SendHatch(Pdev* pdev, int use, int mode, const BYTE* first, const BYTE* second, ULONG hatch);
+                        const POINTL* origin, LONG width, LONG height, const BYTE* bits,
+                        int scaleKind);
+int brs_SendHatch(Pdev* pdev, int use, int mode, const BYTE* first, const BYTE* second,
+                  ULONG hatch);
 int brs_SendColorPattern(Pdev* pdev, int use, const POINTL* origin, const RealizedBrush* brush);
 // The see-through stamp's dot pattern in `bgr` (stamp pass) or in black
 // and white (first pass), with its raster operation.

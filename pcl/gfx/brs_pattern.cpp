@@ -45,8 +45,8 @@ int UniformBit(LONG width, LONG height, const BYTE* bits) {
 // Device size of a pattern side: setting 20 x pixels x pattern-pixel size
 // / 1200, at least 1 and within 16 bits.
 WORD DeviceSize(Pdev* pdev, LONG pixels, int full) {
-  const LONGLONG size =
-      static_cast<LONGLONG>(job_GetSettingWord(pdev, 20)) * pixels * pth_DashScale(pdev, full) / 1200;
+  const LONGLONG size = static_cast<LONGLONG>(job_GetSettingWord(pdev, 20)) * pixels *
+                        pth_DashScale(pdev, full) / 1200;
   return static_cast<WORD>(std::clamp<LONGLONG>(size, 1, 0xFFFF));
 }
 
@@ -95,7 +95,8 @@ std::vector<BYTE> PackedRgbRows(const RealizedBrush* rb) {
   const BYTE* bits = reinterpret_cast<const BYTE*>(rb) + sizeof(RealizedBrush);
   std::vector<BYTE> packed(static_cast<size_t>(row) * rb->height);
   for (LONG y = 0; y < rb->height; ++y) {
-    std::memcpy(packed.data() + static_cast<size_t>(y) * row, bits + static_cast<size_t>(y) * stride, row);
+    std::memcpy(packed.data() + static_cast<size_t>(y) * row,
+                bits + static_cast<size_t>(y) * stride, row);
   }
   return packed;
 }
@@ -104,13 +105,14 @@ int SendDirectPattern(Pdev* pdev, int use, const POINTL* origin, const RealizedB
   std::vector<BYTE> pixels = PackedRgbRows(rb);
   const size_t count = static_cast<size_t>(rb->width) * rb->height;
   bool uniform = true;
-  for (size_t i = 1; i < count && uniform; ++i) uniform = SamePixels(pixels.data(), pixels.data() + 3 * i);
+  for (size_t i = 1; i < count && uniform; ++i)
+    uniform = SamePixels(pixels.data(), pixels.data() + 3 * i);
   if (uniform) return Solid(pdev, use, pixels.data());
 
   std::vector<BYTE> out(pixels.size());
   const int kind = brs_ConvertSolid(pdev, pdev->grayCache, pdev->colorContext, pixels.data(),
-                                    static_cast<DWORD>(rb->width), static_cast<DWORD>(rb->height), out.data(),
-                                    BRS_GRAPHICS);
+                                    static_cast<DWORD>(rb->width), static_cast<DWORD>(rb->height),
+                                    out.data(), BRS_GRAPHICS);
   if (!kind) return 0;
   XlRastPattern rp{};
   if (kind == BRS_COLOR) {
@@ -134,7 +136,8 @@ int SendIndexedPattern(Pdev* pdev, int use, const POINTL* origin, const Realized
   const DWORD entries = 1u << bits;
   const DWORD used = std::min(rb->tableCount, entries);
   if (used == 0) return 0;  // no colours to paint the indexes with
-  const ULONG* table = reinterpret_cast<const ULONG*>(reinterpret_cast<const BYTE*>(rb) + rb->tablePosition);
+  const ULONG* table =
+      reinterpret_cast<const ULONG*>(reinterpret_cast<const BYTE*>(rb) + rb->tablePosition);
   std::vector<BYTE> palette(static_cast<size_t>(entries) * 3, 0);
   for (DWORD i = 0; i < used; ++i) {
     palette[3 * i] = static_cast<BYTE>(table[i]);
@@ -142,12 +145,13 @@ int SendIndexedPattern(Pdev* pdev, int use, const POINTL* origin, const Realized
     palette[3 * i + 2] = static_cast<BYTE>(table[i] >> 16);
   }
   bool uniform = true;
-  for (DWORD i = 1; i < used && uniform; ++i) uniform = SamePixels(palette.data(), palette.data() + 3 * i);
+  for (DWORD i = 1; i < used && uniform; ++i)
+    uniform = SamePixels(palette.data(), palette.data() + 3 * i);
   if (uniform) return Solid(pdev, use, palette.data());
 
   std::vector<BYTE> out(palette.size());
-  const int kind = brs_ConvertSolid(pdev, pdev->grayCache, pdev->colorContext, palette.data(), entries, 1,
-                                    out.data(), BRS_GRAPHICS);
+  const int kind = brs_ConvertSolid(pdev, pdev->grayCache, pdev->colorContext, palette.data(),
+                                    entries, 1, out.data(), BRS_GRAPHICS);
   if (!kind) return 0;
   XlRastPattern rp{};
   if (kind == BRS_COLOR) {
@@ -164,7 +168,8 @@ int SendIndexedPattern(Pdev* pdev, int use, const POINTL* origin, const Realized
   rp.colorDepth = bits == 1 ? xl::e1Bit : bits == 4 ? xl::e4Bit : xl::e8Bit;
   Place(pdev, rb->width, rb->height, 1, origin, &rp);
   rp.padBytes = 4;
-  rp.dataLength = ((static_cast<DWORD>(rb->width) * bits + 31) / 32) * 4 * static_cast<DWORD>(rb->height);
+  rp.dataLength =
+      ((static_cast<DWORD>(rb->width) * bits + 31) / 32) * 4 * static_cast<DWORD>(rb->height);
   rp.data = reinterpret_cast<const BYTE*>(rb) + sizeof(RealizedBrush);
   return SendRast(pdev, use, &rp);
 }
@@ -196,14 +201,17 @@ int brs_HatchBits(ULONG hatch, BYTE* rows) {
 }
 
 int brs_SendMonoPattern(Pdev* pdev, int use, int mode, const BYTE* first, const BYTE* second,
-                        const POINTL* origin, LONG width, LONG height, const BYTE* bits, int scaleKind) {
-  if (!pdev || !first || !second || !bits || width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF) {
+                        const POINTL* origin, LONG width, LONG height, const BYTE* bits,
+                        int scaleKind) {
+  if (!pdev || !first || !second || !bits || width <= 0 || height <= 0 || width > 0xFFFF ||
+      height > 0xFFFF) {
     return 0;
   }
   if (use == BRS_BOTH) {
-    return brs_SendMonoPattern(pdev, BRS_PEN, mode, first, second, origin, width, height, bits, scaleKind) &&
-                   brs_SendMonoPattern(pdev, BRS_BRUSH, mode, first, second, origin, width, height, bits,
-                                       scaleKind)
+    return brs_SendMonoPattern(pdev, BRS_PEN, mode, first, second, origin, width, height, bits,
+                               scaleKind) &&
+                   brs_SendMonoPattern(pdev, BRS_BRUSH, mode, first, second, origin, width, height,
+                                       bits, scaleKind)
                ? 1
                : 0;
   }
@@ -221,8 +229,8 @@ int brs_SendMonoPattern(Pdev* pdev, int use, int mode, const BYTE* first, const 
   BYTE in[6], out[6] = {};
   std::memcpy(in, first, 3);
   std::memcpy(in + 3, transparent ? kWhite : second, 3);
-  const int kind = brs_ConvertSolid(pdev, pdev->grayCache, pdev->colorContext, in, transparent ? 1 : 2, 1, out,
-                                    BRS_GRAPHICS);
+  const int kind = brs_ConvertSolid(pdev, pdev->grayCache, pdev->colorContext, in,
+                                    transparent ? 1 : 2, 1, out, BRS_GRAPHICS);
   if (!kind) return 0;
   BYTE palette[6] = {};
   XlRastPattern rp{};
@@ -241,7 +249,8 @@ int brs_SendMonoPattern(Pdev* pdev, int use, int mode, const BYTE* first, const 
     }
     if (transparent) {
       palette[3] = palette[4] = palette[5] = 255;
-      if (palette[0] == 255 && palette[1] == 255 && palette[2] == 255) palette[0] = palette[1] = palette[2] = 254;
+      if (palette[0] == 255 && palette[1] == 255 && palette[2] == 255)
+        palette[0] = palette[1] = palette[2] = 254;
     }
     rp.colorSpace = xl::eRGB;
     rp.paletteLength = 6;
@@ -257,27 +266,34 @@ int brs_SendMonoPattern(Pdev* pdev, int use, int mode, const BYTE* first, const 
   return SendRast(pdev, use, &rp);
 }
 
-int brs_SendHatch(Pdev* pdev, int use, int mode, const BYTE* first, const BYTE* second, ULONG hatch) {
+int brs_SendHatch(Pdev* pdev, int use, int mode, const BYTE* first, const BYTE* second,
+                  ULONG hatch) {
   BYTE rows[64];
   if (brs_HatchBits(hatch, rows) != 0) return 0;
   return brs_SendMonoPattern(pdev, use, mode, first, second, nullptr, 16, 16, rows, 1);
 }
 
 int brs_SendColorPattern(Pdev* pdev, int use, const POINTL* origin, const RealizedBrush* rb) {
-  if (!pdev || !rb || rb->width <= 0 || rb->height <= 0 || rb->width > 0xFFFF || rb->height > 0xFFFF) return 0;
+  if (!pdev || !rb || rb->width <= 0 || rb->height <= 0 || rb->width > 0xFFFF ||
+      rb->height > 0xFFFF)
+    return 0;
   if (use == BRS_BOTH) {
-    return brs_SendColorPattern(pdev, BRS_PEN, origin, rb) && brs_SendColorPattern(pdev, BRS_BRUSH, origin, rb)
+    return brs_SendColorPattern(pdev, BRS_PEN, origin, rb) &&
+                   brs_SendColorPattern(pdev, BRS_BRUSH, origin, rb)
                ? 1
                : 0;
   }
   if (use != BRS_PEN && use != BRS_BRUSH) return 0;
   if (!TxModes(pdev, 0)) return 0;
   switch (rb->format) {
-    case BMF_24BPP: return SendDirectPattern(pdev, use, origin, rb);
+    case BMF_24BPP:
+      return SendDirectPattern(pdev, use, origin, rb);
     case BMF_1BPP:
     case BMF_4BPP:
-    case BMF_8BPP: return SendIndexedPattern(pdev, use, origin, rb);
-    default: return 0;
+    case BMF_8BPP:
+      return SendIndexedPattern(pdev, use, origin, rb);
+    default:
+      return 0;
   }
 }
 

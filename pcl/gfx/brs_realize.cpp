@@ -13,13 +13,20 @@ namespace {
 // Bits a pixel of a pattern format, 0 for a format we do not read.
 DWORD FormatBits(ULONG format) {
   switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    case BMF_32BPP:
+      return 32;
+    default:
+      return 0;
   }
 }
 
@@ -28,8 +35,8 @@ constexpr LONG kMaxSide = 0xFFFF;
 
 }  // namespace
 
-BOOL brs_RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* /*mask*/, XLATEOBJ* xlate,
-                      ULONG hatch) {
+BOOL brs_RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* /*mask*/,
+                      XLATEOBJ* xlate, ULONG hatch) {
   if (!brush || !target || !pattern || !xlate ||
       !vec_Seams()->isValidPdev(reinterpret_cast<Pdev*>(target->dhpdev))) {
     SetLastError(ERROR_INVALID_PARAMETER);

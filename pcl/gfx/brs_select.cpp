@@ -42,14 +42,18 @@ const ULONG* Table(const RealizedBrush* rb) {
   return reinterpret_cast<const ULONG*>(reinterpret_cast<const BYTE*>(rb) + rb->tablePosition);
 }
 
-const BYTE* Bits(const RealizedBrush* rb) { return reinterpret_cast<const BYTE*>(rb) + sizeof(RealizedBrush); }
+const BYTE* Bits(const RealizedBrush* rb) {
+  return reinterpret_cast<const BYTE*>(rb) + sizeof(RealizedBrush);
+}
 
 int SelectSolid(Pdev* pdev, int use, bool stampPass, const BYTE* bgr) {
   if (job_IsStampDrawing(pdev) && job_IsStampTransparent(pdev)) {
     // A see-through stamp draws in its own colour (a COLORREF, red low).
     const ULONG ref = static_cast<ULONG>(job_GetSettingLong(pdev, 301));
-    const BYTE stamp[3] = {static_cast<BYTE>(ref >> 16), static_cast<BYTE>(ref >> 8), static_cast<BYTE>(ref)};
-    if (vec_Seams()->classifyColor(static_cast<LONG*>(pdev->grayCache), pdev, stamp, 1, 1) != 0) return 0;
+    const BYTE stamp[3] = {static_cast<BYTE>(ref >> 16), static_cast<BYTE>(ref >> 8),
+                           static_cast<BYTE>(ref)};
+    if (vec_Seams()->classifyColor(static_cast<LONG*>(pdev->grayCache), pdev, stamp, 1, 1) != 0)
+      return 0;
     if (xl_SetPatternTxMode(pdev, 1) != 0 || xl_SetSourceTxMode(pdev, 1) != 0) return 0;
     return brs_SetTransparentStamp(pdev, use, stamp, stampPass ? 1 : 0);
   }
@@ -69,20 +73,22 @@ ULONG brs_RopToRop2(ULONG rop4) {
   return Rop2Of(static_cast<BYTE>(rop4 >> 8)) << 8 | Rop2Of(static_cast<BYTE>(rop4));
 }
 
-int brs_ConvertSolid(Pdev* pdev, void* grayCache, void* colorContext, const BYTE* pixels, DWORD width,
-                     DWORD height, BYTE* out, int objectKind) {
+int brs_ConvertSolid(Pdev* pdev, void* grayCache, void* colorContext, const BYTE* pixels,
+                     DWORD width, DWORD height, BYTE* out, int objectKind) {
   if (!pdev || !pixels || !out || width == 0 || height == 0) return 0;
   const VecSeams* seams = vec_Seams();
   LONG* cache = static_cast<LONG*>(grayCache);
   if (seams->classifyColor(cache, pdev, pixels, width, height) != 0) return 0;
-  const int r = seams->convertObjectColor(colorContext, cache, pdev, pixels, out, width, height, objectKind);
+  const int r =
+      seams->convertObjectColor(colorContext, cache, pdev, pixels, out, width, height, objectKind);
   return r == BRS_COLOR || r == BRS_GRAY ? r : 0;
 }
 
 int brs_SetSolidColor(Pdev* pdev, const BYTE* bgr, int use, int objectKind) {
   if (!pdev || !bgr || use < BRS_PEN || use > BRS_BOTH) return 0;
   BYTE out[3] = {};
-  const int kind = brs_ConvertSolid(pdev, pdev->grayCache, pdev->colorContext, bgr, 1, 1, out, objectKind);
+  const int kind =
+      brs_ConvertSolid(pdev, pdev->grayCache, pdev->colorContext, bgr, 1, 1, out, objectKind);
   const bool pen = use == BRS_PEN || use == BRS_BOTH;
   const bool brush = use == BRS_BRUSH || use == BRS_BOTH;
   if (kind == BRS_GRAY) {
@@ -93,7 +99,8 @@ int brs_SetSolidColor(Pdev* pdev, const BYTE* bgr, int use, int objectKind) {
     return 1;
   }
   if (kind != BRS_COLOR) return 0;
-  if (xl_SetColorSpace(pdev, xl::eRGB) != 0 || (pen && xl_SetPenSourceRgb(pdev, out[2], out[1], out[0]) != 0) ||
+  if (xl_SetColorSpace(pdev, xl::eRGB) != 0 ||
+      (pen && xl_SetPenSourceRgb(pdev, out[2], out[1], out[0]) != 0) ||
       (brush && xl_SetBrushSourceRgb(pdev, out[2], out[1], out[0]) != 0)) {
     return 0;
   }
@@ -135,7 +142,8 @@ int brs_SelectBrush(Pdev* pdev, int use, const POINTL* origin, BRUSHOBJ* brush, 
   }
 
   switch (kind) {
-    case Kind::kSolid: return SelectSolid(pdev, u, stampPass, solid);
+    case Kind::kSolid:
+      return SelectSolid(pdev, u, stampPass, solid);
     case Kind::kHatch: {
       if (rb->tableCount < 2) return 0;
       BYTE line[3], background[3];
@@ -149,7 +157,8 @@ int brs_SelectBrush(Pdev* pdev, int use, const POINTL* origin, BRUSHOBJ* brush, 
         BYTE first[3], second[3];
         Bgr(Table(rb)[0], first);
         Bgr(Table(rb)[1], second);
-        return brs_SendMonoPattern(pdev, u, mode, first, second, origin, rb->width, rb->height, Bits(rb), 0);
+        return brs_SendMonoPattern(pdev, u, mode, first, second, origin, rb->width, rb->height,
+                                   Bits(rb), 0);
       }
       if (rop4 != BRS_NO_ROP) {
         // Colour patterns paint with the brush's own ROP3, pens included.

@@ -41,7 +41,8 @@ constexpr WORD kGammaCodes[10] = {10, 14, 18, 22, 26, 0, 0, 0, 6, 17};
 // included.
 constexpr int kProfilePathBytes = 258;
 
-constexpr WCHAR kBuiltInProfileText[] = u"ICCプロファイルが使用できません。\n色補正を実施せず印刷処理を続行します。";
+constexpr WCHAR kBuiltInProfileText[] =
+    u"ICCプロファイルが使用できません。\n色補正を実施せず印刷処理を続行します。";
 constexpr WCHAR kWarningCaption[] = u"警告";
 
 int NoWhitePoint(ColorTransform*, WORD, WORD) { return -1; }
@@ -57,7 +58,7 @@ int NothingQueued(Pdev*, int) { return 0; }
 int NoRepeatInfo(void*, ImageRepeatInfo*) { return -1; }
 int NoRepeatStore(void*, const ImageRepeatInfo*) { return -1; }
 
-constexpr ClrSeams kDefaultSeams{NoWhitePoint, NoProfile,     CopyThrough,   NothingToFree, NoEngine,
+constexpr ClrSeams kDefaultSeams{NoWhitePoint, NoProfile,     CopyThrough,  NothingToFree, NoEngine,
                                  NoEngine,     NothingQueued, NoRepeatInfo, NoRepeatStore};
 ClrSeams g_seams = kDefaultSeams;
 
@@ -67,7 +68,8 @@ ClrSeams* clr_Seams() { return &g_seams; }
 
 void clr_ResetSeams() { g_seams = kDefaultSeams; }
 
-bool clr_ReadSetting(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, LONGLONG* value) {
+bool clr_ReadSetting(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
+                     LONGLONG* value) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG raw = 0;
@@ -94,7 +96,8 @@ const WCHAR* ReadText(SettingsBuffer* settings, PrinterData* printerData, WORD d
 bool ReadGroup(SettingsBuffer* settings, PrinterData* printerData, int g, SHORT out[3]) {
   for (int k = 0; k < 3; ++k) {
     LONGLONG v = 0;
-    if (!clr_ReadSetting(settings, printerData, static_cast<WORD>(kGroupFirst[g] + 4 * k), &v)) return false;
+    if (!clr_ReadSetting(settings, printerData, static_cast<WORD>(kGroupFirst[g] + 4 * k), &v))
+      return false;
     out[k] = static_cast<SHORT>(v);
   }
   return true;
@@ -117,9 +120,10 @@ bool LoadProfile(const WCHAR* path, ColorTransform* transform) {
 int AskUnusableProfile(HMODULE resourceModule, const WCHAR* path) {
   WCHAR format[256] = {};
   WCHAR text[1024] = {};
-  const bool fromResources = resourceModule && path &&
-                             LoadStringW(resourceModule, IDS_ICC_PROFILE_UNUSABLE, format, 256) > 0 &&
-                             lstrlenW(path) < 1024 - lstrlenW(format);
+  const bool fromResources =
+      resourceModule && path &&
+      LoadStringW(resourceModule, IDS_ICC_PROFILE_UNUSABLE, format, 256) > 0 &&
+      lstrlenW(path) < 1024 - lstrlenW(format);
   if (fromResources) {
     wsprintfW(text, format, path);
   } else {
@@ -144,11 +148,12 @@ void FreeTransforms(ColorContext* c) {
 
 }  // namespace
 
-int clr_ReadColorSettings(ColorContext* context, ColorSettingsRecord* record, SettingsBuffer* settings,
-                          PrinterData* printerData) {
+int clr_ReadColorSettings(ColorContext* context, ColorSettingsRecord* record,
+                          SettingsBuffer* settings, PrinterData* printerData) {
   if (!context || !record) return 0;
   context->flags = 0;
-  LONGLONG mode = 0, perObject = 0, mask = 0, matching = 0, grayText = 0, grayGraphics = 0, engine = 0;
+  LONGLONG mode = 0, perObject = 0, mask = 0, matching = 0, grayText = 0, grayGraphics = 0,
+           engine = 0;
   if (!clr_ReadSetting(settings, printerData, kColorMode, &mode) ||
       !clr_ReadSetting(settings, printerData, kAdjustPerObject, &perObject) ||
       !clr_ReadSetting(settings, printerData, kAdjustMask, &mask) ||
@@ -179,8 +184,8 @@ int clr_ReadColorSettings(ColorContext* context, ColorSettingsRecord* record, Se
   if (matching == 1) {
     LONGLONG white = 0, gamma = 0;
     if (clr_ReadSetting(settings, printerData, kWhitePointChoice, &white) &&
-        clr_ReadSetting(settings, printerData, kGammaChoice, &gamma) && white >= 0 && white < 6 && gamma >= 0 &&
-        gamma < 10) {
+        clr_ReadSetting(settings, printerData, kGammaChoice, &gamma) && white >= 0 && white < 6 &&
+        gamma >= 0 && gamma < 10) {
       record->whitePoint = kWhitePoints[white];
       record->gammaCode = kGammaCodes[gamma];
       flags |= CLR_WHITE_POINT;
@@ -212,8 +217,10 @@ int clr_LoadColorTables(WORD flags, ColorContext* c, const ColorSettingsRecord* 
   if (!c || !r) return 0;
   auto adjust = [&](int store, int group) -> ColorAdjustTable* {
     ColorAdjustTable* t = &c->adjustStore[store];
-    return utl_BuildColorAdjust(t, r->adjust[group][0], r->adjust[group][1], r->adjust[group][2]) == 0 ? t
-                                                                                                       : nullptr;
+    return utl_BuildColorAdjust(t, r->adjust[group][0], r->adjust[group][1], r->adjust[group][2]) ==
+                   0
+               ? t
+               : nullptr;
   };
   auto gray = [&](int store, int group) -> GrayAdjust* {
     GrayAdjust* t = &c->grayStore[store];
@@ -227,8 +234,9 @@ int clr_LoadColorTables(WORD flags, ColorContext* c, const ColorSettingsRecord* 
   if (flags & CLR_ADJUST_ALL) c->textAdjust = c->graphicsAdjust = c->imageAdjust = adjust(0, 3);
   if (flags & CLR_GRAY_ALL) c->textGrayAdjust = c->graphicsGrayAdjust = gray(0, 3);
   if (flags & CLR_WHITE_POINT) {
-    c->whitePoint = g_seams.buildWhitePoint(&c->transformA, r->whitePoint, r->gammaCode) == 0 ? &c->transformA
-                                                                                               : nullptr;
+    c->whitePoint = g_seams.buildWhitePoint(&c->transformA, r->whitePoint, r->gammaCode) == 0
+                        ? &c->transformA
+                        : nullptr;
   }
   int result = 0;
   if (flags & CLR_PROFILE_OBJECTS) {
@@ -253,8 +261,8 @@ int clr_LoadColorTables(WORD flags, ColorContext* c, const ColorSettingsRecord* 
   return result;
 }
 
-int clr_CreateColorContext(void** slot, SettingsBuffer* settings, PrinterData* printerData, HMODULE resourceModule,
-                           HANDLE printer) {
+int clr_CreateColorContext(void** slot, SettingsBuffer* settings, PrinterData* printerData,
+                           HMODULE resourceModule, HANDLE printer) {
   if (!slot) return -1;
   *slot = nullptr;
   if (!settings) return -1;

@@ -41,9 +41,9 @@ inline constexpr WORD CLR_PROFILE_IMAGES = 0x200;
 inline constexpr WORD CLR_ENGINE = 0x400;
 
 // Step bits of the step words.
-inline constexpr WORD CLR_STEP_TO_GRAY = 0x01;       // objects only
+inline constexpr WORD CLR_STEP_TO_GRAY = 0x01;  // objects only
 inline constexpr WORD CLR_STEP_ADJUST = 0x02;
-inline constexpr WORD CLR_STEP_GRAY_ADJUST = 0x04;   // objects only
+inline constexpr WORD CLR_STEP_GRAY_ADJUST = 0x04;  // objects only
 inline constexpr WORD CLR_STEP_WHITE_POINT = 0x08;
 inline constexpr WORD CLR_STEP_PROFILE = 0x10;
 inline constexpr WORD CLR_STEP_BLACK_OR_GRAY = 0x20;  // objects: black printing; images: to gray
@@ -148,49 +148,53 @@ void clr_ResetSeams();
 // slot or settings; -2 when memory is short; -3 or -4 when the profile for
 // text and graphics or for images was unusable and the user chose Cancel.
 // On any non-zero answer *slot is none.
-int clr_CreateColorContext(void** slot, SettingsBuffer* settings, PrinterData* printerData, HMODULE resourceModule,
-                           HANDLE printer);
+int clr_CreateColorContext(void** slot, SettingsBuffer* settings, PrinterData* printerData,
+                           HMODULE resourceModule, HANDLE printer);
 // Frees the context's transforms, ends the engine and frees the context;
 // *slot becomes none. 0, or -1 for a null slot.
 int clr_FreeColorContext(void** slot);
 
 // Fills the flags and the record from the settings. Always 0.
-int clr_ReadColorSettings(ColorContext* context, ColorSettingsRecord* record, SettingsBuffer* settings,
-                          PrinterData* printerData);
+int clr_ReadColorSettings(ColorContext* context, ColorSettingsRecord* record,
+                          SettingsBuffer* settings, PrinterData* printerData);
 // Builds the tables the flags ask for. 0, -3 (profile for text and
 // graphics) or -4 (profile for images).
-int clr_LoadColorTables(WORD flags, ColorContext* context, const ColorSettingsRecord* record, HANDLE printer);
+int clr_LoadColorTables(WORD flags, ColorContext* context, const ColorSettingsRecord* record,
+                        HANDLE printer);
 
 // Converts a run of a text (kind 0) or graphics (kind 1) colour: 1 colour
 // (three bytes a pixel), 2 gray (one byte a pixel), -1 failure. `dst`
 // holds width x rows x 3 bytes.
-int clr_ConvertObjectColor(ColorContext* context, LONG* grayCache, Pdev* pdev, SettingsBuffer* settings,
-                           PrinterData* printerData, const BYTE* src, BYTE* dst, WORD width, WORD rows, int kind);
+int clr_ConvertObjectColor(ColorContext* context, LONG* grayCache, Pdev* pdev,
+                           SettingsBuffer* settings, PrinterData* printerData, const BYTE* src,
+                           BYTE* dst, WORD width, WORD rows, int kind);
 // Writes the step word of one object into the record's steps. 0, or -1
 // without a record.
-int clr_ChooseObjectSteps(LONG* grayCache, Pdev* pdev, ColorStepRecord* record, const BYTE* run, WORD width,
-                          WORD rows);
+int clr_ChooseObjectSteps(LONG* grayCache, Pdev* pdev, ColorStepRecord* record, const BYTE* run,
+                          WORD width, WORD rows);
 // Runs the record's steps over the run: 1 colour, 2 gray, -1 without a
 // record, -5 for dimensions above 65535 or a missing work buffer (the run
 // is then copied unchanged).
-int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* dst, DWORD width, DWORD rows);
+int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* dst, DWORD width,
+                        DWORD rows);
 
 // Prepares the image steps of one bitmap. 0, or -1 when a setting cannot be
 // read or flushing the queued images failed.
-int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffer* settings, PrinterData* printerData,
-                          Pdev* pdev, DWORD width, DWORD height, int bitsPerPixel, int mode, DWORD rop3, int kind);
+int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffer* settings,
+                          PrinterData* printerData, Pdev* pdev, DWORD width, DWORD height,
+                          int bitsPerPixel, int mode, DWORD rop3, int kind);
 // Converts direct pixels (format 4, 24 bits) or the palette of indexed
 // pixels (format 11, 1, 4 or 8 bits). 1 colour, 2 gray, -1 failure or bad
 // format, -5 a dimension above 65535.
 int clr_ConvertImage(ColorContext* context, const BYTE* src, BYTE* dst, DWORD width, DWORD height,
-                     const BYTE* paletteSrc, BYTE* paletteDst, DWORD paletteEntries, int format, int bitsPerPixel,
-                     int grayFlag);
+                     const BYTE* paletteSrc, BYTE* paletteDst, DWORD paletteEntries, int format,
+                     int bitsPerPixel, int grayFlag);
 // 4 when the image waits for the colour engine, else 3; -1 without a context.
 int clr_ImageFlushMode(const ColorContext* context);
 // Whether a bitmap continues the one before it: 6 new, 7 continued, 8 not
 // applicable, -1 when the queue's descriptor cannot be read or written.
-int clr_ClassifyImageRepeat(void* imageQueue, DWORD width, DWORD height, int bitsPerPixel, int mode, DWORD rop3,
-                            int kind);
+int clr_ClassifyImageRepeat(void* imageQueue, DWORD width, DWORD height, int bitsPerPixel, int mode,
+                            DWORD rop3, int kind);
 
 // gray = (77 R + 151 G + 28 B) >> 8 for each pixel.
 void clr_RgbToGray(const BYTE* src, BYTE* dst, DWORD width, DWORD rows);
@@ -201,4 +205,5 @@ void clr_ApplyGrayAdjust(const GrayAdjust* table, const BYTE* src, BYTE* dst, DW
 
 // A colour setting as it takes effect, widened with its sign; false when it
 // cannot be read. Shared by the colour files.
-bool clr_ReadSetting(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, LONGLONG* value);
+bool clr_ReadSetting(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
+                     LONGLONG* value);

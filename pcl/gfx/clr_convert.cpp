@@ -23,7 +23,9 @@ BYTE ClampByte(LONGLONG v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<BY
 
 // Where the next step writes: whichever of the two buffers does not hold
 // the latest result.
-BYTE* Other(const BYTE* current, BYTE* destination, BYTE* work) { return current == destination ? work : destination; }
+BYTE* Other(const BYTE* current, BYTE* destination, BYTE* work) {
+  return current == destination ? work : destination;
+}
 
 }  // namespace
 
@@ -58,15 +60,16 @@ void clr_ApplyGrayAdjust(const GrayAdjust* table, const BYTE* src, BYTE* dst, DW
   }
 }
 
-int clr_ChooseObjectSteps(LONG* grayCache, Pdev* pdev, ColorStepRecord* record, const BYTE* run, WORD width,
-                          WORD rows) {
+int clr_ChooseObjectSteps(LONG* grayCache, Pdev* pdev, ColorStepRecord* record, const BYTE* run,
+                          WORD width, WORD rows) {
   if (!record || !record->steps) return -1;
   WORD steps = 0;
   *record->steps = 0;
   // A stamp that the user interface draws through the driver keeps its colours.
   if (pdev && job_IsStampDrawing(pdev)) return 0;
   const bool gray =
-      record->grayObject == 1 && rc_ClassifyCached(grayCache, run, width, rows, RC_IMAGE_DIRECT, 24, 1) == RC_CLASS_GRAY;
+      record->grayObject == 1 &&
+      rc_ClassifyCached(grayCache, run, width, rows, RC_IMAGE_DIRECT, 24, 1) == RC_CLASS_GRAY;
   if (gray) {
     steps |= CLR_STEP_TO_GRAY;
     if (record->grayAdjust) steps |= CLR_STEP_GRAY_ADJUST;
@@ -82,7 +85,8 @@ int clr_ChooseObjectSteps(LONG* grayCache, Pdev* pdev, ColorStepRecord* record, 
   return 0;
 }
 
-int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* dst, DWORD width, DWORD rows) {
+int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* dst, DWORD width,
+                        DWORD rows) {
   if (width > kMaxDimension || rows > kMaxDimension) return -5;
   if (!record || !record->steps || !src || !dst) return -1;
   const size_t pixels = static_cast<size_t>(width) * rows;
@@ -105,11 +109,15 @@ int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* ds
     current = target;
   };
   if (steps & CLR_STEP_TO_GRAY) {
-    step([&](const BYTE* in, BYTE* out) { ddd_ConvertRgbToGray(in, out, static_cast<WORD>(width), static_cast<WORD>(rows)); });
+    step([&](const BYTE* in, BYTE* out) {
+      ddd_ConvertRgbToGray(in, out, static_cast<WORD>(width), static_cast<WORD>(rows));
+    });
     gray = true;
   }
   if ((steps & CLR_STEP_GRAY_ADJUST) && gray) {
-    step([&](const BYTE* in, BYTE* out) { clr_ApplyGrayAdjust(record->grayAdjust, in, out, static_cast<DWORD>(pixels)); });
+    step([&](const BYTE* in, BYTE* out) {
+      clr_ApplyGrayAdjust(record->grayAdjust, in, out, static_cast<DWORD>(pixels));
+    });
   }
   // The colour steps work on three-byte pixels: a run that has become gray
   // keeps its gray bytes instead of being read as pixels it no longer has.
@@ -125,7 +133,9 @@ int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* ds
       });
     }
     if (steps & CLR_STEP_ADJUST) {
-      step([&](const BYTE* in, BYTE* out) { utl_ApplyColorAdjust(record->adjust, in, out, static_cast<DWORD>(pixels)); });
+      step([&](const BYTE* in, BYTE* out) {
+        utl_ApplyColorAdjust(record->adjust, in, out, static_cast<DWORD>(pixels));
+      });
     }
   }
   if (steps & CLR_STEP_BLACK_OR_GRAY) {
@@ -144,8 +154,9 @@ int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* ds
   return gray ? 2 : 1;
 }
 
-int clr_ConvertObjectColor(ColorContext* context, LONG* grayCache, Pdev* pdev, SettingsBuffer* settings,
-                           PrinterData* printerData, const BYTE* src, BYTE* dst, WORD width, WORD rows, int kind) {
+int clr_ConvertObjectColor(ColorContext* context, LONG* grayCache, Pdev* pdev,
+                           SettingsBuffer* settings, PrinterData* printerData, const BYTE* src,
+                           BYTE* dst, WORD width, WORD rows, int kind) {
   if (!context || (kind != CLR_OBJECT_TEXT && kind != CLR_OBJECT_GRAPHICS)) return -1;
   const bool text = kind == CLR_OBJECT_TEXT;
   LONGLONG mode = 0, grayObject = 0, black = 0;
@@ -167,8 +178,8 @@ int clr_ConvertObjectColor(ColorContext* context, LONG* grayCache, Pdev* pdev, S
   return clr_ConvertColorRun(&record, src, dst, width, rows);
 }
 
-int clr_ClassifyImageRepeat(void* imageQueue, DWORD width, DWORD height, int bitsPerPixel, int mode, DWORD rop3,
-                            int kind) {
+int clr_ClassifyImageRepeat(void* imageQueue, DWORD width, DWORD height, int bitsPerPixel, int mode,
+                            DWORD rop3, int kind) {
   ClrSeams* seams = clr_Seams();
   const bool applicable =
       (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) && mode == 2 && rop3 == 0xCC;
@@ -199,13 +210,15 @@ int clr_ClassifyImageRepeat(void* imageQueue, DWORD width, DWORD height, int bit
     }
   }
   if (answer == CLR_REPEAT_NEW) {
-    info = ImageRepeatInfo{static_cast<WORD>(kind), static_cast<WORD>(bitsPerPixel), width, height, width, height};
+    info = ImageRepeatInfo{
+        static_cast<WORD>(kind), static_cast<WORD>(bitsPerPixel), width, height, width, height};
   }
   return seams->setRepeatInfo(imageQueue, &info) == 0 ? answer : -1;
 }
 
-int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffer* settings, PrinterData* printerData,
-                          Pdev* pdev, DWORD width, DWORD height, int bitsPerPixel, int mode, DWORD rop3, int kind) {
+int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffer* settings,
+                          PrinterData* printerData, Pdev* pdev, DWORD width, DWORD height,
+                          int bitsPerPixel, int mode, DWORD rop3, int kind) {
   if (!context) return -1;
   LONGLONG colorMode = 0, engineMode = 0;
   if (!clr_ReadSetting(settings, printerData, kColorMode, &colorMode) ||
@@ -228,8 +241,12 @@ int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffe
         if (clr_Seams()->flushPageImages(pdev, 1) != 0) result = -1;
         steps |= CLR_STEP_ENGINE;
         break;
-      case CLR_REPEAT_CONTINUED: steps |= CLR_STEP_ENGINE; break;
-      default: result = -1; break;
+      case CLR_REPEAT_CONTINUED:
+        steps |= CLR_STEP_ENGINE;
+        break;
+      default:
+        result = -1;
+        break;
     }
   }
   if (colorMode == 1) steps |= CLR_STEP_BLACK_OR_GRAY;
@@ -238,8 +255,8 @@ int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffe
 }
 
 int clr_ConvertImage(ColorContext* context, const BYTE* src, BYTE* dst, DWORD width, DWORD height,
-                     const BYTE* paletteSrc, BYTE* paletteDst, DWORD paletteEntries, int format, int bitsPerPixel,
-                     int grayFlag) {
+                     const BYTE* paletteSrc, BYTE* paletteDst, DWORD paletteEntries, int format,
+                     int bitsPerPixel, int grayFlag) {
   if (width > kMaxDimension || height > kMaxDimension) return -5;
   if (!context || !src || !dst) return -1;
   const BYTE* in = nullptr;
@@ -249,7 +266,8 @@ int clr_ConvertImage(ColorContext* context, const BYTE* src, BYTE* dst, DWORD wi
     in = src;
     out = dst;
     count = static_cast<size_t>(width) * height;
-  } else if (format == CLR_IMAGE_INDEXED && (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8)) {
+  } else if (format == CLR_IMAGE_INDEXED &&
+             (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8)) {
     if (!paletteSrc || !paletteDst || paletteEntries > 256) return -1;
     if (grayFlag) context->imageSteps |= CLR_STEP_BLACK_OR_GRAY;
     in = paletteSrc;
@@ -273,10 +291,13 @@ int clr_ConvertImage(ColorContext* context, const BYTE* src, BYTE* dst, DWORD wi
   };
   const auto n = static_cast<DWORD>(count);
   if ((steps & CLR_STEP_WHITE_POINT) && context->whitePoint) {
-    step([&](const BYTE* a, BYTE* b) { clr_Seams()->applyTransform(context->whitePoint, a, b, n); });
+    step(
+        [&](const BYTE* a, BYTE* b) { clr_Seams()->applyTransform(context->whitePoint, a, b, n); });
   }
   if ((steps & CLR_STEP_PROFILE) && context->imageProfile) {
-    step([&](const BYTE* a, BYTE* b) { clr_Seams()->applyTransform(context->imageProfile, a, b, n); });
+    step([&](const BYTE* a, BYTE* b) {
+      clr_Seams()->applyTransform(context->imageProfile, a, b, n);
+    });
   }
   if ((steps & CLR_STEP_ADJUST) && context->imageAdjust) {
     step([&](const BYTE* a, BYTE* b) { utl_ApplyColorAdjust(context->imageAdjust, a, b, n); });

@@ -38,14 +38,16 @@ VORN_EXPORT BOOL WINAPI DrvQueryDriverInfo(DWORD mode, PVOID buffer, DWORD size,
   return result;
 }
 
-VORN_EXPORT DHPDEV WINAPI DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount,
-                                        HSURF* patterns, ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize,
-                                        DEVINFO* devInfo, HDEV engineDevice, LPWSTR deviceName, HANDLE printer) {
+VORN_EXPORT DHPDEV WINAPI DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logicalAddress,
+                                        ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
+                                        ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo,
+                                        HDEV engineDevice, LPWSTR deviceName, HANDLE printer) {
   // A new device context reads the trace settings again.
   trc_LoadConfig();
   trc_Enter(u"DrvEnablePDEV");
-  const DHPDEV result = pdev_EnablePdev(devmode, logicalAddress, patternCount, patterns, gdiInfoSize, gdiInfo,
-                                        devInfoSize, devInfo, engineDevice, deviceName, printer);
+  const DHPDEV result =
+      pdev_EnablePdev(devmode, logicalAddress, patternCount, patterns, gdiInfoSize, gdiInfo,
+                      devInfoSize, devInfo, engineDevice, deviceName, printer);
   trc_Leave(u"DrvEnablePDEV RetValue = 0x%08X", Low32(result));
   return result;
 }
@@ -110,29 +112,32 @@ VORN_EXPORT BOOL WINAPI DrvEndDoc(SURFOBJ* surface, FLONG flags) {
   return result;
 }
 
-VORN_EXPORT ULONG WINAPI DrvEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+VORN_EXPORT ULONG WINAPI DrvEscape(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in,
+                                   ULONG outSize, PVOID out) {
   trc_Enter(u"DrvEscape");
   const LONG result = esc_Dispatch(surface, code, inSize, in, outSize, out);
   trc_Leave(u"DrvEscape RetValue = %ld", result);
   return static_cast<ULONG>(result);
 }
 
-VORN_EXPORT BOOL WINAPI DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                                  RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
-                                  POINTL* brushOrigin, ROP4 rop4) {
+VORN_EXPORT BOOL WINAPI DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                                  XLATEOBJ* xlate, RECTL* targetRect, POINTL* sourcePoint,
+                                  POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
+                                  ROP4 rop4) {
   trc_Enter(u"DrvBitBlt");
-  const BOOL result =
-      img_BitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
+  const BOOL result = img_BitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint,
+                                 maskPoint, brush, brushOrigin, rop4);
   trc_Leave(u"DrvBitBlt RetValue = %d", result);
   return result;
 }
 
-VORN_EXPORT BOOL WINAPI DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
-                                      XLATEOBJ* xlate, COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin,
-                                      RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint, ULONG mode) {
+VORN_EXPORT BOOL WINAPI DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask,
+                                      CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT* adjustment,
+                                      POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
+                                      POINTL* maskPoint, ULONG mode) {
   trc_Enter(u"DrvStretchBlt");
-  const BOOL result = img_StretchBlt(target, source, mask, clip, xlate, adjustment, halftoneOrigin, targetRect,
-                                     sourceRect, maskPoint, mode);
+  const BOOL result = img_StretchBlt(target, source, mask, clip, xlate, adjustment, halftoneOrigin,
+                                     targetRect, sourceRect, maskPoint, mode);
   trc_Leave(u"DrvStretchBlt RetValue = %d", result);
   return result;
 }
@@ -140,33 +145,36 @@ VORN_EXPORT BOOL WINAPI DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*
 // No body of its own: the arguments are checked here and the call goes to
 // the common blit engine with the source rectangle's size and top-left
 // corner.
-VORN_EXPORT BOOL WINAPI DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
-                                         XLATEOBJ* xlate, COLORADJUSTMENT* /*adjustment*/, POINTL* halftoneOrigin,
-                                         RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint, ULONG /*mode*/,
-                                         BRUSHOBJ* brush, ROP4 rop4) {
+VORN_EXPORT BOOL WINAPI DrvStretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask,
+                                         CLIPOBJ* clip, XLATEOBJ* xlate,
+                                         COLORADJUSTMENT* /*adjustment*/, POINTL* halftoneOrigin,
+                                         RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
+                                         ULONG /*mode*/, BRUSHOBJ* brush, ROP4 rop4) {
   trc_Enter(u"DrvStretchBltROP");
   BOOL result = FALSE;
   if (target == nullptr || sourceRect == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
   } else {
-    POINTL corner{std::min(sourceRect->left, sourceRect->right), std::min(sourceRect->top, sourceRect->bottom)};
-    result = img_BlitDispatch(target, source, mask, clip, xlate, targetRect, sourceRect, &corner, maskPoint, brush,
-                              halftoneOrigin, rop4);
+    POINTL corner{std::min(sourceRect->left, sourceRect->right),
+                  std::min(sourceRect->top, sourceRect->bottom)};
+    result = img_BlitDispatch(target, source, mask, clip, xlate, targetRect, sourceRect, &corner,
+                              maskPoint, brush, halftoneOrigin, rop4);
   }
   trc_Leave(u"DrvStretchBltROP RetValue = %d", result);
   return result;
 }
 
-VORN_EXPORT BOOL WINAPI DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
-                                    RECTL* targetRect, POINTL* sourcePoint) {
+VORN_EXPORT BOOL WINAPI DrvCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip,
+                                    XLATEOBJ* xlate, RECTL* targetRect, POINTL* sourcePoint) {
   trc_Enter(u"DrvCopyBits");
   const BOOL result = img_CopyBits(target, source, clip, xlate, targetRect, sourcePoint);
   trc_Leave(u"DrvCopyBits RetValue = %d", result);
   return result;
 }
 
-VORN_EXPORT BOOL WINAPI DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
-                                      BRUSHOBJ* brush, POINTL* brushOrigin, LINEATTRS* line, MIX mix) {
+VORN_EXPORT BOOL WINAPI DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                      XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* brushOrigin,
+                                      LINEATTRS* line, MIX mix) {
   trc_Enter(u"DrvStrokePath");
   const BOOL result = pth_StrokePath(surface, path, clip, xform, brush, brushOrigin, line, mix);
   trc_Leave(u"DrvStrokePath RetValue = %d", result);
@@ -181,28 +189,31 @@ VORN_EXPORT BOOL WINAPI DrvFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* cl
   return result;
 }
 
-VORN_EXPORT BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
-                                             BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
+VORN_EXPORT BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                             XFORMOBJ* xform, BRUSHOBJ* strokeBrush,
+                                             LINEATTRS* line, BRUSHOBJ* fillBrush,
                                              POINTL* brushOrigin, MIX fillMix, FLONG options) {
   trc_Enter(u"DrvStrokeAndFillPath");
-  const BOOL result =
-      pth_StrokeAndFillPath(surface, path, clip, xform, strokeBrush, line, fillBrush, brushOrigin, fillMix, options);
+  const BOOL result = pth_StrokeAndFillPath(surface, path, clip, xform, strokeBrush, line,
+                                            fillBrush, brushOrigin, fillMix, options);
   trc_Leave(u"DrvStrokeAndFillPath RetValue = %d", result);
   return result;
 }
 
-VORN_EXPORT BOOL WINAPI DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
-                                        XLATEOBJ* xlate, ULONG hatch) {
+VORN_EXPORT BOOL WINAPI DrvRealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern,
+                                        SURFOBJ* mask, XLATEOBJ* xlate, ULONG hatch) {
   trc_Enter(u"DrvRealizeBrush");
   const BOOL result = brs_RealizeBrush(brush, target, pattern, mask, xlate, hatch);
   trc_Leave(u"DrvRealizeBrush RetValue = %d", result);
   return result;
 }
 
-VORN_EXPORT BOOL WINAPI DrvTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
-                                   RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
+VORN_EXPORT BOOL WINAPI DrvTextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip,
+                                   RECTL* extra, RECTL* opaque, BRUSHOBJ* fore,
+                                   BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix) {
   trc_Enter(u"DrvTextOut");
-  const BOOL result = txt_TextOut(surface, str, font, clip, extra, opaque, fore, opaqueBrush, origin, mix);
+  const BOOL result =
+      txt_TextOut(surface, str, font, clip, extra, opaque, fore, opaqueBrush, origin, mix);
   trc_Leave(u"DrvTextOut RetValue = %d", result);
   return result;
 }
@@ -214,30 +225,32 @@ VORN_EXPORT ULONG WINAPI DrvGetGlyphMode(DHPDEV pdev, FONTOBJ* font) {
   return result;
 }
 
-VORN_EXPORT PIFIMETRICS WINAPI DrvQueryFont(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id) {
+VORN_EXPORT PIFIMETRICS WINAPI DrvQueryFont(DHPDEV pdev, ULONG_PTR file, ULONG face,
+                                            ULONG_PTR* id) {
   trc_Enter(u"DrvQueryFont");
   const PIFIMETRICS result = fnt_QueryFont(pdev, file, face, id);
   trc_Leave(u"DrvQueryFont RetValue = 0x%08X", Low32(result));
   return result;
 }
 
-VORN_EXPORT LONG WINAPI DrvQueryFontData(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph, GLYPHDATA* data,
-                                         PVOID buffer, ULONG size) {
+VORN_EXPORT LONG WINAPI DrvQueryFontData(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
+                                         GLYPHDATA* data, PVOID buffer, ULONG size) {
   trc_Enter(u"DrvQueryFontData");
   const LONG result = fnt_QueryFontData(pdev, font, mode, glyph, data, buffer, size);
   trc_Leave(u"DrvQueryFontData RetValue = %ld", result);
   return result;
 }
 
-VORN_EXPORT PVOID WINAPI DrvQueryFontTree(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode, ULONG_PTR* id) {
+VORN_EXPORT PVOID WINAPI DrvQueryFontTree(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode,
+                                          ULONG_PTR* id) {
   trc_Enter(u"DrvQueryFontTree");
   const PVOID result = fnt_QueryFontTree(pdev, file, face, mode, id);
   trc_Leave(u"DrvQueryFontTree RetValue = 0x%08X", Low32(result));
   return result;
 }
 
-VORN_EXPORT BOOL WINAPI DrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs, PVOID widths,
-                                              ULONG count) {
+VORN_EXPORT BOOL WINAPI DrvQueryAdvanceWidths(DHPDEV pdev, FONTOBJ* font, ULONG mode,
+                                              HGLYPH* glyphs, PVOID widths, ULONG count) {
   trc_Enter(u"DrvQueryAdvanceWidths");
   const BOOL result = fnt_QueryAdvanceWidths(pdev, font, mode, glyphs, widths, count);
   trc_Leave(u"DrvQueryAdvanceWidths RetValue = %d", result);

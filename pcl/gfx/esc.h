@@ -78,8 +78,10 @@ LONG esc_Dispatch(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG ou
 // With `query` they answer QUERYESCSUPPORT for their code: 1 while the
 // extensions are enabled, 0 when not, -1 without a Pdev.
 LONG esc_VendorExtension(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out);
-LONG esc_JpegPassthrough(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out, bool query);
-LONG esc_ExtColorMode(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out, bool query);
+LONG esc_JpegPassthrough(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out,
+                         bool query);
+LONG esc_ExtColorMode(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out,
+                      bool query);
 LONG esc_ExtLayout(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out, bool query);
 LONG esc_ExtSetData(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out, bool query);
 

@@ -55,23 +55,31 @@ LONG SetCopyCount(Pdev* pdev, const EscCall& call) {
   // The settings hold the count in 16 signed bits.
   if (largest != 0) pdev->copyCount = static_cast<LONG>(std::min({asked, largest, DWORD{0x7FFF}}));
   if (pdev->copyCount == 0) pdev->copyCount = 1;
-  dm_SetValueAs(reinterpret_cast<SettingsBuffer*>(pdev->settings), reinterpret_cast<PrinterData*>(pdev->printerBlock),
-                kCopiesSetting, VALTYPE_SHORT, static_cast<ULONGLONG>(static_cast<WORD>(pdev->copyCount)));
-  if (call.out && call.outSize >= ESC_U32_BYTES) std::memcpy(call.out, &pdev->copyCount, ESC_U32_BYTES);
+  dm_SetValueAs(reinterpret_cast<SettingsBuffer*>(pdev->settings),
+                reinterpret_cast<PrinterData*>(pdev->printerBlock), kCopiesSetting, VALTYPE_SHORT,
+                static_cast<ULONGLONG>(static_cast<WORD>(pdev->copyCount)));
+  if (call.out && call.outSize >= ESC_U32_BYTES)
+    std::memcpy(call.out, &pdev->copyCount, ESC_U32_BYTES);
   return 1;
 }
 
 // --- Vendor codes ----------------------------------------------------------
 
-LONG Vendor(Pdev* pdev, const EscCall& call) { return esc_VendorExtension(pdev, call.inSize, call.in, call.outSize, call.out); }
+LONG Vendor(Pdev* pdev, const EscCall& call) {
+  return esc_VendorExtension(pdev, call.inSize, call.in, call.outSize, call.out);
+}
 LONG Jpeg(Pdev* pdev, const EscCall& call) {
   return esc_JpegPassthrough(pdev, call.inSize, call.in, call.outSize, call.out, false);
 }
 LONG ColorMode(Pdev* pdev, const EscCall& call) {
   return esc_ExtColorMode(pdev, call.inSize, call.in, call.outSize, call.out, false);
 }
-LONG Layout(Pdev* pdev, const EscCall& call) { return esc_ExtLayout(pdev, call.inSize, call.in, call.outSize, call.out, false); }
-LONG SetData(Pdev* pdev, const EscCall& call) { return esc_ExtSetData(pdev, call.inSize, call.in, call.outSize, call.out, false); }
+LONG Layout(Pdev* pdev, const EscCall& call) {
+  return esc_ExtLayout(pdev, call.inSize, call.in, call.outSize, call.out, false);
+}
+LONG SetData(Pdev* pdev, const EscCall& call) {
+  return esc_ExtSetData(pdev, call.inSize, call.in, call.outSize, call.out, false);
+}
 
 // --- Settings and blocks ---------------------------------------------------
 
@@ -90,8 +98,9 @@ LONG GetSettings(Pdev* pdev, const EscCall& call) {
 constexpr WORD kDevmodeVersionIds[] = {2, 3, 4, 5, 257, 258};
 constexpr WORD kPrinterDataVersionIds[] = {8202, 8203, 8204, 5137};
 
-bool SameVersionWords(SettingsBuffer* nowSettings, PrinterData* nowPrinter, SettingsBuffer* newSettings,
-                      PrinterData* newPrinter, const WORD* ids, size_t count) {
+bool SameVersionWords(SettingsBuffer* nowSettings, PrinterData* nowPrinter,
+                      SettingsBuffer* newSettings, PrinterData* newPrinter, const WORD* ids,
+                      size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (dm_GetValueAs(nowSettings, nowPrinter, ids[i], VALTYPE_WORD) !=
         dm_GetValueAs(newSettings, newPrinter, ids[i], VALTYPE_WORD)) {
@@ -107,8 +116,8 @@ LONG SetSettings(Pdev* pdev, const EscCall& call) {
   auto* incoming = static_cast<SettingsBuffer*>(GlobalAlloc(GMEM_FIXED, ESC_SETTINGS_BYTES));
   if (!incoming) return -1;
   std::memcpy(incoming, call.in, ESC_SETTINGS_BYTES);
-  const bool same = SameVersionWords(SettingsOf(pdev), nullptr, incoming, nullptr, kDevmodeVersionIds,
-                                     std::size(kDevmodeVersionIds));
+  const bool same = SameVersionWords(SettingsOf(pdev), nullptr, incoming, nullptr,
+                                     kDevmodeVersionIds, std::size(kDevmodeVersionIds));
   if (same) std::memcpy(pdev->settings, incoming, ESC_SETTINGS_BYTES);
   GlobalFree(incoming);
   return same ? 1 : -1;
@@ -120,9 +129,9 @@ LONG SetPrinterSettings(Pdev* pdev, const EscCall& call) {
   auto* incoming = static_cast<PrinterData*>(GlobalAlloc(GMEM_FIXED, ESC_PRINTER_DATA_BYTES));
   if (!incoming) return -1;
   std::memcpy(incoming, call.in, ESC_PRINTER_DATA_BYTES);
-  const bool same = SameVersionWords(SettingsOf(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock),
-                                     SettingsOf(pdev), incoming, kPrinterDataVersionIds,
-                                     std::size(kPrinterDataVersionIds));
+  const bool same = SameVersionWords(
+      SettingsOf(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), SettingsOf(pdev),
+      incoming, kPrinterDataVersionIds, std::size(kPrinterDataVersionIds));
   if (same) std::memcpy(pdev->printerBlock, incoming, ESC_PRINTER_DATA_BYTES);
   GlobalFree(incoming);
   return same ? 1 : -1;
@@ -147,7 +156,9 @@ LONG SetDocumentName(Pdev* pdev, const EscCall& call) {
 LONG SetFaxList(Pdev* pdev, const EscCall& call) {
   if (esc_UploadIgnored(pdev)) return 1;
   if (!call.in || call.inSize == 0) return 0;
-  return esc_Seams()->setFaxSendList(pdev, call.inSize, static_cast<const BYTE*>(call.in)) == 0 ? 1 : -1;
+  return esc_Seams()->setFaxSendList(pdev, call.inSize, static_cast<const BYTE*>(call.in)) == 0
+             ? 1
+             : -1;
 }
 
 LONG GetJobOverrides(Pdev* pdev, const EscCall& call) {
@@ -177,7 +188,8 @@ bool ReadExact(const EscCall& call, T* value) {
 
 LONG MarkMode(Pdev* pdev, const EscCall& call, bool stamp) {
   if (call.out && call.outSize == ESC_U32_BYTES) {
-    const DWORD now = stamp ? static_cast<DWORD>(job_IsStampDrawing(pdev)) : pdev->state.jobInfoMarkMode;
+    const DWORD now =
+        stamp ? static_cast<DWORD>(job_IsStampDrawing(pdev)) : pdev->state.jobInfoMarkMode;
     std::memcpy(call.out, &now, sizeof now);
   }
   DWORD on = 0;
@@ -225,9 +237,11 @@ LONG SettingsUpdate(Pdev* pdev, const EscCall& call) {
   std::memcpy(&marker, call.in, sizeof marker);
   const LONG flags = pdev->state.jobFlags;
   if (marker == ESC_UPDATE_BEGIN) {
-    if (!(flags & JOB_STARTED) || (flags & JOB_OUTPUT_BEGUN)) pdev->job.uploadControl |= ESC_UPLOAD_IGNORED;
+    if (!(flags & JOB_STARTED) || (flags & JOB_OUTPUT_BEGUN))
+      pdev->job.uploadControl |= ESC_UPLOAD_IGNORED;
   } else if (marker == ESC_UPDATE_END) {
-    pdev->job.uploadControl = static_cast<WORD>((pdev->job.uploadControl & ~ESC_UPLOAD_IGNORED) | ESC_UPLOAD_ENDED);
+    pdev->job.uploadControl =
+        static_cast<WORD>((pdev->job.uploadControl & ~ESC_UPLOAD_IGNORED) | ESC_UPLOAD_ENDED);
   }
   return 1;
 }
@@ -299,7 +313,9 @@ LONG SetAppBlob2(Pdev* pdev, const EscCall& call) {
   return 1;
 }
 
-LONG SetAppValue(Pdev* pdev, const EscCall& call) { return ReadExact(call, &pdev->escAppValue) ? 1 : -1; }
+LONG SetAppValue(Pdev* pdev, const EscCall& call) {
+  return ReadExact(call, &pdev->escAppValue) ? 1 : -1;
+}
 
 // --- The table -------------------------------------------------------------
 
@@ -341,6 +357,7 @@ constexpr EscRow kPrivate[] = {
 
 // Standard and vendor codes carried out (QUERYESCSUPPORT answers them
 // itself).
+// clang-format off
 constexpr EscRow kPublic[] = {
     {SETCOPYCOUNT, SetCopyCount},
     {GETTECHNOLOGY, GetTechnology},
@@ -350,6 +367,7 @@ constexpr EscRow kPublic[] = {
     {DRVESC_EXT_LAYOUT, Layout},
     {DRVESC_EXT_SET_DATA, SetData},
 };
+// clang-format on
 
 const EscRow* Find(const EscRow* begin, const EscRow* end, DWORD code) {
   for (const EscRow* row = begin; row != end; ++row) {
@@ -367,14 +385,22 @@ LONG QuerySupport(Pdev* pdev, const EscCall& call) {
   WORD code = 0;
   std::memcpy(&code, call.in, sizeof code);
   switch (code) {
-    case SETCOPYCOUNT: return kMaxCopies;
-    case GETTECHNOLOGY: return DRVESC_VENDOR_EXTENSION;
-    case DRVESC_VENDOR_EXTENSION: return 1;
-    case DRVESC_JPEG_PASSTHROUGH: return esc_JpegPassthrough(pdev, 0, nullptr, 0, nullptr, true);
-    case DRVESC_EXT_COLOR_MODE: return esc_ExtColorMode(pdev, 0, nullptr, 0, nullptr, true);
-    case DRVESC_EXT_LAYOUT: return esc_ExtLayout(pdev, 0, nullptr, 0, nullptr, true);
-    case DRVESC_EXT_SET_DATA: return esc_ExtSetData(pdev, 0, nullptr, 0, nullptr, true);
-    default: return Find(std::begin(kPrivate), std::end(kPrivate), code) ? 1 : 0;
+    case SETCOPYCOUNT:
+      return kMaxCopies;
+    case GETTECHNOLOGY:
+      return DRVESC_VENDOR_EXTENSION;
+    case DRVESC_VENDOR_EXTENSION:
+      return 1;
+    case DRVESC_JPEG_PASSTHROUGH:
+      return esc_JpegPassthrough(pdev, 0, nullptr, 0, nullptr, true);
+    case DRVESC_EXT_COLOR_MODE:
+      return esc_ExtColorMode(pdev, 0, nullptr, 0, nullptr, true);
+    case DRVESC_EXT_LAYOUT:
+      return esc_ExtLayout(pdev, 0, nullptr, 0, nullptr, true);
+    case DRVESC_EXT_SET_DATA:
+      return esc_ExtSetData(pdev, 0, nullptr, 0, nullptr, true);
+    default:
+      return Find(std::begin(kPrivate), std::end(kPrivate), code) ? 1 : 0;
   }
 }
 
@@ -390,7 +416,9 @@ LONG esc_Dispatch(SURFOBJ* surface, ULONG code, ULONG inSize, PVOID in, ULONG ou
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  if (const EscRow* row = Find(std::begin(kPublic), std::end(kPublic), low)) return row->handler(pdev, call);
-  if (const EscRow* row = Find(std::begin(kPrivate), std::end(kPrivate), low)) return row->handler(pdev, call);
+  if (const EscRow* row = Find(std::begin(kPublic), std::end(kPublic), low))
+    return row->handler(pdev, call);
+  if (const EscRow* row = Find(std::begin(kPrivate), std::end(kPrivate), low))
+    return row->handler(pdev, call);
   return 0;
 }

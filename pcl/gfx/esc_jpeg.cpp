@@ -73,7 +73,8 @@ LONG ReadPart(const EscCall& call, JpegPart* part) {
   part->sourceHeight = block.U16(record + 18);
   part->rop = block.U32(record + 28);
   const DWORD data = block.U32(record + 20);
-  if (part->length > ESC_JPEG_PART_MAX || !block.Holds(data, part->length)) return ESC_VENDOR_BAD_SIZE;
+  if (part->length > ESC_JPEG_PART_MAX || !block.Holds(data, part->length))
+    return ESC_VENDOR_BAD_SIZE;
   part->data = block.bytes + data;
   const DWORD header = block.U32(record + 24);
   part->hasBitmapHeader = header != 0 && block.Holds(header, kBitmapHeaderBytes);
@@ -87,7 +88,8 @@ LONG ReadPart(const EscCall& call, JpegPart* part) {
   part->hasClip = clip != 0;
   if (part->hasClip) {
     if (!block.Holds(clip, 8)) return ESC_VENDOR_BAD_SIZE;
-    part->clip = RECTL{block.S16(clip), block.S16(clip + 2), block.S16(clip + 4), block.S16(clip + 6)};
+    part->clip =
+        RECTL{block.S16(clip), block.S16(clip + 2), block.S16(clip + 4), block.S16(clip + 6)};
   }
   return 0;
 }
@@ -95,7 +97,8 @@ LONG ReadPart(const EscCall& call, JpegPart* part) {
 // -5 for a record the printer cannot take, -1 for data that is not JPEG.
 LONG CheckRecord(const JpegPart& part) {
   if (part.sourceX != 0 || part.sourceY != 0 || !part.hasBitmapHeader) return ESC_VENDOR_BAD_VALUE;
-  if (part.biWidth != part.sourceWidth || part.biHeight != part.sourceHeight) return ESC_VENDOR_BAD_VALUE;
+  if (part.biWidth != part.sourceWidth || part.biHeight != part.sourceHeight)
+    return ESC_VENDOR_BAD_VALUE;
   if (part.rotation != 0 && part.rotation != 90 && part.rotation != 180 && part.rotation != 270) {
     return ESC_VENDOR_BAD_VALUE;
   }
@@ -148,12 +151,21 @@ int WriteImage(Pdev* pdev, const EscJpegTransfer& t) {
   if (t.rotation != 0) r |= xl_SetPageRotation(pdev, 360 - t.rotation);
   const LONG x = t.x, y = t.y, w = t.destWidth, h = t.destHeight;
   switch (t.rotation) {
-    case 90: r |= xl_SetCursor(pdev, y, -(x + h)); break;
-    case 180: r |= xl_SetCursor(pdev, -(x + w), -(y + h)); break;
-    case 270: r |= xl_SetCursor(pdev, -(y + w), x); break;
-    default: r |= xl_SetCursor(pdev, x, y); break;
+    case 90:
+      r |= xl_SetCursor(pdev, y, -(x + h));
+      break;
+    case 180:
+      r |= xl_SetCursor(pdev, -(x + w), -(y + h));
+      break;
+    case 270:
+      r |= xl_SetCursor(pdev, -(y + w), x);
+      break;
+    default:
+      r |= xl_SetCursor(pdev, x, y);
+      break;
   }
-  r |= xl_BeginImage(pdev, xl::eDirectPixel, xl::e8Bit, t.sourceWidth, t.sourceHeight, t.destWidth, t.destHeight);
+  r |= xl_BeginImage(pdev, xl::eDirectPixel, xl::e8Bit, t.sourceWidth, t.sourceHeight, t.destWidth,
+                     t.destHeight);
   r |= xl_ReadImage(pdev, 0, t.sourceHeight, xl::eJPEGCompression, 3, t.total);
   r |= xl_WriteImageData(pdev, t.total, t.data);
   r |= xl_EndImage(pdev);
@@ -171,7 +183,8 @@ int esc_ScanJpegMarkers(const BYTE* data, DWORD* components, DWORD length) {
   while (pos < length) {
     if (data[pos] != 0xFF) {
       // Entropy-coded bytes: on to the next marker, past stuffed 0xFF 0x00.
-      while (pos < length && !(data[pos] == 0xFF && pos + 1 < length && data[pos + 1] != 0x00)) ++pos;
+      while (pos < length && !(data[pos] == 0xFF && pos + 1 < length && data[pos + 1] != 0x00))
+        ++pos;
       if (pos >= length) return -1;
       continue;
     }
@@ -187,7 +200,8 @@ int esc_ScanJpegMarkers(const BYTE* data, DWORD* components, DWORD length) {
       return soi + 2;
     } else if (marker == 0xFF) {
       pos += 1;  // a fill byte before the marker
-    } else if ((marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+    } else if ((marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&
+               marker != 0xCC) {
       if (length - pos <= 9) return -1;
       *components = data[pos + 9];
       return 0;
@@ -201,7 +215,8 @@ int esc_ScanJpegMarkers(const BYTE* data, DWORD* components, DWORD length) {
   return -1;
 }
 
-LONG esc_JpegPassthrough(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out, bool query) {
+LONG esc_JpegPassthrough(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void* out,
+                         bool query) {
   if (query || !pdev) return !pdev ? -1 : pdev->extension.enabled ? 1 : 0;
   if (!pdev->extension.enabled || esc_LookupFeature(pdev, 4354, nullptr) != 0) return 0;
   const EscCall call{inSize, in, outSize, out};

@@ -40,7 +40,8 @@ LONG TenthMm(LONG value) { return pdev_MicronsToUnits(value * 100); }
 // lengths, so the sign is kept aside (and the result truncated toward
 // zero, as for a length).
 FLOAT Pixels(LONG units, LONG dpi) {
-  const LONG magnitude = pdev_UnitsToPixels(units < 0 ? 0u - static_cast<DWORD>(units) : static_cast<DWORD>(units), dpi);
+  const LONG magnitude = pdev_UnitsToPixels(
+      units < 0 ? 0u - static_cast<DWORD>(units) : static_cast<DWORD>(units), dpi);
   return static_cast<FLOAT>(units < 0 ? -magnitude : magnitude);
 }
 
@@ -87,7 +88,8 @@ void CopyText(WCHAR* field, DWORD fieldChars, const WCHAR* text, DWORD chars) {
 // A text setting of the PrinterData block, read no further than the block.
 const WCHAR* PrinterText(Pdev* pdev, WORD ddmid, DWORD* chars) {
   *chars = 0;
-  const auto address = static_cast<uintptr_t>(dm_GetValueAs(SettingsOf(pdev), PrinterOf(pdev), ddmid, VALTYPE_STRING));
+  const auto address = static_cast<uintptr_t>(
+      dm_GetValueAs(SettingsOf(pdev), PrinterOf(pdev), ddmid, VALTYPE_STRING));
   const auto begin = reinterpret_cast<uintptr_t>(pdev->printerBlock);
   const uintptr_t end = begin + ESC_PRINTER_DATA_BYTES;
   if (address < begin || address >= end) return nullptr;
@@ -96,7 +98,8 @@ const WCHAR* PrinterText(Pdev* pdev, WORD ddmid, DWORD* chars) {
 }
 
 LONG Setting(Pdev* pdev, WORD ddmid) {
-  return static_cast<LONG>(utl_GetEffectiveInt(SettingsOf(pdev), PrinterOf(pdev), ddmid, VALTYPE_WORD) & 0xFFFF);
+  return static_cast<LONG>(
+      utl_GetEffectiveInt(SettingsOf(pdev), PrinterOf(pdev), ddmid, VALTYPE_WORD) & 0xFFFF);
 }
 
 // The host text of the mark: a name the administrator set in the printer's
@@ -148,7 +151,8 @@ LONG esc_QueryPageMarks(Pdev* pdev, const EscCall& call) {
     bool sheetStamp = sheetEnds;
     if (!js.stampMark || (js.markFirstPageOnly && sheets != 1)) sheetStamp = false;
     bool jobInfo = sheetEnds && pdev->escJobInfoOn;
-    if (!atEnd && !(state.jobFlags & JOB_PAGE_OPEN) && js.skipBlankPages) sheetStamp = pageStamp = jobInfo = false;
+    if (!atEnd && !(state.jobFlags & JOB_PAGE_OPEN) && js.skipBlankPages)
+      sheetStamp = pageStamp = jobInfo = false;
     request.sheetStampDue = sheetStamp;
     request.pageStampDue = pageStamp;
     request.jobInfoDue = jobInfo;
@@ -174,7 +178,8 @@ LONG esc_SetMarkPosition(Pdev* pdev, const EscCall& call) {
   if (!(pdev->state.jobFlags & JOB_PAGE_OPEN) && job_EnsurePageBegun(pdev) != 0) return -1;
   if (seams->flushPageImages(pdev) != 0) return -1;
   PageMatrix matrix{}, copy{};
-  if (seams->computeOffsetMatrix(pdev, &matrix, at.x, at.y, seams->isLandscapeOnSheet(pdev)) != 0) return -1;
+  if (seams->computeOffsetMatrix(pdev, &matrix, at.x, at.y, seams->isLandscapeOnSheet(pdev)) != 0)
+    return -1;
   if (job_CopyMatrix(&matrix, &copy) != 0) return -1;
   if (xl_SetPageCtm(pdev->writer, &copy) != 0 || xl_WriterClipToPage(pdev->writer) != 0) return -1;
   return 1;
@@ -190,11 +195,13 @@ LONG esc_GetJobInfo(Pdev* pdev, const EscCall& call) {
     return -1;
   }
   block.enabled = pdev->escJobInfoOn;
-  for (int i = 0; i < ESC_ITEM_COUNT; ++i) block.position[i] = static_cast<WORD>(pdev->job.markOverrideValues[i]);
+  for (int i = 0; i < ESC_ITEM_COUNT; ++i)
+    block.position[i] = static_cast<WORD>(pdev->job.markOverrideValues[i]);
   auto shown = [&](int item) { return block.position[item] != ESC_ITEM_NOT_PRINTED; };
   if (shown(ESC_ITEM_USER)) std::memcpy(block.userName, items->userName, sizeof items->userName);
   if (shown(ESC_ITEM_HOST)) std::memcpy(block.hostText, items->hostName, sizeof items->hostName);
-  if (shown(ESC_ITEM_DOCUMENT)) std::memcpy(block.documentName, pdev->job.documentName, kJobNameChars * sizeof(WCHAR));
+  if (shown(ESC_ITEM_DOCUMENT))
+    std::memcpy(block.documentName, pdev->job.documentName, kJobNameChars * sizeof(WCHAR));
   if (shown(ESC_ITEM_DATE)) std::memcpy(block.date, items->date, sizeof items->date);
   if (shown(ESC_ITEM_TIME)) std::memcpy(block.time, items->time, sizeof items->time);
   block.pageNumber = static_cast<WORD>(pdev->state.sheetsDone + 1);
@@ -223,7 +230,8 @@ LONG esc_SetJobInfo(Pdev* pdev, const EscCall& call) {
       CopyText(items->hostName, 32, block.hostText, 32);
     }
   }
-  if (block.documentName[0]) CopyText(items->documentName, ESC_DOCUMENT_NAME_CHARS, block.documentName, 261);
+  if (block.documentName[0])
+    CopyText(items->documentName, ESC_DOCUMENT_NAME_CHARS, block.documentName, 261);
   if (block.date[0]) CopyText(items->date, 11, block.date, 11);
   if (block.time[0]) CopyText(items->time, 6, block.time, 7);
   items->zero = 0;

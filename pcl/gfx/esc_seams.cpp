@@ -43,7 +43,8 @@ int ShiftMatrix(Pdev* pdev, PageMatrix* matrix, LONG x, LONG y, int turned) {
   return 0;
 }
 
-constexpr EscSeams kDefaults{NoImages, ClipRect, KeepFaxList, NoPaperChange, TurnedByLayout, ShiftMatrix};
+constexpr EscSeams kDefaults{NoImages,      ClipRect,       KeepFaxList,
+                             NoPaperChange, TurnedByLayout, ShiftMatrix};
 EscSeams g_seams = kDefaults;
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 #include <cstring>
 
-bool esc_UploadIgnored(const Pdev* pdev) { return (pdev->job.uploadControl & ESC_UPLOAD_IGNORED) != 0; }
+bool esc_UploadIgnored(const Pdev* pdev) {
+  return (pdev->job.uploadControl & ESC_UPLOAD_IGNORED) != 0;
+}
 
 // The job engine keeps the copy; it takes a block only when the block
 // holds every slot and the offset table its head announces (the sizes are

@@ -35,16 +35,24 @@ constexpr EscFeature kFeatures[] = {
 
 // Sub-codes.
 constexpr WORD kEnable = 1, kDisable = 2, kQueryFeature = 3, kQueryTag = 25989;
-constexpr WORD kColorOverrideOn = 4609, kColorOverrideOff = 4610, kColorMono = 4611, kColorColor = 4612,
-               kColorAuto = 4613;
+constexpr WORD kColorOverrideOn = 4609, kColorOverrideOff = 4610, kColorMono = 4611,
+               kColorColor = 4612, kColorAuto = 4613;
 constexpr WORD kAskDuplex = 4865, kSetDuplex = 4866, kAskNup = 4867, kSetNup = 4868;
-constexpr WORD kDuplexNone = 4881, kDuplexLong = 4882, kDuplexShort = 4883, kDuplexNoOverride = 4884;
+constexpr WORD kDuplexNone = 4881, kDuplexLong = 4882, kDuplexShort = 4883,
+               kDuplexNoOverride = 4884;
 
 // The tag 'QVPE' as a 32-bit constant, first letter in the high byte.
 constexpr DWORD kTagQvpe = 0x51565045;
 
 // Slots of AppExtensionState::overrides.
-enum { kNupSlot = 0, kNupGridSlot = 1, kNupOrderSlot = 2, kBookletSlot = 3, kNupFrameSlot = 4, kDuplexSlot = 5 };
+enum {
+  kNupSlot = 0,
+  kNupGridSlot = 1,
+  kNupOrderSlot = 2,
+  kBookletSlot = 3,
+  kNupFrameSlot = 4,
+  kDuplexSlot = 5
+};
 constexpr WORD kNoOverride = 0xFFFF;
 
 // The small block of 4209 and 4212: {u32 8, u16 sub-code, u16 value}.
@@ -57,7 +65,9 @@ bool SmallBlock(const EscBlock& in, WORD* subCode, WORD* value) {
 
 LONG QueryAnswer(Pdev* pdev) { return !pdev ? -1 : pdev->extension.enabled ? 1 : 0; }
 
-bool Offered(Pdev* pdev, WORD feature) { return pdev->extension.enabled && esc_LookupFeature(pdev, feature, nullptr) == 0; }
+bool Offered(Pdev* pdev, WORD feature) {
+  return pdev->extension.enabled && esc_LookupFeature(pdev, feature, nullptr) == 0;
+}
 
 bool IsNup(LONG value) {
   for (LONG n : {1, 2, 4, 8, 16, 32}) {
@@ -78,7 +88,8 @@ int esc_LookupFeature(Pdev* pdev, WORD feature, EscFeature* row) {
     if (feature == kFeatureColor && !pdev->extension.attributeFlag) return -1;
     if (row) {
       *row = r;
-      if (feature == kFeatureLayout && pdev->extension.extensionSetting == 0) row->flags &= ~DWORD{0x4 | 0x8};
+      if (feature == kFeatureLayout && pdev->extension.extensionSetting == 0)
+        row->flags &= ~DWORD{0x4 | 0x8};
     }
     return 0;
   }
@@ -90,8 +101,12 @@ LONG esc_VendorExtension(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize
   WORD subCode = 0, feature = 0;
   if (!SmallBlock(EscBlock(in, inSize), &subCode, &feature)) return ESC_VENDOR_BAD_SIZE;
   switch (subCode) {
-    case kEnable: pdev->extension.enabled = 1; return 1;
-    case kDisable: pdev->extension.enabled = 0; return 1;
+    case kEnable:
+      pdev->extension.enabled = 1;
+      return 1;
+    case kDisable:
+      pdev->extension.enabled = 0;
+      return 1;
     case kQueryFeature: {
       if (!out) return -1;
       // The reply is written whole, so the output must hold it whatever
@@ -112,7 +127,8 @@ LONG esc_VendorExtension(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize
       if (!out || outSize < sizeof kTagQvpe) return -1;
       std::memcpy(out, &kTagQvpe, sizeof kTagQvpe);
       return 1;
-    default: return ESC_VENDOR_BAD_SUBCODE;
+    default:
+      return ESC_VENDOR_BAD_SUBCODE;
   }
 }
 
@@ -138,10 +154,13 @@ LONG esc_ExtColorMode(Pdev* pdev, ULONG inSize, const void* in, ULONG, void*, bo
     case kColorAuto: {
       if (e.colorClassOn != 1) return ESC_VENDOR_NOT_NOW;
       const WORD code = block.U16(0);
-      e.colorClass = code == kColorMono ? JOB_COLOR_MONO : code == kColorColor ? JOB_COLOR_COLOR : JOB_COLOR_AUTO;
+      e.colorClass = code == kColorMono    ? JOB_COLOR_MONO
+                     : code == kColorColor ? JOB_COLOR_COLOR
+                                           : JOB_COLOR_AUTO;
       return 1;
     }
-    default: return ESC_VENDOR_UNKNOWN;
+    default:
+      return ESC_VENDOR_UNKNOWN;
   }
 }
 
@@ -166,7 +185,8 @@ LONG esc_ExtLayout(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void
       if (value == kDuplexNone) {
         o[kDuplexSlot] = 1;
       } else if (value == kDuplexLong || value == kDuplexShort) {
-        if (!(static_cast<DWORD>(job_GetSettingLong(pdev, 6)) & DM_DUPLEX)) return ESC_VENDOR_NOT_NOW;
+        if (!(static_cast<DWORD>(job_GetSettingLong(pdev, 6)) & DM_DUPLEX))
+          return ESC_VENDOR_NOT_NOW;
         o[kDuplexSlot] = value == kDuplexLong ? 2 : 3;
       } else if (value == kDuplexNoOverride) {
         o[kDuplexSlot] = kNoOverride;
@@ -193,7 +213,8 @@ LONG esc_ExtLayout(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void
       o[kNupFrameSlot] = 0;
       return 1;
     }
-    default: return ESC_VENDOR_UNKNOWN;
+    default:
+      return ESC_VENDOR_UNKNOWN;
   }
 }
 

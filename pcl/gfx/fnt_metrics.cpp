@@ -21,7 +21,8 @@ DWORD ReadU32(FontMetricCursor* c, DWORD offset) {
     c->valid = 0;
     return 0;
   }
-  return c->base[at] | c->base[at + 1] << 8 | c->base[at + 2] << 16 | static_cast<DWORD>(c->base[at + 3]) << 24;
+  return c->base[at] | c->base[at + 1] << 8 | c->base[at + 2] << 16 |
+         static_cast<DWORD>(c->base[at + 3]) << 24;
 }
 
 // A NUL-terminated text starting at `at`, when it starts inside the block.
@@ -41,10 +42,14 @@ SHORT HexValue(const char* text) {
   WORD value = 0;
   for (const char* p = text; *p; ++p) {
     int digit = 0;
-    if (*p >= '0' && *p <= '9') digit = *p - '0';
-    else if (*p >= 'a' && *p <= 'f') digit = *p - 'a' + 10;
-    else if (*p >= 'A' && *p <= 'F') digit = *p - 'A' + 10;
-    else return -1;
+    if (*p >= '0' && *p <= '9')
+      digit = *p - '0';
+    else if (*p >= 'a' && *p <= 'f')
+      digit = *p - 'a' + 10;
+    else if (*p >= 'A' && *p <= 'F')
+      digit = *p - 'A' + 10;
+    else
+      return -1;
     value = static_cast<WORD>(value * 16 + digit);
   }
   return static_cast<SHORT>(value);
@@ -126,7 +131,8 @@ LONG fnt_GetCharWidth(FontMetrics* m, WORD code) {
   c->valid = 1;
   if (code >= m->firstCode && code <= m->lastCode) {
     if (m->directTable == 0) return -1;
-    const WORD w = fnt_ReadU16(c, static_cast<DWORD>(static_cast<WORD>(m->directTable)) + (code - m->firstCode) * 2u);
+    const WORD w = fnt_ReadU16(
+        c, static_cast<DWORD>(static_cast<WORD>(m->directTable)) + (code - m->firstCode) * 2u);
     return c->valid ? w : -1;
   }
   if (m->extension == 0) return -1;

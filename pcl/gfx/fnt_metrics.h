@@ -16,19 +16,19 @@ struct FontMetricCursor {
 
 struct FontMetrics {
   const BYTE* block;
-  DWORD size;            // 0: unchecked
+  DWORD size;  // 0: unchecked
   FontMetricCursor cursor;
-  BYTE flag;             // bit 0 of byte 24
+  BYTE flag;  // bit 0 of byte 24
   SHORT value25;
   BYTE firstCode;
   BYTE lastCode;
-  SHORT value35;         // byte 35 minus the value of byte 53
-  SHORT value53;         // 81 when the block says 0
-  SHORT directTable;     // offset of the direct width table; 0 none
-  const char* name;      // none when outside the block
+  SHORT value35;      // byte 35 minus the value of byte 53
+  SHORT value53;      // 81 when the block says 0
+  SHORT directTable;  // offset of the direct width table; 0 none
+  const char* name;   // none when outside the block
   const char* secondName;
-  SHORT symbolSet;       // -1 when the text is no hexadecimal number
-  WORD extension;        // offset of the extension area; 0 none
+  SHORT symbolSet;  // -1 when the text is no hexadecimal number
+  WORD extension;   // offset of the extension area; 0 none
   LONG extensionValue;
   DWORD rangeValueStart;
   WORD rangeValueCount;

@@ -45,7 +45,8 @@ BOOL fnt_QueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
   return FALSE;
 }
 
-BOOL txt_TextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+BOOL txt_TextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
+                 BRUSHOBJ*, POINTL*, MIX) {
   if (pdev_FromSurface(surface) == nullptr) return FALSE;
   SetLastError(ERROR_NOT_SUPPORTED);
   return FALSE;

@@ -74,7 +74,8 @@ int frm_BeginFrameLines(Pdev* pdev, LONG* halfX, LONG* halfY, LONG* previousComp
   *previousCompare = xl_SetCtmValid(pdev->writer, 0);
   int r = 0;
   r |= xl_SetClipToPage(pdev);
-  r |= xl_SetPenWidth(pdev, static_cast<WORD>((static_cast<LONG>(q.qy) + static_cast<LONG>(q.qx) + 1) / 2));
+  r |= xl_SetPenWidth(
+      pdev, static_cast<WORD>((static_cast<LONG>(q.qy) + static_cast<LONG>(q.qx) + 1) / 2));
   r |= xl_SetLineJoin(pdev, 1);
   r |= xl_SetLineCap(pdev, 1);
   r |= xl_SetLineDashSolid(pdev);
@@ -147,7 +148,8 @@ int frm_DrawPosterMarks(Pdev* pdev) {
       {u, mid + hh, u, mid - hh},
       {X, mid + hh, X, mid - hh},
   };
-  for (const auto& l : lines) r |= frm_DrawLine(pdev, Coord(l[0]), Coord(l[1]), Coord(l[2]), Coord(l[3]));
+  for (const auto& l : lines)
+    r |= frm_DrawLine(pdev, Coord(l[0]), Coord(l[1]), Coord(l[2]), Coord(l[3]));
   if (EndLines(pdev, previous) != 0) r = -1;
   return r == 0 ? 0 : -1;
 }

@@ -27,7 +27,8 @@ WORD pds_GetFormByName(HANDLE printer, LPCWSTR name, FORM_INFO_1W** block) {
   if (needed == 0) return PDS_FORM_SPOOLER;
   auto* form = static_cast<FORM_INFO_1W*>(GlobalAlloc(GPTR, needed));
   if (!form) return PDS_FORM_BAD;
-  if (!GetFormW(printer, const_cast<LPWSTR>(name), 1, reinterpret_cast<LPBYTE>(form), needed, &needed)) {
+  if (!GetFormW(printer, const_cast<LPWSTR>(name), 1, reinterpret_cast<LPBYTE>(form), needed,
+                &needed)) {
     GlobalFree(form);
     return PDS_FORM_SPOOLER;
   }
@@ -67,7 +68,8 @@ WORD pds_GetFormByIndex(HANDLE printer, DWORD index, FORM_INFO_1W** block) {
     return PDS_FORM_NOT_FOUND;
   }
   const FORM_INFO_1W& form = forms[index - 1];
-  auto* copy = static_cast<FORM_INFO_1W*>(GlobalAlloc(GPTR, sizeof(FORM_INFO_1W) + (kFormNameChars + 1) * sizeof(WCHAR)));
+  auto* copy = static_cast<FORM_INFO_1W*>(
+      GlobalAlloc(GPTR, sizeof(FORM_INFO_1W) + (kFormNameChars + 1) * sizeof(WCHAR)));
   if (!copy) {
     GlobalFree(forms);
     return PDS_FORM_BAD;
@@ -114,7 +116,8 @@ LPWSTR ddd_GetDriverDirectory(HANDLE printer) {
     DWORD dll = length;
     for (DWORD i = 0; i + 4 <= length; ++i) {
       auto up = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; };
-      if (path[i] == u'.' && up(path[i + 1]) == u'D' && up(path[i + 2]) == u'L' && up(path[i + 3]) == u'L') {
+      if (path[i] == u'.' && up(path[i + 1]) == u'D' && up(path[i + 2]) == u'L' &&
+          up(path[i + 3]) == u'L') {
         dll = i;
         break;
       }
@@ -154,7 +157,8 @@ LPWSTR ddd_GetDriverDirFilePath(HANDLE printer, WORD kind) {
   return result;
 }
 
-WORD dm_SetValueStatus(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, WORD type, ...) {
+WORD dm_SetValueStatus(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, WORD type,
+                       ...) {
   va_list args;
   va_start(args, type);
   ULONGLONG value = 0;
@@ -179,7 +183,8 @@ WORD dm_SetValueStatus(SettingsBuffer* settings, PrinterData* printerData, WORD 
       size = 1;
       value = static_cast<BYTE>(va_arg(args, int));
       break;
-    default: break;
+    default:
+      break;
   }
   va_end(args);
   return dm_SetValue(ddmid, settings, printerData, type, size, &value);

@@ -35,7 +35,8 @@ LPWSTR ddd_GetDriverDirectory(HANDLE printer);
 LPWSTR ddd_GetDriverDirFilePath(HANDLE printer, WORD kind);
 
 // dm_SetValue with the size the type fixes; its 16-bit status.
-WORD dm_SetValueStatus(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, WORD type, ...);
+WORD dm_SetValueStatus(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, WORD type,
+                       ...);
 // Copies the 3844 bytes of the SettingsExtension from source to target.
 void utl_CopySettingsExtension(SettingsBuffer* target, const SettingsBuffer* source);
 // 3-byte pixels: pure white stays white, everything else becomes black.

@@ -33,8 +33,8 @@ BOOL img_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xla
 // The source size is that of `sourceSize` (its corners in any order).
 BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
                       XLATEOBJ* xlate, RECTL* targetRect, const RECTL* sourceSize,
-                      POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
-                      POINTL* brushOrigin, ROP4 rop4);
+                      POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
+                      ROP4 rop4);
 
 // Sends the page's pending images before anything could cover them. 0 when
 // they were sent; -1 otherwise, and then the images still queued are
@@ -84,8 +84,8 @@ void img_MirrorRow(BYTE* row, DWORD width, DWORD rowBytes, int bits);
 struct ImgReduceRecord;
 
 // Extraction flags.
-inline constexpr DWORD IMG_EXTRACT_MIRROR = 0x1;   // mirror each row
-inline constexpr DWORD IMG_EXTRACT_FLIP = 0x2;     // read the source bottom-up
+inline constexpr DWORD IMG_EXTRACT_MIRROR = 0x1;  // mirror each row
+inline constexpr DWORD IMG_EXTRACT_FLIP = 0x2;    // read the source bottom-up
 
 // Copies width x height pixels from `point` of the source into new
 // GlobalAlloc memory of whole rows, packed without padding: 1, 4 or 8 bits
@@ -132,9 +132,9 @@ struct ImgReducer {
   WORD outputWidth, outputHeight;
   WORD xDpi, yDpi;
   WORD targetDpi;
-  WORD buffered;      // source rows held for the current output row
-  WORD outputRow;     // next output row
-  WORD rowsTaken;     // source rows taken
+  WORD buffered;   // source rows held for the current output row
+  WORD outputRow;  // next output row
+  WORD rowsTaken;  // source rows taken
   BYTE* rows[kImgReduceMaxRows];
   BYTE* output;
   BYTE* work[kImgReduceMaxRows];
@@ -171,20 +171,20 @@ void img_BuildWeights(ImgWeight* table, DWORD n, DWORD m);
 
 #pragma pack(push, 1)
 struct ImageAttributes {
-  FLOAT x, y;              // top-left corner
-  FLOAT matrix[6];         // scale matrix a, b, c, d, e, f
-  WORD width, height;      // output size
+  FLOAT x, y;          // top-left corner
+  FLOAT matrix[6];     // scale matrix a, b, c, d, e, f
+  WORD width, height;  // output size
   BYTE reserved1[4];
   BYTE reserved2[2];
-  BYTE sourceFlag;         // 2 with a source, 1 without
-  BYTE colorKind;          // 11 palette, 4 RGB, 10 gray palette, 3 gray
-  BYTE paletteFlag;        // 8 for palettes
+  BYTE sourceFlag;   // 2 with a source, 1 without
+  BYTE colorKind;    // 11 palette, 4 RGB, 10 gray palette, 3 gray
+  BYTE paletteFlag;  // 8 for palettes
   WORD paletteEntries;
   WORD paletteBytes;
   BYTE* palette;
   BYTE one;
   BYTE bitsPerComponent;
-  BYTE method;             // 1, or 4 once JPEG was chosen
+  BYTE method;  // 1, or 4 once JPEG was chosen
   DWORD imageBytes;
   BYTE reserved3[2];
   DWORD destWidth, destHeight;
@@ -198,17 +198,17 @@ inline constexpr BYTE IMG_KIND_PALETTE = 11, IMG_KIND_RGB = 4, IMG_KIND_GRAY_PAL
 // Where a queued image goes and the clip it was drawn under.
 struct ImgGeometry {
   RECTL target;
-  CLIPOBJ clip;        // a copy of the clip's header
-  BYTE* pathData;      // snapshot of a complex clip's path, or none
+  CLIPOBJ clip;    // a copy of the clip's header
+  BYTE* pathData;  // snapshot of a complex clip's path, or none
   LONG pathBytes;
-  LONG pathRecords;    // its record count
+  LONG pathRecords;  // its record count
 };
 
 struct ImgQueueRecord {
-  ImgQueueRecord* next;   // newer
+  ImgQueueRecord* next;  // newer
   ImgGeometry geometry;
   ImageAttributes attributes;
-  BYTE* pixels;           // GlobalAlloc memory owned by the record
+  BYTE* pixels;  // GlobalAlloc memory owned by the record
   DWORD pixelBytes;
   ImgQueueRecord* previous;  // older
 };
@@ -269,8 +269,7 @@ int img_SendRasterBlocks(Pdev* pdev, DWORD rowBytes, DWORD rows, ImgRasterState*
 // Tries the image as JPEG bands: 1 with attributes->method 4 when it went
 // out as JPEG, 1 with another method when nothing was sent (send it as
 // raster data), 0 when it failed after data was sent.
-int img_SendJpegBands(Pdev* pdev, ImageAttributes* attributes, ImgRasterState* state,
-                      BYTE* pixels);
+int img_SendJpegBands(Pdev* pdev, ImageAttributes* attributes, ImgRasterState* state, BYTE* pixels);
 
 // Sends one image (or queues it); 1 done, 0 failed.
 int img_EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point,

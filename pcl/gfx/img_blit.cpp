@@ -29,10 +29,13 @@ BOOL InvalidArgument() {
   return FALSE;
 }
 
-Pdev* PdevOf(SURFOBJ* surface) { return surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr; }
+Pdev* PdevOf(SURFOBJ* surface) {
+  return surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr;
+}
 
 SIZEL SizeOf(const RECTL& r) {
-  const LONGLONG w = static_cast<LONGLONG>(r.right) - r.left, h = static_cast<LONGLONG>(r.bottom) - r.top;
+  const LONGLONG w = static_cast<LONGLONG>(r.right) - r.left,
+                 h = static_cast<LONGLONG>(r.bottom) - r.top;
   return SIZEL{static_cast<LONG>(std::min<LONGLONG>(w < 0 ? -w : w, 0x7FFFFFFF)),
                static_cast<LONG>(std::min<LONGLONG>(h < 0 ? -h : h, 0x7FFFFFFF))};
 }
@@ -94,13 +97,16 @@ BOOL BrushFill(Pdev* pdev, CLIPOBJ* clip, const RECTL* target, const SIZEL& size
   return PaintRect(pdev, clip, rect, cut);
 }
 
-bool IsBrushFill(ROP4 rop4) { return std::find(std::begin(kBrushFills), std::end(kBrushFills), rop4) != std::end(kBrushFills); }
+bool IsBrushFill(ROP4 rop4) {
+  return std::find(std::begin(kBrushFills), std::end(kBrushFills), rop4) != std::end(kBrushFills);
+}
 
-BOOL HandToEngine(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                  RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
-                  ROP4 rop4) {
+BOOL HandToEngine(Pdev* pdev, SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                  XLATEOBJ* xlate, RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint,
+                  BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
   if (img_FlushPageImages(pdev, 1) != 0) return FALSE;
-  return EngBitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
+  return EngBitBlt(target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush,
+                   brushOrigin, rop4);
 }
 
 }  // namespace
@@ -118,7 +124,8 @@ BOOL img_RectNeedsClip(const SIZEL* size, const CLIPOBJ* clip, const RECTL* rect
   const SIZEL own = SizeOf(*rect);
   if (own.cx != size->cx || own.cy != size->cy) return FALSE;
   const RECTL& b = clip->rclBounds;
-  return rect->left < b.left || rect->top < b.top || rect->right > b.right || rect->bottom > b.bottom;
+  return rect->left < b.left || rect->top < b.top || rect->right > b.right ||
+         rect->bottom > b.bottom;
 }
 
 void img_ClipRectToBounds(const CLIPOBJ* clip, RECTL* out, const RECTL* in) {
@@ -135,10 +142,21 @@ void img_ClipRectToBounds(const CLIPOBJ* clip, RECTL* out, const RECTL* in) {
 
 int img_RopIsSourceOnly(BYTE rop3) {
   switch (rop3) {
-    case 0x11: case 0x22: case 0x33: case 0x44: case 0x66: case 0x77:
-    case 0x88: case 0x99: case 0xBB: case 0xCC: case 0xDD: case 0xEE:
+    case 0x11:
+    case 0x22:
+    case 0x33:
+    case 0x44:
+    case 0x66:
+    case 0x77:
+    case 0x88:
+    case 0x99:
+    case 0xBB:
+    case 0xCC:
+    case 0xDD:
+    case 0xEE:
       return 0;
-    default: return 1;
+    default:
+      return 1;
   }
 }
 
@@ -154,9 +172,10 @@ int img_FlushPageImages(Pdev* pdev, int engineAllowed) {
   return -1;
 }
 
-BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                      RECTL* targetRect, const RECTL* sourceSize, POINTL* sourcePoint, POINTL* maskPoint,
-                      BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
+BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                      XLATEOBJ* xlate, RECTL* targetRect, const RECTL* sourceSize,
+                      POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,
+                      ROP4 rop4) {
   Pdev* pdev = PdevOf(target);
   if (!pdev || !targetRect || !sourceSize || !pdev_IsValid(pdev)) return InvalidArgument();
   if (pdev->documentFlags & PDEV_JOB_FAILED) return FALSE;
@@ -166,61 +185,67 @@ BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
   const BYTE foreground = static_cast<BYTE>(rop4), background = static_cast<BYTE>(rop4 >> 8);
   switch (rop4) {
     case 0x0000:
-    case 0xFFFF: return SolidFill(pdev, clip, targetRect, size, rop4);
+    case 0xFFFF:
+      return SolidFill(pdev, clip, targetRect, size, rop4);
     case 0xAAA0:
     case 0xAAF0:
       if (mask) {
-        return HandToEngine(pdev, target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush,
-                            brushOrigin, rop4);
+        return HandToEngine(pdev, target, source, mask, clip, xlate, targetRect, sourcePoint,
+                            maskPoint, brush, brushOrigin, rop4);
       }
       return BrushFill(pdev, clip, targetRect, size, brush, brushOrigin, rop4);
-    case 0xAAAA: return img_FlushPageImages(pdev, 1) == 0 ? TRUE : FALSE;
+    case 0xAAAA:
+      return img_FlushPageImages(pdev, 1) == 0 ? TRUE : FALSE;
     case 0xCCAA:
       if (!mask && brush) return TRUE;
       break;
     default:
-      if (IsBrushFill(rop4)) return BrushFill(pdev, clip, targetRect, size, brush, brushOrigin, rop4);
+      if (IsBrushFill(rop4))
+        return BrushFill(pdev, clip, targetRect, size, brush, brushOrigin, rop4);
       break;
   }
   if (foreground != background) {
-    return HandToEngine(pdev, target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint, brush,
-                        brushOrigin, rop4);
+    return HandToEngine(pdev, target, source, mask, clip, xlate, targetRect, sourcePoint, maskPoint,
+                        brush, brushOrigin, rop4);
   }
   const int bits = source ? img_FormatBits(source->iBitmapFormat) : 0;
   img_PrepareImageColor(pdev, size.cx, size.cy, bits, foreground);
-  return img_DrawImage(pdev, clip, source, &size, sourcePoint, targetRect, xlate, brush, brushOrigin, 2, foreground);
+  return img_DrawImage(pdev, clip, source, &size, sourcePoint, targetRect, xlate, brush,
+                       brushOrigin, 2, foreground);
 }
 
-BOOL img_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
-                POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ROP4 rop4) {
+BOOL img_BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
+                POINTL* brushOrigin, ROP4 rop4) {
   if (!target || !targetRect) return InvalidArgument();
-  return img_BlitDispatch(target, source, mask, clip, xlate, targetRect, targetRect, sourcePoint, maskPoint, brush,
-                          brushOrigin, rop4);
+  return img_BlitDispatch(target, source, mask, clip, xlate, targetRect, targetRect, sourcePoint,
+                          maskPoint, brush, brushOrigin, rop4);
 }
 
-BOOL img_StretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                       COLORADJUSTMENT*, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
-                       POINTL* maskPoint, ULONG, BRUSHOBJ* brush, ROP4 rop4) {
+BOOL img_StretchBltROP(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                       XLATEOBJ* xlate, COLORADJUSTMENT*, POINTL* halftoneOrigin, RECTL* targetRect,
+                       RECTL* sourceRect, POINTL* maskPoint, ULONG, BRUSHOBJ* brush, ROP4 rop4) {
   if (!target || !sourceRect) return InvalidArgument();
-  POINTL from{std::min(sourceRect->left, sourceRect->right), std::min(sourceRect->top, sourceRect->bottom)};
-  return img_BlitDispatch(target, source, mask, clip, xlate, targetRect, sourceRect, &from, maskPoint, brush,
-                          halftoneOrigin, rop4);
+  POINTL from{std::min(sourceRect->left, sourceRect->right),
+              std::min(sourceRect->top, sourceRect->bottom)};
+  return img_BlitDispatch(target, source, mask, clip, xlate, targetRect, sourceRect, &from,
+                          maskPoint, brush, halftoneOrigin, rop4);
 }
 
 BOOL img_StretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                    COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect,
-                    POINTL* maskPoint, ULONG mode) {
-  return img_StretchBltROP(target, source, mask, clip, xlate, adjustment, halftoneOrigin, targetRect, sourceRect,
-                           maskPoint, mode, nullptr, kSourceCopy);
+                    COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect,
+                    RECTL* sourceRect, POINTL* maskPoint, ULONG mode) {
+  return img_StretchBltROP(target, source, mask, clip, xlate, adjustment, halftoneOrigin,
+                           targetRect, sourceRect, maskPoint, mode, nullptr, kSourceCopy);
 }
 
-BOOL img_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* targetRect,
-                  POINTL* sourcePoint) {
+BOOL img_CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                  RECTL* targetRect, POINTL* sourcePoint) {
   if (!target || !source || !targetRect) return InvalidArgument();
   // GDI reading back from the device: the driver keeps no pixels, so the
   // bitmap gets white.
   if (source->iType != STYPE_BITMAP) return EngEraseSurface(target, targetRect, 0xFFFFFFFF);
   if (target->iType != STYPE_DEVICE) return InvalidArgument();
-  return img_BlitDispatch(target, source, nullptr, clip, xlate, targetRect, targetRect, sourcePoint, nullptr, nullptr,
-                          nullptr, kSourceCopy);
+  return img_BlitDispatch(target, source, nullptr, clip, xlate, targetRect, targetRect, sourcePoint,
+                          nullptr, nullptr, nullptr, kSourceCopy);
 }

@@ -101,9 +101,9 @@ int Finish(Pdev* pdev, Outcome outcome) {
   return outcome == Outcome::Done ? 1 : 0;
 }
 
-Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point, const RECTL* target,
-                  XLATEOBJ* xlate, const FLOAT matrix[6], CLIPOBJ* clip, ImgReduceRecord* reduce,
-                  int jpegAllowed) {
+Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point,
+                  const RECTL* target, XLATEOBJ* xlate, const FLOAT matrix[6], CLIPOBJ* clip,
+                  ImgReduceRecord* reduce, int jpegAllowed) {
   ImgSeams* seams = img_Seams();
   bool queueing = seams->imageFlushMode(pdev) == 4;
   const Placement place = Place(target);
@@ -139,8 +139,9 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
     entries = BuildPalette(xlate, bits, palette);
     blackAndWhite = !jpegAllowed && BlackAndWhitePalette(palette, entries);
   }
-  if (img_ClassifyImageColor(pdev, pixels.p, width, height, kind == IMG_KIND_PALETTE ? palette : nullptr,
-                              entries, kind, outBits) != 0) {
+  if (img_ClassifyImageColor(pdev, pixels.p, width, height,
+                             kind == IMG_KIND_PALETTE ? palette : nullptr, entries, kind,
+                             outBits) != 0) {
     return Outcome::Failed;
   }
 
@@ -161,8 +162,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   a.destHeight = place.destHeight;
 
   if (queueing && kind == IMG_KIND_RGB) {
-    const int q = img_QueueImage(static_cast<ImageQueue*>(pdev->imageQueue), clip, target, &a, &pixels.p,
-                                 imageBytes);
+    const int q = img_QueueImage(static_cast<ImageQueue*>(pdev->imageQueue), clip, target, &a,
+                                 &pixels.p, imageBytes);
     if (q == 0) return Outcome::Done;
     if (q != -2) return Outcome::Failed;
     if (img_FlushPageImages(pdev, 0) != 0) return Outcome::StreamBroken;
@@ -173,8 +174,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   BYTE space = xl::eRGB;
   if (kind == IMG_KIND_PALETTE) {
     // Only the palette is converted; the indexes stay as they are.
-    const int r = img_ConvertImage(pdev, pixels.p, pixels.p, width, height, palette, converted, entries,
-                                   IMG_KIND_PALETTE, bits, blackAndWhite ? 1 : 0);
+    const int r = img_ConvertImage(pdev, pixels.p, pixels.p, width, height, palette, converted,
+                                   entries, IMG_KIND_PALETTE, bits, blackAndWhite ? 1 : 0);
     if (r == 2) {
       space = xl::eGray;
       kind = IMG_KIND_GRAY_PALETTE;
@@ -187,8 +188,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   } else {
     Block out(imageBytes);
     if (!out.p) return Outcome::Failed;
-    const int r = img_ConvertImage(pdev, pixels.p, out.p, width, height, nullptr, nullptr, 0, IMG_KIND_RGB,
-                                   24, 0);
+    const int r = img_ConvertImage(pdev, pixels.p, out.p, width, height, nullptr, nullptr, 0,
+                                   IMG_KIND_RGB, 24, 0);
     if (r == 2) {
       space = xl::eGray;
       kind = IMG_KIND_GRAY;
@@ -226,8 +227,12 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   }
   const BYTE code = BitsCode(pixelBits > 8 ? 8 : pixelBits);
 
-  ImgRasterState state{x, y, static_cast<BYTE>(kind == IMG_KIND_PALETTE || kind == IMG_KIND_GRAY_PALETTE),
-                       static_cast<BYTE>(space == xl::eGray ? 1 : 2), code, 0};
+  ImgRasterState state{x,
+                       y,
+                       static_cast<BYTE>(kind == IMG_KIND_PALETTE || kind == IMG_KIND_GRAY_PALETTE),
+                       static_cast<BYTE>(space == xl::eGray ? 1 : 2),
+                       code,
+                       0};
   bool sentAsJpeg = false;
   if (img_Compression(pdev) == IMG_COMPRESS_JPEG && jpegAllowed) {
     a.width = outWidth;
@@ -253,26 +258,30 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
       r = xl_SetColorSpace(pdev, space);
       if (space == xl::eRGB) rc_SwapRedBlue(data, outWidth, outHeight);
     }
-    if (r != 0 || xl_BeginImage(pdev, state.indexed ? xl::eIndexedPixel : xl::eDirectPixel, code, outWidth,
-                                outHeight, static_cast<WORD>(destWidth), static_cast<WORD>(destHeight)) != 0) {
+    if (r != 0 || xl_BeginImage(pdev, state.indexed ? xl::eIndexedPixel : xl::eDirectPixel, code,
+                                outWidth, outHeight, static_cast<WORD>(destWidth),
+                                static_cast<WORD>(destHeight)) != 0) {
       return Outcome::StreamBroken;
     }
-    if (img_Compression(pdev) == IMG_COMPRESS_LOSSLESS) state.compression = space == xl::eGray ? 2 : 1;
-    if (img_SendRasterBlocks(pdev, rowBytes, outHeight, &state, data) != 1) return Outcome::StreamBroken;
+    if (img_Compression(pdev) == IMG_COMPRESS_LOSSLESS)
+      state.compression = space == xl::eGray ? 2 : 1;
+    if (img_SendRasterBlocks(pdev, rowBytes, outHeight, &state, data) != 1)
+      return Outcome::StreamBroken;
   }
   if (xl_EndImage(pdev) != 0) return Outcome::StreamBroken;
   if (turned && xl_SetPageRotation(pdev, 270) != 0) return Outcome::StreamBroken;
   return Outcome::Done;
 }
 
-Outcome EmitMaskImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point, const RECTL* target,
-                      XLATEOBJ* xlate) {
+Outcome EmitMaskImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point,
+                      const RECTL* target, XLATEOBJ* xlate) {
   const int bits = img_FormatBits(source->iBitmapFormat);
   if (bits == 0) return Outcome::Failed;
   BYTE palette[6] = {0, 0, 0, 0xFF, 0xFF, 0xFF};
   if (bits == 1) {
     for (int k = 0; k < 2; ++k) {
-      const BYTE v = (img_Translate(xlate, static_cast<ULONG>(k)) & 0xFFFFFF) == 0xFFFFFF ? 0xFF : 0;
+      const BYTE v =
+          (img_Translate(xlate, static_cast<ULONG>(k)) & 0xFFFFFF) == 0xFFFFFF ? 0xFF : 0;
       std::memset(palette + 3 * k, v, 3);
     }
   }
@@ -287,13 +296,15 @@ Outcome EmitMaskImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POIN
   if (!pixels.p) return Outcome::Failed;
   if (xl_SetColorSpacePalette(pdev, xl::eRGB, xl::e8Bit, 6, palette) != 0 ||
       xl_SetCursor(pdev, place.x, place.y) != 0 ||
-      xl_BeginImage(pdev, xl::eIndexedPixel, xl::e1Bit, static_cast<WORD>(width), static_cast<WORD>(height),
-                    static_cast<WORD>(place.destWidth), static_cast<WORD>(place.destHeight)) != 0) {
+      xl_BeginImage(pdev, xl::eIndexedPixel, xl::e1Bit, static_cast<WORD>(width),
+                    static_cast<WORD>(height), static_cast<WORD>(place.destWidth),
+                    static_cast<WORD>(place.destHeight)) != 0) {
     return Outcome::StreamBroken;
   }
   ImgRasterState state{place.x, place.y, 1, 2, xl::e1Bit, 0};
   if (img_Compression(pdev) == IMG_COMPRESS_LOSSLESS) state.compression = 2;
-  if (img_SendRasterBlocks(pdev, (width + 7) / 8, height, &state, pixels.p) != 1 || xl_EndImage(pdev) != 0) {
+  if (img_SendRasterBlocks(pdev, (width + 7) / 8, height, &state, pixels.p) != 1 ||
+      xl_EndImage(pdev) != 0) {
     return Outcome::StreamBroken;
   }
   return Outcome::Done;
@@ -301,21 +312,23 @@ Outcome EmitMaskImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POIN
 
 }  // namespace
 
-int img_EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point, const RECTL* target,
-                  XLATEOBJ* xlate, const FLOAT matrix[6], CLIPOBJ* clip, ImgReduceRecord* reduce, int jpegAllowed) {
+int img_EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point,
+                  const RECTL* target, XLATEOBJ* xlate, const FLOAT matrix[6], CLIPOBJ* clip,
+                  ImgReduceRecord* reduce, int jpegAllowed) {
   if (!pdev || !target) return 0;
-  return Finish(pdev, EmitImage(pdev, source, size, point, target, xlate, matrix, clip, reduce, jpegAllowed));
+  return Finish(
+      pdev, EmitImage(pdev, source, size, point, target, xlate, matrix, clip, reduce, jpegAllowed));
 }
 
-int img_EmitMaskImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point, const RECTL* target,
-                      XLATEOBJ* xlate) {
+int img_EmitMaskImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point,
+                      const RECTL* target, XLATEOBJ* xlate) {
   if (!pdev || !source || !size || !point || !target) return 0;
   return Finish(pdev, EmitMaskImage(pdev, source, size, point, target, xlate));
 }
 
-BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size, const POINTL* point,
-                   const RECTL* target, XLATEOBJ* xlate, BRUSHOBJ* brush, POINTL* brushOrigin, int mode,
-                   BYTE rop3) {
+BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size,
+                   const POINTL* point, const RECTL* target, XLATEOBJ* xlate, BRUSHOBJ* brush,
+                   POINTL* brushOrigin, int mode, BYTE rop3) {
   if (!pdev || !target) return FALSE;
   ImgSeams* seams = img_Seams();
   SIZEL area = size ? *size : SIZEL{0, 0};
@@ -350,8 +363,8 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
 
   ImgReduceRecord reduce{};
   if (source && img_SetupReduction(pdev, &reduce, source, &area, target, mode, rop3) == 1) {
-    if (img_ReduceInit(reduce.reducer, static_cast<DWORD>(area.cx), static_cast<DWORD>(area.cy), reduce.outputWidth,
-                       reduce.outputHeight) == 1) {
+    if (img_ReduceInit(reduce.reducer, static_cast<DWORD>(area.cx), static_cast<DWORD>(area.cy),
+                       reduce.outputWidth, reduce.outputHeight) == 1) {
       reduce.active = 1;
     } else {
       img_ReduceFree(reduce.reducer);
@@ -361,12 +374,12 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
   const LONG targetWidth = normal.right - normal.left, targetHeight = normal.bottom - normal.top;
   const DWORD outWidth = reduce.active ? reduce.outputWidth : static_cast<DWORD>(area.cx);
   const DWORD outHeight = reduce.active ? reduce.outputHeight : static_cast<DWORD>(area.cy);
-  const FLOAT matrix[6] = {targetWidth ? static_cast<FLOAT>(outWidth) / static_cast<FLOAT>(targetWidth) : 0, 0, 0,
-                           targetHeight ? static_cast<FLOAT>(outHeight) / static_cast<FLOAT>(targetHeight) : 0, 0,
-                           0};
+  const FLOAT matrix[6] = {
+      targetWidth ? static_cast<FLOAT>(outWidth) / static_cast<FLOAT>(targetWidth) : 0,    0, 0,
+      targetHeight ? static_cast<FLOAT>(outHeight) / static_cast<FLOAT>(targetHeight) : 0, 0, 0};
   const int done = blackAndWhite ? img_EmitMaskImage(pdev, source, &area, &from, target, xlate)
-                                 : img_EmitImage(pdev, source, &area, &from, target, xlate, matrix, clip, &reduce,
-                                                 jpegAllowed);
+                                 : img_EmitImage(pdev, source, &area, &from, target, xlate, matrix,
+                                                 clip, &reduce, jpegAllowed);
   if (reduce.reducer) img_ReduceFree(reduce.reducer);
   return done == 1 ? TRUE : FALSE;
 }

@@ -72,7 +72,8 @@ int EmitRecord(Pdev* pdev, ImgQueueRecord* record) {
     if (xl_BeginImage(pdev, xl::eDirectPixel, xl::e8Bit, a.width, a.height, dw, dh) != 0) return 0;
     rc_SwapRedBlue(pixels, a.width, a.height);
     ImgRasterState state{x, y, 0, 2, 2, 0};
-    if (img_SendRasterBlocks(pdev, a.imageBytes / a.height, a.height, &state, pixels) != 1) return 0;
+    if (img_SendRasterBlocks(pdev, a.imageBytes / a.height, a.height, &state, pixels) != 1)
+      return 0;
   }
   if (xl_EndImage(pdev) != 0) return 0;
   if (turned && xl_SetPageRotation(pdev, 270) != 0) return 0;
@@ -166,7 +167,9 @@ int img_SnapshotClip(const RECTL* target, CLIPOBJ* clip, ImgGeometry* out) {
   }
   switch (clip->iDComplexity) {
     case DC_TRIVIAL:
-    case DC_RECT: out->clip = *clip; return 0;
+    case DC_RECT:
+      out->clip = *clip;
+      return 0;
     case DC_COMPLEX: {
       out->clip = *clip;
       PATHOBJ* path = CLIPOBJ_ppoGetPath(clip);
@@ -175,12 +178,13 @@ int img_SnapshotClip(const RECTL* target, CLIPOBJ* clip, ImgGeometry* out) {
       EngDeletePath(path);
       return r == PTH_SNAPSHOT_COPIED || r == PTH_SNAPSHOT_EMPTY ? 0 : -1;
     }
-    default: return -1;
+    default:
+      return -1;
   }
 }
 
-int img_QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL* target, const ImageAttributes* attributes,
-                   BYTE** pixels, DWORD pixelBytes) {
+int img_QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL* target,
+                   const ImageAttributes* attributes, BYTE** pixels, DWORD pixelBytes) {
   if (!queue || !attributes || !pixels) return -1;
   ImgGeometry geometry;
   if (img_SnapshotClip(target, clip, &geometry) != 0) {

@@ -35,7 +35,8 @@ int Send(Pdev* pdev, DWORD startLine, DWORD rows, BYTE mode, const BYTE* data, s
 
 }  // namespace
 
-int img_SendRasterBlocks(Pdev* pdev, DWORD rowBytes, DWORD rows, ImgRasterState* state, const BYTE* pixels) {
+int img_SendRasterBlocks(Pdev* pdev, DWORD rowBytes, DWORD rows, ImgRasterState* state,
+                         const BYTE* pixels) {
   if (!pdev || !state || !pixels || rowBytes == 0 || rows == 0 || rows > 0xFFFF) return 0;
   const DWORD pad = (4 - rowBytes % 4) % 4;
   const size_t padded = static_cast<size_t>(rowBytes) + pad;
@@ -56,7 +57,8 @@ int img_SendRasterBlocks(Pdev* pdev, DWORD rowBytes, DWORD rows, ImgRasterState*
   size_t room = 0;
   if (compression == kDeltaRow) {
     room = static_cast<size_t>(rc_DeltaRowBound(rowBytes)) * blockRows;
-    room = room > blockBytes * 12 / 10 + blockRows * 3 ? room : blockBytes * 12 / 10 + blockRows * 3;
+    room =
+        room > blockBytes * 12 / 10 + blockRows * 3 ? room : blockBytes * 12 / 10 + blockRows * 3;
   } else if (compression == kRunLength) {
     room = (static_cast<size_t>(rc_RleBound(rowBytes)) + padCodeLength) * blockRows;
     room = room > blockBytes * 15 / 10 ? room : blockBytes * 15 / 10;
@@ -82,9 +84,9 @@ int img_SendRasterBlocks(Pdev* pdev, DWORD rowBytes, DWORD rows, ImgRasterState*
       out = rc_AppendRawRow(out, row, rowBytes, kZeros, pad);
       if (!out) return 0;
       if (!code) continue;
-      code = compression == kDeltaRow
-                 ? rc_AppendDeltaRow(code, row, seed.data(), rowBytes, &total)
-                 : rc_AppendRleRow(code, row, static_cast<WORD>(rowBytes), padCode, padCodeLength, &total);
+      code = compression == kDeltaRow ? rc_AppendDeltaRow(code, row, seed.data(), rowBytes, &total)
+                                      : rc_AppendRleRow(code, row, static_cast<WORD>(rowBytes),
+                                                        padCode, padCodeLength, &total);
       // A row too long to encode: this and every later block go raw.
       if (!code) compression = 0;
     }
@@ -95,10 +97,11 @@ int img_SendRasterBlocks(Pdev* pdev, DWORD rowBytes, DWORD rows, ImgRasterState*
       compression = 0;
       code = nullptr;
     }
-    const int sent = code ? Send(pdev, start, n, compression == kDeltaRow ? xl::eDeltaRowCompression
-                                                                           : xl::eRLECompression,
-                                 packed.p, codeLength)
-                          : Send(pdev, start, n, xl::eNoCompression, raw.p, rawLength);
+    const int sent =
+        code ? Send(pdev, start, n,
+                    compression == kDeltaRow ? xl::eDeltaRowCompression : xl::eRLECompression,
+                    packed.p, codeLength)
+             : Send(pdev, start, n, xl::eNoCompression, raw.p, rawLength);
     if (!sent) return 0;
   }
   return 1;
@@ -134,11 +137,12 @@ int img_SendJpegBands(Pdev* pdev, ImageAttributes* a, ImgRasterState* state, BYT
   }
   const BYTE space = a->colorKind == IMG_KIND_RGB ? xl::eRGB : xl::eGray;
   const WORD dw = static_cast<WORD>(a->destWidth), dh = static_cast<WORD>(a->destHeight);
-  const int sent = xl_SetCursor(pdev, state->cursorX, state->cursorY) == 0 &&
-                   xl_SetColorSpace(pdev, space) == 0 &&
-                   xl_BeginImage(pdev, xl::eDirectPixel, state->bitsCode, a->width, a->height, dw, dh) == 0 &&
-                   xl_ReadImage(pdev, 0, static_cast<WORD>(rows), xl::eJPEGCompression, 3, length) == 0 &&
-                   xl_WriteImageData(pdev, length, data) == 0;
+  const int sent =
+      xl_SetCursor(pdev, state->cursorX, state->cursorY) == 0 &&
+      xl_SetColorSpace(pdev, space) == 0 &&
+      xl_BeginImage(pdev, xl::eDirectPixel, state->bitsCode, a->width, a->height, dw, dh) == 0 &&
+      xl_ReadImage(pdev, 0, static_cast<WORD>(rows), xl::eJPEGCompression, 3, length) == 0 &&
+      xl_WriteImageData(pdev, length, data) == 0;
   GlobalFree(data);
   return sent ? 1 : 0;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr WORD kReduceSetting = 1302;      // reduce images (byte)
-constexpr WORD kTargetDpiSetting = 350;    // target resolution
+constexpr WORD kReduceSetting = 1302;    // reduce images (byte)
+constexpr WORD kTargetDpiSetting = 350;  // target resolution
 constexpr WORD kXDpiSetting = 20;
 constexpr WORD kYDpiSetting = 21;
 constexpr DWORD kFull = 256;
@@ -46,9 +46,10 @@ DWORD EntryWeight(const ImgWeight& e, DWORD k) {
 void ReduceHorizontally(const ImgReducer* r, const BYTE* row, BYTE* out) {
   for (DWORD o = 0; o < r->outputWidth; ++o) {
     const ImgWeight& e = r->horizontal[o];
-    Average(out + 3 * o, static_cast<DWORD>(e.last - e.first) + 1,
-            [&](DWORD k) { return row + 3 * (static_cast<size_t>(e.first) + k); },
-            [&](DWORD k) { return EntryWeight(e, k); });
+    Average(
+        out + 3 * o, static_cast<DWORD>(e.last - e.first) + 1,
+        [&](DWORD k) { return row + 3 * (static_cast<size_t>(e.first) + k); },
+        [&](DWORD k) { return EntryWeight(e, k); });
   }
 }
 
@@ -80,7 +81,9 @@ void img_BuildWeights(ImgWeight* table, DWORD n, DWORD m) {
   table[m - 1].lastWeight = kFull;
 }
 
-ImgReducer* img_ReduceCreate() { return static_cast<ImgReducer*>(GlobalAlloc(GPTR, sizeof(ImgReducer))); }
+ImgReducer* img_ReduceCreate() {
+  return static_cast<ImgReducer*>(GlobalAlloc(GPTR, sizeof(ImgReducer)));
+}
 
 int img_ReduceConfigure(ImgReducer* reducer, int mode, DWORD xDpi, DWORD yDpi, DWORD targetDpi) {
   if (!reducer || mode != 1 || xDpi == 0 || yDpi == 0 || targetDpi == 0) return 0;
@@ -92,8 +95,8 @@ int img_ReduceConfigure(ImgReducer* reducer, int mode, DWORD xDpi, DWORD yDpi, D
   return 1;
 }
 
-int img_ReduceOutputSize(ImgReducer* reducer, DWORD sourceWidth, DWORD sourceHeight, DWORD destWidth,
-                         DWORD destHeight, DWORD* outWidth, DWORD* outHeight) {
+int img_ReduceOutputSize(ImgReducer* reducer, DWORD sourceWidth, DWORD sourceHeight,
+                         DWORD destWidth, DWORD destHeight, DWORD* outWidth, DWORD* outHeight) {
   if (!reducer || reducer->mode != 1 || !outWidth || !outHeight) return 0;
   auto one = [&](DWORD source, DWORD dest, DWORD dpi) {
     ULONGLONG size = static_cast<ULONGLONG>(dest) * reducer->targetDpi / dpi;
@@ -113,7 +116,9 @@ int img_ReduceInit(ImgReducer* reducer, DWORD sourceWidth, DWORD sourceHeight, D
   // The reducer counts in 16 bits: larger images are refused, not wrapped.
   if (sourceWidth > 0xFFFF || sourceHeight > 0xFFFF) return 0;
   if (sourceWidth < outputWidth || sourceHeight < outputHeight) return 0;
-  if (sourceWidth / outputWidth > kImgReduceMaxRatio || sourceHeight / outputHeight > kImgReduceMaxRatio) return 0;
+  if (sourceWidth / outputWidth > kImgReduceMaxRatio ||
+      sourceHeight / outputHeight > kImgReduceMaxRatio)
+    return 0;
   if (reducer->horizontal || reducer->vertical) return 0;
   reducer->horizontal = static_cast<ImgWeight*>(GlobalAlloc(GPTR, sizeof(ImgWeight) * outputWidth));
   reducer->vertical = static_cast<ImgWeight*>(GlobalAlloc(GPTR, sizeof(ImgWeight) * outputHeight));
@@ -131,7 +136,9 @@ LONG img_ReduceRow(ImgReducer* r, const BYTE* row, DWORD rowBytes) {
   if (!r || !row || !r->horizontal || !r->vertical) return -1;
   const size_t sourceBytes = static_cast<size_t>(r->sourceWidth) * 3;
   const size_t outputBytes = static_cast<size_t>(r->outputWidth) * 3;
-  if (rowBytes != sourceBytes || r->buffered >= kImgReduceMaxRows || r->outputRow >= r->outputHeight) return -1;
+  if (rowBytes != sourceBytes || r->buffered >= kImgReduceMaxRows ||
+      r->outputRow >= r->outputHeight)
+    return -1;
   if (!r->rows[r->buffered] && !(r->rows[r->buffered] = NewRow(sourceBytes))) return -1;
   std::memcpy(r->rows[r->buffered], row, sourceBytes);
   ++r->buffered;
@@ -154,8 +161,9 @@ LONG img_ReduceRow(ImgReducer* r, const BYTE* row, DWORD rowBytes) {
   } else {
     const DWORD count = r->buffered;
     for (DWORD o = 0; o < r->outputWidth; ++o) {
-      Average(r->output + 3 * o, count, [&](DWORD k) { return r->work[k] + 3 * o; },
-              [&](DWORD k) { return EntryWeight(v, k); });
+      Average(
+          r->output + 3 * o, count, [&](DWORD k) { return r->work[k] + 3 * o; },
+          [&](DWORD k) { return EntryWeight(v, k); });
     }
     if (v.lastWeight != kFull) {
       // The last row belongs to the next output row as well.
@@ -211,7 +219,8 @@ int img_SetupReduction(Pdev* pdev, ImgReduceRecord* record, SURFOBJ* source, con
   if (xDpi <= 0 || yDpi <= 0 || xDpi > 0xFFFF || yDpi > 0xFFFF || target > 0xFFFF ||
       !img_ReduceConfigure(reducer, 1, static_cast<DWORD>(xDpi), static_cast<DWORD>(yDpi),
                            static_cast<DWORD>(target)) ||
-      !img_ReduceOutputSize(reducer, static_cast<DWORD>(size->cx), static_cast<DWORD>(size->cy), dw, dh, &ow, &oh) ||
+      !img_ReduceOutputSize(reducer, static_cast<DWORD>(size->cx), static_cast<DWORD>(size->cy), dw,
+                            dh, &ow, &oh) ||
       (ow >= static_cast<DWORD>(size->cx) && oh >= static_cast<DWORD>(size->cy))) {
     img_ReduceFree(reducer);
     return 0;

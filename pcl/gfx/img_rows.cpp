@@ -35,13 +35,20 @@ void Put24(BYTE* p, ULONG v) {
 // The raw value of pixel i of a row whose first pixel starts at bit 0.
 ULONG RawPixel(const BYTE* row, DWORD i, int bits) {
   switch (bits) {
-    case 1: return (row[i / 8] >> (7 - i % 8)) & 1;
-    case 4: return i % 2 ? row[i / 2] & 0xF : row[i / 2] >> 4;
-    case 8: return row[i];
-    case 16: return row[2 * i] | (row[2 * i + 1] << 8);
-    case 24: return Raw24(row + 3 * i);
-    case 32: return Raw32(row + 4 * i);
-    default: return 0;
+    case 1:
+      return (row[i / 8] >> (7 - i % 8)) & 1;
+    case 4:
+      return i % 2 ? row[i / 2] & 0xF : row[i / 2] >> 4;
+    case 8:
+      return row[i];
+    case 16:
+      return row[2 * i] | (row[2 * i + 1] << 8);
+    case 24:
+      return Raw24(row + 3 * i);
+    case 32:
+      return Raw32(row + 4 * i);
+    default:
+      return 0;
   }
 }
 
@@ -50,7 +57,8 @@ ULONG DeviceColor(const BYTE* row, DWORD i, int bits, XLATEOBJ* xlate, int cls) 
   if (bits <= 8) return img_Translate(xlate, RawPixel(row, i, bits)) & kWhite;
   if (bits == 24 || bits == 32) {
     const BYTE* p = row + static_cast<size_t>(i) * (bits / 8);
-    if (cls & IMG_XLATE_SWAP) return static_cast<ULONG>(p[2]) | (p[1] << 8) | (static_cast<ULONG>(p[0]) << 16);
+    if (cls & IMG_XLATE_SWAP)
+      return static_cast<ULONG>(p[2]) | (p[1] << 8) | (static_cast<ULONG>(p[0]) << 16);
     if ((cls & IMG_XLATE_DROP4) || !(cls & IMG_XLATE_EACH)) return Raw24(p);
   }
   return img_Translate(xlate, RawPixel(row, i, bits)) & kWhite;
@@ -88,13 +96,20 @@ struct GlobalBlock {
 
 int img_FormatBits(ULONG format) {
   switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    case BMF_32BPP:
+      return 32;
+    default:
+      return 0;
   }
 }
 
@@ -123,7 +138,8 @@ int img_ClassifyTranslation(XLATEOBJ* xlate, int bits) {
 void img_TranslateRow(const BYTE* src, BYTE* dst, XLATEOBJ* xlate, int cls, int bits, DWORD count) {
   if (!src || !dst) return;
   if (bits == 16) {
-    for (DWORD i = 0; i < count; ++i) Put24(dst + 3 * i, img_Translate(xlate, RawPixel(src, i, 16)));
+    for (DWORD i = 0; i < count; ++i)
+      Put24(dst + 3 * i, img_Translate(xlate, RawPixel(src, i, 16)));
     return;
   }
   if (bits != 24 && bits != 32) return;
@@ -151,7 +167,8 @@ void img_MaskRow(const BYTE* src, BYTE* dst, XLATEOBJ* xlate, int cls, int bits,
   if (!src || !dst) return;
   std::memset(dst, 0, (static_cast<size_t>(count) + 7) / 8);
   for (DWORD i = 0; i < count; ++i) {
-    if (DeviceColor(src, i, bits, xlate, cls) == kWhite) dst[i / 8] |= static_cast<BYTE>(0x80 >> (i % 8));
+    if (DeviceColor(src, i, bits, xlate, cls) == kWhite)
+      dst[i / 8] |= static_cast<BYTE>(0x80 >> (i % 8));
   }
 }
 
@@ -196,7 +213,8 @@ void img_MirrorRow(BYTE* row, DWORD width, DWORD rowBytes, int bits) {
         for (int k = 0; k < 3; ++k) std::swap(row[3 * i + k], row[3 * j + k]);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -223,7 +241,8 @@ BYTE* img_ExtractRows(SURFOBJ* source, const SIZEL* size, const POINTL* point, X
   const int shift = static_cast<int>((static_cast<LONGLONG>(bits) * point->x) % 8);
   const size_t packed = (static_cast<size_t>(bits) * width + 7) / 8;
   GlobalBlock realigned(shift ? packed : 0);
-  const bool translate = !maskMode && (cls & (IMG_XLATE_EACH | IMG_XLATE_SWAP | IMG_XLATE_DROP4)) != 0;
+  const bool translate =
+      !maskMode && (cls & (IMG_XLATE_EACH | IMG_XLATE_SWAP | IMG_XLATE_DROP4)) != 0;
   const bool mask = maskMode && bits != 1;
   GlobalBlock converted(translate ? static_cast<size_t>(width) * 3 : mask ? (width + 7) / 8 : 0);
   if ((shift && !realigned.p) || ((translate || mask) && !converted.p)) return nullptr;
@@ -254,7 +273,8 @@ BYTE* img_ExtractRows(SURFOBJ* source, const SIZEL* size, const POINTL* point, X
       const LONG ready = img_ReduceRow(reducer, row, static_cast<DWORD>(length));
       if (ready < 0) return nullptr;
       if (ready == 0) continue;
-      const DWORD take = static_cast<DWORD>(ready) < rowLength ? static_cast<DWORD>(ready) : static_cast<DWORD>(rowLength);
+      const DWORD take = static_cast<DWORD>(ready) < rowLength ? static_cast<DWORD>(ready)
+                                                               : static_cast<DWORD>(rowLength);
       img_ReduceTakeRow(reducer, dst, take);
       if (mirror) img_MirrorRow(dst, take / 3, take, 24);
     } else {
@@ -269,13 +289,17 @@ BYTE* img_ExtractRows(SURFOBJ* source, const SIZEL* size, const POINTL* point, X
 
 int img_IsBlackAndWhite(SURFOBJ* source, const SIZEL* size, const POINTL* point, XLATEOBJ* xlate,
                         BRUSHOBJ* brush, int mode, BYTE rop3) {
-  if (mode != 2 || (rop3 != 0xB8 && rop3 != 0xE2) || !brush || brush->iSolidColor == 0xFFFFFFFF) return 0;
+  if (mode != 2 || (rop3 != 0xB8 && rop3 != 0xE2) || !brush || brush->iSolidColor == 0xFFFFFFFF)
+    return 0;
   if (!AreaInside(source, size, point)) return 0;
   const int bits = img_FormatBits(source->iBitmapFormat);
   if (bits == 0) return 0;
   auto blackOrWhite = [](ULONG c) { return c == 0 || c == kWhite; };
   if (bits == 1) {
-    return blackOrWhite(img_Translate(xlate, 0) & kWhite) && blackOrWhite(img_Translate(xlate, 1) & kWhite) ? 1 : 0;
+    return blackOrWhite(img_Translate(xlate, 0) & kWhite) &&
+                   blackOrWhite(img_Translate(xlate, 1) & kWhite)
+               ? 1
+               : 0;
   }
   const int cls = img_ClassifyTranslation(xlate, bits);
   const int shift = static_cast<int>((static_cast<LONGLONG>(bits) * point->x) % 8);
@@ -327,7 +351,8 @@ int img_Rotate90(ImgRotateBuffer* work, DWORD width, DWORD height, DWORD rowByte
   for (DWORD j = 0; j < height; ++j) {
     const BYTE* src = pixels + static_cast<size_t>(j) * rowBytes;
     const size_t column = (height - 1 - j) * bpp;
-    for (DWORD i = 0; i < width; ++i) std::memcpy(work->data + i * rotatedRow + column, src + i * bpp, bpp);
+    for (DWORD i = 0; i < width; ++i)
+      std::memcpy(work->data + i * rotatedRow + column, src + i * bpp, bpp);
   }
   *out = work->data;
   return 0;

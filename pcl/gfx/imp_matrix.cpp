@@ -8,8 +8,9 @@
 void imp_Identity(PageMatrix* m) { *m = PageMatrix{1, 0, 0, 1, 0, 0}; }
 
 PageMatrix imp_Product(const PageMatrix& a, const PageMatrix& b) {
-  return PageMatrix{a.a * b.a + a.b * b.c,       a.a * b.b + a.b * b.d,       a.c * b.a + a.d * b.c,
-                    a.c * b.b + a.d * b.d,       a.tx * b.a + a.ty * b.c + b.tx, a.tx * b.b + a.ty * b.d + b.ty};
+  return PageMatrix{a.a * b.a + a.b * b.c,          a.a * b.b + a.b * b.d,
+                    a.c * b.a + a.d * b.c,          a.c * b.b + a.d * b.d,
+                    a.tx * b.a + a.ty * b.c + b.tx, a.tx * b.b + a.ty * b.d + b.ty};
 }
 
 void imp_Then(PageMatrix* m, const PageMatrix& x) { *m = imp_Product(*m, x); }
@@ -85,7 +86,8 @@ int imp_BuildInput(ImpositionInput* out, const PageLayout* layout) {
 namespace {
 
 bool Rotates180(DWORD layoutOption, DWORD pageLandscape) {
-  return (layoutOption == 1 && pageLandscape == 1) || (layoutOption == 2 && pageLandscape == 0) || layoutOption == 3;
+  return (layoutOption == 1 && pageLandscape == 1) || (layoutOption == 2 && pageLandscape == 0) ||
+         layoutOption == 3;
 }
 
 void ApplyBindingMargin(ImpositionInput& in, int side) {
@@ -93,11 +95,24 @@ void ApplyBindingMargin(ImpositionInput& in, int side) {
   Edge edge = kNone;
   bool mirrored = false;
   switch (in.bindingEdge) {
-    case 1: edge = kLeft; mirrored = in.duplexBinding == 2; break;
-    case 2: edge = kRight; mirrored = in.duplexBinding == 2; break;
-    case 3: edge = kBottom; mirrored = in.duplexBinding == 1; break;
-    case 4: edge = kTop; mirrored = in.duplexBinding == 1; break;
-    default: return;
+    case 1:
+      edge = kLeft;
+      mirrored = in.duplexBinding == 2;
+      break;
+    case 2:
+      edge = kRight;
+      mirrored = in.duplexBinding == 2;
+      break;
+    case 3:
+      edge = kBottom;
+      mirrored = in.duplexBinding == 1;
+      break;
+    case 4:
+      edge = kTop;
+      mirrored = in.duplexBinding == 1;
+      break;
+    default:
+      return;
   }
   FLOAT v = in.bindingFront;
   if (side % 2 == 0 && in.duplexBinding != 0) {
@@ -109,11 +124,20 @@ void ApplyBindingMargin(ImpositionInput& in, int side) {
   }
   FLOAT m = 0;
   switch (edge) {
-    case kLeft: m = v - in.sheetPrintLeft; break;
-    case kRight: m = v - (in.sheetWidth - in.sheetPrintRight); break;
-    case kTop: m = v - in.sheetPrintTop; break;
-    case kBottom: m = v - (in.sheetLength - in.sheetPrintBottom); break;
-    case kNone: return;
+    case kLeft:
+      m = v - in.sheetPrintLeft;
+      break;
+    case kRight:
+      m = v - (in.sheetWidth - in.sheetPrintRight);
+      break;
+    case kTop:
+      m = v - in.sheetPrintTop;
+      break;
+    case kBottom:
+      m = v - (in.sheetLength - in.sheetPrintBottom);
+      break;
+    case kNone:
+      return;
   }
   if (m <= 0) return;
   // The bound edge moves inward; without fit the area shifts, with fit it
@@ -136,7 +160,8 @@ void ApplyBindingMargin(ImpositionInput& in, int side) {
       in.sheetPrintBottom -= m;
       if (shift) in.sheetPrintTop -= m;
       break;
-    case kNone: break;
+    case kNone:
+      break;
   }
 }
 
@@ -150,25 +175,36 @@ int OrderCode(const ImpositionInput& in) {
   // row-wise order from the top.
   if (in.sheetLandscape) {
     switch (in.nupOrder) {
-      case 3: return 1;
-      case 4: return 0;
-      case 5: return 5;
-      case 6: return 4;
-      default: return 0;
+      case 3:
+        return 1;
+      case 4:
+        return 0;
+      case 5:
+        return 5;
+      case 6:
+        return 4;
+      default:
+        return 0;
     }
   }
   switch (in.nupOrder) {
-    case 3: return 4;
-    case 4: return 5;
-    case 5: return 6;
-    case 6: return 7;
-    default: return 4;
+    case 3:
+      return 4;
+    case 4:
+      return 5;
+    case 5:
+      return 6;
+    case 6:
+      return 7;
+    default:
+      return 4;
   }
 }
 
 }  // namespace
 
-int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int side, CellRect* rect) {
+int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int side,
+                   CellRect* rect) {
   if (!out || !input || cell < 1 || cell > 32) return -1;
   ImpositionInput in = *input;
   PageMatrix m;
@@ -193,7 +229,8 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
     }
   }
   if (Rotates180(in.layoutOption, in.pageLandscape)) {
-    imp_Then(&m, PageMatrix{-1, 0, 0, -1, in.printRight + in.printLeft, in.printTop + in.printBottom});
+    imp_Then(&m,
+             PageMatrix{-1, 0, 0, -1, in.printRight + in.printLeft, in.printTop + in.printBottom});
   }
   const FLOAT s0 = in.zoomOn ? static_cast<FLOAT>(in.zoomPercent) / 100.0f : 1.0f;
 
@@ -212,12 +249,30 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
   const int w = (cell - 1) % (t * u);
   int column = 0, row = 0;
   switch (OrderCode(in)) {
-    case 0: column = w % t; row = w / t; break;
-    case 1: column = w / u; row = w % u; break;
-    case 5: column = w / u; row = u - 1 - (w % u); break;
-    case 6: column = t - 1 - (w % t); row = u - 1 - (w / t); break;
-    case 7: column = t - 1 - (w / u); row = u - 1 - (w % u); break;
-    default: column = w % t; row = u - 1 - (w / t); break;
+    case 0:
+      column = w % t;
+      row = w / t;
+      break;
+    case 1:
+      column = w / u;
+      row = w % u;
+      break;
+    case 5:
+      column = w / u;
+      row = u - 1 - (w % u);
+      break;
+    case 6:
+      column = t - 1 - (w % t);
+      row = u - 1 - (w / t);
+      break;
+    case 7:
+      column = t - 1 - (w / u);
+      row = u - 1 - (w % u);
+      break;
+    default:
+      column = w % t;
+      row = u - 1 - (w / t);
+      break;
   }
   const FLOAT cw = (in.sheetPrintRight - in.sheetPrintLeft) / static_cast<FLOAT>(t);
   const FLOAT ch = (in.sheetPrintBottom - in.sheetPrintTop) / static_cast<FLOAT>(u);
@@ -229,7 +284,8 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
 
   FLOAT f = 1;
   if (!in.zoomOn) {
-    FLOAT pw = std::fabs(in.printRight - in.printLeft), ph = std::fabs(in.printBottom - in.printTop);
+    FLOAT pw = std::fabs(in.printRight - in.printLeft),
+          ph = std::fabs(in.printBottom - in.printTop);
     if (in.pageLandscape) std::swap(pw, ph);
     const FLOAT cellW = std::fabs(x2 - x1), cellH = std::fabs(y2 - y1);
     if (!(pw > 0) || !(ph > 0)) return -1;
@@ -246,7 +302,8 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
   // Alignment of a smaller page inside its cell.
   DWORD k = in.alignment;
   if (side % 2 == 0 && in.duplexBinding != 0 && k != 4) {
-    const bool horizontal = (in.duplexBinding == 2 && !in.sheetLandscape) || (in.duplexBinding == 1 && in.sheetLandscape);
+    const bool horizontal = (in.duplexBinding == 2 && !in.sheetLandscape) ||
+                            (in.duplexBinding == 1 && in.sheetLandscape);
     static constexpr DWORD kSwapH[] = {1, 0, 3, 2, 4};
     static constexpr DWORD kSwapV[] = {3, 2, 1, 0, 4};
     if (k < 5) k = horizontal ? kSwapH[k] : kSwapV[k];
@@ -263,13 +320,15 @@ int imp_PageMatrix(PageMatrix* out, const ImpositionInput* input, int cell, int 
     freeX /= 2;
     freeY /= 2;
   }
-  imp_Then(&m, imp_Translation(static_cast<FLOAT>(dir[k][0]) * freeX, static_cast<FLOAT>(dir[k][1]) * freeY));
+  imp_Then(&m, imp_Translation(static_cast<FLOAT>(dir[k][0]) * freeX,
+                               static_cast<FLOAT>(dir[k][1]) * freeY));
   *out = m;
   if (rect) *rect = CellRect{x1, in.sheetLength - y2, x2, in.sheetLength - y1};
   return 0;
 }
 
-int imp_ToDevice(const PageLayout* layout, const ImpositionInput* in, const PageMatrix* page, PageMatrix* device) {
+int imp_ToDevice(const PageLayout* layout, const ImpositionInput* in, const PageMatrix* page,
+                 PageMatrix* device) {
   if (!layout || !in || !page || !device) return -1;
   PageMatrix d = imp_Translation(in->printLeft, in->printTop);
   imp_Then(&d, PageMatrix{1, 0, 0, -1, 0, in->pageLength});
@@ -283,7 +342,9 @@ int imp_CellDeviceMatrix(PageMatrix* out, const PageLayout* layout, int cell, in
   if (!out || !layout || cell < 0 || cell >= 32 || (side != 0 && side != 1)) return -1;
   ImpositionInput in;
   PageMatrix page;
-  if (imp_BuildInput(&in, layout) != 0 || imp_PageMatrix(&page, &in, cell + 1, side + 1, nullptr) != 0) return -1;
+  if (imp_BuildInput(&in, layout) != 0 ||
+      imp_PageMatrix(&page, &in, cell + 1, side + 1, nullptr) != 0)
+    return -1;
   return imp_ToDevice(layout, &in, &page, out);
 }
 

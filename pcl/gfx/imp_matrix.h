@@ -58,7 +58,8 @@ int imp_BuildInput(ImpositionInput* out, const PageLayout* layout);
 // cell's rectangle when asked; -1 for a cell or page without extent (no
 // page is ever placed into an empty or inverted cell).
 int imp_PageMatrix(PageMatrix* out, const ImpositionInput* in, int cell, int side, CellRect* rect);
-int imp_ToDevice(const PageLayout* layout, const ImpositionInput* in, const PageMatrix* page, PageMatrix* device);
+int imp_ToDevice(const PageLayout* layout, const ImpositionInput* in, const PageMatrix* page,
+                 PageMatrix* device);
 // The device matrix of cell 0..31 on side 0 (front) or 1 (back).
 int imp_CellDeviceMatrix(PageMatrix* out, const PageLayout* layout, int cell, int side);
 // The device matrix of the current cell of the Pdev's job.
@@ -79,7 +80,8 @@ int imp_SplitBookletSets(WORD pages, LONG reverse, SHORT sheetsPerSet, WORD* ran
 // The page at `position` (0 or 1) of booklet side `side` for the pages
 // first..last, or kNoBookletPage.
 inline constexpr SHORT kNoBookletPage = -100;
-SHORT imp_BookletPage(WORD first, WORD last, WORD side, DWORD binding, int position, LONG flip, LONG coverFirst);
+SHORT imp_BookletPage(WORD first, WORD last, WORD side, DWORD binding, int position, LONG flip,
+                      LONG coverFirst);
 
 // One recorded page placed on its half of a booklet sheet; device units.
 struct PlacementInput {
@@ -112,7 +114,8 @@ int imp_WholeSheetMatrix(Pdev* pdev, PageMatrix* out);
 // The device matrix of the sheet moved by (dx, dy) device units.
 int imp_PosterMarkMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rotated);
 // out = in then a half turn on a sheet of width x length (0.1 mm).
-void imp_Rotate180OnSheet(const PageLayout* layout, PageMatrix* out, const PageMatrix* in, LONG width, LONG length);
+void imp_Rotate180OnSheet(const PageLayout* layout, PageMatrix* out, const PageMatrix* in,
+                          LONG width, LONG length);
 // The device matrix of a mark drawn at an offset.
 int job_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rotated);
 // 1 when the logical page lies turned on the sheet (1 without a Pdev).

@@ -43,7 +43,8 @@ PageLayout MarkLayout(const PageLayout& layout, LONG dx, LONG dy, LONG rotated) 
 }
 
 bool Rotates180(DWORD layoutOption, LONG pageLandscape) {
-  return (layoutOption == 1 && pageLandscape == 1) || (layoutOption == 2 && pageLandscape == 0) || layoutOption == 3;
+  return (layoutOption == 1 && pageLandscape == 1) || (layoutOption == 2 && pageLandscape == 0) ||
+         layoutOption == 3;
 }
 
 int Sign(FLOAT v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
@@ -52,9 +53,11 @@ int Sign(FLOAT v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 FLOAT job_ReadFloat(const FLOAT* value) { return value ? *value : 0.0f; }
 
-void imp_Rotate180OnSheet(const PageLayout* layout, PageMatrix* out, const PageMatrix* in, LONG width, LONG length) {
+void imp_Rotate180OnSheet(const PageLayout* layout, PageMatrix* out, const PageMatrix* in,
+                          LONG width, LONG length) {
   if (!layout || !out || !in) return;
-  const PageMatrix turn{-1, 0, 0, -1, imp_TenthMmToDevice(layout, width, 0), imp_TenthMmToDevice(layout, length, 1)};
+  const PageMatrix turn{
+      -1, 0, 0, -1, imp_TenthMmToDevice(layout, width, 0), imp_TenthMmToDevice(layout, length, 1)};
   *out = imp_Product(*in, turn);
 }
 
@@ -63,7 +66,9 @@ int imp_CellRect(LONG out[4], const PageLayout* layout, int cell, int side) {
   ImpositionInput in;
   PageMatrix page;
   CellRect rect{};
-  if (imp_BuildInput(&in, layout) != 0 || imp_PageMatrix(&page, &in, cell + 1, side + 1, &rect) != 0) return -1;
+  if (imp_BuildInput(&in, layout) != 0 ||
+      imp_PageMatrix(&page, &in, cell + 1, side + 1, &rect) != 0)
+    return -1;
   out[0] = static_cast<LONG>(rect.left);
   out[1] = static_cast<LONG>(rect.top);
   out[2] = static_cast<LONG>(rect.right);
@@ -112,7 +117,8 @@ int job_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG 
   const PaperGeometry& sheet = pdev->layout.sheet;
   if (pdev->layout.bookletOptionOn) {
     if (!rotated) imp_Rotate180OnSheet(&pdev->layout, &m, &m, sheet.width, sheet.length);
-    if (pdev->layout.bookletBinding == 2) imp_Rotate180OnSheet(&pdev->layout, &m, &m, sheet.width, sheet.length);
+    if (pdev->layout.bookletBinding == 2)
+      imp_Rotate180OnSheet(&pdev->layout, &m, &m, sheet.width, sheet.length);
   } else if (pdev->layout.nupGrid == 1 && Rotates180(pdev->layout.layoutOption, rotated)) {
     imp_Rotate180OnSheet(&pdev->layout, &m, &m, sheet.width, sheet.length);
   }
@@ -161,7 +167,8 @@ int imp_SplitBookletSets(WORD pages, LONG reverse, SHORT sheetsPerSet, WORD* ran
   return 0;
 }
 
-SHORT imp_BookletPage(WORD first, WORD last, WORD side, DWORD binding, int position, LONG flip, LONG coverFirst) {
+SHORT imp_BookletPage(WORD first, WORD last, WORD side, DWORD binding, int position, LONG flip,
+                      LONG coverFirst) {
   const LONG sides = imp_BookletSideCount(first, last, coverFirst);
   const LONG f = first, i = side;
   LONG page = 0;
@@ -259,7 +266,8 @@ int imp_PosterGrid(PageLayout layout, PosterGrid* out) {
   const LONG printableLength = static_cast<LONG>(sheet.printableLength) * rows;
   const LONG width = printableWidth + 2L * sheet.offsetX;
   const LONG length = printableLength + 2L * sheet.offsetY;
-  if (printableWidth <= 0 || printableLength <= 0 || width > SHRT_MAX || length > SHRT_MAX) return -1;
+  if (printableWidth <= 0 || printableLength <= 0 || width > SHRT_MAX || length > SHRT_MAX)
+    return -1;
   layout.sheet.printableWidth = static_cast<SHORT>(printableWidth);
   layout.sheet.printableLength = static_cast<SHORT>(printableLength);
   layout.sheet.width = static_cast<SHORT>(width);

@@ -23,7 +23,8 @@ int ReplayHalf(Pdev* pdev, WORD page, WORD paired, int mode, DWORD firstOfPair, 
   if (SideLayout(pdev, page, &copy) != 0) return -1;
   PlacementInput placement{};
   PageMatrix matrix;
-  if (job_FillPlacement(&placement, &pdev->job, &copy, firstOfPair, pdev->layout.bookletBinding == 2, page) != 0 ||
+  if (job_FillPlacement(&placement, &pdev->job, &copy, firstOfPair,
+                        pdev->layout.bookletBinding == 2, page) != 0 ||
       imp_BookletPlacementMatrix(&matrix, &placement) != 0) {
     return -1;
   }
@@ -32,8 +33,8 @@ int ReplayHalf(Pdev* pdev, WORD page, WORD paired, int mode, DWORD firstOfPair, 
 
 }  // namespace
 
-int job_FillPlacement(PlacementInput* out, const JobSettings* js, const PageLayout* layout, DWORD firstOfPair,
-                      DWORD bindingFlag, WORD page) {
+int job_FillPlacement(PlacementInput* out, const JobSettings* js, const PageLayout* layout,
+                      DWORD firstOfPair, DWORD bindingFlag, WORD page) {
   if (!out || !js || !layout) return -1;
   auto X = [&](LONG v) { return imp_TenthMmToDevice(layout, v, 0); };
   auto Y = [&](LONG v) { return imp_TenthMmToDevice(layout, v, 1); };
@@ -110,12 +111,14 @@ int job_ReplayBookletRange(Pdev* pdev, WORD first, WORD last) {
     if (!hasH && !hasL) {
       // A side without pages: blank, from the cover tray when the cover
       // takes it, else from the job's tray.
-      if (!flip && job_EmitEmptySheet(pdev, source != -1 ? js.coverTray : js.jobSource) != 0) result = -1;
+      if (!flip && job_EmitEmptySheet(pdev, source != -1 ? js.coverTray : js.jobSource) != 0)
+        result = -1;
       continue;
     }
     if (!hasH || !hasL) {
       const WORD page = static_cast<WORD>(hasH ? h : l);
-      if (ReplayHalf(pdev, page, kNoSide, REPLAY_BEGIN | REPLAY_END | REPLAY_MATRIX, hasH ? 0 : 1, source) != 0) {
+      if (ReplayHalf(pdev, page, kNoSide, REPLAY_BEGIN | REPLAY_END | REPLAY_MATRIX, hasH ? 0 : 1,
+                     source) != 0) {
         result = -1;
       }
       continue;
@@ -123,8 +126,10 @@ int job_ReplayBookletRange(Pdev* pdev, WORD first, WORD last) {
     const bool lHigher = l > h;
     const WORD high = static_cast<WORD>(lHigher ? l : h), low = static_cast<WORD>(lHigher ? h : l);
     const DWORD firstFlag = lHigher ? 1 : 0;
-    if (ReplayHalf(pdev, high, low, REPLAY_BEGIN | REPLAY_MATRIX, firstFlag, source) != 0) result = -1;
-    if (ReplayHalf(pdev, low, high, REPLAY_END | REPLAY_MATRIX, firstFlag ? 0 : 1, source) != 0) result = -1;
+    if (ReplayHalf(pdev, high, low, REPLAY_BEGIN | REPLAY_MATRIX, firstFlag, source) != 0)
+      result = -1;
+    if (ReplayHalf(pdev, low, high, REPLAY_END | REPLAY_MATRIX, firstFlag ? 0 : 1, source) != 0)
+      result = -1;
   }
   if (xl_WriterBeginPage(pdev->writer) != 0) return -1;
   return result;
@@ -162,9 +167,12 @@ int job_ReplayBooklet(Pdev* pdev) {
     const int sets = imp_SplitBookletSets(n, js.reverseOrder, js.bookletSheetsPerSet, nullptr);
     if (sets < 0) return -1;
     std::vector<WORD> ranges(static_cast<size_t>(sets) * 2);
-    if (sets > 0 && imp_SplitBookletSets(n, js.reverseOrder, js.bookletSheetsPerSet, ranges.data()) != 0) return -1;
+    if (sets > 0 &&
+        imp_SplitBookletSets(n, js.reverseOrder, js.bookletSheetsPerSet, ranges.data()) != 0)
+      return -1;
     for (int k = 0; k < sets; ++k) {
-      job_ReplayBookletRange(pdev, static_cast<WORD>(f + ranges[k * 2]), static_cast<WORD>(f + ranges[k * 2 + 1]));
+      job_ReplayBookletRange(pdev, static_cast<WORD>(f + ranges[k * 2]),
+                             static_cast<WORD>(f + ranges[k * 2 + 1]));
     }
     return 0;
   }
@@ -176,8 +184,10 @@ int job_ReplayPosterTile(Pdev* pdev, const PageLayout* layout, WORD side, WORD t
   if (!pdev || !layout) return -1;
   PosterGrid grid;
   PageMatrix matrix;
-  if (imp_PosterGrid(*layout, &grid) != 0 || job_PosterTileMatrix(&matrix, &grid, tile) != 0) return -1;
-  return job_ReplaySide(pdev, side, REPLAY_BEGIN | REPLAY_MATRIX, &matrix, kNoSide, pdev->job.colorMode, -1);
+  if (imp_PosterGrid(*layout, &grid) != 0 || job_PosterTileMatrix(&matrix, &grid, tile) != 0)
+    return -1;
+  return job_ReplaySide(pdev, side, REPLAY_BEGIN | REPLAY_MATRIX, &matrix, kNoSide,
+                        pdev->job.colorMode, -1);
 }
 
 int job_ReplayPosterTiles(Pdev* pdev, WORD side) {

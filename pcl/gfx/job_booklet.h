@@ -15,8 +15,8 @@ int job_ReplayBooklet(Pdev* pdev);
 int job_ReplayBookletRange(Pdev* pdev, WORD first, WORD last);
 // The placement of recorded page `page` from a layout copy that carries
 // that page's geometry.
-int job_FillPlacement(PlacementInput* out, const JobSettings* js, const PageLayout* layout, DWORD firstOfPair,
-                      DWORD bindingFlag, WORD page);
+int job_FillPlacement(PlacementInput* out, const JobSettings* js, const PageLayout* layout,
+                      DWORD firstOfPair, DWORD bindingFlag, WORD page);
 // Every tile of recorded side `side`.
 int job_ReplayPosterTiles(Pdev* pdev, WORD side);
 // One tile of recorded side `side`; `layout` carries the side's geometry.

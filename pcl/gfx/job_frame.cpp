@@ -58,14 +58,16 @@ int WritePjlPiece(Pdev* pdev, INT bound, Compose compose) {
   if (!buffer) return -1;
   const INT length = compose(buffer, capacity);
   int result = -1;
-  if (length >= 0 && static_cast<DWORD>(length) < capacity) result = xl_WriteBytes(pdev, static_cast<DWORD>(length), buffer);
+  if (length >= 0 && static_cast<DWORD>(length) < capacity)
+    result = xl_WriteBytes(pdev, static_cast<DWORD>(length), buffer);
   GlobalFree(buffer);
   return result;
 }
 
 // Sheet sides of the whole booklet job, the count its header carries.
 WORD BookletSides(Pdev* pdev) {
-  return imp_BookletSideCount(0, static_cast<WORD>(pdev->state.logicalPages - 1), pdev->job.coverSimplex);
+  return imp_BookletSideCount(0, static_cast<WORD>(pdev->state.logicalPages - 1),
+                              pdev->job.coverSimplex);
 }
 
 int WriteTrailer(Pdev* pdev) {
@@ -76,8 +78,9 @@ int WriteTrailer(Pdev* pdev) {
                       [](char* b, DWORD n) { return pjl_WriteTrailerUel(b, n); }) != 0) {
       return -1;
     }
-    return WritePjlPiece(pdev, pjl_GetEojLineMaxSize(model, companion),
-                         [&](char* b, DWORD n) { return pjl_WriteEojLine(model, companion, b, n); });
+    return WritePjlPiece(pdev, pjl_GetEojLineMaxSize(model, companion), [&](char* b, DWORD n) {
+      return pjl_WriteEojLine(model, companion, b, n);
+    });
   }
   return WritePjlPiece(pdev, pjl_GetTrailerMaxSize(model, companion),
                        [&](char* b, DWORD n) { return pjl_WriteTrailer(model, companion, b, n); });
@@ -88,8 +91,8 @@ int ComposeHeader(Pdev* pdev) {
   WCHAR owner[kJobOwnerChars + 1] = {};
   if (job_OwnerName(owner, nullptr) != 0) return -1;
   PjlJobContext context{};
-  context.settings = reinterpret_cast<SettingsBuffer*>(pdev->settingsSnapshot ? pdev->settingsSnapshot
-                                                                               : pdev->settings);
+  context.settings = reinterpret_cast<SettingsBuffer*>(
+      pdev->settingsSnapshot ? pdev->settingsSnapshot : pdev->settings);
   context.printerData = reinterpret_cast<PrinterData*>(pdev->printerBlock);
   context.documentName = pdev->job.documentName;
   context.writeJobAttributes = 1;
@@ -129,7 +132,8 @@ int job_WritePjl(Pdev* pdev, int header, WORD recipient) {
       // The page count goes over the padding the composer left; an offset
       // outside the entry is refused rather than written somewhere else.
       DWORD offset = 0;
-      std::memcpy(&offset, reinterpret_cast<const BYTE*>(h->offsets) + sizeof(DWORD) * recipient, sizeof offset);
+      std::memcpy(&offset, reinterpret_cast<const BYTE*>(h->offsets) + sizeof(DWORD) * recipient,
+                  sizeof offset);
       if (offset >= length) return -1;
       if (!pjl_PatchPageCount(pdev->model, pdev->companion, BookletSides(pdev), offset,
                               reinterpret_cast<char*>(const_cast<BYTE*>(entry)), length)) {
@@ -146,8 +150,8 @@ int job_WriteStreamHeader(Pdev* pdev) {
   if (!pdev) return -1;
   const DWORD v = job_ClampXlClass(pdev);
   char line[128];
-  int n = std::snprintf(line, sizeof line, ") HP-PCL XL;2;1;QVZRL2-%u.%u.%u,", (v >> 16) & 0xFF, (v >> 8) & 0xFF,
-                        v & 0xFF);
+  int n = std::snprintf(line, sizeof line, ") HP-PCL XL;2;1;QVZRL2-%u.%u.%u,", (v >> 16) & 0xFF,
+                        (v >> 8) & 0xFF, v & 0xFF);
   if (n <= 0 || xl_WriteBytes(pdev, static_cast<DWORD>(n), line) != 0) return -1;
   OSVERSIONINFOW version{};
   version.dwOSVersionInfoSize = sizeof version;
@@ -156,8 +160,8 @@ int job_WriteStreamHeader(Pdev* pdev) {
     major = version.dwMajorVersion;
     minor = version.dwMinorVersion;
   }
-  n = std::snprintf(line, sizeof line, "%s%x.%x,%s%d.%d.%d.%d%c", "WINNT-", major, minor, "ZRL2DRV-", 1, 0, 19, 0,
-                    10);
+  n = std::snprintf(line, sizeof line, "%s%x.%x,%s%d.%d.%d.%d%c", "WINNT-", major, minor,
+                    "ZRL2DRV-", 1, 0, 19, 0, 10);
   if (n <= 0) return -1;
   return xl_WriteBytes(pdev, static_cast<DWORD>(n), line);
 }
@@ -171,7 +175,8 @@ int job_BeginSession(Pdev* pdev) {
   if (x <= 0 || x > 0xFFFF) x = pdev->layout.resolutionX ? pdev->layout.resolutionX : 600;
   if (y <= 0 || y > 0xFFFF) y = pdev->layout.resolutionY ? pdev->layout.resolutionY : 600;
   const BYTE report = read.Num(kErrorReport) != 0 ? 3 : xl::eNoReporting;
-  if (xl_BeginSession(pdev, static_cast<WORD>(x), static_cast<WORD>(y), xl::eInch, report) != 0) return -1;
+  if (xl_BeginSession(pdev, static_cast<WORD>(x), static_cast<WORD>(y), xl::eInch, report) != 0)
+    return -1;
   return xl_OpenDataSource(pdev, xl::eDefault, xl::eBinaryLowByteFirst);
 }
 
@@ -190,15 +195,16 @@ int job_WriteTimedComment(Pdev* pdev, LPCWSTR text, DWORD flags) {
     SYSTEMTIME t{};
     GetLocalTime(&t);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "[%04d,%02d/%02d,%02d:%02d:%02d]", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
-                  t.wSecond);
+    std::snprintf(buf, sizeof buf, "[%04d,%02d/%02d,%02d:%02d:%02d]", t.wYear, t.wMonth, t.wDay,
+                  t.wHour, t.wMinute, t.wSecond);
     stamp = buf;
     // The two names share 261 bytes, brackets included.
     std::string document = Ansi(pdev->job.documentName, kCommentTextBytes - 2);
     names = "[" + document + "]";
     std::string printer;
     if (auto* info = static_cast<PRINTER_INFO_5W*>(utl_GetPrinterInfo(pdev->job.spoolHandle, 5))) {
-      const size_t left = names.size() + 2 < kCommentTextBytes ? kCommentTextBytes - names.size() - 2 : 0;
+      const size_t left =
+          names.size() + 2 < kCommentTextBytes ? kCommentTextBytes - names.size() - 2 : 0;
       printer = Ansi(info->pPrinterName, left);
       GlobalFree(info);
     }
@@ -206,14 +212,17 @@ int job_WriteTimedComment(Pdev* pdev, LPCWSTR text, DWORD flags) {
   }
   if (flags & JOB_COMMENT_ELAPSED) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "[%ldms]", static_cast<long>(GetTickCount() - pdev->state.jobTimer));
+    std::snprintf(buf, sizeof buf, "[%ldms]",
+                  static_cast<long>(GetTickCount() - pdev->state.jobTimer));
     elapsed = buf;
   }
   const std::string comment = "\"" + stamp + names + elapsed + Ansi(text, kCommentTextBytes) + "\"";
   return xl_Comment(pdev, comment.c_str());
 }
 
-int job_WriteStartComment(Pdev* pdev) { return job_WriteTimedComment(pdev, u"", JOB_COMMENT_STAMP); }
+int job_WriteStartComment(Pdev* pdev) {
+  return job_WriteTimedComment(pdev, u"", JOB_COMMENT_STAMP);
+}
 
 int job_WriteTraceComment(Pdev* pdev, int event) {
   for (const TraceText& t : kTraceTexts) {
@@ -226,7 +235,8 @@ int job_StartTimer(Pdev* pdev) { return job_WriteTimedComment(pdev, nullptr, JOB
 
 int job_BeginJob(Pdev* pdev, WORD recipient) {
   if (!pdev) return -1;
-  if (job_WritePjl(pdev, 1, recipient) != 0 || job_WriteStreamHeader(pdev) != 0 || job_BeginSession(pdev) != 0) {
+  if (job_WritePjl(pdev, 1, recipient) != 0 || job_WriteStreamHeader(pdev) != 0 ||
+      job_BeginSession(pdev) != 0) {
     return -1;
   }
   return job_WriteStartComment(pdev);

@@ -78,7 +78,8 @@ int job_StartDoc(Pdev* pdev, HANDLE spooler) {
   if (!pdev) return -1;
   job_ClearJobSettings(&pdev->job);
   utl_GetFeatureWords(pdev->model, pdev->featureWords);
-  if (job_ReadJobSettings(&pdev->job, job_ClampXlClass(pdev), Settings(pdev), Printer(pdev), pdev->featureWords) != 0) {
+  if (job_ReadJobSettings(&pdev->job, job_ClampXlClass(pdev), Settings(pdev), Printer(pdev),
+                          pdev->featureWords) != 0) {
     return -1;
   }
   job_ClearPageLayout(&pdev->layout);
@@ -116,10 +117,13 @@ int job_SetJobId(Pdev* pdev, DWORD jobId) {
   return job_StoreJobId(pdev->jobId, jobId);
 }
 
-int job_IsPageStarted(Pdev* pdev) { return pdev && Has(pdev, JOB_STARTED | JOB_OUTPUT_BEGUN) ? 1 : 0; }
+int job_IsPageStarted(Pdev* pdev) {
+  return pdev && Has(pdev, JOB_STARTED | JOB_OUTPUT_BEGUN) ? 1 : 0;
+}
 
 int job_BeginJobOutput(Pdev* pdev) {
-  if (!pdev || Failed(pdev) || !Has(pdev, JOB_STARTED) || (pdev->state.recordFlags & REC_SIDE)) return -1;
+  if (!pdev || Failed(pdev) || !Has(pdev, JOB_STARTED) || (pdev->state.recordFlags & REC_SIDE))
+    return -1;
   pdev->state.jobFlags |= JOB_OUTPUT_BEGUN;
   int result = job_PrepareJobSettings(pdev, Settings(pdev), Printer(pdev));
   if (result == 0) {
@@ -144,7 +148,8 @@ int job_BeginJobOutput(Pdev* pdev) {
       if (!js.bookletHeaderLast) result = job_BeginJob(pdev, 0);
       if (result == 0 && js.coverMode == 2 && !js.replayPages) {
         result = job_EmitEmptySheet(pdev, js.coverTray);
-        if (result == 0 && job_NeedsBlankBack(pdev, 2)) result = job_EmitEmptySheet(pdev, js.coverTray);
+        if (result == 0 && job_NeedsBlankBack(pdev, 2))
+          result = job_EmitEmptySheet(pdev, js.coverTray);
       }
     }
   }
@@ -210,8 +215,8 @@ int job_EndDoc(Pdev* pdev) {
   }
   const JobSettings& js = pdev->job;
   bool failed = false;
-  if (js.duplexSides == 2 && pdev->state.sideOfSheet == 1 && !js.booklet && (js.reverseOrder || js.collateByReplay) &&
-      job_NeedsBlankBack(pdev, 1)) {
+  if (js.duplexSides == 2 && pdev->state.sideOfSheet == 1 && !js.booklet &&
+      (js.reverseOrder || js.collateByReplay) && job_NeedsBlankBack(pdev, 1)) {
     failed |= job_EmitBlankBackSide(pdev, 1) != 0;
   }
   if (pdev->state.logicalPages != 0) {
@@ -399,7 +404,9 @@ int job_IsOverlayDrawing(Pdev* pdev) {
   return pdev->state.jobInfoMarkMode ? 1 : pdev->job.stampMark;
 }
 
-int job_IsStampTransparent(Pdev* pdev) { return job_IsStampDrawing(pdev) ? pdev->job.markTransparent : 0; }
+int job_IsStampTransparent(Pdev* pdev) {
+  return job_IsStampDrawing(pdev) ? pdev->job.markTransparent : 0;
+}
 
 int job_SetPjlHeaders(Pdev* pdev, DWORD size, const BYTE* block) {
   if (!pdev || !block || size < 16) return -1;
@@ -409,7 +416,8 @@ int job_SetPjlHeaders(Pdev* pdev, DWORD size, const BYTE* block) {
   // The block must hold every slot and the offset table it announces.
   const ULONGLONG body = static_cast<ULONGLONG>(count) * (static_cast<ULONGLONG>(slotSize) + 4);
   if (count == 0 || slotSize < 4 || body > size - 16) return -1;
-  auto* copy = static_cast<PjlHeaderCopy*>(GlobalAlloc(GPTR, sizeof(PjlHeaderCopy) + static_cast<size_t>(body)));
+  auto* copy = static_cast<PjlHeaderCopy*>(
+      GlobalAlloc(GPTR, sizeof(PjlHeaderCopy) + static_cast<size_t>(body)));
   if (!copy) return -1;
   BYTE* data = reinterpret_cast<BYTE*>(copy + 1);
   std::memcpy(data, block + 16, static_cast<size_t>(body));

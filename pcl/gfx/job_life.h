@@ -49,9 +49,9 @@ struct AppExtensionState {
   LONG attributeFlag;      // description attribute 5 is 2
   // Overrides of settings 295, 264, 294, 321, 296 and 16; 0xFFFF none.
   WORD overrides[6];
-  LONG forceMonochrome;    // setting 270 is forced to 0 while applied
+  LONG forceMonochrome;  // setting 270 is forced to 0 while applied
   LONG applied;
-  WORD saved[7];           // 295, 264, 294, 321, 296, 16, 270 before applying
+  WORD saved[7];  // 295, 264, 294, 321, 296, 16, 270 before applying
   LONG colorClassOn;
   LONG colorClass;
 };

@@ -24,7 +24,8 @@ const WCHAR* SettingReader::Text(WORD ddmid) const {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG raw = 0;
-  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &raw) != DMA_STATUS_OK || type != VALTYPE_STRING) {
+  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &raw) != DMA_STATUS_OK ||
+      type != VALTYPE_STRING) {
     return nullptr;
   }
   return reinterpret_cast<const WCHAR*>(static_cast<uintptr_t>(raw));

@@ -36,9 +36,11 @@ int job_ApplyExtensionOverrides(SettingsBuffer* settings, AppExtensionState* sta
   for (int i : kOrder) {
     const WORD id = kOverridden[i];
     state->saved[i] = static_cast<WORD>(dm_GetValueAs(settings, nullptr, id, TypeOf(id)));
-    if (state->overrides[i] != kNone) dm_SetValueAs(settings, nullptr, id, TypeOf(id), state->overrides[i]);
+    if (state->overrides[i] != kNone)
+      dm_SetValueAs(settings, nullptr, id, TypeOf(id), state->overrides[i]);
   }
-  state->saved[6] = static_cast<WORD>(dm_GetValueAs(settings, nullptr, kColorModeSetting, VALTYPE_WORD));
+  state->saved[6] =
+      static_cast<WORD>(dm_GetValueAs(settings, nullptr, kColorModeSetting, VALTYPE_WORD));
   if (state->forceMonochrome) dm_SetValueAs(settings, nullptr, kColorModeSetting, VALTYPE_WORD, 0);
   if (result == 0) state->applied = 1;
   return result;
@@ -90,14 +92,17 @@ int job_FinishingFeedCode(WORD paperCode, const WORD finishing[2]) {
   for (int i = 0; i < 2; ++i) {
     switch (finishing[i]) {
       case 0x0101:
-      case 0x0202: return 1;
+      case 0x0202:
+        return 1;
       case 0x0303:
-      case 0x0404: return 2;
+      case 0x0404:
+        return 2;
       case 0x0606:
         if (paperCode == 9 || paperCode == 13) return 2;
         if (paperCode == 8 || paperCode == 12) return 1;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return 0;
@@ -114,7 +119,8 @@ int job_TrayPaperLevel(DescriptionDb* db, WORD mediaSource, WORD paperCode) {
   const ULONGLONG value = mediaSource;
   WORD kind = 0;
   DescriptionRecord* record = nullptr;
-  if (ddd_FindSettingRecord(1, db->model, db->companion, DDD_ID_SOURCE_TABLE, &value, &kind, &record) != DDD_OK ||
+  if (ddd_FindSettingRecord(1, db->model, db->companion, DDD_ID_SOURCE_TABLE, &value, &kind,
+                            &record) != DDD_OK ||
       !record) {
     return 0;
   }
@@ -141,10 +147,14 @@ int job_TrayFeedCode(Pdev* pdev, WORD paperCode, WORD mediaSource, WORD feedOpti
   const int level = job_TrayPaperLevel(db, mediaSource, paperCode);
   ddd_CloseDb(db);
   switch (level) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return mediaSource == 4 && feedOption != 1 ? 1 : 2;
-    default: return 0;
+    case 1:
+      return 1;
+    case 2:
+      return 2;
+    case 3:
+      return mediaSource == 4 && feedOption != 1 ? 1 : 2;
+    default:
+      return 0;
   }
 }
 

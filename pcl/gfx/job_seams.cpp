@@ -20,8 +20,8 @@ int FreeBlock(void** slot) {
 int NewColorContext(Pdev* pdev, void** slot) {
   if (!pdev) return -1;
   return clr_CreateColorContext(slot, reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                                reinterpret_cast<PrinterData*>(pdev->printerBlock), utl_GetResourceModule(),
-                                pdev->printer) == 0
+                                reinterpret_cast<PrinterData*>(pdev->printerBlock),
+                                utl_GetResourceModule(), pdev->printer) == 0
              ? 0
              : -1;
 }
@@ -31,7 +31,8 @@ int FreeGrayCache(void** slot) { return rc_FreeGrayCache(slot); }
 int OpenImageWork(Pdev* pdev, void** work, void** queue) {
   if (!pdev) return -1;
   return img_OpenImageWork(work, queue, reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                           reinterpret_cast<PrinterData*>(pdev->printerBlock), utl_GetResourceModule()) == 0
+                           reinterpret_cast<PrinterData*>(pdev->printerBlock),
+                           utl_GetResourceModule()) == 0
              ? 0
              : -1;
 }

@@ -96,7 +96,8 @@ bool NupOf(LONGLONG value, SHORT* columns, SHORT* rows) {
     LONGLONG nup;
     SHORT columns, rows;
   };
-  static constexpr Grid kGrids[] = {{1, 1, 1}, {2, 1, 2}, {4, 2, 2}, {8, 2, 4}, {16, 4, 4}, {32, 4, 8}};
+  static constexpr Grid kGrids[] = {{1, 1, 1}, {2, 1, 2},  {4, 2, 2},
+                                    {8, 2, 4}, {16, 4, 4}, {32, 4, 8}};
   for (const Grid& g : kGrids) {
     if (g.nup == value) {
       if (columns) *columns = g.columns;
@@ -176,25 +177,39 @@ DWORD job_ClampXlClass(Pdev* pdev) {
   return job_ClampClassWord(static_cast<DWORD>(read.Num(kXlClassWord, -1)));
 }
 
-int job_ReadJobSettings(JobSettings* js, DWORD xlClass, SettingsBuffer* buffer, PrinterData* printerData,
-                        const DWORD featureWords[2]) {
+int job_ReadJobSettings(JobSettings* js, DWORD xlClass, SettingsBuffer* buffer,
+                        PrinterData* printerData, const DWORD featureWords[2]) {
   if (!js || !buffer || !printerData || !featureWords || !InClassRange(xlClass)) return -1;
   const SettingReader read{buffer, printerData};
   js->xlClass = xlClass;
 
   js->nearGray = read.Num(kNearGray) != 0;
   switch (read.Num(kColorMode)) {
-    case 0: js->colorMode = JOB_COLOR_AUTO; break;
-    case 1: js->colorMode = JOB_COLOR_MONO; break;
-    case 2: js->colorMode = JOB_COLOR_COLOR; break;
-    case 3: js->colorMode = js->nearGray ? JOB_COLOR_AUTO : JOB_COLOR_COLOR; break;
-    default: return -1;
+    case 0:
+      js->colorMode = JOB_COLOR_AUTO;
+      break;
+    case 1:
+      js->colorMode = JOB_COLOR_MONO;
+      break;
+    case 2:
+      js->colorMode = JOB_COLOR_COLOR;
+      break;
+    case 3:
+      js->colorMode = js->nearGray ? JOB_COLOR_AUTO : JOB_COLOR_COLOR;
+      break;
+    default:
+      return -1;
   }
   switch (read.Num(kDuplex)) {
-    case 1: js->duplexSides = 1; break;
+    case 1:
+      js->duplexSides = 1;
+      break;
     case 2:
-    case 3: js->duplexSides = 2; break;
-    default: return -1;
+    case 3:
+      js->duplexSides = 2;
+      break;
+    default:
+      return -1;
   }
   const LONGLONG nup = read.Num(kNup);
   if (!NupOf(nup, nullptr, nullptr)) return -1;
@@ -216,8 +231,8 @@ int job_ReadJobSettings(JobSettings* js, DWORD xlClass, SettingsBuffer* buffer, 
     if (split == 1) js->bookletSheetsPerSet = Narrow(read.Num(kBookletSetSheets));
     if (split == 2) js->bookletSheetsPerSet = Narrow(read.Num(kBookletSheets));
   }
-  js->bookletHeaderLast = job_HasFeature(featureWords, kFeatureBookletHeaderLast) && js->bookletSplit == 1 &&
-                          js->booklet && read.Num(kBookletHeaderLast) == 1;
+  js->bookletHeaderLast = job_HasFeature(featureWords, kFeatureBookletHeaderLast) &&
+                          js->bookletSplit == 1 && js->booklet && read.Num(kBookletHeaderLast) == 1;
 
   const bool marks = read.HasText(kMarkText1) && read.HasText(kMarkText2);
   const bool stamp = read.Num(kMarkIsStamp) != 0;
@@ -248,7 +263,8 @@ int job_ReadJobSettings(JobSettings* js, DWORD xlClass, SettingsBuffer* buffer, 
   js->markOverride = 0;
   for (WORD i = 0; i < 6; ++i) {
     const bool given = read.Num(static_cast<WORD>(kMarkOverrideOnFirst + i)) == 1;
-    js->markOverrideValues[i] = given ? Narrow(read.Num(static_cast<WORD>(kMarkOverrideFirst + i))) : -1;
+    js->markOverrideValues[i] =
+        given ? Narrow(read.Num(static_cast<WORD>(kMarkOverrideFirst + i))) : -1;
     if (given) js->markOverride = 1;
   }
   js->edgeToEdge = read.Num(kEdgeToEdge) == 1;
@@ -277,7 +293,8 @@ int job_ReadJobSettings(JobSettings* js, DWORD xlClass, SettingsBuffer* buffer, 
       js->insertSheets = 1;
       js->insertSheetTray = Narrow(read.Num(kInsertSheetTray));
       for (WORD i = 0; i < 20; ++i) {
-        js->insertBefore[i] = static_cast<WORD>(read.Num(static_cast<WORD>(kInsertBeforeFirst + i)));
+        js->insertBefore[i] =
+            static_cast<WORD>(read.Num(static_cast<WORD>(kInsertBeforeFirst + i)));
       }
     }
   }
@@ -300,22 +317,40 @@ int job_ReadLayoutSettings(PageLayout* layout, const JobSettings* js, SettingsBu
   layout->layoutOption = static_cast<DWORD>(option);
 
   switch (read.Num(kDuplex)) {
-    case 1: layout->duplexBinding = 0; break;
-    case 2: layout->duplexBinding = 2; break;
-    case 3: layout->duplexBinding = 1; break;
-    default: return -1;
+    case 1:
+      layout->duplexBinding = 0;
+      break;
+    case 2:
+      layout->duplexBinding = 2;
+      break;
+    case 3:
+      layout->duplexBinding = 1;
+      break;
+    default:
+      return -1;
   }
   switch (read.Num(kBindingEdge)) {
-    case 0: layout->bindingEdge = 0; break;
+    case 0:
+      layout->bindingEdge = 0;
+      break;
     case 1:
-    case 3: layout->bindingEdge = 1; break;
+    case 3:
+      layout->bindingEdge = 1;
+      break;
     case 2:
-    case 7: layout->bindingEdge = 2; break;
+    case 7:
+      layout->bindingEdge = 2;
+      break;
     case 4:
-    case 8: layout->bindingEdge = 4; break;
+    case 8:
+      layout->bindingEdge = 4;
+      break;
     case 5:
-    case 6: layout->bindingEdge = 3; break;
-    default: return -1;
+    case 6:
+      layout->bindingEdge = 3;
+      break;
+    default:
+      return -1;
   }
   if (whole) {
     layout->duplexBinding = 0;
@@ -356,13 +391,19 @@ int job_ReadLayoutSettings(PageLayout* layout, const JobSettings* js, SettingsBu
   layout->bookletBinding = 0;
   if (js->booklet) {
     switch (read.Num(kBookletBinding)) {
-      case 0: layout->bookletBinding = 1; break;
-      case 1: layout->bookletBinding = 2; break;
-      default: return -1;
+      case 0:
+        layout->bookletBinding = 1;
+        break;
+      case 1:
+        layout->bookletBinding = 2;
+        break;
+      default:
+        return -1;
     }
   }
   if (js->poster) {
-    if (js->posterColumns < 2 || js->posterColumns > 4 || js->posterRows < 2 || js->posterRows > 4) return -1;
+    if (js->posterColumns < 2 || js->posterColumns > 4 || js->posterRows < 2 || js->posterRows > 4)
+      return -1;
     layout->posterColumns = js->posterColumns;
     layout->posterRows = js->posterRows;
   } else {
@@ -378,8 +419,8 @@ int job_ReadLayoutSettings(PageLayout* layout, const JobSettings* js, SettingsBu
   return 0;
 }
 
-int job_ComputePageLayout(Pdev* pdev, SettingsBuffer* buffer, PageLayout* layout, DWORD* pageLandscape,
-                          DWORD* noXlMediaCode) {
+int job_ComputePageLayout(Pdev* pdev, SettingsBuffer* buffer, PageLayout* layout,
+                          DWORD* pageLandscape, DWORD* noXlMediaCode) {
   if (!pdev || !buffer || !layout || !pageLandscape || !noXlMediaCode) return -1;
   PaperGeometry& g = layout->page;
   g.paperCode = static_cast<SHORT>(layout->userMarginPaper);
@@ -451,7 +492,8 @@ int job_PrepareJobSettings(Pdev* pdev, SettingsBuffer* buffer, PrinterData* prin
   if (!pdev || !buffer) return -1;
   int result = job_ApplyExtensionOverrides(buffer, &pdev->extension);
   if (result != 0) return -1;
-  if (job_ReadJobSettings(&pdev->job, job_ClampXlClass(pdev), buffer, printerData, pdev->featureWords) != 0) {
+  if (job_ReadJobSettings(&pdev->job, job_ClampXlClass(pdev), buffer, printerData,
+                          pdev->featureWords) != 0) {
     return -1;
   }
   const SettingReader read{buffer, printerData};

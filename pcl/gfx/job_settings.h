@@ -158,8 +158,8 @@ int job_ReadLayoutSettings(PageLayout* layout, const JobSettings* settings, Sett
 
 // The page paper from the Pdev's current paper; -1 for a missing argument
 // or an orientation other than 1 and 2.
-int job_ComputePageLayout(Pdev* pdev, SettingsBuffer* buffer, PageLayout* layout, DWORD* pageLandscape,
-                          DWORD* noXlMediaCode);
+int job_ComputePageLayout(Pdev* pdev, SettingsBuffer* buffer, PageLayout* layout,
+                          DWORD* pageLandscape, DWORD* noXlMediaCode);
 // The sheet paper from the Pdev's output paper.
 int job_ComputeSheetLayout(Pdev* pdev, SettingsBuffer* buffer, PaperGeometry* sheet);
 

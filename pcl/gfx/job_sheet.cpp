@@ -44,7 +44,9 @@ DescriptionRecord* FindRecord(Pdev* pdev, WORD ddmid, LONGLONG value) {
   const ULONGLONG slot = static_cast<ULONGLONG>(value) & 0xFFFF;
   WORD kind = 0;
   DescriptionRecord* record = nullptr;
-  if (ddd_FindSettingRecord(0, pdev->model, pdev->companion, ddmid, &slot, &kind, &record) != DDD_OK) return nullptr;
+  if (ddd_FindSettingRecord(0, pdev->model, pdev->companion, ddmid, &slot, &kind, &record) !=
+      DDD_OK)
+    return nullptr;
   return record;
 }
 
@@ -105,15 +107,25 @@ int job_SheetClass(Pdev* pdev, BYTE* classByte) {
   if (!pdev || !classByte) return -1;
   pdev->state.beginClass = 2;
   switch (pdev->job.colorMode) {
-    case JOB_COLOR_COLOR: *classByte = 2; return 0;
-    case JOB_COLOR_MONO: *classByte = 1; return 0;
-    default: break;
+    case JOB_COLOR_COLOR:
+      *classByte = 2;
+      return 0;
+    case JOB_COLOR_MONO:
+      *classByte = 1;
+      return 0;
+    default:
+      break;
   }
   switch (pdev->state.pageColorClass) {
     case 0:
-    case 1: *classByte = 1; return 0;
-    case 2: *classByte = 2; return 0;
-    default: return -1;
+    case 1:
+      *classByte = 1;
+      return 0;
+    case 2:
+      *classByte = 2;
+      return 0;
+    default:
+      return -1;
   }
 }
 
@@ -131,7 +143,10 @@ int job_SetPageClass(Pdev* pdev, LONG pageClass) {
 
 int job_PageClassKnown(Pdev* pdev) {
   if (!pdev) return 1;
-  return Has(pdev, JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN) && pdev->state.pageColorClass == 0 ? 0 : 1;
+  return Has(pdev, JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN) &&
+                 pdev->state.pageColorClass == 0
+             ? 0
+             : 1;
 }
 
 int job_ExactGrayTest(Pdev* pdev) {
@@ -153,7 +168,8 @@ int job_TrayAllowsDuplex(Pdev* pdev, const PaperGeometry* sheet, SHORT tray) {
     if (FlagSaysNo(pdev, DDD_ID_SOURCE_TABLE, tray)) return 0;
     if (tray == 4) {
       if (sheet && !sheet->duplexable) return 0;
-      DescriptionRecord* info = FindRecord(pdev, DDD_ID_VALUE_INFO, Reader(pdev).Num(kDuplexUnitOption));
+      DescriptionRecord* info =
+          FindRecord(pdev, DDD_ID_VALUE_INFO, Reader(pdev).Num(kDuplexUnitOption));
       if (info) {
         BYTE flag = 1;
         const bool no = ddd_GetKind19Flag(info, &flag) == DDD_OK && flag == 0;
@@ -200,7 +216,8 @@ int job_ChooseMediaSource(Pdev* pdev, SettingsBuffer* settings, SHORT* value) {
   const WORD side = pdev->state.sidesDone;
   if (side == 0) {
     js.jobSource = v;
-    if (js.coverMode == 1 && !job_TrayAllowsDuplex(pdev, &pdev->layout.sheet, js.coverTray)) js.coverSimplex = 1;
+    if (js.coverMode == 1 && !job_TrayAllowsDuplex(pdev, &pdev->layout.sheet, js.coverTray))
+      js.coverSimplex = 1;
   }
   if (js.booklet || pdev->layout.nupGrid > 1) v = js.jobSource;
   if (!js.booklet && js.coverMode == 1) {
@@ -236,7 +253,8 @@ int job_MediaSourceCode(Pdev* pdev, SHORT value, WORD* code) {
   return status == DDD_OK ? 0 : -1;
 }
 
-int job_MediaSizeOf(Pdev* pdev, const PaperGeometry* sheet, WORD* code, FLOAT* width, FLOAT* length) {
+int job_MediaSizeOf(Pdev* pdev, const PaperGeometry* sheet, WORD* code, FLOAT* width,
+                    FLOAT* length) {
   if (!pdev || !sheet || !code || !width || !length) return -1;
   WORD result = kCustomMediaSize;
   FLOAT w = sheet->width, l = sheet->length;
@@ -263,8 +281,8 @@ int job_MediaSizeOf(Pdev* pdev, const PaperGeometry* sheet, WORD* code, FLOAT* w
   return 0;
 }
 
-int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD sizeCode, FLOAT width,
-                             FLOAT length) {
+int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD sizeCode,
+                             FLOAT width, FLOAT length) {
   if (!pdev) return -1;
   switch (classByte & 0x0F) {
     case 1:
@@ -273,7 +291,8 @@ int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD s
     case 2:
       if (xl_CommentQvpc(pdev, 3) != 0) return -1;
       break;
-    default: break;
+    default:
+      break;
   }
   XlPageSetup setup{};
   setup.orientation = xl::ePortraitOrientation;
@@ -307,7 +326,9 @@ int job_RecomputeLayoutIfChanged(Pdev* pdev) {
 }
 
 int job_StartSheet(Pdev* pdev) {
-  if (!pdev || (pdev->state.jobFlags & (JOB_SHEET_OPEN | JOB_PAGE_OPEN)) || pdev->state.sidesDone == 0xFFFF) return -1;
+  if (!pdev || (pdev->state.jobFlags & (JOB_SHEET_OPEN | JOB_PAGE_OPEN)) ||
+      pdev->state.sidesDone == 0xFFFF)
+    return -1;
   JobSettings& js = pdev->job;
   PageLayout& layout = pdev->layout;
   // While sides are kept for replay, a sheet inserted here would go out
@@ -363,7 +384,8 @@ int job_StartLogicalPage(Pdev* pdev) {
   job_WriteTraceComment(pdev, JOB_TRACE_START_PAGE);
 
   PageMatrix matrix;
-  if ((pdev->state.recordFlags & (REC_OPEN | REC_SIDE | REC_MATRIX)) == (REC_OPEN | REC_SIDE | REC_MATRIX)) {
+  if ((pdev->state.recordFlags & (REC_OPEN | REC_SIDE | REC_MATRIX)) ==
+      (REC_OPEN | REC_SIDE | REC_MATRIX)) {
     imp_Identity(&matrix);
   } else if (imp_CurrentCellMatrix(pdev, &matrix) != 0) {
     return -1;
@@ -415,7 +437,9 @@ int job_EndSheet(Pdev* pdev) {
     // The marks belong to the sheet, not to the poster: their placement is
     // written as it is, so that every tile gets them at the same place.
     PageMatrix marks;
-    if (imp_PosterMarkMatrix(pdev, &marks, 0, 0, static_cast<LONG>(pdev->layout.pageLandscape)) != 0) return -1;
+    if (imp_PosterMarkMatrix(pdev, &marks, 0, 0, static_cast<LONG>(pdev->layout.pageLandscape)) !=
+        0)
+      return -1;
     const LONG compare = xl_SetCtmValid(pdev->writer, 0);
     const int set = xl_SetPageCtm(pdev->writer, &marks);
     xl_SetCtmValid(pdev->writer, compare);
@@ -447,7 +471,8 @@ int job_EndSheet(Pdev* pdev) {
         if (job_CloseStore(pdev) != 0) result = -1;
       }
     } else if (js.poster) {
-      if (job_EndRecordedSide(pdev, side) != 0 || job_ReplayPosterTiles(pdev, side) != 0) result = -1;
+      if (job_EndRecordedSide(pdev, side) != 0 || job_ReplayPosterTiles(pdev, side) != 0)
+        result = -1;
       if (job_CloseStore(pdev) != 0) result = -1;
     } else if (js.colorMode != JOB_COLOR_AUTO) {
       // Only a side held back for its colour class may still be recording.
@@ -467,10 +492,12 @@ int job_EmitBlankBackSide(Pdev* pdev, int emit) {
   const JobSettings& js = pdev->job;
   if (js.replayPages) {
     if (!(pdev->state.recordFlags & REC_OPEN)) return -1;
-    if (job_RecordSide(pdev, pdev->state.sidesDone, pdev->state.pageColorClass, REC_KEEP) != 0) return -1;
+    if (job_RecordSide(pdev, pdev->state.sidesDone, pdev->state.pageColorClass, REC_KEEP) != 0)
+      return -1;
   }
   int result = 0;
-  if ((js.reverseOrder || emit) && job_EmitEmptySheet(pdev, pdev->layout.sheetSource) != 0) result = -1;
+  if ((js.reverseOrder || emit) && job_EmitEmptySheet(pdev, pdev->layout.sheetSource) != 0)
+    result = -1;
   job_WriteTraceComment(pdev, JOB_TRACE_SKIP_BACK);
   if (js.replayPages && job_EndRecordedSide(pdev, pdev->state.sidesDone) != 0) result = -1;
   AdvanceSide(pdev);

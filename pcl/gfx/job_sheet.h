@@ -34,10 +34,11 @@ int job_ChooseMediaSource(Pdev* pdev, SettingsBuffer* settings, SHORT* value);
 int job_MediaSourceCode(Pdev* pdev, SHORT value, WORD* code);
 // The PCL XL MediaSize code of the sheet paper, or kCustomMediaSize with
 // the size in millimetres.
-int job_MediaSizeOf(Pdev* pdev, const PaperGeometry* sheet, WORD* code, FLOAT* width, FLOAT* length);
+int job_MediaSizeOf(Pdev* pdev, const PaperGeometry* sheet, WORD* code, FLOAT* width,
+                    FLOAT* length);
 // The QVPC comment of the class and BeginPage.
-int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD sizeCode, FLOAT width,
-                             FLOAT length);
+int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD sizeCode,
+                             FLOAT width, FLOAT length);
 int job_RecomputeLayoutIfChanged(Pdev* pdev);
 // The class byte of a side's BeginPage, of a blank side's.
 int job_SheetClass(Pdev* pdev, BYTE* classByte);

@@ -58,7 +58,9 @@ int job_OpenStore(Pdev* pdev, WORD firstSide, WORD step) {
 }
 
 int job_RecordSide(Pdev* pdev, WORD side, LONG pageClass, LONG contentBits) {
-  if (!pdev || pdev->state.recordFlags != REC_OPEN || contentBits == 0 || (contentBits & ~kContentBits)) return -1;
+  if (!pdev || pdev->state.recordFlags != REC_OPEN || contentBits == 0 ||
+      (contentBits & ~kContentBits))
+    return -1;
   // A side whose number reads as "no page" could never be replayed as
   // itself: the job ends here rather than lose or swap pages.
   if (side & kNoPageBit) return -1;
@@ -124,9 +126,11 @@ int job_CloseStore(Pdev* pdev) {
   return result;
 }
 
-int job_BeginPageOrRecord(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD sizeCode, FLOAT width, FLOAT length) {
+int job_BeginPageOrRecord(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD sizeCode, FLOAT width,
+                          FLOAT length) {
   if (!pdev || !Begun(pdev)) return -1;
-  if (!Recording(pdev, REC_BEGIN)) return job_BeginPageWithComment(pdev, classByte, sourceCode, sizeCode, width, length);
+  if (!Recording(pdev, REC_BEGIN))
+    return job_BeginPageWithComment(pdev, classByte, sourceCode, sizeCode, width, length);
   PageBeginRecord record{};
   record.classByte = classByte;
   record.sourceCode = static_cast<BYTE>(sourceCode);
@@ -136,7 +140,8 @@ int job_BeginPageOrRecord(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD size
   std::memcpy(record.sheet, &pdev->layout.sheet, sizeof record.sheet);
   record.lastSource = static_cast<WORD>(pdev->state.lastSource);
   record.beginClass = pdev->state.beginClass;
-  if (out_WriteStoreRecord(pdev->outputStream, STORE_PAGE_BEGIN, sizeof record, &record) != 0) return -1;
+  if (out_WriteStoreRecord(pdev->outputStream, STORE_PAGE_BEGIN, sizeof record, &record) != 0)
+    return -1;
   // What follows was written for a fresh page, as the replay begins one.
   xl_WriterBeginPage(pdev->writer);
   if (xl_PushGS(pdev) != 0) return -1;
@@ -168,7 +173,8 @@ int job_SetPageMatrixRecorded(Pdev* pdev, const PageMatrix* matrix) {
   if (!pdev || !matrix) return -1;
   if (!(pdev->state.jobFlags & JOB_SHEET_OPEN)) return 0;
   if (Recording(pdev, REC_MATRIX)) {
-    if (out_WriteStoreRecord(pdev->outputStream, STORE_PAGE_MATRIX, sizeof *matrix, matrix) != 0) return -1;
+    if (out_WriteStoreRecord(pdev->outputStream, STORE_PAGE_MATRIX, sizeof *matrix, matrix) != 0)
+      return -1;
     return xl_CachePageCtm(pdev->writer, matrix);
   }
   return xl_SetPageCtm(pdev->writer, matrix);
@@ -185,7 +191,8 @@ int job_RecordSheetSide(Pdev* pdev) {
       result = OpenAndRecord(pdev, side, kGrowMany, REC_KEEP | REC_BEGIN | REC_MATRIX);
     } else {
       result = job_OpenStore(pdev, side, kGrowOne) == 0
-                   ? job_RecordSide(pdev, side, pdev->state.pageColorClass, REC_KEEP | REC_BEGIN | REC_MATRIX)
+                   ? job_RecordSide(pdev, side, pdev->state.pageColorClass,
+                                    REC_KEEP | REC_BEGIN | REC_MATRIX)
                    : -1;
     }
   } else if (js.booklet) {
@@ -197,10 +204,11 @@ int job_RecordSheetSide(Pdev* pdev) {
     if (side != pdev->state.firstStoredSide + pdev->state.storedSides) return -1;
     result = job_RecordSide(pdev, side, pdev->state.pageColorClass, kContentBits);
   } else if (js.colorMode == JOB_COLOR_AUTO) {
-    result = js.replayPages ? OpenAndRecord(pdev, side, kGrowMany, REC_KEEP | REC_BEGIN)
-                            : (job_OpenStore(pdev, side, kGrowOne) == 0
-                                   ? job_RecordSide(pdev, side, pdev->state.pageColorClass, REC_BEGIN)
-                                   : -1);
+    result = js.replayPages
+                 ? OpenAndRecord(pdev, side, kGrowMany, REC_KEEP | REC_BEGIN)
+                 : (job_OpenStore(pdev, side, kGrowOne) == 0
+                        ? job_RecordSide(pdev, side, pdev->state.pageColorClass, REC_BEGIN)
+                        : -1);
   } else if (js.replayPages) {
     if ((pdev->state.recordFlags & REC_OPEN) &&
         side != pdev->state.firstStoredSide + pdev->state.storedSides) {
@@ -239,8 +247,8 @@ int job_SideClass(Pdev* pdev, BYTE* classByte, WORD side, WORD pairedSide, LONG 
   return 0;
 }
 
-int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte, const PageMatrix* placement,
-                           SHORT sourceOverride) {
+int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte,
+                           const PageMatrix* placement, SHORT sourceOverride) {
   if (!pdev) return -1;
   OutputStream* stream = pdev->outputStream;
   if (out_IsPageStoreUsable(stream) != 1 || out_OpenRecordedPage(stream, side) != 0) return -1;
@@ -263,34 +271,41 @@ int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte, cons
     switch (header.kind) {
       case STORE_PAGE_BEGIN: {
         PageBeginRecord record{};
-        ok = header.size == sizeof record && out_ReadStoreRecordData(stream, sizeof record, &record) == 0;
+        ok = header.size == sizeof record &&
+             out_ReadStoreRecordData(stream, sizeof record, &record) == 0;
         if (ok && (mode & REPLAY_BEGIN)) {
           std::memcpy(&pdev->layout.sheet, record.sheet, sizeof record.sheet);
           pdev->state.beginClass = record.beginClass;
           pdev->state.lastSource = static_cast<SHORT>(record.lastSource);
-          const WORD source = sourceOverride != -1 ? static_cast<WORD>(sourceOverride) : record.sourceCode;
-          ok = job_BeginPageWithComment(pdev, classByte, source, record.sizeCode, record.customWidth,
-                                        record.customLength) == 0;
+          const WORD source =
+              sourceOverride != -1 ? static_cast<WORD>(sourceOverride) : record.sourceCode;
+          ok = job_BeginPageWithComment(pdev, classByte, source, record.sizeCode,
+                                        record.customWidth, record.customLength) == 0;
         }
         break;
       }
       case STORE_PAGE_END:
         ok = header.size == 0 && (!(mode & REPLAY_END) || xl_EndPage(pdev, 0) == 0);
         break;
-      case STORE_SHEET_END: ok = header.size == 0; break;
+      case STORE_SHEET_END:
+        ok = header.size == 0;
+        break;
       case STORE_PAGE_MATRIX: {
         PageMatrix m{};
         ok = header.size == sizeof m && out_ReadStoreRecordData(stream, sizeof m, &m) == 0;
         if (ok && (mode & REPLAY_MATRIX)) {
           PageMatrix p{1, 0, 0, 1, 0, 0};
           if (placement) p = *placement;
-          const PageMatrix r{p.a * m.a + p.c * m.b,        p.b * m.a + p.d * m.b,        p.a * m.c + p.c * m.d,
-                             p.b * m.c + p.d * m.d,        p.a * m.tx + p.c * m.ty + p.tx, p.b * m.tx + p.d * m.ty + p.ty};
+          const PageMatrix r{p.a * m.a + p.c * m.b,          p.b * m.a + p.d * m.b,
+                             p.a * m.c + p.c * m.d,          p.b * m.c + p.d * m.d,
+                             p.a * m.tx + p.c * m.ty + p.tx, p.b * m.tx + p.d * m.ty + p.ty};
           ok = xl_SetPageCtm(pdev->writer, &r) == 0;
         }
         break;
       }
-      default: ok = false; break;
+      default:
+        ok = false;
+        break;
     }
     if (!ok) break;
   }
@@ -300,8 +315,8 @@ int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte, cons
   return result;
 }
 
-int job_ReplaySide(Pdev* pdev, WORD side, int mode, const PageMatrix* placement, WORD pairedSide, LONG colorMode,
-                   SHORT sourceOverride) {
+int job_ReplaySide(Pdev* pdev, WORD side, int mode, const PageMatrix* placement, WORD pairedSide,
+                   LONG colorMode, SHORT sourceOverride) {
   if (!pdev || !Begun(pdev)) return -1;
   if (pdev->state.recordFlags == 0) return 0;
   if (side == pairedSide && !(side & 0x8000)) return -1;
@@ -318,7 +333,8 @@ int job_ReplayAllSides(Pdev* pdev) {
     const WORD side = static_cast<WORD>(pdev->job.reverseOrder ? first + count - 1 - i : first + i);
     if (pdev->job.poster) {
       if (job_ReplayPosterTiles(pdev, side) != 0) result = -1;
-    } else if (job_ReplaySide(pdev, side, REPLAY_BEGIN, nullptr, kNoSide, pdev->job.colorMode, -1) != 0) {
+    } else if (job_ReplaySide(pdev, side, REPLAY_BEGIN, nullptr, kNoSide, pdev->job.colorMode,
+                              -1) != 0) {
       result = -1;
     }
   }
@@ -344,7 +360,8 @@ int job_ReplayCopies(Pdev* pdev) {
     if (js.booklet ? job_ReplayBooklet(pdev) != 0 : job_ReplayAllSides(pdev) != 0) result = -1;
     if (js.reverseOrder && js.coverMode == 2) {
       if (job_EmitEmptySheet(pdev, js.coverTray) != 0) result = -1;
-      if (js.xlClass < 0x1010903 && job_NeedsBlankBack(pdev, 2) && job_EmitEmptySheet(pdev, js.coverTray) != 0) {
+      if (js.xlClass < 0x1010903 && job_NeedsBlankBack(pdev, 2) &&
+          job_EmitEmptySheet(pdev, js.coverTray) != 0) {
         result = -1;
       }
     } else if (!js.reverseOrder && js.endSheet) {
@@ -360,7 +377,8 @@ int job_FlushColorSide(Pdev* pdev) {
   if (!pdev || pdev->state.storedSides != 0) return -1;
   const WORD side = pdev->state.sidesDone;
   int result = job_EndRecordedSide(pdev, side);
-  if (result == 0) result = job_ReplaySide(pdev, side, REPLAY_BEGIN, nullptr, kNoSide, JOB_COLOR_AUTO, -1);
+  if (result == 0)
+    result = job_ReplaySide(pdev, side, REPLAY_BEGIN, nullptr, kNoSide, JOB_COLOR_AUTO, -1);
   if (job_CloseStore(pdev) != 0) result = -1;
   return result;
 }
@@ -369,7 +387,8 @@ int job_FlushPendingColorSide(Pdev* pdev) {
   if (!pdev) return -1;
   const LONG open = JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN | JOB_PAGE_OPEN;
   if ((pdev->state.jobFlags & open) != open) return -1;
-  if (Recording(pdev, 0) && !(pdev->state.recordFlags & REC_KEEP) && pdev->state.pageColorClass != 0) {
+  if (Recording(pdev, 0) && !(pdev->state.recordFlags & REC_KEEP) &&
+      pdev->state.pageColorClass != 0) {
     return job_FlushColorSide(pdev);
   }
   return 0;

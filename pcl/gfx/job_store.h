@@ -55,17 +55,18 @@ int job_GetSideColor(Pdev* pdev, LONG* pageClass, WORD side);
 int job_EndRecordedSide(Pdev* pdev, WORD side);
 int job_EndSideIfRecording(Pdev* pdev, WORD side);
 int job_CloseStore(Pdev* pdev);
-int job_BeginPageOrRecord(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD sizeCode, FLOAT width, FLOAT length);
+int job_BeginPageOrRecord(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD sizeCode, FLOAT width,
+                          FLOAT length);
 int job_EndPageOrRecord(Pdev* pdev);
 int job_MarkSheetEndRecord(Pdev* pdev);
 int job_SetPageMatrixRecorded(Pdev* pdev, const PageMatrix* matrix);
 // Chooses and starts the recording of the side about to begin.
 int job_RecordSheetSide(Pdev* pdev);
-int job_ReplaySide(Pdev* pdev, WORD side, int mode, const PageMatrix* placement, WORD pairedSide, LONG colorMode,
-                   SHORT sourceOverride);
+int job_ReplaySide(Pdev* pdev, WORD side, int mode, const PageMatrix* placement, WORD pairedSide,
+                   LONG colorMode, SHORT sourceOverride);
 int job_SideClass(Pdev* pdev, BYTE* classByte, WORD side, WORD pairedSide, LONG colorMode);
-int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte, const PageMatrix* placement,
-                           SHORT sourceOverride);
+int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte,
+                           const PageMatrix* placement, SHORT sourceOverride);
 int job_ReplayAllSides(Pdev* pdev);
 int job_ReplayCopies(Pdev* pdev);
 int job_FlushColorSide(Pdev* pdev);

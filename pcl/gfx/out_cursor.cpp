@@ -3,11 +3,13 @@
 namespace {
 
 bool WriteAt(TempWorkFile* file, LONG offset, const void* bytes, DWORD count) {
-  return out_TempSeek(file, offset) == offset && out_TempWrite(file, bytes, count) == static_cast<LONG>(count);
+  return out_TempSeek(file, offset) == offset &&
+         out_TempWrite(file, bytes, count) == static_cast<LONG>(count);
 }
 
 bool ReadAt(TempWorkFile* file, LONG offset, void* bytes, DWORD count) {
-  return out_TempSeek(file, offset) == offset && out_TempRead(file, bytes, count) == static_cast<LONG>(count);
+  return out_TempSeek(file, offset) == offset &&
+         out_TempRead(file, bytes, count) == static_cast<LONG>(count);
 }
 
 }  // namespace
@@ -31,7 +33,8 @@ int cur_BeginWrite(PageStoreCursor* cursor, TempWorkFile* file) {
   return 0;
 }
 
-int cur_WriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD size, const void* body) {
+int cur_WriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD size,
+                    const void* body) {
   if (cursor == nullptr || cursor->state != CURSOR_WRITING || (size > 0 && body == nullptr)) {
     return -1;
   }
@@ -87,8 +90,8 @@ int cur_BeginRead(PageStoreCursor* cursor, TempWorkFile* file, const RecordedPag
     return -1;
   }
   LONG stop = entry->firstRecord != -1 ? entry->firstRecord : entry->end;
-  *cursor = PageStoreCursor{CURSOR_READING, entry->firstRecord, -1, stop, entry->end,
-                            static_cast<DWORD>(entry->start)};
+  *cursor = PageStoreCursor{CURSOR_READING, entry->firstRecord, -1,
+                            stop,           entry->end,         static_cast<DWORD>(entry->start)};
   return 0;
 }
 

@@ -51,7 +51,8 @@ void cur_Init(PageStoreCursor* cursor, TempWorkFile* file);
 // From idle only: starts writing a side at the work file's end.
 int cur_BeginWrite(PageStoreCursor* cursor, TempWorkFile* file);
 // While writing: appends a record and links it behind the previous one.
-int cur_WriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD size, const void* body);
+int cur_WriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD size,
+                    const void* body);
 // Ends writing; answers the offset of the side's first record header (-1
 // when it has none, or when the cursor was not writing).
 LONG cur_EndWrite(PageStoreCursor* cursor, TempWorkFile* file);

@@ -151,7 +151,8 @@ HANDLE out_OpenOwnPrinterJob(HANDLE printer, LPCWSTR docName) {
     return nullptr;
   }
   WCHAR printerName[256] = {};
-  bool named = GetPrinterW(printer, 1, reinterpret_cast<LPBYTE>(info), needed, &needed) && info->pName != nullptr;
+  bool named = GetPrinterW(printer, 1, reinterpret_cast<LPBYTE>(info), needed, &needed) &&
+               info->pName != nullptr;
   if (named) {
     lstrcpynW(printerName, info->pName, 256);
   }
@@ -203,7 +204,8 @@ BOOL out_WritePrinterChunked(HANDLE job, const void* bytes, DWORD count, DWORD* 
   DWORD total = 0;
   while (count > kOutPrinterPiece) {
     DWORD piece = 0;
-    if (!WritePrinter(job, const_cast<BYTE*>(cursor), kOutPrinterPiece, &piece) || piece != kOutPrinterPiece) {
+    if (!WritePrinter(job, const_cast<BYTE*>(cursor), kOutPrinterPiece, &piece) ||
+        piece != kOutPrinterPiece) {
       return FALSE;
     }
     cursor += kOutPrinterPiece;

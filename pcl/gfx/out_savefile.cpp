@@ -31,8 +31,8 @@ size_t BoundedLength(const WCHAR* text, size_t limit) {
 // The setting's text, or none when it cannot be read.
 const WCHAR* ReadText(Pdev* pdev, WORD ddmid) {
   const ULONGLONG value = utl_GetEffectiveInt(reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                                              reinterpret_cast<PrinterData*>(pdev->printerBlock), ddmid,
-                                              VALTYPE_STRING);
+                                              reinterpret_cast<PrinterData*>(pdev->printerBlock),
+                                              ddmid, VALTYPE_STRING);
   if (value == 0 || value == 0xFFFFFFFFull) return nullptr;
   return reinterpret_cast<const WCHAR*>(static_cast<uintptr_t>(value));
 }
@@ -50,11 +50,14 @@ bool IsDeviceName(const WCHAR* part, size_t length) {
   if (stem == 0 || stem > 7) return false;
   for (size_t i = 0; i < stem; ++i) up[i] = Upper(part[i]);
   auto is = [&](const char16_t* name) {
-    return std::char_traits<char16_t>::length(name) == stem && std::char_traits<char16_t>::compare(up, name, stem) == 0;
+    return std::char_traits<char16_t>::length(name) == stem &&
+           std::char_traits<char16_t>::compare(up, name, stem) == 0;
   };
-  if (is(u"CON") || is(u"PRN") || is(u"AUX") || is(u"NUL") || is(u"CONIN$") || is(u"CONOUT$")) return true;
+  if (is(u"CON") || is(u"PRN") || is(u"AUX") || is(u"NUL") || is(u"CONIN$") || is(u"CONOUT$"))
+    return true;
   if (stem == 4 && up[3] >= u'1' && up[3] <= u'9') {
-    return (up[0] == u'C' && up[1] == u'O' && up[2] == u'M') || (up[0] == u'L' && up[1] == u'P' && up[2] == u'T');
+    return (up[0] == u'C' && up[1] == u'O' && up[2] == u'M') ||
+           (up[0] == u'L' && up[1] == u'P' && up[2] == u'T');
   }
   return false;
 }
@@ -66,14 +69,17 @@ int out_IsSafeSavePath(LPCWSTR folder, LPCWSTR name) {
   // The name is one plain file name inside the folder.
   if ((name[0] == u'.' && (name[1] == 0 || (name[1] == u'.' && name[2] == 0)))) return 0;
   for (const WCHAR* p = name; *p; ++p) {
-    if (IsFolderSeparator(*p) || *p < 0x20 || std::char_traits<char16_t>::find(u":*?\"<>|", 7, *p)) return 0;
+    if (IsFolderSeparator(*p) || *p < 0x20 || std::char_traits<char16_t>::find(u":*?\"<>|", 7, *p))
+      return 0;
   }
   if (IsDeviceName(name, BoundedLength(name, kNameChars + 1))) return 0;
   // The device namespace, and folders named like devices.
-  if (IsFolderSeparator(folder[0]) && IsFolderSeparator(folder[1]) && (folder[2] == u'.' || folder[2] == u'?') &&
-      IsFolderSeparator(folder[3])) {
+  if (IsFolderSeparator(folder[0]) && IsFolderSeparator(folder[1]) &&
+      (folder[2] == u'.' || folder[2] == u'?') && IsFolderSeparator(folder[3])) {
     const WCHAR* rest = folder + 4;
-    const bool drive = ((rest[0] >= u'A' && rest[0] <= u'Z') || (rest[0] >= u'a' && rest[0] <= u'z')) && rest[1] == u':';
+    const bool drive =
+        ((rest[0] >= u'A' && rest[0] <= u'Z') || (rest[0] >= u'a' && rest[0] <= u'z')) &&
+        rest[1] == u':';
     if (folder[2] == u'.' || !drive) return 0;
   }
   const WCHAR* part = folder;
@@ -92,13 +98,16 @@ int out_CreateFolder(HMODULE module, LPCWSTR folder) {
   if (CreateDirectoryW(folder, nullptr) || GetLastError() == ERROR_ALREADY_EXISTS) return 0;
   WCHAR text[256] = {};
   // Without its text the box names the folder, so that it is never empty.
-  if (!module || LoadStringW(module, IDS_FOLDER_NOT_CREATED, text, 256) <= 0) lstrcpynW(text, folder, 256);
+  if (!module || LoadStringW(module, IDS_FOLDER_NOT_CREATED, text, 256) <= 0)
+    lstrcpynW(text, folder, 256);
   const int answer = MessageBoxW(GetActiveWindow(), text, kWarningCaption,
                                  MB_OKCANCEL | MB_ICONWARNING | MB_SETFOREGROUND);
   return answer == IDOK ? -1 : -2;
 }
 
-int out_CreateFolderPath(HMODULE module, LPCWSTR path) { return out_CreateFolderPathWith(module, path, out_CreateFolder); }
+int out_CreateFolderPath(HMODULE module, LPCWSTR path) {
+  return out_CreateFolderPathWith(module, path, out_CreateFolder);
+}
 
 int out_CreateFolderPathWith(HMODULE module, LPCWSTR path, int (*create)(HMODULE, LPCWSTR)) {
   if (!path || !path[0] || !create) return 0;
@@ -139,9 +148,12 @@ int out_SetUpSaveToFile(Pdev* pdev) {
     return 0;
   }
   switch (out_CreateFolderPath(utl_GetResourceModule(), folder)) {
-    case 0: break;
-    case -2: return -1;
-    default: return 0;
+    case 0:
+      break;
+    case -2:
+      return -1;
+    default:
+      return 0;
   }
   const size_t chars = folderLength + nameLength + 7;
   auto* path = static_cast<WCHAR*>(GlobalAlloc(GPTR, chars * sizeof(WCHAR)));

@@ -24,7 +24,8 @@ int out_SetUpSaveToFile(Pdev* pdev);
 int out_CreateFolderPath(HMODULE module, LPCWSTR path);
 
 // The same walk with another creator of one folder (tests).
-int out_CreateFolderPathWith(HMODULE module, LPCWSTR path, int (*create)(HMODULE module, LPCWSTR folder));
+int out_CreateFolderPathWith(HMODULE module, LPCWSTR path,
+                             int (*create)(HMODULE module, LPCWSTR folder));
 
 // Creates one folder; an existing one counts as created (0). Any other
 // failure asks the user (text: string 2 of `module`): -1 for OK, -2 for

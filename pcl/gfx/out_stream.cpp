@@ -10,7 +10,9 @@ constexpr int kPromptTextChars = 256;
 
 int Combine(int a, int b) { return (a == -1 || b == -1) ? -1 : 0; }
 
-bool HasFile(const OutputStream* stream) { return stream->file != INVALID_HANDLE_VALUE && stream->file != nullptr; }
+bool HasFile(const OutputStream* stream) {
+  return stream->file != INVALID_HANDLE_VALUE && stream->file != nullptr;
+}
 
 bool ValidTarget(WORD target) { return target <= OUT_TARGET_PRINTER_AND_FILE; }
 
@@ -28,7 +30,8 @@ PromptAnswer AskFileRetry(const OutputStream* stream) {
   }
   LoadStringW(stream->resourceModule, kPromptCaptionId, caption, kPromptCaptionChars);
   LoadStringW(stream->resourceModule, stream->fileMessageId, text, kPromptTextChars);
-  int answer = MessageBoxW(GetActiveWindow(), text, caption, MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  int answer = MessageBoxW(GetActiveWindow(), text, caption,
+                           MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);
   GlobalFree(caption);
   GlobalFree(text);
   return answer == IDOK ? PromptAnswer::kRetry : PromptAnswer::kCancel;
@@ -149,7 +152,9 @@ int out_StartOwnJob(OutputStream* stream, HANDLE printer, LPCWSTR docName) {
   return 0;
 }
 
-int out_HasPrinter(const OutputStream* stream) { return (stream != nullptr && stream->printer != nullptr) ? 1 : 0; }
+int out_HasPrinter(const OutputStream* stream) {
+  return (stream != nullptr && stream->printer != nullptr) ? 1 : 0;
+}
 
 int out_DetachSpooler(OutputStream* stream, BOOL success) {
   if (stream == nullptr) {
@@ -292,7 +297,8 @@ int out_OpenPageStore(OutputStream* stream, WORD firstSide, WORD infoSize, WORD 
   stream->recordedCount = 0;
   cur_Init(&stream->cursor, &stream->store);
   if (arr_Create(&stream->sideInfo, infoSize, step) != 0 ||
-      arr_Create(&stream->entries, sizeof(RecordedPageEntry), step) != 0 || out_CreateTempFile(&stream->store) != 0) {
+      arr_Create(&stream->entries, sizeof(RecordedPageEntry), step) != 0 ||
+      out_CreateTempFile(&stream->store) != 0) {
     arr_Free(&stream->sideInfo);
     arr_Free(&stream->entries);
     return -1;
@@ -354,7 +360,8 @@ int out_GetSideInfo(const OutputStream* stream, WORD side, WORD size, void* reco
 }
 
 int out_BeginRecordPage(OutputStream* stream, WORD side) {
-  if (stream == nullptr || static_cast<DWORD>(side) != static_cast<DWORD>(stream->firstSide) + stream->recordedCount) {
+  if (stream == nullptr ||
+      static_cast<DWORD>(side) != static_cast<DWORD>(stream->firstSide) + stream->recordedCount) {
     return -1;
   }
   int result = out_Flush(stream);
@@ -362,7 +369,8 @@ int out_BeginRecordPage(OutputStream* stream, WORD side) {
     return result;
   }
   WORD index = static_cast<WORD>(side - stream->firstSide);
-  if (PrepareElement(&stream->sideInfo, index) != 0 || PrepareElement(&stream->entries, index) != 0) {
+  if (PrepareElement(&stream->sideInfo, index) != 0 ||
+      PrepareElement(&stream->entries, index) != 0) {
     return -1;
   }
   LONG size = out_TempSize(&stream->store);
@@ -370,7 +378,8 @@ int out_BeginRecordPage(OutputStream* stream, WORD side) {
     return -1;
   }
   RecordedPageEntry entry{size, size, -1};
-  if (arr_Put(&stream->entries, index, &entry) != 0 || cur_BeginWrite(&stream->cursor, &stream->store) != 0) {
+  if (arr_Put(&stream->entries, index, &entry) != 0 ||
+      cur_BeginWrite(&stream->cursor, &stream->store) != 0) {
     return -1;
   }
   return out_SetTarget(stream, OUT_TARGET_STORE);
@@ -406,7 +415,8 @@ int out_WriteStoreRecord(OutputStream* stream, SHORT kind, WORD length, const vo
     return -1;
   }
   int result = out_Flush(stream);
-  return Combine(result, cur_WriteRecord(&stream->cursor, &stream->store, static_cast<WORD>(kind), length, data));
+  return Combine(result, cur_WriteRecord(&stream->cursor, &stream->store, static_cast<WORD>(kind),
+                                         length, data));
 }
 
 int out_AppendToStore(OutputStream* stream, DWORD count, const void* bytes) {

@@ -22,19 +22,19 @@ enum : WORD {
 inline constexpr DWORD kOutBufferSize = 2048;
 
 struct OutputStream {
-  WORD target;              // OUT_TARGET_*
-  HANDLE printer;           // spool job being written; null when none
-  WORD firstSide;           // number of the first side the page store holds
-  WORD recordedCount;       // sides recorded in the page store
-  GrowArray sideInfo;       // one caller-defined record per side
-  DWORD fill;               // bytes waiting in `buffer`
+  WORD target;         // OUT_TARGET_*
+  HANDLE printer;      // spool job being written; null when none
+  WORD firstSide;      // number of the first side the page store holds
+  WORD recordedCount;  // sides recorded in the page store
+  GrowArray sideInfo;  // one caller-defined record per side
+  DWORD fill;          // bytes waiting in `buffer`
   BYTE buffer[kOutBufferSize];
-  TempWorkFile store;       // work file of the page store
-  HMODULE resourceModule;   // texts of the file-write prompt
-  HANDLE file;              // file of targets 3 and 4; INVALID_HANDLE_VALUE when none
-  DWORD fileMessageId;      // string id of the file-write prompt's text
-  GrowArray entries;        // one RecordedPageEntry per recorded side
-  PageStoreCursor cursor;   // position in the page store
+  TempWorkFile store;      // work file of the page store
+  HMODULE resourceModule;  // texts of the file-write prompt
+  HANDLE file;             // file of targets 3 and 4; INVALID_HANDLE_VALUE when none
+  DWORD fileMessageId;     // string id of the file-write prompt's text
+  GrowArray entries;       // one RecordedPageEntry per recorded side
+  PageStoreCursor cursor;  // position in the page store
 };
 
 // A new stream with no target (GlobalAlloc memory); null when memory is short.

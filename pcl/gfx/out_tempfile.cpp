@@ -15,7 +15,8 @@ WCHAR g_registryBase[kBaseMax + 1] = u"Software\\Tessaly\\QV RVL Printer Driver\
 
 constexpr WCHAR kBuiltInCaption[] = u"警告";
 constexpr WCHAR kBuiltInText[] =
-    u"印刷作業ファイルに書き込めませんでした。\n%cドライブに十分な空きがあるかどうか確認してください。\n\n"
+    u"印刷作業ファイルに書き込めませんでした。\n%"
+    u"cドライブに十分な空きがあるかどうか確認してください。\n\n"
     u"[OK]を押すと再試行します。\n[キャンセル]を押すと印刷を中止します。";
 
 bool IsOpen(const TempWorkFile* file) {
@@ -97,15 +98,15 @@ int out_RegisterTempFile(LPCWSTR path) {
     return -1;
   }
   HKEY handle = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &handle,
-                      nullptr) != ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                      nullptr, &handle, nullptr) != ERROR_SUCCESS) {
     return -1;
   }
   SYSTEMTIME now{};
   GetLocalTime(&now);
   WCHAR stamp[64];
-  wsprintfW(stamp, u"[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-            now.wSecond);
+  wsprintfW(stamp, u"[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour,
+            now.wMinute, now.wSecond);
   LONG status = RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(stamp),
                                static_cast<DWORD>((lstrlenW(stamp) + 1) * sizeof(WCHAR)));
   RegCloseKey(handle);
@@ -126,7 +127,8 @@ int out_PurgeStaleTempFiles() {
     return -1;
   }
   HKEY list = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, listPath, 0, KEY_READ | KEY_WRITE, &list) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, listPath, 0, KEY_READ | KEY_WRITE, &list) !=
+      ERROR_SUCCESS) {
     return -1;
   }
   int result = 0;
@@ -134,7 +136,8 @@ int out_PurgeStaleTempFiles() {
   for (;;) {
     WCHAR keyName[MAX_PATH + 1] = {};
     DWORD nameLength = MAX_PATH + 1;
-    LONG status = RegEnumKeyExW(list, index, keyName, &nameLength, nullptr, nullptr, nullptr, nullptr);
+    LONG status =
+        RegEnumKeyExW(list, index, keyName, &nameLength, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) {
       break;
     }
@@ -153,8 +156,8 @@ int out_PurgeStaleTempFiles() {
     // followed to a file: only its entry goes.
     bool removeKey = true;
     if (out_IsOwnTempFileName(path)) {
-      HANDLE probe = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+      HANDLE probe = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
       if (probe != INVALID_HANDLE_VALUE) {
         CloseHandle(probe);
         removeKey = DeleteFileW(path) != FALSE;
@@ -261,7 +264,8 @@ LONG out_TempWrite(TempWorkFile* file, const void* bytes, DWORD count) {
       file->usable = 0;
       return -1;
     }
-    if (out_SeekFile(file->handle, static_cast<LONG>(file->position)) != static_cast<LONG>(file->position)) {
+    if (out_SeekFile(file->handle, static_cast<LONG>(file->position)) !=
+        static_cast<LONG>(file->position)) {
       return -1;
     }
   }
@@ -308,7 +312,9 @@ LONG out_TempSeekEnd(TempWorkFile* file) {
   return position;
 }
 
-LONG out_TempSize(const TempWorkFile* file) { return IsUsable(file) ? static_cast<LONG>(file->size) : -1; }
+LONG out_TempSize(const TempWorkFile* file) {
+  return IsUsable(file) ? static_cast<LONG>(file->size) : -1;
+}
 
 int out_TempDiskFullPrompt(const TempWorkFile* file) {
   if (file == nullptr) {
@@ -334,5 +340,6 @@ int out_TempDiskFullPrompt(const TempWorkFile* file) {
   }
   WCHAR text[256] = {};
   FillDriveLetter(text, 256, format, drive);
-  return MessageBoxW(GetActiveWindow(), text, caption, MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);
+  return MessageBoxW(GetActiveWindow(), text, caption,
+                     MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND);
 }

@@ -18,11 +18,11 @@ struct WriterContext;
 // part described, and the data received so far (GlobalAlloc), written as
 // one image when the last part arrives.
 struct EscJpegTransfer {
-  WORD counter;     // last transfer id given out (1..0x3FFF)
-  WORD id;          // transfer in progress; 0 none
-  DWORD total;      // announced size of the JPEG data
-  DWORD received;   // bytes received so far
-  SHORT x, y;       // destination origin, device pixels
+  WORD counter;    // last transfer id given out (1..0x3FFF)
+  WORD id;         // transfer in progress; 0 none
+  DWORD total;     // announced size of the JPEG data
+  DWORD received;  // bytes received so far
+  SHORT x, y;      // destination origin, device pixels
   WORD destWidth, destHeight, sourceWidth, sourceHeight;
   WORD rotation;    // 0, 90, 180 or 270
   BYTE colorSpace;  // eGray or eSRGB
@@ -47,18 +47,18 @@ struct PdevPaper {
   LONG width;
   LONG length;
   RECTL printable;
-  LONG landscape;    // the document paper was turned for landscape
+  LONG landscape;  // the document paper was turned for landscape
   DescriptionRecord* record;
   WCHAR name[kPdevPaperNameChars];  // paper or form name; empty for a custom size
   LONG substituted;  // output paper: the model's default paper replaced the document's
 };
 
 // Bits of Pdev::documentFlags.
-inline constexpr DWORD PDEV_IN_DOCUMENT = 0x4;       // a document is open
-inline constexpr DWORD PDEV_JOB_FAILED = 0x8;        // the job failed to start: pages and drawing fail
-inline constexpr DWORD PDEV_PAGE_STARTED = 0x4000;   // a page was started before the job had output
-inline constexpr DWORD PDEV_PAGE_OPEN = 0x8000;      // a page is open
-inline constexpr DWORD PDEV_CONTINUES = 0x100000;    // continues the document of an earlier Pdev
+inline constexpr DWORD PDEV_IN_DOCUMENT = 0x4;  // a document is open
+inline constexpr DWORD PDEV_JOB_FAILED = 0x8;   // the job failed to start: pages and drawing fail
+inline constexpr DWORD PDEV_PAGE_STARTED = 0x4000;  // a page was started before the job had output
+inline constexpr DWORD PDEV_PAGE_OPEN = 0x8000;     // a page is open
+inline constexpr DWORD PDEV_CONTINUES = 0x100000;   // continues the document of an earlier Pdev
 // The failed-start bit under the name the drawing code first knew it by.
 inline constexpr DWORD PDEV_RESET = PDEV_JOB_FAILED;
 
@@ -73,25 +73,25 @@ struct Pdev {
   HANDLE printer;                    // spooler handle GDI passed at enable time; borrowed
   DescriptionFile* model;            // the description files, in the private heap
   DescriptionFile* companion;
-  DWORD featureWords[2];             // the model's feature words
-  PdevPaper paper;                   // the current page's paper
-  PdevPaper outputPaper;             // the paper of the physical sheet
-  DWORD documentFlags;               // PDEV_*
-  OutputStream* outputStream;        // the job's output stream
-  WriterContext* writer;             // PCL XL writer context, created at document start
-  XlStateCache xlState;              // PCL XL graphics state last written
+  DWORD featureWords[2];       // the model's feature words
+  PdevPaper paper;             // the current page's paper
+  PdevPaper outputPaper;       // the paper of the physical sheet
+  DWORD documentFlags;         // PDEV_*
+  OutputStream* outputStream;  // the job's output stream
+  WriterContext* writer;       // PCL XL writer context, created at document start
+  XlStateCache xlState;        // PCL XL graphics state last written
 
   // Device context (front end).
-  HDEV engineDevice;                 // GDI's device of this Pdev
-  HSURF surface;                     // the drawing surface, from DrvEnableSurface
-  HPALETTE palette;                  // the palette handed to GDI in DEVINFO
-  LONG logicalDpi;                   // resolution x scale / 100, as GDI sees it
-  LONG copyCount;                    // copies asked for at creation
-  LPWSTR fontSubTable;               // FontSubTable pairs (GlobalAlloc)
-  void* deviceFonts;                 // device fonts (font side)
+  HDEV engineDevice;    // GDI's device of this Pdev
+  HSURF surface;        // the drawing surface, from DrvEnableSurface
+  HPALETTE palette;     // the palette handed to GDI in DEVINFO
+  LONG logicalDpi;      // resolution x scale / 100, as GDI sees it
+  LONG copyCount;       // copies asked for at creation
+  LPWSTR fontSubTable;  // FontSubTable pairs (GlobalAlloc)
+  void* deviceFonts;    // device fonts (font side)
   DWORD deviceFontCount;
-  DWORD reportedFontCount;           // device fonts reported to GDI
-  WORD downloadedFontCount;          // fonts downloaded in this job (text side)
+  DWORD reportedFontCount;   // device fonts reported to GDI
+  WORD downloadedFontCount;  // fonts downloaded in this job (text side)
   void* downloadedFonts;
 
   // The job (moved to a new device context by a reset between pages).
@@ -105,9 +105,9 @@ struct Pdev {
   void* imageQueue;
   void* rotateBuffer;
   void* markItems;
-  BYTE* settingsSnapshot;            // the settings at the job's first output
-  PjlHeaderCopy* pjlHeaders;         // uploaded PJL headers; none when not uploaded
-  DWORD jobId[2];                    // spooler job id and a zero word
+  BYTE* settingsSnapshot;     // the settings at the job's first output
+  PjlHeaderCopy* pjlHeaders;  // uploaded PJL headers; none when not uploaded
+  DWORD jobId[2];             // spooler job id and a zero word
   void* jobIdentity;
   BYTE* appBlob;
   DWORD appBlobSize;
@@ -118,21 +118,21 @@ struct Pdev {
   LONG perRecipientJobs;
   WORD recipientCount;
   LONG docEventsActive;
-  LONG pageGsOpen;                   // a recorded page begin left a PushGS to close
+  LONG pageGsOpen;  // a recorded page begin left a PushGS to close
 
   // Vector drawing: the clip the printer was last given (pth_path.h).
-  LONG clipKind;                     // PTH_CLIP_*
-  RECTL clipRect;                    // the rectangle last sent, device pixels
-  BYTE* clipPath;                    // copy of the clip path last sent, in the private heap
-  LONG clipPathSize;                 // its bytes
-  LONG clipPathRecords;              // its record count
+  LONG clipKind;         // PTH_CLIP_*
+  RECTL clipRect;        // the rectangle last sent, device pixels
+  BYTE* clipPath;        // copy of the clip path last sent, in the private heap
+  LONG clipPathSize;     // its bytes
+  LONG clipPathRecords;  // its record count
 
   // Escapes (esc_*).
-  LONG escJobInfoOn;                 // the uploaded job-information block asks for a mark
-  ULONGLONG escAppValue;             // DRVESC_SET_APP_VALUE
-  BYTE escExtraBlock[2112];          // DRVESC_SET_EXTRA_BLOCK
-  BYTE* escAppBlob2;                 // DRVESC_SET_APP_BLOB2 (GlobalAlloc); esc_ReleaseState frees it
+  LONG escJobInfoOn;         // the uploaded job-information block asks for a mark
+  ULONGLONG escAppValue;     // DRVESC_SET_APP_VALUE
+  BYTE escExtraBlock[2112];  // DRVESC_SET_EXTRA_BLOCK
+  BYTE* escAppBlob2;         // DRVESC_SET_APP_BLOB2 (GlobalAlloc); esc_ReleaseState frees it
   DWORD escAppBlob2Size;
-  EscJpegTransfer escJpeg;           // JPEG pass-through transfer in progress
-  char trailingTag[4];               // "VNPX"
+  EscJpegTransfer escJpeg;  // JPEG pass-through transfer in progress
+  char trailingTag[4];      // "VNPX"
 };

@@ -50,9 +50,9 @@ Pdev* pdev_FromSurface(SURFOBJ* surface);
 // under the caller's DEVMODE) and papers, GDIINFO and DEVINFO filled. Null
 // when an argument is missing or any step fails (everything taken so far
 // is given back).
-DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount, HSURF* patterns,
-                       ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV engineDevice,
-                       LPWSTR deviceName, HANDLE printer);
+DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount,
+                       HSURF* patterns, ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize,
+                       DEVINFO* devInfo, HDEV engineDevice, LPWSTR deviceName, HANDLE printer);
 // Keeps GDI's device of the Pdev.
 void pdev_CompletePdev(DHPDEV pdev, HDEV engineDevice);
 // The 24-bit device surface of the document paper's printable area with

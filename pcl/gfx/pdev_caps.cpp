@@ -32,7 +32,9 @@ LONG RoundedRatio(LONG value, LONG numerator, LONG denominator) {
   return static_cast<LONG>(q);
 }
 
-LONG UnitsToTenthMm(LONG units) { return (pdev_UnitsToMicrons(static_cast<DWORD>(units)) + 50) / 100; }
+LONG UnitsToTenthMm(LONG units) {
+  return (pdev_UnitsToMicrons(static_cast<DWORD>(units)) + 50) / 100;
+}
 
 // The printable area of the document paper in 0.1 mm: its size, the paper's
 // size and the offset of the area on the paper.
@@ -98,16 +100,24 @@ void ApplyUserMargins(Pdev* pdev, const PageMarginInfo& info, Area* area) {
 }
 
 // The device's colorimetry as the halftoning of GDI wants it.
+// clang-format off
 constexpr COLORINFO kColorInfo = {
     {6380, 3350, 0}, {2345, 6075, 0}, {1410, 932, 0}, {2000, 2450, 0}, {5210, 2100, 0}, {4750, 5100, 0},
     {3127, 3290, 0}, 12500, 12500, 12500, 585, 120, 0, 0, 0, 10000,
 };
+// clang-format on
 
 }  // namespace
 
 ULONG pdev_HalftonePatternSize(LONG xDpi, LONG yDpi, BYTE smaller) {
   const LONG d = std::min(xDpi, yDpi);
-  ULONG size = d >= 2400 ? 15 : d >= 1800 ? 13 : d >= 1200 ? 11 : d >= 900 ? 9 : d >= 400 ? 7 : d >= 180 ? 5 : 3;
+  ULONG size = d >= 2400   ? 15
+               : d >= 1800 ? 13
+               : d >= 1200 ? 11
+               : d >= 900  ? 9
+               : d >= 400  ? 7
+               : d >= 180  ? 5
+                           : 3;
   if (smaller != 0) size -= 2;
   return size;
 }
@@ -121,7 +131,8 @@ BOOL pdev_FillGdiInfo(Pdev* pdev, const PageMarginInfo* margins, ULONG size, GDI
     area.width = area.paperWidth;
     area.height = area.paperHeight;
   }
-  if (margins != nullptr && utl_GetEffectiveInt(Settings(pdev), Printer(pdev), kUserMarginsSetting, 0) == 1 &&
+  if (margins != nullptr &&
+      utl_GetEffectiveInt(Settings(pdev), Printer(pdev), kUserMarginsSetting, 0) == 1 &&
       static_cast<SHORT>(margins->paperCode) == static_cast<SHORT>(job_GetSettingWord(pdev, 8))) {
     ApplyUserMargins(pdev, *margins, &area);
   }

@@ -33,23 +33,27 @@ constexpr WORD kMarginDriverExtra = SETTINGS_DEVMODE_PRIVATE_SIZE + sizeof(PageM
 constexpr WORD kRegistryBaseAttribute = 30;
 constexpr WORD kUserMarginsSetting = 387;
 // Surface hooks: blits, text, paths and copies.
-constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH | HOOK_FILLPATH |
-                                HOOK_STROKEANDFILLPATH | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
+constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH |
+                                HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_COPYBITS |
+                                HOOK_STRETCHBLTROP;
 static_assert(kSurfaceHooks == 0x24EB);
 
 SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
 PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
 
 // Bytes a caller's DEVMODE says it holds.
-DWORD DevmodeBytes(const DEVMODEW* devmode) { return DWORD{devmode->dmSize} + devmode->dmDriverExtra; }
+DWORD DevmodeBytes(const DEVMODEW* devmode) {
+  return DWORD{devmode->dmSize} + devmode->dmDriverExtra;
+}
 
 // Opens the printer's description file into the Pdev's two file objects,
 // under the creation lock.
 bool OpenDescription(Pdev* pdev) {
   pdev_EnterCreationLock();
-  pdev->model = static_cast<DescriptionFile*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, sizeof(DescriptionFile)));
-  pdev->companion =
-      static_cast<DescriptionFile*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, sizeof(DescriptionFile)));
+  pdev->model = static_cast<DescriptionFile*>(
+      HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, sizeof(DescriptionFile)));
+  pdev->companion = static_cast<DescriptionFile*>(
+      HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, sizeof(DescriptionFile)));
   bool opened = false;
   if (pdev->model != nullptr && pdev->companion != nullptr) {
     auto* info = static_cast<DRIVER_INFO_2W*>(utl_GetDriverInfo(pdev->printer, 2));
@@ -75,7 +79,8 @@ bool AgreePaperFields(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode) {
   auto* source = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   if (source == nullptr) return false;
   std::memcpy(source, devmode, SETTINGS_DEVMODE_SIZE);
-  const BOOL agreed = cat_SyncFormAndPaper(db, Settings(pdev), source, Printer(pdev), pdev->printer, devmode->dmFields);
+  const BOOL agreed = cat_SyncFormAndPaper(db, Settings(pdev), source, Printer(pdev), pdev->printer,
+                                           devmode->dmFields);
   GlobalFree(source);
   return agreed != FALSE;
 }
@@ -93,7 +98,8 @@ bool BuildSettings(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode, LPCWS
     std::memcpy(settings, devmode, SETTINGS_DEVMODE_SIZE);
     return AgreePaperFields(pdev, db, devmode);
   }
-  return cat_MergeDevmode(db, settings, devmode, Printer(pdev), pdev->printer, CAT_OP_CHECK) != FALSE;
+  return cat_MergeDevmode(db, settings, devmode, Printer(pdev), pdev->printer, CAT_OP_CHECK) !=
+         FALSE;
 }
 
 // Fills the Pdev from the printer, its description and the DEVMODE. 1, or
@@ -102,12 +108,13 @@ int InitContext(Pdev* pdev, const DEVMODEW* devmode, LPCWSTR deviceName) {
   pdev->documentFlags = 0;
   std::memcpy(pdev->leadingTag, kPdevTag, sizeof kPdevTag);
   std::memcpy(pdev->trailingTag, kPdevTag, sizeof kPdevTag);
-  pdev->printerBlock = static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, PRINTER_DATA_SIZE));
+  pdev->printerBlock =
+      static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, PRINTER_DATA_SIZE));
   if (pdev->printerBlock == nullptr) return 0;
   DescriptionDb* db = ddd_CloneDescriptionDb(pdev->model, pdev->companion);
   if (db == nullptr) return 0;
-  int ok = pds_LoadPrinterData(pdev->printer, Printer(pdev), db) && BuildSettings(pdev, db, devmode, deviceName) &&
-           pdev_ResolvePapers(pdev);
+  int ok = pds_LoadPrinterData(pdev->printer, Printer(pdev), db) &&
+           BuildSettings(pdev, db, devmode, deviceName) && pdev_ResolvePapers(pdev);
   if (ok) {
     pdev->copyCount = static_cast<SHORT>(job_GetSettingWord(pdev, 12));
     pdev->fontSubTable = pds_LoadFontSubTable(pdev->printer);
@@ -145,7 +152,8 @@ bool pdev_TakeAppendedMargins(DEVMODEW* devmode, PageMarginInfo* margins) {
   const ULONGLONG asked = utl_GetEffectiveInt(copy, nullptr, kUserMarginsSetting, 0);
   GlobalFree(copy);
   if (asked != 1) return false;
-  std::memcpy(margins, reinterpret_cast<const BYTE*>(devmode) + SETTINGS_DEVMODE_SIZE, sizeof(*margins));
+  std::memcpy(margins, reinterpret_cast<const BYTE*>(devmode) + SETTINGS_DEVMODE_SIZE,
+              sizeof(*margins));
   devmode->dmDriverExtra = SETTINGS_DEVMODE_PRIVATE_SIZE;
   return true;
 }
@@ -178,9 +186,9 @@ LONG pdev_UnitsToMicrons(DWORD units) {
 
 LONG pdev_TenthMmToUnits(LONG tenthMm) { return pdev_MicronsToUnits(tenthMm * 100); }
 
-DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR /*logicalAddress*/, ULONG patternCount, HSURF* patterns,
-                       ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV engineDevice,
-                       LPWSTR deviceName, HANDLE printer) {
+DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR /*logicalAddress*/, ULONG patternCount,
+                       HSURF* patterns, ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize,
+                       DEVINFO* devInfo, HDEV engineDevice, LPWSTR deviceName, HANDLE printer) {
   if (gdiInfo == nullptr || devInfo == nullptr || engineDevice == nullptr || printer == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -205,14 +213,16 @@ DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR /*logicalAddress*/, ULONG patte
   if (!InitContext(pdev, devmode, deviceName)) return Unwind(pdev);
   pdev->markItems = nullptr;
   pdev->rotateBuffer = nullptr;
-  if (!pdev_FillGdiInfo(pdev, haveMargins ? &margins : nullptr, gdiInfoSize, reinterpret_cast<GDIINFO*>(gdiInfo)) ||
+  if (!pdev_FillGdiInfo(pdev, haveMargins ? &margins : nullptr, gdiInfoSize,
+                        reinterpret_cast<GDIINFO*>(gdiInfo)) ||
       !pdev_FillDevInfo(pdev, devInfoSize, devInfo)) {
     return Unwind(pdev);
   }
   // The library offers no standard patterns.
   if (patterns != nullptr) std::memset(patterns, 0, sizeof(HSURF) * patternCount);
   LPWSTR base = nullptr;
-  if (ddd_ReadAttributeString(pdev->model, kRegistryBaseAttribute, 0, &base) == DDD_OK && base != nullptr) {
+  if (ddd_ReadAttributeString(pdev->model, kRegistryBaseAttribute, 0, &base) == DDD_OK &&
+      base != nullptr) {
     job_SetRegistryBase(base);
   }
   if (base != nullptr) ddd_FreeMemory(base);

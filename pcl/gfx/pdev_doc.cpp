@@ -178,7 +178,8 @@ BOOL pdev_CarryWriterState(Pdev* oldPdev, Pdev* newPdev) {
 BOOL pdev_ResetPdev(DHPDEV oldHandle, DHPDEV newHandle) {
   auto* oldPdev = reinterpret_cast<Pdev*>(oldHandle);
   auto* newPdev = reinterpret_cast<Pdev*>(newHandle);
-  if (!pdev_IsValid(oldPdev) || !pdev_IsValid(newPdev) || !pdev_CarryWriterState(oldPdev, newPdev)) {
+  if (!pdev_IsValid(oldPdev) || !pdev_IsValid(newPdev) ||
+      !pdev_CarryWriterState(oldPdev, newPdev)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -194,7 +195,8 @@ BOOL pdev_ResetPdev(DHPDEV oldHandle, DHPDEV newHandle) {
     utl_CopySettingsExtension(Settings(newPdev), Settings(oldPdev));
     if (newPdev->faxModel) job_CarryResetSettings(Settings(newPdev), Settings(oldPdev));
   }
-  newPdev->documentFlags |= PDEV_CONTINUES | (oldPdev->documentFlags & (PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED));
+  newPdev->documentFlags |=
+      PDEV_CONTINUES | (oldPdev->documentFlags & (PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED));
   if (job_MarkLayoutChanged(newPdev, oldPdev) != 0) ok = false;
   if (!ok) return FALSE;
   return CarrySnapshot(oldPdev, newPdev) ? TRUE : FALSE;

@@ -38,7 +38,8 @@ BOOL pdev_EnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
   data->pdrvfn = const_cast<DRVFN*>(pdev_FunctionTable());
   // Disabling the driver released the module paths; a new enable in the
   // same process records them again.
-  if (dm_GetModuleInstance() == nullptr && g_instance != nullptr) dm_InitModulePaths(g_instance, nullptr);
+  if (dm_GetModuleInstance() == nullptr && g_instance != nullptr)
+    dm_InitModulePaths(g_instance, nullptr);
   if (!g_creationLockLive) {
     InitializeCriticalSection(&g_creationLock);
     g_creationLockLive = true;

@@ -39,21 +39,25 @@ constexpr LONG kFieldPaperWidth = 0x8;
 constexpr LONG kFieldFormName = 0x10000;
 
 const PaperRecord* AsPaper(const DescriptionRecord* record) {
-  return record != nullptr && record->kind == kPaperKind ? static_cast<const PaperRecord*>(record) : nullptr;
+  return record != nullptr && record->kind == kPaperKind ? static_cast<const PaperRecord*>(record)
+                                                         : nullptr;
 }
 
 void Drop(DescriptionRecord** record) {
   if (*record != nullptr) ddd_FreeRecord(record, -1);
 }
 
-WORD SearchStatus(WORD status) { return status == DDD_OK ? kFound : status == DDD_NOT_FOUND ? kNotFound : kError; }
+WORD SearchStatus(WORD status) {
+  return status == DDD_OK ? kFound : status == DDD_NOT_FOUND ? kNotFound : kError;
+}
 
 LONG Units(LONG tenthMm) { return pdev_TenthMmToUnits(tenthMm); }
 LONG TenthMm(LONG units) { return pdev_UnitsToMicrons(static_cast<DWORD>(units)) / 100; }
 
 bool EdgeToEdge(Pdev* pdev) {
   return utl_GetEffectiveInt(reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                             reinterpret_cast<PrinterData*>(pdev->printerBlock), kEdgeToEdgeSetting, 0) == 1;
+                             reinterpret_cast<PrinterData*>(pdev->printerBlock), kEdgeToEdgeSetting,
+                             0) == 1;
 }
 
 void SetName(PdevPaper* paper, LPCWSTR name) {
@@ -61,7 +65,9 @@ void SetName(PdevPaper* paper, LPCWSTR name) {
   if (name != nullptr) utl_CopyWideBounded(paper->name, name, kPdevPaperNameChars);
 }
 
-bool IsVariable(const PaperRecord* p) { return p->size.a != p->maxSize.a || p->size.b != p->maxSize.b; }
+bool IsVariable(const PaperRecord* p) {
+  return p->size.a != p->maxSize.a || p->size.b != p->maxSize.b;
+}
 
 bool SizeInRange(const PaperRecord* p, LONG width, LONG length) {
   const LONG w = TenthMm(width);
@@ -95,7 +101,8 @@ WORD FindPaper(Pdev* pdev, Match match, DescriptionRecord** out) {
   *out = nullptr;
   for (WORD position = 1;; ++position) {
     DescriptionRecord* record = nullptr;
-    const WORD status = ddd_GetRecordByIndex(1, pdev->model, pdev->companion, kPaperKind, position, &record);
+    const WORD status =
+        ddd_GetRecordByIndex(1, pdev->model, pdev->companion, kPaperKind, position, &record);
     if (status != DDD_OK) return SearchStatus(status);
     const PaperRecord* paper = AsPaper(record);
     if (paper != nullptr && match(paper)) {
@@ -125,7 +132,10 @@ WORD FindBySize(Pdev* pdev, LONG width, LONG length, DescriptionRecord** out) {
   const LONG w = TenthMm(width);
   const LONG l = TenthMm(length);
   return FindPaper(
-      pdev, [w, l](const PaperRecord* p) { return std::abs(p->size.a - w) <= 10 && std::abs(p->size.b - l) <= 10; },
+      pdev,
+      [w, l](const PaperRecord* p) {
+        return std::abs(p->size.a - w) <= 10 && std::abs(p->size.b - l) <= 10;
+      },
       out);
 }
 
@@ -134,8 +144,8 @@ WORD FindByCode(Pdev* pdev, WORD code, DescriptionRecord** out) {
   if (code == 0) return kError;
   const ULONGLONG value = code;
   WORD kind = 0;
-  const WORD status = SearchStatus(ddd_FindSettingRecord(1, pdev->model, pdev->companion, DDD_ID_PAPER, &value,
-                                                         &kind, out));
+  const WORD status = SearchStatus(
+      ddd_FindSettingRecord(1, pdev->model, pdev->companion, DDD_ID_PAPER, &value, &kind, out));
   if (status == kFound && AsPaper(*out) == nullptr) {
     Drop(out);
     return kError;
@@ -149,7 +159,8 @@ WORD FindDefault(Pdev* pdev, DescriptionRecord** out) {
   *out = nullptr;
   void* block = nullptr;
   WORD type = 0;
-  if (ddd_ReadDefaultValue(pdev->model, pdev->companion, 8, &block, &type) != DDD_OK || block == nullptr) {
+  if (ddd_ReadDefaultValue(pdev->model, pdev->companion, 8, &block, &type) != DDD_OK ||
+      block == nullptr) {
     if (block != nullptr) ddd_FreeRecord(&block, 0);
     return kError;
   }
@@ -162,8 +173,10 @@ WORD FindDefault(Pdev* pdev, DescriptionRecord** out) {
 // The record of the paper named by a spooler form: by its built-in form
 // number as paper code, failing that (or for other forms) by name.
 WORD FindByForm(Pdev* pdev, LPCWSTR name, DescriptionRecord** out) {
-  const DWORD builtin = name != nullptr && name[0] != 0 ? pds_FindBuiltinFormIndex(pdev->printer, name) : 0;
-  if (builtin != 0 && builtin <= 0xFFFF && FindByCode(pdev, static_cast<WORD>(builtin), out) == kFound) {
+  const DWORD builtin =
+      name != nullptr && name[0] != 0 ? pds_FindBuiltinFormIndex(pdev->printer, name) : 0;
+  if (builtin != 0 && builtin <= 0xFFFF &&
+      FindByCode(pdev, static_cast<WORD>(builtin), out) == kFound) {
     return kFound;
   }
   return FindByName(pdev, name, out);
@@ -192,7 +205,8 @@ bool SetUserSizeMargins(Pdev* pdev, LONG width, LONG length, PdevPaper* paper) {
   LONG m[4] = {0, 0, 0, 0};
   if (status == kFound) Margins(AsPaper(user), EdgeToEdge(pdev), m);
   WORD step = 0;
-  if (ddd_ReadAttribute(pdev->model, kAlignmentAttribute, sizeof step, 0, &step) == DDD_OK && step > 1) {
+  if (ddd_ReadAttribute(pdev->model, kAlignmentAttribute, sizeof step, 0, &step) == DDD_OK &&
+      step > 1) {
     m[2] += width % step;
     m[3] += length % step;
   }
@@ -265,7 +279,8 @@ bool DocumentPaperFromCode(Pdev* pdev, PdevPaper* paper) {
     return true;
   }
   SHORT form[6] = {};
-  const WORD found = code != 0 ? pds_GetFormMetricsTenthMm(pdev->printer, nullptr, code, form) : PDS_FORM_NOT_FOUND;
+  const WORD found = code != 0 ? pds_GetFormMetricsTenthMm(pdev->printer, nullptr, code, form)
+                               : PDS_FORM_NOT_FOUND;
   if (found == PDS_OK) {
     SetName(paper, nullptr);
     const bool ok = SetUserSizeMargins(pdev, form[0], form[1], paper);
@@ -311,13 +326,15 @@ bool ResolveDocumentPaper(Pdev* pdev, PdevPaper* paper) {
     if (fromForm != 2) return fromForm == 1;
   }
   if ((fields & (kFieldPaperLength | kFieldPaperWidth)) == 0) {
-    return (fields & kFieldPaperSize) ? DocumentPaperFromCode(pdev, paper) : UseDefaultPaper(pdev, paper);
+    return (fields & kFieldPaperSize) ? DocumentPaperFromCode(pdev, paper)
+                                      : UseDefaultPaper(pdev, paper);
   }
   return DocumentPaperFromSize(pdev, paper);
 }
 
 // The output paper is the document paper on another record.
-void CopyWithRecord(PdevPaper* out, const PdevPaper& document, DescriptionRecord* record, LONG substituted) {
+void CopyWithRecord(PdevPaper* out, const PdevPaper& document, DescriptionRecord* record,
+                    LONG substituted) {
   *out = document;
   out->record = record;
   out->substituted = substituted;
@@ -417,7 +434,9 @@ void TurnLandscape(PdevPaper* paper) {
 
 }  // namespace
 
-int pdev_PaperHasXlMediaCode(const DescriptionRecord* record) { return gfx_PaperHasXlMediaCode(record); }
+int pdev_PaperHasXlMediaCode(const DescriptionRecord* record) {
+  return gfx_PaperHasXlMediaCode(record);
+}
 
 WORD pdev_FindDefaultPaperRecord(Pdev* pdev, DescriptionRecord** record) {
   if (!pdev_IsValid(pdev) || record == nullptr) return kError;

@@ -50,7 +50,8 @@ int ToPage(Pdev* pdev) {
 // stale.
 void FollowWriter(Pdev* pdev) {
   const XlStateCache* c = xl_StateCache(pdev);
-  if (c && c->clipKind == kXlClipPage && pdev->clipKind != PTH_CLIP_UNSET) pdev->clipKind = PTH_CLIP_PAGE;
+  if (c && c->clipKind == kXlClipPage && pdev->clipKind != PTH_CLIP_UNSET)
+    pdev->clipKind = PTH_CLIP_PAGE;
 }
 
 int SendRectangle(Pdev* pdev, const RECTL& bounds) {
@@ -68,8 +69,8 @@ int SendRectangle(Pdev* pdev, const RECTL& bounds) {
 
 // The path made the clip: back to the page, the path, even-odd, replace.
 int SendPathClip(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
-  if (ToPage(pdev) != 0 || pth_SendPath(pdev, path, snapshot) != 0 || xl_SetClipMode(pdev, 1) != 0 ||
-      xl_SetClipReplace(pdev, 0) != 0) {
+  if (ToPage(pdev) != 0 || pth_SendPath(pdev, path, snapshot) != 0 ||
+      xl_SetClipMode(pdev, 1) != 0 || xl_SetClipReplace(pdev, 0) != 0) {
     return 0;
   }
   pdev->clipKind = PTH_CLIP_PATH;
@@ -81,7 +82,8 @@ int SendPathClip(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
 int SendSnapshotClip(Pdev* pdev, const PathSnapshot& path) {
   const PathSnapshot cached{pdev->clipPath, pdev->clipPathSize, pdev->clipPathRecords};
   // The copy held counts only while the printer still has that path.
-  if (pdev->clipKind == PTH_CLIP_PATH && pdev->clipPath && pth::SameSnapshot(cached, path)) return 1;
+  if (pdev->clipKind == PTH_CLIP_PATH && pdev->clipPath && pth::SameSnapshot(cached, path))
+    return 1;
   FreeCachedPath(pdev);
   auto* copy = static_cast<BYTE*>(HeapAlloc(Heap(pdev), 0, static_cast<size_t>(path.size)));
   if (!copy) return SendPathClip(pdev, nullptr, &path);
@@ -137,7 +139,8 @@ int pth_SendClip(Pdev* pdev, CLIPOBJ* clip, PATHOBJ* clipPath, const RECTL* obje
     pdev->clipKind = PTH_CLIP_PAGE;
   }
   const BYTE complexity = clip ? clip->iDComplexity : static_cast<BYTE>(DC_TRIVIAL);
-  if (complexity == DC_RECT && !(objectRect && Inside(Ordered(*objectRect), Ordered(clip->rclBounds)))) {
+  if (complexity == DC_RECT &&
+      !(objectRect && Inside(Ordered(*objectRect), Ordered(clip->rclBounds)))) {
     result = SendRectangle(pdev, clip->rclBounds);
   } else if (complexity == DC_COMPLEX) {
     result = SendComplex(pdev, clip, clipPath, queued);

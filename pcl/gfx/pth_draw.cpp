@@ -21,7 +21,9 @@ enum class Shape { kEllipse = 1, kRectangle = 2, kGeneral = 3 };
 bool Strokes(int kind) { return kind == PTH_STROKE || kind == PTH_STROKE_AND_FILL; }
 bool Fills(int kind) { return kind == PTH_FILL || kind == PTH_STROKE_AND_FILL; }
 
-bool IdentityTransform(XFORMOBJ* transform) { return XFORMOBJ_iGetXform(transform, nullptr) == GX_IDENTITY; }
+bool IdentityTransform(XFORMOBJ* transform) {
+  return XFORMOBJ_iGetXform(transform, nullptr) == GX_IDENTITY;
+}
 
 // Lines the printer's own figures can draw: no style, and a geometric pen
 // only where no transform has to widen it (`mode` 2, rectangles).
@@ -41,8 +43,9 @@ bool SingleRectangle(PATHOBJ* path, POINTFIX* second, POINTFIX* fourth, bool* de
   const FLONG need = PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE;
   if ((r.flags & need) != need || (r.flags & PD_BEZIERS) || r.count != 4) return false;
   const POINTFIX* p = r.points;
-  const bool around = (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
-                      (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
+  const bool around =
+      (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x) ||
+      (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y);
   if (!around) return false;
   *second = p[1];
   *fourth = p[3];
@@ -60,7 +63,8 @@ Shape Classify(PATHOBJ* path, const LINEATTRS* line, XFORMOBJ* transform, int ki
   }
   POINTFIX second, fourth;
   bool degenerate;
-  if (SingleRectangle(path, &second, &fourth, &degenerate) && (!Strokes(kind) || LineIsSimple(line, transform, 2))) {
+  if (SingleRectangle(path, &second, &fourth, &degenerate) &&
+      (!Strokes(kind) || LineIsSimple(line, transform, 2))) {
     return Shape::kRectangle;
   }
   return Shape::kGeneral;
@@ -104,11 +108,13 @@ int SelectPenAndBrush(Pdev* pdev, BRUSHOBJ* strokeBrush, const LINEATTRS* line, 
                       POINTL* origin, MIX mix, FLONG fillOptions, int kind, bool stampPass) {
   if (Strokes(kind) && pth_SetLineAttributes(pdev, line) != 0) return 0;
   const ULONG rop4 = brs_NibbleMap16(mix);
-  if (Strokes(kind) && !brs_SelectBrush(pdev, stampPass ? -BRS_PEN : BRS_PEN, origin, strokeBrush, rop4)) {
+  if (Strokes(kind) &&
+      !brs_SelectBrush(pdev, stampPass ? -BRS_PEN : BRS_PEN, origin, strokeBrush, rop4)) {
     return 0;
   }
   if (Fills(kind)) {
-    if (!brs_SelectBrush(pdev, stampPass ? -BRS_BRUSH : BRS_BRUSH, origin, fillBrush, rop4)) return 0;
+    if (!brs_SelectBrush(pdev, stampPass ? -BRS_BRUSH : BRS_BRUSH, origin, fillBrush, rop4))
+      return 0;
     BYTE mode;
     if (fillOptions == FP_ALTERNATEMODE) {
       mode = 1;  // even-odd
@@ -126,7 +132,9 @@ int DrawEllipse(Pdev* pdev, PATHOBJ* path, int kind) {
   RECTFX b{};
   PATHOBJ_vGetBounds(path, &b);
   const RECTL box{b.xLeft >> 4, b.yTop >> 4, b.xRight >> 4, b.yBottom >> 4};
-  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev) == 0 && xl_Ellipse(pdev, &box) == 0 ? 1 : 0;
+  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev) == 0 && xl_Ellipse(pdev, &box) == 0
+             ? 1
+             : 0;
 }
 
 int DrawRectangle(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind) {
@@ -147,7 +155,9 @@ int DrawRectangle(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind) {
     if (right <= left || bottom <= top) return 1;
   }
   const RECTL box{left >> 4, top >> 4, right >> 4, bottom >> 4};
-  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev) == 0 && xl_Rectangle(pdev, &box) == 0 ? 1 : 0;
+  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev) == 0 && xl_Rectangle(pdev, &box) == 0
+             ? 1
+             : 0;
 }
 
 // The page transform times the linear part of GDI's world transform, so
@@ -166,7 +176,8 @@ PageMatrix Widened(const PageMatrix& page, XFORMOBJ* transform) {
 
 int DrawGeneral(Pdev* pdev, PATHOBJ* path, const LINEATTRS* line, XFORMOBJ* transform, int kind) {
   if (pth_SendPath(pdev, path, nullptr) != 0 || SetPaintSources(pdev, kind) != 0) return 0;
-  const bool widen = Strokes(kind) && line && (line->fl & LA_GEOMETRIC) && transform && !IdentityTransform(transform);
+  const bool widen = Strokes(kind) && line && (line->fl & LA_GEOMETRIC) && transform &&
+                     !IdentityTransform(transform);
   if (!widen) return xl_PaintPath(pdev) == 0 ? 1 : 0;
   PageMatrix saved{};
   if (xl_GetPageCtm(pdev->writer, &saved) != 0) return 0;
@@ -178,21 +189,24 @@ int DrawGeneral(Pdev* pdev, PATHOBJ* path, const LINEATTRS* line, XFORMOBJ* tran
   return painted == 0 && restored == 0 ? 1 : 0;
 }
 
-int DrawShape(Pdev* pdev, Shape shape, PATHOBJ* path, CLIPOBJ* clip, const LINEATTRS* line, XFORMOBJ* transform,
-              int kind) {
+int DrawShape(Pdev* pdev, Shape shape, PATHOBJ* path, CLIPOBJ* clip, const LINEATTRS* line,
+              XFORMOBJ* transform, int kind) {
   switch (shape) {
-    case Shape::kEllipse: return DrawEllipse(pdev, path, kind);
-    case Shape::kRectangle: return DrawRectangle(pdev, path, clip, kind);
-    case Shape::kGeneral: return DrawGeneral(pdev, path, line, transform, kind);
+    case Shape::kEllipse:
+      return DrawEllipse(pdev, path, kind);
+    case Shape::kRectangle:
+      return DrawRectangle(pdev, path, clip, kind);
+    case Shape::kGeneral:
+      return DrawGeneral(pdev, path, line, transform, kind);
   }
   return 0;
 }
 
 }  // namespace
 
-BOOL pth_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* strokeBrush,
-                  LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG fillOptions,
-                  int kind) {
+BOOL pth_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+                  BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin,
+                  MIX mix, FLONG fillOptions, int kind) {
   Pdev* pdev = surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr;
   if (!path || !vec_Seams()->isValidPdev(pdev) || kind < PTH_STROKE || kind > PTH_STROKE_AND_FILL) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -216,13 +230,15 @@ BOOL pth_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tran
       line = &rounded;
     }
   }
-  if (!SelectPenAndBrush(pdev, strokeBrush, line, fillBrush, brushOrigin, mix, fillOptions, kind, false) ||
+  if (!SelectPenAndBrush(pdev, strokeBrush, line, fillBrush, brushOrigin, mix, fillOptions, kind,
+                         false) ||
       !DrawShape(pdev, shape, path, clip, line, transform, kind)) {
     return FALSE;
   }
   if (job_IsStampDrawing(pdev) && job_IsStampTransparent(pdev)) {
     // The see-through stamp's second pass over the same figure.
-    if (!SelectPenAndBrush(pdev, strokeBrush, line, fillBrush, brushOrigin, mix, fillOptions, kind, true) ||
+    if (!SelectPenAndBrush(pdev, strokeBrush, line, fillBrush, brushOrigin, mix, fillOptions, kind,
+                           true) ||
         !DrawShape(pdev, shape, path, clip, line, transform, kind)) {
       return FALSE;
     }
@@ -230,32 +246,33 @@ BOOL pth_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tran
   return TRUE;
 }
 
-BOOL pth_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* brush,
-                    POINTL* brushOrigin, LINEATTRS* line, MIX mix) {
+BOOL pth_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+                    BRUSHOBJ* brush, POINTL* brushOrigin, LINEATTRS* line, MIX mix) {
   if (!surface || !path || !line || ((line->fl & LA_GEOMETRIC) && !transform)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return pth_DrawPath(surface, path, clip, transform, brush, line, nullptr, brushOrigin, mix, 0, PTH_STROKE);
+  return pth_DrawPath(surface, path, clip, transform, brush, line, nullptr, brushOrigin, mix, 0,
+                      PTH_STROKE);
 }
 
-BOOL pth_FillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix,
-                  FLONG fillOptions) {
+BOOL pth_FillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
+                  POINTL* brushOrigin, MIX mix, FLONG fillOptions) {
   if (!surface || !path) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return pth_DrawPath(surface, path, clip, nullptr, nullptr, nullptr, brush, brushOrigin, mix, fillOptions,
-                      PTH_FILL);
+  return pth_DrawPath(surface, path, clip, nullptr, nullptr, nullptr, brush, brushOrigin, mix,
+                      fillOptions, PTH_FILL);
 }
 
 BOOL pth_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
-                           BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin,
-                           MIX mix, FLONG fillOptions) {
+                           BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
+                           POINTL* brushOrigin, MIX mix, FLONG fillOptions) {
   if (!surface || !path || !line || ((line->fl & LA_GEOMETRIC) && !transform)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return pth_DrawPath(surface, path, clip, transform, strokeBrush, line, fillBrush, brushOrigin, mix, fillOptions,
-                      PTH_STROKE_AND_FILL);
+  return pth_DrawPath(surface, path, clip, transform, strokeBrush, line, fillBrush, brushOrigin,
+                      mix, fillOptions, PTH_STROKE_AND_FILL);
 }

@@ -15,17 +15,23 @@ namespace {
 // PCL XL LineJoin and LineCap values of GDI's.
 BYTE XlJoin(ULONG join) {
   switch (join) {
-    case JOIN_ROUND: return 1;
-    case JOIN_BEVEL: return 2;
-    default: return 0;  // miter
+    case JOIN_ROUND:
+      return 1;
+    case JOIN_BEVEL:
+      return 2;
+    default:
+      return 0;  // miter
   }
 }
 
 BYTE XlCap(ULONG cap) {
   switch (cap) {
-    case ENDCAP_ROUND: return 1;
-    case ENDCAP_SQUARE: return 2;
-    default: return 0;  // butt
+    case ENDCAP_ROUND:
+      return 1;
+    case ENDCAP_SQUARE:
+      return 2;
+    default:
+      return 0;  // butt
   }
 }
 
@@ -50,7 +56,8 @@ LONG pth_DashScale(Pdev* pdev, int full) {
   return scale > 0 ? scale : 1;
 }
 
-int pth_SetLineDash(Pdev* pdev, ULONG count, const LONG* dashes, LONG styleState, FLONG flags, LONG scale) {
+int pth_SetLineDash(Pdev* pdev, ULONG count, const LONG* dashes, LONG styleState, FLONG flags,
+                    LONG scale) {
   if (count == 0 || !dashes) return xl_SetLineDashSolid(pdev);
   if (count > kXlDashEntries) return -1;
   std::vector<WORD> dash(count);
@@ -62,7 +69,8 @@ int pth_SetLineDash(Pdev* pdev, ULONG count, const LONG* dashes, LONG styleState
     from = 1;
     phase = (static_cast<LONGLONG>(styleState) + dashes[count - 1]) * scale;
   }
-  for (ULONG i = from; i < count; ++i) dash[i] = Clamp16(static_cast<LONGLONG>(dashes[i - from]) * scale);
+  for (ULONG i = from; i < count; ++i)
+    dash[i] = Clamp16(static_cast<LONGLONG>(dashes[i - from]) * scale);
   LONGLONG length = 0;
   for (WORD d : dash) length += d;
   if (length == 0) return xl_SetLineDashSolid(pdev);  // nothing but zero dashes draws solid
@@ -77,12 +85,15 @@ int pth_SetLineDash(Pdev* pdev, ULONG count, const LONG* dashes, LONG styleState
 int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line) {
   if (!pdev || !line) return -1;
   if (line->fl & LA_GEOMETRIC) {
-    const FLOAT miter = line->eMiterLimit < 1.0f || std::isnan(line->eMiterLimit) ? 1.0f : line->eMiterLimit;
+    const FLOAT miter =
+        line->eMiterLimit < 1.0f || std::isnan(line->eMiterLimit) ? 1.0f : line->eMiterLimit;
     const FLOAT width = line->elWidth.e;
-    const WORD penWidth = std::isfinite(width) ? Clamp16(static_cast<LONGLONG>(std::clamp(width, 0.0f, 65535.0f)))
-                                               : 0;
-    if (xl_SetLineJoin(pdev, XlJoin(line->iJoin)) != 0 || xl_SetLineCap(pdev, XlCap(line->iEndCap)) != 0 ||
-        xl_SetMiterLimitReal(pdev, miter) != 0 || xl_SetPenWidth(pdev, penWidth) != 0) {
+    const WORD penWidth = std::isfinite(width)
+                              ? Clamp16(static_cast<LONGLONG>(std::clamp(width, 0.0f, 65535.0f)))
+                              : 0;
+    if (xl_SetLineJoin(pdev, XlJoin(line->iJoin)) != 0 ||
+        xl_SetLineCap(pdev, XlCap(line->iEndCap)) != 0 || xl_SetMiterLimitReal(pdev, miter) != 0 ||
+        xl_SetPenWidth(pdev, penWidth) != 0) {
       return -1;
     }
     std::vector<LONG> dashes;
@@ -93,11 +104,12 @@ int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line) {
         dashes[i] = std::isfinite(e) ? static_cast<LONG>(std::clamp(e, 0.0f, 65535.0f)) : 0;
       }
     }
-    const LONG state = std::isfinite(line->elStyleState.e)
-                           ? static_cast<LONG>(std::clamp(line->elStyleState.e, -65535.0f, 65535.0f))
-                           : 0;
-    return pth_SetLineDash(pdev, static_cast<ULONG>(dashes.size()), dashes.empty() ? nullptr : dashes.data(),
-                           state, line->fl, 1);
+    const LONG state =
+        std::isfinite(line->elStyleState.e)
+            ? static_cast<LONG>(std::clamp(line->elStyleState.e, -65535.0f, 65535.0f))
+            : 0;
+    return pth_SetLineDash(pdev, static_cast<ULONG>(dashes.size()),
+                           dashes.empty() ? nullptr : dashes.data(), state, line->fl, 1);
   }
   if (xl_SetPenWidth(pdev, Clamp16(line->elWidth.l)) != 0) return -1;
   if (line->fl & LA_ALTERNATE) {
@@ -109,6 +121,7 @@ int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line) {
     dashes.resize(line->cstyle);
     for (ULONG i = 0; i < line->cstyle; ++i) dashes[i] = line->pstyle[i].l;
   }
-  return pth_SetLineDash(pdev, static_cast<ULONG>(dashes.size()), dashes.empty() ? nullptr : dashes.data(),
-                         line->elStyleState.l, line->fl, job_GetSettingWord(pdev, 20) / 25);
+  return pth_SetLineDash(pdev, static_cast<ULONG>(dashes.size()),
+                         dashes.empty() ? nullptr : dashes.data(), line->elStyleState.l, line->fl,
+                         job_GetSettingWord(pdev, 20) / 25);
 }

@@ -35,8 +35,8 @@ static_assert(sizeof(PathSnapshotRecord) == 16);
 // answered it.
 struct PathSnapshot {
   const BYTE* data;
-  LONG size;       // bytes
-  LONG records;    // record (subpath) count
+  LONG size;     // bytes
+  LONG records;  // record (subpath) count
 };
 
 inline LONG pth_FixToDevice(FIX v) { return v >> 4; }
@@ -46,17 +46,17 @@ inline LONG pth_FixToDevice(FIX v) { return v >> 4; }
 // Each answers TRUE when the path was drawn. Missing arguments (a stroke
 // without line attributes, a geometric stroke without a transform): last
 // error ERROR_INVALID_PARAMETER and FALSE.
-BOOL pth_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* brush,
-                    POINTL* brushOrigin, LINEATTRS* line, MIX mix);
-BOOL pth_FillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, MIX mix,
-                  FLONG fillOptions);
+BOOL pth_StrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+                    BRUSHOBJ* brush, POINTL* brushOrigin, LINEATTRS* line, MIX mix);
+BOOL pth_FillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
+                  POINTL* brushOrigin, MIX mix, FLONG fillOptions);
 BOOL pth_StrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
-                           BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin,
-                           MIX mix, FLONG fillOptions);
+                           BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush,
+                           POINTL* brushOrigin, MIX mix, FLONG fillOptions);
 // The three above in one: `kind` PTH_STROKE, PTH_FILL or PTH_STROKE_AND_FILL.
-BOOL pth_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* strokeBrush,
-                  LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin, MIX mix, FLONG fillOptions,
-                  int kind);
+BOOL pth_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+                  BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin,
+                  MIX mix, FLONG fillOptions, int kind);
 
 // ---- Clip -----------------------------------------------------------------------
 
@@ -97,4 +97,5 @@ LONG pth_DashScale(Pdev* pdev, int full);
 int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line);
 // A dash of `count` entries (none or no array: solid), each times `scale`;
 // with LA_STARTGAP in `flags` the last entry goes first. 0 or -1.
-int pth_SetLineDash(Pdev* pdev, ULONG count, const LONG* dashes, LONG styleState, FLONG flags, LONG scale);
+int pth_SetLineDash(Pdev* pdev, ULONG count, const LONG* dashes, LONG styleState, FLONG flags,
+                    LONG scale);

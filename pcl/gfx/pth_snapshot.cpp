@@ -63,7 +63,8 @@ bool SameSnapshot(const PathSnapshot& a, const PathSnapshot& b) {
     if (ha.flags != hb.flags || ha.count != hb.count) return false;
   }
   const size_t headers = static_cast<size_t>(a.records) * sizeof(PathSnapshotRecord);
-  return std::memcmp(a.data + headers, b.data + headers, static_cast<size_t>(a.size) - headers) == 0;
+  return std::memcmp(a.data + headers, b.data + headers, static_cast<size_t>(a.size) - headers) ==
+         0;
 }
 
 }  // namespace pth
@@ -111,7 +112,8 @@ int pth_SnapshotPath(PATHOBJ* path, BYTE** out, LONG* size, LONG* records) {
 }
 
 int pth_SendPath(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
-  pth::Records source = path ? pth::Records(path) : pth::Records(snapshot ? *snapshot : PathSnapshot{});
+  pth::Records source =
+      path ? pth::Records(path) : pth::Records(snapshot ? *snapshot : PathSnapshot{});
   if (!pdev || !source.valid()) return -1;
   if (xl_NewPath(pdev) != 0) return -1;
   POINTL current{};
@@ -131,7 +133,8 @@ int pth_SendPath(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
       const DWORD n = r.count - first;
       points.resize(n);
       for (DWORD i = 0; i < n; ++i) {
-        points[i] = POINTL{pth_FixToDevice(r.points[first + i].x), pth_FixToDevice(r.points[first + i].y)};
+        points[i] =
+            POINTL{pth_FixToDevice(r.points[first + i].x), pth_FixToDevice(r.points[first + i].y)};
       }
       POINTL* at = haveCurrent ? &current : nullptr;
       if (r.flags & PD_BEZIERS) {

@@ -12,9 +12,12 @@ bool IsNear(const BYTE* p) { return rc_IsNearGray(p[0], p[1], p[2]) == 1; }
 // The palette index of pixel x of a row.
 DWORD PaletteIndex(const BYTE* row, DWORD x, int bits) {
   switch (bits) {
-    case 8: return row[x];
-    case 4: return (row[x / 2] >> ((x % 2) ? 0 : 4)) & 0x0F;
-    default: return (row[x / 8] >> (7 - x % 8)) & 0x01;
+    case 8:
+      return row[x];
+    case 4:
+      return (row[x / 2] >> ((x % 2) ? 0 : 4)) & 0x0F;
+    default:
+      return (row[x / 8] >> (7 - x % 8)) & 0x01;
   }
 }
 
@@ -29,8 +32,8 @@ bool WholePalette(const BYTE* palette, DWORD entries, Pass pass) {
 
 // Every pixel's entry passes `pass`; an index past the palette fails.
 template <typename Pass>
-bool EveryPixel(const BYTE* pixels, DWORD width, DWORD rows, const BYTE* palette, DWORD entries, int bits,
-                Pass pass) {
+bool EveryPixel(const BYTE* pixels, DWORD width, DWORD rows, const BYTE* palette, DWORD entries,
+                int bits, Pass pass) {
   const size_t stride = (static_cast<size_t>(width) * bits + 7) / 8;
   for (DWORD y = 0; y < rows; ++y) {
     const BYTE* row = pixels + stride * y;
@@ -51,7 +54,9 @@ int rc_IsNearGray(BYTE r, BYTE g, BYTE b) {
   const auto tolerance = static_cast<float>(kTolerance[quarter]);
   const BYTE low = r < g ? (r < b ? r : b) : (g < b ? g : b);
   const BYTE high = r > g ? (r > b ? r : b) : (g > b ? g : b);
-  return static_cast<float>(low) >= mean - tolerance && static_cast<float>(high) <= mean + tolerance ? 1 : 0;
+  return static_cast<float>(low) >= mean - tolerance && static_cast<float>(high) <= mean + tolerance
+             ? 1
+             : 0;
 }
 
 int rc_ClassifyRgbImage(const BYTE* pixels, DWORD width, DWORD rows, int test) {
@@ -79,7 +84,9 @@ int rc_ClassifyPaletteImage(const BYTE* pixels, DWORD width, DWORD rows, const B
   if (paletteEntries != 0 && WholePalette(palette, paletteEntries, gray)) return pass;
   if (rows == 0 || width == 0) return pass;
   if (!pixels) return RC_CLASS_UNTESTED;
-  return EveryPixel(pixels, width, rows, palette, paletteEntries, bitsPerPixel, gray) ? pass : RC_CLASS_COLOR;
+  return EveryPixel(pixels, width, rows, palette, paletteEntries, bitsPerPixel, gray)
+             ? pass
+             : RC_CLASS_COLOR;
 }
 
 int rc_ClassifyCached(const LONG* cache, const BYTE* pixels, DWORD width, DWORD rows, int imageType,
@@ -94,7 +101,8 @@ int rc_ClassifyCached(const LONG* cache, const BYTE* pixels, DWORD width, DWORD 
 }
 
 int rc_ClassifyImageColor(LONG* cache, Pdev* pdev, const BYTE* pixels, DWORD width, DWORD rows,
-                          const BYTE* palette, DWORD paletteEntries, int imageType, int bitsPerPixel) {
+                          const BYTE* palette, DWORD paletteEntries, int imageType,
+                          int bitsPerPixel) {
   if (!cache) return -1;
   *cache = RC_CLASS_UNTESTED;
   if (!pdev || !pixels) return -1;
@@ -105,7 +113,8 @@ int rc_ClassifyImageColor(LONG* cache, Pdev* pdev, const BYTE* pixels, DWORD wid
     result = rc_ClassifyRgbImage(pixels, width, rows, test);
   } else if (imageType == RC_IMAGE_INDEXED && palette &&
              (bitsPerPixel == 1 || bitsPerPixel == 4 || bitsPerPixel == 8)) {
-    result = rc_ClassifyPaletteImage(pixels, width, rows, palette, paletteEntries, bitsPerPixel, test);
+    result =
+        rc_ClassifyPaletteImage(pixels, width, rows, palette, paletteEntries, bitsPerPixel, test);
   }
   *cache = result;
   if (result == RC_CLASS_COLOR) return job_MarkPageColor(pdev) == 0 ? 0 : -1;

@@ -49,7 +49,8 @@ int rc_ClassifyCached(const LONG* cache, const BYTE* pixels, DWORD width, DWORD 
 // when colour was found. 0, or -1 (missing cache, Pdev or pixels; an image
 // that could not be tested; a failed mark).
 int rc_ClassifyImageColor(LONG* cache, Pdev* pdev, const BYTE* pixels, DWORD width, DWORD rows,
-                          const BYTE* palette, DWORD paletteEntries, int imageType, int bitsPerPixel);
+                          const BYTE* palette, DWORD paletteEntries, int imageType,
+                          int bitsPerPixel);
 
 // The job's gray cache: one LONG, 0 at creation, in a GlobalAlloc block.
 // 0; -1 for a missing place; -2 when memory is short.

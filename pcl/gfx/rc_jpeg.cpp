@@ -53,11 +53,13 @@ bool IsBand(BYTE format, BYTE bits, BYTE f, BYTE b) { return format == f && bits
 // (4, 24), (3, 8), (11, 8), (10, 8): the bands a JPEG-capable method takes.
 bool IsContoneBand(BYTE format, BYTE bits) {
   return IsBand(format, bits, IMG_FORMAT_RGB24, 24) || IsBand(format, bits, IMG_FORMAT_GRAY8, 8) ||
-         IsBand(format, bits, IMG_FORMAT_RGB_PALETTE, 8) || IsBand(format, bits, IMG_FORMAT_GRAY_PALETTE, 8);
+         IsBand(format, bits, IMG_FORMAT_RGB_PALETTE, 8) ||
+         IsBand(format, bits, IMG_FORMAT_GRAY_PALETTE, 8);
 }
 
 bool IsBilevelPaletteBand(BYTE format, BYTE bits) {
-  return IsBand(format, bits, IMG_FORMAT_RGB_PALETTE, 1) || IsBand(format, bits, IMG_FORMAT_GRAY_PALETTE, 1);
+  return IsBand(format, bits, IMG_FORMAT_RGB_PALETTE, 1) ||
+         IsBand(format, bits, IMG_FORMAT_GRAY_PALETTE, 1);
 }
 
 // The compressor and its error manager. They live in the caller's frame, so
@@ -71,7 +73,8 @@ struct JpegSession {
 // Runs the library over the band. Answers true with *total the bytes of
 // JPEG data in the work file, false when the library gave up (any fatal
 // error, including a failed write of the work file).
-bool EncodeBand(JpegSession* s, ImageWork* work, bool rgb, WORD width, WORD rows, BYTE* band, DWORD* total) {
+bool EncodeBand(JpegSession* s, ImageWork* work, bool rgb, WORD width, WORD rows, BYTE* band,
+                DWORD* total) {
   std::memset(&s->cinfo, 0, sizeof s->cinfo);
   s->cinfo.err = jpeg_std_error(&s->error.pub);
   s->error.pub.error_exit = LeaveBand;
@@ -116,13 +119,15 @@ int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, Print
   if (!settings) return -1;
   auto* state = static_cast<ImageWork*>(GlobalAlloc(GPTR, sizeof(ImageWork)));
   if (!state) return -2;
-  const auto setting =
-      static_cast<WORD>(dm_GetValueAs(settings, printerData, kImageCompressionSetting, VALTYPE_WORD));
+  const auto setting = static_cast<WORD>(
+      dm_GetValueAs(settings, printerData, kImageCompressionSetting, VALTYPE_WORD));
   if (out_InitTempFile(&state->file, FALSE, resourceModule) != 0) {
     GlobalFree(state);
     return -1;
   }
-  state->imageCompression = setting == 0 ? IMG_COMPRESS_NONE : setting == 2 ? IMG_COMPRESS_JPEG : IMG_COMPRESS_LOSSLESS;
+  state->imageCompression = setting == 0   ? IMG_COMPRESS_NONE
+                            : setting == 2 ? IMG_COMPRESS_JPEG
+                                           : IMG_COMPRESS_LOSSLESS;
   if (g_queueHooks.create(queue) != 0) {
     *queue = nullptr;
     GlobalFree(state);
@@ -151,8 +156,8 @@ int rc_ChooseImageMethod(const ImageMethodRequest* request, const BYTE* band, BY
   const BYTE bits = request->bitsPerPixel;
   BYTE chosen = IMG_METHOD_AS_IS;
   const bool considered = request->jpegWanted == 1 &&
-                          (asked == IMG_METHOD_JPEG || asked == IMG_METHOD_6 || asked == IMG_METHOD_7 ||
-                           asked == IMG_METHOD_8) &&
+                          (asked == IMG_METHOD_JPEG || asked == IMG_METHOD_6 ||
+                           asked == IMG_METHOD_7 || asked == IMG_METHOD_8) &&
                           *request->bandBytes >= kJpegMinBandBytes;
   if (considered) {
     bool found = false;
@@ -160,7 +165,8 @@ int rc_ChooseImageMethod(const ImageMethodRequest* request, const BYTE* band, BY
       chosen = IMG_METHOD_8;
       found = true;
     } else if (asked == IMG_METHOD_JPEG) {
-      const bool jpegBand = IsBand(format, bits, IMG_FORMAT_RGB24, 24) || IsBand(format, bits, IMG_FORMAT_GRAY8, 8) ||
+      const bool jpegBand = IsBand(format, bits, IMG_FORMAT_RGB24, 24) ||
+                            IsBand(format, bits, IMG_FORMAT_GRAY8, 8) ||
                             IsBand(format, bits, IMG_FORMAT_GRAY_PALETTE, 8);
       if (jpegBand && request->sourceKind == 2 && request->rop3 == 0xCC) {
         chosen = IMG_METHOD_JPEG;
@@ -175,7 +181,8 @@ int rc_ChooseImageMethod(const ImageMethodRequest* request, const BYTE* band, BY
       chosen = IMG_METHOD_7;
       found = true;
     }
-    if (!found && asked == IMG_METHOD_6 && IsBilevelPaletteBand(format, bits)) chosen = IMG_METHOD_6;
+    if (!found && asked == IMG_METHOD_6 && IsBilevelPaletteBand(format, bits))
+      chosen = IMG_METHOD_6;
   }
   *method = chosen;
   return chosen == IMG_METHOD_AS_IS ? 1 : 0;
@@ -184,7 +191,8 @@ int rc_ChooseImageMethod(const ImageMethodRequest* request, const BYTE* band, BY
 int rc_JpegCompressImageBand(const ImageMethodRequest* request, BYTE* band) {
   if (!request) return RC_JPEG_BAD_ARGUMENT;
   return rc_JpegCompressBand(request->workFile, request->format, request->width, request->rows,
-                             request->compressModeOut, request->bandBytes, band, request->losslessBytes);
+                             request->compressModeOut, request->bandBytes, band,
+                             request->losslessBytes);
 }
 
 int rc_JpegCompressBand(ImageWork* work, BYTE* format, WORD width, WORD rows, BYTE* compressMode,
@@ -195,7 +203,8 @@ int rc_JpegCompressBand(ImageWork* work, BYTE* format, WORD width, WORD rows, BY
   // bytes than its rows need is refused before it is read past its end.
   const unsigned long long needed = static_cast<unsigned long long>(width) * rows * (rgb ? 3 : 1);
   if (needed > *bandBytes) return RC_JPEG_BAD_ARGUMENT;
-  if (out_IsTempUsable(&work->file) != 1 && out_CreateTempFile(&work->file) != 0) return RC_JPEG_NO_WORK_FILE;
+  if (out_IsTempUsable(&work->file) != 1 && out_CreateTempFile(&work->file) != 0)
+    return RC_JPEG_NO_WORK_FILE;
 
   DWORD total = 0;
   JpegSession session;
@@ -205,15 +214,16 @@ int rc_JpegCompressBand(ImageWork* work, BYTE* format, WORD width, WORD rows, BY
   if (total >= bound) return RC_JPEG_NOT_SMALLER;
 
   if (out_TempSeek(&work->file, 0) != 0) return RC_JPEG_NO_WORK_FILE;
-  if (out_TempRead(&work->file, band, total) != static_cast<LONG>(total)) return RC_JPEG_READ_BACK_FAILED;
+  if (out_TempRead(&work->file, band, total) != static_cast<LONG>(total))
+    return RC_JPEG_READ_BACK_FAILED;
   *bandBytes = total;
   *format = IMG_FORMAT_JPEG;
   *compressMode = IMG_COMPRESS_JPEG;
   return RC_JPEG_KEPT;
 }
 
-int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, const BYTE* pixels, DWORD bytes,
-                           DWORD losslessBytes, BYTE** data, DWORD* length) {
+int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, const BYTE* pixels,
+                           DWORD bytes, DWORD losslessBytes, BYTE** data, DWORD* length) {
   if (data) *data = nullptr;
   if (length) *length = 0;
   if (!work || !pixels || !data || !length || bytes == 0) return RC_JPEG_BAD_ARGUMENT;
@@ -222,7 +232,8 @@ int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, 
   std::memcpy(block, pixels, bytes);
   BYTE mode = IMG_COMPRESS_NONE;
   DWORD count = bytes;
-  const int result = rc_JpegCompressBand(work, &format, width, rows, &mode, &count, block, losslessBytes);
+  const int result =
+      rc_JpegCompressBand(work, &format, width, rows, &mode, &count, block, losslessBytes);
   if (result != RC_JPEG_KEPT) {
     GlobalFree(block);
     return result;
@@ -236,14 +247,17 @@ int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, 
 
 namespace {
 
-JpegDestination* Dest(j_compress_ptr cinfo) { return reinterpret_cast<JpegDestination*>(cinfo->dest); }
+JpegDestination* Dest(j_compress_ptr cinfo) {
+  return reinterpret_cast<JpegDestination*>(cinfo->dest);
+}
 
 // Writes `count` bytes of the buffer at the destination's file offset; a
 // failure goes to the library's error handler.
 void WriteOut(j_compress_ptr cinfo, size_t count) {
   JpegDestination* dest = Dest(cinfo);
   TempWorkFile* file = &dest->work->file;
-  if (out_TempSeek(file, static_cast<LONG>(dest->fileOffset)) != static_cast<LONG>(dest->fileOffset) ||
+  if (out_TempSeek(file, static_cast<LONG>(dest->fileOffset)) !=
+          static_cast<LONG>(dest->fileOffset) ||
       out_TempWrite(file, dest->buffer, static_cast<DWORD>(count)) != static_cast<LONG>(count)) {
     ERREXIT(cinfo, JERR_FILE_WRITE);
   }
@@ -253,8 +267,8 @@ void WriteOut(j_compress_ptr cinfo, size_t count) {
 
 void rc_JpegDestInstall(j_compress_ptr cinfo, ImageWork* work) {
   if (!cinfo->dest) {
-    cinfo->dest = static_cast<jpeg_destination_mgr*>(
-        (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegDestination)));
+    cinfo->dest = static_cast<jpeg_destination_mgr*>((*cinfo->mem->alloc_small)(
+        reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(JpegDestination)));
   }
   JpegDestination* dest = Dest(cinfo);
   dest->pub.init_destination = rc_JpegDestInit;
@@ -268,8 +282,8 @@ void rc_JpegDestInstall(j_compress_ptr cinfo, ImageWork* work) {
 
 void rc_JpegDestInit(j_compress_ptr cinfo) {
   JpegDestination* dest = Dest(cinfo);
-  dest->buffer = static_cast<JOCTET*>(
-      (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kJpegDestBufferBytes));
+  dest->buffer = static_cast<JOCTET*>((*cinfo->mem->alloc_small)(
+      reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, kJpegDestBufferBytes));
   dest->pub.next_output_byte = dest->buffer;
   dest->pub.free_in_buffer = kJpegDestBufferBytes;
   dest->total = 0;

@@ -54,17 +54,17 @@ struct ImageWork {
 
 // What the image path knows of one band when it asks for a method.
 struct ImageMethodRequest {
-  LONG jpegWanted;        // 1 when the job's image compression is JPEG
+  LONG jpegWanted;  // 1 when the job's image compression is JPEG
   BYTE bitsPerPixel;
-  WORD width;             // pixels
+  WORD width;  // pixels
   WORD rows;
   BYTE* compressModeOut;  // the image's compression byte
   BYTE methodAsked;       // the image path asks IMG_METHOD_JPEG
   BYTE* format;           // IMG_FORMAT_*; becomes IMG_FORMAT_JPEG after compression
   DWORD* bandBytes;       // the band's byte count; the JPEG data's after compression
   ImageWork* workFile;
-  BYTE sourceKind;        // 2 for a bitmap
-  DWORD rop3;             // 0xCC (source copy)
+  BYTE sourceKind;  // 2 for a bitmap
+  DWORD rop3;       // 0xCC (source copy)
   // When not 0: what the band costs in the form that would be sent without
   // JPEG (lossless encoded). The JPEG data is kept only when it is smaller
   // than this too.
@@ -114,5 +114,5 @@ int rc_JpegCompressBand(ImageWork* work, BYTE* format, WORD width, WORD rows, BY
 // `bytes` bytes are copied into a new GlobalAlloc block that is compressed
 // in place. RC_JPEG_KEPT with *data (the JPEG data, *length bytes; the
 // caller frees it), or another RC_JPEG_* code with *data none.
-int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, const BYTE* pixels, DWORD bytes,
-                           DWORD losslessBytes, BYTE** data, DWORD* length);
+int rc_JpegCompressToBlock(ImageWork* work, BYTE format, WORD width, WORD rows, const BYTE* pixels,
+                           DWORD bytes, DWORD losslessBytes, BYTE** data, DWORD* length);

@@ -16,7 +16,7 @@ struct JpegDestination {
   jpeg_destination_mgr pub;  // first: libjpeg sees only this part
   DWORD total;               // bytes handed to the work file so far
   ImageWork* work;
-  DWORD fileOffset;          // where the next buffer goes
+  DWORD fileOffset;  // where the next buffer goes
   JOCTET* buffer;
 };
 

@@ -11,11 +11,12 @@ namespace {
 BOOL IsValid(Pdev* pdev) { return pdev_IsValid(pdev) ? TRUE : FALSE; }
 
 int Classify(LONG* grayCache, Pdev* pdev, const BYTE* pixels, DWORD width, DWORD rows) {
-  return rc_ClassifyImageColor(grayCache, pdev, pixels, width, rows, nullptr, 0, RC_IMAGE_DIRECT, 24);
+  return rc_ClassifyImageColor(grayCache, pdev, pixels, width, rows, nullptr, 0, RC_IMAGE_DIRECT,
+                               24);
 }
 
-int Convert(void* colorContext, LONG* grayCache, Pdev* pdev, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows,
-            int objectKind) {
+int Convert(void* colorContext, LONG* grayCache, Pdev* pdev, const BYTE* pixels, BYTE* out,
+            DWORD width, DWORD rows, int objectKind) {
   if (!pdev || width > 0xFFFF || rows > 0xFFFF) return -1;
   return clr_ConvertObjectColor(static_cast<ColorContext*>(colorContext), grayCache, pdev,
                                 reinterpret_cast<SettingsBuffer*>(pdev->settings),

@@ -24,8 +24,8 @@ struct VecSeams {
   // colour pipeline for an object of `objectKind` (0 text, 1 graphics):
   // 1 colour (three bytes a pixel into `out`), 2 gray (one byte a pixel),
   // -1 failure.
-  int (*convertObjectColor)(void* colorContext, LONG* grayCache, Pdev* pdev, const BYTE* pixels, BYTE* out,
-                            DWORD width, DWORD rows, int objectKind);
+  int (*convertObjectColor)(void* colorContext, LONG* grayCache, Pdev* pdev, const BYTE* pixels,
+                            BYTE* out, DWORD width, DWORD rows, int objectKind);
 };
 
 // The table in force; never null.

@@ -22,8 +22,12 @@ struct Encoded {
     bytes[size++] = b;
     return *this;
   }
-  constexpr Encoded& U16(WORD v) { return Byte(static_cast<BYTE>(v)).Byte(static_cast<BYTE>(v >> 8)); }
-  constexpr Encoded& U32(DWORD v) { return U16(static_cast<WORD>(v)).U16(static_cast<WORD>(v >> 16)); }
+  constexpr Encoded& U16(WORD v) {
+    return Byte(static_cast<BYTE>(v)).Byte(static_cast<BYTE>(v >> 8));
+  }
+  constexpr Encoded& U32(DWORD v) {
+    return U16(static_cast<WORD>(v)).U16(static_cast<WORD>(v >> 16));
+  }
   constexpr Encoded& F32(float v) { return U32(std::bit_cast<DWORD>(v)); }
 
   std::span<const BYTE> View() const { return {bytes, size}; }

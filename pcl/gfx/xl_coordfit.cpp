@@ -46,6 +46,4 @@ int xl_PopCoordFit(Pdev* pdev, const CoordFit* fit) {
                      -static_cast<LONGLONG>(fit->originY), false);
 }
 
-int xl_SetPageOriginSteps(Pdev* pdev, LONG dx, LONG dy) {
-  return OriginSteps(pdev, dx, dy, true);
-}
+int xl_SetPageOriginSteps(Pdev* pdev, LONG dx, LONG dy) { return OriginSteps(pdev, dx, dy, true); }

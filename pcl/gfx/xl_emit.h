@@ -16,15 +16,33 @@ class Op {
  public:
   explicit Op(Pdev* pdev) : pdev_(pdev), ok_(pdev != nullptr) {}
 
-  Op& UByte(WORD id, BYTE v) { return Attr(id, [&] { return xl_PutUByte(pdev_, v); }); }
-  Op& UInt16(WORD id, WORD v) { return Attr(id, [&] { return xl_PutUInt16(pdev_, v); }); }
-  Op& UInt32(WORD id, DWORD v) { return Attr(id, [&] { return xl_PutUInt32(pdev_, v); }); }
-  Op& SInt16(WORD id, SHORT v) { return Attr(id, [&] { return xl_PutSInt16(pdev_, v); }); }
-  Op& Real32(WORD id, FLOAT v) { return Attr(id, [&] { return xl_PutReal32(pdev_, v); }); }
-  Op& UInt16Xy(WORD id, WORD x, WORD y) { return Attr(id, [&] { return xl_PutUInt16Xy(pdev_, x, y); }); }
-  Op& SInt16Xy(WORD id, SHORT x, SHORT y) { return Attr(id, [&] { return xl_PutSInt16Xy(pdev_, x, y); }); }
-  Op& Real32Xy(WORD id, FLOAT x, FLOAT y) { return Attr(id, [&] { return xl_PutReal32Xy(pdev_, x, y); }); }
-  Op& Xy(WORD id, SHORT x, SHORT y) { return Attr(id, [&] { return xl_PutXy(pdev_, x, y); }); }
+  Op& UByte(WORD id, BYTE v) {
+    return Attr(id, [&] { return xl_PutUByte(pdev_, v); });
+  }
+  Op& UInt16(WORD id, WORD v) {
+    return Attr(id, [&] { return xl_PutUInt16(pdev_, v); });
+  }
+  Op& UInt32(WORD id, DWORD v) {
+    return Attr(id, [&] { return xl_PutUInt32(pdev_, v); });
+  }
+  Op& SInt16(WORD id, SHORT v) {
+    return Attr(id, [&] { return xl_PutSInt16(pdev_, v); });
+  }
+  Op& Real32(WORD id, FLOAT v) {
+    return Attr(id, [&] { return xl_PutReal32(pdev_, v); });
+  }
+  Op& UInt16Xy(WORD id, WORD x, WORD y) {
+    return Attr(id, [&] { return xl_PutUInt16Xy(pdev_, x, y); });
+  }
+  Op& SInt16Xy(WORD id, SHORT x, SHORT y) {
+    return Attr(id, [&] { return xl_PutSInt16Xy(pdev_, x, y); });
+  }
+  Op& Real32Xy(WORD id, FLOAT x, FLOAT y) {
+    return Attr(id, [&] { return xl_PutReal32Xy(pdev_, x, y); });
+  }
+  Op& Xy(WORD id, SHORT x, SHORT y) {
+    return Attr(id, [&] { return xl_PutXy(pdev_, x, y); });
+  }
   Op& Box(WORD id, SHORT x1, SHORT y1, SHORT x2, SHORT y2) {
     return Attr(id, [&] { return xl_PutBox(pdev_, x1, y1, x2, y2); });
   }

@@ -33,7 +33,9 @@ int xl_WriteByte(Pdev* pdev, BYTE value) { return Write(pdev, &value, 1); }
 int xl_WriteUInt16Raw(Pdev* pdev, WORD value) { return Write(pdev, &value, 2); }
 int xl_WriteUInt32Raw(Pdev* pdev, DWORD value) { return Write(pdev, &value, 4); }
 int xl_WriteReal32Raw(Pdev* pdev, FLOAT value) { return Write(pdev, &value, 4); }
-int xl_WriteBytes(Pdev* pdev, DWORD length, const void* source) { return Write(pdev, source, length); }
+int xl_WriteBytes(Pdev* pdev, DWORD length, const void* source) {
+  return Write(pdev, source, length);
+}
 int xl_PutOperator(Pdev* pdev, BYTE op) { return xl_WriteByte(pdev, op); }
 
 int xl_PutUByte(Pdev* pdev, BYTE value) { return Put(pdev, xl::UByte(value)); }

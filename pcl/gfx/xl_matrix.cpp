@@ -119,7 +119,8 @@ int xl_SetPageMatrix(Pdev* pdev, const PageMatrix* m) {
     scaleY = xl_Hypotenuse(m->c, m->d);
     xl_Comment(pdev, "CTM!!!");
   }
-  if (xl_SetPageDefaultCTM(pdev) != 0 || xl_SetPageOriginSteps(pdev, Whole(m->tx), Whole(m->ty)) != 0 ||
+  if (xl_SetPageDefaultCTM(pdev) != 0 ||
+      xl_SetPageOriginSteps(pdev, Whole(m->tx), Whole(m->ty)) != 0 ||
       xl_SetPageRotation(pdev, angle) != 0 || xl_SetPageScale(pdev, scaleX, scaleY) != 0) {
     return -1;
   }

@@ -51,13 +51,13 @@ struct XlRastPattern {
   WORD sourceHeight;
   WORD destWidth;
   WORD destHeight;
-  SHORT patternId;      // PatternDefineID, then PatternSelectID
+  SHORT patternId;  // PatternDefineID, then PatternSelectID
   BYTE persistence;
   BYTE compressMode;
-  BYTE padBytes;        // PadBytesMultiple; 0 and 4 are not written
+  BYTE padBytes;  // PadBytesMultiple; 0 and 4 are not written
   DWORD dataLength;
   const BYTE* data;
-  SHORT originX;        // PatternOrigin of the selection
+  SHORT originX;  // PatternOrigin of the selection
   SHORT originY;
 };
 int xl_SetBrushRastPattern(Pdev* pdev, const XlRastPattern* pattern);
@@ -187,14 +187,14 @@ struct XlPageSetup {
   BYTE orientation;
   WORD mediaSource;
   WORD mediaSize;
-  FLOAT customWidth;       // CustomMediaSize, when mediaSize has bit 15 set
+  FLOAT customWidth;  // CustomMediaSize, when mediaSize has bit 15 set
   FLOAT customHeight;
-  BYTE customUnits;        // CustomMediaSizeUnits
-  const char* mediaType;   // NUL-terminated; none or empty: not written
+  BYTE customUnits;       // CustomMediaSizeUnits
+  const char* mediaType;  // NUL-terminated; none or empty: not written
   WORD mediaDestination;
   WORD simplexPageMode;
   WORD duplexPageMode;
-  WORD duplexPageSide;     // considered only when duplexPageMode is written
+  WORD duplexPageSide;  // considered only when duplexPageMode is written
 };
 int xl_BeginPage(Pdev* pdev, const XlPageSetup* setup);
 // PageCopies is written when `copies` is not 0.

@@ -104,9 +104,8 @@ bool SamePattern(const XlPaintState& s, const XlRastPattern& rp) {
   const DWORD paletteHeld = std::min(rp.paletteLength, kXlPaletteBytes);
   const DWORD dataHeld = std::min(rp.dataLength, kXlPatternDataBytes);
   return s.patternColorSpace == rp.colorSpace && s.patternPaletteLength == rp.paletteLength &&
-         (rp.paletteLength == 0 ||
-          (s.patternPaletteDepth == rp.paletteDepth &&
-           std::memcmp(s.patternPalette, rp.palette, paletteHeld) == 0)) &&
+         (rp.paletteLength == 0 || (s.patternPaletteDepth == rp.paletteDepth &&
+                                    std::memcmp(s.patternPalette, rp.palette, paletteHeld) == 0)) &&
          s.kind == kXlSourcePattern && s.patternDataLength == rp.dataLength &&
          (dataHeld == 0 || std::memcmp(s.patternData, rp.data, dataHeld) == 0);
 }
@@ -119,14 +118,12 @@ int RastPattern(Pdev* pdev, const Paint& p, const XlRastPattern* rp) {
   XlPaintState& s = c->*p.state;
   if (SamePattern(s, *rp)) return 0;
 
-  int r = rp->paletteLength
-              ? xl_SetColorSpacePalette(pdev, rp->colorSpace, rp->paletteDepth, rp->paletteLength,
-                                        rp->palette)
-              : xl_SetColorSpace(pdev, rp->colorSpace);
+  int r = rp->paletteLength ? xl_SetColorSpacePalette(pdev, rp->colorSpace, rp->paletteDepth,
+                                                      rp->paletteLength, rp->palette)
+                            : xl_SetColorSpace(pdev, rp->colorSpace);
   if (r != 0 ||
-      xl_BeginRastPattern(pdev, rp->colorMapping, rp->colorDepth, rp->sourceWidth,
-                          rp->sourceHeight, rp->destWidth, rp->destHeight, rp->patternId,
-                          rp->persistence) != 0 ||
+      xl_BeginRastPattern(pdev, rp->colorMapping, rp->colorDepth, rp->sourceWidth, rp->sourceHeight,
+                          rp->destWidth, rp->destHeight, rp->patternId, rp->persistence) != 0 ||
       xl_ReadRastPatternData(pdev, 0, rp->sourceHeight, rp->compressMode, rp->padBytes,
                              rp->dataLength, rp->data) != 0 ||
       xl_EndRastPattern(pdev) != 0 ||
@@ -197,14 +194,18 @@ int xl_SetColorSpacePalette(Pdev* pdev, BYTE colorSpace, BYTE paletteDepth, DWOR
 
 int xl_SetBrushSourceNull(Pdev* pdev) { return SourceNull(pdev, kBrush); }
 int xl_SetBrushSourceGray(Pdev* pdev, BYTE gray) { return SourceGray(pdev, kBrush, gray); }
-int xl_SetBrushSourceRgb(Pdev* pdev, BYTE r, BYTE g, BYTE b) { return SourceRgb(pdev, kBrush, r, g, b); }
+int xl_SetBrushSourceRgb(Pdev* pdev, BYTE r, BYTE g, BYTE b) {
+  return SourceRgb(pdev, kBrush, r, g, b);
+}
 int xl_SetBrushSourcePattern(Pdev* pdev, SHORT patternId, SHORT originX, SHORT originY,
                              WORD destWidth, WORD destHeight) {
   return SelectPattern(pdev, kBrush, patternId, originX, originY, destWidth, destHeight);
 }
 int xl_SetPenSourceNull(Pdev* pdev) { return SourceNull(pdev, kPen); }
 int xl_SetPenSourceGray(Pdev* pdev, BYTE gray) { return SourceGray(pdev, kPen, gray); }
-int xl_SetPenSourceRgb(Pdev* pdev, BYTE r, BYTE g, BYTE b) { return SourceRgb(pdev, kPen, r, g, b); }
+int xl_SetPenSourceRgb(Pdev* pdev, BYTE r, BYTE g, BYTE b) {
+  return SourceRgb(pdev, kPen, r, g, b);
+}
 int xl_SetPenSourcePattern(Pdev* pdev, SHORT patternId, SHORT originX, SHORT originY,
                            WORD destWidth, WORD destHeight) {
   return SelectPattern(pdev, kPen, patternId, originX, originY, destWidth, destHeight);

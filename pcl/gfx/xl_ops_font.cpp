@@ -45,12 +45,17 @@ int XyState(Pdev* pdev, FLOAT (XlStateCache::*field)[2], WORD id, BYTE opTag, FL
 
 int xl_BeginFontHeader(Pdev* pdev, const char* fontName) {
   if (!fontName) return -1;
-  return Op(pdev).Text(attr::FontName, fontName).UByte(attr::FontFormat, 0).End(op::BeginFontHeader);
+  return Op(pdev)
+      .Text(attr::FontName, fontName)
+      .UByte(attr::FontFormat, 0)
+      .End(op::BeginFontHeader);
 }
 
 int xl_ReadFontHeader(Pdev* pdev, WORD length, const BYTE* data) {
   if (length && !data) return -1;
-  return Op(pdev).UInt16(attr::FontHeaderLength, length).EndWithData(op::ReadFontHeader, length, data);
+  return Op(pdev)
+      .UInt16(attr::FontHeaderLength, length)
+      .EndWithData(op::ReadFontHeader, length, data);
 }
 
 int xl_EndFontHeader(Pdev* pdev) { return Op(pdev).End(op::EndFontHeader); }

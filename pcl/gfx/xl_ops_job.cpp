@@ -46,10 +46,12 @@ int xl_BeginPage(Pdev* pdev, const XlPageSetup* s) {
   if (Given(s->mediaDestination)) {
     o.UByte(attr::MediaDestination, static_cast<BYTE>(s->mediaDestination));
   }
-  if (Given(s->simplexPageMode)) o.UByte(attr::SimplexPageMode, static_cast<BYTE>(s->simplexPageMode));
+  if (Given(s->simplexPageMode))
+    o.UByte(attr::SimplexPageMode, static_cast<BYTE>(s->simplexPageMode));
   if (Given(s->duplexPageMode)) {
     o.UByte(attr::DuplexPageMode, static_cast<BYTE>(s->duplexPageMode));
-    if (Given(s->duplexPageSide)) o.UByte(attr::DuplexPageSide, static_cast<BYTE>(s->duplexPageSide));
+    if (Given(s->duplexPageSide))
+      o.UByte(attr::DuplexPageSide, static_cast<BYTE>(s->duplexPageSide));
   }
   return o.End(op::BeginPage);
 }

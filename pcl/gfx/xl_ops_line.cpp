@@ -26,8 +26,7 @@ int xl_SetLineCap(Pdev* pdev, BYTE lineCap) {
 }
 
 int xl_SetLineJoin(Pdev* pdev, BYTE lineJoin) {
-  return CachedUByte(pdev, &XlStateCache::lineJoin, attr::LineJoinStyle, lineJoin,
-                     op::SetLineJoin);
+  return CachedUByte(pdev, &XlStateCache::lineJoin, attr::LineJoinStyle, lineJoin, op::SetLineJoin);
 }
 
 int xl_SetPatternTxMode(Pdev* pdev, BYTE txMode) {
@@ -36,8 +35,7 @@ int xl_SetPatternTxMode(Pdev* pdev, BYTE txMode) {
 }
 
 int xl_SetSourceTxMode(Pdev* pdev, BYTE txMode) {
-  return CachedUByte(pdev, &XlStateCache::sourceTxMode, attr::TxMode, txMode,
-                     op::SetSourceTxMode);
+  return CachedUByte(pdev, &XlStateCache::sourceTxMode, attr::TxMode, txMode, op::SetSourceTxMode);
 }
 
 // MiterLength takes only ubyte and uint16: the smaller that holds it.

@@ -63,7 +63,8 @@ int xl_PaintPath(Pdev* pdev) { return Op(pdev).End(op::PaintPath); }
 
 int xl_LinePathData(Pdev* pdev, WORD count, BYTE pointType, BOOL relative, DWORD length,
                     const BYTE* points) {
-  return PathData(pdev, relative ? op::LineRelPath : op::LinePath, count, pointType, length, points);
+  return PathData(pdev, relative ? op::LineRelPath : op::LinePath, count, pointType, length,
+                  points);
 }
 
 int xl_BezierPathData(Pdev* pdev, WORD count, BYTE pointType, BOOL relative, DWORD length,
@@ -92,7 +93,8 @@ int xl_LinePathPoints(Pdev* pdev, DWORD count, const POINTL* points, POINTL* cur
       continue;
     }
     originMoved = false;
-    if (WriteChunk(pdev, fit, list, static_cast<WORD>(packed), type, relative, false) != 0) return -1;
+    if (WriteChunk(pdev, fit, list, static_cast<WORD>(packed), type, relative, false) != 0)
+      return -1;
     done += static_cast<DWORD>(packed);
   }
   return 0;

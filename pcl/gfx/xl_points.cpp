@@ -13,15 +13,16 @@ constexpr LONGLONG kMinShort = -32768, kMaxShort = 32767;
 constexpr LONGLONG kMaxRange = 65535;
 
 LONG Clamp32(LONGLONG v) {
-  return static_cast<LONG>(std::clamp<LONGLONG>(v, std::numeric_limits<LONG>::min(),
-                                                std::numeric_limits<LONG>::max()));
+  return static_cast<LONG>(
+      std::clamp<LONGLONG>(v, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
 }
 
 // One coordinate difference divided by a scale, truncated toward zero.
 LONG Scaled(LONGLONG difference, FLOAT scale) {
   if (scale == 1.0f) return Clamp32(difference);
   double q = static_cast<double>(difference) / static_cast<double>(scale);
-  if (!std::isfinite(q)) return q < 0 ? std::numeric_limits<LONG>::min() : std::numeric_limits<LONG>::max();
+  if (!std::isfinite(q))
+    return q < 0 ? std::numeric_limits<LONG>::min() : std::numeric_limits<LONG>::max();
   return Clamp32(static_cast<LONGLONG>(std::clamp(std::trunc(q), -9.0e18, 9.0e18)));
 }
 

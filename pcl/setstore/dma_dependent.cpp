@@ -74,6 +74,6 @@ WORD dma_WriteDependent(WORD id, SettingsBuffer* settings, PrinterData* printerD
   }
   const std::optional<WORD> code = PositionCode(id, written, orientation, feed);
   if (!code) return DMA_STATUS_FAILED;
-  return WriteWord(id == DDMID_STAPLE ? DDMID_STAPLE_CODE : DDMID_PUNCH_CODE, settings,
-                   printerData, *code);
+  return WriteWord(id == DDMID_STAPLE ? DDMID_STAPLE_CODE : DDMID_PUNCH_CODE, settings, printerData,
+                   *code);
 }

@@ -41,10 +41,9 @@ struct Setting {
 WORD Find(WORD id, SettingsBuffer* settings, PrinterData* printerData, WORD* location,
           Setting& setting) {
   WORD unused = 0;
-  const WORD status = sst_LookupValue(id, &setting.storageType, &setting.presentationType,
-                                      &setting.storageSize, &setting.maxSize, settings,
-                                      printerData, &setting.address, &setting.offset,
-                                      location ? location : &unused);
+  const WORD status = sst_LookupValue(
+      id, &setting.storageType, &setting.presentationType, &setting.storageSize, &setting.maxSize,
+      settings, printerData, &setting.address, &setting.offset, location ? location : &unused);
   if (status == DMA_STATUS_OK && !sst_GetBitMask(id, &setting.flagMask)) setting.flagMask = 0;
   return status;
 }
@@ -107,7 +106,8 @@ ULONGLONG ComposeValue(WORD id, const Setting& setting) {
   }
   if (id == DDMID_RESOLUTION_PAIR) {
     // Both halves are signed; their sum is taken as it falls into 32 bits.
-    const LONGLONG pair = LONGLONG{LoadShort(p)} * 65536 + LoadShort(p + kYResolutionFromPrintQuality);
+    const LONGLONG pair =
+        LONGLONG{LoadShort(p)} * 65536 + LoadShort(p + kYResolutionFromPrintQuality);
     return static_cast<DWORD>(pair);
   }
   if (PackedByteMask(id, mask)) return Load32(p) & mask;

@@ -14,16 +14,16 @@ constexpr WORD STORE_EXTENSION = 1;  // SettingsBuffer + 1532: the SettingsExten
 constexpr WORD STORE_PRINTER = 2;    // start of the PrinterData block
 
 // Value types: the stored form of a setting, or the form a caller asks for.
-constexpr WORD VALTYPE_BOOL = 1;      // 32-bit boolean; every bit flag reads as one
-constexpr WORD VALTYPE_SHORT = 2;     // signed 16-bit
-constexpr WORD VALTYPE_WORD = 3;      // unsigned 16-bit
-constexpr WORD VALTYPE_LONG = 4;      // signed 32-bit
-constexpr WORD VALTYPE_DWORD = 5;     // unsigned 32-bit
-constexpr WORD VALTYPE_STRING = 6;    // NUL-terminated UTF-16 text, handed out by offset
-constexpr WORD VALTYPE_FLOAT = 7;     // only in option values of description files
-constexpr WORD VALTYPE_BYTE = 8;      // unsigned 8-bit
-constexpr WORD VALTYPE_LOGFONT = 9;   // 92-byte LOGFONTW record, handed out by offset
-constexpr WORD VALTYPE_FONTLONG = 10; // signed 32-bit member of a stored LOGFONTW
+constexpr WORD VALTYPE_BOOL = 1;       // 32-bit boolean; every bit flag reads as one
+constexpr WORD VALTYPE_SHORT = 2;      // signed 16-bit
+constexpr WORD VALTYPE_WORD = 3;       // unsigned 16-bit
+constexpr WORD VALTYPE_LONG = 4;       // signed 32-bit
+constexpr WORD VALTYPE_DWORD = 5;      // unsigned 32-bit
+constexpr WORD VALTYPE_STRING = 6;     // NUL-terminated UTF-16 text, handed out by offset
+constexpr WORD VALTYPE_FLOAT = 7;      // only in option values of description files
+constexpr WORD VALTYPE_BYTE = 8;       // unsigned 8-bit
+constexpr WORD VALTYPE_LOGFONT = 9;    // 92-byte LOGFONTW record, handed out by offset
+constexpr WORD VALTYPE_FONTLONG = 10;  // signed 32-bit member of a stored LOGFONTW
 
 // Status codes of dma_GetValue and dma_SetValue.
 constexpr WORD DMA_STATUS_OK = 0;

@@ -30,6 +30,7 @@ constexpr WORD kFontLong = VALTYPE_FONTLONG;
 // with 20 and 21.
 
 // 257-303: STORE_DEVMODE
+// clang-format off
 constexpr ValueEntry kRange257[] = {
     { 257, kWord,     kNone,   220,   0},  // private-part format version (0x5020)
     { 258, kWord,     kNone,   222,   0},  // driver version (0x1013)
@@ -77,9 +78,11 @@ constexpr ValueEntry kRange257[] = {
     { 302, kByte,     kWord,   584,   0},
     { 303, kWord,     kNone,   586,   0},
 };
+// clang-format on
 static_assert(std::size(kRange257) == 45);
 
 // 304-351: STORE_DEVMODE
+// clang-format off
 constexpr ValueEntry kRange304[] = {
     { 304, kFont,     kNone,   588,  92},  // first font record, 588-679
     { 305, kString,   kNone,   616,  64},  // font: lfFaceName
@@ -128,9 +131,11 @@ constexpr ValueEntry kRange304[] = {
     { 350, kWord,     kNone,   802,   0},
     { 351, kWord,     kNone,   804,   0},
 };
+// clang-format on
 static_assert(std::size(kRange304) == 46);
 
 // 352-399: STORE_DEVMODE
+// clang-format off
 constexpr ValueEntry kRange352[] = {
     { 352, kWord,     kNone,   806,   0},
     { 353, kWord,     kNone,   808,   0},
@@ -180,9 +185,11 @@ constexpr ValueEntry kRange352[] = {
     { 398, kDword,    kNone,   364,   0},  // packed: byte 0 of the word at 364
     { 399, kDword,    kNone,   364,   0},
 };
+// clang-format on
 static_assert(std::size(kRange352) == 47);
 
 // 400-447: STORE_DEVMODE
+// clang-format off
 constexpr ValueEntry kRange400[] = {
     { 400, kDword,    kNone,   364,   0},
     { 401, kDword,    kNone,   368,   0},  // packed: byte 0 of the word at 368
@@ -213,9 +220,11 @@ constexpr ValueEntry kRange400[] = {
     { 446, kByte,     kNone,  1491,   0},
     { 447, kByte,     kNone,  1492,   0},
 };
+// clang-format on
 static_assert(std::size(kRange400) == 28);
 
 // 448-463: STORE_DEVMODE
+// clang-format off
 constexpr ValueEntry kRange448[] = {
     { 448, kByte,     kNone,  1493,   0},
     { 449, kByte,     kNone,  1494,   0},
@@ -234,9 +243,11 @@ constexpr ValueEntry kRange448[] = {
     { 462, kDword,    kNone,  1516,   0},  // word of flags 1345-1376
     { 463, kByte,     kNone,  1524,   0},
 };
+// clang-format on
 static_assert(std::size(kRange448) == 16);
 
 // 1281-1376: STORE_DEVMODE
+// clang-format off
 constexpr ValueEntry kRange1281[] = {
     {1281, kBool,     kNone,   288,   0},  // flags share the word at 288
     {1282, kBool,     kNone,   288,   0},
@@ -335,9 +346,11 @@ constexpr ValueEntry kRange1281[] = {
     {1375, kBool,     kNone,  1516,   0},
     {1376, kBool,     kNone,  1516,   0},
 };
+// clang-format on
 static_assert(std::size(kRange1281) == 96);
 
 // 1793-1890: STORE_EXTENSION
+// clang-format off
 constexpr ValueEntry kRange1793[] = {
     {1793, kWord,     kNone,     0,   0},  // extension format version (0x5020)
     {1794, kWord,     kNone,     2,   0},
@@ -438,9 +451,11 @@ constexpr ValueEntry kRange1793[] = {
     {1889, kByte,     kBool,  3804,   0},  // one byte, read and written as a boolean
     {1890, kByte,     kNone,  3836,   0},
 };
+// clang-format on
 static_assert(std::size(kRange1793) == 98);
 
 // 4097-4360: STORE_PRINTER
+// clang-format off
 constexpr ValueEntry kRange4097[] = {
     {4097, kBool,     kNone,     8,   0},  // flags share one word
     {4098, kBool,     kNone,     8,   0},
@@ -483,9 +498,11 @@ constexpr ValueEntry kRange4097[] = {
     {4359, kByte,     kNone,  4436,   0},
     {4360, kByte,     kNone,  4466,   0},
 };
+// clang-format on
 static_assert(std::size(kRange4097) == 40);
 
 // 4609-4640: STORE_PRINTER
+// clang-format off
 constexpr ValueEntry kRange4609[] = {
     {4609, kBool,     kNone,  2988,   0},  // flags share one word
     {4610, kBool,     kNone,  2988,   0},
@@ -520,9 +537,11 @@ constexpr ValueEntry kRange4609[] = {
     {4639, kBool,     kNone,  2988,   0},
     {4640, kBool,     kNone,  2988,   0},
 };
+// clang-format on
 static_assert(std::size(kRange4609) == 32);
 
 // 5121-5187: STORE_PRINTER
+// clang-format off
 constexpr ValueEntry kRange5121[] = {
     {5121, kString,   kNone,    18,  66},
     {5123, kWord,     kNone,   884,   0},
@@ -585,9 +604,11 @@ constexpr ValueEntry kRange5121[] = {
     {5186, kByte,     kNone,  4437,   0},
     {5187, kByte,     kNone,  4438,   0},
 };
+// clang-format on
 static_assert(std::size(kRange5121) == 60);
 
 // 5633-8211: STORE_PRINTER
+// clang-format off
 constexpr ValueEntry kRange5633[] = {
     {5633, kWord,     kNone,   896,   0},
     {5634, kWord,     kNone,   898,   0},
@@ -768,9 +789,11 @@ constexpr ValueEntry kRange5633[] = {
     {8210, kWord,     kNone,  2984,   0},
     {8211, kByte,     kNone,  3154,   0},
 };
+// clang-format on
 static_assert(std::size(kRange5633) == 178);
 
 // 1-25: STORE_DEVMODE
+// clang-format off
 constexpr ValueEntry kRange1[] = {
     {   1, kString,   kNone,     0,  64},  // dmDeviceName
     {   2, kWord,     kNone,    64,   0},  // dmSpecVersion
@@ -798,8 +821,10 @@ constexpr ValueEntry kRange1[] = {
     {  24, kDword,    kNone,   196,   0},  // dmMediaType
     {  25, kDword,    kNone,   200,   0},  // dmDitherType
 };
+// clang-format on
 static_assert(std::size(kRange1) == 25);
 
+// clang-format off
 constexpr ValueRange kRanges[] = {
     {STORE_DEVMODE, 257, 303, kRange257},
     {STORE_DEVMODE, 304, 351, kRange304},
@@ -814,6 +839,7 @@ constexpr ValueRange kRanges[] = {
     {STORE_PRINTER, 5633, 8211, kRange5633},
     {STORE_DEVMODE, 1, 25, kRange1},
 };
+// clang-format on
 static_assert(std::size(kRanges) == 12);
 
 // The DEVMODE flags: three groups of 32, bit d - first of their group's word.
@@ -848,7 +874,8 @@ constexpr auto kPrinterMasks2 = [] {
   }
   return masks;
 }();
-static_assert(kPrinterMasks2[11].mask == (DWORD{1} << 29) && kPrinterMasks2[30].mask == (DWORD{1} << 29));
+static_assert(kPrinterMasks2[11].mask == (DWORD{1} << 29) &&
+              kPrinterMasks2[30].mask == (DWORD{1} << 29));
 
 }  // namespace
 

@@ -27,7 +27,7 @@ inline constexpr DWORD UI_TICKET_BYTES = 64;
 // contexts on one printer handle each find their own state.
 struct DocumentEventState {
   HANDLE printer;
-  HDC dc;              // null until an event named it
+  HDC dc;                 // null until an event named it
   HMODULE selfReference;  // a load reference on pxlui while the state lives
   DWORD docEventsActive;  // 1 once STARTDOC ran
   DWORD faxModel;
@@ -38,11 +38,11 @@ struct DocumentEventState {
   WCHAR documentName[UI_DOC_NAME_CHARS];
   WCHAR userName[UI_USER_NAME_CHARS];
   JobInfoMarkBlock jobInfo;
-  BYTE* pjlHeaders;    // PjlHeaderArray, GlobalAlloc; null when none
+  BYTE* pjlHeaders;  // PjlHeaderArray, GlobalAlloc; null when none
   DWORD pjlHeadersBytes;
-  BYTE* tickets;       // u16 count, then count 64-byte identities; or null
+  BYTE* tickets;  // u16 count, then count 64-byte identities; or null
   DWORD faxListSize;
-  void* faxList;       // DFaxList, GlobalAlloc; or null
+  void* faxList;  // DFaxList, GlobalAlloc; or null
   JobOverrideRecord overrides;
   DocumentEventState* next;
 };
@@ -93,10 +93,10 @@ BOOL ui_GetJobUserName(LPWSTR buffer, DWORD* size);
 // text through the ANSI code page into destination (limit + 1 characters).
 // Bytes converted; 0 for a limit above 1023.
 INT ui_RoundTripAnsi(LPCWSTR text, LPWSTR destination, INT limit);
-INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings, PrinterData* printerData,
-                         LPCWSTR documentName, DescriptionDb* db);
-INT ui_PromptPrintIdentity(HANDLE printer, HDC dc, SettingsBuffer* settings, PrinterData* printerData,
-                           DescriptionDb* db, DWORD faxModel);
+INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings,
+                         PrinterData* printerData, LPCWSTR documentName, DescriptionDb* db);
+INT ui_PromptPrintIdentity(HANDLE printer, HDC dc, SettingsBuffer* settings,
+                           PrinterData* printerData, DescriptionDb* db, DWORD faxModel);
 
 // --- Upload (ui_upload.cpp) -----------------------------------------------
 
@@ -118,16 +118,20 @@ struct UiJobInfoLine {
 // The lines of a JobInfoMarkBlock as the graphics library returned it
 // (bytes, size: at least the block's size), the page number followed by
 // pageSuffix. false for a short or missing block.
-bool ui_BuildJobInfoLines(const BYTE* bytes, size_t size, LPCWSTR pageSuffix, std::vector<UiJobInfoLine>* out);
+bool ui_BuildJobInfoLines(const BYTE* bytes, size_t size, LPCWSTR pageSuffix,
+                          std::vector<UiJobInfoLine>* out);
 INT ui_DrawJobInfoMark(HDC dc, SettingsBuffer* settings, const PageMarkRequest* request);
 INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, WORD positionCode,
-                      const LOGFONTW* font, LPCWSTR text, COLORREF colour, WORD frame, BOOL useCell);
+                      const LOGFONTW* font, LPCWSTR text, COLORREF colour, WORD frame,
+                      BOOL useCell);
 
 // --- Settings helpers (ui_events.cpp) -------------------------------------
 
 // A number setting sign-extended by its type; false when it cannot be read.
-bool ui_ReadSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONGLONG* value);
+bool ui_ReadSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
+                    LONGLONG* value);
 // A text setting's address inside the buffer, or null.
 LPCWSTR ui_ReadText(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData);
 // Writes a number in the setting's own type and size. true when written.
-bool ui_WriteSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONGLONG value);
+bool ui_WriteSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
+                     LONGLONG value);

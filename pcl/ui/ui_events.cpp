@@ -44,7 +44,9 @@ struct Block {
   }
 };
 
-WORD ToMargin(LONG value) { return static_cast<WORD>(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value); }
+WORD ToMargin(LONG value) {
+  return static_cast<WORD>(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
+}
 
 }  // namespace
 
@@ -53,7 +55,8 @@ bool ui_SendEscape(HDC dc, DWORD code, DWORD inSize, const void* in, DWORD outSi
                    static_cast<int>(outSize), static_cast<LPSTR>(out)) > 0;
 }
 
-bool ui_ReadSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONGLONG* value) {
+bool ui_ReadSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
+                    LONGLONG* value) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG slot = 0;
@@ -69,12 +72,14 @@ LPCWSTR ui_ReadText(WORD ddmid, SettingsBuffer* settings, PrinterData* printerDa
   WORD type = 0;
   LONG size = 0;
   ULONGLONG slot = 0;
-  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return nullptr;
+  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK)
+    return nullptr;
   if (type != VALTYPE_STRING) return nullptr;
   return reinterpret_cast<LPCWSTR>(slot);
 }
 
-bool ui_WriteSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONGLONG value) {
+bool ui_WriteSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData,
+                     LONGLONG value) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG slot = 0;
@@ -93,7 +98,8 @@ INT ui_GetPaperMargins(HANDLE printer, WORD paperCode, BOOL fromUserStore, WORD 
   bool found = false;
   if (fromUserStore) {
     LPWSTR key = nullptr;
-    if (ddd_ReadAttributeString(db.db->model, kDriverKeyAttribute, 0, &key) == 0 && key != nullptr) {
+    if (ddd_ReadAttributeString(db.db->model, kDriverKeyAttribute, 0, &key) == 0 &&
+        key != nullptr) {
       found = mrg_ReadUserMargin(printer, key, paperCode, &record) == 1;
     }
     if (key != nullptr) GlobalFree(key);
@@ -116,12 +122,14 @@ INT ui_ValidateDevmodeForPrinter(HANDLE printer, DescriptionDb* db, const DEVMOD
                                  SettingsBuffer* buffer, PrinterData* printerData) {
   LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
   BOOL converted = FALSE;
-  PRINTER_INFO_2W* info = utl_GetPrinterWithDevmode(printer, db, reinterpret_cast<DEVMODEW*>(buffer), &size,
-                                                    &converted);
+  PRINTER_INFO_2W* info = utl_GetPrinterWithDevmode(
+      printer, db, reinterpret_cast<DEVMODEW*>(buffer), &size, &converted);
   if (info == nullptr) return -1;
   GlobalFree(info);
   if (!pds_LoadPrinterData(printer, printerData, db)) return -1;
-  if (devmode != nullptr && !cat_MergeDevmode(db, buffer, devmode, printerData, printer, CAT_OP_CHECK)) return -1;
+  if (devmode != nullptr &&
+      !cat_MergeDevmode(db, buffer, devmode, printerData, printer, CAT_OP_CHECK))
+    return -1;
   return 1;
 }
 
@@ -147,7 +155,8 @@ INT ui_MakeDevmodeWithMargins(HANDLE printer, SettingsBuffer* validated, Printer
   PageMarginInfo info{static_cast<WORD>(paper), {}};
   ui_GetPaperMargins(printer, modelPaper, userMargins != 0, info.margin);
   if (!ui_ReadSetting(kDriverExtra, validated, printerData, &extra)) return 1;
-  auto* copy = static_cast<BYTE*>(GlobalAlloc(GPTR, SETTINGS_DEVMODE_SIZE + sizeof(PageMarginInfo)));
+  auto* copy =
+      static_cast<BYTE*>(GlobalAlloc(GPTR, SETTINGS_DEVMODE_SIZE + sizeof(PageMarginInfo)));
   if (copy == nullptr) return 1;
   std::memcpy(copy, validated, SETTINGS_DEVMODE_SIZE);
   if (!ui_WriteSetting(kDriverExtra, reinterpret_cast<SettingsBuffer*>(copy), nullptr,
@@ -167,7 +176,8 @@ INT ui_DocEventCreateDcPre(HANDLE printer, const DEVMODEW* devmode, PDEVMODEW* o
   Block<PrinterData> printerData;
   Db db(printer);
   if (buffer.p == nullptr || printerData.p == nullptr || db.db == nullptr) return -1;
-  if (ui_ValidateDevmodeForPrinter(printer, db.db, devmode, buffer.p, printerData.p) != 1) return -1;
+  if (ui_ValidateDevmodeForPrinter(printer, db.db, devmode, buffer.p, printerData.p) != 1)
+    return -1;
   PDEVMODEW made = nullptr;
   const INT result = ui_MakeDevmodeWithMargins(printer, buffer.p, printerData.p, &made);
   if (output != nullptr) {
@@ -198,8 +208,9 @@ void LoadExtension(HANDLE printer, DocumentEventState* state) {
   if (!loaded) {
     LONGLONG inUserStore = 0;
     ui_ReadSetting(kExtensionInUserStore, &state->settings, &state->printerData, &inUserStore);
-    loaded = blob_LoadSettingsBlobs(printer, nullptr, inUserStore == 1 ? BLOB_STORE_USER : BLOB_STORE_PRINTER,
-                                    &dfax, extension, &tmb, &tmbLength) != FALSE;
+    loaded = blob_LoadSettingsBlobs(printer, nullptr,
+                                    inUserStore == 1 ? BLOB_STORE_USER : BLOB_STORE_PRINTER, &dfax,
+                                    extension, &tmb, &tmbLength) != FALSE;
   }
   if (!loaded) blob_GetDefaultExtension(printer, extension);
   if (tmb != nullptr) GlobalFree(tmb);
@@ -224,7 +235,8 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
   std::memset(&state->overrides, 0, sizeof state->overrides);
   state->docEventsActive = 1;
 
-  if (!ui_SendEscape(dc, DRVESC_DOC_EVENTS_ACTIVE, ESC_U32_BYTES, &state->docEventsActive, 0, nullptr) ||
+  if (!ui_SendEscape(dc, DRVESC_DOC_EVENTS_ACTIVE, ESC_U32_BYTES, &state->docEventsActive, 0,
+                     nullptr) ||
       !ui_SendEscape(dc, DRVESC_GET_SETTINGS, 0, nullptr, ESC_SETTINGS_BYTES, &state->settings)) {
     return -1;
   }
@@ -235,7 +247,8 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
   if (db.db == nullptr || !pds_LoadPrinterData(printer, &state->printerData, db.db)) return -1;
   DWORD userChars = UI_USER_NAME_CHARS;
   if (!ui_GetJobUserName(state->userName, &userChars)) return -1;
-  if (!ui_SendEscape(dc, DRVESC_GET_JOB_OVERRIDES, 0, nullptr, sizeof state->overrides, &state->overrides)) {
+  if (!ui_SendEscape(dc, DRVESC_GET_JOB_OVERRIDES, 0, nullptr, sizeof state->overrides,
+                     &state->overrides)) {
     return -1;
   }
   fax_PurgeAllTempFiles();
@@ -244,8 +257,10 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
   if (!ui_SendEscape(dc, DRVESC_QUERY_FAX_MODEL, 0, nullptr, ESC_U32_BYTES, &faxModel)) return -1;
   state->faxModel = faxModel;
 
-  const INT prompt = ui_PromptPrintIdentity(printer, dc, &state->settings, &state->printerData, db.db, faxModel);
-  const bool sent = ui_SendEscape(dc, DRVESC_SET_SETTINGS, ESC_SETTINGS_BYTES, &state->settings, 0, nullptr);
+  const INT prompt =
+      ui_PromptPrintIdentity(printer, dc, &state->settings, &state->printerData, db.db, faxModel);
+  const bool sent =
+      ui_SendEscape(dc, DRVESC_SET_SETTINGS, ESC_SETTINGS_BYTES, &state->settings, 0, nullptr);
   const INT built = ui_BuildJobInfoBlock(&state->jobInfo, &state->settings, &state->printerData,
                                          state->documentName, db.db);
   return prompt == -1 || !sent || built == -1 ? -1 : 1;
@@ -254,9 +269,11 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
 INT ui_DocEventStartPage(HANDLE printer, HDC dc) {
   Block<SettingsBuffer> settings;
   if (settings.p == nullptr || dc == nullptr) return -1;
-  if (!ui_SendEscape(dc, DRVESC_GET_SETTINGS, 0, nullptr, ESC_SETTINGS_BYTES, settings.p)) return -1;
-  PageMarginInfo info{ESC_PAPER_WITHOUT_RECORD,
-                      {ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN}};
+  if (!ui_SendEscape(dc, DRVESC_GET_SETTINGS, 0, nullptr, ESC_SETTINGS_BYTES, settings.p))
+    return -1;
+  PageMarginInfo info{
+      ESC_PAPER_WITHOUT_RECORD,
+      {ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN}};
   LONGLONG paper = 0;
   LONGLONG userMargins = 0;
   WORD modelPaper = 0;
@@ -293,7 +310,8 @@ PDEVMODEW* PreEventOutput(ULONG outSize, PVOID out) {
 INT Dispatch(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE: {
-      const INT result = ui_DocEventCreateDcPre(printer, PreEventDevmode(inSize, in), PreEventOutput(outSize, out));
+      const INT result = ui_DocEventCreateDcPre(printer, PreEventDevmode(inSize, in),
+                                                PreEventOutput(outSize, out));
       if (result != 1) return result;
       if (ui_CreateDocState(printer) == nullptr) {
         if (PDEVMODEW* made = PreEventOutput(outSize, out); made != nullptr && *made != nullptr) {
@@ -309,13 +327,14 @@ INT Dispatch(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG ou
       FreeReturnedDevmode(inSize, in);
       return 1;
     case DOCUMENTEVENT_RESETDCPRE:
-      return ui_DocEventCreateDcPre(printer, PreEventDevmode(inSize, in), PreEventOutput(outSize, out));
+      return ui_DocEventCreateDcPre(printer, PreEventDevmode(inSize, in),
+                                    PreEventOutput(outSize, out));
     case DOCUMENTEVENT_RESETDCPOST:
       FreeReturnedDevmode(inSize, in);
       return ui_SendDocSettingsToDc(printer, dc);
     case DOCUMENTEVENT_STARTDOCPRE:
-      return ui_DocEventStartDoc(printer, dc, inSize >= sizeof(DOCINFOW) ? static_cast<const DOCINFOW*>(in)
-                                                                         : nullptr);
+      return ui_DocEventStartDoc(
+          printer, dc, inSize >= sizeof(DOCINFOW) ? static_cast<const DOCINFOW*>(in) : nullptr);
     case DOCUMENTEVENT_STARTPAGE:
       return ui_DocEventStartPage(printer, dc);
     case DOCUMENTEVENT_ENDPAGE:
@@ -340,10 +359,11 @@ INT Dispatch(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG ou
 
 }  // namespace
 
-VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize,
-                                        PVOID out) {
+VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
+                                        ULONG outSize, PVOID out) {
   trc_Enter(u"DrvDocumentEvent");
-  const INT result = printer == nullptr ? -1 : Dispatch(printer, dc, event, inSize, in, outSize, out);
+  const INT result =
+      printer == nullptr ? -1 : Dispatch(printer, dc, event, inSize, in, outSize, out);
   trc_Leave(u"DrvDocumentEvent RetValue = %d", result);
   return result;
 }

@@ -40,7 +40,8 @@ struct AdminPrinter {
   HANDLE handle = nullptr;
   explicit AdminPrinter(LPCWSTR name) {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    if (name == nullptr || !OpenPrinterW(const_cast<LPWSTR>(name), &handle, &defaults)) handle = nullptr;
+    if (name == nullptr || !OpenPrinterW(const_cast<LPWSTR>(name), &handle, &defaults))
+      handle = nullptr;
   }
   ~AdminPrinter() {
     if (handle != nullptr) ClosePrinter(handle);
@@ -50,15 +51,16 @@ struct AdminPrinter {
 // The printer identifier is made once and never replaced.
 void EnsurePrnId(HANDLE printer) {
   BYTE id[UREG_ID_BYTES] = {};
-  if (!ureg_ReadPrnId(printer, id) && ureg_CreatePrnId(printer, id)) ureg_WritePrnIdOnce(printer, id);
+  if (!ureg_ReadPrnId(printer, id) && ureg_CreatePrnId(printer, id))
+    ureg_WritePrnIdOnce(printer, id);
 }
 
 }  // namespace
 
 // --- Device capabilities ------------------------------------------------------
 
-VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/, WORD capability, PVOID output,
-                                               PDEVMODEW devmode) {
+VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/, WORD capability,
+                                               PVOID output, PDEVMODEW devmode) {
   trc_Enter(u"DrvDeviceCapabilities");
   Db db(printer);
   Block<SettingsBuffer> settings;
@@ -69,13 +71,13 @@ VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/,
     LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
     BOOL converted = FALSE;
     if (db.db != nullptr) {
-      PRINTER_INFO_2W* info =
-          utl_GetPrinterWithDevmode(printer, db.db, reinterpret_cast<DEVMODEW*>(settings.p), &size, &converted);
+      PRINTER_INFO_2W* info = utl_GetPrinterWithDevmode(
+          printer, db.db, reinterpret_cast<DEVMODEW*>(settings.p), &size, &converted);
       if (info != nullptr) {
         GlobalFree(info);
         if (pds_LoadPrinterData(printer, printerData.p, db.db) &&
-            (devmode == nullptr ||
-             cat_MergeDevmode(db.db, settings.p, devmode, printerData.p, printer, CAT_OP_LENIENT_CHECK))) {
+            (devmode == nullptr || cat_MergeDevmode(db.db, settings.p, devmode, printerData.p,
+                                                    printer, CAT_OP_LENIENT_CHECK))) {
           validity |= DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA;
         }
       }
@@ -88,15 +90,16 @@ VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/,
 
 // --- Colour profile -----------------------------------------------------------
 
-VORN_EXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE printer, PDEVMODEW devmode, ULONG queryMode, void* profile,
-                                             ULONG* size, FLONG* flags) {
+VORN_EXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE printer, PDEVMODEW devmode, ULONG queryMode,
+                                             void* profile, ULONG* size, FLONG* flags) {
   trc_Enter(u"DrvQueryColorProfile");
   BOOL result = FALSE;
-  if (printer != nullptr && devmode != nullptr && profile != nullptr && size != nullptr && flags != nullptr &&
-      queryMode == 0) {
+  if (printer != nullptr && devmode != nullptr && profile != nullptr && size != nullptr &&
+      flags != nullptr && queryMode == 0) {
     Db db(printer);
     LPWSTR name = nullptr;
-    if (db.db != nullptr && ddd_ReadAttributeString(db.db->model, kColourProfileAttribute, 0, &name) == 0 &&
+    if (db.db != nullptr &&
+        ddd_ReadAttributeString(db.db->model, kColourProfileAttribute, 0, &name) == 0 &&
         name != nullptr) {
       const ULONG needed = static_cast<ULONG>((lstrlenW(name) + 1) * sizeof(WCHAR));
       if (*size < needed) {
@@ -116,8 +119,8 @@ VORN_EXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE printer, PDEVMODEW devmode, 
 
 // --- DEVMODE conversion and document properties ---------------------------------
 
-VORN_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output, LONG* size,
-                                          DWORD mode) {
+VORN_EXPORT BOOL WINAPI DrvConvertDevMode(LPWSTR printerName, PDEVMODEW input, PDEVMODEW output,
+                                          LONG* size, DWORD mode) {
   trc_Enter(u"DrvConvertDevMode");
   BOOL result = FALSE;
   if (printerName != nullptr && size != nullptr) {
@@ -140,8 +143,8 @@ LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
   if (db.db == nullptr || settings.p == nullptr || printerData.p == nullptr) return -1;
   LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
   BOOL converted = FALSE;
-  PRINTER_INFO_2W* info =
-      utl_GetPrinterWithDevmode(printer, db.db, reinterpret_cast<DEVMODEW*>(settings.p), &size, &converted);
+  PRINTER_INFO_2W* info = utl_GetPrinterWithDevmode(
+      printer, db.db, reinterpret_cast<DEVMODEW*>(settings.p), &size, &converted);
   if (info == nullptr) return -1;
   GlobalFree(info);
   if (!pds_LoadPrinterData(printer, printerData.p, db.db)) return -1;
@@ -151,12 +154,15 @@ LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
   auto* inputSettings = reinterpret_cast<SettingsBuffer*>(const_cast<DEVMODEW*>(input));
   if (input != nullptr && (header->fMode & DM_USER_DEFAULT) == 0 &&
       cat_CheckCurrentValue(db.db, 4, inputSettings, printerData.p, CAT_OP_CHECK)) {
-    if (!cat_MergeDevmode(db.db, settings.p, input, printerData.p, printer, CAT_OP_CHECK)) return -1;
+    if (!cat_MergeDevmode(db.db, settings.p, input, printerData.p, printer, CAT_OP_CHECK))
+      return -1;
   }
   DWORD length = SETTINGS_DEVMODE_SIZE;
   bool publicOnly = false;
-  if (input != nullptr && cat_CheckCurrentValue(db.db, 2, inputSettings, printerData.p, CAT_OP_CHECK) &&
-      cat_CheckCurrentValue(db.db, 4, inputSettings, printerData.p, CAT_OP_CHECK) && input->dmDriverExtra == 0) {
+  if (input != nullptr &&
+      cat_CheckCurrentValue(db.db, 2, inputSettings, printerData.p, CAT_OP_CHECK) &&
+      cat_CheckCurrentValue(db.db, 4, inputSettings, printerData.p, CAT_OP_CHECK) &&
+      input->dmDriverExtra == 0) {
     length = sizeof(DEVMODEW);
     publicOnly = true;
   }
@@ -169,7 +175,8 @@ LONG ui_CallCommonPropertySheetUI(HWND owner, void* sheetFunction, LPARAM lParam
   HMODULE library = LoadLibraryW(u"compstui.dll");
   if (library == nullptr) return -1;
   using Entry = LONG(WINAPI*)(HWND, void*, LPARAM, LONG*);
-  auto entry = reinterpret_cast<Entry>(reinterpret_cast<void (*)()>(GetProcAddress(library, "CommonPropertySheetUIW")));
+  auto entry = reinterpret_cast<Entry>(
+      reinterpret_cast<void (*)()>(GetProcAddress(library, "CommonPropertySheetUIW")));
   const LONG answer = entry != nullptr ? entry(owner, sheetFunction, lParam, result) : -1;
   FreeLibrary(library);
   return answer;
@@ -177,8 +184,8 @@ LONG ui_CallCommonPropertySheetUI(HWND owner, void* sheetFunction, LPARAM lParam
 
 extern "C" LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam);
 
-LONG ui_DocumentPropertiesWithHeader(HWND owner, HANDLE printer, LPWSTR printerName, PDEVMODEW output,
-                                     PDEVMODEW input, DWORD mode) {
+LONG ui_DocumentPropertiesWithHeader(HWND owner, HANDLE printer, LPWSTR printerName,
+                                     PDEVMODEW output, PDEVMODEW input, DWORD mode) {
   DOCUMENTPROPERTYHEADER header{};
   header.cbSize = sizeof header;
   header.hPrinter = printer;
@@ -206,12 +213,13 @@ VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
   return result;
 }
 
-VORN_EXPORT LONG WINAPI DrvDocumentProperties(HWND owner, HANDLE printer, PWSTR device, PDEVMODEW output,
-                                              PDEVMODEW input, DWORD mode) {
+VORN_EXPORT LONG WINAPI DrvDocumentProperties(HWND owner, HANDLE printer, PWSTR device,
+                                              PDEVMODEW output, PDEVMODEW input, DWORD mode) {
   trc_Enter(u"DrvDocumentProperties");
   LONG result = SETTINGS_DEVMODE_SIZE;
   if (mode != 0 && output != nullptr) {
-    const LONG answer = ui_DocumentPropertiesWithHeader(owner, printer, device, output, input, mode);
+    const LONG answer =
+        ui_DocumentPropertiesWithHeader(owner, printer, device, output, input, mode);
     result = answer > 0 ? IDOK : answer == 0 ? IDCANCEL : answer;
   }
   trc_Leave(u"DrvDocumentProperties RetValue = %ld", result);
@@ -220,8 +228,8 @@ VORN_EXPORT LONG WINAPI DrvDocumentProperties(HWND owner, HANDLE printer, PWSTR 
 
 // --- Job check --------------------------------------------------------------
 
-void ui_FormatResourceMessage(HMODULE resources, LPWSTR buffer, DWORD capacity, DWORD* needed, LPCWSTR format,
-                              ...) {
+void ui_FormatResourceMessage(HMODULE resources, LPWSTR buffer, DWORD capacity, DWORD* needed,
+                              LPCWSTR format, ...) {
   std::u16string text;
   va_list args;
   va_start(args, format);
@@ -255,8 +263,12 @@ void ui_FormatResourceMessage(HMODULE resources, LPWSTR buffer, DWORD capacity, 
         text += number;
         break;
       }
-      case u'c': text += static_cast<WCHAR>(va_arg(args, UINT_PTR)); break;
-      default: text += kind; break;
+      case u'c':
+        text += static_cast<WCHAR>(va_arg(args, UINT_PTR));
+        break;
+      default:
+        text += kind;
+        break;
     }
   }
   va_end(args);
@@ -273,8 +285,8 @@ VORN_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
   if (info != nullptr) {
     result = TRUE;
     if (info->pDevMode != nullptr && !utl_CheckDevmodeHeader(info->pDevMode)) {
-      ui_FormatResourceMessage(utl_GetResourceModule(), info->pszErrorStr, info->cchErrorStr, &info->cchNeeded,
-                               u"Invalid DEVMODE structure.");
+      ui_FormatResourceMessage(utl_GetResourceModule(), info->pszErrorStr, info->cchErrorStr,
+                               &info->cchNeeded, u"Invalid DEVMODE structure.");
       result = FALSE;
     }
   }
@@ -297,13 +309,14 @@ BOOL ui_StoreInitialPrinterData(HANDLE printer, DescriptionDb* db, BOOL full) {
   void* dfax = nullptr;
   void* tmb = nullptr;
   DWORD tmbLength = 0;
-  if (!blob_LoadSettingsBlobs(printer, nullptr, BLOB_STORE_PRINTER, &dfax, extension, &tmb, &tmbLength) &&
+  if (!blob_LoadSettingsBlobs(printer, nullptr, BLOB_STORE_PRINTER, &dfax, extension, &tmb,
+                              &tmbLength) &&
       !blob_GetDefaultExtension(printer, extension)) {
     ok = FALSE;
   }
   const DWORD dfaxLength = dfax != nullptr ? static_cast<DWORD>(GlobalSize(dfax)) : 0;
-  if (ok && !blob_SaveSettingsBlobs(printer, nullptr, BLOB_STORE_PRINTER, dfax, dfaxLength, extension, tmb,
-                                    tmbLength)) {
+  if (ok && !blob_SaveSettingsBlobs(printer, nullptr, BLOB_STORE_PRINTER, dfax, dfaxLength,
+                                    extension, tmb, tmbLength)) {
     ok = FALSE;
   }
   if (dfax != nullptr) GlobalFree(dfax);
@@ -318,13 +331,16 @@ BOOL ui_AddModelForms(HANDLE printer, DescriptionDb* db) {
   BOOL ok = TRUE;
   for (WORD position = 1;; ++position) {
     DescriptionRecord* record = nullptr;
-    if (ddd_GetRecordByIndex(0, db->model, db->companion, 10, position, &record) != 0 || record == nullptr) break;
+    if (ddd_GetRecordByIndex(0, db->model, db->companion, 10, position, &record) != 0 ||
+        record == nullptr)
+      break;
     auto* paper = static_cast<PaperRecord*>(record);
     const WORD code = paper->id;
     const bool user = dm_IsUserPaperCode(code) != FALSE;
     WCHAR userName[UTL_USER_PAPER_NAME_CHARS] = {};
     LPCWSTR name = paper->name;
-    if (user && utl_MakeUserPaperName(static_cast<WORD>(dm_UserPaperSlotFromCode(code)), userName)) name = userName;
+    if (user && utl_MakeUserPaperName(static_cast<WORD>(dm_UserPaperSlotFromCode(code)), userName))
+      name = userName;
     DWORD needed = 0;
     bool exists = pds_IsBuiltinForm(printer, code) != FALSE;
     if (!exists && name != nullptr) {
@@ -341,7 +357,8 @@ BOOL ui_AddModelForms(HANDLE printer, DescriptionDb* db) {
       form.pName = const_cast<LPWSTR>(name);
       form.Size = {width, length};
       form.ImageableArea = {static_cast<LONG>(first.a) * 100, static_cast<LONG>(second.b) * 100,
-                            width - static_cast<LONG>(second.a) * 100, length - static_cast<LONG>(first.b) * 100};
+                            width - static_cast<LONG>(second.a) * 100,
+                            length - static_cast<LONG>(first.b) * 100};
       if (!AddFormW(printer, 1, reinterpret_cast<LPBYTE>(&form))) ok = FALSE;
     }
     ddd_FreeRecord(&record, -1);
@@ -349,7 +366,8 @@ BOOL ui_AddModelForms(HANDLE printer, DescriptionDb* db) {
   return ok;
 }
 
-VORN_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD /*flags*/, LPARAM /*lParam*/) {
+VORN_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD /*flags*/,
+                                        LPARAM /*lParam*/) {
   trc_Enter(u"DrvPrinterEvent");
   if (event == PRINTER_EVENT_ADD_CONNECTION) {
     AdminPrinter printer(printerName);

@@ -13,8 +13,8 @@ struct PrinterData;
 // 1 when copied, -1 on failure.
 LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header);
 // With DM_PROMPT shows the document sheet, else ui_DocumentPropertiesNoUi.
-LONG ui_DocumentPropertiesWithHeader(HWND owner, HANDLE printer, LPWSTR printerName, PDEVMODEW output,
-                                     PDEVMODEW input, DWORD mode);
+LONG ui_DocumentPropertiesWithHeader(HWND owner, HANDLE printer, LPWSTR printerName,
+                                     PDEVMODEW output, PDEVMODEW input, DWORD mode);
 // Loads the common property-sheet UI and calls it; -1 when it is missing
 // (*result untouched).
 LONG ui_CallCommonPropertySheetUI(HWND owner, void* sheetFunction, LPARAM lParam, LONG* result);
@@ -33,5 +33,5 @@ BOOL ui_AddModelForms(HANDLE printer, DescriptionDb* db);
 // character that character. Copies at most capacity - 1 characters,
 // always terminates, and stores in *needed the characters the whole text
 // needs with its terminator. The arguments are UINT_PTR-sized.
-void ui_FormatResourceMessage(HMODULE resources, LPWSTR buffer, DWORD capacity, DWORD* needed, LPCWSTR format,
-                              ...);
+void ui_FormatResourceMessage(HMODULE resources, LPWSTR buffer, DWORD capacity, DWORD* needed,
+                              LPCWSTR format, ...);

@@ -19,8 +19,8 @@ constexpr WCHAR kDefaultUserName[] = u"DefaultUserName";
 constexpr WCHAR kPlaceholderUser[] = u"FumsmthYahg";
 constexpr WCHAR kUnknownHost[] = u"UnknownHost";
 
-constexpr WORD kItemUser = 1296, kItemHost = 1297, kItemDocument = 1298, kItemPage = 1299, kItemDate = 1300,
-               kItemTime = 1301;
+constexpr WORD kItemUser = 1296, kItemHost = 1297, kItemDocument = 1298, kItemPage = 1299,
+               kItemDate = 1300, kItemTime = 1301;
 constexpr DWORD kFeatureNoHostName = 0x2000000;
 constexpr WORD kAccountMode = 5163, kPromptWithoutAccount = 5164, kPromptWithAccount = 5165;
 constexpr WORD kFaxNotDirect = 381;
@@ -36,11 +36,12 @@ bool IsBlank(LPCWSTR name) {
 // value is missing, not a text or does not fit.
 bool ReadWinlogonUser(LPWSTR buffer, DWORD chars) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogonKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kWinlogonKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return false;
   DWORD type = 0;
   DWORD bytes = chars * sizeof(WCHAR);
-  const LSTATUS status = RegQueryValueExW(key, kDefaultUserName, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                                          &bytes);
+  const LSTATUS status = RegQueryValueExW(key, kDefaultUserName, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(buffer), &bytes);
   RegCloseKey(key);
   if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
     buffer[0] = 0;
@@ -112,8 +113,8 @@ INT ui_RoundTripAnsi(LPCWSTR text, LPWSTR destination, INT limit) {
   return used;
 }
 
-INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings, PrinterData* printerData,
-                         LPCWSTR documentName, DescriptionDb* db) {
+INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings,
+                         PrinterData* printerData, LPCWSTR documentName, DescriptionDb* db) {
   if (block == nullptr) return -1;
   const bool user = ItemOn(kItemUser, settings, printerData);
   const bool host = ItemOn(kItemHost, settings, printerData);
@@ -141,12 +142,14 @@ INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings, Prin
       WCHAR computer[MAX_COMPUTERNAME_LENGTH + 1] = {};
       DWORD chars = MAX_COMPUTERNAME_LENGTH + 1;
       text += u"\\";
-      text += GetComputerNameW(computer, &chars) ? std::u16string(computer) : std::u16string(kUnknownHost);
+      text += GetComputerNameW(computer, &chars) ? std::u16string(computer)
+                                                 : std::u16string(kUnknownHost);
     }
     ui_RoundTripAnsi(text.c_str(), block->hostText, 31);
   }
   std::memset(block->documentName, 0, sizeof block->documentName);
-  if (document && documentName != nullptr) lstrcpynW(block->documentName, documentName, UI_DOC_NAME_CHARS);
+  if (document && documentName != nullptr)
+    lstrcpynW(block->documentName, documentName, UI_DOC_NAME_CHARS);
 
   SYSTEMTIME now{};
   GetLocalTime(&now);
@@ -154,8 +157,8 @@ INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings, Prin
   if (date) {
     WCHAR order[8] = {};
     int idate = 2;
-    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, 8) > 0 && order[0] >= u'0' && order[0] <= u'2' &&
-        order[1] == 0) {
+    if (GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDATE, order, 8) > 0 && order[0] >= u'0' &&
+        order[0] <= u'2' && order[1] == 0) {
       idate = order[0] - u'0';
     }
     static constexpr const char16_t* kFallback[] = {u"%2s/%3s/%1d", u"%3s/%2s/%1d", u"%1d/%2s/%3s"};
@@ -178,25 +181,31 @@ INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings, Prin
   return 1;
 }
 
-INT ui_PromptPrintIdentity(HANDLE printer, HDC /*dc*/, SettingsBuffer* settings, PrinterData* printerData,
-                           DescriptionDb* db, DWORD faxModel) {
+INT ui_PromptPrintIdentity(HANDLE printer, HDC /*dc*/, SettingsBuffer* settings,
+                           PrinterData* printerData, DescriptionDb* db, DWORD faxModel) {
   LONGLONG accountMode = 0;
   ui_ReadSetting(kAccountMode, settings, printerData, &accountMode);
   LONGLONG deciding = 0;
-  ui_ReadSetting(accountMode != 0 ? kPromptWithAccount : kPromptWithoutAccount, settings, printerData, &deciding);
+  ui_ReadSetting(accountMode != 0 ? kPromptWithAccount : kPromptWithoutAccount, settings,
+                 printerData, &deciding);
   if (deciding != 1) return 1;
   auto* copy = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   if (copy == nullptr) return -1;
   std::memcpy(copy, settings, sizeof(SettingsBuffer));
   LONGLONG notDirect = 0;
   ui_ReadSetting(kFaxNotDirect, settings, printerData, &notDirect);
-  const PrintIdentityParams params{printer, copy, printerData, db, (faxModel != 0 && notDirect != 1) ? 1u : 0u,
+  const PrintIdentityParams params{printer,
+                                   copy,
+                                   printerData,
+                                   db,
+                                   (faxModel != 0 && notDirect != 1) ? 1u : 0u,
                                    accountMode == 0 ? 1u : 0u};
   const INT_PTR answer = ui_ShowIdentityPrompt(GetActiveWindow(), &params);
   if (answer != 0) {
     std::memcpy(settings, copy, sizeof(SettingsBuffer));
     UserSettingInfo record{};
-    if (ureg_ExtractUserSettingInfo(printer, printerData, &record)) ureg_SaveUserSettingInfo(printer, &record, USI_WHOLE);
+    if (ureg_ExtractUserSettingInfo(printer, printerData, &record))
+      ureg_SaveUserSettingInfo(printer, &record, USI_WHOLE);
   }
   GlobalFree(copy);
   return answer != 0 ? 1 : -1;

@@ -20,7 +20,8 @@
 namespace {
 
 constexpr WORD kResolution = 20;
-constexpr WORD kStampText = 299, kStampColour = 301, kStampFrame = 302, kStampPosition = 303, kStampFont = 304;
+constexpr WORD kStampText = 299, kStampColour = 301, kStampFrame = 302, kStampPosition = 303,
+               kStampFont = 304;
 constexpr WORD kStampRepeated = 1288;
 constexpr WORD kJobInfoFont = 357, kJobInfoColour = 373;
 
@@ -33,7 +34,8 @@ LONG MulDivRound(LONG a, LONG b, LONG c) {
   if (c == 0) return 0;
   const long long product = static_cast<long long>(a) * b;
   const long long half = (c < 0 ? -c : c) / 2;
-  const long long rounded = ((product < 0) != (c < 0)) ? (product - half) / c : (product + half) / c;
+  const long long rounded =
+      ((product < 0) != (c < 0)) ? (product - half) / c : (product + half) / c;
   return static_cast<LONG>(rounded);
 }
 
@@ -56,14 +58,15 @@ bool MapBox(const LayoutTransform& t, float x, float y, LONG index, LayPoint* ou
 // Frame of box index: for an ellipse the mapped centre of the box with half
 // the box on each side, drawn inside the pen; for a rectangle the four
 // corners inset by half the pen. 1, or 0 for another frame type.
-int StampFrameGeometry(const LayoutTransform* transform, WORD frame, float boxWidth, float boxHeight, float pen,
-                       LONG index, FrameGeometry* out) {
+int StampFrameGeometry(const LayoutTransform* transform, WORD frame, float boxWidth,
+                       float boxHeight, float pen, LONG index, FrameGeometry* out) {
   if (transform == nullptr || out == nullptr) return 0;
   if (frame == kFrameEllipse) {
     LayPoint centre{};
     if (!MapBox(*transform, boxWidth / 2, boxHeight / 2, index, &centre)) return 0;
-    out->bounds = RECT{Round(centre.x - boxWidth / 2 + pen / 2), Round(centre.y - boxHeight / 2 + pen / 2),
-                       Round(centre.x + boxWidth / 2 - pen / 2), Round(centre.y + boxHeight / 2 - pen / 2)};
+    out->bounds =
+        RECT{Round(centre.x - boxWidth / 2 + pen / 2), Round(centre.y - boxHeight / 2 + pen / 2),
+             Round(centre.x + boxWidth / 2 - pen / 2), Round(centre.y + boxHeight / 2 - pen / 2)};
     return 1;
   }
   if (frame == kFrameRectangle) {
@@ -84,7 +87,8 @@ int StampFrameGeometry(const LayoutTransform* transform, WORD frame, float boxWi
 }  // namespace
 
 INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, WORD positionCode,
-                      const LOGFONTW* fontRecord, LPCWSTR text, COLORREF colour, WORD frame, BOOL useCell) {
+                      const LOGFONTW* fontRecord, LPCWSTR text, COLORREF colour, WORD frame,
+                      BOOL useCell) {
   if (dc == nullptr || request == nullptr || fontRecord == nullptr || text == nullptr) return -1;
   const int saved = SaveDC(dc);
   if (saved == 0) return -1;
@@ -137,8 +141,8 @@ INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, W
   HGDIOBJ oldPen = nullptr, oldBrush = nullptr;
   LayoutTransform transform{};
   const LONG boxes = lay_BuildTransform(areaWidth, areaHeight, boxWidth, boxHeight,
-                                        static_cast<SHORT>(fontRecord->lfEscapement / 10), frame, positionCode,
-                                        &transform);
+                                        static_cast<SHORT>(fontRecord->lfEscapement / 10), frame,
+                                        positionCode, &transform);
   if (boxes <= 0) {
     result = -1;
   } else {
@@ -163,9 +167,10 @@ INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, W
       }
       LONG markX = 0, markY = 0;
       if (positionCode == LAY_POS_REPEAT || !useCell) {
-        const MarkPosition position = positionCode == LAY_POS_REPEAT
-                                          ? MarkPosition{Round(origin.x - first.x), Round(origin.y - first.y)}
-                                          : MarkPosition{Round(first.x), Round(first.y)};
+        const MarkPosition position =
+            positionCode == LAY_POS_REPEAT
+                ? MarkPosition{Round(origin.x - first.x), Round(origin.y - first.y)}
+                : MarkPosition{Round(first.x), Round(first.y)};
         if (!ui_SendEscape(dc, DRVESC_SET_MARK_POSITION, sizeof position, &position, 0, nullptr)) {
           result = -1;
           break;
@@ -188,7 +193,8 @@ INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, W
         BOOL drawn = FALSE;
         if (frame == kFrameRectangle) {
           POINT corners[4];
-          for (int k = 0; k < 4; ++k) corners[k] = {geometry.corners[k].x - shiftX, geometry.corners[k].y - shiftY};
+          for (int k = 0; k < 4; ++k)
+            corners[k] = {geometry.corners[k].x - shiftX, geometry.corners[k].y - shiftY};
           drawn = Polygon(dc, corners, 4);
         } else {
           drawn = Ellipse(dc, geometry.bounds.left - shiftX, geometry.bounds.top - shiftY,
@@ -211,22 +217,26 @@ INT ui_DrawStampMark(HDC dc, SettingsBuffer* settings, const PageMarkRequest* re
   const DWORD on = 1, off = 0;
   if (!ui_SendEscape(dc, DRVESC_STAMP_MARK_MODE, ESC_U32_BYTES, &on, 0, nullptr)) return -1;
   const bool repeated = Effective(settings, kStampRepeated, VALTYPE_DWORD) != 0;
-  const WORD code = repeated ? LAY_POS_REPEAT : static_cast<WORD>(Effective(settings, kStampPosition, VALTYPE_WORD));
+  const WORD code = repeated ? LAY_POS_REPEAT
+                             : static_cast<WORD>(Effective(settings, kStampPosition, VALTYPE_WORD));
   const auto* text = reinterpret_cast<LPCWSTR>(Effective(settings, kStampText, VALTYPE_STRING));
-  const auto* font = reinterpret_cast<const LOGFONTW*>(Effective(settings, kStampFont, VALTYPE_LOGFONT));
+  const auto* font =
+      reinterpret_cast<const LOGFONTW*>(Effective(settings, kStampFont, VALTYPE_LOGFONT));
   INT result = 1;
   // A stamp without text draws nothing: tiling an empty box would never end.
-  if (text != nullptr && reinterpret_cast<ULONGLONG>(text) != 0xFFFFFFFF && text[0] != 0 && font != nullptr &&
-      reinterpret_cast<ULONGLONG>(font) != 0xFFFFFFFF) {
-    result = ui_DrawFramedText(dc, request, static_cast<WORD>(Effective(settings, kResolution, VALTYPE_WORD)), code,
-                               font, text, static_cast<COLORREF>(Effective(settings, kStampColour, VALTYPE_DWORD)),
-                               static_cast<WORD>(Effective(settings, kStampFrame, VALTYPE_WORD)), repeated ? FALSE : TRUE);
+  if (text != nullptr && reinterpret_cast<ULONGLONG>(text) != 0xFFFFFFFF && text[0] != 0 &&
+      font != nullptr && reinterpret_cast<ULONGLONG>(font) != 0xFFFFFFFF) {
+    result = ui_DrawFramedText(
+        dc, request, static_cast<WORD>(Effective(settings, kResolution, VALTYPE_WORD)), code, font,
+        text, static_cast<COLORREF>(Effective(settings, kStampColour, VALTYPE_DWORD)),
+        static_cast<WORD>(Effective(settings, kStampFrame, VALTYPE_WORD)), repeated ? FALSE : TRUE);
   }
   ui_SendEscape(dc, DRVESC_STAMP_MARK_MODE, ESC_U32_BYTES, &off, 0, nullptr);
   return result;
 }
 
-bool ui_BuildJobInfoLines(const BYTE* bytes, size_t size, LPCWSTR pageSuffix, std::vector<UiJobInfoLine>* out) {
+bool ui_BuildJobInfoLines(const BYTE* bytes, size_t size, LPCWSTR pageSuffix,
+                          std::vector<UiJobInfoLine>* out) {
   if (bytes == nullptr || out == nullptr || size < sizeof(JobInfoMarkBlock)) return false;
   out->clear();
   JobInfoMarkBlock block;
@@ -276,7 +286,8 @@ INT ui_DrawJobInfoMark(HDC dc, SettingsBuffer* settings, const PageMarkRequest* 
   std::vector<UiJobInfoLine> lines;
   ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block, suffix, &lines);
 
-  const auto* font = reinterpret_cast<const LOGFONTW*>(Effective(settings, kJobInfoFont, VALTYPE_LOGFONT));
+  const auto* font =
+      reinterpret_cast<const LOGFONTW*>(Effective(settings, kJobInfoFont, VALTYPE_LOGFONT));
   const auto colour = static_cast<COLORREF>(Effective(settings, kJobInfoColour, VALTYPE_DWORD));
   const auto resolution = static_cast<WORD>(Effective(settings, kResolution, VALTYPE_WORD));
   INT result = -1;
@@ -285,8 +296,8 @@ INT ui_DrawJobInfoMark(HDC dc, SettingsBuffer* settings, const PageMarkRequest* 
       result = -1;
       break;
     }
-    result = ui_DrawFramedText(dc, request, resolution, line.position, font, line.text.c_str(), colour, kFrameNone,
-                               FALSE);
+    result = ui_DrawFramedText(dc, request, resolution, line.position, font, line.text.c_str(),
+                               colour, kFrameNone, FALSE);
     if (result == -1) break;
   }
   // The mode is always turned off, so that later drawing is not taken for
@@ -299,7 +310,8 @@ INT ui_DocEventEndPage(HDC dc, BOOL atEnd) {
   if (dc == nullptr) return -1;
   const DWORD when = atEnd ? ESC_MARKS_AT_DOC_END : ESC_MARKS_AT_PAGE_END;
   PageMarkRequest request{};
-  if (!ui_SendEscape(dc, DRVESC_QUERY_PAGE_MARKS, ESC_U32_BYTES, &when, sizeof request, &request)) return 1;
+  if (!ui_SendEscape(dc, DRVESC_QUERY_PAGE_MARKS, ESC_U32_BYTES, &when, sizeof request, &request))
+    return 1;
   if (request.sheetStampDue == 0 && request.pageStampDue == 0 && request.jobInfoDue == 0) return 1;
   auto* settings = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   if (settings == nullptr) return 1;

@@ -70,8 +70,8 @@ INT ui_ConfirmSharedPrinterJob(HANDLE printer, HDC dc) {
   const DWORD sharedOnNetwork = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_NETWORK;
   if ((attributes & sharedOnNetwork) != sharedOnNetwork) return 1;
   WCHAR text[512] = {};
-  if (HMODULE module = utl_GetResourceModule(); module == nullptr ||
-                                                LoadStringW(module, IDS_SHARED_PRINTER_CONFIRM, text, 512) <= 0) {
+  if (HMODULE module = utl_GetResourceModule();
+      module == nullptr || LoadStringW(module, IDS_SHARED_PRINTER_CONFIRM, text, 512) <= 0) {
     lstrcpynW(text, u"This printer is shared over the network. Print the document?", 512);
   }
   LPCWSTR caption = ui_ReadText(kDeviceName, &state->settings, &state->printerData);
@@ -83,7 +83,8 @@ INT ui_ConfirmSharedPrinterJob(HANDLE printer, HDC dc) {
 INT ui_BuildJobTickets(HANDLE printer, HDC dc) {
   DocumentEventState* state = ui_FindDocState(printer, dc);
   if (state == nullptr) return 1;
-  if (Setting(state, kHeadersOn) == 0 || Setting(state, kTicketsOn) == 0 || Setting(state, kTicketsAllowed) == 0) {
+  if (Setting(state, kHeadersOn) == 0 || Setting(state, kTicketsOn) == 0 ||
+      Setting(state, kTicketsAllowed) == 0) {
     return 1;
   }
   Db db(printer);
@@ -112,7 +113,8 @@ INT ui_BuildJobTickets(HANDLE printer, HDC dc) {
     JobIdentityDesc desc{};
     DWORD result = 0;
     char* ticket = reinterpret_cast<char*>(tickets + 2 + i * UI_TICKET_BYTES);
-    if (!tkt_FillJobIdentity(&input, &record, &desc) || cns_SubmitJobRecord(&result, ticket, &desc) != 1) {
+    if (!tkt_FillJobIdentity(&input, &record, &desc) ||
+        cns_SubmitJobRecord(&result, ticket, &desc) != 1) {
       GlobalFree(tickets);
       return -1;
     }
@@ -142,7 +144,8 @@ INT ui_BuildPjlHeaderArray(HANDLE printer, HDC dc) {
   const PjlHeaderArrayHead head{count, slotSize, ESC_PJL_SLOTS_OFFSET,
                                 static_cast<DWORD>(esc_PjlTableOffset(count, slotSize))};
   std::memcpy(block, &head, sizeof head);
-  const WORD ticketCount = state->tickets != nullptr ? *reinterpret_cast<const WORD*>(state->tickets) : 0;
+  const WORD ticketCount =
+      state->tickets != nullptr ? *reinterpret_cast<const WORD*>(state->tickets) : 0;
   for (DWORD i = 0; i < count; ++i) {
     PjlJobContext context{};
     context.settings = &state->settings;
@@ -157,8 +160,8 @@ INT ui_BuildPjlHeaderArray(HANDLE printer, HDC dc) {
       context.ticketText[UI_TICKET_BYTES - 1] = 0;
     }
     BYTE* slot = block + ESC_PJL_SLOTS_OFFSET + static_cast<size_t>(i) * slotSize;
-    const INT length = pjl_ComposeHeader(db.db->model, db.db->companion, &context, reinterpret_cast<char*>(slot + 4),
-                                         slotSize - 4);
+    const INT length = pjl_ComposeHeader(db.db->model, db.db->companion, &context,
+                                         reinterpret_cast<char*>(slot + 4), slotSize - 4);
     if (length < 0 || static_cast<DWORD>(length) > slotSize - 4) {
       GlobalFree(block);
       return -1;
@@ -182,7 +185,8 @@ INT ui_SendDocSettingsToDc(HANDLE printer, HDC dc) {
   // leaves the ones of STARTDOC.
   ui_SendEscape(dc, DRVESC_GET_SETTINGS, 0, nullptr, ESC_SETTINGS_BYTES, &state->settings);
   bool ok = ui_BuildPjlHeaderArray(printer, dc) == 1;
-  if (!ui_SendEscape(dc, DRVESC_SETTINGS_UPDATE, ESC_U16_BYTES, &ESC_UPDATE_BEGIN, 0, nullptr)) ok = false;
+  if (!ui_SendEscape(dc, DRVESC_SETTINGS_UPDATE, ESC_U16_BYTES, &ESC_UPDATE_BEGIN, 0, nullptr))
+    ok = false;
   // Every step is sent even when one fails, so that the graphics library
   // ends the update with all it could take.
   {
@@ -191,7 +195,8 @@ INT ui_SendDocSettingsToDc(HANDLE printer, HDC dc) {
       DWORD words[2] = {};
       utl_GetFeatureWords(db.db->model, words);
       const WORD region = static_cast<WORD>(utl_GetPaperRegion(words[0] & kRegionFeature));
-      if (!ui_SendEscape(dc, DRVESC_SET_PAPER_REGION, ESC_U16_BYTES, &region, 0, nullptr)) ok = false;
+      if (!ui_SendEscape(dc, DRVESC_SET_PAPER_REGION, ESC_U16_BYTES, &region, 0, nullptr))
+        ok = false;
     } else {
       ok = false;
     }
@@ -211,7 +216,8 @@ INT ui_SendDocSettingsToDc(HANDLE printer, HDC dc) {
   if (state->faxModel != 0 && state->faxList != nullptr && state->faxListSize != 0) {
     send(DRVESC_SET_FAX_LIST, state->faxListSize, state->faxList);
   }
-  if (state->pjlHeaders != nullptr) send(DRVESC_SET_PJL_HEADERS, state->pjlHeadersBytes, state->pjlHeaders);
+  if (state->pjlHeaders != nullptr)
+    send(DRVESC_SET_PJL_HEADERS, state->pjlHeadersBytes, state->pjlHeaders);
   send(DRVESC_SETTINGS_UPDATE, ESC_U16_BYTES, &ESC_UPDATE_END);
   return ok ? 1 : -1;
 }

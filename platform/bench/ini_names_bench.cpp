@@ -15,7 +15,8 @@ namespace {
 
 // A profile of `sections` sections, or of one section with `sections` keys.
 void MakeProfile(int count, bool keys) {
-  auto root = std::filesystem::temp_directory_path() / ("vorn-ini-bench-" + std::to_string(::getpid()));
+  auto root =
+      std::filesystem::temp_directory_path() / ("vorn-ini-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root);
   ctl::Reset(root.string());
   std::ofstream out(ctl::HostPath(u"C:\\Windows\\big.ini"), std::ios::binary | std::ios::trunc);
@@ -34,8 +35,10 @@ void ListNames(benchmark::State& state, bool keys) {
   MakeProfile(count, keys);
   std::vector<WCHAR> buffer(static_cast<size_t>(count) * 16 + 16);
   for (auto _ : state) {
-    DWORD chars = keys ? GetPrivateProfileStringW(u"only", nullptr, u"", buffer.data(), DWORD(buffer.size()), u"big.ini")
-                       : GetPrivateProfileSectionNamesW(buffer.data(), DWORD(buffer.size()), u"big.ini");
+    DWORD chars =
+        keys ? GetPrivateProfileStringW(u"only", nullptr, u"", buffer.data(), DWORD(buffer.size()),
+                                        u"big.ini")
+             : GetPrivateProfileSectionNamesW(buffer.data(), DWORD(buffer.size()), u"big.ini");
     benchmark::DoNotOptimize(chars);
   }
   state.SetComplexityN(count);

@@ -43,7 +43,8 @@ inline void OwnRoot(std::string_view target) {
 inline void ResetRoot() { ctl::Reset(RootSlot().string()); }
 
 // Writes the bytes as the whole content of a host file, making its folder.
-inline void WriteHostFile(const std::filesystem::path& file, const std::uint8_t* data, std::size_t size) {
+inline void WriteHostFile(const std::filesystem::path& file, const std::uint8_t* data,
+                          std::size_t size) {
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -52,8 +53,8 @@ inline void WriteHostFile(const std::filesystem::path& file, const std::uint8_t*
 
 // Stops the run when two readings that must agree do not, showing the
 // first place where they part.
-inline void CheckSame(const std::vector<std::u16string>& before, const std::vector<std::u16string>& after,
-                      const char* what) {
+inline void CheckSame(const std::vector<std::u16string>& before,
+                      const std::vector<std::u16string>& after, const char* what) {
   if (before == after) return;
   size_t i = 0;
   while (i < before.size() && i < after.size() && before[i] == after[i]) ++i;
@@ -71,8 +72,8 @@ inline void CheckSame(const std::vector<std::u16string>& before, const std::vect
     }
     return out;
   };
-  std::fprintf(stderr, "%s: line %zu differs\n  before: %s\n  after:  %s\n", what, i, show(before, i).c_str(),
-               show(after, i).c_str());
+  std::fprintf(stderr, "%s: line %zu differs\n  before: %s\n  after:  %s\n", what, i,
+               show(before, i).c_str(), show(after, i).c_str());
   std::abort();
 }
 

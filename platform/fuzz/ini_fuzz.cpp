@@ -55,13 +55,15 @@ std::vector<std::u16string> Read(bool* whole) {
   for (const auto& section : sections) {
     seen.push_back(u"[" + section);
     if (IsProbe(section)) *whole = false;
-    chars = GetPrivateProfileStringW(section.c_str(), nullptr, u"", buffer.data(), DWORD(buffer.size()), kFile);
+    chars = GetPrivateProfileStringW(section.c_str(), nullptr, u"", buffer.data(),
+                                     DWORD(buffer.size()), kFile);
     std::vector<std::u16string> keys = List(buffer, chars, whole);
     if (keys.size() > kMaxKeys || chars + 2 >= buffer.size()) *whole = false;
     if (keys.size() > kMaxKeys) keys.resize(kMaxKeys);
     for (const auto& key : keys) {
       WCHAR value[512];
-      DWORD n = GetPrivateProfileStringW(section.c_str(), key.c_str(), u"\x2603", value, 512, kFile);
+      DWORD n =
+          GetPrivateProfileStringW(section.c_str(), key.c_str(), u"\x2603", value, 512, kFile);
       seen.push_back(key + u"=" + std::u16string(value, n));
       GetPrivateProfileIntW(section.c_str(), key.c_str(), -1, kFile);
     }
@@ -95,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!whole || !WritePrivateProfileStringW(kProbe, u"key", u"1", kFile)) return 0;
   std::vector<std::u16string> after = Read(&whole);
   const std::vector<std::u16string> added = {u"[zzfuzzprobe", u"key=1", u">key=1"};
-  if (after.size() < added.size() || !std::equal(added.begin(), added.end(), after.end() - 3)) std::abort();
+  if (after.size() < added.size() || !std::equal(added.begin(), added.end(), after.end() - 3))
+    std::abort();
   after.resize(after.size() - added.size());
   vorn::fuzz::CheckSame(before, after, "a write of another section");
   return 0;

@@ -30,10 +30,12 @@ bool Walk(HKEY key, const std::u16string& path, int depth, std::vector<std::u16s
     if (status != ERROR_SUCCESS) return false;
     std::vector<BYTE> data(size + 1);
     DWORD got = size;
-    if (RegQueryValueExW(key, name, nullptr, &type, data.data(), &got) != ERROR_SUCCESS || got != size) {
+    if (RegQueryValueExW(key, name, nullptr, &type, data.data(), &got) != ERROR_SUCCESS ||
+        got != size) {
       return false;
     }
-    std::u16string line = path + u"|" + std::u16string(name, name_chars) + u"|" + std::u16string(1, char16_t(type)) + u"|";
+    std::u16string line = path + u"|" + std::u16string(name, name_chars) + u"|" +
+                          std::u16string(1, char16_t(type)) + u"|";
     for (DWORD b = 0; b < got; ++b) line.push_back(data[b]);
     lines->push_back(std::move(line));
   }
@@ -79,12 +81,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // A value in a key of its own; the rest of the store must come back as it was.
   HKEY probe = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\x2603probe", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &probe, nullptr) !=
-      ERROR_SUCCESS) {
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"\x2603probe", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                      &probe, nullptr) != ERROR_SUCCESS) {
     return 0;
   }
   const DWORD one = 1;
-  LSTATUS set = RegSetValueExW(probe, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  LSTATUS set =
+      RegSetValueExW(probe, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
   RegCloseKey(probe);
   if (set != ERROR_SUCCESS) return 0;
   vorn::fuzz::ResetRoot();

@@ -106,7 +106,8 @@ namespace plat {
 std::u16string AnsiToWide(std::string_view text) {
   const CodePageTable* table = CodePageTable::Find(g_ansi_page);
   bool invalid = false;
-  return table != nullptr ? table->Decode(text, &invalid) : plat::DecodeUtf8Replacing(text, &invalid);
+  return table != nullptr ? table->Decode(text, &invalid)
+                          : plat::DecodeUtf8Replacing(text, &invalid);
 }
 
 std::string WideToAnsi(std::u16string_view text) {
@@ -130,7 +131,8 @@ BOOL WINAPI GetCPInfo(UINT code_page, LPCPINFO info) {
   result.DefaultChar[0] = '?';
   if (page == CP_UTF8) {
     result.MaxCharSize = 4;
-  } else if (const plat::CodePageTable* table = page != 0 ? plat::CodePageTable::Find(page) : nullptr) {
+  } else if (const plat::CodePageTable* table =
+                 page != 0 ? plat::CodePageTable::Find(page) : nullptr) {
     result.MaxCharSize = table->IsDoubleByte() ? 2 : 1;
     size_t k = 0;
     for (auto [first, last] : table->LeadRanges()) {
@@ -160,8 +162,8 @@ BOOL WINAPI IsDBCSLeadByteEx(UINT code_page, BYTE test_char) {
   return table->IsLeadByte(test_char) ? TRUE : FALSE;
 }
 
-int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_bytes, LPWSTR target,
-                               int target_chars) {
+int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_bytes,
+                               LPWSTR target, int target_chars) {
   if (source == nullptr || source_bytes == 0 || source_bytes < -1 || target_chars < 0 ||
       (target == nullptr && target_chars > 0)) {
     return Fail(ERROR_INVALID_PARAMETER);
@@ -185,7 +187,8 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int s
     if (table == nullptr) {
       return Fail(ERROR_INVALID_PARAMETER);
     }
-    constexpr DWORD kKnown = MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
+    constexpr DWORD kKnown =
+        MB_PRECOMPOSED | MB_COMPOSITE | MB_USEGLYPHCHARS | MB_ERR_INVALID_CHARS;
     if ((flags & ~kKnown) != 0 || ((flags & MB_PRECOMPOSED) != 0 && (flags & MB_COMPOSITE) != 0)) {
       return Fail(ERROR_INVALID_FLAGS);
     }
@@ -197,8 +200,9 @@ int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int s
   return Deliver(converted, target, target_chars);
 }
 
-int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int source_chars, LPSTR target,
-                               int target_bytes, LPCSTR default_char, LPBOOL used_default_char) {
+int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int source_chars,
+                               LPSTR target, int target_bytes, LPCSTR default_char,
+                               LPBOOL used_default_char) {
   if (source == nullptr || source_chars == 0 || source_chars < -1 || target_bytes < 0 ||
       (target == nullptr && target_bytes > 0)) {
     return Fail(ERROR_INVALID_PARAMETER);
@@ -228,7 +232,8 @@ int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int 
     if (table == nullptr) {
       return Fail(ERROR_INVALID_PARAMETER);
     }
-    constexpr DWORD kKnown = WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS;
+    constexpr DWORD kKnown =
+        WC_COMPOSITECHECK | WC_DISCARDNS | WC_SEPCHARS | WC_DEFAULTCHAR | WC_NO_BEST_FIT_CHARS;
     if ((flags & ~kKnown) != 0) {
       return Fail(ERROR_INVALID_FLAGS);
     }

@@ -32,11 +32,12 @@ char16_t ConvertOne(iconv_t cd, const char* bytes, size_t length) {
   char* out_ptr = out;
   size_t in_left = length;
   size_t out_left = sizeof out;
-  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1) || in_left != 0 ||
-      sizeof out - out_left != 2) {
+  if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<size_t>(-1) ||
+      in_left != 0 || sizeof out - out_left != 2) {
     return kNone;
   }
-  return static_cast<char16_t>(static_cast<unsigned char>(out[0]) | (static_cast<unsigned char>(out[1]) << 8));
+  return static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                               (static_cast<unsigned char>(out[1]) << 8));
 }
 
 bool IsTrailByte(BYTE b) { return b >= 0x40 && b != 0x7F && b != 0xFF; }
@@ -156,7 +157,8 @@ std::u16string CodePageTable::Decode(std::string_view text, bool* invalid) const
   return out;
 }
 
-std::string CodePageTable::Encode(std::u16string_view text, std::string_view default_char, bool* used_default) const {
+std::string CodePageTable::Encode(std::u16string_view text, std::string_view default_char,
+                                  bool* used_default) const {
   std::string out;
   out.reserve(text.size());
   *used_default = false;
@@ -167,7 +169,8 @@ std::string CodePageTable::Encode(std::u16string_view text, std::string_view def
       out.push_back('\0');
     } else if (bytes == 0) {
       // A surrogate pair is one character and gets one default character.
-      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+          text[i + 1] <= 0xDFFF) {
         ++i;
       }
       *used_default = true;
@@ -185,6 +188,7 @@ std::string CodePageTable::Encode(std::u16string_view text, std::string_view def
 namespace {
 
 const std::vector<CodePageTable::Layout>& Layouts() {
+  // clang-format off
   static const std::vector<CodePageTable::Layout> layouts = {
       {437, "CP437", {}, u'?', {}},
       {850, "CP850", {}, u'?', {}},
@@ -208,6 +212,7 @@ const std::vector<CodePageTable::Layout>& Layouts() {
       {949, "CP949", {{0x81, 0xFE}}, u'?', {}},
       {950, "CP950", {{0x81, 0xFE}}, u'?', {}},
   };
+  // clang-format on
   return layouts;
 }
 

@@ -25,7 +25,8 @@ class CodePageTable {
   std::u16string Decode(std::string_view text, bool* invalid) const;
   // UTF-16 to text; characters the page lacks become `default_char`, and
   // *used_default tells whether that happened.
-  std::string Encode(std::u16string_view text, std::string_view default_char, bool* used_default) const;
+  std::string Encode(std::u16string_view text, std::string_view default_char,
+                     bool* used_default) const;
 
   // The table of a page, or null when the layer does not know it.
   static const CodePageTable* Find(UINT code_page);
@@ -42,9 +43,9 @@ class CodePageTable {
   char16_t replacement_ = u'?';
   std::array<bool, 256> lead_{};
   std::vector<std::pair<BYTE, BYTE>> lead_ranges_;
-  std::array<char16_t, 256> single_{};            // 0xFFFF: no character
-  std::vector<char16_t> pairs_;                   // lead * 256 + trail
-  std::vector<std::uint16_t> from_unicode_;       // byte, or lead * 256 + trail; 0: none
+  std::array<char16_t, 256> single_{};       // 0xFFFF: no character
+  std::vector<char16_t> pairs_;              // lead * 256 + trail
+  std::vector<std::uint16_t> from_unicode_;  // byte, or lead * 256 + trail; 0: none
 };
 
 }  // namespace plat

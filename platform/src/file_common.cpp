@@ -25,7 +25,8 @@ DWORD ErrorFromErrno(int err, const std::filesystem::path& host) {
   switch (err) {
     case ENOENT: {
       std::error_code ec;
-      return std::filesystem::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+      return std::filesystem::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND
+                                                                   : ERROR_PATH_NOT_FOUND;
     }
     case ENOTDIR:
       return ERROR_PATH_NOT_FOUND;
@@ -69,7 +70,8 @@ std::optional<std::filesystem::path> MapArgument(const WCHAR* windows_path, DWOR
 }
 
 FILETIME FileTimeFromHost(const struct timespec& ts) {
-  std::int64_t ticks = static_cast<std::int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + kEpochDifference;
+  std::int64_t ticks =
+      static_cast<std::int64_t>(ts.tv_sec) * 10000000 + ts.tv_nsec / 100 + kEpochDifference;
   if (ticks < 0) {
     ticks = 0;
   }
@@ -79,7 +81,8 @@ FILETIME FileTimeFromHost(const struct timespec& ts) {
 
 struct timespec HostTimeFromFileTime(const FILETIME& ft) {
   std::int64_t ticks =
-      static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) -
+      static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
+                                ft.dwLowDateTime) -
       kEpochDifference;
   struct timespec ts {};
   ts.tv_sec = static_cast<time_t>(ticks / 10000000);

@@ -41,7 +41,8 @@ std::u16string TempFolder() {
   DWORD saved_error = GetLastError();
   WCHAR name[UNLEN + 1];
   DWORD size = UNLEN + 1;
-  std::u16string user = GetUserNameW(name, &size) ? std::u16string(name) : std::u16string(kDefaultUser);
+  std::u16string user =
+      GetUserNameW(name, &size) ? std::u16string(name) : std::u16string(kDefaultUser);
   SetLastError(saved_error);
   return u"C:\\Users\\" + user + u"\\AppData\\Local\\Temp\\";
 }
@@ -154,7 +155,8 @@ UINT StartNumber() {
   return next.fetch_add(1);
 }
 
-UINT MakeTempFile(std::u16string_view folder, std::u16string_view prefix, UINT unique, std::u16string* name) {
+UINT MakeTempFile(std::u16string_view folder, std::u16string_view prefix, UINT unique,
+                  std::u16string* name) {
   if (unique != 0) {
     *name = TempFileName(std::u16string(folder), prefix, unique);
     if (name->size() >= MAX_PATH) {
@@ -262,7 +264,8 @@ std::u16string FullPath(std::u16string_view name, std::u16string_view current) {
 }  // namespace
 }  // namespace plat
 
-UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName) {
+UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique,
+                             LPWSTR lpTempFileName) {
   if (lpPathName == nullptr || lpTempFileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -270,22 +273,24 @@ UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uU
   std::u16string name;
   std::u16string_view prefix(lpPrefixString != nullptr ? lpPrefixString : u"",
                              plat::WideLength(lpPrefixString));
-  UINT number =
-      plat::MakeTempFile(std::u16string_view(lpPathName, plat::WideLength(lpPathName)), prefix, uUnique, &name);
+  UINT number = plat::MakeTempFile(std::u16string_view(lpPathName, plat::WideLength(lpPathName)),
+                                   prefix, uUnique, &name);
   if (number != 0) {
     plat::CopyPathOut(name, lpTempFileName, MAX_PATH);
   }
   return number;
 }
 
-UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
+UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
+                             LPSTR lpTempFileName) {
   if (lpPathName == nullptr || lpTempFileName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   std::u16string name;
-  UINT number = plat::MakeTempFile(plat::AnsiToWide(lpPathName),
-                                   plat::AnsiToWide(lpPrefixString != nullptr ? lpPrefixString : ""), uUnique, &name);
+  UINT number = plat::MakeTempFile(
+      plat::AnsiToWide(lpPathName),
+      plat::AnsiToWide(lpPrefixString != nullptr ? lpPrefixString : ""), uUnique, &name);
   if (number != 0) {
     std::string narrow = plat::WideToAnsi(name);
     narrow.copy(lpTempFileName, narrow.size());
@@ -312,7 +317,8 @@ DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD
   return plat::CopyPathOut(path, lpszShortPath, cchBuffer);
 }
 
-DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart) {
+DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
+                              LPWSTR* lpFilePart) {
   if (lpFileName == nullptr || *lpFileName == 0) {
     SetLastError(lpFileName == nullptr ? ERROR_INVALID_PARAMETER : ERROR_INVALID_NAME);
     return 0;
@@ -323,7 +329,8 @@ DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lp
     std::lock_guard guard(folders.lock);
     current = folders.current;
   }
-  std::u16string full = plat::FullPath(std::u16string_view(lpFileName, plat::WideLength(lpFileName)), current);
+  std::u16string full =
+      plat::FullPath(std::u16string_view(lpFileName, plat::WideLength(lpFileName)), current);
   DWORD answer = plat::CopyPathOut(full, lpBuffer, nBufferLength);
   if (lpFilePart != nullptr && lpBuffer != nullptr && answer < nBufferLength) {
     size_t last = full.find_last_of(u'\\');

@@ -40,9 +40,13 @@ const ResetHook kResetBudget([] {
   budget.short_write = 0;
 });
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
-std::shared_ptr<FileObject> GetFile(HANDLE handle) { return GetHandle<FileObject>(handle, kFileKind); }
+std::shared_ptr<FileObject> GetFile(HANDLE handle) {
+  return GetHandle<FileObject>(handle, kFileKind);
+}
 
 BOOL Fail(DWORD error) {
   SetLastError(error);
@@ -100,7 +104,8 @@ DWORD FileObject::Close() {
   }
   closed_ = true;
   if (delete_on_close_) {
-    struct stat by_path {}, by_fd {};
+    struct stat by_path {
+    }, by_fd{};
     if (stat(host_.c_str(), &by_path) == 0 && fstat(fd_, &by_fd) == 0 && SameFile(by_path, by_fd)) {
       unlink(host_.c_str());
     }
@@ -123,8 +128,8 @@ DWORD AccessSet(DWORD desired_access) {
   return set;
 }
 
-std::shared_ptr<FileObject> OpenHostFile(const fs::path& host, const OpenRequest& request, bool* existed,
-                                         DWORD* error) {
+std::shared_ptr<FileObject> OpenHostFile(const fs::path& host, const OpenRequest& request,
+                                         bool* existed, DWORD* error) {
   bool reading = (request.access & kShareRead) != 0;
   bool writing = (request.access & kShareWrite) != 0;
   int mode = O_CLOEXEC | (reading && writing ? O_RDWR : writing ? O_WRONLY : O_RDONLY);
@@ -180,7 +185,8 @@ std::shared_ptr<FileObject> OpenHostFile(const fs::path& host, const OpenRequest
         return nullptr;
       }
     }
-    bool truncate = request.disposition == TRUNCATE_EXISTING || (request.disposition == CREATE_ALWAYS && *existed);
+    bool truncate = request.disposition == TRUNCATE_EXISTING ||
+                    (request.disposition == CREATE_ALWAYS && *existed);
     if (truncate && st.st_size > 0 && ftruncate(fd, 0) != 0 && ::truncate(host.c_str(), 0) != 0) {
       *error = ErrorFromErrno(errno, host);
       close(fd);
@@ -190,9 +196,9 @@ std::shared_ptr<FileObject> OpenHostFile(const fs::path& host, const OpenRequest
       StampWriteTime(fd);
     }
     *error = ERROR_SUCCESS;
-    return std::make_shared<FileObject>(fd, request.access, host,
-                                        (request.flags_and_attributes & FILE_FLAG_DELETE_ON_CLOSE) != 0,
-                                        std::move(share));
+    return std::make_shared<FileObject>(
+        fd, request.access, host, (request.flags_and_attributes & FILE_FLAG_DELETE_ON_CLOSE) != 0,
+        std::move(share));
   }
   *error = ERROR_SHARING_VIOLATION;
   return nullptr;
@@ -202,11 +208,13 @@ std::shared_ptr<FileObject> OpenHostFile(const fs::path& host, const OpenRequest
 
 using plat::Fail;
 
-HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
-                          DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE) {
   if (dwCreationDisposition < CREATE_NEW || dwCreationDisposition > TRUNCATE_EXISTING ||
       (dwShareMode & ~plat::kShareAll) != 0 ||
-      (dwCreationDisposition == TRUNCATE_EXISTING && (plat::AccessSet(dwDesiredAccess) & plat::kShareWrite) == 0)) {
+      (dwCreationDisposition == TRUNCATE_EXISTING &&
+       (plat::AccessSet(dwDesiredAccess) & plat::kShareWrite) == 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
@@ -243,12 +251,12 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     return INVALID_HANDLE_VALUE;
   }
   std::u16string name = plat::AnsiToWide(lpFileName);
-  return CreateFileW(name.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
-                     dwFlagsAndAttributes, hTemplateFile);
+  return CreateFileW(name.c_str(), dwDesiredAccess, dwShareMode, lpSecurityAttributes,
+                     dwCreationDisposition, dwFlagsAndAttributes, hTemplateFile);
 }
 
-BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
-                     LPOVERLAPPED lpOverlapped) {
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                     LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped) {
   auto file = plat::GetFile(hFile);
   if (file == nullptr) {
     return FALSE;
@@ -286,8 +294,8 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
   return TRUE;
 }
 
-BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
-                      LPOVERLAPPED lpOverlapped) {
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
+                      LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) {
   auto file = plat::GetFile(hFile);
   if (file == nullptr) {
     return FALSE;
@@ -318,7 +326,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     if (granted < growth) {
       // Only the bytes up to the old end plus what the disk still holds.
       std::uint64_t end = size + granted;
-      count = end > position ? static_cast<DWORD>(std::min<std::uint64_t>(count, end - position)) : 0;
+      count =
+          end > position ? static_cast<DWORD>(std::min<std::uint64_t>(count, end - position)) : 0;
       disk_full = true;
     }
   }
@@ -331,7 +340,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     }
     if (n <= 0) {
       *lpNumberOfBytesWritten = done;
-      return Fail(n < 0 && (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+      return Fail(n < 0 && (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL
+                                                                : ERROR_WRITE_FAULT);
     }
     done += static_cast<DWORD>(n);
   }
@@ -342,8 +352,8 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   return disk_full ? Fail(ERROR_DISK_FULL) : TRUE;
 }
 
-BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
-                             DWORD dwMoveMethod) {
+BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
+                             PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod) {
   auto file = plat::GetFile(hFile);
   if (file == nullptr) {
     return FALSE;
@@ -373,13 +383,13 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARG
   return TRUE;
 }
 
-DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
+DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
+                            DWORD dwMoveMethod) {
   LARGE_INTEGER distance{};
   if (lpDistanceToMoveHigh != nullptr) {
-    distance.QuadPart = static_cast<std::int64_t>((static_cast<std::uint64_t>(
-                                                       static_cast<std::uint32_t>(*lpDistanceToMoveHigh))
-                                                   << 32) |
-                                                  static_cast<std::uint32_t>(lDistanceToMove));
+    distance.QuadPart = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(static_cast<std::uint32_t>(*lpDistanceToMoveHigh)) << 32) |
+        static_cast<std::uint32_t>(lDistanceToMove));
   } else {
     distance.QuadPart = lDistanceToMove;
   }

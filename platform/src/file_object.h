@@ -31,7 +31,9 @@ class ShareEntry {
  public:
   ShareEntry() = default;
   ~ShareEntry() { Release(); }
-  ShareEntry(ShareEntry&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+  ShareEntry(ShareEntry&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
+    other.fd_ = -1;
+  }
   ShareEntry& operator=(ShareEntry&&) = delete;
 
   // Records an open with the given access and share sets of the file `st`
@@ -40,7 +42,8 @@ class ShareEntry {
   // the table of the file is locked and answers whether the open is still
   // of the file the path names (the path may have been removed or replaced
   // meanwhile); when it answers false, ERROR_FILE_NOT_FOUND.
-  DWORD Acquire(const struct stat& st, DWORD access, DWORD share, const std::function<bool()>& still_there);
+  DWORD Acquire(const struct stat& st, DWORD access, DWORD share,
+                const std::function<bool()>& still_there);
 
   // Runs `action` (answering a Windows error) while no open can start on
   // the file, if no open on record denies `access`; else
@@ -67,7 +70,8 @@ DWORD ShortWriteLimit();
 // thread never reaches a descriptor reused meanwhile.
 class FileObject final : public HandleObject {
  public:
-  FileObject(int fd, DWORD access, std::filesystem::path host, bool delete_on_close, ShareEntry share);
+  FileObject(int fd, DWORD access, std::filesystem::path host, bool delete_on_close,
+             ShareEntry share);
   ~FileObject() override;
   DWORD Close() override;
 
@@ -92,8 +96,8 @@ struct OpenRequest {
   DWORD disposition = 0;
   DWORD flags_and_attributes = 0;
 };
-std::shared_ptr<FileObject> OpenHostFile(const std::filesystem::path& host, const OpenRequest& request,
-                                         bool* existed, DWORD* error);
+std::shared_ptr<FileObject> OpenHostFile(const std::filesystem::path& host,
+                                         const OpenRequest& request, bool* existed, DWORD* error);
 
 // The access set (kShare* bits) of a Windows access mask.
 DWORD AccessSet(DWORD desired_access);

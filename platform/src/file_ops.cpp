@@ -23,7 +23,9 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // The drive folders themselves are never removed or renamed.
 bool IsDriveFolder(const fs::path& host) {
@@ -96,8 +98,9 @@ DWORD CopyHostFile(const fs::path& from, const fs::path& to, bool fail_if_exists
   if (source == nullptr) {
     return error;
   }
-  auto target = OpenHostFile(to, {kShareWrite, 0, static_cast<DWORD>(fail_if_exists ? CREATE_NEW : CREATE_ALWAYS), 0},
-                             &existed, &error);
+  auto target = OpenHostFile(
+      to, {kShareWrite, 0, static_cast<DWORD>(fail_if_exists ? CREATE_NEW : CREATE_ALWAYS), 0},
+      &existed, &error);
   if (target == nullptr) {
     return error;
   }
@@ -116,7 +119,8 @@ DWORD CopyHostFile(const fs::path& from, const fs::path& to, bool fail_if_exists
   return ERROR_SUCCESS;
 }
 
-DWORD MoveHostPath(const fs::path& from, const fs::path& to, std::u16string_view to_windows, DWORD flags) {
+DWORD MoveHostPath(const fs::path& from, const fs::path& to, std::u16string_view to_windows,
+                   DWORD flags) {
   struct stat source {};
   if (lstat(from.c_str(), &source) != 0) {
     return ErrorFromErrno(errno, from);
@@ -136,7 +140,8 @@ DWORD MoveHostPath(const fs::path& from, const fs::path& to, std::u16string_view
     } else if (S_ISDIR(existing.st_mode) || S_ISDIR(source.st_mode)) {
       return ERROR_ACCESS_DENIED;
     } else {
-      DWORD error = ShareEntry::Exclusive(existing, kShareDelete, [] { return static_cast<DWORD>(ERROR_SUCCESS); });
+      DWORD error = ShareEntry::Exclusive(existing, kShareDelete,
+                                          [] { return static_cast<DWORD>(ERROR_SUCCESS); });
       if (error != ERROR_SUCCESS) {
         return error == ERROR_SHARING_VIOLATION ? ERROR_ACCESS_DENIED : error;
       }
@@ -144,8 +149,9 @@ DWORD MoveHostPath(const fs::path& from, const fs::path& to, std::u16string_view
     }
   }
   auto rename_it = [&]() -> DWORD {
-    int rc = replace || target != to ? rename(from.c_str(), target.c_str())
-                                     : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    int rc = replace || target != to
+                 ? rename(from.c_str(), target.c_str())
+                 : renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
     if (rc == 0) {
       return ERROR_SUCCESS;
     }
@@ -210,8 +216,8 @@ BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD
   auto from = plat::MapArgument(lpExistingFileName, &error);
   auto to = from ? plat::MapArgument(lpNewFileName, &error) : std::nullopt;
   if (to) {
-    error = plat::MoveHostPath(*from, *to, std::u16string_view(lpNewFileName, plat::WideLength(lpNewFileName)),
-                               dwFlags);
+    error = plat::MoveHostPath(
+        *from, *to, std::u16string_view(lpNewFileName, plat::WideLength(lpNewFileName)), dwFlags);
   }
   return error == ERROR_SUCCESS ? TRUE : Fail(error);
 }
@@ -227,8 +233,9 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     return Fail(error);
   }
   if (mkdir(host->c_str(), 0777) != 0) {
-    return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : errno == ENOENT ? ERROR_PATH_NOT_FOUND
-                                                                           : plat::ErrorFromErrno(errno, *host));
+    return Fail(errno == EEXIST   ? ERROR_ALREADY_EXISTS
+                : errno == ENOENT ? ERROR_PATH_NOT_FOUND
+                                  : plat::ErrorFromErrno(errno, *host));
   }
   return TRUE;
 }
@@ -262,13 +269,15 @@ BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName) {
   return TRUE;
 }
 
-BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation) {
+BOOL WINAPI GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId,
+                                 LPVOID lpFileInformation) {
   if (fInfoLevelId != GetFileExInfoStandard || lpFileInformation == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
   DWORD error = ERROR_SUCCESS;
   auto host = plat::MapArgument(lpFileName, &error);
-  if (!host || !plat::FillAttributeData(*host, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation), &error)) {
+  if (!host || !plat::FillAttributeData(
+                   *host, static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation), &error)) {
     return Fail(error);
   }
   return TRUE;

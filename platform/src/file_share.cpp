@@ -106,7 +106,8 @@ void RemoveIfUnused(int fd, const fs::path& path) {
 
 }  // namespace
 
-DWORD ShareEntry::Acquire(const struct stat& st, DWORD access, DWORD share, const std::function<bool()>& still_there) {
+DWORD ShareEntry::Acquire(const struct stat& st, DWORD access, DWORD share,
+                          const std::function<bool()>& still_there) {
   Release();
   fs::path path = LockPath(st);
   DWORD error = ERROR_SUCCESS;
@@ -140,7 +141,8 @@ DWORD ShareEntry::Acquire(const struct stat& st, DWORD access, DWORD share, cons
   return ERROR_SUCCESS;
 }
 
-DWORD ShareEntry::Exclusive(const struct stat& st, DWORD access, const std::function<DWORD()>& action) {
+DWORD ShareEntry::Exclusive(const struct stat& st, DWORD access,
+                            const std::function<DWORD()>& action) {
   fs::path path = LockPath(st);
   DWORD error = ERROR_SUCCESS;
   int fd = OpenGuarded(path, &error);

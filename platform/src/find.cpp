@@ -120,7 +120,8 @@ HANDLE StartFind(std::u16string_view path, WIN32_FIND_DATAW* data) {
   }
   DIR* dir = opendir(folder->c_str());
   if (dir == nullptr) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorFromErrno(errno, *folder));
+    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                                     : ErrorFromErrno(errno, *folder));
     return INVALID_HANDLE_VALUE;
   }
   std::vector<std::pair<std::u16string, std::string>> found;  // folded name, host name
@@ -175,7 +176,8 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  return plat::StartFind(std::u16string_view(lpFileName, plat::WideLength(lpFileName)), lpFindFileData);
+  return plat::StartFind(std::u16string_view(lpFileName, plat::WideLength(lpFileName)),
+                         lpFindFileData);
 }
 
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData) {

@@ -22,7 +22,7 @@ namespace {
 struct Form {
   std::u16string name;
   DWORD flags;
-  SIZEL size;        // thousandths of a millimetre
+  SIZEL size;  // thousandths of a millimetre
   RECTL imageable;
 };
 
@@ -174,8 +174,8 @@ std::shared_ptr<plat::ValueStore> FormStore() {
 // "width height left top right bottom" in thousandths of a millimetre.
 std::u16string FormText(const Form& f) {
   char text[96];
-  std::snprintf(text, sizeof text, "%d %d %d %d %d %d", f.size.cx, f.size.cy, f.imageable.left, f.imageable.top,
-                f.imageable.right, f.imageable.bottom);
+  std::snprintf(text, sizeof text, "%d %d %d %d %d %d", f.size.cx, f.size.cy, f.imageable.left,
+                f.imageable.top, f.imageable.right, f.imageable.bottom);
   return plat::FromUtf8(text);
 }
 
@@ -183,8 +183,8 @@ std::optional<Form> FormOf(const plat::StoreValue& value) {
   std::string text = plat::ToUtf8(plat::StringOf(&value));
   Form f{value.name, FORM_USER, {}, {}};
   int used = 0;
-  if (std::sscanf(text.c_str(), "%d %d %d %d %d %d%n", &f.size.cx, &f.size.cy, &f.imageable.left, &f.imageable.top,
-                  &f.imageable.right, &f.imageable.bottom, &used) != 6 ||
+  if (std::sscanf(text.c_str(), "%d %d %d %d %d %d%n", &f.size.cx, &f.size.cy, &f.imageable.left,
+                  &f.imageable.top, &f.imageable.right, &f.imageable.bottom, &used) != 6 ||
       static_cast<size_t>(used) != text.size()) {
     return std::nullopt;  // not written by this layer: left out of the list
   }
@@ -246,8 +246,8 @@ std::optional<std::u16string_view> FormName(LPCWSTR name) {
 // a positive size and an area inside it.
 DWORD CheckGeometry(const FORM_INFO_1W& f) {
   const RECTL& a = f.ImageableArea;
-  if (f.Size.cx <= 0 || f.Size.cy <= 0 || a.left < 0 || a.top < 0 || a.left >= a.right || a.top >= a.bottom ||
-      a.right > f.Size.cx || a.bottom > f.Size.cy) {
+  if (f.Size.cx <= 0 || f.Size.cy <= 0 || a.left < 0 || a.top < 0 || a.left >= a.right ||
+      a.top >= a.bottom || a.right > f.Size.cx || a.bottom > f.Size.cy) {
     return ERROR_INVALID_FORM_SIZE;
   }
   return ERROR_SUCCESS;
@@ -255,7 +255,8 @@ DWORD CheckGeometry(const FORM_INFO_1W& f) {
 
 }  // namespace
 
-BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                       LPDWORD returned) {
   if (plat::OpenedPrinter(printer, true) == nullptr) {
     return FALSE;
   }
@@ -270,11 +271,12 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, L
     return plat::Fail(ERROR_INVALID_LEVEL);
   }
   std::vector<Form> forms = AllForms();
-  DWORD status = plat::PackInto(buffer, size, needed, forms.size() * sizeof(FORM_INFO_1W), [&](plat::Packer& p) {
-    for (size_t i = 0; i < forms.size(); ++i) {
-      PackForm(p, i * sizeof(FORM_INFO_1W), forms[i]);
-    }
-  });
+  DWORD status = plat::PackInto(buffer, size, needed, forms.size() * sizeof(FORM_INFO_1W),
+                                [&](plat::Packer& p) {
+                                  for (size_t i = 0; i < forms.size(); ++i) {
+                                    PackForm(p, i * sizeof(FORM_INFO_1W), forms[i]);
+                                  }
+                                });
   if (status != ERROR_SUCCESS) {
     return plat::Fail(status);
   }
@@ -282,7 +284,8 @@ BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, L
   return TRUE;
 }
 
-BOOL WINAPI GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+BOOL WINAPI GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buffer, DWORD size,
+                     LPDWORD needed) {
   if (plat::OpenedPrinter(printer, true) == nullptr) {
     return FALSE;
   }

@@ -31,19 +31,27 @@ struct DibSource {
 
 ULONG FormatOfBits(WORD bits) {
   switch (bits) {
-    case 1: return BMF_1BPP;
-    case 4: return BMF_4BPP;
-    case 8: return BMF_8BPP;
-    case 16: return BMF_16BPP;
-    case 24: return BMF_24BPP;
-    case 32: return BMF_32BPP;
-    default: return 0;
+    case 1:
+      return BMF_1BPP;
+    case 4:
+      return BMF_4BPP;
+    case 8:
+      return BMF_8BPP;
+    case 16:
+      return BMF_16BPP;
+    case 24:
+      return BMF_24BPP;
+    case 32:
+      return BMF_32BPP;
+    default:
+      return 0;
   }
 }
 
 // Reads the header and colour table; `rows` overrides the height (for a
 // band of scan lines). False for a header this engine does not take.
-bool OpenDib(const BITMAPINFO* info, const void* bits, UINT usage, const DcState& state, LONG rows, DibSource* dib) {
+bool OpenDib(const BITMAPINFO* info, const void* bits, UINT usage, const DcState& state, LONG rows,
+             DibSource* dib) {
   if (bits == nullptr) return false;
   ULONG format = 0;
   if (!ReadDibHeader(info, usage, state, &format, &dib->palette)) return false;
@@ -51,7 +59,8 @@ bool OpenDib(const BITMAPINFO* info, const void* bits, UINT usage, const DcState
   dib->indexed = dib->palette.mode == PAL_INDEXED;
   dib->bottom_up = h.biHeight > 0;
   dib->height = rows > 0 ? rows : std::abs(h.biHeight);
-  dib->bitmap = NewBitmap({h.biWidth, dib->height}, format, !dib->bottom_up, 0, const_cast<void*>(bits));
+  dib->bitmap =
+      NewBitmap({h.biWidth, dib->height}, format, !dib->bottom_up, 0, const_cast<void*>(bits));
   return dib->bitmap != nullptr;
 }
 
@@ -62,13 +71,26 @@ void HatchPattern(ULONG hatch, SURFOBJ& so) {
       const bool h = y == 3, v = x == 3, f = x == y, b = x + y == 7;
       bool line = false;
       switch (hatch) {
-        case HS_HORIZONTAL: line = h; break;
-        case HS_VERTICAL: line = v; break;
-        case HS_FDIAGONAL: line = f; break;
-        case HS_BDIAGONAL: line = b; break;
-        case HS_CROSS: line = h || v; break;
-        case HS_DIAGCROSS: line = f || b; break;
-        default: break;
+        case HS_HORIZONTAL:
+          line = h;
+          break;
+        case HS_VERTICAL:
+          line = v;
+          break;
+        case HS_FDIAGONAL:
+          line = f;
+          break;
+        case HS_BDIAGONAL:
+          line = b;
+          break;
+        case HS_CROSS:
+          line = h || v;
+          break;
+        case HS_DIAGCROSS:
+          line = f || b;
+          break;
+        default:
+          break;
       }
       PutPixel(so, x, y, line ? 0 : 1);
     }
@@ -83,17 +105,20 @@ RECTL Normalized(RECTL r) {
 
 }  // namespace
 
-bool ReadDibHeader(const BITMAPINFO* info, UINT usage, const DcState& state, ULONG* format, EngPalette* palette) {
+bool ReadDibHeader(const BITMAPINFO* info, UINT usage, const DcState& state, ULONG* format,
+                   EngPalette* palette) {
   if (info == nullptr) return false;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   *format = FormatOfBits(h.biBitCount);
-  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN ||
-      *format == 0 || (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && h.biBitCount >= 16)))
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biWidth <= 0 || h.biHeight == 0 ||
+      h.biHeight == INT32_MIN || *format == 0 ||
+      (h.biCompression != BI_RGB && !(h.biCompression == BI_BITFIELDS && h.biBitCount >= 16)))
     return false;
   *palette = EngPalette{};
   const auto* table = reinterpret_cast<const BYTE*>(info) + h.biSize;
   if (h.biBitCount <= 8) {
-    const DWORD count = h.biClrUsed != 0 && h.biClrUsed <= (1u << h.biBitCount) ? h.biClrUsed : 1u << h.biBitCount;
+    const DWORD count =
+        h.biClrUsed != 0 && h.biClrUsed <= (1u << h.biBitCount) ? h.biClrUsed : 1u << h.biBitCount;
     palette->mode = PAL_INDEXED;
     for (DWORD i = 0; i < count; ++i) {
       if (usage == DIB_PAL_COLORS) {
@@ -103,7 +128,8 @@ bool ReadDibHeader(const BITMAPINFO* info, UINT usage, const DcState& state, ULO
         std::memcpy(&index, table + 2 * i, 2);
         palette->colors.push_back(index == 0 ? state.text_color : state.bk_color);
       } else {
-        palette->colors.push_back(table[4 * i + 2] | (table[4 * i + 1] << 8) | (table[4 * i] << 16));
+        palette->colors.push_back(table[4 * i + 2] | (table[4 * i + 1] << 8) |
+                                  (table[4 * i] << 16));
       }
     }
   } else if (h.biCompression == BI_BITFIELDS) {
@@ -136,8 +162,9 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
   EngSurface* surface = SurfaceOf(target);
   if (surface == nullptr) return nullptr;
   // The same brush, colours and target: keep the realisation.
-  if (dc.realized_brush != nullptr && dc.realized_from == brush.get() && dc.realized_brush->target == surface &&
-      dc.realized_text == dc.state.text_color && dc.realized_bk == dc.state.bk_color) {
+  if (dc.realized_brush != nullptr && dc.realized_from == brush.get() &&
+      dc.realized_brush->target == surface && dc.realized_text == dc.state.text_color &&
+      dc.realized_bk == dc.state.bk_color) {
     return &dc.realized_brush->bo;
   }
   auto made = std::make_unique<EngBrush>();
@@ -146,7 +173,9 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
   const EngPalette* palette = TargetPalette(dc);
   made->rgb = brush->log.lbColor;
   switch (brush->log.lbStyle) {
-    case BS_SOLID: made->bo.iSolidColor = RgbToTarget(brush->log.lbColor, palette); break;
+    case BS_SOLID:
+      made->bo.iSolidColor = RgbToTarget(brush->log.lbColor, palette);
+      break;
     case BS_HATCHED: {
       made->bo.iSolidColor = 0xFFFFFFFF;
       made->hatch = static_cast<ULONG>(brush->log.lbHatch);
@@ -165,12 +194,13 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
       const auto* info = reinterpret_cast<const BITMAPINFO*>(brush->dib.data());
       DibSource dib;
       const UINT usage = static_cast<UINT>(brush->log.lbHatch);
-      const size_t header = info->bmiHeader.biSize +
-                            (info->bmiHeader.biBitCount <= 8
-                                 ? (info->bmiHeader.biClrUsed != 0 ? info->bmiHeader.biClrUsed
-                                                                   : 1u << info->bmiHeader.biBitCount) *
-                                       (usage == DIB_PAL_COLORS ? 2 : 4)
-                                 : 0);
+      const size_t header =
+          info->bmiHeader.biSize +
+          (info->bmiHeader.biBitCount <= 8
+               ? (info->bmiHeader.biClrUsed != 0 ? info->bmiHeader.biClrUsed
+                                                 : 1u << info->bmiHeader.biBitCount) *
+                     (usage == DIB_PAL_COLORS ? 2 : 4)
+               : 0);
       if (!OpenDib(info, brush->dib.data() + header, usage, dc.state, 0, &dib)) return nullptr;
       // The pattern gets its own copy of the pixels, top row first.
       SURFOBJ* from = dib.so();
@@ -183,7 +213,8 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
       BuildXlate(*made->pattern_xlate, &dib.palette, palette);
       break;
     }
-    default: return nullptr;
+    default:
+      return nullptr;
   }
   dc.realized_brush = std::move(made);
   dc.realized_from = brush.get();
@@ -192,8 +223,8 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
   return &dc.realized_brush->bo;
 }
 
-bool BlitToTarget(Dc& dc, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target_rect, const RECTL& source_rect,
-                  BRUSHOBJ* brush, BYTE rop3) {
+bool BlitToTarget(Dc& dc, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target_rect,
+                  const RECTL& source_rect, BRUSHOBJ* brush, BYTE rop3) {
   SURFOBJ* target = dc.Target();
   EngSurface* surface = SurfaceOf(target);
   if (surface == nullptr) return false;
@@ -209,10 +240,11 @@ bool BlitToTarget(Dc& dc, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target_
   POINTL brush_origin{0, 0};
   Device* device = surface->device;
   const FLONG hooks = device != nullptr ? surface->hooks : 0;
-  const bool same_size = source == nullptr || (target_rect.right - target_rect.left == src.right - src.left &&
-                                               target_rect.bottom - target_rect.top == src.bottom - src.top &&
-                                               target_rect.right > target_rect.left &&
-                                               target_rect.bottom > target_rect.top);
+  const bool same_size =
+      source == nullptr ||
+      (target_rect.right - target_rect.left == src.right - src.left &&
+       target_rect.bottom - target_rect.top == src.bottom - src.top &&
+       target_rect.right > target_rect.left && target_rect.bottom > target_rect.top);
   if (source != nullptr && rop3 == 0xCC && same_size) {
     if ((hooks & HOOK_COPYBITS) != 0) {
       if (auto copy = device->Fn<PFN_DrvCopyBits>(INDEX_DrvCopyBits))
@@ -222,13 +254,13 @@ bool BlitToTarget(Dc& dc, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target_
   if (source != nullptr && !same_size) {
     if (rop3 != 0xCC && (hooks & HOOK_STRETCHBLTROP) != 0) {
       if (auto stretch = device->Fn<PFN_DrvStretchBltROP>(INDEX_DrvStretchBltROP))
-        return stretch(target, source, nullptr, &clip.co, xlate, nullptr, &brush_origin, &trg, &src, nullptr,
-                       COLORONCOLOR, brush, rop4) != FALSE;
+        return stretch(target, source, nullptr, &clip.co, xlate, nullptr, &brush_origin, &trg, &src,
+                       nullptr, COLORONCOLOR, brush, rop4) != FALSE;
     }
     if (rop3 == 0xCC && (hooks & HOOK_STRETCHBLT) != 0) {
       if (auto stretch = device->Fn<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt))
-        return stretch(target, source, nullptr, &clip.co, xlate, nullptr, &brush_origin, &trg, &src, nullptr,
-                       COLORONCOLOR) != FALSE;
+        return stretch(target, source, nullptr, &clip.co, xlate, nullptr, &brush_origin, &trg, &src,
+                       nullptr, COLORONCOLOR) != FALSE;
     }
     // The engine scales the source into a bitmap of the target's size
     // (nearest pixel), then blits that at equal size.
@@ -243,10 +275,12 @@ bool BlitToTarget(Dc& dc, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target_
     const RECTL sn = Normalized(src);
     for (LONG y = 0; y < h; ++y) {
       const LONG ty = flip_y ? h - 1 - y : y;
-      const LONG sy = sn.top + static_cast<LONG>((static_cast<LONGLONG>(ty) * (sn.bottom - sn.top)) / h);
+      const LONG sy =
+          sn.top + static_cast<LONG>((static_cast<LONGLONG>(ty) * (sn.bottom - sn.top)) / h);
       for (LONG x = 0; x < w; ++x) {
         const LONG tx = flip_x ? w - 1 - x : x;
-        const LONG sx = sn.left + static_cast<LONG>((static_cast<LONGLONG>(tx) * (sn.right - sn.left)) / w);
+        const LONG sx =
+            sn.left + static_cast<LONG>((static_cast<LONGLONG>(tx) * (sn.right - sn.left)) / w);
         if (sx >= 0 && sy >= 0 && sx < source->sizlBitmap.cx && sy < source->sizlBitmap.cy)
           PutPixel(to, x, y, GetPixel(*source, sx, sy));
       }
@@ -259,11 +293,13 @@ bool BlitToTarget(Dc& dc, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target_
   trg = bounds;
   if ((hooks & HOOK_BITBLT) != 0) {
     if (auto blt = device->Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt))
-      return blt(target, source, nullptr, &clip.co, xlate, &trg, source != nullptr ? &src_point : nullptr, nullptr,
-                 brush, &brush_origin, rop4) != FALSE;
+      return blt(target, source, nullptr, &clip.co, xlate, &trg,
+                 source != nullptr ? &src_point : nullptr, nullptr, brush, &brush_origin,
+                 rop4) != FALSE;
   }
-  return EngBitBlt(target, source, nullptr, &clip.co, xlate, &trg, source != nullptr ? &src_point : nullptr, nullptr,
-                   brush, &brush_origin, rop4) != FALSE;
+  return EngBitBlt(target, source, nullptr, &clip.co, xlate, &trg,
+                   source != nullptr ? &src_point : nullptr, nullptr, brush, &brush_origin,
+                   rop4) != FALSE;
 }
 
 }  // namespace plat::gdi
@@ -291,8 +327,9 @@ bool RopNeedsPattern(BYTE rop3) { return ((rop3 >> 4) & 0x0F) != (rop3 & 0x0F); 
 
 extern "C" {
 
-int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x, int src_y, int src_width,
-                         int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
+int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x, int src_y,
+                         int src_width, int src_height, const void* bits, const BITMAPINFO* info,
+                         UINT usage, DWORD rop) {
   auto dc = DcOf(hdc);
   if (!Drawable(dc)) return 0;
   DibSource dib;
@@ -308,15 +345,19 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x
   BuildXlate(xlate, &dib.palette, TargetPalette(*dc));
   const BYTE rop3 = static_cast<BYTE>(rop >> 16);
   BRUSHOBJ* brush = RopNeedsPattern(rop3) ? DcBrush(*dc, nullptr) : nullptr;
-  if (!BlitToTarget(*dc, RopNeedsSource(rop3) ? dib.so() : nullptr, &xlate.xo, target, source, brush, rop3)) return 0;
+  if (!BlitToTarget(*dc, RopNeedsSource(rop3) ? dib.so() : nullptr, &xlate.xo, target, source,
+                    brush, rop3))
+    return 0;
   return std::abs(src_height);
 }
 
 int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_x, int src_y,
-                             UINT start_scan, UINT scan_count, const void* bits, const BITMAPINFO* info, UINT usage) {
+                             UINT start_scan, UINT scan_count, const void* bits,
+                             const BITMAPINFO* info, UINT usage) {
   auto dc = DcOf(hdc);
   if (!Drawable(dc)) return 0;
-  if (info == nullptr || scan_count == 0 || scan_count > 0x100000 || width > 0x100000 || height > 0x100000) {
+  if (info == nullptr || scan_count == 0 || scan_count > 0x100000 || width > 0x100000 ||
+      height > 0x100000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
@@ -360,8 +401,8 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
   return BlitToTarget(*dc, nullptr, nullptr, target, target, brush, rop3) ? TRUE : FALSE;
 }
 
-BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source_dc, int source_x, int source_y,
-                       int source_width, int source_height, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source_dc, int source_x,
+                       int source_y, int source_width, int source_height, DWORD rop) {
   auto dc = DcOf(hdc);
   if (!Drawable(dc)) return FALSE;
   const BYTE rop3 = static_cast<BYTE>(rop >> 16);
@@ -392,12 +433,14 @@ BOOL WINAPI StretchBlt(HDC hdc, int x, int y, int width, int height, HDC source_
   if (RopNeedsPattern(rop3) && brush == nullptr) return TRUE;  // a null brush draws nothing
   const RECTL target{x, y, x + width, y + height};
   const RECTL from_rect{source_x, source_y, source_x + source_width, source_y + source_height};
-  return BlitToTarget(*dc, source, source != nullptr ? &xlate.xo : nullptr, target, from_rect, brush, rop3) ? TRUE
-                                                                                                          : FALSE;
+  return BlitToTarget(*dc, source, source != nullptr ? &xlate.xo : nullptr, target, from_rect,
+                      brush, rop3)
+             ? TRUE
+             : FALSE;
 }
 
-BOOL WINAPI BitBlt(HDC hdc, int x, int y, int width, int height, HDC source_dc, int source_x, int source_y,
-                   DWORD rop) {
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int width, int height, HDC source_dc, int source_x,
+                   int source_y, DWORD rop) {
   return StretchBlt(hdc, x, y, width, height, source_dc, source_x, source_y, width, height, rop);
 }
 

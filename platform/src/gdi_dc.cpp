@@ -43,14 +43,16 @@ bool EnableDriver(HMODULE module, DriverTable* table) {
   if (driver.users == 0) {
     auto enable = ProcAs<PFN_DrvEnableDriver>(GetProcAddress(module, "DrvEnableDriver"));
     DRVENABLEDATA data{};
-    if (enable == nullptr || !enable(DDI_DRIVER_VERSION_NT5_01, sizeof(data), &data) || data.pdrvfn == nullptr) {
+    if (enable == nullptr || !enable(DDI_DRIVER_VERSION_NT5_01, sizeof(data), &data) ||
+        data.pdrvfn == nullptr) {
       g_drivers.erase(module);
       if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_BAD_DRIVER_LEVEL);
       return false;
     }
     driver.table.fill(nullptr);
     for (ULONG i = 0; i < data.c; ++i) {
-      if (data.pdrvfn[i].iFunc < driver.table.size()) driver.table[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
+      if (data.pdrvfn[i].iFunc < driver.table.size())
+        driver.table[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
     }
   }
   ++driver.users;
@@ -64,7 +66,8 @@ void ReleaseDriver(HMODULE module) {
   if (it == g_drivers.end()) return;
   if (--it->second.users == 0) {
     auto disable = ProcAs<PFN_DrvDisableDriver>(GetProcAddress(module, "DrvDisableDriver"));
-    if (disable == nullptr) disable = ProcAs<PFN_DrvDisableDriver>(it->second.table[INDEX_DrvDisableDriver]);
+    if (disable == nullptr)
+      disable = ProcAs<PFN_DrvDisableDriver>(it->second.table[INDEX_DrvDisableDriver]);
     g_drivers.erase(it);
     if (disable != nullptr) disable();
   }
@@ -131,7 +134,8 @@ std::shared_ptr<Dc> DcOf(HDC hdc) { return GetHandle<Dc>(hdc, kDcKind); }
 
 int Dc::SendEvent(int event, ULONG in_size, PVOID in, ULONG out_size, PVOID out) {
   if (doc_event == nullptr) return DOCUMENTEVENT_UNSUPPORTED;
-  return doc_event(printer, event == DOCUMENTEVENT_CREATEDCPRE ? nullptr : handle, event, in_size, in, out_size, out);
+  return doc_event(printer, event == DOCUMENTEVENT_CREATEDCPRE ? nullptr : handle, event, in_size,
+                   in, out_size, out);
 }
 
 SURFOBJ* Dc::Target() const {
@@ -147,7 +151,8 @@ namespace {
 
 // Makes the PDEV and its surface for a context; on failure nothing of the
 // device is left.
-std::unique_ptr<Device> OpenDevice(HMODULE graphics, Dc& dc, std::vector<BYTE>& devmode, bool with_surface) {
+std::unique_ptr<Device> OpenDevice(HMODULE graphics, Dc& dc, std::vector<BYTE>& devmode,
+                                   bool with_surface) {
   auto device = std::make_unique<Device>();
   device->graphics = graphics;
   if (!plat::ReferenceModule(graphics, false)) return nullptr;
@@ -167,16 +172,18 @@ std::unique_ptr<Device> OpenDevice(HMODULE graphics, Dc& dc, std::vector<BYTE>& 
   auto complete = device->Fn<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
   auto enable_surface = device->Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
   auto disable_pdev = device->Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV);
-  if (enable_pdev == nullptr || complete == nullptr || enable_surface == nullptr || disable_pdev == nullptr)
+  if (enable_pdev == nullptr || complete == nullptr || enable_surface == nullptr ||
+      disable_pdev == nullptr)
     return fail(ERROR_PROC_NOT_FOUND);
   HSURF patterns[HS_DDI_MAX] = {};
   std::u16string name = dc.printer_name;
   auto* dm = devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data());
   SetLastError(ERROR_SUCCESS);
   device->dhpdev = enable_pdev(dm, nullptr, HS_DDI_MAX, patterns, sizeof(GDIINFO),
-                               reinterpret_cast<ULONG*>(&device->gdiinfo), sizeof(DEVINFO), &device->devinfo,
-                               device->hdev(), name.data(), dc.printer);
-  if (device->dhpdev == nullptr) return fail(GetLastError() == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER : 0);
+                               reinterpret_cast<ULONG*>(&device->gdiinfo), sizeof(DEVINFO),
+                               &device->devinfo, device->hdev(), name.data(), dc.printer);
+  if (device->dhpdev == nullptr)
+    return fail(GetLastError() == ERROR_SUCCESS ? ERROR_INVALID_PARAMETER : 0);
   complete(device->dhpdev, device->hdev());
   if (with_surface) {
     device->surface = enable_surface(device->dhpdev);
@@ -191,7 +198,8 @@ std::unique_ptr<Device> OpenDevice(HMODULE graphics, Dc& dc, std::vector<BYTE>& 
 void CloseDevice(std::unique_ptr<Device> device) {
   if (device == nullptr) return;
   if (device->surface != nullptr) {
-    if (auto disable = device->Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface)) disable(device->dhpdev);
+    if (auto disable = device->Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface))
+      disable(device->dhpdev);
   }
   if (auto disable = device->Fn<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV)) disable(device->dhpdev);
   UnregisterDevice(device.get());
@@ -227,9 +235,10 @@ HDC CreateContext(LPCWSTR device_name, const DEVMODEW* devmode, bool info_only) 
 
   // The UI library may hand back the DEVMODE to use; it frees it at
   // CREATEDCPOST, so it is copied at once.
-  DOCEVENT_CREATEDCPRE pre{nullptr, dc->printer_name.data(),
-                           dc->devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc->devmode.data()),
-                           info_only ? TRUE : FALSE};
+  DOCEVENT_CREATEDCPRE pre{
+      nullptr, dc->printer_name.data(),
+      dc->devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(dc->devmode.data()),
+      info_only ? TRUE : FALSE};
   PDEVMODEW returned = nullptr;
   if (dc->SendEvent(DOCUMENTEVENT_CREATEDCPRE, sizeof(pre), &pre, sizeof(returned), &returned) ==
       DOCUMENTEVENT_FAILURE) {
@@ -247,7 +256,8 @@ HDC CreateContext(LPCWSTR device_name, const DEVMODEW* devmode, bool info_only) 
     // The UI library made its state at CREATEDCPRE: let it free what it
     // returned and forget the context.
     if (had_pre) {
-      if (returned != nullptr) dc->SendEvent(DOCUMENTEVENT_CREATEDCPOST, sizeof(returned), &returned, 0, nullptr);
+      if (returned != nullptr)
+        dc->SendEvent(DOCUMENTEVENT_CREATEDCPOST, sizeof(returned), &returned, 0, nullptr);
       dc->SendEvent(DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
       dc->doc_event = nullptr;
     }
@@ -257,7 +267,8 @@ HDC CreateContext(LPCWSTR device_name, const DEVMODEW* devmode, bool info_only) 
     return nullptr;
   }
   FreeLibrary(graphics);  // the device holds its own reference
-  if (returned != nullptr) dc->SendEvent(DOCUMENTEVENT_CREATEDCPOST, sizeof(returned), &returned, 0, nullptr);
+  if (returned != nullptr)
+    dc->SendEvent(DOCUMENTEVENT_CREATEDCPOST, sizeof(returned), &returned, 0, nullptr);
   return dc->handle;
 }
 
@@ -270,7 +281,8 @@ DWORD Dc::Close() {
   if (device != nullptr) {
     if (in_doc) {
       SendEvent(DOCUMENTEVENT_ABORTDOC, 0, nullptr, 0, nullptr);
-      if (auto end = device->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) end(device->Surface(), ED_ABORTDOC);
+      if (auto end = device->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc))
+        end(device->Surface(), ED_ABORTDOC);
       AbortPrinter(printer);
       in_doc = in_page = false;
     }
@@ -322,9 +334,11 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devmode) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  std::vector<BYTE> wanted = devmode != nullptr ? std::vector<BYTE>(CopyDevmode(devmode)) : dc->devmode;
+  std::vector<BYTE> wanted =
+      devmode != nullptr ? std::vector<BYTE>(CopyDevmode(devmode)) : dc->devmode;
   DOCEVENT_CREATEDCPRE pre{nullptr, dc->printer_name.data(),
-                           wanted.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(wanted.data()), FALSE};
+                           wanted.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(wanted.data()),
+                           FALSE};
   PDEVMODEW returned = nullptr;
   if (dc->SendEvent(DOCUMENTEVENT_RESETDCPRE, sizeof(pre), &pre, sizeof(returned), &returned) ==
       DOCUMENTEVENT_FAILURE) {
@@ -333,7 +347,8 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devmode) {
   }
   if (returned != nullptr) wanted = CopyDevmode(returned);
   auto post = [&] {
-    if (returned != nullptr) dc->SendEvent(DOCUMENTEVENT_RESETDCPOST, sizeof(returned), &returned, 0, nullptr);
+    if (returned != nullptr)
+      dc->SendEvent(DOCUMENTEVENT_RESETDCPOST, sizeof(returned), &returned, 0, nullptr);
   };
   auto fresh = OpenDevice(dc->device->graphics, *dc, wanted, false);
   if (fresh == nullptr) {
@@ -351,7 +366,8 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devmode) {
   CloseDevice(std::move(dc->device));
   dc->realized_brush.reset();
   dc->device = std::move(fresh);
-  dc->device->surface = dc->device->Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(dc->device->dhpdev);
+  dc->device->surface =
+      dc->device->Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(dc->device->dhpdev);
   dc->devmode = std::move(wanted);
   post();
   return dc->device->surface != nullptr ? hdc : nullptr;
@@ -364,43 +380,74 @@ int WINAPI GetDeviceCaps(HDC hdc, int index) {
     // A memory context: the selected bitmap.
     SURFOBJ* so = dc->Target();
     switch (index) {
-      case TECHNOLOGY: return DT_RASDISPLAY;
-      case HORZRES: return so != nullptr ? so->sizlBitmap.cx : 1;
-      case VERTRES: return so != nullptr ? so->sizlBitmap.cy : 1;
-      case BITSPIXEL: return so != nullptr ? static_cast<int>(FormatBits(so->iBitmapFormat)) : 1;
-      case PLANES: return 1;
+      case TECHNOLOGY:
+        return DT_RASDISPLAY;
+      case HORZRES:
+        return so != nullptr ? so->sizlBitmap.cx : 1;
+      case VERTRES:
+        return so != nullptr ? so->sizlBitmap.cy : 1;
+      case BITSPIXEL:
+        return so != nullptr ? static_cast<int>(FormatBits(so->iBitmapFormat)) : 1;
+      case PLANES:
+        return 1;
       case LOGPIXELSX:
-      case LOGPIXELSY: return 96;
-      case RASTERCAPS: return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
-      default: return 0;
+      case LOGPIXELSY:
+        return 96;
+      case RASTERCAPS:
+        return RC_BITBLT | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+      default:
+        return 0;
     }
   }
   const GDIINFO& g = dc->device->gdiinfo;
   switch (index) {
-    case DRIVERVERSION: return static_cast<int>(g.ulVersion);
-    case TECHNOLOGY: return static_cast<int>(g.ulTechnology);
-    case HORZSIZE: return static_cast<int>(g.ulHorzSize);
-    case VERTSIZE: return static_cast<int>(g.ulVertSize);
-    case HORZRES: return static_cast<int>(g.ulHorzRes);
-    case VERTRES: return static_cast<int>(g.ulVertRes);
-    case BITSPIXEL: return static_cast<int>(g.cBitsPixel);
-    case PLANES: return static_cast<int>(g.cPlanes);
-    case NUMCOLORS: return static_cast<int>(g.ulNumColors);
-    case NUMFONTS: return static_cast<int>(dc->device->devinfo.cFonts);
-    case TEXTCAPS: return static_cast<int>(g.flTextCaps);
-    case RASTERCAPS: return RC_BITBLT | RC_BANDING | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
-                            RC_STRETCHDIB;
-    case ASPECTX: return static_cast<int>(g.ulAspectX);
-    case ASPECTY: return static_cast<int>(g.ulAspectY);
-    case ASPECTXY: return static_cast<int>(g.ulAspectXY);
-    case LOGPIXELSX: return static_cast<int>(g.ulLogPixelsX);
-    case LOGPIXELSY: return static_cast<int>(g.ulLogPixelsY);
-    case SIZEPALETTE: return static_cast<int>(g.ulNumPalReg);
-    case PHYSICALWIDTH: return g.szlPhysSize.cx;
-    case PHYSICALHEIGHT: return g.szlPhysSize.cy;
-    case PHYSICALOFFSETX: return g.ptlPhysOffset.x;
-    case PHYSICALOFFSETY: return g.ptlPhysOffset.y;
-    default: return 0;
+    case DRIVERVERSION:
+      return static_cast<int>(g.ulVersion);
+    case TECHNOLOGY:
+      return static_cast<int>(g.ulTechnology);
+    case HORZSIZE:
+      return static_cast<int>(g.ulHorzSize);
+    case VERTSIZE:
+      return static_cast<int>(g.ulVertSize);
+    case HORZRES:
+      return static_cast<int>(g.ulHorzRes);
+    case VERTRES:
+      return static_cast<int>(g.ulVertRes);
+    case BITSPIXEL:
+      return static_cast<int>(g.cBitsPixel);
+    case PLANES:
+      return static_cast<int>(g.cPlanes);
+    case NUMCOLORS:
+      return static_cast<int>(g.ulNumColors);
+    case NUMFONTS:
+      return static_cast<int>(dc->device->devinfo.cFonts);
+    case TEXTCAPS:
+      return static_cast<int>(g.flTextCaps);
+    case RASTERCAPS:
+      return RC_BITBLT | RC_BANDING | RC_BITMAP64 | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT |
+             RC_STRETCHDIB;
+    case ASPECTX:
+      return static_cast<int>(g.ulAspectX);
+    case ASPECTY:
+      return static_cast<int>(g.ulAspectY);
+    case ASPECTXY:
+      return static_cast<int>(g.ulAspectXY);
+    case LOGPIXELSX:
+      return static_cast<int>(g.ulLogPixelsX);
+    case LOGPIXELSY:
+      return static_cast<int>(g.ulLogPixelsY);
+    case SIZEPALETTE:
+      return static_cast<int>(g.ulNumPalReg);
+    case PHYSICALWIDTH:
+      return g.szlPhysSize.cx;
+    case PHYSICALHEIGHT:
+      return g.szlPhysSize.cy;
+    case PHYSICALOFFSETX:
+      return g.ptlPhysOffset.x;
+    case PHYSICALOFFSETY:
+      return g.ptlPhysOffset.y;
+    default:
+      return 0;
   }
 }
 

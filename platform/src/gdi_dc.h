@@ -77,9 +77,9 @@ struct Region : GdiObject {
 
 struct Bitmap : GdiObject {
   Bitmap() : GdiObject(OBJ_BITMAP) {}
-  HBITMAP surface = nullptr;  // engine bitmap with the pixels
+  HBITMAP surface = nullptr;   // engine bitmap with the pixels
   HPALETTE palette = nullptr;  // its palette, owned with it
-  std::vector<ULONG> colors;  // colour table (RGB) of an indexed bitmap
+  std::vector<ULONG> colors;   // colour table (RGB) of an indexed bitmap
   ~Bitmap() override;
 };
 
@@ -170,7 +170,8 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& brush);
 
 // Checks a DIB header (formats 1, 4, 8, 16, 24, 32; BI_RGB, or
 // BI_BITFIELDS at 16 and 32 bits) and reads its colours into palette.
-bool ReadDibHeader(const BITMAPINFO* info, UINT usage, const DcState& state, ULONG* format, EngPalette* palette);
+bool ReadDibHeader(const BITMAPINFO* info, UINT usage, const DcState& state, ULONG* format,
+                   EngPalette* palette);
 
 // The palette of the context's target (null: PAL_BGR).
 const EngPalette* TargetPalette(const Dc& dc);
@@ -178,7 +179,7 @@ const EngPalette* TargetPalette(const Dc& dc);
 // Draws on a context's target, routed to the driver's hooks or the engine
 // as ddi.h describes. `source` may be null for ROPs without a source;
 // rectangles are device pixels and `target` may be inverted (mirroring).
-bool BlitToTarget(Dc& dc, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target, const RECTL& source_rect,
-                  BRUSHOBJ* brush, BYTE rop3);
+bool BlitToTarget(Dc& dc, SURFOBJ* source, XLATEOBJ* xlate, const RECTL& target,
+                  const RECTL& source_rect, BRUSHOBJ* brush, BYTE rop3);
 
 }  // namespace plat::gdi

@@ -25,7 +25,8 @@ int EndPageOf(Dc& dc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (dc.SendEvent(DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  if (dc.SendEvent(DOCUMENTEVENT_ENDPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE)
+    return SP_ERROR;
   dc.in_page = false;
   auto send = dc.device->Fn<PFN_DrvSendPage>(INDEX_DrvSendPage);
   const BOOL sent = send != nullptr ? send(dc.device->Surface()) : TRUE;
@@ -50,7 +51,8 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* info) {
   DOCINFOW doc{};
   if (info != nullptr) doc = *info;
   doc.cbSize = sizeof(DOCINFOW);
-  if (dc->SendEvent(DOCUMENTEVENT_STARTDOCPRE, sizeof(DOCINFOW), &doc, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
+  if (dc->SendEvent(DOCUMENTEVENT_STARTDOCPRE, sizeof(DOCINFOW), &doc, 0, nullptr) ==
+      DOCUMENTEVENT_FAILURE) {
     SetLastError(ERROR_CANCELLED);
     return SP_ERROR;
   }
@@ -67,8 +69,10 @@ int WINAPI StartDocW(HDC hdc, const DOCINFOW* info) {
   dc->in_doc = true;
   dc->job = job;
   LONG job_id = static_cast<LONG>(job);
-  if (dc->SendEvent(DOCUMENTEVENT_STARTDOCPOST, sizeof(job_id), &job_id, 0, nullptr) == DOCUMENTEVENT_FAILURE) {
-    if (auto end = dc->device->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) end(dc->device->Surface(), ED_ABORTDOC);
+  if (dc->SendEvent(DOCUMENTEVENT_STARTDOCPOST, sizeof(job_id), &job_id, 0, nullptr) ==
+      DOCUMENTEVENT_FAILURE) {
+    if (auto end = dc->device->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc))
+      end(dc->device->Surface(), ED_ABORTDOC);
     AbortPrinter(dc->printer);
     dc->in_doc = false;
     SetLastError(ERROR_CANCELLED);
@@ -84,7 +88,8 @@ int WINAPI StartPage(HDC hdc) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return SP_ERROR;
   }
-  if (dc->SendEvent(DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  if (dc->SendEvent(DOCUMENTEVENT_STARTPAGE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE)
+    return SP_ERROR;
   StartPagePrinter(dc->printer);
   auto start = dc->device->Fn<PFN_DrvStartPage>(INDEX_DrvStartPage);
   if (start != nullptr && !start(dc->device->Surface())) {
@@ -108,7 +113,8 @@ int WINAPI EndDoc(HDC hdc) {
     return SP_ERROR;
   }
   if (dc->in_page) EndPageOf(*dc);
-  if (dc->SendEvent(DOCUMENTEVENT_ENDDOCPRE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE) return SP_ERROR;
+  if (dc->SendEvent(DOCUMENTEVENT_ENDDOCPRE, 0, nullptr, 0, nullptr) == DOCUMENTEVENT_FAILURE)
+    return SP_ERROR;
   auto end = dc->device->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
   const BOOL ended = end != nullptr ? end(dc->device->Surface(), 0) : TRUE;
   EndDocPrinter(dc->printer);
@@ -125,7 +131,8 @@ int WINAPI AbortDoc(HDC hdc) {
     return SP_ERROR;
   }
   dc->SendEvent(DOCUMENTEVENT_ABORTDOC, 0, nullptr, 0, nullptr);
-  if (auto end = dc->device->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc)) end(dc->device->Surface(), ED_ABORTDOC);
+  if (auto end = dc->device->Fn<PFN_DrvEndDoc>(INDEX_DrvEndDoc))
+    end(dc->device->Surface(), ED_ABORTDOC);
   AbortPrinter(dc->printer);
   dc->in_doc = dc->in_page = false;
   return 1;
@@ -143,11 +150,14 @@ int WINAPI ExtEscape(HDC hdc, int escape, int in_size, LPCSTR in, int out_size, 
   }
   if (dc->device == nullptr) return 0;
   DOCEVENT_ESCAPE event{escape, in_size, const_cast<char*>(in)};
-  if (dc->SendEvent(DOCUMENTEVENT_ESCAPE, sizeof(event), &event, 0, nullptr) == DOCUMENTEVENT_FAILURE) return -1;
+  if (dc->SendEvent(DOCUMENTEVENT_ESCAPE, sizeof(event), &event, 0, nullptr) ==
+      DOCUMENTEVENT_FAILURE)
+    return -1;
   auto call = dc->device->Fn<PFN_DrvEscape>(INDEX_DrvEscape);
   if (call == nullptr) return 0;
-  return static_cast<int>(call(dc->device->Surface(), static_cast<ULONG>(escape), static_cast<ULONG>(in_size),
-                               const_cast<char*>(in), static_cast<ULONG>(out_size), out));
+  return static_cast<int>(call(dc->device->Surface(), static_cast<ULONG>(escape),
+                               static_cast<ULONG>(in_size), const_cast<char*>(in),
+                               static_cast<ULONG>(out_size), out));
 }
 
 int WINAPI Escape(HDC hdc, int escape, int in_size, LPCSTR in, LPVOID out) {
@@ -155,11 +165,13 @@ int WINAPI Escape(HDC hdc, int escape, int in_size, LPCSTR in, LPVOID out) {
     case NEWFRAME:
       if (EndPage(hdc) <= 0) return SP_ERROR;
       return StartPage(hdc);
-    case ABORTDOC_ESCAPE: return AbortDoc(hdc);
+    case ABORTDOC_ESCAPE:
+      return AbortDoc(hdc);
     case SETCOPYCOUNT:
       return ExtEscape(hdc, escape, in_size, in, out != nullptr ? static_cast<int>(sizeof(int)) : 0,
                        static_cast<LPSTR>(out));
-    default: return ExtEscape(hdc, escape, in_size, in, 0, static_cast<LPSTR>(out));
+    default:
+      return ExtEscape(hdc, escape, in_size, in, 0, static_cast<LPSTR>(out));
   }
 }
 

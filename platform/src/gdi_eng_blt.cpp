@@ -23,8 +23,9 @@ ULONG FormatMask(ULONG format) {
 }
 
 // Runs the blit pixel by pixel on an engine bitmap.
-bool BlitOnBitmap(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlate, const RECTL& rect,
-                  POINTL source_point, POINTL mask_point, BRUSHOBJ* bo, POINTL brush_origin, ROP4 rop4) {
+bool BlitOnBitmap(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* co, XLATEOBJ* xlate,
+                  const RECTL& rect, POINTL source_point, POINTL mask_point, BRUSHOBJ* bo,
+                  POINTL brush_origin, ROP4 rop4) {
   const BYTE fg = static_cast<BYTE>(rop4 & 0xFF), bg = static_cast<BYTE>((rop4 >> 8) & 0xFF);
   EngBrush* brush = BrushOf(bo);
   const bool needs_source = RopUses(fg, 1) || (mask != nullptr && RopUses(bg, 1));
@@ -34,7 +35,8 @@ bool BlitOnBitmap(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* co, 
     return false;
   }
   pixman_region32_t area;
-  pixman_region32_init_rect(&area, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  pixman_region32_init_rect(&area, rect.left, rect.top, rect.right - rect.left,
+                            rect.bottom - rect.top);
   pixman_region32_t bounds;
   pixman_region32_init_rect(&bounds, 0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy);
   pixman_region32_intersect(&area, &area, &bounds);
@@ -52,15 +54,17 @@ bool BlitOnBitmap(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* co, 
         ULONG s = 0, p = 0;
         if (needs_source) {
           const LONG sx = source_point.x + (x - rect.left), sy = source_point.y + (y - rect.top);
-          if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy) continue;
+          if (sx < 0 || sy < 0 || sx >= source->sizlBitmap.cx || sy >= source->sizlBitmap.cy)
+            continue;
           s = XLATEOBJ_iXlate(xlate, GetPixel(*source, sx, sy));
         }
-        if (needs_pattern) p = brush != nullptr ? PatternAt(*brush, x, y, brush_origin) : bo->iSolidColor;
+        if (needs_pattern)
+          p = brush != nullptr ? PatternAt(*brush, x, y, brush_origin) : bo->iSolidColor;
         BYTE rop = fg;
         if (mask != nullptr) {
           const LONG mx = mask_point.x + (x - rect.left), my = mask_point.y + (y - rect.top);
-          const bool on = mx >= 0 && my >= 0 && mx < mask->sizlBitmap.cx && my < mask->sizlBitmap.cy &&
-                          GetPixel(*mask, mx, my) != 0;
+          const bool on = mx >= 0 && my >= 0 && mx < mask->sizlBitmap.cx &&
+                          my < mask->sizlBitmap.cy && GetPixel(*mask, mx, my) != 0;
           rop = on ? fg : bg;
         }
         const ULONG d = GetPixel(*target, x, y);
@@ -86,7 +90,8 @@ bool CopyToDevice(EngSurface& target, SURFOBJ* composed, CLIPOBJ* co, const RECT
   }
   if ((target.hooks & HOOK_BITBLT) != 0) {
     if (auto blt = device->Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt))
-      return blt(&target.so, composed, nullptr, co, nullptr, &r, &origin, nullptr, nullptr, nullptr, 0xCCCC) != FALSE;
+      return blt(&target.so, composed, nullptr, co, nullptr, &r, &origin, nullptr, nullptr, nullptr,
+                 0xCCCC) != FALSE;
   }
   return false;
 }
@@ -94,19 +99,21 @@ bool CopyToDevice(EngSurface& target, SURFOBJ* composed, CLIPOBJ* co, const RECT
 // One ROP3 on the device: composed in an engine bitmap of the device's
 // format over a white page (the engine cannot read the device back), then
 // copied.
-bool DeviceSingleRop(EngSurface& target, SURFOBJ* source, CLIPOBJ* co, XLATEOBJ* xlate, const RECTL& rect,
-                     POINTL source_point, BRUSHOBJ* bo, POINTL brush_origin, BYTE rop3) {
+bool DeviceSingleRop(EngSurface& target, SURFOBJ* source, CLIPOBJ* co, XLATEOBJ* xlate,
+                     const RECTL& rect, POINTL source_point, BRUSHOBJ* bo, POINTL brush_origin,
+                     BYTE rop3) {
   const SIZEL size{rect.right - rect.left, rect.bottom - rect.top};
   if (size.cx <= 0 || size.cy <= 0) return true;
   HBITMAP work = NewBitmap(size, target.so.iBitmapFormat, true, 0, nullptr);
   if (work == nullptr) return false;
   EngSurface* composed = SurfaceOf(reinterpret_cast<HSURF>(work));
-  const EngPalette* palette = target.device != nullptr ? PaletteOf(target.device->devinfo.hpalDefault) : nullptr;
+  const EngPalette* palette =
+      target.device != nullptr ? PaletteOf(target.device->devinfo.hpalDefault) : nullptr;
   RECTL all{0, 0, size.cx, size.cy};
   EngEraseSurface(&composed->so, &all, RgbToTarget(RGB(255, 255, 255), palette));
   const POINTL shifted_origin{brush_origin.x - rect.left, brush_origin.y - rect.top};
-  bool ok = BlitOnBitmap(&composed->so, source, nullptr, nullptr, xlate, all, source_point, {0, 0}, bo,
-                         shifted_origin, rop3 | (rop3 << 8));
+  bool ok = BlitOnBitmap(&composed->so, source, nullptr, nullptr, xlate, all, source_point, {0, 0},
+                         bo, shifted_origin, rop3 | (rop3 << 8));
   if (ok) ok = CopyToDevice(target, &composed->so, co, rect);
   EngDeleteSurface(reinterpret_cast<HSURF>(work));
   return ok;
@@ -135,8 +142,8 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
   const POINTL bp = brush_origin != nullptr ? *brush_origin : POINTL{0, 0};
   rop4 &= 0xFFFF;
   if (target->iType == STYPE_BITMAP) {
-    return BlitOnBitmap(target, source, (rop4 & 0xFF) != (rop4 >> 8) ? mask : nullptr, co, xlate, rect, sp, mp, bo,
-                        bp, rop4)
+    return BlitOnBitmap(target, source, (rop4 & 0xFF) != (rop4 >> 8) ? mask : nullptr, co, xlate,
+                        rect, sp, mp, bo, bp, rop4)
                ? TRUE
                : FALSE;
   }
@@ -150,7 +157,8 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
     ~Leave() { --t_device_depth; }
   } leave;
   const BYTE fg = static_cast<BYTE>(rop4 & 0xFF), bg = static_cast<BYTE>(rop4 >> 8);
-  if (fg == bg || mask == nullptr) return DeviceSingleRop(*surface, source, co, xlate, rect, sp, bo, bp, fg);
+  if (fg == bg || mask == nullptr)
+    return DeviceSingleRop(*surface, source, co, xlate, rect, sp, bo, bp, fg);
   // Two ROP3s: each applies where the mask chooses it. Each part goes to the
   // driver as its own blit, clipped to the mask's pixels of that part.
   if (surface->device == nullptr) return FALSE;
@@ -176,7 +184,8 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
         }
       }
     }
-    if (co != nullptr && co->iDComplexity != DC_TRIVIAL) pixman_region32_intersect(&chosen, &chosen, &ClipOf(co)->region);
+    if (co != nullptr && co->iDComplexity != DC_TRIVIAL)
+      pixman_region32_intersect(&chosen, &chosen, &ClipOf(co)->region);
     bool ok = true;
     if (pixman_region32_not_empty(&chosen)) {
       EngClip clip;
@@ -186,7 +195,8 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
       POINTL s = sp, b = bp;
       if ((surface->hooks & HOOK_BITBLT) != 0 && driver_blt != nullptr) {
         --t_device_depth;
-        ok = driver_blt(target, source, nullptr, &clip.co, xlate, &r, &s, nullptr, bo, &b, rop3 | (rop3 << 8)) != FALSE;
+        ok = driver_blt(target, source, nullptr, &clip.co, xlate, &r, &s, nullptr, bo, &b,
+                        rop3 | (rop3 << 8)) != FALSE;
         ++t_device_depth;
       } else {
         ok = DeviceSingleRop(*surface, source, &clip.co, xlate, rect, sp, bo, bp, rop3);
@@ -198,8 +208,8 @@ BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
   return TRUE;
 }
 
-BOOL WINAPI EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* co, XLATEOBJ* xlate, RECTL* target_rect,
-                        POINTL* source_point) {
+BOOL WINAPI EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* co, XLATEOBJ* xlate,
+                        RECTL* target_rect, POINTL* source_point) {
   if (source == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -210,7 +220,8 @@ BOOL WINAPI EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* co, XLATEOBJ*
     if (surface == nullptr || target_rect == nullptr) return FALSE;
     return EngEraseSurface(target, target_rect, FormatMask(target->iBitmapFormat));
   }
-  return EngBitBlt(target, source, nullptr, co, xlate, target_rect, source_point, nullptr, nullptr, nullptr, 0xCCCC);
+  return EngBitBlt(target, source, nullptr, co, xlate, target_rect, source_point, nullptr, nullptr,
+                   nullptr, 0xCCCC);
 }
 
 }  // extern "C"

@@ -13,7 +13,7 @@
 namespace plat::gdi {
 namespace {
 
-constexpr ULONG kClipTag = 0x434C4950;   // stored in the record behind CLIPOBJ
+constexpr ULONG kClipTag = 0x434C4950;  // stored in the record behind CLIPOBJ
 std::mutex g_brush_lock;
 std::set<EngBrush*> g_brushes;
 
@@ -31,7 +31,8 @@ EngClip* ClipOf(CLIPOBJ* co) {
   return co == nullptr ? nullptr : reinterpret_cast<EngClip*>(co);
 }
 
-void SetClip(EngClip& clip, const pixman_region32_t* region, const RECTL& surface, const RECTL& bounds) {
+void SetClip(EngClip& clip, const pixman_region32_t* region, const RECTL& surface,
+             const RECTL& bounds) {
   pixman_region32_fini(&clip.region);
   pixman_region32_init_rect(&clip.region, surface.left, surface.top, surface.right - surface.left,
                             surface.bottom - surface.top);
@@ -42,7 +43,8 @@ void SetClip(EngClip& clip, const pixman_region32_t* region, const RECTL& surfac
   // Complexity and bounds describe the part of the region the drawing
   // touches; bEnum with bAll still sees the whole region.
   pixman_region32_t touched;
-  pixman_region32_init_rect(&touched, bounds.left, bounds.top, static_cast<unsigned>(bounds.right - bounds.left),
+  pixman_region32_init_rect(&touched, bounds.left, bounds.top,
+                            static_cast<unsigned>(bounds.right - bounds.left),
                             static_cast<unsigned>(bounds.bottom - bounds.top));
   pixman_box32_t box{bounds.left, bounds.top, bounds.right, bounds.bottom};
   const auto inside = pixman_region32_contains_rectangle(&clip.region, &box);
@@ -60,7 +62,8 @@ void SetClip(EngClip& clip, const pixman_region32_t* region, const RECTL& surfac
     clip.co.iFComplexity = count <= 1 ? FC_RECT : (count <= 4 ? FC_RECT4 : FC_COMPLEX);
   }
   clip.order.clear();
-  for (int i = 0; i < count; ++i) clip.order.push_back({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
+  for (int i = 0; i < count; ++i)
+    clip.order.push_back({rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2});
   pixman_region32_fini(&touched);
   clip.next = 0;
 }
@@ -73,7 +76,8 @@ ULONG RgbToTarget(COLORREF rgb, const EngPalette* target) {
   const ULONG r = rgb & 0xFF, g = (rgb >> 8) & 0xFF, b = (rgb >> 16) & 0xFF;
   if (target == nullptr || target->mode == PAL_BGR) return (r << 16) | (g << 8) | b;
   switch (target->mode) {
-    case PAL_RGB: return rgb & 0xFFFFFF;
+    case PAL_RGB:
+      return rgb & 0xFFFFFF;
     case PAL_INDEXED: {
       ULONG best = 0;
       LONG best_distance = 0x7FFFFFFF;
@@ -101,7 +105,8 @@ ULONG RgbToTarget(COLORREF rgb, const EngPalette* target) {
       };
       return place(r, target->masks[0]) | place(g, target->masks[1]) | place(b, target->masks[2]);
     }
-    default: return rgb & 0xFFFFFF;
+    default:
+      return rgb & 0xFFFFFF;
   }
 }
 
@@ -113,9 +118,9 @@ void BuildXlate(EngXlate& xlate, const EngPalette* source, const EngPalette* tar
   xlate.table.clear();
   xlate.source_palette.clear();
   xlate.target_palette = target != nullptr ? target->colors : std::vector<ULONG>{};
-  if (source_mode == PAL_BITFIELDS && !(target_mode == PAL_BITFIELDS && source->masks[0] == target->masks[0] &&
-                                         source->masks[1] == target->masks[1] &&
-                                         source->masks[2] == target->masks[2])) {
+  if (source_mode == PAL_BITFIELDS &&
+      !(target_mode == PAL_BITFIELDS && source->masks[0] == target->masks[0] &&
+        source->masks[1] == target->masks[1] && source->masks[2] == target->masks[2])) {
     // Each component is taken out by its mask and placed in the target.
     xlate.kind = EngXlate::Kind::kBitfields;
     std::copy(source->masks, source->masks + 3, xlate.source_masks);
@@ -275,7 +280,9 @@ PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* co) {
     Subpath s;
     s.start = {ToFix(r.left), ToFix(r.top)};
     PathRun run;
-    run.points = {{ToFix(r.right), ToFix(r.top)}, {ToFix(r.right), ToFix(r.bottom)}, {ToFix(r.left), ToFix(r.bottom)}};
+    run.points = {{ToFix(r.right), ToFix(r.top)},
+                  {ToFix(r.right), ToFix(r.bottom)},
+                  {ToFix(r.left), ToFix(r.bottom)}};
     s.runs.push_back(std::move(run));
     s.closed = true;
     path->subpaths.push_back(std::move(s));
@@ -393,8 +400,10 @@ BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* xo, ULONG mode, ULONG count, PVOID in
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
-    const XFORML inv{static_cast<FLOAT>(m.eM22 / det), static_cast<FLOAT>(-m.eM12 / det),
-                     static_cast<FLOAT>(-m.eM21 / det), static_cast<FLOAT>(m.eM11 / det),
+    const XFORML inv{static_cast<FLOAT>(m.eM22 / det),
+                     static_cast<FLOAT>(-m.eM12 / det),
+                     static_cast<FLOAT>(-m.eM21 / det),
+                     static_cast<FLOAT>(m.eM11 / det),
                      static_cast<FLOAT>((m.eM21 * m.eDy - m.eM22 * m.eDx) / det),
                      static_cast<FLOAT>((m.eM12 * m.eDx - m.eM11 * m.eDy) / det)};
     m = inv;
@@ -423,8 +432,10 @@ ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xo, ULONG color) {
   EngXlate* xlate = XlateOf(xo);
   if (xlate == nullptr) return color;
   switch (xlate->kind) {
-    case EngXlate::Kind::kIdentity: return color;
-    case EngXlate::Kind::kTable: return color < xlate->table.size() ? xlate->table[color] : 0;
+    case EngXlate::Kind::kIdentity:
+      return color;
+    case EngXlate::Kind::kTable:
+      return color < xlate->table.size() ? xlate->table[color] : 0;
     case EngXlate::Kind::kRgbToBgr:
     case EngXlate::Kind::kBgrToRgb:
       return ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
@@ -433,12 +444,14 @@ ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xo, ULONG color) {
       target.mode = PAL_INDEXED;
       target.colors = xlate->target_palette;
       // Source pixels are 0x00RRGGBB (or RGB when the source says so).
-      const COLORREF rgb = xlate->xo.iSrcType == PAL_RGB
-                               ? color
-                               : (((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF));
+      const COLORREF rgb =
+          xlate->xo.iSrcType == PAL_RGB
+              ? color
+              : (((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF));
       return target.colors.empty() ? color : RgbToTarget(rgb, &target);
     }
-    case EngXlate::Kind::kRgbToMono: return (color & 0xFFFFFF) == xlate->mono_background ? 1 : 0;
+    case EngXlate::Kind::kRgbToMono:
+      return (color & 0xFFFFFF) == xlate->mono_background ? 1 : 0;
     case EngXlate::Kind::kBitfields: {
       // A component of n bits widened to 8 by repeating its top bits.
       auto take = [color](FLONG mask) -> ULONG {
@@ -468,7 +481,8 @@ ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xo, ULONG color) {
 ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* xo, ULONG which, ULONG count, ULONG* colors) {
   EngXlate* xlate = XlateOf(xo);
   if (xlate == nullptr) return 0;
-  const std::vector<ULONG>& palette = which == XO_SRCPALETTE ? xlate->source_palette : xlate->target_palette;
+  const std::vector<ULONG>& palette =
+      which == XO_SRCPALETTE ? xlate->source_palette : xlate->target_palette;
   if (colors == nullptr) return static_cast<ULONG>(palette.size());
   const ULONG n = std::min<ULONG>(count, static_cast<ULONG>(palette.size()));
   std::copy(palette.begin(), palette.begin() + n, colors);
@@ -489,8 +503,8 @@ PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* bo) {
   if (bo == nullptr) return nullptr;
   if (bo->pvRbrush != nullptr) return bo->pvRbrush;
   EngBrush* brush = BrushOf(bo);
-  if (brush == nullptr || bo->iSolidColor != 0xFFFFFFFF || brush->realize_failed || brush->pattern == nullptr ||
-      brush->target == nullptr || brush->target->device == nullptr) {
+  if (brush == nullptr || bo->iSolidColor != 0xFFFFFFFF || brush->realize_failed ||
+      brush->pattern == nullptr || brush->target == nullptr || brush->target->device == nullptr) {
     return nullptr;
   }
   auto realize = brush->target->device->Fn<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);

@@ -33,13 +33,20 @@ ResetHook g_reset([] { ResetEngine(); });
 
 ULONG FormatBits(ULONG format) {
   switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    case BMF_32BPP: return 32;
-    default: return 0;
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    case BMF_32BPP:
+      return 32;
+    default:
+      return 0;
   }
 }
 
@@ -67,7 +74,8 @@ EngPalette* PaletteOf(HPALETTE handle) {
 }
 
 HBITMAP NewBitmap(SIZEL size, ULONG format, bool top_down, LONG row_bytes, void* bits) {
-  if (FormatBits(format) == 0 || size.cx <= 0 || size.cy <= 0 || size.cx > 0x100000 || size.cy > 0x100000) {
+  if (FormatBits(format) == 0 || size.cx <= 0 || size.cy <= 0 || size.cx > 0x100000 ||
+      size.cy > 0x100000) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -113,17 +121,23 @@ HBITMAP NewBitmap(SIZEL size, ULONG format, bool top_down, LONG row_bytes, void*
 ULONG GetPixel(const SURFOBJ& so, LONG x, LONG y) {
   const BYTE* row = static_cast<const BYTE*>(so.pvScan0) + static_cast<ptrdiff_t>(y) * so.lDelta;
   switch (so.iBitmapFormat) {
-    case BMF_1BPP: return (row[x >> 3] >> (7 - (x & 7))) & 1;
-    case BMF_4BPP: return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-    case BMF_8BPP: return row[x];
-    case BMF_16BPP: return row[2 * x] | (row[2 * x + 1] << 8);
-    case BMF_24BPP: return row[3 * x] | (row[3 * x + 1] << 8) | (static_cast<ULONG>(row[3 * x + 2]) << 16);
+    case BMF_1BPP:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case BMF_4BPP:
+      return (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
+    case BMF_8BPP:
+      return row[x];
+    case BMF_16BPP:
+      return row[2 * x] | (row[2 * x + 1] << 8);
+    case BMF_24BPP:
+      return row[3 * x] | (row[3 * x + 1] << 8) | (static_cast<ULONG>(row[3 * x + 2]) << 16);
     case BMF_32BPP: {
       ULONG v;
       std::memcpy(&v, row + 4 * x, 4);
       return v;
     }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -136,9 +150,12 @@ void PutPixel(SURFOBJ& so, LONG x, LONG y, ULONG v) {
       break;
     }
     case BMF_4BPP:
-      row[x >> 1] = static_cast<BYTE>((x & 1) ? (row[x >> 1] & 0xF0) | (v & 0x0F) : (row[x >> 1] & 0x0F) | (v << 4));
+      row[x >> 1] = static_cast<BYTE>((x & 1) ? (row[x >> 1] & 0xF0) | (v & 0x0F)
+                                              : (row[x >> 1] & 0x0F) | (v << 4));
       break;
-    case BMF_8BPP: row[x] = static_cast<BYTE>(v); break;
+    case BMF_8BPP:
+      row[x] = static_cast<BYTE>(v);
+      break;
     case BMF_16BPP:
       row[2 * x] = static_cast<BYTE>(v);
       row[2 * x + 1] = static_cast<BYTE>(v >> 8);
@@ -148,8 +165,11 @@ void PutPixel(SURFOBJ& so, LONG x, LONG y, ULONG v) {
       row[3 * x + 1] = static_cast<BYTE>(v >> 8);
       row[3 * x + 2] = static_cast<BYTE>(v >> 16);
       break;
-    case BMF_32BPP: std::memcpy(row + 4 * x, &v, 4); break;
-    default: break;
+    case BMF_32BPP:
+      std::memcpy(row + 4 * x, &v, 4);
+      break;
+    default:
+      break;
   }
 }
 
@@ -237,7 +257,8 @@ SURFOBJ* WINAPI EngLockSurface(HSURF handle) {
 
 void WINAPI EngUnlockSurface(SURFOBJ*) {}
 
-HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG count, ULONG* colors, FLONG red, FLONG green, FLONG blue) {
+HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG count, ULONG* colors, FLONG red, FLONG green,
+                                 FLONG blue) {
   auto palette = std::make_unique<EngPalette>();
   palette->mode = mode;
   switch (mode) {
@@ -286,7 +307,8 @@ BOOL WINAPI EngEraseSurface(SURFOBJ* so, RECTL* rect, ULONG color) {
     // The device paints it: a solid brush in the device's format.
     BRUSHOBJ brush{};
     brush.iSolidColor = color;
-    return EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, rect, nullptr, nullptr, &brush, nullptr, 0xF0F0);
+    return EngBitBlt(so, nullptr, nullptr, nullptr, nullptr, rect, nullptr, nullptr, &brush,
+                     nullptr, 0xF0F0);
   }
   const LONG left = std::max<LONG>(rect->left, 0), top = std::max<LONG>(rect->top, 0);
   const LONG right = std::min<LONG>(rect->right, so->sizlBitmap.cx);

@@ -29,7 +29,7 @@ struct EngSurface {
   SURFOBJ so{};
   std::vector<BYTE> owned;  // pixels the engine allocated
   FLONG hooks = 0;
-  Device* device = nullptr;  // set by EngAssociateSurface
+  Device* device = nullptr;    // set by EngAssociateSurface
   HPALETTE palette = nullptr;  // palette of a bitmap made by the client side
 };
 
@@ -45,7 +45,7 @@ ULONG GetPixel(const SURFOBJ& so, LONG x, LONG y);
 void PutPixel(SURFOBJ& so, LONG x, LONG y, ULONG value);
 
 struct EngPalette {
-  ULONG mode = 0;  // PAL_*
+  ULONG mode = 0;             // PAL_*
   std::vector<ULONG> colors;  // PAL_INDEXED: 0x00BBGGRR... as given
   FLONG masks[3]{};
 };
@@ -54,12 +54,20 @@ EngPalette* PaletteOf(HPALETTE handle);
 // Colour translation. `kind` says how a source value maps to the target.
 struct EngXlate {
   XLATEOBJ xo{};
-  enum class Kind { kIdentity, kTable, kRgbToBgr, kBgrToRgb, kRgbToIndex, kRgbToMono, kBitfields } kind = Kind::kIdentity;
-  std::vector<ULONG> table;  // source index -> target value
+  enum class Kind {
+    kIdentity,
+    kTable,
+    kRgbToBgr,
+    kBgrToRgb,
+    kRgbToIndex,
+    kRgbToMono,
+    kBitfields
+  } kind = Kind::kIdentity;
+  std::vector<ULONG> table;           // source index -> target value
   std::vector<ULONG> source_palette;  // as RGB (0x00BBGGRR)
   std::vector<ULONG> target_palette;
   ULONG mono_background = 0xFFFFFF;  // RGB that becomes 1 in a 1-bit target
-  FLONG source_masks[3]{};  // kBitfields: red, green and blue of a source pixel
+  FLONG source_masks[3]{};           // kBitfields: red, green and blue of a source pixel
   FLONG target_masks[3]{};
 };
 EngXlate* XlateOf(XLATEOBJ* xo);
@@ -86,7 +94,8 @@ struct EngClip {
 EngClip* ClipOf(CLIPOBJ* co);
 // Sets the clip: `region` null means no clip (DC_TRIVIAL for a drawing
 // that lies inside `bounds`). The region is cut to the surface.
-void SetClip(EngClip& clip, const pixman_region32_t* region, const RECTL& surface, const RECTL& bounds);
+void SetClip(EngClip& clip, const pixman_region32_t* region, const RECTL& surface,
+             const RECTL& bounds);
 
 // A path in device space (28.4). Each subpath is runs of lines or Bézier
 // control points following a start point.
@@ -105,8 +114,8 @@ struct EngPath {
   size_t enum_subpath = 0;
   size_t enum_run = 0;
   std::vector<POINTFIX> enum_points;  // points handed out by the last bEnum
-  bool engine_owned = false;  // freed by EngDeletePath
-  void Finish();  // recounts fl/cCurves
+  bool engine_owned = false;          // freed by EngDeletePath
+  void Finish();                      // recounts fl/cCurves
 };
 EngPath* PathOf(PATHOBJ* po);
 
@@ -120,8 +129,8 @@ EngXform* XformOf(XFORMOBJ* xo);
 // its translation are kept until the driver realises it.
 struct EngBrush {
   BRUSHOBJ bo{};
-  COLORREF rgb = 0;  // application colour (solid, hatch)
-  ULONG hatch = 0xFFFFFFFF;  // HS_* for a hatch brush
+  COLORREF rgb = 0;           // application colour (solid, hatch)
+  ULONG hatch = 0xFFFFFFFF;   // HS_* for a hatch brush
   HBITMAP pattern = nullptr;  // pattern surface (hatch: 8x8, 1 bpp)
   std::unique_ptr<EngXlate> pattern_xlate;
   std::vector<BYTE> realization;

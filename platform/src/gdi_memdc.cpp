@@ -15,19 +15,27 @@ constexpr ULONGLONG kMaxBitmapBytes = 1ull << 30;
 
 ULONG BitsOf(ULONG format) {
   switch (format) {
-    case BMF_1BPP: return 1;
-    case BMF_4BPP: return 4;
-    case BMF_8BPP: return 8;
-    case BMF_16BPP: return 16;
-    case BMF_24BPP: return 24;
-    default: return 32;
+    case BMF_1BPP:
+      return 1;
+    case BMF_4BPP:
+      return 4;
+    case BMF_8BPP:
+      return 8;
+    case BMF_16BPP:
+      return 16;
+    case BMF_24BPP:
+      return 24;
+    default:
+      return 32;
   }
 }
 
 // A bitmap object over a new engine bitmap with the given palette.
-std::shared_ptr<Bitmap> MakeBitmap(SIZEL size, ULONG format, bool top_down, const EngPalette& palette) {
+std::shared_ptr<Bitmap> MakeBitmap(SIZEL size, ULONG format, bool top_down,
+                                   const EngPalette& palette) {
   const ULONGLONG row_bytes = (static_cast<ULONGLONG>(size.cx) * BitsOf(format) + 31) / 32 * 4;
-  if (size.cx <= 0 || size.cy <= 0 || row_bytes * static_cast<ULONGLONG>(size.cy) > kMaxBitmapBytes) {
+  if (size.cx <= 0 || size.cy <= 0 ||
+      row_bytes * static_cast<ULONGLONG>(size.cy) > kMaxBitmapBytes) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
@@ -39,8 +47,8 @@ std::shared_ptr<Bitmap> MakeBitmap(SIZEL size, ULONG format, bool top_down, cons
   }
   std::vector<ULONG> colors = palette.colors;
   bitmap->palette = EngCreatePalette(palette.mode, static_cast<ULONG>(colors.size()),
-                                     colors.empty() ? nullptr : colors.data(), palette.masks[0], palette.masks[1],
-                                     palette.masks[2]);
+                                     colors.empty() ? nullptr : colors.data(), palette.masks[0],
+                                     palette.masks[1], palette.masks[2]);
   bitmap->colors = palette.colors;
   SurfaceOf(reinterpret_cast<HSURF>(bitmap->surface))->palette = bitmap->palette;
   return bitmap;
@@ -112,15 +120,16 @@ HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height) {
   if (dc->kind == Dc::Kind::kMemory && dc->Target() != nullptr) {
     const SURFOBJ& so = *dc->Target();
     const EngPalette* palette = TargetPalette(*dc);
-    bitmap = MakeBitmap({width, height}, so.iBitmapFormat, true, palette != nullptr ? *palette : Bgr());
+    bitmap =
+        MakeBitmap({width, height}, so.iBitmapFormat, true, palette != nullptr ? *palette : Bgr());
   } else {
     bitmap = MakeBitmap({width, height}, BMF_32BPP, true, Bgr());
   }
   return bitmap != nullptr ? reinterpret_cast<HBITMAP>(AddHandle(bitmap)) : nullptr;
 }
 
-HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                DWORD /*offset*/) {
+HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
+                                HANDLE section, DWORD /*offset*/) {
   if (bits != nullptr) *bits = nullptr;
   if (section != nullptr) {
     SetLastError(ERROR_NOT_SUPPORTED);
@@ -135,7 +144,8 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, voi
     return nullptr;
   }
   const BITMAPINFOHEADER& h = info->bmiHeader;
-  auto bitmap = MakeBitmap({h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight}, format, h.biHeight < 0, palette);
+  auto bitmap = MakeBitmap({h.biWidth, h.biHeight < 0 ? -h.biHeight : h.biHeight}, format,
+                           h.biHeight < 0, palette);
   if (bitmap == nullptr) return nullptr;
   if (bits != nullptr) *bits = SurfaceOf(reinterpret_cast<HSURF>(bitmap->surface))->so.pvBits;
   return reinterpret_cast<HBITMAP>(AddHandle(bitmap));

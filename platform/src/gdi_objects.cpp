@@ -66,13 +66,27 @@ HGDIOBJ StockObject(int which) {
     return b;
   };
   switch (which) {
-    case WHITE_BRUSH: object = brush(BS_SOLID, RGB(255, 255, 255)); break;
-    case LTGRAY_BRUSH: object = brush(BS_SOLID, RGB(192, 192, 192)); break;
-    case GRAY_BRUSH: object = brush(BS_SOLID, RGB(128, 128, 128)); break;
-    case DKGRAY_BRUSH: object = brush(BS_SOLID, RGB(64, 64, 64)); break;
-    case BLACK_BRUSH: object = brush(BS_SOLID, 0); break;
-    case NULL_BRUSH: object = brush(BS_NULL, 0); break;
-    case DC_BRUSH: object = brush(BS_SOLID, RGB(255, 255, 255)); break;
+    case WHITE_BRUSH:
+      object = brush(BS_SOLID, RGB(255, 255, 255));
+      break;
+    case LTGRAY_BRUSH:
+      object = brush(BS_SOLID, RGB(192, 192, 192));
+      break;
+    case GRAY_BRUSH:
+      object = brush(BS_SOLID, RGB(128, 128, 128));
+      break;
+    case DKGRAY_BRUSH:
+      object = brush(BS_SOLID, RGB(64, 64, 64));
+      break;
+    case BLACK_BRUSH:
+      object = brush(BS_SOLID, 0);
+      break;
+    case NULL_BRUSH:
+      object = brush(BS_NULL, 0);
+      break;
+    case DC_BRUSH:
+      object = brush(BS_SOLID, RGB(255, 255, 255));
+      break;
     case WHITE_PEN:
     case BLACK_PEN:
     case NULL_PEN:
@@ -94,8 +108,11 @@ HGDIOBJ StockObject(int which) {
       object = font;
       break;
     }
-    case DEFAULT_PALETTE: object = std::make_shared<GdiObject>(OBJ_PAL); break;
-    default: return nullptr;
+    case DEFAULT_PALETTE:
+      object = std::make_shared<GdiObject>(OBJ_PAL);
+      break;
+    default:
+      return nullptr;
   }
   object->stock = true;
   g_stock[which] = AddHandle(object);
@@ -146,13 +163,14 @@ HBRUSH WINAPI CreateDIBPatternBrushPt(const void* packed, UINT usage) {
   std::memcpy(&h, packed, sizeof(h));
   const size_t header = DibHeaderSize(h, usage);
   if (header == 0 || h.biCompression != BI_RGB || h.biWidth > 4096 || std::abs(h.biHeight) > 4096 ||
-      (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 32)) {
+      (h.biBitCount != 1 && h.biBitCount != 4 && h.biBitCount != 8 && h.biBitCount != 24 &&
+       h.biBitCount != 32)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const size_t bits = static_cast<size_t>(AlignedRowBytes(h.biBitCount == 1 ? BMF_1BPP
-                                                          : h.biBitCount == 4 ? BMF_4BPP
-                                                          : h.biBitCount == 8 ? BMF_8BPP
+  const size_t bits = static_cast<size_t>(AlignedRowBytes(h.biBitCount == 1    ? BMF_1BPP
+                                                          : h.biBitCount == 4  ? BMF_4BPP
+                                                          : h.biBitCount == 8  ? BMF_8BPP
                                                           : h.biBitCount == 24 ? BMF_24BPP
                                                                                : BMF_32BPP,
                                                           h.biWidth)) *
@@ -168,12 +186,18 @@ HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* log) {
     return nullptr;
   }
   switch (log->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(log->lbColor);
-    case BS_NULL: return AddBrush({BS_NULL, 0, 0});
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(log->lbHatch), log->lbColor);
+    case BS_SOLID:
+      return CreateSolidBrush(log->lbColor);
+    case BS_NULL:
+      return AddBrush({BS_NULL, 0, 0});
+    case BS_HATCHED:
+      return CreateHatchBrush(static_cast<int>(log->lbHatch), log->lbColor);
     case BS_DIBPATTERNPT:
-      return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(log->lbHatch), log->lbColor & 0xFFFF);
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+      return CreateDIBPatternBrushPt(reinterpret_cast<const void*>(log->lbHatch),
+                                     log->lbColor & 0xFFFF);
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
   }
 }
 
@@ -217,7 +241,9 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ handle) {
       dc->bitmap_handle = handle;
       break;
     }
-    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
   }
   return old;
 }
@@ -302,10 +328,18 @@ int WINAPI CombineRgn(HRGN target, HRGN first, HRGN second, int mode) {
   pixman_region32_t result;
   pixman_region32_init(&result);
   switch (mode) {
-    case RGN_AND: pixman_region32_intersect(&result, &a->region, &b->region); break;
-    case RGN_OR: pixman_region32_union(&result, &a->region, &b->region); break;
-    case RGN_DIFF: pixman_region32_subtract(&result, &a->region, &b->region); break;
-    case RGN_COPY: pixman_region32_copy(&result, &a->region); break;
+    case RGN_AND:
+      pixman_region32_intersect(&result, &a->region, &b->region);
+      break;
+    case RGN_OR:
+      pixman_region32_union(&result, &a->region, &b->region);
+      break;
+    case RGN_DIFF:
+      pixman_region32_subtract(&result, &a->region, &b->region);
+      break;
+    case RGN_COPY:
+      pixman_region32_copy(&result, &a->region);
+      break;
     case RGN_XOR: {
       pixman_region32_t both, either;
       pixman_region32_init(&both);
@@ -317,7 +351,9 @@ int WINAPI CombineRgn(HRGN target, HRGN first, HRGN second, int mode) {
       pixman_region32_fini(&either);
       break;
     }
-    default: pixman_region32_fini(&result); return ERROR;
+    default:
+      pixman_region32_fini(&result);
+      return ERROR;
   }
   pixman_region32_copy(&t->region, &result);
   pixman_region32_fini(&result);
@@ -356,7 +392,8 @@ int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) 
     pixman_region32_init_rect(&clip->region, left, top, static_cast<unsigned>(right - left),
                               static_cast<unsigned>(bottom - top));
   }
-  if (dc->state.clip != nullptr) pixman_region32_intersect(&clip->region, &clip->region, &dc->state.clip->region);
+  if (dc->state.clip != nullptr)
+    pixman_region32_intersect(&clip->region, &clip->region, &dc->state.clip->region);
   dc->state.clip = clip;
   return RegionKind(&clip->region);
 }

@@ -67,7 +67,8 @@ void Add(std::vector<Subpath>& path, bool bezier, const std::vector<POINTFIX>& p
 // The open figure of a path, started at the current position when none is.
 Subpath& OpenFigure(Dc& dc) {
   auto& path = dc.state.path;
-  if (path.empty() || path.back().closed) StartAt(path, ToDeviceFix(dc.state, dc.state.current.x, dc.state.current.y));
+  if (path.empty() || path.back().closed)
+    StartAt(path, ToDeviceFix(dc.state, dc.state.current.x, dc.state.current.y));
   return path.back();
 }
 
@@ -84,11 +85,16 @@ struct PenLine {
 // (geometric), dash first.
 std::vector<DWORD> DefaultStyle(DWORD style) {
   switch (style & PS_STYLE_MASK) {
-    case PS_DASH: return {6, 2};
-    case PS_DOT: return {1, 1};
-    case PS_DASHDOT: return {3, 2, 1, 2};
-    case PS_DASHDOTDOT: return {3, 1, 1, 1, 1, 1};
-    default: return {};
+    case PS_DASH:
+      return {6, 2};
+    case PS_DOT:
+      return {1, 1};
+    case PS_DASHDOT:
+      return {3, 2, 1, 2};
+    case PS_DASHDOTDOT:
+      return {3, 1, 1, 1, 1, 1};
+    default:
+      return {};
   }
 }
 
@@ -102,14 +108,26 @@ void MakeLine(const Pen& pen, FLOAT miter_limit, PenLine* out) {
     line.elWidth.l = 1;
   }
   switch (pen.style & PS_JOIN_MASK) {
-    case PS_JOIN_BEVEL: line.iJoin = JOIN_BEVEL; break;
-    case PS_JOIN_MITER: line.iJoin = JOIN_MITER; break;
-    default: line.iJoin = JOIN_ROUND; break;
+    case PS_JOIN_BEVEL:
+      line.iJoin = JOIN_BEVEL;
+      break;
+    case PS_JOIN_MITER:
+      line.iJoin = JOIN_MITER;
+      break;
+    default:
+      line.iJoin = JOIN_ROUND;
+      break;
   }
   switch (pen.style & PS_ENDCAP_MASK) {
-    case PS_ENDCAP_SQUARE: line.iEndCap = ENDCAP_SQUARE; break;
-    case PS_ENDCAP_FLAT: line.iEndCap = ENDCAP_BUTT; break;
-    default: line.iEndCap = ENDCAP_ROUND; break;
+    case PS_ENDCAP_SQUARE:
+      line.iEndCap = ENDCAP_SQUARE;
+      break;
+    case PS_ENDCAP_FLAT:
+      line.iEndCap = ENDCAP_BUTT;
+      break;
+    default:
+      line.iEndCap = ENDCAP_ROUND;
+      break;
   }
   line.eMiterLimit = miter_limit;
   if ((pen.style & PS_STYLE_MASK) == PS_ALTERNATE && !geometric) {
@@ -122,7 +140,8 @@ void MakeLine(const Pen& pen, FLOAT miter_limit, PenLine* out) {
   for (DWORD length : lengths) {
     FLOAT_LONG entry{};
     if (geometric) {
-      entry.e = static_cast<FLOAT>(length) * (user ? 1.0f : static_cast<FLOAT>(std::max<LONG>(pen.width, 1)));
+      entry.e = static_cast<FLOAT>(length) *
+                (user ? 1.0f : static_cast<FLOAT>(std::max<LONG>(pen.width, 1)));
     } else {
       entry.l = static_cast<LONG>(length);
     }
@@ -137,13 +156,15 @@ void MakeLine(const Pen& pen, FLOAT miter_limit, PenLine* out) {
 double StyleUnit(const Dc& dc) {
   if (dc.device == nullptr) return 3;
   const GDIINFO& info = dc.device->gdiinfo;
-  return info.xStyleStep > 0 && info.denStyleStep > 0 ? static_cast<double>(info.denStyleStep) / info.xStyleStep : 3;
+  return info.xStyleStep > 0 && info.denStyleStep > 0
+             ? static_cast<double>(info.denStyleStep) / info.xStyleStep
+             : 3;
 }
 
 // Draws what the driver did not take on the engine's side: the fill
 // first, then the stroke, each painted with the mix mode.
-bool RasterShape(Dc& dc, const Shape& shape, bool stroke, bool fill, const RECTL& bounds, BRUSHOBJ* fill_brush,
-                 const Pen* pen, const LINEATTRS& line, const XFORML& xform) {
+bool RasterShape(Dc& dc, const Shape& shape, bool stroke, bool fill, const RECTL& bounds,
+                 BRUSHOBJ* fill_brush, const Pen* pen, const LINEATTRS& line, const XFORML& xform) {
   const BYTE rop3 = MixToRop3(dc.state.rop2);
   // Outside a path and in GM_COMPATIBLE, Rectangle and Ellipse leave out
   // their right and bottom edges: the figure is drawn one pixel smaller
@@ -152,7 +173,8 @@ bool RasterShape(Dc& dc, const Shape& shape, bool stroke, bool fill, const RECTL
   if (shape.exclusive && dc.state.graphics_mode == GM_COMPATIBLE) {
     RECTFX box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     auto widen = [&](const POINTFIX& p) {
-      box = {std::min(box.xLeft, p.x), std::min(box.yTop, p.y), std::max(box.xRight, p.x), std::max(box.yBottom, p.y)};
+      box = {std::min(box.xLeft, p.x), std::min(box.yTop, p.y), std::max(box.xRight, p.x),
+             std::max(box.yBottom, p.y)};
     };
     auto shrink = [&](POINTFIX& p) {
       const double w = box.xRight - box.xLeft, h = box.yBottom - box.yTop;
@@ -228,8 +250,8 @@ bool Draw(Dc& dc, Shape shape, bool stroke, bool fill) {
   RECTFX box;
   PATHOBJ_vGetBounds(&path.po, &box);
   const LONG grow = stroke ? std::max<LONG>(1, pen->width) : 0;
-  const RECTL bounds{(box.xLeft >> 4) - grow, (box.yTop >> 4) - grow, ((box.xRight + 15) >> 4) + grow + 1,
-                     ((box.yBottom + 15) >> 4) + grow + 1};
+  const RECTL bounds{(box.xLeft >> 4) - grow, (box.yTop >> 4) - grow,
+                     ((box.xRight + 15) >> 4) + grow + 1, ((box.yBottom + 15) >> 4) + grow + 1};
   EngClip clip;
   const RECTL whole{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy};
   SetClip(clip, dc.state.clip != nullptr ? &dc.state.clip->region : nullptr, whole, bounds);
@@ -248,14 +270,16 @@ bool Draw(Dc& dc, Shape shape, bool stroke, bool fill) {
   const FLONG hooks = device != nullptr ? surface->hooks : 0;
   if (stroke && fill && (hooks & HOOK_STROKEANDFILLPATH) != 0) {
     if (auto both = device->Fn<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath))
-      return both(target, &path.po, &clip.co, &xform.xo, pen_brush.bo(), &line, fill_brush, &origin, mix, mode) !=
-             FALSE;
+      return both(target, &path.po, &clip.co, &xform.xo, pen_brush.bo(), &line, fill_brush, &origin,
+                  mix, mode) != FALSE;
   }
   // The fill goes first, then the stroke; each by the driver when hooked,
   // else by the engine.
   bool ok = true;
-  auto fill_path = (hooks & HOOK_FILLPATH) != 0 ? device->Fn<PFN_DrvFillPath>(INDEX_DrvFillPath) : nullptr;
-  auto stroke_path = (hooks & HOOK_STROKEPATH) != 0 ? device->Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath) : nullptr;
+  auto fill_path =
+      (hooks & HOOK_FILLPATH) != 0 ? device->Fn<PFN_DrvFillPath>(INDEX_DrvFillPath) : nullptr;
+  auto stroke_path =
+      (hooks & HOOK_STROKEPATH) != 0 ? device->Fn<PFN_DrvStrokePath>(INDEX_DrvStrokePath) : nullptr;
   if (fill && fill_path != nullptr) {
     path.enum_subpath = path.enum_run = 0;
     ok = fill_path(target, &path.po, &clip.co, fill_brush, &origin, mix, mode) != FALSE;
@@ -264,7 +288,9 @@ bool Draw(Dc& dc, Shape shape, bool stroke, bool fill) {
   }
   if (stroke && stroke_path != nullptr) {
     path.enum_subpath = path.enum_run = 0;
-    ok = stroke_path(target, &path.po, &clip.co, &xform.xo, pen_brush.bo(), &origin, &line, mix) != FALSE && ok;
+    ok = stroke_path(target, &path.po, &clip.co, &xform.xo, pen_brush.bo(), &origin, &line, mix) !=
+             FALSE &&
+         ok;
   } else if (stroke) {
     ok = RasterShape(dc, shape, true, false, bounds, fill_brush, pen.get(), line, xform.m) && ok;
   }
@@ -295,7 +321,8 @@ Shape Closed(const DcState& s, const POINT* points, size_t count) {
 bool Continue(Dc& dc, const POINT* points, DWORD count, bool bezier) {
   if (count == 0) return true;
   std::vector<POINTFIX> fixed;
-  for (DWORD i = 0; i < count; ++i) fixed.push_back(ToDeviceFix(dc.state, points[i].x, points[i].y));
+  for (DWORD i = 0; i < count; ++i)
+    fixed.push_back(ToDeviceFix(dc.state, points[i].x, points[i].y));
   bool ok = true;
   if (dc.state.path_open) {
     OpenFigure(dc);
@@ -329,14 +356,16 @@ HPEN WINAPI CreatePen(int style, int width, COLORREF color) {
   return reinterpret_cast<HPEN>(AddHandle(pen));
 }
 
-HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count, const DWORD* styles) {
+HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count,
+                         const DWORD* styles) {
   const bool user = (style & PS_STYLE_MASK) == PS_USERSTYLE;
   const bool geometric = (style & PS_TYPE_MASK) == PS_GEOMETRIC;
   bool any_length = false;
   if (user && styles != nullptr && style_count <= 16)
     for (DWORD i = 0; i < style_count; ++i) any_length = any_length || styles[i] != 0;
-  if (brush == nullptr || brush->lbStyle != BS_SOLID || (!geometric && width != 1) || width > 0x7FFFFFF ||
-      (style & PS_STYLE_MASK) > PS_ALTERNATE || (user ? (style_count == 0 || !any_length) : style_count != 0) ||
+  if (brush == nullptr || brush->lbStyle != BS_SOLID || (!geometric && width != 1) ||
+      width > 0x7FFFFFF || (style & PS_STYLE_MASK) > PS_ALTERNATE ||
+      (user ? (style_count == 0 || !any_length) : style_count != 0) ||
       ((style & PS_STYLE_MASK) == PS_ALTERNATE && geometric)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -393,12 +422,23 @@ int WINAPI SetMapMode(HDC hdc, int mode) {
       s.window_ext = {1, 1};
       s.viewport_ext = {1, 1};
       break;
-    case MM_LOMETRIC: fixed(254); break;
-    case MM_HIMETRIC: fixed(2540); break;
-    case MM_LOENGLISH: fixed(100); break;
-    case MM_HIENGLISH: fixed(1000); break;
-    case MM_TWIPS: fixed(1440); break;
-    default: break;  // the isotropic modes keep the extents in force
+    case MM_LOMETRIC:
+      fixed(254);
+      break;
+    case MM_HIMETRIC:
+      fixed(2540);
+      break;
+    case MM_LOENGLISH:
+      fixed(100);
+      break;
+    case MM_HIENGLISH:
+      fixed(1000);
+      break;
+    case MM_TWIPS:
+      fixed(1440);
+      break;
+    default:
+      break;  // the isotropic modes keep the extents in force
   }
   s.map_mode = mode;
   return old;
@@ -427,14 +467,16 @@ BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE old) {
   if (dc == nullptr || x == 0 || y == 0) return FALSE;
   if (old != nullptr) *old = dc->state.window_ext;
   // Only the isotropic modes take extents; the others keep theirs.
-  if (dc->state.map_mode == MM_ISOTROPIC || dc->state.map_mode == MM_ANISOTROPIC) dc->state.window_ext = {x, y};
+  if (dc->state.map_mode == MM_ISOTROPIC || dc->state.map_mode == MM_ANISOTROPIC)
+    dc->state.window_ext = {x, y};
   return TRUE;
 }
 BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE old) {
   auto dc = DrawDc(hdc);
   if (dc == nullptr || x == 0 || y == 0) return FALSE;
   if (old != nullptr) *old = dc->state.viewport_ext;
-  if (dc->state.map_mode == MM_ISOTROPIC || dc->state.map_mode == MM_ANISOTROPIC) dc->state.viewport_ext = {x, y};
+  if (dc->state.map_mode == MM_ISOTROPIC || dc->state.map_mode == MM_ANISOTROPIC)
+    dc->state.viewport_ext = {x, y};
   return TRUE;
 }
 
@@ -466,7 +508,8 @@ BOOL WINAPI LPtoDP(HDC hdc, LPPOINT points, int count) {
   if (dc == nullptr || points == nullptr || count < 0) return FALSE;
   for (int i = 0; i < count; ++i) {
     const POINTFIX p = ToDeviceFix(dc->state, points[i].x, points[i].y);
-    points[i] = {static_cast<LONG>(std::lround(p.x / 16.0)), static_cast<LONG>(std::lround(p.y / 16.0))};
+    points[i] = {static_cast<LONG>(std::lround(p.x / 16.0)),
+                 static_cast<LONG>(std::lround(p.y / 16.0))};
   }
   return TRUE;
 }
@@ -541,7 +584,8 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return Emit(*dc, Closed(dc->state, points, static_cast<size_t>(count)), true, true) ? TRUE : FALSE;
+  return Emit(*dc, Closed(dc->state, points, static_cast<size_t>(count)), true, true) ? TRUE
+                                                                                      : FALSE;
 }
 
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
@@ -663,9 +707,15 @@ BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
     pixman_region32_t& old = dc->state.clip->region;
     pixman_region32_t& add = region->region;
     switch (mode) {
-      case RGN_AND: pixman_region32_intersect(&add, &old, &add); break;
-      case RGN_OR: pixman_region32_union(&add, &old, &add); break;
-      case RGN_DIFF: pixman_region32_subtract(&add, &old, &add); break;
+      case RGN_AND:
+        pixman_region32_intersect(&add, &old, &add);
+        break;
+      case RGN_OR:
+        pixman_region32_union(&add, &old, &add);
+        break;
+      case RGN_DIFF:
+        pixman_region32_subtract(&add, &old, &add);
+        break;
       case RGN_XOR: {
         pixman_region32_t both;
         pixman_region32_init(&both);
@@ -675,7 +725,8 @@ BOOL WINAPI SelectClipPath(HDC hdc, int mode) {
         pixman_region32_fini(&both);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   dc->state.clip = region;

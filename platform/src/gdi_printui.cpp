@@ -63,7 +63,8 @@ void SendPrinterInitialize(const std::u16string& printer_name) {
   if (!OpenPrinterW(printer_name.c_str(), &printer, nullptr)) return;
   const DWORD error = GetLastError();
   if (HMODULE ui = LoadUiLibrary(printer)) {
-    if (auto event = plat::gdi::ProcAs<PFN_DrvPrinterEvent>(GetProcAddress(ui, "DrvPrinterEvent"))) {
+    if (auto event =
+            plat::gdi::ProcAs<PFN_DrvPrinterEvent>(GetProcAddress(ui, "DrvPrinterEvent"))) {
       std::u16string name = printer_name;
       event(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0);
     }
@@ -77,7 +78,8 @@ void SendPrinterInitialize(const std::u16string& printer_name) {
 
 extern "C" {
 
-LONG WINAPI DocumentPropertiesW(HWND, HANDLE printer, LPWSTR device_name, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
+LONG WINAPI DocumentPropertiesW(HWND, HANDLE printer, LPWSTR device_name, PDEVMODEW out,
+                                PDEVMODEW in, DWORD mode) {
   plat::gdi::PrinterFor open(printer, device_name);
   if (open.handle == nullptr) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -85,13 +87,15 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE printer, LPWSTR device_name, PDEVMO
   }
   HMODULE ui = plat::gdi::LoadUiLibrary(open.handle);
   if (ui == nullptr) return -1;
-  auto sheets = plat::gdi::ProcAs<PFN_DrvDocumentPropertySheets>(GetProcAddress(ui, "DrvDocumentPropertySheets"));
+  auto sheets = plat::gdi::ProcAs<PFN_DrvDocumentPropertySheets>(
+      GetProcAddress(ui, "DrvDocumentPropertySheets"));
   if (sheets == nullptr) {
     FreeLibrary(ui);
     SetLastError(ERROR_PROC_NOT_FOUND);
     return -1;
   }
-  std::u16string name = device_name != nullptr ? std::u16string(device_name) : plat::gdi::PrinterName(open.handle);
+  std::u16string name =
+      device_name != nullptr ? std::u16string(device_name) : plat::gdi::PrinterName(open.handle);
   DOCUMENTPROPERTYHEADER header{};
   header.cbSize = sizeof(header);
   header.hPrinter = open.handle;
@@ -110,7 +114,8 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE printer, LPWSTR device_name, PDEVMO
   return result;
 }
 
-int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output, const DEVMODEW* devmode) {
+int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR output,
+                               const DEVMODEW* devmode) {
   plat::gdi::PrinterFor open(nullptr, device);
   if (open.handle == nullptr) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -118,11 +123,13 @@ int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR, WORD capability, LPWSTR 
   }
   HMODULE ui = plat::gdi::LoadUiLibrary(open.handle);
   if (ui == nullptr) return -1;
-  auto caps = plat::gdi::ProcAs<PFN_DrvDeviceCapabilities>(GetProcAddress(ui, "DrvDeviceCapabilities"));
+  auto caps =
+      plat::gdi::ProcAs<PFN_DrvDeviceCapabilities>(GetProcAddress(ui, "DrvDeviceCapabilities"));
   int result = -1;
   if (caps != nullptr) {
     std::u16string name = device;
-    result = static_cast<int>(caps(open.handle, name.data(), capability, output, const_cast<PDEVMODEW>(devmode)));
+    result = static_cast<int>(
+        caps(open.handle, name.data(), capability, output, const_cast<PDEVMODEW>(devmode)));
   } else {
     SetLastError(ERROR_PROC_NOT_FOUND);
   }

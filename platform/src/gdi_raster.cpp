@@ -38,17 +38,23 @@ namespace {
 
 cairo_line_cap_t CapOf(ULONG end_cap) {
   switch (end_cap) {
-    case ENDCAP_SQUARE: return CAIRO_LINE_CAP_SQUARE;
-    case ENDCAP_BUTT: return CAIRO_LINE_CAP_BUTT;
-    default: return CAIRO_LINE_CAP_ROUND;
+    case ENDCAP_SQUARE:
+      return CAIRO_LINE_CAP_SQUARE;
+    case ENDCAP_BUTT:
+      return CAIRO_LINE_CAP_BUTT;
+    default:
+      return CAIRO_LINE_CAP_ROUND;
   }
 }
 
 cairo_line_join_t JoinOf(ULONG join) {
   switch (join) {
-    case JOIN_BEVEL: return CAIRO_LINE_JOIN_BEVEL;
-    case JOIN_MITER: return CAIRO_LINE_JOIN_MITER;
-    default: return CAIRO_LINE_JOIN_ROUND;
+    case JOIN_BEVEL:
+      return CAIRO_LINE_JOIN_BEVEL;
+    case JOIN_MITER:
+      return CAIRO_LINE_JOIN_MITER;
+    default:
+      return CAIRO_LINE_JOIN_ROUND;
   }
 }
 
@@ -66,7 +72,8 @@ void KeepHatchLines(EngBrush& brush, pixman_region32_t* area) {
   for (LONG y = e->y1; y < e->y2; ++y) {
     LONG run = -1;
     for (LONG x = e->x1; x <= e->x2; ++x) {
-      const bool line = x < e->x2 && GetPixel(pattern->so, ((x % 8) + 8) % 8, ((y % 8) + 8) % 8) == 0;
+      const bool line =
+          x < e->x2 && GetPixel(pattern->so, ((x % 8) + 8) % 8, ((y % 8) + 8) % 8) == 0;
       if (line && run < 0) run = x;
       if (!line && run >= 0) {
         boxes.push_back({run, y, x, y + 1});
@@ -82,8 +89,11 @@ void KeepHatchLines(EngBrush& brush, pixman_region32_t* area) {
 
 }  // namespace
 
-void TracePath(cairo_t* cr, const std::vector<Subpath>& path, double dx, double dy, bool close_all) {
-  auto at = [&](const POINTFIX& p) { return std::pair<double, double>{p.x / 16.0 + dx, p.y / 16.0 + dy}; };
+void TracePath(cairo_t* cr, const std::vector<Subpath>& path, double dx, double dy,
+               bool close_all) {
+  auto at = [&](const POINTFIX& p) {
+    return std::pair<double, double>{p.x / 16.0 + dx, p.y / 16.0 + dy};
+  };
   for (const Subpath& s : path) {
     const auto [x, y] = at(s.start);
     cairo_move_to(cr, x, y);
@@ -149,11 +159,13 @@ void Coverage::AddTo(pixman_region32_t* out) const {
   pixman_region32_fini(&covered);
 }
 
-void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& area, pixman_region32_t* out) {
+void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& area,
+                  pixman_region32_t* out) {
   CoverArea(
       area,
       [&](cairo_t* cr, double dx, double dy) {
-        cairo_set_fill_rule(cr, fill_mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_fill_rule(
+            cr, fill_mode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         TracePath(cr, path, dx, dy, true);
         cairo_fill(cr);
       },
@@ -161,7 +173,8 @@ void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& 
 }
 
 bool IsStyled(const LINEATTRS& line) {
-  return (line.fl & LA_ALTERNATE) != 0 || ((line.fl & LA_STYLED) != 0 && line.cstyle != 0 && line.pstyle != nullptr);
+  return (line.fl & LA_ALTERNATE) != 0 ||
+         ((line.fl & LA_STYLED) != 0 && line.cstyle != 0 && line.pstyle != nullptr);
 }
 
 namespace {
@@ -178,7 +191,8 @@ std::vector<double> DashesOf(const StrokeStyle& style, double* offset) {
   if (!IsStyled(line)) return {};
   double total = 0;
   for (ULONG i = 0; i < line.cstyle; ++i) {
-    const double d = geometric ? static_cast<double>(line.pstyle[i].e) : line.pstyle[i].l * style.style_unit;
+    const double d =
+        geometric ? static_cast<double>(line.pstyle[i].e) : line.pstyle[i].l * style.style_unit;
     dashes.push_back(std::isfinite(d) && d > 0 ? d : 0);
     total += dashes.back();
   }
@@ -224,7 +238,8 @@ void StrokeCoverage(const std::vector<Subpath>& path, const StrokeStyle& style, 
           cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
           cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
         }
-        if (!dashes.empty()) cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
+        if (!dashes.empty())
+          cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), offset);
         cairo_stroke(cr);
       },
       out);
@@ -254,15 +269,17 @@ RECTL DrawArea(const Dc& dc, const RECTL& bounds, LONG grow) {
   const SURFOBJ* target = dc.Target();
   if (target == nullptr) return {0, 0, 0, 0};
   auto widen = [](LONG v, LONG by) {
-    return static_cast<LONG>(std::clamp<LONGLONG>(static_cast<LONGLONG>(v) + by, INT32_MIN, INT32_MAX));
+    return static_cast<LONG>(
+        std::clamp<LONGLONG>(static_cast<LONGLONG>(v) + by, INT32_MIN, INT32_MAX));
   };
-  RECTL area{std::max<LONG>(widen(bounds.left, -grow), 0), std::max<LONG>(widen(bounds.top, -grow), 0),
+  RECTL area{std::max<LONG>(widen(bounds.left, -grow), 0),
+             std::max<LONG>(widen(bounds.top, -grow), 0),
              std::min<LONG>(widen(bounds.right, grow), target->sizlBitmap.cx),
              std::min<LONG>(widen(bounds.bottom, grow), target->sizlBitmap.cy)};
   if (dc.state.clip != nullptr) {
     const pixman_box32_t* e = pixman_region32_extents(&dc.state.clip->region);
-    area = {std::max<LONG>(area.left, e->x1), std::max<LONG>(area.top, e->y1), std::min<LONG>(area.right, e->x2),
-            std::min<LONG>(area.bottom, e->y2)};
+    area = {std::max<LONG>(area.left, e->x1), std::max<LONG>(area.top, e->y1),
+            std::min<LONG>(area.right, e->x2), std::min<LONG>(area.bottom, e->y2)};
   }
   if (area.right < area.left) area.right = area.left;
   if (area.bottom < area.top) area.bottom = area.top;
@@ -278,8 +295,8 @@ bool PaintRegion(Dc& dc, const pixman_region32_t& region, BRUSHOBJ* brush, BYTE 
   pixman_region32_copy(&area, &region);
   if (dc.state.clip != nullptr) pixman_region32_intersect(&area, &area, &dc.state.clip->region);
   EngBrush* engine_brush = BrushOf(brush);
-  if (engine_brush != nullptr && engine_brush->hatch != 0xFFFFFFFF && engine_brush->pattern != nullptr &&
-      dc.state.bk_mode == TRANSPARENT) {
+  if (engine_brush != nullptr && engine_brush->hatch != 0xFFFFFFFF &&
+      engine_brush->pattern != nullptr && dc.state.bk_mode == TRANSPARENT) {
     KeepHatchLines(*engine_brush, &area);
   }
   bool ok = true;
@@ -295,11 +312,10 @@ bool PaintRegion(Dc& dc, const pixman_region32_t& region, BRUSHOBJ* brush, BYTE 
     PFN_DrvBitBlt driver_blt = device != nullptr && (surface->hooks & HOOK_BITBLT) != 0
                                    ? device->Fn<PFN_DrvBitBlt>(INDEX_DrvBitBlt)
                                    : nullptr;
-    ok = driver_blt != nullptr
-             ? driver_blt(target, nullptr, nullptr, &clip.co, nullptr, &bounds, nullptr, nullptr, brush, &origin,
-                          rop4) != FALSE
-             : EngBitBlt(target, nullptr, nullptr, &clip.co, nullptr, &bounds, nullptr, nullptr, brush, &origin,
-                         rop4) != FALSE;
+    ok = driver_blt != nullptr ? driver_blt(target, nullptr, nullptr, &clip.co, nullptr, &bounds,
+                                            nullptr, nullptr, brush, &origin, rop4) != FALSE
+                               : EngBitBlt(target, nullptr, nullptr, &clip.co, nullptr, &bounds,
+                                           nullptr, nullptr, brush, &origin, rop4) != FALSE;
   }
   pixman_region32_fini(&area);
   return ok;

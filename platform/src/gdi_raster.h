@@ -56,7 +56,8 @@ void CoverArea(const RECTL& area, const std::function<void(cairo_t*, double dx, 
 
 // The pixels a path fills by the fill mode (ALTERNATE or WINDING), within
 // `area`; `out` is initialised here.
-void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& area, pixman_region32_t* out);
+void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& area,
+                  pixman_region32_t* out);
 
 // How a path is stroked: the driver's line attributes (LA_GEOMETRIC widths
 // and style lengths go through `xform`; cosmetic lines are one pixel, their

@@ -57,7 +57,8 @@ std::string FontFile(const LOGFONTW& font) {
   const BYTE family = font.lfPitchAndFamily & 0xF0;
   const bool mono = (font.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN ||
                     FaceNameHas(font, {"courier", "mono", "consol", "fixed"});
-  const bool serif = !mono && (family == FF_ROMAN || FaceNameHas(font, {"times", "serif", "roman", "georgia", "mincho"}));
+  const bool serif = !mono && (family == FF_ROMAN ||
+                               FaceNameHas(font, {"times", "serif", "roman", "georgia", "mincho"}));
   const bool bold = font.lfWeight >= FW_SEMIBOLD;
   const bool italic = font.lfItalic != 0;
   std::string file = mono ? "DejaVuSansMono" : serif ? "DejaVuSerif" : "DejaVuSans";
@@ -83,10 +84,10 @@ FT_Face FaceFor(const LOGFONTW& font) {
 struct Realized {
   FT_Face face = nullptr;
   double units_per_em = 1;
-  double em = 0;       // device pixels per em
-  double x_scale = 1;  // horizontal stretch from lfWidth
+  double em = 0;                                            // device pixels per em
+  double x_scale = 1;                                       // horizontal stretch from lfWidth
   double ascent = 0, descent = 0, average = 0, widest = 0;  // font units
-  double sx = 1, sy = 1;                                     // device pixels per logical unit
+  double sx = 1, sy = 1;                                    // device pixels per logical unit
   LOGFONTW log{};
 
   double Device(double units) const { return units * em / units_per_em; }
@@ -128,7 +129,8 @@ bool Realize(HDC hdc, const Dc& dc, Realized& out) {
   const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(out.face, FT_SFNT_OS2));
   out.ascent = os2 != nullptr ? os2->usWinAscent : out.face->ascender;
   out.descent = os2 != nullptr ? os2->usWinDescent : -out.face->descender;
-  out.average = os2 != nullptr && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : out.units_per_em / 2;
+  out.average =
+      os2 != nullptr && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : out.units_per_em / 2;
   out.widest = out.face->bbox.xMax - out.face->bbox.xMin;
 
   const XFORML m = DeviceMatrix(dc.state);
@@ -196,7 +198,8 @@ RECTL DeviceRect(const DcState& state, const RECT& r) {
 
 void AddRect(pixman_region32_t* region, const RECTL& r) {
   if (r.right > r.left && r.bottom > r.top)
-    pixman_region32_union_rect(region, region, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+    pixman_region32_union_rect(region, region, r.left, r.top,
+                               static_cast<unsigned>(r.right - r.left),
                                static_cast<unsigned>(r.bottom - r.top));
 }
 
@@ -233,8 +236,8 @@ bool PaintRun(Dc& dc, const Realized& font, const Run& run) {
   } else if (run.align & TA_BOTTOM) {
     baseline = run.origin.y - (cell - ascent);
   }
-  const RECTL box{static_cast<LONG>(std::floor(left)), baseline - ascent, static_cast<LONG>(std::ceil(left + width)),
-                  baseline - ascent + cell};
+  const RECTL box{static_cast<LONG>(std::floor(left)), baseline - ascent,
+                  static_cast<LONG>(std::ceil(left + width)), baseline - ascent + cell};
   const RECTL frame = run.rect != nullptr ? DeviceRect(dc.state, *run.rect) : RECTL{};
   bool ok = true;
   SolidBrush background(dc, dc.state.bk_color);
@@ -257,7 +260,8 @@ bool PaintRun(Dc& dc, const Realized& font, const Run& run) {
   CoverArea(
       area,
       [&](cairo_t* cr, double dx, double dy) {
-        cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(font.face, FT_LOAD_NO_HINTING);
+        cairo_font_face_t* face =
+            cairo_ft_font_face_create_for_ft_face(font.face, FT_LOAD_NO_HINTING);
         cairo_set_font_face(cr, face);
         cairo_matrix_t size;
         cairo_matrix_init_scale(&size, font.em * font.x_scale, font.em);
@@ -286,10 +290,12 @@ bool PaintRun(Dc& dc, const Realized& font, const Run& run) {
     AddRect(&ink, {box.left, top, box.right, top + height});
   };
   if (font.log.lfUnderline)
-    line(font.face->underline_position + font.face->underline_thickness / 2.0, font.face->underline_thickness);
+    line(font.face->underline_position + font.face->underline_thickness / 2.0,
+         font.face->underline_thickness);
   if (font.log.lfStrikeOut && os2 != nullptr) line(os2->yStrikeoutPosition, os2->yStrikeoutSize);
   if (run.rect != nullptr && (run.options & ETO_CLIPPED)) {
-    pixman_region32_intersect_rect(&ink, &ink, frame.left, frame.top, static_cast<unsigned>(frame.right - frame.left),
+    pixman_region32_intersect_rect(&ink, &ink, frame.left, frame.top,
+                                   static_cast<unsigned>(frame.right - frame.left),
                                    static_cast<unsigned>(frame.bottom - frame.top));
   }
   SolidBrush text(dc, dc.state.text_color);
@@ -304,7 +310,8 @@ bool DrawsPixels(const Dc& dc) {
 }
 
 // The text's lines as DrawTextW lays them out, prefixes taken out.
-std::vector<std::u16string> Lines(const Realized& font, std::u16string_view text, UINT format, double width) {
+std::vector<std::u16string> Lines(const Realized& font, std::u16string_view text, UINT format,
+                                  double width) {
   std::u16string plain;
   for (size_t i = 0; i < text.size(); ++i) {
     if (!(format & DT_NOPREFIX) && text[i] == u'&' && i + 1 < text.size()) ++i;
@@ -421,7 +428,8 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics) {
   tm.tmStruckOut = font.log.lfStrikeOut;
   // Low bits: 1 variable pitch (sic), 2 vector, 4 TrueType.
   const bool fixed = FT_IS_FIXED_WIDTH(font.face);
-  tm.tmPitchAndFamily = static_cast<BYTE>((font.log.lfPitchAndFamily & 0xF0) | (fixed ? 0 : 1) | 2 | 4);
+  tm.tmPitchAndFamily =
+      static_cast<BYTE>((font.log.lfPitchAndFamily & 0xF0) | (fixed ? 0 : 1) | 2 | 4);
   tm.tmCharSet = font.log.lfCharSet;
   *metrics = tm;
   return TRUE;
@@ -442,8 +450,8 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size)
   return TRUE;
 }
 
-BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                        const INT* dx) {
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
+                        UINT count, const INT* dx) {
   auto dc = TextDc(hdc);
   if (dc == nullptr) return FALSE;
   if (text == nullptr && count > 0) {
@@ -455,7 +463,8 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
   Realized font;
   if (!Realize(hdc, *dc, font)) return FALSE;
   Run run;
-  for (char16_t c : chars) run.glyphs.push_back(options & ETO_GLYPH_INDEX ? c : FT_Get_Char_Index(font.face, c));
+  for (char16_t c : chars)
+    run.glyphs.push_back(options & ETO_GLYPH_INDEX ? c : FT_Get_Char_Index(font.face, c));
   std::vector<INT> advances;
   for (UINT i = 0; i < count; ++i) {
     if (dx != nullptr) {

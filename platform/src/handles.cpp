@@ -28,7 +28,8 @@ Table& TheTable() {
 
 // Takes the entry out of the table when it matches; the object's Close()
 // runs outside the lock so that it may use the table itself.
-std::shared_ptr<HandleObject> Remove(HANDLE handle, const HandleKind* kind, bool only_close_handle_kinds) {
+std::shared_ptr<HandleObject> Remove(HANDLE handle, const HandleKind* kind,
+                                     bool only_close_handle_kinds) {
   Table& table = TheTable();
   std::lock_guard guard(table.lock);
   auto it = table.entries.find(reinterpret_cast<std::uintptr_t>(handle));
@@ -36,7 +37,8 @@ std::shared_ptr<HandleObject> Remove(HANDLE handle, const HandleKind* kind, bool
     return nullptr;
   }
   const HandleKind& found = it->second->kind();
-  if ((kind != nullptr && &found != kind) || (only_close_handle_kinds && !found.closed_by_close_handle)) {
+  if ((kind != nullptr && &found != kind) ||
+      (only_close_handle_kinds && !found.closed_by_close_handle)) {
     return nullptr;
   }
   auto object = std::move(it->second);
@@ -96,8 +98,12 @@ std::shared_ptr<HandleObject> GetHandleObject(HANDLE handle, const HandleKind* k
   return nullptr;
 }
 
-BOOL CloseHandleOf(HANDLE handle, const HandleKind* kind) { return FinishClose(Remove(handle, kind, false)); }
+BOOL CloseHandleOf(HANDLE handle, const HandleKind* kind) {
+  return FinishClose(Remove(handle, kind, false));
+}
 
 }  // namespace plat
 
-BOOL WINAPI CloseHandle(HANDLE hObject) { return plat::FinishClose(plat::Remove(hObject, nullptr, true)); }
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+  return plat::FinishClose(plat::Remove(hObject, nullptr, true));
+}

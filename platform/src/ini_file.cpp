@@ -169,7 +169,9 @@ std::vector<std::u16string> IniFile::SectionNames() const {
   return names.Take();
 }
 
-bool IniFile::HasSection(std::u16string_view section) const { return FindSection(section).has_value(); }
+bool IniFile::HasSection(std::u16string_view section) const {
+  return FindSection(section).has_value();
+}
 
 std::vector<std::u16string> IniFile::KeyNames(std::u16string_view section) const {
   NameList names;
@@ -183,7 +185,8 @@ std::vector<std::u16string> IniFile::KeyNames(std::u16string_view section) const
   return names.Take();
 }
 
-std::optional<std::u16string> IniFile::Value(std::u16string_view section, std::u16string_view key) const {
+std::optional<std::u16string> IniFile::Value(std::u16string_view section,
+                                             std::u16string_view key) const {
   auto range = FindSection(section);
   if (!range) {
     return std::nullopt;
@@ -215,7 +218,8 @@ std::vector<std::u16string> IniFile::SectionLines(std::u16string_view section) c
   return out;
 }
 
-void IniFile::SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value) {
+void IniFile::SetValue(std::u16string_view section, std::u16string_view key,
+                       std::u16string_view value) {
   section = TrimBlanks(section);
   key = TrimBlanks(key);
   auto range = FindSection(section);
@@ -265,7 +269,8 @@ void IniFile::DeleteSection(std::u16string_view section) {
   }
 }
 
-void IniFile::ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& lines) {
+void IniFile::ReplaceSection(std::u16string_view section,
+                             const std::vector<std::u16string>& lines) {
   auto range = FindSection(section);
   if (!range) {
     lines_.push_back(u"[" + std::u16string(TrimBlanks(section)) + u"]");
@@ -274,7 +279,8 @@ void IniFile::ReplaceSection(std::u16string_view section, const std::vector<std:
   }
   auto first = lines_.begin() + static_cast<std::ptrdiff_t>(range->first);
   lines_.erase(first, lines_.begin() + static_cast<std::ptrdiff_t>(range->end));
-  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(range->first), lines.begin(), lines.end());
+  lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(range->first), lines.begin(),
+                lines.end());
 }
 
 std::string IniFile::Serialize() const {

@@ -113,7 +113,9 @@ void PutText(StoreKey& root, std::u16string_view name, std::u16string_view text)
   root.PutValue(name, REG_SZ, StringBytes(text));
 }
 
-void PutNumber(StoreKey& root, std::u16string_view name, DWORD n) { root.PutValue(name, REG_DWORD, DwordBytes(n)); }
+void PutNumber(StoreKey& root, std::u16string_view name, DWORD n) {
+  root.PutValue(name, REG_DWORD, DwordBytes(n));
+}
 
 // The fields a session owns, written while the job spools and when it ends.
 void PutProgress(StoreKey& root, const JobSession& s) {
@@ -208,10 +210,10 @@ DWORD NewJobId() {
     if (n > 0) {
       std::from_chars(text, text + n, next);
     }
-    for (id = std::max<DWORD>(next, 1); std::filesystem::exists(JobFile(id, "job"), ec); ++id) {
-    }
+    for (id = std::max<DWORD>(next, 1); std::filesystem::exists(JobFile(id, "job"), ec); ++id) {}
     std::string after = std::to_string(id + 1) + "\n";
-    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, after.data(), after.size(), 0) != static_cast<ssize_t>(after.size())) {
+    if (::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, after.data(), after.size(), 0) != static_cast<ssize_t>(after.size())) {
       id = 0;
     }
   }
@@ -224,17 +226,19 @@ DWORD NewJobId() {
 std::u16string SubmittedNow(SYSTEMTIME* out) {
   GetSystemTime(out);
   char text[80];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u UTC", out->wYear, out->wMonth, out->wDay,
-                out->wHour, out->wMinute, out->wSecond, out->wMilliseconds);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u UTC", out->wYear,
+                out->wMonth, out->wDay, out->wHour, out->wMinute, out->wSecond, out->wMilliseconds);
   return FromUtf8(text);
 }
 
 SYSTEMTIME ParseSubmitted(const std::u16string& text) {
   SYSTEMTIME t{};
   unsigned y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
-  if (std::sscanf(ToUtf8(text).c_str(), "%u-%u-%u %u:%u:%u.%u", &y, &mo, &d, &h, &mi, &s, &ms) == 7) {
-    t = SYSTEMTIME{static_cast<WORD>(y), static_cast<WORD>(mo), 0, static_cast<WORD>(d),
-                   static_cast<WORD>(h), static_cast<WORD>(mi), static_cast<WORD>(s), static_cast<WORD>(ms)};
+  if (std::sscanf(ToUtf8(text).c_str(), "%u-%u-%u %u:%u:%u.%u", &y, &mo, &d, &h, &mi, &s, &ms) ==
+      7) {
+    t = SYSTEMTIME{static_cast<WORD>(y), static_cast<WORD>(mo), 0,
+                   static_cast<WORD>(d), static_cast<WORD>(h),  static_cast<WORD>(mi),
+                   static_cast<WORD>(s), static_cast<WORD>(ms)};
   }
   return t;
 }
@@ -265,7 +269,8 @@ void FinishSession(JobSession& s, bool aborted) {
 }
 
 // The session of a handle's open document, or null with the last error set.
-std::shared_ptr<JobSession> OpenDocument(HANDLE printer, std::shared_ptr<PrinterHandle>* handle_out = nullptr) {
+std::shared_ptr<JobSession> OpenDocument(HANDLE printer,
+                                         std::shared_ptr<PrinterHandle>* handle_out = nullptr) {
   auto handle = OpenedPrinter(printer);
   if (handle == nullptr) {
     return nullptr;
@@ -304,7 +309,8 @@ BOOL CloseDocument(HANDLE printer, bool aborted) {
 bool Cancelled(JobSession& s) {
   bool cancelled = false;
   s.store->Read([&](const StoreKey& root) -> LONG {
-    cancelled = (DwordOf(root.FindValue(u"Status")) & (JOB_STATUS_DELETED | JOB_STATUS_DELETING)) != 0;
+    cancelled =
+        (DwordOf(root.FindValue(u"Status")) & (JOB_STATUS_DELETED | JOB_STATUS_DELETING)) != 0;
     return ERROR_SUCCESS;
   });
   return cancelled;
@@ -432,7 +438,8 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
   }
   DOC_INFO_1W doc{};
   std::memcpy(&doc, doc_info, sizeof doc);
-  std::u16string datatype = doc.pDatatype != nullptr ? std::u16string(doc.pDatatype) : handle->datatype;
+  std::u16string datatype =
+      doc.pDatatype != nullptr ? std::u16string(doc.pDatatype) : handle->datatype;
   if (!plat::SameNameIgnoringCase(datatype, u"RAW")) {
     SetLastError(ERROR_INVALID_DATATYPE);
     return 0;
@@ -554,7 +561,8 @@ BOOL WINAPI EndDocPrinter(HANDLE printer) { return plat::CloseDocument(printer, 
 
 BOOL WINAPI AbortPrinter(HANDLE printer) { return plat::CloseDocument(printer, true); }
 
-BOOL WINAPI GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+BOOL WINAPI GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DWORD size,
+                    LPDWORD needed) {
   auto handle = plat::OpenedPrinter(printer);
   if (handle == nullptr) {
     return FALSE;
@@ -569,17 +577,17 @@ BOOL WINAPI GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DW
   auto queue = plat::QueueOf(handle->printer->key);
   for (size_t i = 0; i < queue.size(); ++i) {
     if (queue[i].id == job_id) {
-      DWORD status = plat::PackInto(buffer, size, needed, sizeof(JOB_INFO_1W), [&](plat::Packer& p) {
-        plat::PackJob(p, 0, queue[i], static_cast<DWORD>(i + 1));
-      });
+      DWORD status = plat::PackInto(
+          buffer, size, needed, sizeof(JOB_INFO_1W),
+          [&](plat::Packer& p) { plat::PackJob(p, 0, queue[i], static_cast<DWORD>(i + 1)); });
       return plat::Answer(status);
     }
   }
   return plat::Fail(ERROR_INVALID_PARAMETER);  // no such job in this printer's queue
 }
 
-BOOL WINAPI EnumJobsW(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
-                      LPDWORD needed, LPDWORD returned) {
+BOOL WINAPI EnumJobsW(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE buffer,
+                      DWORD size, LPDWORD needed, LPDWORD returned) {
   auto handle = plat::OpenedPrinter(printer);
   if (handle == nullptr) {
     return FALSE;
@@ -598,11 +606,13 @@ BOOL WINAPI EnumJobsW(HANDLE printer, DWORD first, DWORD count, DWORD level, LPB
   auto queue = plat::QueueOf(handle->printer->key);
   size_t from = std::min<size_t>(first, queue.size());
   size_t n = std::min<size_t>(count, queue.size() - from);
-  DWORD status = plat::PackInto(buffer, size, needed, n * sizeof(JOB_INFO_1W), [&](plat::Packer& p) {
-    for (size_t i = 0; i < n; ++i) {
-      plat::PackJob(p, i * sizeof(JOB_INFO_1W), queue[from + i], static_cast<DWORD>(from + i + 1));
-    }
-  });
+  DWORD status =
+      plat::PackInto(buffer, size, needed, n * sizeof(JOB_INFO_1W), [&](plat::Packer& p) {
+        for (size_t i = 0; i < n; ++i) {
+          plat::PackJob(p, i * sizeof(JOB_INFO_1W), queue[from + i],
+                        static_cast<DWORD>(from + i + 1));
+        }
+      });
   if (status != ERROR_SUCCESS) {
     return plat::Fail(status);
   }
@@ -625,7 +635,8 @@ BOOL WINAPI SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE info, DWOR
   JOB_INFO_1W given{};
   if (level == 1) {
     std::memcpy(&given, info, sizeof given);
-    if (given.Priority != NO_PRIORITY && (given.Priority < MIN_PRIORITY || given.Priority > MAX_PRIORITY)) {
+    if (given.Priority != NO_PRIORITY &&
+        (given.Priority < MIN_PRIORITY || given.Priority > MAX_PRIORITY)) {
       return plat::Fail(ERROR_INVALID_PARAMETER);
     }
   }
@@ -657,12 +668,24 @@ BOOL WINAPI SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE info, DWOR
       bits = (bits & ~kReported) | (given.Status & kReported);
     }
     switch (command) {
-      case JOB_CONTROL_PAUSE: bits |= JOB_STATUS_PAUSED; break;
-      case JOB_CONTROL_RESUME: bits &= ~static_cast<DWORD>(JOB_STATUS_PAUSED); break;
-      case JOB_CONTROL_RESTART: bits |= JOB_STATUS_RESTART; break;
-      case JOB_CONTROL_RETAIN: bits |= JOB_STATUS_RETAINED; break;
-      case JOB_CONTROL_RELEASE: bits &= ~static_cast<DWORD>(JOB_STATUS_RETAINED); break;
-      case JOB_CONTROL_SENT_TO_PRINTER: bits |= JOB_STATUS_PRINTED; break;
+      case JOB_CONTROL_PAUSE:
+        bits |= JOB_STATUS_PAUSED;
+        break;
+      case JOB_CONTROL_RESUME:
+        bits &= ~static_cast<DWORD>(JOB_STATUS_PAUSED);
+        break;
+      case JOB_CONTROL_RESTART:
+        bits |= JOB_STATUS_RESTART;
+        break;
+      case JOB_CONTROL_RETAIN:
+        bits |= JOB_STATUS_RETAINED;
+        break;
+      case JOB_CONTROL_RELEASE:
+        bits &= ~static_cast<DWORD>(JOB_STATUS_RETAINED);
+        break;
+      case JOB_CONTROL_SENT_TO_PRINTER:
+        bits |= JOB_STATUS_PRINTED;
+        break;
       case JOB_CONTROL_CANCEL:
       case JOB_CONTROL_DELETE:
         bits |= JOB_STATUS_DELETED;
@@ -672,7 +695,8 @@ BOOL WINAPI SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE info, DWOR
         bits |= JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE;
         queued = !ended;  // a printed job leaves the queue once it is whole
         break;
-      default: break;
+      default:
+        break;
     }
     plat::PutNumber(root, u"Status", bits);
     plat::PutNumber(root, u"Queued", queued ? 1 : 0);

@@ -23,13 +23,13 @@ namespace {
 struct LoadedModule {
   std::u16string windows_path;
   std::filesystem::path host_path;
-  void* dl = nullptr;              // dlopen handle; null for a resource-only mapping
-  const void* base = nullptr;      // start of the image, which is the handle of a code module
+  void* dl = nullptr;          // dlopen handle; null for a resource-only mapping
+  const void* base = nullptr;  // start of the image, which is the handle of a code module
   PDLL_ENTRY_POINT entry = nullptr;
-  bool attached = false;           // the entry point ran for process attach
+  bool attached = false;  // the entry point ran for process attach
   long refs = 0;
   bool pinned = false;
-  bool stale = false;              // left loaded across a reset; found only by handle
+  bool stale = false;  // left loaded across a reset; found only by handle
   std::unique_ptr<ResourceImage> resources;
 
   bool IsData() const { return dl == nullptr; }
@@ -122,7 +122,8 @@ FileKind KindOf(const std::filesystem::path& file) {
   if (ResourceImage::HasMagic(head)) {
     return FileKind::kResources;
   }
-  constexpr std::array<std::byte, 4> kElf{std::byte{0x7F}, std::byte{'E'}, std::byte{'L'}, std::byte{'F'}};
+  constexpr std::array<std::byte, 4> kElf{std::byte{0x7F}, std::byte{'E'}, std::byte{'L'},
+                                          std::byte{'F'}};
   return head == kElf ? FileKind::kSharedObject : FileKind::kUnknown;
 }
 
@@ -306,7 +307,8 @@ HMODULE LoadModule(std::u16string_view name, LoadKind kind, DWORD* error) {
   if (!IsFullPath(name) && kind != LoadKind::kData) {
     if (HMODULE loaded = FindLoadedModule(name)) {
       LoadedModule* module = ByHandle(loaded);
-      return LoadCode(Resolved{module->windows_path, module->host_path}, kind == LoadKind::kCode, error);
+      return LoadCode(Resolved{module->windows_path, module->host_path}, kind == LoadKind::kCode,
+                      error);
     }
   }
   auto file = Resolve(name);
@@ -320,7 +322,8 @@ HMODULE LoadModule(std::u16string_view name, LoadKind kind, DWORD* error) {
     case FileKind::kResources:
       return LoadData(*file, error);
     case FileKind::kSharedObject:
-      return kind == LoadKind::kData ? LoadData(*file, error) : LoadCode(*file, kind == LoadKind::kCode, error);
+      return kind == LoadKind::kData ? LoadData(*file, error)
+                                     : LoadCode(*file, kind == LoadKind::kCode, error);
     case FileKind::kUnknown:
       break;
   }
@@ -384,7 +387,8 @@ HMODULE FindLoadedModule(std::u16string_view name) {
     if (m->stale || m->IsData()) {
       continue;
     }
-    if (host ? SameFile(m->host_path, *host) : SameNameIgnoringCase(BaseName(m->windows_path), file)) {
+    if (host ? SameFile(m->host_path, *host)
+             : SameNameIgnoringCase(BaseName(m->windows_path), file)) {
       return m->Handle();
     }
   }

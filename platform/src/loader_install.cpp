@@ -33,14 +33,16 @@ const plat::ResetHook g_reset([] {
 
 // The built file of module `name`: <name>.so first, else <name>.<ext> for a
 // module built with another suffix, else its resources alone.
-std::optional<std::filesystem::path> BuiltFile(const std::filesystem::path& dir, const std::string& name) {
+std::optional<std::filesystem::path> BuiltFile(const std::filesystem::path& dir,
+                                               const std::string& name) {
   std::error_code ec;
   if (std::filesystem::is_regular_file(dir / (name + ".so"), ec)) {
     return dir / (name + ".so");
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const auto& path = entry.path();
-    if (path.stem() == name && path.has_extension() && path.extension() != ".rsrc" && entry.is_regular_file(ec)) {
+    if (path.stem() == name && path.has_extension() && path.extension() != ".rsrc" &&
+        entry.is_regular_file(ec)) {
       return path;
     }
   }
@@ -56,7 +58,8 @@ bool CopyFresh(const std::filesystem::path& from, const std::filesystem::path& t
   std::filesystem::path temp = to;
   temp += ".part";
   std::error_code ec;
-  if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, ec)) {
+  if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing,
+                                  ec)) {
     return false;
   }
   std::filesystem::rename(temp, to, ec);
@@ -76,7 +79,8 @@ std::u16string Fail(DWORD error) {
 
 namespace ctl {
 
-std::u16string InstallModule(std::string_view name, std::u16string_view folder, std::u16string_view file_name) {
+std::u16string InstallModule(std::string_view name, std::u16string_view folder,
+                             std::u16string_view file_name) {
   if (name.empty() || name.find('/') != std::string_view::npos) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
@@ -124,7 +128,9 @@ std::u16string InstallModule(std::string_view name, std::u16string_view folder, 
   return windows_path ? *windows_path : Fail(ERROR_PATH_NOT_FOUND);
 }
 
-void AddModuleSearchFolder(std::u16string_view folder) { plat::AddSearchFolder(std::u16string(folder)); }
+void AddModuleSearchFolder(std::u16string_view folder) {
+  plat::AddSearchFolder(std::u16string(folder));
+}
 
 void SetModuleSourceDir(const std::string& host_folder) {
   std::lock_guard lock(g_source_lock);

@@ -57,8 +57,8 @@ HANDLE FailHandle(DWORD error) {
 }  // namespace
 }  // namespace plat
 
-HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, DWORD dwMaximumSizeHigh,
-                                 DWORD dwMaximumSizeLow, LPCWSTR) {
+HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect,
+                                 DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR) {
   DWORD protection = flProtect & 0xFF;
   if (protection != PAGE_READONLY && protection != PAGE_WRITECOPY) {
     return plat::FailHandle(ERROR_INVALID_PARAMETER);  // only read-only views of files are kept
@@ -90,11 +90,13 @@ HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flPr
     return plat::FailHandle(ERROR_TOO_MANY_OPEN_FILES);
   }
   SetLastError(ERROR_SUCCESS);
-  return plat::AddHandle(std::make_shared<plat::MappingObject>(fd, size, protection == PAGE_WRITECOPY));
+  return plat::AddHandle(
+      std::make_shared<plat::MappingObject>(fd, size, protection == PAGE_WRITECOPY));
 }
 
-LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
-                            DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap) {
+LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
+                            DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
+                            SIZE_T dwNumberOfBytesToMap) {
   auto mapping = plat::GetHandle<plat::MappingObject>(hFileMappingObject, plat::kMappingKind);
   if (mapping == nullptr) {
     return nullptr;
@@ -114,9 +116,10 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DW
     SetLastError(ERROR_ACCESS_DENIED);
     return nullptr;
   }
-  size_t length = dwNumberOfBytesToMap != 0 ? dwNumberOfBytesToMap : static_cast<size_t>(mapping->size() - offset);
-  void* view = mmap(nullptr, length, copy ? PROT_READ | PROT_WRITE : PROT_READ, copy ? MAP_PRIVATE : MAP_SHARED,
-                    mapping->fd(), static_cast<off_t>(offset));
+  size_t length = dwNumberOfBytesToMap != 0 ? dwNumberOfBytesToMap
+                                            : static_cast<size_t>(mapping->size() - offset);
+  void* view = mmap(nullptr, length, copy ? PROT_READ | PROT_WRITE : PROT_READ,
+                    copy ? MAP_PRIVATE : MAP_SHARED, mapping->fd(), static_cast<off_t>(offset));
   if (view == MAP_FAILED) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;

@@ -136,7 +136,9 @@ class Heap {
     auto raw = reinterpret_cast<uintptr_t>(p);
     return scramble_ ? raw ^ kScramble : raw;
   }
-  void* Address(uintptr_t key) const { return reinterpret_cast<void*>(scramble_ ? key ^ kScramble : key); }
+  void* Address(uintptr_t key) const {
+    return reinterpret_cast<void*>(scramble_ ? key ^ kScramble : key);
+  }
 
   // Whether a block may become `bytes` large when it now takes `current`.
   bool Fits(SIZE_T bytes, SIZE_T current) const {
@@ -283,8 +285,12 @@ HGLOBAL HandleOfGlobal(LPCVOID address) {
 
 }  // namespace
 
-HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) { return AllocateGlobal(flags, bytes, GMEM_VALID_FLAGS); }
-HGLOBAL WINAPI GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags) { return ResizeGlobal(block, bytes, flags); }
+HGLOBAL WINAPI GlobalAlloc(UINT flags, SIZE_T bytes) {
+  return AllocateGlobal(flags, bytes, GMEM_VALID_FLAGS);
+}
+HGLOBAL WINAPI GlobalReAlloc(HGLOBAL block, SIZE_T bytes, UINT flags) {
+  return ResizeGlobal(block, bytes, flags);
+}
 HGLOBAL WINAPI GlobalFree(HGLOBAL block) { return FreeGlobal(block); }
 SIZE_T WINAPI GlobalSize(HGLOBAL block) { return SizeOfGlobal(block); }
 LPVOID WINAPI GlobalLock(HGLOBAL block) { return LockGlobal(block); }
@@ -302,8 +308,12 @@ UINT WINAPI GlobalFlags(HGLOBAL block) {
   return flags;
 }
 
-HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) { return AllocateGlobal(flags, bytes, LMEM_VALID_FLAGS); }
-HLOCAL WINAPI LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags) { return ResizeGlobal(block, bytes, flags); }
+HLOCAL WINAPI LocalAlloc(UINT flags, SIZE_T bytes) {
+  return AllocateGlobal(flags, bytes, LMEM_VALID_FLAGS);
+}
+HLOCAL WINAPI LocalReAlloc(HLOCAL block, SIZE_T bytes, UINT flags) {
+  return ResizeGlobal(block, bytes, flags);
+}
 HLOCAL WINAPI LocalFree(HLOCAL block) { return FreeGlobal(block); }
 SIZE_T WINAPI LocalSize(HLOCAL block) { return SizeOfGlobal(block); }
 LPVOID WINAPI LocalLock(HLOCAL block) { return LockGlobal(block); }
@@ -353,7 +363,8 @@ LPVOID WINAPI HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  LPVOID result = h->Resize(block, bytes, (flags & HEAP_ZERO_MEMORY) != 0, (flags & HEAP_REALLOC_IN_PLACE_ONLY) == 0);
+  LPVOID result = h->Resize(block, bytes, (flags & HEAP_ZERO_MEMORY) != 0,
+                            (flags & HEAP_REALLOC_IN_PLACE_ONLY) == 0);
   if (result == nullptr && GetLastError() == ERROR_INVALID_HANDLE) {
     SetLastError(ERROR_INVALID_PARAMETER);
   }

@@ -35,8 +35,8 @@ constexpr int kYesNoCancel[] = {IDYES, IDNO, IDCANCEL};
 constexpr int kYesNo[] = {IDYES, IDNO};
 constexpr int kRetryCancel[] = {IDRETRY, IDCANCEL};
 constexpr int kCancelTryContinue[] = {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
-constexpr std::span<const int> kButtonSets[] = {kOk,    kOkCancel,   kAbortRetryIgnore, kYesNoCancel,
-                                                kYesNo, kRetryCancel, kCancelTryContinue};
+constexpr std::span<const int> kButtonSets[] = {
+    kOk, kOkCancel, kAbortRetryIgnore, kYesNoCancel, kYesNo, kRetryCancel, kCancelTryContinue};
 
 // What pressing Enter answers: the default button, or the first button
 // when the default names none of the set (or the Help button, which closes
@@ -58,14 +58,16 @@ int Show(HWND owner, std::u16string text, std::u16string caption, UINT type) {
     answer = g_state.answers.front();
     g_state.answers.pop_front();
   }
-  g_state.calls.push_back(ctl::MessageBoxCall{owner, std::move(text), std::move(caption), type, answer});
+  g_state.calls.push_back(
+      ctl::MessageBoxCall{owner, std::move(text), std::move(caption), type, answer});
   return answer;
 }
 
 }  // namespace
 
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  return Show(owner, text != nullptr ? text : u"", caption != nullptr ? caption : kDefaultCaption, type);
+  return Show(owner, text != nullptr ? text : u"", caption != nullptr ? caption : kDefaultCaption,
+              type);
 }
 
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {

@@ -23,7 +23,8 @@ bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 bool IsDriveLetter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
 bool IsInvalidNameChar(char16_t c) {
-  return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' || c == u'*';
+  return c < 0x20 || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' || c == u'?' ||
+         c == u'*';
 }
 
 // The existing entry of `dir` whose name matches `name` without regard to
@@ -49,7 +50,9 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
 
 char16_t FoldCase(char16_t c) { return FoldChar(c); }
 
-bool SameNameNoCase(std::u16string_view a, std::u16string_view b) { return SameNameIgnoringCase(a, b); }
+bool SameNameNoCase(std::u16string_view a, std::u16string_view b) {
+  return SameNameIgnoringCase(a, b);
+}
 
 std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
   auto fail = [&](DWORD code) -> std::optional<fs::path> {
@@ -59,7 +62,8 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
     return std::nullopt;
   };
   size_t limit = MAX_PATH - 1;
-  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == u'?' && IsSeparator(path[3])) {
+  if (path.size() >= 4 && IsSeparator(path[0]) && IsSeparator(path[1]) && path[2] == u'?' &&
+      IsSeparator(path[3])) {
     path.remove_prefix(4);
     limit = kMaxLongPath;
   } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
@@ -71,8 +75,9 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
   }
   if (path.size() < 3 || !IsDriveLetter(path[0]) || path[1] != u':' || !IsSeparator(path[2])) {
     // Relative to a current folder or drive, or no drive at all.
-    return fail(path.size() >= 2 && path[1] == u':' && !IsDriveLetter(path[0]) ? ERROR_INVALID_NAME
-                                                                                : ERROR_PATH_NOT_FOUND);
+    return fail(path.size() >= 2 && path[1] == u':' && !IsDriveLetter(path[0])
+                    ? ERROR_INVALID_NAME
+                    : ERROR_PATH_NOT_FOUND);
   }
 
   std::vector<std::u16string_view> parts;

@@ -18,7 +18,8 @@ namespace plat {
 // ERROR_PATH_NOT_FOUND for relative ones, ERROR_INVALID_NAME for a name with
 // characters Windows refuses, ERROR_FILENAME_EXCED_RANGE for a path or name
 // that is too long. "." and ".." are resolved and never leave the drive.
-std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path, DWORD* error = nullptr);
+std::optional<std::filesystem::path> MapPath(std::u16string_view windows_path,
+                                             DWORD* error = nullptr);
 
 // Windows path of a host path that lies under the system root, or nullopt.
 std::optional<std::u16string> UnmapPath(const std::filesystem::path& host_path);

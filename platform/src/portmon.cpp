@@ -46,7 +46,7 @@ struct Port {
 // An open port: the handle the port monitor gives out.
 struct OpenedPort {
   std::u16string key;
-  int fd = -1;         // the document's file or socket
+  int fd = -1;  // the document's file or socket
   bool tcp = false;
 };
 
@@ -187,9 +187,11 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
     Record(port, "WritePort " + std::to_string(size) + " 0");
     return Fail(ERROR_INVALID_HANDLE);
   }
-  std::string copy(reinterpret_cast<const char*>(buffer), take);  // the caller's buffer stays untouched
-  bool ok = port->tcp ? SendAll(port->fd, reinterpret_cast<const BYTE*>(copy.data()), copy.size())
-                      : ::write(port->fd, copy.data(), copy.size()) == static_cast<ssize_t>(copy.size());
+  std::string copy(reinterpret_cast<const char*>(buffer),
+                   take);  // the caller's buffer stays untouched
+  bool ok = port->tcp
+                ? SendAll(port->fd, reinterpret_cast<const BYTE*>(copy.data()), copy.size())
+                : ::write(port->fd, copy.data(), copy.size()) == static_cast<ssize_t>(copy.size());
   if (!ok) {
     Record(port, "WritePort " + std::to_string(size) + " 0");
     return Fail(port->tcp ? WSAECONNRESET : ERROR_WRITE_FAULT);
@@ -258,8 +260,7 @@ void CloseDocument(OpenedPort* port) {
     // its side: only then has it taken every byte.
     ::shutdown(port->fd, SHUT_WR);
     char sink[512];
-    while (::recv(port->fd, sink, sizeof sink, 0) > 0) {
-    }
+    while (::recv(port->fd, sink, sizeof sink, 0) > 0) {}
   }
   ::close(port->fd);
   port->fd = -1;
@@ -286,8 +287,8 @@ BOOL WINAPI PmClosePort(HANDLE handle) {
   return TRUE;
 }
 
-BOOL WINAPI PmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR, LPWSTR, DWORD, LPWSTR out,
-                                     DWORD out_size, LPDWORD returned) {
+BOOL WINAPI PmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR, LPWSTR, DWORD,
+                                     LPWSTR out, DWORD out_size, LPDWORD returned) {
   OpenedPort* port = Opened(handle);
   if (port == nullptr || returned == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);

@@ -41,8 +41,9 @@ std::u16string Upper(std::u16string_view text) {
 
 bool IsSpooler(HANDLE spooler) { return spooler == &g_spooler_cell; }
 
-LONG WINAPI RegCreate(HANDLE key, LPCWSTR sub_key, DWORD options, REGSAM access, PSECURITY_ATTRIBUTES security,
-                      PHANDLE result, PDWORD disposition, HANDLE spooler) {
+LONG WINAPI RegCreate(HANDLE key, LPCWSTR sub_key, DWORD options, REGSAM access,
+                      PSECURITY_ATTRIBUTES security, PHANDLE result, PDWORD disposition,
+                      HANDLE spooler) {
   if (!IsSpooler(spooler) || result == nullptr) {
     return ERROR_INVALID_HANDLE;
   }
@@ -65,20 +66,23 @@ LONG WINAPI RegDelete(HANDLE key, LPCWSTR sub_key, HANDLE spooler) {
   return IsSpooler(spooler) ? RegDeleteKeyW(static_cast<HKEY>(key), sub_key) : ERROR_INVALID_HANDLE;
 }
 
-LONG WINAPI RegEnum(HANDLE key, DWORD index, LPWSTR name, PDWORD name_size, PFILETIME last_write, HANDLE spooler) {
-  return IsSpooler(spooler)
-             ? RegEnumKeyExW(static_cast<HKEY>(key), index, name, name_size, nullptr, nullptr, nullptr, last_write)
-             : ERROR_INVALID_HANDLE;
+LONG WINAPI RegEnum(HANDLE key, DWORD index, LPWSTR name, PDWORD name_size, PFILETIME last_write,
+                    HANDLE spooler) {
+  return IsSpooler(spooler) ? RegEnumKeyExW(static_cast<HKEY>(key), index, name, name_size, nullptr,
+                                            nullptr, nullptr, last_write)
+                            : ERROR_INVALID_HANDLE;
 }
 
 LONG WINAPI RegInfo(HANDLE key, PDWORD sub_keys, PDWORD key_size, PDWORD values, PDWORD value_size,
                     PDWORD data_size, PDWORD security_size, PFILETIME last_write, HANDLE spooler) {
-  return IsSpooler(spooler) ? RegQueryInfoKeyW(static_cast<HKEY>(key), nullptr, nullptr, nullptr, sub_keys, key_size,
-                                               nullptr, values, value_size, data_size, security_size, last_write)
+  return IsSpooler(spooler) ? RegQueryInfoKeyW(static_cast<HKEY>(key), nullptr, nullptr, nullptr,
+                                               sub_keys, key_size, nullptr, values, value_size,
+                                               data_size, security_size, last_write)
                             : ERROR_INVALID_HANDLE;
 }
 
-LONG WINAPI RegSet(HANDLE key, LPCWSTR value, DWORD type, const BYTE* data, DWORD size, HANDLE spooler) {
+LONG WINAPI RegSet(HANDLE key, LPCWSTR value, DWORD type, const BYTE* data, DWORD size,
+                   HANDLE spooler) {
   return IsSpooler(spooler) ? RegSetValueExW(static_cast<HKEY>(key), value, 0, type, data, size)
                             : ERROR_INVALID_HANDLE;
 }
@@ -87,21 +91,23 @@ LONG WINAPI RegDeleteValue(HANDLE key, LPCWSTR value, HANDLE spooler) {
   return IsSpooler(spooler) ? RegDeleteValueW(static_cast<HKEY>(key), value) : ERROR_INVALID_HANDLE;
 }
 
-LONG WINAPI RegEnumValue(HANDLE key, DWORD index, LPWSTR value, PDWORD value_size, PDWORD type, PBYTE data,
-                         PDWORD data_size, HANDLE spooler) {
-  return IsSpooler(spooler)
-             ? RegEnumValueW(static_cast<HKEY>(key), index, value, value_size, nullptr, type, data, data_size)
-             : ERROR_INVALID_HANDLE;
-}
-
-LONG WINAPI RegQuery(HANDLE key, LPCWSTR value, PDWORD type, PBYTE data, PDWORD data_size, HANDLE spooler) {
-  return IsSpooler(spooler) ? RegQueryValueExW(static_cast<HKEY>(key), value, nullptr, type, data, data_size)
+LONG WINAPI RegEnumValue(HANDLE key, DWORD index, LPWSTR value, PDWORD value_size, PDWORD type,
+                         PBYTE data, PDWORD data_size, HANDLE spooler) {
+  return IsSpooler(spooler) ? RegEnumValueW(static_cast<HKEY>(key), index, value, value_size,
+                                            nullptr, type, data, data_size)
                             : ERROR_INVALID_HANDLE;
 }
 
+LONG WINAPI RegQuery(HANDLE key, LPCWSTR value, PDWORD type, PBYTE data, PDWORD data_size,
+                     HANDLE spooler) {
+  return IsSpooler(spooler)
+             ? RegQueryValueExW(static_cast<HKEY>(key), value, nullptr, type, data, data_size)
+             : ERROR_INVALID_HANDLE;
+}
+
 MONITORREG g_registry = {
-    sizeof(MONITORREG), RegCreate, RegOpen,        RegClose,     RegDelete, RegEnum,
-    RegInfo,            RegSet,    RegDeleteValue, RegEnumValue, RegQuery,
+    sizeof(MONITORREG), RegCreate,    RegOpen,  RegClose, RegDelete, RegEnum, RegInfo, RegSet,
+    RegDeleteValue,     RegEnumValue, RegQuery,
 };
 
 // Lays out PORT_INFO records with their texts after them, as the spooler does.
@@ -153,7 +159,8 @@ void RecordJobControl(DWORD job_id, DWORD command) {
 }
 }  // namespace plat
 
-BOOL WINAPI EnumPortsW(LPWSTR, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed, LPDWORD returned) {
+BOOL WINAPI EnumPortsW(LPWSTR, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed,
+                       LPDWORD returned) {
   if (needed == nullptr || returned == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -176,7 +183,8 @@ BOOL WINAPI SetPortW(LPWSTR, LPWSTR port_name, DWORD level, LPBYTE info) {
   }
   const auto* status = reinterpret_cast<const PORT_INFO_3W*>(info);
   std::lock_guard guard(g_lock);
-  g_port_status.push_back({port_name, status->dwStatus, status->pszStatus != nullptr ? status->pszStatus : u"",
+  g_port_status.push_back({port_name, status->dwStatus,
+                           status->pszStatus != nullptr ? status->pszStatus : u"",
                            status->dwSeverity});
   return TRUE;
 }
@@ -223,8 +231,8 @@ std::vector<JobControlCall> JobControlCalls() {
 MONITORINIT* SpoolerMonitorInit(const std::u16string& monitor_name) {
   HKEY root = nullptr;
   std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\" + monitor_name;
-  LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root,
-                                nullptr);
+  LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &root, nullptr);
   if (status != ERROR_SUCCESS) {
     SetLastError(static_cast<DWORD>(status));
     return nullptr;

@@ -30,7 +30,8 @@ std::u16string SpoolMachineName() {
   DWORD saved = GetLastError();
   WCHAR name[256] = {};
   DWORD size = 256;
-  std::u16string answer = GetComputerNameW(name, &size) ? std::u16string(name, size) : std::u16string();
+  std::u16string answer =
+      GetComputerNameW(name, &size) ? std::u16string(name, size) : std::u16string();
   SetLastError(saved);
   return answer;
 }
@@ -136,8 +137,12 @@ void SaveRecord(StoreKey& root, const PrinterRecord& r) {
 }
 
 void ReadRecord(const StoreKey& root, PrinterRecord* r) {
-  auto text = [&](const StoreKey& k, std::u16string_view name) { return StringOf(k.FindValue(name)); };
-  auto number = [&](std::u16string_view name, DWORD fallback) { return DwordOf(root.FindValue(name), fallback); };
+  auto text = [&](const StoreKey& k, std::u16string_view name) {
+    return StringOf(k.FindValue(name));
+  };
+  auto number = [&](std::u16string_view name, DWORD fallback) {
+    return DwordOf(root.FindValue(name), fallback);
+  };
   r->name = text(root, u"Name");
   r->port = text(root, u"Port");
   r->comment = text(root, u"Comment");
@@ -238,8 +243,10 @@ std::optional<std::u16string> PlaceDriverFile(const ctl::DriverFile& file, DWORD
   }
   std::error_code ec;
   std::filesystem::create_directories(target->parent_path(), ec);
-  if (!std::filesystem::copy_file(file.source, *target, std::filesystem::copy_options::overwrite_existing, ec)) {
-    *error = ec == std::errc::no_such_file_or_directory ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+  if (!std::filesystem::copy_file(file.source, *target,
+                                  std::filesystem::copy_options::overwrite_existing, ec)) {
+    *error =
+        ec == std::errc::no_such_file_or_directory ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
     return std::nullopt;
   }
   return name;
@@ -257,16 +264,22 @@ bool ReadPrinter(PrinterHandle& handle, PrinterRecord* record) {
 }
 
 std::u16string FullDriverPath(std::u16string_view file) {
-  return file.empty() ? std::u16string() : std::u16string(kDriverFolder) + u"\\" + std::u16string(file);
+  return file.empty() ? std::u16string()
+                      : std::u16string(kDriverFolder) + u"\\" + std::u16string(file);
 }
 
 size_t FixedSizeOfPrinterLevel(DWORD level) {
   switch (level) {
-    case 1: return sizeof(PRINTER_INFO_1W);
-    case 2: return sizeof(PRINTER_INFO_2W);
-    case 4: return sizeof(PRINTER_INFO_4W);
-    case 5: return sizeof(PRINTER_INFO_5W);
-    default: return 0;
+    case 1:
+      return sizeof(PRINTER_INFO_1W);
+    case 2:
+      return sizeof(PRINTER_INFO_2W);
+    case 4:
+      return sizeof(PRINTER_INFO_4W);
+    case 5:
+      return sizeof(PRINTER_INFO_5W);
+    default:
+      return 0;
   }
 }
 
@@ -329,7 +342,8 @@ bool KnownEnvironment(LPCWSTR environment, DWORD* error) {
   if (environment == nullptr || *environment == 0 || SameText(environment, kEnvironment)) {
     return true;
   }
-  for (std::u16string_view other : {u"Windows NT x86", u"Windows IA64", u"Windows ARM64", u"Windows 4.0"}) {
+  for (std::u16string_view other :
+       {u"Windows NT x86", u"Windows IA64", u"Windows ARM64", u"Windows 4.0"}) {
     if (SameText(environment, other)) {
       *error = ERROR_UNKNOWN_PRINTER_DRIVER;  // no driver is installed for it
       return false;
@@ -343,8 +357,9 @@ ACCESS_MASK MapPrinterAccess(ACCESS_MASK desired, bool server) {
   if (desired == 0) {
     return server ? SERVER_ACCESS_ENUMERATE : PRINTER_ACCESS_USE;
   }
-  ACCESS_MASK access = desired & ~static_cast<ACCESS_MASK>(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE |
-                                                           GENERIC_ALL | MAXIMUM_ALLOWED);
+  ACCESS_MASK access =
+      desired & ~static_cast<ACCESS_MASK>(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE |
+                                          GENERIC_ALL | MAXIMUM_ALLOWED);
   ACCESS_MASK all = server ? SERVER_ALL_ACCESS : PRINTER_ALL_ACCESS;
   ACCESS_MASK use = server ? SERVER_ACCESS_ENUMERATE : PRINTER_ACCESS_USE;
   if (desired & GENERIC_ALL) {
@@ -396,8 +411,9 @@ std::vector<std::u16string> PrinterNames() {
       return ERROR_SUCCESS;
     });
   }
-  std::sort(names.begin(), names.end(),
-            [](const std::u16string& a, const std::u16string& b) { return FoldedName(a) < FoldedName(b); });
+  std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
+    return FoldedName(a) < FoldedName(b);
+  });
   return names;
 }
 
@@ -456,15 +472,17 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
     if (!size) {
       return ERROR_INVALID_PARAMETER;
     }
-    r.devmode.assign(setup.devmode.begin(), setup.devmode.begin() + static_cast<std::ptrdiff_t>(*size));
+    r.devmode.assign(setup.devmode.begin(),
+                     setup.devmode.begin() + static_cast<std::ptrdiff_t>(*size));
   }
   DWORD error = ERROR_SUCCESS;
   struct Slot {
     const DriverFile* file;
     std::u16string* name;
   };
-  for (Slot slot : {Slot{&setup.driver, &r.driver.driver_file}, Slot{&setup.config, &r.driver.config_file},
-                    Slot{&setup.data, &r.driver.data_file}, Slot{&setup.help, &r.driver.help_file}}) {
+  for (Slot slot :
+       {Slot{&setup.driver, &r.driver.driver_file}, Slot{&setup.config, &r.driver.config_file},
+        Slot{&setup.data, &r.driver.data_file}, Slot{&setup.help, &r.driver.help_file}}) {
     if (slot.file->module.empty() && slot.file->source.empty() && slot.file->name.empty()) {
       continue;
     }
@@ -482,10 +500,11 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
     r.driver.dependent_files.push_back(*placed);
   }
   auto stores = plat::StoresFor(setup.name);
-  const auto written = static_cast<DWORD>(stores->settings->Write([&](plat::StoreKey& root) -> LONG {
-    plat::SaveRecord(root, r);
-    return ERROR_SUCCESS;
-  }));
+  const auto written =
+      static_cast<DWORD>(stores->settings->Write([&](plat::StoreKey& root) -> LONG {
+        plat::SaveRecord(root, r);
+        return ERROR_SUCCESS;
+      }));
   if (written == ERROR_SUCCESS) {
     plat::gdi::SendPrinterInitialize(setup.name);
   }
@@ -508,7 +527,8 @@ void SetPrinterAdministration(bool may_administer) { plat::g_may_administer = ma
 
 }  // namespace ctl
 
-BOOL WINAPI OpenPrinterW(LPCWSTR printer_name, LPHANDLE printer, const PRINTER_DEFAULTSW* defaults) {
+BOOL WINAPI OpenPrinterW(LPCWSTR printer_name, LPHANDLE printer,
+                         const PRINTER_DEFAULTSW* defaults) {
   if (printer == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -517,13 +537,15 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printer_name, LPHANDLE printer, const PRINTER_D
   bool server = printer_name == nullptr || *printer_name == 0;
   auto object = std::make_shared<PrinterHandle>();
   if (!server) {
-    object->printer = plat::FindPrinter(std::u16string_view(printer_name, plat::WideLength(printer_name)));
+    object->printer =
+        plat::FindPrinter(std::u16string_view(printer_name, plat::WideLength(printer_name)));
     if (object->printer == nullptr) {
       SetLastError(ERROR_INVALID_PRINTER_NAME);
       return FALSE;
     }
   }
-  object->access = plat::MapPrinterAccess(defaults != nullptr ? defaults->DesiredAccess : 0, server);
+  object->access =
+      plat::MapPrinterAccess(defaults != nullptr ? defaults->DesiredAccess : 0, server);
   constexpr ACCESS_MASK kAdministration =
       PRINTER_ACCESS_ADMINISTER | SERVER_ACCESS_ADMINISTER | WRITE_DAC | WRITE_OWNER | DELETE;
   if ((object->access & kAdministration) != 0 && !plat::g_may_administer) {
@@ -541,7 +563,9 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printer_name, LPHANDLE printer, const PRINTER_D
   return TRUE;
 }
 
-BOOL WINAPI ClosePrinter(HANDLE printer) { return plat::CloseHandleOf(printer, &plat::kPrinterKind); }
+BOOL WINAPI ClosePrinter(HANDLE printer) {
+  return plat::CloseHandleOf(printer, &plat::kPrinterKind);
+}
 
 BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
   auto handle = plat::OpenedPrinter(printer);
@@ -576,9 +600,11 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  if ((level == 2 && info == nullptr) || (command == PRINTER_CONTROL_SET_STATUS && info == nullptr) ||
+  if ((level == 2 && info == nullptr) ||
+      (command == PRINTER_CONTROL_SET_STATUS && info == nullptr) ||
       command > PRINTER_CONTROL_SET_STATUS) {
-    SetLastError(command > PRINTER_CONTROL_SET_STATUS ? ERROR_INVALID_PRINTER_COMMAND : ERROR_INVALID_PARAMETER);
+    SetLastError(command > PRINTER_CONTROL_SET_STATUS ? ERROR_INVALID_PRINTER_COMMAND
+                                                      : ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   PRINTER_INFO_2W given{};
@@ -630,10 +656,17 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
       r.until_time = given.UntilTime;
     }
     switch (command) {
-      case PRINTER_CONTROL_PAUSE: r.status |= PRINTER_STATUS_PAUSED; break;
-      case PRINTER_CONTROL_RESUME: r.status &= ~static_cast<DWORD>(PRINTER_STATUS_PAUSED); break;
-      case PRINTER_CONTROL_SET_STATUS: r.status = new_status; break;
-      default: break;  // a purge empties the job queue below
+      case PRINTER_CONTROL_PAUSE:
+        r.status |= PRINTER_STATUS_PAUSED;
+        break;
+      case PRINTER_CONTROL_RESUME:
+        r.status &= ~static_cast<DWORD>(PRINTER_STATUS_PAUSED);
+        break;
+      case PRINTER_CONTROL_SET_STATUS:
+        r.status = new_status;
+        break;
+      default:
+        break;  // a purge empties the job queue below
     }
     plat::SaveRecord(root, r);
     return ERROR_SUCCESS;
@@ -644,8 +677,8 @@ BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command)
   return plat::Answer(static_cast<DWORD>(status));
 }
 
-BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
-                          LPDWORD returned) {
+BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size,
+                          LPDWORD needed, LPDWORD returned) {
   if (returned == nullptr || !plat::QueryArgumentsOk(buffer, size, needed)) {
     return FALSE;
   }
@@ -672,19 +705,20 @@ BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer,
       printers.emplace_back(std::move(r), plat::QueuedJobCount(stores->key));
     }
   }
-  DWORD status = plat::PackInto(buffer, size, needed, fixed * printers.size(), [&](plat::Packer& p) {
-    for (size_t i = 0; i < printers.size(); ++i) {
-      plat::PackPrinter(p, i * fixed, level, printers[i].first, printers[i].second);
-    }
-  });
+  DWORD status =
+      plat::PackInto(buffer, size, needed, fixed * printers.size(), [&](plat::Packer& p) {
+        for (size_t i = 0; i < printers.size(); ++i) {
+          plat::PackPrinter(p, i * fixed, level, printers[i].first, printers[i].second);
+        }
+      });
   if (status == ERROR_SUCCESS) {
     *returned = static_cast<DWORD>(printers.size());
   }
   return plat::Answer(status);
 }
 
-BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
-                              LPDWORD needed) {
+BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer,
+                              DWORD size, LPDWORD needed) {
   auto handle = plat::OpenedPrinter(printer);
   if (handle == nullptr || !plat::QueryArgumentsOk(buffer, size, needed)) {
     return FALSE;
@@ -694,7 +728,7 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
     SetLastError(error);
     return FALSE;
   }
-  size_t fixed = level == 1 ? sizeof(DRIVER_INFO_1W)
+  size_t fixed = level == 1   ? sizeof(DRIVER_INFO_1W)
                  : level == 2 ? sizeof(DRIVER_INFO_2W)
                  : level == 3 ? sizeof(DRIVER_INFO_3W)
                               : 0;
@@ -726,8 +760,8 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
     info.pDataFile = p.String(plat::FullDriverPath(d.data_file));
     info.pConfigFile = p.String(plat::FullDriverPath(d.config_file));
     if (level == 2) {
-      DRIVER_INFO_2W two{info.cVersion, info.pName, info.pEnvironment, info.pDriverPath, info.pDataFile,
-                         info.pConfigFile};
+      DRIVER_INFO_2W two{info.cVersion,    info.pName,     info.pEnvironment,
+                         info.pDriverPath, info.pDataFile, info.pConfigFile};
       p.Put(0, two);
       return;
     }
@@ -737,15 +771,16 @@ BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, 
       dependent += plat::FullDriverPath(file);
       dependent.push_back(0);
     }
-    info.pDependentFiles = dependent.empty() ? nullptr : p.String(dependent);  // its terminator ends the list
+    info.pDependentFiles =
+        dependent.empty() ? nullptr : p.String(dependent);  // its terminator ends the list
     info.pMonitorName = d.monitor_name.empty() ? nullptr : p.String(d.monitor_name);
     info.pDefaultDataType = p.String(d.default_datatype);
     p.Put(0, info);
   }));
 }
 
-BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR server, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
-                                       LPDWORD needed) {
+BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR server, LPCWSTR environment, DWORD level,
+                                       LPBYTE buffer, DWORD size, LPDWORD needed) {
   if (!plat::QueryArgumentsOk(buffer, size, needed)) {
     return FALSE;
   }
@@ -762,5 +797,6 @@ BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR server, LPCWSTR environment, DWOR
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  return plat::Answer(plat::PackInto(buffer, size, needed, 0, [&](plat::Packer& p) { p.String(plat::kDriverRoot); }));
+  return plat::Answer(plat::PackInto(buffer, size, needed, 0,
+                                     [&](plat::Packer& p) { p.String(plat::kDriverRoot); }));
 }

@@ -20,7 +20,8 @@ std::filesystem::path SpoolFolder();
 
 // Windows folders of the drivers.
 inline constexpr std::u16string_view kDriverRoot = u"C:\\Windows\\System32\\spool\\drivers\\x64";
-inline constexpr std::u16string_view kDriverFolder = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
+inline constexpr std::u16string_view kDriverFolder =
+    u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 inline constexpr std::u16string_view kEnvironment = u"Windows x64";
 
 // The key that printer data without a key name lives in.
@@ -36,8 +37,10 @@ struct DriverRecord {
 };
 
 struct PrinterRecord {
-  std::u16string name, port, comment, location, share_name, sep_file, print_processor, datatype, parameters;
-  DWORD attributes = 0, priority = 1, default_priority = 1, start_time = 0, until_time = 0, status = 0;
+  std::u16string name, port, comment, location, share_name, sep_file, print_processor, datatype,
+      parameters;
+  DWORD attributes = 0, priority = 1, default_priority = 1, start_time = 0, until_time = 0,
+        status = 0;
   std::vector<BYTE> devmode;
   DriverRecord driver;
 };

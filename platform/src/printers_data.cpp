@@ -40,8 +40,8 @@ std::optional<std::u16string_view> ValueName(LPCWSTR value_name) {
   return std::u16string_view(value_name, length);
 }
 
-DWORD GetData(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, LPDWORD type, LPBYTE data, DWORD size,
-              LPDWORD needed) {
+DWORD GetData(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, LPDWORD type, LPBYTE data,
+              DWORD size, LPDWORD needed) {
   DWORD error = ERROR_SUCCESS;
   auto handle = Printer(printer, &error);
   if (handle == nullptr) {
@@ -91,7 +91,8 @@ DWORD ChangeData(HANDLE printer, const std::function<LONG(StoreKey&)>& change) {
   return static_cast<DWORD>(handle->printer->data->Write(change));
 }
 
-DWORD SetData(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, DWORD type, const BYTE* data, DWORD size) {
+DWORD SetData(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, DWORD type, const BYTE* data,
+              DWORD size) {
   auto path = KeyPath(key_name, false);
   auto name = ValueName(value_name);
   if (!path || !name || (data == nullptr && size != 0)) {
@@ -118,30 +119,34 @@ DWORD DeleteData(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name) {
   }
   return ChangeData(printer, [&](StoreKey& root) -> LONG {
     StoreKey* key = root.Find(*path);
-    return (name && key != nullptr && key->RemoveValue(*name)) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    return (name && key != nullptr && key->RemoveValue(*name)) ? ERROR_SUCCESS
+                                                               : ERROR_FILE_NOT_FOUND;
   });
 }
 
-DWORD MoreDataFor(DWORD packed) { return packed == ERROR_INSUFFICIENT_BUFFER ? ERROR_MORE_DATA : packed; }
+DWORD MoreDataFor(DWORD packed) {
+  return packed == ERROR_INSUFFICIENT_BUFFER ? ERROR_MORE_DATA : packed;
+}
 
 }  // namespace
 
-DWORD WINAPI GetPrinterDataW(HANDLE printer, LPCWSTR value_name, LPDWORD type, LPBYTE data, DWORD size,
-                             LPDWORD needed) {
+DWORD WINAPI GetPrinterDataW(HANDLE printer, LPCWSTR value_name, LPDWORD type, LPBYTE data,
+                             DWORD size, LPDWORD needed) {
   return GetData(printer, plat::kDefaultDataKey.data(), value_name, type, data, size, needed);
 }
 
-DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, LPDWORD type, LPBYTE data,
-                               DWORD size, LPDWORD needed) {
+DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, LPDWORD type,
+                               LPBYTE data, DWORD size, LPDWORD needed) {
   return GetData(printer, key_name, value_name, type, data, size, needed);
 }
 
-DWORD WINAPI SetPrinterDataW(HANDLE printer, LPCWSTR value_name, DWORD type, const BYTE* data, DWORD size) {
+DWORD WINAPI SetPrinterDataW(HANDLE printer, LPCWSTR value_name, DWORD type, const BYTE* data,
+                             DWORD size) {
   return SetData(printer, plat::kDefaultDataKey.data(), value_name, type, data, size);
 }
 
-DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, DWORD type, const BYTE* data,
-                               DWORD size) {
+DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, DWORD type,
+                               const BYTE* data, DWORD size) {
   return SetData(printer, key_name, value_name, type, data, size);
 }
 
@@ -167,8 +172,9 @@ DWORD WINAPI DeletePrinterKeyW(HANDLE printer, LPCWSTR key_name) {
   });
 }
 
-DWORD WINAPI EnumPrinterDataW(HANDLE printer, DWORD index, LPWSTR value_name, DWORD name_size, LPDWORD name_needed,
-                              LPDWORD type, LPBYTE data, DWORD data_size, LPDWORD data_needed) {
+DWORD WINAPI EnumPrinterDataW(HANDLE printer, DWORD index, LPWSTR value_name, DWORD name_size,
+                              LPDWORD name_needed, LPDWORD type, LPBYTE data, DWORD data_size,
+                              LPDWORD data_needed) {
   DWORD error = ERROR_SUCCESS;
   auto handle = Printer(printer, &error);
   if (handle == nullptr) {
@@ -215,8 +221,8 @@ DWORD WINAPI EnumPrinterDataW(HANDLE printer, DWORD index, LPWSTR value_name, DW
   }));
 }
 
-DWORD WINAPI EnumPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPBYTE buffer, DWORD size, LPDWORD needed,
-                                LPDWORD returned) {
+DWORD WINAPI EnumPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPBYTE buffer, DWORD size,
+                                LPDWORD needed, LPDWORD returned) {
   DWORD error = ERROR_SUCCESS;
   auto handle = Printer(printer, &error);
   if (handle == nullptr) {
@@ -236,19 +242,18 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPBYTE buffer,
       return ERROR_FILE_NOT_FOUND;
     }
     const auto& values = key->values;
-    DWORD status = plat::PackInto(buffer, size, needed, values.size() * sizeof(PRINTER_ENUM_VALUESW),
-                                  [&](plat::Packer& p) {
-                                    for (size_t i = 0; i < values.size(); ++i) {
-                                      PRINTER_ENUM_VALUESW record{};
-                                      record.pValueName = p.String(values[i].name);
-                                      record.cbValueName =
-                                          static_cast<DWORD>((values[i].name.size() + 1) * sizeof(WCHAR));
-                                      record.dwType = values[i].type;
-                                      record.pData = p.Block(values[i].data.data(), values[i].data.size());
-                                      record.cbData = static_cast<DWORD>(values[i].data.size());
-                                      p.Put(i * sizeof record, record);
-                                    }
-                                  });
+    DWORD status = plat::PackInto(
+        buffer, size, needed, values.size() * sizeof(PRINTER_ENUM_VALUESW), [&](plat::Packer& p) {
+          for (size_t i = 0; i < values.size(); ++i) {
+            PRINTER_ENUM_VALUESW record{};
+            record.pValueName = p.String(values[i].name);
+            record.cbValueName = static_cast<DWORD>((values[i].name.size() + 1) * sizeof(WCHAR));
+            record.dwType = values[i].type;
+            record.pData = p.Block(values[i].data.data(), values[i].data.size());
+            record.cbData = static_cast<DWORD>(values[i].data.size());
+            p.Put(i * sizeof record, record);
+          }
+        });
     if (status == ERROR_SUCCESS) {
       *returned = static_cast<DWORD>(values.size());
     }
@@ -256,7 +261,8 @@ DWORD WINAPI EnumPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPBYTE buffer,
   }));
 }
 
-DWORD WINAPI EnumPrinterKeyW(HANDLE printer, LPCWSTR key_name, LPWSTR sub_keys, DWORD size, LPDWORD needed) {
+DWORD WINAPI EnumPrinterKeyW(HANDLE printer, LPCWSTR key_name, LPWSTR sub_keys, DWORD size,
+                             LPDWORD needed) {
   DWORD error = ERROR_SUCCESS;
   auto handle = Printer(printer, &error);
   if (handle == nullptr) {
@@ -279,8 +285,9 @@ DWORD WINAPI EnumPrinterKeyW(HANDLE printer, LPCWSTR key_name, LPWSTR sub_keys, 
       list += sub.name;
       list.push_back(0);
     }
-    DWORD status = plat::PackInto(reinterpret_cast<BYTE*>(sub_keys), size, needed, 0,
-                                  [&](plat::Packer& p) { p.String(list); });  // its terminator ends the list
+    DWORD status =
+        plat::PackInto(reinterpret_cast<BYTE*>(sub_keys), size, needed, 0,
+                       [&](plat::Packer& p) { p.String(list); });  // its terminator ends the list
     return static_cast<LONG>(MoreDataFor(status));
   }));
 }

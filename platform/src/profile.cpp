@@ -59,8 +59,7 @@ class WriteLock {
     std::error_code ec;
     fs::create_directories(dir, ec);
     fd_ = open((dir / "profiles.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    while (fd_ >= 0 && flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
   }
   ~WriteLock() {
     if (fd_ >= 0) {
@@ -93,7 +92,8 @@ DWORD WriteAll(int fd, const std::string& bytes) {
 // which is then renamed over it, so that a reader sees the old or the new
 // file and never a part.
 DWORD SaveProfile(const fs::path& host, const std::string& old_bytes, const std::string& bytes) {
-  if (bytes.size() > old_bytes.size() && TakeDiskBytes(bytes.size() - old_bytes.size()) < bytes.size() - old_bytes.size()) {
+  if (bytes.size() > old_bytes.size() &&
+      TakeDiskBytes(bytes.size() - old_bytes.size()) < bytes.size() - old_bytes.size()) {
     return ERROR_DISK_FULL;
   }
   RemoveDeadWritersTemps(host, ".~");
@@ -115,7 +115,8 @@ DWORD SaveProfile(const fs::path& host, const std::string& old_bytes, const std:
       return rename(temp.c_str(), host.c_str()) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno, host);
     };
     // An open of the file that denies writing holds the file as it is.
-    error = stat(host.c_str(), &st) == 0 ? ShareEntry::Exclusive(st, kShareWrite, replace) : replace();
+    error =
+        stat(host.c_str(), &st) == 0 ? ShareEntry::Exclusive(st, kShareWrite, replace) : replace();
   }
   if (error != ERROR_SUCCESS) {
     unlink(temp.c_str());
@@ -158,13 +159,15 @@ BOOL ChangeProfile(const WCHAR* file_name, bool create, Change change) {
 
 // One pair of matching quotes around a value goes.
 std::u16string Unquote(std::u16string value) {
-  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front()) {
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+      value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
   }
   return value;
 }
 
-ProfileAnswer ReadString(const WCHAR* section, const WCHAR* key, const WCHAR* fallback, const WCHAR* file_name) {
+ProfileAnswer ReadString(const WCHAR* section, const WCHAR* key, const WCHAR* fallback,
+                         const WCHAR* file_name) {
   ProfileAnswer answer;
   DWORD error = ERROR_SUCCESS;
   auto file = LoadProfile(file_name, &error);
@@ -207,12 +210,12 @@ ProfileAnswer ReadSection(const WCHAR* section, const WCHAR* file_name) {
   return answer;
 }
 
-
 // Copies an answer into a buffer of `size` characters with the documented
 // rules: a value cut to fit answers size - 1, a list cut to fit ends with two
 // NULs and answers size - 2.
 template <class Char>
-DWORD CopyAnswer(const std::vector<std::basic_string<Char>>& items, bool is_list, Char* buffer, DWORD size) {
+DWORD CopyAnswer(const std::vector<std::basic_string<Char>>& items, bool is_list, Char* buffer,
+                 DWORD size) {
   if (buffer == nullptr || size == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -270,7 +273,8 @@ DWORD CopyAnsi(const ProfileAnswer& answer, CHAR* buffer, DWORD size) {
 // An ANSI argument as UTF-16 that keeps a null pointer null.
 class WideArg {
  public:
-  explicit WideArg(const CHAR* text) : null_(text == nullptr), text_(null_ ? u"" : AnsiToWide(text)) {}
+  explicit WideArg(const CHAR* text)
+      : null_(text == nullptr), text_(null_ ? u"" : AnsiToWide(text)) {}
   const WCHAR* get() const { return null_ ? nullptr : text_.c_str(); }
 
  private:
@@ -312,17 +316,19 @@ std::vector<std::u16string> SplitMultiString(const WCHAR* text) {
 
 DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
                                       LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-  return plat::CopyWide(plat::ReadString(lpAppName, lpKeyName, lpDefault, lpFileName), lpReturnedString, nSize);
+  return plat::CopyWide(plat::ReadString(lpAppName, lpKeyName, lpDefault, lpFileName),
+                        lpReturnedString, nSize);
 }
 
-DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
-                                      DWORD nSize, LPCSTR lpFileName) {
+DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                      LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
   plat::WideArg section(lpAppName), key(lpKeyName), fallback(lpDefault), file(lpFileName);
-  return plat::CopyAnsi(plat::ReadString(section.get(), key.get(), fallback.get(), file.get()), lpReturnedString,
-                        nSize);
+  return plat::CopyAnsi(plat::ReadString(section.get(), key.get(), fallback.get(), file.get()),
+                        lpReturnedString, nSize);
 }
 
-UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault,
+                                  LPCWSTR lpFileName) {
   if (lpAppName == nullptr || lpKeyName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return static_cast<UINT>(nDefault);
@@ -341,13 +347,14 @@ UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDef
   return plat::ParseProfileInt(plat::Unquote(std::move(*value)));
 }
 
-UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
+UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault,
+                                  LPCSTR lpFileName) {
   plat::WideArg section(lpAppName), key(lpKeyName), file(lpFileName);
   return GetPrivateProfileIntW(section.get(), key.get(), nDefault, file.get());
 }
 
-
-DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize,
+                                       LPCWSTR lpFileName) {
   if (lpAppName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -355,7 +362,8 @@ DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedStrin
   return plat::CopyWide(plat::ReadSection(lpAppName, lpFileName), lpReturnedString, nSize);
 }
 
-DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize,
+                                       LPCSTR lpFileName) {
   if (lpAppName == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
@@ -364,11 +372,14 @@ DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString,
   return plat::CopyAnsi(plat::ReadSection(section.get(), file.get()), lpReturnedString, nSize);
 }
 
-DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
-  return plat::CopyWide(plat::ReadString(nullptr, nullptr, nullptr, lpFileName), lpszReturnBuffer, nSize);
+DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize,
+                                            LPCWSTR lpFileName) {
+  return plat::CopyWide(plat::ReadString(nullptr, nullptr, nullptr, lpFileName), lpszReturnBuffer,
+                        nSize);
 }
 
-BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                       LPCWSTR lpFileName) {
   if (lpAppName == nullptr) {
     if (lpKeyName == nullptr && lpString == nullptr) {
       return TRUE;  // the request to flush a cache; every write is already on disk
@@ -378,17 +389,21 @@ BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPC
   }
   std::u16string_view section = plat::View(lpAppName);
   if (lpKeyName == nullptr) {
-    return plat::ChangeProfile(lpFileName, false, [&](plat::IniFile& file) { file.DeleteSection(section); });
+    return plat::ChangeProfile(lpFileName, false,
+                               [&](plat::IniFile& file) { file.DeleteSection(section); });
   }
   std::u16string_view key = plat::View(lpKeyName);
   if (lpString == nullptr) {
-    return plat::ChangeProfile(lpFileName, false, [&](plat::IniFile& file) { file.DeleteKey(section, key); });
+    return plat::ChangeProfile(lpFileName, false,
+                               [&](plat::IniFile& file) { file.DeleteKey(section, key); });
   }
   std::u16string_view value = plat::View(lpString);
-  return plat::ChangeProfile(lpFileName, true, [&](plat::IniFile& file) { file.SetValue(section, key, value); });
+  return plat::ChangeProfile(lpFileName, true,
+                             [&](plat::IniFile& file) { file.SetValue(section, key, value); });
 }
 
-BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
+BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                       LPCSTR lpFileName) {
   plat::WideArg section(lpAppName), key(lpKeyName), value(lpString), file(lpFileName);
   return WritePrivateProfileStringW(section.get(), key.get(), value.get(), file.get());
 }
@@ -400,8 +415,10 @@ BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPC
   }
   std::u16string_view section = plat::View(lpAppName);
   if (lpString == nullptr) {
-    return plat::ChangeProfile(lpFileName, false, [&](plat::IniFile& file) { file.DeleteSection(section); });
+    return plat::ChangeProfile(lpFileName, false,
+                               [&](plat::IniFile& file) { file.DeleteSection(section); });
   }
   auto lines = plat::SplitMultiString(lpString);
-  return plat::ChangeProfile(lpFileName, true, [&](plat::IniFile& file) { file.ReplaceSection(section, lines); });
+  return plat::ChangeProfile(lpFileName, true,
+                             [&](plat::IniFile& file) { file.ReplaceSection(section, lines); });
 }

@@ -291,14 +291,22 @@ std::u16string ExpandEnvironment(std::u16string_view text) {
 
 DWORD TypeRestriction(DWORD type) {
   switch (type) {
-    case REG_NONE: return RRF_RT_REG_NONE;
-    case REG_SZ: return RRF_RT_REG_SZ;
-    case REG_EXPAND_SZ: return RRF_RT_REG_EXPAND_SZ;
-    case REG_BINARY: return RRF_RT_REG_BINARY;
-    case REG_DWORD: return RRF_RT_REG_DWORD;
-    case REG_MULTI_SZ: return RRF_RT_REG_MULTI_SZ;
-    case REG_QWORD: return RRF_RT_REG_QWORD;
-    default: return 0;
+    case REG_NONE:
+      return RRF_RT_REG_NONE;
+    case REG_SZ:
+      return RRF_RT_REG_SZ;
+    case REG_EXPAND_SZ:
+      return RRF_RT_REG_EXPAND_SZ;
+    case REG_BINARY:
+      return RRF_RT_REG_BINARY;
+    case REG_DWORD:
+      return RRF_RT_REG_DWORD;
+    case REG_MULTI_SZ:
+      return RRF_RT_REG_MULTI_SZ;
+    case REG_QWORD:
+      return RRF_RT_REG_QWORD;
+    default:
+      return 0;
   }
 }
 
@@ -339,8 +347,9 @@ std::filesystem::path RegistryFile(HKEY predefined_key) {
 
 }  // namespace ctl
 
-LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD /*reserved*/, LPWSTR /*key_class*/, DWORD options,
-                               REGSAM desired, const SECURITY_ATTRIBUTES* /*security*/, PHKEY result,
+LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD /*reserved*/, LPWSTR /*key_class*/,
+                               DWORD options, REGSAM desired,
+                               const SECURITY_ATTRIBUTES* /*security*/, PHKEY result,
                                LPDWORD disposition) {
   if (result == nullptr || sub_key == nullptr) {
     return ERROR_INVALID_PARAMETER;
@@ -385,7 +394,8 @@ LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD /*reserved*/, LP
   return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD /*options*/, REGSAM desired, PHKEY result) {
+LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD /*options*/, REGSAM desired,
+                             PHKEY result) {
   if (result == nullptr) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -421,14 +431,15 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD /*options*/, REGSA
 }
 
 LSTATUS WINAPI RegCloseKey(HKEY key) {
-  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER || key == HKEY_CLASSES_ROOT || key == HKEY_USERS) {
+  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CURRENT_USER || key == HKEY_CLASSES_ROOT ||
+      key == HKEY_USERS) {
     return ERROR_SUCCESS;
   }
   return Reg().Remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD /*reserved*/, DWORD type, const BYTE* data,
-                              DWORD size) {
+LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD /*reserved*/, DWORD type,
+                              const BYTE* data, DWORD size) {
   auto name = ValueName(value_name);
   if (!name) {
     return ERROR_INVALID_PARAMETER;
@@ -443,8 +454,8 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD /*reserved*/, 
   });
 }
 
-LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data,
-                                LPDWORD size) {
+LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD /*reserved*/, LPDWORD type,
+                                LPBYTE data, LPDWORD size) {
   auto name = ValueName(value_name);
   if (!name) {
     return ERROR_FILE_NOT_FOUND;  // no value can have such a name
@@ -464,8 +475,8 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD /*reserved
   });
 }
 
-LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD flags, LPDWORD type, PVOID data,
-                            LPDWORD size) {
+LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD flags,
+                            LPDWORD type, PVOID data, LPDWORD size) {
   auto name = ValueName(value_name);
   DWORD restriction = flags & RRF_RT_ANY;
   if (!name || restriction == 0 || (data != nullptr && size == nullptr) ||
@@ -482,7 +493,8 @@ LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD
   HKEY at = key;
   HKEY opened = nullptr;
   if (sub_key != nullptr && *sub_key != 0) {
-    if (LSTATUS status = RegOpenKeyExW(key, sub_key, 0, KEY_QUERY_VALUE, &opened); status != ERROR_SUCCESS) {
+    if (LSTATUS status = RegOpenKeyExW(key, sub_key, 0, KEY_QUERY_VALUE, &opened);
+        status != ERROR_SUCCESS) {
       return fail(status);
     }
     at = opened;
@@ -533,9 +545,11 @@ LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD
   return status == ERROR_SUCCESS ? status : fail(status);
 }
 
-LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars, LPDWORD /*reserved*/,
-                             LPWSTR key_class, LPDWORD class_chars, PFILETIME last_write) {
-  if (name == nullptr || name_chars == nullptr || (key_class != nullptr && class_chars == nullptr)) {
+LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars,
+                             LPDWORD /*reserved*/, LPWSTR key_class, LPDWORD class_chars,
+                             PFILETIME last_write) {
+  if (name == nullptr || name_chars == nullptr ||
+      (key_class != nullptr && class_chars == nullptr)) {
     return ERROR_INVALID_PARAMETER;
   }
   LSTATUS status = ReadKey(key, KEY_ENUMERATE_SUB_KEYS, [&](const StoreKey& at) -> LONG {
@@ -566,8 +580,8 @@ LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_ch
   return ERROR_SUCCESS;
 }
 
-LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR value_name, LPDWORD name_chars, LPDWORD /*reserved*/,
-                             LPDWORD type, LPBYTE data, LPDWORD size) {
+LSTATUS WINAPI RegEnumValueW(HKEY key, DWORD index, LPWSTR value_name, LPDWORD name_chars,
+                             LPDWORD /*reserved*/, LPDWORD type, LPBYTE data, LPDWORD size) {
   if (value_name == nullptr || name_chars == nullptr || (data != nullptr && size == nullptr)) {
     return ERROR_INVALID_PARAMETER;
   }
@@ -653,9 +667,10 @@ LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR sub_key) {
   });
 }
 
-LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_chars, LPDWORD /*reserved*/,
-                                LPDWORD sub_keys, LPDWORD max_sub_key_chars, LPDWORD max_class_chars,
-                                LPDWORD values, LPDWORD max_value_name_chars, LPDWORD max_value_size,
+LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_chars,
+                                LPDWORD /*reserved*/, LPDWORD sub_keys, LPDWORD max_sub_key_chars,
+                                LPDWORD max_class_chars, LPDWORD values,
+                                LPDWORD max_value_name_chars, LPDWORD max_value_size,
                                 LPDWORD security_size, PFILETIME last_write) {
   if (key_class != nullptr && class_chars == nullptr) {
     return ERROR_INVALID_PARAMETER;

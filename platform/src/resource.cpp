@@ -130,7 +130,8 @@ DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
 
 BOOL WINAPI FreeResource(HGLOBAL /*data*/) { return FALSE; }
 
-BOOL WINAPI EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param) {
+BOOL WINAPI EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback,
+                               LONG_PTR param) {
   if (type == nullptr || callback == nullptr) {
     return Fail<BOOL>(ERROR_INVALID_PARAMETER, FALSE);
   }
@@ -145,7 +146,8 @@ BOOL WINAPI EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW ca
       continue;
     }
     any = true;
-    LPWSTR name = entry.name.IsName() ? const_cast<LPWSTR>(entry.name.name.c_str()) : MAKEINTRESOURCEW(entry.name.id);
+    LPWSTR name = entry.name.IsName() ? const_cast<LPWSTR>(entry.name.name.c_str())
+                                      : MAKEINTRESOURCEW(entry.name.id);
     if (callback(module, type, name, param) == FALSE) {
       return Fail<BOOL>(ERROR_RESOURCE_ENUM_USER_STOP, FALSE);
     }

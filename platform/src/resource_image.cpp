@@ -31,7 +31,9 @@ std::optional<std::uint32_t> ReadU32(std::span<const std::byte> bytes, std::uint
   return static_cast<std::uint32_t>(*lo) | (static_cast<std::uint32_t>(*hi) << 16);
 }
 
-char16_t Upper(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+char16_t Upper(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
 
 // Key stored in an entry: a number, or a name read from the pool.
 std::optional<ResourceKey> ReadKey(std::uint32_t raw, std::span<const std::byte> pool) {
@@ -86,10 +88,12 @@ ResourceKey KeyOf(LPCWSTR id_or_name) {
 }
 
 bool ResourceImage::HasMagic(std::span<const std::byte> head) {
-  return head.size() >= sizeof(rsrc::kMagic) && std::memcmp(head.data(), rsrc::kMagic, sizeof(rsrc::kMagic)) == 0;
+  return head.size() >= sizeof(rsrc::kMagic) &&
+         std::memcmp(head.data(), rsrc::kMagic, sizeof(rsrc::kMagic)) == 0;
 }
 
-std::unique_ptr<ResourceImage> ResourceImage::Load(const std::filesystem::path& file, DWORD* error) {
+std::unique_ptr<ResourceImage> ResourceImage::Load(const std::filesystem::path& file,
+                                                   DWORD* error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     *error = ERROR_FILE_NOT_FOUND;
@@ -133,10 +137,12 @@ std::unique_ptr<ResourceImage> ResourceImage::Parse(std::vector<std::byte> bytes
     auto name = ReadKey(*ReadU32(all, at + rsrc::kEntryName), pool);
     std::uint32_t offset = *ReadU32(all, at + rsrc::kEntryDataOffset);
     std::uint32_t size = *ReadU32(all, at + rsrc::kEntryDataSize);
-    if (!type || !name || offset % rsrc::kDataAlign != 0 || std::uint64_t{offset} + size > all.size()) {
+    if (!type || !name || offset % rsrc::kDataAlign != 0 ||
+        std::uint64_t{offset} + size > all.size()) {
       return nullptr;
     }
-    image->entries_.push_back(ResourceEntry{std::move(*type), std::move(*name), all.subspan(offset, size)});
+    image->entries_.push_back(
+        ResourceEntry{std::move(*type), std::move(*name), all.subspan(offset, size)});
   }
   *error = ERROR_SUCCESS;
   return image;
@@ -180,14 +186,16 @@ std::optional<std::u16string_view> ResourceImage::String(UINT id) const {
         return std::nullopt;
       }
       // The block starts on an aligned offset and holds only 16-bit units.
-      return std::u16string_view(reinterpret_cast<const char16_t*>(block->data.data() + at + 2), *length);
+      return std::u16string_view(reinterpret_cast<const char16_t*>(block->data.data() + at + 2),
+                                 *length);
     }
     at += 2 + std::uint64_t{*length} * 2;
   }
 }
 
 bool ResourceImage::Owns(const ResourceEntry* entry) const {
-  return std::any_of(entries_.begin(), entries_.end(), [&](const ResourceEntry& e) { return &e == entry; });
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const ResourceEntry& e) { return &e == entry; });
 }
 
 }  // namespace plat

@@ -33,7 +33,8 @@ BYTE* Packer::Block(const void* data, size_t size) {
   return at;
 }
 
-DWORD PackInto(BYTE* buffer, DWORD size, DWORD* needed, size_t fixed, const std::function<void(Packer&)>& fill) {
+DWORD PackInto(BYTE* buffer, DWORD size, DWORD* needed, size_t fixed,
+               const std::function<void(Packer&)>& fill) {
   Packer measure(nullptr, fixed);
   fill(measure);
   if (measure.Size() > std::numeric_limits<DWORD>::max()) {

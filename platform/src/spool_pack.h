@@ -45,7 +45,8 @@ class Packer {
 // Runs `fill` to measure the answer and, when `size` bytes hold it, again to
 // write it into `buffer`. Answers ERROR_SUCCESS, or ERROR_INSUFFICIENT_BUFFER
 // when the buffer is missing or too small; *needed gets the size either way.
-DWORD PackInto(BYTE* buffer, DWORD size, DWORD* needed, size_t fixed, const std::function<void(Packer&)>& fill);
+DWORD PackInto(BYTE* buffer, DWORD size, DWORD* needed, size_t fixed,
+               const std::function<void(Packer&)>& fill);
 
 // The answers of the spooler's BOOL functions: FALSE with the error as
 // last error, or TRUE for ERROR_SUCCESS.

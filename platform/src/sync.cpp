@@ -18,7 +18,9 @@ struct Lock {
 static_assert(sizeof(Lock) <= sizeof(RTL_CRITICAL_SECTION::Opaque));
 static_assert(alignof(Lock) <= alignof(RTL_CRITICAL_SECTION));
 
-Lock* LockOf(LPCRITICAL_SECTION section) { return std::launder(reinterpret_cast<Lock*>(section->Opaque)); }
+Lock* LockOf(LPCRITICAL_SECTION section) {
+  return std::launder(reinterpret_cast<Lock*>(section->Opaque));
+}
 
 void Entered(Lock* lock) {
   lock->owner.store(std::this_thread::get_id());

@@ -8,7 +8,6 @@
 
 #include "state.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -130,7 +129,8 @@ std::shared_ptr<SyncObject> FindOrMake(const HandleKind& kind, LPCWSTR name, boo
   return object;
 }
 
-HANDLE CreateNamed(const HandleKind& kind, LPCWSTR name, const std::function<std::shared_ptr<SyncObject>()>& make) {
+HANDLE CreateNamed(const HandleKind& kind, LPCWSTR name,
+                   const std::function<std::shared_ptr<SyncObject>()>& make) {
   bool existed = false;
   std::shared_ptr<SyncObject> object;
   {
@@ -264,7 +264,8 @@ DWORD TryTake(const std::vector<std::shared_ptr<plat::SyncObject>>& objects, boo
   return WAIT_TIMEOUT;
 }
 
-DWORD Wait(const std::vector<std::shared_ptr<plat::SyncObject>>& objects, bool all, DWORD milliseconds) {
+DWORD Wait(const std::vector<std::shared_ptr<plat::SyncObject>>& objects, bool all,
+           DWORD milliseconds) {
   std::unique_lock lock(SyncLock());
   DWORD answer = TryTake(objects, all);
   if (answer != WAIT_TIMEOUT || milliseconds == 0) {
@@ -304,7 +305,8 @@ DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return Wait({object}, false, milliseconds);
 }
 
-DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds) {
+DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
+                                    DWORD milliseconds) {
   if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || handles == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
@@ -324,18 +326,23 @@ DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wai
   return Wait(objects, wait_all != FALSE, milliseconds);
 }
 
-HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state, LPCWSTR name) {
+HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manual_reset, BOOL initial_state,
+                           LPCWSTR name) {
   return plat::CreateNamed(plat::kEventKind, name, [&] {
     return std::make_shared<plat::Event>(manual_reset != FALSE, initial_state != FALSE);
   });
 }
 
-HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state, LPCSTR name) {
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
+                           LPCSTR name) {
   std::u16string wide = plat::WideName(name);
-  return CreateEventW(attributes, manual_reset, initial_state, name == nullptr ? nullptr : wide.c_str());
+  return CreateEventW(attributes, manual_reset, initial_state,
+                      name == nullptr ? nullptr : wide.c_str());
 }
 
-HANDLE WINAPI OpenEventW(DWORD, BOOL, LPCWSTR name) { return plat::OpenNamed(plat::kEventKind, name); }
+HANDLE WINAPI OpenEventW(DWORD, BOOL, LPCWSTR name) {
+  return plat::OpenNamed(plat::kEventKind, name);
+}
 
 namespace {
 
@@ -379,7 +386,9 @@ HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner,
   return CreateMutexW(attributes, initial_owner, name == nullptr ? nullptr : wide.c_str());
 }
 
-HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR name) { return plat::OpenNamed(plat::kMutexKind, name); }
+HANDLE WINAPI OpenMutexW(DWORD, BOOL, LPCWSTR name) {
+  return plat::OpenNamed(plat::kMutexKind, name);
+}
 
 BOOL WINAPI ReleaseMutex(HANDLE handle) {
   auto mutex = plat::ObjectOf<plat::Mutex>(handle, plat::kMutexKind);

@@ -44,7 +44,8 @@ extern const HandleKind kMutexKind;
 
 // What a thread, event or mutex handle holds.
 struct SyncHandle : HandleObject {
-  SyncHandle(const HandleKind& kind, std::shared_ptr<SyncObject> object) : HandleObject(kind), object(std::move(object)) {}
+  SyncHandle(const HandleKind& kind, std::shared_ptr<SyncObject> object)
+      : HandleObject(kind), object(std::move(object)) {}
   std::shared_ptr<SyncObject> object;
 };
 

@@ -62,8 +62,8 @@ std::string Encoded<CHAR>(const std::u16string& text) {
 // with `too_small` and the size needed, NUL counted; on success the size
 // answered counts the NUL only for GetUserName.
 template <typename Char>
-BOOL AnswerName(std::u16string Identity::*name, DWORD too_small, bool success_counts_nul, Char* buffer,
-                LPDWORD size) {
+BOOL AnswerName(std::u16string Identity::*name, DWORD too_small, bool success_counts_nul,
+                Char* buffer, LPDWORD size) {
   if (size == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
@@ -209,15 +209,19 @@ BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD type_mask, ULONGLO
       order = part.actual < part.wanted ? -1 : 1;
     }
   }
-  bool ok = version_condition == 0 || Meets(static_cast<ULONGLONG>(order + 1), 1, version_condition);
+  bool ok =
+      version_condition == 0 || Meets(static_cast<ULONGLONG>(order + 1), 1, version_condition);
   if ((type_mask & VER_BUILDNUMBER) != 0) {
-    ok = ok && Meets(system.dwBuildNumber, info->dwBuildNumber, ConditionOf(condition_mask, VER_BUILDNUMBER));
+    ok = ok && Meets(system.dwBuildNumber, info->dwBuildNumber,
+                     ConditionOf(condition_mask, VER_BUILDNUMBER));
   }
   if ((type_mask & VER_PLATFORMID) != 0) {
-    ok = ok && Meets(system.dwPlatformId, info->dwPlatformId, ConditionOf(condition_mask, VER_PLATFORMID));
+    ok = ok && Meets(system.dwPlatformId, info->dwPlatformId,
+                     ConditionOf(condition_mask, VER_PLATFORMID));
   }
   if ((type_mask & VER_PRODUCT_TYPE) != 0) {
-    ok = ok && Meets(system.wProductType, info->wProductType, ConditionOf(condition_mask, VER_PRODUCT_TYPE));
+    ok = ok && Meets(system.wProductType, info->wProductType,
+                     ConditionOf(condition_mask, VER_PRODUCT_TYPE));
   }
   if ((type_mask & VER_SUITENAME) != 0) {
     BYTE how = ConditionOf(condition_mask, VER_SUITENAME);

@@ -36,7 +36,10 @@ struct TimeSource {
       case Mode::Fixed:
         return base;
       case Mode::Advancing:
-        return base + std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now() - set_at).count() / 100;
+        return base +
+               std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now() - set_at)
+                       .count() /
+                   100;
     }
     return base;
   }
@@ -76,11 +79,15 @@ const plat::ResetHook g_reset([] {
 
 LONGLONG HostFileTime() {
   auto since_unix = std::chrono::system_clock::now().time_since_epoch();
-  return kUnixEpoch + std::chrono::duration_cast<std::chrono::nanoseconds>(since_unix).count() / 100;
+  return kUnixEpoch +
+         std::chrono::duration_cast<std::chrono::nanoseconds>(since_unix).count() / 100;
 }
 
 LONGLONG HostTicks() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(steady_clock::now().time_since_epoch()).count() / 100;
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             steady_clock::now().time_since_epoch())
+             .count() /
+         100;
 }
 
 LONGLONG UtcNow() {
@@ -153,8 +160,8 @@ SYSTEMTIME ToSystemTime(LONGLONG t) {
 
 bool FromSystemTime(const SYSTEMTIME& st, LONGLONG* t) {
   if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
-      st.wDay > DaysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 ||
-      st.wMilliseconds > 999) {
+      st.wDay > DaysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 ||
+      st.wSecond > 59 || st.wMilliseconds > 999) {
     return false;
   }
   LONGLONG days = DaysFromCivil(st.wYear, st.wMonth, st.wDay);
@@ -164,7 +171,8 @@ bool FromSystemTime(const SYSTEMTIME& st, LONGLONG* t) {
 }
 
 LONGLONG FromFileTime(const FILETIME& ft) {
-  return static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+  return static_cast<LONGLONG>((static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) |
+                               ft.dwLowDateTime);
 }
 
 FILETIME ToFileTime(LONGLONG t) {
@@ -263,7 +271,8 @@ int _localtime64_s(struct tm* out, const time64_t* time) {
   out->tm_min = st.wMinute;
   out->tm_sec = st.wSecond;
   out->tm_wday = st.wDayOfWeek;
-  out->tm_yday = static_cast<int>(DaysFromCivil(st.wYear, st.wMonth, st.wDay) - DaysFromCivil(st.wYear, 1, 1));
+  out->tm_yday =
+      static_cast<int>(DaysFromCivil(st.wYear, st.wMonth, st.wDay) - DaysFromCivil(st.wYear, 1, 1));
   return 0;
 }
 
@@ -297,7 +306,9 @@ void UseHostClock() {
   g_state.clock = TimeSource{};
 }
 
-void AdvanceClock(ULONGLONG milliseconds) { AdvanceBy(static_cast<LONGLONG>(milliseconds) * kTicksPerMillisecond); }
+void AdvanceClock(ULONGLONG milliseconds) {
+  AdvanceBy(static_cast<LONGLONG>(milliseconds) * kTicksPerMillisecond);
+}
 
 void SetTimeZoneBias(LONG minutes) {
   std::lock_guard guard(g_lock);

@@ -28,8 +28,8 @@ struct LocaleRow {
   const char16_t* native_language;
   const char16_t* native_country;
   int country_code;
-  int measure;     // 0 metric, 1 U.S.
-  int paper_size;  // 1 letter, 9 A4
+  int measure;           // 0 metric, 1 U.S.
+  int paper_size;        // 1 letter, 9 A4
   int short_date_order;  // 0 M-D-Y, 1 D-M-Y, 2 Y-M-D
   int long_date_order;
   int time_24h;
@@ -44,6 +44,7 @@ struct LocaleRow {
   const char16_t* time_format;
 };
 
+// clang-format off
 constexpr LocaleRow kLocales[] = {
     {0x0409, u"en-US", u"en", u"US", u"English", u"United States", u"ENU", u"USA", u"English", u"United States", 1, 1, 1,
      0, 0, 0, 1252, 437, u",", u".", u",", u"/", u"M/d/yyyy", u"dddd, MMMM d, yyyy", u"h:mm:ss tt"},
@@ -66,6 +67,7 @@ constexpr LocaleRow kLocales[] = {
      u"Invariant Language", u"Invariant Country", 1, 0, 9, 0, 0, 1, 1252, 437, u",", u".", u",", u"/", u"MM/dd/yyyy",
      u"dddd, dd MMMM yyyy", u"HH:mm:ss"},
 };
+// clang-format on
 
 struct LocaleState {
   LCID locale = kDefaultLocale;
@@ -198,10 +200,12 @@ int Lookup(LCID locale, LCTYPE type, std::u16string* text, DWORD* number, bool* 
     }
   }
   LCID id = locale;
-  if (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT || locale == LOCALE_NEUTRAL) {
+  if (locale == LOCALE_USER_DEFAULT || locale == LOCALE_SYSTEM_DEFAULT ||
+      locale == LOCALE_NEUTRAL) {
     id = user;
   }
-  const LocaleRow* row = FindRow(LANGIDFROMLCID(id) == LANG_INVARIANT ? LOCALE_INVARIANT : LANGIDFROMLCID(id));
+  const LocaleRow* row =
+      FindRow(LANGIDFROMLCID(id) == LANG_INVARIANT ? LOCALE_INVARIANT : LANGIDFROMLCID(id));
   if (row == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
@@ -230,7 +234,8 @@ int Lookup(LCID locale, LCTYPE type, std::u16string* text, DWORD* number, bool* 
 
 // Hand an item to the caller under the size rules: size 0 asks for the size.
 template <typename Char>
-int Deliver(const std::basic_string<Char>& text, DWORD number, bool as_number, Char* data, int size) {
+int Deliver(const std::basic_string<Char>& text, DWORD number, bool as_number, Char* data,
+            int size) {
   if (size < 0 || (data == nullptr && size != 0)) {
     return Fail(ERROR_INVALID_PARAMETER);
   }

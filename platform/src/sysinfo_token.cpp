@@ -56,7 +56,8 @@ std::vector<Group> TokenGroupList() {
       {MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}), kGroupEnabled},
   };
   if (g_administrator) {
-    groups.push_back({MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}), kGroupEnabled | SE_GROUP_OWNER});
+    groups.push_back({MakeSid(5, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}),
+                      kGroupEnabled | SE_GROUP_OWNER});
   }
   return groups;
 }
@@ -126,8 +127,8 @@ BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD, BOOL, PHANDLE token) {
   return Fail(ERROR_NO_TOKEN);
 }
 
-BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID info, DWORD info_length,
-                                PDWORD return_length) {
+BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID info,
+                                DWORD info_length, PDWORD return_length) {
   if (!IsToken(token)) {
     return FALSE;
   }
@@ -174,9 +175,9 @@ BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL is_member) {
   return TRUE;
 }
 
-BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE sub_authority_count, DWORD sub0,
-                                     DWORD sub1, DWORD sub2, DWORD sub3, DWORD sub4, DWORD sub5, DWORD sub6,
-                                     DWORD sub7, PSID* sid) {
+BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE sub_authority_count,
+                                     DWORD sub0, DWORD sub1, DWORD sub2, DWORD sub3, DWORD sub4,
+                                     DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid) {
   if (authority == nullptr || sid == nullptr || sub_authority_count > kMaxSubAuthorities) {
     return Fail(ERROR_INVALID_PARAMETER);
   }

@@ -32,7 +32,8 @@ pid_t WriterOf(std::string_view rest) {
 void RemoveDeadWritersTemps(const std::filesystem::path& file, std::string_view marker) {
   const std::string prefix = file.filename().string() + std::string(marker);
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (!name.starts_with(prefix)) {
       continue;

@@ -208,8 +208,12 @@ int WINAPI lstrcmpiA(LPCSTR a, LPCSTR b) {
 
 LPWSTR WINAPI CharUpperW(LPWSTR text) { return MapString<plat::UpperChar>(text); }
 LPWSTR WINAPI CharLowerW(LPWSTR text) { return MapString<plat::LowerChar>(text); }
-DWORD WINAPI CharUpperBuffW(LPWSTR text, DWORD length) { return MapBuffer<plat::UpperChar>(text, length); }
-DWORD WINAPI CharLowerBuffW(LPWSTR text, DWORD length) { return MapBuffer<plat::LowerChar>(text, length); }
+DWORD WINAPI CharUpperBuffW(LPWSTR text, DWORD length) {
+  return MapBuffer<plat::UpperChar>(text, length);
+}
+DWORD WINAPI CharLowerBuffW(LPWSTR text, DWORD length) {
+  return MapBuffer<plat::LowerChar>(text, length);
+}
 
 int _wcsicmp(const WCHAR* a, const WCHAR* b) {
   if (a == nullptr || b == nullptr) {
@@ -295,7 +299,9 @@ const WCHAR* wcschr(const WCHAR* text, WCHAR c) {
     }
   }
 }
-WCHAR* wcschr(WCHAR* text, WCHAR c) { return const_cast<WCHAR*>(wcschr(static_cast<const WCHAR*>(text), c)); }
+WCHAR* wcschr(WCHAR* text, WCHAR c) {
+  return const_cast<WCHAR*>(wcschr(static_cast<const WCHAR*>(text), c));
+}
 
 const WCHAR* wcsrchr(const WCHAR* text, WCHAR c) {
   if (text == nullptr) {
@@ -311,7 +317,9 @@ const WCHAR* wcsrchr(const WCHAR* text, WCHAR c) {
     }
   }
 }
-WCHAR* wcsrchr(WCHAR* text, WCHAR c) { return const_cast<WCHAR*>(wcsrchr(static_cast<const WCHAR*>(text), c)); }
+WCHAR* wcsrchr(WCHAR* text, WCHAR c) {
+  return const_cast<WCHAR*>(wcsrchr(static_cast<const WCHAR*>(text), c));
+}
 
 const WCHAR* wcsstr(const WCHAR* text, const WCHAR* part) {
   if (text == nullptr || part == nullptr) {

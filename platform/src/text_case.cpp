@@ -6,7 +6,8 @@ namespace {
 // Latin Extended-A pairs upper and lower case by parity; the runs differ in
 // which parity is the capital.
 bool EvenIsUpperInLatinExtendedA(WCHAR c) {
-  return (c >= 0x0100 && c <= 0x012F) || (c >= 0x0132 && c <= 0x0137) || (c >= 0x014A && c <= 0x0177);
+  return (c >= 0x0100 && c <= 0x012F) || (c >= 0x0132 && c <= 0x0137) ||
+         (c >= 0x014A && c <= 0x0177);
 }
 bool OddIsUpperInLatinExtendedA(WCHAR c) {
   return (c >= 0x0139 && c <= 0x0148) || (c >= 0x0179 && c <= 0x017E);

@@ -49,8 +49,9 @@ StoreValue* StoreKey::FindValue(std::u16string_view value_name) {
 }
 
 const StoreKey* StoreKey::FindSubkey(std::u16string_view key_name) const {
-  auto it = std::lower_bound(subkeys.begin(), subkeys.end(), key_name,
-                             [](const StoreKey& k, std::u16string_view n) { return FoldedLess(k.name, n); });
+  auto it = std::lower_bound(
+      subkeys.begin(), subkeys.end(), key_name,
+      [](const StoreKey& k, std::u16string_view n) { return FoldedLess(k.name, n); });
   if (it != subkeys.end() && SameNameIgnoringCase(it->name, key_name)) {
     return &*it;
   }
@@ -62,8 +63,9 @@ StoreKey* StoreKey::FindSubkey(std::u16string_view key_name) {
 }
 
 StoreKey& StoreKey::ObtainSubkey(std::u16string_view key_name, bool* created) {
-  auto it = std::lower_bound(subkeys.begin(), subkeys.end(), key_name,
-                             [](const StoreKey& k, std::u16string_view n) { return FoldedLess(k.name, n); });
+  auto it = std::lower_bound(
+      subkeys.begin(), subkeys.end(), key_name,
+      [](const StoreKey& k, std::u16string_view n) { return FoldedLess(k.name, n); });
   bool make = (it == subkeys.end() || !SameNameIgnoringCase(it->name, key_name));
   if (make) {
     StoreKey key;
@@ -86,7 +88,9 @@ void StoreKey::PutValue(std::u16string_view value_name, DWORD type, std::vector<
 }
 
 bool StoreKey::RemoveValue(std::u16string_view value_name) {
-  auto it = std::find_if(values.begin(), values.end(), [&](const StoreValue& v) { return SameNameIgnoringCase(v.name, value_name); });
+  auto it = std::find_if(values.begin(), values.end(), [&](const StoreValue& v) {
+    return SameNameIgnoringCase(v.name, value_name);
+  });
   if (it == values.end()) {
     return false;
   }
@@ -175,7 +179,8 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 // Writes `text` with `escape` deciding which single units need escaping;
 // escaped units go through `put_escaped`, the rest as UTF-8.
 template <typename NeedsEscape, typename PutEscaped>
-void AppendEncoded(std::string& out, std::u16string_view text, NeedsEscape needs_escape, PutEscaped put_escaped) {
+void AppendEncoded(std::string& out, std::u16string_view text, NeedsEscape needs_escape,
+                   PutEscaped put_escaped) {
   size_t i = 0;
   while (i < text.size()) {
     char16_t c = text[i];
@@ -208,11 +213,21 @@ void AppendQuoted(std::string& out, std::u16string_view text) {
       out, text, [](char16_t c) { return c == u'"' || c == u'\\'; },
       [&](char16_t c) {
         switch (c) {
-          case u'"': out += "\\\""; break;
-          case u'\\': out += "\\\\"; break;
-          case u'\n': out += "\\n"; break;
-          case u'\r': out += "\\r"; break;
-          case u'\t': out += "\\t"; break;
+          case u'"':
+            out += "\\\"";
+            break;
+          case u'\\':
+            out += "\\\\";
+            break;
+          case u'\n':
+            out += "\\n";
+            break;
+          case u'\r':
+            out += "\\r";
+            break;
+          case u'\t':
+            out += "\\t";
+            break;
           default:
             out += "\\u";
             AppendUnitHex(out, c);
@@ -532,11 +547,21 @@ class Reader {
       }
       char e = s_[pos_++];
       switch (e) {
-        case '"': text->push_back(u'"'); break;
-        case '\\': text->push_back(u'\\'); break;
-        case 'n': text->push_back(u'\n'); break;
-        case 'r': text->push_back(u'\r'); break;
-        case 't': text->push_back(u'\t'); break;
+        case '"':
+          text->push_back(u'"');
+          break;
+        case '\\':
+          text->push_back(u'\\');
+          break;
+        case 'n':
+          text->push_back(u'\n');
+          break;
+        case 'r':
+          text->push_back(u'\r');
+          break;
+        case 't':
+          text->push_back(u'\t');
+          break;
         case 'u': {
           char16_t unit = 0;
           if (!HexUnit(&unit)) {
@@ -615,7 +640,8 @@ bool DecodeKeyName(std::string_view text, std::u16string* name) {
   }
   // A key name ends at its first NUL for every caller: a key whose name
   // holds one could not be named, and opening it would reach its parent.
-  return !name->empty() && name->size() <= kMaxKeyNameChars && name->find(u'\0') == std::u16string::npos;
+  return !name->empty() && name->size() <= kMaxKeyNameChars &&
+         name->find(u'\0') == std::u16string::npos;
 }
 
 bool ParseValueLine(std::string_view line, StoreValue* value) {
@@ -696,7 +722,8 @@ bool ParseValueLine(std::string_view line, StoreValue* value) {
 }  // namespace
 
 std::string FormatStore(const StoreKey& root) {
-  std::string out = "; Value store: [key] lines name the keys, the lines below each key its values.\n";
+  std::string out =
+      "; Value store: [key] lines name the keys, the lines below each key its values.\n";
   for (const auto& v : root.values) {
     AppendValue(out, v);
     out.push_back('\n');
@@ -824,7 +851,8 @@ std::string SealStore(std::string_view text, unsigned long long generation) {
     out.push_back('\n');
   }
   char trailer[48];
-  std::snprintf(trailer, sizeof trailer, "%08x %zu\n", static_cast<unsigned>(Crc32(out)), out.size());
+  std::snprintf(trailer, sizeof trailer, "%08x %zu\n", static_cast<unsigned>(Crc32(out)),
+                out.size());
   out += kSealTrailer;
   out += trailer;
   return out;
@@ -978,8 +1006,10 @@ ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
   s.device = st.st_dev;
   s.inode = st.st_ino;
   s.size = static_cast<unsigned long long>(st.st_size);
-  s.mtime_ns = Coarse(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
-  s.ctime_ns = Coarse(static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec);
+  s.mtime_ns =
+      Coarse(static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec);
+  s.ctime_ns =
+      Coarse(static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec);
   return s;
 }
 
@@ -1062,7 +1092,8 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
   }
   std::string text = SealStore(FormatStore(tree_), generation_ + 1);
   std::filesystem::path temp = file_;
-  temp += std::string(kTempMarker) + std::to_string(::getpid()) + "-" + std::to_string(g_temp_counter++);
+  temp += std::string(kTempMarker) + std::to_string(::getpid()) + "-" +
+          std::to_string(g_temp_counter++);
   bool written = false;
   {
     // On the disk before the rename, so that a crash leaves the old file or

@@ -48,7 +48,9 @@ std::u16string TemplateName(LPCWSTR name) {
   return text;
 }
 
-std::u16string Copy(LPCWSTR text) { return text != nullptr ? std::u16string(text) : std::u16string(); }
+std::u16string Copy(LPCWSTR text) {
+  return text != nullptr ? std::u16string(text) : std::u16string();
+}
 
 }  // namespace
 
@@ -74,8 +76,8 @@ LONG_PTR WINAPI GetWindowLongPtrW(HWND, int) {
   return 0;
 }
 
-INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC procedure,
-                               LPARAM param) {
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner,
+                               DLGPROC procedure, LPARAM param) {
   if (procedure == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
@@ -103,7 +105,8 @@ INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND o
   const INT_PTR result = dialog->ended ? dialog->result : IDCANCEL;
   plat::CloseHandleOf(reinterpret_cast<HANDLE>(hwnd), &kDialogKind);
   std::lock_guard guard(g_lock);
-  g_state.dialogs.push_back(ctl::DialogCall{instance, TemplateName(template_name), owner, param, result});
+  g_state.dialogs.push_back(
+      ctl::DialogCall{instance, TemplateName(template_name), owner, param, result});
   return result;
 }
 
@@ -118,11 +121,13 @@ BOOL WINAPI EndDialog(HWND window, INT_PTR result) {
   return TRUE;
 }
 
-BOOL WINAPI CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
-                           BOOL, DWORD, LPVOID, LPCWSTR directory, LPSTARTUPINFOW, LPPROCESS_INFORMATION information) {
+BOOL WINAPI CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES,
+                           LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR directory,
+                           LPSTARTUPINFOW, LPPROCESS_INFORMATION information) {
   {
     std::lock_guard guard(g_lock);
-    g_state.launches.push_back(ctl::ProcessLaunch{Copy(application), Copy(command_line), Copy(directory)});
+    g_state.launches.push_back(
+        ctl::ProcessLaunch{Copy(application), Copy(command_line), Copy(directory)});
   }
   if (information != nullptr) *information = PROCESS_INFORMATION{};
   SetLastError(ERROR_NOT_SUPPORTED);

@@ -15,23 +15,39 @@ thread_local int t_set_code = -1;
 
 int FromErrno(int e) {
   switch (e) {
-    case 0: return 0;
-    case EINTR: return WSAEINTR;
-    case EBADF: return WSAEBADF;
-    case EACCES: return WSAEACCES;
-    case EFAULT: return WSAEFAULT;
-    case EINVAL: return WSAEINVAL;
-    case EMFILE: return WSAEMFILE;
-    case EAGAIN: return WSAEWOULDBLOCK;
-    case EMSGSIZE: return WSAEMSGSIZE;
-    case EPROTONOSUPPORT: return WSAEPROTONOSUPPORT;
-    case EAFNOSUPPORT: return WSAEAFNOSUPPORT;
-    case ENETUNREACH: return WSAENETUNREACH;
+    case 0:
+      return 0;
+    case EINTR:
+      return WSAEINTR;
+    case EBADF:
+      return WSAEBADF;
+    case EACCES:
+      return WSAEACCES;
+    case EFAULT:
+      return WSAEFAULT;
+    case EINVAL:
+      return WSAEINVAL;
+    case EMFILE:
+      return WSAEMFILE;
+    case EAGAIN:
+      return WSAEWOULDBLOCK;
+    case EMSGSIZE:
+      return WSAEMSGSIZE;
+    case EPROTONOSUPPORT:
+      return WSAEPROTONOSUPPORT;
+    case EAFNOSUPPORT:
+      return WSAEAFNOSUPPORT;
+    case ENETUNREACH:
+      return WSAENETUNREACH;
     case ECONNREFUSED:
-    case ECONNRESET: return WSAECONNRESET;
-    case ENOBUFS: return WSAENOBUFS;
-    case EHOSTUNREACH: return WSAEHOSTUNREACH;
-    default: return 10000 + e;
+    case ECONNRESET:
+      return WSAECONNRESET;
+    case ENOBUFS:
+      return WSAENOBUFS;
+    case EHOSTUNREACH:
+      return WSAEHOSTUNREACH;
+    default:
+      return 10000 + e;
   }
 }
 
@@ -49,19 +65,24 @@ void WINAPI WSASetLastError(int code) {
 
 int WINAPI WSAErrorFromResolver(int eai_code) {
   switch (eai_code) {
-    case 0: return 0;
-    case EAI_AGAIN: return WSATRY_AGAIN;
-    case EAI_FAIL: return WSANO_RECOVERY;
-    case EAI_MEMORY: return WSAENOBUFS;
-    case EAI_FAMILY: return WSAEAFNOSUPPORT;
-    case EAI_SOCKTYPE: return WSAEPROTONOSUPPORT;
-    default: return WSAHOST_NOT_FOUND;
+    case 0:
+      return 0;
+    case EAI_AGAIN:
+      return WSATRY_AGAIN;
+    case EAI_FAIL:
+      return WSANO_RECOVERY;
+    case EAI_MEMORY:
+      return WSAENOBUFS;
+    case EAI_FAMILY:
+      return WSAEAFNOSUPPORT;
+    case EAI_SOCKTYPE:
+      return WSAEPROTONOSUPPORT;
+    default:
+      return WSAHOST_NOT_FOUND;
   }
 }
 
-int WINAPI closesocket(SOCKET s) {
-  return close(s) == 0 ? 0 : SOCKET_ERROR;
-}
+int WINAPI closesocket(SOCKET s) { return close(s) == 0 ? 0 : SOCKET_ERROR; }
 
 int WINAPI ioctlsocket(SOCKET s, long cmd, ULONG* argp) {
   if (cmd != static_cast<long>(FIONBIO) || argp == nullptr) {

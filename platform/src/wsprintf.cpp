@@ -33,7 +33,8 @@ std::u16string ConvertText(std::string_view narrow, char16_t) { return plat::Ans
 std::string ConvertText(std::u16string_view wide, char) { return plat::WideToAnsi(wide); }
 
 template <typename Char>
-std::basic_string<Char> TextArgument(const void* pointer, bool own_width, bool has_precision, size_t precision) {
+std::basic_string<Char> TextArgument(const void* pointer, bool own_width, bool has_precision,
+                                     size_t precision) {
   using Other = std::conditional_t<std::is_same_v<Char, char>, char16_t, char>;
   std::basic_string<Char> text;
   if (pointer == nullptr) {
@@ -62,7 +63,8 @@ std::basic_string<Char> CharArgument(int value, bool own_width) {
 // Digits of an integer with the precision as minimum digit count; the sign
 // and the 0x prefix are returned apart so that zero padding goes between.
 template <typename Char>
-std::basic_string<Char> IntegerArgument(char type, const Spec& spec, int raw, std::basic_string<Char>* prefix) {
+std::basic_string<Char> IntegerArgument(char type, const Spec& spec, int raw,
+                                        std::basic_string<Char>* prefix) {
   unsigned long long magnitude = 0;
   if (type == 'd' || type == 'i') {
     long long value = spec.size == 'h' ? static_cast<short>(raw) : raw;
@@ -73,7 +75,8 @@ std::basic_string<Char> IntegerArgument(char type, const Spec& spec, int raw, st
       magnitude = static_cast<unsigned long long>(value);
     }
   } else {
-    magnitude = spec.size == 'h' ? static_cast<unsigned short>(raw) : static_cast<unsigned int>(raw);
+    magnitude =
+        spec.size == 'h' ? static_cast<unsigned short>(raw) : static_cast<unsigned int>(raw);
   }
   const char* digits = type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   unsigned base = (type == 'x' || type == 'X') ? 16 : 10;
@@ -155,7 +158,8 @@ int Format(Char* target, const Char* format, va_list args) {
     switch (type) {
       case 's':
       case 'S':
-        body = TextArgument<Char>(va_arg(args, const void*), own_width, spec.has_precision, spec.precision);
+        body = TextArgument<Char>(va_arg(args, const void*), own_width, spec.has_precision,
+                                  spec.precision);
         break;
       case 'c':
       case 'C':
@@ -199,9 +203,13 @@ int Format(Char* target, const Char* format, va_list args) {
 
 }  // namespace
 
-int WINAPI wvsprintfW(LPWSTR target, LPCWSTR format, va_list args) { return Format(target, format, args); }
+int WINAPI wvsprintfW(LPWSTR target, LPCWSTR format, va_list args) {
+  return Format(target, format, args);
+}
 
-int WINAPI wvsprintfA(LPSTR target, LPCSTR format, va_list args) { return Format(target, format, args); }
+int WINAPI wvsprintfA(LPSTR target, LPCSTR format, va_list args) {
+  return Format(target, format, args);
+}
 
 int WINAPIV wsprintfW(LPWSTR target, LPCWSTR format, ...) {
   va_list args;

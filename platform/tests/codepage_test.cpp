@@ -9,21 +9,25 @@ namespace {
 using CodePageTest = vorn::testing::PlatformTest;
 
 std::u16string ToWide(UINT page, const std::string& bytes, DWORD flags = 0) {
-  int n = MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  int n =
+      MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   std::u16string out(static_cast<size_t>(n), u'\0');
   if (n > 0) {
-    EXPECT_EQ(MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()), out.data(), n), n);
+    EXPECT_EQ(MultiByteToWideChar(page, flags, bytes.data(), static_cast<int>(bytes.size()),
+                                  out.data(), n),
+              n);
   }
   return out;
 }
 
-std::string ToBytes(UINT page, const std::u16string& text, BOOL* used_default = nullptr, LPCSTR default_char = nullptr) {
-  int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, default_char,
-                              used_default);
+std::string ToBytes(UINT page, const std::u16string& text, BOOL* used_default = nullptr,
+                    LPCSTR default_char = nullptr) {
+  int n = WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                              default_char, used_default);
   std::string out(static_cast<size_t>(n), '\0');
   if (n > 0) {
-    EXPECT_EQ(WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), out.data(), n, default_char,
-                                  used_default),
+    EXPECT_EQ(WideCharToMultiByte(page, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                  n, default_char, used_default),
               n);
   }
   return out;
@@ -37,6 +41,7 @@ TEST_F(CodePageTest, ConvertsBothWays) {
     std::string bytes;
     std::u16string text;
   };
+  // clang-format off
   const Case cases[] = {
       {"ascii", 1252, "Letter", u"Letter"},
       {"1252 accents", 1252, "caf\xE9 \xDF", u"caf\u00E9 \u00DF"},
@@ -48,6 +53,7 @@ TEST_F(CodePageTest, ConvertsBothWays) {
       {"932 trail byte in ascii range", 932, "\x83\x5C", u"\u30BD"},
       {"utf-8", CP_UTF8, "\xE3\x81\x82\xF0\x9F\x98\x80", u"\u3042\U0001F600"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(ToWide(c.page, c.bytes), c.text) << c.name;
     EXPECT_EQ(ToBytes(c.page, c.text), c.bytes) << c.name;
@@ -111,6 +117,7 @@ TEST_F(CodePageTest, BadSequences) {
     std::string bytes;
     std::u16string lenient;
   };
+  // clang-format off
   const Case cases[] = {
       {"932 lead byte at the end", 932, "a\x82", u"a\u30FB"},
       {"932 lead byte before a control", 932, "\x82\x0A", u"\u30FB\n"},
@@ -118,11 +125,12 @@ TEST_F(CodePageTest, BadSequences) {
       {"utf-8 overlong", CP_UTF8, "\xC0\xAF", u"\uFFFD\uFFFD"},
       {"utf-8 surrogate", CP_UTF8, "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(ToWide(c.page, c.bytes), c.lenient) << c.name;
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(MultiByteToWideChar(c.page, MB_ERR_INVALID_CHARS, c.bytes.data(), static_cast<int>(c.bytes.size()),
-                                  nullptr, 0),
+    EXPECT_EQ(MultiByteToWideChar(c.page, MB_ERR_INVALID_CHARS, c.bytes.data(),
+                                  static_cast<int>(c.bytes.size()), nullptr, 0),
               0)
         << c.name;
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION)) << c.name;

@@ -29,7 +29,8 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wparam, LPARAM lpar
     g_seen.window_alive = IsWindow(dialog) != FALSE;
     return TRUE;
   }
-  if (message == WM_COMMAND && g_end_on_buttons && (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
+  if (message == WM_COMMAND && g_end_on_buttons &&
+      (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL)) {
     EndDialog(dialog, LOWORD(wparam) == IDOK ? 100 : 200);
   }
   return TRUE;
@@ -53,8 +54,13 @@ TEST_F(DialogTest, ScriptsPlayTheUser) {
            EndDialog(dialog, 7);
          });
        },
-       true, 7, {1234}},
-      {"a procedure that never ends its dialog is closed", [] { ctl::QueueDialogAnswer(IDOK); }, false, IDCANCEL,
+       true,
+       7,
+       {1234}},
+      {"a procedure that never ends its dialog is closed",
+       [] { ctl::QueueDialogAnswer(IDOK); },
+       false,
+       IDCANCEL,
        {IDOK, IDCANCEL}},
   };
   for (const Case& c : cases) {
@@ -69,7 +75,8 @@ TEST_F(DialogTest, ScriptsPlayTheUser) {
     EXPECT_EQ(g_seen.owner, owner);
     EXPECT_TRUE(g_seen.window_alive);
     std::vector<WPARAM> commands;
-    for (size_t i = 1; i < g_seen.messages.size(); ++i) commands.push_back(LOWORD(g_seen.messages[i].second));
+    for (size_t i = 1; i < g_seen.messages.size(); ++i)
+      commands.push_back(LOWORD(g_seen.messages[i].second));
     EXPECT_EQ(commands, c.commands);
   }
   const auto calls = ctl::DialogCalls();
@@ -100,8 +107,8 @@ TEST_F(DialogTest, ProgramsAreRecordedAndNeverStarted) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION information{reinterpret_cast<HANDLE>(1), reinterpret_cast<HANDLE>(2), 3, 4};
-  EXPECT_FALSE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, u"C:\\Tools", &startup,
-                              &information));
+  EXPECT_FALSE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              u"C:\\Tools", &startup, &information));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_SUPPORTED));
   EXPECT_EQ(information.hProcess, nullptr);
   const auto launches = ctl::ProcessLaunches();

@@ -18,12 +18,14 @@ TEST_F(FileFoldersTest, WellKnownFoldersWithSizeQueries) {
     std::u16string expected;
     std::function<DWORD(DWORD, WCHAR*)> call;
   };
+  // clang-format off
   const Case cases[] = {
       {"windows", u"C:\\Windows", [](DWORD n, WCHAR* b) { return GetWindowsDirectoryW(b, n); }},
       {"system", u"C:\\Windows\\System32", [](DWORD n, WCHAR* b) { return GetSystemDirectoryW(b, n); }},
       {"current", u"C:\\Windows\\System32", [](DWORD n, WCHAR* b) { return GetCurrentDirectoryW(n, b); }},
       {"temporary", u"C:\\Users\\User\\AppData\\Local\\Temp\\", [](DWORD n, WCHAR* b) { return GetTempPathW(n, b); }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto length = static_cast<DWORD>(c.expected.size());
@@ -110,6 +112,7 @@ TEST_F(FileFoldersTest, TempFileNames) {
     const char16_t* result;
     DWORD error;
   };
+  // clang-format off
   const Case cases[] = {
       {"number given: only formatted", u"C:\\nowhere", u"ab", 0x2A, 0x2A, u"C:\\nowhere\\ab002A.TMP", 0},
       {"low 16 bits of the number", u"C:\\x\\", u"", 0x12345, 0x12345, u"C:\\x\\2345.TMP", 0},
@@ -117,6 +120,7 @@ TEST_F(FileFoldersTest, TempFileNames) {
       {"missing folder", u"C:\\nowhere", u"QVF", 0, 0, nullptr, ERROR_DIRECTORY},
       {"null folder", nullptr, u"QVF", 0, 0, nullptr, ERROR_INVALID_PARAMETER},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WCHAR name[MAX_PATH] = {};

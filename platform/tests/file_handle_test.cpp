@@ -47,6 +47,7 @@ TEST_F(FileHandleTest, DispositionsFollowWindows) {
     DWORD error;
     const char* content_after;
   };
+  // clang-format off
   const Case cases[] = {
       {"create new, missing", false, CREATE_NEW, true, ERROR_SUCCESS, ""},
       {"create new, present", true, CREATE_NEW, false, ERROR_FILE_EXISTS, "old"},
@@ -59,6 +60,7 @@ TEST_F(FileHandleTest, DispositionsFollowWindows) {
       {"truncate existing, missing", false, TRUNCATE_EXISTING, false, ERROR_FILE_NOT_FOUND, nullptr},
       {"truncate existing, present", true, TRUNCATE_EXISTING, true, ERROR_SUCCESS, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     DeleteFileW(u"C:\\f.txt");
@@ -89,6 +91,7 @@ TEST_F(FileHandleTest, ShareModesHoldWithinTheProcess) {
     bool second_opens;
   };
   constexpr DWORD R = GENERIC_READ, W = GENERIC_WRITE;
+  // clang-format off
   const Case cases[] = {
       {"read/read shared", R, FILE_SHARE_READ, R, FILE_SHARE_READ, true},
       {"first denies read", R, 0, R, FILE_SHARE_READ, false},
@@ -99,6 +102,7 @@ TEST_F(FileHandleTest, ShareModesHoldWithinTheProcess) {
       {"second does not share the first's write", W, FILE_SHARE_READ, R, FILE_SHARE_READ, false},
       {"no access takes part in nothing", 0, 0, R | W, 0, true},
   };
+  // clang-format on
   HANDLE seed = Open(u"C:\\s.txt", GENERIC_WRITE, 0, CREATE_NEW);
   CloseHandle(seed);
   for (const Case& c : cases) {
@@ -129,7 +133,8 @@ TEST_F(FileHandleTest, UnknownHandlesAndBadArgumentsFailCleanly) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(GetFileSize(h, nullptr), INVALID_FILE_SIZE);
   }
-  EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(nullptr, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
   HANDLE file = Open(u"C:\\x.bin", GENERIC_READ, 0, CREATE_NEW);

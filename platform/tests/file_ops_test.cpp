@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 class FileOpsTest : public vorn::testing::PlatformTest {
  protected:
-  void Put(const char* name, const std::string& text) { std::ofstream(Root() / "c" / name, std::ios::binary) << text; }
+  void Put(const char* name, const std::string& text) {
+    std::ofstream(Root() / "c" / name, std::ios::binary) << text;
+  }
 
   std::string Get(const char* name) {
     std::ifstream in(Root() / "c" / name, std::ios::binary);
@@ -22,7 +24,8 @@ class FileOpsTest : public vorn::testing::PlatformTest {
   }
 
   static HANDLE OpenRW(const char16_t* path, DWORD disposition = OPEN_EXISTING) {
-    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
   }
 };
 
@@ -76,21 +79,25 @@ TEST_F(FileOpsTest, FilePointerAndSize) {
 
 TEST_F(FileOpsTest, ReadOnlyHandlesRefuseChanges) {
   Put("r.bin", "abc");
-  HANDLE file = CreateFileW(u"C:\\r.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file =
+      CreateFileW(u"C:\\r.bin", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(SetEndOfFile(file));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_FALSE(FlushFileBuffers(file));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   CloseHandle(file);
-  EXPECT_EQ(CreateFileW(u"C:\\r.bin", GENERIC_READ, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(u"C:\\r.bin", GENERIC_READ, 0, nullptr, TRUNCATE_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_EQ(CreateFileW(u"C:\\", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(u"C:\\", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
 TEST_F(FileOpsTest, FullDiskAndShortWrites) {
-  HANDLE file = CreateFileW(u"C:\\out.bin", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE file =
+      CreateFileW(u"C:\\out.bin", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   ctl::SetDiskFreeBytes(10);
@@ -159,6 +166,7 @@ TEST_F(FileOpsTest, FoldersAndAttributes) {
     DWORD error;  // ERROR_SUCCESS: succeeds
   };
   Put("file.txt", "x");
+  // clang-format off
   const Case cases[] = {
       {"make a folder", [] { return CreateDirectoryW(u"C:\\one", nullptr); }, ERROR_SUCCESS},
       {"make it again", [] { return CreateDirectoryW(u"C:\\ONE", nullptr); }, ERROR_ALREADY_EXISTS},
@@ -172,6 +180,7 @@ TEST_F(FileOpsTest, FoldersAndAttributes) {
       {"then the outer", [] { return RemoveDirectoryW(u"C:\\one"); }, ERROR_SUCCESS},
       {"null", [] { return CreateDirectoryW(nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetLastError(ERROR_SUCCESS);

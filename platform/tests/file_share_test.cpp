@@ -49,12 +49,14 @@ TEST_F(FileShareTest, DeleteNeedsDeleteSharing) {
     DWORD access, share;
     DWORD delete_error;
   };
+  // clang-format off
   const Case cases[] = {
       {"open for reading, read sharing", GENERIC_READ, FILE_SHARE_READ, ERROR_SHARING_VIOLATION},
       {"open for writing, read and write sharing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
        ERROR_SHARING_VIOLATION},
       {"delete sharing", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, ERROR_SUCCESS},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::ofstream(Root() / "c" / "shared.txt") << "content";
@@ -94,10 +96,12 @@ TEST_F(FileShareTest, SharingHoldsBetweenProcesses) {
   HANDLE file = Open(GENERIC_READ, FILE_SHARE_READ);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ErrorOfOpenInChild(GENERIC_READ, FILE_SHARE_READ), 0);
-  EXPECT_EQ(ErrorOfOpenInChild(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE), ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(ErrorOfOpenInChild(GENERIC_READ, 0), ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(InChild([] { return DeleteFileW(u"C:\\shared.txt") ? 0 : static_cast<int>(GetLastError()); }),
+  EXPECT_EQ(ErrorOfOpenInChild(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE),
             ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(ErrorOfOpenInChild(GENERIC_READ, 0), ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(
+      InChild([] { return DeleteFileW(u"C:\\shared.txt") ? 0 : static_cast<int>(GetLastError()); }),
+      ERROR_SHARING_VIOLATION);
   CloseHandle(file);
   EXPECT_EQ(ErrorOfOpenInChild(GENERIC_WRITE, 0), 0);
 }
@@ -131,8 +135,8 @@ TEST_F(FileShareTest, OpensOfADeadProcessVanish) {
 }
 
 TEST_F(FileShareTest, DeleteOnCloseRemovesTheFile) {
-  HANDLE file = CreateFileW(u"C:\\scratch.tmp", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE file = CreateFileW(u"C:\\scratch.tmp", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                            nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   EXPECT_NE(GetFileAttributesW(u"C:\\scratch.tmp"), INVALID_FILE_ATTRIBUTES);
   CloseHandle(file);

@@ -107,7 +107,8 @@ TEST_F(FindTest, BadArguments) {
   EXPECT_EQ(FindFirstFileW(u"C:\\Data\\*", nullptr), INVALID_HANDLE_VALUE);
   EXPECT_FALSE(FindNextFileW(reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(0x4444)), &data));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-  HANDLE file = CreateFileW(u"C:\\Data\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(u"C:\\Data\\a.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   EXPECT_FALSE(FindNextFileW(file, &data));  // a file handle is no find handle
   EXPECT_FALSE(FindClose(file));
   EXPECT_TRUE(CloseHandle(file));

@@ -68,6 +68,7 @@ TEST_F(FormsTest, BuiltinFormsAreNumberedByPaperCode) {
     LONG cx;
     LONG cy;
   };
+  // clang-format off
   const Case cases[] = {
       {1, u"Letter", 215900, 279400},        {2, u"Letter Small", 215900, 279400},
       {3, u"Tabloid", 279400, 431800},       {4, u"Ledger", 431800, 279400},
@@ -83,6 +84,7 @@ TEST_F(FormsTest, BuiltinFormsAreNumberedByPaperCode) {
       {77, u"A4 Rotated", 297000, 210000},   {88, u"B6 (JIS)", 128000, 182000},
       {118, u"PRC Envelope #10 Rotated", 458000, 324000},
   };
+  // clang-format on
   for (const auto& c : cases) {
     const FormEntry& f = forms[c.code - 1];
     SCOPED_TRACE(c.code);
@@ -130,12 +132,14 @@ TEST_F(FormsTest, UserFormsFollowTheBuiltinOnesAndPersist) {
 
   FORM_INFO_1W changed = UserForm(u"ignored", 120000, 220000, {0, 0, 120000, 220000});
   ASSERT_TRUE(SetFormW(printer_, u"USER PAPER 1", 1, reinterpret_cast<LPBYTE>(&changed)));
-  ASSERT_TRUE(GetFormW(printer_, u"User Paper 1", 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed));
+  ASSERT_TRUE(GetFormW(printer_, u"User Paper 1", 1, buffer.data(),
+                       static_cast<DWORD>(buffer.size()), &needed));
   std::memcpy(&got, buffer.data(), sizeof got);
   EXPECT_EQ(got.Size.cx, 120000);
 
   ASSERT_TRUE(DeleteFormW(printer_, u"User Paper 1"));
-  EXPECT_FALSE(GetFormW(printer_, u"User Paper 1", 1, buffer.data(), static_cast<DWORD>(buffer.size()), &needed));
+  EXPECT_FALSE(GetFormW(printer_, u"User Paper 1", 1, buffer.data(),
+                        static_cast<DWORD>(buffer.size()), &needed));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_FORM_NAME));
   EXPECT_EQ(Forms().size(), 119u);
 }
@@ -161,6 +165,7 @@ TEST_F(FormsTest, BadFormsAreRefusedAndChangeNothing) {
     std::function<BOOL()> call;
     DWORD error;
   };
+  // clang-format off
   const Case cases[] = {
       {"a built-in name", [&] { return AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&copy_of_a4)); }, ERROR_FILE_EXISTS},
       {"a user name again", [&] { return AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&again)); }, ERROR_FILE_EXISTS},
@@ -182,6 +187,7 @@ TEST_F(FormsTest, BadFormsAreRefusedAndChangeNothing) {
       {"enumerate without count", [&] { return EnumFormsW(printer_, 1, nullptr, 0, &needed, nullptr); }, ERROR_INVALID_PARAMETER},
       {"enumerate level 2", [&] { return EnumFormsW(printer_, 2, nullptr, 0, &needed, &returned); }, ERROR_INVALID_LEVEL},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SetLastError(0);
     EXPECT_FALSE(c.call()) << c.what;

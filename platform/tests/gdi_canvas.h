@@ -33,13 +33,14 @@ class GdiCanvasTest : public PlatformTest {
     info.header.biPlanes = 1;
     info.header.biBitCount = bits;
     if (bits <= 8) {
-      const RGBQUAD table[] = {{0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
+      const RGBQUAD table[] = {
+          {0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}};
       info.header.biClrUsed = bits == 1 ? 2 : 5;
       for (DWORD i = 0; i < info.header.biClrUsed; ++i) info.colors[i] = table[i];
     }
     void* section = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &section,
-                                      nullptr, 0);
+    HBITMAP bitmap = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &section, nullptr, 0);
     EXPECT_NE(bitmap, nullptr);
     objects_.push_back(bitmap);
     if (pixels != nullptr) *pixels = static_cast<BYTE*>(section);

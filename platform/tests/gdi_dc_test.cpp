@@ -43,8 +43,8 @@ struct Dib {
 TEST_F(GdiPrinterTest, ADocumentRunsTheEventsAndDriverCallsInWindowsOrder) {
   HDC hdc = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
   ASSERT_NE(hdc, nullptr);
-  EXPECT_THAT(TakeNames(), ElementsAre("CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV", "DrvCompletePDEV",
-                                       "DrvEnableSurface", "CREATEDCPOST"));
+  EXPECT_THAT(TakeNames(), ElementsAre("CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV",
+                                       "DrvCompletePDEV", "DrvEnableSurface", "CREATEDCPOST"));
   DOCINFOW doc{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
   const int job = StartDocW(hdc, &doc);
   ASSERT_GT(job, 0);
@@ -60,7 +60,8 @@ TEST_F(GdiPrinterTest, ADocumentRunsTheEventsAndDriverCallsInWindowsOrder) {
   ASSERT_EQ(EndDoc(hdc), 1);
   EXPECT_THAT(TakeNames(), ElementsAre("ENDDOCPRE", "DrvEndDoc", "ENDDOCPOST"));
   ASSERT_TRUE(DeleteDC(hdc));
-  EXPECT_THAT(TakeNames(), ElementsAre("DELETEDC", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"));
+  EXPECT_THAT(TakeNames(),
+              ElementsAre("DELETEDC", "DrvDisableSurface", "DrvDisablePDEV", "DrvDisableDriver"));
   ExpectNothingLeft();
 
   auto jobs = ctl::SpooledJobs(u"Rec");
@@ -100,8 +101,8 @@ TEST_F(GdiPrinterTest, AbortAndDeleteWithAnOpenDocument) {
   ASSERT_GT(StartDocW(hdc, &doc), 0);
   Take();
   ASSERT_TRUE(DeleteDC(hdc));
-  EXPECT_THAT(TakeNames(), ElementsAre("ABORTDOC", "DrvEndDoc", "DELETEDC", "DrvDisableSurface", "DrvDisablePDEV",
-                                       "DrvDisableDriver"));
+  EXPECT_THAT(TakeNames(), ElementsAre("ABORTDOC", "DrvEndDoc", "DELETEDC", "DrvDisableSurface",
+                                       "DrvDisablePDEV", "DrvDisableDriver"));
   for (const auto& job : ctl::SpooledJobs(u"Rec")) EXPECT_TRUE(job.aborted);
   ExpectNothingLeft();
 }
@@ -115,8 +116,9 @@ TEST_F(GdiPrinterTest, ResetMakesANewPdevBetweenPages) {
   ASSERT_EQ(EndPage(hdc), 1);
   Take();
   ASSERT_EQ(ResetDCW(hdc, nullptr), hdc);
-  EXPECT_THAT(TakeNames(), ElementsAre("RESETDCPRE", "DrvEnablePDEV", "DrvCompletePDEV", "DrvResetPDEV",
-                                       "DrvDisableSurface", "DrvDisablePDEV", "DrvEnableSurface", "RESETDCPOST"));
+  EXPECT_THAT(TakeNames(), ElementsAre("RESETDCPRE", "DrvEnablePDEV", "DrvCompletePDEV",
+                                       "DrvResetPDEV", "DrvDisableSurface", "DrvDisablePDEV",
+                                       "DrvEnableSurface", "RESETDCPOST"));
   // The document goes on with the new PDEV.
   ASSERT_EQ(StartPage(hdc), 1);
   ASSERT_EQ(EndPage(hdc), 1);
@@ -126,8 +128,8 @@ TEST_F(GdiPrinterTest, ResetMakesANewPdevBetweenPages) {
   // A refused reset keeps the old PDEV working.
   Set("gdirec.fail", "DrvResetPDEV");
   EXPECT_EQ(ResetDCW(hdc, nullptr), nullptr);
-  EXPECT_THAT(TakeNames(), ElementsAre("RESETDCPRE", "DrvEnablePDEV", "DrvCompletePDEV", "DrvResetPDEV",
-                                       "DrvDisablePDEV", "RESETDCPOST"));
+  EXPECT_THAT(TakeNames(), ElementsAre("RESETDCPRE", "DrvEnablePDEV", "DrvCompletePDEV",
+                                       "DrvResetPDEV", "DrvDisablePDEV", "RESETDCPOST"));
   EXPECT_EQ(GetDeviceCaps(hdc, HORZRES), 200);
   DeleteDC(hdc);
   ExpectNothingLeft();
@@ -139,6 +141,7 @@ TEST_F(GdiPrinterTest, AFailedCreationUnwindsEveryStep) {
     const char* fail;
     std::vector<std::string> calls;
   };
+  // clang-format off
   const Case cases[] = {
       {"CREATEDCPRE", {"CREATEDCPRE"}},
       {"DrvEnableDriver", {"CREATEDCPRE", "DrvEnableDriver", "CREATEDCPOST", "DELETEDC"}},
@@ -148,6 +151,7 @@ TEST_F(GdiPrinterTest, AFailedCreationUnwindsEveryStep) {
        {"CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface", "DrvDisablePDEV",
         "DrvDisableDriver", "CREATEDCPOST", "DELETEDC"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fail);
     Set("gdirec.fail", c.fail);
@@ -180,6 +184,7 @@ TEST_F(GdiPrinterTest, DocumentEventFailuresStopTheCallBeforeTheDriver) {
 
 TEST_F(GdiPrinterTest, DeviceCapsComeFromTheDriversGdiInfo) {
   HDC hdc = Open();
+  // clang-format off
   const struct {
     int index;
     int value;
@@ -248,6 +253,7 @@ TEST_F(GdiPrinterTest, SixteenBitDibsTranslateTheirComponentsToDeviceColours) {
     DWORD masks[3];
     const char* xlate;  // the translation of 0x7C1F
   };
+  // clang-format on
   const Case cases[] = {
       {"5-5-5 without masks", BI_RGB, {0, 0, 0}, "x7C1F=FF00FF"},
       {"5-6-5 masks", BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, "x7C1F=7B82FF"},
@@ -260,8 +266,8 @@ TEST_F(GdiPrinterTest, SixteenBitDibsTranslateTheirComponentsToDeviceColours) {
     info.header.biCompression = c.compression;
     std::copy(c.masks, c.masks + 3, info.masks);
     const BYTE bits[4] = {0x1F, 0x7C, 0, 0};
-    ASSERT_EQ(StretchDIBits(hdc, 0, 0, 2, 1, 0, 0, 2, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                            SRCCOPY),
+    ASSERT_EQ(StretchDIBits(hdc, 0, 0, 2, 1, 0, 0, 2, 1, bits, reinterpret_cast<BITMAPINFO*>(&info),
+                            DIB_RGB_COLORS, SRCCOPY),
               1)
         << c.name;
     EXPECT_THAT(TakeCalls("DrvCopyBits"), ElementsAre(HasSubstr(c.xlate))) << c.name;
@@ -277,6 +283,7 @@ TEST_F(GdiPrinterTest, BlitsAreRoutedByRopAndSize) {
     std::function<void(HDC)> call;
     std::string driver_call;
   };
+  // clang-format off
   const Case cases[] = {
       {"same size copy", "", [&](HDC h) { StretchDIBits(h, 0, 0, 2, 2, 0, 0, 2, 2, dib.bits, &dib.info, 0, SRCCOPY); },
        "DrvCopyBits rect=0,0,2,2"},
@@ -302,6 +309,7 @@ TEST_F(GdiPrinterTest, BlitsAreRoutedByRopAndSize) {
        },
        "DrvBitBlt rop=CCCC rect=0,0,4,4 src=0,0 source=type=0 fmt=5 size=4x4"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Set("gdirec.hooks", c.hooks);
@@ -357,7 +365,8 @@ TEST_F(GdiPrinterTest, BrushesReachTheDriverSolidOrRealizedOnDemand) {
   auto lines = Take();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0],
-            "DrvRealizeBrush hatch=4 pattern=type=0 fmt=1 size=8x8 top=EF bottom=EF xlate=fl=2 src=1 dst=8 x0=FF "
+            "DrvRealizeBrush hatch=4 pattern=type=0 fmt=1 size=8x8 top=EF bottom=EF xlate=fl=2 "
+            "src=1 dst=8 x0=FF "
             "x1=FF00 xFF0000=0");
   EXPECT_THAT(lines[1], HasSubstr("brush=solid=FFFFFFFF color=FFFFFFFF rbrush=1"));
   EXPECT_THAT(lines[2], HasSubstr("rbrush=1"));
@@ -407,16 +416,20 @@ TEST_F(GdiPrinterTest, SpoolerCallsGoThroughTheUiLibrary) {
   in.dmSize = sizeof(DEVMODEW);
   in.dmCopies = 4;
   auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
-  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, dm, &in, DM_IN_BUFFER | DM_OUT_BUFFER), IDOK);
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer, nullptr, dm, &in, DM_IN_BUFFER | DM_OUT_BUFFER),
+            IDOK);
   EXPECT_EQ(dm->dmCopies, 4);
-  EXPECT_THAT(Take(), ElementsAre("DrvDocumentPropertySheets nosheet size=48 mode=0 cbout=0 name=Rec",
-                                  "DrvDocumentPropertySheets nosheet size=48 mode=0 cbout=0 name=Rec",
-                                  "DrvDocumentPropertySheets nosheet size=48 mode=10 cbout=228 name=Rec in out"));
+  EXPECT_THAT(
+      Take(),
+      ElementsAre("DrvDocumentPropertySheets nosheet size=48 mode=0 cbout=0 name=Rec",
+                  "DrvDocumentPropertySheets nosheet size=48 mode=0 cbout=0 name=Rec",
+                  "DrvDocumentPropertySheets nosheet size=48 mode=10 cbout=228 name=Rec in out"));
   ClosePrinter(printer);
 
   EXPECT_EQ(DeviceCapabilitiesW(u"Rec", u"LPT1:", DC_COPIES, nullptr, nullptr), 99);
   EXPECT_EQ(DeviceCapabilitiesW(u"Rec", u"LPT1:", DC_BINS, nullptr, nullptr), -1);
-  EXPECT_THAT(Take(), ElementsAre("DrvDeviceCapabilities 18 device=Rec", "DrvDeviceCapabilities 6 device=Rec"));
+  EXPECT_THAT(Take(), ElementsAre("DrvDeviceCapabilities 18 device=Rec",
+                                  "DrvDeviceCapabilities 6 device=Rec"));
   EXPECT_EQ(DeviceCapabilitiesW(u"Nobody", nullptr, DC_COPIES, nullptr, nullptr), -1);
 
   InstallRecorder(u"Second");

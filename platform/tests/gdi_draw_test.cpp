@@ -32,9 +32,11 @@ class GdiDrawTest : public vorn::testing::GdiRecordingTest {
 TEST_F(GdiDrawTest, ShapesReachTheDriverAsFixedPointPaths) {
   ASSERT_TRUE(Rectangle(hdc_, 1, 2, 5, 6));
   // Pen and brush: one call; the record closes the figure.
-  EXPECT_THAT(Take(), ElementsAre(
-                          "DrvStrokeAndFillPath fl=0 curves=3 [F: 16,32 80,32 80,96 16,96] clip=trivial[0,1,7,8] "
-                          "stroke=solid=0 color=0 fill=solid=FFFFFF color=FFFFFF mix=D0D mode=1"));
+  EXPECT_THAT(
+      Take(),
+      ElementsAre(
+          "DrvStrokeAndFillPath fl=0 curves=3 [F: 16,32 80,32 80,96 16,96] clip=trivial[0,1,7,8] "
+          "stroke=solid=0 color=0 fill=solid=FFFFFF color=FFFFFF mix=D0D mode=1"));
   // A null pen fills only; a null brush strokes only.
   SelectObject(hdc_, GetStockObject(NULL_PEN));
   ASSERT_TRUE(Rectangle(hdc_, 1, 2, 5, 6));
@@ -55,9 +57,10 @@ TEST_F(GdiDrawTest, ShapesReachTheDriverAsFixedPointPaths) {
   const POINT poly[3] = {{0, 0}, {4, 0}, {4, 4}};
   ASSERT_TRUE(Polyline(hdc_, poly, 3));
   ASSERT_TRUE(Polygon(hdc_, poly, 3));
-  EXPECT_THAT(Take(), ElementsAre(HasSubstr("DrvStrokePath fl=0 curves=1 [7: 48,48 112,48]"),
-                                  HasSubstr("DrvStrokePath fl=0 curves=2 [7: 0,0 64,0 64,64]"),
-                                  HasSubstr("DrvStrokeAndFillPath fl=0 curves=2 [F: 0,0 64,0 64,64]")));
+  EXPECT_THAT(Take(),
+              ElementsAre(HasSubstr("DrvStrokePath fl=0 curves=1 [7: 48,48 112,48]"),
+                          HasSubstr("DrvStrokePath fl=0 curves=2 [7: 0,0 64,0 64,64]"),
+                          HasSubstr("DrvStrokeAndFillPath fl=0 curves=2 [F: 0,0 64,0 64,64]")));
 }
 
 TEST_F(GdiDrawTest, WithoutPathHooksTheEngineBlitsTheCoveredPixels) {
@@ -67,11 +70,13 @@ TEST_F(GdiDrawTest, WithoutPathHooksTheEngineBlitsTheCoveredPixels) {
   ASSERT_TRUE(Rectangle(hdc, 2, 2, 6, 6));
   // The fill (pixels 2..4: the right and bottom edges are left out), then
   // the pen's frame as a complex clip, each a pattern blit in the mix mode.
-  EXPECT_THAT(Take(),
-              ElementsAre("DrvBitBlt rop=F0F0 rect=2,2,5,5 src=- source=none mask=no clip=trivial[2,2,5,5] "
-                          "xlate=none brush=solid=FFFFFF color=FFFFFF origin=0,0",
-                          "DrvBitBlt rop=F0F0 rect=2,2,6,6 src=- source=none mask=no clip=complex[2,2,6,6] 2,2,6,3 "
-                          "2,3,3,5 5,3,6,5 2,5,6,6 xlate=none brush=solid=0 color=0 origin=0,0"));
+  EXPECT_THAT(
+      Take(),
+      ElementsAre(
+          "DrvBitBlt rop=F0F0 rect=2,2,5,5 src=- source=none mask=no clip=trivial[2,2,5,5] "
+          "xlate=none brush=solid=FFFFFF color=FFFFFF origin=0,0",
+          "DrvBitBlt rop=F0F0 rect=2,2,6,6 src=- source=none mask=no clip=complex[2,2,6,6] 2,2,6,3 "
+          "2,3,3,5 5,3,6,5 2,5,6,6 xlate=none brush=solid=0 color=0 origin=0,0"));
   SetROP2(hdc, R2_XORPEN);
   SelectObject(hdc, GetStockObject(NULL_BRUSH));
   MoveToEx(hdc, 0, 1, nullptr);
@@ -93,8 +98,10 @@ TEST_F(GdiDrawTest, PathsCarryBeziersFiguresAndTheFillMode) {
   EXPECT_TRUE(Take().empty());  // nothing drawn while recording
   SetPolyFillMode(hdc_, WINDING);
   ASSERT_TRUE(FillPath(hdc_));
-  EXPECT_THAT(Take(), ElementsAre("DrvFillPath fl=1 curves=3 [15: 0,0 16,0 32,16 32,32] [A: 0,32] [F: 80,80 96,80] "
-                                  "clip=trivial[0,0,7,6] brush=solid=FFFFFF color=FFFFFF mix=D0D mode=2"));
+  EXPECT_THAT(
+      Take(),
+      ElementsAre("DrvFillPath fl=1 curves=3 [15: 0,0 16,0 32,16 32,32] [A: 0,32] [F: 80,80 96,80] "
+                  "clip=trivial[0,0,7,6] brush=solid=FFFFFF color=FFFFFF mix=D0D mode=2"));
   EXPECT_FALSE(FillPath(hdc_));  // the path was used up
   EXPECT_FALSE(EndPath(hdc_));
   EXPECT_FALSE(PolyBezierTo(hdc_, curve, 2));
@@ -125,6 +132,7 @@ TEST_F(GdiDrawTest, PenStylesAndTheMiterLimitReachTheLineAttributes) {
   };
   const LOGBRUSH black{BS_SOLID, 0, 0};
   const DWORD user[] = {4, 0, 2};
+  // clang-format off
   const Case cases[] = {
       {"cosmetic dash, style units", CreatePen(PS_DASH, 0, 0), "line=8/0/0/1/style=6,2 "},
       {"cosmetic dot", CreatePen(PS_DOT, 1, 0), "line=8/0/0/1/style=1,1 "},
@@ -136,6 +144,7 @@ TEST_F(GdiDrawTest, PenStylesAndTheMiterLimitReachTheLineAttributes) {
       {"cosmetic alternate", ExtCreatePen(PS_COSMETIC | PS_ALTERNATE, 1, &black, 0, nullptr), "line=2/0/0/1 "},
       {"solid: no style", CreatePen(PS_SOLID, 0, 0), "line=0/0/0/1 "},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NE(c.pen, nullptr);
@@ -164,10 +173,14 @@ TEST_F(GdiDrawTest, PenStylesAndTheMiterLimitReachTheLineAttributes) {
   // Styles a pen cannot have.
   const DWORD zeros[] = {0, 0};
   EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &black, 2, zeros), nullptr) << "no length";
-  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &black, 0, nullptr), nullptr) << "no array";
-  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &black, 17, user), nullptr) << "more than 16";
-  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_DASH, 2, &black, 3, user), nullptr) << "an array without PS_USERSTYLE";
-  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_ALTERNATE, 2, &black, 0, nullptr), nullptr) << "alternate is cosmetic";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &black, 0, nullptr), nullptr)
+      << "no array";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE, 2, &black, 17, user), nullptr)
+      << "more than 16";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_DASH, 2, &black, 3, user), nullptr)
+      << "an array without PS_USERSTYLE";
+  EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_ALTERNATE, 2, &black, 0, nullptr), nullptr)
+      << "alternate is cosmetic";
 }
 
 TEST_F(GdiDrawTest, MappingModesAndWorldTransformsReachDeviceSpace) {
@@ -176,11 +189,13 @@ TEST_F(GdiDrawTest, MappingModesAndWorldTransformsReachDeviceSpace) {
     int mode;
     POINT in, out;
   };
+  // clang-format off
   const Case cases[] = {
       {"text", MM_TEXT, {10, 20}, {10, 20}},          {"0.1 mm", MM_LOMETRIC, {254, -254}, {300, 300}},
       {"0.01 mm", MM_HIMETRIC, {2540, -508}, {300, 60}}, {"0.01 in", MM_LOENGLISH, {100, -50}, {300, 150}},
       {"0.001 in", MM_HIENGLISH, {1000, 0}, {300, 0}},   {"twips", MM_TWIPS, {1440, -720}, {300, 150}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SetMapMode(hdc_, c.mode);

@@ -22,14 +22,22 @@ struct Bits {
   }
   // Pixel (x, y) as a value of the format, read from the bytes.
   ULONG Get(LONG x, LONG y) const {
-    const BYTE* row = static_cast<const BYTE*>(so->pvScan0) + static_cast<ptrdiff_t>(y) * so->lDelta;
+    const BYTE* row =
+        static_cast<const BYTE*>(so->pvScan0) + static_cast<ptrdiff_t>(y) * so->lDelta;
     switch (so->iBitmapFormat) {
-      case BMF_1BPP: return (row[x / 8] >> (7 - x % 8)) & 1;
-      case BMF_4BPP: return x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
-      case BMF_8BPP: return row[x];
-      case BMF_16BPP: return row[2 * x] | row[2 * x + 1] << 8;
-      case BMF_24BPP: return row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
-      default: return row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | static_cast<ULONG>(row[4 * x + 3]) << 24;
+      case BMF_1BPP:
+        return (row[x / 8] >> (7 - x % 8)) & 1;
+      case BMF_4BPP:
+        return x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
+      case BMF_8BPP:
+        return row[x];
+      case BMF_16BPP:
+        return row[2 * x] | row[2 * x + 1] << 8;
+      case BMF_24BPP:
+        return row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+      default:
+        return row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 |
+               static_cast<ULONG>(row[4 * x + 3]) << 24;
     }
   }
   void Fill(ULONG seed, ULONG mask) {
@@ -71,8 +79,8 @@ TEST_F(GdiEngineTest, BitBltAppliesEveryRopInEveryFormat) {
   const struct {
     ULONG format;
     ULONG mask;
-  } formats[] = {{BMF_1BPP, 1}, {BMF_4BPP, 0xF}, {BMF_8BPP, 0xFF}, {BMF_16BPP, 0xFFFF}, {BMF_24BPP, 0xFFFFFF},
-                 {BMF_32BPP, 0xFFFFFFFF}};
+  } formats[] = {{BMF_1BPP, 1},       {BMF_4BPP, 0xF},       {BMF_8BPP, 0xFF},
+                 {BMF_16BPP, 0xFFFF}, {BMF_24BPP, 0xFFFFFF}, {BMF_32BPP, 0xFFFFFFFF}};
   for (const auto& f : formats) {
     for (const auto& rop : kRops) {
       SCOPED_TRACE(std::string(rop.name) + " format " + std::to_string(f.format));
@@ -87,13 +95,14 @@ TEST_F(GdiEngineTest, BitBltAppliesEveryRopInEveryFormat) {
       brush.iSolidColor = 0x5A5A5A5A & f.mask;
       RECTL rect{1, 1, 10, 3};
       POINTL from{0, 1};
-      ASSERT_TRUE(EngBitBlt(target.so, source.so, nullptr, nullptr, nullptr, &rect, &from, nullptr, &brush, nullptr,
-                            rop.rop3 | rop.rop3 << 8));
+      ASSERT_TRUE(EngBitBlt(target.so, source.so, nullptr, nullptr, nullptr, &rect, &from, nullptr,
+                            &brush, nullptr, rop.rop3 | rop.rop3 << 8));
       for (LONG y = 0; y < 4; ++y) {
         for (LONG x = 0; x < 11; ++x) {
           const bool inside = x >= 1 && x < 10 && y >= 1 && y < 3;
           const ULONG expected =
-              inside ? rop.op(brush.iSolidColor, source.Get(x - 1, y), before.Get(x, y)) & f.mask : before.Get(x, y);
+              inside ? rop.op(brush.iSolidColor, source.Get(x - 1, y), before.Get(x, y)) & f.mask
+                     : before.Get(x, y);
           ASSERT_EQ(target.Get(x, y), expected) << x << "," << y;
         }
       }
@@ -109,7 +118,8 @@ TEST_F(GdiEngineTest, AMaskChoosesBetweenTheForegroundAndBackgroundRops) {
   static_cast<BYTE*>(mask.so->pvScan0)[0] = 0xF0;  // the first four pixels on
   POINTL zero{0, 0};
   // Foreground SRCCOPY where the mask is on; background leaves the target.
-  ASSERT_TRUE(EngBitBlt(target.so, source.so, mask.so, nullptr, nullptr, &all, &zero, &zero, nullptr, nullptr, 0xAACC));
+  ASSERT_TRUE(EngBitBlt(target.so, source.so, mask.so, nullptr, nullptr, &all, &zero, &zero,
+                        nullptr, nullptr, 0xAACC));
   for (LONG x = 0; x < 8; ++x) EXPECT_EQ(target.Get(x, 0), x < 4 ? 0x40u : 0x03u) << x;
 }
 
@@ -121,7 +131,8 @@ TEST_F(GdiEngineTest, BitmapsKeepTheirOrientationAndRefuseBadArguments) {
   EXPECT_EQ(bottom_up.so->iType, STYPE_BITMAP);
   EXPECT_EQ(EngCreateBitmap({0, 4}, 0, BMF_8BPP, 0, nullptr), nullptr);
   EXPECT_EQ(EngCreateBitmap({4, 4}, 0, 42, 0, nullptr), nullptr);
-  EXPECT_EQ(EngCreateBitmap({4, 4}, 2, BMF_24BPP, 0, nullptr), nullptr);  // rows narrower than the pixels
+  EXPECT_EQ(EngCreateBitmap({4, 4}, 2, BMF_24BPP, 0, nullptr),
+            nullptr);  // rows narrower than the pixels
   EXPECT_EQ(EngCreateBitmap({0x7FFFFFFF, 0x7FFFFFFF}, 0, BMF_32BPP, 0, nullptr), nullptr);
   EXPECT_FALSE(EngDeleteSurface(reinterpret_cast<HSURF>(0x1234)));
   // Caller's memory is used as it is.

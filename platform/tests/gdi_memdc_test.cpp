@@ -80,14 +80,16 @@ TEST_F(GdiMemoryTest, BadBitmapsAndContextsAreRefused) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = reinterpret_cast<void*>(1);
-  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr) << "40 GB";
+  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr)
+      << "40 GB";
   EXPECT_EQ(bits, nullptr);
   info.bmiHeader.biWidth = 4;
   info.bmiHeader.biHeight = 4;
   info.bmiHeader.biBitCount = 7;
   EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
   info.bmiHeader.biBitCount = 8;
-  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, reinterpret_cast<HANDLE>(4), 0), nullptr)
+  EXPECT_EQ(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, reinterpret_cast<HANDLE>(4), 0),
+            nullptr)
       << "sections of file mappings";
   EXPECT_EQ(CreateCompatibleDC(reinterpret_cast<HDC>(0x1234)), nullptr);
   HDC dc = Keep(CreateCompatibleDC(nullptr));

@@ -40,11 +40,13 @@ class GdiRasterTest : public vorn::testing::GdiCanvasTest {
   }
   void Check(HDC dc, const std::vector<Expect>& expects, const std::string& name) {
     for (const Expect& e : expects) {
-      EXPECT_EQ(GetPixel(dc, e.at.x, e.at.y), e.color) << name << " at (" << e.at.x << "," << e.at.y << ")";
+      EXPECT_EQ(GetPixel(dc, e.at.x, e.at.y), e.color)
+          << name << " at (" << e.at.x << "," << e.at.y << ")";
     }
   }
   // Selects a new sans font of `height` (negative: the em) and weight.
-  void UseFont(HDC dc, LONG height, LONG weight = FW_NORMAL, BYTE pitch = VARIABLE_PITCH | FF_SWISS) {
+  void UseFont(HDC dc, LONG height, LONG weight = FW_NORMAL,
+               BYTE pitch = VARIABLE_PITCH | FF_SWISS) {
     LOGFONTW log{};
     log.lfHeight = height;
     log.lfWeight = weight;
@@ -64,7 +66,8 @@ class GdiRasterTest : public vorn::testing::GdiCanvasTest {
         if (c == page || (only != CLR_INVALID && c != only)) continue;
         ++ink.count;
         ink.bounds = {std::min<LONG>(ink.bounds.left, x), std::min<LONG>(ink.bounds.top, y),
-                      std::max<LONG>(ink.bounds.right, x + 1), std::max<LONG>(ink.bounds.bottom, y + 1)};
+                      std::max<LONG>(ink.bounds.right, x + 1),
+                      std::max<LONG>(ink.bounds.bottom, y + 1)};
       }
     }
     return ink;
@@ -85,6 +88,7 @@ TEST_F(GdiRasterTest, ShapesCoverTheirPixels) {
     std::function<void(HDC)> draw;
     std::vector<Expect> expect;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"rectangle without a pen leaves out its right and bottom edges",
        [&](HDC dc) {
@@ -335,6 +339,7 @@ TEST_F(GdiRasterTest, ShapesCoverTheirPixels) {
        },
        {{{0, 0}, kWhite}, {{63, 49}, kWhite}, {{0, 50}, kRed}, {{63, 63}, kRed}}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     HDC dc = Canvas(64, 64);
     c.draw(dc);
@@ -352,7 +357,12 @@ TEST_F(GdiRasterTest, EveryBitmapFormatTakesTheShapes) {
     Use(dc, CreatePen(PS_SOLID, 0, kBlack));
     MoveToEx(dc, 0, 38, nullptr);
     ASSERT_TRUE(LineTo(dc, 48, 38)) << bits;
-    Check(dc, {{{24, 20}, fill}, {{5, 5}, kWhite}, {{24, 38}, kBlack}, {{24, 37}, kWhite}, {{24, 39}, kWhite}},
+    Check(dc,
+          {{{24, 20}, fill},
+           {{5, 5}, kWhite},
+           {{24, 38}, kBlack},
+           {{24, 37}, kWhite},
+           {{24, 39}, kWhite}},
           std::to_string(bits) + " bits");
   }
 }
@@ -382,6 +392,7 @@ TEST_F(GdiRasterTest, TextInkStaysInTheMeasuredBox) {
     POINT at;
     std::u16string text;
   };
+  // clang-format off
   const Case cases[] = {
       {"sans, top left", -24, FW_NORMAL, VARIABLE_PITCH | FF_SWISS, TA_LEFT | TA_TOP, {10, 10}, u"Hello"},
       {"bold, right and bottom", -30, FW_BOLD, VARIABLE_PITCH | FF_SWISS, TA_RIGHT | TA_BOTTOM, {230, 70},
@@ -390,6 +401,7 @@ TEST_F(GdiRasterTest, TextInkStaysInTheMeasuredBox) {
        {120, 50}, u"Quill"},
       {"fixed pitch cell height", 28, FW_NORMAL, FIXED_PITCH | FF_MODERN, TA_LEFT | TA_TOP, {4, 2}, u"MMMM"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HDC dc = Canvas(240, 80);

@@ -71,7 +71,9 @@ class GdiRecordingTest : public PlatformTest {
   }
   // Writes one of the files that steer the recording libraries
   // (gdirec.fail, gdirec.hooks).
-  void Set(const char* file, const std::string& value) { std::ofstream(Root() / file) << value << '\n'; }
+  void Set(const char* file, const std::string& value) {
+    std::ofstream(Root() / file) << value << '\n';
+  }
 };
 
 }  // namespace vorn::testing

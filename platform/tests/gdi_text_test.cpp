@@ -27,8 +27,8 @@ class GdiTextTest : public vorn::testing::GdiRecordingTest {
   }
 
   // Selects a new font of the given height, width, weight and pitch.
-  void Use(LONG height, LONG width = 0, LONG weight = FW_NORMAL, BYTE pitch = VARIABLE_PITCH | FF_SWISS,
-           BYTE italic = 0) {
+  void Use(LONG height, LONG width = 0, LONG weight = FW_NORMAL,
+           BYTE pitch = VARIABLE_PITCH | FF_SWISS, BYTE italic = 0) {
     LOGFONTW log{};
     log.lfHeight = height;
     log.lfWidth = width;
@@ -168,7 +168,8 @@ TEST_F(GdiTextTest, DrawTextLaysOutLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RECT box{10, 20, 10 + save + save / 2, 20};
-    const int height = DrawTextW(hdc_, c.text.c_str(), -1, &box, c.format | DT_CALCRECT | DT_NOCLIP);
+    const int height =
+        DrawTextW(hdc_, c.text.c_str(), -1, &box, c.format | DT_CALCRECT | DT_NOCLIP);
     EXPECT_EQ(height, c.lines * line);
     EXPECT_EQ(box.bottom, 20 + c.lines * line);
     EXPECT_EQ(box.right, 10 + (c.width < 0 ? save + save / 2 : c.width));

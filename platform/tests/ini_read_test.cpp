@@ -88,6 +88,7 @@ TEST_F(IniReadTest, NameListsAndTheirSmallBuffers) {
     std::u16string list;  // with every NUL up to the end of the answer
     DWORD answer;
   };
+  // clang-format off
   const Case cases[] = {
       {"sections", nullptr, 64, std::u16string(u"Header\0Second Section\0Empty Section\0\0", 37), 36},
       {"keys", u"header", 80,
@@ -100,6 +101,7 @@ TEST_F(IniReadTest, NameListsAndTheirSmallBuffers) {
       {"room for the NULs only", nullptr, 2, std::u16string(u"\0\0", 2), 0},
       {"room for one NUL", nullptr, 1, std::u16string(u"\0", 1), 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WCHAR buffer[80];
@@ -110,7 +112,8 @@ TEST_F(IniReadTest, NameListsAndTheirSmallBuffers) {
   }
   WCHAR names[64];
   EXPECT_EQ(GetPrivateProfileSectionNamesW(names, 64, kFile), 36u);
-  EXPECT_EQ(std::u16string(names, 37), std::u16string(u"Header\0Second Section\0Empty Section\0\0", 37));
+  EXPECT_EQ(std::u16string(names, 37),
+            std::u16string(u"Header\0Second Section\0Empty Section\0\0", 37));
 }
 
 TEST_F(IniReadTest, SectionLines) {
@@ -132,15 +135,18 @@ TEST_F(IniReadTest, SectionLines) {
 
 TEST_F(IniReadTest, Numbers) {
   std::ofstream(Root() / "c" / "numbers.ini", std::ios::binary)
-      << "[N]\nplain=42\nnegative=-5\nleading=12abc\nword=abc\nempty=\nquoted=\"9\"\nhuge=99999999999\n";
+      << "[N]\nplain=42\nnegative=-5\nleading=12abc\nword=abc\nempty=\nquoted=\"9\"\nhuge="
+         "99999999999\n";
   struct Case {
     const char16_t* key;
     UINT value;
   };
+  // clang-format off
   const Case cases[] = {
       {u"plain", 42},  {u"negative", static_cast<UINT>(-5)}, {u"leading", 12},        {u"word", 0},
       {u"empty", 0},   {u"quoted", 9},                        {u"huge", 0xFFFFFFFFu}, {u"missing", 77},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::u16string(c.key)));
     EXPECT_EQ(GetPrivateProfileIntW(u"n", c.key, 77, u"C:\\numbers.ini"), c.value);
@@ -177,9 +183,12 @@ TEST_F(IniReadTest, Utf16FilesWithAByteOrderMark) {
   bytes.push_back('\x41');  // a stray last byte is no character
   std::ofstream(Root() / "c" / "wide.ini", std::ios::binary) << bytes;
   WCHAR buffer[16];
-  EXPECT_EQ(GetPrivateProfileStringW(u"\u540d\u524d", u"\u30ad\u30fc", u"", buffer, 16, u"C:\\wide.ini"), 1u);
+  EXPECT_EQ(
+      GetPrivateProfileStringW(u"\u540d\u524d", u"\u30ad\u30fc", u"", buffer, 16, u"C:\\wide.ini"),
+      1u);
   EXPECT_EQ(std::u16string(buffer), u"\u5024");
-  EXPECT_EQ(GetPrivateProfileStringW(u"\u540d\u524d", u"PLAIN", u"", buffer, 16, u"C:\\wide.ini"), 6u);
+  EXPECT_EQ(GetPrivateProfileStringW(u"\u540d\u524d", u"PLAIN", u"", buffer, 16, u"C:\\wide.ini"),
+            6u);
   EXPECT_EQ(std::u16string(buffer), u"quoted");
 }
 

@@ -45,6 +45,7 @@ TEST_F(IniWriteTest, ChangesKeepTheRestOfTheFile) {
     std::function<BOOL()> write;
     std::string after;
   };
+  // clang-format off
   const Case cases[] = {
       {"new file, section and key",
        [] { return WritePrivateProfileStringW(u"Header", u"Model Name", u"Vorn", u"C:\\new.ini"); }, start},
@@ -68,6 +69,7 @@ TEST_F(IniWriteTest, ChangesKeepTheRestOfTheFile) {
       {"the ANSI form", [] { return WritePrivateProfileStringA("Two", "Caf\xE9", "cr\xE8me", "C:\\settings.ini"); },
        start + "Caf\xE9=cr\xE8me\r\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Put(start);
@@ -106,7 +108,8 @@ TEST_F(IniWriteTest, RefusedWrites) {
   EXPECT_FALSE(fs::exists(HostFile()));
 
   Put("[s]\r\nk=old\r\n");
-  HANDLE holder = CreateFileW(kFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE holder =
+      CreateFileW(kFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"new", kFile));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));

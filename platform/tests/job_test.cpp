@@ -45,7 +45,8 @@ class JobTest : public vorn::testing::PlatformTest {
 
   static DWORD Write(HANDLE printer, const Bytes& data) {
     DWORD written = 0xDEAD;
-    EXPECT_TRUE(WritePrinter(printer, const_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size()), &written))
+    EXPECT_TRUE(WritePrinter(printer, const_cast<BYTE*>(data.data()),
+                             static_cast<DWORD>(data.size()), &written))
         << GetLastError();
     return written;
   }
@@ -53,7 +54,8 @@ class JobTest : public vorn::testing::PlatformTest {
   // The spooler's record of a job at level 1, or nothing with the error.
   static std::optional<JOB_INFO_1W> Job(HANDLE printer, DWORD id, std::vector<BYTE>* storage) {
     DWORD needed = 0;
-    if (GetJobW(printer, id, 1, nullptr, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+    if (GetJobW(printer, id, 1, nullptr, 0, &needed) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
       return std::nullopt;
     }
     storage->assign(needed, 0);
@@ -221,6 +223,7 @@ TEST_F(JobTest, SetJobChangesNameStatusAndQueue) {
     std::function<BOOL()> call;
     DWORD error;
   };
+  // clang-format off
   const Case cases[] = {
       {"unknown job", [&] { return SetJobW(printer_, 999, 0, nullptr, JOB_CONTROL_PAUSE); }, ERROR_INVALID_PARAMETER},
       {"unknown command", [&] { return SetJobW(printer_, second, 0, nullptr, 99); }, ERROR_INVALID_PARAMETER},
@@ -230,6 +233,7 @@ TEST_F(JobTest, SetJobChangesNameStatusAndQueue) {
       {"get without needed", [&] { return GetJobW(printer_, first, 1, nullptr, 0, nullptr); },
        ERROR_INVALID_PARAMETER},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SetLastError(0);
     EXPECT_FALSE(c.call()) << c.what;
@@ -245,6 +249,7 @@ TEST_F(JobTest, DocumentsNeedAStartAndRawData) {
     std::function<BOOL()> call;
     DWORD error;
   };
+  // clang-format off
   const Case cases[] = {
       {"write without a document", [&] { return WritePrinter(printer_, &byte, 1, &written); },
        ERROR_SPL_NO_STARTDOC},
@@ -256,6 +261,7 @@ TEST_F(JobTest, DocumentsNeedAStartAndRawData) {
        ERROR_INVALID_PARAMETER},
       {"level 2", [&] { return static_cast<BOOL>(StartDocPrinterW(printer_, 2, &byte)); }, ERROR_INVALID_LEVEL},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SetLastError(0);
     EXPECT_FALSE(c.call()) << c.what;

@@ -53,10 +53,11 @@ using Calls = std::vector<std::string>;
 TEST_F(ModuleTest, LoadsByFullPathAndByBareName) {
   struct Case {
     const char* what;
-    std::u16string_view folder;   // where the module is installed
+    std::u16string_view folder;  // where the module is installed
     bool add_folder_to_search;
     std::u16string_view load_as;  // what LoadLibraryW is given
   };
+  // clang-format off
   const Case cases[] = {
       {"full path", kDriverDir, false, u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\modtest.dll"},
       {"full path, other case and slashes", kDriverDir, false,
@@ -65,6 +66,7 @@ TEST_F(ModuleTest, LoadsByFullPathAndByBareName) {
       {"bare name without extension", kSystem32, false, u"modtest"},
       {"bare name in an added folder", u"C:\\Program Files\\Vorn", true, u"MODTEST.dll"},
   };
+  // clang-format on
   int fresh_root = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -89,7 +91,9 @@ TEST_F(ModuleTest, LoadsByFullPathAndByBareName) {
 
 TEST_F(ModuleTest, LoadLibraryATakesAnAnsiName) {
   std::u16string path = Install("modtest", u"C:\\Programme\\Gr\u00fc\u00dfe");
-  HMODULE module = LoadLibraryA("C:\\Programme\\Gr\xfc\xdf" "e\\modtest.dll");
+  HMODULE module = LoadLibraryA(
+      "C:\\Programme\\Gr\xfc\xdf"
+      "e\\modtest.dll");
   ASSERT_NE(module, nullptr) << GetLastError();
   EXPECT_EQ(FileName(module), path);
   EXPECT_EQ(LoadLibraryA(nullptr), nullptr);
@@ -100,7 +104,8 @@ TEST_F(ModuleTest, LoadLibraryATakesAnAnsiName) {
 TEST_F(ModuleTest, InstallsUnderTheGivenFileName) {
   std::u16string path = Install("modtest", kDriverDir, u"PXLTEST.DLL");
   EXPECT_EQ(path, std::u16string(kDriverDir) + u"\\PXLTEST.DLL");
-  EXPECT_TRUE(std::filesystem::exists(Root() / "c/Windows/System32/spool/drivers/x64/3/PXLTEST.rsrc"));
+  EXPECT_TRUE(
+      std::filesystem::exists(Root() / "c/Windows/System32/spool/drivers/x64/3/PXLTEST.rsrc"));
   EXPECT_EQ(ctl::InstallModule("no_such_module", kDriverDir), u"");
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 }
@@ -154,8 +159,9 @@ TEST_F(ModuleTest, GetModuleHandleExKeepsOrPinsTheReference) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
   EXPECT_FALSE(GetModuleHandleExW(0, u"modtest", nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-  EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                  u"modtest", &same));
+  EXPECT_FALSE(GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT, u"modtest",
+      &same));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
@@ -238,6 +244,7 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
     DWORD flags;
     DWORD error;
   };
+  // clang-format off
   const Case cases[] = {
       {"null name", nullptr, nullptr, 0, ERROR_INVALID_PARAMETER},
       {"empty name", u"", nullptr, 0, ERROR_MOD_NOT_FOUND},
@@ -251,6 +258,7 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
       {"file handle given", u"modtest.dll", INVALID_HANDLE_VALUE, 0, ERROR_INVALID_PARAMETER},
       {"unknown flag", u"modtest.dll", nullptr, 0x80000000u, ERROR_INVALID_PARAMETER},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetLastError(0);
@@ -270,6 +278,7 @@ TEST_F(ModuleTest, GetProcAddressFindsOnlyTheModulesOwnExports) {
     DWORD error;
   };
   int not_a_module = 0;
+  // clang-format off
   const Case cases[] = {
       {"missing export", module, "modtest_Missing", ERROR_PROC_NOT_FOUND},
       {"export of the platform library", module, "LoadLibraryW", ERROR_PROC_NOT_FOUND},
@@ -280,6 +289,7 @@ TEST_F(ModuleTest, GetProcAddressFindsOnlyTheModulesOwnExports) {
       {"null module", nullptr, "modtest_Add", ERROR_INVALID_HANDLE},
       {"unknown module", reinterpret_cast<HMODULE>(&not_a_module), "modtest_Add", ERROR_INVALID_HANDLE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetLastError(0);
@@ -302,11 +312,13 @@ TEST_F(ModuleTest, GetModuleFileNameAnswersTheWindowsPath) {
   EXPECT_EQ(own_path(buffer, MAX_PATH), path.size());
   EXPECT_EQ(std::u16string(buffer), path);
   HMODULE holder = nullptr;
-  ASSERT_TRUE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                 reinterpret_cast<LPCWSTR>(own_path), &holder));
+  ASSERT_TRUE(GetModuleHandleExW(
+      GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+      reinterpret_cast<LPCWSTR>(own_path), &holder));
   EXPECT_EQ(holder, module);
   // An address outside every loaded module.
-  EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&path), &holder));
+  EXPECT_FALSE(GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                  reinterpret_cast<LPCWSTR>(&path), &holder));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
 
   // A short buffer gets what fits, terminated, and the buffer size.

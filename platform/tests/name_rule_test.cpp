@@ -59,17 +59,21 @@ TEST_F(NameRuleTest, EveryPlaceMatchesTheSameNames) {
     EXPECT_EQ(_wcsicmp(c.a.c_str(), c.b.c_str()) == 0, c.same) << "_wcsicmp";
 
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (u"Software\\Names\\" + n + u"\\" + c.a).c_str(), 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (u"Software\\Names\\" + n + u"\\" + c.a).c_str(),
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const DWORD one = 1;
-    ASSERT_EQ(RegSetValueExW(key, c.a.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
-    EXPECT_EQ(RegQueryValueExW(key, c.b.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS, c.same)
+    ASSERT_EQ(
+        RegSetValueExW(key, c.a.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+        ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExW(key, c.b.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS,
+        c.same)
         << "registry value";
     RegCloseKey(key);
     HKEY other = nullptr;
-    LSTATUS opened =
-        RegOpenKeyExW(HKEY_CURRENT_USER, (u"Software\\Names\\" + n + u"\\" + c.b).c_str(), 0, KEY_READ, &other);
+    LSTATUS opened = RegOpenKeyExW(
+        HKEY_CURRENT_USER, (u"Software\\Names\\" + n + u"\\" + c.b).c_str(), 0, KEY_READ, &other);
     EXPECT_EQ(opened == ERROR_SUCCESS, c.same) << "registry key";
     if (opened == ERROR_SUCCESS) RegCloseKey(other);
 
@@ -82,10 +86,12 @@ TEST_F(NameRuleTest, EveryPlaceMatchesTheSameNames) {
 
     const std::u16string folder = u"C:\\Names" + n;
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
-    HANDLE file = CreateFileW((folder + u"\\" + c.a).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    HANDLE file = CreateFileW((folder + u"\\" + c.a).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     CloseHandle(file);
-    EXPECT_EQ(GetFileAttributesW((folder + u"\\" + c.b).c_str()) != INVALID_FILE_ATTRIBUTES, c.same) << "file";
+    EXPECT_EQ(GetFileAttributesW((folder + u"\\" + c.b).c_str()) != INVALID_FILE_ATTRIBUTES, c.same)
+        << "file";
     WIN32_FIND_DATAW found;
     HANDLE search = FindFirstFileW((folder + u"\\" + c.b).c_str(), &found);
     EXPECT_EQ(search != INVALID_HANDLE_VALUE, c.same) << "file search";

@@ -40,7 +40,8 @@ TEST_F(PathMappingTest, MapsDrivesSeparatorsDotsAndCase) {
 TEST_F(PathMappingTest, UnmappablePathsFailWithTheWindowsError) {
   std::u16string long_path = u"C:\\" + std::u16string(MAX_PATH, u'a');
   std::u16string long_name = u"\\\\?\\C:\\" + std::u16string(256, u'a');
-  std::u16string long_but_prefixed = u"\\\\?\\C:\\" + std::u16string(200, u'a') + u"\\" + std::u16string(200, u'b');
+  std::u16string long_but_prefixed =
+      u"\\\\?\\C:\\" + std::u16string(200, u'a') + u"\\" + std::u16string(200, u'b');
   struct Case {
     const char* name;
     std::u16string path;
@@ -75,7 +76,8 @@ TEST_F(PathMappingTest, UnmappablePathsFailWithTheWindowsError) {
 
 TEST_F(PathMappingTest, NewNamesKeepTheirCase) {
   ASSERT_TRUE(CreateDirectoryW(u"C:\\MixedCase", nullptr));
-  HANDLE file = CreateFileW(u"c:\\mixedcase\\ReadMe.Txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE file =
+      CreateFileW(u"c:\\mixedcase\\ReadMe.Txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   CloseHandle(file);
   EXPECT_TRUE(fs::exists(Root() / "c" / "MixedCase" / "ReadMe.Txt"));

@@ -36,8 +36,8 @@ struct OpenedPort {
   }
   BOOL Write(const std::string& bytes, DWORD* written) {
     std::string copy = bytes;
-    return table->pfnWritePort(handle, reinterpret_cast<BYTE*>(copy.data()), static_cast<DWORD>(copy.size()),
-                               written);
+    return table->pfnWritePort(handle, reinterpret_cast<BYTE*>(copy.data()),
+                               static_cast<DWORD>(copy.size()), written);
   }
   BOOL Start(DWORD job_id) {
     WCHAR printer[] = u"Office";
@@ -64,8 +64,8 @@ TEST_F(PortMonitorTest, FilePortTakesEachDocumentWithScriptedAnswers) {
   EXPECT_EQ(ReadHostFile(Root() / "lpt1.out"), "abcdef");
   EXPECT_EQ(ctl::PortBytes(u"LPT1:"), "abcdef");
   EXPECT_EQ(ctl::PortCalls(u"LPT1:"),
-            (std::vector<std::string>{"OpenPort", "StartDocPort 7", "WritePort 6 3", "WritePort 3 0",
-                                      "WritePort 3 3", "EndDocPort"}));
+            (std::vector<std::string>{"OpenPort", "StartDocPort 7", "WritePort 6 3",
+                                      "WritePort 3 0", "WritePort 3 3", "EndDocPort"}));
 }
 
 TEST_F(PortMonitorTest, ReadsAnswerTheScriptAndNothingElse) {
@@ -96,18 +96,21 @@ TEST_F(PortMonitorTest, DeviceIdComesWithItsLengthBytes) {
   OpenedPort port(u"USB002");
   BYTE out[64] = {};
   DWORD returned = 0;
-  ASSERT_TRUE(port.table->pfnGetPrinterDataFromPort(port.handle, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
-                                                    reinterpret_cast<LPWSTR>(out), sizeof out, &returned));
+  ASSERT_TRUE(port.table->pfnGetPrinterDataFromPort(port.handle, IOCTL_PAR_QUERY_DEVICE_ID, nullptr,
+                                                    nullptr, 0, reinterpret_cast<LPWSTR>(out),
+                                                    sizeof out, &returned));
   EXPECT_EQ(returned, 22u);
   EXPECT_EQ(out[0], 0);
   EXPECT_EQ(out[1], 22);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out + 2), 20), "MFG:Vorn;MDL:M640xe;");
-  EXPECT_FALSE(port.table->pfnGetPrinterDataFromPort(port.handle, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0,
+  EXPECT_FALSE(port.table->pfnGetPrinterDataFromPort(port.handle, IOCTL_PAR_QUERY_DEVICE_ID,
+                                                     nullptr, nullptr, 0,
                                                      reinterpret_cast<LPWSTR>(out), 10, &returned));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   OpenedPort without(u"USB003");
-  EXPECT_FALSE(without.table->pfnGetPrinterDataFromPort(without.handle, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr,
-                                                        0, reinterpret_cast<LPWSTR>(out), sizeof out, &returned));
+  EXPECT_FALSE(without.table->pfnGetPrinterDataFromPort(
+      without.handle, IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr, 0, reinterpret_cast<LPWSTR>(out),
+      sizeof out, &returned));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
 }
 
@@ -122,7 +125,8 @@ TEST_F(PortMonitorTest, WritePortLeavesTheCallersBufferAlone) {
   std::memset(block, 'x', page);
   ASSERT_EQ(mprotect(block, page, PROT_READ), 0);
   DWORD written = 0;
-  EXPECT_TRUE(port.table->pfnWritePort(port.handle, static_cast<BYTE*>(block), static_cast<DWORD>(page), &written));
+  EXPECT_TRUE(port.table->pfnWritePort(port.handle, static_cast<BYTE*>(block),
+                                       static_cast<DWORD>(page), &written));
   EXPECT_EQ(written, page);
   munmap(block, page);
 }
@@ -146,7 +150,8 @@ TEST_F(PortMonitorTest, TcpPortCarriesAJobToThePrinterAndBack) {
   ASSERT_TRUE(port.table->pfnSetPortTimeOuts(port.handle, &timeouts, 0));
   char reply[128] = {};
   DWORD read = 0;
-  ASSERT_TRUE(port.table->pfnReadPort(port.handle, reinterpret_cast<BYTE*>(reply), sizeof reply, &read));
+  ASSERT_TRUE(
+      port.table->pfnReadPort(port.handle, reinterpret_cast<BYTE*>(reply), sizeof reply, &read));
   EXPECT_EQ(std::string(reply, read), "@PJL INFO STATUS\r\nCODE=10001\r\nONLINE=TRUE\r\n\f");
   ASSERT_TRUE(port.table->pfnEndDocPort(port.handle));
   // EndDocPort returns once the printer has closed its side: the job is whole.
@@ -228,27 +233,32 @@ TEST_F(PortMonitorTest, MonitorInitReachesOnlyTheMonitorsKey) {
   ASSERT_NE(init, nullptr);
   const DWORD value = 1;
   ASSERT_EQ(init->pMonitorReg->fpSetValue(init->hckRegistryRoot, u"LPT1:", REG_DWORD,
-                                          reinterpret_cast<const BYTE*>(&value), sizeof value, init->hSpooler),
+                                          reinterpret_cast<const BYTE*>(&value), sizeof value,
+                                          init->hSpooler),
             ERROR_SUCCESS);
   HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Tarvex Monitor",
-                          0, KEY_READ, &key),
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                          u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Tarvex Monitor", 0,
+                          KEY_READ, &key),
             ERROR_SUCCESS);
   DWORD read = 0;
   DWORD size = sizeof read;
-  EXPECT_EQ(RegQueryValueExW(key, u"LPT1:", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegQueryValueExW(key, u"LPT1:", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(read, 1u);
   RegCloseKey(key);
   // A caller without the spooler's handle gets nothing.
   HANDLE opened = nullptr;
   EXPECT_EQ(init->pMonitorReg->fpOpenKey(init->hckRegistryRoot, u"", KEY_READ, &opened, nullptr),
             ERROR_INVALID_HANDLE);
-  ASSERT_EQ(init->pMonitorReg->fpOpenKey(init->hckRegistryRoot, u"", KEY_READ, &opened, init->hSpooler),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      init->pMonitorReg->fpOpenKey(init->hckRegistryRoot, u"", KEY_READ, &opened, init->hSpooler),
+      ERROR_SUCCESS);
   DWORD type = 0;
   size = sizeof read;
-  EXPECT_EQ(init->pMonitorReg->fpQueryValue(opened, u"LPT1:", &type, reinterpret_cast<BYTE*>(&read), &size,
-                                            init->hSpooler),
+  EXPECT_EQ(init->pMonitorReg->fpQueryValue(opened, u"LPT1:", &type, reinterpret_cast<BYTE*>(&read),
+                                            &size, init->hSpooler),
             ERROR_SUCCESS);
   EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
   init->pMonitorReg->fpCloseKey(opened, init->hSpooler);

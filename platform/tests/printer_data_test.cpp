@@ -86,8 +86,9 @@ TEST_F(PrinterDataTest, SizeQueriesAndTypes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
     DWORD type = 0, needed = 0;
-    EXPECT_EQ(GetPrinterDataW(printer_, c.name, &type, nullptr, 0, &needed),
-              c.data.empty() ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(ERROR_MORE_DATA));
+    EXPECT_EQ(
+        GetPrinterDataW(printer_, c.name, &type, nullptr, 0, &needed),
+        c.data.empty() ? static_cast<DWORD>(ERROR_SUCCESS) : static_cast<DWORD>(ERROR_MORE_DATA));
     EXPECT_EQ(needed, c.data.size());
     EXPECT_EQ(type, c.type);
     Bytes buffer(c.data.size() + 4, 0xCC);
@@ -97,12 +98,14 @@ TEST_F(PrinterDataTest, SizeQueriesAndTypes) {
       EXPECT_EQ(needed, c.data.size());
       EXPECT_EQ(buffer[0], 0xCC);  // nothing written on a short buffer
     }
-    EXPECT_EQ(GetPrinterDataW(printer_, c.name, &type, buffer.data(), static_cast<DWORD>(buffer.size()), &needed),
+    EXPECT_EQ(GetPrinterDataW(printer_, c.name, &type, buffer.data(),
+                              static_cast<DWORD>(buffer.size()), &needed),
               static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + needed), c.data);
   }
   DWORD needed = 0;
-  EXPECT_EQ(GetPrinterDataW(printer_, u"prnid", nullptr, nullptr, 0, &needed), static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(GetPrinterDataW(printer_, u"prnid", nullptr, nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_MORE_DATA));
   EXPECT_EQ(GetPrinterDataW(printer_, u"Missing", nullptr, nullptr, 0, &needed),
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(DeletePrinterDataW(printer_, u"PRNID"), static_cast<DWORD>(ERROR_SUCCESS));
@@ -124,20 +127,26 @@ TEST_F(PrinterDataTest, ExFormsKeepValuesUnderKeyNames) {
   BYTE value = 9;
   EXPECT_EQ(GetPrinterDataW(printer_, u"printDuplexSupported", &type, &value, 1, &needed),
             static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(GetPrinterDataExW(printer_, u"dsdriver", u"PRINTDUPLEXSUPPORTED", &type, &value, 1, &needed),
-            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(
+      GetPrinterDataExW(printer_, u"dsdriver", u"PRINTDUPLEXSUPPORTED", &type, &value, 1, &needed),
+      static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(value, 1);
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
   BYTE data[3];
-  EXPECT_EQ(GetPrinterDataExW(printer_, u"PrinterDriverData", u"PrinterData", &type, data, 3, &needed),
-            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(
+      GetPrinterDataExW(printer_, u"PrinterDriverData", u"PrinterData", &type, data, 3, &needed),
+      static_cast<DWORD>(ERROR_SUCCESS));
 
   // The keys of the printer, as a list of names ended by an empty one.
-  EXPECT_EQ(EnumPrinterKeyW(printer_, u"", nullptr, 0, &needed), static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(EnumPrinterKeyW(printer_, u"", nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_MORE_DATA));
   std::vector<WCHAR> keys(needed / sizeof(WCHAR));
-  ASSERT_EQ(EnumPrinterKeyW(printer_, u"", keys.data(), needed, &needed), static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_EQ(std::u16string(keys.data(), keys.size()), std::u16string(u"DsDriver\0PrinterDriverData\0\0", 28));
-  EXPECT_EQ(EnumPrinterKeyW(printer_, u"NoSuchKey", nullptr, 0, &needed), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  ASSERT_EQ(EnumPrinterKeyW(printer_, u"", keys.data(), needed, &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(std::u16string(keys.data(), keys.size()),
+            std::u16string(u"DsDriver\0PrinterDriverData\0\0", 28));
+  EXPECT_EQ(EnumPrinterKeyW(printer_, u"NoSuchKey", nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
   // Every value of a key at once.
   DWORD returned = 5;
@@ -145,8 +154,9 @@ TEST_F(PrinterDataTest, ExFormsKeepValuesUnderKeyNames) {
             static_cast<DWORD>(ERROR_MORE_DATA));
   EXPECT_EQ(returned, 0u);
   Bytes buffer(needed);
-  EXPECT_EQ(EnumPrinterDataExW(printer_, u"DsDriver", buffer.data(), needed - 1, &needed, &returned),
-            static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(
+      EnumPrinterDataExW(printer_, u"DsDriver", buffer.data(), needed - 1, &needed, &returned),
+      static_cast<DWORD>(ERROR_MORE_DATA));
   ASSERT_EQ(EnumPrinterDataExW(printer_, u"DsDriver", buffer.data(), needed, &needed, &returned),
             static_cast<DWORD>(ERROR_SUCCESS));
   ASSERT_EQ(returned, 2u);
@@ -163,11 +173,13 @@ TEST_F(PrinterDataTest, ExFormsKeepValuesUnderKeyNames) {
     EXPECT_LT(v.pData, buffer.data() + buffer.size());
   }
 
-  EXPECT_EQ(DeletePrinterDataExW(printer_, u"DsDriver", u"printStaplingSupported"), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(DeletePrinterDataExW(printer_, u"DsDriver", u"printStaplingSupported"),
+            static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(DeletePrinterKeyW(printer_, u"DsDriver"), static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(DeletePrinterKeyW(printer_, u"DsDriver"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_EQ(GetPrinterDataExW(printer_, u"DsDriver", u"printDuplexSupported", &type, &value, 1, &needed),
-            static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(
+      GetPrinterDataExW(printer_, u"DsDriver", u"printDuplexSupported", &type, &value, 1, &needed),
+      static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 }
 
 TEST_F(PrinterDataTest, EnumPrinterDataWalksTheDefaultKey) {
@@ -176,24 +188,29 @@ TEST_F(PrinterDataTest, EnumPrinterDataWalksTheDefaultKey) {
 
   DWORD name_needed = 0, data_needed = 0, type = 0;
   // Both sizes zero: the buffers that fit every value.
-  ASSERT_EQ(EnumPrinterDataW(printer_, 0, nullptr, 0, &name_needed, nullptr, nullptr, 0, &data_needed),
-            static_cast<DWORD>(ERROR_SUCCESS));
+  ASSERT_EQ(
+      EnumPrinterDataW(printer_, 0, nullptr, 0, &name_needed, nullptr, nullptr, 0, &data_needed),
+      static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(name_needed, sizeof(u"SecondLonger"));
   EXPECT_EQ(data_needed, 40u);
 
   WCHAR name[32];
   BYTE data[64];
-  EXPECT_EQ(EnumPrinterDataW(printer_, 1, name, 8, &name_needed, &type, data, sizeof data, &data_needed),
-            static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(
+      EnumPrinterDataW(printer_, 1, name, 8, &name_needed, &type, data, sizeof data, &data_needed),
+      static_cast<DWORD>(ERROR_MORE_DATA));
   EXPECT_EQ(name_needed, sizeof(u"SecondLonger"));
-  EXPECT_EQ(EnumPrinterDataW(printer_, 1, name, sizeof name, &name_needed, &type, data, 39, &data_needed),
-            static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(
+      EnumPrinterDataW(printer_, 1, name, sizeof name, &name_needed, &type, data, 39, &data_needed),
+      static_cast<DWORD>(ERROR_MORE_DATA));
   EXPECT_EQ(data_needed, 40u);
-  ASSERT_EQ(EnumPrinterDataW(printer_, 1, name, sizeof name, &name_needed, &type, data, sizeof data, &data_needed),
+  ASSERT_EQ(EnumPrinterDataW(printer_, 1, name, sizeof name, &name_needed, &type, data, sizeof data,
+                             &data_needed),
             static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(std::u16string(name), u"SecondLonger");
   EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY));
-  EXPECT_EQ(EnumPrinterDataW(printer_, 2, name, sizeof name, &name_needed, &type, data, sizeof data, &data_needed),
+  EXPECT_EQ(EnumPrinterDataW(printer_, 2, name, sizeof name, &name_needed, &type, data, sizeof data,
+                             &data_needed),
             static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
 }
 
@@ -208,10 +225,12 @@ TEST_F(PrinterDataTest, PersistsAndIsSharedBetweenProcesses) {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
     int bad = !OpenPrinterW(kPrinter, &printer, &defaults);
     DWORD needed = 0;
-    bad |= GetPrinterDataW(printer, u"UserSettingInfo", nullptr, nullptr, 0, &needed) != ERROR_MORE_DATA ||
+    bad |= GetPrinterDataW(printer, u"UserSettingInfo", nullptr, nullptr, 0, &needed) !=
+               ERROR_MORE_DATA ||
            needed != 980;
     BYTE four[4] = {4, 0, 0, 0};
-    bad |= SetPrinterDataExW(printer, u"DsSpooler", u"FromChild", REG_DWORD, four, 4) != ERROR_SUCCESS;
+    bad |=
+        SetPrinterDataExW(printer, u"DsSpooler", u"FromChild", REG_DWORD, four, 4) != ERROR_SUCCESS;
     ClosePrinter(printer);
     _exit(bad);
   }
@@ -219,8 +238,8 @@ TEST_F(PrinterDataTest, PersistsAndIsSharedBetweenProcesses) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   DWORD value = 0, needed = 0;
-  EXPECT_EQ(GetPrinterDataExW(printer_, u"DsSpooler", u"FromChild", nullptr, reinterpret_cast<BYTE*>(&value), 4,
-                              &needed),
+  EXPECT_EQ(GetPrinterDataExW(printer_, u"DsSpooler", u"FromChild", nullptr,
+                              reinterpret_cast<BYTE*>(&value), 4, &needed),
             static_cast<DWORD>(ERROR_SUCCESS));
   EXPECT_EQ(value, 4u);
 
@@ -252,6 +271,7 @@ TEST_F(PrinterDataTest, BadInputAnswersTheError) {
     std::function<DWORD()> call;
     DWORD expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"get without needed", [&] { return GetPrinterDataW(printer_, u"x", &type, data, 4, nullptr); }, ERROR_INVALID_PARAMETER},
       {"get without name", [&] { return GetPrinterDataW(printer_, nullptr, &type, data, 4, &needed); }, ERROR_INVALID_PARAMETER},
@@ -271,6 +291,7 @@ TEST_F(PrinterDataTest, BadInputAnswersTheError) {
       {"enumerate an empty printer", [&] { return EnumPrinterDataW(printer_, 0, nullptr, 0, &needed, &type, nullptr, 0, &needed); }, ERROR_NO_MORE_ITEMS},
       {"empty data", [&] { return SetPrinterDataW(printer_, u"Zero", REG_BINARY, nullptr, 0); }, ERROR_SUCCESS},
   };
+  // clang-format on
   // The printer-data functions answer their error and leave the thread's
   // last error as it was.
   constexpr DWORD kSentinel = 0x5EC7E1u;
@@ -280,7 +301,8 @@ TEST_F(PrinterDataTest, BadInputAnswersTheError) {
     EXPECT_EQ(GetLastError(), kSentinel) << c.what;
   }
   // Nothing but the empty value was stored.
-  EXPECT_EQ(EnumPrinterKeyW(printer_, u"", nullptr, 0, &needed), static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(EnumPrinterKeyW(printer_, u"", nullptr, 0, &needed),
+            static_cast<DWORD>(ERROR_MORE_DATA));
   EXPECT_EQ(needed, sizeof(u"PrinterDriverData") + sizeof(WCHAR));
 }
 

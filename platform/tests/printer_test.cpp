@@ -79,6 +79,7 @@ TEST_F(PrinterTest, OpenPrinterChecksNameAccessAndDatatype) {
     const char16_t* datatype;
     DWORD error;  // 0: opens
   };
+  // clang-format off
   const Case cases[] = {
       {"administrator, all access", true, kPrinter, true, PRINTER_ALL_ACCESS, nullptr, 0},
       {"user, all access", false, kPrinter, true, PRINTER_ALL_ACCESS, nullptr, ERROR_ACCESS_DENIED},
@@ -95,6 +96,7 @@ TEST_F(PrinterTest, OpenPrinterChecksNameAccessAndDatatype) {
       {"RAW", true, kPrinter, true, PRINTER_ACCESS_USE, u"raw", 0},
       {"another datatype", true, kPrinter, true, PRINTER_ACCESS_USE, u"NT EMF 1.008", ERROR_INVALID_DATATYPE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ctl::SetPrinterAdministration(c.may_administer);
@@ -118,7 +120,8 @@ TEST_F(PrinterTest, OpenPrinterChecksNameAccessAndDatatype) {
 TEST_F(PrinterTest, UseHandlesCannotChangeThePrinter) {
   HANDLE printer = Open(PRINTER_ACCESS_USE);
   BYTE one = 1;
-  EXPECT_EQ(SetPrinterDataW(printer, u"Value", REG_BINARY, &one, 1), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SetPrinterDataW(printer, u"Value", REG_BINARY, &one, 1),
+            static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(SetPrinterDataExW(printer, u"DsDriver", u"Value", REG_BINARY, &one, 1),
             static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(DeletePrinterDataW(printer, u"Value"), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -135,7 +138,8 @@ TEST_F(PrinterTest, GetPrinterLevelsPackStringsBehindTheRecord) {
   PRINTER_INFO_1W i1;
   std::memcpy(&i1, one.data(), sizeof i1);
   EXPECT_EQ(Packed(one, i1.pName), kPrinter);
-  EXPECT_EQ(Packed(one, i1.pDescription), std::u16string(kPrinter) + u"," + kDriverName + u",Room 4");
+  EXPECT_EQ(Packed(one, i1.pDescription),
+            std::u16string(kPrinter) + u"," + kDriverName + u",Room 4");
 
   auto two = Info(printer, 2);
   PRINTER_INFO_2W i2;
@@ -256,10 +260,11 @@ TEST_F(PrinterTest, DriverInformationNamesTheInstalledFiles) {
   ClosePrinter(printer);
 
   WCHAR folder[MAX_PATH];
-  EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), 10, &needed));
+  EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), 10,
+                                          &needed));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof folder,
-                                         &needed));
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder),
+                                         sizeof folder, &needed));
   EXPECT_EQ(std::u16string(folder), u"C:\\Windows\\System32\\spool\\drivers\\x64");
   EXPECT_EQ(needed, (std::u16string(folder).size() + 1) * sizeof(WCHAR));
 }
@@ -275,7 +280,8 @@ TEST_F(PrinterTest, EnumPrintersListsEveryLocalPrinter) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   EXPECT_EQ(returned, 0u);
   std::vector<BYTE> buffer(needed);
-  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, buffer.data(), needed, &needed, &returned));
+  ASSERT_TRUE(
+      EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 5, buffer.data(), needed, &needed, &returned));
   ASSERT_EQ(returned, 2u);
   PRINTER_INFO_5W list[2];
   std::memcpy(list, buffer.data(), sizeof list);
@@ -284,12 +290,14 @@ TEST_F(PrinterTest, EnumPrintersListsEveryLocalPrinter) {
 
   buffer.resize(4096);
   const DWORD size = static_cast<DWORD>(buffer.size());
-  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_DEFAULT, nullptr, 4, buffer.data(), size, &needed, &returned));
+  ASSERT_TRUE(
+      EnumPrintersW(PRINTER_ENUM_DEFAULT, nullptr, 4, buffer.data(), size, &needed, &returned));
   EXPECT_EQ(returned, 1u);
 
   EXPECT_TRUE(ctl::RemovePrinter(u"another printer"));
   EXPECT_FALSE(ctl::RemovePrinter(u"another printer"));
-  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 1, buffer.data(), size, &needed, &returned));
+  ASSERT_TRUE(
+      EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 1, buffer.data(), size, &needed, &returned));
   EXPECT_EQ(returned, 1u);
 }
 
@@ -303,7 +311,8 @@ TEST_F(PrinterTest, UnknownAndClosedHandlesAreRefused) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_READ, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\X", 0, nullptr, 0, KEY_READ, nullptr,
+                            &key, nullptr),
             ERROR_SUCCESS);
   for (HANDLE bad : {printer, static_cast<HANDLE>(nullptr), static_cast<HANDLE>(key)}) {
     DWORD needed = 0, returned = 0, type = 0;
@@ -316,8 +325,10 @@ TEST_F(PrinterTest, UnknownAndClosedHandlesAreRefused) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(StartDocPrinterW(bad, 1, data), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(GetPrinterDataW(bad, u"x", &type, data, sizeof data, &needed), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    EXPECT_EQ(SetPrinterDataW(bad, u"x", REG_BINARY, data, 1), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(GetPrinterDataW(bad, u"x", &type, data, sizeof data, &needed),
+              static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_EQ(SetPrinterDataW(bad, u"x", REG_BINARY, data, 1),
+              static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_FALSE(ClosePrinter(bad));
   }
   RegCloseKey(key);

@@ -41,11 +41,12 @@ std::string ReadText(const std::filesystem::path& file) {
 class RegistryTest : public vorn::testing::PlatformTest {
  protected:
   // A fresh key below HKEY_CURRENT_USER, closed at the end of the test.
-  HKEY Create(const char16_t* path, HKEY parent = HKEY_CURRENT_USER, REGSAM access = KEY_ALL_ACCESS) {
+  HKEY Create(const char16_t* path, HKEY parent = HKEY_CURRENT_USER,
+              REGSAM access = KEY_ALL_ACCESS) {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    EXPECT_EQ(RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
-                              &disposition),
+    EXPECT_EQ(RegCreateKeyExW(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
+                              &key, &disposition),
               ERROR_SUCCESS);
     opened_.push_back(key);
     return key;
@@ -125,13 +126,15 @@ TEST_F(RegistryTest, ValuesOfEveryTypeAnswerSizeQueries) {
     if (!c.data.empty()) {
       DWORD small = static_cast<DWORD>(c.data.size() - 1);
       Bytes buffer(small + 1, 0xCC);
-      EXPECT_EQ(RegQueryValueExW(key, c.name, nullptr, nullptr, buffer.data(), &small), ERROR_MORE_DATA);
+      EXPECT_EQ(RegQueryValueExW(key, c.name, nullptr, nullptr, buffer.data(), &small),
+                ERROR_MORE_DATA);
       EXPECT_EQ(small, c.data.size());
     }
   }
   // Type and existence alone.
   EXPECT_EQ(RegQueryValueExW(key, u"Count", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
-  EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(key, u"Missing", nullptr, nullptr, nullptr, nullptr),
+            ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(RegistryTest, NamesIgnoreCaseAndKeepIt) {
@@ -142,8 +145,8 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepIt) {
 
   HKEY again = nullptr;
   DWORD disposition = 0;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\vorn\\mixedcase", 0, nullptr, 0, KEY_READ, nullptr,
-                            &again, &disposition),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"SOFTWARE\\vorn\\mixedcase", 0, nullptr, 0,
+                            KEY_READ, nullptr, &again, &disposition),
             ERROR_SUCCESS);
   opened_.push_back(again);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
@@ -153,17 +156,19 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndKeepIt) {
 
   WCHAR name[64];
   DWORD chars = 64;
-  ASSERT_EQ(RegEnumValueW(again, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumValueW(again, 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(name, chars), u"ValueName");
   DWORD values = 0;
-  ASSERT_EQ(RegQueryInfoKeyW(again, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
-                             nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyW(again, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                             nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(values, 2u);
 
   HKEY parent = Create(u"software\\VORN");
   chars = 64;
-  ASSERT_EQ(RegEnumKeyExW(parent, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegEnumKeyExW(parent, 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(name, chars), u"MixedCase");
 }
 
@@ -179,22 +184,26 @@ TEST_F(RegistryTest, EnumerationOrderEndAndShortNames) {
   std::vector<std::u16string> keys;
   WCHAR name[16];
   DWORD chars = 16;
-  for (DWORD i = 0; RegEnumKeyExW(key, i, name, &(chars = 16), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  for (DWORD i = 0; RegEnumKeyExW(key, i, name, &(chars = 16), nullptr, nullptr, nullptr,
+                                  nullptr) == ERROR_SUCCESS;
        ++i) {
     keys.emplace_back(name, chars);
   }
   EXPECT_EQ(keys, (std::vector<std::u16string>{u"Alpha", u"ALPHA2", u"beta", u"gamma"}));
   chars = 16;
-  EXPECT_EQ(RegEnumKeyExW(key, 4, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumKeyExW(key, 4, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
 
   std::vector<std::u16string> values;
-  for (DWORD i = 0; RegEnumValueW(key, i, name, &(chars = 16), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  for (DWORD i = 0; RegEnumValueW(key, i, name, &(chars = 16), nullptr, nullptr, nullptr,
+                                  nullptr) == ERROR_SUCCESS;
        ++i) {
     values.emplace_back(name, chars);
   }
   EXPECT_EQ(values, (std::vector<std::u16string>{u"zeta", u"Eta", u"theta"}));
   chars = 16;
-  EXPECT_EQ(RegEnumValueW(key, 3, name, &chars, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumValueW(key, 3, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
 
   // A name needs room for its terminator.
   struct Case {
@@ -210,9 +219,11 @@ TEST_F(RegistryTest, EnumerationOrderEndAndShortNames) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.index * 100 + c.chars);
     DWORD n = c.chars;
-    EXPECT_EQ(RegEnumKeyExW(key, c.index, name, &n, nullptr, nullptr, nullptr, nullptr), c.key_answer);
+    EXPECT_EQ(RegEnumKeyExW(key, c.index, name, &n, nullptr, nullptr, nullptr, nullptr),
+              c.key_answer);
     n = c.chars;
-    EXPECT_EQ(RegEnumValueW(key, c.index, name, &n, nullptr, nullptr, nullptr, nullptr), c.value_answer);
+    EXPECT_EQ(RegEnumValueW(key, c.index, name, &n, nullptr, nullptr, nullptr, nullptr),
+              c.value_answer);
   }
 
   // Data of an enumerated value answers like a query.
@@ -228,8 +239,8 @@ TEST_F(RegistryTest, EnumerationOrderEndAndShortNames) {
   EXPECT_EQ(std::u16string(name, chars), u"Eta");
 
   DWORD sub_keys = 0, max_key = 0, count = 0, max_name = 0, max_data = 0;
-  ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &sub_keys, &max_key, nullptr, &count, &max_name,
-                             &max_data, nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &sub_keys, &max_key, nullptr, &count,
+                             &max_name, &max_data, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(sub_keys, 4u);
   EXPECT_EQ(max_key, 6u);
@@ -261,8 +272,8 @@ TEST_F(RegistryTest, DeletingKeysAndValues) {
   Create(u"D\\E", top);
   EXPECT_EQ(RegDeleteTreeW(top, nullptr), ERROR_SUCCESS);
   DWORD sub_keys = 1, values = 1;
-  ASSERT_EQ(RegQueryInfoKeyW(top, nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr, &values, nullptr, nullptr,
-                             nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyW(top, nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr, &values,
+                             nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(sub_keys, 0u);
   EXPECT_EQ(values, 0u);
@@ -287,6 +298,7 @@ TEST_F(RegistryTest, BadInputAnswersTheErrorAndChangesNothing) {
     std::function<LSTATUS()> call;
     LSTATUS expected;
   };
+  // clang-format off
   const Case cases[] = {
       {"create without result", [&] { return RegCreateKeyExW(key, u"x", 0, nullptr, 0, KEY_READ, nullptr, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
       {"create without path", [&] { return RegCreateKeyExW(key, nullptr, 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_INVALID_PARAMETER},
@@ -317,6 +329,7 @@ TEST_F(RegistryTest, BadInputAnswersTheErrorAndChangesNothing) {
       {"close a predefined key", [&] { return RegCloseKey(HKEY_LOCAL_MACHINE); }, ERROR_SUCCESS},
       {"longest key name", [&] { return RegCreateKeyExW(key, longest_key.c_str(), 0, nullptr, 0, KEY_READ, nullptr, &out, nullptr); }, ERROR_SUCCESS},
   };
+  // clang-format on
   // Registry functions answer their error and leave the thread's last
   // error as it was.
   constexpr DWORD kSentinel = 0x5EC7E1u;
@@ -327,8 +340,8 @@ TEST_F(RegistryTest, BadInputAnswersTheErrorAndChangesNothing) {
   }
   RegCloseKey(out);
   DWORD sub_keys = 0, values = 0;
-  ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr, &values, nullptr, nullptr,
-                             nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr, &values,
+                             nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(sub_keys, 1u);  // only the key with the longest allowed name
   EXPECT_EQ(values, 0u);
@@ -345,7 +358,8 @@ TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings) {
   ASSERT_EQ(Set(key, u"Bin4", REG_BINARY, {1, 2, 3, 4}), ERROR_SUCCESS);
   ASSERT_EQ(Set(key, u"Bin3", REG_BINARY, {1, 2, 3}), ERROR_SUCCESS);
   ::setenv("VORN_REGISTRY_TEST", "expanded", 1);
-  ASSERT_EQ(Set(key, u"Exp", REG_EXPAND_SZ, Utf16(u"<%VORN_REGISTRY_TEST%><%VORN_UNSET_NAME%>")), ERROR_SUCCESS);
+  ASSERT_EQ(Set(key, u"Exp", REG_EXPAND_SZ, Utf16(u"<%VORN_REGISTRY_TEST%><%VORN_UNSET_NAME%>")),
+            ERROR_SUCCESS);
 
   struct Case {
     const char* what;
@@ -355,6 +369,7 @@ TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings) {
     DWORD type;
     Bytes data;
   };
+  // clang-format off
   const Case cases[] = {
       {"terminator added", u"Bare", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, Utf16(u"abc")},
       {"wrong type", u"Bare", RRF_RT_REG_DWORD, ERROR_UNSUPPORTED_TYPE, 0, {}},
@@ -369,6 +384,7 @@ TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings) {
       {"missing", u"None", RRF_RT_ANY, ERROR_FILE_NOT_FOUND, 0, {}},
       {"no types", u"Num", 0, ERROR_INVALID_PARAMETER, 0, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     DWORD type = 0;
@@ -379,19 +395,22 @@ TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings) {
       continue;
     }
     Bytes data(size);
-    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Get", c.name, c.flags, &type, data.data(), &size),
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Get", c.name, c.flags, &type, data.data(),
+                           &size),
               ERROR_SUCCESS);
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(data, c.data);
     if (size > 0) {
       DWORD small = size - 1;
-      EXPECT_EQ(RegGetValueW(key, nullptr, c.name, c.flags, nullptr, data.data(), &small), ERROR_MORE_DATA);
+      EXPECT_EQ(RegGetValueW(key, nullptr, c.name, c.flags, nullptr, data.data(), &small),
+                ERROR_MORE_DATA);
       EXPECT_EQ(small, size);
     }
   }
   BYTE zeroed[4] = {9, 9, 9, 9};
   DWORD size = 4;
-  EXPECT_EQ(RegGetValueW(key, nullptr, u"Bare", RRF_RT_REG_DWORD | RRF_ZEROONFAILURE, nullptr, zeroed, &size),
+  EXPECT_EQ(RegGetValueW(key, nullptr, u"Bare", RRF_RT_REG_DWORD | RRF_ZEROONFAILURE, nullptr,
+                         zeroed, &size),
             ERROR_UNSUPPORTED_TYPE);
   EXPECT_EQ(Bytes(zeroed, zeroed + 4), (Bytes{0, 0, 0, 0}));
 }
@@ -409,11 +428,14 @@ TEST_F(RegistryTest, PersistsAsReadableTextAcrossAReload) {
   EXPECT_EQ(RegFlushKey(classes), ERROR_SUCCESS);
 
   std::string machine_text = ReadText(ctl::RegistryFile(HKEY_LOCAL_MACHINE));
-  EXPECT_NE(machine_text.find("[Software\\Vorn\\Machine]\n\"Tmp Count\"=dword:00000003\n"), std::string::npos)
+  EXPECT_NE(machine_text.find("[Software\\Vorn\\Machine]\n\"Tmp Count\"=dword:00000003\n"),
+            std::string::npos)
       << machine_text;
-  EXPECT_NE(machine_text.find("[Software\\Classes\\.vset]\n@=sz:\"VornSet\"\n"), std::string::npos) << machine_text;
+  EXPECT_NE(machine_text.find("[Software\\Classes\\.vset]\n@=sz:\"VornSet\"\n"), std::string::npos)
+      << machine_text;
   std::string users_text = ReadText(ctl::RegistryFile(HKEY_USERS));
-  EXPECT_NE(users_text.find("[Ann\\Software\\Vorn\\User]\n\"Name\"=sz:\"Ann \\\"A\\\"\"\n"), std::string::npos)
+  EXPECT_NE(users_text.find("[Ann\\Software\\Vorn\\User]\n\"Name\"=sz:\"Ann \\\"A\\\"\"\n"),
+            std::string::npos)
       << users_text;
 
   ctl::Reset(Root().string());
@@ -423,10 +445,12 @@ TEST_F(RegistryTest, PersistsAsReadableTextAcrossAReload) {
   // The reset brought back the default user, who has a key of their own.
   EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Vorn\\User", 0, KEY_READ, &reopened),
             ERROR_FILE_NOT_FOUND);
-  ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, u"ANN\\Software\\Vorn\\User", 0, KEY_READ, &reopened), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, u"ANN\\Software\\Vorn\\User", 0, KEY_READ, &reopened),
+            ERROR_SUCCESS);
   EXPECT_EQ(Query(reopened, u"name"), Utf16(u"Ann \"A\""));
   RegCloseKey(reopened);
-  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\classes\\.VSET", 0, KEY_READ, &reopened), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\classes\\.VSET", 0, KEY_READ, &reopened),
+            ERROR_SUCCESS);
   EXPECT_EQ(Query(reopened, nullptr), Utf16(u"VornSet"));
   RegCloseKey(reopened);
 }
@@ -442,7 +466,8 @@ TEST_F(RegistryTest, ChangesAreSeenByAnotherProcess) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     HKEY k = nullptr;
-    int bad = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Shared", 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS;
+    int bad = RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Shared", 0, KEY_ALL_ACCESS, &k) !=
+              ERROR_SUCCESS;
     BYTE two[4] = {2, 0, 0, 0};
     bad |= RegSetValueExW(k, u"Round", 0, REG_DWORD, two, 4) != ERROR_SUCCESS;
     bad |= RegSetValueExW(k, u"FromChild", 0, REG_DWORD, two, 4) != ERROR_SUCCESS;
@@ -465,15 +490,17 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
         HKEY k = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Busy", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
-                            nullptr) != ERROR_SUCCESS) {
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Busy", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &k, nullptr) != ERROR_SUCCESS) {
           ++failures;
           return;
         }
         for (int i = 0; i < kValues; ++i) {
-          std::u16string name = prefix + static_cast<char16_t>(u'A' + t) + static_cast<char16_t>(u'a' + i);
+          std::u16string name =
+              prefix + static_cast<char16_t>(u'A' + t) + static_cast<char16_t>(u'a' + i);
           DWORD v = static_cast<DWORD>(t * 100 + i);
-          if (RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) != ERROR_SUCCESS) {
+          if (RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<BYTE*>(&v), 4) !=
+              ERROR_SUCCESS) {
             ++failures;
           }
         }
@@ -497,8 +524,8 @@ TEST_F(RegistryTest, ConcurrentWritersLoseNothing) {
 
   HKEY key = Create(u"Software\\Busy", HKEY_LOCAL_MACHINE);
   DWORD values = 0;
-  ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
-                             nullptr, nullptr),
+  ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                             nullptr, nullptr, nullptr, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(values, static_cast<DWORD>(2 * kThreads * kValues));
 }
@@ -552,8 +579,10 @@ TEST_F(RegistryTest, StoreWithANulInAKeyNameIsRefused) {
   HKEY key = Create(u"Software\\Safe", HKEY_LOCAL_MACHINE);
   ASSERT_EQ(Set(key, u"Kept", REG_DWORD, {5, 0, 0, 0}), ERROR_SUCCESS);
   const auto file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
-  const std::string legacy = "; Value store: [key] lines name the keys, the lines below each key its values.\n";
-  for (const std::string& line : {std::string("[Software\\a\0b]\n"), std::string("[Software\\a%0000b]\n")}) {
+  const std::string legacy =
+      "; Value store: [key] lines name the keys, the lines below each key its values.\n";
+  for (const std::string& line :
+       {std::string("[Software\\a\0b]\n"), std::string("[Software\\a%0000b]\n")}) {
     SCOPED_TRACE(line);
     {
       std::ofstream out(file, std::ios::binary | std::ios::trunc);

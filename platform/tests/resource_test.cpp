@@ -48,6 +48,7 @@ TEST_F(ResourceTest, LoadStringCopiesTheTextOrAnswersZero) {
     UINT id;
     std::u16string_view text;  // empty: missing
   };
+  // clang-format off
   const Case cases[] = {
       {1, u"Hello"},
       {2, u"Gr\u00fc\u00dfe, \"quoted\"\tand tabbed"},
@@ -59,6 +60,7 @@ TEST_F(ResourceTest, LoadStringCopiesTheTextOrAnswersZero) {
       {16, u""},       // a block that does not exist
       {70000, u""},    // beyond the 16-bit ids
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.id);
     WCHAR buffer[64];
@@ -88,7 +90,9 @@ TEST_F(ResourceTest, LoadStringCutsToTheBuffer) {
 TEST_F(ResourceTest, LoadStringAConvertsToTheAnsiCodePage) {
   char buffer[64];
   EXPECT_EQ(LoadStringA(module_, 2, buffer, 64), 26);
-  EXPECT_EQ(std::string(buffer), "Gr\xfc\xdf" "e, \"quoted\"\tand tabbed");
+  EXPECT_EQ(std::string(buffer),
+            "Gr\xfc\xdf"
+            "e, \"quoted\"\tand tabbed");
   EXPECT_EQ(LoadStringA(module_, 2, buffer, 4), 3);
   EXPECT_EQ(std::string(buffer), "Gr\xfc");
   EXPECT_EQ(LoadStringA(module_, 4, buffer, 64), 0);
@@ -128,7 +132,8 @@ TEST_F(ResourceTest, LoadStringRejectsBadArguments) {
 
 TEST_F(ResourceTest, FindResourceByNumberAndByName) {
   const std::vector<BYTE> glyphs{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  const std::vector<BYTE> from_file{'b', 'i', 'n', 'a', 'r', 'y', ' ', 'd', 'a', 't', 'a', '\n', 0, 1, 2};
+  const std::vector<BYTE> from_file{'b', 'i', 'n', 'a',  'r', 'y', ' ', 'd',
+                                    'a', 't', 'a', '\n', 0,   1,   2};
   struct Case {
     const char* what;
     LPCWSTR type;
@@ -161,6 +166,7 @@ TEST_F(ResourceTest, FindResourceFailuresAnswerTheWindowsError) {
     LPCWSTR name;
     DWORD error;
   };
+  // clang-format off
   const Case cases[] = {
       {"missing type", module_, RT_BITMAP, MAKEINTRESOURCE(6), ERROR_RESOURCE_TYPE_NOT_FOUND},
       {"missing number", module_, MAKEINTRESOURCE(260), MAKEINTRESOURCE(7), ERROR_RESOURCE_NAME_NOT_FOUND},
@@ -170,6 +176,7 @@ TEST_F(ResourceTest, FindResourceFailuresAnswerTheWindowsError) {
       {"unknown module", reinterpret_cast<HMODULE>(&not_a_module), RT_RCDATA, MAKEINTRESOURCE(7),
        ERROR_INVALID_HANDLE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SetLastError(0);
@@ -238,11 +245,13 @@ std::vector<BYTE> ReadFile(const std::filesystem::path& file) {
 void WriteFile(const std::filesystem::path& file, const std::vector<BYTE>& bytes) {
   std::filesystem::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 DWORD Get32(const std::vector<BYTE>& b, size_t at) {
-  return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) | (static_cast<DWORD>(b.at(at + 3)) << 24);
+  return b.at(at) | (b.at(at + 1) << 8) | (b.at(at + 2) << 16) |
+         (static_cast<DWORD>(b.at(at + 3)) << 24);
 }
 
 void Put16(std::vector<BYTE>& b, size_t at, WORD value) {
@@ -266,7 +275,8 @@ struct Layout {
 using DamagedResourceTest = vorn::testing::PlatformTest;
 
 TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
-  const std::vector<BYTE> good = ReadFile(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
+  const std::vector<BYTE> good =
+      ReadFile(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
   ASSERT_GT(good.size(), 64u);
   const Layout at(good);
   // The first named entry: the test script has one named type and one name.
@@ -280,6 +290,7 @@ TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
     const char* what;
     std::function<void(std::vector<BYTE>&)> damage;
   };
+  // clang-format off
   const Case cases[] = {
       {"empty file", [](auto& b) { b.clear(); }},
       {"header cut short", [](auto& b) { b.resize(20); }},
@@ -300,6 +311,7 @@ TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
       {"empty name", [&](auto& b) { Put16(b, at.pool + (Get32(b, at.Entry(named) + 4) & 0xFFFF), 0); }},
       {"NUL in a name", [&](auto& b) { Put16(b, at.pool + (Get32(b, at.Entry(named) + 4) & 0xFFFF) + 2, 0); }},
   };
+  // clang-format on
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,7 +349,8 @@ TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
 }
 
 TEST_F(DamagedResourceTest, DamagedStringBlockAnswersMissing) {
-  std::vector<BYTE> bytes = ReadFile(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
+  std::vector<BYTE> bytes =
+      ReadFile(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
   const Layout at(bytes);
   // Entries are sorted, so string block 1 (type 6, name 1) is the first.
   ASSERT_EQ(Get32(bytes, at.Entry(0)), 6u);

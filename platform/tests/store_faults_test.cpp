@@ -59,7 +59,8 @@ class StoreFaultsTest : public vorn::testing::PlatformTest {
  protected:
   static LSTATUS SetDword(const char16_t* key, const char16_t* name, DWORD value) {
     HKEY k = nullptr;
-    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr);
+    LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, &k, nullptr);
     if (status != ERROR_SUCCESS) {
       return status;
     }
@@ -82,19 +83,22 @@ TEST_F(StoreFaultsTest, NoUpdateIsLostUnderCoarseFileTimes) {
   // failed call.
   auto count_up = [&](const char16_t* name) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Race", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Race", 0, KEY_ALL_ACCESS, &key) !=
+        ERROR_SUCCESS) {
       return -1;
     }
     int lost = 0;
     for (DWORD round = 0; round < kRounds; ++round) {
       DWORD now = 0;
       DWORD size = 4;
-      if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&now), &size) != ERROR_SUCCESS) {
+      if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&now), &size) !=
+          ERROR_SUCCESS) {
         return -1;
       }
       lost += now != round;
       DWORD next = round + 1;
-      if (RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), 4) != ERROR_SUCCESS) {
+      if (RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&next), 4) !=
+          ERROR_SUCCESS) {
         return -1;
       }
     }
@@ -119,7 +123,8 @@ TEST_F(StoreFaultsTest, NoUpdateIsLostUnderCoarseFileTimes) {
   for (const char16_t* name : {u"parent", u"child"}) {
     DWORD value = 0;
     DWORD size = 4;
-    EXPECT_EQ(RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+              ERROR_SUCCESS);
     EXPECT_EQ(value, kRounds);
   }
   RegCloseKey(key);
@@ -139,14 +144,16 @@ TEST_F(StoreFaultsTest, DamagedStoresAnswerBadDbAndStayAsTheyAre) {
   };
   std::vector<Case> cases = {
       {"empty file", ""},
-      {"CR line ends", [&] {
+      {"CR line ends",
+       [&] {
          std::string t = good;
          for (char& c : t) {
            if (c == '\n') c = '\r';
          }
          return t;
        }()},
-      {"CR LF line ends", [&] {
+      {"CR LF line ends",
+       [&] {
          std::string t;
          for (char c : good) {
            if (c == '\n') t += '\r';
@@ -154,7 +161,8 @@ TEST_F(StoreFaultsTest, DamagedStoresAnswerBadDbAndStayAsTheyAre) {
          }
          return t;
        }()},
-      {"flipped byte in a key line", [&] {
+      {"flipped byte in a key line",
+       [&] {
          std::string t = good;
          t[t.find("[Software\\Vorn\\Sub]") + 2] ^= 0x20;
          return t;
@@ -186,10 +194,13 @@ TEST_F(StoreFaultsTest, DamagedStoresAnswerBadDbAndStayAsTheyAre) {
     WriteText(file, text);
     ctl::Reset(Root().string());
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vorn", 0, KEY_READ, &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vorn", 0, KEY_READ, &key),
+              ERROR_SUCCESS);
     DWORD value = 0;
     DWORD size = 4;
-    EXPECT_EQ(RegQueryValueExW(key, u"One", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size), ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExW(key, u"One", nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(value, 1u);
     RegCloseKey(key);
     EXPECT_EQ(SetDword(u"Software\\Vorn", u"Three", 3), ERROR_SUCCESS);
@@ -209,6 +220,7 @@ TEST_F(StoreFaultsTest, TempFilesOfKilledWritersGoAtTheNextWrite) {
     std::string marker;
     bool (*write)(DWORD round);
   };
+  // clang-format off
   const Target targets[] = {
       {store, ".tmp-", [](DWORD round) { return SetDword(u"Software\\Busy", u"v", round) == ERROR_SUCCESS; }},
       {profile, ".~", [](DWORD round) {
@@ -216,6 +228,7 @@ TEST_F(StoreFaultsTest, TempFilesOfKilledWritersGoAtTheNextWrite) {
          return WritePrivateProfileStringW(u"s", u"k", text.c_str(), u"busy.ini") != FALSE;
        }},
   };
+  // clang-format on
   for (const auto& target : targets) {
     SCOPED_TRACE(target.marker);
     // Writers killed wherever they are (each also cleans up after the ones
@@ -229,7 +242,8 @@ TEST_F(StoreFaultsTest, TempFilesOfKilledWritersGoAtTheNextWrite) {
         }
       }
       // Until the child has a temporary file of its own (or a bound).
-      const std::string own = target.file.filename().string() + target.marker + std::to_string(child) + "-";
+      const std::string own =
+          target.file.filename().string() + target.marker + std::to_string(child) + "-";
       for (int look = 0; look < 100000; ++look) {
         bool seen = false;
         for (const auto& entry : fs::directory_iterator(target.file.parent_path())) {

@@ -21,9 +21,13 @@ SYSTEMTIME Time(WORD y, WORD mo, WORD d, WORD h = 0, WORD mi = 0, WORD s = 0, WO
   return t;
 }
 
-ULONGLONG Value(const FILETIME& ft) { return (ULONGLONG{ft.dwHighDateTime} << 32) | ft.dwLowDateTime; }
+ULONGLONG Value(const FILETIME& ft) {
+  return (ULONGLONG{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+}
 
-FILETIME FromValue(ULONGLONG v) { return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)}; }
+FILETIME FromValue(ULONGLONG v) {
+  return FILETIME{static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
+}
 
 TEST_F(SysInfoTest, ConvertsBetweenTimeForms) {
   struct Case {
@@ -51,11 +55,13 @@ TEST_F(SysInfoTest, ConvertsBetweenTimeForms) {
 }
 
 TEST_F(SysInfoTest, RefusesTimesOutOfRange) {
+  // clang-format off
   const std::pair<const char*, SYSTEMTIME> bad[] = {
       {"year before 1601", Time(1600, 12, 31)}, {"month 13", Time(2024, 13, 1)},
       {"29 February 2023", Time(2023, 2, 29)},  {"hour 24", Time(2024, 1, 1, 24)},
       {"millisecond 1000", Time(2024, 1, 1, 0, 0, 0, 1000)},
   };
+  // clang-format on
   for (const auto& [name, time] : bad) {
     FILETIME ft{};
     SetLastError(ERROR_SUCCESS);
@@ -222,7 +228,8 @@ TEST_F(SysInfoTest, VerifyVersionComparesOneVersionNumber) {
     DWORD minor;
     BOOL at_least_5_1;
   };
-  const Case cases[] = {{4, 90, FALSE}, {5, 0, FALSE}, {5, 1, TRUE}, {5, 2, TRUE}, {6, 0, TRUE}, {10, 0, TRUE}};
+  const Case cases[] = {{4, 90, FALSE}, {5, 0, FALSE}, {5, 1, TRUE},
+                        {5, 2, TRUE},   {6, 0, TRUE},  {10, 0, TRUE}};
   for (const Case& c : cases) {
     OSVERSIONINFOEXW system{};
     system.dwMajorVersion = c.major;
@@ -237,7 +244,8 @@ TEST_F(SysInfoTest, VerifyVersionComparesOneVersionNumber) {
     VER_SET_CONDITION(mask, VER_MAJORVERSION, VER_GREATER_EQUAL);
     VER_SET_CONDITION(mask, VER_MINORVERSION, VER_GREATER_EQUAL);
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION, mask), c.at_least_5_1)
+    EXPECT_EQ(VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION, mask),
+              c.at_least_5_1)
         << c.major << "." << c.minor;
     EXPECT_EQ(GetLastError(), c.at_least_5_1 ? static_cast<DWORD>(ERROR_SUCCESS)
                                              : static_cast<DWORD>(ERROR_OLD_WIN_VERSION));
@@ -251,7 +259,8 @@ TEST_F(SysInfoTest, VerifyVersionChecksItsRequest) {
   ULONGLONG mask = VerSetConditionMask(0, VER_PLATFORMID, VER_EQUAL);
   EXPECT_TRUE(VerifyVersionInfoW(&wanted, VER_PLATFORMID, mask));
   SetLastError(ERROR_SUCCESS);
-  EXPECT_FALSE(VerifyVersionInfoW(&wanted, VER_PLATFORMID | VER_BUILDNUMBER, mask));  // no condition for the build
+  EXPECT_FALSE(VerifyVersionInfoW(&wanted, VER_PLATFORMID | VER_BUILDNUMBER,
+                                  mask));  // no condition for the build
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(VerifyVersionInfoW(nullptr, VER_PLATFORMID, mask));
   EXPECT_FALSE(VerifyVersionInfoW(&wanted, 0, mask));
@@ -297,7 +306,9 @@ TEST_F(SysInfoTest, LocaleInfoSizeRules) {
   EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SISO3166CTRYNAME, two, 2), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   DWORD number = 0;
-  EXPECT_EQ(GetLocaleInfoW(0x0411, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER, reinterpret_cast<LPWSTR>(&number), 2), 2);
+  EXPECT_EQ(GetLocaleInfoW(0x0411, LOCALE_ICOUNTRY | LOCALE_RETURN_NUMBER,
+                           reinterpret_cast<LPWSTR>(&number), 2),
+            2);
   EXPECT_EQ(number, 81u);
   EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_SISO3166CTRYNAME | LOCALE_RETURN_NUMBER,
                            reinterpret_cast<LPWSTR>(&number), 2),
@@ -342,8 +353,8 @@ bool TokenHoldsAdministrators() {
   EXPECT_TRUE(GetTokenInformation(token, TokenGroups, buffer.data(), needed, &needed));
   SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
   PSID admins = nullptr;
-  EXPECT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0, 0,
-                                       0, 0, &admins));
+  EXPECT_TRUE(AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS,
+                                       0, 0, 0, 0, 0, 0, &admins));
   auto* groups = reinterpret_cast<TOKEN_GROUPS*>(buffer.data());
   bool found = false;
   for (DWORD i = 0; i < groups->GroupCount; ++i) {

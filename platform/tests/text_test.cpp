@@ -131,12 +131,14 @@ TEST_F(TextTest, ParsesDecimalNumbers) {
     const char16_t* text;
     int expected;
   };
+  // clang-format off
   const Case cases[] = {
       {u"42", 42},         {u"  \t-17", -17}, {u"+8", 8},
       {u"12abc", 12},      {u"", 0},          {u"abc", 0},
       {u"2147483647", INT_MAX}, {u"2147483648", INT_MAX}, {u"-2147483648", INT_MIN},
       {u"-99999999999", INT_MIN}, {nullptr, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     const char* label = c.text == nullptr ? "null" : "text";
     EXPECT_EQ(_wtoi(c.text), c.expected) << label;

@@ -23,13 +23,18 @@ struct Handle {
   operator HANDLE() const { return h; }
 };
 
-DWORD WINAPI AnswerParameter(LPVOID parameter) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(parameter)); }
+DWORD WINAPI AnswerParameter(LPVOID parameter) {
+  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(parameter));
+}
 
-DWORD WINAPI WaitOnEvent(LPVOID event) { return WaitForSingleObject(static_cast<HANDLE>(event), INFINITE); }
+DWORD WINAPI WaitOnEvent(LPVOID event) {
+  return WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+}
 
 TEST_F(ThreadTest, ThreadHandleIsSignalledWithTheRoutinesAnswer) {
   DWORD id = 0;
-  Handle thread(CreateThread(nullptr, 0, AnswerParameter, reinterpret_cast<LPVOID>(uintptr_t{42}), 0, &id));
+  Handle thread(
+      CreateThread(nullptr, 0, AnswerParameter, reinterpret_cast<LPVOID>(uintptr_t{42}), 0, &id));
   ASSERT_NE(thread.h, nullptr);
   EXPECT_NE(id, 0u);
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
@@ -193,7 +198,9 @@ TEST_F(ThreadTest, ReleasedMutexPassesToTheWaitingThread) {
   EXPECT_TRUE(released_by_other.load());
 }
 
-DWORD WINAPI TakeMutexAndEnd(LPVOID mutex) { return WaitForSingleObject(static_cast<HANDLE>(mutex), 0); }
+DWORD WINAPI TakeMutexAndEnd(LPVOID mutex) {
+  return WaitForSingleObject(static_cast<HANDLE>(mutex), 0);
+}
 
 TEST_F(ThreadTest, MutexOfAnEndedThreadIsAbandonedOnce) {
   Handle mutex(CreateMutexW(nullptr, FALSE, nullptr));
@@ -233,8 +240,8 @@ TEST_F(ThreadTest, WaitForMultipleObjectsAnyOrAll) {
 TEST_F(ThreadTest, BadWaitsFail) {
   Handle event(CreateEventW(nullptr, TRUE, TRUE, nullptr));
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Vorn", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Vorn", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
             ERROR_SUCCESS);
   HANDLE many[65] = {};
   for (HANDLE& h : many) {

@@ -89,8 +89,10 @@ TEST_F(Utf8DecoderTest, EveryPlaceDecodesStrictly) {
     // answers ERROR_BADDB and is left as it is.
     // (A store as the layer wrote them before they carried a seal: the
     // text form alone, after its comment line.)
-    const std::string text = "; Value store: [key] lines name the keys, the lines below each key its values.\n"
-                             "[Row]\n\"v\"=sz:\"" + c.bytes + "\"\n";
+    const std::string text =
+        "; Value store: [key] lines name the keys, the lines below each key its values.\n"
+        "[Row]\n\"v\"=sz:\"" +
+        c.bytes + "\"\n";
     WriteFile(store, text);
     ctl::Reset(Root().string());
     HKEY key = nullptr;
@@ -99,12 +101,15 @@ TEST_F(Utf8DecoderTest, EveryPlaceDecodesStrictly) {
       ASSERT_EQ(opened, ERROR_SUCCESS);
       WCHAR value[16] = {};
       DWORD bytes = sizeof value;
-      EXPECT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes), ERROR_SUCCESS);
+      EXPECT_EQ(
+          RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes),
+          ERROR_SUCCESS);
       EXPECT_EQ(std::u16string(value), *c.text);
       RegCloseKey(key);
     } else {
       EXPECT_EQ(opened, ERROR_BADDB);
-      EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Other", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+      EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Other", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr),
                 ERROR_BADDB);
       EXPECT_EQ(ReadFile(store), text);
     }
@@ -134,10 +139,12 @@ TEST_F(Utf8DecoderTest, NamesWithUnpairedSurrogatesHaveNoHostFile) {
   // UTF-8 has no spelling for them: they would land on another name's file.
   for (const char16_t* name : {u"C:\\x\xD800", u"C:\\x\xDC00y", u"C:\\dir\xDBFF\\file"}) {
     SetLastError(ERROR_SUCCESS);
-    EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileW(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
   }
-  HANDLE pair = CreateFileW(u"C:\\x\xD83D\xDE00", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE pair =
+      CreateFileW(u"C:\\x\xD83D\xDE00", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   EXPECT_NE(pair, INVALID_HANDLE_VALUE);
   CloseHandle(pair);
 }

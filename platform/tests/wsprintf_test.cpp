@@ -18,6 +18,7 @@ TEST_F(WsprintfTest, FormatsIntegers) {
     int value;
     const char16_t* expected;
   };
+  // clang-format off
   const Case cases[] = {
       {u"%d", 42, u"42"},
       {u"%i", -42, u"-42"},
@@ -39,9 +40,11 @@ TEST_F(WsprintfTest, FormatsIntegers) {
       {u"%08.3d", 7, u"     007"},
       {u"%#06x", 255, u"0x00ff"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     int written = wsprintfW(out_, c.format, c.value);
-    EXPECT_EQ(std::u16string(out_), c.expected) << "format " << std::string(c.format, c.format + lstrlenW(c.format));
+    EXPECT_EQ(std::u16string(out_), c.expected)
+        << "format " << std::string(c.format, c.format + lstrlenW(c.format));
     EXPECT_EQ(written, lstrlenW(c.expected));
   }
 }
@@ -57,6 +60,7 @@ TEST_F(WsprintfTest, TextOfEachWidth) {
     const void* argument;
     const char16_t* expected;
   };
+  // clang-format off
   const Case cases[] = {
       {u"[%s]", u"wide", u"[wide]"},
       {u"[%ls]", u"wide", u"[wide]"},
@@ -67,6 +71,7 @@ TEST_F(WsprintfTest, TextOfEachWidth) {
       {u"[%.3s]", u"precision", u"[pre]"},
       {u"[%s]", nullptr, u"[(null)]"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     wsprintfW(out_, c.format, c.argument);
     EXPECT_EQ(std::u16string(out_), c.expected);

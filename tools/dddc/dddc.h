@@ -22,11 +22,11 @@ struct RecordPlace {
 // Where each section of one compiled file begins; tests use it to damage a
 // file at a chosen place.
 struct Layout {
-  std::uint32_t attributes = 0;       // start of the attribute area (224)
-  std::uint32_t attributesEnd = 0;    // first byte after it
+  std::uint32_t attributes = 0;     // start of the attribute area (224)
+  std::uint32_t attributesEnd = 0;  // first byte after it
   std::uint32_t directory = 0;
-  std::uint32_t index[21] = {};       // index section per directory position
-  std::vector<RecordPlace> records;   // records held by this file
+  std::uint32_t index[21] = {};      // index section per directory position
+  std::vector<RecordPlace> records;  // records held by this file
   std::uint32_t size = 0;
 };
 
@@ -36,7 +36,7 @@ struct Output {
   std::string companionName;            // plain file name, empty when none
   Layout modelLayout;
   Layout companionLayout;
-  std::vector<std::string> warnings;    // gated fields left out and the like
+  std::vector<std::string> warnings;  // gated fields left out and the like
 };
 
 // Compiles the text source. baseDir resolves files named by the source.

@@ -110,9 +110,9 @@ class Compiler {
     out_.model = BuildFile(header, out_.companionName, modelAttrs, false, out_.modelLayout);
     if (hasCompanion_) {
       YAML::Node own = Get(companion, "attributes");
-      std::vector<std::uint8_t> attrs =
-          Present(own) ? EncodeAttributes(own, companionFormat_)
-                          : EncodeAttributes(attributes, companionFormat_);
+      std::vector<std::uint8_t> attrs = Present(own)
+                                            ? EncodeAttributes(own, companionFormat_)
+                                            : EncodeAttributes(attributes, companionFormat_);
       out_.companion = BuildFile(companion, "", attrs, true, out_.companionLayout);
       // The model was laid out before the companion's offsets were known.
       PatchIndexes(out_.model, out_.modelLayout);
@@ -163,7 +163,8 @@ class Compiler {
   static std::string PlainFileName(const YAML::Node& n) {
     if (!n.IsDefined() || n.IsNull()) FailAt(n, "companion needs a name");
     std::string name = Ansi(n);
-    if (name.empty() || name.find_first_of("\\/:") != std::string::npos || name.find("..") != std::string::npos) {
+    if (name.empty() || name.find_first_of("\\/:") != std::string::npos ||
+        name.find("..") != std::string::npos) {
       FailAt(n, "companion name must be a plain file name");
     }
     if (name.size() >= kHeaderTextSize) FailAt(n, "companion name is too long");
@@ -176,10 +177,12 @@ class Compiler {
     if (n.IsMap()) {
       for (auto it = n.begin(); it != n.end(); ++it) {
         std::string key = it->first.as<std::string>();
-        if (key != "res" && key != "lib" && key != "text") FailAt(it->first, "unknown key '" + key + "' in a text");
+        if (key != "res" && key != "lib" && key != "text")
+          FailAt(it->first, "unknown key '" + key + "' in a text");
       }
       auto s = static_cast<std::uint16_t>(Int(Get(n, "res"), 1, 0xFFFF));
-      auto m = Present(Get(n, "lib")) ? static_cast<std::uint16_t>(Int(Get(n, "lib"), 1, 0xFFFF)) : 1;
+      auto m =
+          Present(Get(n, "lib")) ? static_cast<std::uint16_t>(Int(Get(n, "lib"), 1, 0xFFFF)) : 1;
       std::string fallback = Present(Get(n, "text")) ? Ansi(Get(n, "text")) : std::string();
       return EncodeReference(m, s, fallback);
     }
@@ -212,20 +215,24 @@ class Compiler {
         SourceRecord r{&spec, item, 0, false, {}};
         if (spec.idIsPosition) {
           if (Present(Get(item, "id")) && Int(Get(item, "id"), 0, 0xFFFF) != position) {
-            FailAt(Get(item, "id"), "records of " + std::string(spec.key) + " are numbered by position: id must be " +
-                                   std::to_string(position));
+            FailAt(Get(item, "id"), "records of " + std::string(spec.key) +
+                                        " are numbered by position: id must be " +
+                                        std::to_string(position));
           }
           r.id = position;
         } else {
           if (!Present(Get(item, "id"))) FailAt(item, "record needs an id");
           r.id = static_cast<std::uint16_t>(Int(Get(item, "id"), 0, 0xFFFF));
         }
-        if (!ids.insert(r.id).second) FailAt(Get(item, "id"), "duplicate id " + std::to_string(r.id));
+        if (!ids.insert(r.id).second)
+          FailAt(Get(item, "id"), "duplicate id " + std::to_string(r.id));
         r.inCompanion = Present(Get(item, "companion")) && Int(Get(item, "companion"), 0, 1) == 1;
-        if (r.inCompanion && !hasCompanion_) FailAt(item, "record placed in a companion the source does not have");
+        if (r.inCompanion && !hasCompanion_)
+          FailAt(item, "record placed in a companion the source does not have");
         std::uint32_t format = r.inCompanion ? companionFormat_ : modelFormat_;
         if (format < spec.minFormat) {
-          FailAt(item, std::string(spec.key) + " need format number 0x" + Hex(spec.minFormat) + " or above");
+          FailAt(item, std::string(spec.key) + " need format number 0x" + Hex(spec.minFormat) +
+                           " or above");
         }
         if (YAML::Node label = Get(item, "label"); Present(label)) {
           std::string name = label.as<std::string>();
@@ -243,7 +250,8 @@ class Compiler {
   std::uint16_t Ref(const YAML::Node& n, std::uint16_t kind, bool position = false) {
     if (!n.IsDefined() || n.IsNull()) return 0;
     std::int64_t v;
-    if (n.IsScalar() && ParseInteger(n.Scalar(), v)) return static_cast<std::uint16_t>(Int(n, 0, 0xFFFF));
+    if (n.IsScalar() && ParseInteger(n.Scalar(), v))
+      return static_cast<std::uint16_t>(Int(n, 0, 0xFFFF));
     if (!n.IsScalar()) FailAt(n, "a reference is expected");
     auto it = labels_.find(n.Scalar());
     if (it == labels_.end()) FailAt(n, "no record is labelled '" + n.Scalar() + "'");
@@ -276,7 +284,8 @@ class Compiler {
       return out;
     }
     if (n.IsMap() && Present(Get(n, "file"))) {
-      std::string path = baseDir_.empty() ? Get(n, "file").Scalar() : baseDir_ + "/" + Get(n, "file").Scalar();
+      std::string path =
+          baseDir_.empty() ? Get(n, "file").Scalar() : baseDir_ + "/" + Get(n, "file").Scalar();
       std::ifstream f(path, std::ios::binary);
       if (!f) FailAt(n, "cannot read " + path);
       return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(f), {});
@@ -294,9 +303,11 @@ class Compiler {
     if (Present(Get(n, "type"))) {
       // Any type as raw bytes; without bytes an absent value of that type.
       std::uint8_t type = ValueTypeOf(Get(n, "type"));
-      std::vector<std::uint8_t> data = Present(Get(n, "data")) ? Blob(Get(n, "data")) : std::vector<std::uint8_t>();
+      std::vector<std::uint8_t> data =
+          Present(Get(n, "data")) ? Blob(Get(n, "data")) : std::vector<std::uint8_t>();
       if (data.size() > 0xFFFF) FailAt(n, "value is too long");
-      if (inlineSlot && type != kString && data.size() > 8) FailAt(n, "an inline value holds at most 8 bytes");
+      if (inlineSlot && type != kString && data.size() > 8)
+        FailAt(n, "an inline value holds at most 8 bytes");
       w.U8(type);
       w.U16(static_cast<std::uint32_t>(data.size()));
       w.Bytes(data);
@@ -350,12 +361,31 @@ class Compiler {
     }
     std::int64_t lo = 0, hi = 0;
     switch (type) {
-      case kBool: lo = 0; hi = 1; break;
-      case kShort: lo = -32768; hi = 32767; break;
-      case kWord: lo = 0; hi = 0xFFFF; break;
-      case kLong: case kFontLong: lo = INT32_MIN; hi = INT32_MAX; break;
-      case kDword: lo = 0; hi = 0xFFFFFFFF; break;
-      case kByte: lo = 0; hi = 0xFF; break;
+      case kBool:
+        lo = 0;
+        hi = 1;
+        break;
+      case kShort:
+        lo = -32768;
+        hi = 32767;
+        break;
+      case kWord:
+        lo = 0;
+        hi = 0xFFFF;
+        break;
+      case kLong:
+      case kFontLong:
+        lo = INT32_MIN;
+        hi = INT32_MAX;
+        break;
+      case kDword:
+        lo = 0;
+        hi = 0xFFFFFFFF;
+        break;
+      case kByte:
+        lo = 0;
+        hi = 0xFF;
+        break;
     }
     auto value = static_cast<std::uint32_t>(Int(v, lo, hi));
     std::uint16_t size = FixedValueSize(type);
@@ -392,11 +422,21 @@ class Compiler {
   void Field(Writer& w, const FieldSpec& f, const YAML::Node& rec) {
     const YAML::Node n = Get(rec, f.key);
     switch (f.form) {
-      case Field::U8: w.U8(static_cast<std::uint32_t>(Int(n, 0, 0xFF))); break;
-      case Field::U16: w.U16(static_cast<std::uint32_t>(Int(n, 0, 0xFFFF))); break;
-      case Field::U32: w.U32(static_cast<std::uint32_t>(Int(n, 0, 0xFFFFFFFF))); break;
-      case Field::Text: CountedText(w, n); break;
-      case Field::Ref: w.U16(Ref(n, f.refKind)); break;
+      case Field::U8:
+        w.U8(static_cast<std::uint32_t>(Int(n, 0, 0xFF)));
+        break;
+      case Field::U16:
+        w.U16(static_cast<std::uint32_t>(Int(n, 0, 0xFFFF)));
+        break;
+      case Field::U32:
+        w.U32(static_cast<std::uint32_t>(Int(n, 0, 0xFFFFFFFF)));
+        break;
+      case Field::Text:
+        CountedText(w, n);
+        break;
+      case Field::Ref:
+        w.U16(Ref(n, f.refKind));
+        break;
       case Field::RefList:
         ElementList(w, n, [&](const YAML::Node& e) { w.U16(Ref(e, f.refKind)); });
         break;
@@ -405,13 +445,18 @@ class Compiler {
           if (!n.IsMap()) FailAt(n, "a link is a map {kind, id}");
           CheckKeys(n, {"kind", "id"});
         }
-        auto kind = static_cast<std::uint16_t>(Int(n.IsMap() ? Get(n, "kind") : YAML::Node(), 0, 0xFFFF));
+        auto kind =
+            static_cast<std::uint16_t>(Int(n.IsMap() ? Get(n, "kind") : YAML::Node(), 0, 0xFFFF));
         w.U16(kind);
         w.U16(n.IsMap() ? Ref(Get(n, "id"), kind) : 0);
         break;
       }
-      case Field::Value: TypedValue(w, n, false); break;
-      case Field::Condition: Condition(w, n, false); break;
+      case Field::Value:
+        TypedValue(w, n, false);
+        break;
+      case Field::Condition:
+        Condition(w, n, false);
+        break;
       case Field::CondList:
         ElementList(w, n, [&](const YAML::Node& e) { Condition(w, e, true); });
         break;
@@ -419,7 +464,8 @@ class Compiler {
         ElementList(w, n, [&](const YAML::Node& e) { Condition(w, e, false); });
         break;
       case Field::Pair: {
-        if (Present(n) && !(n.IsSequence() && n.size() == 2)) FailAt(n, "a pair is a list of two numbers");
+        if (Present(n) && !(n.IsSequence() && n.size() == 2))
+          FailAt(n, "a pair is a list of two numbers");
         w.U16(static_cast<std::uint32_t>(Int(Present(n) ? n[0] : YAML::Node(), 0, 0xFFFF)));
         w.U16(static_cast<std::uint32_t>(Int(Present(n) ? n[1] : YAML::Node(), 0, 0xFFFF)));
         break;
@@ -441,7 +487,8 @@ class Compiler {
         break;
       }
       case Field::TextTable: {
-        if (n.IsDefined() && !n.IsNull() && !n.IsSequence()) FailAt(n, "a list of texts is expected");
+        if (n.IsDefined() && !n.IsNull() && !n.IsSequence())
+          FailAt(n, "a list of texts is expected");
         std::size_t count = n.IsSequence() ? n.size() : 0;
         if (count > 8191) FailAt(n, "at most 8191 texts");
         w.U16(static_cast<std::uint32_t>(count));
@@ -479,8 +526,12 @@ class Compiler {
           for (int i = 0; i < 3; ++i) w.U16(static_cast<std::uint32_t>(Int(e[i], 0, 0xFFFF)));
         });
         break;
-      case Field::Skip4: w.Zeros(4); break;
-      case Field::ArrayBody: ArrayBody(w, rec); break;
+      case Field::Skip4:
+        w.Zeros(4);
+        break;
+      case Field::ArrayBody:
+        ArrayBody(w, rec);
+        break;
     }
   }
 
@@ -509,7 +560,8 @@ class Compiler {
         std::int64_t v = Int(elements[i], INT32_MIN, 0xFFFFFFFF);
         bits = static_cast<std::uint64_t>(v);
       }
-      for (std::uint16_t k = 0; k < size; ++k) w.U8(k < 8 ? static_cast<std::uint32_t>(bits >> (8 * k)) : 0);
+      for (std::uint16_t k = 0; k < size; ++k)
+        w.U8(k < 8 ? static_cast<std::uint32_t>(bits >> (8 * k)) : 0);
     }
   }
 
@@ -527,8 +579,8 @@ class Compiler {
     for (const auto& f : spec.fields) {
       if (format < f.gate) {
         if (Present(Get(r.node, f.key))) {
-          out_.warnings.push_back(std::string(spec.key) + " id " + std::to_string(r.id) + ": '" + f.key +
-                                  "' left out below format number 0x" + Hex(f.gate));
+          out_.warnings.push_back(std::string(spec.key) + " id " + std::to_string(r.id) + ": '" +
+                                  f.key + "' left out below format number 0x" + Hex(f.gate));
         }
         continue;
       }
@@ -540,7 +592,8 @@ class Compiler {
   // ---- attributes ----
 
   std::vector<std::uint8_t> EncodeAttributes(const YAML::Node& attrs, std::uint32_t format) {
-    if (attrs.IsDefined() && !attrs.IsNull() && !attrs.IsMap()) FailAt(attrs, "attributes must be a map");
+    if (attrs.IsDefined() && !attrs.IsNull() && !attrs.IsMap())
+      FailAt(attrs, "attributes must be a map");
     std::set<std::string> keys;
     for (const auto& a : kAttributes) {
       if (a.item != 0) keys.insert(a.key);
@@ -554,8 +607,8 @@ class Compiler {
       const YAML::Node n = attrs.IsMap() ? Get(attrs, a.key) : YAML::Node();
       if (format < a.gate) {
         if (Present(n)) {
-          out_.warnings.push_back(std::string("attribute '") + a.key + "' left out below format number 0x" +
-                                  Hex(a.gate));
+          out_.warnings.push_back(std::string("attribute '") + a.key +
+                                  "' left out below format number 0x" + Hex(a.gate));
         }
         continue;
       }
@@ -567,12 +620,15 @@ class Compiler {
           w.U16(Ref(e, refKind));
         } else {
           auto v = static_cast<std::uint64_t>(Int(e, a.size == 4 ? INT32_MIN : 0,
-                                                   a.size == 1 ? 0xFF : a.size == 2 ? 0xFFFF : 0xFFFFFFFF));
+                                                  a.size == 1   ? 0xFF
+                                                  : a.size == 2 ? 0xFFFF
+                                                                : 0xFFFFFFFF));
           for (std::uint16_t k = 0; k < a.size; ++k) w.U8(static_cast<std::uint32_t>(v >> (8 * k)));
         }
       };
       if (a.count == 0) {
-        if (n.IsDefined() && !n.IsNull() && !n.IsSequence()) FailAt(n, std::string(a.key) + " must be a list");
+        if (n.IsDefined() && !n.IsNull() && !n.IsSequence())
+          FailAt(n, std::string(a.key) + " must be a list");
         std::size_t count = n.IsSequence() ? n.size() : 0;
         if (count > 0xFFFF) FailAt(n, "list is too long");
         w.U16(static_cast<std::uint32_t>(count));
@@ -590,19 +646,22 @@ class Compiler {
 
   static void HeaderText(Writer& w, const YAML::Node& n, std::uint32_t size) {
     std::string ansi = n.IsDefined() && !n.IsNull() ? Ansi(n) : std::string();
-    if (ansi.size() >= size) FailAt(n, "header text longer than " + std::to_string(size - 1) + " bytes");
+    if (ansi.size() >= size)
+      FailAt(n, "header text longer than " + std::to_string(size - 1) + " bytes");
     w.Bytes(std::span(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
     w.Zeros(size - ansi.size());
   }
 
   std::vector<std::uint8_t> BuildFile(const YAML::Node& h, const std::string& companionName,
-                                      const std::vector<std::uint8_t>& attrs, bool companion, Layout& layout) {
+                                      const std::vector<std::uint8_t>& attrs, bool companion,
+                                      Layout& layout) {
     std::set<std::string> keys = {"text", "version", "format", "model"};
     if (companion) keys.insert({"name", "attributes"});
     CheckKeys(h, keys);
     const YAML::Node version = Get(h, "version");
     if (!Present(version) || !ParseVersion(Ansi(version))) {
-      FailAt(Present(version) ? version : h, "version text needs ':' and major.minor.build within range");
+      FailAt(Present(version) ? version : h,
+             "version text needs ':' and major.minor.build within range");
     }
     std::uint32_t format = companion ? companionFormat_ : modelFormat_;
 
@@ -676,7 +735,8 @@ class Compiler {
 
 }  // namespace
 
-bool Compile(const std::string& source, const std::string& baseDir, Output& out, std::string& error) {
+bool Compile(const std::string& source, const std::string& baseDir, Output& out,
+             std::string& error) {
   out = Output();
   try {
     Compiler(baseDir, out).Run(source);

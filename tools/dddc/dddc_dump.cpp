@@ -42,7 +42,9 @@ class Reader {
     auto b = Bytes(4);
     return b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24);
   }
-  [[noreturn]] void Fail(const std::string& what) const { throw Damaged(std::string(name_) + ": " + what); }
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw Damaged(std::string(name_) + ": " + what);
+  }
 
  private:
   std::span<const std::uint8_t> data_;
@@ -118,7 +120,8 @@ void EmitTypedValue(YAML::Emitter& e, Reader& r) {
     if (type == 0) {
       e << YAML::Null;
     } else {
-      e << YAML::Flow << YAML::BeginMap << YAML::Key << "type" << YAML::Value << type << YAML::EndMap;
+      e << YAML::Flow << YAML::BeginMap << YAML::Key << "type" << YAML::Value << type
+        << YAML::EndMap;
     }
     return;
   }
@@ -126,8 +129,8 @@ void EmitTypedValue(YAML::Emitter& e, Reader& r) {
   const char* key = ValueTypeKey(type);
   std::uint16_t fixed = FixedValueSize(static_cast<std::uint8_t>(type));
   auto raw = [&] {
-    e << YAML::Flow << YAML::BeginMap << YAML::Key << "type" << YAML::Value << type << YAML::Key << "data"
-      << YAML::Value;
+    e << YAML::Flow << YAML::BeginMap << YAML::Key << "type" << YAML::Value << type << YAML::Key
+      << "data" << YAML::Value;
     EmitBinary(e, b);
     e << YAML::EndMap;
   };
@@ -139,18 +142,31 @@ void EmitTypedValue(YAML::Emitter& e, Reader& r) {
   std::uint32_t v = 0;
   for (std::size_t i = 0; i < b.size() && i < 4; ++i) v |= std::uint32_t(b[i]) << (8 * i);
   switch (type) {
-    case kString: EmitText(e, r, b); break;
-    case kLogFont: EmitBinary(e, b); break;
+    case kString:
+      EmitText(e, r, b);
+      break;
+    case kLogFont:
+      EmitBinary(e, b);
+      break;
     case kFloat: {
       float f;
       std::memcpy(&f, &v, 4);
       e << f;
       break;
     }
-    case kBool: e << (v != 0); break;
-    case kShort: e << static_cast<std::int16_t>(v); break;
-    case kLong: case kFontLong: e << static_cast<std::int32_t>(v); break;
-    default: e << v; break;
+    case kBool:
+      e << (v != 0);
+      break;
+    case kShort:
+      e << static_cast<std::int16_t>(v);
+      break;
+    case kLong:
+    case kFontLong:
+      e << static_cast<std::int32_t>(v);
+      break;
+    default:
+      e << v;
+      break;
   }
   e << YAML::EndMap;
 }
@@ -182,21 +198,42 @@ bool HasDefault(const FieldSpec& f, Reader& r) {
   std::size_t at = r.Pos();
   bool empty = false;
   switch (f.form) {
-    case Field::U8: empty = r.U8() == 0; break;
-    case Field::U16: case Field::Ref: empty = r.U16() == 0; break;
-    case Field::U32: empty = r.U32() == 0; break;
-    case Field::Text: case Field::Blob16: case Field::TextTable: case Field::PresetList:
+    case Field::U8:
+      empty = r.U8() == 0;
+      break;
+    case Field::U16:
+    case Field::Ref:
       empty = r.U16() == 0;
       break;
-    case Field::Blob32: empty = r.U32() == 0; break;
-    case Field::RefList: case Field::CondList: case Field::ActionList: case Field::TextList:
-    case Field::InlineList: case Field::TripleList:
+    case Field::U32:
+      empty = r.U32() == 0;
+      break;
+    case Field::Text:
+    case Field::Blob16:
+    case Field::TextTable:
+    case Field::PresetList:
+      empty = r.U16() == 0;
+      break;
+    case Field::Blob32:
+      empty = r.U32() == 0;
+      break;
+    case Field::RefList:
+    case Field::CondList:
+    case Field::ActionList:
+    case Field::TextList:
+    case Field::InlineList:
+    case Field::TripleList:
       r.U32();
       empty = r.U16() == 0;
       break;
-    case Field::Link: empty = r.U16() == 0 && r.U16() == 0; break;
-    case Field::Value: empty = r.U8() == 0 && r.U16() == 0; break;
-    default: break;
+    case Field::Link:
+      empty = r.U16() == 0 && r.U16() == 0;
+      break;
+    case Field::Value:
+      empty = r.U8() == 0 && r.U16() == 0;
+      break;
+    default:
+      break;
   }
   r.Seek(at);
   return empty;
@@ -204,22 +241,35 @@ bool HasDefault(const FieldSpec& f, Reader& r) {
 
 void EmitField(YAML::Emitter& e, Reader& r, const FieldSpec& f) {
   switch (f.form) {
-    case Field::U8: e << r.U8(); break;
-    case Field::U16: case Field::Ref: e << r.U16(); break;
-    case Field::U32: e << r.U32(); break;
-    case Field::Text: EmitCountedText(e, r); break;
+    case Field::U8:
+      e << r.U8();
+      break;
+    case Field::U16:
+    case Field::Ref:
+      e << r.U16();
+      break;
+    case Field::U32:
+      e << r.U32();
+      break;
+    case Field::Text:
+      EmitCountedText(e, r);
+      break;
     case Field::RefList:
       EmitElementList(e, r, true, [&] { e << r.U16(); });
       break;
     case Field::Link: {
       std::uint32_t kind = r.U16();
       std::uint32_t id = r.U16();
-      e << YAML::Flow << YAML::BeginMap << YAML::Key << "kind" << YAML::Value << kind << YAML::Key << "id"
-        << YAML::Value << id << YAML::EndMap;
+      e << YAML::Flow << YAML::BeginMap << YAML::Key << "kind" << YAML::Value << kind << YAML::Key
+        << "id" << YAML::Value << id << YAML::EndMap;
       break;
     }
-    case Field::Value: EmitTypedValue(e, r); break;
-    case Field::Condition: EmitCondition(e, r, false); break;
+    case Field::Value:
+      EmitTypedValue(e, r);
+      break;
+    case Field::Condition:
+      EmitCondition(e, r, false);
+      break;
     case Field::CondList:
       EmitElementList(e, r, false, [&] { EmitCondition(e, r, true); });
       break;
@@ -232,8 +282,12 @@ void EmitField(YAML::Emitter& e, Reader& r, const FieldSpec& f) {
       e << YAML::Flow << YAML::BeginSeq << a << b << YAML::EndSeq;
       break;
     }
-    case Field::Blob16: EmitBinary(e, r.Bytes(r.U16())); break;
-    case Field::Blob32: EmitBinary(e, r.Bytes(r.U32())); break;
+    case Field::Blob16:
+      EmitBinary(e, r.Bytes(r.U16()));
+      break;
+    case Field::Blob32:
+      EmitBinary(e, r.Bytes(r.U32()));
+      break;
     case Field::TextTable: {
       std::uint32_t count = r.U16();
       std::vector<std::uint32_t> lengths;
@@ -259,8 +313,8 @@ void EmitField(YAML::Emitter& e, Reader& r, const FieldSpec& f) {
       std::uint32_t count = r.U16();
       e << YAML::BeginSeq;
       for (std::uint32_t i = 0; i < count; ++i) {
-        e << YAML::Flow << YAML::BeginMap << YAML::Key << "ddmid" << YAML::Value << r.U16() << YAML::Key
-          << "value" << YAML::Value;
+        e << YAML::Flow << YAML::BeginMap << YAML::Key << "ddmid" << YAML::Value << r.U16()
+          << YAML::Key << "value" << YAML::Value;
         EmitTypedValue(e, r);
         e << YAML::EndMap;
       }
@@ -292,7 +346,8 @@ void EmitArrayBody(YAML::Emitter& e, Reader& r) {
   } else {
     e << type;
   }
-  if (size != FixedValueSize(static_cast<std::uint8_t>(type))) e << YAML::Key << "element_size" << YAML::Value << size;
+  if (size != FixedValueSize(static_cast<std::uint8_t>(type)))
+    e << YAML::Key << "element_size" << YAML::Value << size;
   e << YAML::Key << "elements" << YAML::Value << YAML::Flow << YAML::BeginSeq;
   for (std::uint32_t i = 0; i < count; ++i) {
     auto b = r.Bytes(size);
@@ -310,13 +365,15 @@ void EmitArrayBody(YAML::Emitter& e, Reader& r) {
   e << YAML::EndSeq;
 }
 
-void EmitRecord(YAML::Emitter& e, Reader& r, const KindSpec& spec, std::uint32_t format, std::uint16_t id,
-                bool inCompanion) {
+void EmitRecord(YAML::Emitter& e, Reader& r, const KindSpec& spec, std::uint32_t format,
+                std::uint16_t id, bool inCompanion) {
   r.U32();
   std::uint32_t stored = r.U16();
-  if (stored != id) r.Fail("record " + std::to_string(id) + " of kind " + std::to_string(spec.kind) +
-                           " carries id " + std::to_string(stored));
-  if (format < spec.minFormat) r.Fail("kind " + std::to_string(spec.kind) + " below its format number");
+  if (stored != id)
+    r.Fail("record " + std::to_string(id) + " of kind " + std::to_string(spec.kind) +
+           " carries id " + std::to_string(stored));
+  if (format < spec.minFormat)
+    r.Fail("kind " + std::to_string(spec.kind) + " below its format number");
   e << YAML::BeginMap;
   if (!spec.idIsPosition) e << YAML::Key << "id" << YAML::Value << id;
   if (inCompanion) e << YAML::Key << "companion" << YAML::Value << 1;
@@ -404,7 +461,8 @@ std::vector<IndexEntry> ReadIndex(Reader& r, int position) {
   r.Seek(kAttributeStart);
   std::uint32_t length = r.U32();
   if (length > r.Size()) r.Fail("attribute length past the end");
-  r.Seek(kAttributeStart + 4 + std::size_t(length) + kDirectoryLead + position * kDirectoryEntrySize + 3);
+  r.Seek(kAttributeStart + 4 + std::size_t(length) + kDirectoryLead +
+         position * kDirectoryEntrySize + 3);
   std::uint32_t at = r.U32();
   r.Seek(at);
   r.Bytes(kIndexLead);
@@ -429,7 +487,8 @@ void EmitHeader(YAML::Emitter& e, Reader& r, std::uint32_t format) {
   if (!model.empty()) e << YAML::Key << "model" << YAML::Value << model;
 }
 
-std::string Run(std::span<const std::uint8_t> modelBytes, std::span<const std::uint8_t> companionBytes) {
+std::string Run(std::span<const std::uint8_t> modelBytes,
+                std::span<const std::uint8_t> companionBytes) {
   Reader model(modelBytes, "model file");
   Reader companion(companionBytes, "companion file");
   if (modelBytes.size() < kHeaderSize) model.Fail("shorter than its header");
@@ -481,11 +540,12 @@ std::string Run(std::span<const std::uint8_t> modelBytes, std::span<const std::u
     for (const auto& en : entries) {
       ++position;
       if (spec.idIsPosition && en.id != position) {
-        model.Fail("record at position " + std::to_string(position) + " of kind " + std::to_string(spec.kind) +
-                   " has id " + std::to_string(en.id));
+        model.Fail("record at position " + std::to_string(position) + " of kind " +
+                   std::to_string(spec.kind) + " has id " + std::to_string(en.id));
       }
       bool inCompanion = en.selector != kSelectorModel;
-      if (inCompanion && !hasCompanion) model.Fail("index names a companion the model does not have");
+      if (inCompanion && !hasCompanion)
+        model.Fail("index names a companion the model does not have");
       Reader& holder = inCompanion ? companion : model;
       holder.Seek(en.offset);
       EmitRecord(e, holder, spec, inCompanion ? companionFormat : modelFormat, en.id, inCompanion);
@@ -499,8 +559,8 @@ std::string Run(std::span<const std::uint8_t> modelBytes, std::span<const std::u
 
 }  // namespace
 
-bool Dump(std::span<const std::uint8_t> model, std::span<const std::uint8_t> companion, std::string& text,
-          std::string& error) {
+bool Dump(std::span<const std::uint8_t> model, std::span<const std::uint8_t> companion,
+          std::string& text, std::string& error) {
   try {
     text = Run(model, companion);
     return true;

@@ -11,10 +11,10 @@
 namespace dddc {
 
 inline constexpr std::uint32_t kHeaderSize = 224;
-inline constexpr std::uint32_t kHeaderTextSize = 64;   // bytes 0-63, 96-159, 160-223
+inline constexpr std::uint32_t kHeaderTextSize = 64;  // bytes 0-63, 96-159, 160-223
 inline constexpr std::uint32_t kVersionOffset = 64;
-inline constexpr std::uint32_t kVersionSize = 24;      // bytes 64-87
-inline constexpr std::uint32_t kFormatOffset = 92;     // big-endian
+inline constexpr std::uint32_t kVersionSize = 24;   // bytes 64-87
+inline constexpr std::uint32_t kFormatOffset = 92;  // big-endian
 inline constexpr std::uint32_t kModelNameOffset = 96;
 inline constexpr std::uint32_t kCompanionNameOffset = 160;
 inline constexpr std::uint32_t kAttributeStart = 224;
@@ -31,8 +31,17 @@ inline constexpr std::uint16_t kKindOrder[21] = {3,  4,  5,  6,  17, 7,  8,  9, 
 
 // Value types of typed values.
 enum ValueType : std::uint8_t {
-  kBool = 1, kShort = 2, kWord = 3, kLong = 4, kDword = 5, kString = 6, kFloat = 7,
-  kByte = 8, kLogFont = 9, kFontLong = 10, kArrayRef = 128,
+  kBool = 1,
+  kShort = 2,
+  kWord = 3,
+  kLong = 4,
+  kDword = 5,
+  kString = 6,
+  kFloat = 7,
+  kByte = 8,
+  kLogFont = 9,
+  kFontLong = 10,
+  kArrayRef = 128,
 };
 
 // Attribute items: count 0 = stored u16 count, size 0 = stored u16 size
@@ -90,25 +99,27 @@ inline constexpr AttributeSpec kAttributes[40] = {
 
 // Field forms inside records.
 enum class Field {
-  U8, U16, U32,
-  Text,          // counted text
-  Ref,           // u16 id (or position) of a record of refKind; labels allowed
-  RefList,       // element list of u16 (refKind 0: plain numbers)
-  Link,          // u16 kind, then u16 id of a record of that kind
-  Value,         // typed value
-  Condition,     // u16 number, byte operator, u16 DDMID, typed value
-  CondList,      // element list of conditions, each followed by a link byte
-  ActionList,    // element list of conditions
-  Pair,          // u16, u16
-  Blob16,        // u16 length, bytes
-  Blob32,        // u32 length, bytes
-  TextTable,     // u16 count, count u16 lengths, then the texts
-  TextList,      // element list of counted texts
-  InlineList,    // element list of typed values of at most 8 bytes (texts any length)
-  PresetList,    // u16 count, then {u16 DDMID, typed value}
-  TripleList,    // element list of three u16
-  Skip4,         // four bytes nobody reads
-  ArrayBody,     // element type, element size, four bytes, count, elements
+  U8,
+  U16,
+  U32,
+  Text,        // counted text
+  Ref,         // u16 id (or position) of a record of refKind; labels allowed
+  RefList,     // element list of u16 (refKind 0: plain numbers)
+  Link,        // u16 kind, then u16 id of a record of that kind
+  Value,       // typed value
+  Condition,   // u16 number, byte operator, u16 DDMID, typed value
+  CondList,    // element list of conditions, each followed by a link byte
+  ActionList,  // element list of conditions
+  Pair,        // u16, u16
+  Blob16,      // u16 length, bytes
+  Blob32,      // u32 length, bytes
+  TextTable,   // u16 count, count u16 lengths, then the texts
+  TextList,    // element list of counted texts
+  InlineList,  // element list of typed values of at most 8 bytes (texts any length)
+  PresetList,  // u16 count, then {u16 DDMID, typed value}
+  TripleList,  // element list of three u16
+  Skip4,       // four bytes nobody reads
+  ArrayBody,   // element type, element size, four bytes, count, elements
 };
 
 struct FieldSpec {
@@ -120,13 +131,14 @@ struct FieldSpec {
 
 struct KindSpec {
   std::uint16_t kind;
-  const char* key;             // top-level list name in the text source
+  const char* key;  // top-level list name in the text source
   std::span<const FieldSpec> fields;
-  std::uint32_t minFormat;     // the kind exists only from this format number on
-  bool idIsPosition;           // ids must equal 1-based index positions
+  std::uint32_t minFormat;  // the kind exists only from this format number on
+  bool idIsPosition;        // ids must equal 1-based index positions
 };
 
 namespace detail {
+// clang-format off
 inline constexpr FieldSpec kPrinterSetting[] = {
     {"name", Field::Text, 0, 0},           {"style", Field::U8, 0, 0},
     {"default", Field::U16, 0, 0},         {"reference", Field::U16, 0, 0},
@@ -134,6 +146,8 @@ inline constexpr FieldSpec kPrinterSetting[] = {
     {"transition_rules", Field::RefList, 8, 0}, {"picture", Field::Ref, 18, 0},
     {"text", Field::Text, 0, 0x400},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kDocumentSetting[] = {
     {"name", Field::Text, 0, 0},           {"style", Field::U8, 0, 0},
     {"default", Field::U16, 0, 0},         {"reference", Field::U16, 0, 0},
@@ -141,21 +155,27 @@ inline constexpr FieldSpec kDocumentSetting[] = {
     {"transition_rules", Field::RefList, 8, 0}, {"picture", Field::Ref, 18, 0},
     {"text", Field::Text, 0, 0x400},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kPaperTable[] = {
     {"name", Field::Text, 0, 0},       {"pair", Field::Ref, 17, 0},
     {"code", Field::U16, 0, 0},        {"keys", Field::RefList, 0, 0},
     {"levels", Field::RefList, 0, 0},  {"duplex", Field::U8, 0, 0x200},
     {"text", Field::Text, 0, 0x400},
 };
+// clang-format on
 inline constexpr FieldSpec kRule[] = {
     {"condition", Field::Condition, 0, 0}, {"flags", Field::U16, 0, 0},
     {"text", Field::Text, 0, 0},           {"conditions", Field::CondList, 0, 0},
     {"actions", Field::ActionList, 0, 0},
 };
+// clang-format off
 inline constexpr FieldSpec kPlacement[] = {
     {"conditions", Field::CondList, 0, 0}, {"x", Field::U16, 0, 0},
     {"y", Field::U16, 0, 0},               {"picture", Field::Ref, 12, 0},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kPaper[] = {
     {"name", Field::Text, 0, 0},          {"aux_byte", Field::U8, 0, 0},
     {"size", Field::Ref, 17, 0},          {"printable", Field::Ref, 17, 0},
@@ -163,46 +183,66 @@ inline constexpr FieldSpec kPaper[] = {
     {"aux_word", Field::U16, 0, 0},       {"fit_mode", Field::U8, 0, 0x200},
     {"bounds", Field::Ref, 17, 0x200},    {"extra", Field::U16, 0, 0x500},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kDeviceFont[] = {
     {"name", Field::Text, 0, 0},            {"second_name", Field::Text, 0, 0},
     {"substitutes", Field::TextTable, 0, 0}, {"texts", Field::TextTable, 0, 0},
     {"aux", Field::Blob16, 0, 0},           {"metrics", Field::Blob32, 0, 0},
     {"extra", Field::U16, 0, 0},            {"values", Field::InlineList, 0, 0x400},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kPicture[] = {
     {"format", Field::U8, 0, 0}, {"width", Field::U16, 0, 0}, {"height", Field::U16, 0, 0},
     {"aux", Field::Blob16, 0, 0}, {"bitmap", Field::Blob32, 0, 0},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kOption[] = {
     {"name", Field::Text, 0, 0},           {"link", Field::Link, 0, 0},
     {"pair", Field::Ref, 17, 0},           {"condition_rules", Field::RefList, 7, 0},
     {"transition_rules", Field::RefList, 8, 0}, {"value", Field::Value, 0, 0},
     {"picture", Field::Ref, 18, 0},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kPjl[] = {
     {"ddmid", Field::U16, 0, 0},       {"conditions", Field::CondList, 0, 0},
     {"command", Field::Text, 0, 0},    {"value", Field::Text, 0, 0},
     {"extra", Field::U16, 0, 0x500},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kByteString[] = {
     {"conditions", Field::CondList, 0, 0}, {"byte_1", Field::U8, 0, 0},
     {"byte_2", Field::U8, 0, 0},           {"data", Field::Blob16, 0, 0},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kPair[] = {
     {"first", Field::Pair, 0, 0}, {"second", Field::Pair, 0, 0},
 };
+// clang-format on
 inline constexpr FieldSpec kOptionPicture[] = {
     {"data", Field::Blob16, 0, 0},
 };
+// clang-format off
 inline constexpr FieldSpec kValueInfo[] = {
     {"name", Field::Text, 0, 0}, {"flag", Field::U8, 0, 0x200}, {"text", Field::Text, 0, 0x400},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kArray[] = {
     {"unused", Field::U16, 0, 0}, {"array", Field::ArrayBody, 0, 0},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kPreset[] = {
     {"name", Field::Text, 0, 0}, {"", Field::Skip4, 0, 0}, {"values", Field::PresetList, 0, 0},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kDeviceQuery[] = {
     {"group", Field::U16, 0, 0},    {"item", Field::U16, 0, 0},
     {"type", Field::U8, 0, 0},      {"size", Field::U16, 0, 0},
@@ -210,9 +250,12 @@ inline constexpr FieldSpec kDeviceQuery[] = {
     {"number", Field::U16, 0, 0},   {"texts", Field::TextList, 0, 0},
     {"values", Field::InlineList, 0, 0},
 };
+// clang-format on
+// clang-format off
 inline constexpr FieldSpec kTripleList[] = {
     {"conditions", Field::CondList, 0, 0}, {"triples", Field::TripleList, 0, 0},
 };
+// clang-format on
 }  // namespace detail
 
 // In directory order.
@@ -265,20 +308,32 @@ struct ValueTypeName {
   std::uint8_t type;
   const char* key;
 };
+// clang-format off
 inline constexpr ValueTypeName kValueTypeNames[] = {
     {kBool, "bool"},   {kShort, "short"},  {kWord, "word"},       {kLong, "long"},
     {kDword, "dword"}, {kString, "string"}, {kFloat, "float"},    {kByte, "byte"},
     {kLogFont, "logfont"}, {kFontLong, "fontlong"}, {kArrayRef, "array"},
 };
+// clang-format on
 
 // The stored byte size of a fixed-size value type, 0 when the type has no
 // fixed size (texts, LOGFONT records, unknown types).
 constexpr std::uint16_t FixedValueSize(std::uint8_t type) {
   switch (type) {
-    case kBool: case kByte: return 1;
-    case kShort: case kWord: case kArrayRef: return 2;
-    case kLong: case kDword: case kFloat: case kFontLong: return 4;
-    default: return 0;
+    case kBool:
+    case kByte:
+      return 1;
+    case kShort:
+    case kWord:
+    case kArrayRef:
+      return 2;
+    case kLong:
+    case kDword:
+    case kFloat:
+    case kFontLong:
+      return 4;
+    default:
+      return 0;
   }
 }
 

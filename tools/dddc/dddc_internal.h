@@ -32,10 +32,14 @@ inline bool ParseHex(std::string_view s, std::vector<std::uint8_t>& out) {
   for (char c : s) {
     if (c == ' ' || c == '\n' || c == '\t') continue;
     int v;
-    if (c >= '0' && c <= '9') v = c - '0';
-    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-    else return false;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F')
+      v = c - 'A' + 10;
+    else
+      return false;
     if (high < 0) {
       high = v;
     } else {

@@ -12,8 +12,9 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: dddc SOURCE.yaml -o FILE.DDD      compile (the companion lands beside FILE.DDD)\n"
-               "       dddc --dump FILE.DDD [-o OUT.yaml]  dump a description file and its companion\n";
+  std::cerr
+      << "usage: dddc SOURCE.yaml -o FILE.DDD      compile (the companion lands beside FILE.DDD)\n"
+         "       dddc --dump FILE.DDD [-o OUT.yaml]  dump a description file and its companion\n";
   return 2;
 }
 
@@ -31,7 +32,8 @@ bool WriteAll(const std::filesystem::path& path, std::span<const std::uint8_t> b
   {
     std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
     if (!f) return false;
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
     if (!f) return false;
   }
   std::error_code ec;
@@ -91,7 +93,8 @@ int DumpMain(const std::filesystem::path& file, const std::string& out) {
     std::cout << text;
     return 0;
   }
-  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size());
   if (!WriteAll(out, bytes)) {
     std::cerr << "dddc: cannot write " << out << "\n";
     return 1;

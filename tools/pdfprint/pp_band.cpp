@@ -38,7 +38,8 @@ std::optional<PixelBox> pp_InkBox(const PixelRows& rows) {
   return PixelBox{left, top, right - left + 1, bottom - top + 1};
 }
 
-bool pp_PackDib(const PixelRows& rows, const PixelBox& box, std::vector<BYTE>& bits, BITMAPINFO& info) {
+bool pp_PackDib(const PixelRows& rows, const PixelBox& box, std::vector<BYTE>& bits,
+                BITMAPINFO& info) {
   if (!Valid(rows) || box.left < 0 || box.top < 0 || box.width <= 0 || box.height <= 0 ||
       box.width > rows.width - box.left || box.height > rows.height - box.top)
     return false;

@@ -32,4 +32,5 @@ std::optional<PixelBox> pp_InkBox(const PixelRows& rows);
 // Packs `box` of rows into a top-down 24-bit DIB (blue, green, red; rows
 // padded to 4 bytes) and fills its header. False when the box does not lie
 // inside the rows.
-bool pp_PackDib(const PixelRows& rows, const PixelBox& box, std::vector<BYTE>& bits, BITMAPINFO& info);
+bool pp_PackDib(const PixelRows& rows, const PixelBox& box, std::vector<BYTE>& bits,
+                BITMAPINFO& info);

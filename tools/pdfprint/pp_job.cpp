@@ -20,7 +20,8 @@ std::string WindowsError(const std::string& what) {
 struct DeviceContext {
   HDC hdc = nullptr;
   explicit DeviceContext(const std::vector<BYTE>& devmode) {
-    hdc = CreateDCW(nullptr, kPrinterName, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    hdc = CreateDCW(nullptr, kPrinterName, nullptr,
+                    reinterpret_cast<const DEVMODEW*>(devmode.data()));
   }
   ~DeviceContext() {
     if (hdc != nullptr) DeleteDC(hdc);
@@ -60,9 +61,11 @@ std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g
       return "page " + std::to_string(index + 1) + " cannot be rendered";
     const auto ink = pp_InkBox(band);
     if (!ink) continue;
-    if (!pp_PackDib(band, *ink, bits, info)) return "page " + std::to_string(index + 1) + ": bad band";
-    const int drawn = StretchDIBits(hdc, ink->left, top + ink->top, ink->width, ink->height, 0, 0, ink->width,
-                                    ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+    if (!pp_PackDib(band, *ink, bits, info))
+      return "page " + std::to_string(index + 1) + ": bad band";
+    const int drawn =
+        StretchDIBits(hdc, ink->left, top + ink->top, ink->width, ink->height, 0, 0, ink->width,
+                      ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR))
       return WindowsError("the driver refused the image of page " + std::to_string(index + 1));
   }
@@ -121,15 +124,16 @@ int pp_BandHeight(int width) {
   return static_cast<int>(std::clamp(rows, 16LL, 1024LL));
 }
 
-JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options, const std::vector<BYTE>& devmode,
-                      const std::u16string& documentName, const PageProgress& progress) {
+JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
+                      const std::vector<BYTE>& devmode, const std::u16string& documentName,
+                      const PageProgress& progress) {
   JobResult result;
   std::vector<int> pages;
   for (int page = 1; page <= pdf.PageCount(); ++page)
     if (pp_PageSelected(options.pages, page)) pages.push_back(page);
   if (pages.empty()) {
-    result.error = "the page range names no page of the document (it has " + std::to_string(pdf.PageCount()) +
-                   ")";
+    result.error = "the page range names no page of the document (it has " +
+                   std::to_string(pdf.PageCount()) + ")";
     return result;
   }
 
@@ -168,7 +172,8 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options, const std::
       error = vector != nullptr ? vector->DrawPage(dc.hdc, pages[i] - 1, geometry)
                                 : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry);
       if (error.empty() && EndPage(dc.hdc) <= 0)
-        error = WindowsError("the printer driver failed at the end of page " + std::to_string(pages[i]));
+        error = WindowsError("the printer driver failed at the end of page " +
+                             std::to_string(pages[i]));
     }
     if (!error.empty()) {
       AbortDoc(dc.hdc);

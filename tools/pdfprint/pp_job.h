@@ -20,9 +20,9 @@ using PageProgress = std::function<void(int page, int done, int total)>;
 // Where the printable area lies on the paper, in device pixels.
 struct PageGeometry {
   int xDpi = 0, yDpi = 0;
-  int width = 0, height = 0;                // the printable area
-  int offsetX = 0, offsetY = 0;             // its top-left corner on the paper
-  int paperWidth = 0, paperHeight = 0;      // the whole sheet
+  int width = 0, height = 0;            // the printable area
+  int offsetX = 0, offsetY = 0;         // its top-left corner on the paper
+  int paperWidth = 0, paperHeight = 0;  // the whole sheet
 };
 
 struct JobResult {
@@ -35,8 +35,9 @@ struct JobResult {
 // Prints the pages of `pdf` the options select with `devmode` under the
 // document name `documentName`. A failed step aborts the job; a job the
 // driver aborted is a failure too.
-JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options, const std::vector<BYTE>& devmode,
-                      const std::u16string& documentName, const PageProgress& progress);
+JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
+                      const std::vector<BYTE>& devmode, const std::u16string& documentName,
+                      const PageProgress& progress);
 
 // The orientation that fits the first page the range selects: landscape
 // when it is wider than high, else portrait.

@@ -14,7 +14,8 @@ struct Choice {
 };
 
 // The values the M640xe's description offers, by the name a person types.
-constexpr Choice kPapers[] = {{"letter", 1}, {"legal", 5}, {"executive", 7}, {"a4", 9}, {"a5", 11}, {"b5", 13}};
+constexpr Choice kPapers[] = {{"letter", 1}, {"legal", 5}, {"executive", 7},
+                              {"a4", 9},     {"a5", 11},   {"b5", 13}};
 constexpr Choice kOrientations[] = {{"portrait", 1}, {"landscape", 2}};
 constexpr Choice kOnOff[] = {{"on", 1}, {"off", 0}};
 constexpr Choice kDuplex[] = {{"off", 1}, {"long", 2}, {"short", 3}};
@@ -80,14 +81,15 @@ bool ParseSpans(std::string_view text, std::vector<PageSpan>& spans) {
 
 // One option that takes a value, with how the value is checked and stored.
 struct ValueOption {
-  const char* name;       // without the dashes
-  char shortName;         // 0: none
-  const char* argument;   // in the help text
-  const char* help;       // what it does; the values follow
+  const char* name;                 // without the dashes
+  char shortName;                   // 0: none
+  const char* argument;             // in the help text
+  const char* help;                 // what it does; the values follow
   std::span<const Choice> choices;  // empty: checked by `store` itself
   bool (*store)(PrintOptions&, std::string_view, int);
 };
 
+// clang-format off
 const ValueOption kValueOptions[] = {
     {"output", 'o', "FILE", "the job file (default: the PDF's name with .prn, in the current folder)", {},
      [](PrintOptions& o, std::string_view v, int) {
@@ -167,10 +169,12 @@ const ValueOption kValueOptions[] = {
        return !v.empty();
      }},
 };
+// clang-format on
 
 const ValueOption* FindOption(std::string_view arg) {
   for (const ValueOption& option : kValueOptions) {
-    if (arg.size() == 2 && arg[0] == '-' && option.shortName != 0 && arg[1] == option.shortName) return &option;
+    if (arg.size() == 2 && arg[0] == '-' && option.shortName != 0 && arg[1] == option.shortName)
+      return &option;
     if (arg.substr(0, 2) == "--" && arg.substr(2) == option.name) return &option;
   }
   return nullptr;
@@ -229,14 +233,15 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
     if (!option->choices.empty()) {
       auto found = Find(option->choices, value);
       if (!found) {
-        result.error = "unknown value '" + std::string(value) + "' for --" + option->name + " (one of: " +
-                       Names(option->choices) + ")";
+        result.error = "unknown value '" + std::string(value) + "' for --" + option->name +
+                       " (one of: " + Names(option->choices) + ")";
         return result;
       }
       number = *found;
     }
     if (!option->store(options, value, number)) {
-      result.error = "bad value '" + std::string(value) + "' for --" + option->name + " (" + option->help + ")";
+      result.error = "bad value '" + std::string(value) + "' for --" + option->name + " (" +
+                     option->help + ")";
       return result;
     }
   }
@@ -251,18 +256,21 @@ std::string pp_HelpText() {
       "\n";
   for (const ValueOption& option : kValueOptions) {
     std::string left = "  ";
-    left += option.shortName != 0 ? std::string("-") + option.shortName + ", " : std::string("    ");
+    left +=
+        option.shortName != 0 ? std::string("-") + option.shortName + ", " : std::string("    ");
     left += std::string("--") + option.name + " " + option.argument;
     if (left.size() < 28) left.resize(28, ' ');
     text += left + " " + option.help + "\n";
-    if (!option.choices.empty()) text += std::string(29, ' ') + "values: " + Names(option.choices) + "\n";
+    if (!option.choices.empty())
+      text += std::string(29, ' ') + "values: " + Names(option.choices) + "\n";
   }
   text +=
       "  -q, --quiet                no progress lines and no summary\n"
       "  -h, --help                 this text\n"
       "\n"
       "A progress line per page goes to the terminal; the summary gives pages, bytes and time.\n"
-      "Exit status: 0 when the whole job was written, 1 when printing failed, 2 for a bad command line.\n";
+      "Exit status: 0 when the whole job was written, 1 when printing failed, 2 for a bad command "
+      "line.\n";
   return text;
 }
 

@@ -20,14 +20,14 @@ enum class PrintMode { kRaster, kVector };
 
 // What a person asked for. An empty optional keeps the printer's default.
 struct PrintOptions {
-  std::string input;   // the PDF
-  std::string output;  // the job file; empty: the PDF's name with ".prn" in the current folder
-  std::string sysroot; // empty: VORN_SYSROOT or the default in the user's data folder
-  std::optional<short> paper;        // dmPaperSize
-  std::optional<short> orientation;  // dmOrientation
-  std::optional<short> copies;       // dmCopies
-  std::optional<short> collate;      // dmCollate
-  std::optional<short> duplex;       // dmDuplex
+  std::string input;    // the PDF
+  std::string output;   // the job file; empty: the PDF's name with ".prn" in the current folder
+  std::string sysroot;  // empty: VORN_SYSROOT or the default in the user's data folder
+  std::optional<short> paper;                // dmPaperSize
+  std::optional<short> orientation;          // dmOrientation
+  std::optional<short> copies;               // dmCopies
+  std::optional<short> collate;              // dmCollate
+  std::optional<short> duplex;               // dmDuplex
   std::optional<std::uint16_t> binding;      // the binding side's position code
   std::optional<std::uint16_t> nup;          // pages per sheet
   std::optional<std::uint16_t> colorMode;    // colour mode setting

@@ -52,7 +52,8 @@ bool JobFile::Create() {
   fd_ = ::mkstemp(pattern.data());
   if (fd_ < 0) {
     const int error = errno;
-    return Fail(folder.string() + ": the output folder is not writable: " + std::strerror(error), error);
+    return Fail(folder.string() + ": the output folder is not writable: " + std::strerror(error),
+                error);
   }
   temp_ = pattern;
   return true;

@@ -102,14 +102,15 @@ bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& heigh
   return width > 0 && height > 0;
 }
 
-bool PdfDocument::RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height, PixelRows& rows) {
+bool PdfDocument::RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height,
+                             PixelRows& rows) {
   if (width <= 0 || height <= 0) return false;
   poppler::page* page = Page(index);
   if (page == nullptr) return false;
   impl_->image = impl_->renderer.render_page(page, xDpi, yDpi, x, y, width, height);
   const poppler::image& image = impl_->image;
-  if (!image.is_valid() || image.format() != poppler::image::format_argb32 || image.width() != width ||
-      image.height() != height)
+  if (!image.is_valid() || image.format() != poppler::image::format_argb32 ||
+      image.width() != width || image.height() != height)
     return false;
   rows.data = reinterpret_cast<const std::uint8_t*>(image.const_data());
   rows.width = width;

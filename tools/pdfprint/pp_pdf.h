@@ -39,7 +39,8 @@ class PdfDocument {
   // from the page's top-left corner, of page `index` (0-based) on white.
   // The rows stay valid until the next call. False when the page cannot be
   // rendered.
-  bool RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height, PixelRows& rows);
+  bool RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height,
+                  PixelRows& rows);
 
  private:
   PdfDocument();

@@ -44,7 +44,8 @@ constexpr const char* kCompanion = "M640XE.DDC";
 std::string BuildStamp(std::string& missing) {
   const fs::path folder = ctl::ModuleSourceDir();
   std::vector<std::string> names = {kDescription, kCompanion};
-  for (const DriverModule& m : {kGraphics, kInterface}) names.push_back(std::string(m.module) + ".so");
+  for (const DriverModule& m : {kGraphics, kInterface})
+    names.push_back(std::string(m.module) + ".so");
   for (const DriverModule& m : kDependentModules) names.push_back(std::string(m.module) + ".so");
   std::ostringstream stamp;
   for (const std::string& name : names) {
@@ -114,13 +115,20 @@ std::vector<BYTE> SpoolerDevmode(HANDLE printer) {
 // The form names of the paper codes the options offer.
 const char16_t* FormName(short paper) {
   switch (paper) {
-    case 1: return u"Letter";
-    case 5: return u"Legal";
-    case 7: return u"Executive";
-    case 9: return u"A4";
-    case 11: return u"A5";
-    case 13: return u"B5 (JIS)";
-    default: return nullptr;
+    case 1:
+      return u"Letter";
+    case 5:
+      return u"Legal";
+    case 7:
+      return u"Executive";
+    case 9:
+      return u"A4";
+    case 11:
+      return u"A5";
+    case 13:
+      return u"B5 (JIS)";
+    default:
+      return nullptr;
   }
 }
 
@@ -130,7 +138,8 @@ void SetPublicFields(const PrintOptions& options, DEVMODEW& dm) {
     dm.dmFields |= DM_PAPERSIZE;
     if (const char16_t* form = FormName(*options.paper)) {
       std::memset(dm.dmFormName, 0, sizeof(dm.dmFormName));
-      std::char_traits<char16_t>::copy(dm.dmFormName, form, std::char_traits<char16_t>::length(form));
+      std::char_traits<char16_t>::copy(dm.dmFormName, form,
+                                       std::char_traits<char16_t>::length(form));
       dm.dmFields |= DM_FORMNAME;
     }
   }
@@ -173,7 +182,8 @@ class SettingsManager {
     const std::u16string path = ctl::DriverDirectory() + u"\\setstore.dll";
     module_ = LoadLibraryW(path.c_str());
     if (module_ != nullptr)
-      set_ = reinterpret_cast<PFN_dma_SetValue>(reinterpret_cast<void*>(GetProcAddress(module_, "dma_SetValue")));
+      set_ = reinterpret_cast<PFN_dma_SetValue>(
+          reinterpret_cast<void*>(GetProcAddress(module_, "dma_SetValue")));
   }
   ~SettingsManager() {
     if (module_ != nullptr) FreeLibrary(module_);
@@ -190,7 +200,8 @@ class SettingsManager {
 
 std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& devmode) {
   if (devmode.size() < SETTINGS_DEVMODE_SIZE)
-    return "the printer driver gave no settings of its own, so --binding, --nup, --color and --compression "
+    return "the printer driver gave no settings of its own, so --binding, --nup, --color and "
+           "--compression "
            "cannot be applied";
   SettingsManager manager;
   if (!manager.Ready()) return "the printer's settings manager cannot be loaded";
@@ -206,6 +217,7 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
     const char* option;
   };
   const WORD nup = options.nup.value_or(1);
+  // clang-format off
   const Write writes[] = {
       {options.nup.has_value(), kSettingPagesPerSheet, nup, "--nup"},
       {options.colorMode.has_value(), kSettingColorMode, options.colorMode.value_or(0), "--color"},
@@ -213,6 +225,7 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
       {options.binding.has_value(), kSettingBindingEdge,
        pp_BindingEdge(options.binding.value_or(0), dm->dmOrientation, nup), "--binding"},
   };
+  // clang-format on
   for (const Write& w : writes) {
     if (!w.wanted) continue;
     if (const WORD status = manager.SetWord(*settings, w.id, w.value); status != DMA_STATUS_OK)
@@ -238,7 +251,8 @@ std::string pp_UseSystemRoot(const std::string& folder) {
   if (!root.empty() && root != ctl::SystemRoot()) ctl::Reset(root);
   std::error_code ec;
   fs::create_directories(ctl::SystemRoot(), ec);
-  if (!fs::is_directory(ctl::SystemRoot(), ec)) return ctl::SystemRoot() + ": the system root cannot be made";
+  if (!fs::is_directory(ctl::SystemRoot(), ec))
+    return ctl::SystemRoot() + ": the system root cannot be made";
   return {};
 }
 
@@ -268,13 +282,15 @@ std::string pp_InstallPrinter(bool& installed) {
 
 std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode) {
   OpenPrinter printer;
-  if (printer.handle == nullptr) return WindowsError("the printer cannot be opened", GetLastError());
+  if (printer.handle == nullptr)
+    return WindowsError("the printer cannot be opened", GetLastError());
   std::u16string name = kPrinterName;
   const LONG size = DocumentPropertiesW(nullptr, printer.handle, name.data(), nullptr, nullptr, 0);
   if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
     devmode.assign(static_cast<size_t>(size), 0);
     auto* out = reinterpret_cast<DEVMODEW*>(devmode.data());
-    if (DocumentPropertiesW(nullptr, printer.handle, name.data(), out, nullptr, DM_OUT_BUFFER) != IDOK)
+    if (DocumentPropertiesW(nullptr, printer.handle, name.data(), out, nullptr, DM_OUT_BUFFER) !=
+        IDOK)
       return WindowsError("the printer driver gave no default settings", GetLastError());
   } else {
     // A driver without DocumentPropertiesW support: the spooler's copy.
@@ -288,8 +304,9 @@ std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmo
   if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
     // The driver checks the whole set and settles what does not go together.
     std::vector<BYTE> merged(devmode.size(), 0);
-    if (DocumentPropertiesW(nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(merged.data()),
-                            reinterpret_cast<DEVMODEW*>(devmode.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
+    if (DocumentPropertiesW(
+            nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(merged.data()),
+            reinterpret_cast<DEVMODEW*>(devmode.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
       return WindowsError("the printer driver refused the settings", GetLastError());
     devmode = std::move(merged);
   }

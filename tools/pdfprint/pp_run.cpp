@@ -31,7 +31,8 @@ std::u16string Utf16(const std::string& text) {
 
 }  // namespace
 
-int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal) {
+int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool terminal) {
   const auto started = std::chrono::steady_clock::now();
   ParseResult parsed = pp_ParseOptions(args);
   if (parsed.options.help) {
@@ -50,17 +51,21 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   JobFile output(options.output.empty() ? pp_DefaultOutput(options.input) : options.output);
   if (!output.Create()) return Fail(err, output.Error());
 
-  if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty()) return Fail(err, error);
+  if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty())
+    return Fail(err, error);
   bool installed = false;
   if (std::string error = pp_InstallPrinter(installed); !error.empty()) return Fail(err, error);
   std::vector<BYTE> devmode;
   if (std::string error = pp_MakeDevmode(options, devmode); !error.empty()) return Fail(err, error);
 
   const bool showProgress = terminal && !options.quiet;
-  const std::u16string documentName = Utf16(std::filesystem::path(options.input).filename().string());
-  JobResult job = pp_PrintJob(pdf, options, devmode, documentName, [&](int page, int done, int total) {
-    if (showProgress) err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
-  });
+  const std::u16string documentName =
+      Utf16(std::filesystem::path(options.input).filename().string());
+  JobResult job =
+      pp_PrintJob(pdf, options, devmode, documentName, [&](int page, int done, int total) {
+        if (showProgress)
+          err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
+      });
   if (!job.error.empty()) return Fail(err, job.error);
   if (!output.Write(job.bytes) || !output.Commit()) return Fail(err, output.Error());
 
@@ -69,8 +74,8 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f", seconds);
-    out << output.Path() << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ") << job.bytes.size()
-        << " bytes, " << time << " s\n";
+    out << output.Path() << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ")
+        << job.bytes.size() << " bytes, " << time << " s\n";
   }
   return kExitPrinted;
 }

@@ -15,4 +15,5 @@ inline constexpr int kExitUsage = 2;
 // text and the summary go to `out`, progress lines (when `terminal` and
 // not quiet) and errors to `err`. Answers kExitPrinted only when the whole
 // job was written to the output.
-int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool terminal);
+int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool terminal);

@@ -29,25 +29,34 @@ std::string RangeText(const AttributeRule& r) {
     case Range::Closed:
     case Range::FirstOnly:
       return r.lo == r.hi ? "only " + Number(r.lo) : Number(r.lo) + ".." + Number(r.hi);
-    case Range::Positive: return "above 0, at most " + Number(r.hi);
-    case Range::RealOnly: return Number(r.lo) + ".." + Number(r.hi) + " as real32";
-    case Range::Any: break;
+    case Range::Positive:
+      return "above 0, at most " + Number(r.hi);
+    case Range::RealOnly:
+      return Number(r.lo) + ".." + Number(r.hi) + " as real32";
+    case Range::Any:
+      break;
   }
   return {};
 }
 
 bool InRange(const AttributeRule& r, double v) {
   switch (r.range) {
-    case Range::Positive: return v > 0 && v <= r.hi;
-    case Range::Any: return true;
-    default: return v >= r.lo && v <= r.hi;
+    case Range::Positive:
+      return v > 0 && v <= r.hi;
+    case Range::Any:
+      return true;
+    default:
+      return v >= r.lo && v <= r.hi;
   }
 }
 
 class OperatorCheck {
  public:
   OperatorCheck(const Token& t, unsigned streamClass, std::vector<std::string>& out)
-      : t_(t), class_(streamClass), out_(out), name_(OperatorName(t.op) ? OperatorName(t.op) : "?") {}
+      : t_(t),
+        class_(streamClass),
+        out_(out),
+        name_(OperatorName(t.op) ? OperatorName(t.op) : "?") {}
 
   void Run() {
     const OperatorRules* rules = FindOperatorRules(t_.op);
@@ -102,7 +111,8 @@ class OperatorCheck {
     const std::size_t checked = r.range == Range::FirstOnly ? std::min<std::size_t>(n, 1) : n;
     for (std::size_t i = 0; i < checked; ++i) {
       if (!InRange(r, v.items[i])) {
-        Say(name_ + ": " + name + " " + Number(v.items[i]) + " out of range (" + RangeText(r) + ")");
+        Say(name_ + ": " + name + " " + Number(v.items[i]) + " out of range (" + RangeText(r) +
+            ")");
         return;
       }
     }
@@ -110,32 +120,59 @@ class OperatorCheck {
 
   void Together() {
     switch (t_.op) {
-      case op::SetBrushSource: PaintSource(NullBrush); break;
-      case op::SetPenSource: PaintSource(NullPen); break;
-      case op::SetColorSpace: ColorSpaceAndPalette(); break;
-      case op::BeginPage: PageSize(); break;
-      case op::SetLineDash: Dash(); break;
+      case op::SetBrushSource:
+        PaintSource(NullBrush);
+        break;
+      case op::SetPenSource:
+        PaintSource(NullPen);
+        break;
+      case op::SetColorSpace:
+        ColorSpaceAndPalette();
+        break;
+      case op::BeginPage:
+        PageSize();
+        break;
+      case op::SetLineDash:
+        Dash();
+        break;
       case op::SetHalftoneMethod:
         if (Has(DeviceMatrix) &&
             (Has(DitherMatrixDataType) || Has(DitherMatrixSize) || Has(DitherMatrixDepth))) {
           Say(name_ + ": DeviceMatrix with a dither matrix");
         }
         break;
-      case op::SetFont: Font(); break;
-      case op::LinePath: case op::LineRelPath: Line(); break;
-      case op::BezierPath: case op::BezierRelPath: Bezier(); break;
-      case op::ArcPath: case op::Chord: case op::ChordPath: case op::Pie: case op::PiePath:
+      case op::SetFont:
+        Font();
+        break;
+      case op::LinePath:
+      case op::LineRelPath:
+        Line();
+        break;
+      case op::BezierPath:
+      case op::BezierRelPath:
+        Bezier();
+        break;
+      case op::ArcPath:
+      case op::Chord:
+      case op::ChordPath:
+      case op::Pie:
+      case op::PiePath:
         ArcEnds();
         break;
-      case op::RoundRectangle: case op::RoundRectanglePath: {
+      case op::RoundRectangle:
+      case op::RoundRectanglePath: {
         const std::vector<double>* b = Items(BoundingBox, Shape::Box, 4);
         if (b && ((*b)[0] > (*b)[2] || (*b)[1] > (*b)[3])) {
           Say(name_ + ": BoundingBox corners out of order");
         }
         break;
       }
-      case op::Text: case op::TextPath: Spacing(); break;
-      default: break;
+      case op::Text:
+      case op::TextPath:
+        Spacing();
+        break;
+      default:
+        break;
     }
   }
 
@@ -173,8 +210,10 @@ class OperatorCheck {
     if (!data || space < 0) return;
     // A longer palette is cut to 256 entries.
     const std::size_t per = space == 1 ? 1 : 3, n = data->value.items.size();
-    const bool fits = n > 256 * per || (n % per == 0 && (n / per == 2 || n / per == 16 || n / per == 256));
-    if (!fits) Say(name_ + ": PaletteData of " + std::to_string(n) + " bytes is not 2, 16 or 256 entries");
+    const bool fits =
+        n > 256 * per || (n % per == 0 && (n / per == 2 || n / per == 16 || n / per == 256));
+    if (!fits)
+      Say(name_ + ": PaletteData of " + std::to_string(n) + " bytes is not 2, 16 or 256 entries");
   }
 
   void PageSize() {

@@ -20,11 +20,24 @@ using namespace attr;
 // Operators allowed in a session outside a page.
 bool IsSessionLevel(std::uint8_t o) {
   switch (o) {
-    case op::BeginSession: case op::EndSession: case op::OpenDataSource:
-    case op::CloseDataSource: case op::BeginPage: case op::EndPage: case op::Comment:
-    case op::BeginFontHeader: case op::ReadFontHeader: case op::EndFontHeader:
-    case op::BeginChar: case op::ReadChar: case op::EndChar: case op::RemoveFont:
-    case op::BeginStream: case op::ReadStream: case op::EndStream: case op::ExecStream:
+    case op::BeginSession:
+    case op::EndSession:
+    case op::OpenDataSource:
+    case op::CloseDataSource:
+    case op::BeginPage:
+    case op::EndPage:
+    case op::Comment:
+    case op::BeginFontHeader:
+    case op::ReadFontHeader:
+    case op::EndFontHeader:
+    case op::BeginChar:
+    case op::ReadChar:
+    case op::EndChar:
+    case op::RemoveFont:
+    case op::BeginStream:
+    case op::ReadStream:
+    case op::EndStream:
+    case op::ExecStream:
       return true;
     default:
       return false;
@@ -32,8 +45,7 @@ bool IsSessionLevel(std::uint8_t o) {
 }
 
 bool IsPathWithPoints(std::uint8_t o) {
-  return o == op::LinePath || o == op::LineRelPath || o == op::BezierPath ||
-         o == op::BezierRelPath;
+  return o == op::LinePath || o == op::LineRelPath || o == op::BezierPath || o == op::BezierRelPath;
 }
 
 // A block operator pair: Begin, its reading operator(s), End.
@@ -92,8 +104,12 @@ class Checker {
         case TokenKind::PjlLine:
           if (phase_ == Phase::AfterSession) Report("PJL line without a UEL after EndSession");
           break;
-        case TokenKind::StreamHeader: Header(t); break;
-        case TokenKind::Operator: Operator(t); break;
+        case TokenKind::StreamHeader:
+          Header(t);
+          break;
+        case TokenKind::Operator:
+          Operator(t);
+          break;
       }
     }
     if (!sawHeader_ && job_.problems.empty()) Report("no PCL XL stream header");
@@ -165,14 +181,19 @@ class Checker {
   void EmbeddedData(const Token& t) {
     bool wants = false;
     switch (t.op) {
-      case op::ReadImage: case op::ReadRastPattern: case op::ReadChar: case op::ReadFontHeader:
-      case op::ReadStream: case op::PassThrough: case op::ScanLineRel:
+      case op::ReadImage:
+      case op::ReadRastPattern:
+      case op::ReadChar:
+      case op::ReadFontHeader:
+      case op::ReadStream:
+      case op::PassThrough:
+      case op::ScanLineRel:
         wants = true;
         break;
       case op::SetHalftoneMethod:
         // A dither matrix, given whole and not replaced by the device's.
-        wants = !t.Find(DeviceMatrix) && t.Find(DitherMatrixDataType) &&
-                t.Find(DitherMatrixSize) && t.Find(DitherMatrixDepth);
+        wants = !t.Find(DeviceMatrix) && t.Find(DitherMatrixDataType) && t.Find(DitherMatrixSize) &&
+                t.Find(DitherMatrixDepth);
         break;
       default:
         wants = IsPathWithPoints(t.op) && t.Find(NumberOfPoints);
@@ -240,9 +261,14 @@ class Checker {
                   std::to_string(t.dataLength);
         }
         break;
-      case 1: wrong = CheckRleBlock(Data(t), n, padded); break;
-      case 3: wrong = CheckDeltaRowBlock(Data(t), n, raster_.rowBytes); break;
-      default: break;  // JPEG data frames itself
+      case 1:
+        wrong = CheckRleBlock(Data(t), n, padded);
+        break;
+      case 3:
+        wrong = CheckDeltaRowBlock(Data(t), n, raster_.rowBytes);
+        break;
+      default:
+        break;  // JPEG data frames itself
     }
     if (!wrong.empty()) Report(Name(t.op) + ": " + wrong);
   }
@@ -320,7 +346,9 @@ class Checker {
         // Temporary and page patterns end with the page.
         std::erase_if(patterns_, [](const auto& p) { return p.second < 2; });
         break;
-      case op::PushGS: gs_.push_back(gs_.back()); break;
+      case op::PushGS:
+        gs_.push_back(gs_.back());
+        break;
       case op::PopGS:
         if (gs_.size() == 1) {
           Report("PopGS without PushGS" + Where());
@@ -328,7 +356,8 @@ class Checker {
           gs_.pop_back();
         }
         break;
-      default: break;
+      default:
+        break;
     }
     GraphicsState(t);
   }
@@ -352,34 +381,45 @@ class Checker {
         if (mode >= 0) g.clipMode = static_cast<int>(mode);
         break;
       }
-      case op::SetClipReplace: case op::SetClipIntersect: case op::SetClipRectangle:
+      case op::SetClipReplace:
+      case op::SetClipIntersect:
+      case op::SetClipRectangle:
         if (Int(t, ClipRegion) == 1 && g.clipMode != 1) {
           Report(Name(o) + ": exterior clip without the even-odd ClipMode" + Where());
         }
         break;
-      case op::SetFont: g.font = true; break;
-      case op::Text: case op::TextPath:
+      case op::SetFont:
+        g.font = true;
+        break;
+      case op::Text:
+      case op::TextPath:
         if (!g.font) Report(Name(o) + " without a font set" + Where());
         break;
-      case op::SetBrushSource: case op::SetPenSource: {
+      case op::SetBrushSource:
+      case op::SetPenSource: {
         const bool rgb = g.colorSpace == 2 || g.colorSpace == 6;
-        if (t.Find(RGBColor) && !rgb) Report(Name(o) + ": RGBColor in a gray colour space" + Where());
+        if (t.Find(RGBColor) && !rgb)
+          Report(Name(o) + ": RGBColor in a gray colour space" + Where());
         if (t.Find(GrayLevel) && g.colorSpace != 1) {
           Report(Name(o) + ": GrayLevel in an RGB colour space" + Where());
         }
         const Attribute* id = t.Find(PatternSelectID);
-        if (id && id->value.items.size() == 1 && !patterns_.count(static_cast<long long>(id->value.items[0]))) {
-          Report(Name(o) + ": pattern " + std::to_string(static_cast<long long>(id->value.items[0])) +
-                 " is not defined" + Where());
+        if (id && id->value.items.size() == 1 &&
+            !patterns_.count(static_cast<long long>(id->value.items[0]))) {
+          Report(Name(o) + ": pattern " +
+                 std::to_string(static_cast<long long>(id->value.items[0])) + " is not defined" +
+                 Where());
         }
         break;
       }
-      case op::BeginImage: case op::BeginRastPattern: {
+      case op::BeginImage:
+      case op::BeginRastPattern: {
         if (o == op::BeginImage && !cursor_) Report("BeginImage without a cursor" + Where());
         if (o == op::BeginRastPattern) {
           const Attribute* a = t.Find(PatternDefineID);
           if (a && a->value.items.size() == 1) {
-            patterns_[static_cast<long long>(a->value.items[0])] = static_cast<int>(std::max<long long>(Int(t, PatternPersistence), 0));
+            patterns_[static_cast<long long>(a->value.items[0])] =
+                static_cast<int>(std::max<long long>(Int(t, PatternPersistence), 0));
           }
         }
         long long depth = Int(t, ColorDepth);
@@ -394,7 +434,8 @@ class Checker {
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (SetsCursor(o)) cursor_ = true;
   }

@@ -67,10 +67,14 @@ std::string FormatValue(std::uint16_t attributeId, const Value& value) {
 
 std::string FormatToken(const Token& token) {
   switch (token.kind) {
-    case TokenKind::Uel: return "UEL";
-    case TokenKind::PjlLine: return "PJL " + Escaped(token.text);
-    case TokenKind::StreamHeader: return "HEADER " + Escaped(token.text);
-    case TokenKind::Operator: break;
+    case TokenKind::Uel:
+      return "UEL";
+    case TokenKind::PjlLine:
+      return "PJL " + Escaped(token.text);
+    case TokenKind::StreamHeader:
+      return "HEADER " + Escaped(token.text);
+    case TokenKind::Operator:
+      break;
   }
   const char* name = OperatorName(token.op);
   std::string s = name ? name : "?";

@@ -118,12 +118,18 @@ class Reader {
 
   double Element(Elem e, std::size_t at) const {
     switch (e) {
-      case Elem::UByte: return bytes_[at];
-      case Elem::UInt16: return Raw<std::uint16_t>(at);
-      case Elem::UInt32: return Raw<std::uint32_t>(at);
-      case Elem::SInt16: return Raw<std::int16_t>(at);
-      case Elem::SInt32: return Raw<std::int32_t>(at);
-      case Elem::Real32: return Raw<float>(at);
+      case Elem::UByte:
+        return bytes_[at];
+      case Elem::UInt16:
+        return Raw<std::uint16_t>(at);
+      case Elem::UInt32:
+        return Raw<std::uint32_t>(at);
+      case Elem::SInt16:
+        return Raw<std::int16_t>(at);
+      case Elem::SInt32:
+        return Raw<std::int32_t>(at);
+      case Elem::Real32:
+        return Raw<float>(at);
     }
     return 0;
   }
@@ -141,9 +147,17 @@ class Reader {
     v.elem = static_cast<Elem>(tag & 0x07);
     std::size_t count = 1;
     switch (tag & 0xF8) {
-      case 0xC0: v.shape = Shape::Scalar; break;
-      case 0xD0: v.shape = Shape::Xy; count = 2; break;
-      case 0xE0: v.shape = Shape::Box; count = 4; break;
+      case 0xC0:
+        v.shape = Shape::Scalar;
+        break;
+      case 0xD0:
+        v.shape = Shape::Xy;
+        count = 2;
+        break;
+      case 0xE0:
+        v.shape = Shape::Box;
+        count = 4;
+        break;
       case 0xC8: {
         v.shape = Shape::Array;
         if (!Need(1, at, "array length")) return false;
@@ -274,7 +288,8 @@ class Reader {
 
 std::uint8_t Value::Tag() const {
   static constexpr std::uint8_t kBase[] = {0xC0, 0xC8, 0xD0, 0xE0};
-  return static_cast<std::uint8_t>(kBase[static_cast<unsigned>(shape)] + static_cast<unsigned>(elem));
+  return static_cast<std::uint8_t>(kBase[static_cast<unsigned>(shape)] +
+                                   static_cast<unsigned>(elem));
 }
 
 std::string Value::Text() const {

@@ -11,34 +11,141 @@ namespace {
 // Operator names by tag, rows 0x40 to 0xBF of the protocol's operator table.
 constexpr std::array<const char*, 128> kOperators = {
     // 0x40
-    nullptr, "BeginSession", "EndSession", "BeginPage", "EndPage", nullptr, nullptr, "Comment",
-    "OpenDataSource", "CloseDataSource", nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    "BeginSession",
+    "EndSession",
+    "BeginPage",
+    "EndPage",
+    nullptr,
+    nullptr,
+    "Comment",
+    "OpenDataSource",
+    "CloseDataSource",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     "BeginFontHeader",
     // 0x50
-    "ReadFontHeader", "EndFontHeader", "BeginChar", "ReadChar", "EndChar", "RemoveFont",
-    "SetCharAttributes", nullptr, nullptr, nullptr, nullptr, "BeginStream", "ReadStream",
-    "EndStream", "ExecStream", "RemoveStream",
+    "ReadFontHeader",
+    "EndFontHeader",
+    "BeginChar",
+    "ReadChar",
+    "EndChar",
+    "RemoveFont",
+    "SetCharAttributes",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "BeginStream",
+    "ReadStream",
+    "EndStream",
+    "ExecStream",
+    "RemoveStream",
     // 0x60
-    "PopGS", "PushGS", "SetClipReplace", "SetBrushSource", "SetCharAngle", "SetCharScale",
-    "SetCharShear", "SetClipIntersect", "SetClipRectangle", "SetClipToPage", "SetColorSpace",
-    "SetCursor", "SetCursorRel", "SetHalftoneMethod", "SetFillMode", "SetFont",
+    "PopGS",
+    "PushGS",
+    "SetClipReplace",
+    "SetBrushSource",
+    "SetCharAngle",
+    "SetCharScale",
+    "SetCharShear",
+    "SetClipIntersect",
+    "SetClipRectangle",
+    "SetClipToPage",
+    "SetColorSpace",
+    "SetCursor",
+    "SetCursorRel",
+    "SetHalftoneMethod",
+    "SetFillMode",
+    "SetFont",
     // 0x70
-    "SetLineDash", "SetLineCap", "SetLineJoin", "SetMiterLimit", "SetPageDefaultCTM",
-    "SetPageOrigin", "SetPageRotation", "SetPageScale", "SetPatternTxMode", "SetPenSource",
-    "SetPenWidth", "SetROP", "SetSourceTxMode", "SetCharBoldValue", nullptr, "SetClipMode",
+    "SetLineDash",
+    "SetLineCap",
+    "SetLineJoin",
+    "SetMiterLimit",
+    "SetPageDefaultCTM",
+    "SetPageOrigin",
+    "SetPageRotation",
+    "SetPageScale",
+    "SetPatternTxMode",
+    "SetPenSource",
+    "SetPenWidth",
+    "SetROP",
+    "SetSourceTxMode",
+    "SetCharBoldValue",
+    nullptr,
+    "SetClipMode",
     // 0x80
-    "SetPathToClip", "SetCharSubMode", nullptr, nullptr, "CloseSubPath", "NewPath", "PaintPath",
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "SetPathToClip",
+    "SetCharSubMode",
+    nullptr,
+    nullptr,
+    "CloseSubPath",
+    "NewPath",
+    "PaintPath",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     // 0x90
-    nullptr, "ArcPath", nullptr, "BezierPath", nullptr, "BezierRelPath", "Chord", "ChordPath",
-    "Ellipse", "EllipsePath", nullptr, "LinePath", nullptr, "LineRelPath", "Pie", "PiePath",
+    nullptr,
+    "ArcPath",
+    nullptr,
+    "BezierPath",
+    nullptr,
+    "BezierRelPath",
+    "Chord",
+    "ChordPath",
+    "Ellipse",
+    "EllipsePath",
+    nullptr,
+    "LinePath",
+    nullptr,
+    "LineRelPath",
+    "Pie",
+    "PiePath",
     // 0xA0
-    "Rectangle", "RectanglePath", "RoundRectangle", "RoundRectanglePath", nullptr, nullptr,
-    nullptr, nullptr, "Text", "TextPath", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    "Rectangle",
+    "RectanglePath",
+    "RoundRectangle",
+    "RoundRectanglePath",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "Text",
+    "TextPath",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
     // 0xB0
-    "BeginImage", "ReadImage", "EndImage", "BeginRastPattern", "ReadRastPattern",
-    "EndRastPattern", "BeginScan", nullptr, "EndScan", "ScanLineRel", nullptr, nullptr, nullptr,
-    nullptr, nullptr, "PassThrough",
+    "BeginImage",
+    "ReadImage",
+    "EndImage",
+    "BeginRastPattern",
+    "ReadRastPattern",
+    "EndRastPattern",
+    "BeginScan",
+    nullptr,
+    "EndScan",
+    "ScanLineRel",
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "PassThrough",
 };
 
 // Sorted by id.
@@ -166,14 +273,14 @@ constexpr TypeMask kUInt16 = Types(Scalar, {UInt16});
 constexpr TypeMask kSInt16 = Types(Scalar, {SInt16});
 constexpr TypeMask kUInt32 = Types(Scalar, {UInt32});
 constexpr TypeMask kReal32 = Types(Scalar, {Real32});
-constexpr TypeMask kSmall = Types(Scalar, {UByte, UInt16});         // counts, codes, widths
+constexpr TypeMask kSmall = Types(Scalar, {UByte, UInt16});          // counts, codes, widths
 constexpr TypeMask kWhole = Types(Scalar, {UByte, UInt16, SInt16});  // dash offset
 constexpr TypeMask kPoint = Types(Xy, {UByte, UInt16, SInt16});      // points and origins
 constexpr TypeMask kBox = Types(Box, {UByte, UInt16, SInt16});
-constexpr TypeMask kUnits = Types(Xy, {UInt16, Real32});             // units and media sizes
+constexpr TypeMask kUnits = Types(Xy, {UInt16, Real32});  // units and media sizes
 constexpr TypeMask kSizeXy = Types(Xy, {UInt16});
 constexpr TypeMask kBytes = Types(Array, {UByte});
-constexpr TypeMask kName = Types(Array, {UByte, UInt16});            // names and texts
+constexpr TypeMask kName = Types(Array, {UByte, UInt16});  // names and texts
 constexpr TypeMask kReals = Types(Array, {Real32});
 
 constexpr AttributeRule Rule(std::uint16_t id, TypeMask types, bool required,
@@ -201,8 +308,8 @@ constexpr AttributeRule kSourceSize[] = {
     Rule(attr::DestinationSize, kSizeXy, true, Range::Closed, 1, 65535),
 };
 
-constexpr AttributeRule kBeginSession[] = {
-    Enum(attr::Measure, 2), kUnitsPerMeasure, Enum(0x8F /* ErrorReport */, 6, false)};
+constexpr AttributeRule kBeginSession[] = {Enum(attr::Measure, 2), kUnitsPerMeasure,
+                                           Enum(0x8F /* ErrorReport */, 6, false)};
 // A larger Orientation, MediaSource or unknown MediaSize draws only a
 // warning from an interpreter.
 constexpr AttributeRule kBeginPage[] = {
@@ -220,7 +327,8 @@ constexpr AttributeRule kBeginPage[] = {
 constexpr AttributeRule kEndPage[] = {Opt(0x31 /* PageCopies */, kUInt16)};
 constexpr AttributeRule kComment[] = {Opt(0x81 /* CommentData */, kName)};
 constexpr AttributeRule kOpenDataSource[] = {Only(attr::SourceType, 0), Enum(attr::DataOrg, 1)};
-constexpr AttributeRule kBeginFontHeader[] = {Req(attr::FontName, kName), Only(attr::FontFormat, 0)};
+constexpr AttributeRule kBeginFontHeader[] = {Req(attr::FontName, kName),
+                                              Only(attr::FontFormat, 0)};
 constexpr AttributeRule kReadFontHeader[] = {Req(attr::FontHeaderLength, kUInt16)};
 constexpr AttributeRule kFontName[] = {Req(attr::FontName, kName)};
 // CharDataSize should be a uint16; a uint32 is tolerated.
@@ -249,12 +357,12 @@ constexpr auto kSetPenSource = PaintSource(attr::NullPen);
 
 constexpr AttributeRule kSetCharAngle[] = {
     Rule(attr::CharAngle, kUInt16 | kSInt16 | kReal32, true, Range::Closed, -360, 360)};
-constexpr AttributeRule kSetCharScale[] = {Rule(
-    attr::CharScale, Types(Xy, {UByte, UInt16, Real32}), true, Range::Closed, -32768, 32767)};
+constexpr AttributeRule kSetCharScale[] = {
+    Rule(attr::CharScale, Types(Xy, {UByte, UInt16, Real32}), true, Range::Closed, -32768, 32767)};
 // A shear above 16383 is taken as 16383, not refused.
 constexpr AttributeRule kSetCharShear[] = {Rule(attr::CharShear,
-                                                Types(Xy, {UByte, UInt16, SInt16, Real32}),
-                                                true, Range::Closed, -32768, 32767)};
+                                                Types(Xy, {UByte, UInt16, SInt16, Real32}), true,
+                                                Range::Closed, -32768, 32767)};
 // ColorSpace is needed although the protocol lists it optional; only 1, 2
 // and 6 name a colour space (checked apart). The colorimetric set is taken
 // but unused, ColorimetricColorSpace refused in every type.
@@ -339,10 +447,13 @@ constexpr AttributeRule kText[] = {Req(attr::TextData, kName),
                                    Opt(attr::YSpacingData, Types(Array, {UByte, UInt16, SInt16}))};
 constexpr AttributeRule kBeginImage[] = {Enum(attr::ColorMapping, 1), Enum(attr::ColorDepth, 2),
                                          kSourceSize[0], kSourceSize[1], kSourceSize[2]};
-constexpr AttributeRule kBeginRastPattern[] = {
-    Enum(attr::ColorMapping, 1), Enum(attr::ColorDepth, 2),       kSourceSize[0],
-    kSourceSize[1],              kSourceSize[2],                  Req(attr::PatternDefineID, kSInt16),
-    Enum(attr::PatternPersistence, 2)};
+constexpr AttributeRule kBeginRastPattern[] = {Enum(attr::ColorMapping, 1),
+                                               Enum(attr::ColorDepth, 2),
+                                               kSourceSize[0],
+                                               kSourceSize[1],
+                                               kSourceSize[2],
+                                               Req(attr::PatternDefineID, kSInt16),
+                                               Enum(attr::PatternPersistence, 2)};
 constexpr AttributeRule kReadImage[] = {
     Req(attr::StartLine, kUInt16), Req(attr::BlockHeight, kUInt16), Enum(attr::CompressMode, 3),
     Rule(attr::PadBytesMultiple, kUByte, false, Range::Closed, 1, 4),
@@ -454,8 +565,7 @@ constexpr EnumName kLineCap[] = {
     {0, "eButtCap"}, {1, "eRoundCap"}, {2, "eSquareCap"}, {3, "eTriangleCap"}};
 constexpr EnumName kLineJoin[] = {
     {0, "eMiterJoin"}, {1, "eRoundJoin"}, {2, "eBevelJoin"}, {3, "eNoJoin"}};
-constexpr EnumName kDuplexMode[] = {{0, "eDuplexHorizontalBinding"},
-                                    {1, "eDuplexVerticalBinding"}};
+constexpr EnumName kDuplexMode[] = {{0, "eDuplexHorizontalBinding"}, {1, "eDuplexVerticalBinding"}};
 constexpr EnumName kDuplexSide[] = {{0, "eFrontMediaSide"}, {1, "eBackMediaSide"}};
 constexpr EnumName kOrientation[] = {{0, "ePortraitOrientation"},
                                      {1, "eLandscapeOrientation"},
@@ -464,6 +574,7 @@ constexpr EnumName kOrientation[] = {{0, "ePortraitOrientation"},
 constexpr EnumName kPointType[] = {{0, "eUByte"}, {1, "eSByte"}, {2, "eUInt16"}, {3, "eSInt16"}};
 constexpr EnumName kTxMode[] = {{0, "eOpaque"}, {1, "eTransparent"}};
 constexpr EnumName kWritingMode[] = {{0, "eHorizontal"}, {1, "eVertical"}};
+// clang-format off
 constexpr EnumName kMediaSize[] = {
     {0, "eLetterPaper"},     {1, "eLegalPaper"},       {2, "eA4Paper"},
     {3, "eExecPaper"},       {4, "eLedgerPaper"},      {5, "eA3Paper"},
@@ -474,12 +585,14 @@ constexpr EnumName kMediaSize[] = {
     {18, "eJB6Paper"},       {19, "eJIS8K"},           {20, "eJIS16K"},
     {21, "eJISExec"},        {96, "eDefaultPaperSize"},
 };
+// clang-format on
 
 struct EnumTable {
   std::uint16_t id;
   std::span<const EnumName> names;
 };
 
+// clang-format off
 const EnumTable kEnums[] = {
     {attr::ColorSpace, kColorSpace},     {attr::PaletteDepth, kColorDepth},
     {attr::ColorDepth, kColorDepth},     {attr::ColorMapping, kColorMapping},
@@ -493,7 +606,9 @@ const EnumTable kEnums[] = {
     {attr::PointType, kPointType},       {attr::TxMode, kTxMode},
     {attr::WritingMode, kWritingMode},   {attr::MediaSize, kMediaSize},
 };
+// clang-format on
 
+// clang-format off
 constexpr const char* kTypeNames[4][6] = {
     {"ubyte", "uint16", "uint32", "sint16", "sint32", "real32"},
     {"ubyte_array", "uint16_array", "uint32_array", "sint16_array", "sint32_array",
@@ -501,6 +616,7 @@ constexpr const char* kTypeNames[4][6] = {
     {"ubyte_xy", "uint16_xy", "uint32_xy", "sint16_xy", "sint32_xy", "real32_xy"},
     {"ubyte_box", "uint16_box", "uint32_box", "sint16_box", "sint32_box", "real32_box"},
 };
+// clang-format on
 
 }  // namespace
 

@@ -34,7 +34,8 @@ class Parser {
     return Text(text.str(), file.string(), file.parent_path(), depth);
   }
 
-  bool Text(const std::string& text, const std::string& name, const std::filesystem::path& dir, int depth) {
+  bool Text(const std::string& text, const std::string& name, const std::filesystem::path& dir,
+            int depth) {
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {
@@ -92,7 +93,8 @@ class Parser {
         tokens->push_back(std::move(token));
       } else {
         size_t end = i;
-        while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])) && line[end] != '"') {
+        while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end])) &&
+               line[end] != '"') {
           ++end;
         }
         tokens->push_back(Token{line.substr(i, end - i), false});
@@ -123,12 +125,24 @@ class Parser {
     }
     char c = line[(*i)++];
     switch (c) {
-      case '\\': out->push_back('\\'); return true;
-      case '"': out->push_back('"'); return true;
-      case 'n': out->push_back('\n'); return true;
-      case 'r': out->push_back('\r'); return true;
-      case 't': out->push_back('\t'); return true;
-      case '0': out->push_back('\0'); return true;
+      case '\\':
+        out->push_back('\\');
+        return true;
+      case '"':
+        out->push_back('"');
+        return true;
+      case 'n':
+        out->push_back('\n');
+        return true;
+      case 'r':
+        out->push_back('\r');
+        return true;
+      case 't':
+        out->push_back('\t');
+        return true;
+      case '0':
+        out->push_back('\0');
+        return true;
       case 'u': {
         if (*i + 4 > line.size()) {
           *problem = "\\u needs four hexadecimal digits";
@@ -170,7 +184,8 @@ class Parser {
     std::uint32_t value = 0;
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     for (size_t i = hex ? 2 : 0; i < text.size(); ++i) {
-      int digit = hex ? HexDigit(text[i]) : (std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : -1);
+      int digit = hex ? HexDigit(text[i])
+                      : (std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0' : -1);
       if (digit < 0) {
         return std::nullopt;
       }
@@ -223,7 +238,8 @@ class Parser {
     return key;
   }
 
-  bool ReadData(const std::filesystem::path& file, std::vector<std::uint8_t>* data, const std::string& where) {
+  bool ReadData(const std::filesystem::path& file, std::vector<std::uint8_t>* data,
+                const std::string& where) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
       return Fail(where + ": " + file.string() + " cannot be read");
@@ -239,12 +255,13 @@ class Parser {
         return Fail(where + ": resource defined twice (first at " + other.origin + ")");
       }
     }
-    script_->resources.push_back(Resource{std::move(type), std::move(name), std::move(data), where});
+    script_->resources.push_back(
+        Resource{std::move(type), std::move(name), std::move(data), where});
     return true;
   }
 
-  bool Statement(const std::vector<Token>& t, const std::string& where, const std::filesystem::path& dir,
-                 int depth) {
+  bool Statement(const std::vector<Token>& t, const std::string& where,
+                 const std::filesystem::path& dir, int depth) {
     const std::string& word = t[0].quoted ? std::string() : t[0].text;
     if (word == "#include") {
       if (t.size() != 2 || !t[1].quoted) {
@@ -279,7 +296,8 @@ class Parser {
         return Fail(where + ": string text must have 1 to 65535 characters");
       }
       if (auto seen = script_->string_origins.find(*id); seen != script_->string_origins.end()) {
-        return Fail(where + ": string " + std::to_string(*id) + " defined twice (first at " + seen->second + ")");
+        return Fail(where + ": string " + std::to_string(*id) + " defined twice (first at " +
+                    seen->second + ")");
       }
       script_->strings[*id] = std::move(wide);
       script_->string_origins[*id] = where;
@@ -362,8 +380,8 @@ bool ParseFile(const std::filesystem::path& file, Script* script, std::string* e
   return Parser(script, error).File(file, 0);
 }
 
-bool ParseText(const std::string& text, const std::string& name, const std::filesystem::path& dir, Script* script,
-               std::string* error) {
+bool ParseText(const std::string& text, const std::string& name, const std::filesystem::path& dir,
+               Script* script, std::string* error) {
   return Parser(script, error).Text(text, name, dir, 0);
 }
 

@@ -38,7 +38,7 @@ bool ParseFile(const std::filesystem::path& file, Script* script, std::string* e
 
 // The same for script text; `name` is used in messages and `dir` to find
 // included and referenced files.
-bool ParseText(const std::string& text, const std::string& name, const std::filesystem::path& dir, Script* script,
-               std::string* error);
+bool ParseText(const std::string& text, const std::string& name, const std::filesystem::path& dir,
+               Script* script, std::string* error);
 
 }  // namespace rc

@@ -48,7 +48,8 @@ std::vector<Resource> StringBlocks(const Script& script) {
         PutU16(&data, static_cast<std::uint16_t>(c));
       }
     }
-    out.push_back(Resource{Key{rsrc::kStringType, {}}, Key{block, {}}, std::move(data), "string table"});
+    out.push_back(
+        Resource{Key{rsrc::kStringType, {}}, Key{block, {}}, std::move(data), "string table"});
   }
   return out;
 }

@@ -66,8 +66,8 @@ class Snmpd {
       close(out[0]);
       setenv("SNMP_PERSISTENT_DIR", dir_text.c_str(), 1);
       setenv("MIBS", "", 1);
-      execl("/usr/sbin/snmpd", "snmpd", "-f", "-Lo", "-C", "-c", conf_path.c_str(), "-r", "-M", dir_text.c_str(),
-            static_cast<char*>(nullptr));
+      execl("/usr/sbin/snmpd", "snmpd", "-f", "-Lo", "-C", "-c", conf_path.c_str(), "-r", "-M",
+            dir_text.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);

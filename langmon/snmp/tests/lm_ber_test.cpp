@@ -13,15 +13,16 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-std::unique_ptr<LmSnmpMessage> Request(const char* community, BYTE kind, LONG id, const char* oid, BYTE type,
-                                       size_t value_length) {
+std::unique_ptr<LmSnmpMessage> Request(const char* community, BYTE kind, LONG id, const char* oid,
+                                       BYTE type, size_t value_length) {
   auto m = std::make_unique<LmSnmpMessage>();
   std::memset(m.get(), 0, sizeof *m);
   std::strcpy(m->community, community);
   m->pdu_kind = kind;
   m->request_id = id;
   m->varbind_count = 1;
-  m->varbinds[0].oid_length = static_cast<WORD>(4 * LmSnmpParseOid(oid, m->varbinds[0].arcs, LM_SNMP_MAX_ARCS));
+  m->varbinds[0].oid_length =
+      static_cast<WORD>(4 * LmSnmpParseOid(oid, m->varbinds[0].arcs, LM_SNMP_MAX_ARCS));
   m->varbinds[0].value_type = type;
   m->varbinds[0].value_length = static_cast<WORD>(value_length);
   return m;
@@ -54,6 +55,7 @@ TEST(LmBerEncode, RequestsHaveTheirExactBytes) {
     size_t value_length;
     Bytes want;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"console language, id 42", "public", LM_SNMP_GET, 42, "1.3.6.1.2.1.43.5.1.1.10", LM_BER_INTEGER, 4,
        Concat({{0x30, 35 + 6, 0x02, 0x01, 0x00, 0x04, 6},
@@ -73,6 +75,7 @@ TEST(LmBerEncode, RequestsHaveTheirExactBytes) {
        {0x30, 0x1A, 0x02, 0x01, 0x00, 0x04, 0x00, 0xA0, 0x13, 0x02, 0x01, 0xFF, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00,
         0x30, 0x08, 0x30, 0x06, 0x06, 0x01, 0x00, 0x02, 0x01, 0x00}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     auto m = Request(c.community, c.kind, c.id, c.oid, c.type, c.value_length);
     EXPECT_EQ(c.want, Encode(*m)) << c.name;
@@ -108,14 +111,18 @@ Bytes Tlv(BYTE tag, const Bytes& content) {
 }
 
 // A GetResponse around the given varbind bytes.
-Bytes Response(LONG id, const Bytes& varbinds, const std::string& community = "public", BYTE error = 0) {
-  Bytes pdu = Tlv(0xA2, Concat({{0x02, 0x01, static_cast<BYTE>(id), 0x02, 0x01, error, 0x02, 0x01, 0x00},
-                                Tlv(0x30, varbinds)}));
+Bytes Response(LONG id, const Bytes& varbinds, const std::string& community = "public",
+               BYTE error = 0) {
+  Bytes pdu =
+      Tlv(0xA2, Concat({{0x02, 0x01, static_cast<BYTE>(id), 0x02, 0x01, error, 0x02, 0x01, 0x00},
+                        Tlv(0x30, varbinds)}));
   return Tlv(0x30, Concat({{0x02, 0x01, 0x00}, Tlv(0x04, Text(community)), pdu}));
 }
 
 // A varbind for 1.3.6.1 with the value bytes given.
-Bytes Varbind(const Bytes& value) { return Tlv(0x30, Concat({{0x06, 0x03, 0x2B, 0x06, 0x01}, value})); }
+Bytes Varbind(const Bytes& value) {
+  return Tlv(0x30, Concat({{0x06, 0x03, 0x2B, 0x06, 0x01}, value}));
+}
 
 TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
   struct Case {
@@ -149,7 +156,8 @@ TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
     EXPECT_EQ(1u, vb.arcs[3]);
     EXPECT_EQ(c.type, vb.value_type) << c.name;
     if (c.type == LM_BER_OCTET_STRING) {
-      EXPECT_EQ(c.bytes, std::string(reinterpret_cast<const char*>(vb.value), vb.value_length)) << c.name;
+      EXPECT_EQ(c.bytes, std::string(reinterpret_cast<const char*>(vb.value), vb.value_length))
+          << c.name;
     } else if (c.type != LM_BER_NULL) {
       LONG v = 0;
       std::memcpy(&v, vb.value, 4);
@@ -160,8 +168,9 @@ TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
 
 TEST(LmBerDecode, DropsMalformedDatagrams) {
   Bytes good = Response(7, Varbind({0x02, 0x01, 0x05}));
-  Bytes trap = {0x30, 0x1D, 0x02, 0x01, 0x00, 0x04, 0x01, 'p', 0xA4, 0x15, 0x06, 0x02, 0x2B, 0x06, 0x40, 0x04,
-                127,  0,    0,    1,    0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x43, 0x01, 0x00, 0x30, 0x00};
+  Bytes trap = {0x30, 0x1D, 0x02, 0x01, 0x00, 0x04, 0x01, 'p',  0xA4, 0x15, 0x06,
+                0x02, 0x2B, 0x06, 0x40, 0x04, 127,  0,    0,    1,    0x02, 0x01,
+                0x00, 0x02, 0x01, 0x00, 0x43, 0x01, 0x00, 0x30, 0x00};
   // Sanity: the base cases read.
   auto m = std::make_unique<LmSnmpMessage>();
   ASSERT_EQ(0, LmSnmpDecodeReply(m.get(), good.data(), good.size()));
@@ -255,7 +264,8 @@ TEST(LmSnmpOid, ParsesTextAndJudgesWalkSteps) {
       {"1.3.6.1.4.1.9.1.3.2", "1.3.6.1.4.1.9.1.4.1", false},  // next column
       {"1.3.6.1.4.1.9.1.3.2", "", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.advances, LmSnmpOidAdvances(column, c.prev, c.next)) << c.next;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.advances, LmSnmpOidAdvances(column, c.prev, c.next)) << c.next;
 }
 
 }  // namespace

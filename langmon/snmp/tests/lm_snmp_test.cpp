@@ -111,7 +111,8 @@ class Responder {
       Bytes d(2048);
       sockaddr_in from{};
       socklen_t len = sizeof from;
-      ssize_t n = recvfrom(main_.fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+      ssize_t n =
+          recvfrom(main_.fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
       if (n <= 0) return;
       d.resize(static_cast<size_t>(n));
       if (d == Bytes{'s', 't', 'o', 'p'}) return;
@@ -145,16 +146,19 @@ class LmSnmpTest : public vorn::testing::PlatformTest {
   static Bytes Scramble(const std::string& community) {
     const char* key = LmSnmpDefaultSettings().community_key;
     Bytes out;
-    for (size_t i = 0; i < community.size(); ++i) out.push_back(static_cast<BYTE>(community[i] + key[i % 32]));
+    for (size_t i = 0; i < community.size(); ++i)
+      out.push_back(static_cast<BYTE>(community[i] + key[i % 32]));
     return out;
   }
 
   static void StoreValue(const char16_t* name, const Bytes& data) {
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<LPCWSTR>(u"SOFTWARE\\Vorn\\Status Monitor"), 0,
-                                             nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, reinterpret_cast<LPCWSTR>(name), 0, REG_BINARY, data.data(),
-                                            static_cast<DWORD>(data.size())));
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              reinterpret_cast<LPCWSTR>(u"SOFTWARE\\Vorn\\Status Monitor"), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key, reinterpret_cast<LPCWSTR>(name), 0, REG_BINARY,
+                                            data.data(), static_cast<DWORD>(data.size())));
     RegCloseKey(key);
   }
 };
@@ -210,19 +214,24 @@ TEST_F(LmSnmpTest, TakesOnlyTheReplyFromTheAgentToItsOwnRequest) {
     std::function<void(const Request&, const sockaddr_in&, Responder&)> forge;
   };
   const std::vector<Case> cases = {
-      {"other port", [](const Request& r, const sockaddr_in& to, Responder& self) {
+      {"other port",
+       [](const Request& r, const sockaddr_in& to, Responder& self) {
          self.Other().SendTo(to, Response(r.community, r.id, 0, Int(666)));
        }},
-      {"other community", [](const Request& r, const sockaddr_in& to, Responder& self) {
+      {"other community",
+       [](const Request& r, const sockaddr_in& to, Responder& self) {
          self.Main().SendTo(to, Response("intruder", r.id, 0, Int(666)));
        }},
-      {"other id", [](const Request& r, const sockaddr_in& to, Responder& self) {
+      {"other id",
+       [](const Request& r, const sockaddr_in& to, Responder& self) {
          self.Main().SendTo(to, Response(r.community, r.id + 1, 0, Int(666)));
        }},
-      {"id 0", [](const Request& r, const sockaddr_in& to, Responder& self) {
+      {"id 0",
+       [](const Request& r, const sockaddr_in& to, Responder& self) {
          self.Main().SendTo(to, Response(r.community, 0, 0, Int(666)));
        }},
-      {"garbage", [](const Request&, const sockaddr_in& to, Responder& self) {
+      {"garbage",
+       [](const Request&, const sockaddr_in& to, Responder& self) {
          self.Main().SendTo(to, Bytes{0x30, 0x03, 0x02, 0x01});
        }},
   };
@@ -249,7 +258,8 @@ TEST_F(LmSnmpTest, AnErrorStatusIsAFailureAndALongValueIsKeptWhole) {
     EXPECT_EQ(0, LmSnmpGetString("127.0.0.1", value, sizeof value, "1.3.6.1.9"));
     EXPECT_STREQ("unchanged", value);
   }
-  const std::string id = "MFG:Vorn;CMD:PCLXL,PJL;MDL:M640xe;" + std::string(300, 'x') + ";STATUS:READY;";
+  const std::string id =
+      "MFG:Vorn;CMD:PCLXL,PJL;MDL:M640xe;" + std::string(300, 'x') + ";STATUS:READY;";
   Responder agent([&id](const Request& r, const sockaddr_in& from, Responder& self) {
     self.Main().SendTo(from, Response(r.community, r.id, 0, Str(id)));
   });
@@ -296,11 +306,15 @@ constexpr char kDeviceId[] = "MFG:Vorn;CMD:PCLXL,PJL,PS;MDL:Color Laser M640xe;C
 
 std::string AgentConfig() {
   return std::string("sysName m640xe-test\n") +
-         "override " LM_SNMP_MAKER_MIB ".8.64.4.2.1.7.2.28110202 octet_str \"" + kDeviceId + "\"\n" +
+         "override " LM_SNMP_MAKER_MIB ".8.64.4.2.1.7.2.28110202 octet_str \"" + kDeviceId +
+         "\"\n" +
          "override 1.3.6.1.2.1.43.5.1.1.10 integer 3\n"
-         "override " JOB_COLUMN ".1 octet_str \"first job\"\n"
-         "override " JOB_COLUMN ".2 octet_str \"second job\"\n"
-         "override " JOB_COLUMN ".3 octet_str \"third job\"\n"
+         "override " JOB_COLUMN
+         ".1 octet_str \"first job\"\n"
+         "override " JOB_COLUMN
+         ".2 octet_str \"second job\"\n"
+         "override " JOB_COLUMN
+         ".3 octet_str \"third job\"\n"
          "override " LM_SNMP_MAKER_MIB ".8.59.6.1.1.4.1 integer 7\n";
 }
 

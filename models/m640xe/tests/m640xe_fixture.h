@@ -29,10 +29,14 @@ class M640xeTest : public ddd_testing::DescriptionTest {
       LPWSTR name = nullptr;
       void* value = nullptr;
       WORD type = 0;
-      if (ddd_GetOptionValueCopy(&model, &companion, ddmid, n, &name, &value, &type) != DDD_OK) break;
+      if (ddd_GetOptionValueCopy(&model, &companion, ddmid, n, &name, &value, &type) != DDD_OK)
+        break;
       ULONGLONG slot = 0;
       if (value != nullptr && type != VALTYPE_STRING) {
-        std::memcpy(&slot, value, type == VALTYPE_BYTE ? 1 : (type == VALTYPE_SHORT || type == VALTYPE_WORD) ? 2 : 4);
+        std::memcpy(&slot, value,
+                    type == VALTYPE_BYTE                              ? 1
+                    : (type == VALTYPE_SHORT || type == VALTYPE_WORD) ? 2
+                                                                      : 4);
       }
       ddd_FreeMemory(name);
       ddd_FreeMemory(value);

@@ -58,7 +58,8 @@ class M640xePapersTest : public M640xeTest {
     ULONGLONG value = code;
     WORD kind = 0;
     DescriptionRecord* record = nullptr;
-    EXPECT_EQ(ddd_FindSettingRecord(1, &model, &companion, DDD_ID_PAPER, &value, &kind, &record), DDD_OK)
+    EXPECT_EQ(ddd_FindSettingRecord(1, &model, &companion, DDD_ID_PAPER, &value, &kind, &record),
+              DDD_OK)
         << "paper " << code;
     held_.emplace_back(record);
     return reinterpret_cast<const PaperRecord*>(record);
@@ -71,19 +72,22 @@ class M640xePapersTest : public M640xeTest {
 
   // The MediaSize the interpreter's PCL XL device names in the BeginPage of
   // an empty page of that paper; none when it names a size another way.
-  std::optional<int> InterpreterMediaSize(const std::string& gs, const fs::path& dir, const char* paper) {
+  std::optional<int> InterpreterMediaSize(const std::string& gs, const fs::path& dir,
+                                          const char* paper) {
     const fs::path out = dir / (std::string(paper) + ".pxl");
     const int status = RunProgram({gs, "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pxlmono",
-                                   std::string("-sPAPERSIZE=") + paper, "-dFIXEDMEDIA", "-sOutputFile=" + out.string(),
-                                   (dir / "page.ps").string()});
+                                   std::string("-sPAPERSIZE=") + paper, "-dFIXEDMEDIA",
+                                   "-sOutputFile=" + out.string(), (dir / "page.ps").string()});
     EXPECT_EQ(status, 0) << paper;
     std::ifstream in(out, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
     const pxl::Job job = pxl::ReadJob(bytes);
     for (const pxl::Token& t : job.tokens) {
       if (t.kind != pxl::TokenKind::Operator || t.op != kBeginPage) continue;
       const pxl::Attribute* size = t.Find(kMediaSizeAttribute);
-      if (size == nullptr || size->value.shape != pxl::Shape::Scalar || size->value.items.empty()) return {};
+      if (size == nullptr || size->value.shape != pxl::Shape::Scalar || size->value.items.empty())
+        return {};
       return static_cast<int>(size->value.items[0]);
     }
     ADD_FAILURE() << "no BeginPage for " << paper;

@@ -17,12 +17,21 @@ using m640xe_testing::M640xeTest;
 // The stored size of a value of a setting type (a text by its length).
 LONG ValueSize(WORD type, const void* value) {
   switch (type) {
-    case VALTYPE_BOOL: case VALTYPE_LONG: case VALTYPE_DWORD: case VALTYPE_FONTLONG: return 4;
-    case VALTYPE_SHORT: case VALTYPE_WORD: return 2;
-    case VALTYPE_BYTE: return 1;
+    case VALTYPE_BOOL:
+    case VALTYPE_LONG:
+    case VALTYPE_DWORD:
+    case VALTYPE_FONTLONG:
+      return 4;
+    case VALTYPE_SHORT:
+    case VALTYPE_WORD:
+      return 2;
+    case VALTYPE_BYTE:
+      return 1;
     case VALTYPE_STRING:
-      return static_cast<LONG>((std::char_traits<char16_t>::length(static_cast<const char16_t*>(value)) + 1) * 2);
-    default: return -1;
+      return static_cast<LONG>(
+          (std::char_traits<char16_t>::length(static_cast<const char16_t*>(value)) + 1) * 2);
+    default:
+      return -1;
   }
 }
 
@@ -40,11 +49,16 @@ ULONGLONG Slot(WORD type, const void* value) {
 // The value as its readers widen it: signed types sign-extended.
 LONGLONG Number(WORD type, ULONGLONG slot) {
   switch (type) {
-    case VALTYPE_SHORT: return static_cast<SHORT>(slot & 0xFFFF);
-    case VALTYPE_WORD: return static_cast<WORD>(slot & 0xFFFF);
-    case VALTYPE_BYTE: return static_cast<BYTE>(slot & 0xFF);
-    case VALTYPE_LONG: return static_cast<LONG>(slot & 0xFFFFFFFF);
-    default: return static_cast<LONGLONG>(slot & 0xFFFFFFFF);
+    case VALTYPE_SHORT:
+      return static_cast<SHORT>(slot & 0xFFFF);
+    case VALTYPE_WORD:
+      return static_cast<WORD>(slot & 0xFFFF);
+    case VALTYPE_BYTE:
+      return static_cast<BYTE>(slot & 0xFF);
+    case VALTYPE_LONG:
+      return static_cast<LONG>(slot & 0xFFFFFFFF);
+    default:
+      return static_cast<LONGLONG>(slot & 0xFFFFFFFF);
   }
 }
 
@@ -68,18 +82,22 @@ TEST_F(M640xeSettingsTest, EveryOptionAndDefaultIsStorable) {
         LPWSTR name = nullptr;
         void* value = nullptr;
         WORD type = 0;
-        ASSERT_EQ(ddd_GetOptionValueCopy(&model, &companion, ddmid, n, &name, &value, &type), DDD_OK) << n;
+        ASSERT_EQ(ddd_GetOptionValueCopy(&model, &companion, ddmid, n, &name, &value, &type),
+                  DDD_OK)
+            << n;
         EXPECT_NE(name, nullptr) << "option " << n << " has no name";
         const ULONGLONG slot = Slot(type, value);
-        EXPECT_EQ(dm_SetValue(ddmid, settings(), printerData(), type, ValueSize(type, value), &slot),
-                  DMA_STATUS_OK)
+        EXPECT_EQ(
+            dm_SetValue(ddmid, settings(), printerData(), type, ValueSize(type, value), &slot),
+            DMA_STATUS_OK)
             << "option " << n << " of type " << type;
         ddd_FreeMemory(name);
         ddd_FreeMemory(value);
       }
       void* value = nullptr;
       WORD type = 0;
-      EXPECT_EQ(ddd_ReadSettingDefault(&model, &companion, ddmid, &value, &type), DDD_OK) << "no default";
+      EXPECT_EQ(ddd_ReadSettingDefault(&model, &companion, ddmid, &value, &type), DDD_OK)
+          << "no default";
       ddd_FreeMemory(value);
     }
   }
@@ -106,6 +124,7 @@ struct DefaultCase {
 // manager, against the values its readers take. A value outside them fails
 // the job at its first page, refuses the DEVMODE or fails the PJL header.
 TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
+  // clang-format off
   const DefaultCase cases[] = {
       {7, OneOf("orientation: 1 or 2, else the page layout fails", {1, 2})},
       {8, OneOf("paper size: a paper of the model", {1, 5, 7, 9, 11, 13})},
@@ -166,18 +185,21 @@ TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
       {5163, OneOf("account mode off", {0})},
       {8201, OneOf("no job ticket", {0})},
   };
+  // clang-format on
   for (const DefaultCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ddmid) + " " + c.accepts.reader);
     void* value = nullptr;
     WORD type = 0;
     ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, c.ddmid, &value, &type), DDD_OK);
     ULONGLONG slot = Slot(type, value);
-    ASSERT_EQ(dm_SetValue(c.ddmid, settings(), printerData(), type, ValueSize(type, value), &slot), DMA_STATUS_OK);
+    ASSERT_EQ(dm_SetValue(c.ddmid, settings(), printerData(), type, ValueSize(type, value), &slot),
+              DMA_STATUS_OK);
     ddd_FreeMemory(value);
     WORD readType = 0;
     LONG size = 0;
     slot = 0;
-    ASSERT_EQ(dm_GetValue(c.ddmid, settings(), printerData(), &readType, &size, &slot), DMA_STATUS_OK);
+    ASSERT_EQ(dm_GetValue(c.ddmid, settings(), printerData(), &readType, &size, &slot),
+              DMA_STATUS_OK);
     const LONGLONG number = Number(readType, slot);
     EXPECT_TRUE(c.accepts.ok(number)) << "default " << number;
   }
@@ -231,8 +253,9 @@ TEST_F(M640xeSettingsTest, TraysAndBinsBehindTheSettings) {
     WORD pseudo;
     bool listsPapers;
   };
-  for (const TableCase& c : {TableCase{13, DDD_ID_SOURCE_TABLE, true}, TableCase{265, DDD_ID_SOURCE_TABLE, true},
-                             TableCase{266, DDD_ID_BIN_TABLE, false}}) {
+  for (const TableCase& c :
+       {TableCase{13, DDD_ID_SOURCE_TABLE, true}, TableCase{265, DDD_ID_SOURCE_TABLE, true},
+        TableCase{266, DDD_ID_BIN_TABLE, false}}) {
     ForEachOption(c.setting, [&](WORD n, ULONGLONG v) {
       SCOPED_TRACE("setting " + std::to_string(c.setting) + " option " + std::to_string(n));
       WORD kind = 0;
@@ -282,14 +305,16 @@ TEST_F(M640xeSettingsTest, PjlRecordsMatchTheirSettings) {
       WORD type = 0;
       LONG size = 0;
       ULONGLONG slot = 0;
-      EXPECT_EQ(dm_GetValue(pjl->ddmid, settings(), printerData(), &type, &size, &slot), DMA_STATUS_OK);
+      EXPECT_EQ(dm_GetValue(pjl->ddmid, settings(), printerData(), &type, &size, &slot),
+                DMA_STATUS_OK);
     }
     for (WORD i = 0; i < pjl->conditionCount; ++i) {
       const Condition& condition = pjl->conditions[i].condition;
       WORD type = 0;
       LONG size = 0;
       ULONGLONG slot = 0;
-      ASSERT_EQ(dm_GetValue(condition.ddmid, settings(), printerData(), &type, &size, &slot), DMA_STATUS_OK)
+      ASSERT_EQ(dm_GetValue(condition.ddmid, settings(), printerData(), &type, &size, &slot),
+                DMA_STATUS_OK)
           << "condition on " << condition.ddmid;
       EXPECT_EQ(condition.value.type, type) << "condition on " << condition.ddmid;
       EXPECT_TRUE(condition.op == 1 || condition.op == 2) << "operator " << int(condition.op);

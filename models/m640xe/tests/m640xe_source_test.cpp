@@ -29,8 +29,8 @@ TEST(M640xeSource, BuiltFilesDumpAndCompileBack) {
 
   dddc::Output fromSource;
   std::string error;
-  ASSERT_TRUE(dddc::Compile(std::string(sourceBytes.begin(), sourceBytes.end()), sourceDir.string(), fromSource,
-                            error))
+  ASSERT_TRUE(dddc::Compile(std::string(sourceBytes.begin(), sourceBytes.end()), sourceDir.string(),
+                            fromSource, error))
       << error;
   EXPECT_TRUE(fromSource.warnings.empty()) << fromSource.warnings.front();
   EXPECT_EQ(fromSource.model, model);

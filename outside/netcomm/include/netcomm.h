@@ -18,8 +18,8 @@ constexpr ECode kNoMemory = -3;
 constexpr ECode kUnsupported = -5;
 constexpr ECode kNotReady = -8;
 // Codes of this library's own failures.
-constexpr ECode kNoAnswer = -100;   // the agent did not answer, or refused
-constexpr ECode kBadAddress = -101; // the address does not resolve
+constexpr ECode kNoAnswer = -100;    // the agent did not answer, or refused
+constexpr ECode kBadAddress = -101;  // the address does not resolve
 }  // namespace NNqlResult
 
 namespace INqlNetworkAddress {
@@ -79,8 +79,9 @@ class INqlResultTable {
 class INqlGetData {
  public:
   virtual NNqlResult::ECode set_community(const char* community) = 0;
-  virtual NNqlResult::ECode init(const char* address, std::int32_t protocol, std::int32_t port, std::uint32_t value1,
-                                 std::uint32_t value2, std::uint32_t value3) = 0;
+  virtual NNqlResult::ECode init(const char* address, std::int32_t protocol, std::int32_t port,
+                                 std::uint32_t value1, std::uint32_t value2,
+                                 std::uint32_t value3) = 0;
   // flag 1: a scalar given without its instance (".0" is added).
   virtual NNqlResult::ECode add_oid_string(const char* oid, std::int32_t flag) = 0;
   // One row per instance of the columns added, walking from first_column.
@@ -97,8 +98,9 @@ class INqlGetData {
 class INqlFindDeviceSnmp {
  public:
   virtual NNqlResult::ECode set_community(const char* community) = 0;
-  virtual NNqlResult::ECode init(const char* address, std::int32_t protocol, std::int32_t port, std::uint32_t value1,
-                                 std::uint32_t value2, std::uint32_t value3) = 0;
+  virtual NNqlResult::ECode init(const char* address, std::int32_t protocol, std::int32_t port,
+                                 std::uint32_t value1, std::uint32_t value2,
+                                 std::uint32_t value3) = 0;
   virtual NNqlResult::ECode add_oid_string(const char* oid) = 0;
   virtual NNqlResult::ECode send_broad_cast(INqlResultTable** table) = 0;
   virtual void release() = 0;
@@ -120,8 +122,10 @@ class INqlSocket {
 NQL_API INqlGetData* nql_create_get_data(NNqlResult::ECode* code);
 NQL_API INqlResultTable* nql_create_result_table(NNqlResult::ECode* code);
 NQL_API INqlFindDeviceSnmp* nql_create_find_device_snmp(NNqlResult::ECode* code);
-NQL_API NNqlResult::ECode nql_create_data_gram_socket(NNqlNetAddress::EProtocol protocol, INqlSocket** socket);
-NQL_API void nql_log_write(const char* module, std::int32_t level, const char* text, NNqlResult::ECode code);
+NQL_API NNqlResult::ECode nql_create_data_gram_socket(NNqlNetAddress::EProtocol protocol,
+                                                      INqlSocket** socket);
+NQL_API void nql_log_write(const char* module, std::int32_t level, const char* text,
+                           NNqlResult::ECode code);
 
 // Test side: the log lines written so far ("module level text code"), and
 // clearing them.

@@ -20,7 +20,8 @@ namespace {
 
 constexpr char16_t kFolder[] = u"C:\\Fuzz\\";
 constexpr char16_t kModel[] = u"C:\\Fuzz\\FUZZ.DDD";
-constexpr WORD kKinds[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+constexpr WORD kKinds[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                           14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
 constexpr WORD kMaxPerKind = 64;
 
 void Free(DescriptionRecord*& record) {
@@ -43,7 +44,8 @@ void WalkRecords(DescriptionFile* model, DescriptionFile* companion) {
     WORD count = ddd_CountRecords(model, kind);
     for (WORD position = 1; position <= count && position <= kMaxPerKind; ++position) {
       DescriptionRecord* record = nullptr;
-      if (ddd_GetRecordByIndex(1, model, companion, kind, position, &record) == DDD_OK && record != nullptr) {
+      if (ddd_GetRecordByIndex(1, model, companion, kind, position, &record) == DDD_OK &&
+          record != nullptr) {
         WORD id = record->id;
         Free(record);
         if (ddd_GetRecordById(0, model, companion, kind, id, 0, &record) == DDD_OK) Free(record);
@@ -61,8 +63,8 @@ void WalkRecords(DescriptionFile* model, DescriptionFile* companion) {
     WORD companion_count = companion->loaded != nullptr ? ddd_CountRecords(companion, kind) : 0;
     for (WORD position = 1; position <= companion_count && position <= kMaxPerKind; ++position) {
       WORD selector = 0;
-      if (ddd_LocateRecord(DDD_BY_POSITION, model, companion, DDD_FILE_COMPANION, kind, position, &selector) ==
-          DDD_OK) {
+      if (ddd_LocateRecord(DDD_BY_POSITION, model, companion, DDD_FILE_COMPANION, kind, position,
+                           &selector) == DDD_OK) {
         DescriptionFile* file = selector == DDD_FILE_MODEL ? model : companion;
         DescriptionRecord* record = nullptr;
         if (ddd_ParseRecord(1, file, model, companion, kind, &record) == DDD_OK) Free(record);
@@ -111,7 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::remove_all(ctl::HostPath(u"C:\\Fuzz"));
   std::u16string companion_name = CompanionName(data, model_size);
   if (!companion_name.empty()) {
-    vorn::fuzz::WriteHostFile(ctl::HostPath(kFolder + companion_name), data + model_size, size - model_size);
+    vorn::fuzz::WriteHostFile(ctl::HostPath(kFolder + companion_name), data + model_size,
+                              size - model_size);
   }
   DescriptionFile model{};
   DescriptionFile companion{};

@@ -31,12 +31,10 @@ std::vector<BYTE> DFaxList(WORD entries) {
 
 class BlobStoreTest : public ddb_testing::M640xeStoreTest {
  protected:
-
   std::vector<BYTE> HostBytes(const std::u16string& path) {
     std::ifstream in(ctl::HostPath(path), std::ios::binary);
     return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-
 };
 
 TEST_F(BlobStoreTest, BlobsComeBackFromEveryPlace) {
@@ -54,13 +52,14 @@ TEST_F(BlobStoreTest, BlobsComeBackFromEveryPlace) {
                {"transfer file", file, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, c.path, c.store, dfax.data(), DWORD(dfax.size()), extension.data(),
-                                       sheet.data(), DWORD(sheet.size())));
+    ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, c.path, c.store, dfax.data(), DWORD(dfax.size()),
+                                       extension.data(), sheet.data(), DWORD(sheet.size())));
     std::vector<BYTE> read(BLOB_EXTENSION_BYTES);
     void* readFax = nullptr;
     void* readSheet = nullptr;
     DWORD sheetLength = 0;
-    ASSERT_TRUE(blob_LoadSettingsBlobs(printer_, c.path, c.store, &readFax, read.data(), &readSheet, &sheetLength));
+    ASSERT_TRUE(blob_LoadSettingsBlobs(printer_, c.path, c.store, &readFax, read.data(), &readSheet,
+                                       &sheetLength));
     EXPECT_EQ(read, extension);
     ASSERT_NE(readFax, nullptr);
     EXPECT_EQ(memcmp(readFax, dfax.data(), dfax.size()), 0);
@@ -74,17 +73,20 @@ TEST_F(BlobStoreTest, BlobsComeBackFromEveryPlace) {
 
 TEST_F(BlobStoreTest, NoSheetDataStoresAnEmptyTmbInfo) {
   const std::vector<BYTE> extension = Extension(1);
-  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_PRINTER, nullptr, 0, extension.data(), nullptr, 0));
+  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_PRINTER, nullptr, 0,
+                                     extension.data(), nullptr, 0));
   DWORD type = 0;
   DWORD size = 0;
   DWORD needed = 0;
-  ASSERT_EQ(GetPrinterDataW(printer_, u"TMBInfoSize", &type, reinterpret_cast<BYTE*>(&size), 4, &needed),
-            DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(
+      GetPrinterDataW(printer_, u"TMBInfoSize", &type, reinterpret_cast<BYTE*>(&size), 4, &needed),
+      DWORD(ERROR_SUCCESS));
   EXPECT_EQ(size, 20u);
   std::vector<BYTE> read(BLOB_EXTENSION_BYTES);
   void* sheet = reinterpret_cast<void*>(1);
   DWORD sheetLength = 99;
-  ASSERT_TRUE(blob_LoadSettingsBlobs(printer_, nullptr, BLOB_STORE_PRINTER, nullptr, read.data(), &sheet, &sheetLength));
+  ASSERT_TRUE(blob_LoadSettingsBlobs(printer_, nullptr, BLOB_STORE_PRINTER, nullptr, read.data(),
+                                     &sheet, &sheetLength));
   EXPECT_EQ(sheet, nullptr);
   EXPECT_EQ(sheetLength, 0u);
 }
@@ -95,13 +97,18 @@ TEST_F(BlobStoreTest, ArgumentsTheSaveRefuses) {
   std::vector<BYTE> longFax = DFaxList(1);
   longFax.push_back(0);
   const BYTE sheet[1] = {7};
-  EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0, nullptr, nullptr, 0));
-  EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0, extension.data(), sheet, 0));
-  EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, dfax.data(), 0, extension.data(), nullptr, 0));
-  EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, nullptr, 4, nullptr, 0, extension.data(), nullptr, 0));
-  EXPECT_FALSE(blob_SaveSettingsBlobs(nullptr, nullptr, BLOB_STORE_USER, nullptr, 0, extension.data(), nullptr, 0));
-  EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, longFax.data(), DWORD(longFax.size()),
-                                      extension.data(), nullptr, 0))
+  EXPECT_FALSE(
+      blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0, nullptr, nullptr, 0));
+  EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0,
+                                      extension.data(), sheet, 0));
+  EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, dfax.data(), 0,
+                                      extension.data(), nullptr, 0));
+  EXPECT_FALSE(
+      blob_SaveSettingsBlobs(printer_, nullptr, 4, nullptr, 0, extension.data(), nullptr, 0));
+  EXPECT_FALSE(blob_SaveSettingsBlobs(nullptr, nullptr, BLOB_STORE_USER, nullptr, 0,
+                                      extension.data(), nullptr, 0));
+  EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, longFax.data(),
+                                      DWORD(longFax.size()), extension.data(), nullptr, 0))
       << "a direct-fax list one byte longer than its count says";
 }
 
@@ -131,9 +138,11 @@ TEST_F(BlobStoreTest, OnlyTheDriversOwnTransferFilesAreTouched) {
   const std::vector<BYTE> extension = Extension(3);
   for (const std::u16string& path : cases) {
     SCOPED_TRACE(std::string(path.begin(), path.end()));
-    EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, path.c_str(), 0, nullptr, 0, extension.data(), nullptr, 0));
+    EXPECT_FALSE(blob_SaveSettingsBlobs(printer_, path.c_str(), 0, nullptr, 0, extension.data(),
+                                        nullptr, 0));
     std::vector<BYTE> read(BLOB_EXTENSION_BYTES);
-    EXPECT_FALSE(blob_LoadSettingsBlobs(printer_, path.c_str(), 0, nullptr, read.data(), nullptr, nullptr));
+    EXPECT_FALSE(
+        blob_LoadSettingsBlobs(printer_, path.c_str(), 0, nullptr, read.data(), nullptr, nullptr));
   }
   EXPECT_EQ(ReadFile(victim), "precious");
   EXPECT_EQ(ReadFile(folder + u"notes.tmp"), "mine");
@@ -146,7 +155,8 @@ TEST_F(BlobStoreTest, DamagedTransferFilesHandOutNothing) {
   const std::vector<BYTE> extension = Extension(5);
   const std::vector<BYTE> dfax = DFaxList(1);
   const BYTE sheet[3] = {1, 2, 3};
-  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, file, 0, dfax.data(), DWORD(dfax.size()), extension.data(), sheet, 3));
+  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, file, 0, dfax.data(), DWORD(dfax.size()),
+                                     extension.data(), sheet, 3));
   const std::vector<BYTE> whole = HostBytes(file);
   auto rewrite = [&](std::vector<BYTE> bytes) {
     std::ofstream(ctl::HostPath(file), std::ios::binary | std::ios::trunc)
@@ -181,7 +191,8 @@ TEST_F(BlobStoreTest, DamagedTransferFilesHandOutNothing) {
     void* readFax = reinterpret_cast<void*>(1);
     void* readSheet = reinterpret_cast<void*>(1);
     DWORD sheetLength = 9;
-    EXPECT_FALSE(blob_LoadSettingsBlobs(printer_, file, 0, &readFax, read.data(), &readSheet, &sheetLength));
+    EXPECT_FALSE(
+        blob_LoadSettingsBlobs(printer_, file, 0, &readFax, read.data(), &readSheet, &sheetLength));
     EXPECT_EQ(readFax, nullptr);
     EXPECT_EQ(readSheet, nullptr);
     EXPECT_EQ(sheetLength, 0u);

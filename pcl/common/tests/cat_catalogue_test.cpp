@@ -76,11 +76,13 @@ TEST(CatalogueTable, Lookups) {
     WORD ddmid;
     bool found;
     bool attribute;
+    // clang-format off
   } cases[] = {
       {20, false, false},  {21, false, false},  {289, false, false}, {14, true, false},
       {12, true, true},    {8202, true, true},  {5948, true, true},  {4359, true, false},
       {5633, false, false}, {0, false, false},  {9000, false, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ddmid);
     const CatalogueEntry* entry = cat_FindEntry(c.ddmid);
@@ -92,8 +94,11 @@ TEST(CatalogueTable, Lookups) {
   // The group order of a new buffer: PrinterData first, the SettingsExtension last.
   const struct {
     WORD group, first, kind;
-  } groups[] = {{0, 4097, CAT_KIND_PRINTER}, {3, 8201, CAT_KIND_PRINTER}, {4, 1, CAT_KIND_DEVMODE},
-                {1, 4609, CAT_KIND_PRINTER}, {11, 1793, CAT_KIND_EXTENSION}};
+  } groups[] = {{0, 4097, CAT_KIND_PRINTER},
+                {3, 8201, CAT_KIND_PRINTER},
+                {4, 1, CAT_KIND_DEVMODE},
+                {1, 4609, CAT_KIND_PRINTER},
+                {11, 1793, CAT_KIND_EXTENSION}};
   for (const auto& g : groups) {
     const CatalogueEntry* entries = nullptr;
     WORD kind = 0xFF;
@@ -148,6 +153,7 @@ TEST(CatalogueValues, SizesConversionsAndComparisons) {
     const ULONGLONG* a;
     const ULONGLONG* b;
     SHORT result;
+    // clang-format off
   } compares[] = {
       {VALTYPE_WORD, &ffff, &one, 1},        {VALTYPE_SHORT, &minusOne, &one, -1},
       {VALTYPE_DWORD, &big, &one, 1},        {VALTYPE_LONG, &big, &one, -1},
@@ -156,6 +162,7 @@ TEST(CatalogueValues, SizesConversionsAndComparisons) {
       {VALTYPE_LOGFONT, &one, &one, 2},      {VALTYPE_FLOAT, &one, &one, 2},
       {VALTYPE_WORD, nullptr, &one, 2},
   };
+  // clang-format on
   for (const auto& c : compares) EXPECT_EQ(cat_CompareValues(c.type, c.a, c.b), c.result) << c.type;
 
   WCHAR buffer[32] = {};
@@ -192,7 +199,8 @@ TEST_F(CatalogueTest, BuiltInDefaultsHaveTheStoredTypes) {
       WORD type = 0;
       LONG size = 0;
       WORD status = 0xFF;
-      ASSERT_TRUE(cat_GetDefault(db_, &printer_data_, u"Device", &entry, &value, &type, &size, &status));
+      ASSERT_TRUE(
+          cat_GetDefault(db_, &printer_data_, u"Device", &entry, &value, &type, &size, &status));
       EXPECT_EQ(status, CAT_DEFAULT_OK);
       const ValueEntry* row = rows.at(entry.ddmid);
       EXPECT_TRUE(type == row->storageType || type == row->presentationType) << type;
@@ -253,13 +261,16 @@ TEST_F(CatalogueTest, FilledBuffers) {
   const struct {
     WORD ddmid;
     LONG value;
+    // clang-format off
   } numbers[] = {
       {2, 0x401},   {3, 0x5020}, {4, 220},   {5, 1312},  {7, 1},       {8, 9},       {9, 2970},
       {10, 2100},   {12, 1},     {13, 7},    {15, 2},    {16, 1},      {22, 1},      {257, 0x5020},
       {258, 0x1013}, {1793, 0x5020}, {345, 2}, {300, 0}, {8202, 4472}, {8203, 0x1013}, {8204, 0x5020},
       {5889, 2100}, {5928, 2970},
   };
-  for (const auto& n : numbers) EXPECT_EQ(Get(n.ddmid, &settings_, &printer_data_), n.value) << n.ddmid;
+  // clang-format on
+  for (const auto& n : numbers)
+    EXPECT_EQ(Get(n.ddmid, &settings_, &printer_data_), n.value) << n.ddmid;
   EXPECT_EQ(GetText(1, &settings_), u"A Device Name That Is Forty Cha");
   EXPECT_EQ(GetText(19, &settings_), u"A4");
   EXPECT_EQ(GetText(259, &settings_), u"Test Model");
@@ -339,11 +350,13 @@ TEST_F(CatalogueTest, PublicFieldsAndHeader) {
     WORD ddmid;
     LONG value;
     BOOL valid;
+    // clang-format off
   } header[] = {
       {"size 212", 4, 212, TRUE},          {"size 1532", 4, 1532, TRUE},
       {"size 200", 4, 200, FALSE},         {"extra 1300", 5, 1300, FALSE},
       {"older driver", 258, 0x1012, FALSE}, {"spec 0x400", 2, 0x400, FALSE},
   };
+  // clang-format on
   for (const auto& c : header) {
     SCOPED_TRACE(c.name);
     SettingsBuffer settings = settings_;
@@ -422,7 +435,8 @@ namespace {
 using cat_testing::SettingsTest;
 
 TEST_F(SettingsTest, PolicyDefaultsInAFilledBuffer) {
-  Open(u"Test", cat_testing::kTestModel, "[Test_Model]\nduplex.enforced=1\nColorMode.default=gray\n");
+  Open(u"Test", cat_testing::kTestModel,
+       "[Test_Model]\nduplex.enforced=1\nColorMode.default=gray\n");
   FillDefaults();
   EXPECT_EQ(Get(16, &settings_), 2);  // the policy counts duplex from 0
   // A policy default of a setting the description gives none stays unused.
@@ -435,6 +449,7 @@ TEST_F(SettingsTest, FilledM640xeBuffers) {
   ASSERT_NE(db_, nullptr);
   ASSERT_TRUE(LoadStore());
   cat_FillDefaults(db_, &settings_, &printer_data_, u"M640xe");
+  // clang-format off
   const struct {
     WORD ddmid;
     LONG value;
@@ -448,3 +463,5 @@ TEST_F(SettingsTest, FilledM640xeBuffers) {
 }
 
 }  // namespace
+
+// clang-format on

@@ -96,6 +96,7 @@ TEST_F(ConvertTest, ConversionWorker) {
     INT answer;
     LONG sizeAfter;
     DWORD error;
+    // clang-format off
   } cases[] = {
       {"convert, too small", &current.dmPublic, true, 1531, CAT_CDM_CONVERT, -1, 1532, ERROR_INSUFFICIENT_BUFFER},
       {"convert ours", &current.dmPublic, true, 1532, CAT_CDM_CONVERT, 2, 1532, 0},
@@ -109,14 +110,15 @@ TEST_F(ConvertTest, ConversionWorker) {
       {"defaults without output", nullptr, false, 1532, CAT_CDM_DRIVER_DEFAULT, -2, 1532, 0},
       {"mode 2", &current.dmPublic, true, 1532, 2, -2, 1532, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<BYTE> output(1600, 0xEE);
     LONG size = c.size;
     SetLastError(0);
-    const INT answer = cat_ConvertDevMode(u"Test", c.input, c.output ? reinterpret_cast<DEVMODEW*>(output.data())
-                                                                     : nullptr,
-                                          &size, c.mode);
+    const INT answer = cat_ConvertDevMode(
+        u"Test", c.input, c.output ? reinterpret_cast<DEVMODEW*>(output.data()) : nullptr, &size,
+        c.mode);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(size, c.sizeAfter);
     if (c.error != 0) {
@@ -133,9 +135,13 @@ TEST_F(ConvertTest, ConversionWorker) {
     }
   }
   LONG size = 1532;
-  EXPECT_EQ(cat_ConvertDevMode(u"No Such Printer", &current.dmPublic, &current.dmPublic, &size, CAT_CDM_CONVERT), -2);
+  EXPECT_EQ(cat_ConvertDevMode(u"No Such Printer", &current.dmPublic, &current.dmPublic, &size,
+                               CAT_CDM_CONVERT),
+            -2);
   SetLastError(0);
-  EXPECT_EQ(cat_ConvertDevMode(u"Test", &current.dmPublic, &current.dmPublic, nullptr, CAT_CDM_CONVERT), -2);
+  EXPECT_EQ(
+      cat_ConvertDevMode(u"Test", &current.dmPublic, &current.dmPublic, nullptr, CAT_CDM_CONVERT),
+      -2);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   EXPECT_TRUE(cns_AlwaysTrue());
 }
@@ -146,8 +152,8 @@ TEST_F(ConvertTest, PrinterWithItsDevmode) {
   std::vector<BYTE> buffer(1532);
   LONG size = 1532;
   BOOL converted = FALSE;
-  auto* info = utl_GetPrinterWithDevmode(printer_, db_, reinterpret_cast<DEVMODEW*>(buffer.data()), &size,
-                                         &converted);
+  auto* info = utl_GetPrinterWithDevmode(printer_, db_, reinterpret_cast<DEVMODEW*>(buffer.data()),
+                                         &size, &converted);
   ASSERT_NE(info, nullptr);
   EXPECT_TRUE(converted);
   EXPECT_EQ(static_cast<void*>(info->pDevMode), static_cast<void*>(buffer.data()));
@@ -156,10 +162,12 @@ TEST_F(ConvertTest, PrinterWithItsDevmode) {
   GlobalFree(info);
   size = 100;
   converted = FALSE;
-  EXPECT_EQ(utl_GetPrinterWithDevmode(printer_, db_, reinterpret_cast<DEVMODEW*>(buffer.data()), &size, &converted),
+  EXPECT_EQ(utl_GetPrinterWithDevmode(printer_, db_, reinterpret_cast<DEVMODEW*>(buffer.data()),
+                                      &size, &converted),
             nullptr);
   EXPECT_FALSE(converted);
-  EXPECT_EQ(utl_GetPrinterWithDevmode(nullptr, db_, reinterpret_cast<DEVMODEW*>(buffer.data()), &size, &converted),
+  EXPECT_EQ(utl_GetPrinterWithDevmode(nullptr, db_, reinterpret_cast<DEVMODEW*>(buffer.data()),
+                                      &size, &converted),
             nullptr);
 }
 
@@ -170,7 +178,10 @@ TEST_F(ConvertTest, HeaderOfAPrintQuery) {
     const char* name;
     WORD ddmid;
     LONG value;
-  } cases[] = {{"spec version", 2, 0x400}, {"size", 4, 200}, {"driver extra", 5, 1000}, {"driver version", 258, 1}};
+  } cases[] = {{"spec version", 2, 0x400},
+               {"size", 4, 200},
+               {"driver extra", 5, 1000},
+               {"driver version", 258, 1}};
   for (const auto& c : cases) {
     SettingsBuffer devmode = settings_;
     Set(c.ddmid, c.value, &devmode);

@@ -14,7 +14,8 @@
 namespace cat_testing {
 
 // A model with the settings the defaults, checks and merges look at.
-inline const std::string kTestModel = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Test Model}
+inline const std::string kTestModel =
+    R"(header: {version: "T V:1.0.0", format: 0x1600, model: Test Model}
 companion: {name: TEST.DDC, version: "C V:1.0.0", format: 0x1600}
 attributes:
   max_copies: 999
@@ -96,15 +97,18 @@ class SettingsTest : public ddb_testing::DbTest {
     if (dm_GetValue(ddmid, settings, printerData, &type, &size, &value) != 0) return -99999;
     return cat_ValueToInt(type, &value);
   }
-  static std::u16string GetText(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData = nullptr) {
+  static std::u16string GetText(WORD ddmid, SettingsBuffer* settings,
+                                PrinterData* printerData = nullptr) {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG value = 0;
-    if (dm_GetValue(ddmid, settings, printerData, &type, &size, &value) != 0 || value == 0) return u"<unread>";
+    if (dm_GetValue(ddmid, settings, printerData, &type, &size, &value) != 0 || value == 0)
+      return u"<unread>";
     return reinterpret_cast<LPCWSTR>(value);
   }
   // Writes a number in the type and size the setting is read in.
-  static void Set(WORD ddmid, LONG number, SettingsBuffer* settings, PrinterData* printerData = nullptr) {
+  static void Set(WORD ddmid, LONG number, SettingsBuffer* settings,
+                  PrinterData* printerData = nullptr) {
     setting_testing::PutNumber(ddmid, number, settings, printerData);
   }
   static void SetText(WORD ddmid, const char16_t* text, SettingsBuffer* settings,

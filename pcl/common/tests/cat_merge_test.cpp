@@ -12,14 +12,15 @@ using cat_testing::SettingsTest;
 
 class MergeTest : public cat_testing::FilledSettingsTest {
  protected:
-
   // A DEVMODE of exactly bytes bytes, starting from the defaults.
   static std::vector<BYTE> Bytes(const SettingsBuffer& from, size_t bytes) {
     std::vector<BYTE> devmode(bytes);
     std::memcpy(devmode.data(), &from, std::min(bytes, sizeof from));
     return devmode;
   }
-  static DEVMODEW* Dm(std::vector<BYTE>& bytes) { return reinterpret_cast<DEVMODEW*>(bytes.data()); }
+  static DEVMODEW* Dm(std::vector<BYTE>& bytes) {
+    return reinterpret_cast<DEVMODEW*>(bytes.data());
+  }
 };
 
 TEST_F(MergeTest, IncomingDevmodes) {
@@ -61,7 +62,8 @@ TEST_F(MergeTest, IncomingDevmodes) {
     Dm(devmode)->dmSize = static_cast<WORD>(c.dmSize);
     Dm(devmode)->dmDriverExtra = static_cast<WORD>(c.dmDriverExtra);
     SettingsBuffer target = settings_;
-    EXPECT_EQ(cat_MergeDevmode(db_, &target, Dm(devmode), &printer_data_, printer_, CAT_OP_CHECK), c.result);
+    EXPECT_EQ(cat_MergeDevmode(db_, &target, Dm(devmode), &printer_data_, printer_, CAT_OP_CHECK),
+              c.result);
     EXPECT_EQ(Get(7, &target), c.orientation);
     EXPECT_EQ(Get(12, &target), c.copies);
     EXPECT_EQ(Get(266, &target), c.private266);
@@ -77,6 +79,7 @@ TEST_F(MergeTest, FieldChecks) {
     LONG value;
     DWORD checkOp;
     LONG merged;
+    // clang-format off
   } cases[] = {
       {"copies 0", 12, DM_COPIES, 0, CAT_OP_CHECK, 1},
       {"copies above the limit", 12, DM_COPIES, 1000, CAT_OP_CHECK, 1},
@@ -90,13 +93,15 @@ TEST_F(MergeTest, FieldChecks) {
       // Colour follows the driver's colour mode, never the application.
       {"colour", 15, DM_COLOR, 1, CAT_OP_CHECK, 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer incoming = settings_;
     Set(6, static_cast<LONG>(c.bit), &incoming);
     Set(c.ddmid, c.value, &incoming);
     SettingsBuffer target = settings_;
-    ASSERT_TRUE(cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, c.checkOp));
+    ASSERT_TRUE(
+        cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, c.checkOp));
     EXPECT_EQ(Get(c.ddmid, &target), c.merged);
     // dmFields says which fields were taken.
     const bool taken = c.bit != 0 && c.merged == c.value && c.ddmid != 15;
@@ -110,7 +115,8 @@ TEST_F(MergeTest, FieldChecks) {
   Set(6, DM_SCALE, &foreign);
   Set(11, 50, &foreign);
   SettingsBuffer target = settings_;
-  ASSERT_TRUE(cat_MergeDevmode(db_, &target, &foreign.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
+  ASSERT_TRUE(
+      cat_MergeDevmode(db_, &target, &foreign.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
   EXPECT_EQ(Get(11, &target), 50);
 }
 
@@ -118,8 +124,10 @@ TEST_F(MergeTest, NothingToMergeAndMissingBuffers) {
   SettingsBuffer target = settings_;
   EXPECT_TRUE(cat_MergeDevmode(db_, &target, nullptr, &printer_data_, printer_, CAT_OP_CHECK));
   EXPECT_EQ(std::memcmp(&target, &settings_, sizeof target), 0);
-  EXPECT_FALSE(cat_MergeDevmode(db_, nullptr, &settings_.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
-  EXPECT_FALSE(cat_MergeDevmode(db_, &target, &settings_.dmPublic, nullptr, printer_, CAT_OP_CHECK));
+  EXPECT_FALSE(
+      cat_MergeDevmode(db_, nullptr, &settings_.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
+  EXPECT_FALSE(
+      cat_MergeDevmode(db_, &target, &settings_.dmPublic, nullptr, printer_, CAT_OP_CHECK));
 }
 
 TEST_F(MergeTest, TransferPathsArriveFromAnyApplication) {
@@ -129,13 +137,15 @@ TEST_F(MergeTest, TransferPathsArriveFromAnyApplication) {
   SetText(374, u"C:\\Users\\Public\\other.dat", &incoming);
   SetText(375, u"C:\\Windows\\win.ini", &incoming);
   SettingsBuffer target = settings_;
-  ASSERT_TRUE(cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
+  ASSERT_TRUE(
+      cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
   EXPECT_EQ(GetText(374, &target), u"C:\\Users\\Public\\other.dat");
   EXPECT_EQ(GetText(375, &target), u"C:\\Windows\\win.ini");
   // Another model's DEVMODE brings neither.
   SetText(259, u"Other", &incoming);
   target = settings_;
-  ASSERT_TRUE(cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
+  ASSERT_TRUE(
+      cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
   EXPECT_EQ(GetText(374, &target), u"");
 }
 
@@ -150,7 +160,8 @@ TEST_F(SettingsTest, EnforcedPolicyWinsInAMerge) {
     Set(4, size, &incoming);
     SettingsBuffer target = settings_;
     Set(16, 3, &target);
-    ASSERT_TRUE(cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
+    ASSERT_TRUE(
+        cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
     EXPECT_EQ(Get(16, &target), 2);
   }
 }
@@ -203,10 +214,12 @@ TEST_F(SyncTest, TrueTypeBothWays) {
     LONG driver;
     LONG expectOption;
     LONG expectDriver;
+    // clang-format off
   } cases[] = {
       {17, 2, 1, 2, 2}, {17, 2, 0, 2, 0}, {17, 1, 0, 1, 1},
       {292, 1, 0, 3, 0}, {292, 1, 2, 3, 2}, {292, 3, 1, 1, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " " << c.option << " " << c.driver);
     S(17, c.option);
@@ -221,9 +234,9 @@ TEST_F(SyncTest, PaperSourceMirroring) {
   const struct {
     const char* name;
     LONG mirroring;
-    LONG source;   // dmDefaultSource
-    LONG driver;   // 265
-    bool toDriver; // the merge's direction, else the pages'
+    LONG source;    // dmDefaultSource
+    LONG driver;    // 265
+    bool toDriver;  // the merge's direction, else the pages'
     LONG expectSource;
     LONG expectDriver;
   } cases[] = {
@@ -239,8 +252,9 @@ TEST_F(SyncTest, PaperSourceMirroring) {
     S(457, c.mirroring);
     S(13, c.source);
     S(265, c.driver);
-    ASSERT_TRUE(c.toDriver ? cat_CopySourceSetting(&settings_, &printer_data_, DMBIN_FORMSOURCE, 13, 265)
-                           : cat_SyncDefaultSource(&settings_, &printer_data_));
+    ASSERT_TRUE(c.toDriver
+                    ? cat_CopySourceSetting(&settings_, &printer_data_, DMBIN_FORMSOURCE, 13, 265)
+                    : cat_SyncDefaultSource(&settings_, &printer_data_));
     EXPECT_EQ(G(13), c.expectSource);
     EXPECT_EQ(G(265), c.expectDriver);
   }
@@ -251,7 +265,8 @@ TEST_F(SyncTest, AdjustMask) {
     LONG perGroup;
     WORD nonZero;
     LONG mask;
-  } cases[] = {{1, 280, 2}, {1, 275, 1}, {1, 285, 4}, {1, 278, 0}, {0, 278, 7}, {0, 280, 0}, {0, 0, 0}};
+  } cases[] = {{1, 280, 2}, {1, 275, 1}, {1, 285, 4}, {1, 278, 0},
+               {0, 278, 7}, {0, 280, 0}, {0, 0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nonZero);
     for (WORD id = 274; id <= 285; ++id) S(id, 0);
@@ -272,12 +287,14 @@ TEST_F(SyncTest, Resolution) {
     LONG value;
     LONG quality;  // target's dmPrintQuality after
     LONG fields;   // and its dmFields
+    // clang-format off
   } cases[] = {
       {"a negative code", CAT_OP_LENIENT_CHECK, 20, -4, 600, 0},
       {"1200 into both", CAT_OP_LENIENT_CHECK, 20, 1200, 1200, DM_PRINTQUALITY | DM_YRESOLUTION},
       {"an option of the pair", CAT_OP_CHECK, 14, 0x012C012C, 300, DM_PRINTQUALITY | DM_YRESOLUTION},
       {"not an option", CAT_OP_CHECK, 14, 0x00960096, 600, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer target = settings_;
@@ -298,14 +315,19 @@ TEST_F(SyncTest, UserPaperSlots) {
     BOOL found;
     WORD width;
     const char16_t* name;
-  } cases[] = {{262, TRUE, 5889, u"Custom1"}, {266, TRUE, 5893, u"Custom5"}, {287, TRUE, 5894, u"Custom6"},
-               {301, TRUE, 5908, u"Custom20"}, {9, FALSE, 0, u""}, {267, FALSE, 0, u""}};
+  } cases[] = {{262, TRUE, 5889, u"Custom1"},
+               {266, TRUE, 5893, u"Custom5"},
+               {287, TRUE, 5894, u"Custom6"},
+               {301, TRUE, 5908, u"Custom20"},
+               {9, FALSE, 0, u""},
+               {267, FALSE, 0, u""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     ULONGLONG value = static_cast<ULONGLONG>(c.code);
     WORD widthId = 0, lengthId = 0, nameId = 0;
     WCHAR name[UTL_USER_PAPER_NAME_CHARS] = {};
-    EXPECT_EQ(cat_FindUserPaperSlot(&value, VALTYPE_SHORT, &widthId, &lengthId, &nameId, name), c.found);
+    EXPECT_EQ(cat_FindUserPaperSlot(&value, VALTYPE_SHORT, &widthId, &lengthId, &nameId, name),
+              c.found);
     EXPECT_EQ(widthId, c.width);
     if (c.found) {
       EXPECT_EQ(lengthId, c.width + 20);
@@ -335,11 +357,13 @@ TEST_F(SyncTest, FormAndPaper) {
   Set(10, 1000, &source);
   Set(6, DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME, &source);
   SettingsBuffer target = settings_;
-  ASSERT_TRUE(cat_SyncFormAndPaper(db_, &target, &source, &printer_data_, printer_, Get(6, &source)));
+  ASSERT_TRUE(
+      cat_SyncFormAndPaper(db_, &target, &source, &printer_data_, printer_, Get(6, &source)));
   EXPECT_EQ(Get(8, &target), 256);
   EXPECT_EQ(Get(9, &target), 1500);
   EXPECT_EQ(Get(10, &target), 1000);
-  EXPECT_EQ(Get(6, &target) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME), DM_PAPERWIDTH | DM_PAPERLENGTH);
+  EXPECT_EQ(Get(6, &target) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME),
+            DM_PAPERWIDTH | DM_PAPERLENGTH);
 
   // Applying a paper code on the pages sets the form name of that paper.
   S(8, 1);

@@ -99,6 +99,7 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
     WORD code;
     DWORD have;
     DWORD answer;
+    // clang-format off
   } const cases[] = {
       {"copies of the model", DC_COPIES, description, 250},
       {"copies without description", DC_COPIES, none, 999},
@@ -135,6 +136,7 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
       {"n-up is not in the table", DC_NUP, all, DCAP_FAILED},
       {"code 0", 0, all, DCAP_FAILED},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Ask(c.code, nullptr, c.have), c.answer) << c.name;
 
   // The settings' own words, not the built-in ones.
@@ -168,13 +170,14 @@ TEST_F(DcapTest, PaperListsAndExtents) {
   ASSERT_EQ(Ask(DC_PAPERSIZE, sizes.data()), count);
   std::vector<std::pair<LONG, LONG>> pairs;
   for (const POINT& p : sizes) pairs.emplace_back(p.x, p.y);
-  EXPECT_THAT(pairs, ElementsAre(std::pair{2159, 2794}, std::pair{2100, 2970}, std::pair{1480, 2100},
-                                 std::pair{1000, 3556}));
+  EXPECT_THAT(pairs, ElementsAre(std::pair{2159, 2794}, std::pair{2100, 2970},
+                                 std::pair{1480, 2100}, std::pair{1000, 3556}));
 
   std::vector<WCHAR> names(count * DCAP_PAPER_NAME_CHARS, u'#');
   ASSERT_EQ(Ask(DC_PAPERNAMES, names.data()), count);
   EXPECT_THAT(Slots(names, count, DCAP_PAPER_NAME_CHARS),
-              ElementsAre(u"Letter", u"A4", u"A5", u"Long paper whose name runs past the sixty-four characters of a s"));
+              ElementsAre(u"Letter", u"A4", u"A5",
+                          u"Long paper whose name runs past the sixty-four characters of a s"));
   // A short name is padded with zeros to the end of its slot.
   EXPECT_EQ(names[DCAP_PAPER_NAME_CHARS - 1], 0);
 
@@ -205,8 +208,8 @@ TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
   static std::vector<Check> checks;
   static WORD tray1Kind = 0;
   static bool fail = false;
-  dcap_Seams()->checkSource = [](HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD ddmid, WORD type,
-                                 ULONGLONG value, WORD* kind) -> BOOL {
+  dcap_Seams()->checkSource = [](HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD ddmid,
+                                 WORD type, ULONGLONG value, WORD* kind) -> BOOL {
     checks.push_back({ddmid, type, value});
     *kind = value == 258 ? tray1Kind : 0;
     return !fail;
@@ -216,12 +219,14 @@ TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
     WORD kind;
     std::vector<WORD> codes;
     std::vector<std::u16string> names;
+    // clang-format off
   } const cases[] = {
       {"no conflict", 0, {7, 258, 4}, {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
       {"forbidden", 1, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
       {"not installed", 6, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
       {"a warning only", 2, {7, 258, 4}, {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     tray1Kind = c.kind;
     checks.clear();
@@ -274,13 +279,16 @@ TEST_F(DcapTest, ColourDeviceByClass) {
   int n = 0;
   for (const Case& c : cases) {
     std::string source = kModel;
-    source.replace(source.find("colour_class: 18"), 16, std::string("colour_class: ") + c.attribute);
+    source.replace(source.find("colour_class: 18"), 16,
+                   std::string("colour_class: ") + c.attribute);
     const std::u16string name = u"Colour " + std::u16string(1, char16_t(u'0' + n++));
     HANDLE printer = InstallCompiled(name, source, name + u".DDD");
     ASSERT_NE(printer, nullptr);
     DescriptionDb* db = ddd_OpenForPrinter(printer);
     ASSERT_NE(db, nullptr);
-    EXPECT_EQ(dcap_Dispatch(printer, DC_COLORDEVICE, nullptr, DCAP_HAVE_DESCRIPTION, nullptr, nullptr, db), c.answer)
+    EXPECT_EQ(dcap_Dispatch(printer, DC_COLORDEVICE, nullptr, DCAP_HAVE_DESCRIPTION, nullptr,
+                            nullptr, db),
+              c.answer)
         << c.attribute;
     ddd_CloseDb(db);
   }

@@ -61,6 +61,7 @@ TEST_F(DddAttributesTest, FramingOfEveryItem) {
     WORD item, size, n;
     DWORD value;
     WORD count;
+    // clang-format off
   } numbers[] = {
       {1, 2, 0, 101, 1},  {2, 4, 0, 102, 1},  {3, 2, 2, 1033, 3}, {4, 2, 0, 104, 1},  {5, 1, 0, 105, 1},
       {6, 4, 0, 106, 1},  {7, 1, 0, 107, 1},  {8, 4, 0, 108, 1},  {9, 4, 0, 109, 1},  {10, 2, 0, 110, 1},
@@ -68,6 +69,7 @@ TEST_F(DddAttributesTest, FramingOfEveryItem) {
       {23, 1, 0, 123, 1}, {24, 2, 0, 124, 1}, {25, 2, 0, 125, 1}, {26, 4, 0, 126, 1}, {27, 2, 1, 1272, 2},
       {34, 2, 1, 1, 3},   {39, 4, 1, 1392, 2},
   };
+  // clang-format on
   for (const auto& c : numbers) {
     EXPECT_EQ(ddd_GetAttributeValue(&model, c.item, c.size, c.n), c.value) << "item " << c.item;
     EXPECT_EQ(ddd_GetAttributeCount(&model, c.item), c.count) << "item " << c.item;
@@ -75,6 +77,7 @@ TEST_F(DddAttributesTest, FramingOfEveryItem) {
   struct {
     WORD item, n;
     const char16_t* text;
+    // clang-format off
   } texts[] = {
       {13, 0, u"t13"}, {17, 0, u"t17"}, {22, 0, u"t22"}, {28, 2, u"t28c"}, {29, 0, u"t29"}, {30, 0, u"t30"},
       {31, 0, u"t31"}, {32, 0, u"t32"}, {33, 0, u"t33"}, {35, 1, u"t35b"}, {36, 7, u"t36h"}, {37, 0, u"t37"},
@@ -203,3 +206,5 @@ TEST_F(DddAttributesTest, TheM640xeDescription) {
 }
 
 }  // namespace
+
+// clang-format on

@@ -34,13 +34,16 @@ class DbTest : public pcltest::DriverTest {
   // Binds the real settings manager, installed beside the host under the
   // name the host's resources give; call after the first printer.
   bool LoadStore() {
-    if (ctl::InstallModule("setstore", ctl::DriverDirectory(), u"teststore.dll").empty()) return false;
+    if (ctl::InstallModule("setstore", ctl::DriverDirectory(), u"teststore.dll").empty())
+      return false;
     storeLoaded_ = dm_LoadStore(host_);
     return storeLoaded_;
   }
 
   // A file in the driver directory of installed printers.
-  static std::u16string InDriverDir(const std::u16string& file) { return ctl::DriverDirectory() + u"\\" + file; }
+  static std::u16string InDriverDir(const std::u16string& file) {
+    return ctl::DriverDirectory() + u"\\" + file;
+  }
 
   static dddc::Output Compile(const std::string& source) {
     dddc::Output out;
@@ -54,7 +57,8 @@ class DbTest : public pcltest::DriverTest {
     std::filesystem::path path = Root() / "staged" / name;
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
 
@@ -62,7 +66,8 @@ class DbTest : public pcltest::DriverTest {
   // the driver directory under dataName) with the given companions, and
   // opens it. The host stands in for the user-interface module.
   HANDLE InstallPrinter(const std::u16string& name, const std::filesystem::path& dataFile,
-                        const std::u16string& dataName, const std::vector<std::filesystem::path>& companions) {
+                        const std::u16string& dataName,
+                        const std::vector<std::filesystem::path>& companions) {
     ctl::PrinterSetup setup;
     setup.name = name;
     setup.driver_name = u"Vorn M640xe PCL XL";
@@ -100,7 +105,8 @@ class DbTest : public pcltest::DriverTest {
 
   // A printer of the M640xe's own compiled description.
   HANDLE InstallM640xe(const std::u16string& name = u"M640xe") {
-    return InstallPrinter(name, kBuiltModules / "M640XE.DDD", u"M640XE.DDD", {kBuiltModules / "M640XE.DDC"});
+    return InstallPrinter(name, kBuiltModules / "M640XE.DDD", u"M640XE.DDD",
+                          {kBuiltModules / "M640XE.DDC"});
   }
 
   // A printer of a description compiled from source.

@@ -159,6 +159,7 @@ TEST_F(DbQueryTest, FindPaperOption) {
     WORD code;
     SHORT width, length;
     const char16_t* paperName;
+    // clang-format off
   } cases[] = {
       {"by code", DDB_PAPER_BY_CODE, {9, 0, 0, nullptr}, DDB_OK, 9, 2100, 2970, u"A4"},
       {"by code of a user size", DDB_PAPER_BY_CODE, {262, 0, 0, nullptr}, DDB_OK, 262, 900, 1480,
@@ -174,6 +175,7 @@ TEST_F(DbQueryTest, FindPaperOption) {
       {"by no name", DDB_PAPER_BY_NAME, {9, 2100, 2970, nullptr}, DDB_FAILED, 0, 0, 0, nullptr},
       {"unknown mode", 4, {9, 2100, 2970, nullptr}, DDB_FAILED, 0, 0, 0, nullptr},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PaperChoice found{};
@@ -221,7 +223,8 @@ document_options:
     WORD ddmid;
     WORD type;
     ULONGLONG value;
-  } cases[] = {{31, VALTYPE_BYTE, 0xAB}, {32, VALTYPE_WORD, 0xBEEF}, {33, VALTYPE_DWORD, 0x12345678}};
+  } cases[] = {
+      {31, VALTYPE_BYTE, 0xAB}, {32, VALTYPE_WORD, 0xBEEF}, {33, VALTYPE_DWORD, 0x12345678}};
   for (const auto& c : cases) {
     ULONGLONG value = 0xFFFFFFFFFFFFFFFFull;
     WORD type = 0;

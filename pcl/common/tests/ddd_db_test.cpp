@@ -14,7 +14,8 @@ using ddb_testing::Take;
 
 std::string Source(const std::string& companion, const std::string& attributes = "") {
   std::string s = "header: {version: \"T V:1.0.0\", format: 0x1600, model: Test Model-1}\n";
-  if (!companion.empty()) s += "companion: {name: \"" + companion + "\", version: \"C V:1.0.0\", format: 0x1600}\n";
+  if (!companion.empty())
+    s += "companion: {name: \"" + companion + "\", version: \"C V:1.0.0\", format: 0x1600}\n";
   if (!attributes.empty()) s += "attributes:\n" + attributes;
   return s;
 }
@@ -22,7 +23,8 @@ std::string Source(const std::string& companion, const std::string& attributes =
 TEST_F(DbTest, OpensTheM640xeWithItsPolicy) {
   HANDLE printer = InstallM640xe();
   ASSERT_NE(printer, nullptr);
-  WriteFile(InDriverDir(u"M640XE.cfg"), "[Vorn_Color_Laser_M640xe]\nduplex.enforced=1\nbanner.display=hide\n");
+  WriteFile(InDriverDir(u"M640XE.cfg"),
+            "[Vorn_Color_Laser_M640xe]\nduplex.enforced=1\nbanner.display=hide\n");
 
   DescriptionDb* db = ddd_OpenForPrinter(printer);
   ASSERT_NE(db, nullptr);
@@ -59,12 +61,13 @@ TEST_F(DbTest, OpeningFails) {
   EXPECT_EQ(ddd_OpenForPrinter(nullptr), nullptr);
   EXPECT_EQ(ddd_GetDataFilePath(nullptr), nullptr);
   // The data file must carry the extension DDD.
-  HANDLE wrongName = InstallPrinter(u"Wrong name", ddb_testing::kBuiltModules / "M640XE.DDD", u"M640XE.BIN",
-                                    {ddb_testing::kBuiltModules / "M640XE.DDC"});
+  HANDLE wrongName = InstallPrinter(u"Wrong name", ddb_testing::kBuiltModules / "M640XE.DDD",
+                                    u"M640XE.BIN", {ddb_testing::kBuiltModules / "M640XE.DDC"});
   EXPECT_EQ(Take(ddd_GetDataFilePath(wrongName)), InDriverDir(u"M640XE.BIN"));
   EXPECT_EQ(ddd_OpenForPrinter(wrongName), nullptr);
   // A companion that is missing.
-  HANDLE noCompanion = InstallPrinter(u"No companion", ddb_testing::kBuiltModules / "M640XE.DDD", u"OTHER.DDD", {});
+  HANDLE noCompanion =
+      InstallPrinter(u"No companion", ddb_testing::kBuiltModules / "M640XE.DDD", u"OTHER.DDD", {});
   DeleteFileW(InDriverDir(u"M640XE.DDC").c_str());
   EXPECT_EQ(ddd_OpenForPrinter(noCompanion), nullptr);
   EXPECT_FALSE(ddd_CloseDb(nullptr));
@@ -99,6 +102,7 @@ TEST_F(DbTest, PolicyPathFollowsTheCompanionName) {
   const struct {
     const char* companion;
     std::optional<std::u16string> policy;
+    // clang-format off
   } cases[] = {
       {"TEST.DDC", u"TEST.cfg"},
       {"A.B.DDC", u"A.B.cfg"},
@@ -106,6 +110,7 @@ TEST_F(DbTest, PolicyPathFollowsTheCompanionName) {
       {"TRAIL.", u"TRAIL.cfg"},
       {"", std::nullopt},
   };
+  // clang-format on
   int n = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.companion);
@@ -125,7 +130,8 @@ TEST_F(DbTest, PolicyPathFollowsTheCompanionName) {
 
 TEST_F(DbTest, PolicySectionOfACompiledModel) {
   HANDLE printer = InstallCompiled(u"Compiled", Source("TEST.DDC"));
-  WriteFile(InDriverDir(u"TEST.cfg"), "[Test_Model_1]\nSECURE_PRINT=1\n[default]\nduplex.enforced=0\n");
+  WriteFile(InDriverDir(u"TEST.cfg"),
+            "[Test_Model_1]\nSECURE_PRINT=1\n[default]\nduplex.enforced=0\n");
   DescriptionDb* db = ddd_OpenForPrinter(printer);
   ASSERT_NE(db, nullptr);
   WORD flags = 0;
@@ -167,8 +173,9 @@ TEST_F(DbTest, ModelAttributes) {
 }
 
 TEST_F(DbTest, OsFeatureTable) {
-  constexpr DWORD kCommon = DM_ORIENTATION | DM_PAPERSIZE | DM_SCALE | DM_COPIES | DM_DEFAULTSOURCE |
-                            DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX | DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE;
+  constexpr DWORD kCommon = DM_ORIENTATION | DM_PAPERSIZE | DM_SCALE | DM_COPIES |
+                            DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR | DM_DUPLEX |
+                            DM_YRESOLUTION | DM_TTOPTION | DM_COLLATE;
   constexpr DWORD kSwitched = DM_ICMMETHOD | DM_ICMINTENT | DM_MEDIATYPE | DM_DITHERTYPE;
   const struct {
     const char* name;
@@ -197,8 +204,8 @@ TEST_F(DbTest, OsFeatureTable) {
     version.dwMinorVersion = c.minor;
     ctl::SetOsVersion(version);
     const std::u16string name = u"Printer " + std::u16string(1, char16_t(u'A' + n++));
-    DescriptionDb* db = ddd_OpenForPrinter(
-        InstallCompiled(name, Source("TEST.DDC", "  os_switch: " + std::to_string(c.osSwitch) + "\n")));
+    DescriptionDb* db = ddd_OpenForPrinter(InstallCompiled(
+        name, Source("TEST.DDC", "  os_switch: " + std::to_string(c.osSwitch) + "\n")));
     ASSERT_NE(db, nullptr);
     for (WORD mode : {DDB_OS_FIELDS_DEFAULT, DDB_OS_FIELDS_ALLOWED}) {
       DWORD bits = 0xDEAD;
@@ -216,6 +223,7 @@ TEST(DbPaperSizes, ToleranceOfOneMillimetre) {
   const struct {
     LONG w1, l1, w2, l2;
     BOOL match;
+    // clang-format off
   } cases[] = {
       {2100, 2970, 2100, 2970, TRUE},   {2100, 2970, 2970, 2100, TRUE},   // A4 and A4 turned
       {2100, 2970, 2110, 2980, TRUE},   {2100, 2970, 2090, 2960, TRUE},   // 1 mm each way
@@ -225,8 +233,10 @@ TEST(DbPaperSizes, ToleranceOfOneMillimetre) {
       {2000, 2000, 1990, 2011, FALSE},  {0, 0, 0, 0, TRUE},
       {2159, 2794, 2100, 2970, FALSE},  // letter is no A4
   };
+  // clang-format on
   for (const auto& c : cases) {
-    EXPECT_EQ(ddd_SizesMatch(c.w1, c.l1, c.w2, c.l2), c.match) << c.w1 << "x" << c.l1 << " " << c.w2 << "x" << c.l2;
+    EXPECT_EQ(ddd_SizesMatch(c.w1, c.l1, c.w2, c.l2), c.match)
+        << c.w1 << "x" << c.l1 << " " << c.w2 << "x" << c.l2;
   }
 }
 
@@ -234,8 +244,8 @@ TEST(DbPaperSizes, UserPaperCodesAndSlots) {
   const struct {
     WORD code;
     INT slot;
-  } codes[] = {{261, -1}, {262, 0}, {266, 4}, {267, -1}, {286, -1}, {287, 5}, {300, 18}, {301, 19}, {302, -1},
-               {256, -1}, {0, -1}};
+  } codes[] = {{261, -1}, {262, 0},  {266, 4},  {267, -1}, {286, -1}, {287, 5},
+               {300, 18}, {301, 19}, {302, -1}, {256, -1}, {0, -1}};
   for (const auto& c : codes) {
     EXPECT_EQ(dm_UserPaperSlotFromCode(c.code), c.slot) << c.code;
     EXPECT_EQ(dm_IsUserPaperCode(c.code), c.slot >= 0) << c.code;
@@ -265,8 +275,11 @@ TEST(DbPaperSizes, FreeingAChoiceName) {
   const struct {
     WORD in;
     WORD out;
-  } statuses[] = {{DDD_OK, DDB_OK}, {DDD_FAILED, DDB_FAILED}, {DDD_NOT_FOUND, DDB_NOT_FOUND},
-                  {DDD_NO_MEMORY, DDB_NO_MEMORY}, {DDD_BAD_VERSION, DDB_FAILED}};
+  } statuses[] = {{DDD_OK, DDB_OK},
+                  {DDD_FAILED, DDB_FAILED},
+                  {DDD_NOT_FOUND, DDB_NOT_FOUND},
+                  {DDD_NO_MEMORY, DDB_NO_MEMORY},
+                  {DDD_BAD_VERSION, DDB_FAILED}};
   for (const auto& s : statuses) EXPECT_EQ(ddd_DbStatus(s.in), s.out) << s.in;
 }
 

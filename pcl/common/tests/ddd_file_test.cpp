@@ -18,6 +18,7 @@ struct VersionCase {
 };
 
 TEST(DddVersionText, ParsesTheNumbersAfterTheFirstColon) {
+  // clang-format off
   const VersionCase cases[] = {
       {"V:2.1.7", 0, 2, 1, 7},
       {"Version:2.0.5", 0, 2, 0, 5},
@@ -37,6 +38,7 @@ TEST(DddVersionText, ParsesTheNumbersAfterTheFirstColon) {
       {"V:1.2.65536", 1, 0, 0, 0},
       {"V:1.2.99999999999", 1, 0, 0, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     WORD major = 99, minor = 99, build = 99;
     EXPECT_EQ(ddd_ParseVersionText(c.text, &major, &minor, &build), c.status) << c.text;
@@ -93,8 +95,8 @@ TEST_F(DddFileTest, ExtensionIsComparedWithoutCase) {
   struct {
     const char16_t* name;
     WORD status;
-  } cases[] = {{u"TEST.DDD", 0}, {u"test.ddd", 0}, {u"Test.DdD", 0}, {u"TEST.DAT", 1}, {u"TEST", 1},
-               {u"TEST.DDDX", 1}};
+  } cases[] = {{u"TEST.DDD", 0}, {u"test.ddd", 0}, {u"Test.DdD", 0},
+               {u"TEST.DAT", 1}, {u"TEST", 1},     {u"TEST.DDDX", 1}};
   for (const auto& c : cases) {
     std::u16string path = Install(out, c.name);
     EXPECT_EQ(Open(path), c.status) << std::string(path.begin(), path.end());
@@ -107,8 +109,10 @@ TEST_F(DddFileTest, ExtensionIsComparedWithoutCase) {
 }
 
 TEST_F(DddFileTest, OpensModelAndCompanionWithTheirOwnVersions) {
-  std::string source = "header: {version: \"M V:2.1.7\", format: 0x600, model: Model}\n"
-                       "companion: {name: TEST.DDC, version: \"C V:3.4.5\", format: 0x400}\n" + kRecords;
+  std::string source =
+      "header: {version: \"M V:2.1.7\", format: 0x600, model: Model}\n"
+      "companion: {name: TEST.DDC, version: \"C V:3.4.5\", format: 0x400}\n" +
+      kRecords;
   ASSERT_EQ(Open(source), DDD_OK);
   EXPECT_EQ(model.fileKind, DDD_FILE_MODEL);
   EXPECT_EQ(companion.fileKind, DDD_FILE_COMPANION);
@@ -147,10 +151,13 @@ pairs:
 )";
   ASSERT_EQ(Open(source), DDD_OK);
   WORD selector = 0;
-  ASSERT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 17, 4, &selector), DDD_OK);
+  ASSERT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 17, 4, &selector),
+            DDD_OK);
   EXPECT_EQ(selector, DDD_FILE_COMPANION);
   EXPECT_EQ(IdAtCursor(&companion), 4);
-  ASSERT_EQ(ddd_LocateRecord(DDD_BY_POSITION, &model, &companion, DDD_FILE_COMPANION, 17, 2, &selector), DDD_OK);
+  ASSERT_EQ(
+      ddd_LocateRecord(DDD_BY_POSITION, &model, &companion, DDD_FILE_COMPANION, 17, 2, &selector),
+      DDD_OK);
   EXPECT_EQ(selector, DDD_FILE_MODEL);
   EXPECT_EQ(IdAtCursor(&model), 5);
 }
@@ -163,8 +170,10 @@ TEST_F(DddFileTest, ModelWithoutCompanionIsUsable) {
   EXPECT_EQ(companion.loaded, nullptr);
   EXPECT_EQ(companion.fileKind, DDD_FILE_COMPANION);
   WORD selector = 0;
-  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 10, 9, &selector), DDD_FAILED);
-  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 10, 1, &selector), DDD_OK);
+  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 10, 9, &selector),
+            DDD_FAILED);
+  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 10, 1, &selector),
+            DDD_OK);
   EXPECT_EQ(selector, DDD_FILE_MODEL);
 }
 
@@ -216,6 +225,7 @@ TEST_F(DddFileTest, LocatesRecordsAndOptions) {
   ASSERT_EQ(Open(Header() + kRecords), DDD_OK);
   struct {
     WORD kind, id, option, status, foundId;
+    // clang-format off
   } cases[] = {
       {10, 9, 0, 0, 9},   // option 0 is the record itself
       {10, 9, 1, 1, 0},   // options exist only for settings
@@ -226,9 +236,11 @@ TEST_F(DddFileTest, LocatesRecordsAndOptions) {
       {4, 8, 4, 2, 0},    // past the option count
       {4, 9, 1, 2, 0},    // no such setting
   };
+  // clang-format on
   for (const auto& c : cases) {
     WORD selector = 0;
-    EXPECT_EQ(ddd_LocateRecordOrOption(&model, &companion, DDD_FILE_MODEL, c.kind, c.id, c.option, &selector),
+    EXPECT_EQ(ddd_LocateRecordOrOption(&model, &companion, DDD_FILE_MODEL, c.kind, c.id, c.option,
+                                       &selector),
               c.status)
         << c.kind << "/" << c.id << "/" << c.option;
     if (c.status == 0) {
@@ -237,8 +249,10 @@ TEST_F(DddFileTest, LocatesRecordsAndOptions) {
     }
   }
   WORD selector = 0;
-  EXPECT_EQ(ddd_LocateRecord(DDD_BY_POSITION, &model, &companion, DDD_FILE_MODEL, 10, 3, &selector), DDD_NOT_FOUND);
-  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, nullptr, &companion, DDD_FILE_MODEL, 10, 9, &selector), DDD_FAILED);
+  EXPECT_EQ(ddd_LocateRecord(DDD_BY_POSITION, &model, &companion, DDD_FILE_MODEL, 10, 3, &selector),
+            DDD_NOT_FOUND);
+  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, nullptr, &companion, DDD_FILE_MODEL, 10, 9, &selector),
+            DDD_FAILED);
 }
 
 TEST_F(DddFileTest, FormatNumberOfTheLastSuccessfulOpenStays) {
@@ -261,7 +275,9 @@ struct Damage {
   std::function<void(dddc::Output&)> apply;
 };
 
-void Truncate(std::vector<std::uint8_t>& b, std::size_t size) { b.resize(std::min(b.size(), size)); }
+void Truncate(std::vector<std::uint8_t>& b, std::size_t size) {
+  b.resize(std::min(b.size(), size));
+}
 void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
@@ -277,12 +293,14 @@ document_options:
   - {name: A}
 )";
   auto indexOf = [](const dddc::Layout& l, WORD kind) {
-    const WORD order[21] = {3, 4, 5, 6, 17, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 18, 19, 20, 21, 22, 23};
+    const WORD order[21] = {3,  4,  5,  6,  17, 7,  8,  9,  10, 11, 12,
+                            13, 14, 15, 16, 18, 19, 20, 21, 22, 23};
     for (int i = 0; i < 21; ++i) {
       if (order[i] == kind) return l.index[i];
     }
     return 0u;
   };
+  // clang-format off
   std::vector<Damage> cases = {
       {"empty model", [](dddc::Output& o) { o.model.clear(); }},
       {"model cut in its header", [](dddc::Output& o) { Truncate(o.model, 100); }},
@@ -324,6 +342,7 @@ document_options:
          o.model[o.modelLayout.attributesEnd - 16 + 1] = 0xFF;
        }},
   };
+  // clang-format on
   for (auto& c : cases) {
     dddc::Output out = Compile(source);
     c.apply(out);

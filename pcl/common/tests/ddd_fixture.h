@@ -23,9 +23,11 @@ inline constexpr char16_t kDriverDir[] = u"C:\\Drivers\\";
 
 // A header for fixture sources; companion adds a companion file TEST.DDC.
 inline std::string Header(unsigned format = 0x500, bool companion = false) {
-  std::string s = "header: {version: \"T V:1.0.0\", format: " + std::to_string(format) + ", model: Test}\n";
+  std::string s =
+      "header: {version: \"T V:1.0.0\", format: " + std::to_string(format) + ", model: Test}\n";
   if (companion) {
-    s += "companion: {name: TEST.DDC, version: \"C V:1.2.3\", format: " + std::to_string(format) + "}\n";
+    s += "companion: {name: TEST.DDC, version: \"C V:1.2.3\", format: " + std::to_string(format) +
+         "}\n";
   }
   return s;
 }
@@ -66,7 +68,8 @@ class DescriptionTest : public vorn::testing::PlatformTest {
     std::filesystem::path host = ctl::HostPath(windowsPath);
     std::filesystem::create_directories(host.parent_path());
     std::ofstream f(host, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   }
 
   // Writes a compiled pair into the driver directory; answers the model's
@@ -75,13 +78,16 @@ class DescriptionTest : public vorn::testing::PlatformTest {
     std::u16string path = std::u16string(kDriverDir) + name;
     WriteFile(path, out.model);
     if (!out.companionName.empty()) {
-      WriteFile(std::u16string(kDriverDir) + std::u16string(out.companionName.begin(), out.companionName.end()),
+      WriteFile(std::u16string(kDriverDir) +
+                    std::u16string(out.companionName.begin(), out.companionName.end()),
                 out.companion);
     }
     return path;
   }
 
-  WORD Open(const std::u16string& path) { return ddd_OpenDescription(path.c_str(), &model, &companion); }
+  WORD Open(const std::u16string& path) {
+    return ddd_OpenDescription(path.c_str(), &model, &companion);
+  }
   WORD Open(const std::string& source) { return Open(Install(Compile(source))); }
 
   // Opens the M640xe description the build compiled, copied into the
@@ -89,7 +95,8 @@ class DescriptionTest : public vorn::testing::PlatformTest {
   WORD OpenM640xe() {
     std::filesystem::path built(VORN_MODULE_DIR);
     for (const char16_t* name : {u"M640XE.DDD", u"M640XE.DDC"}) {
-      std::filesystem::copy_file(built / std::filesystem::path(name), ctl::HostPath(std::u16string(kDriverDir) + name),
+      std::filesystem::copy_file(built / std::filesystem::path(name),
+                                 ctl::HostPath(std::u16string(kDriverDir) + name),
                                  std::filesystem::copy_options::overwrite_existing);
     }
     return Open(std::u16string(kDriverDir) + u"M640XE.DDD");

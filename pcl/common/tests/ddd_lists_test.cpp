@@ -87,7 +87,8 @@ class DddListsTest : public DescriptionTest {
     ULONGLONG value = 0;
     std::memcpy(&value, &name, sizeof name);
     LONG size = static_cast<LONG>((std::char_traits<char16_t>::length(name) + 1) * sizeof(WCHAR));
-    ASSERT_EQ(dm_SetValue(static_cast<WORD>(5929 + slot), settings_.get(), printerData_.get(), 6, size, &value),
+    ASSERT_EQ(dm_SetValue(static_cast<WORD>(5929 + slot), settings_.get(), printerData_.get(), 6,
+                          size, &value),
               DMA_STATUS_OK);
   }
 
@@ -123,7 +124,11 @@ TEST_F(DddListsTest, SpoolerForms) {
   struct {
     DWORD n;
     BOOL builtin;
-  } cases[] = {{0, FALSE}, {1, TRUE}, {kBuiltinForms, TRUE}, {kBannerForm, FALSE}, {kUserSize1Form + 1, FALSE}};
+  } cases[] = {{0, FALSE},
+               {1, TRUE},
+               {kBuiltinForms, TRUE},
+               {kBannerForm, FALSE},
+               {kUserSize1Form + 1, FALSE}};
   for (const auto& c : cases) EXPECT_EQ(pds_IsBuiltinForm(printer_, c.n), c.builtin) << c.n;
 }
 
@@ -163,7 +168,8 @@ struct FailureCase {
 
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-class DddPaperListFailureTest : public DddListsTest, public ::testing::WithParamInterface<FailureCase> {};
+class DddPaperListFailureTest : public DddListsTest,
+                                public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(DddPaperListFailureTest, StopsCleanly) {
   const FailureCase& c = GetParam();
@@ -192,13 +198,14 @@ TEST_P(DddPaperListFailureTest, StopsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, DddPaperListFailureTest,
-    ::testing::Values(FailureCase{"FormsCannotBeEnumerated", true, true, false, true, false, 7, 0, nullptr},
-                      FailureCase{"NoPaperSizeSetting", false, true, true, true, false, 0, 0, nullptr},
-                      FailureCase{"NoResourceContainer", true, true, true, false, false, 0, 0, nullptr},
-                      FailureCase{"UserNameUnreadable", true, false, true, true, false, 0, 5, nullptr},
-                      // A format that would read a number as a text is not
-                      // filled: the user's name alone.
-                      FailureCase{"FormatWithOtherArgumentTypes", true, true, true, true, true, 7, 7, u"Label"}),
+    ::testing::Values(
+        FailureCase{"FormsCannotBeEnumerated", true, true, false, true, false, 7, 0, nullptr},
+        FailureCase{"NoPaperSizeSetting", false, true, true, true, false, 0, 0, nullptr},
+        FailureCase{"NoResourceContainer", true, true, true, false, false, 0, 0, nullptr},
+        FailureCase{"UserNameUnreadable", true, false, true, true, false, 0, 5, nullptr},
+        // A format that would read a number as a text is not
+        // filled: the user's name alone.
+        FailureCase{"FormatWithOtherArgumentTypes", true, true, true, true, true, 7, 7, u"Label"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(DddListsTest, Resolutions) {
@@ -211,11 +218,14 @@ TEST_F(DddListsTest, Resolutions) {
   } cases[] = {
       {"two resolutions", kPapers, 2, 2, {{600, 600}, {600, 1200}}},
       {"no resolution setting", "pairs: [{id: 1}]\n", 0, 0, {}},
-      {"a 16-bit value", R"(
+      {"a 16-bit value",
+       R"(
 document_settings: [{id: 14, name: R, default: 1, options: [r]}]
 document_options: [{label: r, name: R, value: {word: 600}}]
 )",
-       1, 0, {}},
+       1,
+       0,
+       {}},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Open(Header() + c.source), DDD_OK) << c.name;

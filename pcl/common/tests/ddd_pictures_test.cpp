@@ -16,9 +16,10 @@ const std::string kFileHeader = "424d" + std::string(24, '0');
 
 // A bitmap file of 2 x 2 pixels at 24 bits: the file header, the 40-byte
 // info header and two rows of 8 bytes (6 bytes of pixels, padded).
-const std::string kBitmap = kFileHeader +
-                            " 28000000 02000000 02000000 0100 1800 00000000 00000000 00000000 00000000"
-                            " 00000000 00000000 010203 040506 0000 0a0b0c 0d0e0f 0000";
+const std::string kBitmap =
+    kFileHeader +
+    " 28000000 02000000 02000000 0100 1800 00000000 00000000 00000000 00000000"
+    " 00000000 00000000 010203 040506 0000 0a0b0c 0d0e0f 0000";
 
 class DddPicturesTest : public DescriptionTest {
  protected:
@@ -102,6 +103,7 @@ TEST_F(DddPicturesTest, BitmapsThatClaimMoreThanTheyHoldAreRefused) {
     std::string hex;
     int format;
     bool parses;
+    // clang-format off
   } cases[] = {
       {"whole bitmap", kBitmap, 1, true},
       {"format 2", kBitmap, 2, true},
@@ -117,10 +119,14 @@ TEST_F(DddPicturesTest, BitmapsThatClaimMoreThanTheyHoldAreRefused) {
        1, true},
       {"only the file header", file, 1, false},
   };
+  // clang-format on
   for (const auto& c : cases) {
-    ASSERT_EQ(OpenPictures("attributes: {default_picture: 3}\n", Picture(3, c.hex, c.format)), DDD_OK) << c.name;
+    ASSERT_EQ(OpenPictures("attributes: {default_picture: 3}\n", Picture(3, c.hex, c.format)),
+              DDD_OK)
+        << c.name;
     DescriptionRecord* record = nullptr;
-    EXPECT_EQ(ddd_GetRecord(1, &model, &companion, 12, 3, 0, &record) == DDD_OK, c.parses) << c.name;
+    EXPECT_EQ(ddd_GetRecord(1, &model, &companion, 12, 3, 0, &record) == DDD_OK, c.parses)
+        << c.name;
     EXPECT_EQ(record != nullptr, c.parses) << c.name;
     ddd_FreeRecord(&record, -1);
     // Without its bitmap the record still gives its size words.
@@ -138,7 +144,8 @@ TEST_F(DddPicturesTest, BitmapsThatClaimMoreThanTheyHoldAreRefused) {
 
 TEST_F(DddPicturesTest, OptionPicturesCountTheirMaskRows) {
   // 1 x 2 at 24 bits: one colour row of 4 bytes and one 1-bit mask row of 4.
-  const std::string head = "28000000 01000000 02000000 0100 1800 00000000 00000000 00000000 00000000 00000000 00000000";
+  const std::string head =
+      "28000000 01000000 02000000 0100 1800 00000000 00000000 00000000 00000000 00000000 00000000";
   struct {
     const char* name;
     std::string hex;
@@ -149,9 +156,12 @@ TEST_F(DddPicturesTest, OptionPicturesCountTheirMaskRows) {
       {"no picture bytes", "", true},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(Open(Header() + "option_pictures: [{id: 1, data: {hex: \"" + c.hex + "\"}}]\n"), DDD_OK) << c.name;
+    ASSERT_EQ(Open(Header() + "option_pictures: [{id: 1, data: {hex: \"" + c.hex + "\"}}]\n"),
+              DDD_OK)
+        << c.name;
     DescriptionRecord* record = nullptr;
-    EXPECT_EQ(ddd_GetRecord(1, &model, &companion, 18, 1, 0, &record) == DDD_OK, c.parses) << c.name;
+    EXPECT_EQ(ddd_GetRecord(1, &model, &companion, 18, 1, 0, &record) == DDD_OK, c.parses)
+        << c.name;
     ddd_FreeRecord(&record, -1);
     ddd_ClosePair(&model, &companion);
   }
@@ -163,6 +173,7 @@ TEST(DddGrayTest, RgbToGray) {
     std::vector<BYTE> rgb;
     WORD width, rows;
     std::vector<BYTE> gray;
+    // clang-format off
   } cases[] = {
       {"equal components keep their value", {200, 200, 200}, 1, 1, {200}},
       {"first component alone", {255, 0, 0}, 1, 1, {84}},
@@ -172,6 +183,7 @@ TEST(DddGrayTest, RgbToGray) {
       {"mixed", {10, 20, 30}, 1, 1, {20}},
       {"rows follow each other without padding", {0, 0, 0, 9, 9, 9, 255, 0, 0, 1, 1, 1}, 2, 2, {0, 9, 84, 1}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::vector<BYTE> gray(c.gray.size() + 1, 0xEE);
     ddd_ConvertRgbToGray(c.rgb.data(), gray.data(), c.width, c.rows);

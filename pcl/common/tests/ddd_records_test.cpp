@@ -73,7 +73,8 @@ class DddRecordsTest : public DescriptionTest {};
 
 TEST_F(DddRecordsTest, EveryKindParsesFullAndPartial) {
   ASSERT_EQ(Open(Header(0x1600) + kEveryKind), DDD_OK);
-  const WORD kinds[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+  const WORD kinds[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
+                        14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
   for (WORD full : {0, 1}) {
     for (WORD kind : kinds) {
       DescriptionRecord* record = nullptr;
@@ -81,7 +82,8 @@ TEST_F(DddRecordsTest, EveryKindParsesFullAndPartial) {
       EXPECT_EQ(record->kind, kind);
       EXPECT_EQ(record->selector, DDD_FILE_MODEL);
       EXPECT_EQ(ddd_FreeRecord(&record, -1), DDD_OK) << kind;
-      EXPECT_EQ(ddd_GetRecordByIndex(full, &model, &companion, kind, 9, &record), DDD_NOT_FOUND) << kind;
+      EXPECT_EQ(ddd_GetRecordByIndex(full, &model, &companion, kind, 9, &record), DDD_NOT_FOUND)
+          << kind;
     }
   }
   DescriptionRecord* record = nullptr;
@@ -195,7 +197,8 @@ TEST_F(DddRecordsTest, FormatGates) {
       SCOPED_TRACE(testing::Message() << "format 0x" << std::hex << format << " full " << full);
       auto get = [&](WORD kind, WORD id) {
         DescriptionRecord* record = nullptr;
-        EXPECT_EQ(ddd_GetRecord(full, &model, &companion, kind, id, 0, &record), DDD_OK) << "kind " << kind;
+        EXPECT_EQ(ddd_GetRecord(full, &model, &companion, kind, id, 0, &record), DDD_OK)
+            << "kind " << kind;
         return record;
       };
       auto extra = [](const DescriptionRecord* record) {
@@ -250,9 +253,11 @@ TEST_F(DddRecordsTest, FormatGates) {
 
   // A record in the companion follows the companion's format number, the
   // accessor the model's.
-  std::string header = "header: {version: \"T V:1.0.0\", format: 0x500, model: Test}\n"
-                       "companion: {name: TEST.DDC, version: \"C V:1.2.3\", format: 0x400}\n";
-  ASSERT_EQ(Open(header + "pjl: [{id: 1, command: C, value: V, extra: 7, companion: 1}]\n"), DDD_OK);
+  std::string header =
+      "header: {version: \"T V:1.0.0\", format: 0x500, model: Test}\n"
+      "companion: {name: TEST.DDC, version: \"C V:1.2.3\", format: 0x400}\n";
+  ASSERT_EQ(Open(header + "pjl: [{id: 1, command: C, value: V, extra: 7, companion: 1}]\n"),
+            DDD_OK);
   DescriptionRecord* record = nullptr;
   ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 15, 1, 0, &record), DDD_OK);
   EXPECT_EQ(record->selector, DDD_FILE_COMPANION);
@@ -268,6 +273,7 @@ TEST_F(DddRecordsTest, DamagedRecordsAreRefused) {
     const char* name;
     std::string source;
     WORD kind;
+    // clang-format off
   } cases[] = {
       {"missing pair of a paper", "papers: [{id: 1, size: 3}]\n", 10},
       {"bitmap with more rows than bytes",
@@ -276,6 +282,7 @@ TEST_F(DddRecordsTest, DamagedRecordsAreRefused) {
        12},
       {"picture format 3", "pictures: [{id: 1, format: 3, bitmap: {hex: \"424d000000000000000000000000\"}}]\n", 12},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ASSERT_EQ(Open(Header() + c.source), DDD_OK) << c.name;
     DescriptionRecord* record = nullptr;
@@ -307,13 +314,15 @@ TEST_F(DddRecordsTest, TheM640xeRecordsHoldTogether) {
         for (WORD i = 1; i <= setting->optionCount; ++i) {
           WORD optionKind = 0;
           DescriptionRecord* option = nullptr;
-          ASSERT_EQ(ddd_GetSettingOption(1, 0, &model, &companion, record, i, &optionKind, &option), DDD_OK)
+          ASSERT_EQ(ddd_GetSettingOption(1, 0, &model, &companion, record, i, &optionKind, &option),
+                    DDD_OK)
               << "setting " << record->id << " option " << i;
           auto* o = static_cast<OptionRecord*>(option);
           if (o->linkedKind != 0) {
             WORD linkedKind = 0;
             DescriptionRecord* linked = nullptr;
-            EXPECT_EQ(ddd_GetLinkedRecord(1, &model, &companion, option, &linkedKind, &linked), DDD_OK)
+            EXPECT_EQ(ddd_GetLinkedRecord(1, &model, &companion, option, &linkedKind, &linked),
+                      DDD_OK)
                 << "setting " << record->id << " option " << i;
             ddd_FreeRecord(&linked, -1);
           }
@@ -339,14 +348,16 @@ TEST_F(DddRecordsTest, TheM640xeRecordsHoldTogether) {
   for (WORD n = 0; n < ddd_GetAttributeCount(&model, 27); ++n) {
     WORD font = static_cast<WORD>(ddd_GetAttributeValue(&model, 27, 2, n));
     DescriptionRecord* record = nullptr;
-    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 11, font, 0, &record), DDD_OK) << "cover font " << font;
+    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 11, font, 0, &record), DDD_OK)
+        << "cover font " << font;
     const BYTE* metrics = ddd_GetKind11Data(record);
     ASSERT_NE(metrics, nullptr);
     // The metric block after the data's first 6 bytes names the font.
     const BYTE* block = metrics + 6;
     WORD nameOffset = static_cast<WORD>(block[39] | (block[40] << 8));
     ASSERT_LT(6u + nameOffset, static_cast<DeviceFontRecord*>(record)->metricSize);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + nameOffset)).rfind("Vorn Sans", 0), 0u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + nameOffset)).rfind("Vorn Sans", 0),
+              0u);
     ddd_FreeRecord(&record, -1);
   }
 }
@@ -402,7 +413,7 @@ triple_lists:
   const dddc::RecordPlace& array = PlaceOf(out, 20);
   out.model[array.offset + 6 + 2 + 1 + 2 + 4 + 1] = 0xFF;  // the element count's high byte
   const dddc::RecordPlace& preset = PlaceOf(out, 21);
-  out.model[preset.offset + 6 + 2 + 4 + 2 + 2 + 1] = 9;    // the value's length
+  out.model[preset.offset + 6 + 2 + 4 + 2 + 2 + 1] = 9;  // the value's length
   ASSERT_EQ(Open(Install(out)), DDD_OK);
   ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 7, 1, 0, &record), DDD_OK);
   TypedValue& value = static_cast<ConstraintRule*>(record)->condition.value;

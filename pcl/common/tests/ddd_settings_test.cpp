@@ -13,7 +13,8 @@ using ddd_testing::Header;
 using ddd_testing::Take;
 
 // Two icons of one 24-bit pixel: a colour row and a mask row.
-const std::string kIconHead = "28000000 01000000 02000000 0100 1800 00000000 00000000 00000000 00000000 00000000 00000000";
+const std::string kIconHead =
+    "28000000 01000000 02000000 0100 1800 00000000 00000000 00000000 00000000 00000000 00000000";
 const std::string kIcon1 = kIconHead + " 01020300 80000000";
 const std::string kIcon2 = kIconHead + " aabbcc00 00000000";
 
@@ -23,7 +24,8 @@ std::vector<BYTE> Bytes(const std::string& hex) {
   for (char ch : hex) {
     if (ch != ' ') digits += ch;
   }
-  for (std::size_t i = 0; i + 1 < digits.size(); i += 2) out.push_back(BYTE(std::stoi(digits.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < digits.size(); i += 2)
+    out.push_back(BYTE(std::stoi(digits.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -105,6 +107,7 @@ TEST_F(DddSettingsTest, MapSettingToRecord) {
     bool hasValue;
     ULONGLONG value;
     WORD kind, id;
+    // clang-format off
   } cases[] = {
       {1, false, 0, 1, 1},          {259, false, 0, 1, 259},      {274, false, 0, 4, 274},
       {276, false, 0, 4, 274},      {277, false, 0, 4, 274},      {278, false, 0, 4, 278},
@@ -114,6 +117,7 @@ TEST_F(DddSettingsTest, MapSettingToRecord) {
       {0x8001, false, 0, 10, 0},    {0x8002, true, 0x10003, 5, 3}, {0x8003, true, 2, 6, 2},
       {0x800B, true, 6, 19, 6},     {0x8004, true, 6, 4, 0x8004},
   };
+  // clang-format on
   for (const auto& c : cases) {
     WORD kind = 0, id = 0;
     EXPECT_EQ(ddd_MapSettingToRecord(c.ddmid, c.hasValue ? &c.value : nullptr, &kind, &id), 1);
@@ -154,7 +158,8 @@ TEST_F(DddSettingsTest, FindSettingRecord) {
   for (const auto& c : cases) {
     WORD kind = 77;
     DescriptionRecord* record = nullptr;
-    EXPECT_EQ(ddd_FindSettingRecord(1, &model, &companion, c.ddmid, c.hasValue ? &c.value : nullptr, &kind, &record),
+    EXPECT_EQ(ddd_FindSettingRecord(1, &model, &companion, c.ddmid, c.hasValue ? &c.value : nullptr,
+                                    &kind, &record),
               c.status)
         << c.name;
     EXPECT_EQ(kind, c.kind) << c.name;
@@ -166,7 +171,9 @@ TEST_F(DddSettingsTest, FindSettingRecord) {
     EXPECT_EQ(record->kind, c.kind) << c.name;
     EXPECT_EQ(record->id, c.id) << c.name;
     LPCWSTR name = ddd_GetRecordName(record);
-    EXPECT_EQ(name != nullptr ? std::u16string(name) : u"", c.recordName != nullptr ? c.recordName : u"") << c.name;
+    EXPECT_EQ(name != nullptr ? std::u16string(name) : u"",
+              c.recordName != nullptr ? c.recordName : u"")
+        << c.name;
     EXPECT_EQ(ddd_FreeRecord(&record, kind), DDD_OK) << c.name;
   }
 
@@ -182,6 +189,7 @@ TEST_F(DddSettingsTest, OptionsByPosition) {
   OpenSettings();
   struct {
     WORD ddmid, position, status, kind, id;
+    // clang-format off
   } cases[] = {
       {8, 1, DDD_OK, 14, 2},       {8, 2, DDD_OK, 14, 3},           {8, 3, DDD_NOT_FOUND, 0, 0},
       {8, 0, DDD_FAILED, 0, 0},    {4356, 1, DDD_OK, 13, 1},        {DDD_ID_PAPER, 2, DDD_OK, 10, 9},
@@ -189,10 +197,12 @@ TEST_F(DddSettingsTest, OptionsByPosition) {
       {DDD_ID_BIN_TABLE, 1, DDD_NOT_FOUND, 0, 0}, {DDD_ID_VALUE_INFO, 1, DDD_NOT_FOUND, 0, 0},
       {1, 1, DDD_NOT_FOUND, 0, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     WORD kind = 77;
     DescriptionRecord* record = nullptr;
-    EXPECT_EQ(ddd_GetOptionByPosition(0, &model, &companion, c.ddmid, c.position, &kind, &record), c.status)
+    EXPECT_EQ(ddd_GetOptionByPosition(0, &model, &companion, c.ddmid, c.position, &kind, &record),
+              c.status)
         << c.ddmid << " " << c.position;
     EXPECT_EQ(kind, c.kind) << c.ddmid << " " << c.position;
     if (record != nullptr) {
@@ -206,11 +216,14 @@ TEST_F(DddSettingsTest, OptionsByPosition) {
   ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 4, 20, 0, &setting), DDD_OK);
   struct {
     WORD useDefault, position, status, id;
-  } held[] = {{0, 3, DDD_OK, 6}, {0, 4, DDD_NOT_FOUND, 0}, {0, 0, DDD_FAILED, 0}, {1, 1, DDD_NOT_FOUND, 0}};
+  } held[] = {
+      {0, 3, DDD_OK, 6}, {0, 4, DDD_NOT_FOUND, 0}, {0, 0, DDD_FAILED, 0}, {1, 1, DDD_NOT_FOUND, 0}};
   for (const auto& c : held) {
     WORD kind = 0;
     DescriptionRecord* option = nullptr;
-    EXPECT_EQ(ddd_GetSettingOption(1, c.useDefault, &model, &companion, setting, c.position, &kind, &option), c.status)
+    EXPECT_EQ(ddd_GetSettingOption(1, c.useDefault, &model, &companion, setting, c.position, &kind,
+                                   &option),
+              c.status)
         << c.useDefault << " " << c.position;
     if (option != nullptr) {
       EXPECT_EQ(option->id, c.id);
@@ -240,15 +253,18 @@ TEST_F(DddSettingsTest, SettingDefaults) {
   struct {
     WORD ddmid, status, type;
     DWORD value;
+    // clang-format off
   } cases[] = {
       {8, DDD_OK, 2, 9},            {20, DDD_FAILED, 0, 0},       {50, DDD_FAILED, 0, 0},
       {4356, DDD_OK, 8, 7},         {99, DDD_NOT_FOUND, 0, 0},    {DDD_ID_PAPER, DDD_FAILED, 0, 0},
       {1, DDD_FAILED, 0, 0},        {274, DDD_OK, 3, 1},
   };
+  // clang-format on
   for (const auto& c : cases) {
     void* value = reinterpret_cast<void*>(1);
     WORD type = 77;
-    EXPECT_EQ(ddd_ReadSettingDefault(&model, &companion, c.ddmid, &value, &type), c.status) << c.ddmid;
+    EXPECT_EQ(ddd_ReadSettingDefault(&model, &companion, c.ddmid, &value, &type), c.status)
+        << c.ddmid;
     EXPECT_EQ(type, c.type) << c.ddmid;
     if (c.status != DDD_OK) {
       EXPECT_EQ(value, nullptr) << c.ddmid;
@@ -306,12 +322,16 @@ TEST_F(DddSettingsTest, DefaultsFollowTheLocale) {
     struct {
       WORD ddmid;
       DWORD adjusted, stored;
-    } settings[] = {{8, WORD(c.paper), 9}, {1824, WORD(c.paper), 9}, {4356, c.regionCode, 7}, {4358, c.regionFlag, 5}};
+    } settings[] = {{8, WORD(c.paper), 9},
+                    {1824, WORD(c.paper), 9},
+                    {4356, c.regionCode, 7},
+                    {4358, c.regionFlag, 5}};
     for (const auto& setting : settings) {
       DWORD bytes = setting.ddmid >= 4356 ? 1 : 2;
       void* value = nullptr;
       WORD type = 0;
-      ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, setting.ddmid, &value, &type), DDD_OK) << c.name;
+      ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, setting.ddmid, &value, &type), DDD_OK)
+          << c.name;
       DWORD number = 0;
       std::memcpy(&number, value, bytes);
       EXPECT_EQ(number, setting.adjusted) << c.name << " " << setting.ddmid;
@@ -333,18 +353,21 @@ TEST_F(DddSettingsTest, NameAndValueCopies) {
     const char16_t* name;
     WORD type;
     DWORD value;
+    // clang-format off
   } cases[] = {
       {4, 8, DDD_OK, u"Paper", 0, 0},   {10, 9, DDD_OK, u"A4", 3, 9}, {5, 3, DDD_OK, u"Tray 1", 3, 3},
       {14, 3, DDD_OK, u"A4", 2, 9},     {13, 1, DDD_OK, u"Region", 8, 7},
       {17, 1, DDD_FAILED, nullptr, 0, 0}, {19, 6, DDD_FAILED, nullptr, 0, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     DescriptionRecord* record = nullptr;
     ASSERT_EQ(ddd_GetRecord(0, &model, &companion, c.kind, c.id, 0, &record), DDD_OK) << c.kind;
     LPWSTR name = nullptr;
     void* value = nullptr;
     WORD type = 77;
-    EXPECT_EQ(ddd_CopyNameAndValue(&model, &companion, record, &name, &value, &type), c.status) << c.kind;
+    EXPECT_EQ(ddd_CopyNameAndValue(&model, &companion, record, &name, &value, &type), c.status)
+        << c.kind;
     EXPECT_EQ(type, c.type) << c.kind;
     EXPECT_EQ(Take(name), c.name != nullptr ? c.name : u"") << c.kind;
     if (c.type == 0) {
@@ -375,14 +398,18 @@ TEST_F(DddSettingsTest, NameAndValueCopies) {
     ULONGLONG value;
     WORD status;
     const char16_t* name;
+    // clang-format off
   } names[] = {
       {8, false, 0, DDD_OK, u"Paper"},       {8, true, 9, DDD_OK, u"A4"},
       {1, false, 0, DDD_OK, u"Test"},        {DDD_ID_VALUE_INFO, true, 6, DDD_NOT_FOUND, nullptr},
       {8, true, 8, DDD_NOT_FOUND, nullptr},
   };
+  // clang-format on
   for (const auto& c : names) {
     LPWSTR text = nullptr;
-    EXPECT_EQ(ddd_GetOptionName(&model, &companion, c.ddmid, c.hasValue ? &c.value : nullptr, &text), c.status)
+    EXPECT_EQ(
+        ddd_GetOptionName(&model, &companion, c.ddmid, c.hasValue ? &c.value : nullptr, &text),
+        c.status)
         << c.ddmid;
     EXPECT_EQ(Take(text), c.name != nullptr ? c.name : u"") << c.ddmid;
   }
@@ -406,7 +433,9 @@ TEST_F(DddSettingsTest, OptionValueRecords) {
   };
   for (const auto& c : cases) {
     DescriptionRecord* record = nullptr;
-    EXPECT_EQ(ddd_BuildOptionValueRecord(&model, &companion, c.ddmid, c.position, &record), c.status) << c.name;
+    EXPECT_EQ(ddd_BuildOptionValueRecord(&model, &companion, c.ddmid, c.position, &record),
+              c.status)
+        << c.name;
     if (c.status != DDD_OK) {
       EXPECT_EQ(record, nullptr) << c.name;
       continue;
@@ -422,7 +451,8 @@ TEST_F(DddSettingsTest, OptionValueRecords) {
     } else {
       ASSERT_NE(r->picture, nullptr) << c.name;
       EXPECT_EQ(r->picture->kind, 522);
-      EXPECT_EQ(std::vector<BYTE>(r->picture->picture.bytes, r->picture->picture.bytes + r->picture->picture.size),
+      EXPECT_EQ(std::vector<BYTE>(r->picture->picture.bytes,
+                                  r->picture->picture.bytes + r->picture->picture.size),
                 c.picture)
           << c.name;
     }

@@ -15,7 +15,8 @@ class DddTextsTest : public DescriptionTest {
  protected:
   // Opens a description whose named text 0 is the given text source and
   // whose resource libraries are the given list.
-  WORD OpenWithText(const std::string& text, const std::string& libraries = "[m640xers.dll, other.dll]") {
+  WORD OpenWithText(const std::string& text,
+                    const std::string& libraries = "[m640xers.dll, other.dll]") {
     return Open(Header() + "attributes:\n  named_text_0: " + text + "\n  named_text_1: " + text +
                 "\n  resource_libraries: " + libraries + "\n");
   }
@@ -38,6 +39,7 @@ TEST_F(DddTextsTest, TextForms) {
   struct {
     const char* source;
     const char16_t* expected;
+    // clang-format off
   } cases[] = {
       {"ab", u"ab"},
       {"\"\"", u""},
@@ -48,6 +50,7 @@ TEST_F(DddTextsTest, TextForms) {
       {"{res: 1002, lib: 2}", u"Copies"},                  // element 1 of item 35
       {"{res: 1002, lib: 3, text: No library}", u"No library"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ASSERT_EQ(OpenWithText(c.source), DDD_OK) << c.source;
     LPWSTR text = nullptr;
@@ -65,6 +68,7 @@ TEST_F(DddTextsTest, RawStoredBytes) {
     WORD status;
     const char16_t* expected;
     DWORD length;
+    // clang-format off
   } cases[] = {
       {"inverted ab", {0x9E, 0x9D, 0xFF}, 0, u"ab", 6},
       {"terminator before the end", {0x9E, 0xFF, 0x9D, 0xFF}, 0, u"a", 4},
@@ -75,6 +79,7 @@ TEST_F(DddTextsTest, RawStoredBytes) {
       {"no inverted terminator", {0x9E, 0x9D, 0x9C}, 1, u"", 0},
       {"reference to a missing string", {0x9E, 0x01, 0x00, 0x01, 0x00, 0x00}, 0, u"", 2},
   };
+  // clang-format on
   for (const auto& c : cases) {
     std::u16string text;
     DWORD length = 0;
@@ -100,8 +105,8 @@ TEST_F(DddTextsTest, MissingOwnLibrarySwitchesResourceTextsOff) {
 }
 
 TEST_F(DddTextsTest, LibraryNamesArePlainFileNames) {
-  for (const char* libraries : {"[\"..\\\\Windows\\\\m640xers.dll\"]", "[\"C:\\\\Drivers\\\\m640xers.dll\"]",
-                                "[\"sub/m640xers.dll\"]"}) {
+  for (const char* libraries : {"[\"..\\\\Windows\\\\m640xers.dll\"]",
+                                "[\"C:\\\\Drivers\\\\m640xers.dll\"]", "[\"sub/m640xers.dll\"]"}) {
     ASSERT_EQ(OpenWithText("{res: 1000, text: Fallback}", libraries), DDD_OK) << libraries;
     LPWSTR text = nullptr;
     ASSERT_EQ(ddd_GetNamedString(&model, 0, &text), DDD_OK);
@@ -136,7 +141,7 @@ TEST_F(DddTextsTest, ScratchBuffers) {
   ddd_ReleaseScratchBuffer(&model, held[2]);
   EXPECT_EQ(ddd_TakeScratchBuffer(&model, 100), held[2]);  // reused
   ddd_ReleaseScratchBuffer(&model, held[2]);
-  BYTE* big = ddd_TakeScratchBuffer(&model, 5000);        // grown
+  BYTE* big = ddd_TakeScratchBuffer(&model, 5000);  // grown
   ASSERT_NE(big, nullptr);
   EXPECT_EQ(model.cache->slots[2].capacity, 5000u);
   std::memset(big, 0xAB, 5000);

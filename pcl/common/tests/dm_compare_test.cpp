@@ -13,12 +13,14 @@ TEST_F(CompareTest, WhatCounts) {
     WORD ddmid;
     LONG value;
     BOOL equal;
+    // clang-format off
   } cases[] = {
       {"paper length", 9, 1234, TRUE},     {"fields", 6, 0x7, TRUE},      {"TrueType option", 17, 2, TRUE},
       {"266", 266, 9, TRUE},               {"scale", 11, 50, FALSE},     {"collate", 18, 1, FALSE},
       {"orientation", 7, 2, FALSE},        {"a flag", 1324, 1, FALSE},   {"extension", 1794, 3, FALSE},
       {"gated without a stamp", 300, 5, TRUE}, {"job identity", 366, 1, TRUE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer changed = settings_;
@@ -47,7 +49,8 @@ TEST_F(CompareTest, StampTextOpensTheGate) {
   const struct {
     WORD ddmid;
     BOOL gated;
-  } ids[] = {{296, FALSE}, {297, TRUE}, {320, TRUE}, {321, FALSE}, {1285, FALSE}, {1286, TRUE}, {1288, TRUE}};
+  } ids[] = {{296, FALSE},  {297, TRUE},  {320, TRUE}, {321, FALSE},
+             {1285, FALSE}, {1286, TRUE}, {1288, TRUE}};
   for (const auto& c : ids) EXPECT_EQ(dm_IsTextGatedId(c.ddmid), c.gated) << c.ddmid;
 }
 

@@ -103,8 +103,7 @@ TEST_F(DmTest, ReadsThroughTheStoreAndTurnsOffsetsIntoAddresses) {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG value = 0;
-    ASSERT_EQ(dm_GetValue(c.ddmid, &settings_, &printer_, &type, &size, &value), 0)
-        << c.ddmid;
+    ASSERT_EQ(dm_GetValue(c.ddmid, &settings_, &printer_, &type, &size, &value), 0) << c.ddmid;
     EXPECT_EQ(type, c.type);
     EXPECT_EQ(reinterpret_cast<BYTE*>(value), c.expected) << c.ddmid;
   }
@@ -147,8 +146,7 @@ TEST_F(DmTest, TypedConveniencesCheckTheSize) {
   const SHORT minusOne = -1;
   std::memcpy(raw_ + 78, &minusOne, 2);
   EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 2), 65535u);
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 19, 6),
-            reinterpret_cast<ULONGLONG>(raw_ + 102));
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 19, 6), reinterpret_cast<ULONGLONG>(raw_ + 102));
 
   EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, 2, 0xABCD0011), 0);
   SHORT written = 0;
@@ -176,11 +174,13 @@ TEST_F(DmTest, WorksWithTheSettingsManager) {
     WORD ddmid;
     const BYTE* expected;
   };
+  // clang-format off
   const Case cases[] = {
       {19, raw_ + 102},                        // the DEVMODE
       {1795, settings_.extension.bytes + 4},   // the SettingsExtension
       {5121, printer_.bytes + 18},             // the PrinterData block
   };
+  // clang-format on
   for (const Case& c : cases) {
     WORD type = 0;
     LONG size = 0;

@@ -31,7 +31,8 @@ class FaxTempFilesTest : public pcltest::DriverTest {
     for (DWORD i = 0;; ++i) {
       WCHAR name[64];
       DWORD chars = 64;
-      if (RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+      if (RegEnumValueW(key, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        break;
       names.push_back(name);
     }
     RegCloseKey(key);
@@ -45,7 +46,9 @@ class FaxTempFilesTest : public pcltest::DriverTest {
     ASSERT_TRUE(ctl::SetFileLastWriteTime(path, FILETIME{DWORD(t), DWORD(t >> 32)}));
   }
 
-  static bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+  static bool Exists(const std::u16string& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
 
   FILETIME now_{};
 };
@@ -83,8 +86,10 @@ TEST_F(FaxTempFilesTest, PurgeDeletesOnlyOldTransferFilesOfTheDriversOwn) {
   Age(young, 6);
   Age(old, 7);
   Age(foreign, 30);
-  for (const std::u16string& path : {std::u16string(young), std::u16string(old), std::u16string(gone), foreign}) {
-    fax_RegisterTempFile(path.c_str(), reinterpret_cast<HWND>(0x1000), reinterpret_cast<HINSTANCE>(0x3000));
+  for (const std::u16string& path :
+       {std::u16string(young), std::u16string(old), std::u16string(gone), foreign}) {
+    fax_RegisterTempFile(path.c_str(), reinterpret_cast<HWND>(0x1000),
+                         reinterpret_cast<HINSTANCE>(0x3000));
   }
   ASSERT_TRUE(DeleteFileW(gone));
   fax_PurgeAllTempFiles();

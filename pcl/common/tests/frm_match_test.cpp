@@ -93,6 +93,7 @@ TEST_F(M640xeFormTest, MatchPaper) {
     DWORD fields;
     std::optional<Expected> expected;  // none: no match
   };
+  // clang-format off
   const Case cases[] = {
       {"size of A4", 0, nullptr, 2100, 2970, nullptr, kSize, Expected{u"A4", 2100, 2970}},
       {"size of A4 turned", 0, nullptr, 2970, 2100, nullptr, kSize, Expected{u"A4", 2100, 2970}},
@@ -122,12 +123,14 @@ TEST_F(M640xeFormTest, MatchPaper) {
       {"no paper field", 9, nullptr, 2100, 2970, u"A4", DM_ORIENTATION | DM_COPIES, std::nullopt},
       {"a width without a length", 0, nullptr, 2100, 0, nullptr, DM_PAPERWIDTH, std::nullopt},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const WORD code = c.codeForm != nullptr ? FormNumber(c.codeForm) : c.code;
     const PaperChoice wanted{code, c.width, c.length, const_cast<LPWSTR>(c.formName)};
     PaperChoice found{};
-    EXPECT_EQ(frm_MatchPaper(db_, nullptr, nullptr, printer_, &wanted, &found, c.fields), c.expected.has_value());
+    EXPECT_EQ(frm_MatchPaper(db_, nullptr, nullptr, printer_, &wanted, &found, c.fields),
+              c.expected.has_value());
     if (c.expected) {
       ExpectChoice(found, *c.expected);
     } else {
@@ -141,7 +144,8 @@ TEST_F(M640xeFormTest, MatchPaper) {
 }
 
 TEST_F(M640xeFormTest, FailedMatchKeepsTheWantedNameCut) {
-  const PaperChoice wanted{500, 0, 0, const_cast<LPWSTR>(u"A name that is much longer than a form name")};
+  const PaperChoice wanted{500, 0, 0,
+                           const_cast<LPWSTR>(u"A name that is much longer than a form name")};
   PaperChoice found{};
   EXPECT_FALSE(frm_MatchPaper(db_, nullptr, nullptr, printer_, &wanted, &found, DM_PAPERSIZE));
   ASSERT_NE(found.name, nullptr);
@@ -182,8 +186,10 @@ TEST_F(M640xeFormTest, CheckFormPaper) {
   EXPECT_FALSE(frm_CheckFormPaper(db_, nullptr, nullptr, printer_, nullptr));
   const PaperChoice wanted{9, 0, 0, nullptr};
   PaperChoice found{};
-  EXPECT_FALSE(frm_MatchByCodeOrName(db_, nullptr, nullptr, printer_, FRM_BY_NAME, 0, &wanted, &found));
-  EXPECT_FALSE(frm_MatchByCodeOrName(db_, nullptr, nullptr, printer_, FRM_BY_SIZE, 0, &wanted, &found));
+  EXPECT_FALSE(
+      frm_MatchByCodeOrName(db_, nullptr, nullptr, printer_, FRM_BY_NAME, 0, &wanted, &found));
+  EXPECT_FALSE(
+      frm_MatchByCodeOrName(db_, nullptr, nullptr, printer_, FRM_BY_SIZE, 0, &wanted, &found));
 }
 
 // A description that knows both A4 forms, so that picking among forms of
@@ -213,7 +219,8 @@ class UserNameFormTest : public FormTest {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG value = 0;
-    ASSERT_EQ(dm_GetValue(5929 + slot, &settings_, &printer_data_, &type, &size, &value), DMA_STATUS_OK);
+    ASSERT_EQ(dm_GetValue(5929 + slot, &settings_, &printer_data_, &type, &size, &value),
+              DMA_STATUS_OK);
     value = reinterpret_cast<ULONGLONG>(name);
     ASSERT_EQ(dm_SetValue(5929 + slot, &settings_, &printer_data_, VALTYPE_STRING,
                           LONG((std::char_traits<char16_t>::length(name) + 1) * 2), &value),
@@ -266,7 +273,8 @@ TEST_F(UserNameFormTest, IsUserPaperName) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(frm_IsUserPaperName(&settings_, &printer_data_, c.text, c.mode), c.answer)
-        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)) << " mode " << c.mode;
+        << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text)) << " mode "
+        << c.mode;
   }
   EXPECT_FALSE(frm_IsUserPaperName(&settings_, &printer_data_, nullptr, FRM_STORED_USER_NAMES));
   // Names that cannot be read are no names.

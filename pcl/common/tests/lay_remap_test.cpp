@@ -19,6 +19,7 @@ struct MatchCase {
 TEST(MatchRemapRule, FirstRuleOfTheOrientationWhoseClassHoldsTheFeed) {
   const std::vector<RemapRule> portraitLandscape = {
       {1, 1, 10, 11}, {1, 2, 20, 21}, {2, 1, 30, 31}, {2, 2, 40, 41}};
+  // clang-format off
   const MatchCase cases[] = {
       {"portrait, feed 1 is class 1", portraitLandscape, {1, 1, 0}, LAY_OUTPUT_A, 0, 10},
       {"portrait, feed 4 is class 1", portraitLandscape, {1, 4, 0}, LAY_OUTPUT_B, 0, 11},
@@ -37,6 +38,7 @@ TEST(MatchRemapRule, FirstRuleOfTheOrientationWhoseClassHoldsTheFeed) {
       {"another class of another orientation is passed", {{2, 7, 5, 5}, {1, 1, 6, 6}}, {1, 1, 0}, LAY_OUTPUT_A, 0, 6},
       {"no rules", {}, {1, 1, 0}, LAY_OUTPUT_A, 1, 0},
   };
+  // clang-format on
   for (const MatchCase& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<RemapRule> rules = c.rules;

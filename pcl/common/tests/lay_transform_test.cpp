@@ -19,6 +19,7 @@ struct PlaceCase {
 };
 
 TEST(LayBuildTransform, PlacesTheBoxAtItsAnchor) {
+  // clang-format off
   const PlaceCase cases[] = {
       {"angle 0 stays at the corner", 1000, 800, 200, 100, 0, 0, LAY_POS_LEFT | LAY_POS_TOP, 0, 0},
       {"centre, middle", 1000, 800, 200, 100, 0, 0, LAY_POS_CENTRE | LAY_POS_MIDDLE, 400, 350},
@@ -32,9 +33,11 @@ TEST(LayBuildTransform, PlacesTheBoxAtItsAnchor) {
       {"180 about the centre, centred", 1000, 800, 200, 100, 180, LAY_ROTATE_CENTRE,
        LAY_POS_CENTRE | LAY_POS_MIDDLE, 600, 450},
   };
+  // clang-format on
   for (const PlaceCase& c : cases) {
     LayoutTransform t{};
-    EXPECT_EQ(lay_BuildTransform(c.pageW, c.pageH, c.boxW, c.boxH, c.angle, c.mode, c.code, &t), 1) << c.name;
+    EXPECT_EQ(lay_BuildTransform(c.pageW, c.pageH, c.boxW, c.boxH, c.angle, c.mode, c.code, &t), 1)
+        << c.name;
     EXPECT_NEAR(t.tx, c.tx, kTol) << c.name;
     EXPECT_NEAR(t.ty, c.ty, kTol) << c.name;
     EXPECT_EQ(t.columns, 0) << c.name;
@@ -47,11 +50,13 @@ TEST(LayBuildTransform, TurnedBoxCornersStayOnTheNonNegativeSide) {
   // extents the placement used.
   for (SHORT angle : {SHORT(0), SHORT(30), SHORT(45), SHORT(90), SHORT(-30), SHORT(-90)}) {
     LayoutTransform t{};
-    ASSERT_EQ(lay_BuildTransform(1000, 1000, 200, 100, angle, 0, LAY_POS_LEFT | LAY_POS_TOP, &t), 1);
+    ASSERT_EQ(lay_BuildTransform(1000, 1000, 200, 100, angle, 0, LAY_POS_LEFT | LAY_POS_TOP, &t),
+              1);
     const float a = static_cast<float>(std::abs(angle)) * 3.1415926536f / 180.0f;
     const float width = 200 * std::cos(a) + 100 * std::sin(a);
     const float height = 200 * std::sin(a) + 100 * std::cos(a);
-    for (LayPoint corner : {LayPoint{0, 0}, LayPoint{200, 0}, LayPoint{0, 100}, LayPoint{200, 100}}) {
+    for (LayPoint corner :
+         {LayPoint{0, 0}, LayPoint{200, 0}, LayPoint{0, 100}, LayPoint{200, 100}}) {
       LayPoint p{};
       ASSERT_EQ(lay_MapPoint(&t, corner, 0, &p), 0);
       EXPECT_GE(p.x, -kTol) << angle;
@@ -83,7 +88,8 @@ TEST(LayBuildTransform, TilesTheWholePage) {
   };
   for (const TileCase& c : cases) {
     LayoutTransform t{};
-    EXPECT_EQ(lay_BuildTransform(c.pageW, c.pageH, c.boxW, c.boxH, c.angle, 0, LAY_POS_REPEAT, &t), c.answer)
+    EXPECT_EQ(lay_BuildTransform(c.pageW, c.pageH, c.boxW, c.boxH, c.angle, 0, LAY_POS_REPEAT, &t),
+              c.answer)
         << c.name;
     EXPECT_EQ(t.columns, c.columns) << c.name;
     EXPECT_EQ(t.rows, c.rows) << c.name;
@@ -103,9 +109,11 @@ TEST(LayMapPoint, MovesByTheTileAndRefusesOutsideTheGrid) {
     LONG index;
     int result;
     LayPoint expected;
+    // clang-format off
   } const cases[] = {
       {0, 0, {10, 20}}, {1, 0, {310, 20}}, {4, 0, {10, 320}}, {15, 0, {910, 920}}, {16, -1, {}}, {-1, -1, {}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     LayPoint p{-7, -7};
     EXPECT_EQ(lay_MapPoint(&t, {10, 20}, c.index, &p), c.result) << c.index;

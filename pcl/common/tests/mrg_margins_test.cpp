@@ -13,7 +13,9 @@ namespace {
 constexpr WCHAR kMachineBase[] = u"Software\\Vorn\\Vorn Color Laser M640xe PCL XL\\";
 
 MarginRecord Margins(LONG a, LONG b, LONG c, LONG d) { return MarginRecord{{a, b, c, d}}; }
-std::vector<LONG> Values(const MarginRecord& m) { return {m.margins[0], m.margins[1], m.margins[2], m.margins[3]}; }
+std::vector<LONG> Values(const MarginRecord& m) {
+  return {m.margins[0], m.margins[1], m.margins[2], m.margins[3]};
+}
 
 TEST(MrgConvertTest, LayoutsReorderBothWays) {
   const struct {
@@ -81,9 +83,10 @@ TEST_F(MrgMarginsTest, EntriesAreReplacedOrAppendedAndFoundByTheLowCode) {
 TEST_F(MrgMarginsTest, LookupOrderUserThenPrinterThenDefault) {
   // The installer's machine defaults for A4.
   HKEY machine = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::u16string(kMachineBase) + u"Paper Margin").c_str(), 0, nullptr,
-                            0, KEY_ALL_ACCESS, nullptr, &machine, nullptr),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::u16string(kMachineBase) + u"Paper Margin").c_str(),
+                      0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &machine, nullptr),
+      ERROR_SUCCESS);
   const PaperMarginEntry a4{9, Margins(10, 20, 30, 40)};
   RegSetValueExW(machine, u"9", 0, REG_BINARY, reinterpret_cast<const BYTE*>(&a4), sizeof a4);
   RegCloseKey(machine);
@@ -111,7 +114,8 @@ TEST_F(MrgMarginsTest, LookupOrderUserThenPrinterThenDefault) {
   EXPECT_EQ(Values(got), std::vector<LONG>({7, 7, 8, 8}));
   ASSERT_EQ(mrg_ResetMargins(printer_, TRUE, kMachineBase), MRG_OK);
   ASSERT_EQ(mrg_GetEffectiveMargin(printer_, 9, &got, kMachineBase, list, 1, 1), MRG_OK);
-  EXPECT_EQ(Values(got), std::vector<LONG>({1, 1, 1, 1})) << "machine defaults are not copied again";
+  EXPECT_EQ(Values(got), std::vector<LONG>({1, 1, 1, 1}))
+      << "machine defaults are not copied again";
 
   HKEY key = nullptr;
   ASSERT_EQ(mrg_OpenUserMarginKey(printer_, kMachineBase, &key, nullptr), MRG_OK);

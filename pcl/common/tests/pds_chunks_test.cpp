@@ -16,7 +16,6 @@ namespace {
 
 class PdsChunksTest : public ddb_testing::M640xeStoreTest {
  protected:
-
   // Length of printer data value name; -1 when it is missing.
   long StoredBytes(const std::u16string& name) {
     DWORD type = 0;
@@ -30,7 +29,6 @@ class PdsChunksTest : public ddb_testing::M640xeStoreTest {
     for (size_t i = 0; i < n; ++i) bytes[i] = BYTE(i * 7 + i / 256);
     return bytes;
   }
-
 };
 
 TEST_F(PdsChunksTest, BlocksAreCutInto768ByteChunks) {
@@ -50,13 +48,15 @@ TEST_F(PdsChunksTest, BlocksAreCutInto768ByteChunks) {
     ASSERT_TRUE(pds_WriteValue(printer_, data.data(), c.length, PDS_PRINTER_DATA));
     EXPECT_EQ(StoredBytes(u"PrinterDataSize"), 4);
     for (size_t i = 0; i < c.chunks.size(); ++i) {
-      EXPECT_EQ(StoredBytes(u"PrinterData" + std::u16string(1, char16_t(u'1' + i))), c.chunks[i]) << i;
+      EXPECT_EQ(StoredBytes(u"PrinterData" + std::u16string(1, char16_t(u'1' + i))), c.chunks[i])
+          << i;
     }
     DWORD length = 0;
     void* block = nullptr;
     ASSERT_TRUE(pds_ReadValue(printer_, &length, PDS_PRINTER_DATA, &block, FALSE));
     ASSERT_EQ(length, c.length);
-    EXPECT_EQ(std::vector<BYTE>(static_cast<BYTE*>(block), static_cast<BYTE*>(block) + length), data);
+    EXPECT_EQ(std::vector<BYTE>(static_cast<BYTE*>(block), static_cast<BYTE*>(block) + length),
+              data);
     GlobalFree(block);
     ASSERT_TRUE(pds_DeleteValue(printer_, PDS_PRINTER_DATA));
     EXPECT_EQ(StoredBytes(u"PrinterDataSize"), -1);
@@ -119,11 +119,13 @@ TEST_F(PdsChunksTest, DamagedStoresFailToRead) {
        [&](HANDLE p) { SetPrinterDataW(p, u"FontSubTable2", REG_BINARY, data.data(), 100); }},
       {"size of 100 chunks",
        [&](HANDLE p) {
-         SetPrinterDataW(p, u"FontSubTableSize", REG_DWORD, reinterpret_cast<const BYTE*>(&huge), 4);
+         SetPrinterDataW(p, u"FontSubTableSize", REG_DWORD, reinterpret_cast<const BYTE*>(&huge),
+                         4);
        }},
       {"zero size",
        [&](HANDLE p) {
-         SetPrinterDataW(p, u"FontSubTableSize", REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
+         SetPrinterDataW(p, u"FontSubTableSize", REG_DWORD, reinterpret_cast<const BYTE*>(&zero),
+                         4);
        }},
       {"size of two bytes",
        [&](HANDLE p) { SetPrinterDataW(p, u"FontSubTableSize", REG_BINARY, data.data(), 2); }},
@@ -178,7 +180,8 @@ TEST_F(PdsChunksTest, FontSubstitutionTableFallsBackToTheModelDefault) {
   auto stored = [&]() { return StoredBytes(u"FontSubTableSize") != -1; };
   auto table = [&](LPWSTR block) {
     const DWORD bytes = block != nullptr ? pds_FontSubTableBytes(block, 4096) : 0;
-    std::u16string text = block != nullptr ? std::u16string(block, bytes / 2 - 1) : std::u16string();
+    std::u16string text =
+        block != nullptr ? std::u16string(block, bytes / 2 - 1) : std::u16string();
     if (block != nullptr) GlobalFree(block);
     return text;
   };

@@ -25,7 +25,8 @@ TEST_F(PdsFormsTest, FormNamesByNumber) {
 
 TEST_F(PdsFormsTest, FormsMapToTheModelsPapers) {
   // A user form named like a paper of the model maps to that paper.
-  FORM_INFO_1W form{0, const_cast<LPWSTR>(u"User Defined Size"), {100000, 150000}, {0, 0, 100000, 150000}};
+  FORM_INFO_1W form{
+      0, const_cast<LPWSTR>(u"User Defined Size"), {100000, 150000}, {0, 0, 100000, 150000}};
   ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<BYTE*>(&form)));
   DWORD count = 0;
   DWORD bytes = 0;

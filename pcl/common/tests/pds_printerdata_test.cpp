@@ -44,7 +44,8 @@ class PdsPrinterDataTest : public ddb_testing::M640xeStoreTest {
   }
   static void SetText(PrinterData* block, WORD ddmid, const std::u16string& text) {
     ULONGLONG slot = reinterpret_cast<ULONGLONG>(text.c_str());
-    ASSERT_EQ(dm_SetValue(ddmid, nullptr, block, VALTYPE_STRING, LONG((text.size() + 1) * 2), &slot), 0);
+    ASSERT_EQ(
+        dm_SetValue(ddmid, nullptr, block, VALTYPE_STRING, LONG((text.size() + 1) * 2), &slot), 0);
   }
   static void SetWord(PrinterData* block, WORD ddmid, WORD value) {
     ULONGLONG slot = value;
@@ -87,7 +88,7 @@ TEST_F(PdsPrinterDataTest, StoredBlocksAreTakenOnlyWhenTheyAreThisDriversAndWhol
     *block = *defaults;
     SetWord(block, 8203, c.driverVersion);
     SetText(block, 5129, u"Printer-wide group");  // a user field: taken from the user's store
-    block->bytes[4445] ^= 0x5A;                       // a byte of the settings-lock field, printer-wide
+    block->bytes[4445] ^= 0x5A;                   // a byte of the settings-lock field, printer-wide
     ASSERT_TRUE(pds_WriteValue(printer_, stored.data(), DWORD(stored.size()), PDS_PRINTER_DATA));
     auto loaded = std::make_unique<PrinterData>();
     ASSERT_TRUE(pds_LoadPrinterData(printer_, loaded.get(), db_));
@@ -114,8 +115,8 @@ TEST_F(PdsPrinterDataTest, SavingKeepsTheUsersOwnFieldsOutOfPrinterData) {
   DWORD type = 0;
   WCHAR name[128] = {};
   DWORD needed = 0;
-  ASSERT_EQ(GetPrinterDataW(printer_, u"SPLUserModePrinterDriver", &type, reinterpret_cast<BYTE*>(name),
-                            sizeof name, &needed),
+  ASSERT_EQ(GetPrinterDataW(printer_, u"SPLUserModePrinterDriver", &type,
+                            reinterpret_cast<BYTE*>(name), sizeof name, &needed),
             DWORD(ERROR_SUCCESS));
   EXPECT_EQ(type, DWORD(REG_SZ));
 }

@@ -69,7 +69,8 @@ class PjlTest : public DescriptionTest {
   }
 
   // Opens a description of the given attributes and PJL records.
-  void Describe(const std::string& attributes, const std::string& records, unsigned format = 0x500) {
+  void Describe(const std::string& attributes, const std::string& records,
+                unsigned format = 0x500) {
     ddd_ClosePair(&model, &companion);
     std::string source = Header(format) + "attributes: {" + attributes + "}\n";
     if (!records.empty()) source += "pjl:\n" + records;
@@ -101,7 +102,8 @@ class PjlTest : public DescriptionTest {
   // them and fill the context.
  public:
   void Set(WORD ddmid, WORD type, LONG size, ULONGLONG value) {
-    ASSERT_EQ(dm_SetValue(ddmid, settings_.get(), printerData_.get(), type, size, &value), DMA_STATUS_OK)
+    ASSERT_EQ(dm_SetValue(ddmid, settings_.get(), printerData_.get(), type, size, &value),
+              DMA_STATUS_OK)
         << "setting " << ddmid;
   }
   void SetShort(WORD ddmid, SHORT v) { Set(ddmid, VALTYPE_SHORT, 2, static_cast<WORD>(v)); }

@@ -44,6 +44,7 @@ class PjlHeaderTest : public PjlTest {
 };
 
 TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
+  // clang-format off
   RunTable({
       {"no records: the exit and the comment lines alone", kPlain, "", nullptr, ""},
       {"a fixed line", kPlain, "  - {id: 1, ddmid: 0, command: \"@PJL ENTER LANGUAGE=\", value: PCLXL}\n", nullptr,
@@ -139,6 +140,7 @@ TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
       {"JOBATTR record whose value is left out is left out whole", kJobAttr,
        "  - {id: 1, ddmid: 8201, command: \"@PJL SET JOBATTR=\", value: \"@TCKT=\"}\n", nullptr, ""},
   });
+  // clang-format on
 }
 
 TEST_F(PjlHeaderTest, OnceStringIsWrittenOnceAndCleared) {
@@ -147,7 +149,8 @@ TEST_F(PjlHeaderTest, OnceStringIsWrittenOnceAndCleared) {
   LONG size = 0;
   WORD type = 0;
   ULONGLONG slot = 0;
-  ASSERT_EQ(dm_GetValue(329, settings_.get(), printerData_.get(), &type, &size, &slot), DMA_STATUS_OK);
+  ASSERT_EQ(dm_GetValue(329, settings_.get(), printerData_.get(), &type, &size, &slot),
+            DMA_STATUS_OK);
   std::memcpy(reinterpret_cast<char*>(static_cast<ULONG_PTR>(slot)), "hello", 6);
   EXPECT_EQ(Records(Compose()), "@PJL SET ONCE=hello\n");
   EXPECT_EQ(Records(Compose()), "");
@@ -159,7 +162,8 @@ TEST_F(PjlHeaderTest, ConditionsAndAlternatives) {
       "     conditions: [{number: 1, op: 1, ddmid: 4099, value: {bool: true}, link: 0}]}\n"
       "  - {id: 2, ddmid: 0, command: \"@PJL SET DUPLEX=\", value: \"OFF\"}\n";
   const std::string between = "  - {id: 3, ddmid: 0, command: \"@PJL SET X=\", value: \"1\"}\n";
-  const std::string again = "  - {id: 4, ddmid: 0, command: \"@PJL SET DUPLEX=\", value: \"AGAIN\"}\n";
+  const std::string again =
+      "  - {id: 4, ddmid: 0, command: \"@PJL SET DUPLEX=\", value: \"AGAIN\"}\n";
   // Two blocks: (410 is 9 OR 100 < 410), then (4123 is not on). A block
   // that fails resets the count and the next block is tried.
   const std::string blocks =
@@ -167,6 +171,7 @@ TEST_F(PjlHeaderTest, ConditionsAndAlternatives) {
       "     conditions: [{number: 1, op: 1, ddmid: 410, value: {word: 9}, link: 2},\n"
       "                  {number: 2, op: 5, ddmid: 410, value: {word: 100}, link: 3},\n"
       "                  {number: 3, op: 2, ddmid: 4123, value: {bool: true}, link: 0}]}\n";
+  // clang-format off
   RunTable({
       {"first alternative holds", kPlain, duplex.c_str(), [](PjlTest& t) { t.SetBool(4099, true); },
        "@PJL SET DUPLEX=ON\n"},
@@ -207,6 +212,7 @@ TEST_F(PjlHeaderTest, ConditionsAndAlternatives) {
        "  - {id: 3, ddmid: 0, command: \"@PJL SET JOBATTR=\", value: \"@L=3\"}\n",
        nullptr, "@PJL SET JOBATTR=\"@K=1\"\n@PJL SET JOBATTR=@L=3\n"},
   });
+  // clang-format on
 }
 
 TEST_F(PjlHeaderTest, SuppressedRecordsKeepOnlyFlaggedOnes) {
@@ -215,12 +221,14 @@ TEST_F(PjlHeaderTest, SuppressedRecordsKeepOnlyFlaggedOnes) {
       "  - {id: 2, ddmid: 0, command: \"@PJL SET A=\", value: \"2\", extra: 1}\n"
       "  - {id: 3, ddmid: 0, command: \"@PJL SET B=\", value: \"3\", extra: 1}\n"
       "  - {id: 4, ddmid: 0, command: \"@PJL SET C=\", value: \"4\"}\n";
+  // clang-format off
   RunTable({
       {"without suppression the first of each command", kPlain, records.c_str(), nullptr,
        "@PJL SET A=1\n@PJL SET B=3\n@PJL SET C=4\n"},
       {"with setting 336 only flagged records, not after a suppressed twin", kPlain, records.c_str(),
        [](PjlTest& t) { t.SetByte(336, 1); }, "@PJL SET B=3\n"},
   });
+  // clang-format on
 }
 
 TEST_F(PjlHeaderTest, PageCountAttribute) {
@@ -236,12 +244,14 @@ TEST_F(PjlHeaderTest, PageCountAttribute) {
     WORD pageCount;
     std::string line;
     bool padded;
+    // clang-format off
   } cases[] = {
       {"JOBATTR padding", "pjl_header_size: 4096, model_flags: 0x4040000", 0, std::string(38, ' '), true},
       {"JOBATTR count", "pjl_header_size: 4096, model_flags: 0x4040000", 12, "@PJL SET JOBATTR=\"@BKTP=12\"", false},
       {"plain padding", "pjl_header_size: 4096, model_flags: 0x4000000", 0, std::string(20, ' '), true},
       {"plain count", "pjl_header_size: 4096, model_flags: 0x4000000", 7, "@BKTP=7", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Describe(c.attributes, placeholder);
@@ -264,7 +274,8 @@ TEST_F(PjlHeaderTest, PageCountAttribute) {
 
 TEST_F(PjlHeaderTest, Utf8ModeStartsWithTheJobMode) {
   const std::string attributes = "pjl_header_size: 4096, model_flags_2: [0x80]";
-  const std::string mode = "  - {id: 1, ddmid: 0, command: \"@PJL JOB MODE=\", value: \"PRINTER\"}\n";
+  const std::string mode =
+      "  - {id: 1, ddmid: 0, command: \"@PJL JOB MODE=\", value: \"PRINTER\"}\n";
   const std::string other = "  - {id: 2, ddmid: 0, command: \"@PJL SET X=\", value: \"1\"}\n";
   Describe(attributes, mode + other, 0x1600);
   context_.documentName = u"Caf\u00e9";
@@ -276,10 +287,12 @@ TEST_F(PjlHeaderTest, Utf8ModeStartsWithTheJobMode) {
                                "@PJL COMMENT DNAME=Caf\xC3\xA9\n@PJL SET X=1\n");
 
   // Only the exact command counts as the job-mode record.
-  Describe(attributes, "  - {id: 1, ddmid: 0, command: \"@PJL JOB MODE=X\", value: \"1\"}\n", 0x1600);
+  Describe(attributes, "  - {id: 1, ddmid: 0, command: \"@PJL JOB MODE=X\", value: \"1\"}\n",
+           0x1600);
   EXPECT_EQ(Compose().status, PJL_E_MODEL);
   // The same description on an ANSI model needs none.
-  Describe("pjl_header_size: 4096", "  - {id: 1, ddmid: 0, command: \"@PJL JOB MODE=X\", value: \"1\"}\n", 0x1600);
+  Describe("pjl_header_size: 4096",
+           "  - {id: 1, ddmid: 0, command: \"@PJL JOB MODE=X\", value: \"1\"}\n", 0x1600);
   EXPECT_GE(Compose().status, 0);
 }
 
@@ -304,7 +317,8 @@ TEST_F(PjlHeaderTest, UserNameFollowsTheJobOwner) {
     SCOPED_TRACE(c.name);
     ctl::SetUserName(c.user);
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
                               nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     if (c.lastLogon != nullptr) {
@@ -316,7 +330,8 @@ TEST_F(PjlHeaderTest, UserNameFollowsTheJobOwner) {
     }
     RegCloseKey(key);
     context_.jobOwner = c.jobOwner;
-    Describe(kJobAttr, "  - {id: 1, ddmid: 8193, command: \"@PJL SET JOBATTR=\", value: \"@USER=\"}\n");
+    Describe(kJobAttr,
+             "  - {id: 1, ddmid: 8193, command: \"@PJL SET JOBATTR=\", value: \"@USER=\"}\n");
     EXPECT_EQ(Records(Compose()), std::string("@PJL SET JOBATTR=\"@USER=") + c.written + "\"\n");
   }
 }
@@ -375,9 +390,9 @@ TEST_F(PjlHeaderTest, LongNamesStayInsideTheBufferAndTheBound) {
   context_.documentName = name.c_str();
   for (const char* page : {"ansi", "utf8"}) {
     SCOPED_TRACE(page);
-    if (std::string(page) == "utf8") Describe("pjl_header_size: 4096, model_flags_2: [0x80]",
-                                              "  - {id: 1, ddmid: 0, command: \"@PJL JOB MODE=\", value: \"P\"}\n",
-                                              0x1600);
+    if (std::string(page) == "utf8")
+      Describe("pjl_header_size: 4096, model_flags_2: [0x80]",
+               "  - {id: 1, ddmid: 0, command: \"@PJL JOB MODE=\", value: \"P\"}\n", 0x1600);
     const Composed composed = Compose(static_cast<DWORD>(bound));
     ASSERT_GE(composed.status, 0);
     const std::vector<std::string> lines = Lines(composed.text);
@@ -399,6 +414,7 @@ TEST_F(PjlHeaderTest, SizeBound) {
     const char* name;
     const char* attributes;
     INT bound;
+    // clang-format off
   } cases[] = {
       {"plain", "pjl_header_size: 100", 100 + 989 + 47},
       {"JOBATTR", "pjl_header_size: 100, model_flags: 0x40000", 100 + 989 + 20 + 66},
@@ -411,6 +427,7 @@ TEST_F(PjlHeaderTest, SizeBound) {
       {"negative allowance", "pjl_header_size: 0xFFFFFFFF", PJL_E_SIZE},
       {"fax model without a line length", "pjl_header_size: 100, fax_capability: 1, fax_line_count: 5", PJL_E_SIZE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Describe(c.attributes, "");
@@ -425,6 +442,7 @@ TEST_F(PjlHeaderTest, EveryResultCode) {
     std::string records;
     std::function<void(PjlTest&)> setup;
     INT status;
+    // clang-format off
   } cases[] = {
       {"record without command", kPlain, "  - {id: 1, ddmid: 12}\n", nullptr, PJL_E_NO_COMMAND},
       {"fixed line without value", kPlain, "  - {id: 1, ddmid: 0, command: \"@PJL X=\"}\n", nullptr,
@@ -464,6 +482,7 @@ TEST_F(PjlHeaderTest, EveryResultCode) {
       {"document name rule 2", kPlain, "  - {id: 1, ddmid: 1831, command: \"@PJL X=\"}\n",
        [](PjlTest& t) { t.SetByte(335, 2); }, PJL_E_NAME_RULE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(settings_.get(), 0, sizeof(SettingsBuffer));
@@ -475,8 +494,10 @@ TEST_F(PjlHeaderTest, EveryResultCode) {
 }
 
 TEST_F(PjlHeaderTest, DamagedRecordFailsTheHeader) {
-  dddc::Output out = Compile(Header() + "attributes: {pjl_header_size: 4096}\npjl:\n"
-                                        "  - {id: 1, ddmid: 0, command: \"@PJL SET LONGER=\", value: \"ABCDEFGH\"}\n");
+  dddc::Output out =
+      Compile(Header() +
+              "attributes: {pjl_header_size: 4096}\npjl:\n"
+              "  - {id: 1, ddmid: 0, command: \"@PJL SET LONGER=\", value: \"ABCDEFGH\"}\n");
   for (const auto& place : out.modelLayout.records) {
     if (place.kind == 15) {
       // The command's length runs past the record.

@@ -29,9 +29,10 @@ std::vector<std::uint8_t> GhostscriptBody(const std::filesystem::path& folder) {
   const std::filesystem::path ps = folder / "pages.ps";
   const std::filesystem::path pxl = folder / "pages.pxl";
   std::ofstream(ps) << "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
-                    << "1 1 " << kPages << " { 72 700 moveto (Page ) show 3 string cvs show showpage } for\n";
-  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor -sOutputFile='" + pxl.string() +
-                              "' '" + ps.string() + "' >/dev/null 2>&1";
+                    << "1 1 " << kPages
+                    << " { 72 700 moveto (Page ) show 3 string cvs show showpage } for\n";
+  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor -sOutputFile='" +
+                              pxl.string() + "' '" + ps.string() + "' >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return ReadAll(pxl);
 }
@@ -39,7 +40,8 @@ std::vector<std::uint8_t> GhostscriptBody(const std::filesystem::path& folder) {
 int CountPages(const pxl::Job& job) {
   int pages = 0;
   for (const pxl::Token& t : job.tokens) {
-    if (t.kind == pxl::TokenKind::Operator && pxl::FormatToken(t).rfind("BeginPage", 0) == 0) ++pages;
+    if (t.kind == pxl::TokenKind::Operator && pxl::FormatToken(t).rfind("BeginPage", 0) == 0)
+      ++pages;
   }
   return pages;
 }
@@ -77,13 +79,15 @@ TEST_F(PjlJobTest, HeaderAndTrailerAroundAGhostscriptBody) {
   const INT bound = pjl_GetHeaderMaxSize(&model, &companion);
   ASSERT_GT(bound, 0);
   std::vector<char> header(static_cast<size_t>(bound));
-  const INT length = pjl_ComposeHeader(&model, &companion, &context_, header.data(), static_cast<DWORD>(bound));
+  const INT length =
+      pjl_ComposeHeader(&model, &companion, &context_, header.data(), static_cast<DWORD>(bound));
   ASSERT_GT(length, 0);
-  ASSERT_TRUE(pjl_PatchPageCount(&model, &companion, kPages, context_.pageCountOffset, header.data(),
-                                 static_cast<DWORD>(length)));
+  ASSERT_TRUE(pjl_PatchPageCount(&model, &companion, kPages, context_.pageCountOffset,
+                                 header.data(), static_cast<DWORD>(length)));
   const INT trailerBound = pjl_GetTrailerMaxSize(&model, &companion);
   std::vector<char> trailer(static_cast<size_t>(trailerBound));
-  const INT trailerLength = pjl_WriteTrailer(&model, &companion, trailer.data(), static_cast<DWORD>(trailerBound));
+  const INT trailerLength =
+      pjl_WriteTrailer(&model, &companion, trailer.data(), static_cast<DWORD>(trailerBound));
   ASSERT_GT(trailerLength, 0);
 
   std::vector<std::uint8_t> job(header.begin(), header.begin() + length);
@@ -121,18 +125,21 @@ TEST_F(PjlJobTest, M640xeHeaderAroundAGhostscriptBody) {
   const INT bound = pjl_GetHeaderMaxSize(&model, &companion);
   ASSERT_GT(bound, 0);
   std::vector<char> header(static_cast<size_t>(bound));
-  const INT length = pjl_ComposeHeader(&model, &companion, &context_, header.data(), static_cast<DWORD>(bound));
+  const INT length =
+      pjl_ComposeHeader(&model, &companion, &context_, header.data(), static_cast<DWORD>(bound));
   ASSERT_GT(length, 0);
   const INT trailerBound = pjl_GetTrailerMaxSize(&model, &companion);
   std::vector<char> trailer(static_cast<size_t>(trailerBound));
-  const INT trailerLength = pjl_WriteTrailer(&model, &companion, trailer.data(), static_cast<DWORD>(trailerBound));
+  const INT trailerLength =
+      pjl_WriteTrailer(&model, &companion, trailer.data(), static_cast<DWORD>(trailerBound));
   ASSERT_GT(trailerLength, 0);
 
   std::vector<std::uint8_t> job(header.begin(), header.begin() + length);
   job.insert(job.end(), body.begin(), body.end());
   job.insert(job.end(), trailer.begin(), trailer.begin() + trailerLength);
   const pxl::Job read = pxl::ReadJob(job);
-  for (const pxl::Problem& p : pxl::CheckJob(read, job)) ADD_FAILURE() << p.offset << ": " << p.message;
+  for (const pxl::Problem& p : pxl::CheckJob(read, job))
+    ADD_FAILURE() << p.offset << ": " << p.message;
   EXPECT_EQ(CountPages(read), kPages);
   const std::vector<std::string> lines = PjlLines(read);
   ASSERT_GE(lines.size(), 5u);

@@ -48,7 +48,8 @@ TEST_F(PjlJobAttrTest, CallsAndLines) {
        },
        "Nup(1,18)\nHostAddress(28)\nOwnerFromUserHost(5,0,0,47)\nHostName(32,47,null)\n",
        "@NUPC=1\n@HADR=127.0.0.1\n@JOWN=5,0,0,alice@VORN-PC\n@HNAM=VORN-PC\n"},
-      {"poster grid", "0x4", [](PjlTest& t) {
+      {"poster grid", "0x4",
+       [](PjlTest& t) {
          t.SetWord(321, 1);
          t.SetWord(296, 0x303);
        },
@@ -101,6 +102,7 @@ TEST_F(PjlJobAttrTest, MissingOrFailingLibrary) {
     bool failing;
     INT status;
     const char* lines;
+    // clang-format off
   } cases[] = {
       {"no library file", nullptr, "pjl_header_size: 4096, named_text_3: vnjobstr.dll, model_flags: 0", false,
        PJL_E_LIBRARY, nullptr},
@@ -116,6 +118,7 @@ TEST_F(PjlJobAttrTest, MissingOrFailingLibrary) {
       {"a function answering 0", "jobstr", "pjl_header_size: 4096, named_text_3: vnjobstr.dll, model_flags: 0", true,
        PJL_E_LIBRARY, nullptr},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (library_ != nullptr) {

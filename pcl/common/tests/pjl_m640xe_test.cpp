@@ -34,7 +34,8 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
          t.SetShort(20, 600);
        },
        "@PJL JOB NAME=\"Report\"\n" + owner +
-           "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n@PJL SET RENDERMODE=COLOR\n"
+           "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n@PJL SET "
+           "RENDERMODE=COLOR\n"
            "@PJL SET PAPER=A4\n@PJL ENTER LANGUAGE=PCLXL\n"},
       {"uncollated copies, long-edge duplex on Letter",
        [](PjlTest& t) {
@@ -44,7 +45,8 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
          t.SetShort(20, 1200);
        },
        "@PJL JOB NAME=\"Report\"\n" + owner +
-           "@PJL SET RESOLUTION=1200\n@PJL SET COPIES=3\n@PJL SET DUPLEX=ON\n@PJL SET BINDING=LONGEDGE\n"
+           "@PJL SET RESOLUTION=1200\n@PJL SET COPIES=3\n@PJL SET DUPLEX=ON\n@PJL SET "
+           "BINDING=LONGEDGE\n"
            "@PJL SET RENDERMODE=COLOR\n@PJL SET PAPER=LETTER\n@PJL ENTER LANGUAGE=PCLXL\n"},
       {"grayscale, the output size before the paper size",
        [](PjlTest& t) {
@@ -57,7 +59,8 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
          t.SetShort(20, 600);
        },
        "@PJL JOB NAME=\"Report\"\n" + owner +
-           "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=ON\n@PJL SET BINDING=SHORTEDGE\n"
+           "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=ON\n@PJL SET "
+           "BINDING=SHORTEDGE\n"
            "@PJL SET RENDERMODE=GRAYSCALE\n@PJL SET PAPER=A5\n@PJL ENTER LANGUAGE=PCLXL\n"},
       {"a document name that would add a line is left out",
        [](PjlTest& t) {
@@ -68,9 +71,9 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
          t.SetShort(8, 9);
          t.SetShort(20, 600);
        },
-       owner +
-           "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n@PJL SET RENDERMODE=COLOR\n"
-           "@PJL SET PAPER=A4\n@PJL ENTER LANGUAGE=PCLXL\n"},
+       owner + "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n@PJL SET "
+               "RENDERMODE=COLOR\n"
+               "@PJL SET PAPER=A4\n@PJL ENTER LANGUAGE=PCLXL\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

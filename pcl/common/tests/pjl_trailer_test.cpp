@@ -34,7 +34,8 @@ TEST_F(PjlTrailerTest, OnePieceAndTwoPiecesGiveTheSameBytes) {
     ASSERT_EQ(first, 9);
     const INT eojBound = pjl_GetEojLineMaxSize(&model, &companion);
     std::vector<char> eoj(eojBound, '\x7F');
-    const INT second = pjl_WriteEojLine(&model, &companion, eoj.data(), static_cast<DWORD>(eojBound));
+    const INT second =
+        pjl_WriteEojLine(&model, &companion, eoj.data(), static_cast<DWORD>(eojBound));
     ASSERT_GT(second, 0);
     EXPECT_EQ(std::string(uel) + std::string(eoj.data()), c.trailer);
 
@@ -53,6 +54,7 @@ TEST_F(PjlTrailerTest, PageCountPatch) {
     const char* attributes;
     WORD count;
     std::string line;
+    // clang-format off
   } cases[] = {
       {"JOBATTR form", "pjl_header_size: 4096, model_flags: 0x4040000", 7,
        "@PJL SET JOBATTR=\"@BKTP=7\"" + std::string(12, ' ')},
@@ -60,6 +62,7 @@ TEST_F(PjlTrailerTest, PageCountPatch) {
        "@PJL SET JOBATTR=\"@BKTP=65535\"" + std::string(8, ' ')},
       {"plain form", "pjl_header_size: 4096, model_flags: 0x4000000", 65535, "@BKTP=65535" + std::string(9, ' ')},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(settings_.get(), 0, sizeof(SettingsBuffer));
@@ -79,14 +82,17 @@ TEST_F(PjlTrailerTest, PageCountPatch) {
 
     // An offset that names anything but the padding changes nothing.
     std::string again = composed.text;
-    EXPECT_FALSE(pjl_PatchPageCount(&model, &companion, c.count, 3, again.data(), static_cast<DWORD>(again.size())));
-    EXPECT_FALSE(pjl_PatchPageCount(&model, &companion, c.count, static_cast<DWORD>(again.size()) - 2, again.data(),
+    EXPECT_FALSE(pjl_PatchPageCount(&model, &companion, c.count, 3, again.data(),
+                                    static_cast<DWORD>(again.size())));
+    EXPECT_FALSE(pjl_PatchPageCount(&model, &companion, c.count,
+                                    static_cast<DWORD>(again.size()) - 2, again.data(),
                                     static_cast<DWORD>(again.size())));
     EXPECT_EQ(again, composed.text);
   }
   // Offset 0: the count was written directly, or there is no attribute.
   std::string header = "unchanged";
-  EXPECT_TRUE(pjl_PatchPageCount(&model, &companion, 5, 0, header.data(), static_cast<DWORD>(header.size())));
+  EXPECT_TRUE(pjl_PatchPageCount(&model, &companion, 5, 0, header.data(),
+                                 static_cast<DWORD>(header.size())));
   EXPECT_EQ(header, "unchanged");
 }
 

@@ -39,14 +39,17 @@ class PolicyStoreTest : public pcltest::DriverTest {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG slot = 0;
-    ASSERT_EQ(dm_GetValue(ddmid, &settings_, &printer_, &type, &size, &slot), DMA_STATUS_OK) << ddmid;
-    ASSERT_EQ(dm_SetValue(ddmid, &settings_, &printer_, type, size, &value), DMA_STATUS_OK) << ddmid;
+    ASSERT_EQ(dm_GetValue(ddmid, &settings_, &printer_, &type, &size, &slot), DMA_STATUS_OK)
+        << ddmid;
+    ASSERT_EQ(dm_SetValue(ddmid, &settings_, &printer_, type, size, &value), DMA_STATUS_OK)
+        << ddmid;
   }
   ULONGLONG Get(WORD ddmid) {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG slot = 0;
-    EXPECT_EQ(dm_GetValue(ddmid, &settings_, &printer_, &type, &size, &slot), DMA_STATUS_OK) << ddmid;
+    EXPECT_EQ(dm_GetValue(ddmid, &settings_, &printer_, &type, &size, &slot), DMA_STATUS_OK)
+        << ddmid;
     return slot;
   }
 
@@ -56,13 +59,14 @@ class PolicyStoreTest : public pcltest::DriverTest {
 
 TEST_F(PolicyStoreTest, EnforcedValuesAreWritten) {
   // Every case starts from these settings.
-  const std::map<WORD, ULONGLONG> initial = {{16, 1},  {270, 0}, {1295, 1}, {320, 0},  {334, 0},
+  const std::map<WORD, ULONGLONG> initial = {{16, 1},   {270, 0}, {1295, 1}, {320, 0}, {334, 0},
                                              {5153, 0}, {341, 0}, {332, 0},  {292, 1}};
   struct Case {
     const char* name;
     const char* ini;
     std::map<WORD, ULONGLONG> changed;
   };
+  // clang-format off
   const Case cases[] = {
       {"a default leaves settings alone", "[default]\nduplex.default=1\n", {}},
       {"enforced duplex 1 is dmDuplex 2", "[default]\nduplex.enforced=1\n", {{16, 2}}},
@@ -80,6 +84,7 @@ TEST_F(PolicyStoreTest, EnforcedValuesAreWritten) {
        "[default]\npunch.enforced=4294967297\nbanner.enforced=3\nduplex.enforced=NODATA\n",
        {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (const auto& [ddmid, value] : initial) Set(ddmid, value);
@@ -119,7 +124,8 @@ TEST_F(PolicyStoreTest, WriteValueSkipsTextsAndUnknownSettings) {
 TEST_F(PolicyStoreTest, LoadingReadsTheTraceMaskAgain) {
   EXPECT_FALSE(trc_IsEnabled());
   WriteFile(std::u16string(kDriverDir) + u"\\pxldrv.cfg", "[DEFAULT]\nLog=0x3\n");
-  EXPECT_EQ(pol_LoadPolicy(kModel, (std::u16string(kDriverDir) + u"\\MISSING.cfg").c_str()), nullptr);
+  EXPECT_EQ(pol_LoadPolicy(kModel, (std::u16string(kDriverDir) + u"\\MISSING.cfg").c_str()),
+            nullptr);
   EXPECT_FALSE(trc_IsEnabled());
   CustomPolicy* policy = Load("[Model_1]\nbanner.default=1\n");
   ASSERT_NE(policy, nullptr);
@@ -134,7 +140,8 @@ TEST_F(PolicyStoreTest, LoadingReadsTheTraceMaskAgain) {
 }
 
 TEST(PolicyDefault, StoredInTheDefaultsType) {
-  PolicyItem items[] = {{16, 1, POL_FLAG_DEFAULT}, {320, 9, POL_FLAG_ENFORCED}, {332, 0, POL_FLAG_HIDE}};
+  PolicyItem items[] = {
+      {16, 1, POL_FLAG_DEFAULT}, {320, 9, POL_FLAG_ENFORCED}, {332, 0, POL_FLAG_HIDE}};
   PolicyPlainKey keys[] = {{POL_KEY_MONOCOLOR_PRINT, 1}};
   const CustomPolicy policy{3, 1, items, keys};
   constexpr ULONGLONG kBefore = 0xAAAAAAAABBBBBBBBull;
@@ -143,6 +150,7 @@ TEST(PolicyDefault, StoredInTheDefaultsType) {
     WORD type;
     BOOL stored;
     ULONGLONG slot;
+    // clang-format off
   } cases[] = {
       {16, VALTYPE_SHORT, TRUE, 0xAAAAAAAA00000002ull},
       {320, VALTYPE_BYTE, TRUE, 0xAAAAAAAA0000000Aull},
@@ -153,9 +161,11 @@ TEST(PolicyDefault, StoredInTheDefaultsType) {
       {16, VALTYPE_STRING, FALSE, kBefore},
       {16, VALTYPE_LOGFONT, FALSE, kBefore},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ULONGLONG slot = kBefore;
-    EXPECT_EQ(pol_ApplyDefault(c.ddmid, &policy, &slot, &c.type), c.stored) << c.ddmid << " type " << c.type;
+    EXPECT_EQ(pol_ApplyDefault(c.ddmid, &policy, &slot, &c.type), c.stored)
+        << c.ddmid << " type " << c.type;
     EXPECT_EQ(slot, c.slot) << c.ddmid << " type " << c.type;
   }
   ULONGLONG slot = kBefore;

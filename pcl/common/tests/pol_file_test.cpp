@@ -20,7 +20,8 @@ constexpr const WCHAR* kPolicyPath = u"C:\\drv\\m640xe.cfg";
 // Blanks, a slash and a hyphen: the section is "Vorn_M640_xe_PS".
 constexpr const WCHAR* kModel = u"Vorn M640-xe/PS";
 
-constexpr WORD kAllSettings[] = {5153, 270, 1295, 334, 16, 332, 320, 341, 1335, 292, 5163, 5164, 5165};
+constexpr WORD kAllSettings[] = {5153, 270,  1295, 334,  16,   332, 320,
+                                 341,  1335, 292,  5163, 5164, 5165};
 
 struct Expected {
   WORD ddmid;
@@ -43,11 +44,13 @@ class PolicyFileTest : public vorn::testing::PlatformTest {
   }
 
   static CustomPolicy* Parse(const WCHAR* model = kModel) {
-    return pol_ParsePolicyFile(model, kPolicyPath, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable());
+    return pol_ParsePolicyFile(model, kPolicyPath, pol_ItemTable(), pol_WordTable(),
+                               pol_PlainKeyTable());
   }
 };
 
 TEST_F(PolicyFileTest, AnswersPerFile) {
+  // clang-format off
   const Case cases[] = {
       {"enforced beats default",
        "[Vorn_M640_xe_PS]\nduplex.default=0\nduplex.enforced=1\n",
@@ -130,6 +133,7 @@ TEST_F(PolicyFileTest, AnswersPerFile) {
        "[Vorn_M640_xe_PS]\nfoo.enforced=1\nduplex=1\nMONOCOLOR=1\n",
        {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WriteIni(c.ini);
@@ -153,7 +157,8 @@ TEST_F(PolicyFileTest, AnswersPerFile) {
       LONG policyValue = 0;
       ASSERT_TRUE(pol_FindEntry(policy, ddmid, &policyValue, &flags));
       LONG mapped = -1;
-      EXPECT_EQ(pol_MapValue(POL_MODE_DEFAULT, ddmid, flags, policyValue, &mapped), expected->asDefault.has_value());
+      EXPECT_EQ(pol_MapValue(POL_MODE_DEFAULT, ddmid, flags, policyValue, &mapped),
+                expected->asDefault.has_value());
       if (expected->asDefault) {
         EXPECT_EQ(mapped, *expected->asDefault);
       }
@@ -212,9 +217,12 @@ TEST_F(PolicyFileTest, MissingFileOrArguments) {
   EXPECT_EQ(policy->plainKeyCount, 0);
   pol_FreePolicy(policy);
 
-  EXPECT_EQ(pol_ParsePolicyFile(nullptr, kPolicyPath, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable()),
+  EXPECT_EQ(pol_ParsePolicyFile(nullptr, kPolicyPath, pol_ItemTable(), pol_WordTable(),
+                                pol_PlainKeyTable()),
             nullptr);
-  EXPECT_EQ(pol_ParsePolicyFile(kModel, nullptr, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable()), nullptr);
+  EXPECT_EQ(
+      pol_ParsePolicyFile(kModel, nullptr, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable()),
+      nullptr);
 
   WORD flags = 0xFFFF;
   EXPECT_FALSE(pol_GetItemState(16, nullptr, &flags));
@@ -255,6 +263,7 @@ TEST(PolicyValue, WordsDigitsAndClamping) {
   const struct {
     const WCHAR* text;
     LONG value;
+    // clang-format off
   } cases[] = {
       {u"on", 1},           {u"OFF", 0},          {u"True", 1},         {u"false", 0},
       {u"gray", 1},         {u"color", 2},        {u"dimout", 1},       {u"show", 2},
@@ -263,8 +272,10 @@ TEST(PolicyValue, WordsDigitsAndClamping) {
       {u"2147483648", kLargest}, {u"99999999999999999999999999999", kLargest},
       {u"colour", 0},       {u"on1", 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
-    EXPECT_EQ(pol_ParseValue(c.text, pol_WordTable()), c.value) << std::string(c.text, c.text + wcslen(c.text));
+    EXPECT_EQ(pol_ParseValue(c.text, pol_WordTable()), c.value)
+        << std::string(c.text, c.text + wcslen(c.text));
   }
   EXPECT_EQ(pol_ParseValue(nullptr, pol_WordTable()), 0);
 }

@@ -25,8 +25,7 @@ std::string Encode(const std::string& bytes, INT capacity = 64) {
 std::string Decode(const std::string& text, INT length = -1, INT capacity = 64) {
   std::vector<BYTE> out(static_cast<size_t>(capacity));
   INT produced = -1;
-  const INT rc = scr_Base64Decode(text.c_str(),
-                                  length < 0 ? static_cast<INT>(text.size()) : length,
+  const INT rc = scr_Base64Decode(text.c_str(), length < 0 ? static_cast<INT>(text.size()) : length,
                                   out.data(), &produced, capacity);
   if (rc != SCR_OK) {
     return "rc=" + std::to_string(rc);
@@ -48,10 +47,12 @@ std::string ScrambleEncodeText(const std::string& text) {
   INT produced = 0;
   const INT rc = scr_ScrambleEncode(reinterpret_cast<const BYTE*>(text.data()),
                                     static_cast<INT>(text.size()), out, &produced, sizeof(out));
-  return rc == SCR_OK ? std::string(out, static_cast<size_t>(produced)) : "rc=" + std::to_string(rc);
+  return rc == SCR_OK ? std::string(out, static_cast<size_t>(produced))
+                      : "rc=" + std::to_string(rc);
 }
 
 TEST_F(ScrTest, Base64EncodesTheStandardVectors) {
+  // clang-format off
   struct Case {
     const char* in;
     const char* out;
@@ -87,6 +88,7 @@ TEST_F(ScrTest, Base64DecodesLikeTheStoredTextsNeed) {
     INT length;
     std::string out;
   };
+  // clang-format on
   const Case cases[] = {
       {"spaces and line breaks", " \tZm9v\r\n Ym\nFy ", -1, "foobar"},
       {"space inside a group", "Zm 9v", -1, "foo"},
@@ -155,8 +157,8 @@ TEST_F(ScrTest, DecodeUnscrambleReadsWhatScrambleEncodeWrote) {
   const std::string encoded = ScrambleEncodeText("secret12");
   BYTE out[16] = {};
   INT produced = 0;
-  ASSERT_EQ(scr_DecodeUnscramble(encoded.c_str(), static_cast<INT>(encoded.size()), out,
-                                 &produced, sizeof(out)),
+  ASSERT_EQ(scr_DecodeUnscramble(encoded.c_str(), static_cast<INT>(encoded.size()), out, &produced,
+                                 sizeof(out)),
             SCR_OK);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), static_cast<size_t>(produced)), "secret12");
 }

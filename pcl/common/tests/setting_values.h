@@ -11,7 +11,8 @@
 
 namespace setting_testing {
 
-inline void PutNumber(WORD ddmid, LONGLONG number, SettingsBuffer* settings, PrinterData* printerData = nullptr) {
+inline void PutNumber(WORD ddmid, LONGLONG number, SettingsBuffer* settings,
+                      PrinterData* printerData = nullptr) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
@@ -27,7 +28,9 @@ inline void PutText(WORD ddmid, std::u16string_view text, SettingsBuffer* settin
   // The manager reads the text up to its terminator: hand it a terminated copy.
   const std::u16string terminated(text);
   const ULONGLONG value = reinterpret_cast<ULONGLONG>(terminated.c_str());
-  ASSERT_EQ(dm_SetValue(ddmid, settings, printerData, VALTYPE_STRING, LONG((terminated.size() + 1) * 2), &value), 0)
+  ASSERT_EQ(dm_SetValue(ddmid, settings, printerData, VALTYPE_STRING,
+                        LONG((terminated.size() + 1) * 2), &value),
+            0)
       << ddmid;
 }
 

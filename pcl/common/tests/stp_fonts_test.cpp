@@ -56,7 +56,8 @@ TEST_F(SettingsTest, DefaultFontSubstitutionTable) {
 )";
   // Enough faces to make the table grow past its first block.
   model += "  - {id: 4, name: Many, metrics: {hex: \"00\"}, substitutes: [";
-  for (int i = 0; i < 60; ++i) model += (i == 0 ? "" : ", ") + std::string("Face Name Number ") + std::to_string(i);
+  for (int i = 0; i < 60; ++i)
+    model += (i == 0 ? "" : ", ") + std::string("Face Name Number ") + std::to_string(i);
   model += "]}\n";
   Open(u"Test", model);
   LPWSTR table = pds_BuildDefaultFontSubTable(db_);

@@ -50,18 +50,21 @@ TEST_F(TktIdentityTest, TextsByJobKind) {
     BYTE hour, minute;
   } cases[] = {
       {"plain job: the job type's name to its line end", nullptr, 0, "Normal print", 0, 0},
-      {"secure job", [](TktIdentityTest& t) {
+      {"secure job",
+       [](TktIdentityTest& t) {
          t.SetWord(334, 1);
          t.SetWord(266, 1);
        },
        3, "Secure print", 0, 0},
-      {"timed job keeps its hour and minute", [](TktIdentityTest& t) {
+      {"timed job keeps its hour and minute",
+       [](TktIdentityTest& t) {
          t.SetByte(334, 4);
          t.SetByte(451, 21);
          t.SetByte(452, 45);
        },
        5, "Normal print", 21, 45},
-      {"suppressed job names its text setting", [](TktIdentityTest& t) {
+      {"suppressed job names its text setting",
+       [](TktIdentityTest& t) {
          t.SetByte(336, 1);
          t.SetText(338, u"Proof");
        },

@@ -35,8 +35,8 @@ class TrcTest : public pcltest::DriverTest {
 
   static std::string Prefix() {
     char text[64];
-    std::snprintf(text, sizeof(text), "03-07-2026 14:05:09 P[%08x] T[%08x] ",
-                  GetCurrentProcessId(), GetCurrentThreadId());
+    std::snprintf(text, sizeof(text), "03-07-2026 14:05:09 P[%08x] T[%08x] ", GetCurrentProcessId(),
+                  GetCurrentThreadId());
     return text;
   }
 };
@@ -47,6 +47,7 @@ TEST_F(TrcTest, AcceptsOnlyLowerCaseHexMasks) {
     BOOL configured;  // answer of trc_LoadConfig: a non-zero mask
     BOOL enabled;     // bit 0
   };
+  // clang-format off
   const Case cases[] = {
       {"0x3", TRUE, TRUE},          {"0x1", TRUE, TRUE},        {"0x2", TRUE, FALSE},
       {"0xFFFFFFFF", TRUE, TRUE},   {"0x0000000a", TRUE, FALSE}, {"0X3", FALSE, FALSE},
@@ -54,6 +55,7 @@ TEST_F(TrcTest, AcceptsOnlyLowerCaseHexMasks) {
       {"0x", FALSE, FALSE},         {"0x0", FALSE, FALSE},      {" 0x3", TRUE, TRUE},
       {"", FALSE, FALSE},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WriteFile(std::u16string(kDriverDir) + u"\\pxldrv.cfg",
               std::string("[DEFAULT]\r\nLog=") + c.value + "\r\n");
@@ -108,7 +110,9 @@ TEST_F(TrcTest, ResultTextIsWrittenAsItStands) {
 TEST_F(TrcTest, LinesAreWrittenInTheAnsiCodePage) {
   Configure("0x1");
   EXPECT_TRUE(trc_Printf(u"Größe"));
-  EXPECT_EQ(ReadFile(kUiLog), "Gr\xf6\xdf" "e\r\n");
+  EXPECT_EQ(ReadFile(kUiLog),
+            "Gr\xf6\xdf"
+            "e\r\n");
 }
 
 TEST_F(TrcTest, RefusesLinesBeyondTheLimit) {
@@ -174,7 +178,8 @@ TEST_F(TrcTest, LinesStayWholeWhenThreadsTraceAtOnce) {
   // Each line: time stamp, process and thread, then the entry or exit text.
   auto isLine = [](const std::string& line, const std::string& text) {
     const std::string head = "03-07-2026 14:05:09 P[";
-    return line.size() == head.size() + 20 + text.size() && line.compare(0, head.size(), head) == 0 &&
+    return line.size() == head.size() + 20 + text.size() &&
+           line.compare(0, head.size(), head) == 0 &&
            line.compare(head.size() + 8, 4, "] T[") == 0 &&
            line.compare(head.size() + 20, text.size(), text) == 0 && line.back() == '\r';
   };

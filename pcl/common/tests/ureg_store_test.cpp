@@ -35,6 +35,7 @@ TEST(UregMd5Test, RfcTestSuite) {
   const struct {
     std::string message;
     const char* digest;
+    // clang-format off
   } cases[] = {
       {"", "d41d8cd98f00b204e9800998ecf8427e"},
       {"a", "0cc175b9c0f1b6a831c399e269772661"},
@@ -45,12 +46,14 @@ TEST(UregMd5Test, RfcTestSuite) {
       {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
        "57edf4a22be3c955ac49da2e2107b67a"},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(Md5Hex(c.message), c.digest) << c.message;
   // Fed in uneven pieces the digest is the same.
   Md5Context context;
   ureg_Md5Init(&context);
   const std::string text = cases[6].message;
-  for (size_t i = 0; i < text.size(); i += 13) ureg_Md5Update(&context, text.data() + i, std::min<size_t>(13, text.size() - i));
+  for (size_t i = 0; i < text.size(); i += 13)
+    ureg_Md5Update(&context, text.data() + i, std::min<size_t>(13, text.size() - i));
   BYTE digest[16];
   ureg_Md5Final(&context, digest);
   EXPECT_EQ(Hex(digest, 16), cases[6].digest);
@@ -58,16 +61,15 @@ TEST(UregMd5Test, RfcTestSuite) {
 
 class UregStoreTest : public ddb_testing::M640xeStoreTest {
  protected:
-
   std::u16string Base() { return u"Software\\Vorn\\Vorn Color Laser M640xe PCL XL\\User\\"; }
 
   bool UserKeyExists(const std::u16string& path) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return false;
     RegCloseKey(key);
     return true;
   }
-
 };
 
 TEST_F(UregStoreTest, PrinterIdIsTheDigestOfTimeAndNameCheckedWithMd5sum) {
@@ -131,7 +133,8 @@ TEST_F(UregStoreTest, ReadingNeverCreatesAnId) {
   EXPECT_EQ(read, 7u);
   EXPECT_EQ(got, 4u);
   BYTE small[2];
-  EXPECT_EQ(ureg_QueryValue(printer_, small, sizeof small, nullptr, u"N_DevSize"), 1) << "does not fit";
+  EXPECT_EQ(ureg_QueryValue(printer_, small, sizeof small, nullptr, u"N_DevSize"), 1)
+      << "does not fit";
 }
 
 TEST_F(UregStoreTest, KeyPathsThatDoNotFitAreRefused) {
@@ -146,8 +149,8 @@ TEST_F(UregStoreTest, KeyPathsThatDoNotFitAreRefused) {
 
 TEST_F(UregStoreTest, KeyTreesCopyThreeLevelsWithTheirValues) {
   HKEY source = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Src", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &source,
-                            nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Src", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &source, nullptr),
             ERROR_SUCCESS);
   const DWORD one = 1;
   RegSetValueExW(source, u"top", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
@@ -161,8 +164,8 @@ TEST_F(UregStoreTest, KeyTreesCopyThreeLevelsWithTheirValues) {
   RegCloseKey(mid);
 
   HKEY target = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Dst", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &target,
-                            nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Dst", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &target, nullptr),
             ERROR_SUCCESS);
   EXPECT_TRUE(ureg_CopyKeyTree(target, source));
   RegCloseKey(target);
@@ -170,16 +173,19 @@ TEST_F(UregStoreTest, KeyTreesCopyThreeLevelsWithTheirValues) {
 
   BYTE data[8] = {};
   DWORD size = sizeof data;
-  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Dst\\mid\\leaf", u"bytes", RRF_RT_ANY, nullptr, data, &size),
+  ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Dst\\mid\\leaf", u"bytes", RRF_RT_ANY,
+                         nullptr, data, &size),
             ERROR_SUCCESS);
   EXPECT_EQ(size, 3u);
   EXPECT_EQ(data[2], 3);
   size = sizeof data;
-  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Dst\\mid", u"text", RRF_RT_ANY, nullptr, data, &size),
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Dst\\mid", u"text", RRF_RT_ANY, nullptr,
+                         data, &size),
             ERROR_SUCCESS);
   size = sizeof data;
-  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, u"Software\\Dst", u"top", RRF_RT_ANY, nullptr, data, &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      RegGetValueW(HKEY_CURRENT_USER, u"Software\\Dst", u"top", RRF_RT_ANY, nullptr, data, &size),
+      ERROR_SUCCESS);
 }
 
 }  // namespace

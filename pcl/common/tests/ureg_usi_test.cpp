@@ -24,7 +24,9 @@ class UregUsiTest : public ddb_testing::M640xeStoreTest {
 
   void SetText(WORD ddmid, const std::u16string& text) {
     ULONGLONG slot = reinterpret_cast<ULONGLONG>(text.c_str());
-    ASSERT_EQ(dm_SetValue(ddmid, nullptr, &block_, VALTYPE_STRING, LONG((text.size() + 1) * 2), &slot), 0) << ddmid;
+    ASSERT_EQ(
+        dm_SetValue(ddmid, nullptr, &block_, VALTYPE_STRING, LONG((text.size() + 1) * 2), &slot), 0)
+        << ddmid;
   }
   void SetNumber(WORD ddmid, WORD type, LONG size, ULONGLONG value) {
     ASSERT_EQ(dm_SetValue(ddmid, nullptr, &block_, type, size, &value), 0) << ddmid;
@@ -112,8 +114,8 @@ TEST_F(UregUsiTest, StoredRecordsOfEachVersionLoadOverTheDefaults) {
     const char* name;
     const BYTE* bytes;
     DWORD size;
-    std::u16string user;  // 5150
-    std::u16string group; // 5129
+    std::u16string user;   // 5150
+    std::u16string group;  // 5129
   } cases[] = {
       {"version 2", v2, sizeof v2, u"A", u""},
       {"version 1", v1, sizeof v1, u"B", u"Sales"},

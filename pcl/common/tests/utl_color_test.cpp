@@ -45,6 +45,7 @@ TEST(ApplyColorAdjust, PixelsThroughTheTable) {
     const char* name;
     SHORT brightness, saturation, contrast;
     std::vector<BYTE> in, expected;
+    // clang-format off
   } cases[] = {
       {"identity keeps every pixel", 0, 0, 0, {30, 20, 10, 0, 0, 0, 255, 255, 255}, {30, 20, 10, 0, 0, 0, 255, 255, 255}},
       {"brightness 100 adds 50", 100, 0, 0, {30, 20, 10, 250, 0, 100}, {80, 70, 60, 255, 50, 150}},
@@ -53,6 +54,7 @@ TEST(ApplyColorAdjust, PixelsThroughTheTable) {
       // Every control at its strongest: channels clamp at both ends.
       {"strongest controls", 100, 100, 100, {255, 255, 255, 0, 0, 255}, {255, 255, 255, 0, 0, 255}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ColorAdjustTable t{};

@@ -13,6 +13,7 @@ TEST_F(UtlKeysTest, MapsSavedSetKeysToSettings) {
     WORD version;
     WORD ddmid;  // 0: no setting
   };
+  // clang-format off
   const Case cases[] = {
       {0x001, 0, 1},         {0x019, 0, 25},        {0x01A, 0, 0},
       {0x121, 0, 1832},      {0x123, 0, 291},       {0x151, 0, 1829},
@@ -26,6 +27,7 @@ TEST_F(UtlKeysTest, MapsSavedSetKeysToSettings) {
       {1281, 0x5002, 1281},  {1330, 0x5002, 1330},  {448, 0x5002, 448},
       {1331, 0x5002, 5929},  {0x121, 0x5002, 1832}, {1281, 0, 8201},
   };
+  // clang-format on
   for (const Case& c : cases) {
     WORD ddmid = 0xFFFF;
     const BOOL found = utl_ExportKeyToSettingId(c.key, &ddmid, c.version);
@@ -39,6 +41,7 @@ TEST_F(UtlKeysTest, MapsSavedSetKeysToSettings) {
 }
 
 TEST_F(UtlKeysTest, MapsSettingsBackToTheirFirstKey) {
+  // clang-format off
   struct Case {
     WORD ddmid;
     WORD key;  // 0: no key
@@ -81,3 +84,5 @@ TEST_F(UtlKeysTest, NamesTheSettingsOfEachPaperSource) {
 }
 
 }  // namespace
+
+// clang-format on

@@ -45,6 +45,7 @@ TEST_F(UtlLocaleTest, PaperRegionIsCachedUntilSet) {
 }
 
 TEST_F(UtlLocaleTest, RegionCodeAndFlagComeFromTheCountryTable) {
+  // clang-format off
   struct Case {
     INT country;
     BYTE code;
@@ -71,3 +72,5 @@ TEST_F(UtlLocaleTest, RegionCodeAndFlagComeFromTheCountryTable) {
 }
 
 }  // namespace
+
+// clang-format on

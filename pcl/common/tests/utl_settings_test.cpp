@@ -50,12 +50,14 @@ TEST_F(UtlSettingsTest, SettingsApplyByTheirGoverningSettings) {
     ULONGLONG s293;
     INT answer;
   };
+  // clang-format off
   const Case cases[] = {
       {273, 0, 0, 2, 1},  {273, 0, 0, 4, 1},  {273, 0, 0, 3, 2},  {1833, 1, 0, 4, 1},
       {278, 0, 0, 2, 1},  {278, 1, 0, 2, 2},  {291, 0, 0, 1, 2},  {392, 0, 0, 0, 1},
       {1317, 1, 0, 0, 2}, {454, 1, 0, 0, 1},  {1318, 2, 0, 0, 2}, {1307, 0, 0x108, 0, 1},
       {1307, 0, 0x109, 0, 2}, {8, 1, 1, 1, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Put(270, 3, c.s270);
     Put(271, 3, c.s271);
@@ -66,7 +68,7 @@ TEST_F(UtlSettingsTest, SettingsApplyByTheirGoverningSettings) {
 
 TEST_F(UtlSettingsTest, UnreadableGoverningSettingGives3) {
   Put(270, 3, 0);
-  EXPECT_EQ(Applies(278), 3);  // 293 is missing
+  EXPECT_EQ(Applies(278), 3);   // 293 is missing
   EXPECT_EQ(Applies(1307), 3);  // 271 is missing
   EXPECT_EQ(Applies(392), 1);
   EXPECT_EQ(Applies(5), 1);  // governed by nothing: nothing is read
@@ -159,8 +161,8 @@ TEST_F(UtlSettingsTest, BuffersHaveTheSizeOfTheirKind) {
   const struct {
     INT group, position;
     WORD ddmid;
-  } ids[] = {{0, 0, 4097}, {0, 32, 4360}, {0, 39, 4358}, {0, 40, 0}, {1, 12, 4622},
-             {4, 19, 22},  {11, 97, 1890}, {12, 0, 0},   {-1, 0, 0},  {3, -1, 0}};
+  } ids[] = {{0, 0, 4097}, {0, 32, 4360},  {0, 39, 4358}, {0, 40, 0}, {1, 12, 4622},
+             {4, 19, 22},  {11, 97, 1890}, {12, 0, 0},    {-1, 0, 0}, {3, -1, 0}};
   for (const auto& c : ids) {
     EXPECT_EQ(utl_GetGroupSettingId(c.group, c.position), c.ddmid) << c.group << "/" << c.position;
   }

@@ -33,12 +33,14 @@ TEST_F(UtlTextTest, CountsDoubleByteCharactersAsOne) {
     INT count;
     std::u16string wide;
   };
+  // clang-format off
   const Case cases[] = {
       {"single bytes", "abc", 3, u"abc"},
       {"lead and trail", "a\x82\xa0" "b", 3, u"aあb"},
       {"lead byte before the end", "a\x82", 2, u"a"},
       {"empty", "", 0, u""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(utl_MultiByteToWideCount(932, nullptr, c.text, 0), c.count) << c.name;
     WCHAR target[16];
@@ -57,7 +59,9 @@ TEST_F(UtlTextTest, ConvertsBetweenWideAndMultiByteTexts) {
   LPSTR ansi = nullptr;
   INT length = 0;
   ASSERT_TRUE(utl_ToMultiByte(u"Grüße", &ansi, &length, 0));
-  EXPECT_EQ(std::string(ansi), "Gr\xfc\xdf" "e");
+  EXPECT_EQ(std::string(ansi),
+            "Gr\xfc\xdf"
+            "e");
   EXPECT_EQ(length, 5);
   LPWSTR wide = nullptr;
   ASSERT_TRUE(utl_ToWide(ansi, &wide, &length, 1252));
@@ -96,11 +100,16 @@ TEST_F(UtlTextTest, MeasuresAndWritesUtf8) {
 
   LPSTR sjis = utl_DupMultiByte(932, u"あa");
   ASSERT_NE(sjis, nullptr);
-  EXPECT_EQ(std::string(sjis), "\x82\xa0" "a");
+  EXPECT_EQ(std::string(sjis),
+            "\x82\xa0"
+            "a");
   GlobalFree(sjis);
 
   INT count = 0;
-  LPWSTR wide = utl_DupWide(932, "\x82\xa0" "a", &count);
+  LPWSTR wide = utl_DupWide(932,
+                            "\x82\xa0"
+                            "a",
+                            &count);
   ASSERT_NE(wide, nullptr);
   EXPECT_EQ(count, 2);
   EXPECT_EQ(std::u16string(wide), u"あa");

@@ -13,7 +13,8 @@ TEST_F(UtlUnitsTest, ConvertsBetweenTenthMillimetresAndHundredthInches) {
     INT in;
     INT inches;
   };
-  const Case toInch[] = {{254, 100}, {-254, -100}, {0, 0}, {1, 0}, {2, 1}, {-2, -1},
+  const Case toInch[] = {{254, 100},  {-254, -100}, {0, 0},
+                         {1, 0},      {2, 1},       {-2, -1},
                          {2159, 850}, {2970, 1169}, {2000000000, 787401575}};
   for (const Case& c : toInch) {
     EXPECT_EQ(utl_TenthMmToHundredthInch(c.in), c.inches) << c.in;
@@ -61,6 +62,7 @@ TEST_F(UtlUnitsTest, ScalesShownValues) {
     LONG out;
     INT scaled;
   };
+  // clang-format off
   const Case cases[] = {
       {UI_SCALE_TO_SHOWN, 392, 8, 0, 1},      {UI_SCALE_TO_SHOWN, 392, 9, 1, 1},
       {UI_SCALE_TO_SHOWN, 392, 0, -4, 1},     {UI_SCALE_TO_STORED, 392, -4, 0, 1},
@@ -68,6 +70,7 @@ TEST_F(UtlUnitsTest, ScalesShownValues) {
       {UI_SCALE_TO_SHOWN, 393, 4096, 1, 1},   {UI_SCALE_TO_SHOWN, 394, 65535, -4, 1},
       {UI_SCALE_TO_STORED, 394, -5, 32768, 1}, {UI_SCALE_TO_SHOWN, 403, 0x800000, 4, 1},
   };
+  // clang-format on
   for (const Case& c : cases) {
     LONG out = 12345;
     EXPECT_EQ(ui_ScaleControlValue(c.direction, c.ddmid, 5, &c.in, &out), c.scaled) << c.ddmid;

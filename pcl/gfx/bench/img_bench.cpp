@@ -63,7 +63,8 @@ std::vector<BYTE> MakePage(Content content) {
 class GdiBench {
  public:
   GdiBench() {
-    root_ = std::filesystem::temp_directory_path() / ("vorn-img-bench-" + std::to_string(::getpid()));
+    root_ =
+        std::filesystem::temp_directory_path() / ("vorn-img-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_);
     ctl::Reset(root_.string());
     const std::filesystem::path built = VORN_MODULE_DIR;
@@ -101,7 +102,8 @@ class GdiBench {
   std::vector<BYTE> Devmode(LONGLONG compression) {
     std::vector<BYTE> bytes(SETTINGS_DEVMODE_SIZE);
     LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
-    cat_ConvertDevMode(kPrinter, nullptr, reinterpret_cast<DEVMODEW*>(bytes.data()), &size, CAT_CDM_DRIVER_DEFAULT);
+    cat_ConvertDevMode(kPrinter, nullptr, reinterpret_cast<DEVMODEW*>(bytes.data()), &size,
+                       CAT_CDM_DRIVER_DEFAULT);
     auto* settings = reinterpret_cast<SettingsBuffer*>(bytes.data());
     WORD type = 0;
     LONG length = 0;
@@ -127,7 +129,8 @@ long PeakKb() {
 
 // Prints one page; answers the bytes of its job.
 size_t PrintPage(const std::vector<BYTE>& devmode, const std::vector<BYTE>& page) {
-  HDC hdc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  HDC hdc =
+      CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!hdc) return 0;
   DOCINFOW doc{sizeof(DOCINFOW), u"Bench page", nullptr, nullptr, 0};
   StartDocW(hdc, &doc);
@@ -144,7 +147,8 @@ size_t PrintPage(const std::vector<BYTE>& devmode, const std::vector<BYTE>& page
     info.bmiHeader.biHeight = rows;
     // The band's rows, stored bottom row first.
     const BYTE* bits = page.data() + stride * static_cast<size_t>(kHeight - top - rows);
-    StretchDIBits(hdc, 0, top, kWidth, rows, 0, 0, kWidth, rows, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(hdc, 0, top, kWidth, rows, 0, 0, kWidth, rows, bits, &info, DIB_RGB_COLORS,
+                  SRCCOPY);
   }
   EndPage(hdc);
   EndDoc(hdc);
@@ -193,7 +197,9 @@ void BM_MemcpyPage(benchmark::State& state) {
 
 // Content (0 photo, 1 text-like, 2 flat) x image compression (0 none,
 // 1 lossless, 2 JPEG).
-BENCHMARK(BM_StretchDIBitsPage)->ArgsProduct({{kPhoto, kText, kFlat}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchDIBitsPage)
+    ->ArgsProduct({{kPhoto, kText, kFlat}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

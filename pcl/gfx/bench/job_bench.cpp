@@ -24,7 +24,8 @@
 
 namespace {
 
-constexpr const char* kDescription = R"(header: {version: "B V:1.0.0", format: 0x1600, model: Bench Model}
+constexpr const char* kDescription =
+    R"(header: {version: "B V:1.0.0", format: 0x1600, model: Bench Model}
 pairs:
   - {id: 3, label: a4, first: [2100, 2970], second: [2100, 2970]}
 papers:
@@ -44,8 +45,9 @@ class Bench {
     std::string error;
     if (!dddc::Compile(kDescription, "", out, error)) return;
     const std::filesystem::path model = root_ / "bench.ddd";
-    std::ofstream(model, std::ios::binary).write(reinterpret_cast<const char*>(out.model.data()),
-                                                 static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(model, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()),
+               static_cast<std::streamsize>(out.model.size()));
     ctl::PrinterSetup setup;
     setup.name = u"Bench";
     setup.driver_name = u"Vorn M640xe PCL XL";
@@ -121,8 +123,6 @@ void BM_Job(benchmark::State& state) {
 
 // Pages, rectangle (0 blank, 1 drawn), colour mode (2 colour, 0 automatic:
 // every side goes through the work file).
-BENCHMARK(BM_Job)
-    ->ArgsProduct({{1, 10, 100}, {0, 1}, {2, 0}})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Job)->ArgsProduct({{1, 10, 100}, {0, 1}, {2, 0}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

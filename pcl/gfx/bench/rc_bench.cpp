@@ -22,7 +22,8 @@ std::vector<std::vector<BYTE>> MakeBlock(Content content, std::size_t width) {
   for (int r = 0; r < kRows; ++r) {
     std::vector<BYTE>& row = rows[r];
     switch (content) {
-      case kBlank: break;
+      case kBlank:
+        break;
       case kText:
         // Lines of glyph strokes: short dark runs on white, changing from
         // row to row inside a text line, white between text lines.
@@ -34,7 +35,8 @@ std::vector<std::vector<BYTE>> MakeBlock(Content content, std::size_t width) {
         }
         break;
       case kGradient:
-        for (std::size_t x = 0; x < width; ++x) row[x] = static_cast<BYTE>((x * 255 / width + r / 4) & 0xFF);
+        for (std::size_t x = 0; x < width; ++x)
+          row[x] = static_cast<BYTE>((x * 255 / width + r / 4) & 0xFF);
         break;
       case kNoise:
         for (BYTE& b : row) b = static_cast<BYTE>(rng());

@@ -41,7 +41,8 @@ std::vector<BYTE> MakePage(Content content) {
       case kPhoto:
         for (int x = 0; x < kWidth; ++x) {
           for (int c = 0; c < 3; ++c) {
-            const double v = 128 + 90 * std::sin((x + 40 * c) / 97.0) * std::cos((y - 30 * c) / 131.0) +
+            const double v = 128 +
+                             90 * std::sin((x + 40 * c) / 97.0) * std::cos((y - 30 * c) / 131.0) +
                              static_cast<double>(rng() % 16);
             row[x * 3 + c] = static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v);
           }
@@ -51,7 +52,8 @@ std::vector<BYTE> MakePage(Content content) {
         if (y % 48 < 34) {
           for (int x = 0; x < kWidth; x += 10 + static_cast<int>(rng() % 18)) {
             const int run = 1 + static_cast<int>(rng() % 5);
-            for (int k = 0; k < run && x + k < kWidth; ++k) row[(x + k) * 3] = row[(x + k) * 3 + 1] = row[(x + k) * 3 + 2] = 0x20;
+            for (int k = 0; k < run && x + k < kWidth; ++k)
+              row[(x + k) * 3] = row[(x + k) * 3 + 1] = row[(x + k) * 3 + 2] = 0x20;
           }
         }
         break;
@@ -70,7 +72,8 @@ std::vector<BYTE> MakePage(Content content) {
 class WorkFile {
  public:
   WorkFile() {
-    root_ = std::filesystem::temp_directory_path() / ("vorn-jpeg-bench-" + std::to_string(::getpid()));
+    root_ =
+        std::filesystem::temp_directory_path() / ("vorn-jpeg-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root_);
     ctl::Reset(root_.string());
     out_InitTempFile(&work_.file, FALSE, nullptr);
@@ -90,26 +93,30 @@ class WorkFile {
 };
 
 // cjpeg over the page as a PPM file: {bytes, seconds}; {0, 0} without cjpeg.
-std::pair<double, double> Reference(const std::vector<BYTE>& page, const std::filesystem::path& folder) {
+std::pair<double, double> Reference(const std::vector<BYTE>& page,
+                                    const std::filesystem::path& folder) {
   const auto ppm = folder / "page.ppm";
   const auto jpg = folder / "page.jpg";
   {
     std::ofstream out(ppm, std::ios::binary);
     out << "P6\n" << kWidth << " " << kPageRows << "\n255\n";
-    out.write(reinterpret_cast<const char*>(page.data()), static_cast<std::streamsize>(page.size()));
+    out.write(reinterpret_cast<const char*>(page.data()),
+              static_cast<std::streamsize>(page.size()));
   }
   const auto start = std::chrono::steady_clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    execlp("cjpeg", "cjpeg", "-quality", "83", "-baseline", "-dct", "fast", "-outfile", jpg.c_str(), ppm.c_str(),
-           static_cast<char*>(nullptr));
+    execlp("cjpeg", "cjpeg", "-quality", "83", "-baseline", "-dct", "fast", "-outfile", jpg.c_str(),
+           ppm.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
     return {0, 0};
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::error_code ec;
   const auto size = std::filesystem::file_size(jpg, ec);
   return {ec ? 0.0 : static_cast<double>(size), seconds};
@@ -134,7 +141,8 @@ void BM_JpegPage(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(band.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(page.size()));
   state.counters["bytes_per_page"] = pageBytes;
   const auto [refBytes, refSeconds] = Reference(page, work.Root());
   state.counters["cjpeg_bytes_per_page"] = refBytes;
@@ -142,6 +150,11 @@ void BM_JpegPage(benchmark::State& state) {
   state.counters["bytes_vs_cjpeg"] = refBytes > 0 ? pageBytes / refBytes : 0;
 }
 
-BENCHMARK(BM_JpegPage)->Arg(kPhoto)->Arg(kText)->Arg(kFlat)->ArgNames({"content"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegPage)
+    ->Arg(kPhoto)
+    ->Arg(kText)
+    ->Arg(kFlat)
+    ->ArgNames({"content"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t xlateKind = in.Byte() % 3;
   const DWORD outWidth = 1 + in.Byte() % 64, outHeight = 1 + in.Byte() % 16;
 
-  HBITMAP bitmap = EngCreateBitmap(SIZEL{width, height}, 0, format, topDown ? BMF_TOPDOWN : 0, nullptr);
+  HBITMAP bitmap =
+      EngCreateBitmap(SIZEL{width, height}, 0, format, topDown ? BMF_TOPDOWN : 0, nullptr);
   if (!bitmap) return 0;
   SURFOBJ* so = EngLockSurface(reinterpret_cast<HSURF>(bitmap));
   if (so) {
@@ -41,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (ULONG i = 0; bits && i < so->cjBits; ++i) bits[i] = in.Byte();
     std::vector<ULONG> table(1 + in.Byte());
     for (ULONG& c : table) c = static_cast<ULONG>(in.Byte()) * 0x010101u;
-    XLATEOBJ xlate{0, static_cast<FLONG>(xlateKind == 1 ? XO_TRIVIAL : XO_TABLE), PAL_INDEXED, PAL_BGR, static_cast<ULONG>(table.size()),
+    XLATEOBJ xlate{0,
+                   static_cast<FLONG>(xlateKind == 1 ? XO_TRIVIAL : XO_TABLE),
+                   PAL_INDEXED,
+                   PAL_BGR,
+                   static_cast<ULONG>(table.size()),
                    table.data()};
     XLATEOBJ* xo = xlateKind == 0 ? nullptr : &xlate;
 
@@ -51,8 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const int outBits = maskMode ? 1 : img_FormatBits(format) <= 8 ? img_FormatBits(format) : 24;
       BYTE* turned = nullptr;
       if (turn && area.cy > 0) {
-        img_Rotate90(turn, static_cast<DWORD>(area.cx), static_cast<DWORD>(area.cy), bytes / static_cast<DWORD>(area.cy),
-                     outBits, rows, 1 + in.Byte() % 4, &turned);
+        img_Rotate90(turn, static_cast<DWORD>(area.cx), static_cast<DWORD>(area.cy),
+                     bytes / static_cast<DWORD>(area.cy), outBits, rows, 1 + in.Byte() % 4,
+                     &turned);
       }
       img_FreeRotateBuffer(turn);
       GlobalFree(rows);
@@ -62,12 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     ImgReduceRecord reduce{};
     reduce.reducer = img_ReduceCreate();
-    if (reduce.reducer && img_ReduceConfigure(reduce.reducer, 1, 600, 600, 300) && area.cx > 0 && area.cy > 0 &&
-        img_ReduceInit(reduce.reducer, static_cast<DWORD>(area.cx), static_cast<DWORD>(area.cy), outWidth, outHeight)) {
+    if (reduce.reducer && img_ReduceConfigure(reduce.reducer, 1, 600, 600, 300) && area.cx > 0 &&
+        area.cy > 0 &&
+        img_ReduceInit(reduce.reducer, static_cast<DWORD>(area.cx), static_cast<DWORD>(area.cy),
+                       outWidth, outHeight)) {
       reduce.active = 1;
       reduce.outputWidth = outWidth;
       reduce.outputHeight = outHeight;
-      if (BYTE* rows = img_ExtractRows(so, &area, &point, xo, 0, &reduce, flags, &bytes)) GlobalFree(rows);
+      if (BYTE* rows = img_ExtractRows(so, &area, &point, xo, 0, &reduce, flags, &bytes))
+        GlobalFree(rows);
     }
     img_ReduceFree(reduce.reducer);
     EngUnlockSurface(so);

@@ -32,10 +32,14 @@ bool Number(std::string_view word, long low, long high, long* value) {
 }
 
 bool PaperOf(std::string_view word, ScnPaper* paper) {
-  if (word == "A4") *paper = ScnPaper::A4;
-  else if (word == "Letter") *paper = ScnPaper::Letter;
-  else if (word == "Legal") *paper = ScnPaper::Legal;
-  else return false;
+  if (word == "A4")
+    *paper = ScnPaper::A4;
+  else if (word == "Letter")
+    *paper = ScnPaper::Letter;
+  else if (word == "Legal")
+    *paper = ScnPaper::Legal;
+  else
+    return false;
   return true;
 }
 
@@ -64,7 +68,8 @@ bool ParseLine(std::string_view line, ScnCall* call, std::string* why) {
   if (op == "Setting") {
     call->op = ScnOp::Setting;
     if (!count(3)) return false;
-    if (!Number(w[1], 1, 0xFFFF, &call->numbers[0]) || !Number(w[2], -2147483647L, 4294967295L, &call->numbers[1])) {
+    if (!Number(w[1], 1, 0xFFFF, &call->numbers[0]) ||
+        !Number(w[2], -2147483647L, 4294967295L, &call->numbers[1])) {
       *why = "Setting needs a DDMID and a number";
       return false;
     }
@@ -126,8 +131,8 @@ bool ParseLine(std::string_view line, ScnCall* call, std::string* why) {
       call->rgb[0] = call->rgb[1] = call->rgb[2] = static_cast<std::uint8_t>(c[0]);
       return true;
     }
-    if (w[5] == "rgb" && w.size() == 9 && Number(w[6], 0, 255, &c[0]) && Number(w[7], 0, 255, &c[1]) &&
-        Number(w[8], 0, 255, &c[2])) {
+    if (w[5] == "rgb" && w.size() == 9 && Number(w[6], 0, 255, &c[0]) &&
+        Number(w[7], 0, 255, &c[1]) && Number(w[8], 0, 255, &c[2])) {
       call->color = true;
       for (int i = 0; i < 3; ++i) call->rgb[i] = static_cast<std::uint8_t>(c[i]);
       return true;
@@ -153,7 +158,8 @@ bool scn_Parse(std::span<const std::uint8_t> bytes, Scenario* out, std::string* 
     at = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    if (std::size_t hash = line.find('#'); hash != std::string_view::npos)
+      line = line.substr(0, hash);
     auto fail = [&](const std::string& why) {
       if (error) *error = "line " + std::to_string(number) + ": " + why;
       return false;

@@ -23,18 +23,29 @@
 #include <string>
 #include <vector>
 
-enum class ScnOp { Setting, Paper, StartDoc, StartPage, Rect, SendPage, ResetPdev, EndDoc, AbortDoc };
+enum class ScnOp {
+  Setting,
+  Paper,
+  StartDoc,
+  StartPage,
+  Rect,
+  SendPage,
+  ResetPdev,
+  EndDoc,
+  AbortDoc
+};
 
 enum class ScnPaper { A4, Letter, Legal };
 
 struct ScnCall {
   ScnOp op = ScnOp::StartPage;
   int line = 0;
-  long numbers[4] = {};    // Setting: DDMID, value; Rect: left, top, right, bottom; ResetPDEV: orientation
+  long numbers[4] =
+      {};  // Setting: DDMID, value; Rect: left, top, right, bottom; ResetPDEV: orientation
   ScnPaper paper = ScnPaper::A4;
-  bool color = false;      // Rect: an RGB colour (else a gray level)
+  bool color = false;  // Rect: an RGB colour (else a gray level)
   std::uint8_t rgb[3] = {};
-  std::u16string text;     // StartDoc: the document name
+  std::u16string text;  // StartDoc: the document name
 };
 
 struct Scenario {

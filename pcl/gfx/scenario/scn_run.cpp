@@ -17,10 +17,10 @@ namespace {
 
 struct PaperRow {
   ScnPaper paper;
-  SHORT code;      // DEVMODE paper code, the paper record's id
-  LONG width;      // 0.1 mm
+  SHORT code;  // DEVMODE paper code, the paper record's id
+  LONG width;  // 0.1 mm
   LONG length;
-  LONG margin;     // unprintable margin on every edge, 0.1 mm
+  LONG margin;  // unprintable margin on every edge, 0.1 mm
 };
 constexpr PaperRow kPapers[] = {
     {ScnPaper::A4, 9, 2100, 2970, 42},
@@ -28,7 +28,9 @@ constexpr PaperRow kPapers[] = {
     {ScnPaper::Legal, 5, 2159, 3556, 42},
 };
 
-LONG ToDevice(LONG tenthMm) { return static_cast<LONG>(static_cast<LONGLONG>(tenthMm) * 18432 / 254); }
+LONG ToDevice(LONG tenthMm) {
+  return static_cast<LONG>(static_cast<LONGLONG>(tenthMm) * 18432 / 254);
+}
 
 SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
 
@@ -37,12 +39,13 @@ void PutSetting(Pdev* pdev, WORD ddmid, LONGLONG value) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG old = 0;
-  if (dm_GetValue(ddmid, Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), &type, &size, &old) !=
-      0) {
+  if (dm_GetValue(ddmid, Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), &type,
+                  &size, &old) != 0) {
     return;
   }
   const ULONGLONG slot = static_cast<ULONGLONG>(value);
-  dm_SetValue(ddmid, Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), type, size, &slot);
+  dm_SetValue(ddmid, Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), type, size,
+              &slot);
 }
 
 }  // namespace
@@ -69,10 +72,12 @@ void ScnRunner::SetPaper(Pdev* pdev, ScnPaper paper, LONG orientation) {
     if (p->record) ddd_FreeRecord(&p->record, -1);
     p->width = ToDevice(row->width);
     p->length = ToDevice(row->length);
-    p->printable = RECTL{ToDevice(row->margin), ToDevice(row->margin), ToDevice(row->width - row->margin),
-                         ToDevice(row->length - row->margin)};
+    p->printable = RECTL{ToDevice(row->margin), ToDevice(row->margin),
+                         ToDevice(row->width - row->margin), ToDevice(row->length - row->margin)};
     p->landscape = 0;
-    if (device_.model) ddd_GetRecord(1, device_.model, device_.companion, 10, static_cast<WORD>(row->code), 0, &p->record);
+    if (device_.model)
+      ddd_GetRecord(1, device_.model, device_.companion, 10, static_cast<WORD>(row->code), 0,
+                    &p->record);
   }
   PutSetting(pdev, 8, row->code);
   PutSetting(pdev, 262, row->code);
@@ -124,7 +129,8 @@ int ScnRunner::Call(const ScnCall& call, ScnOutcome* outcome) {
       pageSeen_ = false;
       pageNumber_ = 0;
       pdev->documentFlags |= PDEV_IN_DOCUMENT;
-      if (job_StartDoc(pdev, device_.printer) != 0 || job_OpenDocOutput(pdev, name.c_str(), nullptr) != 0 ||
+      if (job_StartDoc(pdev, device_.printer) != 0 ||
+          job_OpenDocOutput(pdev, name.c_str(), nullptr) != 0 ||
           job_SetJobId(pdev, outcome->jobId) != 0) {
         pdev->documentFlags |= PDEV_JOB_FAILED;
         return -1;
@@ -136,9 +142,12 @@ int ScnRunner::Call(const ScnCall& call, ScnOutcome* outcome) {
       ++pageNumber_;
       pageNamed_ = false;
       return 0;
-    case ScnOp::Rect: return Rect(call);
-    case ScnOp::SendPage: return job_EndLogicalPage(pdev) == 0 ? 0 : -1;
-    case ScnOp::ResetPdev: return Reset(call);
+    case ScnOp::Rect:
+      return Rect(call);
+    case ScnOp::SendPage:
+      return job_EndLogicalPage(pdev) == 0 ? 0 : -1;
+    case ScnOp::ResetPdev:
+      return Reset(call);
     case ScnOp::EndDoc:
       if (pageSeen_) job_EndDoc(pdev);
       job_CloseDoc(pdev);
@@ -181,8 +190,8 @@ int ScnRunner::Rect(const ScnCall& call) {
     if (xl_Comment(pdev, name) != 0) return -1;
     pageNamed_ = true;
   }
-  RECTL box{static_cast<LONG>(call.numbers[0]), static_cast<LONG>(call.numbers[1]), static_cast<LONG>(call.numbers[2]),
-            static_cast<LONG>(call.numbers[3])};
+  RECTL box{static_cast<LONG>(call.numbers[0]), static_cast<LONG>(call.numbers[1]),
+            static_cast<LONG>(call.numbers[2]), static_cast<LONG>(call.numbers[3])};
   int r = 0;
   if (call.color) {
     r |= xl_SetColorSpace(pdev, xl::eRGB);
@@ -204,7 +213,8 @@ int ScnRunner::Reset(const ScnCall& call) {
   if (fresh->writer) fresh->writer->pdev = fresh.get();
   old->outputStream = nullptr;
   old->writer = nullptr;
-  old->colorContext = old->grayCache = old->imageWork = old->imageQueue = old->rotateBuffer = nullptr;
+  old->colorContext = old->grayCache = old->imageWork = old->imageQueue = old->rotateBuffer =
+      nullptr;
   old->markItems = nullptr;
   old->settingsSnapshot = nullptr;
   old->pjlHeaders = nullptr;

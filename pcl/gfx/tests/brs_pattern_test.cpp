@@ -63,19 +63,21 @@ std::vector<BYTE> Dib(LONG width, LONG height, WORD bits, const std::vector<RGBQ
 // Whatever the brush, a fill starts with the page clip, the copy ROP and
 // opaque sources, and ends with the rectangle.
 std::vector<std::string> Fill(std::vector<std::string> brush) {
-  std::vector<std::string> all = {"SetClipToPage", "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
+  std::vector<std::string> all = {"SetClipToPage", "SetROP ROP3=ubyte(240)",
+                                  "SetPatternTxMode TxMode=eOpaque",
                                   "SetSourceTxMode TxMode=eOpaque"};
   all.insert(all.end(), brush.begin(), brush.end());
-  all.insert(all.end(), {"SetFillMode FillMode=eEvenOdd", "SetPenSource NullPen=ubyte(0)", "NewPath",
-                         "Rectangle BoundingBox=ubyte_box(10,10,110,110)"});
+  all.insert(all.end(), {"SetFillMode FillMode=eEvenOdd", "SetPenSource NullPen=ubyte(0)",
+                         "NewPath", "Rectangle BoundingBox=ubyte_box(10,10,110,110)"});
   return all;
 }
 
-std::string Define(const char* mapping, const char* depth, int width, int height, int destWidth, int destHeight) {
+std::string Define(const char* mapping, const char* depth, int width, int height, int destWidth,
+                   int destHeight) {
   return std::string("BeginRastPattern ColorMapping=") + mapping + " ColorDepth=" + depth +
-         " SourceWidth=uint16(" + std::to_string(width) + ") SourceHeight=uint16(" + std::to_string(height) +
-         ") DestinationSize=uint16_xy(" + std::to_string(destWidth) + "," + std::to_string(destHeight) +
-         ") PatternDefineID=sint16(1) PatternPersistence=ubyte(1)";
+         " SourceWidth=uint16(" + std::to_string(width) + ") SourceHeight=uint16(" +
+         std::to_string(height) + ") DestinationSize=uint16_xy(" + std::to_string(destWidth) + "," +
+         std::to_string(destHeight) + ") PatternDefineID=sint16(1) PatternPersistence=ubyte(1)";
 }
 
 struct HatchCase {
@@ -87,17 +89,24 @@ struct HatchCase {
 };
 
 constexpr char kCrossRows[] =
-    "FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF 00 00 FF FF "
-    "00 00 FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF";
+    "FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF 00 00 FF "
+    "FF "
+    "00 00 FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF FF FE 7F FF "
+    "FF";
 constexpr char kForwardRows[] =
-    "3F FF FF FF 9F FF FF FF CF FF FF FF E7 FF FF FF F3 FF FF FF F9 FF FF FF FC FF FF FF FE 7F FF FF "
-    "FF 3F FF FF FF 9F FF FF FF CF FF FF FF E7 FF FF FF F3 FF FF FF F9 FF FF FF FC FF FF 7F FE FF FF";
+    "3F FF FF FF 9F FF FF FF CF FF FF FF E7 FF FF FF F3 FF FF FF F9 FF FF FF FC FF FF FF FE 7F FF "
+    "FF "
+    "FF 3F FF FF FF 9F FF FF FF CF FF FF FF E7 FF FF FF F3 FF FF FF F9 FF FF FF FC FF FF 7F FE FF "
+    "FF";
 constexpr char kBackwardRows[] =
-    "7F FE FF FF FF FC FF FF FF F9 FF FF FF F3 FF FF FF E7 FF FF FF CF FF FF FF 9F FF FF FF 3F FF FF "
-    "FE 7F FF FF FC FF FF FF F9 FF FF FF F3 FF FF FF E7 FF FF FF CF FF FF FF 9F FF FF FF 3F FF FF FF";
+    "7F FE FF FF FF FC FF FF FF F9 FF FF FF F3 FF FF FF E7 FF FF FF CF FF FF FF 9F FF FF FF 3F FF "
+    "FF "
+    "FE 7F FF FF FC FF FF FF F9 FF FF FF F3 FF FF FF E7 FF FF FF CF FF FF FF 9F FF FF FF 3F FF FF "
+    "FF";
 
 // Hatch pixels are half the pattern resolution's pixel (setting 348), or
 // device pixels with setting 386 = 1.
+// clang-format off
 const HatchCase kHatches[] = {
     {"CrossAt300", "Setting 348 300\n", HS_CROSS, 16, kCrossRows},
     {"CrossAt600", "Setting 348 600\n", HS_CROSS, 8, kCrossRows},
@@ -220,6 +229,7 @@ struct MonoBrush {
     brush.pvRbrush = this;
   }
 };
+// clang-format on
 static_assert(offsetof(MonoBrush, rows) == sizeof(RealizedBrush));
 static_assert(offsetof(MonoBrush, table) == sizeof(RealizedBrush) + 32);
 
@@ -236,8 +246,9 @@ TEST_F(PatternTest, UniformPatternsNeedNoPattern) {
   // Opaque and all background: the second colour.
   EXPECT_EQ(brs_SelectBrush(pdev(), BRS_BRUSH, nullptr, &clear.brush, 0xF0F0), 1);
   EXPECT_THAT(Finish(),
-              ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque",
-                          "SetBrushSource NullBrush=ubyte(0)", "Comment --", "SetColorSpace ColorSpace=eRGB",
+              ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
+                          "SetSourceTxMode TxMode=eOpaque", "SetBrushSource NullBrush=ubyte(0)",
+                          "Comment --", "SetColorSpace ColorSpace=eRGB",
                           "SetBrushSource RGBColor=ubyte_array[0,0,0]", "Comment --",
                           "SetBrushSource RGBColor=ubyte_array[255,255,255]"));
 }
@@ -250,16 +261,18 @@ TEST_F(PatternTest, TransparentPatternsPaintOnlyTheirForeground) {
   dots.table[0] = 0xFFFFFF;
   dots.table[1] = 0x0000FF;
   EXPECT_EQ(brs_SelectBrush(pdev(), BRS_BRUSH, nullptr, &dots.brush, 0xAAF0), 1);
-  EXPECT_THAT(Finish(),
-              ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eTransparent",
-                          "SetSourceTxMode TxMode=eTransparent",
-                          "SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit "
-                          "PaletteData=ubyte_array[254,254,254,255,255,255]",
-                          Define("eIndexedPixel", "e1Bit", 8, 8, 8, 8),
-                          "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(8) CompressMode=eNoCompression "
-                          "<data 32> {55 00 00 00 55 00 00 00 55 00 00 00 55 00 00 00 55 00 00 00 55 00 00 00 55 "
-                          "00 00 00 55 00 00 00}",
-                          "EndRastPattern", "SetBrushSource PatternSelectID=sint16(1)"));
+  EXPECT_THAT(
+      Finish(),
+      ElementsAre(
+          "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eTransparent",
+          "SetSourceTxMode TxMode=eTransparent",
+          "SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit "
+          "PaletteData=ubyte_array[254,254,254,255,255,255]",
+          Define("eIndexedPixel", "e1Bit", 8, 8, 8, 8),
+          "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(8) CompressMode=eNoCompression "
+          "<data 32> {55 00 00 00 55 00 00 00 55 00 00 00 55 00 00 00 55 00 00 00 55 00 00 00 55 "
+          "00 00 00 55 00 00 00}",
+          "EndRastPattern", "SetBrushSource PatternSelectID=sint16(1)"));
 }
 
 // Pen and brush each get a pattern of their own.
@@ -284,23 +297,28 @@ TEST_F(PatternTest, TheSeeThroughStampDrawsTwoPasses) {
   SelectObject(dc, GetStockObject(BLACK_BRUSH));
   ASSERT_TRUE(Rectangle(dc, 10, 10, 110, 110));
   const std::string dots =
-      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(8) CompressMode=eNoCompression <data 32> {BB 00 00 00 "
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(8) CompressMode=eNoCompression <data "
+      "32> {BB 00 00 00 "
       "BB 00 00 00 EE 00 00 00 EE 00 00 00 BB 00 00 00 BB 00 00 00 EE 00 00 00 EE 00 00 00}";
-  EXPECT_THAT(Finish(),
-              ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eTransparent",
-                          "SetSourceTxMode TxMode=eTransparent", "SetROP ROP3=ubyte(160)",
-                          "SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque",
-                          "SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[0,0,0,255,255,255]",
-                          Define("eIndexedPixel", "e1Bit", 8, 8, 8, 8), dots, "EndRastPattern",
-                          "SetBrushSource PatternSelectID=sint16(1)", "SetFillMode FillMode=eEvenOdd",
-                          "SetPenSource NullPen=ubyte(0)", "NewPath", "Rectangle BoundingBox=ubyte_box(10,10,110,110)",
-                          "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eTransparent",
-                          "SetSourceTxMode TxMode=eTransparent", "SetROP ROP3=ubyte(250)",
-                          "SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque",
-                          "SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,0,0,0]",
-                          Define("eIndexedPixel", "e1Bit", 8, 8, 8, 8), dots, "EndRastPattern",
-                          "SetBrushSource PatternSelectID=sint16(1)", "NewPath",
-                          "Rectangle BoundingBox=ubyte_box(10,10,110,110)"));
+  EXPECT_THAT(
+      Finish(),
+      ElementsAre(
+          "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eTransparent",
+          "SetSourceTxMode TxMode=eTransparent", "SetROP ROP3=ubyte(160)",
+          "SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque",
+          "SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit "
+          "PaletteData=ubyte_array[0,0,0,255,255,255]",
+          Define("eIndexedPixel", "e1Bit", 8, 8, 8, 8), dots, "EndRastPattern",
+          "SetBrushSource PatternSelectID=sint16(1)", "SetFillMode FillMode=eEvenOdd",
+          "SetPenSource NullPen=ubyte(0)", "NewPath",
+          "Rectangle BoundingBox=ubyte_box(10,10,110,110)", "SetROP ROP3=ubyte(240)",
+          "SetPatternTxMode TxMode=eTransparent", "SetSourceTxMode TxMode=eTransparent",
+          "SetROP ROP3=ubyte(250)", "SetPatternTxMode TxMode=eOpaque",
+          "SetSourceTxMode TxMode=eOpaque",
+          "SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,0,0,0]",
+          Define("eIndexedPixel", "e1Bit", 8, 8, 8, 8), dots, "EndRastPattern",
+          "SetBrushSource PatternSelectID=sint16(1)", "NewPath",
+          "Rectangle BoundingBox=ubyte_box(10,10,110,110)"));
 }
 
 }  // namespace
@@ -361,7 +379,8 @@ TEST_F(RealizeTest, KeepsPatternsAsPaddedRgbRows) {
   HDC dc = Dc();
   ASSERT_NE(dc, nullptr);
   SelectObject(dc, GetStockObject(NULL_PEN));
-  const std::vector<BYTE> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+  const std::vector<BYTE> rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                  13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
   const auto dib = Dib(3, 2, 32, {}, rows);
   HBRUSH brush = CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS);
   SelectObject(dc, brush);
@@ -379,7 +398,8 @@ TEST_F(RealizeTest, KeepsPatternsAsPaddedRgbRows) {
   EXPECT_EQ(header.tablePosition, sizeof(RealizedBrush) + 24);
   EXPECT_GE(header.hatch, static_cast<DWORD>(HS_DDI_MAX));
   const std::vector<BYTE> stored(g_realized.begin() + sizeof(RealizedBrush), g_realized.end());
-  EXPECT_THAT(stored, ElementsAre(13, 14, 15, 17, 18, 19, 21, 22, 23, 0, 0, 0, 1, 2, 3, 5, 6, 7, 9, 10, 11, 0, 0, 0));
+  EXPECT_THAT(stored, ElementsAre(13, 14, 15, 17, 18, 19, 21, 22, 23, 0, 0, 0, 1, 2, 3, 5, 6, 7, 9,
+                                  10, 11, 0, 0, 0));
   Finish();
 }
 
@@ -409,7 +429,6 @@ TEST_P(DashScale, IsOnePatternPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Brush, DashScale, ::testing::ValuesIn(kScales), gfxtest::CaseName());
-
 
 // On the installed printer with the driver's own modules: hatches at the
 // pattern resolution (setting 348) on both of the printer's resolutions,
@@ -441,7 +460,8 @@ const DeviceHatchCase kDeviceHatches[] = {
     {"At600On1200Dpi", 1200, 600, 16},
 };
 
-class DeviceHatch : public DeviceBrushTest, public ::testing::WithParamInterface<DeviceHatchCase> {};
+class DeviceHatch : public DeviceBrushTest,
+                    public ::testing::WithParamInterface<DeviceHatchCase> {};
 
 TEST_P(DeviceHatch, IsASixteenPixelPattern) {
   HDC dc = Start({GetParam().dpi, {{348, GetParam().patternDpi}}});
@@ -451,7 +471,8 @@ TEST_P(DeviceHatch, IsASixteenPixelPattern) {
               ElementsAreArray(HatchFill(kCrossRows, GetParam().device)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Device, DeviceHatch, ::testing::ValuesIn(kDeviceHatches), gfxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Device, DeviceHatch, ::testing::ValuesIn(kDeviceHatches),
+                         gfxtest::CaseName());
 
 struct DevicePatternCase {
   const char* name;
@@ -466,33 +487,41 @@ const DevicePatternCase kDevicePatterns[] = {
      Dib(8, 2, 1, {{0, 0, 255, 0}, {0, 255, 0, 0}}, {0x55, 0, 0, 0, 0xAA, 0, 0, 0}),
      {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,0,255,0]",
       Define("eIndexedPixel", "e1Bit", 8, 2, 16, 4),
-      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression <data 8> "
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression <data "
+      "8> "
       "{AA 00 00 00 55 00 00 00}"}},
     {"FourBits",
      Dib(2, 1, 4, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0x01, 0, 0, 0}),
-     {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[0,0,0,255,255,255,0,0,0,0,0,0,0,0,"
+     {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit "
+      "PaletteData=ubyte_array[0,0,0,255,255,255,0,0,0,0,0,0,0,0,"
       "0,0,0,0,0,0,0,0,0,0,...(48)]",
       Define("eIndexedPixel", "e4Bit", 2, 1, 4, 2),
-      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=eNoCompression <data 4> {01 00 00 00}"}},
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=eNoCompression <data "
+      "4> {01 00 00 00}"}},
     {"EightBits",
      Dib(4, 1, 8, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}, {0, 1, 2, 1}),
-     {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,0,255,0,0,0,255,0,0,0,0,0,"
+     {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit "
+      "PaletteData=ubyte_array[255,0,0,0,255,0,0,0,255,0,0,0,0,0,"
       "0,0,0,0,0,0,0,0,0,0,...(768)]",
       Define("eIndexedPixel", "e8Bit", 4, 1, 8, 2),
-      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=eNoCompression <data 4> {00 01 02 01}"}},
+      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=eNoCompression <data "
+      "4> {00 01 02 01}"}},
     {"TwentyFourBits",
      Dib(2, 2, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
      {"SetColorSpace ColorSpace=eRGB", Define("eDirectPixel", "e8Bit", 2, 2, 4, 4),
       "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression "
       "PadBytesMultiple=ubyte(1) <data 12> {09 08 07 0C 0B 0A 03 02 01 06 05 04}"}},
     {"ThirtyTwoBits",
-     Dib(3, 2, 32, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
+     Dib(3, 2, 32, {},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
      {"SetColorSpace ColorSpace=eRGB", Define("eDirectPixel", "e8Bit", 3, 2, 6, 4),
       "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression "
-      "PadBytesMultiple=ubyte(1) <data 18> {0F 0E 0D 13 12 11 17 16 15 03 02 01 07 06 05 0B 0A 09}"}},
+      "PadBytesMultiple=ubyte(1) <data 18> {0F 0E 0D 13 12 11 17 16 15 03 02 01 07 06 05 0B 0A "
+      "09}"}},
 };
 
-class DevicePattern : public DeviceBrushTest, public ::testing::WithParamInterface<DevicePatternCase> {};
+class DevicePattern : public DeviceBrushTest,
+                      public ::testing::WithParamInterface<DevicePatternCase> {};
 
 TEST_P(DevicePattern, IsSentAsAPatternOfItsDepth) {
   HDC dc = Start();
@@ -503,6 +532,7 @@ TEST_P(DevicePattern, IsSentAsAPatternOfItsDepth) {
               ElementsAreArray(Fill(brush)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Device, DevicePattern, ::testing::ValuesIn(kDevicePatterns), gfxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Device, DevicePattern, ::testing::ValuesIn(kDevicePatterns),
+                         gfxtest::CaseName());
 
 }  // namespace

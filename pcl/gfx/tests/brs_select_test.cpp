@@ -22,12 +22,14 @@ struct MixCase {
 
 // GDI's mixes carry the foreground ROP2 in the low byte, the background in
 // the next; R2_WHITE (16) is read as nibble 0.
+// clang-format off
 const MixCase kMixes[] = {
     {"CopyPen", 0x0D0D, 0xF0F0},      {"TransparentBackground", 0x0B0D, 0xAAF0},
     {"Black", 0x0101, 0x0000},        {"White", 0x1010, 0xFFFF},
     {"NotCopyPen", 0x0404, 0x0F0F},   {"XorPen", 0x0707, 0x5A5A},
     {"MergePen", 0x0F0F, 0xFAFA},     {"MaskPen", 0x0909, 0xA0A0},
 };
+// clang-format on
 
 class MixMap : public ::testing::TestWithParam<MixCase> {};
 
@@ -62,6 +64,7 @@ struct SolidCase {
   std::vector<std::string> expected;
 };
 
+// clang-format off
 const SolidCase kSolids[] = {
     {"BrushWithCopy", 2, 0xF0F0,
      {"SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque",
@@ -77,6 +80,7 @@ const SolidCase kSolids[] = {
      {"SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
       "SetPenSource RGBColor=ubyte_array[200,100,50]", "SetBrushSource RGBColor=ubyte_array[200,100,50]"}},
 };
+// clang-format on
 
 class SolidSelect : public SelectTest, public ::testing::WithParamInterface<SolidCase> {};
 
@@ -95,9 +99,10 @@ TEST_F(SelectTest, TheSameColourAgainWritesNothing) {
   EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &brush, 0xF0F0), 1);
   Mark();
   EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &brush, 0xF0F0), 1);
-  EXPECT_THAT(Finish(), ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
-                                    "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
-                                    "SetBrushSource RGBColor=ubyte_array[0,255,0]", "Comment --"));
+  EXPECT_THAT(Finish(),
+              ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
+                          "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
+                          "SetBrushSource RGBColor=ubyte_array[0,255,0]", "Comment --"));
 }
 
 TEST_F(SelectTest, WithoutABrushOnlyTheRopIsWritten) {
@@ -109,7 +114,8 @@ TEST_F(SelectTest, WithoutABrushOnlyTheRopIsWritten) {
 
 // The colour pipeline may answer gray: the colour space follows it.
 int AnswerGray(void*, LONG*, Pdev*, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows, int) {
-  for (DWORD i = 0; i < width * rows; ++i) out[i] = static_cast<BYTE>((pixels[3 * i] + pixels[3 * i + 2]) / 2);
+  for (DWORD i = 0; i < width * rows; ++i)
+    out[i] = static_cast<BYTE>((pixels[3 * i] + pixels[3 * i + 2]) / 2);
   return BRS_GRAY;
 }
 
@@ -118,8 +124,9 @@ TEST_F(SelectTest, GrayFromThePipelineSelectsGrayLevels) {
   Begin();
   const BYTE bgr[3] = {100, 0, 60};
   EXPECT_EQ(brs_SetSolidColor(pdev(), bgr, 3, BRS_GRAPHICS), 1);
-  EXPECT_THAT(Finish(), ElementsAre("SetColorSpace ColorSpace=eGray", "SetPenSource GrayLevel=ubyte(80)",
-                                    "SetBrushSource GrayLevel=ubyte(80)"));
+  EXPECT_THAT(Finish(),
+              ElementsAre("SetColorSpace ColorSpace=eGray", "SetPenSource GrayLevel=ubyte(80)",
+                          "SetBrushSource GrayLevel=ubyte(80)"));
 }
 
 int Fail(void*, LONG*, Pdev*, const BYTE*, BYTE*, DWORD, DWORD, int) { return -1; }
@@ -137,9 +144,10 @@ TEST_F(SelectTest, AColourThatCannotBeConvertedFailsTheSelection) {
   vec_ResetSeams();
   vec_Seams()->classifyColor = &FailClassify;
   EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &blue, 0xF0F0), 0);
-  EXPECT_THAT(Finish(), ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
-                                    "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
-                                    "SetBrushSource RGBColor=ubyte_array[255,0,0]", "Comment --"));
+  EXPECT_THAT(Finish(),
+              ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
+                          "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
+                          "SetBrushSource RGBColor=ubyte_array[255,0,0]", "Comment --"));
 }
 
 // A selection whose writes fail answers 0, with or without a brush: the

@@ -23,7 +23,15 @@ class ColorContextTest : public jobtest::JobTest {
     JobTest::SetUp();
     // Colour output, colour settings of the user's own (293: the colour
     // settings apply), adjustment per object, no group in use, no matching.
-    Put({{293, 2}, {270, 2}, {1314, 1}, {273, 0}, {286, 0}, {1326, 0}, {1327, 0}, {291, 0}, {454, 0}});
+    Put({{293, 2},
+         {270, 2},
+         {1314, 1},
+         {273, 0},
+         {286, 0},
+         {1326, 0},
+         {1327, 0},
+         {291, 0},
+         {454, 0}});
   }
   void TearDown() override {
     clr_FreeColorContext(&slot_);
@@ -34,18 +42,22 @@ class ColorContextTest : public jobtest::JobTest {
   void Put(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
     for (auto [id, v] : values) setting_testing::PutNumber(id, v, Buffer(), Printer());
   }
-  void PutText(WORD id, const std::u16string& text) { setting_testing::PutText(id, text, Buffer(), Printer()); }
+  void PutText(WORD id, const std::u16string& text) {
+    setting_testing::PutText(id, text, Buffer(), Printer());
+  }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
   PrinterData* Printer() { return reinterpret_cast<PrinterData*>(printerData_); }
 
-  int Create(HMODULE resources = nullptr) { return clr_CreateColorContext(&slot_, Buffer(), Printer(), resources, nullptr); }
+  int Create(HMODULE resources = nullptr) {
+    return clr_CreateColorContext(&slot_, Buffer(), Printer(), resources, nullptr);
+  }
   ColorContext* Context() { return static_cast<ColorContext*>(slot_); }
 
   std::vector<BYTE> Object(int kind, std::vector<BYTE> bgr, int* answer) {
     std::vector<BYTE> out(bgr.size(), 0xEE);
     LONG cache = RC_CLASS_UNTESTED;
-    *answer = clr_ConvertObjectColor(Context(), &cache, nullptr, Buffer(), Printer(), bgr.data(), out.data(),
-                                     static_cast<WORD>(bgr.size() / 3), 1, kind);
+    *answer = clr_ConvertObjectColor(Context(), &cache, nullptr, Buffer(), Printer(), bgr.data(),
+                                     out.data(), static_cast<WORD>(bgr.size() / 3), 1, kind);
     return out;
   }
 
@@ -58,6 +70,7 @@ TEST_F(ColorContextTest, FlagsFollowTheColourSettings) {
     const char* name;
     std::initializer_list<std::pair<WORD, LONGLONG>> values;
     WORD flags;
+    // clang-format off
   } cases[] = {
       {"groups in use but every value 0", {{273, 7}}, 0},
       {"only the image group non-zero", {{273, 7}, {277, 10}}, CLR_ADJUST_IMAGE},
@@ -73,9 +86,18 @@ TEST_F(ColorContextTest, FlagsFollowTheColourSettings) {
       {"gamma choice 10", {{286, 1}, {287, 0}, {288, 10}}, 0},
       {"outside engine", {{291, 1}}, CLR_ENGINE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Put({{270, 2}, {1314, 1}, {273, 0}, {286, 0}, {1326, 0}, {1327, 0}, {291, 0}, {287, 0}, {288, 0}});
+    Put({{270, 2},
+         {1314, 1},
+         {273, 0},
+         {286, 0},
+         {1326, 0},
+         {1327, 0},
+         {291, 0},
+         {287, 0},
+         {288, 0}});
     for (WORD id = 274; id <= 285; ++id) Put({{id, 0}});
     Put(c.values);
     ColorContext context{};
@@ -118,7 +140,8 @@ TEST_F(ColorContextTest, WhitePointIsLeftToTheTransformBuilder) {
     LONGLONG choice, gammaChoice;
     WORD kelvin, gamma;
     bool built;
-  } cases[] = {{0, 0, 5000, 10, true}, {2, 4, 9300, 26, true}, {3, 0, 0, 10, false}, {5, 9, 14, 17, false}};
+  } cases[] = {
+      {0, 0, 5000, 10, true}, {2, 4, 9300, 26, true}, {3, 0, 0, 10, false}, {5, 9, 14, 17, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.choice);
     asked.clear();
@@ -150,10 +173,12 @@ TEST_F(ColorContextTest, UnusableProfileAsksAndOkGoesOnWithoutIt) {
   ASSERT_EQ(Create(), 0);
   auto calls = ctl::MessageBoxCalls();
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].text, u"ICCプロファイルが使用できません。\n色補正を実施せず印刷処理を続行します。");
+  EXPECT_EQ(calls[0].text,
+            u"ICCプロファイルが使用できません。\n色補正を実施せず印刷処理を続行します。");
   EXPECT_EQ(calls[0].caption, u"警告");
   EXPECT_EQ(calls[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
-  EXPECT_EQ(loaded, (std::vector<std::string>{"C:\\Profiles\\objects.icc"})) << "images share it: no second file";
+  EXPECT_EQ(loaded, (std::vector<std::string>{"C:\\Profiles\\objects.icc"}))
+      << "images share it: no second file";
   EXPECT_EQ(Context()->objectProfile, nullptr);
   EXPECT_EQ(Context()->imageProfile, nullptr);
   EXPECT_NE(Context()->textAdjust, nullptr) << "the other steps stay";
@@ -215,6 +240,7 @@ TEST_F(ColorContextTest, ObjectColoursThroughTheirSteps) {
     std::vector<BYTE> in;
     int answer;
     std::vector<BYTE> expected;  // gray answers: one byte a pixel, the rest untouched
+    // clang-format off
   } cases[] = {
       {"no steps", {}, CLR_OBJECT_TEXT, {10, 20, 30}, 1, {10, 20, 30}},
       {"text brightness", {{273, 1}, {275, 100}}, CLR_OBJECT_TEXT, {10, 20, 30}, 1, {60, 70, 80}},
@@ -236,6 +262,7 @@ TEST_F(ColorContextTest, ObjectColoursThroughTheirSteps) {
       {"gray output, gray text, black printing", {{270, 1}, {1326, 1}, {454, 1}}, CLR_OBJECT_TEXT,
        {100, 100, 100, 255, 255, 255}, 2, {0, 255, 0xEE, 0xEE, 0xEE, 0xEE}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Put({{270, 2}, {273, 0}, {275, 0}, {1326, 0}, {454, 0}});
@@ -264,19 +291,25 @@ TEST_F(ColorContextTest, BadObjectKindsAndDimensions) {
 TEST_F(ColorContextTest, GrayOutputConvertsImagesAndPalettes) {
   Put({{270, 1}});
   ASSERT_EQ(Create(), 0);
-  ASSERT_EQ(clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 2, 1, 24, 2, 0xCC, 3), 0);
+  ASSERT_EQ(
+      clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 2, 1, 24, 2, 0xCC, 3),
+      0);
   EXPECT_EQ(Context()->imageSteps, CLR_STEP_BLACK_OR_GRAY);
   EXPECT_EQ(clr_ImageFlushMode(Context()), 3);
   // Blue, green, red: pure red and pure blue.
   const std::vector<BYTE> pixels = {0, 0, 255, 255, 0, 0};
   std::vector<BYTE> out(6, 0xEE);
-  EXPECT_EQ(clr_ConvertImage(Context(), pixels.data(), out.data(), 2, 1, nullptr, nullptr, 0, 4, 24, 0), 2);
+  EXPECT_EQ(
+      clr_ConvertImage(Context(), pixels.data(), out.data(), 2, 1, nullptr, nullptr, 0, 4, 24, 0),
+      2);
   EXPECT_EQ(out[0], (77 * 255) >> 8);
   EXPECT_EQ(out[1], (28 * 255) >> 8);
   std::vector<BYTE> palette = {0, 255, 0, 10, 10, 10};
   std::vector<BYTE> paletteOut(6, 0xEE);
   BYTE index = 0;
-  EXPECT_EQ(clr_ConvertImage(Context(), &index, &index, 2, 1, palette.data(), paletteOut.data(), 2, 11, 1, 0), 2);
+  EXPECT_EQ(clr_ConvertImage(Context(), &index, &index, 2, 1, palette.data(), paletteOut.data(), 2,
+                             11, 1, 0),
+            2);
   EXPECT_EQ(paletteOut[0], (151 * 255) >> 8);
   EXPECT_EQ(paletteOut[1], 10);
 
@@ -285,11 +318,13 @@ TEST_F(ColorContextTest, GrayOutputConvertsImagesAndPalettes) {
     DWORD width;
     int format, bits;
     int expected;
-  } refused[] = {{"too wide", 65536, 4, 24, -5}, {"16 bits direct", 2, 4, 16, -1}, {"2 bits indexed", 2, 11, 2, -1},
+  } refused[] = {{"too wide", 65536, 4, 24, -5},
+                 {"16 bits direct", 2, 4, 16, -1},
+                 {"2 bits indexed", 2, 11, 2, -1},
                  {"unknown format", 2, 3, 8, -1}};
   for (const auto& r : refused) {
-    EXPECT_EQ(clr_ConvertImage(Context(), pixels.data(), out.data(), r.width, 1, palette.data(), paletteOut.data(),
-                               2, r.format, r.bits, 0),
+    EXPECT_EQ(clr_ConvertImage(Context(), pixels.data(), out.data(), r.width, 1, palette.data(),
+                               paletteOut.data(), 2, r.format, r.bits, 0),
               r.expected)
         << r.name;
   }
@@ -298,16 +333,22 @@ TEST_F(ColorContextTest, GrayOutputConvertsImagesAndPalettes) {
 TEST_F(ColorContextTest, ImageAdjustmentAndGrayFlagOfAPalette) {
   Put({{273, 4}, {277, 100}});
   ASSERT_EQ(Create(), 0);
-  ASSERT_EQ(clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 2, 1, 24, 2, 0xCC, 3), 0);
+  ASSERT_EQ(
+      clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 2, 1, 24, 2, 0xCC, 3),
+      0);
   EXPECT_EQ(Context()->imageSteps, CLR_STEP_ADJUST);
   const std::vector<BYTE> pixels = {10, 20, 30};
   std::vector<BYTE> out(3, 0);
-  EXPECT_EQ(clr_ConvertImage(Context(), pixels.data(), out.data(), 1, 1, nullptr, nullptr, 0, 4, 24, 0), 1);
+  EXPECT_EQ(
+      clr_ConvertImage(Context(), pixels.data(), out.data(), 1, 1, nullptr, nullptr, 0, 4, 24, 0),
+      1);
   EXPECT_EQ(out, (std::vector<BYTE>{60, 70, 80}));
   // The gray flag of an indexed image: adjusted, then gray.
   BYTE index = 0;
   std::vector<BYTE> paletteOut(3, 0);
-  EXPECT_EQ(clr_ConvertImage(Context(), &index, &index, 1, 1, pixels.data(), paletteOut.data(), 1, 11, 8, 1), 2);
+  EXPECT_EQ(clr_ConvertImage(Context(), &index, &index, 1, 1, pixels.data(), paletteOut.data(), 1,
+                             11, 8, 1),
+            2);
   EXPECT_EQ(paletteOut[0], (77 * 80 + 151 * 70 + 28 * 60) >> 8);
 }
 
@@ -349,7 +390,9 @@ TEST_F(ImageRepeatTest, BandsOfOnePictureContinueIt) {
       {"mode 1 not applicable", 700, 33, 24, 1, 0xCC, 8},
   };
   for (const auto& s : steps) {
-    EXPECT_EQ(clr_ClassifyImageRepeat(nullptr, s.width, s.height, s.bits, s.mode, s.rop, 3), s.expected) << s.name;
+    EXPECT_EQ(clr_ClassifyImageRepeat(nullptr, s.width, s.height, s.bits, s.mode, s.rop, 3),
+              s.expected)
+        << s.name;
   }
   EXPECT_EQ(stored.width, 0u) << "not applicable stores an empty descriptor";
   clr_ResetSeams();

@@ -26,7 +26,6 @@ constexpr char kDrawing[] = "StartDoc Escapes\nStartPage\nRect 100 100 500 500 g
 // A job started, nothing drawn yet.
 constexpr char kStarted[] = "StartDoc Escapes\nStartPage\n";
 
-
 Bytes Word16(WORD value) { return BytesOf(value); }
 Bytes Word32(DWORD value) { return BytesOf(value); }
 
@@ -123,7 +122,8 @@ TEST_F(Escapes, FixedSizesAreHeldToTheLetter) {
       EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
     }
   }
-  EXPECT_EQ(Bytes(p->settings, p->settings + sizeof p->settings), before) << "no refused call wrote settings";
+  EXPECT_EQ(Bytes(p->settings, p->settings + sizeof p->settings), before)
+      << "no refused call wrote settings";
   EXPECT_EQ(p->pjlHeaders, nullptr);
 }
 
@@ -156,10 +156,12 @@ TEST_F(Escapes, CopyCountWithoutALargestKeepsTheCountInForce) {
     EXPECT_EQ(r.answer, c.answer) << c.name;
     EXPECT_EQ(p->copyCount, c.after) << c.name;
     if (c.answer == 1) {
-      EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings, printer, 12, VALTYPE_SHORT)), c.after) << c.name;
+      EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings, printer, 12, VALTYPE_SHORT)), c.after)
+          << c.name;
     }
     if (c.outSize >= 4) {
-      EXPECT_EQ(ValueOf<DWORD>(r.out), c.answer == 1 ? static_cast<DWORD>(c.after) : 0xEEEEEEEEu) << c.name;
+      EXPECT_EQ(ValueOf<DWORD>(r.out), c.answer == 1 ? static_cast<DWORD>(c.after) : 0xEEEEEEEEu)
+          << c.name;
     } else {
       EXPECT_EQ(r.out, Bytes(c.outSize, 0xEE)) << c.name << ": nothing written";
     }
@@ -218,7 +220,8 @@ TEST_F(Escapes, PrinterDataIsReplacedOnlyByABlockOfTheSameModelAndFormat) {
     Bytes foreign = block;
     foreign[3001] ^= 0x44;
     auto* data = reinterpret_cast<PrinterData*>(foreign.data());
-    dm_SetValueAs(settings, data, ddmid, VALTYPE_WORD, dm_GetValueAs(settings, data, ddmid, VALTYPE_WORD) + 1);
+    dm_SetValueAs(settings, data, ddmid, VALTYPE_WORD,
+                  dm_GetValueAs(settings, data, ddmid, VALTYPE_WORD) + 1);
     EXPECT_EQ(Esc(DRVESC_SET_PRINTER_SETTINGS, foreign).answer, -1) << ddmid;
     EXPECT_EQ(p->printerBlock[3001], block[3001]) << ddmid;
   }
@@ -265,7 +268,8 @@ TEST_F(Escapes, AnUploadBeforeTheFirstOutputIsTaken) {
   // 300 characters with no terminator: the first 260 are kept.
   std::u16string name(300, u'n');
   name[259] = u'L';
-  Bytes nameBytes(reinterpret_cast<const BYTE*>(name.data()), reinterpret_cast<const BYTE*>(name.data()) + 600);
+  Bytes nameBytes(reinterpret_cast<const BYTE*>(name.data()),
+                  reinterpret_cast<const BYTE*>(name.data()) + 600);
   ASSERT_EQ(Esc(DRVESC_SET_DOCUMENT_NAME, nameBytes).answer, 1);
   EXPECT_EQ(std::u16string(p->job.documentName).size(), 260u);
   EXPECT_EQ(p->job.documentName[259], u'L');
@@ -420,7 +424,8 @@ TEST_F(Escapes, PageMarksFollowTheSheetsOfTheJob) {
     EXPECT_EQ(request.pageStampDue, c.pageStamp) << c.name;
     EXPECT_EQ(request.jobInfoDue, 0u) << c.name << ": no job-information block uploaded";
     EXPECT_GT(request.pageArea[2], request.pageArea[0]) << c.name;
-    EXPECT_EQ(p->state.logicalPages, c.logicalPages) << c.name << ": the job's counters do not move";
+    EXPECT_EQ(p->state.logicalPages, c.logicalPages)
+        << c.name << ": the job's counters do not move";
   }
 }
 
@@ -488,9 +493,11 @@ TEST_F(Escapes, MarksMoveThePageOriginAndSwitchTheirModes) {
   const MarkPosition at{1200, 3400};
   ASSERT_EQ(Esc(DRVESC_SET_MARK_POSITION, BytesOf(at)).answer, 1);
   const jobtest::JobRun run = Finish();
-  for (const pxl::Problem& problem : run.problems) ADD_FAILURE() << problem.offset << ": " << problem.message;
+  for (const pxl::Problem& problem : run.problems)
+    ADD_FAILURE() << problem.offset << ": " << problem.message;
   bool moved = false;
-  for (const std::string& line : run.Tokens()) moved |= line.rfind("SetPageOrigin", 0) == 0 && line.find("1200") != std::string::npos;
+  for (const std::string& line : run.Tokens())
+    moved |= line.rfind("SetPageOrigin", 0) == 0 && line.find("1200") != std::string::npos;
   EXPECT_TRUE(moved);
   EXPECT_GE(run.Count("SetClipToPage"), 1);
 }

@@ -23,10 +23,12 @@ void EscTest::TearDown() {
 
 Pdev* EscTest::Open(const std::string& calls) {
   if (runner_ && runner_->Current()) esc_ReleaseState(runner_->Current());
-  runner_ = std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+  runner_ =
+      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
   Scenario scenario;
   std::string error;
-  EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(calls.data()), calls.size()}, &scenario, &error))
+  EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(calls.data()), calls.size()},
+                        &scenario, &error))
       << error;
   ScnOutcome outcome;
   EXPECT_TRUE(runner_->Run(scenario, &outcome));
@@ -40,11 +42,13 @@ Pdev* EscTest::Open(const std::string& calls) {
 EscResult EscTest::Esc(DWORD code, const Bytes* in, ULONG outSize, bool outPresent) {
   EscResult result{0, Bytes(outSize, 0xEE)};
   Bytes input = in ? *in : Bytes();
-  void* out = outSize || outPresent ? (result.out.empty() ? reinterpret_cast<void*>(&result) : result.out.data())
-                                    : nullptr;
-  result.answer = esc_Dispatch(&surface_, code, in ? static_cast<ULONG>(input.size()) : 0,
-                               in ? (input.empty() ? reinterpret_cast<void*>(&input) : input.data()) : nullptr,
-                               outSize, out);
+  void* out = outSize || outPresent
+                  ? (result.out.empty() ? reinterpret_cast<void*>(&result) : result.out.data())
+                  : nullptr;
+  result.answer =
+      esc_Dispatch(&surface_, code, in ? static_cast<ULONG>(input.size()) : 0,
+                   in ? (input.empty() ? reinterpret_cast<void*>(&input) : input.data()) : nullptr,
+                   outSize, out);
   return result;
 }
 

@@ -23,8 +23,8 @@ using esctest::EscTest;
 
 Bytes Frame(BYTE components) {
   // SOI, an APP0 segment of 4 bytes, SOF0 with its fields up to Nf.
-  return {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10,
-          components};
+  return {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x4A, 0x46, 0xFF,
+          0xC0, 0x00, 0x11, 0x08, 0x00, 0x10, 0x00, 0x10, components};
 }
 
 TEST(EscScan, FindsTheFrameHeaderAndNeverReadsPastTheData) {
@@ -39,6 +39,7 @@ TEST(EscScan, FindsTheFrameHeaderAndNeverReadsPastTheData) {
   cut.pop_back();
   Bytes progressive = Frame(1);
   progressive[9] = 0xC2;
+  // clang-format off
   const Case cases[] = {
       {"colour frame", color, 0, 3},
       {"gray frame", Frame(1), 0, 1},
@@ -56,12 +57,14 @@ TEST(EscScan, FindsTheFrameHeaderAndNeverReadsPastTheData) {
       {"fill bytes before a marker", {0xFF, 0xD8, 0xFF, 0xFF, 0xD9}, 3, 0},
       {"nothing", {}, -1, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     DWORD components = 77;
     // A copy exactly as long as the data, so that a read past it is seen.
     auto* exact = new BYTE[c.data.size() + 1];
     std::copy(c.data.begin(), c.data.end(), exact);
-    EXPECT_EQ(esc_ScanJpegMarkers(exact, &components, static_cast<DWORD>(c.data.size())), c.answer) << c.name;
+    EXPECT_EQ(esc_ScanJpegMarkers(exact, &components, static_cast<DWORD>(c.data.size())), c.answer)
+        << c.name;
     EXPECT_EQ(components, c.components) << c.name;
     delete[] exact;
   }
@@ -89,7 +92,8 @@ Bytes MakeJpeg(const std::filesystem::path& folder, int width, int height, bool 
       }
     }
   }
-  const std::string command = "cjpeg -quality 95 -outfile '" + jpg.string() + "' '" + ppm.string() + "'";
+  const std::string command =
+      "cjpeg -quality 95 -outfile '" + jpg.string() + "' '" + ppm.string() + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   std::ifstream in(jpg, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -205,7 +209,8 @@ TEST_F(Passthrough, ARealJpegInTwoPartsBecomesOneImage) {
   // The bytes that went out are the file's.
   for (const pxl::Token& t : run.read.tokens) {
     if (t.hasData && t.dataLength == total) {
-      EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(), run.bytes.begin() + static_cast<std::ptrdiff_t>(t.dataOffset)));
+      EXPECT_TRUE(std::equal(jpeg.begin(), jpeg.end(),
+                             run.bytes.begin() + static_cast<std::ptrdiff_t>(t.dataOffset)));
     }
   }
 }
@@ -242,6 +247,7 @@ TEST_F(Passthrough, BlocksThatLieAreRefused) {
     void (*mend)(PartBlock&);
     LONG answer;
   };
+  // clang-format off
   const Case cases[] = {
       {"size field of 2", [](PartBlock& b) { b.Put<DWORD>(0, 2); }, -4},
       {"size field beyond the input", [](PartBlock& b) { b.Put<DWORD>(0, static_cast<DWORD>(b.bytes.size() + 1)); }, -4},
@@ -264,6 +270,7 @@ TEST_F(Passthrough, BlocksThatLieAreRefused) {
       {"data without a frame header", [](PartBlock& b) { b.bytes[121] = 0xD9; }, -1},
       {"not a plain copy", [](PartBlock& b) { b.Put<DWORD>(40 + 28, 0x00EE0086); }, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     PartBlock block = MakePart(jpeg, {total, 0, 0, 0, 16, 16});
     c.mend(block);

@@ -23,7 +23,9 @@ struct SmallBlock {
   WORD value;
 };
 
-Bytes Small(WORD subCode, WORD value = 0, DWORD size = 8) { return BytesOf(SmallBlock{size, subCode, value}); }
+Bytes Small(WORD subCode, WORD value = 0, DWORD size = 8) {
+  return BytesOf(SmallBlock{size, subCode, value});
+}
 
 class Vendor : public EscTest {
  protected:
@@ -103,7 +105,8 @@ TEST_F(Vendor, TheExtensionEscapeRefusesWhatItCannotRead) {
       {"feature reply that does not fit", Small(3, 4353), 17, -4},
       {"tag into no output", Small(25989), 0, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(Esc(DRVESC_VENDOR_EXTENSION, c.in, c.outSize).answer, c.answer) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(Esc(DRVESC_VENDOR_EXTENSION, c.in, c.outSize).answer, c.answer) << c.name;
   EXPECT_EQ(Esc(DRVESC_VENDOR_EXTENSION, nullptr).answer, -1) << "no input";
 
   auto tag = Esc(DRVESC_VENDOR_EXTENSION, Small(25989), 4);
@@ -156,7 +159,8 @@ TEST_F(Vendor, ColourOverrideFollowsItsOrder) {
     p->extension.xlClass = kXlClass21;
     p->extension.attributeFlag = 1;
     if (c.inDocument) p->documentFlags |= PDEV_IN_DOCUMENT;
-    for (const Step& s : c.steps) EXPECT_EQ(Esc(DRVESC_EXT_COLOR_MODE, BytesOf(s.subCode)).answer, s.answer) << c.name;
+    for (const Step& s : c.steps)
+      EXPECT_EQ(Esc(DRVESC_EXT_COLOR_MODE, BytesOf(s.subCode)).answer, s.answer) << c.name;
     EXPECT_EQ(p->extension.colorClassOn, c.colorClassOn) << c.name;
     EXPECT_EQ(p->extension.colorClass, c.colorClass) << c.name;
   }
@@ -171,6 +175,7 @@ TEST_F(Vendor, NupOverridesAreSetAndCleared) {
     LONG answer;
     WORD overrides[5];
   };
+  // clang-format off
   const Case cases[] = {
       {4, 1, {4, 3, 1, 0xFFFF, 0}},
       {2, 1, {2, 1, 1, 0xFFFF, 0}},
@@ -179,9 +184,11 @@ TEST_F(Vendor, NupOverridesAreSetAndCleared) {
       {3, -5, {32, 3, 1, 0xFFFF, 0}},
       {0, 1, {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Esc(DRVESC_EXT_LAYOUT, Small(4868, c.value)).answer, c.answer) << c.value;
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(p->extension.overrides[i], c.overrides[i]) << c.value << " slot " << i;
+    for (int i = 0; i < 5; ++i)
+      EXPECT_EQ(p->extension.overrides[i], c.overrides[i]) << c.value << " slot " << i;
   }
   EXPECT_EQ(Esc(DRVESC_EXT_LAYOUT, Small(4868, 2, 6)).answer, -4);
   EXPECT_EQ(Esc(DRVESC_EXT_LAYOUT, Small(4870)).answer, -3);

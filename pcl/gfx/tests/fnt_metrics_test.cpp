@@ -13,9 +13,19 @@ namespace {
 struct Block {
   std::vector<BYTE> bytes = std::vector<BYTE>(80, 0);
 
-  void U8(size_t at, BYTE v) { Grow(at + 1); bytes[at] = v; }
-  void U16(size_t at, WORD v) { Grow(at + 2); bytes[at] = v & 0xFF; bytes[at + 1] = v >> 8; }
-  void U32(size_t at, DWORD v) { U16(at, v & 0xFFFF); U16(at + 2, v >> 16); }
+  void U8(size_t at, BYTE v) {
+    Grow(at + 1);
+    bytes[at] = v;
+  }
+  void U16(size_t at, WORD v) {
+    Grow(at + 2);
+    bytes[at] = v & 0xFF;
+    bytes[at + 1] = v >> 8;
+  }
+  void U32(size_t at, DWORD v) {
+    U16(at, v & 0xFFFF);
+    U16(at + 2, v >> 16);
+  }
   void Text(size_t at, const char* t) {
     const size_t n = std::strlen(t) + 1;
     Grow(at + n);
@@ -74,7 +84,8 @@ TEST(FontMetrics, WidthsFromEachTable) {
   const struct {
     WORD code;
     LONG width;
-  } cases[] = {{32, 250}, {34, 270}, {65, 700}, {66, 500}, {70, 500}, {80, 11}, {81, 12}, {82, -1}, {31, -1}};
+  } cases[] = {{32, 250}, {34, 270}, {65, 700}, {66, 500}, {70, 500},
+               {80, 11},  {81, 12},  {82, -1},  {31, -1}};
   for (const auto& c : cases) EXPECT_EQ(fnt_GetCharWidth(&m, c.code), c.width) << c.code;
 }
 

@@ -29,7 +29,8 @@ LONG Number(const pxl::Token& t, const char* attribute, size_t item = 0) {
 
 // Writes driver settings into a DEVMODE through the settings manager the
 // printer has installed, each in the type the manager keeps it in.
-bool WriteSettings(std::vector<BYTE>& devmode, const std::vector<std::pair<WORD, LONGLONG>>& settings) {
+bool WriteSettings(std::vector<BYTE>& devmode,
+                   const std::vector<std::pair<WORD, LONGLONG>>& settings) {
   if (settings.empty()) return true;
   if (devmode.size() < SETTINGS_DEVMODE_SIZE) {
     ADD_FAILURE() << "the DEVMODE carries no driver settings";
@@ -40,8 +41,10 @@ bool WriteSettings(std::vector<BYTE>& devmode, const std::vector<std::pair<WORD,
     ADD_FAILURE() << "no settings manager";
     return false;
   }
-  auto get = reinterpret_cast<PFN_dma_GetValue>(reinterpret_cast<void (*)()>(GetProcAddress(store, "dma_GetValue")));
-  auto set = reinterpret_cast<PFN_dma_SetValue>(reinterpret_cast<void (*)()>(GetProcAddress(store, "dma_SetValue")));
+  auto get = reinterpret_cast<PFN_dma_GetValue>(
+      reinterpret_cast<void (*)()>(GetProcAddress(store, "dma_GetValue")));
+  auto set = reinterpret_cast<PFN_dma_SetValue>(
+      reinterpret_cast<void (*)()>(GetProcAddress(store, "dma_SetValue")));
   bool ok = get != nullptr && set != nullptr;
   auto buffer = std::make_unique<SettingsBuffer>();
   std::memset(buffer.get(), 0, sizeof(SettingsBuffer));
@@ -64,7 +67,8 @@ bool WriteSettings(std::vector<BYTE>& devmode, const std::vector<std::pair<WORD,
 
 }  // namespace
 
-std::string OperatorLine(const pxl::Token& t, const std::vector<std::uint8_t>& bytes, POINTL* current) {
+std::string OperatorLine(const pxl::Token& t, const std::vector<std::uint8_t>& bytes,
+                         POINTL* current) {
   std::string line = pxl::FormatToken(t);
   if (Is(t, "SetCursor")) {
     *current = POINTL{Number(t, "Point", 0), Number(t, "Point", 1)};
@@ -148,8 +152,8 @@ std::vector<BYTE> DeviceTest::Devmode(const DeviceSettings& s) {
   const LONG size = DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0);
   if (size >= static_cast<LONG>(sizeof(DEVMODEW))) {
     bytes.resize(static_cast<size_t>(size));
-    if (DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(bytes.data()), nullptr,
-                            DM_OUT_BUFFER) != IDOK) {
+    if (DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(bytes.data()),
+                            nullptr, DM_OUT_BUFFER) != IDOK) {
       bytes.clear();
     }
   }
@@ -163,7 +167,8 @@ std::vector<BYTE> DeviceTest::Devmode(const DeviceSettings& s) {
     std::vector<BYTE> merged(bytes.size(), 0);
     if (!WriteSettings(bytes, s.settings) ||
         DocumentPropertiesW(nullptr, printer, name, reinterpret_cast<DEVMODEW*>(merged.data()),
-                            reinterpret_cast<DEVMODEW*>(bytes.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
+                            reinterpret_cast<DEVMODEW*>(bytes.data()),
+                            DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK) {
       merged.clear();
     }
     bytes = std::move(merged);
@@ -176,7 +181,8 @@ std::vector<BYTE> DeviceTest::Devmode(const DeviceSettings& s) {
 HDC DeviceTest::Start(const DeviceSettings& s) {
   const std::vector<BYTE> devmode = Devmode(s);
   if (devmode.empty()) return nullptr;
-  dc_ = CreateDCW(nullptr, kDevicePrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  dc_ = CreateDCW(nullptr, kDevicePrinter, nullptr,
+                  reinterpret_cast<const DEVMODEW*>(devmode.data()));
   EXPECT_NE(dc_, nullptr) << GetLastError();
   if (dc_ == nullptr) return nullptr;
   EXPECT_EQ(GetDeviceCaps(dc_, LOGPIXELSX), s.dpi);
@@ -206,7 +212,8 @@ void DeviceTest::EndJob() {
   bytes_ = jobs.back().bytes;
   read_ = pxl::ReadJob(bytes_);
   for (const pxl::Problem& p : read_.problems) ADD_FAILURE() << "unreadable: " << p.message;
-  for (const pxl::Problem& p : pxl::CheckJob(read_, bytes_)) ADD_FAILURE() << "check: " << p.message;
+  for (const pxl::Problem& p : pxl::CheckJob(read_, bytes_))
+    ADD_FAILURE() << "check: " << p.message;
 }
 
 std::vector<std::string> DeviceTest::PageLines(const char* from, int page) const {

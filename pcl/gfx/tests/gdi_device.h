@@ -24,7 +24,8 @@ inline constexpr char16_t kDevicePrinter[] = u"Office M640xe";
 // One operator of a job read back as a line: pxldump's form, and for a
 // path the points in device units (from `current`, the cursor, which it
 // moves), for a small pattern its rows in hex.
-std::string OperatorLine(const pxl::Token& t, const std::vector<std::uint8_t>& bytes, POINTL* current);
+std::string OperatorLine(const pxl::Token& t, const std::vector<std::uint8_t>& bytes,
+                         POINTL* current);
 
 struct DeviceSettings {
   short dpi = 600;

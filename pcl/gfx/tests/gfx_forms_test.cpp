@@ -59,7 +59,8 @@ TEST(GfxHelpers, WhiteStaysEverythingElseTurnsBlack) {
   const BYTE source[9] = {255, 255, 255, 255, 255, 254, 0, 0, 0};
   BYTE target[9] = {};
   utl_RgbWhiteOrBlack(source, target, 3, 1);
-  EXPECT_EQ(std::vector<BYTE>(target, target + 9), (std::vector<BYTE>{255, 255, 255, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(std::vector<BYTE>(target, target + 9),
+            (std::vector<BYTE>{255, 255, 255, 0, 0, 0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -41,14 +41,15 @@ struct Scene {
   const char* name;
   int bits;
   bool topDown;
-  LONG width, height;      // of the bitmap
-  POINTL from;             // source point
-  SIZEL area;              // source area
-  bool mirror, flip;       // target rect corners swapped
+  LONG width, height;  // of the bitmap
+  POINTL from;         // source point
+  SIZEL area;          // source area
+  bool mirror, flip;   // target rect corners swapped
   Call call;
-  const char* settings;    // scenario lines before the document starts
+  const char* settings;  // scenario lines before the document starts
 };
 
+// clang-format off
 const Scene kScenes[] = {
     {"1bit_topdown_odd_offset", 1, true, 37, 9, {3, 1}, {29, 7}, false, false, Call::CopyBits, ""},
     {"1bit_bottomup_mirrored", 1, false, 21, 6, {5, 0}, {13, 6}, true, false, Call::StretchBlt, ""},
@@ -66,6 +67,7 @@ const Scene kScenes[] = {
     {"24bit_uncompressed", 24, false, 40, 20, {0, 0}, {40, 20}, false, false, Call::CopyBits, "Setting 330 0\n"},
     {"8bit_uncompressed", 8, true, 30, 20, {0, 0}, {30, 20}, false, false, Call::CopyBits, "Setting 330 0\n"},
 };
+// clang-format on
 
 class SceneTest : public ImgTest, public ::testing::WithParamInterface<Scene> {};
 
@@ -81,14 +83,16 @@ TEST_P(SceneTest, ReachesThePageExactly) {
   RECTL sourceRect{from.x, from.y, from.x + s.area.cx, from.y + s.area.cy};
   BOOL ok = FALSE;
   switch (s.call) {
-    case Call::CopyBits: ok = img_CopyBits(Device(), src->so, nullptr, src->Xlate(), &target, &from); break;
+    case Call::CopyBits:
+      ok = img_CopyBits(Device(), src->so, nullptr, src->Xlate(), &target, &from);
+      break;
     case Call::BitBlt:
-      ok = img_BitBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), &target, &from, nullptr, nullptr, nullptr,
-                      0xCCCC);
+      ok = img_BitBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), &target, &from, nullptr,
+                      nullptr, nullptr, 0xCCCC);
       break;
     case Call::StretchBlt:
-      ok = img_StretchBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), nullptr, nullptr, &target, &sourceRect,
-                          nullptr, COLORONCOLOR);
+      ok = img_StretchBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), nullptr, nullptr,
+                          &target, &sourceRect, nullptr, COLORONCOLOR);
       break;
   }
   EXPECT_TRUE(ok);
@@ -104,22 +108,25 @@ TEST_P(SceneTest, ReachesThePageExactly) {
   EXPECT_EQ(image.destWidth, static_cast<unsigned>(s.area.cx));
   EXPECT_EQ(image.destHeight, static_cast<unsigned>(s.area.cy));
   EXPECT_EQ(image.indexed, s.bits <= 8);
-  EXPECT_TRUE(image.rgb == Expected(*src, s.from.x, s.from.y, s.area.cx, s.area.cy, s.mirror, s.flip));
+  EXPECT_TRUE(image.rgb ==
+              Expected(*src, s.from.x, s.from.y, s.area.cx, s.area.cy, s.mirror, s.flip));
   if (!std::string(s.settings).empty()) {
     for (int mode : image.compressModes) EXPECT_EQ(mode, 0);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bitmaps, SceneTest, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scene>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ImgTest, ScaledImageKeepsItsSourceSizeAndGetsTheTargetSize) {
   Begin();
   Source* src = MakeSource(20, 10, 24, false);
   RECTL target{100, 100, 180, 140};
   RECTL sourceRect{0, 0, 20, 10};
-  EXPECT_TRUE(img_StretchBlt(Device(), src->so, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &sourceRect,
-                             nullptr, COLORONCOLOR));
+  EXPECT_TRUE(img_StretchBlt(Device(), src->so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &target, &sourceRect, nullptr, COLORONCOLOR));
   const Finished done = Finish();
   ExpectWellFormed(done);
   ASSERT_EQ(done.images.size(), 1u);
@@ -151,9 +158,11 @@ TEST_F(ImgTest, CompressionThatDoesNotPayOffSendsTheImageRaw) {
   Source* src = MakeSource(64, 40, 24, true);
   for (LONG y = 0; y < 40; ++y) {
     BYTE* row = static_cast<BYTE*>(src->so->pvScan0) + src->so->lDelta * y;
-    for (LONG i = 0; i < 64 * 3; ++i) row[i] = static_cast<BYTE>((i * 29 + y * 113) ^ (y & 1 ? 0xFF : 0));
+    for (LONG i = 0; i < 64 * 3; ++i)
+      row[i] = static_cast<BYTE>((i * 29 + y * 113) ^ (y & 1 ? 0xFF : 0));
     for (LONG x = 0; x < 64; ++x) {
-      src->colors[static_cast<size_t>(y) * 64 + x] = row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
+      src->colors[static_cast<size_t>(y) * 64 + x] =
+          row[3 * x] | (row[3 * x + 1] << 8) | (row[3 * x + 2] << 16);
     }
   }
   RECTL target{10, 10, 74, 50};
@@ -202,8 +211,8 @@ TEST_F(ImgTest, RopsThatDrawNothing) {
     BRUSHOBJ brush{0x123456, nullptr, 0};
     RECTL target{10, 10, 18, 18};
     POINTL from{0, 0};
-    EXPECT_TRUE(img_BitBlt(Device(), src->so, nullptr, nullptr, nullptr, &target, &from, nullptr, &brush, nullptr,
-                           row.rop));
+    EXPECT_TRUE(img_BitBlt(Device(), src->so, nullptr, nullptr, nullptr, &target, &from, nullptr,
+                           &brush, nullptr, row.rop));
     const Finished done = Finish();
     ExpectWellFormed(done);
     EXPECT_EQ(CountOps(done, "BeginImage"), 0);
@@ -219,23 +228,27 @@ TEST_F(ImgTest, SolidAndBrushFillsPaintARectangle) {
     std::string brushSource;
     std::string rop3;
   };
+  // clang-format off
   const Row rows[] = {
       {"black", 0x0000, 0, "SetBrushSource RGBColor=ubyte_array[0,0,0]", "SetROP ROP3=ubyte(240)"},
       {"white", 0xFFFF, 0, "SetBrushSource RGBColor=ubyte_array[255,255,255]", "SetROP ROP3=ubyte(240)"},
       {"pattern copy", 0xF0F0, 0x102030, "SetBrushSource RGBColor=ubyte_array[16,32,48]", "SetROP ROP3=ubyte(240)"},
       {"pattern xor", 0x5A5A, 0x0000FF, "SetBrushSource RGBColor=ubyte_array[0,0,255]", "SetROP ROP3=ubyte(90)"},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Begin();
     BRUSHOBJ brush{row.brushColor, nullptr, 0};
     RECTL target{100, 200, 300, 260};
-    EXPECT_TRUE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, nullptr,
-                           row.rop));
+    EXPECT_TRUE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
+                           &brush, nullptr, row.rop));
     const Finished done = Finish();
     ExpectWellFormed(done);
     const std::vector<std::string> tokens = done.run.Tokens();
-    auto has = [&](const std::string& s) { return std::find(tokens.begin(), tokens.end(), s) != tokens.end(); };
+    auto has = [&](const std::string& s) {
+      return std::find(tokens.begin(), tokens.end(), s) != tokens.end();
+    };
     EXPECT_TRUE(has(row.brushSource)) << row.brushSource;
     EXPECT_TRUE(has(row.rop3)) << row.rop3;
     EXPECT_EQ(CountOps(done, "Rectangle"), 1);
@@ -250,8 +263,8 @@ TEST_F(ImgTest, FillLargerThanARectangularClipIsCutToItUnderThePageClip) {
   clip.rclBounds = {150, 210, 250, 240};
   BRUSHOBJ brush{0x000000, nullptr, 0};
   RECTL target{100, 200, 300, 260};
-  EXPECT_TRUE(img_BitBlt(Device(), nullptr, nullptr, &clip, nullptr, &target, nullptr, nullptr, &brush, nullptr,
-                         0xF0F0));
+  EXPECT_TRUE(img_BitBlt(Device(), nullptr, nullptr, &clip, nullptr, &target, nullptr, nullptr,
+                         &brush, nullptr, 0xF0F0));
   const Finished done = Finish();
   ExpectWellFormed(done);
   EXPECT_EQ(CountOps(done, "SetClipRectangle"), 0);
@@ -291,8 +304,8 @@ TEST_F(ImgTest, SourceAndRopSetTheRopTheyMean) {
   RECTL target{10, 10, 26, 14};
   POINTL from{0, 0};
   BRUSHOBJ brush{0x00FF00, nullptr, 0};
-  EXPECT_TRUE(img_BitBlt(Device(), src->so, nullptr, nullptr, nullptr, &target, &from, nullptr, &brush, nullptr,
-                         0x8888));
+  EXPECT_TRUE(img_BitBlt(Device(), src->so, nullptr, nullptr, nullptr, &target, &from, nullptr,
+                         &brush, nullptr, 0x8888));
   const Finished done = Finish();
   ExpectWellFormed(done);
   ASSERT_EQ(done.images.size(), 1u);
@@ -322,7 +335,8 @@ TEST_F(ImgTest, BlackAndWhiteSourceWithBrushRopGoesOutAsAMask) {
         BYTE* r = static_cast<BYTE*>(src->so->pvScan0) + src->so->lDelta * y;
         for (LONG x = 0; x < 21; ++x) {
           const BYTE v = static_cast<BYTE>((x + y) % 2);
-          r[x / 2] = static_cast<BYTE>(x % 2 ? (r[x / 2] & 0xF0) | v : (r[x / 2] & 0x0F) | (v << 4));
+          r[x / 2] =
+              static_cast<BYTE>(x % 2 ? (r[x / 2] & 0xF0) | v : (r[x / 2] & 0x0F) | (v << 4));
           src->colors[static_cast<size_t>(y) * 21 + x] = row.palette[v];
         }
       }
@@ -330,8 +344,8 @@ TEST_F(ImgTest, BlackAndWhiteSourceWithBrushRopGoesOutAsAMask) {
     BRUSHOBJ brush{0xFF0000, nullptr, 0};
     RECTL target{50, 60, 71, 65};
     POINTL from{0, 0};
-    EXPECT_TRUE(img_BitBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), &target, &from, nullptr, &brush,
-                           nullptr, 0xB8B8));
+    EXPECT_TRUE(img_BitBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), &target, &from,
+                           nullptr, &brush, nullptr, 0xB8B8));
     const Finished done = Finish();
     ExpectWellFormed(done);
     ASSERT_EQ(done.images.size(), 1u);
@@ -349,8 +363,8 @@ TEST_F(ImgTest, PhotoPlacedSmallIsReduced) {
   Source* src = MakeSource(4000, 20, 24, true);
   RECTL target{100, 100, 1100, 105};
   RECTL sourceRect{0, 0, 4000, 20};
-  EXPECT_TRUE(img_StretchBlt(Device(), src->so, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &sourceRect,
-                             nullptr, COLORONCOLOR));
+  EXPECT_TRUE(img_StretchBlt(Device(), src->so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &target, &sourceRect, nullptr, COLORONCOLOR));
   const Finished done = Finish();
   ExpectWellFormed(done);
   ASSERT_EQ(done.images.size(), 1u);
@@ -365,8 +379,8 @@ TEST_F(ImgTest, MirroredPhotoIsReducedLikeAnUnmirroredOne) {
   Source* src = MakeSource(4000, 20, 24, true);
   RECTL target{1100, 100, 100, 105};
   RECTL sourceRect{0, 0, 4000, 20};
-  EXPECT_TRUE(img_StretchBlt(Device(), src->so, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &sourceRect,
-                             nullptr, COLORONCOLOR));
+  EXPECT_TRUE(img_StretchBlt(Device(), src->so, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &target, &sourceRect, nullptr, COLORONCOLOR));
   const Finished done = Finish();
   ExpectWellFormed(done);
   ASSERT_EQ(done.images.size(), 1u);
@@ -384,6 +398,7 @@ TEST_F(ImgTest, ImagesLargerThanTheProtocolAllowsAreRefusedNotWrapped) {
     ROP4 rop;
     const char* settings;
   };
+  // clang-format off
   const Row rows[] = {
       {"wide source", 70000, 1, 24, {0, 0, 4000, 1}, 0xCCCC, ""},
       {"wide source to be reduced", 70000, 1, 24, {0, 0, 4000, 1}, 0xCCCC, "Setting 1302 1\nSetting 350 300\n"},
@@ -392,6 +407,7 @@ TEST_F(ImgTest, ImagesLargerThanTheProtocolAllowsAreRefusedNotWrapped) {
       {"tall mirrored destination", 1, 10, 24, {0, 70000, 1, 0}, 0xCCCC, ""},
       {"wide mask", 70000, 1, 1, {0, 0, 4000, 1}, 0xB8B8, ""},
   };
+  // clang-format on
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Begin(row.settings);
@@ -399,11 +415,12 @@ TEST_F(ImgTest, ImagesLargerThanTheProtocolAllowsAreRefusedNotWrapped) {
     RECTL target = row.target;
     RECTL sourceRect{0, 0, row.width, row.height};
     BRUSHOBJ brush{0xFF0000, nullptr, 0};
-    const BOOL ok = row.rop == 0xCCCC
-                        ? img_StretchBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), nullptr, nullptr, &target,
-                                         &sourceRect, nullptr, COLORONCOLOR)
-                        : img_BlitDispatch(Device(), src->so, nullptr, nullptr, src->Xlate(), &target, &sourceRect,
-                                           nullptr, nullptr, &brush, nullptr, row.rop);
+    const BOOL ok =
+        row.rop == 0xCCCC
+            ? img_StretchBlt(Device(), src->so, nullptr, nullptr, src->Xlate(), nullptr, nullptr,
+                             &target, &sourceRect, nullptr, COLORONCOLOR)
+            : img_BlitDispatch(Device(), src->so, nullptr, nullptr, src->Xlate(), &target,
+                               &sourceRect, nullptr, nullptr, &brush, nullptr, row.rop);
     EXPECT_FALSE(ok);
     const Finished done = Finish();
     ExpectWellFormed(done);
@@ -432,7 +449,8 @@ TEST_F(ImgTest, ImagesOnATurningPageAreTurnedAndTurnedBack) {
     const Image& image = done.images[0];
     int turns = 0, back = 0;
     for (const pxl::Token& t : done.run.read.tokens) {
-      if (t.kind != pxl::TokenKind::Operator || t.op != *pxl::OperatorTag("SetPageRotation")) continue;
+      if (t.kind != pxl::TokenKind::Operator || t.op != *pxl::OperatorTag("SetPageRotation"))
+        continue;
       const pxl::Attribute* angle = t.Find(*pxl::AttributeId("PageAngle"));
       ASSERT_NE(angle, nullptr);
       turns += angle->value.items[0] == 90;
@@ -453,7 +471,8 @@ TEST_F(ImgTest, ImagesOnATurningPageAreTurnedAndTurnedBack) {
     // Turned row i holds source column i, bottom row first.
     for (LONG i = 0; i < row.width; i += 7) {
       for (LONG j = 0; j < row.height; j += 5) {
-        EXPECT_EQ(image.At(static_cast<unsigned>(row.height - 1 - j), static_cast<unsigned>(i)), src->Color(i, j));
+        EXPECT_EQ(image.At(static_cast<unsigned>(row.height - 1 - j), static_cast<unsigned>(i)),
+                  src->Color(i, j));
       }
     }
   }
@@ -484,7 +503,8 @@ TEST_F(ImgTest, FailureToSendQueuedImagesFailsTheJob) {
     bool engineFails;
     bool clipLost;  // the queued image's clip path copy is gone
   };
-  for (const Row& row : {Row{"engine run fails", true, false}, Row{"queued image cannot be sent", false, true}}) {
+  for (const Row& row :
+       {Row{"engine run fails", true, false}, Row{"queued image cannot be sent", false, true}}) {
     SCOPED_TRACE(row.name);
     Begin();
     img_Seams()->imageFlushMode = [](Pdev*) { return 4; };
@@ -500,8 +520,8 @@ TEST_F(ImgTest, FailureToSendQueuedImagesFailsTheJob) {
     if (row.engineFails) img_Seams()->runEngineOnPage = [](Pdev*, int) { return -1; };
     if (row.clipLost) queue->last->geometry.clip.iDComplexity = DC_COMPLEX;
     BRUSHOBJ brush{0, nullptr, 0};
-    EXPECT_FALSE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, nullptr,
-                            0xF0F0));
+    EXPECT_FALSE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
+                            &brush, nullptr, 0xF0F0));
     // The failed job may have freed its queue already.
     if (auto* left = static_cast<ImageQueue*>(pdev_->imageQueue)) {
       EXPECT_EQ(left->count, 0u);
@@ -527,7 +547,8 @@ TEST_F(ImgTest, QueuedImagesGoOutInOrderBeforeTheNextDrawing) {
   EXPECT_TRUE(img_CopyBits(Device(), second->so, nullptr, nullptr, &b, &from));
   EXPECT_EQ(static_cast<ImageQueue*>(pdev_->imageQueue)->count, 2u);
   BRUSHOBJ brush{0, nullptr, 0};
-  EXPECT_TRUE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &b, nullptr, nullptr, &brush, nullptr, 0xF0F0));
+  EXPECT_TRUE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &b, nullptr, nullptr, &brush,
+                         nullptr, 0xF0F0));
   EXPECT_EQ(static_cast<ImageQueue*>(pdev_->imageQueue)->count, 0u);
   const Finished done = Finish();
   ExpectWellFormed(done);
@@ -542,8 +563,8 @@ TEST_F(ImgTest, BlitsAfterAFailedDocumentStartAnswerFalse) {
   pdev->documentFlags |= PDEV_JOB_FAILED;
   RECTL target{0, 0, 10, 10};
   BRUSHOBJ brush{0, nullptr, 0};
-  EXPECT_FALSE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, nullptr,
-                          0x0000));
+  EXPECT_FALSE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
+                          &brush, nullptr, 0x0000));
   pdev->documentFlags &= ~PDEV_JOB_FAILED;
   Finish();
 }
@@ -553,10 +574,12 @@ TEST_F(ImgTest, BadArgumentsAreRefusedWithInvalidParameter) {
   RECTL target{0, 0, 10, 10};
   SURFOBJ stranger{};
   SetLastError(0);
-  EXPECT_FALSE(img_BitBlt(nullptr, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_FALSE(img_BitBlt(nullptr, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
+                          nullptr, nullptr, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   SetLastError(0);
-  EXPECT_FALSE(img_BitBlt(&stranger, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_FALSE(img_BitBlt(&stranger, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
+                          nullptr, nullptr, 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   Finish();
 }

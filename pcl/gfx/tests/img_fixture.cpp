@@ -20,9 +20,12 @@ void PutPixel(SURFOBJ* so, LONG x, LONG y, int bits, ULONG value) {
       break;
     }
     case 4:
-      row[x / 2] = static_cast<BYTE>(x % 2 ? (row[x / 2] & 0xF0) | (value & 0xF) : (row[x / 2] & 0x0F) | (value << 4));
+      row[x / 2] = static_cast<BYTE>(x % 2 ? (row[x / 2] & 0xF0) | (value & 0xF)
+                                           : (row[x / 2] & 0x0F) | (value << 4));
       break;
-    case 8: row[x] = static_cast<BYTE>(value); break;
+    case 8:
+      row[x] = static_cast<BYTE>(value);
+      break;
     case 16:
       row[2 * x] = static_cast<BYTE>(value);
       row[2 * x + 1] = static_cast<BYTE>(value >> 8);
@@ -38,12 +41,18 @@ void PutPixel(SURFOBJ* so, LONG x, LONG y, int bits, ULONG value) {
 
 ULONG FormatOf(int bits) {
   switch (bits) {
-    case 1: return BMF_1BPP;
-    case 4: return BMF_4BPP;
-    case 8: return BMF_8BPP;
-    case 16: return BMF_16BPP;
-    case 24: return BMF_24BPP;
-    default: return BMF_32BPP;
+    case 1:
+      return BMF_1BPP;
+    case 4:
+      return BMF_4BPP;
+    case 8:
+      return BMF_8BPP;
+    case 16:
+      return BMF_16BPP;
+    case 24:
+      return BMF_24BPP;
+    default:
+      return BMF_32BPP;
   }
 }
 
@@ -80,9 +89,11 @@ Pdev* ImgTest::Begin(const std::string& settings) {
   const std::string text = "Paper A4\nSetting 330 1\n" + settings + "StartDoc Images\nStartPage\n";
   Scenario scenario;
   std::string error;
-  EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &scenario, &error))
+  EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                        &scenario, &error))
       << error;
-  runner_ = std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+  runner_ =
+      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
   outcome_ = {};
   EXPECT_TRUE(runner_->Run(scenario, &outcome_));
   pdev_ = runner_->Current();
@@ -123,7 +134,8 @@ Source* ImgTest::MakeSource(LONG width, LONG height, int bits, bool topDown,
                             const std::vector<std::uint32_t>& palette) {
   auto s = std::make_unique<Source>();
   s->bits = bits;
-  s->bitmap = EngCreateBitmap(SIZEL{width, height}, 0, FormatOf(bits), topDown ? BMF_TOPDOWN : 0, nullptr);
+  s->bitmap =
+      EngCreateBitmap(SIZEL{width, height}, 0, FormatOf(bits), topDown ? BMF_TOPDOWN : 0, nullptr);
   EXPECT_NE(s->bitmap, nullptr);
   s->so = EngLockSurface(reinterpret_cast<HSURF>(s->bitmap));
   EXPECT_NE(s->so, nullptr);
@@ -131,7 +143,10 @@ Source* ImgTest::MakeSource(LONG width, LONG height, int bits, bool topDown,
     if (palette.empty()) {
       const ULONG n = 1u << bits;
       for (ULONG i = 0; i < n; ++i) {
-        s->table.push_back(i == 0 ? 0x000000 : i == 1 ? 0xFFFFFF : ((i * 37) & 0xFF) << 16 | ((i * 91) & 0xFF) << 8 | ((i * 53) & 0xFF));
+        s->table.push_back(i == 0   ? 0x000000
+                           : i == 1 ? 0xFFFFFF
+                                    : ((i * 37) & 0xFF) << 16 | ((i * 91) & 0xFF) << 8 |
+                                          ((i * 53) & 0xFF));
       }
     } else {
       s->table.assign(palette.begin(), palette.end());
@@ -156,7 +171,8 @@ Source* ImgTest::MakeSource(LONG width, LONG height, int bits, bool topDown,
         value = static_cast<ULONG>((x * 97 + y * 1031) & 0x7FFF);
         color = Expand555(value);
       } else {
-        color = static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 11) & 0xFF) << 8 | ((x + y) & 0xFF));
+        color = static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 11) & 0xFF) << 8 |
+                                           ((x + y) & 0xFF));
         value = bits == 32 ? color | 0x5A000000 : color;  // the fourth byte is not colour
       }
       PutPixel(s->so, x, y, bits, value);
@@ -167,12 +183,13 @@ Source* ImgTest::MakeSource(LONG width, LONG height, int bits, bool topDown,
   return sources_.back().get();
 }
 
-std::vector<std::uint8_t> Expected(const Source& source, LONG x, LONG y, LONG width, LONG height, bool mirror,
-                                   bool flip) {
+std::vector<std::uint8_t> Expected(const Source& source, LONG x, LONG y, LONG width, LONG height,
+                                   bool mirror, bool flip) {
   std::vector<std::uint8_t> out;
   for (LONG r = 0; r < height; ++r) {
     for (LONG c = 0; c < width; ++c) {
-      const std::uint32_t color = source.Color(x + (mirror ? width - 1 - c : c), y + (flip ? height - 1 - r : r));
+      const std::uint32_t color =
+          source.Color(x + (mirror ? width - 1 - c : c), y + (flip ? height - 1 - r : r));
       out.push_back(static_cast<std::uint8_t>(color >> 16));
       out.push_back(static_cast<std::uint8_t>(color >> 8));
       out.push_back(static_cast<std::uint8_t>(color));

@@ -24,7 +24,9 @@ struct Source {
   std::vector<std::uint32_t> colors;  // row-major, top row first
   std::vector<ULONG> table;           // translation table of palette or 16-bit sources
   XLATEOBJ xlate{};
-  std::uint32_t Color(LONG x, LONG y) const { return colors[static_cast<size_t>(y) * so->sizlBitmap.cx + x]; }
+  std::uint32_t Color(LONG x, LONG y) const {
+    return colors[static_cast<size_t>(y) * so->sizlBitmap.cx + x];
+  }
   // The translation GDI would hand over: a table for palettes and 16
   // bits, the identity for 32 bits, none for 24 bits.
   XLATEOBJ* Xlate() { return bits == 24 ? nullptr : &xlate; }

@@ -56,9 +56,13 @@ Dib MakeDib(int bits, LONG width, LONG height) {
   std::memcpy(d.header.data(), &h, sizeof h);
   std::vector<std::uint32_t> table;
   for (DWORD i = 0; i < entries; ++i) {
-    const std::uint32_t c = i == 0 ? 0x000000 : i == 1 ? 0xFFFFFF : ((i * 37) & 0xFF) << 16 | ((i * 91) & 0xFF) << 8 | ((i * 53) & 0xFF);
+    const std::uint32_t c =
+        i == 0   ? 0x000000
+        : i == 1 ? 0xFFFFFF
+                 : ((i * 37) & 0xFF) << 16 | ((i * 91) & 0xFF) << 8 | ((i * 53) & 0xFF);
     table.push_back(c);
-    const BYTE quad[4] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c >> 16), 0};
+    const BYTE quad[4] = {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8),
+                          static_cast<BYTE>(c >> 16), 0};
     std::memcpy(d.header.data() + sizeof h + 4 * i, quad, 4);
   }
   const LONG rows = d.Rows();
@@ -82,7 +86,8 @@ Dib MakeDib(int bits, LONG width, LONG height) {
         row[2 * x] = static_cast<BYTE>(v);
         row[2 * x + 1] = static_cast<BYTE>(v >> 8);
       } else {
-        color = static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 11) & 0xFF) << 8 | ((x + y) & 0xFF));
+        color = static_cast<std::uint32_t>(((x * 7) & 0xFF) << 16 | ((y * 11) & 0xFF) << 8 |
+                                           ((x + y) & 0xFF));
         BYTE* p = row + static_cast<size_t>(x) * (bits / 8);
         p[0] = static_cast<BYTE>(color);
         p[1] = static_cast<BYTE>(color >> 8);
@@ -99,8 +104,8 @@ class ImgGdiTest : public gditest::DeviceTest {
  protected:
   // Image compression `compression` (0 none, 1 lossless, 2 JPEG) and the
   // other driver settings given, at 600 dpi.
-  static gditest::DeviceSettings Settings(LONGLONG compression,
-                                          std::initializer_list<std::pair<WORD, LONGLONG>> more = {}) {
+  static gditest::DeviceSettings Settings(
+      LONGLONG compression, std::initializer_list<std::pair<WORD, LONGLONG>> more = {}) {
     gditest::DeviceSettings s;
     s.settings.emplace_back(330, compression);
     s.settings.insert(s.settings.end(), more.begin(), more.end());
@@ -141,7 +146,8 @@ class ImgGdiTest : public gditest::DeviceTest {
 
 // What an image of the DIB's area (left, top in rows from the top) shows,
 // mirrored when asked.
-std::vector<std::uint8_t> Expected(const Dib& dib, LONG left, LONG top, LONG width, LONG height, bool mirror) {
+std::vector<std::uint8_t> Expected(const Dib& dib, LONG left, LONG top, LONG width, LONG height,
+                                   bool mirror) {
   std::vector<std::uint8_t> out;
   for (LONG r = 0; r < height; ++r) {
     for (LONG c = 0; c < width; ++c) {
@@ -185,8 +191,8 @@ TEST_P(GdiSceneTest, ReachesThePageExactly) {
   const Printed job = Print(Settings(s.compression), [&](HDC hdc) {
     const int width = s.mirror ? -s.srcWidth : s.srcWidth;
     const int left = s.mirror ? x + s.srcWidth : x;
-    EXPECT_EQ(StretchDIBits(hdc, left, y, width, rows, s.srcX, 0, s.srcWidth, rows, dib.pixels.data(), dib.Info(),
-                            DIB_RGB_COLORS, s.rop),
+    EXPECT_EQ(StretchDIBits(hdc, left, y, width, rows, s.srcX, 0, s.srcWidth, rows,
+                            dib.pixels.data(), dib.Info(), DIB_RGB_COLORS, s.rop),
               rows);
   });
   ASSERT_EQ(job.images.size(), 1u);
@@ -203,7 +209,9 @@ TEST_P(GdiSceneTest, ReachesThePageExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dibs, GdiSceneTest, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Scene>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(ImgGdiTest, BandsOfAPageFollowEachOtherExactly) {
   // A page sent as bands of 24-bit rows, as a raster printing program
@@ -211,8 +219,8 @@ TEST_F(ImgGdiTest, BandsOfAPageFollowEachOtherExactly) {
   const Dib band = MakeDib(24, 500, -64);
   const Printed job = Print(Settings(1), [&](HDC hdc) {
     for (int i = 0; i < 3; ++i) {
-      EXPECT_EQ(StretchDIBits(hdc, 0, 64 * i, 500, 64, 0, 0, 500, 64, band.pixels.data(), band.Info(), DIB_RGB_COLORS,
-                              SRCCOPY),
+      EXPECT_EQ(StretchDIBits(hdc, 0, 64 * i, 500, 64, 0, 0, 500, 64, band.pixels.data(),
+                              band.Info(), DIB_RGB_COLORS, SRCCOPY),
                 64);
     }
   });
@@ -233,8 +241,8 @@ TEST_F(ImgGdiTest, FillsAndTheBrushRop) {
     EXPECT_TRUE(PatBlt(hdc, 130, 10, 50, 50, PATCOPY));
     EXPECT_TRUE(PatBlt(hdc, 130, 10, 50, 50, 0x00AA0029));  // leaves the page as it is
     // Black and white source with the brush: a 1-bit mask image.
-    EXPECT_EQ(StretchDIBits(hdc, 200, 10, 16, 4, 0, 0, 16, 4, mono.pixels.data(), mono.Info(), DIB_RGB_COLORS,
-                            0x00B8074A),
+    EXPECT_EQ(StretchDIBits(hdc, 200, 10, 16, 4, 0, 0, 16, 4, mono.pixels.data(), mono.Info(),
+                            DIB_RGB_COLORS, 0x00B8074A),
               4);
     SelectObject(hdc, old);
     DeleteObject(red);
@@ -250,15 +258,15 @@ TEST_F(ImgGdiTest, RectangularAndComplexClips) {
   const Dib dib = MakeDib(24, 60, 40);
   const Printed job = Print(Settings(1), [&](HDC hdc) {
     EXPECT_NE(IntersectClipRect(hdc, 110, 110, 140, 130), ERROR);
-    EXPECT_EQ(StretchDIBits(hdc, 100, 100, 60, 40, 0, 0, 60, 40, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
-                            SRCCOPY),
+    EXPECT_EQ(StretchDIBits(hdc, 100, 100, 60, 40, 0, 0, 60, 40, dib.pixels.data(), dib.Info(),
+                            DIB_RGB_COLORS, SRCCOPY),
               40);
     HRGN a = CreateRectRgn(300, 300, 330, 320);
     HRGN b = CreateRectRgn(340, 310, 360, 340);
     CombineRgn(a, a, b, RGN_OR);
     EXPECT_NE(SelectClipRgn(hdc, a), ERROR);
-    EXPECT_EQ(StretchDIBits(hdc, 300, 300, 60, 40, 0, 0, 60, 40, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
-                            SRCCOPY),
+    EXPECT_EQ(StretchDIBits(hdc, 300, 300, 60, 40, 0, 0, 60, 40, dib.pixels.data(), dib.Info(),
+                            DIB_RGB_COLORS, SRCCOPY),
               40);
     SelectClipRgn(hdc, nullptr);
     DeleteObject(a);
@@ -267,7 +275,8 @@ TEST_F(ImgGdiTest, RectangularAndComplexClips) {
   EXPECT_EQ(job.Count("SetClipRectangle"), 1);
   EXPECT_GE(job.Count("SetClipReplace"), 1);
   ASSERT_EQ(job.images.size(), 2u);
-  for (const Image& image : job.images) EXPECT_TRUE(image.rgb == Expected(dib, 0, 0, 60, 40, false));
+  for (const Image& image : job.images)
+    EXPECT_TRUE(image.rgb == Expected(dib, 0, 0, 60, 40, false));
 }
 
 // A photo-like 24-bit picture: smooth gradients with a little texture.
@@ -279,9 +288,11 @@ Dib MakePhoto(LONG width, LONG height) {
     BYTE* row = d.pixels.data() + stride * static_cast<size_t>(height < 0 ? y : rows - 1 - y);
     for (LONG x = 0; x < width; ++x) {
       const int texture = ((x * 13 + y * 7) % 9) - 4;
-      auto level = [&](int v) { return static_cast<std::uint32_t>(std::clamp(v + texture, 0, 255)); };
-      const std::uint32_t color = level(x * 255 / width) << 16 | level(y * 255 / rows) << 8 |
-                                  level(128 + (x - y) / 4);
+      auto level = [&](int v) {
+        return static_cast<std::uint32_t>(std::clamp(v + texture, 0, 255));
+      };
+      const std::uint32_t color =
+          level(x * 255 / width) << 16 | level(y * 255 / rows) << 8 | level(128 + (x - y) / 4);
       row[3 * x] = static_cast<BYTE>(color);
       row[3 * x + 1] = static_cast<BYTE>(color >> 8);
       row[3 * x + 2] = static_cast<BYTE>(color >> 16);
@@ -303,8 +314,8 @@ TEST_F(ImgGdiTest, JpegPhotoComesBackCloseToItsSource) {
   for (const Row& row : {Row{"copy", SRCCOPY, true}, Row{"and", SRCAND, false}}) {
     SCOPED_TRACE(row.name);
     const Printed job = Print(Settings(2), [&](HDC hdc) {
-      EXPECT_EQ(StretchDIBits(hdc, 150, 250, 240, 96, 0, 0, 240, 96, photo.pixels.data(), photo.Info(),
-                              DIB_RGB_COLORS, row.rop),
+      EXPECT_EQ(StretchDIBits(hdc, 150, 250, 240, 96, 0, 0, 240, 96, photo.pixels.data(),
+                              photo.Info(), DIB_RGB_COLORS, row.rop),
                 96);
     });
     ASSERT_EQ(job.images.size(), 1u);
@@ -331,8 +342,8 @@ TEST_F(ImgGdiTest, LargeImageLeavesInBlocksOf350000Bytes) {
   // 1000 rows of 333 pixels: 999 bytes padded to 1000, so 350 rows a block.
   const Dib dib = MakeDib(24, 333, -1000);
   const Printed job = Print(Settings(0), [&](HDC hdc) {
-    EXPECT_EQ(StretchDIBits(hdc, 0, 0, 333, 1000, 0, 0, 333, 1000, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
-                            SRCCOPY),
+    EXPECT_EQ(StretchDIBits(hdc, 0, 0, 333, 1000, 0, 0, 333, 1000, dib.pixels.data(), dib.Info(),
+                            DIB_RGB_COLORS, SRCCOPY),
               1000);
   });
   ASSERT_EQ(job.images.size(), 1u);
@@ -345,8 +356,8 @@ TEST_F(ImgGdiTest, WidePhotoPlacedSmallIsReduced) {
   // reduction to 300 dpi: 500 pixels leave, each the average of 8.
   const Dib dib = MakeDib(24, 4000, -8);
   const Printed job = Print(Settings(1, {{1302, 1}, {350, 300}}), [&](HDC hdc) {
-    EXPECT_EQ(StretchDIBits(hdc, 100, 100, 1000, 2, 0, 0, 4000, 8, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
-                            SRCCOPY),
+    EXPECT_EQ(StretchDIBits(hdc, 100, 100, 1000, 2, 0, 0, 4000, 8, dib.pixels.data(), dib.Info(),
+                            DIB_RGB_COLORS, SRCCOPY),
               8);
   });
   ASSERT_EQ(job.images.size(), 1u);
@@ -363,8 +374,8 @@ TEST_F(ImgGdiTest, GrayOutputSendsEveryBitmapAsGray) {
     SCOPED_TRACE(bits);
     const Dib dib = MakeDib(bits, 31, -9);
     const Printed job = Print(Settings(1, {{270, 1}}), [&](HDC hdc) {
-      EXPECT_EQ(StretchDIBits(hdc, 40, 50, 31, 9, 0, 0, 31, 9, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
-                              SRCCOPY),
+      EXPECT_EQ(StretchDIBits(hdc, 40, 50, 31, 9, 0, 0, 31, 9, dib.pixels.data(), dib.Info(),
+                              DIB_RGB_COLORS, SRCCOPY),
                 9);
     });
     ASSERT_EQ(job.images.size(), 1u);
@@ -374,7 +385,8 @@ TEST_F(ImgGdiTest, GrayOutputSendsEveryBitmapAsGray) {
     for (LONG y = 0; y < 9; ++y) {
       for (LONG x = 0; x < 31; ++x) {
         const std::uint32_t c = dib.Color(x, y);
-        const auto gray = static_cast<std::uint8_t>((77 * (c >> 16 & 0xFF) + 151 * (c >> 8 & 0xFF) + 28 * (c & 0xFF)) >> 8);
+        const auto gray = static_cast<std::uint8_t>(
+            (77 * (c >> 16 & 0xFF) + 151 * (c >> 8 & 0xFF) + 28 * (c & 0xFF)) >> 8);
         expected.insert(expected.end(), {gray, gray, gray});
       }
     }
@@ -421,12 +433,13 @@ TEST_F(ImgGdiTest, AutomaticColourModeMarksAPageByItsBitmaps) {
     const char* mark;
     const char* notMark;
   };
-  for (const Row& row : {Row{"black and white", 1, "QVPC=01", "QVPC=03"}, Row{"colour", 24, "QVPC=03", "QVPC=01"}}) {
+  for (const Row& row :
+       {Row{"black and white", 1, "QVPC=01", "QVPC=03"}, Row{"colour", 24, "QVPC=03", "QVPC=01"}}) {
     SCOPED_TRACE(row.name);
     const Dib dib = MakeDib(row.bits, 33, -10);
     const Printed job = Print(Settings(1, {{270, 0}}), [&](HDC hdc) {
-      EXPECT_EQ(StretchDIBits(hdc, 10, 10, 33, 10, 0, 0, 33, 10, dib.pixels.data(), dib.Info(), DIB_RGB_COLORS,
-                              SRCCOPY),
+      EXPECT_EQ(StretchDIBits(hdc, 10, 10, 33, 10, 0, 0, 33, 10, dib.pixels.data(), dib.Info(),
+                              DIB_RGB_COLORS, SRCCOPY),
                 10);
     });
     const std::string bytes(job.bytes.begin(), job.bytes.end());

@@ -31,9 +31,12 @@ bool Is(const pxl::Token& t, const char* name) {
 // The index or component k (of `depth` bits) of a packed row.
 unsigned Sample(const std::vector<std::uint8_t>& row, std::size_t k, int depth) {
   switch (depth) {
-    case 1: return (row[k / 8] >> (7 - k % 8)) & 1;
-    case 4: return k % 2 ? row[k / 2] & 0xF : row[k / 2] >> 4;
-    default: return row[k];
+    case 1:
+      return (row[k / 8] >> (7 - k % 8)) & 1;
+    case 4:
+      return k % 2 ? row[k / 2] & 0xF : row[k / 2] >> 4;
+    default:
+      return row[k];
   }
 }
 
@@ -42,7 +45,9 @@ struct JpegError {
   std::jmp_buf escape;
 };
 
-[[noreturn]] void JpegFailed(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->escape, 1); }
+[[noreturn]] void JpegFailed(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->escape, 1);
+}
 
 struct JpegSession {
   jpeg_decompress_struct cinfo;
@@ -66,7 +71,8 @@ bool DecodeJpegInto(JpegSession* s, const std::uint8_t* data, std::size_t size, 
   out->width = s->cinfo.output_width;
   out->height = s->cinfo.output_height;
   out->components = s->cinfo.output_components;
-  const std::size_t stride = static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->components);
+  const std::size_t stride =
+      static_cast<std::size_t>(out->width) * static_cast<std::size_t>(out->components);
   out->pixels.resize(stride * out->height);
   while (s->cinfo.output_scanline < s->cinfo.output_height) {
     JSAMPROW row = out->pixels.data() + static_cast<std::size_t>(s->cinfo.output_scanline) * stride;
@@ -114,7 +120,8 @@ bool DecodeRle(std::span<const std::uint8_t> data, std::size_t rows, std::size_t
     if (n >= 0) {
       const std::size_t count = static_cast<std::size_t>(n) + 1;
       if (data.size() - i < count || want - got < count) return false;
-      out->insert(out->end(), data.begin() + static_cast<long>(i), data.begin() + static_cast<long>(i + count));
+      out->insert(out->end(), data.begin() + static_cast<long>(i),
+                  data.begin() + static_cast<long>(i + count));
       i += count;
       got += count;
     } else if (n != -128) {
@@ -210,7 +217,8 @@ std::vector<Image> ReadImages(const pxl::Job& job, std::span<const std::uint8_t>
       const long n = Num(t, "BlockHeight", 0), mode = Num(t, "CompressMode", 0);
       long pad = Num(t, "PadBytesMultiple", 4);
       if (pad <= 0) pad = 4;
-      padded = (rowBytes + static_cast<std::size_t>(pad) - 1) / static_cast<std::size_t>(pad) * static_cast<std::size_t>(pad);
+      padded = (rowBytes + static_cast<std::size_t>(pad) - 1) / static_cast<std::size_t>(pad) *
+               static_cast<std::size_t>(pad);
       open->compressModes.push_back(static_cast<int>(mode));
       open->blockRows.push_back(static_cast<unsigned>(n));
       if (!t.hasData || t.dataOffset > bytes.size() || bytes.size() - t.dataOffset < t.dataLength) {

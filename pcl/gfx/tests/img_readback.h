@@ -15,12 +15,12 @@
 namespace imgtest {
 
 struct Image {
-  long x = 0, y = 0;          // cursor at BeginImage
-  long rotation = 0;          // page rotation in force (degrees)
-  int rop = -1;               // ROP3 in force, -1 none set
-  int colorSpace = 0;         // 1 gray, 2 RGB
+  long x = 0, y = 0;   // cursor at BeginImage
+  long rotation = 0;   // page rotation in force (degrees)
+  int rop = -1;        // ROP3 in force, -1 none set
+  int colorSpace = 0;  // 1 gray, 2 RGB
   bool indexed = false;
-  int depth = 0;              // bits per index or component
+  int depth = 0;  // bits per index or component
   unsigned width = 0, height = 0;
   unsigned destWidth = 0, destHeight = 0;
   std::vector<int> compressModes;   // of each block

@@ -158,6 +158,7 @@ TEST(ImgReduce, InitRefusesWhatItCannotHold) {
     DWORD sw, sh, ow, oh;
     int expected;
   };
+  // clang-format off
   const Row rows[] = {
       {"plain", 100, 100, 50, 50, 1},
       {"ratio 15", 150, 10, 10, 10, 0},
@@ -165,6 +166,7 @@ TEST(ImgReduce, InitRefusesWhatItCannotHold) {
       {"wider than 16 bits", 70000, 10, 5000, 10, 0},
       {"empty", 0, 10, 0, 10, 0},
   };
+  // clang-format on
   for (const Row& row : rows) {
     ImgReducer* r = img_ReduceCreate();
     img_ReduceConfigure(r, 1, 600, 600, 300);
@@ -264,12 +266,13 @@ TEST(ImgReadback, DecodersReadWhatTheEncodersWrote) {
   std::vector<std::uint8_t> seed;
   out.clear();
   // Row 1: bytes 1 and 2 become 9, 8; row 2: byte 0 becomes 5.
-  EXPECT_TRUE(imgtest::DecodeDeltaRow(std::vector<std::uint8_t>{3, 0, 0x21, 9, 8, 2, 0, 0x00, 5}, 2, 3, &seed,
-                                      &out));
+  EXPECT_TRUE(imgtest::DecodeDeltaRow(std::vector<std::uint8_t>{3, 0, 0x21, 9, 8, 2, 0, 0x00, 5}, 2,
+                                      3, &seed, &out));
   EXPECT_EQ(out, (std::vector<std::uint8_t>{0, 9, 8, 5, 9, 8}));
   out.clear();
   seed.clear();
-  EXPECT_FALSE(imgtest::DecodeDeltaRow(std::vector<std::uint8_t>{2, 0, 0x23, 9}, 1, 3, &seed, &out));
+  EXPECT_FALSE(
+      imgtest::DecodeDeltaRow(std::vector<std::uint8_t>{2, 0, 0x23, 9}, 1, 3, &seed, &out));
 }
 
 }  // namespace

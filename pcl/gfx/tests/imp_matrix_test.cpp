@@ -42,7 +42,8 @@ PageLayout Layout(WORD grid, DWORD order, DWORD landscape) {
     WORD grid;
     SHORT columns, rows;
   };
-  for (Shape s : {Shape{1, 1, 1}, Shape{2, 1, 2}, Shape{4, 2, 2}, Shape{8, 2, 4}, Shape{16, 4, 4}, Shape{32, 4, 8}}) {
+  for (Shape s : {Shape{1, 1, 1}, Shape{2, 1, 2}, Shape{4, 2, 2}, Shape{8, 2, 4}, Shape{16, 4, 4},
+                  Shape{32, 4, 8}}) {
     if (s.grid == grid) {
       l.nupColumns = s.columns;
       l.nupRows = s.rows;
@@ -71,7 +72,8 @@ Box PageOnSheet(const PageLayout& l, int cell, int side) {
   for (double x : {0.0, w}) {
     for (double y : {0.0, h}) {
       const double dx = m.a * x + m.c * y + m.tx, dy = m.b * x + m.d * y + m.ty;
-      b = Box{std::min(b.left, dx), std::min(b.top, dy), std::max(b.right, dx), std::max(b.bottom, dy)};
+      b = Box{std::min(b.left, dx), std::min(b.top, dy), std::max(b.right, dx),
+              std::max(b.bottom, dy)};
     }
   }
   return b;
@@ -194,11 +196,14 @@ TEST(Imposition, BookletArithmetic) {
   WORD ranges[8] = {};
   EXPECT_EQ(imp_SplitBookletSets(40, 0, 3, nullptr), 4);
   ASSERT_EQ(imp_SplitBookletSets(40, 0, 3, ranges), 0);
-  EXPECT_EQ(std::vector<WORD>(ranges, ranges + 8), (std::vector<WORD>{0, 11, 12, 23, 24, 31, 32, 39}));
+  EXPECT_EQ(std::vector<WORD>(ranges, ranges + 8),
+            (std::vector<WORD>{0, 11, 12, 23, 24, 31, 32, 39}));
   ASSERT_EQ(imp_SplitBookletSets(40, 1, 3, ranges), 0);
-  EXPECT_EQ(std::vector<WORD>(ranges, ranges + 8), (std::vector<WORD>{32, 39, 24, 31, 12, 23, 0, 11}));
+  EXPECT_EQ(std::vector<WORD>(ranges, ranges + 8),
+            (std::vector<WORD>{32, 39, 24, 31, 12, 23, 0, 11}));
   EXPECT_EQ(imp_SplitBookletSets(9, 0, 4, ranges), 0);
-  EXPECT_EQ(std::vector<WORD>(ranges, ranges + 2), (std::vector<WORD>{0, 8})) << "last page limited";
+  EXPECT_EQ(std::vector<WORD>(ranges, ranges + 2), (std::vector<WORD>{0, 8}))
+      << "last page limited";
   EXPECT_EQ(imp_SplitBookletSets(40, 0, 0, nullptr), -1) << "no set size";
 
   EXPECT_EQ(imp_BookletSetComplete(0, 7, 2, 0), 1);

@@ -21,8 +21,8 @@ bool IsFrame(const pxl::Token& t) {
   if (t.kind != pxl::TokenKind::Operator) return true;
   const char* name = pxl::OperatorName(t.op);
   const std::string n = name ? name : "";
-  return n == "BeginSession" || n == "EndSession" || n == "OpenDataSource" || n == "CloseDataSource" ||
-         n == "Comment" || n == "BeginPage" || n == "EndPage";
+  return n == "BeginSession" || n == "EndSession" || n == "OpenDataSource" ||
+         n == "CloseDataSource" || n == "Comment" || n == "BeginPage" || n == "EndPage";
 }
 
 }  // namespace
@@ -38,11 +38,13 @@ std::vector<std::string> JobRun::Frame() const {
   for (const pxl::Token& t : read.tokens) {
     if (!IsFrame(t)) continue;
     std::string line = Line(t);
-    if (t.kind == pxl::TokenKind::Operator && line.rfind("Comment", 0) != 0) line = pxl::OperatorName(t.op);
+    if (t.kind == pxl::TokenKind::Operator && line.rfind("Comment", 0) != 0)
+      line = pxl::OperatorName(t.op);
     // BeginPage by its media only.
     if (line.rfind("BeginPage", 0) == 0) {
       const pxl::Attribute* size = t.Find(*pxl::AttributeId("MediaSize"));
-      line = "BeginPage " + (size ? pxl::FormatValue(size->id, size->value) : std::string("custom"));
+      line =
+          "BeginPage " + (size ? pxl::FormatValue(size->id, size->value) : std::string("custom"));
     }
     out.push_back(line);
   }
@@ -60,7 +62,9 @@ std::vector<std::string> JobRun::Sides() const {
     if (line.find("skip backface of duplex") != std::string::npos) out.push_back("skip");
     if (t.op == *pxl::OperatorTag("BeginPage")) {
       const pxl::Attribute* source = t.Find(*pxl::AttributeId("MediaSource"));
-      side = source && !source->value.items.empty() ? std::to_string(static_cast<int>(source->value.items[0])) : "?";
+      side = source && !source->value.items.empty()
+                 ? std::to_string(static_cast<int>(source->value.items[0]))
+                 : "?";
       side += " " + qvpc;
       qvpc = "-";
       pages.clear();
@@ -90,10 +94,20 @@ struct PageCtm {
     y *= sy;
     double rx = x, ry = y;
     switch (((angle % 360) + 360) % 360) {
-      case 90: rx = y; ry = -x; break;
-      case 180: rx = -x; ry = -y; break;
-      case 270: rx = -y; ry = x; break;
-      default: break;
+      case 90:
+        rx = y;
+        ry = -x;
+        break;
+      case 180:
+        rx = -x;
+        ry = -y;
+        break;
+      case 270:
+        rx = -y;
+        ry = x;
+        break;
+      default:
+        break;
     }
     *dx = ox + rx;
     *dy = oy + ry;
@@ -138,7 +152,8 @@ std::vector<JobRun::Box> JobRun::Boxes() const {
       double x1, y1, x2, y2;
       ctm.Map(Item(t, "BoundingBox", 0), Item(t, "BoundingBox", 1), &x1, &y1);
       ctm.Map(Item(t, "BoundingBox", 2), Item(t, "BoundingBox", 3), &x2, &y2);
-      out.push_back(Box{side, page, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
+      out.push_back(
+          Box{side, page, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)});
     }
   }
   return out;
@@ -179,11 +194,13 @@ void JobTest::TearDown() {
 
 JobRun JobTest::Run(const std::string& text) { return RunOn(printer_, db_, kPrinterName, text); }
 
-JobRun JobTest::RunOn(HANDLE printer, DescriptionDb* db, const std::u16string& printerName, const std::string& text) {
+JobRun JobTest::RunOn(HANDLE printer, DescriptionDb* db, const std::u16string& printerName,
+                      const std::string& text) {
   JobRun run;
   Scenario scenario;
   std::string error;
-  EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &scenario, &error))
+  EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                        &scenario, &error))
       << error;
   {
     ScnRunner runner(ScnDevice{printer, db->model, db->companion, printerData_});

@@ -22,7 +22,8 @@ namespace jobtest {
 // job-string library (installed with the printer); copies are collated by
 // the driver, end and insert sheets are offered, and a booklet's header
 // may carry its side count.
-inline constexpr const char* kDescription = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Test Model-1}
+inline constexpr const char* kDescription =
+    R"(header: {version: "T V:1.0.0", format: 0x1600, model: Test Model-1}
 attributes: {pjl_header_size: 4096, named_text_3: vnjobstr.dll, model_flags: 0x04050002, model_flags_2: [0x40]}
 pjl:
   - {id: 1, ddmid: 1831, conditions: [], command: "@PJL JOB NAME="}
@@ -84,7 +85,8 @@ class JobTest : public ddb_testing::DbTest {
   // their check.
   JobRun Run(const std::string& scenario);
   // The same on another installed printer and its description.
-  JobRun RunOn(HANDLE printer, DescriptionDb* db, const std::u16string& printerName, const std::string& scenario);
+  JobRun RunOn(HANDLE printer, DescriptionDb* db, const std::u16string& printerName,
+               const std::string& scenario);
 
   HANDLE printer_ = nullptr;
   DescriptionDb* db_ = nullptr;

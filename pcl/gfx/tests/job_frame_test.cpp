@@ -20,7 +20,9 @@ namespace {
 
 using xltest::XlTest;
 
-std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 // The texts of the Comment operators among the bytes.
 std::vector<std::string> Comments(const std::vector<std::uint8_t>& bytes) {
@@ -29,7 +31,8 @@ std::vector<std::string> Comments(const std::vector<std::uint8_t>& bytes) {
   job.insert(job.end(), bytes.begin(), bytes.end());
   std::vector<std::string> out;
   for (const pxl::Token& t : pxl::ReadJob(job).tokens) {
-    if (const pxl::Attribute* a = t.Find(*pxl::AttributeId("CommentData"))) out.push_back(a->value.Text());
+    if (const pxl::Attribute* a = t.Find(*pxl::AttributeId("CommentData")))
+      out.push_back(a->value.Text());
   }
   return out;
 }
@@ -132,13 +135,15 @@ TEST_F(JobFrame, StreamHeaderNamesTheClassAndTheSystem) {
 
 TEST_F(JobFrame, TraceCommentsCountFromTheJobTimer) {
   ctl::SetTickCount(5000);
-  ASSERT_EQ(job_WriteTraceComment(pdev(), JOB_TRACE_START_PAGE), 0);  // timer never started: counts from 0
+  ASSERT_EQ(job_WriteTraceComment(pdev(), JOB_TRACE_START_PAGE),
+            0);  // timer never started: counts from 0
   ASSERT_EQ(job_StartTimer(pdev()), 0);
   ctl::SetTickCount(6532);
   ASSERT_EQ(job_WriteTraceComment(pdev(), JOB_TRACE_SKIP_BACK), 0);
   EXPECT_EQ(job_WriteTraceComment(pdev(), 5), -1);
-  EXPECT_EQ(Comments(TakeBytes()),
-            (std::vector<std::string>{"\"[5000ms]StartPage\"", "\"[1532ms]skip backface of duplex\""}));
+  EXPECT_EQ(
+      Comments(TakeBytes()),
+      (std::vector<std::string>{"\"[5000ms]StartPage\"", "\"[1532ms]skip backface of duplex\""}));
 }
 
 // Without a model naming the job-attribute form the trailer ends the job

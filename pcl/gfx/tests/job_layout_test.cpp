@@ -46,6 +46,7 @@ TEST_F(JobTest, SidesOfEveryLayout) {
     int pages;
     std::vector<std::pair<int, std::string>> before;
     Lines sides;
+    // clang-format off
   } cases[] = {
       {"duplex, odd page count", duplex, 3, {}, {"1 01 p1", "1 01 p2", "1 01 p3"}},
       {"4-up, 6 pages", "Setting 295 4\n", 6, {}, {"1 01 p1 p2 p3 p4", "1 01 p5 p6"}},
@@ -81,6 +82,7 @@ TEST_F(JobTest, SidesOfEveryLayout) {
       {"first side from the cover tray, simplex", "Setting 332 1\nSetting 333 2\n", 3, {},
        {"5 01 p1", "1 01 p2", "1 01 p3"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     JobRun run = Run(Document(c.settings, c.pages, c.before));
@@ -97,8 +99,8 @@ TEST_F(JobTest, PartFilledSideEndsWithTheDocument) {
   const Lines frame = run.Frame();
   ASSERT_GE(frame.size(), 8u);
   const Lines tail(frame.end() - 8, frame.end() - 4);
-  EXPECT_EQ(tail, (Lines{"EndPage", "Comment \"[0ms]EndPage of Physical\"", "Comment \"[0ms]EndJob with left Nup\"",
-                         "Comment \"[0ms]EndJob\""}));
+  EXPECT_EQ(tail, (Lines{"EndPage", "Comment \"[0ms]EndPage of Physical\"",
+                         "Comment \"[0ms]EndJob with left Nup\"", "Comment \"[0ms]EndJob\""}));
 }
 
 // Booklets: every page recorded, then paired onto sheet sides, the higher
@@ -110,6 +112,7 @@ TEST_F(JobTest, BookletSides) {
     std::string settings;
     int pages;
     Lines sides;
+    // clang-format off
   } cases[] = {
       {"4 pages", booklet, 4, {"1 - p4 p1", "1 - p3 p2"}},
       // Pages 6 to 8 of the two sheets stay empty halves.
@@ -126,6 +129,7 @@ TEST_F(JobTest, BookletSides) {
       {"8 pages, cover tray", booklet + "Setting 332 1\nSetting 333 2\n", 8,
        {"5 - p8 p1", "5 - p7 p2", "1 - p6 p3", "1 - p5 p4"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     JobRun run = Run(Document(c.settings, c.pages));
@@ -162,6 +166,7 @@ TEST_F(JobTest, RectanglesLandInTheCellsOfTheirLayout) {
     std::string settings;
     int pages;
     std::vector<Placed> placed;
+    // clang-format off
   } cases[] = {
       {"4-up", "Setting 295 4\n", 5,
        {{0, "p1", kTopLeft}, {0, "p2", kTopRight}, {0, "p3", kBottomLeft}, {0, "p4", kBottomRight},
@@ -176,6 +181,7 @@ TEST_F(JobTest, RectanglesLandInTheCellsOfTheirLayout) {
       // large; every other tile's sheet lies beside it.
       {"poster", "Setting 321 1\nSetting 296 514\n", 1, {{0, "p1", {298, 298, 900, 900}}}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     JobRun run = Run(Document(c.settings, c.pages));
@@ -186,8 +192,8 @@ TEST_F(JobTest, RectanglesLandInTheCellsOfTheirLayout) {
       for (const JobRun::Box& b : boxes) {
         if (b.side != p.side || b.page != p.page || !Inside(b, kPrintable)) continue;
         ++found;
-        EXPECT_TRUE(Inside(b, p.cell)) << p.page << " at " << b.left << "," << b.top << "-" << b.right << ","
-                                       << b.bottom;
+        EXPECT_TRUE(Inside(b, p.cell))
+            << p.page << " at " << b.left << "," << b.top << "-" << b.right << "," << b.bottom;
       }
       EXPECT_EQ(found, 1) << p.page << " on side " << p.side;
     }
@@ -238,10 +244,13 @@ TEST_F(JobTest, NupFramesAroundTheUsedCells) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.resolution);
     const std::string dpi = std::to_string(c.resolution);
-    JobRun run = Run(Document("Setting 20 " + dpi + "\nSetting 21 " + dpi + "\nSetting 295 4\nSetting 1337 1\n", 3));
+    JobRun run = Run(Document(
+        "Setting 20 " + dpi + "\nSetting 21 " + dpi + "\nSetting 295 4\nSetting 1337 1\n", 3));
     ExpectWellFormed(run);
     EXPECT_EQ(run.Count("PaintPath"), 12);
-    EXPECT_EQ(run.Count(c.pen) + run.Count(std::string(c.pen).replace(std::string(c.pen).find("ubyte"), 5, "uint16")), 1);
+    EXPECT_EQ(run.Count(c.pen) + run.Count(std::string(c.pen).replace(
+                                     std::string(c.pen).find("ubyte"), 5, "uint16")),
+              1);
     const Lines tokens = run.Tokens();
     int lastPage = 0, firstLine = 0;
     for (int i = 0; i < static_cast<int>(tokens.size()); ++i) {
@@ -262,6 +271,7 @@ TEST_F(JobTest, EndAndInsertSheets) {
     const char* name;
     std::string settings;
     Lines sides;
+    // clang-format off
   } cases[] = {
       {"end sheet", end, {"1 01 p1", "1 01 p2", "1 01 p3", "5 - blank"}},
       {"insert before sheet 2, reverse order", insert + "Setting 1312 1\n",
@@ -272,6 +282,7 @@ TEST_F(JobTest, EndAndInsertSheets) {
       {"insert sheet in every collated copy", insert + "Setting 12 2\nSetting 18 1\n",
        {"1 01 p1", "5 - blank", "1 01 p2", "1 01 p3", "1 01 p1", "5 - blank", "1 01 p2", "1 01 p3"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     JobRun run = Run(Document(c.settings, 3));
@@ -302,7 +313,8 @@ TEST_F(JobTest, BookletHeaderLastCarriesTheSideCount) {
   int count = 0;
   for (const std::string& line : frame) count += line == "PJL @PJL SET JOBATTR=\"@BKTP=6\"";
   EXPECT_EQ(count, 1) << "10 pages need 6 sides";
-  EXPECT_EQ(run.Sides(), (Lines{"1 - p1", "1 - p2", "1 - p10 p3", "1 - p9 p4", "1 - p8 p5", "1 - p7 p6"}));
+  EXPECT_EQ(run.Sides(),
+            (Lines{"1 - p1", "1 - p2", "1 - p10 p3", "1 - p9 p4", "1 - p8 p5", "1 - p7 p6"}));
 }
 
 // Automatic colour with replayed copies: each side keeps the class its
@@ -317,6 +329,7 @@ TEST_F(JobTest, ReplayedSidesKeepTheirColourClass) {
     const char* name;
     std::string settings;
     Lines sides;
+    // clang-format off
   } cases[] = {
       {"2 collated copies", "Setting 12 2\nSetting 18 1\n", {"1 03 p1", "1 01 p2", "1 03 p1", "1 01 p2"}},
       {"reverse order", "Setting 1312 1\n", {"1 01 p2", "1 03 p1"}},
@@ -326,6 +339,7 @@ TEST_F(JobTest, ReplayedSidesKeepTheirColourClass) {
       {"2-up duplex, 2 collated copies", "Setting 295 2\nSetting 16 2\nSetting 12 2\nSetting 18 1\n",
        {"1 03 p1 p2", "1 01 blank", "skip", "1 03 p1 p2", "1 01 blank", "skip"}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     JobRun run = Run("Setting 270 0\n" + c.settings + pages);

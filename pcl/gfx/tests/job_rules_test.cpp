@@ -37,7 +37,8 @@ TEST(PosterTiles, RowFirstWalk) {
     WORD tile;
     int result;
     FLOAT tx, ty;
-  } cases[] = {{0, 0, 1000, 2000}, {1, 0, 900, 2000}, {2, 0, 1000, 1950}, {3, 0, 900, 1950}, {4, -1, 0, 0}};
+  } cases[] = {
+      {0, 0, 1000, 2000}, {1, 0, 900, 2000}, {2, 0, 1000, 1950}, {3, 0, 900, 1950}, {4, -1, 0, 0}};
   for (const auto& c : cases) {
     PageMatrix m{};
     ASSERT_EQ(job_PosterTileMatrix(&m, &g, c.tile), c.result) << c.tile;
@@ -64,11 +65,13 @@ TEST(ImageRotation, FeedCodes) {
     WORD paper;
     WORD staple, punch;
     int demand;
+    // clang-format off
   } finishing[] = {
       {9, 0x0101, 0, 1}, {9, 0x0303, 0, 2}, {9, 0x0606, 0, 2}, {8, 0x0606, 0, 1},
       {11, 0x0606, 0x0202, 1},  // the staple code decides nothing for paper 11: the punch code does
       {11, 0x0606, 0, 0},       {9, 0, 0x0404, 2}, {9, 0x0505, 0x0505, 0},
   };
+  // clang-format on
   for (const auto& c : finishing) {
     const WORD codes[2] = {c.staple, c.punch};
     EXPECT_EQ(job_FinishingFeedCode(c.paper, codes), c.demand) << c.paper << " " << c.staple;
@@ -143,12 +146,14 @@ TEST_F(Rules, MediaSizeAndTrays) {
   WORD code = 0;
   FLOAT w = 0, l = 0;
   // A fixed paper with a code is named; a user size is sent in millimetres.
-  ASSERT_EQ(ddd_GetRecord(1, db_->model, db_->companion, 10, 9, 0, &pdev.outputPaper.record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, db_->model, db_->companion, 10, 9, 0, &pdev.outputPaper.record),
+            DDD_OK);
   ASSERT_EQ(job_MediaSizeOf(&pdev, &sheet, &code, &w, &l), 0);
   EXPECT_EQ(code, 2);
   EXPECT_EQ(w, 0);
   ddd_FreeRecord(&pdev.outputPaper.record, -1);
-  ASSERT_EQ(ddd_GetRecord(1, db_->model, db_->companion, 10, 262, 0, &pdev.outputPaper.record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, db_->model, db_->companion, 10, 262, 0, &pdev.outputPaper.record),
+            DDD_OK);
   ASSERT_EQ(job_MediaSizeOf(&pdev, &sheet, &code, &w, &l), 0);
   EXPECT_EQ(code, kCustomMediaSize);
   EXPECT_EQ(w, 100.0f);

@@ -24,7 +24,8 @@ using jobtest::JobTest;
 using Lines = std::vector<std::string>;
 
 std::string ScenarioFile(const std::string& name) {
-  std::ifstream in(std::string(VORN_SOURCE_DIR) + "/pcl/gfx/tests/scenarios/" + name, std::ios::binary);
+  std::ifstream in(std::string(VORN_SOURCE_DIR) + "/pcl/gfx/tests/scenarios/" + name,
+                   std::ios::binary);
   EXPECT_TRUE(in.good()) << name;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -79,8 +80,8 @@ Lines Page(const std::string& qvpc, const std::string& media, int drawn) {
   if (!qvpc.empty()) page.push_back("Comment QVPC=" + qvpc);
   page.insert(page.end(), {"BeginPage " + media, "Comment \"[0ms]StartPage\"", "Comment QVSR=00"});
   if (drawn) page.push_back("Comment page " + std::to_string(drawn));
-  page.insert(page.end(),
-              {"Comment \"[0ms]EndPage of Logical\"", "EndPage", "Comment \"[0ms]EndPage of Physical\""});
+  page.insert(page.end(), {"Comment \"[0ms]EndPage of Logical\"", "EndPage",
+                           "Comment \"[0ms]EndPage of Physical\""});
   return page;
 }
 
@@ -109,8 +110,9 @@ TEST_F(JobTest, ThreePagesInEveryColourMode) {
     SCOPED_TRACE(c.name);
     JobRun run = Run("Setting 270 " + std::to_string(c.mode) + "\n" + body);
     ExpectWellFormed(run);
-    EXPECT_EQ(run.Frame(), Job("Three pages", {Page(c.qvpc[0], "eA4Paper", 1), Page(c.qvpc[1], "eA4Paper", 2),
-                                               Page(c.qvpc[2], "eA4Paper", 0)}));
+    EXPECT_EQ(run.Frame(),
+              Job("Three pages", {Page(c.qvpc[0], "eA4Paper", 1), Page(c.qvpc[1], "eA4Paper", 2),
+                                  Page(c.qvpc[2], "eA4Paper", 0)}));
     EXPECT_EQ(run.outcome.results, std::vector<int>(run.outcome.results.size(), 0));
     EXPECT_TRUE(run.spooled.ended);
     EXPECT_FALSE(run.spooled.aborted);
@@ -126,29 +128,32 @@ TEST_F(JobTest, M640xeJobCarriesItsOwnHeader) {
   ASSERT_NE(printer, nullptr);
   DescriptionDb* db = ddd_OpenForPrinter(printer);
   ASSERT_NE(db, nullptr);
-  JobRun run = RunOn(printer, db, u"Office M640xe", "Setting 270 2\n" + ScenarioFile("three_pages.scn"));
+  JobRun run =
+      RunOn(printer, db, u"Office M640xe", "Setting 270 2\n" + ScenarioFile("three_pages.scn"));
   ddd_CloseDb(db);
   ExpectWellFormed(run);
   EXPECT_TRUE(run.spooled.ended);
   const Lines frame = run.Frame();
   const Lines head(frame.begin(), frame.begin() + std::min<std::size_t>(frame.size(), 13));
-  EXPECT_EQ(head, (Lines{"UEL", "PJL @PJL COMMENT DATE=12/14/2026", "PJL @PJL COMMENT TIME=12:30:05",
-                         "PJL @PJL COMMENT DNAME=Three pages", "PJL @PJL JOB NAME=\"Three pages\"",
-                         "PJL @PJL SET JOBATTR=\"@JOWN=3,1,0,User@VORN-PC\"", "PJL @PJL SET RESOLUTION=600",
-                         "PJL @PJL SET COPIES=1", "PJL @PJL SET DUPLEX=OFF", "PJL @PJL SET RENDERMODE=COLOR",
-                         "PJL @PJL SET PAPER=A4", "PJL @PJL ENTER LANGUAGE=PCLXL",
-                         "HEADER ) HP-PCL XL;2;1;QVZRL2-1.0.0,WINNT-a.0,ZRL2DRV-1.0.19.0"}));
+  EXPECT_EQ(
+      head,
+      (Lines{"UEL", "PJL @PJL COMMENT DATE=12/14/2026", "PJL @PJL COMMENT TIME=12:30:05",
+             "PJL @PJL COMMENT DNAME=Three pages", "PJL @PJL JOB NAME=\"Three pages\"",
+             "PJL @PJL SET JOBATTR=\"@JOWN=3,1,0,User@VORN-PC\"", "PJL @PJL SET RESOLUTION=600",
+             "PJL @PJL SET COPIES=1", "PJL @PJL SET DUPLEX=OFF", "PJL @PJL SET RENDERMODE=COLOR",
+             "PJL @PJL SET PAPER=A4", "PJL @PJL ENTER LANGUAGE=PCLXL",
+             "HEADER ) HP-PCL XL;2;1;QVZRL2-1.0.0,WINNT-a.0,ZRL2DRV-1.0.19.0"}));
   EXPECT_EQ(run.Count("BeginPage"), 3);
   EXPECT_EQ(Lines(frame.end() - 2, frame.end()), (Lines{"UEL", "PJL @PJL EOJ"}));
 }
 
 TEST_F(JobTest, AutomaticColourOutputsAColourPageAsSoonAsItIsKnown) {
-  JobRun run = Run(
-      "Setting 270 0\nStartDoc Auto\nStartPage\n"
-      "Rect 10 10 20 20 gray 7\n"
-      "Rect 30 30 40 40 rgb 1 2 3\n"
-      "Rect 50 50 60 60 gray 9\n"
-      "SendPage\nEndDoc\n");
+  JobRun run =
+      Run("Setting 270 0\nStartDoc Auto\nStartPage\n"
+          "Rect 10 10 20 20 gray 7\n"
+          "Rect 30 30 40 40 rgb 1 2 3\n"
+          "Rect 50 50 60 60 gray 9\n"
+          "SendPage\nEndDoc\n");
   ExpectWellFormed(run);
   const Lines tokens = run.Tokens();
   // The held-back side is replayed with its class, then drawing goes on
@@ -206,10 +211,10 @@ TEST_F(JobTest, ResetBetweenPagesCarriesTheJobOnEachPagesPaper) {
 }
 
 TEST_F(JobTest, ResetWithAPageOpenIsRefused) {
-  JobRun run = Run(
-      "StartDoc Open page\nStartPage\nRect 1 1 9 9 gray 0\n"
-      "ResetPDEV Letter 1\n"
-      "SendPage\nEndDoc\n");
+  JobRun run =
+      Run("StartDoc Open page\nStartPage\nRect 1 1 9 9 gray 0\n"
+          "ResetPDEV Letter 1\n"
+          "SendPage\nEndDoc\n");
   EXPECT_EQ(run.outcome.results[3], -1);
   ExpectWellFormed(run);
   EXPECT_EQ(run.Count("BeginPage"), 1);
@@ -242,6 +247,7 @@ TEST_F(JobTest, FailureTable) {
     const char* name;
     std::function<void(JobSeams*)> breakIt;
     std::vector<int> results;  // per call, from StartDoc on
+    // clang-format off
   } cases[] = {
       {"colour context", [](JobSeams* s) { s->createColorContext = FailObject; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
       {"gray cache", [](JobSeams* s) { s->createGrayCache = FailObject; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
@@ -250,6 +256,7 @@ TEST_F(JobTest, FailureTable) {
       {"PJL header", [](JobSeams*) { ASSERT_TRUE(DeleteFileW(JobStringLibrary().c_str())); },
        {0, 0, -1, -1, 0, -1, -1, 0}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     job_ResetSeams();
@@ -261,7 +268,8 @@ TEST_F(JobTest, FailureTable) {
     }
     std::vector<int> fromStart(run.outcome.results.begin() + 1, run.outcome.results.end());
     EXPECT_EQ(fromStart, c.results);
-    EXPECT_FALSE(run.spooled.ended && !run.spooled.aborted) << "a failed job reached the spooler as complete";
+    EXPECT_FALSE(run.spooled.ended && !run.spooled.aborted)
+        << "a failed job reached the spooler as complete";
     EXPECT_EQ(WorkFilesLeft(), 0);
   }
 }
@@ -293,7 +301,8 @@ TEST_F(JobTest, SpoolerWriteFailureAbortsTheJob) {
 }
 
 TEST_F(JobTest, MissingTrayFailsThePageAndAbortsTheJob) {
-  JobRun run = Run("Setting 265 3\nStartDoc No tray\nStartPage\nRect 1 1 2 2 gray 0\nSendPage\nEndDoc\n");
+  JobRun run =
+      Run("Setting 265 3\nStartDoc No tray\nStartPage\nRect 1 1 2 2 gray 0\nSendPage\nEndDoc\n");
   EXPECT_EQ(run.outcome.results, (std::vector<int>{0, 0, 0, -1, -1, 0}));
   EXPECT_TRUE(run.spooled.aborted);
 }

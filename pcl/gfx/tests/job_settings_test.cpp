@@ -31,7 +31,9 @@ class JobSettingsTest : public JobTest {
   void Put(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
     for (auto [id, v] : values) setting_testing::PutNumber(id, v, Buffer(), Printer());
   }
-  void PutText(WORD id, const std::u16string& text) { setting_testing::PutText(id, text, Buffer(), Printer()); }
+  void PutText(WORD id, const std::u16string& text) {
+    setting_testing::PutText(id, text, Buffer(), Printer());
+  }
   int Read(const DWORD features[2] = kNoFeatures, DWORD xlClass = kXlClass21) {
     return job_ReadJobSettings(&js_, xlClass, Buffer(), Printer(), features);
   }
@@ -100,10 +102,14 @@ TEST_F(JobSettingsTest, ClassWordIsClamped) {
   const struct {
     ULONGLONG word;
     DWORD clamped;
-  } cases[] = {{0x1010802, kXlClass20}, {0x2000000, kXlClass20}, {0x2010000, kXlClass21}, {0x2020000, kXlClass21}};
+  } cases[] = {{0x1010802, kXlClass20},
+               {0x2000000, kXlClass20},
+               {0x2010000, kXlClass21},
+               {0x2020000, kXlClass21}};
   for (const auto& c : cases) {
     const ULONGLONG slot = c.word;
-    ASSERT_EQ(dm_SetValue(8205, reinterpret_cast<SettingsBuffer*>(pdev.settings), Printer(), VALTYPE_DWORD, 4, &slot),
+    ASSERT_EQ(dm_SetValue(8205, reinterpret_cast<SettingsBuffer*>(pdev.settings), Printer(),
+                          VALTYPE_DWORD, 4, &slot),
               0);
     EXPECT_EQ(job_ClampXlClass(&pdev), c.clamped) << std::hex << c.word;
   }
@@ -114,8 +120,11 @@ TEST_F(JobSettingsTest, ColourModeAndNearGray) {
   const struct {
     LONGLONG mode, nearGray;
     LONG expected;
-  } cases[] = {{0, 0, JOB_COLOR_AUTO}, {1, 0, JOB_COLOR_MONO}, {2, 1, JOB_COLOR_COLOR},
-               {3, 0, JOB_COLOR_COLOR}, {3, 1, JOB_COLOR_AUTO}};
+  } cases[] = {{0, 0, JOB_COLOR_AUTO},
+               {1, 0, JOB_COLOR_MONO},
+               {2, 1, JOB_COLOR_COLOR},
+               {3, 0, JOB_COLOR_COLOR},
+               {3, 1, JOB_COLOR_AUTO}};
   for (const auto& c : cases) {
     Put({{270, c.mode}, {1289, c.nearGray}});
     ASSERT_EQ(Read(), 0);
@@ -170,7 +179,9 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   Pdev pdev{};
   pdev.printerBlock = printerData_;
   // A4 at 18432 units an inch with 4.2 mm unprintable on every edge.
-  auto device = [](LONG tenth) { return static_cast<LONG>(static_cast<LONGLONG>(tenth) * 18432 / 254); };
+  auto device = [](LONG tenth) {
+    return static_cast<LONG>(static_cast<LONGLONG>(tenth) * 18432 / 254);
+  };
   pdev.paper.width = device(2100);
   pdev.paper.length = device(2970);
   pdev.paper.printable = RECTL{device(42), device(42), device(2058), device(2928)};
@@ -180,16 +191,19 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   DWORD landscape = 9, noCode = 9;
   const SHORT wide[4] = {1000, 1100, 10, 10};
   std::memcpy(layout.userMarginValues, wide, sizeof wide);
-  ASSERT_EQ(job_ComputePageLayout(&pdev, reinterpret_cast<SettingsBuffer*>(pdev.settings), &layout, &landscape, &noCode),
+  ASSERT_EQ(job_ComputePageLayout(&pdev, reinterpret_cast<SettingsBuffer*>(pdev.settings), &layout,
+                                  &landscape, &noCode),
             0);
   EXPECT_EQ(layout.page.width, 2100);
   EXPECT_EQ(layout.page.marginLeft, layout.page.offsetX);
-  EXPECT_EQ(layout.page.marginRight, layout.page.width - layout.page.printableWidth - layout.page.offsetX);
+  EXPECT_EQ(layout.page.marginRight,
+            layout.page.width - layout.page.printableWidth - layout.page.offsetX);
   EXPECT_EQ(landscape, 0u);
   EXPECT_EQ(noCode, 0u);
   const SHORT fit[4] = {100, 110, 120, 130};
   std::memcpy(layout.userMarginValues, fit, sizeof fit);
-  ASSERT_EQ(job_ComputePageLayout(&pdev, reinterpret_cast<SettingsBuffer*>(pdev.settings), &layout, &landscape, &noCode),
+  ASSERT_EQ(job_ComputePageLayout(&pdev, reinterpret_cast<SettingsBuffer*>(pdev.settings), &layout,
+                                  &landscape, &noCode),
             0);
   EXPECT_EQ(layout.page.marginLeft, 100);
   EXPECT_EQ(layout.page.marginRight, 110);
@@ -203,7 +217,9 @@ TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
   auto* buffer = reinterpret_cast<SettingsBuffer*>(pdev.settings);
   auto setPath = [&](const std::u16string& path) {
     const ULONGLONG slot = reinterpret_cast<uintptr_t>(path.c_str());
-    ASSERT_EQ(dm_SetValue(375, buffer, Printer(), VALTYPE_STRING, static_cast<LONG>((path.size() + 1) * 2), &slot), 0);
+    ASSERT_EQ(dm_SetValue(375, buffer, Printer(), VALTYPE_STRING,
+                          static_cast<LONG>((path.size() + 1) * 2), &slot),
+              0);
   };
   WCHAR own[MAX_PATH] = {};
   ASSERT_EQ(out_MakeTempFileName(own), 1);

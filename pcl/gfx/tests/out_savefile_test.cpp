@@ -117,12 +117,14 @@ class SaveToFileTest : public jobtest::JobTest {
   JobRun StoredJob(const std::u16string& folder, const std::u16string& name, DWORD noFileTarget = 0,
                    const std::string& settings = "") {
     JobRun run;
-    const std::string text = settings +
+    const std::string text =
+        settings +
         "Setting 336 1\nStartDoc Stored\nStartPage\nRect 10 10 200 200 rgb 200 0 0\nSendPage\n"
         "StartPage\nRect 10 10 300 300 gray 50\nSendPage\n";
     Scenario scenario;
     std::string error;
-    EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &scenario, &error));
+    EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                          &scenario, &error));
     {
       ScnRunner runner(ScnDevice{printer_, db_->model, db_->companion, printerData_});
       EXPECT_TRUE(runner.Run(scenario, &run.outcome));
@@ -156,7 +158,9 @@ TEST_F(SaveToFileTest, StoredJobGoesToThePrinterAndIntoTheFile) {
   const struct {
     const char* name;
     const char* settings;
-  } cases[] = {{"automatic colour", "Setting 270 0\n"}, {"colour", "Setting 270 2\n"}, {"gray", "Setting 270 1\n"}};
+  } cases[] = {{"automatic colour", "Setting 270 0\n"},
+               {"colour", "Setting 270 2\n"},
+               {"gray", "Setting 270 1\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::error_code ec;
@@ -218,7 +222,8 @@ TEST_F(SaveToFileTest, FolderThatCannotBeCreatedAsksTheUser) {
     const char* name;
     int answer;
     bool printed;
-  } cases[] = {{"OK prints without the file", IDOK, true}, {"Cancel fails the job", IDCANCEL, false}};
+  } cases[] = {{"OK prints without the file", IDOK, true},
+               {"Cancel fails the job", IDCANCEL, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ctl::ClearMessageBoxCalls();

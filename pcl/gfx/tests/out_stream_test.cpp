@@ -139,7 +139,8 @@ TEST_F(OutputStreamTest, ShortPrinterWritesFailWhereBytesWouldBeLost) {
   EXPECT_EQ(written, 1000u);
 
   ASSERT_EQ(out_AttachSpooler(stream_, printer_), 0);
-  EXPECT_EQ(out_Write(stream_, 3000, bytes.data()), -1) << "the unbuffered path checks what was taken";
+  EXPECT_EQ(out_Write(stream_, 3000, bytes.data()), -1)
+      << "the unbuffered path checks what was taken";
   EXPECT_EQ(out_Write(stream_, 1500, bytes.data()), 1500) << "buffered";
   EXPECT_EQ(out_Flush(stream_), -1);
   EXPECT_EQ(stream_->fill, 0u) << "a failed flush drops its bytes";
@@ -167,7 +168,8 @@ TEST_F(OutputStreamTest, FileTargetRetriesShortWritesOnOkAndStopsOnCancel) {
   EXPECT_EQ(size, 7000u) << "the first write whole, the cancelled one as far as it got";
   auto file = ReadHostFile(u"C:\\copy.prn");
   ASSERT_EQ(file.size(), 7000u);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin())) << "resent bytes are not repeated";
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), file.begin()))
+      << "resent bytes are not repeated";
   EXPECT_EQ(PrinterBytes().size(), 10000u) << "the printer side was written both times";
 }
 
@@ -187,7 +189,8 @@ TEST_F(OutputStreamTest, FileTargetIsAddedOnlyToAPrinterTarget) {
   EXPECT_EQ(out_AddFileTarget(stream_, u"C:\\copy.prn"), -1) << "no target";
   ASSERT_EQ(out_AttachSpooler(stream_, printer_), 0);
   EXPECT_EQ(out_AddFileTarget(stream_, u"Q:\\no\\such\\folder\\x.prn"), -1);
-  EXPECT_EQ(stream_->target, OUT_TARGET_PRINTER) << "stays on the printer when the file cannot be made";
+  EXPECT_EQ(stream_->target, OUT_TARGET_PRINTER)
+      << "stays on the printer when the file cannot be made";
   stream_->target = OUT_TARGET_STORE;
   EXPECT_EQ(out_AddFileTarget(stream_, u"C:\\copy.prn"), -1);
   EXPECT_FALSE(HostFileExists(u"C:\\copy.prn")) << "opens nothing";
@@ -207,9 +210,11 @@ TEST_F(OutputStreamTest, SidesAreRecordedInOrderAndReadBackWithTheirRecords) {
     raw.push_back(before);
     BYTE body[52];
     std::memset(body, side, sizeof body);
-    ASSERT_EQ(out_Write(stream_, static_cast<DWORD>(before.size()), before.data()), static_cast<LONG>(before.size()));
+    ASSERT_EQ(out_Write(stream_, static_cast<DWORD>(before.size()), before.data()),
+              static_cast<LONG>(before.size()));
     ASSERT_EQ(out_WriteStoreRecord(stream_, STORE_PAGE_BEGIN, sizeof body, body), 0);
-    ASSERT_EQ(out_Write(stream_, static_cast<DWORD>(after.size()), after.data()), static_cast<LONG>(after.size()));
+    ASSERT_EQ(out_Write(stream_, static_cast<DWORD>(after.size()), after.data()),
+              static_cast<LONG>(after.size()));
     ASSERT_EQ(out_WriteStoreRecord(stream_, STORE_PAGE_END, 0, nullptr), 0);
     ASSERT_EQ(out_EndRecordPage(stream_), 0);
     EXPECT_EQ(stream_->target, OUT_TARGET_PRINTER);

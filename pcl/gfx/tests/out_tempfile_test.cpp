@@ -69,8 +69,11 @@ TEST_F(TempWorkFileTest, ReadsAndMovesStayInsideWhatWasWritten) {
     const char* name;
     LONG offset;
     LONG expected;
-  } seeks[] = {{"start", 0, 0}, {"inside", 40, 40}, {"exactly the size", 100, 100},
-               {"one past the size", 101, -1}, {"negative", -1, -1}};
+  } seeks[] = {{"start", 0, 0},
+               {"inside", 40, 40},
+               {"exactly the size", 100, 100},
+               {"one past the size", 101, -1},
+               {"negative", -1, -1}};
   for (const auto& c : seeks) {
     EXPECT_EQ(out_TempSeek(&file_, c.offset), c.expected) << c.name;
   }
@@ -109,7 +112,8 @@ TEST_F(TempWorkFileTest, DiskFullAnsweredCancelMakesTheFileUnusable) {
   auto calls = ctl::MessageBoxCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION | MB_SETFOREGROUND));
-  EXPECT_NE(calls[0].text.find(u"Cドライブ"), std::u16string::npos) << "built-in text names the drive";
+  EXPECT_NE(calls[0].text.find(u"Cドライブ"), std::u16string::npos)
+      << "built-in text names the drive";
   EXPECT_EQ(calls[0].caption, u"警告");
   // Every later operation fails until the file is deleted.
   EXPECT_EQ(out_IsTempUsable(&file_), -1);
@@ -122,7 +126,9 @@ TEST_F(TempWorkFileTest, PromptTakesTheDriveLetterFromTheName) {
   struct Case {
     const char16_t* name;
     const char16_t* expected;
-  } cases[] = {{u"d:\\spool\\QVP1.tmp", u"Dドライブ"}, {u"E:\\x.tmp", u"Eドライブ"}, {u"relative.tmp", u" ドライブ"}};
+  } cases[] = {{u"d:\\spool\\QVP1.tmp", u"Dドライブ"},
+               {u"E:\\x.tmp", u"Eドライブ"},
+               {u"relative.tmp", u" ドライブ"}};
   for (const auto& c : cases) {
     ctl::ClearMessageBoxCalls();
     TempWorkFile record{};
@@ -149,7 +155,8 @@ TEST_F(TempWorkFileTest, PurgeDeletesStaleWorkFilesAndLeavesHeldOnesAndForeignPa
     f->handle = INVALID_HANDLE_VALUE;
   }
   // A registered key naming a file that is not a work file of the driver.
-  HANDLE foreign = CreateFileW(u"C:\\keep.doc", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE foreign = CreateFileW(u"C:\\keep.doc", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(foreign, INVALID_HANDLE_VALUE);
   CloseHandle(foreign);
   ASSERT_EQ(out_RegisterTempFile(u"C:\\keep.doc"), 0);
@@ -169,7 +176,9 @@ TEST_F(TempWorkFileTest, PurgeDeletesStaleWorkFilesAndLeavesHeldOnesAndForeignPa
   stale1.name[0] = stale2.name[0] = 0;
 }
 
-TEST_F(TempWorkFileTest, PurgeWithoutAListAnswersFailure) { EXPECT_EQ(out_PurgeStaleTempFiles(), -1); }
+TEST_F(TempWorkFileTest, PurgeWithoutAListAnswersFailure) {
+  EXPECT_EQ(out_PurgeStaleTempFiles(), -1);
+}
 
 TEST_F(TempWorkFileTest, RegistryBaseIsBounded) {
   std::u16string tooLong(128, u'k');
@@ -224,6 +233,7 @@ TEST_F(TempNameTest, OwnNamesAreRecognisedOnlyInsideTheTemporaryFolders) {
   struct Case {
     std::u16string path;
     bool own;
+    // clang-format off
   } cases[] = {
       {t + u"QVP1A2.tmp", true},
       {t + u"qvp1a2.TMP", true},
@@ -234,6 +244,7 @@ TEST_F(TempNameTest, OwnNamesAreRecognisedOnlyInsideTheTemporaryFolders) {
       {u"C:\\QVP1.tmp", false},
       {u"D:" + t.substr(2) + u"QVP1.tmp", false},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(out_IsOwnTempFileName(c.path.c_str()), c.own) << Narrow(c.path);
   }

@@ -52,9 +52,9 @@ class PdevTest : public ddb_testing::DbTest {
   Pdev* Enable(DEVMODEW* devmode = nullptr, ULONG gdiSize = sizeof(GDIINFO)) {
     HSURF patterns[HS_DDI_MAX];
     std::memset(patterns, 0xEE, sizeof patterns);
-    auto* pdev = reinterpret_cast<Pdev*>(pdev_EnablePdev(devmode, nullptr, HS_DDI_MAX, patterns, gdiSize,
-                                                         reinterpret_cast<ULONG*>(&gdi_), sizeof dev_, &dev_, kDevice,
-                                                         const_cast<LPWSTR>(kName), printer_));
+    auto* pdev = reinterpret_cast<Pdev*>(pdev_EnablePdev(
+        devmode, nullptr, HS_DDI_MAX, patterns, gdiSize, reinterpret_cast<ULONG*>(&gdi_),
+        sizeof dev_, &dev_, kDevice, const_cast<LPWSTR>(kName), printer_));
     if (pdev != nullptr) {
       pdevs_.push_back(pdev);
       for (HSURF p : patterns) EXPECT_EQ(p, nullptr);
@@ -73,8 +73,12 @@ class PdevTest : public ddb_testing::DbTest {
   static void PutText(Pdev* pdev, WORD id, const std::u16string& text) {
     setting_testing::PutText(id, text, Settings(pdev), Printer(pdev));
   }
-  static SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-  static PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
+  static SettingsBuffer* Settings(Pdev* pdev) {
+    return reinterpret_cast<SettingsBuffer*>(pdev->settings);
+  }
+  static PrinterData* Printer(Pdev* pdev) {
+    return reinterpret_cast<PrinterData*>(pdev->printerBlock);
+  }
 
   // This driver's own DEVMODE of the printer (1532 bytes) with room behind it.
   std::vector<BYTE> OwnDevmode(size_t extra = 0) {
@@ -108,8 +112,8 @@ TEST_F(PdevTest, EnableRefusesMissingArgumentsBeforeMakingAnything) {
       {"no printer", reinterpret_cast<ULONG*>(&gdi), &dev, kDevice, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(pdev_EnablePdev(nullptr, nullptr, 0, nullptr, sizeof gdi, c.gdi, sizeof dev, c.dev, c.device,
-                              const_cast<LPWSTR>(kName), c.printer ? printer_ : nullptr),
+    EXPECT_EQ(pdev_EnablePdev(nullptr, nullptr, 0, nullptr, sizeof gdi, c.gdi, sizeof dev, c.dev,
+                              c.device, const_cast<LPWSTR>(kName), c.printer ? printer_ : nullptr),
               nullptr)
         << c.name;
     EXPECT_EQ(gdi.ulVersion, 0u) << c.name;
@@ -123,17 +127,20 @@ TEST_F(PdevTest, EnableGivesBackEverythingWhenAStepFails) {
   const struct {
     const char* name;
     HANDLE printer;
+    // clang-format off
   } cases[] = {
       {"unreadable description", InstallPrinter(u"Broken", Stage("broken.bin", {1, 2, 3, 4}), u"BROKEN.DDD", {})},
       {"description without papers", InstallCompiled(u"Bare", kBare, u"BARE.DDD")},
   };
+  // clang-format on
   for (const auto& c : cases) {
     ASSERT_NE(c.printer, nullptr) << c.name;
     GDIINFO gdi{};
     DEVINFO dev{};
-    EXPECT_EQ(pdev_EnablePdev(nullptr, nullptr, 0, nullptr, sizeof gdi, reinterpret_cast<ULONG*>(&gdi), sizeof dev,
-                              &dev, kDevice, const_cast<LPWSTR>(kName), c.printer),
-              nullptr)
+    EXPECT_EQ(
+        pdev_EnablePdev(nullptr, nullptr, 0, nullptr, sizeof gdi, reinterpret_cast<ULONG*>(&gdi),
+                        sizeof dev, &dev, kDevice, const_cast<LPWSTR>(kName), c.printer),
+        nullptr)
         << c.name;
     EXPECT_EQ(ctl::GdiLiveObjects().palettes, 0u) << c.name;
   }
@@ -203,7 +210,8 @@ TEST_F(PdevTest, HalftonePatternSizeSteps) {
     ULONG size;
   } cases[] = {{2400, 2400, 0, 15}, {2400, 1800, 0, 13}, {1200, 1200, 0, 11}, {900, 900, 0, 9},
                {400, 400, 0, 7},    {399, 600, 0, 5},    {179, 179, 0, 3},    {600, 600, 1, 5}};
-  for (const auto& c : cases) EXPECT_EQ(pdev_HalftonePatternSize(c.x, c.y, c.smaller), c.size) << c.x << "x" << c.y;
+  for (const auto& c : cases)
+    EXPECT_EQ(pdev_HalftonePatternSize(c.x, c.y, c.smaller), c.size) << c.x << "x" << c.y;
 }
 
 TEST_F(PdevTest, GdiInfoIsCopiedNoFurtherThanTheCallerSays) {
@@ -242,7 +250,9 @@ TEST_F(PdevTest, MarginsAppendedToTheDevmodeAreTakenAndTheDevmodeGivenBack) {
   auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
   ASSERT_EQ(devmode->dmDriverExtra, SETTINGS_DEVMODE_PRIVATE_SIZE);
   ULONGLONG on = 1;
-  ASSERT_EQ(dm_SetValue(387, reinterpret_cast<SettingsBuffer*>(bytes.data()), nullptr, VALTYPE_WORD, 2, &on), 0);
+  ASSERT_EQ(dm_SetValue(387, reinterpret_cast<SettingsBuffer*>(bytes.data()), nullptr, VALTYPE_WORD,
+                        2, &on),
+            0);
   const PageMarginInfo margins{static_cast<WORD>(devmode->dmPaperSize), {10, 20, 30, 40}};
   std::memcpy(bytes.data() + SETTINGS_DEVMODE_SIZE, &margins, sizeof margins);
   devmode->dmDriverExtra = SETTINGS_DEVMODE_PRIVATE_SIZE + sizeof margins;
@@ -285,6 +295,7 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
     WORD record;  // 0: none
     const char16_t* paperName;
     LONG paperWidth, paperLength, left, top;  // 0.1 mm
+    // clang-format off
   } cases[] = {
       {"form name", DM_FORMNAME, 9, u"Letter", 0, 0, 1, 0, 1, u"Letter", 2159, 2794, 42, 42},
       {"paper code", DM_PAPERSIZE, 5, u"", 0, 0, 1, 0, 5, u"Legal", 2159, 3556, 42, 42},
@@ -296,8 +307,14 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
       {"edge to edge", DM_PAPERSIZE, 9, u"", 0, 0, 1, 1, 9, u"A4", 2100, 2970, 0, 0},
       {"landscape", DM_PAPERSIZE | DM_ORIENTATION, 9, u"", 0, 0, 2, 0, 9, u"A4", 2970, 2100, 42, 42},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    Put(pdev, {{6, c.fields}, {8, c.code}, {10, c.width}, {9, c.length}, {7, c.orientation}, {383, c.edge}});
+    Put(pdev, {{6, c.fields},
+               {8, c.code},
+               {10, c.width},
+               {9, c.length},
+               {7, c.orientation},
+               {383, c.edge}});
     PutText(pdev, 19, c.form);
     ASSERT_EQ(pdev_ResolvePapers(pdev), 1) << c.name;
     const PdevPaper& paper = pdev->paper;
@@ -323,19 +340,22 @@ TEST_F(PdevTest, AnOwnDevmodeWithPaperCodeAndFormNameAtOddsGivesOnePaper) {
     const char16_t* form;
     WORD paper;  // setting 8 and the document paper's record
     const char16_t* paperName;
+    // clang-format off
   } cases[] = {
       {"code changed, old form left", DM_PAPERSIZE | DM_FORMNAME, DMPAPER_LETTER, u"A4", 1, u"Letter"},
       {"code changed back", DM_PAPERSIZE | DM_FORMNAME, DMPAPER_A4, u"Legal", 9, u"A4"},
       {"both agree", DM_PAPERSIZE | DM_FORMNAME, DMPAPER_LEGAL, u"Legal", 5, u"Legal"},
       {"form name alone", DM_FORMNAME, DMPAPER_A4, u"Letter", 1, u"Letter"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     std::vector<BYTE> bytes = OwnDevmode();
     auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
     devmode->dmFields = (devmode->dmFields & ~DWORD{DM_PAPERSIZE | DM_FORMNAME}) | c.fields;
     devmode->dmPaperSize = c.code;
     std::memset(devmode->dmFormName, 0, sizeof devmode->dmFormName);
-    std::char_traits<char16_t>::copy(devmode->dmFormName, c.form, std::char_traits<char16_t>::length(c.form));
+    std::char_traits<char16_t>::copy(devmode->dmFormName, c.form,
+                                     std::char_traits<char16_t>::length(c.form));
     Pdev* pdev = Enable(devmode);
     ASSERT_NE(pdev, nullptr) << c.name;
     EXPECT_EQ(job_GetSettingWord(pdev, 8), c.paper) << c.name;
@@ -375,6 +395,7 @@ TEST_F(PdevTest, ADamagedPdevIsRefusedByEveryEntryPoint) {
   const struct {
     const char* name;
     BOOL (*call)(SURFOBJ*, DHPDEV);
+    // clang-format off
   } calls[] = {
       {"StartDoc", [](SURFOBJ* s, DHPDEV) { return pdev_StartDoc(s, const_cast<LPWSTR>(u"x"), 1); }},
       {"StartPage", [](SURFOBJ* s, DHPDEV) { return pdev_StartPage(s); }},
@@ -383,6 +404,7 @@ TEST_F(PdevTest, ADamagedPdevIsRefusedByEveryEntryPoint) {
       {"EnableSurface", [](SURFOBJ*, DHPDEV h) { return pdev_EnableSurface(h) != nullptr ? TRUE : FALSE; }},
       {"ResetPdev", [](SURFOBJ*, DHPDEV h) { return pdev_ResetPdev(h, h); }},
   };
+  // clang-format on
   for (const auto& c : calls) {
     SetLastError(0);
     EXPECT_FALSE(c.call(&surface, handle)) << c.name;
@@ -406,7 +428,8 @@ class PdevVariantTest : public PdevTest {
     Replace(&source, "margins: margins, media_code: 11,", "margins: margins, media_code: 65535,");
     dddc::Output out;
     std::string error;
-    ASSERT_TRUE(dddc::Compile(source, std::string(VORN_SOURCE_DIR) + "/models/m640xe", out, error)) << error;
+    ASSERT_TRUE(dddc::Compile(source, std::string(VORN_SOURCE_DIR) + "/models/m640xe", out, error))
+        << error;
     printer_ = InstallPrinter(u"Variant", Stage("variant.bin", out.model), u"VARIANT.DDD",
                               {Stage(out.companionName, out.companion)});
     ASSERT_NE(printer_, nullptr);
@@ -421,7 +444,8 @@ class PdevVariantTest : public PdevTest {
 TEST_F(PdevVariantTest, AUserSizeGivesTheAlignmentRemainderToTheRightAndBottomMargins) {
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
-  Put(pdev, {{6, DM_PAPERWIDTH | DM_PAPERLENGTH}, {8, 256}, {10, 1003}, {9, 2004}, {7, 1}, {383, 0}});
+  Put(pdev,
+      {{6, DM_PAPERWIDTH | DM_PAPERLENGTH}, {8, 256}, {10, 1003}, {9, 2004}, {7, 1}, {383, 0}});
   ASSERT_EQ(pdev_ResolvePapers(pdev), 1);
   EXPECT_EQ(pdev->paper.record, nullptr);
   EXPECT_EQ(pdev->paper.printable.left, Units(42));

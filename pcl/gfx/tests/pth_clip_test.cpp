@@ -42,6 +42,7 @@ struct ClipCase {
 
 constexpr RECTL kNone{1, 0, 0, 0};
 
+// clang-format off
 const ClipCase kClipCases[] = {
     {"SameRectangleSentOnce",
      {{DC_RECT, {100, 100, 500, 400}, kNone}, {DC_RECT, {100, 100, 500, 400}, kNone}},
@@ -69,6 +70,7 @@ const ClipCase kClipCases[] = {
      {"SetClipToPage", "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
       "Comment --"}},
 };
+// clang-format on
 
 class ClipSequence : public ClipTest, public ::testing::WithParamInterface<ClipCase> {};
 
@@ -106,7 +108,8 @@ class GdiClipTest : public ClipTest {
   }
   // Two rectangles apart: a clip GDI can only hand over as a region.
   void SelectTwoRectangles(int shift = 0) {
-    HRGN a = CreateRectRgn(10 + shift, 10, 20 + shift, 20), b = CreateRectRgn(30 + shift, 10, 40 + shift, 20);
+    HRGN a = CreateRectRgn(10 + shift, 10, 20 + shift, 20),
+         b = CreateRectRgn(30 + shift, 10, 40 + shift, 20);
     CombineRgn(a, a, b, RGN_OR);
     ASSERT_NE(SelectClipRgn(dc_, a), 0);
     DeleteObject(a);
@@ -128,7 +131,8 @@ const std::vector<std::string> kTwoRectangles = {
     "LineRelPath NumberOfPoints=uint16(3) PointType=eSByte <data 6> [40,10 40,20 30,20]",
     "CloseSubPath"};
 // The first path clip sets the clip mode; it stays for the later ones.
-const std::vector<std::string> kFirstClip = {"SetClipMode ClipMode=eEvenOdd", "SetClipReplace ClipRegion=eInterior"};
+const std::vector<std::string> kFirstClip = {"SetClipMode ClipMode=eEvenOdd",
+                                             "SetClipReplace ClipRegion=eInterior"};
 const std::vector<std::string> kLaterClip = {"SetClipReplace ClipRegion=eInterior"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
@@ -144,6 +148,7 @@ TEST_F(GdiClipTest, TheSameComplexClipIsSentOnce) {
   SelectTwoRectangles(1);  // moved one pixel: another path
   Fill();
   EXPECT_THAT(g_results, ElementsAre(1, 1, 1));
+  // clang-format off
   const std::vector<std::string> moved = {
       "SetClipToPage",
       "NewPath",
@@ -295,6 +300,7 @@ class DeviceClipTest : public gditest::DeviceTest {
   }
   void Draw() { ASSERT_TRUE(Ellipse(dc(), 0, 0, 600, 600)); }
 };
+// clang-format on
 
 TEST_F(DeviceClipTest, ClipsGoOutWhenTheyChange) {
   ASSERT_NE(Start(), nullptr);
@@ -315,14 +321,16 @@ TEST_F(DeviceClipTest, ClipsGoOutWhenTheyChange) {
     if (line.rfind("SetClip", 0) == 0 || line.rfind("Ellipse", 0) == 0) clips.push_back(line);
   }
   const std::string ellipse = "Ellipse BoundingBox=sint16_box(0,0,600,600)";
-  EXPECT_THAT(clips, ElementsAre("SetClipToPage",
-                                 "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
-                                 ellipse, ellipse,
-                                 "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(200,150,300,350)",
-                                 ellipse, "SetClipToPage",
-                                 "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
-                                 ellipse, "SetClipToPage", "SetClipMode ClipMode=eEvenOdd",
-                                 "SetClipReplace ClipRegion=eInterior", ellipse, ellipse));
+  EXPECT_THAT(
+      clips,
+      ElementsAre("SetClipToPage",
+                  "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
+                  ellipse, ellipse,
+                  "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(200,150,300,350)",
+                  ellipse, "SetClipToPage",
+                  "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
+                  ellipse, "SetClipToPage", "SetClipMode ClipMode=eEvenOdd",
+                  "SetClipReplace ClipRegion=eInterior", ellipse, ellipse));
 }
 
 // A new page starts from the page clip: the clip of the page before is
@@ -344,10 +352,12 @@ TEST_F(DeviceClipTest, EachPageStartsFromThePageClip) {
     for (const std::string& line : PageLines("SetClipToPage", page)) {
       if (line.rfind("SetClip", 0) == 0) clips.push_back(line);
     }
-    EXPECT_THAT(clips, ElementsAre("SetClipToPage",
-                                   "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
-                                   "SetClipToPage", "SetClipMode ClipMode=eEvenOdd",
-                                   "SetClipReplace ClipRegion=eInterior"))
+    EXPECT_THAT(
+        clips,
+        ElementsAre("SetClipToPage",
+                    "SetClipRectangle ClipRegion=eInterior BoundingBox=sint16_box(100,100,500,400)",
+                    "SetClipToPage", "SetClipMode ClipMode=eEvenOdd",
+                    "SetClipReplace ClipRegion=eInterior"))
         << "page " << page;
   }
 }

@@ -42,6 +42,7 @@ void Pens(HDC dc, HPEN pen, HBRUSH brush) {
   SelectObject(dc, brush);
 }
 
+// clang-format off
 const Scene kScenes[] = {
     {"FilledRectangle",
      [](HDC dc) {
@@ -243,6 +244,7 @@ const Scene kScenes[] = {
       "SetPageRotation PageAngle=sint16(0)",
       "SetPageScale PageScale=real32_xy(1,1)"}},
 };
+// clang-format on
 
 class DrawScene : public DrawTest, public ::testing::WithParamInterface<Scene> {};
 
@@ -275,12 +277,15 @@ TEST_F(DeviceDrawTest, GrayColoursGoAsGrayLevels) {
   ASSERT_NE(dc, nullptr);
   Pens(dc, CreatePen(PS_SOLID, 1, RGB(255, 0, 0)), CreateSolidBrush(RGB(128, 128, 128)));
   ASSERT_TRUE(Rectangle(dc, 100, 200, 300, 400));
-  EXPECT_THAT(Finish(), ElementsAre("SetClipToPage", "SetPenWidth PenWidth=uint16(1)", "SetLineDash SolidLine=ubyte(0)",
-                                    "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
-                                    "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
-                                    "SetPenSource RGBColor=ubyte_array[255,0,0]", "SetColorSpace ColorSpace=eGray",
-                                    "SetBrushSource GrayLevel=ubyte(128)", "SetFillMode FillMode=eEvenOdd", "NewPath",
-                                    "Rectangle BoundingBox=sint16_box(100,200,300,400)"));
+  EXPECT_THAT(
+      Finish(),
+      ElementsAre("SetClipToPage", "SetPenWidth PenWidth=uint16(1)",
+                  "SetLineDash SolidLine=ubyte(0)", "SetROP ROP3=ubyte(240)",
+                  "SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque",
+                  "SetColorSpace ColorSpace=eRGB", "SetPenSource RGBColor=ubyte_array[255,0,0]",
+                  "SetColorSpace ColorSpace=eGray", "SetBrushSource GrayLevel=ubyte(128)",
+                  "SetFillMode FillMode=eEvenOdd", "NewPath",
+                  "Rectangle BoundingBox=sint16_box(100,200,300,400)"));
 }
 
 // Line attributes alone, as GDI hands them over.
@@ -308,6 +313,7 @@ LINEATTRS Cosmetic(FLONG extra = 0) {
   return l;
 }
 
+// clang-format off
 const LineCase kLines[] = {
     {"RoundJoinRoundCap", Geometric(JOIN_ROUND, ENDCAP_ROUND, 7.9f, 10.0f), {},
      {"SetLineJoin LineJoinStyle=eRoundJoin", "SetLineCap LineCapStyle=eRoundCap",
@@ -336,6 +342,7 @@ const LineCase kLines[] = {
     {"ZeroDashesDrawSolid", Cosmetic(LA_STYLED), {0, 0},
      {"SetPenWidth PenWidth=uint16(1)", "SetLineDash SolidLine=ubyte(0)"}},
 };
+// clang-format on
 
 class LineAttributes : public DrawTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -367,15 +374,16 @@ TEST_F(DrawTest, DashOffsetsStayInsideThePattern) {
   EXPECT_EQ(pth_SetLineDash(pdev(), 2, dashes, 9, 0, 24), 0);
   const std::vector<LONG> many(21, 1);
   EXPECT_EQ(pth_SetLineDash(pdev(), 21, many.data(), 0, 0, 1), -1);
-  EXPECT_THAT(Finish(), ElementsAre("SetLineDash LineDashStyle=uint16_array[72,24] DashOffset=uint16(24)"));
+  EXPECT_THAT(Finish(),
+              ElementsAre("SetLineDash LineDashStyle=uint16_array[72,24] DashOffset=uint16(24)"));
 }
 
 // Strokes whose line attributes GDI cannot make here: the driver hands the
 // path over with the test's own attributes.
 LINEATTRS g_line{};
 std::vector<FLOAT_LONG> g_style;
-BOOL WINAPI StrokeWith(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* origin,
-                       LINEATTRS*, MIX mix) {
+BOOL WINAPI StrokeWith(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
+                       POINTL* origin, LINEATTRS*, MIX mix) {
   return pth_StrokePath(so, path, clip, xform, brush, origin, &g_line, mix);
 }
 
@@ -386,17 +394,20 @@ TEST_F(DrawTest, AStyledEllipseIsAGeneralPath) {
   g_line = Cosmetic(LA_STYLED);
   g_line.cstyle = 2;
   g_line.pstyle = g_style.data();
-  Pens(dc, static_cast<HPEN>(GetStockObject(BLACK_PEN)), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+  Pens(dc, static_cast<HPEN>(GetStockObject(BLACK_PEN)),
+       static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
   ASSERT_TRUE(Ellipse(dc, 10, 10, 50, 30));
-  EXPECT_THAT(Finish(),
-              ElementsAre("SetClipToPage", "SetPenWidth PenWidth=uint16(1)",
-                          "SetLineDash LineDashStyle=uint16_array[48,24]", "SetROP ROP3=ubyte(240)",
-                          "SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque",
-                          "SetColorSpace ColorSpace=eRGB", "SetPenSource RGBColor=ubyte_array[0,0,0]", "NewPath",
-                          "SetCursor Point=ubyte_xy(50,20)",
-                          "BezierRelPath NumberOfPoints=uint16(12) PointType=eSByte <data 24> [50,14 41,10 30,10 "
-                          "18,10 10,14 10,20 10,25 18,30 30,30 41,30 50,25 50,20]",
-                          "CloseSubPath", "SetBrushSource NullBrush=ubyte(0)", "PaintPath"));
+  EXPECT_THAT(
+      Finish(),
+      ElementsAre(
+          "SetClipToPage", "SetPenWidth PenWidth=uint16(1)",
+          "SetLineDash LineDashStyle=uint16_array[48,24]", "SetROP ROP3=ubyte(240)",
+          "SetPatternTxMode TxMode=eOpaque", "SetSourceTxMode TxMode=eOpaque",
+          "SetColorSpace ColorSpace=eRGB", "SetPenSource RGBColor=ubyte_array[0,0,0]", "NewPath",
+          "SetCursor Point=ubyte_xy(50,20)",
+          "BezierRelPath NumberOfPoints=uint16(12) PointType=eSByte <data 24> [50,14 41,10 30,10 "
+          "18,10 10,14 10,20 10,25 18,30 30,30 41,30 50,25 50,20]",
+          "CloseSubPath", "SetBrushSource NullBrush=ubyte(0)", "PaintPath"));
 }
 
 // Under a turn that is no multiple of 90 degrees the page transform keeps
@@ -407,7 +418,8 @@ TEST_F(DrawTest, AGeometricPenUnderATurn) {
   const XFORM turn{0.8660254f, 0.5f, -0.5f, 0.8660254f, 0, 0};
   SetWorldTransform(dc, &turn);
   LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
-  Pens(dc, ExtCreatePen(PS_GEOMETRIC, 6, &lb, 0, nullptr), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+  Pens(dc, ExtCreatePen(PS_GEOMETRIC, 6, &lb, 0, nullptr),
+       static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
   MoveToEx(dc, 100, 10, nullptr);
   ASSERT_TRUE(LineTo(dc, 200, 10));
   const std::vector<std::string> lines = Finish();
@@ -420,7 +432,8 @@ TEST_F(DrawTest, ARectangleDrawnAsALineGetsRoundJoins) {
   hooks().strokePath = &StrokeWith;
   HDC dc = Start();
   g_line = Geometric(JOIN_MITER, ENDCAP_BUTT, 4.0f, 10.0f);
-  Pens(dc, static_cast<HPEN>(GetStockObject(BLACK_PEN)), static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+  Pens(dc, static_cast<HPEN>(GetStockObject(BLACK_PEN)),
+       static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
   BeginPath(dc);
   MoveToEx(dc, 10, 10, nullptr);
   LineTo(dc, 10, 10);
@@ -441,23 +454,26 @@ TEST_F(DrawTest, AFilledRectangleIsCutToARectangularClip) {
   HRGN clip = CreateRectRgn(50, 60, 150, 160);
   SelectClipRgn(dc, clip);
   DeleteObject(clip);
-  Pens(dc, static_cast<HPEN>(GetStockObject(NULL_PEN)), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  Pens(dc, static_cast<HPEN>(GetStockObject(NULL_PEN)),
+       static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   ASSERT_TRUE(Rectangle(dc, 0, 0, 100, 300));
   Mark();
   ASSERT_TRUE(Rectangle(dc, 200, 200, 300, 300));  // all outside: nothing drawn
-  EXPECT_THAT(Finish(),
-              ElementsAre("SetClipToPage", "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
-                          "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
-                          "SetBrushSource RGBColor=ubyte_array[0,0,0]", "SetFillMode FillMode=eEvenOdd",
-                          "SetPenSource NullPen=ubyte(0)", "NewPath", "Rectangle BoundingBox=ubyte_box(50,60,100,160)",
-                          "Comment --"));
+  EXPECT_THAT(
+      Finish(),
+      ElementsAre("SetClipToPage", "SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",
+                  "SetSourceTxMode TxMode=eOpaque", "SetColorSpace ColorSpace=eRGB",
+                  "SetBrushSource RGBColor=ubyte_array[0,0,0]", "SetFillMode FillMode=eEvenOdd",
+                  "SetPenSource NullPen=ubyte(0)", "NewPath",
+                  "Rectangle BoundingBox=ubyte_box(50,60,100,160)", "Comment --"));
 }
 
 int FailFlush(Pdev*, int) { return -1; }
 
 TEST_F(DrawTest, CallsThatCannotDrawFail) {
   HDC dc = Start();
-  Pens(dc, static_cast<HPEN>(GetStockObject(NULL_PEN)), static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  Pens(dc, static_cast<HPEN>(GetStockObject(NULL_PEN)),
+       static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   // Pending images that cannot be sent fail the call before it draws.
   vec_Seams()->flushPageImages = &FailFlush;
   EXPECT_FALSE(Rectangle(dc, 0, 0, 10, 10));
@@ -469,12 +485,14 @@ TEST_F(DrawTest, CallsThatCannotDrawFail) {
   // Missing arguments.
   LINEATTRS geometric = Geometric(JOIN_ROUND, ENDCAP_ROUND, 2, 10);
   SetLastError(0);
-  EXPECT_FALSE(pth_StrokePath(surface(), nullptr, nullptr, nullptr, nullptr, nullptr, &geometric, 0x0D0D));
+  EXPECT_FALSE(
+      pth_StrokePath(surface(), nullptr, nullptr, nullptr, nullptr, nullptr, &geometric, 0x0D0D));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(pth_FillPath(nullptr, nullptr, nullptr, nullptr, nullptr, 0x0D0D, FP_ALTERNATEMODE));
   SURFOBJ stranger{};
-  EXPECT_FALSE(pth_DrawPath(&stranger, reinterpret_cast<PATHOBJ*>(&geometric), nullptr, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, 0x0D0D, FP_ALTERNATEMODE, PTH_FILL));
+  EXPECT_FALSE(pth_DrawPath(&stranger, reinterpret_cast<PATHOBJ*>(&geometric), nullptr, nullptr,
+                            nullptr, nullptr, nullptr, nullptr, 0x0D0D, FP_ALTERNATEMODE,
+                            PTH_FILL));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_THAT(Finish(), ElementsAre());
 }

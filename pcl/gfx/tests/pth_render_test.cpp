@@ -29,7 +29,9 @@ constexpr int kSize = 320;  // canvas in device pixels
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Context = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
-Surface NewCanvas() { return Surface(cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize), cairo_surface_destroy); }
+Surface NewCanvas() {
+  return Surface(cairo_image_surface_create(CAIRO_FORMAT_A8, kSize, kSize), cairo_surface_destroy);
+}
 
 // One figure of a scene, drawn the same way on both sides.
 struct Figure {
@@ -45,12 +47,12 @@ struct Pen {
 
 struct RenderScene {
   const char* name;
-  int fillMode;                 // ALTERNATE or WINDING
-  std::vector<RECT> clip;       // none: no clip
+  int fillMode;            // ALTERNATE or WINDING
+  std::vector<RECT> clip;  // none: no clip
   std::vector<Figure> figures;
   Pen pen = {};
   bool fill = true;
-  int hatch = -1;  // HS_*: the fill is that hatch in red on yellow
+  int hatch = -1;        // HS_*: the fill is that hatch in red on yellow
   bool pattern = false;  // the fill is the 8 x 8 black and white pattern below
 };
 
@@ -87,17 +89,21 @@ constexpr int kHatchCell = 16;  // device pixels of a hatch at 600 dpi with 300 
 bool HatchInks(int hatch, int x, int y) {
   const int cx = x % kHatchCell, cy = y % kHatchCell;
   switch (hatch) {
-    case HS_CROSS: return cx == 7 || cx == 8 || cy == 7 || cy == 8;
-    case HS_FDIAGONAL: return (cx - cy + kHatchCell) % kHatchCell <= 1;
-    case HS_BDIAGONAL: return (cx + cy + 1) % kHatchCell <= 1;
-    default: return false;
+    case HS_CROSS:
+      return cx == 7 || cx == 8 || cy == 7 || cy == 8;
+    case HS_FDIAGONAL:
+      return (cx - cy + kHatchCell) % kHatchCell <= 1;
+    case HS_BDIAGONAL:
+      return (cx + cy + 1) % kHatchCell <= 1;
+    default:
+      return false;
   }
 }
 
 // A repeating source of `width` x `height` coverage values.
 using Pattern = std::shared_ptr<cairo_pattern_t>;
-Pattern Repeating(int width, int height, const std::function<bool(int, int)>& inks, double scaleX = 1,
-                  double scaleY = 1) {
+Pattern Repeating(int width, int height, const std::function<bool(int, int)>& inks,
+                  double scaleX = 1, double scaleY = 1) {
   Surface tile(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height), cairo_surface_destroy);
   cairo_surface_flush(tile.get());
   unsigned char* data = cairo_image_surface_get_data(tile.get());
@@ -117,24 +123,32 @@ Pattern Repeating(int width, int height, const std::function<bool(int, int)>& in
 
 cairo_line_cap_t CapOf(DWORD style) {
   switch (style & PS_ENDCAP_MASK) {
-    case PS_ENDCAP_FLAT: return CAIRO_LINE_CAP_BUTT;
-    case PS_ENDCAP_SQUARE: return CAIRO_LINE_CAP_SQUARE;
-    default: return CAIRO_LINE_CAP_ROUND;
+    case PS_ENDCAP_FLAT:
+      return CAIRO_LINE_CAP_BUTT;
+    case PS_ENDCAP_SQUARE:
+      return CAIRO_LINE_CAP_SQUARE;
+    default:
+      return CAIRO_LINE_CAP_ROUND;
   }
 }
 
 cairo_line_join_t JoinOf(DWORD style) {
   switch (style & PS_JOIN_MASK) {
-    case PS_JOIN_MITER: return CAIRO_LINE_JOIN_MITER;
-    case PS_JOIN_BEVEL: return CAIRO_LINE_JOIN_BEVEL;
-    default: return CAIRO_LINE_JOIN_ROUND;
+    case PS_JOIN_MITER:
+      return CAIRO_LINE_JOIN_MITER;
+    case PS_JOIN_BEVEL:
+      return CAIRO_LINE_JOIN_BEVEL;
+    default:
+      return CAIRO_LINE_JOIN_ROUND;
   }
 }
 
 void CairoFigure(cairo_t* cr, const Figure& f) {
   const auto& p = f.points;
   switch (f.kind) {
-    case Figure::kRect: cairo_rectangle(cr, p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y); break;
+    case Figure::kRect:
+      cairo_rectangle(cr, p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y);
+      break;
     case Figure::kEllipse:
       cairo_save(cr);
       cairo_translate(cr, (p[0].x + p[1].x) / 2.0, (p[0].y + p[1].y) / 2.0);
@@ -164,20 +178,24 @@ Surface Reference(const RenderScene& scene) {
   Surface s = NewCanvas();
   Context cr(cairo_create(s.get()), cairo_destroy);
   if (!scene.clip.empty()) {
-    for (const RECT& r : scene.clip) cairo_rectangle(cr.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+    for (const RECT& r : scene.clip)
+      cairo_rectangle(cr.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
     cairo_clip(cr.get());
   }
-  cairo_set_fill_rule(cr.get(), scene.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_fill_rule(
+      cr.get(), scene.fillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   cairo_set_line_width(cr.get(), scene.pen.width);
   cairo_set_line_cap(cr.get(), CapOf(scene.pen.style));
   cairo_set_line_join(cr.get(), JoinOf(scene.pen.style));
   cairo_set_miter_limit(cr.get(), 10);  // GDI's default
   Pattern hatch;
   if (scene.hatch >= 0) {
-    hatch = Repeating(kHatchCell, kHatchCell, [&](int x, int y) { return HatchInks(scene.hatch, x, y); });
+    hatch = Repeating(kHatchCell, kHatchCell,
+                      [&](int x, int y) { return HatchInks(scene.hatch, x, y); });
   } else if (scene.pattern) {
-    hatch = Repeating(8 * kPatternPixel, 8 * kPatternPixel,
-                      [](int x, int y) { return PatternInks(x / kPatternPixel, y / kPatternPixel); });
+    hatch = Repeating(8 * kPatternPixel, 8 * kPatternPixel, [](int x, int y) {
+      return PatternInks(x / kPatternPixel, y / kPatternPixel);
+    });
   }
   for (const Figure& f : scene.figures) {
     CairoFigure(cr.get(), f);
@@ -193,10 +211,18 @@ Surface Reference(const RenderScene& scene) {
 void GdiFigure(HDC dc, const Figure& f) {
   const auto& p = f.points;
   switch (f.kind) {
-    case Figure::kRect: Rectangle(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
-    case Figure::kEllipse: Ellipse(dc, p[0].x, p[0].y, p[1].x, p[1].y); break;
-    case Figure::kPolygon: Polygon(dc, p.data(), static_cast<int>(p.size())); break;
-    case Figure::kPolyline: Polyline(dc, p.data(), static_cast<int>(p.size())); break;
+    case Figure::kRect:
+      Rectangle(dc, p[0].x, p[0].y, p[1].x, p[1].y);
+      break;
+    case Figure::kEllipse:
+      Ellipse(dc, p[0].x, p[0].y, p[1].x, p[1].y);
+      break;
+    case Figure::kPolygon:
+      Polygon(dc, p.data(), static_cast<int>(p.size()));
+      break;
+    case Figure::kPolyline:
+      Polyline(dc, p.data(), static_cast<int>(p.size()));
+      break;
     case Figure::kCurve:
       BeginPath(dc);
       MoveToEx(dc, p[0].x, p[0].y, nullptr);
@@ -228,7 +254,8 @@ std::vector<double> Numbers(const std::string& text) {
 
 std::string Between(const std::string& line, char open, char close) {
   const size_t a = line.find(open), b = line.find(close, a == std::string::npos ? 0 : a);
-  return a == std::string::npos || b == std::string::npos ? std::string() : line.substr(a + 1, b - a - 1);
+  return a == std::string::npos || b == std::string::npos ? std::string()
+                                                          : line.substr(a + 1, b - a - 1);
 }
 
 bool Starts(const std::string& line, const char* head) { return line.rfind(head, 0) == 0; }
@@ -263,12 +290,15 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
       brush = t.find("NullBrush") == std::string::npos;
       brushPattern = t.find("PatternSelectID") != std::string::npos ? defined : nullptr;
     } else if (Starts(t, "SetColorSpace")) {
-      palette = t.find("PaletteData") != std::string::npos ? Numbers(Between(t, '[', ']')) : std::vector<double>{};
+      palette = t.find("PaletteData") != std::string::npos ? Numbers(Between(t, '[', ']'))
+                                                           : std::vector<double>{};
     } else if (Starts(t, "BeginRastPattern")) {
       // One-bit patterns only; anything else fails below.
       EXPECT_NE(t.find("ColorDepth=e1Bit"), std::string::npos) << t;
-      patternWidth = static_cast<int>(Numbers(Between(t.substr(t.find("SourceWidth")), '(', ')'))[0]);
-      patternHeight = static_cast<int>(Numbers(Between(t.substr(t.find("SourceHeight")), '(', ')'))[0]);
+      patternWidth =
+          static_cast<int>(Numbers(Between(t.substr(t.find("SourceWidth")), '(', ')'))[0]);
+      patternHeight =
+          static_cast<int>(Numbers(Between(t.substr(t.find("SourceHeight")), '(', ')'))[0]);
       const auto dest = Numbers(Between(t.substr(t.find("DestinationSize")), '(', ')'));
       destWidth = static_cast<int>(dest[0]);
       destHeight = static_cast<int>(dest[1]);
@@ -288,7 +318,8 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
         const double r = palette[3 * index], g = palette[3 * index + 1], b = palette[3 * index + 2];
         return !(r == 255 && g == 255 && (b == 0 || b == 255));
       };
-      defined = Repeating(patternWidth, patternHeight, inks, static_cast<double>(destWidth) / patternWidth,
+      defined = Repeating(patternWidth, patternHeight, inks,
+                          static_cast<double>(destWidth) / patternWidth,
                           static_cast<double>(destHeight) / patternHeight);
     } else if (Starts(t, "NewPath")) {
       cairo_new_path(cr);
@@ -296,12 +327,14 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
       const auto n = Numbers(Between(t, '(', ')'));
       cairo_move_to(cr, n[0], n[1]);
     } else if (Starts(t, "LinePath") || Starts(t, "LineRelPath")) {
-      const std::string list = t.find('[') != std::string::npos ? Between(t, '[', ']') : Between(t, '(', ')');
+      const std::string list =
+          t.find('[') != std::string::npos ? Between(t, '[', ']') : Between(t, '(', ')');
       const auto n = Numbers(list);
       for (size_t i = 0; i + 1 < n.size(); i += 2) cairo_line_to(cr, n[i], n[i + 1]);
     } else if (Starts(t, "BezierPath") || Starts(t, "BezierRelPath")) {
       const auto n = Numbers(Between(t, '[', ']'));
-      for (size_t i = 0; i + 5 < n.size(); i += 6) cairo_curve_to(cr, n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5]);
+      for (size_t i = 0; i + 5 < n.size(); i += 6)
+        cairo_curve_to(cr, n[i], n[i + 1], n[i + 2], n[i + 3], n[i + 4], n[i + 5]);
     } else if (Starts(t, "CloseSubPath")) {
       cairo_close_path(cr);
     } else if (Starts(t, "PaintPath")) {
@@ -340,7 +373,8 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
       cairo_set_miter_limit(cr, Numbers(Between(t, '(', ')'))[0]);
     } else if (Starts(t, "SetLineDash") && t.find("SolidLine") != std::string::npos) {
       cairo_set_dash(cr, nullptr, 0, 0);
-    } else if (Starts(t, "SetROP") || Starts(t, "SetPatternTxMode") || Starts(t, "SetSourceTxMode")) {
+    } else if (Starts(t, "SetROP") || Starts(t, "SetPatternTxMode") ||
+               Starts(t, "SetSourceTxMode")) {
       // Colour and paint state: every figure here is one solid colour.
     } else {
       ADD_FAILURE() << "the test's reader does not know: " << t;
@@ -371,6 +405,7 @@ int Differences(cairo_surface_t* a, cairo_surface_t* b, int* inked) {
 const std::vector<POINT> kZigzag = {{30, 60}, {120, 260}, {170, 80}, {290, 240}};
 const std::vector<POINT> kStar = {{160, 20}, {250, 290}, {20, 110}, {300, 110}, {70, 290}};
 
+// clang-format off
 const RenderScene kRenderScenes[] = {
     {"StarEvenOdd", ALTERNATE, {}, {{Figure::kPolygon, kStar}}},
     {"StarWinding", WINDING, {}, {{Figure::kPolygon, kStar}}},
@@ -396,13 +431,14 @@ const RenderScene kRenderScenes[] = {
                                                                   {280, 300}, {40, 300}, {40, 160}}}},
      {16, PS_ENDCAP_ROUND | PS_JOIN_ROUND}},
 };
+// clang-format on
 
 // Draws the scene on a device context made ready for it.
 void DrawScene(HDC dc, const RenderScene& scene) {
   if (scene.pen.width > 0) {
     LOGBRUSH black{BS_SOLID, RGB(0, 0, 0), 0};
-    SelectObject(dc, ExtCreatePen(PS_GEOMETRIC | scene.pen.style, static_cast<DWORD>(scene.pen.width), &black, 0,
-                                  nullptr));
+    SelectObject(dc, ExtCreatePen(PS_GEOMETRIC | scene.pen.style,
+                                  static_cast<DWORD>(scene.pen.width), &black, 0, nullptr));
   } else {
     SelectObject(dc, GetStockObject(NULL_PEN));
   }
@@ -451,7 +487,8 @@ TEST_P(Render, AgreesWithCairo) {
 }
 
 // On an installed printer with the driver's own modules.
-class DeviceRender : public gditest::DeviceTest, public ::testing::WithParamInterface<RenderScene> {};
+class DeviceRender : public gditest::DeviceTest,
+                     public ::testing::WithParamInterface<RenderScene> {};
 
 TEST_P(DeviceRender, AgreesWithCairo) {
   HDC dc = Start();
@@ -460,7 +497,8 @@ TEST_P(DeviceRender, AgreesWithCairo) {
   Compare(GetParam(), Finish());
 }
 
-INSTANTIATE_TEST_SUITE_P(Device, DeviceRender, ::testing::ValuesIn(kRenderScenes), gfxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Device, DeviceRender, ::testing::ValuesIn(kRenderScenes),
+                         gfxtest::CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Path, Render, ::testing::ValuesIn(kRenderScenes), gfxtest::CaseName());
 

@@ -17,6 +17,7 @@ TEST(IsNearGray, ToleranceFollowsTheMeanBrightness) {
   const struct {
     BYTE r, g, b;
     int expected;
+    // clang-format off
   } cases[] = {
       {100, 104, 96, 1},  // mean 100, tolerance 5
       {100, 106, 94, 0},  // 94 below 95
@@ -29,8 +30,10 @@ TEST(IsNearGray, ToleranceFollowsTheMeanBrightness) {
       {2, 0, 4, 1},        // mean 2: lower bound below 0
       {0, 8, 0, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
-    EXPECT_EQ(rc_IsNearGray(c.r, c.g, c.b), c.expected) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    EXPECT_EQ(rc_IsNearGray(c.r, c.g, c.b), c.expected)
+        << int(c.r) << "," << int(c.g) << "," << int(c.b);
   }
 }
 
@@ -44,11 +47,13 @@ TEST(ClassifyRgbImage, ExactAndNearTests) {
     DWORD rows;
     int test;
     int expected;
+    // clang-format off
   } cases[] = {
       {"gray exact", &gray, 2, 1, 2},   {"gray near", &gray, 2, 2, 3},   {"near exact", &near, 2, 1, 1},
       {"near near", &near, 2, 2, 3},    {"colour exact", &color, 2, 1, 1}, {"colour near", &color, 2, 2, 1},
       {"no rows", &color, 0, 1, 2},     {"no rows near", &color, 0, 2, 3}, {"other test", &gray, 2, 3, 4},
   };
+  // clang-format on
   for (const auto& c : cases) {
     EXPECT_EQ(rc_ClassifyRgbImage(c.pixels->data(), 2, c.rows, c.test), c.expected) << c.name;
   }
@@ -59,7 +64,7 @@ TEST(ClassifyRgbImage, ExactAndNearTests) {
 
 TEST(ClassifyPaletteImage, PaletteAndPixelsByDepth) {
   const BYTE blackWhite[] = {0, 0, 0, 255, 255, 255};
-  const BYTE grayRed[] = {0, 0, 0, 255, 255, 255, 255, 0, 0};        // entry 2 red
+  const BYTE grayRed[] = {0, 0, 0, 255, 255, 255, 255, 0, 0};       // entry 2 red
   const BYTE nearRed[] = {100, 104, 96, 255, 255, 255, 255, 0, 0};  // entry 0 near-gray
   // 1 bit: 8 pixels in one byte, indexes 1 0 1 0 1 0 1 0.
   const BYTE oneBit[] = {0xAA};
@@ -92,7 +97,8 @@ TEST(ClassifyPaletteImage, PaletteAndPixelsByDepth) {
       {"other test", oneBit, 8, blackWhite, 2, 1, 5, 4},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(rc_ClassifyPaletteImage(c.pixels, c.width, 1, c.palette, c.entries, c.bits, c.test), c.expected)
+    EXPECT_EQ(rc_ClassifyPaletteImage(c.pixels, c.width, 1, c.palette, c.entries, c.bits, c.test),
+              c.expected)
         << c.name;
   }
   EXPECT_EQ(rc_ClassifyPaletteImage(fourBitUsesRed, 4, 0, grayRed, 3, 4, 1), 2) << "no rows";
@@ -117,7 +123,8 @@ TEST(ClassifyCached, CachedAnswersAndTheExactTest) {
   };
   for (const auto& c : cases) {
     const LONG cache = c.cache;
-    EXPECT_EQ(rc_ClassifyCached(&cache, c.pixels, 1, 1, c.type, c.bits, c.mode), c.expected) << c.name;
+    EXPECT_EQ(rc_ClassifyCached(&cache, c.pixels, 1, 1, c.type, c.bits, c.mode), c.expected)
+        << c.name;
     EXPECT_EQ(cache, c.cache) << c.name;
   }
   EXPECT_EQ(rc_ClassifyCached(nullptr, gray, 1, 1, 4, 24, 0), -1);
@@ -129,7 +136,8 @@ TEST(PixelHelpers, ExtractPlaneAndSwapRedBlue) {
   rc_ExtractPlane(plane, pixels, 2, 2);
   EXPECT_EQ(std::vector<BYTE>(plane, plane + 4), (std::vector<BYTE>{1, 4, 7, 10}));
   rc_SwapRedBlue(pixels, 2, 2);
-  EXPECT_EQ(std::vector<BYTE>(pixels, pixels + 12), (std::vector<BYTE>{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}));
+  EXPECT_EQ(std::vector<BYTE>(pixels, pixels + 12),
+            (std::vector<BYTE>{3, 2, 1, 6, 5, 4, 9, 8, 7, 12, 11, 10}));
 }
 
 TEST(GrayCache, NewAndFree) {
@@ -161,12 +169,15 @@ TEST(ClassifyImageColor, ColourMarksTheAutomaticPageAndGrayDoesNot) {
   EXPECT_EQ(rc_ClassifyImageColor(&cache, &pdev, gray, 2, 1, nullptr, 0, 4, 24), 0);
   EXPECT_EQ(cache, 2);
   EXPECT_EQ(job_PageClassKnown(&pdev), 0);
-  EXPECT_EQ(rc_ClassifyImageColor(&cache, &pdev, indexes, 8, 1, palette, 2, 11, 1), 0) << "red entry unused";
+  EXPECT_EQ(rc_ClassifyImageColor(&cache, &pdev, indexes, 8, 1, palette, 2, 11, 1), 0)
+      << "red entry unused";
   EXPECT_EQ(cache, 2);
   EXPECT_EQ(job_PageClassKnown(&pdev), 0);
-  EXPECT_EQ(rc_ClassifyImageColor(&cache, &pdev, gray, 2, 1, nullptr, 0, 4, 16), -1) << "16 bits: not tested";
+  EXPECT_EQ(rc_ClassifyImageColor(&cache, &pdev, gray, 2, 1, nullptr, 0, 4, 16), -1)
+      << "16 bits: not tested";
   EXPECT_EQ(cache, 4);
-  EXPECT_EQ(rc_ClassifyImageColor(&cache, &pdev, gray, 2, 1, nullptr, 0, 11, 8), -1) << "indexed without palette";
+  EXPECT_EQ(rc_ClassifyImageColor(&cache, &pdev, gray, 2, 1, nullptr, 0, 11, 8), -1)
+      << "indexed without palette";
 
   pdev.job.nearGray = 1;
   EXPECT_EQ(rc_ClassifyImageColor(&cache, &pdev, near, 2, 1, nullptr, 0, 4, 24), 0);

@@ -59,24 +59,23 @@ TEST_P(ChooseImageMethodTest, ChoosesByFormatSizeAndRop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ChooseImageMethodTest,
-    ::testing::Values(
-        MethodCase{"rgb_1024_bytes", 1, 4, 4, 24, 1024, 2, 0xCC, 4},
-        MethodCase{"rgb_1023_bytes", 1, 4, 4, 24, 1023, 2, 0xCC, 1},
-        MethodCase{"gray_1024_bytes", 1, 4, 3, 8, 1024, 2, 0xCC, 4},
-        MethodCase{"gray_palette", 1, 4, 10, 8, 5000, 2, 0xCC, 4},
-        MethodCase{"rgb_palette_8bit_not_jpeg", 1, 4, 11, 8, 5000, 2, 0xCC, 8},
-        MethodCase{"jpeg_not_wanted", 0, 4, 4, 24, 5000, 2, 0xCC, 1},
-        MethodCase{"other_rop", 1, 4, 4, 24, 5000, 2, 0x88, 8},
-        MethodCase{"other_source_kind", 1, 4, 4, 24, 5000, 1, 0xCC, 8},
-        MethodCase{"bilevel_palette_asked_jpeg", 1, 4, 11, 1, 5000, 2, 0xCC, 7},
-        MethodCase{"four_bit_palette", 1, 4, 11, 4, 5000, 2, 0xCC, 1},
-        MethodCase{"asked_8", 1, 8, 4, 24, 5000, 2, 0xCC, 8},
-        MethodCase{"asked_7_bilevel", 1, 7, 10, 1, 5000, 2, 0xCC, 7},
-        MethodCase{"asked_7_rgb", 1, 7, 4, 24, 5000, 2, 0xCC, 1},
-        MethodCase{"asked_6_bilevel", 1, 6, 10, 1, 5000, 2, 0xCC, 6},
-        MethodCase{"asked_6_rgb", 1, 6, 4, 24, 5000, 2, 0xCC, 1},
-        MethodCase{"asked_1", 1, 1, 4, 24, 5000, 2, 0xCC, 1},
-        MethodCase{"sixteen_bits", 1, 4, 4, 16, 5000, 2, 0xCC, 1}),
+    ::testing::Values(MethodCase{"rgb_1024_bytes", 1, 4, 4, 24, 1024, 2, 0xCC, 4},
+                      MethodCase{"rgb_1023_bytes", 1, 4, 4, 24, 1023, 2, 0xCC, 1},
+                      MethodCase{"gray_1024_bytes", 1, 4, 3, 8, 1024, 2, 0xCC, 4},
+                      MethodCase{"gray_palette", 1, 4, 10, 8, 5000, 2, 0xCC, 4},
+                      MethodCase{"rgb_palette_8bit_not_jpeg", 1, 4, 11, 8, 5000, 2, 0xCC, 8},
+                      MethodCase{"jpeg_not_wanted", 0, 4, 4, 24, 5000, 2, 0xCC, 1},
+                      MethodCase{"other_rop", 1, 4, 4, 24, 5000, 2, 0x88, 8},
+                      MethodCase{"other_source_kind", 1, 4, 4, 24, 5000, 1, 0xCC, 8},
+                      MethodCase{"bilevel_palette_asked_jpeg", 1, 4, 11, 1, 5000, 2, 0xCC, 7},
+                      MethodCase{"four_bit_palette", 1, 4, 11, 4, 5000, 2, 0xCC, 1},
+                      MethodCase{"asked_8", 1, 8, 4, 24, 5000, 2, 0xCC, 8},
+                      MethodCase{"asked_7_bilevel", 1, 7, 10, 1, 5000, 2, 0xCC, 7},
+                      MethodCase{"asked_7_rgb", 1, 7, 4, 24, 5000, 2, 0xCC, 1},
+                      MethodCase{"asked_6_bilevel", 1, 6, 10, 1, 5000, 2, 0xCC, 6},
+                      MethodCase{"asked_6_rgb", 1, 6, 4, 24, 5000, 2, 0xCC, 1},
+                      MethodCase{"asked_1", 1, 1, 4, 24, 5000, 2, 0xCC, 1},
+                      MethodCase{"sixteen_bits", 1, 4, 4, 16, 5000, 2, 0xCC, 1}),
     gfxtest::CaseName{});
 
 TEST(ChooseImageMethod, MissingArgumentsAnswerAsIsWithoutWriting) {
@@ -153,7 +152,8 @@ TEST_F(JpegBandTest, SmoothBandsBecomeSmallerJpegThatDecodesCloseToTheSource) {
     BYTE format = c.format;
     BYTE mode = IMG_COMPRESS_NONE;
     DWORD bytes = static_cast<DWORD>(band.size());
-    ASSERT_EQ(rc_JpegCompressBand(&work_, &format, width, rows, &mode, &bytes, band.data()), RC_JPEG_KEPT);
+    ASSERT_EQ(rc_JpegCompressBand(&work_, &format, width, rows, &mode, &bytes, band.data()),
+              RC_JPEG_KEPT);
     EXPECT_EQ(format, IMG_FORMAT_JPEG);
     EXPECT_EQ(mode, IMG_COMPRESS_JPEG);
     ASSERT_LT(bytes, source.size());
@@ -174,12 +174,14 @@ TEST_F(JpegBandTest, SecondBandOverwritesTheWorkFileFromItsStart) {
   auto first = PhotoBand(width, rows, 3);
   BYTE format = IMG_FORMAT_RGB24, mode = 0;
   DWORD bytes = static_cast<DWORD>(first.size());
-  ASSERT_EQ(rc_JpegCompressBand(&work_, &format, width, rows, &mode, &bytes, first.data()), RC_JPEG_KEPT);
+  ASSERT_EQ(rc_JpegCompressBand(&work_, &format, width, rows, &mode, &bytes, first.data()),
+            RC_JPEG_KEPT);
   const auto source = PhotoBand(width, 8, 1);
   auto second = source;
   format = IMG_FORMAT_GRAY8;
   bytes = static_cast<DWORD>(second.size());
-  ASSERT_EQ(rc_JpegCompressBand(&work_, &format, width, 8, &mode, &bytes, second.data()), RC_JPEG_KEPT);
+  ASSERT_EQ(rc_JpegCompressBand(&work_, &format, width, 8, &mode, &bytes, second.data()),
+            RC_JPEG_KEPT);
   const Decoded d = Decode(second.data(), bytes);
   ASSERT_TRUE(d.ok);
   EXPECT_EQ(d.components, 1);
@@ -204,8 +206,9 @@ TEST_F(JpegBandTest, BandStaysAsItWasWhenJpegDoesNotPay) {
     auto band = *c.source;
     BYTE format = c.format, mode = IMG_COMPRESS_NONE;
     DWORD bytes = static_cast<DWORD>(band.size());
-    EXPECT_EQ(rc_JpegCompressBand(&work_, &format, width, rows, &mode, &bytes, band.data(), c.limit),
-              RC_JPEG_NOT_SMALLER);
+    EXPECT_EQ(
+        rc_JpegCompressBand(&work_, &format, width, rows, &mode, &bytes, band.data(), c.limit),
+        RC_JPEG_NOT_SMALLER);
     EXPECT_EQ(band, *c.source);
     EXPECT_EQ(bytes, c.source->size());
     EXPECT_EQ(format, c.format);
@@ -220,17 +223,20 @@ TEST_F(JpegBandTest, RefusalsAndLibraryErrorsLeaveTheBandUnchanged) {
     WORD width, rows;
     DWORD bytes;
     int expected;
+    // clang-format off
   } cases[] = {
       {"band shorter than its rows", 64, 16, static_cast<DWORD>(source.size() - 1), RC_JPEG_BAD_ARGUMENT},
       {"no rows: the library refuses an empty image", 64, 0, static_cast<DWORD>(source.size()), RC_JPEG_NOT_SMALLER},
       {"no width", 0, 16, static_cast<DWORD>(source.size()), RC_JPEG_NOT_SMALLER},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto band = source;
     BYTE format = IMG_FORMAT_RGB24, mode = IMG_COMPRESS_NONE;
     DWORD bytes = c.bytes;
-    EXPECT_EQ(rc_JpegCompressBand(&work_, &format, c.width, c.rows, &mode, &bytes, band.data()), c.expected);
+    EXPECT_EQ(rc_JpegCompressBand(&work_, &format, c.width, c.rows, &mode, &bytes, band.data()),
+              c.expected);
     EXPECT_EQ(band, source);
     EXPECT_EQ(bytes, c.bytes);
     EXPECT_EQ(format, IMG_FORMAT_RGB24);
@@ -238,8 +244,10 @@ TEST_F(JpegBandTest, RefusalsAndLibraryErrorsLeaveTheBandUnchanged) {
   auto band = source;
   BYTE format = IMG_FORMAT_RGB24, mode = 0;
   DWORD bytes = static_cast<DWORD>(band.size());
-  EXPECT_EQ(rc_JpegCompressBand(nullptr, &format, 64, 16, &mode, &bytes, band.data()), RC_JPEG_BAD_ARGUMENT);
-  EXPECT_EQ(rc_JpegCompressBand(&work_, &format, 64, 16, &mode, nullptr, band.data()), RC_JPEG_BAD_ARGUMENT);
+  EXPECT_EQ(rc_JpegCompressBand(nullptr, &format, 64, 16, &mode, &bytes, band.data()),
+            RC_JPEG_BAD_ARGUMENT);
+  EXPECT_EQ(rc_JpegCompressBand(&work_, &format, 64, 16, &mode, nullptr, band.data()),
+            RC_JPEG_BAD_ARGUMENT);
   EXPECT_EQ(rc_JpegCompressImageBand(nullptr, band.data()), RC_JPEG_BAD_ARGUMENT);
 }
 
@@ -253,7 +261,8 @@ TEST_F(JpegBandTest, FailedWorkFileWriteSendsTheBandRaw) {
   ctl::QueueMessageBoxAnswer(IDCANCEL);
   BYTE format = IMG_FORMAT_RGB24, mode = IMG_COMPRESS_NONE;
   DWORD bytes = static_cast<DWORD>(band.size()) * 2;  // more than the pixels: JPEG would be kept
-  EXPECT_EQ(rc_JpegCompressBand(&work_, &format, width, rows, &mode, &bytes, band.data()), RC_JPEG_NOT_SMALLER);
+  EXPECT_EQ(rc_JpegCompressBand(&work_, &format, width, rows, &mode, &bytes, band.data()),
+            RC_JPEG_NOT_SMALLER);
   ctl::SetDiskFreeBytes(std::nullopt);
   EXPECT_EQ(ctl::MessageBoxCalls().size(), 1u) << "the disk-full prompt";
   EXPECT_EQ(band, source);
@@ -307,7 +316,8 @@ TEST_F(JpegBandTest, BlockFormLeavesThePixelsAndHandsOutTheJpeg) {
       << "the lossless form is smaller";
   EXPECT_EQ(data, nullptr);
   EXPECT_EQ(length, 0u);
-  EXPECT_EQ(rc_JpegCompressToBlock(&work_, IMG_FORMAT_RGB24, width, rows, source.data(), 100, 0, &data, &length),
+  EXPECT_EQ(rc_JpegCompressToBlock(&work_, IMG_FORMAT_RGB24, width, rows, source.data(), 100, 0,
+                                   &data, &length),
             RC_JPEG_BAD_ARGUMENT)
       << "fewer bytes than the rows need";
   EXPECT_EQ(data, nullptr);
@@ -372,7 +382,10 @@ TEST_F(ImageWorkTest, CompressionFollowsTheSetting) {
   const struct {
     LONGLONG setting;
     BYTE expected;
-  } cases[] = {{0, IMG_COMPRESS_NONE}, {1, IMG_COMPRESS_LOSSLESS}, {2, IMG_COMPRESS_JPEG}, {3, IMG_COMPRESS_LOSSLESS}};
+  } cases[] = {{0, IMG_COMPRESS_NONE},
+               {1, IMG_COMPRESS_LOSSLESS},
+               {2, IMG_COMPRESS_JPEG},
+               {3, IMG_COMPRESS_LOSSLESS}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
     PutCompression(c.setting);

@@ -121,7 +121,8 @@ TEST_P(RleRows, EncodesByteExact) {
   const RleCase& c = GetParam();
   EXPECT_EQ(Rle(c.row), gfxtest::Hex(c.expected.data(), c.expected.size()));
   // Measuring gives the same size as writing.
-  EXPECT_EQ(rc_RleEncode(nullptr, c.row.data(), static_cast<WORD>(c.row.size())), c.expected.size());
+  EXPECT_EQ(rc_RleEncode(nullptr, c.row.data(), static_cast<WORD>(c.row.size())),
+            c.expected.size());
   EXPECT_EQ(UnpackBits(c.expected), c.row);
 }
 
@@ -143,10 +144,18 @@ TEST(RcRle, RoundTripsAndStaysWithinBound) {
     int kind = trial % 4;
     for (std::size_t i = 0; i < n; ++i) {
       switch (kind) {
-        case 0: row[i] = static_cast<BYTE>(rng()); break;             // noise
-        case 1: row[i] = static_cast<BYTE>(rng() % 3 ? 0 : 0xFF); break;  // short runs
-        case 2: row[i] = static_cast<BYTE>((i / 3) % 2 ? i : 7); break;   // AAAB patterns
-        case 3: row[i] = static_cast<BYTE>(i % 3 == 2 ? 1 : 2); break;    // AAB AAB: the worst
+        case 0:
+          row[i] = static_cast<BYTE>(rng());
+          break;  // noise
+        case 1:
+          row[i] = static_cast<BYTE>(rng() % 3 ? 0 : 0xFF);
+          break;  // short runs
+        case 2:
+          row[i] = static_cast<BYTE>((i / 3) % 2 ? i : 7);
+          break;  // AAAB patterns
+        case 3:
+          row[i] = static_cast<BYTE>(i % 3 == 2 ? 1 : 2);
+          break;  // AAB AAB: the worst
       }
     }
     Bytes out(rc_RleBound(static_cast<DWORD>(n)));
@@ -238,6 +247,7 @@ Bytes WithByte(Bytes b, std::size_t at, BYTE v) {
   return b;
 }
 
+// clang-format off
 const DeltaCase kDeltaCases[] = {
     {"equal to seed", Hex("01020304"), Hex("01020304"), "00 00"},
     {"one change", Hex("00000500"), Hex("00000000"), "02 00 02 05"},
@@ -247,6 +257,7 @@ const DeltaCase kDeltaCases[] = {
     {"two runs", Hex("0100000203"), Hex("0000000000"), "05 00 00 01 22 02 03"},
     {"change at the last byte", Hex("00000009"), Hex("00000000"), "02 00 03 09"},
 };
+// clang-format on
 
 void PrintTo(const DeltaCase& c, std::ostream* os) { *os << c.name; }
 
@@ -255,7 +266,8 @@ class DeltaRows : public testing::TestWithParam<DeltaCase> {};
 TEST_P(DeltaRows, EncodesByteExact) {
   const DeltaCase& c = GetParam();
   Bytes out(rc_DeltaRowBound(static_cast<DWORD>(c.row.size())));
-  DWORD n = rc_DeltaRowEncode(out.data(), c.row.data(), c.seed.data(), static_cast<DWORD>(c.row.size()));
+  DWORD n =
+      rc_DeltaRowEncode(out.data(), c.row.data(), c.seed.data(), static_cast<DWORD>(c.row.size()));
   EXPECT_EQ(gfxtest::Hex(out.data(), n), c.expected);
   Bytes seed = c.seed;
   EXPECT_EQ(ApplyDeltaRow(out.data(), seed), n);

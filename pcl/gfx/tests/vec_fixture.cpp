@@ -52,9 +52,11 @@ void VecTest::Begin(const std::string& settings) {
   const std::string text = settings + "StartDoc Vector\nStartPage\n";
   Scenario scenario;
   std::string error;
-  ASSERT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, &scenario, &error))
+  ASSERT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
+                        &scenario, &error))
       << error;
-  runner_ = std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+  runner_ =
+      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
   ScnOutcome outcome;
   ASSERT_TRUE(runner_->Run(scenario, &outcome));
   jobId_ = outcome.jobId;
@@ -81,7 +83,8 @@ HDC VecTest::Dc() {
   module_ = LoadLibraryW(path.c_str());
   EXPECT_NE(module_, nullptr);
   if (!module_) return nullptr;
-  auto set = reinterpret_cast<PFN_FwdSetHooks>(reinterpret_cast<void (*)()>(GetProcAddress(module_, kFwdSetHooks)));
+  auto set = reinterpret_cast<PFN_FwdSetHooks>(
+      reinterpret_cast<void (*)()>(GetProcAddress(module_, kFwdSetHooks)));
   EXPECT_NE(set, nullptr);
   if (!set) return nullptr;
   hooks_.pdev = pdev_;

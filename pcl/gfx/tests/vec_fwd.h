@@ -7,8 +7,8 @@
 #include <platform/win32.h>
 
 struct FwdHooks {
-  void* pdev;          // handed back to GDI as the device context
-  SIZEL surfaceSize;   // device pixels
+  void* pdev;         // handed back to GDI as the device context
+  SIZEL surfaceSize;  // device pixels
   ULONG dpi;
   PFN_DrvRealizeBrush realizeBrush;
   PFN_DrvStrokePath strokePath;

@@ -24,6 +24,7 @@ const WORD kWords[3] = {1, 0x0203, 0xFFFF};
 const SHORT kShorts[2] = {-1, 2};
 const BYTE kBytes[3] = {'a', 'b', 'c'};
 
+// clang-format off
 const EncodeCase kCases[] = {
     {"raw byte", [](Pdev* p) { return xl_WriteByte(p, 0x1B); }, "1B"},
     {"raw uint16", [](Pdev* p) { return xl_WriteUInt16Raw(p, 0x1234); }, "34 12"},
@@ -64,6 +65,7 @@ const EncodeCase kCases[] = {
     {"missing array refused", [](Pdev* p) { return xl_PutUInt16Array(p, 2, nullptr) == -1 ? 0 : -1; }, ""},
     {"missing data refused", [](Pdev* p) { return xl_PutEmbeddedData(p, 2, nullptr) == -1 ? 0 : -1; }, ""},
 };
+// clang-format on
 
 class Encode : public XlTest, public testing::WithParamInterface<EncodeCase> {};
 

@@ -39,9 +39,11 @@ void XlTest::TearDown() {
 std::vector<std::uint8_t> XlTest::TakeBytes() {
   out_Flush(pdev_.outputStream);
   std::ifstream in(ctl::HostPath(kStreamFile), std::ios::binary);
-  std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
   std::vector<std::uint8_t> fresh;
-  if (all.size() > taken_) fresh.assign(all.begin() + static_cast<std::ptrdiff_t>(taken_), all.end());
+  if (all.size() > taken_)
+    fresh.assign(all.begin() + static_cast<std::ptrdiff_t>(taken_), all.end());
   taken_ = all.size();
   return fresh;
 }

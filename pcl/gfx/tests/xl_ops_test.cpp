@@ -35,7 +35,8 @@ const BYTE kPalette9[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
 const BYTE kData4[4] = {0xDE, 0xAD, 0xBE, 0xEF};
 
 // Raster pattern of 8 x 2 gray pixels, 16 bytes of data.
-const BYTE kPatternData[16] = {0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0, 0xFF, 0, 0xFF, 0, 0xFF, 0, 0xFF};
+const BYTE kPatternData[16] = {0xFF, 0,    0xFF, 0,    0xFF, 0,    0xFF, 0,
+                               0,    0xFF, 0,    0xFF, 0,    0xFF, 0,    0xFF};
 XlRastPattern Pattern() {
   XlRastPattern p{};
   p.colorSpace = xl::eGray;
@@ -54,15 +55,15 @@ XlRastPattern Pattern() {
   return p;
 }
 constexpr const char* kPatternBytes =
-    "C0 01 F8 03 6A "                                                   // SetColorSpace eGray
+    "C0 01 F8 03 6A "  // SetColorSpace eGray
     "C0 00 F8 64 C0 02 F8 62 C1 08 00 F8 6C C1 02 00 F8 6B D1 10 00 04 00 F8 67 "
-    "C3 07 00 F8 69 C0 00 F8 68 B3 "                                    // BeginRastPattern
-    "C1 00 00 F8 6D C1 02 00 F8 63 C0 00 F8 65 B4 FB 10 "               // ReadRastPattern
+    "C3 07 00 F8 69 C0 00 F8 68 B3 "                       // BeginRastPattern
+    "C1 00 00 F8 6D C1 02 00 F8 63 C0 00 F8 65 B4 FB 10 "  // ReadRastPattern
     "FF 00 FF 00 FF 00 FF 00 00 FF 00 FF 00 FF 00 FF "
-    "B5 "                                                               // EndRastPattern
-    "C3 07 00 F8 08 63";                                                // SetBrushSource
+    "B5 "                 // EndRastPattern
+    "C3 07 00 F8 08 63";  // SetBrushSource
 
-
+// clang-format off
 const OpCase kColor[] = {
     {"color space", [](Pdev* p) { xl_SetColorSpace(p, xl::eRGB); }, "C0 02 F8 03 6A"},
     {"color space twice", [](Pdev* p) { xl_SetColorSpace(p, xl::eRGB); xl_SetColorSpace(p, xl::eRGB); },
@@ -172,7 +173,9 @@ const OpCase kColor[] = {
      "C3 07 00 F8 69 C0 00 F8 68 B3 C1 00 00 F8 6D C1 02 00 F8 63 C0 00 F8 65 B4 FB 10 "
      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 B5 C3 07 00 F8 08 63"},
 };
+// clang-format on
 
+// clang-format off
 const OpCase kLine[] = {
     {"fill mode", [](Pdev* p) { xl_SetFillMode(p, xl::eEvenOdd); xl_SetFillMode(p, xl::eEvenOdd); },
      "C0 01 F8 46 6E"},
@@ -246,7 +249,9 @@ const OpCase kLine[] = {
      },
      "C0 01 F8 2D 78 C0 01 F8 2D 7C"},
 };
+// clang-format on
 
+// clang-format off
 const OpCase kClip[] = {
     {"clip to page once", [](Pdev* p) { xl_SetClipToPage(p); xl_SetClipToPage(p); }, "69"},
     {"clip rectangle once",
@@ -297,9 +302,11 @@ const OpCase kClip[] = {
      "D3 20 4E 32 00 F8 2A 75 C0 00 F8 53 E3 E0 B1 CE FF 20 4E 32 00 F8 42 68 "
      "D3 E0 B1 CE FF F8 2A 75"},
 };
+// clang-format on
 
 const BYTE kSixPointBytes[6] = {1, 2, 3, 4, 5, 6};
 
+// clang-format off
 const OpCase kPath[] = {
     {"cursor", [](Pdev* p) { xl_SetCursor(p, 10, 20); }, "D0 0A 14 F8 4C 6B"},
     {"cursor wide", [](Pdev* p) { xl_SetCursor(p, 300, -2); }, "D3 2C 01 FE FF F8 4C 6B"},
@@ -342,7 +349,9 @@ const OpCase kPath[] = {
      },
      ""},
 };
+// clang-format on
 
+// clang-format off
 const OpCase kImage[] = {
     {"begin image", [](Pdev* p) { xl_BeginImage(p, xl::eDirectPixel, xl::e8Bit, 100, 50, 200, 100); },
      "C0 00 F8 64 C0 02 F8 62 C1 64 00 F8 6C C1 32 00 F8 6B D1 C8 00 64 00 F8 67 B0"},
@@ -368,10 +377,12 @@ const OpCase kImage[] = {
      "C1 00 00 F8 6D C1 01 00 F8 63 C0 00 F8 65 C0 01 F8 6E B4 FB 04 DE AD BE EF"},
     {"end raster pattern", [](Pdev* p) { xl_EndRastPattern(p); }, "B5"},
 };
+// clang-format on
 
 const WORD kHi[2] = {72, 105};
 const SHORT kSpace[2] = {10, -3};
 
+// clang-format off
 const OpCase kFont[] = {
     {"font header",
      [](Pdev* p) {
@@ -478,7 +489,9 @@ const OpCase kFont[] = {
      },
      "C8 C0 01 01 F8 AC 81"},
 };
+// clang-format on
 
+// clang-format off
 const OpCase kPage[] = {
     {"rotation -450", [](Pdev* p) { xl_SetPageRotation(p, -450); }, "C3 A6 FF F8 29 76"},
     {"rotation 450", [](Pdev* p) { xl_SetPageRotation(p, 450); }, "C3 5A 00 F8 29 76"},
@@ -506,6 +519,7 @@ const OpCase kPage[] = {
     {"QVSR second flag", [](Pdev* p) { xl_CommentQvsr(p, 0, 7); }, "C8 C0 07 51 56 53 52 3D 30 34 F8 81 47"},
     {"QVCC", [](Pdev* p) { xl_CommentQvcc(p); }, "C8 C0 07 51 56 43 43 3D 30 30 F8 81 47"},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Color, Emitters, testing::ValuesIn(kColor), gfxtest::CaseName());
 INSTANTIATE_TEST_SUITE_P(Line, Emitters, testing::ValuesIn(kLine), gfxtest::CaseName());
@@ -525,6 +539,7 @@ struct PageCase {
 void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr WORD kOmit = kXlOmit;
+// clang-format off
 const PageCase kPages[] = {
     {"minimal", {xl::ePortraitOrientation, kOmit, 2, 0, 0, 0, nullptr, kOmit, kOmit, kOmit, 0},
      "BeginPage Orientation=ePortraitOrientation MediaSize=eA4Paper"},
@@ -545,6 +560,7 @@ const PageCase kPages[] = {
      {xl::ePortraitOrientation, kOmit, 2, 0, 0, 0, nullptr, kOmit, kOmit, kOmit, 1},
      "BeginPage Orientation=ePortraitOrientation MediaSize=eA4Paper"},
 };
+// clang-format on
 
 class BeginPage : public XlTest, public testing::WithParamInterface<PageCase> {};
 
@@ -588,8 +604,9 @@ TEST_F(Sequences, PaletteAndDashLimits) {
 TEST_F(Sequences, LargeCharacterSizeAsUInt32) {
   std::vector<BYTE> glyph(70000, 0);
   ASSERT_EQ(xl_ReadChar(pdev(), 66, 70000, glyph.data()), 0);
-  EXPECT_EQ(TakeOps(), (std::vector<std::string>{
-                           "ReadChar CharCode=uint16(66) CharDataSize=uint32(70000) <data 70000>"}));
+  EXPECT_EQ(TakeOps(),
+            (std::vector<std::string>{
+                "ReadChar CharCode=uint16(66) CharDataSize=uint32(70000) <data 70000>"}));
 }
 
 TEST_F(Sequences, PointsOutOfReachMoveTheOrigin) {
@@ -622,10 +639,11 @@ TEST_F(Sequences, RelativeChunksFollowTheCurrentPoint) {
   for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {static_cast<LONG>(100000 + i), 7};
   POINTL current{99999, 7};
   ASSERT_EQ(xl_LinePathPoints(pdev(), 70000, pts.data(), &current), 0);
-  EXPECT_EQ(TakeOps(), (std::vector<std::string>{
-                           "LineRelPath NumberOfPoints=uint16(65535) PointType=eSByte <data 131070>",
-                           "LineRelPath NumberOfPoints=uint16(4465) PointType=eSByte <data 8930>",
-                       }));
+  EXPECT_EQ(TakeOps(),
+            (std::vector<std::string>{
+                "LineRelPath NumberOfPoints=uint16(65535) PointType=eSByte <data 131070>",
+                "LineRelPath NumberOfPoints=uint16(4465) PointType=eSByte <data 8930>",
+            }));
   EXPECT_EQ(current.x, 100000 + 69999);
 }
 

@@ -24,6 +24,7 @@ struct FitCase {
 
 constexpr LONG kMin = std::numeric_limits<LONG>::min(), kMax = std::numeric_limits<LONG>::max();
 
+// clang-format off
 const FitCase kFitCases[] = {
     {"already fits", {{-32768, 32767}, {5, 6}}, {{-32768, 32767}, {5, 6}}, {0, 0, 1.0f, 1.0f}},
     {"shift only", {{10, 20}, {40000, 50}}, {{-19995, -15}, {19995, 15}}, {20005, 35, 1.0f, 1.0f}},
@@ -34,6 +35,7 @@ const FitCase kFitCases[] = {
     {"odd range 131071", {{0, 0}, {131071, 0}}, {{-32768, 0}, {32767, 0}}, {65536, 0, 2.0f, 2.0f}},
     {"whole 32-bit range", {{kMin, 0}, {kMax, 0}}, {{-32768, 0}, {32767, 0}}, {0, 0, 65536.0f, 65536.0f}},
 };
+// clang-format on
 
 void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
@@ -73,10 +75,12 @@ TEST(XlPoints, RangeMasks) {
   const struct {
     LONG v;
     BYTE mask;
+    // clang-format off
   } cases[] = {
       {-32769, 0}, {-32768, 8}, {-129, 8}, {-128, 10}, {-1, 10}, {0, 15}, {127, 15},
       {128, 13},   {255, 13},   {256, 12}, {32767, 12}, {32768, 4}, {65535, 4}, {65536, 0},
   };
+  // clang-format on
   for (const auto& c : cases) EXPECT_EQ(xl_PointRangeMask(c.v), c.mask) << c.v;
 }
 
@@ -85,10 +89,12 @@ TEST(XlPoints, PicksSignedTypesFirst) {
     BYTE mask;
     int size;
     BYTE type;
+    // clang-format off
   } cases[] = {
       {15, 2, xl::eSByte}, {13, 2, xl::eUByte}, {10, 2, xl::eSByte},   {12, 4, xl::eSInt16},
       {8, 4, xl::eSInt16}, {4, 4, xl::eUInt16}, {0, 0, 0xEE},
   };
+  // clang-format on
   for (const auto& c : cases) {
     BYTE type = 0xEE;
     EXPECT_EQ(xl_PickPointType(c.mask, &type), c.size) << int(c.mask);
@@ -103,7 +109,8 @@ struct Packed {
   BOOL relative = FALSE;
 };
 
-Packed Pack(const Points& pts, const CoordFit* fit, POINTL* current, bool wantRelative, bool bezier) {
+Packed Pack(const Points& pts, const CoordFit* fit, POINTL* current, bool wantRelative,
+            bool bezier) {
   Packed r;
   BOOL relative = FALSE;
   BYTE* list = xl_PackPoints(nullptr, static_cast<DWORD>(pts.size()), pts.data(), fit, &r.type,
@@ -177,7 +184,8 @@ TEST(XlPoints, NothingFits) {
   EXPECT_EQ(p.bytes, "");
   BYTE type;
   LONG count = 0;
-  EXPECT_EQ(xl_PackPoints(nullptr, 1, nullptr, nullptr, &type, &count, nullptr, nullptr, FALSE), nullptr);
+  EXPECT_EQ(xl_PackPoints(nullptr, 1, nullptr, nullptr, &type, &count, nullptr, nullptr, FALSE),
+            nullptr);
   EXPECT_EQ(count, -1);
 }
 
@@ -193,7 +201,8 @@ TEST(XlPoints, SeventyThousandPointsInTwoLists) {
   for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {static_cast<LONG>(i % 100), 7};
   BYTE type;
   LONG count;
-  BYTE* first = xl_PackPoints(nullptr, 70000, pts.data(), nullptr, &type, &count, nullptr, nullptr, FALSE);
+  BYTE* first =
+      xl_PackPoints(nullptr, 70000, pts.data(), nullptr, &type, &count, nullptr, nullptr, FALSE);
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(count, 65535);
   EXPECT_EQ(type, xl::eSByte);

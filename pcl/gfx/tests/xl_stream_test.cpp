@@ -99,7 +99,8 @@ TEST_F(WholeJob, PassesTheStreamChecker) {
 
     // Paths: a long polyline in chunks and far curves.
     std::vector<POINTL> line(70000);
-    for (std::size_t i = 0; i < line.size(); ++i) line[i] = {static_cast<LONG>(i % 5000), static_cast<LONG>(i / 20)};
+    for (std::size_t i = 0; i < line.size(); ++i)
+      line[i] = {static_cast<LONG>(i % 5000), static_cast<LONG>(i / 20)};
     POINTL current{0, 0};
     ASSERT_EQ(xl_NewPath(pdev()), 0);
     ASSERT_EQ(xl_SetCursor(pdev(), 0, 0), 0);
@@ -117,8 +118,9 @@ TEST_F(WholeJob, PassesTheStreamChecker) {
     // A raster pattern brush with a palette, then images of each method.
     const BYTE palette[6] = {0, 0, 0, 255, 255, 255};
     const BYTE bits[8] = {0xAA, 0, 0, 0, 0x55, 0, 0, 0};
-    XlRastPattern pattern{xl::eRGB, xl::e8Bit, 6, palette, xl::eIndexedPixel, xl::e1Bit, 8, 2, 16, 4, 3,
-                          0, xl::eNoCompression, 4, 8, bits, 0, 0};
+    XlRastPattern pattern{xl::eRGB, xl::e8Bit, 6, palette, xl::eIndexedPixel,  xl::e1Bit, 8, 2,
+                          16,       4,         3, 0,       xl::eNoCompression, 4,         8, bits,
+                          0,        0};
     ASSERT_EQ(xl_SetBrushRastPattern(pdev(), &pattern), 0);
     ASSERT_EQ(xl_Ellipse(pdev(), &box), 0);
     ASSERT_EQ(xl_SetColorSpace(pdev(), xl::eGray), 0);

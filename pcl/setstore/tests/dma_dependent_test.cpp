@@ -55,11 +55,13 @@ struct FinishingRow {
   WORD stapleCode;
   WORD punchCode;
 };
+// clang-format off
 const FinishingRow kRows[11] = {
     {0, 0, 0, 0},          {3, 2, 0x101, 0x101},  {5, 3, 0x202, 0x202},       {7, 4, 0x303, 0x303},
     {1, 1, 0x404, 0x404},  {4, 0xFFFF, 0x103, 0xFFFF}, {2, 0xFFFF, 0x104, 0xFFFF}, {6, 0xFFFF, 0x204, 0xFFFF},
     {8, 0xFFFF, 0x203, 0xFFFF}, {9, 5, 0x606, 0x606}, {10, 0xFFFF, 0x707, 0xFFFF},
 };
+// clang-format on
 // Aligned: portrait with feed class 1 or landscape with class 2; crossed:
 // the other two. Row 6 aligned goes to row 5: the value must come back
 // when the stored code is read the other way (see below).
@@ -153,8 +155,9 @@ TEST_F(DependentWrites, EveryValueOrientationAndFeedDerivesACodeThatReadsBackAsT
     for (WORD value : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 255}) {
       for (SHORT orientation : orientations) {
         for (BYTE feed : feeds) {
-          SCOPED_TRACE(testing::Message() << (staple ? "staple " : "punch ") << value << " orientation "
-                                          << orientation << " feed " << int{feed});
+          SCOPED_TRACE(testing::Message()
+                       << (staple ? "staple " : "punch ") << value << " orientation " << orientation
+                       << " feed " << int{feed});
           Prepare(orientation, feed);
           const std::size_t codeAt = staple ? kStapleCode : kPunchCode;
           const WORD before = Word(codeAt);

@@ -64,7 +64,8 @@ struct StatusCase {
 };
 
 TEST_F(DmaValues, StatusCodesAndWhatEachCallLeavesInTheBuffers) {
-  const std::vector<char16_t> fullName = ExactText(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef");  // 32 units, no NUL
+  const std::vector<char16_t> fullName =
+      ExactText(u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef");  // 32 units, no NUL
   const std::vector<char16_t> longest = ExactText(std::u16string(31, u'x') + u'\0');
   const char16_t* eight = u"ABCDEFGH";
   const char16_t* noText = nullptr;
@@ -75,6 +76,7 @@ TEST_F(DmaValues, StatusCodesAndWhatEachCallLeavesInTheBuffers) {
   const DWORD dword = 1;
   const BYTE one = 1;
 
+  // clang-format off
   const std::vector<StatusCase> cases = {
       // Reading.
       {"read: null out-type", nullptr, [&] { return GetRaw(7, S(), P(), false, true, true, true); }, DMA_STATUS_FAILED, {}},
@@ -136,6 +138,7 @@ TEST_F(DmaValues, StatusCodesAndWhatEachCallLeavesInTheBuffers) {
       {"write: 341 with feed 3, in no class", [&] { SetPage(1, 3); },
        [&] { return SetRaw(341, S(), P(), VALTYPE_WORD, 2, &two); }, DMA_STATUS_FAILED, {{{STORE_DEVMODE, 790, 1}, {2}}}},
   };
+  // clang-format on
 
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,7 +147,8 @@ TEST_F(DmaValues, StatusCodesAndWhatEachCallLeavesInTheBuffers) {
     std::vector<BYTE> expected = buffers_.Snapshot();
     // Patches name the bytes as they must stand after the call.
     for (const Patch& p : c.after) {
-      std::memcpy(expected.data() + SnapshotIndex(p.field.location, p.field.offset), p.bytes.data(), p.bytes.size());
+      std::memcpy(expected.data() + SnapshotIndex(p.field.location, p.field.offset), p.bytes.data(),
+                  p.bytes.size());
     }
     EXPECT_EQ(c.call(), c.status);
     EXPECT_TRUE(buffers_.Snapshot() == expected) << "buffers hold other bytes than expected";
@@ -242,7 +246,7 @@ TEST_F(DmaValues, EveryRowWritesOnlyItsOwnBytesAndReadsThemBack) {
       EXPECT_EQ(r.location, range.location);
       DWORD outSize = 0;
       sst_GetTypeSize(row.id, outType, &outSize);
-      const LONG size = row.storageType == VALTYPE_STRING    ? static_cast<LONG>(row.maxSize / 2 * 2)
+      const LONG size = row.storageType == VALTYPE_STRING ? static_cast<LONG>(row.maxSize / 2 * 2)
                         : row.storageType == VALTYPE_LOGFONT ? 92
                                                              : static_cast<LONG>(outSize);
       EXPECT_EQ(r.size, size);
@@ -257,12 +261,14 @@ TEST_F(DmaValues, ResolutionPairJoinsPrintQualityAndYResolution) {
     SHORT yResolution;
     DWORD pair;
   };
+  // clang-format off
   const Case cases[] = {
       {600, 600, 39322200},             // 600 * 65536 + 600
       {300, 600, 300 * 65536 + 600},
       {-4, 600, 0xFFFC0258},            // a negative quality keeps its sign in the high half
       {0, 0, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pair);
     Prepare();
@@ -276,8 +282,10 @@ TEST_F(DmaValues, ResolutionPairJoinsPrintQualityAndYResolution) {
     Prepare();
     const SHORT color = buffers_.Peek<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmColor));
     ASSERT_EQ(Set<DWORD>(14, VALTYPE_DWORD, c.pair), DMA_STATUS_OK);
-    EXPECT_EQ(buffers_.Peek<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmPrintQuality)), c.printQuality);
-    EXPECT_EQ(buffers_.Peek<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmYResolution)), c.yResolution);
+    EXPECT_EQ(buffers_.Peek<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmPrintQuality)),
+              c.printQuality);
+    EXPECT_EQ(buffers_.Peek<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmYResolution)),
+              c.yResolution);
     EXPECT_EQ(buffers_.Peek<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmColor)), color);
   }
 }
@@ -327,8 +335,9 @@ TEST_F(DmaValues, FlagsFollowTheFirstByteOfTheValue) {
       buffers_.Poke<DWORD>(location, row->offset, start);
       DWORD mask = 0;
       ASSERT_TRUE(sst_GetBitMask(c.id, &mask));
-      ASSERT_EQ(store_.set(c.id, S(), P(), c.type, static_cast<LONG>(c.value.size()), c.value.data()),
-                DMA_STATUS_OK);
+      ASSERT_EQ(
+          store_.set(c.id, S(), P(), c.type, static_cast<LONG>(c.value.size()), c.value.data()),
+          DMA_STATUS_OK);
       const DWORD word = buffers_.Peek<DWORD>(location, row->offset);
       EXPECT_EQ(word & ~mask, start & ~mask) << "other flags of the word moved";
       EXPECT_EQ((word & mask) != 0, c.bitSet);
@@ -345,9 +354,9 @@ TEST_F(DmaValues, NarrowValuesAreWidenedToTheirOutTypeInTheCallersBuffer) {
     std::vector<BYTE> buffer;  // the caller's 8 bytes after the read
   };
   Prepare();
-  buffers_.Poke<BYTE>(STORE_DEVMODE, 300, 0xAB);                         // 264, byte shown as word
-  buffers_.Poke<DWORD>(STORE_DEVMODE, 288, 1u << (1296 - 1281));         // flag shown as a byte
-  buffers_.Poke<BYTE>(STORE_EXTENSION, 3804, 0x01);                      // 1889, byte shown as boolean
+  buffers_.Poke<BYTE>(STORE_DEVMODE, 300, 0xAB);                  // 264, byte shown as word
+  buffers_.Poke<DWORD>(STORE_DEVMODE, 288, 1u << (1296 - 1281));  // flag shown as a byte
+  buffers_.Poke<BYTE>(STORE_EXTENSION, 3804, 0x01);               // 1889, byte shown as boolean
   buffers_.Poke<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmScale), -2);  // 11, signed 16-bit
   const Case cases[] = {
       {264, VALTYPE_WORD, 2, {0xAB, 0, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}},

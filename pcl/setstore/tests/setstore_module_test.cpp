@@ -32,7 +32,8 @@ TEST_F(ModuleTest, TwoLoadsFromTwoDirectoriesWorkOnTheCallersBuffersAlone) {
   WORD type = 0, location = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  EXPECT_EQ(get(5123, nullptr, buffers_.printer.get(), &type, &size, &value, &location), DMA_STATUS_OK);
+  EXPECT_EQ(get(5123, nullptr, buffers_.printer.get(), &type, &size, &value, &location),
+            DMA_STATUS_OK);
   EXPECT_EQ(value, 4321u);
   EXPECT_TRUE(FreeLibrary(second));
 }

@@ -28,6 +28,7 @@ struct RangeSpec {
 };
 
 // The twelve ranges in lookup order, and the DDMIDs each holds.
+// clang-format off
 const std::vector<RangeSpec> kRanges = {
     {257, 303, STORE_DEVMODE, 45, {{257, 288}, {291, 303}}},
     {304, 351, STORE_DEVMODE, 46, {{304, 336}, {338, 346}, {348, 351}}},
@@ -44,8 +45,10 @@ const std::vector<RangeSpec> kRanges = {
      {{5633, 5654}, {5889, 5948}, {6145, 6219}, {6401, 6410}, {8201, 8211}}},
     {1, 25, STORE_DEVMODE, 25, {{1, 25}}},
 };
+// clang-format on
 
 // Bytes that no setting covers, per location.
+// clang-format off
 const std::map<WORD, std::vector<std::pair<std::size_t, std::size_t>>> kFreeBytes = {
     {STORE_DEVMODE,
      {{166, 187}, {204, 219}, {301, 301}, {309, 309}, {317, 317}, {322, 323}, {353, 355},
@@ -62,6 +65,7 @@ const std::map<WORD, std::vector<std::pair<std::size_t, std::size_t>>> kFreeByte
       {3837, 3843}, {3847, 3847}, {4171, 4171}, {4343, 4343}, {4431, 4435}, {4439, 4465},
       {4467, 4471}}},
 };
+// clang-format on
 
 // Settings that share bytes on purpose. In a shared group any two members
 // may overlap; in a record group the record overlaps each member, and the
@@ -70,6 +74,7 @@ struct AliasGroup {
   bool record;
   std::vector<Interval> ids;
 };
+// clang-format off
 const std::vector<AliasGroup> kAliases = {
     {true, {{304, 304}, {305, 319}}},  // first font record and its members
     {true, {{357, 357}, {358, 372}}},  // second font record and its members
@@ -90,9 +95,11 @@ const std::vector<AliasGroup> kAliases = {
     {false, {{14, 14}, {21, 21}}},  // ... and dmYResolution
     {false, {{297, 298}}},          // two DDMIDs name one text
 };
+// clang-format on
 
 bool In(const std::vector<Interval>& ids, WORD id) {
-  return std::any_of(ids.begin(), ids.end(), [id](Interval i) { return id >= i.first && id <= i.last; });
+  return std::any_of(ids.begin(), ids.end(),
+                     [id](Interval i) { return id >= i.first && id <= i.last; });
 }
 
 bool MayOverlap(WORD a, WORD b) {
@@ -158,7 +165,8 @@ TEST(ValueTableLayout, TypesAndFieldSizesAreThoseOfTheStoredForms) {
       if (row.storageType == VALTYPE_LOGFONT) {
         EXPECT_EQ(row.maxSize, sizeof(LOGFONTW));
       }
-      if (row.presentationType != 0) presented[{row.storageType, row.presentationType}].push_back(row.id);
+      if (row.presentationType != 0)
+        presented[{row.storageType, row.presentationType}].push_back(row.id);
     }
   }
   using Pair = std::pair<WORD, WORD>;
@@ -251,6 +259,7 @@ TEST(ValueTableLayout, FontRecordMembersLieAtTheirLogfontFields) {
 }
 
 TEST(ValueTableLayout, StandardDevmodeRowsLieAtTheirFields) {
+  // clang-format off
   const std::pair<WORD, std::size_t> fields[] = {
       {1, offsetof(DEVMODEW, dmDeviceName)},       {2, offsetof(DEVMODEW, dmSpecVersion)},
       {3, offsetof(DEVMODEW, dmDriverVersion)},    {4, offsetof(DEVMODEW, dmSize)},
@@ -266,6 +275,7 @@ TEST(ValueTableLayout, StandardDevmodeRowsLieAtTheirFields) {
       {23, offsetof(DEVMODEW, dmICMIntent)},       {24, offsetof(DEVMODEW, dmMediaType)},
       {25, offsetof(DEVMODEW, dmDitherType)},
   };
+  // clang-format on
   for (auto [id, offset] : fields) {
     ASSERT_NE(RowOf(id), nullptr);
     EXPECT_EQ(RowOf(id)->offset, offset) << "row " << id;
@@ -282,11 +292,13 @@ TEST(ValueTableLayout, EveryFlagSharesTheWordOfItsGroup) {
     std::size_t word;
     WORD wordId;  // the setting that reads the word whole, 0 when none
   };
+  // clang-format off
   const Group groups[] = {
       {1281, 1312, STORE_DEVMODE, 288, 260}, {1313, 1344, STORE_DEVMODE, 292, 261},
       {1345, 1376, STORE_DEVMODE, 1516, 462}, {4097, 4128, STORE_PRINTER, 8, 0},
       {4609, 4640, STORE_PRINTER, 2988, 0},
   };
+  // clang-format on
   for (const Group& g : groups) {
     for (unsigned id = g.first; id <= g.last; ++id) {
       const ValueEntry* row = RowOf(static_cast<WORD>(id));
@@ -323,7 +335,8 @@ TEST(BitMasks, FlagsHaveTheBitOfTheirPlaceInTheGroup) {
 }
 
 TEST(BitMasks, OnlyFlags4620And4639ShareABit) {
-  for (auto [first, last] : {std::pair{1281, 1312}, {1313, 1344}, {1345, 1376}, {4097, 4128}, {4609, 4640}}) {
+  for (auto [first, last] :
+       {std::pair{1281, 1312}, {1313, 1344}, {1345, 1376}, {4097, 4128}, {4609, 4640}}) {
     std::map<DWORD, std::vector<int>> byMask;
     for (int id = first; id <= last; ++id) {
       DWORD mask = 0;
@@ -345,11 +358,13 @@ TEST(BitMasks, OnlyFlags4620And4639ShareABit) {
 }
 
 TEST(TypeSizes, EachStorageTypeHasItsSize) {
+  // clang-format off
   const std::pair<WORD, DWORD> sizes[] = {
       {VALTYPE_BOOL, 4}, {VALTYPE_SHORT, 2},  {VALTYPE_WORD, 2},    {VALTYPE_LONG, 4},
       {VALTYPE_DWORD, 4}, {VALTYPE_STRING, 8}, {VALTYPE_BYTE, 1},   {VALTYPE_LOGFONT, 8},
       {VALTYPE_FONTLONG, 4},
   };
+  // clang-format on
   for (auto [type, size] : sizes) {
     DWORD got = 0;
     EXPECT_TRUE(sst_GetTypeSize(1, type, &got)) << type;
@@ -372,6 +387,7 @@ struct LookupCase {
 };
 
 TEST(Lookup, StatusAndLocationFollowRangeRowAndBuffer) {
+  // clang-format off
   const LookupCase cases[] = {
       {"no range", 500, true, true, DMA_STATUS_NO_RANGE, 0xFFFF},
       {"zero is in no range", 0, true, true, DMA_STATUS_NO_RANGE, 0xFFFF},
@@ -385,6 +401,7 @@ TEST(Lookup, StatusAndLocationFollowRangeRowAndBuffer) {
       {"DEVMODE setting without PrinterData", 7, true, false, DMA_STATUS_OK, STORE_DEVMODE},
       {"PrinterData setting without SettingsBuffer", 5121, false, true, DMA_STATUS_OK, STORE_PRINTER},
   };
+  // clang-format on
   Buffers buffers;
   for (const LookupCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,17 +430,18 @@ TEST(Lookup, AddressIsTheLocationBasePlusTheOffset) {
     DWORD typeSize = 0, maxSize = 0;
     BYTE* address = nullptr;
     ULONGLONG offset = 0;
-    ASSERT_EQ(sst_LookupValue(id, &storage, &presentation, &typeSize, &maxSize, buffers.settings.get(),
-                              buffers.printer.get(), &address, &offset, &location),
-              DMA_STATUS_OK);
+    ASSERT_EQ(
+        sst_LookupValue(id, &storage, &presentation, &typeSize, &maxSize, buffers.settings.get(),
+                        buffers.printer.get(), &address, &offset, &location),
+        DMA_STATUS_OK);
     EXPECT_EQ(address, expected) << id;
   }
   WORD storage = 0, presentation = 0, location = 0;
   DWORD typeSize = 0, maxSize = 0;
   BYTE* address = nullptr;
   ULONGLONG offset = 0;
-  ASSERT_EQ(sst_LookupValue(1795, &storage, &presentation, &typeSize, &maxSize, buffers.settings.get(),
-                            nullptr, &address, &offset, &location),
+  ASSERT_EQ(sst_LookupValue(1795, &storage, &presentation, &typeSize, &maxSize,
+                            buffers.settings.get(), nullptr, &address, &offset, &location),
             DMA_STATUS_OK);
   EXPECT_EQ(storage, VALTYPE_STRING);
   EXPECT_EQ(presentation, 0);
@@ -431,8 +449,8 @@ TEST(Lookup, AddressIsTheLocationBasePlusTheOffset) {
   EXPECT_EQ(maxSize, 258u);
   EXPECT_EQ(offset, 4u);
   EXPECT_EQ(location, STORE_EXTENSION);
-  EXPECT_EQ(sst_LookupValue(1795, &storage, &presentation, &typeSize, &maxSize, buffers.settings.get(),
-                            nullptr, nullptr, &offset, &location),
+  EXPECT_EQ(sst_LookupValue(1795, &storage, &presentation, &typeSize, &maxSize,
+                            buffers.settings.get(), nullptr, nullptr, &offset, &location),
             DMA_STATUS_FAILED);
 }
 

@@ -56,7 +56,8 @@ struct Buffers {
   void Fill() {
     auto* s = reinterpret_cast<BYTE*>(settings.get());
     for (std::size_t i = 0; i < sizeof(SettingsBuffer); ++i) s[i] = static_cast<BYTE>(0x11 + i * 7);
-    for (std::size_t i = 0; i < sizeof(PrinterData); ++i) printer->bytes[i] = static_cast<BYTE>(0x23 + i * 5);
+    for (std::size_t i = 0; i < sizeof(PrinterData); ++i)
+      printer->bytes[i] = static_cast<BYTE>(0x23 + i * 5);
   }
 
   std::vector<BYTE> Snapshot() const {

@@ -48,18 +48,19 @@ TEST_F(DocEventTest, OneJobSendsTheEscapesInOrder) {
   EXPECT_EQ(a.endPage, 1);
   EXPECT_EQ(a.endDoc, 1);
   const std::vector<DWORD> codes = Codes();
-  std::vector<DWORD> expected = {
-      // STARTDOC
-      DRVESC_DOC_EVENTS_ACTIVE, DRVESC_GET_SETTINGS, DRVESC_GET_JOB_OVERRIDES, DRVESC_QUERY_FAX_MODEL,
-      DRVESC_SET_SETTINGS,
-      // STARTDOCPOST
-      DRVESC_QUERY_JOB_MODE, DRVESC_GET_SETTINGS};
+  std::vector<DWORD> expected = {// STARTDOC
+                                 DRVESC_DOC_EVENTS_ACTIVE, DRVESC_GET_SETTINGS,
+                                 DRVESC_GET_JOB_OVERRIDES, DRVESC_QUERY_FAX_MODEL,
+                                 DRVESC_SET_SETTINGS,
+                                 // STARTDOCPOST
+                                 DRVESC_QUERY_JOB_MODE, DRVESC_GET_SETTINGS};
   LONGLONG headers = 0;
   auto settings = PrinterSettings();
   ui_ReadSetting(1333, settings.get(), nullptr, &headers);
   if (headers != 0) expected.push_back(DRVESC_QUERY_FAX_MODEL);
-  for (DWORD code : {DRVESC_SETTINGS_UPDATE, DRVESC_SET_PAPER_REGION, DRVESC_SET_DOCUMENT_NAME, DRVESC_SET_SETTINGS,
-                     DRVESC_SET_PRINTER_SETTINGS, DRVESC_SET_JOB_INFO, DRVESC_SET_JOB_OVERRIDES}) {
+  for (DWORD code : {DRVESC_SETTINGS_UPDATE, DRVESC_SET_PAPER_REGION, DRVESC_SET_DOCUMENT_NAME,
+                     DRVESC_SET_SETTINGS, DRVESC_SET_PRINTER_SETTINGS, DRVESC_SET_JOB_INFO,
+                     DRVESC_SET_JOB_OVERRIDES}) {
     expected.push_back(code);
   }
   if (headers != 0) expected.push_back(DRVESC_SET_PJL_HEADERS);
@@ -141,9 +142,9 @@ TEST_F(DocEventTest, FailingEscapes) {
       {DRVESC_SET_JOB_INFO, kStartDoc},      {DRVESC_SET_JOB_OVERRIDES, kStartDoc},
       {DRVESC_SET_PAGE_MARGINS, kStartPage}, {DRVESC_QUERY_PAGE_MARKS, kNothing},
   };
-  const std::vector<DWORD> uploadSteps = {DRVESC_SET_PAPER_REGION,     DRVESC_SET_DOCUMENT_NAME,
-                                          DRVESC_SET_SETTINGS,         DRVESC_SET_PRINTER_SETTINGS,
-                                          DRVESC_SET_JOB_INFO,         DRVESC_SET_JOB_OVERRIDES};
+  const std::vector<DWORD> uploadSteps = {DRVESC_SET_PAPER_REGION, DRVESC_SET_DOCUMENT_NAME,
+                                          DRVESC_SET_SETTINGS,     DRVESC_SET_PRINTER_SETTINGS,
+                                          DRVESC_SET_JOB_INFO,     DRVESC_SET_JOB_OVERRIDES};
   for (const Case& c : cases) {
     rec_->Reset();
     {
@@ -165,9 +166,11 @@ TEST_F(DocEventTest, FailingEscapes) {
                                c.code != DRVESC_QUERY_JOB_MODE;
     if (uploadReached) {
       for (DWORD step : uploadSteps) {
-        EXPECT_NE(std::find(codes.begin(), codes.end(), step), codes.end()) << std::hex << c.code << " " << step;
+        EXPECT_NE(std::find(codes.begin(), codes.end(), step), codes.end())
+            << std::hex << c.code << " " << step;
       }
-      EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SETTINGS_UPDATE), 2) << std::hex << c.code;
+      EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SETTINGS_UPDATE), 2)
+          << std::hex << c.code;
     }
     CloseDc(dc);
   }
@@ -207,7 +210,8 @@ TEST_F(DocEventTest, AFailedStepOfTheUploadFailsTheJob) {
     EXPECT_EQ(started > 0, c.starts) << c.name;
     if (started > 0) EndDoc(dc);
     const std::vector<DWORD> codes = Codes();
-    EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SETTINGS_UPDATE), c.updateMarkers) << c.name;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SETTINGS_UPDATE), c.updateMarkers)
+        << c.name;
     CloseDc(dc);
   }
 }
@@ -228,7 +232,8 @@ TEST_F(DocEventTest, CreateDcAppendsThePageMarginsWhenTheyAreOn) {
     } else {
       const LONGLONG paper = Get(settings.get(), 8);
       // dmDriverExtra grew by the 10 bytes of margins behind the DEVMODE.
-      EXPECT_EQ(calls[0], "DrvEnablePDEV size=1542 margins=" + std::to_string(paper) + ",46,46,46,46");
+      EXPECT_EQ(calls[0],
+                "DrvEnablePDEV size=1542 margins=" + std::to_string(paper) + ",46,46,46,46");
     }
     CloseDc(dc);
   }
@@ -239,7 +244,8 @@ TEST_F(DocEventTest, UploadWithoutAStartedDocumentAndUnknownEvents) {
   HMODULE ui = GetModuleHandleW(u"pxlui.dll");
   ASSERT_NE(dc, nullptr);
   ASSERT_NE(ui, nullptr);
-  auto event = reinterpret_cast<PFN_DrvDocumentEvent>(reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentEvent")));
+  auto event = reinterpret_cast<PFN_DrvDocumentEvent>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentEvent")));
   ASSERT_NE(event, nullptr);
   HANDLE other = nullptr;
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &other, nullptr));
@@ -260,7 +266,8 @@ TEST_F(DocEventTest, ConcurrentJobsOnTwoContexts) {
     *ok = true;
     for (int i = 0; i < kJobs; ++i) {
       DOCINFOW info{sizeof(DOCINFOW), name, nullptr, nullptr, 0};
-      if (StartDocW(dc, &info) <= 0 || StartPage(dc) <= 0 || EndPage(dc) <= 0 || EndDoc(dc) <= 0) *ok = false;
+      if (StartDocW(dc, &info) <= 0 || StartPage(dc) <= 0 || EndPage(dc) <= 0 || EndDoc(dc) <= 0)
+        *ok = false;
     }
   };
   HDC first = OpenDc();
@@ -377,12 +384,13 @@ TEST_F(DocEventTest, ExtensionComesOnlyFromTheDriversOwnTransferFile) {
   };
   // The per-user store holds "store", the driver's own file "file".
   auto stored = withMarker(u"store");
-  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0, stored->extension.bytes, nullptr,
-                                     0));
+  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0,
+                                     stored->extension.bytes, nullptr, 0));
   WCHAR own[MAX_PATH] = {};
   ASSERT_TRUE(blob_CreateTransferFile(own));
   auto fromFile = withMarker(u"file");
-  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, own, 0, nullptr, 0, fromFile->extension.bytes, nullptr, 0));
+  ASSERT_TRUE(
+      blob_SaveSettingsBlobs(printer_, own, 0, nullptr, 0, fromFile->extension.bytes, nullptr, 0));
   // The same bytes under a name the driver did not make.
   const std::u16string foreign = u"C:\\Windows\\Temp\\settings.tmp";
   CreateDirectoryW(u"C:\\Windows\\Temp", nullptr);
@@ -402,7 +410,9 @@ TEST_F(DocEventTest, ExtensionComesOnlyFromTheDriversOwnTransferFile) {
     rec_->Reset();
     auto settings = PrinterSettings();
     ULONGLONG slot = reinterpret_cast<ULONGLONG>(c.path.c_str());
-    ASSERT_EQ(dm_SetValue(374, settings.get(), nullptr, VALTYPE_STRING, LONG((c.path.size() + 1) * 2), &slot), 0);
+    ASSERT_EQ(dm_SetValue(374, settings.get(), nullptr, VALTYPE_STRING,
+                          LONG((c.path.size() + 1) * 2), &slot),
+              0);
     Set(settings.get(), 439, 1);
     HDC dc = OpenDc(settings.get());
     ASSERT_NE(dc, nullptr) << c.name;

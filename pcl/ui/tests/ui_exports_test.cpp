@@ -43,7 +43,8 @@ TEST_F(ExportsTest, DocumentPropertiesWithoutASheet) {
   std::vector<BYTE> out(SETTINGS_BUFFER_SIZE, 0xCC);
   auto* outDm = reinterpret_cast<DEVMODEW*>(out.data());
   // Size queries touch nothing.
-  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, nullptr, 0), LONG(SETTINGS_DEVMODE_SIZE));
+  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, nullptr, 0),
+            LONG(SETTINGS_DEVMODE_SIZE));
   EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, nullptr, nullptr, DM_COPY),
             LONG(SETTINGS_DEVMODE_SIZE));
   EXPECT_EQ(out[0], 0xCC);
@@ -64,15 +65,19 @@ TEST_F(ExportsTest, DocumentPropertiesWithoutASheet) {
 
   // DM_USER_DEFAULT: the input is not merged.
   std::fill(out.begin(), out.end(), 0xCC);
-  EXPECT_EQ(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, &in, DM_COPY | DM_USER_DEFAULT), IDOK);
+  EXPECT_EQ(
+      DrvDocumentProperties(nullptr, printer_, nullptr, outDm, &in, DM_COPY | DM_USER_DEFAULT),
+      IDOK);
   EXPECT_EQ(outDm->dmCopies, reinterpret_cast<DEVMODEW*>(printer.get())->dmCopies);
 
   // A mode that neither updates nor copies fails.
-  DOCUMENTPROPERTYHEADER header{sizeof(DOCUMENTPROPERTYHEADER), 0, printer_, nullptr, nullptr, outDm, 0, 0x100};
+  DOCUMENTPROPERTYHEADER header{
+      sizeof(DOCUMENTPROPERTYHEADER), 0, printer_, nullptr, nullptr, outDm, 0, 0x100};
   EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), -1);
   EXPECT_EQ(header.cbOut, DWORD(SETTINGS_DEVMODE_SIZE));
   // A sheet cannot be shown yet.
-  EXPECT_LT(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, nullptr, DM_COPY | DM_PROMPT), 0);
+  EXPECT_LT(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, nullptr, DM_COPY | DM_PROMPT),
+            0);
 }
 
 TEST_F(ExportsTest, ColourProfileName) {
@@ -89,15 +94,21 @@ TEST_F(ExportsTest, ColourProfileName) {
   EXPECT_TRUE(DrvQueryColorProfile(printer_, dm, 0, buffer.data(), &size, &flags));
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer.data())), u"M640XE.ICM");
   EXPECT_EQ(flags, FLONG(2));
-  EXPECT_FALSE(DrvQueryColorProfile(printer_, dm, 1, buffer.data(), &size, &flags)) << "only the device profile";
+  EXPECT_FALSE(DrvQueryColorProfile(printer_, dm, 1, buffer.data(), &size, &flags))
+      << "only the device profile";
   EXPECT_FALSE(DrvQueryColorProfile(printer_, nullptr, 0, buffer.data(), &size, &flags));
 }
 
 TEST_F(ExportsTest, JobCheckRefusesAForeignDevmode) {
   EXPECT_FALSE(DevQueryPrintEx(nullptr));
   auto settings = PrinterSettings();
-  DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO), 1, printer_, reinterpret_cast<DEVMODEW*>(settings.get()),
-                          nullptr, 0, 0};
+  DEVQUERYPRINT_INFO info{sizeof(DEVQUERYPRINT_INFO),
+                          1,
+                          printer_,
+                          reinterpret_cast<DEVMODEW*>(settings.get()),
+                          nullptr,
+                          0,
+                          0};
   EXPECT_TRUE(DevQueryPrintEx(&info));
   info.pDevMode = nullptr;
   EXPECT_TRUE(DevQueryPrintEx(&info)) << "no DEVMODE: nothing to refuse";
@@ -120,14 +131,15 @@ TEST_F(ExportsTest, JobCheckRefusesAForeignDevmode) {
 TEST_F(ExportsTest, ConvertDevmodeNeedsAPrinterAndASize) {
   LONG size = SETTINGS_DEVMODE_SIZE;
   std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE);
-  EXPECT_FALSE(DrvConvertDevMode(nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, 4));
-  EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
-                                 nullptr, 4));
-  EXPECT_TRUE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
-                                &size, 4));
+  EXPECT_FALSE(
+      DrvConvertDevMode(nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), &size, 4));
+  EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr,
+                                 reinterpret_cast<DEVMODEW*>(out.data()), nullptr, 4));
+  EXPECT_TRUE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr,
+                                reinterpret_cast<DEVMODEW*>(out.data()), &size, 4));
   size = 10;
-  EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr, reinterpret_cast<DEVMODEW*>(out.data()),
-                                 &size, 4));
+  EXPECT_FALSE(DrvConvertDevMode(const_cast<LPWSTR>(kPrinter), nullptr,
+                                 reinterpret_cast<DEVMODEW*>(out.data()), &size, 4));
 }
 
 // Printer initialisation stores the driver's first printer data and adds
@@ -150,16 +162,19 @@ TEST_F(ExportsTest, PrinterInitialisation) {
   ASSERT_EQ(ddd_GetRegistryPath(db_->model, 0, &modelKey), 0);
   ASSERT_NE(modelKey, nullptr);
   HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, modelKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, modelKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
             LONG(ERROR_SUCCESS));
   GlobalFree(modelKey);
   const std::u16string command = u"C:\\Windows\\setup.exe /quiet";
-  ASSERT_EQ(RegSetValueExW(key, u"CreateProcess", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+  ASSERT_EQ(RegSetValueExW(key, u"CreateProcess", 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(command.c_str()),
                            DWORD((command.size() + 1) * 2)),
             LONG(ERROR_SUCCESS));
   RegCloseKey(key);
   const DWORD before = forms();
-  EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_ATTRIBUTES_CHANGED, 0, 0));
+  EXPECT_TRUE(
+      DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_ATTRIBUTES_CHANGED, 0, 0));
   EXPECT_FALSE(stored(u"SPLUserModePrinterDriver"));
   EXPECT_TRUE(DrvPrinterEvent(const_cast<LPWSTR>(kPrinter), PRINTER_EVENT_INITIALIZE, 0, 0));
   EXPECT_TRUE(stored(u"SPLUserModePrinterDriver"));
@@ -227,10 +242,12 @@ TEST_F(CapabilitiesTest, BuiltInAnswersWithoutTheDescription) {
   struct Case {
     WORD code;
     int answer;
+    // clang-format off
   } const cases[] = {
       {DC_COPIES, 999}, {DC_FIELDS, 0x1FF13}, {DC_VERSION, 0x500}, {DC_DRIVER, 0x1013},
       {DC_PRINTRATEUNIT, 1}, {DC_PAPERS, -1}, {DC_BINS, -1}, {DC_COLORDEVICE, -1}, {DC_DUPLEX, -1},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Ask(c.code), c.answer) << c.code;
 }
 

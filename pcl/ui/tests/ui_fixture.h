@@ -92,7 +92,8 @@ class UiTest : public vorn::testing::PlatformTest {
     if (!recording) return;
     HMODULE rec = LoadLibraryW((ctl::DriverDirectory() + u"\\uirec.dll").c_str());
     ASSERT_NE(rec, nullptr);
-    rec_ = reinterpret_cast<UiRecStateFn>(reinterpret_cast<void (*)()>(GetProcAddress(rec, "uirec_State")))();
+    rec_ = reinterpret_cast<UiRecStateFn>(
+        reinterpret_cast<void (*)()>(GetProcAddress(rec, "uirec_State")))();
     recModule_ = rec;
     rec_->Reset();
   }
@@ -103,8 +104,8 @@ class UiTest : public vorn::testing::PlatformTest {
     std::memset(settings.get(), 0, sizeof(SettingsBuffer));
     LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
     BOOL converted = FALSE;
-    PRINTER_INFO_2W* info =
-        utl_GetPrinterWithDevmode(printer_, db_, reinterpret_cast<DEVMODEW*>(settings.get()), &size, &converted);
+    PRINTER_INFO_2W* info = utl_GetPrinterWithDevmode(
+        printer_, db_, reinterpret_cast<DEVMODEW*>(settings.get()), &size, &converted);
     EXPECT_NE(info, nullptr);
     if (info != nullptr) GlobalFree(info);
     blob_GetDefaultExtension(printer_, settings->extension.bytes);

@@ -22,17 +22,20 @@ class JobUserNameTest : public vorn::testing::PlatformTest {
  protected:
   static void SetWinlogonUser(const char16_t* name) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
                               nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     const DWORD bytes = static_cast<DWORD>((std::char_traits<char16_t>::length(name) + 1) * 2);
-    ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ, reinterpret_cast<const BYTE*>(name), bytes),
+    ASSERT_EQ(RegSetValueExW(key, u"DefaultUserName", 0, REG_SZ,
+                             reinterpret_cast<const BYTE*>(name), bytes),
               ERROR_SUCCESS);
     RegCloseKey(key);
   }
   static void ClearWinlogonUser() {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon", 0,
                       KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
       RegDeleteValueW(key, u"DefaultUserName");
       RegCloseKey(key);
@@ -117,6 +120,7 @@ TEST(JobInfoLines, ItemsOfOneCodeShareALineInItemOrder) {
     WORD positions[ESC_ITEM_COUNT];  // user, host, document, page, date, time
     const char16_t* host;
     std::vector<std::pair<WORD, std::u16string>> lines;
+    // clang-format off
   } const cases[] = {
       {"user and date together", {0x101, 0xFFFF, 0xFFFF, 0xFFFF, 0x101, 0xFFFF}, u"alice\\PC",
        {{0x101, u"alice : 2026/12/14"}}},
@@ -128,11 +132,14 @@ TEST(JobInfoLines, ItemsOfOneCodeShareALineInItemOrder) {
        {{0x202, u"alice : alice\\PC"}}},
       {"nothing printed", {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, u"x", {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     JobInfoMarkBlock block{};
     block.enabled = 1;
     std::memcpy(block.position, c.positions, sizeof block.position);
-    auto put = [](WCHAR* field, std::u16string text) { std::copy(text.begin(), text.end(), field); };
+    auto put = [](WCHAR* field, std::u16string text) {
+      std::copy(text.begin(), text.end(), field);
+    };
     put(block.userName, u"alice");
     put(block.hostText, c.host);
     put(block.documentName, u"Report");
@@ -140,7 +147,9 @@ TEST(JobInfoLines, ItemsOfOneCodeShareALineInItemOrder) {
     put(block.time, u"10:30");
     block.pageNumber = 7;
     std::vector<UiJobInfoLine> lines;
-    ASSERT_TRUE(ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block, u" p.", &lines)) << c.name;
+    ASSERT_TRUE(
+        ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block, u" p.", &lines))
+        << c.name;
     ASSERT_EQ(lines.size(), c.lines.size()) << c.name;
     for (size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].position, c.lines[i].first) << c.name;
@@ -158,11 +167,13 @@ TEST(JobInfoLines, TextsEndWithinTheirFields) {
   block.position[ESC_ITEM_USER] = 1;
   block.position[ESC_ITEM_TIME] = 2;
   std::vector<UiJobInfoLine> lines;
-  ASSERT_TRUE(ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block, nullptr, &lines));
+  ASSERT_TRUE(
+      ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block, nullptr, &lines));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, std::u16string(64, u'u'));
   EXPECT_EQ(lines[1].text, std::u16string(7, u't'));
-  EXPECT_FALSE(ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block - 1, nullptr, &lines));
+  EXPECT_FALSE(ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block - 1,
+                                    nullptr, &lines));
 }
 
 // The print-time identity prompt: shown when the deciding setting asks for
@@ -179,7 +190,9 @@ class IdentityPromptTest : public ui_testing::UiTest {
     ui_SetIdentityPrompt(nullptr);
     UiTest::TearDown();
   }
-  void SetByte(WORD ddmid, LONGLONG v) { ASSERT_TRUE(ui_WriteSetting(ddmid, settings_.get(), &printerData_, v)); }
+  void SetByte(WORD ddmid, LONGLONG v) {
+    ASSERT_TRUE(ui_WriteSetting(ddmid, settings_.get(), &printerData_, v));
+  }
 
   static inline int shown = 0;
   static inline DWORD accountModeOff = 0;
@@ -216,7 +229,9 @@ TEST_F(IdentityPromptTest, DecidingSettingAndAnswer) {
       ui_WriteSetting(12, params->settings, nullptr, 7);  // the dialog edits its copy
       return answer;
     });
-    EXPECT_EQ(ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0), c.result) << c.name;
+    EXPECT_EQ(ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0),
+              c.result)
+        << c.name;
     EXPECT_EQ(shown, c.shown) << c.name;
     EXPECT_EQ(Get(settings_.get(), 12), c.copies) << c.name;
     if (c.shown != 0) {

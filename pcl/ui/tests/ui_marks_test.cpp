@@ -13,7 +13,8 @@ namespace {
 
 using ui_testing::UiTest;
 
-constexpr WORD kStampText = 299, kStampColour = 301, kStampFrame = 302, kStampPosition = 303, kStampFont = 304;
+constexpr WORD kStampText = 299, kStampColour = 301, kStampFrame = 302, kStampPosition = 303,
+               kStampFont = 304;
 constexpr WORD kStampRepeated = 1288, kResolution = 20, kJobInfoFont = 357;
 
 class MarksTest : public UiTest {
@@ -65,7 +66,8 @@ class MarksTest : public UiTest {
   }
   void SetFont(WORD ddmid, const LOGFONTW& font) {
     ULONGLONG slot = reinterpret_cast<ULONGLONG>(&font);
-    ASSERT_EQ(dm_SetValue(ddmid, settings_.get(), nullptr, VALTYPE_LOGFONT, sizeof(LOGFONTW), &slot), 0);
+    ASSERT_EQ(
+        dm_SetValue(ddmid, settings_.get(), nullptr, VALTYPE_LOGFONT, sizeof(LOGFONTW), &slot), 0);
   }
   void SetText(WORD ddmid, const char16_t* text) {
     ULONGLONG slot = reinterpret_cast<ULONGLONG>(text);
@@ -75,7 +77,8 @@ class MarksTest : public UiTest {
   }
   // Hands the settings to the graphics library, as STARTDOC does.
   void Upload() {
-    ASSERT_TRUE(ui_SendEscape(dc_, DRVESC_SET_SETTINGS, ESC_SETTINGS_BYTES, settings_.get(), 0, nullptr));
+    ASSERT_TRUE(
+        ui_SendEscape(dc_, DRVESC_SET_SETTINGS, ESC_SETTINGS_BYTES, settings_.get(), 0, nullptr));
     ClearRecord();
   }
   void Due(PageMarkRequest request) {
@@ -149,9 +152,12 @@ TEST_F(MarksTest, FramedStampPlacedInTheCell) {
   EXPECT_EQ(texts[0].background_mode, TRANSPARENT);
   const auto strokes = Strokes();
   ASSERT_EQ(strokes.size(), 1u);
-  auto point = [](float x, float y) { return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y)); };
-  const std::string corners = point(left + 3, top + 3) + " " + point(left + boxW - 3, top + 3) + " " +
-                              point(left + boxW - 3, top + boxH - 3) + " " + point(left + 3, top + boxH - 3);
+  auto point = [](float x, float y) {
+    return std::to_string(std::lround(x)) + "," + std::to_string(std::lround(y));
+  };
+  const std::string corners = point(left + 3, top + 3) + " " + point(left + boxW - 3, top + 3) +
+                              " " + point(left + boxW - 3, top + boxH - 3) + " " +
+                              point(left + 3, top + boxH - 3);
   EXPECT_NE(strokes[0].find(corners), std::string::npos) << strokes[0] << " / " << corners;
 }
 
@@ -182,8 +188,9 @@ TEST_F(MarksTest, RepeatedStampTilesThePageArea) {
   // Every text is drawn at the first box's place; the position moves it.
   const auto texts = Texts();
   ASSERT_EQ(texts.size(), 15u);
-  EXPECT_TRUE(std::all_of(texts.begin(), texts.end(),
-                          [](const ctl::TextOutput& t) { return t.origin.x == 0 && t.origin.y == 0; }));
+  EXPECT_TRUE(std::all_of(texts.begin(), texts.end(), [](const ctl::TextOutput& t) {
+    return t.origin.x == 0 && t.origin.y == 0;
+  }));
 }
 
 TEST_F(MarksTest, EmptyStampTextDrawsNothing) {

@@ -74,7 +74,8 @@ class WholeJobTest : public UiTest {
       if (t.kind == pxl::TokenKind::PjlLine) out.pjl.push_back(line);
       // The job's date and time in the PJL header, its start time and the
       // times of the page comments ("[...") in the stream.
-      if (line.rfind("@PJL COMMENT DATE=", 0) == 0 || line.rfind("@PJL COMMENT TIME=", 0) == 0) line = "@PJL <time>";
+      if (line.rfind("@PJL COMMENT DATE=", 0) == 0 || line.rfind("@PJL COMMENT TIME=", 0) == 0)
+        line = "@PJL <time>";
       if (line.rfind("Comment CommentData=ubyte_array[34,91,", 0) == 0) line = "Comment <time>";
       out.lines.push_back(line);
     }
@@ -82,8 +83,9 @@ class WholeJobTest : public UiTest {
   }
 
   static size_t CountContaining(const std::vector<std::string>& lines, const std::string& text) {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(text) != std::string::npos;
+    }));
   }
 };
 
@@ -140,9 +142,11 @@ TEST_F(WholeJobTest, SettingsOfTheUsersStoreReachTheJob) {
   auto stored = PrinterSettings();
   const std::u16string name = u"Payroll run";
   ULONGLONG slot = reinterpret_cast<ULONGLONG>(name.c_str());
-  ASSERT_EQ(dm_SetValue(1831, stored.get(), nullptr, VALTYPE_STRING, LONG((name.size() + 1) * 2), &slot), 0);
-  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0, stored->extension.bytes, nullptr,
-                                     0));
+  ASSERT_EQ(
+      dm_SetValue(1831, stored.get(), nullptr, VALTYPE_STRING, LONG((name.size() + 1) * 2), &slot),
+      0);
+  ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0,
+                                     stored->extension.bytes, nullptr, 0));
   auto settings = PrinterSettings();
   Set(settings.get(), 8, DMPAPER_A4);
   Set(settings.get(), 335, 0);  // the job's own name
@@ -160,8 +164,10 @@ TEST_F(WholeJobTest, SettingsOfTheUsersStoreReachTheJob) {
   EXPECT_NE(jobName(alone), jobName(both));
   // Nothing else differs.
   std::vector<std::string> bothRest, aloneRest;
-  for (const std::string& l : both.lines) if (l.rfind("@PJL JOB NAME=", 0) != 0) bothRest.push_back(l);
-  for (const std::string& l : alone.lines) if (l.rfind("@PJL JOB NAME=", 0) != 0) aloneRest.push_back(l);
+  for (const std::string& l : both.lines)
+    if (l.rfind("@PJL JOB NAME=", 0) != 0) bothRest.push_back(l);
+  for (const std::string& l : alone.lines)
+    if (l.rfind("@PJL JOB NAME=", 0) != 0) aloneRest.push_back(l);
   EXPECT_EQ(bothRest, aloneRest);
 }
 

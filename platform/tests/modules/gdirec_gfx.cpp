@@ -13,7 +13,9 @@
 
 namespace {
 
-void Log(const std::string& line) { std::ofstream(ctl::SystemRoot() + "/gdirec.log", std::ios::app) << line << '\n'; }
+void Log(const std::string& line) {
+  std::ofstream(ctl::SystemRoot() + "/gdirec.log", std::ios::app) << line << '\n';
+}
 
 std::string ReadSetting(const char* name) {
   std::ifstream in(ctl::SystemRoot() + "/" + name);
@@ -32,15 +34,19 @@ std::string Hex(ULONG v) {
 
 std::string Rect(const RECTL* r) {
   if (r == nullptr) return "-";
-  return std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) + "," +
-         std::to_string(r->bottom);
+  return std::to_string(r->left) + "," + std::to_string(r->top) + "," + std::to_string(r->right) +
+         "," + std::to_string(r->bottom);
 }
 
-std::string Point(const POINTL* p) { return p == nullptr ? "-" : std::to_string(p->x) + "," + std::to_string(p->y); }
+std::string Point(const POINTL* p) {
+  return p == nullptr ? "-" : std::to_string(p->x) + "," + std::to_string(p->y);
+}
 
 std::string Clip(CLIPOBJ* co) {
   if (co == nullptr) return "none";
-  std::string text = co->iDComplexity == DC_TRIVIAL ? "trivial" : co->iDComplexity == DC_RECT ? "rect" : "complex";
+  std::string text = co->iDComplexity == DC_TRIVIAL ? "trivial"
+                     : co->iDComplexity == DC_RECT  ? "rect"
+                                                    : "complex";
   text += "[" + Rect(&co->rclBounds) + "]";
   if (co->iDComplexity == DC_COMPLEX) {
     CLIPOBJ_cEnumStart(co, FALSE, CT_RECTANGLES, CD_RIGHTDOWN, 0);
@@ -59,7 +65,8 @@ std::string Clip(CLIPOBJ* co) {
 
 std::string Xlate(XLATEOBJ* xo) {
   if (xo == nullptr) return "none";
-  std::string text = "fl=" + Hex(xo->flXlate) + " src=" + Hex(xo->iSrcType) + " dst=" + Hex(xo->iDstType);
+  std::string text =
+      "fl=" + Hex(xo->flXlate) + " src=" + Hex(xo->iSrcType) + " dst=" + Hex(xo->iDstType);
   text += " x0=" + Hex(XLATEOBJ_iXlate(xo, 0)) + " x1=" + Hex(XLATEOBJ_iXlate(xo, 1));
   text += " xFF0000=" + Hex(XLATEOBJ_iXlate(xo, 0xFF0000));
   if (xo->iSrcType == PAL_BITFIELDS) text += " x7C1F=" + Hex(XLATEOBJ_iXlate(xo, 0x7C1F));
@@ -68,8 +75,9 @@ std::string Xlate(XLATEOBJ* xo) {
 
 std::string Surface(SURFOBJ* so) {
   if (so == nullptr) return "none";
-  std::string text = "type=" + std::to_string(so->iType) + " fmt=" + std::to_string(so->iBitmapFormat) +
-                     " size=" + std::to_string(so->sizlBitmap.cx) + "x" + std::to_string(so->sizlBitmap.cy);
+  std::string text =
+      "type=" + std::to_string(so->iType) + " fmt=" + std::to_string(so->iBitmapFormat) +
+      " size=" + std::to_string(so->sizlBitmap.cx) + "x" + std::to_string(so->sizlBitmap.cy);
   if (so->iType == STYPE_BITMAP && so->pvScan0 != nullptr) {
     // The first bytes of the top row and of the bottom row.
     const auto* top = static_cast<const BYTE*>(so->pvScan0);
@@ -81,10 +89,12 @@ std::string Surface(SURFOBJ* so) {
 
 std::string Brush(BRUSHOBJ* bo) {
   if (bo == nullptr) return "none";
-  std::string text = "solid=" + Hex(bo->iSolidColor) + " color=" + Hex(BRUSHOBJ_ulGetBrushColor(bo));
+  std::string text =
+      "solid=" + Hex(bo->iSolidColor) + " color=" + Hex(BRUSHOBJ_ulGetBrushColor(bo));
   if (bo->iSolidColor == 0xFFFFFFFF) {
     void* realized = BRUSHOBJ_pvGetRbrush(bo);
-    text += realized != nullptr ? " rbrush=" + std::to_string(*static_cast<ULONG*>(realized)) : " rbrush=none";
+    text += realized != nullptr ? " rbrush=" + std::to_string(*static_cast<ULONG*>(realized))
+                                : " rbrush=none";
   }
   return text;
 }
@@ -106,11 +116,14 @@ std::string Path(PATHOBJ* po) {
 
 std::string Line(const LINEATTRS* line) {
   if (line == nullptr) return "none";
-  const std::string width = (line->fl & LA_GEOMETRIC) != 0 ? std::to_string(static_cast<int>(line->elWidth.e))
-                                                            : std::to_string(line->elWidth.l);
-  std::string text = Hex(line->fl) + "/" + std::to_string(line->iJoin) + "/" + std::to_string(line->iEndCap) + "/" + width;
+  const std::string width = (line->fl & LA_GEOMETRIC) != 0
+                                ? std::to_string(static_cast<int>(line->elWidth.e))
+                                : std::to_string(line->elWidth.l);
+  std::string text = Hex(line->fl) + "/" + std::to_string(line->iJoin) + "/" +
+                     std::to_string(line->iEndCap) + "/" + width;
   // The miter limit when not the default, and the style array.
-  if (line->eMiterLimit != 10.0f) text += "/miter=" + std::to_string(static_cast<int>(line->eMiterLimit * 10)) + "e-1";
+  if (line->eMiterLimit != 10.0f)
+    text += "/miter=" + std::to_string(static_cast<int>(line->eMiterLimit * 10)) + "e-1";
   for (ULONG i = 0; i < line->cstyle && line->pstyle != nullptr; ++i) {
     text += i == 0 ? "/style=" : ",";
     text += (line->fl & LA_GEOMETRIC) != 0 ? std::to_string(static_cast<int>(line->pstyle[i].e))
@@ -127,8 +140,9 @@ struct Pdev {
   ULONG realized = 0;
 };
 
-DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF*, ULONG gdi_size, ULONG* gdi_caps,
-                         ULONG dev_size, DEVINFO* devinfo, HDEV hdev, LPWSTR, HANDLE printer) {
+DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF*, ULONG gdi_size,
+                         ULONG* gdi_caps, ULONG dev_size, DEVINFO* devinfo, HDEV hdev, LPWSTR,
+                         HANDLE printer) {
   Log("DrvEnablePDEV copies=" + std::to_string(devmode != nullptr ? devmode->dmCopies : -1) +
       " patterns=" + std::to_string(patterns) + " gdi=" + std::to_string(gdi_size) +
       " dev=" + std::to_string(dev_size) + (printer != nullptr ? " printer" : " noprinter"));
@@ -158,7 +172,8 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF*, ULON
 }
 
 void WINAPI CompletePDEV(DHPDEV dhpdev, HDEV hdev) {
-  Log(std::string("DrvCompletePDEV") + (reinterpret_cast<Pdev*>(dhpdev)->hdev == hdev ? " same" : " other"));
+  Log(std::string("DrvCompletePDEV") +
+      (reinterpret_cast<Pdev*>(dhpdev)->hdev == hdev ? " same" : " other"));
 }
 
 BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
@@ -177,10 +192,12 @@ HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
   Log("DrvEnableSurface");
   if (Fails("DrvEnableSurface")) return nullptr;
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
-  pdev->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{200, 100}, BMF_24BPP);
+  pdev->surface =
+      EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{200, 100}, BMF_24BPP);
   const std::string hooks = ReadSetting("gdirec.hooks");
-  const FLONG flags = hooks.empty() ? HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_STRETCHBLTROP |
-                                          HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_TEXTOUT
+  const FLONG flags = hooks.empty() ? HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS |
+                                          HOOK_STRETCHBLTROP | HOOK_STROKEPATH | HOOK_FILLPATH |
+                                          HOOK_STROKEANDFILLPATH | HOOK_TEXTOUT
                                     : std::stoul(hooks, nullptr, 16);
   EngAssociateSurface(pdev->surface, pdev->hdev, flags);
   return pdev->surface;
@@ -196,7 +213,8 @@ void WINAPI DisableSurface(DHPDEV dhpdev) {
 BOOL WINAPI StartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
   std::string ascii;
   for (const WCHAR* c = name; c != nullptr && *c != 0; ++c) ascii += static_cast<char>(*c);
-  Log("DrvStartDoc " + ascii + " job=" + std::to_string(job) + (so->dhpdev != nullptr ? "" : " nopdev"));
+  Log("DrvStartDoc " + ascii + " job=" + std::to_string(job) +
+      (so->dhpdev != nullptr ? "" : " nopdev"));
   return Fails("DrvStartDoc") ? FALSE : TRUE;
 }
 BOOL WINAPI EndDoc(SURFOBJ*, FLONG flags) {
@@ -217,7 +235,8 @@ BOOL WINAPI SendPage(SURFOBJ* so) {
 }
 
 ULONG WINAPI Escape(SURFOBJ*, ULONG escape, ULONG in_size, PVOID, ULONG out_size, PVOID out) {
-  Log("DrvEscape " + std::to_string(escape) + " in=" + std::to_string(in_size) + " out=" + std::to_string(out_size));
+  Log("DrvEscape " + std::to_string(escape) + " in=" + std::to_string(in_size) +
+      " out=" + std::to_string(out_size));
   if (escape == GETTECHNOLOGY && out != nullptr && out_size > 4) {
     std::snprintf(static_cast<char*>(out), out_size, "REC");
     return 1;
@@ -225,61 +244,72 @@ ULONG WINAPI Escape(SURFOBJ*, ULONG escape, ULONG in_size, PVOID, ULONG out_size
   return escape == QUERYESCSUPPORT ? 1 : 7;
 }
 
-BOOL WINAPI BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
-                   POINTL* source_point, POINTL*, BRUSHOBJ* brush, POINTL* origin, ROP4 rop4) {
+BOOL WINAPI BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                   RECTL* rect, POINTL* source_point, POINTL*, BRUSHOBJ* brush, POINTL* origin,
+                   ROP4 rop4) {
   Log("DrvBitBlt rop=" + Hex(rop4) + " rect=" + Rect(rect) + " src=" + Point(source_point) +
-      " source=" + Surface(source) + " mask=" + (mask != nullptr ? "yes" : "no") + " clip=" + Clip(clip) +
-      " xlate=" + Xlate(xlate) + " brush=" + Brush(brush) + " origin=" + Point(origin) +
+      " source=" + Surface(source) + " mask=" + (mask != nullptr ? "yes" : "no") +
+      " clip=" + Clip(clip) + " xlate=" + Xlate(xlate) + " brush=" + Brush(brush) +
+      " origin=" + Point(origin) + (target->iType == STYPE_DEVICE ? "" : " notdevice"));
+  if (Fails("DrvBitBlt"))
+    return EngBitBlt(target, source, mask, clip, xlate, rect, source_point, nullptr, brush, origin,
+                     rop4);
+  return TRUE;
+}
+
+BOOL WINAPI CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
+                     POINTL* point) {
+  Log("DrvCopyBits rect=" + Rect(rect) + " src=" + Point(point) + " source=" + Surface(source) +
+      " clip=" + Clip(clip) + " xlate=" + Xlate(xlate) +
       (target->iType == STYPE_DEVICE ? "" : " notdevice"));
-  if (Fails("DrvBitBlt")) return EngBitBlt(target, source, mask, clip, xlate, rect, source_point, nullptr, brush,
-                                           origin, rop4);
   return TRUE;
 }
 
-BOOL WINAPI CopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect, POINTL* point) {
-  Log("DrvCopyBits rect=" + Rect(rect) + " src=" + Point(point) + " source=" + Surface(source) + " clip=" +
-      Clip(clip) + " xlate=" + Xlate(xlate) + (target->iType == STYPE_DEVICE ? "" : " notdevice"));
+BOOL WINAPI StretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate,
+                       COLORADJUSTMENT*, POINTL*, RECTL* rect, RECTL* source_rect, POINTL*,
+                       ULONG mode) {
+  Log("DrvStretchBlt rect=" + Rect(rect) + " srcrect=" + Rect(source_rect) +
+      " source=" + Surface(source) + " clip=" + Clip(clip) + " xlate=" + Xlate(xlate) +
+      " mode=" + std::to_string(mode));
   return TRUE;
 }
 
-BOOL WINAPI StretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT*,
-                       POINTL*, RECTL* rect, RECTL* source_rect, POINTL*, ULONG mode) {
-  Log("DrvStretchBlt rect=" + Rect(rect) + " srcrect=" + Rect(source_rect) + " source=" + Surface(source) +
-      " clip=" + Clip(clip) + " xlate=" + Xlate(xlate) + " mode=" + std::to_string(mode));
+BOOL WINAPI StretchBltROP(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ*,
+                          COLORADJUSTMENT*, POINTL*, RECTL* rect, RECTL* source_rect, POINTL*,
+                          ULONG, BRUSHOBJ* brush, ROP4 rop4) {
+  Log("DrvStretchBltROP rop=" + Hex(rop4) + " rect=" + Rect(rect) +
+      " srcrect=" + Rect(source_rect) + " source=" + Surface(source) + " clip=" + Clip(clip) +
+      " brush=" + Brush(brush));
   return TRUE;
 }
 
-BOOL WINAPI StretchBltROP(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ*, COLORADJUSTMENT*, POINTL*,
-                          RECTL* rect, RECTL* source_rect, POINTL*, ULONG, BRUSHOBJ* brush, ROP4 rop4) {
-  Log("DrvStretchBltROP rop=" + Hex(rop4) + " rect=" + Rect(rect) + " srcrect=" + Rect(source_rect) +
-      " source=" + Surface(source) + " clip=" + Clip(clip) + " brush=" + Brush(brush));
-  return TRUE;
-}
-
-BOOL WINAPI RealizeBrush(BRUSHOBJ* bo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate, ULONG hatch) {
+BOOL WINAPI RealizeBrush(BRUSHOBJ* bo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ*, XLATEOBJ* xlate,
+                         ULONG hatch) {
   auto* pdev = reinterpret_cast<Pdev*>(target->dhpdev);
-  Log("DrvRealizeBrush hatch=" + std::to_string(hatch) + " pattern=" + Surface(pattern) + " xlate=" + Xlate(xlate));
+  Log("DrvRealizeBrush hatch=" + std::to_string(hatch) + " pattern=" + Surface(pattern) +
+      " xlate=" + Xlate(xlate));
   auto* realized = static_cast<ULONG*>(BRUSHOBJ_pvAllocRbrush(bo, sizeof(ULONG)));
   if (realized == nullptr) return FALSE;
   *realized = ++pdev->realized;
   return TRUE;
 }
 
-BOOL WINAPI StrokePath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ* brush, POINTL*, LINEATTRS* line,
-                       MIX mix) {
+BOOL WINAPI StrokePath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ* brush, POINTL*,
+                       LINEATTRS* line, MIX mix) {
   Log("DrvStrokePath " + Path(path) + " clip=" + Clip(clip) + " brush=" + Brush(brush) +
       " line=" + Line(line) + " mix=" + Hex(mix));
   return TRUE;
 }
 
-BOOL WINAPI FillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL*, MIX mix, FLONG options) {
-  Log("DrvFillPath " + Path(path) + " clip=" + Clip(clip) + " brush=" + Brush(brush) + " mix=" + Hex(mix) +
-      " mode=" + std::to_string(options));
+BOOL WINAPI FillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL*, MIX mix,
+                     FLONG options) {
+  Log("DrvFillPath " + Path(path) + " clip=" + Clip(clip) + " brush=" + Brush(brush) +
+      " mix=" + Hex(mix) + " mode=" + std::to_string(options));
   return TRUE;
 }
 
-BOOL WINAPI StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ* stroke, LINEATTRS*,
-                              BRUSHOBJ* fill, POINTL*, MIX mix, FLONG options) {
+BOOL WINAPI StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*, BRUSHOBJ* stroke,
+                              LINEATTRS*, BRUSHOBJ* fill, POINTL*, MIX mix, FLONG options) {
   Log("DrvStrokeAndFillPath " + Path(path) + " clip=" + Clip(clip) + " stroke=" + Brush(stroke) +
       " fill=" + Brush(fill) + " mix=" + Hex(mix) + " mode=" + std::to_string(options));
   return TRUE;

@@ -13,7 +13,9 @@
 
 namespace {
 
-void Log(const std::string& line) { std::ofstream(ctl::SystemRoot() + "/gdirec.log", std::ios::app) << line << '\n'; }
+void Log(const std::string& line) {
+  std::ofstream(ctl::SystemRoot() + "/gdirec.log", std::ios::app) << line << '\n';
+}
 
 bool Fails(const char* step) {
   std::ifstream in(ctl::SystemRoot() + "/gdirec.fail");
@@ -24,20 +26,34 @@ bool Fails(const char* step) {
 
 const char* EventName(int event) {
   switch (event) {
-    case DOCUMENTEVENT_CREATEDCPRE: return "CREATEDCPRE";
-    case DOCUMENTEVENT_CREATEDCPOST: return "CREATEDCPOST";
-    case DOCUMENTEVENT_RESETDCPRE: return "RESETDCPRE";
-    case DOCUMENTEVENT_RESETDCPOST: return "RESETDCPOST";
-    case DOCUMENTEVENT_STARTDOCPRE: return "STARTDOCPRE";
-    case DOCUMENTEVENT_STARTPAGE: return "STARTPAGE";
-    case DOCUMENTEVENT_ENDPAGE: return "ENDPAGE";
-    case DOCUMENTEVENT_ENDDOCPRE: return "ENDDOCPRE";
-    case DOCUMENTEVENT_ABORTDOC: return "ABORTDOC";
-    case DOCUMENTEVENT_DELETEDC: return "DELETEDC";
-    case DOCUMENTEVENT_ESCAPE: return "ESCAPE";
-    case DOCUMENTEVENT_ENDDOCPOST: return "ENDDOCPOST";
-    case DOCUMENTEVENT_STARTDOCPOST: return "STARTDOCPOST";
-    default: return "OTHER";
+    case DOCUMENTEVENT_CREATEDCPRE:
+      return "CREATEDCPRE";
+    case DOCUMENTEVENT_CREATEDCPOST:
+      return "CREATEDCPOST";
+    case DOCUMENTEVENT_RESETDCPRE:
+      return "RESETDCPRE";
+    case DOCUMENTEVENT_RESETDCPOST:
+      return "RESETDCPOST";
+    case DOCUMENTEVENT_STARTDOCPRE:
+      return "STARTDOCPRE";
+    case DOCUMENTEVENT_STARTPAGE:
+      return "STARTPAGE";
+    case DOCUMENTEVENT_ENDPAGE:
+      return "ENDPAGE";
+    case DOCUMENTEVENT_ENDDOCPRE:
+      return "ENDDOCPRE";
+    case DOCUMENTEVENT_ABORTDOC:
+      return "ABORTDOC";
+    case DOCUMENTEVENT_DELETEDC:
+      return "DELETEDC";
+    case DOCUMENTEVENT_ESCAPE:
+      return "ESCAPE";
+    case DOCUMENTEVENT_ENDDOCPOST:
+      return "ENDDOCPOST";
+    case DOCUMENTEVENT_STARTDOCPOST:
+      return "STARTDOCPOST";
+    default:
+      return "OTHER";
   }
 }
 
@@ -49,8 +65,8 @@ std::string Ascii(const WCHAR* text) {
 
 }  // namespace
 
-VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG in_size, PVOID in, ULONG out_size,
-                                        PVOID out) {
+VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG in_size, PVOID in,
+                                        ULONG out_size, PVOID out) {
   std::string line = std::string("event ") + EventName(event) + (hdc != nullptr ? " dc" : " nodc") +
                      (printer != nullptr ? "" : " noprinter");
   switch (event) {
@@ -78,13 +94,16 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULON
     case DOCUMENTEVENT_STARTDOCPRE:
       line += " doc=" + Ascii(static_cast<DOCINFOW*>(in)->lpszDocName);
       break;
-    case DOCUMENTEVENT_STARTDOCPOST: line += " job=" + std::to_string(*static_cast<LONG*>(in)); break;
+    case DOCUMENTEVENT_STARTDOCPOST:
+      line += " job=" + std::to_string(*static_cast<LONG*>(in));
+      break;
     case DOCUMENTEVENT_ESCAPE: {
       const auto* escape = static_cast<DOCEVENT_ESCAPE*>(in);
       line += " code=" + std::to_string(escape->iEscape) + " in=" + std::to_string(escape->cjInput);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   Log(line);
   return Fails(EventName(event)) ? DOCUMENTEVENT_FAILURE : DOCUMENTEVENT_SUCCESS;
@@ -105,8 +124,8 @@ VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
   return IDOK;
 }
 
-VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR device, WORD capability, PVOID output,
-                                               PDEVMODEW devmode) {
+VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR device, WORD capability,
+                                               PVOID output, PDEVMODEW devmode) {
   Log("DrvDeviceCapabilities " + std::to_string(capability) + " device=" + Ascii(device) +
       (printer != nullptr ? "" : " noprinter") + (output != nullptr ? " output" : "") +
       (devmode != nullptr ? " devmode" : ""));
@@ -115,6 +134,7 @@ VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR device, WOR
 }
 
 VORN_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printer_name, int event, DWORD flags, LPARAM) {
-  Log("DrvPrinterEvent " + Ascii(printer_name) + " " + std::to_string(event) + " " + std::to_string(flags));
+  Log("DrvPrinterEvent " + Ascii(printer_name) + " " + std::to_string(event) + " " +
+      std::to_string(flags));
   return TRUE;
 }

@@ -16,8 +16,9 @@ void Log(const char* line) {
 // answers for the module's own code.
 bool IsOwnInstance(HINSTANCE instance) {
   HMODULE own = nullptr;
-  return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&Log), &own) != FALSE &&
+  return GetModuleHandleExW(
+             GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+             reinterpret_cast<LPCWSTR>(&Log), &own) != FALSE &&
          own == instance;
 }
 
@@ -53,8 +54,9 @@ VORN_EXPORT int modtest_Add(int a, int b) { return a + b; }
 // a module finds its own file.
 VORN_EXPORT DWORD modtest_OwnPath(LPWSTR buffer, DWORD size) {
   HMODULE own = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&modtest_OwnPath), &own)) {
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(&modtest_OwnPath), &own)) {
     return 0;
   }
   return GetModuleFileNameW(own, buffer, size);

@@ -106,6 +106,7 @@ TEST(Dddc, RefusesWhatReadersCannotRead) {
   struct {
     const char* name;
     std::string source;
+    // clang-format off
   } cases[] = {
       {"unknown section", header + "papers_x: []\n"},
       {"unknown field", header + "papers: [{id: 1, nmae: A4}]\n"},
@@ -138,6 +139,7 @@ TEST(Dddc, RefusesWhatReadersCannotRead) {
        }() + "a]}]\n"},
       {"broken YAML", header + "papers: [\n"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     dddc::Output out;
     std::string error;
@@ -159,12 +161,14 @@ TEST(Dddc, GatedFieldsAreLeftOutBelowTheirFormatNumber) {
     unsigned format;
     std::size_t paper, pjl, table;
     std::size_t warnings;
+    // clang-format off
   } cases[] = {
       // paper: head 6, name 4, byte, three pair ids, two words = 21; fit mode and
       // bound pair from 0x200, extra word from 0x500.
       {0x100, 21, 18, 24, 7}, {0x200, 24, 18, 25, 4}, {0x400, 24, 18, 29, 3}, {0x500, 26, 20, 29, 1},
       {0x1600, 26, 20, 29, 0},
   };
+  // clang-format on
   for (const auto& c : cases) {
     dddc::Output out = MustCompile(source(c.format));
     std::size_t paper = 0, pjl = 0, table = 0;
@@ -211,8 +215,8 @@ TEST(Dddc, TextForms) {
 TEST(Dddc, DumpRefusesDamagedFiles) {
   dddc::Output out = MustCompile(kEveryKind);
   std::string text, error;
-  for (std::size_t cut : {std::size_t(10), std::size_t(300), out.modelLayout.directory + std::size_t(20),
-                          out.model.size() - 1}) {
+  for (std::size_t cut : {std::size_t(10), std::size_t(300),
+                          out.modelLayout.directory + std::size_t(20), out.model.size() - 1}) {
     std::vector<std::uint8_t> model(out.model.begin(), out.model.begin() + cut);
     EXPECT_FALSE(dddc::Dump(model, out.companion, text, error)) << cut;
   }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kWidth = 595.28;   // A4 in points
+constexpr double kWidth = 595.28;  // A4 in points
 constexpr double kHeight = 841.89;
 constexpr double kMargin = 56.0;
 
@@ -68,7 +68,8 @@ void Image(cairo_t* cr, double x, double y) {
   for (int row = 0; row < h; ++row) {
     auto* pixels = reinterpret_cast<unsigned*>(data + row * stride);
     for (int col = 0; col < w; ++col) {
-      const unsigned r = 255u * col / (w - 1), g = 255u * row / (h - 1), b = ((col / 8 + row / 8) % 2) ? 200 : 60;
+      const unsigned r = 255u * col / (w - 1), g = 255u * row / (h - 1),
+                     b = ((col / 8 + row / 8) % 2) ? 200 : 60;
       pixels[col] = (r << 16) | (g << 8) | b;
     }
   }

@@ -13,11 +13,14 @@ namespace {
 struct Band {
   int width, height, pad;
   std::vector<std::uint32_t> words;
-  Band(int w, int h, int p = 0) : width(w), height(h), pad(p), words(static_cast<size_t>((w + p) * h), 0xFFFFFFFF) {
+  Band(int w, int h, int p = 0)
+      : width(w), height(h), pad(p), words(static_cast<size_t>((w + p) * h), 0xFFFFFFFF) {
     for (int y = 0; y < h; ++y)
       for (int x = w; x < w + p; ++x) words[static_cast<size_t>(y * (w + p) + x)] = 0xFF000000;
   }
-  void Set(int x, int y, std::uint32_t pixel) { words[static_cast<size_t>(y * (width + pad) + x)] = pixel; }
+  void Set(int x, int y, std::uint32_t pixel) {
+    words[static_cast<size_t>(y * (width + pad) + x)] = pixel;
+  }
   PixelRows Rows() const {
     return {reinterpret_cast<const std::uint8_t*>(words.data()), width, height, 4 * (width + pad)};
   }
@@ -74,8 +77,9 @@ TEST(PdfPrintBand, TheDibIsTopDownBlueGreenRedWithPaddedRows) {
   EXPECT_EQ(info.bmiHeader.biPlanes, 1);
   EXPECT_EQ(info.bmiHeader.biCompression, static_cast<DWORD>(BI_RGB));
   // Rows of 9 bytes padded to 12.
-  const std::vector<BYTE> expected = {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0xFF, 0xFF, 0xFF, 0, 0, 0,
-                                      0x90, 0x80, 0x70, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+  const std::vector<BYTE> expected = {0x30, 0x20, 0x10, 0x60, 0x50, 0x40, 0xFF, 0xFF,
+                                      0xFF, 0,    0,    0,    0x90, 0x80, 0x70, 0xFF,
+                                      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,    0};
   EXPECT_EQ(bits, expected);
   EXPECT_EQ(info.bmiHeader.biSizeImage, expected.size());
 }
@@ -84,10 +88,11 @@ TEST(PdfPrintBand, ABoxOutsideTheBandIsRefused) {
   Band band(4, 3);
   std::vector<BYTE> bits;
   BITMAPINFO info{};
-  const PixelBox boxes[] = {{-1, 0, 2, 2}, {0, -1, 2, 2}, {3, 0, 2, 1}, {0, 2, 1, 2}, {0, 0, 0, 1}, {0, 0, 1, 0}};
+  const PixelBox boxes[] = {{-1, 0, 2, 2}, {0, -1, 2, 2}, {3, 0, 2, 1},
+                            {0, 2, 1, 2},  {0, 0, 0, 1},  {0, 0, 1, 0}};
   for (const PixelBox& box : boxes)
-    EXPECT_FALSE(pp_PackDib(band.Rows(), box, bits, info)) << box.left << "," << box.top << " " << box.width << "x"
-                                                           << box.height;
+    EXPECT_FALSE(pp_PackDib(band.Rows(), box, bits, info))
+        << box.left << "," << box.top << " " << box.width << "x" << box.height;
   EXPECT_TRUE(pp_PackDib(band.Rows(), {0, 0, 4, 3}, bits, info));
 }
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using pptest::CommandTest;
+using ::testing::HasSubstr;
 
 // The MediaSize of each page of a job that pxldump finds well formed, and
 // the angle the page is turned by ("eA4Paper 90").
@@ -25,7 +25,8 @@ std::vector<std::string> PageSizes(const std::string& bytes) {
   const pxl::Job job = pxl::ReadJob(data);
   EXPECT_THAT(pxl::CheckJob(job, data), ::testing::IsEmpty());
   std::vector<std::string> pages;
-  const std::uint16_t mediaSize = *pxl::AttributeId("MediaSize"), angle = *pxl::AttributeId("PageAngle");
+  const std::uint16_t mediaSize = *pxl::AttributeId("MediaSize"),
+                      angle = *pxl::AttributeId("PageAngle");
   for (const pxl::Token& t : job.tokens) {
     if (t.kind != pxl::TokenKind::Operator) continue;
     if (t.op == *pxl::OperatorTag("BeginPage")) {
@@ -52,6 +53,7 @@ TEST_F(CommandTest, BlankPagesMakeAWellFormedJobOnThePaperAskedFor) {
     std::string pdf;
     std::vector<std::string> options;
     std::vector<std::string> pages;
+    // clang-format off
   } cases[] = {
       // The platform's user is in the United States: the driver's default
       // paper is Letter.
@@ -66,13 +68,15 @@ TEST_F(CommandTest, BlankPagesMakeAWellFormedJobOnThePaperAskedFor) {
       {wide, {}, {letterTurned}},
       {wide, {"--paper", "a4", "--orientation", "portrait"}, {a4}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.options));
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-o", out, c.pdf});
     ASSERT_EQ(Run(args), kExitPrinted) << err_;
     EXPECT_EQ(err_, "");
-    const std::string pages = std::to_string(c.pages.size()) + (c.pages.size() == 1 ? " page, " : " pages, ");
+    const std::string pages =
+        std::to_string(c.pages.size()) + (c.pages.size() == 1 ? " page, " : " pages, ");
     EXPECT_THAT(out_, HasSubstr(out + ": " + pages));
     EXPECT_EQ(PageSizes(Read(out)), c.pages);
   }

@@ -9,8 +9,8 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using pptest::CommandTest;
+using ::testing::HasSubstr;
 
 TEST_F(CommandTest, HelpGoesToTheOutputAndSucceeds) {
   EXPECT_EQ(Run({"--help"}), kExitPrinted);
@@ -27,6 +27,7 @@ TEST_F(CommandTest, WhatKeepsAPdfFromPrintingIsOneLineAndNoJob) {
     std::vector<std::string> args;
     int status;
     std::string error;
+    // clang-format off
   } cases[] = {
       {"missing file", {File("gone.pdf")}, kExitFailed, File("gone.pdf") + ": no such file"},
       {"a folder", {files_.string()}, kExitFailed, files_.string() + ": is a folder, not a PDF"},
@@ -45,11 +46,13 @@ TEST_F(CommandTest, WhatKeepsAPdfFromPrintingIsOneLineAndNoJob) {
       {"output folder is a file", {"-o", File("good.pdf") + "/out.prn", good}, kExitFailed,
        File("good.pdf") + ": the output folder is not writable: Not a directory"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path out = files_ / "out.prn";
     std::vector<std::string> args = c.args;
-    if (std::find(args.begin(), args.end(), "-o") == args.end()) args.insert(args.begin(), {"-o", out.string()});
+    if (std::find(args.begin(), args.end(), "-o") == args.end())
+      args.insert(args.begin(), {"-o", out.string()});
     EXPECT_EQ(Run(args), c.status);
     EXPECT_EQ(err_, "pdfprint: " + c.error + "\n");
     EXPECT_EQ(out_, "");
@@ -69,7 +72,8 @@ TEST_F(CommandTest, TheSamplePdfHasTwoPagesToPrint) {
   ASSERT_TRUE(opened.document->RenderBand(0, 72, 72, 0, 0, 595, 842, rows));
   int coloured = 0, dark = 0;
   for (int y = 0; y < rows.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(rows.data + static_cast<size_t>(y) * rows.stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(rows.data + static_cast<size_t>(y) * rows.stride);
     for (int x = 0; x < rows.width; ++x) {
       const int r = (row[x] >> 16) & 0xFF, g = (row[x] >> 8) & 0xFF, b = row[x] & 0xFF;
       if (r < 64 && g < 64 && b < 64) ++dark;

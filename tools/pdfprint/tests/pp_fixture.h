@@ -27,7 +27,8 @@ namespace pptest {
 
 // A PDF of `objects` (object i is number i + 1; the first is the catalog)
 // with a true cross-reference table; `trailerEntries` go into the trailer.
-inline std::string PdfOfObjects(const std::vector<std::string>& objects, const std::string& trailerEntries = "") {
+inline std::string PdfOfObjects(const std::vector<std::string>& objects,
+                                const std::string& trailerEntries = "") {
   std::string pdf = "%PDF-1.4\n";
   std::vector<size_t> offsets;
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -41,8 +42,8 @@ inline std::string PdfOfObjects(const std::vector<std::string>& objects, const s
     std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
     pdf += line;
   }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" + trailerEntries +
-         " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R" +
+         trailerEntries + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
 

@@ -12,7 +12,8 @@ bool IsOp(const pxl::Token& t, const char* name) {
 }
 
 // PackBits rows: the decoded bytes, or none when the data is damaged.
-std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> data, size_t size) {
+std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> data,
+                                                   size_t size) {
   std::vector<std::uint8_t> out;
   size_t i = 0;
   while (i < data.size() && out.size() < size) {
@@ -31,8 +32,9 @@ std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t>
 }
 
 // Delta rows against the seed row, which each decoded row replaces.
-std::optional<std::vector<std::uint8_t>> DecodeDeltaRows(std::span<const std::uint8_t> data, size_t rows,
-                                                         size_t rowBytes, std::vector<std::uint8_t>& seed) {
+std::optional<std::vector<std::uint8_t>> DecodeDeltaRows(std::span<const std::uint8_t> data,
+                                                         size_t rows, size_t rowBytes,
+                                                         std::vector<std::uint8_t>& seed) {
   std::vector<std::uint8_t> out;
   size_t i = 0;
   for (size_t r = 0; r < rows; ++r) {
@@ -94,7 +96,8 @@ PrintedJob ReadPrintedJob(std::span<const std::uint8_t> bytes, int width, int he
       page->width = width;
       page->height = height;
       page->pixels.assign(static_cast<size_t>(width) * height, 0xFFFFFF);
-      if (const pxl::Value* v = Attr(t, "MediaSize")) page->mediaSize = pxl::FormatValue(*pxl::AttributeId("MediaSize"), *v);
+      if (const pxl::Value* v = Attr(t, "MediaSize"))
+        page->mediaSize = pxl::FormatValue(*pxl::AttributeId("MediaSize"), *v);
       stack.assign(1, Transform{});
     } else if (IsOp(t, "EndPage")) {
       page = nullptr;
@@ -144,8 +147,8 @@ PrintedJob ReadPrintedJob(std::span<const std::uint8_t> bytes, int width, int he
       if (page != nullptr) ++page->images;
       if (image.destW != image.width || image.destH != image.height)
         job.problems.push_back("an image is scaled: " + std::to_string(image.width) + "x" +
-                               std::to_string(image.height) + " drawn as " + std::to_string(image.destW) + "x" +
-                               std::to_string(image.destH));
+                               std::to_string(image.height) + " drawn as " +
+                               std::to_string(image.destW) + "x" + std::to_string(image.destH));
     } else if (IsOp(t, "ReadImage") && page != nullptr) {
       const int mode = static_cast<int>(Number(t, "CompressMode", 0));
       if (mode == 2) {
@@ -170,7 +173,8 @@ PrintedJob ReadPrintedJob(std::span<const std::uint8_t> bytes, int width, int he
         decoded = DecodeDeltaRows(data, static_cast<size_t>(rows), rowBytes, image.seed);
       }
       if (!decoded) {
-        job.problems.push_back("ReadImage data at " + std::to_string(t.dataOffset) + " does not decode");
+        job.problems.push_back("ReadImage data at " + std::to_string(t.dataOffset) +
+                               " does not decode");
         continue;
       }
       for (int r = 0; r < rows; ++r) {
@@ -184,9 +188,9 @@ PrintedJob ReadPrintedJob(std::span<const std::uint8_t> bytes, int width, int he
           if (components == 3 && bits == 8) {
             rgb = (row[3 * c] << 16) | (row[3 * c + 1] << 8) | row[3 * c + 2];
           } else {
-            unsigned index = bits == 8 ? row[c]
-                                       : bits == 4 ? (row[c / 2] >> (c % 2 ? 0 : 4)) & 0xF
-                                                   : (row[c / 8] >> (7 - c % 8)) & 1;
+            unsigned index = bits == 8   ? row[c]
+                             : bits == 4 ? (row[c / 2] >> (c % 2 ? 0 : 4)) & 0xF
+                                         : (row[c / 8] >> (7 - c % 8)) & 1;
             if (image.mapping == 1) {
               const int entry = colorSpace == 1 ? 1 : 3;
               if ((index + 1) * entry > palette.size()) {
@@ -194,7 +198,8 @@ PrintedJob ReadPrintedJob(std::span<const std::uint8_t> bytes, int width, int he
                 break;
               }
               rgb = entry == 1 ? palette[index] * 0x010101u
-                               : (palette[3 * index] << 16) | (palette[3 * index + 1] << 8) | palette[3 * index + 2];
+                               : (palette[3 * index] << 16) | (palette[3 * index + 1] << 8) |
+                                     palette[3 * index + 2];
             } else {
               rgb = (bits == 8 ? index : bits == 4 ? index * 17 : index * 255) * 0x010101u;
             }

@@ -18,6 +18,7 @@ struct Accepted {
 };
 
 TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
+  // clang-format off
   const Accepted cases[] = {
       {"pdf only", {"doc.pdf"},
        [](const PrintOptions& o) {
@@ -57,6 +58,7 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
       {"last value wins", {"--paper", "a4", "--paper", "legal", "x.pdf"},
        [](const PrintOptions& o) { return o.paper == 5; }},
   };
+  // clang-format on
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.name);
     ParseResult r = pp_ParseOptions(c.args);
@@ -69,6 +71,7 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
   const struct {
     std::vector<std::string> args;
     const char* error;
+    // clang-format off
   } cases[] = {
       {{}, "no PDF named (see --help)"},
       {{"-q"}, "no PDF named (see --help)"},
@@ -144,3 +147,5 @@ TEST(PdfPrintOptions, TheDefaultJobFileIsThePdfsNameInTheCurrentFolder) {
 }
 
 }  // namespace
+
+// clang-format on

@@ -18,8 +18,9 @@ namespace fs = std::filesystem;
 class PdfPrintOutput : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pdfprint-output-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() /
+              ("pdfprint-output-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
@@ -27,7 +28,8 @@ class PdfPrintOutput : public ::testing::Test {
 
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -52,7 +54,8 @@ TEST_F(PdfPrintOutput, AWholeJobReplacesTheOutputOnlyWhenCommitted) {
     EXPECT_EQ(Read(out), "old job");  // the old job stays until the new one is whole
     ASSERT_TRUE(file.Commit()) << file.Error();
   }
-  EXPECT_EQ(Read(out), std::string(kBytes.begin(), kBytes.end()) + std::string(kBytes.begin(), kBytes.end()));
+  EXPECT_EQ(Read(out),
+            std::string(kBytes.begin(), kBytes.end()) + std::string(kBytes.begin(), kBytes.end()));
   EXPECT_EQ(Files(), std::vector<std::string>{"doc.prn"});
   // A job file others may read, as any file made here.
   const auto perms = fs::status(out).permissions();
@@ -83,11 +86,13 @@ TEST_F(PdfPrintOutput, AnOutputThatCannotBeMadeIsRefusedBeforeAnythingIsWritten)
   const struct {
     fs::path out;
     const char* error;
+    // clang-format off
   } cases[] = {
       {folder_ / "missing" / "doc.prn", "the output folder is not writable: No such file or directory"},
       {folder_ / "plain" / "doc.prn", "the output folder is not writable: Not a directory"},
       {folder_ / "afolder", "is a folder"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     JobFile file(c.out.string());
     EXPECT_FALSE(file.Create());

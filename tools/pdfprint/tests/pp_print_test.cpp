@@ -36,19 +36,24 @@ class PrintTest : public CommandTest {
   JobResult Print(const std::string& pdf, const std::vector<std::string>& args) {
     return pptest::PrintLikeTheCommand(Root(), pdf, args);
   }
-  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) { return pptest::JobProblems(bytes); }
+  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) {
+    return pptest::JobProblems(bytes);
+  }
 };
 
 // How many pixels of the printed page differ from poppler's render of PDF
 // page `index` inside the printable area. poppler renders the page in the
 // bands the command uses (where a band starts moves a glyph's pixels); the
 // printable area beyond the page stays white.
-long long Differences(const pptest::PrintedPage& printed, const std::string& pdf, int index, const PageGeometry& g) {
+long long Differences(const pptest::PrintedPage& printed, const std::string& pdf, int index,
+                      const PageGeometry& g) {
   std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
   std::unique_ptr<poppler::page> page(document->create_page(index));
   const poppler::rectf box = page->page_rect(poppler::crop_box);
-  const int width = std::min(g.width, static_cast<int>(std::ceil(box.width() * g.xDpi / 72.0)) - g.offsetX);
-  const int height = std::min(g.height, static_cast<int>(std::ceil(box.height() * g.yDpi / 72.0)) - g.offsetY);
+  const int width =
+      std::min(g.width, static_cast<int>(std::ceil(box.width() * g.xDpi / 72.0)) - g.offsetX);
+  const int height =
+      std::min(g.height, static_cast<int>(std::ceil(box.height() * g.yDpi / 72.0)) - g.offsetY);
   const int band = pp_BandHeight(width);
   poppler::page_renderer renderer;
   renderer.set_render_hints(0);
@@ -57,12 +62,15 @@ long long Differences(const pptest::PrintedPage& printed, const std::string& pdf
   for (int top = 0; top < g.height; top += band) {
     const int rows = std::min(band, g.height - top);
     poppler::image image;
-    if (top < height) image = renderer.render_page(page.get(), g.xDpi, g.yDpi, g.offsetX, g.offsetY + top, width,
-                                                   std::min(rows, height - top));
+    if (top < height)
+      image = renderer.render_page(page.get(), g.xDpi, g.yDpi, g.offsetX, g.offsetY + top, width,
+                                   std::min(rows, height - top));
     for (int y = 0; y < rows; ++y) {
-      const auto* row = top + y < height ? reinterpret_cast<const std::uint32_t*>(
-                                               image.const_data() + static_cast<size_t>(y) * image.bytes_per_row())
-                                         : nullptr;
+      const auto* row =
+          top + y < height
+              ? reinterpret_cast<const std::uint32_t*>(
+                    image.const_data() + static_cast<size_t>(y) * image.bytes_per_row())
+              : nullptr;
       for (int x = 0; x < g.width; ++x) {
         const std::uint32_t expected = row != nullptr && x < width ? row[x] & 0xFFFFFF : 0xFFFFFF;
         if (expected != printed.At(g.offsetX + x, g.offsetY + top + y)) ++differences;

@@ -21,7 +21,8 @@ std::u16string DriverInfo(HANDLE printer, LPWSTR DRIVER_INFO_2W::*field) {
   DWORD needed = 0;
   GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
   std::vector<BYTE> buffer(needed);
-  if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed)) return {};
+  if (needed == 0 || !GetPrinterDriverW(printer, nullptr, 2, buffer.data(), needed, &needed))
+    return {};
   const auto* info = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
   return info->*field != nullptr ? std::u16string(info->*field) : std::u16string();
 }
@@ -41,7 +42,8 @@ TEST_F(CommandTest, ThePrinterIsInstalledOnceAndAgainAfterABuild) {
   EXPECT_EQ(DriverInfo(printer, &DRIVER_INFO_2W::pConfigFile), dir + u"pxlui.dll");
   EXPECT_EQ(DriverInfo(printer, &DRIVER_INFO_2W::pDataFile), dir + u"M640XE.DDD");
   ClosePrinter(printer);
-  for (const char16_t* file : {u"M640XE.DDC", u"setstore.dll", u"pxlres.dll", u"m640xers.dll", u"vnjobstr.dll"})
+  for (const char16_t* file :
+       {u"M640XE.DDC", u"setstore.dll", u"pxlres.dll", u"m640xers.dll", u"vnjobstr.dll"})
     EXPECT_TRUE(std::filesystem::exists(ctl::HostPath(dir + file))) << std::filesystem::path(file);
 
   // A later run on the same root finds it in place.
@@ -60,7 +62,8 @@ TEST_F(CommandTest, ThePrinterIsInstalledOnceAndAgainAfterABuild) {
 TEST_F(CommandTest, ASystemRootThatCannotBeMadeIsSaid) {
   Put("plain", "x");
   const std::string error = pp_UseSystemRoot(File("plain") + "/root");
-  EXPECT_NE(error.find(File("plain") + "/root: the system root cannot be made"), std::string::npos) << error;
+  EXPECT_NE(error.find(File("plain") + "/root: the system root cannot be made"), std::string::npos)
+      << error;
 }
 
 // The settings manager keeps the bound side beside the edge and derives it
@@ -71,8 +74,10 @@ TEST_F(CommandTest, BindingEdgesLeadTheSettingsManagerBackToTheSideAsked) {
   ASSERT_FALSE(ctl::InstallModule("setstore", folder, u"setstore.dll").empty());
   HMODULE store = LoadLibraryW((folder + u"\\setstore.dll").c_str());
   ASSERT_NE(store, nullptr);
-  auto set = reinterpret_cast<PFN_dma_SetValue>(reinterpret_cast<void*>(GetProcAddress(store, "dma_SetValue")));
-  auto get = reinterpret_cast<PFN_dma_GetValue>(reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
+  auto set = reinterpret_cast<PFN_dma_SetValue>(
+      reinterpret_cast<void*>(GetProcAddress(store, "dma_SetValue")));
+  auto get = reinterpret_cast<PFN_dma_GetValue>(
+      reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
   ASSERT_NE(set, nullptr);
   ASSERT_NE(get, nullptr);
   constexpr WORD kEdge = 267, kSide = 325;
@@ -80,14 +85,17 @@ TEST_F(CommandTest, BindingEdgesLeadTheSettingsManagerBackToTheSideAsked) {
   for (WORD side = 1; side <= 4; ++side) {
     for (short orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
       for (WORD nup : {1, 2, 4, 8, 16, 32}) {
-        SCOPED_TRACE(::testing::Message() << "side " << side << " orientation " << orientation << " nup " << nup);
+        SCOPED_TRACE(::testing::Message()
+                     << "side " << side << " orientation " << orientation << " nup " << nup);
         std::memset(settings.get(), 0, sizeof(SettingsBuffer));
         const WORD edge = pp_BindingEdge(side, orientation, nup);
-        ASSERT_EQ(set(kEdge, settings.get(), nullptr, VALTYPE_WORD, sizeof(edge), &edge), DMA_STATUS_OK);
+        ASSERT_EQ(set(kEdge, settings.get(), nullptr, VALTYPE_WORD, sizeof(edge), &edge),
+                  DMA_STATUS_OK);
         ULONGLONG value = 0;
         WORD type = 0;
         LONG size = 0;
-        ASSERT_EQ(get(kSide, settings.get(), nullptr, &type, &size, &value, nullptr), DMA_STATUS_OK);
+        ASSERT_EQ(get(kSide, settings.get(), nullptr, &type, &size, &value, nullptr),
+                  DMA_STATUS_OK);
         EXPECT_EQ(value, side);
       }
     }
@@ -111,6 +119,7 @@ TEST_F(CommandTest, OptionsReachThePublicDevmodeFields) {
   const struct {
     std::vector<std::string> args;
     std::function<bool(const DEVMODEW&)> check;
+    // clang-format off
   } cases[] = {
       {{"--paper", "letter"},
        [](const DEVMODEW& dm) {
@@ -126,6 +135,7 @@ TEST_F(CommandTest, OptionsReachThePublicDevmodeFields) {
       {{"--resolution", "1200"},
        [](const DEVMODEW& dm) { return dm.dmPrintQuality == 1200 && dm.dmYResolution == 1200; }},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     std::vector<std::string> args = c.args;

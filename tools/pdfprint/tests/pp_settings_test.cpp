@@ -23,7 +23,8 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
   ASSERT_EQ(pp_InstallPrinter(installed), "");
   HMODULE store = LoadLibraryW((ctl::DriverDirectory() + u"\\setstore.dll").c_str());
   ASSERT_NE(store, nullptr);
-  auto get = reinterpret_cast<PFN_dma_GetValue>(reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
+  auto get = reinterpret_cast<PFN_dma_GetValue>(
+      reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
   ASSERT_NE(get, nullptr);
   constexpr WORD kColorMode = 270, kPagesPerSheet = 295, kCompression = 330, kBindingSide = 325;
   const struct {
@@ -54,7 +55,8 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
       ULONGLONG value = 0;
       WORD type = 0;
       LONG size = 0;
-      ASSERT_EQ(get(id, settings.get(), nullptr, &type, &size, &value, nullptr), DMA_STATUS_OK) << id;
+      ASSERT_EQ(get(id, settings.get(), nullptr, &type, &size, &value, nullptr), DMA_STATUS_OK)
+          << id;
       EXPECT_EQ(value, expected) << "setting " << id;
     }
   }

@@ -19,7 +19,9 @@ POINT Round(VmPoint p) {
 // and keeps the page where it is white.
 constexpr DWORD kPaintBlackThroughBrush = 0x00B8074A;
 
-VmPoint Lerp(VmPoint a, VmPoint b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+VmPoint Lerp(VmPoint a, VmPoint b, double t) {
+  return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
 
 double Distance(VmPoint a, VmPoint b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -33,7 +35,8 @@ std::vector<VmPoint> Flatten(const VmFigure& figure) {
       continue;
     }
     for (size_t i = 0; i + 2 < run.points.size(); i += 3) {
-      const VmPoint p0 = out.back(), p1 = run.points[i], p2 = run.points[i + 1], p3 = run.points[i + 2];
+      const VmPoint p0 = out.back(), p1 = run.points[i], p2 = run.points[i + 1],
+                    p3 = run.points[i + 2];
       const double hull = Distance(p0, p1) + Distance(p1, p2) + Distance(p2, p3);
       const int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(hull * 2))), 1, 1000);
       for (int s = 1; s <= steps; ++s) {
@@ -89,7 +92,8 @@ bool vm_AxisRectangle(const VmPath& path, VmBox& box) {
   if (path.size() != 1 || path[0].runs.size() != 1 || path[0].runs[0].bezier) return false;
   std::vector<POINT> corners{Round(path[0].start)};
   for (VmPoint p : path[0].runs[0].points) corners.push_back(Round(p));
-  if (corners.size() == 5 && corners[4].x == corners[0].x && corners[4].y == corners[0].y) corners.pop_back();
+  if (corners.size() == 5 && corners[4].x == corners[0].x && corners[4].y == corners[0].y)
+    corners.pop_back();
   if (corners.size() != 4) return false;
   const bool around = (corners[0].y == corners[1].y && corners[1].x == corners[2].x &&
                        corners[2].y == corners[3].y && corners[3].x == corners[0].x) ||
@@ -173,7 +177,8 @@ VmCanvas::~VmCanvas() {
 
 void VmCanvas::Refused(const char* what) {
   if (error_.empty())
-    error_ = std::string("the driver refused ") + what + " (Windows error " + std::to_string(GetLastError()) + ")";
+    error_ = std::string("the driver refused ") + what + " (Windows error " +
+             std::to_string(GetLastError()) + ")";
 }
 
 HBRUSH VmCanvas::Brush(COLORREF color) {
@@ -196,7 +201,8 @@ bool VmCanvas::PlayPath(const VmPath& path) {
       if (points.empty()) continue;
       const DWORD count = static_cast<DWORD>(run.bezier ? points.size() / 3 * 3 : points.size());
       if (count == 0) continue;
-      if (run.bezier ? !PolyBezierTo(hdc_, points.data(), count) : !PolylineTo(hdc_, points.data(), count)) {
+      if (run.bezier ? !PolyBezierTo(hdc_, points.data(), count)
+                     : !PolylineTo(hdc_, points.data(), count)) {
         AbortPath(hdc_);
         return false;
       }
@@ -237,7 +243,8 @@ void VmCanvas::Stroke(const VmPath& path, const VmPen& pen) {
     style |= pen.join == 1 ? PS_JOIN_ROUND : bevel ? PS_JOIN_BEVEL : PS_JOIN_MITER;
     // The page's miter limit means what the device context's does: the
     // longest miter as a multiple of the line width.
-    if (pen.join == 0 && !bevel && !SetMiterLimit(hdc_, static_cast<FLOAT>(pen.miterLimit), nullptr))
+    if (pen.join == 0 && !bevel &&
+        !SetMiterLimit(hdc_, static_cast<FLOAT>(pen.miterLimit), nullptr))
       return Refused("a miter limit");
     handle = ExtCreatePen(style, static_cast<DWORD>(width), &solid, 0, nullptr);
   }
@@ -261,7 +268,8 @@ void VmCanvas::Clip(const VmPath& path, bool evenOdd) {
   // A rectangle square to the page, the usual clip, is cut without
   // rasterising a path.
   if (VmBox box; vm_AxisRectangle(path, box)) {
-    if (IntersectClipRect(hdc_, box.left, box.top, box.right, box.bottom) == 0) Refused("a clip rectangle");
+    if (IntersectClipRect(hdc_, box.left, box.top, box.right, box.bottom) == 0)
+      Refused("a clip rectangle");
     return;
   }
   if (!PlayPath(path) || !SelectClipPath(hdc_, RGN_AND)) Refused("a clip path");
@@ -284,12 +292,14 @@ void VmCanvas::Image(const VmBox& box, int width, int height, const std::vector<
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
-  const int drawn = StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width,
-                                  height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  const int drawn =
+      StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0,
+                    width, height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
   if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR)) Refused("an image");
 }
 
-void VmCanvas::Mask(const VmBox& box, int width, int height, const std::vector<BYTE>& bits, COLORREF color) {
+void VmCanvas::Mask(const VmBox& box, int width, int height, const std::vector<BYTE>& bits,
+                    COLORREF color) {
   if (Failed() || box.Empty() || width <= 0 || height <= 0) return;
   struct {
     BITMAPINFOHEADER header;
@@ -306,9 +316,10 @@ void VmCanvas::Mask(const VmBox& box, int width, int height, const std::vector<B
   HBRUSH brush = Brush(color);
   if (brush == nullptr) return Refused("a brush");
   HGDIOBJ oldBrush = SelectObject(hdc_, brush);
-  const int drawn = StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width,
-                                  height, bits.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS,
-                                  kPaintBlackThroughBrush);
+  const int drawn =
+      StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0,
+                    width, height, bits.data(), reinterpret_cast<const BITMAPINFO*>(&info),
+                    DIB_RGB_COLORS, kPaintBlackThroughBrush);
   SelectObject(hdc_, oldBrush);
   if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR)) Refused("an image mask");
 }

@@ -19,7 +19,9 @@ constexpr long long kMostImagePixels = 64LL << 20;
 
 SplashColor kWhite = {255, 255, 255, 0};
 
-COLORREF ColorOf(const GfxRGB& rgb) { return RGB(colToByte(rgb.r), colToByte(rgb.g), colToByte(rgb.b)); }
+COLORREF ColorOf(const GfxRGB& rgb) {
+  return RGB(colToByte(rgb.r), colToByte(rgb.g), colToByte(rgb.b));
+}
 
 // How an image's pixel grid lies on the device: straight (columns along x)
 // or turned a quarter (columns along y), and which ways it runs.
@@ -54,7 +56,8 @@ bool PlacementOf(const double* ctm, Placement& p) {
 
 // For device pixel (x, y) of a placed image of `width` x `height` source
 // pixels, the source pixel's column and row.
-inline void SourceOf(const Placement& p, int width, int height, int x, int y, int& column, int& row) {
+inline void SourceOf(const Placement& p, int width, int height, int x, int y, int& column,
+                     int& row) {
   if (!p.turned) {
     column = p.reverseX ? width - 1 - x : x;
     row = p.reverseY ? height - 1 - y : y;
@@ -73,7 +76,8 @@ VmOutputDev::VmOutputDev() : SplashOutputDev(splashModeRGB8, 4, false, kWhite) {
   setVectorAntialias(false);
 }
 
-void VmOutputDev::SetPage(VmCanvas* canvas, double offsetX, double offsetY, VmBox printable, AreaImage areaImage) {
+void VmOutputDev::SetPage(VmCanvas* canvas, double offsetX, double offsetY, VmBox printable,
+                          AreaImage areaImage) {
   canvas_ = canvas;
   offsetX_ = offsetX;
   offsetY_ = offsetY;
@@ -111,7 +115,8 @@ VmPath VmOutputDev::PathOf(GfxState* state) const {
     int j = 1;
     while (j < n) {
       if (sub->getCurve(j) && j + 2 < n) {
-        vm_CurveTo(path, Device(state, sub->getX(j), sub->getY(j)), Device(state, sub->getX(j + 1), sub->getY(j + 1)),
+        vm_CurveTo(path, Device(state, sub->getX(j), sub->getY(j)),
+                   Device(state, sub->getX(j + 1), sub->getY(j + 1)),
                    Device(state, sub->getX(j + 2), sub->getY(j + 2)));
         j += 3;
       } else {
@@ -149,7 +154,8 @@ bool VmOutputDev::SeeThrough(const GfxState* state, double opacity) const {
   return opacity < kOpaque || state->getBlendMode() != gfxBlendNormal || softMasks_ > 0;
 }
 
-void VmOutputDev::AreaOfDeviceBox(GfxState* state, double left, double top, double right, double bottom) {
+void VmOutputDev::AreaOfDeviceBox(GfxState* state, double left, double top, double right,
+                                  double bottom) {
   double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
   state->getClipBBox(&xMin, &yMin, &xMax, &yMax);
   left = std::max(left, xMin - offsetX_);
@@ -266,8 +272,8 @@ void VmOutputDev::clipToStrokePath(GfxState*) { FlushGlyphs(); }
 
 //----- patterns and shadings: the page's render of the clip's box
 
-bool VmOutputDev::tilingPatternFill(GfxState* state, Gfx*, Catalog*, GfxTilingPattern*, const double*, int, int,
-                                    int, int, double, double) {
+bool VmOutputDev::tilingPatternFill(GfxState* state, Gfx*, Catalog*, GfxTilingPattern*,
+                                    const double*, int, int, int, int, double, double) {
   if (hidden_ == 0) AreaOfClip(state);
   return true;
 }
@@ -311,8 +317,8 @@ void VmOutputDev::endTextObject(GfxState*) {
   textClipping_ = false;
 }
 
-void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, double originX, double originY,
-                           CharCode code, int, const Unicode*, int) {
+void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, double originX,
+                           double originY, CharCode code, int, const Unicode*, int) {
   if (hidden_ > 0) return;
   const int render = state->getRender();
   if (render == 3) return;  // invisible text
@@ -348,8 +354,11 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
       // A glyph's straight sides go as curves too: a figure of one kind of
       // segment reaches the printer as one path operator instead of many
       // short ones, which makes text a third smaller.
-      const VmRun* last = glyph.empty() || glyph.back().runs.empty() ? nullptr : &glyph.back().runs.back();
-      const VmPoint from = last != nullptr ? last->points.back() : glyph.empty() ? p : glyph.back().start;
+      const VmRun* last =
+          glyph.empty() || glyph.back().runs.empty() ? nullptr : &glyph.back().runs.back();
+      const VmPoint from = last != nullptr ? last->points.back()
+                           : glyph.empty() ? p
+                                           : glyph.back().start;
       vm_CurveTo(glyph, VmPoint{from.x + (p.x - from.x) / 3, from.y + (p.y - from.y) / 3},
                  VmPoint{from.x + (p.x - from.x) * 2 / 3, from.y + (p.y - from.y) * 2 / 3}, p);
       if (flag & splashPathClosed) glyph.back().closed = true;
@@ -394,7 +403,8 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
 }
 
 // Type 3 glyphs are played as the drawings they are made of.
-bool VmOutputDev::beginType3Char(GfxState*, double, double, double, double, CharCode, const Unicode*, int) {
+bool VmOutputDev::beginType3Char(GfxState*, double, double, double, double, CharCode,
+                                 const Unicode*, int) {
   FlushGlyphs();
   return false;
 }
@@ -411,18 +421,20 @@ VmBox VmOutputDev::ImageBox(const GfxState* state) const {
   vm_LineTo(square, Device(state, 1, 1));
   vm_LineTo(square, Device(state, 0, 1));
   vm_PathBounds(square, l, t, r, b);
-  VmBox box{static_cast<int>(std::lround(l)), static_cast<int>(std::lround(t)), static_cast<int>(std::lround(r)),
-            static_cast<int>(std::lround(b))};
+  VmBox box{static_cast<int>(std::lround(l)), static_cast<int>(std::lround(t)),
+            static_cast<int>(std::lround(r)), static_cast<int>(std::lround(b))};
   // An image drawn thinner than a pixel still covers one.
   if (box.right == box.left) ++box.right;
   if (box.bottom == box.top) ++box.bottom;
   return box;
 }
 
-void VmOutputDev::DrawImageBits(GfxState* state, Stream* str, int width, int height, GfxImageColorMap* colorMap) {
+void VmOutputDev::DrawImageBits(GfxState* state, Stream* str, int width, int height,
+                                GfxImageColorMap* colorMap) {
   Placement place;
-  if (!PlacementOf(state->getCTM(), place) || static_cast<long long>(width) * height > kMostImagePixels ||
-      colorMap == nullptr || !colorMap->isOk()) {
+  if (!PlacementOf(state->getCTM(), place) ||
+      static_cast<long long>(width) * height > kMostImagePixels || colorMap == nullptr ||
+      !colorMap->isOk()) {
     AreaOfImage(state);
     return;
   }
@@ -471,7 +483,8 @@ void VmOutputDev::DrawImageBits(GfxState* state, Stream* str, int width, int hei
 
 void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert) {
   Placement place;
-  if (!PlacementOf(state->getCTM(), place) || static_cast<long long>(width) * height > kMostImagePixels) {
+  if (!PlacementOf(state->getCTM(), place) ||
+      static_cast<long long>(width) * height > kMostImagePixels) {
     AreaOfImage(state);
     return;
   }
@@ -485,7 +498,8 @@ void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int heig
   for (int row = 0; row < height; ++row) {
     unsigned char* line = image.getLine();
     if (line == nullptr) break;
-    for (int x = 0; x < width; ++x) paint[static_cast<size_t>(row) * width + x] = line[x] == painted ? 1 : 0;
+    for (int x = 0; x < width; ++x)
+      paint[static_cast<size_t>(row) * width + x] = line[x] == painted ? 1 : 0;
   }
   image.close();
 
@@ -509,7 +523,8 @@ void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int heig
       const int sx = static_cast<int>(static_cast<long long>(x) * across / w);
       int column, row;
       SourceOf(place, width, height, sx, sy, column, row);
-      if (paint[static_cast<size_t>(row) * width + column]) out[x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
+      if (paint[static_cast<size_t>(row) * width + column])
+        out[x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
     }
   }
   GfxRGB rgb;
@@ -517,8 +532,8 @@ void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int heig
   canvas_->Mask(box, w, h, bits, ColorOf(rgb));
 }
 
-void VmOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert, bool,
-                                bool) {
+void VmOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height,
+                                bool invert, bool, bool) {
   if (hidden_ > 0) return;
   FlushGlyphs();
   if (SeeThrough(state, state->getFillOpacity())) {
@@ -528,7 +543,8 @@ void VmOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width
   DrawMaskBits(state, str, width, height, invert);
 }
 
-void VmOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream*, int, int, bool, bool, double*) {
+void VmOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream*, int, int, bool, bool,
+                                           double*) {
   // A mask filled with a pattern: its area from the render, then the
   // pattern's own drawing is not played.
   if (hidden_ == 0) {
@@ -542,8 +558,8 @@ void VmOutputDev::unsetSoftMaskFromImageMask(GfxState*, double*) {
   if (hidden_ > 0) --hidden_;
 }
 
-void VmOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
-                            bool, const int* maskColors, bool) {
+void VmOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height,
+                            GfxImageColorMap* colorMap, bool, const int* maskColors, bool) {
   if (hidden_ > 0) return;
   FlushGlyphs();
   if (maskColors != nullptr || SeeThrough(state, state->getFillOpacity())) {
@@ -553,15 +569,16 @@ void VmOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, in
   DrawImageBits(state, str, width, height, colorMap);
 }
 
-void VmOutputDev::drawMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*, int,
-                                  int, bool, bool) {
+void VmOutputDev::drawMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*,
+                                  bool, Stream*, int, int, bool, bool) {
   if (hidden_ > 0) return;
   FlushGlyphs();
   AreaOfImage(state);
 }
 
-void VmOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream*, int, int, GfxImageColorMap*, bool, Stream*,
-                                      int, int, GfxImageColorMap*, bool) {
+void VmOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream*, int, int,
+                                      GfxImageColorMap*, bool, Stream*, int, int, GfxImageColorMap*,
+                                      bool) {
   if (hidden_ > 0) return;
   FlushGlyphs();
   AreaOfImage(state);
@@ -573,14 +590,16 @@ void VmOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream*, int, in
 // with the normal blend and no soft mask, is played as its own drawing.
 bool VmOutputDev::checkTransparencyGroup(GfxState* state, bool knockout) {
   if (hidden_ > 0) return false;
-  return knockout || SeeThrough(state, state->getFillOpacity()) || SeeThrough(state, state->getStrokeOpacity());
+  return knockout || SeeThrough(state, state->getFillOpacity()) ||
+         SeeThrough(state, state->getStrokeOpacity());
 }
 
-void VmOutputDev::beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace*, bool, bool,
-                                         bool forSoftMask) {
+void VmOutputDev::beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace*, bool,
+                                         bool, bool forSoftMask) {
   FlushGlyphs();
   // A soft mask's own drawing never reaches the paper.
-  if (hidden_ == 0 && !forSoftMask && bbox != nullptr) AreaOfUserBox(state, bbox[0], bbox[1], bbox[2], bbox[3]);
+  if (hidden_ == 0 && !forSoftMask && bbox != nullptr)
+    AreaOfUserBox(state, bbox[0], bbox[1], bbox[2], bbox[3]);
   groups_.push_back(true);
   ++hidden_;
 }
@@ -593,7 +612,9 @@ void VmOutputDev::endTransparencyGroup(GfxState*) {
 
 void VmOutputDev::paintTransparencyGroup(GfxState*, const double*) {}
 
-void VmOutputDev::setSoftMask(GfxState*, const double*, bool, Function*, GfxColor*) { ++softMasks_; }
+void VmOutputDev::setSoftMask(GfxState*, const double*, bool, Function*, GfxColor*) {
+  ++softMasks_;
+}
 
 void VmOutputDev::clearSoftMask(GfxState*) {
   if (softMasks_ > 0) --softMasks_;

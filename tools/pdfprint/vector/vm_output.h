@@ -24,7 +24,8 @@ class VmOutputDev : public SplashOutputDev {
 
   // Where the next page is played. The device lives from page to page so
   // that the fonts it loaded stay loaded.
-  void SetPage(VmCanvas* canvas, double offsetX, double offsetY, VmBox printable, AreaImage areaImage);
+  void SetPage(VmCanvas* canvas, double offsetX, double offsetY, VmBox printable,
+               AreaImage areaImage);
 
   bool useTilingPatternFill() override { return true; }
   bool useShadedFills(int type) override { return type >= 1 && type <= 7; }
@@ -40,11 +41,14 @@ class VmOutputDev : public SplashOutputDev {
   void stroke(GfxState* state) override;
   void fill(GfxState* state) override;
   void eoFill(GfxState* state) override;
-  bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern, const double* mat,
-                         int x0, int y0, int x1, int y1, double xStep, double yStep) override;
+  bool tilingPatternFill(GfxState* state, Gfx* gfx, Catalog* catalog, GfxTilingPattern* pattern,
+                         const double* mat, int x0, int y0, int x1, int y1, double xStep,
+                         double yStep) override;
   bool functionShadedFill(GfxState* state, GfxFunctionShading* shading) override;
-  bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin, double tMax) override;
-  bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double sMin, double sMax) override;
+  bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin,
+                       double tMax) override;
+  bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double sMin,
+                        double sMax) override;
   bool gouraudTriangleShadedFill(GfxState* state, GfxGouraudTriangleShading* shading) override;
   bool patchMeshShadedFill(GfxState* state, GfxPatchMeshShading* shading) override;
 
@@ -52,33 +56,37 @@ class VmOutputDev : public SplashOutputDev {
   void eoClip(GfxState* state) override;
   void clipToStrokePath(GfxState* state) override;
 
-  void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
-                CharCode code, int nBytes, const Unicode* u, int uLen) override;
-  bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
-                      int uLen) override;
+  void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
+                double originY, CharCode code, int nBytes, const Unicode* u, int uLen) override;
+  bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code,
+                      const Unicode* u, int uLen) override;
   void endType3Char(GfxState* state) override;
   void type3D0(GfxState* state, double wx, double wy) override;
-  void type3D1(GfxState* state, double wx, double wy, double llx, double lly, double urx, double ury) override;
+  void type3D1(GfxState* state, double wx, double wy, double llx, double lly, double urx,
+               double ury) override;
   void beginTextObject(GfxState* state) override;
   void endTextObject(GfxState* state) override;
 
   void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                      bool interpolate, bool inlineImg) override;
-  void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
-                                bool inlineImg, double* baseMatrix) override;
+  void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height,
+                                bool invert, bool inlineImg, double* baseMatrix) override;
   void unsetSoftMaskFromImageMask(GfxState* state, double* baseMatrix) override;
-  void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
-                 bool interpolate, const int* maskColors, bool inlineImg) override;
+  void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                 GfxImageColorMap* colorMap, bool interpolate, const int* maskColors,
+                 bool inlineImg) override;
   void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                       GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth, int maskHeight,
-                       bool maskInvert, bool maskInterpolate) override;
+                       GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                       int maskHeight, bool maskInvert, bool maskInterpolate) override;
   void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
-                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
-                           int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override;
+                           GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr,
+                           int maskWidth, int maskHeight, GfxImageColorMap* maskColorMap,
+                           bool maskInterpolate) override;
 
   bool checkTransparencyGroup(GfxState* state, bool knockout) override;
-  void beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* blendingColorSpace, bool isolated,
-                              bool knockout, bool forSoftMask) override;
+  void beginTransparencyGroup(GfxState* state, const double* bbox,
+                              GfxColorSpace* blendingColorSpace, bool isolated, bool knockout,
+                              bool forSoftMask) override;
   void endTransparencyGroup(GfxState* state) override;
   void paintTransparencyGroup(GfxState* state, const double* bbox) override;
   void setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transferFunc,
@@ -99,7 +107,8 @@ class VmOutputDev : public SplashOutputDev {
   void AreaOfImage(GfxState* state);
   // The device pixels an image's unit square covers, rounded to whole ones.
   VmBox ImageBox(const GfxState* state) const;
-  void DrawImageBits(GfxState* state, Stream* str, int width, int height, GfxImageColorMap* colorMap);
+  void DrawImageBits(GfxState* state, Stream* str, int width, int height,
+                     GfxImageColorMap* colorMap);
   void DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert);
   void FlushGlyphs();
 
@@ -108,8 +117,8 @@ class VmOutputDev : public SplashOutputDev {
   VmBox printable_;
   AreaImage areaImage_;
   bool fontChanged_ = true;
-  int hidden_ = 0;       // levels of groups whose content is drawn as their area's image
-  int softMasks_ = 0;    // soft masks in force
+  int hidden_ = 0;            // levels of groups whose content is drawn as their area's image
+  int softMasks_ = 0;         // soft masks in force
   std::vector<bool> groups_;  // per open group: whether it raised `hidden_`
   VmPath textClip_;
   bool textClipping_ = false;

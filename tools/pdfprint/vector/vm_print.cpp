@@ -8,10 +8,12 @@
 
 #include <algorithm>
 
-VmDocument::VmDocument(std::unique_ptr<PDFDoc> doc, PdfDocument& pages) : doc_(std::move(doc)), pages_(pages) {}
+VmDocument::VmDocument(std::unique_ptr<PDFDoc> doc, PdfDocument& pages)
+    : doc_(std::move(doc)), pages_(pages) {}
 VmDocument::~VmDocument() = default;
 
-std::unique_ptr<VmDocument> VmDocument::Open(const std::string& path, PdfDocument& pages, std::string& error) {
+std::unique_ptr<VmDocument> VmDocument::Open(const std::string& path, PdfDocument& pages,
+                                             std::string& error) {
   // The rendering side has set poppler up already; on its own this side
   // sets it up itself.
   if (!globalParams) globalParams = std::make_unique<GlobalParams>();
@@ -26,11 +28,13 @@ std::unique_ptr<VmDocument> VmDocument::Open(const std::string& path, PdfDocumen
 std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g) {
   const std::string page = "page " + std::to_string(index + 1);
   int pageWidth = 0, pageHeight = 0;
-  if (index < 0 || index >= doc_->getNumPages() || !pages_.PageSize(index, g.xDpi, g.yDpi, pageWidth, pageHeight))
+  if (index < 0 || index >= doc_->getNumPages() ||
+      !pages_.PageSize(index, g.xDpi, g.yDpi, pageWidth, pageHeight))
     return page + " cannot be read";
   // As in raster mode, only the part of the printable area the page covers
   // is drawn on.
-  const VmBox printable{0, 0, std::min(g.width, pageWidth - g.offsetX), std::min(g.height, pageHeight - g.offsetY)};
+  const VmBox printable{0, 0, std::min(g.width, pageWidth - g.offsetX),
+                        std::min(g.height, pageHeight - g.offsetY)};
   if (printable.Empty()) return {};
 
   VmCanvas canvas(hdc);
@@ -39,11 +43,13 @@ std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g) {
   auto area = [&](const VmBox& box) {
     const int width = box.right - box.left;
     const int bandHeight = pp_BandHeight(width);
-    for (int top = box.top; top < box.bottom && renderError.empty() && !canvas.Failed(); top += bandHeight) {
+    for (int top = box.top; top < box.bottom && renderError.empty() && !canvas.Failed();
+         top += bandHeight) {
       const int rows = std::min(bandHeight, box.bottom - top);
       PixelRows band;
       BITMAPINFO info{};
-      if (!pages_.RenderBand(index, g.xDpi, g.yDpi, g.offsetX + box.left, g.offsetY + top, width, rows, band) ||
+      if (!pages_.RenderBand(index, g.xDpi, g.yDpi, g.offsetX + box.left, g.offsetY + top, width,
+                             rows, band) ||
           !pp_PackDib(band, PixelBox{0, 0, width, rows}, bits, info)) {
         renderError = page + " cannot be rendered";
         return;
@@ -56,7 +62,8 @@ std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g) {
     out_->startDoc(doc_.get());
   }
   out_->SetPage(&canvas, g.offsetX, g.offsetY, printable, area);
-  doc_->displayPageSlice(out_.get(), index + 1, g.xDpi, g.yDpi, 0, false, true, false, -1, -1, -1, -1);
+  doc_->displayPageSlice(out_.get(), index + 1, g.xDpi, g.yDpi, 0, false, true, false, -1, -1, -1,
+                         -1);
   out_->SetPage(nullptr, 0, 0, {}, {});
   if (!renderError.empty()) return renderError;
   if (canvas.Failed()) return page + ": " + canvas.Error();

@@ -22,7 +22,8 @@ class VmDocument {
   // Opens the PDF at `path` for playing; `pages` is the same PDF opened for
   // rendering, which draws what paths cannot. Null with one line in `error`
   // when the file cannot be read.
-  static std::unique_ptr<VmDocument> Open(const std::string& path, PdfDocument& pages, std::string& error);
+  static std::unique_ptr<VmDocument> Open(const std::string& path, PdfDocument& pages,
+                                          std::string& error);
 
   // Plays page `index` (0-based) onto `hdc`, whose printable area and
   // resolution `g` gives: the page's top-left corner lies on the paper's,

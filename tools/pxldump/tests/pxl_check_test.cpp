@@ -16,7 +16,8 @@ std::string Join(const std::vector<std::string>& v) {
 // An 8 x 2 gray image, 8 bits, at the cursor set first, then one block of
 // its rows.
 const Bytes kBeginGrayImage =
-    Hex("D0 00 00 F8 4C 6B  C0 02 F8 62 C0 00 F8 64 C1 08 00 F8 6C C1 02 00 F8 6B D1 10 00 10 00 F8 67 B0");
+    Hex("D0 00 00 F8 4C 6B  C0 02 F8 62 C0 00 F8 64 C1 08 00 F8 6C C1 02 00 F8 6B D1 10 00 10 00 "
+        "F8 67 B0");
 Bytes ReadImage(int mode, const char* data) {
   Bytes d = Hex(data);
   Bytes op = Hex("C1 00 00 F8 6D C1 02 00 F8 63 C0 00 F8 65 B1 FB 00");
@@ -27,9 +28,9 @@ Bytes ReadImage(int mode, const char* data) {
 const Bytes kEndImage = Hex("B2");
 
 TEST(Check, WellFormedJobHasNoProblems) {
-  Bytes job = PageJob(Cat({Hex("61 C0 02 F8 03 6A 60"), kBeginGrayImage,
-                           ReadImage(0, "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"),
-                           kEndImage}));
+  Bytes job =
+      PageJob(Cat({Hex("61 C0 02 F8 03 6A 60"), kBeginGrayImage,
+                   ReadImage(0, "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), kEndImage}));
   EXPECT_EQ(Join(Problems(job)), "");
 }
 
@@ -39,6 +40,7 @@ struct CheckCase {
   const char* problem;
 };
 
+// clang-format off
 const CheckCase kCases[] = {
     // Attribute types and presence.
     {"enum of wrong type", PageJob(Hex("C1 02 00 F8 03 6A")), "attribute ColorSpace of type uint16"},
@@ -188,6 +190,7 @@ const CheckCase kCases[] = {
      "NumberOfPoints not a multiple of 3"},
     {"line without end point", PageJob(Hex("9B")), "LinePath without EndPoint or NumberOfPoints"},
 };
+// clang-format on
 
 void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
 
@@ -213,6 +216,7 @@ void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
 const Bytes kFontAb = Hex("C8 C0 01 41 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F");
 
 // Streams a conforming interpreter takes, close to the refused ones above.
+// clang-format off
 const AcceptCase kAccepted[] = {
     {"miter limit as ubyte", PageJob(Hex("C0 0A F8 49 73"))},
     {"miter limit as uint16", PageJob(Hex("C1 00 01 F8 49 73"))},
@@ -242,6 +246,7 @@ const AcceptCase kAccepted[] = {
     {"custom page size", Cat({kHeader, kOpen, Hex("D5 00 00 08 41 00 00 30 41 F8 2F C0 00 F8 30 43"), kEndPage, kClose, kUel})},
     {"arc around its centre", PageJob(Hex("E0 00 00 0A 0A F8 42 D0 0A 05 F8 4F D0 00 05 F8 45 C0 01 F8 41 91"))},
 };
+// clang-format on
 
 class Accepted : public testing::TestWithParam<AcceptCase> {};
 
@@ -269,7 +274,8 @@ TEST(Check, CompressedBlocksThatFit) {
   EXPECT_EQ(Join(Problems(rle)), "");
   // Row 0 replaces bytes 0 and 1; row 1 replaces byte 7 (offset 7 after
   // nothing); offsets of 31 and more are not needed in 8 bytes.
-  Bytes delta = PageJob(Cat({kBeginGrayImage, ReadImage(3, "03 00 20 01 02 02 00 07 09"), kEndImage}));
+  Bytes delta =
+      PageJob(Cat({kBeginGrayImage, ReadImage(3, "03 00 20 01 02 02 00 07 09"), kEndImage}));
   EXPECT_EQ(Join(Problems(delta)), "");
 }
 
@@ -277,15 +283,16 @@ TEST(Check, CompressedBlocksThatFit) {
 // inside PushGS is dropped again by PopGS.
 TEST(Check, RowSizeFollowsTheColourSpace) {
   Bytes inner = Cat({Hex("61 C0 02 F8 03 6A"), kBeginGrayImage,
-                     ReadImage(0, "000102030405060708090A0B0C0D0E0F 101112131415161718191A1B1C1D1E1F"
-                                  "202122232425262728292A2B2C2D2E2F"),
+                     ReadImage(0,
+                               "000102030405060708090A0B0C0D0E0F 101112131415161718191A1B1C1D1E1F"
+                               "202122232425262728292A2B2C2D2E2F"),
                      kEndImage, Hex("60")});
   // 24 bytes per RGB row, 2 rows: 48 bytes.
   Bytes job = PageJob(inner);
   EXPECT_EQ(Join(Problems(job)), "");
-  Bytes afterPop = PageJob(Cat({inner, kBeginGrayImage,
-                                ReadImage(0, "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"),
-                                kEndImage}));
+  Bytes afterPop =
+      PageJob(Cat({inner, kBeginGrayImage,
+                   ReadImage(0, "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F"), kEndImage}));
   EXPECT_EQ(Join(Problems(afterPop)), "");
 }
 

@@ -20,7 +20,8 @@ inline Bytes Hex(std::string_view hex) {
   Bytes out;
   std::string digits;
   auto flush = [&] {
-    if (!digits.empty()) out.push_back(static_cast<std::uint8_t>(std::strtoul(digits.c_str(), nullptr, 16)));
+    if (!digits.empty())
+      out.push_back(static_cast<std::uint8_t>(std::strtoul(digits.c_str(), nullptr, 16)));
     digits.clear();
   };
   for (char c : hex) {
@@ -47,7 +48,8 @@ inline Bytes Cat(std::initializer_list<Bytes> parts) {
 inline const Bytes kUel = Text("\x1B%-12345X");
 inline const Bytes kHeader = Cat({kUel, Text("@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;2;1;test\n")});
 // BeginSession (600 units per inch), OpenDataSource (low byte first).
-inline const Bytes kOpen = Hex("D1 58 02 58 02 F8 89  C0 00 F8 86  41  C0 00 F8 88  C0 01 F8 82  48");
+inline const Bytes kOpen =
+    Hex("D1 58 02 58 02 F8 89  C0 00 F8 86  41  C0 00 F8 88  C0 01 F8 82  48");
 // BeginPage portrait A4.
 inline const Bytes kBeginPage = Hex("C0 00 F8 28  C0 02 F8 25  43");
 inline const Bytes kEndPage = Hex("44");

@@ -95,7 +95,11 @@ class Ghostscript : public testing::TestWithParam<GsCase> {
 
   std::vector<std::uint8_t> Render(const GsCase& c) {
     fs::path out = dir_ / (std::string(c.device) + std::to_string(c.compressMode) + ".pxl");
-    std::vector<std::string> args = {gs_, "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER",
+    std::vector<std::string> args = {gs_,
+                                     "-q",
+                                     "-dBATCH",
+                                     "-dNOPAUSE",
+                                     "-dSAFER",
                                      std::string("-sDEVICE=") + c.device,
                                      "-sOutputFile=" + out.string()};
     if (c.compressMode >= 0) args.push_back("-dCompressMode=" + std::to_string(c.compressMode));
@@ -161,7 +165,8 @@ const GsCase kCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Devices, Ghostscript, testing::ValuesIn(kCases), [](const auto& info) {
-  std::string mode = info.param.compressMode < 0 ? "default" : std::to_string(info.param.compressMode);
+  std::string mode =
+      info.param.compressMode < 0 ? "default" : std::to_string(info.param.compressMode);
   return std::string(info.param.device) + "_mode" + mode;
 });
 

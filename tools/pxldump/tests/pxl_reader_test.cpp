@@ -13,6 +13,7 @@ struct ReadCase {
 };
 
 // Every data type the protocol defines, each read back with its value.
+// clang-format off
 const ReadCase kReadCases[] = {
     {"ubyte enum", "C0 02 F8 03 6A", "SetColorSpace ColorSpace=eRGB"},
     {"ubyte", "C0 F0 F8 2C 7B", "SetROP ROP3=ubyte(240)"},
@@ -44,6 +45,7 @@ const ReadCase kReadCases[] = {
     {"long embedded data", "C0 01 F8 4D C0 03 F8 50 9B FA 04 00 00 00 FF FF 01 00",
      "LinePath NumberOfPoints=ubyte(1) PointType=eSInt16 <data 4>"},
 };
+// clang-format on
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
@@ -60,13 +62,12 @@ TEST_P(ReadTypes, ReadsEachDataType) {
   EXPECT_EQ(ops[4], "EndPage");
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, ReadTypes, testing::ValuesIn(kReadCases),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Reader, ReadTypes, testing::ValuesIn(kReadCases), CaseName());
 
 TEST(Reader, SplitsPjlHeaderAndStream) {
-  Bytes job = Cat({kUel, Text("@PJL SET COPIES=2\r\n@PJL ENTER LANGUAGE=PCLXL\n"),
-                   Text(") HP-PCL XL;2;1;Comment\n"), kOpen, kClose, kUel,
-                   Text("@PJL EOJ\n"), kUel});
+  Bytes job =
+      Cat({kUel, Text("@PJL SET COPIES=2\r\n@PJL ENTER LANGUAGE=PCLXL\n"),
+           Text(") HP-PCL XL;2;1;Comment\n"), kOpen, kClose, kUel, Text("@PJL EOJ\n"), kUel});
   pxl::Job j = pxl::ReadJob(job);
   ASSERT_TRUE(j.problems.empty());
   std::vector<std::string> lines;
@@ -93,6 +94,7 @@ struct BrokenCase {
 
 // Damaged input ends the token list with one problem, and never reads past
 // the end of the bytes (the sanitizers watch that).
+// clang-format off
 const BrokenCase kBroken[] = {
     {"value cut short", Cat({kHeader, Hex("C1 58")}), "uint16 runs past the end of the input"},
     {"array count cut short", Cat({kHeader, Hex("C8 C1 05")}), "array length runs past the end"},
@@ -115,6 +117,7 @@ const BrokenCase kBroken[] = {
     {"header without LF", Text(") HP-PCL XL;2;1;x"), "stream header line not ended by LF"},
     {"text outside stream", Text("%!PS\n"), "unexpected byte 0x25 outside the PCL XL stream"},
 };
+// clang-format on
 
 void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 

@@ -32,7 +32,8 @@ class RescompTest : public vorn::testing::PlatformTest {
     std::vector<std::uint8_t> bytes = rc::WriteResources(script);
     std::filesystem::create_directories(Root() / "c/Res");
     std::ofstream(Root() / "c/Res/test.xrs", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return LoadLibraryW(u"C:\\Res\\test.xrs");
   }
 
@@ -76,7 +77,8 @@ TEST_F(RescompTest, CompiledScriptLoadsAsAModule) {
   EXPECT_EQ(String(module, 1), u"ab");
   EXPECT_EQ(String(module, 16), u"tab\there \u20ac \"q\" \\");
   EXPECT_EQ(String(module, 2), u"Gr\u00fc\u00df \U0001F5A8");
-  EXPECT_EQ(Bytes(module, MAKEINTRESOURCE(260), MAKEINTRESOURCE(6)), (std::vector<BYTE>{10, 11, 12}));
+  EXPECT_EQ(Bytes(module, MAKEINTRESOURCE(260), MAKEINTRESOURCE(6)),
+            (std::vector<BYTE>{10, 11, 12}));
   EXPECT_EQ(Bytes(module, RT_RCDATA, MAKEINTRESOURCE(32)), (std::vector<BYTE>{1, 2, 3}));
   EXPECT_EQ(Bytes(module, RT_RCDATA, u"mixed case"), (std::vector<BYTE>{0xff}));
   EXPECT_NE(FindResourceW(module, u"NAME_1", u"MY_TYPE"), nullptr);
@@ -89,8 +91,10 @@ TEST_F(RescompTest, OutputIsTheSameForTheSameResourcesInAnyOrder) {
   rc::Script one;
   rc::Script two;
   std::string error;
-  ASSERT_TRUE(Compile("string 5 \"x\"\nbinary 10 B hex 01\nbinary 10 2 hex 02\nbinary 9 1 hex 03\n", &one, &error));
-  ASSERT_TRUE(Compile("binary 9 1 hex 03\nbinary 10 2 hex 02\nbinary 10 B hex 01\nstring 5 \"x\"\n", &two, &error));
+  ASSERT_TRUE(Compile("string 5 \"x\"\nbinary 10 B hex 01\nbinary 10 2 hex 02\nbinary 9 1 hex 03\n",
+                      &one, &error));
+  ASSERT_TRUE(Compile("binary 9 1 hex 03\nbinary 10 2 hex 02\nbinary 10 B hex 01\nstring 5 \"x\"\n",
+                      &two, &error));
   EXPECT_EQ(rc::WriteResources(one), rc::WriteResources(two));
 }
 
@@ -102,6 +106,7 @@ TEST_F(RescompTest, FaultsNameTheFileAndLine) {
     const char* script;
     const char* error;  // the message starts with this
   };
+  // clang-format off
   const Case cases[] = {
       {"string 1 \"a\"\nstring 1 \"b\"\n", "test.rc:2: string 1 defined twice (first at test.rc:1)"},
       {"binary 10 7 hex 01\nbinary 10 7 hex 02\n", "test.rc:2: resource defined twice (first at test.rc:1)"},
@@ -133,6 +138,7 @@ TEST_F(RescompTest, FaultsNameTheFileAndLine) {
       {"#include \"loop.rc\"\n", "test.rc:1: in included file: "},
       {"\n#include \"broken.rc\"\n", "test.rc:2: in included file: "},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     rc::Script script;

@@ -19,6 +19,7 @@ struct Row {
 
 constexpr size_t kDevmodeBytes = 1532;
 
+// clang-format off
 constexpr Row kRows[] = {
     {8, 2, 0, 78, 2},       // dmPaperSize
     {19, 6, 0, 102, 64},    // dmFormName
@@ -27,6 +28,7 @@ constexpr Row kRows[] = {
     {1793, 6, 1, 10, 64},   // a text of the SettingsExtension
     {5121, 6, 2, 20, 64},   // a text of the PrinterData block
 };
+// clang-format on
 
 constexpr WORD kThrowingId = 0xDEAD;
 
@@ -120,8 +122,8 @@ VORN_EXPORT WORD dma_GetValue(WORD ddmid, void* settings, void* printerData, WOR
 }
 
 #ifndef TESTSTORE_NO_SETVALUE
-VORN_EXPORT WORD dma_SetValue(WORD ddmid, void* settings, void* printerData, WORD /*type*/, LONG size,
-                              const void* value) {
+VORN_EXPORT WORD dma_SetValue(WORD ddmid, void* settings, void* printerData, WORD /*type*/,
+                              LONG size, const void* value) {
   ++g_calls;
   const Row* row = nullptr;
   BYTE* field = Locate(ddmid, settings, printerData, &row);

@@ -23,7 +23,8 @@ class EscapeDeviceTest : public gfxtest::GfxDeviceTest {
  protected:
   EscapeDeviceTest() { withUi_ = true; }
 
-  static int Ext(HDC hdc, DWORD code, const void* in, size_t inSize, void* out = nullptr, size_t outSize = 0) {
+  static int Ext(HDC hdc, DWORD code, const void* in, size_t inSize, void* out = nullptr,
+                 size_t outSize = 0) {
     return ExtEscape(hdc, static_cast<int>(code), static_cast<int>(inSize), static_cast<LPCSTR>(in),
                      static_cast<int>(outSize), static_cast<LPSTR>(out));
   }
@@ -31,7 +32,9 @@ class EscapeDeviceTest : public gfxtest::GfxDeviceTest {
   static int Ext(HDC hdc, DWORD code, const T& in) {
     return Ext(hdc, code, &in, sizeof in);
   }
-  static int Ext(HDC hdc, DWORD code, const Bytes& in) { return Ext(hdc, code, in.data(), in.size()); }
+  static int Ext(HDC hdc, DWORD code, const Bytes& in) {
+    return Ext(hdc, code, in.data(), in.size());
+  }
 
   // The device context's settings as the private read hands them out.
   static Bytes Settings(HDC hdc) {
@@ -39,7 +42,9 @@ class EscapeDeviceTest : public gfxtest::GfxDeviceTest {
     EXPECT_EQ(Ext(hdc, DRVESC_GET_SETTINGS, nullptr, 0, settings.data(), settings.size()), 1);
     return settings;
   }
-  static SHORT CopiesOf(const Bytes& settings) { return reinterpret_cast<const DEVMODEW*>(settings.data())->dmCopies; }
+  static SHORT CopiesOf(const Bytes& settings) {
+    return reinterpret_cast<const DEVMODEW*>(settings.data())->dmCopies;
+  }
   static Bytes WithCopies(Bytes settings, SHORT copies) {
     reinterpret_cast<DEVMODEW*>(settings.data())->dmCopies = copies;
     return settings;
@@ -48,7 +53,8 @@ class EscapeDeviceTest : public gfxtest::GfxDeviceTest {
   // A PjlHeaderArray of one header.
   static Bytes PjlHeaderArray(const std::string& header) {
     const auto slot = static_cast<DWORD>(header.size() + 4);
-    const PjlHeaderArrayHead head{1, slot, ESC_PJL_SLOTS_OFFSET, static_cast<DWORD>(esc_PjlTableOffset(1, slot))};
+    const PjlHeaderArrayHead head{1, slot, ESC_PJL_SLOTS_OFFSET,
+                                  static_cast<DWORD>(esc_PjlTableOffset(1, slot))};
     Bytes block(static_cast<size_t>(esc_PjlHeaderArrayBytes(1, slot)), 0);
     const auto length = static_cast<DWORD>(header.size());
     std::memcpy(block.data(), &head, sizeof head);
@@ -57,7 +63,9 @@ class EscapeDeviceTest : public gfxtest::GfxDeviceTest {
     return block;
   }
 
-  static void Update(HDC hdc, WORD marker) { EXPECT_EQ(Ext(hdc, DRVESC_SETTINGS_UPDATE, marker), 1) << marker; }
+  static void Update(HDC hdc, WORD marker) {
+    EXPECT_EQ(Ext(hdc, DRVESC_SETTINGS_UPDATE, marker), 1) << marker;
+  }
 
   // One page with one PatBlt, the document ended and the job read back,
   // checked clean.
@@ -108,8 +116,11 @@ TEST_F(EscapeDeviceTest, SupportQueriesAnswerTheDriversTableThroughBothEscapeCal
   };
   for (const Case& c : cases) {
     const WORD code16 = static_cast<WORD>(c.code);
-    EXPECT_EQ(Ext(hdc, QUERYESCSUPPORT, code16), c.answer) << c.name << " (ExtEscape, 16-bit input)";
-    EXPECT_EQ(Escape(hdc, QUERYESCSUPPORT, sizeof c.code, reinterpret_cast<LPCSTR>(&c.code), nullptr), c.answer)
+    EXPECT_EQ(Ext(hdc, QUERYESCSUPPORT, code16), c.answer)
+        << c.name << " (ExtEscape, 16-bit input)";
+    EXPECT_EQ(
+        Escape(hdc, QUERYESCSUPPORT, sizeof c.code, reinterpret_cast<LPCSTR>(&c.code), nullptr),
+        c.answer)
         << c.name << " (Escape, 32-bit input)";
   }
   const BYTE oneByte = 2;
@@ -120,7 +131,8 @@ TEST_F(EscapeDeviceTest, SupportQueriesAnswerTheDriversTableThroughBothEscapeCal
   EXPECT_EQ(Ext(hdc, GETTECHNOLOGY, nullptr, 0, technology, sizeof technology), 1);
   EXPECT_STREQ(technology, "PCL6");
   SetLastError(0);
-  EXPECT_EQ(Ext(hdc, GETTECHNOLOGY, nullptr, 0, technology, 4), 0) << "no room for the terminating zero";
+  EXPECT_EQ(Ext(hdc, GETTECHNOLOGY, nullptr, 0, technology, 4), 0)
+      << "no room for the terminating zero";
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(Ext(hdc, GETTECHNOLOGY, nullptr, 0), 0) << "no output";
 
@@ -159,8 +171,9 @@ TEST_F(EscapeDeviceTest, TheCopyCountIsLimitedByTheModelAndTheJobCarriesIt) {
     ASSERT_NE(hdc, nullptr) << GetLastError();
     DWORD reported = 0xEEEEEEEE;
     const auto* in = reinterpret_cast<LPCSTR>(c.in.data());
-    const int answer = c.oldEscape ? Escape(hdc, SETCOPYCOUNT, static_cast<int>(c.in.size()), in, &reported)
-                                   : Ext(hdc, SETCOPYCOUNT, c.in.data(), c.in.size(), &reported, sizeof reported);
+    const int answer =
+        c.oldEscape ? Escape(hdc, SETCOPYCOUNT, static_cast<int>(c.in.size()), in, &reported)
+                    : Ext(hdc, SETCOPYCOUNT, c.in.data(), c.in.size(), &reported, sizeof reported);
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(reported, c.reported);
     const Job job = PrintOnePage(hdc);
@@ -204,7 +217,8 @@ TEST_F(EscapeDeviceTest, PrivateBlocksAreTakenOnlyInTheProtocolsOwnFormAndSizes)
   }
   // PJL headers whose head promises more than the block holds, the count
   // and slot size chosen so that the sum wraps in 32 bits.
-  for (const PjlHeaderArrayHead head : {PjlHeaderArrayHead{1, 64, 16, 80}, PjlHeaderArrayHead{0x40000000, 0xC, 16, 0}}) {
+  for (const PjlHeaderArrayHead head :
+       {PjlHeaderArrayHead{1, 64, 16, 80}, PjlHeaderArrayHead{0x40000000, 0xC, 16, 0}}) {
     Bytes block(64, 0);
     std::memcpy(block.data(), &head, sizeof head);
     EXPECT_EQ(Ext(hdc, DRVESC_SET_PJL_HEADERS, block.data(), block.size()), -1) << head.count;

@@ -66,7 +66,9 @@ class GfxDeviceTest : public vorn::testing::PlatformTest {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(Module(), name)));
   }
 
-  static HDC Open(const DEVMODEW* devmode = nullptr) { return CreateDCW(nullptr, kPrinter, nullptr, devmode); }
+  static HDC Open(const DEVMODEW* devmode = nullptr) {
+    return CreateDCW(nullptr, kPrinter, nullptr, devmode);
+  }
 
   // The newest spool job of the printer, read and checked.
   struct Job {

@@ -24,7 +24,8 @@ TEST_F(GfxDeviceTest, EnableDriverHandsOverTheTableAndRefusesOldEnginesAndShortR
     const char* name;
     ULONG version;
     ULONG size;
-  } refused[] = {{"engine just below", 0x1FFFF, sizeof(DRVENABLEDATA)}, {"15-byte record", 0x20000, 15}};
+  } refused[] = {{"engine just below", 0x1FFFF, sizeof(DRVENABLEDATA)},
+                 {"15-byte record", 0x20000, 15}};
   for (const Case& c : refused) {
     DRVENABLEDATA data{0xAAAA, 0xBBBB, nullptr};
     SetLastError(0);
@@ -42,10 +43,11 @@ TEST_F(GfxDeviceTest, EnableDriverHandsOverTheTableAndRefusesOldEnginesAndShortR
     indices.push_back(data.pdrvfn[i].iFunc);
     EXPECT_NE(data.pdrvfn[i].pfn, nullptr) << i;
   }
-  EXPECT_THAT(indices, ElementsAre(0, 7, 1, 2, 3, 4, 18, 20, 19, 23, 26, 27, 28, 53, 32, 14, 15, 16, 12, 33, 35, 24,
-                                   34, 37, 69));
+  EXPECT_THAT(indices, ElementsAre(0, 7, 1, 2, 3, 4, 18, 20, 19, 23, 26, 27, 28, 53, 32, 14, 15, 16,
+                                   12, 33, 35, 24, 34, 37, 69));
   // Each row is the export of that name.
-  EXPECT_EQ(data.pdrvfn[24].pfn, reinterpret_cast<PFN>(GetProcAddress(Module(), "DrvStretchBltROP")));
+  EXPECT_EQ(data.pdrvfn[24].pfn,
+            reinterpret_cast<PFN>(GetProcAddress(Module(), "DrvStretchBltROP")));
   EXPECT_EQ(data.pdrvfn[0].pfn, reinterpret_cast<PFN>(GetProcAddress(Module(), "DrvEnablePDEV")));
   // Glyphs come as bitmaps, whatever the font.
   EXPECT_EQ(Export<PFN_DrvGetGlyphMode>("DrvGetGlyphMode")(nullptr, nullptr), 1u);
@@ -180,13 +182,15 @@ TEST_F(GfxDeviceTest, TracedExportsWriteTheirLinesOnlyWhenTracingIsOn) {
   EXPECT_TRUE(DeleteDC(hdc));
   EXPECT_EQ(readLog(), "");
 
-  std::ofstream(ctl::HostPath(ctl::DriverDirectory() + u"\\pxldrv.cfg")) << "[DEFAULT]\r\nLog=0x3\r\n";
+  std::ofstream(ctl::HostPath(ctl::DriverDirectory() + u"\\pxldrv.cfg"))
+      << "[DEFAULT]\r\nLog=0x3\r\n";
   hdc = Open();
   ASSERT_NE(hdc, nullptr);
   EXPECT_TRUE(DeleteDC(hdc));
   const std::string text = readLog();
-  for (const char* line : {"IN <<DrvEnablePDEV", "OUT>>DrvEnablePDEV RetValue = 0x", "IN <<DrvEnableSurface",
-                           "OUT>>DrvCompletePDEV", "OUT>>DrvDisablePDEV", "OUT>>DrvDisableDriver"}) {
+  for (const char* line :
+       {"IN <<DrvEnablePDEV", "OUT>>DrvEnablePDEV RetValue = 0x", "IN <<DrvEnableSurface",
+        "OUT>>DrvCompletePDEV", "OUT>>DrvDisablePDEV", "OUT>>DrvDisableDriver"}) {
     EXPECT_THAT(text, ::testing::HasSubstr(line));
   }
 }

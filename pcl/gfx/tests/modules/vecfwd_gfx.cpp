@@ -14,8 +14,8 @@ struct Device {
 };
 Device g_device;
 
-DHPDEV WINAPI EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG* gdiCaps, ULONG, DEVINFO* devinfo, HDEV hdev,
-                         LPWSTR, HANDLE) {
+DHPDEV WINAPI EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG* gdiCaps, ULONG,
+                         DEVINFO* devinfo, HDEV hdev, LPWSTR, HANDLE) {
   if (!g_hooks.pdev) return nullptr;
   g_device.hdev = hdev;
   auto* gdi = reinterpret_cast<GDIINFO*>(gdiCaps);
@@ -31,7 +31,8 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW*, LPWSTR, ULONG, HSURF*, ULONG, ULONG* gdiCaps
   gdi->ulLogPixelsX = gdi->ulLogPixelsY = g_hooks.dpi;
   gdi->szlPhysSize = g_hooks.surfaceSize;
   *devinfo = DEVINFO{};
-  devinfo->flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_GEOMETRICWIDE;
+  devinfo->flGraphicsCaps =
+      GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL | GCAPS_GEOMETRICWIDE;
   g_device.palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
   devinfo->hpalDefault = g_device.palette;
   devinfo->iDitherFormat = BMF_24BPP;
@@ -46,7 +47,8 @@ void WINAPI DisablePDEV(DHPDEV) {
 }
 
 HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
-  g_device.surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(dhpdev), g_hooks.surfaceSize, BMF_24BPP);
+  g_device.surface =
+      EngCreateDeviceSurface(reinterpret_cast<DHSURF>(dhpdev), g_hooks.surfaceSize, BMF_24BPP);
   EngAssociateSurface(g_device.surface, g_device.hdev,
                       HOOK_BITBLT | HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);
   return g_device.surface;
@@ -61,33 +63,37 @@ BOOL WINAPI Yes(SURFOBJ*) { return TRUE; }
 BOOL WINAPI StartDoc(SURFOBJ*, LPWSTR, DWORD) { return TRUE; }
 BOOL WINAPI EndDoc(SURFOBJ*, FLONG) { return TRUE; }
 
-BOOL WINAPI RealizeBrush(BRUSHOBJ* bo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* xlate,
-                         ULONG hatch) {
-  return g_hooks.realizeBrush ? g_hooks.realizeBrush(bo, target, pattern, mask, xlate, hatch) : FALSE;
+BOOL WINAPI RealizeBrush(BRUSHOBJ* bo, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
+                         XLATEOBJ* xlate, ULONG hatch) {
+  return g_hooks.realizeBrush ? g_hooks.realizeBrush(bo, target, pattern, mask, xlate, hatch)
+                              : FALSE;
 }
 
-BOOL WINAPI StrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush, POINTL* origin,
-                       LINEATTRS* line, MIX mix) {
-  return g_hooks.strokePath ? g_hooks.strokePath(so, path, clip, xform, brush, origin, line, mix) : TRUE;
+BOOL WINAPI StrokePath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
+                       POINTL* origin, LINEATTRS* line, MIX mix) {
+  return g_hooks.strokePath ? g_hooks.strokePath(so, path, clip, xform, brush, origin, line, mix)
+                            : TRUE;
 }
 
-BOOL WINAPI FillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin, MIX mix,
-                     FLONG options) {
+BOOL WINAPI FillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* origin,
+                     MIX mix, FLONG options) {
   return g_hooks.fillPath ? g_hooks.fillPath(so, path, clip, brush, origin, mix, options) : TRUE;
 }
 
-BOOL WINAPI StrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* stroke,
-                              LINEATTRS* line, BRUSHOBJ* fill, POINTL* origin, MIX mix, FLONG options) {
-  return g_hooks.strokeAndFillPath
-             ? g_hooks.strokeAndFillPath(so, path, clip, xform, stroke, line, fill, origin, mix, options)
-             : TRUE;
+BOOL WINAPI StrokeAndFillPath(SURFOBJ* so, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                              BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL* origin,
+                              MIX mix, FLONG options) {
+  return g_hooks.strokeAndFillPath ? g_hooks.strokeAndFillPath(so, path, clip, xform, stroke, line,
+                                                               fill, origin, mix, options)
+                                   : TRUE;
 }
 
-BOOL WINAPI BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* rect,
-                   POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* origin, ROP4 rop4) {
-  return g_hooks.bitBlt
-             ? g_hooks.bitBlt(target, source, mask, clip, xlate, rect, sourcePoint, maskPoint, brush, origin, rop4)
-             : TRUE;
+BOOL WINAPI BitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                   RECTL* rect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
+                   POINTL* origin, ROP4 rop4) {
+  return g_hooks.bitBlt ? g_hooks.bitBlt(target, source, mask, clip, xlate, rect, sourcePoint,
+                                         maskPoint, brush, origin, rop4)
+                        : TRUE;
 }
 
 template <class F>

@@ -22,14 +22,15 @@ void Record(const std::string& line) {
   g_state.calls.push_back(line);
 }
 
-DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG, HSURF*, ULONG, ULONG* gdiCaps, ULONG, DEVINFO* devinfo,
-                         HDEV hdev, LPWSTR, HANDLE printer) {
+DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG, HSURF*, ULONG, ULONG* gdiCaps, ULONG,
+                         DEVINFO* devinfo, HDEV hdev, LPWSTR, HANDLE printer) {
   auto* pdev = new Pdev;
   pdev->hdev = hdev;
   pdev->printer = printer;
   if (devmode != nullptr) {
     // The DEVMODE with the margins appended: the settings part only.
-    const size_t size = std::min<size_t>(static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra, 1532);
+    const size_t size =
+        std::min<size_t>(static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra, 1532);
     std::memcpy(&pdev->settings, devmode, size);
     const size_t whole = static_cast<size_t>(devmode->dmSize) + devmode->dmDriverExtra;
     std::string line = "DrvEnablePDEV size=" + std::to_string(whole);
@@ -73,10 +74,11 @@ void WINAPI DisablePDEV(DHPDEV dhpdev) {
 
 HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
-  pdev->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{4960, 7016}, BMF_24BPP);
+  pdev->surface =
+      EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{4960, 7016}, BMF_24BPP);
   EngAssociateSurface(pdev->surface, pdev->hdev,
-                      HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_STROKEPATH | HOOK_FILLPATH |
-                          HOOK_STROKEANDFILLPATH);
+                      HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_STROKEPATH |
+                          HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);
   return pdev->surface;
 }
 
@@ -114,14 +116,18 @@ int Answer(const T& value, ULONG outSize, PVOID out) {
 int Respond(Pdev* pdev, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   std::lock_guard guard(g_state.lock);
   switch (code) {
-    case DRVESC_GET_SETTINGS: return Answer(pdev->settings, outSize, out);
+    case DRVESC_GET_SETTINGS:
+      return Answer(pdev->settings, outSize, out);
     case DRVESC_SET_SETTINGS:
       if (inSize != sizeof(SettingsBuffer)) return ESC_REFUSED;
       std::memcpy(&pdev->settings, in, sizeof(SettingsBuffer));
       return ESC_DONE;
-    case DRVESC_QUERY_FAX_MODEL: return outSize < 4 || out == nullptr ? 0 : Answer(g_state.faxModel, 4, out);
-    case DRVESC_QUERY_JOB_MODE: return Answer(g_state.jobMode, outSize, out);
-    case DRVESC_GET_JOB_OVERRIDES: return Answer(g_state.overrides, outSize, out);
+    case DRVESC_QUERY_FAX_MODEL:
+      return outSize < 4 || out == nullptr ? 0 : Answer(g_state.faxModel, 4, out);
+    case DRVESC_QUERY_JOB_MODE:
+      return Answer(g_state.jobMode, outSize, out);
+    case DRVESC_GET_JOB_OVERRIDES:
+      return Answer(g_state.overrides, outSize, out);
     case DRVESC_QUERY_PAGE_MARKS: {
       PageMarkRequest request{};
       if (!g_state.marks.empty()) {
@@ -142,7 +148,9 @@ int Respond(Pdev* pdev, ULONG code, ULONG inSize, PVOID in, ULONG outSize, PVOID
       block.pageNumber = g_state.pageNumber;
       return Answer(block, outSize, out);
     }
-    default: return code >= DRVESC_QUERY_PAGE_MARKS && code <= DRVESC_SET_PAPER_REGION ? ESC_DONE : ESC_NOT_HANDLED;
+    default:
+      return code >= DRVESC_QUERY_PAGE_MARKS && code <= DRVESC_SET_PAPER_REGION ? ESC_DONE
+                                                                                : ESC_NOT_HANDLED;
   }
 }
 
@@ -160,8 +168,10 @@ ULONG WINAPI Escape(SURFOBJ* so, ULONG code, ULONG inSize, PVOID in, ULONG outSi
   if (answer == 0) answer = Respond(pdev, code, inSize, in, outSize, out);
   std::lock_guard guard(g_state.lock);
   const auto* bytes = static_cast<const BYTE*>(in);
-  g_state.escapes.push_back({pdev, code, bytes != nullptr ? std::vector<BYTE>(bytes, bytes + inSize) : std::vector<BYTE>(),
-                             outSize, answer});
+  g_state.escapes.push_back(
+      {pdev, code,
+       bytes != nullptr ? std::vector<BYTE>(bytes, bytes + inSize) : std::vector<BYTE>(), outSize,
+       answer});
   return static_cast<ULONG>(answer);
 }
 
@@ -174,16 +184,19 @@ std::string PathText(PATHOBJ* po) {
     more = PATHOBJ_bEnum(po, &data);
     text += " [";
     for (ULONG i = 0; i < data.count; ++i) {
-      text += (i != 0 ? " " : "") + std::to_string(data.pptfx[i].x / 16) + "," + std::to_string(data.pptfx[i].y / 16);
+      text += (i != 0 ? " " : "") + std::to_string(data.pptfx[i].x / 16) + "," +
+              std::to_string(data.pptfx[i].y / 16);
     }
     text += "]";
   } while (more);
   return text;
 }
 
-BOOL WINAPI StrokePath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ* brush, POINTL*, LINEATTRS*, MIX) {
+BOOL WINAPI StrokePath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ* brush, POINTL*,
+                       LINEATTRS*, MIX) {
   char colour[16];
-  std::snprintf(colour, sizeof colour, "%06X", static_cast<unsigned>(brush != nullptr ? brush->iSolidColor : 0));
+  std::snprintf(colour, sizeof colour, "%06X",
+                static_cast<unsigned>(brush != nullptr ? brush->iSolidColor : 0));
   Record("DrvStrokePath colour=" + std::string(colour) + PathText(path));
   return TRUE;
 }
@@ -191,13 +204,13 @@ BOOL WINAPI FillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX,
   Record("DrvFillPath" + PathText(path));
   return TRUE;
 }
-BOOL WINAPI StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*,
-                              MIX, FLONG) {
+BOOL WINAPI StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*,
+                              BRUSHOBJ*, POINTL*, MIX, FLONG) {
   Record("DrvStrokeAndFillPath" + PathText(path));
   return TRUE;
 }
-BOOL WINAPI BitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*,
-                   ROP4) {
+BOOL WINAPI BitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
+                   BRUSHOBJ*, POINTL*, ROP4) {
   Record("DrvBitBlt");
   return TRUE;
 }
@@ -207,6 +220,7 @@ PFN Entry(F* fn) {
   return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn));
 }
 
+// clang-format off
 const DRVFN kTable[] = {
     {INDEX_DrvEnablePDEV, Entry(&EnablePDEV)},     {INDEX_DrvCompletePDEV, Entry(&CompletePDEV)},
     {INDEX_DrvResetPDEV, Entry(&ResetPDEV)},       {INDEX_DrvDisablePDEV, Entry(&DisablePDEV)},
@@ -217,6 +231,7 @@ const DRVFN kTable[] = {
     {INDEX_DrvStrokePath, Entry(&StrokePath)},     {INDEX_DrvFillPath, Entry(&FillPath)},
     {INDEX_DrvStrokeAndFillPath, Entry(&StrokeAndFillPath)},
 };
+// clang-format on
 
 }  // namespace
 

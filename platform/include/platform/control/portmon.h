@@ -54,7 +54,8 @@ VORN_API std::string PortBytes(const std::u16string& port);
 VORN_API MONITOR2* PortMonitorTable(HANDLE* monitor);
 
 // A local device name redirected to a network share (WNetGetConnectionW).
-VORN_API void SetNetworkConnection(const std::u16string& local_name, const std::u16string& remote_name);
+VORN_API void SetNetworkConnection(const std::u16string& local_name,
+                                   const std::u16string& remote_name);
 
 // What the spooler recorded of SetPortW (level 3) and SetJobW calls.
 struct PortStatusCall {
@@ -86,7 +87,8 @@ struct LanguageMonitor {
 VORN_API MONITORINIT* SpoolerMonitorInit(const std::u16string& monitor_name);
 // Null table with the module's last error when the module or its entry is
 // missing or InitializePrintMonitor2 answers null.
-VORN_API LanguageMonitor LoadLanguageMonitor(const std::string& module, const std::u16string& monitor_name);
+VORN_API LanguageMonitor LoadLanguageMonitor(const std::string& module,
+                                             const std::u16string& monitor_name);
 // Shutdown and unload.
 VORN_API void UnloadLanguageMonitor(LanguageMonitor& monitor);
 

@@ -27,10 +27,10 @@ struct PrinterSetup {
   std::u16string name;
   std::u16string port = u"LPT1:";
   std::u16string driver_name;
-  DriverFile driver;   // the graphics module (pDriverPath)
-  DriverFile config;   // the user-interface module (pConfigFile)
-  DriverFile data;     // the description file (pDataFile)
-  DriverFile help;     // optional (pHelpFile)
+  DriverFile driver;  // the graphics module (pDriverPath)
+  DriverFile config;  // the user-interface module (pConfigFile)
+  DriverFile data;    // the description file (pDataFile)
+  DriverFile help;    // optional (pHelpFile)
   std::vector<DriverFile> dependent;
   std::u16string monitor_name;  // the language monitor, if any
   DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;

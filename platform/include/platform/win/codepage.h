@@ -35,14 +35,14 @@ VORN_API BOOL WINAPI IsDBCSLeadByteEx(UINT code_page, BYTE test_char);
 // Answers the characters written, or 0 with ERROR_INSUFFICIENT_BUFFER (target
 // too small), ERROR_NO_UNICODE_TRANSLATION (MB_ERR_INVALID_CHARS and a bad
 // sequence), ERROR_INVALID_FLAGS or ERROR_INVALID_PARAMETER.
-VORN_API int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source, int source_bytes,
-                                        LPWSTR target, int target_chars);
+VORN_API int WINAPI MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR source,
+                                        int source_bytes, LPWSTR target, int target_chars);
 
 // UTF-16 to multibyte text, with the same size rules. Characters the page
 // lacks become default_char (or the page's own) and set *used_default_char;
 // both must be null for UTF-8.
-VORN_API int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source, int source_chars,
-                                        LPSTR target, int target_bytes, LPCSTR default_char,
-                                        LPBOOL used_default_char);
+VORN_API int WINAPI WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR source,
+                                        int source_chars, LPSTR target, int target_bytes,
+                                        LPCSTR default_char, LPBOOL used_default_char);
 
 }  // extern "C"

@@ -445,8 +445,8 @@ struct DEVINFO {
   FLONG flGraphicsCaps2;
 };
 using PDEVINFO = DEVINFO*;
-static_assert(sizeof(DEVINFO) == 312 && offsetof(DEVINFO, cFonts) == 280 && offsetof(DEVINFO, hpalDefault) == 296 &&
-              offsetof(DEVINFO, flGraphicsCaps2) == 304);
+static_assert(sizeof(DEVINFO) == 312 && offsetof(DEVINFO, cFonts) == 280 &&
+              offsetof(DEVINFO, hpalDefault) == 296 && offsetof(DEVINFO, flGraphicsCaps2) == 304);
 
 struct SURFOBJ {
   DHSURF dhsurf;
@@ -463,8 +463,9 @@ struct SURFOBJ {
   USHORT iType;
   USHORT fjBitmap;
 };
-static_assert(sizeof(SURFOBJ) == 80 && offsetof(SURFOBJ, sizlBitmap) == 32 && offsetof(SURFOBJ, pvScan0) == 56 &&
-              offsetof(SURFOBJ, lDelta) == 64 && offsetof(SURFOBJ, iBitmapFormat) == 72 && offsetof(SURFOBJ, iType) == 76);
+static_assert(sizeof(SURFOBJ) == 80 && offsetof(SURFOBJ, sizlBitmap) == 32 &&
+              offsetof(SURFOBJ, pvScan0) == 56 && offsetof(SURFOBJ, lDelta) == 64 &&
+              offsetof(SURFOBJ, iBitmapFormat) == 72 && offsetof(SURFOBJ, iType) == 76);
 
 struct CLIPOBJ {
   ULONG iUniq;
@@ -474,7 +475,8 @@ struct CLIPOBJ {
   BYTE iMode;
   BYTE fjOptions;
 };
-static_assert(sizeof(CLIPOBJ) == 24 && offsetof(CLIPOBJ, rclBounds) == 4 && offsetof(CLIPOBJ, iDComplexity) == 20);
+static_assert(sizeof(CLIPOBJ) == 24 && offsetof(CLIPOBJ, rclBounds) == 4 &&
+              offsetof(CLIPOBJ, iDComplexity) == 20);
 
 // What CLIPOBJ_bEnum fills: a count and that many rectangles.
 struct ENUMRECTS {
@@ -537,8 +539,8 @@ struct LINEATTRS {
   FLOAT_LONG elStyleState;
 };
 using PLINEATTRS = LINEATTRS*;
-static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, elWidth) == 12 && offsetof(LINEATTRS, pstyle) == 24 &&
-              offsetof(LINEATTRS, elStyleState) == 32);
+static_assert(sizeof(LINEATTRS) == 40 && offsetof(LINEATTRS, elWidth) == 12 &&
+              offsetof(LINEATTRS, pstyle) == 24 && offsetof(LINEATTRS, elStyleState) == 32);
 
 struct XFORMOBJ {
   ULONG ulReserved;
@@ -561,7 +563,8 @@ struct BRUSHOBJ {
   PVOID pvRbrush;
   FLONG flColorType;
 };
-static_assert(sizeof(BRUSHOBJ) == 24 && offsetof(BRUSHOBJ, pvRbrush) == 8 && offsetof(BRUSHOBJ, flColorType) == 16);
+static_assert(sizeof(BRUSHOBJ) == 24 && offsetof(BRUSHOBJ, pvRbrush) == 8 &&
+              offsetof(BRUSHOBJ, flColorType) == 16);
 
 struct XLATEOBJ {
   ULONG iUniq;
@@ -571,7 +574,8 @@ struct XLATEOBJ {
   ULONG cEntries;
   ULONG* pulXlate;
 };
-static_assert(sizeof(XLATEOBJ) == 24 && offsetof(XLATEOBJ, cEntries) == 12 && offsetof(XLATEOBJ, pulXlate) == 16);
+static_assert(sizeof(XLATEOBJ) == 24 && offsetof(XLATEOBJ, cEntries) == 12 &&
+              offsetof(XLATEOBJ, pulXlate) == 16);
 
 struct COLORADJUSTMENT {
   WORD caSize;
@@ -603,8 +607,9 @@ struct FONTOBJ {
   PVOID pvConsumer;
   PVOID pvProducer;
 };
-static_assert(sizeof(FONTOBJ) == 64 && offsetof(FONTOBJ, iTTUniq) == 16 && offsetof(FONTOBJ, sizLogResPpi) == 32 &&
-              offsetof(FONTOBJ, ulStyleSize) == 40 && offsetof(FONTOBJ, pvConsumer) == 48);
+static_assert(sizeof(FONTOBJ) == 64 && offsetof(FONTOBJ, iTTUniq) == 16 &&
+              offsetof(FONTOBJ, sizLogResPpi) == 32 && offsetof(FONTOBJ, ulStyleSize) == 40 &&
+              offsetof(FONTOBJ, pvConsumer) == 48);
 
 struct GLYPHBITS {
   POINTL ptlOrigin;
@@ -623,7 +628,8 @@ struct GLYPHPOS {
   POINTL ptl;
 };
 using PGLYPHPOS = GLYPHPOS*;
-static_assert(sizeof(GLYPHPOS) == 24 && offsetof(GLYPHPOS, pgdf) == 8 && offsetof(GLYPHPOS, ptl) == 16);
+static_assert(sizeof(GLYPHPOS) == 24 && offsetof(GLYPHPOS, pgdf) == 8 &&
+              offsetof(GLYPHPOS, ptl) == 16);
 
 struct STROBJ {
   ULONG cGlyphs;
@@ -633,8 +639,8 @@ struct STROBJ {
   GLYPHPOS* pgp;
   LPWSTR pwszOrg;
 };
-static_assert(sizeof(STROBJ) == 48 && offsetof(STROBJ, rclBkGround) == 12 && offsetof(STROBJ, pgp) == 32 &&
-              offsetof(STROBJ, pwszOrg) == 40);
+static_assert(sizeof(STROBJ) == 48 && offsetof(STROBJ, rclBkGround) == 12 &&
+              offsetof(STROBJ, pgp) == 32 && offsetof(STROBJ, pwszOrg) == 40);
 
 struct PANOSE {
   BYTE bFamilyType;
@@ -714,7 +720,8 @@ struct IFIMETRICS {
 };
 using PIFIMETRICS = IFIMETRICS*;
 static_assert(sizeof(IFIMETRICS) == 192 && offsetof(IFIMETRICS, jWinCharSet) == 44 &&
-              offsetof(IFIMETRICS, fwdUnitsPerEm) == 56 && offsetof(IFIMETRICS, chFirstChar) == 108 &&
+              offsetof(IFIMETRICS, fwdUnitsPerEm) == 56 &&
+              offsetof(IFIMETRICS, chFirstChar) == 108 &&
               offsetof(IFIMETRICS, ptlBaseline) == 120 && offsetof(IFIMETRICS, rclFontBox) == 144 &&
               offsetof(IFIMETRICS, panose) == 172);
 
@@ -751,7 +758,8 @@ struct FD_DEVICEMETRICS {
   LONG alReserved[1];
 };
 static_assert(sizeof(FD_DEVICEMETRICS) == 124 && offsetof(FD_DEVICEMETRICS, lD) == 20 &&
-              offsetof(FD_DEVICEMETRICS, cxMax) == 64 && offsetof(FD_DEVICEMETRICS, fdxQuantized) == 76);
+              offsetof(FD_DEVICEMETRICS, cxMax) == 64 &&
+              offsetof(FD_DEVICEMETRICS, fdxQuantized) == 76);
 
 // The header DocumentPropertiesW hands DrvDocumentPropertySheets when no
 // property sheet is shown.
@@ -766,8 +774,10 @@ struct DOCUMENTPROPERTYHEADER {
   DWORD fMode;
 };
 using PDOCUMENTPROPERTYHEADER = DOCUMENTPROPERTYHEADER*;
-static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 && offsetof(DOCUMENTPROPERTYHEADER, hPrinter) == 8 &&
-              offsetof(DOCUMENTPROPERTYHEADER, cbOut) == 40 && offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44);
+static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 &&
+              offsetof(DOCUMENTPROPERTYHEADER, hPrinter) == 8 &&
+              offsetof(DOCUMENTPROPERTYHEADER, cbOut) == 40 &&
+              offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44);
 
 // What the spooler hands DevQueryPrintEx: the job's DEVMODE and a buffer
 // for the reason a job cannot print.
@@ -782,7 +792,8 @@ struct DEVQUERYPRINT_INFO {
 };
 using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
 static_assert(sizeof(DEVQUERYPRINT_INFO) == 40 && offsetof(DEVQUERYPRINT_INFO, hPrinter) == 8 &&
-              offsetof(DEVQUERYPRINT_INFO, pszErrorStr) == 24 && offsetof(DEVQUERYPRINT_INFO, cchNeeded) == 36);
+              offsetof(DEVQUERYPRINT_INFO, pszErrorStr) == 24 &&
+              offsetof(DEVQUERYPRINT_INFO, cchNeeded) == 36);
 
 // What the spooler hands DrvUpgradePrinter at level 1.
 struct DRIVER_UPGRADE_INFO_1 {
@@ -801,8 +812,9 @@ using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
 using PFN_DrvEnableDriver = BOOL (*)(ULONG engine_version, ULONG size, DRVENABLEDATA* data);
 using PFN_DrvDisableDriver = void (*)();
 using PFN_DrvEnablePDEV = DHPDEV (*)(DEVMODEW* devmode, LPWSTR log_address, ULONG pattern_count,
-                                     HSURF* patterns, ULONG gdiinfo_size, ULONG* gdiinfo, ULONG devinfo_size,
-                                     DEVINFO* devinfo, HDEV hdev, LPWSTR device_name, HANDLE printer);
+                                     HSURF* patterns, ULONG gdiinfo_size, ULONG* gdiinfo,
+                                     ULONG devinfo_size, DEVINFO* devinfo, HDEV hdev,
+                                     LPWSTR device_name, HANDLE printer);
 using PFN_DrvCompletePDEV = void (*)(DHPDEV pdev, HDEV hdev);
 using PFN_DrvResetPDEV = BOOL (*)(DHPDEV old_pdev, DHPDEV new_pdev);
 using PFN_DrvDisablePDEV = void (*)(DHPDEV pdev);
@@ -812,38 +824,44 @@ using PFN_DrvStartDoc = BOOL (*)(SURFOBJ* surface, LPWSTR doc_name, DWORD job_id
 using PFN_DrvEndDoc = BOOL (*)(SURFOBJ* surface, FLONG flags);
 using PFN_DrvStartPage = BOOL (*)(SURFOBJ* surface);
 using PFN_DrvSendPage = BOOL (*)(SURFOBJ* surface);
-using PFN_DrvEscape = ULONG (*)(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in, ULONG out_size, PVOID out);
-using PFN_DrvBitBlt = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                               RECTL* target_rect, POINTL* source_point, POINTL* mask_point, BRUSHOBJ* brush,
-                               POINTL* brush_origin, ROP4 rop4);
-using PFN_DrvCopyBits = BOOL (*)(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* target_rect,
-                                 POINTL* source_point);
-using PFN_DrvStretchBlt = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                                   COLORADJUSTMENT* adjustment, POINTL* halftone_origin, RECTL* target_rect,
-                                   RECTL* source_rect, POINTL* mask_point, ULONG mode);
-using PFN_DrvStretchBltROP = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
-                                      XLATEOBJ* xlate, COLORADJUSTMENT* adjustment, POINTL* halftone_origin,
-                                      RECTL* target_rect, RECTL* source_rect, POINTL* mask_point, ULONG mode,
+using PFN_DrvEscape = ULONG (*)(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in,
+                                ULONG out_size, PVOID out);
+using PFN_DrvBitBlt = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                               XLATEOBJ* xlate, RECTL* target_rect, POINTL* source_point,
+                               POINTL* mask_point, BRUSHOBJ* brush, POINTL* brush_origin,
+                               ROP4 rop4);
+using PFN_DrvCopyBits = BOOL (*)(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
+                                 RECTL* target_rect, POINTL* source_point);
+using PFN_DrvStretchBlt = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                                   XLATEOBJ* xlate, COLORADJUSTMENT* adjustment,
+                                   POINTL* halftone_origin, RECTL* target_rect, RECTL* source_rect,
+                                   POINTL* mask_point, ULONG mode);
+using PFN_DrvStretchBltROP = BOOL (*)(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask,
+                                      CLIPOBJ* clip, XLATEOBJ* xlate, COLORADJUSTMENT* adjustment,
+                                      POINTL* halftone_origin, RECTL* target_rect,
+                                      RECTL* source_rect, POINTL* mask_point, ULONG mode,
                                       BRUSHOBJ* brush, ROP4 rop4);
-using PFN_DrvStrokePath = BOOL (*)(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform, BRUSHOBJ* brush,
-                                   POINTL* brush_origin, LINEATTRS* line, MIX mix);
+using PFN_DrvStrokePath = BOOL (*)(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
+                                   BRUSHOBJ* brush, POINTL* brush_origin, LINEATTRS* line, MIX mix);
 using PFN_DrvFillPath = BOOL (*)(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush,
                                  POINTL* brush_origin, MIX mix, FLONG options);
-using PFN_DrvStrokeAndFillPath = BOOL (*)(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* xform,
-                                          BRUSHOBJ* stroke_brush, LINEATTRS* line, BRUSHOBJ* fill_brush,
-                                          POINTL* brush_origin, MIX fill_mix, FLONG options);
-using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask,
-                                     XLATEOBJ* xlate, ULONG hatch);
-using PFN_DrvTextOut = BOOL (*)(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
-                                RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaque_brush, POINTL* origin, MIX mix);
+using PFN_DrvStrokeAndFillPath = BOOL (*)(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip,
+                                          XFORMOBJ* xform, BRUSHOBJ* stroke_brush, LINEATTRS* line,
+                                          BRUSHOBJ* fill_brush, POINTL* brush_origin, MIX fill_mix,
+                                          FLONG options);
+using PFN_DrvRealizeBrush = BOOL (*)(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern,
+                                     SURFOBJ* mask, XLATEOBJ* xlate, ULONG hatch);
+using PFN_DrvTextOut = BOOL (*)(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip,
+                                RECTL* extra, RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaque_brush,
+                                POINTL* origin, MIX mix);
 using PFN_DrvGetGlyphMode = ULONG (*)(DHPDEV pdev, FONTOBJ* font);
 
 // Entry points of a printer's user-interface library.
-using PFN_DrvDocumentEvent = int (*)(HANDLE printer, HDC hdc, int event, ULONG in_size, PVOID in, ULONG out_size,
-                                     PVOID out);
+using PFN_DrvDocumentEvent = int (*)(HANDLE printer, HDC hdc, int event, ULONG in_size, PVOID in,
+                                     ULONG out_size, PVOID out);
 using PFN_DrvDocumentPropertySheets = LONG (*)(PPROPSHEETUI_INFO info, LPARAM lparam);
-using PFN_DrvDeviceCapabilities = DWORD (*)(HANDLE printer, PWSTR device_name, WORD capability, PVOID output,
-                                            PDEVMODEW devmode);
+using PFN_DrvDeviceCapabilities = DWORD (*)(HANDLE printer, PWSTR device_name, WORD capability,
+                                            PVOID output, PDEVMODEW devmode);
 using PFN_DrvPrinterEvent = BOOL (*)(LPWSTR printer_name, int event, DWORD flags, LPARAM lparam);
 
 // Engine services ----------------------------------------------------------
@@ -868,7 +886,8 @@ VORN_API BOOL WINAPI EngDeleteSurface(HSURF surface);
 // the engine choose, rows aligned to 4 bytes); with `bits` the caller's
 // memory is used and must outlive the bitmap. BMF_TOPDOWN makes the first
 // row the top one; otherwise pvScan0 is the last row and lDelta negative.
-VORN_API HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags, PVOID bits);
+VORN_API HBITMAP WINAPI EngCreateBitmap(SIZEL size, LONG width, ULONG format, FLONG flags,
+                                        PVOID bits);
 
 // The SURFOBJ of a surface or bitmap handle; EngUnlockSurface releases it.
 VORN_API SURFOBJ* WINAPI EngLockSurface(HSURF surface);
@@ -876,8 +895,8 @@ VORN_API void WINAPI EngUnlockSurface(SURFOBJ* surface);
 
 // A palette: PAL_INDEXED with `count` colours (0x00BBGGRR entries),
 // PAL_BITFIELDS with the three masks, PAL_RGB or PAL_BGR.
-VORN_API HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG count, ULONG* colors, FLONG red, FLONG green,
-                                          FLONG blue);
+VORN_API HPALETTE WINAPI EngCreatePalette(ULONG mode, ULONG count, ULONG* colors, FLONG red,
+                                          FLONG green, FLONG blue);
 VORN_API BOOL WINAPI EngDeletePalette(HPALETTE palette);
 
 // Fills a rectangle of an engine bitmap with a colour of its format. On a
@@ -887,9 +906,10 @@ VORN_API BOOL WINAPI EngEraseSurface(SURFOBJ* surface, RECTL* rect, ULONG color)
 
 // The engine's own blit: the full ROP4 on engine bitmaps, split into
 // calls the driver can take on a device surface (see the top of this file).
-VORN_API BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
-                               RECTL* target_rect, POINTL* source_point, POINTL* mask_point, BRUSHOBJ* brush,
-                               POINTL* brush_origin, ROP4 rop4);
+VORN_API BOOL WINAPI EngBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+                               XLATEOBJ* xlate, RECTL* target_rect, POINTL* source_point,
+                               POINTL* mask_point, BRUSHOBJ* brush, POINTL* brush_origin,
+                               ROP4 rop4);
 VORN_API BOOL WINAPI EngCopyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate,
                                  RECTL* target_rect, POINTL* source_point);
 
@@ -899,7 +919,8 @@ VORN_API void WINAPI EngDeletePath(PATHOBJ* path);
 // Clip enumeration: starts it and answers the rectangle count (0xFFFFFFFF
 // when more than `limit`); each bEnum fills one ENUMRECTS of at most
 // (size - 4) / 16 rectangles and answers TRUE while more remain.
-VORN_API ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL all, ULONG type, ULONG direction, ULONG limit);
+VORN_API ULONG WINAPI CLIPOBJ_cEnumStart(CLIPOBJ* clip, BOOL all, ULONG type, ULONG direction,
+                                         ULONG limit);
 VORN_API BOOL WINAPI CLIPOBJ_bEnum(CLIPOBJ* clip, ULONG size, ULONG* rects);
 // The clip region as a path in device space (28.4); free with EngDeletePath.
 VORN_API PATHOBJ* WINAPI CLIPOBJ_ppoGetPath(CLIPOBJ* clip);
@@ -913,12 +934,14 @@ VORN_API void WINAPI PATHOBJ_vGetBounds(PATHOBJ* path, PRECTFX bounds);
 // applying it to points (XF_LTOL on POINTL, XF_LTOFX from POINTL to
 // POINTFIX, the inverses back).
 VORN_API ULONG WINAPI XFORMOBJ_iGetXform(XFORMOBJ* xform, XFORML* matrix);
-VORN_API BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* xform, ULONG mode, ULONG count, PVOID in, PVOID out);
+VORN_API BOOL WINAPI XFORMOBJ_bApplyXform(XFORMOBJ* xform, ULONG mode, ULONG count, PVOID in,
+                                          PVOID out);
 
 // A source colour (index or RGB value) in the target's format.
 VORN_API ULONG WINAPI XLATEOBJ_iXlate(XLATEOBJ* xlate, ULONG color);
 // Copies the source (XO_SRCPALETTE) or target palette; answers the count.
-VORN_API ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* xlate, ULONG which, ULONG count, ULONG* colors);
+VORN_API ULONG WINAPI XLATEOBJ_cGetPalette(XLATEOBJ* xlate, ULONG which, ULONG count,
+                                           ULONG* colors);
 
 // The driver's realisation of a brush: room for it (owned by the engine,
 // freed with the brush), and the realisation, made on demand through

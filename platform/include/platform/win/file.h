@@ -84,8 +84,10 @@ struct WIN32_FIND_DATAW {
 using PWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 static_assert(sizeof(WIN32_FIND_DATAW) == 592);
-static_assert(offsetof(WIN32_FIND_DATAW, ftLastWriteTime) == 20 && offsetof(WIN32_FIND_DATAW, nFileSizeHigh) == 28 &&
-              offsetof(WIN32_FIND_DATAW, cFileName) == 44 && offsetof(WIN32_FIND_DATAW, cAlternateFileName) == 564);
+static_assert(offsetof(WIN32_FIND_DATAW, ftLastWriteTime) == 20 &&
+              offsetof(WIN32_FIND_DATAW, nFileSizeHigh) == 28 &&
+              offsetof(WIN32_FIND_DATAW, cFileName) == 44 &&
+              offsetof(WIN32_FIND_DATAW, cAlternateFileName) == 564);
 
 struct WIN32_FIND_DATAA {
   DWORD dwFileAttributes;
@@ -115,7 +117,8 @@ struct WIN32_FILE_ATTRIBUTE_DATA {
   DWORD nFileSizeLow;
 };
 using LPWIN32_FILE_ATTRIBUTE_DATA = WIN32_FILE_ATTRIBUTE_DATA*;
-static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36 && offsetof(WIN32_FILE_ATTRIBUTE_DATA, nFileSizeLow) == 32);
+static_assert(sizeof(WIN32_FILE_ATTRIBUTE_DATA) == 36 &&
+              offsetof(WIN32_FILE_ATTRIBUTE_DATA, nFileSizeLow) == 32);
 
 struct OVERLAPPED;
 using LPOVERLAPPED = OVERLAPPED*;
@@ -128,11 +131,13 @@ extern "C" {
 // on this process or another on the same root). OPEN_ALWAYS and
 // CREATE_ALWAYS leave ERROR_ALREADY_EXISTS when the file was there.
 VORN_API HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes,
+                                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                                   HANDLE hTemplateFile);
 VORN_API HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                                   DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes,
+                                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes,
+                                   HANDLE hTemplateFile);
 
 // Reads up to the count at the file position; at the end of the file it
 // succeeds with 0 bytes. Overlapped reads are not supported.
@@ -148,8 +153,8 @@ VORN_API BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBy
 // INVALID_SET_FILE_POINTER with the last error set.
 VORN_API DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
                                      DWORD dwMoveMethod);
-VORN_API BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove, PLARGE_INTEGER lpNewFilePointer,
-                                      DWORD dwMoveMethod);
+VORN_API BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
+                                      PLARGE_INTEGER lpNewFilePointer, DWORD dwMoveMethod);
 // Size of an open file: the low 32 bits (INVALID_FILE_SIZE with the last
 // error on failure), the high ones in *lpFileSizeHigh.
 VORN_API DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh);
@@ -168,15 +173,18 @@ VORN_API BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 VORN_API BOOL WINAPI DeleteFileA(LPCSTR lpFileName);
 // Copies a file with its last-write time; with bFailIfExists an existing
 // target fails with ERROR_FILE_EXISTS.
-VORN_API BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists);
+VORN_API BOOL WINAPI CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName,
+                               BOOL bFailIfExists);
 // Renames a file or folder; an existing target fails with
 // ERROR_ALREADY_EXISTS unless MOVEFILE_REPLACE_EXISTING replaces a file.
 VORN_API BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 VORN_API BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 // Makes one folder; an existing one fails with ERROR_ALREADY_EXISTS, a
 // missing parent with ERROR_PATH_NOT_FOUND.
-VORN_API BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
-VORN_API BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+VORN_API BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName,
+                                      LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+VORN_API BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName,
+                                      LPSECURITY_ATTRIBUTES lpSecurityAttributes);
 // Removes an empty folder (ERROR_DIR_NOT_EMPTY otherwise).
 VORN_API BOOL WINAPI RemoveDirectoryW(LPCWSTR lpPathName);
 // FILE_ATTRIBUTE_* of a file or folder, or INVALID_FILE_ATTRIBUTES.
@@ -211,11 +219,13 @@ VORN_API BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName);
 // number used, or 0 with the last error.
 VORN_API UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique,
                                       LPWSTR lpTempFileName);
-VORN_API UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName);
+VORN_API UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique,
+                                      LPSTR lpTempFileName);
 
 // The path itself for an existing file or folder (there are no short
 // names); ERROR_FILE_NOT_FOUND otherwise. Sizes as for the folders above.
-VORN_API DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath, DWORD cchBuffer);
+VORN_API DWORD WINAPI GetShortPathNameW(LPCWSTR lpszLongPath, LPWSTR lpszShortPath,
+                                        DWORD cchBuffer);
 // The full form of a path ("." and ".." resolved, relative names against
 // the current folder); *lpFilePart points at the last component.
 VORN_API DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
@@ -225,11 +235,13 @@ VORN_API DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, 
 // an open file, and views of them (FILE_MAP_READ, FILE_MAP_COPY). A view
 // stays valid after the mapping and file handles are closed, until
 // UnmapViewOfFile.
-VORN_API HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES lpFileMappingAttributes,
-                                          DWORD flProtect, DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow,
-                                          LPCWSTR lpName);
-VORN_API LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
-                                     DWORD dwFileOffsetLow, SIZE_T dwNumberOfBytesToMap);
+VORN_API HANDLE WINAPI CreateFileMappingW(HANDLE hFile,
+                                          LPSECURITY_ATTRIBUTES lpFileMappingAttributes,
+                                          DWORD flProtect, DWORD dwMaximumSizeHigh,
+                                          DWORD dwMaximumSizeLow, LPCWSTR lpName);
+VORN_API LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess,
+                                     DWORD dwFileOffsetHigh, DWORD dwFileOffsetLow,
+                                     SIZE_T dwNumberOfBytesToMap);
 VORN_API BOOL WINAPI UnmapViewOfFile(LPCVOID lpBaseAddress);
 
 }  // extern "C"

@@ -201,7 +201,8 @@ struct DOCINFOW {
   DWORD fwType;
 };
 using LPDOCINFOW = DOCINFOW*;
-static_assert(sizeof(DOCINFOW) == 40 && offsetof(DOCINFOW, lpszDocName) == 8 && offsetof(DOCINFOW, fwType) == 32);
+static_assert(sizeof(DOCINFOW) == 40 && offsetof(DOCINFOW, lpszDocName) == 8 &&
+              offsetof(DOCINFOW, fwType) == 32);
 
 // Inputs of two document events.
 struct DOCEVENT_CREATEDCPRE {
@@ -234,10 +235,12 @@ extern "C" {
 // last error when the printer is unknown (ERROR_INVALID_PRINTER_NAME), a
 // library cannot be loaded or a driver step refuses; every step already
 // taken is then undone.
-VORN_API HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode);
+VORN_API HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR port,
+                              const DEVMODEW* devmode);
 
 // An information context: the same driver set-up, refused drawing.
-VORN_API HDC WINAPI CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port, const DEVMODEW* devmode);
+VORN_API HDC WINAPI CreateICW(LPCWSTR driver, LPCWSTR device, LPCWSTR port,
+                              const DEVMODEW* devmode);
 
 // Replaces the settings of a printer context between pages (a new PDEV
 // continues the document of the old one). Answers the same context, null
@@ -305,11 +308,12 @@ VORN_API int WINAPI GetClipBox(HDC hdc, LPRECT box);
 // Draws a DIB (bottom-up with a positive height, top-down with a negative
 // one) scaled into the target rectangle; answers the scan lines drawn, 0 on
 // failure (GDI_ERROR for a bad header).
-VORN_API int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x, int src_y, int src_width,
-                                  int src_height, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop);
-VORN_API int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_x, int src_y,
-                                      UINT start_scan, UINT scan_count, const void* bits, const BITMAPINFO* info,
-                                      UINT usage);
+VORN_API int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int src_x,
+                                  int src_y, int src_width, int src_height, const void* bits,
+                                  const BITMAPINFO* info, UINT usage, DWORD rop);
+VORN_API int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int src_x,
+                                      int src_y, UINT start_scan, UINT scan_count, const void* bits,
+                                      const BITMAPINFO* info, UINT usage);
 VORN_API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 
 // Spooler calls through the printer's user-interface library -----------------
@@ -320,12 +324,12 @@ VORN_API BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD 
 // to `out`, which must hold that size. There is no window system, so
 // DM_PROMPT is answered as if the sheet were accepted unchanged. Answers
 // what the library answers (IDOK = 1), or -1.
-VORN_API LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR device_name, PDEVMODEW out, PDEVMODEW in,
-                                         DWORD mode);
+VORN_API LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR device_name,
+                                         PDEVMODEW out, PDEVMODEW in, DWORD mode);
 
 // A capability of the printer through its library's DrvDeviceCapabilities;
 // -1 when the printer or the library is missing.
-VORN_API int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability, LPWSTR output,
-                                        const DEVMODEW* devmode);
+VORN_API int WINAPI DeviceCapabilitiesW(LPCWSTR device, LPCWSTR port, WORD capability,
+                                        LPWSTR output, const DEVMODEW* devmode);
 
 }  // extern "C"

@@ -74,8 +74,8 @@ VORN_API HPEN WINAPI CreatePen(int style, int width, COLORREF color);
 // 3,1,1,1,1,1 (geometric pens: these times the width) and PS_USERSTYLE;
 // LA_ALTERNATE for PS_ALTERNATE. A cosmetic style unit is
 // GDIINFO.denStyleStep / xStyleStep device pixels (3 on memory bitmaps).
-VORN_API HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush, DWORD style_count,
-                                  const DWORD* styles);
+VORN_API HPEN WINAPI ExtCreatePen(DWORD style, DWORD width, const LOGBRUSH* brush,
+                                  DWORD style_count, const DWORD* styles);
 // The miter limit of geometric pens (LINEATTRS.eMiterLimit); 10 at first,
 // at least 1.
 VORN_API BOOL WINAPI SetMiterLimit(HDC hdc, FLOAT limit, FLOAT* old);
@@ -150,15 +150,16 @@ VORN_API BOOL WINAPI SelectClipPath(HDC hdc, int mode);
 // are not supported.
 VORN_API HDC WINAPI CreateCompatibleDC(HDC hdc);
 VORN_API HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
-VORN_API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                                        DWORD offset);
+VORN_API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
+                                         HANDLE section, DWORD offset);
 // Blits from a context's pixels. A monochrome source takes the target's
 // text colour for 0 and background colour for 1; a colour source drawn on
 // a monochrome target gives 1 where it holds the source's background colour.
-VORN_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source, int source_x, int source_y,
-                            DWORD rop);
-VORN_API BOOL WINAPI StretchBlt(HDC target, int x, int y, int width, int height, HDC source, int source_x,
-                                int source_y, int source_width, int source_height, DWORD rop);
+VORN_API BOOL WINAPI BitBlt(HDC target, int x, int y, int width, int height, HDC source,
+                            int source_x, int source_y, DWORD rop);
+VORN_API BOOL WINAPI StretchBlt(HDC target, int x, int y, int width, int height, HDC source,
+                                int source_x, int source_y, int source_width, int source_height,
+                                DWORD rop);
 // A pixel of a memory context's bitmap; CLR_INVALID outside it or on other
 // contexts.
 VORN_API COLORREF WINAPI GetPixel(HDC hdc, int x, int y);

@@ -115,8 +115,8 @@ VORN_API BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPS
 
 // Text output, recorded with its device origin (see the top of this file).
 VORN_API BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count);
-VORN_API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
-                                 const INT* dx);
+VORN_API BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect,
+                                 LPCWSTR text, UINT count, const INT* dx);
 // Lines break at line feeds (and at spaces with DT_WORDBREAK) unless
 // DT_SINGLELINE; '&' marks a prefix unless DT_NOPREFIX. With DT_CALCRECT
 // only the rectangle is set (right and bottom grow to hold the text).

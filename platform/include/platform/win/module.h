@@ -54,9 +54,9 @@ using PDLL_ENTRY_POINT = BOOL(WINAPI*)(HINSTANCE instance, DWORD reason, LPVOID 
 // A module declares its entry point with VORN_MODULE_ENTRY(function) at file
 // scope. A module without it has no entry point, whatever else it exports.
 #define VORN_MODULE_ENTRY_SYMBOL "vorn_module_entry"
-#define VORN_MODULE_ENTRY(fn)                                                     \
-  extern "C" __attribute__((visibility("default"), used)) const PDLL_ENTRY_POINT \
-      vorn_module_entry = (fn)
+#define VORN_MODULE_ENTRY(fn)                             \
+  extern "C" __attribute__((visibility("default"), used)) \
+  const PDLL_ENTRY_POINT vorn_module_entry = (fn)
 
 #define DONT_RESOLVE_DLL_REFERENCES 0x00000001
 #define LOAD_LIBRARY_AS_DATAFILE 0x00000002

@@ -67,55 +67,68 @@ static_assert(sizeof(PORT_INFO_2W) == 32);
 
 struct MONITOR2 {
   DWORD cbSize;
-  BOOL(WINAPI* pfnEnumPorts)(HANDLE monitor, LPWSTR name, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed,
-                             LPDWORD returned);
+  BOOL(WINAPI* pfnEnumPorts)
+  (HANDLE monitor, LPWSTR name, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed,
+   LPDWORD returned);
   BOOL(WINAPI* pfnOpenPort)(HANDLE monitor, LPWSTR name, PHANDLE port);
-  BOOL(WINAPI* pfnOpenPortEx)(HANDLE monitor, HANDLE monitor_port, LPWSTR port_name, LPWSTR printer_name,
-                              PHANDLE port, MONITOR2* port_monitor);
-  BOOL(WINAPI* pfnStartDocPort)(HANDLE port, LPWSTR printer_name, DWORD job_id, DWORD level, LPBYTE doc_info);
+  BOOL(WINAPI* pfnOpenPortEx)
+  (HANDLE monitor, HANDLE monitor_port, LPWSTR port_name, LPWSTR printer_name, PHANDLE port,
+   MONITOR2* port_monitor);
+  BOOL(WINAPI* pfnStartDocPort)
+  (HANDLE port, LPWSTR printer_name, DWORD job_id, DWORD level, LPBYTE doc_info);
   BOOL(WINAPI* pfnWritePort)(HANDLE port, LPBYTE buffer, DWORD size, LPDWORD written);
   BOOL(WINAPI* pfnReadPort)(HANDLE port, LPBYTE buffer, DWORD size, LPDWORD read);
   BOOL(WINAPI* pfnEndDocPort)(HANDLE port);
   BOOL(WINAPI* pfnClosePort)(HANDLE port);
   BOOL(WINAPI* pfnAddPort)(HANDLE monitor, LPWSTR name, HWND window, LPWSTR monitor_name);
-  BOOL(WINAPI* pfnAddPortEx)(HANDLE monitor, LPWSTR name, DWORD level, LPBYTE buffer, LPWSTR monitor_name);
+  BOOL(WINAPI* pfnAddPortEx)
+  (HANDLE monitor, LPWSTR name, DWORD level, LPBYTE buffer, LPWSTR monitor_name);
   BOOL(WINAPI* pfnConfigurePort)(HANDLE monitor, LPWSTR name, HWND window, LPWSTR port_name);
   BOOL(WINAPI* pfnDeletePort)(HANDLE monitor, LPWSTR name, HWND window, LPWSTR port_name);
-  BOOL(WINAPI* pfnGetPrinterDataFromPort)(HANDLE port, DWORD control_id, LPWSTR value_name, LPWSTR in, DWORD in_size,
-                                          LPWSTR out, DWORD out_size, LPDWORD returned);
+  BOOL(WINAPI* pfnGetPrinterDataFromPort)
+  (HANDLE port, DWORD control_id, LPWSTR value_name, LPWSTR in, DWORD in_size, LPWSTR out,
+   DWORD out_size, LPDWORD returned);
   BOOL(WINAPI* pfnSetPortTimeOuts)(HANDLE port, LPCOMMTIMEOUTS timeouts, DWORD reserved);
   BOOL(WINAPI* pfnXcvOpenPort)(HANDLE monitor, LPCWSTR object, ACCESS_MASK access, PHANDLE xcv);
-  DWORD(WINAPI* pfnXcvDataPort)(HANDLE xcv, LPCWSTR data_name, PBYTE in, DWORD in_size, PBYTE out, DWORD out_size,
-                                PDWORD needed);
+  DWORD(WINAPI* pfnXcvDataPort)
+  (HANDLE xcv, LPCWSTR data_name, PBYTE in, DWORD in_size, PBYTE out, DWORD out_size,
+   PDWORD needed);
   BOOL(WINAPI* pfnXcvClosePort)(HANDLE xcv);
   void(WINAPI* pfnShutdown)(HANDLE monitor);
-  DWORD(WINAPI* pfnSendRecvBidiDataFromPort)(HANDLE port, DWORD access, LPCWSTR action, void* request,
-                                             void** response);
+  DWORD(WINAPI* pfnSendRecvBidiDataFromPort)
+  (HANDLE port, DWORD access, LPCWSTR action, void* request, void** response);
 };
 using PMONITOR2 = MONITOR2*;
 using LPMONITOR2 = MONITOR2*;
 static_assert(sizeof(MONITOR2) == 160 && offsetof(MONITOR2, pfnOpenPortEx) == 24 &&
-              offsetof(MONITOR2, pfnGetPrinterDataFromPort) == 104 && offsetof(MONITOR2, pfnShutdown) == 144);
+              offsetof(MONITOR2, pfnGetPrinterDataFromPort) == 104 &&
+              offsetof(MONITOR2, pfnShutdown) == 144);
 
 // The spooler's registry for a monitor: keys below the monitor's own root,
 // reached only through these callbacks with the spooler's handle.
 using HKEYMONITOR = HANDLE;
 struct MONITORREG {
   DWORD cbSize;
-  LONG(WINAPI* fpCreateKey)(HANDLE key, LPCWSTR sub_key, DWORD options, REGSAM access,
-                            PSECURITY_ATTRIBUTES security, PHANDLE result, PDWORD disposition, HANDLE spooler);
-  LONG(WINAPI* fpOpenKey)(HANDLE key, LPCWSTR sub_key, REGSAM access, PHANDLE result, HANDLE spooler);
+  LONG(WINAPI* fpCreateKey)
+  (HANDLE key, LPCWSTR sub_key, DWORD options, REGSAM access, PSECURITY_ATTRIBUTES security,
+   PHANDLE result, PDWORD disposition, HANDLE spooler);
+  LONG(WINAPI* fpOpenKey)
+  (HANDLE key, LPCWSTR sub_key, REGSAM access, PHANDLE result, HANDLE spooler);
   LONG(WINAPI* fpCloseKey)(HANDLE key, HANDLE spooler);
   LONG(WINAPI* fpDeleteKey)(HANDLE key, LPCWSTR sub_key, HANDLE spooler);
-  LONG(WINAPI* fpEnumKey)(HANDLE key, DWORD index, LPWSTR name, PDWORD name_size, PFILETIME last_write,
-                          HANDLE spooler);
-  LONG(WINAPI* fpQueryInfoKey)(HANDLE key, PDWORD sub_keys, PDWORD key_size, PDWORD values, PDWORD value_size,
-                               PDWORD data_size, PDWORD security_size, PFILETIME last_write, HANDLE spooler);
-  LONG(WINAPI* fpSetValue)(HANDLE key, LPCWSTR value, DWORD type, const BYTE* data, DWORD size, HANDLE spooler);
+  LONG(WINAPI* fpEnumKey)
+  (HANDLE key, DWORD index, LPWSTR name, PDWORD name_size, PFILETIME last_write, HANDLE spooler);
+  LONG(WINAPI* fpQueryInfoKey)
+  (HANDLE key, PDWORD sub_keys, PDWORD key_size, PDWORD values, PDWORD value_size, PDWORD data_size,
+   PDWORD security_size, PFILETIME last_write, HANDLE spooler);
+  LONG(WINAPI* fpSetValue)
+  (HANDLE key, LPCWSTR value, DWORD type, const BYTE* data, DWORD size, HANDLE spooler);
   LONG(WINAPI* fpDeleteValue)(HANDLE key, LPCWSTR value, HANDLE spooler);
-  LONG(WINAPI* fpEnumValue)(HANDLE key, DWORD index, LPWSTR value, PDWORD value_size, PDWORD type, PBYTE data,
-                            PDWORD data_size, HANDLE spooler);
-  LONG(WINAPI* fpQueryValue)(HANDLE key, LPCWSTR value, PDWORD type, PBYTE data, PDWORD data_size, HANDLE spooler);
+  LONG(WINAPI* fpEnumValue)
+  (HANDLE key, DWORD index, LPWSTR value, PDWORD value_size, PDWORD type, PBYTE data,
+   PDWORD data_size, HANDLE spooler);
+  LONG(WINAPI* fpQueryValue)
+  (HANDLE key, LPCWSTR value, PDWORD type, PBYTE data, PDWORD data_size, HANDLE spooler);
 };
 using PMONITORREG = MONITORREG*;
 static_assert(sizeof(MONITORREG) == 88);
@@ -138,8 +151,8 @@ extern "C" {
 
 // The ports of the machine (level 1 or 2), with the monitor that serves
 // each; the usual size query (ERROR_INSUFFICIENT_BUFFER with *needed).
-VORN_API BOOL WINAPI EnumPortsW(LPWSTR server, DWORD level, LPBYTE ports, DWORD size, LPDWORD needed,
-                                LPDWORD returned);
+VORN_API BOOL WINAPI EnumPortsW(LPWSTR server, DWORD level, LPBYTE ports, DWORD size,
+                                LPDWORD needed, LPDWORD returned);
 // Sets a port's status (level 3, PORT_INFO_3W); the spooler only records it.
 VORN_API BOOL WINAPI SetPortW(LPWSTR server, LPWSTR port_name, DWORD level, LPBYTE info);
 // The network resource a local device name (such as "LPT1") is redirected

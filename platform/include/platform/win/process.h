@@ -44,8 +44,9 @@ static_assert(sizeof(PROCESS_INFORMATION) == 24);
 #endif
 
 extern "C" {
-VORN_API BOOL WINAPI CreateProcessW(LPCWSTR application, LPWSTR command_line, LPSECURITY_ATTRIBUTES process_security,
-                                    LPSECURITY_ATTRIBUTES thread_security, BOOL inherit_handles, DWORD flags,
-                                    LPVOID environment, LPCWSTR directory, LPSTARTUPINFOW startup,
-                                    LPPROCESS_INFORMATION information);
+VORN_API BOOL WINAPI CreateProcessW(LPCWSTR application, LPWSTR command_line,
+                                    LPSECURITY_ATTRIBUTES process_security,
+                                    LPSECURITY_ATTRIBUTES thread_security, BOOL inherit_handles,
+                                    DWORD flags, LPVOID environment, LPCWSTR directory,
+                                    LPSTARTUPINFOW startup, LPPROCESS_INFORMATION information);
 }

@@ -85,12 +85,13 @@ using LSTATUS = LONG;
 #define KEY_CREATE_LINK 0x0020
 #define KEY_WOW64_64KEY 0x0100
 #define KEY_WOW64_32KEY 0x0200
-#define KEY_READ ((STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY) & ~SYNCHRONIZE)
+#define KEY_READ \
+  ((STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY) & ~SYNCHRONIZE)
 #define KEY_WRITE ((STANDARD_RIGHTS_WRITE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY) & ~SYNCHRONIZE)
 #define KEY_EXECUTE (KEY_READ & ~SYNCHRONIZE)
-#define KEY_ALL_ACCESS                                                                                     \
-  ((STANDARD_RIGHTS_ALL | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | \
-    KEY_NOTIFY | KEY_CREATE_LINK) &                                                                        \
+#define KEY_ALL_ACCESS                                                           \
+  ((STANDARD_RIGHTS_ALL | KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | \
+    KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY | KEY_CREATE_LINK) &                     \
    ~SYNCHRONIZE)
 
 // Options and dispositions of RegCreateKeyExW.
@@ -130,35 +131,38 @@ extern "C" {
 
 // Creates the key (and the missing keys above it) or opens it when it
 // exists; *disposition tells which. The handle is closed with RegCloseKey.
-VORN_API LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class, DWORD options,
-                                        REGSAM desired, const SECURITY_ATTRIBUTES* security, PHKEY result,
+VORN_API LSTATUS WINAPI RegCreateKeyExW(HKEY key, LPCWSTR sub_key, DWORD reserved, LPWSTR key_class,
+                                        DWORD options, REGSAM desired,
+                                        const SECURITY_ATTRIBUTES* security, PHKEY result,
                                         LPDWORD disposition);
 
 // Opens an existing key; ERROR_FILE_NOT_FOUND when it is missing.
-VORN_API LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM desired, PHKEY result);
+VORN_API LSTATUS WINAPI RegOpenKeyExW(HKEY key, LPCWSTR sub_key, DWORD options, REGSAM desired,
+                                      PHKEY result);
 
 // Closes a key handle; predefined keys close without effect.
 VORN_API LSTATUS WINAPI RegCloseKey(HKEY key);
 
 // Stores a value (the default value for a null or empty name).
-VORN_API LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type, const BYTE* data,
-                                       DWORD size);
+VORN_API LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type,
+                                       const BYTE* data, DWORD size);
 
 // Reads a value. With a null buffer only the size is answered; a buffer
 // that is too small gives ERROR_MORE_DATA with the needed size in *size.
-VORN_API LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved, LPDWORD type, LPBYTE data,
-                                         LPDWORD size);
+VORN_API LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved,
+                                         LPDWORD type, LPBYTE data, LPDWORD size);
 
 // Reads a value of a key or of one of its sub-keys, restricted to the
 // types of `flags` (ERROR_UNSUPPORTED_TYPE otherwise); strings come back
 // terminated and REG_EXPAND_SZ expanded unless RRF_NOEXPAND is given.
-VORN_API LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD flags, LPDWORD type,
-                                     PVOID data, LPDWORD size);
+VORN_API LSTATUS WINAPI RegGetValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD flags,
+                                     LPDWORD type, PVOID data, LPDWORD size);
 
 // Names the sub-key at `index` (sorted by name, case ignored); the name
 // size is in characters, in with the terminator and out without it.
-VORN_API LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars, LPDWORD reserved,
-                                      LPWSTR key_class, LPDWORD class_chars, PFILETIME last_write);
+VORN_API LSTATUS WINAPI RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD name_chars,
+                                      LPDWORD reserved, LPWSTR key_class, LPDWORD class_chars,
+                                      PFILETIME last_write);
 
 // Names the value at `index` (in the order the values were made) and
 // reads it like RegQueryValueExW.
@@ -178,10 +182,12 @@ VORN_API LSTATUS WINAPI RegDeleteTreeW(HKEY key, LPCWSTR sub_key);
 
 // Counts and largest sizes of a key's sub-keys and values (names in
 // characters without the terminator, data in bytes).
-VORN_API LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_chars, LPDWORD reserved,
-                                         LPDWORD sub_keys, LPDWORD max_sub_key_chars, LPDWORD max_class_chars,
-                                         LPDWORD values, LPDWORD max_value_name_chars, LPDWORD max_value_size,
-                                         LPDWORD security_size, PFILETIME last_write);
+VORN_API LSTATUS WINAPI RegQueryInfoKeyW(HKEY key, LPWSTR key_class, LPDWORD class_chars,
+                                         LPDWORD reserved, LPDWORD sub_keys,
+                                         LPDWORD max_sub_key_chars, LPDWORD max_class_chars,
+                                         LPDWORD values, LPDWORD max_value_name_chars,
+                                         LPDWORD max_value_size, LPDWORD security_size,
+                                         PFILETIME last_write);
 
 // Every change is committed (whole, never half) when its call returns; this
 // also forces the key's store onto the disk.

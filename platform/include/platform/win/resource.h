@@ -56,6 +56,7 @@ VORN_API DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource);
 VORN_API BOOL WINAPI FreeResource(HGLOBAL data);
 
 // Calls `callback` for each resource of `type`, until it answers FALSE.
-VORN_API BOOL WINAPI EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback, LONG_PTR param);
+VORN_API BOOL WINAPI EnumResourceNamesW(HMODULE module, LPCWSTR type, ENUMRESNAMEPROCW callback,
+                                        LONG_PTR param);
 
 }  // extern "C"

@@ -14,8 +14,10 @@
 #define JOB_ACCESS_ADMINISTER 0x00000010
 #define JOB_ACCESS_READ 0x00000020
 #define PRINTER_ACCESS_MANAGE_LIMITED 0x00000040
-#define SERVER_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | SERVER_ACCESS_ADMINISTER | SERVER_ACCESS_ENUMERATE)
-#define PRINTER_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE)
+#define SERVER_ALL_ACCESS \
+  (STANDARD_RIGHTS_REQUIRED | SERVER_ACCESS_ADMINISTER | SERVER_ACCESS_ENUMERATE)
+#define PRINTER_ALL_ACCESS \
+  (STANDARD_RIGHTS_REQUIRED | PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE)
 #define PRINTER_READ (STANDARD_RIGHTS_READ | PRINTER_ACCESS_USE)
 #define PRINTER_WRITE (STANDARD_RIGHTS_WRITE | PRINTER_ACCESS_USE)
 #define PRINTER_EXECUTE (STANDARD_RIGHTS_EXECUTE | PRINTER_ACCESS_USE)
@@ -173,7 +175,8 @@ struct DRIVER_INFO_3W {
 };
 using PDRIVER_INFO_3W = DRIVER_INFO_3W*;
 static_assert(sizeof(DRIVER_INFO_3W) == 80 && offsetof(DRIVER_INFO_3W, pHelpFile) == 48 &&
-              offsetof(DRIVER_INFO_3W, pDependentFiles) == 56 && offsetof(DRIVER_INFO_3W, pDefaultDataType) == 72);
+              offsetof(DRIVER_INFO_3W, pDependentFiles) == 56 &&
+              offsetof(DRIVER_INFO_3W, pDefaultDataType) == 72);
 
 struct PRINTER_ENUM_VALUESW {
   LPWSTR pValueName;
@@ -192,7 +195,8 @@ extern "C" {
 // Opens a printer by name for the access of `defaults` (PRINTER_ACCESS_USE
 // without it). ERROR_INVALID_PRINTER_NAME for an unknown printer,
 // ERROR_ACCESS_DENIED for administration by a user who may not administer.
-VORN_API BOOL WINAPI OpenPrinterW(LPCWSTR printer_name, LPHANDLE printer, const PRINTER_DEFAULTSW* defaults);
+VORN_API BOOL WINAPI OpenPrinterW(LPCWSTR printer_name, LPHANDLE printer,
+                                  const PRINTER_DEFAULTSW* defaults);
 
 // Closes a printer handle; a document still open on it is ended.
 VORN_API BOOL WINAPI ClosePrinter(HANDLE printer);
@@ -200,7 +204,8 @@ VORN_API BOOL WINAPI ClosePrinter(HANDLE printer);
 // PRINTER_INFO_1W, 2W, 4W or 5W of an open printer, strings and DEVMODE
 // packed behind the record in the caller's buffer. A buffer that is too
 // small fails with ERROR_INSUFFICIENT_BUFFER and the size in *needed.
-VORN_API BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
+VORN_API BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size,
+                                 LPDWORD needed);
 
 // Level 2 replaces the printer's settings that a driver may change (its
 // DEVMODE, comment, location, attributes); level 0 runs a printer command.
@@ -208,17 +213,17 @@ VORN_API BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWO
 VORN_API BOOL WINAPI SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 
 // The installed local printers at level 1, 2, 4 or 5, packed as GetPrinterW.
-VORN_API BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer, DWORD size,
-                                   LPDWORD needed, LPDWORD returned);
+VORN_API BOOL WINAPI EnumPrintersW(DWORD flags, LPCWSTR name, DWORD level, LPBYTE buffer,
+                                   DWORD size, LPDWORD needed, LPDWORD returned);
 
 // DRIVER_INFO_1W, 2W or 3W of the printer's driver (environment null or
 // "Windows x64"), packed as GetPrinterW.
-VORN_API BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
-                                       LPDWORD needed);
+VORN_API BOOL WINAPI GetPrinterDriverW(HANDLE printer, LPCWSTR environment, DWORD level,
+                                       LPBYTE buffer, DWORD size, LPDWORD needed);
 
 // The folder drivers are installed under (level 1), as a Windows path.
-VORN_API BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR server, LPCWSTR environment, DWORD level, LPBYTE buffer,
-                                                DWORD size, LPDWORD needed);
+VORN_API BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR server, LPCWSTR environment, DWORD level,
+                                                LPBYTE buffer, DWORD size, LPDWORD needed);
 
 // Printer data -------------------------------------------------------------
 // The forms without a key name address the key "PrinterDriverData". All
@@ -226,15 +231,16 @@ VORN_API BOOL WINAPI GetPrinterDriverDirectoryW(LPCWSTR server, LPCWSTR environm
 
 // Reads a value. A buffer that is too small gives ERROR_MORE_DATA with the
 // needed size in *needed.
-VORN_API DWORD WINAPI GetPrinterDataW(HANDLE printer, LPCWSTR value_name, LPDWORD type, LPBYTE data, DWORD size,
-                                      LPDWORD needed);
-VORN_API DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, LPDWORD type,
-                                        LPBYTE data, DWORD size, LPDWORD needed);
+VORN_API DWORD WINAPI GetPrinterDataW(HANDLE printer, LPCWSTR value_name, LPDWORD type, LPBYTE data,
+                                      DWORD size, LPDWORD needed);
+VORN_API DWORD WINAPI GetPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name,
+                                        LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed);
 
 // Stores a value (the key is made when it is missing).
-VORN_API DWORD WINAPI SetPrinterDataW(HANDLE printer, LPCWSTR value_name, DWORD type, const BYTE* data, DWORD size);
-VORN_API DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, DWORD type,
-                                        const BYTE* data, DWORD size);
+VORN_API DWORD WINAPI SetPrinterDataW(HANDLE printer, LPCWSTR value_name, DWORD type,
+                                      const BYTE* data, DWORD size);
+VORN_API DWORD WINAPI SetPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name,
+                                        DWORD type, const BYTE* data, DWORD size);
 
 // Removes a value; ERROR_FILE_NOT_FOUND when it is missing.
 VORN_API DWORD WINAPI DeletePrinterDataW(HANDLE printer, LPCWSTR value_name);
@@ -245,14 +251,14 @@ VORN_API DWORD WINAPI DeletePrinterKeyW(HANDLE printer, LPCWSTR key_name);
 
 // The value at `index` of "PrinterDriverData". With both sizes zero it
 // answers the largest name and data sizes; ERROR_NO_MORE_ITEMS at the end.
-VORN_API DWORD WINAPI EnumPrinterDataW(HANDLE printer, DWORD index, LPWSTR value_name, DWORD name_size,
-                                       LPDWORD name_needed, LPDWORD type, LPBYTE data, DWORD data_size,
-                                       LPDWORD data_needed);
+VORN_API DWORD WINAPI EnumPrinterDataW(HANDLE printer, DWORD index, LPWSTR value_name,
+                                       DWORD name_size, LPDWORD name_needed, LPDWORD type,
+                                       LPBYTE data, DWORD data_size, LPDWORD data_needed);
 
 // Every value of a key as PRINTER_ENUM_VALUESW records with names and data
 // packed behind them; ERROR_MORE_DATA with the size in *needed.
-VORN_API DWORD WINAPI EnumPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPBYTE buffer, DWORD size,
-                                         LPDWORD needed, LPDWORD returned);
+VORN_API DWORD WINAPI EnumPrinterDataExW(HANDLE printer, LPCWSTR key_name, LPBYTE buffer,
+                                         DWORD size, LPDWORD needed, LPDWORD returned);
 
 // The sub-keys of a key ("" for the top) as a list of terminated names
 // ended by an empty one; ERROR_MORE_DATA with the size in *needed.
@@ -263,12 +269,12 @@ VORN_API DWORD WINAPI EnumPrinterKeyW(HANDLE printer, LPCWSTR key_name, LPWSTR s
 
 // Every form at level 1: the built-in forms in paper-code order, then the
 // user forms. ERROR_INSUFFICIENT_BUFFER with the size in *needed.
-VORN_API BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
-                                LPDWORD returned);
+VORN_API BOOL WINAPI EnumFormsW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size,
+                                LPDWORD needed, LPDWORD returned);
 
 // One form by name (case ignored); ERROR_INVALID_FORM_NAME when missing.
-VORN_API BOOL WINAPI GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buffer, DWORD size,
-                              LPDWORD needed);
+VORN_API BOOL WINAPI GetFormW(HANDLE printer, LPCWSTR form_name, DWORD level, LPBYTE buffer,
+                              DWORD size, LPDWORD needed);
 
 // Adds a user form; ERROR_FILE_EXISTS when the name is taken.
 VORN_API BOOL WINAPI AddFormW(HANDLE printer, DWORD level, LPBYTE form);
@@ -297,14 +303,15 @@ VORN_API BOOL WINAPI EndDocPrinter(HANDLE printer);
 VORN_API BOOL WINAPI AbortPrinter(HANDLE printer);
 
 // JOB_INFO_1W of a job of this printer, packed as GetPrinterW.
-VORN_API BOOL WINAPI GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
+VORN_API BOOL WINAPI GetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE buffer, DWORD size,
+                             LPDWORD needed);
 
 // Runs a job command (JOB_CONTROL_*) and, at level 1, takes the document
 // name, status and priority of JOB_INFO_1W.
 VORN_API BOOL WINAPI SetJobW(HANDLE printer, DWORD job_id, DWORD level, LPBYTE info, DWORD command);
 
 // The jobs of a printer from position `first`, at most `count`, at level 1.
-VORN_API BOOL WINAPI EnumJobsW(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE buffer, DWORD size,
-                               LPDWORD needed, LPDWORD returned);
+VORN_API BOOL WINAPI EnumJobsW(HANDLE printer, DWORD first, DWORD count, DWORD level, LPBYTE buffer,
+                               DWORD size, LPDWORD needed, LPDWORD returned);
 
 }  // extern "C"

@@ -18,7 +18,8 @@ extern "C" {
 // between is a caller fault, as on Windows.
 VORN_API void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION section);
 // The spin count has no meaning here; always TRUE.
-VORN_API BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spin_count);
+VORN_API BOOL WINAPI InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section,
+                                                           DWORD spin_count);
 // Wait for and take the lock; the owning thread may enter again.
 VORN_API void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section);
 // Take the lock when free or already ours; FALSE otherwise.
@@ -32,8 +33,12 @@ VORN_API void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION section);
 
 // Interlocked operations: full barriers, each answering the value Windows
 // answers (the new value for Increment/Decrement, the old one otherwise).
-inline LONG InterlockedIncrement(LONG volatile* target) { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedDecrement(LONG volatile* target) { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedIncrement(LONG volatile* target) {
+  return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedDecrement(LONG volatile* target) {
+  return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST);
+}
 inline LONG InterlockedExchange(LONG volatile* target, LONG value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
@@ -41,7 +46,8 @@ inline LONG InterlockedExchangeAdd(LONG volatile* target, LONG value) {
   return __atomic_fetch_add(target, value, __ATOMIC_SEQ_CST);
 }
 inline LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand) {
-  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
   return comparand;
 }
 inline LONGLONG InterlockedIncrement64(LONGLONG volatile* target) {
@@ -56,14 +62,18 @@ inline LONGLONG InterlockedExchange64(LONGLONG volatile* target, LONGLONG value)
 inline LONGLONG InterlockedExchangeAdd64(LONGLONG volatile* target, LONGLONG value) {
   return __atomic_fetch_add(target, value, __ATOMIC_SEQ_CST);
 }
-inline LONGLONG InterlockedCompareExchange64(LONGLONG volatile* target, LONGLONG exchange, LONGLONG comparand) {
-  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+inline LONGLONG InterlockedCompareExchange64(LONGLONG volatile* target, LONGLONG exchange,
+                                             LONGLONG comparand) {
+  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
   return comparand;
 }
 inline PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
-inline PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand) {
-  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+inline PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange,
+                                               PVOID comparand) {
+  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
   return comparand;
 }

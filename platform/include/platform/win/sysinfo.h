@@ -33,7 +33,8 @@ struct TOKEN_GROUPS {
   SID_AND_ATTRIBUTES Groups[1];
 };
 using PTOKEN_GROUPS = TOKEN_GROUPS*;
-static_assert(sizeof(SID_AND_ATTRIBUTES) == 16 && sizeof(TOKEN_GROUPS) == 24 && offsetof(TOKEN_GROUPS, Groups) == 8);
+static_assert(sizeof(SID_AND_ATTRIBUTES) == 16 && sizeof(TOKEN_GROUPS) == 24 &&
+              offsetof(TOKEN_GROUPS, Groups) == 8);
 struct TOKEN_USER {
   SID_AND_ATTRIBUTES User;
 };
@@ -52,9 +53,12 @@ enum TOKEN_INFORMATION_CLASS {
 };
 #define SID_REVISION 1
 #define SID_MAX_SUB_AUTHORITIES 15
-#define SECURITY_NULL_SID_AUTHORITY {0, 0, 0, 0, 0, 0}
-#define SECURITY_WORLD_SID_AUTHORITY {0, 0, 0, 0, 0, 1}
-#define SECURITY_NT_AUTHORITY {0, 0, 0, 0, 0, 5}
+#define SECURITY_NULL_SID_AUTHORITY \
+  { 0, 0, 0, 0, 0, 0 }
+#define SECURITY_WORLD_SID_AUTHORITY \
+  { 0, 0, 0, 0, 0, 1 }
+#define SECURITY_NT_AUTHORITY \
+  { 0, 0, 0, 0, 0, 5 }
 #define SECURITY_WORLD_RID 0x00000000L
 #define SECURITY_AUTHENTICATED_USER_RID 0x0000000BL
 #define SECURITY_LOCAL_SYSTEM_RID 0x00000012L
@@ -119,11 +123,13 @@ VORN_API BOOL WINAPI GetComputerNameA(LPSTR buffer, LPDWORD size);
 // OSVERSIONINFOW or OSVERSIONINFOEXW, else ERROR_INSUFFICIENT_BUFFER.
 VORN_API BOOL WINAPI GetVersionExW(LPOSVERSIONINFOW info);
 // Add a condition for one version field to a mask.
-VORN_API ULONGLONG WINAPI VerSetConditionMask(ULONGLONG condition_mask, DWORD type_mask, BYTE condition);
+VORN_API ULONGLONG WINAPI VerSetConditionMask(ULONGLONG condition_mask, DWORD type_mask,
+                                              BYTE condition);
 // TRUE when the system version meets every condition; FALSE with
 // ERROR_OLD_WIN_VERSION when not, ERROR_INVALID_PARAMETER for a bad request.
 // Major, minor and service-pack numbers compare as one version number.
-VORN_API BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD type_mask, ULONGLONG condition_mask);
+VORN_API BOOL WINAPI VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD type_mask,
+                                        ULONGLONG condition_mask);
 
 // Locale: the user's and system's locale ids, and the items of a locale.
 VORN_API LCID WINAPI GetUserDefaultLCID();
@@ -158,14 +164,15 @@ VORN_API BOOL WINAPI OpenProcessToken(HANDLE process, DWORD access, PHANDLE toke
 VORN_API BOOL WINAPI OpenThreadToken(HANDLE thread, DWORD access, BOOL open_as_self, PHANDLE token);
 // TokenUser or TokenGroups into the buffer; too small: FALSE with
 // ERROR_INSUFFICIENT_BUFFER and *return_length = size needed.
-VORN_API BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID info, DWORD info_length,
-                                         PDWORD return_length);
+VORN_API BOOL WINAPI GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS type, LPVOID info,
+                                         DWORD info_length, PDWORD return_length);
 // TRUE in *is_member when the token (NULL: the process's) holds the group.
 VORN_API BOOL WINAPI CheckTokenMembership(HANDLE token, PSID sid, PBOOL is_member);
 // A SID with up to 8 sub-authorities, freed with FreeSid.
-VORN_API BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE sub_authority_count,
-                                              DWORD sub0, DWORD sub1, DWORD sub2, DWORD sub3, DWORD sub4,
-                                              DWORD sub5, DWORD sub6, DWORD sub7, PSID* sid);
+VORN_API BOOL WINAPI AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority,
+                                              BYTE sub_authority_count, DWORD sub0, DWORD sub1,
+                                              DWORD sub2, DWORD sub3, DWORD sub4, DWORD sub5,
+                                              DWORD sub6, DWORD sub7, PSID* sid);
 // Answers NULL.
 VORN_API PVOID WINAPI FreeSid(PSID sid);
 VORN_API BOOL WINAPI EqualSid(PSID a, PSID b);
@@ -174,4 +181,5 @@ VORN_API DWORD WINAPI GetLengthSid(PSID sid);
 
 }  // extern "C"
 
-#define VER_SET_CONDITION(mask, type, condition) ((mask) = VerSetConditionMask((mask), (type), (condition)))
+#define VER_SET_CONDITION(mask, type, condition) \
+  ((mask) = VerSetConditionMask((mask), (type), (condition)))

@@ -42,7 +42,8 @@ extern "C" {
 // asked. With CREATE_SUSPENDED the thread waits for ResumeThread. A null
 // routine: NULL with ERROR_INVALID_PARAMETER.
 VORN_API HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES attributes, SIZE_T stack_size,
-                                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags, LPDWORD thread_id);
+                                    LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
+                                    LPDWORD thread_id);
 // Lets a suspended thread run; answers the former suspend count (1), 0 for
 // a thread that runs, (DWORD)-1 with ERROR_INVALID_HANDLE.
 VORN_API DWORD WINAPI ResumeThread(HANDLE thread);
@@ -56,10 +57,10 @@ VORN_API int WINAPI GetThreadPriority(HANDLE thread);
 // Events. A name (case-sensitive) already held by an event opens that event
 // and sets ERROR_ALREADY_EXISTS; held by another kind of object: NULL with
 // ERROR_INVALID_HANDLE. Open* of an unknown name: ERROR_FILE_NOT_FOUND.
-VORN_API HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
-                                    LPCWSTR name);
-VORN_API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset, BOOL initial_state,
-                                    LPCSTR name);
+VORN_API HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset,
+                                    BOOL initial_state, LPCWSTR name);
+VORN_API HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manual_reset,
+                                    BOOL initial_state, LPCSTR name);
 VORN_API HANDLE WINAPI OpenEventW(DWORD access, BOOL inherit, LPCWSTR name);
 VORN_API BOOL WINAPI SetEvent(HANDLE event);
 VORN_API BOOL WINAPI ResetEvent(HANDLE event);
@@ -68,8 +69,10 @@ VORN_API BOOL WINAPI ResetEvent(HANDLE event);
 // ends without releasing it is abandoned: the next wait takes it and
 // answers WAIT_ABANDONED(+index). ReleaseMutex by a thread that does not
 // own it: FALSE with ERROR_NOT_OWNER.
-VORN_API HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCWSTR name);
-VORN_API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner, LPCSTR name);
+VORN_API HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner,
+                                    LPCWSTR name);
+VORN_API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initial_owner,
+                                    LPCSTR name);
 VORN_API HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
 VORN_API BOOL WINAPI ReleaseMutex(HANDLE mutex);
 
@@ -79,6 +82,7 @@ VORN_API BOOL WINAPI ReleaseMutex(HANDLE mutex);
 // ERROR_INVALID_PARAMETER (no handles, more than 64). A zero time-out only
 // tests; INFINITE never runs out.
 VORN_API DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
-VORN_API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all, DWORD milliseconds);
+VORN_API DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wait_all,
+                                             DWORD milliseconds);
 
 }  // extern "C"

@@ -84,7 +84,11 @@ using LPARAM = LONG_PTR;
 using LRESULT = LONG_PTR;
 
 // Handles are distinct pointer types, as with STRICT.
-#define VORN_DECLARE_HANDLE(name) struct name##__ { int unused; }; using name = name##__*
+#define VORN_DECLARE_HANDLE(name) \
+  struct name##__ {               \
+    int unused;                   \
+  };                              \
+  using name = name##__*
 using HANDLE = void*;
 using PHANDLE = HANDLE*;
 using LPHANDLE = HANDLE*;
@@ -117,28 +121,46 @@ using PROC = FARPROC;
 #define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
-#define MAKEWORD(a, b) (static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8)))
-#define MAKELONG(a, b) (static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
+#define MAKEWORD(a, b) \
+  (static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8)))
+#define MAKELONG(a, b) \
+  (static_cast<LONG>((static_cast<WORD>(a)) | (static_cast<DWORD>(static_cast<WORD>(b)) << 16)))
 #define LOWORD(l) (static_cast<WORD>(static_cast<DWORD_PTR>(l) & 0xffff))
 #define HIWORD(l) (static_cast<WORD>((static_cast<DWORD_PTR>(l) >> 16) & 0xffff))
 #define LOBYTE(w) (static_cast<BYTE>(static_cast<DWORD_PTR>(w) & 0xff))
 #define HIBYTE(w) (static_cast<BYTE>((static_cast<DWORD_PTR>(w) >> 8) & 0xff))
-#define RGB(r, g, b) (static_cast<COLORREF>((static_cast<BYTE>(r)) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
+#define RGB(r, g, b)                                                                               \
+  (static_cast<COLORREF>((static_cast<BYTE>(r)) | (static_cast<WORD>(static_cast<BYTE>(g)) << 8) | \
+                         (static_cast<DWORD>(static_cast<BYTE>(b)) << 16)))
 #define GetRValue(rgb) (LOBYTE(rgb))
 #define GetGValue(rgb) (LOBYTE((static_cast<WORD>(rgb)) >> 8))
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 
-struct POINT { LONG x; LONG y; };
+struct POINT {
+  LONG x;
+  LONG y;
+};
 using POINTL = POINT;
 using PPOINT = POINT*;
 using LPPOINT = POINT*;
 using PPOINTL = POINTL*;
-struct POINTS { SHORT x; SHORT y; };
-struct SIZE { LONG cx; LONG cy; };
+struct POINTS {
+  SHORT x;
+  SHORT y;
+};
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
 using SIZEL = SIZE;
 using PSIZEL = SIZEL*;
 using LPSIZE = SIZE*;
-struct RECT { LONG left; LONG top; LONG right; LONG bottom; };
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
 using RECTL = RECT;
 using PRECT = RECT*;
 using LPRECT = RECT*;
@@ -153,18 +175,27 @@ using PSYSTEMTIME = SYSTEMTIME*;
 using LPSYSTEMTIME = SYSTEMTIME*;
 static_assert(sizeof(SYSTEMTIME) == 16);
 
-struct FILETIME { DWORD dwLowDateTime; DWORD dwHighDateTime; };
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
 using PFILETIME = FILETIME*;
 using LPFILETIME = FILETIME*;
 static_assert(sizeof(FILETIME) == 8);
 
 union LARGE_INTEGER {
-  struct { DWORD LowPart; LONG HighPart; } u;
+  struct {
+    DWORD LowPart;
+    LONG HighPart;
+  } u;
   LONGLONG QuadPart;
 };
 using PLARGE_INTEGER = LARGE_INTEGER*;
 union ULARGE_INTEGER {
-  struct { DWORD LowPart; DWORD HighPart; } u;
+  struct {
+    DWORD LowPart;
+    DWORD HighPart;
+  } u;
   ULONGLONG QuadPart;
 };
 
@@ -276,7 +307,8 @@ struct LOGFONTA {
 };
 using PLOGFONTA = LOGFONTA*;
 using LPLOGFONTA = LOGFONTA*;
-static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfItalic) == 20 && offsetof(LOGFONTW, lfFaceName) == 28);
+static_assert(sizeof(LOGFONTW) == 92 && offsetof(LOGFONTW, lfItalic) == 20 &&
+              offsetof(LOGFONTW, lfFaceName) == 28);
 static_assert(sizeof(LOGFONTA) == 60 && offsetof(LOGFONTA, lfFaceName) == 28);
 
 struct FORM_INFO_1W {
@@ -412,8 +444,16 @@ using PBITMAPINFOHEADER = BITMAPINFOHEADER*;
 using LPBITMAPINFOHEADER = BITMAPINFOHEADER*;
 static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
-struct RGBQUAD { BYTE rgbBlue; BYTE rgbGreen; BYTE rgbRed; BYTE rgbReserved; };
-struct BITMAPINFO { BITMAPINFOHEADER bmiHeader; RGBQUAD bmiColors[1]; };
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
 using PBITMAPINFO = BITMAPINFO*;
 using LPBITMAPINFO = BITMAPINFO*;
 static_assert(sizeof(RGBQUAD) == 4 && sizeof(BITMAPINFO) == 44);
@@ -424,7 +464,12 @@ static_assert(sizeof(RGBQUAD) == 4 && sizeof(BITMAPINFO) == 44);
 #define BI_JPEG 4
 #define BI_PNG 5
 
-struct PALETTEENTRY { BYTE peRed; BYTE peGreen; BYTE peBlue; BYTE peFlags; };
+struct PALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+};
 using PPALETTEENTRY = PALETTEENTRY*;
 using LPPALETTEENTRY = PALETTEENTRY*;
 struct LOGPALETTE {

@@ -31,8 +31,8 @@ using DLGPROC = INT_PTR(CALLBACK*)(HWND dialog, UINT message, WPARAM wparam, LPA
 // Runs a modal dialog box (see the top of this file) and answers the
 // result its procedure gave EndDialog; -1 with ERROR_INVALID_PARAMETER
 // without a procedure.
-VORN_API INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner, DLGPROC procedure,
-                                        LPARAM param);
+VORN_API INT_PTR WINAPI DialogBoxParamW(HINSTANCE instance, LPCWSTR template_name, HWND owner,
+                                        DLGPROC procedure, LPARAM param);
 // Ends a running dialog box with result; FALSE for any other window.
 VORN_API BOOL WINAPI EndDialog(HWND dialog, INT_PTR result);
 }

@@ -16,6 +16,7 @@ TEST_F(CommandTest, VectorModeAnswersAsRasterModeDoes) {
     std::vector<std::string> args;
     int status;
     std::string error;  // empty: printed
+    // clang-format off
   } cases[] = {
       {"a page", {good}, kExitPrinted, ""},
       {"not a PDF", {Put("text.pdf", "hello, world\n")}, kExitFailed, File("text.pdf") + ": damaged or not a PDF"},
@@ -24,6 +25,7 @@ TEST_F(CommandTest, VectorModeAnswersAsRasterModeDoes) {
       {"no page in the range", {"--pages", "4-", good}, kExitFailed,
        "the page range names no page of the document (it has 1)"},
   };
+  // clang-format on
   for (const auto& c : cases) {
     for (const char* mode : {"raster", "vector"}) {
       SCOPED_TRACE(std::string(c.name) + ", " + mode);

@@ -39,6 +39,7 @@ TEST(DashTest, CutsFiguresIntoTheirDashes) {
     std::vector<double> dash;
     double phase;
     std::vector<Polyline> dashes;
+    // clang-format off
   } cases[] = {
       {"on 3 off 2", Open({{0, 0}, {10, 0}}), {3, 2}, 0, {{{0, 0}, {3, 0}}, {{5, 0}, {8, 0}}}},
       {"phase into the second dash", Open({{0, 0}, {10, 0}}), {3, 2}, 4, {{{1, 0}, {4, 0}}, {{6, 0}, {9, 0}}}},
@@ -57,6 +58,7 @@ TEST(DashTest, CutsFiguresIntoTheirDashes) {
        }(),
        {1, 2}, 0, {{{0, 0}, {1, 0}}, {{3, 0}, {4, 0}}, {{0, 5}, {1, 5}}, {{3, 5}, {4, 5}}}},
   };
+  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Figures(vm_Dash(c.path, c.dash, c.phase)), c.dashes);
@@ -65,7 +67,8 @@ TEST(DashTest, CutsFiguresIntoTheirDashes) {
 
 TEST(DashTest, PatternsThatCannotDashLeaveThePathWhole) {
   const VmPath line = Open({{0, 0}, {10, 0}});
-  for (const std::vector<double>& dash : std::vector<std::vector<double>>{{0, 0}, {3, -1}, {NAN, 2}, {0}}) {
+  for (const std::vector<double>& dash :
+       std::vector<std::vector<double>>{{0, 0}, {3, -1}, {NAN, 2}, {0}}) {
     EXPECT_EQ(Figures(vm_Dash(line, dash, 0)), Figures(line));
   }
   EXPECT_EQ(Figures(vm_Dash(line, {3, 2}, INFINITY)), Figures(line));

@@ -14,8 +14,8 @@ using vmtest::VectorTest;
 
 // An indirect stream object's text.
 std::string Stream(const std::string& dictionary, const std::string& content) {
-  return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-         "\nendstream";
+  return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+         content + "\nendstream";
 }
 
 // Objects after the pages, the first of them numbered `first`: a form of
@@ -23,22 +23,30 @@ std::string Stream(const std::string& dictionary, const std::string& content) {
 std::vector<std::string> MoreObjects() {
   return {Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
                  "1 0 0 rg 20 20 120 120 re f 0 0 1 rg 60 60 120 120 re f"),
-          Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS /DeviceGray >>",
+          Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
+                 "/DeviceGray >>",
                  "1 g 20 20 80 160 re f 0.5 g 100 20 80 160 re f")};
 }
 
 std::string Resources(int first) {
-  const std::string squares = std::to_string(first) + " 0 R", mask = std::to_string(first + 1) + " 0 R";
+  const std::string squares = std::to_string(first) + " 0 R",
+                    mask = std::to_string(first + 1) + " 0 R";
   return "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"
-         " /XObject << /Squares " + squares + " >>"
-         " /ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Masked << /SMask << /S /Luminosity /G " + mask + " >> >> >>"
+         " /XObject << /Squares " +
+         squares +
+         " >>"
+         " /ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Masked << /SMask << /S /Luminosity /G " +
+         mask +
+         " >> >> >>"
          " /Shading << /Axial << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0]"
-         " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] >> >> >>";
+         " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend "
+         "[true true] >> >> >>";
 }
 
 // Images cover whole pixels at both resolutions compared (19.2 pt is 40
 // pixels at 150 dpi and 160 at 600), so that no renderer's rounding of
 // their cells' edges shows.
+// clang-format off
 struct Page {
   const char* what;
   std::string content;
@@ -109,3 +117,4 @@ TEST_F(VectorTest, EachKindOfDrawingLooksAsPopplerRendersIt) {
 
 }  // namespace
 
+// clang-format on

@@ -31,7 +31,8 @@ namespace vmtest {
 // a rotation). `more` objects follow the pages: object i of them is number
 // 3 + 2 x pages + i.
 inline std::string ContentPdf(const std::vector<std::string>& contents, double width, double height,
-                              const std::string& resources = "<< >>", const std::vector<std::string>& more = {},
+                              const std::string& resources = "<< >>",
+                              const std::vector<std::string>& more = {},
                               const std::string& entries = "") {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
   std::string kids;
@@ -40,13 +41,15 @@ inline std::string ContentPdf(const std::vector<std::string>& contents, double w
   for (size_t i = 0; i < contents.size(); ++i) {
     const size_t page = objects.size() + 1;
     kids += std::to_string(page) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) + " /Resources " + resources +
-                      " /Contents " + std::to_string(page + 1) + " 0 R " + entries + " >>");
-    objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" + contents[i] +
-                      "\nendstream");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + std::string(box) +
+                      " /Resources " + resources + " /Contents " + std::to_string(page + 1) +
+                      " 0 R " + entries + " >>");
+    objects.push_back("<< /Length " + std::to_string(contents[i].size()) + " >>\nstream\n" +
+                      contents[i] + "\nendstream");
   }
   objects.insert(objects.end(), more.begin(), more.end());
-  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) + " >>";
   return pptest::PdfOfObjects(objects);
 }
 
@@ -61,9 +64,12 @@ class VectorTest : public vorn::testing::PlatformTest {
   JobResult Print(const std::string& pdf, std::vector<std::string> args) {
     return pptest::PrintLikeTheCommand(Root(), pdf, std::move(args));
   }
-  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) { return pptest::JobProblems(bytes); }
+  static std::vector<std::string> Problems(const std::vector<std::uint8_t>& bytes) {
+    return pptest::JobProblems(bytes);
+  }
 
-  static void WritePpm(const std::string& path, int width, int height, const std::vector<std::uint32_t>& pixels) {
+  static void WritePpm(const std::string& path, int width, int height,
+                       const std::vector<std::uint32_t>& pixels) {
     std::ofstream out(path, std::ios::binary);
     out << "P6\n" << width << " " << height << "\n255\n";
     for (std::uint32_t p : pixels)
@@ -77,7 +83,8 @@ class VectorTest : public vorn::testing::PlatformTest {
   std::vector<RasterPage> ExpectLooksAsRendered(const JobResult& job, const std::string& pdf,
                                                 const std::vector<int>& pages) {
     const PageGeometry& g = job.geometry;
-    RasterJob printed = RasteriseJob(job.bytes, g.paperWidth, g.paperHeight, static_cast<double>(kCompareDpi) / g.xDpi);
+    RasterJob printed = RasteriseJob(job.bytes, g.paperWidth, g.paperHeight,
+                                     static_cast<double>(kCompareDpi) / g.xDpi);
     EXPECT_THAT(printed.problems, ::testing::IsEmpty());
     EXPECT_EQ(printed.pages.size(), pages.size());
     for (size_t i = 0; i < pages.size() && i < printed.pages.size(); ++i) {
@@ -87,9 +94,11 @@ class VectorTest : public vorn::testing::PlatformTest {
       if (reference.width == 0) continue;
       if (const char* folder = std::getenv("VM_DUMP_FOLDER")) {
         // For a person looking into a difference: both pictures, as PPM.
-        const std::string stem = std::string(folder) + "/" + std::filesystem::path(pdf).stem().string() + "-" +
+        const std::string stem = std::string(folder) + "/" +
+                                 std::filesystem::path(pdf).stem().string() + "-" +
                                  std::to_string(pages[i]);
-        WritePpm(stem + "-printed.ppm", printed.pages[i].width, printed.pages[i].height, printed.pages[i].pixels);
+        WritePpm(stem + "-printed.ppm", printed.pages[i].width, printed.pages[i].height,
+                 printed.pages[i].pixels);
         WritePpm(stem + "-poppler.ppm", reference.width, reference.height, reference.pixels);
       }
       const Agreement a = Compare(printed.pages[i], reference, g);
@@ -101,7 +110,8 @@ class VectorTest : public vorn::testing::PlatformTest {
 
   // The operators of each page, between BeginPage and EndPage, as pxldump
   // shows them.
-  static std::vector<std::vector<std::string>> PageOperators(const std::vector<std::uint8_t>& bytes) {
+  static std::vector<std::vector<std::string>> PageOperators(
+      const std::vector<std::uint8_t>& bytes) {
     std::vector<std::vector<std::string>> pages;
     bool inPage = false;
     for (const std::string& op : pxl::FormatOperators(pxl::ReadJob(bytes))) {

@@ -29,8 +29,8 @@ bool DecodeRle(std::span<const std::uint8_t> data, size_t size, std::vector<std:
   return out.size() == size;
 }
 
-bool DecodeDeltaRows(std::span<const std::uint8_t> data, size_t rows, size_t rowBytes, std::vector<std::uint8_t>& seed,
-                     std::vector<std::uint8_t>& out) {
+bool DecodeDeltaRows(std::span<const std::uint8_t> data, size_t rows, size_t rowBytes,
+                     std::vector<std::uint8_t>& seed, std::vector<std::uint8_t>& out) {
   out.clear();
   size_t i = 0;
   for (size_t r = 0; r < rows; ++r) {
@@ -145,8 +145,10 @@ class Rasteriser {
     const unsigned char* data = cairo_image_surface_get_data(surface_);
     page.pixels.resize(static_cast<size_t>(page.width) * page.height);
     for (int y = 0; y < page.height; ++y) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
-      for (int x = 0; x < page.width; ++x) page.pixels[static_cast<size_t>(y) * page.width + x] = row[x] & 0xFFFFFF;
+      const auto* row =
+          reinterpret_cast<const std::uint32_t*>(data + static_cast<size_t>(y) * stride);
+      for (int x = 0; x < page.width; ++x)
+        page.pixels[static_cast<size_t>(y) * page.width + x] = row[x] & 0xFFFFFF;
     }
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
@@ -193,7 +195,8 @@ class Rasteriser {
     const size_t count = static_cast<size_t>(Number(t, "NumberOfPoints", 0));
     const int type = static_cast<int>(Number(t, "PointType", 0));
     const size_t size = type <= 1 ? 1 : 2;
-    if (!t.hasData || t.dataOffset + t.dataLength > bytes_.size() || t.dataLength != count * 2 * size) {
+    if (!t.hasData || t.dataOffset + t.dataLength > bytes_.size() ||
+        t.dataLength != count * 2 * size) {
       Problem("path data that does not hold its points");
       return points;
     }
@@ -207,14 +210,17 @@ class Rasteriser {
     return points;
   }
 
-  void SetSource(const Paint& p) { cairo_set_source_rgb(cr_, p.r / 255.0, p.g / 255.0, p.b / 255.0); }
+  void SetSource(const Paint& p) {
+    cairo_set_source_rgb(cr_, p.r / 255.0, p.g / 255.0, p.b / 255.0);
+  }
 
   void PaintCurrentPath() {
     State& s = S();
     ++job_.pages.back().paths;
     if (!s.brush.none) {
       SetSource(s.brush);
-      cairo_set_fill_rule(cr_, s.fillMode == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      cairo_set_fill_rule(cr_,
+                          s.fillMode == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
       cairo_fill_preserve(cr_);
     }
     if (!s.pen.none) {
@@ -222,12 +228,15 @@ class Rasteriser {
       cairo_save(cr_);
       cairo_set_matrix(cr_, &s.ctm);
       cairo_set_line_width(cr_, std::max(s.penWidth, 1.0));
-      cairo_set_line_cap(cr_, s.cap == 1 ? CAIRO_LINE_CAP_ROUND : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE
-                                                                             : CAIRO_LINE_CAP_BUTT);
-      cairo_set_line_join(cr_, s.join == 1 ? CAIRO_LINE_JOIN_ROUND : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL
-                                                                                 : CAIRO_LINE_JOIN_MITER);
+      cairo_set_line_cap(cr_, s.cap == 1   ? CAIRO_LINE_CAP_ROUND
+                              : s.cap == 2 ? CAIRO_LINE_CAP_SQUARE
+                                           : CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(cr_, s.join == 1   ? CAIRO_LINE_JOIN_ROUND
+                               : s.join == 2 ? CAIRO_LINE_JOIN_BEVEL
+                                             : CAIRO_LINE_JOIN_MITER);
       cairo_set_miter_limit(cr_, s.miter);
-      cairo_set_dash(cr_, s.dash.empty() ? nullptr : s.dash.data(), static_cast<int>(s.dash.size()), s.dashOffset);
+      cairo_set_dash(cr_, s.dash.empty() ? nullptr : s.dash.data(), static_cast<int>(s.dash.size()),
+                     s.dashOffset);
       cairo_stroke_preserve(cr_);
       cairo_restore(cr_);
     }
@@ -237,7 +246,8 @@ class Rasteriser {
     if (replace) cairo_reset_clip(cr_);
     const bool exterior = Number(t, "ClipRegion", 0) == 1;
     if (exterior) Problem("an exterior clip");
-    cairo_set_fill_rule(cr_, S().clipMode == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_set_fill_rule(cr_,
+                        S().clipMode == 1 ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip_preserve(cr_);
   }
 
@@ -248,10 +258,12 @@ class Rasteriser {
       image_.depth = static_cast<int>(Number(t, "ColorDepth", 2));
       image_.width = static_cast<int>(Number(t, "SourceWidth", 0));
       image_.height = static_cast<int>(Number(t, "SourceHeight", 0));
-      if (!Xy(t, "DestinationSize", image_.destW, image_.destH)) Problem("an image without a destination size");
+      if (!Xy(t, "DestinationSize", image_.destW, image_.destH))
+        Problem("an image without a destination size");
       image_.x = cursorX_;
       image_.y = cursorY_;
-      image_.rows.assign(static_cast<size_t>(std::max(image_.width, 0)) * std::max(image_.height, 0), 0xFFFFFF);
+      image_.rows.assign(
+          static_cast<size_t>(std::max(image_.width, 0)) * std::max(image_.height, 0), 0xFFFFFF);
       image_.colorSpace = S().colorSpace;
       image_.palette = S().palette;
       return;
@@ -265,7 +277,8 @@ class Rasteriser {
       const int bits = image_.depth == 0 ? 1 : image_.depth == 1 ? 4 : 8;
       const size_t rowBytes = (static_cast<size_t>(image_.width) * bits * components + 7) / 8;
       const size_t padded = mode == 3 ? rowBytes : (rowBytes + pad - 1) / pad * pad;
-      if (t.dataOffset + t.dataLength > bytes_.size()) return Problem("image data past the job's end");
+      if (t.dataOffset + t.dataLength > bytes_.size())
+        return Problem("image data past the job's end");
       const std::span<const std::uint8_t> data = bytes_.subspan(t.dataOffset, t.dataLength);
       std::vector<std::uint8_t> decoded;
       bool ok = false;
@@ -288,15 +301,17 @@ class Rasteriser {
           if (components == 3 && bits == 8) {
             rgb = (row[3 * c] << 16) | (row[3 * c + 1] << 8) | row[3 * c + 2];
           } else {
-            const unsigned index = bits == 8 ? row[c]
+            const unsigned index = bits == 8   ? row[c]
                                    : bits == 4 ? (row[c / 2] >> (c % 2 ? 0 : 4)) & 0xF
                                                : (row[c / 8] >> (7 - c % 8)) & 1;
             if (image_.mapping == 1) {
               const size_t entry = image_.colorSpace == 1 ? 1 : 3;
-              if ((index + 1) * entry > image_.palette.size()) return Problem("a palette index out of the palette");
-              rgb = entry == 1 ? image_.palette[index] * 0x010101u
-                               : (image_.palette[3 * index] << 16) | (image_.palette[3 * index + 1] << 8) |
-                                     image_.palette[3 * index + 2];
+              if ((index + 1) * entry > image_.palette.size())
+                return Problem("a palette index out of the palette");
+              rgb = entry == 1
+                        ? image_.palette[index] * 0x010101u
+                        : (image_.palette[3 * index] << 16) | (image_.palette[3 * index + 1] << 8) |
+                              image_.palette[3 * index + 2];
             } else {
               rgb = (bits == 8 ? index : bits == 4 ? index * 17 : index * 255) * 0x010101u;
             }
@@ -311,7 +326,8 @@ class Rasteriser {
     if (image_.width <= 0 || image_.height <= 0) return;
     ++job_.pages.back().images;
     const State& s = S();
-    cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image_.width, image_.height);
+    cairo_surface_t* src =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image_.width, image_.height);
     const int stride = cairo_image_surface_get_stride(src);
     unsigned char* out = cairo_image_surface_get_data(src);
     const std::uint8_t brush[3] = {s.brush.r, s.brush.g, s.brush.b};
@@ -319,7 +335,8 @@ class Rasteriser {
       auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<size_t>(y) * stride);
       for (int x = 0; x < image_.width; ++x) {
         const std::uint32_t rgb = image_.rows[static_cast<size_t>(y) * image_.width + x];
-        const std::uint8_t source[3] = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
+        const std::uint8_t source[3] = {static_cast<std::uint8_t>(rgb >> 16),
+                                        static_cast<std::uint8_t>(rgb >> 8),
                                         static_cast<std::uint8_t>(rgb)};
         std::uint32_t pixel = 0xFF000000u;
         bool keep = s.sourceTransparent && rgb == 0xFFFFFF;
@@ -351,8 +368,10 @@ class Rasteriser {
     // ones are averaged, as a reference render at a lower resolution is.
     cairo_matrix_t shown;
     cairo_get_matrix(cr_, &shown);
-    const bool enlarged = std::hypot(shown.xx, shown.yx) >= 1 && std::hypot(shown.xy, shown.yy) >= 1;
-    cairo_pattern_set_filter(cairo_get_source(cr_), enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+    const bool enlarged =
+        std::hypot(shown.xx, shown.yx) >= 1 && std::hypot(shown.xy, shown.yy) >= 1;
+    cairo_pattern_set_filter(cairo_get_source(cr_),
+                             enlarged ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
     cairo_rectangle(cr_, 0, 0, image_.width, image_.height);
     // Images that meet (bands of one picture) cover each pixel once.
@@ -377,8 +396,10 @@ class Rasteriser {
     } else if (name == "SetPageRotation") {
       cairo_matrix_rotate(&s.ctm, Number(t, "PageAngle", 0) * M_PI / 180);
     } else if (name == "SetPageScale") {
-      if (Xy(t, "PageScale", x, y)) cairo_matrix_scale(&s.ctm, x, y);
-      else Problem("SetPageScale without PageScale");
+      if (Xy(t, "PageScale", x, y))
+        cairo_matrix_scale(&s.ctm, x, y);
+      else
+        Problem("SetPageScale without PageScale");
     } else if (name == "PushGS") {
       cairo_save(cr_);
       states_.push_back(s);
@@ -434,8 +455,10 @@ class Rasteriser {
       const bool relative = name == "LineRelPath";
       cairo_set_matrix(cr_, &s.ctm);
       std::vector<std::pair<double, double>> points;
-      if (Xy(t, "EndPoint", x, y)) points.emplace_back(x, y);
-      else points = DataPoints(t);
+      if (Xy(t, "EndPoint", x, y))
+        points.emplace_back(x, y);
+      else
+        points = DataPoints(t);
       for (auto [px, py] : points) {
         if (relative) {
           px += cursorX_;
@@ -450,7 +473,8 @@ class Rasteriser {
       const bool relative = name == "BezierRelPath";
       std::vector<std::pair<double, double>> points;
       double x1, y1, x2, y2;
-      if (Xy(t, "ControlPoint1", x1, y1) && Xy(t, "ControlPoint2", x2, y2) && Xy(t, "EndPoint", x, y))
+      if (Xy(t, "ControlPoint1", x1, y1) && Xy(t, "ControlPoint2", x2, y2) &&
+          Xy(t, "EndPoint", x, y))
         points = {{x1, y1}, {x2, y2}, {x, y}};
       else
         points = DataPoints(t);
@@ -471,14 +495,17 @@ class Rasteriser {
       double cx = 0, cy = 0;
       cairo_get_current_point(cr_, &cx, &cy);
       cairo_matrix_t inverse = s.ctm;
-      if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS) cairo_matrix_transform_point(&inverse, &cx, &cy);
+      if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS)
+        cairo_matrix_transform_point(&inverse, &cx, &cy);
       cursorX_ = cx;
       cursorY_ = cy;
     } else if (name == "PaintPath") {
       PaintCurrentPath();
-    } else if (name == "Rectangle" || name == "RectanglePath" || name == "Ellipse" || name == "EllipsePath") {
+    } else if (name == "Rectangle" || name == "RectanglePath" || name == "Ellipse" ||
+               name == "EllipsePath") {
       const pxl::Value* box = Attr(t, "BoundingBox");
-      if (box == nullptr || box->items.size() != 4) return Problem(name + " without a bounding box");
+      if (box == nullptr || box->items.size() != 4)
+        return Problem(name + " without a bounding box");
       const double l = box->items[0], tp = box->items[1], r = box->items[2], b = box->items[3];
       const bool draws = name == "Rectangle" || name == "Ellipse";
       if (draws) cairo_new_path(cr_);
@@ -501,11 +528,13 @@ class Rasteriser {
       Clip(t, false);
     } else if (name == "SetClipRectangle") {
       const pxl::Value* box = Attr(t, "BoundingBox");
-      if (box == nullptr || box->items.size() != 4) return Problem("SetClipRectangle without a bounding box");
+      if (box == nullptr || box->items.size() != 4)
+        return Problem("SetClipRectangle without a bounding box");
       cairo_reset_clip(cr_);
       cairo_new_path(cr_);
       cairo_set_matrix(cr_, &s.ctm);
-      cairo_rectangle(cr_, box->items[0], box->items[1], box->items[2] - box->items[0], box->items[3] - box->items[1]);
+      cairo_rectangle(cr_, box->items[0], box->items[1], box->items[2] - box->items[0],
+                      box->items[3] - box->items[1]);
       cairo_identity_matrix(cr_);
       cairo_clip(cr_);
     } else if (name == "SetClipToPage") {
@@ -538,7 +567,8 @@ class Rasteriser {
 
 }  // namespace
 
-RasterJob RasteriseJob(std::span<const std::uint8_t> job, int paperWidth, int paperHeight, double scale) {
+RasterJob RasteriseJob(std::span<const std::uint8_t> job, int paperWidth, int paperHeight,
+                       double scale) {
   return Rasteriser(job, paperWidth, paperHeight, scale).Run();
 }
 

@@ -27,12 +27,13 @@ struct RasterJob {
 
 // Rasterises every page of `job` onto a sheet of paperWidth x paperHeight
 // device pixels, scaled by `scale` (0.25 turns 600 dpi into 150).
-RasterJob RasteriseJob(std::span<const std::uint8_t> job, int paperWidth, int paperHeight, double scale);
+RasterJob RasteriseJob(std::span<const std::uint8_t> job, int paperWidth, int paperHeight,
+                       double scale);
 
 // Run-length (PackBits) rows: the decoded bytes, false when damaged.
 bool DecodeRle(std::span<const std::uint8_t> data, size_t size, std::vector<std::uint8_t>& out);
 // Delta rows against `seed`, which each decoded row replaces.
-bool DecodeDeltaRows(std::span<const std::uint8_t> data, size_t rows, size_t rowBytes, std::vector<std::uint8_t>& seed,
-                     std::vector<std::uint8_t>& out);
+bool DecodeDeltaRows(std::span<const std::uint8_t> data, size_t rows, size_t rowBytes,
+                     std::vector<std::uint8_t>& seed, std::vector<std::uint8_t>& out);
 
 }  // namespace vmtest

@@ -23,8 +23,8 @@ TEST_F(VectorTest, MiterLimitsOfThePageReachTheJob) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string content =
-        std::string("0.12 0 0 0.12 0 0 cm 40 w 0 j ") + c.limit + " M 600 1000 m 1200 3000 l 1800 1000 l S";
+    const std::string content = std::string("0.12 0 0 0.12 0 0 cm 40 w 0 j ") + c.limit +
+                                " M 600 1000 m 1200 3000 l 1800 1000 l S";
     const std::string pdf = Put("miter.pdf", vmtest::ContentPdf({content}, 595.2, 842.4));
     const JobResult job = Print(pdf, {"--mode", "vector"});
     ASSERT_EQ(job.error, "");

@@ -22,6 +22,7 @@ struct Case {
 
 TEST_F(VectorTest, RectanglePageGivesTheRectangleAtItsDeviceCoordinates) {
   const std::string rectangle = "0 0 1 rg 600 1000 1200 2400 re f";
+  // clang-format off
   const Case cases[] = {
       // 7020 pixels high: the rectangle's y 1000..3400 from the bottom is
       // 3620..6020 from the top.
@@ -37,24 +38,27 @@ TEST_F(VectorTest, RectanglePageGivesTheRectangleAtItsDeviceCoordinates) {
       // runs along the page as shown.
       {"landscape page", 842.4, 595.2, "", "0.12 0 0 0.12 0 0 cm " + rectangle, 600, 1560, 1800, 3960},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string pdf = Put("rect.pdf", vmtest::ContentPdf({c.content}, c.width, c.height, "<< >>", {}, c.entries));
+    const std::string pdf =
+        Put("rect.pdf", vmtest::ContentPdf({c.content}, c.width, c.height, "<< >>", {}, c.entries));
     const JobResult job = Print(pdf, {"--mode", "vector"});
     ASSERT_EQ(job.error, "");
     EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
     const auto pages = PageOperators(job.bytes);
     ASSERT_EQ(pages.size(), 1u);
     const PageGeometry& g = job.geometry;
-    const std::string expected = "Rectangle BoundingBox=sint16_box(" + std::to_string(c.left - g.offsetX) + "," +
-                                 std::to_string(c.top - g.offsetY) + "," + std::to_string(c.right - g.offsetX) +
-                                 "," + std::to_string(c.bottom - g.offsetY) + ")";
+    const std::string expected =
+        "Rectangle BoundingBox=sint16_box(" + std::to_string(c.left - g.offsetX) + "," +
+        std::to_string(c.top - g.offsetY) + "," + std::to_string(c.right - g.offsetX) + "," +
+        std::to_string(c.bottom - g.offsetY) + ")";
     EXPECT_THAT(pages[0], ::testing::Contains(expected));
     EXPECT_THAT(pages[0], ::testing::Contains("SetBrushSource RGBColor=ubyte_array[0,0,255]"));
     // Nothing else is drawn: no other figure, path or image.
     for (const std::string& op : pages[0]) {
-      for (const char* drawing : {"PaintPath", "LinePath", "LineRelPath", "BezierPath", "BezierRelPath", "Ellipse",
-                                  "BeginImage", "RectanglePath"})
+      for (const char* drawing : {"PaintPath", "LinePath", "LineRelPath", "BezierPath",
+                                  "BezierRelPath", "Ellipse", "BeginImage", "RectanglePath"})
         EXPECT_NE(op.rfind(std::string(drawing) + " ", 0), 0u) << op;
       EXPECT_NE(op, "PaintPath");
     }
