@@ -130,12 +130,12 @@ class Reader {
     s->value.clear();
     s->quoted = false;
     if (space != std::string_view::npos) {
-      std::string_view spec = head.substr(space);
-      while (!spec.empty() && (spec.front() == ' ' || spec.front() == '\t')) spec.remove_prefix(1);
-      while (!spec.empty() && (spec.back() == ' ' || spec.back() == '\t')) spec.remove_suffix(1);
-      const size_t slash = spec.find('/');
-      s->option = std::string(spec.substr(0, slash));
-      if (slash != std::string_view::npos) s->text = std::string(spec.substr(slash + 1));
+      std::string_view option_part = head.substr(space);
+      while (!option_part.empty() && (option_part.front() == ' ' || option_part.front() == '\t')) option_part.remove_prefix(1);
+      while (!option_part.empty() && (option_part.back() == ' ' || option_part.back() == '\t')) option_part.remove_suffix(1);
+      const size_t slash = option_part.find('/');
+      s->option = std::string(option_part.substr(0, slash));
+      if (slash != std::string_view::npos) s->text = std::string(option_part.substr(slash + 1));
     }
     if (colon == std::string_view::npos) return true;  // a keyword without value
     size_t v = start + colon + 1;  // text_ offset after ':'
