@@ -196,24 +196,13 @@ void WriteHeader(Pdev& p) {
 
 // ---------------------------------------------------------- IPrintCorePS2
 
-class CorePS2 final : public IPrintCorePS2 {
+FeatureModel* PsModelOf(PDEVOBJ devobj) {
+  Pdev* p = PdevOf(devobj);
+  return p == nullptr ? nullptr : p->model.get();
+}
+
+class CorePS2 final : public FeatureCalls<IPrintCorePS2, IID_IPrintCorePS2, PDEVOBJ, &PsModelOf> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPrintCorePS2) {
-      *object = static_cast<IPrintCorePS2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ devobj, PVOID data, DWORD size,
                                              PDWORD result) override {
     Pdev* p = PdevOf(devobj);
@@ -222,47 +211,6 @@ class CorePS2 final : public IPrintCorePS2 {
     if (result != nullptr) *result = p->write_failed ? 0 : size;
     return p->write_failed ? E_FAIL : S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetOptions(PDEVOBJ devobj, DWORD, PCSTR features, DWORD in_size,
-                                       PSTR out, DWORD out_size, PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG
-                        : p->model->GetOptions(features, in_size, out, out_size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(PDEVOBJ devobj, DWORD, PCSTR attribute, PDWORD type,
-                                               PBYTE data, DWORD size, PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG
-                        : p->model->GetGlobalAttribute(attribute, type, data, size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(PDEVOBJ devobj, DWORD, PCSTR feature,
-                                                PCSTR attribute, PDWORD type, PBYTE data,
-                                                DWORD size, PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr
-               ? E_INVALIDARG
-               : p->model->GetFeatureAttribute(feature, attribute, type, data, size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetOptionAttribute(PDEVOBJ devobj, DWORD, PCSTR feature, PCSTR option,
-                                               PCSTR attribute, PDWORD type, PBYTE data, DWORD size,
-                                               PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr
-               ? E_INVALIDARG
-               : p->model->GetOptionAttribute(feature, option, attribute, type, data, size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE EnumFeatures(PDEVOBJ devobj, DWORD, PSTR out, DWORD out_size,
-                                         PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG : p->model->EnumFeatures(out, out_size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE EnumOptions(PDEVOBJ devobj, DWORD, PCSTR feature, PSTR out,
-                                        DWORD out_size, PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG : p->model->EnumOptions(feature, out, out_size, needed);
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 // ------------------------------------------------- the core's own DDI calls
