@@ -35,8 +35,8 @@ elseif(NOT VORN_DEBUG_INFO STREQUAL "full")
   message(FATAL_ERROR "VORN_DEBUG_INFO is lines or full, not ${VORN_DEBUG_INFO}")
 endif()
 
-# lld (Debian's lld) links the test executables and modules several times
-# faster than the default linker; without it the default one is used.
+# lld (Debian's lld) links the test executables and modules in about half
+# the time of the default linker; without it the default one is used.
 option(VORN_LLD "Link with lld when the compiler can" ON)
 if(VORN_LLD)
   include(CheckLinkerFlag)
