@@ -2,7 +2,12 @@
 // line to <system root>/gdirec.log describing its call and the objects it
 // was handed (read through the engine services, as a driver reads them).
 // <system root>/gdirec.fail names an entry point that answers failure;
-// <system root>/gdirec.hooks holds the surface hooks in hex.
+// <system root>/gdirec.hooks holds the surface hooks in hex;
+// <system root>/gdirec.glyphmode the answer of DrvGetGlyphMode (default
+// FO_GLYPHBITS). With <system root>/gdirec.dumpglyph present, DrvTextOut
+// also writes the font file (gdirec.font) and the first glyph's outline
+// through FONTOBJ_cGetGlyphs (gdirec.outline: one line per PATHDATA,
+// "B" for Béziers, then x,y pairs in 28.4).
 #include <platform/control.h>
 #include <platform/win32.h>
 
@@ -315,6 +320,95 @@ BOOL WINAPI StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*,
   return TRUE;
 }
 
+std::string Narrow(const WCHAR* text) {
+  std::string ascii;
+  for (const WCHAR* c = text; c != nullptr && *c != 0; ++c)
+    ascii += *c < 0x80 ? static_cast<char>(*c) : '?';
+  return ascii;
+}
+
+// The FONTOBJ as a driver reads it: face name, type, point size, the
+// notional-to-device transform (thousandths), and the file's size.
+std::string Font(FONTOBJ* fo) {
+  const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+  std::string text = "face=[" +
+                     (ifi != nullptr ? Narrow(reinterpret_cast<const WCHAR*>(
+                                           reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName))
+                                     : std::string("-")) +
+                     "]";
+  text += " type=" + Hex(fo->flFontType) + " pt=" + std::to_string(fo->ulStyleSize);
+  XFORML m{};
+  XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(fo), &m);
+  auto milli = [](FLOATL v) {
+    return std::to_string(static_cast<long>(v * 1000 + (v < 0 ? -0.5f : 0.5f)));
+  };
+  text += " xf=" + milli(m.eM11) + "," + milli(m.eM12) + "," + milli(m.eM21) + "," + milli(m.eM22);
+  ULONG size = 0;
+  FONTOBJ_pvTrueTypeFontFile(fo, &size);
+  text += " file=" + std::to_string(size);
+  return text;
+}
+
+void DumpGlyph(FONTOBJ* fo, HGLYPH glyph) {
+  ULONG size = 0;
+  const void* file = FONTOBJ_pvTrueTypeFontFile(fo, &size);
+  std::ofstream(ctl::SystemRoot() + "/gdirec.font", std::ios::binary)
+      .write(static_cast<const char*>(file), size);
+  GLYPHDATA* data = nullptr;
+  std::ofstream out(ctl::SystemRoot() + "/gdirec.outline");
+  if (FONTOBJ_cGetGlyphs(fo, FO_PATHOBJ, 1, &glyph, reinterpret_cast<PVOID*>(&data)) != 1) return;
+  out << "advance " << data->fxD << "\n";
+  PATHOBJ* path = data->gdf.ppo;
+  PATHOBJ_vEnumStart(path);
+  PATHDATA pd;
+  BOOL more;
+  do {
+    more = PATHOBJ_bEnum(path, &pd);
+    out << ((pd.flags & PD_BEZIERS) ? "B" : "L") << ((pd.flags & PD_BEGINSUBPATH) ? "S" : "");
+    for (ULONG i = 0; i < pd.count; ++i) out << " " << pd.pptfx[i].x << "," << pd.pptfx[i].y;
+    out << "\n";
+  } while (more);
+}
+
+BOOL WINAPI TextOut(SURFOBJ*, STROBJ* str, FONTOBJ* fo, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                    BRUSHOBJ* fore, BRUSHOBJ* back, POINTL*, MIX mix) {
+  // Glyphs as the driver enumerates them: the whole array, or batches.
+  std::string glyphs;
+  int batches = 0;
+  ULONG count = 0;
+  GLYPHPOS* pos = nullptr;
+  bool with_bits = true;
+  STROBJ_vEnumStart(str);
+  BOOL more;
+  do {
+    more = STROBJ_bEnum(str, &count, &pos);
+    ++batches;
+    for (ULONG i = 0; i < count; ++i) {
+      glyphs += (glyphs.empty() ? "" : ";") + std::to_string(pos[i].hg) + "@" + Point(&pos[i].ptl);
+      with_bits = with_bits && pos[i].pgdf != nullptr;
+    }
+  } while (more);
+  Log("DrvTextOut n=" + std::to_string(str->cGlyphs) + " accel=" + Hex(str->flAccel) +
+      " inc=" + std::to_string(str->ulCharInc) + " bk=" + Rect(&str->rclBkGround) +
+      " pgp=" + (str->pgp != nullptr ? "yes" : "no") + " batches=" + std::to_string(batches) +
+      " defs=" + (with_bits ? "yes" : "no") + " " + Font(fo) + " clip=" + Clip(clip) + " extra=" +
+      Rect(extra) + " opaque=" + Rect(opaque) + " fore=" + Brush(fore) + " back=" + Brush(back) +
+      " mix=" + Hex(mix) + " org=" + Narrow(str->pwszOrg) + " glyphs=" + glyphs);
+  if (str->cGlyphs > 0 && std::ifstream(ctl::SystemRoot() + "/gdirec.dumpglyph")) {
+    STROBJ_vEnumStart(str);
+    STROBJ_bEnumPositionsOnly(str, &count, &pos);
+    DumpGlyph(fo, pos[0].hg);
+  }
+  return Fails("DrvTextOut") ? FALSE : TRUE;
+}
+
+ULONG WINAPI GetGlyphMode(DHPDEV, FONTOBJ*) {
+  const std::string mode = ReadSetting("gdirec.glyphmode");
+  return mode.empty() ? FO_GLYPHBITS : std::stoul(mode);
+}
+
+void WINAPI DestroyFont(FONTOBJ* fo) { Log("DrvDestroyFont " + std::to_string(fo->iUniq)); }
+
 template <class F>
 PFN Entry(F* fn) {
   return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn));
@@ -340,6 +434,9 @@ const DRVFN kTable[] = {
     {INDEX_DrvStrokePath, Entry(&StrokePath)},
     {INDEX_DrvFillPath, Entry(&FillPath)},
     {INDEX_DrvStrokeAndFillPath, Entry(&StrokeAndFillPath)},
+    {INDEX_DrvTextOut, Entry(&TextOut)},
+    {INDEX_DrvGetGlyphMode, Entry(&GetGlyphMode)},
+    {INDEX_DrvDestroyFont, Entry(&DestroyFont)},
 };
 
 }  // namespace
