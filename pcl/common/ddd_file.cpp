@@ -8,6 +8,8 @@
 // of being read past its end later.
 #include "ddd_internal.h"
 
+#include <platform/ascii.h>
+
 #include <cstring>
 
 namespace {
@@ -100,9 +102,7 @@ bool HasDddExtension(LPCWSTR path) {
   const char16_t* ext = dot + 1;
   const char expected[] = "DDD";
   for (int i = 0; i < 3; ++i) {
-    WCHAR c = ext[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - u'a' + u'A');
-    if (c != static_cast<WCHAR>(expected[i])) return false;
+    if (plat::AsciiUpper(ext[i]) != static_cast<WCHAR>(expected[i])) return false;
   }
   return ext[3] == 0;
 }

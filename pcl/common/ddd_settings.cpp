@@ -3,15 +3,12 @@
 // straight from the file (with the locale's say over a few defaults), and
 // the copies of names, values and pictures handed to the property pages.
 #include "ddd_internal.h"
+#include "ddmid.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr WORD kPaperSizeSetting = 8;
-constexpr WORD kPaperSizeSetting2 = 1824;
-constexpr WORD kRegionCodeSetting = 4356;
-constexpr WORD kRegionFlagSetting = 4358;
 constexpr WORD kModelFlagsItem = 26;
 constexpr WORD kModelFlagsItem2 = 39;
 constexpr DWORD kPaperRegionFlag = 0x00400000;
@@ -168,7 +165,7 @@ bool ModelHasFeature(DescriptionFile* model, DWORD feature) {
 void AdjustForLocale(DescriptionFile* model, WORD ddmid, void* value, WORD length) {
   if (value == nullptr) return;
   auto* bytes = static_cast<BYTE*>(value);
-  if (ddmid == kPaperSizeSetting || ddmid == kPaperSizeSetting2) {
+  if (ddmid == DDMID_PAPER_SIZE || ddmid == DDMID_PAPER_SIZE_2) {
     DWORD flags = 0;
     if (length < 2 || ddd_ReadAttribute(model, kModelFlagsItem, 4, 0, &flags) != DDD_OK) return;
     if ((flags & kPaperRegionFlag) != 0 &&
@@ -176,8 +173,8 @@ void AdjustForLocale(DescriptionFile* model, WORD ddmid, void* value, WORD lengt
       bytes[0] = 1;
       bytes[1] = 0;
     }
-  } else if (ddmid == kRegionCodeSetting || ddmid == kRegionFlagSetting) {
-    bool code = ddmid == kRegionCodeSetting;
+  } else if (ddmid == DDMID_REGION_CODE || ddmid == DDMID_REGION_FLAG) {
+    bool code = ddmid == DDMID_REGION_CODE;
     if (length < 1 || !ModelHasFeature(model, code ? kRegionCodeFeature : kRegionFlagFeature))
       return;
     BYTE region = code ? utl_GetRegionCode() : utl_GetRegionFlag();
@@ -219,11 +216,11 @@ WORD ddd_MapSettingToRecord(WORD ddmid, const ULONGLONG* value, WORD* kind, WORD
   WORD given = value != nullptr ? static_cast<WORD>(*value & 0xFFFF) : 0;
   WORD k = 4;
   WORD i = ddmid;
-  if (ddmid == 1 || ddmid == 259) {
+  if (ddmid == DDMID_DEVICE_NAME || ddmid == DDMID_MODEL_NAME) {
     k = 1;
-  } else if (ddmid >= 274 && ddmid <= 285) {
-    i = static_cast<WORD>(274 + (ddmid - 274) / 4 * 4);
-  } else if (ddmid >= 4097 && ddmid <= 4360) {
+  } else if (ddmid >= DDMID_BRIGHTNESS && ddmid <= DDMID_CONTRAST + 3) {
+    i = static_cast<WORD>(DDMID_BRIGHTNESS + (ddmid - DDMID_BRIGHTNESS) / 4 * 4);
+  } else if (ddmid >= DDMID_FIRST_PRINTER_FLAG && ddmid <= DDMID_LAST_PRINTER_OPTION) {
     k = 3;
   } else if (ddmid == DDD_ID_PAPER || ddmid == DDD_ID_SOURCE_TABLE || ddmid == DDD_ID_BIN_TABLE ||
              ddmid == DDD_ID_VALUE_INFO) {

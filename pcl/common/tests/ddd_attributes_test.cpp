@@ -1,6 +1,7 @@
 // Attribute items: framing of all 40 items, the accessors, named texts,
 // registry paths and feature bits, and the M640xe's own description.
 #include "ddd_fixture.h"
+#include "ddmid.h"
 
 namespace {
 
@@ -175,8 +176,8 @@ TEST_F(DddAttributesTest, FeatureBits) {
     WORD ddmid;
     WORD unsupported;
     DWORD bit;
-  } cases[] = {{4100, 0, 0x8},        {4097, 1, 0x1}, {4101, 1, 0x10}, {4128, 1, 0x80000000},
-               {4129, 1, 0},          {4200, 1, 0},   {4360, 1, 0},    {4361, 1, 0},
+  } cases[] = {{4100, 0, 0x8},        {DDMID_OPTIONAL_TRAY, 1, 0x1}, {DDMID_STAPLER, 1, 0x10}, {DDMID_LAST_PRINTER_FLAG, 1, 0x80000000},
+               {4129, 1, 0},          {4200, 1, 0},   {DDMID_LAST_PRINTER_OPTION, 1, 0},    {4361, 1, 0},
                {4096, 1, 0},          {300, 1, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(ddd_IsFeatureUnsupported(&model, &companion, c.ddmid), c.unsupported) << c.ddmid;

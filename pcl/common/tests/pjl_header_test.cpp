@@ -1,6 +1,7 @@
 // The PJL job header: settings in, header lines out, for the record forms,
 // the value writers, the conditions and the duplicate rule; every result
 // code; the size bound; what a user's text can and cannot do to the lines.
+#include "ddmid.h"
 #include "pjl_fixture.h"
 
 namespace {
@@ -50,42 +51,42 @@ TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
       {"a fixed line", kPlain, "  - {id: 1, ddmid: 0, command: \"@PJL ENTER LANGUAGE=\", value: PCLXL}\n", nullptr,
        "@PJL ENTER LANGUAGE=PCLXL\n"},
       {"copy count by value", kPlain, "  - {id: 1, ddmid: 12, command: \"@PJL SET QTY=\"}\n",
-       [](PjlTest& t) { t.SetShort(12, 3); }, "@PJL SET QTY=3\n"},
+       [](PjlTest& t) { t.SetShort(DDMID_COPIES, 3); }, "@PJL SET QTY=3\n"},
       {"bool on and off", kPlain,
        "  - {id: 1, ddmid: 4099, command: \"@PJL SET A=\"}\n  - {id: 2, ddmid: 4123, command: \"@PJL SET B=\"}\n",
-       [](PjlTest& t) { t.SetBool(4099, true); }, "@PJL SET A=ON\n@PJL SET B=OFF\n"},
+       [](PjlTest& t) { t.SetBool(DDMID_HARD_DISK, true); }, "@PJL SET A=ON\n@PJL SET B=OFF\n"},
       {"unsigned 32-bit and byte", kPlain,
        "  - {id: 1, ddmid: 8205, command: \"@PJL SET V=\"}\n  - {id: 2, ddmid: 446, command: \"@PJL SET W=\"}\n",
        [](PjlTest& t) {
-         t.SetDword(8205, 4000000000u);
-         t.SetByte(446, 255);
+         t.SetDword(DDMID_XL_CLASS, 4000000000u);
+         t.SetByte(DDMID_BOOKLET_SETS, 255);
        },
        "@PJL SET V=4000000000\n@PJL SET W=255\n"},
       {"standard paper", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL SET PAPER=\"}\n",
-       [](PjlTest& t) { t.SetWord(410, 9); }, "@PJL SET PAPER=A4\n"},
+       [](PjlTest& t) { t.SetWord(DDMID_SPECIAL_PAPER, 9); }, "@PJL SET PAPER=A4\n"},
       {"user paper fed long edge first", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL SET PAPER=\"}\n",
        [](PjlTest& t) {
-         t.SetWord(410, 262);
-         t.SetWord(409, 4);
-         t.SetByte(412, 1);
+         t.SetWord(DDMID_SPECIAL_PAPER, 262);
+         t.SetWord(DDMID_INSERT_SHEET_TRAY, 4);
+         t.SetByte(DDMID_SPECIAL_FEED, 1);
        },
        "@PJL SET PAPER=UNFIXED:298:210\n"},
       {"user paper fed short edge first", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL SET PAPER=\"}\n",
        [](PjlTest& t) {
-         t.SetWord(410, 262);
-         t.SetWord(409, 264);
-         t.SetByte(413, 2);
+         t.SetWord(DDMID_SPECIAL_PAPER, 262);
+         t.SetWord(DDMID_INSERT_SHEET_TRAY, 264);
+         t.SetByte(DDMID_SPECIAL_FEED_2, 2);
        },
        "@PJL SET PAPER=UNFIXED:210:298\n"},
       {"feed edge of the manual tray", kPlain, "  - {id: 1, ddmid: 412, command: \"@PJL SET EDGE=\"}\n",
        [](PjlTest& t) {
-         t.SetByte(404, 1);
-         t.SetWord(407, 4);
-         t.SetByte(412, 2);
+         t.SetByte(DDMID_COVER_FROM_SPECIAL_TRAY, 1);
+         t.SetWord(DDMID_COVER_TRAY_2, 4);
+         t.SetByte(DDMID_SPECIAL_FEED, 2);
        },
        "@PJL SET EDGE=SEF\n"},
       {"feed edge of the other trays", kPlain, "  - {id: 1, ddmid: 412, command: \"@PJL SET EDGE=\"}\n",
-       [](PjlTest& t) { t.SetByte(412, 2); }, "@PJL SET EDGE=LEF\n"},
+       [](PjlTest& t) { t.SetByte(DDMID_SPECIAL_FEED, 2); }, "@PJL SET EDGE=LEF\n"},
       {"number list sorted without repeats or outsiders", kPlain,
        "  - {id: 1, ddmid: 1834, command: \"@PJL SET PAGES=\"}\n",
        [](PjlTest& t) {
@@ -96,9 +97,9 @@ TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
       {"empty number list leaves the record out", kPlain, "  - {id: 1, ddmid: 1834, command: \"@PJL SET PAGES=\"}\n",
        nullptr, ""},
       {"box number without leading zeros", kPlain, "  - {id: 1, ddmid: 435, command: \"@PJL SET BOX=\"}\n",
-       [](PjlTest& t) { t.SetText(435, u"0012"); }, "@PJL SET BOX=12\n"},
+       [](PjlTest& t) { t.SetText(DDMID_DELAY_TEXT, u"0012"); }, "@PJL SET BOX=12\n"},
       {"box number of zeros", kPlain, "  - {id: 1, ddmid: 435, command: \"@PJL SET BOX=\"}\n",
-       [](PjlTest& t) { t.SetText(435, u"000"); }, "@PJL SET BOX=\n"},
+       [](PjlTest& t) { t.SetText(DDMID_DELAY_TEXT, u"000"); }, "@PJL SET BOX=\n"},
       {"short document name", kPlain, "  - {id: 1, ddmid: 0x9026, command: \"@PJL SET DOC=\"}\n", nullptr,
        "@PJL SET DOC=Report\n"},
       {"document name past 12 bytes without long names", kPlain,
@@ -109,10 +110,10 @@ TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
        [](PjlTest& t) { t.context_.documentName = u"Quarterly report of the northern region"; },
        "@PJL SET DOC=Quarterly report of the \n"},
       {"document name rule 0 writes the text setting", kPlain,
-       "  - {id: 1, ddmid: 1831, command: \"@PJL SET NAME=\"}\n", [](PjlTest& t) { t.SetText(1831, u"Plan"); },
+       "  - {id: 1, ddmid: 1831, command: \"@PJL SET NAME=\"}\n", [](PjlTest& t) { t.SetText(DDMID_JOB_NAME, u"Plan"); },
        "@PJL SET NAME=Plan\n"},
       {"document name rule 1 writes the document", kPlain, "  - {id: 1, ddmid: 1831, command: \"@PJL SET NAME=\"}\n",
-       [](PjlTest& t) { t.SetByte(335, 1); }, "@PJL SET NAME=Report\n"},
+       [](PjlTest& t) { t.SetByte(DDMID_JOB_NAME_SOURCE, 1); }, "@PJL SET NAME=Report\n"},
       {"ticket when present", kPlain, "  - {id: 1, ddmid: 8201, command: \"@PJL SET TICKET=\"}\n",
        [](PjlTest& t) {
          t.context_.ticketPresent = 1;
@@ -122,21 +123,21 @@ TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
       {"no ticket", kPlain, "  - {id: 1, ddmid: 8201, command: \"@PJL SET TICKET=\"}\n", nullptr, ""},
       {"delay time later today", kPlain, "  - {id: 1, ddmid: 0x8010, command: \"@PJL SET HOLD=\"}\n",
        [](PjlTest& t) {
-         t.SetByte(451, 14);
-         t.SetByte(452, 7);
+         t.SetByte(DDMID_DELAY_HOUR, 14);
+         t.SetByte(DDMID_DELAY_MINUTE, 7);
        },
        "@PJL SET HOLD=2026:03:05:14:07\n"},
       {"delay time passed moves to tomorrow", kPlain, "  - {id: 1, ddmid: 0x8010, command: \"@PJL SET HOLD=\"}\n",
        [](PjlTest& t) {
-         t.SetByte(451, 9);
-         t.SetByte(452, 30);
+         t.SetByte(DDMID_DELAY_HOUR, 9);
+         t.SetByte(DDMID_DELAY_MINUTE, 30);
        },
        "@PJL SET HOLD=2026:03:06:09:30\n"},
       {"JOBATTR form with a value text", kJobAttr,
        "  - {id: 1, ddmid: 410, command: \"@PJL SET JOBATTR=\", value: \"@PAPR=\"}\n",
-       [](PjlTest& t) { t.SetWord(410, 9); }, "@PJL SET JOBATTR=\"@PAPR=A4\"\n"},
+       [](PjlTest& t) { t.SetWord(DDMID_SPECIAL_PAPER, 9); }, "@PJL SET JOBATTR=\"@PAPR=A4\"\n"},
       {"JOBATTR form quotes a text setting", kJobAttr, "  - {id: 1, ddmid: 5121, command: \"@PJL SET OWNER=\"}\n",
-       [](PjlTest& t) { t.SetText(5121, u"bob"); }, "@PJL SET OWNER=\"bob\"\n"},
+       [](PjlTest& t) { t.SetText(DDMID_OWNER_NAME, u"bob"); }, "@PJL SET OWNER=\"bob\"\n"},
       {"JOBATTR record whose value is left out is left out whole", kJobAttr,
        "  - {id: 1, ddmid: 8201, command: \"@PJL SET JOBATTR=\", value: \"@TCKT=\"}\n", nullptr, ""},
   });
@@ -149,8 +150,9 @@ TEST_F(PjlHeaderTest, OnceStringIsWrittenOnceAndCleared) {
   LONG size = 0;
   WORD type = 0;
   ULONGLONG slot = 0;
-  ASSERT_EQ(dm_GetValue(329, settings_.get(), printerData_.get(), &type, &size, &slot),
-            DMA_STATUS_OK);
+  ASSERT_EQ(
+      dm_GetValue(DDMID_ONCE_STRING, settings_.get(), printerData_.get(), &type, &size, &slot),
+      DMA_STATUS_OK);
   std::memcpy(reinterpret_cast<char*>(static_cast<ULONG_PTR>(slot)), "hello", 6);
   EXPECT_EQ(Records(Compose()), "@PJL SET ONCE=hello\n");
   EXPECT_EQ(Records(Compose()), "");
@@ -173,37 +175,37 @@ TEST_F(PjlHeaderTest, ConditionsAndAlternatives) {
       "                  {number: 3, op: 2, ddmid: 4123, value: {bool: true}, link: 0}]}\n";
   // clang-format off
   RunTable({
-      {"first alternative holds", kPlain, duplex.c_str(), [](PjlTest& t) { t.SetBool(4099, true); },
+      {"first alternative holds", kPlain, duplex.c_str(), [](PjlTest& t) { t.SetBool(DDMID_HARD_DISK, true); },
        "@PJL SET DUPLEX=ON\n"},
       {"second alternative when the first fails", kPlain, duplex.c_str(), nullptr, "@PJL SET DUPLEX=OFF\n"},
       {"another record between: both written", kPlain, (duplex + between + again).c_str(),
-       [](PjlTest& t) { t.SetBool(4099, true); }, "@PJL SET DUPLEX=ON\n@PJL SET X=1\n@PJL SET DUPLEX=AGAIN\n"},
+       [](PjlTest& t) { t.SetBool(DDMID_HARD_DISK, true); }, "@PJL SET DUPLEX=ON\n@PJL SET X=1\n@PJL SET DUPLEX=AGAIN\n"},
       {"first OR member holds", kPlain, blocks.c_str(),
        [](PjlTest& t) {
-         t.SetWord(410, 9);
-         t.SetBool(4123, true);
+         t.SetWord(DDMID_SPECIAL_PAPER, 9);
+         t.SetBool(DDMID_RAM_DISK, true);
        },
        "@PJL SET OR=YES\n"},
       {"last OR member holds", kPlain, blocks.c_str(),
        [](PjlTest& t) {
-         t.SetWord(410, 500);
-         t.SetBool(4123, true);
+         t.SetWord(DDMID_SPECIAL_PAPER, 500);
+         t.SetBool(DDMID_RAM_DISK, true);
        },
        "@PJL SET OR=YES\n"},
       {"both blocks fail", kPlain, blocks.c_str(),
        [](PjlTest& t) {
-         t.SetWord(410, 50);
-         t.SetBool(4123, true);
+         t.SetWord(DDMID_SPECIAL_PAPER, 50);
+         t.SetBool(DDMID_RAM_DISK, true);
        },
        ""},
-      {"the first block fails, the second holds", kPlain, blocks.c_str(), [](PjlTest& t) { t.SetWord(410, 50); },
+      {"the first block fails, the second holds", kPlain, blocks.c_str(), [](PjlTest& t) { t.SetWord(DDMID_SPECIAL_PAPER, 50); },
        "@PJL SET OR=YES\n"},
       {"JOBATTR records of a setting compare their whole value text", kJobAttr,
        "  - {id: 1, ddmid: 410, command: \"@PJL SET JOBATTR=\", value: \"@PAPR=\"}\n"
        "  - {id: 2, ddmid: 411, command: \"@PJL SET JOBATTR=\", value: \"PAPR=\"}\n",
        [](PjlTest& t) {
-         t.SetWord(410, 9);
-         t.SetWord(411, 11);
+         t.SetWord(DDMID_SPECIAL_PAPER, 9);
+         t.SetWord(DDMID_SPECIAL_PAPER_2, 11);
        },
        "@PJL SET JOBATTR=\"@PAPR=A4\"\n@PJL SET JOBATTR=\"PAPR=A5\"\n"},
       {"fixed JOBATTR attributes compare their key", kJobAttr,
@@ -226,7 +228,7 @@ TEST_F(PjlHeaderTest, SuppressedRecordsKeepOnlyFlaggedOnes) {
       {"without suppression the first of each command", kPlain, records.c_str(), nullptr,
        "@PJL SET A=1\n@PJL SET B=3\n@PJL SET C=4\n"},
       {"with setting 336 only flagged records, not after a suppressed twin", kPlain, records.c_str(),
-       [](PjlTest& t) { t.SetByte(336, 1); }, "@PJL SET B=3\n"},
+       [](PjlTest& t) { t.SetByte(DDMID_STORE_IN_PRINTER, 1); }, "@PJL SET B=3\n"},
   });
   // clang-format on
 }
@@ -234,9 +236,9 @@ TEST_F(PjlHeaderTest, SuppressedRecordsKeepOnlyFlaggedOnes) {
 TEST_F(PjlHeaderTest, PageCountAttribute) {
   const std::string placeholder = "  - {id: 1, ddmid: 0, command: \"%JOBATTRS\", value: \"x\"}\n";
   auto booklet = [](PjlTest& t) {
-    t.SetWord(321, 2);
-    t.SetByte(446, 1);
-    t.SetBool(1328, true);
+    t.SetWord(DDMID_LAYOUT, 2);
+    t.SetByte(DDMID_BOOKLET_SETS, 1);
+    t.SetBool(DDMID_BOOKLET_HEADER_LAST, true);
   };
   struct {
     const char* name;
@@ -357,8 +359,8 @@ TEST_F(PjlHeaderTest, UserTextsCannotAddLines) {
     SCOPED_TRACE(c.name);
     Describe(kJobAttr, records);
     context_.documentName = c.text.c_str();
-    SetText(1831, c.text.substr(0, 24));
-    SetText(5121, c.text.substr(0, 32));
+    SetText(DDMID_JOB_NAME, c.text.substr(0, 24));
+    SetText(DDMID_OWNER_NAME, c.text.substr(0, 32));
     const Composed composed = Compose();
     ASSERT_GE(composed.status, 0);
     const std::vector<std::string> lines = Lines(composed.text);
@@ -472,15 +474,15 @@ TEST_F(PjlHeaderTest, EveryResultCode) {
       {"job-string library missing", kPlain, "  - {id: 1, ddmid: 0, command: \"%ATTRS\", value: x}\n",
        [](PjlTest& t) { t.context_.writeJobAttributes = 1; }, PJL_E_LIBRARY},
       {"unknown paper code", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL X=\"}\n",
-       [](PjlTest& t) { t.SetWord(410, 4242); }, PJL_E_MODEL},
+       [](PjlTest& t) { t.SetWord(DDMID_SPECIAL_PAPER, 4242); }, PJL_E_MODEL},
       {"user paper without its form", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL X=\"}\n",
        [](PjlTest& t) {
-         t.SetWord(410, 263);
-         t.SetWord(409, 4);
+         t.SetWord(DDMID_SPECIAL_PAPER, 263);
+         t.SetWord(DDMID_INSERT_SHEET_TRAY, 4);
        },
        PJL_E_MODEL},
       {"document name rule 2", kPlain, "  - {id: 1, ddmid: 1831, command: \"@PJL X=\"}\n",
-       [](PjlTest& t) { t.SetByte(335, 2); }, PJL_E_NAME_RULE},
+       [](PjlTest& t) { t.SetByte(DDMID_JOB_NAME_SOURCE, 2); }, PJL_E_NAME_RULE},
   };
   // clang-format on
   for (const auto& c : cases) {
