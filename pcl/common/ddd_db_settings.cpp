@@ -11,8 +11,12 @@
 
 namespace {
 
-bool IsSettingKind(WORD kind) { return kind == 3 || kind == 4; }
-bool IsOptionKind(WORD kind) { return kind == 13 || kind == 14; }
+bool IsSettingKind(WORD kind) {
+  return kind == DDD_KIND_PRINTER_SETTING || kind == DDD_KIND_DOCUMENT_SETTING;
+}
+bool IsOptionKind(WORD kind) {
+  return kind == DDD_KIND_PRINTER_OPTION || kind == DDD_KIND_DOCUMENT_OPTION;
+}
 
 }  // namespace
 

@@ -23,7 +23,9 @@ bool HasFiles(const DescriptionDb* db) {
 // The option count of a document setting; 0 when it cannot be read.
 WORD OptionCount(const DescriptionDb* db, WORD ddmid) {
   DescriptionRecord* record = nullptr;
-  if (ddd_GetRecord(1, db->model, db->companion, 4, ddmid, 0, &record) != DDD_OK) return 0;
+  if (ddd_GetRecord(1, db->model, db->companion, DDD_KIND_DOCUMENT_SETTING, ddmid, 0, &record) !=
+      DDD_OK)
+    return 0;
   WORD count = static_cast<SettingRecord*>(record)->optionCount;
   ddd_FreeRecord(&record, -1);
   return count;
@@ -121,7 +123,7 @@ bool FillPaper(PaperListEntry& entry, DescriptionDb* db, WORD position, HANDLE p
   DescriptionRecord* linked = nullptr;
   bool filled =
       ddd_GetLinkedRecord(0, db->model, db->companion, option, &linkedKind, &linked) == DDD_OK &&
-      linked->kind == 10;
+      linked->kind == DDD_KIND_PAPER;
   if (filled) {
     auto* paper = static_cast<const PaperRecord*>(linked);
     INT slot = dm_UserPaperSlotFromCode(paper->id);

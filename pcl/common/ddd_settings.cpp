@@ -18,10 +18,12 @@ constexpr INT kLetterRegion = 1;
 constexpr BYTE kRegionUnknown = 254;
 
 bool IsSetting(const DescriptionRecord* r) {
-  return r != nullptr && (r->kind == 3 || r->kind == 4);
+  return r != nullptr &&
+         (r->kind == DDD_KIND_PRINTER_SETTING || r->kind == DDD_KIND_DOCUMENT_SETTING);
 }
 bool IsOption(const DescriptionRecord* r) {
-  return r != nullptr && (r->kind == 13 || r->kind == 14);
+  return r != nullptr &&
+         (r->kind == DDD_KIND_PRINTER_OPTION || r->kind == DDD_KIND_DOCUMENT_OPTION);
 }
 WORD OptionKindOf(WORD settingKind) { return settingKind == 3 ? 13 : 14; }
 
@@ -104,18 +106,18 @@ WORD CopyNameValue(const DescriptionRecord* record, LPWSTR* name, void** value, 
   WORD sourceType = 0;
   WORD sourceLength = 0;
   switch (record->kind) {
-    case 3:
-    case 4:
+    case DDD_KIND_PRINTER_SETTING:
+    case DDD_KIND_DOCUMENT_SETTING:
       break;
-    case 5:
-    case 6:
-    case 10:
+    case DDD_KIND_SOURCE_TABLE:
+    case DDD_KIND_BIN_TABLE:
+    case DDD_KIND_PAPER:
       source = &record->id;
       sourceType = 3;
       sourceLength = sizeof record->id;
       break;
-    case 13:
-    case 14: {
+    case DDD_KIND_PRINTER_OPTION:
+    case DDD_KIND_DOCUMENT_OPTION: {
       const TypedValue& v = static_cast<const OptionRecord*>(record)->value;
       source = v.value;
       sourceType = v.type;
@@ -191,7 +193,7 @@ WORD ReadDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
   WORD kind = 0;
   WORD id = 0;
   ddd_MapSettingToRecord(ddmid, nullptr, &kind, &id);
-  if (kind != 3 && kind != 4) return DDD_FAILED;
+  if (kind != DDD_KIND_PRINTER_SETTING && kind != DDD_KIND_DOCUMENT_SETTING) return DDD_FAILED;
   if (id == 0) return DDD_NOT_FOUND;
   WORD selector = 0;
   WORD status = ddd_LocateRecord(DDD_BY_ID, model, companion, DDD_FILE_MODEL, kind, id, &selector);
@@ -249,7 +251,7 @@ WORD ddd_FindSettingRecord(WORD full, DescriptionFile* model, DescriptionFile* c
     WORD status = ddd_ReadHeader(model, &header);
     if (status != DDD_OK) return status;
     LPWSTR name = CopyText(static_cast<HeaderRecord*>(header)->modelName);
-    ddd_FreeRecord(&header, 1);
+    ddd_FreeRecord(&header, DDD_KIND_HEADER);
     if (name == nullptr) return DDD_NO_MEMORY;
     *record = reinterpret_cast<DescriptionRecord*>(name);
     return DDD_OK;
@@ -401,16 +403,17 @@ WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion,
   }
   if (id == 0) return DDD_NOT_FOUND;
   DescriptionRecord* stored = nullptr;
-  WORD status = ddd_GetRecord(1, model, companion, 18, id, 0, &stored);
+  WORD status = ddd_GetRecord(1, model, companion, DDD_KIND_OPTION_PICTURE, id, 0, &stored);
   if (status != DDD_OK) return status;
-  auto* block = static_cast<PictureBlockRecord*>(ddd_AllocRecord(stored->file, 522));
+  auto* block =
+      static_cast<PictureBlockRecord*>(ddd_AllocRecord(stored->file, DDD_KIND_PICTURE_BLOCK));
   status = block == nullptr ? DDD_NO_MEMORY
                             : ddd_CopyPictureBlock(stored->file, &block->picture,
                                                    &static_cast<OptionPicture*>(stored)->picture);
   if (block != nullptr) block->id = stored->id;
-  ddd_FreeRecord(&stored, 18);
+  ddd_FreeRecord(&stored, DDD_KIND_OPTION_PICTURE);
   if (status != DDD_OK) {
-    ddd_FreeRecord(&block, 522);
+    ddd_FreeRecord(&block, DDD_KIND_PICTURE_BLOCK);
     return status;
   }
   *picture = block;
@@ -433,7 +436,7 @@ WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* compani
     ddd_FreeRecord(&found, 0);
     return DDD_FAILED;
   }
-  auto* made = static_cast<OptionValueRecord*>(ddd_AllocRecord(found->file, 523));
+  auto* made = static_cast<OptionValueRecord*>(ddd_AllocRecord(found->file, DDD_KIND_OPTION_VALUE));
   if (made == nullptr) {
     ddd_FreeRecord(&found, kind);
     return DDD_NO_MEMORY;
@@ -448,7 +451,7 @@ WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* compani
   }
   ddd_FreeRecord(&found, kind);
   if (status != DDD_OK) {
-    ddd_FreeRecord(&made, 523);
+    ddd_FreeRecord(&made, DDD_KIND_OPTION_VALUE);
     return status;
   }
   *record = made;

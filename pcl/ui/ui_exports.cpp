@@ -321,7 +321,7 @@ BOOL ui_AddModelForms(HANDLE printer, DescriptionDb* db) {
   BOOL ok = TRUE;
   for (WORD position = 1;; ++position) {
     DescriptionRecord* record = nullptr;
-    if (ddd_GetRecordByIndex(0, db->model, db->companion, 10, position, &record) != 0 ||
+    if (ddd_GetRecordByIndex(0, db->model, db->companion, DDD_KIND_PAPER, position, &record) != 0 ||
         record == nullptr)
       break;
     auto* paper = static_cast<PaperRecord*>(record);

@@ -125,19 +125,21 @@ struct DefaultCase {
 // manager, against the values its readers take. A value outside them fails
 // the job at its first page, refuses the DEVMODE or fails the PJL header.
 TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
-  // clang-format off
   const DefaultCase cases[] = {
       {DDMID_ORIENTATION, OneOf("orientation: 1 or 2, else the page layout fails", {1, 2})},
       {DDMID_PAPER_SIZE, OneOf("paper size: a paper of the model", {1, 5, 7, 9, 11, 13})},
       {DDMID_COPIES, Within("copies: 1 to the copy limit", 1, 999)},
       {DDMID_DEFAULT_SOURCE, OneOf("dmDefaultSource: a tray of the model", {1, 3, 4, 7})},
-      {DDMID_RESOLUTION_PAIR, OneOf("resolution: 600 or 1200 dpi in both directions", {0x02580258, 0x04B004B0})},
+      {DDMID_RESOLUTION_PAIR,
+       OneOf("resolution: 600 or 1200 dpi in both directions", {0x02580258, 0x04B004B0})},
       {DDMID_DUPLEX, OneOf("dmDuplex 1-3, else the job settings fail", {1, 2, 3})},
       {DDMID_COLLATE, OneOf("dmCollate 0 or 1", {0, 1})},
-      {DDMID_OUTPUT_SIZE, OneOf("output paper: 267 follows the page, or a paper of the model", {267, 1, 5, 7, 9, 11, 13})},
+      {DDMID_OUTPUT_SIZE, OneOf("output paper: 267 follows the page, or a paper of the model",
+                                {267, 1, 5, 7, 9, 11, 13})},
       {DDMID_ZOOM_PERCENT, Within("zoom 25-400 percent", 25, 400)},
       {DDMID_PAGE_ORDER, Within("N-up order 0-6", 0, 6)},
-      {DDMID_PAPER_SOURCE, OneOf("paper source: a tray, or 258 for dmDefaultSource", {1, 3, 4, 7, 258})},
+      {DDMID_PAPER_SOURCE,
+       OneOf("paper source: a tray, or 258 for dmDefaultSource", {1, 3, 4, 7, 258})},
       {DDMID_OUTPUT_BIN, OneOf("output bin: one with a bin table", {1})},
       {DDMID_COLOR_MODE, OneOf("colour mode 0-3", {0, 1, 2, 3})},
       {DDMID_COLOR_MATCHING, OneOf("no colour matching method until profiles are read", {0})},
@@ -158,10 +160,13 @@ TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
       {DDMID_WHITE_POINT, Within("white point index below 6", 0, 5)},
       {DDMID_GAMMA, Within("gamma index below 10", 0, 9)},
       {DDMID_TRUETYPE_HANDLING, OneOf("TrueType handling 0-2", {0, 1, 2})},
-      {DDMID_LAYOUT_ORIENTATION, OneOf("layout orientation: 0 takes dmOrientation, else 1 or 2", {0, 1, 2})},
+      {DDMID_LAYOUT_ORIENTATION,
+       OneOf("layout orientation: 0 takes dmOrientation, else 1 or 2", {0, 1, 2})},
       {DDMID_STAMP_FRAME, OneOf("stamp frame: none, rectangle, ellipse", {0, 1, 2})},
-      {DDMID_STAMP_POSITION, {"stamp position: rows 1-3 in the low bits, columns 1-3 in bits 8-11",
-             [](LONGLONG v) { return (v & 0xF) >= 1 && (v & 0xF) <= 3 && (v >> 8) >= 1 && (v >> 8) <= 3; }}},
+      {DDMID_STAMP_POSITION,
+       {"stamp position: rows 1-3 in the low bits, columns 1-3 in bits 8-11",
+        [](LONGLONG
+               v) { return (v & 0xF) >= 1 && (v & 0xF) <= 3 && (v >> 8) >= 1 && (v >> 8) <= 3; }}},
       {DDMID_BOOKLET_BINDING, OneOf("booklet binding 0 or 1", {0, 1})},
       {DDMID_SHEETS_PER_SET, Within("sheets per booklet set", 1, 15)},
       {DDMID_COVER_SHEET, OneOf("cover mode 0-2", {0, 1, 2})},
@@ -186,7 +191,6 @@ TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
       {DDMID_ACCOUNT_MODE, OneOf("account mode off", {0})},
       {DDMID_JOB_TICKET_SUPPORT, OneOf("no job ticket", {0})},
   };
-  // clang-format on
   for (const DefaultCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ddmid) + " " + c.accepts.reader);
     void* value = nullptr;
@@ -297,7 +301,8 @@ TEST_F(M640xeSettingsTest, PjlRecordsMatchTheirSettings) {
   int records = 0;
   for (WORD position = 1;; ++position) {
     DescriptionRecord* record = nullptr;
-    if (ddd_GetRecordByIndex(0, &model, &companion, 15, position, &record) != DDD_OK) break;
+    if (ddd_GetRecordByIndex(0, &model, &companion, DDD_KIND_PJL, position, &record) != DDD_OK)
+      break;
     ++records;
     const auto* pjl = reinterpret_cast<const PjlRecord*>(record);
     ASSERT_NE(pjl->command, nullptr);

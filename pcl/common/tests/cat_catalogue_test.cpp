@@ -77,13 +77,19 @@ TEST(CatalogueTable, Lookups) {
     WORD ddmid;
     bool found;
     bool attribute;
-    // clang-format off
   } cases[] = {
-      {DDMID_PRINT_QUALITY, false, false},  {DDMID_Y_RESOLUTION, false, false},  {289, false, false}, {DDMID_RESOLUTION_PAIR, true, false},
-      {DDMID_COPIES, true, true},    {DDMID_PRINTER_DATA_SIZE, true, true},  {DDMID_LAST_USER_PAPER_NAME, true, true},  {4359, true, false},
-      {5633, false, false}, {0, false, false},  {9000, false, false},
+      {DDMID_PRINT_QUALITY, false, false},
+      {DDMID_Y_RESOLUTION, false, false},
+      {289, false, false},
+      {DDMID_RESOLUTION_PAIR, true, false},
+      {DDMID_COPIES, true, true},
+      {DDMID_PRINTER_DATA_SIZE, true, true},
+      {DDMID_LAST_USER_PAPER_NAME, true, true},
+      {4359, true, false},
+      {5633, false, false},
+      {0, false, false},
+      {9000, false, false},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ddmid);
     const CatalogueEntry* entry = cat_FindEntry(c.ddmid);
@@ -262,14 +268,31 @@ TEST_F(CatalogueTest, FilledBuffers) {
   const struct {
     WORD ddmid;
     LONG value;
-    // clang-format off
   } numbers[] = {
-      {DDMID_SPEC_VERSION, 0x401},   {DDMID_DRIVER_VERSION, 0x5020}, {DDMID_DEVMODE_SIZE, 220},   {DDMID_DRIVER_EXTRA, 1312},  {DDMID_ORIENTATION, 1},       {DDMID_PAPER_SIZE, 9},       {DDMID_PAPER_LENGTH, 2970},
-      {DDMID_PAPER_WIDTH, 2100},   {DDMID_COPIES, 1},     {DDMID_DEFAULT_SOURCE, 7},    {DDMID_COLOR, 2},    {DDMID_DUPLEX, 1},      {DDMID_ICM_METHOD, 1},      {DDMID_PRIVATE_FORMAT, 0x5020},
-      {DDMID_PRIVATE_DRIVER_VERSION, 0x1013}, {DDMID_EXTENSION_FORMAT, 0x5020}, {DDMID_GRAYSCALE, 2}, {300, 0}, {DDMID_PRINTER_DATA_SIZE, 4472}, {DDMID_PRINTER_DATA_DRIVER_VERSION, 0x1013}, {DDMID_PRINTER_DATA_FORMAT, 0x5020},
-      {DDMID_FIRST_USER_PAPER_WIDTH, 2100}, {DDMID_LAST_USER_PAPER_LENGTH, 2970},
+      {DDMID_SPEC_VERSION, 0x401},
+      {DDMID_DRIVER_VERSION, 0x5020},
+      {DDMID_DEVMODE_SIZE, 220},
+      {DDMID_DRIVER_EXTRA, 1312},
+      {DDMID_ORIENTATION, 1},
+      {DDMID_PAPER_SIZE, 9},
+      {DDMID_PAPER_LENGTH, 2970},
+      {DDMID_PAPER_WIDTH, 2100},
+      {DDMID_COPIES, 1},
+      {DDMID_DEFAULT_SOURCE, 7},
+      {DDMID_COLOR, 2},
+      {DDMID_DUPLEX, 1},
+      {DDMID_ICM_METHOD, 1},
+      {DDMID_PRIVATE_FORMAT, 0x5020},
+      {DDMID_PRIVATE_DRIVER_VERSION, 0x1013},
+      {DDMID_EXTENSION_FORMAT, 0x5020},
+      {DDMID_GRAYSCALE, 2},
+      {300, 0},
+      {DDMID_PRINTER_DATA_SIZE, 4472},
+      {DDMID_PRINTER_DATA_DRIVER_VERSION, 0x1013},
+      {DDMID_PRINTER_DATA_FORMAT, 0x5020},
+      {DDMID_FIRST_USER_PAPER_WIDTH, 2100},
+      {DDMID_LAST_USER_PAPER_LENGTH, 2970},
   };
-  // clang-format on
   for (const auto& n : numbers)
     EXPECT_EQ(Get(n.ddmid, &settings_, &printer_data_), n.value) << n.ddmid;
   EXPECT_EQ(GetText(DDMID_DEVICE_NAME, &settings_), u"A Device Name That Is Forty Cha");
@@ -352,13 +375,14 @@ TEST_F(CatalogueTest, PublicFieldsAndHeader) {
     WORD ddmid;
     LONG value;
     BOOL valid;
-    // clang-format off
   } header[] = {
-      {"size 212", DDMID_DEVMODE_SIZE, 212, TRUE},          {"size 1532", DDMID_DEVMODE_SIZE, 1532, TRUE},
-      {"size 200", DDMID_DEVMODE_SIZE, 200, FALSE},         {"extra 1300", DDMID_DRIVER_EXTRA, 1300, FALSE},
-      {"older driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1012, FALSE}, {"spec 0x400", DDMID_SPEC_VERSION, 0x400, FALSE},
+      {"size 212", DDMID_DEVMODE_SIZE, 212, TRUE},
+      {"size 1532", DDMID_DEVMODE_SIZE, 1532, TRUE},
+      {"size 200", DDMID_DEVMODE_SIZE, 200, FALSE},
+      {"extra 1300", DDMID_DRIVER_EXTRA, 1300, FALSE},
+      {"older driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1012, FALSE},
+      {"spec 0x400", DDMID_SPEC_VERSION, 0x400, FALSE},
   };
-  // clang-format on
   for (const auto& c : header) {
     SCOPED_TRACE(c.name);
     SettingsBuffer settings = settings_;
@@ -451,19 +475,25 @@ TEST_F(SettingsTest, FilledM640xeBuffers) {
   ASSERT_NE(db_, nullptr);
   ASSERT_TRUE(LoadStore());
   cat_FillDefaults(db_, &settings_, &printer_data_, u"M640xe");
-  // clang-format off
   const struct {
     WORD ddmid;
     LONG value;
-  } numbers[] = {{DDMID_SPEC_VERSION, 0x401},      {DDMID_DRIVER_VERSION, 0x5020},    {DDMID_DEVMODE_SIZE, 220},       {DDMID_DRIVER_EXTRA, 1312},      {DDMID_PRIVATE_FORMAT, 0x5020},
-                 {DDMID_PRIVATE_DRIVER_VERSION, 0x1013},   {DDMID_EXTENSION_FORMAT, 0x5020}, {DDMID_PRINTER_DATA_SIZE, 4472},   {DDMID_PRINTER_DATA_DRIVER_VERSION, 0x1013}, {DDMID_PRINTER_DATA_FORMAT, 0x5020},
+  } numbers[] = {{DDMID_SPEC_VERSION, 0x401},
+                 {DDMID_DRIVER_VERSION, 0x5020},
+                 {DDMID_DEVMODE_SIZE, 220},
+                 {DDMID_DRIVER_EXTRA, 1312},
+                 {DDMID_PRIVATE_FORMAT, 0x5020},
+                 {DDMID_PRIVATE_DRIVER_VERSION, 0x1013},
+                 {DDMID_EXTENSION_FORMAT, 0x5020},
+                 {DDMID_PRINTER_DATA_SIZE, 4472},
+                 {DDMID_PRINTER_DATA_DRIVER_VERSION, 0x1013},
+                 {DDMID_PRINTER_DATA_FORMAT, 0x5020},
                  {DDMID_COPIES, 1}};
-  for (const auto& n : numbers) EXPECT_EQ(Get(n.ddmid, &settings_, &printer_data_), n.value) << n.ddmid;
+  for (const auto& n : numbers)
+    EXPECT_EQ(Get(n.ddmid, &settings_, &printer_data_), n.value) << n.ddmid;
   EXPECT_EQ(GetText(DDMID_MODEL_NAME, &settings_), u"Vorn Color Laser M640xe");
   EXPECT_EQ(GetText(DDMID_DEVICE_NAME, &settings_), u"M640xe");
   EXPECT_TRUE(cat_ValidateHeader(db_, &settings_, &printer_data_));
 }
 
 }  // namespace
-
-// clang-format on

@@ -80,11 +80,11 @@ TEST_F(MergeTest, FieldChecks) {
     LONG value;
     DWORD checkOp;
     LONG merged;
-    // clang-format off
   } cases[] = {
       {"copies 0", DDMID_COPIES, DM_COPIES, 0, CAT_OP_CHECK, 1},
       {"copies above the limit", DDMID_COPIES, DM_COPIES, 1000, CAT_OP_CHECK, 1},
-      {"copies above the limit for a capability query", DDMID_COPIES, DM_COPIES, 1000, CAT_OP_LENIENT_CHECK, 1000},
+      {"copies above the limit for a capability query", DDMID_COPIES, DM_COPIES, 1000,
+       CAT_OP_LENIENT_CHECK, 1000},
       {"duplex not an option", DDMID_DUPLEX, DM_DUPLEX, 4, CAT_OP_CHECK, 1},
       {"duplex 3", DDMID_DUPLEX, DM_DUPLEX, 3, CAT_OP_CHECK, 3},
       {"orientation without its bit", DDMID_ORIENTATION, 0, 2, CAT_OP_CHECK, 1},
@@ -94,7 +94,6 @@ TEST_F(MergeTest, FieldChecks) {
       // Colour follows the driver's colour mode, never the application.
       {"colour", DDMID_COLOR, DM_COLOR, 1, CAT_OP_CHECK, 2},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer incoming = settings_;
@@ -288,14 +287,13 @@ TEST_F(SyncTest, Resolution) {
     LONG value;
     LONG quality;  // target's dmPrintQuality after
     LONG fields;   // and its dmFields
-    // clang-format off
   } cases[] = {
       {"a negative code", CAT_OP_LENIENT_CHECK, 20, -4, 600, 0},
       {"1200 into both", CAT_OP_LENIENT_CHECK, 20, 1200, 1200, DM_PRINTQUALITY | DM_YRESOLUTION},
-      {"an option of the pair", CAT_OP_CHECK, 14, 0x012C012C, 300, DM_PRINTQUALITY | DM_YRESOLUTION},
+      {"an option of the pair", CAT_OP_CHECK, 14, 0x012C012C, 300,
+       DM_PRINTQUALITY | DM_YRESOLUTION},
       {"not an option", CAT_OP_CHECK, 14, 0x00960096, 600, 0},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer target = settings_;

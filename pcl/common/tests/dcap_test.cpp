@@ -120,7 +120,6 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
     WORD code;
     DWORD have;
     DWORD answer;
-    // clang-format off
   } const cases[] = {
       {"copies of the model", DC_COPIES, description, 250},
       {"copies without description", DC_COPIES, none, 999},
@@ -128,7 +127,8 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
       {"fields the OS allows", DC_FIELDS, description, osFields},
       {"fields with nothing", DC_FIELDS, none, 0x1FF13},
       {"TrueType", DC_TRUETYPE, none, DCTT_DOWNLOAD | DCTT_SUBDEV},
-      {"version of the settings", DC_VERSION, all, static_cast<DWORD>(Get(DDMID_SPEC_VERSION, &settings_))},
+      {"version of the settings", DC_VERSION, all,
+       static_cast<DWORD>(Get(DDMID_SPEC_VERSION, &settings_))},
       {"version without settings", DC_VERSION, description, 0x500},
       {"driver of the settings", DC_DRIVER, all, 0x1013},
       {"driver without settings", DC_DRIVER, none, 0x1013},
@@ -140,7 +140,8 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
       {"duplex unit installed", DC_DUPLEX, all, 1},
       {"duplex without printer settings", DC_DUPLEX, noPrinterData, DCAP_FAILED},
       {"staple with both set", DC_STAPLE, description | DCAP_HAVE_PRINTER_DATA, 1},
-      {"staple without description", DC_STAPLE, DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA, DCAP_FAILED},
+      {"staple without description", DC_STAPLE, DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA,
+       DCAP_FAILED},
       {"colour class 18", DC_COLORDEVICE, description, 1},
       {"colour without description", DC_COLORDEVICE, none, DCAP_FAILED},
       {"print rate", DC_PRINTRATE, description, 35},
@@ -157,7 +158,6 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
       {"n-up is not in the table", DC_NUP, all, DCAP_FAILED},
       {"code 0", 0, all, DCAP_FAILED},
   };
-  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Ask(c.code, nullptr, c.have), c.answer) << c.name;
 
   // The settings' own words, not the built-in ones.
@@ -240,14 +240,18 @@ TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
     WORD kind;
     std::vector<WORD> codes;
     std::vector<std::u16string> names;
-    // clang-format off
   } const cases[] = {
-      {"no conflict", 0, {7, 258, 4}, {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
+      {"no conflict",
+       0,
+       {7, 258, 4},
+       {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
       {"forbidden", 1, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
       {"not installed", 6, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
-      {"a warning only", 2, {7, 258, 4}, {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
+      {"a warning only",
+       2,
+       {7, 258, 4},
+       {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
   };
-  // clang-format on
   for (const Case& c : cases) {
     tray1Kind = c.kind;
     checks.clear();

@@ -14,14 +14,19 @@ TEST_F(CompareTest, WhatCounts) {
     WORD ddmid;
     LONG value;
     BOOL equal;
-    // clang-format off
   } cases[] = {
-      {"paper length", DDMID_PAPER_LENGTH, 1234, TRUE},     {"fields", DDMID_FIELDS, 0x7, TRUE},      {"TrueType option", DDMID_TRUETYPE_OPTION, 2, TRUE},
-      {"266", DDMID_OUTPUT_BIN, 9, TRUE},               {"scale", DDMID_SCALE, 50, FALSE},     {"collate", DDMID_COLLATE, 1, FALSE},
-      {"orientation", DDMID_ORIENTATION, 2, FALSE},        {"a flag", DDMID_APPLICATION_SCALE, 1, FALSE},   {"extension", 1794, 3, FALSE},
-      {"gated without a stamp", 300, 5, TRUE}, {"job identity", 366, 1, TRUE},
+      {"paper length", DDMID_PAPER_LENGTH, 1234, TRUE},
+      {"fields", DDMID_FIELDS, 0x7, TRUE},
+      {"TrueType option", DDMID_TRUETYPE_OPTION, 2, TRUE},
+      {"266", DDMID_OUTPUT_BIN, 9, TRUE},
+      {"scale", DDMID_SCALE, 50, FALSE},
+      {"collate", DDMID_COLLATE, 1, FALSE},
+      {"orientation", DDMID_ORIENTATION, 2, FALSE},
+      {"a flag", DDMID_APPLICATION_SCALE, 1, FALSE},
+      {"extension", 1794, 3, FALSE},
+      {"gated without a stamp", 300, 5, TRUE},
+      {"job identity", 366, 1, TRUE},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer changed = settings_;

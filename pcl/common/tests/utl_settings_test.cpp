@@ -51,14 +51,22 @@ TEST_F(UtlSettingsTest, SettingsApplyByTheirGoverningSettings) {
     ULONGLONG s293;
     INT answer;
   };
-  // clang-format off
   const Case cases[] = {
-      {DDMID_ADJUST_GROUPS, 0, 0, 2, 1},  {DDMID_ADJUST_GROUPS, 0, 0, 4, 1},  {DDMID_ADJUST_GROUPS, 0, 0, 3, 2},  {1833, 1, 0, 4, 1},
-      {DDMID_SATURATION, 0, 0, 2, 1},  {DDMID_SATURATION, 1, 0, 2, 2},  {DDMID_COLOR_ENGINE, 0, 0, 1, 2},  {DDMID_FIRST_PACKED_BYTE, 0, 0, 0, 1},
-      {1317, 1, 0, 0, 2}, {DDMID_BLACK_PRINTING, 1, 0, 0, 1},  {1318, 2, 0, 0, 2}, {1307, 0, 0x108, 0, 1},
-      {1307, 0, 0x109, 0, 2}, {DDMID_PAPER_SIZE, 1, 1, 1, 1},
+      {DDMID_ADJUST_GROUPS, 0, 0, 2, 1},
+      {DDMID_ADJUST_GROUPS, 0, 0, 4, 1},
+      {DDMID_ADJUST_GROUPS, 0, 0, 3, 2},
+      {1833, 1, 0, 4, 1},
+      {DDMID_SATURATION, 0, 0, 2, 1},
+      {DDMID_SATURATION, 1, 0, 2, 2},
+      {DDMID_COLOR_ENGINE, 0, 0, 1, 2},
+      {DDMID_FIRST_PACKED_BYTE, 0, 0, 0, 1},
+      {1317, 1, 0, 0, 2},
+      {DDMID_BLACK_PRINTING, 1, 0, 0, 1},
+      {1318, 2, 0, 0, 2},
+      {1307, 0, 0x108, 0, 1},
+      {1307, 0, 0x109, 0, 2},
+      {DDMID_PAPER_SIZE, 1, 1, 1, 1},
   };
-  // clang-format on
   for (const Case& c : cases) {
     Put(DDMID_COLOR_MODE, 3, c.s270);
     Put(DDMID_COLOR_PROFILE, 3, c.s271);

@@ -63,15 +63,18 @@ TEST_F(UtlUnitsTest, ScalesShownValues) {
     LONG out;
     INT scaled;
   };
-  // clang-format off
   const Case cases[] = {
-      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 8, 0, 1},      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 9, 1, 1},
-      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 0, -4, 1},     {UI_SCALE_TO_STORED, DDMID_FIRST_PACKED_BYTE, -4, 0, 1},
-      {UI_SCALE_TO_STORED, DDMID_FIRST_PACKED_BYTE, 0, 8, 1},     {UI_SCALE_TO_STORED, 393, 1, 4096, 1},
-      {UI_SCALE_TO_SHOWN, 393, 4096, 1, 1},   {UI_SCALE_TO_SHOWN, 394, 65535, -4, 1},
-      {UI_SCALE_TO_STORED, 394, -5, 32768, 1}, {UI_SCALE_TO_SHOWN, DDMID_LAST_PACKED_BYTE, 0x800000, 4, 1},
+      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 8, 0, 1},
+      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 9, 1, 1},
+      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 0, -4, 1},
+      {UI_SCALE_TO_STORED, DDMID_FIRST_PACKED_BYTE, -4, 0, 1},
+      {UI_SCALE_TO_STORED, DDMID_FIRST_PACKED_BYTE, 0, 8, 1},
+      {UI_SCALE_TO_STORED, 393, 1, 4096, 1},
+      {UI_SCALE_TO_SHOWN, 393, 4096, 1, 1},
+      {UI_SCALE_TO_SHOWN, 394, 65535, -4, 1},
+      {UI_SCALE_TO_STORED, 394, -5, 32768, 1},
+      {UI_SCALE_TO_SHOWN, DDMID_LAST_PACKED_BYTE, 0x800000, 4, 1},
   };
-  // clang-format on
   for (const Case& c : cases) {
     LONG out = 12345;
     EXPECT_EQ(ui_ScaleControlValue(c.direction, c.ddmid, 5, &c.in, &out), c.scaled) << c.ddmid;
