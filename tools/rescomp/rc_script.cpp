@@ -1,7 +1,9 @@
 #include "rc_script.h"
 
 #include "rc_version.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
+
+#include <platform/ascii.h>
 
 #include <cctype>
 #include <fstream>
@@ -241,7 +243,7 @@ class Parser {
       if (c == 0) {
         return std::nullopt;
       }
-      key.name.push_back((c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c);
+      key.name.push_back(plat::AsciiUpper(c));
     }
     return key;
   }

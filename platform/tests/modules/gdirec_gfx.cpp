@@ -11,12 +11,16 @@
 #include <platform/control.h>
 #include <platform/win32.h>
 
+#include "gfx_stub.h"
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
+
+using vorn::testing::gfx::Entry;
 
 void Log(const std::string& line) {
   std::ofstream(ctl::SystemRoot() + "/gdirec.log", std::ios::app) << line << '\n';
@@ -155,24 +159,13 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF*, ULON
   auto* pdev = new Pdev;
   pdev->hdev = hdev;
   pdev->printer = printer;
-  auto* gdi = reinterpret_cast<GDIINFO*>(gdi_caps);
-  *gdi = GDIINFO{};
-  gdi->ulVersion = 0x400;
-  gdi->ulTechnology = DT_RASPRINTER;
-  gdi->ulHorzSize = 17;
-  gdi->ulVertSize = 8;
-  gdi->ulHorzRes = 200;
-  gdi->ulVertRes = 100;
-  gdi->cBitsPixel = 24;
-  gdi->cPlanes = 1;
-  gdi->ulLogPixelsX = gdi->ulLogPixelsY = 300;
-  gdi->ptlPhysOffset = {12, 13};
-  gdi->szlPhysSize = {224, 126};
-  *devinfo = DEVINFO{};
-  devinfo->flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
-  pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-  devinfo->hpalDefault = pdev->palette;
-  devinfo->iDitherFormat = BMF_24BPP;
+  // A small page with an unprintable border, so that offsets show.
+  const vorn::testing::gfx::RasterDevice device{.pixels = {200, 100},
+                                                .millimetres = {17, 8},
+                                                .dpi = 300,
+                                                .physSize = {224, 126},
+                                                .physOffset = {12, 13}};
+  pdev->palette = vorn::testing::gfx::DescribeRasterDevice(device, gdi_caps, devinfo);
   return reinterpret_cast<DHPDEV>(pdev);
 }
 
@@ -197,14 +190,13 @@ HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
   Log("DrvEnableSurface");
   if (Fails("DrvEnableSurface")) return nullptr;
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
-  pdev->surface =
-      EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{200, 100}, BMF_24BPP);
   const std::string hooks = ReadSetting("gdirec.hooks");
   const FLONG flags = hooks.empty() ? HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS |
                                           HOOK_STRETCHBLTROP | HOOK_STROKEPATH | HOOK_FILLPATH |
                                           HOOK_STROKEANDFILLPATH | HOOK_TEXTOUT
                                     : std::stoul(hooks, nullptr, 16);
-  EngAssociateSurface(pdev->surface, pdev->hdev, flags);
+  pdev->surface =
+      vorn::testing::gfx::CreateDeviceSurface(dhpdev, pdev->hdev, SIZEL{200, 100}, flags);
   return pdev->surface;
 }
 
@@ -409,11 +401,6 @@ ULONG WINAPI GetGlyphMode(DHPDEV, FONTOBJ*) {
 
 void WINAPI DestroyFont(FONTOBJ* fo) { Log("DrvDestroyFont " + std::to_string(fo->iUniq)); }
 
-template <class F>
-PFN Entry(F* fn) {
-  return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn));
-}
-
 const DRVFN kTable[] = {
     {INDEX_DrvEnablePDEV, Entry(&EnablePDEV)},
     {INDEX_DrvCompletePDEV, Entry(&CompletePDEV)},
@@ -443,11 +430,8 @@ const DRVFN kTable[] = {
 
 VORN_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engine_version, ULONG size, DRVENABLEDATA* data) {
   Log("DrvEnableDriver " + Hex(engine_version) + " " + std::to_string(size));
-  if (Fails("DrvEnableDriver") || size < sizeof(DRVENABLEDATA)) return FALSE;
-  data->iDriverVersion = DDI_DRIVER_VERSION_NT4;
-  data->c = sizeof(kTable) / sizeof(kTable[0]);
-  data->pdrvfn = const_cast<DRVFN*>(kTable);
-  return TRUE;
+  if (Fails("DrvEnableDriver")) return FALSE;
+  return vorn::testing::gfx::EnableDriver(size, data, kTable);
 }
 
 VORN_EXPORT void WINAPI DrvDisableDriver() { Log("DrvDisableDriver"); }
