@@ -55,8 +55,7 @@ LONG SetCopyCount(Pdev* pdev, const EscCall& call) {
   // The settings hold the count in 16 signed bits.
   if (largest != 0) pdev->copyCount = static_cast<LONG>(std::min({asked, largest, DWORD{0x7FFF}}));
   if (pdev->copyCount == 0) pdev->copyCount = 1;
-  dm_SetValueAs(reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                reinterpret_cast<PrinterData*>(pdev->printerBlock), kCopiesSetting, VALTYPE_SHORT,
+  dm_SetValueAs(&pdev->settings, pdev->printerBlock, kCopiesSetting, VALTYPE_SHORT,
                 static_cast<ULONGLONG>(static_cast<WORD>(pdev->copyCount)));
   if (call.out && call.outSize >= ESC_U32_BYTES)
     std::memcpy(call.out, &pdev->copyCount, ESC_U32_BYTES);
@@ -83,11 +82,9 @@ LONG SetData(Pdev* pdev, const EscCall& call) {
 
 // --- Settings and blocks ---------------------------------------------------
 
-SettingsBuffer* SettingsOf(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-
 LONG GetSettings(Pdev* pdev, const EscCall& call) {
   if (!call.out || call.outSize != ESC_SETTINGS_BYTES) return -1;
-  std::memcpy(call.out, pdev->settings, ESC_SETTINGS_BYTES);
+  std::memcpy(call.out, &pdev->settings, ESC_SETTINGS_BYTES);
   return 1;
 }
 
@@ -116,9 +113,9 @@ LONG SetSettings(Pdev* pdev, const EscCall& call) {
   auto* incoming = static_cast<SettingsBuffer*>(GlobalAlloc(GMEM_FIXED, ESC_SETTINGS_BYTES));
   if (!incoming) return -1;
   std::memcpy(incoming, call.in, ESC_SETTINGS_BYTES);
-  const bool same = SameVersionWords(SettingsOf(pdev), nullptr, incoming, nullptr,
+  const bool same = SameVersionWords(&pdev->settings, nullptr, incoming, nullptr,
                                      kDevmodeVersionIds, std::size(kDevmodeVersionIds));
-  if (same) std::memcpy(pdev->settings, incoming, ESC_SETTINGS_BYTES);
+  if (same) std::memcpy(&pdev->settings, incoming, ESC_SETTINGS_BYTES);
   GlobalFree(incoming);
   return same ? 1 : -1;
 }
@@ -129,9 +126,8 @@ LONG SetPrinterSettings(Pdev* pdev, const EscCall& call) {
   auto* incoming = static_cast<PrinterData*>(GlobalAlloc(GMEM_FIXED, ESC_PRINTER_DATA_BYTES));
   if (!incoming) return -1;
   std::memcpy(incoming, call.in, ESC_PRINTER_DATA_BYTES);
-  const bool same = SameVersionWords(
-      SettingsOf(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), SettingsOf(pdev),
-      incoming, kPrinterDataVersionIds, std::size(kPrinterDataVersionIds));
+  const bool same = SameVersionWords(&pdev->settings, pdev->printerBlock, &pdev->settings, incoming,
+                                     kPrinterDataVersionIds, std::size(kPrinterDataVersionIds));
   if (same) std::memcpy(pdev->printerBlock, incoming, ESC_PRINTER_DATA_BYTES);
   GlobalFree(incoming);
   return same ? 1 : -1;

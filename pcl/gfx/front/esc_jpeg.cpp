@@ -143,33 +143,33 @@ int WriteImage(Pdev* pdev, const EscJpegTransfer& t) {
   }
   if (esc_Seams()->applyClipRect(pdev, &clip) != 0) return -1;
   int r = 0;
-  r |= xl_SetFillMode(pdev, xl::eEvenOdd);
-  r |= xl_SetPatternTxMode(pdev, xl::eOpaque);
-  r |= xl_SetSourceTxMode(pdev, xl::eOpaque);
-  r |= xl_SetROP(pdev, static_cast<BYTE>(kSrcCopy >> 16));
-  r |= xl_SetColorSpace(pdev, t.colorSpace);
-  if (t.rotation != 0) r |= xl_SetPageRotation(pdev, 360 - t.rotation);
+  r |= xl_SetFillMode(pdev_Xl(pdev), xl::eEvenOdd);
+  r |= xl_SetPatternTxMode(pdev_Xl(pdev), xl::eOpaque);
+  r |= xl_SetSourceTxMode(pdev_Xl(pdev), xl::eOpaque);
+  r |= xl_SetROP(pdev_Xl(pdev), static_cast<BYTE>(kSrcCopy >> 16));
+  r |= xl_SetColorSpace(pdev_Xl(pdev), t.colorSpace);
+  if (t.rotation != 0) r |= xl_SetPageRotation(pdev_Xl(pdev), 360 - t.rotation);
   const LONG x = t.x, y = t.y, w = t.destWidth, h = t.destHeight;
   switch (t.rotation) {
     case 90:
-      r |= xl_SetCursor(pdev, y, -(x + h));
+      r |= xl_SetCursor(pdev_Xl(pdev), y, -(x + h));
       break;
     case 180:
-      r |= xl_SetCursor(pdev, -(x + w), -(y + h));
+      r |= xl_SetCursor(pdev_Xl(pdev), -(x + w), -(y + h));
       break;
     case 270:
-      r |= xl_SetCursor(pdev, -(y + w), x);
+      r |= xl_SetCursor(pdev_Xl(pdev), -(y + w), x);
       break;
     default:
-      r |= xl_SetCursor(pdev, x, y);
+      r |= xl_SetCursor(pdev_Xl(pdev), x, y);
       break;
   }
-  r |= xl_BeginImage(pdev, xl::eDirectPixel, xl::e8Bit, t.sourceWidth, t.sourceHeight, t.destWidth,
-                     t.destHeight);
-  r |= xl_ReadImage(pdev, 0, t.sourceHeight, xl::eJPEGCompression, 3, t.total);
-  r |= xl_WriteImageData(pdev, t.total, t.data);
-  r |= xl_EndImage(pdev);
-  if (t.rotation != 0) r |= xl_SetPageRotation(pdev, t.rotation);
+  r |= xl_BeginImage(pdev_Xl(pdev), xl::eDirectPixel, xl::e8Bit, t.sourceWidth, t.sourceHeight,
+                     t.destWidth, t.destHeight);
+  r |= xl_ReadImage(pdev_Xl(pdev), 0, t.sourceHeight, xl::eJPEGCompression, 3, t.total);
+  r |= xl_WriteImageData(pdev_Xl(pdev), t.total, t.data);
+  r |= xl_EndImage(pdev_Xl(pdev));
+  if (t.rotation != 0) r |= xl_SetPageRotation(pdev_Xl(pdev), t.rotation);
   return r == 0 ? 0 : -1;
 }
 

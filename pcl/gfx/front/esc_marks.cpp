@@ -14,8 +14,6 @@
 
 #include <cstring>
 
-namespace {
-
 // The job-information items kept for the job in one zero-filled GlobalAlloc
 // block (Pdev::markItems), which the job engine frees at the job's end.
 struct EscJobInfoItems {
@@ -27,10 +25,9 @@ struct EscJobInfoItems {
   WCHAR time[6];
 };
 
-constexpr LONG kSheetOpen = JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN;
+namespace {
 
-SettingsBuffer* SettingsOf(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* PrinterOf(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
+constexpr LONG kSheetOpen = JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN;
 
 // A margin in 0.1 mm as 1/18432 inch.
 LONG TenthMm(LONG value) { return pdev_MicronsToUnits(value * 100); }
@@ -89,7 +86,7 @@ void CopyText(WCHAR* field, DWORD fieldChars, const WCHAR* text, DWORD chars) {
 const WCHAR* PrinterText(Pdev* pdev, WORD ddmid, DWORD* chars) {
   *chars = 0;
   const auto address = static_cast<uintptr_t>(
-      dm_GetValueAs(SettingsOf(pdev), PrinterOf(pdev), ddmid, VALTYPE_STRING));
+      dm_GetValueAs(&pdev->settings, pdev->printerBlock, ddmid, VALTYPE_STRING));
   const auto begin = reinterpret_cast<uintptr_t>(pdev->printerBlock);
   const uintptr_t end = begin + ESC_PRINTER_DATA_BYTES;
   if (address < begin || address >= end) return nullptr;
@@ -99,7 +96,7 @@ const WCHAR* PrinterText(Pdev* pdev, WORD ddmid, DWORD* chars) {
 
 LONG Setting(Pdev* pdev, WORD ddmid) {
   return static_cast<LONG>(
-      utl_GetEffectiveInt(SettingsOf(pdev), PrinterOf(pdev), ddmid, VALTYPE_WORD) & 0xFFFF);
+      utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, ddmid, VALTYPE_WORD) & 0xFFFF);
 }
 
 // The host text of the mark: a name the administrator set in the printer's
@@ -188,7 +185,7 @@ LONG esc_SetMarkPosition(Pdev* pdev, const EscCall& call) {
 LONG esc_GetJobInfo(Pdev* pdev, const EscCall& call) {
   if (!call.out || call.outSize != sizeof(JobInfoMarkBlock)) return -1;
   JobInfoMarkBlock block{};
-  const auto* items = static_cast<const EscJobInfoItems*>(pdev->markItems);
+  const EscJobInfoItems* items = pdev->markItems;
   if (!items) {
     block.pageNumber = pdev->state.sheetsDone;
     std::memcpy(call.out, &block, sizeof block);
@@ -215,8 +212,9 @@ LONG esc_SetJobInfo(Pdev* pdev, const EscCall& call) {
   if (call.inSize != sizeof(JobInfoMarkBlock)) return -1;
   JobInfoMarkBlock block;
   std::memcpy(&block, call.in, sizeof block);
-  if (!pdev->markItems) pdev->markItems = GlobalAlloc(GPTR, sizeof(EscJobInfoItems));
-  auto* items = static_cast<EscJobInfoItems*>(pdev->markItems);
+  if (!pdev->markItems)
+    pdev->markItems = static_cast<EscJobInfoItems*>(GlobalAlloc(GPTR, sizeof(EscJobInfoItems)));
+  EscJobInfoItems* items = pdev->markItems;
   if (!items) return -1;
   pdev->escJobInfoOn = block.enabled != 0;
   if (block.userName[0]) CopyText(items->userName, 64, block.userName, 64);

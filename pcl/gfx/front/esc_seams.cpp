@@ -15,7 +15,7 @@ int NoImages(Pdev*) { return 0; }
 // A rectangle as the clip of the page, written directly.
 int ClipRect(Pdev* pdev, const RECTL* rect) {
   if (!pdev || !rect) return -1;
-  return xl_SetClipRectangle(pdev, xl::eInterior, rect) == 0 ? 0 : -1;
+  return xl_SetClipRectangle(pdev_Xl(pdev), xl::eInterior, rect) == 0 ? 0 : -1;
 }
 
 // A copy of the list when it is one (its tag and its entry count match the
@@ -27,7 +27,7 @@ int KeepFaxList(Pdev* pdev, DWORD size, const BYTE* block) {
   void* copy = nullptr;
   if (!blob_ParseDFaxList(&cursor, &remaining, &copy)) return -1;
   job_Seams()->freeFaxList(&pdev->faxList);
-  pdev->faxList = copy;
+  pdev->faxList = static_cast<DFaxList*>(copy);
   return 0;
 }
 

@@ -18,9 +18,6 @@ namespace {
 constexpr WORD kEdgeToEdgeSetting = 383;
 constexpr WORD kUserMarginsSetting = 387;
 
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
-
 // value x numerator / denominator, rounded half up by the remainder test
 // the device's rulers use (remainder x 10 / denominator >= 5).
 LONG RoundedRatio(LONG value, LONG numerator, LONG denominator) {
@@ -126,13 +123,13 @@ BOOL pdev_FillGdiInfo(Pdev* pdev, const PageMarginInfo* margins, ULONG size, GDI
   if (!pdev_IsValid(pdev) || gdiInfo == nullptr) return FALSE;
   Area area{};
   if (!AreaFromPaper(pdev, &area)) return FALSE;
-  if (utl_GetEffectiveInt(Settings(pdev), Printer(pdev), kEdgeToEdgeSetting, 0) == 1) {
+  if (utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, kEdgeToEdgeSetting, 0) == 1) {
     area.offsetX = area.offsetY = 0;
     area.width = area.paperWidth;
     area.height = area.paperHeight;
   }
   if (margins != nullptr &&
-      utl_GetEffectiveInt(Settings(pdev), Printer(pdev), kUserMarginsSetting, 0) == 1 &&
+      utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, kUserMarginsSetting, 0) == 1 &&
       static_cast<SHORT>(margins->paperCode) == static_cast<SHORT>(job_GetSettingWord(pdev, 8))) {
     ApplyUserMargins(pdev, *margins, &area);
   }

@@ -38,9 +38,6 @@ constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | H
                                 HOOK_STRETCHBLTROP;
 static_assert(kSurfaceHooks == 0x24EB);
 
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
-
 // Bytes a caller's DEVMODE says it holds.
 DWORD DevmodeBytes(const DEVMODEW* devmode) {
   return DWORD{devmode->dmSize} + devmode->dmDriverExtra;
@@ -79,8 +76,8 @@ bool AgreePaperFields(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode) {
   auto* source = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   if (source == nullptr) return false;
   std::memcpy(source, devmode, SETTINGS_DEVMODE_SIZE);
-  const BOOL agreed = cat_SyncFormAndPaper(db, Settings(pdev), source, Printer(pdev), pdev->printer,
-                                           devmode->dmFields);
+  const BOOL agreed = cat_SyncFormAndPaper(db, &pdev->settings, source, pdev->printerBlock,
+                                           pdev->printer, devmode->dmFields);
   GlobalFree(source);
   return agreed != FALSE;
 }
@@ -90,7 +87,7 @@ bool AgreePaperFields(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode) {
 // 1532 bytes); any other (a public one, another driver's, a short one) is
 // merged field by field, never read beyond what it says it holds.
 bool BuildSettings(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode, LPCWSTR deviceName) {
-  SettingsBuffer* settings = Settings(pdev);
+  SettingsBuffer* settings = &pdev->settings;
   // The PrinterData block is loaded already: only the settings are filled.
   if (!cat_FillDefaults(db, settings, nullptr, deviceName)) return false;
   if (devmode == nullptr) return true;
@@ -98,7 +95,7 @@ bool BuildSettings(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode, LPCWS
     std::memcpy(settings, devmode, SETTINGS_DEVMODE_SIZE);
     return AgreePaperFields(pdev, db, devmode);
   }
-  return cat_MergeDevmode(db, settings, devmode, Printer(pdev), pdev->printer, CAT_OP_CHECK) !=
+  return cat_MergeDevmode(db, settings, devmode, pdev->printerBlock, pdev->printer, CAT_OP_CHECK) !=
          FALSE;
 }
 
@@ -109,11 +106,11 @@ int InitContext(Pdev* pdev, const DEVMODEW* devmode, LPCWSTR deviceName) {
   std::memcpy(pdev->leadingTag, kPdevTag, sizeof kPdevTag);
   std::memcpy(pdev->trailingTag, kPdevTag, sizeof kPdevTag);
   pdev->printerBlock =
-      static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, PRINTER_DATA_SIZE));
+      static_cast<PrinterData*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, PRINTER_DATA_SIZE));
   if (pdev->printerBlock == nullptr) return 0;
   DescriptionDb* db = ddd_CloneDescriptionDb(pdev->model, pdev->companion);
   if (db == nullptr) return 0;
-  int ok = pds_LoadPrinterData(pdev->printer, Printer(pdev), db) &&
+  int ok = pds_LoadPrinterData(pdev->printer, pdev->printerBlock, db) &&
            BuildSettings(pdev, db, devmode, deviceName) && pdev_ResolvePapers(pdev);
   if (ok) {
     pdev->copyCount = static_cast<SHORT>(job_GetSettingWord(pdev, 12));

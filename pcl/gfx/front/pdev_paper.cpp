@@ -55,9 +55,7 @@ LONG Units(LONG tenthMm) { return pdev_TenthMmToUnits(tenthMm); }
 LONG TenthMm(LONG units) { return pdev_UnitsToMicrons(static_cast<DWORD>(units)) / 100; }
 
 bool EdgeToEdge(Pdev* pdev) {
-  return utl_GetEffectiveInt(reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                             reinterpret_cast<PrinterData*>(pdev->printerBlock), kEdgeToEdgeSetting,
-                             0) == 1;
+  return utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, kEdgeToEdgeSetting, 0) == 1;
 }
 
 void SetName(PdevPaper* paper, LPCWSTR name) {

@@ -7,23 +7,28 @@
 
 #include <platform/win32.h>
 
+struct ColorContext;
+struct DFaxList;
+struct ImageQueue;
+struct ImageWork;
+struct ImgRotateBuffer;
 struct Pdev;
 
 struct JobSeams {
   // Job objects, each created into its slot and freed (slot cleared); the
   // creators answer 0 or -1, the frees 0 or -1.
-  int (*createColorContext)(Pdev* pdev, void** slot);
-  int (*freeColorContext)(void** slot);
-  int (*createGrayCache)(Pdev* pdev, void** slot);
-  int (*freeGrayCache)(void** slot);
-  int (*openImageWork)(Pdev* pdev, void** work, void** queue);
-  int (*closeImageWork)(void** work, void** queue);
-  int (*newRotateBuffer)(void** slot);
-  int (*freeRotateBuffer)(void** slot);
+  int (*createColorContext)(Pdev* pdev, ColorContext** slot);
+  int (*freeColorContext)(ColorContext** slot);
+  int (*createGrayCache)(Pdev* pdev, LONG** slot);
+  int (*freeGrayCache)(LONG** slot);
+  int (*openImageWork)(Pdev* pdev, ImageWork** work, ImageQueue** queue);
+  int (*closeImageWork)(ImageWork** work, ImageQueue** queue);
+  int (*newRotateBuffer)(ImgRotateBuffer** slot);
+  int (*freeRotateBuffer)(ImgRotateBuffer** slot);
   // Device-font tables: selects font-family table 1..3.
   void (*selectFontClassTable)(int table);
   // Fax side: frees a direct-fax send list.
-  int (*freeFaxList)(void** slot);
+  int (*freeFaxList)(DFaxList** slot);
 };
 
 // The table in force; never null.

@@ -29,11 +29,7 @@ constexpr int kFeatureSourceFromDevmode = 4;
 // Class words from which a blank side is ended with its own comment.
 constexpr DWORD kClassWithBlankComment = 0x1020000;
 
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-
-SettingReader Reader(Pdev* pdev) {
-  return SettingReader{Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock)};
-}
+SettingReader Reader(Pdev* pdev) { return SettingReader{&pdev->settings, pdev->printerBlock}; }
 
 bool Has(const Pdev* pdev, LONG flags) { return (pdev->state.jobFlags & flags) == flags; }
 
@@ -196,7 +192,7 @@ int job_NeedsBlankBack(Pdev* pdev, int kind) {
 
 int job_ChooseMediaSource(Pdev* pdev, SettingsBuffer* settings, SHORT* value) {
   if (!pdev || !settings || !value) return -1;
-  const SettingReader read{settings, reinterpret_cast<PrinterData*>(pdev->printerBlock)};
+  const SettingReader read{settings, pdev->printerBlock};
   JobSettings& js = pdev->job;
   SHORT v = 0;
   if (job_HasFeature(pdev->featureWords, kFeatureSourceFromDevmode)) {
@@ -286,10 +282,10 @@ int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD s
   if (!pdev) return -1;
   switch (classByte & 0x0F) {
     case 1:
-      if (xl_CommentQvpc(pdev, 1) != 0) return -1;
+      if (xl_CommentQvpc(pdev_Xl(pdev), 1) != 0) return -1;
       break;
     case 2:
-      if (xl_CommentQvpc(pdev, 3) != 0) return -1;
+      if (xl_CommentQvpc(pdev_Xl(pdev), 3) != 0) return -1;
       break;
     default:
       break;
@@ -306,7 +302,7 @@ int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD s
   setup.simplexPageMode = kXlOmit;
   setup.duplexPageMode = kXlOmit;
   setup.duplexPageSide = kXlOmit;
-  if (xl_BeginPage(pdev, &setup) != 0) return -1;
+  if (xl_BeginPage(pdev_Xl(pdev), &setup) != 0) return -1;
   // The printer starts every page with a fresh graphics state.
   xl_WriterBeginPage(pdev->writer);
   return 0;
@@ -315,12 +311,12 @@ int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD s
 int job_RecomputeLayoutIfChanged(Pdev* pdev) {
   if (!pdev || Has(pdev, JOB_PAGE_OPEN)) return -1;
   if (!Has(pdev, JOB_LAYOUT_CHANGED)) return 0;
-  if (job_ComputePageLayout(pdev, Settings(pdev), &pdev->layout, &pdev->layout.pageLandscape,
+  if (job_ComputePageLayout(pdev, &pdev->settings, &pdev->layout, &pdev->layout.pageLandscape,
                             &pdev->state.noXlMediaCode) != 0) {
     return -1;
   }
   if (pdev->state.noXlMediaCode && pdev->job.followPagePaper) {
-    return job_ComputeSheetLayout(pdev, Settings(pdev), &pdev->layout.sheet);
+    return job_ComputeSheetLayout(pdev, &pdev->settings, &pdev->layout.sheet);
   }
   return 0;
 }
@@ -349,7 +345,7 @@ int job_StartSheet(Pdev* pdev) {
   bool mediaChange = false;
   SHORT source = layout.sheetSource;
   if (js.perPageSource || js.coverMode == 1) {
-    if (job_ChooseMediaSource(pdev, Settings(pdev), &source) != 0) source = kAutoSource;
+    if (job_ChooseMediaSource(pdev, &pdev->settings, &source) != 0) source = kAutoSource;
     mediaChange = source != layout.sheetSource;
   }
   const bool paperChange = js.followPagePaper && !SamePaper(layout.page, layout.sheet);
@@ -371,7 +367,7 @@ int job_StartSheet(Pdev* pdev) {
     pdev->state.jobFlags |= JOB_SHEET_OPEN;
     if (inserted != 0) return -1;
   }
-  if (js.informOrientation && xl_Comment(pdev, "InformOrientation") != 0) return -1;
+  if (js.informOrientation && xl_Comment(pdev_Xl(pdev), "InformOrientation") != 0) return -1;
   BYTE classByte = 0;
   if (job_SheetClass(pdev, &classByte) != 0) return -1;
   return BeginFromTray(pdev, classByte, layout.sheetSource);
@@ -392,7 +388,8 @@ int job_StartLogicalPage(Pdev* pdev) {
   }
   if (job_SetPageMatrixRecorded(pdev, &matrix) != 0) return -1;
   const JobSettings& js = pdev->job;
-  if (js.qvsrA != -1 && js.qvsrB != -1 && xl_CommentQvsr(pdev, js.qvsrA, js.qvsrB) != 0) return -1;
+  if (js.qvsrA != -1 && js.qvsrB != -1 && xl_CommentQvsr(pdev_Xl(pdev), js.qvsrA, js.qvsrB) != 0)
+    return -1;
 
   const PageLayout& layout = pdev->layout;
   const PaperGeometry& paper = layout.sheet.paperCode == 267 ? layout.page : layout.sheet;
@@ -518,10 +515,11 @@ int job_EmitEmptySheet(Pdev* pdev, SHORT tray) {
   if (result == 0) {
     if (classWord >= kClassWithBlankComment) {
       if (pdev->pageGsOpen) {
-        result = xl_PopGS(pdev);
+        result = xl_PopGS(pdev_Xl(pdev));
         pdev->pageGsOpen = 0;
       }
-      if (result == 0) result = xl_CommentQvcc(pdev) == 0 && xl_EndPage(pdev, 0) == 0 ? 0 : -1;
+      if (result == 0)
+        result = xl_CommentQvcc(pdev_Xl(pdev)) == 0 && xl_EndPage(pdev_Xl(pdev), 0) == 0 ? 0 : -1;
     } else {
       result = job_EndPageOrRecord(pdev);
     }

@@ -52,12 +52,13 @@ int SelectSolid(Pdev* pdev, int use, bool stampPass, const BYTE* bgr) {
     const ULONG ref = static_cast<ULONG>(job_GetSettingLong(pdev, 301));
     const BYTE stamp[3] = {static_cast<BYTE>(ref >> 16), static_cast<BYTE>(ref >> 8),
                            static_cast<BYTE>(ref)};
-    if (vec_Seams()->classifyColor(static_cast<LONG*>(pdev->grayCache), pdev, stamp, 1, 1) != 0)
+    if (vec_Seams()->classifyColor(pdev->grayCache, pdev, stamp, 1, 1) != 0) return 0;
+    if (xl_SetPatternTxMode(pdev_Xl(pdev), 1) != 0 || xl_SetSourceTxMode(pdev_Xl(pdev), 1) != 0)
       return 0;
-    if (xl_SetPatternTxMode(pdev, 1) != 0 || xl_SetSourceTxMode(pdev, 1) != 0) return 0;
     return brs_SetTransparentStamp(pdev, use, stamp, stampPass ? 1 : 0);
   }
-  if (xl_SetPatternTxMode(pdev, 0) != 0 || xl_SetSourceTxMode(pdev, 0) != 0) return 0;
+  if (xl_SetPatternTxMode(pdev_Xl(pdev), 0) != 0 || xl_SetSourceTxMode(pdev_Xl(pdev), 0) != 0)
+    return 0;
   return brs_SetSolidColor(pdev, bgr, use, BRS_GRAPHICS);
 }
 
@@ -92,16 +93,17 @@ int brs_SetSolidColor(Pdev* pdev, const BYTE* bgr, int use, int objectKind) {
   const bool pen = use == BRS_PEN || use == BRS_BOTH;
   const bool brush = use == BRS_BRUSH || use == BRS_BOTH;
   if (kind == BRS_GRAY) {
-    if (xl_SetColorSpace(pdev, xl::eGray) != 0 || (pen && xl_SetPenSourceGray(pdev, out[0]) != 0) ||
-        (brush && xl_SetBrushSourceGray(pdev, out[0]) != 0)) {
+    if (xl_SetColorSpace(pdev_Xl(pdev), xl::eGray) != 0 ||
+        (pen && xl_SetPenSourceGray(pdev_Xl(pdev), out[0]) != 0) ||
+        (brush && xl_SetBrushSourceGray(pdev_Xl(pdev), out[0]) != 0)) {
       return 0;
     }
     return 1;
   }
   if (kind != BRS_COLOR) return 0;
-  if (xl_SetColorSpace(pdev, xl::eRGB) != 0 ||
-      (pen && xl_SetPenSourceRgb(pdev, out[2], out[1], out[0]) != 0) ||
-      (brush && xl_SetBrushSourceRgb(pdev, out[2], out[1], out[0]) != 0)) {
+  if (xl_SetColorSpace(pdev_Xl(pdev), xl::eRGB) != 0 ||
+      (pen && xl_SetPenSourceRgb(pdev_Xl(pdev), out[2], out[1], out[0]) != 0) ||
+      (brush && xl_SetBrushSourceRgb(pdev_Xl(pdev), out[2], out[1], out[0]) != 0)) {
     return 0;
   }
   return 1;
@@ -119,13 +121,15 @@ int brs_SelectBrush(Pdev* pdev, int use, const POINTL* origin, BRUSHOBJ* brush, 
     BYTE rop3 = static_cast<BYTE>(rop4);
     // A pen takes only the operations a line can mean; the rest copy.
     if (u == BRS_PEN && rop3 != 0xA0 && rop3 != 0xAA && rop3 != 0xF0 && rop3 != 0xFA) rop3 = 0xF0;
-    ropWritten = xl_SetROP(pdev, rop3);
+    ropWritten = xl_SetROP(pdev_Xl(pdev), rop3);
     if (static_cast<BYTE>(rop4 >> 8) == kRop3LeaveDestination) mode = BRS_TRANSPARENT;
   }
   if (ropWritten != 0) return 0;
   if (!brush) {
     // Only the raster operation; the brush and pen stay as they are.
-    return xl_SetPatternTxMode(pdev, 0) == 0 && xl_SetSourceTxMode(pdev, 0) == 0 ? 1 : 0;
+    return xl_SetPatternTxMode(pdev_Xl(pdev), 0) == 0 && xl_SetSourceTxMode(pdev_Xl(pdev), 0) == 0
+               ? 1
+               : 0;
   }
 
   BYTE solid[3] = {};
@@ -162,7 +166,7 @@ int brs_SelectBrush(Pdev* pdev, int use, const POINTL* origin, BRUSHOBJ* brush, 
       }
       if (rop4 != BRS_NO_ROP) {
         // Colour patterns paint with the brush's own ROP3, pens included.
-        if (xl_SetROP(pdev, static_cast<BYTE>(rop4)) != 0) return 0;
+        if (xl_SetROP(pdev_Xl(pdev), static_cast<BYTE>(rop4)) != 0) return 0;
       }
       return brs_SendColorPattern(pdev, u, origin, rb);
   }

@@ -11,6 +11,7 @@
 
 #include <platform/win32.h>
 
+struct ImageWork;
 struct Pdev;
 struct PrinterData;
 struct SettingsBuffer;
@@ -254,12 +255,12 @@ BYTE img_Compression(Pdev* pdev);
 // compression: 0 none, 2 JPEG, any other value lossless) and the per-page
 // image queue into *queue. 0; -1 for a missing argument or a failed reset
 // of the work file; -2 when memory is short. On failure both are none.
-int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, PrinterData* printerData,
-                      HMODULE resourceModule);
+int img_OpenImageWork(ImageWork** work, ImageQueue** queue, SettingsBuffer* settings,
+                      PrinterData* printerData, HMODULE resourceModule);
 
 // Closes and deletes the work file, frees the state and the image queue and
 // sets both to none. 0, or -1 for a missing argument.
-int img_CloseImageWork(void** work, void** queue);
+int img_CloseImageWork(ImageWork** work, ImageQueue** queue);
 
 // ---- Emission -------------------------------------------------------------------------------
 

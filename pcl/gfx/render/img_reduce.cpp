@@ -202,8 +202,7 @@ int img_SetupReduction(Pdev* pdev, ImgReduceRecord* record, SURFOBJ* source, con
   const int bits = img_FormatBits(source->iBitmapFormat);
   if (mode != 2 || rop3 != 0xCC || (bits != 16 && bits != 24 && bits != 32)) return 0;
   if (size->cx <= 0 || size->cy <= 0) return 0;
-  const SettingReader settings{reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                               reinterpret_cast<PrinterData*>(pdev->printerBlock)};
+  const SettingReader settings{&pdev->settings, pdev->printerBlock};
   const LONGLONG target = settings.Num(kTargetDpiSetting);
   if ((settings.Num(kReduceSetting) & 0xFF) == 0 || target <= 0) return 0;
   ImgReducer* reducer = img_ReduceCreate();

@@ -13,12 +13,12 @@ constexpr WORD kImageCompressionSetting = 330;
 }  // namespace
 
 BYTE img_Compression(Pdev* pdev) {
-  const auto* work = pdev ? static_cast<const ImageWork*>(pdev->imageWork) : nullptr;
+  const auto* work = pdev ? pdev->imageWork : nullptr;
   return work ? work->imageCompression : IMG_COMPRESS_LOSSLESS;
 }
 
-int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, PrinterData* printerData,
-                      HMODULE resourceModule) {
+int img_OpenImageWork(ImageWork** work, ImageQueue** queue, SettingsBuffer* settings,
+                      PrinterData* printerData, HMODULE resourceModule) {
   if (!work || !queue) return -1;
   *work = nullptr;
   *queue = nullptr;
@@ -43,9 +43,9 @@ int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, Print
   return 0;
 }
 
-int img_CloseImageWork(void** work, void** queue) {
+int img_CloseImageWork(ImageWork** work, ImageQueue** queue) {
   if (!work || !queue) return -1;
-  if (auto* state = static_cast<ImageWork*>(*work)) {
+  if (ImageWork* state = *work) {
     if (out_IsTempUsable(&state->file) == 1) out_DeleteTempFile(&state->file);
     GlobalFree(state);
   }

@@ -99,8 +99,8 @@ int SetClipForPath(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind) {
 }
 
 int SetPaintSources(Pdev* pdev, int kind) {
-  if (kind == PTH_STROKE) return xl_SetBrushSourceNull(pdev);
-  if (kind == PTH_FILL) return xl_SetPenSourceNull(pdev);
+  if (kind == PTH_STROKE) return xl_SetBrushSourceNull(pdev_Xl(pdev));
+  if (kind == PTH_FILL) return xl_SetPenSourceNull(pdev_Xl(pdev));
   return 0;
 }
 
@@ -123,7 +123,7 @@ int SelectPenAndBrush(Pdev* pdev, BRUSHOBJ* strokeBrush, const LINEATTRS* line, 
     } else {
       return 0;
     }
-    if (xl_SetFillMode(pdev, mode) != 0) return 0;
+    if (xl_SetFillMode(pdev_Xl(pdev), mode) != 0) return 0;
   }
   return 1;
 }
@@ -132,7 +132,8 @@ int DrawEllipse(Pdev* pdev, PATHOBJ* path, int kind) {
   RECTFX b{};
   PATHOBJ_vGetBounds(path, &b);
   const RECTL box{b.xLeft >> 4, b.yTop >> 4, b.xRight >> 4, b.yBottom >> 4};
-  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev) == 0 && xl_Ellipse(pdev, &box) == 0
+  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev_Xl(pdev)) == 0 &&
+                 xl_Ellipse(pdev_Xl(pdev), &box) == 0
              ? 1
              : 0;
 }
@@ -155,7 +156,8 @@ int DrawRectangle(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind) {
     if (right <= left || bottom <= top) return 1;
   }
   const RECTL box{left >> 4, top >> 4, right >> 4, bottom >> 4};
-  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev) == 0 && xl_Rectangle(pdev, &box) == 0
+  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev_Xl(pdev)) == 0 &&
+                 xl_Rectangle(pdev_Xl(pdev), &box) == 0
              ? 1
              : 0;
 }
@@ -178,12 +180,12 @@ int DrawGeneral(Pdev* pdev, PATHOBJ* path, const LINEATTRS* line, XFORMOBJ* tran
   if (pth_SendPath(pdev, path, nullptr) != 0 || SetPaintSources(pdev, kind) != 0) return 0;
   const bool widen = Strokes(kind) && line && (line->fl & LA_GEOMETRIC) && transform &&
                      !IdentityTransform(transform);
-  if (!widen) return xl_PaintPath(pdev) == 0 ? 1 : 0;
+  if (!widen) return xl_PaintPath(pdev_Xl(pdev)) == 0 ? 1 : 0;
   PageMatrix saved{};
   if (xl_GetPageCtm(pdev->writer, &saved) != 0) return 0;
   const PageMatrix widened = Widened(saved, transform);
   if (job_SetPageMatrixRecorded(pdev, &widened) != 0) return 0;
-  const int painted = xl_PaintPath(pdev);
+  const int painted = xl_PaintPath(pdev_Xl(pdev));
   // The page transform goes back even when painting failed.
   const int restored = job_SetPageMatrixRecorded(pdev, &saved);
   return painted == 0 && restored == 0 ? 1 : 0;

@@ -19,8 +19,7 @@ int Convert(void* colorContext, LONG* grayCache, Pdev* pdev, const BYTE* pixels,
             DWORD width, DWORD rows, int objectKind) {
   if (!pdev || width > 0xFFFF || rows > 0xFFFF) return -1;
   return clr_ConvertObjectColor(static_cast<ColorContext*>(colorContext), grayCache, pdev,
-                                reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                                reinterpret_cast<PrinterData*>(pdev->printerBlock), pixels, out,
+                                &pdev->settings, pdev->printerBlock, pixels, out,
                                 static_cast<WORD>(width), static_cast<WORD>(rows), objectKind);
 }
 

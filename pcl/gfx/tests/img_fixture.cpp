@@ -93,7 +93,7 @@ Pdev* ImgTest::Begin(const std::string& settings) {
                         &scenario, &error))
       << error;
   runner_ =
-      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, &printerData_});
   outcome_ = {};
   EXPECT_TRUE(runner_->Run(scenario, &outcome_));
   pdev_ = runner_->Current();

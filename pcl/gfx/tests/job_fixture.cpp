@@ -203,7 +203,7 @@ JobRun JobTest::RunOn(HANDLE printer, DescriptionDb* db, const std::u16string& p
                         &scenario, &error))
       << error;
   {
-    ScnRunner runner(ScnDevice{printer, db->model, db->companion, printerData_});
+    ScnRunner runner(ScnDevice{printer, db->model, db->companion, &printerData_});
     EXPECT_TRUE(runner.Run(scenario, &run.outcome));
   }
   for (const ctl::SpooledJob& job : ctl::SpooledJobs(printerName)) {

@@ -90,7 +90,7 @@ class JobTest : public ddb_testing::DbTest {
 
   HANDLE printer_ = nullptr;
   DescriptionDb* db_ = nullptr;
-  BYTE printerData_[4472] = {};
+  PrinterData printerData_{};
 };
 
 }  // namespace jobtest

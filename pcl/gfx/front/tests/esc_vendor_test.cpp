@@ -197,7 +197,7 @@ TEST_F(Vendor, NupOverridesAreSetAndCleared) {
 TEST_F(Vendor, DuplexIsAskedAndOverriddenWithinWhatTheDevmodeAllows) {
   Pdev* p = OpenEnabled();
   p->extension.xlClass = kXlClass21;
-  auto* settings = reinterpret_cast<SettingsBuffer*>(p->settings);
+  auto* settings = &p->settings;
   dm_SetValueAs(settings, nullptr, 16, VALTYPE_SHORT, 2);
   auto asked = Esc(DRVESC_EXT_LAYOUT, Small(4865), 2);
   EXPECT_EQ(asked.answer, 1);

@@ -73,12 +73,8 @@ class PdevTest : public ddb_testing::DbTest {
   static void PutText(Pdev* pdev, WORD id, const std::u16string& text) {
     setting_testing::PutText(id, text, Settings(pdev), Printer(pdev));
   }
-  static SettingsBuffer* Settings(Pdev* pdev) {
-    return reinterpret_cast<SettingsBuffer*>(pdev->settings);
-  }
-  static PrinterData* Printer(Pdev* pdev) {
-    return reinterpret_cast<PrinterData*>(pdev->printerBlock);
-  }
+  static SettingsBuffer* Settings(Pdev* pdev) { return &pdev->settings; }
+  static PrinterData* Printer(Pdev* pdev) { return pdev->printerBlock; }
 
   // This driver's own DEVMODE of the printer (1532 bytes) with room behind it.
   std::vector<BYTE> OwnDevmode(size_t extra = 0) {
@@ -499,19 +495,19 @@ TEST_F(PdevDocTest, PagesOpenOnceAndAFailedStartFailsThem) {
   EXPECT_EQ(pdev_->documentFlags, PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED);
   ASSERT_TRUE(pdev_EndDoc(&surface_, 0));
   EXPECT_EQ(pdev_->documentFlags, 0u);
-  EXPECT_EQ(pdev_->outputStream, nullptr);
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
   EndDocPrinter(printer_);
 
   // A start whose job objects cannot be made fails, and so does every
   // page after it.
-  job_Seams()->createColorContext = [](Pdev*, void**) { return -1; };
+  job_Seams()->createColorContext = [](Pdev*, ColorContext**) { return -1; };
   const DWORD second = StartSpoolJob();
   EXPECT_FALSE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), second));
   job_ResetSeams();
   EXPECT_TRUE(pdev_->documentFlags & PDEV_JOB_FAILED);
   EXPECT_FALSE(pdev_StartPage(&surface_));
   EXPECT_TRUE(pdev_EndDoc(&surface_, ED_ABORTDOC));
-  EXPECT_EQ(pdev_->outputStream, nullptr);
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
   AbortPrinter(printer_);
 }
 
@@ -520,11 +516,11 @@ TEST_F(PdevDocTest, AnAbortAfterDrawingFreesTheJobWithoutEndingIt) {
   ASSERT_TRUE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), job));
   ASSERT_TRUE(pdev_StartPage(&surface_));
   ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
-  ASSERT_NE(pdev_->outputStream, nullptr);
+  ASSERT_NE(pdev_->xl.stream, nullptr);
   ASSERT_TRUE(pdev_EndDoc(&surface_, ED_ABORTDOC));
   // The page stays marked open until the next document starts.
   EXPECT_EQ(pdev_->documentFlags, PDEV_PAGE_OPEN);
-  EXPECT_EQ(pdev_->outputStream, nullptr);
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
   EXPECT_EQ(pdev_->writer, nullptr);
   EXPECT_EQ(pdev_->state.jobFlags, 0);
   AbortPrinter(printer_);
@@ -535,7 +531,7 @@ TEST_F(PdevDocTest, AResetBeforeAnyDocumentMovesOnlyTheSnapshot) {
   ASSERT_NE(fresh, nullptr);
   ASSERT_TRUE(pdev_ResetPdev(reinterpret_cast<DHPDEV>(pdev_), reinterpret_cast<DHPDEV>(fresh)));
   EXPECT_EQ(fresh->documentFlags, 0u);
-  EXPECT_EQ(fresh->outputStream, nullptr);
+  EXPECT_EQ(fresh->xl.stream, nullptr);
 }
 
 TEST_F(PdevDocTest, AResetBetweenPagesMovesTheJobToTheNewPdev) {
@@ -544,17 +540,17 @@ TEST_F(PdevDocTest, AResetBetweenPagesMovesTheJobToTheNewPdev) {
   ASSERT_TRUE(pdev_StartPage(&surface_));
   ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
   ASSERT_TRUE(pdev_SendPage(&surface_));
-  OutputStream* stream = pdev_->outputStream;
+  OutputStream* stream = pdev_->xl.stream;
 
   Pdev* fresh = Enable();
   ASSERT_NE(fresh, nullptr);
   Put(fresh, {{7, 2}});
   ASSERT_TRUE(pdev_ResetPdev(reinterpret_cast<DHPDEV>(pdev_), reinterpret_cast<DHPDEV>(fresh)));
-  EXPECT_EQ(fresh->outputStream, stream);
-  EXPECT_EQ(pdev_->outputStream, nullptr);
+  EXPECT_EQ(fresh->xl.stream, stream);
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
   EXPECT_EQ(pdev_->writer, nullptr);
   ASSERT_NE(fresh->writer, nullptr);
-  EXPECT_EQ(fresh->writer->pdev, fresh);
+  EXPECT_EQ(fresh->writer->xw, &fresh->xl);
   EXPECT_EQ(fresh->documentFlags, PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED | PDEV_CONTINUES);
   EXPECT_EQ(job_GetSettingWord(fresh, 7), 2);
 
@@ -562,7 +558,7 @@ TEST_F(PdevDocTest, AResetBetweenPagesMovesTheJobToTheNewPdev) {
   surface.dhpdev = reinterpret_cast<DHPDEV>(fresh);
   // The new Pdev goes on with the job: no second job starts.
   ASSERT_TRUE(pdev_StartDoc(&surface, const_cast<LPWSTR>(u"Doc"), job));
-  EXPECT_EQ(fresh->outputStream, stream);
+  EXPECT_EQ(fresh->xl.stream, stream);
   ASSERT_TRUE(pdev_StartPage(&surface));
   EXPECT_FALSE(fresh->documentFlags & PDEV_CONTINUES);
   ASSERT_EQ(job_PreparePageForDrawing(fresh), 0);

@@ -230,8 +230,11 @@ TEST_F(JobTest, AbortedDocumentFreesEverythingAndReachesTheSpoolerAsAborted) {
   // were freed.
 }
 
-int FailObject(Pdev*, void**) { return -1; }
-int FailImageWork(Pdev*, void**, void**) { return -1; }
+template <typename Object>
+int FailObject(Pdev*, Object**) {
+  return -1;
+}
+int FailImageWork(Pdev*, ImageWork**, ImageQueue**) { return -1; }
 // The job-string library the header's job attributes come from.
 std::u16string JobStringLibrary() { return ctl::DriverDirectory() + u"\\vnjobstr.dll"; }
 
@@ -249,8 +252,8 @@ TEST_F(JobTest, FailureTable) {
     std::vector<int> results;  // per call, from StartDoc on
     // clang-format off
   } cases[] = {
-      {"colour context", [](JobSeams* s) { s->createColorContext = FailObject; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
-      {"gray cache", [](JobSeams* s) { s->createGrayCache = FailObject; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
+      {"colour context", [](JobSeams* s) { s->createColorContext = FailObject<ColorContext>; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
+      {"gray cache", [](JobSeams* s) { s->createGrayCache = FailObject<LONG>; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
       {"image work", [](JobSeams* s) { s->openImageWork = FailImageWork; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
       // Without its job-string library the header cannot be composed.
       {"PJL header", [](JobSeams*) { ASSERT_TRUE(DeleteFileW(JobStringLibrary().c_str())); },

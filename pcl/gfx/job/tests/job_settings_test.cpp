@@ -38,7 +38,7 @@ class JobSettingsTest : public JobTest {
     return job_ReadJobSettings(&js_, xlClass, Buffer(), Printer(), features);
   }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
-  PrinterData* Printer() { return reinterpret_cast<PrinterData*>(printerData_); }
+  PrinterData* Printer() { return &printerData_; }
 
   BYTE settings_[kPdevSettingsSize] = {};
   JobSettings js_{};
@@ -98,7 +98,7 @@ TEST_F(JobSettingsTest, LayoutRefusals) {
 
 TEST_F(JobSettingsTest, ClassWordIsClamped) {
   Pdev pdev{};
-  pdev.printerBlock = printerData_;
+  pdev.printerBlock = Printer();
   const struct {
     ULONGLONG word;
     DWORD clamped;
@@ -108,9 +108,7 @@ TEST_F(JobSettingsTest, ClassWordIsClamped) {
                {0x2020000, kXlClass21}};
   for (const auto& c : cases) {
     const ULONGLONG slot = c.word;
-    ASSERT_EQ(dm_SetValue(8205, reinterpret_cast<SettingsBuffer*>(pdev.settings), Printer(),
-                          VALTYPE_DWORD, 4, &slot),
-              0);
+    ASSERT_EQ(dm_SetValue(8205, &pdev.settings, Printer(), VALTYPE_DWORD, 4, &slot), 0);
     EXPECT_EQ(job_ClampXlClass(&pdev), c.clamped) << std::hex << c.word;
   }
   EXPECT_EQ(job_ClampXlClass(nullptr), kXlClass20);
@@ -177,7 +175,7 @@ TEST_F(JobSettingsTest, PosterTakesOnePagePerSheet) {
 
 TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   Pdev pdev{};
-  pdev.printerBlock = printerData_;
+  pdev.printerBlock = Printer();
   // A4 at 18432 units an inch with 4.2 mm unprintable on every edge.
   auto device = [](LONG tenth) {
     return static_cast<LONG>(static_cast<LONGLONG>(tenth) * 18432 / 254);
@@ -185,15 +183,13 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   pdev.paper.width = device(2100);
   pdev.paper.length = device(2970);
   pdev.paper.printable = RECTL{device(42), device(42), device(2058), device(2928)};
-  std::memcpy(pdev.settings, settings_, sizeof settings_);
+  std::memcpy(&pdev.settings, settings_, sizeof settings_);
   pdev.job.userMargins = 1;
   PageLayout layout{};
   DWORD landscape = 9, noCode = 9;
   const SHORT wide[4] = {1000, 1100, 10, 10};
   std::memcpy(layout.userMarginValues, wide, sizeof wide);
-  ASSERT_EQ(job_ComputePageLayout(&pdev, reinterpret_cast<SettingsBuffer*>(pdev.settings), &layout,
-                                  &landscape, &noCode),
-            0);
+  ASSERT_EQ(job_ComputePageLayout(&pdev, &pdev.settings, &layout, &landscape, &noCode), 0);
   EXPECT_EQ(layout.page.width, 2100);
   EXPECT_EQ(layout.page.marginLeft, layout.page.offsetX);
   EXPECT_EQ(layout.page.marginRight,
@@ -202,9 +198,7 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   EXPECT_EQ(noCode, 0u);
   const SHORT fit[4] = {100, 110, 120, 130};
   std::memcpy(layout.userMarginValues, fit, sizeof fit);
-  ASSERT_EQ(job_ComputePageLayout(&pdev, reinterpret_cast<SettingsBuffer*>(pdev.settings), &layout,
-                                  &landscape, &noCode),
-            0);
+  ASSERT_EQ(job_ComputePageLayout(&pdev, &pdev.settings, &layout, &landscape, &noCode), 0);
   EXPECT_EQ(layout.page.marginLeft, 100);
   EXPECT_EQ(layout.page.marginRight, 110);
   EXPECT_EQ(layout.page.marginTop, 120);
@@ -213,8 +207,8 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
 
 TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
   Pdev pdev{};
-  pdev.printerBlock = printerData_;
-  auto* buffer = reinterpret_cast<SettingsBuffer*>(pdev.settings);
+  pdev.printerBlock = Printer();
+  auto* buffer = &pdev.settings;
   auto setPath = [&](const std::u16string& path) {
     const ULONGLONG slot = reinterpret_cast<uintptr_t>(path.c_str());
     ASSERT_EQ(dm_SetValue(375, buffer, Printer(), VALTYPE_STRING,

@@ -515,7 +515,7 @@ TEST_F(ImgTest, FailureToSendQueuedImagesFailsTheJob) {
     clip.iDComplexity = DC_TRIVIAL;
     EXPECT_TRUE(img_CopyBits(Device(), src->so, &clip, nullptr, &target, &from));
     EXPECT_TRUE(img_CopyBits(Device(), src->so, &clip, nullptr, &target, &from));
-    auto* queue = static_cast<ImageQueue*>(pdev_->imageQueue);
+    auto* queue = pdev_->imageQueue;
     ASSERT_EQ(queue->count, 2u);
     if (row.engineFails) img_Seams()->runEngineOnPage = [](Pdev*, int) { return -1; };
     if (row.clipLost) queue->last->geometry.clip.iDComplexity = DC_COMPLEX;
@@ -523,7 +523,7 @@ TEST_F(ImgTest, FailureToSendQueuedImagesFailsTheJob) {
     EXPECT_FALSE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
                             &brush, nullptr, 0xF0F0));
     // The failed job may have freed its queue already.
-    if (auto* left = static_cast<ImageQueue*>(pdev_->imageQueue)) {
+    if (auto* left = pdev_->imageQueue) {
       EXPECT_EQ(left->count, 0u);
     }
     EXPECT_NE(pdev_->state.jobFlags & JOB_FAILED, 0);
@@ -545,11 +545,11 @@ TEST_F(ImgTest, QueuedImagesGoOutInOrderBeforeTheNextDrawing) {
   POINTL from{0, 0};
   EXPECT_TRUE(img_CopyBits(Device(), first->so, &clip, nullptr, &a, &from));
   EXPECT_TRUE(img_CopyBits(Device(), second->so, nullptr, nullptr, &b, &from));
-  EXPECT_EQ(static_cast<ImageQueue*>(pdev_->imageQueue)->count, 2u);
+  EXPECT_EQ(pdev_->imageQueue->count, 2u);
   BRUSHOBJ brush{0, nullptr, 0};
   EXPECT_TRUE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &b, nullptr, nullptr, &brush,
                          nullptr, 0xF0F0));
-  EXPECT_EQ(static_cast<ImageQueue*>(pdev_->imageQueue)->count, 0u);
+  EXPECT_EQ(pdev_->imageQueue->count, 0u);
   const Finished done = Finish();
   ExpectWellFormed(done);
   ASSERT_EQ(done.images.size(), 2u);

@@ -367,7 +367,7 @@ class ImageWorkTest : public jobtest::JobTest {
     JobTest::TearDown();
   }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
-  PrinterData* Printer() { return reinterpret_cast<PrinterData*>(printerData_); }
+  PrinterData* Printer() { return &printerData_; }
   void PutCompression(LONGLONG v) {
     WORD type = 0;
     LONG size = 0;
@@ -390,8 +390,8 @@ TEST_F(ImageWorkTest, CompressionFollowsTheSetting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
     PutCompression(c.setting);
-    void* work = nullptr;
-    void* queue = nullptr;
+    ImageWork* work = nullptr;
+    ImageQueue* queue = nullptr;
     ASSERT_EQ(img_OpenImageWork(&work, &queue, Buffer(), Printer(), nullptr), 0);
     ASSERT_NE(work, nullptr);
     ASSERT_NE(queue, nullptr);
@@ -406,8 +406,8 @@ TEST_F(ImageWorkTest, CompressionFollowsTheSetting) {
 
 TEST_F(ImageWorkTest, CloseDeletesTheWorkFile) {
   PutCompression(2);
-  void* work = nullptr;
-  void* queue = nullptr;
+  ImageWork* work = nullptr;
+  ImageQueue* queue = nullptr;
   ASSERT_EQ(img_OpenImageWork(&work, &queue, Buffer(), Printer(), nullptr), 0);
   auto* state = static_cast<ImageWork*>(work);
   auto band = PhotoBand(128, 16, 3);
@@ -421,14 +421,14 @@ TEST_F(ImageWorkTest, CloseDeletesTheWorkFile) {
 }
 
 TEST_F(ImageWorkTest, FailuresLeaveNothingBehind) {
-  void* work = reinterpret_cast<void*>(1);
-  void* queue = reinterpret_cast<void*>(1);
+  auto* work = reinterpret_cast<ImageWork*>(1);
+  auto* queue = reinterpret_cast<ImageQueue*>(1);
   EXPECT_EQ(img_OpenImageWork(&work, &queue, nullptr, Printer(), nullptr), -1);
   EXPECT_EQ(work, nullptr);
   EXPECT_EQ(queue, nullptr);
   EXPECT_EQ(img_OpenImageWork(nullptr, &queue, Buffer(), Printer(), nullptr), -1);
 
-  rc_ImageQueueHooks()->create = [](void**) { return -2; };
+  rc_ImageQueueHooks()->create = [](ImageQueue**) { return -2; };
   EXPECT_EQ(img_OpenImageWork(&work, &queue, Buffer(), Printer(), nullptr), -2);
   EXPECT_EQ(work, nullptr);
   EXPECT_EQ(queue, nullptr);
