@@ -6,9 +6,11 @@
 #include "front/esc.h"
 #include "front/esc_internal.h"
 
+#include "ddmid.h"
 #include "job/job_life.h"
 #include "job/job_sheet.h"
 #include "job/job_access.h"
+#include "render/img.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
 #include "xl/xl_ops.h"
@@ -136,12 +138,12 @@ bool Reserve(EscJpegTransfer& t, DWORD needed) {
 int WriteImage(Pdev* pdev, const EscJpegTransfer& t) {
   RECTL clip = t.clip;
   if (!t.hasClip) {
-    const LONG dpi = job_GetSettingWord(pdev, 20);
+    const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     const RECTL& p = pdev->paper.printable;
     clip = RECTL{0, 0, pdev_UnitsToPixels(static_cast<DWORD>(p.right - p.left), dpi) + 1,
                  pdev_UnitsToPixels(static_cast<DWORD>(p.bottom - p.top), dpi) + 1};
   }
-  if (esc_Seams()->applyClipRect(pdev, &clip) != 0) return -1;
+  if (xl_SetClipRectangle(pdev_Xl(pdev), xl::eInterior, &clip) != 0) return -1;
   int r = 0;
   r |= xl_SetFillMode(pdev_Xl(pdev), xl::eEvenOdd);
   r |= xl_SetPatternTxMode(pdev_Xl(pdev), xl::eOpaque);
@@ -270,7 +272,7 @@ LONG esc_JpegPassthrough(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize
   if (part.length) std::memcpy(t.data + t.received, part.data, part.length);
   t.received += part.length;
 
-  esc_Seams()->flushPageImages(pdev);
+  img_FlushPageImages(pdev, 1);
   if (first && components > 1 && job_PageClassKnown(pdev) == 0) job_MarkPageColor(pdev);
   if (t.received == t.total) {
     // Only whole JPEG data goes out: it must end where its end-of-image is.

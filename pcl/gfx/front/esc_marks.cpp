@@ -4,11 +4,13 @@
 #include "front/esc.h"
 #include "front/esc_internal.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
+#include "render/img.h"
 #include "utl.h"
 #include "xl/xl_matrix.h"
 
@@ -103,17 +105,28 @@ LONG Setting(Pdev* pdev, WORD ddmid) {
 // settings takes the place of the one the user interface sent.
 WORD HostSource(Pdev* pdev) {
   constexpr DWORD kNamedHostFeature = 0x2000000;
-  const bool shared = Setting(pdev, 5163) != 0;
+  const bool shared = Setting(pdev, DDMID_ACCOUNT_MODE) != 0;
   if (!utl_HasFeature(pdev->model, kNamedHostFeature)) {
-    if (shared) return Setting(pdev, 5178) != 0 ? 5150 : 0;
-    return Setting(pdev, 5127) != 0 ? 5121 : 0;
+    if (shared) return Setting(pdev, DDMID_ACCOUNT_OWNER_SOURCE) != 0 ? DDMID_ACCOUNT_HOST_NAME : 0;
+    return Setting(pdev, DDMID_OWNER_SOURCE) != 0 ? DDMID_OWNER_NAME : 0;
   }
   if (shared) {
-    if (Setting(pdev, 5165) == 1) return 5174;
-    return Setting(pdev, 5178) == 7 ? 5150 : 0;
+    if (Setting(pdev, DDMID_ACCOUNT_OWNER_PROMPT) == 1) return DDMID_PROMPTED_OWNER;
+    return Setting(pdev, DDMID_ACCOUNT_OWNER_SOURCE) == 7 ? DDMID_ACCOUNT_HOST_NAME : 0;
   }
-  if (Setting(pdev, 5164) == 1) return 5174;
-  return Setting(pdev, 5127) == 7 ? 5121 : 0;
+  if (Setting(pdev, DDMID_OWNER_PROMPT) == 1) return DDMID_PROMPTED_OWNER;
+  return Setting(pdev, DDMID_OWNER_SOURCE) == 7 ? DDMID_OWNER_NAME : 0;
+}
+
+// A mark's page lies turned on the sheet when its N-up cell is turned.
+bool TurnedOnSheet(const Pdev* pdev) { return pdev->layout.nupRotated != 0; }
+
+// A mark's origin is a plain shift of the page's origin; a turned page swaps
+// the axes. (The sheet's own offsets, as imp_ComputeOffsetMatrix adds them,
+// are not applied to marks.)
+void MarkOffsetMatrix(PageMatrix* matrix, LONG x, LONG y, bool turned) {
+  *matrix = turned ? PageMatrix{0, 1, -1, 0, static_cast<FLOAT>(x), static_cast<FLOAT>(y)}
+                   : PageMatrix{1, 0, 0, 1, static_cast<FLOAT>(x), static_cast<FLOAT>(y)};
 }
 
 }  // namespace
@@ -154,10 +167,10 @@ LONG esc_QueryPageMarks(Pdev* pdev, const EscCall& call) {
     request.pageStampDue = pageStamp;
     request.jobInfoDue = jobInfo;
 
-    const LONG dpi = job_GetSettingWord(pdev, 20);
+    const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     CellArea(pdev, pageStamp, dpi, request.cellArea);
     const RECTL& p = pdev->outputPaper.printable;
-    if (esc_Seams()->isLandscapeOnSheet(pdev) == 1) {
+    if (TurnedOnSheet(pdev)) {
       PutArea(request.pageArea, p.top, p.left, p.bottom, p.right, dpi);
     } else {
       PutArea(request.pageArea, p.left, p.top, p.right, p.bottom, dpi);
@@ -171,12 +184,10 @@ LONG esc_SetMarkPosition(Pdev* pdev, const EscCall& call) {
   MarkPosition at;
   if (!call.in || call.inSize != sizeof at) return 1;
   std::memcpy(&at, call.in, sizeof at);
-  EscSeams* seams = esc_Seams();
   if (!(pdev->state.jobFlags & JOB_PAGE_OPEN) && job_EnsurePageBegun(pdev) != 0) return -1;
-  if (seams->flushPageImages(pdev) != 0) return -1;
+  if (img_FlushPageImages(pdev, 1) != 0) return -1;
   PageMatrix matrix{}, copy{};
-  if (seams->computeOffsetMatrix(pdev, &matrix, at.x, at.y, seams->isLandscapeOnSheet(pdev)) != 0)
-    return -1;
+  MarkOffsetMatrix(&matrix, at.x, at.y, TurnedOnSheet(pdev));
   if (job_CopyMatrix(&matrix, &copy) != 0) return -1;
   if (xl_SetPageCtm(pdev->writer, &copy) != 0 || xl_WriterClipToPage(pdev->writer) != 0) return -1;
   return 1;

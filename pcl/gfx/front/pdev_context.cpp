@@ -6,6 +6,7 @@
 
 #include "cat.h"
 #include "ddd.h"
+#include "ddmid.h"
 #include "ddd_db.h"
 #include "dm.h"
 #include "front/esc.h"
@@ -31,7 +32,6 @@ constexpr SIZE_T kInitialHeap = 8192;
 constexpr WORD kMarginDriverExtra = SETTINGS_DEVMODE_PRIVATE_SIZE + sizeof(PageMarginInfo);
 // The description attribute naming the registry base of the work files.
 constexpr WORD kRegistryBaseAttribute = 30;
-constexpr WORD kUserMarginsSetting = 387;
 // Surface hooks: blits, text, paths and copies.
 constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH |
                                 HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_COPYBITS |
@@ -113,13 +113,14 @@ int InitContext(Pdev* pdev, const DEVMODEW* devmode, LPCWSTR deviceName) {
   int ok = pds_LoadPrinterData(pdev->printer, pdev->printerBlock, db) &&
            BuildSettings(pdev, db, devmode, deviceName) && pdev_ResolvePapers(pdev);
   if (ok) {
-    pdev->copyCount = static_cast<SHORT>(job_GetSettingWord(pdev, 12));
+    pdev->copyCount = static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_COPIES));
     pdev->fontSubTable = pds_LoadFontSubTable(pdev->printer);
     if (pdev->fontSubTable == nullptr) pdev->fontSubTable = pds_BuildDefaultFontSubTable(db);
     ok = pdev->fontSubTable != nullptr;
   }
   if (ok) {
-    pdev->logicalDpi = job_GetSettingLong(pdev, 20) * job_GetSettingLong(pdev, 11) / 100;
+    pdev->logicalDpi =
+        job_GetSettingLong(pdev, DDMID_PRINT_QUALITY) * job_GetSettingLong(pdev, DDMID_SCALE) / 100;
     pdev->faxModel = ddd_GetFaxCapability(pdev->model) == 2 ? 1 : 0;
     pdev->docEventsActive = 0;
   }
@@ -146,7 +147,7 @@ bool pdev_TakeAppendedMargins(DEVMODEW* devmode, PageMarginInfo* margins) {
   auto* copy = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   if (copy == nullptr) return false;
   std::memcpy(copy, devmode, SETTINGS_DEVMODE_SIZE);
-  const ULONGLONG asked = utl_GetEffectiveInt(copy, nullptr, kUserMarginsSetting, 0);
+  const ULONGLONG asked = utl_GetEffectiveInt(copy, nullptr, DDMID_USER_MARGINS_ON, 0);
   GlobalFree(copy);
   if (asked != 1) return false;
   std::memcpy(margins, reinterpret_cast<const BYTE*>(devmode) + SETTINGS_DEVMODE_SIZE,
@@ -241,7 +242,7 @@ HSURF pdev_EnableSurface(DHPDEV handle) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const LONG dpi = static_cast<WORD>(job_GetSettingWord(pdev, 20));
+  const LONG dpi = static_cast<WORD>(job_GetSettingWord(pdev, DDMID_PRINT_QUALITY));
   const RECTL& r = pdev->paper.printable;
   const SIZEL size{pdev_UnitsToPixels(static_cast<DWORD>(r.right - r.left), dpi),
                    pdev_UnitsToPixels(static_cast<DWORD>(r.bottom - r.top), dpi)};

@@ -5,6 +5,7 @@
 #include <platform/win32.h>
 
 #include "dm.h"
+#include "ddmid.h"
 #include "front/gfx_forms.h"
 #include "job/job_life.h"
 #include "job/job_settings.h"
@@ -79,9 +80,10 @@ bool CarryStartedSettings(Pdev* oldPdev, Pdev* newPdev) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG form = 0;
-  if (dm_GetValue(19, fresh, newPdev->printerBlock, &type, &size, &form) == DMA_STATUS_OK) {
-    ok &= dm_SetValue(19, &newPdev->settings, newPdev->printerBlock, type, size, &form) ==
-          DMA_STATUS_OK;
+  if (dm_GetValue(DDMID_FORM_NAME, fresh, newPdev->printerBlock, &type, &size, &form) ==
+      DMA_STATUS_OK) {
+    ok &= dm_SetValue(DDMID_FORM_NAME, &newPdev->settings, newPdev->printerBlock, type, size,
+                      &form) == DMA_STATUS_OK;
   } else {
     ok = false;
   }

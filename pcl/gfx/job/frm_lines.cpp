@@ -1,5 +1,6 @@
 #include "job/frm_lines.h"
 
+#include "ddmid.h"
 #include "job/imp_matrix.h"
 #include "job/job_access.h"
 #include "front/pdev.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr WORD kResolutionSetting = 20;
 // 10 mm in 0.1 mm: the length of a crop mark.
 constexpr LONG kMarkLength = 100;
 
@@ -108,7 +108,7 @@ int frm_DrawNupFrames(Pdev* pdev, int count) {
 
 int frm_SetMarkPen(Pdev* pdev, LONG qx, LONG qy) {
   if (!pdev) return -1;
-  const WORD resolution = job_GetSettingWord(pdev, kResolutionSetting);
+  const WORD resolution = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
   const WORD dashes[2] = {static_cast<WORD>((static_cast<DWORD>(resolution) * 40 / 600) & 0xFF),
                           static_cast<WORD>((static_cast<DWORD>(resolution) * 10 / 600) & 0xFF)};
   int r = 0;

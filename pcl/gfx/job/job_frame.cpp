@@ -1,5 +1,6 @@
 #include "job/job_frame.h"
 
+#include "ddmid.h"
 #include "job/imp_matrix.h"
 #include "job/job_read.h"
 #include "job/job_access.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr WORD kUnitsX = 20;
-constexpr WORD kUnitsY = 21;
-constexpr WORD kErrorReport = 1336;
 // Bytes of a converted text and of the names part of a comment.
 constexpr size_t kCommentTextBytes = 261;
 
@@ -169,10 +167,10 @@ int job_BeginSession(Pdev* pdev) {
   if (!pdev) return -1;
   const SettingReader read{&pdev->settings, pdev->printerBlock};
   // A resolution the settings do not give is the job's own.
-  LONGLONG x = read.Num(kUnitsX), y = read.Num(kUnitsY);
+  LONGLONG x = read.Num(DDMID_PRINT_QUALITY), y = read.Num(DDMID_Y_RESOLUTION);
   if (x <= 0 || x > 0xFFFF) x = pdev->layout.resolutionX ? pdev->layout.resolutionX : 600;
   if (y <= 0 || y > 0xFFFF) y = pdev->layout.resolutionY ? pdev->layout.resolutionY : 600;
-  const BYTE report = read.Num(kErrorReport) != 0 ? 3 : xl::eNoReporting;
+  const BYTE report = read.Num(DDMID_ERROR_PAGE) != 0 ? 3 : xl::eNoReporting;
   if (xl_BeginSession(pdev_Xl(pdev), static_cast<WORD>(x), static_cast<WORD>(y), xl::eInch,
                       report) != 0)
     return -1;

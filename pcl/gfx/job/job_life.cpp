@@ -1,12 +1,14 @@
 #include "job/job_life.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "job/job_booklet.h"
 #include "job/job_access.h"
 #include "job/job_frame.h"
 #include "job/job_read.h"
 #include "job/job_rules.h"
-#include "job/job_seams.h"
+#include "job/job_objects.h"
+#include "render/fnt_standin.h"
 #include "job/job_sheet.h"
 #include "job/job_store.h"
 #include "xl/out_file.h"
@@ -21,8 +23,6 @@
 
 namespace {
 
-constexpr WORD kTransferFile = 375;
-constexpr WORD kExtensionSetting = 4103;
 constexpr WORD kAttributeExtension = 5;
 // Direct-fax settings a reset carries into the new device context.
 constexpr WORD kFaxNumbers[] = {376, 377, 379, 380, 381};
@@ -44,10 +44,10 @@ void CopyName(WCHAR* target, LPCWSTR source) {
 
 }  // namespace
 
-int job_DeleteTransferFile(Pdev* pdev) {
+int job_DeleteFaxFile(Pdev* pdev) {
   if (!pdev) return -1;
   const SettingReader read{&pdev->settings, pdev->printerBlock};
-  const WCHAR* path = read.Text(kTransferFile);
+  const WCHAR* path = read.Text(DDMID_FAX_TEMP_FILE);
   if (!path || !path[0]) return 0;
   if (!out_IsOwnTempFileName(path)) {
     trc_Printf(u"transfer file %s left alone: not a work file of the driver", path);
@@ -84,9 +84,8 @@ int job_StartDoc(Pdev* pdev, HANDLE spooler) {
   pdev->job.spoolHandle = spooler;
   pdev->job.spoolArgument = 0;
   pdev->pageGsOpen = 0;
-  JobSeams* seams = job_Seams();
-  seams->selectFontClassTable(2);
-  if (pdev->faxModel) seams->freeFaxList(&pdev->faxList);
+  fnt_SelectFontClassTable(2);
+  if (pdev->faxModel) job_FreeFaxList(pdev);
   if (pdev->xl.stream) out_Destroy(pdev->xl.stream);
   pdev->xl.stream = out_Create(utl_ResourceModule());
   return pdev->xl.stream ? 0 : -1;
@@ -94,12 +93,11 @@ int job_StartDoc(Pdev* pdev, HANDLE spooler) {
 
 int job_OpenDocOutput(Pdev* pdev, LPCWSTR documentName, LPCWSTR secondName) {
   if (!pdev || Failed(pdev)) return -1;
-  JobSeams* seams = job_Seams();
   if (!pdev->writer) pdev->writer = xl_NewWriterContext(pdev_Xl(pdev));
-  const bool color = seams->createColorContext(pdev, &pdev->colorContext) == 0;
-  const bool gray = seams->createGrayCache(pdev, &pdev->grayCache) == 0;
-  const bool image = seams->openImageWork(pdev, &pdev->imageWork, &pdev->imageQueue) == 0;
-  seams->newRotateBuffer(&pdev->rotateBuffer);
+  const bool color = job_CreateColorContext(pdev) == 0;
+  const bool gray = job_CreateGrayCache(pdev) == 0;
+  const bool image = job_OpenImageWork(pdev) == 0;
+  job_NewRotateBuffer(pdev);
   job_StartTimer(pdev);
   pdev->state.jobFlags = JOB_STARTED;
   pdev->state.recordFlags = 0;
@@ -243,7 +241,7 @@ int job_EndDoc(Pdev* pdev) {
       }
       failed |= job_EndJob(pdev) != 0;
     }
-    if (pdev->faxModel) failed |= job_DeleteTransferFile(pdev) != 0;
+    if (pdev->faxModel) failed |= job_DeleteFaxFile(pdev) != 0;
     out_DetachSpooler(pdev->xl.stream, failed ? FALSE : TRUE);
   } else {
     out_DetachSpooler(pdev->xl.stream, TRUE);
@@ -297,16 +295,15 @@ int job_DiscardDoc(Pdev* pdev) {
 
 int job_ReleaseJobObjects(Pdev* pdev) {
   if (!pdev) return -1;
-  JobSeams* seams = job_Seams();
   int result = 0;
-  if (seams->freeColorContext(&pdev->colorContext) != 0) result = -1;
-  if (seams->freeGrayCache(&pdev->grayCache) != 0) result = -1;
-  if (seams->closeImageWork(&pdev->imageWork, &pdev->imageQueue) != 0) result = -1;
+  if (job_FreeColorContext(pdev) != 0) result = -1;
+  if (job_FreeGrayCache(pdev) != 0) result = -1;
+  if (job_CloseImageWork(pdev) != 0) result = -1;
   if (pdev->jobIdentity) {
     GlobalFree(pdev->jobIdentity);
     pdev->jobIdentity = nullptr;
   }
-  if (seams->freeRotateBuffer(&pdev->rotateBuffer) != 0) result = -1;
+  if (job_FreeRotateBuffer(pdev) != 0) result = -1;
   if (pdev->writer) {
     if (xl_FreeWriterContext(pdev->writer) != 0) result = -1;
     pdev->writer = nullptr;
@@ -323,7 +320,7 @@ int job_ReleaseJobObjects(Pdev* pdev) {
     GlobalFree(pdev->settingsSnapshot);
     pdev->settingsSnapshot = nullptr;
   }
-  if (pdev->faxModel) result = seams->freeFaxList(&pdev->faxList);
+  if (pdev->faxModel && job_FreeFaxList(pdev) != 0) result = -1;
   if (pdev->appBlob) {
     GlobalFree(pdev->appBlob);
     pdev->appBlob = nullptr;
@@ -367,7 +364,7 @@ int job_InitExtensionState(Pdev* pdev) {
   std::memset(&e, 0, sizeof e);
   e.xlClass = job_PclXlVersion(job_ClampXlClass(pdev), &pdev->settings, pdev->printerBlock);
   const SettingReader read{&pdev->settings, pdev->printerBlock};
-  e.extensionSetting = static_cast<DWORD>(read.Num(kExtensionSetting));
+  e.extensionSetting = static_cast<DWORD>(read.Num(DDMID_DUPLEX_UNIT));
   for (WORD& o : e.overrides) o = 0xFFFF;
   e.colorClassOn = 0;
   e.colorClass = -1;

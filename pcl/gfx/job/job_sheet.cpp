@@ -1,5 +1,6 @@
 #include "job/job_sheet.h"
 
+#include "ddmid.h"
 #include "job/frm_lines.h"
 #include "front/gfx_ddd.h"
 #include "job/imp_matrix.h"
@@ -17,13 +18,6 @@
 
 namespace {
 
-constexpr WORD kDefaultSource = 13;
-constexpr WORD kPaperSource = 265;
-constexpr WORD kOutputBin = 266;
-constexpr WORD kDuplexUnitOption = 388;
-constexpr WORD kFeedOption = 438;
-constexpr WORD kXlClassWord = 8205;
-constexpr WORD kFrameLines = 1337;
 constexpr SHORT kAutoSource = 7;
 constexpr int kFeatureSourceFromDevmode = 4;
 // Class words from which a blank side is ended with its own comment.
@@ -165,7 +159,7 @@ int job_TrayAllowsDuplex(Pdev* pdev, const PaperGeometry* sheet, SHORT tray) {
     if (tray == 4) {
       if (sheet && !sheet->duplexable) return 0;
       DescriptionRecord* info =
-          FindRecord(pdev, DDD_ID_VALUE_INFO, Reader(pdev).Num(kDuplexUnitOption));
+          FindRecord(pdev, DDD_ID_VALUE_INFO, Reader(pdev).Num(DDMID_BYPASS_PAPER_TYPE));
       if (info) {
         BYTE flag = 1;
         const bool no = ddd_GetKind19Flag(info, &flag) == DDD_OK && flag == 0;
@@ -174,7 +168,7 @@ int job_TrayAllowsDuplex(Pdev* pdev, const PaperGeometry* sheet, SHORT tray) {
       }
     }
   }
-  const LONGLONG bin = Reader(pdev).Num(kOutputBin);
+  const LONGLONG bin = Reader(pdev).Num(DDMID_OUTPUT_BIN);
   if (bin != 0 && FlagSaysNo(pdev, DDD_ID_BIN_TABLE, bin)) return 0;
   return 1;
 }
@@ -196,16 +190,16 @@ int job_ChooseMediaSource(Pdev* pdev, SettingsBuffer* settings, SHORT* value) {
   JobSettings& js = pdev->job;
   SHORT v = 0;
   if (job_HasFeature(pdev->featureWords, kFeatureSourceFromDevmode)) {
-    v = static_cast<SHORT>(read.Num(kDefaultSource));
+    v = static_cast<SHORT>(read.Num(DDMID_DEFAULT_SOURCE));
     if (v == 15) {
-      v = static_cast<SHORT>(read.Num(kPaperSource));
+      v = static_cast<SHORT>(read.Num(DDMID_PAPER_SOURCE));
     } else if (js.coverMode == 1) {
       js.coverMode = 0;
     }
   } else {
-    v = static_cast<SHORT>(read.Num(kPaperSource));
+    v = static_cast<SHORT>(read.Num(DDMID_PAPER_SOURCE));
     if (v == 258) {
-      v = static_cast<SHORT>(read.Num(kDefaultSource));
+      v = static_cast<SHORT>(read.Num(DDMID_DEFAULT_SOURCE));
       if (js.coverMode == 1) js.coverMode = 0;
     }
   }
@@ -397,7 +391,7 @@ int job_StartLogicalPage(Pdev* pdev) {
   rotation.orientation = static_cast<LONG>(layout.pageLandscape);
   rotation.paperCode = static_cast<WORD>(paper.paperCode);
   rotation.mediaSource = static_cast<WORD>(layout.sheetSource);
-  rotation.feedOption = static_cast<WORD>(Reader(pdev).Num(kFeedOption) & 0xFF);
+  rotation.feedOption = static_cast<WORD>(Reader(pdev).Num(DDMID_PAPER_FEED) & 0xFF);
   rotation.mode = 0;
   rotation.nup = js.booklet ? 2 : js.nup;
   rotation.value = 0;
@@ -442,7 +436,7 @@ int job_EndSheet(Pdev* pdev) {
     xl_SetCtmValid(pdev->writer, compare);
     if (set != 0 || frm_DrawPosterMarks(pdev) != 0) result = -1;
   }
-  if (Reader(pdev).Num(kFrameLines) != 0) {
+  if (Reader(pdev).Num(DDMID_NUP_FRAMES) != 0) {
     PageMatrix sheet;
     const int cells = pdev->state.cellsOnSide - (pdev->state.overlayOnPage ? 1 : 0);
     if (imp_WholeSheetMatrix(pdev, &sheet) != 0 || job_SetPageMatrixRecorded(pdev, &sheet) != 0 ||
@@ -504,7 +498,7 @@ int job_EmitBlankBackSide(Pdev* pdev, int emit) {
 int job_EmitEmptySheet(Pdev* pdev, SHORT tray) {
   if (!pdev) return -1;
   pdev->state.jobFlags |= JOB_SHEET_OPEN;
-  const DWORD classWord = static_cast<DWORD>(Reader(pdev).Num(kXlClassWord));
+  const DWORD classWord = static_cast<DWORD>(Reader(pdev).Num(DDMID_XL_CLASS));
   BYTE classByte = 0;
   job_EmptySheetClass(pdev, &classByte);
   pdev->state.beginClass = classWord < kClassWithBlankComment ? 1 : 0;

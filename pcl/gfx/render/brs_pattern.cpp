@@ -2,6 +2,7 @@
 // raster patterns; patterns of one colour become solid colours.
 #include "render/brs_brush.h"
 
+#include "ddmid.h"
 #include "job/job_access.h"
 #include "front/pdev.h"
 #include "render/pth_path.h"
@@ -45,8 +46,8 @@ int UniformBit(LONG width, LONG height, const BYTE* bits) {
 // Device size of a pattern side: setting 20 x pixels x pattern-pixel size
 // / 1200, at least 1 and within 16 bits.
 WORD DeviceSize(Pdev* pdev, LONG pixels, int full) {
-  const LONGLONG size = static_cast<LONGLONG>(job_GetSettingWord(pdev, 20)) * pixels *
-                        pth_DashScale(pdev, full) / 1200;
+  const LONGLONG size = static_cast<LONGLONG>(job_GetSettingWord(pdev, DDMID_PRINT_QUALITY)) *
+                        pixels * pth_DashScale(pdev, full) / 1200;
   return static_cast<WORD>(std::clamp<LONGLONG>(size, 1, 0xFFFF));
 }
 

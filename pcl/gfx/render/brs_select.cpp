@@ -3,10 +3,11 @@
 // patterns and the see-through stamp.
 #include "render/brs_brush.h"
 
+#include "ddmid.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "front/pdev.h"
-#include "render/vec_seams.h"
+#include "render/vec_calls.h"
 #include "xl/xl_ops.h"
 #include "xl/xl_types.h"
 
@@ -49,10 +50,10 @@ const BYTE* Bits(const RealizedBrush* rb) {
 int SelectSolid(Pdev* pdev, int use, bool stampPass, const BYTE* bgr) {
   if (job_IsStampDrawing(pdev) && job_IsStampTransparent(pdev)) {
     // A see-through stamp draws in its own colour (a COLORREF, red low).
-    const ULONG ref = static_cast<ULONG>(job_GetSettingLong(pdev, 301));
+    const ULONG ref = static_cast<ULONG>(job_GetSettingLong(pdev, DDMID_STAMP_COLOR));
     const BYTE stamp[3] = {static_cast<BYTE>(ref >> 16), static_cast<BYTE>(ref >> 8),
                            static_cast<BYTE>(ref)};
-    if (vec_Seams()->classifyColor(pdev->grayCache, pdev, stamp, 1, 1) != 0) return 0;
+    if (vec_ClassifyColor(pdev->grayCache, pdev, stamp, 1, 1) != 0) return 0;
     if (xl_SetPatternTxMode(pdev_Xl(pdev), 1) != 0 || xl_SetSourceTxMode(pdev_Xl(pdev), 1) != 0)
       return 0;
     return brs_SetTransparentStamp(pdev, use, stamp, stampPass ? 1 : 0);
@@ -74,14 +75,12 @@ ULONG brs_RopToRop2(ULONG rop4) {
   return Rop2Of(static_cast<BYTE>(rop4 >> 8)) << 8 | Rop2Of(static_cast<BYTE>(rop4));
 }
 
-int brs_ConvertSolid(Pdev* pdev, void* grayCache, void* colorContext, const BYTE* pixels,
+int brs_ConvertSolid(Pdev* pdev, LONG* grayCache, ColorContext* colorContext, const BYTE* pixels,
                      DWORD width, DWORD height, BYTE* out, int objectKind) {
   if (!pdev || !pixels || !out || width == 0 || height == 0) return 0;
-  const VecSeams* seams = vec_Seams();
-  LONG* cache = static_cast<LONG*>(grayCache);
-  if (seams->classifyColor(cache, pdev, pixels, width, height) != 0) return 0;
+  if (vec_ClassifyColor(grayCache, pdev, pixels, width, height) != 0) return 0;
   const int r =
-      seams->convertObjectColor(colorContext, cache, pdev, pixels, out, width, height, objectKind);
+      vec_ConvertObjectColor(colorContext, grayCache, pdev, pixels, out, width, height, objectKind);
   return r == BRS_COLOR || r == BRS_GRAY ? r : 0;
 }
 

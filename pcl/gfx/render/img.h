@@ -44,6 +44,14 @@ BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
 // dropped and the job is failed (a page with holes must not print).
 int img_FlushPageImages(Pdev* pdev, int engineAllowed);
 
+// ---- The outside colour engine (img_engine.cpp) ------------------------------
+
+// 4 when images wait in the page queue for the outside colour engine, else 3.
+int img_ImageFlushMode(Pdev* pdev);
+// Runs the outside colour engine over the page's queued images; 0 done.
+// The engine is not bound in this library: nothing to run.
+int img_RunEngineOnPage(Pdev* pdev, int allowed);
+
 // ---- Rectangles and ROPs ---------------------------------------------------------
 
 void img_NormalizeRect(RECTL* rect, LONG x1, LONG y1, LONG x2, LONG y2);

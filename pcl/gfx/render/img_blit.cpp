@@ -163,8 +163,7 @@ int img_RopIsSourceOnly(BYTE rop3) {
 int img_FlushPageImages(Pdev* pdev, int engineAllowed) {
   auto* queue = pdev ? pdev->imageQueue : nullptr;
   if (!queue || queue->count == 0) return 0;
-  ImgSeams* seams = img_Seams();
-  if (seams->runEngineOnPage(pdev, engineAllowed) == 0 && img_EmitQueuedImages(pdev) == 1) return 0;
+  if (img_RunEngineOnPage(pdev, engineAllowed) == 0 && img_EmitQueuedImages(pdev) == 1) return 0;
   // The page would print with holes and its images out of order: the job
   // fails instead.
   img_QueueClear(queue);

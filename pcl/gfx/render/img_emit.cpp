@@ -104,8 +104,7 @@ int Finish(Pdev* pdev, Outcome outcome) {
 Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point,
                   const RECTL* target, XLATEOBJ* xlate, const FLOAT matrix[6], CLIPOBJ* clip,
                   ImgReduceRecord* reduce, int jpegAllowed) {
-  ImgSeams* seams = img_Seams();
-  bool queueing = seams->imageFlushMode(pdev) == 4;
+  bool queueing = img_ImageFlushMode(pdev) == 4;
   const Placement place = Place(target);
   if (!source) return Outcome::Done;
   const int bits = img_FormatBits(source->iBitmapFormat);
@@ -329,7 +328,6 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
                    const POINTL* point, const RECTL* target, XLATEOBJ* xlate, BRUSHOBJ* brush,
                    POINTL* brushOrigin, int mode, BYTE rop3) {
   if (!pdev || !target) return FALSE;
-  ImgSeams* seams = img_Seams();
   SIZEL area = size ? *size : SIZEL{0, 0};
   POINTL from = point ? *point : POINTL{0, 0};
   if (source) {
@@ -358,7 +356,7 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
   if (selected != 1) return FALSE;
   RECTL normal;
   img_NormalizeRect(&normal, target->left, target->top, target->right, target->bottom);
-  if (seams->imageFlushMode(pdev) != 4 && pth_ApplyClip(pdev, clip, &normal) != 1) return FALSE;
+  if (img_ImageFlushMode(pdev) != 4 && pth_ApplyClip(pdev, clip, &normal) != 1) return FALSE;
 
   ImgReduceRecord reduce{};
   if (source && img_SetupReduction(pdev, &reduce, source, &area, target, mode, rop3) == 1) {

@@ -13,14 +13,6 @@ namespace {
 
 ColorContext* Context(Pdev* pdev) { return pdev ? pdev->colorContext : nullptr; }
 
-int ImageFlushMode(Pdev* pdev) {
-  ColorContext* context = Context(pdev);
-  return context ? clr_ImageFlushMode(context) : 3;
-}
-
-// The outside colour engine is not bound: nothing to run.
-int RunEngineOnPage(Pdev*, int) { return 0; }
-
 // What the JPEG coder is told of a band.
 struct Band {
   BYTE format;
@@ -43,13 +35,6 @@ struct Band {
     request.rop3 = rop3;
   }
 };
-
-constexpr ImgSeams kDefaults{
-    .imageFlushMode = ImageFlushMode,
-    .runEngineOnPage = RunEngineOnPage,
-};
-
-ImgSeams g_seams = kDefaults;
 
 }  // namespace
 
@@ -139,7 +124,3 @@ int img_JpegCompressBand(Pdev* pdev, const ImageAttributes* attributes, const BY
   *length = band.bytes;
   return 0;
 }
-
-ImgSeams* img_Seams() { return &g_seams; }
-
-void img_ResetSeams() { g_seams = kDefaults; }

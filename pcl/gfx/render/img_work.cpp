@@ -2,15 +2,10 @@
 // asks for and the page's image queue.
 #include "render/img.h"
 
+#include "ddmid.h"
 #include "front/pdev.h"
 #include "xl/rc_jpeg.h"
 #include "dm.h"
-
-namespace {
-
-constexpr WORD kImageCompressionSetting = 330;
-
-}  // namespace
 
 BYTE img_Compression(Pdev* pdev) {
   const auto* work = pdev ? pdev->imageWork : nullptr;
@@ -26,7 +21,7 @@ int img_OpenImageWork(ImageWork** work, ImageQueue** queue, SettingsBuffer* sett
   auto* state = static_cast<ImageWork*>(GlobalAlloc(GPTR, sizeof(ImageWork)));
   if (!state) return -2;
   const auto setting = static_cast<WORD>(
-      dm_GetValueAs(settings, printerData, kImageCompressionSetting, VALTYPE_WORD));
+      dm_GetValueAs(settings, printerData, DDMID_IMAGE_COMPRESSION, VALTYPE_WORD));
   if (out_InitTempFile(&state->file, FALSE, resourceModule) != 0) {
     GlobalFree(state);
     return -1;

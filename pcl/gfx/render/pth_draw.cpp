@@ -8,7 +8,8 @@
 #include "job/job_life.h"
 #include "job/job_store.h"
 #include "front/pdev.h"
-#include "render/vec_seams.h"
+#include "front/pdev_api.h"
+#include "render/vec_calls.h"
 #include "xl/xl_matrix.h"
 #include "xl/xl_ops.h"
 
@@ -210,12 +211,12 @@ BOOL pth_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tran
                   BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin,
                   MIX mix, FLONG fillOptions, int kind) {
   Pdev* pdev = surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr;
-  if (!path || !vec_Seams()->isValidPdev(pdev) || kind < PTH_STROKE || kind > PTH_STROKE_AND_FILL) {
+  if (!path || !pdev_IsValid(pdev) || kind < PTH_STROKE || kind > PTH_STROKE_AND_FILL) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (pdev->documentFlags & PDEV_RESET) return FALSE;
-  if (vec_Seams()->flushPageImages(pdev, 1) != 0) return FALSE;
+  if (vec_FlushPageImages(pdev, 1) != 0) return FALSE;
   if (job_PreparePageForDrawing(pdev) != 0) return FALSE;
   if (!SetClipForPath(pdev, path, clip, kind)) return FALSE;
 

@@ -2,6 +2,7 @@
 // GDI's geometric and cosmetic lines, and the size of a pattern pixel.
 #include "render/pth_path.h"
 
+#include "ddmid.h"
 #include "front/pdev.h"
 #include "job/job_access.h"
 #include "xl/xl_cache.h"
@@ -42,13 +43,13 @@ WORD Clamp16(LONGLONG v) { return static_cast<WORD>(std::clamp<LONGLONG>(v, 0, 0
 
 LONG pth_DashScale(Pdev* pdev, int full) {
   LONG scale;
-  if (job_GetSettingWord(pdev, 386) == 1) {
-    const LONG dpi = job_GetSettingWord(pdev, 20);
+  if (job_GetSettingWord(pdev, DDMID_PATTERNS_AT_DEVICE_RESOLUTION) == 1) {
+    const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     scale = dpi > 0 ? 1200 / dpi : 1;
   } else {
     // Without a pattern resolution the device's own stands in.
-    LONG dpi = job_GetSettingWord(pdev, 348);
-    if (dpi <= 0) dpi = job_GetSettingWord(pdev, 20);
+    LONG dpi = job_GetSettingWord(pdev, DDMID_PATTERN_RESOLUTION);
+    if (dpi <= 0) dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     scale = dpi > 0 ? 1200 / dpi : 1;
     if (!full) scale /= 2;
   }
@@ -127,5 +128,5 @@ int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line) {
   }
   return pth_SetLineDash(pdev, static_cast<ULONG>(dashes.size()),
                          dashes.empty() ? nullptr : dashes.data(), line->elStyleState.l, line->fl,
-                         job_GetSettingWord(pdev, 20) / 25);
+                         job_GetSettingWord(pdev, DDMID_PRINT_QUALITY) / 25);
 }

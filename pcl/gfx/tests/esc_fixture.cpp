@@ -9,15 +9,11 @@
 
 namespace esctest {
 
-void EscTest::SetUp() {
-  JobTest::SetUp();
-  esc_ResetSeams();
-}
+void EscTest::SetUp() { JobTest::SetUp(); }
 
 void EscTest::TearDown() {
   if (runner_ && runner_->Current()) esc_ReleaseState(runner_->Current());
   runner_.reset();
-  esc_ResetSeams();
   JobTest::TearDown();
 }
 

@@ -69,7 +69,7 @@ std::uint32_t Expand555(ULONG v) {
 
 void ImgTest::SetUp() {
   JobTest::SetUp();
-  img_ResetSeams();
+  UseRealEngine();
 }
 
 void ImgTest::TearDown() {
@@ -80,7 +80,7 @@ void ImgTest::TearDown() {
   }
   sources_.clear();
   ctl::ClearWritePrinterFault();
-  img_ResetSeams();
+  UseRealEngine();
   JobTest::TearDown();
 }
 

@@ -167,7 +167,7 @@ int JobRun::Count(const std::string& prefix) const {
 
 void JobTest::SetUp() {
   DbTest::SetUp();
-  job_ResetSeams();
+  FailJobObject(std::nullopt);
   SYSTEMTIME noon{2026, 12, 1, 14, 12, 30, 5, 0};
   ctl::SetClock(noon);
   ctl::SetTimeZoneBias(0);
@@ -188,7 +188,7 @@ void JobTest::SetUp() {
 void JobTest::TearDown() {
   if (db_) ddd_CloseDb(db_);
   db_ = nullptr;
-  job_ResetSeams();
+  FailJobObject(std::nullopt);
   DbTest::TearDown();
 }
 

@@ -8,7 +8,6 @@
 #include "front/pdev.h"
 #include "render/pth_path.h"
 #include "test_util.h"
-#include "render/vec_seams.h"
 #include "xl/xl_ops.h"
 
 #include <platform/control/modules.h>
@@ -30,7 +29,7 @@ bool Is(const pxl::Token& t, const char* name) {
 
 void VecTest::SetUp() {
   JobTest::SetUp();
-  vec_ResetSeams();
+  UseRealCalls();
   hooks_.surfaceSize = SIZEL{4800, 6600};
   hooks_.dpi = 600;
   hooks_.realizeBrush = &brs_RealizeBrush;
@@ -44,7 +43,7 @@ void VecTest::TearDown() {
   if (module_) FreeLibrary(module_);
   if (pdev_) pth_ResetClipCache(pdev_);
   runner_.reset();
-  vec_ResetSeams();
+  UseRealCalls();
   JobTest::TearDown();
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ddmid.h"
 #include "job/job_frame.h"
 #include "job/job_store.h"
 #include "xl/out_stream.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr WORD kSaveFolderSetting = 1829;
-constexpr WORD kSaveNameSetting = 338;
 constexpr size_t kFolderChars = 127;
 constexpr size_t kNameChars = 8;
 
@@ -137,8 +136,8 @@ int out_CreateFolderPathWith(HMODULE module, LPCWSTR path, int (*create)(HMODULE
 
 int out_SetUpSaveToFile(Pdev* pdev) {
   if (!pdev || !pdev->xl.stream) return 0;
-  const WCHAR* folder = ReadText(pdev, kSaveFolderSetting);
-  const WCHAR* name = ReadText(pdev, kSaveNameSetting);
+  const WCHAR* folder = ReadText(pdev, DDMID_SAVE_FOLDER);
+  const WCHAR* name = ReadText(pdev, DDMID_SAVE_FILE_NAME);
   if (!folder || !name || !folder[0] || !name[0]) return 0;
   const size_t folderLength = BoundedLength(folder, kFolderChars);
   const size_t nameLength = BoundedLength(name, kNameChars);

@@ -4,6 +4,7 @@
 // whose own heads lie about their size.
 #include "esc_fixture.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "job/job_life.h"
 #include "test_util.h"
@@ -159,7 +160,8 @@ TEST_F(Escapes, CopyCountWithoutALargestKeepsTheCountInForce) {
     EXPECT_EQ(r.answer, c.answer) << c.name;
     EXPECT_EQ(p->copyCount, c.after) << c.name;
     if (c.answer == 1) {
-      EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings, printer, 12, VALTYPE_SHORT)), c.after)
+      EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings, printer, DDMID_COPIES, VALTYPE_SHORT)),
+                c.after)
           << c.name;
     }
     if (c.outSize >= 4) {
@@ -210,10 +212,10 @@ TEST_F(Escapes, PrinterDataIsReplacedOnlyByABlockOfTheSameModelAndFormat) {
   Pdev* p = Open(kStarted);
   auto* settings = &p->settings;
   auto* current = p->printerBlock;
-  dm_SetValueAs(settings, current, 8202, VALTYPE_WORD, 4472);
-  dm_SetValueAs(settings, current, 8204, VALTYPE_WORD, 0x5020);
-  dm_SetValueAs(settings, current, 5137, VALTYPE_WORD, 7);
-  ASSERT_EQ(dm_GetValueAs(settings, current, 5137, VALTYPE_WORD), 7u);
+  dm_SetValueAs(settings, current, DDMID_PRINTER_DATA_SIZE, VALTYPE_WORD, 4472);
+  dm_SetValueAs(settings, current, DDMID_PRINTER_DATA_FORMAT, VALTYPE_WORD, 0x5020);
+  dm_SetValueAs(settings, current, DDMID_MODEL_CODE, VALTYPE_WORD, 7);
+  ASSERT_EQ(dm_GetValueAs(settings, current, DDMID_MODEL_CODE, VALTYPE_WORD), 7u);
   Bytes block(p->printerBlock->bytes, p->printerBlock->bytes + 4472);
   block[3000] ^= 0x33;
   ASSERT_EQ(Esc(DRVESC_SET_PRINTER_SETTINGS, block).answer, 1);

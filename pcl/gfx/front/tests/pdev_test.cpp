@@ -3,11 +3,13 @@
 // records at each resolution, the papers it resolves, and the document and
 // page calls with their flags.
 #include "cat.h"
+#include "ddmid.h"
 #include "ddd_db_fixture.h"
 #include "setting_values.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
-#include "job/job_seams.h"
+#include "job/job_objects.h"
+#include "job_fixture.h"
 #include "front/pdev_api.h"
 #include "xl/xl_matrix.h"
 
@@ -246,8 +248,8 @@ TEST_F(PdevTest, MarginsAppendedToTheDevmodeAreTakenAndTheDevmodeGivenBack) {
   auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
   ASSERT_EQ(devmode->dmDriverExtra, SETTINGS_DEVMODE_PRIVATE_SIZE);
   ULONGLONG on = 1;
-  ASSERT_EQ(dm_SetValue(387, reinterpret_cast<SettingsBuffer*>(bytes.data()), nullptr, VALTYPE_WORD,
-                        2, &on),
+  ASSERT_EQ(dm_SetValue(DDMID_USER_MARGINS_ON, reinterpret_cast<SettingsBuffer*>(bytes.data()),
+                        nullptr, VALTYPE_WORD, 2, &on),
             0);
   const PageMarginInfo margins{static_cast<WORD>(devmode->dmPaperSize), {10, 20, 30, 40}};
   std::memcpy(bytes.data() + SETTINGS_DEVMODE_SIZE, &margins, sizeof margins);
@@ -354,7 +356,7 @@ TEST_F(PdevTest, AnOwnDevmodeWithPaperCodeAndFormNameAtOddsGivesOnePaper) {
                                      std::char_traits<char16_t>::length(c.form));
     Pdev* pdev = Enable(devmode);
     ASSERT_NE(pdev, nullptr) << c.name;
-    EXPECT_EQ(job_GetSettingWord(pdev, 8), c.paper) << c.name;
+    EXPECT_EQ(job_GetSettingWord(pdev, DDMID_PAPER_SIZE), c.paper) << c.name;
     ASSERT_NE(pdev->paper.record, nullptr) << c.name;
     EXPECT_EQ(pdev->paper.record->id, c.paper) << c.name;
     EXPECT_EQ(std::u16string(pdev->paper.name), c.paperName) << c.name;
@@ -500,10 +502,10 @@ TEST_F(PdevDocTest, PagesOpenOnceAndAFailedStartFailsThem) {
 
   // A start whose job objects cannot be made fails, and so does every
   // page after it.
-  job_Seams()->createColorContext = [](Pdev*, ColorContext**) { return -1; };
+  jobtest::FailJobObject(JobObject::ColorContext);
   const DWORD second = StartSpoolJob();
   EXPECT_FALSE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), second));
-  job_ResetSeams();
+  jobtest::FailJobObject(std::nullopt);
   EXPECT_TRUE(pdev_->documentFlags & PDEV_JOB_FAILED);
   EXPECT_FALSE(pdev_StartPage(&surface_));
   EXPECT_TRUE(pdev_EndDoc(&surface_, ED_ABORTDOC));
@@ -552,7 +554,7 @@ TEST_F(PdevDocTest, AResetBetweenPagesMovesTheJobToTheNewPdev) {
   ASSERT_NE(fresh->writer, nullptr);
   EXPECT_EQ(fresh->writer->xw, &fresh->xl);
   EXPECT_EQ(fresh->documentFlags, PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED | PDEV_CONTINUES);
-  EXPECT_EQ(job_GetSettingWord(fresh, 7), 2);
+  EXPECT_EQ(job_GetSettingWord(fresh, DDMID_ORIENTATION), 2);
 
   SURFOBJ surface{};
   surface.dhpdev = reinterpret_cast<DHPDEV>(fresh);

@@ -1,5 +1,6 @@
 #include "job/job_access.h"
 
+#include "ddmid.h"
 #include "driver_fixture.h"
 #include "front/pdev.h"
 #include "test_util.h"
@@ -124,14 +125,14 @@ TEST_F(JobSettings, ReadsWordsLongsAndTexts) {
   PutText(gfxtest::BytesOf(pdev_.settings) + 102, u"Letter");    // DDMID 19, in the DEVMODE
   PutText(printerData_.bytes + 20, u"Tray 2");  // DDMID 5121, in the PrinterData block
 
-  EXPECT_EQ(job_GetSettingWord(&pdev_, 8), 9);
-  EXPECT_EQ(job_GetSettingLong(&pdev_, 273), big);
-  EXPECT_EQ(job_GetSettingWord(&pdev_, 273), 0x5678);
-  const WCHAR* form = job_GetSettingString(&pdev_, 19);
+  EXPECT_EQ(job_GetSettingWord(&pdev_, DDMID_PAPER_SIZE), 9);
+  EXPECT_EQ(job_GetSettingLong(&pdev_, DDMID_ADJUST_GROUPS), big);
+  EXPECT_EQ(job_GetSettingWord(&pdev_, DDMID_ADJUST_GROUPS), 0x5678);
+  const WCHAR* form = job_GetSettingString(&pdev_, DDMID_FORM_NAME);
   ASSERT_NE(form, nullptr);
   EXPECT_EQ(reinterpret_cast<const BYTE*>(form), gfxtest::BytesOf(pdev_.settings) + 102);
   EXPECT_EQ(std::u16string(form), u"Letter");
-  const WCHAR* tray = job_GetSettingString(&pdev_, 5121);
+  const WCHAR* tray = job_GetSettingString(&pdev_, DDMID_OWNER_NAME);
   ASSERT_NE(tray, nullptr);
   EXPECT_EQ(std::u16string(tray), u"Tray 2");
 }
@@ -142,8 +143,8 @@ TEST_F(JobSettings, UnreadableSettingsAnswerZeroOrNone) {
   EXPECT_EQ(job_GetSettingString(&pdev_, 0x1234), nullptr);
   // A number is never handed out as a text.
   gfxtest::BytesOf(pdev_.settings)[78] = 9;
-  EXPECT_EQ(job_GetSettingString(&pdev_, 8), nullptr);
-  EXPECT_EQ(job_GetSettingWord(nullptr, 8), 0);
+  EXPECT_EQ(job_GetSettingString(&pdev_, DDMID_PAPER_SIZE), nullptr);
+  EXPECT_EQ(job_GetSettingWord(nullptr, DDMID_PAPER_SIZE), 0);
 }
 
 }  // namespace

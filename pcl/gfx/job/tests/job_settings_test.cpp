@@ -3,6 +3,8 @@
 #include "job_fixture.h"
 #include "setting_values.h"
 #include "job/job_settings.h"
+
+#include "ddmid.h"
 #include "xl/out_file.h"
 #include "out_test_support.h"
 #include "front/pdev.h"
@@ -108,7 +110,7 @@ TEST_F(JobSettingsTest, ClassWordIsClamped) {
                {0x2020000, kXlClass21}};
   for (const auto& c : cases) {
     const ULONGLONG slot = c.word;
-    ASSERT_EQ(dm_SetValue(8205, &pdev.settings, Printer(), VALTYPE_DWORD, 4, &slot), 0);
+    ASSERT_EQ(dm_SetValue(DDMID_XL_CLASS, &pdev.settings, Printer(), VALTYPE_DWORD, 4, &slot), 0);
     EXPECT_EQ(job_ClampXlClass(&pdev), c.clamped) << std::hex << c.word;
   }
   EXPECT_EQ(job_ClampXlClass(nullptr), kXlClass20);
@@ -205,13 +207,13 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   EXPECT_EQ(layout.page.marginBottom, 130);
 }
 
-TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
+TEST_F(JobSettingsTest, OnlyTheDriversOwnFaxFileIsDeleted) {
   Pdev pdev{};
   pdev.printerBlock = Printer();
   auto* buffer = &pdev.settings;
   auto setPath = [&](const std::u16string& path) {
     const ULONGLONG slot = reinterpret_cast<uintptr_t>(path.c_str());
-    ASSERT_EQ(dm_SetValue(375, buffer, Printer(), VALTYPE_STRING,
+    ASSERT_EQ(dm_SetValue(DDMID_FAX_TEMP_FILE, buffer, Printer(), VALTYPE_STRING,
                           static_cast<LONG>((path.size() + 1) * 2), &slot),
               0);
   };
@@ -219,7 +221,7 @@ TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
   ASSERT_EQ(out_MakeTempFileName(own), 1);
   ASSERT_TRUE(vorn::testing::HostFileExists(own));
   setPath(own);
-  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
+  EXPECT_EQ(job_DeleteFaxFile(&pdev), 0);
   EXPECT_FALSE(vorn::testing::HostFileExists(own));
 
   // A file the application named is not the driver's to delete.
@@ -227,10 +229,10 @@ TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
   std::filesystem::create_directories(ctl::HostPath(u"C:\\Users\\Public"));
   std::ofstream(ctl::HostPath(other)) << "keep";
   setPath(other);
-  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
+  EXPECT_EQ(job_DeleteFaxFile(&pdev), 0);
   EXPECT_TRUE(vorn::testing::HostFileExists(other));
   setPath(u"");
-  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
+  EXPECT_EQ(job_DeleteFaxFile(&pdev), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "xl/rc_jpegdest.h"
 #include "render/img.h"
 
+#include "ddmid.h"
 #include "img_readback.h"
 #include "job_fixture.h"
 #include "out_test_support.h"
@@ -372,9 +373,9 @@ class ImageWorkTest : public jobtest::JobTest {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG old = 0;
-    ASSERT_EQ(dm_GetValue(330, Buffer(), Printer(), &type, &size, &old), 0);
+    ASSERT_EQ(dm_GetValue(DDMID_IMAGE_COMPRESSION, Buffer(), Printer(), &type, &size, &old), 0);
     const auto slot = static_cast<ULONGLONG>(v);
-    ASSERT_EQ(dm_SetValue(330, Buffer(), Printer(), type, size, &slot), 0);
+    ASSERT_EQ(dm_SetValue(DDMID_IMAGE_COMPRESSION, Buffer(), Printer(), type, size, &slot), 0);
   }
   BYTE settings_[kPdevSettingsSize] = {};
 };
