@@ -8,7 +8,7 @@
 #include "lm_publish.h"
 #include "lm_seams.h"
 
-#include <lm_snmp.h>
+#include <snmp/lm_snmp.h>
 
 #include <cstring>
 #include <initializer_list>

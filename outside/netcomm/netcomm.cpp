@@ -1,8 +1,8 @@
 // The network library stand-in: get-data, discovery, result tables and the
-// log, speaking SNMP version 1 through the monitor's client.
+// log, speaking SNMP version 1 through the SNMP client library.
 #include "netcomm.h"
 
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -2,10 +2,10 @@
 // answers an NNqlResult::ECode, 0 for success. Objects come from the
 // library's creator functions and go back with release().
 //
-// This stand-in speaks SNMP version 1 through the monitor's own client. Of
-// the three transport values passed to init, the first, when not 0, is the
-// UDP port of the agent (in place of the port given); the other two are
-// kept and not used.
+// This stand-in speaks SNMP version 1 through the SNMP client library that
+// the language monitor uses too. Of the three transport values passed to
+// init, the first, when not 0, is the UDP port of the agent (in place of
+// the port given); the other two are kept and not used.
 #pragma once
 
 #include <cstdint>

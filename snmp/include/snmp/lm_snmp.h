@@ -1,6 +1,6 @@
-// The monitor's SNMP version 1 client: one GetRequest or GetNextRequest per
-// query, sent once per read community to a printer's UDP port 161, and the
-// value of the first reply that really answers it.
+// The SNMP version 1 client of the language monitor and the network library:
+// one GetRequest or GetNextRequest per query, sent once per read community
+// to a printer's UDP port 161, and the value of the first reply that answers it.
 //
 // A query is self-contained (LmSnmpGetString and the other wrappers): it
 // reads the stored communities, resolves the address, exchanges datagrams

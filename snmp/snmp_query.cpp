@@ -1,5 +1,5 @@
 // The query wrappers: one self-contained SNMP request each.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The SNMP client's exchange: stored communities, which replies it takes,
 // and a real agent (snmpd) on loopback.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <platform/win32.h>
 #include <platform_test.h>

@@ -1,6 +1,6 @@
 // One SNMP query: stored communities, target, the exchange of datagrams and
 // the rows collected from the replies.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <platform/win32.h>
 
