@@ -4,6 +4,7 @@
 // never finds its buffer written into.
 #include <platform/control.h>
 #include <platform/control/portmon.h>
+#include <platform/win/winsock.h>
 
 #include "portmon_spooler.h"
 #include "state.h"
@@ -103,30 +104,9 @@ BOOL WINAPI PmOpenPort(HANDLE, LPWSTR name, PHANDLE handle) {
 std::atomic<int> g_open_documents{0};
 
 // Waits until the socket is ready for `events` or the platform's tick count
-// reaches `deadline`. Time is counted on the platform's clock so that tests
-// with a fixed clock and a simulated Sleep run every time-out at once: when
-// the clock did not move during a short real wait, Sleep moves it on.
+// reaches `deadline` (WSAWaitSocketUntil counts on the platform's clock).
 bool WaitReady(int fd, short events, ULONGLONG deadline) {
-  constexpr int kRealWaitMs = 5;
-  constexpr DWORD kClockStep = 100;
-  for (;;) {
-    const ULONGLONG before = GetTickCount64();
-    pollfd poll_fd{fd, events, 0};
-    int ready = ::poll(&poll_fd, 1, kRealWaitMs);
-    if (ready > 0) {
-      return true;
-    }
-    if (ready < 0 && errno != EINTR) {
-      return false;
-    }
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) {
-      return false;
-    }
-    if (now == before) {
-      Sleep(kClockStep);
-    }
-  }
+  return WSAWaitSocketUntil(fd, events == POLLOUT ? TRUE : FALSE, deadline) == 1;
 }
 
 // Connects to the port's host within the write time-out; the socket stays
