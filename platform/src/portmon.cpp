@@ -279,8 +279,17 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
 // Reads what the peer sent within the port's read time-out, counted on the
 // platform tick count.
 DWORD ReadSocket(int fd, LPBYTE buffer, DWORD size, const COMMTIMEOUTS& timeouts) {
-  const ULONGLONG end = GetTickCount64() + timeouts.ReadTotalTimeoutConstant +
-                        static_cast<ULONGLONG>(timeouts.ReadTotalTimeoutMultiplier) * size;
+  // All-ones interval and multiplier with a constant below that: what
+  // has come is answered at once, else the first bytes within the
+  // constant. Otherwise the total time-out is constant + multiplier x size.
+  ULONGLONG total = timeouts.ReadTotalTimeoutConstant +
+                    static_cast<ULONGLONG>(timeouts.ReadTotalTimeoutMultiplier) * size;
+  if (timeouts.ReadIntervalTimeout == 0xFFFFFFFF &&
+      timeouts.ReadTotalTimeoutMultiplier == 0xFFFFFFFF &&
+      timeouts.ReadTotalTimeoutConstant != 0xFFFFFFFF) {
+    total = timeouts.ReadTotalTimeoutConstant;
+  }
+  const ULONGLONG end = GetTickCount64() + total;
   if (!WaitReady(fd, POLLIN, end)) {
     return 0;
   }
@@ -378,9 +387,14 @@ BOOL WINAPI PmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR, LP
   }
   Record(port, "GetPrinterDataFromPort " + std::to_string(control_id));
   std::string id;
+  std::function<std::string()> source;
   {
     std::lock_guard guard(g_lock);
     id = Find(port->key)->setup.device_id;
+    source = Find(port->key)->setup.device_id_source;
+  }
+  if (source) {
+    id = source();
   }
   *returned = 0;
   if (control_id != IOCTL_PAR_QUERY_DEVICE_ID || id.empty()) {
