@@ -127,8 +127,9 @@ int DisplayField(Text text, size_t name_end, size_t* pos, LmPjlParser*, LmPortCo
   Text value = text.substr(name_end + 2, end - (name_end + 2));
   const size_t cr = value.find('\r');
   if (cr != npos) value = value.substr(0, cr);
+  // A NUL byte would end the text early: it shows as a space.
   std::string utf8(value.substr(0, 1024));
-  utf8.erase(std::find(utf8.begin(), utf8.end(), '\0'), utf8.end());
+  std::replace(utf8.begin(), utf8.end(), '\0', ' ');
   WCHAR* wide = LmUtf8ToWide(utf8.c_str());
   if (wide == nullptr) return 1;
   size_t chars = 0;

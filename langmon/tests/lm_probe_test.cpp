@@ -261,3 +261,79 @@ TEST_F(ProbeTest, AnotherModelIsNeutralAndAnIncompleteIdChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The back channel of a USB port to the simulator: what the monitor asks
+// in its own document, read back reply by reply.
+class BackChannelTest : public ProbeTest {
+ protected:
+  LmPortContext* OpenUsb() {
+    PrinterSimulator* printer = printer_.get();
+    ctl::AddPort({.name = u"USB003",
+                  .tcp_port = printer->Port(),
+                  .monitor_name = u"USB Monitor",
+                  .device_id_source = [printer] { return printer->DeviceId(); }});
+    return Open(u"USB003");
+  }
+  void Write(LmPortContext* port, const std::string& bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(LmWriteWithRetry(port, reinterpret_cast<const BYTE*>(bytes.data()),
+                                 static_cast<DWORD>(bytes.size()), &written, false, false));
+    ASSERT_EQ(bytes.size(), written);
+  }
+  // Reads until `done` holds (each read may end inside a reply).
+  template <typename Done>
+  bool ReadUntil(LmPortContext* port, Done done) {
+    for (int round = 0; round < 200 && !done(); ++round) {
+      EXPECT_TRUE(LmReadBackChannel(port, false));
+    }
+    return done();
+  }
+  DWORD Number(LmPortContext* port, const char* name) {
+    LmStatusItem* row = LmLookupStatusItem(name, port->status_items, port);
+    DWORD v = 0;
+    if (row != nullptr && row->data != nullptr) std::memcpy(&v, row->data, 4);
+    return v;
+  }
+};
+
+TEST_F(BackChannelTest, RepliesSplitAcrossReadsAndUnaskedOnesBetweenJobData) {
+  LmPortContext* port = OpenUsb();
+  ASSERT_NE(port, nullptr);
+  printer_->SetPageCount(4242);
+  ASSERT_TRUE(LmOpenOwnDocument(port));
+  Write(port, "\x1B%-12345X@PJL USTATUS DEVICE=ON\r\n@PJL INFO PAGECOUNT\r\n");
+  EXPECT_TRUE(ReadUntil(port, [&] { return Number(port, "PageCount") == 4242; }));
+  // Job data, and the printer's state changing while it comes.
+  Write(port, std::string(3000, 'x') + "\n");
+  printer_->SetDisplay("Warming up", 10002);
+  Write(port, std::string(3000, 'y') + "\n");
+  auto display = [&] {
+    LmStatusItem* row = LmLookupStatusItem("PrinterDisplay", port->status_items, port);
+    return row->data != nullptr && std::memcmp(row->data + 4, u"Warming up", 20) == 0;
+  };
+  EXPECT_TRUE(ReadUntil(port, display));
+  // A reply longer than one read: its last variable still counts.
+  for (int i = 0; i < 150; ++i) printer_->SetVariable("COPIES" + std::to_string(i), "1");
+  printer_->SetVariable("PAPERTYPE3", "HEAVY");
+  Write(port, "@PJL INFO VARIABLES\r\n");
+  EXPECT_TRUE(ReadUntil(port, [&] { return Number(port, "OppPaperType3") == 18; }));
+  LmCloseOwnDocument(port);
+}
+
+TEST_F(BackChannelTest, ALineOfMegabytesIsReadInBoundedStepsAndDropped) {
+  LmPortContext* port = OpenUsb();
+  ASSERT_NE(port, nullptr);
+  ASSERT_TRUE(LmOpenOwnDocument(port));
+  Write(port, "@PJL ECHO hello\r\n");
+  printer_->Say("@" + std::string(2 * 1024 * 1024, 'A'));
+  printer_->Say("\f@PJL INFO PAGECOUNT\r\nPAGECOUNT=77\r\n\f");
+  EXPECT_TRUE(ReadUntil(port, [&] {
+    EXPECT_LE(port->carried_length, kLmCarriedReplyMax);
+    return Number(port, "PageCount") == 77;
+  }));
+  LmCloseOwnDocument(port);
+}
+
+}  // namespace

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -294,11 +293,6 @@ void PrinterSimulator::SetServiceTag(const std::string& tag) {
   service_tag_ = tag;
 }
 
-void PrinterSimulator::SplitRepliesAt(size_t bytes) {
-  std::lock_guard guard(lock_);
-  split_ = bytes;
-}
-
 void PrinterSimulator::Say(const std::string& bytes) {
   std::lock_guard guard(lock_);
   said_ += bytes;
@@ -352,21 +346,6 @@ std::string PrinterSimulator::ReplyTo(const std::string& request) {
     return "@PJL USTATUS JOB\r\nEND\r\nNAME=" + JobName(line) + "\r\nPAGES=1\r\n\f";
   }
   return std::string();
-}
-
-// Sends a reply whole or in the pieces asked for.
-bool PrinterSimulator::SendReply(int fd, const std::string& reply) {
-  size_t split = 0;
-  {
-    std::lock_guard guard(lock_);
-    split = split_;
-  }
-  if (split == 0) return SendAll(fd, reply);
-  for (size_t at = 0; at < reply.size(); at += split) {
-    if (!SendAll(fd, reply.substr(at, split))) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(3));
-  }
-  return true;
 }
 
 void PrinterSimulator::SetDeviceId(const std::string& id) {
@@ -606,7 +585,7 @@ void PrinterSimulator::Serve(int fd) {
       said_.clear();
     }
     if (!unasked.empty()) {
-      SendReply(fd, unasked);
+      SendAll(fd, unasked);
     }
     pollfd fds[3] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
     const bool reading = !stalled && !holding;
@@ -661,7 +640,7 @@ void PrinterSimulator::Serve(int fd) {
         }
         if (reply.empty()) reply = ReplyTo(request);
       }
-      if (!reply.empty() && SendReply(fd, reply)) {
+      if (!reply.empty() && SendAll(fd, reply)) {
         std::lock_guard guard(lock_);
         replies_.push_back(reply);
         changed_.notify_all();

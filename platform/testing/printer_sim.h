@@ -89,9 +89,6 @@ class PrinterSimulator {
   void SetConfig(const std::string& lines);                           // INFO CONFIG body
   void SetLanguage(const std::string& language);                      // DINQUIRE LANG
   void SetServiceTag(const std::string& tag);                         // INFO SERVICETAG
-  // Replies go out in pieces of `bytes` (0: whole), a few milliseconds
-  // apart, so that a reader meets them cut anywhere.
-  void SplitRepliesAt(size_t bytes);
   // Sends bytes on the back channel of the job connected now, unasked.
   void Say(const std::string& bytes);
 
@@ -132,7 +129,6 @@ class PrinterSimulator {
   // the line subscribes to.
   std::string ReplyTo(const std::string& request);
   std::string DeviceStatusReply(const char* kind);
-  bool SendReply(int fd, const std::string& reply);
   void AnswerSnmp();
   bool Released();
 
@@ -168,7 +164,6 @@ class PrinterSimulator {
   std::string config_;
   std::string language_ = "ENGLISH";
   std::string service_tag_ = "VRN640X";
-  size_t split_ = 0;
   std::string said_;  // bytes to send unasked on the open connection
   std::string device_id_oid_;
   // Subscriptions of the job connected now.
