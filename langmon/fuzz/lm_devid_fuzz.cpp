@@ -9,7 +9,8 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LmPortContext* port = FuzzPort("lm_devid_fuzz");
+  FuzzPort fuzz("lm_devid_fuzz");
+  LmPortContext* port = fuzz.port;
   if (port == nullptr) return 0;
   std::string text(reinterpret_cast<const char*>(data), size);
   LmDeviceIdValid(text.c_str());

@@ -12,7 +12,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LmPortContext* port = FuzzPort("lm_pjlreply_fuzz");
+  FuzzPort fuzz("lm_pjlreply_fuzz");
+  LmPortContext* port = fuzz.port;
   if (port == nullptr || size < 1) return 0;
   LmResetPjlParser(port->reply_parser, true);
   port->query_flag = data[0] & 1;

@@ -9,7 +9,8 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  LmPortContext* port = FuzzPort("lm_stsblock_fuzz");
+  FuzzPort fuzz("lm_stsblock_fuzz");
+  LmPortContext* port = fuzz.port;
   if (port == nullptr) return 0;
   LmStatusBlock block{};
   LmDecodeStatusBlock(std::string_view(reinterpret_cast<const char*>(data), size), &block);
