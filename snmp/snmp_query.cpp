@@ -1,5 +1,5 @@
 // The query wrappers: one self-contained SNMP request each.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +23,9 @@ struct Query {
     LmSnmpOpenSession(s);
     if (LmSnmpSetTarget(s, address, oid, type) != 0) return nullptr;
     if (LmSnmpExchange(s, kind) != 0) return nullptr;
-    if (s->status == LM_SNMP_TIMEOUT || s->row_count <= 0) return nullptr;
+    // A unicast query stops at its first row; a broadcast one collects
+    // until its deadline, and what came by then is its answer.
+    if (s->row_count <= 0) return nullptr;
     return &s->rows[0];
   }
 };
@@ -85,22 +87,25 @@ int LmSnmpWalkJobTable(const char* address, char* value, size_t size, char* oid,
   return LmSnmpGetNext(address, value, size, oid, oid_size);
 }
 
-int LmSnmpRequest(const char* address, WORD port, const char* community, BYTE pdu_kind,
-                  const char* oid, BYTE expected_type, LmSnmpRow* rows, size_t max_rows,
-                  size_t* count) {
-  if (address == nullptr || oid == nullptr || rows == nullptr || count == nullptr) return -1;
+int LmSnmpRequest(const LmSnmpTarget& target, BYTE pdu_kind, const char* oid, BYTE expected_type,
+                  LmSnmpRow* rows, size_t max_rows, size_t* count) {
+  if (target.address == nullptr || oid == nullptr || rows == nullptr || count == nullptr)
+    return LM_SNMP_REQUEST_NO_ANSWER;
   *count = 0;
   Query q;
   LmSnmpSession* s = q.session.get();
-  LmSnmpOpenSessionWith(s, community, port);
-  if (LmSnmpSetTarget(s, address, oid, expected_type) != 0) return -1;
-  if (LmSnmpExchange(s, pdu_kind) != 0) return -1;
-  if (s->row_count <= 0) return s->status == LM_SNMP_AGENT_ERROR ? -2 : -1;
+  LmSnmpOpenSessionWith(s, target);
+  if (LmSnmpSetTarget(s, target.address, oid, expected_type) != 0) return LM_SNMP_REQUEST_NO_ANSWER;
+  if (LmSnmpExchange(s, pdu_kind) != 0) return LM_SNMP_REQUEST_NO_ANSWER;
+  if (s->sent == 0) return LM_SNMP_REQUEST_NOT_SENT;
+  if (s->row_count <= 0) {
+    return s->status == LM_SNMP_AGENT_ERROR ? LM_SNMP_REQUEST_REFUSED : LM_SNMP_REQUEST_NO_ANSWER;
+  }
   size_t n =
       static_cast<size_t>(s->row_count) < max_rows ? static_cast<size_t>(s->row_count) : max_rows;
   std::memcpy(rows, s->rows, n * sizeof *rows);
   *count = n;
-  return 0;
+  return LM_SNMP_REQUEST_OK;
 }
 
 bool LmSnmpOidAdvances(const char* column, const char* prev, const char* next) {

@@ -1,6 +1,6 @@
 // One SNMP query: stored communities, target, the exchange of datagrams and
 // the rows collected from the replies.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <platform/win32.h>
 
@@ -22,7 +22,8 @@ constexpr const char* kSlotNames[2] = {"IvdubfvIM", "UvjuarOU62"};
 constexpr char kBroadcast[] = "255.255.255.255";
 constexpr DWORD kStoredMax = 256;
 
-constexpr LmSnmpSettings kDefaults = {"T4k#9vQm2Lx7Rz!c8Wn3Hp6Bd1Gy5Jf0", "tamber", LM_SNMP_PORT};
+constexpr LmSnmpSettings kDefaults = {"T4k#9vQm2Lx7Rz!c8Wn3Hp6Bd1Gy5Jf0", "tamber", LM_SNMP_PORT,
+                                      LM_SNMP_REPLY_TIMEOUT};
 
 std::mutex g_settings_lock;
 LmSnmpSettings g_settings = kDefaults;
@@ -107,9 +108,10 @@ LONG LoadCommunities(LmSnmpSession* s) {
 
 bool SameText(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
-// The sender of a unicast reply must be the address and port asked.
+// The sender of a unicast reply must be the address and port asked; a
+// broadcast is answered by whoever is there.
 bool FromTarget(const LmSnmpSession* s) {
-  if (SameText(s->target, kBroadcast) || s->addresses == nullptr) return true;
+  if (s->broadcast || s->addresses == nullptr) return true;
   const sockaddr* want = s->addresses->ai_addr;
   const auto* got = reinterpret_cast<const sockaddr*>(&s->sender);
   if (want->sa_family != got->sa_family) return false;
@@ -151,17 +153,19 @@ void OidText(const LmSnmpVarbind& vb, char* out, size_t size) {
   }
 }
 
+bool IntegerType(BYTE type) {
+  return type == LM_BER_INTEGER || type == LM_BER_COUNTER || type == LM_BER_GAUGE ||
+         type == LM_BER_TIMETICKS;
+}
+
 void FillRow(LmSnmpSession* s, LmSnmpRow* row) {
   std::memset(row, 0, sizeof *row);
   const LmSnmpVarbind& vb = s->reply.varbinds[s->varbind_index];
   SenderText(s, row->address, sizeof row->address);
   OidText(vb, row->oid, sizeof row->oid);
   row->value_type = vb.value_type;
-  bool integer_type = vb.value_type == LM_BER_INTEGER || vb.value_type == LM_BER_COUNTER ||
-                      vb.value_type == LM_BER_GAUGE || vb.value_type == LM_BER_TIMETICKS;
-  if (integer_type || (s->expected_type == LM_BER_INTEGER && vb.value_type != LM_BER_OID)) {
-    if (vb.value_length >= 4) std::memcpy(&row->integer, vb.value, 4);
-  }
+  const bool integer_type = IntegerType(vb.value_type);
+  if (integer_type && vb.value_length >= 4) std::memcpy(&row->integer, vb.value, 4);
   if (vb.value_type == LM_BER_OID) {
     // An identifier value (sysObjectID, hrStorageType) reads as its text.
     LmSnmpVarbind as_oid;
@@ -176,27 +180,13 @@ void FillRow(LmSnmpSession* s, LmSnmpRow* row) {
   }
 }
 
-// Waits for the socket to become ready, one second at a time, twice at
-// most: 1 ready, 0 nothing, -1 error.
-int WaitReady(SOCKET sock, bool for_write) {
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(sock, &set);
-    timeval tv{1, 0};
-    int rc = select(sock + 1, for_write ? nullptr : &set, for_write ? &set : nullptr, nullptr, &tv);
-    if (rc < 0) return -1;
-    if (rc > 0) return 1;
-  }
-  return 0;
-}
-
 // The status after a send or receive that moved no datagram: a call that
-// would have blocked waits for the socket (and leaves status 0 when it
-// became ready, 5 when it did not); anything else is an I/O error.
+// would have blocked waits for the socket until the query's deadline (and
+// leaves status 0 when it became ready, 5 when it did not); anything else
+// is an I/O error.
 int IoFailed(LmSnmpSession* s, ssize_t rc, bool for_write, DWORD detail) {
   if (rc < 0 && WSAGetLastError() == WSAEWOULDBLOCK) {
-    int ready = WaitReady(s->socket, for_write);
+    int ready = WSAWaitSocketUntil(s->socket, for_write ? TRUE : FALSE, s->deadline);
     s->status = ready > 0 ? LM_SNMP_OK : ready == 0 ? LM_SNMP_TIMEOUT : LM_SNMP_IO_ERROR;
   } else {
     s->status = LM_SNMP_IO_ERROR;
@@ -229,6 +219,12 @@ int LmSnmpOpenSocket(LmSnmpSession* s) {
   }
   ULONG on = 1;
   ioctlsocket(s->socket, static_cast<long>(FIONBIO), &on);
+  // Only a discovery may reach every agent of a segment; a query to one
+  // printer is never let out to a broadcast address.
+  if (s->broadcast) {
+    int allow = 1;
+    setsockopt(s->socket, SOL_SOCKET, SO_BROADCAST, &allow, sizeof allow);
+  }
   return 0;
 }
 
@@ -262,6 +258,14 @@ bool AllSlotsAnswered(const LmSnmpSession* s) {
     if (cs.request_id != 0 && !cs.answered) return false;
   }
   return true;
+}
+
+// Whether the reply's value is of the kind asked: a number where an
+// integer was asked (a text of four bytes is no number), anything but a
+// number where a text was asked is read as its text.
+bool AnswersAsked(const LmSnmpSession* s) {
+  if (s->expected_type != LM_BER_INTEGER) return true;
+  return IntegerType(s->reply.varbinds[s->varbind_index].value_type);
 }
 
 // Address texts compared character by character while both have
@@ -300,6 +304,9 @@ void ClearSession(LmSnmpSession* s) {
   s->addresses = nullptr;
   s->varbind_index = 0;
   s->settings = LmSnmpCurrentSettings();
+  s->deadline = 0;
+  s->sent = 0;
+  s->broadcast = false;
 }
 
 }  // namespace
@@ -313,11 +320,12 @@ void LmSnmpOpenSession(LmSnmpSession* s) {
   }
 }
 
-void LmSnmpOpenSessionWith(LmSnmpSession* s, const char* community, WORD port) {
+void LmSnmpOpenSessionWith(LmSnmpSession* s, const LmSnmpTarget& target) {
   ClearSession(s);
-  s->settings.agent_port = port;
+  s->settings.agent_port = target.port;
+  s->broadcast = target.discovery;
   CopyText(s->slots[0].community, sizeof s->slots[0].community,
-           community != nullptr ? community : "");
+           target.community != nullptr ? target.community : "");
   s->slots[0].request_id = UnpredictableId();
 }
 
@@ -326,6 +334,7 @@ int LmSnmpSetTarget(LmSnmpSession* s, const char* address, const char* oid, BYTE
   s->expected_type = expected_type;
   CopyText(s->target, sizeof s->target,
            address != nullptr && address[0] != 0 ? address : kBroadcast);
+  if (SameText(s->target, kBroadcast)) s->broadcast = true;
   s->port = s->settings.agent_port;
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
@@ -402,20 +411,30 @@ int LmSnmpBuildRequest(LmSnmpSession* s, int slot, BYTE pdu_kind) {
   return 0;
 }
 
+// Reads datagrams until the query's deadline: the first real answer ends a
+// unicast query, a broadcast one gathers up to LM_SNMP_MAX_ROWS answers.
+// Anything else that arrives (junk, strangers, replies to other requests)
+// is dropped and changes neither the deadline nor the count of answers.
 void LmSnmpCollectReplies(LmSnmpSession* s) {
   LONG n = 0;
-  bool broadcast = SameText(s->target, kBroadcast);
-  for (int attempt = 0; attempt < 256; ++attempt) {
+  const bool broadcast = s->broadcast;
+  for (;;) {
     int got = LmSnmpReceive(s);
     if (got < 0) {
-      if (s->status == LM_SNMP_TIMEOUT) break;
-      continue;
+      if (s->status == LM_SNMP_TIMEOUT || s->status == LM_SNMP_IO_ERROR) break;
+      continue;  // readable now: the datagram is read by the next attempt
+    }
+    if (GetTickCount64() >= s->deadline) {
+      s->status = LM_SNMP_TIMEOUT;
+      break;
     }
     if (LmSnmpDecodeReply(&s->reply, s->datagram, static_cast<size_t>(got)) != 0) continue;
+    // Only SNMP version 1 (version field 0) is spoken here.
+    if (s->reply.version != 0) continue;
     if (s->reply.pdu_kind != LM_SNMP_RESPONSE || !FromTarget(s)) continue;
     int slot = MatchingSlot(s);
     if (slot < 0) continue;
-    if (s->reply.error_status != 0 || s->reply.varbind_count == 0) {
+    if (s->reply.error_status != 0 || s->reply.varbind_count == 0 || !AnswersAsked(s)) {
       // The agent refused this community's request: no answer from it.
       s->slots[slot].answered = true;
       if (!broadcast && AllSlotsAnswered(s)) {
@@ -448,12 +467,23 @@ void LmSnmpSortRows(LmSnmpSession* s) {
 int LmSnmpExchange(LmSnmpSession* s, BYTE pdu_kind) {
   if (s->addresses == nullptr) return -1;
   if (LmSnmpOpenSocket(s) != 0) return -1;
+  s->deadline = GetTickCount64() + s->settings.reply_timeout;
+  s->sent = 0;
   for (int slot = 0; slot < 2; ++slot) {
     if (s->slots[slot].request_id == 0) continue;
     if (LmSnmpBuildRequest(s, slot, pdu_kind) != 0) continue;
-    if (LmSnmpSend(s) != 0) s->status = LM_SNMP_SEND_FAILED;
+    if (LmSnmpSend(s) != 0) {
+      s->status = LM_SNMP_SEND_FAILED;
+    } else {
+      ++s->sent;
+    }
   }
-  LmSnmpCollectReplies(s);
+  // Nothing left the socket (a broadcast without permission, an
+  // unreachable network): there is no answer to wait for.
+  if (s->sent > 0) {
+    s->status = LM_SNMP_OK;
+    LmSnmpCollectReplies(s);
+  }
   LmSnmpCloseSocket(s);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The SNMP codec: the exact bytes of requests, and datagrams an agent could
 // send or a stranger could forge.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-// The monitor's SNMP version 1 client: one GetRequest or GetNextRequest per
-// query, sent once per read community to a printer's UDP port 161, and the
-// value of the first reply that really answers it.
+// The SNMP version 1 client of the language monitor and the network library:
+// one GetRequest or GetNextRequest per query, sent once per read community
+// to a printer's UDP port 161, and the value of the first reply that answers it.
 //
 // A query is self-contained (LmSnmpGetString and the other wrappers): it
 // reads the stored communities, resolves the address, exchanges datagrams
@@ -56,9 +56,14 @@ enum : LONG {
   LM_SNMP_NO_SOCKET = 4,
   LM_SNMP_TIMEOUT = 5,
   LM_SNMP_SEND_FAILED = 10,
-  // The agent answered with an error status (noSuchName and the like).
+  // The agent answered with an error status (noSuchName and the like), or
+  // with a value of another type than the one asked for.
   LM_SNMP_AGENT_ERROR = 20,
 };
+
+// How long a query waits for its answer, from the moment it starts: junk
+// datagrams neither extend nor end the wait.
+constexpr DWORD LM_SNMP_REPLY_TIMEOUT = 2000;  // milliseconds
 
 struct LmSnmpVarbind {
   WORD oid_length;  // four times the number of arcs
@@ -111,6 +116,7 @@ struct LmSnmpSettings {
   char community_key[33];      // 32 printable characters
   char default_community[32];  // used when slot 0 has no stored community
   WORD agent_port;             // 161
+  DWORD reply_timeout;         // milliseconds, LM_SNMP_REPLY_TIMEOUT
 };
 
 const LmSnmpSettings& LmSnmpDefaultSettings();
@@ -139,6 +145,12 @@ struct LmSnmpSession {
   DWORD varbind_index;
   LmSnmpCommunitySlot slots[2];
   LmSnmpSettings settings;
+  // The platform tick count at which the query gives up waiting, fixed
+  // when the exchange starts.
+  ULONGLONG deadline;
+  // Requests that left the socket; the broadcast permission of the socket.
+  DWORD sent;
+  bool broadcast;
 };
 
 // Query wrappers: 1 on success, 0 on failure; output buffers are left
@@ -159,20 +171,35 @@ int LmSnmpWalkJobTable(const char* address, char* value, size_t size, char* oid,
 // MIB) and must stop.
 bool LmSnmpOidAdvances(const char* column, const char* prev, const char* next);
 
-// One request with the caller's community and agent port instead of the
-// stored communities: the rows collected (sorted by address), *count of
-// them. 0; -2 when the agent refused (an error status, as at the end of
-// its MIB); -1 when the address does not resolve, the exchange failed or
-// nothing answered.
-int LmSnmpRequest(const char* address, WORD port, const char* community, BYTE pdu_kind,
-                  const char* oid, BYTE expected_type, LmSnmpRow* rows, size_t max_rows,
-                  size_t* count);
+// The target of one request made with the caller's community and agent
+// port instead of the stored communities. `discovery` gives the socket the
+// permission to send to a broadcast address (a discovery asks every agent
+// of the segment); other requests go to one agent only.
+struct LmSnmpTarget {
+  const char* address;
+  WORD port;
+  const char* community;
+  bool discovery;
+};
+
+// Results of LmSnmpRequest.
+enum : int {
+  LM_SNMP_REQUEST_OK = 0,
+  LM_SNMP_REQUEST_NO_ANSWER = -1,  // the address does not resolve, or nothing answered
+  LM_SNMP_REQUEST_REFUSED = -2,    // an error status (as at the end of its MIB) or a wrong type
+  LM_SNMP_REQUEST_NOT_SENT = -3,   // the request could not be sent at all
+};
+
+// One request to `target`: the rows collected (sorted by address), *count
+// of them, and LM_SNMP_REQUEST_OK; otherwise one of the failures above.
+int LmSnmpRequest(const LmSnmpTarget& target, BYTE pdu_kind, const char* oid, BYTE expected_type,
+                  LmSnmpRow* rows, size_t max_rows, size_t* count);
 
 // Session steps.
 void LmSnmpOpenSession(LmSnmpSession* session);
-// Opens a session whose only community is the one given (slot 0), sent
-// to the given agent port.
-void LmSnmpOpenSessionWith(LmSnmpSession* session, const char* community, WORD port);
+// Opens a session whose only community is the target's (slot 0), sent to
+// the target's agent port.
+void LmSnmpOpenSessionWith(LmSnmpSession* session, const LmSnmpTarget& target);
 int LmSnmpSetTarget(LmSnmpSession* session, const char* address, const char* oid,
                     BYTE expected_type);
 int LmSnmpExchange(LmSnmpSession* session, BYTE pdu_kind);

@@ -1,6 +1,6 @@
 // Fuzzes the SNMP reply decoder: any datagram either decodes into a message
 // whose counts stay within their arrays, or is refused.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <cstdint>
 #include <cstdlib>

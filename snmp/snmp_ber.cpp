@@ -1,7 +1,7 @@
 // BER codec of the SNMP client: one writer and one reader per element. The
 // writers know every element's size before they write it; the readers never
 // look past the element that encloses them.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <cstring>
 

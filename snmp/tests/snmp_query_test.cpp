@@ -1,10 +1,10 @@
 // The SNMP client's exchange: stored communities, which replies it takes,
 // and a real agent (snmpd) on loopback.
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
 
 #include <platform/win32.h>
 #include <platform_test.h>
-#include <snmpd_agent.h>
+#include <snmp_responder.h>
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -25,109 +25,14 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes Tlv(BYTE tag, const Bytes& content) {
-  Bytes out{tag};
-  if (content.size() < 128) {
-    out.push_back(static_cast<BYTE>(content.size()));
-  } else {
-    out.push_back(0x82);
-    out.push_back(static_cast<BYTE>(content.size() >> 8));
-    out.push_back(static_cast<BYTE>(content.size()));
-  }
-  out.insert(out.end(), content.begin(), content.end());
-  return out;
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes Int(LONG v) {
-  Bytes b;
-  for (int i = 3; i >= 0; --i) b.push_back(static_cast<BYTE>(static_cast<DWORD>(v) >> (i * 8)));
-  return Tlv(0x02, b);
-}
-
-Bytes Str(const std::string& s) { return Tlv(0x04, Bytes(s.begin(), s.end())); }
-
-// A GetResponse with one varbind for OID 1.3.6.1.9 and the value given.
-Bytes Response(const std::string& community, LONG id, LONG error, const Bytes& value) {
-  Bytes vb = Tlv(0x30, Cat({Tlv(0x06, {0x2B, 0x06, 0x01, 0x09}), value}));
-  Bytes pdu = Tlv(0xA2, Cat({Int(id), Int(error), Int(0), Tlv(0x30, vb)}));
-  return Tlv(0x30, Cat({Int(0), Str(community), pdu}));
-}
-
-// What a request says: its community and request id (the client's own
-// short-form encoding).
-struct Request {
-  std::string community;
-  LONG id = 0;
-};
-
-Request ParseRequest(const Bytes& d) {
-  Request r;
-  size_t pos = d[1] < 0x80 ? 2 : 2 + (d[1] & 0x7F);
-  pos += 3;  // version
-  size_t n = d[pos + 1];
-  r.community.assign(reinterpret_cast<const char*>(&d[pos + 2]), n);
-  pos += 2 + n;
-  pos += d[pos + 1] < 0x80 ? 2 : 2 + (d[pos + 1] & 0x7F);  // PDU header
-  size_t id_length = d[pos + 1];
-  DWORD id = (d[pos + 2] & 0x80) ? 0xFFFFFFFFu : 0;
-  for (size_t i = 0; i < id_length; ++i) id = (id << 8) | d[pos + 2 + i];
-  r.id = static_cast<LONG>(id);
-  return r;
-}
-
+using vorn::testing::Bytes;
+using vorn::testing::Int;
+using vorn::testing::Request;
+using vorn::testing::Responder;
+using vorn::testing::Response;
+using vorn::testing::Str;
+using vorn::testing::Tlv;
 using vorn::testing::UdpSocket;
-
-// A responder of the test's own on a free loopback port. For each request
-// it calls the script with the request and the client's address; the
-// script sends what it likes. A datagram "stop" from the test ends it.
-class Responder {
- public:
-  using Script = std::function<void(const Request&, const sockaddr_in&, Responder&)>;
-
-  explicit Responder(Script script) : script_(std::move(script)) {
-    thread_ = std::thread([this] { Run(); });
-  }
-  ~Responder() {
-    UdpSocket stopper;
-    stopper.SendTo(main_.addr, Bytes{'s', 't', 'o', 'p'});
-    thread_.join();
-  }
-  WORD Port() const { return main_.Port(); }
-  const UdpSocket& Main() const { return main_; }
-  const UdpSocket& Other() const { return other_; }
-  const std::vector<Request>& Requests() const { return requests_; }
-
- private:
-  void Run() {
-    for (;;) {
-      Bytes d(2048);
-      sockaddr_in from{};
-      socklen_t len = sizeof from;
-      ssize_t n =
-          recvfrom(main_.fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
-      if (n <= 0) return;
-      d.resize(static_cast<size_t>(n));
-      if (d == Bytes{'s', 't', 'o', 'p'}) return;
-      Request r = ParseRequest(d);
-      requests_.push_back(r);
-      script_(r, from, *this);
-    }
-  }
-
-  Script script_;
-  UdpSocket main_;
-  UdpSocket other_;
-  std::vector<Request> requests_;
-  std::thread thread_;
-};
 
 class LmSnmpTest : public vorn::testing::PlatformTest {
  protected:
@@ -193,7 +98,7 @@ TEST_F(LmSnmpTest, CommunitiesComeFromTheStoreWithTheDefaultForSlotZero) {
     // Every request is refused with noSuchName, so the query ends once
     // each community has had its answer.
     Responder agent([](const Request& r, const sockaddr_in& from, Responder& self) {
-      self.Main().SendTo(from, Response(r.community, r.id, 2, Int(0)));
+      self.Send(from, Response(r.community, r.id, 2, Int(0)));
     });
     UsePort(agent.Port());
     LONG value = 77;
@@ -220,26 +125,26 @@ TEST_F(LmSnmpTest, TakesOnlyTheReplyFromTheAgentToItsOwnRequest) {
        }},
       {"other community",
        [](const Request& r, const sockaddr_in& to, Responder& self) {
-         self.Main().SendTo(to, Response("intruder", r.id, 0, Int(666)));
+         self.Send(to, Response("intruder", r.id, 0, Int(666)));
        }},
       {"other id",
        [](const Request& r, const sockaddr_in& to, Responder& self) {
-         self.Main().SendTo(to, Response(r.community, r.id + 1, 0, Int(666)));
+         self.Send(to, Response(r.community, r.id + 1, 0, Int(666)));
        }},
       {"id 0",
        [](const Request& r, const sockaddr_in& to, Responder& self) {
-         self.Main().SendTo(to, Response(r.community, 0, 0, Int(666)));
+         self.Send(to, Response(r.community, 0, 0, Int(666)));
        }},
       {"garbage",
        [](const Request&, const sockaddr_in& to, Responder& self) {
-         self.Main().SendTo(to, Bytes{0x30, 0x03, 0x02, 0x01});
+         self.Send(to, Bytes{0x30, 0x03, 0x02, 0x01});
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Responder agent([&c](const Request& r, const sockaddr_in& from, Responder& self) {
       c.forge(r, from, self);
-      self.Main().SendTo(from, Response(r.community, r.id, 0, Int(3)));
+      self.Send(from, Response(r.community, r.id, 0, Int(3)));
     });
     UsePort(agent.Port());
     LONG value = 0;
@@ -251,7 +156,7 @@ TEST_F(LmSnmpTest, TakesOnlyTheReplyFromTheAgentToItsOwnRequest) {
 TEST_F(LmSnmpTest, AnErrorStatusIsAFailureAndALongValueIsKeptWhole) {
   {
     Responder agent([](const Request& r, const sockaddr_in& from, Responder& self) {
-      self.Main().SendTo(from, Response(r.community, r.id, 2, Str("echo")));
+      self.Send(from, Response(r.community, r.id, 2, Str("echo")));
     });
     UsePort(agent.Port());
     char value[64] = "unchanged";
@@ -261,7 +166,7 @@ TEST_F(LmSnmpTest, AnErrorStatusIsAFailureAndALongValueIsKeptWhole) {
   const std::string id =
       "MFG:Vorn;CMD:PCLXL,PJL;MDL:M640xe;" + std::string(300, 'x') + ";STATUS:READY;";
   Responder agent([&id](const Request& r, const sockaddr_in& from, Responder& self) {
-    self.Main().SendTo(from, Response(r.community, r.id, 0, Str(id)));
+    self.Send(from, Response(r.community, r.id, 0, Str(id)));
   });
   UsePort(agent.Port());
   std::vector<char> big(1024, 0);
