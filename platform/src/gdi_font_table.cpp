@@ -4,7 +4,7 @@
 #include "gdi_font.h"
 #include "gdi_font_sfnt.h"
 #include "state.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/win32.h>
 
