@@ -26,6 +26,7 @@ struct LmModuleState {
   CRITICAL_SECTION global_lock;
   LONG global_depth;
   LmPortContext* ports;
+  bool sockets_started;  // WSAStartup answered 0: WSACleanup at detach
 };
 
 // What the module does when it is loaded and unloaded (its entry point
@@ -41,6 +42,12 @@ LmModuleState& LmState();
 
 // The spooler's MONITORINIT of the initialised monitor, or null.
 MONITORINIT* LmMonitorInit();
+
+// Sets the last error and answers FALSE: the failure form of every entry.
+inline BOOL LmFail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
 
 bool LmIsXpOrLater();
 bool LmIsVistaOrLater();

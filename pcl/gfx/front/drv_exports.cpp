@@ -3,9 +3,15 @@
 // its body and passes the body's answer on unchanged.
 #include <platform/win32.h>
 
-#include "front/drv_bodies.h"
+#include "front/drv.h"
+
 #include "front/esc.h"
 #include "front/pdev_api.h"
+#include "render/brs_brush.h"
+#include "render/fnt_standin.h"
+#include "render/img.h"
+#include "render/pth_path.h"
+#include "render/txt_standin.h"
 #include "trc.h"
 
 #include <algorithm>
@@ -296,4 +302,4 @@ const DRVFN kTable[kPdevTableRows] = {
 
 }  // namespace
 
-const DRVFN* pdev_FunctionTable() { return kTable; }
+const DRVFN* drv_FunctionTable() { return kTable; }

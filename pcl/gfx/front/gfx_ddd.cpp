@@ -11,13 +11,13 @@ constexpr DWORD kFormatWithFlags = 0x200;
 
 }  // namespace
 
-WORD ddd_GetTrayMediaSource(const DescriptionRecord* record, WORD* source) {
+WORD gfx_GetTrayMediaSource(const DescriptionRecord* record, WORD* source) {
   if (!record || !source || record->kind != kTrayKind) return DDD_FAILED;
   *source = static_cast<const PaperTableRecord*>(record)->code;
   return DDD_OK;
 }
 
-WORD ddd_GetPaperTableDuplexFlag(const DescriptionRecord* record, BYTE* flag) {
+WORD gfx_GetPaperTableDuplexFlag(const DescriptionRecord* record, BYTE* flag) {
   if (!record || !flag || (record->kind != kTrayKind && record->kind != kBinKind) ||
       ddd_GetFormatNumber() < kFormatWithFlags) {
     return DDD_FAILED;
@@ -26,12 +26,12 @@ WORD ddd_GetPaperTableDuplexFlag(const DescriptionRecord* record, BYTE* flag) {
   return DDD_OK;
 }
 
-WORD ddd_GetPaperXlMediaSize(const DescriptionRecord* record) {
+WORD gfx_GetPaperXlMediaSize(const DescriptionRecord* record) {
   if (!record || record->kind != kPaperKind) return 0;
   return static_cast<const PaperRecord*>(record)->mediaSize;
 }
 
-WORD ddd_GetPaperFitBounds(const DescriptionRecord* record, BYTE* mode, const NumberPair** upper,
+WORD gfx_GetPaperFitBounds(const DescriptionRecord* record, BYTE* mode, const NumberPair** upper,
                            const NumberPair** lower) {
   if (!record || !mode || !upper || !lower || record->kind != kPaperKind ||
       ddd_GetFormatNumber() < kFormatWithFlags) {
@@ -45,11 +45,11 @@ WORD ddd_GetPaperFitBounds(const DescriptionRecord* record, BYTE* mode, const Nu
   return DDD_OK;
 }
 
-DWORD ddd_GetFontMetricsSize(const DescriptionRecord* record) {
+DWORD gfx_GetFontMetricsSize(const DescriptionRecord* record) {
   if (!record || record->kind != kFontKind) return 0;
   return static_cast<const DeviceFontRecord*>(record)->metricSize;
 }
 
 int gfx_PaperHasXlMediaCode(const DescriptionRecord* record) {
-  return record && ddd_GetPaperXlMediaSize(record) != kNoXlMediaSize ? 1 : 0;
+  return record && gfx_GetPaperXlMediaSize(record) != kNoXlMediaSize ? 1 : 0;
 }

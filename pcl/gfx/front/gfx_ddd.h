@@ -12,17 +12,17 @@
 inline constexpr WORD kNoXlMediaSize = 0xFFFF;
 
 // Kind 5 (input tray) only: the record's code, its PCL XL MediaSource.
-WORD ddd_GetTrayMediaSource(const DescriptionRecord* record, WORD* source);
+WORD gfx_GetTrayMediaSource(const DescriptionRecord* record, WORD* source);
 // Kinds 5 and 6 of a description of format 0x200 or later: the duplex flag.
-WORD ddd_GetPaperTableDuplexFlag(const DescriptionRecord* record, BYTE* flag);
+WORD gfx_GetPaperTableDuplexFlag(const DescriptionRecord* record, BYTE* flag);
 // Kind 10: the PCL XL media-size code; 0 for none or another kind.
-WORD ddd_GetPaperXlMediaSize(const DescriptionRecord* record);
+WORD gfx_GetPaperXlMediaSize(const DescriptionRecord* record);
 // Kind 10 of format 0x200 or later: the fit mode and the upper and lower
 // bound pairs (width, length in 0.1 mm), pointing into the record.
-WORD ddd_GetPaperFitBounds(const DescriptionRecord* record, BYTE* mode, const NumberPair** upper,
+WORD gfx_GetPaperFitBounds(const DescriptionRecord* record, BYTE* mode, const NumberPair** upper,
                            const NumberPair** lower);
 // Kind 11: bytes of the font's metric data; 0 for another kind.
-DWORD ddd_GetFontMetricsSize(const DescriptionRecord* record);
+DWORD gfx_GetFontMetricsSize(const DescriptionRecord* record);
 
 // 1 when a paper record has a PCL XL media-size code, else 0.
 int gfx_PaperHasXlMediaCode(const DescriptionRecord* record);

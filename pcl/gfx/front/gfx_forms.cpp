@@ -18,7 +18,7 @@ SHORT TenthMm(LONG thousandths) { return static_cast<SHORT>((thousandths + 50) /
 
 }  // namespace
 
-WORD pds_GetFormByName(HANDLE printer, LPCWSTR name, FORM_INFO_1W** block) {
+WORD gfx_GetFormByName(HANDLE printer, LPCWSTR name, FORM_INFO_1W** block) {
   if (block) *block = nullptr;
   if (!printer || !name || !block) return PDS_FORM_BAD;
   DWORD needed = 0;
@@ -36,7 +36,7 @@ WORD pds_GetFormByName(HANDLE printer, LPCWSTR name, FORM_INFO_1W** block) {
   return PDS_OK;
 }
 
-DWORD pds_FindBuiltinFormIndex(HANDLE printer, LPCWSTR name) {
+DWORD gfx_FindBuiltinFormIndex(HANDLE printer, LPCWSTR name) {
   if (!printer || !name) return 0;
   FORM_INFO_1W* forms = nullptr;
   DWORD bytes = 0, count = 0;
@@ -52,7 +52,7 @@ DWORD pds_FindBuiltinFormIndex(HANDLE printer, LPCWSTR name) {
   return found;
 }
 
-WORD pds_GetFormByIndex(HANDLE printer, DWORD index, FORM_INFO_1W** block) {
+WORD gfx_GetFormByIndex(HANDLE printer, DWORD index, FORM_INFO_1W** block) {
   if (block) *block = nullptr;
   if (!printer || !block || index == 0) return PDS_FORM_BAD;
   FORM_INFO_1W* forms = nullptr;
@@ -76,21 +76,21 @@ WORD pds_GetFormByIndex(HANDLE printer, DWORD index, FORM_INFO_1W** block) {
   }
   *copy = form;
   auto* name = reinterpret_cast<WCHAR*>(copy + 1);
-  utl_CopyWideBounded(name, form.pName, kFormNameChars + 1);
+  gfx_CopyWideBounded(name, form.pName, kFormNameChars + 1);
   copy->pName = name;
   GlobalFree(forms);
   *block = copy;
   return PDS_OK;
 }
 
-WORD pds_GetFormMetricsTenthMm(HANDLE printer, LPCWSTR name, DWORD index, SHORT metrics[6]) {
+WORD gfx_GetFormMetricsTenthMm(HANDLE printer, LPCWSTR name, DWORD index, SHORT metrics[6]) {
   if (!metrics) return PDS_FORM_BAD;
   FORM_INFO_1W* form = nullptr;
   WORD status = PDS_FORM_BAD;
   if (name) {
-    status = pds_GetFormByName(printer, name, &form);
+    status = gfx_GetFormByName(printer, name, &form);
   } else if (index != 0) {
-    status = pds_GetFormByIndex(printer, index, &form);
+    status = gfx_GetFormByIndex(printer, index, &form);
   }
   if (status != PDS_OK) return status;
   metrics[0] = TenthMm(form->Size.cx);
@@ -103,7 +103,7 @@ WORD pds_GetFormMetricsTenthMm(HANDLE printer, LPCWSTR name, DWORD index, SHORT 
   return status;
 }
 
-LPWSTR ddd_GetDriverDirectory(HANDLE printer) {
+LPWSTR gfx_GetDriverDirectory(HANDLE printer) {
   auto* info = static_cast<DRIVER_INFO_2W*>(utl_GetDriverInfo(printer, 2));
   if (!info) return nullptr;
   LPWSTR result = nullptr;
@@ -135,8 +135,8 @@ LPWSTR ddd_GetDriverDirectory(HANDLE printer) {
   return result;
 }
 
-LPWSTR ddd_GetDriverDirFilePath(HANDLE printer, WORD kind) {
-  LPWSTR directory = ddd_GetDriverDirectory(printer);
+LPWSTR gfx_GetDriverDirFilePath(HANDLE printer, WORD kind) {
+  LPWSTR directory = gfx_GetDriverDirectory(printer);
   if (!directory) return nullptr;
   DescriptionDb* db = ddd_OpenForPrinter(printer);
   LPWSTR text = nullptr;
@@ -157,8 +157,8 @@ LPWSTR ddd_GetDriverDirFilePath(HANDLE printer, WORD kind) {
   return result;
 }
 
-WORD dm_SetValueStatus(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, WORD type,
-                       ...) {
+WORD gfx_SetValueStatus(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, WORD type,
+                        ...) {
   va_list args;
   va_start(args, type);
   ULONGLONG value = 0;
@@ -190,12 +190,12 @@ WORD dm_SetValueStatus(SettingsBuffer* settings, PrinterData* printerData, WORD 
   return dm_SetValue(ddmid, settings, printerData, type, size, &value);
 }
 
-void utl_CopySettingsExtension(SettingsBuffer* target, const SettingsBuffer* source) {
+void gfx_CopySettingsExtension(SettingsBuffer* target, const SettingsBuffer* source) {
   if (!target || !source) return;
   std::memcpy(&target->extension, &source->extension, sizeof target->extension);
 }
 
-void utl_RgbWhiteOrBlack(const BYTE* source, BYTE* target, WORD pixels, WORD rows) {
+void gfx_RgbWhiteOrBlack(const BYTE* source, BYTE* target, WORD pixels, WORD rows) {
   if (!source || !target) return;
   const size_t count = static_cast<size_t>(pixels) * rows;
   for (size_t i = 0; i < count; ++i) {
@@ -205,7 +205,7 @@ void utl_RgbWhiteOrBlack(const BYTE* source, BYTE* target, WORD pixels, WORD row
   }
 }
 
-void utl_CopyWideBounded(WCHAR* target, const WCHAR* source, DWORD n) {
+void gfx_CopyWideBounded(WCHAR* target, const WCHAR* source, DWORD n) {
   if (!target || n == 0) return;
   DWORD i = 0;
   if (source) {
@@ -217,7 +217,7 @@ void utl_CopyWideBounded(WCHAR* target, const WCHAR* source, DWORD n) {
   for (; i < n; ++i) target[i] = 0;
 }
 
-INT utl_AcpToWideBytes(WCHAR* target, INT size, INT* produced, LPCSTR source, INT length) {
+INT gfx_AcpToWideBytes(WCHAR* target, INT size, INT* produced, LPCSTR source, INT length) {
   INT bytes = 0;
   if (target && source && size >= 2) {
     const int chars = MultiByteToWideChar(CP_ACP, 0, source, length, target, size / 2);
@@ -227,13 +227,13 @@ INT utl_AcpToWideBytes(WCHAR* target, INT size, INT* produced, LPCSTR source, IN
   return bytes;
 }
 
-WCHAR* utl_AnsiToWideN(WCHAR* target, LPCSTR text, INT n) {
+WCHAR* gfx_AnsiToWideN(WCHAR* target, LPCSTR text, INT n) {
   if (!target || !text) return target;
   const INT length = static_cast<INT>(std::strlen(text));
   if (n < 1) n = length + 1;
   std::vector<WCHAR> room(static_cast<size_t>(length) + 1);
   INT produced = 0;
-  utl_AcpToWideBytes(room.data(), static_cast<INT>(room.size() * 2), &produced, text, length + 1);
+  gfx_AcpToWideBytes(room.data(), static_cast<INT>(room.size() * 2), &produced, text, length + 1);
   const INT chars = produced / 2;
   for (INT i = 0; i < n - 1; ++i) target[i] = i < chars ? room[static_cast<size_t>(i)] : 0;
   target[n - 1] = 0;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-void* utl_ReallocCopy(void* old, DWORD oldSize, DWORD newSize) {
+void* gfx_ReallocCopy(void* old, DWORD oldSize, DWORD newSize) {
   if (newSize == 0) {
     return nullptr;
   }

@@ -21,8 +21,6 @@ inline constexpr ULONG kPdevDriverVersion = 0x20000;
 // Records the module's instance (process attach), so that a driver enabled
 // again after being disabled finds its module paths.
 void pdev_SetModuleInstance(HINSTANCE instance);
-// The table GDI gets: kPdevTableRows rows of {DDI index, export}.
-const DRVFN* pdev_FunctionTable();
 // Fills data with version, count and table; creates the creation lock and
 // the glyph sets. FALSE with ERROR_BAD_DRIVER_LEVEL for an engine below
 // 0x20000 or a record shorter than 16 bytes (nothing written then).

@@ -58,7 +58,7 @@ bool AreaFromPaper(Pdev* pdev, Area* area) {
   if (paper.record->kind != 10) return false;
   const auto* record = static_cast<const PaperRecord*>(paper.record);
   SHORT form[6] = {};
-  if (pds_GetFormMetricsTenthMm(pdev->printer, paper.name, 0, form) != 1) return false;
+  if (gfx_GetFormMetricsTenthMm(pdev->printer, paper.name, 0, form) != 1) return false;
   const NumberPair& first = record->margins[0];
   const NumberPair& second = record->margins[1];
   LONG width = form[0] - second.a - first.a;

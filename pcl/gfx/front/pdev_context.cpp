@@ -8,13 +8,13 @@
 #include "ddd.h"
 #include "ddd_db.h"
 #include "dm.h"
-#include "front/drv_bodies.h"
 #include "front/esc.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "xl/out_tempfile.h"
 #include "pds.h"
 #include "front/pdev_api.h"
+#include "render/fnt_standin.h"
 #include "utl.h"
 
 #include <cstring>
@@ -223,7 +223,7 @@ DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR /*logicalAddress*/, ULONG patte
   LPWSTR base = nullptr;
   if (ddd_ReadAttributeString(pdev->model, kRegistryBaseAttribute, 0, &base) == DDD_OK &&
       base != nullptr) {
-    job_SetRegistryBase(base);
+    out_SetRegistryBase(base);
   }
   if (base != nullptr) ddd_FreeMemory(base);
   return reinterpret_cast<DHPDEV>(pdev);

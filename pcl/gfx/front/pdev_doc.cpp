@@ -5,11 +5,13 @@
 #include <platform/win32.h>
 
 #include "dm.h"
-#include "front/drv_bodies.h"
 #include "front/gfx_forms.h"
 #include "job/job_life.h"
 #include "job/job_settings.h"
 #include "front/pdev_api.h"
+#include "render/img.h"
+#include "render/pth_path.h"
+#include "render/txt_standin.h"
 #include "xl/xl_matrix.h"
 
 #include <cstring>
@@ -192,7 +194,7 @@ BOOL pdev_ResetPdev(DHPDEV oldHandle, DHPDEV newHandle) {
   if (outputBegun) {
     ok = CarryStartedSettings(oldPdev, newPdev);
   } else {
-    utl_CopySettingsExtension(Settings(newPdev), Settings(oldPdev));
+    gfx_CopySettingsExtension(Settings(newPdev), Settings(oldPdev));
     if (newPdev->faxModel) job_CarryResetSettings(Settings(newPdev), Settings(oldPdev));
   }
   newPdev->documentFlags |=

@@ -4,8 +4,9 @@
 #include <platform/win32.h>
 
 #include "dm.h"
-#include "front/drv_bodies.h"
+#include "front/drv.h"
 #include "front/pdev_api.h"
+#include "render/fnt_standin.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ BOOL pdev_EnableDriver(ULONG engineVersion, ULONG size, DRVENABLEDATA* data) {
   }
   data->iDriverVersion = kPdevDriverVersion;
   data->c = kPdevTableRows;
-  data->pdrvfn = const_cast<DRVFN*>(pdev_FunctionTable());
+  data->pdrvfn = const_cast<DRVFN*>(drv_FunctionTable());
   // Disabling the driver released the module paths; a new enable in the
   // same process records them again.
   if (dm_GetModuleInstance() == nullptr && g_instance != nullptr)

@@ -62,7 +62,7 @@ bool EdgeToEdge(Pdev* pdev) {
 
 void SetName(PdevPaper* paper, LPCWSTR name) {
   std::memset(paper->name, 0, sizeof paper->name);
-  if (name != nullptr) utl_CopyWideBounded(paper->name, name, kPdevPaperNameChars);
+  if (name != nullptr) gfx_CopyWideBounded(paper->name, name, kPdevPaperNameChars);
 }
 
 bool IsVariable(const PaperRecord* p) {
@@ -174,7 +174,7 @@ WORD FindDefault(Pdev* pdev, DescriptionRecord** out) {
 // number as paper code, failing that (or for other forms) by name.
 WORD FindByForm(Pdev* pdev, LPCWSTR name, DescriptionRecord** out) {
   const DWORD builtin =
-      name != nullptr && name[0] != 0 ? pds_FindBuiltinFormIndex(pdev->printer, name) : 0;
+      name != nullptr && name[0] != 0 ? gfx_FindBuiltinFormIndex(pdev->printer, name) : 0;
   if (builtin != 0 && builtin <= 0xFFFF &&
       FindByCode(pdev, static_cast<WORD>(builtin), out) == kFound) {
     return kFound;
@@ -245,7 +245,7 @@ int DocumentPaperFromForm(Pdev* pdev, PdevPaper* paper) {
   const WCHAR* name = job_GetSettingString(pdev, 19);
   if (name == nullptr) return 2;
   SHORT form[6] = {};
-  const WORD found = pds_GetFormMetricsTenthMm(pdev->printer, name, 0, form);
+  const WORD found = gfx_GetFormMetricsTenthMm(pdev->printer, name, 0, form);
   if (found == PDS_FORM_NOT_FOUND) return 2;
   if (found != PDS_OK) return 0;
   SetName(paper, name);
@@ -279,7 +279,7 @@ bool DocumentPaperFromCode(Pdev* pdev, PdevPaper* paper) {
     return true;
   }
   SHORT form[6] = {};
-  const WORD found = code != 0 ? pds_GetFormMetricsTenthMm(pdev->printer, nullptr, code, form)
+  const WORD found = code != 0 ? gfx_GetFormMetricsTenthMm(pdev->printer, nullptr, code, form)
                                : PDS_FORM_NOT_FOUND;
   if (found == PDS_OK) {
     SetName(paper, nullptr);
@@ -351,8 +351,8 @@ int OutputPaperFromWanted(Pdev* pdev, PdevPaper* out) {
   const PaperRecord* p = AsPaper(record);
   SHORT form[6] = {};
   const WORD found = pds_IsBuiltinForm(pdev->printer, wanted)
-                         ? pds_GetFormMetricsTenthMm(pdev->printer, nullptr, wanted, form)
-                         : pds_GetFormMetricsTenthMm(pdev->printer, p->name, 0, form);
+                         ? gfx_GetFormMetricsTenthMm(pdev->printer, nullptr, wanted, form)
+                         : gfx_GetFormMetricsTenthMm(pdev->printer, p->name, 0, form);
   const bool edge = EdgeToEdge(pdev);
   if (found == PDS_OK) {
     SetMarginsForSize(out, p, form[0], form[1], edge);

@@ -117,10 +117,10 @@ int imp_PosterMarkMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rot
 void imp_Rotate180OnSheet(const PageLayout* layout, PageMatrix* out, const PageMatrix* in,
                           LONG width, LONG length);
 // The device matrix of a mark drawn at an offset.
-int job_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rotated);
+int imp_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rotated);
 // 1 when the logical page lies turned on the sheet (1 without a Pdev).
-int job_IsLandscapeOnSheet(Pdev* pdev);
-FLOAT job_ReadFloat(const FLOAT* value);
+int imp_IsLandscapeOnSheet(Pdev* pdev);
+FLOAT imp_ReadFloat(const FLOAT* value);
 
 // The tile grid of a poster; -1 when the poster is not turned by a
 // multiple of 90 degrees, the grid is empty or the poster does not fit

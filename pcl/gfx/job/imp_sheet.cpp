@@ -51,7 +51,7 @@ int Sign(FLOAT v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 }  // namespace
 
-FLOAT job_ReadFloat(const FLOAT* value) { return value ? *value : 0.0f; }
+FLOAT imp_ReadFloat(const FLOAT* value) { return value ? *value : 0.0f; }
 
 void imp_Rotate180OnSheet(const PageLayout* layout, PageMatrix* out, const PageMatrix* in,
                           LONG width, LONG length) {
@@ -101,7 +101,7 @@ int imp_PosterMarkMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rot
   return imp_CellDeviceMatrix(out, &copy, pdev->state.cellsOnSide, pdev->state.sideOfSheet);
 }
 
-int job_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rotated) {
+int imp_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG rotated) {
   if (!pdev || !out) return -1;
   // The sheet as the page, its origin then moved to the page point (dx,
   // dy): moving the sheet's offsets instead would move the origin the
@@ -126,7 +126,7 @@ int job_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG 
   return 0;
 }
 
-int job_IsLandscapeOnSheet(Pdev* pdev) {
+int imp_IsLandscapeOnSheet(Pdev* pdev) {
   if (!pdev) return 1;
   const PageLayout& l = pdev->layout;
   const bool booklet = l.bookletOptionOn != 0;

@@ -470,7 +470,7 @@ int job_ComputeSheetLayout(Pdev* pdev, SettingsBuffer* buffer, PaperGeometry* sh
   const NumberPair* upper = nullptr;
   const NumberPair* lower = nullptr;
   if (pdev->outputPaper.record &&
-      ddd_GetPaperFitBounds(pdev->outputPaper.record, &mode, &upper, &lower) == 0) {
+      gfx_GetPaperFitBounds(pdev->outputPaper.record, &mode, &upper, &lower) == 0) {
     if (mode == 0) {
       sheet->duplexable = 0;
     } else if (mode == 2) {

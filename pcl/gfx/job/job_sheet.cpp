@@ -56,7 +56,7 @@ bool FlagSaysNo(Pdev* pdev, WORD ddmid, LONGLONG value) {
   DescriptionRecord* record = FindRecord(pdev, ddmid, value);
   if (!record) return false;
   BYTE flag = 1;
-  const bool no = ddd_GetPaperTableDuplexFlag(record, &flag) == DDD_OK && flag == 0;
+  const bool no = gfx_GetPaperTableDuplexFlag(record, &flag) == DDD_OK && flag == 0;
   ddd_FreeRecord(&record, -1);
   return no;
 }
@@ -248,7 +248,7 @@ int job_MediaSourceCode(Pdev* pdev, SHORT value, WORD* code) {
   pdev->state.lastSource = value;
   DescriptionRecord* record = FindRecord(pdev, DDD_ID_SOURCE_TABLE, value);
   if (!record) return -1;
-  const WORD status = ddd_GetTrayMediaSource(record, code);
+  const WORD status = gfx_GetTrayMediaSource(record, code);
   ddd_FreeRecord(&record, -1);
   return status == DDD_OK ? 0 : -1;
 }
@@ -259,7 +259,7 @@ int job_MediaSizeOf(Pdev* pdev, const PaperGeometry* sheet, WORD* code, FLOAT* w
   WORD result = kCustomMediaSize;
   FLOAT w = sheet->width, l = sheet->length;
   if (const DescriptionRecord* record = pdev->outputPaper.record) {
-    const WORD paperCode = ddd_GetPaperXlMediaSize(record);
+    const WORD paperCode = gfx_GetPaperXlMediaSize(record);
     const NumberPair* least = ddd_GetPaperSize(record);
     const NumberPair* most = ddd_GetPaperMaxSize(record);
     // A paper without a PCL XL size is sent as a custom size.

@@ -310,7 +310,7 @@ int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte,
     if (!ok) break;
   }
   // A side left half read must not block the next one.
-  if (stream->cursor.state == CURSOR_READING) cur_EndRead(&stream->cursor, &stream->store);
+  if (stream->cursor.state == CURSOR_READING) out_CursorEndRead(&stream->cursor, &stream->store);
   xl_SetCtmValid(pdev->writer, cacheWas);
   return result;
 }

@@ -145,7 +145,7 @@ int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* ds
       });
     } else {
       step([&](const BYTE* in, BYTE* out) {
-        utl_RgbWhiteOrBlack(in, out, static_cast<WORD>(width), static_cast<WORD>(rows));
+        gfx_RgbWhiteOrBlack(in, out, static_cast<WORD>(width), static_cast<WORD>(rows));
       });
     }
   }

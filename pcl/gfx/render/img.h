@@ -12,6 +12,8 @@
 #include <platform/win32.h>
 
 struct Pdev;
+struct PrinterData;
+struct SettingsBuffer;
 
 // ---- Blits (DDI bodies) ------------------------------------------------------
 
@@ -247,6 +249,17 @@ int img_EmitQueuedImages(Pdev* pdev);
 // The job's image compression (IMG_COMPRESS_* of rc_jpeg.h); lossless when
 // the job has no image work state.
 BYTE img_Compression(Pdev* pdev);
+
+// Creates the image work state into *work (setting 330 chooses the
+// compression: 0 none, 2 JPEG, any other value lossless) and the per-page
+// image queue into *queue. 0; -1 for a missing argument or a failed reset
+// of the work file; -2 when memory is short. On failure both are none.
+int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, PrinterData* printerData,
+                      HMODULE resourceModule);
+
+// Closes and deletes the work file, frees the state and the image queue and
+// sets both to none. 0, or -1 for a missing argument.
+int img_CloseImageWork(void** work, void** queue);
 
 // ---- Emission -------------------------------------------------------------------------------
 

@@ -5,7 +5,6 @@
 #include "render/img.h"
 
 #include "render/brs_brush.h"
-#include "front/drv_bodies.h"
 #include "render/img_seams.h"
 #include "job/job_life.h"
 #include "front/pdev.h"

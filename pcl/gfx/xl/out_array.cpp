@@ -4,17 +4,17 @@
 
 #include <cstring>
 
-void arr_Init(GrowArray* array) {
+void out_ArrayInit(GrowArray* array) {
   if (array != nullptr) {
     *array = GrowArray{};
   }
 }
 
-int arr_Create(GrowArray* array, WORD elementSize, WORD step) {
+int out_ArrayCreate(GrowArray* array, WORD elementSize, WORD step) {
   if (array == nullptr) {
     return -1;
   }
-  arr_Init(array);
+  out_ArrayInit(array);
   if (elementSize == 0 || step == 0) {
     return -1;
   }
@@ -26,7 +26,7 @@ int arr_Create(GrowArray* array, WORD elementSize, WORD step) {
   return 0;
 }
 
-int arr_Grow(GrowArray* array) {
+int out_ArrayGrow(GrowArray* array) {
   if (array == nullptr || array->data == nullptr || array->step == 0) {
     return -1;
   }
@@ -36,7 +36,7 @@ int arr_Grow(GrowArray* array) {
   }
   const DWORD oldSize = static_cast<DWORD>(array->capacity) * array->elementSize;
   const DWORD newSize = newCapacity * array->elementSize;
-  void* block = utl_ReallocCopy(array->data, oldSize, newSize);
+  void* block = gfx_ReallocCopy(array->data, oldSize, newSize);
   if (block == nullptr) {
     return -1;
   }
@@ -45,9 +45,11 @@ int arr_Grow(GrowArray* array) {
   return 0;
 }
 
-WORD arr_Capacity(const GrowArray* array) { return array == nullptr ? 0 : array->capacity; }
+WORD out_ArrayCapacity(const GrowArray* array) { return array == nullptr ? 0 : array->capacity; }
 
-WORD arr_ElementSize(const GrowArray* array) { return array == nullptr ? 0 : array->elementSize; }
+WORD out_ArrayElementSize(const GrowArray* array) {
+  return array == nullptr ? 0 : array->elementSize;
+}
 
 namespace {
 
@@ -60,7 +62,7 @@ BYTE* ElementAt(const GrowArray* array, WORD index) {
 
 }  // namespace
 
-int arr_Put(GrowArray* array, WORD index, const void* source) {
+int out_ArrayPut(GrowArray* array, WORD index, const void* source) {
   BYTE* element = ElementAt(array, index);
   if (element == nullptr || source == nullptr) {
     return -1;
@@ -69,7 +71,7 @@ int arr_Put(GrowArray* array, WORD index, const void* source) {
   return 0;
 }
 
-int arr_Get(const GrowArray* array, WORD index, void* target) {
+int out_ArrayGet(const GrowArray* array, WORD index, void* target) {
   const BYTE* element = ElementAt(array, index);
   if (element == nullptr || target == nullptr) {
     return -1;
@@ -78,7 +80,7 @@ int arr_Get(const GrowArray* array, WORD index, void* target) {
   return 0;
 }
 
-int arr_Clear(GrowArray* array, WORD index, BYTE byte) {
+int out_ArrayClear(GrowArray* array, WORD index, BYTE byte) {
   BYTE* element = ElementAt(array, index);
   if (element == nullptr) {
     return -1;
@@ -87,12 +89,12 @@ int arr_Clear(GrowArray* array, WORD index, BYTE byte) {
   return 0;
 }
 
-void arr_Free(GrowArray* array) {
+void out_ArrayFree(GrowArray* array) {
   if (array == nullptr) {
     return;
   }
   if (array->data != nullptr) {
     GlobalFree(array->data);
   }
-  arr_Init(array);
+  out_ArrayInit(array);
 }

@@ -14,14 +14,14 @@ bool ReadAt(TempWorkFile* file, LONG offset, void* bytes, DWORD count) {
 
 }  // namespace
 
-void cur_Init(PageStoreCursor* cursor, TempWorkFile* /*file*/) {
+void out_CursorInit(PageStoreCursor* cursor, TempWorkFile* /*file*/) {
   if (cursor == nullptr) {
     return;
   }
   *cursor = PageStoreCursor{CURSOR_IDLE, -1, -1, -1, 0, 0};
 }
 
-int cur_BeginWrite(PageStoreCursor* cursor, TempWorkFile* file) {
+int out_CursorBeginWrite(PageStoreCursor* cursor, TempWorkFile* file) {
   if (cursor == nullptr || cursor->state != CURSOR_IDLE) {
     return -1;
   }
@@ -33,8 +33,8 @@ int cur_BeginWrite(PageStoreCursor* cursor, TempWorkFile* file) {
   return 0;
 }
 
-int cur_WriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD size,
-                    const void* body) {
+int out_CursorWriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD size,
+                          const void* body) {
   if (cursor == nullptr || cursor->state != CURSOR_WRITING || (size > 0 && body == nullptr)) {
     return -1;
   }
@@ -64,7 +64,7 @@ int cur_WriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD
   return cursor->writePos == out_TempSize(file) ? 0 : -1;
 }
 
-LONG cur_EndWrite(PageStoreCursor* cursor, TempWorkFile* /*file*/) {
+LONG out_CursorEndWrite(PageStoreCursor* cursor, TempWorkFile* /*file*/) {
   if (cursor == nullptr || cursor->state != CURSOR_WRITING) {
     return -1;
   }
@@ -73,7 +73,8 @@ LONG cur_EndWrite(PageStoreCursor* cursor, TempWorkFile* /*file*/) {
   return first;
 }
 
-int cur_BeginRead(PageStoreCursor* cursor, TempWorkFile* file, const RecordedPageEntry* entry) {
+int out_CursorBeginRead(PageStoreCursor* cursor, TempWorkFile* file,
+                        const RecordedPageEntry* entry) {
   if (cursor == nullptr || entry == nullptr || cursor->state != CURSOR_IDLE) {
     return -1;
   }
@@ -95,7 +96,7 @@ int cur_BeginRead(PageStoreCursor* cursor, TempWorkFile* file, const RecordedPag
   return 0;
 }
 
-LONG cur_ReadBytes(PageStoreCursor* cursor, TempWorkFile* file, DWORD count, void* buffer) {
+LONG out_CursorReadBytes(PageStoreCursor* cursor, TempWorkFile* file, DWORD count, void* buffer) {
   if (cursor == nullptr || cursor->state != CURSOR_READING || (buffer == nullptr && count > 0)) {
     return -1;
   }
@@ -111,7 +112,7 @@ LONG cur_ReadBytes(PageStoreCursor* cursor, TempWorkFile* file, DWORD count, voi
   return static_cast<LONG>(n);
 }
 
-int cur_NextRecord(PageStoreCursor* cursor, TempWorkFile* file, StoreRecordHeader* header) {
+int out_CursorNextRecord(PageStoreCursor* cursor, TempWorkFile* file, StoreRecordHeader* header) {
   if (cursor == nullptr || header == nullptr || cursor->state != CURSOR_READING) {
     return -1;
   }
@@ -144,7 +145,7 @@ int cur_NextRecord(PageStoreCursor* cursor, TempWorkFile* file, StoreRecordHeade
   return 0;
 }
 
-int cur_ReadBody(PageStoreCursor* cursor, TempWorkFile* file, DWORD size, void* buffer) {
+int out_CursorReadBody(PageStoreCursor* cursor, TempWorkFile* file, DWORD size, void* buffer) {
   if (cursor == nullptr || cursor->state != CURSOR_READING || (buffer == nullptr && size > 0)) {
     return -1;
   }
@@ -159,7 +160,7 @@ int cur_ReadBody(PageStoreCursor* cursor, TempWorkFile* file, DWORD size, void* 
   return 0;
 }
 
-int cur_EndRead(PageStoreCursor* cursor, TempWorkFile* /*file*/) {
+int out_CursorEndRead(PageStoreCursor* cursor, TempWorkFile* /*file*/) {
   if (cursor == nullptr || cursor->state != CURSOR_READING) {
     return -1;
   }

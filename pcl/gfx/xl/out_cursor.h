@@ -15,7 +15,7 @@ inline constexpr WORD STORE_PAGE_END = 1;
 inline constexpr WORD STORE_SHEET_END = 2;
 inline constexpr WORD STORE_PAGE_MATRIX = 3;
 
-// cur_NextRecord's answer at the end of a side.
+// out_CursorNextRecord's answer at the end of a side.
 inline constexpr int STORE_END_OF_SIDE = 3;
 
 #pragma pack(push, 1)
@@ -47,24 +47,25 @@ struct PageStoreCursor {
 };
 
 // Idle, every position cleared.
-void cur_Init(PageStoreCursor* cursor, TempWorkFile* file);
+void out_CursorInit(PageStoreCursor* cursor, TempWorkFile* file);
 // From idle only: starts writing a side at the work file's end.
-int cur_BeginWrite(PageStoreCursor* cursor, TempWorkFile* file);
+int out_CursorBeginWrite(PageStoreCursor* cursor, TempWorkFile* file);
 // While writing: appends a record and links it behind the previous one.
-int cur_WriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD size,
-                    const void* body);
+int out_CursorWriteRecord(PageStoreCursor* cursor, TempWorkFile* file, WORD kind, WORD size,
+                          const void* body);
 // Ends writing; answers the offset of the side's first record header (-1
 // when it has none, or when the cursor was not writing).
-LONG cur_EndWrite(PageStoreCursor* cursor, TempWorkFile* file);
+LONG out_CursorEndWrite(PageStoreCursor* cursor, TempWorkFile* file);
 // From idle only: starts reading the side `entry` describes, which must lie
 // inside what the work file holds.
-int cur_BeginRead(PageStoreCursor* cursor, TempWorkFile* file, const RecordedPageEntry* entry);
+int out_CursorBeginRead(PageStoreCursor* cursor, TempWorkFile* file,
+                        const RecordedPageEntry* entry);
 // Raw bytes up to the next record header; the count read (0 at a record), or -1.
-LONG cur_ReadBytes(PageStoreCursor* cursor, TempWorkFile* file, DWORD count, void* buffer);
+LONG out_CursorReadBytes(PageStoreCursor* cursor, TempWorkFile* file, DWORD count, void* buffer);
 // Reads the header at the next stop: 0, STORE_END_OF_SIDE at the side's
 // end, -1 when raw bytes are still unread or the chain is damaged.
-int cur_NextRecord(PageStoreCursor* cursor, TempWorkFile* file, StoreRecordHeader* header);
+int out_CursorNextRecord(PageStoreCursor* cursor, TempWorkFile* file, StoreRecordHeader* header);
 // Reads `size` bytes of the current record's body; -1 past the next stop.
-int cur_ReadBody(PageStoreCursor* cursor, TempWorkFile* file, DWORD size, void* buffer);
+int out_CursorReadBody(PageStoreCursor* cursor, TempWorkFile* file, DWORD size, void* buffer);
 // From reading only: back to idle.
-int cur_EndRead(PageStoreCursor* cursor, TempWorkFile* file);
+int out_CursorEndRead(PageStoreCursor* cursor, TempWorkFile* file);

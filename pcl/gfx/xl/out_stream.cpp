@@ -81,8 +81,8 @@ int SendToTarget(OutputStream* stream, const BYTE* bytes, DWORD count) {
 void ForgetPageStore(OutputStream* stream) {
   stream->firstSide = 0;
   stream->recordedCount = 0;
-  arr_Free(&stream->sideInfo);
-  arr_Free(&stream->entries);
+  out_ArrayFree(&stream->sideInfo);
+  out_ArrayFree(&stream->entries);
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ OutputStream* out_Create(HMODULE resourceModule) {
   stream->resourceModule = resourceModule;
   stream->file = INVALID_HANDLE_VALUE;
   stream->fileMessageId = 0;
-  cur_Init(&stream->cursor, &stream->store);
+  out_CursorInit(&stream->cursor, &stream->store);
   if (out_Reset(stream) != 0) {
     GlobalFree(stream);
     return nullptr;
@@ -295,12 +295,12 @@ int out_OpenPageStore(OutputStream* stream, WORD firstSide, WORD infoSize, WORD 
   }
   stream->firstSide = firstSide;
   stream->recordedCount = 0;
-  cur_Init(&stream->cursor, &stream->store);
-  if (arr_Create(&stream->sideInfo, infoSize, step) != 0 ||
-      arr_Create(&stream->entries, sizeof(RecordedPageEntry), step) != 0 ||
+  out_CursorInit(&stream->cursor, &stream->store);
+  if (out_ArrayCreate(&stream->sideInfo, infoSize, step) != 0 ||
+      out_ArrayCreate(&stream->entries, sizeof(RecordedPageEntry), step) != 0 ||
       out_CreateTempFile(&stream->store) != 0) {
-    arr_Free(&stream->sideInfo);
-    arr_Free(&stream->entries);
+    out_ArrayFree(&stream->sideInfo);
+    out_ArrayFree(&stream->entries);
     return -1;
   }
   return 0;
@@ -311,7 +311,7 @@ int out_ClosePageStore(OutputStream* stream) {
     return -1;
   }
   ForgetPageStore(stream);
-  cur_Init(&stream->cursor, &stream->store);
+  out_CursorInit(&stream->cursor, &stream->store);
   return out_DeleteTempFile(&stream->store) == 0 ? 0 : -1;
 }
 
@@ -326,7 +326,8 @@ bool SideInfoSlot(const OutputStream* stream, WORD side, WORD size, WORD* index)
     return false;
   }
   DWORD i = side - stream->firstSide;
-  if (i >= arr_Capacity(&stream->sideInfo) || size != arr_ElementSize(&stream->sideInfo)) {
+  if (i >= out_ArrayCapacity(&stream->sideInfo) ||
+      size != out_ArrayElementSize(&stream->sideInfo)) {
     return false;
   }
   *index = static_cast<WORD>(i);
@@ -335,10 +336,10 @@ bool SideInfoSlot(const OutputStream* stream, WORD side, WORD size, WORD* index)
 
 // Grows `array` once when it has no element `index` yet, then zeroes it.
 int PrepareElement(GrowArray* array, WORD index) {
-  if (arr_Capacity(array) < static_cast<DWORD>(index) + 1 && arr_Grow(array) != 0) {
+  if (out_ArrayCapacity(array) < static_cast<DWORD>(index) + 1 && out_ArrayGrow(array) != 0) {
     return -1;
   }
-  return arr_Clear(array, index, 0);
+  return out_ArrayClear(array, index, 0);
 }
 
 }  // namespace
@@ -348,7 +349,7 @@ int out_PutSideInfo(OutputStream* stream, WORD side, WORD size, const void* reco
   if (record == nullptr || !SideInfoSlot(stream, side, size, &index)) {
     return -1;
   }
-  return arr_Put(&stream->sideInfo, index, record);
+  return out_ArrayPut(&stream->sideInfo, index, record);
 }
 
 int out_GetSideInfo(const OutputStream* stream, WORD side, WORD size, void* record) {
@@ -356,7 +357,7 @@ int out_GetSideInfo(const OutputStream* stream, WORD side, WORD size, void* reco
   if (record == nullptr || !SideInfoSlot(stream, side, size, &index)) {
     return -1;
   }
-  return arr_Get(&stream->sideInfo, index, record);
+  return out_ArrayGet(&stream->sideInfo, index, record);
 }
 
 int out_BeginRecordPage(OutputStream* stream, WORD side) {
@@ -378,8 +379,8 @@ int out_BeginRecordPage(OutputStream* stream, WORD side) {
     return -1;
   }
   RecordedPageEntry entry{size, size, -1};
-  if (arr_Put(&stream->entries, index, &entry) != 0 ||
-      cur_BeginWrite(&stream->cursor, &stream->store) != 0) {
+  if (out_ArrayPut(&stream->entries, index, &entry) != 0 ||
+      out_CursorBeginWrite(&stream->cursor, &stream->store) != 0) {
     return -1;
   }
   return out_SetTarget(stream, OUT_TARGET_STORE);
@@ -394,14 +395,14 @@ int out_EndRecordPage(OutputStream* stream) {
     return -1;
   }
   WORD index = stream->recordedCount;
-  LONG firstRecord = cur_EndWrite(&stream->cursor, &stream->store);
+  LONG firstRecord = out_CursorEndWrite(&stream->cursor, &stream->store);
   RecordedPageEntry entry{};
-  if (arr_Get(&stream->entries, index, &entry) != 0) {
+  if (out_ArrayGet(&stream->entries, index, &entry) != 0) {
     return -1;
   }
   entry.end = out_TempSize(&stream->store);
   entry.firstRecord = firstRecord;
-  if (entry.end < 0 || arr_Put(&stream->entries, index, &entry) != 0) {
+  if (entry.end < 0 || out_ArrayPut(&stream->entries, index, &entry) != 0) {
     result = -1;
   }
   result = Combine(result, out_SetTarget(stream, OUT_TARGET_PRINTER));
@@ -415,8 +416,8 @@ int out_WriteStoreRecord(OutputStream* stream, SHORT kind, WORD length, const vo
     return -1;
   }
   int result = out_Flush(stream);
-  return Combine(result, cur_WriteRecord(&stream->cursor, &stream->store, static_cast<WORD>(kind),
-                                         length, data));
+  return Combine(result, out_CursorWriteRecord(&stream->cursor, &stream->store,
+                                               static_cast<WORD>(kind), length, data));
 }
 
 int out_AppendToStore(OutputStream* stream, DWORD count, const void* bytes) {
@@ -434,13 +435,13 @@ int out_OpenRecordedPage(OutputStream* stream, WORD side) {
   // A replay that failed half-way leaves the cursor reading; a new side
   // starts afresh rather than failing every later replay.
   if (stream->cursor.state == CURSOR_READING) {
-    cur_EndRead(&stream->cursor, &stream->store);
+    out_CursorEndRead(&stream->cursor, &stream->store);
   }
   RecordedPageEntry entry{};
-  if (arr_Get(&stream->entries, static_cast<WORD>(side - stream->firstSide), &entry) != 0) {
+  if (out_ArrayGet(&stream->entries, static_cast<WORD>(side - stream->firstSide), &entry) != 0) {
     return -1;
   }
-  return cur_BeginRead(&stream->cursor, &stream->store, &entry);
+  return out_CursorBeginRead(&stream->cursor, &stream->store, &entry);
 }
 
 LONG out_ReadRecordedBytes(OutputStream* stream, DWORD maxCount, void* buffer) {
@@ -450,16 +451,16 @@ LONG out_ReadRecordedBytes(OutputStream* stream, DWORD maxCount, void* buffer) {
   if (maxCount == 0) {
     return 0;
   }
-  return cur_ReadBytes(&stream->cursor, &stream->store, maxCount, buffer);
+  return out_CursorReadBytes(&stream->cursor, &stream->store, maxCount, buffer);
 }
 
 int out_NextStoreRecord(OutputStream* stream, StoreRecordHeader* header) {
   if (stream == nullptr) {
     return -1;
   }
-  int result = cur_NextRecord(&stream->cursor, &stream->store, header);
+  int result = out_CursorNextRecord(&stream->cursor, &stream->store, header);
   if (result == STORE_END_OF_SIDE) {
-    return cur_EndRead(&stream->cursor, &stream->store) == 0 ? STORE_END_OF_SIDE : -1;
+    return out_CursorEndRead(&stream->cursor, &stream->store) == 0 ? STORE_END_OF_SIDE : -1;
   }
   return result;
 }
@@ -474,5 +475,5 @@ int out_ReadStoreRecordData(OutputStream* stream, DWORD count, void* buffer) {
   if (buffer == nullptr) {
     return -1;
   }
-  return cur_ReadBody(&stream->cursor, &stream->store, count, buffer);
+  return out_CursorReadBody(&stream->cursor, &stream->store, count, buffer);
 }

@@ -84,7 +84,7 @@ void out_PathToKeyName(WCHAR* path) {
   }
 }
 
-int job_SetRegistryBase(LPCWSTR base) {
+int out_SetRegistryBase(LPCWSTR base) {
   if (base == nullptr || lstrlenW(base) > kBaseMax) {
     return -1;
   }

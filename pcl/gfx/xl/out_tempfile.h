@@ -41,7 +41,7 @@ int out_TempDiskFullPrompt(const TempWorkFile* file);
 
 // Replaces the process-wide registry base path (at most 127 characters) under
 // which work files are registered; -1 for null or a longer path.
-int job_SetRegistryBase(LPCWSTR base);
+int out_SetRegistryBase(LPCWSTR base);
 // Registers / unregisters a work file under base + "TempFile\"; 0 or -1.
 int out_RegisterTempFile(LPCWSTR path);
 int out_UnregisterTempFile(LPCWSTR path);

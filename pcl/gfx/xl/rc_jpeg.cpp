@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr WORD kImageCompressionSetting = 330;
-
 // The compressor's error manager: libjpeg's standard one, whose fatal-error
 // routine jumps back to the band's compression instead of ending the
 // process. Nothing between the jump and its target owns a resource of its
@@ -110,44 +108,6 @@ bool EncodeBand(JpegSession* s, ImageWork* work, bool rgb, WORD width, WORD rows
 ImageQueueHooks* rc_ImageQueueHooks() { return &g_queueHooks; }
 
 void rc_ResetImageQueueHooks() { g_queueHooks = kDefaultQueueHooks; }
-
-int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, PrinterData* printerData,
-                      HMODULE resourceModule) {
-  if (!work || !queue) return -1;
-  *work = nullptr;
-  *queue = nullptr;
-  if (!settings) return -1;
-  auto* state = static_cast<ImageWork*>(GlobalAlloc(GPTR, sizeof(ImageWork)));
-  if (!state) return -2;
-  const auto setting = static_cast<WORD>(
-      dm_GetValueAs(settings, printerData, kImageCompressionSetting, VALTYPE_WORD));
-  if (out_InitTempFile(&state->file, FALSE, resourceModule) != 0) {
-    GlobalFree(state);
-    return -1;
-  }
-  state->imageCompression = setting == 0   ? IMG_COMPRESS_NONE
-                            : setting == 2 ? IMG_COMPRESS_JPEG
-                                           : IMG_COMPRESS_LOSSLESS;
-  if (g_queueHooks.create(queue) != 0) {
-    *queue = nullptr;
-    GlobalFree(state);
-    return -2;
-  }
-  *work = state;
-  return 0;
-}
-
-int img_CloseImageWork(void** work, void** queue) {
-  if (!work || !queue) return -1;
-  if (auto* state = static_cast<ImageWork*>(*work)) {
-    if (out_IsTempUsable(&state->file) == 1) out_DeleteTempFile(&state->file);
-    GlobalFree(state);
-  }
-  *work = nullptr;
-  if (*queue) g_queueHooks.free(queue);
-  *queue = nullptr;
-  return 0;
-}
 
 int rc_ChooseImageMethod(const ImageMethodRequest* request, const BYTE* band, BYTE* method) {
   if (!request || !band || !method || !request->format || !request->bandBytes) return 1;

@@ -71,17 +71,6 @@ struct ImageMethodRequest {
   DWORD losslessBytes;
 };
 
-// Creates the image work state into *work (setting 330 chooses the
-// compression: 0 none, 2 JPEG, any other value lossless) and the per-page
-// image queue into *queue. 0; -1 for a missing argument or a failed reset
-// of the work file; -2 when memory is short. On failure both are none.
-int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, PrinterData* printerData,
-                      HMODULE resourceModule);
-
-// Closes and deletes the work file, frees the state and the image queue and
-// sets both to none. 0, or -1 for a missing argument.
-int img_CloseImageWork(void** work, void** queue);
-
 // The image queue belongs to the image path; these create and free it. Tests
 // and the image path may replace them; the defaults hold an empty block.
 struct ImageQueueHooks {

@@ -259,9 +259,9 @@ TEST(Imposition, MarkAtAnOffset) {
   auto pdev = std::make_unique<Pdev>();
   pdev->layout = Layout(1, 0, 0);
   PageMatrix at0, moved, up;
-  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &at0, 0, 0, 0), 0);
-  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &moved, 600, 0, 0), 0);
-  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &up, 0, 600, 0), 0);
+  ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &at0, 0, 0, 0), 0);
+  ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &moved, 600, 0, 0), 0);
+  ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &up, 0, 600, 0), 0);
   EXPECT_NEAR(moved.tx - at0.tx, 600, 1);
   EXPECT_NEAR(moved.ty - at0.ty, 0, 1);
   EXPECT_NEAR(up.ty - at0.ty, 600, 1);
@@ -269,15 +269,15 @@ TEST(Imposition, MarkAtAnOffset) {
   EXPECT_NEAR(at0.ty, 99.2, 1);
   // A landscape page: the page's x runs up the sheet.
   PageMatrix landscape, landscapeMoved;
-  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &landscape, 0, 0, 1), 0);
-  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &landscapeMoved, 600, 0, 1), 0);
+  ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &landscape, 0, 0, 1), 0);
+  ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &landscapeMoved, 600, 0, 1), 0);
   EXPECT_NEAR(std::abs(landscapeMoved.ty - landscape.ty), 600, 1);
   EXPECT_NEAR(landscapeMoved.tx, landscape.tx, 1);
   EXPECT_FLOAT_EQ(at0.a, 1);
   // Turned page layouts half turn the mark with the page.
   pdev->layout.layoutOption = 3;
   PageMatrix turned;
-  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
+  ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
   EXPECT_FLOAT_EQ(turned.a, -1);
   EXPECT_FLOAT_EQ(turned.d, -1);
   // On a booklet sheet an upright mark is half turned, and turned back
@@ -285,10 +285,10 @@ TEST(Imposition, MarkAtAnOffset) {
   pdev->layout.layoutOption = 0;
   pdev->layout.bookletOptionOn = 1;
   pdev->layout.bookletBinding = 1;
-  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
+  ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
   EXPECT_FLOAT_EQ(turned.a, -1);
   pdev->layout.bookletBinding = 2;
-  ASSERT_EQ(job_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
+  ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
   EXPECT_FLOAT_EQ(turned.a, 1);
   EXPECT_NEAR(turned.tx, at0.tx, 1);
 }
@@ -309,10 +309,10 @@ TEST(Imposition, LandscapeOnSheet) {
   for (const auto& c : cases) {
     pdev->layout = Layout(c.grid, 0, c.landscape);
     pdev->layout.bookletOptionOn = c.booklet;
-    EXPECT_EQ(job_IsLandscapeOnSheet(pdev.get()), c.turned)
+    EXPECT_EQ(imp_IsLandscapeOnSheet(pdev.get()), c.turned)
         << c.grid << "-up landscape " << c.landscape << " booklet " << c.booklet;
   }
-  EXPECT_EQ(job_IsLandscapeOnSheet(nullptr), 1);
+  EXPECT_EQ(imp_IsLandscapeOnSheet(nullptr), 1);
 }
 
 // Counters at the end of their 16 bits, and side numbers that would read

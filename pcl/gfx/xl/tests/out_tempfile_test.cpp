@@ -20,7 +20,7 @@ class TempWorkFileTest : public vorn::testing::PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
-    ASSERT_EQ(job_SetRegistryBase(kBase), 0);
+    ASSERT_EQ(out_SetRegistryBase(kBase), 0);
     ASSERT_EQ(out_InitTempFile(&file_, FALSE, nullptr), 0);
   }
   void TearDown() override {
@@ -182,10 +182,10 @@ TEST_F(TempWorkFileTest, PurgeWithoutAListAnswersFailure) {
 
 TEST_F(TempWorkFileTest, RegistryBaseIsBounded) {
   std::u16string tooLong(128, u'k');
-  EXPECT_EQ(job_SetRegistryBase(tooLong.c_str()), -1);
-  EXPECT_EQ(job_SetRegistryBase(nullptr), -1);
-  EXPECT_EQ(job_SetRegistryBase(std::u16string(127, u'k').c_str()), 0);
-  ASSERT_EQ(job_SetRegistryBase(kBase), 0);
+  EXPECT_EQ(out_SetRegistryBase(tooLong.c_str()), -1);
+  EXPECT_EQ(out_SetRegistryBase(nullptr), -1);
+  EXPECT_EQ(out_SetRegistryBase(std::u16string(127, u'k').c_str()), 0);
+  ASSERT_EQ(out_SetRegistryBase(kBase), 0);
 }
 
 class TempNameTest : public vorn::testing::PlatformTest {};

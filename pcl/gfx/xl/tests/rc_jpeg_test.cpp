@@ -3,6 +3,7 @@
 // destination manager's buffer arithmetic and the job's image work state.
 #include "xl/rc_jpeg.h"
 #include "xl/rc_jpegdest.h"
+#include "render/img.h"
 
 #include "img_readback.h"
 #include "job_fixture.h"

@@ -1,10 +1,11 @@
-// Device fonts and text until they are built: the library offers no device
-// font (empty glyph sets, every font query answers none) and cannot draw
-// text, so GDI keeps rendering text as glyph bitmaps through the blits.
+// Device fonts until they are built: the library offers no device font
+// (empty glyph sets, every font query answers none), so GDI keeps rendering
+// text as glyph bitmaps through the blits.
 #include <platform/win32.h>
 
-#include "front/drv_bodies.h"
-#include "front/pdev_api.h"
+#include "render/fnt_standin.h"
+
+#include "front/pdev.h"
 
 BOOL fnt_InitGlyphSets() { return TRUE; }
 
@@ -44,20 +45,3 @@ BOOL fnt_QueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
   SetLastError(ERROR_INVALID_PARAMETER);
   return FALSE;
 }
-
-BOOL txt_TextOut(SURFOBJ* surface, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*,
-                 BRUSHOBJ*, POINTL*, MIX) {
-  if (pdev_FromSurface(surface) == nullptr) return FALSE;
-  SetLastError(ERROR_NOT_SUPPORTED);
-  return FALSE;
-}
-
-int txt_BeginPageFonts(Pdev* pdev) {
-  if (pdev == nullptr) return -1;
-  pdev->downloadedFontCount = 0;
-  pdev->downloadedFonts = nullptr;
-  return 0;
-}
-
-// Nothing is ever downloaded.
-int txt_EndPageFonts(Pdev* pdev) { return pdev != nullptr ? 0 : -1; }
