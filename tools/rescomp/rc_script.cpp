@@ -1,7 +1,7 @@
 #include "rc_script.h"
 
-#include "rc_version.h"
 #include "platform_shared/utf.h"
+#include "rc_version.h"
 
 #include <platform/ascii.h>
 
@@ -409,14 +409,14 @@ class Parser {
     if (word == "value") {
       std::u16string key, name, text;
       bool good = t.size() == 4 && t[1].quoted && t[2].quoted && t[3].quoted &&
-                  t[1].text.size() == 8 && ToUtf16(t[1].text, &key) &&
-                  ToUtf16(t[2].text, &name) && !name.empty() && ToUtf16(t[3].text, &text);
+                  t[1].text.size() == 8 && ToUtf16(t[1].text, &key) && ToUtf16(t[2].text, &name) &&
+                  !name.empty() && ToUtf16(t[3].text, &text);
       for (char c : t[1].text) good = good && HexDigit(c) >= 0;
       if (!good)
         return Fail(where +
                     ": value needs a quoted language and code page (8 hexadecimal digits), a "
                     "quoted name and quoted text");
-      for (char16_t& c : key) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+      for (char16_t& c : key) c = plat::AsciiUpper(c);
       auto table = v.tables.begin();
       while (table != v.tables.end() && table->first != key) ++table;
       if (table == v.tables.end()) table = v.tables.insert(table, {key, {}});

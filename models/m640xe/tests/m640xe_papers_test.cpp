@@ -3,7 +3,7 @@
 // paper with its PCL XL device (a writer nobody here wrote), user sizes
 // carry 'Q', and every paper option reaches its paper record.
 #include "m640xe_fixture.h"
-#include "host_programs.h"
+#include "host_tools.h"
 #include "test_data.h"
 
 #include <pxl_reader.h>

@@ -4,7 +4,7 @@
 // page count.
 #include "ddmid.h"
 #include "pjl_fixture.h"
-#include "host_programs.h"
+#include "host_tools.h"
 #include "test_data.h"
 
 #include <pxl_reader.h>

@@ -1,7 +1,7 @@
 // The reader and checker on PCL XL streams that another program wrote: the
 // system's PostScript interpreter with its PCL XL output devices. Skipped
 // where the interpreter is not installed.
-#include "host_programs.h"
+#include "host_tools.h"
 #include "test_data.h"
 #include "pxl_reader.h"
 
