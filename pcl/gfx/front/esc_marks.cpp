@@ -107,12 +107,12 @@ WORD HostSource(Pdev* pdev) {
   constexpr DWORD kNamedHostFeature = 0x2000000;
   const bool shared = Setting(pdev, DDMID_ACCOUNT_MODE) != 0;
   if (!utl_HasFeature(pdev->model, kNamedHostFeature)) {
-    if (shared) return Setting(pdev, DDMID_ACCOUNT_OWNER_SOURCE) != 0 ? DDMID_ACCOUNT_HOST_NAME : 0;
+    if (shared) return Setting(pdev, DDMID_ACCOUNT_OWNER_SOURCE) != 0 ? DDMID_ACCOUNT_OWNER_NAME : 0;
     return Setting(pdev, DDMID_OWNER_SOURCE) != 0 ? DDMID_OWNER_NAME : 0;
   }
   if (shared) {
     if (Setting(pdev, DDMID_ACCOUNT_OWNER_PROMPT) == 1) return DDMID_PROMPTED_OWNER;
-    return Setting(pdev, DDMID_ACCOUNT_OWNER_SOURCE) == 7 ? DDMID_ACCOUNT_HOST_NAME : 0;
+    return Setting(pdev, DDMID_ACCOUNT_OWNER_SOURCE) == 7 ? DDMID_ACCOUNT_OWNER_NAME : 0;
   }
   if (Setting(pdev, DDMID_OWNER_PROMPT) == 1) return DDMID_PROMPTED_OWNER;
   return Setting(pdev, DDMID_OWNER_SOURCE) == 7 ? DDMID_OWNER_NAME : 0;
