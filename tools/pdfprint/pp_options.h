@@ -18,13 +18,17 @@ struct PageSpan {
 // PDF's own paths, clips, images and glyph outlines.
 enum class PrintMode { kRaster, kVector };
 
+// How pages meet the paper: scaled down to fit only when they do not fit
+// it (the default), always fitted to the printable area, or at 100 %.
+enum class PageScaling { kAuto, kFit, kNone };
+
 // What a person asked for. An empty optional keeps the printer's default.
 struct PrintOptions {
   std::string input;    // the PDF
   std::string output;   // the job file; empty: the PDF's name with ".prn" in the current folder
   std::string sysroot;  // empty: VORN_SYSROOT or the default in the user's data folder
   std::optional<short> paper;                // dmPaperSize
-  std::optional<short> orientation;          // dmOrientation
+  std::optional<short> orientation;          // dmOrientation; none: each page its own
   std::optional<short> copies;               // dmCopies
   std::optional<short> collate;              // dmCollate
   std::optional<short> duplex;               // dmDuplex
@@ -35,6 +39,8 @@ struct PrintOptions {
   std::optional<std::uint16_t> compression;  // image compression setting
   std::vector<PageSpan> pages;               // empty: every page
   PrintMode mode = PrintMode::kRaster;
+  PageScaling scaling = PageScaling::kAuto;
+  bool ignorePermissions = false;  // print a PDF whose permissions forbid it
   bool quiet = false;
   bool help = false;
 };

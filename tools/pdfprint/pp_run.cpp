@@ -45,7 +45,10 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   PdfOpenResult opened = PdfDocument::Open(options.input);
   if (!opened.document) return Fail(err, opened.error);
   PdfDocument& pdf = *opened.document;
-  if (!options.orientation) options.orientation = pp_OrientationFor(pdf, options.pages);
+  if (!options.ignorePermissions && !pdf.MayPrint())
+    return Fail(err, options.input +
+                         ": the PDF's permissions forbid printing it (--ignore-permissions prints "
+                         "it all the same)");
 
   // The output place is checked before anything is printed.
   JobFile output(options.output.empty() ? pp_DefaultOutput(options.input) : options.output);
@@ -55,8 +58,11 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return Fail(err, error);
   bool installed = false;
   if (std::string error = pp_InstallPrinter(installed); !error.empty()) return Fail(err, error);
+  // Without an orientation asked for, the paper turns with the first page
+  // printed and each page is turned to the paper as it needs.
   std::vector<BYTE> devmode;
-  if (std::string error = pp_MakeDevmode(options, devmode); !error.empty()) return Fail(err, error);
+  if (std::string error = pp_MakeDevmode(pp_PaperOptions(pdf, options), devmode); !error.empty())
+    return Fail(err, error);
 
   const bool showProgress = terminal && !options.quiet;
   const std::u16string documentName =

@@ -48,15 +48,6 @@ std::uint32_t RopPixel(int rop, std::uint32_t p, std::uint32_t s, std::uint32_t 
   return out;
 }
 
-std::uint32_t Mix(std::uint32_t over, std::uint32_t under, unsigned coverage) {
-  std::uint32_t out = 0;
-  for (int shift : {0, 8, 16}) {
-    const unsigned a = (over >> shift) & 0xFF, b = (under >> shift) & 0xFF;
-    out |= ((a * coverage + b * (255 - coverage) + 127) / 255) << shift;
-  }
-  return out;
-}
-
 }  // namespace
 
 Canvas::Canvas(int width, int height) : width_(width), height_(height) {
@@ -70,8 +61,6 @@ Canvas::Canvas(int width, int height) : width_(width), height_(height) {
               static_cast<std::size_t>(cairo_image_surface_get_stride(page_)) *
                   static_cast<std::size_t>(height));
   cairo_surface_mark_dirty(page_);
-  // A printer's pixels are in or out: edges are not smoothed.
-  cairo_set_antialias(path_, CAIRO_ANTIALIAS_NONE);
   cairo_set_source_rgba(path_, 0, 0, 0, 1);
 }
 
@@ -130,7 +119,7 @@ void Canvas::ReadCoverage(const PixelBox& box, std::vector<std::uint8_t>& covera
                 data + static_cast<std::size_t>(y) * stride + box.left, w);
 }
 
-bool Canvas::Cover(bool stroke, PixelBox& box, std::vector<std::uint8_t>& coverage) {
+bool Canvas::Cover(bool stroke, bool exact, PixelBox& box, std::vector<std::uint8_t>& coverage) {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (stroke) {
     cairo_stroke_extents(path_, &x0, &y0, &x1, &y1);
@@ -147,29 +136,40 @@ bool Canvas::Cover(bool stroke, PixelBox& box, std::vector<std::uint8_t>& covera
     std::memset(data + static_cast<std::size_t>(y) * stride + box.left, 0,
                 static_cast<std::size_t>(box.Width()));
   cairo_surface_mark_dirty_rectangle(mask_, box.left, box.top, box.Width(), box.Height());
+  // Smoothed edges tell which pixels a path touches at all; an exact
+  // figure takes the pixels whose centres it holds.
+  cairo_set_antialias(path_, exact ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_GRAY);
   if (stroke) {
     cairo_stroke_preserve(path_);
   } else {
     cairo_fill_preserve(path_);
   }
   ReadCoverage(box, coverage);
+  // A printer's pixels are in or out.
+  for (std::uint8_t& c : coverage)
+    if (c != 0) c = 255;
   return true;
 }
 
+void Canvas::Clip() {
+  cairo_set_antialias(path_, CAIRO_ANTIALIAS_GRAY);
+  cairo_clip(path_);
+}
+
 bool Canvas::CoverFill(PixelBox& box, std::vector<std::uint8_t>& coverage) {
-  return Cover(false, box, coverage);
+  return Cover(false, false, box, coverage);
 }
 
 bool Canvas::CoverStroke(PixelBox& box, std::vector<std::uint8_t>& coverage) {
-  return Cover(true, box, coverage);
+  return Cover(true, false, box, coverage);
 }
 
-bool Canvas::CoverFigure(const std::function<void(cairo_t*)>& draw, PixelBox& box,
+bool Canvas::CoverFigure(const std::function<void(cairo_t*)>& draw, bool exact, PixelBox& box,
                          std::vector<std::uint8_t>& coverage) {
   cairo_path_t* kept = cairo_copy_path(path_);
   cairo_new_path(path_);
   draw(path_);
-  const bool covered = Cover(false, box, coverage);
+  const bool covered = Cover(false, exact, box, coverage);
   cairo_new_path(path_);
   if (kept->status == CAIRO_STATUS_SUCCESS) cairo_append_path(path_, kept);
   cairo_path_destroy(kept);
@@ -186,8 +186,7 @@ void Canvas::Combine(const PixelBox& box, const std::vector<std::uint8_t>& cover
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
     const std::size_t base = static_cast<std::size_t>(y - box.top) * w;
     for (std::size_t i = 0; i < w; ++i) {
-      const unsigned c = coverage[base + i];
-      if (c == 0) continue;
+      if (coverage[base + i] == 0) continue;
       const std::uint32_t s = source.At(base + i) & kWhite;
       const std::uint32_t p = paint.At(base + i) & kWhite;
       // Transparent white pixels leave the page as it is.
@@ -196,7 +195,7 @@ void Canvas::Combine(const PixelBox& box, const std::vector<std::uint8_t>& cover
       std::uint32_t& d = row[static_cast<std::size_t>(box.left) + i];
       const std::uint32_t under = d & kWhite;
       const std::uint32_t over = RopPixel(blend.rop, p, s, under);
-      d = c == 255 ? over : Mix(over, under, c);
+      d = over;
     }
   }
   cairo_surface_mark_dirty_rectangle(page_, box.left, box.top, box.Width(), box.Height());

@@ -3,6 +3,11 @@
 // mask), and the one way anything reaches the pixels: a coverage, a
 // source and a paint combined with the page by a raster operation, under
 // the source and pattern transparency modes.
+//
+// A printer paints every pixel a path or a clip touches, edges included: a
+// rectangle from x 0 to x 9 is ten pixels wide. The renderer puts a path's
+// device coordinates on pixel centres (half a pixel on) and takes every
+// pixel the path covers any part of. An image covers exactly its pixels.
 #pragma once
 
 #include <cairo.h>
@@ -56,15 +61,19 @@ class Canvas {
   cairo_t* Path() const { return path_; }
 
   // The pixels the current path's fill or stroke (as cairo's state holds
-  // it) covers inside the clip, with their coverage 0..255 in `coverage`
-  // (box width x height). False when nothing is covered. The path is kept.
+  // it) touches inside the clip, 255 each in `coverage` (box width x
+  // height, 0 where not touched). False when nothing is covered. The path
+  // is kept.
   bool CoverFill(PixelBox& box, std::vector<std::uint8_t>& coverage);
   bool CoverStroke(PixelBox& box, std::vector<std::uint8_t>& coverage);
   // The same for the fill of a figure that `draw` makes on the context in
-  // place of the current path, which is left as it was (an image's
-  // rectangle, a shape that paints at once).
-  bool CoverFigure(const std::function<void(cairo_t*)>& draw, PixelBox& box,
+  // place of the current path, which is left as it was (a shape that
+  // paints at once; with `exact`, an image's rectangle, whose pixels are
+  // those whose centres it holds).
+  bool CoverFigure(const std::function<void(cairo_t*)>& draw, bool exact, PixelBox& box,
                    std::vector<std::uint8_t>& coverage);
+  // Cuts the clip by the current path, touched pixels included.
+  void Clip();
 
   // Combines source and paint with the page where `coverage` covers it.
   void Combine(const PixelBox& box, const std::vector<std::uint8_t>& coverage, const Colors& source,
@@ -75,7 +84,7 @@ class Canvas {
   std::vector<std::uint32_t> Pixels(int factor, int& width, int& height) const;
 
  private:
-  bool Cover(bool stroke, PixelBox& box, std::vector<std::uint8_t>& coverage);
+  bool Cover(bool stroke, bool exact, PixelBox& box, std::vector<std::uint8_t>& coverage);
   bool Extents(double x0, double y0, double x1, double y1, PixelBox& box) const;
   void ReadCoverage(const PixelBox& box, std::vector<std::uint8_t>& coverage);
 

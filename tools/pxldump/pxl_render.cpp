@@ -20,6 +20,9 @@ using namespace attr;
 
 constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xFFFFFF;
 constexpr int kMostStreamDepth = 32;
+// Where a path's device coordinate lies in its pixel: on the centre, so
+// that a figure takes the pixels at both its edges (see pxl_canvas.h).
+constexpr double kCentre = 0.5;
 
 // Paper sizes of the MediaSize enumeration, in inches, by value.
 struct Paper {
@@ -295,7 +298,7 @@ class Renderer {
   void MoveTo(double ux, double uy) {
     double x = ux, y = uy;
     if (!ToDevice(x, y)) return;
-    cairo_move_to(canvas_->Path(), x, y);
+    cairo_move_to(canvas_->Path(), x + kCentre, y + kCentre);
     cursorX_ = x;
     cursorY_ = y;
     hasCursor_ = true;
@@ -304,14 +307,15 @@ class Renderer {
   // Starts a segment at the cursor when the path has no current point.
   void FromCursor() {
     cairo_t* cr = canvas_->Path();
-    if (!cairo_has_current_point(cr) && hasCursor_) cairo_move_to(cr, cursorX_, cursorY_);
+    if (!cairo_has_current_point(cr) && hasCursor_)
+      cairo_move_to(cr, cursorX_ + kCentre, cursorY_ + kCentre);
   }
 
   void LineTo(double ux, double uy) {
     double x = ux, y = uy;
     if (!ToDevice(x, y)) return;
     FromCursor();
-    cairo_line_to(canvas_->Path(), x, y);
+    cairo_line_to(canvas_->Path(), x + kCentre, y + kCentre);
     cursorX_ = x;
     cursorY_ = y;
     hasCursor_ = true;
@@ -323,7 +327,8 @@ class Renderer {
     for (int i = 0; i < 6; i += 2)
       if (!ToDevice(d[i], d[i + 1])) return;
     FromCursor();
-    cairo_curve_to(canvas_->Path(), d[0], d[1], d[2], d[3], d[4], d[5]);
+    cairo_curve_to(canvas_->Path(), d[0] + kCentre, d[1] + kCentre, d[2] + kCentre,
+                   d[3] + kCentre, d[4] + kCentre, d[5] + kCentre);
     cursorX_ = d[4];
     cursorY_ = d[5];
     hasCursor_ = true;
@@ -674,7 +679,7 @@ class Renderer {
     if (exterior) cairo_rectangle(cr, -1, -1, canvas_->Width() + 2, canvas_->Height() + 2);
     cairo_set_fill_rule(
         cr, G().clipMode == 1 || exterior ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
-    cairo_clip(cr);
+    canvas_->Clip();
     if (kept->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, kept);
     cairo_path_destroy(kept);
   }
@@ -776,7 +781,7 @@ class Renderer {
           cairo_rectangle(cr, 0, 0, w, h);
           cairo_restore(cr);
         },
-        box, coverage);
+        true, box, coverage);
     if (!covered) return;
     Colors source;
     source.constant = false;
@@ -814,7 +819,10 @@ class Renderer {
     std::string wrong;
     auto glyphs = [&](cairo_t* cr) {
       cairo_save(cr);
-      cairo_set_matrix(cr, &G().ctm);
+      cairo_matrix_t m = G().ctm;
+      m.x0 += kCentre;
+      m.y0 += kCentre;
+      cairo_set_matrix(cr, &m);
       cairo_translate(cr, cx, cy);
       wrong = options_.text->AddGlyphs(run, cr, ax, ay);
       cairo_restore(cr);
@@ -824,7 +832,8 @@ class Renderer {
       PixelBox box;
       std::vector<std::uint8_t> coverage;
       cairo_set_fill_rule(canvas_->Path(), CAIRO_FILL_RULE_WINDING);
-      if (canvas_->CoverFigure(glyphs, box, coverage) && G().brush.kind != Source::Kind::Null)
+      if (canvas_->CoverFigure(glyphs, false, box, coverage) &&
+          G().brush.kind != Source::Kind::Null)
         Paint(box, coverage, Black(), G().brush);
     } else {
       glyphs(canvas_->Path());
@@ -975,7 +984,9 @@ class Renderer {
         if (Pair(t, PageOrigin, x, y)) cairo_matrix_translate(&g.ctm, x, y);
         break;
       case op::SetPageRotation:
-        cairo_matrix_rotate(&g.ctm, Scalar(t, PageAngle, 0) * M_PI / 180);
+        // A positive angle turns the user space counter-clockwise on the
+        // page: x then runs up where it ran to the right (y points down).
+        cairo_matrix_rotate(&g.ctm, -Scalar(t, PageAngle, 0) * M_PI / 180);
         break;
       case op::SetPageScale:
         if (t.Find(Measure) != nullptr && Pair(t, UnitsPerMeasure, x, y)) {
@@ -1058,6 +1069,8 @@ class Renderer {
         if (cairo_has_current_point(cr)) {
           cairo_close_path(cr);
           cairo_get_current_point(cr, &cursorX_, &cursorY_);
+          cursorX_ -= kCentre;
+          cursorY_ -= kCentre;
         }
         break;
       case op::PaintPath:
@@ -1188,6 +1201,8 @@ class Renderer {
         for (int k = 0; k < 4; ++k) {
           double px = corners[k][0], py = corners[k][1];
           ToDevice(px, py);
+          px += kCentre;
+          py += kCentre;
           k == 0 ? cairo_move_to(cr, px, py) : cairo_line_to(cr, px, py);
         }
         cairo_close_path(cr);

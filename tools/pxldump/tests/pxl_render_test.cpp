@@ -181,9 +181,10 @@ std::vector<DrawCase> Cases() {
   const Bytes redSquare = Cat({kRgb, Brush(0xFF0000), kNoPen, Rect(100, 100, 300, 300)});
   const Bytes gray4 = Hex("0F 00 00 00  0F 00 00 00");  // 2 x 2 of 4 bits: black, white each row
   return {
+      // A printer paints the pixels at both edges of a figure.
       {"filled rectangle",
        redSquare,
-       {{100, 100, 0xFF0000}, {299, 299, 0xFF0000}, {300, 300, 0xFFFFFF}, {99, 150, 0xFFFFFF}}},
+       {{100, 100, 0xFF0000}, {300, 300, 0xFF0000}, {301, 301, 0xFFFFFF}, {99, 150, 0xFFFFFF}}},
       {"gray brush",
        Cat({Op().Real(a::GrayLevel, 0.5f).End(o::SetBrushSource), kNoPen, Rect(0, 0, 600, 600)}),
        {{300, 300, 0x808080}}},
