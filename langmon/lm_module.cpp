@@ -4,6 +4,9 @@
 
 #include "lm_port.h"
 
+#include <lm_snmp.h>
+#include <platform/win/winsock.h>
+
 #include <cstring>
 
 namespace {
@@ -50,12 +53,38 @@ BOOL WINAPI DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID) {
   return TRUE;
 }
 
+// The UDP port of the printers' SNMP agents: the DWORD "SnmpAgentPort"
+// under the monitor's registry root when it holds a port number, else the
+// standard port.
+void LmReadSnmpSettings(MONITORINIT* init) {
+  LmSnmpSettings settings = LmSnmpDefaultSettings();
+  const MONITORREG* reg = init->pMonitorReg;
+  HANDLE key = nullptr;
+  if (reg->fpOpenKey != nullptr &&
+      reg->fpOpenKey(init->hckRegistryRoot, u"", KEY_READ, &key, init->hSpooler) ==
+          ERROR_SUCCESS) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    DWORD type = 0;
+    if (reg->fpQueryValue != nullptr &&
+        reg->fpQueryValue(key, u"SnmpAgentPort", &type, reinterpret_cast<BYTE*>(&value), &size,
+                          init->hSpooler) == ERROR_SUCCESS &&
+        type == REG_DWORD && value >= 1 && value <= 0xFFFF) {
+      settings.agent_port = static_cast<WORD>(value);
+    }
+    if (reg->fpCloseKey != nullptr) reg->fpCloseKey(key, init->hSpooler);
+  }
+  LmSnmpSetSettings(&settings);
+}
+
 }  // namespace
 
 void LmAttach(HINSTANCE instance) {
   g_state = LmModuleState{};
   g_state.heap = HeapCreate(0, 0x8000, 0);
-  // Windows Sockets start here once the SNMP client is part of the monitor.
+  // Version 1.1 is all the SNMP client needs.
+  WSADATA sockets{};
+  g_state.sockets_started = WSAStartup(0x0101, &sockets) == 0;
   InitializeCriticalSection(&g_state.global_lock);
   if (instance != nullptr) {
     DisableThreadLibraryCalls(instance);
@@ -66,6 +95,9 @@ void LmDetach() {
   DeleteCriticalSection(&g_state.global_lock);
   if (g_state.heap != nullptr) {
     HeapDestroy(g_state.heap);
+  }
+  if (g_state.sockets_started) {
+    WSACleanup();
   }
   g_state = LmModuleState{};
 }
@@ -93,6 +125,7 @@ VORN_EXPORT LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT init, PHANDLE
   }
   *cell = init;
   g_state.monitor_cell = cell;
+  LmReadSnmpSettings(init);
   g_state.pending_job_mask = LmIsXpOrLater() ? kLmPendingMaskXp : kLmPendingMaskOld;
   *monitor = cell;
   return &g_table;

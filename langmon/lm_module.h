@@ -26,6 +26,7 @@ struct LmModuleState {
   CRITICAL_SECTION global_lock;
   LONG global_depth;
   LmPortContext* ports;
+  bool sockets_started;  // WSAStartup answered 0: WSACleanup at detach
 };
 
 // What the module does when it is loaded and unloaded (its entry point

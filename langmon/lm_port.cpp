@@ -3,6 +3,11 @@
 // into the port monitor below, and the writers.
 #include "lm_port.h"
 
+#include "lm_jobstat.h"
+#include "lm_jobwrap.h"
+#include "lm_probe.h"
+#include "lm_publish.h"
+
 #include <cstring>
 #include <new>
 #include <string>
@@ -50,7 +55,8 @@ void SetTimeouts(LmPortContext* port, COMMTIMEOUTS timeouts) {
   }
 }
 
-// A deep copy of a DOC_INFO_1W or DOC_INFO_2W in one heap block.
+}  // namespace
+
 BYTE* LmCopyDocInfo(DWORD level, const BYTE* info) {
   if (info == nullptr || (level != 1 && level != 2)) {
     return nullptr;
@@ -90,7 +96,7 @@ BYTE* LmCopyDocInfo(DWORD level, const BYTE* info) {
   return block;
 }
 
-}  // namespace
+void LmSetPortTimeouts(LmPortContext* port) { SetTimeouts(port, {10, 0, 100, 0, 0}); }
 
 void LmSetFlags(LmPortContext* port, DWORD bits) {
   __atomic_fetch_or(&port->state_flags, static_cast<LONG>(bits), __ATOMIC_SEQ_CST);
@@ -376,7 +382,12 @@ BOOL LmWriteRecordingTail(LmPortContext* port, const BYTE* data, DWORD length, L
   if (error == ERROR_TIMEOUT) {
     port->last_write_error = ERROR_TIMEOUT;
   }
-  if (!ok && (error == WSAECONNRESET || error == ERROR_PRINT_CANCELLED)) {
+  // A network port's monitor has waited out its whole write time-out
+  // before it answers ERROR_TIMEOUT: the printer has stalled, and offering
+  // the data again would only wait again, for ever.
+  const bool stalled = error == ERROR_TIMEOUT && *written == 0 &&
+                       (port->port_kind & kLmPortNetwork) != 0;
+  if (!ok && (error == WSAECONNRESET || error == ERROR_PRINT_CANCELLED || stalled)) {
     SetLastError(error);
     return FALSE;
   }
@@ -552,12 +563,19 @@ void JoinPortThreads(LmPortContext* port) {
   if (port->closing_event != nullptr) {
     SetEvent(port->closing_event);
   }
-  for (DWORD i = 0; i < port->thread_count; ++i) {
-    WaitForSingleObject(port->threads[i], INFINITE);
-    CloseHandle(port->threads[i]);
-    port->threads[i] = nullptr;
-  }
+  // No thread starts once the port is closing; the list is taken under
+  // the port lock and waited for outside it (the threads take the lock).
+  LmSetFlags(port, kLmClosing);
+  HANDLE threads[kLmMaxPortThreads];
+  LmEnterLock(port);
+  const DWORD count = port->thread_count;
+  std::memcpy(threads, port->threads, sizeof(HANDLE) * count);
   port->thread_count = 0;
+  LmLeaveLock(port);
+  for (DWORD i = 0; i < count; ++i) {
+    WaitForSingleObject(threads[i], INFINITE);
+    CloseHandle(threads[i]);
+  }
 }
 
 }  // namespace
@@ -568,7 +586,10 @@ void LmFreePortContext(LmPortContext* port) {
   }
   Unlink(port);
   JoinPortThreads(port);
+  LmClearJobInfoHistory(port);
+  LmFree(port->job_info_history);
   LmFreeStatusTable(port->status_items);
+  LmEmptyJobQueue(port);
   LmFreePrinterNodes(port);
   LmFreeW(port->printer_name);
   LmFree(port->doc_info);
@@ -596,16 +617,40 @@ LmPortContext* LmContextOf(HANDLE handle) {
   return nullptr;
 }
 
-BOOL LmStartPortThread(LmPortContext* port, LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
-  if (port == nullptr || routine == nullptr || port->thread_count >= kLmMaxPortThreads) {
+BOOL LmStartPortThread(LmPortContext* port, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
+                       DWORD* thread_id) {
+  if (port == nullptr || routine == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
-  HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, nullptr);
-  if (thread == nullptr) {
-    return FALSE;
+  LmEnterLock(port);
+  if (LmHasFlags(port, kLmClosing)) {
+    LmLeaveLock(port);
+    return Fail(ERROR_INVALID_PARAMETER);
   }
-  port->threads[port->thread_count++] = thread;
-  return TRUE;
+  // Threads that have ended make room.
+  DWORD kept = 0;
+  for (DWORD i = 0; i < port->thread_count; ++i) {
+    if (WaitForSingleObject(port->threads[i], 0) == WAIT_OBJECT_0) {
+      CloseHandle(port->threads[i]);
+    } else {
+      port->threads[kept++] = port->threads[i];
+    }
+  }
+  port->thread_count = kept;
+  BOOL ok = FALSE;
+  if (port->thread_count < kLmMaxPortThreads) {
+    DWORD id = 0;
+    HANDLE thread = CreateThread(nullptr, 0, routine, parameter, 0, &id);
+    if (thread != nullptr) {
+      port->threads[port->thread_count++] = thread;
+      if (thread_id != nullptr) *thread_id = id;
+      ok = TRUE;
+    }
+  } else {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  LmLeaveLock(port);
+  return ok;
 }
 
 // ---- MONITOR2 entries ----
@@ -655,27 +700,8 @@ BOOL WINAPI LmOpenPortEx(HANDLE, HANDLE monitor_port, LPWSTR port_name, LPWSTR p
 
 BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWORD level,
                            LPBYTE doc_info) {
-  LmPortContext* port = static_cast<LmPortContext*>(handle);
-  if (port == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
-  }
-  // The job's document is opened on the port monitor by its first write.
-  if (printer_name != nullptr && !LmSameName(port->printer_name, printer_name)) {
-    WCHAR* copy = LmStrDupW(printer_name);
-    if (copy == nullptr) {
-      return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    }
-    LmFreeW(port->printer_name);
-    port->printer_name = copy;
-  }
-  LmFree(port->doc_info);
-  port->doc_info = LmCopyDocInfo(level, doc_info);
-  port->doc_level = port->doc_info != nullptr ? level : 0;
-  port->job_id = job_id;
-  port->busy_with_job = 1;
-  port->job_ended = 0;
-  LmSetFlags(port, kLmJobActive);
-  return TRUE;
+  return LmStartDocWrapped(static_cast<LmPortContext*>(handle), printer_name, job_id, level,
+                           doc_info);
 }
 
 namespace {
@@ -697,6 +723,9 @@ BOOL WINAPI LmWritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD writte
     return Fail(ERROR_INVALID_PARAMETER);
   }
   *written = 0;
+  if (LmIsWrappedPort(port)) {
+    return LmWriteWrapped(port, data, length, written);
+  }
   if (!LmHasFlags(port, kLmOwnDocOpen) && !OpenJobDocument(port)) {
     return FALSE;
   }
@@ -712,6 +741,9 @@ BOOL WINAPI LmEndDocPort(HANDLE handle) {
   if (port == nullptr) {
     return Fail(ERROR_INVALID_PARAMETER);
   }
+  if (LmIsWrappedPort(port)) {
+    return LmEndDocWrapped(port);
+  }
   if (LmHasFlags(port, kLmSkipNextEndDoc)) {
     LmClearFlags(port, kLmSkipNextEndDoc);
     return TRUE;
@@ -724,19 +756,22 @@ BOOL WINAPI LmEndDocPort(HANDLE handle) {
     closed = LmEndDocUnderlying(port);
     LmClearFlags(port, kLmOwnDocOpen);
   }
+  const DWORD error = closed ? ERROR_SUCCESS : GetLastError();
   LmClearFlags(port, kLmJobActive);
   port->port_mode &= ~2;
+  // A document the port monitor could not end (the printer never confirmed
+  // it) is no printed job: the spooler hears of the failure instead.
   HANDLE printer = nullptr;
-  if (port->printer_name != nullptr && OpenPrinterW(port->printer_name, &printer, nullptr)) {
+  if (closed && port->printer_name != nullptr && OpenPrinterW(port->printer_name, &printer, nullptr)) {
     SetJobW(printer, port->job_id, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED);
-    if (!closed) {
-      SetJobW(printer, port->job_id, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED);
-    }
     ClosePrinter(printer);
   }
   port->busy_with_job = 0;
   port->job_ended = 1;
-  return TRUE;
+  LmFree(port->doc_info);
+  port->doc_info = nullptr;
+  port->doc_level = 0;
+  return closed ? TRUE : Fail(error);
 }
 
 BOOL WINAPI LmReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read) {
@@ -778,7 +813,7 @@ BOOL WINAPI LmClosePort(HANDLE handle) {
   }
   LmSetFlags(port, kLmClosing);
   const DWORD began = GetTickCount();
-  while (port->queued_jobs != 0 && GetTickCount() - began < kCloseGrace) {
+  while (LmJobsQueued(port) && GetTickCount() - began < kCloseGrace) {
     Sleep(kRetryPause);
   }
   // Polling and watcher threads end and are joined here, before anything

@@ -3,7 +3,7 @@
 // calls into the port monitor, and the writers with their retries.
 #pragma once
 #include "lm_module.h"
-#include "lm_seams.h"
+#include "lm_nodes.h"
 #include "lm_status.h"
 
 constexpr DWORD kLmPortSignature = 0x4F50;
@@ -12,11 +12,18 @@ constexpr DWORD kLmPortSignature = 0x4F50;
 constexpr DWORD kLmJobActive = 0x1;
 constexpr DWORD kLmPollRequested = 0x2;
 constexpr DWORD kLmPollRunning = 0x4;
+constexpr DWORD kLmHeaderWritten = 0x10;
+constexpr DWORD kLmHeaderPending = 0x20;
 constexpr DWORD kLmOwnDocOpen = 0x40;
 constexpr DWORD kLmOwnModelDevice = 0x80;
+constexpr DWORD kLmCancelled = 0x200;
 constexpr DWORD kLmSkipNextEndDoc = 0x1000;
 constexpr DWORD kLmNoAnswer = 0x2000;
+constexpr DWORD kLmBookkeepingDone = 0x40000;
 constexpr DWORD kLmJobDeleting = 0x100000;
+constexpr DWORD kLmCancelInProgress = 0x800000;
+constexpr DWORD kLmManagerEnded = 0x4000000;
+constexpr DWORD kLmJobUnknown = 0x10000000;
 constexpr DWORD kLmClosing = 0x40000000;
 
 // Port kinds.
@@ -30,6 +37,27 @@ constexpr DWORD kLmPortNetwork = 0x100;
 
 constexpr DWORD kLmMaxPortThreads = 16;
 constexpr DWORD kLmTailBytes = 80;
+constexpr DWORD kLmNameChars = 80;
+
+// Job languages found by sniffing the job's first bytes.
+constexpr LONG kLmLanguageUnknown = 0;
+constexpr LONG kLmLanguagePostScript = 1;
+constexpr LONG kLmLanguagePclXl = 2;
+constexpr LONG kLmLanguageOther = -1;
+
+// A job sent but not yet retired.
+struct LmJobEntry {
+  DWORD job_id;
+  char job_identifier[kLmNameChars + 1];
+  char second_name[kLmNameChars + 1];
+  LmPrinterNode* node;
+  DWORD flags;  // kLmEntryStartPublished, kLmEntryFinished
+  LmJobEntry* next;
+};
+constexpr DWORD kLmEntryStartPublished = 0x1;
+constexpr DWORD kLmEntryFinished = 0x8;
+
+struct LmJobInfoHistory;
 
 struct LmPortContext {
   DWORD signature;
@@ -45,9 +73,8 @@ struct LmPortContext {
   DWORD port_kind;
   LmPrinterNode* printer_nodes;
   LmPrinterNode* current_node;
-  void* job_queue_head;
-  void* job_queue_tail;
-  DWORD queued_jobs;
+  LmJobEntry* job_queue_head;
+  LmJobEntry* job_queue_tail;
   LmStatusItem* status_items;
   void* reply_parser;
   DWORD pending_length;
@@ -77,6 +104,27 @@ struct LmPortContext {
   BYTE free_units;
   LONG busy_with_job;
   LONG job_ended;
+  // The job wrapper's state of the current job.
+  char job_identifier[kLmNameChars + 1];
+  LONG job_language;
+  char trailer_name[kLmNameChars + 1];
+  DWORD enter_seen;
+  DWORD job_closed;
+  DWORD starts_with_uel;
+  DWORD ctrl_d_prefix;
+  DWORD ctrl_d_needed;
+  DWORD job_data_written;
+  DWORD driver_jcid;
+  DWORD owed_ejects;
+  LONG probe_thrice;
+  LONG cancel_drained;
+  DWORD usb_short_write;
+  BYTE usb_short_byte;
+  DWORD usb_short_count;
+  LONG saved_priority;
+  HANDLE priority_thread;
+  // Job information waiting to be published after the current one.
+  LmJobInfoHistory* job_info_history;
 };
 
 // MONITOR2 entries.
@@ -120,9 +168,19 @@ BOOL LmWriteWithRetry(LmPortContext* port, const BYTE* data, DWORD length, LPDWO
                       bool keep_rest, bool require_own_device);
 
 // Starts a thread that lives inside the port context; ClosePort sets the
-// closing event and joins it before the context goes. FALSE when the
-// context holds no more threads or the thread cannot start.
-BOOL LmStartPortThread(LmPortContext* port, LPTHREAD_START_ROUTINE routine, LPVOID parameter);
+// closing event and joins it before the context goes. Threads that have
+// ended are let go first. FALSE when the port is closing, holds no more
+// threads or the thread cannot start.
+BOOL LmStartPortThread(LmPortContext* port, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
+                       DWORD* thread_id = nullptr);
+
+// The port time-outs of a document the monitor opened (every port but USB).
+void LmSetPortTimeouts(LmPortContext* port);
+// A deep copy of a DOC_INFO_1W or DOC_INFO_2W in one heap block, or null.
+BYTE* LmCopyDocInfo(DWORD level, const BYTE* info);
+
+// Whether some job is queued.
+inline bool LmJobsQueued(const LmPortContext* port) { return port->job_queue_head != nullptr; }
 
 // Context life.
 LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_name);

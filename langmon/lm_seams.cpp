@@ -1,29 +1,34 @@
-// The smallest forms of what later parts of the monitor do: no printer is
-// bound to the status manager yet, so there is nobody to publish to.
+// The smallest forms of what later parts of the monitor do.
 #include "lm_seams.h"
 
 #include "lm_port.h"
 
-void LmFlushStatusItems(LmPortContext*) {}
+#include <sys/random.h>
 
-void LmPublishPortStatusAll(LmPortContext*) {}
+#include <cstring>
 
-BOOL LmProbeDevice(LmPortContext*) { return FALSE; }
-
-void LmSyncPrinterNodes(LmPortContext*) {}
-
-void LmFreePrinterNodes(LmPortContext* port) {
-  LmPrinterNode* node = port->printer_nodes;
-  while (node != nullptr) {
-    LmPrinterNode* next = node->next;
-    LmFreeW(node->printer_name);
-    LmFree(node);
-    node = next;
+void LmReadBackChannelUntilQuiet(LmPortContext* port) {
+  if (port == nullptr || (port->port_kind & kLmPortBidi) == 0) return;
+  BYTE buffer[1024];
+  for (int reads = 0; reads < 8; ++reads) {
+    DWORD read = 0;
+    if (!LmReadUnderlying(port, buffer, sizeof buffer - 1, &read) || read == 0) break;
   }
-  port->printer_nodes = nullptr;
-  port->current_node = nullptr;
 }
 
-bool LmCurrentNodeBound(const LmPortContext* port) {
-  return port->current_node != nullptr && port->current_node->manager != nullptr;
+void LmRequestPolling(LmPortContext*) {}
+
+void LmDecodeDeviceId(LmPortContext*, const char*) {}
+
+void LmNewGuid(LmGuid* guid) {
+  BYTE bytes[16] = {};
+  size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  bytes[6] = static_cast<BYTE>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<BYTE>((bytes[8] & 0x3F) | 0x80);  // the standard variant
+  std::memcpy(guid, bytes, sizeof bytes);
 }

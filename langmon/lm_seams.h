@@ -1,29 +1,28 @@
-// What the monitor's later parts provide: publication to the status
-// manager, printer nodes, the device probe and the job wrapper. Until they
-// arrive these are the smallest forms that keep the port path whole; each
+// What other parts of the monitor provide and are not yet here: reading
+// the back channel (PJL replies) and the status-polling thread. Until they
+// arrive these are the smallest forms that keep the job path whole; each
 // says what it does now.
 #pragma once
 #include "lm_module.h"
 
-// A printer on a port, bound to the status manager or not.
-struct LmPrinterNode {
-  LmPrinterNode* next;
-  WCHAR* printer_name;
-  LmModelMask model_mask;
-  HANDLE manager;  // the status manager's handle when bound
-};
+struct LmPortContext;
 
-// Sends the dirty items to the bound printer nodes and clears their marks.
-// Without bound nodes there is nobody to tell: items stay dirty.
-void LmFlushStatusItems(LmPortContext* port);
-// Publishes the port status (SetPortW) of every bound node; nothing without nodes.
-void LmPublishPortStatusAll(LmPortContext* port);
-// Probes the device for its status block; answers FALSE (no answer) until
-// the probe is part of the monitor.
-BOOL LmProbeDevice(LmPortContext* port);
-// Brings the printer nodes of a port in line with the status manager.
-void LmSyncPrinterNodes(LmPortContext* port);
-// Frees every printer node of the port.
-void LmFreePrinterNodes(LmPortContext* port);
-// Whether the port's current printer node is bound to the status manager.
-bool LmCurrentNodeBound(const LmPortContext* port);
+// Reads the back channel until nothing more comes, handing what it reads
+// to the reply parser. Now: reads and drops what the port has.
+void LmReadBackChannelUntilQuiet(LmPortContext* port);
+// Asks the polling thread to hold still for a job and starts it when it
+// does not run. Now: nothing (no polling thread).
+void LmRequestPolling(LmPortContext* port);
+// Decodes a device ID of the own model into the status items. Now: nothing.
+void LmDecodeDeviceId(LmPortContext* port, const char* device_id);
+
+// A new globally unique identifier in the layout of a GUID. The platform's
+// COM (CoCreateGuid) is not here yet; until it is, a random version-4
+// identifier from the system's random source.
+struct LmGuid {
+  DWORD Data1;
+  WORD Data2;
+  WORD Data3;
+  BYTE Data4[8];
+};
+void LmNewGuid(LmGuid* guid);

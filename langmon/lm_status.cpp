@@ -3,6 +3,7 @@
 #include "lm_status.h"
 
 #include "lm_port.h"
+#include "lm_publish.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -135,9 +136,10 @@ bool DeviceReadable(LmPortContext* port, const DWORD words[3]) {
 }  // namespace
 
 const LmModelRow kLmModelTable[] = {
-    {u"Vorn Color Laser M640xe PCL XL", kLmOwnModel},
-    {u"Vorn Color Laser M640xe PS", kLmOwnModel},
-    {nullptr, {0, 0}},
+    {"Color Laser M640xe", u"Vorn Color Laser M640xe PS", kLmOwnModel},
+    {"Color Laser M640xe", u"Vorn Color Laser M640xe mono PS", kLmOwnModel},
+    {"Color Laser M640xe", u"Vorn Color Laser M640xe PCL6", kLmOwnModel},
+    {nullptr, nullptr, {0, 0}},
 };
 
 LmStatusItem* LmCopyStatusTable() {
@@ -464,7 +466,7 @@ BOOL LmMatchPrinterDriverModel(const WCHAR* printer_name, LmPrinterNode* node) {
     return FALSE;
   }
   driver[256] = 0;  // a value that filled the buffer without its terminator
-  for (const LmModelRow* row = kLmModelTable; row->driver_name != nullptr; ++row) {
+  for (const LmModelRow* row = kLmModelTable; row->model_text != nullptr; ++row) {
     if (std::u16string_view(driver) == row->driver_name) {
       node->model_mask = row->mask;
       return TRUE;

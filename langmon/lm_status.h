@@ -59,8 +59,10 @@ BOOL LmSetPrinterBusy(LmPortContext* port, bool busy);
 BOOL LmUpdatePrinterExtStatus(LmPortContext* port);
 BOOL LmMatchPrinterDriverModel(const WCHAR* printer_name, LmPrinterNode* node);
 
-// The model table: driver names and their masks.
+// The model table: the model text of the device ID, the driver name and
+// the model mask, one row per driver of the model.
 struct LmModelRow {
+  const char* model_text;
   const WCHAR* driver_name;
   LmModelMask mask;
 };

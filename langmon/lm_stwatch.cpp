@@ -16,7 +16,7 @@ constexpr DWORD kPortSlotChars = 128;
 
 }  // namespace
 
-BOOL LmLoadStatusManager(LmStatusManager* manager) {
+BOOL LmLoadStatusManager(LmStatusManager* manager, bool callbacks) {
   if (manager == nullptr) {
     return FALSE;
   }
@@ -27,17 +27,19 @@ BOOL LmLoadStatusManager(LmStatusManager* manager) {
   }
   LmStatusManager bound{};
   bound.module = module;
-  bool all = Bind(module, "OpenManagerExW", &bound.OpenManagerExW) &&
-             Bind(module, "CloseManager", &bound.CloseManager) &&
-             Bind(module, "GetPrinterStatusA", &bound.GetPrinterStatusA) &&
-             Bind(module, "GetPrinterStatusW", &bound.GetPrinterStatusW) &&
-             Bind(module, "UpdatePrinterStatusA", &bound.UpdatePrinterStatusA) &&
-             Bind(module, "SetNotificationEventExA", &bound.SetNotificationEventExA) &&
-             Bind(module, "KillNotificationEvent", &bound.KillNotificationEvent);
-  if (!all) {
-    FreeLibrary(module);
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return FALSE;
+  Bind(module, "OpenManagerExW", &bound.OpenManagerExW);
+  Bind(module, "CloseManager", &bound.CloseManager);
+  Bind(module, "GetPrinterStatusA", &bound.GetPrinterStatusA);
+  Bind(module, "GetPrinterStatusW", &bound.GetPrinterStatusW);
+  Bind(module, "SetReqPrinterStatusEventA", &bound.SetReqPrinterStatusEventA);
+  Bind(module, "ResSetPrinterStatus", &bound.ResSetPrinterStatus);
+  Bind(module, "UpdatePrinterStatusA", &bound.UpdatePrinterStatusA);
+  Bind(module, "SetNotificationEventA", &bound.SetNotificationEventA);
+  Bind(module, "SetNotificationEventExA", &bound.SetNotificationEventExA);
+  Bind(module, "KillNotificationEvent", &bound.KillNotificationEvent);
+  if (callbacks) {
+    Bind(module, "SetNotificationCallbackExA", &bound.SetNotificationCallbackExA);
+    Bind(module, "KillNotificationCallback", &bound.KillNotificationCallback);
   }
   *manager = bound;
   return TRUE;
@@ -64,19 +66,20 @@ BOOL LmOpenManager(const LmStatusManager* manager, const WCHAR* printer, HANDLE*
   return TRUE;
 }
 
-BOOL LmManagerServesPort(const LmStatusManager* manager, HANDLE handle, const WCHAR* port_name) {
+LmPortListing LmReadPortListing(const LmStatusManager* manager, HANDLE handle,
+                                const WCHAR* port_name) {
   if (manager == nullptr || manager->GetPrinterStatusW == nullptr || port_name == nullptr) {
-    return FALSE;
+    return LmPortListing::kReadFailed;
   }
   BYTE value[kPortValueSize] = {};
   DWORD needed = 0;
   if (manager->GetPrinterStatusW(handle, u"Port", value, sizeof value, &needed) != 0) {
-    return FALSE;
+    return LmPortListing::kReadFailed;
   }
   DWORD count = 0;
   std::memcpy(&count, value, sizeof count);
   if (count == 0) {
-    return FALSE;
+    return LmPortListing::kEmpty;
   }
   // Slots read as wide characters from their place in the fixed buffer; a
   // slot's text never runs past it.
@@ -84,12 +87,31 @@ BOOL LmManagerServesPort(const LmStatusManager* manager, HANDLE handle, const WC
   WCHAR second[kPortSlotChars + 1] = {};
   std::memcpy(first, value + 4, kPortSlotChars * sizeof(WCHAR));
   std::memcpy(second, value + 4 + kPortSlotChars * sizeof(WCHAR), sizeof(WCHAR) * 1);
+  auto fold = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; };
   for (size_t i = 0; port_name[i] != 0; ++i) {
-    if (i >= kPortSlotChars || first[i] != port_name[i]) {
-      return FALSE;
+    if (i >= kPortSlotChars || fold(first[i]) != fold(port_name[i])) {
+      return LmPortListing::kOther;
     }
   }
-  return second[0] == 0;
+  return second[0] == 0 ? LmPortListing::kThisPort : LmPortListing::kOther;
+}
+
+BOOL LmManagerServesPort(const LmStatusManager* manager, HANDLE handle, const WCHAR* port_name) {
+  return LmReadPortListing(manager, handle, port_name) == LmPortListing::kThisPort;
+}
+
+BOOL LmReadManagerDword(const LmStatusManager* manager, HANDLE handle, const char* name,
+                        DWORD* value) {
+  if (manager == nullptr || manager->GetPrinterStatusA == nullptr || value == nullptr) {
+    return FALSE;
+  }
+  BYTE bytes[4] = {};
+  DWORD needed = 0;
+  if (manager->GetPrinterStatusA(handle, name, bytes, sizeof bytes, &needed) != 0) {
+    return FALSE;
+  }
+  std::memcpy(value, bytes, sizeof bytes);
+  return TRUE;
 }
 
 BYTE* LmReadManagerValue(const LmStatusManager* manager, HANDLE handle, const char* name,

@@ -19,6 +19,12 @@ struct LmStatusManager {
   LONG(WINAPI* SetNotificationEventExA)
   (HANDLE manager, DWORD count, LPCSTR names, HANDLE* events, DWORD* cookie);
   LONG(WINAPI* KillNotificationEvent)(HANDLE manager, DWORD cookie);
+  // Looked up with the others; the monitor never calls them.
+  FARPROC SetReqPrinterStatusEventA;
+  FARPROC ResSetPrinterStatus;
+  FARPROC SetNotificationEventA;
+  FARPROC SetNotificationCallbackExA;
+  FARPROC KillNotificationCallback;
 };
 
 // The client name the monitor opens a manager with.
@@ -27,9 +33,11 @@ inline constexpr const WCHAR* kLmStwatchClient = u"\\\\.\\tarvex";
 inline constexpr const char* kLmStwatchNotifications =
     "Port;PrinterName;TerminateManager;PrinterExtStatus";
 
-// Loads the library and looks up every entry point; FALSE (nothing kept)
-// when the library or an entry point is missing.
-BOOL LmLoadStatusManager(LmStatusManager* manager);
+// Loads the library and looks up its entry points by name; an entry point
+// the library lacks stays null (callers test the ones they need). With
+// `callbacks` false the two callback functions are not looked up. FALSE
+// (nothing kept) when the library cannot be loaded.
+BOOL LmLoadStatusManager(LmStatusManager* manager, bool callbacks = true);
 void LmUnloadStatusManager(LmStatusManager* manager);
 
 // Opens the manager of a printer; FALSE unless it answers 0 with a handle.
@@ -37,9 +45,20 @@ BOOL LmOpenManager(const LmStatusManager* manager, const WCHAR* printer, HANDLE*
 
 // Reads "Port" (516 bytes: a count and port names in slots of 128 wide
 // characters) and tells whether it names exactly this port: a count of 0 is
-// no port; otherwise the first slot begins with the port name and the
-// second slot is empty.
+// no port; otherwise the first slot begins with the port name (case
+// ignored) and the second slot is empty.
 BOOL LmManagerServesPort(const LmStatusManager* manager, HANDLE handle, const WCHAR* port_name);
+
+// What "Port" says of a port: the read failed, the list is empty, it is
+// exactly this port, or it names others.
+enum class LmPortListing { kReadFailed, kEmpty, kThisPort, kOther };
+LmPortListing LmReadPortListing(const LmStatusManager* manager, HANDLE handle,
+                                const WCHAR* port_name);
+
+// Reads a 4-byte ANSI-named value ("TerminateManager"); FALSE when the read
+// fails.
+BOOL LmReadManagerDword(const LmStatusManager* manager, HANDLE handle, const char* name,
+                        DWORD* value);
 
 // Reads an ANSI-named value whose size is asked first; a heap block
 // (LmFree) with *size set, or null.

@@ -1,4 +1,5 @@
 #include "lm_fixture.h"
+#include "lm_jobwrap.h"
 #include "printer_sim.h"
 
 #include <atomic>
@@ -266,7 +267,9 @@ TEST_F(PortTest, UsbWriteFailureIsNotRetried) {
 TEST_F(PortTest, ClosePortWaitsForQueuedJobsAtMostTwoMinutes) {
   ctl::AddPort({.name = u"LPT1:"});
   LmPortContext* port = Open(u"LPT1:");
-  port->queued_jobs = 2;  // jobs that never finish
+  // Jobs that never finish.
+  LmQueueJob(1, port);
+  LmQueueJob(2, port);
   const DWORD began = GetTickCount();
   EXPECT_TRUE(table_->pfnClosePort(port));
   const DWORD waited = GetTickCount() - began;
@@ -329,7 +332,7 @@ TEST_F(PortTest, UnwrappedJobPassesThroughAndEjectsTheLastPage) {
   WCHAR doc_name[] = u"Report";
   DOC_INFO_1W doc{doc_name, nullptr, nullptr};
   ASSERT_TRUE(table_->pfnStartDocPort(port, printer, 41, 1, reinterpret_cast<LPBYTE>(&doc)));
-  // The job's document opens on its first write, with the job's identity.
+  // The job's document is open on the port monitor with the job's identity.
   ctl::ScriptPortWrite(u"LPT1:", {.bytes = 2});
   std::string data = "%!PS\n";
   DWORD written = 0;

@@ -130,7 +130,8 @@ TEST_F(StatusTest, ErrorResetByStatusWords) {
   ASSERT_TRUE(LmResetErrorItems(port, false));
   EXPECT_TRUE(AllFF(LmLookupStatusItem("ErrCoverOpen", table, port)));
   EXPECT_TRUE(AllFF(LmLookupStatusItem("ErrSupplies", table, port)));
-  EXPECT_EQ(LmLookupStatusItem("ErrSupplies", table, port)->dirty, 1u);
+  // Published at once; a port without printer nodes counts it as served.
+  EXPECT_EQ(LmLookupStatusItem("ErrSupplies", table, port)->dirty, 0u);
 }
 
 TEST_F(StatusTest, DisplayResetGivesTheDefaultBins) {
@@ -159,7 +160,7 @@ TEST_F(StatusTest, BusyBitChangesOnlyOnce) {
   EXPECT_FALSE(LmSetPrinterBusy(port, true));
   LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
   EXPECT_EQ(Word(status, 2), kLmStatusPrinting);
-  EXPECT_EQ(status->dirty, 1u);
+  EXPECT_EQ(status->dirty, 0u);  // published (to nobody: the port has no nodes)
   EXPECT_TRUE(LmSetPrinterBusy(port, false));
   EXPECT_EQ(Word(status, 2), 0u);
 }

@@ -199,6 +199,47 @@ VORN_EXPORT LONG WINAPI KillNotificationEvent(HANDLE handle, DWORD cookie) {
   return manager->registrations.erase(cookie) != 0 ? kOk : kBadHandle;
 }
 
+// The library's other notification calls: the monitor looks them up with
+// the rest and calls none of them, so they only record that they were
+// called and answer success.
+VORN_EXPORT LONG WINAPI SetReqPrinterStatusEventA(HANDLE, LPCSTR name, HANDLE) {
+  State& state = TheState();
+  std::lock_guard guard(state.lock);
+  Log(state, std::string("SetReqPrinterStatusEventA ") + (name == nullptr ? "" : name));
+  return kOk;
+}
+
+VORN_EXPORT LONG WINAPI ResSetPrinterStatus(HANDLE, LPCSTR name) {
+  State& state = TheState();
+  std::lock_guard guard(state.lock);
+  Log(state, std::string("ResSetPrinterStatus ") + (name == nullptr ? "" : name));
+  return kOk;
+}
+
+VORN_EXPORT LONG WINAPI SetNotificationEventA(HANDLE, LPCSTR name, HANDLE) {
+  State& state = TheState();
+  std::lock_guard guard(state.lock);
+  Log(state, std::string("SetNotificationEventA ") + (name == nullptr ? "" : name));
+  return kOk;
+}
+
+VORN_EXPORT LONG WINAPI SetNotificationCallbackExA(HANDLE, DWORD count, LPCSTR names, void*,
+                                                   DWORD* cookie) {
+  State& state = TheState();
+  std::lock_guard guard(state.lock);
+  Log(state, "SetNotificationCallbackExA " + std::to_string(count) + " " +
+                 (names == nullptr ? "" : names));
+  if (cookie != nullptr) *cookie = state.next_cookie++;
+  return kOk;
+}
+
+VORN_EXPORT LONG WINAPI KillNotificationCallback(HANDLE, DWORD cookie) {
+  State& state = TheState();
+  std::lock_guard guard(state.lock);
+  Log(state, "KillNotificationCallback " + std::to_string(cookie));
+  return kOk;
+}
+
 // ---- Test side ----
 
 // Sets a printer's value as the status-monitor application would, and
@@ -243,6 +284,24 @@ VORN_EXPORT DWORD stwatch_Calls(char* buffer, DWORD size) {
     buffer[n] = 0;
   }
   return static_cast<DWORD>(state.calls.size());
+}
+
+// Managers open and notification registrations held, for tests that
+// check the monitor gave everything back.
+VORN_EXPORT DWORD stwatch_OpenManagers() {
+  State& state = TheState();
+  std::lock_guard guard(state.lock);
+  return static_cast<DWORD>(state.managers.size());
+}
+
+VORN_EXPORT DWORD stwatch_Registrations() {
+  State& state = TheState();
+  std::lock_guard guard(state.lock);
+  DWORD count = 0;
+  for (const auto& [value, manager] : state.managers) {
+    count += static_cast<DWORD>(manager.registrations.size());
+  }
+  return count;
 }
 
 // Forgets every manager, value and call.

@@ -54,18 +54,18 @@ std::optional<WORD> PositionCode(WORD id, WORD value, WORD orientation, WORD fee
 
 WORD dma_WriteDependent(WORD id, SettingsBuffer* settings, PrinterData* printerData,
                         const BYTE* value, DWORD valueSize) {
-  if (id != DDMID_BINDING && id != DDMID_STAPLE && id != DDMID_PUNCH) return DMA_STATUS_OK;
+  if (id != DDMID_BINDING_EDGE && id != DDMID_STAPLE && id != DDMID_PUNCH) return DMA_STATUS_OK;
   // The caller's value as written: its one byte, or its 16 bits.
   const WORD written = valueSize == 1 ? value[0] : static_cast<WORD>(value[0] | value[1] << 8);
 
-  if (id == DDMID_BINDING) {
+  if (id == DDMID_BINDING_EDGE) {
     if (written >= std::size(kBindingCodes)) return DMA_STATUS_FAILED;
     return WriteWord(DDMID_BINDING_CODE, settings, printerData, kBindingCodes[written]);
   }
 
   WORD feed = 0;
   WORD orientation = 0;
-  if (ReadWord(DDMID_FEED_DIRECTION, settings, printerData, feed) != DMA_STATUS_OK) {
+  if (ReadWord(DDMID_PAGES_PER_SHEET, settings, printerData, feed) != DMA_STATUS_OK) {
     return DMA_STATUS_FAILED;
   }
   if (const WORD status = ReadWord(DDMID_ORIENTATION, settings, printerData, orientation);

@@ -86,7 +86,9 @@ bool PackedByteMask(WORD id, DWORD& mask) {
   return true;
 }
 
-bool IsRotationPair(WORD id) { return id == DDMID_FONT1_ROTATION || id == DDMID_FONT2_ROTATION; }
+bool IsRotationPair(WORD id) {
+  return id == DDMID_STAMP_FONT_ROTATION || id == DDMID_JOB_INFO_FONT_ROTATION;
+}
 
 // The text or record a write argument points to: the value argument holds
 // a pointer to it.
@@ -155,7 +157,7 @@ VORN_EXPORT WORD dma_GetValue(WORD wFuncID, SettingsBuffer* settings, PrinterDat
   }
   // The first font's rotation is one value stored twice; two different
   // halves mean the record was written behind the store's back.
-  if (wFuncID == DDMID_FONT1_ROTATION &&
+  if (wFuncID == DDMID_STAMP_FONT_ROTATION &&
       Load32(setting.address) != Load32(setting.address + kOrientationFromEscapement)) {
     return DMA_STATUS_FAILED;
   }

@@ -400,6 +400,23 @@ void PurgeJobs(const std::u16string& printer_key) {
   }
 }
 
+bool SetJobStatusBits(DWORD job_id, DWORD set, DWORD clear) {
+  std::lock_guard guard(g_jobs_lock);
+  std::error_code ec;
+  if (!std::filesystem::exists(JobFile(job_id, "job"), ec)) {
+    return false;
+  }
+  LONG status = ValueStore(JobFile(job_id, "job")).Write([&](StoreKey& root) -> LONG {
+    DWORD bits = (DwordOf(root.FindValue(u"Status")) & ~clear) | set;
+    PutNumber(root, u"Status", bits);
+    if ((bits & JOB_STATUS_DELETED) != 0) {
+      PutNumber(root, u"Queued", 0);
+    }
+    return ERROR_SUCCESS;
+  });
+  return status == ERROR_SUCCESS;
+}
+
 void EndDocumentOnClose(PrinterHandle& handle) {
   std::shared_ptr<JobSession> session;
   {

@@ -11,6 +11,7 @@
 #include "utf.h"
 
 #include <cerrno>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -48,6 +50,7 @@ struct OpenedPort {
   std::u16string key;
   int fd = -1;  // the document's file or socket
   bool tcp = false;
+  ctl::PortSetup setup;  // as it was when the document opened
 };
 
 std::mutex g_lock;
@@ -93,22 +96,80 @@ BOOL WINAPI PmOpenPort(HANDLE, LPWSTR name, PHANDLE handle) {
     }
     port->calls.push_back("OpenPort");
   }
-  *handle = new OpenedPort{key};
+  *handle = new OpenedPort{key, -1, false, {}};
   return TRUE;
 }
 
-int ConnectLoopback(std::uint16_t tcp_port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+std::atomic<int> g_open_documents{0};
+
+// Waits until the socket is ready for `events` or the platform's tick count
+// reaches `deadline`. Time is counted on the platform's clock so that tests
+// with a fixed clock and a simulated Sleep run every time-out at once: when
+// the clock did not move during a short real wait, Sleep moves it on.
+bool WaitReady(int fd, short events, ULONGLONG deadline) {
+  constexpr int kRealWaitMs = 5;
+  constexpr DWORD kClockStep = 100;
+  for (;;) {
+    const ULONGLONG before = GetTickCount64();
+    pollfd poll_fd{fd, events, 0};
+    int ready = ::poll(&poll_fd, 1, kRealWaitMs);
+    if (ready > 0) {
+      return true;
+    }
+    if (ready < 0 && errno != EINTR) {
+      return false;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) {
+      return false;
+    }
+    if (now == before) {
+      Sleep(kClockStep);
+    }
+  }
+}
+
+// Connects to the port's host within the write time-out; the socket stays
+// non-blocking. -1 with the Winsock error in *error.
+int ConnectTo(const ctl::PortSetup& setup, DWORD* error) {
+  *error = WSAECONNREFUSED;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(setup.tcp_port);
+  const std::string host = setup.host.empty() ? std::string("127.0.0.1") : setup.host;
+  if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+      *error = 11001;  // WSAHOST_NOT_FOUND
+      return -1;
+    }
+    address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    ::freeaddrinfo(found);
+  }
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     return -1;
   }
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(tcp_port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // never any other address
+  // A send buffer of a printer port's size: a printer that stops reading
+  // stalls the writer soon, as it would on the wire.
+  int send_buffer = 65536;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
+    if (errno != EINPROGRESS ||
+        !WaitReady(fd, POLLOUT, GetTickCount64() + setup.write_timeout)) {
+      *error = errno == EINPROGRESS ? ERROR_TIMEOUT : WSAECONNREFUSED;
+      ::close(fd);
+      return -1;
+    }
+    int result = 0;
+    socklen_t length = sizeof result;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0 || result != 0) {
+      ::close(fd);
+      return -1;
+    }
   }
   return fd;
 }
@@ -127,16 +188,23 @@ BOOL WINAPI PmStartDocPort(HANDLE handle, LPWSTR, DWORD job_id, DWORD, LPBYTE) {
     std::lock_guard guard(g_lock);
     setup = Find(port->key)->setup;
   }
+  port->setup = setup;
   if (setup.tcp_port != 0) {
     port->tcp = true;
-    port->fd = ConnectLoopback(setup.tcp_port);
-    return port->fd >= 0 ? TRUE : Fail(WSAECONNREFUSED);
-  }
-  if (!setup.file.empty()) {
+    DWORD error = 0;
+    port->fd = ConnectTo(setup, &error);
+    if (port->fd < 0) {
+      return Fail(error);
+    }
+  } else if (!setup.file.empty()) {
     port->fd = ::open(setup.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    return port->fd >= 0 ? TRUE : Fail(ERROR_ACCESS_DENIED);
+    if (port->fd < 0) {
+      return Fail(ERROR_ACCESS_DENIED);
+    }
+  } else {
+    port->fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   }
-  port->fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  ++g_open_documents;
   return TRUE;
 }
 
@@ -153,19 +221,33 @@ bool NextStep(const std::u16string& key, bool write, ctl::PortStep* step) {
   return true;
 }
 
-bool SendAll(int fd, const BYTE* data, size_t size) {
-  while (size > 0) {
-    ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+// Sends within the port's write time-out; answers the bytes the peer's
+// side took. *error: 0 when all went, ERROR_TIMEOUT when time ran out,
+// WSAECONNRESET when the connection broke.
+size_t SendWithin(int fd, const BYTE* data, size_t size, DWORD timeout, DWORD* error) {
+  const ULONGLONG deadline = GetTickCount64() + timeout;
+  size_t done = 0;
+  *error = 0;
+  while (done < size) {
+    ssize_t sent = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+    if (sent > 0) {
+      done += static_cast<size_t>(sent);
+      continue;
+    }
     if (sent < 0 && errno == EINTR) {
       continue;
     }
-    if (sent <= 0) {
-      return false;
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitReady(fd, POLLOUT, deadline)) {
+        *error = ERROR_TIMEOUT;
+        return done;
+      }
+      continue;
     }
-    data += sent;
-    size -= static_cast<size_t>(sent);
+    *error = WSAECONNRESET;
+    return done;
   }
-  return true;
+  return done;
 }
 
 BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written) {
@@ -189,20 +271,28 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
   }
   std::string copy(reinterpret_cast<const char*>(buffer),
                    take);  // the caller's buffer stays untouched
-  bool ok = port->tcp
-                ? SendAll(port->fd, reinterpret_cast<const BYTE*>(copy.data()), copy.size())
-                : ::write(port->fd, copy.data(), copy.size()) == static_cast<ssize_t>(copy.size());
-  if (!ok) {
-    Record(port, "WritePort " + std::to_string(size) + " 0");
-    return Fail(port->tcp ? WSAECONNRESET : ERROR_WRITE_FAULT);
+  DWORD error = 0;
+  size_t moved = 0;
+  if (port->tcp) {
+    moved = SendWithin(port->fd, reinterpret_cast<const BYTE*>(copy.data()), copy.size(),
+                       port->setup.write_timeout, &error);
+  } else if (::write(port->fd, copy.data(), copy.size()) == static_cast<ssize_t>(copy.size())) {
+    moved = copy.size();
+  } else {
+    error = ERROR_WRITE_FAULT;
   }
   {
     std::lock_guard guard(g_lock);
     Port* p = Find(port->key);
-    p->bytes += copy;
-    p->calls.push_back("WritePort " + std::to_string(size) + " " + std::to_string(take));
+    p->bytes.append(copy, 0, moved);
+    p->calls.push_back("WritePort " + std::to_string(size) + " " + std::to_string(moved));
   }
-  *written = take;
+  *written = static_cast<DWORD>(moved);
+  // A write that moved some bytes succeeds short; the caller offers the rest
+  // again and learns of the trouble then.
+  if (moved == 0 && error != 0) {
+    return Fail(error);
+  }
   return TRUE;
 }
 
@@ -211,17 +301,11 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
 DWORD ReadSocket(int fd, LPBYTE buffer, DWORD size, const COMMTIMEOUTS& timeouts) {
   const ULONGLONG end = GetTickCount64() + timeouts.ReadTotalTimeoutConstant +
                         static_cast<ULONGLONG>(timeouts.ReadTotalTimeoutMultiplier) * size;
-  for (;;) {
-    pollfd poll_fd{fd, POLLIN, 0};
-    if (::poll(&poll_fd, 1, 0) > 0) {
-      ssize_t got = ::recv(fd, buffer, size, 0);
-      return got > 0 ? static_cast<DWORD>(got) : 0;
-    }
-    if (GetTickCount64() >= end) {
-      return 0;
-    }
-    Sleep(1);
+  if (!WaitReady(fd, POLLIN, end)) {
+    return 0;
   }
+  ssize_t got = ::recv(fd, buffer, size, 0);
+  return got > 0 ? static_cast<DWORD>(got) : 0;
 }
 
 BOOL WINAPI PmReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
@@ -251,19 +335,39 @@ BOOL WINAPI PmReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
   return TRUE;
 }
 
-void CloseDocument(OpenedPort* port) {
+// Ends the open document: FALSE with ERROR_TIMEOUT when a TCP peer did not
+// close its side within the port's end time-out.
+BOOL CloseDocument(OpenedPort* port) {
   if (port->fd < 0) {
-    return;
+    return TRUE;
   }
+  bool whole = true;
   if (port->tcp) {
     // Tell the peer the document is complete and wait until it has closed
-    // its side: only then has it taken every byte.
+    // its side: only then has it taken every byte. A peer that keeps
+    // talking or never closes gets the end time-out, no more.
     ::shutdown(port->fd, SHUT_WR);
+    const ULONGLONG deadline = GetTickCount64() + port->setup.end_timeout;
     char sink[512];
-    while (::recv(port->fd, sink, sizeof sink, 0) > 0) {}
+    for (;;) {
+      if (!WaitReady(port->fd, POLLIN, deadline)) {
+        whole = false;
+        break;
+      }
+      ssize_t got = ::recv(port->fd, sink, sizeof sink, 0);
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        break;
+      }
+      if (GetTickCount64() >= deadline) {
+        whole = false;
+        break;
+      }
+    }
   }
   ::close(port->fd);
   port->fd = -1;
+  --g_open_documents;
+  return whole ? TRUE : Fail(ERROR_TIMEOUT);
 }
 
 BOOL WINAPI PmEndDocPort(HANDLE handle) {
@@ -272,8 +376,7 @@ BOOL WINAPI PmEndDocPort(HANDLE handle) {
     return Fail(ERROR_INVALID_HANDLE);
   }
   Record(port, "EndDocPort");
-  CloseDocument(port);
-  return TRUE;
+  return CloseDocument(port);
 }
 
 BOOL WINAPI PmClosePort(HANDLE handle) {
@@ -336,6 +439,68 @@ BOOL WINAPI PmSetPortTimeOuts(HANDLE handle, LPCOMMTIMEOUTS timeouts, DWORD) {
   return TRUE;
 }
 
+// An Xcv handle of a port: its name key.
+struct XcvPort {
+  std::u16string key;
+};
+
+BOOL WINAPI PmXcvOpenPort(HANDLE, LPCWSTR object, ACCESS_MASK, PHANDLE xcv) {
+  if (object == nullptr || xcv == nullptr) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  std::u16string key = Key(object);
+  {
+    std::lock_guard guard(g_lock);
+    if (Find(key) == nullptr) {
+      return Fail(ERROR_UNKNOWN_PORT);
+    }
+  }
+  *xcv = new XcvPort{key};
+  return TRUE;
+}
+
+// "IPAddress": the host of a TCP port as wide text with its terminator (a
+// file port has none: ERROR_INVALID_PARAMETER).
+DWORD WINAPI PmXcvDataPort(HANDLE xcv, LPCWSTR data_name, PBYTE, DWORD, PBYTE out, DWORD out_size,
+                           PDWORD needed) {
+  auto* port = static_cast<XcvPort*>(xcv);
+  if (port == nullptr || data_name == nullptr || needed == nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  *needed = 0;
+  if (std::u16string_view(data_name) != u"IPAddress") {
+    return ERROR_INVALID_PARAMETER;
+  }
+  ctl::PortSetup setup;
+  {
+    std::lock_guard guard(g_lock);
+    Port* p = Find(port->key);
+    if (p == nullptr) {
+      return ERROR_UNKNOWN_PORT;
+    }
+    setup = p->setup;
+  }
+  if (setup.tcp_port == 0) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  std::u16string host;
+  for (char c : setup.host.empty() ? std::string("127.0.0.1") : setup.host) {
+    host.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  }
+  const DWORD bytes = static_cast<DWORD>((host.size() + 1) * sizeof(char16_t));
+  *needed = bytes;
+  if (out == nullptr || out_size < bytes) {
+    return ERROR_INSUFFICIENT_BUFFER;
+  }
+  std::memcpy(out, host.c_str(), bytes);
+  return ERROR_SUCCESS;
+}
+
+BOOL WINAPI PmXcvClosePort(HANDLE xcv) {
+  delete static_cast<XcvPort*>(xcv);
+  return TRUE;
+}
+
 MONITOR2 g_table = [] {
   MONITOR2 table{};
   table.cbSize = sizeof(MONITOR2);
@@ -347,6 +512,9 @@ MONITOR2 g_table = [] {
   table.pfnClosePort = PmClosePort;
   table.pfnGetPrinterDataFromPort = PmGetPrinterDataFromPort;
   table.pfnSetPortTimeOuts = PmSetPortTimeOuts;
+  table.pfnXcvOpenPort = PmXcvOpenPort;
+  table.pfnXcvDataPort = PmXcvDataPort;
+  table.pfnXcvClosePort = PmXcvClosePort;
   return table;
 }();
 
@@ -400,6 +568,8 @@ std::vector<std::string> PortCalls(const std::u16string& port) {
   Port* p = Find(Key(port));
   return p == nullptr ? std::vector<std::string>{} : p->calls;
 }
+
+int OpenPortDocuments() { return g_open_documents.load(); }
 
 std::string PortBytes(const std::u16string& port) {
   std::lock_guard guard(g_lock);

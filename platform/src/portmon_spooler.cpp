@@ -5,6 +5,7 @@
 #include <platform/control/portmon.h>
 
 #include "portmon_spooler.h"
+#include "printers.h"
 #include "state.h"
 #include "text_case.h"
 
@@ -186,6 +187,22 @@ BOOL WINAPI SetPortW(LPWSTR, LPWSTR port_name, DWORD level, LPBYTE info) {
   g_port_status.push_back({port_name, status->dwStatus,
                            status->pszStatus != nullptr ? status->pszStatus : u"",
                            status->dwSeverity});
+  return TRUE;
+}
+
+BOOL WINAPI XcvDataW(HANDLE printer, LPCWSTR data_name, PBYTE in, DWORD in_size, PBYTE out,
+                     DWORD out_size, PDWORD needed, PDWORD status) {
+  auto handle = plat::GetHandle<plat::PrinterHandle>(printer, plat::kPrinterKind);
+  if (handle == nullptr || handle->xcv == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (needed == nullptr || status == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *status = ctl::PortMonitorTable(nullptr)->pfnXcvDataPort(handle->xcv, data_name, in, in_size, out,
+                                                          out_size, needed);
   return TRUE;
 }
 

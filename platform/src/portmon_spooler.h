@@ -13,5 +13,8 @@ namespace plat {
 std::vector<std::pair<std::u16string, std::u16string>> ListedPorts();
 // SetJobW tells the spooler's record of job commands.
 void RecordJobControl(DWORD job_id, DWORD command);
+// Sets and clears bits of a job's status as the spooler's port thread does;
+// false when the job is unknown.
+bool SetJobStatusBits(DWORD job_id, DWORD set, DWORD clear);
 
 }  // namespace plat

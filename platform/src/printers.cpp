@@ -13,6 +13,7 @@
 #include "utf.h"
 
 #include <platform/control.h>
+#include <platform/control/portmon.h>
 
 #include <algorithm>
 #include <atomic>
@@ -440,6 +441,10 @@ std::shared_ptr<PrinterHandle> OpenedPrinter(HANDLE handle, bool allow_server) {
 
 DWORD PrinterHandle::Close() {
   EndDocumentOnClose(*this);
+  if (xcv != nullptr) {
+    ctl::PortMonitorTable(nullptr)->pfnXcvClosePort(xcv);
+    xcv = nullptr;
+  }
   return ERROR_SUCCESS;
 }
 
@@ -508,6 +513,17 @@ DWORD InstallPrinter(const PrinterSetup& setup) {
         return ERROR_SUCCESS;
       }));
   if (written == ERROR_SUCCESS) {
+    // The spooler's own key of the printer, which print monitors read.
+    HKEY key = nullptr;
+    const std::u16string path =
+        u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\" + setup.name;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+      RegSetValueExW(key, u"Printer Driver", 0, REG_SZ,
+                     reinterpret_cast<const BYTE*>(setup.driver_name.c_str()),
+                     static_cast<DWORD>((setup.driver_name.size() + 1) * sizeof(WCHAR)));
+      RegCloseKey(key);
+    }
     plat::gdi::SendPrinterInitialize(setup.name);
   }
   return written;
@@ -520,6 +536,12 @@ bool RemovePrinter(const std::u16string& name) {
   }
   std::error_code ec;
   std::filesystem::remove_all(stores->settings->File().parent_path(), ec);
+  HKEY printers = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers", 0,
+                    KEY_ALL_ACCESS, &printers) == ERROR_SUCCESS) {
+    RegDeleteKeyW(printers, name.c_str());
+    RegCloseKey(printers);
+  }
   return !ec;
 }
 
@@ -536,6 +558,23 @@ BOOL WINAPI OpenPrinterW(LPCWSTR printer_name, LPHANDLE printer,
     return FALSE;
   }
   *printer = nullptr;
+  constexpr std::u16string_view kXcvPort = u",XcvPort ";
+  if (printer_name != nullptr &&
+      std::u16string_view(printer_name).substr(0, kXcvPort.size()) == kXcvPort) {
+    // A port's configuration handle, served by the port monitor of the port.
+    HANDLE monitor = nullptr;
+    MONITOR2* table = ctl::PortMonitorTable(&monitor);
+    HANDLE xcv = nullptr;
+    if (!table->pfnXcvOpenPort(monitor, printer_name + kXcvPort.size(), SERVER_ACCESS_ADMINISTER,
+                               &xcv)) {
+      SetLastError(ERROR_INVALID_PRINTER_NAME);
+      return FALSE;
+    }
+    auto object = std::make_shared<PrinterHandle>();
+    object->xcv = xcv;
+    *printer = plat::AddHandle(std::move(object));
+    return TRUE;
+  }
   bool server = printer_name == nullptr || *printer_name == 0;
   auto object = std::make_shared<PrinterHandle>();
   if (!server) {

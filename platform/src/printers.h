@@ -84,6 +84,8 @@ struct PrinterHandle : HandleObject {
 
   std::mutex lock;  // guards `job`
   std::shared_ptr<JobSession> job;
+  // A handle of ",XcvPort <name>": the port monitor's Xcv handle of the port.
+  HANDLE xcv = nullptr;
 };
 
 // The object of an open printer handle, or null with the last error set

@@ -1,9 +1,12 @@
 // Winsock over BSD sockets: the Windows-only calls and the error codes.
+#include <platform/control/portmon.h>
 #include <platform/win/winsock.h>
 
 #include <netdb.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -94,3 +97,38 @@ int WINAPI ioctlsocket(SOCKET s, long cmd, ULONG* argp) {
   flags = *argp != 0 ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
   return fcntl(s, F_SETFL, flags) == 0 ? 0 : SOCKET_ERROR;
 }
+
+namespace {
+std::atomic<int> g_started{0};
+}
+
+int WINAPI WSAStartup(WORD version, LPWSADATA data) {
+  if (data == nullptr) return WSAEFAULT;
+  const BYTE major = static_cast<BYTE>(version & 0xFF);
+  const BYTE minor = static_cast<BYTE>(version >> 8);
+  if (major < 1 || (major == 1 && minor < 1)) return WSAVERNOTSUPPORTED;
+  std::memset(data, 0, sizeof *data);
+  // The library speaks 2.2 at most and answers the version asked when lower.
+  data->wHighVersion = 0x0202;
+  data->wVersion = major > 2 || (major == 2 && minor > 2) ? WORD{0x0202} : version;
+  std::strcpy(data->szDescription, "Sockets over the host's BSD sockets");
+  std::strcpy(data->szSystemStatus, "Running");
+  data->iMaxUdpDg = 65467;
+  ++g_started;
+  return 0;
+}
+
+int WINAPI WSACleanup() {
+  int count = g_started.load();
+  while (count > 0 && !g_started.compare_exchange_weak(count, count - 1)) {
+  }
+  if (count <= 0) {
+    WSASetLastError(WSANOTINITIALISED);
+    return SOCKET_ERROR;
+  }
+  return 0;
+}
+
+namespace ctl {
+int SocketLibraryStarts() { return g_started.load(); }
+}  // namespace ctl

@@ -1,6 +1,7 @@
 #include "printer_sim.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -31,6 +32,107 @@ bool SendAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// ---- SNMP version 1, as much as a printer answers ----
+
+std::vector<unsigned long> Arcs(const std::string& text) {
+  std::vector<unsigned long> arcs;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t dot = text.find('.', at);
+    arcs.push_back(std::stoul(text.substr(at, dot == std::string::npos ? dot : dot - at)));
+    if (dot == std::string::npos) break;
+    at = dot + 1;
+  }
+  return arcs;
+}
+
+// A bounds-checked reader of one BER element after another.
+struct Ber {
+  const unsigned char* p;
+  size_t left;
+  bool Take(unsigned char tag, const unsigned char** body, size_t* length) {
+    if (left < 2 || p[0] != tag) return false;
+    size_t n = p[1];
+    size_t head = 2;
+    if (n & 0x80) {
+      size_t bytes = n & 0x7F;
+      if (bytes == 0 || bytes > 2 || left < 2 + bytes) return false;
+      n = 0;
+      for (size_t i = 0; i < bytes; ++i) n = (n << 8) | p[2 + i];
+      head += bytes;
+    }
+    if (left - head < n) return false;
+    *body = p + head;
+    *length = n;
+    p += head + n;
+    left -= head + n;
+    return true;
+  }
+};
+
+std::string Length(size_t n) {
+  if (n < 0x80) return std::string(1, static_cast<char>(n));
+  if (n < 0x100) return std::string{'\x81', static_cast<char>(n)};
+  return std::string{'\x82', static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+}
+
+std::string Tlv(unsigned char tag, const std::string& body) {
+  return std::string(1, static_cast<char>(tag)) + Length(body.size()) + body;
+}
+
+std::string Integer(long value) {
+  std::string bytes;
+  for (int shift = 24; shift > 0; shift -= 8) {
+    long top = value >> shift;
+    if (!bytes.empty() || (top != 0 && top != -1) ||
+        ((value >> (shift - 1)) & 1) != (top & 1)) {
+      bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
+  }
+  bytes.push_back(static_cast<char>(value & 0xFF));
+  return Tlv(0x02, bytes);
+}
+
+std::string OidBytes(const std::vector<unsigned long>& arcs) {
+  std::string body;
+  if (arcs.size() < 2) return Tlv(0x06, body);
+  body.push_back(static_cast<char>(arcs[0] * 40 + arcs[1]));
+  for (size_t i = 2; i < arcs.size(); ++i) {
+    std::string part;
+    unsigned long a = arcs[i];
+    part.insert(part.begin(), static_cast<char>(a & 0x7F));
+    while ((a >>= 7) != 0) part.insert(part.begin(), static_cast<char>(0x80 | (a & 0x7F)));
+    body += part;
+  }
+  return Tlv(0x06, body);
+}
+
+std::vector<unsigned long> ReadOid(const unsigned char* p, size_t n) {
+  std::vector<unsigned long> arcs;
+  if (n == 0) return arcs;
+  arcs.push_back(p[0] / 40);
+  arcs.push_back(p[0] % 40);
+  unsigned long a = 0;
+  for (size_t i = 1; i < n; ++i) {
+    a = (a << 7) | (p[i] & 0x7F);
+    if ((p[i] & 0x80) == 0) {
+      arcs.push_back(a);
+      a = 0;
+    }
+  }
+  return arcs;
+}
+
+bool ReadInteger(Ber& ber, long* value) {
+  const unsigned char* body = nullptr;
+  size_t n = 0;
+  if (!ber.Take(0x02, &body, &n) || n == 0 || n > 4) return false;
+  long v = static_cast<signed char>(body[0]);
+  for (size_t i = 1; i < n; ++i) v = (v << 8) | body[i];
+  *value = v;
+  return true;
+}
+
 }  // namespace
 
 PrinterSimulator::PrinterSimulator() {
@@ -48,6 +150,16 @@ PrinterSimulator::PrinterSimulator() {
     throw std::runtime_error("printer simulator: cannot listen on 127.0.0.1");
   }
   port_ = ntohs(address.sin_port);
+  snmp_fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in snmp{};
+  snmp.sin_family = AF_INET;
+  snmp.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  length = sizeof snmp;
+  if (snmp_fd_ < 0 || ::bind(snmp_fd_, reinterpret_cast<sockaddr*>(&snmp), sizeof snmp) != 0 ||
+      ::getsockname(snmp_fd_, reinterpret_cast<sockaddr*>(&snmp), &length) != 0) {
+    throw std::runtime_error("printer simulator: no UDP port on 127.0.0.1");
+  }
+  snmp_port_ = ntohs(snmp.sin_port);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -59,7 +171,7 @@ PrinterSimulator::~PrinterSimulator() {
   if (thread_.joinable()) {
     thread_.join();
   }
-  for (int fd : {listen_fd_, wake_[0], wake_[1]}) {
+  for (int fd : {listen_fd_, wake_[0], wake_[1], snmp_fd_}) {
     if (fd >= 0) {
       ::close(fd);
     }
@@ -79,6 +191,141 @@ std::string PrinterSimulator::DeviceId() const {
 void PrinterSimulator::SetDeviceId(const std::string& id) {
   std::lock_guard guard(lock_);
   device_id_ = id;
+}
+
+void PrinterSimulator::SnmpText(const std::string& oid, const std::string& value) {
+  std::lock_guard guard(lock_);
+  snmp_texts_[oid] = value;
+}
+
+void PrinterSimulator::SnmpInteger(const std::string& oid, long value) {
+  std::lock_guard guard(lock_);
+  snmp_numbers_[oid] = value;
+}
+
+void PrinterSimulator::SetSnmpSilent(bool silent) {
+  std::lock_guard guard(lock_);
+  snmp_silent_ = silent;
+}
+
+size_t PrinterSimulator::SnmpRequests() {
+  std::lock_guard guard(lock_);
+  return snmp_requests_;
+}
+
+void PrinterSimulator::CloseAfter(size_t bytes) {
+  std::lock_guard guard(lock_);
+  close_after_ = bytes;
+}
+
+void PrinterSimulator::StallAfter(size_t bytes) {
+  std::lock_guard guard(lock_);
+  stall_after_ = bytes;
+  // A small window, so that the sender notices the stall soon.
+  int receive_buffer = 4096;
+  ::setsockopt(listen_fd_, SOL_SOCKET, SO_RCVBUF, &receive_buffer, sizeof receive_buffer);
+}
+
+void PrinterSimulator::NeverClose() {
+  std::lock_guard guard(lock_);
+  never_close_ = true;
+}
+
+void PrinterSimulator::Release() {
+  std::lock_guard guard(lock_);
+  released_ = true;
+  stall_after_ = 0;
+  never_close_ = false;
+}
+
+bool PrinterSimulator::Released() {
+  std::lock_guard guard(lock_);
+  return released_;
+}
+
+void PrinterSimulator::GreetWith(const std::string& bytes) {
+  std::lock_guard guard(lock_);
+  greeting_ = bytes;
+}
+
+// One datagram: a GetRequest or GetNextRequest of one or more OIDs,
+// answered with the values set (noSuchName for one it lacks).
+void PrinterSimulator::AnswerSnmp() {
+  unsigned char datagram[2048];
+  sockaddr_in from{};
+  socklen_t from_length = sizeof from;
+  ssize_t got = ::recvfrom(snmp_fd_, datagram, sizeof datagram, 0,
+                           reinterpret_cast<sockaddr*>(&from), &from_length);
+  if (got <= 0) return;
+  std::lock_guard guard(lock_);
+  ++snmp_requests_;
+  changed_.notify_all();
+  if (snmp_silent_) return;
+  Ber message{datagram, static_cast<size_t>(got)};
+  const unsigned char* body = nullptr;
+  size_t n = 0;
+  if (!message.Take(0x30, &body, &n)) return;
+  Ber fields{body, n};
+  long version = 0;
+  const unsigned char* community = nullptr;
+  size_t community_length = 0;
+  if (!ReadInteger(fields, &version) || !fields.Take(0x04, &community, &community_length)) return;
+  if (fields.left < 1 || (fields.p[0] != 0xA0 && fields.p[0] != 0xA1)) return;
+  const bool next = fields.p[0] == 0xA1;
+  if (!fields.Take(fields.p[0], &body, &n)) return;
+  Ber pdu{body, n};
+  long request_id = 0, error_status = 0, error_index = 0;
+  if (!ReadInteger(pdu, &request_id) || !ReadInteger(pdu, &error_status) ||
+      !ReadInteger(pdu, &error_index) || !pdu.Take(0x30, &body, &n)) {
+    return;
+  }
+  Ber list{body, n};
+  std::string varbinds;
+  long status = 0, index = 0, position = 0;
+  while (list.left > 0) {
+    ++position;
+    if (!list.Take(0x30, &body, &n)) return;
+    Ber bind{body, n};
+    const unsigned char* oid = nullptr;
+    size_t oid_length = 0;
+    if (!bind.Take(0x06, &oid, &oid_length)) return;
+    std::vector<unsigned long> asked = ReadOid(oid, oid_length);
+    // The answering entry: the OID itself, or for GetNext the first after it.
+    std::string found;
+    std::vector<unsigned long> found_arcs;
+    auto consider = [&](const std::string& key) {
+      std::vector<unsigned long> arcs = Arcs(key);
+      bool fits = next ? arcs > asked : arcs == asked;
+      if (fits && (found.empty() || arcs < found_arcs)) {
+        found = key;
+        found_arcs = arcs;
+      }
+    };
+    for (const auto& entry : snmp_texts_) consider(entry.first);
+    for (const auto& entry : snmp_numbers_) consider(entry.first);
+    std::string value;
+    if (found.empty()) {
+      if (status == 0) {
+        status = 2;  // noSuchName
+        index = position;
+      }
+      found_arcs = asked;
+      value = Tlv(0x05, "");
+    } else if (auto text = snmp_texts_.find(found); text != snmp_texts_.end()) {
+      value = Tlv(0x04, text->second);
+    } else {
+      value = Integer(snmp_numbers_[found]);
+    }
+    varbinds += Tlv(0x30, OidBytes(found_arcs) + value);
+  }
+  std::string reply = Integer(version) +
+                      Tlv(0x04, std::string(reinterpret_cast<const char*>(community),
+                                            community_length)) +
+                      Tlv(0xA2, Integer(request_id) + Integer(status) + Integer(index) +
+                                    Tlv(0x30, varbinds));
+  reply = Tlv(0x30, reply);
+  ::sendto(snmp_fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+           from_length);
 }
 
 std::vector<std::string> PrinterSimulator::Jobs() {
@@ -104,8 +351,8 @@ std::vector<std::string> PrinterSimulator::Replies() {
 
 void PrinterSimulator::Run() {
   for (;;) {
-    pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    pollfd fds[3] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
+    if (::poll(fds, 3, -1) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -113,6 +360,9 @@ void PrinterSimulator::Run() {
     }
     if (fds[1].revents != 0) {
       return;
+    }
+    if ((fds[2].revents & POLLIN) != 0) {
+      AnswerSnmp();
     }
     if ((fds[0].revents & POLLIN) != 0) {
       int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -130,9 +380,32 @@ void PrinterSimulator::Serve(int fd) {
   std::string job;
   std::string line;
   char buffer[4096];
+  size_t close_after = 0, stall_after = 0;
+  bool never_close = false;
+  std::string greeting;
+  {
+    std::lock_guard guard(lock_);
+    close_after = close_after_;
+    stall_after = stall_after_;
+    never_close = never_close_;
+    greeting = greeting_;
+    released_ = false;
+  }
+  if (!greeting.empty()) {
+    SendAll(fd, greeting);
+  }
+  bool peer_done = false;
   for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    const bool stalled = stall_after != 0 && job.size() >= stall_after && !Released();
+    const bool holding = peer_done && never_close && !Released();
+    if (peer_done && !holding) {
+      break;
+    }
+    // While stalled or holding, only the wake-up pipe and the SNMP socket
+    // are watched (with a short wait, so that Release is seen).
+    pollfd fds[3] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
+    const bool reading = !stalled && !holding;
+    if (::poll(reading ? fds : fds + 1, reading ? 3 : 2, reading ? -1 : 20) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -141,12 +414,25 @@ void PrinterSimulator::Serve(int fd) {
     if (fds[1].revents != 0) {
       break;
     }
-    ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if ((fds[2].revents & POLLIN) != 0) {
+      AnswerSnmp();
+    }
+    if (!reading || (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+      continue;
+    }
+    size_t want = sizeof buffer;
+    if (close_after != 0) want = std::min(want, close_after - std::min(close_after, job.size()));
+    if (stall_after != 0 && !Released()) {
+      want = std::min(want, stall_after - std::min(stall_after, job.size()));
+    }
+    if (want == 0) want = sizeof buffer;
+    ssize_t got = ::recv(fd, buffer, want, 0);
     if (got < 0 && errno == EINTR) {
       continue;
     }
     if (got <= 0) {
-      break;
+      peer_done = true;
+      continue;
     }
     job.append(buffer, static_cast<size_t>(got));
     for (ssize_t i = 0; i < got; ++i) {
@@ -174,6 +460,12 @@ void PrinterSimulator::Serve(int fd) {
         replies_.push_back(reply);
         changed_.notify_all();
       }
+    }
+    if (close_after != 0 && job.size() >= close_after) {
+      // Gone in the middle of the job: a reset, not an orderly close.
+      linger abort{1, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      break;
     }
   }
   std::lock_guard guard(lock_);

@@ -1,5 +1,7 @@
 #include "pp_options.h"
 
+#include "pp_port.h"
+
 #include <charconv>
 #include <filesystem>
 #include <span>
@@ -177,6 +179,14 @@ const ValueOption kValueOptions[] = {
        o.pages.clear();
        return ParseSpans(v, o.pages);
      }},
+    {"port", 0, "HOST:PORT", "print to the printer at that address (raw TCP, port 9100 when none is given) "
+     "through the printer's language monitor instead of into a job file", {},
+     [](PrintOptions& o, std::string_view v, int) {
+       std::string host;
+       std::uint16_t port = 0;
+       o.port = v;
+       return pp_ParsePort(o.port, host, port);
+     }},
     {"sysroot", 0, "DIR",
      "the system root the printer is installed in (default: $VORN_SYSROOT, else a folder in the user's data "
      "folder)",
@@ -274,7 +284,7 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
 std::string pp_HelpText() {
   std::string text =
       "usage: pdfprint [options] FILE.pdf\n"
-      "Prints a PDF through the Vorn Color Laser M640xe PCL XL driver into a job file.\n"
+      "Prints a PDF through the Vorn Color Laser M640xe PCL XL driver into a job file or to a printer.\n"
       "\n";
   for (const ValueOption& option : kValueOptions) {
     std::string left = "  ";

@@ -27,6 +27,7 @@ struct PrintOptions {
   std::string input;    // the PDF
   std::string output;   // the job file; empty: the PDF's name with ".prn" in the current folder
   std::string sysroot;  // empty: VORN_SYSROOT or the default in the user's data folder
+  std::string port;     // HOST[:PORT]: print to that printer instead of a job file
   std::optional<short> paper;                // dmPaperSize
   std::optional<short> orientation;          // dmOrientation; none: each page its own
   std::optional<short> copies;               // dmCopies

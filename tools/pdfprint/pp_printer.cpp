@@ -13,7 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char16_t* kDriverName = u"Vorn Color Laser M640xe PCL XL";
+constexpr const char16_t* kDriverName = u"Vorn Color Laser M640xe PCL6";
+// The language monitor the driver names; the spooler sends the printer's
+// jobs to a port through it.
+constexpr const char16_t* kMonitorName =
+    u"Status Monitor Language Monitor for Vorn Color Laser M640xe";
 
 // Settings of the driver's own that the options set (the description
 // names their values).
@@ -267,6 +271,8 @@ std::string pp_InstallPrinter(bool& installed) {
   ctl::PrinterSetup setup;
   setup.name = kPrinterName;
   setup.driver_name = kDriverName;
+  setup.monitor_name = kMonitorName;
+  setup.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
   setup.driver = {kGraphics.module, {}, kGraphics.file};
   setup.config = {kInterface.module, {}, kInterface.file};
   setup.data = {{}, modules / kDescription, {}};

@@ -4,6 +4,7 @@
 #include "pp_options.h"
 #include "pp_output.h"
 #include "pp_pdf.h"
+#include "pp_port.h"
 #include "pp_printer.h"
 
 #include <platform/win32.h>
@@ -52,7 +53,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   // The output place is checked before anything is printed.
   JobFile output(options.output.empty() ? pp_DefaultOutput(options.input) : options.output);
-  if (!output.Create()) return Fail(err, output.Error());
+  if (options.port.empty() && !output.Create()) return Fail(err, output.Error());
 
   if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty())
     return Fail(err, error);
@@ -73,14 +74,19 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
           err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
       });
   if (!job.error.empty()) return Fail(err, job.error);
-  if (!output.Write(job.bytes) || !output.Commit()) return Fail(err, output.Error());
+  if (!options.port.empty()) {
+    if (std::string error = pp_SendToPort(options.port, job.bytes, documentName); !error.empty())
+      return Fail(err, error);
+  } else if (!output.Write(job.bytes) || !output.Commit()) {
+    return Fail(err, output.Error());
+  }
 
   if (!options.quiet) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     char time[32];
     std::snprintf(time, sizeof time, "%.1f", seconds);
-    out << output.Path() << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ")
+    out << (options.port.empty() ? output.Path() : options.port) << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ")
         << job.bytes.size() << " bytes, " << time << " s\n";
   }
   return kExitPrinted;

@@ -1,7 +1,7 @@
 // Throughput of the lossless row encoders on rows of a 600-dpi A4 page:
 // 4,960 gray bytes or 14,880 RGB bytes per row, over four kinds of content.
 // Reports bytes per second of raw rows and the encoded/raw ratio.
-#include "rc_rows.h"
+#include "xl/rc_rows.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,7 +5,7 @@
 // same quality, baseline and fast integer DCT, once, as the reference: its
 // bytes and seconds per page are reported beside ours (cjpeg's file has one
 // set of tables for the page, ours one per band).
-#include "rc_jpeg.h"
+#include "xl/rc_jpeg.h"
 
 #include <platform/control.h>
 

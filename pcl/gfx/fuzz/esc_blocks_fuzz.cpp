@@ -3,9 +3,9 @@
 // be answered without a read or write outside the blocks given.
 //
 // Input: u16 index of the code in kCodes, u16 output size, then the block.
-#include "esc.h"
-#include "job_life.h"
-#include "pdev.h"
+#include "front/esc.h"
+#include "job/job_life.h"
+#include "front/pdev.h"
 
 #include <platform/win/ddi.h>
 #include <platform/win/gdi.h>

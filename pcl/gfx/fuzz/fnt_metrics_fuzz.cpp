@@ -1,6 +1,6 @@
 // Font metric blocks come from description files: any bytes must read
 // without a read outside the block.
-#include "fnt_metrics.h"
+#include "render/fnt_metrics.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Bitmaps come from applications: any size, depth, orientation, source
 // area, colour table and flags must be read without a read outside the
 // bitmap, with or without reduction, and the rows turned when they can be.
-#include "img.h"
+#include "render/img.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The save-to-file folder and name come from the user's settings: any text
 // must be walked and judged without a read outside it. The input is split
 // at its first NUL character into the folder and the name.
-#include "out_savefile.h"
+#include "xl/out_savefile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // A device context takes the DEVMODE an application handed GDI: any bytes
 // whose own sizes fit the block must be read within it, whatever they say.
-#include "pdev_api.h"
+#include "front/pdev_api.h"
 #include "utl.h"
 
 #include <cstddef>

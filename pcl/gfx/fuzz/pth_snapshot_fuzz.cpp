@@ -1,8 +1,8 @@
 // Path copies come back from the image queue with a size and a record
 // count of their own: any block must be checked or read without a read
 // outside it. The input is the record count (4 bytes) and then the block.
-#include "pth_path.h"
-#include "pth_records.h"
+#include "render/pth_path.h"
+#include "render/pth_records.h"
 
 #include <cstddef>
 #include <cstdint>

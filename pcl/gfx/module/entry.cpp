@@ -4,7 +4,7 @@
 #include <platform/win32.h>
 
 #include "dm.h"
-#include "pdev_api.h"
+#include "front/pdev_api.h"
 #include "trc.h"
 
 namespace {

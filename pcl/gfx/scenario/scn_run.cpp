@@ -2,14 +2,14 @@
 
 #include "ddd.h"
 #include "dm.h"
-#include "job_life.h"
-#include "job_settings.h"
-#include "job_sheet.h"
-#include "out_stream.h"
-#include "pdev.h"
-#include "xl_matrix.h"
-#include "xl_ops.h"
-#include "xl_types.h"
+#include "job/job_life.h"
+#include "job/job_settings.h"
+#include "job/job_sheet.h"
+#include "xl/out_stream.h"
+#include "front/pdev.h"
+#include "xl/xl_matrix.h"
+#include "xl/xl_ops.h"
+#include "xl/xl_types.h"
 
 #include <cstring>
 

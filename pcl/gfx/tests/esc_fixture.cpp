@@ -1,6 +1,6 @@
 #include "esc_fixture.h"
 
-#include "job_life.h"
+#include "job/job_life.h"
 
 #include <platform/control/spool.h>
 #include <platform/win/gdi.h>

@@ -3,9 +3,9 @@
 // GDI hands them to DrvEscape, and the job ended and read back.
 #pragma once
 
-#include "esc.h"
+#include "front/esc.h"
 #include "job_fixture.h"
-#include "pdev.h"
+#include "front/pdev.h"
 
 #include <platform/win/ddi.h>
 

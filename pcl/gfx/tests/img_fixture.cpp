@@ -1,7 +1,7 @@
 #include "img_fixture.h"
 
-#include "job_life.h"
-#include "pdev.h"
+#include "job/job_life.h"
+#include "front/pdev.h"
 
 #include <platform/control/spool.h>
 

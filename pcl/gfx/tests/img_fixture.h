@@ -4,9 +4,9 @@
 // decoded.
 #pragma once
 
-#include "img.h"
+#include "render/img.h"
 #include "img_readback.h"
-#include "img_seams.h"
+#include "render/img_seams.h"
 #include "job_fixture.h"
 
 #include <cstdint>

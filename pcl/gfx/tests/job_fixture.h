@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ddd_db_fixture.h"
-#include "job_seams.h"
+#include "job/job_seams.h"
 #include "scn_run.h"
 
 #include "pxl_reader.h"

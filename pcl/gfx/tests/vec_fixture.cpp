@@ -2,14 +2,14 @@
 
 #include "gdi_device.h"
 
-#include "brs_brush.h"
-#include "job_life.h"
-#include "out_stream.h"
-#include "pdev.h"
-#include "pth_path.h"
+#include "render/brs_brush.h"
+#include "job/job_life.h"
+#include "xl/out_stream.h"
+#include "front/pdev.h"
+#include "render/pth_path.h"
 #include "test_util.h"
-#include "vec_seams.h"
-#include "xl_ops.h"
+#include "render/vec_seams.h"
+#include "xl/xl_ops.h"
 
 #include <platform/control/modules.h>
 #include <platform/control/spool.h>

@@ -1,6 +1,6 @@
 #include "xl_fixture.h"
 
-#include "out_stream.h"
+#include "xl/out_stream.h"
 #include "pxl_reader.h"
 #include "test_util.h"
 

@@ -3,8 +3,8 @@
 // as hex bytes or as operators read back by the stream checker.
 #pragma once
 
-#include "pdev.h"
-#include "xl_cache.h"
+#include "front/pdev.h"
+#include "xl/xl_cache.h"
 
 #include <platform_test.h>
 

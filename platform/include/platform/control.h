@@ -28,3 +28,4 @@ VORN_API std::string SystemRoot();
 #include <platform/control/registry.h>
 #include <platform/control/spool.h>
 #include <platform/control/gdi.h>
+#include <platform/control/com.h>

@@ -22,3 +22,4 @@
 #include <platform/win/process.h>
 #include <platform/win/ddi.h>
 #include <platform/win/gdi.h>
+#include <platform/win/com.h>

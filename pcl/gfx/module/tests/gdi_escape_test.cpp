@@ -6,7 +6,7 @@
 // back and checked as pxldump checks it.
 #include "gdi_fixture.h"
 
-#include "esc.h"
+#include "front/esc.h"
 
 #include <gmock/gmock.h>
 

@@ -14,19 +14,30 @@
 namespace ctl {
 
 // A port of the platform's port monitor. A file port appends each document
-// to `file`; a TCP port connects to 127.0.0.1:`tcp_port` at StartDocPort
-// and closes at EndDocPort, after the peer has closed its side. The port is
-// listed by EnumPortsW under `monitor_name` (default "Local Port" for a file
-// port, "TCPMON.DLL" for a TCP port). `device_id` is what
-// GetPrinterDataFromPort answers for IOCTL_PAR_QUERY_DEVICE_ID (the two
-// length bytes first, big-endian); empty: the call fails with
-// ERROR_NOT_SUPPORTED. Port names compare without regard to case.
+// to `file`; a TCP port connects to `host` (default 127.0.0.1; tests use
+// nothing else) at `tcp_port` at StartDocPort and closes at EndDocPort,
+// after the peer has closed its side. Every TCP call ends within the port's
+// time-outs, counted on the platform's tick count: connecting and each
+// write within `write_timeout` milliseconds (a write that moved nothing
+// fails with ERROR_TIMEOUT, one that moved some answers the count), a read
+// within the COMMTIMEOUTS of SetPortTimeOuts, and EndDocPort's wait for
+// the peer within `end_timeout` (it then fails with ERROR_TIMEOUT: nobody
+// knows whether the printer took the job). The port is listed by EnumPortsW
+// under `monitor_name` (default "Local Port" for a file port, "TCPMON.DLL"
+// for a TCP port) and answers XcvDataW "IPAddress" with its host.
+// `device_id` is what GetPrinterDataFromPort answers for
+// IOCTL_PAR_QUERY_DEVICE_ID (the two length bytes first, big-endian);
+// empty: the call fails with ERROR_NOT_SUPPORTED. Port names compare
+// without regard to case.
 struct PortSetup {
   std::u16string name{};
   std::filesystem::path file{};
   std::uint16_t tcp_port = 0;
   std::u16string monitor_name{};
   std::string device_id{};
+  std::string host{};
+  DWORD write_timeout = 90000;
+  DWORD end_timeout = 90000;
 };
 VORN_API void AddPort(const PortSetup& setup);
 
@@ -49,6 +60,11 @@ VORN_API void ScriptPortRead(const std::u16string& port, const PortStep& step);
 VORN_API std::vector<std::string> PortCalls(const std::u16string& port);
 // Every byte the port took, over all documents.
 VORN_API std::string PortBytes(const std::u16string& port);
+// Documents open on the port monitor's ports (a connection or a file each).
+VORN_API int OpenPortDocuments();
+
+// Starts of the socket library (WSAStartup) not yet matched by WSACleanup.
+VORN_API int SocketLibraryStarts();
 
 // The platform's port monitor: its MONITOR2 table and monitor handle.
 VORN_API MONITOR2* PortMonitorTable(HANDLE* monitor);
@@ -91,5 +107,40 @@ VORN_API LanguageMonitor LoadLanguageMonitor(const std::string& module,
                                              const std::u16string& monitor_name);
 // Shutdown and unload.
 VORN_API void UnloadLanguageMonitor(LanguageMonitor& monitor);
+
+// Registers a language monitor as the spooler keeps one: the module of the
+// build installed into C:\Windows\System32 and its file name as the value
+// "Driver" of HKLM "SYSTEM\CurrentControlSet\Control\Print\Monitors\<name>".
+// A printer whose driver names the monitor (PrinterSetup::monitor_name) is
+// served through it by DespoolJob. ERROR_SUCCESS or the Windows error.
+VORN_API DWORD InstallLanguageMonitor(const std::u16string& name, const std::string& module);
+
+// What the spooler's port thread did with one job: `sent` when every byte
+// was taken and the document ended; otherwise the Windows error and a line
+// saying which step failed.
+struct DespoolResult {
+  bool sent = false;
+  DWORD error = 0;
+  std::string failure;
+};
+// Sends a job that has ended spooling to its printer's port, as the
+// spooler's port thread does: StartDocPort, WritePort until every byte is
+// taken, EndDocPort, through the language monitor the printer's driver
+// names (loaded once, its port opened once and kept) or straight to the
+// port monitor. Jobs on one port go one at a time. While it is sent the
+// job has JOB_STATUS_PRINTING. A job the port refused, that failed to be
+// written, that the port took nothing of for 300 s (platform clock), or
+// whose end the printer did not confirm gets JOB_STATUS_ERROR and is
+// deleted: the monitor sees JOB_STATUS_DELETING when it ends the document.
+// Without a language monitor a sent job is marked printed; with one, the
+// monitor tells the spooler when the printer has printed it.
+VORN_API DespoolResult DespoolJob(DWORD job_id);
+// Waits (Sleep steps on the platform clock) until the job is complete,
+// failed or deleted, or `timeout` ms have passed; answers its status then,
+// or 0 on a time-out.
+VORN_API DWORD AwaitJobEnd(DWORD job_id, DWORD timeout);
+// Closes every port DespoolJob opened and shuts its monitors down and
+// unloads them. A reset does it too.
+VORN_API void ShutdownSpoolerPorts();
 
 }  // namespace ctl

@@ -94,3 +94,8 @@ VORN_API void WINAPI SetLastError(DWORD code);
 #define E_INVALIDARG static_cast<HRESULT>(0x80070057L)
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)
+
+// Winsock errors that port monitors report as last errors too: defined here
+// once, so that the monitor and socket headers can be included in any order.
+#define WSAECONNRESET 10054L
+#define WSAECONNREFUSED 10061L

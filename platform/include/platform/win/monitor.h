@@ -13,9 +13,8 @@
 #define ERROR_BUSY 170L
 #define ERROR_PRINT_CANCELLED 63L
 #define ERROR_INVALID_PRINT_MONITOR 3007L
-#define WSAECONNRESET 10054L
-#define WSAECONNREFUSED 10061L
 #define ERROR_UNKNOWN_PORT 1796L
+#define ERROR_UNKNOWN_PRINT_MONITOR 3000L
 
 struct COMMTIMEOUTS {
   DWORD ReadIntervalTimeout;
@@ -158,6 +157,13 @@ VORN_API BOOL WINAPI SetPortW(LPWSTR server, LPWSTR port_name, DWORD level, LPBY
 // The network resource a local device name (such as "LPT1") is redirected
 // to; ERROR_NOT_CONNECTED when it is not.
 VORN_API DWORD WINAPI WNetGetConnectionW(LPCWSTR local_name, LPWSTR remote_name, LPDWORD size);
+// Asks the port monitor of a port for a value: `printer` is a handle from
+// OpenPrinterW(",XcvPort <port name>"). TRUE when the call reached the
+// monitor; its answer is in *status (ERROR_SUCCESS with the value in `out`
+// and its size in *needed; ERROR_INSUFFICIENT_BUFFER with *needed set;
+// ERROR_INVALID_PARAMETER for a value it does not know).
+VORN_API BOOL WINAPI XcvDataW(HANDLE printer, LPCWSTR data_name, PBYTE in, DWORD in_size,
+                              PBYTE out, DWORD out_size, PDWORD needed, PDWORD status);
 
 }  // extern "C"
 

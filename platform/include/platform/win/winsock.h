@@ -5,6 +5,7 @@
 // WSAGetLastError. Code that uses sockets includes this header directly.
 #pragma once
 
+#include <platform/win/errors.h>
 #include <platform/win/types.h>
 
 #include <netdb.h>
@@ -29,12 +30,35 @@ constexpr int WSAEMSGSIZE = 10040;
 constexpr int WSAEPROTONOSUPPORT = 10043;
 constexpr int WSAEAFNOSUPPORT = 10047;
 constexpr int WSAENETUNREACH = 10051;
-constexpr int WSAECONNRESET = 10054;
 constexpr int WSAENOBUFS = 10055;
 constexpr int WSAEHOSTUNREACH = 10065;
 constexpr int WSAHOST_NOT_FOUND = 11001;
 constexpr int WSATRY_AGAIN = 11002;
 constexpr int WSANO_RECOVERY = 11003;
+
+// What WSAStartup reports of the socket library.
+struct WSADATA {
+  WORD wVersion;
+  WORD wHighVersion;
+  unsigned short iMaxSockets;
+  unsigned short iMaxUdpDg;
+  char* lpVendorInfo;
+  char szDescription[257];
+  char szSystemStatus[129];
+};
+using LPWSADATA = WSADATA*;
+
+constexpr int WSAVERNOTSUPPORTED = 10092;
+constexpr int WSANOTINITIALISED = 10093;
+
+// Starts the socket library for a caller: 0 with `data` filled, or
+// WSAVERNOTSUPPORTED for a version below 1.1 (or WSAEFAULT without `data`).
+// Every successful start is matched by one WSACleanup; the library counts
+// its users.
+VORN_API int WINAPI WSAStartup(WORD version, LPWSADATA data);
+// Ends one start: 0, or SOCKET_ERROR with WSANOTINITIALISED when no start
+// is open.
+VORN_API int WINAPI WSACleanup();
 
 // The Winsock error of the calling thread's last socket call: the C
 // library's errno translated to its WSA code, unless WSASetLastError set one

@@ -1,0 +1,267 @@
+// The device probe: the IEEE 1284 device ID of what is on a port, through
+// the port monitor on local ports and over SNMP on network ports, its model
+// against the model table, and the silent state when nothing answers.
+#include "lm_probe.h"
+
+#include "lm_jobstat.h"
+#include "lm_port.h"
+#include "lm_publish.h"
+#include "lm_seams.h"
+
+#include <lm_snmp.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+constexpr DWORD kDeviceIdCapacity = 2047;
+constexpr DWORD kTryPause = 1000;
+constexpr DWORD kFlowPause = 200;
+constexpr DWORD kSilentPause = 100;
+constexpr size_t kMaxTrailingSpaces = 256;
+
+DWORD Word(const LmPortContext* port, int index) {
+  LmStatusItem* row = LmLookupStatusItem("PrinterStatus", port->status_items,
+                                         const_cast<LmPortContext*>(port));
+  if (row == nullptr || row->data == nullptr) return 0;
+  DWORD words[3];
+  std::memcpy(words, row->data, sizeof words);
+  return words[index];
+}
+
+void PublishStatus(LmPortContext* port, DWORD word1, bool keep_busy) {
+  const DWORD busy = keep_busy ? (Word(port, 2) & kLmStatusPrinting) : 0;
+  LmSetPrinterStatus(port, 0, word1, busy, true);
+  LmResetErrorItems(port, true);
+  LmResetDisplayItems(port, true);
+  LmPublishPortStatusAll(port);
+}
+
+// Nothing answers on the port.
+void MarkSilent(LmPortContext* port, bool finish_job) {
+  LmDiscardPendingData(port);
+  if (!LmHasFlags(port, kLmNoAnswer)) {
+    PublishStatus(port, kLmStatusOffline, true);
+    if (finish_job) {
+      if (LmJobsQueued(port)) {
+        LmEnterLock(port);
+        LmUpdateJobStatus(port, kLmJobCancelling, true);
+        LmLeaveLock(port);
+        Sleep(kSilentPause);
+        if (!(LmHasFlags(port, kLmJobActive) && LmHasFlags(port, kLmHeaderWritten))) {
+          LmEnterLock(port);
+          LmUpdateJobStatus(port, kLmJobCancelling, false);
+          LmLeaveLock(port);
+        }
+      }
+      LmFinishJobBookkeeping(port, true);
+    }
+  }
+  LmSetFlags(port, kLmNoAnswer);
+  LmClearFlags(port, kLmOwnModelDevice);
+  if (!LmHasFlags(port, kLmJobActive)) port->port_mode = 0;
+}
+
+// A device of another model: its status words say so once.
+void MarkForeign(LmPortContext* port) {
+  if (!(Word(port, 0) == 0 && Word(port, 1) == kLmStatusNeutral &&
+        (Word(port, 2) & ~kLmStatusPrinting) == 0)) {
+    PublishStatus(port, kLmStatusNeutral, true);
+  }
+  LmClearFlags(port, kLmOwnModelDevice);
+}
+
+void MarkRecognised(LmPortContext* port, const char* device_id) {
+  if (!LmHasFlags(port, kLmOwnModelDevice)) {
+    LmSetFlags(port, kLmOwnModelDevice);
+    LmMarkDeviceItemsDirty(port->status_items);
+  }
+  LmDecodeDeviceId(port, device_id);
+}
+
+}  // namespace
+
+bool LmDeviceIdValid(const char* text) {
+  if (text == nullptr || text[0] == 0) return false;
+  size_t length = std::strlen(text);
+  size_t end = length;
+  while (end > 0 && text[end - 1] == ' ') --end;
+  if (length - end > kMaxTrailingSpaces) return false;
+  return end > 0 && text[end - 1] == ';';
+}
+
+BOOL LmMatchDeviceModel(LmPortContext* port, char* device_id) {
+  if (port == nullptr || device_id == nullptr) return FALSE;
+  const LmModelMask before = port->device_mask;
+  const char* model = nullptr;
+  size_t model_length = 0;
+  char* at = device_id;
+  while (*at != 0) {
+    char* colon = std::strchr(at, ':');
+    if (colon == nullptr) break;
+    char* value = colon + 1;
+    char* semicolon = std::strchr(value, ';');
+    const size_t key_length = static_cast<size_t>(colon - at) + 1;
+    if (at[0] == 'M' && ((key_length == 6 && std::strncmp(at, "MODEL:", 6) == 0) ||
+                         (key_length == 4 && std::strncmp(at, "MDL:", 4) == 0))) {
+      model = value;
+      model_length = semicolon != nullptr ? static_cast<size_t>(semicolon - value) : std::strlen(value);
+    }
+    if (semicolon == nullptr) break;
+    *semicolon = 0;
+    at = semicolon + 1;
+  }
+  BOOL known = FALSE;
+  if (model != nullptr) {
+    LmModelMask mask{0, 0};
+    for (const LmModelRow* row = kLmModelTable; row->model_text != nullptr; ++row) {
+      if (std::strlen(row->model_text) == model_length &&
+          std::memcmp(row->model_text, model, model_length) == 0) {
+        mask = row->mask;
+        known = TRUE;
+        break;
+      }
+    }
+    port->device_mask = mask;
+  }
+  if (!LmHasFlags(port, kLmJobActive) && !LmJobsQueued(port) &&
+      LmMaskDiffers(before, port->device_mask)) {
+    for (LmPrinterNode* node = port->printer_nodes; node != nullptr; node = node->next) {
+      LmPublishAllToNode(port, node);
+    }
+  }
+  return known;
+}
+
+char* LmGetPortAddress(const WCHAR* port_name) {
+  if (port_name == nullptr) return nullptr;
+  if (LmIsVistaOrLater()) {
+    std::u16string object = u",XcvPort ";
+    object += port_name;
+    HANDLE xcv = nullptr;
+    if (!OpenPrinterW(object.c_str(), &xcv, nullptr)) return nullptr;
+    WCHAR address[130] = {};
+    DWORD needed = 0;
+    DWORD status = 0;
+    BOOL ok = XcvDataW(xcv, u"IPAddress", nullptr, 0, reinterpret_cast<PBYTE>(address),
+                       sizeof address - sizeof(WCHAR), &needed, &status);
+    ClosePrinter(xcv);
+    if (!ok || status != ERROR_SUCCESS || address[0] == 0) return nullptr;
+    return LmWideToAnsi(address);
+  }
+  std::u16string path =
+      u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports\\";
+  path += port_name;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+    return nullptr;
+  }
+  char* result = nullptr;
+  for (const WCHAR* name : {u"IPAddress", u"HostName"}) {
+    WCHAR value[130] = {};
+    DWORD size = sizeof value - sizeof(WCHAR);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) ==
+            ERROR_SUCCESS &&
+        type == REG_SZ && value[0] != 0) {
+      result = LmWideToAnsi(value);
+      break;
+    }
+  }
+  RegCloseKey(key);
+  return result;
+}
+
+BOOL LmProbeNetworkDevice(LmPortContext* port) {
+  char* address = LmGetPortAddress(port->port_name);
+  auto* device_id = static_cast<char*>(LmAlloc(2048));
+  int answered = 0;
+  if (address != nullptr && device_id != nullptr) {
+    answered = LmSnmpGetDeviceId(address, device_id, 2048);
+  }
+  LmFreeA(address);
+  if (answered != 0) {
+    LmClearFlags(port, kLmNoAnswer);
+    if (LmMatchDeviceModel(port, device_id)) {
+      MarkRecognised(port, device_id);
+    } else {
+      MarkForeign(port);
+    }
+  } else {
+    LmDiscardPendingData(port);
+    PublishStatus(port, 0, false);
+    LmSetFlags(port, kLmNoAnswer);
+    LmClearFlags(port, kLmOwnModelDevice);
+    if (!LmHasFlags(port, kLmJobActive)) port->port_mode = 0;
+  }
+  LmFree(device_id);
+  return answered != 0 ? TRUE : FALSE;
+}
+
+BOOL LmProbeDevice(LmPortContext* port) {
+  if (port == nullptr || (port->port_kind & kLmPortBidi) == 0) return TRUE;
+  if ((port->port_kind & kLmPortNetwork) != 0) return LmProbeNetworkDevice(port);
+  bool opened_here = false;
+  if (!LmHasFlags(port, kLmOwnDocOpen)) {
+    if (!LmOpenOwnDocument(port)) {
+      MarkSilent(port, true);
+      return FALSE;
+    }
+    opened_here = true;
+  }
+  const bool flow = (port->port_mode & 2) != 0;
+  int tries = 1;
+  if (port->probe_thrice != 0 || LmHasFlags(port, kLmJobActive)) tries = 3;
+  port->probe_thrice = 0;
+  auto* reply = static_cast<BYTE*>(LmAlloc(kDeviceIdCapacity + 1));
+  DWORD returned = 0;
+  bool stopped = false;
+  for (int attempt = 0; reply != nullptr && attempt < tries; ++attempt) {
+    if (flow && port->device_accepting != 0) {
+      stopped = true;
+      break;
+    }
+    if (flow) Sleep(kFlowPause);
+    BOOL ok = FALSE;
+    returned = 0;
+    LmEnterLock(port);
+    if (port->port_monitor.pfnGetPrinterDataFromPort != nullptr) {
+      ok = port->port_monitor.pfnGetPrinterDataFromPort(port->port_handle,
+                                                        IOCTL_PAR_QUERY_DEVICE_ID, nullptr, nullptr,
+                                                        0, reinterpret_cast<LPWSTR>(reply),
+                                                        kDeviceIdCapacity, &returned);
+    }
+    LmLeaveLock(port);
+    if (ok && returned > 0) break;
+    returned = 0;
+    if (attempt + 1 < tries) Sleep(kTryPause);
+  }
+  BOOL result = FALSE;
+  if (stopped || reply == nullptr) {
+    result = FALSE;
+  } else if (returned == 0) {
+    const bool skip_job = (flow && LmHasFlags(port, kLmJobActive) && port->device_accepting == 0) ||
+                          LmHasFlags(port, kLmHeaderPending);
+    MarkSilent(port, !skip_job);
+  } else {
+    // Two length bytes, then the text.
+    const DWORD text_length = returned > 2 ? returned - 2 : 0;
+    char* text = reinterpret_cast<char*>(reply);
+    std::memmove(text, reply + 2, text_length);
+    text[text_length] = 0;
+    if (LmDeviceIdValid(text)) {
+      LmClearFlags(port, kLmNoAnswer);
+      if (LmMatchDeviceModel(port, text)) {
+        MarkRecognised(port, text);
+        result = TRUE;
+      } else {
+        MarkForeign(port);
+      }
+    }
+  }
+  LmFree(reply);
+  if (opened_here) LmCloseOwnDocument(port);
+  return result;
+}

@@ -1,0 +1,321 @@
+// Jobs on the whole road: the spooler's port thread, the monitor loaded as
+// the spooler loads it, the platform's TCP port monitor and a printer
+// simulator on 127.0.0.1 that answers the monitor's SNMP queries, with the
+// status manager stand-in bound to the printer.
+#include <platform/control.h>
+#include <platform/control/portmon.h>
+
+#include "lm_nodes.h"
+#include "platform_test.h"
+#include "printer_sim.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace vorn::testing {
+namespace {
+
+constexpr char kDeviceIdOid[] = "1.3.6.1.4.1.32473.8.64.4.2.1.7.2.28110202";
+constexpr char16_t kPrinter[] = u"Office";
+constexpr char16_t kPort[] = u"IP_127.0.0.1";
+constexpr char kUel[] = "\x1B%-12345X";
+
+// The status manager stand-in, as the status-monitor application drives it.
+struct StatusManager {
+  HMODULE module = nullptr;
+  void (*set_value)(LPCWSTR, LPCSTR, const BYTE*, DWORD) = nullptr;
+  LONG (*get_value)(LPCWSTR, LPCSTR, BYTE*, DWORD) = nullptr;
+  DWORD (*calls)(char*, DWORD) = nullptr;
+  DWORD (*open_managers)() = nullptr;
+  DWORD (*registrations)() = nullptr;
+  void (*reset)() = nullptr;
+
+  template <class F>
+  void Bind(const char* name, F* slot) {
+    *slot = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+  }
+  void Load() {
+    module = LoadLibraryW(u"C:\\Windows\\System32\\stwatch.DLL");
+    Bind("stwatch_SetValue", &set_value);
+    Bind("stwatch_GetValue", &get_value);
+    Bind("stwatch_Calls", &calls);
+    Bind("stwatch_OpenManagers", &open_managers);
+    Bind("stwatch_Registrations", &registrations);
+    Bind("stwatch_Reset", &reset);
+    reset();
+  }
+  void Set(const char* name, const std::string& value) {
+    set_value(kPrinter, name, reinterpret_cast<const BYTE*>(value.data()),
+              static_cast<DWORD>(value.size()));
+  }
+  std::string Get(const char* name) {
+    LONG size = get_value(kPrinter, name, nullptr, 0);
+    if (size < 0) return "<none>";
+    std::string value(static_cast<size_t>(size), '\0');
+    get_value(kPrinter, name, reinterpret_cast<BYTE*>(value.data()), static_cast<DWORD>(size));
+    return value;
+  }
+  std::string Calls() {
+    std::string log(calls(nullptr, 0) + 1, '\0');
+    calls(log.data(), static_cast<DWORD>(log.size()));
+    log.resize(log.size() - 1);
+    return log;
+  }
+};
+
+std::string Dword(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), 4); }
+
+// "Port" as the manager holds it: a count, then slots of 128 wide characters.
+std::string PortValue(const std::u16string& port) {
+  std::string value(516, '\0');
+  DWORD count = 1;
+  std::memcpy(value.data(), &count, 4);
+  std::memcpy(value.data() + 4, port.data(), port.size() * 2);
+  return value;
+}
+
+// A PCL XL job as the driver writes it: PJL header, the stream, the trailer.
+std::string PclXlJob(size_t body) {
+  std::string job = std::string(kUel) + "@PJL JOB NAME=\"Report\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n";
+  job += ") HP-PCL XL;2;1;Comment\r\n";
+  for (size_t i = 0; i < body; ++i) job.push_back(static_cast<char>('A' + i % 26));
+  job += std::string(kUel) + "@PJL EOJ\r\n" + kUel;
+  return job;
+}
+
+class RoadTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ctl::SetTickCount(100000);
+    ctl::SetSleepSimulated(true);
+    printer_ = std::make_unique<PrinterSimulator>();
+    printer_->SnmpText(kDeviceIdOid,
+                       "MFG:Vorn;CMD:PJL,PCLXL,POSTSCRIPT;MDL:Color Laser M640xe;CLS:PRINTER;");
+    ASSERT_FALSE(ctl::InstallModule("stwatch", u"C:\\Windows\\System32", u"stwatch.DLL").empty());
+    manager_.Load();
+    ASSERT_EQ(ctl::InstallLanguageMonitor(kLmMonitorName, "jobmon"), ERROR_SUCCESS);
+    // The monitor asks the simulator's SNMP agent, on its port.
+    PutDword(std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") +
+                 kLmMonitorName,
+             u"SnmpAgentPort", printer_->SnmpPort());
+    // The status monitor serves the PCL XL driver.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              u"Software\\Vorn\\Status Monitor\\Printers\\Color Laser M640xe "
+                              u"PCL6\\Status Variables",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    AddPort(printer_->Port());
+    ctl::PrinterSetup setup;
+    setup.name = kPrinter;
+    setup.port = kPort;
+    setup.driver_name = u"Vorn Color Laser M640xe PCL6";
+    setup.monitor_name = kLmMonitorName;
+    setup.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+    manager_.Set("Port", PortValue(kPort));
+    manager_.Set("TerminateManager", Dword(0));
+    manager_.Set("PrinterName", std::string("O\0f\0f\0i\0c\0e\0\0\0", 14));
+    manager_.Set("JobStatus", Dword(0));
+  }
+  void TearDown() override {
+    ctl::ShutdownSpoolerPorts();
+    if (manager_.reset != nullptr) {
+      EXPECT_EQ(manager_.registrations(), 0u);  // every watcher gave its registration back
+      manager_.reset();
+    }
+    printer_.reset();
+    PlatformTest::TearDown();
+  }
+
+  void AddPort(std::uint16_t tcp_port) {
+    ctl::AddPort({.name = kPort, .tcp_port = tcp_port, .write_timeout = 2000, .end_timeout = 2000});
+  }
+
+  static void PutDword(const std::u16string& path, const char16_t* name, DWORD value) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4);
+    RegCloseKey(key);
+  }
+
+  // Spools a RAW job on the printer; its id.
+  static DWORD Spool(const std::string& bytes) {
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
+    WCHAR name[] = u"Report";
+    WCHAR raw[] = u"RAW";
+    DOC_INFO_1W doc{name, nullptr, raw};
+    DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(printer, const_cast<char*>(bytes.data()),
+                             static_cast<DWORD>(bytes.size()), &written));
+    EXPECT_TRUE(EndDocPrinter(printer));
+    ClosePrinter(printer);
+    return id;
+  }
+
+  static DWORD StatusOf(DWORD id) {
+    for (const ctl::SpooledJob& job : ctl::SpooledJobs()) {
+      if (job.id == id) return job.status;
+    }
+    return 0;
+  }
+
+  std::unique_ptr<PrinterSimulator> printer_;
+  StatusManager manager_;
+};
+
+TEST_F(RoadTest, JobReachesThePrinterMarkedWithItsIdentifierAndIsDone) {
+  const std::string job = PclXlJob(5000);
+  const DWORD id = Spool(job);
+  ctl::DespoolResult result = ctl::DespoolJob(id);
+  ASSERT_TRUE(result.sent) << result.failure;
+
+  // A network port: the monitor's JOBATTR line with a GUID identifier in
+  // place of the job's own leading UEL; the rest of the job unchanged and
+  // no trailer of the monitor's.
+  const std::string received = printer_->AwaitJob(0);
+  const std::string head = std::string(kUel) + "@PJL SET JOBATTR=\"@JCID=";
+  ASSERT_EQ(received.compare(0, head.size(), head), 0) << received.substr(0, 80);
+  const size_t close = received.find("\"\r\n", head.size());
+  ASSERT_NE(close, std::string::npos);
+  const std::string jcid = received.substr(head.size(), close - head.size());
+  EXPECT_GE(jcid.size(), 16u);
+  EXPECT_LE(jcid.size(), 32u);
+  EXPECT_EQ(jcid.find_first_not_of("0123456789ABCDEF"), std::string::npos) << jcid;
+  EXPECT_EQ(received.substr(close + 3), job.substr(9));
+
+  // The spooler hears that the job is out; the manager that it was sent.
+  const DWORD status = StatusOf(id);
+  EXPECT_NE(status & JOB_STATUS_COMPLETE, 0u);
+  EXPECT_EQ(status & JOB_STATUS_ERROR, 0u);
+  // Sent while the job went, emptied at its end.
+  EXPECT_NE(manager_.Calls().find("UpdatePrinterStatusA SendingJobInfo 292"), std::string::npos);
+  EXPECT_EQ(manager_.Get("SendingJobInfo").size(), 292u);
+  EXPECT_EQ(manager_.Get("JobStatus"), Dword(0));  // the sending bit came and went
+  EXPECT_NE(manager_.Calls().find("UpdatePrinterStatusA JobStatus"), std::string::npos);
+  EXPECT_EQ(manager_.Get("PrinterStatus").size(), 12u);
+
+  // A second job on the same port gets an identifier of its own.
+  ASSERT_TRUE(ctl::DespoolJob(Spool(job)).sent);
+  const std::string second = printer_->AwaitJob(1);
+  EXPECT_EQ(second.find(jcid), std::string::npos);
+  EXPECT_EQ(second.compare(0, head.size(), head), 0);
+}
+
+TEST_F(RoadTest, JobWithItsOwnIdentifierPassesUnchanged) {
+  std::string job = std::string(kUel) + "@PJL SET JOBATTR=\"@JCID=DRIVER0001JOB\"\r\n" +
+                    "@PJL ENTER LANGUAGE=PCLXL\r\n) HP-PCL XL;2;1\r\n" + kUel;
+  ASSERT_TRUE(ctl::DespoolJob(Spool(job)).sent);
+  EXPECT_EQ(printer_->AwaitJob(0), job.substr(9));
+}
+
+// Printers that misbehave: each job fails, is never reported complete, and
+// the port is fit for the next job.
+TEST_F(RoadTest, FaultsOfThePrinterFailTheJob) {
+  struct Row {
+    const char* name;
+    void (*arrange)(PrinterSimulator&);
+    size_t body;
+  } rows[] = {
+      {"connection closed in the middle", [](PrinterSimulator& p) { p.CloseAfter(3000); },
+       200000},
+      {"printer stops reading", [](PrinterSimulator& p) { p.StallAfter(1000); }, 2000000},
+      {"printer never closes its side", [](PrinterSimulator& p) { p.NeverClose(); }, 2000},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.arrange(*printer_);
+    const DWORD id = Spool(PclXlJob(row.body));
+    const ULONGLONG began = GetTickCount64();
+    ctl::DespoolResult result = ctl::DespoolJob(id);
+    EXPECT_FALSE(result.sent);
+    EXPECT_NE(result.error, 0u);
+    const DWORD status = StatusOf(id);
+    EXPECT_NE(status & JOB_STATUS_ERROR, 0u);
+    EXPECT_EQ(status & (JOB_STATUS_COMPLETE | JOB_STATUS_PRINTED), 0u);
+    // Within the port's time-outs on the platform clock, with room for
+    // the monitor's own retries.
+    EXPECT_LT(GetTickCount64() - began, 200000u);
+    printer_->Release();
+    EXPECT_EQ(ctl::OpenPortDocuments(), 0);
+    // The next job goes through.
+    printer_->CloseAfter(0);
+    const size_t before = printer_->Jobs().size();
+    ASSERT_TRUE(ctl::DespoolJob(Spool(PclXlJob(100))).sent);
+    EXPECT_EQ(printer_->AwaitJob(before).substr(0, 9), kUel);
+  }
+}
+
+TEST_F(RoadTest, RefusedPortFailsTheJobAtItsStart) {
+  std::uint16_t closed = 0;
+  {
+    PrinterSimulator gone;
+    closed = gone.Port();
+  }
+  AddPort(closed);
+  const DWORD id = Spool(PclXlJob(10));
+  ctl::DespoolResult result = ctl::DespoolJob(id);
+  EXPECT_FALSE(result.sent);
+  EXPECT_EQ(result.error, static_cast<DWORD>(WSAECONNREFUSED));
+  EXPECT_NE(StatusOf(id) & JOB_STATUS_ERROR, 0u);
+  EXPECT_EQ(StatusOf(id) & JOB_STATUS_COMPLETE, 0u);
+}
+
+TEST_F(RoadTest, GarbageFromThePrinterLeavesTheJobWhole) {
+  // Noise on the back channel, and an SNMP answer that names no model: the
+  // device is foreign, so the job goes as it is, whole.
+  std::string noise;
+  for (int i = 0; i < 3000; ++i) noise.push_back(static_cast<char>(i * 37));
+  printer_->GreetWith(noise);
+  printer_->SnmpText(kDeviceIdOid, std::string("MDL:\0\xFF;;;:::", 12));
+  const std::string job = PclXlJob(20000);
+  ASSERT_TRUE(ctl::DespoolJob(Spool(job)).sent);
+  EXPECT_EQ(printer_->AwaitJob(0), job.substr(9));
+}
+
+TEST_F(RoadTest, TwoJobsOnOnePortGoOneAfterTheOther) {
+  const std::string first = PclXlJob(300000);
+  const std::string second = PclXlJob(200000);
+  const DWORD a = Spool(first);
+  const DWORD b = Spool(second);
+  ctl::DespoolResult results[2];
+  std::thread other([&] { results[1] = ctl::DespoolJob(b); });
+  results[0] = ctl::DespoolJob(a);
+  other.join();
+  EXPECT_TRUE(results[0].sent) << results[0].failure;
+  EXPECT_TRUE(results[1].sent) << results[1].failure;
+  // Each connection carried one whole job.
+  std::string jobs[2] = {printer_->AwaitJob(0), printer_->AwaitJob(1)};
+  for (const std::string& job : jobs) {
+    const size_t body = job.find(") HP-PCL XL");
+    ASSERT_NE(body, std::string::npos);
+    const bool is_first = job.size() - body == first.size() - first.find(") HP-PCL XL");
+    const std::string& sent = is_first ? first : second;
+    EXPECT_EQ(job.substr(body), sent.substr(sent.find(") HP-PCL XL")));
+  }
+  EXPECT_NE(StatusOf(a) & JOB_STATUS_COMPLETE, 0u);
+  EXPECT_NE(StatusOf(b) & JOB_STATUS_COMPLETE, 0u);
+}
+
+TEST_F(RoadTest, ClosingThePortEndsTheWatcherAndGivesTheManagerBack) {
+  ASSERT_TRUE(ctl::DespoolJob(Spool(PclXlJob(10))).sent);
+  // The node's watcher listens (it registers on its own thread).
+  for (int spin = 0; spin < 1000000 && manager_.registrations() == 0; ++spin) {
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(manager_.registrations(), 1u);
+  ctl::ShutdownSpoolerPorts();
+  EXPECT_EQ(manager_.registrations(), 0u);
+  EXPECT_EQ(manager_.open_managers(), 0u);
+}
+
+}  // namespace
+}  // namespace vorn::testing

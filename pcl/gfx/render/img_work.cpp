@@ -1,0 +1,56 @@
+// The job's image work state: the JPEG work file, the compression the job
+// asks for and the page's image queue.
+#include "render/img.h"
+
+#include "front/pdev.h"
+#include "xl/rc_jpeg.h"
+#include "dm.h"
+
+namespace {
+
+constexpr WORD kImageCompressionSetting = 330;
+
+}  // namespace
+
+BYTE img_Compression(Pdev* pdev) {
+  const auto* work = pdev ? static_cast<const ImageWork*>(pdev->imageWork) : nullptr;
+  return work ? work->imageCompression : IMG_COMPRESS_LOSSLESS;
+}
+
+int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, PrinterData* printerData,
+                      HMODULE resourceModule) {
+  if (!work || !queue) return -1;
+  *work = nullptr;
+  *queue = nullptr;
+  if (!settings) return -1;
+  auto* state = static_cast<ImageWork*>(GlobalAlloc(GPTR, sizeof(ImageWork)));
+  if (!state) return -2;
+  const auto setting = static_cast<WORD>(
+      dm_GetValueAs(settings, printerData, kImageCompressionSetting, VALTYPE_WORD));
+  if (out_InitTempFile(&state->file, FALSE, resourceModule) != 0) {
+    GlobalFree(state);
+    return -1;
+  }
+  state->imageCompression = setting == 0   ? IMG_COMPRESS_NONE
+                            : setting == 2 ? IMG_COMPRESS_JPEG
+                                           : IMG_COMPRESS_LOSSLESS;
+  if (rc_ImageQueueHooks()->create(queue) != 0) {
+    *queue = nullptr;
+    GlobalFree(state);
+    return -2;
+  }
+  *work = state;
+  return 0;
+}
+
+int img_CloseImageWork(void** work, void** queue) {
+  if (!work || !queue) return -1;
+  if (auto* state = static_cast<ImageWork*>(*work)) {
+    if (out_IsTempUsable(&state->file) == 1) out_DeleteTempFile(&state->file);
+    GlobalFree(state);
+  }
+  *work = nullptr;
+  if (*queue) rc_ImageQueueHooks()->free(queue);
+  *queue = nullptr;
+  return 0;
+}

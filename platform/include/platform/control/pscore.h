@@ -1,0 +1,33 @@
+// Control side of the PostScript core driver the platform provides: how an
+// application hands it a PDF page to draw, and the one line the core leaves
+// when it refuses a device context or a job.
+#pragma once
+
+#include <platform/win32.h>
+
+#include <string>
+
+namespace ctl {
+
+// ExtEscape on a PostScript printer's device context, between StartPage
+// and EndPage: the core draws page `page` (0-based) of the PDF at the host
+// path that follows the record (UTF-8, `size` - sizeof(PsPdfPage) bytes,
+// no NUL), scaled by `scale` with its top-left corner `x`, `y` points from
+// the top-left corner of the page (after the job's orientation). Answers
+// 1, or -1 when the PDF or the page cannot be drawn (the reason in
+// PsCoreProblem()).
+inline constexpr int kPsDrawPdfPage = 0x4F01;
+struct PsPdfPage {
+  DWORD size;  // the record with its path
+  DWORD page;
+  double x, y, scale;
+};
+static_assert(sizeof(PsPdfPage) == 32);
+
+// The core's last problem as one line (a plug-in that cannot be loaded, a
+// PPD that cannot be read, a page that cannot be drawn); empty when none.
+// Cleared by each device context the core makes.
+VORN_API void PsCoreReport(const std::string& problem);
+VORN_API std::string PsCoreProblem();
+
+}  // namespace ctl

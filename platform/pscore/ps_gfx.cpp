@@ -1,0 +1,663 @@
+// The graphics half of the PostScript core driver: GDI loads it for a
+// PostScript printer; each device context loads the printer's rendering
+// plug-ins, lets them hook the document calls, and writes a DSC-conforming
+// PostScript job: the job-control framing of the PPD (only when no
+// rendering plug-in frames the job), the header, prolog and setup with the
+// PPD's code for every selected option, and each page as poppler draws it
+// through cairo. At every injection point the plug-ins' Command runs, and
+// every byte goes through the plug-in that captures the output
+// (IPrintOemPS2::WritePrinter) or to the spooler.
+#include "ps_model.h"
+#include "ps_plugins.h"
+#include "ps_render.h"
+
+#include <platform/control.h>
+#include <platform/control/pscore.h>
+#include <platform/win32.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pscore {
+namespace {
+
+constexpr size_t kMaxPlugins = 4;
+constexpr int kDpi = 600;
+
+class CorePS2;
+
+struct Pdev {
+  // One device object per plug-in; the first is also the core's own PDEV
+  // handle, so every SURFOBJ GDI hands the core carries it.
+  DEVOBJ devobj[kMaxPlugins] = {};
+  HANDLE printer = nullptr;
+  HDEV hdev = nullptr;
+  HSURF surface = nullptr;
+  std::u16string printer_name;
+  std::vector<BYTE> devmode;  // public part, the core's part and the plug-ins' parts
+  std::unique_ptr<Ppd> ppd;
+  std::unique_ptr<FeatureModel> model;
+  std::vector<RenderPlugin> plugins;
+  CorePS2* core = nullptr;
+  // Hooks: the plug-in's function and the index of its device object.
+  std::map<ULONG, std::pair<PFN, size_t>> hooks;
+  float paper[2] = {612, 792};        // points, portrait
+  float imageable[4] = {0, 0, 612, 792};
+  bool landscape = false;
+  // The job.
+  std::u16string document;
+  DWORD job = 0;
+  bool header = false;
+  bool page_open = false;
+  int pages = 0;
+  bool write_failed = false;
+  std::unique_ptr<PdfSource> pdf;
+};
+
+std::mutex g_lock;
+std::set<Pdev*> g_pdevs;
+
+Pdev* PdevOf(const DEVOBJ* devobj) {
+  std::lock_guard lock(g_lock);
+  for (Pdev* p : g_pdevs)
+    for (const DEVOBJ& d : p->devobj)
+      if (&d == devobj) return p;
+  return nullptr;
+}
+
+Pdev* PdevOf(SURFOBJ* so) {
+  return so != nullptr ? PdevOf(reinterpret_cast<DEVOBJ*>(so->dhpdev)) : nullptr;
+}
+
+void Report(const std::string& problem) { ctl::PsCoreReport(problem); }
+
+// ---------------------------------------------------------------- output
+
+// Every byte of the job: to the plug-in that captures the output, else to
+// the spooler.
+void Write(Pdev& p, const void* data, size_t size) {
+  if (size == 0 || p.write_failed) return;
+  for (size_t i = 0; i < p.plugins.size(); ++i) {
+    IPrintOemPS2* v2 = p.plugins[i].V2();
+    if (v2 == nullptr) continue;
+    DWORD written = 0;
+    const HRESULT hr = v2->WritePrinter(&p.devobj[i], const_cast<void*>(data),
+                                        static_cast<DWORD>(size), &written);
+    if (hr == E_NOTIMPL) continue;
+    if (FAILED(hr) || written != size) {
+      p.write_failed = true;
+      Report("the rendering plug-in refused the job's output");
+    }
+    return;
+  }
+  DWORD written = 0;
+  if (!WritePrinter(p.printer, const_cast<void*>(data), static_cast<DWORD>(size), &written) ||
+      written != size) {
+    p.write_failed = true;
+    Report("the spooler refused the job's output (error " + std::to_string(GetLastError()) + ")");
+  }
+}
+
+void Write(Pdev& p, const std::string& text) { Write(p, text.data(), text.size()); }
+
+void Inject(Pdev& p, DWORD index) {
+  for (size_t i = 0; i < p.plugins.size(); ++i) {
+    DWORD result = 0;
+    p.plugins[i].object->Command(&p.devobj[i], index, nullptr, 0, &result);
+  }
+}
+
+// A document comment's text: printable ASCII only, at most 200 characters.
+std::string CommentText(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) {
+    if (out.size() >= 200) break;
+    out.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+  }
+  return out;
+}
+
+std::string Points(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
+
+const char kProcSet[] =
+    "%%BeginResource: procset PSCoreProcs 1.0 0\n"
+    "/featurebegin{countdictstack mark}bind def\n"
+    "/featurecleanup{stopped pop cleartomark countdictstack exch sub dup 0 gt{{end}repeat}"
+    "{pop}ifelse}bind def\n"
+    "%%EndResource\n";
+
+void WriteHeader(Pdev& p) {
+  if (p.header) return;
+  p.header = true;
+  if (p.plugins.empty()) Write(p, p.ppd->jcl_begin + p.ppd->jcl_to_ps);
+  Inject(p, PSINJECT_BEGINSTREAM);
+  Inject(p, PSINJECT_PSADOBE);
+  std::string head = "%!PS-Adobe-3.0\n";
+  head += "%%Title: " + CommentText(p.document) + "\n";
+  head += "%%Creator: PostScript core driver\n";
+  head += "%%For: " + CommentText(p.printer_name) + "\n";
+  head += "%%BoundingBox: 0 0 " + Points(p.paper[0]) + " " + Points(p.paper[1]) + "\n";
+  head += "%%LanguageLevel: " + p.model->Option("%OutputPSLevel") + "\n";
+  head += "%%DocumentData: Clean7Bit\n";
+  head += "%%Pages: (atend)\n";
+  head += "%%PageOrder: Ascend\n";
+  head += std::string("%%Orientation: ") + (p.landscape ? "Landscape" : "Portrait") + "\n";
+  head += "%%DocumentSuppliedResources: procset PSCoreProcs 1.0 0\n";
+  Write(p, head);
+  Inject(p, PSINJECT_DOCSUPPLIEDRES);
+  Inject(p, PSINJECT_COMMENTS);
+  Write(p, "%%EndComments\n%%BeginDefaults\n");
+  Inject(p, PSINJECT_BEGINDEFAULTS);
+  Inject(p, PSINJECT_ENDDEFAULTS);
+  Write(p, "%%EndDefaults\n%%BeginProlog\n");
+  Inject(p, PSINJECT_BEGINPROLOG);
+  Write(p, kProcSet);
+  Inject(p, PSINJECT_ENDPROLOG);
+  Write(p, "%%EndProlog\n%%BeginSetup\n");
+  Inject(p, PSINJECT_BEGINSETUP);
+  // The selected options in the PPD's order, installed options and
+  // job-control features left out.
+  std::vector<const PpdFeature*> features;
+  for (const PpdFeature& f : p.ppd->features)
+    if (!f.installable && !f.jcl && f.section != "PageSetup" && f.section != "ExitServer" &&
+        f.keyword != "PageRegion")
+      features.push_back(&f);
+  std::stable_sort(features.begin(), features.end(),
+                   [](const PpdFeature* a, const PpdFeature* b) { return a->order < b->order; });
+  for (const PpdFeature* f : features) {
+    const std::string option = p.model->Option(f->keyword);
+    const PpdOption* o = f->Find(option);
+    if (o == nullptr || o->invocation.empty()) continue;
+    Write(p, "featurebegin{\n%%BeginFeature: *" + f->keyword + " " + option + "\n" +
+                 o->invocation + "\n%%EndFeature\n}featurecleanup\n");
+  }
+  Inject(p, PSINJECT_ENDSETUP);
+  Write(p, "%%EndSetup\n");
+}
+
+// ---------------------------------------------------------- IPrintCorePS2
+
+class CorePS2 final : public IPrintCorePS2 {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPrintCorePS2) {
+      *object = static_cast<IPrintCorePS2*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ devobj, PVOID data, DWORD size,
+                                             PDWORD result) override {
+    Pdev* p = PdevOf(devobj);
+    if (p == nullptr || (data == nullptr && size != 0)) return E_INVALIDARG;
+    Write(*p, data, size);
+    if (result != nullptr) *result = p->write_failed ? 0 : size;
+    return p->write_failed ? E_FAIL : S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetOptions(PDEVOBJ devobj, DWORD, PCSTR features, DWORD in_size,
+                                       PSTR out, DWORD out_size, PDWORD needed) override {
+    Pdev* p = PdevOf(devobj);
+    return p == nullptr ? E_INVALIDARG
+                        : p->model->GetOptions(features, in_size, out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(PDEVOBJ devobj, DWORD, PCSTR attribute,
+                                               PDWORD type, PBYTE data, DWORD size,
+                                               PDWORD needed) override {
+    Pdev* p = PdevOf(devobj);
+    return p == nullptr ? E_INVALIDARG
+                        : p->model->GetGlobalAttribute(attribute, type, data, size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(PDEVOBJ devobj, DWORD, PCSTR feature,
+                                                PCSTR attribute, PDWORD type, PBYTE data,
+                                                DWORD size, PDWORD needed) override {
+    Pdev* p = PdevOf(devobj);
+    return p == nullptr ? E_INVALIDARG
+                        : p->model->GetFeatureAttribute(feature, attribute, type, data, size,
+                                                        needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetOptionAttribute(PDEVOBJ devobj, DWORD, PCSTR feature, PCSTR option,
+                                               PCSTR attribute, PDWORD type, PBYTE data,
+                                               DWORD size, PDWORD needed) override {
+    Pdev* p = PdevOf(devobj);
+    return p == nullptr ? E_INVALIDARG
+                        : p->model->GetOptionAttribute(feature, option, attribute, type, data,
+                                                       size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE EnumFeatures(PDEVOBJ devobj, DWORD, PSTR out, DWORD out_size,
+                                         PDWORD needed) override {
+    Pdev* p = PdevOf(devobj);
+    return p == nullptr ? E_INVALIDARG : p->model->EnumFeatures(out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE EnumOptions(PDEVOBJ devobj, DWORD, PCSTR feature, PSTR out,
+                                        DWORD out_size, PDWORD needed) override {
+    Pdev* p = PdevOf(devobj);
+    return p == nullptr ? E_INVALIDARG : p->model->EnumOptions(feature, out, out_size, needed);
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// ------------------------------------------------- the core's own DDI calls
+
+BOOL WINAPI CoreStartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
+  Pdev* p = PdevOf(so);
+  if (p == nullptr) return FALSE;
+  p->document = name != nullptr ? name : u"";
+  p->job = job;
+  p->header = false;
+  p->pages = 0;
+  p->page_open = false;
+  p->write_failed = false;
+  return TRUE;
+}
+
+BOOL WINAPI CoreStartPage(SURFOBJ* so) {
+  Pdev* p = PdevOf(so);
+  if (p == nullptr) return FALSE;
+  WriteHeader(*p);
+  ++p->pages;
+  p->page_open = true;
+  Inject(*p, PSINJECT_PAGENUMBER);
+  const std::string n = std::to_string(p->pages);
+  Write(*p, "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n");
+  Inject(*p, PSINJECT_BEGINPAGESETUP);
+  Inject(*p, PSINJECT_VMSAVE);
+  Write(*p, "/pscore_page save def\n");
+  if (p->landscape) Write(*p, Points(p->paper[0]) + " 0 translate 90 rotate\n");
+  Inject(*p, PSINJECT_ENDPAGESETUP);
+  Write(*p, "%%EndPageSetup\n");
+  return p->write_failed ? FALSE : TRUE;
+}
+
+BOOL WINAPI CoreSendPage(SURFOBJ* so) {
+  Pdev* p = PdevOf(so);
+  if (p == nullptr || !p->page_open) return FALSE;
+  p->page_open = false;
+  Inject(*p, PSINJECT_SHOWPAGE);
+  Write(*p, "pscore_page restore\n");
+  Inject(*p, PSINJECT_VMRESTORE);
+  Write(*p, "showpage\n%%PageTrailer\n");
+  Inject(*p, PSINJECT_PAGETRAILER);
+  return p->write_failed ? FALSE : TRUE;
+}
+
+BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
+  Pdev* p = PdevOf(so);
+  if (p == nullptr) return FALSE;
+  if ((flags & ED_ABORTDOC) != 0) return TRUE;
+  WriteHeader(*p);
+  Write(*p, "%%Trailer\n");
+  Inject(*p, PSINJECT_TRAILER);
+  Write(*p, "%%Pages: " + std::to_string(p->pages) + "\n%%EOF\n");
+  Inject(*p, PSINJECT_EOF);
+  if (p->model->Option("%CtrlDAfter") == "True") Write(*p, "\x04");
+  if (p->plugins.empty()) Write(*p, p->ppd->jcl_end);
+  Inject(*p, PSINJECT_ENDSTREAM);
+  return p->write_failed ? FALSE : TRUE;
+}
+
+// Draws a PDF page into the open page (the record of ctl::kPsDrawPdfPage).
+ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
+  ctl::PsPdfPage record;
+  if (in == nullptr || in_size < sizeof record) return 0xFFFFFFFF;
+  std::memcpy(&record, in, sizeof record);
+  if (record.size != in_size || record.size == sizeof record || !p.page_open) return 0xFFFFFFFF;
+  const std::string path(static_cast<const char*>(in) + sizeof record, in_size - sizeof record);
+  std::string error;
+  if (p.pdf == nullptr || p.pdf->path() != path) {
+    p.pdf = PdfSource::Open(path, &error);
+    if (p.pdf == nullptr) {
+      Report(error);
+      return 0xFFFFFFFF;
+    }
+  }
+  double width = 0, height = 0;
+  auto code = p.pdf->PageSize(static_cast<int>(record.page), &width, &height)
+                  ? p.pdf->Render(static_cast<int>(record.page),
+                                  std::atoi(p.model->Option("%OutputPSLevel").c_str()), &error)
+                  : std::nullopt;
+  if (!code) {
+    Report(error.empty() ? "the PDF has no page " + std::to_string(record.page + 1) : error);
+    return 0xFFFFFFFF;
+  }
+  // The page's own coordinates: points from its bottom-left corner.
+  const double page_height = p.landscape ? p.paper[0] : p.paper[1];
+  char place[160];
+  std::snprintf(place, sizeof place, "save\n%.4f %.4f translate %.6f %.6f scale\n", record.x,
+                page_height - record.y - record.scale * height, record.scale, record.scale);
+  Write(p, std::string(place) + code->prolog + code->setup + code->body + "restore\n");
+  return p.write_failed ? 0xFFFFFFFF : 1;
+}
+
+ULONG WINAPI CoreEscape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULONG, PVOID) {
+  Pdev* p = PdevOf(so);
+  if (p == nullptr) return 0;
+  if (escape == QUERYESCSUPPORT) {
+    if (in == nullptr || in_size < sizeof(DWORD)) return 0;
+    DWORD asked = 0;
+    std::memcpy(&asked, in, sizeof asked);
+    return asked == static_cast<DWORD>(ctl::kPsDrawPdfPage) ? 1 : 0;
+  }
+  if (escape == static_cast<ULONG>(ctl::kPsDrawPdfPage)) return DrawPdfPage(*p, in_size, in);
+  return 0;
+}
+
+template <class F>
+PFN Entry(F* fn) {
+  return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn));
+}
+
+// What the plug-ins receive as the core's own functions.
+const DRVFN kCoreFunctions[] = {
+    {INDEX_DrvStartDoc, Entry(&CoreStartDoc)},   {INDEX_DrvEndDoc, Entry(&CoreEndDoc)},
+    {INDEX_DrvStartPage, Entry(&CoreStartPage)}, {INDEX_DrvSendPage, Entry(&CoreSendPage)},
+    {INDEX_DrvEscape, Entry(&CoreEscape)},
+};
+
+// A hooked call reaches the plug-in with a surface whose dhpdev is its
+// own device object.
+template <typename Fn, typename... Args>
+auto Dispatch(ULONG index, Fn core, SURFOBJ* so, Args... args) {
+  Pdev* p = PdevOf(so);
+  if (p != nullptr) {
+    auto hook = p->hooks.find(index);
+    if (hook != p->hooks.end()) {
+      SURFOBJ copy = *so;
+      copy.dhpdev = reinterpret_cast<DHPDEV>(&p->devobj[hook->second.second]);
+      return reinterpret_cast<Fn>(reinterpret_cast<void*>(hook->second.first))(&copy, args...);
+    }
+  }
+  return core(so, args...);
+}
+
+BOOL WINAPI StartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
+  return Dispatch(INDEX_DrvStartDoc, &CoreStartDoc, so, name, job);
+}
+BOOL WINAPI EndDoc(SURFOBJ* so, FLONG flags) {
+  return Dispatch(INDEX_DrvEndDoc, &CoreEndDoc, so, flags);
+}
+BOOL WINAPI StartPage(SURFOBJ* so) { return Dispatch(INDEX_DrvStartPage, &CoreStartPage, so); }
+BOOL WINAPI SendPage(SURFOBJ* so) { return Dispatch(INDEX_DrvSendPage, &CoreSendPage, so); }
+ULONG WINAPI Escape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULONG out_size,
+                    PVOID out) {
+  return Dispatch(INDEX_DrvEscape, &CoreEscape, so, escape, in_size, in, out_size, out);
+}
+
+// -------------------------------------------------------------- the PDEV
+
+// The plug-ins' parts of the DEVMODE, after the core's: each begins with
+// its size; a part that is missing, too small or runs past the end is
+// replaced by the plug-in's defaults.
+void ValidatePluginParts(Pdev& p, const DEVMODEW* in) {
+  const size_t public_size = sizeof(DEVMODEW);
+  std::vector<BYTE> out(public_size + sizeof(CoreDevmode));
+  if (in != nullptr) std::memcpy(out.data(), in, public_size);
+  auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+  dm->dmSize = public_size;
+  const BYTE* in_parts = nullptr;
+  size_t in_left = 0;
+  if (in != nullptr && in->dmSize == public_size && in->dmDriverExtra >= sizeof(CoreDevmode)) {
+    in_parts = reinterpret_cast<const BYTE*>(in) + public_size + sizeof(CoreDevmode);
+    in_left = in->dmDriverExtra - sizeof(CoreDevmode);
+  }
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < p.plugins.size(); ++i) {
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.pdriverobj = &p.devobj[i];
+    param.hPrinter = p.printer;
+    param.hModule = p.plugins[i].module;
+    if (FAILED(p.plugins[i].object->DevMode(OEMDM_SIZE, &param)) || param.cbBufSize > 0x10000) {
+      offsets.push_back(SIZE_MAX);
+      continue;
+    }
+    const size_t size = param.cbBufSize;
+    const size_t offset = out.size();
+    out.resize(offset + size);
+    offsets.push_back(offset);
+    dm = reinterpret_cast<DEVMODEW*>(out.data());
+    param.pPublicDMOut = dm;
+    param.pOEMDMOut = out.data() + offset;
+    p.plugins[i].object->DevMode(OEMDM_DEFAULT, &param);
+    // The plug-in's part of the given DEVMODE, when it is whole.
+    DWORD given = 0;
+    if (in_parts != nullptr && in_left >= sizeof given) std::memcpy(&given, in_parts, sizeof given);
+    if (in_parts != nullptr && given == size && given <= in_left) {
+      param.pPublicDMIn = const_cast<DEVMODEW*>(in);
+      param.pOEMDMIn = const_cast<BYTE*>(in_parts);
+      p.plugins[i].object->DevMode(OEMDM_MERGE, &param);
+      in_parts += given;
+      in_left -= given;
+    } else {
+      in_parts = nullptr;
+    }
+  }
+  dm = reinterpret_cast<DEVMODEW*>(out.data());
+  dm->dmDriverExtra = static_cast<WORD>(out.size() - public_size);
+  p.model->ToDevmode(dm);
+  p.devmode = std::move(out);
+  for (size_t i = 0; i < p.plugins.size(); ++i) {
+    p.devobj[i].pPublicDM = reinterpret_cast<DEVMODEW*>(p.devmode.data());
+    p.devobj[i].pOEMDM = offsets[i] == SIZE_MAX ? nullptr : p.devmode.data() + offsets[i];
+  }
+}
+
+void FreePdev(Pdev* p) {
+  for (size_t i = 0; i < p->plugins.size(); ++i) {
+    if (p->devobj[i].pdevOEM != nullptr) p->plugins[i].object->DisablePDEV(&p->devobj[i]);
+    p->plugins[i].object->DisableDriver();
+  }
+  ReleasePlugins(&p->plugins);
+  if (p->core != nullptr) p->core->Release();
+  {
+    std::lock_guard lock(g_lock);
+    g_pdevs.erase(p);
+  }
+  delete p;
+}
+
+DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* pattern_surfaces,
+                         ULONG gdiinfo_size, ULONG* gdiinfo_out, ULONG devinfo_size,
+                         DEVINFO* devinfo, HDEV hdev, LPWSTR device_name, HANDLE printer) {
+  ctl::PsCoreReport({});
+  if (gdiinfo_size < sizeof(GDIINFO) || devinfo_size < sizeof(DEVINFO) || printer == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto* p = new Pdev;
+  {
+    std::lock_guard lock(g_lock);
+    g_pdevs.insert(p);
+  }
+  p->printer = printer;
+  p->hdev = hdev;
+  p->printer_name = device_name != nullptr ? device_name : u"";
+  auto fail = [&](const std::string& problem, DWORD error) -> DHPDEV {
+    Report(problem);
+    FreePdev(p);
+    SetLastError(error);
+    return nullptr;
+  };
+  DriverFiles files;
+  std::string error;
+  if (!ReadDriverFiles(printer, &files, &error)) return fail(error, ERROR_UNKNOWN_PRINTER_DRIVER);
+  std::optional<Ppd> ppd = LoadPpd(ctl::HostPath(files.ppd).string(), &error);
+  if (!ppd) return fail("the PPD cannot be read: " + error, ERROR_INVALID_DATA);
+  p->ppd = std::make_unique<Ppd>(std::move(*ppd));
+  p->model = std::make_unique<FeatureModel>(*p->ppd);
+  p->model->FromPrinterData(printer);
+  p->model->FromDevmode(devmode);
+  if (!LoadPlugins(files.render, CLSID_OEMRENDER, IID_IPrintOemPS2, IID_IPrintOemPS, &p->plugins,
+                   &error))
+    return fail(error, ERROR_MOD_NOT_FOUND);
+  if (p->plugins.size() > kMaxPlugins)
+    return fail("the printer names more rendering plug-ins than the core drives",
+                ERROR_INVALID_PARAMETER);
+  p->core = new CorePS2();
+  for (size_t i = 0; i < p->plugins.size(); ++i) {
+    DEVOBJ& d = p->devobj[i];
+    d.dwSize = sizeof(DEVOBJ);
+    d.hEngine = reinterpret_cast<HANDLE>(hdev);
+    d.hPrinter = printer;
+    d.hOEM = p->plugins[i].module;
+  }
+  // Each plug-in: the core's interface, its signature and version, its
+  // hooks; then its DEVMODE part; then its PDEV.
+  for (size_t i = 0; i < p->plugins.size(); ++i) {
+    IPrintOemPS* plugin = p->plugins[i].object;
+    const std::string name = Narrow(p->plugins[i].path);
+    if (FAILED(plugin->PublishDriverInterface(p->core)))
+      return fail("the plug-in " + name + " refuses the core's interface", ERROR_DLL_INIT_FAILED);
+    DWORD value = 0, needed = 0;
+    if (FAILED(plugin->GetInfo(OEMGI_GETSIGNATURE, &value, sizeof value, &needed)))
+      return fail("the plug-in " + name + " gives no signature", ERROR_DLL_INIT_FAILED);
+    if (FAILED(plugin->GetInfo(OEMGI_GETINTERFACEVERSION, &value, sizeof value, &needed)) ||
+        value != PRINTER_OEMINTF_VERSION)
+      return fail("the plug-in " + name + " speaks another interface version",
+                  ERROR_DLL_INIT_FAILED);
+    DRVENABLEDATA hooks{};
+    if (FAILED(plugin->EnableDriver(DDI_DRIVER_VERSION_NT5_01, sizeof hooks, &hooks)))
+      return fail("the plug-in " + name + " cannot be enabled", ERROR_DLL_INIT_FAILED);
+    for (ULONG k = 0; hooks.pdrvfn != nullptr && k < hooks.c && k < 256; ++k)
+      if (p->hooks.count(hooks.pdrvfn[k].iFunc) == 0)  // the first plug-in to hook a call has it
+        p->hooks[hooks.pdrvfn[k].iFunc] = {hooks.pdrvfn[k].pfn, i};
+  }
+  ValidatePluginParts(*p, devmode);
+
+  // The device: the paper of the selected PageSize at the core's resolution.
+  if (const PpdPaper* paper = p->ppd->Paper(p->model->Option("PageSize"))) {
+    p->paper[0] = paper->size[0];
+    p->paper[1] = paper->size[1];
+    std::copy(paper->imageable.begin(), paper->imageable.end(), p->imageable);
+  }
+  p->landscape = p->model->Option("%Orientation") != "Portrait";
+  auto* gdi = reinterpret_cast<GDIINFO*>(gdiinfo_out);
+  *gdi = GDIINFO{};
+  const auto dots = [](float points) { return static_cast<LONG>(points * kDpi / 72.0f + 0.5f); };
+  LONG paper_w = dots(p->paper[0]), paper_h = dots(p->paper[1]);
+  LONG left = dots(p->imageable[0]), top = dots(p->paper[1] - p->imageable[3]);
+  LONG width = dots(p->imageable[2] - p->imageable[0]), height = dots(p->imageable[3] - p->imageable[1]);
+  if (p->landscape) {
+    std::swap(paper_w, paper_h);
+    std::swap(width, height);
+    std::swap(left, top);
+  }
+  gdi->ulVersion = 0x500;
+  gdi->ulTechnology = DT_RASPRINTER;
+  gdi->ulHorzRes = static_cast<ULONG>(width);
+  gdi->ulVertRes = static_cast<ULONG>(height);
+  gdi->ulHorzSize = static_cast<ULONG>(width * 254 / (kDpi * 10));
+  gdi->ulVertSize = static_cast<ULONG>(height * 254 / (kDpi * 10));
+  gdi->cBitsPixel = 24;
+  gdi->cPlanes = 1;
+  gdi->ulLogPixelsX = gdi->ulLogPixelsY = kDpi;
+  gdi->ulAspectX = gdi->ulAspectY = 100;
+  gdi->ulAspectXY = 141;
+  gdi->ptlPhysOffset = {left, top};
+  gdi->szlPhysSize = {paper_w, paper_h};
+  gdi->ulDevicePelsDPI = kDpi;
+  *devinfo = DEVINFO{};
+  devinfo->iDitherFormat = BMF_24BPP;
+
+  // The plug-ins' PDEVs, each told the imageable area first (micrometres).
+  for (size_t i = 0; i < p->plugins.size(); ++i) {
+    IPrintOemPS* plugin = p->plugins[i].object;
+    if (IPrintOemPS2* v2 = p->plugins[i].V2()) {
+      RECTL area{static_cast<LONG>(p->imageable[0] * 25400 / 72),
+                 static_cast<LONG>((p->paper[1] - p->imageable[3]) * 25400 / 72),
+                 static_cast<LONG>(p->imageable[2] * 25400 / 72),
+                 static_cast<LONG>((p->paper[1] - p->imageable[1]) * 25400 / 72)};
+      BOOL done = FALSE;
+      v2->GetPDEVAdjustment(&p->devobj[i], PDEV_ADJUST_PAPER_MARGIN_TYPE, &area, sizeof area, &done);
+    }
+    DRVENABLEDATA core{DDI_DRIVER_VERSION_NT5_01,
+                       static_cast<ULONG>(sizeof kCoreFunctions / sizeof kCoreFunctions[0]),
+                       const_cast<DRVFN*>(kCoreFunctions)};
+    PDEVOEM pdev = nullptr;
+    if (FAILED(plugin->EnablePDEV(&p->devobj[i], device_name, patterns, pattern_surfaces,
+                                  sizeof(GDIINFO), gdi, sizeof(DEVINFO), devinfo, &core, &pdev)) ||
+        pdev == nullptr)
+      return fail("the plug-in " + Narrow(p->plugins[i].path) + " refuses the device context",
+                  ERROR_INVALID_PARAMETER);
+    p->devobj[i].pdevOEM = pdev;
+  }
+  return reinterpret_cast<DHPDEV>(&p->devobj[0]);
+}
+
+void WINAPI CompletePDEV(DHPDEV, HDEV) {}
+
+void WINAPI DisablePDEV(DHPDEV dhpdev) {
+  if (Pdev* p = PdevOf(reinterpret_cast<DEVOBJ*>(dhpdev))) FreePdev(p);
+}
+
+BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
+  Pdev* from = PdevOf(reinterpret_cast<DEVOBJ*>(old_pdev));
+  Pdev* to = PdevOf(reinterpret_cast<DEVOBJ*>(new_pdev));
+  if (from == nullptr || to == nullptr) return FALSE;
+  for (size_t i = 0; i < to->plugins.size() && i < from->plugins.size(); ++i)
+    if (FAILED(to->plugins[i].object->ResetPDEV(&from->devobj[i], &to->devobj[i]))) return FALSE;
+  to->document = from->document;
+  to->job = from->job;
+  to->header = from->header;
+  to->pages = from->pages;
+  return TRUE;
+}
+
+HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
+  Pdev* p = PdevOf(reinterpret_cast<DEVOBJ*>(dhpdev));
+  if (p == nullptr) return nullptr;
+  p->surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(dhpdev), SIZEL{1, 1}, BMF_24BPP);
+  if (p->surface != nullptr) EngAssociateSurface(p->surface, p->hdev, 0);
+  return p->surface;
+}
+
+void WINAPI DisableSurface(DHPDEV dhpdev) {
+  Pdev* p = PdevOf(reinterpret_cast<DEVOBJ*>(dhpdev));
+  if (p == nullptr || p->surface == nullptr) return;
+  EngDeleteSurface(p->surface);
+  p->surface = nullptr;
+}
+
+const DRVFN kTable[] = {
+    {INDEX_DrvEnablePDEV, Entry(&EnablePDEV)},       {INDEX_DrvCompletePDEV, Entry(&CompletePDEV)},
+    {INDEX_DrvDisablePDEV, Entry(&DisablePDEV)},     {INDEX_DrvResetPDEV, Entry(&ResetPDEV)},
+    {INDEX_DrvEnableSurface, Entry(&EnableSurface)}, {INDEX_DrvDisableSurface, Entry(&DisableSurface)},
+    {INDEX_DrvStartDoc, Entry(&StartDoc)},           {INDEX_DrvEndDoc, Entry(&EndDoc)},
+    {INDEX_DrvStartPage, Entry(&StartPage)},         {INDEX_DrvSendPage, Entry(&SendPage)},
+    {INDEX_DrvEscape, Entry(&Escape)},
+};
+
+}  // namespace
+}  // namespace pscore
+
+VORN_EXPORT BOOL WINAPI DrvEnableDriver(ULONG, ULONG size, DRVENABLEDATA* data) {
+  if (data == nullptr || size < sizeof(DRVENABLEDATA)) return FALSE;
+  data->iDriverVersion = DDI_DRIVER_VERSION_NT5_01;
+  data->c = sizeof(pscore::kTable) / sizeof(pscore::kTable[0]);
+  data->pdrvfn = const_cast<DRVFN*>(pscore::kTable);
+  return TRUE;
+}
+
+VORN_EXPORT void WINAPI DrvDisableDriver() {}

@@ -1,0 +1,109 @@
+// The core driver's model of a job's features: the PPD's features and the
+// core's own ("%" keywords), the option selected for each, where each
+// selection is kept (the core's part of the DEVMODE, the public DEVMODE
+// fields, the printer's installed options), and the answers of the
+// feature calls the plug-ins make, as multi-strings.
+#pragma once
+
+#include "ps_ppd.h"
+
+#include <platform/win32.h>
+#include <platform/win/printoem.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pscore {
+
+// The core's part at the start of the DEVMODE's driver-extra bytes; the
+// plug-ins' parts follow it.
+inline constexpr DWORD kCoreSignature = 0x52435350;  // "PSCR" in memory
+inline constexpr WORD kCoreVersion = 1;
+inline constexpr size_t kMaxDocumentFeatures = 128;
+inline constexpr size_t kMaxCoreFeatures = 16;
+struct CoreDevmode {
+  DWORD signature;
+  WORD size;
+  WORD version;
+  BYTE core[kMaxCoreFeatures];           // option index of each "%" feature
+  BYTE options[kMaxDocumentFeatures];    // option index of each PPD feature, in PPD order
+};
+static_assert(sizeof(CoreDevmode) == 152);
+inline constexpr BYTE kNoSelection = 0xFF;
+
+// The "%" features the core itself offers.
+struct CoreFeature {
+  const char* keyword;
+  std::vector<const char*> options;
+  const char* default_option;
+};
+const std::vector<CoreFeature>& CoreFeatures();
+
+class FeatureModel {
+ public:
+  explicit FeatureModel(const Ppd& ppd);
+
+  // Selections from a DEVMODE: the core's part when it is there and sound,
+  // then the public fields that stand for features (paper, duplex,
+  // collation, colour, orientation, resolution) over it.
+  void FromDevmode(const DEVMODEW* devmode);
+  // Writes the core's part and the public fields of the selections.
+  void ToDevmode(DEVMODEW* devmode) const;
+  // Installed options from the printer data "FeatureKeyword"; a damaged
+  // list leaves the PPD's defaults.
+  void FromPrinterData(HANDLE printer);
+  bool SaveInstalledOptions(HANDLE printer) const;
+
+  // The option of a feature, or empty for an unknown one.
+  std::string Option(std::string_view feature) const;
+  // False when the feature or the option is unknown.
+  bool Set(std::string_view feature, std::string_view option);
+
+  const Ppd& ppd() const { return ppd_; }
+  std::vector<std::string> Features() const;
+  std::vector<std::string> Options(std::string_view feature) const;
+  // Features whose selection constrains `feature`'s `option`: pairs.
+  std::vector<std::pair<std::string, std::string>> WhyConstrained(std::string_view feature,
+                                                                   std::string_view option) const;
+
+  // The feature calls of IPrintCoreUI2 and IPrintCorePS2; buffer rules as
+  // the interfaces document them (E_OUTOFMEMORY with *needed when short).
+  HRESULT GetOptions(PCSTR requested, DWORD in_size, PSTR out, DWORD out_size,
+                     PDWORD needed) const;
+  HRESULT SetOptions(PCSTR pairs, DWORD in_size, PDWORD result);
+  HRESULT EnumFeatures(PSTR out, DWORD out_size, PDWORD needed) const;
+  HRESULT EnumOptions(PCSTR feature, PSTR out, DWORD out_size, PDWORD needed) const;
+  HRESULT EnumConstrainedOptions(PCSTR feature, PSTR out, DWORD out_size, PDWORD needed) const;
+  HRESULT WhyConstrained(PCSTR feature, PCSTR option, PSTR out, DWORD out_size,
+                         PDWORD needed) const;
+  HRESULT GetGlobalAttribute(PCSTR attribute, PDWORD type, PBYTE data, DWORD size,
+                             PDWORD needed) const;
+  HRESULT GetFeatureAttribute(PCSTR feature, PCSTR attribute, PDWORD type, PBYTE data,
+                              DWORD size, PDWORD needed) const;
+  HRESULT GetOptionAttribute(PCSTR feature, PCSTR option, PCSTR attribute, PDWORD type,
+                             PBYTE data, DWORD size, PDWORD needed) const;
+
+ private:
+  int CoreIndex(std::string_view feature) const;
+  int PpdIndex(std::string_view feature) const;
+
+  const Ppd& ppd_;
+  std::vector<int> core_;  // per CoreFeatures() row
+  std::vector<int> ppd_selection_;
+};
+
+// Splits a multi-string (texts ended by NULs, an empty text at the end)
+// that lies within `size` bytes; a list without its end mark inside the
+// bounds gives what was complete.
+std::vector<std::string> SplitMultiString(const char* data, size_t size);
+// Copies a multi-string into a caller's buffer under the interfaces' rules.
+HRESULT PutMultiString(const std::vector<std::string>& items, PSTR out, DWORD out_size,
+                       PDWORD needed);
+
+// The paper code of a PageSize keyword, and back; 0 or empty when none.
+short PaperCode(std::string_view keyword);
+std::string PaperKeyword(short code);
+
+}  // namespace pscore

@@ -1,0 +1,359 @@
+// The user-interface half of the PostScript core driver: the spooler and
+// GDI load it for a PostScript printer. It builds and merges the job's
+// DEVMODE (the public part, the core's part and one part per plug-in),
+// hands the document events to the user-interface plug-ins, initialises the
+// printer's installed options, and answers IPrintCoreUI2 to the plug-ins.
+// The plug-ins are loaded for each call, as the spooler may unload this
+// module between calls.
+#include "ps_model.h"
+#include "ps_plugins.h"
+
+#include <platform/control.h>
+#include <platform/control/pscore.h>
+#include <platform/win32.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace pscore {
+namespace {
+
+// One call's view of a printer: its PPD, feature model and plug-ins, and the
+// object the plug-ins name when they call the core back.
+struct UiContext {
+  OEMUIOBJ obj{sizeof(OEMUIOBJ), nullptr};
+  HANDLE printer = nullptr;
+  std::unique_ptr<Ppd> ppd;
+  std::unique_ptr<FeatureModel> model;
+  std::vector<UiPlugin> plugins;
+  std::string error;
+};
+
+std::mutex g_lock;
+std::set<UiContext*> g_contexts;
+
+UiContext* ContextOf(POEMUIOBJ obj) {
+  std::lock_guard lock(g_lock);
+  for (UiContext* c : g_contexts)
+    if (&c->obj == obj) return c;
+  return nullptr;
+}
+
+class CoreUI2 final : public IPrintCoreUI2 {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (riid == IID_IUnknown || riid == IID_IPrintCoreUI2) {
+      *object = static_cast<IPrintCoreUI2*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  // The property-sheet calls need the common property-sheet UI, which the
+  // core does not show on this platform.
+  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD,
+                                                PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID, DWORD, DWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetOptions(POEMUIOBJ obj, DWORD, PCSTR features, DWORD in_size,
+                                       PSTR out, DWORD out_size, PDWORD needed) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG
+                        : c->model->GetOptions(features, in_size, out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE SetOptions(POEMUIOBJ obj, DWORD, PCSTR pairs, DWORD in_size,
+                                       PDWORD result) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG : c->model->SetOptions(pairs, in_size, result);
+  }
+  HRESULT STDMETHODCALLTYPE EnumConstrainedOptions(POEMUIOBJ obj, DWORD, PCSTR feature, PSTR out,
+                                                   DWORD out_size, PDWORD needed) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG
+                        : c->model->EnumConstrainedOptions(feature, out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE WhyConstrained(POEMUIOBJ obj, DWORD, PCSTR feature, PCSTR option,
+                                           PSTR out, DWORD out_size, PDWORD needed) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG
+                        : c->model->WhyConstrained(feature, option, out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(POEMUIOBJ obj, DWORD, PCSTR attribute, PDWORD type,
+                                               PBYTE data, DWORD size, PDWORD needed) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG
+                        : c->model->GetGlobalAttribute(attribute, type, data, size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(POEMUIOBJ obj, DWORD, PCSTR feature,
+                                                PCSTR attribute, PDWORD type, PBYTE data,
+                                                DWORD size, PDWORD needed) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG
+                        : c->model->GetFeatureAttribute(feature, attribute, type, data, size,
+                                                        needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetOptionAttribute(POEMUIOBJ obj, DWORD, PCSTR feature, PCSTR option,
+                                               PCSTR attribute, PDWORD type, PBYTE data,
+                                               DWORD size, PDWORD needed) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG
+                        : c->model->GetOptionAttribute(feature, option, attribute, type, data,
+                                                       size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE EnumFeatures(POEMUIOBJ obj, DWORD, PSTR out, DWORD out_size,
+                                         PDWORD needed) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG : c->model->EnumFeatures(out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE EnumOptions(POEMUIOBJ obj, DWORD, PCSTR feature, PSTR out,
+                                        DWORD out_size, PDWORD needed) override {
+    UiContext* c = ContextOf(obj);
+    return c == nullptr ? E_INVALIDARG : c->model->EnumOptions(feature, out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE QuerySimulationSupport(HANDLE, DWORD, PBYTE, DWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+};
+
+// Opens a context for a printer: its PPD and the plug-ins, each handed the
+// core's interface. False with the reason in the context's error.
+bool Open(UiContext& c, HANDLE printer) {
+  c.printer = printer;
+  DriverFiles files;
+  if (!ReadDriverFiles(printer, &files, &c.error)) return false;
+  std::optional<Ppd> ppd = LoadPpd(ctl::HostPath(files.ppd).string(), &c.error);
+  if (!ppd) {
+    c.error = "the PPD cannot be read: " + c.error;
+    return false;
+  }
+  c.ppd = std::make_unique<Ppd>(std::move(*ppd));
+  c.model = std::make_unique<FeatureModel>(*c.ppd);
+  c.model->FromPrinterData(printer);
+  if (!LoadPlugins(files.ui, CLSID_OEMUI, IID_IPrintOemUI2, IID_IPrintOemUI, &c.plugins, &c.error))
+    return false;
+  {
+    std::lock_guard lock(g_lock);
+    g_contexts.insert(&c);
+  }
+  auto* core = new CoreUI2();
+  for (UiPlugin& plugin : c.plugins) {
+    if (FAILED(plugin.object->PublishDriverInterface(core))) {
+      c.error = "the plug-in " + Narrow(plugin.path) + " refuses the core's interface";
+      core->Release();
+      return false;
+    }
+    DWORD value = 0, needed = 0;
+    plugin.object->GetInfo(OEMGI_GETSIGNATURE, &value, sizeof value, &needed);
+  }
+  core->Release();  // each plug-in that kept the interface holds its own reference
+  return true;
+}
+
+struct ContextHolder {
+  UiContext c;
+  ~ContextHolder() {
+    ReleasePlugins(&c.plugins);
+    std::lock_guard lock(g_lock);
+    g_contexts.erase(&c);
+  }
+};
+
+OEMDMPARAM DmParam(UiContext& c, size_t i) {
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  param.pdriverobj = &c.obj;
+  param.hPrinter = c.printer;
+  param.hModule = c.plugins[i].module;
+  return param;
+}
+
+// The size of the whole DEVMODE: the public part, the core's and each
+// plug-in's; 0 when a plug-in gives no size.
+size_t DevmodeSize(UiContext& c, std::vector<DWORD>* parts) {
+  size_t size = sizeof(DEVMODEW) + sizeof(CoreDevmode);
+  for (size_t i = 0; i < c.plugins.size(); ++i) {
+    OEMDMPARAM param = DmParam(c, i);
+    if (FAILED(c.plugins[i].object->DevMode(OEMDM_SIZE, &param)) || param.cbBufSize > 0x10000)
+      return 0;
+    parts->push_back(param.cbBufSize);
+    size += param.cbBufSize;
+  }
+  return size <= 0xFFFF ? size : 0;
+}
+
+// The default DEVMODE merged with `in` (public fields, the core's part, and
+// each plug-in's part when it is whole).
+bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in,
+                  std::vector<BYTE>* out) {
+  std::vector<DWORD> parts;
+  const size_t size = DevmodeSize(c, &parts);
+  if (size == 0) return false;
+  out->assign(size, 0);
+  auto* dm = reinterpret_cast<DEVMODEW*>(out->data());
+  std::memcpy(dm->dmDeviceName, name.c_str(), std::min<size_t>(name.size(), 31) * sizeof(WCHAR));
+  dm->dmSpecVersion = 0x0401;
+  dm->dmDriverVersion = 0x0100;
+  dm->dmSize = sizeof(DEVMODEW);
+  dm->dmDriverExtra = static_cast<WORD>(size - sizeof(DEVMODEW));
+  dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES | DM_COLLATE | DM_DUPLEX | DM_COLOR |
+                 DM_PRINTQUALITY | DM_YRESOLUTION | DM_SCALE;
+  dm->dmCopies = 1;
+  dm->dmScale = 100;
+  std::memcpy(dm->dmFormName, u"Letter", 7 * sizeof(WCHAR));
+  if (in != nullptr && in->dmSize >= offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) {
+    // Public fields the caller set.
+    const size_t public_size = std::min<size_t>(in->dmSize, sizeof(DEVMODEW));
+    DEVMODEW given{};
+    std::memcpy(&given, in, public_size);
+    if (given.dmFields & DM_COPIES) dm->dmCopies = given.dmCopies;
+    if (given.dmFields & DM_SCALE) dm->dmScale = given.dmScale;
+    c.model->FromDevmode(in->dmSize == sizeof(DEVMODEW) ? in : &given);
+  }
+  c.model->ToDevmode(dm);
+  const BYTE* in_part = nullptr;
+  size_t in_left = 0;
+  if (in != nullptr && in->dmSize == sizeof(DEVMODEW) && in->dmDriverExtra > sizeof(CoreDevmode)) {
+    in_part = reinterpret_cast<const BYTE*>(in) + sizeof(DEVMODEW) + sizeof(CoreDevmode);
+    in_left = in->dmDriverExtra - sizeof(CoreDevmode);
+  }
+  size_t offset = sizeof(DEVMODEW) + sizeof(CoreDevmode);
+  for (size_t i = 0; i < c.plugins.size(); ++i) {
+    OEMDMPARAM param = DmParam(c, i);
+    param.pPublicDMOut = dm;
+    param.pOEMDMOut = out->data() + offset;
+    param.cbBufSize = parts[i];
+    if (FAILED(c.plugins[i].object->DevMode(OEMDM_DEFAULT, &param))) return false;
+    DWORD given = 0;
+    if (in_part != nullptr && in_left >= sizeof given) std::memcpy(&given, in_part, sizeof given);
+    if (in_part != nullptr && given == parts[i] && given <= in_left) {
+      param.pPublicDMIn = const_cast<DEVMODEW*>(in);
+      param.pOEMDMIn = const_cast<BYTE*>(in_part);
+      if (FAILED(c.plugins[i].object->DevMode(OEMDM_MERGE, &param))) return false;
+      in_part += given;
+      in_left -= given;
+    } else {
+      in_part = nullptr;
+    }
+    offset += parts[i];
+  }
+  return true;
+}
+
+std::u16string PrinterName(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  if (needed == 0 || !GetPrinterW(printer, 2, buffer.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
+  return info->pPrinterName != nullptr ? info->pPrinterName : u"";
+}
+
+}  // namespace
+}  // namespace pscore
+
+using namespace pscore;
+
+VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam) {
+  if (info != nullptr) return -1;  // property sheets are not shown by the core here
+  auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lparam);
+  if (header == nullptr || header->hPrinter == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  ContextHolder holder;
+  if (!Open(holder.c, header->hPrinter)) {
+    ctl::PsCoreReport(holder.c.error);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return -1;
+  }
+  std::vector<DWORD> parts;
+  const size_t size = DevmodeSize(holder.c, &parts);
+  if (size == 0) {
+    ctl::PsCoreReport("a plug-in gives no size for its part of the DEVMODE");
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  if (header->fMode == 0 || header->pdmOut == nullptr) return static_cast<LONG>(size);
+  if (header->cbOut < size) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return -1;
+  }
+  std::vector<BYTE> devmode;
+  const std::u16string name =
+      header->pszPrinterName != nullptr ? header->pszPrinterName : PrinterName(header->hPrinter);
+  if (!BuildDevmode(holder.c, name, (header->fMode & DM_IN_BUFFER) ? header->pdmIn : nullptr,
+                    &devmode)) {
+    ctl::PsCoreReport("a plug-in refused to build its part of the DEVMODE");
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  std::memcpy(header->pdmOut, devmode.data(), devmode.size());
+  return IDOK;
+}
+
+VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG in_size,
+                                        PVOID in, ULONG out_size, PVOID out) {
+  ContextHolder holder;
+  if (!Open(holder.c, printer)) {
+    ctl::PsCoreReport(holder.c.error);
+    return DOCUMENTEVENT_FAILURE;  // a printer whose plug-ins cannot run prints nothing
+  }
+  int answer = event == DOCUMENTEVENT_QUERYFILTER ? DOCUMENTEVENT_UNSUPPORTED
+                                                   : DOCUMENTEVENT_SUCCESS;
+  for (UiPlugin& plugin : holder.c.plugins) {
+    IPrintOemUI2* v2 = plugin.V2();
+    if (v2 == nullptr || event == DOCUMENTEVENT_QUERYFILTER) continue;
+    INT result = DOCUMENTEVENT_SUCCESS;
+    const HRESULT hr = v2->DocumentEvent(printer, hdc, event, in_size, in, out_size, out, &result);
+    if (SUCCEEDED(hr) && result == DOCUMENTEVENT_FAILURE) {
+      ctl::PsCoreReport("the plug-in " + Narrow(plugin.path) + " cancelled the job");
+      answer = DOCUMENTEVENT_FAILURE;
+      break;
+    }
+  }
+  return answer;
+}
+
+VORN_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printer_name, int event, DWORD flags,
+                                        LPARAM lparam) {
+  HANDLE printer = nullptr;
+  if (printer_name == nullptr || !OpenPrinterW(printer_name, &printer, nullptr)) return FALSE;
+  ContextHolder holder;
+  BOOL ok = Open(holder.c, printer) ? TRUE : FALSE;
+  if (ok && event == PRINTER_EVENT_INITIALIZE) {
+    // The installed options start as the PPD says, unless already stored.
+    DWORD type = 0, size = 0, needed = 0;
+    if (GetPrinterDataW(printer, const_cast<LPWSTR>(u"FeatureKeywordSize"), &type,
+                        reinterpret_cast<BYTE*>(&size), sizeof size, &needed) != ERROR_SUCCESS)
+      holder.c.model->SaveInstalledOptions(printer);
+  }
+  for (UiPlugin& plugin : holder.c.plugins)
+    if (FAILED(plugin.object->PrinterEvent(printer_name, event, flags, lparam)) &&
+        event == PRINTER_EVENT_INITIALIZE)
+      ok = FALSE;
+  if (!ok && !holder.c.error.empty()) ctl::PsCoreReport(holder.c.error);
+  ClosePrinter(printer);
+  return ok;
+}

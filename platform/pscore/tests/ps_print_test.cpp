@@ -1,0 +1,199 @@
+// A PDF printed through the core with no plug-in, and with the recording
+// plug-in pair: the job's framing and structure, Ghostscript's render of it
+// beside poppler's, the plug-ins' calls in the core's order, and refusals
+// that leave no job.
+#include "ps_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace pscore::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+const char kSample[] = PSCORE_SAMPLE_PDF;
+
+std::string Text(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+struct CommandRun {
+  int status = -1;
+  std::string output;
+};
+
+CommandRun Command(const std::string& command) {
+  CommandRun run;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return run;
+  std::array<char, 4096> buffer;
+  size_t n = 0;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
+  run.status = pclose(pipe);
+  return run;
+}
+
+std::vector<std::string> LogLines(const std::filesystem::path& root) {
+  std::ifstream in(root / "recplug.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The PostScript part of a job: what lies between the PJL framing.
+std::string PostScriptOf(const std::string& job) {
+  const size_t begin = job.find("%!PS-Adobe-3.0");
+  const size_t end = job.rfind("%%EOF\n");
+  if (begin == std::string::npos || end == std::string::npos) return {};
+  return job.substr(begin, end + 6 - begin);
+}
+
+// Grey values of a PPM (P6) file, or empty.
+std::vector<int> Grey(const std::filesystem::path& file, int* width, int* height) {
+  std::ifstream in(file, std::ios::binary);
+  // The header's four fields, with the comment lines some writers add.
+  std::string field[4];
+  for (std::string& f : field) {
+    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
+    in >> f;
+  }
+  in.get();
+  const std::string magic = field[0];
+  *width = std::atoi(field[1].c_str());
+  *height = std::atoi(field[2].c_str());
+  if (magic != "P6" || *width <= 0 || *height <= 0) return {};
+  std::vector<unsigned char> rgb(static_cast<size_t>(*width) * *height * 3);
+  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  std::vector<int> grey(static_cast<size_t>(*width) * *height);
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = (rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3;
+  return grey;
+}
+
+class PsPrint : public PsPrinterTest {};
+
+TEST_F(PsPrint, WithoutPluginsTheJobIsFramedInThePpdsJobControlAndRendersLikeThePdf) {
+  Install("[OEMFiles]\n");
+  std::string error;
+  const std::vector<BYTE> job = Print(kSample, {0, 1}, &error, 1.0, DMPAPER_A4);
+  ASSERT_FALSE(job.empty()) << error;
+  const std::string text = Text(job);
+  EXPECT_EQ(text.rfind("\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_THAT(text, HasSubstr("%%EOF\n\x1b%-12345X@PJL EOJ\n\x1b%-12345X"));
+  EXPECT_EQ(text.substr(text.size() - 9), "\x1b%-12345X");
+  // Document structure: two pages, the setup carries the selected options.
+  EXPECT_THAT(text, HasSubstr("%%Page: 1 1\n"));
+  EXPECT_THAT(text, HasSubstr("%%Page: 2 2\n"));
+  EXPECT_THAT(text, HasSubstr("%%Trailer\n%%Pages: 2\n%%EOF\n"));
+  EXPECT_THAT(text, HasSubstr("%%BeginFeature: *PageSize A4\n<</PageSize [595 842] "
+                              "/ImagingBBox null>> setpagedevice\n%%EndFeature\n"));
+  EXPECT_THAT(text, HasSubstr("%%BeginFeature: *Duplex None\n"));
+  EXPECT_EQ(text.find("*Option1"), std::string::npos) << "installed options are no job code";
+
+  // Ghostscript renders the PostScript without error, page for page like
+  // poppler's render of the PDF.
+  const std::filesystem::path ps = Root() / "job.ps";
+  std::ofstream(ps, std::ios::binary) << PostScriptOf(text);
+  const CommandRun gs = Command("gs -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDRESOLUTION -sDEVICE=ppmraw -r50 -sOutputFile='" +
+                         (Root() / "gs-%d.ppm").string() + "' '" + ps.string() + "'");
+  ASSERT_EQ(gs.status, 0) << gs.output;
+  const CommandRun poppler = Command("pdftoppm -r 50 -f 1 -l 2 '" + std::string(kSample) + "' '" +
+                              (Root() / "pdf").string() + "'");
+  ASSERT_EQ(poppler.status, 0) << poppler.output;
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    int gw = 0, gh = 0, pw = 0, ph = 0;
+    const auto ours = Grey(Root() / ("gs-" + std::to_string(page) + ".ppm"), &gw, &gh);
+    const auto theirs = Grey(Root() / ("pdf-" + std::to_string(page) + ".ppm"), &pw, &ph);
+    ASSERT_FALSE(ours.empty());
+    ASSERT_FALSE(theirs.empty());
+    // The renderers round the page's size to whole pixels each their way.
+    ASSERT_LE(std::abs(gw - pw), 2);
+    ASSERT_LE(std::abs(gh - ph), 2);
+    const int w = std::min(gw, pw), h = std::min(gh, ph);
+    size_t differ = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        differ += std::abs(ours[static_cast<size_t>(y) * gw + x] - theirs[static_cast<size_t>(y) * pw + x]) > 64;
+    // cairo's embedded font subsets come out of Ghostscript with other
+    // stroke weights than poppler draws them: text differs, placement not.
+    EXPECT_LT(differ, static_cast<size_t>(w) * h / 25) << "pixels that differ";
+  }
+  EXPECT_FALSE(std::filesystem::exists(Root() / "gs-3.ppm"));
+}
+
+TEST_F(PsPrint, PluginPairSeesEveryCallInTheCoresOrder) {
+  Install("[OEMFiles]\nOEMConfigFile1=pscore_recplug.dll\nOEMDriverFile1=pscore_recplug.dll\n");
+  std::string error;
+  const std::vector<BYTE> job = Print(kSample, {0}, &error);
+  ASSERT_FALSE(job.empty()) << error;
+  const std::string text = Text(job);
+  // A rendering plug-in frames the job itself: the core writes no job control.
+  EXPECT_EQ(text.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_THAT(text, HasSubstr("%%BeginSetup\n%RecPlug 16 PageSize Letter\n"));
+  EXPECT_THAT(text, HasSubstr("%%BeginPageSetup\n%RecPlug 101 PageSize Letter\n"));
+
+  const std::vector<std::string> expected = {
+      "ps PublishDriverInterface IPrintCorePS2", "ps GetInfo 1", "ps GetInfo 2", "ps EnableDriver",
+      "ps DevMode 1 printer", "ps DevMode 2 printer out", "ps DevMode 4 printer out in",
+      "ps GetPDEVAdjustment 1 4233", "ps EnablePDEV devmode part printer",
+      "ui DocumentEvent 5", "ps HookDrvStartDoc 1", "ui DocumentEvent 13",
+      "ps HookDrvEscape hand-over hand-over", "ps Command 1", "ps Command 2", "ps Command 11",
+      "ps Command 16", "ps Command 17", "ps Command 101", "ps Command 102",
+      "ps HookDrvSendPage", "ps Command 105", "ps Command 103", "ps HookDrvEndDoc 0",
+      "ps Command 18", "ps Command 19", "ps Command 20", "ps DisablePDEV", "ps DisableDriver"};
+  const std::vector<std::string> calls = LogLines(Root());
+  size_t at = 0;
+  for (const std::string& line : calls)
+    if (at < expected.size() && line == expected[at]) ++at;
+  EXPECT_EQ(at, expected.size()) << "first call not seen in order: "
+                                 << (at < expected.size() ? expected[at] : "") << "\nlog:\n"
+                                 << ::testing::PrintToString(calls);
+  // The UI side built the DEVMODE the same way before the job.
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ui PublishDriverInterface IPrintCoreUI2"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ui DevMode 2 printer out"), calls.end());
+}
+
+TEST_F(PsPrint, RefusalsAreClearAndLeaveNoJob) {
+  struct Case {
+    const char* what;
+    std::string list;
+    const char* fail;  // a method of the recording pair that answers E_FAIL
+    const char* pdf;
+    const char* expected;
+  };
+  const std::string pair = "[OEMFiles]\nOEMConfigFile1=pscore_recplug.dll\nOEMDriverFile1=pscore_recplug.dll\n";
+  const std::string damaged = (std::filesystem::temp_directory_path() / "pscore-damaged.pdf").string();
+  std::ofstream(damaged) << "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer\n";
+  // clang-format off
+  const Case cases[] = {
+      {"plug-in missing",           "[OEMFiles]\nOEMDriverFile1=missing.dll\n", "", kSample, "missing.dll cannot be loaded"},
+      {"class refused",             pair, "ps-class",    kSample, "refuses its class"},
+      {"EnablePDEV refused",        pair, "EnablePDEV",  kSample, "refuses the device context"},
+      {"job cancelled by the UI",   pair, "STARTDOCPRE", kSample, "cancelled the job"},
+      {"output refused",            pair, "WritePrinter", kSample, "refused the job's output"},
+      {"damaged PDF",               "[OEMFiles]\n", "", damaged.c_str(), "the PDF cannot be read"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Install(c.list);
+    std::ofstream(Root() / "recplug.fail") << c.fail;
+    const size_t jobs_before = ctl::SpooledJobs(kPrinter).size();
+    std::string error;
+    const std::vector<BYTE> job = Print(c.pdf, {0}, &error);
+    EXPECT_TRUE(job.empty());
+    EXPECT_THAT(error, HasSubstr(c.expected));
+    for (const ctl::SpooledJob& j : ctl::SpooledJobs(kPrinter)) {
+      if (j.id > jobs_before) {
+        EXPECT_FALSE(j.ended && !j.aborted) << "a job was completed";
+      }
+    }
+    ctl::RemovePrinter(kPrinter);
+  }
+}
+
+}  // namespace
+}  // namespace pscore::testing
