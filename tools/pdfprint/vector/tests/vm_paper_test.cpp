@@ -55,10 +55,21 @@ class PaperTest : public vmtest::VectorTest {
     EXPECT_GT(a.compared, 0);
     EXPECT_LT(a.Fraction(), 0.005) << a.differing << " of " << a.compared << " pixels differ";
   }
-};
 
-// Pixels at 600 dpi of a length in points.
-double Pixels(double points, const PageGeometry& g) { return points * g.xDpi / 72.0; }
+  // Expects page `page` of width x height points, printed unturned as
+  // page `index`, scaled to fill the printable area and centred in it;
+  // answers the scale.
+  double ExpectFitted(const JobResult& job, const std::string& pdf, int page, size_t index,
+                      double width, double height) {
+    const PageGeometry& g = job.geometry;
+    const double w = width * g.xDpi / 72.0, h = height * g.yDpi / 72.0;
+    const double scale = std::min(g.width / w, g.height / h);
+    ExpectPlaced(job, pdf, page, index, 0, scale,
+                 g.offsetX + std::floor((g.width - std::floor(w * scale)) / 2),
+                 g.offsetY + std::floor((g.height - std::floor(h * scale)) / 2));
+    return scale;
+  }
+};
 
 TEST_F(PaperTest, APageLargerThanThePaperIsScaledIntoThePrintableArea) {
   // A4 on the default Letter paper: taller than the paper.
@@ -68,13 +79,7 @@ TEST_F(PaperTest, APageLargerThanThePaperIsScaledIntoThePrintableArea) {
     const JobResult job = Print(pdf, {"--mode", mode});
     ASSERT_EQ(job.error, "");
     EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
-    const PageGeometry& g = job.geometry;
-    const double w = Pixels(595, g), h = Pixels(842, g);
-    const double scale = std::min(g.width / w, g.height / h);
-    EXPECT_LT(scale, 1);
-    ExpectPlaced(job, pdf, 1, 0, 0, scale,
-                 g.offsetX + std::floor((g.width - std::floor(w * scale)) / 2),
-                 g.offsetY + std::floor((g.height - std::floor(h * scale)) / 2));
+    EXPECT_LT(ExpectFitted(job, pdf, 1, 0, 595, 842), 1);
   }
 }
 
@@ -93,13 +98,7 @@ TEST_F(PaperTest, ScalingFollowsTheOptions) {
     ExpectPlaced(asIs, small, 1, 0, 0, 1, 0, 0);
     const JobResult fitted = Print(small, {"--mode", mode, "--fit"});
     ASSERT_EQ(fitted.error, "");
-    const PageGeometry& g = fitted.geometry;
-    const double w = Pixels(300, g), h = Pixels(400, g);
-    const double scale = std::min(g.width / w, g.height / h);
-    EXPECT_GT(scale, 1);
-    ExpectPlaced(fitted, small, 1, 0, 0, scale,
-                 g.offsetX + std::floor((g.width - std::floor(w * scale)) / 2),
-                 g.offsetY + std::floor((g.height - std::floor(h * scale)) / 2));
+    EXPECT_GT(ExpectFitted(fitted, small, 1, 0, 300, 400), 1);
   }
 }
 
@@ -136,11 +135,7 @@ TEST_F(PaperTest, EachPageIsTurnedToThePaperUnlessAnOrientationIsAsked) {
     ASSERT_EQ(asked.error, "");
     EXPECT_THAT(Problems(asked.bytes), ::testing::IsEmpty());
     ExpectPlaced(asked, pdf, 1, 0, 0, 1, 0, 0);
-    const PageGeometry& g = asked.geometry;
-    const double scale = std::min(g.width / Pixels(612, g), g.height / Pixels(792, g));
-    ExpectPlaced(asked, pdf, 3, 2, 0, scale,
-                 g.offsetX + std::floor((g.width - std::floor(Pixels(612, g) * scale)) / 2),
-                 g.offsetY + std::floor((g.height - std::floor(Pixels(792, g) * scale)) / 2));
+    EXPECT_LT(ExpectFitted(asked, pdf, 3, 2, 612, 792), 1);
     // Not asked for, the paper turns with the first page and a page of the
     // other orientation is turned onto it whole, at 100 % since it fits,
     // so that every sheet comes out with its page upright: a portrait page
