@@ -22,10 +22,14 @@ enum class PrintMode { kRaster, kVector };
 // it (the default), always fitted to the printable area, or at 100 %.
 enum class PageScaling { kAuto, kFit, kNone };
 
+// The driver the M640xe is printed through: PCL XL, or PostScript on the
+// platform's PostScript core driver.
+enum class PrintDriver { kPclXl, kPostScript };
+
 // What a person asked for. An empty optional keeps the printer's default.
 struct PrintOptions {
   std::string input;    // the PDF
-  std::string output;   // the job file; empty: the PDF's name with ".prn" in the current folder
+  std::string output;   // the job file; empty: pp_DefaultOutput
   std::string sysroot;  // empty: VORN_SYSROOT or the default in the user's data folder
   std::string port;     // HOST[:PORT]: print to that printer instead of a job file
   std::optional<short> paper;                // dmPaperSize
@@ -42,6 +46,7 @@ struct PrintOptions {
   PrintMode mode = PrintMode::kRaster;
   PageScaling scaling = PageScaling::kAuto;
   bool ignorePermissions = false;  // print a PDF whose permissions forbid it
+  PrintDriver driver = PrintDriver::kPclXl;
   bool quiet = false;
   bool help = false;
 };
@@ -65,5 +70,6 @@ std::string pp_HelpText();
 bool pp_PageSelected(const std::vector<PageSpan>& spans, int page);
 
 // The job file named when no output is given: the PDF's file name with
-// its extension replaced by ".prn", in the current folder.
-std::string pp_DefaultOutput(const std::string& input);
+// its extension replaced by ".prn" (".ps" for the PostScript driver), in
+// the current folder.
+std::string pp_DefaultOutput(const std::string& input, PrintDriver driver = PrintDriver::kPclXl);
