@@ -332,16 +332,24 @@ INT pjl_WriteFeedEdge(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, PjlBuff
 }
 
 INT pjl_WriteDocumentName(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out) {
-  const LPCWSTR name = Context(composer)->documentName;
-  if (name == nullptr) return 0;
+  const LPCWSTR given = Context(composer)->documentName;
+  if (given == nullptr) return 0;
+  // A character the name rules refuse (a line end, say) is replaced, not
+  // the whole name dropped: the job's name line pairs with its end line.
   const bool longNames = (composer->flags & PJL_FLAG_LONG_NAMES) != 0;
   const PjlByteRange* dbcs = longNames ? kNameDouble : kNameNoDouble;
-  if (pjl_CheckCharset(name, kNameSingle, 2, dbcs, 1, nullptr, 0, nullptr, 0, 0) != 1) return 0;
+  std::u16string name;
+  for (const WCHAR* c = given; *c != 0; ++c) {
+    const WCHAR one[2] = {*c, 0};
+    const bool kept =
+        pjl_CheckCharset(one, kNameSingle, 2, dbcs, 1, nullptr, 0, nullptr, 0, 1) == 1;
+    name += kept ? *c : u'_';
+  }
   const size_t limit = longNames ? 24 : 12;
-  if (Ansi(name).size() <= limit) return PutUserValue(prefix, name, out);
+  if (Ansi(name.c_str()).size() <= limit) return PutUserValue(prefix, name.c_str(), out);
   if (!longNames) return 0;
-  std::u16string cut(std::u16string_view(name).size() + 1, u'\0');
-  pjl_TruncateToBytes(name, cut.data(), static_cast<INT>(limit));
+  std::u16string cut(name.size() + 1, u'\0');
+  pjl_TruncateToBytes(name.c_str(), cut.data(), static_cast<INT>(limit));
   return PutUserValue(prefix, cut.c_str(), out);
 }
 

@@ -36,6 +36,7 @@ struct JobSession {
   ULONGLONG size = 0;
   std::vector<DWORD> writes;
   std::vector<DWORD> written;
+  DWORD write_error = 0;  // of the first write that failed
 
   ~JobSession() {
     if (fd >= 0) {
@@ -53,6 +54,7 @@ struct JobRecord {
   DWORD status = 0, priority = DEF_PRIORITY, pages = 0;
   ULONGLONG size = 0;
   std::vector<DWORD> writes, written;
+  DWORD write_error = 0;
   std::u16string state;  // "spooling", "ended" or "aborted"
   bool queued = false;
 };
@@ -123,6 +125,9 @@ void PutProgress(StoreKey& root, const JobSession& s) {
   root.PutValue(u"Size", REG_QWORD, QwordBytes(s.size));
   PutText(root, u"Writes", NumberList(s.writes));
   PutText(root, u"Written", NumberList(s.written));
+  if (s.write_error != 0) {
+    PutNumber(root, u"WriteError", s.write_error);
+  }
 }
 
 JobRecord ReadRecord(DWORD id, const StoreKey& root) {
@@ -145,6 +150,7 @@ JobRecord ReadRecord(DWORD id, const StoreKey& root) {
   r.size = QwordOf(root.FindValue(u"Size"));
   r.writes = ParseNumberList(text(u"Writes"));
   r.written = ParseNumberList(text(u"Written"));
+  r.write_error = DwordOf(root.FindValue(u"WriteError"));
   return r;
 }
 
@@ -177,6 +183,7 @@ std::vector<JobRecord> AllJobs() {
       r.size = live->second->size;
       r.writes = live->second->writes;
       r.written = live->second->written;
+      r.write_error = live->second->write_error;
     }
     jobs.push_back(std::move(r));
   }
@@ -246,10 +253,8 @@ SYSTEMTIME ParseSubmitted(const std::u16string& text) {
 // Closes a document: the bytes are complete, the progress is written and
 // the job's state becomes "ended" or "aborted". Call with g_jobs_lock held.
 void FinishSession(JobSession& s, bool aborted) {
-  if (s.fd >= 0) {
-    ::close(s.fd);
-    s.fd = -1;
-  }
+  // The state is written before the file is let go, so that no other
+  // process takes the job for one whose spooler died.
   s.store->Write([&](StoreKey& root) -> LONG {
     PutProgress(root, s);
     PutText(root, u"State", aborted ? u"aborted" : u"ended");
@@ -265,7 +270,50 @@ void FinishSession(JobSession& s, bool aborted) {
     PutNumber(root, u"Queued", queued ? 1 : 0);
     return ERROR_SUCCESS;
   });
+  if (s.fd >= 0) {
+    ::close(s.fd);
+    s.fd = -1;
+  }
   g_live.erase(s.id);
+}
+
+// Removes the files of every job still spooling whose spool file no
+// process holds: its process died before it ended the document. Call with
+// g_jobs_lock held.
+void RemoveDeadJobs() {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(JobsFolder(), ec)) {
+    const auto name = entry.path().filename().string();
+    DWORD id = 0;
+    auto [end, parse] = std::from_chars(name.data(), name.data() + name.size(), id);
+    if (parse != std::errc() || std::string_view(end) != ".job" || id == 0 ||
+        g_live.count(id) != 0) {
+      continue;
+    }
+    const int fd = ::open(JobFile(id, "spl").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);  // its process is alive
+      continue;
+    }
+    // Read under the lock: a process ends its document before it lets go.
+    bool spooling = false;
+    ValueStore(JobFile(id, "job")).Read([&](const StoreKey& root) -> LONG {
+      spooling = StringOf(root.FindValue(u"State")) == u"spooling";
+      return ERROR_SUCCESS;
+    });
+    if (!spooling) {
+      if (fd >= 0) {
+        ::close(fd);
+      }
+      continue;
+    }
+    for (const char* extension : {"spl", "job", "job.lock"}) {
+      std::filesystem::remove(JobFile(id, extension), ec);
+    }
+    if (fd >= 0) {
+      ::close(fd);
+    }
+  }
 }
 
 // The session of a handle's open document, or null with the last error set.
@@ -406,6 +454,7 @@ std::vector<SpooledJob> SpooledJobs(const std::u16string& printer) {
     job.pages = r.pages;
     job.writes = r.writes;
     job.written = r.written;
+    job.write_error = r.write_error;
     job.ended = r.state == u"ended";
     job.aborted = r.state == u"aborted";
     job.deleted = !r.queued;
@@ -472,12 +521,19 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
     return 0;
   }
   std::lock_guard guard(plat::g_jobs_lock);
+  plat::RemoveDeadJobs();
   auto session = std::make_shared<JobSession>();
   session->id = plat::NewJobId();
   session->printer_key = handle->printer->key;
   if (session->id != 0) {
     session->fd = ::open(plat::JobFile(session->id, "spl").c_str(),
                          O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+  }
+  // The spooling process holds its job's file locked: a job still
+  // spooling whose file nobody holds was left by a process that died.
+  if (session->fd >= 0 && ::flock(session->fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(session->fd);
+    session->fd = -1;
   }
   if (session->fd < 0) {
     SetLastError(ERROR_CANTWRITE);
@@ -548,6 +604,9 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD writte
     if (call >= f.skip_calls && call - f.skip_calls < f.count) {
       if (f.kind == ctl::WritePrinterFault::Kind::Fail) {
         session->written.push_back(0);
+        if (session->write_error == 0) {
+          session->write_error = f.error;
+        }
         return plat::Fail(f.error);
       }
       take = std::min(take, f.short_bytes);
@@ -569,7 +628,11 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD writte
   session->written.push_back(done);
   *written = done;
   if (done < take) {
-    return plat::Fail(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+    const DWORD error = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+    if (session->write_error == 0) {
+      session->write_error = error;
+    }
+    return plat::Fail(error);
   }
   return TRUE;
 }

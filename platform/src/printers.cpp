@@ -176,8 +176,8 @@ void ReadRecord(const StoreKey& root, PrinterRecord* r) {
   r->driver.default_datatype = text(*d, u"DefaultDatatype");
 }
 
-// The size of a DEVMODE block as its header states it, when the block is
-// long enough to hold what it states.
+}  // namespace
+
 std::optional<size_t> DevModeSize(const BYTE* block, size_t available) {
   if (available < offsetof(DEVMODEW, dmFields)) {
     return std::nullopt;
@@ -190,6 +190,8 @@ std::optional<size_t> DevModeSize(const BYTE* block, size_t available) {
   }
   return total;
 }
+
+namespace {
 
 std::vector<BYTE> DefaultDevMode(std::u16string_view printer_name) {
   DEVMODEW dm{};

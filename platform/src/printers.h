@@ -8,6 +8,7 @@
 #include <platform/win32.h>
 
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -62,6 +63,10 @@ bool LoadPrinter(PrinterStores& printer, PrinterRecord* record);
 
 // Names of every installed printer, sorted.
 std::vector<std::u16string> PrinterNames();
+
+// The size of a DEVMODE block as its header states it (dmSize plus
+// dmDriverExtra), when the `available` bytes at `block` hold that much.
+std::optional<size_t> DevModeSize(const BYTE* block, size_t available);
 
 extern const HandleKind kPrinterKind;
 

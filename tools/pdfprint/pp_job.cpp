@@ -1,5 +1,6 @@
 #include "pp_job.h"
 
+#include "pp_place.h"
 #include "pp_printer.h"
 #include "vm_print.h"
 
@@ -11,8 +12,36 @@
 
 namespace {
 
+// The spooler's folder of jobs, where the driver's output is written.
+std::filesystem::path SpoolFolder() {
+  return std::filesystem::path(ctl::SystemRoot()) / "spool" / "jobs";
+}
+
+constexpr const char* kWindowsError = " (Windows error ";
+
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
+std::string DiskFull(const std::string& what) {
+  return what + ": the disk is full (the job is spooled in " + SpoolFolder().string() + ")";
+}
+
 std::string WindowsError(const std::string& what) {
-  return what + " (Windows error " + std::to_string(GetLastError()) + ")";
+  const DWORD error = GetLastError();
+  if (IsDiskFull(error)) return DiskFull(what);
+  return what + kWindowsError + std::to_string(error) + ")";
+}
+
+// The line of a failed step of job `id`. When the spooler could not write
+// the job for a full disk, the line says so, whatever error the step was
+// left with by the time it failed (the driver gives the job up at the
+// first write the spooler refuses).
+std::string StepFailure(DWORD id, const std::string& line) {
+  for (const ctl::SpooledJob& job : ctl::SpooledJobs(kPrinterName)) {
+    if (job.id != id || !IsDiskFull(job.write_error)) continue;
+    if (line.find(": the disk is full") != std::string::npos) return line;
+    return DiskFull(line.substr(0, line.find(kWindowsError)));
+  }
+  return line;
 }
 
 // The device context of the job, deleted when it goes (a document still
@@ -41,31 +70,34 @@ PageGeometry GeometryOf(HDC hdc) {
   return g;
 }
 
-// Renders one page band by band into the printable area; bands without ink
-// are not sent. Answers an error line, or empty.
-std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g) {
-  // Beyond the PDF page the paper stays white: only the part of the
-  // printable area the page covers is rendered.
-  int pageWidth = 0, pageHeight = 0;
-  if (!pdf.PageSize(index, g.xDpi, g.yDpi, pageWidth, pageHeight))
-    return "page " + std::to_string(index + 1) + " cannot be read";
-  const int width = std::min(g.width, pageWidth - g.offsetX);
-  const int height = std::min(g.height, pageHeight - g.offsetY);
+// Renders the part of a placed page that lies in the printable area, band
+// by band; bands without ink are not sent. Answers an error line, or empty.
+std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g,
+                     const PagePlacement& place) {
+  const PixelRect part = pp_VisiblePart(place, g);
+  if (part.Empty()) return {};
+  const int width = part.right - part.left;
   const int bandHeight = pp_BandHeight(width);
+  const double xDpi = g.xDpi * place.scale, yDpi = g.yDpi * place.scale;
+  // The printable area's pixel (x, y) is the placed page's pixel
+  // (x + offset - place.left, y + offset - place.top).
+  const int pageX = part.left + g.offsetX - place.left;
+  const int pageY = part.top + g.offsetY - place.top;
   std::vector<BYTE> bits;
   BITMAPINFO info{};
-  for (int top = 0; top < height; top += bandHeight) {
-    const int rows = std::min(bandHeight, height - top);
+  for (int top = part.top; top < part.bottom; top += bandHeight) {
+    const int rows = std::min(bandHeight, part.bottom - top);
     PixelRows band;
-    if (!pdf.RenderBand(index, g.xDpi, g.yDpi, g.offsetX, g.offsetY + top, width, rows, band))
+    if (!pdf.RenderBand(index, xDpi, yDpi, place.turn, pageX, pageY + top - part.top, width, rows,
+                        band))
       return "page " + std::to_string(index + 1) + " cannot be rendered";
     const auto ink = pp_InkBox(band);
     if (!ink) continue;
     if (!pp_PackDib(band, *ink, bits, info))
       return "page " + std::to_string(index + 1) + ": bad band";
     const int drawn =
-        StretchDIBits(hdc, ink->left, top + ink->top, ink->width, ink->height, 0, 0, ink->width,
-                      ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+        StretchDIBits(hdc, part.left + ink->left, top + ink->top, ink->width, ink->height, 0, 0,
+                      ink->width, ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
     if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR))
       return WindowsError("the driver refused the image of page " + std::to_string(index + 1));
   }
@@ -73,8 +105,8 @@ std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g
 }
 
 // Deletes a job and removes it from the spooler's jobs folder, where its
-// bytes and record stay until they are removed: the system root does not
-// grow with every job printed.
+// bytes, record and the record's lock file stay until they are removed:
+// the system root does not grow with every job printed.
 void DropJob(DWORD id) {
   HANDLE printer = nullptr;
   if (OpenPrinterW(kPrinterName, &printer, nullptr)) {
@@ -83,10 +115,9 @@ void DropJob(DWORD id) {
   }
   char name[32];
   std::snprintf(name, sizeof name, "%08u", static_cast<unsigned>(id));
-  const std::filesystem::path folder = std::filesystem::path(ctl::SystemRoot()) / "spool" / "jobs";
   std::error_code ec;
-  std::filesystem::remove(folder / (std::string(name) + ".spl"), ec);
-  std::filesystem::remove(folder / (std::string(name) + ".job"), ec);
+  for (const char* extension : {".spl", ".job", ".job.lock"})
+    std::filesystem::remove(SpoolFolder() / (std::string(name) + extension), ec);
 }
 
 // Takes the bytes of a finished job from the spooler.
@@ -95,7 +126,8 @@ std::string TakeJob(DWORD id, std::vector<std::uint8_t>& bytes) {
   for (ctl::SpooledJob& job : ctl::SpooledJobs(kPrinterName)) {
     if (job.id != id) continue;
     if (job.aborted || !job.ended) {
-      error = "the driver aborted the job";
+      error = IsDiskFull(job.write_error) ? DiskFull("the driver aborted the job")
+                                          : "the driver aborted the job";
     } else {
       bytes = std::move(job.bytes);
       error.clear();
@@ -116,6 +148,12 @@ short pp_OrientationFor(PdfDocument& pdf, const std::vector<PageSpan>& pages) {
     break;
   }
   return DMORIENT_PORTRAIT;
+}
+
+PrintOptions pp_PaperOptions(PdfDocument& pdf, const PrintOptions& options) {
+  PrintOptions paper = options;
+  if (!paper.orientation) paper.orientation = pp_OrientationFor(pdf, options.pages);
+  return paper;
 }
 
 int pp_BandHeight(int width) {
@@ -149,6 +187,8 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     return result;
   }
   const PageGeometry geometry = GeometryOf(dc.hdc);
+  // A black-and-white job: the vector mode hands every colour as gray.
+  const bool gray = options.colorMode == 1;
   result.geometry = geometry;
   if (geometry.xDpi <= 0 || geometry.yDpi <= 0 || geometry.width <= 0 || geometry.height <= 0) {
     result.error = "the printer driver gives no page size";
@@ -169,22 +209,30 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     if (StartPage(dc.hdc) <= 0) {
       error = WindowsError("the printer driver refused to start page " + std::to_string(pages[i]));
     } else {
-      error = vector != nullptr ? vector->DrawPage(dc.hdc, pages[i] - 1, geometry)
-                                : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry);
+      double width = 0, height = 0;
+      if (!pdf.PageSize(pages[i] - 1, width, height)) {
+        error = "page " + std::to_string(pages[i]) + " cannot be read";
+      } else {
+        const PagePlacement place =
+            pp_PlacePage(width, height, geometry, options.scaling, !options.orientation);
+        error = vector != nullptr ? vector->DrawPage(dc.hdc, pages[i] - 1, geometry, place, gray)
+                                  : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry, place);
+      }
       if (error.empty() && EndPage(dc.hdc) <= 0)
         error = WindowsError("the printer driver failed at the end of page " +
                              std::to_string(pages[i]));
     }
     if (!error.empty()) {
       AbortDoc(dc.hdc);
+      result.error = StepFailure(static_cast<DWORD>(job), error);
       DropJob(static_cast<DWORD>(job));
-      result.error = error;
       return result;
     }
     ++result.pages;
   }
   if (EndDoc(dc.hdc) <= 0) {
-    result.error = WindowsError("the printer driver failed to end the document");
+    result.error = StepFailure(static_cast<DWORD>(job),
+                               WindowsError("the printer driver failed to end the document"));
     DropJob(static_cast<DWORD>(job));
     return result;
   }

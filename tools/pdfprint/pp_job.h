@@ -33,8 +33,10 @@ struct JobResult {
 };
 
 // Prints the pages of `pdf` the options select with `devmode` under the
-// document name `documentName`. A failed step aborts the job; a job the
-// driver aborted is a failure too.
+// document name `documentName`, each page placed on the paper as
+// pp_PlacePage says (turned to the paper unless options.orientation is
+// set). A failed step aborts the job; a job the driver aborted is a
+// failure too.
 JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
                       const std::vector<BYTE>& devmode, const std::u16string& documentName,
                       const PageProgress& progress);
@@ -42,6 +44,10 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
 // The orientation that fits the first page the range selects: landscape
 // when it is wider than high, else portrait.
 short pp_OrientationFor(PdfDocument& pdf, const std::vector<PageSpan>& pages);
+
+// The options the job's DEVMODE is made from: those given, with the paper
+// turned as the first page printed needs when no orientation was asked for.
+PrintOptions pp_PaperOptions(PdfDocument& pdf, const PrintOptions& options);
 
 // Rows of one band: enough for a few megabytes of pixels.
 int pp_BandHeight(int width);

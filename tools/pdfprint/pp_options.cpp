@@ -83,11 +83,11 @@ bool ParseSpans(std::string_view text, std::vector<PageSpan>& spans) {
   }
 }
 
-// One option that takes a value, with how the value is checked and stored.
+// One option, with how its value is checked and stored.
 struct ValueOption {
   const char* name;                 // without the dashes
   char shortName;                   // 0: none
-  const char* argument;             // in the help text
+  const char* argument;             // in the help text; null: a switch that takes no value
   const char* help;                 // what it does; the values follow
   std::span<const Choice> choices;  // empty: checked by `store` itself
   bool (*store)(PrintOptions&, std::string_view, int);
@@ -105,7 +105,9 @@ const ValueOption kValueOptions[] = {
        o.paper = static_cast<short>(n);
        return true;
      }},
-    {"orientation", 0, "NAME", "page orientation (default: landscape when the first page printed is wider than high)",
+    {"orientation", 0, "NAME",
+     "page orientation of every page (default: the paper turns with the first page printed, and a page of "
+     "the other orientation is turned on it)",
      kOrientations,
      [](PrintOptions& o, std::string_view, int n) {
        o.orientation = static_cast<short>(n);
@@ -157,6 +159,21 @@ const ValueOption kValueOptions[] = {
      kModes,
      [](PrintOptions& o, std::string_view, int n) {
        o.mode = static_cast<PrintMode>(n);
+       return true;
+     }},
+    {"fit", 0, nullptr, "scale every page to fit the printable area (default: only a page larger than the paper)", {},
+     [](PrintOptions& o, std::string_view, int) {
+       o.scaling = PageScaling::kFit;
+       return true;
+     }},
+    {"no-fit", 0, nullptr, "print every page at 100 %, cutting what lies off the paper", {},
+     [](PrintOptions& o, std::string_view, int) {
+       o.scaling = PageScaling::kNone;
+       return true;
+     }},
+    {"ignore-permissions", 0, nullptr, "print a PDF whose permissions forbid printing", {},
+     [](PrintOptions& o, std::string_view, int) {
+       o.ignorePermissions = true;
        return true;
      }},
     {"driver", 0, "NAME", "the printer's driver: PCL XL, or PostScript into a .ps job (default: pclxl)", kDrivers,
@@ -239,7 +256,12 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
       result.error = "unknown option '" + std::string(arg) + "' (see --help)";
       return result;
     }
-    if (!inlineValue) {
+    if (option->argument == nullptr) {
+      if (inlineValue) {
+        result.error = "option --" + std::string(option->name) + " takes no value";
+        return result;
+      }
+    } else if (!inlineValue) {
       if (i + 1 >= args.size()) {
         result.error = "option --" + std::string(option->name) + " needs a value";
         return result;
@@ -276,7 +298,8 @@ std::string pp_HelpText() {
     std::string left = "  ";
     left +=
         option.shortName != 0 ? std::string("-") + option.shortName + ", " : std::string("    ");
-    left += std::string("--") + option.name + " " + option.argument;
+    left += std::string("--") + option.name;
+    if (option.argument != nullptr) left += std::string(" ") + option.argument;
     if (left.size() < 28) left.resize(28, ' ');
     text += left + " " + option.help + "\n";
     if (!option.choices.empty())

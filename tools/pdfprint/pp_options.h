@@ -18,6 +18,10 @@ struct PageSpan {
 // PDF's own paths, clips, images and glyph outlines.
 enum class PrintMode { kRaster, kVector };
 
+// How pages meet the paper: scaled down to fit only when they do not fit
+// it (the default), always fitted to the printable area, or at 100 %.
+enum class PageScaling { kAuto, kFit, kNone };
+
 // The driver the M640xe is printed through: PCL XL, or PostScript on the
 // platform's PostScript core driver.
 enum class PrintDriver { kPclXl, kPostScript };
@@ -29,7 +33,7 @@ struct PrintOptions {
   std::string sysroot;  // empty: VORN_SYSROOT or the default in the user's data folder
   std::string port;     // HOST[:PORT]: print to that printer instead of a job file
   std::optional<short> paper;                // dmPaperSize
-  std::optional<short> orientation;          // dmOrientation
+  std::optional<short> orientation;          // dmOrientation; none: each page its own
   std::optional<short> copies;               // dmCopies
   std::optional<short> collate;              // dmCollate
   std::optional<short> duplex;               // dmDuplex
@@ -40,6 +44,8 @@ struct PrintOptions {
   std::optional<std::uint16_t> compression;  // image compression setting
   std::vector<PageSpan> pages;               // empty: every page
   PrintMode mode = PrintMode::kRaster;
+  PageScaling scaling = PageScaling::kAuto;
+  bool ignorePermissions = false;  // print a PDF whose permissions forbid it
   PrintDriver driver = PrintDriver::kPclXl;
   bool quiet = false;
   bool help = false;

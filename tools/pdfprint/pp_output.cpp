@@ -6,8 +6,32 @@
 #include <filesystem>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// Removes the temporary files of this output that no process holds: those
+// of a print that was killed before it could remove its own. A print holds
+// its temporary file locked while it writes.
+void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
+  const std::string prefix = "." + name + ".";
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string file = entry.path().filename().string();
+    if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
+    const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlink(entry.path().c_str());
+    ::close(fd);
+  }
+}
+
+}  // namespace
 
 int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
@@ -48,6 +72,7 @@ bool JobFile::Create() {
   if (folder.empty()) folder = ".";
   // mkstemp names the file and opens it only for this process (mode 0600);
   // the finished job gets the usual mode before it is renamed.
+  RemoveStaleTemporaries(folder, target.filename().string());
   std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   fd_ = ::mkstemp(pattern.data());
   if (fd_ < 0) {
@@ -56,6 +81,8 @@ bool JobFile::Create() {
                 error);
   }
   temp_ = pattern;
+  // Held until the file is renamed or removed: a file nobody holds is litter.
+  ::flock(fd_, LOCK_EX);
   return true;
 }
 

@@ -2,9 +2,13 @@
 
 #include <poppler-document.h>
 #include <poppler-global.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
 #include <poppler-page.h>
+
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <SplashOutputDev.h>
+#include <goo/GooString.h>
+#include <splash/SplashBitmap.h>
 
 #include <cerrno>
 #include <cmath>
@@ -18,8 +22,10 @@
 struct PdfDocument::Impl {
   std::unique_ptr<poppler::document> document;
   std::vector<std::unique_ptr<poppler::page>> pages;
-  poppler::page_renderer renderer;
-  poppler::image image;
+  // The same file as poppler's core reads it: its renderer can draw a page
+  // as printed, which the document above cannot.
+  std::unique_ptr<PDFDoc> core;
+  std::unique_ptr<SplashOutputDev> renderer;
 };
 
 PdfDocument::PdfDocument() : impl_(std::make_unique<Impl>()) {}
@@ -73,13 +79,30 @@ PdfOpenResult PdfDocument::Open(const std::string& path) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument());
   pdf->impl_->pages.resize(static_cast<size_t>(count));
   pdf->impl_->document = std::move(document);
-  // Device pixels, as a printer puts them: no smoothed edges.
-  pdf->impl_->renderer.set_render_hints(0);
-  pdf->impl_->renderer.set_image_format(poppler::image::format_argb32);
-  pdf->impl_->renderer.set_paper_color(0xFFFFFFFF);
+  if (!pdf->OpenCore(path)) {
+    result.error = path + ": damaged or not a PDF";
+    return result;
+  }
   result.document = std::move(pdf);
   return result;
 }
+
+bool PdfDocument::OpenCore(const std::string& path) {
+  if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+  impl_->core = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
+  if (!impl_->core->isOk() || impl_->core->getNumPages() != PageCount()) return false;
+  // Device pixels, as a printer puts them: no smoothed edges; pixels as
+  // native 0xAARRGGBB words.
+  SplashColor white = {255, 255, 255, 255};
+  impl_->renderer = std::make_unique<SplashOutputDev>(splashModeXBGR8, 4, false, white);
+  impl_->renderer->setFontAntialias(false);
+  impl_->renderer->setVectorAntialias(false);
+  impl_->renderer->setFreeTypeHinting(false, false);
+  impl_->renderer->startDoc(impl_->core.get());
+  return true;
+}
+
+bool PdfDocument::MayPrint() const { return impl_->document->has_permission(poppler::perm_print); }
 
 int PdfDocument::PageCount() const { return static_cast<int>(impl_->pages.size()); }
 
@@ -90,31 +113,39 @@ poppler::page* PdfDocument::Page(int index) {
   return page.get();
 }
 
-bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& height) {
+bool PdfDocument::PageSize(int index, double& width, double& height) {
   poppler::page* page = Page(index);
   if (page == nullptr) return false;
   const poppler::rectf box = page->page_rect(poppler::crop_box);
-  double w = box.width(), h = box.height();
+  width = box.width();
+  height = box.height();
   const auto turn = page->orientation();
-  if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(w, h);
+  if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(width, height);
+  return width > 0 && height > 0;
+}
+
+bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& height) {
+  double w = 0, h = 0;
+  if (!PageSize(index, w, h)) return false;
   width = static_cast<int>(std::ceil(w * xDpi / 72.0));
   height = static_cast<int>(std::ceil(h * yDpi / 72.0));
   return width > 0 && height > 0;
 }
 
-bool PdfDocument::RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height,
-                             PixelRows& rows) {
-  if (width <= 0 || height <= 0) return false;
-  poppler::page* page = Page(index);
-  if (page == nullptr) return false;
-  impl_->image = impl_->renderer.render_page(page, xDpi, yDpi, x, y, width, height);
-  const poppler::image& image = impl_->image;
-  if (!image.is_valid() || image.format() != poppler::image::format_argb32 ||
-      image.width() != width || image.height() != height)
+bool PdfDocument::RenderBand(int index, double xDpi, double yDpi, int turn, int x, int y, int width,
+                             int height, PixelRows& rows) {
+  if (width <= 0 || height <= 0 || index < 0 || index >= PageCount() || !(xDpi > 0) || !(yDpi > 0))
     return false;
-  rows.data = reinterpret_cast<const std::uint8_t*>(image.const_data());
+  // Printing: an annotation shows only when the PDF marks it for printing.
+  impl_->core->displayPageSlice(impl_->renderer.get(), index + 1, xDpi, yDpi, turn, false, true,
+                                true, x, y, width, height);
+  SplashBitmap* bitmap = impl_->renderer->getBitmap();
+  if (bitmap == nullptr || bitmap->getWidth() != width || bitmap->getHeight() != height ||
+      bitmap->getMode() != splashModeXBGR8)
+    return false;
+  rows.data = reinterpret_cast<const std::uint8_t*>(bitmap->getDataPtr());
   rows.width = width;
   rows.height = height;
-  rows.stride = image.bytes_per_row();
+  rows.stride = bitmap->getRowSize();
   return true;
 }

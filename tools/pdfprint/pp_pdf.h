@@ -1,5 +1,6 @@
 // The PDF being printed: opened with poppler, each page rendered at the
-// device's resolution one band at a time.
+// device's resolution one band at a time, as printed (annotations only
+// where the PDF marks them for printing).
 #pragma once
 
 #include "pp_band.h"
@@ -10,6 +11,7 @@
 namespace poppler {
 class page;
 }  // namespace poppler
+class PDFDoc;
 
 class PdfDocument;
 
@@ -30,21 +32,30 @@ class PdfDocument {
 
   int PageCount() const;
 
+  // Whether the PDF's permissions allow printing it.
+  bool MayPrint() const;
+
+  // The size in points of page `index` as it is rendered (its crop box,
+  // turned by its rotation). False when the page cannot be read.
+  bool PageSize(int index, double& width, double& height);
+
   // The size in pixels at xDpi by yDpi of page `index` as it is rendered
   // (its crop box, turned by its rotation), rounded up. False when the page
   // cannot be read.
   bool PageSize(int index, int xDpi, int yDpi, int& width, int& height);
 
   // Renders the rectangle (x, y, width, height), in pixels at xDpi by yDpi
-  // from the page's top-left corner, of page `index` (0-based) on white.
+  // from the top-left corner of page `index` (0-based) turned `turn`
+  // degrees clockwise (0, 90, 180 or 270), on white, as the page prints.
   // The rows stay valid until the next call. False when the page cannot be
   // rendered.
-  bool RenderBand(int index, int xDpi, int yDpi, int x, int y, int width, int height,
-                  PixelRows& rows);
+  bool RenderBand(int index, double xDpi, double yDpi, int turn, int x, int y, int width,
+                  int height, PixelRows& rows);
 
  private:
   PdfDocument();
   poppler::page* Page(int index);
+  bool OpenCore(const std::string& path);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -52,7 +52,10 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   PdfOpenResult opened = PdfDocument::Open(options.input);
   if (!opened.document) return Fail(err, opened.error);
   PdfDocument& pdf = *opened.document;
-  if (!options.orientation) options.orientation = pp_OrientationFor(pdf, options.pages);
+  if (!options.ignorePermissions && !pdf.MayPrint())
+    return Fail(err, options.input +
+                         ": the PDF's permissions forbid printing it (--ignore-permissions prints "
+                         "it all the same)");
 
   // The output place is checked before anything is printed.
   JobFile output(options.output.empty() ? pp_DefaultOutput(options.input, options.driver)
@@ -66,9 +69,12 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
           postscript ? pp_InstallPsPrinter(installed) : pp_InstallPrinter(installed);
       !error.empty())
     return Fail(err, error);
+  // Without an orientation asked for, the paper turns with the first page
+  // printed; the PCL XL road turns each page to the paper as it needs.
+  const PrintOptions paper = pp_PaperOptions(pdf, options);
   std::vector<BYTE> devmode;
   if (std::string error =
-          postscript ? pp_MakePsDevmode(options, devmode) : pp_MakeDevmode(options, devmode);
+          postscript ? pp_MakePsDevmode(paper, devmode) : pp_MakeDevmode(paper, devmode);
       !error.empty())
     return Fail(err, error);
 
@@ -79,7 +85,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (showProgress)
       err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
   };
-  JobResult job = postscript ? pp_PrintPsJob(pdf, options, devmode, documentName, progress)
+  JobResult job = postscript ? pp_PrintPsJob(pdf, paper, devmode, documentName, progress)
                              : pp_PrintJob(pdf, options, devmode, documentName, progress);
   if (!job.error.empty()) return Fail(err, job.error);
   if (!options.port.empty()) {

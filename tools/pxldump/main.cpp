@@ -1,33 +1,95 @@
 // pxldump: prints a print job (PJL and PCL XL) one token per line and
-// checks its structure.
+// checks its structure, or draws its pages.
 //   pxldump [-q] <job file>
-// -q prints only the problems. Exit status: 0 well formed, 1 problems found,
-// 2 the file could not be read.
+//   pxldump --render [--dpi N] [--out DIR] <job file>
+// -q prints only the problems. --render checks the job and draws each page
+// to DIR/<job name>-<page>.png (DIR: the current folder) at N dots per inch
+// (150 unless told; 0 is the job's own resolution). Exit status: 0 well
+// formed (and drawn), 1 problems found, 2 the file could not be read or
+// the command line is wrong.
 #include "pxl_reader.h"
+#include "pxl_render.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
-int main(int argc, char** argv) {
-  bool quiet = false;
-  const char* path = nullptr;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "-q") == 0) {
-      quiet = true;
-    } else if (!path && argv[i][0] != '-') {
-      path = argv[i];
-    } else {
-      path = nullptr;
-      break;
+namespace {
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: pxldump [-q] <job file>\n"
+               "       pxldump --render [--dpi N] [--out DIR] <job file>\n");
+  return 2;
+}
+
+void PrintProblems(const std::vector<pxl::Problem>& problems) {
+  for (const pxl::Problem& p : problems)
+    std::printf("%08zX  problem: %s\n", p.offset, p.message.c_str());
+}
+
+int Render(const std::vector<std::uint8_t>& bytes, const char* path, double dpi,
+           const std::string& folder) {
+  const std::string stem = std::filesystem::path(path).stem().string();
+  std::string failed;
+  pxl::RenderOptions options;
+  options.dpi = dpi;
+  options.onPage = [&](pxl::RenderedPage&& page) {
+    const std::string png =
+        (std::filesystem::path(folder) / (stem + "-" + std::to_string(page.number) + ".png"))
+            .string();
+    std::string error = pxl::WritePng(page, png);
+    if (!error.empty()) {
+      if (failed.empty()) failed = error;
+      return;
     }
-  }
-  if (!path) {
-    std::fprintf(stderr, "usage: pxldump [-q] <job file>\n");
+    std::printf("%s  %dx%d at %g dpi, %s\n", png.c_str(), page.width, page.height, page.dpi,
+                page.mediaSize.c_str());
+  };
+  const pxl::Rendering rendering = pxl::RenderJob(bytes, options);
+  PrintProblems(rendering.problems);
+  if (!failed.empty()) {
+    std::fprintf(stderr, "pxldump: %s\n", failed.c_str());
     return 2;
   }
+  std::printf("%d pages, %zu problems\n", rendering.pageCount, rendering.problems.size());
+  return rendering.problems.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool quiet = false, render = false;
+  double dpi = 150;
+  std::string folder = ".";
+  const char* path = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "-q") {
+      quiet = true;
+    } else if (arg == "--render") {
+      render = true;
+    } else if ((arg == "--dpi" || arg == "--out") && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (arg == "--out") {
+        folder = value;
+        continue;
+      }
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), dpi);
+      if (ec != std::errc() || end != value.data() + value.size() || dpi < 0 || dpi > 2400)
+        return Usage();
+    } else if (!path && arg[0] != '-') {
+      path = argv[i];
+    } else {
+      return Usage();
+    }
+  }
+  if (!path) return Usage();
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     std::fprintf(stderr, "pxldump: cannot open %s\n", path);
@@ -39,6 +101,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "pxldump: cannot read %s\n", path);
     return 2;
   }
+  if (render) return Render(bytes, path, dpi, folder);
 
   pxl::Job job = pxl::ReadJob(bytes);
   if (!quiet) {
@@ -47,9 +110,7 @@ int main(int argc, char** argv) {
     }
   }
   std::vector<pxl::Problem> problems = pxl::CheckJob(job, bytes);
-  for (const pxl::Problem& p : problems) {
-    std::printf("%08zX  problem: %s\n", p.offset, p.message.c_str());
-  }
+  PrintProblems(problems);
   if (!quiet || !problems.empty()) {
     std::printf("%zu tokens, %zu problems\n", job.tokens.size(), problems.size());
   }

@@ -97,7 +97,8 @@ inline constexpr std::uint16_t PaletteDepth = 0x02, ColorSpace = 0x03, NullBrush
                                CharSize = 0xA6, FontHeaderLength = 0xA7, FontName = 0xA8,
                                FontFormat = 0xA9, SymbolSet = 0xAA, TextData = 0xAB,
                                CharSubModeArray = 0xAC, WritingMode = 0xAD, XSpacingData = 0xAF,
-                               YSpacingData = 0xB0, CharBoldValue = 0xB1;
+                               YSpacingData = 0xB0, CharBoldValue = 0xB1, ArcDirection = 0x41,
+                               NumberOfScanLines = 0x73, StreamName = 0x8B;
 }  // namespace attr
 
 // Operator tags the checker refers to by name.
@@ -119,7 +120,16 @@ inline constexpr std::uint8_t BeginSession = 0x41, EndSession = 0x42, BeginPage 
                               LineRelPath = 0x9D, Text = 0xA8, TextPath = 0xA9, BeginImage = 0xB0,
                               ReadImage = 0xB1, EndImage = 0xB2, BeginRastPattern = 0xB3,
                               ReadRastPattern = 0xB4, EndRastPattern = 0xB5, BeginScan = 0xB6,
-                              EndScan = 0xB8, ScanLineRel = 0xB9, PassThrough = 0xBF;
+                              EndScan = 0xB8, ScanLineRel = 0xB9, PassThrough = 0xBF,
+                              SetCharAttributes = 0x56, SetCharAngle = 0x64, SetCharScale = 0x65,
+                              SetCharShear = 0x66, SetClipToPage = 0x69, SetFillMode = 0x6E,
+                              SetLineCap = 0x71, SetLineJoin = 0x72, SetMiterLimit = 0x73,
+                              SetPageDefaultCTM = 0x74, SetPageOrigin = 0x75,
+                              SetPageRotation = 0x76, SetPageScale = 0x77, SetPatternTxMode = 0x78,
+                              SetPenWidth = 0x7A, SetROP = 0x7B, SetSourceTxMode = 0x7C,
+                              SetCharBoldValue = 0x7D, SetPathToClip = 0x80, CloseSubPath = 0x84,
+                              NewPath = 0x85, PaintPath = 0x86, Ellipse = 0x98, EllipsePath = 0x99,
+                              Rectangle = 0xA0, RectanglePath = 0xA1;
 }  // namespace op
 
 }  // namespace pxl

@@ -63,7 +63,7 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
            "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=ON\n@PJL SET "
            "BINDING=SHORTEDGE\n"
            "@PJL SET RENDERMODE=GRAYSCALE\n@PJL SET PAPER=A5\n@PJL ENTER LANGUAGE=PCLXL\n"},
-      {"a document name that would add a line is left out",
+      {"a document name that would add a line is filtered, its job line kept",
        [](PjlTest& t) {
          t.context_.documentName = u"Q3\n@PJL SET COPIES=99";
          t.SetShort(DDMID_COPIES, 1);
@@ -72,9 +72,10 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
          t.SetShort(DDMID_PAPER_SIZE, 9);
          t.SetShort(DDMID_PRINT_QUALITY, 600);
        },
-       owner + "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n@PJL SET "
-               "RENDERMODE=COLOR\n"
-               "@PJL SET PAPER=A4\n@PJL ENTER LANGUAGE=PCLXL\n"},
+       "@PJL JOB NAME=\"Q3_@PJL SET COPIES=99\"\n" + owner +
+           "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n@PJL SET "
+           "RENDERMODE=COLOR\n"
+           "@PJL SET PAPER=A4\n@PJL ENTER LANGUAGE=PCLXL\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -160,3 +160,60 @@ TEST_F(CommandTest, AJobTheDriverCouldNotWriteFailsWithoutAJobFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A full disk is named as such, with the folder the job was going to,
+// whichever step of the job meets it.
+TEST_F(CommandTest, AFullDiskSaysSoAndWhere) {
+  const std::string blank = Put("blank.pdf", pptest::MinimalPdf(false, 2));
+  const std::string out = File("out.prn");
+  ASSERT_EQ(Run({"-o", out, blank}), kExitPrinted) << err_;
+  std::filesystem::remove(out);
+  for (const std::string& pdf : {blank, std::string(PDFPRINT_SAMPLE)}) {
+    SCOPED_TRACE(pdf);
+    ctl::WritePrinterFault fault;
+    fault.error = ERROR_DISK_FULL;
+    ctl::SetWritePrinterFault(fault);
+    EXPECT_EQ(Run({"-o", out, pdf}), kExitFailed);
+    ctl::ClearWritePrinterFault();
+    EXPECT_THAT(err_, HasSubstr(": the disk is full (the job is spooled in " +
+                                (Root() / "sysroot" / "spool" / "jobs").string() + ")\n"));
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_FALSE(std::filesystem::exists(out));
+  }
+}
+
+// The job is named after the PDF's file name whatever it holds: characters
+// a PJL name cannot carry are replaced, and the name line pairs with the
+// job's end line.
+TEST_F(CommandTest, AnyFileNameNamesTheJob) {
+  const struct {
+    const char* file;
+    const char* name;  // as the job's name line carries it
+  } cases[] = {
+      {"plain.pdf", "plain.pdf"},
+      {"two\nlines.pdf", "two_lines.pdf"},
+      {"tab\tand\rreturn.pdf", "tab_and_return.pdf"},
+      {"with space.pdf", "with space.pdf"},
+      {"say \"hi\".pdf", "say 'hi'.pdf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string pdf = Put(c.file, pptest::MinimalPdf(false));
+    const std::string out = File("named.prn");
+    ASSERT_EQ(Run({"-o", out, pdf}), kExitPrinted) << err_;
+    const std::string bytes = Read(out);
+    std::vector<std::string> jobLines, endLines;
+    for (const pxl::Token& t :
+         pxl::ReadJob(std::vector<std::uint8_t>(bytes.begin(), bytes.end())).tokens) {
+      if (t.kind != pxl::TokenKind::PjlLine) continue;
+      if (t.text.rfind("@PJL JOB", 0) == 0) jobLines.push_back(t.text);
+      if (t.text.rfind("@PJL EOJ", 0) == 0) endLines.push_back(t.text);
+    }
+    EXPECT_THAT(jobLines, ::testing::ElementsAre(std::string("@PJL JOB NAME=\"") + c.name + "\""));
+    EXPECT_EQ(endLines.size(), 1u);
+  }
+}
+
+}  // namespace

@@ -38,6 +38,9 @@ TEST_F(CommandTest, WhatKeepsAPdfFromPrintingIsOneLineAndNoJob) {
       {"cut short", {Put("cut.pdf", sample.substr(0, 400))}, kExitFailed, File("cut.pdf") + ": damaged or not a PDF"},
       {"encrypted", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
        File("locked.pdf") + ": encrypted; it opens only with a password"},
+      {"printing forbidden", {Put("noprint.pdf", pptest::NoPrintPdf())}, kExitFailed,
+       File("noprint.pdf") + ": the PDF's permissions forbid printing it (--ignore-permissions prints it all the same)"},
+      {"a switch given a value", {"--fit=yes", good}, kExitUsage, "option --fit takes no value"},
       {"unknown option value", {"--paper", "a3", good}, kExitUsage,
        "unknown value 'a3' for --paper (one of: letter, legal, executive, a4, a5, b5)"},
       {"no file", {"--copies", "2"}, kExitUsage, "no PDF named (see --help)"},
@@ -58,6 +61,10 @@ TEST_F(CommandTest, WhatKeepsAPdfFromPrintingIsOneLineAndNoJob) {
     EXPECT_EQ(out_, "");
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+  // The person may print it all the same.
+  EXPECT_EQ(Run({"--ignore-permissions", "-o", File("out.prn"), File("noprint.pdf")}), kExitPrinted)
+      << err_;
+  std::filesystem::remove(File("out.prn"));
   // Nothing but the files the cases made is left in the folder.
   for (const auto& entry : std::filesystem::directory_iterator(files_))
     EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
@@ -69,7 +76,7 @@ TEST_F(CommandTest, TheSamplePdfHasTwoPagesToPrint) {
   EXPECT_EQ(opened.document->PageCount(), 2);
   // Text, lines, colour and an image: the first page has ink and colour.
   PixelRows rows;
-  ASSERT_TRUE(opened.document->RenderBand(0, 72, 72, 0, 0, 595, 842, rows));
+  ASSERT_TRUE(opened.document->RenderBand(0, 72, 72, 0, 0, 0, 595, 842, rows));
   int coloured = 0, dark = 0;
   for (int y = 0; y < rows.height; ++y) {
     const auto* row =

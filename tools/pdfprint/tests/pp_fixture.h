@@ -70,6 +70,20 @@ inline std::string MinimalPdf(bool encrypted, int pages = 1, int width = 200, in
   return PdfOfObjects(objects, trailer);
 }
 
+// A blank page whose permissions forbid printing: the standard security
+// handler (40-bit, revision 2) with the empty user password, so that it
+// opens without one, and /P -8, the print bit clear. O and U were computed
+// once from the owner password "owner", that /P and the /ID below.
+inline std::string NoPrintPdf() {
+  return PdfOfObjects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+       "<< /Filter /Standard /V 1 /R 2 /P -8"
+       " /O <c92422687facee686e373f10b5c7d04738053152f7e2ee30e11c69ec442576ab>"
+       " /U <c731db4d8c89a38dfca497c6579e37e901abba2631be9c9de76833180bc0c192> >>"},
+      " /Encrypt 4 0 R /ID [<00112233445566778899aabbccddeeff><00112233445566778899aabbccddeeff>]");
+}
+
 // Prints `pdf` with the options as the command does, on the system root
 // under `root`; answers the job.
 inline JobResult PrintLikeTheCommand(const std::filesystem::path& root, const std::string& pdf,
@@ -81,11 +95,12 @@ inline JobResult PrintLikeTheCommand(const std::filesystem::path& root, const st
   EXPECT_EQ(pp_UseSystemRoot((root / "sysroot").string()), "");
   bool installed = false;
   EXPECT_EQ(pp_InstallPrinter(installed), "");
-  std::vector<BYTE> devmode;
-  EXPECT_EQ(pp_MakeDevmode(parsed.options, devmode), "");
   PdfOpenResult opened = PdfDocument::Open(pdf);
   EXPECT_NE(opened.document, nullptr) << opened.error;
-  if (opened.document == nullptr || devmode.empty()) return job;
+  if (opened.document == nullptr) return job;
+  std::vector<BYTE> devmode;
+  EXPECT_EQ(pp_MakeDevmode(pp_PaperOptions(*opened.document, parsed.options), devmode), "");
+  if (devmode.empty()) return job;
   job = pp_PrintJob(*opened.document, parsed.options, devmode, u"test.pdf", {});
   EXPECT_EQ(job.error, "");
   return job;

@@ -3,18 +3,14 @@
 // that hold exactly what poppler renders of the page inside the printable
 // area (lossless compression).
 #include "pp_fixture.h"
-#include "pp_job_reader.h"
 
 #include "pp_job.h"
 #include "pp_pdf.h"
 #include "pp_printer.h"
 
 #include <pxl_reader.h>
-
-#include <poppler-document.h>
-#include <poppler-image.h>
-#include <poppler-page-renderer.h>
-#include <poppler-page.h>
+#include <pxl_render.h>
+#include <pxl_tables.h>
 
 #include <gmock/gmock.h>
 
@@ -41,36 +37,32 @@ class PrintTest : public CommandTest {
   }
 };
 
-// How many pixels of the printed page differ from poppler's render of PDF
-// page `index` inside the printable area. poppler renders the page in the
-// bands the command uses (where a band starts moves a glyph's pixels); the
-// printable area beyond the page stays white.
-long long Differences(const pptest::PrintedPage& printed, const std::string& pdf, int index,
+// How many pixels of the printed page differ from poppler's print render
+// of PDF page `index` inside the printable area. poppler renders the page
+// in the bands the command uses (where a band starts moves a glyph's
+// pixels); the printable area beyond the page stays white.
+long long Differences(const pxl::RenderedPage& printed, const std::string& pdf, int index,
                       const PageGeometry& g) {
-  std::unique_ptr<poppler::document> document(poppler::document::load_from_file(pdf));
-  std::unique_ptr<poppler::page> page(document->create_page(index));
-  const poppler::rectf box = page->page_rect(poppler::crop_box);
-  const int width =
-      std::min(g.width, static_cast<int>(std::ceil(box.width() * g.xDpi / 72.0)) - g.offsetX);
-  const int height =
-      std::min(g.height, static_cast<int>(std::ceil(box.height() * g.yDpi / 72.0)) - g.offsetY);
+  PdfOpenResult opened = PdfDocument::Open(pdf);
+  EXPECT_NE(opened.document, nullptr);
+  if (opened.document == nullptr) return -1;
+  int pageWidth = 0, pageHeight = 0;
+  EXPECT_TRUE(opened.document->PageSize(index, g.xDpi, g.yDpi, pageWidth, pageHeight));
+  const int width = std::min(g.width, pageWidth - g.offsetX);
+  const int height = std::min(g.height, pageHeight - g.offsetY);
   const int band = pp_BandHeight(width);
-  poppler::page_renderer renderer;
-  renderer.set_render_hints(0);
-  renderer.set_image_format(poppler::image::format_argb32);
   long long differences = 0;
   for (int top = 0; top < g.height; top += band) {
     const int rows = std::min(band, g.height - top);
-    poppler::image image;
-    if (top < height)
-      image = renderer.render_page(page.get(), g.xDpi, g.yDpi, g.offsetX, g.offsetY + top, width,
-                                   std::min(rows, height - top));
+    PixelRows image;
+    if (top < height &&
+        !opened.document->RenderBand(index, g.xDpi, g.yDpi, 0, g.offsetX, g.offsetY + top, width,
+                                     std::min(rows, height - top), image))
+      return -1;
     for (int y = 0; y < rows; ++y) {
-      const auto* row =
-          top + y < height
-              ? reinterpret_cast<const std::uint32_t*>(
-                    image.const_data() + static_cast<size_t>(y) * image.bytes_per_row())
-              : nullptr;
+      const auto* row = top + y < height ? reinterpret_cast<const std::uint32_t*>(
+                                               image.data + static_cast<size_t>(y) * image.stride)
+                                         : nullptr;
       for (int x = 0; x < g.width; ++x) {
         const std::uint32_t expected = row != nullptr && x < width ? row[x] & 0xFFFFFF : 0xFFFFFF;
         if (expected != printed.At(g.offsetX + x, g.offsetY + top + y)) ++differences;
@@ -78,6 +70,16 @@ long long Differences(const pptest::PrintedPage& printed, const std::string& pdf
     }
   }
   return differences;
+}
+
+// The image blocks of a job sent as JPEG.
+int JpegBlocks(const std::vector<std::uint8_t>& bytes) {
+  int blocks = 0;
+  for (const pxl::Token& t : pxl::ReadJob(bytes).tokens) {
+    const pxl::Attribute* mode = t.Find(pxl::attr::CompressMode);
+    if (t.op == pxl::op::ReadImage && mode != nullptr && mode->value.items.at(0) == 2) ++blocks;
+  }
+  return blocks;
 }
 
 struct PrintCase {
@@ -99,15 +101,18 @@ TEST_P(RealPdfTest, PrintsAsPopplerRendersIt) {
   ASSERT_EQ(job.error, "");
   EXPECT_EQ(job.pages, static_cast<int>(c.pages.size()));
   EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
+  EXPECT_EQ(JpegBlocks(job.bytes), 0);
   const PageGeometry& g = job.geometry;
-  const pptest::PrintedJob printed = pptest::ReadPrintedJob(job.bytes, g.paperWidth, g.paperHeight);
-  EXPECT_THAT(printed.problems, ::testing::IsEmpty());
+  // Drawn at the device's resolution: pixel for pixel what the printer puts down.
+  const pxl::Rendering printed = pxl::RenderJob(job.bytes);
+  for (const pxl::Problem& p : printed.problems) ADD_FAILURE() << "rendering: " << p.message;
   ASSERT_EQ(printed.pages.size(), c.pages.size());
   for (size_t i = 0; i < c.pages.size(); ++i) {
     SCOPED_TRACE(::testing::Message() << "page " << c.pages[i]);
     EXPECT_EQ(printed.pages[i].mediaSize, c.mediaSize);
     EXPECT_GT(printed.pages[i].images, 0);
-    EXPECT_EQ(printed.pages[i].jpegBlocks, 0);
+    ASSERT_GE(printed.pages[i].width, g.paperWidth);
+    ASSERT_GE(printed.pages[i].height, g.paperHeight);
     EXPECT_EQ(Differences(printed.pages[i], c.pdf, c.pages[i] - 1, g), 0);
   }
 }

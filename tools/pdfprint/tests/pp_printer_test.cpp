@@ -146,7 +146,10 @@ TEST_F(CommandTest, OptionsReachThePublicDevmodeFields) {
     std::vector<BYTE> devmode;
     ASSERT_EQ(pp_MakeDevmode(parsed.options, devmode), "");
     ASSERT_GE(devmode.size(), sizeof(DEVMODEW));
-    EXPECT_TRUE(c.check(*reinterpret_cast<const DEVMODEW*>(devmode.data())));
+    const auto& dm = *reinterpret_cast<const DEVMODEW*>(devmode.data());
+    EXPECT_TRUE(c.check(dm));
+    // CreateDC reads as many bytes as the header claims: the block holds them.
+    EXPECT_EQ(devmode.size(), static_cast<size_t>(dm.dmSize) + dm.dmDriverExtra);
   }
 }
 

@@ -164,7 +164,11 @@ VmPath vm_Dash(const VmPath& path, const std::vector<double>& dash, double phase
   return out;
 }
 
-VmCanvas::VmCanvas(HDC hdc) : hdc_(hdc) {
+BYTE vm_GrayOf(BYTE r, BYTE g, BYTE b) {
+  return static_cast<BYTE>((77 * r + 151 * g + 28 * b) >> 8);
+}
+
+VmCanvas::VmCanvas(HDC hdc, bool gray) : hdc_(hdc), gray_(gray) {
   saved_ = SaveDC(hdc_);
   SetMapMode(hdc_, MM_TEXT);
   SetROP2(hdc_, R2_COPYPEN);
@@ -181,7 +185,14 @@ void VmCanvas::Refused(const char* what) {
              std::to_string(GetLastError()) + ")";
 }
 
-HBRUSH VmCanvas::Brush(COLORREF color) {
+COLORREF VmCanvas::Ink(COLORREF color) const {
+  if (!gray_) return color;
+  const BYTE level = vm_GrayOf(GetRValue(color), GetGValue(color), GetBValue(color));
+  return RGB(level, level, level);
+}
+
+HBRUSH VmCanvas::Brush(COLORREF wanted) {
+  const COLORREF color = Ink(wanted);
   auto found = brushes_.find(color);
   if (found != brushes_.end()) return found->second;
   HBRUSH brush = CreateSolidBrush(color);
@@ -229,7 +240,7 @@ void VmCanvas::Stroke(const VmPath& path, const VmPen& pen) {
   const VmPath dashed = pen.dash.empty() ? VmPath{} : vm_Dash(path, pen.dash, pen.dashPhase);
   const VmPath& drawn = pen.dash.empty() ? path : dashed;
   if (drawn.empty()) return;
-  LOGBRUSH solid{BS_SOLID, pen.color, 0};
+  LOGBRUSH solid{BS_SOLID, Ink(pen.color), 0};
   HPEN handle = nullptr;
   const long width = std::lround(std::min(pen.width, 65535.0));
   if (width < 1) {
@@ -275,6 +286,12 @@ void VmCanvas::Clip(const VmPath& path, bool evenOdd) {
   if (!PlayPath(path) || !SelectClipPath(hdc_, RGN_AND)) Refused("a clip path");
 }
 
+void VmCanvas::Limit(const VmBox& box) {
+  if (Failed()) return;
+  if (IntersectClipRect(hdc_, box.left, box.top, box.right, box.bottom) == 0)
+    Refused("the page's clip");
+}
+
 void VmCanvas::Save() {
   if (SaveDC(hdc_) <= 0) Refused("to save the drawing state");
 }
@@ -283,8 +300,21 @@ void VmCanvas::Restore() {
   if (!RestoreDC(hdc_, -1)) Refused("to restore the drawing state");
 }
 
-void VmCanvas::Image(const VmBox& box, int width, int height, const std::vector<BYTE>& bits) {
+void VmCanvas::Image(const VmBox& box, int width, int height, const std::vector<BYTE>& given) {
   if (Failed() || box.Empty() || width <= 0 || height <= 0) return;
+  std::vector<BYTE> grayBits;
+  if (gray_) {
+    grayBits = given;
+    const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    for (int y = 0; y < height; ++y) {
+      BYTE* row = grayBits.data() + stride * static_cast<size_t>(y);
+      for (int x = 0; x < width; ++x) {
+        BYTE* px = row + 3 * x;
+        px[0] = px[1] = px[2] = vm_GrayOf(px[2], px[1], px[0]);
+      }
+    }
+  }
+  const std::vector<BYTE>& bits = gray_ ? grayBits : given;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = width;

@@ -68,9 +68,14 @@ struct VmBox {
 // rounding to device pixels; its box when it is.
 bool vm_AxisRectangle(const VmPath& path, VmBox& box);
 
+// The gray a colour prints as on a black-and-white page, weighed as the
+// driver weighs the colours of the pictures it turns gray.
+BYTE vm_GrayOf(BYTE r, BYTE g, BYTE b);
+
 class VmCanvas {
  public:
-  explicit VmCanvas(HDC hdc);
+  // `gray`: every colour drawn goes as its gray (a black-and-white job).
+  VmCanvas(HDC hdc, bool gray);
   ~VmCanvas();
   VmCanvas(const VmCanvas&) = delete;
   VmCanvas& operator=(const VmCanvas&) = delete;
@@ -79,6 +84,8 @@ class VmCanvas {
   void Stroke(const VmPath& path, const VmPen& pen);
   // Cuts the clip down to the inside of the path.
   void Clip(const VmPath& path, bool evenOdd);
+  // Cuts the clip down to a box: what lies outside it is not drawn.
+  void Limit(const VmBox& box);
   void Save();
   void Restore();
 
@@ -96,9 +103,11 @@ class VmCanvas {
  private:
   bool PlayPath(const VmPath& path);
   HBRUSH Brush(COLORREF color);
+  COLORREF Ink(COLORREF color) const;
   void Refused(const char* what);
 
   HDC hdc_;
+  bool gray_;
   int saved_ = 0;
   std::map<COLORREF, HBRUSH> brushes_;
   std::string error_;

@@ -25,19 +25,23 @@ std::unique_ptr<VmDocument> VmDocument::Open(const std::string& path, PdfDocumen
   return std::unique_ptr<VmDocument>(new VmDocument(std::move(doc), pages));
 }
 
-std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g) {
+std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g,
+                                 const PagePlacement& place, bool gray) {
   const std::string page = "page " + std::to_string(index + 1);
-  int pageWidth = 0, pageHeight = 0;
-  if (index < 0 || index >= doc_->getNumPages() ||
-      !pages_.PageSize(index, g.xDpi, g.yDpi, pageWidth, pageHeight))
-    return page + " cannot be read";
+  if (index < 0 || index >= doc_->getNumPages()) return page + " cannot be read";
   // As in raster mode, only the part of the printable area the page covers
   // is drawn on.
-  const VmBox printable{0, 0, std::min(g.width, pageWidth - g.offsetX),
-                        std::min(g.height, pageHeight - g.offsetY)};
+  const PixelRect part = pp_VisiblePart(place, g);
+  const VmBox printable{part.left, part.top, part.right, part.bottom};
   if (printable.Empty()) return {};
+  const double xDpi = g.xDpi * place.scale, yDpi = g.yDpi * place.scale;
+  // The placed page's pixel (x, y) is device pixel (x - offsetX, y - offsetY).
+  const int offsetX = g.offsetX - place.left, offsetY = g.offsetY - place.top;
 
-  VmCanvas canvas(hdc);
+  VmCanvas canvas(hdc, gray);
+  // What lies outside the printable area, or beyond the page, is not
+  // drawn, as in raster mode.
+  canvas.Limit(printable);
   std::string renderError;
   std::vector<BYTE> bits;
   auto area = [&](const VmBox& box) {
@@ -48,8 +52,8 @@ std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g) {
       const int rows = std::min(bandHeight, box.bottom - top);
       PixelRows band;
       BITMAPINFO info{};
-      if (!pages_.RenderBand(index, g.xDpi, g.yDpi, g.offsetX + box.left, g.offsetY + top, width,
-                             rows, band) ||
+      if (!pages_.RenderBand(index, xDpi, yDpi, place.turn, offsetX + box.left, offsetY + top,
+                             width, rows, band) ||
           !pp_PackDib(band, PixelBox{0, 0, width, rows}, bits, info)) {
         renderError = page + " cannot be rendered";
         return;
@@ -61,9 +65,10 @@ std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g) {
     out_ = std::make_unique<VmOutputDev>();
     out_->startDoc(doc_.get());
   }
-  out_->SetPage(&canvas, g.offsetX, g.offsetY, printable, area);
-  doc_->displayPageSlice(out_.get(), index + 1, g.xDpi, g.yDpi, 0, false, true, false, -1, -1, -1,
-                         -1);
+  out_->SetPage(&canvas, offsetX, offsetY, printable, area);
+  // Printing: annotations show only where the PDF marks them for printing.
+  doc_->displayPageSlice(out_.get(), index + 1, xDpi, yDpi, place.turn, false, true, true, -1, -1,
+                         -1, -1);
   out_->SetPage(nullptr, 0, 0, {}, {});
   if (!renderError.empty()) return renderError;
   if (canvas.Failed()) return page + ": " + canvas.Error();

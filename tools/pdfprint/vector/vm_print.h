@@ -4,6 +4,7 @@
 
 #include "pp_job.h"
 #include "pp_pdf.h"
+#include "pp_place.h"
 
 #include <platform/win32.h>
 
@@ -26,9 +27,11 @@ class VmDocument {
                                           std::string& error);
 
   // Plays page `index` (0-based) onto `hdc`, whose printable area and
-  // resolution `g` gives: the page's top-left corner lies on the paper's,
-  // as in raster mode. Answers an error line, or empty.
-  std::string DrawPage(HDC hdc, int index, const PageGeometry& g);
+  // resolution `g` gives, placed on the paper as `place` says, as printed
+  // (annotations only where the PDF marks them for printing); `gray` hands
+  // every colour as its gray. Answers an error line, or empty.
+  std::string DrawPage(HDC hdc, int index, const PageGeometry& g, const PagePlacement& place,
+                       bool gray);
 
  private:
   VmDocument(std::unique_ptr<PDFDoc> doc, PdfDocument& pages);

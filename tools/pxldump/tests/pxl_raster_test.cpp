@@ -1,7 +1,7 @@
 // Decoding raster blocks back into rows: the PackBits and delta-row forms
 // the writer emits, and damaged blocks refused rather than read past.
 #include "pxl_fixture.h"
-#include "pxl_raster.h"
+#include "pxl_decode.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,19 @@
 using namespace pxltest;
 
 namespace {
+
+std::optional<Bytes> Rle(const Bytes& data, std::size_t size) {
+  Bytes out;
+  if (!pxl::DecodeRle(data, size, &out).empty()) return std::nullopt;
+  return out;
+}
+
+std::optional<Bytes> DeltaRows(const Bytes& data, std::size_t rows, std::size_t rowBytes,
+                               Bytes& seed) {
+  Bytes out;
+  if (!pxl::DecodeDeltaRows(data, rows, rowBytes, seed, &out).empty()) return std::nullopt;
+  return out;
+}
 
 struct RleCase {
   const char* name;
@@ -29,7 +42,7 @@ TEST(Raster, RunLengthBlocks) {
       {"too few bytes", "00 09", 2, std::nullopt},
   };
   for (const RleCase& c : cases) {
-    EXPECT_EQ(pxl::DecodeRleBlock(Hex(c.data), c.size), c.rows) << c.name;
+    EXPECT_EQ(Rle(Hex(c.data), c.size), c.rows) << c.name;
   }
 }
 
@@ -55,10 +68,10 @@ TEST(Raster, DeltaRowBlocksReplaceTheSeedRow) {
   };
   for (const DeltaCase& c : cases) {
     Bytes seed = {1, 2, 3, 4};
-    EXPECT_EQ(pxl::DecodeDeltaRowBlock(Hex(c.data), c.rows, 4, seed), c.decoded) << c.name;
+    EXPECT_EQ(DeltaRows(Hex(c.data), c.rows, 4, seed), c.decoded) << c.name;
   }
   Bytes shortSeed = {1, 2};
-  EXPECT_EQ(pxl::DecodeDeltaRowBlock(Hex("00 00"), 1, 4, shortSeed), std::nullopt)
+  EXPECT_EQ(DeltaRows(Hex("00 00"), 1, 4, shortSeed), std::nullopt)
       << "a seed of another width";
 }
 

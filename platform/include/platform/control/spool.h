@@ -73,9 +73,10 @@ struct SpooledJob {
   std::vector<DWORD> writes;
   std::vector<DWORD> written;
   std::vector<BYTE> bytes;
-  bool ended = false;    // EndDocPrinter (or ClosePrinter) closed it
-  bool aborted = false;  // AbortPrinter closed it
-  bool deleted = false;  // no longer in the printer's queue
+  bool ended = false;     // EndDocPrinter (or ClosePrinter) closed it
+  bool aborted = false;   // AbortPrinter closed it
+  bool deleted = false;   // no longer in the printer's queue
+  DWORD write_error = 0;  // why the first WritePrinter that failed failed, or 0
 };
 
 // Every job of a printer (of all printers for an empty name), by id. The

@@ -22,6 +22,8 @@ TEST_F(CommandTest, VectorModeAnswersAsRasterModeDoes) {
       {"not a PDF", {Put("text.pdf", "hello, world\n")}, kExitFailed, File("text.pdf") + ": damaged or not a PDF"},
       {"encrypted", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
        File("locked.pdf") + ": encrypted; it opens only with a password"},
+      {"printing forbidden", {Put("noprint.pdf", pptest::NoPrintPdf())}, kExitFailed,
+       File("noprint.pdf") + ": the PDF's permissions forbid printing it (--ignore-permissions prints it all the same)"},
       {"no page in the range", {"--pages", "4-", good}, kExitFailed,
        "the page range names no page of the document (it has 1)"},
   };

@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 namespace vmtest {
 
-// pdftoppm's render of 1-based page `page` at kCompareDpi, or an empty picture.
-Picture Reference(const std::string& pdf, int page, const std::filesystem::path& folder) {
+Picture Reference(const std::string& pdf, int page, const std::filesystem::path& folder,
+                  double dpi) {
   const std::filesystem::path out = folder / "reference";
-  const std::string command = "pdftoppm -q -cropbox -singlefile -r " + std::to_string(kCompareDpi) +
+  char resolution[32];
+  std::snprintf(resolution, sizeof resolution, "%.6f", dpi);
+  const std::string command = "pdftoppm -q -cropbox -singlefile -r " + std::string(resolution) +
                               " -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
                               pdf + "' '" + out.string() + "'";
   Picture picture;
@@ -30,7 +33,49 @@ Picture Reference(const std::string& pdf, int page, const std::filesystem::path&
   return picture;
 }
 
-Agreement Compare(const RasterPage& printed, const Picture& reference, const PageGeometry& g) {
+Picture Placed(const Picture& picture, int turn, int left, int top, int width, int height) {
+  Picture sheet;
+  sheet.width = width;
+  sheet.height = height;
+  sheet.pixels.assign(static_cast<size_t>(width) * height, 0xFFFFFF);
+  const bool quarter = turn == 90 || turn == 270;
+  const int w = quarter ? picture.height : picture.width;
+  const int h = quarter ? picture.width : picture.height;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const int sx = left + x, sy = top + y;
+      if (sx < 0 || sy < 0 || sx >= width || sy >= height) continue;
+      // Turned clockwise, the sheet's column x is the picture's row from its
+      // bottom; turned the other way, its row from the top.
+      int px = x, py = y;
+      if (turn == 90) {
+        px = y;
+        py = picture.height - 1 - x;
+      } else if (turn == 270) {
+        px = picture.width - 1 - y;
+        py = x;
+      }
+      sheet.pixels[static_cast<size_t>(sy) * width + sx] =
+          picture.pixels[static_cast<size_t>(py) * picture.width + px];
+    }
+  }
+  return sheet;
+}
+
+pxl::RenderedPage LaidOut(const pxl::RenderedPage& sheet, const PageGeometry& g) {
+  if (!(g.paperWidth > g.paperHeight && sheet.width < sheet.height)) return sheet;
+  pxl::RenderedPage page = sheet;
+  page.width = sheet.height;
+  page.height = sheet.width;
+  // Turned clockwise: the page's column x is the sheet's row from its bottom.
+  for (int y = 0; y < page.height; ++y)
+    for (int x = 0; x < page.width; ++x)
+      page.pixels[static_cast<size_t>(y) * page.width + x] = sheet.At(y, sheet.height - 1 - x);
+  return page;
+}
+
+Agreement Compare(const pxl::RenderedPage& printed, const Picture& reference,
+                  const PageGeometry& g) {
   // A pixel agrees when each of its channels lies between the least and
   // the most the other picture has around the same place (one pixel each
   // way), give or take kTolerance of 255: an edge smoothed one way and the

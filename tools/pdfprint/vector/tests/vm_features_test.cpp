@@ -102,7 +102,7 @@ TEST_F(VectorTest, EachKindOfDrawingLooksAsPopplerRendersIt) {
   const JobResult job = Print(pdf, {"--mode", "vector", "--compression", "lossless"});
   ASSERT_EQ(job.error, "");
   EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
-  const std::vector<vmtest::RasterPage> printed = ExpectLooksAsRendered(job, pdf, numbers);
+  const std::vector<pxl::RenderedPage> printed = ExpectLooksAsRendered(job, pdf, numbers);
   ASSERT_EQ(printed.size(), Pages().size());
   for (size_t i = 0; i < printed.size(); ++i) {
     SCOPED_TRACE(Pages()[i].what);

@@ -8,10 +8,10 @@
 #include "pp_fixture.h"
 #include "pp_printer.h"
 #include "vm_compare.h"
-#include "vm_job_raster.h"
 
 #include <platform_test.h>
 #include <pxl_reader.h>
+#include <pxl_render.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -80,12 +80,13 @@ class VectorTest : public vorn::testing::PlatformTest {
   // renders the PDF page of that number (1-based, in `pages`): edges may
   // be smoothed differently, on at most half a percent of the pixels.
   // Answers the pages as put back.
-  std::vector<RasterPage> ExpectLooksAsRendered(const JobResult& job, const std::string& pdf,
-                                                const std::vector<int>& pages) {
+  std::vector<pxl::RenderedPage> ExpectLooksAsRendered(const JobResult& job, const std::string& pdf,
+                                                       const std::vector<int>& pages) {
     const PageGeometry& g = job.geometry;
-    RasterJob printed = RasteriseJob(job.bytes, g.paperWidth, g.paperHeight,
-                                     static_cast<double>(kCompareDpi) / g.xDpi);
-    EXPECT_THAT(printed.problems, ::testing::IsEmpty());
+    pxl::RenderOptions options;
+    options.dpi = kCompareDpi;
+    pxl::Rendering printed = pxl::RenderJob(job.bytes, options);
+    for (const pxl::Problem& p : printed.problems) ADD_FAILURE() << "rendering: " << p.message;
     EXPECT_EQ(printed.pages.size(), pages.size());
     for (size_t i = 0; i < pages.size() && i < printed.pages.size(); ++i) {
       SCOPED_TRACE(::testing::Message() << "page " << pages[i]);
@@ -101,7 +102,7 @@ class VectorTest : public vorn::testing::PlatformTest {
                  printed.pages[i].pixels);
         WritePpm(stem + "-poppler.ppm", reference.width, reference.height, reference.pixels);
       }
-      const Agreement a = Compare(printed.pages[i], reference, g);
+      const Agreement a = Compare(LaidOut(printed.pages[i], g), reference, g);
       EXPECT_GT(a.compared, 0);
       EXPECT_LT(a.Fraction(), 0.005) << a.differing << " of " << a.compared << " pixels differ";
     }

@@ -20,9 +20,10 @@ TEST_F(VectorTest, RealPdfsLookAsPopplerRendersThem) {
     std::vector<std::string> options;
     std::vector<int> pages;  // 1-based pages printed
   } cases[] = {
-      {PDFPRINT_SAMPLE, {}, {1, 2}},
-      {kTestPage, {}, {1}},
-      {kForm, {}, {1}},
+      // On the paper they are made for: at 100 %.
+      {PDFPRINT_SAMPLE, {"--paper", "a4"}, {1, 2}},
+      {kTestPage, {"--paper", "a4"}, {1}},
+      {kForm, {"--paper", "a4"}, {1}},
       {kColorManagement, {"--pages", "1-2"}, {1, 2}},
   };
   for (const auto& c : cases) {
@@ -33,9 +34,9 @@ TEST_F(VectorTest, RealPdfsLookAsPopplerRendersThem) {
     ASSERT_EQ(job.error, "");
     EXPECT_EQ(job.pages, static_cast<int>(c.pages.size()));
     EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
-    const std::vector<vmtest::RasterPage> printed = ExpectLooksAsRendered(job, c.pdf, c.pages);
+    const std::vector<pxl::RenderedPage> printed = ExpectLooksAsRendered(job, c.pdf, c.pages);
     // Drawn as paths, not as one image of the page.
-    for (const vmtest::RasterPage& page : printed) EXPECT_GT(page.paths, 0);
+    for (const pxl::RenderedPage& page : printed) EXPECT_GT(page.paths, 0);
   }
 }
 

@@ -43,7 +43,8 @@ TEST_F(VectorTest, RectanglePageGivesTheRectangleAtItsDeviceCoordinates) {
     SCOPED_TRACE(c.what);
     const std::string pdf =
         Put("rect.pdf", vmtest::ContentPdf({c.content}, c.width, c.height, "<< >>", {}, c.entries));
-    const JobResult job = Print(pdf, {"--mode", "vector"});
+    // At 100 %: the pages are a little larger than the paper.
+    const JobResult job = Print(pdf, {"--mode", "vector", "--no-fit"});
     ASSERT_EQ(job.error, "");
     EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
     const auto pages = PageOperators(job.bytes);
