@@ -226,71 +226,35 @@ int MultiByteToWide(LPWSTR out, LPCSTR text, int capacity, UINT code_page) {
   return MultiByteToWideChar(code_page, 0, text, -1, out, capacity);
 }
 
-namespace {
-
-// Reads a little-endian WORD or DWORD at `offset` when it lies inside.
-bool ReadWord(const BYTE* data, DWORD size, DWORD offset, WORD* out) {
-  if (offset > size || size - offset < 2) {
-    return false;
-  }
-  *out = static_cast<WORD>(data[offset] | (data[offset + 1] << 8));
-  return true;
-}
-bool ReadDWord(const BYTE* data, DWORD size, DWORD offset, DWORD* out) {
-  WORD lo = 0, hi = 0;
-  if (!ReadWord(data, size, offset, &lo) || !ReadWord(data, size, offset + 2, &hi)) {
-    return false;
-  }
-  *out = lo | (static_cast<DWORD>(hi) << 16);
-  return true;
-}
-
-}  // namespace
-
 BOOL GetVersionText(LPWSTR out, DWORD capacity) {
   if (out == nullptr) {
     return FALSE;
   }
-  HRSRC found = FindResourceW(g_module.instance, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(16));
+  HRSRC found = FindResourceW(g_module.instance, MAKEINTRESOURCEW(VS_VERSION_INFO),
+                              MAKEINTRESOURCEW(16));
   if (found == nullptr) {
     return FALSE;
   }
-  HGLOBAL loaded = LoadResource(g_module.instance, found);
-  const auto* data = static_cast<const BYTE*>(LockResource(loaded));
-  const DWORD size = SizeofResource(g_module.instance, found);
-  if (data == nullptr) {
+  const void* data = LockResource(LoadResource(g_module.instance, found));
+  LPVOID fixed = nullptr;
+  UINT length = 0;
+  if (data == nullptr || !VerQueryValueW(data, u"\\", &fixed, &length) ||
+      length < sizeof(VS_FIXEDFILEINFO)) {
     return FALSE;
   }
-  // VS_VERSION_INFO: length, value length, type, the key "VS_VERSION_INFO"
-  // with its terminator, padding to 4 bytes, then the fixed information.
-  WORD value_length = 0;
-  if (!ReadWord(data, size, 2, &value_length) || value_length < 52) {
-    return FALSE;
-  }
-  DWORD offset = 6;
-  WORD ch = 1;
-  while (ReadWord(data, size, offset, &ch) && ch != 0) {
-    offset += 2;
-  }
-  if (ch != 0) {
-    return FALSE;
-  }
-  offset = (offset + 2 + 3) & ~3u;
-  DWORD signature = 0, product_ms = 0, product_ls = 0;
-  if (!ReadDWord(data, size, offset, &signature) || signature != 0xFEEF04BD ||
-      !ReadDWord(data, size, offset + 16, &product_ms) ||
-      !ReadDWord(data, size, offset + 20, &product_ls)) {
-    return FALSE;
-  }
+  VS_FIXEDFILEINFO info{};
+  std::memcpy(&info, fixed, sizeof(info));
   char text[64] = {};
   std::snprintf(text, sizeof(text), "Version %d.%d.%d (Build %d)",
-                static_cast<int>(HIWORD(product_ms)), static_cast<int>(LOWORD(product_ms)),
-                static_cast<int>(HIWORD(product_ls)), static_cast<int>(LOWORD(product_ls)));
-  const size_t length = std::strlen(text);
-  if (length >= capacity) {
+                static_cast<int>(HIWORD(info.dwProductVersionMS)),
+                static_cast<int>(LOWORD(info.dwProductVersionMS)),
+                static_cast<int>(HIWORD(info.dwProductVersionLS)),
+                static_cast<int>(LOWORD(info.dwProductVersionLS)));
+  const size_t length_out = std::strlen(text);
+  if (length_out >= capacity) {
     return FALSE;
   }
-  for (size_t i = 0; i <= length; ++i) {
+  for (size_t i = 0; i <= length_out; ++i) {
     out[i] = static_cast<WCHAR>(text[i]);
   }
   return TRUE;

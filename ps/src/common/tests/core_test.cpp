@@ -233,3 +233,16 @@ TEST_F(CoreTest, FunctionIsCalledOnlyWhenSupported) {
 
 }  // namespace
 }  // namespace pstest
+
+namespace pstest {
+namespace {
+
+TEST_F(CoreTest, VersionTextComesFromTheVersionResource) {
+  WCHAR text[64] = {};
+  ASSERT_TRUE(GetVersionText(text, 64));
+  EXPECT_EQ(std::u16string(text), u"Version 1.0.0 (Build 1)");
+  EXPECT_FALSE(GetVersionText(text, 23));  // 23 characters need 24
+}
+
+}  // namespace
+}  // namespace pstest
