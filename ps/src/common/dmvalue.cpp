@@ -5,6 +5,7 @@
 #include "kwlist.h"
 #include "pdvalue.h"
 #include "policy.h"
+#include "prnutil.h"
 #include "ps_core.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 KeywordNamespace KeywordNamespaceOf(LPCSTR keyword) {
   if (keyword == nullptr) {
@@ -114,13 +116,8 @@ LPSTR GetDataFilePrefix(LPSTR out, HANDLE printer) {
     return nullptr;
   }
   out[0] = 0;
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) {
-    return out;
-  }
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed)) {
+  HeapPtr<BYTE> info(GetDriverInfoBlock(printer, 2));
+  if (!info) {
     return out;
   }
   const auto* driver = reinterpret_cast<DRIVER_INFO_2W*>(info.get());
@@ -145,70 +142,44 @@ struct Given {
   LONGLONG value = 0;
 };
 
+// Width and signedness of the numeric value types.
+struct NumberType {
+  int type;
+  int width;
+  bool is_signed;
+};
+constexpr NumberType kNumberTypes[] = {
+    {DMTYPE_BIT, 4, false},   {DMTYPE_UBYTE, 1, false}, {DMTYPE_UINT16, 2, false},
+    {DMTYPE_UINT32, 4, false}, {DMTYPE_SBYTE, 1, true},  {DMTYPE_INT16, 2, true},
+    {DMTYPE_INT32, 4, true},
+};
+
 Given Read(int given, const void* value) {
   Given g;
   if (value == nullptr) {
     return g;
   }
-  g.ok = true;
-  switch (given) {
-    case DMTYPE_BIT: {
-      DWORD v = 0;
-      std::memcpy(&v, value, 4);
-      g.is_bit = true;
-      g.width = 4;
-      g.value = v;
-      break;
+  if (given == DMTYPE_KEYWORD || given == DMTYPE_WSTRING) {
+    g.ok = true;
+    g.text = true;
+    g.value = given == DMTYPE_KEYWORD ? std::atoi(static_cast<const char*>(value))
+                                      : _wtoi(static_cast<const WCHAR*>(value));
+    return g;
+  }
+  for (const NumberType& n : kNumberTypes) {
+    if (n.type != given) {
+      continue;
     }
-    case DMTYPE_UBYTE:
-      g.width = 1;
-      g.value = *static_cast<const BYTE*>(value);
-      break;
-    case DMTYPE_UINT16: {
-      WORD v = 0;
-      std::memcpy(&v, value, 2);
-      g.width = 2;
-      g.value = v;
-      break;
-    }
-    case DMTYPE_UINT32: {
-      DWORD v = 0;
-      std::memcpy(&v, value, 4);
-      g.width = 4;
-      g.value = v;
-      break;
-    }
-    case DMTYPE_SBYTE:
-      g.width = 1;
-      g.is_signed = true;
-      g.value = *static_cast<const signed char*>(value);
-      break;
-    case DMTYPE_INT16: {
-      SHORT v = 0;
-      std::memcpy(&v, value, 2);
-      g.width = 2;
-      g.is_signed = true;
-      g.value = v;
-      break;
-    }
-    case DMTYPE_INT32: {
-      LONG v = 0;
-      std::memcpy(&v, value, 4);
-      g.width = 4;
-      g.is_signed = true;
-      g.value = v;
-      break;
-    }
-    case DMTYPE_KEYWORD:
-      g.text = true;
-      g.value = std::atoi(static_cast<const char*>(value));
-      break;
-    case DMTYPE_WSTRING:
-      g.text = true;
-      g.value = _wtoi(static_cast<const WCHAR*>(value));
-      break;
-    default:
-      g.ok = false;
+    ULONGLONG raw = 0;
+    std::memcpy(&raw, value, static_cast<size_t>(n.width));  // little-endian
+    const ULONGLONG sign = 1ull << (8 * n.width - 1);
+    g.ok = true;
+    g.is_bit = given == DMTYPE_BIT;
+    g.is_signed = n.is_signed;
+    g.width = n.width;
+    g.value = (n.is_signed && (raw & sign)) ? static_cast<LONGLONG>(raw | ~((sign << 1) - 1))
+                                            : static_cast<LONGLONG>(raw);
+    return g;
   }
   return g;
 }
@@ -283,29 +254,32 @@ BOOL ConvertToBool(int given, const void* value, void* out, DWORD size) {
   return PutNumber<DWORD>(result, out, size);
 }
 
+namespace {
+
+// The given value as a number of type T: its low bits, or widened by the
+// target's signedness.
+template <typename T>
+BOOL ConvertToNumber(int given, const void* value, void* out, DWORD size) {
+  const Given g = Read(given, value);
+  return g.ok && PutNumber<T>(static_cast<T>(Extend(g, 8 * sizeof(T), std::is_signed_v<T>)), out, size);
+}
+
+}  // namespace
+
 BOOL ConvertToByte(int given, const void* value, void* out, DWORD size) {
-  const Given g = Read(given, value);
-  return g.ok && PutNumber<BYTE>(static_cast<BYTE>(Extend(g, 8, false)), out, size);
+  return ConvertToNumber<BYTE>(given, value, out, size);
 }
-
 BOOL ConvertToUInt16(int given, const void* value, void* out, DWORD size) {
-  const Given g = Read(given, value);
-  return g.ok && PutNumber<WORD>(static_cast<WORD>(Extend(g, 16, false)), out, size);
+  return ConvertToNumber<WORD>(given, value, out, size);
 }
-
 BOOL ConvertToInt16(int given, const void* value, void* out, DWORD size) {
-  const Given g = Read(given, value);
-  return g.ok && PutNumber<SHORT>(static_cast<SHORT>(Extend(g, 16, true)), out, size);
+  return ConvertToNumber<SHORT>(given, value, out, size);
 }
-
 BOOL ConvertToUInt32(int given, const void* value, void* out, DWORD size) {
-  const Given g = Read(given, value);
-  return g.ok && PutNumber<DWORD>(static_cast<DWORD>(Extend(g, 32, false)), out, size);
+  return ConvertToNumber<DWORD>(given, value, out, size);
 }
-
 BOOL ConvertToInt32(int given, const void* value, void* out, DWORD size) {
-  const Given g = Read(given, value);
-  return g.ok && PutNumber<LONG>(static_cast<LONG>(Extend(g, 32, true)), out, size);
+  return ConvertToNumber<LONG>(given, value, out, size);
 }
 
 BOOL ConvertToString(int given, const void* value, void* out, DWORD size) {

@@ -3,6 +3,7 @@
 #include "jobinfo.h"
 
 #include "jclheader.h"
+#include "prnutil.h"
 #include "ps_core.h"
 
 #include <algorithm>
@@ -323,13 +324,8 @@ BOOL JobInfo::SetItemBytes(int id, const void* data, DWORD size) {
 }
 
 BOOL JobInfo::FillFromPrinter(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 5, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_5W)) {
-    return FALSE;
-  }
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterW(printer, 5, info.get(), needed, &needed)) {
+  HeapPtr<BYTE> info(GetPrinterInfoBlock(printer, 5));
+  if (!info) {
     return FALSE;
   }
   const auto* p = reinterpret_cast<PRINTER_INFO_5W*>(info.get());
@@ -345,13 +341,8 @@ BOOL JobInfo::FillFromPrinter(HANDLE printer) {
 BOOL JobInfo::FillFromJob(HANDLE printer, DWORD job_id) {
   // The spooler's level-1 record carries the document, user and machine
   // names this needs.
-  DWORD needed = 0;
-  GetJobW(printer, job_id, 1, nullptr, 0, &needed);
-  if (needed < sizeof(JOB_INFO_1W)) {
-    return FALSE;
-  }
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetJobW(printer, job_id, 1, info.get(), needed, &needed)) {
+  HeapPtr<BYTE> info(GetJobInfoBlock(printer, job_id, 1));
+  if (!info) {
     return FALSE;
   }
   const auto* job = reinterpret_cast<JOB_INFO_1W*>(info.get());
@@ -378,6 +369,16 @@ BOOL JobInfo::FillFromPrinterAndJob(HANDLE printer, DWORD job_id) {
   return printer_ok && job_ok;
 }
 
+void JobInfo::CopyValueToItem(PrinterDataValue* values, TextReader read, int source, int id) {
+  // 256 characters and a terminator the stored value may lack; cleared
+  // again since it may hold a stored password.
+  WCHAR text[257] = {};
+  if ((values->*read)(text, sizeof(text) - sizeof(WCHAR), source)) {
+    SetItemText(id, text);
+  }
+  std::memset(text, 0, sizeof(text));
+}
+
 BOOL JobInfo::FillJobOwner(PrinterDataValue* values, int source) {
   if (values == nullptr) {
     return FALSE;
@@ -388,15 +389,8 @@ BOOL JobInfo::FillJobOwner(PrinterDataValue* values, int source) {
       source = DATASOURCE_PRINTERDATA;
     }
   }
-  WCHAR text[256] = {};
-  if (values->ReadJobOwnerName(text, sizeof(text) - sizeof(WCHAR), source)) {
-    SetItemText(JOBINFO_OWNER, text);
-  }
-  std::memset(text, 0, sizeof(text));
-  if (values->ReadJobOwnerPassword(text, sizeof(text) - sizeof(WCHAR), source)) {
-    SetItemText(JOBINFO_OWNER_PASSWORD, text);
-  }
-  std::memset(text, 0, sizeof(text));
+  CopyValueToItem(values, &PrinterDataValue::ReadJobOwnerName, source, JOBINFO_OWNER);
+  CopyValueToItem(values, &PrinterDataValue::ReadJobOwnerPassword, source, JOBINFO_OWNER_PASSWORD);
   return TRUE;
 }
 
@@ -446,18 +440,10 @@ BOOL JobInfo::FillUserSettings(PrinterDataValue* values, int source) {
   } else {
     FillJobOwner(values, source);
   }
-  WCHAR text[256] = {};
-  if (values->ReadSecurePrintUserName(text, sizeof(text) - sizeof(WCHAR), source)) {
-    SetItemText(JOBINFO_SECURE_USER, text);
-  }
-  std::memset(text, 0, sizeof(text));
-  if (values->ReadSecurePrintPIN(text, sizeof(text) - sizeof(WCHAR), source)) {
-    SetItemText(JOBINFO_SECURE_PIN, text);
-  }
-  std::memset(text, 0, sizeof(text));
-  if (values->IsMailNoticeEnabled(source) &&
-      values->ReadMailAddress(text, sizeof(text) - sizeof(WCHAR), source)) {
-    SetItemText(JOBINFO_MAIL, text);
+  CopyValueToItem(values, &PrinterDataValue::ReadSecurePrintUserName, source, JOBINFO_SECURE_USER);
+  CopyValueToItem(values, &PrinterDataValue::ReadSecurePrintPIN, source, JOBINFO_SECURE_PIN);
+  if (values->IsMailNoticeEnabled(source)) {
+    CopyValueToItem(values, &PrinterDataValue::ReadMailAddress, source, JOBINFO_MAIL);
   }
   return TRUE;
 }

@@ -96,6 +96,8 @@ class JobInfo {
   struct Slot;
 
  private:
+  using TextReader = BOOL (PrinterDataValue::*)(LPWSTR, DWORD, int);
+  void CopyValueToItem(PrinterDataValue* values, TextReader read, int source, int id);
   Slot* SlotOf(int id) const;
   BYTE* DataOf(int id) const;
   BYTE* block_ = nullptr;

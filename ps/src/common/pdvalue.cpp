@@ -2,6 +2,7 @@
 // the accessors of the value family.
 #include "pdvalue.h"
 
+#include "prnutil.h"
 #include "ps_core.h"
 #include "userkeys.h"
 
@@ -247,13 +248,8 @@ BOOL PrinterDataValue::WriteValue(LPCWSTR name, DWORD type, const BYTE* data, DW
       }
       // The caller's handle may lack the right to write: once more with a
       // handle opened for full access.
-      DWORD needed = 0;
-      GetPrinterW(printer_, 4, nullptr, 0, &needed);
-      if (needed < sizeof(PRINTER_INFO_4W)) {
-        return FALSE;
-      }
-      HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-      if (!info || !GetPrinterW(printer_, 4, info.get(), needed, &needed)) {
+      HeapPtr<BYTE> info(GetPrinterInfoBlock(printer_, 4));
+      if (!info) {
         return FALSE;
       }
       PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -446,27 +442,20 @@ DWORD DisableFlagOfSource(int selector) {
   }
 }
 
-BOOL PrinterDataValue::EnablePSFeatures(int selector) {
+BOOL PrinterDataValue::SwitchPSFeatures(int selector, bool disable) {
   DWORD value = 0;
   if (!ReadValue(u"OEMDisablePSFeatures", reinterpret_cast<LPBYTE>(&value), sizeof(value),
                  DATASOURCE_PRINTERDATA)) {
     value = 0;
   }
-  value &= ~DisableFlagOfSource(selector);
+  const DWORD bit = DisableFlagOfSource(selector);
+  value = disable ? (value | bit) : (value & ~bit);
   return WriteValue(u"OEMDisablePSFeatures", REG_DWORD, reinterpret_cast<const BYTE*>(&value),
                     sizeof(value), DATASOURCE_PRINTERDATA);
 }
 
-BOOL PrinterDataValue::DisablePSFeatures(int selector) {
-  DWORD value = 0;
-  if (!ReadValue(u"OEMDisablePSFeatures", reinterpret_cast<LPBYTE>(&value), sizeof(value),
-                 DATASOURCE_PRINTERDATA)) {
-    value = 0;
-  }
-  value |= DisableFlagOfSource(selector);
-  return WriteValue(u"OEMDisablePSFeatures", REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                    sizeof(value), DATASOURCE_PRINTERDATA);
-}
+BOOL PrinterDataValue::EnablePSFeatures(int selector) { return SwitchPSFeatures(selector, false); }
+BOOL PrinterDataValue::DisablePSFeatures(int selector) { return SwitchPSFeatures(selector, true); }
 
 BOOL PrinterDataValue::ArePSFeaturesDisabled(int selector) {
   DWORD value = 0;

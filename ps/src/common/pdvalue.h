@@ -119,6 +119,7 @@ class PrinterDataValue : public PrinterDataValueBase {
   }
 
  private:
+  BOOL SwitchPSFeatures(int selector, bool disable);
   BOOL ReadOrFallBack(DWORD rc, DWORD needed, int line, LPCWSTR name, LPBYTE buffer, DWORD size,
                       bool to_default_value);
   HANDLE printer_;

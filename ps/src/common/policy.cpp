@@ -2,6 +2,7 @@
 // its lines into one canonical form and keeping one entry per feature.
 #include "policy.h"
 
+#include "prnutil.h"
 #include "ps_core.h"
 
 #include <cstdio>
@@ -106,13 +107,8 @@ BOOL GetDriverSectionName(HANDLE printer, LPSTR out, DWORD capacity) {
   if (out == nullptr || capacity == 0) {
     return FALSE;
   }
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 1, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_1W)) {
-    return FALSE;
-  }
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterDriverW(printer, nullptr, 1, info.get(), needed, &needed)) {
+  HeapPtr<BYTE> info(GetDriverInfoBlock(printer, 1));
+  if (!info) {
     return FALSE;
   }
   const auto* driver = reinterpret_cast<DRIVER_INFO_1W*>(info.get());

@@ -3,6 +3,7 @@
 
 #include "devmode.h"
 #include "pdvalue.h"
+#include "prnutil.h"
 #include "ps_core.h"
 
 #include <cstring>
@@ -125,13 +126,8 @@ BOOL GetDriverDataFile(HANDLE printer, LPWSTR out, DWORD capacity) {
   if (out == nullptr || capacity == 0) {
     return FALSE;
   }
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed < sizeof(DRIVER_INFO_2W)) {
-    return FALSE;
-  }
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed)) {
+  HeapPtr<BYTE> info(GetDriverInfoBlock(printer, 2));
+  if (!info) {
     return FALSE;
   }
   const auto* driver = reinterpret_cast<DRIVER_INFO_2W*>(info.get());

@@ -41,21 +41,46 @@ void WithColon(LPCWSTR text, WCHAR (&out)[kPortChars + 2]) {
 
 }  // namespace
 
-PRINTER_INFO_2W* GetPrinterInfo2(HANDLE printer) {
+namespace {
+
+// The size query, then the record into a block of the size asked for.
+template <typename Query>
+BYTE* QueryBlock(Query query) {
   DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) {
+  query(nullptr, 0, &needed);
+  if (needed == 0) {
     return nullptr;
   }
-  auto* info = allocZeroed<BYTE>(needed);
-  if (info == nullptr) {
+  BYTE* block = allocZeroed<BYTE>(needed);
+  if (block != nullptr && !query(block, needed, &needed)) {
+    freeMem(block);
     return nullptr;
   }
-  if (!GetPrinterW(printer, 2, info, needed, &needed)) {
-    freeMem(info);
-    return nullptr;
-  }
-  return reinterpret_cast<PRINTER_INFO_2W*>(info);
+  return block;
+}
+
+}  // namespace
+
+BYTE* GetPrinterInfoBlock(HANDLE printer, DWORD level) {
+  return QueryBlock([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+    return GetPrinterW(printer, level, buffer, size, needed);
+  });
+}
+
+BYTE* GetDriverInfoBlock(HANDLE printer, DWORD level) {
+  return QueryBlock([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+    return GetPrinterDriverW(printer, nullptr, level, buffer, size, needed);
+  });
+}
+
+BYTE* GetJobInfoBlock(HANDLE printer, DWORD job_id, DWORD level) {
+  return QueryBlock([&](LPBYTE buffer, DWORD size, LPDWORD needed) {
+    return GetJobW(printer, job_id, level, buffer, size, needed);
+  });
+}
+
+PRINTER_INFO_2W* GetPrinterInfo2(HANDLE printer) {
+  return reinterpret_cast<PRINTER_INFO_2W*>(GetPrinterInfoBlock(printer, 2));
 }
 
 void FreePrinterInfo2(PRINTER_INFO_2W* info) { freeMem(info); }

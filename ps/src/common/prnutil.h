@@ -6,6 +6,12 @@
 
 #include <ctime>
 
+// The spooler's records of a printer, its driver or a job at a level, in a
+// module-heap block the caller frees with freeMem; null on failure.
+BYTE* GetPrinterInfoBlock(HANDLE printer, DWORD level);
+BYTE* GetDriverInfoBlock(HANDLE printer, DWORD level);
+BYTE* GetJobInfoBlock(HANDLE printer, DWORD job_id, DWORD level);
+
 PRINTER_INFO_2W* GetPrinterInfo2(HANDLE printer);
 void FreePrinterInfo2(PRINTER_INFO_2W* info);
 BOOL IsRawOnlyPrinter(HANDLE printer);

@@ -1,6 +1,7 @@
 // Per-user printer keys and obscured values.
 #include "userkeys.h"
 
+#include "prnutil.h"
 #include "ps_core.h"
 
 #include <scr_bytes.h>
@@ -31,23 +32,13 @@ bool DefaultName(LPCWSTR name, WCHAR (&out)[kCoreMaxPath]) {
 }
 
 BOOL StorePrinterAttributes(HKEY key, HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 4, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_4W)) {
+  HeapPtr<BYTE> info(GetPrinterInfoBlock(printer, 4));
+  if (!info) {
     return FALSE;
   }
-  auto* info = allocZeroed<BYTE>(needed);
-  if (info == nullptr) {
-    return FALSE;
-  }
-  BOOL ok = GetPrinterW(printer, 4, info, needed, &needed);
-  if (ok) {
-    const DWORD attributes = reinterpret_cast<PRINTER_INFO_4W*>(info)->Attributes;
-    ok = RegSetValueExW(key, nullptr, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&attributes),
+  const DWORD attributes = reinterpret_cast<PRINTER_INFO_4W*>(info.get())->Attributes;
+  return RegSetValueExW(key, nullptr, 0, REG_BINARY, reinterpret_cast<const BYTE*>(&attributes),
                         sizeof(attributes)) == ERROR_SUCCESS;
-  }
-  freeMem(info);
-  return ok;
 }
 
 }  // namespace
