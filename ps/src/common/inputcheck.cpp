@@ -254,6 +254,18 @@ int CheckJclCharacters(LPCSTR text, int maximum, DWORD flags, BOOL blanks_allowe
   return 1;
 }
 
+BOOL IsJclSafeText(LPCSTR text) {
+  if (text == nullptr) {
+    return FALSE;
+  }
+  for (const auto* p = reinterpret_cast<const BYTE*>(text); *p != 0; ++p) {
+    if (*p < 0x20 || *p == 0x7F || *p == '"') {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 void TruncateDbcs(int maximum, LPSTR text) {
   if (text == nullptr || maximum < 0) {
     return;

@@ -73,6 +73,10 @@ int CheckJclCharacters(LPCSTR text, int maximum, DWORD flags, BOOL blanks_allowe
 // 1 allowed, -1 not; *blank set for a blank.
 int CheckDbcsCharClass(WORD character, DWORD flags, BOOL* blank);
 int CheckSbcsCharClass(BYTE character, DWORD flags, BOOL* blank);
+// FALSE when a text headed for the job's JCL or PJL holds a byte that could
+// end its value or start a command of its own: a control character (0x00 to
+// 0x1F, 0x7F) or a double quote. Double-byte characters never contain them.
+BOOL IsJclSafeText(LPCSTR text);
 // Cuts the text to at most `maximum` bytes without splitting a double-byte
 // character of the ANSI code page.
 void TruncateDbcs(int maximum, LPSTR text);

@@ -58,17 +58,6 @@ void CopyText(LPSTR out, size_t capacity, LPCSTR text) {
   std::snprintf(out, capacity, "%s", text);
 }
 
-// Bytes that would let a name end the attribute or start a command of its
-// own: control characters and the quote.
-bool HasUnsafeBytes(LPCSTR text) {
-  for (const auto* p = reinterpret_cast<const BYTE*>(text); *p != 0; ++p) {
-    if (*p < 0x20 || *p == 0x7F || *p == '"') {
-      return true;
-    }
-  }
-  return false;
-}
-
 BOOL PutResult(const char* result, LPSTR out, DWORD* size, int* status) {
   int local = 0;
   if (status == nullptr) {
@@ -252,7 +241,7 @@ BOOL ValidateJclName(int kind, LPCSTR text, LPSTR out, DWORD check_flags, int* s
   int too_long = 0;
   // Whatever the model's flags, a name never carries control characters or
   // quotes into the job's JCL.
-  if (HasUnsafeBytes(text) ||
+  if (!IsJclSafeText(text) ||
       CheckJclCharacters(text, maximum, check_flags != 0 ? check_flags : kJclDefaultFlags, FALSE,
                          &too_long) != 1) {
     *status = JCL_NAME_REJECTED;

@@ -103,6 +103,18 @@ TEST_F(CoreTest, MaxHeapSizeBoundsTheHeap) {
   }
 }
 
+TEST_F(CoreTest, ModuleRefusesToLoadWithoutItsHeap) {
+  // A maximum below the heap's initial size leaves no heap to create.
+  SetDriverKeyDWord(u"MaxHeapSize", 0x1000);
+  CoreTerminate();
+  EXPECT_FALSE(ModuleDllMain(instance_, DLL_PROCESS_ATTACH));
+  EXPECT_EQ(GetModuleHeap(), nullptr);
+  void* p = nullptr;
+  EXPECT_FALSE(allocZeroedMem(&p, 8));
+  SetDriverKeyDWord(u"MaxHeapSize", 0);
+  EXPECT_TRUE(ModuleDllMain(instance_, DLL_PROCESS_ATTACH));
+}
+
 TEST_F(CoreTest, DebugLevelIsOneToFiveElseOff) {
   struct Case {
     const char* name;

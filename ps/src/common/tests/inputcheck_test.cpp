@@ -107,6 +107,28 @@ TEST_F(InputCheckTest, JclCharacters) {
   EXPECT_EQ(CheckJclCharacters(nullptr, 4, 25, FALSE, &too_long), -2);
 }
 
+TEST_F(InputCheckTest, JclSafeTextsCannotEndAValueOrStartACommand) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"plain", "Quarterly report", true},
+      {"double-byte", "\x93\xFA\x96\x7B", true},
+      {"line feed and a command", "x\n@PJL SET COPIES=99", false},
+      {"carriage return", "x\r", false},
+      {"escape", "\x1B%-12345X", false},
+      {"quote", "a\"b", false},
+      {"delete", "a\x7F", false},
+      {"empty", "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsJclSafeText(c.text.c_str()) != FALSE, c.safe) << c.name;
+  }
+  EXPECT_FALSE(IsJclSafeText(nullptr));
+}
+
 TEST_F(InputCheckTest, TruncateKeepsDoubleByteCharactersWhole) {
   ctl::SetAnsiCodePage(932);
   std::string text = "ab\x82\xA0" "cd";

@@ -184,6 +184,20 @@ TEST_F(JclTest, LocalAddressIsTheLastOfTheHostsList) {
   EXPECT_EQ(OpenStarts(), 0);  // every start was ended
 }
 
+TEST_F(JclTest, PlatformSocketLibraryGivesALocalAddress) {
+  ASSERT_FALSE(ctl::InstallModule("ws2_32", u"C:\\Windows\\System32", u"Ws2_32.dll").empty());
+  char hex[9] = {};
+  int status = -1;
+  ASSERT_TRUE(GetLocalAddressHex(hex, &status));
+  EXPECT_EQ(status, JCL_OK);
+  EXPECT_EQ(std::strlen(hex), 8u);
+  EXPECT_EQ(std::strspn(hex, "0123456789ABCDEF"), 8u);
+  char out[32] = {};
+  DWORD size = sizeof(out);
+  ASSERT_TRUE(FormatHoad(out, &size, &status));
+  EXPECT_EQ(std::string(out), std::string("@HOAD=I") + hex);
+}
+
 TEST_F(JclTest, SocketFailuresHaveTheirStatus) {
   struct Case {
     const char* name;
