@@ -4,7 +4,7 @@
 
 #include "lm_port.h"
 
-#include <lm_snmp.h>
+#include <snmp/lm_snmp.h>
 #include <platform/win/winsock.h>
 
 #include <cstring>

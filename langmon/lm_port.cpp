@@ -3,6 +3,8 @@
 // into the port monitor below, and the writers.
 #include "lm_port.h"
 
+#include "lm_pjlreply.h"
+
 #include "lm_jobstat.h"
 #include "lm_jobwrap.h"
 #include "lm_probe.h"
@@ -521,7 +523,9 @@ LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_
   }
   port->stall_tick = 0xFFFFFFFF;
   port->status_items = LmCopyStatusTable();
-  if ((printer_name != nullptr && port->printer_name == nullptr) || port->io_mutex == nullptr ||
+  port->reply_parser = LmCreatePjlParser();
+  if (port->reply_parser == nullptr ||
+      (printer_name != nullptr && port->printer_name == nullptr) || port->io_mutex == nullptr ||
       port->closing_event == nullptr || port->poll_ended_event == nullptr ||
       port->port_lock == nullptr || port->status_items == nullptr) {
     LmFreePortContext(port);
@@ -590,6 +594,7 @@ void LmFreePortContext(LmPortContext* port) {
   LmFree(port->doc_info);
   LmFree(port->pending_buffer);
   LmFreeA(port->carried_reply);
+  LmFreePjlParser(port->reply_parser);
   for (HANDLE handle :
        {port->io_mutex, port->wake_event, port->closing_event, port->poll_ended_event}) {
     if (handle != nullptr) {

@@ -58,6 +58,24 @@ constexpr DWORD kLmEntryStartPublished = 0x1;
 constexpr DWORD kLmEntryFinished = 0x8;
 
 struct LmJobInfoHistory;
+struct LmPjlParser;
+
+// Values of the device decoded from its status block and device ID, which
+// the "LM_" device values answer.
+constexpr DWORD kLmTrayRows = 5;
+constexpr DWORD kLmTrayWords = 8;
+struct LmDeviceValues {
+  char sys_name[32];
+  DWORD memory_kb;
+  DWORD memory_mb;
+  WORD hard_disk;
+  WORD ram_disk;
+  WORD duplex_module;
+  // The input-tray table: count, then five rows of eight words (output
+  // bin, trays 1 to 4).
+  DWORD input_trays[1 + kLmTrayRows * kLmTrayWords];
+};
+static_assert(sizeof(LmDeviceValues::input_trays) == 164);
 
 struct LmPortContext {
   DWORD signature;
@@ -76,10 +94,11 @@ struct LmPortContext {
   LmJobEntry* job_queue_head;
   LmJobEntry* job_queue_tail;
   LmStatusItem* status_items;
-  void* reply_parser;
+  LmPjlParser* reply_parser;
   DWORD pending_length;
   BYTE* pending_buffer;
-  char* carried_reply;
+  char* carried_reply;  // carried_length bytes (NUL bytes included)
+  DWORD carried_length;
   HANDLE io_mutex;
   HANDLE wake_event;
   HANDLE closing_event;
@@ -125,6 +144,18 @@ struct LmPortContext {
   HANDLE priority_thread;
   // Job information waiting to be published after the current one.
   LmJobInfoHistory* job_info_history;
+  // What the device told of itself, and the idle reports counted while
+  // jobs are queued without one running.
+  LmDeviceValues device;
+  DWORD idle_reports;
+  // Reply parser words: the last page number reported for the current job,
+  // the mark that the next job-name line is skipped, whether a query's
+  // replies are published, and what the queries answered.
+  DWORD page_counter;
+  DWORD skip_next_name;
+  DWORD query_flag;
+  char service_tag[8];
+  DWORD display_language;
 };
 
 // MONITOR2 entries.

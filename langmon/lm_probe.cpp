@@ -3,13 +3,16 @@
 // against the model table, and the silent state when nothing answers.
 #include "lm_probe.h"
 
+#include "lm_devid.h"
 #include "lm_jobstat.h"
+#include "lm_pjlreply.h"
 #include "lm_port.h"
 #include "lm_publish.h"
 #include "lm_seams.h"
 
-#include <lm_snmp.h>
+#include <snmp/lm_snmp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -64,13 +67,21 @@ void MarkSilent(LmPortContext* port, bool finish_job) {
   if (!LmHasFlags(port, kLmJobActive)) port->port_mode = 0;
 }
 
-// A device of another model: its status words say so once.
-void MarkForeign(LmPortContext* port) {
+// A device of another model: its status words say so once; its name and
+// model are still shown.
+void MarkForeign(LmPortContext* port, const char* device_id) {
   if (!(Word(port, 0) == 0 && Word(port, 1) == kLmStatusNeutral &&
         (Word(port, 2) & ~kLmStatusPrinting) == 0)) {
     PublishStatus(port, kLmStatusNeutral, true);
   }
+  LmDecodeForeignDeviceId(port, device_id);
   LmClearFlags(port, kLmOwnModelDevice);
+}
+
+// The model match cuts its text into fields; the decoders need it whole.
+BOOL MatchCopy(LmPortContext* port, const char* device_id) {
+  std::string copy(device_id);
+  return LmMatchDeviceModel(port, copy.data());
 }
 
 void MarkRecognised(LmPortContext* port, const char* device_id) {
@@ -184,16 +195,18 @@ BOOL LmProbeNetworkDevice(LmPortContext* port) {
   LmFreeA(address);
   if (answered != 0) {
     LmClearFlags(port, kLmNoAnswer);
-    if (LmMatchDeviceModel(port, device_id)) {
+    if (MatchCopy(port, device_id)) {
       MarkRecognised(port, device_id);
     } else {
-      MarkForeign(port);
+      MarkForeign(port, device_id);
     }
   } else {
+    // Silent before the items are reset, so that they say "unknown"
+    // rather than keep what the printer said last.
     LmDiscardPendingData(port);
-    PublishStatus(port, 0, false);
     LmSetFlags(port, kLmNoAnswer);
     LmClearFlags(port, kLmOwnModelDevice);
+    PublishStatus(port, 0, false);
     if (!LmHasFlags(port, kLmJobActive)) port->port_mode = 0;
   }
   LmFree(device_id);
@@ -253,15 +266,71 @@ BOOL LmProbeDevice(LmPortContext* port) {
     text[text_length] = 0;
     if (LmDeviceIdValid(text)) {
       LmClearFlags(port, kLmNoAnswer);
-      if (LmMatchDeviceModel(port, text)) {
+      if (MatchCopy(port, text)) {
         MarkRecognised(port, text);
         result = TRUE;
       } else {
-        MarkForeign(port);
+        MarkForeign(port, text);
       }
     }
   }
   LmFree(reply);
   if (opened_here) LmCloseOwnDocument(port);
   return result;
+}
+
+BOOL LmReadBackChannel(LmPortContext* port, bool publish) {
+  if (port == nullptr || (port->port_kind & kLmPortBidi) == 0) return TRUE;
+  bool opened_here = false;
+  if (!LmHasFlags(port, kLmOwnDocOpen)) {
+    if (!LmOpenOwnDocument(port)) {
+      if (LmIsUsbPortName(port->port_name)) {
+        LmSetFlags(port, kLmNoAnswer);
+        port->port_mode = 0;
+      }
+      return FALSE;
+    }
+    opened_here = true;
+  }
+  DWORD reader_flags = 0;
+  const DWORD asked = LmIsUsbPortName(port->port_name) ? 1024 : 1023;
+  std::string text;
+  for (DWORD reads = 0; reads < kLmBackChannelReads; ++reads) {
+    BYTE buffer[1024];
+    DWORD read = 0;
+    if (!LmReadUnderlying(port, buffer, asked, &read)) read = 0;
+    read = std::min<DWORD>(read, asked);
+    // The reply carried from the last read goes in front.
+    text.assign(port->carried_reply != nullptr ? port->carried_reply : "", port->carried_length);
+    LmFreeA(port->carried_reply);
+    port->carried_reply = nullptr;
+    port->carried_length = 0;
+    text.append(reinterpret_cast<const char*>(buffer), read);
+    size_t cursor = 0;
+    while (cursor < text.size()) {
+      const size_t before = cursor;
+      const int result = LmHandlePjlReply(text, &cursor, port, &reader_flags, publish);
+      if (result == kLmPjlReplyWaiting) {
+        const size_t rest = text.size() - std::min(cursor, text.size());
+        // A reply that grows past any real one is not kept: the parser
+        // drops it up to its form feed.
+        if (rest > kLmCarriedReplyMax) {
+          LmEnterLock(port);
+          LmResetPjlParser(port->reply_parser, true);
+          LmLeaveLock(port);
+        } else if (rest > 0) {
+          port->carried_reply = static_cast<char*>(LmAlloc(rest + 1));
+          if (port->carried_reply != nullptr) {
+            std::memcpy(port->carried_reply, text.data() + cursor, rest);
+            port->carried_length = static_cast<DWORD>(rest);
+          }
+        }
+        break;
+      }
+      if (result != kLmPjlReplyDone || cursor <= before) break;
+    }
+    if (read == 0) break;
+  }
+  if (opened_here) LmCloseOwnDocument(port);
+  return TRUE;
 }

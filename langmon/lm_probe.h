@@ -17,5 +17,15 @@ BOOL LmMatchDeviceModel(LmPortContext* port, char* device_id);
 // A device ID is complete: non-empty, ending in ';' with at most 256
 // spaces after it.
 bool LmDeviceIdValid(const char* text);
+// Reads what the printer sends on its own (replies to the monitor's
+// subscriptions and queries) and hands it reply by reply to the parser; a
+// reply cut by the end of a read is carried to the next. 1 when the reader
+// ran (or the port has no back channel), 0 when the port could not be read.
+BOOL LmReadBackChannel(LmPortContext* port, bool publish);
+// Bounds of one reader call: the reads it makes while the printer keeps
+// talking, and the text it carries while a reply does not end.
+constexpr DWORD kLmBackChannelReads = 64;
+constexpr DWORD kLmCarriedReplyMax = 64 * 1024;
+
 // The port's network address as a heap text (LmFreeA), or null.
 char* LmGetPortAddress(const WCHAR* port_name);

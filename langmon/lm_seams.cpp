@@ -18,8 +18,6 @@ void LmReadBackChannelUntilQuiet(LmPortContext* port) {
 
 void LmRequestPolling(LmPortContext*) {}
 
-void LmDecodeDeviceId(LmPortContext*, const char*) {}
-
 void LmNewGuid(LmGuid* guid) {
   BYTE bytes[16] = {};
   size_t got = 0;

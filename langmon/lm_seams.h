@@ -13,8 +13,6 @@ void LmReadBackChannelUntilQuiet(LmPortContext* port);
 // Asks the polling thread to hold still for a job and starts it when it
 // does not run. Now: nothing (no polling thread).
 void LmRequestPolling(LmPortContext* port);
-// Decodes a device ID of the own model into the status items. Now: nothing.
-void LmDecodeDeviceId(LmPortContext* port, const char* device_id);
 
 // A new globally unique identifier in the layout of a GUID. The platform's
 // COM (CoCreateGuid) is not here yet; until it is, a random version-4

@@ -255,6 +255,38 @@ DWORD LmStoreStatusItemValue(LmStatusItem* row, const void* value, bool force) {
   return 1;
 }
 
+bool LmSetItemBytes(LmPortContext* port, const char* name, const void* value, DWORD size) {
+  if (port == nullptr || value == nullptr) {
+    return false;
+  }
+  LmStatusItem* row = LmLookupStatusItem(name, port->status_items, port);
+  if (row == nullptr || row->size == 0) {
+    return false;
+  }
+  DWORD compared = size;
+  if (row->size > 0) {
+    if (size != static_cast<DWORD>(row->size)) {
+      return false;
+    }
+  } else {
+    DWORD count = 0;
+    if (size < sizeof count) {
+      return false;
+    }
+    std::memcpy(&count, value, sizeof count);
+    const ULONGLONG bytes = static_cast<ULONGLONG>(count) * row->element_size + 4;
+    if (bytes > size) {
+      return false;
+    }
+    compared = static_cast<DWORD>(bytes);
+  }
+  if (row->data != nullptr && LmStatusItemSize(row) == compared &&
+      std::memcmp(row->data, value, compared) == 0) {
+    return false;
+  }
+  return Replace(row, value, size);
+}
+
 void LmMarkDeviceItemsDirty(LmStatusItem* table) {
   if (table == nullptr) {
     return;

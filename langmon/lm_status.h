@@ -49,6 +49,12 @@ DWORD LmStatusItemSize(const LmStatusItem* row);
 // 1 when the value changed (the caller marks the row dirty), 0 otherwise.
 DWORD LmStoreStatusItemValue(LmStatusItem* row, const void* value, bool force);
 void LmMarkDeviceItemsDirty(LmStatusItem* table);
+// Puts `size` bytes into the named item as its new value (a block of its
+// own), marking it dirty, unless it already holds the same bytes. A fixed
+// item takes exactly its size; a counted item at least the bytes its
+// count gives (only those are compared and published). True when the
+// value changed. Callers hold the port lock.
+bool LmSetItemBytes(LmPortContext* port, const char* name, const void* value, DWORD size);
 
 BOOL LmSetPrinterStatusOpen(LmPortContext* port, bool publish);
 BOOL LmSetPrinterStatus(LmPortContext* port, DWORD word0, DWORD word1, DWORD word2, bool publish);

@@ -1,8 +1,10 @@
 // The network library stand-in: get-data, discovery, result tables and the
-// log, speaking SNMP version 1 through the monitor's client.
+// log, speaking SNMP version 1 through the SNMP client library.
 #include "netcomm.h"
 
-#include "lm_snmp.h"
+#include <snmp/lm_snmp.h>
+
+#include <platform/win32.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -135,13 +138,27 @@ struct Target {
   }
 };
 
-// A failed request: -2 from the client is the agent's refusal.
+LmSnmpTarget ClientTarget(const Target& t, bool discovery) {
+  return LmSnmpTarget{t.address.c_str(), t.port, t.community.c_str(), discovery};
+}
+
+NNqlResult::ECode CodeOf(int request_result) {
+  switch (request_result) {
+    case LM_SNMP_REQUEST_OK:
+      return NNqlResult::kOk;
+    case LM_SNMP_REQUEST_NOT_SENT:
+      return NNqlResult::kNotSent;
+    default:
+      return NNqlResult::kNoAnswer;
+  }
+}
+
 NNqlResult::ECode Request(const Target& t, BYTE kind, const std::string& oid, BYTE type,
                           LmSnmpRow* row) {
   size_t count = 0;
-  int rc = LmSnmpRequest(t.address.c_str(), t.port, t.community.c_str(), kind, oid.c_str(), type,
-                         row, 1, &count);
-  return rc == 0 && count == 1 ? NNqlResult::kOk : NNqlResult::kNoAnswer;
+  int rc = LmSnmpRequest(ClientTarget(t, false), kind, oid.c_str(), type, row, 1, &count);
+  if (rc == LM_SNMP_REQUEST_OK && count != 1) return NNqlResult::kNoAnswer;
+  return CodeOf(rc);
 }
 
 class GetData final : public INqlGetData {
@@ -196,48 +213,55 @@ std::string Instance(const std::string& column, const char* oid) {
   return full.size() > column.size() + 1 ? full.substr(column.size() + 1) : std::string();
 }
 
+// One column walked with GetNext: its cells by instance, in the order
+// read. The walk ends when the answer leaves the column or does not move
+// on, when the agent refuses (the end of its MIB), or at the walk's
+// bounds (kTableTooLong, with the cells read so far).
+NNqlResult::ECode WalkColumn(const Target& target, const std::string& column, ULONGLONG deadline,
+                             std::vector<std::pair<std::string, CellData>>* cells) {
+  std::string at = column;
+  auto row = std::make_unique<LmSnmpRow>();
+  for (;;) {
+    if (cells->size() >= static_cast<size_t>(kNqlMaxTableRows) || GetTickCount64() >= deadline)
+      return NNqlResult::kTableTooLong;
+    size_t count = 0;
+    int rc = LmSnmpRequest(ClientTarget(target, false), LM_SNMP_GET_NEXT, at.c_str(),
+                           LM_BER_OCTET_STRING, row.get(), 1, &count);
+    if (rc == LM_SNMP_REQUEST_REFUSED) return NNqlResult::kOk;
+    if (rc != LM_SNMP_REQUEST_OK) return CodeOf(rc);
+    if (!LmSnmpOidAdvances(column.c_str(), at.c_str(), row->oid)) return NNqlResult::kOk;
+    at = row->oid;
+    cells->emplace_back(Instance(column, row->oid), FromRow(*row));
+  }
+}
+
 NNqlResult::ECode GetData::get_data(INqlResultTable* table, const char* first_column) {
   auto* out = dynamic_cast<ResultTable*>(table);
   if (out == nullptr || first_column == nullptr) return NNqlResult::kBadArgument;
   if (!target_.ready || oids_.empty()) return NNqlResult::kNotReady;
   out->rows_.clear();
-  std::vector<std::string> instances;  // row keys, from the walk of the first column
-  std::vector<std::vector<std::pair<std::string, CellData>>> columns(oids_.size());
-  for (size_t c = 0; c < oids_.size(); ++c) {
-    const std::string& column = c == 0 ? std::string(first_column) : oids_[c];
-    std::string at = column;
-    // A walk of one column: GetNext until the answer leaves the column or
-    // stops growing; the agent's refusal at the end of its MIB ends it too.
-    for (int guard = 0; guard < 100000; ++guard) {
-      size_t count = 0;
-      auto row = std::make_unique<LmSnmpRow>();
-      int rc =
-          LmSnmpRequest(target_.address.c_str(), target_.port, target_.community.c_str(),
-                        LM_SNMP_GET_NEXT, at.c_str(), LM_BER_OCTET_STRING, row.get(), 1, &count);
-      if (rc == -2) break;
-      if (rc != 0 || count != 1) return NNqlResult::kNoAnswer;
-      if (!LmSnmpOidAdvances(column.c_str(), at.c_str(), row->oid)) break;
-      at = row->oid;
-      std::string instance = Instance(column, row->oid);
-      if (c == 0) instances.push_back(instance);
-      columns[c].emplace_back(instance, FromRow(*row));
-    }
-  }
-  for (const std::string& instance : instances) {
+  const ULONGLONG deadline = GetTickCount64() + kNqlMaxWalkMilliseconds;
+  // The first column gives the rows; each later column's cells join them
+  // by instance through an index, so the join costs one look-up per cell.
+  std::vector<std::pair<std::string, CellData>> cells;
+  NNqlResult::ECode code = WalkColumn(target_, first_column, deadline, &cells);
+  std::unordered_map<std::string, size_t> row_of;
+  for (auto& [instance, data] : cells) {
+    if (!row_of.emplace(instance, out->rows_.size()).second) continue;
     Row r;
-    for (const auto& column : columns) {
-      CellData cell;
-      for (const auto& [key, data] : column) {
-        if (key == instance) {
-          cell = data;
-          break;
-        }
-      }
-      r.cells_.push_back(cell);
-    }
+    r.cells_.resize(oids_.size());
+    r.cells_[0] = std::move(data);
     out->rows_.push_back(std::move(r));
   }
-  return NNqlResult::kOk;
+  for (size_t c = 1; c < oids_.size() && code == NNqlResult::kOk; ++c) {
+    cells.clear();
+    code = WalkColumn(target_, oids_[c], deadline, &cells);
+    for (auto& [instance, data] : cells) {
+      auto found = row_of.find(instance);
+      if (found != row_of.end()) out->rows_[found->second].cells_[c] = std::move(data);
+    }
+  }
+  return code;
 }
 
 class FindDevice final : public INqlFindDeviceSnmp {
@@ -264,11 +288,12 @@ class FindDevice final : public INqlFindDeviceSnmp {
     if (!out) return NNqlResult::kNoMemory;
     std::vector<LmSnmpRow> rows(LM_SNMP_MAX_ROWS);
     size_t count = 0;
-    int rc =
-        LmSnmpRequest(target_.address.c_str(), target_.port, target_.community.c_str(), LM_SNMP_GET,
-                      oid_.c_str(), LM_BER_OCTET_STRING, rows.data(), rows.size(), &count);
-    // No responder is an empty discovery, not a failure.
-    for (size_t i = 0; rc == 0 && i < count; ++i) {
+    int rc = LmSnmpRequest(ClientTarget(target_, true), LM_SNMP_GET, oid_.c_str(),
+                           LM_BER_OCTET_STRING, rows.data(), rows.size(), &count);
+    // A request that never left is a failure; no responder is an empty
+    // discovery.
+    if (rc == LM_SNMP_REQUEST_NOT_SENT) return NNqlResult::kNotSent;
+    for (size_t i = 0; rc == LM_SNMP_REQUEST_OK && i < count; ++i) {
       Row r;
       r.address_ = rows[i].address;
       r.cells_.push_back(FromRow(rows[i]));

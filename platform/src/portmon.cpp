@@ -4,11 +4,12 @@
 // never finds its buffer written into.
 #include <platform/control.h>
 #include <platform/control/portmon.h>
+#include <platform/win/winsock.h>
 
 #include "portmon_spooler.h"
 #include "state.h"
 #include "text_case.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <cerrno>
 #include <atomic>
@@ -103,30 +104,9 @@ BOOL WINAPI PmOpenPort(HANDLE, LPWSTR name, PHANDLE handle) {
 std::atomic<int> g_open_documents{0};
 
 // Waits until the socket is ready for `events` or the platform's tick count
-// reaches `deadline`. Time is counted on the platform's clock so that tests
-// with a fixed clock and a simulated Sleep run every time-out at once: when
-// the clock did not move during a short real wait, Sleep moves it on.
+// reaches `deadline` (WSAWaitSocketUntil counts on the platform's clock).
 bool WaitReady(int fd, short events, ULONGLONG deadline) {
-  constexpr int kRealWaitMs = 5;
-  constexpr DWORD kClockStep = 100;
-  for (;;) {
-    const ULONGLONG before = GetTickCount64();
-    pollfd poll_fd{fd, events, 0};
-    int ready = ::poll(&poll_fd, 1, kRealWaitMs);
-    if (ready > 0) {
-      return true;
-    }
-    if (ready < 0 && errno != EINTR) {
-      return false;
-    }
-    const ULONGLONG now = GetTickCount64();
-    if (now >= deadline) {
-      return false;
-    }
-    if (now == before) {
-      Sleep(kClockStep);
-    }
-  }
+  return WSAWaitSocketUntil(fd, events == POLLOUT ? TRUE : FALSE, deadline) == 1;
 }
 
 // Connects to the port's host within the write time-out; the socket stays
@@ -299,8 +279,17 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
 // Reads what the peer sent within the port's read time-out, counted on the
 // platform tick count.
 DWORD ReadSocket(int fd, LPBYTE buffer, DWORD size, const COMMTIMEOUTS& timeouts) {
-  const ULONGLONG end = GetTickCount64() + timeouts.ReadTotalTimeoutConstant +
-                        static_cast<ULONGLONG>(timeouts.ReadTotalTimeoutMultiplier) * size;
+  // All-ones interval and multiplier with a constant below that: what
+  // has come is answered at once, else the first bytes within the
+  // constant. Otherwise the total time-out is constant + multiplier x size.
+  ULONGLONG total = timeouts.ReadTotalTimeoutConstant +
+                    static_cast<ULONGLONG>(timeouts.ReadTotalTimeoutMultiplier) * size;
+  if (timeouts.ReadIntervalTimeout == 0xFFFFFFFF &&
+      timeouts.ReadTotalTimeoutMultiplier == 0xFFFFFFFF &&
+      timeouts.ReadTotalTimeoutConstant != 0xFFFFFFFF) {
+    total = timeouts.ReadTotalTimeoutConstant;
+  }
+  const ULONGLONG end = GetTickCount64() + total;
   if (!WaitReady(fd, POLLIN, end)) {
     return 0;
   }
@@ -398,9 +387,14 @@ BOOL WINAPI PmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR, LP
   }
   Record(port, "GetPrinterDataFromPort " + std::to_string(control_id));
   std::string id;
+  std::function<std::string()> source;
   {
     std::lock_guard guard(g_lock);
     id = Find(port->key)->setup.device_id;
+    source = Find(port->key)->setup.device_id_source;
+  }
+  if (source) {
+    id = source();
   }
   *returned = 0;
   if (control_id != IOCTL_PAR_QUERY_DEVICE_ID || id.empty()) {

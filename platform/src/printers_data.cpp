@@ -4,7 +4,7 @@
 #include "printers.h"
 
 #include "spool_pack.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/win32.h>
 

@@ -1,6 +1,7 @@
 // File version information: a module file's version resource, and values
 // found inside a copy of it by path. Every length in the block is checked
 // against its parent before anything is read.
+#include <platform/ascii.h>
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
 #include <platform/win/resource.h>
@@ -54,12 +55,11 @@ bool ReadBlock(const BYTE* base, size_t start, size_t limit, Block* block) {
   return true;
 }
 
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
 bool KeyIs(const BYTE* base, const Block& block, const std::u16string& name) {
   if (block.key_length != name.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
-    if (Upper(static_cast<char16_t>(Word(base, block.key_at + 2 * i))) != Upper(name[i]))
+    if (plat::AsciiUpper(static_cast<char16_t>(Word(base, block.key_at + 2 * i))) !=
+        plat::AsciiUpper(name[i]))
       return false;
   return true;
 }

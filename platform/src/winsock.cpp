@@ -3,6 +3,7 @@
 #include <platform/win/winsock.h>
 
 #include <netdb.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cerrno>
@@ -132,3 +133,26 @@ int WINAPI WSACleanup() {
 namespace ctl {
 int SocketLibraryStarts() { return g_started.load(); }
 }  // namespace ctl
+
+int WINAPI WSAWaitSocketUntil(SOCKET s, BOOL for_write, ULONGLONG deadline) {
+  constexpr int kRealWaitMs = 5;
+  constexpr DWORD kClockStep = 100;
+  for (;;) {
+    const ULONGLONG before = GetTickCount64();
+    pollfd poll_fd{s, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+    int ready = ::poll(&poll_fd, 1, kRealWaitMs);
+    if (ready > 0) {
+      return 1;
+    }
+    if (ready < 0 && errno != EINTR) {
+      return SOCKET_ERROR;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline) {
+      return 0;
+    }
+    if (now == before) {
+      Sleep(kClockStep);
+    }
+  }
+}

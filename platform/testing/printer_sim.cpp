@@ -133,7 +133,68 @@ bool ReadInteger(Ber& ber, long* value) {
   return true;
 }
 
+std::string Base64(const std::uint8_t* bytes, size_t n) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i + 2 < n; i += 3) {
+    const unsigned group = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) out.push_back(kAlphabet[(group >> shift) & 63]);
+  }
+  return out;
+}
+
+std::string Trimmed(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return line;
+}
+
+// The quoted NAME of a JOB or EOJ line, as the printer echoes it.
+std::string JobName(const std::string& line) {
+  size_t at = line.find("NAME=");
+  if (at == std::string::npos) return "\"\"";
+  size_t end = line.find(' ', at + 5);
+  return line.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+}
+
 }  // namespace
+
+std::array<std::uint8_t, 72> PrinterStatusBlock::Bytes() const {
+  std::array<std::uint8_t, 72> b{};
+  auto put16 = [&b](size_t at, std::uint16_t v) {
+    b[at] = static_cast<std::uint8_t>(v >> 8);
+    b[at + 1] = static_cast<std::uint8_t>(v);
+  };
+  auto put32 = [&](size_t at, std::uint32_t v) {
+    put16(at, static_cast<std::uint16_t>(v >> 16));
+    put16(at + 2, static_cast<std::uint16_t>(v));
+  };
+  put32(0, status_code);
+  put16(4, hardware_error_high);
+  put16(6, hardware_error_low);
+  b[8] = mode;
+  b[9] = memory_units;
+  put16(10, cover);
+  for (size_t k = 0; k < 4; ++k) put16(12 + 2 * k, toners[k]);
+  put16(20, cru);
+  b[22] = cru_second;
+  b[23] = more_supplies;
+  for (size_t i = 0; i < 5; ++i) put16(24 + 6 * i, bins[i]);
+  put16(60, feeder);
+  put16(62, options);
+  put32(64, jams);
+  b[68] = supply_report;
+  b[69] = cru_third;
+  b[70] = buffer_unit;
+  b[71] = free_units;
+  return b;
+}
+
+std::string PrinterStatusBlock::Field() const {
+  const std::array<std::uint8_t, 72> b = Bytes();
+  const std::string groups = Base64(b.data(), b.size());
+  return "!" + groups.substr(0, 92) + "!" + groups.substr(92);
+}
 
 PrinterSimulator::PrinterSimulator() {
   device_id_ = "MFG:Vorn;CMD:PJL,PCLXL,POSTSCRIPT;MDL:Color Laser M640xe;CLS:PRINTER;";
@@ -185,7 +246,106 @@ void PrinterSimulator::Answer(const std::string& request, const std::string& rep
 
 std::string PrinterSimulator::DeviceId() const {
   std::lock_guard guard(lock_);
-  return device_id_;
+  return has_status_ ? device_id_ + "STS:" + status_.Field() + ";" : device_id_;
+}
+
+void PrinterSimulator::SetStatus(const PrinterStatusBlock& status) {
+  std::lock_guard guard(lock_);
+  status_ = status;
+  has_status_ = true;
+}
+
+void PrinterSimulator::ClearStatus() {
+  std::lock_guard guard(lock_);
+  has_status_ = false;
+}
+
+void PrinterSimulator::SetDisplay(const std::string& text, int code, bool online) {
+  std::lock_guard guard(lock_);
+  display_ = text;
+  display_code_ = code;
+  online_ = online;
+  ++display_serial_;
+}
+
+void PrinterSimulator::SetPageCount(long pages) {
+  std::lock_guard guard(lock_);
+  page_count_ = pages;
+}
+
+void PrinterSimulator::SetVariable(const std::string& name, const std::string& value) {
+  std::lock_guard guard(lock_);
+  variables_[name] = value;
+}
+
+void PrinterSimulator::SetConfig(const std::string& lines) {
+  std::lock_guard guard(lock_);
+  config_ = lines;
+}
+
+void PrinterSimulator::SetLanguage(const std::string& language) {
+  std::lock_guard guard(lock_);
+  language_ = language;
+}
+
+void PrinterSimulator::SetServiceTag(const std::string& tag) {
+  std::lock_guard guard(lock_);
+  service_tag_ = tag;
+}
+
+void PrinterSimulator::Say(const std::string& bytes) {
+  std::lock_guard guard(lock_);
+  said_ += bytes;
+}
+
+void PrinterSimulator::SnmpDeviceIdAt(const std::string& oid) {
+  std::lock_guard guard(lock_);
+  device_id_oid_ = oid;
+}
+
+// Called with lock_ held.
+std::string PrinterSimulator::DeviceStatusReply(const char* kind) {
+  return std::string(kind) + "\r\nCODE=" + std::to_string(display_code_) + "\r\nDISPLAY=\"" +
+         display_ + "\"\r\nONLINE=" + (online_ ? "TRUE" : "FALSE") + "\r\n\f";
+}
+
+// Called with lock_ held.
+std::string PrinterSimulator::ReplyTo(const std::string& request) {
+  const std::string line = Trimmed(request);
+  auto is = [&line](const char* prefix) { return line.rfind(prefix, 0) == 0; };
+  if (is("@PJL USTATUSOFF")) {
+    ustatus_device_ = ustatus_job_ = false;
+  } else if (is("@PJL USTATUS DEVICE=")) {
+    ustatus_device_ = line.find("=OFF") == std::string::npos;
+  } else if (is("@PJL USTATUS JOB=")) {
+    ustatus_job_ = line.find("=OFF") == std::string::npos;
+  } else if (is("@PJL INFO STATUS")) {
+    return DeviceStatusReply("@PJL INFO STATUS");
+  } else if (is("@PJL INFO PAGECOUNT")) {
+    return "@PJL INFO PAGECOUNT\r\nPAGECOUNT=" + std::to_string(page_count_) + "\r\n\f";
+  } else if (is("@PJL INFO VARIABLES")) {
+    std::string reply = "@PJL INFO VARIABLES\r\n";
+    for (const auto& [name, value] : variables_) reply += name + "=" + value + "\r\n";
+    return reply + "\f";
+  } else if (is("@PJL INFO CONFIG")) {
+    return "@PJL INFO CONFIG\r\n" + config_ + "\f";
+  } else if (is("@PJL INFO SERVICETAG")) {
+    return "@PJL INFO SERVICETAG\r\n" + service_tag_ + "\r\n\f";
+  } else if (is("@PJL DINQUIRE LANG")) {
+    return "@PJL DINQUIRE LANG\r\n" + language_ + "\r\n\f";
+  } else if (is("@PJL INQUIRE ")) {
+    const std::string name = line.substr(13);
+    auto found = variables_.find(name);
+    return "@PJL INQUIRE " + name + "\r\n" + (found != variables_.end() ? found->second : "?") +
+           "\r\n\f";
+  } else if (is("@PJL ECHO")) {
+    return line + "\r\n\f";
+  } else if (is("@PJL JOB") && ustatus_job_) {
+    return "@PJL USTATUS JOB\r\nSTART\r\nNAME=" + JobName(line) + "\r\n\f";
+  } else if (is("@PJL EOJ") && ustatus_job_) {
+    return "@PJL USTATUS JOB\r\nEND\r\nNAME=" + JobName(line) + "\r\nPAGES=1\r\n\f";
+  }
+  return std::string();
 }
 
 void PrinterSimulator::SetDeviceId(const std::string& id) {
@@ -303,8 +463,11 @@ void PrinterSimulator::AnswerSnmp() {
     };
     for (const auto& entry : snmp_texts_) consider(entry.first);
     for (const auto& entry : snmp_numbers_) consider(entry.first);
+    if (!device_id_oid_.empty()) consider(device_id_oid_);
     std::string value;
-    if (found.empty()) {
+    if (!found.empty() && found == device_id_oid_) {
+      value = Tlv(0x04, has_status_ ? device_id_ + "STS:" + status_.Field() + ";" : device_id_);
+    } else if (found.empty()) {
       if (status == 0) {
         status = 2;  // noSuchName
         index = position;
@@ -390,6 +553,12 @@ void PrinterSimulator::Serve(int fd) {
     never_close = never_close_;
     greeting = greeting_;
     released_ = false;
+    ustatus_device_ = ustatus_job_ = false;
+  }
+  unsigned display_sent = 0;
+  {
+    std::lock_guard guard(lock_);
+    display_sent = display_serial_;
   }
   if (!greeting.empty()) {
     SendAll(fd, greeting);
@@ -403,9 +572,24 @@ void PrinterSimulator::Serve(int fd) {
     }
     // While stalled or holding, only the wake-up pipe and the SNMP socket
     // are watched (with a short wait, so that Release is seen).
+    // What the printer says unasked: a new state to a subscriber, and what
+    // the test gives it to say.
+    std::string unasked;
+    {
+      std::lock_guard guard(lock_);
+      if (ustatus_device_ && display_serial_ != display_sent) {
+        unasked = DeviceStatusReply("@PJL USTATUS DEVICE");
+        display_sent = display_serial_;
+      }
+      unasked += said_;
+      said_.clear();
+    }
+    if (!unasked.empty()) {
+      SendAll(fd, unasked);
+    }
     pollfd fds[3] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
     const bool reading = !stalled && !holding;
-    if (::poll(reading ? fds : fds + 1, reading ? 3 : 2, reading ? -1 : 20) < 0) {
+    if (::poll(reading ? fds : fds + 1, reading ? 3 : 2, reading ? 10 : 20) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -454,6 +638,7 @@ void PrinterSimulator::Serve(int fd) {
             break;
           }
         }
+        if (reply.empty()) reply = ReplyTo(request);
       }
       if (!reply.empty() && SendAll(fd, reply)) {
         std::lock_guard guard(lock_);

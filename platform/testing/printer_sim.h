@@ -1,6 +1,8 @@
 // A printer on 127.0.0.1 for tests: it takes each connection's bytes as one
-// job, answers scripted PJL requests on the back channel while the job is
-// open, and keeps every job for the test to read. It listens on the
+// job, answers PJL requests on the back channel while the job is open as a
+// printer does (INFO, INQUIRE, DINQUIRE, ECHO, and the USTATUS messages it
+// was asked to send), and keeps every job for the test to read. Its IEEE
+// 1284 device ID carries the binary status block of a state the test sets. It listens on the
 // loopback address only, on a port the system picks, and answers SNMP
 // version 1 GetRequest and GetNextRequest datagrams for the values a test
 // sets on a UDP port of its own. It can misbehave as printers do: close
@@ -8,6 +10,7 @@
 // side, or talk garbage on the back channel.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -17,6 +20,44 @@
 #include <vector>
 
 namespace vorn::testing {
+
+// What the printer reports in the status block of its device ID: the
+// block's fields, big-endian on the wire. The defaults are a ready printer
+// of the own model in its normal mode with full supplies, its output bin
+// and tray 1 (A4 plain paper) present.
+struct PrinterStatusBlock {
+  std::uint32_t status_code = 0x1101;  // class 17 index 1: idle
+  std::uint16_t hardware_error_high = 0;
+  std::uint16_t hardware_error_low = 0;
+  std::uint8_t mode = 1;
+  std::uint8_t memory_units = 16;  // of 32 MB
+  std::uint16_t cover = 1;         // bit 0 clear: a cover is open
+  // Toners and the CRU: level in the high byte (bits 0-6), flags in the
+  // low byte (low two bits 3: nothing to report).
+  std::array<std::uint16_t, 4> toners{0x6403, 0x6403, 0x6403, 0x6403};
+  std::uint16_t cru = 0x6403;
+  std::uint8_t cru_second = 100;
+  std::uint8_t more_supplies = 0x3C;  // two more supplies, not reported
+  // Bin words: the output bin, trays 1 to 4 (BinWord).
+  std::array<std::uint16_t, 5> bins{0x7000, 0xB102, 0, 0, 0};
+  std::uint16_t feeder = 0x2102;  // tray 1, plain, A4
+  std::uint16_t options = 0;      // bit 0 duplex, bit 1 disk, bit 2 finisher, bit 14 RAM disk
+  std::uint32_t jams = 0;
+  std::uint8_t supply_report = 0xFF;
+  std::uint8_t cru_third = 100;
+  std::uint8_t buffer_unit = 4;
+  std::uint8_t free_units = 200;
+
+  // A bin word: presence (0 absent, 1 output bin, 2 and 3 trays of types 1
+  // and 3), level code (2 empty, 3 loaded), media code, paper code.
+  static std::uint16_t BinWord(int presence, int level, int media, int paper) {
+    return static_cast<std::uint16_t>((presence << 14) | (level << 12) | (media << 7) | paper);
+  }
+  // The 72 bytes, and the device ID's "STS:" value: 96 base64 characters
+  // with a separator before the first group and before the last (98).
+  std::array<std::uint8_t, 72> Bytes() const;
+  std::string Field() const;
+};
 
 class PrinterSimulator {
  public:
@@ -32,9 +73,24 @@ class PrinterSimulator {
   // any universal exit sequence), e.g. "@PJL INFO STATUS".
   void Answer(const std::string& request, const std::string& reply);
 
-  // Its IEEE 1284 device ID, as the port hands it out.
+  // Its IEEE 1284 device ID, as the port hands it out: the fields set with
+  // SetDeviceId, followed by "STS:" and the status block once one is set.
   std::string DeviceId() const;
   void SetDeviceId(const std::string& id);
+  void SetStatus(const PrinterStatusBlock& status);
+  void ClearStatus();
+
+  // What its PJL replies say. The display text and status code go out in
+  // INFO STATUS and, to a subscriber (USTATUS DEVICE=ON), as an unsolicited
+  // USTATUS DEVICE whenever they change while a job is connected.
+  void SetDisplay(const std::string& text, int code = 10001, bool online = true);
+  void SetPageCount(long pages);
+  void SetVariable(const std::string& name, const std::string& value);  // INQUIRE, INFO VARIABLES
+  void SetConfig(const std::string& lines);                           // INFO CONFIG body
+  void SetLanguage(const std::string& language);                      // DINQUIRE LANG
+  void SetServiceTag(const std::string& tag);                         // INFO SERVICETAG
+  // Sends bytes on the back channel of the job connected now, unasked.
+  void Say(const std::string& bytes);
 
   // SNMP: the UDP port (127.0.0.1) and the values it answers by OID text
   // ("1.3.6.1..."): a text as OCTET STRING, a number as INTEGER. Silent:
@@ -44,6 +100,8 @@ class PrinterSimulator {
   void SnmpInteger(const std::string& oid, long value);
   void SetSnmpSilent(bool silent);
   size_t SnmpRequests();
+  // Answers the device ID (as above, always the current one) at this OID.
+  void SnmpDeviceIdAt(const std::string& oid);
 
   // Faults, for the jobs that connect from now on: close the connection
   // once a job has `bytes` bytes; stop reading once it has `bytes` (the
@@ -67,6 +125,10 @@ class PrinterSimulator {
  private:
   void Run();
   void Serve(int fd);
+  // A printer's own answer to a PJL line of a job (empty: none), and what
+  // the line subscribes to.
+  std::string ReplyTo(const std::string& request);
+  std::string DeviceStatusReply(const char* kind);
   void AnswerSnmp();
   bool Released();
 
@@ -91,6 +153,22 @@ class PrinterSimulator {
   bool never_close_ = false;
   bool released_ = false;
   std::string greeting_;
+  bool has_status_ = false;
+  PrinterStatusBlock status_;
+  std::string display_ = "Ready";
+  int display_code_ = 10001;
+  bool online_ = true;
+  unsigned display_serial_ = 0;
+  long page_count_ = 0;
+  std::map<std::string, std::string> variables_;
+  std::string config_;
+  std::string language_ = "ENGLISH";
+  std::string service_tag_ = "VRN640X";
+  std::string said_;  // bytes to send unasked on the open connection
+  std::string device_id_oid_;
+  // Subscriptions of the job connected now.
+  bool ustatus_device_ = false;
+  bool ustatus_job_ = false;
 };
 
 }  // namespace vorn::testing

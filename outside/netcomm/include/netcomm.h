@@ -2,10 +2,10 @@
 // answers an NNqlResult::ECode, 0 for success. Objects come from the
 // library's creator functions and go back with release().
 //
-// This stand-in speaks SNMP version 1 through the monitor's own client. Of
-// the three transport values passed to init, the first, when not 0, is the
-// UDP port of the agent (in place of the port given); the other two are
-// kept and not used.
+// This stand-in speaks SNMP version 1 through the SNMP client library that
+// the language monitor uses too. Of the three transport values passed to
+// init, the first, when not 0, is the UDP port of the agent (in place of
+// the port given); the other two are kept and not used.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,13 @@ constexpr ECode kNotReady = -8;
 // Codes of this library's own failures.
 constexpr ECode kNoAnswer = -100;    // the agent did not answer, or refused
 constexpr ECode kBadAddress = -101;  // the address does not resolve
+constexpr ECode kNotSent = -102;     // the request could not be sent (no route, no permission)
+constexpr ECode kTableTooLong = -103;  // a table walk passed its bound of rows or of time
 }  // namespace NNqlResult
+
+// Bounds of one table walk (get_data).
+constexpr std::int32_t kNqlMaxTableRows = 1024;
+constexpr std::uint32_t kNqlMaxWalkMilliseconds = 30000;
 
 namespace INqlNetworkAddress {
 enum EProtocol : std::int32_t { kIPv4 = 1, kIPX = 2 };
@@ -85,6 +91,10 @@ class INqlGetData {
   // flag 1: a scalar given without its instance (".0" is added).
   virtual NNqlResult::ECode add_oid_string(const char* oid, std::int32_t flag) = 0;
   // One row per instance of the columns added, walking from first_column.
+  // A walk ends at the end of each column, at an answer that does not
+  // move on (the same or an earlier OID), and at its bounds: at most
+  // kNqlMaxTableRows rows per column and kNqlMaxWalkMilliseconds for the
+  // whole table, past which it answers kTableTooLong with the rows read.
   virtual NNqlResult::ECode get_data(INqlResultTable* table, const char* first_column) = 0;
   // The first OID added, read as text (256 bytes) or as an integer.
   virtual NNqlResult::ECode get_text(char* text) = 0;

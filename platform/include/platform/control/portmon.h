@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,14 +28,16 @@ namespace ctl {
 // for a TCP port) and answers XcvDataW "IPAddress" with its host.
 // `device_id` is what GetPrinterDataFromPort answers for
 // IOCTL_PAR_QUERY_DEVICE_ID (the two length bytes first, big-endian);
-// empty: the call fails with ERROR_NOT_SUPPORTED. Port names compare
-// without regard to case.
+// empty: the call fails with ERROR_NOT_SUPPORTED. `device_id_source`, when
+// set, is asked instead at each call (a printer simulator's current device
+// ID). Port names compare without regard to case.
 struct PortSetup {
   std::u16string name{};
   std::filesystem::path file{};
   std::uint16_t tcp_port = 0;
   std::u16string monitor_name{};
   std::string device_id{};
+  std::function<std::string()> device_id_source{};
   std::string host{};
   DWORD write_timeout = 90000;
   DWORD end_timeout = 90000;

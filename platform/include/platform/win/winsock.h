@@ -72,6 +72,14 @@ VORN_API int WINAPI WSAErrorFromResolver(int eai_code);
 // Closes a socket: 0, or SOCKET_ERROR with the error in WSAGetLastError.
 VORN_API int WINAPI closesocket(SOCKET s);
 
+// Waits until the socket can be read (or written, with `for_write`) or the
+// platform's tick count reaches `deadline`: 1 ready, 0 the deadline passed,
+// SOCKET_ERROR when the wait itself failed. Not a Windows call: it is the
+// layer's select() with a time-out, counted on the platform's clock so that
+// a fixed clock with a simulated Sleep runs every time-out at once (when
+// the clock did not move during a short real wait, Sleep moves it on).
+VORN_API int WINAPI WSAWaitSocketUntil(SOCKET s, BOOL for_write, ULONGLONG deadline);
+
 // FIONBIO with *argp non-zero puts the socket into non-blocking mode, zero
 // back into blocking mode. Other commands fail with WSAEINVAL.
 VORN_API int WINAPI ioctlsocket(SOCKET s, long cmd, ULONG* argp);

@@ -1,0 +1,159 @@
+// The SNMP client against hostile and broken peers: junk before the
+// answer, junk instead of the answer, answers of the wrong kind, and the
+// broadcast of a discovery. Waits run on the platform's clock, which these
+// tests hold still and move with a simulated Sleep.
+#include <snmp/lm_snmp.h>
+
+#include <platform/control.h>
+#include <platform/win32.h>
+#include <platform_test.h>
+#include <snmp_responder.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vorn::testing::Bytes;
+using vorn::testing::Int;
+using vorn::testing::Request;
+using vorn::testing::Responder;
+using vorn::testing::Response;
+using vorn::testing::Str;
+using vorn::testing::Tlv;
+
+class LmSnmpFaultTest : public vorn::testing::PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ctl::SetTickCount(1'000'000);
+    ctl::SetSleepSimulated(true);
+  }
+  void TearDown() override {
+    LmSnmpSetSettings(nullptr);
+    PlatformTest::TearDown();
+  }
+  static void UsePort(WORD port) {
+    LmSnmpSettings s = LmSnmpDefaultSettings();
+    s.agent_port = port;
+    LmSnmpSetSettings(&s);
+  }
+};
+
+// Datagrams that are no answer to the request r.
+std::vector<Bytes> Junk(const Request& r) {
+  return {
+      Bytes{0x30, 0x03, 0x02, 0x01},                      // cut short
+      Bytes(300, 0xFF),                                   // noise
+      Response(r.community, r.id + 7, 0, Int(666)),       // another request
+      Response("intruder", r.id, 0, Int(666)),            // another community
+      Response(r.community, r.id, 0, Int(666), "1.3.6.1.9", 1),  // version 2c
+  };
+}
+
+TEST_F(LmSnmpFaultTest, ReadsTheAnswerBehindThreeHundredJunkDatagrams) {
+  Responder agent([](const Request& r, const sockaddr_in& from, Responder& self) {
+    const std::vector<Bytes> junk = Junk(r);
+    for (int i = 0; i < 300; ++i) {
+      self.Send(from, junk[static_cast<size_t>(i) % junk.size()]);
+      // Paced, so that the client's receive buffer never overflows.
+      if (i % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    self.Send(from, Response(r.community, r.id, 0, Int(3)));
+  });
+  UsePort(agent.Port());
+  LONG value = 0;
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(1, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
+  EXPECT_EQ(3, value);
+  EXPECT_LE(GetTickCount64() - start, LM_SNMP_REPLY_TIMEOUT);
+}
+
+TEST_F(LmSnmpFaultTest, JunkDoesNotExtendTheWaitPastTheQuerysDeadline) {
+  // The agent never answers; it sends junk, and half a second passes with
+  // each datagram. The query gives up once its own deadline has passed,
+  // however much junk keeps coming.
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0};
+  Responder agent([&](const Request& r, const sockaddr_in& from, Responder& self) {
+    const std::vector<Bytes> junk = Junk(r);
+    for (size_t i = 0; i < 2000 && !done; ++i) {
+      self.Send(from, junk[i % junk.size()]);
+      ++sent;
+      ctl::AdvanceClock(500);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  UsePort(agent.Port());
+  LONG value = 77;
+  EXPECT_EQ(0, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
+  done = true;
+  EXPECT_EQ(77, value);
+  EXPECT_LE(sent.load(), 12) << "the wait went on while junk came";
+}
+
+TEST_F(LmSnmpFaultTest, AnswersOfAnotherKindThanAskedAreRefused) {
+  struct Case {
+    const char* name;
+    Bytes value;
+    int version;
+    int want_ok;
+    LONG want;
+  };
+  Bytes five_bytes = Tlv(0x02, {0x00, 0x80, 0x00, 0x00, 0x00});
+  const std::vector<Case> cases = {
+      {"integer", Int(42), 0, 1, 42},
+      {"counter", Int(43, 0x41), 0, 1, 43},
+      {"version 2c reply", Int(42), 1, 0, 77},
+      {"four-byte text for an integer", Str("\x2A\x00\x00\x00"), 0, 0, 77},
+      {"text for an integer", Str("42"), 0, 0, 77},
+      {"integer of five bytes", five_bytes, 0, 0, 77},
+      {"null for an integer", Tlv(0x05, {}), 0, 0, 77},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Responder agent([&c](const Request& r, const sockaddr_in& from, Responder& self) {
+      self.Send(from, Response(r.community, r.id, 0, c.value, "1.3.6.1.9", c.version));
+    });
+    UsePort(agent.Port());
+    LONG value = 77;
+    EXPECT_EQ(c.want_ok, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
+    EXPECT_EQ(c.want, value);
+  }
+}
+
+// Two agents on 127.0.0.2 and 127.0.0.3 that also listen on the loopback
+// network's broadcast address: a discovery reaches both, a plain request
+// may not broadcast at all.
+TEST_F(LmSnmpFaultTest, OnlyADiscoveryMayBroadcastAndItHearsEveryAgent) {
+  auto script = [](const char* name) {
+    return [name](const Request& r, const sockaddr_in& from, Responder& self) {
+      self.Send(from, Response(r.community, r.id, 0, Str(name)));
+    };
+  };
+  Responder first(script("first"), "127.0.0.3", 0, "127.255.255.255");
+  Responder second(script("second"), "127.0.0.2", first.Port(), "127.255.255.255");
+  std::vector<LmSnmpRow> rows(4);
+  size_t count = 0;
+  LmSnmpTarget target{"127.255.255.255", first.Port(), "public", true};
+  ASSERT_EQ(LM_SNMP_REQUEST_OK,
+            LmSnmpRequest(target, LM_SNMP_GET, "1.3.6.1.9", LM_BER_OCTET_STRING, rows.data(),
+                          rows.size(), &count));
+  ASSERT_EQ(2u, count);
+  EXPECT_STREQ("127.0.0.2", rows[0].address);
+  EXPECT_STREQ("second", rows[0].value);
+  EXPECT_STREQ("127.0.0.3", rows[1].address);
+  EXPECT_STREQ("first", rows[1].value);
+
+  target.discovery = false;
+  EXPECT_EQ(LM_SNMP_REQUEST_NOT_SENT,
+            LmSnmpRequest(target, LM_SNMP_GET, "1.3.6.1.9", LM_BER_OCTET_STRING, rows.data(),
+                          rows.size(), &count));
+  EXPECT_EQ(0u, count);
+}
+
+}  // namespace
