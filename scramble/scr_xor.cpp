@@ -1,5 +1,5 @@
 // XOR scrambling with the shared 4-byte key, and where that key comes from.
-#include "scr.h"
+#include "scr_bytes.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,6 +1,6 @@
 // Base64 in the RFC 4648 alphabet with "=" padding, as the scrambled texts
 // are stored and sent.
-#include "scr.h"
+#include "scr_bytes.h"
 
 #include <array>
 

@@ -1,0 +1,124 @@
+// The job-control attributes that say who owns a job and from which host:
+// "@JOAU=" (owner, plain or encoded) and "@HOAD=" (host address).
+#pragma once
+
+#include "devmode.h"
+#include "inputcheck.h"
+
+#include <platform/win32.h>
+
+class ConfigPolicy;
+class DevmodeValue;
+class JobInfo;
+class PrinterDataValue;
+
+inline constexpr DWORD kJclTextBytes = 128;
+
+enum JclStatus : int {
+  JCL_OK = 0,
+  JCL_NAME_REJECTED = 1,
+  JCL_NAME_CUT = 2,
+  JCL_BUFFER_SMALL = 3,
+  JCL_STARTUP_FAILED = 5,
+  JCL_HOSTNAME_FAILED = 6,
+  JCL_HOSTBYNAME_FAILED = 7,
+  JCL_NO_SOCKETS = 8,
+  JCL_BAD_ARGUMENT = 9,
+};
+
+enum JoauKind : int {
+  JOAU_PLAIN = 1,
+  JOAU_BASE85 = 2,
+  JOAU_SELECTOR = 3,
+  JOAU_SELECTOR_HOST = 4,
+  JOAU_BARE = 5,
+};
+
+// What the socket library's start-up reports, in its own layout.
+struct WsStartupData {
+  WORD wVersion;
+  WORD wHighVersion;
+  unsigned short iMaxSockets;
+  unsigned short iMaxUdpDg;
+  char* lpVendorInfo;
+  char szDescription[257];
+  char szSystemStatus[129];
+};
+
+// An IPv4 address as the socket library passes it by value.
+struct WsInAddr {
+  DWORD s_addr;
+};
+
+// What the socket library answers to gethostbyname, in its own layout.
+struct WsHostEnt {
+  char* h_name;
+  char** h_aliases;
+  short h_addrtype;
+  short h_length;
+  char** h_addr_list;
+};
+
+class JclHeaderBuilder {
+ public:
+  JclHeaderBuilder(DEVMODEW* devmode, PrinterDataValue* values, JobInfo* job);
+  ~JclHeaderBuilder();
+  JclHeaderBuilder(const JclHeaderBuilder&) = delete;
+  JclHeaderBuilder& operator=(const JclHeaderBuilder&) = delete;
+
+  void InitJclMode();
+  BOOL InitAttributeLimits();
+  void LoadAttributeLimits();
+  // Row of the style table for the printer's support type.
+  const int* GetJoauStyle(PrinterDataValue* values) const;
+  BOOL BuildJoau(LPSTR out, DWORD* size);
+  BOOL BuildHoad(LPSTR out, DWORD* size, int* status);
+
+  int jcl_mode() const { return jcl_mode_; }
+  // The attribute-limit row of `id`, or null.
+  const InputLimitRow* FindLimitRow(WORD id) const;
+  OemPrivateDevmode* private_part() const { return part_; }
+  DevmodeValue* devmode_value() const { return dmvalue_; }
+  const ConfigPolicy* policy() const { return policy_; }
+  void set_output(HANDLE output) { output_ = output; }
+  HANDLE output() const { return output_; }
+
+ private:
+  DEVMODEW* devmode_;
+  OemPrivateDevmode* part_;
+  HANDLE output_ = nullptr;
+  PrinterDataValue* values_;
+  JobInfo* job_;
+  int jcl_mode_ = 0;
+  InputLimitRow* limits_ = nullptr;
+  ConfigPolicy* policy_ = nullptr;
+  PrinterDataValue* own_values_ = nullptr;
+  DevmodeValue* dmvalue_ = nullptr;
+};
+
+// Owner texts; sizes in and out as the builder's.
+BOOL BuildJoauFromWideName(int kind, LPCWSTR name, WORD pages, WORD tray, LPSTR out, DWORD* size,
+                           int* status);
+BOOL BuildJoauForName(int kind, LPCSTR name, WORD pages, WORD tray, LPSTR out, LPCSTR extra,
+                      DWORD* size, DWORD check_flags, int* status);
+BOOL BuildJoauFromLogon(int kind, WORD pages, WORD tray, LPSTR out, DWORD* size, int* status);
+BOOL BuildJoauForUserHost(int kind, WORD pages, WORD tray, LPSTR out, LPCSTR extra, DWORD* size,
+                          DWORD check_flags, int* status);
+BOOL FormatJoau(int kind, LPCSTR text, WORD pages, WORD tray, LPSTR out, LPCSTR extra, DWORD* size,
+                int* status);
+// Texts of 1 to 24 bytes into out (at least 31 bytes); FALSE otherwise.
+BOOL EncodeBase85(LPCSTR text, LPSTR out);
+int MapJoauRow(WORD tray);
+int MapJoauColumn(WORD pages);
+char JoauSelector(WORD tray, WORD pages);
+// Appends "~" and the local address in hex (eight spaces when it cannot be
+// had and `optional` is FALSE); `text` holds at least kJclTextBytes.
+BOOL AppendHostAddress(LPSTR text, BOOL optional, int* status);
+// Eight upper-case hex digits of the local IPv4 address into out (9 bytes).
+BOOL GetLocalAddressHex(LPSTR out, int* status);
+BOOL FormatHoad(LPSTR out, DWORD* size, int* status);
+BOOL GetJoauMaxLength(int kind, int* maximum);
+// Checks a name for the attribute and copies it into out (at least the
+// kind's maximum + 2 bytes), cut to the maximum.
+BOOL ValidateJclName(int kind, LPCSTR text, LPSTR out, DWORD check_flags, int* status);
+void GetLogonUserName(LPSTR out, DWORD* size);
