@@ -95,6 +95,16 @@ BYTE* LmCopyDocInfo(DWORD level, const BYTE* info) {
 
 void LmSetPortTimeouts(LmPortContext* port) { SetTimeouts(port, {10, 0, 100, 0, 0}); }
 
+bool LmTakeIo(LmPortContext* port, DWORD wait) {
+  if ((port->port_kind & kLmPortRedirected) != 0) return false;
+  const DWORD result = WaitForSingleObject(port->io_mutex, wait);
+  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+}
+
+void LmGiveIo(LmPortContext* port, bool held) {
+  if (held) ReleaseMutex(port->io_mutex);
+}
+
 void LmSetFlags(LmPortContext* port, DWORD bits) {
   __atomic_fetch_or(&port->state_flags, static_cast<LONG>(bits), __ATOMIC_SEQ_CST);
 }
@@ -517,6 +527,9 @@ LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_
   port->io_mutex = CreateMutexW(nullptr, FALSE, nullptr);
   port->closing_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   port->poll_ended_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The polling thread's wake event lives as long as the context, so that
+  // nobody signals a handle the ending thread has just closed.
+  port->wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   port->port_lock = static_cast<CRITICAL_SECTION*>(LmAlloc(sizeof(CRITICAL_SECTION)));
   if (port->port_lock != nullptr) {
     InitializeCriticalSection(port->port_lock);
@@ -527,6 +540,7 @@ LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_
   if (port->reply_parser == nullptr ||
       (printer_name != nullptr && port->printer_name == nullptr) || port->io_mutex == nullptr ||
       port->closing_event == nullptr || port->poll_ended_event == nullptr ||
+      port->wake_event == nullptr ||
       port->port_lock == nullptr || port->status_items == nullptr) {
     LmFreePortContext(port);
     return nullptr;
@@ -834,22 +848,4 @@ BOOL WINAPI LmClosePort(HANDLE handle) {
   LmFreePortContext(port);
   LmLeaveLock(nullptr);
   return TRUE;
-}
-
-BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR value_name, LPWSTR in,
-                                     DWORD in_size, LPWSTR out, DWORD out_size, LPDWORD returned) {
-  LmPortContext* port = static_cast<LmPortContext*>(handle);
-  if (port == nullptr) {
-    return LmFail(ERROR_INVALID_PARAMETER);
-  }
-  if (port->port_monitor.pfnGetPrinterDataFromPort == nullptr) {
-    return LmFail(ERROR_NOT_SUPPORTED);
-  }
-  LmEnterLock(port);
-  BOOL ok = port->port_monitor.pfnGetPrinterDataFromPort(port->port_handle, control_id, value_name,
-                                                         in, in_size, out, out_size, returned);
-  DWORD error = GetLastError();
-  LmLeaveLock(port);
-  SetLastError(error);
-  return ok;
 }

@@ -156,7 +156,27 @@ struct LmPortContext {
   DWORD query_flag;
   char service_tag[8];
   DWORD display_language;
+  LONG service_tag_status;
+  LONG display_language_status;
+  // Requests to the polling thread: written by the commands and StartDocPort,
+  // read by the thread (LmPollWord, LmSetPollWord).
+  LONG volatile poll_suspend;
+  LONG volatile poll_wake;
+  LONG volatile poll_hold;
+  LONG volatile poll_suspend_acked;
+  DWORD node_sync_counter;
+  DWORD own_doc_by_poll;
 };
+
+inline LONG LmPollWord(const LONG volatile* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
+inline void LmSetPollWord(LONG volatile* word, LONG value) {
+  __atomic_store_n(word, value, __ATOMIC_SEQ_CST);
+}
+
+// The port's I/O mutex, waited for up to `wait` ms (never on a redirected
+// port); true when the caller holds it and must give it back.
+bool LmTakeIo(LmPortContext* port, DWORD wait = 30000);
+void LmGiveIo(LmPortContext* port, bool held);
 
 // MONITOR2 entries.
 BOOL WINAPI LmOpenPortEx(HANDLE monitor, HANDLE monitor_port, LPWSTR port_name, LPWSTR printer_name,

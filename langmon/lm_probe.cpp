@@ -8,7 +8,6 @@
 #include "lm_pjlreply.h"
 #include "lm_port.h"
 #include "lm_publish.h"
-#include "lm_seams.h"
 
 #include <snmp/lm_snmp.h>
 

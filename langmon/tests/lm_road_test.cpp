@@ -94,6 +94,9 @@ class RoadTest : public PlatformTest {
     printer_ = std::make_unique<PrinterSimulator>();
     printer_->SnmpText(kDeviceIdOid,
                        "MFG:Vorn;CMD:PJL,PCLXL,POSTSCRIPT;MDL:Color Laser M640xe;CLS:PRINTER;");
+    // Jobs it printed show in its job table, which the monitor's polling
+    // reads to learn that they are done.
+    printer_->SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
     ASSERT_FALSE(ctl::InstallModule("stwatch", u"C:\\Windows\\System32", u"stwatch.DLL").empty());
     manager_.Load();
     ASSERT_EQ(ctl::InstallLanguageMonitor(kLmMonitorName, "jobmon"), ERROR_SUCCESS);
@@ -192,8 +195,10 @@ TEST_F(RoadTest, JobReachesThePrinterMarkedWithItsIdentifierAndIsDone) {
   EXPECT_EQ(jcid.find_first_not_of("0123456789ABCDEF"), std::string::npos) << jcid;
   EXPECT_EQ(received.substr(close + 3), job.substr(9));
 
-  // The spooler hears that the job is out; the manager that it was sent.
-  const DWORD status = StatusOf(id);
+  // The spooler hears that the job is printed once the printer's job table
+  // says so (the polling thread reads it); the manager hears that it was
+  // sent.
+  const DWORD status = ctl::AwaitJobEnd(id, 60000);
   EXPECT_NE(status & JOB_STATUS_COMPLETE, 0u);
   EXPECT_EQ(status & JOB_STATUS_ERROR, 0u);
   // Sent while the job went, emptied at its end.
@@ -303,8 +308,8 @@ TEST_F(RoadTest, TwoJobsOnOnePortGoOneAfterTheOther) {
     const std::string& sent = is_first ? first : second;
     EXPECT_EQ(job.substr(body), sent.substr(sent.find(") HP-PCL XL")));
   }
-  EXPECT_NE(StatusOf(a) & JOB_STATUS_COMPLETE, 0u);
-  EXPECT_NE(StatusOf(b) & JOB_STATUS_COMPLETE, 0u);
+  EXPECT_NE(ctl::AwaitJobEnd(a, 60000) & JOB_STATUS_COMPLETE, 0u);
+  EXPECT_NE(ctl::AwaitJobEnd(b, 60000) & JOB_STATUS_COMPLETE, 0u);
 }
 
 TEST_F(RoadTest, ClosingThePortEndsTheWatcherAndGivesTheManagerBack) {
