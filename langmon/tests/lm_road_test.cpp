@@ -324,5 +324,86 @@ TEST_F(RoadTest, ClosingThePortEndsTheWatcherAndGivesTheManagerBack) {
   EXPECT_EQ(manager_.open_managers(), 0u);
 }
 
+
+// Polling, steered through printer data the spooler does not hold: the
+// spooler asks the printer's language monitor.
+class PollingTest : public RoadTest {
+ protected:
+  // One command: its 4-byte answer (0xDEADBEEF when none was written).
+  DWORD Command(const char16_t* name) {
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    DWORD answer = 0xDEADBEEF;
+    DWORD needed = 0;
+    GetPrinterDataW(printer, name, nullptr, reinterpret_cast<BYTE*>(&answer), 4, &needed);
+    ClosePrinter(printer);
+    EXPECT_EQ(4u, needed) << std::u16string(name).size();
+    return answer;
+  }
+  // Waits for the monitor's threads to get somewhere (the clock stands
+  // still: their waits are cut short by events, not by time).
+  // With `cycles` the clock moves half a second now and then, so that the
+  // polling thread's rests end too.
+  template <typename Done>
+  bool RunUntil(Done done, bool cycles = false) {
+    for (int spin = 0; spin < 20000000 && !done(); ++spin) {
+      if (cycles && spin % 2000 == 1999) ctl::AdvanceClock(500);
+      std::this_thread::yield();
+    }
+    return done();
+  }
+  bool PollingActive() {
+    const std::string ext = manager_.Get("PrinterExtStatus");
+    DWORD value = 0;
+    if (ext.size() == 4) std::memcpy(&value, ext.data(), 4);
+    return (value & 0x10) != 0;
+  }
+};
+
+TEST_F(PollingTest, WakeUpStartsPollingAndStopPollingEndsIt) {
+  EXPECT_EQ(330u, Command(u"IsWakeup"));
+  EXPECT_EQ(0u, Command(u"Wake Up"));
+  EXPECT_TRUE(RunUntil([&] { return PollingActive(); }));
+  // The thread reads the printer: its status arrives at the manager.
+  EXPECT_TRUE(RunUntil([&] { return manager_.Get("PrinterModel").rfind("Color Laser", 0) == 0; }));
+  EXPECT_EQ(static_cast<DWORD>(-19), Command(u"Wake Up"));
+  EXPECT_EQ(0u, Command(u"Stop Polling"));
+  EXPECT_TRUE(RunUntil([&] { return !PollingActive(); }));
+}
+
+TEST_F(PollingTest, APrinterThatStopsAnsweringMidPollAndAPortDeletedWhileItPolls) {
+  EXPECT_EQ(0u, Command(u"Wake Up"));
+  EXPECT_TRUE(RunUntil([&] { return PollingActive(); }));
+  EXPECT_TRUE(RunUntil([&] { return manager_.Get("PrinterModel").rfind("Color Laser", 0) == 0; }));
+  // Silent from now on: at the next cycle the status says nothing is known.
+  printer_->SetSnmpSilent(true);
+  EXPECT_TRUE(RunUntil([&] { return manager_.Get("PrinterStatus") == std::string(12, '\0'); },
+                       true));
+  EXPECT_EQ(manager_.Get("ErrCoverOpen"), Dword(0xFFFFFFFF));
+  // The port goes while the thread still polls: the thread ends first, and
+  // every registration comes back (TearDown checks them; the sanitizers
+  // check the rest).
+  ctl::ShutdownSpoolerPorts();
+  EXPECT_EQ(manager_.open_managers(), 0u);
+}
+
+TEST_F(PollingTest, APrinterDroppedByItsNamedEventWhileAJobRuns) {
+  printer_->StallAfter(1000);
+  const DWORD id = Spool(PclXlJob(2000000));
+  ctl::DespoolResult result;
+  std::thread job([&] { result = ctl::DespoolJob(id); });
+  // The job's printer is bound (its node made at the job's start).
+  EXPECT_TRUE(RunUntil([&] { return manager_.open_managers() == 1; }));
+  HANDLE dropped = CreateEventW(nullptr, TRUE, FALSE, u"VNPWD:DEL_PRN:Office");
+  ASSERT_NE(dropped, nullptr);
+  SetEvent(dropped);
+  EXPECT_TRUE(RunUntil([&] { return manager_.open_managers() == 0; }));
+  printer_->Release();
+  job.join();
+  CloseHandle(dropped);
+  ctl::ShutdownSpoolerPorts();
+  EXPECT_EQ(manager_.registrations(), 0u);
+}
+
 }  // namespace
 }  // namespace vorn::testing
