@@ -6,6 +6,10 @@ JOBS ?= $(shell nproc)
 # FUZZ_SECONDS over its seed files.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 20
+# The language monitor's threads (polling, watchers, the spooler's port
+# threads) run its tests once more under ThreadSanitizer, built alone in a
+# tree of their own.
+TSAN_DIR ?= build-tsan
 
 # `make print FILE=doc.pdf` prints a PDF through the driver into doc.prn in
 # the current folder (the project's sample PDF into sample.prn without FILE);
@@ -15,7 +19,7 @@ OPTIONS ?=
 PDFPRINT = $(BUILD_DIR)/tools/pdfprint/pdfprint
 PRINT_INPUT = $(if $(FILE),$(FILE),$(BUILD_DIR)/tools/pdfprint/sample.pdf)
 
-.PHONY: all deps configure build test clean fuzz-configure fuzz-build fuzz print
+.PHONY: all deps configure build test clean fuzz-configure fuzz-build fuzz tsan print
 
 all: build
 
@@ -40,7 +44,13 @@ fuzz-build: fuzz-configure
 fuzz: fuzz-build
 	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS)
 
-test: build fuzz-build
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CI=ON -DVORN_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target langmon_tests jobmon stwatch
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest -L langmon --output-on-failure -j $(JOBS) --timeout 300
+
+test: build fuzz-build tsan
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 300
 
@@ -49,4 +59,4 @@ print: configure
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(TSAN_DIR)

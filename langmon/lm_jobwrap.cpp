@@ -42,15 +42,12 @@ bool FlowControl(const LmPortContext* port) { return (port->port_mode & 2) != 0;
 bool TakeIo(LmPortContext* port, bool until_obtained = false) {
   if (IsRedirected(port)) return false;
   for (;;) {
-    DWORD wait = WaitForSingleObject(port->io_mutex, kIoWait);
-    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) return true;
-    if (!until_obtained || wait != WAIT_TIMEOUT) return false;
+    if (LmTakeIo(port, kIoWait)) return true;
+    if (!until_obtained) return false;
   }
 }
 
-void GiveIo(LmPortContext* port, bool held) {
-  if (held) ReleaseMutex(port->io_mutex);
-}
+void GiveIo(LmPortContext* port, bool held) { LmGiveIo(port, held); }
 
 void CopyName(char* dst, const char* src) {
   size_t n = strnlen(src, kLmNameChars);

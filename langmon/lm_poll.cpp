@@ -36,6 +36,14 @@ bool IsNetwork(const LmPortContext* port) { return (port->port_kind & kLmPortNet
 bool IsBidi(const LmPortContext* port) { return (port->port_kind & kLmPortBidi) != 0; }
 bool Requested(const LmPortContext* port) { return LmHasFlags(port, kLmPollRequested); }
 
+// The watchers change the node list under the port lock; it is read so.
+bool HasNodes(LmPortContext* port) {
+  LmEnterLock(port);
+  const bool has = port->printer_nodes != nullptr;
+  LmLeaveLock(port);
+  return has;
+}
+
 // Sets or clears the polling-active bit of PrinterExtStatus and publishes it.
 void MarkPollingActive(LmPortContext* port, bool active) {
   LmEnterLock(port);
@@ -80,7 +88,7 @@ DWORD WINAPI PollThread(LPVOID parameter) {
         } else {
           port->node_sync_counter = (port->node_sync_counter + 1) % 3;
         }
-        poll = port->printer_nodes != nullptr;
+        poll = HasNodes(port);
       }
       if (!poll) {
         // Whether to go on, decided with the mutex held.
@@ -89,19 +97,16 @@ DWORD WINAPI PollThread(LPVOID parameter) {
           if (LmShouldStopPolling(port)) break;
           if (synced) LmSyncPrinterNodes(port);
         }
-        if (port->printer_nodes == nullptr || !Requested(port) || LmHasFlags(port, kLmClosing)) {
+        if (!HasNodes(port) || !Requested(port) || LmHasFlags(port, kLmClosing)) {
           break;
         }
         LmGiveIo(port, held);
         held = false;
       }
       // The mutex, or the wake event, whichever comes first.
-      HANDLE waits[2] = {port->io_mutex, port->wake_event};
-      const DWORD woken = (port->port_kind & kLmPortRedirected) != 0
-                              ? WAIT_OBJECT_0
-                              : WaitForMultipleObjects(2, waits, FALSE, 30000);
-      if (woken != WAIT_OBJECT_0 && woken != WAIT_ABANDONED_0) continue;
-      held = (port->port_kind & kLmPortRedirected) == 0;
+      const DWORD woken = LmTakeIoOrWake(port, 30000);
+      if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 2) continue;
+      held = woken == WAIT_OBJECT_0;
       LmBindStatusManagers(port);
       const bool in_job = LmHasFlags(port, kLmJobActive);
       if (in_job) LmSyncJobPaused(port);
@@ -114,7 +119,7 @@ DWORD WINAPI PollThread(LPVOID parameter) {
         held = false;
         continue;
       }
-      if (port->printer_nodes != nullptr || LmJobsQueued(port)) LmPollOnce(port);
+      if (HasNodes(port) || LmJobsQueued(port)) LmPollOnce(port);
       if (LmHasFlags(port, kLmNoAnswer) && in_job && !LmJobStillExists(port)) {
         LmFinishJobBookkeeping(port, false);
       }
@@ -128,7 +133,7 @@ DWORD WINAPI PollThread(LPVOID parameter) {
       LmGiveIo(port, held);
       held = false;
       const DWORD release_took = GetTickCount() - before;
-      if ((Requested(port) && LmShouldStopPolling(port)) || port->printer_nodes == nullptr ||
+      if ((Requested(port) && LmShouldStopPolling(port)) || !HasNodes(port) ||
           !Requested(port)) {
         continue;
       }
@@ -143,7 +148,7 @@ DWORD WINAPI PollThread(LPVOID parameter) {
   }
   // The end.
   LmEndPolling(port);
-  if (port->printer_nodes == nullptr && was_requested && port->status_items != nullptr) {
+  if (!HasNodes(port) && was_requested && port->status_items != nullptr) {
     LmUpdatePrinterExtStatus(port);
     LmSetPrinterStatusOpen(port, false);
     LmResetErrorItems(port, false);

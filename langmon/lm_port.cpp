@@ -95,14 +95,66 @@ BYTE* LmCopyDocInfo(DWORD level, const BYTE* info) {
 
 void LmSetPortTimeouts(LmPortContext* port) { SetTimeouts(port, {10, 0, 100, 0, 0}); }
 
+// Under ThreadSanitizer the I/O mutex is announced as a lock, so that the
+// order the monitor takes its locks in (the I/O mutex before the port's
+// critical section, the global one before a port's) is checked as well.
+#if defined(__SANITIZE_THREAD__)
+extern "C" {
+void __tsan_mutex_pre_lock(void* addr, unsigned flags);
+void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion);
+int __tsan_mutex_pre_unlock(void* addr, unsigned flags);
+void __tsan_mutex_post_unlock(void* addr, unsigned flags);
+}
+constexpr unsigned kTsanTryLock = 1 << 4;
+constexpr unsigned kTsanTryLockFailed = 1 << 5;
+#endif
+
 bool LmTakeIo(LmPortContext* port, DWORD wait) {
   if ((port->port_kind & kLmPortRedirected) != 0) return false;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_pre_lock(port->io_mutex, kTsanTryLock);
+#endif
   const DWORD result = WaitForSingleObject(port->io_mutex, wait);
-  return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+  const bool held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_post_lock(port->io_mutex, held ? kTsanTryLock : kTsanTryLock | kTsanTryLockFailed,
+                         0);
+#endif
+  return held;
+}
+
+DWORD LmTakeIoOrWake(LmPortContext* port, DWORD wait) {
+  if ((port->port_kind & kLmPortRedirected) != 0) return WAIT_OBJECT_0 + 2;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_pre_lock(port->io_mutex, kTsanTryLock);
+#endif
+  HANDLE waits[2] = {port->io_mutex, port->wake_event};
+  const DWORD result = WaitForMultipleObjects(2, waits, FALSE, wait);
+  const bool held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_post_lock(port->io_mutex, held ? kTsanTryLock : kTsanTryLock | kTsanTryLockFailed,
+                         0);
+#endif
+  return held ? WAIT_OBJECT_0 : result;
 }
 
 void LmGiveIo(LmPortContext* port, bool held) {
-  if (held) ReleaseMutex(port->io_mutex);
+  if (!held) return;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_pre_unlock(port->io_mutex, 0);
+#endif
+  ReleaseMutex(port->io_mutex);
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_post_unlock(port->io_mutex, 0);
+#endif
+}
+
+bool LmJobsQueued(const LmPortContext* port) {
+  auto* context = const_cast<LmPortContext*>(port);
+  LmEnterLock(context);
+  const bool queued = port->job_queue_head != nullptr;
+  LmLeaveLock(context);
+  return queued;
 }
 
 void LmSetFlags(LmPortContext* port, DWORD bits) {
@@ -794,23 +846,16 @@ BOOL WINAPI LmReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read)
     return LmFail(ERROR_INVALID_PARAMETER);
   }
   *read = 0;
-  bool holds_mutex = false;
-  if ((port->port_kind & kLmPortRedirected) == 0) {
-    DWORD wait = WaitForSingleObject(port->io_mutex, kIoMutexWait);
-    holds_mutex = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;  // a time-out goes on without it
-  }
+  // A time-out goes on without the mutex.
+  const bool holds_mutex = LmTakeIo(port, kIoMutexWait);
   if (!LmOpenOwnDocument(port)) {
-    if (holds_mutex) {
-      ReleaseMutex(port->io_mutex);
-    }
+    LmGiveIo(port, holds_mutex);
     return LmFail(ERROR_BUSY);
   }
   BOOL ok = LmReadUnderlying(port, buffer, length, read);
   DWORD error = GetLastError();
   LmCloseOwnDocument(port);
-  if (holds_mutex) {
-    ReleaseMutex(port->io_mutex);
-  }
+  LmGiveIo(port, holds_mutex);
   SetLastError(error);
   return ok;
 }

@@ -134,7 +134,9 @@ BOOL LmMatchDeviceModel(LmPortContext* port, char* device_id) {
         break;
       }
     }
+    LmEnterLock(port);
     port->device_mask = mask;
+    LmLeaveLock(port);
   }
   if (!LmHasFlags(port, kLmJobActive) && !LmJobsQueued(port) &&
       LmMaskDiffers(before, port->device_mask)) {

@@ -46,8 +46,8 @@ struct StatusManager {
     Bind("stwatch_Reset", &reset);
     reset();
   }
-  void Set(const char* name, const std::string& value) {
-    set_value(kPrinter, name, reinterpret_cast<const BYTE*>(value.data()),
+  void Set(const char* name, const std::string& value, const char16_t* printer = kPrinter) {
+    set_value(printer, name, reinterpret_cast<const BYTE*>(value.data()),
               static_cast<DWORD>(value.size()));
   }
   std::string Get(const char* name) {
@@ -149,9 +149,9 @@ class RoadTest : public PlatformTest {
   }
 
   // Spools a RAW job on the printer; its id.
-  static DWORD Spool(const std::string& bytes) {
+  static DWORD Spool(const std::string& bytes, const char16_t* printer_name = kPrinter) {
     HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer_name), &printer, nullptr));
     WCHAR name[] = u"Report";
     WCHAR raw[] = u"RAW";
     DOC_INFO_1W doc{name, nullptr, raw};
@@ -403,6 +403,59 @@ TEST_F(PollingTest, APrinterDroppedByItsNamedEventWhileAJobRuns) {
   CloseHandle(dropped);
   ctl::ShutdownSpoolerPorts();
   EXPECT_EQ(manager_.registrations(), 0u);
+}
+
+
+// Jobs, polling and status reads on three ports at once: the monitor's
+// spooler threads, polling threads and watcher threads meet on shared
+// state. Run under ThreadSanitizer too (make tsan), which checks the order
+// the locks are taken in: the global lock before a port's, a port's I/O
+// mutex before its critical section.
+TEST_F(PollingTest, JobsPollingAndStatusReadsOnSeveralPortsAtOnce) {
+  const char16_t* printers[3] = {kPrinter, u"Office B", u"Office C"};
+  const char16_t* ports[3] = {kPort, u"IP_B", u"IP_C"};
+  std::unique_ptr<PrinterSimulator> others[2];
+  for (int i = 1; i < 3; ++i) {
+    others[i - 1] = std::make_unique<PrinterSimulator>();
+    ctl::AddPort({.name = ports[i],
+                  .tcp_port = others[i - 1]->Port(),
+                  .write_timeout = 2000,
+                  .end_timeout = 2000});
+    ctl::PrinterSetup setup;
+    setup.name = printers[i];
+    setup.port = ports[i];
+    setup.driver_name = u"Vorn Color Laser M640xe PCL6";
+    setup.monitor_name = kLmMonitorName;
+    setup.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+    manager_.Set("Port", PortValue(ports[i]), printers[i]);
+    manager_.Set("TerminateManager", Dword(0), printers[i]);
+  }
+  std::vector<std::thread> threads;
+  bool sent[3][2] = {};
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&, i] {
+      for (int j = 0; j < 2; ++j) sent[i][j] = ctl::DespoolJob(Spool(PclXlJob(30000), printers[i])).sent;
+    });
+  }
+  threads.emplace_back([&] {
+    const char16_t* names[] = {u"Wake Up", u"LM_InputTray", u"IsWakeup", u"LM_ServiceTag",
+                               u"Stop Polling", u"Refresh:Office"};
+    for (int round = 0; round < 12; ++round) {
+      HANDLE printer = nullptr;
+      if (!OpenPrinterW(const_cast<LPWSTR>(printers[round % 3]), &printer, nullptr)) continue;
+      BYTE out[164];
+      DWORD needed = 0;
+      GetPrinterDataW(printer, names[round % 6], nullptr, out, sizeof out, &needed);
+      ClosePrinter(printer);
+    }
+  });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(sent[i][0] && sent[i][1]) << i;
+  }
+  ctl::ShutdownSpoolerPorts();
+  EXPECT_EQ(manager_.open_managers(), 0u);
 }
 
 }  // namespace
