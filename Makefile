@@ -1,28 +1,40 @@
 # Entry points for people and CI. `make test` is what CI runs.
+#
+# Three build folders, each configured once:
+#   build/          the checked build: warnings as errors, address and
+#                   undefined-behaviour sanitizers; every test runs here.
+#   build-fuzz/     the fuzz targets, with clang and libFuzzer (and the same
+#                   sanitizers); only they and what they link are built.
+#   build-release/  optimised, without sanitizers: the print command and the
+#                   benchmarks; only what they need is built.
+#   build-tsan/     the language monitor's tests under ThreadSanitizer (its
+#                   polling, watcher and port threads); only they are built.
 BUILD_DIR ?= build
-JOBS ?= $(shell nproc)
-# The fuzz targets build with clang and libFuzzer in a tree of their own;
-# `make test` builds only them (and what they link) there and runs each for
-# FUZZ_SECONDS over its seed files.
 FUZZ_DIR ?= build-fuzz
-FUZZ_SECONDS ?= 20
-# The language monitor's threads (polling, watchers, the spooler's port
-# threads) run its tests once more under ThreadSanitizer, built alone in a
-# tree of their own.
+RELEASE_DIR ?= build-release
 TSAN_DIR ?= build-tsan
+JOBS ?= $(shell nproc)
+
+# The whole fuzz run takes about FUZZ_BUDGET seconds: each target gets its
+# share of FUZZ_BUDGET x JOBS core-seconds over its seed files and new inputs,
+# and stops sooner once it has run FUZZ_RUNS inputs. FUZZ_SECONDS gives every
+# target that many seconds instead (`make fuzz FUZZ_SECONDS=600`).
+FUZZ_BUDGET ?= 120
+FUZZ_RUNS ?= 500000
+FUZZ_SECONDS ?=
 
 # `make print FILE=doc.pdf` prints a PDF through the driver into doc.prn in
 # the current folder (the project's sample PDF into sample.prn without FILE);
 # OPTIONS passes options on (`make print OPTIONS="--paper letter --nup 2"`).
 FILE ?=
 OPTIONS ?=
-PDFPRINT = $(BUILD_DIR)/tools/pdfprint/pdfprint
-PRINT_INPUT = $(if $(FILE),$(FILE),$(BUILD_DIR)/tools/pdfprint/sample.pdf)
+PDFPRINT = $(RELEASE_DIR)/tools/pdfprint/pdfprint
+PRINT_INPUT = $(if $(FILE),$(FILE),$(RELEASE_DIR)/tools/pdfprint/sample.pdf)
 
-.PHONY: all deps configure build test clean fuzz-configure fuzz-build fuzz tsan print
+.PHONY: all deps configure build check test clean fuzz-configure fuzz-build fuzz fuzz-run \
+        release-configure tsan print
 
 all: build
-
 
 deps:
 	@./scripts/install-deps
@@ -33,30 +45,46 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# Runs the tests of an already built tree.
+check:
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
 fuzz-configure: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-	  -DVORN_FUZZ=ON -DVORN_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	  -DVORN_FUZZ=ON -DVORN_FUZZ_BUDGET=$(FUZZ_BUDGET) -DVORN_FUZZ_JOBS=$(JOBS) \
+	  -DVORN_FUZZ_RUNS=$(FUZZ_RUNS) -DVORN_FUZZ_SECONDS=$(FUZZ_SECONDS)
 
 fuzz-build: fuzz-configure
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 
-fuzz: fuzz-build
-	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS)
+# Runs the fuzz targets of an already built fuzz tree.
+fuzz-run:
+	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 300
 
+fuzz: fuzz-build
+	$(MAKE) fuzz-run
+
+# The language monitor's tests once more, under ThreadSanitizer: data races
+# and the order its locks are taken in.
 tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CI=ON -DVORN_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target langmon_tests jobmon stwatch
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest -L langmon --output-on-failure -j $(JOBS) --timeout 300
 
-test: build fuzz-build tsan
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
-	cd $(FUZZ_DIR) && ctest -L fuzz --output-on-failure -j $(JOBS) --timeout 300
+test: build fuzz-build
+	$(MAKE) check
+	$(MAKE) fuzz-run
+	$(MAKE) tsan
 
-print: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target pdfprint
+release-configure: deps
+	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
+
+# The job's reader and checker comes with the command, to look at the job.
+print: release-configure
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pxldump
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

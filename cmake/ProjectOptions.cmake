@@ -21,6 +21,37 @@ elseif(VORN_CI OR VORN_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Debug info: sanitizer reports, backtraces and profiles need function names
+# and lines, which line tables give; full debug info (types, variables) makes
+# the objects several times larger and every compile and link slower, so it
+# is for the build a debugger needs (-DVORN_DEBUG_INFO=full).
+set(VORN_DEBUG_INFO lines CACHE STRING "Debug info of RelWithDebInfo builds: lines or full")
+set_property(CACHE VORN_DEBUG_INFO PROPERTY STRINGS lines full)
+if(VORN_DEBUG_INFO STREQUAL "lines")
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set(vorn_lines -gline-tables-only)
+  else()
+    set(vorn_lines -g1)
+  endif()
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1${vorn_lines}\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+elseif(NOT VORN_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "VORN_DEBUG_INFO is lines or full, not ${VORN_DEBUG_INFO}")
+endif()
+
+# lld (Debian's lld) links the test executables and modules in about half
+# the time of the default linker; without it the default one is used.
+option(VORN_LLD "Link with lld when the compiler can" ON)
+if(VORN_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld VORN_HAVE_LLD)
+  if(VORN_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 find_program(VORN_CCACHE ccache)
 if(VORN_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${VORN_CCACHE})
@@ -75,6 +106,23 @@ function(vorn_add_resources name script)
   endif()
 endfunction()
 
+# Tests and fuzz targets keep their system roots under TMPDIR. The stores
+# there sync every write to the disk, which on a disk costs a wait each; on a
+# memory file system the same calls are made and return at once. Used when
+# /dev/shm has room (2 GiB), or wherever VORN_TEST_TMPDIR names.
+set(VORN_TEST_TMPDIR "" CACHE PATH "Folder for the tests' temporary files (empty: /dev/shm when it has room)")
+set(VORN_TEST_ENV)
+if(VORN_TEST_TMPDIR)
+  set(VORN_TEST_ENV TMPDIR=${VORN_TEST_TMPDIR})
+elseif(IS_DIRECTORY /dev/shm)
+  execute_process(COMMAND df -Pk /dev/shm OUTPUT_VARIABLE vorn_df RESULT_VARIABLE vorn_df_rc ERROR_QUIET)
+  if(vorn_df_rc EQUAL 0 AND vorn_df MATCHES "\n[^ ]+ +[0-9]+ +[0-9]+ +([0-9]+)")
+    if(CMAKE_MATCH_1 GREATER_EQUAL 2097152)
+      set(VORN_TEST_ENV TMPDIR=/dev/shm)
+    endif()
+  endif()
+endif()
+
 # vorn_add_tests(<label> SOURCES ... [LIBS ...] [DEPENDS targets...])
 # One GoogleTest executable per folder, labelled by folder for ctest -L.
 function(vorn_add_tests label)
@@ -82,6 +130,12 @@ function(vorn_add_tests label)
   set(exe ${label}_tests)
   add_executable(${exe} ${T_SOURCES})
   target_link_libraries(${exe} PRIVATE platform platform_testing GTest::gtest_main GTest::gmock ${T_LIBS})
+  # The test sources themselves (the code under test keeps the build's
+  # level) are most of what CI compiles: at -Og their assertion macros
+  # compile in a third of the time of -O2, and the tests run no slower.
+  if(VORN_SANITIZE)
+    target_compile_options(${exe} PRIVATE -Og)
+  endif()
   target_compile_definitions(${exe} PRIVATE
     VORN_MODULE_DIR="${VORN_MODULE_DIR}"
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -89,20 +143,26 @@ function(vorn_add_tests label)
   if(T_DEPENDS)
     add_dependencies(${exe} ${T_DEPENDS})
   endif()
+  set(properties LABELS ${label})
+  if(VORN_TEST_ENV)
+    list(APPEND properties ENVIRONMENT ${VORN_TEST_ENV})
+  endif()
   gtest_discover_tests(${exe}
-    PROPERTIES LABELS ${label}
+    PROPERTIES ${properties}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # vorn_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS <folder>])
 # A libFuzzer target, built only with VORN_FUZZ on a compiler that has
 # -fsanitize=fuzzer (clang); elsewhere it is left out without a word.
-# Each target is also a ctest labelled "fuzz" that runs it for
-# VORN_FUZZ_SECONDS over its seed files: CORPUS, or else the folder
-# corpus/<name> beside its first source. New inputs it finds go to a folder
-# of the build tree, never into the seeds; a crash fails the test and
-# leaves the input that made it in fuzz-artifacts/<name>/ of the build tree.
-# The target "fuzzers" builds them all (and only what they link).
+# Each target is also a ctest labelled "fuzz" that runs it over its seed
+# files (CORPUS, or else the folder corpus/<name> beside its first source)
+# and then on new inputs until VORN_FUZZ_RUNS inputs or its share of the
+# time is spent: a fast target stops early, a slow one gets its whole share.
+# New inputs go to a folder of the build tree, never into the seeds; a crash
+# fails the test and leaves the input that made it in fuzz-artifacts/<name>/
+# of the build tree. The target "fuzzers" builds them all (and only what
+# they link).
 function(vorn_add_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(NOT VORN_FUZZ OR NOT VORN_HAVE_LIBFUZZER)
@@ -133,15 +193,56 @@ function(vorn_add_fuzzer name)
   else()
     message(WARNING "fuzz target ${name} has no seed folder ${seeds}")
   endif()
-  add_test(NAME fuzz.${name}
-    COMMAND ${name} -seed=1 -max_total_time=${VORN_FUZZ_SECONDS} -timeout=30 -print_final_stats=1
-            -artifact_prefix=${artifacts}/ ${dirs})
-  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+  # The tests are added once every target is known (vorn_add_fuzz_tests):
+  # each one's share of the time depends on how many there are.
+  set_property(GLOBAL APPEND PROPERTY VORN_FUZZ_TARGETS ${name})
+  set_property(GLOBAL PROPERTY VORN_FUZZ_DIRS_${name} ${dirs})
+  set_property(GLOBAL PROPERTY VORN_FUZZ_ARTIFACTS_${name} ${artifacts})
+endfunction()
+
+# Runs at the end of the top folder: one ctest per fuzz target. The time of
+# the whole fuzz run stays near VORN_FUZZ_BUDGET seconds on VORN_FUZZ_JOBS
+# cores however many targets there are, unless VORN_FUZZ_SECONDS gives each
+# target a time of its own (and then no limit of inputs).
+function(vorn_add_fuzz_tests)
+  get_property(targets GLOBAL PROPERTY VORN_FUZZ_TARGETS)
+  list(LENGTH targets count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  if(VORN_FUZZ_SECONDS)
+    set(seconds ${VORN_FUZZ_SECONDS})
+    set(runs -1)
+  else()
+    math(EXPR seconds "${VORN_FUZZ_BUDGET} * ${VORN_FUZZ_JOBS} / ${count}")
+    if(seconds LESS 5)
+      set(seconds 5)
+    endif()
+    set(runs ${VORN_FUZZ_RUNS})
+  endif()
+  if(runs EQUAL -1)
+    message(STATUS "Fuzz tests: ${count} targets, each for ${seconds} s")
+  else()
+    message(STATUS "Fuzz tests: ${count} targets, each up to ${seconds} s or ${runs} inputs")
+  endif()
+  foreach(name IN LISTS targets)
+    get_property(dirs GLOBAL PROPERTY VORN_FUZZ_DIRS_${name})
+    get_property(artifacts GLOBAL PROPERTY VORN_FUZZ_ARTIFACTS_${name})
+    add_test(NAME fuzz.${name}
+      COMMAND ${name} -seed=1 -runs=${runs} -max_total_time=${seconds} -timeout=30
+              -print_final_stats=1 -artifact_prefix=${artifacts}/ ${dirs})
+    set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1" ${VORN_TEST_ENV})
+    set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz ENVIRONMENT "${env}")
+  endforeach()
 endfunction()
 
 if(VORN_FUZZ)
-  set(VORN_FUZZ_SECONDS 20 CACHE STRING "How long each fuzz test runs its target, in seconds")
+  set(VORN_FUZZ_SECONDS "" CACHE STRING
+      "Seconds each fuzz test runs its target (empty: a share of VORN_FUZZ_BUDGET)")
+  set(VORN_FUZZ_BUDGET 120 CACHE STRING "Seconds the whole fuzz run takes on VORN_FUZZ_JOBS cores")
+  cmake_host_system_information(RESULT vorn_cores QUERY NUMBER_OF_LOGICAL_CORES)
+  set(VORN_FUZZ_JOBS ${vorn_cores} CACHE STRING "How many fuzz tests run at once")
+  set(VORN_FUZZ_RUNS 500000 CACHE STRING "Inputs after which a fuzz test stops before its time")
   add_custom_target(fuzzers)
   include(CheckCXXSourceCompiles)
   set(CMAKE_REQUIRED_FLAGS "-fsanitize=fuzzer")
@@ -152,6 +253,12 @@ if(VORN_FUZZ)
   if(VORN_HAVE_LIBFUZZER)
     # Coverage for the libraries the fuzzers link.
     add_compile_options(-fsanitize=fuzzer-no-link)
+    # -O1, as libFuzzer's own guide builds: a third less to compile than -O2.
+    foreach(lang C CXX)
+      string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+             "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+    endforeach()
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorn_add_fuzz_tests)
   else()
     message(STATUS "VORN_FUZZ: the compiler has no libFuzzer; fuzz targets are left out")
   endif()

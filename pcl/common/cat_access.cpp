@@ -1,6 +1,7 @@
 // Finding catalogue rows and checking current values against them.
 #include "cat_internal.h"
 
+#include "ddmid.h"
 #include "dm.h"
 
 bool cat_Read(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG* value,
@@ -73,7 +74,8 @@ BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterDa
   if (ddmid >= 22 && ddmid <= 25) {
     // A DEVMODE of 211 bytes or less ends before these fields.
     ULONGLONG size = 0;
-    if (cat_Read(4, settings, printerData, &size) && cat_ValueToUInt(VALTYPE_WORD, &size) <= 211)
+    if (cat_Read(DDMID_DEVMODE_SIZE, settings, printerData, &size) &&
+        cat_ValueToUInt(VALTYPE_WORD, &size) <= 211)
       return FALSE;
   }
   switch (ddmid) {
@@ -95,7 +97,8 @@ BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterDa
 
 BOOL cat_ValidateHeader(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData) {
   if (settings == nullptr) return FALSE;
-  for (WORD ddmid : {WORD{2}, WORD{4}, WORD{5}, WORD{258}, WORD{259}}) {
+  for (WORD ddmid : {DDMID_SPEC_VERSION, DDMID_DEVMODE_SIZE, DDMID_DRIVER_EXTRA,
+                     DDMID_PRIVATE_DRIVER_VERSION, DDMID_MODEL_NAME}) {
     if (!cat_CheckCurrentValue(db, ddmid, settings, printerData, CAT_OP_CHECK)) return FALSE;
   }
   return TRUE;

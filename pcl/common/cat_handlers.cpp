@@ -4,6 +4,7 @@
 // option lists that are made rather than described.
 #include "cat_internal.h"
 
+#include "ddmid.h"
 #include "stp.h"
 #include "utl.h"
 
@@ -209,9 +210,9 @@ BOOL cat_HandleColor(DescriptionDb* db, DWORD op, WORD, void* args) {
     LONG size = 0;
     ULONGLONG mode = 0;
     LONG color = 2;
-    if (cat_GetDefaultById(db, 345, &type, &size, &mode) == 1) {
+    if (cat_GetDefaultById(db, DDMID_GRAYSCALE, &type, &size, &mode) == 1) {
       if (cat_ValueToInt(type, &mode) == 1) color = 1;
-      cat_FreeDefaultById(345, &mode, type);
+      cat_FreeDefaultById(DDMID_GRAYSCALE, &mode, type);
     }
     return ProduceNumber(DefaultArgs(op, args), VALTYPE_SHORT, color);
   }
@@ -263,9 +264,11 @@ BOOL cat_HandleUserPaperLength(DescriptionDb* db, DWORD op, WORD, void* args) {
 
 BOOL cat_HandleUserPaperName(DescriptionDb*, DWORD op, WORD ddmid, void* args) {
   CatDefaultArgs* a = DefaultArgs(op, args);
-  if (a == nullptr || ddmid < 5929 || ddmid > 5948) return FALSE;
+  if (a == nullptr || ddmid < DDMID_FIRST_USER_PAPER_NAME || ddmid > DDMID_LAST_USER_PAPER_NAME)
+    return FALSE;
   WCHAR name[UTL_USER_PAPER_NAME_CHARS] = {};
-  if (!utl_MakeUserPaperName(static_cast<WORD>(ddmid - 5929), name)) return FALSE;
+  if (!utl_MakeUserPaperName(static_cast<WORD>(ddmid - DDMID_FIRST_USER_PAPER_NAME), name))
+    return FALSE;
   return ProduceText(a, name, kUserPaperNameBytes, true);
 }
 

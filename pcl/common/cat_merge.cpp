@@ -7,6 +7,7 @@
 // the driver's own files, since any application can write them here.
 #include "cat_internal.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "pol.h"
 
@@ -29,8 +30,6 @@ constexpr PublicField kPublicFields[] = {
 };
 // clang-format on
 
-constexpr WORD kScaling = 1324;
-
 BOOL MergeFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* incoming,
                  PrinterData* printerData, HANDLE printer, DWORD checkOp) {
   const BOOL headerOk = cat_ValidateHeader(db, incoming, printerData);
@@ -40,15 +39,15 @@ BOOL MergeFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* inco
   ULONGLONG inFields = 0;
   ULONGLONG outFields = 0;
   WORD fieldsType = 0;
-  if (!cat_Read(6, incoming, printerData, &inFields) ||
-      !cat_Read(6, target, printerData, &outFields, &fieldsType)) {
+  if (!cat_Read(DDMID_FIELDS, incoming, printerData, &inFields) ||
+      !cat_Read(DDMID_FIELDS, target, printerData, &outFields, &fieldsType)) {
     return FALSE;
   }
   DWORD allowed = 0;
   if (!ddd_GetOsFeatureBits(db, &allowed, DDB_OS_FIELDS_ALLOWED)) return FALSE;
   if (headerOk) {
     ULONGLONG scaling = 0;
-    if (!cat_Read(kScaling, incoming, printerData, &scaling)) return FALSE;
+    if (!cat_Read(DDMID_APPLICATION_SCALE, incoming, printerData, &scaling)) return FALSE;
     if (scaling == 0) allowed &= ~DWORD{DM_SCALE};
   }
   const auto in = static_cast<DWORD>(inFields);
@@ -66,7 +65,7 @@ BOOL MergeFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* inco
     out |= field.bit;
   }
   const ULONGLONG written = out;
-  if (!cat_StoreValue(6, target, printerData, -1, fieldsType, &written)) return FALSE;
+  if (!cat_StoreValue(DDMID_FIELDS, target, printerData, -1, fieldsType, &written)) return FALSE;
   return cat_SyncPublicFields(db, target, incoming, printerData, printer, allowed, in, checkOp);
 }
 

@@ -3,6 +3,7 @@
 // lookups of the user-defined paper sizes.
 #include "cat_internal.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "frm_match.h"
 #include "pds.h"
@@ -12,28 +13,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr WORD kFields = 6;
-constexpr WORD kPaperSize = 8;
-constexpr WORD kPaperLength = 9;
-constexpr WORD kPaperWidth = 10;
-constexpr WORD kDefaultSource = 13;
-constexpr WORD kResolution = 14;
-constexpr WORD kColor = 15;
-constexpr WORD kTrueTypeOption = 17;
-constexpr WORD kFormName = 19;
-constexpr WORD kPrintQuality = 20;
-constexpr WORD kYResolution = 21;
-constexpr WORD kIcmMethod = 22;
-constexpr WORD kDriverSource = 265;
-constexpr WORD kAdjustMask = 273;
-constexpr WORD kTrueType = 292;
-constexpr WORD kColorMatching = 293;
-constexpr WORD kColorMode = 345;
-constexpr WORD kSourceMirroring = 457;
-constexpr WORD kAdjustPerGroup = 1314;
-constexpr WORD kScaling = 1324;
-constexpr WORD kCustomSize = 1331;
 
 constexpr DWORD kFormNameChars = 31;  // dmFormName with its NUL
 
@@ -53,8 +32,8 @@ bool Write(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG 
 // dmFields |= set, &= ~clear.
 bool UpdateFields(SettingsBuffer* settings, DWORD set, DWORD clear) {
   LONG fields = 0;
-  if (!ReadInt(kFields, settings, nullptr, &fields)) return false;
-  return Write(kFields, settings, nullptr,
+  if (!ReadInt(DDMID_FIELDS, settings, nullptr, &fields)) return false;
+  return Write(DDMID_FIELDS, settings, nullptr,
                static_cast<LONG>((static_cast<DWORD>(fields) & ~clear) | set));
 }
 
@@ -73,29 +52,29 @@ bool WriteText(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, L
 
 BOOL cat_SyncScaleField(SettingsBuffer* settings) {
   LONG scaling = 0;
-  if (!ReadInt(kScaling, settings, nullptr, &scaling)) return FALSE;
+  if (!ReadInt(DDMID_APPLICATION_SCALE, settings, nullptr, &scaling)) return FALSE;
   return scaling == 1 ? UpdateFields(settings, DM_SCALE, 0) : UpdateFields(settings, 0, DM_SCALE);
 }
 
 BOOL cat_SyncCustomSizeFields(SettingsBuffer* settings) {
   LONG custom = 0;
-  if (!ReadInt(kCustomSize, settings, nullptr, &custom)) return FALSE;
+  if (!ReadInt(DDMID_CUSTOM_SIZE, settings, nullptr, &custom)) return FALSE;
   constexpr DWORD kBoth = DM_PAPERLENGTH | DM_PAPERWIDTH;
   return custom == 1 ? UpdateFields(settings, kBoth, 0) : UpdateFields(settings, 0, kBoth);
 }
 
 BOOL cat_SyncColorField(SettingsBuffer* settings, PrinterData* printerData) {
   LONG mode = 0;
-  if (!ReadInt(kColorMode, settings, printerData, &mode)) return FALSE;
-  if (!Write(kColor, settings, printerData, mode == 1 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR))
+  if (!ReadInt(DDMID_GRAYSCALE, settings, printerData, &mode)) return FALSE;
+  if (!Write(DDMID_COLOR, settings, printerData, mode == 1 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR))
     return FALSE;
   return UpdateFields(settings, DM_COLOR, 0);
 }
 
 BOOL cat_SyncIcmMethod(SettingsBuffer* settings, PrinterData* printerData) {
   LONG matching = 0;
-  if (!ReadInt(kColorMatching, settings, printerData, &matching)) return FALSE;
-  if (!Write(kIcmMethod, settings, printerData,
+  if (!ReadInt(DDMID_COLOR_MANAGEMENT, settings, printerData, &matching)) return FALSE;
+  if (!Write(DDMID_ICM_METHOD, settings, printerData,
              matching == 3 ? DMICMMETHOD_SYSTEM : DMICMMETHOD_NONE))
     return FALSE;
   return UpdateFields(settings, DM_ICMMETHOD, 0);
@@ -104,14 +83,15 @@ BOOL cat_SyncIcmMethod(SettingsBuffer* settings, PrinterData* printerData) {
 BOOL cat_SyncTrueTypeOption(SettingsBuffer* settings, PrinterData* printerData, WORD from) {
   LONG option = 0;
   LONG trueType = 0;
-  if (from == kTrueTypeOption) {
-    if (!ReadInt(kTrueTypeOption, settings, printerData, &option)) return FALSE;
-    if (!ReadInt(kTrueType, settings, printerData, &trueType)) return FALSE;
+  if (from == DDMID_TRUETYPE_OPTION) {
+    if (!ReadInt(DDMID_TRUETYPE_OPTION, settings, printerData, &option)) return FALSE;
+    if (!ReadInt(DDMID_TRUETYPE_HANDLING, settings, printerData, &trueType)) return FALSE;
     const LONG value = option == DMTT_BITMAP ? 1 : (trueType != 0 ? 2 : 0);
-    return Write(kTrueType, settings, printerData, value) ? TRUE : FALSE;
+    return Write(DDMID_TRUETYPE_HANDLING, settings, printerData, value) ? TRUE : FALSE;
   }
-  if (!ReadInt(kTrueType, settings, printerData, &trueType)) return FALSE;
-  return Write(kTrueTypeOption, settings, printerData, trueType == 1 ? DMTT_BITMAP : DMTT_SUBDEV)
+  if (!ReadInt(DDMID_TRUETYPE_HANDLING, settings, printerData, &trueType)) return FALSE;
+  return Write(DDMID_TRUETYPE_OPTION, settings, printerData,
+               trueType == 1 ? DMTT_BITMAP : DMTT_SUBDEV)
              ? TRUE
              : FALSE;
 }
@@ -119,7 +99,7 @@ BOOL cat_SyncTrueTypeOption(SettingsBuffer* settings, PrinterData* printerData, 
 BOOL cat_CopySourceSetting(SettingsBuffer* settings, PrinterData* printerData, ULONGLONG keepValue,
                            WORD fromId, WORD toId) {
   LONG mirroring = 0;
-  if (!ReadInt(kSourceMirroring, settings, printerData, &mirroring)) return FALSE;
+  if (!ReadInt(DDMID_SOURCE_MIRRORING, settings, printerData, &mirroring)) return FALSE;
   if (mirroring == 0) return TRUE;
   ULONGLONG value = 0;
   WORD type = 0;
@@ -129,19 +109,22 @@ BOOL cat_CopySourceSetting(SettingsBuffer* settings, PrinterData* printerData, U
 }
 
 BOOL cat_SyncDefaultSource(SettingsBuffer* settings, PrinterData* printerData) {
-  return cat_CopySourceSetting(settings, printerData, 258, kDriverSource, kDefaultSource);
+  return cat_CopySourceSetting(settings, printerData, 258, DDMID_PAPER_SOURCE,
+                               DDMID_DEFAULT_SOURCE);
 }
 
 BOOL cat_UpdateAdjustMask(SettingsBuffer* settings, PrinterData* printerData) {
   LONG perGroup = 0;
-  if (!ReadInt(kAdjustPerGroup, settings, printerData, &perGroup)) return FALSE;
+  if (!ReadInt(DDMID_ADJUST_PER_OBJECT, settings, printerData, &perGroup)) return FALSE;
   struct Triple {
     WORD ids[3];
     DWORD bits;
   };
   static constexpr Triple kPerGroup[] = {
-      {{275, 279, 283}, 1}, {{276, 280, 284}, 2}, {{277, 281, 285}, 4}};
-  static constexpr Triple kSingle[] = {{{274, 278, 282}, 7}};
+      {{DDMID_BRIGHTNESS + 1, DDMID_SATURATION + 1, DDMID_CONTRAST + 1}, 1},
+      {{DDMID_BRIGHTNESS + 2, DDMID_SATURATION + 2, DDMID_CONTRAST + 2}, 2},
+      {{DDMID_BRIGHTNESS + 3, DDMID_SATURATION + 3, DDMID_CONTRAST + 3}, 4}};
+  static constexpr Triple kSingle[] = {{{DDMID_BRIGHTNESS, DDMID_SATURATION, DDMID_CONTRAST}, 7}};
   DWORD mask = 0;
   for (const Triple& t :
        perGroup == 1 ? std::span<const Triple>(kPerGroup) : std::span<const Triple>(kSingle)) {
@@ -151,23 +134,23 @@ BOOL cat_UpdateAdjustMask(SettingsBuffer* settings, PrinterData* printerData) {
       if (value != 0) mask |= t.bits;
     }
   }
-  return Write(kAdjustMask, settings, printerData, static_cast<LONG>(mask)) ? TRUE : FALSE;
+  return Write(DDMID_ADJUST_GROUPS, settings, printerData, static_cast<LONG>(mask)) ? TRUE : FALSE;
 }
 
 BOOL cat_SyncResolution(DescriptionDb* db, SettingsBuffer* target, SettingsBuffer* source,
                         PrinterData* printerData, DWORD mode) {
   if (mode == CAT_OP_CHECK) {
     ULONGLONG value = 0;
-    if (!cat_Read(kResolution, source, printerData, &value)) return FALSE;
-    if (!ddd_IsOptionValue(db, kResolution, &value)) return TRUE;
-    if (!cat_WriteAsStored(kResolution, target, printerData, value)) return FALSE;
+    if (!cat_Read(DDMID_RESOLUTION_PAIR, source, printerData, &value)) return FALSE;
+    if (!ddd_IsOptionValue(db, DDMID_RESOLUTION_PAIR, &value)) return TRUE;
+    if (!cat_WriteAsStored(DDMID_RESOLUTION_PAIR, target, printerData, value)) return FALSE;
   } else if (mode == CAT_OP_LENIENT_CHECK) {
     // Negative DMRES_* codes name no resolution the pair could hold.
     LONG quality = 0;
-    if (!ReadInt(kPrintQuality, source, printerData, &quality)) return FALSE;
+    if (!ReadInt(DDMID_PRINT_QUALITY, source, printerData, &quality)) return FALSE;
     if (quality <= 0) return TRUE;
-    if (!Write(kPrintQuality, target, printerData, quality) ||
-        !Write(kYResolution, target, printerData, quality)) {
+    if (!Write(DDMID_PRINT_QUALITY, target, printerData, quality) ||
+        !Write(DDMID_Y_RESOLUTION, target, printerData, quality)) {
       return FALSE;
     }
   } else {
@@ -185,9 +168,9 @@ BOOL cat_FindUserPaperSlot(const ULONGLONG* value, WORD type, WORD* widthId, WOR
     const LONG number = dm_UserPaperCodeFromSlot(slot);
     cat_StoreTypedValue(type, &code, &number);
     if (cat_CompareValues(type, value, &code) != 0) continue;
-    *widthId = static_cast<WORD>(5889 + slot);
-    *lengthId = static_cast<WORD>(5909 + slot);
-    *nameId = static_cast<WORD>(5929 + slot);
+    *widthId = static_cast<WORD>(DDMID_FIRST_USER_PAPER_WIDTH + slot);
+    *lengthId = static_cast<WORD>(DDMID_FIRST_USER_PAPER_LENGTH + slot);
+    *nameId = static_cast<WORD>(DDMID_FIRST_USER_PAPER_NAME + slot);
     if (nameBuffer != nullptr) utl_MakeUserPaperName(static_cast<WORD>(slot), nameBuffer);
     return TRUE;
   }
@@ -225,10 +208,10 @@ BOOL cat_SyncFormAndPaper(DescriptionDb* db, SettingsBuffer* target, SettingsBuf
   LONG width = 0;
   LONG code = 0;
   ULONGLONG name = 0;
-  if (!ReadInt(kPaperLength, source, printerData, &length) ||
-      !ReadInt(kPaperWidth, source, printerData, &width) ||
-      !ReadInt(kPaperSize, source, printerData, &code) ||
-      !cat_Read(kFormName, source, printerData, &name)) {
+  if (!ReadInt(DDMID_PAPER_LENGTH, source, printerData, &length) ||
+      !ReadInt(DDMID_PAPER_WIDTH, source, printerData, &width) ||
+      !ReadInt(DDMID_PAPER_SIZE, source, printerData, &code) ||
+      !cat_Read(DDMID_FORM_NAME, source, printerData, &name)) {
     return FALSE;
   }
   const PaperChoice wanted{static_cast<WORD>(code), static_cast<SHORT>(width),
@@ -239,27 +222,28 @@ BOOL cat_SyncFormAndPaper(DescriptionDb* db, SettingsBuffer* target, SettingsBuf
   SettingsBuffer* flagFrom = cat_ValidateHeader(db, source, printerData)        ? source
                              : cat_ValidateHeader(db, destination, printerData) ? destination
                                                                                 : nullptr;
-  if (flagFrom != nullptr && !ReadInt(kCustomSize, flagFrom, printerData, &custom)) return FALSE;
+  if (flagFrom != nullptr && !ReadInt(DDMID_CUSTOM_SIZE, flagFrom, printerData, &custom))
+    return FALSE;
 
   PaperChoice found{};
   BOOL result = TRUE;
   if (frm_MatchPaper(db, source, printerData, printer, &wanted, &found, fields)) {
     LONG sourceFields = 0;
     LONG destinationFields = 0;
-    bool ok = Write(kPaperLength, destination, printerData, found.length) &&
-              Write(kPaperWidth, destination, printerData, found.width) &&
-              Write(kPaperSize, destination, printerData, found.code) &&
+    bool ok = Write(DDMID_PAPER_LENGTH, destination, printerData, found.length) &&
+              Write(DDMID_PAPER_WIDTH, destination, printerData, found.width) &&
+              Write(DDMID_PAPER_SIZE, destination, printerData, found.code) &&
               (found.name == nullptr ||
-               WriteText(kFormName, destination, printerData, found.name, kFormNameChars)) &&
-              ReadInt(kFields, source, printerData, &sourceFields) &&
-              ReadInt(kFields, destination, printerData, &destinationFields);
+               WriteText(DDMID_FORM_NAME, destination, printerData, found.name, kFormNameChars)) &&
+              ReadInt(DDMID_FIELDS, source, printerData, &sourceFields) &&
+              ReadInt(DDMID_FIELDS, destination, printerData, &destinationFields);
     if (ok) {
       DWORD merged = static_cast<DWORD>(destinationFields) |
                      (static_cast<DWORD>(sourceFields) & (DM_FORMNAME | DM_PAPERSIZE));
       if (custom == 1) merged |= DM_PAPERLENGTH | DM_PAPERWIDTH;
       if (found.code == DDB_SIZE_ONLY_CODE)
         merged = (merged & ~DWORD{DM_FORMNAME}) | DM_PAPERLENGTH | DM_PAPERWIDTH;
-      ok = Write(kFields, destination, printerData, static_cast<LONG>(merged));
+      ok = Write(DDMID_FIELDS, destination, printerData, static_cast<LONG>(merged));
     }
     result = ok ? TRUE : FALSE;
   } else if (target == nullptr) {
@@ -282,7 +266,7 @@ BOOL cat_TakePrinterPaperFields(DescriptionDb*, SettingsBuffer* settings, Printe
       const DWORD own = DWORD{info->pDevMode->dmSize} + info->pDevMode->dmDriverExtra;
       std::memcpy(work, info->pDevMode, std::min<DWORD>(own, sizeof(SettingsBuffer)));
       result = TRUE;
-      for (WORD id : {kPaperSize, kPaperLength, kPaperWidth, kFormName}) {
+      for (WORD id : {DDMID_PAPER_SIZE, DDMID_PAPER_LENGTH, DDMID_PAPER_WIDTH, DDMID_FORM_NAME}) {
         ULONGLONG value = 0;
         WORD type = 0;
         if (!cat_Read(id, work, printerData, &value, &type) ||
@@ -302,8 +286,8 @@ BOOL cat_ApplyPaperChoice(DescriptionDb* db, HANDLE printer, SettingsBuffer* set
                           PrinterData* printerData) {
   LONG code = 0;
   ULONGLONG current = 0;
-  if (!ReadInt(kPaperSize, settings, printerData, &code) ||
-      !cat_Read(kFormName, settings, printerData, &current)) {
+  if (!ReadInt(DDMID_PAPER_SIZE, settings, printerData, &code) ||
+      !cat_Read(DDMID_FORM_NAME, settings, printerData, &current)) {
     return FALSE;
   }
   WCHAR userName[UTL_USER_PAPER_NAME_CHARS] = {};
@@ -326,8 +310,8 @@ BOOL cat_ApplyPaperChoice(DescriptionDb* db, HANDLE printer, SettingsBuffer* set
     paperName = found.name;
     newName = paperName;
   }
-  const bool written =
-      newName != nullptr && WriteText(kFormName, settings, printerData, newName, kFormNameChars);
+  const bool written = newName != nullptr &&
+                       WriteText(DDMID_FORM_NAME, settings, printerData, newName, kFormNameChars);
   if (paperName != nullptr) GlobalFree(paperName);
   if (!written) return FALSE;
   return cat_SyncFormAndPaper(db, nullptr, settings, printerData, printer, DM_FORMNAME);
@@ -345,10 +329,11 @@ BOOL cat_SyncPublicFields(DescriptionDb* db, SettingsBuffer* target, SettingsBuf
       !cat_SyncResolution(db, target, source, printerData, mode)) {
     return FALSE;
   }
-  if (!cat_SyncTrueTypeOption(target, printerData, kTrueTypeOption)) return FALSE;
+  if (!cat_SyncTrueTypeOption(target, printerData, DDMID_TRUETYPE_OPTION)) return FALSE;
   if (!cat_SyncColorField(target, printerData)) return FALSE;
   if (!cat_SyncScaleField(target)) return FALSE;
-  if (!cat_CopySourceSetting(target, printerData, DMBIN_FORMSOURCE, kDefaultSource, kDriverSource))
+  if (!cat_CopySourceSetting(target, printerData, DMBIN_FORMSOURCE, DDMID_DEFAULT_SOURCE,
+                             DDMID_PAPER_SOURCE))
     return FALSE;
   return cat_SyncIcmMethod(target, printerData);
 }

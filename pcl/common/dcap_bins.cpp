@@ -4,14 +4,13 @@
 #include "dcap.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr WORD kSourceSetting = 13;         // dmDefaultSource
-constexpr WORD kDriverSourceSetting = 265;  // the driver's own source setting
-constexpr WORD kSharedCode = 1;             // marks: the code is also one of setting 265
+constexpr WORD kSharedCode = 1;  // marks: the code is also one of setting 265
 
 // Value types of the proposed source.
 constexpr WORD kShortValue = 2;
@@ -41,7 +40,7 @@ BOOL dcap_LoadBinList(DescriptionDb* db, WORD ddmid, WORD* count, DcapBinOption*
   if (count != nullptr) *count = 0;
   if (list != nullptr) *list = nullptr;
   if (db == nullptr || count == nullptr || list == nullptr) return FALSE;
-  if (ddmid != kSourceSetting && ddmid != kDriverSourceSetting) return FALSE;
+  if (ddmid != DDMID_DEFAULT_SOURCE && ddmid != DDMID_PAPER_SOURCE) return FALSE;
   WORD options = 0;
   DescriptionRecord* setting = nullptr;
   WORD status = 0;
@@ -77,8 +76,8 @@ BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* 
   if (count == nullptr || bins == nullptr) return FALSE;
   BinList sources;
   BinList driverSources;
-  if (!dcap_LoadBinList(db, kSourceSetting, &sources.count, &sources.options) ||
-      !dcap_LoadBinList(db, kDriverSourceSetting, &driverSources.count, &driverSources.options)) {
+  if (!dcap_LoadBinList(db, DDMID_DEFAULT_SOURCE, &sources.count, &sources.options) ||
+      !dcap_LoadBinList(db, DDMID_PAPER_SOURCE, &driverSources.count, &driverSources.options)) {
     return FALSE;
   }
   for (WORD i = 0; i < sources.count; ++i) {
@@ -96,9 +95,9 @@ BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* 
     const DcapBinOption& source = sources.options[i];
     const bool shared = source.marks == kSharedCode;
     WORD kind = 0;
-    if (!dcap_Seams()->checkSource(printer, db, settings, printerData,
-                                   shared ? kDriverSourceSetting : kSourceSetting,
-                                   shared ? kWordValue : kShortValue, source.code, &kind)) {
+    if (!dcap_CheckSourceConflict(printer, db, settings, printerData,
+                                  shared ? DDMID_PAPER_SOURCE : DDMID_DEFAULT_SOURCE,
+                                  shared ? kWordValue : kShortValue, source.code, &kind)) {
       GlobalFree(available);
       return FALSE;
     }

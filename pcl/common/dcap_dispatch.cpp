@@ -38,14 +38,6 @@ constexpr CapabilityRow kCapabilities[] = {
     {DC_COLLATE, dcap_Collate},
 };
 
-BOOL NoConflict(HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD, WORD, ULONGLONG,
-                WORD* kind) {
-  if (kind != nullptr) *kind = 0;
-  return TRUE;
-}
-
-DcapSeams g_seams{NoConflict};
-
 }  // namespace
 
 DWORD dcap_Dispatch(HANDLE printer, WORD code, PVOID output, DWORD have, SettingsBuffer* settings,
@@ -56,7 +48,3 @@ DWORD dcap_Dispatch(HANDLE printer, WORD code, PVOID output, DWORD have, Setting
   }
   return DCAP_FAILED;
 }
-
-DcapSeams* dcap_Seams() { return &g_seams; }
-
-void dcap_ResetSeams() { g_seams = DcapSeams{NoConflict}; }

@@ -4,6 +4,7 @@
 #include "dcap.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,7 +98,8 @@ DWORD dcap_MediaReady(HANDLE, WORD, PVOID output, DWORD have, SettingsBuffer*, P
     return DCAP_FAILED;
   }
   WORD count = 0;
-  if (kind == 3 || kind == 4) count = static_cast<const SettingRecord*>(record)->optionCount;
+  if (kind == DDD_KIND_PRINTER_SETTING || kind == DDD_KIND_DOCUMENT_SETTING)
+    count = static_cast<const SettingRecord*>(record)->optionCount;
   ddd_FreeRecord(&record, -1);
   if (output == nullptr) return count;
   for (WORD option = 1; option <= count; ++option) {

@@ -4,6 +4,7 @@
 #include "dcap.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "utl.h"
 
@@ -12,14 +13,6 @@
 namespace {
 
 // Settings of the DEVMODE part and of the printer that the answers read.
-constexpr WORD kSpecVersion = 2;
-constexpr WORD kDevmodeSize = 4;
-constexpr WORD kDriverExtra = 5;
-constexpr WORD kFields = 6;
-constexpr WORD kDriverVersion = 258;
-constexpr WORD kDuplexUnit = 4103;
-constexpr WORD kStapler = 4101;
-constexpr WORD kStapleFinisher = 5134;
 
 // Description attributes.
 constexpr WORD kColorClassItem = 5;
@@ -64,29 +57,29 @@ DWORD dcap_TrueType(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, D
 
 DWORD dcap_Version(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
                    DescriptionDb*) {
-  return SettingsWord(have, settings, kSpecVersion, kDefaultSpecVersion);
+  return SettingsWord(have, settings, DDMID_SPEC_VERSION, kDefaultSpecVersion);
 }
 
 DWORD dcap_DriverVersion(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
                          DescriptionDb*) {
-  return SettingsWord(have, settings, kDriverVersion, kDefaultDriverVersion);
+  return SettingsWord(have, settings, DDMID_PRIVATE_DRIVER_VERSION, kDefaultDriverVersion);
 }
 
 DWORD dcap_Size(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
                 DescriptionDb*) {
-  return SettingsWord(have, settings, kDevmodeSize, kDefaultDevmodeSize);
+  return SettingsWord(have, settings, DDMID_DEVMODE_SIZE, kDefaultDevmodeSize);
 }
 
 DWORD dcap_Extra(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
                  DescriptionDb*) {
-  return SettingsWord(have, settings, kDriverExtra, kDefaultDriverExtra);
+  return SettingsWord(have, settings, DDMID_DRIVER_EXTRA, kDefaultDriverExtra);
 }
 
 DWORD dcap_Fields(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
                   DescriptionDb* db) {
   if ((have & DCAP_HAVE_SETTINGS) != 0) {
     DWORD fields = 0;
-    return Read(kFields, settings, nullptr, &fields) ? fields : DCAP_FAILED;
+    return Read(DDMID_FIELDS, settings, nullptr, &fields) ? fields : DCAP_FAILED;
   }
   if ((have & DCAP_HAVE_DESCRIPTION) == 0) return kDefaultFields;
   DWORD bits = 0;
@@ -102,7 +95,7 @@ DWORD dcap_Duplex(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings,
                   PrinterData* printerData, DescriptionDb*) {
   if (!Has(have, DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA)) return DCAP_FAILED;
   DWORD unit = 0;
-  if (!Read(kDuplexUnit, settings, printerData, &unit)) return DCAP_FAILED;
+  if (!Read(DDMID_DUPLEX_UNIT, settings, printerData, &unit)) return DCAP_FAILED;
   return unit != 0 ? 1 : 0;
 }
 
@@ -151,8 +144,8 @@ DWORD dcap_Staple(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings,
   if (!Has(have, DCAP_HAVE_DESCRIPTION | DCAP_HAVE_PRINTER_DATA)) return DCAP_FAILED;
   DWORD stapler = 0;
   DWORD finisher = 0;
-  if (!Read(kStapler, settings, printerData, &stapler) ||
-      !Read(kStapleFinisher, settings, printerData, &finisher)) {
+  if (!Read(DDMID_STAPLER, settings, printerData, &stapler) ||
+      !Read(DDMID_STAPLE_FINISHER, settings, printerData, &finisher)) {
     return DCAP_FAILED;
   }
   return stapler == 1 && finisher == 1 ? 1 : 0;

@@ -3,6 +3,7 @@
 // the table below or stored in the file. Every read stays inside the area,
 // whose length the first item holds.
 #include "ddd_internal.h"
+#include "ddmid.h"
 
 namespace {
 
@@ -17,9 +18,6 @@ constexpr AttributeRow kAttributeTable[] = {
 static_assert(sizeof kAttributeTable / sizeof kAttributeTable[0] == kDddAttributeCount + 1);
 
 constexpr WORD kFeatureItem = 12;
-constexpr WORD kFirstPrinterSetting = 4097;
-constexpr WORD kLastFeatureBit = 4128;
-constexpr WORD kLastPrinterSetting = 4360;
 
 bool Fits(const DescriptionFile* file, DWORD areaEnd, DWORD bytes) {
   return ULONGLONG(file->cursor) + bytes <= areaEnd;
@@ -191,15 +189,15 @@ WORD ddd_GetRegistryPath(DescriptionFile* file, WORD which, LPWSTR* text) {
 }
 
 DWORD ddd_GetFeatureBit(WORD ddmid) {
-  if (ddmid < kFirstPrinterSetting || ddmid > kLastFeatureBit) return 0;
-  return DWORD(1) << (ddmid - kFirstPrinterSetting);
+  if (ddmid < DDMID_FIRST_PRINTER_FLAG || ddmid > DDMID_LAST_PRINTER_FLAG) return 0;
+  return DWORD(1) << (ddmid - DDMID_FIRST_PRINTER_FLAG);
 }
 
 WORD ddd_IsFeatureUnsupported(DescriptionFile* model, DescriptionFile* companion, WORD ddmid) {
   if (model == nullptr || companion == nullptr) return 1;
-  if (ddmid < kFirstPrinterSetting || ddmid > kLastPrinterSetting) return 1;
+  if (ddmid < DDMID_FIRST_PRINTER_FLAG || ddmid > DDMID_LAST_PRINTER_OPTION) return 1;
   DWORD bits = 0;
   if (ddd_ReadAttribute(model, kFeatureItem, 4, 0, &bits) != DDD_OK) return 1;
-  if (ddmid > kLastFeatureBit) return 1;
+  if (ddmid > DDMID_LAST_PRINTER_FLAG) return 1;
   return (bits & ddd_GetFeatureBit(ddmid)) != 0 ? 0 : 1;
 }

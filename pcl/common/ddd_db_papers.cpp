@@ -2,6 +2,7 @@
 // paper sizes and names, the size tolerance, searches over the paper
 // options, and the codes of the user-defined paper sizes.
 #include "ddd_db_internal.h"
+#include "ddmid.h"
 
 #include <cstdlib>
 
@@ -17,10 +18,6 @@ constexpr WORD kFirstUserCodeHigh = 287;  // slots 5-19
 constexpr WORD kLastUserCodeHigh = 301;
 constexpr INT kUserSlots = 20;
 constexpr INT kLowSlots = 5;
-constexpr WORD kFirstUserWidthId = 5889;
-constexpr WORD kLastUserLengthId = 5928;
-
-constexpr WORD kPaperKind = 10;
 
 // The paper record an option links to; null when it links to none.
 DescriptionRecord* LinkedPaper(DescriptionDb* db, const DescriptionRecord* option, WORD* status) {
@@ -31,7 +28,7 @@ DescriptionRecord* LinkedPaper(DescriptionDb* db, const DescriptionRecord* optio
     *status = ddd_DbStatus(read);
     return nullptr;
   }
-  if (kind != kPaperKind || paper == nullptr || paper->kind != kPaperKind) {
+  if (kind != DDD_KIND_PAPER || paper == nullptr || paper->kind != DDD_KIND_PAPER) {
     ddd_FreeRecord(&paper, -1);
     *status = DDB_FAILED;
     return nullptr;
@@ -209,7 +206,7 @@ void ddd_FreePaperChoiceName(PaperChoice* choice) {
 BOOL dm_IsUserPaperCode(WORD code) { return dm_UserPaperSlotFromCode(code) >= 0; }
 
 BOOL dm_IsUserPaperSizeId(WORD ddmid) {
-  return ddmid >= kFirstUserWidthId && ddmid <= kLastUserLengthId;
+  return ddmid >= DDMID_FIRST_USER_PAPER_WIDTH && ddmid <= DDMID_LAST_USER_PAPER_LENGTH;
 }
 
 INT dm_UserPaperSlotFromCode(WORD code) {

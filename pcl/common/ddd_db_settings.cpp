@@ -3,6 +3,7 @@
 // whether a value is one of its options.
 #include "ddd_db_internal.h"
 
+#include "ddmid.h"
 #include "setstore.h"
 
 #include <algorithm>
@@ -10,10 +11,12 @@
 
 namespace {
 
-bool IsSettingKind(WORD kind) { return kind == 3 || kind == 4; }
-bool IsOptionKind(WORD kind) { return kind == 13 || kind == 14; }
-
-constexpr WORD kOptionValueKind = 523;
+bool IsSettingKind(WORD kind) {
+  return kind == DDD_KIND_PRINTER_SETTING || kind == DDD_KIND_DOCUMENT_SETTING;
+}
+bool IsOptionKind(WORD kind) {
+  return kind == DDD_KIND_PRINTER_OPTION || kind == DDD_KIND_DOCUMENT_OPTION;
+}
 
 }  // namespace
 
@@ -97,7 +100,7 @@ BOOL ddd_FreeRecordRef(DescriptionRecord** record) {
 
 BOOL ddd_GetOptionFields(const DescriptionRecord* option, const void** value, LPCWSTR* name,
                          WORD* valueType, const PictureBlockRecord** picture) {
-  if (option == nullptr || option->kind != kOptionValueKind) return FALSE;
+  if (option == nullptr || option->kind != DDD_KIND_OPTION_VALUE) return FALSE;
   const auto* record = static_cast<const OptionValueRecord*>(option);
   if (value != nullptr) *value = record->value;
   if (name != nullptr) *name = record->name;

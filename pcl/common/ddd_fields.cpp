@@ -4,56 +4,11 @@
 // allocated or read.
 #include "ddd_internal.h"
 
+#include "ddmid.h"
+
 #include <cstring>
 
 namespace {
-
-// The smallest stored size of one element of each list kind.
-DWORD MinimumElementSize(WORD kind) {
-  switch (kind) {
-    case 515:
-      return 2;
-    case 517:
-      return 8;
-    case 518:
-      return 6;
-    case 519:
-      return 4;
-    case 520:
-      return 2;
-    case 521:
-      return 9;
-    case 526:
-      return 6;
-    case 527:
-      return 3;
-    default:
-      return 0;
-  }
-}
-
-SIZE_T ElementSize(WORD kind) {
-  switch (kind) {
-    case 515:
-      return sizeof(RecordRef);
-    case 517:
-      return sizeof(Condition);
-    case 518:
-      return sizeof(Placement);
-    case 519:
-      return sizeof(NumberPair);
-    case 520:
-      return sizeof(TextElement);
-    case 521:
-      return sizeof(LinkedCondition);
-    case 526:
-      return sizeof(NumberTriple);
-    case 527:
-      return sizeof(InlineValue);
-    default:
-      return 0;
-  }
-}
 
 bool Remaining(const DescriptionFile* file, ULONGLONG bytes) {
   return ULONGLONG(file->cursor) + bytes <= file->size;
@@ -61,43 +16,86 @@ bool Remaining(const DescriptionFile* file, ULONGLONG bytes) {
 
 void* Alloc(SIZE_T bytes) { return GlobalAlloc(GPTR, bytes); }
 
+WORD ReadRef(DescriptionFile* file, BYTE* at) {
+  return ddd_ReadRef(file, reinterpret_cast<RecordRef*>(at));
+}
+WORD ReadCondition(DescriptionFile* file, BYTE* at) {
+  return ddd_ReadCondition(file, reinterpret_cast<Condition*>(at));
+}
+WORD ReadPlacement(DescriptionFile* file, BYTE* at) {
+  return ddd_ReadPlacement(file, reinterpret_cast<Placement*>(at));
+}
+WORD ReadNumberPair(DescriptionFile* file, BYTE* at) {
+  return ddd_ReadNumberPair(file, reinterpret_cast<NumberPair*>(at));
+}
+WORD ReadTextElement(DescriptionFile* file, BYTE* at) {
+  return ddd_ReadCountedText(file, &reinterpret_cast<TextElement*>(at)->text);
+}
+WORD ReadLinkedCondition(DescriptionFile* file, BYTE* at) {
+  auto* e = reinterpret_cast<LinkedCondition*>(at);
+  WORD status = ddd_ReadCondition(file, &e->condition);
+  if (status == DDD_OK) status = ddd_ReadU8(file, &e->link);
+  return status;
+}
+WORD ReadNumberTriple(DescriptionFile* file, BYTE* at) {
+  auto* e = reinterpret_cast<NumberTriple*>(at);
+  WORD status = ddd_ReadU16(file, &e->a);
+  if (status == DDD_OK) status = ddd_ReadU16(file, &e->b);
+  if (status == DDD_OK) status = ddd_ReadU16(file, &e->c);
+  return status;
+}
+WORD ReadInlineValue(DescriptionFile* file, BYTE* at) {
+  auto* e = reinterpret_cast<InlineValue*>(at);
+  return ddd_ReadInlineValue(file, &e->type, &e->length, e->slot, &e->owned);
+}
+
+void FreeCondition(BYTE* at) { ddd_FreeTypedValue(&reinterpret_cast<Condition*>(at)->value); }
+void FreeLinkedCondition(BYTE* at) {
+  ddd_FreeTypedValue(&reinterpret_cast<LinkedCondition*>(at)->condition.value);
+}
+void FreeTextElement(BYTE* at) {
+  auto* e = reinterpret_cast<TextElement*>(at);
+  if (e->text != nullptr) GlobalFree(e->text);
+}
+void FreeInlineValue(BYTE* at) { ddd_FreeInlineValue(reinterpret_cast<InlineValue*>(at)); }
+
+// One row per element kind of the lists inside records: the smallest size
+// an element takes in the file (to check a count before allocating), the
+// size of its in-memory element, how it is read and what it owns (none:
+// nothing but its place in the array).
+struct ElementRow {
+  WORD kind;
+  DWORD storedMinimum;
+  SIZE_T size;
+  WORD (*read)(DescriptionFile*, BYTE*);
+  void (*free)(BYTE*);
+};
+
+constexpr ElementRow kElementRows[] = {
+    {DDD_KIND_RECORD_REF, 2, sizeof(RecordRef), ReadRef, nullptr},
+    {DDD_KIND_CONDITION, 8, sizeof(Condition), ReadCondition, FreeCondition},
+    {DDD_KIND_PLACEMENT_ELEMENT, 6, sizeof(Placement), ReadPlacement, nullptr},
+    {DDD_KIND_NUMBER_PAIR, 4, sizeof(NumberPair), ReadNumberPair, nullptr},
+    {DDD_KIND_TEXT_ELEMENT, 2, sizeof(TextElement), ReadTextElement, FreeTextElement},
+    {DDD_KIND_LINKED_CONDITION, 9, sizeof(LinkedCondition), ReadLinkedCondition,
+     FreeLinkedCondition},
+    {DDD_KIND_NUMBER_TRIPLE, 6, sizeof(NumberTriple), ReadNumberTriple, nullptr},
+    {DDD_KIND_INLINE_VALUE, 3, sizeof(InlineValue), ReadInlineValue, FreeInlineValue},
+};
+
+const ElementRow* FindElementRow(WORD kind) {
+  for (const ElementRow& row : kElementRows) {
+    if (row.kind == kind) return &row;
+  }
+  return nullptr;
+}
+
 WORD ReadElement(WORD kind, DescriptionFile* file, BYTE* at) {
   auto* head = reinterpret_cast<ElementHead*>(at);
   head->kind = kind;
   head->file = file;
-  switch (kind) {
-    case 515:
-      return ddd_ReadRef(file, reinterpret_cast<RecordRef*>(at));
-    case 517:
-      return ddd_ReadCondition(file, reinterpret_cast<Condition*>(at));
-    case 518:
-      return ddd_ReadPlacement(file, reinterpret_cast<Placement*>(at));
-    case 519:
-      return ddd_ReadNumberPair(file, reinterpret_cast<NumberPair*>(at));
-    case 520: {
-      auto* e = reinterpret_cast<TextElement*>(at);
-      return ddd_ReadCountedText(file, &e->text);
-    }
-    case 521: {
-      auto* e = reinterpret_cast<LinkedCondition*>(at);
-      WORD status = ddd_ReadCondition(file, &e->condition);
-      if (status == DDD_OK) status = ddd_ReadU8(file, &e->link);
-      return status;
-    }
-    case 526: {
-      auto* e = reinterpret_cast<NumberTriple*>(at);
-      WORD status = ddd_ReadU16(file, &e->a);
-      if (status == DDD_OK) status = ddd_ReadU16(file, &e->b);
-      if (status == DDD_OK) status = ddd_ReadU16(file, &e->c);
-      return status;
-    }
-    case 527: {
-      auto* e = reinterpret_cast<InlineValue*>(at);
-      return ddd_ReadInlineValue(file, &e->type, &e->length, e->slot, &e->owned);
-    }
-    default:
-      return DDD_FAILED;
-  }
+  const ElementRow* row = FindElementRow(kind);
+  return row != nullptr ? row->read(file, at) : DDD_FAILED;
 }
 
 }  // namespace
@@ -121,27 +119,9 @@ void ddd_FreeInlineValue(InlineValue* value) {
 void ddd_FreeElementArray(WORD kind, WORD count, void* array) {
   if (array == nullptr) return;
   auto* bytes = static_cast<BYTE*>(array);
-  SIZE_T size = ElementSize(kind);
-  for (WORD i = 0; i < count; ++i) {
-    BYTE* at = bytes + i * size;
-    switch (kind) {
-      case 517:
-        ddd_FreeTypedValue(&reinterpret_cast<Condition*>(at)->value);
-        break;
-      case 521:
-        ddd_FreeTypedValue(&reinterpret_cast<LinkedCondition*>(at)->condition.value);
-        break;
-      case 520: {
-        auto* e = reinterpret_cast<TextElement*>(at);
-        if (e->text != nullptr) GlobalFree(e->text);
-        break;
-      }
-      case 527:
-        ddd_FreeInlineValue(reinterpret_cast<InlineValue*>(at));
-        break;
-      default:
-        break;
-    }
+  const ElementRow* row = FindElementRow(kind);
+  if (row != nullptr && row->free != nullptr) {
+    for (WORD i = 0; i < count; ++i) row->free(bytes + i * row->size);
   }
   GlobalFree(array);
 }
@@ -170,14 +150,14 @@ WORD ddd_SkipElementList(DescriptionFile* file) {
 WORD ddd_ReadRef(DescriptionFile* file, RecordRef* ref) { return ddd_ReadU16(file, &ref->number); }
 
 WORD ddd_ReadNumberPair(DescriptionFile* file, NumberPair* pair) {
-  pair->kind = 519;
+  pair->kind = DDD_KIND_NUMBER_PAIR;
   pair->file = file;
   WORD status = ddd_ReadU16(file, &pair->a);
   return status == DDD_OK ? ddd_ReadU16(file, &pair->b) : status;
 }
 
 WORD ddd_ReadPlacement(DescriptionFile* file, Placement* placement) {
-  placement->kind = 518;
+  placement->kind = DDD_KIND_PLACEMENT_ELEMENT;
   placement->file = file;
   WORD status = ddd_ReadU16(file, &placement->x);
   if (status == DDD_OK) status = ddd_ReadU16(file, &placement->y);
@@ -186,7 +166,7 @@ WORD ddd_ReadPlacement(DescriptionFile* file, Placement* placement) {
 }
 
 WORD ddd_ReadCondition(DescriptionFile* file, Condition* condition) {
-  condition->kind = 517;
+  condition->kind = DDD_KIND_CONDITION;
   condition->file = file;
   WORD status = ddd_ReadU16(file, &condition->number);
   if (status == DDD_OK) status = ddd_ReadU8(file, &condition->op);
@@ -297,18 +277,18 @@ WORD ddd_ReadElementList(WORD kind, DescriptionFile* file, WORD* count, void** a
   if (count == nullptr || array == nullptr) return DDD_FAILED;
   *count = 0;
   *array = nullptr;
-  SIZE_T size = ElementSize(kind);
-  if (size == 0 || file == nullptr || file->loaded == nullptr) return DDD_FAILED;
+  const ElementRow* row = FindElementRow(kind);
+  if (row == nullptr || file == nullptr || file->loaded == nullptr) return DDD_FAILED;
   WORD n = 0;
   WORD status = ddd_Skip(file, 4);
   if (status == DDD_OK) status = ddd_ReadU16(file, &n);
   if (status != DDD_OK) return status;
   if (n == 0) return DDD_OK;
-  if (!Remaining(file, ULONGLONG(n) * MinimumElementSize(kind))) return DDD_FAILED;
-  auto* elements = static_cast<BYTE*>(Alloc(size * n));
+  if (!Remaining(file, ULONGLONG(n) * row->storedMinimum)) return DDD_FAILED;
+  auto* elements = static_cast<BYTE*>(Alloc(row->size * n));
   if (elements == nullptr) return DDD_NO_MEMORY;
   for (WORD i = 0; i < n; ++i) {
-    status = ReadElement(kind, file, elements + i * size);
+    status = ReadElement(kind, file, elements + i * row->size);
     if (status != DDD_OK) {
       ddd_FreeElementArray(kind, static_cast<WORD>(i + 1), elements);
       return status;
@@ -332,13 +312,13 @@ WORD ddd_ExpandArrayValue(DescriptionFile* file, TypedValue* value) {
   DescriptionFile* model = file->owner != nullptr ? &owner : &holder;
   DescriptionFile* companion = file->owner != nullptr ? &holder : &owner;
   WORD selector = 0;
-  WORD status =
-      ddd_LocateRecord(DDD_BY_POSITION, model, companion,
-                       holder.fileKind == DDD_FILE_COMPANION ? 1 : 2, 20, position, &selector);
+  WORD status = ddd_LocateRecord(DDD_BY_POSITION, model, companion,
+                                 holder.fileKind == DDD_FILE_COMPANION ? 1 : 2, DDD_KIND_ARRAY,
+                                 position, &selector);
   if (status != DDD_OK) return status;
   DescriptionFile* target = selector == DDD_FILE_MODEL ? model : companion;
   DescriptionRecord* record = nullptr;
-  status = ddd_ParseRecord(0, target, model, companion, 20, &record);
+  status = ddd_ParseRecord(0, target, model, companion, DDD_KIND_ARRAY, &record);
   if (status != DDD_OK) return status;
   auto* array = static_cast<ArrayRecord*>(record);
   ddd_FreeTypedValue(value);
@@ -368,6 +348,6 @@ WORD ddd_ExpandArrayValue(DescriptionFile* file, TypedValue* value) {
       value->owned = TRUE;
     }
   }
-  ddd_FreeRecord(&record, 20);
+  ddd_FreeRecord(&record, DDD_KIND_ARRAY);
   return DDD_OK;
 }

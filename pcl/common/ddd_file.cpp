@@ -7,6 +7,9 @@
 // and every index entry once, so that a damaged file fails to open instead
 // of being read past its end later.
 #include "ddd_internal.h"
+#include "ddmid.h"
+
+#include <platform/ascii.h>
 
 #include <cstring>
 
@@ -100,9 +103,7 @@ bool HasDddExtension(LPCWSTR path) {
   const char16_t* ext = dot + 1;
   const char expected[] = "DDD";
   for (int i = 0; i < 3; ++i) {
-    WCHAR c = ext[i];
-    if (c >= u'a' && c <= u'z') c = static_cast<WCHAR>(c - u'a' + u'A');
-    if (c != static_cast<WCHAR>(expected[i])) return false;
+    if (plat::AsciiUpper(ext[i]) != static_cast<WCHAR>(expected[i])) return false;
   }
   return ext[3] == 0;
 }
@@ -231,7 +232,7 @@ WORD ddd_ReadHeader(DescriptionFile* file, DescriptionRecord** record) {
   *record = nullptr;
   if (!IsLoaded(file) || file->size < kDddHeaderSize || SeekTo(file, 0) != DDD_OK)
     return DDD_FAILED;
-  auto* header = static_cast<HeaderRecord*>(ddd_AllocRecord(file, 1));
+  auto* header = static_cast<HeaderRecord*>(ddd_AllocRecord(file, DDD_KIND_HEADER));
   if (header == nullptr) return DDD_NO_MEMORY;
   DescriptionRecord* made = header;
   const char* text = nullptr;
@@ -257,7 +258,7 @@ WORD ddd_ReadHeader(DescriptionFile* file, DescriptionRecord** record) {
   if (status == DDD_OK)
     status = ddd_ReadBigEndian32(file->data + kDddFormatOffset, &header->formatNumber);
   if (status != DDD_OK) {
-    ddd_FreeRecord(&made, 1);
+    ddd_FreeRecord(&made, DDD_KIND_HEADER);
     return status;
   }
   file->cursor = kDddHeaderSize;
@@ -273,7 +274,7 @@ WORD ddd_CheckVersion(DescriptionFile* file) {
   file->packedVersion = ddd_PackVersion(header->major, header->minor, header->build);
   file->formatNumber = header->formatNumber;
   bool inRange = header->major <= 255 && header->minor <= 255;
-  ddd_FreeRecord(&record, 1);
+  ddd_FreeRecord(&record, DDD_KIND_HEADER);
   return inRange ? DDD_OK : DDD_BAD_VERSION;
 }
 
@@ -370,7 +371,8 @@ WORD ddd_LocateRecord(WORD mode, DescriptionFile* model, DescriptionFile* compan
 
 WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion, WORD indexFile,
                               WORD kind, WORD id, WORD option, WORD* selector) {
-  if (option != 0 && kind != 3 && kind != 4) return DDD_FAILED;
+  if (option != 0 && kind != DDD_KIND_PRINTER_SETTING && kind != DDD_KIND_DOCUMENT_SETTING)
+    return DDD_FAILED;
   WORD settingSelector = 0;
   WORD status =
       ddd_LocateRecord(DDD_BY_ID, model, companion, indexFile, kind, id, &settingSelector);
@@ -383,8 +385,10 @@ WORD ddd_LocateRecordOrOption(DescriptionFile* model, DescriptionFile* companion
   WORD number = 0;
   status = ddd_ReadSettingOptionNumber(holder, option, &number);
   if (status != DDD_OK) return status;
-  return ddd_LocateRecord(DDD_BY_ID, model, companion, settingSelector, kind == 3 ? 13 : 14, number,
-                          selector);
+  return ddd_LocateRecord(
+      DDD_BY_ID, model, companion, settingSelector,
+      kind == DDD_KIND_PRINTER_SETTING ? DDD_KIND_PRINTER_OPTION : DDD_KIND_DOCUMENT_OPTION, number,
+      selector);
 }
 
 WORD ddd_ReadSettingOptionNumber(DescriptionFile* file, WORD position, WORD* number) {

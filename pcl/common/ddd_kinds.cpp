@@ -2,18 +2,20 @@
 // device fonts, value lists, presets, PJL records and the format-gated
 // extra words. Accessors never allocate, except the picture copies.
 #include "ddd_internal.h"
+#include "ddmid.h"
 
 #include <cstring>
 
 namespace {
 
 const PaperRecord* Paper(const DescriptionRecord* r) {
-  return r != nullptr && r->kind == 10 ? static_cast<const PaperRecord*>(r) : nullptr;
+  return r != nullptr && r->kind == DDD_KIND_PAPER ? static_cast<const PaperRecord*>(r) : nullptr;
 }
 
 const PaperTableRecord* Table(const DescriptionRecord* r) {
-  return r != nullptr && (r->kind == 5 || r->kind == 6) ? static_cast<const PaperTableRecord*>(r)
-                                                        : nullptr;
+  return r != nullptr && (r->kind == DDD_KIND_SOURCE_TABLE || r->kind == DDD_KIND_BIN_TABLE)
+             ? static_cast<const PaperTableRecord*>(r)
+             : nullptr;
 }
 
 // Entry n (1-based) of a list: 2 past the count, 1 for n = 0.
@@ -28,7 +30,8 @@ WORD TableEntry(const RecordRef* list, WORD count, WORD n, WORD* out) {
 BYTE* CopyPicture(DescriptionFile* model, DescriptionFile* companion, WORD id, WORD* width,
                   WORD* height) {
   DescriptionRecord* record = nullptr;
-  if (ddd_GetRecord(1, model, companion, 12, id, 0, &record) != DDD_OK) return nullptr;
+  if (ddd_GetRecord(1, model, companion, DDD_KIND_PICTURE, id, 0, &record) != DDD_OK)
+    return nullptr;
   auto* picture = static_cast<PictureRecord*>(record);
   BYTE* copy = nullptr;
   if (picture->dib != nullptr) {
@@ -37,7 +40,7 @@ BYTE* CopyPicture(DescriptionFile* model, DescriptionFile* companion, WORD id, W
   }
   if (copy != nullptr && width != nullptr) *width = picture->width;
   if (copy != nullptr && height != nullptr) *height = picture->height;
-  ddd_FreeRecord(&record, 12);
+  ddd_FreeRecord(&record, DDD_KIND_PICTURE);
   return copy;
 }
 
@@ -87,8 +90,8 @@ WORD ddd_GetPictureLayout(DescriptionFile* model, DescriptionFile* companion,
   if (x != nullptr) *x = 0;
   if (y != nullptr) *y = 0;
   if (bitmap != nullptr) *bitmap = nullptr;
-  if (placement == nullptr || placement->kind != 9 || x == nullptr || y == nullptr ||
-      bitmap == nullptr) {
+  if (placement == nullptr || placement->kind != DDD_KIND_PLACEMENT || x == nullptr ||
+      y == nullptr || bitmap == nullptr) {
     return DDD_FAILED;
   }
   const Placement& p = static_cast<const PicturePlacement*>(placement)->placement;
@@ -121,7 +124,8 @@ void ddd_ConvertRgbToGray(const BYTE* rgb, BYTE* gray, WORD width, WORD rows) {
 }
 
 WORD ddd_GetListEntry(const DescriptionRecord* record, WORD n, LPCWSTR* text) {
-  if (record == nullptr || record->kind != 11 || text == nullptr || n == 0) return DDD_FAILED;
+  if (record == nullptr || record->kind != DDD_KIND_DEVICE_FONT || text == nullptr || n == 0)
+    return DDD_FAILED;
   auto* font = static_cast<const DeviceFontRecord*>(record);
   if (n > font->substituteCount) return DDD_NOT_FOUND;
   *text = font->substitutes[n - 1];
@@ -129,7 +133,7 @@ WORD ddd_GetListEntry(const DescriptionRecord* record, WORD n, LPCWSTR* text) {
 }
 
 const BYTE* ddd_GetKind11Data(const DescriptionRecord* record) {
-  return record != nullptr && record->kind == 11
+  return record != nullptr && record->kind == DDD_KIND_DEVICE_FONT
              ? static_cast<const DeviceFontRecord*>(record)->metrics
              : nullptr;
 }
@@ -137,12 +141,12 @@ const BYTE* ddd_GetKind11Data(const DescriptionRecord* record) {
 namespace {
 bool Values(const DescriptionRecord* record, WORD* count, const InlineValue** values) {
   if (record == nullptr) return false;
-  if (record->kind == 11) {
+  if (record->kind == DDD_KIND_DEVICE_FONT) {
     *count = static_cast<const DeviceFontRecord*>(record)->valueCount;
     *values = static_cast<const DeviceFontRecord*>(record)->values;
     return true;
   }
-  if (record->kind == 22) {
+  if (record->kind == DDD_KIND_DEVICE_QUERY) {
     *count = static_cast<const DeviceQueryRecord*>(record)->valueCount;
     *values = static_cast<const DeviceQueryRecord*>(record)->values;
     return true;
@@ -180,7 +184,8 @@ WORD ddd_GetItemValue(const DescriptionRecord* record, WORD n, WORD* length, WOR
 }
 
 WORD ddd_GetListString(const DescriptionRecord* record, WORD n, LPCWSTR* text) {
-  if (record == nullptr || record->kind != 22 || text == nullptr || n == 0) return DDD_FAILED;
+  if (record == nullptr || record->kind != DDD_KIND_DEVICE_QUERY || text == nullptr || n == 0)
+    return DDD_FAILED;
   auto* query = static_cast<const DeviceQueryRecord*>(record);
   if (n > query->textCount) return DDD_FAILED;
   *text = query->texts[n - 1].text;
@@ -188,14 +193,16 @@ WORD ddd_GetListString(const DescriptionRecord* record, WORD n, LPCWSTR* text) {
 }
 
 WORD ddd_GetKind19Flag(const DescriptionRecord* record, BYTE* flag) {
-  if (record == nullptr || record->kind != 19 || flag == nullptr || ddd_GetFormatNumber() < 0x200)
+  if (record == nullptr || record->kind != DDD_KIND_VALUE_INFO || flag == nullptr ||
+      ddd_GetFormatNumber() < 0x200)
     return DDD_FAILED;
   *flag = static_cast<const ValueInfoRecord*>(record)->flag;
   return DDD_OK;
 }
 
 WORD ddd_GetPresetValueCount(const DescriptionRecord* record, WORD* count) {
-  if (record == nullptr || record->kind != 21 || count == nullptr || ddd_GetFormatNumber() < 0x300)
+  if (record == nullptr || record->kind != DDD_KIND_PRESET || count == nullptr ||
+      ddd_GetFormatNumber() < 0x300)
     return DDD_FAILED;
   *count = static_cast<const PresetRecord*>(record)->count;
   return DDD_OK;
@@ -203,8 +210,8 @@ WORD ddd_GetPresetValueCount(const DescriptionRecord* record, WORD* count) {
 
 WORD ddd_GetPresetValue(const DescriptionRecord* record, WORD n, WORD* ddmid, WORD* length,
                         WORD* type, const void** value) {
-  if (record == nullptr || record->kind != 21 || n == 0 || ddmid == nullptr || length == nullptr ||
-      type == nullptr || value == nullptr || ddd_GetFormatNumber() < 0x300) {
+  if (record == nullptr || record->kind != DDD_KIND_PRESET || n == 0 || ddmid == nullptr ||
+      length == nullptr || type == nullptr || value == nullptr || ddd_GetFormatNumber() < 0x300) {
     return DDD_FAILED;
   }
   auto* preset = static_cast<const PresetRecord*>(record);
@@ -221,19 +228,19 @@ WORD ddd_GetRecordExtra(const DescriptionRecord* record, WORD* word) {
   if (record == nullptr || word == nullptr) return DDD_FAILED;
   DWORD format = ddd_GetFormatNumber();
   switch (record->kind) {
-    case 10:
+    case DDD_KIND_PAPER:
       if (format < 0x500) return DDD_FAILED;
       *word = static_cast<const PaperRecord*>(record)->extra;
       return DDD_OK;
-    case 11:
+    case DDD_KIND_DEVICE_FONT:
       if (format < 0x100) return DDD_FAILED;
       *word = static_cast<const DeviceFontRecord*>(record)->extra;
       return DDD_OK;
-    case 15:
+    case DDD_KIND_PJL:
       if (format < 0x500) return DDD_FAILED;
       *word = static_cast<const PjlRecord*>(record)->extra;
       return DDD_OK;
-    case 22:
+    case DDD_KIND_DEVICE_QUERY:
       if (format < 0x1000) return DDD_FAILED;
       *word = static_cast<const DeviceQueryRecord*>(record)->flags;
       return DDD_OK;
@@ -243,11 +250,13 @@ WORD ddd_GetRecordExtra(const DescriptionRecord* record, WORD* word) {
 }
 
 LPCWSTR ddd_GetPjlCommand(const DescriptionRecord* record) {
-  return record != nullptr && record->kind == 15 ? static_cast<const PjlRecord*>(record)->command
-                                                 : nullptr;
+  return record != nullptr && record->kind == DDD_KIND_PJL
+             ? static_cast<const PjlRecord*>(record)->command
+             : nullptr;
 }
 
 LPCWSTR ddd_GetPjlText(const DescriptionRecord* record) {
-  return record != nullptr && record->kind == 15 ? static_cast<const PjlRecord*>(record)->valueText
-                                                 : nullptr;
+  return record != nullptr && record->kind == DDD_KIND_PJL
+             ? static_cast<const PjlRecord*>(record)->valueText
+             : nullptr;
 }

@@ -4,6 +4,7 @@
 #include "ddd_internal.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "pds.h"
 #include "pxlres_ids.h"
 
@@ -13,9 +14,6 @@
 
 namespace {
 
-constexpr WORD kPaperSizeSetting = 8;
-constexpr WORD kResolutionSetting = 14;
-constexpr WORD kUserPaperNameSetting = 5929;
 constexpr DWORD kNameChars = 64;
 
 bool HasFiles(const DescriptionDb* db) {
@@ -25,7 +23,9 @@ bool HasFiles(const DescriptionDb* db) {
 // The option count of a document setting; 0 when it cannot be read.
 WORD OptionCount(const DescriptionDb* db, WORD ddmid) {
   DescriptionRecord* record = nullptr;
-  if (ddd_GetRecord(1, db->model, db->companion, 4, ddmid, 0, &record) != DDD_OK) return 0;
+  if (ddd_GetRecord(1, db->model, db->companion, DDD_KIND_DOCUMENT_SETTING, ddmid, 0, &record) !=
+      DDD_OK)
+    return 0;
   WORD count = static_cast<SettingRecord*>(record)->optionCount;
   ddd_FreeRecord(&record, -1);
   return count;
@@ -75,8 +75,8 @@ bool FillUserPaper(PaperListEntry& entry, const PaperRecord* paper, INT slot,
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  if (dm_GetValue(static_cast<WORD>(kUserPaperNameSetting + slot), settings, printerData, &type,
-                  &size, &value) != DMA_STATUS_OK ||
+  if (dm_GetValue(static_cast<WORD>(DDMID_FIRST_USER_PAPER_NAME + slot), settings, printerData,
+                  &type, &size, &value) != DMA_STATUS_OK ||
       type != 6 || value == 0 || size < 0) {
     return false;
   }
@@ -115,7 +115,7 @@ bool FillPaper(PaperListEntry& entry, DescriptionDb* db, WORD position, HANDLE p
                SettingsBuffer* settings, PrinterData* printerData) {
   WORD kind = 0;
   DescriptionRecord* option = nullptr;
-  if (ddd_GetOptionByPosition(0, db->model, db->companion, kPaperSizeSetting, position, &kind,
+  if (ddd_GetOptionByPosition(0, db->model, db->companion, DDMID_PAPER_SIZE, position, &kind,
                               &option) != DDD_OK) {
     return false;
   }
@@ -123,7 +123,7 @@ bool FillPaper(PaperListEntry& entry, DescriptionDb* db, WORD position, HANDLE p
   DescriptionRecord* linked = nullptr;
   bool filled =
       ddd_GetLinkedRecord(0, db->model, db->companion, option, &linkedKind, &linked) == DDD_OK &&
-      linked->kind == 10;
+      linked->kind == DDD_KIND_PAPER;
   if (filled) {
     auto* paper = static_cast<const PaperRecord*>(linked);
     INT slot = dm_UserPaperSlotFromCode(paper->id);
@@ -152,7 +152,7 @@ bool FillPaper(PaperListEntry& entry, DescriptionDb* db, WORD position, HANDLE p
 WORD ddd_BuildPaperList(HANDLE printer, SettingsBuffer* settings, PrinterData* printerData,
                         DescriptionDb* db, PaperListEntry* entries) {
   if (!HasFiles(db)) return 0;
-  WORD count = OptionCount(db, kPaperSizeSetting);
+  WORD count = OptionCount(db, DDMID_PAPER_SIZE);
   if (count == 0 || entries == nullptr) return count;
   FORM_INFO_1W* forms = nullptr;
   DWORD bytes = 0;
@@ -171,12 +171,12 @@ WORD ddd_BuildPaperList(HANDLE printer, SettingsBuffer* settings, PrinterData* p
 
 WORD ddd_GetResolutionList(DescriptionDb* db, ResolutionEntry* entries) {
   if (!HasFiles(db)) return 0;
-  WORD count = OptionCount(db, kResolutionSetting);
+  WORD count = OptionCount(db, DDMID_RESOLUTION_PAIR);
   if (count == 0 || entries == nullptr) return count;
   for (WORD i = 1; i <= count; ++i) {
     WORD kind = 0;
     DescriptionRecord* option = nullptr;
-    if (ddd_GetOptionByPosition(0, db->model, db->companion, kResolutionSetting, i, &kind,
+    if (ddd_GetOptionByPosition(0, db->model, db->companion, DDMID_RESOLUTION_PAIR, i, &kind,
                                 &option) != DDD_OK) {
       return 0;
     }

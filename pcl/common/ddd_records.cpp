@@ -1,7 +1,8 @@
-// Records: allocation and freeing by kind, the parser of every stored kind,
-// and getting a record by id, position or option. Parsers gate fields on
+// Records: one row per kind (size, parser, what it owns, its name), and
+// getting a record by id, position or option. Parsers gate fields on
 // the format number of the file that holds the record.
 #include "ddd_internal.h"
+#include "ddmid.h"
 
 #include <cstring>
 
@@ -20,191 +21,6 @@ void FreeTextArray(WORD count, LPWSTR* texts) {
   if (texts == nullptr) return;
   for (WORD i = 0; i < count; ++i) FreeText(texts[i]);
   GlobalFree(texts);
-}
-
-SIZE_T RecordSize(WORD kind) {
-  switch (kind) {
-    case 1:
-      return sizeof(HeaderRecord);
-    case 2:
-      return sizeof(DescriptionRecord) + 16 * sizeof(void*);
-    case 3:
-    case 4:
-      return sizeof(SettingRecord);
-    case 5:
-    case 6:
-      return sizeof(PaperTableRecord);
-    case 7:
-    case 8:
-      return sizeof(ConstraintRule);
-    case 9:
-      return sizeof(PicturePlacement);
-    case 10:
-      return sizeof(PaperRecord);
-    case 11:
-      return sizeof(DeviceFontRecord);
-    case 12:
-      return sizeof(PictureRecord);
-    case 13:
-    case 14:
-      return sizeof(OptionRecord);
-    case 15:
-      return sizeof(PjlRecord);
-    case 16:
-      return sizeof(ByteStringRecord);
-    case 17:
-      return sizeof(PairRecord);
-    case 18:
-      return sizeof(OptionPicture);
-    case 19:
-      return sizeof(ValueInfoRecord);
-    case 20:
-      return sizeof(ArrayRecord);
-    case 21:
-      return sizeof(PresetRecord);
-    case 22:
-      return sizeof(DeviceQueryRecord);
-    case 23:
-      return sizeof(TripleListRecord);
-    case 522:
-      return sizeof(PictureBlockRecord);
-    case 523:
-      return sizeof(OptionValueRecord);
-    default:
-      return 0;
-  }
-}
-
-// What each kind owns; the record block itself is freed by the caller.
-void FreeOwned(DescriptionRecord* record) {
-  switch (record->kind) {
-    case 1: {
-      auto* r = static_cast<HeaderRecord*>(record);
-      FreeText(r->text);
-      FreeText(r->modelName);
-      FreeText(r->companionName);
-      break;
-    }
-    case 3:
-    case 4: {
-      auto* r = static_cast<SettingRecord*>(record);
-      FreeText(r->name);
-      FreeText(r->secondText);
-      FreeBlock(r->options);
-      FreeBlock(r->conditionRules);
-      FreeBlock(r->transitionRules);
-      break;
-    }
-    case 5:
-    case 6: {
-      auto* r = static_cast<PaperTableRecord*>(record);
-      FreeText(r->name);
-      FreeText(r->text);
-      FreeBlock(r->keys);
-      FreeBlock(r->levels);
-      break;
-    }
-    case 7:
-    case 8: {
-      auto* r = static_cast<ConstraintRule*>(record);
-      ddd_FreeTypedValue(&r->condition.value);
-      FreeText(r->text);
-      ddd_FreeElementArray(521, r->conditionCount, r->conditions);
-      ddd_FreeElementArray(517, r->actionCount, r->actions);
-      break;
-    }
-    case 9: {
-      auto* r = static_cast<PicturePlacement*>(record);
-      ddd_FreeElementArray(521, r->conditionCount, r->conditions);
-      break;
-    }
-    case 10:
-      FreeText(static_cast<PaperRecord*>(record)->name);
-      break;
-    case 11: {
-      auto* r = static_cast<DeviceFontRecord*>(record);
-      FreeText(r->name);
-      FreeText(r->secondName);
-      FreeTextArray(r->substituteCount, r->substitutes);
-      FreeTextArray(r->textCount, r->texts);
-      FreeBlock(r->metrics);
-      ddd_FreeElementArray(527, r->valueCount, r->values);
-      break;
-    }
-    case 12:
-      FreeBlock(static_cast<PictureRecord*>(record)->dib);
-      break;
-    case 13:
-    case 14: {
-      auto* r = static_cast<OptionRecord*>(record);
-      FreeText(r->name);
-      FreeBlock(r->conditionRules);
-      FreeBlock(r->transitionRules);
-      ddd_FreeTypedValue(&r->value);
-      break;
-    }
-    case 15: {
-      auto* r = static_cast<PjlRecord*>(record);
-      ddd_FreeElementArray(521, r->conditionCount, r->conditions);
-      FreeText(r->command);
-      FreeText(r->valueText);
-      break;
-    }
-    case 16: {
-      auto* r = static_cast<ByteStringRecord*>(record);
-      ddd_FreeElementArray(521, r->conditionCount, r->conditions);
-      FreeBlock(r->bytes);
-      break;
-    }
-    case 18:
-      FreeBlock(static_cast<OptionPicture*>(record)->picture.bytes);
-      break;
-    case 19: {
-      auto* r = static_cast<ValueInfoRecord*>(record);
-      FreeText(r->name);
-      FreeText(r->text);
-      break;
-    }
-    case 21: {
-      auto* r = static_cast<PresetRecord*>(record);
-      FreeText(r->name);
-      if (r->entries != nullptr) {
-        for (WORD i = 0; i < r->count; ++i) ddd_FreeInlineValue(&r->entries[i].value);
-        GlobalFree(r->entries);
-      }
-      break;
-    }
-    case 22: {
-      auto* r = static_cast<DeviceQueryRecord*>(record);
-      ddd_FreeElementArray(520, r->textCount, r->texts);
-      ddd_FreeElementArray(527, r->valueCount, r->values);
-      break;
-    }
-    case 23: {
-      auto* r = static_cast<TripleListRecord*>(record);
-      ddd_FreeElementArray(521, r->conditionCount, r->conditions);
-      ddd_FreeElementArray(526, r->tripleCount, r->triples);
-      break;
-    }
-    case 517:
-      ddd_FreeTypedValue(&static_cast<ConditionRecord*>(record)->condition.value);
-      break;
-    case 522:
-      FreeBlock(static_cast<PictureBlockRecord*>(record)->picture.bytes);
-      break;
-    case 523: {
-      auto* r = static_cast<OptionValueRecord*>(record);
-      FreeText(r->name);
-      FreeBlock(r->value);
-      if (r->picture != nullptr) {
-        FreeBlock(r->picture->picture.bytes);
-        GlobalFree(r->picture);
-      }
-      break;
-    }
-    default:
-      break;
-  }
 }
 
 // Readers that chain: each runs only while the status is still 0.
@@ -322,8 +138,9 @@ bool DibHoldsItsRows(const BYTE* dib, DWORD size, bool withMask) {
 
 WORD ParseSetting(Chain& c, SettingRecord* r) {
   c.Text(r->name).U8(r->listStyle).U16(r->defaultPosition).U16(r->reference);
-  c.List(515, r->optionCount, r->options).List(515, r->conditionRuleCount, r->conditionRules);
-  c.List(515, r->transitionRuleCount, r->transitionRules).U16(r->pictureId);
+  c.List(DDD_KIND_RECORD_REF, r->optionCount, r->options)
+      .List(DDD_KIND_RECORD_REF, r->conditionRuleCount, r->conditionRules);
+  c.List(DDD_KIND_RECORD_REF, r->transitionRuleCount, r->transitionRules).U16(r->pictureId);
   if (c.file->formatNumber >= 0x400) c.Text(r->secondText);
   return c.status;
 }
@@ -331,8 +148,8 @@ WORD ParseSetting(Chain& c, SettingRecord* r) {
 WORD ParseOption(Chain& c, OptionRecord* r, WORD full) {
   c.Text(r->name).U16(r->linkedKind).U16(r->linkedId);
   if (full) {
-    c.U16(r->pairId).List(515, r->conditionRuleCount, r->conditionRules);
-    c.List(515, r->transitionRuleCount, r->transitionRules);
+    c.U16(r->pairId).List(DDD_KIND_RECORD_REF, r->conditionRuleCount, r->conditionRules);
+    c.List(DDD_KIND_RECORD_REF, r->transitionRuleCount, r->transitionRules);
   } else {
     c.Skip(2).SkipList().SkipList();
   }
@@ -342,7 +159,8 @@ WORD ParseOption(Chain& c, OptionRecord* r, WORD full) {
 WORD ParsePaperTable(Chain& c, PaperTableRecord* r, DescriptionFile* model,
                      DescriptionFile* companion) {
   c.Text(r->name).U16(r->pairId).U16(r->code);
-  c.List(515, r->keyCount, r->keys).List(515, r->levelCount, r->levels);
+  c.List(DDD_KIND_RECORD_REF, r->keyCount, r->keys)
+      .List(DDD_KIND_RECORD_REF, r->levelCount, r->levels);
   if (c.file->formatNumber >= 0x200) c.U8(r->flag);
   if (c.file->formatNumber >= 0x400) c.Text(r->text);
   if (c.status != DDD_OK) return c.status;
@@ -383,7 +201,7 @@ WORD ParseFont(Chain& c, DeviceFontRecord* r, WORD full) {
     r->metricSize = 0;
   }
   c.U16(r->extra);
-  if (c.file->formatNumber >= 0x400) c.List(527, r->valueCount, r->values);
+  if (c.file->formatNumber >= 0x400) c.List(DDD_KIND_INLINE_VALUE, r->valueCount, r->values);
   return c.status;
 }
 
@@ -412,7 +230,7 @@ WORD ParsePreset(Chain& c, PresetRecord* r) {
   r->count = count;
   for (WORD i = 0; i < count && c.status == DDD_OK; ++i) {
     PresetEntry& e = r->entries[i];
-    e.value.kind = 527;
+    e.value.kind = DDD_KIND_INLINE_VALUE;
     e.value.file = c.file;
     c.U16(e.ddmid);
     if (c.status == DDD_OK) {
@@ -434,109 +252,291 @@ WORD ParseArray(Chain& c, ArrayRecord* r) {
   return ddd_Skip(c.file, static_cast<DWORD>(bytes));
 }
 
-WORD ParseFields(WORD full, DescriptionRecord* record, DescriptionFile* model,
-                 DescriptionFile* companion) {
-  Chain c{record->file};
-  switch (record->kind) {
-    case 3:
-    case 4:
-      return ParseSetting(c, static_cast<SettingRecord*>(record));
-    case 5:
-    case 6:
-      return ParsePaperTable(c, static_cast<PaperTableRecord*>(record), model, companion);
-    case 7:
-    case 8: {
-      auto* r = static_cast<ConstraintRule*>(record);
-      return c.Condition(r->condition)
-          .U16(r->flags)
-          .Text(r->text)
-          .List(521, r->conditionCount, r->conditions)
-          .List(517, r->actionCount, r->actions)
-          .status;
-    }
-    case 9: {
-      auto* r = static_cast<PicturePlacement*>(record);
-      c.List(521, r->conditionCount, r->conditions);
-      if (c.status == DDD_OK) c.status = ddd_ReadPlacement(c.file, &r->placement);
-      return c.status;
-    }
-    case 10:
-      return ParsePaper(c, static_cast<PaperRecord*>(record), model, companion);
-    case 11:
-      return ParseFont(c, static_cast<DeviceFontRecord*>(record), full);
-    case 12:
-      return ParsePicture(c, static_cast<PictureRecord*>(record), full);
-    case 13:
-    case 14:
-      return ParseOption(c, static_cast<OptionRecord*>(record), full);
-    case 15: {
-      auto* r = static_cast<PjlRecord*>(record);
-      c.U16(r->ddmid)
-          .List(521, r->conditionCount, r->conditions)
-          .Text(r->command)
-          .Text(r->valueText);
-      if (c.file->formatNumber >= 0x500) c.U16(r->extra);
-      return c.status;
-    }
-    case 16: {
-      auto* r = static_cast<ByteStringRecord*>(record);
-      DWORD length = 0;
-      c.List(521, r->conditionCount, r->conditions).U8(r->byte1).U8(r->byte2).U16(r->length);
-      length = r->length;
-      return c.Bytes(length, r->bytes).status;
-    }
-    case 17: {
-      auto* r = static_cast<PairRecord*>(record);
-      if (c.status == DDD_OK) c.status = ddd_ReadNumberPair(c.file, &r->first);
-      if (c.status == DDD_OK) c.status = ddd_ReadNumberPair(c.file, &r->second);
-      return c.status;
-    }
-    case 18: {
-      auto* r = static_cast<OptionPicture*>(record);
-      c.U16(r->picture.size).Bytes(r->picture.size, r->picture.bytes);
-      if (c.status != DDD_OK || r->picture.size == 0) return c.status;
-      return DibHoldsItsRows(r->picture.bytes, r->picture.size, true) ? DDD_OK : DDD_FAILED;
-    }
-    case 19: {
-      if (c.file->formatNumber < 0x200) return DDD_FAILED;
-      auto* r = static_cast<ValueInfoRecord*>(record);
-      c.Text(r->name).U8(r->flag);
-      if (c.file->formatNumber >= 0x400) c.Text(r->text);
-      return c.status;
-    }
-    case 20:
-      return ParseArray(c, static_cast<ArrayRecord*>(record));
-    case 21:
-      return ParsePreset(c, static_cast<PresetRecord*>(record));
-    case 22: {
-      auto* r = static_cast<DeviceQueryRecord*>(record);
-      c.U16(r->group)
-          .U16(r->item)
-          .U8(r->valueType)
-          .U16(r->valueSize)
-          .U8(r->queryKind)
-          .U16(r->flags);
-      c.U16(r->number).List(520, r->textCount, r->texts).List(527, r->valueCount, r->values);
-      if (r->valueType == 1) r->valueSize = 4;
-      return c.status;
-    }
-    case 23: {
-      auto* r = static_cast<TripleListRecord*>(record);
-      return c.List(521, r->conditionCount, r->conditions)
-          .List(526, r->tripleCount, r->triples)
-          .status;
-    }
-    default:
-      return DDD_FAILED;
+// What a parser needs beyond the cursor: whether to read the whole record,
+// and the pair to look up the pairs that records refer to.
+struct ParseInput {
+  WORD full;
+  DescriptionFile* model;
+  DescriptionFile* companion;
+};
+
+WORD ParseRule(Chain& c, ConstraintRule* r) {
+  return c.Condition(r->condition)
+      .U16(r->flags)
+      .Text(r->text)
+      .List(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions)
+      .List(DDD_KIND_CONDITION, r->actionCount, r->actions)
+      .status;
+}
+
+WORD ParsePlacement(Chain& c, PicturePlacement* r) {
+  c.List(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions);
+  if (c.status == DDD_OK) c.status = ddd_ReadPlacement(c.file, &r->placement);
+  return c.status;
+}
+
+WORD ParsePjl(Chain& c, PjlRecord* r) {
+  c.U16(r->ddmid)
+      .List(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions)
+      .Text(r->command)
+      .Text(r->valueText);
+  if (c.file->formatNumber >= 0x500) c.U16(r->extra);
+  return c.status;
+}
+
+WORD ParseByteString(Chain& c, ByteStringRecord* r) {
+  c.List(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions)
+      .U8(r->byte1)
+      .U8(r->byte2)
+      .U16(r->length);
+  const DWORD length = r->length;
+  return c.Bytes(length, r->bytes).status;
+}
+
+WORD ParsePair(Chain& c, PairRecord* r) {
+  if (c.status == DDD_OK) c.status = ddd_ReadNumberPair(c.file, &r->first);
+  if (c.status == DDD_OK) c.status = ddd_ReadNumberPair(c.file, &r->second);
+  return c.status;
+}
+
+WORD ParseOptionPicture(Chain& c, OptionPicture* r) {
+  c.U16(r->picture.size).Bytes(r->picture.size, r->picture.bytes);
+  if (c.status != DDD_OK || r->picture.size == 0) return c.status;
+  return DibHoldsItsRows(r->picture.bytes, r->picture.size, true) ? DDD_OK : DDD_FAILED;
+}
+
+WORD ParseValueInfo(Chain& c, ValueInfoRecord* r) {
+  c.Text(r->name).U8(r->flag);
+  if (c.file->formatNumber >= 0x400) c.Text(r->text);
+  return c.status;
+}
+
+WORD ParseDeviceQuery(Chain& c, DeviceQueryRecord* r) {
+  c.U16(r->group).U16(r->item).U8(r->valueType).U16(r->valueSize).U8(r->queryKind).U16(r->flags);
+  c.U16(r->number)
+      .List(DDD_KIND_TEXT_ELEMENT, r->textCount, r->texts)
+      .List(DDD_KIND_INLINE_VALUE, r->valueCount, r->values);
+  if (r->valueType == 1) r->valueSize = 4;
+  return c.status;
+}
+
+WORD ParseTripleList(Chain& c, TripleListRecord* r) {
+  return c.List(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions)
+      .List(DDD_KIND_NUMBER_TRIPLE, r->tripleCount, r->triples)
+      .status;
+}
+
+// What each kind owns; the record block itself is freed by the caller.
+void FreeHeader(HeaderRecord* r) {
+  FreeText(r->text);
+  FreeText(r->modelName);
+  FreeText(r->companionName);
+}
+
+void FreeSetting(SettingRecord* r) {
+  FreeText(r->name);
+  FreeText(r->secondText);
+  FreeBlock(r->options);
+  FreeBlock(r->conditionRules);
+  FreeBlock(r->transitionRules);
+}
+
+void FreePaperTable(PaperTableRecord* r) {
+  FreeText(r->name);
+  FreeText(r->text);
+  FreeBlock(r->keys);
+  FreeBlock(r->levels);
+}
+
+void FreeRule(ConstraintRule* r) {
+  ddd_FreeTypedValue(&r->condition.value);
+  FreeText(r->text);
+  ddd_FreeElementArray(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions);
+  ddd_FreeElementArray(DDD_KIND_CONDITION, r->actionCount, r->actions);
+}
+
+void FreePlacement(PicturePlacement* r) {
+  ddd_FreeElementArray(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions);
+}
+
+void FreePaper(PaperRecord* r) { FreeText(r->name); }
+
+void FreeFont(DeviceFontRecord* r) {
+  FreeText(r->name);
+  FreeText(r->secondName);
+  FreeTextArray(r->substituteCount, r->substitutes);
+  FreeTextArray(r->textCount, r->texts);
+  FreeBlock(r->metrics);
+  ddd_FreeElementArray(DDD_KIND_INLINE_VALUE, r->valueCount, r->values);
+}
+
+void FreePicture(PictureRecord* r) { FreeBlock(r->dib); }
+
+void FreeOption(OptionRecord* r) {
+  FreeText(r->name);
+  FreeBlock(r->conditionRules);
+  FreeBlock(r->transitionRules);
+  ddd_FreeTypedValue(&r->value);
+}
+
+void FreePjl(PjlRecord* r) {
+  ddd_FreeElementArray(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions);
+  FreeText(r->command);
+  FreeText(r->valueText);
+}
+
+void FreeByteString(ByteStringRecord* r) {
+  ddd_FreeElementArray(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions);
+  FreeBlock(r->bytes);
+}
+
+void FreeOptionPicture(OptionPicture* r) { FreeBlock(r->picture.bytes); }
+
+void FreeValueInfo(ValueInfoRecord* r) {
+  FreeText(r->name);
+  FreeText(r->text);
+}
+
+void FreePreset(PresetRecord* r) {
+  FreeText(r->name);
+  if (r->entries == nullptr) return;
+  for (WORD i = 0; i < r->count; ++i) ddd_FreeInlineValue(&r->entries[i].value);
+  GlobalFree(r->entries);
+}
+
+void FreeDeviceQuery(DeviceQueryRecord* r) {
+  ddd_FreeElementArray(DDD_KIND_TEXT_ELEMENT, r->textCount, r->texts);
+  ddd_FreeElementArray(DDD_KIND_INLINE_VALUE, r->valueCount, r->values);
+}
+
+void FreeTripleList(TripleListRecord* r) {
+  ddd_FreeElementArray(DDD_KIND_LINKED_CONDITION, r->conditionCount, r->conditions);
+  ddd_FreeElementArray(DDD_KIND_NUMBER_TRIPLE, r->tripleCount, r->triples);
+}
+
+void FreePictureBlock(PictureBlockRecord* r) { FreeBlock(r->picture.bytes); }
+
+void FreeOptionValue(OptionValueRecord* r) {
+  FreeText(r->name);
+  FreeBlock(r->value);
+  if (r->picture != nullptr) {
+    FreeBlock(r->picture->picture.bytes);
+    GlobalFree(r->picture);
   }
+}
+
+using ParseFn = WORD (*)(Chain&, DescriptionRecord*, const ParseInput&);
+using FreeFn = void (*)(DescriptionRecord*);
+using NameFn = LPCWSTR (*)(const DescriptionRecord*);
+
+// One row per record kind: the size of its block, the first format that
+// holds it, how it is read from a file (none: it is only made in memory),
+// what it owns (none: the block alone) and where its name is (none: it has
+// no name). A new kind is a new row.
+struct KindRow {
+  WORD kind;
+  SIZE_T size;
+  DWORD minFormat;
+  ParseFn parse;
+  FreeFn free;
+  NameFn name;
+};
+
+// The adapters from the record types to the row's plain function types.
+template <typename R, WORD (*F)(Chain&, R*)>
+WORD Parse(Chain& c, DescriptionRecord* r, const ParseInput&) {
+  return F(c, static_cast<R*>(r));
+}
+template <typename R, WORD (*F)(Chain&, R*, WORD)>
+WORD ParseFull(Chain& c, DescriptionRecord* r, const ParseInput& in) {
+  return F(c, static_cast<R*>(r), in.full);
+}
+template <typename R, WORD (*F)(Chain&, R*, DescriptionFile*, DescriptionFile*)>
+WORD ParseWithPairs(Chain& c, DescriptionRecord* r, const ParseInput& in) {
+  return F(c, static_cast<R*>(r), in.model, in.companion);
+}
+template <typename R, void (*F)(R*)>
+void Free(DescriptionRecord* r) {
+  F(static_cast<R*>(r));
+}
+template <typename R>
+LPCWSTR Name(const DescriptionRecord* r) {
+  return static_cast<const R*>(r)->name;
+}
+
+constexpr KindRow kKindRows[] = {
+    {DDD_KIND_HEADER, sizeof(HeaderRecord), 0, nullptr, Free<HeaderRecord, FreeHeader>, nullptr},
+    // The description record carries 16 pointer slots after its head.
+    {DDD_KIND_DESCRIPTION, sizeof(DescriptionRecord) + 16 * sizeof(void*), 0, nullptr, nullptr,
+     nullptr},
+    {DDD_KIND_PRINTER_SETTING, sizeof(SettingRecord), 0, Parse<SettingRecord, ParseSetting>,
+     Free<SettingRecord, FreeSetting>, Name<SettingRecord>},
+    {DDD_KIND_DOCUMENT_SETTING, sizeof(SettingRecord), 0, Parse<SettingRecord, ParseSetting>,
+     Free<SettingRecord, FreeSetting>, Name<SettingRecord>},
+    {DDD_KIND_SOURCE_TABLE, sizeof(PaperTableRecord), 0,
+     ParseWithPairs<PaperTableRecord, ParsePaperTable>, Free<PaperTableRecord, FreePaperTable>,
+     Name<PaperTableRecord>},
+    {DDD_KIND_BIN_TABLE, sizeof(PaperTableRecord), 0,
+     ParseWithPairs<PaperTableRecord, ParsePaperTable>, Free<PaperTableRecord, FreePaperTable>,
+     Name<PaperTableRecord>},
+    {DDD_KIND_CONDITION_RULE, sizeof(ConstraintRule), 0, Parse<ConstraintRule, ParseRule>,
+     Free<ConstraintRule, FreeRule>, nullptr},
+    {DDD_KIND_TRANSITION_RULE, sizeof(ConstraintRule), 0, Parse<ConstraintRule, ParseRule>,
+     Free<ConstraintRule, FreeRule>, nullptr},
+    {DDD_KIND_PLACEMENT, sizeof(PicturePlacement), 0, Parse<PicturePlacement, ParsePlacement>,
+     Free<PicturePlacement, FreePlacement>, nullptr},
+    {DDD_KIND_PAPER, sizeof(PaperRecord), 0, ParseWithPairs<PaperRecord, ParsePaper>,
+     Free<PaperRecord, FreePaper>, Name<PaperRecord>},
+    {DDD_KIND_DEVICE_FONT, sizeof(DeviceFontRecord), 0, ParseFull<DeviceFontRecord, ParseFont>,
+     Free<DeviceFontRecord, FreeFont>, Name<DeviceFontRecord>},
+    {DDD_KIND_PICTURE, sizeof(PictureRecord), 0, ParseFull<PictureRecord, ParsePicture>,
+     Free<PictureRecord, FreePicture>, nullptr},
+    {DDD_KIND_PRINTER_OPTION, sizeof(OptionRecord), 0, ParseFull<OptionRecord, ParseOption>,
+     Free<OptionRecord, FreeOption>, Name<OptionRecord>},
+    {DDD_KIND_DOCUMENT_OPTION, sizeof(OptionRecord), 0, ParseFull<OptionRecord, ParseOption>,
+     Free<OptionRecord, FreeOption>, Name<OptionRecord>},
+    {DDD_KIND_PJL, sizeof(PjlRecord), 0, Parse<PjlRecord, ParsePjl>, Free<PjlRecord, FreePjl>,
+     nullptr},
+    {DDD_KIND_BYTE_STRING, sizeof(ByteStringRecord), 0, Parse<ByteStringRecord, ParseByteString>,
+     Free<ByteStringRecord, FreeByteString>, nullptr},
+    {DDD_KIND_PAIR, sizeof(PairRecord), 0, Parse<PairRecord, ParsePair>, nullptr, nullptr},
+    {DDD_KIND_OPTION_PICTURE, sizeof(OptionPicture), 0, Parse<OptionPicture, ParseOptionPicture>,
+     Free<OptionPicture, FreeOptionPicture>, nullptr},
+    {DDD_KIND_VALUE_INFO, sizeof(ValueInfoRecord), 0x200, Parse<ValueInfoRecord, ParseValueInfo>,
+     Free<ValueInfoRecord, FreeValueInfo>, nullptr},
+    // An array's elements point into the loaded file: nothing of its own.
+    {DDD_KIND_ARRAY, sizeof(ArrayRecord), 0, Parse<ArrayRecord, ParseArray>, nullptr, nullptr},
+    {DDD_KIND_PRESET, sizeof(PresetRecord), 0, Parse<PresetRecord, ParsePreset>,
+     Free<PresetRecord, FreePreset>, nullptr},
+    {DDD_KIND_DEVICE_QUERY, sizeof(DeviceQueryRecord), 0,
+     Parse<DeviceQueryRecord, ParseDeviceQuery>, Free<DeviceQueryRecord, FreeDeviceQuery>, nullptr},
+    {DDD_KIND_TRIPLE_LIST, sizeof(TripleListRecord), 0, Parse<TripleListRecord, ParseTripleList>,
+     Free<TripleListRecord, FreeTripleList>, nullptr},
+    {DDD_KIND_PICTURE_BLOCK, sizeof(PictureBlockRecord), 0, nullptr,
+     Free<PictureBlockRecord, FreePictureBlock>, nullptr},
+    {DDD_KIND_OPTION_VALUE, sizeof(OptionValueRecord), 0, nullptr,
+     Free<OptionValueRecord, FreeOptionValue>, nullptr},
+};
+
+// The kind of the option records of a setting kind.
+WORD OptionKindOf(WORD settingKind) {
+  return settingKind == DDD_KIND_PRINTER_SETTING ? DDD_KIND_PRINTER_OPTION
+                                                 : DDD_KIND_DOCUMENT_OPTION;
+}
+
+const KindRow* FindKindRow(int kind) {
+  for (const KindRow& row : kKindRows) {
+    if (row.kind == kind) return &row;
+  }
+  return nullptr;
 }
 
 }  // namespace
 
 DescriptionRecord* ddd_AllocRecord(DescriptionFile* file, WORD kind) {
-  SIZE_T size = RecordSize(kind);
-  if (size == 0) return nullptr;
-  auto* record = static_cast<DescriptionRecord*>(GlobalAlloc(GPTR, size));
+  const KindRow* row = FindKindRow(kind);
+  if (row == nullptr) return nullptr;
+  auto* record = static_cast<DescriptionRecord*>(GlobalAlloc(GPTR, row->size));
   if (record == nullptr) return nullptr;
   record->kind = kind;
   record->file = file;
@@ -551,14 +551,14 @@ WORD ddd_FreeRecord(void* recordRef, int kind) {
   slot = nullptr;
   auto* record = static_cast<DescriptionRecord*>(block);
   if (kind == -1) kind = record->kind;
-  // Plain blocks, kinds without a routine of their own and kind 17.
-  if (kind == 0 || kind == 17 || RecordSize(static_cast<WORD>(kind)) == 0 || kind == 2 ||
-      kind == 20) {
+  // Plain blocks (kind 0, or a kind that owns nothing) go as they are.
+  const KindRow* row = FindKindRow(kind);
+  if (row == nullptr || row->free == nullptr) {
     GlobalFree(block);
     return DDD_OK;
   }
   if (record->kind != kind) return DDD_FAILED;
-  FreeOwned(record);
+  row->free(record);
   GlobalFree(record);
   return DDD_OK;
 }
@@ -584,12 +584,18 @@ WORD ddd_ParseRecord(WORD full, DescriptionFile* file, DescriptionFile* model,
                      DescriptionFile* companion, WORD kind, DescriptionRecord** record) {
   if (record == nullptr) return DDD_FAILED;
   *record = nullptr;
-  if (file == nullptr || file->loaded == nullptr || kind < 3 || kind > 23) return DDD_FAILED;
+  const KindRow* row = FindKindRow(kind);
+  if (file == nullptr || file->loaded == nullptr || row == nullptr || row->parse == nullptr)
+    return DDD_FAILED;
   DescriptionRecord* made = ddd_AllocRecord(file, kind);
   if (made == nullptr) return DDD_NO_MEMORY;
   WORD status = ddd_Skip(file, 4);
   if (status == DDD_OK) status = ddd_ReadU16(file, &made->id);
-  if (status == DDD_OK) status = ParseFields(full, made, model, companion);
+  if (status == DDD_OK && file->formatNumber < row->minFormat) status = DDD_FAILED;
+  if (status == DDD_OK) {
+    Chain chain{file};
+    status = row->parse(chain, made, ParseInput{full, model, companion});
+  }
   if (status != DDD_OK) {
     ddd_FreeRecord(&made, kind);
     return status;
@@ -606,7 +612,7 @@ WORD ddd_GetRecord(WORD full, DescriptionFile* model, DescriptionFile* companion
   WORD status =
       ddd_LocateRecordOrOption(model, companion, DDD_FILE_MODEL, kind, id, option, &selector);
   if (status != DDD_OK) return status;
-  WORD parsedKind = option == 0 ? kind : (kind == 3 ? 13 : 14);
+  WORD parsedKind = option == 0 ? kind : OptionKindOf(kind);
   DescriptionFile* holder = selector == DDD_FILE_MODEL ? model : companion;
   status = ddd_ParseRecord(full, holder, model, companion, parsedKind, record);
   if (status == DDD_OK) (*record)->selector = selector;
@@ -636,41 +642,26 @@ WORD ddd_GetRecordByIndex(WORD full, DescriptionFile* model, DescriptionFile* co
 WORD ddd_GetPairs(DescriptionFile* model, DescriptionFile* companion, WORD id, NumberPair* first,
                   NumberPair* second) {
   DescriptionRecord* record = nullptr;
-  WORD status = ddd_GetRecord(0, model, companion, 17, id, 0, &record);
+  WORD status = ddd_GetRecord(0, model, companion, DDD_KIND_PAIR, id, 0, &record);
   if (status != DDD_OK) return status;
   auto* pair = static_cast<PairRecord*>(record);
   if (first != nullptr) *first = pair->first;
   if (second != nullptr) *second = pair->second;
-  ddd_FreeRecord(&record, 17);
+  ddd_FreeRecord(&record, DDD_KIND_PAIR);
   return DDD_OK;
 }
 
 LPCWSTR ddd_GetRecordName(const DescriptionRecord* record) {
   if (record == nullptr) return nullptr;
-  switch (record->kind) {
-    case 3:
-    case 4:
-      return static_cast<const SettingRecord*>(record)->name;
-    case 5:
-    case 6:
-      return static_cast<const PaperTableRecord*>(record)->name;
-    case 10:
-      return static_cast<const PaperRecord*>(record)->name;
-    case 11:
-      return static_cast<const DeviceFontRecord*>(record)->name;
-    case 13:
-    case 14:
-      return static_cast<const OptionRecord*>(record)->name;
-    default:
-      return nullptr;
-  }
+  const KindRow* row = FindKindRow(record->kind);
+  return row == nullptr || row->name == nullptr ? nullptr : row->name(record);
 }
 
 WORD ddd_ReadRecordName(DescriptionFile* file, WORD kind, LPWSTR* text) {
   if (text == nullptr) return DDD_FAILED;
   *text = nullptr;
-  bool named = (kind >= 3 && kind <= 6) || kind == 10 || kind == 11 || kind == 13 || kind == 14;
-  if (!named) return DDD_FAILED;
+  const KindRow* row = FindKindRow(kind);
+  if (row == nullptr || row->name == nullptr) return DDD_FAILED;
   WORD length = 0;
   WORD status = ddd_Skip(file, 6);
   if (status == DDD_OK) status = ddd_ReadU16(file, &length);
@@ -688,7 +679,7 @@ WORD ddd_GetRecordString(DescriptionFile* model, DescriptionFile* companion, WOR
   WORD status =
       ddd_LocateRecordOrOption(model, companion, DDD_FILE_MODEL, kind, id, option, &selector);
   if (status != DDD_OK) return status;
-  WORD nameKind = option == 0 ? kind : (kind == 3 ? 13 : 14);
+  WORD nameKind = option == 0 ? kind : OptionKindOf(kind);
   return ddd_ReadRecordName(selector == DDD_FILE_MODEL ? model : companion, nameKind, text);
 }
 
@@ -696,7 +687,8 @@ WORD ddd_GetLinkedRecord(WORD full, DescriptionFile* model, DescriptionFile* com
                          const DescriptionRecord* option, WORD* kind, DescriptionRecord** record) {
   if (record == nullptr) return DDD_FAILED;
   *record = nullptr;
-  if (option == nullptr || kind == nullptr || (option->kind != 13 && option->kind != 14))
+  if (option == nullptr || kind == nullptr ||
+      (option->kind != DDD_KIND_PRINTER_OPTION && option->kind != DDD_KIND_DOCUMENT_OPTION))
     return DDD_FAILED;
   auto* o = static_cast<const OptionRecord*>(option);
   *kind = o->linkedKind;

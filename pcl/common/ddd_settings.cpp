@@ -3,15 +3,12 @@
 // straight from the file (with the locale's say over a few defaults), and
 // the copies of names, values and pictures handed to the property pages.
 #include "ddd_internal.h"
+#include "ddmid.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr WORD kPaperSizeSetting = 8;
-constexpr WORD kPaperSizeSetting2 = 1824;
-constexpr WORD kRegionCodeSetting = 4356;
-constexpr WORD kRegionFlagSetting = 4358;
 constexpr WORD kModelFlagsItem = 26;
 constexpr WORD kModelFlagsItem2 = 39;
 constexpr DWORD kPaperRegionFlag = 0x00400000;
@@ -21,10 +18,12 @@ constexpr INT kLetterRegion = 1;
 constexpr BYTE kRegionUnknown = 254;
 
 bool IsSetting(const DescriptionRecord* r) {
-  return r != nullptr && (r->kind == 3 || r->kind == 4);
+  return r != nullptr &&
+         (r->kind == DDD_KIND_PRINTER_SETTING || r->kind == DDD_KIND_DOCUMENT_SETTING);
 }
 bool IsOption(const DescriptionRecord* r) {
-  return r != nullptr && (r->kind == 13 || r->kind == 14);
+  return r != nullptr &&
+         (r->kind == DDD_KIND_PRINTER_OPTION || r->kind == DDD_KIND_DOCUMENT_OPTION);
 }
 WORD OptionKindOf(WORD settingKind) { return settingKind == 3 ? 13 : 14; }
 
@@ -107,18 +106,18 @@ WORD CopyNameValue(const DescriptionRecord* record, LPWSTR* name, void** value, 
   WORD sourceType = 0;
   WORD sourceLength = 0;
   switch (record->kind) {
-    case 3:
-    case 4:
+    case DDD_KIND_PRINTER_SETTING:
+    case DDD_KIND_DOCUMENT_SETTING:
       break;
-    case 5:
-    case 6:
-    case 10:
+    case DDD_KIND_SOURCE_TABLE:
+    case DDD_KIND_BIN_TABLE:
+    case DDD_KIND_PAPER:
       source = &record->id;
       sourceType = 3;
       sourceLength = sizeof record->id;
       break;
-    case 13:
-    case 14: {
+    case DDD_KIND_PRINTER_OPTION:
+    case DDD_KIND_DOCUMENT_OPTION: {
       const TypedValue& v = static_cast<const OptionRecord*>(record)->value;
       source = v.value;
       sourceType = v.type;
@@ -168,7 +167,7 @@ bool ModelHasFeature(DescriptionFile* model, DWORD feature) {
 void AdjustForLocale(DescriptionFile* model, WORD ddmid, void* value, WORD length) {
   if (value == nullptr) return;
   auto* bytes = static_cast<BYTE*>(value);
-  if (ddmid == kPaperSizeSetting || ddmid == kPaperSizeSetting2) {
+  if (ddmid == DDMID_PAPER_SIZE || ddmid == DDMID_PAPER_SIZE_2) {
     DWORD flags = 0;
     if (length < 2 || ddd_ReadAttribute(model, kModelFlagsItem, 4, 0, &flags) != DDD_OK) return;
     if ((flags & kPaperRegionFlag) != 0 &&
@@ -176,8 +175,8 @@ void AdjustForLocale(DescriptionFile* model, WORD ddmid, void* value, WORD lengt
       bytes[0] = 1;
       bytes[1] = 0;
     }
-  } else if (ddmid == kRegionCodeSetting || ddmid == kRegionFlagSetting) {
-    bool code = ddmid == kRegionCodeSetting;
+  } else if (ddmid == DDMID_REGION_CODE || ddmid == DDMID_REGION_FLAG) {
+    bool code = ddmid == DDMID_REGION_CODE;
     if (length < 1 || !ModelHasFeature(model, code ? kRegionCodeFeature : kRegionFlagFeature))
       return;
     BYTE region = code ? utl_GetRegionCode() : utl_GetRegionFlag();
@@ -194,7 +193,7 @@ WORD ReadDefault(DescriptionFile* model, DescriptionFile* companion, WORD ddmid,
   WORD kind = 0;
   WORD id = 0;
   ddd_MapSettingToRecord(ddmid, nullptr, &kind, &id);
-  if (kind != 3 && kind != 4) return DDD_FAILED;
+  if (kind != DDD_KIND_PRINTER_SETTING && kind != DDD_KIND_DOCUMENT_SETTING) return DDD_FAILED;
   if (id == 0) return DDD_NOT_FOUND;
   WORD selector = 0;
   WORD status = ddd_LocateRecord(DDD_BY_ID, model, companion, DDD_FILE_MODEL, kind, id, &selector);
@@ -219,11 +218,11 @@ WORD ddd_MapSettingToRecord(WORD ddmid, const ULONGLONG* value, WORD* kind, WORD
   WORD given = value != nullptr ? static_cast<WORD>(*value & 0xFFFF) : 0;
   WORD k = 4;
   WORD i = ddmid;
-  if (ddmid == 1 || ddmid == 259) {
+  if (ddmid == DDMID_DEVICE_NAME || ddmid == DDMID_MODEL_NAME) {
     k = 1;
-  } else if (ddmid >= 274 && ddmid <= 285) {
-    i = static_cast<WORD>(274 + (ddmid - 274) / 4 * 4);
-  } else if (ddmid >= 4097 && ddmid <= 4360) {
+  } else if (ddmid >= DDMID_BRIGHTNESS && ddmid <= DDMID_CONTRAST + 3) {
+    i = static_cast<WORD>(DDMID_BRIGHTNESS + (ddmid - DDMID_BRIGHTNESS) / 4 * 4);
+  } else if (ddmid >= DDMID_FIRST_PRINTER_FLAG && ddmid <= DDMID_LAST_PRINTER_OPTION) {
     k = 3;
   } else if (ddmid == DDD_ID_PAPER || ddmid == DDD_ID_SOURCE_TABLE || ddmid == DDD_ID_BIN_TABLE ||
              ddmid == DDD_ID_VALUE_INFO) {
@@ -252,7 +251,7 @@ WORD ddd_FindSettingRecord(WORD full, DescriptionFile* model, DescriptionFile* c
     WORD status = ddd_ReadHeader(model, &header);
     if (status != DDD_OK) return status;
     LPWSTR name = CopyText(static_cast<HeaderRecord*>(header)->modelName);
-    ddd_FreeRecord(&header, 1);
+    ddd_FreeRecord(&header, DDD_KIND_HEADER);
     if (name == nullptr) return DDD_NO_MEMORY;
     *record = reinterpret_cast<DescriptionRecord*>(name);
     return DDD_OK;
@@ -404,16 +403,17 @@ WORD ddd_GetOptionPicture(DescriptionFile* model, DescriptionFile* companion,
   }
   if (id == 0) return DDD_NOT_FOUND;
   DescriptionRecord* stored = nullptr;
-  WORD status = ddd_GetRecord(1, model, companion, 18, id, 0, &stored);
+  WORD status = ddd_GetRecord(1, model, companion, DDD_KIND_OPTION_PICTURE, id, 0, &stored);
   if (status != DDD_OK) return status;
-  auto* block = static_cast<PictureBlockRecord*>(ddd_AllocRecord(stored->file, 522));
+  auto* block =
+      static_cast<PictureBlockRecord*>(ddd_AllocRecord(stored->file, DDD_KIND_PICTURE_BLOCK));
   status = block == nullptr ? DDD_NO_MEMORY
                             : ddd_CopyPictureBlock(stored->file, &block->picture,
                                                    &static_cast<OptionPicture*>(stored)->picture);
   if (block != nullptr) block->id = stored->id;
-  ddd_FreeRecord(&stored, 18);
+  ddd_FreeRecord(&stored, DDD_KIND_OPTION_PICTURE);
   if (status != DDD_OK) {
-    ddd_FreeRecord(&block, 522);
+    ddd_FreeRecord(&block, DDD_KIND_PICTURE_BLOCK);
     return status;
   }
   *picture = block;
@@ -436,7 +436,7 @@ WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* compani
     ddd_FreeRecord(&found, 0);
     return DDD_FAILED;
   }
-  auto* made = static_cast<OptionValueRecord*>(ddd_AllocRecord(found->file, 523));
+  auto* made = static_cast<OptionValueRecord*>(ddd_AllocRecord(found->file, DDD_KIND_OPTION_VALUE));
   if (made == nullptr) {
     ddd_FreeRecord(&found, kind);
     return DDD_NO_MEMORY;
@@ -451,7 +451,7 @@ WORD ddd_BuildOptionValueRecord(DescriptionFile* model, DescriptionFile* compani
   }
   ddd_FreeRecord(&found, kind);
   if (status != DDD_OK) {
-    ddd_FreeRecord(&made, 523);
+    ddd_FreeRecord(&made, DDD_KIND_OPTION_VALUE);
     return status;
   }
   *record = made;

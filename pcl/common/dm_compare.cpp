@@ -4,6 +4,7 @@
 #include "dm.h"
 
 #include "cat.h"
+#include "ddmid.h"
 #include "sst_table.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@
 
 namespace {
 
-constexpr WORD kTextGate = 297;
-constexpr WORD kForcedBy[] = {5186, 5187};
+constexpr WORD kForcedBy[] = {DDMID_USER_SCOPE, DDMID_USER_SCOPE_OVERRIDE};
 
 // Settings that name the buffer, the printer or the job, or are derived.
 constexpr WORD kNeverCompared[] = {1,   2,   3,    4,    5,    6,    9,    10,   13,  14,  17,
@@ -37,7 +37,7 @@ bool Read(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGL
 bool NonEmptyText(SettingsBuffer* settings, bool* nonEmpty) {
   ULONGLONG value = 0;
   WORD type = 0;
-  if (!Read(kTextGate, settings, nullptr, &value, &type)) return false;
+  if (!Read(DDMID_STAMP_NAME, settings, nullptr, &value, &type)) return false;
   *nonEmpty = value != 0 && reinterpret_cast<LPCWSTR>(value)[0] != 0;
   return true;
 }
@@ -45,7 +45,10 @@ bool NonEmptyText(SettingsBuffer* settings, bool* nonEmpty) {
 }  // namespace
 
 BOOL dm_IsTextGatedId(WORD ddmid) {
-  return (ddmid >= 297 && ddmid <= 320) || (ddmid >= 1286 && ddmid <= 1288) ? TRUE : FALSE;
+  return (ddmid >= DDMID_STAMP_NAME && ddmid <= DDMID_STAPLE) ||
+                 (ddmid >= DDMID_MARK_FIRST_PAGE_ONLY && ddmid <= DDMID_STAMP_REPEATED)
+             ? TRUE
+             : FALSE;
 }
 
 BOOL dm_CompareSettings(SettingsBuffer* first, SettingsBuffer* second, PrinterData* printerData) {

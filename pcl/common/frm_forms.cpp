@@ -2,6 +2,7 @@
 // a wanted name must not be mistaken for.
 #include "frm_internal.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "utl.h"
 
@@ -9,7 +10,6 @@
 
 namespace {
 
-constexpr WORD kFirstUserNameId = 5929;
 constexpr WORD kUserPaperSlots = 20;
 
 }  // namespace
@@ -84,8 +84,8 @@ BOOL frm_IsUserPaperName(SettingsBuffer* settings, PrinterData* printerData, LPC
       WORD type = 0;
       LONG size = 0;
       ULONGLONG value = 0;
-      if (dm_GetValue(kFirstUserNameId + slot, settings, printerData, &type, &size, &value) !=
-              DMA_STATUS_OK ||
+      if (dm_GetValue(DDMID_FIRST_USER_PAPER_NAME + slot, settings, printerData, &type, &size,
+                      &value) != DMA_STATUS_OK ||
           type != VALTYPE_STRING || value == 0) {
         return FALSE;
       }

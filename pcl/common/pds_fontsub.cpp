@@ -4,6 +4,7 @@
 #include "pds.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 
 #include <cstring>
 
@@ -11,7 +12,6 @@ namespace {
 
 constexpr DWORD kFirstBlockBytes = 1279;
 constexpr DWORD kGrowBytes = 1280;
-constexpr WORD kDeviceFontKind = 11;
 
 // A pair list being built in a GlobalAlloc block that grows as needed.
 class PairListBuilder {
@@ -74,7 +74,7 @@ LPWSTR pds_BuildDefaultFontSubTable(DescriptionDb* db) {
   for (WORD position = 1;; ++position) {
     DescriptionRecord* font = nullptr;
     const WORD status =
-        ddd_GetRecordByIndex(1, db->model, db->companion, kDeviceFontKind, position, &font);
+        ddd_GetRecordByIndex(1, db->model, db->companion, DDD_KIND_DEVICE_FONT, position, &font);
     if (status == DDD_NOT_FOUND) break;
     if (status != DDD_OK || font == nullptr) return nullptr;
     LPCWSTR deviceFont = ddd_GetRecordName(font);

@@ -5,6 +5,7 @@
 
 #include "cat.h"
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "pol.h"
 #include "upg.h"
@@ -87,13 +88,13 @@ BOOL pds_LoadPrinterData(HANDLE printer, PrinterData* printerData, DescriptionDb
   void* buffer = stored;
   DWORD length = sizeof(PrinterData);
   bool ok = pds_ReadValue(printer, &length, PDS_PRINTER_DATA, &buffer, TRUE) != FALSE;
-  const WORD format = ok ? ReadWordSetting(stored, 8204, &ok) : 0;
+  const WORD format = ok ? ReadWordSetting(stored, DDMID_PRINTER_DATA_FORMAT, &ok) : 0;
   BOOL result = FALSE;
   if (ok) {
     MergeUserFields(printer, stored, format);
     // A block of another driver version is converted; one the conversion
     // cannot take gets the model's defaults below.
-    const WORD driver = ReadWordSetting(stored, 8203, &ok);
+    const WORD driver = ReadWordSetting(stored, DDMID_PRINTER_DATA_DRIVER_VERSION, &ok);
     if (ok && driver == kCurrentDriverVersion) {
       *printerData = *stored;
       result = TRUE;

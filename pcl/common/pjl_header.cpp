@@ -5,6 +5,7 @@
 
 #include "ddd.h"
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "utl.h"
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr WORD kKindPjl = 15;
 constexpr WORD kAttrSizeAllowance = 2;
 constexpr WORD kAttrFaxLineCount = 24;
 constexpr WORD kAttrFaxLineLength = 25;
@@ -24,10 +24,6 @@ constexpr DWORD kFeatureUtf8 = 0xFFFF0027;
 constexpr WORD kOsCodeWithoutUtf8 = 0x101;
 constexpr SHORT kFaxModel = 2;
 
-constexpr WORD kSettingLayout = 321;
-constexpr WORD kSettingPageCountOn = 446;
-constexpr WORD kSettingPageCountAllowed = 1328;
-constexpr WORD kSettingSuppressUnflagged = 336;
 constexpr WORD kLayoutBooklet = 2;
 
 constexpr WCHAR kJobModeCommand[] = u"@PJL JOB MODE=";
@@ -212,10 +208,10 @@ template <typename Visit>
 INT ForEachRecord(PjlComposer* composer, Visit visit) {
   for (WORD position = 1; position != 0; ++position) {
     DescriptionRecord* record = nullptr;
-    const WORD status =
-        ddd_GetRecordByIndex(1, composer->model, composer->companion, kKindPjl, position, &record);
+    const WORD status = ddd_GetRecordByIndex(1, composer->model, composer->companion, DDD_KIND_PJL,
+                                             position, &record);
     if (status == DDD_NOT_FOUND) return 1;
-    if (status != DDD_OK || record == nullptr || record->kind != kKindPjl) {
+    if (status != DDD_OK || record == nullptr || record->kind != DDD_KIND_PJL) {
       if (record != nullptr) ddd_FreeRecord(&record, -1);
       return PJL_E_RECORD;
     }
@@ -238,9 +234,9 @@ INT WritePlaceholder(PjlComposer* composer, PjlBuffer* out) {
   PjlJobContext* context = composer->context;
   INT total = 0;
   if ((composer->flags & PJL_FLAG_PAGE_COUNT) != 0 &&
-      SettingEquals(context, kSettingLayout, VALTYPE_WORD, kLayoutBooklet) &&
-      SettingEquals(context, kSettingPageCountOn, VALTYPE_BYTE, 1) &&
-      SettingEquals(context, kSettingPageCountAllowed, VALTYPE_BOOL, 1)) {
+      SettingEquals(context, DDMID_LAYOUT, VALTYPE_WORD, kLayoutBooklet) &&
+      SettingEquals(context, DDMID_BOOKLET_SETS, VALTYPE_BYTE, 1) &&
+      SettingEquals(context, DDMID_BOOKLET_HEADER_LAST, VALTYPE_BOOL, 1)) {
     const DWORD before = out->length;
     const INT wrote = pjl_WriteBktpAttr(composer, out);
     if (wrote < 0) return wrote;
@@ -599,7 +595,7 @@ INT pjl_ComposeHeader(DescriptionFile* model, DescriptionFile* companion, PjlJob
                   utl_HasFeature(model, kFeatureUtf8));
   WORD suppress = 0;
   composer.tracker.suppressUnflagged =
-      ReadWord(context, kSettingSuppressUnflagged, &suppress) && suppress == 1;
+      ReadWord(context, DDMID_STORE_IN_PRINTER, &suppress) && suppress == 1;
 
   PjlBuffer out{buffer, capacity, 0};
   const INT status = ComposeBody(&composer, &out);

@@ -5,6 +5,7 @@
 #include "pjl.h"
 
 #include "ddd.h"
+#include "ddmid.h"
 #include "dm.h"
 
 #include <string>
@@ -201,7 +202,7 @@ INT pjl_WriteJobAttrLines(PjlComposer* composer, PjlBuffer* out, LPCWSTR lineEnd
 
 INT pjl_WriteNupAttr(PjlComposer* composer, PjlBuffer* out) {
   WORD layout = 0, code = 0;
-  INT status = Word(composer, 321, &layout);
+  INT status = Word(composer, DDMID_LAYOUT, &layout);
   if (status != 1) return status;
   bool found = false;
   if (layout == 2) {
@@ -209,13 +210,13 @@ INT pjl_WriteNupAttr(PjlComposer* composer, PjlBuffer* out) {
     found = true;
   } else if (layout == 1) {
     WORD grid = 0;
-    status = Word(composer, 296, &grid);
+    status = Word(composer, DDMID_POSTER_GRID, &grid);
     if (status != 1) return status;
     found = Lookup(kPosterCodes, grid, &code);
   }
   if (!found) {
     WORD pages = 0;
-    status = Word(composer, 295, &pages);
+    status = Word(composer, DDMID_PAGES_PER_SHEET, &pages);
     if (status != 1) return status;
     if (!Lookup(kNupCodes, pages, &code)) return 0;
   }
@@ -251,8 +252,8 @@ INT pjl_WriteHostNameAttr(PjlComposer* composer, PjlBuffer* out) {
 INT pjl_GetSourceClass(PjlComposer* composer, WORD* sourceClass) {
   if (composer == nullptr || sourceClass == nullptr) return PJL_E_SETTING;
   WORD s = 0, t = 0;
-  INT status = Word(composer, 265, &s);
-  if (status == 1) status = Word(composer, 13, &t);
+  INT status = Word(composer, DDMID_PAPER_SOURCE, &s);
+  if (status == 1) status = Word(composer, DDMID_DEFAULT_SOURCE, &t);
   if (status != 1) return status;
   WORD source = 0;
   if (composer->flags & PJL_FLAG_SOURCE_CLASS) {
@@ -262,7 +263,7 @@ INT pjl_GetSourceClass(PjlComposer* composer, WORD* sourceClass) {
   }
   if (source == 4 || source == 260) {
     WORD paper = 0;
-    status = Word(composer, 388, &paper);
+    status = Word(composer, DDMID_BYPASS_PAPER_TYPE, &paper);
     if (status != 1) return status;
     *sourceClass = paper == 3 ? 9 : (paper == 1 || paper == 2 || paper == 7 || paper == 8) ? 10 : 8;
     return 1;
@@ -275,23 +276,23 @@ INT pjl_WriteJobOwnerAttr(PjlComposer* composer, PjlBuffer* out) {
   if (composer == nullptr || out == nullptr) return PJL_E_LIBRARY;
   const DWORD f = composer->flags;
   BYTE alternate = 0;
-  INT status = Byte(composer, 5163, &alternate);
+  INT status = Byte(composer, DDMID_ACCOUNT_MODE, &alternate);
   if (status != 1) return status;
-  const WORD kindSetting = alternate ? 5178 : 5127;
+  const WORD kindSetting = alternate ? DDMID_ACCOUNT_OWNER_SOURCE : DDMID_OWNER_SOURCE;
 
   const WCHAR* ownerText = nullptr;
   if (f & PJL_FLAG_OWNER_RULES) {
     BYTE prompt = 0;
-    status = Byte(composer, alternate ? 5165 : 5164, &prompt);
+    status = Byte(composer, alternate ? DDMID_ACCOUNT_OWNER_PROMPT : DDMID_OWNER_PROMPT, &prompt);
     if (status != 1) return status;
     if (prompt == 1) {
       BYTE unknown = 0;
-      status = Byte(composer, 5183, &unknown);
+      status = Byte(composer, DDMID_ANONYMOUS_OWNER, &unknown);
       if (status != 1) return status;
       if (unknown == 1) {
         ownerText = kUnknownUser;
       } else {
-        status = Text(composer, 5174, &ownerText);
+        status = Text(composer, DDMID_PROMPTED_OWNER, &ownerText);
         if (status != 1) return status;
       }
     }
@@ -306,8 +307,8 @@ INT pjl_WriteJobOwnerAttr(PjlComposer* composer, PjlBuffer* out) {
     mode = (f & PJL_FLAG_HOST_NAME) ? 5 : 1;
   } else {
     WORD pages = 0, layout = 0;
-    status = Word(composer, 295, &pages);
-    if (status == 1) status = Word(composer, 321, &layout);
+    status = Word(composer, DDMID_PAGES_PER_SHEET, &pages);
+    if (status == 1) status = Word(composer, DDMID_LAYOUT, &layout);
     if (status != 1) return status;
     pageCode = pages;
     if (pages == 1 && layout == 1) pageCode = 100;
@@ -336,7 +337,7 @@ INT pjl_WriteJobOwnerAttr(PjlComposer* composer, PjlBuffer* out) {
     answer = fn != nullptr ? fn(mode, pageCode, sourceClass, text, &size, &extra) : 0;
   } else if (kind == 1 || (kind >= 4 && kind <= 7)) {
     const WCHAR* owner = nullptr;
-    status = Text(composer, alternate ? 5150 : 5121, &owner);
+    status = Text(composer, alternate ? DDMID_ACCOUNT_OWNER_NAME : DDMID_OWNER_NAME, &owner);
     if (status != 1) return status;
     answer = CallOwnerFromInput(composer, mode, owner, pageCode, sourceClass, text, &size, &extra,
                                 &skipped);

@@ -6,6 +6,7 @@
 
 #include "ddd.h"
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "utl.h"
 
@@ -103,7 +104,8 @@ bool InRanges(WORD value, const PjlByteRange* ranges, INT count) {
 // Setting 435 without its leading zeros.
 INT WriteBoxNumber(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out) {
   const WCHAR* text = nullptr;
-  const INT status = pjl_GetSettingValue(435, Context(composer), VALTYPE_STRING, &text);
+  const INT status =
+      pjl_GetSettingValue(DDMID_DELAY_TEXT, Context(composer), VALTYPE_STRING, &text);
   if (status != 1) return status;
   if (text == nullptr) text = u"";
   while (*text == u'0') ++text;
@@ -162,41 +164,42 @@ INT pjl_WriteSettingValue(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, Pjl
 INT pjl_WriteSpecialValue(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, PjlBuffer* out) {
   if (composer == nullptr || out == nullptr) return PJL_E_WRITER;
   switch (ddmid) {
-    case 12:
+    case DDMID_COPIES:
       return pjl_WriteFixedOrValue(composer, prefix, out);
-    case 329:
+    case DDMID_ONCE_STRING:
       return pjl_WriteOnceString(composer, prefix, out);
-    case 410:
-    case 411:
+    case DDMID_SPECIAL_PAPER:
+    case DDMID_SPECIAL_PAPER_2:
       return pjl_WritePaperName(composer, prefix, ddmid, out);
-    case 412:
-    case 438:
+    case DDMID_SPECIAL_FEED:
+    case DDMID_PAPER_FEED:
       return pjl_WriteFeedEdge(composer, prefix, ddmid, out);
-    case 435:
+    case DDMID_DELAY_TEXT:
       return WriteBoxNumber(composer, prefix, out);
-    case 1831: {
+    case DDMID_JOB_NAME: {
       WORD rule = 0;
-      const INT status = pjl_GetSettingValue(335, Context(composer), VALTYPE_WORD, &rule);
+      const INT status =
+          pjl_GetSettingValue(DDMID_JOB_NAME_SOURCE, Context(composer), VALTYPE_WORD, &rule);
       if (status != 1) return status;
       if (rule == 1) return pjl_WriteDocumentName(composer, prefix, out);
       if (rule != 0) return PJL_E_NAME_RULE;
-      if (pjl_ClassifyString(1831, Context(composer)) < 0) return PJL_E_MODEL;
-      return pjl_WriteSettingValue(composer, prefix, 1831, out);
+      if (pjl_ClassifyString(DDMID_JOB_NAME, Context(composer)) < 0) return PJL_E_MODEL;
+      return pjl_WriteSettingValue(composer, prefix, DDMID_JOB_NAME, out);
     }
-    case 1834:
+    case DDMID_INSERT_PAGES:
       return pjl_WriteNumberList(composer, prefix, out);
-    case 8193:
+    case DDMID_PJL_USER_NAME:
       return pjl_WriteUserName(composer, prefix, out);
-    case 8201: {
+    case DDMID_JOB_TICKET_SUPPORT: {
       const PjlJobContext* context = Context(composer);
       if (context->ticketPresent != 1) return 0;
       char ticket[sizeof context->ticketText + 1] = {};
       std::memcpy(ticket, context->ticketText, sizeof context->ticketText);
       return PutUserAnsi(prefix, ticket, kNoLimit, out);
     }
-    case 0x8010:
+    case DDMID_PJL_DELAY_TIME:
       return pjl_WriteDelayTime(composer, prefix, out);
-    case 0x9026:
+    case DDMID_PJL_DOCUMENT_NAME:
       return pjl_WriteDocumentName(composer, prefix, out);
     default:
       if (ddd_GetFaxCapability(composer->model) == kFaxModel) {
@@ -214,21 +217,22 @@ INT pjl_WriteFixedOrValue(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out)
   };
   // A printer that collates the copies itself gets one copy per job.
   if ((composer->flags & PJL_FLAG_COPY_RULE) == PJL_FLAG_COPY_RULE &&
-      effective(4099, VALTYPE_BOOL) == 0 && effective(4123, VALTYPE_BOOL) == 0 &&
-      static_cast<DWORD>(effective(8205, VALTYPE_DWORD)) >= 0x1010903 &&
-      static_cast<SHORT>(effective(18, VALTYPE_SHORT)) == 1) {
+      effective(DDMID_HARD_DISK, VALTYPE_BOOL) == 0 &&
+      effective(DDMID_RAM_DISK, VALTYPE_BOOL) == 0 &&
+      static_cast<DWORD>(effective(DDMID_XL_CLASS, VALTYPE_DWORD)) >= 0x1010903 &&
+      static_cast<SHORT>(effective(DDMID_COLLATE, VALTYPE_SHORT)) == 1) {
     return PutWithPrefix(prefix, "1", out);
   }
-  return pjl_WriteSettingValue(composer, prefix, 12, out);
+  return pjl_WriteSettingValue(composer, prefix, DDMID_COPIES, out);
 }
 
 INT pjl_WriteOnceString(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out) {
   const PjlJobContext* context = Context(composer);
   DWORD sent = 0;
-  INT status = pjl_GetSettingValue(1321, context, VALTYPE_BOOL, &sent);
+  INT status = pjl_GetSettingValue(DDMID_JOB_TICKET, context, VALTYPE_BOOL, &sent);
   if (status != 1) return status;
   const WCHAR* slot = nullptr;
-  status = pjl_GetSettingValue(329, context, VALTYPE_STRING, &slot);
+  status = pjl_GetSettingValue(DDMID_ONCE_STRING, context, VALTYPE_STRING, &slot);
   if (status != 1) return status;
   if (slot == nullptr) return 0;
   // The field holds single-byte text; one that fills it is cut to 48.
@@ -242,7 +246,8 @@ INT pjl_WriteOnceString(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out) {
   const char* emptyText = empty;
   ULONGLONG address = 0;
   std::memcpy(&address, &emptyText, sizeof emptyText);
-  if (dm_SetValue(329, context->settings, context->printerData, VALTYPE_STRING, 1, &address) != 0)
+  if (dm_SetValue(DDMID_ONCE_STRING, context->settings, context->printerData, VALTYPE_STRING, 1,
+                  &address) != 0)
     bytes[0] = 0;
   return wrote;
 }
@@ -291,9 +296,9 @@ INT pjl_GetUserPaperSize(const PjlJobContext* context, WORD code, WORD* width, W
 INT pjl_GetCustomFeedSetting(const PjlJobContext* context, WORD* feed) {
   if (context == nullptr || feed == nullptr) return PJL_E_MODEL;
   WORD source = 0;
-  INT status = pjl_GetSettingValue(409, context, VALTYPE_WORD, &source);
+  INT status = pjl_GetSettingValue(DDMID_INSERT_SHEET_TRAY, context, VALTYPE_WORD, &source);
   if (status != 1) return status;
-  const WORD setting = source == 4 ? 412 : source == 264 ? 413 : 0;
+  const WORD setting = source == 4 ? DDMID_SPECIAL_FEED : source == 264 ? DDMID_SPECIAL_FEED_2 : 0;
   if (setting == 0) return PJL_E_MODEL;
   status = pjl_GetSettingValue(setting, context, VALTYPE_WORD, feed);
   return status;
@@ -301,8 +306,10 @@ INT pjl_GetCustomFeedSetting(const PjlJobContext* context, WORD* feed) {
 
 INT pjl_WriteFeedEdge(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, PjlBuffer* out) {
   bool manual = false;
-  if (ddmid == 412) {
-    constexpr WORD kPairs[3][2] = {{404, 407}, {405, 408}, {406, 409}};
+  if (ddmid == DDMID_SPECIAL_FEED) {
+    constexpr WORD kPairs[3][2] = {{DDMID_COVER_FROM_SPECIAL_TRAY, DDMID_COVER_TRAY_2},
+                                   {DDMID_END_SHEET, DDMID_END_SHEET_TRAY},
+                                   {DDMID_INSERT_SHEETS, DDMID_INSERT_SHEET_TRAY}};
     for (const auto& pair : kPairs) {
       WORD a = 0, b = 0;
       if (ReadWord(composer, pair[0], &a) && ReadWord(composer, pair[1], &b) && a == 1 && b == 4)
@@ -311,11 +318,13 @@ INT pjl_WriteFeedEdge(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, PjlBuff
   }
   WORD feed = 0;
   if (manual) {
-    const INT status = pjl_GetSettingValue(412, Context(composer), VALTYPE_WORD, &feed);
+    const INT status =
+        pjl_GetSettingValue(DDMID_SPECIAL_FEED, Context(composer), VALTYPE_WORD, &feed);
     if (status != 1) return status;
   } else {
     BYTE edge = 0;
-    const INT status = pjl_GetSettingValue(438, Context(composer), VALTYPE_BYTE, &edge);
+    const INT status =
+        pjl_GetSettingValue(DDMID_PAPER_FEED, Context(composer), VALTYPE_BYTE, &edge);
     if (status != 1) return status;
     feed = edge;
   }
@@ -338,7 +347,7 @@ INT pjl_WriteDocumentName(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out)
 
 INT pjl_WriteNumberList(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out) {
   std::vector<SHORT> kept;
-  for (WORD ddmid = 1834; ddmid <= 1853; ++ddmid) {
+  for (WORD ddmid = DDMID_INSERT_PAGES; ddmid <= DDMID_LAST_INSERT_PAGES; ++ddmid) {
     WORD raw = 0;
     const INT status = pjl_GetSettingValue(ddmid, Context(composer), VALTYPE_WORD, &raw);
     if (status != 1) return status;
@@ -406,7 +415,9 @@ void pjl_FilterUserName(LPCWSTR user, char* name, INT maxBytes) {
 
 INT pjl_WriteDelayTime(PjlComposer* composer, LPCWSTR prefix, PjlBuffer* out) {
   BYTE hour = 0, minute = 0;
-  if (!ReadByte(composer, 451, &hour) || !ReadByte(composer, 452, &minute)) return PJL_E_SETTING;
+  if (!ReadByte(composer, DDMID_DELAY_HOUR, &hour) ||
+      !ReadByte(composer, DDMID_DELAY_MINUTE, &minute))
+    return PJL_E_SETTING;
   SYSTEMTIME now{};
   GetLocalTime(&now);
   SYSTEMTIME day = now;
@@ -431,10 +442,12 @@ INT pjl_WriteFaxSendTime(PjlComposer* composer, LPCWSTR prefix, WORD ddmid, PjlB
     return PJL_E_JOBATTR_KEY;
   }
   WORD timed = 0;
-  if (ddmid != 1800 || !ReadWord(composer, 1800, &timed) || timed != 1) return 0;
+  if (ddmid != DDMID_FAX_TIMED_SEND || !ReadWord(composer, DDMID_FAX_TIMED_SEND, &timed) ||
+      timed != 1)
+    return 0;
   WORD hour = 0, minute = 0;
-  ReadWord(composer, 1801, &hour);
-  ReadWord(composer, 1802, &minute);
+  ReadWord(composer, DDMID_FAX_SEND_HOUR, &hour);
+  ReadWord(composer, DDMID_FAX_SEND_MINUTE, &minute);
   char text[16];
   std::snprintf(text, sizeof text, "%02u:%02u", hour, minute);
   return PutWithPrefix(prefix, text, out);

@@ -1,32 +1,20 @@
 // The policy's fixed tables: the items and plain keys the file may hold,
 // the value words, and how each policy value maps onto its setting.
+#include "ddmid.h"
 #include "pol_internal.h"
 
 namespace {
 
 // Settings the policy controls, by their DDMIDs.
-constexpr WORD kSpecial1 = 5153;
-constexpr WORD kColorMode = 270;
-constexpr WORD kGrayFlag = 1295;
-constexpr WORD kJobType = 334;
-constexpr WORD kDuplex = 16;
-constexpr WORD kBanner = 332;
-constexpr WORD kStaple = 320;
-constexpr WORD kPunch = 341;
-constexpr WORD kFontType = 1335;
-constexpr WORD kFontSubstitution = 292;
-constexpr WORD kAccountMode = 5163;
-constexpr WORD kPopupAdmin = 5164;
-constexpr WORD kPopupUser = 5165;
 
 // clang-format off
 constexpr PolicyItemDef kItems[] = {
-    {u"Special1", kSpecial1},     {u"ColorMode", kColorMode},
-    {u"JobType", kJobType},       {u"duplex", kDuplex},
-    {u"banner", kBanner},         {u"staple", kStaple},
-    {u"punch", kPunch},           {u"fonttype", kFontType},
-    {u"font_subst", kFontSubstitution}, {u"AccountMode", kAccountMode},
-    {u"popup_admin", kPopupAdmin}, {u"popup_user", kPopupUser},
+    {u"Special1", DDMID_SPECIAL_1},     {u"ColorMode", DDMID_COLOR_MODE},
+    {u"JobType", DDMID_JOB_TYPE},       {u"duplex", DDMID_DUPLEX},
+    {u"banner", DDMID_COVER_SHEET},         {u"staple", DDMID_STAPLE},
+    {u"punch", DDMID_PUNCH},           {u"fonttype", DDMID_TRUETYPE_AS_BITMAPS},
+    {u"font_subst", DDMID_TRUETYPE_HANDLING}, {u"AccountMode", DDMID_ACCOUNT_MODE},
+    {u"popup_admin", DDMID_OWNER_PROMPT}, {u"popup_user", DDMID_ACCOUNT_OWNER_PROMPT},
 };
 // clang-format on
 
@@ -46,10 +34,10 @@ constexpr PolicyPlainKeyDef kPlainKeys[] = {
 };
 
 constexpr PolicyKeySetting kKeySettings[] = {
-    {POL_KEY_USE_SPECIAL1, kSpecial1, 1, POL_FLAG_ENFORCED | POL_FLAG_SHOW},
-    {POL_KEY_MONOCOLOR_PRINT, kColorMode, 1, POL_FLAG_ENFORCED | POL_FLAG_DIMOUT},
-    {POL_KEY_MONOCOLOR_PRINT, kGrayFlag, 0, POL_FLAG_ENFORCED},
-    {POL_KEY_SECURE_PRINT, kJobType, 1, POL_FLAG_ENFORCED | POL_FLAG_DIMOUT},
+    {POL_KEY_USE_SPECIAL1, DDMID_SPECIAL_1, 1, POL_FLAG_ENFORCED | POL_FLAG_SHOW},
+    {POL_KEY_MONOCOLOR_PRINT, DDMID_COLOR_MODE, 1, POL_FLAG_ENFORCED | POL_FLAG_DIMOUT},
+    {POL_KEY_MONOCOLOR_PRINT, DDMID_GRAY_FLAG, 0, POL_FLAG_ENFORCED},
+    {POL_KEY_SECURE_PRINT, DDMID_JOB_TYPE, 1, POL_FLAG_ENFORCED | POL_FLAG_DIMOUT},
 };
 
 constexpr PolicyValuePair kOnOff[] = {{1, 1}, {0, 0}};
@@ -72,13 +60,13 @@ struct ValueMapRow {
 
 // clang-format off
 constexpr ValueMapRow kValueMaps[] = {
-    {kSpecial1, kOnOff},        {kGrayFlag, kOnOff},
-    {kColorMode, kColorModes},  {kJobType, kJobTypes},
-    {kDuplex, kDuplexModes},    {kBanner, kZeroToTwo},
-    {kStaple, kStaples},        {kPunch, kPunches},
-    {kFontType, kOnOff},        {kFontSubstitution, kFontSubstitutions},
-    {kAccountMode, kZeroOne},   {kPopupAdmin, kZeroOne},
-    {kPopupUser, kZeroOne},
+    {DDMID_SPECIAL_1, kOnOff},        {DDMID_GRAY_FLAG, kOnOff},
+    {DDMID_COLOR_MODE, kColorModes},  {DDMID_JOB_TYPE, kJobTypes},
+    {DDMID_DUPLEX, kDuplexModes},    {DDMID_COVER_SHEET, kZeroToTwo},
+    {DDMID_STAPLE, kStaples},        {DDMID_PUNCH, kPunches},
+    {DDMID_TRUETYPE_AS_BITMAPS, kOnOff},        {DDMID_TRUETYPE_HANDLING, kFontSubstitutions},
+    {DDMID_ACCOUNT_MODE, kZeroOne},   {DDMID_OWNER_PROMPT, kZeroOne},
+    {DDMID_ACCOUNT_OWNER_PROMPT, kZeroOne},
 };
 // clang-format on
 

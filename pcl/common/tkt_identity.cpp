@@ -3,6 +3,7 @@
 
 #include "ddd.h"
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "dm.h"
 
 #include <cstring>
@@ -60,9 +61,9 @@ const WCHAR* Text(const JobIdentityInput* input, WORD ddmid) {
 bool IsSystem(const WCHAR* user) { return std::u16string_view(user) == u"SYSTEM"; }
 
 WORD JobKind(const JobIdentityInput* input, bool directFax) {
-  if (directFax) return Word(input, 1800) == 1 ? 6 : 1;
-  if (Word(input, 336) == 1) return 8;
-  switch (Word(input, 334)) {
+  if (directFax) return Word(input, DDMID_FAX_TIMED_SEND) == 1 ? 6 : 1;
+  if (Word(input, DDMID_STORE_IN_PRINTER) == 1) return 8;
+  switch (Word(input, DDMID_JOB_TYPE)) {
     case 1:
       return 3;
     case 2:
@@ -117,10 +118,10 @@ BOOL tkt_GetPrinterAndPort(const JobIdentityInput* input, char* printer, char* p
 
 BOOL tkt_GetJobOwner(const JobIdentityInput* input, char* owner) {
   if (input == nullptr || owner == nullptr) return FALSE;
-  const WORD kind = Word(input, 5127);
+  const WORD kind = Word(input, DDMID_OWNER_SOURCE);
   const WCHAR* name = nullptr;
-  if (kind == 1 || kind == 4) name = Text(input, 5121);
-  if (kind == 5 || kind == 6) name = Text(input, 5150);
+  if (kind == 1 || kind == 4) name = Text(input, DDMID_OWNER_NAME);
+  if (kind == 5 || kind == 6) name = Text(input, DDMID_ACCOUNT_OWNER_NAME);
   if (name != nullptr || kind == 1 || kind == 4 || kind == 5 || kind == 6) {
     ToAnsi(name, owner, 64);
     return TRUE;
@@ -149,10 +150,10 @@ BOOL tkt_GetOptionName(const JobIdentityInput* input, char* text) {
   if (input->descriptionDb == nullptr) return 1;
   ULONGLONG value = 0;
   WORD type = 0;
-  if (!Read(input, 266, &value, &type)) return 1;
+  if (!Read(input, DDMID_OUTPUT_BIN, &value, &type)) return 1;
   LPWSTR name = nullptr;
-  if (ddd_GetOptionName(input->descriptionDb->model, input->descriptionDb->companion, 266, &value,
-                        &name) == DDD_OK &&
+  if (ddd_GetOptionName(input->descriptionDb->model, input->descriptionDb->companion,
+                        DDMID_OUTPUT_BIN, &value, &name) == DDD_OK &&
       name != nullptr) {
     std::u16string cut(name);
     const size_t cr = cut.find(u'\r');
@@ -167,8 +168,8 @@ BOOL tkt_BuildBoxText(const JobIdentityInput* input, char* text) {
   if (input == nullptr || text == nullptr || input->descriptionDb == nullptr) return FALSE;
   text[0] = 0;
   LPWSTR name = nullptr;
-  if (ddd_GetOptionName(input->descriptionDb->model, input->descriptionDb->companion, 435, nullptr,
-                        &name) != DDD_OK ||
+  if (ddd_GetOptionName(input->descriptionDb->model, input->descriptionDb->companion,
+                        DDMID_DELAY_TEXT, nullptr, &name) != DDD_OK ||
       name == nullptr) {
     if (name != nullptr) GlobalFree(name);
     return FALSE;
@@ -182,7 +183,7 @@ BOOL tkt_BuildBoxText(const JobIdentityInput* input, char* text) {
     return FALSE;
   }
   joined += separator;
-  const WCHAR* box = Text(input, 435);
+  const WCHAR* box = Text(input, DDMID_DELAY_TEXT);
   if (box != nullptr) joined += box;
   ToAnsi(joined.c_str(), text, 80);
   return TRUE;
@@ -206,7 +207,7 @@ BOOL tkt_FillJobIdentity(const JobIdentityInput* input, JobIdentity* record,
   }
   ToAnsi(input->documentName, record->documentName, 260);
 
-  const bool directFax = input->faxJob != 0 && Word(input, 381) != 1;
+  const bool directFax = input->faxJob != 0 && Word(input, DDMID_FAX_NOT_DIRECT) != 1;
   desc->jobKind = JobKind(input, directFax);
   if (directFax) {
     desc->directFax = 1;
@@ -220,7 +221,7 @@ BOOL tkt_FillJobIdentity(const JobIdentityInput* input, JobIdentity* record,
   } else {
     switch (desc->jobKind) {
       case 8:
-        ToAnsi(Text(input, 338), record->jobKindText, 80);
+        ToAnsi(Text(input, DDMID_SAVE_FILE_NAME), record->jobKindText, 80);
         break;
       case 9:
         if (!tkt_BuildBoxText(input, record->jobKindText)) return FALSE;
@@ -230,10 +231,10 @@ BOOL tkt_FillJobIdentity(const JobIdentityInput* input, JobIdentity* record,
         break;
     }
     if (desc->jobKind == 5) {
-      desc->hour = static_cast<BYTE>(Word(input, 451));
-      desc->minute = static_cast<BYTE>(Word(input, 452));
+      desc->hour = static_cast<BYTE>(Word(input, DDMID_DELAY_HOUR));
+      desc->minute = static_cast<BYTE>(Word(input, DDMID_DELAY_MINUTE));
     }
-    desc->setting320 = Word(input, 320) != 0 ? 1 : 0;
+    desc->setting320 = Word(input, DDMID_STAPLE) != 0 ? 1 : 0;
     desc->jobKindText = record->jobKindText;
   }
   desc->portName = record->portName;

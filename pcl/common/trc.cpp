@@ -121,19 +121,19 @@ void BuildLogPath(TraceState& s) {
   s.logPath = path + u"\\" + s.logName;
 }
 
-BOOL OpenLog(TraceState& s) {
+bool OpenLog(TraceState& s) {
   if ((s.mask & kBitOn) == 0 || s.mask < 0) {
-    return TRUE;
+    return true;
   }
   if (!s.pathBuilt) {
     BuildLogPath(s);
   }
   if (s.file == LogFile::Open) {
     ++s.uses;
-    return TRUE;
+    return true;
   }
   if (s.file == LogFile::Failed) {
-    return FALSE;  // once failed, no line reaches the file again
+    return false;  // once failed, no line reaches the file again
   }
   HANDLE handle = s.logPath.empty() ? INVALID_HANDLE_VALUE
                                     : CreateFileW(s.logPath.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -141,37 +141,37 @@ BOOL OpenLog(TraceState& s) {
                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     s.file = LogFile::Failed;
-    return FALSE;
+    return false;
   }
   if (SetFilePointer(handle, 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
       GetLastError() != NO_ERROR) {
     CloseHandle(handle);
     s.file = LogFile::Failed;
-    return FALSE;
+    return false;
   }
   s.handle = handle;
   s.file = LogFile::Open;
   s.uses = 0;
-  return TRUE;
+  return true;
 }
 
-BOOL CloseLogFile(TraceState& s) {
+bool CloseLogFile(TraceState& s) {
   switch (s.file) {
     case LogFile::Closed:
-      return TRUE;
+      return true;
     case LogFile::Failed:
-      return FALSE;
+      return false;
     case LogFile::Open:
       break;
   }
   if (s.uses > 0) {
     --s.uses;
-    return TRUE;
+    return true;
   }
   CloseHandle(s.handle);
   s.handle = nullptr;
   s.file = LogFile::Closed;
-  return TRUE;
+  return true;
 }
 
 BOOL WriteLineLocked(TraceState& s, const std::u16string& line) {

@@ -2,6 +2,7 @@
 // pages show in other units.
 #include "ui_services.h"
 
+#include "ddmid.h"
 #include "utl.h"
 
 #include <cstring>
@@ -12,12 +13,17 @@ namespace {
 // 16 of the stored word.
 DWORD ExponentBase(WORD ddmid) {
   static constexpr DWORD kBases[3] = {1, 256, 65536};
-  return kBases[(ddmid - 392) % 3];
+  return kBases[(ddmid - DDMID_FIRST_PACKED_BYTE) % 3];
 }
 
-bool IsExponent(WORD ddmid) { return ddmid >= 392 && ddmid <= 403; }
+bool IsExponent(WORD ddmid) {
+  return ddmid >= DDMID_FIRST_PACKED_BYTE && ddmid <= DDMID_LAST_PACKED_BYTE;
+}
 
-bool IsTenths(WORD ddmid) { return ddmid == 268 || ddmid == 269 || ddmid == 311 || ddmid == 324; }
+bool IsTenths(WORD ddmid) {
+  return ddmid == DDMID_BINDING_MARGIN || ddmid == DDMID_BINDING_MARGIN_2 ||
+         ddmid == DDMID_STAMP_FONT_ROTATION || ddmid == DDMID_BOOKLET_GUTTER;
+}
 
 LONG ExponentToStored(DWORD base, LONG shown) {
   if (shown < -3) {
@@ -70,7 +76,8 @@ INT ui_ScaleControlValue(INT direction, WORD ddmid, WORD /*valueType*/, const vo
 
 INT ui_TenthMmToInchClamped(INT value, WORD ddmid) {
   INT inches = utl_TenthMmToHundredthInch(value);
-  if (ddmid == 268 || ddmid == 269 || ddmid == 324) {
+  if (ddmid == DDMID_BINDING_MARGIN || ddmid == DDMID_BINDING_MARGIN_2 ||
+      ddmid == DDMID_BOOKLET_GUTTER) {
     inches = inches < -19 ? -19 : (inches > 19 ? 19 : inches);
   }
   return inches;

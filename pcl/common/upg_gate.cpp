@@ -6,22 +6,14 @@
 #include "upg.h"
 
 #include "cat.h"
+#include "ddmid.h"
 #include "dm.h"
+
+#include <platform/ascii.h>
 
 #include <cstring>
 
 namespace {
-
-constexpr WORD kSpecVersion = 2;
-constexpr WORD kSize = 4;
-constexpr WORD kDriverExtra = 5;
-constexpr WORD kFormat = 257;
-constexpr WORD kDriverVersion = 258;
-constexpr WORD kModelName = 259;
-constexpr WORD kPdDriverVersion = 8203;
-constexpr WORD kPdFormat = 8204;
-constexpr WORD kPdSize = 8202;
-constexpr WORD kModelCode = 5137;
 
 constexpr WORD kSmallestDriverExtra = 69;
 constexpr DWORD kModelNameChars = 32;
@@ -60,11 +52,9 @@ void CopyName(LPCWSTR text, WCHAR (&target)[33]) {
   target[i] = 0;
 }
 
-WCHAR Fold(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
-
 bool SameName(const WCHAR* a, const WCHAR* b) {
   for (DWORD i = 0; i < kModelNameChars; ++i) {
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (plat::AsciiUpper(a[i]) != plat::AsciiUpper(b[i])) return false;
     if (a[i] == 0) return true;
   }
   return true;
@@ -95,28 +85,29 @@ BOOL upg_ReadDevmodeHeader(DescriptionDb* db, SettingsBuffer* old, UpgDevmodeHea
   if (old == nullptr || oldHeader == nullptr || current == nullptr) return FALSE;
   *oldHeader = UpgDevmodeHeader{};
   *current = UpgDevmodeHeader{};
-  const bool read = ReadWord(kSize, old, nullptr, &oldHeader->size) &&
-                    ReadWord(kSpecVersion, old, nullptr, &oldHeader->specVersion) &&
-                    ReadWord(kDriverExtra, old, nullptr, &oldHeader->driverExtra) &&
-                    ReadWord(kFormat, old, nullptr, &oldHeader->format) &&
-                    ReadWord(kDriverVersion, old, nullptr, &oldHeader->driverVersion) &&
-                    DefaultWord(db, kSize, &current->size) &&
-                    DefaultWord(db, kSpecVersion, &current->specVersion) &&
-                    DefaultWord(db, kDriverExtra, &current->driverExtra) &&
-                    DefaultWord(db, kFormat, &current->format) &&
-                    DefaultWord(db, kDriverVersion, &current->driverVersion);
+  const bool read =
+      ReadWord(DDMID_DEVMODE_SIZE, old, nullptr, &oldHeader->size) &&
+      ReadWord(DDMID_SPEC_VERSION, old, nullptr, &oldHeader->specVersion) &&
+      ReadWord(DDMID_DRIVER_EXTRA, old, nullptr, &oldHeader->driverExtra) &&
+      ReadWord(DDMID_PRIVATE_FORMAT, old, nullptr, &oldHeader->format) &&
+      ReadWord(DDMID_PRIVATE_DRIVER_VERSION, old, nullptr, &oldHeader->driverVersion) &&
+      DefaultWord(db, DDMID_DEVMODE_SIZE, &current->size) &&
+      DefaultWord(db, DDMID_SPEC_VERSION, &current->specVersion) &&
+      DefaultWord(db, DDMID_DRIVER_EXTRA, &current->driverExtra) &&
+      DefaultWord(db, DDMID_PRIVATE_FORMAT, &current->format) &&
+      DefaultWord(db, DDMID_PRIVATE_DRIVER_VERSION, &current->driverVersion);
   if (!read) return FALSE;
   WORD type = 0;
   LONG size = 0;
   ULONGLONG name = 0;
-  if (cat_GetDefaultById(db, kModelName, &type, &size, &name) != 1) return FALSE;
+  if (cat_GetDefaultById(db, DDMID_MODEL_NAME, &type, &size, &name) != 1) return FALSE;
   CopyName(reinterpret_cast<LPCWSTR>(name), current->modelName);
-  cat_FreeDefaultById(kModelName, &name, type);
+  cat_FreeDefaultById(DDMID_MODEL_NAME, &name, type);
   // The old name lies right after a private header that follows the old
   // dmSize; only a DEVMODE of this driver's size has it where it is read.
   if (oldHeader->size == current->size) {
     ULONGLONG oldName = 0;
-    if (dm_GetValue(kModelName, old, nullptr, &type, &size, &oldName) != DMA_STATUS_OK)
+    if (dm_GetValue(DDMID_MODEL_NAME, old, nullptr, &type, &size, &oldName) != DMA_STATUS_OK)
       return FALSE;
     CopyName(reinterpret_cast<LPCWSTR>(oldName), oldHeader->modelName);
   }
@@ -128,14 +119,14 @@ BOOL upg_ReadPrinterDataHeader(DescriptionDb* db, PrinterData* old, UpgPrinterDa
   if (old == nullptr || oldHeader == nullptr || current == nullptr) return FALSE;
   *oldHeader = UpgPrinterDataHeader{};
   *current = UpgPrinterDataHeader{};
-  return ReadWord(kPdDriverVersion, nullptr, old, &oldHeader->driverVersion) &&
-                 ReadWord(kPdFormat, nullptr, old, &oldHeader->format) &&
-                 ReadWord(kPdSize, nullptr, old, &oldHeader->blockSize) &&
-                 ReadWord(kModelCode, nullptr, old, &oldHeader->modelCode) &&
-                 DefaultWord(db, kPdDriverVersion, &current->driverVersion) &&
-                 DefaultWord(db, kPdFormat, &current->format) &&
-                 DefaultWord(db, kPdSize, &current->blockSize) &&
-                 DefaultWord(db, kModelCode, &current->modelCode)
+  return ReadWord(DDMID_PRINTER_DATA_DRIVER_VERSION, nullptr, old, &oldHeader->driverVersion) &&
+                 ReadWord(DDMID_PRINTER_DATA_FORMAT, nullptr, old, &oldHeader->format) &&
+                 ReadWord(DDMID_PRINTER_DATA_SIZE, nullptr, old, &oldHeader->blockSize) &&
+                 ReadWord(DDMID_MODEL_CODE, nullptr, old, &oldHeader->modelCode) &&
+                 DefaultWord(db, DDMID_PRINTER_DATA_DRIVER_VERSION, &current->driverVersion) &&
+                 DefaultWord(db, DDMID_PRINTER_DATA_FORMAT, &current->format) &&
+                 DefaultWord(db, DDMID_PRINTER_DATA_SIZE, &current->blockSize) &&
+                 DefaultWord(db, DDMID_MODEL_CODE, &current->modelCode)
              ? TRUE
              : FALSE;
 }

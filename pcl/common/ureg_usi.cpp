@@ -4,6 +4,7 @@
 #include "ureg.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "pds.h"
 #include "utl.h"
@@ -115,7 +116,7 @@ bool WriteRow(PrinterData* printerData, const UsiRow& row, const BYTE* source) {
 }
 
 // When the printer's flag 4128 changed since the user's record was last
-// reconciled, the user's 5186 starts again from the printer's setting.
+// reconciled, the user's scope (DDMID_USER_SCOPE) starts again from the printer's setting.
 void ReconcileScope(HANDLE printer, PrinterData* printerData, UserSettingInfo* record) {
   const BYTE flag = PrinterScopeFlag(printerData);
   UserSettingInfo stored;
@@ -143,7 +144,7 @@ template <size_t N>
 bool ApplyRows(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
                const UsiRow (&rows)[N]) {
   for (const UsiRow& row : rows) {
-    if (row.ddmid == 5186) ReconcileScope(printer, printerData, record);
+    if (row.ddmid == DDMID_USER_SCOPE) ReconcileScope(printer, printerData, record);
     if (!WriteRow(printerData, row, record->bytes + row.offset)) return false;
   }
   return true;
@@ -182,9 +183,11 @@ BOOL ureg_TestScopeFlags(PrinterData* printerData) {
   LONG size = 0;
   ULONGLONG scope = 0;
   ULONGLONG printerScope = 0;
-  if (dm_GetValue(5187, nullptr, printerData, &type, &size, &scope) != 0) return FALSE;
+  if (dm_GetValue(DDMID_USER_SCOPE_OVERRIDE, nullptr, printerData, &type, &size, &scope) != 0)
+    return FALSE;
   if (scope == 1) return TRUE;
-  if (scope != 0 || dm_GetValue(5186, nullptr, printerData, &type, &size, &printerScope) != 0)
+  if (scope != 0 ||
+      dm_GetValue(DDMID_USER_SCOPE, nullptr, printerData, &type, &size, &printerScope) != 0)
     return FALSE;
   return printerScope == 1 ? TRUE : FALSE;
 }

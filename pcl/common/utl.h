@@ -9,6 +9,7 @@
 #pragma once
 
 #include <platform/win32.h>
+#include <platform/win/gdi_text.h>
 
 #include "setstore.h"
 
@@ -280,3 +281,43 @@ BOOL utl_GetTraySettingIds(WORD sourceCode, WORD ids[5]);
 // For a paper source's first setting (6145 + i): its custom width and
 // length settings (6190 + i, 6205 + i). 1, or 0.
 BOOL utl_GetTraySettingPair(WORD ddmid, WORD* width, WORD* length);
+
+// --- TrueType faces (utl_fonts.cpp) -------------------------------------
+
+// A listed TrueType face: its full name (a GlobalAlloc block of its own).
+struct TrueTypeFaceNode {
+  TrueTypeFaceNode* next;
+  LPWSTR faceName;
+};
+
+// The TrueType faces the font-substitution dialog offers, with what the
+// dialog keeps beside them. Every block is GlobalAlloc memory; the list is
+// freed with utl_FreeFontList.
+struct TrueTypeFaceList {
+  HDC dc;  // the context the faces are enumerated on
+  WORD faceCount;
+  TrueTypeFaceNode* first;
+  LPWSTR fontSubTable;         // the FontSubTable pair list, or null
+  WORD descriptionFontCount;
+  LPWSTR descriptionFontNames;  // descriptionFontCount names of 33 characters each
+  INT ok;                       // cleared when a face could not be listed
+  WORD totalNameBytes;          // bytes of the listed names with their NULs
+};
+
+// Enumeration callback over families (EnumFontFamiliesW with a null family
+// and the face list as lparam): a TrueType family has its faces enumerated
+// on the list's context with utl_AddFontFace, whose answer it gives; any
+// other family answers 1.
+int CALLBACK utl_EnumFontFamily(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type,
+                                LPARAM list);
+
+// Enumeration callback over the faces of a family (`font` is an
+// ENUMLOGFONTW): a TrueType face whose full name is not listed yet is
+// appended. 1 to go on; 0 (and the list's ok flag cleared) when memory
+// runs out.
+int CALLBACK utl_AddFontFace(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD type,
+                             LPARAM list);
+
+// Frees the list the owner points at (nodes, names, FontSubTable,
+// description font names and the list) and clears the owner's pointer.
+void utl_FreeFontList(TrueTypeFaceList** owner);

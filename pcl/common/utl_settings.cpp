@@ -3,6 +3,7 @@
 #include "utl.h"
 
 #include "cat.h"
+#include "ddmid.h"
 #include "dm.h"
 
 #include <cstring>
@@ -11,11 +12,6 @@
 namespace {
 
 // The settings a rule looks at.
-constexpr WORD kIdPrintQuality = 20;
-constexpr WORD kIdSettings270 = 270;
-constexpr WORD kIdSettings271 = 271;
-constexpr WORD kIdSettings293 = 293;
-constexpr WORD kIdSettings336 = 336;
 
 bool ReadNumber(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG* value) {
   WORD type = 0;
@@ -96,14 +92,14 @@ INT utl_CheckSettingApplies(WORD ddmid, SettingsBuffer* settings, PrinterData* p
   }
   ULONGLONG value = 0;
   auto is270One = [&](bool* one) {
-    if (!ReadNumber(kIdSettings270, settings, printerData, &value)) {
+    if (!ReadNumber(DDMID_COLOR_MODE, settings, printerData, &value)) {
       return false;
     }
     *one = value == 1;
     return true;
   };
   auto is293TwoOrFour = [&](bool* yes) {
-    if (!ReadNumber(kIdSettings293, settings, printerData, &value)) {
+    if (!ReadNumber(DDMID_COLOR_MANAGEMENT, settings, printerData, &value)) {
       return false;
     }
     *yes = value == 2 || value == 4;
@@ -125,7 +121,7 @@ INT utl_CheckSettingApplies(WORD ddmid, SettingsBuffer* settings, PrinterData* p
       if (!is270One(&one)) return 3;
       return one ? 1 : 2;
     case Rule::Needs271Low8:
-      if (!ReadNumber(kIdSettings271, settings, printerData, &value)) return 3;
+      if (!ReadNumber(DDMID_COLOR_PROFILE, settings, printerData, &value)) return 3;
       return (value & 0xFF) == 8 ? 1 : 2;
     case Rule::Always:
       break;
@@ -144,14 +140,14 @@ INT utl_GetEffectiveValue(WORD ddmid, SettingsBuffer* settings, PrinterData* pri
   ULONGLONG other = 0;
   if (ddmid == 346) {
     // Only the 600 dpi print quality carries this setting.
-    if (ReadNumber(kIdPrintQuality, settings, printerData, &other) &&
+    if (ReadNumber(DDMID_PRINT_QUALITY, settings, printerData, &other) &&
         static_cast<SHORT>(other) != 600) {
       *value = 0;
     }
     return 0;
   }
   if (ddmid == 8205) {
-    if (ReadNumber(kIdSettings336, settings, printerData, &other) && other == 1) {
+    if (ReadNumber(DDMID_STORE_IN_PRINTER, settings, printerData, &other) && other == 1) {
       *value = 0x1010802;
     }
     return 0;

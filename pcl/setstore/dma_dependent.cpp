@@ -2,6 +2,7 @@
 // gives the binding code (325), and staple (320) and punch (341) give their
 // stored position codes (326, 344), which depend on how the page lies
 // against the paper feed.
+#include "ddmid.h"
 #include "dma_internal.h"
 #include "lay_remap.h"
 

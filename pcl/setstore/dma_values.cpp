@@ -3,6 +3,7 @@
 // caller sees are composed here: the resolution pair, packed bytes, bit
 // flags, the font rotation pairs, and texts and font records, which are
 // handed out by their offset rather than copied.
+#include "ddmid.h"
 #include "dma_internal.h"
 #include "sst_table.h"
 

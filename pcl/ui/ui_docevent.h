@@ -95,8 +95,28 @@ BOOL ui_GetJobUserName(LPWSTR buffer, DWORD* size);
 INT ui_RoundTripAnsi(LPCWSTR text, LPWSTR destination, INT limit);
 INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings,
                          PrinterData* printerData, LPCWSTR documentName, DescriptionDb* db);
+
+// Parameter record of the print-time identity dialog (template 3550).
+struct PrintIdentityParams {
+  HANDLE printer;
+  SettingsBuffer* settings;  // a copy the dialog edits
+  PrinterData* printerData;
+  DescriptionDb* db;
+  DWORD faxJob;          // 1: the job is a direct fax
+  DWORD accountModeOff;  // 1: the account mode setting is 0
+};
+// Shows the identity dialog modally and answers its end value (0 cancelled).
+using UiIdentityPromptFn = INT_PTR (*)(HWND owner, const PrintIdentityParams* params);
+// The dialog as pxlui has it: its procedure comes with the property pages,
+// which pxlui does not have yet, so it answers 0 and no job that needs an
+// identity is printed.
+INT_PTR ui_ShowIdentityPrompt(HWND owner, const PrintIdentityParams* params);
+// When the deciding setting asks for it, shows the identity prompt over a
+// copy of the settings and keeps the copy's edits on OK: 1 go on (also when
+// not asked), -1 cancelled or no memory.
 INT ui_PromptPrintIdentity(HANDLE printer, HDC dc, SettingsBuffer* settings,
-                           PrinterData* printerData, DescriptionDb* db, DWORD faxModel);
+                           PrinterData* printerData, DescriptionDb* db, DWORD faxModel,
+                           UiIdentityPromptFn prompt = ui_ShowIdentityPrompt);
 
 // --- Upload (ui_upload.cpp) -----------------------------------------------
 

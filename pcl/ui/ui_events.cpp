@@ -7,42 +7,21 @@
 #include "blob.h"
 #include "cat.h"
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "fax.h"
 #include "mrg.h"
 #include "pds.h"
 #include "trc.h"
+#include "ui_holders.h"
 #include "utl.h"
 
 #include <cstring>
 
 namespace {
 
-// Setting identifiers read here.
-constexpr WORD kDriverExtra = 5;
-constexpr WORD kPaperCode = 8;
-constexpr WORD kTransferFile = 374;
-constexpr WORD kMarginsOn = 387;
-constexpr WORD kExtensionInUserStore = 439;
-constexpr WORD kUserMargins = 463;
-
+// The description attribute naming the driver's registry key.
 constexpr WORD kDriverKeyAttribute = 30;
-
-// Owners of per-call blocks: freed on every return path.
-struct Db {
-  DescriptionDb* db;
-  explicit Db(HANDLE printer) : db(ddd_OpenForPrinter(printer)) {}
-  ~Db() {
-    if (db != nullptr) ddd_CloseDb(db);
-  }
-};
-template <class T>
-struct Block {
-  T* p = static_cast<T*>(GlobalAlloc(GPTR, sizeof(T)));
-  ~Block() {
-    if (p != nullptr) GlobalFree(p);
-  }
-};
 
 WORD ToMargin(LONG value) {
   return static_cast<WORD>(value < 0 ? 0 : value > 0xFFFF ? 0xFFFF : value);
@@ -92,7 +71,7 @@ bool ui_WriteSetting(WORD ddmid, SettingsBuffer* settings, PrinterData* printerD
 
 INT ui_GetPaperMargins(HANDLE printer, WORD paperCode, BOOL fromUserStore, WORD margins[4]) {
   for (int i = 0; i < 4; ++i) margins[i] = ESC_DEFAULT_MARGIN;
-  Db db(printer);
+  UiDescription db(printer);
   if (db.db == nullptr) return -1;
   MarginRecord record{};
   bool found = false;
@@ -137,7 +116,7 @@ INT ui_MakeDevmodeWithMargins(HANDLE printer, SettingsBuffer* validated, Printer
                               PDEVMODEW* output) {
   *output = nullptr;
   LONGLONG marginsOn = 0;
-  if (!ui_ReadSetting(kMarginsOn, validated, printerData, &marginsOn)) return 1;
+  if (!ui_ReadSetting(DDMID_USER_MARGINS_ON, validated, printerData, &marginsOn)) return 1;
   if (marginsOn == 0) {
     auto* copy = static_cast<BYTE*>(GlobalAlloc(GPTR, SETTINGS_DEVMODE_SIZE));
     if (copy == nullptr) return 1;
@@ -149,17 +128,17 @@ INT ui_MakeDevmodeWithMargins(HANDLE printer, SettingsBuffer* validated, Printer
   LONGLONG extra = 0;
   LONGLONG userMargins = 0;
   WORD modelPaper = 0;
-  if (!ui_ReadSetting(kPaperCode, validated, printerData, &paper)) return 1;
+  if (!ui_ReadSetting(DDMID_PAPER_SIZE, validated, printerData, &paper)) return 1;
   if (pds_FormToModelPaper(printer, static_cast<DWORD>(paper), &modelPaper) != PDS_OK) return 1;
-  ui_ReadSetting(kUserMargins, validated, printerData, &userMargins);
+  ui_ReadSetting(DDMID_USER_MARGINS, validated, printerData, &userMargins);
   PageMarginInfo info{static_cast<WORD>(paper), {}};
   ui_GetPaperMargins(printer, modelPaper, userMargins != 0, info.margin);
-  if (!ui_ReadSetting(kDriverExtra, validated, printerData, &extra)) return 1;
+  if (!ui_ReadSetting(DDMID_DRIVER_EXTRA, validated, printerData, &extra)) return 1;
   auto* copy =
       static_cast<BYTE*>(GlobalAlloc(GPTR, SETTINGS_DEVMODE_SIZE + sizeof(PageMarginInfo)));
   if (copy == nullptr) return 1;
   std::memcpy(copy, validated, SETTINGS_DEVMODE_SIZE);
-  if (!ui_WriteSetting(kDriverExtra, reinterpret_cast<SettingsBuffer*>(copy), nullptr,
+  if (!ui_WriteSetting(DDMID_DRIVER_EXTRA, reinterpret_cast<SettingsBuffer*>(copy), nullptr,
                        extra + static_cast<LONGLONG>(sizeof(PageMarginInfo)))) {
     GlobalFree(copy);
     return 1;
@@ -172,9 +151,9 @@ INT ui_MakeDevmodeWithMargins(HANDLE printer, SettingsBuffer* validated, Printer
 INT ui_DocEventCreateDcPre(HANDLE printer, const DEVMODEW* devmode, PDEVMODEW* output) {
   if (output != nullptr) *output = nullptr;
   // The whole buffer, so that a merge may touch any setting.
-  Block<SettingsBuffer> buffer;
-  Block<PrinterData> printerData;
-  Db db(printer);
+  UiBlock<SettingsBuffer> buffer;
+  UiBlock<PrinterData> printerData;
+  UiDescription db(printer);
   if (buffer.p == nullptr || printerData.p == nullptr || db.db == nullptr) return -1;
   if (ui_ValidateDevmodeForPrinter(printer, db.db, devmode, buffer.p, printerData.p) != 1)
     return -1;
@@ -199,7 +178,7 @@ void LoadExtension(HANDLE printer, DocumentEventState* state) {
   void* tmb = nullptr;
   DWORD tmbLength = 0;
   bool loaded = false;
-  LPCWSTR file = ui_ReadText(kTransferFile, &state->settings, &state->printerData);
+  LPCWSTR file = ui_ReadText(DDMID_TRANSFER_FILE, &state->settings, &state->printerData);
   // Only a transfer file the driver made itself is read: a path from the
   // settings never opens a pipe, device or file of someone else.
   if (file != nullptr && file[0] != 0 && blob_IsOwnTransferFile(file)) {
@@ -207,7 +186,8 @@ void LoadExtension(HANDLE printer, DocumentEventState* state) {
   }
   if (!loaded) {
     LONGLONG inUserStore = 0;
-    ui_ReadSetting(kExtensionInUserStore, &state->settings, &state->printerData, &inUserStore);
+    ui_ReadSetting(DDMID_EXTENSION_IN_USER_STORE, &state->settings, &state->printerData,
+                   &inUserStore);
     loaded = blob_LoadSettingsBlobs(printer, nullptr,
                                     inUserStore == 1 ? BLOB_STORE_USER : BLOB_STORE_PRINTER, &dfax,
                                     extension, &tmb, &tmbLength) != FALSE;
@@ -243,7 +223,7 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
   if (info != nullptr && info->lpszDocName != nullptr) {
     lstrcpynW(state->documentName, info->lpszDocName, UI_DOC_NAME_CHARS);
   }
-  Db db(printer);
+  UiDescription db(printer);
   if (db.db == nullptr || !pds_LoadPrinterData(printer, &state->printerData, db.db)) return -1;
   DWORD userChars = UI_USER_NAME_CHARS;
   if (!ui_GetJobUserName(state->userName, &userChars)) return -1;
@@ -267,7 +247,7 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
 }
 
 INT ui_DocEventStartPage(HANDLE printer, HDC dc) {
-  Block<SettingsBuffer> settings;
+  UiBlock<SettingsBuffer> settings;
   if (settings.p == nullptr || dc == nullptr) return -1;
   if (!ui_SendEscape(dc, DRVESC_GET_SETTINGS, 0, nullptr, ESC_SETTINGS_BYTES, settings.p))
     return -1;
@@ -277,9 +257,9 @@ INT ui_DocEventStartPage(HANDLE printer, HDC dc) {
   LONGLONG paper = 0;
   LONGLONG userMargins = 0;
   WORD modelPaper = 0;
-  if (ui_ReadSetting(kPaperCode, settings.p, nullptr, &paper) &&
+  if (ui_ReadSetting(DDMID_PAPER_SIZE, settings.p, nullptr, &paper) &&
       pds_FormToModelPaper(printer, static_cast<DWORD>(paper), &modelPaper) == PDS_OK) {
-    ui_ReadSetting(kUserMargins, settings.p, nullptr, &userMargins);
+    ui_ReadSetting(DDMID_USER_MARGINS, settings.p, nullptr, &userMargins);
     WORD margins[4];
     if (ui_GetPaperMargins(printer, modelPaper, userMargins != 0, margins) == 0) {
       info.paperCode = modelPaper;

@@ -7,8 +7,10 @@
 #include "cat.h"
 #include "dcap.h"
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "pds.h"
 #include "trc.h"
+#include "ui_holders.h"
 #include "ureg.h"
 #include "utl.h"
 
@@ -19,21 +21,6 @@
 namespace {
 
 constexpr WORD kColourProfileAttribute = 13;
-
-struct Db {
-  DescriptionDb* db;
-  explicit Db(HANDLE printer) : db(printer != nullptr ? ddd_OpenForPrinter(printer) : nullptr) {}
-  ~Db() {
-    if (db != nullptr) ddd_CloseDb(db);
-  }
-};
-template <class T>
-struct Block {
-  T* p = static_cast<T*>(GlobalAlloc(GPTR, sizeof(T)));
-  ~Block() {
-    if (p != nullptr) GlobalFree(p);
-  }
-};
 
 // A printer opened with every right for the set-up steps.
 struct AdminPrinter {
@@ -62,9 +49,9 @@ void EnsurePrnId(HANDLE printer) {
 VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/, WORD capability,
                                                PVOID output, PDEVMODEW devmode) {
   trc_Enter(u"DrvDeviceCapabilities");
-  Db db(printer);
-  Block<SettingsBuffer> settings;
-  Block<PrinterData> printerData;
+  UiDescription db(printer);
+  UiBlock<SettingsBuffer> settings;
+  UiBlock<PrinterData> printerData;
   DWORD result = DCAP_FAILED;
   if (settings.p != nullptr && printerData.p != nullptr) {
     DWORD validity = db.db != nullptr ? DCAP_HAVE_DESCRIPTION : 0;
@@ -96,7 +83,7 @@ VORN_EXPORT BOOL WINAPI DrvQueryColorProfile(HANDLE printer, PDEVMODEW devmode, 
   BOOL result = FALSE;
   if (printer != nullptr && devmode != nullptr && profile != nullptr && size != nullptr &&
       flags != nullptr && queryMode == 0) {
-    Db db(printer);
+    UiDescription db(printer);
     LPWSTR name = nullptr;
     if (db.db != nullptr &&
         ddd_ReadAttributeString(db.db->model, kColourProfileAttribute, 0, &name) == 0 &&
@@ -137,9 +124,9 @@ LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
   if (header->fMode == 0 || header->pdmOut == nullptr) return SETTINGS_DEVMODE_SIZE;
   if ((header->fMode & (DM_UPDATE | DM_COPY)) == 0) return -1;
   HANDLE printer = header->hPrinter;
-  Db db(printer);
-  Block<SettingsBuffer> settings;
-  Block<PrinterData> printerData;
+  UiDescription db(printer);
+  UiBlock<SettingsBuffer> settings;
+  UiBlock<PrinterData> printerData;
   if (db.db == nullptr || settings.p == nullptr || printerData.p == nullptr) return -1;
   LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
   BOOL converted = FALSE;
@@ -153,15 +140,18 @@ LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
   // through the settings model, the rest by the merge's own bounds.
   auto* inputSettings = reinterpret_cast<SettingsBuffer*>(const_cast<DEVMODEW*>(input));
   if (input != nullptr && (header->fMode & DM_USER_DEFAULT) == 0 &&
-      cat_CheckCurrentValue(db.db, 4, inputSettings, printerData.p, CAT_OP_CHECK)) {
+      cat_CheckCurrentValue(db.db, DDMID_DEVMODE_SIZE, inputSettings, printerData.p,
+                            CAT_OP_CHECK)) {
     if (!cat_MergeDevmode(db.db, settings.p, input, printerData.p, printer, CAT_OP_CHECK))
       return -1;
   }
   DWORD length = SETTINGS_DEVMODE_SIZE;
   bool publicOnly = false;
   if (input != nullptr &&
-      cat_CheckCurrentValue(db.db, 2, inputSettings, printerData.p, CAT_OP_CHECK) &&
-      cat_CheckCurrentValue(db.db, 4, inputSettings, printerData.p, CAT_OP_CHECK) &&
+      cat_CheckCurrentValue(db.db, DDMID_SPEC_VERSION, inputSettings, printerData.p,
+                            CAT_OP_CHECK) &&
+      cat_CheckCurrentValue(db.db, DDMID_DEVMODE_SIZE, inputSettings, printerData.p,
+                            CAT_OP_CHECK) &&
       input->dmDriverExtra == 0) {
     length = sizeof(DEVMODEW);
     publicOnly = true;
@@ -299,7 +289,7 @@ VORN_EXPORT BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO info) {
 BOOL ui_StoreInitialPrinterData(HANDLE printer, DescriptionDb* db, BOOL full) {
   if (!full) return pds_EnsureFontSubTable(printer, db);
   BOOL ok = TRUE;
-  Block<PrinterData> printerData;
+  UiBlock<PrinterData> printerData;
   if (printerData.p == nullptr || !pds_LoadPrinterData(printer, printerData.p, db) ||
       !pds_SavePrinterData(printer, printerData.p, TRUE)) {
     ok = FALSE;
@@ -331,7 +321,7 @@ BOOL ui_AddModelForms(HANDLE printer, DescriptionDb* db) {
   BOOL ok = TRUE;
   for (WORD position = 1;; ++position) {
     DescriptionRecord* record = nullptr;
-    if (ddd_GetRecordByIndex(0, db->model, db->companion, 10, position, &record) != 0 ||
+    if (ddd_GetRecordByIndex(0, db->model, db->companion, DDD_KIND_PAPER, position, &record) != 0 ||
         record == nullptr)
       break;
     auto* paper = static_cast<PaperRecord*>(record);
@@ -375,7 +365,7 @@ VORN_EXPORT BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, INT event, DWORD /*f
   } else if (event == PRINTER_EVENT_INITIALIZE) {
     AdminPrinter printer(printerName);
     if (printer.handle != nullptr) {
-      Db db(printer.handle);
+      UiDescription db(printer.handle);
       pds_WriteUserModeDriverName(printer.handle);
       EnsurePrnId(printer.handle);
       if (db.db != nullptr) {
@@ -399,7 +389,7 @@ VORN_EXPORT BOOL WINAPI DrvUpgradePrinter(DWORD level, LPBYTE info) {
   if (printer.handle == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
   } else {
-    Db db(printer.handle);
+    UiDescription db(printer.handle);
     if (db.db != nullptr) {
       EnsurePrnId(printer.handle);
       ui_AddModelForms(printer.handle, db.db);

@@ -3,8 +3,8 @@
 #include "ui_docevent.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "pxlres_ids.h"
-#include "ui_seams.h"
 #include "ureg.h"
 #include "utl.h"
 
@@ -19,11 +19,7 @@ constexpr WCHAR kDefaultUserName[] = u"DefaultUserName";
 constexpr WCHAR kPlaceholderUser[] = u"FumsmthYahg";
 constexpr WCHAR kUnknownHost[] = u"UnknownHost";
 
-constexpr WORD kItemUser = 1296, kItemHost = 1297, kItemDocument = 1298, kItemPage = 1299,
-               kItemDate = 1300, kItemTime = 1301;
 constexpr DWORD kFeatureNoHostName = 0x2000000;
-constexpr WORD kAccountMode = 5163, kPromptWithoutAccount = 5164, kPromptWithAccount = 5165;
-constexpr WORD kFaxNotDirect = 381;
 
 bool IsBlank(LPCWSTR name) {
   for (; *name != 0; ++name) {
@@ -116,12 +112,12 @@ INT ui_RoundTripAnsi(LPCWSTR text, LPWSTR destination, INT limit) {
 INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings,
                          PrinterData* printerData, LPCWSTR documentName, DescriptionDb* db) {
   if (block == nullptr) return -1;
-  const bool user = ItemOn(kItemUser, settings, printerData);
-  const bool host = ItemOn(kItemHost, settings, printerData);
-  const bool document = ItemOn(kItemDocument, settings, printerData);
-  const bool page = ItemOn(kItemPage, settings, printerData);
-  const bool date = ItemOn(kItemDate, settings, printerData);
-  const bool time = ItemOn(kItemTime, settings, printerData);
+  const bool user = ItemOn(DDMID_JOB_INFO_USER, settings, printerData);
+  const bool host = ItemOn(DDMID_JOB_INFO_HOST, settings, printerData);
+  const bool document = ItemOn(DDMID_JOB_INFO_DOCUMENT, settings, printerData);
+  const bool page = ItemOn(DDMID_JOB_INFO_PAGE, settings, printerData);
+  const bool date = ItemOn(DDMID_JOB_INFO_DATE, settings, printerData);
+  const bool time = ItemOn(DDMID_JOB_INFO_TIME, settings, printerData);
 
   WCHAR name[512] = {};
   bool haveName = false;
@@ -181,26 +177,29 @@ INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings,
   return 1;
 }
 
+INT_PTR ui_ShowIdentityPrompt(HWND /*owner*/, const PrintIdentityParams* /*params*/) { return 0; }
+
 INT ui_PromptPrintIdentity(HANDLE printer, HDC /*dc*/, SettingsBuffer* settings,
-                           PrinterData* printerData, DescriptionDb* db, DWORD faxModel) {
+                           PrinterData* printerData, DescriptionDb* db, DWORD faxModel,
+                           UiIdentityPromptFn prompt) {
   LONGLONG accountMode = 0;
-  ui_ReadSetting(kAccountMode, settings, printerData, &accountMode);
+  ui_ReadSetting(DDMID_ACCOUNT_MODE, settings, printerData, &accountMode);
   LONGLONG deciding = 0;
-  ui_ReadSetting(accountMode != 0 ? kPromptWithAccount : kPromptWithoutAccount, settings,
+  ui_ReadSetting(accountMode != 0 ? DDMID_ACCOUNT_OWNER_PROMPT : DDMID_OWNER_PROMPT, settings,
                  printerData, &deciding);
   if (deciding != 1) return 1;
   auto* copy = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   if (copy == nullptr) return -1;
   std::memcpy(copy, settings, sizeof(SettingsBuffer));
   LONGLONG notDirect = 0;
-  ui_ReadSetting(kFaxNotDirect, settings, printerData, &notDirect);
+  ui_ReadSetting(DDMID_FAX_NOT_DIRECT, settings, printerData, &notDirect);
   const PrintIdentityParams params{printer,
                                    copy,
                                    printerData,
                                    db,
                                    (faxModel != 0 && notDirect != 1) ? 1u : 0u,
                                    accountMode == 0 ? 1u : 0u};
-  const INT_PTR answer = ui_ShowIdentityPrompt(GetActiveWindow(), &params);
+  const INT_PTR answer = prompt != nullptr ? prompt(GetActiveWindow(), &params) : 0;
   if (answer != 0) {
     std::memcpy(settings, copy, sizeof(SettingsBuffer));
     UserSettingInfo record{};

@@ -9,6 +9,7 @@
 
 #include <platform/win/gdi_draw.h>
 #include <platform/win/gdi_text.h>
+#include "ddmid.h"
 #include "pxlres_ids.h"
 #include "utl.h"
 
@@ -18,12 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr WORD kResolution = 20;
-constexpr WORD kStampText = 299, kStampColour = 301, kStampFrame = 302, kStampPosition = 303,
-               kStampFont = 304;
-constexpr WORD kStampRepeated = 1288;
-constexpr WORD kJobInfoFont = 357, kJobInfoColour = 373;
 
 constexpr WORD kFrameNone = 0, kFrameRectangle = 1, kFrameEllipse = 2;
 constexpr float kItalicSlant = 0.2679492f;  // tan 15 degrees
@@ -57,17 +52,17 @@ bool MapBox(const LayoutTransform& t, float x, float y, LONG index, LayPoint* ou
 
 // Frame of box index: for an ellipse the mapped centre of the box with half
 // the box on each side, drawn inside the pen; for a rectangle the four
-// corners inset by half the pen. 1, or 0 for another frame type.
-int StampFrameGeometry(const LayoutTransform* transform, WORD frame, float boxWidth,
-                       float boxHeight, float pen, LONG index, FrameGeometry* out) {
-  if (transform == nullptr || out == nullptr) return 0;
+// corners inset by half the pen. false for another frame type.
+bool StampFrameGeometry(const LayoutTransform* transform, WORD frame, float boxWidth,
+                        float boxHeight, float pen, LONG index, FrameGeometry* out) {
+  if (transform == nullptr || out == nullptr) return false;
   if (frame == kFrameEllipse) {
     LayPoint centre{};
-    if (!MapBox(*transform, boxWidth / 2, boxHeight / 2, index, &centre)) return 0;
+    if (!MapBox(*transform, boxWidth / 2, boxHeight / 2, index, &centre)) return false;
     out->bounds =
         RECT{Round(centre.x - boxWidth / 2 + pen / 2), Round(centre.y - boxHeight / 2 + pen / 2),
              Round(centre.x + boxWidth / 2 - pen / 2), Round(centre.y + boxHeight / 2 - pen / 2)};
-    return 1;
+    return true;
   }
   if (frame == kFrameRectangle) {
     const LayPoint corners[4] = {{pen / 2, pen / 2},
@@ -76,12 +71,12 @@ int StampFrameGeometry(const LayoutTransform* transform, WORD frame, float boxWi
                                  {pen / 2, pen / 2 + (boxHeight - pen)}};
     for (int k = 0; k < 4; ++k) {
       LayPoint p{};
-      if (!MapBox(*transform, corners[k].x, corners[k].y, index, &p)) return 0;
+      if (!MapBox(*transform, corners[k].x, corners[k].y, index, &p)) return false;
       out->corners[k] = POINT{Round(p.x), Round(p.y)};
     }
-    return 1;
+    return true;
   }
-  return 0;
+  return false;
 }
 
 }  // namespace
@@ -216,20 +211,24 @@ INT ui_DrawFramedText(HDC dc, const PageMarkRequest* request, WORD resolution, W
 INT ui_DrawStampMark(HDC dc, SettingsBuffer* settings, const PageMarkRequest* request) {
   const DWORD on = 1, off = 0;
   if (!ui_SendEscape(dc, DRVESC_STAMP_MARK_MODE, ESC_U32_BYTES, &on, 0, nullptr)) return -1;
-  const bool repeated = Effective(settings, kStampRepeated, VALTYPE_DWORD) != 0;
-  const WORD code = repeated ? LAY_POS_REPEAT
-                             : static_cast<WORD>(Effective(settings, kStampPosition, VALTYPE_WORD));
-  const auto* text = reinterpret_cast<LPCWSTR>(Effective(settings, kStampText, VALTYPE_STRING));
+  const bool repeated = Effective(settings, DDMID_STAMP_REPEATED, VALTYPE_DWORD) != 0;
+  const WORD code =
+      repeated ? LAY_POS_REPEAT
+               : static_cast<WORD>(Effective(settings, DDMID_STAMP_POSITION, VALTYPE_WORD));
+  const auto* text =
+      reinterpret_cast<LPCWSTR>(Effective(settings, DDMID_STAMP_TEXT, VALTYPE_STRING));
   const auto* font =
-      reinterpret_cast<const LOGFONTW*>(Effective(settings, kStampFont, VALTYPE_LOGFONT));
+      reinterpret_cast<const LOGFONTW*>(Effective(settings, DDMID_STAMP_FONT, VALTYPE_LOGFONT));
   INT result = 1;
   // A stamp without text draws nothing: tiling an empty box would never end.
   if (text != nullptr && reinterpret_cast<ULONGLONG>(text) != 0xFFFFFFFF && text[0] != 0 &&
       font != nullptr && reinterpret_cast<ULONGLONG>(font) != 0xFFFFFFFF) {
     result = ui_DrawFramedText(
-        dc, request, static_cast<WORD>(Effective(settings, kResolution, VALTYPE_WORD)), code, font,
-        text, static_cast<COLORREF>(Effective(settings, kStampColour, VALTYPE_DWORD)),
-        static_cast<WORD>(Effective(settings, kStampFrame, VALTYPE_WORD)), repeated ? FALSE : TRUE);
+        dc, request, static_cast<WORD>(Effective(settings, DDMID_PRINT_QUALITY, VALTYPE_WORD)),
+        code, font, text,
+        static_cast<COLORREF>(Effective(settings, DDMID_STAMP_COLOR, VALTYPE_DWORD)),
+        static_cast<WORD>(Effective(settings, DDMID_STAMP_FRAME, VALTYPE_WORD)),
+        repeated ? FALSE : TRUE);
   }
   ui_SendEscape(dc, DRVESC_STAMP_MARK_MODE, ESC_U32_BYTES, &off, 0, nullptr);
   return result;
@@ -287,9 +286,10 @@ INT ui_DrawJobInfoMark(HDC dc, SettingsBuffer* settings, const PageMarkRequest* 
   ui_BuildJobInfoLines(reinterpret_cast<const BYTE*>(&block), sizeof block, suffix, &lines);
 
   const auto* font =
-      reinterpret_cast<const LOGFONTW*>(Effective(settings, kJobInfoFont, VALTYPE_LOGFONT));
-  const auto colour = static_cast<COLORREF>(Effective(settings, kJobInfoColour, VALTYPE_DWORD));
-  const auto resolution = static_cast<WORD>(Effective(settings, kResolution, VALTYPE_WORD));
+      reinterpret_cast<const LOGFONTW*>(Effective(settings, DDMID_JOB_INFO_FONT, VALTYPE_LOGFONT));
+  const auto colour =
+      static_cast<COLORREF>(Effective(settings, DDMID_JOB_INFO_COLOR, VALTYPE_DWORD));
+  const auto resolution = static_cast<WORD>(Effective(settings, DDMID_PRINT_QUALITY, VALTYPE_WORD));
   INT result = -1;
   for (const UiJobInfoLine& line : lines) {
     if (font == nullptr || reinterpret_cast<ULONGLONG>(font) == 0xFFFFFFFF) {

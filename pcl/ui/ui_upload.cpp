@@ -4,6 +4,7 @@
 #include "ui_docevent.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "pjl.h"
 #include "pxlres_ids.h"
 #include "tkt.h"
@@ -14,13 +15,6 @@
 
 namespace {
 
-constexpr WORD kDeviceName = 1;
-constexpr WORD kConfirmShared = 336;
-constexpr WORD kOneDestination = 379;
-constexpr WORD kDestination = 380;
-constexpr WORD kHeadersOn = 1333;
-constexpr WORD kTicketsOn = 8201;
-constexpr WORD kTicketsAllowed = 1321;
 constexpr DWORD kRegionFeature = 0x400000;
 
 // A PjlHeaderArray larger than this is not built: no model's header comes
@@ -46,8 +40,8 @@ LONGLONG Setting(DocumentEventState* state, WORD ddmid) {
 DWORD JobCount(DocumentEventState* state, WORD* firstIndex) {
   *firstIndex = 0;
   if (state->faxModel == 0) return 1;
-  const LONGLONG destination = Setting(state, kDestination);
-  if (Setting(state, kOneDestination) != 0) {
+  const LONGLONG destination = Setting(state, DDMID_DESTINATION);
+  if (Setting(state, DDMID_ONE_DESTINATION) != 0) {
     *firstIndex = destination > 0 ? static_cast<WORD>(destination - 1) : 0;
     return 1;
   }
@@ -62,7 +56,7 @@ INT ui_ConfirmSharedPrinterJob(HANDLE printer, HDC dc) {
   DWORD mode = 0;
   if (!ui_SendEscape(dc, DRVESC_QUERY_JOB_MODE, 0, nullptr, ESC_U32_BYTES, &mode)) return -1;
   state->jobMode = mode;
-  if (mode == 0 || Setting(state, kConfirmShared) != 1) return 1;
+  if (mode == 0 || Setting(state, DDMID_STORE_IN_PRINTER) != 1) return 1;
   auto* info = static_cast<PRINTER_INFO_2W*>(utl_GetPrinterInfo(printer, 2));
   if (info == nullptr) return 1;
   const DWORD attributes = info->Attributes;
@@ -74,7 +68,7 @@ INT ui_ConfirmSharedPrinterJob(HANDLE printer, HDC dc) {
       module == nullptr || LoadStringW(module, IDS_SHARED_PRINTER_CONFIRM, text, 512) <= 0) {
     lstrcpynW(text, u"This printer is shared over the network. Print the document?", 512);
   }
-  LPCWSTR caption = ui_ReadText(kDeviceName, &state->settings, &state->printerData);
+  LPCWSTR caption = ui_ReadText(DDMID_DEVICE_NAME, &state->settings, &state->printerData);
   const int answer = MessageBoxW(GetActiveWindow(), text, caption, MB_OKCANCEL | MB_ICONWARNING);
   state->confirmed = 1;
   return answer == IDCANCEL ? -1 : 1;
@@ -83,8 +77,8 @@ INT ui_ConfirmSharedPrinterJob(HANDLE printer, HDC dc) {
 INT ui_BuildJobTickets(HANDLE printer, HDC dc) {
   DocumentEventState* state = ui_FindDocState(printer, dc);
   if (state == nullptr) return 1;
-  if (Setting(state, kHeadersOn) == 0 || Setting(state, kTicketsOn) == 0 ||
-      Setting(state, kTicketsAllowed) == 0) {
+  if (Setting(state, DDMID_SEND_JOB_HEADERS) == 0 ||
+      Setting(state, DDMID_JOB_TICKET_SUPPORT) == 0 || Setting(state, DDMID_JOB_TICKET) == 0) {
     return 1;
   }
   Db db(printer);
@@ -126,7 +120,7 @@ INT ui_BuildJobTickets(HANDLE printer, HDC dc) {
 
 INT ui_BuildPjlHeaderArray(HANDLE printer, HDC dc) {
   DocumentEventState* state = ui_FindDocState(printer, dc);
-  if (state == nullptr || Setting(state, kHeadersOn) == 0) return 1;
+  if (state == nullptr || Setting(state, DDMID_SEND_JOB_HEADERS) == 0) return 1;
   DWORD faxModel = 0;
   if (!ui_SendEscape(dc, DRVESC_QUERY_FAX_MODEL, 0, nullptr, ESC_U32_BYTES, &faxModel)) return 1;
   state->faxModel = faxModel;

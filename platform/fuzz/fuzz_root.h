@@ -25,10 +25,21 @@ inline std::filesystem::path& RootSlot() {
   return root;
 }
 
+// Where roots go: TMPDIR when set, else a memory file system when there is
+// one. The stores sync each write, which on a disk is a wait per input and
+// leaves a target a few inputs a second on a busy machine.
+inline std::filesystem::path RootBase() {
+  std::error_code ec;
+  if (std::getenv("TMPDIR") == nullptr && std::filesystem::is_directory("/dev/shm", ec)) {
+    return "/dev/shm";
+  }
+  return std::filesystem::temp_directory_path();
+}
+
 // Makes a fresh system root for this process and resets the platform to it.
 inline void OwnRoot(std::string_view target) {
-  RootSlot() = std::filesystem::temp_directory_path() /
-               ("vorn-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
+  RootSlot() =
+      RootBase() / ("vorn-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()));
   std::error_code ec;
   std::filesystem::remove_all(RootSlot(), ec);
   std::filesystem::create_directories(RootSlot(), ec);

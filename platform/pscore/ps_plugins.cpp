@@ -1,5 +1,7 @@
 #include "ps_plugins.h"
 
+#include <platform/ascii.h>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -16,8 +18,7 @@ namespace {
 bool EndsWithIni(const std::u16string& name) {
   if (name.size() < 4) return false;
   std::u16string tail = name.substr(name.size() - 4);
-  for (char16_t& c : tail)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+  for (char16_t& c : tail) c = plat::AsciiUpper(c);
   return tail == u".INI";
 }
 
@@ -34,8 +35,8 @@ std::vector<std::u16string> ListedFiles(const std::u16string& list, const char16
     std::u16string key = u"OEM" + std::u16string(kind) + u"File";
     for (char c : std::to_string(n)) key.push_back(static_cast<char16_t>(c));
     WCHAR value[MAX_PATH] = {};
-    const DWORD length = GetPrivateProfileStringW(u"OEMFiles", key.c_str(), u"", value, MAX_PATH,
-                                                  list.c_str());
+    const DWORD length =
+        GetPrivateProfileStringW(u"OEMFiles", key.c_str(), u"", value, MAX_PATH, list.c_str());
     if (length == 0) break;
     std::u16string file(value, length);
     if (file.find(u'\\') == std::u16string::npos) file = Folder(list) + u"\\" + file;
@@ -66,7 +67,8 @@ bool ReadDriverFiles(HANDLE printer, DriverFiles* files, std::string* error) {
     return false;
   }
   // Dependent files: a multi-string of full paths.
-  for (const WCHAR* p = info->pDependentFiles; p != nullptr && *p != 0; p += std::u16string_view(p).size() + 1) {
+  for (const WCHAR* p = info->pDependentFiles; p != nullptr && *p != 0;
+       p += std::u16string_view(p).size() + 1) {
     std::u16string file(p);
     if (EndsWithIni(file)) {
       files->plugin_list = file;
@@ -85,7 +87,8 @@ bool LoadPlugin(const std::u16string& path, REFCLSID clsid, REFIID iid2, REFIID 
   const std::string name = Narrow(path);
   *module = LoadLibraryW(path.c_str());
   if (*module == nullptr) {
-    *error = "the plug-in " + name + " cannot be loaded (error " + std::to_string(GetLastError()) + ")";
+    *error =
+        "the plug-in " + name + " cannot be loaded (error " + std::to_string(GetLastError()) + ")";
     return false;
   }
   auto get = reinterpret_cast<PFN_DllGetClassObject>(
@@ -113,7 +116,8 @@ bool LoadPlugin(const std::u16string& path, REFCLSID clsid, REFIID iid2, REFIID 
     }
   }
   char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(FAILED(hr) ? hr : E_NOINTERFACE));
+  std::snprintf(code, sizeof code, "0x%08X",
+                static_cast<unsigned>(FAILED(hr) ? hr : E_NOINTERFACE));
   *error = "the plug-in " + name + " refuses its class or interface (" + code + ")";
   FreeLibrary(*module);
   *module = nullptr;

@@ -5,7 +5,7 @@
 #include "codepage_tables.h"
 #include "codepage_text.h"
 #include "state.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <atomic>
 #include <cstring>

@@ -1,6 +1,6 @@
 // GUIDs: new ones, and their two text forms (braced upper-case for COM,
 // bare lower-case for RPC).
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/win32.h>
 

@@ -2,7 +2,7 @@
 // by class identifier under HKEY_CLASSES_ROOT and kept loaded while COM runs,
 // and task memory.
 #include "state.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/control.h>
 #include <platform/win32.h>

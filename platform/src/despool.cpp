@@ -3,6 +3,7 @@
 // has one, else straight to the port monitor. Monitors are loaded once and
 // each port is opened once, as the spooler keeps them, until
 // ShutdownSpoolerPorts (or a reset) closes them.
+#include <platform/ascii.h>
 #include <platform/control.h>
 #include <platform/control/portmon.h>
 
@@ -39,9 +40,7 @@ std::map<std::u16string, LoadedMonitor> g_monitors;
 std::map<std::u16string, std::shared_ptr<OpenedPort>> g_ports;  // monitor + "|" + port
 
 std::u16string Upper(std::u16string text) {
-  for (auto& c : text) {
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  }
+  for (auto& c : text) c = plat::AsciiUpper(c);
   return text;
 }
 
@@ -79,8 +78,8 @@ LoadedMonitor* MonitorNamed(const std::u16string& name, DWORD* error) {
   DWORD size = sizeof file - sizeof(WCHAR);
   LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
   if (status == ERROR_SUCCESS) {
-    status = RegQueryValueExW(key, u"Driver", nullptr, nullptr, reinterpret_cast<BYTE*>(file),
-                              &size);
+    status =
+        RegQueryValueExW(key, u"Driver", nullptr, nullptr, reinterpret_cast<BYTE*>(file), &size);
     RegCloseKey(key);
   }
   if (status != ERROR_SUCCESS) {
@@ -89,11 +88,10 @@ LoadedMonitor* MonitorNamed(const std::u16string& name, DWORD* error) {
   }
   LoadedMonitor loaded;
   loaded.module = LoadLibraryW((std::u16string(u"C:\\Windows\\System32\\") + file).c_str());
-  auto initialize =
-      loaded.module == nullptr
-          ? nullptr
-          : reinterpret_cast<PFN_InitializePrintMonitor2>(reinterpret_cast<void*>(
-                GetProcAddress(loaded.module, "InitializePrintMonitor2")));
+  auto initialize = loaded.module == nullptr
+                        ? nullptr
+                        : reinterpret_cast<PFN_InitializePrintMonitor2>(reinterpret_cast<void*>(
+                              GetProcAddress(loaded.module, "InitializePrintMonitor2")));
   MONITORINIT* init = initialize == nullptr ? nullptr : ctl::SpoolerMonitorInit(name);
   loaded.table = init == nullptr ? nullptr : initialize(init, &loaded.handle);
   if (loaded.table == nullptr) {

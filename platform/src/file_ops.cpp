@@ -1,7 +1,7 @@
 #include "file_ansi.h"
 #include "file_object.h"
 #include "state.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/win/errors.h>
 #include <platform/win/file.h>

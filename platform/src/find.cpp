@@ -3,7 +3,7 @@
 #include "handles.h"
 #include "paths.h"
 #include "text_case.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/win/errors.h>
 #include <platform/win/file.h>

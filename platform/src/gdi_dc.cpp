@@ -1,6 +1,7 @@
 // Printer device contexts: creation with the user-interface and graphics
 // libraries of the printer, reset, deletion and the capabilities.
 #include "gdi_dc.h"
+#include "gdi_font.h"
 
 #include "loader.h"
 #include "state.h"
@@ -197,6 +198,7 @@ std::unique_ptr<Device> OpenDevice(HMODULE graphics, Dc& dc, std::vector<BYTE>& 
 
 void CloseDevice(std::unique_ptr<Device> device) {
   if (device == nullptr) return;
+  ReleaseDeviceFonts(*device);
   if (device->surface != nullptr) {
     if (auto disable = device->Fn<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface))
       disable(device->dhpdev);

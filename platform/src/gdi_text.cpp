@@ -1,36 +1,29 @@
-// Fonts and text of the GDI client: logical fonts measured on TrueType
-// outlines with FreeType, text output recorded on the device context (see
-// <platform/win/gdi_text.h> for what is and is not drawn).
+// Text output of the GDI client: runs laid out on the realised font, drawn
+// on memory bitmaps by the engine and handed to a printer's driver as
+// DrvTextOut, with the engine's drawing as the fallback (see
+// <platform/win/gdi_text.h>).
+#include "gdi_font.h"
 #include "gdi_raster.h"
 #include "state.h"
 
 #include <platform/control/gdi.h>
 #include <platform/win32.h>
 
-#include <cairo-ft.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
 namespace plat::gdi {
 namespace {
 
-constexpr char kFontFolder[] = "/usr/share/fonts/truetype/dejavu/";
-
-// FreeType faces are not safe to share between threads: every use of the
-// library and its faces holds this lock.
-std::mutex g_font_lock;
-FT_Library g_library = nullptr;
-std::map<std::string, FT_Face> g_faces;
+// Text ignores the mix mode of lines and fills: glyphs are always copied.
+constexpr MIX kTextMix = R2_COPYPEN | (R2_COPYPEN << 8);
+constexpr BYTE kCopy = 0xF0;
 
 std::mutex g_record_lock;
 std::vector<ctl::TextOutput> g_outputs;
@@ -39,120 +32,6 @@ const plat::ResetHook g_reset([] {
   std::lock_guard guard(g_record_lock);
   g_outputs.clear();
 });
-
-bool FaceNameHas(const LOGFONTW& font, std::initializer_list<const char*> words) {
-  std::string name;
-  for (size_t i = 0; i < LF_FACESIZE && font.lfFaceName[i] != 0; ++i) {
-    const char16_t c = font.lfFaceName[i];
-    name += c < 0x80 ? static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) : '?';
-  }
-  for (const char* word : words) {
-    if (name.find(word) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// The font file that stands in for a logical font.
-std::string FontFile(const LOGFONTW& font) {
-  const BYTE family = font.lfPitchAndFamily & 0xF0;
-  const bool mono = (font.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN ||
-                    FaceNameHas(font, {"courier", "mono", "consol", "fixed"});
-  const bool serif = !mono && (family == FF_ROMAN ||
-                               FaceNameHas(font, {"times", "serif", "roman", "georgia", "mincho"}));
-  const bool bold = font.lfWeight >= FW_SEMIBOLD;
-  const bool italic = font.lfItalic != 0;
-  std::string file = mono ? "DejaVuSansMono" : serif ? "DejaVuSerif" : "DejaVuSans";
-  const char* slant = serif ? "Italic" : "Oblique";
-  if (bold || italic) file += std::string("-") + (bold ? "Bold" : "") + (italic ? slant : "");
-  return kFontFolder + file + ".ttf";
-}
-
-// Callers hold g_font_lock.
-FT_Face FaceFor(const LOGFONTW& font) {
-  if (g_library == nullptr && FT_Init_FreeType(&g_library) != 0) return nullptr;
-  const std::string file = FontFile(font);
-  auto found = g_faces.find(file);
-  if (found != g_faces.end()) return found->second;
-  FT_Face face = nullptr;
-  if (FT_New_Face(g_library, file.c_str(), 0, &face) != 0) return nullptr;
-  g_faces.emplace(file, face);
-  return face;
-}
-
-// A logical font made concrete on one device context: sizes in device
-// pixels and the scale from logical units.
-struct Realized {
-  FT_Face face = nullptr;
-  double units_per_em = 1;
-  double em = 0;                                            // device pixels per em
-  double x_scale = 1;                                       // horizontal stretch from lfWidth
-  double ascent = 0, descent = 0, average = 0, widest = 0;  // font units
-  double sx = 1, sy = 1;                                    // device pixels per logical unit
-  LOGFONTW log{};
-
-  double Device(double units) const { return units * em / units_per_em; }
-  double Advance(char16_t c) const { return GlyphAdvance(FT_Get_Char_Index(face, c)); }
-  double GlyphAdvance(FT_UInt glyph) const {
-    FT_Fixed advance = 0;
-    if (FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
-    return Device(static_cast<double>(advance)) * x_scale;
-  }
-  // Width of a run in device pixels.
-  double Width(std::u16string_view text) const {
-    double width = 0;
-    for (char16_t c : text) width += Advance(c);
-    return width;
-  }
-  LONG LogicalX(double device) const { return static_cast<LONG>(std::lround(device / sx)); }
-  LONG LogicalY(double device) const { return static_cast<LONG>(std::lround(device / sy)); }
-  // Cell height and ascent in logical units; a positive lfHeight comes
-  // back exactly.
-  LONG Height() const { return LogicalY(Device(ascent + descent)); }
-  LONG Ascent() const { return LogicalY(Device(ascent)); }
-};
-
-const LOGFONTW& SelectedFont(const Dc& dc) {
-  static const LOGFONTW kNone{};
-  auto* font = dynamic_cast<const Font*>(dc.state.font.get());
-  return font != nullptr ? font->log : kNone;
-}
-
-// Callers hold g_font_lock.
-bool Realize(HDC hdc, const Dc& dc, Realized& out) {
-  out.log = SelectedFont(dc);
-  out.face = FaceFor(out.log);
-  if (out.face == nullptr) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return false;
-  }
-  out.units_per_em = out.face->units_per_EM != 0 ? out.face->units_per_EM : 2048;
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(out.face, FT_SFNT_OS2));
-  out.ascent = os2 != nullptr ? os2->usWinAscent : out.face->ascender;
-  out.descent = os2 != nullptr ? os2->usWinDescent : -out.face->descender;
-  out.average =
-      os2 != nullptr && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : out.units_per_em / 2;
-  out.widest = out.face->bbox.xMax - out.face->bbox.xMin;
-
-  const XFORML m = DeviceMatrix(dc.state);
-  out.sx = std::hypot(m.eM11, m.eM12);
-  out.sy = std::hypot(m.eM21, m.eM22);
-  if (out.sx <= 0 || out.sy <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  const LONG height = out.log.lfHeight;
-  if (height < 0) {
-    out.em = -static_cast<double>(height) * out.sy;
-  } else if (height > 0) {
-    out.em = height * out.sy * out.units_per_em / (out.ascent + out.descent);
-  } else {
-    out.em = 12.0 * GetDeviceCaps(hdc, LOGPIXELSY) / 72.0;
-  }
-  if (out.log.lfWidth != 0) {
-    out.x_scale = std::abs(static_cast<double>(out.log.lfWidth)) * out.sx / out.Device(out.average);
-  }
-  return true;
-}
 
 std::shared_ptr<Dc> TextDc(HDC hdc) {
   auto dc = DcOf(hdc);
@@ -190,6 +69,23 @@ std::u16string_view Text(LPCWSTR text, int count) {
   return {text, length};
 }
 
+bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// Width of characters in logical units.
+double Width(const Realization& font, std::u16string_view text) {
+  double units = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (IsHigh(text[i]) && i + 1 < text.size() && IsLow(text[i + 1])) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    units += font.AdvanceUnits(GlyphOf(font, c));
+  }
+  return font.Logical(units);
+}
+
 // A device rectangle from a logical one, corners put in order.
 RECTL DeviceRect(const DcState& state, const RECT& r) {
   const POINT a = ToDevice(state, r.left, r.top), b = ToDevice(state, r.right, r.bottom);
@@ -203,105 +99,400 @@ void AddRect(pixman_region32_t* region, const RECTL& r) {
                                static_cast<unsigned>(r.bottom - r.top));
 }
 
-// How a run is drawn: its glyphs (character codes or glyph indices), the
-// device advance of each, and what surrounds it.
+void CutTo(pixman_region32_t* region, const RECTL& r) {
+  if (r.right <= r.left || r.bottom <= r.top) {
+    pixman_region32_clear(region);
+    return;
+  }
+  pixman_region32_intersect_rect(region, region, r.left, r.top,
+                                 static_cast<unsigned>(r.right - r.left),
+                                 static_cast<unsigned>(r.bottom - r.top));
+}
+
+// One text call: what it asks and how it lies on the device.
 struct Run {
-  std::vector<FT_UInt> glyphs;
-  std::vector<double> advances;  // device pixels
-  POINT origin{};                // device
-  UINT align = 0;
+  // Asked.
+  std::u16string_view text;  // characters, or glyph indices with ETO_GLYPH_INDEX
   UINT options = 0;
   const RECT* rect = nullptr;  // logical: ETO_OPAQUE, ETO_CLIPPED
+  const INT* dx = nullptr;     // logical advances (pairs with ETO_PDY)
+  POINT at{};                  // logical reference point
+  UINT align = 0;
+  // Laid out.
+  std::vector<FT_UInt> glyphs;
+  std::vector<POINTFIX> origins;  // device 28.4
+  double width = 0;               // logical, along the baseline
+  double ref[2] = {0, 0};         // device pixels of the reference point
+  double start = 0, base = 0;     // logical: where the run starts along, the baseline across
+  POINT end{};                    // logical: the current position after the run
 };
 
-// Draws a run on a bitmap target with the outlines of the face that
-// measured it (cairo-ft), each glyph at its measured advance, so the ink
-// stays in the box the extent calls answer. An opaque background fills the
-// run's cell; ETO_OPAQUE fills the rectangle, ETO_CLIPPED cuts to it.
-// Callers hold g_font_lock.
-bool PaintRun(Dc& dc, const Realized& font, const Run& run) {
-  double width = 0;
-  for (double a : run.advances) width += a;
-  const LONG ascent = std::lround(font.Device(font.ascent));
-  const LONG cell = std::lround(font.Device(font.ascent + font.descent));
-  double left = run.origin.x;
-  if ((run.align & TA_CENTER) == TA_CENTER) {
-    left -= width / 2;
-  } else if (run.align & TA_RIGHT) {
-    left -= width;
-  }
-  LONG baseline = run.origin.y + ascent;
-  if ((run.align & TA_BASELINE) == TA_BASELINE) {
-    baseline = run.origin.y;
-  } else if (run.align & TA_BOTTOM) {
-    baseline = run.origin.y - (cell - ascent);
-  }
-  const RECTL box{static_cast<LONG>(std::floor(left)), baseline - ascent,
-                  static_cast<LONG>(std::ceil(left + width)), baseline - ascent + cell};
-  const RECTL frame = run.rect != nullptr ? DeviceRect(dc.state, *run.rect) : RECTL{};
-  bool ok = true;
-  SolidBrush background(dc, dc.state.bk_color);
-  pixman_region32_t under;
-  pixman_region32_init(&under);
-  if (run.rect != nullptr && (run.options & ETO_OPAQUE)) AddRect(&under, frame);
-  if (dc.state.bk_mode == OPAQUE) AddRect(&under, box);
-  if (run.rect != nullptr && (run.options & ETO_CLIPPED)) {
-    pixman_region32_intersect_rect(&under, &under, frame.left, frame.top,
-                                   static_cast<unsigned>(frame.right - frame.left),
-                                   static_cast<unsigned>(frame.bottom - frame.top));
-  }
-  if (pixman_region32_not_empty(&under)) ok = PaintRegion(dc, under, background.bo(), 0xF0);
-  pixman_region32_fini(&under);
+// Device position (pixels) of a point of the run's frame: `a` along the
+// baseline from the reference point, `p` across (down).
+void FramePoint(const Realization& font, const Run& run, double a, double p, double* x, double* y) {
+  *x = run.ref[0] + font.along[0] * a + font.across[0] * p;
+  *y = run.ref[1] + font.along[1] * a + font.across[1] * p;
+}
 
-  // Ink may reach past the advances (overhangs): the canvas is a cell
-  // wider on each side.
-  const RECTL area = DrawArea(dc, box, cell);
-  pixman_region32_t ink;
-  CoverArea(
-      area,
-      [&](cairo_t* cr, double dx, double dy) {
-        cairo_font_face_t* face =
-            cairo_ft_font_face_create_for_ft_face(font.face, FT_LOAD_NO_HINTING);
-        cairo_set_font_face(cr, face);
-        cairo_matrix_t size;
-        cairo_matrix_init_scale(&size, font.em * font.x_scale, font.em);
-        cairo_set_font_matrix(cr, &size);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_set_font_options(cr, options);
-        std::vector<cairo_glyph_t> glyphs;
-        double x = left;
-        for (size_t i = 0; i < run.glyphs.size(); ++i) {
-          glyphs.push_back({run.glyphs[i], x + dx, baseline + dy});
-          x += run.advances[i];
-        }
-        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-        cairo_font_options_destroy(options);
-        cairo_font_face_destroy(face);
-      },
-      &ink);
-  // Underline and strike-out lines run the width of the advances.
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(font.face, FT_SFNT_OS2));
-  auto line = [&](double top_position, double thickness) {
-    const LONG top = baseline - std::lround(font.Device(top_position));
-    const LONG height = std::max<LONG>(1, std::lround(font.Device(thickness)));
-    AddRect(&ink, {box.left, top, box.right, top + height});
+void Lay(const Dc& dc, const Realization& font, Run& run) {
+  const XFORML m = DeviceMatrix(dc.state);
+  run.ref[0] = run.at.x * m.eM11 + run.at.y * m.eM21 + m.eDx;
+  run.ref[1] = run.at.x * m.eM12 + run.at.y * m.eM22 + m.eDy;
+  const bool pdy = (run.options & ETO_PDY) != 0 && run.dx != nullptr;
+  const double c = std::cos(font.angle), s = std::sin(font.angle);
+  std::vector<std::pair<double, double>> pens;  // along, across
+  double a = 0, p = 0;
+  const std::u16string_view t = run.text;
+  for (size_t i = 0; i < t.size(); ++i) {
+    FT_UInt glyph;
+    size_t units = 1;
+    if (run.options & ETO_GLYPH_INDEX) {
+      glyph = t[i];
+    } else if (IsHigh(t[i]) && i + 1 < t.size() && IsLow(t[i + 1])) {
+      glyph = GlyphOf(font, 0x10000 + ((char32_t(t[i]) - 0xD800) << 10) + (t[i + 1] - 0xDC00));
+      units = 2;
+    } else {
+      // An unpaired surrogate has no character: the face's missing glyph.
+      glyph = IsHigh(t[i]) || IsLow(t[i]) ? 0 : GlyphOf(font, t[i]);
+    }
+    run.glyphs.push_back(glyph);
+    pens.emplace_back(a, p);
+    for (size_t u = i; u < i + units; ++u) {
+      if (pdy) {
+        const double dx = run.dx[2 * u], dy = run.dx[2 * u + 1];
+        a += dx * c - dy * s;
+        p += dx * s + dy * c;
+      } else if (run.dx != nullptr) {
+        a += run.dx[u];
+      }
+    }
+    if (run.dx == nullptr) a += font.Logical(font.AdvanceUnits(glyph));
+    i += units - 1;
+  }
+  run.width = a;
+  run.start = (run.align & TA_CENTER) == TA_CENTER ? -a / 2 : (run.align & TA_RIGHT) ? -a : 0;
+  run.base = (run.align & TA_BASELINE) == TA_BASELINE ? 0
+             : (run.align & TA_BOTTOM)                ? -font.Logical(font.descent)
+                                                      : font.Logical(font.ascent);
+  for (const auto& [pa, pp] : pens) {
+    double x, y;
+    FramePoint(font, run, run.start + pa, run.base + pp, &x, &y);
+    run.origins.push_back(
+        {static_cast<FIX>(std::lround(x * 16)), static_cast<FIX>(std::lround(y * 16))});
+  }
+  run.end = {run.at.x + static_cast<LONG>(std::lround(a * c)),
+             run.at.y - static_cast<LONG>(std::lround(a * s))};
+}
+
+bool AxisAligned(const Realization& font) {
+  return font.along[1] == 0 && font.across[0] == 0 && font.along[0] > 0 && font.across[1] > 0;
+}
+
+// A band of the run's frame (from `a0` to `a1` along the baseline, `p0` to
+// `p1` across it) as device pixels: the pixel rectangle when the text is
+// upright, else the pixels the turned band covers.
+void AddBand(const Realization& font, const Run& run, double a0, double a1, double p0, double p1,
+             pixman_region32_t* region) {
+  double x[4], y[4];
+  FramePoint(font, run, a0, p0, &x[0], &y[0]);
+  FramePoint(font, run, a1, p0, &x[1], &y[1]);
+  FramePoint(font, run, a1, p1, &x[2], &y[2]);
+  FramePoint(font, run, a0, p1, &x[3], &y[3]);
+  if (AxisAligned(font)) {
+    AddRect(region, {static_cast<LONG>(std::floor(std::min(x[0], x[2]))),
+                     static_cast<LONG>(std::lround(std::min(y[0], y[2]))),
+                     static_cast<LONG>(std::ceil(std::max(x[0], x[2]))),
+                     static_cast<LONG>(std::lround(std::max(y[0], y[2])))});
+    return;
+  }
+  std::vector<Subpath> band(1);
+  band[0].start = {static_cast<FIX>(std::lround(x[0] * 16)),
+                   static_cast<FIX>(std::lround(y[0] * 16))};
+  band[0].closed = true;
+  PathRun side;
+  for (int i = 1; i < 4; ++i)
+    side.points.push_back(
+        {static_cast<FIX>(std::lround(x[i] * 16)), static_cast<FIX>(std::lround(y[i] * 16))});
+  band[0].runs.push_back(side);
+  const RECTL area{static_cast<LONG>(std::floor(*std::min_element(x, x + 4))) - 1,
+                   static_cast<LONG>(std::floor(*std::min_element(y, y + 4))) - 1,
+                   static_cast<LONG>(std::ceil(*std::max_element(x, x + 4))) + 1,
+                   static_cast<LONG>(std::ceil(*std::max_element(y, y + 4))) + 1};
+  pixman_region32_t covered;
+  FillCoverage(band, WINDING, area, &covered);
+  pixman_region32_union(region, region, &covered);
+  pixman_region32_fini(&covered);
+}
+
+// The run's cell: the advances along, ascent to descent across.
+void AddCell(const Realization& font, const Run& run, pixman_region32_t* region) {
+  const double top = run.base - font.Logical(font.ascent);
+  AddBand(font, run, run.start, run.start + run.width, top, top + font.Height(), region);
+}
+
+// Underline and strike-out, as the run's frame places them.
+void AddLines(const Realization& font, const Run& run, pixman_region32_t* region) {
+  auto line = [&](double top_units, double thickness_units) {
+    const double top = run.base - font.Logical(top_units);
+    const double height = std::max(1.0 / std::max(font.sy, 1e-9), font.Logical(thickness_units));
+    AddBand(font, run, run.start, run.start + run.width, top, top + height, region);
   };
   if (font.log.lfUnderline)
-    line(font.face->underline_position + font.face->underline_thickness / 2.0,
-         font.face->underline_thickness);
-  if (font.log.lfStrikeOut && os2 != nullptr) line(os2->yStrikeoutPosition, os2->yStrikeoutSize);
-  if (run.rect != nullptr && (run.options & ETO_CLIPPED)) {
-    pixman_region32_intersect_rect(&ink, &ink, frame.left, frame.top,
-                                   static_cast<unsigned>(frame.right - frame.left),
-                                   static_cast<unsigned>(frame.bottom - frame.top));
+    line(font.ft->underline_position + font.ft->underline_thickness / 2.0,
+         font.ft->underline_thickness);
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(font.ft, FT_SFNT_OS2));
+  if (font.log.lfStrikeOut) {
+    if (os2 != nullptr && os2->version != 0xFFFF)
+      line(os2->yStrikeoutPosition, os2->yStrikeoutSize);
+    else
+      line(font.ascent / 3, font.ft->underline_thickness);
   }
+}
+
+// Every glyph's outline at its origin, as one path.
+std::vector<Subpath> RunOutline(const Realization& font, const Run& run) {
+  std::vector<Subpath> path;
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    std::vector<Subpath> glyph = GlyphOutline(font, run.glyphs[i], run.origins[i]);
+    path.insert(path.end(), std::make_move_iterator(glyph.begin()),
+                std::make_move_iterator(glyph.end()));
+  }
+  return path;
+}
+
+// The device box the run can touch: its cell and every glyph's em square.
+RECTL RunBounds(const Realization& font, const Run& run) {
+  pixman_region32_t cell;
+  pixman_region32_init(&cell);
+  AddCell(font, run, &cell);
+  const pixman_box32_t* e = pixman_region32_extents(&cell);
+  RECTL box{e->x1, e->y1, e->x2, e->y2};
+  const bool empty = !pixman_region32_not_empty(&cell);
+  pixman_region32_fini(&cell);
+  const LONG em =
+      static_cast<LONG>(std::ceil(font.em * std::max(font.sx, font.sy) * (1 + font.x_scale)));
+  for (const POINTFIX& o : run.origins) {
+    const RECTL g{(o.x >> 4) - em, (o.y >> 4) - em, (o.x >> 4) + em + 1, (o.y >> 4) + em + 1};
+    if (empty && &o == &run.origins.front()) box = g;
+    box = {std::min(box.left, g.left), std::min(box.top, g.top), std::max(box.right, g.right),
+           std::max(box.bottom, g.bottom)};
+  }
+  return box;
+}
+
+// What the run's ETO_CLIPPED rectangle leaves (device), or null.
+std::optional<RECTL> ClipRect(const Dc& dc, const Run& run) {
+  if (run.rect == nullptr || !(run.options & ETO_CLIPPED)) return std::nullopt;
+  return DeviceRect(dc.state, *run.rect);
+}
+
+// The background the engine paints before the glyphs: the ETO_OPAQUE
+// rectangle and, in OPAQUE mode, the run's cell.
+void Background(const Dc& dc, const Realization& font, const Run& run, bool with_cell,
+                pixman_region32_t* under) {
+  pixman_region32_init(under);
+  if (run.rect != nullptr && (run.options & ETO_OPAQUE))
+    AddRect(under, DeviceRect(dc.state, *run.rect));
+  if (with_cell && dc.state.bk_mode == OPAQUE) AddCell(font, run, under);
+  if (auto clip = ClipRect(dc, run)) CutTo(under, *clip);
+}
+
+// The clip a driver gets for a run: the context's clip region cut by the
+// run's ETO_CLIPPED rectangle, over `bounds` (device).
+void RunClip(const Dc& dc, const Run& run, const RECTL& bounds, EngClip* clip) {
+  const SURFOBJ* target = dc.Target();
+  const RECTL whole{0, 0, target->sizlBitmap.cx, target->sizlBitmap.cy};
+  const pixman_region32_t* clip_region =
+      dc.state.clip != nullptr ? &dc.state.clip->region : nullptr;
+  pixman_region32_t region;
+  pixman_region32_init(&region);
+  if (const auto clip_rect = ClipRect(dc, run)) {
+    if (clip_region != nullptr) {
+      pixman_region32_copy(&region, clip_region);
+    } else {
+      AddRect(&region, whole);
+    }
+    CutTo(&region, *clip_rect);
+    clip_region = &region;
+  }
+  SetClip(*clip, clip_region, whole, bounds);
+  pixman_region32_fini(&region);
+}
+
+// The engine's drawing of a run: background, glyphs (as pixels through the
+// blit road, or as one path through DrvFillPath), then the lines.
+bool EngineText(Dc& dc, const Realization& font, const Run& run, bool background, bool as_path) {
+  bool ok = true;
+  if (background) {
+    pixman_region32_t under;
+    Background(dc, font, run, true, &under);
+    SolidBrush brush(dc, dc.state.bk_color);
+    if (pixman_region32_not_empty(&under)) ok = PaintRegion(dc, under, brush.bo(), kCopy);
+    pixman_region32_fini(&under);
+  }
+  const auto clip_rect = ClipRect(dc, run);
+  std::vector<Subpath> outline = RunOutline(font, run);
   SolidBrush text(dc, dc.state.text_color);
-  ok = PaintRegion(dc, ink, text.bo(), 0xF0) && ok;
-  pixman_region32_fini(&ink);
+  if (as_path && !outline.empty()) {
+    SURFOBJ* target = dc.Target();
+    Device* device = SurfaceOf(target)->device;
+    EngPath path;
+    path.subpaths = std::move(outline);
+    path.Finish();
+    RECTFX box;
+    PATHOBJ_vGetBounds(&path.po, &box);
+    const RECTL bounds{box.xLeft >> 4, box.yTop >> 4, (box.xRight >> 4) + 2,
+                       (box.yBottom >> 4) + 2};
+    EngClip clip;
+    RunClip(dc, run, bounds, &clip);
+    POINTL origin{0, 0};
+    if (clip.co.iDComplexity == DC_TRIVIAL || !clip.order.empty()) {
+      auto fill = device->Fn<PFN_DrvFillPath>(INDEX_DrvFillPath);
+      ok =
+          fill(target, &path.po, &clip.co, text.bo(), &origin, kTextMix, FP_WINDINGMODE) != FALSE &&
+          ok;
+    }
+  } else if (!outline.empty()) {
+    pixman_region32_t ink;
+    FillCoverage(outline, WINDING, DrawArea(dc, RunBounds(font, run), 1), &ink);
+    if (clip_rect) CutTo(&ink, *clip_rect);
+    if (pixman_region32_not_empty(&ink)) ok = PaintRegion(dc, ink, text.bo(), kCopy) && ok;
+    pixman_region32_fini(&ink);
+  }
+  pixman_region32_t lines;
+  pixman_region32_init(&lines);
+  AddLines(font, run, &lines);
+  if (clip_rect) CutTo(&lines, *clip_rect);
+  if (pixman_region32_not_empty(&lines)) ok = PaintRegion(dc, lines, text.bo(), kCopy) && ok;
+  pixman_region32_fini(&lines);
   return ok;
+}
+
+// The STROBJ of a run.
+void FillString(const Realization& font, const Run& run, EngFont* engine_font, EngString& str) {
+  str.font = engine_font;
+  str.text.assign(run.text);
+  STROBJ& so = str.so;
+  so.cGlyphs = static_cast<ULONG>(run.glyphs.size());
+  for (size_t i = 0; i < run.glyphs.size(); ++i)
+    str.positions.push_back(
+        {run.glyphs[i], nullptr, {(run.origins[i].x + 8) >> 4, (run.origins[i].y + 8) >> 4}});
+  str.defs.resize(run.glyphs.size());
+  if (run.dx == nullptr) so.flAccel |= SO_FLAG_DEFAULT_PLACEMENT;
+  if (run.options & ETO_GLYPH_INDEX) so.flAccel |= SO_GLYPHINDEX_TEXTOUT;
+  if ((run.options & ETO_PDY) && run.dx != nullptr) so.flAccel |= SO_DXDY;
+  const bool horizontal = font.along[1] == 0 && font.across[0] == 0;
+  const bool vertical = font.along[0] == 0 && font.across[1] == 0;
+  if (horizontal) so.flAccel |= SO_HORIZONTAL | (font.along[0] < 0 ? SO_REVERSED : 0);
+  if (vertical) so.flAccel |= SO_VERTICAL | (font.along[1] < 0 ? SO_REVERSED : 0);
+  // A fixed-pitch face placed by its own advances steps by one increment.
+  if ((horizontal || vertical) && run.dx == nullptr && font.face->fixed &&
+      str.positions.size() > 1) {
+    const auto step = [&](size_t i) {
+      const POINTL& a = str.positions[i - 1].ptl;
+      const POINTL& b = str.positions[i].ptl;
+      return std::abs(horizontal ? b.x - a.x : b.y - a.y);
+    };
+    bool equal = true;
+    for (size_t i = 2; i < str.positions.size(); ++i) equal = equal && step(i) == step(1);
+    if (equal && step(1) > 0) {
+      so.ulCharInc = static_cast<ULONG>(step(1));
+      so.flAccel |= SO_CHAR_INC_EQUAL_BM_BASE;
+    }
+  }
+  pixman_region32_t cell;
+  pixman_region32_init(&cell);
+  AddCell(font, run, &cell);
+  const pixman_box32_t* e = pixman_region32_extents(&cell);
+  so.rclBkGround = {e->x1, e->y1, e->x2, e->y2};
+  pixman_region32_fini(&cell);
+  so.pgp = str.positions.size() <= kGlyphBatch ? str.positions.data() : nullptr;
+  so.pwszOrg = str.text.data();
+}
+
+// A run on a printer's surface: DrvTextOut first, the engine when the
+// surface does not hook it or the driver refuses.
+bool PrinterText(Dc& dc, const Realization& font, const Run& run) {
+  SURFOBJ* target = dc.Target();
+  EngSurface* surface = SurfaceOf(target);
+  if (surface == nullptr || surface->device == nullptr) return false;
+  Device& device = *surface->device;
+  if (run.glyphs.empty()) return EngineText(dc, font, run, true, false);
+  const auto clip_rect = ClipRect(dc, run);
+  const RECTL bounds = RunBounds(font, run);
+  std::optional<RECTL> opaque;
+  if (run.rect != nullptr && (run.options & ETO_OPAQUE)) opaque = DeviceRect(dc.state, *run.rect);
+  const bool cell_opaque = dc.state.bk_mode == OPAQUE;
+  EngClip clip;
+  RunClip(dc, run, bounds, &clip);
+  // An empty clip leaves nothing to draw: the text is dropped.
+  if (clip.co.iDComplexity != DC_TRIVIAL && clip.order.empty()) return true;
+
+  bool ok = true;
+  auto text_out =
+      (surface->hooks & HOOK_TEXTOUT) != 0 ? device.Fn<PFN_DrvTextOut>(INDEX_DrvTextOut) : nullptr;
+  if (text_out != nullptr) {
+    EngFont* engine_font = DeviceFont(device, font);
+    if (engine_font != nullptr) {
+      EngString str;
+      FillString(font, run, engine_font, str);
+      // An upright run's background is the driver's opaque rectangle; a
+      // turned one's cell is painted by the engine first.
+      RECTL opaque_rect{};
+      bool has_opaque = false;
+      if (opaque) {
+        opaque_rect = *opaque;
+        has_opaque = true;
+      }
+      if (cell_opaque) {
+        if (AxisAligned(font)) {
+          const RECTL& b = str.so.rclBkGround;
+          opaque_rect = has_opaque ? RECTL{std::min(opaque_rect.left, b.left),
+                                           std::min(opaque_rect.top, b.top),
+                                           std::max(opaque_rect.right, b.right),
+                                           std::max(opaque_rect.bottom, b.bottom)}
+                                   : b;
+          has_opaque = true;
+        } else {
+          pixman_region32_t under;
+          pixman_region32_init(&under);
+          AddCell(font, run, &under);
+          if (clip_rect) CutTo(&under, *clip_rect);
+          SolidBrush brush(dc, dc.state.bk_color);
+          ok = PaintRegion(dc, under, brush.bo(), kCopy);
+          pixman_region32_fini(&under);
+        }
+      }
+      if (has_opaque && clip_rect) {
+        opaque_rect = {std::max(opaque_rect.left, clip_rect->left),
+                       std::max(opaque_rect.top, clip_rect->top),
+                       std::min(opaque_rect.right, clip_rect->right),
+                       std::min(opaque_rect.bottom, clip_rect->bottom)};
+        has_opaque = opaque_rect.right > opaque_rect.left && opaque_rect.bottom > opaque_rect.top;
+      }
+      SolidBrush fore(dc, dc.state.text_color);
+      SolidBrush back(dc, dc.state.bk_color);
+      POINTL origin{0, 0};
+      if (text_out(target, &str.so, &engine_font->fo, &clip.co, nullptr,
+                   has_opaque ? &opaque_rect : nullptr, fore.bo(), back.bo(), &origin,
+                   kTextMix) != FALSE) {
+        pixman_region32_t lines;
+        pixman_region32_init(&lines);
+        AddLines(font, run, &lines);
+        if (clip_rect) CutTo(&lines, *clip_rect);
+        if (pixman_region32_not_empty(&lines)) ok = PaintRegion(dc, lines, fore.bo(), kCopy) && ok;
+        pixman_region32_fini(&lines);
+        return ok;
+      }
+    }
+  }
+  // The engine draws: as a path when the driver takes glyphs as paths and
+  // fills paths, else as pixels.
+  EngFont* engine_font = DeviceFont(device, font);
+  const bool as_path = engine_font != nullptr && engine_font->glyph_mode == FO_PATHOBJ &&
+                       (surface->hooks & HOOK_FILLPATH) != 0 &&
+                       device.Fn<PFN_DrvFillPath>(INDEX_DrvFillPath) != nullptr;
+  return EngineText(dc, font, run, true, as_path) && ok;
 }
 
 bool DrawsPixels(const Dc& dc) {
@@ -309,8 +500,20 @@ bool DrawsPixels(const Dc& dc) {
   return dc.kind == Dc::Kind::kMemory && target != nullptr && target->iType == STYPE_BITMAP;
 }
 
+// Lays out and draws one run on whatever the context draws on.
+bool Output(Dc& dc, const Realization& font, Run& run) {
+  Lay(dc, font, run);
+  if (!Drawable(font) || run.glyphs.empty()) {
+    if (!(run.rect != nullptr && (run.options & ETO_OPAQUE)) || !Drawable(font)) return true;
+  }
+  if (DrawsPixels(dc)) return EngineText(dc, font, run, true, false);
+  if (dc.kind == Dc::Kind::kPrinter && dc.device != nullptr && dc.Target() != nullptr)
+    return PrinterText(dc, font, run);
+  return true;
+}
+
 // The text's lines as DrawTextW lays them out, prefixes taken out.
-std::vector<std::u16string> Lines(const Realized& font, std::u16string_view text, UINT format,
+std::vector<std::u16string> Lines(const Realization& font, std::u16string_view text, UINT format,
                                   double width) {
   std::u16string plain;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -336,7 +539,7 @@ std::vector<std::u16string> Lines(const Realized& font, std::u16string_view text
       if (end == std::u16string::npos) end = line.size();
       const std::u16string word = line.substr(start, end - start);
       const std::u16string joined = current.empty() ? word : current + u' ' + word;
-      if (!current.empty() && font.Width(joined) > width) {
+      if (!current.empty() && Width(font, joined) > width) {
         wrapped.push_back(current);
         current = word;
       } else {
@@ -348,6 +551,8 @@ std::vector<std::u16string> Lines(const Realized& font, std::u16string_view text
   }
   return wrapped;
 }
+
+LONG Round(double v) { return static_cast<LONG>(std::lround(v)); }
 
 }  // namespace
 }  // namespace plat::gdi
@@ -399,42 +604,6 @@ UINT WINAPI GetTextAlign(HDC hdc) {
   return dc == nullptr ? GDI_ERROR : dc->state.text_align;
 }
 
-BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW metrics) {
-  auto dc = TextDc(hdc);
-  if (dc == nullptr) return FALSE;
-  if (metrics == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  std::lock_guard guard(g_font_lock);
-  Realized font;
-  if (!Realize(hdc, *dc, font)) return FALSE;
-  TEXTMETRICW tm{};
-  tm.tmHeight = font.Height();
-  tm.tmAscent = font.Ascent();
-  tm.tmDescent = tm.tmHeight - tm.tmAscent;
-  tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - font.LogicalY(font.em));
-  tm.tmAveCharWidth = font.LogicalX(font.Device(font.average) * font.x_scale);
-  tm.tmMaxCharWidth = font.LogicalX(font.Device(font.widest) * font.x_scale);
-  tm.tmWeight = font.log.lfWeight != 0 ? font.log.lfWeight : FW_NORMAL;
-  tm.tmDigitizedAspectX = GetDeviceCaps(hdc, LOGPIXELSX);
-  tm.tmDigitizedAspectY = GetDeviceCaps(hdc, LOGPIXELSY);
-  tm.tmFirstChar = u' ';
-  tm.tmLastChar = 0xFFFC;
-  tm.tmDefaultChar = u'?';
-  tm.tmBreakChar = u' ';
-  tm.tmItalic = font.log.lfItalic;
-  tm.tmUnderlined = font.log.lfUnderline;
-  tm.tmStruckOut = font.log.lfStrikeOut;
-  // Low bits: 1 variable pitch (sic), 2 vector, 4 TrueType.
-  const bool fixed = FT_IS_FIXED_WIDTH(font.face);
-  tm.tmPitchAndFamily =
-      static_cast<BYTE>((font.log.lfPitchAndFamily & 0xF0) | (fixed ? 0 : 1) | 2 | 4);
-  tm.tmCharSet = font.log.lfCharSet;
-  *metrics = tm;
-  return TRUE;
-}
-
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size) {
   auto dc = TextDc(hdc);
   if (dc == nullptr) return FALSE;
@@ -442,10 +611,10 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size)
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard guard(g_font_lock);
-  Realized font;
-  if (!Realize(hdc, *dc, font)) return FALSE;
-  size->cx = font.LogicalX(font.Width(Text(text, count)));
+  std::lock_guard guard(FontLock());
+  Realization font;
+  if (!Realize(hdc, *dc, &font)) return FALSE;
+  size->cx = Round(Width(font, Text(text, count)));
   size->cy = font.Height();
   return TRUE;
 }
@@ -454,41 +623,31 @@ BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rect, L
                         UINT count, const INT* dx) {
   auto dc = TextDc(hdc);
   if (dc == nullptr) return FALSE;
-  if (text == nullptr && count > 0) {
+  if ((text == nullptr && count > 0) || count > 0x7FFFFFF) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  const std::u16string_view chars(text != nullptr ? text : u"", count);
-  std::lock_guard guard(g_font_lock);
-  Realized font;
-  if (!Realize(hdc, *dc, font)) return FALSE;
+  std::lock_guard guard(FontLock());
+  Realization font;
+  if (!Realize(hdc, *dc, &font)) return FALSE;
   Run run;
-  for (char16_t c : chars)
-    run.glyphs.push_back(options & ETO_GLYPH_INDEX ? c : FT_Get_Char_Index(font.face, c));
-  std::vector<INT> advances;
-  for (UINT i = 0; i < count; ++i) {
-    if (dx != nullptr) {
-      advances.push_back(static_cast<INT>(std::lround(dx[i] * font.sx)));
-      run.advances.push_back(dx[i] * font.sx);
-    } else {
-      run.advances.push_back(font.GlyphAdvance(run.glyphs[i]));
-    }
-  }
-  // Without advances, glyph indices are not measured (as before: the
-  // current position does not move for them).
-  double width = 0;
-  if (dx != nullptr || !(options & ETO_GLYPH_INDEX))
-    for (double a : run.advances) width += a;
-  const UINT align = dc->state.text_align;
-  POINT origin = (align & TA_UPDATECP) ? dc->state.current : POINT{x, y};
-  if (align & TA_UPDATECP) dc->state.current.x += font.LogicalX(width);
-  run.origin = ToDevice(dc->state, origin.x, origin.y);
-  run.align = align;
+  run.text = std::u16string_view(text != nullptr ? text : u"", count);
   run.options = options;
   run.rect = rect;
-  Record(hdc, *dc, std::u16string(chars), run.origin, align, options, std::move(advances));
-  if (DrawsPixels(*dc) && !PaintRun(*dc, font, run)) return FALSE;
-  return TRUE;
+  run.dx = dx;
+  run.align = dc->state.text_align;
+  run.at = (run.align & TA_UPDATECP) ? dc->state.current : POINT{x, y};
+  std::vector<INT> advances;
+  if (dx != nullptr) {
+    const double unit = std::hypot(font.along[0], font.along[1]);
+    for (UINT i = 0; i < count; ++i)
+      advances.push_back(static_cast<INT>(std::lround(dx[i] * unit)));
+  }
+  const bool ok = Output(*dc, font, run);
+  if (run.align & TA_UPDATECP) dc->state.current = run.end;
+  Record(hdc, *dc, std::u16string(run.text), ToDevice(dc->state, run.at.x, run.at.y), run.align,
+         options, std::move(advances));
+  return ok ? TRUE : FALSE;
 }
 
 BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
@@ -499,6 +658,18 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int count) {
   return ExtTextOutW(hdc, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
 }
 
+BOOL WINAPI PolyTextOutW(HDC hdc, const POLYTEXTW* texts, int count) {
+  if (texts == nullptr || count < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  for (int i = 0; i < count; ++i) {
+    const POLYTEXTW& t = texts[i];
+    if (!ExtTextOutW(hdc, t.x, t.y, t.uiFlags, &t.rcl, t.lpstr, t.n, t.pdx)) return FALSE;
+  }
+  return TRUE;
+}
+
 int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   auto dc = TextDc(hdc);
   if (dc == nullptr) return 0;
@@ -506,17 +677,17 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::lock_guard guard(g_font_lock);
-  Realized font;
-  if (!Realize(hdc, *dc, font)) return 0;
-  const double box_width = (rect->right - rect->left) * font.sx;
+  std::lock_guard guard(FontLock());
+  Realization font;
+  if (!Realize(hdc, *dc, &font)) return 0;
+  const double box_width = rect->right - rect->left;
   const std::vector<std::u16string> lines = Lines(font, Text(text, count), format, box_width);
   const LONG line_height = font.Height();
   const LONG height = line_height * static_cast<LONG>(lines.size());
   if (format & DT_CALCRECT) {
     double widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, font.Width(line));
-    if (!(format & DT_WORDBREAK)) rect->right = rect->left + font.LogicalX(widest);
+    for (const auto& line : lines) widest = std::max(widest, Width(font, line));
+    if (!(format & DT_WORDBREAK)) rect->right = rect->left + Round(widest);
     rect->bottom = rect->top + height;
     return height;
   }
@@ -525,27 +696,23 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
     if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - height) / 2;
     if (format & DT_BOTTOM) top = rect->bottom - height;
   }
+  bool ok = true;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const LONG width = font.LogicalX(font.Width(lines[i]));
+    const LONG width = Round(Width(font, lines[i]));
     LONG left = rect->left;
     if (format & DT_CENTER) left = rect->left + (rect->right - rect->left - width) / 2;
     if (format & DT_RIGHT) left = rect->right - width;
-    const LONG y = top + line_height * static_cast<LONG>(i);
     Run run;
-    run.origin = ToDevice(dc->state, left, y);
+    run.text = lines[i];
+    run.at = {left, top + line_height * static_cast<LONG>(i)};
     run.align = TA_LEFT | TA_TOP;
     // Lines are cut to the rectangle unless DT_NOCLIP.
     run.options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
     run.rect = rect;
-    Record(hdc, *dc, lines[i], run.origin, run.align, 0, {});
-    if (!DrawsPixels(*dc)) continue;
-    for (char16_t c : lines[i]) {
-      run.glyphs.push_back(FT_Get_Char_Index(font.face, c));
-      run.advances.push_back(font.Advance(c));
-    }
-    if (!PaintRun(*dc, font, run)) return 0;
+    Record(hdc, *dc, lines[i], ToDevice(dc->state, run.at.x, run.at.y), run.align, 0, {});
+    ok = Output(*dc, font, run) && ok;
   }
-  return height;
+  return ok ? height : 0;
 }
 
 }  // extern "C"

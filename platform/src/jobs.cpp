@@ -11,7 +11,7 @@
 #include "spool_pack.h"
 #include "state.h"
 #include "text_case.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/control.h>
 

@@ -3,7 +3,7 @@
 #include "loader.h"
 #include "paths.h"
 #include "state.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/control.h>
 

@@ -2,7 +2,7 @@
 
 #include "state.h"
 #include "text_case.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/win/errors.h>
 

@@ -9,7 +9,7 @@
 #include "portmon_spooler.h"
 #include "state.h"
 #include "text_case.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <cerrno>
 #include <atomic>

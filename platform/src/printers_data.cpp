@@ -6,7 +6,7 @@
 #include "portmon_spooler.h"
 
 #include "spool_pack.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/win32.h>
 

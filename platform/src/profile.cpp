@@ -4,7 +4,7 @@
 #include "paths.h"
 #include "state.h"
 #include "temp_files.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/win/errors.h>
 #include <platform/win/ini.h>

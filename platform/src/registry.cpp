@@ -6,7 +6,7 @@
 
 #include "handles.h"
 #include "state.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 #include "valuestore.h"
 
 #include <platform/control.h>

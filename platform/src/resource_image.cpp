@@ -1,7 +1,8 @@
 #include "resource_image.h"
 
-#include "resource_format.h"
+#include "platform_shared/resource_format.h"
 
+#include <platform/ascii.h>
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
 
@@ -31,10 +32,6 @@ std::optional<std::uint32_t> ReadU32(std::span<const std::byte> bytes, std::uint
   return static_cast<std::uint32_t>(*lo) | (static_cast<std::uint32_t>(*hi) << 16);
 }
 
-char16_t Upper(char16_t c) {
-  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
-}
-
 // Key stored in an entry: a number, or a name read from the pool.
 std::optional<ResourceKey> ReadKey(std::uint32_t raw, std::span<const std::byte> pool) {
   ResourceKey key;
@@ -55,7 +52,7 @@ std::optional<ResourceKey> ReadKey(std::uint32_t raw, std::span<const std::byte>
     if (!c || *c == 0) {
       return std::nullopt;
     }
-    key.name.push_back(Upper(static_cast<char16_t>(*c)));
+    key.name.push_back(plat::AsciiUpper(static_cast<char16_t>(*c)));
   }
   return key;
 }
@@ -69,7 +66,7 @@ ResourceKey KeyOf(LPCWSTR id_or_name) {
     return key;
   }
   for (const WCHAR* p = id_or_name; *p != 0; ++p) {
-    key.name.push_back(Upper(*p));
+    key.name.push_back(plat::AsciiUpper(*p));
   }
   // "#123" names the number 123, as resource names do on the system.
   if (key.name.size() > 1 && key.name[0] == u'#') {

@@ -1,5 +1,7 @@
 #include "text_case.h"
 
+#include <platform/ascii.h>
+
 namespace plat {
 namespace {
 
@@ -16,11 +18,8 @@ bool OddIsUpperInLatinExtendedA(WCHAR c) {
 }  // namespace
 
 WCHAR UpperChar(WCHAR c) {
-  if (c >= u'a' && c <= u'z') {
-    return static_cast<WCHAR>(c - 0x20);
-  }
   if (c < 0x80) {
-    return c;
+    return AsciiUpper(c);
   }
   if (c >= 0x00E0 && c <= 0x00FE && c != 0x00F7) {
     return static_cast<WCHAR>(c - 0x20);

@@ -3,7 +3,7 @@
 #include "state.h"
 #include "temp_files.h"
 #include "text_case.h"
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <platform/control/registry.h>
 #include <platform/win/errors.h>

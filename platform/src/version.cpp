@@ -1,6 +1,7 @@
 // File version information: a module file's version resource, and values
 // found inside a copy of it by path. Every length in the block is checked
 // against its parent before anything is read.
+#include <platform/ascii.h>
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
 #include <platform/win/resource.h>
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr size_t kHeader = 6;  // wLength, wValueLength, wType
+constexpr WORD kBinary = 0;
 constexpr WORD kText = 1;
 
 size_t Align4(size_t offset) { return (offset + 3) & ~size_t{3}; }
@@ -39,6 +41,7 @@ bool ReadBlock(const BYTE* base, size_t start, size_t limit, Block* block) {
   block->end = start + length;
   block->value_length = Word(base, start + 2);
   block->type = Word(base, start + 4);
+  if (block->type != kBinary && block->type != kText) return false;  // damaged
   block->key_at = start + kHeader;
   size_t at = block->key_at;
   while (at + 2 <= block->end && Word(base, at) != 0) at += 2;
@@ -52,12 +55,11 @@ bool ReadBlock(const BYTE* base, size_t start, size_t limit, Block* block) {
   return true;
 }
 
-char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
 bool KeyIs(const BYTE* base, const Block& block, const std::u16string& name) {
   if (block.key_length != name.size()) return false;
   for (size_t i = 0; i < name.size(); ++i)
-    if (Upper(static_cast<char16_t>(Word(base, block.key_at + 2 * i))) != Upper(name[i]))
+    if (plat::AsciiUpper(static_cast<char16_t>(Word(base, block.key_at + 2 * i))) !=
+        plat::AsciiUpper(name[i]))
       return false;
   return true;
 }
@@ -156,6 +158,9 @@ BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, PUI
   if (!ReadBlock(base, 0, Word(base, 0), &node) || !KeyIs(base, node, u"VS_VERSION_INFO"))
     return FALSE;
   // Each name between backslashes is a child of the block before it.
+  // Callers read a string table's values as text, so there a value of
+  // another type is a damaged block, not an answer.
+  bool in_strings = false;
   for (const char16_t* p = sub_block; *p != 0;) {
     if (*p == u'\\') {
       ++p;
@@ -165,8 +170,10 @@ BOOL WINAPI VerQueryValueW(LPCVOID block, LPCWSTR sub_block, LPVOID* buffer, PUI
     while (*p != 0 && *p != u'\\') name.push_back(*p++);
     Block child;
     if (!FindChild(base, node, name, &child)) return FALSE;
+    if (node.start == 0 && KeyIs(base, child, u"StringFileInfo")) in_strings = true;
     node = child;
   }
+  if (in_strings && node.type != kText) return FALSE;
   *buffer = const_cast<BYTE*>(base + node.value_at);
   *length = node.value_length;
   return TRUE;

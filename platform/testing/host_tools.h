@@ -1,6 +1,8 @@
-// What tests ask of the host's own programs: running a command line, and
-// the pictures that renderers (Ghostscript, pdftoppm) write, compared the
-// way two renderers of one page can be expected to agree.
+// What tests ask of the host's own programs: finding and running them
+// (without a shell, or a command line through it), the PostScript
+// interpreter that also writes PCL XL, and the pictures that renderers
+// (Ghostscript, pdftoppm) write, compared the way two renderers of one page
+// can be expected to agree.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,22 @@
 #include <vector>
 
 namespace vorn::testing {
+
+// The full path of an executable program found on the PATH, or empty.
+std::string FindProgram(const std::string& name);
+// Runs args[0] (a full path) with its arguments, without a shell, and
+// waits for it: its exit status, or -1 when it could not run or did not
+// end by itself.
+int RunProgram(const std::vector<std::string>& args);
+
+// The system's PostScript interpreter: its path, or empty when it is not
+// installed (the tests that need it skip).
+std::string FindPostScriptInterpreter();
+// Has the interpreter run program (a PostScript file) through its output
+// device into output, with the options given: its exit status.
+int RunPostScript(const std::string& interpreter, const std::string& device,
+                  const std::filesystem::path& program, const std::filesystem::path& output,
+                  const std::vector<std::string>& options = {});
 
 struct CommandRun {
   int status = -1;     // as pclose answers it; -1 when the command did not start

@@ -1,7 +1,7 @@
 #include <platform/control.h>
 #include <platform/win32.h>
 
-#include "platform_test.h"
+#include "installed_printer.h"
 
 #include <cstring>
 #include <functional>
@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char16_t* kPrinter = u"Vorn Color Laser M640xe";
-
 struct FormEntry {
   DWORD flags;
   std::u16string name;
@@ -19,22 +17,8 @@ struct FormEntry {
   RECTL area;
 };
 
-class FormsTest : public vorn::testing::PlatformTest {
+class FormsTest : public vorn::testing::InstalledPrinterTest {
  protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    ctl::PrinterSetup setup;
-    setup.name = kPrinter;
-    setup.driver_name = u"Vorn M640xe PCL XL";
-    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-    ASSERT_TRUE(OpenPrinterW(kPrinter, &printer_, nullptr));
-  }
-
-  void TearDown() override {
-    ClosePrinter(printer_);
-    PlatformTest::TearDown();
-  }
-
   std::vector<FormEntry> Forms() {
     DWORD needed = 0, returned = 0;
     EXPECT_FALSE(EnumFormsW(printer_, 1, nullptr, 0, &needed, &returned));
@@ -53,8 +37,6 @@ class FormsTest : public vorn::testing::PlatformTest {
   static FORM_INFO_1W UserForm(const char16_t* name, LONG cx, LONG cy, RECTL area) {
     return FORM_INFO_1W{FORM_USER, const_cast<LPWSTR>(name), {cx, cy}, area};
   }
-
-  HANDLE printer_ = nullptr;
 };
 
 // Form n of the list is paper code n: the built-in forms come first, in

@@ -28,15 +28,15 @@ class GdiTextTest : public vorn::testing::GdiRecordingTest {
 
   // Selects a new font of the given height, width, weight and pitch.
   void Use(LONG height, LONG width = 0, LONG weight = FW_NORMAL,
-           BYTE pitch = VARIABLE_PITCH | FF_SWISS, BYTE italic = 0) {
+           BYTE pitch = VARIABLE_PITCH | FF_SWISS, BYTE italic = 0,
+           const std::u16string& face = u"Arial") {
     LOGFONTW log{};
     log.lfHeight = height;
     log.lfWidth = width;
     log.lfWeight = weight;
     log.lfPitchAndFamily = pitch;
     log.lfItalic = italic;
-    const char16_t face[] = u"Arial";
-    std::copy(std::begin(face), std::end(face), log.lfFaceName);
+    std::copy(face.begin(), face.end(), log.lfFaceName);
     HFONT font = CreateFontIndirectW(&log);
     ASSERT_NE(font, nullptr);
     fonts_.push_back(font);
@@ -81,10 +81,11 @@ TEST_F(GdiTextTest, SizesFollowTheLogicalFont) {
   Use(-100, 0, FW_BOLD);
   EXPECT_GT(Extent(u"Sample").cx, sans);
   EXPECT_EQ(Metrics().tmWeight, FW_BOLD);
-  Use(-100, 0, FW_NORMAL, FIXED_PITCH | FF_MODERN);
+  // A face the machine lacks takes a family of its pitch and kind.
+  Use(-100, 0, FW_NORMAL, FIXED_PITCH | FF_MODERN, 0, u"No Such Face");
   EXPECT_EQ(Extent(u"WWWW").cx, Extent(u"iiii").cx) << "fixed pitch";
   EXPECT_EQ(Metrics().tmPitchAndFamily & 1, 0) << "the bit reads 'variable pitch'";
-  Use(-100, 0, FW_NORMAL, VARIABLE_PITCH | FF_ROMAN, TRUE);
+  Use(-100, 0, FW_NORMAL, VARIABLE_PITCH | FF_ROMAN, TRUE, u"No Such Face");
   EXPECT_EQ(Metrics().tmItalic, 1);
   EXPECT_NE(Extent(u"Sample").cx, sans) << "a serif face of its own";
 }

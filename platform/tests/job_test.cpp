@@ -1,7 +1,7 @@
 #include <platform/control.h>
 #include <platform/win32.h>
 
-#include "platform_test.h"
+#include "installed_printer.h"
 
 #include <cstring>
 #include <functional>
@@ -14,30 +14,9 @@
 namespace {
 
 using Bytes = std::vector<BYTE>;
-constexpr const char16_t* kPrinter = u"Vorn Color Laser M640xe";
 
-class JobTest : public vorn::testing::PlatformTest {
+class JobTest : public vorn::testing::InstalledPrinterTest {
  protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    ctl::PrinterSetup setup;
-    setup.name = kPrinter;
-    setup.driver_name = u"Vorn M640xe PCL XL";
-    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-    printer_ = Open();
-  }
-
-  void TearDown() override {
-    ClosePrinter(printer_);
-    PlatformTest::TearDown();
-  }
-
-  static HANDLE Open() {
-    HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
-    return printer;
-  }
-
   static DWORD Start(HANDLE printer, const char16_t* document, const char16_t* datatype = u"RAW") {
     DOC_INFO_1W doc{const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(datatype)};
     return StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
@@ -76,8 +55,6 @@ class JobTest : public vorn::testing::PlatformTest {
     ADD_FAILURE() << "no job " << id;
     return {};
   }
-
-  HANDLE printer_ = nullptr;
 };
 
 // A job written in several pieces lands whole in its spool file; the

@@ -2,6 +2,7 @@
 #include <platform/control/portmon.h>
 
 #include "platform_test.h"
+#include "test_data.h"
 #include "printer_sim.h"
 
 #include <fstream>
@@ -12,10 +13,7 @@ namespace {
 
 using PortMonitorTest = vorn::testing::PlatformTest;
 
-std::string ReadHostFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vorn::testing::ReadFileText;
 
 // An open port of the platform's port monitor, closed at the end.
 struct OpenedPort {
@@ -61,7 +59,7 @@ TEST_F(PortMonitorTest, FilePortTakesEachDocumentWithScriptedAnswers) {
   EXPECT_TRUE(port.Write("def", &written));
   EXPECT_EQ(written, 3u);
   EXPECT_TRUE(port.table->pfnEndDocPort(port.handle));
-  EXPECT_EQ(ReadHostFile(Root() / "lpt1.out"), "abcdef");
+  EXPECT_EQ(ReadFileText(Root() / "lpt1.out"), "abcdef");
   EXPECT_EQ(ctl::PortBytes(u"LPT1:"), "abcdef");
   EXPECT_EQ(ctl::PortCalls(u"LPT1:"),
             (std::vector<std::string>{"OpenPort", "StartDocPort 7", "WritePort 6 3",

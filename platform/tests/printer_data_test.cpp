@@ -1,7 +1,8 @@
 #include <platform/control.h>
 #include <platform/win32.h>
 
-#include "platform_test.h"
+#include "installed_printer.h"
+#include "test_data.h"
 
 #include <cstring>
 #include <fstream>
@@ -16,48 +17,16 @@
 namespace {
 
 using Bytes = std::vector<BYTE>;
-constexpr const char16_t* kPrinter = u"Vorn Color Laser M640xe";
+using vorn::testing::Utf16Bytes;
 
-class PrinterDataTest : public vorn::testing::PlatformTest {
+class PrinterDataTest : public vorn::testing::InstalledPrinterTest {
  protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    ctl::PrinterSetup setup;
-    setup.name = kPrinter;
-    setup.driver_name = u"Vorn M640xe PCL XL";
-    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
-    printer_ = Open();
-  }
-
-  void TearDown() override {
-    ClosePrinter(printer_);
-    PlatformTest::TearDown();
-  }
-
-  static HANDLE Open() {
-    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer, &defaults));
-    return printer;
-  }
+  PrinterDataTest() : InstalledPrinterTest(PRINTER_ALL_ACCESS) {}
 
   DWORD Set(const char16_t* name, DWORD type, const Bytes& data) {
     return SetPrinterDataW(printer_, name, type, data.data(), static_cast<DWORD>(data.size()));
   }
-
-  HANDLE printer_ = nullptr;
 };
-
-Bytes Utf16(std::u16string_view text) {
-  Bytes out;
-  for (char16_t c : text) {
-    out.push_back(static_cast<BYTE>(c));
-    out.push_back(static_cast<BYTE>(c >> 8));
-  }
-  out.push_back(0);
-  out.push_back(0);
-  return out;
-}
 
 // Printer data answers size queries with ERROR_MORE_DATA and the size,
 // whatever the type, and keeps the bytes exactly.
@@ -74,11 +43,11 @@ TEST_F(PrinterDataTest, SizeQueriesAndTypes) {
   const Case cases[] = {
       {u"PrinterData", REG_BINARY, block},
       {u"PRNID", REG_BINARY, Bytes(16, 0xAB)},
-      {u"OEMPrinterID", REG_SZ, Utf16(u"M640xe")},
+      {u"OEMPrinterID", REG_SZ, Utf16Bytes(u"M640xe")},
       {u"FeatureKeywordSize", REG_DWORD, {0x10, 0, 0, 0}},
       {u"FaxSendList1", REG_BINARY, Bytes(768, 1)},
       {u"Empty", REG_BINARY, {}},
-      {u"List", REG_MULTI_SZ, Utf16(std::u16string(u"a\0b\0", 4))},
+      {u"List", REG_MULTI_SZ, Utf16Bytes(std::u16string(u"a\0b\0", 4))},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Set(c.name, c.type, c.data), static_cast<DWORD>(ERROR_SUCCESS));

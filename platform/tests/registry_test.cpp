@@ -2,6 +2,7 @@
 #include <platform/win32.h>
 
 #include "platform_test.h"
+#include "test_data.h"
 
 #include <cstring>
 #include <fstream>
@@ -18,18 +19,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes Utf16(std::u16string_view text, bool terminated = true) {
-  Bytes out;
-  for (char16_t c : text) {
-    out.push_back(static_cast<BYTE>(c & 0xFF));
-    out.push_back(static_cast<BYTE>(c >> 8));
-  }
-  if (terminated) {
-    out.push_back(0);
-    out.push_back(0);
-  }
-  return out;
-}
+using vorn::testing::Utf16Bytes;
 
 std::string ReadText(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -86,22 +76,22 @@ TEST_F(RegistryTest, ValuesOfEveryTypeAnswerSizeQueries) {
     Bytes data;
   };
   const Case cases[] = {
-      {"string", u"Text", REG_SZ, Utf16(u"Vorn M640xe \"quoted\" \\ back")},
-      {"string without terminator", u"Bare", REG_SZ, Utf16(u"abc", false)},
+      {"string", u"Text", REG_SZ, Utf16Bytes(u"Vorn M640xe \"quoted\" \\ back")},
+      {"string without terminator", u"Bare", REG_SZ, Utf16Bytes(u"abc", false)},
       {"odd-sized string", u"Odd", REG_SZ, Bytes{0x41, 0x00, 0x42}},
-      {"expandable string", u"Path", REG_EXPAND_SZ, Utf16(u"%TEMP%\\x")},
-      {"multi-string", u"List", REG_MULTI_SZ, Utf16(std::u16string(u"one\0two\0", 8))},
-      {"empty multi-string", u"NoList", REG_MULTI_SZ, Utf16(u"")},
+      {"expandable string", u"Path", REG_EXPAND_SZ, Utf16Bytes(u"%TEMP%\\x")},
+      {"multi-string", u"List", REG_MULTI_SZ, Utf16Bytes(std::u16string(u"one\0two\0", 8))},
+      {"empty multi-string", u"NoList", REG_MULTI_SZ, Utf16Bytes(u"")},
       {"dword", u"Count", REG_DWORD, Bytes{0x2A, 0x00, 0x00, 0x80}},
       {"short dword", u"Short", REG_DWORD, Bytes{0x01, 0x02}},
       {"qword", u"Big", REG_QWORD, Bytes{1, 2, 3, 4, 5, 6, 7, 0xFF}},
       {"binary", u"Blob", REG_BINARY, Bytes{0x00, 0x0A, 0x0D, 0xFF, 0x22}},
       {"empty binary", u"Nothing", REG_BINARY, Bytes{}},
       {"unusual type", u"Other", 0x1234, Bytes{9, 8, 7}},
-      {"default value", nullptr, REG_SZ, Utf16(u"default")},
-      {"control characters", u"Ctl\n\t\"", REG_SZ, Utf16(u"line\r\nnext\x01")},
-      {"non-ASCII", u"Größe", REG_SZ, Utf16(u"Ä日本\U0001F600")},
-      {"unpaired surrogate", u"Sur", REG_SZ, Utf16(u"\xD800x")},
+      {"default value", nullptr, REG_SZ, Utf16Bytes(u"default")},
+      {"control characters", u"Ctl\n\t\"", REG_SZ, Utf16Bytes(u"line\r\nnext\x01")},
+      {"non-ASCII", u"Größe", REG_SZ, Utf16Bytes(u"Ä日本\U0001F600")},
+      {"unpaired surrogate", u"Sur", REG_SZ, Utf16Bytes(u"\xD800x")},
   };
   HKEY key = Create(u"Software\\Vorn\\Types");
   for (const auto& c : cases) {
@@ -353,13 +343,14 @@ TEST_F(RegistryTest, BadInputAnswersTheErrorAndChangesNothing) {
 
 TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings) {
   HKEY key = Create(u"Software\\Get");
-  ASSERT_EQ(Set(key, u"Bare", REG_SZ, Utf16(u"abc", false)), ERROR_SUCCESS);
+  ASSERT_EQ(Set(key, u"Bare", REG_SZ, Utf16Bytes(u"abc", false)), ERROR_SUCCESS);
   ASSERT_EQ(Set(key, u"Num", REG_DWORD, {7, 0, 0, 0}), ERROR_SUCCESS);
   ASSERT_EQ(Set(key, u"Bin4", REG_BINARY, {1, 2, 3, 4}), ERROR_SUCCESS);
   ASSERT_EQ(Set(key, u"Bin3", REG_BINARY, {1, 2, 3}), ERROR_SUCCESS);
   ::setenv("VORN_REGISTRY_TEST", "expanded", 1);
-  ASSERT_EQ(Set(key, u"Exp", REG_EXPAND_SZ, Utf16(u"<%VORN_REGISTRY_TEST%><%VORN_UNSET_NAME%>")),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      Set(key, u"Exp", REG_EXPAND_SZ, Utf16Bytes(u"<%VORN_REGISTRY_TEST%><%VORN_UNSET_NAME%>")),
+      ERROR_SUCCESS);
 
   struct Case {
     const char* what;
@@ -371,15 +362,15 @@ TEST_F(RegistryTest, GetValueRestrictsTypesAndTerminatesStrings) {
   };
   // clang-format off
   const Case cases[] = {
-      {"terminator added", u"Bare", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, Utf16(u"abc")},
+      {"terminator added", u"Bare", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, Utf16Bytes(u"abc")},
       {"wrong type", u"Bare", RRF_RT_REG_DWORD, ERROR_UNSUPPORTED_TYPE, 0, {}},
       {"dword", u"Num", RRF_RT_DWORD, ERROR_SUCCESS, REG_DWORD, {7, 0, 0, 0}},
       {"binary as dword", u"Bin4", RRF_RT_DWORD, ERROR_SUCCESS, REG_BINARY, {1, 2, 3, 4}},
       {"short binary as dword", u"Bin3", RRF_RT_DWORD, ERROR_UNSUPPORTED_TYPE, 0, {}},
       {"any", u"Bin3", RRF_RT_ANY, ERROR_SUCCESS, REG_BINARY, {1, 2, 3}},
-      {"expanded", u"Exp", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, Utf16(u"<expanded><%VORN_UNSET_NAME%>")},
+      {"expanded", u"Exp", RRF_RT_REG_SZ, ERROR_SUCCESS, REG_SZ, Utf16Bytes(u"<expanded><%VORN_UNSET_NAME%>")},
       {"not expanded", u"Exp", RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, ERROR_SUCCESS, REG_EXPAND_SZ,
-       Utf16(u"<%VORN_REGISTRY_TEST%><%VORN_UNSET_NAME%>")},
+       Utf16Bytes(u"<%VORN_REGISTRY_TEST%><%VORN_UNSET_NAME%>")},
       {"expansion asked for an expandable type", u"Exp", RRF_RT_REG_EXPAND_SZ, ERROR_INVALID_PARAMETER, 0, {}},
       {"missing", u"None", RRF_RT_ANY, ERROR_FILE_NOT_FOUND, 0, {}},
       {"no types", u"Num", 0, ERROR_INVALID_PARAMETER, 0, {}},
@@ -422,9 +413,9 @@ TEST_F(RegistryTest, PersistsAsReadableTextAcrossAReload) {
   HKEY machine = Create(u"Software\\Vorn\\Machine", HKEY_LOCAL_MACHINE);
   ASSERT_EQ(Set(machine, u"Tmp Count", REG_DWORD, {3, 0, 0, 0}), ERROR_SUCCESS);
   HKEY user = Create(u"Software\\Vorn\\User");
-  ASSERT_EQ(Set(user, u"Name", REG_SZ, Utf16(u"Ann \"A\"")), ERROR_SUCCESS);
+  ASSERT_EQ(Set(user, u"Name", REG_SZ, Utf16Bytes(u"Ann \"A\"")), ERROR_SUCCESS);
   HKEY classes = Create(u".vset", HKEY_CLASSES_ROOT);
-  ASSERT_EQ(Set(classes, nullptr, REG_SZ, Utf16(u"VornSet")), ERROR_SUCCESS);
+  ASSERT_EQ(Set(classes, nullptr, REG_SZ, Utf16Bytes(u"VornSet")), ERROR_SUCCESS);
   EXPECT_EQ(RegFlushKey(classes), ERROR_SUCCESS);
 
   std::string machine_text = ReadText(ctl::RegistryFile(HKEY_LOCAL_MACHINE));
@@ -447,11 +438,11 @@ TEST_F(RegistryTest, PersistsAsReadableTextAcrossAReload) {
             ERROR_FILE_NOT_FOUND);
   ASSERT_EQ(RegOpenKeyExW(HKEY_USERS, u"ANN\\Software\\Vorn\\User", 0, KEY_READ, &reopened),
             ERROR_SUCCESS);
-  EXPECT_EQ(Query(reopened, u"name"), Utf16(u"Ann \"A\""));
+  EXPECT_EQ(Query(reopened, u"name"), Utf16Bytes(u"Ann \"A\""));
   RegCloseKey(reopened);
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"software\\classes\\.VSET", 0, KEY_READ, &reopened),
             ERROR_SUCCESS);
-  EXPECT_EQ(Query(reopened, nullptr), Utf16(u"VornSet"));
+  EXPECT_EQ(Query(reopened, nullptr), Utf16Bytes(u"VornSet"));
   RegCloseKey(reopened);
 }
 

@@ -2,6 +2,7 @@
 #include <platform/win32.h>
 
 #include "platform_test.h"
+#include "test_data.h"
 
 #include <cstring>
 #include <functional>
@@ -237,10 +238,7 @@ TEST_F(ResourceTest, EnumResourceNamesListsOneType) {
 
 namespace {
 
-std::vector<BYTE> ReadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vorn::testing::ReadFileBytes;
 
 void WriteFile(const std::filesystem::path& file, const std::vector<BYTE>& bytes) {
   std::filesystem::create_directories(file.parent_path());
@@ -276,7 +274,7 @@ using DamagedResourceTest = vorn::testing::PlatformTest;
 
 TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
   const std::vector<BYTE> good =
-      ReadFile(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
+      ReadFileBytes(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
   ASSERT_GT(good.size(), 64u);
   const Layout at(good);
   // The first named entry: the test script has one named type and one name.
@@ -350,7 +348,7 @@ TEST_F(DamagedResourceTest, DamagedFilesFailTheLoadCleanly) {
 
 TEST_F(DamagedResourceTest, DamagedStringBlockAnswersMissing) {
   std::vector<BYTE> bytes =
-      ReadFile(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
+      ReadFileBytes(std::filesystem::path(ctl::ModuleSourceDir()) / "modtest_data.rsrc");
   const Layout at(bytes);
   // Entries are sorted, so string block 1 (type 6, name 1) is the first.
   ASSERT_EQ(Get32(bytes, at.Entry(0)), 6u);

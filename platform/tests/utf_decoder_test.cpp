@@ -6,6 +6,7 @@
 #include <platform/win32.h>
 
 #include "platform_test.h"
+#include "test_data.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,8 +20,7 @@ namespace {
 class Utf8DecoderTest : public vorn::testing::PlatformTest {
  protected:
   static std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return vorn::testing::ReadFileText(file);
   }
   static void WriteFile(const std::filesystem::path& file, const std::string& bytes) {
     std::filesystem::create_directories(file.parent_path());

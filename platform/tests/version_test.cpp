@@ -180,6 +180,7 @@ TEST_F(VersionTest, BlocksThatDoNotHoldTogetherFindNothing) {
       {"a value past its block",   Block(u"VS_VERSION_INFO", 0, {}, 0, {valuePastEnd}), false},
       {"a child past its parent",  Block(u"VS_VERSION_INFO", 0, {}, 0, {childPastParent}), false},
       {"a length below a header",  {4, 0, 0, 0, 0, 0, 0, 0}, false},
+      {"a value of neither type",  Block(u"VS_VERSION_INFO", 0, {}, 0, {Block(u"VarFileInfo", 1, {}, 0, {Block(u"Translation", 40, word, 4, {})})}), false},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -189,6 +190,26 @@ TEST_F(VersionTest, BlocksThatDoNotHoldTogetherFindNothing) {
     EXPECT_EQ(VerQueryValueW(c.block.data(), u"\\VarFileInfo\\Translation", &value, &length),
               c.found ? TRUE : FALSE);
     EXPECT_EQ(length, c.found ? 4u : 0u);
+  }
+}
+
+// A string table's values are read as text by every caller: one stored as
+// binary bytes would be read past its end, so it is no answer.
+TEST_F(VersionTest, AStringTableValueThatIsNotTextFindsNothing) {
+  const std::vector<BYTE> bytes = {'1', 0, '.', 0, '0', 0, 0, 0};
+  for (WORD type : {WORD{1}, WORD{0}}) {
+    SCOPED_TRACE(type);
+    // As text the length counts characters, as binary bytes.
+    const WORD length = type == 1 ? 4 : 8;
+    const std::vector<BYTE> block = Block(
+        u"VS_VERSION_INFO", 0, {}, 0,
+        {Block(u"StringFileInfo", 1, {}, 0,
+               {Block(u"040904B0", 1, {}, 0, {Block(u"FileVersion", type, bytes, length, {})})})});
+    void* value = nullptr;
+    UINT found = 0;
+    EXPECT_EQ(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904B0\\FileVersion", &value, &found),
+              type == 1 ? TRUE : FALSE);
+    EXPECT_EQ(found, type == 1 ? 4u : 0u);
   }
 }
 

@@ -1,7 +1,7 @@
 // Code page 1252 conversion and the two stored text forms.
 #include "dddc.h"
 
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 #include <array>
 #include <optional>

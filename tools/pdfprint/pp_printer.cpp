@@ -1,3 +1,4 @@
+#include "ddmid.h"
 #include "pp_printer.h"
 
 #include <setstore.h>
@@ -21,10 +22,6 @@ constexpr const char16_t* kMonitorName =
 
 // Settings of the driver's own that the options set (the description
 // names their values).
-constexpr WORD kSettingBindingEdge = 267;
-constexpr WORD kSettingColorMode = 270;
-constexpr WORD kSettingPagesPerSheet = 295;
-constexpr WORD kSettingImageCompression = 330;
 
 // The driver's files: built modules installed under their Windows names,
 // and the description files copied as they are.
@@ -161,15 +158,14 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
     const char* option;
   };
   const WORD nup = options.nup.value_or(1);
-  // clang-format off
   const Write writes[] = {
-      {options.nup.has_value(), kSettingPagesPerSheet, nup, "--nup"},
-      {options.colorMode.has_value(), kSettingColorMode, options.colorMode.value_or(0), "--color"},
-      {options.compression.has_value(), kSettingImageCompression, options.compression.value_or(0), "--compression"},
-      {options.binding.has_value(), kSettingBindingEdge,
+      {options.nup.has_value(), DDMID_PAGES_PER_SHEET, nup, "--nup"},
+      {options.colorMode.has_value(), DDMID_COLOR_MODE, options.colorMode.value_or(0), "--color"},
+      {options.compression.has_value(), DDMID_IMAGE_COMPRESSION, options.compression.value_or(0),
+       "--compression"},
+      {options.binding.has_value(), DDMID_BINDING_EDGE,
        pp_BindingEdge(options.binding.value_or(0), dm->dmOrientation, nup), "--binding"},
   };
-  // clang-format on
   for (const Write& w : writes) {
     if (!w.wanted) continue;
     if (const WORD status = manager.SetWord(*settings, w.id, w.value); status != DMA_STATUS_OK)

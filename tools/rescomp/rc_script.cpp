@@ -1,7 +1,9 @@
 #include "rc_script.h"
 
+#include "platform_shared/utf.h"
 #include "rc_version.h"
-#include "utf.h"
+
+#include <platform/ascii.h>
 
 #include <cctype>
 #include <fstream>
@@ -241,7 +243,7 @@ class Parser {
       if (c == 0) {
         return std::nullopt;
       }
-      key.name.push_back((c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c);
+      key.name.push_back(plat::AsciiUpper(c));
     }
     return key;
   }
@@ -407,14 +409,14 @@ class Parser {
     if (word == "value") {
       std::u16string key, name, text;
       bool good = t.size() == 4 && t[1].quoted && t[2].quoted && t[3].quoted &&
-                  t[1].text.size() == 8 && ToUtf16(t[1].text, &key) &&
-                  ToUtf16(t[2].text, &name) && !name.empty() && ToUtf16(t[3].text, &text);
+                  t[1].text.size() == 8 && ToUtf16(t[1].text, &key) && ToUtf16(t[2].text, &name) &&
+                  !name.empty() && ToUtf16(t[3].text, &text);
       for (char c : t[1].text) good = good && HexDigit(c) >= 0;
       if (!good)
         return Fail(where +
                     ": value needs a quoted language and code page (8 hexadecimal digits), a "
                     "quoted name and quoted text");
-      for (char16_t& c : key) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+      for (char16_t& c : key) c = plat::AsciiUpper(c);
       auto table = v.tables.begin();
       while (table != v.tables.end() && table->first != key) ++table;
       if (table == v.tables.end()) table = v.tables.insert(table, {key, {}});

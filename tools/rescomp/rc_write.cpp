@@ -1,6 +1,6 @@
 #include "rc_write.h"
 
-#include "resource_format.h"
+#include "platform_shared/resource_format.h"
 
 #include <algorithm>
 #include <map>

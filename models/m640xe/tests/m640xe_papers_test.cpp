@@ -3,19 +3,16 @@
 // paper with its PCL XL device (a writer nobody here wrote), user sizes
 // carry 'Q', and every paper option reaches its paper record.
 #include "m640xe_fixture.h"
+#include "host_tools.h"
+#include "test_data.h"
 
 #include <pxl_reader.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
-
-extern char** environ;
 
 namespace {
 
@@ -25,31 +22,6 @@ using m640xe_testing::M640xeTest;
 constexpr WORD kCustomSize = 'Q';
 constexpr std::uint16_t kMediaSizeAttribute = 0x25;
 constexpr std::uint8_t kBeginPage = 0x43;
-
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-int RunProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 class M640xePapersTest : public M640xeTest {
  protected:
@@ -75,13 +47,10 @@ class M640xePapersTest : public M640xeTest {
   std::optional<int> InterpreterMediaSize(const std::string& gs, const fs::path& dir,
                                           const char* paper) {
     const fs::path out = dir / (std::string(paper) + ".pxl");
-    const int status = RunProgram({gs, "-q", "-dBATCH", "-dNOPAUSE", "-dSAFER", "-sDEVICE=pxlmono",
-                                   std::string("-sPAPERSIZE=") + paper, "-dFIXEDMEDIA",
-                                   "-sOutputFile=" + out.string(), (dir / "page.ps").string()});
+    const int status = vorn::testing::RunPostScript(
+        gs, "pxlmono", dir / "page.ps", out, {std::string("-sPAPERSIZE=") + paper, "-dFIXEDMEDIA"});
     EXPECT_EQ(status, 0) << paper;
-    std::ifstream in(out, std::ios::binary);
-    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                    std::istreambuf_iterator<char>()};
+    const std::vector<std::uint8_t> bytes = vorn::testing::ReadFileBytes(out);
     const pxl::Job job = pxl::ReadJob(bytes);
     for (const pxl::Token& t : job.tokens) {
       if (t.kind != pxl::TokenKind::Operator || t.op != kBeginPage) continue;
@@ -98,7 +67,7 @@ class M640xePapersTest : public M640xeTest {
 };
 
 TEST_F(M640xePapersTest, MediaSizeAsAnotherPclXlWriterNamesIt) {
-  const std::string gs = FindProgram("gs");
+  const std::string gs = vorn::testing::FindPostScriptInterpreter();
   if (gs.empty()) GTEST_SKIP() << "gs is not installed";
   const fs::path dir = fs::path(testing::TempDir()) / ("m640xe_gs_" + std::to_string(getpid()));
   fs::create_directories(dir);

@@ -3,6 +3,7 @@
 // the PJL composer and the front end read are values they accept, each tray
 // and bin the settings offer exists, and every PJL record compares its
 // conditions in the type of the setting it tests.
+#include "ddmid.h"
 #include "m640xe_fixture.h"
 
 #include <cstring>
@@ -124,68 +125,72 @@ struct DefaultCase {
 // manager, against the values its readers take. A value outside them fails
 // the job at its first page, refuses the DEVMODE or fails the PJL header.
 TEST_F(M640xeSettingsTest, DefaultsAreValuesTheirReadersAccept) {
-  // clang-format off
   const DefaultCase cases[] = {
-      {7, OneOf("orientation: 1 or 2, else the page layout fails", {1, 2})},
-      {8, OneOf("paper size: a paper of the model", {1, 5, 7, 9, 11, 13})},
-      {12, Within("copies: 1 to the copy limit", 1, 999)},
-      {13, OneOf("dmDefaultSource: a tray of the model", {1, 3, 4, 7})},
-      {14, OneOf("resolution: 600 or 1200 dpi in both directions", {0x02580258, 0x04B004B0})},
-      {16, OneOf("dmDuplex 1-3, else the job settings fail", {1, 2, 3})},
-      {18, OneOf("dmCollate 0 or 1", {0, 1})},
-      {262, OneOf("output paper: 267 follows the page, or a paper of the model", {267, 1, 5, 7, 9, 11, 13})},
-      {263, Within("zoom 25-400 percent", 25, 400)},
-      {264, Within("N-up order 0-6", 0, 6)},
-      {265, OneOf("paper source: a tray, or 258 for dmDefaultSource", {1, 3, 4, 7, 258})},
-      {266, OneOf("output bin: one with a bin table", {1})},
-      {270, OneOf("colour mode 0-3", {0, 1, 2, 3})},
-      {286, OneOf("no colour matching method until profiles are read", {0})},
-      {291, OneOf("no outside colour engine", {0})},
-      {295, OneOf("N-up 1, 2, 4, 8, 16 or 32", {1, 2, 4, 8, 16, 32})},
-      {296, OneOf("poster grid 2x2, 3x3 or 4x4", {0x0202, 0x0303, 0x0404})},
-      {321, OneOf("layout: normal, poster or booklet", {0, 1, 2})},
-      {330, OneOf("image compression: none, lossless or JPEG", {0, 1, 2})},
-      {335, OneOf("PJL job name source 0 or 1, else the header fails", {0, 1})},
-      {345, OneOf("grayscale off or on", {0, 1})},
-      {1333, OneOf("job headers are uploaded", {1})},
-      {8205, Within("PCL XL class 2.0 to 2.1", 0x02000000, 0x02010000)},
-      {11, Within("dmScale above 0", 1, 1000)},
-      {17, Within("dmTTOption 1-4", 1, 4)},
-      {23, Within("dmICMIntent 1-4", 1, 4)},
-      {267, Within("binding edge 0-8, else the layout read fails", 0, 8)},
-      {268, Within("binding margin", 0, 300)},
-      {287, Within("white point index below 6", 0, 5)},
-      {288, Within("gamma index below 10", 0, 9)},
-      {292, OneOf("TrueType handling 0-2", {0, 1, 2})},
-      {294, OneOf("layout orientation: 0 takes dmOrientation, else 1 or 2", {0, 1, 2})},
-      {302, OneOf("stamp frame: none, rectangle, ellipse", {0, 1, 2})},
-      {303, {"stamp position: rows 1-3 in the low bits, columns 1-3 in bits 8-11",
-             [](LONGLONG v) { return (v & 0xF) >= 1 && (v & 0xF) <= 3 && (v >> 8) >= 1 && (v >> 8) <= 3; }}},
-      {322, OneOf("booklet binding 0 or 1", {0, 1})},
-      {323, Within("sheets per booklet set", 1, 15)},
-      {332, OneOf("cover mode 0-2", {0, 1, 2})},
-      {333, OneOf("cover tray: a tray of the model", {1, 3, 4, 7})},
-      {334, OneOf("normal print: no PIN or box settings behind it", {0})},
-      {336, OneOf("no store-in-printer job", {0})},
-      {339, OneOf("graphics-state reset 0 or 1", {0, 1})},
-      {348, Within("pattern resolution, which divides", 1, 1200)},
-      {350, OneOf("image reduction off or a resolution", {0, 150, 300})},
-      {385, Within("default font size in tenths of a point", 1, 7200)},
-      {387, OneOf("user margins 0 or 1", {0, 1})},
-      {437, Within("layout option 0-3", 0, 3)},
-      {446, OneOf("booklet split 0-2", {0, 1, 2})},
-      {459, OneOf("image shift 0-2", {0, 1, 2})},
-      {1289, OneOf("near gray off", {0})},
-      {1312, OneOf("reverse order 0 or 1", {0, 1})},
-      {1321, OneOf("no job ticket: the header writes the one-shot text", {0})},
-      {1334, OneOf("blank pages are printed", {0})},
-      {4099, OneOf("no hard disk", {0})},
-      {4123, OneOf("no RAM disk", {0})},
-      {5127, OneOf("owner source that writes an owner line", {0, 1, 3, 4, 5, 6, 7})},
-      {5163, OneOf("account mode off", {0})},
-      {8201, OneOf("no job ticket", {0})},
+      {DDMID_ORIENTATION, OneOf("orientation: 1 or 2, else the page layout fails", {1, 2})},
+      {DDMID_PAPER_SIZE, OneOf("paper size: a paper of the model", {1, 5, 7, 9, 11, 13})},
+      {DDMID_COPIES, Within("copies: 1 to the copy limit", 1, 999)},
+      {DDMID_DEFAULT_SOURCE, OneOf("dmDefaultSource: a tray of the model", {1, 3, 4, 7})},
+      {DDMID_RESOLUTION_PAIR,
+       OneOf("resolution: 600 or 1200 dpi in both directions", {0x02580258, 0x04B004B0})},
+      {DDMID_DUPLEX, OneOf("dmDuplex 1-3, else the job settings fail", {1, 2, 3})},
+      {DDMID_COLLATE, OneOf("dmCollate 0 or 1", {0, 1})},
+      {DDMID_OUTPUT_SIZE, OneOf("output paper: 267 follows the page, or a paper of the model",
+                                {267, 1, 5, 7, 9, 11, 13})},
+      {DDMID_ZOOM_PERCENT, Within("zoom 25-400 percent", 25, 400)},
+      {DDMID_PAGE_ORDER, Within("N-up order 0-6", 0, 6)},
+      {DDMID_PAPER_SOURCE,
+       OneOf("paper source: a tray, or 258 for dmDefaultSource", {1, 3, 4, 7, 258})},
+      {DDMID_OUTPUT_BIN, OneOf("output bin: one with a bin table", {1})},
+      {DDMID_COLOR_MODE, OneOf("colour mode 0-3", {0, 1, 2, 3})},
+      {DDMID_COLOR_MATCHING, OneOf("no colour matching method until profiles are read", {0})},
+      {DDMID_COLOR_ENGINE, OneOf("no outside colour engine", {0})},
+      {DDMID_PAGES_PER_SHEET, OneOf("N-up 1, 2, 4, 8, 16 or 32", {1, 2, 4, 8, 16, 32})},
+      {DDMID_POSTER_GRID, OneOf("poster grid 2x2, 3x3 or 4x4", {0x0202, 0x0303, 0x0404})},
+      {DDMID_LAYOUT, OneOf("layout: normal, poster or booklet", {0, 1, 2})},
+      {DDMID_IMAGE_COMPRESSION, OneOf("image compression: none, lossless or JPEG", {0, 1, 2})},
+      {DDMID_JOB_NAME_SOURCE, OneOf("PJL job name source 0 or 1, else the header fails", {0, 1})},
+      {DDMID_GRAYSCALE, OneOf("grayscale off or on", {0, 1})},
+      {DDMID_SEND_JOB_HEADERS, OneOf("job headers are uploaded", {1})},
+      {DDMID_XL_CLASS, Within("PCL XL class 2.0 to 2.1", 0x02000000, 0x02010000)},
+      {DDMID_SCALE, Within("dmScale above 0", 1, 1000)},
+      {DDMID_TRUETYPE_OPTION, Within("dmTTOption 1-4", 1, 4)},
+      {DDMID_ICM_INTENT, Within("dmICMIntent 1-4", 1, 4)},
+      {DDMID_BINDING_EDGE, Within("binding edge 0-8, else the layout read fails", 0, 8)},
+      {DDMID_BINDING_MARGIN, Within("binding margin", 0, 300)},
+      {DDMID_WHITE_POINT, Within("white point index below 6", 0, 5)},
+      {DDMID_GAMMA, Within("gamma index below 10", 0, 9)},
+      {DDMID_TRUETYPE_HANDLING, OneOf("TrueType handling 0-2", {0, 1, 2})},
+      {DDMID_LAYOUT_ORIENTATION,
+       OneOf("layout orientation: 0 takes dmOrientation, else 1 or 2", {0, 1, 2})},
+      {DDMID_STAMP_FRAME, OneOf("stamp frame: none, rectangle, ellipse", {0, 1, 2})},
+      {DDMID_STAMP_POSITION,
+       {"stamp position: rows 1-3 in the low bits, columns 1-3 in bits 8-11",
+        [](LONGLONG
+               v) { return (v & 0xF) >= 1 && (v & 0xF) <= 3 && (v >> 8) >= 1 && (v >> 8) <= 3; }}},
+      {DDMID_BOOKLET_BINDING, OneOf("booklet binding 0 or 1", {0, 1})},
+      {DDMID_SHEETS_PER_SET, Within("sheets per booklet set", 1, 15)},
+      {DDMID_COVER_SHEET, OneOf("cover mode 0-2", {0, 1, 2})},
+      {DDMID_COVER_TRAY, OneOf("cover tray: a tray of the model", {1, 3, 4, 7})},
+      {DDMID_JOB_TYPE, OneOf("normal print: no PIN or box settings behind it", {0})},
+      {DDMID_STORE_IN_PRINTER, OneOf("no store-in-printer job", {0})},
+      {DDMID_RESET_STATE_PER_SHEET, OneOf("graphics-state reset 0 or 1", {0, 1})},
+      {DDMID_PATTERN_RESOLUTION, Within("pattern resolution, which divides", 1, 1200)},
+      {DDMID_IMAGE_REDUCTION_TARGET, OneOf("image reduction off or a resolution", {0, 150, 300})},
+      {DDMID_DEFAULT_FONT_SIZE, Within("default font size in tenths of a point", 1, 7200)},
+      {DDMID_USER_MARGINS_ON, OneOf("user margins 0 or 1", {0, 1})},
+      {DDMID_LAYOUT_OPTION, Within("layout option 0-3", 0, 3)},
+      {DDMID_BOOKLET_SETS, OneOf("booklet split 0-2", {0, 1, 2})},
+      {DDMID_IMAGE_SHIFT, OneOf("image shift 0-2", {0, 1, 2})},
+      {DDMID_NEAR_GRAY, OneOf("near gray off", {0})},
+      {DDMID_REVERSE_ORDER, OneOf("reverse order 0 or 1", {0, 1})},
+      {DDMID_JOB_TICKET, OneOf("no job ticket: the header writes the one-shot text", {0})},
+      {DDMID_SKIP_BLANK_PAGES, OneOf("blank pages are printed", {0})},
+      {DDMID_HARD_DISK, OneOf("no hard disk", {0})},
+      {DDMID_RAM_DISK, OneOf("no RAM disk", {0})},
+      {DDMID_OWNER_SOURCE, OneOf("owner source that writes an owner line", {0, 1, 3, 4, 5, 6, 7})},
+      {DDMID_ACCOUNT_MODE, OneOf("account mode off", {0})},
+      {DDMID_JOB_TICKET_SUPPORT, OneOf("no job ticket", {0})},
   };
-  // clang-format on
   for (const DefaultCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.ddmid) + " " + c.accepts.reader);
     void* value = nullptr;
@@ -218,7 +223,7 @@ TEST_F(M640xeSettingsTest, DefaultPaperFollowsTheLocale) {
     utl_ResetCaches();
     void* value = nullptr;
     WORD type = 0;
-    ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, 8, &value, &type), DDD_OK);
+    ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, DDMID_PAPER_SIZE, &value, &type), DDD_OK);
     ASSERT_EQ(type, VALTYPE_SHORT);
     EXPECT_EQ(static_cast<SHORT>(Slot(type, value)), c.paper);
     ddd_FreeMemory(value);
@@ -231,12 +236,17 @@ TEST_F(M640xeSettingsTest, DefaultPaperFollowsTheLocale) {
 TEST_F(M640xeSettingsTest, ResolutionDefaultFillsBothHalves) {
   void* value = nullptr;
   WORD type = 0;
-  ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, 14, &value, &type), DDD_OK);
+  ASSERT_EQ(ddd_ReadDefaultValue(&model, &companion, DDMID_RESOLUTION_PAIR, &value, &type), DDD_OK);
   ULONGLONG slot = Slot(type, value);
   ddd_FreeMemory(value);
-  ASSERT_EQ(dm_SetValue(14, settings(), printerData(), type, 4, &slot), DMA_STATUS_OK);
-  EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings(), printerData(), 20, VALTYPE_SHORT)), 600);
-  EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings(), printerData(), 21, VALTYPE_SHORT)), 600);
+  ASSERT_EQ(dm_SetValue(DDMID_RESOLUTION_PAIR, settings(), printerData(), type, 4, &slot),
+            DMA_STATUS_OK);
+  EXPECT_EQ(static_cast<SHORT>(
+                dm_GetValueAs(settings(), printerData(), DDMID_PRINT_QUALITY, VALTYPE_SHORT)),
+            600);
+  EXPECT_EQ(static_cast<SHORT>(
+                dm_GetValueAs(settings(), printerData(), DDMID_Y_RESOLUTION, VALTYPE_SHORT)),
+            600);
 }
 
 // Every value of the paper-source settings has its tray table, and each
@@ -245,7 +255,7 @@ TEST_F(M640xeSettingsTest, ResolutionDefaultFillsBothHalves) {
 // turn the page's images.
 TEST_F(M640xeSettingsTest, TraysAndBinsBehindTheSettings) {
   std::set<WORD> papers;
-  ForEachOption(8, [&](WORD, ULONGLONG v) { papers.insert(static_cast<WORD>(v)); });
+  ForEachOption(DDMID_PAPER_SIZE, [&](WORD, ULONGLONG v) { papers.insert(static_cast<WORD>(v)); });
   ASSERT_FALSE(papers.empty());
 
   struct TableCase {
@@ -291,7 +301,8 @@ TEST_F(M640xeSettingsTest, PjlRecordsMatchTheirSettings) {
   int records = 0;
   for (WORD position = 1;; ++position) {
     DescriptionRecord* record = nullptr;
-    if (ddd_GetRecordByIndex(0, &model, &companion, 15, position, &record) != DDD_OK) break;
+    if (ddd_GetRecordByIndex(0, &model, &companion, DDD_KIND_PJL, position, &record) != DDD_OK)
+      break;
     ++records;
     const auto* pjl = reinterpret_cast<const PjlRecord*>(record);
     ASSERT_NE(pjl->command, nullptr);

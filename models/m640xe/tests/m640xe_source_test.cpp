@@ -3,6 +3,8 @@
 // the text form loses nothing of the model.
 #include <dddc.h>
 
+#include "test_data.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,17 +15,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using vorn::testing::ReadFileBytes;
 
 TEST(M640xeSource, BuiltFilesDumpAndCompileBack) {
   const fs::path sourceDir = fs::path(VORN_SOURCE_DIR) / "models" / "m640xe";
-  const std::vector<std::uint8_t> sourceBytes = ReadBytes(sourceDir / "m640xe.yaml");
+  const std::vector<std::uint8_t> sourceBytes = ReadFileBytes(sourceDir / "m640xe.yaml");
   ASSERT_FALSE(sourceBytes.empty());
-  const std::vector<std::uint8_t> model = ReadBytes(fs::path(VORN_MODULE_DIR) / "M640XE.DDD");
-  const std::vector<std::uint8_t> companion = ReadBytes(fs::path(VORN_MODULE_DIR) / "M640XE.DDC");
+  const std::vector<std::uint8_t> model = ReadFileBytes(fs::path(VORN_MODULE_DIR) / "M640XE.DDD");
+  const std::vector<std::uint8_t> companion =
+      ReadFileBytes(fs::path(VORN_MODULE_DIR) / "M640XE.DDC");
   ASSERT_FALSE(model.empty());
   ASSERT_FALSE(companion.empty());
 

@@ -3,6 +3,7 @@
 // buffers.
 #include "cat_fixture.h"
 
+#include "ddmid.h"
 #include "sst_table.h"
 
 #include <map>
@@ -76,13 +77,19 @@ TEST(CatalogueTable, Lookups) {
     WORD ddmid;
     bool found;
     bool attribute;
-    // clang-format off
   } cases[] = {
-      {20, false, false},  {21, false, false},  {289, false, false}, {14, true, false},
-      {12, true, true},    {8202, true, true},  {5948, true, true},  {4359, true, false},
-      {5633, false, false}, {0, false, false},  {9000, false, false},
+      {DDMID_PRINT_QUALITY, false, false},
+      {DDMID_Y_RESOLUTION, false, false},
+      {289, false, false},
+      {DDMID_RESOLUTION_PAIR, true, false},
+      {DDMID_COPIES, true, true},
+      {DDMID_PRINTER_DATA_SIZE, true, true},
+      {DDMID_LAST_USER_PAPER_NAME, true, true},
+      {4359, true, false},
+      {5633, false, false},
+      {0, false, false},
+      {9000, false, false},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ddmid);
     const CatalogueEntry* entry = cat_FindEntry(c.ddmid);
@@ -217,42 +224,42 @@ TEST_F(CatalogueTest, DefaultsOfOneSetting) {
   LONG size = 0;
   ULONGLONG value = 0;
   // Built-in, from the description, none in the description, no entry.
-  EXPECT_EQ(cat_GetDefaultById(db_, 12, &type, &size, &value), 1);
+  EXPECT_EQ(cat_GetDefaultById(db_, DDMID_COPIES, &type, &size, &value), 1);
   EXPECT_EQ(type, VALTYPE_SHORT);
   EXPECT_EQ(value, 1u);
-  EXPECT_EQ(cat_GetDefaultById(db_, 8, &type, &size, &value), 1);
+  EXPECT_EQ(cat_GetDefaultById(db_, DDMID_PAPER_SIZE, &type, &size, &value), 1);
   EXPECT_EQ(value, 9u);
   EXPECT_EQ(size, 2);
   EXPECT_EQ(cat_GetDefaultById(db_, 7000, &type, &size, &value), -1);
   EXPECT_EQ(cat_GetDefaultById(db_, 300, &type, &size, &value), 2);
-  EXPECT_EQ(cat_GetDefaultById(db_, 20, &type, &size, &value), -1);
+  EXPECT_EQ(cat_GetDefaultById(db_, DDMID_PRINT_QUALITY, &type, &size, &value), -1);
   // Without a device name the device name has none: a failure.
-  EXPECT_EQ(cat_GetDefaultById(db_, 1, &type, &size, &value), -1);
+  EXPECT_EQ(cat_GetDefaultById(db_, DDMID_DEVICE_NAME, &type, &size, &value), -1);
   // Texts come in new blocks of the field's size.
-  ASSERT_EQ(cat_GetDefaultById(db_, 298, &type, &size, &value), 1);
+  ASSERT_EQ(cat_GetDefaultById(db_, DDMID_STAMP_LIST_NAME, &type, &size, &value), 1);
   EXPECT_EQ(size, 66);
   EXPECT_EQ(std::u16string(reinterpret_cast<LPCWSTR>(value)), u"");
-  EXPECT_TRUE(cat_FreeDefaultById(298, &value, type));
+  EXPECT_TRUE(cat_FreeDefaultById(DDMID_STAMP_LIST_NAME, &value, type));
   ASSERT_EQ(cat_GetDefaultById(db_, 5933, &type, &size, &value), 1);
   EXPECT_EQ(size, 30);
   EXPECT_EQ(std::u16string(reinterpret_cast<LPCWSTR>(value)), u"Custom5");
   EXPECT_TRUE(cat_FreeDefaultById(5933, &value, type));
-  ASSERT_EQ(cat_GetDefaultById(db_, 357, &type, &size, &value), 1);
+  ASSERT_EQ(cat_GetDefaultById(db_, DDMID_JOB_INFO_FONT, &type, &size, &value), 1);
   EXPECT_EQ(type, VALTYPE_LOGFONT);
   const auto* font = reinterpret_cast<const LOGFONTW*>(value);
   EXPECT_EQ(font->lfHeight, -48);
   EXPECT_EQ(font->lfWeight, 400);
   EXPECT_EQ(font->lfQuality, 2);
   EXPECT_EQ(std::u16string(font->lfFaceName), u"Arial");
-  EXPECT_TRUE(cat_FreeDefaultById(357, &value, type));
+  EXPECT_TRUE(cat_FreeDefaultById(DDMID_JOB_INFO_FONT, &value, type));
 
   // A reset writes the default; a setting without entry is left alone.
-  Set(7, 2, &settings_);
-  EXPECT_TRUE(cat_ResetToDefault(db_, &settings_, 7, &printer_data_));
-  EXPECT_EQ(Get(7, &settings_), 1);
-  Set(20, 300, &settings_);
+  Set(DDMID_ORIENTATION, 2, &settings_);
+  EXPECT_TRUE(cat_ResetToDefault(db_, &settings_, DDMID_ORIENTATION, &printer_data_));
+  EXPECT_EQ(Get(DDMID_ORIENTATION, &settings_), 1);
+  Set(DDMID_PRINT_QUALITY, 300, &settings_);
   const SettingsBuffer before = settings_;
-  EXPECT_TRUE(cat_ResetToDefault(db_, &settings_, 20, &printer_data_));
+  EXPECT_TRUE(cat_ResetToDefault(db_, &settings_, DDMID_PRINT_QUALITY, &printer_data_));
   EXPECT_EQ(std::memcmp(&before, &settings_, sizeof before), 0);
 }
 
@@ -261,21 +268,38 @@ TEST_F(CatalogueTest, FilledBuffers) {
   const struct {
     WORD ddmid;
     LONG value;
-    // clang-format off
   } numbers[] = {
-      {2, 0x401},   {3, 0x5020}, {4, 220},   {5, 1312},  {7, 1},       {8, 9},       {9, 2970},
-      {10, 2100},   {12, 1},     {13, 7},    {15, 2},    {16, 1},      {22, 1},      {257, 0x5020},
-      {258, 0x1013}, {1793, 0x5020}, {345, 2}, {300, 0}, {8202, 4472}, {8203, 0x1013}, {8204, 0x5020},
-      {5889, 2100}, {5928, 2970},
+      {DDMID_SPEC_VERSION, 0x401},
+      {DDMID_DRIVER_VERSION, 0x5020},
+      {DDMID_DEVMODE_SIZE, 220},
+      {DDMID_DRIVER_EXTRA, 1312},
+      {DDMID_ORIENTATION, 1},
+      {DDMID_PAPER_SIZE, 9},
+      {DDMID_PAPER_LENGTH, 2970},
+      {DDMID_PAPER_WIDTH, 2100},
+      {DDMID_COPIES, 1},
+      {DDMID_DEFAULT_SOURCE, 7},
+      {DDMID_COLOR, 2},
+      {DDMID_DUPLEX, 1},
+      {DDMID_ICM_METHOD, 1},
+      {DDMID_PRIVATE_FORMAT, 0x5020},
+      {DDMID_PRIVATE_DRIVER_VERSION, 0x1013},
+      {DDMID_EXTENSION_FORMAT, 0x5020},
+      {DDMID_GRAYSCALE, 2},
+      {300, 0},
+      {DDMID_PRINTER_DATA_SIZE, 4472},
+      {DDMID_PRINTER_DATA_DRIVER_VERSION, 0x1013},
+      {DDMID_PRINTER_DATA_FORMAT, 0x5020},
+      {DDMID_FIRST_USER_PAPER_WIDTH, 2100},
+      {DDMID_LAST_USER_PAPER_LENGTH, 2970},
   };
-  // clang-format on
   for (const auto& n : numbers)
     EXPECT_EQ(Get(n.ddmid, &settings_, &printer_data_), n.value) << n.ddmid;
-  EXPECT_EQ(GetText(1, &settings_), u"A Device Name That Is Forty Cha");
-  EXPECT_EQ(GetText(19, &settings_), u"A4");
-  EXPECT_EQ(GetText(259, &settings_), u"Test Model");
-  EXPECT_EQ(GetText(358, &settings_), u"Arial");
-  EXPECT_EQ(GetText(5929, &settings_, &printer_data_), u"Custom1");
+  EXPECT_EQ(GetText(DDMID_DEVICE_NAME, &settings_), u"A Device Name That Is Forty Cha");
+  EXPECT_EQ(GetText(DDMID_FORM_NAME, &settings_), u"A4");
+  EXPECT_EQ(GetText(DDMID_MODEL_NAME, &settings_), u"Test Model");
+  EXPECT_EQ(GetText(DDMID_JOB_INFO_FACE_NAME, &settings_), u"Arial");
+  EXPECT_EQ(GetText(DDMID_FIRST_USER_PAPER_NAME, &settings_, &printer_data_), u"Custom1");
   // The PrinterData block starts with its size, format and driver version.
   const WORD head[3] = {4472, 0x5020, 0x1013};
   EXPECT_EQ(std::memcmp(printer_data_.bytes, head, sizeof head), 0);
@@ -283,8 +307,8 @@ TEST_F(CatalogueTest, FilledBuffers) {
   // Only the buffers given are filled.
   SettingsBuffer devmodeOnly{};
   EXPECT_TRUE(cat_FillDefaults(db_, &devmodeOnly, nullptr, u"Dev"));
-  EXPECT_EQ(Get(2, &devmodeOnly), 0x401);
-  EXPECT_EQ(Get(1793, &devmodeOnly), 0x5020);
+  EXPECT_EQ(Get(DDMID_SPEC_VERSION, &devmodeOnly), 0x401);
+  EXPECT_EQ(Get(DDMID_EXTENSION_FORMAT, &devmodeOnly), 0x5020);
   PrinterData printerOnly{};
   std::memset(&printerOnly, 0xEE, sizeof printerOnly);
   EXPECT_TRUE(cat_FillDefaults(db_, nullptr, &printerOnly, nullptr));
@@ -296,10 +320,10 @@ TEST_F(CatalogueTest, AFailedGroupIsRemembered) {
   // entry; the later groups are still filled, but the answer says the
   // buffer is not complete.
   EXPECT_FALSE(cat_FillDefaults(db_, &settings_, &printer_data_, nullptr));
-  EXPECT_EQ(Get(2, &settings_), 0);
-  EXPECT_EQ(Get(257, &settings_), 0x5020);
-  EXPECT_EQ(Get(1793, &settings_), 0x5020);
-  EXPECT_EQ(Get(8202, &settings_, &printer_data_), 4472);
+  EXPECT_EQ(Get(DDMID_SPEC_VERSION, &settings_), 0);
+  EXPECT_EQ(Get(DDMID_PRIVATE_FORMAT, &settings_), 0x5020);
+  EXPECT_EQ(Get(DDMID_EXTENSION_FORMAT, &settings_), 0x5020);
+  EXPECT_EQ(Get(DDMID_PRINTER_DATA_SIZE, &settings_, &printer_data_), 4472);
 }
 
 TEST_F(CatalogueTest, CurrentValueChecks) {
@@ -311,25 +335,25 @@ TEST_F(CatalogueTest, CurrentValueChecks) {
     DWORD op;
     BOOL valid;
   } cases[] = {
-      {"copies 0 against the model", 12, 0, CAT_OP_CHECK, FALSE},
-      {"copies 0 in a field", 12, 0, CAT_OP_LENIENT_CHECK, FALSE},
-      {"copies above the limit against the model", 12, 1000, CAT_OP_CHECK, FALSE},
-      {"copies above the limit in a field", 12, 1000, CAT_OP_LENIENT_CHECK, TRUE},
-      {"copies at the limit", 12, 999, CAT_OP_CHECK, TRUE},
-      {"negative copies", 12, -5, CAT_OP_CHECK, FALSE},
-      {"orientation 3", 7, 3, CAT_OP_CHECK, FALSE},
-      {"orientation 2", 7, 2, CAT_OP_LENIENT_CHECK, TRUE},
-      {"source not an option", 13, 15, CAT_OP_CHECK, FALSE},
-      {"source positive in a field", 13, 15, CAT_OP_LENIENT_CHECK, TRUE},
-      {"source option", 13, 258, CAT_OP_CHECK, TRUE},
-      {"duplex 4 in a field", 16, 4, CAT_OP_LENIENT_CHECK, FALSE},
-      {"duplex 3 against the model", 16, 3, CAT_OP_CHECK, TRUE},
-      {"collate 2", 18, 2, CAT_OP_CHECK, FALSE},
-      {"scale 0", 11, 0, CAT_OP_LENIENT_CHECK, FALSE},
-      {"icm method 5", 22, 5, CAT_OP_CHECK, FALSE},
-      {"icm intent 4", 23, 4, CAT_OP_CHECK, TRUE},
-      {"media type anything in a field", 24, 12345, CAT_OP_LENIENT_CHECK, TRUE},
-      {"spec version", 2, 0x400, CAT_OP_CHECK, FALSE},
+      {"copies 0 against the model", DDMID_COPIES, 0, CAT_OP_CHECK, FALSE},
+      {"copies 0 in a field", DDMID_COPIES, 0, CAT_OP_LENIENT_CHECK, FALSE},
+      {"copies above the limit against the model", DDMID_COPIES, 1000, CAT_OP_CHECK, FALSE},
+      {"copies above the limit in a field", DDMID_COPIES, 1000, CAT_OP_LENIENT_CHECK, TRUE},
+      {"copies at the limit", DDMID_COPIES, 999, CAT_OP_CHECK, TRUE},
+      {"negative copies", DDMID_COPIES, -5, CAT_OP_CHECK, FALSE},
+      {"orientation 3", DDMID_ORIENTATION, 3, CAT_OP_CHECK, FALSE},
+      {"orientation 2", DDMID_ORIENTATION, 2, CAT_OP_LENIENT_CHECK, TRUE},
+      {"source not an option", DDMID_DEFAULT_SOURCE, 15, CAT_OP_CHECK, FALSE},
+      {"source positive in a field", DDMID_DEFAULT_SOURCE, 15, CAT_OP_LENIENT_CHECK, TRUE},
+      {"source option", DDMID_DEFAULT_SOURCE, 258, CAT_OP_CHECK, TRUE},
+      {"duplex 4 in a field", DDMID_DUPLEX, 4, CAT_OP_LENIENT_CHECK, FALSE},
+      {"duplex 3 against the model", DDMID_DUPLEX, 3, CAT_OP_CHECK, TRUE},
+      {"collate 2", DDMID_COLLATE, 2, CAT_OP_CHECK, FALSE},
+      {"scale 0", DDMID_SCALE, 0, CAT_OP_LENIENT_CHECK, FALSE},
+      {"icm method 5", DDMID_ICM_METHOD, 5, CAT_OP_CHECK, FALSE},
+      {"icm intent 4", DDMID_ICM_INTENT, 4, CAT_OP_CHECK, TRUE},
+      {"media type anything in a field", DDMID_MEDIA_TYPE, 12345, CAT_OP_LENIENT_CHECK, TRUE},
+      {"spec version", DDMID_SPEC_VERSION, 0x400, CAT_OP_CHECK, FALSE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -337,8 +361,9 @@ TEST_F(CatalogueTest, CurrentValueChecks) {
     Set(c.ddmid, c.value, &settings);
     EXPECT_EQ(cat_CheckCurrentValue(db_, c.ddmid, &settings, &printer_data_, c.op), c.valid);
   }
-  EXPECT_FALSE(cat_CheckCurrentValue(db_, 20, &settings_, &printer_data_, CAT_OP_CHECK));
-  EXPECT_FALSE(cat_CheckCurrentValue(db_, 12, nullptr, &printer_data_, CAT_OP_CHECK));
+  EXPECT_FALSE(
+      cat_CheckCurrentValue(db_, DDMID_PRINT_QUALITY, &settings_, &printer_data_, CAT_OP_CHECK));
+  EXPECT_FALSE(cat_CheckCurrentValue(db_, DDMID_COPIES, nullptr, &printer_data_, CAT_OP_CHECK));
 }
 
 TEST_F(CatalogueTest, PublicFieldsAndHeader) {
@@ -350,13 +375,14 @@ TEST_F(CatalogueTest, PublicFieldsAndHeader) {
     WORD ddmid;
     LONG value;
     BOOL valid;
-    // clang-format off
   } header[] = {
-      {"size 212", 4, 212, TRUE},          {"size 1532", 4, 1532, TRUE},
-      {"size 200", 4, 200, FALSE},         {"extra 1300", 5, 1300, FALSE},
-      {"older driver", 258, 0x1012, FALSE}, {"spec 0x400", 2, 0x400, FALSE},
+      {"size 212", DDMID_DEVMODE_SIZE, 212, TRUE},
+      {"size 1532", DDMID_DEVMODE_SIZE, 1532, TRUE},
+      {"size 200", DDMID_DEVMODE_SIZE, 200, FALSE},
+      {"extra 1300", DDMID_DRIVER_EXTRA, 1300, FALSE},
+      {"older driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1012, FALSE},
+      {"spec 0x400", DDMID_SPEC_VERSION, 0x400, FALSE},
   };
-  // clang-format on
   for (const auto& c : header) {
     SCOPED_TRACE(c.name);
     SettingsBuffer settings = settings_;
@@ -364,26 +390,26 @@ TEST_F(CatalogueTest, PublicFieldsAndHeader) {
     EXPECT_EQ(cat_ValidateHeader(db_, &settings, &printer_data_), c.valid);
   }
   SettingsBuffer other = settings_;
-  SetText(259, u"Test model", &other);  // names compare with case
+  SetText(DDMID_MODEL_NAME, u"Test model", &other);  // names compare with case
   EXPECT_FALSE(cat_ValidateHeader(db_, &other, &printer_data_));
 
   // A DEVMODE of 211 bytes ends before the ICM fields, whatever they hold.
   SettingsBuffer small = settings_;
-  Set(4, 211, &small);
+  Set(DDMID_DEVMODE_SIZE, 211, &small);
   for (WORD id = 22; id <= 25; ++id) {
     EXPECT_FALSE(cat_CheckPublicField(db_, &small, &printer_data_, id, CAT_OP_LENIENT_CHECK)) << id;
   }
-  Set(4, 212, &small);
-  EXPECT_TRUE(cat_CheckPublicField(db_, &small, &printer_data_, 22, CAT_OP_CHECK));
-  Set(22, 9, &small);
-  EXPECT_FALSE(cat_CheckPublicField(db_, &small, &printer_data_, 22, CAT_OP_CHECK));
-  EXPECT_TRUE(cat_CheckPublicField(db_, &small, &printer_data_, 24, CAT_OP_CHECK));
+  Set(DDMID_DEVMODE_SIZE, 212, &small);
+  EXPECT_TRUE(cat_CheckPublicField(db_, &small, &printer_data_, DDMID_ICM_METHOD, CAT_OP_CHECK));
+  Set(DDMID_ICM_METHOD, 9, &small);
+  EXPECT_FALSE(cat_CheckPublicField(db_, &small, &printer_data_, DDMID_ICM_METHOD, CAT_OP_CHECK));
+  EXPECT_TRUE(cat_CheckPublicField(db_, &small, &printer_data_, DDMID_MEDIA_TYPE, CAT_OP_CHECK));
   // Fields without a check are valid.
-  EXPECT_TRUE(cat_CheckPublicField(db_, &small, &printer_data_, 19, CAT_OP_CHECK));
+  EXPECT_TRUE(cat_CheckPublicField(db_, &small, &printer_data_, DDMID_FORM_NAME, CAT_OP_CHECK));
 }
 
 TEST_F(CatalogueTest, BuiltInLists) {
-  const CatalogueEntry* copies = cat_FindEntry(12);
+  const CatalogueEntry* copies = cat_FindEntry(DDMID_COPIES);
   WORD style = 0;
   WORD count = 0;
   CatListHeadArgs head{nullptr, &style, &count, 0, nullptr};
@@ -401,12 +427,12 @@ TEST_F(CatalogueTest, BuiltInLists) {
     GlobalFree(name);
   }
   // The face list has the caller's names and nothing without them.
-  const CatalogueEntry* faces = cat_FindEntry(305);
+  const CatalogueEntry* faces = cat_FindEntry(DDMID_STAMP_FACE_NAME);
   head.countHint = 0;
   EXPECT_FALSE(faces->attribute->handler(db_, CAT_OP_LIST_HEAD, 305, &head));
   // The stamp list starts with "no stamp".
   const LPCWSTR stamps[] = {u"Mine"};
-  const CatalogueEntry* stamp = cat_FindEntry(298);
+  const CatalogueEntry* stamp = cat_FindEntry(DDMID_STAMP_LIST_NAME);
   head.countHint = 1;
   head.resources = utl_GetResourceModule();
   ASSERT_TRUE(stamp->attribute->handler(db_, CAT_OP_LIST_HEAD, 298, &head));
@@ -438,9 +464,9 @@ TEST_F(SettingsTest, PolicyDefaultsInAFilledBuffer) {
   Open(u"Test", cat_testing::kTestModel,
        "[Test_Model]\nduplex.enforced=1\nColorMode.default=gray\n");
   FillDefaults();
-  EXPECT_EQ(Get(16, &settings_), 2);  // the policy counts duplex from 0
+  EXPECT_EQ(Get(DDMID_DUPLEX, &settings_), 2);  // the policy counts duplex from 0
   // A policy default of a setting the description gives none stays unused.
-  EXPECT_EQ(Get(270, &settings_), 0);
+  EXPECT_EQ(Get(DDMID_COLOR_MODE, &settings_), 0);
 }
 
 TEST_F(SettingsTest, FilledM640xeBuffers) {
@@ -449,19 +475,25 @@ TEST_F(SettingsTest, FilledM640xeBuffers) {
   ASSERT_NE(db_, nullptr);
   ASSERT_TRUE(LoadStore());
   cat_FillDefaults(db_, &settings_, &printer_data_, u"M640xe");
-  // clang-format off
   const struct {
     WORD ddmid;
     LONG value;
-  } numbers[] = {{2, 0x401},      {3, 0x5020},    {4, 220},       {5, 1312},      {257, 0x5020},
-                 {258, 0x1013},   {1793, 0x5020}, {8202, 4472},   {8203, 0x1013}, {8204, 0x5020},
-                 {12, 1}};
-  for (const auto& n : numbers) EXPECT_EQ(Get(n.ddmid, &settings_, &printer_data_), n.value) << n.ddmid;
-  EXPECT_EQ(GetText(259, &settings_), u"Vorn Color Laser M640xe");
-  EXPECT_EQ(GetText(1, &settings_), u"M640xe");
+  } numbers[] = {{DDMID_SPEC_VERSION, 0x401},
+                 {DDMID_DRIVER_VERSION, 0x5020},
+                 {DDMID_DEVMODE_SIZE, 220},
+                 {DDMID_DRIVER_EXTRA, 1312},
+                 {DDMID_PRIVATE_FORMAT, 0x5020},
+                 {DDMID_PRIVATE_DRIVER_VERSION, 0x1013},
+                 {DDMID_EXTENSION_FORMAT, 0x5020},
+                 {DDMID_PRINTER_DATA_SIZE, 4472},
+                 {DDMID_PRINTER_DATA_DRIVER_VERSION, 0x1013},
+                 {DDMID_PRINTER_DATA_FORMAT, 0x5020},
+                 {DDMID_COPIES, 1}};
+  for (const auto& n : numbers)
+    EXPECT_EQ(Get(n.ddmid, &settings_, &printer_data_), n.value) << n.ddmid;
+  EXPECT_EQ(GetText(DDMID_MODEL_NAME, &settings_), u"Vorn Color Laser M640xe");
+  EXPECT_EQ(GetText(DDMID_DEVICE_NAME, &settings_), u"M640xe");
   EXPECT_TRUE(cat_ValidateHeader(db_, &settings_, &printer_data_));
 }
 
 }  // namespace
-
-// clang-format on

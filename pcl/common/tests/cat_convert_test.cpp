@@ -3,6 +3,7 @@
 // queries.
 #include "cat_fixture.h"
 
+#include "ddmid.h"
 #include "upg.h"
 
 #include <vector>
@@ -24,27 +25,27 @@ TEST_F(ConvertTest, DevmodeVersions) {
       {"current", 0, 0, nullptr, UPG_COPIED},
       {"model name in other case", 0, 0, u"TEST MODEL", UPG_COPIED},
       {"another model", 0, 0, u"Other Model", UPG_DEFAULTS},
-      {"newer driver", 258, 0x1014, nullptr, UPG_DEFAULTS},
-      {"older driver", 258, 0x1012, nullptr, UPG_DEFAULTS},
-      {"other format", 257, 0x5004, nullptr, UPG_DEFAULTS},
-      {"spec version", 2, 0x400, nullptr, UPG_DEFAULTS},
-      {"small private part", 5, 68, nullptr, UPG_DEFAULTS},
+      {"newer driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1014, nullptr, UPG_DEFAULTS},
+      {"older driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1012, nullptr, UPG_DEFAULTS},
+      {"other format", DDMID_PRIVATE_FORMAT, 0x5004, nullptr, UPG_DEFAULTS},
+      {"spec version", DDMID_SPEC_VERSION, 0x400, nullptr, UPG_DEFAULTS},
+      {"small private part", DDMID_DRIVER_EXTRA, 68, nullptr, UPG_DEFAULTS},
       // The model name is read after the size check: a DEVMODE of another
       // size has none where it would be read.
-      {"other size", 4, 1500, nullptr, UPG_DEFAULTS},
+      {"other size", DDMID_DEVMODE_SIZE, 1500, nullptr, UPG_DEFAULTS},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer old = settings_;
-    Set(7, 2, &old);  // a user's choice that survives a copy only
+    Set(DDMID_ORIENTATION, 2, &old);  // a user's choice that survives a copy only
     if (c.ddmid != 0) Set(c.ddmid, c.value, &old);
-    if (c.model != nullptr) SetText(259, c.model, &old);
+    if (c.model != nullptr) SetText(DDMID_MODEL_NAME, c.model, &old);
     SettingsBuffer out{};
     std::memset(&out.extension, 0xEE, sizeof out.extension);
     EXPECT_EQ(upg_ConvertDevmode(&old, &out, u"Printer", db_), c.result);
-    EXPECT_EQ(Get(7, &out), c.result == UPG_COPIED ? 2 : 1);
+    EXPECT_EQ(Get(DDMID_ORIENTATION, &out), c.result == UPG_COPIED ? 2 : 1);
     if (c.result == UPG_DEFAULTS) {
-      EXPECT_EQ(GetText(1, &out), u"Printer");
+      EXPECT_EQ(GetText(DDMID_DEVICE_NAME, &out), u"Printer");
     }
     EXPECT_EQ(out.extension.bytes[0], 0xEE);  // only the DEVMODE is written
   }
@@ -59,11 +60,11 @@ TEST_F(ConvertTest, PrinterDataVersions) {
     INT result;
   } cases[] = {
       {"current", 0, 0, UPG_COPIED},
-      {"another model", 5137, 7, UPG_DEFAULTS},
-      {"newer driver", 8203, 0x1014, UPG_DEFAULTS},
-      {"older format", 8204, 0x5002, UPG_DEFAULTS},
+      {"another model", DDMID_MODEL_CODE, 7, UPG_DEFAULTS},
+      {"newer driver", DDMID_PRINTER_DATA_DRIVER_VERSION, 0x1014, UPG_DEFAULTS},
+      {"older format", DDMID_PRINTER_DATA_FORMAT, 0x5002, UPG_DEFAULTS},
       // Blocks of such old formats carry no model code: theirs is not read.
-      {"old format with a code", 8204, 0x4002, UPG_DEFAULTS},
+      {"old format with a code", DDMID_PRINTER_DATA_FORMAT, 0x4002, UPG_DEFAULTS},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,16 +74,16 @@ TEST_F(ConvertTest, PrinterDataVersions) {
     PrinterData out{};
     EXPECT_EQ(upg_ConvertPrinterData(&old, &out, db_), c.result);
     EXPECT_EQ(Get(5125, nullptr, &out), c.result == UPG_COPIED ? 3 : 0);
-    EXPECT_EQ(Get(8202, nullptr, &out), 4472);
+    EXPECT_EQ(Get(DDMID_PRINTER_DATA_SIZE, nullptr, &out), 4472);
   }
   EXPECT_EQ(upg_ConvertPrinterData(&printer_data_, nullptr, db_), UPG_FAILED);
 }
 
 TEST_F(ConvertTest, ConversionWorker) {
   SettingsBuffer current = settings_;
-  Set(7, 2, &current);
+  Set(DDMID_ORIENTATION, 2, &current);
   SettingsBuffer foreign = settings_;
-  SetText(259, u"Other", &foreign);
+  SetText(DDMID_MODEL_NAME, u"Other", &foreign);
   std::vector<BYTE> publicOnly(220);
   std::memcpy(publicOnly.data(), &settings_, 220);
   reinterpret_cast<DEVMODEW*>(publicOnly.data())->dmDriverExtra = 0;
@@ -126,11 +127,11 @@ TEST_F(ConvertTest, ConversionWorker) {
     }
     if (answer > 0) {
       auto* out = reinterpret_cast<SettingsBuffer*>(output.data());
-      EXPECT_EQ(Get(4, out), 220);
-      EXPECT_EQ(Get(7, out), answer == 2 ? 2 : 1);
+      EXPECT_EQ(Get(DDMID_DEVMODE_SIZE, out), 220);
+      EXPECT_EQ(Get(DDMID_ORIENTATION, out), answer == 2 ? 2 : 1);
       EXPECT_EQ(output[1532], 0xEE);  // exactly the DEVMODE with its private part
       if (c.mode == CAT_CDM_DRIVER_DEFAULT) {
-        EXPECT_EQ(GetText(1, out), u"Test");
+        EXPECT_EQ(GetText(DDMID_DEVICE_NAME, out), u"Test");
       }
     }
   }
@@ -158,7 +159,8 @@ TEST_F(ConvertTest, PrinterWithItsDevmode) {
   EXPECT_TRUE(converted);
   EXPECT_EQ(static_cast<void*>(info->pDevMode), static_cast<void*>(buffer.data()));
   EXPECT_EQ(std::u16string(info->pPrinterName), u"Test");
-  EXPECT_EQ(Get(258, reinterpret_cast<SettingsBuffer*>(buffer.data())), 0x1013);
+  EXPECT_EQ(Get(DDMID_PRIVATE_DRIVER_VERSION, reinterpret_cast<SettingsBuffer*>(buffer.data())),
+            0x1013);
   GlobalFree(info);
   size = 100;
   converted = FALSE;
@@ -178,10 +180,10 @@ TEST_F(ConvertTest, HeaderOfAPrintQuery) {
     const char* name;
     WORD ddmid;
     LONG value;
-  } cases[] = {{"spec version", 2, 0x400},
-               {"size", 4, 200},
-               {"driver extra", 5, 1000},
-               {"driver version", 258, 1}};
+  } cases[] = {{"spec version", DDMID_SPEC_VERSION, 0x400},
+               {"size", DDMID_DEVMODE_SIZE, 200},
+               {"driver extra", DDMID_DRIVER_EXTRA, 1000},
+               {"driver version", DDMID_PRIVATE_DRIVER_VERSION, 1}};
   for (const auto& c : cases) {
     SettingsBuffer devmode = settings_;
     Set(c.ddmid, c.value, &devmode);

@@ -1,6 +1,7 @@
 // Merging DEVMODEs from outside into defaults, and the standard fields kept
 // in step with the driver's own settings.
 #include "cat_fixture.h"
+#include "ddmid.h"
 
 #include <platform/control/spool.h>
 
@@ -26,14 +27,14 @@ class MergeTest : public cat_testing::FilledSettingsTest {
 TEST_F(MergeTest, IncomingDevmodes) {
   // Our own DEVMODE with a few standard and private values changed.
   SettingsBuffer ours = settings_;
-  Set(6, DM_ORIENTATION | DM_COPIES | DM_DUPLEX | DM_COLLATE, &ours);
-  Set(7, 2, &ours);
-  Set(12, 3, &ours);
-  Set(16, 2, &ours);
-  Set(18, 1, &ours);
-  Set(266, 5, &ours);
+  Set(DDMID_FIELDS, DM_ORIENTATION | DM_COPIES | DM_DUPLEX | DM_COLLATE, &ours);
+  Set(DDMID_ORIENTATION, 2, &ours);
+  Set(DDMID_COPIES, 3, &ours);
+  Set(DDMID_DUPLEX, 2, &ours);
+  Set(DDMID_COLLATE, 1, &ours);
+  Set(DDMID_OUTPUT_BIN, 5, &ours);
   SettingsBuffer foreign = ours;
-  SetText(259, u"Other Model", &foreign);
+  SetText(DDMID_MODEL_NAME, u"Other Model", &foreign);
 
   const struct {
     const char* name;
@@ -64,10 +65,10 @@ TEST_F(MergeTest, IncomingDevmodes) {
     SettingsBuffer target = settings_;
     EXPECT_EQ(cat_MergeDevmode(db_, &target, Dm(devmode), &printer_data_, printer_, CAT_OP_CHECK),
               c.result);
-    EXPECT_EQ(Get(7, &target), c.orientation);
-    EXPECT_EQ(Get(12, &target), c.copies);
-    EXPECT_EQ(Get(266, &target), c.private266);
-    EXPECT_EQ(GetText(259, &target), u"Test Model");
+    EXPECT_EQ(Get(DDMID_ORIENTATION, &target), c.orientation);
+    EXPECT_EQ(Get(DDMID_COPIES, &target), c.copies);
+    EXPECT_EQ(Get(DDMID_OUTPUT_BIN, &target), c.private266);
+    EXPECT_EQ(GetText(DDMID_MODEL_NAME, &target), u"Test Model");
   }
 }
 
@@ -79,25 +80,24 @@ TEST_F(MergeTest, FieldChecks) {
     LONG value;
     DWORD checkOp;
     LONG merged;
-    // clang-format off
   } cases[] = {
-      {"copies 0", 12, DM_COPIES, 0, CAT_OP_CHECK, 1},
-      {"copies above the limit", 12, DM_COPIES, 1000, CAT_OP_CHECK, 1},
-      {"copies above the limit for a capability query", 12, DM_COPIES, 1000, CAT_OP_LENIENT_CHECK, 1000},
-      {"duplex not an option", 16, DM_DUPLEX, 4, CAT_OP_CHECK, 1},
-      {"duplex 3", 16, DM_DUPLEX, 3, CAT_OP_CHECK, 3},
-      {"orientation without its bit", 7, 0, 2, CAT_OP_CHECK, 1},
-      {"collate 1", 18, DM_COLLATE, 1, CAT_OP_CHECK, 1},
+      {"copies 0", DDMID_COPIES, DM_COPIES, 0, CAT_OP_CHECK, 1},
+      {"copies above the limit", DDMID_COPIES, DM_COPIES, 1000, CAT_OP_CHECK, 1},
+      {"copies above the limit for a capability query", DDMID_COPIES, DM_COPIES, 1000,
+       CAT_OP_LENIENT_CHECK, 1000},
+      {"duplex not an option", DDMID_DUPLEX, DM_DUPLEX, 4, CAT_OP_CHECK, 1},
+      {"duplex 3", DDMID_DUPLEX, DM_DUPLEX, 3, CAT_OP_CHECK, 3},
+      {"orientation without its bit", DDMID_ORIENTATION, 0, 2, CAT_OP_CHECK, 1},
+      {"collate 1", DDMID_COLLATE, DM_COLLATE, 1, CAT_OP_CHECK, 1},
       // Scaling is off in our own DEVMODE, so its scale is not taken.
-      {"scale with scaling off", 11, DM_SCALE, 50, CAT_OP_CHECK, 0},
+      {"scale with scaling off", DDMID_SCALE, DM_SCALE, 50, CAT_OP_CHECK, 0},
       // Colour follows the driver's colour mode, never the application.
-      {"colour", 15, DM_COLOR, 1, CAT_OP_CHECK, 2},
+      {"colour", DDMID_COLOR, DM_COLOR, 1, CAT_OP_CHECK, 2},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer incoming = settings_;
-    Set(6, static_cast<LONG>(c.bit), &incoming);
+    Set(DDMID_FIELDS, static_cast<LONG>(c.bit), &incoming);
     Set(c.ddmid, c.value, &incoming);
     SettingsBuffer target = settings_;
     ASSERT_TRUE(
@@ -106,18 +106,18 @@ TEST_F(MergeTest, FieldChecks) {
     // dmFields says which fields were taken.
     const bool taken = c.bit != 0 && c.merged == c.value && c.ddmid != 15;
     if (taken) {
-      EXPECT_NE(Get(6, &target) & LONG(c.bit), 0);
+      EXPECT_NE(Get(DDMID_FIELDS, &target) & LONG(c.bit), 0);
     }
   }
   // A foreign DEVMODE's scale is taken: its scaling setting is not read.
   SettingsBuffer foreign = settings_;
-  SetText(259, u"Other", &foreign);
-  Set(6, DM_SCALE, &foreign);
-  Set(11, 50, &foreign);
+  SetText(DDMID_MODEL_NAME, u"Other", &foreign);
+  Set(DDMID_FIELDS, DM_SCALE, &foreign);
+  Set(DDMID_SCALE, 50, &foreign);
   SettingsBuffer target = settings_;
   ASSERT_TRUE(
       cat_MergeDevmode(db_, &target, &foreign.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
-  EXPECT_EQ(Get(11, &target), 50);
+  EXPECT_EQ(Get(DDMID_SCALE, &target), 50);
 }
 
 TEST_F(MergeTest, NothingToMergeAndMissingBuffers) {
@@ -134,19 +134,19 @@ TEST_F(MergeTest, TransferPathsArriveFromAnyApplication) {
   // The private part of a DEVMODE that passes the header check is taken
   // whole, the two file paths with it: their users must check them.
   SettingsBuffer incoming = settings_;
-  SetText(374, u"C:\\Users\\Public\\other.dat", &incoming);
-  SetText(375, u"C:\\Windows\\win.ini", &incoming);
+  SetText(DDMID_TRANSFER_FILE, u"C:\\Users\\Public\\other.dat", &incoming);
+  SetText(DDMID_FAX_TEMP_FILE, u"C:\\Windows\\win.ini", &incoming);
   SettingsBuffer target = settings_;
   ASSERT_TRUE(
       cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
-  EXPECT_EQ(GetText(374, &target), u"C:\\Users\\Public\\other.dat");
-  EXPECT_EQ(GetText(375, &target), u"C:\\Windows\\win.ini");
+  EXPECT_EQ(GetText(DDMID_TRANSFER_FILE, &target), u"C:\\Users\\Public\\other.dat");
+  EXPECT_EQ(GetText(DDMID_FAX_TEMP_FILE, &target), u"C:\\Windows\\win.ini");
   // Another model's DEVMODE brings neither.
-  SetText(259, u"Other", &incoming);
+  SetText(DDMID_MODEL_NAME, u"Other", &incoming);
   target = settings_;
   ASSERT_TRUE(
       cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
-  EXPECT_EQ(GetText(374, &target), u"");
+  EXPECT_EQ(GetText(DDMID_TRANSFER_FILE, &target), u"");
 }
 
 TEST_F(SettingsTest, EnforcedPolicyWinsInAMerge) {
@@ -155,14 +155,14 @@ TEST_F(SettingsTest, EnforcedPolicyWinsInAMerge) {
   for (LONG size : {220, 180}) {
     SCOPED_TRACE(size);
     SettingsBuffer incoming = settings_;
-    Set(6, DM_DUPLEX, &incoming);
-    Set(16, 1, &incoming);
-    Set(4, size, &incoming);
+    Set(DDMID_FIELDS, DM_DUPLEX, &incoming);
+    Set(DDMID_DUPLEX, 1, &incoming);
+    Set(DDMID_DEVMODE_SIZE, size, &incoming);
     SettingsBuffer target = settings_;
-    Set(16, 3, &target);
+    Set(DDMID_DUPLEX, 3, &target);
     ASSERT_TRUE(
         cat_MergeDevmode(db_, &target, &incoming.dmPublic, &printer_data_, printer_, CAT_OP_CHECK));
-    EXPECT_EQ(Get(16, &target), 2);
+    EXPECT_EQ(Get(DDMID_DUPLEX, &target), 2);
   }
 }
 
@@ -178,33 +178,33 @@ TEST_F(SyncTest, ColourIcmScaleAndCustomSize) {
     LONG color;
   } colours[] = {{1, 1}, {0, 2}, {2, 2}};
   for (const auto& c : colours) {
-    S(345, c.colorMode);
-    S(6, 0);
+    S(DDMID_GRAYSCALE, c.colorMode);
+    S(DDMID_FIELDS, 0);
     ASSERT_TRUE(cat_SyncColorField(&settings_, &printer_data_));
-    EXPECT_EQ(G(15), c.color);
-    EXPECT_EQ(G(6), DM_COLOR);
+    EXPECT_EQ(G(DDMID_COLOR), c.color);
+    EXPECT_EQ(G(DDMID_FIELDS), DM_COLOR);
   }
   const struct {
     LONG matching;
     LONG method;
   } icm[] = {{3, 2}, {2, 1}, {0, 1}};
   for (const auto& c : icm) {
-    S(293, c.matching);
+    S(DDMID_COLOR_MANAGEMENT, c.matching);
     ASSERT_TRUE(cat_SyncIcmMethod(&settings_, &printer_data_));
-    EXPECT_EQ(G(22), c.method);
-    EXPECT_NE(G(6) & DM_ICMMETHOD, 0);
+    EXPECT_EQ(G(DDMID_ICM_METHOD), c.method);
+    EXPECT_NE(G(DDMID_FIELDS) & DM_ICMMETHOD, 0);
   }
-  S(6, DM_SCALE | DM_PAPERLENGTH);
-  S(1324, 0);
-  S(1331, 1);
+  S(DDMID_FIELDS, DM_SCALE | DM_PAPERLENGTH);
+  S(DDMID_APPLICATION_SCALE, 0);
+  S(DDMID_CUSTOM_SIZE, 1);
   ASSERT_TRUE(cat_SyncScaleField(&settings_));
   ASSERT_TRUE(cat_SyncCustomSizeFields(&settings_));
-  EXPECT_EQ(G(6), DM_PAPERLENGTH | DM_PAPERWIDTH);
-  S(1324, 1);
-  S(1331, 0);
+  EXPECT_EQ(G(DDMID_FIELDS), DM_PAPERLENGTH | DM_PAPERWIDTH);
+  S(DDMID_APPLICATION_SCALE, 1);
+  S(DDMID_CUSTOM_SIZE, 0);
   ASSERT_TRUE(cat_SyncScaleField(&settings_));
   ASSERT_TRUE(cat_SyncCustomSizeFields(&settings_));
-  EXPECT_EQ(G(6), DM_SCALE);
+  EXPECT_EQ(G(DDMID_FIELDS), DM_SCALE);
 }
 
 TEST_F(SyncTest, TrueTypeBothWays) {
@@ -222,11 +222,11 @@ TEST_F(SyncTest, TrueTypeBothWays) {
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " " << c.option << " " << c.driver);
-    S(17, c.option);
-    S(292, c.driver);
+    S(DDMID_TRUETYPE_OPTION, c.option);
+    S(DDMID_TRUETYPE_HANDLING, c.driver);
     ASSERT_TRUE(cat_SyncTrueTypeOption(&settings_, &printer_data_, c.from));
-    EXPECT_EQ(G(17), c.expectOption);
-    EXPECT_EQ(G(292), c.expectDriver);
+    EXPECT_EQ(G(DDMID_TRUETYPE_OPTION), c.expectOption);
+    EXPECT_EQ(G(DDMID_TRUETYPE_HANDLING), c.expectDriver);
   }
 }
 
@@ -249,14 +249,14 @@ TEST_F(SyncTest, PaperSourceMirroring) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    S(457, c.mirroring);
-    S(13, c.source);
-    S(265, c.driver);
+    S(DDMID_SOURCE_MIRRORING, c.mirroring);
+    S(DDMID_DEFAULT_SOURCE, c.source);
+    S(DDMID_PAPER_SOURCE, c.driver);
     ASSERT_TRUE(c.toDriver
                     ? cat_CopySourceSetting(&settings_, &printer_data_, DMBIN_FORMSOURCE, 13, 265)
                     : cat_SyncDefaultSource(&settings_, &printer_data_));
-    EXPECT_EQ(G(13), c.expectSource);
-    EXPECT_EQ(G(265), c.expectDriver);
+    EXPECT_EQ(G(DDMID_DEFAULT_SOURCE), c.expectSource);
+    EXPECT_EQ(G(DDMID_PAPER_SOURCE), c.expectDriver);
   }
 }
 
@@ -270,11 +270,11 @@ TEST_F(SyncTest, AdjustMask) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nonZero);
     for (WORD id = 274; id <= 285; ++id) S(id, 0);
-    S(273, 0x80);
-    S(1314, c.perGroup);
+    S(DDMID_ADJUST_GROUPS, 0x80);
+    S(DDMID_ADJUST_PER_OBJECT, c.perGroup);
     if (c.nonZero != 0) S(c.nonZero, -3);
     ASSERT_TRUE(cat_UpdateAdjustMask(&settings_, &printer_data_));
-    EXPECT_EQ(G(273), c.mask);
+    EXPECT_EQ(G(DDMID_ADJUST_GROUPS), c.mask);
   }
 }
 
@@ -287,24 +287,23 @@ TEST_F(SyncTest, Resolution) {
     LONG value;
     LONG quality;  // target's dmPrintQuality after
     LONG fields;   // and its dmFields
-    // clang-format off
   } cases[] = {
       {"a negative code", CAT_OP_LENIENT_CHECK, 20, -4, 600, 0},
       {"1200 into both", CAT_OP_LENIENT_CHECK, 20, 1200, 1200, DM_PRINTQUALITY | DM_YRESOLUTION},
-      {"an option of the pair", CAT_OP_CHECK, 14, 0x012C012C, 300, DM_PRINTQUALITY | DM_YRESOLUTION},
+      {"an option of the pair", CAT_OP_CHECK, 14, 0x012C012C, 300,
+       DM_PRINTQUALITY | DM_YRESOLUTION},
       {"not an option", CAT_OP_CHECK, 14, 0x00960096, 600, 0},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer target = settings_;
-    Set(14, 0x02580258, &target);
-    Set(6, 0, &target);
+    Set(DDMID_RESOLUTION_PAIR, 0x02580258, &target);
+    Set(DDMID_FIELDS, 0, &target);
     Set(c.id, c.value, &source);
     ASSERT_TRUE(cat_SyncResolution(db_, &target, &source, &printer_data_, c.mode));
-    EXPECT_EQ(Get(20, &target), c.quality);
-    EXPECT_EQ(Get(21, &target), c.quality);
-    EXPECT_EQ(Get(6, &target), c.fields);
+    EXPECT_EQ(Get(DDMID_PRINT_QUALITY, &target), c.quality);
+    EXPECT_EQ(Get(DDMID_Y_RESOLUTION, &target), c.quality);
+    EXPECT_EQ(Get(DDMID_FIELDS, &target), c.fields);
   }
   EXPECT_FALSE(cat_SyncResolution(db_, &settings_, &source, &printer_data_, 3));
 }
@@ -352,25 +351,25 @@ TEST_F(SyncTest, UserPaperSlots) {
 TEST_F(SyncTest, FormAndPaper) {
   // A size without a form ends with both size bits and without the name.
   SettingsBuffer source = settings_;
-  Set(8, 0, &source);
-  Set(9, 1500, &source);
-  Set(10, 1000, &source);
-  Set(6, DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME, &source);
+  Set(DDMID_PAPER_SIZE, 0, &source);
+  Set(DDMID_PAPER_LENGTH, 1500, &source);
+  Set(DDMID_PAPER_WIDTH, 1000, &source);
+  Set(DDMID_FIELDS, DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME, &source);
   SettingsBuffer target = settings_;
-  ASSERT_TRUE(
-      cat_SyncFormAndPaper(db_, &target, &source, &printer_data_, printer_, Get(6, &source)));
-  EXPECT_EQ(Get(8, &target), 256);
-  EXPECT_EQ(Get(9, &target), 1500);
-  EXPECT_EQ(Get(10, &target), 1000);
-  EXPECT_EQ(Get(6, &target) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME),
+  ASSERT_TRUE(cat_SyncFormAndPaper(db_, &target, &source, &printer_data_, printer_,
+                                   Get(DDMID_FIELDS, &source)));
+  EXPECT_EQ(Get(DDMID_PAPER_SIZE, &target), 256);
+  EXPECT_EQ(Get(DDMID_PAPER_LENGTH, &target), 1500);
+  EXPECT_EQ(Get(DDMID_PAPER_WIDTH, &target), 1000);
+  EXPECT_EQ(Get(DDMID_FIELDS, &target) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME),
             DM_PAPERWIDTH | DM_PAPERLENGTH);
 
   // Applying a paper code on the pages sets the form name of that paper.
-  S(8, 1);
-  SetText(19, u"A4", &settings_);
+  S(DDMID_PAPER_SIZE, 1);
+  SetText(DDMID_FORM_NAME, u"A4", &settings_);
   ASSERT_TRUE(cat_ApplyPaperChoice(db_, printer_, &settings_, &printer_data_));
-  EXPECT_EQ(G(8), 1);
-  EXPECT_EQ(GetText(19, &settings_), u"Letter");
+  EXPECT_EQ(G(DDMID_PAPER_SIZE), 1);
+  EXPECT_EQ(GetText(DDMID_FORM_NAME, &settings_), u"Letter");
 }
 
 TEST_F(SyncTest, PrinterPaperFieldsFromALongDevmode) {
@@ -396,10 +395,10 @@ TEST_F(SyncTest, PrinterPaperFieldsFromALongDevmode) {
   ASSERT_TRUE(OpenPrinterW(u"Big", &printer, nullptr));
   printers_.push_back(printer);
   ASSERT_TRUE(cat_TakePrinterPaperFields(db_, &settings_, &printer_data_, printer));
-  EXPECT_EQ(G(8), 1);
-  EXPECT_EQ(G(9), 2794);
-  EXPECT_EQ(G(10), 2159);
-  EXPECT_EQ(GetText(19, &settings_), u"Letter");
+  EXPECT_EQ(G(DDMID_PAPER_SIZE), 1);
+  EXPECT_EQ(G(DDMID_PAPER_LENGTH), 2794);
+  EXPECT_EQ(G(DDMID_PAPER_WIDTH), 2159);
+  EXPECT_EQ(GetText(DDMID_FORM_NAME, &settings_), u"Letter");
   EXPECT_FALSE(cat_TakePrinterPaperFields(db_, &settings_, &printer_data_, nullptr));
 }
 

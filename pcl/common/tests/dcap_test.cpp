@@ -5,12 +5,33 @@
 #include "dcap.h"
 
 #include "cat_fixture.h"
+#include "ddmid.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
+
+namespace {
+
+// The check a test puts in place of the rule engine's; none: every value
+// passes, as the library's own check answers.
+using SourceCheck = BOOL (*)(HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD, WORD,
+                             ULONGLONG, WORD*);
+SourceCheck g_checkSource = nullptr;
+
+}  // namespace
+
+// Linked in place of the library's check (dcap_conflicts.cpp).
+BOOL dcap_CheckSourceConflict(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                              PrinterData* printerData, WORD ddmid, WORD valueType, ULONGLONG value,
+                              WORD* kind) {
+  if (g_checkSource != nullptr)
+    return g_checkSource(printer, db, settings, printerData, ddmid, valueType, value, kind);
+  if (kind != nullptr) *kind = 0;
+  return TRUE;
+}
 
 namespace {
 
@@ -66,12 +87,12 @@ class DcapTest : public cat_testing::SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    dcap_ResetSeams();
+    g_checkSource = nullptr;
     Open(u"Caps", kModel);
     FillDefaults(u"Caps");
   }
   void TearDown() override {
-    dcap_ResetSeams();
+    g_checkSource = nullptr;
     SettingsTest::TearDown();
   }
 
@@ -83,13 +104,13 @@ class DcapTest : public cat_testing::SettingsTest {
 
 // One row per code and set of valid inputs.
 TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
-  Set(4103, 1, &settings_, &printer_data_);
-  Set(4101, 1, &settings_, &printer_data_);
-  Set(5134, 1, &settings_, &printer_data_);
+  Set(DDMID_DUPLEX_UNIT, 1, &settings_, &printer_data_);
+  Set(DDMID_STAPLER, 1, &settings_, &printer_data_);
+  Set(DDMID_STAPLE_FINISHER, 1, &settings_, &printer_data_);
   DWORD osFields = 0;
   ASSERT_TRUE(ddd_GetOsFeatureBits(db_, &osFields, DDB_OS_FIELDS_ALLOWED));
   const DWORD fields = DM_ORIENTATION | DM_COPIES;
-  Set(6, static_cast<LONG>(fields), &settings_);
+  Set(DDMID_FIELDS, static_cast<LONG>(fields), &settings_);
   const DWORD none = 0;
   const DWORD description = DCAP_HAVE_DESCRIPTION;
   const DWORD all = DCAP_HAVE_ALL;
@@ -99,7 +120,6 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
     WORD code;
     DWORD have;
     DWORD answer;
-    // clang-format off
   } const cases[] = {
       {"copies of the model", DC_COPIES, description, 250},
       {"copies without description", DC_COPIES, none, 999},
@@ -107,7 +127,8 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
       {"fields the OS allows", DC_FIELDS, description, osFields},
       {"fields with nothing", DC_FIELDS, none, 0x1FF13},
       {"TrueType", DC_TRUETYPE, none, DCTT_DOWNLOAD | DCTT_SUBDEV},
-      {"version of the settings", DC_VERSION, all, static_cast<DWORD>(Get(2, &settings_))},
+      {"version of the settings", DC_VERSION, all,
+       static_cast<DWORD>(Get(DDMID_SPEC_VERSION, &settings_))},
       {"version without settings", DC_VERSION, description, 0x500},
       {"driver of the settings", DC_DRIVER, all, 0x1013},
       {"driver without settings", DC_DRIVER, none, 0x1013},
@@ -119,7 +140,8 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
       {"duplex unit installed", DC_DUPLEX, all, 1},
       {"duplex without printer settings", DC_DUPLEX, noPrinterData, DCAP_FAILED},
       {"staple with both set", DC_STAPLE, description | DCAP_HAVE_PRINTER_DATA, 1},
-      {"staple without description", DC_STAPLE, DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA, DCAP_FAILED},
+      {"staple without description", DC_STAPLE, DCAP_HAVE_SETTINGS | DCAP_HAVE_PRINTER_DATA,
+       DCAP_FAILED},
       {"colour class 18", DC_COLORDEVICE, description, 1},
       {"colour without description", DC_COLORDEVICE, none, DCAP_FAILED},
       {"print rate", DC_PRINTRATE, description, 35},
@@ -136,15 +158,14 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
       {"n-up is not in the table", DC_NUP, all, DCAP_FAILED},
       {"code 0", 0, all, DCAP_FAILED},
   };
-  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(Ask(c.code, nullptr, c.have), c.answer) << c.name;
 
   // The settings' own words, not the built-in ones.
-  Set(2, 0x401, &settings_);
+  Set(DDMID_SPEC_VERSION, 0x401, &settings_);
   EXPECT_EQ(Ask(DC_VERSION), 0x401u);
-  Set(4103, 0, &settings_, &printer_data_);
+  Set(DDMID_DUPLEX_UNIT, 0, &settings_, &printer_data_);
   EXPECT_EQ(Ask(DC_DUPLEX), 0u);
-  Set(5134, 2, &settings_, &printer_data_);
+  Set(DDMID_STAPLE_FINISHER, 2, &settings_, &printer_data_);
   EXPECT_EQ(Ask(DC_STAPLE), 0u);
   // The file list is an empty one.
   WORD dependencies = 0xFFFF;
@@ -208,8 +229,8 @@ TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
   static std::vector<Check> checks;
   static WORD tray1Kind = 0;
   static bool fail = false;
-  dcap_Seams()->checkSource = [](HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD ddmid,
-                                 WORD type, ULONGLONG value, WORD* kind) -> BOOL {
+  g_checkSource = [](HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD ddmid, WORD type,
+                     ULONGLONG value, WORD* kind) -> BOOL {
     checks.push_back({ddmid, type, value});
     *kind = value == 258 ? tray1Kind : 0;
     return !fail;
@@ -219,14 +240,18 @@ TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
     WORD kind;
     std::vector<WORD> codes;
     std::vector<std::u16string> names;
-    // clang-format off
   } const cases[] = {
-      {"no conflict", 0, {7, 258, 4}, {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
+      {"no conflict",
+       0,
+       {7, 258, 4},
+       {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
       {"forbidden", 1, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
       {"not installed", 6, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
-      {"a warning only", 2, {7, 258, 4}, {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
+      {"a warning only",
+       2,
+       {7, 258, 4},
+       {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
   };
-  // clang-format on
   for (const Case& c : cases) {
     tray1Kind = c.kind;
     checks.clear();
@@ -259,15 +284,15 @@ TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
 TEST_F(DcapTest, BinListsOnlyOfTheSourceSettings) {
   WORD count = 0;
   DcapBinOption* list = nullptr;
-  ASSERT_TRUE(dcap_LoadBinList(db_, 13, &count, &list));
+  ASSERT_TRUE(dcap_LoadBinList(db_, DDMID_DEFAULT_SOURCE, &count, &list));
   ASSERT_EQ(count, 3);
   EXPECT_EQ(list[2].code, 4);
   EXPECT_EQ(std::u16string(list[1].name), u"Tray 1");
   EXPECT_EQ(list[0].marks, 0);
   ddd_FreeRecordArray(count, list);
-  EXPECT_FALSE(dcap_LoadBinList(db_, 8, &count, &list));
+  EXPECT_FALSE(dcap_LoadBinList(db_, DDMID_PAPER_SIZE, &count, &list));
   EXPECT_EQ(list, nullptr);
-  EXPECT_FALSE(dcap_LoadBinList(nullptr, 13, &count, &list));
+  EXPECT_FALSE(dcap_LoadBinList(nullptr, DDMID_DEFAULT_SOURCE, &count, &list));
 }
 
 // The colour classes the description may give.

@@ -1,6 +1,7 @@
 // Attribute items: framing of all 40 items, the accessors, named texts,
 // registry paths and feature bits, and the M640xe's own description.
 #include "ddd_fixture.h"
+#include "ddmid.h"
 
 namespace {
 
@@ -61,15 +62,14 @@ TEST_F(DddAttributesTest, FramingOfEveryItem) {
     WORD item, size, n;
     DWORD value;
     WORD count;
-    // clang-format off
   } numbers[] = {
-      {1, 2, 0, 101, 1},  {2, 4, 0, 102, 1},  {3, 2, 2, 1033, 3}, {4, 2, 0, 104, 1},  {5, 1, 0, 105, 1},
-      {6, 4, 0, 106, 1},  {7, 1, 0, 107, 1},  {8, 4, 0, 108, 1},  {9, 4, 0, 109, 1},  {10, 2, 0, 110, 1},
-      {11, 4, 0, 111, 1}, {12, 4, 0, 8, 1},   {14, 1, 4, 5, 5},   {15, 4, 0, 115, 1}, {16, 2, 0, 116, 1},
-      {23, 1, 0, 123, 1}, {24, 2, 0, 124, 1}, {25, 2, 0, 125, 1}, {26, 4, 0, 126, 1}, {27, 2, 1, 1272, 2},
+      {1, 2, 0, 101, 1},  {2, 4, 0, 102, 1},   {3, 2, 2, 1033, 3}, {4, 2, 0, 104, 1},
+      {5, 1, 0, 105, 1},  {6, 4, 0, 106, 1},   {7, 1, 0, 107, 1},  {8, 4, 0, 108, 1},
+      {9, 4, 0, 109, 1},  {10, 2, 0, 110, 1},  {11, 4, 0, 111, 1}, {12, 4, 0, 8, 1},
+      {14, 1, 4, 5, 5},   {15, 4, 0, 115, 1},  {16, 2, 0, 116, 1}, {23, 1, 0, 123, 1},
+      {24, 2, 0, 124, 1}, {25, 2, 0, 125, 1},  {26, 4, 0, 126, 1}, {27, 2, 1, 1272, 2},
       {34, 2, 1, 1, 3},   {39, 4, 1, 1392, 2},
   };
-  // clang-format on
   for (const auto& c : numbers) {
     EXPECT_EQ(ddd_GetAttributeValue(&model, c.item, c.size, c.n), c.value) << "item " << c.item;
     EXPECT_EQ(ddd_GetAttributeCount(&model, c.item), c.count) << "item " << c.item;
@@ -77,11 +77,10 @@ TEST_F(DddAttributesTest, FramingOfEveryItem) {
   struct {
     WORD item, n;
     const char16_t* text;
-    // clang-format off
   } texts[] = {
-      {13, 0, u"t13"}, {17, 0, u"t17"}, {22, 0, u"t22"}, {28, 2, u"t28c"}, {29, 0, u"t29"}, {30, 0, u"t30"},
-      {31, 0, u"t31"}, {32, 0, u"t32"}, {33, 0, u"t33"}, {35, 1, u"t35b"}, {36, 7, u"t36h"}, {37, 0, u"t37"},
-      {38, 0, u"t38"},
+      {13, 0, u"t13"},  {17, 0, u"t17"}, {22, 0, u"t22"}, {28, 2, u"t28c"}, {29, 0, u"t29"},
+      {30, 0, u"t30"},  {31, 0, u"t31"}, {32, 0, u"t32"}, {33, 0, u"t33"},  {35, 1, u"t35b"},
+      {36, 7, u"t36h"}, {37, 0, u"t37"}, {38, 0, u"t38"},
   };
   for (const auto& c : texts) {
     EXPECT_EQ(Take(ddd_GetAttributeString(&model, c.item, c.n)), c.text) << "item " << c.item;
@@ -115,7 +114,7 @@ TEST_F(DddAttributesTest, ElementReads) {
   LPWSTR text = nullptr;
   EXPECT_EQ(ddd_ReadAttributeString(&model, 36, 8, &text), DDD_FAILED);  // n equal to the count
   EXPECT_EQ(text, nullptr);
-  EXPECT_EQ(ddd_ReadAttributeString(&model, 4, 0, &text), DDD_FAILED);   // not a text item
+  EXPECT_EQ(ddd_ReadAttributeString(&model, 4, 0, &text), DDD_FAILED);  // not a text item
   EXPECT_EQ(ddd_ReadAttributeString(&model, 40, 0, &text), DDD_FAILED);
 }
 
@@ -153,8 +152,13 @@ TEST_F(DddAttributesTest, NamedTextsAndRegistryPaths) {
     WORD kind;
     WORD status;
     const char16_t* text;
-  } cases[] = {{0, 0, u"t17"},  {3, 0, u"t20"},  {5, 0, u"t22"}, {6, 0, u"t36a"},
-               {7, 0, u"t36b"}, {13, 0, u"t36h"}, {14, 1, u""}};
+  } cases[] = {{0, 0, u"t17"},
+               {DDD_KIND_PRINTER_SETTING, 0, u"t20"},
+               {DDD_KIND_SOURCE_TABLE, 0, u"t22"},
+               {DDD_KIND_BIN_TABLE, 0, u"t36a"},
+               {DDD_KIND_CONDITION_RULE, 0, u"t36b"},
+               {DDD_KIND_PRINTER_OPTION, 0, u"t36h"},
+               {DDD_KIND_DOCUMENT_OPTION, 1, u""}};
   for (const auto& c : cases) {
     LPWSTR text = nullptr;
     EXPECT_EQ(ddd_GetNamedString(&model, c.kind, &text), c.status) << c.kind;
@@ -175,9 +179,16 @@ TEST_F(DddAttributesTest, FeatureBits) {
     WORD ddmid;
     WORD unsupported;
     DWORD bit;
-  } cases[] = {{4100, 0, 0x8},        {4097, 1, 0x1}, {4101, 1, 0x10}, {4128, 1, 0x80000000},
-               {4129, 1, 0},          {4200, 1, 0},   {4360, 1, 0},    {4361, 1, 0},
-               {4096, 1, 0},          {300, 1, 0}};
+  } cases[] = {{4100, 0, 0x8},
+               {DDMID_OPTIONAL_TRAY, 1, 0x1},
+               {DDMID_STAPLER, 1, 0x10},
+               {DDMID_LAST_PRINTER_FLAG, 1, 0x80000000},
+               {4129, 1, 0},
+               {4200, 1, 0},
+               {DDMID_LAST_PRINTER_OPTION, 1, 0},
+               {4361, 1, 0},
+               {4096, 1, 0},
+               {300, 1, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(ddd_IsFeatureUnsupported(&model, &companion, c.ddmid), c.unsupported) << c.ddmid;
     EXPECT_EQ(ddd_GetFeatureBit(c.ddmid), c.bit) << c.ddmid;
@@ -189,8 +200,8 @@ TEST_F(DddAttributesTest, TheM640xeDescription) {
   ASSERT_EQ(OpenM640xe(), DDD_OK);
   EXPECT_EQ(ddd_GetFormatNumber(), 0x1600u);
   EXPECT_NE(companion.loaded, nullptr);
-  EXPECT_EQ(ddd_GetAttributeValue(&model, 5, 1, 0), 2u);     // colour device
-  EXPECT_EQ(ddd_GetAttributeValue(&model, 4, 2, 0), 999u);   // copies
+  EXPECT_EQ(ddd_GetAttributeValue(&model, 5, 1, 0), 2u);    // colour device
+  EXPECT_EQ(ddd_GetAttributeValue(&model, 4, 2, 0), 999u);  // copies
   EXPECT_EQ(Take(ddd_GetAttributeString(&model, 31, 0)), u"Vorn Color Laser M640xe PCL XL Driver");
   LPWSTR text = nullptr;
   ASSERT_EQ(ddd_GetRegistryPath(&model, 0, &text), DDD_OK);
@@ -199,12 +210,14 @@ TEST_F(DddAttributesTest, TheM640xeDescription) {
   EXPECT_EQ(Take(text), u"devlink.dll");
   // Paper size: its fourth option is A4.
   WORD selector = 0;
-  ASSERT_EQ(ddd_LocateRecordOrOption(&model, &companion, DDD_FILE_MODEL, 4, 8, 4, &selector), DDD_OK);
+  ASSERT_EQ(ddd_LocateRecordOrOption(&model, &companion, DDD_FILE_MODEL, DDD_KIND_DOCUMENT_SETTING,
+                                     8, 4, &selector),
+            DDD_OK);
   // The user paper lives in the companion.
-  ASSERT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 10, 262, &selector), DDD_OK);
+  ASSERT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, DDD_KIND_PAPER, 262,
+                             &selector),
+            DDD_OK);
   EXPECT_EQ(selector, DDD_FILE_COMPANION);
 }
 
 }  // namespace
-
-// clang-format on

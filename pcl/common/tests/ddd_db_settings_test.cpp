@@ -1,6 +1,7 @@
 // Setting, option and paper questions of the DescriptionDb, over the
 // M640xe's description and over small ones compiled for the odd cases.
 #include "ddd_db_fixture.h"
+#include "ddmid.h"
 
 #include <cstring>
 
@@ -29,7 +30,7 @@ TEST_F(DbQueryTest, SettingDefaultsAndRecords) {
   ULONGLONG value = 0xFFFFFFFFFFFFFFFFull;
   WORD type = 0;
   WORD status = 0xFF;
-  ASSERT_TRUE(ddd_GetSettingDefault(db_, 7, &value, &type, &status));
+  ASSERT_TRUE(ddd_GetSettingDefault(db_, DDMID_ORIENTATION, &value, &type, &status));
   EXPECT_EQ(status, DDB_OK);
   EXPECT_EQ(type, VALTYPE_SHORT);
   EXPECT_EQ(value, 1u);  // portrait, and nothing above the value's bytes
@@ -41,23 +42,24 @@ TEST_F(DbQueryTest, SettingDefaultsAndRecords) {
   WORD count = 0;
   LPCWSTR name = nullptr;
   DescriptionRecord* record = nullptr;
-  ASSERT_TRUE(ddd_GetSettingInfo(db_, 8, &style, &count, &name, &record, &status));
+  ASSERT_TRUE(ddd_GetSettingInfo(db_, DDMID_PAPER_SIZE, &style, &count, &name, &record, &status));
   EXPECT_EQ(style, 2);
   EXPECT_EQ(count, 7);
   EXPECT_EQ(std::u16string(name), u"Paper Size");
   EXPECT_TRUE(ddd_ReleaseRecord(record));
-  ASSERT_TRUE(ddd_GetSettingInfo(db_, 8, nullptr, nullptr, nullptr, &record, &status));
+  ASSERT_TRUE(
+      ddd_GetSettingInfo(db_, DDMID_PAPER_SIZE, nullptr, nullptr, nullptr, &record, &status));
   EXPECT_TRUE(ddd_ReleaseRecord(record));
   // The model name of DDMID 1 is no setting; an unknown setting is not found.
-  EXPECT_FALSE(ddd_GetSettingInfo(db_, 1, &style, &count, &name, &record, &status));
+  EXPECT_FALSE(ddd_GetSettingInfo(db_, DDMID_DEVICE_NAME, &style, &count, &name, &record, &status));
   EXPECT_EQ(record, nullptr);
   EXPECT_FALSE(ddd_GetSettingInfo(db_, 9999, &style, &count, &name, &record, &status));
   EXPECT_EQ(status, DDB_NOT_FOUND);
-  EXPECT_FALSE(ddd_GetSettingInfo(db_, 8, &style, &count, &name, nullptr, &status));
+  EXPECT_FALSE(ddd_GetSettingInfo(db_, DDMID_PAPER_SIZE, &style, &count, &name, nullptr, &status));
   EXPECT_FALSE(ddd_ReleaseRecord(nullptr));
 
   void* block = nullptr;
-  ASSERT_TRUE(ddd_GetDefaultOptionValue(db_, 12, &block, &status));
+  ASSERT_TRUE(ddd_GetDefaultOptionValue(db_, DDMID_COPIES, &block, &status));
   SHORT copies = 0;
   std::memcpy(&copies, block, sizeof copies);
   EXPECT_EQ(copies, 1);
@@ -67,7 +69,7 @@ TEST_F(DbQueryTest, SettingDefaultsAndRecords) {
 TEST_F(DbQueryTest, OptionsAsValueRecords) {
   DescriptionRecord* option = nullptr;
   WORD status = 0xFF;
-  ASSERT_TRUE(ddd_GetOptionValueRecord(db_, 8, 4, &option, &status));
+  ASSERT_TRUE(ddd_GetOptionValueRecord(db_, DDMID_PAPER_SIZE, 4, &option, &status));
   const void* value = nullptr;
   LPCWSTR name = nullptr;
   WORD type = 0;
@@ -85,21 +87,22 @@ TEST_F(DbQueryTest, OptionsAsValueRecords) {
   EXPECT_TRUE(ddd_FreeRecordRef(&option));
   EXPECT_FALSE(ddd_FreeRecordRef(nullptr));
 
-  EXPECT_FALSE(ddd_GetOptionValueRecord(db_, 8, 8, &option, &status));
+  EXPECT_FALSE(ddd_GetOptionValueRecord(db_, DDMID_PAPER_SIZE, 8, &option, &status));
   EXPECT_EQ(status, DDB_NOT_FOUND);
   EXPECT_EQ(option, nullptr);
 
   // A record that is no OptionValueRecord has no option fields.
   DescriptionRecord* setting = nullptr;
-  ASSERT_TRUE(ddd_GetSettingInfo(db_, 8, nullptr, nullptr, nullptr, &setting, &status));
+  ASSERT_TRUE(
+      ddd_GetSettingInfo(db_, DDMID_PAPER_SIZE, nullptr, nullptr, nullptr, &setting, &status));
   EXPECT_FALSE(ddd_GetOptionFields(setting, &value, &name, &type, &picture));
   ddd_ReleaseRecord(setting);
 
   const ULONGLONG a4 = Slot(9);
   const ULONGLONG a3 = Slot(8);
-  EXPECT_TRUE(ddd_IsOptionValue(db_, 8, &a4));
-  EXPECT_FALSE(ddd_IsOptionValue(db_, 8, &a3));
-  EXPECT_FALSE(ddd_IsOptionValue(db_, 8, nullptr));
+  EXPECT_TRUE(ddd_IsOptionValue(db_, DDMID_PAPER_SIZE, &a4));
+  EXPECT_FALSE(ddd_IsOptionValue(db_, DDMID_PAPER_SIZE, &a3));
+  EXPECT_FALSE(ddd_IsOptionValue(db_, DDMID_PAPER_SIZE, nullptr));
   // A paper record is found by its id, but it is no option of a setting.
   EXPECT_FALSE(ddd_IsOptionValue(db_, DDD_ID_PAPER, &a4));
 }
@@ -117,13 +120,13 @@ TEST_F(DbQueryTest, PapersOfValues) {
     SCOPED_TRACE(c.value);
     const ULONGLONG value = Slot(c.value);
     WORD status = 0xFF;
-    DescriptionRecord* paper = ddd_GetPaperRecordOfValue(db_, 8, &value, &status);
+    DescriptionRecord* paper = ddd_GetPaperRecordOfValue(db_, DDMID_PAPER_SIZE, &value, &status);
     ASSERT_NE(paper, nullptr);
     EXPECT_EQ(status, DDB_OK);
     EXPECT_EQ(paper->id, c.value);
     ddd_ReleaseRecord(paper);
     SHORT w = 0, l = 0, mw = 0, ml = 0;
-    ASSERT_TRUE(ddd_GetPaperSizesOfValue(db_, 8, &value, &w, &l, &mw, &ml, &status));
+    ASSERT_TRUE(ddd_GetPaperSizesOfValue(db_, DDMID_PAPER_SIZE, &value, &w, &l, &mw, &ml, &status));
     EXPECT_EQ(w, c.width);
     EXPECT_EQ(l, c.length);
     EXPECT_EQ(mw, c.maxWidth);
@@ -131,22 +134,23 @@ TEST_F(DbQueryTest, PapersOfValues) {
   }
   const ULONGLONG missing = Slot(8);
   WORD status = 0;
-  EXPECT_EQ(ddd_GetPaperRecordOfValue(db_, 8, &missing, &status), nullptr);
+  EXPECT_EQ(ddd_GetPaperRecordOfValue(db_, DDMID_PAPER_SIZE, &missing, &status), nullptr);
   EXPECT_EQ(status, DDB_NOT_FOUND);
   SHORT w = 0, l = 0, mw = 0, ml = 0;
-  EXPECT_FALSE(ddd_GetPaperSizesOfValue(db_, 8, &missing, &w, &l, &mw, &ml, &status));
+  EXPECT_FALSE(
+      ddd_GetPaperSizesOfValue(db_, DDMID_PAPER_SIZE, &missing, &w, &l, &mw, &ml, &status));
   EXPECT_EQ(status, DDB_FAILED);
   // Orientation options link to no paper.
   const ULONGLONG portrait = Slot(1);
-  EXPECT_EQ(ddd_GetPaperRecordOfValue(db_, 7, &portrait, &status), nullptr);
+  EXPECT_EQ(ddd_GetPaperRecordOfValue(db_, DDMID_ORIENTATION, &portrait, &status), nullptr);
   EXPECT_NE(status, DDB_OK);
 
   // The M640xe's default paper is A4.
-  ASSERT_TRUE(ddd_GetDefaultPaperSize(db_, 8, &w, &l, &status));
+  ASSERT_TRUE(ddd_GetDefaultPaperSize(db_, DDMID_PAPER_SIZE, &w, &l, &status));
   EXPECT_EQ(w, 2100);
   EXPECT_EQ(l, 2970);
-  EXPECT_EQ(Take(ddd_GetDefaultPaperName(db_, 8, &status)), u"A4");
-  EXPECT_EQ(ddd_GetDefaultPaperName(db_, 7, &status), nullptr);
+  EXPECT_EQ(Take(ddd_GetDefaultPaperName(db_, DDMID_PAPER_SIZE, &status)), u"A4");
+  EXPECT_EQ(ddd_GetDefaultPaperName(db_, DDMID_ORIENTATION, &status), nullptr);
   EXPECT_FALSE(ddd_GetDefaultPaperSize(db_, 9999, &w, &l, &status));
 }
 
@@ -180,7 +184,8 @@ TEST_F(DbQueryTest, FindPaperOption) {
     SCOPED_TRACE(c.name);
     PaperChoice found{};
     WORD status = 0xFF;
-    EXPECT_EQ(ddd_FindPaperOption(db_, 8, c.mode, &c.wanted, &found, &status), c.status == DDB_OK);
+    EXPECT_EQ(ddd_FindPaperOption(db_, DDMID_PAPER_SIZE, c.mode, &c.wanted, &found, &status),
+              c.status == DDB_OK);
     EXPECT_EQ(status, c.status);
     if (c.status != DDB_OK) continue;
     EXPECT_EQ(found.code, c.code);
@@ -195,9 +200,11 @@ TEST_F(DbQueryTest, FindPaperOption) {
   const PaperChoice a4{9, 0, 0, nullptr};
   EXPECT_FALSE(ddd_FindPaperOption(db_, 9999, DDB_PAPER_BY_CODE, &a4, &found, &status));
   EXPECT_EQ(status, DDB_NOT_FOUND);
-  EXPECT_FALSE(ddd_FindPaperOption(nullptr, 8, DDB_PAPER_BY_CODE, &a4, &found, &status));
-  EXPECT_FALSE(ddd_FindPaperOption(db_, 8, DDB_PAPER_BY_CODE, &a4, nullptr, &status));
-  EXPECT_FALSE(ddd_FindPaperOption(db_, 8, DDB_PAPER_BY_CODE, &a4, &found, nullptr));
+  EXPECT_FALSE(
+      ddd_FindPaperOption(nullptr, DDMID_PAPER_SIZE, DDB_PAPER_BY_CODE, &a4, &found, &status));
+  EXPECT_FALSE(
+      ddd_FindPaperOption(db_, DDMID_PAPER_SIZE, DDB_PAPER_BY_CODE, &a4, nullptr, &status));
+  EXPECT_FALSE(ddd_FindPaperOption(db_, DDMID_PAPER_SIZE, DDB_PAPER_BY_CODE, &a4, &found, nullptr));
 }
 
 // A text default is handed over as it is; the other types never bring more

@@ -2,6 +2,7 @@
 // a policy, cloned and freed, the policy path, model attributes, the OS
 // feature table, the size tolerance and the user paper codes.
 #include "ddd_db_fixture.h"
+#include "ddmid.h"
 
 #include <platform/control/sysinfo.h>
 
@@ -30,9 +31,9 @@ TEST_F(DbTest, OpensTheM640xeWithItsPolicy) {
   ASSERT_NE(db, nullptr);
   ASSERT_NE(db->policy, nullptr);
   WORD flags = 0;
-  EXPECT_TRUE(pol_GetItemState(16, db->policy, &flags));
+  EXPECT_TRUE(pol_GetItemState(DDMID_DUPLEX, db->policy, &flags));
   EXPECT_EQ(flags, POL_FLAG_ENFORCED);
-  EXPECT_TRUE(pol_GetItemState(332, db->policy, &flags));
+  EXPECT_TRUE(pol_GetItemState(DDMID_COVER_SHEET, db->policy, &flags));
   EXPECT_EQ(flags, POL_FLAG_HIDE);
 
   WORD status = 0xFF;
@@ -135,8 +136,8 @@ TEST_F(DbTest, PolicySectionOfACompiledModel) {
   DescriptionDb* db = ddd_OpenForPrinter(printer);
   ASSERT_NE(db, nullptr);
   WORD flags = 0;
-  EXPECT_TRUE(pol_GetItemState(334, db->policy, &flags));
-  EXPECT_FALSE(pol_GetItemState(16, db->policy, &flags));
+  EXPECT_TRUE(pol_GetItemState(DDMID_JOB_TYPE, db->policy, &flags));
+  EXPECT_FALSE(pol_GetItemState(DDMID_DUPLEX, db->policy, &flags));
   EXPECT_TRUE(ddd_CloseDb(db));
 }
 
@@ -260,7 +261,12 @@ TEST(DbPaperSizes, UserPaperCodesAndSlots) {
   const struct {
     WORD ddmid;
     BOOL size;
-  } ids[] = {{5888, FALSE}, {5889, TRUE}, {5908, TRUE}, {5909, TRUE}, {5928, TRUE}, {5929, FALSE}};
+  } ids[] = {{5888, FALSE},
+             {DDMID_FIRST_USER_PAPER_WIDTH, TRUE},
+             {5908, TRUE},
+             {DDMID_FIRST_USER_PAPER_LENGTH, TRUE},
+             {DDMID_LAST_USER_PAPER_LENGTH, TRUE},
+             {DDMID_FIRST_USER_PAPER_NAME, FALSE}};
   for (const auto& c : ids) EXPECT_EQ(dm_IsUserPaperSizeId(c.ddmid), c.size) << c.ddmid;
 }
 

@@ -2,6 +2,7 @@
 // index walks and record location, and damaged files failing cleanly.
 #include "ddd_fixture.h"
 #include "ddd_internal.h"
+#include "ddmid.h"
 
 #include <cstring>
 #include <functional>
@@ -151,13 +152,14 @@ pairs:
 )";
   ASSERT_EQ(Open(source), DDD_OK);
   WORD selector = 0;
-  ASSERT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 17, 4, &selector),
-            DDD_OK);
+  ASSERT_EQ(
+      ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, DDD_KIND_PAIR, 4, &selector),
+      DDD_OK);
   EXPECT_EQ(selector, DDD_FILE_COMPANION);
   EXPECT_EQ(IdAtCursor(&companion), 4);
-  ASSERT_EQ(
-      ddd_LocateRecord(DDD_BY_POSITION, &model, &companion, DDD_FILE_COMPANION, 17, 2, &selector),
-      DDD_OK);
+  ASSERT_EQ(ddd_LocateRecord(DDD_BY_POSITION, &model, &companion, DDD_FILE_COMPANION, DDD_KIND_PAIR,
+                             2, &selector),
+            DDD_OK);
   EXPECT_EQ(selector, DDD_FILE_MODEL);
   EXPECT_EQ(IdAtCursor(&model), 5);
 }
@@ -170,10 +172,12 @@ TEST_F(DddFileTest, ModelWithoutCompanionIsUsable) {
   EXPECT_EQ(companion.loaded, nullptr);
   EXPECT_EQ(companion.fileKind, DDD_FILE_COMPANION);
   WORD selector = 0;
-  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 10, 9, &selector),
-            DDD_FAILED);
-  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, 10, 1, &selector),
-            DDD_OK);
+  EXPECT_EQ(
+      ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, DDD_KIND_PAPER, 9, &selector),
+      DDD_FAILED);
+  EXPECT_EQ(
+      ddd_LocateRecord(DDD_BY_ID, &model, &companion, DDD_FILE_MODEL, DDD_KIND_PAPER, 1, &selector),
+      DDD_OK);
   EXPECT_EQ(selector, DDD_FILE_MODEL);
 }
 
@@ -194,31 +198,31 @@ TEST_F(DddFileTest, CursorStaysInsideTheFile) {
   DescriptionFile empty{};
   EXPECT_EQ(ddd_Seek(&empty, DDD_SEEK_SET, 0), DDD_FAILED);
   EXPECT_EQ(ddd_Read(&empty, b, 1), DDD_FAILED);
-  EXPECT_EQ(ddd_CountRecords(&empty, 3), 0);
+  EXPECT_EQ(ddd_CountRecords(&empty, DDD_KIND_PRINTER_SETTING), 0);
 }
 
 TEST_F(DddFileTest, IndexWalks) {
   ASSERT_EQ(Open(Header() + kRecords), DDD_OK);
-  EXPECT_EQ(ddd_CountRecords(&model, 10), 2);
-  EXPECT_EQ(ddd_CountRecords(&model, 14), 3);
-  EXPECT_EQ(ddd_CountRecords(&model, 22), 0);
-  EXPECT_EQ(ddd_CountRecords(&model, 1), 0);
-  EXPECT_EQ(ddd_SeekKindIndex(&model, 2, 4), DDD_NOT_FOUND);
+  EXPECT_EQ(ddd_CountRecords(&model, DDD_KIND_PAPER), 2);
+  EXPECT_EQ(ddd_CountRecords(&model, DDD_KIND_DOCUMENT_OPTION), 3);
+  EXPECT_EQ(ddd_CountRecords(&model, DDD_KIND_DEVICE_QUERY), 0);
+  EXPECT_EQ(ddd_CountRecords(&model, DDD_KIND_HEADER), 0);
+  EXPECT_EQ(ddd_SeekKindIndex(&model, DDD_KIND_DESCRIPTION, 4), DDD_NOT_FOUND);
 
   // Kinds 13 and 14 are numbered by position.
   for (WORD position = 1; position <= 3; ++position) {
-    ASSERT_EQ(ddd_FindIndexEntryByPosition(&model, 14, position), DDD_OK);
+    ASSERT_EQ(ddd_FindIndexEntryByPosition(&model, DDD_KIND_DOCUMENT_OPTION, position), DDD_OK);
     BYTE selector = 0;
     WORD id = 0;
     ddd_ReadU8(&model, &selector);
     ddd_ReadU16(&model, &id);
     EXPECT_EQ(id, position);
   }
-  EXPECT_EQ(ddd_FindIndexEntryByPosition(&model, 13, 3), DDD_NOT_FOUND);
-  EXPECT_EQ(ddd_FindIndexEntryByPosition(&model, 13, 0), DDD_FAILED);
-  EXPECT_EQ(ddd_FindIndexEntryById(&model, 10, 1), DDD_OK);
-  EXPECT_EQ(ddd_FindIndexEntryById(&model, 10, 2), DDD_NOT_FOUND);
-  EXPECT_EQ(ddd_FindIndexEntryById(&model, 22, 1), DDD_NOT_FOUND);
+  EXPECT_EQ(ddd_FindIndexEntryByPosition(&model, DDD_KIND_PRINTER_OPTION, 3), DDD_NOT_FOUND);
+  EXPECT_EQ(ddd_FindIndexEntryByPosition(&model, DDD_KIND_PRINTER_OPTION, 0), DDD_FAILED);
+  EXPECT_EQ(ddd_FindIndexEntryById(&model, DDD_KIND_PAPER, 1), DDD_OK);
+  EXPECT_EQ(ddd_FindIndexEntryById(&model, DDD_KIND_PAPER, 2), DDD_NOT_FOUND);
+  EXPECT_EQ(ddd_FindIndexEntryById(&model, DDD_KIND_DEVICE_QUERY, 1), DDD_NOT_FOUND);
 }
 
 TEST_F(DddFileTest, LocatesRecordsAndOptions) {
@@ -227,14 +231,14 @@ TEST_F(DddFileTest, LocatesRecordsAndOptions) {
     WORD kind, id, option, status, foundId;
     // clang-format off
   } cases[] = {
-      {10, 9, 0, 0, 9},   // option 0 is the record itself
-      {10, 9, 1, 1, 0},   // options exist only for settings
-      {4, 8, 0, 0, 8},
-      {4, 8, 1, 0, 1},    // the first option number is the option a4
-      {4, 8, 2, 0, 3},
-      {4, 8, 3, 0, 2},
-      {4, 8, 4, 2, 0},    // past the option count
-      {4, 9, 1, 2, 0},    // no such setting
+      {DDD_KIND_PAPER, 9, 0, 0, 9},   // option 0 is the record itself
+      {DDD_KIND_PAPER, 9, 1, 1, 0},   // options exist only for settings
+      {DDD_KIND_DOCUMENT_SETTING, 8, 0, 0, 8},
+      {DDD_KIND_DOCUMENT_SETTING, 8, 1, 0, 1},    // the first option number is the option a4
+      {DDD_KIND_DOCUMENT_SETTING, 8, 2, 0, 3},
+      {DDD_KIND_DOCUMENT_SETTING, 8, 3, 0, 2},
+      {DDD_KIND_DOCUMENT_SETTING, 8, 4, 2, 0},    // past the option count
+      {DDD_KIND_DOCUMENT_SETTING, 9, 1, 2, 0},    // no such setting
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -249,9 +253,11 @@ TEST_F(DddFileTest, LocatesRecordsAndOptions) {
     }
   }
   WORD selector = 0;
-  EXPECT_EQ(ddd_LocateRecord(DDD_BY_POSITION, &model, &companion, DDD_FILE_MODEL, 10, 3, &selector),
+  EXPECT_EQ(ddd_LocateRecord(DDD_BY_POSITION, &model, &companion, DDD_FILE_MODEL, DDD_KIND_PAPER, 3,
+                             &selector),
             DDD_NOT_FOUND);
-  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, nullptr, &companion, DDD_FILE_MODEL, 10, 9, &selector),
+  EXPECT_EQ(ddd_LocateRecord(DDD_BY_ID, nullptr, &companion, DDD_FILE_MODEL, DDD_KIND_PAPER, 9,
+                             &selector),
             DDD_FAILED);
 }
 
@@ -300,15 +306,18 @@ document_options:
     }
     return 0u;
   };
-  // clang-format off
   std::vector<Damage> cases = {
       {"empty model", [](dddc::Output& o) { o.model.clear(); }},
       {"model cut in its header", [](dddc::Output& o) { Truncate(o.model, 100); }},
       {"model cut after its header", [](dddc::Output& o) { Truncate(o.model, 224); }},
-      {"model cut in its attributes", [](dddc::Output& o) { Truncate(o.model, o.modelLayout.attributesEnd - 3); }},
-      {"model cut at its directory", [](dddc::Output& o) { Truncate(o.model, o.modelLayout.directory + 10); }},
-      {"model cut in an index", [&](dddc::Output& o) { Truncate(o.model, indexOf(o.modelLayout, 17) + 8); }},
-      {"model cut at its records", [](dddc::Output& o) { Truncate(o.model, o.modelLayout.records[0].offset); }},
+      {"model cut in its attributes",
+       [](dddc::Output& o) { Truncate(o.model, o.modelLayout.attributesEnd - 3); }},
+      {"model cut at its directory",
+       [](dddc::Output& o) { Truncate(o.model, o.modelLayout.directory + 10); }},
+      {"model cut in an index",
+       [&](dddc::Output& o) { Truncate(o.model, indexOf(o.modelLayout, 17) + 8); }},
+      {"model cut at its records",
+       [](dddc::Output& o) { Truncate(o.model, o.modelLayout.records[0].offset); }},
       {"companion cut in its attributes",
        [](dddc::Output& o) { Truncate(o.companion, o.companionLayout.attributesEnd - 1); }},
       {"companion cut at its records",
@@ -316,25 +325,31 @@ document_options:
       {"attribute length past the end", [](dddc::Output& o) { Put32(o.model, 224, 0x7FFFFFF0); }},
       {"attribute length too short", [](dddc::Output& o) { Put32(o.model, 224, 8); }},
       {"directory entry past the end",
-       [](dddc::Output& o) { Put32(o.model, o.modelLayout.directory + 6 + 3, o.model.size() + 1); }},
+       [](dddc::Output& o) {
+         Put32(o.model, o.modelLayout.directory + 6 + 3, o.model.size() + 1);
+       }},
       {"index count too large",
        [&](dddc::Output& o) { o.model[indexOf(o.modelLayout, 17) + 5] = 0xFF; }},
       {"index entry offset past the end",
        [&](dddc::Output& o) { Put32(o.model, indexOf(o.modelLayout, 17) + 6 + 3, 0xFFFFFFFF); }},
       {"companion entry offset past the companion",
        [&](dddc::Output& o) {
-         Put32(o.model, indexOf(o.modelLayout, 17) + 6 + 7 + 3, static_cast<std::uint32_t>(o.companion.size()));
+         Put32(o.model, indexOf(o.modelLayout, 17) + 6 + 7 + 3,
+               static_cast<std::uint32_t>(o.companion.size()));
        }},
       {"missing companion", [](dddc::Output& o) { o.companionName.clear(); }},
       {"version text without ':'",
        [](dddc::Output& o) { std::memcpy(&o.model[64], "T V1.0.0", 9); }},
       {"companion version without ':'",
        [](dddc::Output& o) { std::memcpy(&o.companion[64], "C V1.2.3", 9); }},
-      {"version text without terminator", [](dddc::Output& o) { std::memset(&o.model[64], '1', 24); }},
-      {"model name without terminator", [](dddc::Output& o) { std::memset(&o.model[96], 'M', 64); }},
+      {"version text without terminator",
+       [](dddc::Output& o) { std::memset(&o.model[64], '1', 24); }},
+      {"model name without terminator",
+       [](dddc::Output& o) { std::memset(&o.model[96], 'M', 64); }},
       {"companion name with a folder",
        [](dddc::Output& o) { std::memcpy(&o.model[160], "SUB\\TEST.DDC", 13); }},
-      {"companion name climbing up", [](dddc::Output& o) { std::memcpy(&o.model[160], "..\\TEST.DDC", 12); }},
+      {"companion name climbing up",
+       [](dddc::Output& o) { std::memcpy(&o.model[160], "..\\TEST.DDC", 12); }},
       {"text length past the area",
        [](dddc::Output& o) {
          // Item 36 [one, two] is followed by the empty texts 37 and 38: its
@@ -342,7 +357,6 @@ document_options:
          o.model[o.modelLayout.attributesEnd - 16 + 1] = 0xFF;
        }},
   };
-  // clang-format on
   for (auto& c : cases) {
     dddc::Output out = Compile(source);
     c.apply(out);

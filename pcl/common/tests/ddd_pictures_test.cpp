@@ -2,6 +2,7 @@
 // bitmaps whose header claims more than their bytes hold, and the RGB to
 // gray conversion.
 #include "ddd_fixture.h"
+#include "ddmid.h"
 
 #include <cstring>
 #include <vector>
@@ -41,7 +42,7 @@ class DddPicturesTest : public DescriptionTest {
 TEST_F(DddPicturesTest, PlacementHandsOutItsBitmap) {
   ASSERT_EQ(OpenPictures("", Picture(3, kBitmap)), DDD_OK);
   DescriptionRecord* placement = nullptr;
-  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 9, 1, 0, &placement), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_PLACEMENT, 1, 0, &placement), DDD_OK);
   WORD x = 0, y = 0;
   BYTE* bitmap = nullptr;
   ASSERT_EQ(ddd_GetPictureLayout(&model, &companion, placement, &x, &y, &bitmap), DDD_OK);
@@ -57,7 +58,7 @@ TEST_F(DddPicturesTest, PlacementHandsOutItsBitmap) {
   ddd_FreeRecord(&placement, -1);
 
   // A placement of a picture that is not there, and a record of another kind.
-  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 9, 2, 0, &placement), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_PLACEMENT, 2, 0, &placement), DDD_OK);
   bitmap = reinterpret_cast<BYTE*>(1);
   x = y = 9;
   EXPECT_EQ(ddd_GetPictureLayout(&model, &companion, placement, &x, &y, &bitmap), DDD_FAILED);
@@ -65,7 +66,7 @@ TEST_F(DddPicturesTest, PlacementHandsOutItsBitmap) {
   EXPECT_EQ(x, 0);
   ddd_FreeRecord(&placement, -1);
   DescriptionRecord* picture = nullptr;
-  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 12, 3, 0, &picture), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_PICTURE, 3, 0, &picture), DDD_OK);
   EXPECT_EQ(ddd_GetPictureLayout(&model, &companion, picture, &x, &y, &bitmap), DDD_FAILED);
   ddd_FreeRecord(&picture, -1);
 }
@@ -103,34 +104,37 @@ TEST_F(DddPicturesTest, BitmapsThatClaimMoreThanTheyHoldAreRefused) {
     std::string hex;
     int format;
     bool parses;
-    // clang-format off
   } cases[] = {
       {"whole bitmap", kBitmap, 1, true},
       {"format 2", kBitmap, 2, true},
       {"format 3", kBitmap, 3, false},
-      {"one row short", file + info("02000000", "02000000", "1800", "00000000") + " 010203 040506 0000", 1, false},
-      {"top-down rows counted too", file + info("02000000", "feffffff", "1800", "00000000") + " 010203 040506 0000",
-       1, false},
+      {"one row short",
+       file + info("02000000", "02000000", "1800", "00000000") + " 010203 040506 0000", 1, false},
+      {"top-down rows counted too",
+       file + info("02000000", "feffffff", "1800", "00000000") + " 010203 040506 0000", 1, false},
       {"header cut short", file + " 28000000 02000000", 1, false},
-      {"header size past the bytes", file + " ff000000 " + info("01000000", "01000000", "1800", "00000000").substr(10),
-       1, false},
-      {"colour table missing", file + info("01000000", "01000000", "0800", "00000000") + " 00000000", 1, false},
-      {"colour table of two", file + info("01000000", "01000000", "0100", "02000000") + " 00000000 ffffff00 80000000",
-       1, true},
+      {"header size past the bytes",
+       file + " ff000000 " + info("01000000", "01000000", "1800", "00000000").substr(10), 1, false},
+      {"colour table missing",
+       file + info("01000000", "01000000", "0800", "00000000") + " 00000000", 1, false},
+      {"colour table of two",
+       file + info("01000000", "01000000", "0100", "02000000") + " 00000000 ffffff00 80000000", 1,
+       true},
       {"only the file header", file, 1, false},
   };
-  // clang-format on
   for (const auto& c : cases) {
     ASSERT_EQ(OpenPictures("attributes: {default_picture: 3}\n", Picture(3, c.hex, c.format)),
               DDD_OK)
         << c.name;
     DescriptionRecord* record = nullptr;
-    EXPECT_EQ(ddd_GetRecord(1, &model, &companion, 12, 3, 0, &record) == DDD_OK, c.parses)
+    EXPECT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PICTURE, 3, 0, &record) == DDD_OK,
+              c.parses)
         << c.name;
     EXPECT_EQ(record != nullptr, c.parses) << c.name;
     ddd_FreeRecord(&record, -1);
     // Without its bitmap the record still gives its size words.
-    ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 12, 3, 0, &record), DDD_OK) << c.name;
+    ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_PICTURE, 3, 0, &record), DDD_OK)
+        << c.name;
     EXPECT_EQ(static_cast<PictureRecord*>(record)->width, 2);
     EXPECT_EQ(static_cast<PictureRecord*>(record)->dib, nullptr);
     ddd_FreeRecord(&record, -1);
@@ -160,7 +164,9 @@ TEST_F(DddPicturesTest, OptionPicturesCountTheirMaskRows) {
               DDD_OK)
         << c.name;
     DescriptionRecord* record = nullptr;
-    EXPECT_EQ(ddd_GetRecord(1, &model, &companion, 18, 1, 0, &record) == DDD_OK, c.parses)
+    EXPECT_EQ(
+        ddd_GetRecord(1, &model, &companion, DDD_KIND_OPTION_PICTURE, 1, 0, &record) == DDD_OK,
+        c.parses)
         << c.name;
     ddd_FreeRecord(&record, -1);
     ddd_ClosePair(&model, &companion);
@@ -173,7 +179,6 @@ TEST(DddGrayTest, RgbToGray) {
     std::vector<BYTE> rgb;
     WORD width, rows;
     std::vector<BYTE> gray;
-    // clang-format off
   } cases[] = {
       {"equal components keep their value", {200, 200, 200}, 1, 1, {200}},
       {"first component alone", {255, 0, 0}, 1, 1, {84}},
@@ -181,9 +186,12 @@ TEST(DddGrayTest, RgbToGray) {
       {"middle component weighs more", {0, 255, 0}, 1, 1, {85}},
       {"white stays white", {255, 255, 255}, 1, 1, {255}},
       {"mixed", {10, 20, 30}, 1, 1, {20}},
-      {"rows follow each other without padding", {0, 0, 0, 9, 9, 9, 255, 0, 0, 1, 1, 1}, 2, 2, {0, 9, 84, 1}},
+      {"rows follow each other without padding",
+       {0, 0, 0, 9, 9, 9, 255, 0, 0, 1, 1, 1},
+       2,
+       2,
+       {0, 9, 84, 1}},
   };
-  // clang-format on
   for (const auto& c : cases) {
     std::vector<BYTE> gray(c.gray.size() + 1, 0xEE);
     ddd_ConvertRgbToGray(c.rgb.data(), gray.data(), c.width, c.rows);

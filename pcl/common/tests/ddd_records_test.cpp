@@ -1,6 +1,7 @@
 // Records: every kind parsed from one fixture, full and partial reads,
 // format gates, array expansion and damaged records.
 #include "ddd_fixture.h"
+#include "ddmid.h"
 
 #include <cstring>
 
@@ -87,14 +88,15 @@ TEST_F(DddRecordsTest, EveryKindParsesFullAndPartial) {
     }
   }
   DescriptionRecord* record = nullptr;
-  EXPECT_EQ(ddd_GetRecordByIndex(1, &model, &companion, 10, 0, &record), DDD_FAILED);
+  EXPECT_EQ(ddd_GetRecordByIndex(1, &model, &companion, DDD_KIND_PAPER, 0, &record), DDD_FAILED);
 }
 
 TEST_F(DddRecordsTest, FieldsOfTheKinds) {
   ASSERT_EQ(Open(Header(0x1600) + kEveryKind), DDD_OK);
   DescriptionRecord* record = nullptr;
 
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 3, 4097, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PRINTER_SETTING, 4097, 0, &record),
+            DDD_OK);
   auto* setting = static_cast<SettingRecord*>(record);
   EXPECT_EQ(std::u16string(ddd_GetRecordName(record)), u"Tray");
   EXPECT_EQ(setting->optionCount, 2);
@@ -103,7 +105,8 @@ TEST_F(DddRecordsTest, FieldsOfTheKinds) {
   ddd_FreeRecord(&record, -1);
 
   // The setting's second option, with and without its bulky parts.
-  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 3, 4097, 1, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_PRINTER_SETTING, 4097, 1, &record),
+            DDD_OK);
   auto* option = static_cast<OptionRecord*>(record);
   EXPECT_EQ(record->kind, 13);
   EXPECT_EQ(option->conditionRuleCount, 0);
@@ -121,7 +124,7 @@ TEST_F(DddRecordsTest, FieldsOfTheKinds) {
   ddd_FreeRecord(&paper, -1);
   ddd_FreeRecord(&record, -1);
 
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 5, 1, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_SOURCE_TABLE, 1, 0, &record), DDD_OK);
   WORD level = 0;
   EXPECT_EQ(ddd_GetKind5Value(record, 2, &level), DDD_OK);
   EXPECT_EQ(level, 1);
@@ -129,7 +132,7 @@ TEST_F(DddRecordsTest, FieldsOfTheKinds) {
   EXPECT_EQ(ddd_GetKind5PairB(record)->a, 300);
   ddd_FreeRecord(&record, -1);
 
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 7, 1, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_CONDITION_RULE, 1, 0, &record), DDD_OK);
   auto* rule = static_cast<ConstraintRule*>(record);
   EXPECT_EQ(rule->conditionCount, 1);
   EXPECT_EQ(rule->actionCount, 2);
@@ -146,20 +149,20 @@ TEST_F(DddRecordsTest, FieldsOfTheKinds) {
   EXPECT_EQ(bools[2], 1u);
   ddd_FreeRecord(&record, -1);
 
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 12, 3, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PICTURE, 3, 0, &record), DDD_OK);
   EXPECT_EQ(static_cast<PictureRecord*>(record)->dibSize, 44u);
   ddd_FreeRecord(&record, -1);
-  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 12, 3, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_PICTURE, 3, 0, &record), DDD_OK);
   EXPECT_EQ(static_cast<PictureRecord*>(record)->dib, nullptr);
   EXPECT_EQ(static_cast<PictureRecord*>(record)->width, 2);
   ddd_FreeRecord(&record, -1);
 
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 15, 1, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PJL, 1, 0, &record), DDD_OK);
   EXPECT_EQ(ddd_GetPjlCommand(record)[0], u'%');
   EXPECT_EQ(std::u16string(ddd_GetPjlText(record)), u"x");
   ddd_FreeRecord(&record, -1);
 
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 21, 1, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PRESET, 1, 0, &record), DDD_OK);
   WORD count = 0;
   EXPECT_EQ(ddd_GetPresetValueCount(record, &count), DDD_OK);
   EXPECT_EQ(count, 2);
@@ -171,7 +174,7 @@ TEST_F(DddRecordsTest, FieldsOfTheKinds) {
   EXPECT_EQ(std::u16string(*static_cast<const LPCWSTR*>(slot)), u"Stamp");
   ddd_FreeRecord(&record, -1);
 
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 22, 1, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_DEVICE_QUERY, 1, 0, &record), DDD_OK);
   EXPECT_EQ(static_cast<DeviceQueryRecord*>(record)->valueSize, 4);  // type 1 counts as 4
   LPCWSTR text = nullptr;
   EXPECT_EQ(ddd_GetListString(record, 1, &text), DDD_OK);
@@ -259,7 +262,7 @@ TEST_F(DddRecordsTest, FormatGates) {
   ASSERT_EQ(Open(header + "pjl: [{id: 1, command: C, value: V, extra: 7, companion: 1}]\n"),
             DDD_OK);
   DescriptionRecord* record = nullptr;
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 15, 1, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PJL, 1, 0, &record), DDD_OK);
   EXPECT_EQ(record->selector, DDD_FILE_COMPANION);
   EXPECT_EQ(std::u16string(ddd_GetPjlText(record)), u"V");
   WORD word = 0xFFFF;
@@ -273,16 +276,17 @@ TEST_F(DddRecordsTest, DamagedRecordsAreRefused) {
     const char* name;
     std::string source;
     WORD kind;
-    // clang-format off
   } cases[] = {
-      {"missing pair of a paper", "papers: [{id: 1, size: 3}]\n", 10},
+      {"missing pair of a paper", "papers: [{id: 1, size: 3}]\n", DDD_KIND_PAPER},
       {"bitmap with more rows than bytes",
-       "pictures: [{id: 1, format: 1, bitmap: {hex: \"424d000000000000000000000000 28000000 01000000 "
+       "pictures: [{id: 1, format: 1, bitmap: {hex: \"424d000000000000000000000000 28000000 "
+       "01000000 "
        "10000000 0100 1800 00000000 00000000 00000000 00000000 00000000 00000000\"}}]\n",
-       12},
-      {"picture format 3", "pictures: [{id: 1, format: 3, bitmap: {hex: \"424d000000000000000000000000\"}}]\n", 12},
+       DDD_KIND_PICTURE},
+      {"picture format 3",
+       "pictures: [{id: 1, format: 3, bitmap: {hex: \"424d000000000000000000000000\"}}]\n",
+       DDD_KIND_PICTURE},
   };
-  // clang-format on
   for (const auto& c : cases) {
     ASSERT_EQ(Open(Header() + c.source), DDD_OK) << c.name;
     DescriptionRecord* record = nullptr;
@@ -296,7 +300,8 @@ TEST_F(DddRecordsTest, DamagedRecordsAreRefused) {
   out.model[place.offset + 6 + 4 + 2 + 4 + 1] = 0xFF;  // the triple count's high byte
   ASSERT_EQ(Open(Install(out)), DDD_OK);
   DescriptionRecord* record = nullptr;
-  EXPECT_EQ(ddd_GetRecordByIndex(1, &model, &companion, 23, 1, &record), DDD_FAILED);
+  EXPECT_EQ(ddd_GetRecordByIndex(1, &model, &companion, DDD_KIND_TRIPLE_LIST, 1, &record),
+            DDD_FAILED);
 }
 
 // Every record of the M640xe description parses with its bulky parts, and
@@ -348,7 +353,7 @@ TEST_F(DddRecordsTest, TheM640xeRecordsHoldTogether) {
   for (WORD n = 0; n < ddd_GetAttributeCount(&model, 27); ++n) {
     WORD font = static_cast<WORD>(ddd_GetAttributeValue(&model, 27, 2, n));
     DescriptionRecord* record = nullptr;
-    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 11, font, 0, &record), DDD_OK)
+    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_DEVICE_FONT, font, 0, &record), DDD_OK)
         << "cover font " << font;
     const BYTE* metrics = ddd_GetKind11Data(record);
     ASSERT_NE(metrics, nullptr);
@@ -395,7 +400,9 @@ triple_lists:
   ASSERT_EQ(Open(source), DDD_OK);
   for (const auto& c : references) {
     DescriptionRecord* record = nullptr;
-    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 7, c.rule, 0, &record), DDD_OK) << c.name;
+    ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_CONDITION_RULE, c.rule, 0, &record),
+              DDD_OK)
+        << c.name;
     TypedValue& value = static_cast<ConstraintRule*>(record)->condition.value;
     EXPECT_EQ(ddd_ExpandArrayValue(&model, &value), c.expandStatus) << c.name;
     EXPECT_EQ(value.elementCount, c.elements) << c.name;
@@ -403,7 +410,7 @@ triple_lists:
     ddd_FreeRecord(&record, -1);
   }
   DescriptionRecord* record = nullptr;
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 21, 1, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PRESET, 1, 0, &record), DDD_OK);
   ddd_FreeRecord(&record, -1);
   ddd_ClosePair(&model, &companion);
 
@@ -415,12 +422,12 @@ triple_lists:
   const dddc::RecordPlace& preset = PlaceOf(out, 21);
   out.model[preset.offset + 6 + 2 + 4 + 2 + 2 + 1] = 9;  // the value's length
   ASSERT_EQ(Open(Install(out)), DDD_OK);
-  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, 7, 1, 0, &record), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_CONDITION_RULE, 1, 0, &record), DDD_OK);
   TypedValue& value = static_cast<ConstraintRule*>(record)->condition.value;
   EXPECT_EQ(ddd_ExpandArrayValue(&model, &value), DDD_FAILED);
   EXPECT_EQ(value.type, 128);
   ddd_FreeRecord(&record, -1);
-  EXPECT_EQ(ddd_GetRecord(1, &model, &companion, 21, 1, 0, &record), DDD_FAILED);
+  EXPECT_EQ(ddd_GetRecord(1, &model, &companion, DDD_KIND_PRESET, 1, 0, &record), DDD_FAILED);
   EXPECT_EQ(record, nullptr);
 }
 

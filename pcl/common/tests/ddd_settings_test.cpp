@@ -2,6 +2,7 @@
 // position, defaults read from the file with and without the locale's say,
 // and the name, value and picture copies.
 #include "ddd_fixture.h"
+#include "ddmid.h"
 
 #include <cmath>
 #include <cstring>
@@ -107,17 +108,28 @@ TEST_F(DddSettingsTest, MapSettingToRecord) {
     bool hasValue;
     ULONGLONG value;
     WORD kind, id;
-    // clang-format off
   } cases[] = {
-      {1, false, 0, 1, 1},          {259, false, 0, 1, 259},      {274, false, 0, 4, 274},
-      {276, false, 0, 4, 274},      {277, false, 0, 4, 274},      {278, false, 0, 4, 278},
-      {281, false, 0, 4, 278},      {282, false, 0, 4, 282},      {285, true, 9, 4, 282},
-      {286, false, 0, 4, 286},      {8, true, 9, 4, 8},           {4097, false, 0, 3, 4097},
-      {4360, false, 0, 3, 4360},    {4361, false, 0, 4, 4361},    {0x8001, true, 9, 10, 9},
-      {0x8001, false, 0, 10, 0},    {0x8002, true, 0x10003, 5, 3}, {0x8003, true, 2, 6, 2},
-      {0x800B, true, 6, 19, 6},     {0x8004, true, 6, 4, 0x8004},
+      {DDMID_DEVICE_NAME, false, 0, DDD_KIND_HEADER, 1},
+      {DDMID_MODEL_NAME, false, 0, DDD_KIND_HEADER, 259},
+      {DDMID_BRIGHTNESS, false, 0, DDD_KIND_DOCUMENT_SETTING, 274},
+      {276, false, 0, DDD_KIND_DOCUMENT_SETTING, 274},
+      {277, false, 0, DDD_KIND_DOCUMENT_SETTING, 274},
+      {DDMID_SATURATION, false, 0, DDD_KIND_DOCUMENT_SETTING, 278},
+      {281, false, 0, DDD_KIND_DOCUMENT_SETTING, 278},
+      {DDMID_CONTRAST, false, 0, DDD_KIND_DOCUMENT_SETTING, 282},
+      {285, true, 9, DDD_KIND_DOCUMENT_SETTING, 282},
+      {DDMID_COLOR_MATCHING, false, 0, DDD_KIND_DOCUMENT_SETTING, 286},
+      {DDMID_PAPER_SIZE, true, 9, DDD_KIND_DOCUMENT_SETTING, 8},
+      {DDMID_OPTIONAL_TRAY, false, 0, DDD_KIND_PRINTER_SETTING, 4097},
+      {DDMID_LAST_PRINTER_OPTION, false, 0, DDD_KIND_PRINTER_SETTING, 4360},
+      {4361, false, 0, DDD_KIND_DOCUMENT_SETTING, 4361},
+      {0x8001, true, 9, DDD_KIND_PAPER, 9},
+      {0x8001, false, 0, DDD_KIND_PAPER, 0},
+      {0x8002, true, 0x10003, DDD_KIND_SOURCE_TABLE, 3},
+      {0x8003, true, 2, DDD_KIND_BIN_TABLE, 2},
+      {0x800B, true, 6, DDD_KIND_VALUE_INFO, 6},
+      {0x8004, true, 6, DDD_KIND_DOCUMENT_SETTING, 0x8004},
   };
-  // clang-format on
   for (const auto& c : cases) {
     WORD kind = 0, id = 0;
     EXPECT_EQ(ddd_MapSettingToRecord(c.ddmid, c.hasValue ? &c.value : nullptr, &kind, &id), 1);
@@ -136,23 +148,27 @@ TEST_F(DddSettingsTest, FindSettingRecord) {
     WORD status, kind, id;
     const char16_t* recordName;
   } cases[] = {
-      {"setting of a ddmid range", 276, false, 0, DDD_OK, 4, 274, u"Quad"},
-      {"setting itself", 8, false, 0, DDD_OK, 4, 8, u"Paper"},
-      {"option by value", 8, true, 9, DDD_OK, 14, 3, u"A4"},
-      {"no option of that value", 8, true, 8, DDD_NOT_FOUND, 0, 0, nullptr},
-      {"16-bit value", 20, true, 7, DDD_OK, 14, 5, u"Seven"},
-      {"16-bit value with more in its slot", 20, true, 0x10007, DDD_OK, 14, 5, u"Seven"},
-      {"32-bit value", 60, true, 0x10007, DDD_OK, 14, 14, u"Big"},
+      {"setting of a ddmid range", 276, false, 0, DDD_OK, DDD_KIND_DOCUMENT_SETTING, 274, u"Quad"},
+      {"setting itself", DDMID_PAPER_SIZE, false, 0, DDD_OK, DDD_KIND_DOCUMENT_SETTING, 8,
+       u"Paper"},
+      {"option by value", DDMID_PAPER_SIZE, true, 9, DDD_OK, DDD_KIND_DOCUMENT_OPTION, 3, u"A4"},
+      {"no option of that value", DDMID_PAPER_SIZE, true, 8, DDD_NOT_FOUND, 0, 0, nullptr},
+      {"16-bit value", DDMID_PRINT_QUALITY, true, 7, DDD_OK, DDD_KIND_DOCUMENT_OPTION, 5, u"Seven"},
+      {"16-bit value with more in its slot", DDMID_PRINT_QUALITY, true, 0x10007, DDD_OK,
+       DDD_KIND_DOCUMENT_OPTION, 5, u"Seven"},
+      {"32-bit value", 60, true, 0x10007, DDD_OK, DDD_KIND_DOCUMENT_OPTION, 14, u"Big"},
       {"32-bit value differing above 16 bits", 60, true, 7, DDD_NOT_FOUND, 0, 0, nullptr},
-      {"text with its case", 30, true, Slot(u"Auto"), DDD_OK, 14, 7, u"Automatic"},
+      {"text with its case", 30, true, Slot(u"Auto"), DDD_OK, DDD_KIND_DOCUMENT_OPTION, 7,
+       u"Automatic"},
       {"text in another case", 30, true, Slot(u"auto"), DDD_NOT_FOUND, 0, 0, nullptr},
       {"longer text", 30, true, Slot(u"Autom"), DDD_NOT_FOUND, 0, 0, nullptr},
-      {"float", 40, true, Slot(0.5f), DDD_OK, 14, 9, u"Half"},
+      {"float", 40, true, Slot(0.5f), DDD_OK, DDD_KIND_DOCUMENT_OPTION, 9, u"Half"},
       {"NaN never matches", 40, true, Slot(std::nanf("")), DDD_NOT_FOUND, 0, 0, nullptr},
-      {"paper by value", DDD_ID_PAPER, true, 9, DDD_OK, 10, 9, u"A4"},
+      {"paper by value", DDD_ID_PAPER, true, 9, DDD_OK, DDD_KIND_PAPER, 9, u"A4"},
       {"paper without value", DDD_ID_PAPER, false, 0, DDD_NOT_FOUND, 0, 0, nullptr},
-      {"paper source table", DDD_ID_SOURCE_TABLE, true, 3, DDD_OK, 5, 3, u"Tray 1"},
-      {"value information", DDD_ID_VALUE_INFO, true, 6, DDD_OK, 19, 6, nullptr},
+      {"paper source table", DDD_ID_SOURCE_TABLE, true, 3, DDD_OK, DDD_KIND_SOURCE_TABLE, 3,
+       u"Tray 1"},
+      {"value information", DDD_ID_VALUE_INFO, true, 6, DDD_OK, DDD_KIND_VALUE_INFO, 6, nullptr},
       {"unknown setting", 99, false, 0, DDD_NOT_FOUND, 0, 0, nullptr},
   };
   for (const auto& c : cases) {
@@ -180,7 +196,8 @@ TEST_F(DddSettingsTest, FindSettingRecord) {
   // The header DDMIDs hand out the model name as a plain text.
   WORD kind = 77;
   DescriptionRecord* record = nullptr;
-  ASSERT_EQ(ddd_FindSettingRecord(0, &model, &companion, 259, nullptr, &kind, &record), DDD_OK);
+  ASSERT_EQ(ddd_FindSettingRecord(0, &model, &companion, DDMID_MODEL_NAME, nullptr, &kind, &record),
+            DDD_OK);
   EXPECT_EQ(kind, 0);
   EXPECT_EQ(Take(reinterpret_cast<LPWSTR>(record)), u"Test");
 }
@@ -189,15 +206,19 @@ TEST_F(DddSettingsTest, OptionsByPosition) {
   OpenSettings();
   struct {
     WORD ddmid, position, status, kind, id;
-    // clang-format off
   } cases[] = {
-      {8, 1, DDD_OK, 14, 2},       {8, 2, DDD_OK, 14, 3},           {8, 3, DDD_NOT_FOUND, 0, 0},
-      {8, 0, DDD_FAILED, 0, 0},    {4356, 1, DDD_OK, 13, 1},        {DDD_ID_PAPER, 2, DDD_OK, 10, 9},
-      {DDD_ID_PAPER, 3, DDD_NOT_FOUND, 0, 0}, {DDD_ID_SOURCE_TABLE, 1, DDD_OK, 5, 3},
-      {DDD_ID_BIN_TABLE, 1, DDD_NOT_FOUND, 0, 0}, {DDD_ID_VALUE_INFO, 1, DDD_NOT_FOUND, 0, 0},
-      {1, 1, DDD_NOT_FOUND, 0, 0},
+      {DDMID_PAPER_SIZE, 1, DDD_OK, DDD_KIND_DOCUMENT_OPTION, 2},
+      {DDMID_PAPER_SIZE, 2, DDD_OK, DDD_KIND_DOCUMENT_OPTION, 3},
+      {DDMID_PAPER_SIZE, 3, DDD_NOT_FOUND, 0, 0},
+      {DDMID_PAPER_SIZE, 0, DDD_FAILED, 0, 0},
+      {DDMID_REGION_CODE, 1, DDD_OK, DDD_KIND_PRINTER_OPTION, 1},
+      {DDD_ID_PAPER, 2, DDD_OK, DDD_KIND_PAPER, 9},
+      {DDD_ID_PAPER, 3, DDD_NOT_FOUND, 0, 0},
+      {DDD_ID_SOURCE_TABLE, 1, DDD_OK, DDD_KIND_SOURCE_TABLE, 3},
+      {DDD_ID_BIN_TABLE, 1, DDD_NOT_FOUND, 0, 0},
+      {DDD_ID_VALUE_INFO, 1, DDD_NOT_FOUND, 0, 0},
+      {DDMID_DEVICE_NAME, 1, DDD_NOT_FOUND, 0, 0},
   };
-  // clang-format on
   for (const auto& c : cases) {
     WORD kind = 77;
     DescriptionRecord* record = nullptr;
@@ -213,7 +234,8 @@ TEST_F(DddSettingsTest, OptionsByPosition) {
 
   // The same by a setting record already in hand, and at its default.
   DescriptionRecord* setting = nullptr;
-  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 4, 20, 0, &setting), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_DOCUMENT_SETTING, 20, 0, &setting),
+            DDD_OK);
   struct {
     WORD useDefault, position, status, id;
   } held[] = {
@@ -232,14 +254,15 @@ TEST_F(DddSettingsTest, OptionsByPosition) {
     }
   }
   ddd_FreeRecord(&setting, -1);
-  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 4, 8, 0, &setting), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_DOCUMENT_SETTING, 8, 0, &setting),
+            DDD_OK);
   WORD kind = 0;
   DescriptionRecord* option = nullptr;
   ASSERT_EQ(ddd_GetSettingOption(0, 1, &model, &companion, setting, 0, &kind, &option), DDD_OK);
   EXPECT_EQ(std::u16string(ddd_GetRecordName(option)), u"A4");
   ddd_FreeRecord(&option, -1);
   // An option is no setting.
-  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, 14, 1, 0, &option), DDD_OK);
+  ASSERT_EQ(ddd_GetRecord(0, &model, &companion, DDD_KIND_DOCUMENT_OPTION, 1, 0, &option), DDD_OK);
   DescriptionRecord* none = nullptr;
   EXPECT_EQ(ddd_GetSettingOption(0, 1, &model, &companion, option, 0, &kind, &none), DDD_FAILED);
   ULONGLONG nine = 9;
@@ -253,13 +276,16 @@ TEST_F(DddSettingsTest, SettingDefaults) {
   struct {
     WORD ddmid, status, type;
     DWORD value;
-    // clang-format off
   } cases[] = {
-      {8, DDD_OK, 2, 9},            {20, DDD_FAILED, 0, 0},       {50, DDD_FAILED, 0, 0},
-      {4356, DDD_OK, 8, 7},         {99, DDD_NOT_FOUND, 0, 0},    {DDD_ID_PAPER, DDD_FAILED, 0, 0},
-      {1, DDD_FAILED, 0, 0},        {274, DDD_OK, 3, 1},
+      {DDMID_PAPER_SIZE, DDD_OK, 2, 9},
+      {DDMID_PRINT_QUALITY, DDD_FAILED, 0, 0},
+      {50, DDD_FAILED, 0, 0},
+      {DDMID_REGION_CODE, DDD_OK, 8, 7},
+      {99, DDD_NOT_FOUND, 0, 0},
+      {DDD_ID_PAPER, DDD_FAILED, 0, 0},
+      {DDMID_DEVICE_NAME, DDD_FAILED, 0, 0},
+      {DDMID_BRIGHTNESS, DDD_OK, 3, 1},
   };
-  // clang-format on
   for (const auto& c : cases) {
     void* value = reinterpret_cast<void*>(1);
     WORD type = 77;
@@ -322,10 +348,10 @@ TEST_F(DddSettingsTest, DefaultsFollowTheLocale) {
     struct {
       WORD ddmid;
       DWORD adjusted, stored;
-    } settings[] = {{8, WORD(c.paper), 9},
-                    {1824, WORD(c.paper), 9},
-                    {4356, c.regionCode, 7},
-                    {4358, c.regionFlag, 5}};
+    } settings[] = {{DDMID_PAPER_SIZE, WORD(c.paper), 9},
+                    {DDMID_PAPER_SIZE_2, WORD(c.paper), 9},
+                    {DDMID_REGION_CODE, c.regionCode, 7},
+                    {DDMID_REGION_FLAG, c.regionFlag, 5}};
     for (const auto& setting : settings) {
       DWORD bytes = setting.ddmid >= 4356 ? 1 : 2;
       void* value = nullptr;
@@ -353,13 +379,15 @@ TEST_F(DddSettingsTest, NameAndValueCopies) {
     const char16_t* name;
     WORD type;
     DWORD value;
-    // clang-format off
   } cases[] = {
-      {4, 8, DDD_OK, u"Paper", 0, 0},   {10, 9, DDD_OK, u"A4", 3, 9}, {5, 3, DDD_OK, u"Tray 1", 3, 3},
-      {14, 3, DDD_OK, u"A4", 2, 9},     {13, 1, DDD_OK, u"Region", 8, 7},
-      {17, 1, DDD_FAILED, nullptr, 0, 0}, {19, 6, DDD_FAILED, nullptr, 0, 0},
+      {DDD_KIND_DOCUMENT_SETTING, 8, DDD_OK, u"Paper", 0, 0},
+      {DDD_KIND_PAPER, 9, DDD_OK, u"A4", 3, 9},
+      {DDD_KIND_SOURCE_TABLE, 3, DDD_OK, u"Tray 1", 3, 3},
+      {DDD_KIND_DOCUMENT_OPTION, 3, DDD_OK, u"A4", 2, 9},
+      {DDD_KIND_PRINTER_OPTION, 1, DDD_OK, u"Region", 8, 7},
+      {DDD_KIND_PAIR, 1, DDD_FAILED, nullptr, 0, 0},
+      {DDD_KIND_VALUE_INFO, 6, DDD_FAILED, nullptr, 0, 0},
   };
-  // clang-format on
   for (const auto& c : cases) {
     DescriptionRecord* record = nullptr;
     ASSERT_EQ(ddd_GetRecord(0, &model, &companion, c.kind, c.id, 0, &record), DDD_OK) << c.kind;
@@ -398,13 +426,13 @@ TEST_F(DddSettingsTest, NameAndValueCopies) {
     ULONGLONG value;
     WORD status;
     const char16_t* name;
-    // clang-format off
   } names[] = {
-      {8, false, 0, DDD_OK, u"Paper"},       {8, true, 9, DDD_OK, u"A4"},
-      {1, false, 0, DDD_OK, u"Test"},        {DDD_ID_VALUE_INFO, true, 6, DDD_NOT_FOUND, nullptr},
-      {8, true, 8, DDD_NOT_FOUND, nullptr},
+      {DDMID_PAPER_SIZE, false, 0, DDD_OK, u"Paper"},
+      {DDMID_PAPER_SIZE, true, 9, DDD_OK, u"A4"},
+      {DDMID_DEVICE_NAME, false, 0, DDD_OK, u"Test"},
+      {DDD_ID_VALUE_INFO, true, 6, DDD_NOT_FOUND, nullptr},
+      {DDMID_PAPER_SIZE, true, 8, DDD_NOT_FOUND, nullptr},
   };
-  // clang-format on
   for (const auto& c : names) {
     LPWSTR text = nullptr;
     EXPECT_EQ(
@@ -424,12 +452,12 @@ TEST_F(DddSettingsTest, OptionValueRecords) {
     WORD type;
     std::vector<BYTE> picture;
   } cases[] = {
-      {"option with a picture", 8, 2, DDD_OK, u"A4", 2, Bytes(kIcon2)},
-      {"option without picture", 8, 1, DDD_OK, u"Letter", 2, {}},
-      {"the setting itself", 8, 0, DDD_OK, u"Paper", 0, Bytes(kIcon1)},
-      {"past the options", 8, 3, DDD_NOT_FOUND, nullptr, 0, {}},
+      {"option with a picture", DDMID_PAPER_SIZE, 2, DDD_OK, u"A4", 2, Bytes(kIcon2)},
+      {"option without picture", DDMID_PAPER_SIZE, 1, DDD_OK, u"Letter", 2, {}},
+      {"the setting itself", DDMID_PAPER_SIZE, 0, DDD_OK, u"Paper", 0, Bytes(kIcon1)},
+      {"past the options", DDMID_PAPER_SIZE, 3, DDD_NOT_FOUND, nullptr, 0, {}},
       {"a paper by position", DDD_ID_PAPER, 1, DDD_OK, u"Letter", 3, {}},
-      {"the header", 1, 0, DDD_FAILED, nullptr, 0, {}},
+      {"the header", DDMID_DEVICE_NAME, 0, DDD_FAILED, nullptr, 0, {}},
   };
   for (const auto& c : cases) {
     DescriptionRecord* record = nullptr;
@@ -459,8 +487,10 @@ TEST_F(DddSettingsTest, OptionValueRecords) {
     EXPECT_EQ(ddd_FreeRecord(&record, -1), DDD_OK);
   }
   DescriptionRecord* record = nullptr;
-  EXPECT_EQ(ddd_BuildOptionValueRecord(nullptr, &companion, 8, 1, &record), DDD_FAILED);
-  EXPECT_EQ(ddd_BuildOptionValueRecord(&model, &companion, 8, 1, nullptr), DDD_FAILED);
+  EXPECT_EQ(ddd_BuildOptionValueRecord(nullptr, &companion, DDMID_PAPER_SIZE, 1, &record),
+            DDD_FAILED);
+  EXPECT_EQ(ddd_BuildOptionValueRecord(&model, &companion, DDMID_PAPER_SIZE, 1, nullptr),
+            DDD_FAILED);
 }
 
 }  // namespace

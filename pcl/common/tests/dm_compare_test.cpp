@@ -1,5 +1,6 @@
 // Comparing the current settings with a saved set.
 #include "cat_fixture.h"
+#include "ddmid.h"
 
 namespace {
 
@@ -13,14 +14,19 @@ TEST_F(CompareTest, WhatCounts) {
     WORD ddmid;
     LONG value;
     BOOL equal;
-    // clang-format off
   } cases[] = {
-      {"paper length", 9, 1234, TRUE},     {"fields", 6, 0x7, TRUE},      {"TrueType option", 17, 2, TRUE},
-      {"266", 266, 9, TRUE},               {"scale", 11, 50, FALSE},     {"collate", 18, 1, FALSE},
-      {"orientation", 7, 2, FALSE},        {"a flag", 1324, 1, FALSE},   {"extension", 1794, 3, FALSE},
-      {"gated without a stamp", 300, 5, TRUE}, {"job identity", 366, 1, TRUE},
+      {"paper length", DDMID_PAPER_LENGTH, 1234, TRUE},
+      {"fields", DDMID_FIELDS, 0x7, TRUE},
+      {"TrueType option", DDMID_TRUETYPE_OPTION, 2, TRUE},
+      {"266", DDMID_OUTPUT_BIN, 9, TRUE},
+      {"scale", DDMID_SCALE, 50, FALSE},
+      {"collate", DDMID_COLLATE, 1, FALSE},
+      {"orientation", DDMID_ORIENTATION, 2, FALSE},
+      {"a flag", DDMID_APPLICATION_SCALE, 1, FALSE},
+      {"extension", 1794, 3, FALSE},
+      {"gated without a stamp", 300, 5, TRUE},
+      {"job identity", 366, 1, TRUE},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SettingsBuffer changed = settings_;
@@ -29,10 +35,10 @@ TEST_F(CompareTest, WhatCounts) {
     EXPECT_EQ(dm_CompareSettings(&settings_, &changed, &printer_data_), c.equal);
   }
   SettingsBuffer named = settings_;
-  SetText(1, u"Another Printer", &named);
-  SetText(19, u"Letter", &named);
+  SetText(DDMID_DEVICE_NAME, u"Another Printer", &named);
+  SetText(DDMID_FORM_NAME, u"Letter", &named);
   EXPECT_TRUE(dm_CompareSettings(&named, &settings_, &printer_data_));
-  SetText(1829, u"Memo", &named);  // a text that counts
+  SetText(DDMID_SAVE_FOLDER, u"Memo", &named);  // a text that counts
   EXPECT_FALSE(dm_CompareSettings(&named, &settings_, &printer_data_));
 }
 
@@ -41,36 +47,38 @@ TEST_F(CompareTest, StampTextOpensTheGate) {
   SettingsBuffer b = settings_;
   Set(300, 5, &a);
   EXPECT_TRUE(dm_CompareSettings(&a, &b, &printer_data_));
-  SetText(297, u"Draft", &b);
+  SetText(DDMID_STAMP_NAME, u"Draft", &b);
   EXPECT_FALSE(dm_CompareSettings(&a, &b, &printer_data_));
-  SetText(297, u"Draft", &a);
+  SetText(DDMID_STAMP_NAME, u"Draft", &a);
   Set(300, 0, &a);
   EXPECT_TRUE(dm_CompareSettings(&a, &b, &printer_data_));
   const struct {
     WORD ddmid;
     BOOL gated;
-  } ids[] = {{296, FALSE},  {297, TRUE},  {320, TRUE}, {321, FALSE},
-             {1285, FALSE}, {1286, TRUE}, {1288, TRUE}};
+  } ids[] = {{DDMID_POSTER_GRID, FALSE},  {DDMID_STAMP_NAME, TRUE},
+             {DDMID_STAPLE, TRUE},        {DDMID_LAYOUT, FALSE},
+             {DDMID_POSTER_MARKS, FALSE}, {DDMID_MARK_FIRST_PAGE_ONLY, TRUE},
+             {DDMID_STAMP_REPEATED, TRUE}};
   for (const auto& c : ids) EXPECT_EQ(dm_IsTextGatedId(c.ddmid), c.gated) << c.ddmid;
 }
 
 TEST_F(CompareTest, ForcedValues) {
   SettingsBuffer first = settings_;
   SettingsBuffer second = settings_;
-  Set(270, 2, &first);
-  Set(270, 2, &second);
+  Set(DDMID_COLOR_MODE, 2, &first);
+  Set(DDMID_COLOR_MODE, 2, &second);
   EXPECT_TRUE(dm_CompareSettings(&first, &second, &printer_data_));
-  Set(5187, 1, nullptr, &printer_data_);
+  Set(DDMID_USER_SCOPE_OVERRIDE, 1, nullptr, &printer_data_);
   // Compared with the forced value, whatever the saved set holds.
   EXPECT_FALSE(dm_CompareSettings(&first, &second, &printer_data_));
-  Set(270, 1, &first);
-  Set(271, 0x401, &first);
-  Set(345, 1, &first);
-  Set(270, 0, &second);
-  Set(345, 2, &second);
+  Set(DDMID_COLOR_MODE, 1, &first);
+  Set(DDMID_COLOR_PROFILE, 0x401, &first);
+  Set(DDMID_GRAYSCALE, 1, &first);
+  Set(DDMID_COLOR_MODE, 0, &second);
+  Set(DDMID_GRAYSCALE, 2, &second);
   EXPECT_TRUE(dm_CompareSettings(&first, &second, &printer_data_));
   // A PrinterData difference never counts.
-  Set(5187, 0, nullptr, &printer_data_);
+  Set(DDMID_USER_SCOPE_OVERRIDE, 0, nullptr, &printer_data_);
   SettingsBuffer same = settings_;
   PrinterData other = printer_data_;
   Set(5125, 1, nullptr, &other);

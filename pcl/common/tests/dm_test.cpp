@@ -1,4 +1,5 @@
 // Binding to the settings manager and the module paths.
+#include "ddmid.h"
 #include "driver_fixture.h"
 
 #include <cstring>
@@ -94,10 +95,10 @@ TEST_F(DmTest, ReadsThroughTheStoreAndTurnsOffsetsIntoAddresses) {
     WORD type;
   };
   const Case cases[] = {
-      {19, raw_ + 102, 6},
-      {304, raw_ + 588, 9},
-      {1793, raw_ + 1532 + 10, 6},
-      {5121, printer_.bytes + 20, 6},
+      {DDMID_FORM_NAME, raw_ + 102, 6},
+      {DDMID_STAMP_FONT, raw_ + 588, 9},
+      {DDMID_EXTENSION_FORMAT, raw_ + 1532 + 10, 6},
+      {DDMID_OWNER_NAME, printer_.bytes + 20, 6},
   };
   for (const Case& c : cases) {
     WORD type = 0;
@@ -113,7 +114,7 @@ TEST_F(DmTest, ReadsThroughTheStoreAndTurnsOffsetsIntoAddresses) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  ASSERT_EQ(dm_GetValue(273, &settings_, nullptr, &type, &size, &value), 0);
+  ASSERT_EQ(dm_GetValue(DDMID_ADJUST_GROUPS, &settings_, nullptr, &type, &size, &value), 0);
   EXPECT_EQ(value, 0x12345678u);
   EXPECT_EQ(size, 4);
 }
@@ -128,8 +129,8 @@ TEST_F(DmTest, SlotOfAReadWritesBack) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  ASSERT_EQ(dm_GetValue(1793, &source, nullptr, &type, &size, &value), 0);
-  ASSERT_EQ(dm_SetValue(1793, &settings_, nullptr, type, size, &value), 0);
+  ASSERT_EQ(dm_GetValue(DDMID_EXTENSION_FORMAT, &source, nullptr, &type, &size, &value), 0);
+  ASSERT_EQ(dm_SetValue(DDMID_EXTENSION_FORMAT, &settings_, nullptr, type, size, &value), 0);
   EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(raw_ + 1532 + 10)), name);
 }
 
@@ -139,23 +140,25 @@ TEST_F(DmTest, TypedConveniencesCheckTheSize) {
   ASSERT_TRUE(LoadStore());
   const SHORT paper = 9;
   std::memcpy(raw_ + 78, &paper, 2);
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 2), 9u);
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 1), 0u);  // size 2 is not 4
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 7), 0u);
-  EXPECT_EQ(dm_GetValueAs(nullptr, nullptr, 8, 2), 0u);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, 2), 9u);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, 1), 0u);  // size 2 is not 4
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, 7), 0u);
+  EXPECT_EQ(dm_GetValueAs(nullptr, nullptr, DDMID_PAPER_SIZE, 2), 0u);
   const SHORT minusOne = -1;
   std::memcpy(raw_ + 78, &minusOne, 2);
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 2), 65535u);
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 19, 6), reinterpret_cast<ULONGLONG>(raw_ + 102));
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, 2), 65535u);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, DDMID_FORM_NAME, 6),
+            reinterpret_cast<ULONGLONG>(raw_ + 102));
 
-  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, 2, 0xABCD0011), 0);
+  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, 2, 0xABCD0011), 0);
   SHORT written = 0;
   std::memcpy(&written, raw_ + 78, 2);
   EXPECT_EQ(written, 0x0011);
-  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, 4, 5), 0);  // refused size: still 0
-  EXPECT_EQ(dm_SetValueAs(nullptr, nullptr, 8, 2, 5), -1);
+  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, 4, 5),
+            0);  // refused size: still 0
+  EXPECT_EQ(dm_SetValueAs(nullptr, nullptr, DDMID_PAPER_SIZE, 2, 5), -1);
   const LONG before = StoreCalls();
-  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, 6, 5), 0);  // writes nothing
+  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, 6, 5), 0);  // writes nothing
   EXPECT_EQ(StoreCalls(), before);
 }
 
@@ -165,9 +168,9 @@ TEST_F(DmTest, WorksWithTheSettingsManager) {
   LoadHost();
   ASSERT_TRUE(LoadStore());
   settings_.dmPublic.dmPaperSize = 9;
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, VALTYPE_SHORT), 9u);
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, VALTYPE_BOOL), 0u);
-  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, 8, VALTYPE_SHORT, 0x10005), 0);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, VALTYPE_SHORT), 9u);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, VALTYPE_BOOL), 0u);
+  EXPECT_EQ(dm_SetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, VALTYPE_SHORT, 0x10005), 0);
   EXPECT_EQ(settings_.dmPublic.dmPaperSize, 5);
 
   struct Case {
@@ -176,9 +179,9 @@ TEST_F(DmTest, WorksWithTheSettingsManager) {
   };
   // clang-format off
   const Case cases[] = {
-      {19, raw_ + 102},                        // the DEVMODE
+      {DDMID_FORM_NAME, raw_ + 102},                        // the DEVMODE
       {1795, settings_.extension.bytes + 4},   // the SettingsExtension
-      {5121, printer_.bytes + 18},             // the PrinterData block
+      {DDMID_OWNER_NAME, printer_.bytes + 18},             // the PrinterData block
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -197,9 +200,9 @@ TEST_F(DmTest, WorksWithTheSettingsManager) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  ASSERT_EQ(dm_GetValue(5121, &settings_, &source, &type, &size, &value), 0);
+  ASSERT_EQ(dm_GetValue(DDMID_OWNER_NAME, &settings_, &source, &type, &size, &value), 0);
   EXPECT_EQ(size, static_cast<LONG>(sizeof(name)));
-  ASSERT_EQ(dm_SetValue(5121, &settings_, &printer_, type, size, &value), 0);
+  ASSERT_EQ(dm_SetValue(DDMID_OWNER_NAME, &settings_, &printer_, type, size, &value), 0);
   EXPECT_EQ(std::u16string(reinterpret_cast<char16_t*>(printer_.bytes + 18)), name);
 }
 
@@ -218,10 +221,10 @@ TEST_F(DmTest, LoadCountKeepsTheStoreUntilTheLastUnload) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, &value), 16);
+  EXPECT_EQ(dm_GetValue(DDMID_PAPER_SIZE, &settings_, nullptr, &type, &size, &value), 16);
   dm_UnloadStore();  // unbalanced: ignored
   ASSERT_TRUE(LoadStore());
-  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, &value), 0);
+  EXPECT_EQ(dm_GetValue(DDMID_PAPER_SIZE, &settings_, nullptr, &type, &size, &value), 0);
 }
 
 TEST_F(DmTest, MissingStoreAnswers16WithoutCalling) {
@@ -230,9 +233,9 @@ TEST_F(DmTest, MissingStoreAnswers16WithoutCalling) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, &value), 16);
-  EXPECT_EQ(dm_SetValue(8, &settings_, nullptr, 2, 2, &value), 16);
-  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, 8, 2), 0u);
+  EXPECT_EQ(dm_GetValue(DDMID_PAPER_SIZE, &settings_, nullptr, &type, &size, &value), 16);
+  EXPECT_EQ(dm_SetValue(DDMID_PAPER_SIZE, &settings_, nullptr, 2, 2, &value), 16);
+  EXPECT_EQ(dm_GetValueAs(&settings_, nullptr, DDMID_PAPER_SIZE, 2), 0u);
   // The count was raised all the same: a second load reports success.
   EXPECT_TRUE(LoadStore());
 }
@@ -248,12 +251,12 @@ TEST_F(DmTest, MissingExportAnswers16AndIsLookedUpAgain) {
   LoadHost();
   ASSERT_TRUE(LoadStore());
   ULONGLONG value = 9;
-  EXPECT_EQ(dm_SetValue(8, &settings_, nullptr, 2, 2, &value), 16);
-  EXPECT_EQ(dm_SetValue(8, &settings_, nullptr, 2, 2, &value), 16);
+  EXPECT_EQ(dm_SetValue(DDMID_PAPER_SIZE, &settings_, nullptr, 2, 2, &value), 16);
+  EXPECT_EQ(dm_SetValue(DDMID_PAPER_SIZE, &settings_, nullptr, 2, 2, &value), 16);
   const LONG before = StoreCalls();
   WORD type = 0;
   LONG size = 0;
-  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, &value), 0);
+  EXPECT_EQ(dm_GetValue(DDMID_PAPER_SIZE, &settings_, nullptr, &type, &size, &value), 0);
   EXPECT_EQ(StoreCalls(), before + 1);
 }
 
@@ -265,10 +268,10 @@ TEST_F(DmTest, MissingArgumentsAnswer16WithoutCalling) {
   LONG size = 0;
   ULONGLONG value = 0;
   const LONG before = StoreCalls();
-  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, nullptr, &size, &value), 16);
-  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, nullptr, &value), 16);
-  EXPECT_EQ(dm_GetValue(8, &settings_, nullptr, &type, &size, nullptr), 16);
-  EXPECT_EQ(dm_SetValue(8, &settings_, nullptr, 2, 2, nullptr), 16);
+  EXPECT_EQ(dm_GetValue(DDMID_PAPER_SIZE, &settings_, nullptr, nullptr, &size, &value), 16);
+  EXPECT_EQ(dm_GetValue(DDMID_PAPER_SIZE, &settings_, nullptr, &type, nullptr, &value), 16);
+  EXPECT_EQ(dm_GetValue(DDMID_PAPER_SIZE, &settings_, nullptr, &type, &size, nullptr), 16);
+  EXPECT_EQ(dm_SetValue(DDMID_PAPER_SIZE, &settings_, nullptr, 2, 2, nullptr), 16);
   EXPECT_EQ(StoreCalls(), before);
 }
 

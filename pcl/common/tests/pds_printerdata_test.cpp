@@ -6,6 +6,7 @@
 #include "ureg.h"
 
 #include "ddd_db_fixture.h"
+#include "ddmid.h"
 
 #include <platform/control/spool.h>
 
@@ -65,9 +66,9 @@ class PdsPrinterDataTest : public ddb_testing::M640xeStoreTest {
 TEST_F(PdsPrinterDataTest, APrinterWithoutABlockGetsTheModelsDefaults) {
   auto block = std::make_unique<PrinterData>();
   ASSERT_TRUE(pds_LoadPrinterData(printer_, block.get(), db_));
-  EXPECT_EQ(Number(block.get(), 8202), 4472u);
-  EXPECT_EQ(Number(block.get(), 8203), 0x1013u);
-  EXPECT_EQ(Number(block.get(), 8204), 0x5020u);
+  EXPECT_EQ(Number(block.get(), DDMID_PRINTER_DATA_SIZE), 4472u);
+  EXPECT_EQ(Number(block.get(), DDMID_PRINTER_DATA_DRIVER_VERSION), 0x1013u);
+  EXPECT_EQ(Number(block.get(), DDMID_PRINTER_DATA_FORMAT), 0x5020u);
 }
 
 TEST_F(PdsPrinterDataTest, StoredBlocksAreTakenOnlyWhenTheyAreThisDriversAndWhole) {
@@ -86,29 +87,29 @@ TEST_F(PdsPrinterDataTest, StoredBlocksAreTakenOnlyWhenTheyAreThisDriversAndWhol
     std::vector<BYTE> stored(sizeof(PrinterData) + c.extraBytes);
     auto* block = reinterpret_cast<PrinterData*>(stored.data());
     *block = *defaults;
-    SetWord(block, 8203, c.driverVersion);
+    SetWord(block, DDMID_PRINTER_DATA_DRIVER_VERSION, c.driverVersion);
     SetText(block, 5129, u"Printer-wide group");  // a user field: taken from the user's store
     block->bytes[4445] ^= 0x5A;                   // a byte of the settings-lock field, printer-wide
     ASSERT_TRUE(pds_WriteValue(printer_, stored.data(), DWORD(stored.size()), PDS_PRINTER_DATA));
     auto loaded = std::make_unique<PrinterData>();
     ASSERT_TRUE(pds_LoadPrinterData(printer_, loaded.get(), db_));
     EXPECT_EQ(loaded->bytes[4445] == block->bytes[4445], c.kept);
-    EXPECT_EQ(Number(loaded.get(), 8203), 0x1013u);
+    EXPECT_EQ(Number(loaded.get(), DDMID_PRINTER_DATA_DRIVER_VERSION), 0x1013u);
   }
 }
 
 TEST_F(PdsPrinterDataTest, SavingKeepsTheUsersOwnFieldsOutOfPrinterData) {
   auto block = std::make_unique<PrinterData>();
   ASSERT_TRUE(pds_LoadPrinterData(printer_, block.get(), db_));
-  SetText(block.get(), 5150, u"alice");
-  SetText(block.get(), 5185, u"c2VjcmV0");  // a scrambled value of the user's
+  SetText(block.get(), DDMID_ACCOUNT_OWNER_NAME, u"alice");
+  SetText(block.get(), DDMID_ACCOUNT_PASSWORD, u"c2VjcmV0");  // a scrambled value of the user's
   block->bytes[4445] ^= 0x5A;
   const PrinterData before = *block;
   ASSERT_TRUE(pds_SavePrinterData(printer_, block.get(), TRUE));
   EXPECT_EQ(memcmp(&before, block.get(), sizeof before), 0) << "the caller's block is unchanged";
   auto stored = Stored();
-  EXPECT_EQ(Text(stored.get(), 5150), u"User");
-  EXPECT_EQ(Text(stored.get(), 5185), u"");
+  EXPECT_EQ(Text(stored.get(), DDMID_ACCOUNT_OWNER_NAME), u"User");
+  EXPECT_EQ(Text(stored.get(), DDMID_ACCOUNT_PASSWORD), u"");
   EXPECT_EQ(stored->bytes[4445], before.bytes[4445]);
   EXPECT_FALSE(pds_SavePrinterData(printer_, block.get(), FALSE));
 

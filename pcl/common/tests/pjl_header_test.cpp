@@ -1,6 +1,7 @@
 // The PJL job header: settings in, header lines out, for the record forms,
 // the value writers, the conditions and the duplicate rule; every result
 // code; the size bound; what a user's text can and cannot do to the lines.
+#include "ddmid.h"
 #include "pjl_fixture.h"
 
 namespace {
@@ -44,48 +45,54 @@ class PjlHeaderTest : public PjlTest {
 };
 
 TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
-  // clang-format off
   RunTable({
       {"no records: the exit and the comment lines alone", kPlain, "", nullptr, ""},
-      {"a fixed line", kPlain, "  - {id: 1, ddmid: 0, command: \"@PJL ENTER LANGUAGE=\", value: PCLXL}\n", nullptr,
+      {"a fixed line", kPlain,
+       "  - {id: 1, ddmid: 0, command: \"@PJL ENTER LANGUAGE=\", value: PCLXL}\n", nullptr,
        "@PJL ENTER LANGUAGE=PCLXL\n"},
       {"copy count by value", kPlain, "  - {id: 1, ddmid: 12, command: \"@PJL SET QTY=\"}\n",
-       [](PjlTest& t) { t.SetShort(12, 3); }, "@PJL SET QTY=3\n"},
+       [](PjlTest& t) { t.SetShort(DDMID_COPIES, 3); }, "@PJL SET QTY=3\n"},
       {"bool on and off", kPlain,
-       "  - {id: 1, ddmid: 4099, command: \"@PJL SET A=\"}\n  - {id: 2, ddmid: 4123, command: \"@PJL SET B=\"}\n",
-       [](PjlTest& t) { t.SetBool(4099, true); }, "@PJL SET A=ON\n@PJL SET B=OFF\n"},
+       "  - {id: 1, ddmid: 4099, command: \"@PJL SET A=\"}\n  - {id: 2, ddmid: 4123, command: "
+       "\"@PJL SET B=\"}\n",
+       [](PjlTest& t) { t.SetBool(DDMID_HARD_DISK, true); }, "@PJL SET A=ON\n@PJL SET B=OFF\n"},
       {"unsigned 32-bit and byte", kPlain,
-       "  - {id: 1, ddmid: 8205, command: \"@PJL SET V=\"}\n  - {id: 2, ddmid: 446, command: \"@PJL SET W=\"}\n",
+       "  - {id: 1, ddmid: 8205, command: \"@PJL SET V=\"}\n  - {id: 2, ddmid: 446, command: "
+       "\"@PJL SET W=\"}\n",
        [](PjlTest& t) {
-         t.SetDword(8205, 4000000000u);
-         t.SetByte(446, 255);
+         t.SetDword(DDMID_XL_CLASS, 4000000000u);
+         t.SetByte(DDMID_BOOKLET_SETS, 255);
        },
        "@PJL SET V=4000000000\n@PJL SET W=255\n"},
       {"standard paper", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL SET PAPER=\"}\n",
-       [](PjlTest& t) { t.SetWord(410, 9); }, "@PJL SET PAPER=A4\n"},
-      {"user paper fed long edge first", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL SET PAPER=\"}\n",
+       [](PjlTest& t) { t.SetWord(DDMID_SPECIAL_PAPER, 9); }, "@PJL SET PAPER=A4\n"},
+      {"user paper fed long edge first", kPlain,
+       "  - {id: 1, ddmid: 410, command: \"@PJL SET PAPER=\"}\n",
        [](PjlTest& t) {
-         t.SetWord(410, 262);
-         t.SetWord(409, 4);
-         t.SetByte(412, 1);
+         t.SetWord(DDMID_SPECIAL_PAPER, 262);
+         t.SetWord(DDMID_INSERT_SHEET_TRAY, 4);
+         t.SetByte(DDMID_SPECIAL_FEED, 1);
        },
        "@PJL SET PAPER=UNFIXED:298:210\n"},
-      {"user paper fed short edge first", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL SET PAPER=\"}\n",
+      {"user paper fed short edge first", kPlain,
+       "  - {id: 1, ddmid: 410, command: \"@PJL SET PAPER=\"}\n",
        [](PjlTest& t) {
-         t.SetWord(410, 262);
-         t.SetWord(409, 264);
-         t.SetByte(413, 2);
+         t.SetWord(DDMID_SPECIAL_PAPER, 262);
+         t.SetWord(DDMID_INSERT_SHEET_TRAY, 264);
+         t.SetByte(DDMID_SPECIAL_FEED_2, 2);
        },
        "@PJL SET PAPER=UNFIXED:210:298\n"},
-      {"feed edge of the manual tray", kPlain, "  - {id: 1, ddmid: 412, command: \"@PJL SET EDGE=\"}\n",
+      {"feed edge of the manual tray", kPlain,
+       "  - {id: 1, ddmid: 412, command: \"@PJL SET EDGE=\"}\n",
        [](PjlTest& t) {
-         t.SetByte(404, 1);
-         t.SetWord(407, 4);
-         t.SetByte(412, 2);
+         t.SetByte(DDMID_COVER_FROM_SPECIAL_TRAY, 1);
+         t.SetWord(DDMID_COVER_TRAY_2, 4);
+         t.SetByte(DDMID_SPECIAL_FEED, 2);
        },
        "@PJL SET EDGE=SEF\n"},
-      {"feed edge of the other trays", kPlain, "  - {id: 1, ddmid: 412, command: \"@PJL SET EDGE=\"}\n",
-       [](PjlTest& t) { t.SetByte(412, 2); }, "@PJL SET EDGE=LEF\n"},
+      {"feed edge of the other trays", kPlain,
+       "  - {id: 1, ddmid: 412, command: \"@PJL SET EDGE=\"}\n",
+       [](PjlTest& t) { t.SetByte(DDMID_SPECIAL_FEED, 2); }, "@PJL SET EDGE=LEF\n"},
       {"number list sorted without repeats or outsiders", kPlain,
        "  - {id: 1, ddmid: 1834, command: \"@PJL SET PAGES=\"}\n",
        [](PjlTest& t) {
@@ -93,14 +100,15 @@ TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
          for (WORD i = 0; i < 5; ++i) t.SetWord(static_cast<WORD>(1834 + i), values[i]);
        },
        "@PJL SET PAGES=3:5\n"},
-      {"empty number list leaves the record out", kPlain, "  - {id: 1, ddmid: 1834, command: \"@PJL SET PAGES=\"}\n",
-       nullptr, ""},
-      {"box number without leading zeros", kPlain, "  - {id: 1, ddmid: 435, command: \"@PJL SET BOX=\"}\n",
-       [](PjlTest& t) { t.SetText(435, u"0012"); }, "@PJL SET BOX=12\n"},
+      {"empty number list leaves the record out", kPlain,
+       "  - {id: 1, ddmid: 1834, command: \"@PJL SET PAGES=\"}\n", nullptr, ""},
+      {"box number without leading zeros", kPlain,
+       "  - {id: 1, ddmid: 435, command: \"@PJL SET BOX=\"}\n",
+       [](PjlTest& t) { t.SetText(DDMID_DELAY_TEXT, u"0012"); }, "@PJL SET BOX=12\n"},
       {"box number of zeros", kPlain, "  - {id: 1, ddmid: 435, command: \"@PJL SET BOX=\"}\n",
-       [](PjlTest& t) { t.SetText(435, u"000"); }, "@PJL SET BOX=\n"},
-      {"short document name", kPlain, "  - {id: 1, ddmid: 0x9026, command: \"@PJL SET DOC=\"}\n", nullptr,
-       "@PJL SET DOC=Report\n"},
+       [](PjlTest& t) { t.SetText(DDMID_DELAY_TEXT, u"000"); }, "@PJL SET BOX=\n"},
+      {"short document name", kPlain, "  - {id: 1, ddmid: 0x9026, command: \"@PJL SET DOC=\"}\n",
+       nullptr, "@PJL SET DOC=Report\n"},
       {"document name past 12 bytes without long names", kPlain,
        "  - {id: 1, ddmid: 0x9026, command: \"@PJL SET DOC=\"}\n",
        [](PjlTest& t) { t.context_.documentName = u"Thirteen char"; }, ""},
@@ -109,38 +117,43 @@ TEST_F(PjlHeaderTest, ValuesByTypeAndByWriter) {
        [](PjlTest& t) { t.context_.documentName = u"Quarterly report of the northern region"; },
        "@PJL SET DOC=Quarterly report of the \n"},
       {"document name rule 0 writes the text setting", kPlain,
-       "  - {id: 1, ddmid: 1831, command: \"@PJL SET NAME=\"}\n", [](PjlTest& t) { t.SetText(1831, u"Plan"); },
-       "@PJL SET NAME=Plan\n"},
-      {"document name rule 1 writes the document", kPlain, "  - {id: 1, ddmid: 1831, command: \"@PJL SET NAME=\"}\n",
-       [](PjlTest& t) { t.SetByte(335, 1); }, "@PJL SET NAME=Report\n"},
+       "  - {id: 1, ddmid: 1831, command: \"@PJL SET NAME=\"}\n",
+       [](PjlTest& t) { t.SetText(DDMID_JOB_NAME, u"Plan"); }, "@PJL SET NAME=Plan\n"},
+      {"document name rule 1 writes the document", kPlain,
+       "  - {id: 1, ddmid: 1831, command: \"@PJL SET NAME=\"}\n",
+       [](PjlTest& t) { t.SetByte(DDMID_JOB_NAME_SOURCE, 1); }, "@PJL SET NAME=Report\n"},
       {"ticket when present", kPlain, "  - {id: 1, ddmid: 8201, command: \"@PJL SET TICKET=\"}\n",
        [](PjlTest& t) {
          t.context_.ticketPresent = 1;
          std::memcpy(t.context_.ticketText, "T-1", 4);
        },
        "@PJL SET TICKET=T-1\n"},
-      {"no ticket", kPlain, "  - {id: 1, ddmid: 8201, command: \"@PJL SET TICKET=\"}\n", nullptr, ""},
-      {"delay time later today", kPlain, "  - {id: 1, ddmid: 0x8010, command: \"@PJL SET HOLD=\"}\n",
+      {"no ticket", kPlain, "  - {id: 1, ddmid: 8201, command: \"@PJL SET TICKET=\"}\n", nullptr,
+       ""},
+      {"delay time later today", kPlain,
+       "  - {id: 1, ddmid: 0x8010, command: \"@PJL SET HOLD=\"}\n",
        [](PjlTest& t) {
-         t.SetByte(451, 14);
-         t.SetByte(452, 7);
+         t.SetByte(DDMID_DELAY_HOUR, 14);
+         t.SetByte(DDMID_DELAY_MINUTE, 7);
        },
        "@PJL SET HOLD=2026:03:05:14:07\n"},
-      {"delay time passed moves to tomorrow", kPlain, "  - {id: 1, ddmid: 0x8010, command: \"@PJL SET HOLD=\"}\n",
+      {"delay time passed moves to tomorrow", kPlain,
+       "  - {id: 1, ddmid: 0x8010, command: \"@PJL SET HOLD=\"}\n",
        [](PjlTest& t) {
-         t.SetByte(451, 9);
-         t.SetByte(452, 30);
+         t.SetByte(DDMID_DELAY_HOUR, 9);
+         t.SetByte(DDMID_DELAY_MINUTE, 30);
        },
        "@PJL SET HOLD=2026:03:06:09:30\n"},
       {"JOBATTR form with a value text", kJobAttr,
        "  - {id: 1, ddmid: 410, command: \"@PJL SET JOBATTR=\", value: \"@PAPR=\"}\n",
-       [](PjlTest& t) { t.SetWord(410, 9); }, "@PJL SET JOBATTR=\"@PAPR=A4\"\n"},
-      {"JOBATTR form quotes a text setting", kJobAttr, "  - {id: 1, ddmid: 5121, command: \"@PJL SET OWNER=\"}\n",
-       [](PjlTest& t) { t.SetText(5121, u"bob"); }, "@PJL SET OWNER=\"bob\"\n"},
+       [](PjlTest& t) { t.SetWord(DDMID_SPECIAL_PAPER, 9); }, "@PJL SET JOBATTR=\"@PAPR=A4\"\n"},
+      {"JOBATTR form quotes a text setting", kJobAttr,
+       "  - {id: 1, ddmid: 5121, command: \"@PJL SET OWNER=\"}\n",
+       [](PjlTest& t) { t.SetText(DDMID_OWNER_NAME, u"bob"); }, "@PJL SET OWNER=\"bob\"\n"},
       {"JOBATTR record whose value is left out is left out whole", kJobAttr,
-       "  - {id: 1, ddmid: 8201, command: \"@PJL SET JOBATTR=\", value: \"@TCKT=\"}\n", nullptr, ""},
+       "  - {id: 1, ddmid: 8201, command: \"@PJL SET JOBATTR=\", value: \"@TCKT=\"}\n", nullptr,
+       ""},
   });
-  // clang-format on
 }
 
 TEST_F(PjlHeaderTest, OnceStringIsWrittenOnceAndCleared) {
@@ -149,8 +162,9 @@ TEST_F(PjlHeaderTest, OnceStringIsWrittenOnceAndCleared) {
   LONG size = 0;
   WORD type = 0;
   ULONGLONG slot = 0;
-  ASSERT_EQ(dm_GetValue(329, settings_.get(), printerData_.get(), &type, &size, &slot),
-            DMA_STATUS_OK);
+  ASSERT_EQ(
+      dm_GetValue(DDMID_ONCE_STRING, settings_.get(), printerData_.get(), &type, &size, &slot),
+      DMA_STATUS_OK);
   std::memcpy(reinterpret_cast<char*>(static_cast<ULONG_PTR>(slot)), "hello", 6);
   EXPECT_EQ(Records(Compose()), "@PJL SET ONCE=hello\n");
   EXPECT_EQ(Records(Compose()), "");
@@ -171,39 +185,40 @@ TEST_F(PjlHeaderTest, ConditionsAndAlternatives) {
       "     conditions: [{number: 1, op: 1, ddmid: 410, value: {word: 9}, link: 2},\n"
       "                  {number: 2, op: 5, ddmid: 410, value: {word: 100}, link: 3},\n"
       "                  {number: 3, op: 2, ddmid: 4123, value: {bool: true}, link: 0}]}\n";
-  // clang-format off
   RunTable({
-      {"first alternative holds", kPlain, duplex.c_str(), [](PjlTest& t) { t.SetBool(4099, true); },
-       "@PJL SET DUPLEX=ON\n"},
-      {"second alternative when the first fails", kPlain, duplex.c_str(), nullptr, "@PJL SET DUPLEX=OFF\n"},
+      {"first alternative holds", kPlain, duplex.c_str(),
+       [](PjlTest& t) { t.SetBool(DDMID_HARD_DISK, true); }, "@PJL SET DUPLEX=ON\n"},
+      {"second alternative when the first fails", kPlain, duplex.c_str(), nullptr,
+       "@PJL SET DUPLEX=OFF\n"},
       {"another record between: both written", kPlain, (duplex + between + again).c_str(),
-       [](PjlTest& t) { t.SetBool(4099, true); }, "@PJL SET DUPLEX=ON\n@PJL SET X=1\n@PJL SET DUPLEX=AGAIN\n"},
+       [](PjlTest& t) { t.SetBool(DDMID_HARD_DISK, true); },
+       "@PJL SET DUPLEX=ON\n@PJL SET X=1\n@PJL SET DUPLEX=AGAIN\n"},
       {"first OR member holds", kPlain, blocks.c_str(),
        [](PjlTest& t) {
-         t.SetWord(410, 9);
-         t.SetBool(4123, true);
+         t.SetWord(DDMID_SPECIAL_PAPER, 9);
+         t.SetBool(DDMID_RAM_DISK, true);
        },
        "@PJL SET OR=YES\n"},
       {"last OR member holds", kPlain, blocks.c_str(),
        [](PjlTest& t) {
-         t.SetWord(410, 500);
-         t.SetBool(4123, true);
+         t.SetWord(DDMID_SPECIAL_PAPER, 500);
+         t.SetBool(DDMID_RAM_DISK, true);
        },
        "@PJL SET OR=YES\n"},
       {"both blocks fail", kPlain, blocks.c_str(),
        [](PjlTest& t) {
-         t.SetWord(410, 50);
-         t.SetBool(4123, true);
+         t.SetWord(DDMID_SPECIAL_PAPER, 50);
+         t.SetBool(DDMID_RAM_DISK, true);
        },
        ""},
-      {"the first block fails, the second holds", kPlain, blocks.c_str(), [](PjlTest& t) { t.SetWord(410, 50); },
-       "@PJL SET OR=YES\n"},
+      {"the first block fails, the second holds", kPlain, blocks.c_str(),
+       [](PjlTest& t) { t.SetWord(DDMID_SPECIAL_PAPER, 50); }, "@PJL SET OR=YES\n"},
       {"JOBATTR records of a setting compare their whole value text", kJobAttr,
        "  - {id: 1, ddmid: 410, command: \"@PJL SET JOBATTR=\", value: \"@PAPR=\"}\n"
        "  - {id: 2, ddmid: 411, command: \"@PJL SET JOBATTR=\", value: \"PAPR=\"}\n",
        [](PjlTest& t) {
-         t.SetWord(410, 9);
-         t.SetWord(411, 11);
+         t.SetWord(DDMID_SPECIAL_PAPER, 9);
+         t.SetWord(DDMID_SPECIAL_PAPER_2, 11);
        },
        "@PJL SET JOBATTR=\"@PAPR=A4\"\n@PJL SET JOBATTR=\"PAPR=A5\"\n"},
       {"fixed JOBATTR attributes compare their key", kJobAttr,
@@ -212,7 +227,6 @@ TEST_F(PjlHeaderTest, ConditionsAndAlternatives) {
        "  - {id: 3, ddmid: 0, command: \"@PJL SET JOBATTR=\", value: \"@L=3\"}\n",
        nullptr, "@PJL SET JOBATTR=\"@K=1\"\n@PJL SET JOBATTR=@L=3\n"},
   });
-  // clang-format on
 }
 
 TEST_F(PjlHeaderTest, SuppressedRecordsKeepOnlyFlaggedOnes) {
@@ -221,22 +235,20 @@ TEST_F(PjlHeaderTest, SuppressedRecordsKeepOnlyFlaggedOnes) {
       "  - {id: 2, ddmid: 0, command: \"@PJL SET A=\", value: \"2\", extra: 1}\n"
       "  - {id: 3, ddmid: 0, command: \"@PJL SET B=\", value: \"3\", extra: 1}\n"
       "  - {id: 4, ddmid: 0, command: \"@PJL SET C=\", value: \"4\"}\n";
-  // clang-format off
   RunTable({
       {"without suppression the first of each command", kPlain, records.c_str(), nullptr,
        "@PJL SET A=1\n@PJL SET B=3\n@PJL SET C=4\n"},
-      {"with setting 336 only flagged records, not after a suppressed twin", kPlain, records.c_str(),
-       [](PjlTest& t) { t.SetByte(336, 1); }, "@PJL SET B=3\n"},
+      {"with setting 336 only flagged records, not after a suppressed twin", kPlain,
+       records.c_str(), [](PjlTest& t) { t.SetByte(DDMID_STORE_IN_PRINTER, 1); }, "@PJL SET B=3\n"},
   });
-  // clang-format on
 }
 
 TEST_F(PjlHeaderTest, PageCountAttribute) {
   const std::string placeholder = "  - {id: 1, ddmid: 0, command: \"%JOBATTRS\", value: \"x\"}\n";
   auto booklet = [](PjlTest& t) {
-    t.SetWord(321, 2);
-    t.SetByte(446, 1);
-    t.SetBool(1328, true);
+    t.SetWord(DDMID_LAYOUT, 2);
+    t.SetByte(DDMID_BOOKLET_SETS, 1);
+    t.SetBool(DDMID_BOOKLET_HEADER_LAST, true);
   };
   struct {
     const char* name;
@@ -244,14 +256,15 @@ TEST_F(PjlHeaderTest, PageCountAttribute) {
     WORD pageCount;
     std::string line;
     bool padded;
-    // clang-format off
   } cases[] = {
-      {"JOBATTR padding", "pjl_header_size: 4096, model_flags: 0x4040000", 0, std::string(38, ' '), true},
-      {"JOBATTR count", "pjl_header_size: 4096, model_flags: 0x4040000", 12, "@PJL SET JOBATTR=\"@BKTP=12\"", false},
-      {"plain padding", "pjl_header_size: 4096, model_flags: 0x4000000", 0, std::string(20, ' '), true},
+      {"JOBATTR padding", "pjl_header_size: 4096, model_flags: 0x4040000", 0, std::string(38, ' '),
+       true},
+      {"JOBATTR count", "pjl_header_size: 4096, model_flags: 0x4040000", 12,
+       "@PJL SET JOBATTR=\"@BKTP=12\"", false},
+      {"plain padding", "pjl_header_size: 4096, model_flags: 0x4000000", 0, std::string(20, ' '),
+       true},
       {"plain count", "pjl_header_size: 4096, model_flags: 0x4000000", 7, "@BKTP=7", false},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Describe(c.attributes, placeholder);
@@ -357,8 +370,8 @@ TEST_F(PjlHeaderTest, UserTextsCannotAddLines) {
     SCOPED_TRACE(c.name);
     Describe(kJobAttr, records);
     context_.documentName = c.text.c_str();
-    SetText(1831, c.text.substr(0, 24));
-    SetText(5121, c.text.substr(0, 32));
+    SetText(DDMID_JOB_NAME, c.text.substr(0, 24));
+    SetText(DDMID_OWNER_NAME, c.text.substr(0, 32));
     const Composed composed = Compose();
     ASSERT_GE(composed.status, 0);
     const std::vector<std::string> lines = Lines(composed.text);
@@ -414,20 +427,21 @@ TEST_F(PjlHeaderTest, SizeBound) {
     const char* name;
     const char* attributes;
     INT bound;
-    // clang-format off
   } cases[] = {
       {"plain", "pjl_header_size: 100", 100 + 989 + 47},
       {"JOBATTR", "pjl_header_size: 100, model_flags: 0x40000", 100 + 989 + 20 + 66},
-      {"plain with every attribute", "pjl_header_size: 100, model_flags: 0x420000C", 100 + 989 + 47 + 23 + 18 + 28 + 47},
+      {"plain with every attribute", "pjl_header_size: 100, model_flags: 0x420000C",
+       100 + 989 + 47 + 23 + 18 + 28 + 47},
       {"JOBATTR with every attribute", "pjl_header_size: 100, model_flags: 0x424000C",
        100 + 989 + 20 + 66 + 41 + 37 + 47 + 66},
-      {"fax model", "pjl_header_size: 100, fax_capability: 1, fax_line_count: 5, fax_line_length: 40",
+      {"fax model",
+       "pjl_header_size: 100, fax_capability: 1, fax_line_count: 5, fax_line_length: 40",
        100 + 989 + 47 + 200 + 21},
       {"no allowance", "pjl_header_size: 0", PJL_E_SIZE},
       {"negative allowance", "pjl_header_size: 0xFFFFFFFF", PJL_E_SIZE},
-      {"fax model without a line length", "pjl_header_size: 100, fax_capability: 1, fax_line_count: 5", PJL_E_SIZE},
+      {"fax model without a line length",
+       "pjl_header_size: 100, fax_capability: 1, fax_line_count: 5", PJL_E_SIZE},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Describe(c.attributes, "");
@@ -442,47 +456,53 @@ TEST_F(PjlHeaderTest, EveryResultCode) {
     std::string records;
     std::function<void(PjlTest&)> setup;
     INT status;
-    // clang-format off
   } cases[] = {
       {"record without command", kPlain, "  - {id: 1, ddmid: 12}\n", nullptr, PJL_E_NO_COMMAND},
       {"fixed line without value", kPlain, "  - {id: 1, ddmid: 0, command: \"@PJL X=\"}\n", nullptr,
        PJL_E_NO_VALUE_TEXT},
       {"unknown operator", kPlain,
-       "  - {id: 1, ddmid: 0, command: C, value: V, conditions: [{number: 1, op: 9, ddmid: 410, value: {word: 1}, "
+       "  - {id: 1, ddmid: 0, command: C, value: V, conditions: [{number: 1, op: 9, ddmid: 410, "
+       "value: {word: 1}, "
        "link: 0}]}\n",
        nullptr, PJL_E_OPERATOR},
       {"condition on a font record", kPlain,
-       "  - {id: 1, ddmid: 0, command: C, value: V, conditions: [{number: 1, op: 1, ddmid: 304, value: {logfont: "
+       "  - {id: 1, ddmid: 0, command: C, value: V, conditions: [{number: 1, op: 1, ddmid: 304, "
+       "value: {logfont: "
        "{hex: \"00\"}}, link: 0}]}\n",
        nullptr, PJL_E_VALUE_TYPE},
       {"bool compared by size", kPlain,
-       "  - {id: 1, ddmid: 0, command: C, value: V, conditions: [{number: 1, op: 3, ddmid: 4099, value: {bool: "
+       "  - {id: 1, ddmid: 0, command: C, value: V, conditions: [{number: 1, op: 3, ddmid: 4099, "
+       "value: {bool: "
        "true}, link: 0}]}\n",
        nullptr, PJL_E_TEXT_OPERATOR},
-      {"setting without a row", kPlain, "  - {id: 1, ddmid: 289, command: \"@PJL X=\"}\n", nullptr, PJL_E_SETTING},
-      {"font record as a value", kPlain, "  - {id: 1, ddmid: 304, command: \"@PJL X=\"}\n", nullptr, PJL_E_WRITER},
-      {"DDMID outside every range", kPlain, "  - {id: 1, ddmid: 0x7000, command: \"@PJL X=\"}\n", nullptr,
-       PJL_E_RANGE},
+      {"setting without a row", kPlain, "  - {id: 1, ddmid: 289, command: \"@PJL X=\"}\n", nullptr,
+       PJL_E_SETTING},
+      {"font record as a value", kPlain, "  - {id: 1, ddmid: 304, command: \"@PJL X=\"}\n", nullptr,
+       PJL_E_WRITER},
+      {"DDMID outside every range", kPlain, "  - {id: 1, ddmid: 0x7000, command: \"@PJL X=\"}\n",
+       nullptr, PJL_E_RANGE},
       {"condition of another type", kPlain,
-       "  - {id: 1, ddmid: 0, command: C, value: V, conditions: [{number: 1, op: 1, ddmid: 4099, value: {word: 1}, "
+       "  - {id: 1, ddmid: 0, command: C, value: V, conditions: [{number: 1, op: 1, ddmid: 4099, "
+       "value: {word: 1}, "
        "link: 0}]}\n",
        nullptr, PJL_E_TYPE_MISMATCH},
-      {"JOBATTR key without =", kJobAttr, "  - {id: 1, ddmid: 0, command: \"@PJL SET JOBATTR=\", value: \"@KEY\"}\n",
-       nullptr, PJL_E_JOBATTR_KEY},
-      {"job-string library missing", kPlain, "  - {id: 1, ddmid: 0, command: \"%ATTRS\", value: x}\n",
+      {"JOBATTR key without =", kJobAttr,
+       "  - {id: 1, ddmid: 0, command: \"@PJL SET JOBATTR=\", value: \"@KEY\"}\n", nullptr,
+       PJL_E_JOBATTR_KEY},
+      {"job-string library missing", kPlain,
+       "  - {id: 1, ddmid: 0, command: \"%ATTRS\", value: x}\n",
        [](PjlTest& t) { t.context_.writeJobAttributes = 1; }, PJL_E_LIBRARY},
       {"unknown paper code", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL X=\"}\n",
-       [](PjlTest& t) { t.SetWord(410, 4242); }, PJL_E_MODEL},
+       [](PjlTest& t) { t.SetWord(DDMID_SPECIAL_PAPER, 4242); }, PJL_E_MODEL},
       {"user paper without its form", kPlain, "  - {id: 1, ddmid: 410, command: \"@PJL X=\"}\n",
        [](PjlTest& t) {
-         t.SetWord(410, 263);
-         t.SetWord(409, 4);
+         t.SetWord(DDMID_SPECIAL_PAPER, 263);
+         t.SetWord(DDMID_INSERT_SHEET_TRAY, 4);
        },
        PJL_E_MODEL},
       {"document name rule 2", kPlain, "  - {id: 1, ddmid: 1831, command: \"@PJL X=\"}\n",
-       [](PjlTest& t) { t.SetByte(335, 2); }, PJL_E_NAME_RULE},
+       [](PjlTest& t) { t.SetByte(DDMID_JOB_NAME_SOURCE, 2); }, PJL_E_NAME_RULE},
   };
-  // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::memset(settings_.get(), 0, sizeof(SettingsBuffer));

@@ -2,7 +2,10 @@
 // Ghostscript's pxlcolor device, read back by the job reader. The job must
 // parse without a problem, keep the header's lines, and have the body's
 // page count.
+#include "ddmid.h"
 #include "pjl_fixture.h"
+#include "host_tools.h"
+#include "test_data.h"
 
 #include <pxl_reader.h>
 
@@ -18,11 +21,6 @@ using pjl_testing::PjlTest;
 
 constexpr int kPages = 3;
 
-std::vector<std::uint8_t> ReadAll(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The body of a job of kPages pages, made by Ghostscript.
 std::vector<std::uint8_t> GhostscriptBody(const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
@@ -31,10 +29,10 @@ std::vector<std::uint8_t> GhostscriptBody(const std::filesystem::path& folder) {
   std::ofstream(ps) << "%!PS\n/Helvetica findfont 24 scalefont setfont\n"
                     << "1 1 " << kPages
                     << " { 72 700 moveto (Page ) show 3 string cvs show showpage } for\n";
-  const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor -sOutputFile='" +
-                              pxl.string() + "' '" + ps.string() + "' >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return ReadAll(pxl);
+  EXPECT_EQ(
+      vorn::testing::RunPostScript(vorn::testing::FindPostScriptInterpreter(), "pxlcolor", ps, pxl),
+      0);
+  return vorn::testing::ReadFileBytes(pxl);
 }
 
 int CountPages(const pxl::Job& job) {
@@ -69,11 +67,11 @@ TEST_F(PjlJobTest, HeaderAndTrailerAroundAGhostscriptBody) {
            "  - {id: 3, ddmid: 8193, command: \"@PJL SET JOBATTR=\", value: \"@USER=\"}\n"
            "  - {id: 4, ddmid: 1831, command: \"@PJL SET JOBATTR=\", value: \"@JOBN=\"}\n"
            "  - {id: 5, ddmid: 0, command: \"%ATTRS\", value: x}\n");
-  SetShort(12, 1);
-  SetByte(335, 1);
-  SetWord(321, 2);
-  SetByte(446, 1);
-  SetBool(1328, true);
+  SetShort(DDMID_COPIES, 1);
+  SetByte(DDMID_JOB_NAME_SOURCE, 1);
+  SetWord(DDMID_LAYOUT, 2);
+  SetByte(DDMID_BOOKLET_SETS, 1);
+  SetBool(DDMID_BOOKLET_HEADER_LAST, true);
   // A name that would add a line and a quote that would end an attribute.
   context_.documentName = u"Q3\n@PJL SET QTY=99\n\"";
   const INT bound = pjl_GetHeaderMaxSize(&model, &companion);
@@ -118,10 +116,10 @@ TEST_F(PjlJobTest, M640xeHeaderAroundAGhostscriptBody) {
   ASSERT_EQ(OpenM640xe(), DDD_OK);
   InstallLibrary();
   context_.writeJobAttributes = 1;
-  SetShort(12, 2);
-  SetShort(18, 1);
-  SetShort(8, 9);
-  SetByte(335, 1);
+  SetShort(DDMID_COPIES, 2);
+  SetShort(DDMID_COLLATE, 1);
+  SetShort(DDMID_PAPER_SIZE, 9);
+  SetByte(DDMID_JOB_NAME_SOURCE, 1);
   const INT bound = pjl_GetHeaderMaxSize(&model, &companion);
   ASSERT_GT(bound, 0);
   std::vector<char> header(static_cast<size_t>(bound));

@@ -2,6 +2,7 @@
 // passes to each of its functions (the library records its calls), the
 // lines it writes, and the answers when the library or a function is
 // missing or fails.
+#include "ddmid.h"
 #include "pjl_fixture.h"
 
 namespace {
@@ -35,37 +36,39 @@ TEST_F(PjlJobAttrTest, CallsAndLines) {
        "@JOWN=3,0,11,alice@VORN-PC\n"},
       {"owner from the settings, JOBATTR form", "0x40000",
        [](PjlTest& t) {
-         t.SetWord(5127, 1);
-         t.SetText(5121, u"bob");
-         t.SetWord(295, 4);
-         t.SetWord(265, 7);
+         t.SetWord(DDMID_OWNER_SOURCE, 1);
+         t.SetText(DDMID_OWNER_NAME, u"bob");
+         t.SetWord(DDMID_PAGES_PER_SHEET, 4);
+         t.SetWord(DDMID_PAPER_SOURCE, 7);
        },
        "OwnerFromInput(3,bob,4,0,47)\n", "@PJL SET JOBATTR=\"@JOWN=3,4,0,bob\"\n"},
-      {"owner kind 2 writes no line", "0", [](PjlTest& t) { t.SetWord(5127, 2); }, "", ""},
+      {"owner kind 2 writes no line", "0", [](PjlTest& t) { t.SetWord(DDMID_OWNER_SOURCE, 2); }, "",
+       ""},
       {"every attribute", "0x20000C",
        [](PjlTest& t) {
-         t.SetWord(321, 2);  // booklet: n-up code 1
+         t.SetWord(DDMID_LAYOUT, 2);  // booklet: n-up code 1
        },
        "Nup(1,18)\nHostAddress(28)\nOwnerFromUserHost(5,0,0,47)\nHostName(32,47,null)\n",
        "@NUPC=1\n@HADR=127.0.0.1\n@JOWN=5,0,0,alice@VORN-PC\n@HNAM=VORN-PC\n"},
       {"poster grid", "0x4",
        [](PjlTest& t) {
-         t.SetWord(321, 1);
-         t.SetWord(296, 0x303);
+         t.SetWord(DDMID_LAYOUT, 1);
+         t.SetWord(DDMID_POSTER_GRID, 0x303);
        },
        "Nup(10,18)\nOwnerFromUserHost(1,0,0,47)\n", "@NUPC=10\n@JOWN=1,0,0,alice@VORN-PC\n"},
-      {"n-up value not in the table: an empty line", "0x4", [](PjlTest& t) { t.SetWord(295, 3); },
-       "OwnerFromUserHost(1,0,0,47)\n", "\n@JOWN=1,0,0,alice@VORN-PC\n"},
+      {"n-up value not in the table: an empty line", "0x4",
+       [](PjlTest& t) { t.SetWord(DDMID_PAGES_PER_SHEET, 3); }, "OwnerFromUserHost(1,0,0,47)\n",
+       "\n@JOWN=1,0,0,alice@VORN-PC\n"},
       {"prompted owner under the print-time rules", "0x2000000",
        [](PjlTest& t) {
-         t.SetByte(5164, 1);
-         t.SetText(5174, u"line\nbreak\"");
+         t.SetByte(DDMID_OWNER_PROMPT, 1);
+         t.SetText(DDMID_PROMPTED_OWNER, u"line\nbreak\"");
        },
        "OwnerFromInput(3,line\nbreak\",0,11,47)\n", "@JOWN=3,0,11,line break\"\n"},
       {"manual tray paper class", "0",
        [](PjlTest& t) {
-         t.SetWord(265, 4);
-         t.SetWord(388, 3);
+         t.SetWord(DDMID_PAPER_SOURCE, 4);
+         t.SetWord(DDMID_BYPASS_PAPER_TYPE, 3);
        },
        "OwnerFromUserHost(3,0,9,47)\n", "@JOWN=3,0,9,alice@VORN-PC\n"},
   };
@@ -87,8 +90,8 @@ TEST_F(PjlJobAttrTest, CallsAndLines) {
 TEST_F(PjlJobAttrTest, QuotedLibraryTextStaysInItsQuotes) {
   InstallLibrary();
   Describe(Attributes("0x2040000"), kPlaceholder);
-  SetByte(5164, 1);
-  SetText(5174, u"a\"\n@PJL SET QTY=9");
+  SetByte(DDMID_OWNER_PROMPT, 1);
+  SetText(DDMID_PROMPTED_OWNER, u"a\"\n@PJL SET QTY=9");
   const Composed composed = Compose();
   ASSERT_GE(composed.status, 0);
   EXPECT_EQ(Records(composed), "@PJL SET JOBATTR=\"@JOWN=3,0,11,a' @PJL SET QTY=9\"\n");
@@ -143,7 +146,7 @@ TEST_F(PjlJobAttrTest, FailingHostAddressIsLeftOutSilently) {
   InstallLibrary();
   // The owner kind 2 needs no library call; the host address fails alone.
   Describe(Attributes("0x8"), kPlaceholder);
-  SetWord(5127, 2);
+  SetWord(DDMID_OWNER_SOURCE, 2);
   Call<void (*)(int)>("JobStrSetAnswer")(0);
   const Composed composed = Compose();
   ASSERT_GE(composed.status, 0);

@@ -1,5 +1,6 @@
 // The M640xe's own job header, composed from the description the build
 // compiled, for a table of settings.
+#include "ddmid.h"
 #include "pjl_fixture.h"
 
 namespace {
@@ -27,11 +28,11 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
   } cases[] = {
       {"one collated copy, simplex A4 in colour",
        [](PjlTest& t) {
-         t.SetShort(12, 1);
-         t.SetShort(18, 1);
-         t.SetShort(16, 1);
-         t.SetShort(8, 9);
-         t.SetShort(20, 600);
+         t.SetShort(DDMID_COPIES, 1);
+         t.SetShort(DDMID_COLLATE, 1);
+         t.SetShort(DDMID_DUPLEX, 1);
+         t.SetShort(DDMID_PAPER_SIZE, 9);
+         t.SetShort(DDMID_PRINT_QUALITY, 600);
        },
        "@PJL JOB NAME=\"Report\"\n" + owner +
            "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n@PJL SET "
@@ -39,10 +40,10 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
            "@PJL SET PAPER=A4\n@PJL ENTER LANGUAGE=PCLXL\n"},
       {"uncollated copies, long-edge duplex on Letter",
        [](PjlTest& t) {
-         t.SetShort(12, 3);
-         t.SetShort(16, 2);
-         t.SetShort(8, 1);
-         t.SetShort(20, 1200);
+         t.SetShort(DDMID_COPIES, 3);
+         t.SetShort(DDMID_DUPLEX, 2);
+         t.SetShort(DDMID_PAPER_SIZE, 1);
+         t.SetShort(DDMID_PRINT_QUALITY, 1200);
        },
        "@PJL JOB NAME=\"Report\"\n" + owner +
            "@PJL SET RESOLUTION=1200\n@PJL SET COPIES=3\n@PJL SET DUPLEX=ON\n@PJL SET "
@@ -50,13 +51,13 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
            "@PJL SET RENDERMODE=COLOR\n@PJL SET PAPER=LETTER\n@PJL ENTER LANGUAGE=PCLXL\n"},
       {"grayscale, the output size before the paper size",
        [](PjlTest& t) {
-         t.SetShort(12, 1);
-         t.SetShort(18, 1);
-         t.SetShort(16, 3);
-         t.SetShort(8, 9);
-         t.SetWord(262, 11);
-         t.SetWord(270, 1);
-         t.SetShort(20, 600);
+         t.SetShort(DDMID_COPIES, 1);
+         t.SetShort(DDMID_COLLATE, 1);
+         t.SetShort(DDMID_DUPLEX, 3);
+         t.SetShort(DDMID_PAPER_SIZE, 9);
+         t.SetWord(DDMID_OUTPUT_SIZE, 11);
+         t.SetWord(DDMID_COLOR_MODE, 1);
+         t.SetShort(DDMID_PRINT_QUALITY, 600);
        },
        "@PJL JOB NAME=\"Report\"\n" + owner +
            "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=ON\n@PJL SET "
@@ -65,11 +66,11 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
       {"a document name that would add a line is left out",
        [](PjlTest& t) {
          t.context_.documentName = u"Q3\n@PJL SET COPIES=99";
-         t.SetShort(12, 1);
-         t.SetShort(18, 1);
-         t.SetShort(16, 1);
-         t.SetShort(8, 9);
-         t.SetShort(20, 600);
+         t.SetShort(DDMID_COPIES, 1);
+         t.SetShort(DDMID_COLLATE, 1);
+         t.SetShort(DDMID_DUPLEX, 1);
+         t.SetShort(DDMID_PAPER_SIZE, 9);
+         t.SetShort(DDMID_PRINT_QUALITY, 600);
        },
        owner + "@PJL SET RESOLUTION=600\n@PJL SET QTY=1\n@PJL SET DUPLEX=OFF\n@PJL SET "
                "RENDERMODE=COLOR\n"
@@ -79,7 +80,7 @@ TEST_F(PjlM640xeTest, HeaderForASettingsTable) {
     SCOPED_TRACE(c.name);
     std::memset(settings_.get(), 0, sizeof(SettingsBuffer));
     context_.documentName = u"Report";
-    SetByte(335, 1);
+    SetByte(DDMID_JOB_NAME_SOURCE, 1);
     c.setup(*this);
     const INT bound = pjl_GetHeaderMaxSize(&model, &companion);
     ASSERT_GT(bound, 0);

@@ -1,5 +1,6 @@
 // The trailer pieces and the page count written into a header composed
 // before the count was known.
+#include "ddmid.h"
 #include "pjl_fixture.h"
 
 namespace {
@@ -67,9 +68,9 @@ TEST_F(PjlTrailerTest, PageCountPatch) {
     SCOPED_TRACE(c.name);
     std::memset(settings_.get(), 0, sizeof(SettingsBuffer));
     Describe(c.attributes, placeholder);
-    SetWord(321, 2);
-    SetByte(446, 1);
-    SetBool(1328, true);
+    SetWord(DDMID_LAYOUT, 2);
+    SetByte(DDMID_BOOKLET_SETS, 1);
+    SetBool(DDMID_BOOKLET_HEADER_LAST, true);
     context_.pageCount = 0;
     Composed composed = Compose();
     ASSERT_GT(composed.status, 0);

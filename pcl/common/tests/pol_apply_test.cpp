@@ -3,6 +3,7 @@
 // read again when a policy is loaded.
 #include "pol.h"
 
+#include "ddmid.h"
 #include "driver_fixture.h"
 
 #include <initializer_list>
@@ -100,21 +101,21 @@ TEST_F(PolicyStoreTest, EnforcedValuesAreWritten) {
 }
 
 TEST_F(PolicyStoreTest, DefaultModeWritesDefaultsToo) {
-  Set(16, 1);
+  Set(DDMID_DUPLEX, 1);
   CustomPolicy* policy = Load("[default]\nduplex.default=2\n");
   ASSERT_NE(policy, nullptr);
   EXPECT_TRUE(pol_ApplyPolicy(policy, &settings_, &printer_, POL_MODE_DEFAULT));
-  EXPECT_EQ(Get(16), 3u);
+  EXPECT_EQ(Get(DDMID_DUPLEX), 3u);
   pol_FreePolicy(policy);
   EXPECT_FALSE(pol_ApplyPolicy(nullptr, &settings_, &printer_, POL_MODE_ENFORCED));
 }
 
 TEST_F(PolicyStoreTest, WriteValueSkipsTextsAndUnknownSettings) {
-  EXPECT_TRUE(pol_WriteValue(332, &settings_, &printer_, 2));
-  EXPECT_EQ(Get(332), 2u);
+  EXPECT_TRUE(pol_WriteValue(DDMID_COVER_SHEET, &settings_, &printer_, 2));
+  EXPECT_EQ(Get(DDMID_COVER_SHEET), 2u);
   // dmFormName is a text: a number must not land in it.
   settings_.dmPublic.dmFormName[0] = u'A';
-  EXPECT_FALSE(pol_WriteValue(19, &settings_, &printer_, 0x42));
+  EXPECT_FALSE(pol_WriteValue(DDMID_FORM_NAME, &settings_, &printer_, 0x42));
   EXPECT_EQ(settings_.dmPublic.dmFormName[0], u'A');
   EXPECT_FALSE(pol_WriteValue(0xFFF0, &settings_, &printer_, 1));
 }
@@ -152,14 +153,14 @@ TEST(PolicyDefault, StoredInTheDefaultsType) {
     ULONGLONG slot;
     // clang-format off
   } cases[] = {
-      {16, VALTYPE_SHORT, TRUE, 0xAAAAAAAA00000002ull},
-      {320, VALTYPE_BYTE, TRUE, 0xAAAAAAAA0000000Aull},
-      {270, VALTYPE_WORD, TRUE, 0xAAAAAAAA00000001ull},   // from the plain key
-      {1295, VALTYPE_BOOL, TRUE, 0xAAAAAAAA00000000ull},  // from the plain key
-      {332, VALTYPE_WORD, FALSE, kBefore},                 // display only
-      {341, VALTYPE_WORD, FALSE, kBefore},                 // no entry
-      {16, VALTYPE_STRING, FALSE, kBefore},
-      {16, VALTYPE_LOGFONT, FALSE, kBefore},
+      {DDMID_DUPLEX, VALTYPE_SHORT, TRUE, 0xAAAAAAAA00000002ull},
+      {DDMID_STAPLE, VALTYPE_BYTE, TRUE, 0xAAAAAAAA0000000Aull},
+      {DDMID_COLOR_MODE, VALTYPE_WORD, TRUE, 0xAAAAAAAA00000001ull},   // from the plain key
+      {DDMID_GRAY_FLAG, VALTYPE_BOOL, TRUE, 0xAAAAAAAA00000000ull},  // from the plain key
+      {DDMID_COVER_SHEET, VALTYPE_WORD, FALSE, kBefore},                 // display only
+      {DDMID_PUNCH, VALTYPE_WORD, FALSE, kBefore},                 // no entry
+      {DDMID_DUPLEX, VALTYPE_STRING, FALSE, kBefore},
+      {DDMID_DUPLEX, VALTYPE_LOGFONT, FALSE, kBefore},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -170,9 +171,9 @@ TEST(PolicyDefault, StoredInTheDefaultsType) {
   }
   ULONGLONG slot = kBefore;
   const WORD type = VALTYPE_WORD;
-  EXPECT_FALSE(pol_ApplyDefault(16, nullptr, &slot, &type));
-  EXPECT_FALSE(pol_ApplyDefault(16, &policy, nullptr, &type));
-  EXPECT_FALSE(pol_ApplyDefault(16, &policy, &slot, nullptr));
+  EXPECT_FALSE(pol_ApplyDefault(DDMID_DUPLEX, nullptr, &slot, &type));
+  EXPECT_FALSE(pol_ApplyDefault(DDMID_DUPLEX, &policy, nullptr, &type));
+  EXPECT_FALSE(pol_ApplyDefault(DDMID_DUPLEX, &policy, &slot, nullptr));
   EXPECT_EQ(slot, kBefore);
 }
 

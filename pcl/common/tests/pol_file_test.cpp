@@ -2,6 +2,7 @@
 // the questions the settings model asks.
 #include "pol.h"
 
+#include "ddmid.h"
 #include "platform_test.h"
 
 #include <gtest/gtest.h>
@@ -203,9 +204,9 @@ TEST_F(PolicyFileTest, LongSectionKeepsEveryKey) {
   CustomPolicy* policy = Parse();
   ASSERT_NE(policy, nullptr);
   WORD flags = 0;
-  EXPECT_TRUE(pol_GetItemState(5165, policy, &flags));
+  EXPECT_TRUE(pol_GetItemState(DDMID_ACCOUNT_OWNER_PROMPT, policy, &flags));
   EXPECT_EQ(flags, POL_FLAG_ENFORCED);
-  EXPECT_TRUE(pol_GetItemState(334, policy, &flags));
+  EXPECT_TRUE(pol_GetItemState(DDMID_JOB_TYPE, policy, &flags));
   EXPECT_EQ(flags, POL_FLAG_ENFORCED | POL_FLAG_DIMOUT);
   pol_FreePolicy(policy);
 }
@@ -225,10 +226,10 @@ TEST_F(PolicyFileTest, MissingFileOrArguments) {
       nullptr);
 
   WORD flags = 0xFFFF;
-  EXPECT_FALSE(pol_GetItemState(16, nullptr, &flags));
+  EXPECT_FALSE(pol_GetItemState(DDMID_DUPLEX, nullptr, &flags));
   EXPECT_EQ(flags, 0);
   LONG value = 0;
-  EXPECT_FALSE(pol_FindEntry(nullptr, 16, &value, &flags));
+  EXPECT_FALSE(pol_FindEntry(nullptr, DDMID_DUPLEX, &value, &flags));
   pol_FreePolicy(nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "pjl_fixture.h"
 
 #include "ddd_db.h"
+#include "ddmid.h"
 #include "tkt.h"
 
 #include <platform/control/sysinfo.h>
@@ -52,21 +53,21 @@ TEST_F(TktIdentityTest, TextsByJobKind) {
       {"plain job: the job type's name to its line end", nullptr, 0, "Normal print", 0, 0},
       {"secure job",
        [](TktIdentityTest& t) {
-         t.SetWord(334, 1);
-         t.SetWord(266, 1);
+         t.SetWord(DDMID_JOB_TYPE, 1);
+         t.SetWord(DDMID_OUTPUT_BIN, 1);
        },
        3, "Secure print", 0, 0},
       {"timed job keeps its hour and minute",
        [](TktIdentityTest& t) {
-         t.SetByte(334, 4);
-         t.SetByte(451, 21);
-         t.SetByte(452, 45);
+         t.SetByte(DDMID_JOB_TYPE, 4);
+         t.SetByte(DDMID_DELAY_HOUR, 21);
+         t.SetByte(DDMID_DELAY_MINUTE, 45);
        },
        5, "Normal print", 21, 45},
       {"suppressed job names its text setting",
        [](TktIdentityTest& t) {
-         t.SetByte(336, 1);
-         t.SetText(338, u"Proof");
+         t.SetByte(DDMID_STORE_IN_PRINTER, 1);
+         t.SetText(DDMID_SAVE_FILE_NAME, u"Proof");
        },
        8, "Proof", 0, 0},
   };
@@ -107,8 +108,8 @@ TEST_F(TktIdentityTest, Owner) {
     SCOPED_TRACE(c.name);
     ctl::SetUserName(c.user);
     std::memset(printerData_.get(), 0, sizeof(PrinterData));
-    SetWord(5127, c.kind);
-    SetText(5121, u"frank");
+    SetWord(DDMID_OWNER_SOURCE, c.kind);
+    SetText(DDMID_OWNER_NAME, u"frank");
     input_.ownerName = c.ownerName;
     JobIdentity record;
     JobIdentityDesc desc;
@@ -131,7 +132,7 @@ TEST_F(TktIdentityTest, TheHookMakesNoTicket) {
   JobIdentityDesc desc;
   EXPECT_FALSE(tkt_FillJobIdentity(&input_, &record, &desc));
   input_.faxJob = 0;
-  SetWord(334, 3);
+  SetWord(DDMID_JOB_TYPE, 3);
   EXPECT_FALSE(tkt_FillJobIdentity(&input_, &record, &desc));
 }
 

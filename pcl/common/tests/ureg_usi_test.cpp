@@ -7,6 +7,7 @@
 #include "pds.h"
 
 #include "ddd_db_fixture.h"
+#include "ddmid.h"
 
 #include <cstring>
 #include <string>
@@ -65,11 +66,11 @@ class UregUsiTest : public ddb_testing::M640xeStoreTest {
 
 TEST_F(UregUsiTest, ExtractAndApplyCarryTheUserFieldsOfTheBlock) {
   SetText(5129, u"Finance");
-  SetText(5150, u"alice");
-  SetText(5185, u"secret-ish");
+  SetText(DDMID_ACCOUNT_OWNER_NAME, u"alice");
+  SetText(DDMID_ACCOUNT_PASSWORD, u"secret-ish");
   SetNumber(5146, VALTYPE_WORD, 2, 0x1234);
   SetNumber(5169, VALTYPE_BOOL, 4, 1);
-  SetNumber(5178, VALTYPE_WORD, 2, 77);
+  SetNumber(DDMID_ACCOUNT_OWNER_SOURCE, VALTYPE_WORD, 2, 77);
   UserSettingInfo record{};
   ASSERT_TRUE(ureg_ExtractUserSettingInfo(printer_, &block_, &record));
   EXPECT_EQ(record.bytes[0], 3);
@@ -95,8 +96,8 @@ TEST_F(UregUsiTest, ExtractAndApplyCarryTheUserFieldsOfTheBlock) {
     ASSERT_TRUE(ureg_ApplyUserSettingInfo(printer_, &block_, &record, c.mode));
     EXPECT_EQ(Text(5129) == u"Finance", c.section2);
     EXPECT_EQ(Number(5146) == 0x1234, c.section2);
-    EXPECT_EQ(Text(5150) == u"alice", c.section3);
-    EXPECT_EQ(Number(5178) == 77, c.section3);
+    EXPECT_EQ(Text(DDMID_ACCOUNT_OWNER_NAME) == u"alice", c.section3);
+    EXPECT_EQ(Number(DDMID_ACCOUNT_OWNER_SOURCE) == 77, c.section3);
   }
 }
 
@@ -197,10 +198,10 @@ TEST_F(UregUsiTest, ScopeMarkerFollowsTheFlagOfThePrinterOnce) {
 
   // The printer's flag is set and its 5187 says "for everyone".
   block_.bytes[11] |= 0x80;
-  SetNumber(5187, VALTYPE_BYTE, 1, 1);
+  SetNumber(DDMID_USER_SCOPE_OVERRIDE, VALTYPE_BYTE, 1, 1);
   UserSettingInfo record = mine;
   ASSERT_TRUE(ureg_ApplyUserSettingInfo(printer_, &block_, &record, USI_WHOLE));
-  EXPECT_EQ(Number(5186), 1u);
+  EXPECT_EQ(Number(DDMID_USER_SCOPE), 1u);
   UserSettingInfo stored = StoredUserRecord();
   EXPECT_EQ(stored.bytes[USI_SCOPE_OFFSET], 1);
   EXPECT_EQ(stored.bytes[USI_FLAG_OFFSET], 1);
@@ -210,7 +211,7 @@ TEST_F(UregUsiTest, ScopeMarkerFollowsTheFlagOfThePrinterOnce) {
   StoreUserRecord(stored.bytes, USI_SIZE);
   record = stored;
   ASSERT_TRUE(ureg_ApplyUserSettingInfo(printer_, &block_, &record, USI_WHOLE));
-  EXPECT_EQ(Number(5186), 0u);
+  EXPECT_EQ(Number(DDMID_USER_SCOPE), 0u);
 }
 
 }  // namespace

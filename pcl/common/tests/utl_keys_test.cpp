@@ -1,6 +1,7 @@
 // Saved-set keys and the paper-source tables.
 #include "utl.h"
 
+#include "ddmid.h"
 #include "platform_test.h"
 
 namespace {
@@ -13,21 +14,41 @@ TEST_F(UtlKeysTest, MapsSavedSetKeysToSettings) {
     WORD version;
     WORD ddmid;  // 0: no setting
   };
-  // clang-format off
   const Case cases[] = {
-      {0x001, 0, 1},         {0x019, 0, 25},        {0x01A, 0, 0},
-      {0x121, 0, 1832},      {0x123, 0, 291},       {0x151, 0, 1829},
-      {0x228, 0, 1858},      {0x227, 0, 1857},      {0x229, 0, 1861},
-      {0x1C0, 0, 0},         {0x1C1, 0, 1281},      {0x320, 0, 0},
-      {0x321, 0, 4353},      {0x40D, 0, 456},       {0x427, 0, 5159},
-      {0x437, 0, 5175},      {0x43E, 0, 5182},      {0x441, 0, 5185},
-      {0x443, 0, 5187},      {0x502, 0, 0},         {0x53D, 0, 6145},
-      {0x587, 0, 6219},      {0x5A0, 0, 0},         {0x613, 0, 5948},
-      {0x1001, 0, 448},      {0x100E, 0, 463},      {0x9001, 0, 0},
-      {1281, 0x5002, 1281},  {1330, 0x5002, 1330},  {448, 0x5002, 448},
-      {1331, 0x5002, 5929},  {0x121, 0x5002, 1832}, {1281, 0, 8201},
+      {0x001, 0, DDMID_DEVICE_NAME},
+      {0x019, 0, DDMID_DITHER_TYPE},
+      {0x01A, 0, 0},
+      {0x121, 0, 1832},
+      {0x123, 0, DDMID_COLOR_ENGINE},
+      {0x151, 0, DDMID_SAVE_FOLDER},
+      {0x228, 0, DDMID_ACCOUNT_ID},
+      {0x227, 0, 1857},
+      {0x229, 0, 1861},
+      {0x1C0, 0, 0},
+      {0x1C1, 0, DDMID_ZOOM_ON},
+      {0x320, 0, 0},
+      {0x321, 0, 4353},
+      {0x40D, 0, 456},
+      {0x427, 0, 5159},
+      {0x437, 0, 5175},
+      {0x43E, 0, 5182},
+      {0x441, 0, DDMID_ACCOUNT_PASSWORD},
+      {0x443, 0, DDMID_USER_SCOPE_OVERRIDE},
+      {0x502, 0, 0},
+      {0x53D, 0, 6145},
+      {0x587, 0, 6219},
+      {0x5A0, 0, 0},
+      {0x613, 0, DDMID_LAST_USER_PAPER_NAME},
+      {0x1001, 0, 448},
+      {0x100E, 0, DDMID_USER_MARGINS},
+      {0x9001, 0, 0},
+      {1281, 0x5002, DDMID_ZOOM_ON},
+      {1330, 0x5002, 1330},
+      {448, 0x5002, 448},
+      {1331, 0x5002, DDMID_FIRST_USER_PAPER_NAME},
+      {0x121, 0x5002, 1832},
+      {1281, 0, DDMID_JOB_TICKET_SUPPORT},
   };
-  // clang-format on
   for (const Case& c : cases) {
     WORD ddmid = 0xFFFF;
     const BOOL found = utl_ExportKeyToSettingId(c.key, &ddmid, c.version);
@@ -41,14 +62,21 @@ TEST_F(UtlKeysTest, MapsSavedSetKeysToSettings) {
 }
 
 TEST_F(UtlKeysTest, MapsSettingsBackToTheirFirstKey) {
-  // clang-format off
   struct Case {
     WORD ddmid;
     WORD key;  // 0: no key
   };
-  const Case cases[] = {{1829, 0x151}, {1, 0x001},     {1858, 0x228}, {5159, 0x427},
-                        {456, 0x40D},  {6219, 0x587},  {8211, 0x595}, {289, 0},
-                        {5122, 0},     {1332, 0x404},  {5948, 0x613}};
+  const Case cases[] = {{DDMID_SAVE_FOLDER, 0x151},
+                        {DDMID_DEVICE_NAME, 0x001},
+                        {DDMID_ACCOUNT_ID, 0x228},
+                        {5159, 0x427},
+                        {456, 0x40D},
+                        {6219, 0x587},
+                        {8211, 0x595},
+                        {289, 0},
+                        {5122, 0},
+                        {DDMID_EXTENSION_XL_CLASS, 0x404},
+                        {DDMID_LAST_USER_PAPER_NAME, 0x613}};
   for (const Case& c : cases) {
     WORD key = 0;
     const BOOL found = utl_SettingIdToExportKey(c.ddmid, &key);
@@ -84,5 +112,3 @@ TEST_F(UtlKeysTest, NamesTheSettingsOfEachPaperSource) {
 }
 
 }  // namespace
-
-// clang-format on

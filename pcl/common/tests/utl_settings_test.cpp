@@ -1,4 +1,5 @@
 // Settings buffers, groups and the value a setting takes effect with.
+#include "ddmid.h"
 #include "driver_fixture.h"
 
 #include <vector>
@@ -50,33 +51,41 @@ TEST_F(UtlSettingsTest, SettingsApplyByTheirGoverningSettings) {
     ULONGLONG s293;
     INT answer;
   };
-  // clang-format off
   const Case cases[] = {
-      {273, 0, 0, 2, 1},  {273, 0, 0, 4, 1},  {273, 0, 0, 3, 2},  {1833, 1, 0, 4, 1},
-      {278, 0, 0, 2, 1},  {278, 1, 0, 2, 2},  {291, 0, 0, 1, 2},  {392, 0, 0, 0, 1},
-      {1317, 1, 0, 0, 2}, {454, 1, 0, 0, 1},  {1318, 2, 0, 0, 2}, {1307, 0, 0x108, 0, 1},
-      {1307, 0, 0x109, 0, 2}, {8, 1, 1, 1, 1},
+      {DDMID_ADJUST_GROUPS, 0, 0, 2, 1},
+      {DDMID_ADJUST_GROUPS, 0, 0, 4, 1},
+      {DDMID_ADJUST_GROUPS, 0, 0, 3, 2},
+      {1833, 1, 0, 4, 1},
+      {DDMID_SATURATION, 0, 0, 2, 1},
+      {DDMID_SATURATION, 1, 0, 2, 2},
+      {DDMID_COLOR_ENGINE, 0, 0, 1, 2},
+      {DDMID_FIRST_PACKED_BYTE, 0, 0, 0, 1},
+      {1317, 1, 0, 0, 2},
+      {DDMID_BLACK_PRINTING, 1, 0, 0, 1},
+      {1318, 2, 0, 0, 2},
+      {1307, 0, 0x108, 0, 1},
+      {1307, 0, 0x109, 0, 2},
+      {DDMID_PAPER_SIZE, 1, 1, 1, 1},
   };
-  // clang-format on
   for (const Case& c : cases) {
-    Put(270, 3, c.s270);
-    Put(271, 3, c.s271);
-    Put(293, 3, c.s293);
+    Put(DDMID_COLOR_MODE, 3, c.s270);
+    Put(DDMID_COLOR_PROFILE, 3, c.s271);
+    Put(DDMID_COLOR_MANAGEMENT, 3, c.s293);
     EXPECT_EQ(Applies(c.ddmid), c.answer) << c.ddmid;
   }
 }
 
 TEST_F(UtlSettingsTest, UnreadableGoverningSettingGives3) {
-  Put(270, 3, 0);
-  EXPECT_EQ(Applies(278), 3);   // 293 is missing
-  EXPECT_EQ(Applies(1307), 3);  // 271 is missing
-  EXPECT_EQ(Applies(392), 1);
-  EXPECT_EQ(Applies(5), 1);  // governed by nothing: nothing is read
+  Put(DDMID_COLOR_MODE, 3, 0);
+  EXPECT_EQ(Applies(DDMID_SATURATION), 3);  // 293 is missing
+  EXPECT_EQ(Applies(1307), 3);              // 271 is missing
+  EXPECT_EQ(Applies(DDMID_FIRST_PACKED_BYTE), 1);
+  EXPECT_EQ(Applies(DDMID_DRIVER_EXTRA), 1);  // governed by nothing: nothing is read
 }
 
 TEST_F(UtlSettingsTest, EffectiveValueIsClearedAtItsWidth) {
-  Put(270, 3, 1);
-  Put(293, 3, 3);
+  Put(DDMID_COLOR_MODE, 3, 1);
+  Put(DDMID_COLOR_MANAGEMENT, 3, 3);
   struct Case {
     WORD ddmid;
     WORD type;
@@ -84,9 +93,9 @@ TEST_F(UtlSettingsTest, EffectiveValueIsClearedAtItsWidth) {
     ULONGLONG effective;
   };
   const Case cases[] = {
-      {273, 5, 0x1234'5678'9ABC'DEF0, 0x1234'5678'0000'0000},  // 32 bits
-      {274, 2, 0x12345, 0x10000},                              // 16 bits
-      {392, 5, 0xFFFFFFFF, 0},
+      {DDMID_ADJUST_GROUPS, 5, 0x1234'5678'9ABC'DEF0, 0x1234'5678'0000'0000},  // 32 bits
+      {DDMID_BRIGHTNESS, 2, 0x12345, 0x10000},                                 // 16 bits
+      {DDMID_FIRST_PACKED_BYTE, 5, 0xFFFFFFFF, 0},
       {1832, 6, 100, 0},  // a text: its address
   };
   for (const Case& c : cases) {
@@ -97,27 +106,27 @@ TEST_F(UtlSettingsTest, EffectiveValueIsClearedAtItsWidth) {
     ASSERT_EQ(utl_GetEffectiveValue(c.ddmid, &settings_, nullptr, &type, &size, &value), 0);
     EXPECT_EQ(value, c.effective) << c.ddmid;
   }
-  Put(270, 3, 1);
-  Put(454, 8, 0x1FF);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 454, 8), 0x1FFu);
-  Put(270, 3, 2);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 454, 8), 0x100u);
+  Put(DDMID_COLOR_MODE, 3, 1);
+  Put(DDMID_BLACK_PRINTING, 8, 0x1FF);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_BLACK_PRINTING, 8), 0x1FFu);
+  Put(DDMID_COLOR_MODE, 3, 2);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_BLACK_PRINTING, 8), 0x100u);
 }
 
 TEST_F(UtlSettingsTest, DependentValuesAreCorrected) {
-  Put(346, 5, 7);
-  Put(20, 2, 300);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 0u);
-  Put(20, 2, 600);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 7u);
-  Forget(20);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 346, 5), 7u);
+  Put(DDMID_TEXT_AS_BLACK, 5, 7);
+  Put(DDMID_PRINT_QUALITY, 2, 300);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_TEXT_AS_BLACK, 5), 0u);
+  Put(DDMID_PRINT_QUALITY, 2, 600);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_TEXT_AS_BLACK, 5), 7u);
+  Forget(DDMID_PRINT_QUALITY);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_TEXT_AS_BLACK, 5), 7u);
 
-  Put(8205, 5, 5);
-  Put(336, 3, 1);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 8205, 5), 0x1010802u);
-  Put(336, 3, 0);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 8205, 5), 5u);
+  Put(DDMID_XL_CLASS, 5, 5);
+  Put(DDMID_STORE_IN_PRINTER, 3, 1);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_XL_CLASS, 5), 0x1010802u);
+  Put(DDMID_STORE_IN_PRINTER, 3, 0);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_XL_CLASS, 5), 5u);
 }
 
 TEST_F(UtlSettingsTest, FailuresAnswer3OrAllOnes) {
@@ -125,10 +134,12 @@ TEST_F(UtlSettingsTest, FailuresAnswer3OrAllOnes) {
   LONG size = 0;
   ULONGLONG value = 0;
   EXPECT_EQ(utl_GetEffectiveValue(999, &settings_, nullptr, &type, &size, &value), 3);
-  EXPECT_EQ(utl_GetEffectiveValue(8, &settings_, nullptr, nullptr, &size, &value), 3);
-  Put(273, 5, 1);  // 293 cannot be read
-  EXPECT_EQ(utl_GetEffectiveValue(273, &settings_, nullptr, &type, &size, &value), 3);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, 273, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(utl_GetEffectiveValue(DDMID_PAPER_SIZE, &settings_, nullptr, nullptr, &size, &value),
+            3);
+  Put(DDMID_ADJUST_GROUPS, 5, 1);  // 293 cannot be read
+  EXPECT_EQ(utl_GetEffectiveValue(DDMID_ADJUST_GROUPS, &settings_, nullptr, &type, &size, &value),
+            3);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_ADJUST_GROUPS, 5), 0xFFFFFFFFu);
 }
 
 TEST_F(UtlSettingsTest, BuffersHaveTheSizeOfTheirKind) {
@@ -161,8 +172,16 @@ TEST_F(UtlSettingsTest, BuffersHaveTheSizeOfTheirKind) {
   const struct {
     INT group, position;
     WORD ddmid;
-  } ids[] = {{0, 0, 4097}, {0, 32, 4360},  {0, 39, 4358}, {0, 40, 0}, {1, 12, 4622},
-             {4, 19, 22},  {11, 97, 1890}, {12, 0, 0},    {-1, 0, 0}, {3, -1, 0}};
+  } ids[] = {{0, 0, DDMID_OPTIONAL_TRAY},
+             {0, 32, DDMID_LAST_PRINTER_OPTION},
+             {0, 39, DDMID_REGION_FLAG},
+             {0, 40, 0},
+             {1, 12, 4622},
+             {4, 19, DDMID_ICM_METHOD},
+             {11, 97, 1890},
+             {12, 0, 0},
+             {-1, 0, 0},
+             {3, -1, 0}};
   for (const auto& c : ids) {
     EXPECT_EQ(utl_GetGroupSettingId(c.group, c.position), c.ddmid) << c.group << "/" << c.position;
   }

@@ -2,6 +2,7 @@
 #include "utl.h"
 #include "ui_services.h"
 
+#include "ddmid.h"
 #include "platform_test.h"
 
 namespace {
@@ -48,10 +49,10 @@ TEST_F(UtlUnitsTest, SplitsHundredths) {
 }
 
 TEST_F(UtlUnitsTest, ClampsInchBoundsOfTheSmallOffsets) {
-  EXPECT_EQ(ui_TenthMmToInchClamped(100, 268), 19);
-  EXPECT_EQ(ui_TenthMmToInchClamped(-100, 324), -19);
-  EXPECT_EQ(ui_TenthMmToInchClamped(25, 269), 10);
-  EXPECT_EQ(ui_TenthMmToInchClamped(100, 270), 39);
+  EXPECT_EQ(ui_TenthMmToInchClamped(100, DDMID_BINDING_MARGIN), 19);
+  EXPECT_EQ(ui_TenthMmToInchClamped(-100, DDMID_BOOKLET_GUTTER), -19);
+  EXPECT_EQ(ui_TenthMmToInchClamped(25, DDMID_BINDING_MARGIN_2), 10);
+  EXPECT_EQ(ui_TenthMmToInchClamped(100, DDMID_COLOR_MODE), 39);
 }
 
 TEST_F(UtlUnitsTest, ScalesShownValues) {
@@ -62,15 +63,18 @@ TEST_F(UtlUnitsTest, ScalesShownValues) {
     LONG out;
     INT scaled;
   };
-  // clang-format off
   const Case cases[] = {
-      {UI_SCALE_TO_SHOWN, 392, 8, 0, 1},      {UI_SCALE_TO_SHOWN, 392, 9, 1, 1},
-      {UI_SCALE_TO_SHOWN, 392, 0, -4, 1},     {UI_SCALE_TO_STORED, 392, -4, 0, 1},
-      {UI_SCALE_TO_STORED, 392, 0, 8, 1},     {UI_SCALE_TO_STORED, 393, 1, 4096, 1},
-      {UI_SCALE_TO_SHOWN, 393, 4096, 1, 1},   {UI_SCALE_TO_SHOWN, 394, 65535, -4, 1},
-      {UI_SCALE_TO_STORED, 394, -5, 32768, 1}, {UI_SCALE_TO_SHOWN, 403, 0x800000, 4, 1},
+      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 8, 0, 1},
+      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 9, 1, 1},
+      {UI_SCALE_TO_SHOWN, DDMID_FIRST_PACKED_BYTE, 0, -4, 1},
+      {UI_SCALE_TO_STORED, DDMID_FIRST_PACKED_BYTE, -4, 0, 1},
+      {UI_SCALE_TO_STORED, DDMID_FIRST_PACKED_BYTE, 0, 8, 1},
+      {UI_SCALE_TO_STORED, 393, 1, 4096, 1},
+      {UI_SCALE_TO_SHOWN, 393, 4096, 1, 1},
+      {UI_SCALE_TO_SHOWN, 394, 65535, -4, 1},
+      {UI_SCALE_TO_STORED, 394, -5, 32768, 1},
+      {UI_SCALE_TO_SHOWN, DDMID_LAST_PACKED_BYTE, 0x800000, 4, 1},
   };
-  // clang-format on
   for (const Case& c : cases) {
     LONG out = 12345;
     EXPECT_EQ(ui_ScaleControlValue(c.direction, c.ddmid, 5, &c.in, &out), c.scaled) << c.ddmid;
@@ -79,12 +83,13 @@ TEST_F(UtlUnitsTest, ScalesShownValues) {
 
   SHORT tenths = 125;
   SHORT shown = 0;
-  EXPECT_EQ(ui_ScaleControlValue(UI_SCALE_TO_SHOWN, 268, 3, &tenths, &shown), 1);
+  EXPECT_EQ(ui_ScaleControlValue(UI_SCALE_TO_SHOWN, DDMID_BINDING_MARGIN, 3, &tenths, &shown), 1);
   EXPECT_EQ(shown, 12);
-  EXPECT_EQ(ui_ScaleControlValue(UI_SCALE_TO_STORED, 311, 2, &shown, &tenths), 1);
+  EXPECT_EQ(ui_ScaleControlValue(UI_SCALE_TO_STORED, DDMID_STAMP_FONT_ROTATION, 2, &shown, &tenths),
+            1);
   EXPECT_EQ(tenths, 120);
   SHORT other = -7;
-  EXPECT_EQ(ui_ScaleControlValue(UI_SCALE_TO_SHOWN, 8, 2, &other, &shown), 0);
+  EXPECT_EQ(ui_ScaleControlValue(UI_SCALE_TO_SHOWN, DDMID_PAPER_SIZE, 2, &other, &shown), 0);
   EXPECT_EQ(shown, -7);
 }
 

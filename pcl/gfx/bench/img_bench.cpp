@@ -5,6 +5,7 @@
 // of the same page in the same run as the reference. Peak resident size
 // is reported per case.
 #include "cat.h"
+#include "ddmid.h"
 #include "dm.h"
 
 #include <platform/control.h>
@@ -108,9 +109,9 @@ class GdiBench {
     WORD type = 0;
     LONG length = 0;
     ULONGLONG old = 0;
-    if (dm_GetValue(330, settings, nullptr, &type, &length, &old) == 0) {
+    if (dm_GetValue(DDMID_IMAGE_COMPRESSION, settings, nullptr, &type, &length, &old) == 0) {
       const ULONGLONG slot = static_cast<ULONGLONG>(compression);
-      dm_SetValue(330, settings, nullptr, type, length, &slot);
+      dm_SetValue(DDMID_IMAGE_COMPRESSION, settings, nullptr, type, length, &slot);
     }
     return bytes;
   }

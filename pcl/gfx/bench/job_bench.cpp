@@ -73,14 +73,14 @@ class Bench {
     std::filesystem::remove_all(root_, ec);
   }
   bool Ready() const { return db_ != nullptr; }
-  ScnDevice Device() { return ScnDevice{printer_, db_->model, db_->companion, printerData_}; }
+  ScnDevice Device() { return ScnDevice{printer_, db_->model, db_->companion, &printerData_}; }
 
  private:
   std::filesystem::path root_;
   HMODULE host_ = nullptr;
   HANDLE printer_ = nullptr;
   DescriptionDb* db_ = nullptr;
-  BYTE printerData_[4472] = {};
+  PrinterData printerData_{};
 };
 
 Scenario Pages(int pages, bool rectangle, int colorMode) {

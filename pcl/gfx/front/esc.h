@@ -99,26 +99,3 @@ int esc_ScanJpegMarkers(const BYTE* data, DWORD* components, DWORD length);
 // Frees what the escapes hold in the Pdev (second application blob, a
 // JPEG transfer in progress); for a device context that goes away.
 void esc_ReleaseState(Pdev* pdev);
-
-// The graphics library's calls into pieces that live elsewhere, one slot
-// each, so that tests can make one of them fail. The defaults do what the
-// escapes need of them on their own.
-struct EscSeams {
-  // Sends the page's pending images; 0 or -1.
-  int (*flushPageImages)(Pdev* pdev);
-  // Sets a rectangular clip in device pixels; 0 or -1.
-  int (*applyClipRect)(Pdev* pdev, const RECTL* rect);
-  // Keeps a copy of a direct-fax list block; 0, or -1 for a block that is
-  // no list or does not fit its size.
-  int (*setFaxSendList)(Pdev* pdev, DWORD size, const BYTE* block);
-  // After a paper-region change: looks the model's default paper up again
-  // and refills the output paper when it stood in for the document's.
-  // 0 or -1.
-  int (*refreshDefaultPaper)(Pdev* pdev);
-  // 1 when the logical page lies turned on the sheet, else 0.
-  int (*isLandscapeOnSheet)(Pdev* pdev);
-  // The page matrix that puts the origin of a mark at (x, y); 0 or -1.
-  int (*computeOffsetMatrix)(Pdev* pdev, PageMatrix* matrix, LONG x, LONG y, int turned);
-};
-EscSeams* esc_Seams();
-void esc_ResetSeams();

@@ -3,11 +3,15 @@
 // only in the sizes of their protocol; everything a caller hands in is
 // read inside the size it gave.
 #include "front/esc.h"
+
 #include "front/esc_internal.h"
 
+#include "blob.h"
 #include "ddd.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "job/job_life.h"
+#include "job/job_objects.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
 
@@ -25,7 +29,6 @@ using Handler = LONG (*)(Pdev*, const EscCall&);
 // The description attribute of the largest copy count, and the setting
 // that holds the document's copies (the DEVMODE's dmCopies).
 constexpr WORD kLargestCopyCount = 4;
-constexpr WORD kCopiesSetting = 12;
 
 // --- Standard codes --------------------------------------------------------
 
@@ -55,8 +58,7 @@ LONG SetCopyCount(Pdev* pdev, const EscCall& call) {
   // The settings hold the count in 16 signed bits.
   if (largest != 0) pdev->copyCount = static_cast<LONG>(std::min({asked, largest, DWORD{0x7FFF}}));
   if (pdev->copyCount == 0) pdev->copyCount = 1;
-  dm_SetValueAs(reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                reinterpret_cast<PrinterData*>(pdev->printerBlock), kCopiesSetting, VALTYPE_SHORT,
+  dm_SetValueAs(&pdev->settings, pdev->printerBlock, DDMID_COPIES, VALTYPE_SHORT,
                 static_cast<ULONGLONG>(static_cast<WORD>(pdev->copyCount)));
   if (call.out && call.outSize >= ESC_U32_BYTES)
     std::memcpy(call.out, &pdev->copyCount, ESC_U32_BYTES);
@@ -83,11 +85,9 @@ LONG SetData(Pdev* pdev, const EscCall& call) {
 
 // --- Settings and blocks ---------------------------------------------------
 
-SettingsBuffer* SettingsOf(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-
 LONG GetSettings(Pdev* pdev, const EscCall& call) {
   if (!call.out || call.outSize != ESC_SETTINGS_BYTES) return -1;
-  std::memcpy(call.out, pdev->settings, ESC_SETTINGS_BYTES);
+  std::memcpy(call.out, &pdev->settings, ESC_SETTINGS_BYTES);
   return 1;
 }
 
@@ -116,9 +116,9 @@ LONG SetSettings(Pdev* pdev, const EscCall& call) {
   auto* incoming = static_cast<SettingsBuffer*>(GlobalAlloc(GMEM_FIXED, ESC_SETTINGS_BYTES));
   if (!incoming) return -1;
   std::memcpy(incoming, call.in, ESC_SETTINGS_BYTES);
-  const bool same = SameVersionWords(SettingsOf(pdev), nullptr, incoming, nullptr,
+  const bool same = SameVersionWords(&pdev->settings, nullptr, incoming, nullptr,
                                      kDevmodeVersionIds, std::size(kDevmodeVersionIds));
-  if (same) std::memcpy(pdev->settings, incoming, ESC_SETTINGS_BYTES);
+  if (same) std::memcpy(&pdev->settings, incoming, ESC_SETTINGS_BYTES);
   GlobalFree(incoming);
   return same ? 1 : -1;
 }
@@ -129,9 +129,8 @@ LONG SetPrinterSettings(Pdev* pdev, const EscCall& call) {
   auto* incoming = static_cast<PrinterData*>(GlobalAlloc(GMEM_FIXED, ESC_PRINTER_DATA_BYTES));
   if (!incoming) return -1;
   std::memcpy(incoming, call.in, ESC_PRINTER_DATA_BYTES);
-  const bool same = SameVersionWords(
-      SettingsOf(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), SettingsOf(pdev),
-      incoming, kPrinterDataVersionIds, std::size(kPrinterDataVersionIds));
+  const bool same = SameVersionWords(&pdev->settings, pdev->printerBlock, &pdev->settings, incoming,
+                                     kPrinterDataVersionIds, std::size(kPrinterDataVersionIds));
   if (same) std::memcpy(pdev->printerBlock, incoming, ESC_PRINTER_DATA_BYTES);
   GlobalFree(incoming);
   return same ? 1 : -1;
@@ -153,12 +152,23 @@ LONG SetDocumentName(Pdev* pdev, const EscCall& call) {
   return 1;
 }
 
+// Keeps a copy of the list when it is one (its tag and its entry count
+// match the size given); the engine frees the list it holds.
+int KeepFaxList(Pdev* pdev, DWORD size, const BYTE* block) {
+  if (!pdev || !block || !pdev->faxModel) return -1;
+  const BYTE* cursor = block;
+  DWORD remaining = size;
+  void* copy = nullptr;
+  if (!blob_ParseDFaxList(&cursor, &remaining, &copy)) return -1;
+  job_FreeFaxList(pdev);
+  pdev->faxList = static_cast<DFaxList*>(copy);
+  return 0;
+}
+
 LONG SetFaxList(Pdev* pdev, const EscCall& call) {
   if (esc_UploadIgnored(pdev)) return 1;
   if (!call.in || call.inSize == 0) return 0;
-  return esc_Seams()->setFaxSendList(pdev, call.inSize, static_cast<const BYTE*>(call.in)) == 0
-             ? 1
-             : -1;
+  return KeepFaxList(pdev, call.inSize, static_cast<const BYTE*>(call.in)) == 0 ? 1 : -1;
 }
 
 LONG GetJobOverrides(Pdev* pdev, const EscCall& call) {

@@ -6,9 +6,11 @@
 #include "front/esc.h"
 #include "front/esc_internal.h"
 
+#include "ddmid.h"
 #include "job/job_life.h"
 #include "job/job_sheet.h"
 #include "job/job_access.h"
+#include "render/img.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
 #include "xl/xl_ops.h"
@@ -136,40 +138,40 @@ bool Reserve(EscJpegTransfer& t, DWORD needed) {
 int WriteImage(Pdev* pdev, const EscJpegTransfer& t) {
   RECTL clip = t.clip;
   if (!t.hasClip) {
-    const LONG dpi = job_GetSettingWord(pdev, 20);
+    const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     const RECTL& p = pdev->paper.printable;
     clip = RECTL{0, 0, pdev_UnitsToPixels(static_cast<DWORD>(p.right - p.left), dpi) + 1,
                  pdev_UnitsToPixels(static_cast<DWORD>(p.bottom - p.top), dpi) + 1};
   }
-  if (esc_Seams()->applyClipRect(pdev, &clip) != 0) return -1;
+  if (xl_SetClipRectangle(pdev_Xl(pdev), xl::eInterior, &clip) != 0) return -1;
   int r = 0;
-  r |= xl_SetFillMode(pdev, xl::eEvenOdd);
-  r |= xl_SetPatternTxMode(pdev, xl::eOpaque);
-  r |= xl_SetSourceTxMode(pdev, xl::eOpaque);
-  r |= xl_SetROP(pdev, static_cast<BYTE>(kSrcCopy >> 16));
-  r |= xl_SetColorSpace(pdev, t.colorSpace);
-  if (t.rotation != 0) r |= xl_SetPageRotation(pdev, 360 - t.rotation);
+  r |= xl_SetFillMode(pdev_Xl(pdev), xl::eEvenOdd);
+  r |= xl_SetPatternTxMode(pdev_Xl(pdev), xl::eOpaque);
+  r |= xl_SetSourceTxMode(pdev_Xl(pdev), xl::eOpaque);
+  r |= xl_SetROP(pdev_Xl(pdev), static_cast<BYTE>(kSrcCopy >> 16));
+  r |= xl_SetColorSpace(pdev_Xl(pdev), t.colorSpace);
+  if (t.rotation != 0) r |= xl_SetPageRotation(pdev_Xl(pdev), 360 - t.rotation);
   const LONG x = t.x, y = t.y, w = t.destWidth, h = t.destHeight;
   switch (t.rotation) {
     case 90:
-      r |= xl_SetCursor(pdev, y, -(x + h));
+      r |= xl_SetCursor(pdev_Xl(pdev), y, -(x + h));
       break;
     case 180:
-      r |= xl_SetCursor(pdev, -(x + w), -(y + h));
+      r |= xl_SetCursor(pdev_Xl(pdev), -(x + w), -(y + h));
       break;
     case 270:
-      r |= xl_SetCursor(pdev, -(y + w), x);
+      r |= xl_SetCursor(pdev_Xl(pdev), -(y + w), x);
       break;
     default:
-      r |= xl_SetCursor(pdev, x, y);
+      r |= xl_SetCursor(pdev_Xl(pdev), x, y);
       break;
   }
-  r |= xl_BeginImage(pdev, xl::eDirectPixel, xl::e8Bit, t.sourceWidth, t.sourceHeight, t.destWidth,
-                     t.destHeight);
-  r |= xl_ReadImage(pdev, 0, t.sourceHeight, xl::eJPEGCompression, 3, t.total);
-  r |= xl_WriteImageData(pdev, t.total, t.data);
-  r |= xl_EndImage(pdev);
-  if (t.rotation != 0) r |= xl_SetPageRotation(pdev, t.rotation);
+  r |= xl_BeginImage(pdev_Xl(pdev), xl::eDirectPixel, xl::e8Bit, t.sourceWidth, t.sourceHeight,
+                     t.destWidth, t.destHeight);
+  r |= xl_ReadImage(pdev_Xl(pdev), 0, t.sourceHeight, xl::eJPEGCompression, 3, t.total);
+  r |= xl_WriteImageData(pdev_Xl(pdev), t.total, t.data);
+  r |= xl_EndImage(pdev_Xl(pdev));
+  if (t.rotation != 0) r |= xl_SetPageRotation(pdev_Xl(pdev), t.rotation);
   return r == 0 ? 0 : -1;
 }
 
@@ -270,7 +272,7 @@ LONG esc_JpegPassthrough(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize
   if (part.length) std::memcpy(t.data + t.received, part.data, part.length);
   t.received += part.length;
 
-  esc_Seams()->flushPageImages(pdev);
+  img_FlushPageImages(pdev, 1);
   if (first && components > 1 && job_PageClassKnown(pdev) == 0) job_MarkPageColor(pdev);
   if (t.received == t.total) {
     // Only whole JPEG data goes out: it must end where its end-of-image is.

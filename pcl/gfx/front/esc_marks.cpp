@@ -4,17 +4,17 @@
 #include "front/esc.h"
 #include "front/esc_internal.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
+#include "render/img.h"
 #include "utl.h"
 #include "xl/xl_matrix.h"
 
 #include <cstring>
-
-namespace {
 
 // The job-information items kept for the job in one zero-filled GlobalAlloc
 // block (Pdev::markItems), which the job engine frees at the job's end.
@@ -27,10 +27,9 @@ struct EscJobInfoItems {
   WCHAR time[6];
 };
 
-constexpr LONG kSheetOpen = JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN;
+namespace {
 
-SettingsBuffer* SettingsOf(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* PrinterOf(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
+constexpr LONG kSheetOpen = JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN;
 
 // A margin in 0.1 mm as 1/18432 inch.
 LONG TenthMm(LONG value) { return pdev_MicronsToUnits(value * 100); }
@@ -89,7 +88,7 @@ void CopyText(WCHAR* field, DWORD fieldChars, const WCHAR* text, DWORD chars) {
 const WCHAR* PrinterText(Pdev* pdev, WORD ddmid, DWORD* chars) {
   *chars = 0;
   const auto address = static_cast<uintptr_t>(
-      dm_GetValueAs(SettingsOf(pdev), PrinterOf(pdev), ddmid, VALTYPE_STRING));
+      dm_GetValueAs(&pdev->settings, pdev->printerBlock, ddmid, VALTYPE_STRING));
   const auto begin = reinterpret_cast<uintptr_t>(pdev->printerBlock);
   const uintptr_t end = begin + ESC_PRINTER_DATA_BYTES;
   if (address < begin || address >= end) return nullptr;
@@ -99,24 +98,35 @@ const WCHAR* PrinterText(Pdev* pdev, WORD ddmid, DWORD* chars) {
 
 LONG Setting(Pdev* pdev, WORD ddmid) {
   return static_cast<LONG>(
-      utl_GetEffectiveInt(SettingsOf(pdev), PrinterOf(pdev), ddmid, VALTYPE_WORD) & 0xFFFF);
+      utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, ddmid, VALTYPE_WORD) & 0xFFFF);
 }
 
 // The host text of the mark: a name the administrator set in the printer's
 // settings takes the place of the one the user interface sent.
 WORD HostSource(Pdev* pdev) {
   constexpr DWORD kNamedHostFeature = 0x2000000;
-  const bool shared = Setting(pdev, 5163) != 0;
+  const bool shared = Setting(pdev, DDMID_ACCOUNT_MODE) != 0;
   if (!utl_HasFeature(pdev->model, kNamedHostFeature)) {
-    if (shared) return Setting(pdev, 5178) != 0 ? 5150 : 0;
-    return Setting(pdev, 5127) != 0 ? 5121 : 0;
+    if (shared) return Setting(pdev, DDMID_ACCOUNT_OWNER_SOURCE) != 0 ? DDMID_ACCOUNT_OWNER_NAME : 0;
+    return Setting(pdev, DDMID_OWNER_SOURCE) != 0 ? DDMID_OWNER_NAME : 0;
   }
   if (shared) {
-    if (Setting(pdev, 5165) == 1) return 5174;
-    return Setting(pdev, 5178) == 7 ? 5150 : 0;
+    if (Setting(pdev, DDMID_ACCOUNT_OWNER_PROMPT) == 1) return DDMID_PROMPTED_OWNER;
+    return Setting(pdev, DDMID_ACCOUNT_OWNER_SOURCE) == 7 ? DDMID_ACCOUNT_OWNER_NAME : 0;
   }
-  if (Setting(pdev, 5164) == 1) return 5174;
-  return Setting(pdev, 5127) == 7 ? 5121 : 0;
+  if (Setting(pdev, DDMID_OWNER_PROMPT) == 1) return DDMID_PROMPTED_OWNER;
+  return Setting(pdev, DDMID_OWNER_SOURCE) == 7 ? DDMID_OWNER_NAME : 0;
+}
+
+// A mark's page lies turned on the sheet when its N-up cell is turned.
+bool TurnedOnSheet(const Pdev* pdev) { return pdev->layout.nupRotated != 0; }
+
+// A mark's origin is a plain shift of the page's origin; a turned page swaps
+// the axes. (The sheet's own offsets, as imp_ComputeOffsetMatrix adds them,
+// are not applied to marks.)
+void MarkOffsetMatrix(PageMatrix* matrix, LONG x, LONG y, bool turned) {
+  *matrix = turned ? PageMatrix{0, 1, -1, 0, static_cast<FLOAT>(x), static_cast<FLOAT>(y)}
+                   : PageMatrix{1, 0, 0, 1, static_cast<FLOAT>(x), static_cast<FLOAT>(y)};
 }
 
 }  // namespace
@@ -157,10 +167,10 @@ LONG esc_QueryPageMarks(Pdev* pdev, const EscCall& call) {
     request.pageStampDue = pageStamp;
     request.jobInfoDue = jobInfo;
 
-    const LONG dpi = job_GetSettingWord(pdev, 20);
+    const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     CellArea(pdev, pageStamp, dpi, request.cellArea);
     const RECTL& p = pdev->outputPaper.printable;
-    if (esc_Seams()->isLandscapeOnSheet(pdev) == 1) {
+    if (TurnedOnSheet(pdev)) {
       PutArea(request.pageArea, p.top, p.left, p.bottom, p.right, dpi);
     } else {
       PutArea(request.pageArea, p.left, p.top, p.right, p.bottom, dpi);
@@ -174,12 +184,10 @@ LONG esc_SetMarkPosition(Pdev* pdev, const EscCall& call) {
   MarkPosition at;
   if (!call.in || call.inSize != sizeof at) return 1;
   std::memcpy(&at, call.in, sizeof at);
-  EscSeams* seams = esc_Seams();
   if (!(pdev->state.jobFlags & JOB_PAGE_OPEN) && job_EnsurePageBegun(pdev) != 0) return -1;
-  if (seams->flushPageImages(pdev) != 0) return -1;
+  if (img_FlushPageImages(pdev, 1) != 0) return -1;
   PageMatrix matrix{}, copy{};
-  if (seams->computeOffsetMatrix(pdev, &matrix, at.x, at.y, seams->isLandscapeOnSheet(pdev)) != 0)
-    return -1;
+  MarkOffsetMatrix(&matrix, at.x, at.y, TurnedOnSheet(pdev));
   if (job_CopyMatrix(&matrix, &copy) != 0) return -1;
   if (xl_SetPageCtm(pdev->writer, &copy) != 0 || xl_WriterClipToPage(pdev->writer) != 0) return -1;
   return 1;
@@ -188,7 +196,7 @@ LONG esc_SetMarkPosition(Pdev* pdev, const EscCall& call) {
 LONG esc_GetJobInfo(Pdev* pdev, const EscCall& call) {
   if (!call.out || call.outSize != sizeof(JobInfoMarkBlock)) return -1;
   JobInfoMarkBlock block{};
-  const auto* items = static_cast<const EscJobInfoItems*>(pdev->markItems);
+  const EscJobInfoItems* items = pdev->markItems;
   if (!items) {
     block.pageNumber = pdev->state.sheetsDone;
     std::memcpy(call.out, &block, sizeof block);
@@ -215,8 +223,9 @@ LONG esc_SetJobInfo(Pdev* pdev, const EscCall& call) {
   if (call.inSize != sizeof(JobInfoMarkBlock)) return -1;
   JobInfoMarkBlock block;
   std::memcpy(&block, call.in, sizeof block);
-  if (!pdev->markItems) pdev->markItems = GlobalAlloc(GPTR, sizeof(EscJobInfoItems));
-  auto* items = static_cast<EscJobInfoItems*>(pdev->markItems);
+  if (!pdev->markItems)
+    pdev->markItems = static_cast<EscJobInfoItems*>(GlobalAlloc(GPTR, sizeof(EscJobInfoItems)));
+  EscJobInfoItems* items = pdev->markItems;
   if (!items) return -1;
   pdev->escJobInfoOn = block.enabled != 0;
   if (block.userName[0]) CopyText(items->userName, 64, block.userName, 64);

@@ -6,6 +6,7 @@
 #include "front/esc.h"
 #include "front/esc_internal.h"
 
+#include "ddmid.h"
 #include "job/job_access.h"
 #include "job/job_settings.h"
 #include "front/pdev.h"
@@ -80,7 +81,7 @@ bool IsNup(LONG value) {
 
 int esc_LookupFeature(Pdev* pdev, WORD feature, EscFeature* row) {
   if (!pdev) return -1;
-  if (feature == kFeatureJpeg && job_GetSettingLong(pdev, 1333) != 0) return -1;
+  if (feature == kFeatureJpeg && job_GetSettingLong(pdev, DDMID_SEND_JOB_HEADERS) != 0) return -1;
   const DWORD xlClass = pdev->extension.xlClass;
   if (xlClass < kXlClass20 || xlClass > kXlClass21) return -1;
   for (const EscFeature& r : kFeatures) {
@@ -177,7 +178,7 @@ LONG esc_ExtLayout(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void
   switch (subCode) {
     case kAskDuplex: {
       if (!out || outSize < sizeof(WORD)) return ESC_VENDOR_BAD_SIZE;
-      const LONG duplex = static_cast<SHORT>(job_GetSettingWord(pdev, 16));
+      const LONG duplex = static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_DUPLEX));
       if (duplex < 1 || duplex > 3) return -1;
       return answerWord(static_cast<WORD>(kDuplexNone + duplex - 1));
     }
@@ -185,7 +186,7 @@ LONG esc_ExtLayout(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void
       if (value == kDuplexNone) {
         o[kDuplexSlot] = 1;
       } else if (value == kDuplexLong || value == kDuplexShort) {
-        if (!(static_cast<DWORD>(job_GetSettingLong(pdev, 6)) & DM_DUPLEX))
+        if (!(static_cast<DWORD>(job_GetSettingLong(pdev, DDMID_FIELDS)) & DM_DUPLEX))
           return ESC_VENDOR_NOT_NOW;
         o[kDuplexSlot] = value == kDuplexLong ? 2 : 3;
       } else if (value == kDuplexNoOverride) {
@@ -196,8 +197,8 @@ LONG esc_ExtLayout(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize, void
       return 1;
     case kAskNup: {
       if (!out || outSize < sizeof(WORD)) return ESC_VENDOR_BAD_SIZE;
-      if (job_GetSettingWord(pdev, 321) != 0) return answerWord(0);
-      const LONG nup = job_GetSettingWord(pdev, 295);
+      if (job_GetSettingWord(pdev, DDMID_LAYOUT) != 0) return answerWord(0);
+      const LONG nup = job_GetSettingWord(pdev, DDMID_PAGES_PER_SHEET);
       return IsNup(nup) ? answerWord(static_cast<WORD>(nup)) : -1;
     }
     case kSetNup: {

@@ -1,24 +1,23 @@
 #include "front/gfx_ddd.h"
 
+#include "ddmid.h"
+
 namespace {
 
-constexpr WORD kTrayKind = 5;
-constexpr WORD kBinKind = 6;
-constexpr WORD kPaperKind = 10;
-constexpr WORD kFontKind = 11;
 // Duplex flags and fit bounds came with format 0x200.
 constexpr DWORD kFormatWithFlags = 0x200;
 
 }  // namespace
 
 WORD gfx_GetTrayMediaSource(const DescriptionRecord* record, WORD* source) {
-  if (!record || !source || record->kind != kTrayKind) return DDD_FAILED;
+  if (!record || !source || record->kind != DDD_KIND_SOURCE_TABLE) return DDD_FAILED;
   *source = static_cast<const PaperTableRecord*>(record)->code;
   return DDD_OK;
 }
 
 WORD gfx_GetPaperTableDuplexFlag(const DescriptionRecord* record, BYTE* flag) {
-  if (!record || !flag || (record->kind != kTrayKind && record->kind != kBinKind) ||
+  if (!record || !flag ||
+      (record->kind != DDD_KIND_SOURCE_TABLE && record->kind != DDD_KIND_BIN_TABLE) ||
       ddd_GetFormatNumber() < kFormatWithFlags) {
     return DDD_FAILED;
   }
@@ -27,13 +26,13 @@ WORD gfx_GetPaperTableDuplexFlag(const DescriptionRecord* record, BYTE* flag) {
 }
 
 WORD gfx_GetPaperXlMediaSize(const DescriptionRecord* record) {
-  if (!record || record->kind != kPaperKind) return 0;
+  if (!record || record->kind != DDD_KIND_PAPER) return 0;
   return static_cast<const PaperRecord*>(record)->mediaSize;
 }
 
 WORD gfx_GetPaperFitBounds(const DescriptionRecord* record, BYTE* mode, const NumberPair** upper,
                            const NumberPair** lower) {
-  if (!record || !mode || !upper || !lower || record->kind != kPaperKind ||
+  if (!record || !mode || !upper || !lower || record->kind != DDD_KIND_PAPER ||
       ddd_GetFormatNumber() < kFormatWithFlags) {
     return DDD_FAILED;
   }
@@ -46,7 +45,7 @@ WORD gfx_GetPaperFitBounds(const DescriptionRecord* record, BYTE* mode, const Nu
 }
 
 DWORD gfx_GetFontMetricsSize(const DescriptionRecord* record) {
-  if (!record || record->kind != kFontKind) return 0;
+  if (!record || record->kind != DDD_KIND_DEVICE_FONT) return 0;
   return static_cast<const DeviceFontRecord*>(record)->metricSize;
 }
 

@@ -9,9 +9,18 @@
 #include "ddd.h"
 #include "job/job_life.h"
 #include "job/job_settings.h"
-#include "xl/xl_cache.h"
+#include "setstore.h"
+#include "xl/xl_writer.h"
 
-struct OutputStream;
+struct ColorContext;
+struct DeviceFontBlock;
+struct DFaxList;
+struct DownloadedFont;
+struct EscJobInfoItems;
+struct ImageQueue;
+struct ImageWork;
+struct ImgRotateBuffer;
+struct JobIdentity;
 struct WriterContext;
 
 // A JPEG pass-through transfer: its id and progress, the image its first
@@ -34,7 +43,8 @@ struct EscJpegTransfer {
 
 // Bytes of the document settings a device context holds (DEVMODE part
 // followed by the SettingsExtension).
-inline constexpr size_t kPdevSettingsSize = 5376;
+inline constexpr size_t kPdevSettingsSize = sizeof(SettingsBuffer);
+static_assert(kPdevSettingsSize == 5376);
 
 // Characters of a paper name, with its NUL.
 inline constexpr DWORD kPdevPaperNameChars = 32;
@@ -66,53 +76,52 @@ inline constexpr DWORD PDEV_RESET = PDEV_JOB_FAILED;
 inline constexpr char kPdevTag[4] = {'V', 'N', 'P', 'X'};
 
 struct Pdev {
-  char leadingTag[4];                // "VNPX"
-  BYTE settings[kPdevSettingsSize];  // document settings in force
-  BYTE* printerBlock;                // the 4472-byte PrinterData block
-  HANDLE heap;                       // private heap of this device context
-  HANDLE printer;                    // spooler handle GDI passed at enable time; borrowed
-  DescriptionFile* model;            // the description files, in the private heap
+  char leadingTag[4];         // "VNPX"
+  SettingsBuffer settings;    // document settings in force
+  PrinterData* printerBlock;  // the printer's settings block
+  HANDLE heap;                // private heap of this device context
+  HANDLE printer;             // spooler handle GDI passed at enable time; borrowed
+  DescriptionFile* model;     // the description files, in the private heap
   DescriptionFile* companion;
-  DWORD featureWords[2];       // the model's feature words
-  PdevPaper paper;             // the current page's paper
-  PdevPaper outputPaper;       // the paper of the physical sheet
-  DWORD documentFlags;         // PDEV_*
-  OutputStream* outputStream;  // the job's output stream
-  WriterContext* writer;       // PCL XL writer context, created at document start
-  XlStateCache xlState;        // PCL XL graphics state last written
+  DWORD featureWords[2];  // the model's feature words
+  PdevPaper paper;        // the current page's paper
+  PdevPaper outputPaper;  // the paper of the physical sheet
+  DWORD documentFlags;    // PDEV_*
+  XlWriter xl;            // PCL XL bytes: the job's output stream and the state last written
+  WriterContext* writer;  // PCL XL page matrices, created at document start
 
   // Device context (front end).
-  HDEV engineDevice;    // GDI's device of this Pdev
-  HSURF surface;        // the drawing surface, from DrvEnableSurface
-  HPALETTE palette;     // the palette handed to GDI in DEVINFO
-  LONG logicalDpi;      // resolution x scale / 100, as GDI sees it
-  LONG copyCount;       // copies asked for at creation
-  LPWSTR fontSubTable;  // FontSubTable pairs (GlobalAlloc)
-  void* deviceFonts;    // device fonts (font side)
+  HDEV engineDevice;             // GDI's device of this Pdev
+  HSURF surface;                 // the drawing surface, from DrvEnableSurface
+  HPALETTE palette;              // the palette handed to GDI in DEVINFO
+  LONG logicalDpi;               // resolution x scale / 100, as GDI sees it
+  LONG copyCount;                // copies asked for at creation
+  LPWSTR fontSubTable;           // FontSubTable pairs (GlobalAlloc)
+  DeviceFontBlock* deviceFonts;  // device fonts (font side)
   DWORD deviceFontCount;
   DWORD reportedFontCount;   // device fonts reported to GDI
   WORD downloadedFontCount;  // fonts downloaded in this job (text side)
-  void* downloadedFonts;
+  DownloadedFont* downloadedFonts;
 
   // The job (moved to a new device context by a reset between pages).
   JobSettings job;
   PageLayout layout;
   JobState state;
   AppExtensionState extension;
-  void* colorContext;
-  void* grayCache;
-  void* imageWork;
-  void* imageQueue;
-  void* rotateBuffer;
-  void* markItems;
-  BYTE* settingsSnapshot;     // the settings at the job's first output
-  PjlHeaderCopy* pjlHeaders;  // uploaded PJL headers; none when not uploaded
-  DWORD jobId[2];             // spooler job id and a zero word
-  void* jobIdentity;
+  ColorContext* colorContext;
+  LONG* grayCache;  // the page's colour class (rc_NewGrayCache)
+  ImageWork* imageWork;
+  ImageQueue* imageQueue;
+  ImgRotateBuffer* rotateBuffer;
+  EscJobInfoItems* markItems;        // job-information marks (esc_marks.cpp)
+  SettingsBuffer* settingsSnapshot;  // the settings at the job's first output
+  PjlHeaderCopy* pjlHeaders;         // uploaded PJL headers; none when not uploaded
+  DWORD jobId[2];                    // spooler job id and a zero word
+  JobIdentity* jobIdentity;
   BYTE* appBlob;
   DWORD appBlobSize;
   LONG faxModel;
-  void* faxList;
+  DFaxList* faxList;  // direct-fax destinations (GlobalAlloc)
   LONG coverOnly;
   LONG coverSheetOn;
   LONG perRecipientJobs;
@@ -136,3 +145,6 @@ struct Pdev {
   EscJpegTransfer escJpeg;  // JPEG pass-through transfer in progress
   char trailingTag[4];      // "VNPX"
 };
+
+// The Pdev's PCL XL writer; none without a Pdev.
+inline XlWriter* pdev_Xl(Pdev* pdev) { return pdev ? &pdev->xl : nullptr; }

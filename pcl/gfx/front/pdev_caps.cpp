@@ -4,6 +4,8 @@
 #include <platform/win32.h>
 
 #include "ddd.h"
+
+#include "ddmid.h"
 #include "front/gfx_forms.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
@@ -14,12 +16,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr WORD kEdgeToEdgeSetting = 383;
-constexpr WORD kUserMarginsSetting = 387;
-
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
 
 // value x numerator / denominator, rounded half up by the remainder test
 // the device's rulers use (remainder x 10 / denominator >= 5).
@@ -86,7 +82,7 @@ bool AreaFromPaper(Pdev* pdev, Area* area) {
 // Margins the caller set for this paper replace the paper's own.
 void ApplyUserMargins(Pdev* pdev, const PageMarginInfo& info, Area* area) {
   const WORD* m = info.margin;
-  if (job_GetSettingWord(pdev, 7) == 1) {
+  if (job_GetSettingWord(pdev, DDMID_ORIENTATION) == 1) {
     area->width = area->paperWidth - m[1] - m[0];
     area->height = area->paperHeight - m[3] - m[2];
     area->offsetX = m[0];
@@ -126,21 +122,22 @@ BOOL pdev_FillGdiInfo(Pdev* pdev, const PageMarginInfo* margins, ULONG size, GDI
   if (!pdev_IsValid(pdev) || gdiInfo == nullptr) return FALSE;
   Area area{};
   if (!AreaFromPaper(pdev, &area)) return FALSE;
-  if (utl_GetEffectiveInt(Settings(pdev), Printer(pdev), kEdgeToEdgeSetting, 0) == 1) {
+  if (utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, DDMID_EDGE_TO_EDGE, 0) == 1) {
     area.offsetX = area.offsetY = 0;
     area.width = area.paperWidth;
     area.height = area.paperHeight;
   }
   if (margins != nullptr &&
-      utl_GetEffectiveInt(Settings(pdev), Printer(pdev), kUserMarginsSetting, 0) == 1 &&
-      static_cast<SHORT>(margins->paperCode) == static_cast<SHORT>(job_GetSettingWord(pdev, 8))) {
+      utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, DDMID_USER_MARGINS_ON, 0) == 1 &&
+      static_cast<SHORT>(margins->paperCode) ==
+          static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_PAPER_SIZE))) {
     ApplyUserMargins(pdev, *margins, &area);
   }
-  const LONG dpi = job_GetSettingWord(pdev, 20);
+  const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
   // A scale of 0 would divide by zero; the settings model keeps it at 100.
-  LONG scale = static_cast<SHORT>(job_GetSettingWord(pdev, 11));
+  LONG scale = static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_SCALE));
   if (scale <= 0) scale = 100;
-  const bool color = job_GetSettingWord(pdev, 15) == 2;
+  const bool color = job_GetSettingWord(pdev, DDMID_COLOR) == 2;
   auto px = [dpi](LONG v) { return RoundedRatio(v, dpi, 254); };
   auto mm = [scale](LONG v) { return RoundedRatio(v, 10, scale); };
 
@@ -166,7 +163,7 @@ BOOL pdev_FillGdiInfo(Pdev* pdev, const PageMarginInfo* margins, ULONG size, GDI
   g.ulNumPalReg = 0;
   g.ciDevice = kColorInfo;
   g.ulHTPatternSize = pdev_HalftonePatternSize(dpi, dpi, 0);
-  g.ulHTOutputFormat = color && job_GetSettingWord(pdev, 270) != 1 ? 2 : 0;
+  g.ulHTOutputFormat = color && job_GetSettingWord(pdev, DDMID_COLOR_MODE) != 1 ? 2 : 0;
   g.flHTFlags = 2;
   job_InitExtensionState(pdev);
   std::memcpy(gdiInfo, &g, std::min<ULONG>(size, sizeof g));
@@ -176,13 +173,13 @@ BOOL pdev_FillGdiInfo(Pdev* pdev, const PageMarginInfo* margins, ULONG size, GDI
 BOOL pdev_FillDevInfo(Pdev* pdev, ULONG size, DEVINFO* devInfo) {
   if (!pdev_IsValid(pdev) || devInfo == nullptr) return FALSE;
   DEVINFO d{};
-  d.flGraphicsCaps = job_GetSettingLong(pdev, 1333) != 0 ? 0x11F : 0x211F;
+  d.flGraphicsCaps = job_GetSettingLong(pdev, DDMID_SEND_JOB_HEADERS) != 0 ? 0x11F : 0x211F;
   if (pdev->deviceFontCount != 0) {
     // The device's default font: no face of its own until the font side
     // names one; the height follows the default size in tenths of a point.
-    const LONG dpi = job_GetSettingWord(pdev, 20);
+    const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     d.lfDefaultFont.lfCharSet = 1;
-    d.lfDefaultFont.lfHeight = -(dpi * job_GetSettingLong(pdev, 385) / 720);
+    d.lfDefaultFont.lfHeight = -(dpi * job_GetSettingLong(pdev, DDMID_DEFAULT_FONT_SIZE) / 720);
     d.lfAnsiVarFont = d.lfDefaultFont;
     std::memcpy(d.lfAnsiVarFont.lfFaceName, u"Helvetica", sizeof(u"Helvetica"));
     d.lfAnsiVarFont.lfCharSet = 0;
@@ -192,7 +189,7 @@ BOOL pdev_FillDevInfo(Pdev* pdev, ULONG size, DEVINFO* devInfo) {
     d.lfAnsiFixFont.lfCharSet = 0;
     d.lfAnsiFixFont.lfPitchAndFamily = 0x31;
   }
-  d.cFonts = job_GetSettingWord(pdev, 292) == 1 ? 0 : pdev->reportedFontCount;
+  d.cFonts = job_GetSettingWord(pdev, DDMID_TRUETYPE_HANDLING) == 1 ? 0 : pdev->reportedFontCount;
   d.iDitherFormat = BMF_24BPP;
   if (pdev->palette != nullptr) EngDeletePalette(pdev->palette);
   pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);

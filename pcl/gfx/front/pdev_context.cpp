@@ -6,6 +6,7 @@
 
 #include "cat.h"
 #include "ddd.h"
+#include "ddmid.h"
 #include "ddd_db.h"
 #include "dm.h"
 #include "front/esc.h"
@@ -31,15 +32,11 @@ constexpr SIZE_T kInitialHeap = 8192;
 constexpr WORD kMarginDriverExtra = SETTINGS_DEVMODE_PRIVATE_SIZE + sizeof(PageMarginInfo);
 // The description attribute naming the registry base of the work files.
 constexpr WORD kRegistryBaseAttribute = 30;
-constexpr WORD kUserMarginsSetting = 387;
 // Surface hooks: blits, text, paths and copies.
 constexpr FLONG kSurfaceHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_STROKEPATH |
                                 HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_COPYBITS |
                                 HOOK_STRETCHBLTROP;
 static_assert(kSurfaceHooks == 0x24EB);
-
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
 
 // Bytes a caller's DEVMODE says it holds.
 DWORD DevmodeBytes(const DEVMODEW* devmode) {
@@ -79,8 +76,8 @@ bool AgreePaperFields(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode) {
   auto* source = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   if (source == nullptr) return false;
   std::memcpy(source, devmode, SETTINGS_DEVMODE_SIZE);
-  const BOOL agreed = cat_SyncFormAndPaper(db, Settings(pdev), source, Printer(pdev), pdev->printer,
-                                           devmode->dmFields);
+  const BOOL agreed = cat_SyncFormAndPaper(db, &pdev->settings, source, pdev->printerBlock,
+                                           pdev->printer, devmode->dmFields);
   GlobalFree(source);
   return agreed != FALSE;
 }
@@ -90,7 +87,7 @@ bool AgreePaperFields(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode) {
 // 1532 bytes); any other (a public one, another driver's, a short one) is
 // merged field by field, never read beyond what it says it holds.
 bool BuildSettings(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode, LPCWSTR deviceName) {
-  SettingsBuffer* settings = Settings(pdev);
+  SettingsBuffer* settings = &pdev->settings;
   // The PrinterData block is loaded already: only the settings are filled.
   if (!cat_FillDefaults(db, settings, nullptr, deviceName)) return false;
   if (devmode == nullptr) return true;
@@ -98,7 +95,7 @@ bool BuildSettings(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode, LPCWS
     std::memcpy(settings, devmode, SETTINGS_DEVMODE_SIZE);
     return AgreePaperFields(pdev, db, devmode);
   }
-  return cat_MergeDevmode(db, settings, devmode, Printer(pdev), pdev->printer, CAT_OP_CHECK) !=
+  return cat_MergeDevmode(db, settings, devmode, pdev->printerBlock, pdev->printer, CAT_OP_CHECK) !=
          FALSE;
 }
 
@@ -109,20 +106,21 @@ int InitContext(Pdev* pdev, const DEVMODEW* devmode, LPCWSTR deviceName) {
   std::memcpy(pdev->leadingTag, kPdevTag, sizeof kPdevTag);
   std::memcpy(pdev->trailingTag, kPdevTag, sizeof kPdevTag);
   pdev->printerBlock =
-      static_cast<BYTE*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, PRINTER_DATA_SIZE));
+      static_cast<PrinterData*>(HeapAlloc(pdev->heap, HEAP_ZERO_MEMORY, PRINTER_DATA_SIZE));
   if (pdev->printerBlock == nullptr) return 0;
   DescriptionDb* db = ddd_CloneDescriptionDb(pdev->model, pdev->companion);
   if (db == nullptr) return 0;
-  int ok = pds_LoadPrinterData(pdev->printer, Printer(pdev), db) &&
+  int ok = pds_LoadPrinterData(pdev->printer, pdev->printerBlock, db) &&
            BuildSettings(pdev, db, devmode, deviceName) && pdev_ResolvePapers(pdev);
   if (ok) {
-    pdev->copyCount = static_cast<SHORT>(job_GetSettingWord(pdev, 12));
+    pdev->copyCount = static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_COPIES));
     pdev->fontSubTable = pds_LoadFontSubTable(pdev->printer);
     if (pdev->fontSubTable == nullptr) pdev->fontSubTable = pds_BuildDefaultFontSubTable(db);
     ok = pdev->fontSubTable != nullptr;
   }
   if (ok) {
-    pdev->logicalDpi = job_GetSettingLong(pdev, 20) * job_GetSettingLong(pdev, 11) / 100;
+    pdev->logicalDpi =
+        job_GetSettingLong(pdev, DDMID_PRINT_QUALITY) * job_GetSettingLong(pdev, DDMID_SCALE) / 100;
     pdev->faxModel = ddd_GetFaxCapability(pdev->model) == 2 ? 1 : 0;
     pdev->docEventsActive = 0;
   }
@@ -149,7 +147,7 @@ bool pdev_TakeAppendedMargins(DEVMODEW* devmode, PageMarginInfo* margins) {
   auto* copy = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   if (copy == nullptr) return false;
   std::memcpy(copy, devmode, SETTINGS_DEVMODE_SIZE);
-  const ULONGLONG asked = utl_GetEffectiveInt(copy, nullptr, kUserMarginsSetting, 0);
+  const ULONGLONG asked = utl_GetEffectiveInt(copy, nullptr, DDMID_USER_MARGINS_ON, 0);
   GlobalFree(copy);
   if (asked != 1) return false;
   std::memcpy(margins, reinterpret_cast<const BYTE*>(devmode) + SETTINGS_DEVMODE_SIZE,
@@ -244,7 +242,7 @@ HSURF pdev_EnableSurface(DHPDEV handle) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const LONG dpi = static_cast<WORD>(job_GetSettingWord(pdev, 20));
+  const LONG dpi = static_cast<WORD>(job_GetSettingWord(pdev, DDMID_PRINT_QUALITY));
   const RECTL& r = pdev->paper.printable;
   const SIZEL size{pdev_UnitsToPixels(static_cast<DWORD>(r.right - r.left), dpi),
                    pdev_UnitsToPixels(static_cast<DWORD>(r.bottom - r.top), dpi)};

@@ -5,6 +5,7 @@
 #include <platform/win32.h>
 
 #include "dm.h"
+#include "ddmid.h"
 #include "front/gfx_forms.h"
 #include "job/job_life.h"
 #include "job/job_settings.h"
@@ -19,17 +20,14 @@
 
 namespace {
 
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
-
 // Copies the settings snapshot taken when the old job's output began.
 bool CarrySnapshot(Pdev* oldPdev, Pdev* newPdev) {
   if (oldPdev->settingsSnapshot == nullptr) return true;
   if (newPdev->settingsSnapshot == nullptr) {
-    newPdev->settingsSnapshot = static_cast<BYTE*>(GlobalAlloc(GPTR, kPdevSettingsSize));
+    newPdev->settingsSnapshot = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, kPdevSettingsSize));
     if (newPdev->settingsSnapshot == nullptr) return false;
   }
-  std::memcpy(newPdev->settingsSnapshot, oldPdev->settingsSnapshot, kPdevSettingsSize);
+  *newPdev->settingsSnapshot = *oldPdev->settingsSnapshot;
   return true;
 }
 
@@ -51,7 +49,7 @@ void MoveJob(Pdev* oldPdev, Pdev* newPdev) {
     to = from;
     from = nullptr;
   };
-  move(newPdev->outputStream, oldPdev->outputStream);
+  move(newPdev->xl.stream, oldPdev->xl.stream);
   move(newPdev->colorContext, oldPdev->colorContext);
   move(newPdev->grayCache, oldPdev->grayCache);
   move(newPdev->imageWork, oldPdev->imageWork);
@@ -72,18 +70,20 @@ void MoveJob(Pdev* oldPdev, Pdev* newPdev) {
 bool CarryStartedSettings(Pdev* oldPdev, Pdev* newPdev) {
   auto* fresh = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, kPdevSettingsSize));
   if (fresh == nullptr) return false;
-  std::memcpy(fresh, newPdev->settings, kPdevSettingsSize);
-  std::memcpy(newPdev->settings, oldPdev->settings, kPdevSettingsSize);
+  *fresh = newPdev->settings;
+  newPdev->settings = oldPdev->settings;
   bool ok = true;
   for (WORD id : {WORD{7}, WORD{8}, WORD{9}, WORD{10}, WORD{13}}) {
-    const ULONGLONG value = dm_GetValueAs(fresh, Printer(newPdev), id, 2);
-    ok &= dm_SetValueAs(Settings(newPdev), Printer(newPdev), id, 2, value) == 0;
+    const ULONGLONG value = dm_GetValueAs(fresh, newPdev->printerBlock, id, 2);
+    ok &= dm_SetValueAs(&newPdev->settings, newPdev->printerBlock, id, 2, value) == 0;
   }
   WORD type = 0;
   LONG size = 0;
   ULONGLONG form = 0;
-  if (dm_GetValue(19, fresh, Printer(newPdev), &type, &size, &form) == DMA_STATUS_OK) {
-    ok &= dm_SetValue(19, Settings(newPdev), Printer(newPdev), type, size, &form) == DMA_STATUS_OK;
+  if (dm_GetValue(DDMID_FORM_NAME, fresh, newPdev->printerBlock, &type, &size, &form) ==
+      DMA_STATUS_OK) {
+    ok &= dm_SetValue(DDMID_FORM_NAME, &newPdev->settings, newPdev->printerBlock, type, size,
+                      &form) == DMA_STATUS_OK;
   } else {
     ok = false;
   }
@@ -169,11 +169,11 @@ BOOL pdev_CarryWriterState(Pdev* oldPdev, Pdev* newPdev) {
   newPdev->downloadedFonts = oldPdev->downloadedFonts;
   oldPdev->downloadedFontCount = 0;
   oldPdev->downloadedFonts = nullptr;
-  newPdev->xlState = oldPdev->xlState;
+  newPdev->xl.state = oldPdev->xl.state;
   if (newPdev->writer != nullptr) xl_FreeWriterContext(newPdev->writer);
   newPdev->writer = oldPdev->writer;
   oldPdev->writer = nullptr;
-  newPdev->writer->pdev = newPdev;
+  newPdev->writer->xw = &newPdev->xl;
   return TRUE;
 }
 
@@ -194,8 +194,8 @@ BOOL pdev_ResetPdev(DHPDEV oldHandle, DHPDEV newHandle) {
   if (outputBegun) {
     ok = CarryStartedSettings(oldPdev, newPdev);
   } else {
-    gfx_CopySettingsExtension(Settings(newPdev), Settings(oldPdev));
-    if (newPdev->faxModel) job_CarryResetSettings(Settings(newPdev), Settings(oldPdev));
+    gfx_CopySettingsExtension(&newPdev->settings, &oldPdev->settings);
+    if (newPdev->faxModel) job_CarryResetSettings(&newPdev->settings, &oldPdev->settings);
   }
   newPdev->documentFlags |=
       PDEV_CONTINUES | (oldPdev->documentFlags & (PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED));

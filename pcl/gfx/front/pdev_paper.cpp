@@ -5,6 +5,8 @@
 #include <platform/win32.h>
 
 #include "ddd.h"
+
+#include "ddmid.h"
 #include "front/gfx_ddd.h"
 #include "front/gfx_forms.h"
 #include "job/job_access.h"
@@ -19,12 +21,9 @@
 
 namespace {
 
-constexpr WORD kPaperKind = 10;
 constexpr WORD kUserPaperCode = 262;
-constexpr WORD kFollowDocumentPaper = 267;  // setting 262: the output paper is the document's
-constexpr WORD kCustomPaperCode = 256;      // setting 8: a size of the user's
+constexpr WORD kCustomPaperCode = 256;  // setting 8: a size of the user's
 constexpr WORD kAlignmentAttribute = 10;
-constexpr WORD kEdgeToEdgeSetting = 383;
 
 // Answers of the searches.
 constexpr WORD kFound = 0;
@@ -39,8 +38,9 @@ constexpr LONG kFieldPaperWidth = 0x8;
 constexpr LONG kFieldFormName = 0x10000;
 
 const PaperRecord* AsPaper(const DescriptionRecord* record) {
-  return record != nullptr && record->kind == kPaperKind ? static_cast<const PaperRecord*>(record)
-                                                         : nullptr;
+  return record != nullptr && record->kind == DDD_KIND_PAPER
+             ? static_cast<const PaperRecord*>(record)
+             : nullptr;
 }
 
 void Drop(DescriptionRecord** record) {
@@ -55,9 +55,7 @@ LONG Units(LONG tenthMm) { return pdev_TenthMmToUnits(tenthMm); }
 LONG TenthMm(LONG units) { return pdev_UnitsToMicrons(static_cast<DWORD>(units)) / 100; }
 
 bool EdgeToEdge(Pdev* pdev) {
-  return utl_GetEffectiveInt(reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                             reinterpret_cast<PrinterData*>(pdev->printerBlock), kEdgeToEdgeSetting,
-                             0) == 1;
+  return utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, DDMID_EDGE_TO_EDGE, 0) == 1;
 }
 
 void SetName(PdevPaper* paper, LPCWSTR name) {
@@ -102,7 +100,7 @@ WORD FindPaper(Pdev* pdev, Match match, DescriptionRecord** out) {
   for (WORD position = 1;; ++position) {
     DescriptionRecord* record = nullptr;
     const WORD status =
-        ddd_GetRecordByIndex(1, pdev->model, pdev->companion, kPaperKind, position, &record);
+        ddd_GetRecordByIndex(1, pdev->model, pdev->companion, DDD_KIND_PAPER, position, &record);
     if (status != DDD_OK) return SearchStatus(status);
     const PaperRecord* paper = AsPaper(record);
     if (paper != nullptr && match(paper)) {
@@ -242,7 +240,7 @@ bool UseDefaultPaper(Pdev* pdev, PdevPaper* paper) {
 
 // 1 done, 2 no such form (go on), 0 failure.
 int DocumentPaperFromForm(Pdev* pdev, PdevPaper* paper) {
-  const WCHAR* name = job_GetSettingString(pdev, 19);
+  const WCHAR* name = job_GetSettingString(pdev, DDMID_FORM_NAME);
   if (name == nullptr) return 2;
   SHORT form[6] = {};
   const WORD found = gfx_GetFormMetricsTenthMm(pdev->printer, name, 0, form);
@@ -266,7 +264,7 @@ int DocumentPaperFromForm(Pdev* pdev, PdevPaper* paper) {
 }
 
 bool DocumentPaperFromCode(Pdev* pdev, PdevPaper* paper) {
-  const WORD code = job_GetSettingWord(pdev, 8);
+  const WORD code = job_GetSettingWord(pdev, DDMID_PAPER_SIZE);
   DescriptionRecord* record = nullptr;
   const WORD status = FindByCode(pdev, code, &record);
   if (status == kError && code != 0) return false;
@@ -293,8 +291,8 @@ bool DocumentPaperFromCode(Pdev* pdev, PdevPaper* paper) {
 }
 
 bool DocumentPaperFromSize(Pdev* pdev, PdevPaper* paper) {
-  const LONG width = static_cast<SHORT>(job_GetSettingWord(pdev, 10));
-  const LONG length = static_cast<SHORT>(job_GetSettingWord(pdev, 9));
+  const LONG width = static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_PAPER_WIDTH));
+  const LONG length = static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_PAPER_LENGTH));
   DescriptionRecord* record = nullptr;
   const WORD status = FindBySize(pdev, Units(width), Units(length), &record);
   if (status == kNotFound) {
@@ -320,7 +318,7 @@ bool DocumentPaperFromSize(Pdev* pdev, PdevPaper* paper) {
 }
 
 bool ResolveDocumentPaper(Pdev* pdev, PdevPaper* paper) {
-  const LONG fields = job_GetSettingLong(pdev, 6);
+  const LONG fields = job_GetSettingLong(pdev, DDMID_FIELDS);
   if (fields & kFieldFormName) {
     const int fromForm = DocumentPaperFromForm(pdev, paper);
     if (fromForm != 2) return fromForm == 1;
@@ -342,8 +340,8 @@ void CopyWithRecord(PdevPaper* out, const PdevPaper& document, DescriptionRecord
 
 // 1 done, 2 go on, 0 failure.
 int OutputPaperFromWanted(Pdev* pdev, PdevPaper* out) {
-  const WORD wanted = job_GetSettingWord(pdev, 262);
-  if (wanted == kFollowDocumentPaper) return 2;
+  const WORD wanted = job_GetSettingWord(pdev, DDMID_OUTPUT_SIZE);
+  if (wanted == OUTPUT_SIZE_SAME_AS_PAPER) return 2;
   DescriptionRecord* record = nullptr;
   const WORD status = FindByCode(pdev, wanted, &record);
   if (status == kNotFound || (status == kError && wanted == 0)) return 2;
@@ -410,7 +408,7 @@ bool ResolveOutputPaper(Pdev* pdev, const PdevPaper& document, PdevPaper* out) {
   } else if (status != kNotFound) {
     return false;
   }
-  if (job_GetSettingWord(pdev, 8) == kCustomPaperCode) {
+  if (job_GetSettingWord(pdev, DDMID_PAPER_SIZE) == kCustomPaperCode) {
     DescriptionRecord* user = nullptr;
     const WORD found = FindByCode(pdev, kUserPaperCode, &user);
     if (found == kFound) {
@@ -456,7 +454,8 @@ int pdev_ResolvePapers(Pdev* pdev) {
   }
   if (!ResolveDocumentPaper(pdev, &pdev->paper)) return 0;
   if (!ResolveOutputPaper(pdev, pdev->paper, &pdev->outputPaper)) return 0;
-  if ((job_GetSettingLong(pdev, 6) & kFieldOrientation) && job_GetSettingWord(pdev, 7) == 2) {
+  if ((job_GetSettingLong(pdev, DDMID_FIELDS) & kFieldOrientation) &&
+      job_GetSettingWord(pdev, DDMID_ORIENTATION) == 2) {
     TurnLandscape(&pdev->paper);
   }
   return 1;

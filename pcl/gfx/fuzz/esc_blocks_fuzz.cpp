@@ -68,12 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Exactly as long as the caller said, so that a read past it is seen.
   std::vector<BYTE> in(data + 4, data + size);
   std::vector<BYTE> out(outSize);
-  static BYTE printerBlock[4472];
+  static PrinterData printerBlock;
 
   auto pdev = std::make_unique<Pdev>();
   std::memcpy(pdev->leadingTag, "VNPX", 4);
   std::memcpy(pdev->trailingTag, "VNPX", 4);
-  pdev->printerBlock = printerBlock;
+  pdev->printerBlock = &printerBlock;
   pdev->extension.enabled = 1;
   pdev->extension.xlClass = 0x2010000;
   pdev->extension.attributeFlag = 1;

@@ -1,5 +1,6 @@
 #include "job/frm_lines.h"
 
+#include "ddmid.h"
 #include "job/imp_matrix.h"
 #include "job/job_access.h"
 #include "front/pdev.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr WORD kResolutionSetting = 20;
 // 10 mm in 0.1 mm: the length of a crop mark.
 constexpr LONG kMarkLength = 100;
 
@@ -37,10 +37,10 @@ SHORT Coord(LONG v) { return static_cast<SHORT>(v < -32768 ? -32768 : v > 32767 
 // The common pen of both kinds of lines, after its width and dashes.
 int BlackPen(Pdev* pdev) {
   int r = 0;
-  r |= xl_SetBrushSourceNull(pdev);
-  r |= xl_SetROP(pdev, 0xF0);
-  r |= xl_SetColorSpace(pdev, xl::eRGB);
-  r |= xl_SetPenSourceRgb(pdev, 0, 0, 0);
+  r |= xl_SetBrushSourceNull(pdev_Xl(pdev));
+  r |= xl_SetROP(pdev_Xl(pdev), 0xF0);
+  r |= xl_SetColorSpace(pdev_Xl(pdev), xl::eRGB);
+  r |= xl_SetPenSourceRgb(pdev_Xl(pdev), 0, 0, 0);
   return r == 0 ? 0 : -1;
 }
 
@@ -59,10 +59,10 @@ int EndLines(Pdev* pdev, LONG previousCompare) {
 int frm_DrawLine(Pdev* pdev, SHORT x1, SHORT y1, SHORT x2, SHORT y2) {
   if (!pdev) return -1;
   int r = 0;
-  r |= xl_NewPath(pdev);
-  r |= xl_SetCursor(pdev, x1, y1);
-  r |= xl_LinePath(pdev, x2, y2);
-  r |= xl_PaintPath(pdev);
+  r |= xl_NewPath(pdev_Xl(pdev));
+  r |= xl_SetCursor(pdev_Xl(pdev), x1, y1);
+  r |= xl_LinePath(pdev_Xl(pdev), x2, y2);
+  r |= xl_PaintPath(pdev_Xl(pdev));
   return r == 0 ? 0 : -1;
 }
 
@@ -73,13 +73,14 @@ int frm_BeginFrameLines(Pdev* pdev, LONG* halfX, LONG* halfY, LONG* previousComp
   *halfY = q.hy;
   *previousCompare = xl_SetCtmValid(pdev->writer, 0);
   int r = 0;
-  r |= xl_SetClipToPage(pdev);
+  r |= xl_SetClipToPage(pdev_Xl(pdev));
   r |= xl_SetPenWidth(
-      pdev, static_cast<WORD>((static_cast<LONG>(q.qy) + static_cast<LONG>(q.qx) + 1) / 2));
-  r |= xl_SetLineJoin(pdev, 1);
-  r |= xl_SetLineCap(pdev, 1);
-  r |= xl_SetLineDashSolid(pdev);
-  r |= xl_SetColorSpace(pdev, xl::eRGB);
+      pdev_Xl(pdev),
+      static_cast<WORD>((static_cast<LONG>(q.qy) + static_cast<LONG>(q.qx) + 1) / 2));
+  r |= xl_SetLineJoin(pdev_Xl(pdev), 1);
+  r |= xl_SetLineCap(pdev_Xl(pdev), 1);
+  r |= xl_SetLineDashSolid(pdev_Xl(pdev));
+  r |= xl_SetColorSpace(pdev_Xl(pdev), xl::eRGB);
   r |= BlackPen(pdev);
   return r == 0 ? 0 : -1;
 }
@@ -107,14 +108,14 @@ int frm_DrawNupFrames(Pdev* pdev, int count) {
 
 int frm_SetMarkPen(Pdev* pdev, LONG qx, LONG qy) {
   if (!pdev) return -1;
-  const WORD resolution = job_GetSettingWord(pdev, kResolutionSetting);
+  const WORD resolution = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
   const WORD dashes[2] = {static_cast<WORD>((static_cast<DWORD>(resolution) * 40 / 600) & 0xFF),
                           static_cast<WORD>((static_cast<DWORD>(resolution) * 10 / 600) & 0xFF)};
   int r = 0;
-  r |= xl_SetPenWidth(pdev, static_cast<WORD>((qx + qy + 1) / 2));
-  r |= xl_SetLineJoin(pdev, 1);
-  r |= xl_SetLineCap(pdev, 1);
-  r |= xl_SetLineDash(pdev, 2, dashes, 0);
+  r |= xl_SetPenWidth(pdev_Xl(pdev), static_cast<WORD>((qx + qy + 1) / 2));
+  r |= xl_SetLineJoin(pdev_Xl(pdev), 1);
+  r |= xl_SetLineCap(pdev_Xl(pdev), 1);
+  r |= xl_SetLineDash(pdev_Xl(pdev), 2, dashes, 0);
   r |= BlackPen(pdev);
   return r == 0 ? 0 : -1;
 }
@@ -122,7 +123,7 @@ int frm_SetMarkPen(Pdev* pdev, LONG qx, LONG qy) {
 int frm_DrawPosterMarks(Pdev* pdev) {
   if (!pdev || !pdev->writer) return -1;
   const LONG previous = xl_SetCtmValid(pdev->writer, 0);
-  int r = xl_SetClipToPage(pdev);
+  int r = xl_SetClipToPage(pdev_Xl(pdev));
   const PageLayout& layout = pdev->layout;
   LONG w = static_cast<LONG>(imp_TenthMmToDevice(&layout, layout.sheet.printableWidth, 0));
   LONG h = static_cast<LONG>(imp_TenthMmToDevice(&layout, layout.sheet.printableLength, 1));

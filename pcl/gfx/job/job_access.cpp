@@ -12,8 +12,7 @@ bool ReadSetting(Pdev* pdev, WORD ddmid, WORD* type, ULONGLONG* value) {
   if (!pdev) return false;
   LONG size = 0;
   *value = 0;
-  return dm_GetValue(ddmid, reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                     reinterpret_cast<PrinterData*>(pdev->printerBlock), type, &size, value) == 0;
+  return dm_GetValue(ddmid, &pdev->settings, pdev->printerBlock, type, &size, value) == 0;
 }
 
 // Value type of a text setting.

@@ -1,5 +1,6 @@
 #include "job/job_frame.h"
 
+#include "ddmid.h"
 #include "job/imp_matrix.h"
 #include "job/job_read.h"
 #include "job/job_access.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-constexpr WORD kUnitsX = 20;
-constexpr WORD kUnitsY = 21;
-constexpr WORD kErrorReport = 1336;
 // Bytes of a converted text and of the names part of a comment.
 constexpr size_t kCommentTextBytes = 261;
 
@@ -59,7 +57,7 @@ int WritePjlPiece(Pdev* pdev, INT bound, Compose compose) {
   const INT length = compose(buffer, capacity);
   int result = -1;
   if (length >= 0 && static_cast<DWORD>(length) < capacity)
-    result = xl_WriteBytes(pdev, static_cast<DWORD>(length), buffer);
+    result = xl_WriteBytes(pdev_Xl(pdev), static_cast<DWORD>(length), buffer);
   GlobalFree(buffer);
   return result;
 }
@@ -91,9 +89,8 @@ int ComposeHeader(Pdev* pdev) {
   WCHAR owner[kJobOwnerChars + 1] = {};
   if (job_OwnerName(owner, nullptr) != 0) return -1;
   PjlJobContext context{};
-  context.settings = reinterpret_cast<SettingsBuffer*>(
-      pdev->settingsSnapshot ? pdev->settingsSnapshot : pdev->settings);
-  context.printerData = reinterpret_cast<PrinterData*>(pdev->printerBlock);
+  context.settings = pdev->settingsSnapshot ? pdev->settingsSnapshot : &pdev->settings;
+  context.printerData = pdev->printerBlock;
   context.documentName = pdev->job.documentName;
   context.writeJobAttributes = 1;
   context.printerHandle = pdev->job.spoolHandle;
@@ -140,7 +137,7 @@ int job_WritePjl(Pdev* pdev, int header, WORD recipient) {
         return -1;
       }
     }
-    return xl_WriteBytes(pdev, length, entry);
+    return xl_WriteBytes(pdev_Xl(pdev), length, entry);
   }
   // Every recipient of a job without fax gets the same header.
   return ComposeHeader(pdev);
@@ -152,7 +149,7 @@ int job_WriteStreamHeader(Pdev* pdev) {
   char line[128];
   int n = std::snprintf(line, sizeof line, ") HP-PCL XL;2;1;QVZRL2-%u.%u.%u,", (v >> 16) & 0xFF,
                         (v >> 8) & 0xFF, v & 0xFF);
-  if (n <= 0 || xl_WriteBytes(pdev, static_cast<DWORD>(n), line) != 0) return -1;
+  if (n <= 0 || xl_WriteBytes(pdev_Xl(pdev), static_cast<DWORD>(n), line) != 0) return -1;
   OSVERSIONINFOW version{};
   version.dwOSVersionInfoSize = sizeof version;
   DWORD major = 5, minor = 0;
@@ -163,27 +160,27 @@ int job_WriteStreamHeader(Pdev* pdev) {
   n = std::snprintf(line, sizeof line, "%s%x.%x,%s%d.%d.%d.%d%c", "WINNT-", major, minor,
                     "ZRL2DRV-", 1, 0, 19, 0, 10);
   if (n <= 0) return -1;
-  return xl_WriteBytes(pdev, static_cast<DWORD>(n), line);
+  return xl_WriteBytes(pdev_Xl(pdev), static_cast<DWORD>(n), line);
 }
 
 int job_BeginSession(Pdev* pdev) {
   if (!pdev) return -1;
-  const SettingReader read{reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                           reinterpret_cast<PrinterData*>(pdev->printerBlock)};
+  const SettingReader read{&pdev->settings, pdev->printerBlock};
   // A resolution the settings do not give is the job's own.
-  LONGLONG x = read.Num(kUnitsX), y = read.Num(kUnitsY);
+  LONGLONG x = read.Num(DDMID_PRINT_QUALITY), y = read.Num(DDMID_Y_RESOLUTION);
   if (x <= 0 || x > 0xFFFF) x = pdev->layout.resolutionX ? pdev->layout.resolutionX : 600;
   if (y <= 0 || y > 0xFFFF) y = pdev->layout.resolutionY ? pdev->layout.resolutionY : 600;
-  const BYTE report = read.Num(kErrorReport) != 0 ? 3 : xl::eNoReporting;
-  if (xl_BeginSession(pdev, static_cast<WORD>(x), static_cast<WORD>(y), xl::eInch, report) != 0)
+  const BYTE report = read.Num(DDMID_ERROR_PAGE) != 0 ? 3 : xl::eNoReporting;
+  if (xl_BeginSession(pdev_Xl(pdev), static_cast<WORD>(x), static_cast<WORD>(y), xl::eInch,
+                      report) != 0)
     return -1;
-  return xl_OpenDataSource(pdev, xl::eDefault, xl::eBinaryLowByteFirst);
+  return xl_OpenDataSource(pdev_Xl(pdev), xl::eDefault, xl::eBinaryLowByteFirst);
 }
 
 int job_EndSession(Pdev* pdev) {
   if (!pdev) return -1;
-  if (xl_CloseDataSource(pdev) != 0) return -1;
-  return xl_EndSession(pdev);
+  if (xl_CloseDataSource(pdev_Xl(pdev)) != 0) return -1;
+  return xl_EndSession(pdev_Xl(pdev));
 }
 
 int job_WriteTimedComment(Pdev* pdev, LPCWSTR text, DWORD flags) {
@@ -217,7 +214,7 @@ int job_WriteTimedComment(Pdev* pdev, LPCWSTR text, DWORD flags) {
     elapsed = buf;
   }
   const std::string comment = "\"" + stamp + names + elapsed + Ansi(text, kCommentTextBytes) + "\"";
-  return xl_Comment(pdev, comment.c_str());
+  return xl_Comment(pdev_Xl(pdev), comment.c_str());
 }
 
 int job_WriteStartComment(Pdev* pdev) {

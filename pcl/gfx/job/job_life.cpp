@@ -1,12 +1,14 @@
 #include "job/job_life.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "job/job_booklet.h"
 #include "job/job_access.h"
 #include "job/job_frame.h"
 #include "job/job_read.h"
 #include "job/job_rules.h"
-#include "job/job_seams.h"
+#include "job/job_objects.h"
+#include "render/fnt_standin.h"
 #include "job/job_sheet.h"
 #include "job/job_store.h"
 #include "xl/out_file.h"
@@ -21,15 +23,10 @@
 
 namespace {
 
-constexpr WORD kTransferFile = 375;
-constexpr WORD kExtensionSetting = 4103;
 constexpr WORD kAttributeExtension = 5;
 // Direct-fax settings a reset carries into the new device context.
 constexpr WORD kFaxNumbers[] = {376, 377, 379, 380, 381};
 constexpr WORD kFaxTexts[] = {374, 375};
-
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
 
 bool Has(const Pdev* pdev, LONG flags) { return (pdev->state.jobFlags & flags) == flags; }
 bool Failed(const Pdev* pdev) { return (pdev->state.jobFlags & JOB_FAILED) != 0; }
@@ -47,10 +44,10 @@ void CopyName(WCHAR* target, LPCWSTR source) {
 
 }  // namespace
 
-int job_DeleteTransferFile(Pdev* pdev) {
+int job_DeleteFaxFile(Pdev* pdev) {
   if (!pdev) return -1;
-  const SettingReader read{Settings(pdev), Printer(pdev)};
-  const WCHAR* path = read.Text(kTransferFile);
+  const SettingReader read{&pdev->settings, pdev->printerBlock};
+  const WCHAR* path = read.Text(DDMID_FAX_TEMP_FILE);
   if (!path || !path[0]) return 0;
   if (!out_IsOwnTempFileName(path)) {
     trc_Printf(u"transfer file %s left alone: not a work file of the driver", path);
@@ -78,7 +75,7 @@ int job_StartDoc(Pdev* pdev, HANDLE spooler) {
   if (!pdev) return -1;
   job_ClearJobSettings(&pdev->job);
   utl_GetFeatureWords(pdev->model, pdev->featureWords);
-  if (job_ReadJobSettings(&pdev->job, job_ClampXlClass(pdev), Settings(pdev), Printer(pdev),
+  if (job_ReadJobSettings(&pdev->job, job_ClampXlClass(pdev), &pdev->settings, pdev->printerBlock,
                           pdev->featureWords) != 0) {
     return -1;
   }
@@ -87,29 +84,27 @@ int job_StartDoc(Pdev* pdev, HANDLE spooler) {
   pdev->job.spoolHandle = spooler;
   pdev->job.spoolArgument = 0;
   pdev->pageGsOpen = 0;
-  JobSeams* seams = job_Seams();
-  seams->selectFontClassTable(2);
-  if (pdev->faxModel) seams->freeFaxList(&pdev->faxList);
-  if (pdev->outputStream) out_Destroy(pdev->outputStream);
-  pdev->outputStream = out_Create(utl_ResourceModule());
-  return pdev->outputStream ? 0 : -1;
+  fnt_SelectFontClassTable(2);
+  if (pdev->faxModel) job_FreeFaxList(pdev);
+  if (pdev->xl.stream) out_Destroy(pdev->xl.stream);
+  pdev->xl.stream = out_Create(utl_ResourceModule());
+  return pdev->xl.stream ? 0 : -1;
 }
 
 int job_OpenDocOutput(Pdev* pdev, LPCWSTR documentName, LPCWSTR secondName) {
   if (!pdev || Failed(pdev)) return -1;
-  JobSeams* seams = job_Seams();
-  if (!pdev->writer) pdev->writer = xl_NewWriterContext(pdev);
-  const bool color = seams->createColorContext(pdev, &pdev->colorContext) == 0;
-  const bool gray = seams->createGrayCache(pdev, &pdev->grayCache) == 0;
-  const bool image = seams->openImageWork(pdev, &pdev->imageWork, &pdev->imageQueue) == 0;
-  seams->newRotateBuffer(&pdev->rotateBuffer);
+  if (!pdev->writer) pdev->writer = xl_NewWriterContext(pdev_Xl(pdev));
+  const bool color = job_CreateColorContext(pdev) == 0;
+  const bool gray = job_CreateGrayCache(pdev) == 0;
+  const bool image = job_OpenImageWork(pdev) == 0;
+  job_NewRotateBuffer(pdev);
   job_StartTimer(pdev);
   pdev->state.jobFlags = JOB_STARTED;
   pdev->state.recordFlags = 0;
   CopyName(pdev->job.documentName, documentName);
   CopyName(pdev->job.secondName, secondName);
   if (!pdev->writer || !color || !gray || !image) return -1;
-  return out_AttachSpooler(pdev->outputStream, pdev->job.spoolHandle);
+  return out_AttachSpooler(pdev->xl.stream, pdev->job.spoolHandle);
 }
 
 int job_SetJobId(Pdev* pdev, DWORD jobId) {
@@ -125,13 +120,13 @@ int job_BeginJobOutput(Pdev* pdev) {
   if (!pdev || Failed(pdev) || !Has(pdev, JOB_STARTED) || (pdev->state.recordFlags & REC_SIDE))
     return -1;
   pdev->state.jobFlags |= JOB_OUTPUT_BEGUN;
-  int result = job_PrepareJobSettings(pdev, Settings(pdev), Printer(pdev));
+  int result = job_PrepareJobSettings(pdev, &pdev->settings, pdev->printerBlock);
   if (result == 0) {
     if (!pdev->settingsSnapshot) {
-      pdev->settingsSnapshot = static_cast<BYTE*>(GlobalAlloc(GPTR, kPdevSettingsSize));
+      pdev->settingsSnapshot = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, kPdevSettingsSize));
     }
     if (pdev->settingsSnapshot) {
-      std::memcpy(pdev->settingsSnapshot, pdev->settings, kPdevSettingsSize);
+      *pdev->settingsSnapshot = pdev->settings;
     } else {
       result = -1;
     }
@@ -246,13 +241,13 @@ int job_EndDoc(Pdev* pdev) {
       }
       failed |= job_EndJob(pdev) != 0;
     }
-    if (pdev->faxModel) failed |= job_DeleteTransferFile(pdev) != 0;
-    out_DetachSpooler(pdev->outputStream, failed ? FALSE : TRUE);
+    if (pdev->faxModel) failed |= job_DeleteFaxFile(pdev) != 0;
+    out_DetachSpooler(pdev->xl.stream, failed ? FALSE : TRUE);
   } else {
-    out_DetachSpooler(pdev->outputStream, TRUE);
+    out_DetachSpooler(pdev->xl.stream, TRUE);
   }
   job_ReleaseJobObjects(pdev);
-  job_RestoreExtensionOverrides(Settings(pdev), &pdev->extension);
+  job_RestoreExtensionOverrides(&pdev->settings, &pdev->extension);
   pdev->state.jobFlags &= ~(JOB_STARTED | JOB_OUTPUT_BEGUN);
   return 0;
 }
@@ -261,11 +256,11 @@ int job_CloseDoc(Pdev* pdev) {
   if (!pdev) return -1;
   pdev->job.spoolHandle = nullptr;
   pdev->state.jobFlags = 0;
-  if (pdev->outputStream) {
+  if (pdev->xl.stream) {
     // A store the job left open would leave its work file behind.
-    out_ClosePageStore(pdev->outputStream);
-    out_Destroy(pdev->outputStream);
-    pdev->outputStream = nullptr;
+    out_ClosePageStore(pdev->xl.stream);
+    out_Destroy(pdev->xl.stream);
+    pdev->xl.stream = nullptr;
   }
   pdev->state.recordFlags = 0;
   job_ReleaseJobObjects(pdev);
@@ -275,8 +270,8 @@ int job_CloseDoc(Pdev* pdev) {
 int job_AbortDoc(Pdev* pdev) {
   if (!pdev || Failed(pdev) || !Has(pdev, JOB_STARTED)) return -1;
   pdev->state.jobFlags |= JOB_FAILED;
-  int result = out_DetachSpooler(pdev->outputStream, FALSE);
-  if (pdev->outputStream) out_ClosePageStore(pdev->outputStream);
+  int result = out_DetachSpooler(pdev->xl.stream, FALSE);
+  if (pdev->xl.stream) out_ClosePageStore(pdev->xl.stream);
   pdev->state.recordFlags = 0;
   if (job_ReleaseJobObjects(pdev) != 0) result = -1;
   pdev->state.jobFlags &= ~(JOB_STARTED | JOB_OUTPUT_BEGUN);
@@ -285,11 +280,11 @@ int job_AbortDoc(Pdev* pdev) {
 
 int job_DiscardDoc(Pdev* pdev) {
   if (!pdev) return 0;
-  if (pdev->outputStream) {
-    if (out_HasPrinter(pdev->outputStream)) out_DetachSpooler(pdev->outputStream, FALSE);
-    out_ClosePageStore(pdev->outputStream);
-    out_Destroy(pdev->outputStream);
-    pdev->outputStream = nullptr;
+  if (pdev->xl.stream) {
+    if (out_HasPrinter(pdev->xl.stream)) out_DetachSpooler(pdev->xl.stream, FALSE);
+    out_ClosePageStore(pdev->xl.stream);
+    out_Destroy(pdev->xl.stream);
+    pdev->xl.stream = nullptr;
   }
   job_ReleaseJobObjects(pdev);
   pdev->state.jobFlags = 0;
@@ -300,16 +295,15 @@ int job_DiscardDoc(Pdev* pdev) {
 
 int job_ReleaseJobObjects(Pdev* pdev) {
   if (!pdev) return -1;
-  JobSeams* seams = job_Seams();
   int result = 0;
-  if (seams->freeColorContext(&pdev->colorContext) != 0) result = -1;
-  if (seams->freeGrayCache(&pdev->grayCache) != 0) result = -1;
-  if (seams->closeImageWork(&pdev->imageWork, &pdev->imageQueue) != 0) result = -1;
+  if (job_FreeColorContext(pdev) != 0) result = -1;
+  if (job_FreeGrayCache(pdev) != 0) result = -1;
+  if (job_CloseImageWork(pdev) != 0) result = -1;
   if (pdev->jobIdentity) {
     GlobalFree(pdev->jobIdentity);
     pdev->jobIdentity = nullptr;
   }
-  if (seams->freeRotateBuffer(&pdev->rotateBuffer) != 0) result = -1;
+  if (job_FreeRotateBuffer(pdev) != 0) result = -1;
   if (pdev->writer) {
     if (xl_FreeWriterContext(pdev->writer) != 0) result = -1;
     pdev->writer = nullptr;
@@ -326,7 +320,7 @@ int job_ReleaseJobObjects(Pdev* pdev) {
     GlobalFree(pdev->settingsSnapshot);
     pdev->settingsSnapshot = nullptr;
   }
-  if (pdev->faxModel) result = seams->freeFaxList(&pdev->faxList);
+  if (pdev->faxModel && job_FreeFaxList(pdev) != 0) result = -1;
   if (pdev->appBlob) {
     GlobalFree(pdev->appBlob);
     pdev->appBlob = nullptr;
@@ -368,9 +362,9 @@ int job_InitExtensionState(Pdev* pdev) {
   if (!pdev) return -1;
   AppExtensionState& e = pdev->extension;
   std::memset(&e, 0, sizeof e);
-  e.xlClass = job_PclXlVersion(job_ClampXlClass(pdev), Settings(pdev), Printer(pdev));
-  const SettingReader read{Settings(pdev), Printer(pdev)};
-  e.extensionSetting = static_cast<DWORD>(read.Num(kExtensionSetting));
+  e.xlClass = job_PclXlVersion(job_ClampXlClass(pdev), &pdev->settings, pdev->printerBlock);
+  const SettingReader read{&pdev->settings, pdev->printerBlock};
+  e.extensionSetting = static_cast<DWORD>(read.Num(DDMID_DUPLEX_UNIT));
   for (WORD& o : e.overrides) o = 0xFFFF;
   e.colorClassOn = 0;
   e.colorClass = -1;

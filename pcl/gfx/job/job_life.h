@@ -100,12 +100,12 @@ int job_AbortDoc(Pdev* pdev);
 // with a job still in it. Always 0.
 int job_DiscardDoc(Pdev* pdev);
 int job_ReleaseJobObjects(Pdev* pdev);
-// Deletes the settings transfer file setting 375 names, but only when it is
-// one of this driver's own work files: the name comes from the document's
+// Deletes the direct-fax temporary file (DDMID_FAX_TEMP_FILE), but only
+// when it is one of this driver's own work files: the name comes from the document's
 // settings, which an application can write, so any other file is left
 // alone (and traced). 0, or -1 when a file of the driver's could not be
 // deleted.
-int job_DeleteTransferFile(Pdev* pdev);
+int job_DeleteFaxFile(Pdev* pdev);
 // Keeps a copy of the uploaded PJL headers (the escape's block: u32 count,
 // u32 slot size, 8 bytes not used, the slots, the offset table); -1 for a
 // block shorter than its head promises.

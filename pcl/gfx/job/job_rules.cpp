@@ -1,5 +1,6 @@
 #include "job/job_rules.h"
 
+#include "ddmid.h"
 #include "ddd_db.h"
 #include "dm.h"
 #include "front/pdev.h"
@@ -9,7 +10,6 @@ namespace {
 // The settings the extension overrides, in the order of its override and
 // saved slots; setting 16 is signed, the others unsigned.
 constexpr WORD kOverridden[6] = {295, 264, 294, 321, 296, 16};
-constexpr WORD kColorModeSetting = 270;
 constexpr WORD kNone = 0xFFFF;
 
 WORD TypeOf(WORD ddmid) { return ddmid == 16 ? VALTYPE_SHORT : VALTYPE_WORD; }
@@ -22,7 +22,7 @@ int job_RestoreExtensionOverrides(SettingsBuffer* settings, AppExtensionState* s
   for (int i = 0; i < 6; ++i) {
     dm_SetValueAs(settings, nullptr, kOverridden[i], TypeOf(kOverridden[i]), state->saved[i]);
   }
-  dm_SetValueAs(settings, nullptr, kColorModeSetting, VALTYPE_WORD, state->saved[6]);
+  dm_SetValueAs(settings, nullptr, DDMID_COLOR_MODE, VALTYPE_WORD, state->saved[6]);
   state->applied = 0;
   return 0;
 }
@@ -40,8 +40,8 @@ int job_ApplyExtensionOverrides(SettingsBuffer* settings, AppExtensionState* sta
       dm_SetValueAs(settings, nullptr, id, TypeOf(id), state->overrides[i]);
   }
   state->saved[6] =
-      static_cast<WORD>(dm_GetValueAs(settings, nullptr, kColorModeSetting, VALTYPE_WORD));
-  if (state->forceMonochrome) dm_SetValueAs(settings, nullptr, kColorModeSetting, VALTYPE_WORD, 0);
+      static_cast<WORD>(dm_GetValueAs(settings, nullptr, DDMID_COLOR_MODE, VALTYPE_WORD));
+  if (state->forceMonochrome) dm_SetValueAs(settings, nullptr, DDMID_COLOR_MODE, VALTYPE_WORD, 0);
   if (result == 0) state->applied = 1;
   return result;
 }

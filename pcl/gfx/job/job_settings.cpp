@@ -171,8 +171,7 @@ DWORD job_ClampClassWord(DWORD word) {
 
 DWORD job_ClampXlClass(Pdev* pdev) {
   if (!pdev) return kXlClass20;
-  SettingReader read{reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                     reinterpret_cast<PrinterData*>(pdev->printerBlock)};
+  SettingReader read{&pdev->settings, pdev->printerBlock};
   // An unreadable class reads as -1, which clamps to the newest class.
   return job_ClampClassWord(static_cast<DWORD>(read.Num(kXlClassWord, -1)));
 }

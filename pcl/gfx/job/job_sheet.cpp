@@ -1,5 +1,6 @@
 #include "job/job_sheet.h"
 
+#include "ddmid.h"
 #include "job/frm_lines.h"
 #include "front/gfx_ddd.h"
 #include "job/imp_matrix.h"
@@ -17,23 +18,12 @@
 
 namespace {
 
-constexpr WORD kDefaultSource = 13;
-constexpr WORD kPaperSource = 265;
-constexpr WORD kOutputBin = 266;
-constexpr WORD kDuplexUnitOption = 388;
-constexpr WORD kFeedOption = 438;
-constexpr WORD kXlClassWord = 8205;
-constexpr WORD kFrameLines = 1337;
 constexpr SHORT kAutoSource = 7;
 constexpr int kFeatureSourceFromDevmode = 4;
 // Class words from which a blank side is ended with its own comment.
 constexpr DWORD kClassWithBlankComment = 0x1020000;
 
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-
-SettingReader Reader(Pdev* pdev) {
-  return SettingReader{Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock)};
-}
+SettingReader Reader(Pdev* pdev) { return SettingReader{&pdev->settings, pdev->printerBlock}; }
 
 bool Has(const Pdev* pdev, LONG flags) { return (pdev->state.jobFlags & flags) == flags; }
 
@@ -169,7 +159,7 @@ int job_TrayAllowsDuplex(Pdev* pdev, const PaperGeometry* sheet, SHORT tray) {
     if (tray == 4) {
       if (sheet && !sheet->duplexable) return 0;
       DescriptionRecord* info =
-          FindRecord(pdev, DDD_ID_VALUE_INFO, Reader(pdev).Num(kDuplexUnitOption));
+          FindRecord(pdev, DDD_ID_VALUE_INFO, Reader(pdev).Num(DDMID_BYPASS_PAPER_TYPE));
       if (info) {
         BYTE flag = 1;
         const bool no = ddd_GetKind19Flag(info, &flag) == DDD_OK && flag == 0;
@@ -178,7 +168,7 @@ int job_TrayAllowsDuplex(Pdev* pdev, const PaperGeometry* sheet, SHORT tray) {
       }
     }
   }
-  const LONGLONG bin = Reader(pdev).Num(kOutputBin);
+  const LONGLONG bin = Reader(pdev).Num(DDMID_OUTPUT_BIN);
   if (bin != 0 && FlagSaysNo(pdev, DDD_ID_BIN_TABLE, bin)) return 0;
   return 1;
 }
@@ -196,20 +186,20 @@ int job_NeedsBlankBack(Pdev* pdev, int kind) {
 
 int job_ChooseMediaSource(Pdev* pdev, SettingsBuffer* settings, SHORT* value) {
   if (!pdev || !settings || !value) return -1;
-  const SettingReader read{settings, reinterpret_cast<PrinterData*>(pdev->printerBlock)};
+  const SettingReader read{settings, pdev->printerBlock};
   JobSettings& js = pdev->job;
   SHORT v = 0;
   if (job_HasFeature(pdev->featureWords, kFeatureSourceFromDevmode)) {
-    v = static_cast<SHORT>(read.Num(kDefaultSource));
+    v = static_cast<SHORT>(read.Num(DDMID_DEFAULT_SOURCE));
     if (v == 15) {
-      v = static_cast<SHORT>(read.Num(kPaperSource));
+      v = static_cast<SHORT>(read.Num(DDMID_PAPER_SOURCE));
     } else if (js.coverMode == 1) {
       js.coverMode = 0;
     }
   } else {
-    v = static_cast<SHORT>(read.Num(kPaperSource));
+    v = static_cast<SHORT>(read.Num(DDMID_PAPER_SOURCE));
     if (v == 258) {
-      v = static_cast<SHORT>(read.Num(kDefaultSource));
+      v = static_cast<SHORT>(read.Num(DDMID_DEFAULT_SOURCE));
       if (js.coverMode == 1) js.coverMode = 0;
     }
   }
@@ -286,10 +276,10 @@ int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD s
   if (!pdev) return -1;
   switch (classByte & 0x0F) {
     case 1:
-      if (xl_CommentQvpc(pdev, 1) != 0) return -1;
+      if (xl_CommentQvpc(pdev_Xl(pdev), 1) != 0) return -1;
       break;
     case 2:
-      if (xl_CommentQvpc(pdev, 3) != 0) return -1;
+      if (xl_CommentQvpc(pdev_Xl(pdev), 3) != 0) return -1;
       break;
     default:
       break;
@@ -306,7 +296,7 @@ int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD s
   setup.simplexPageMode = kXlOmit;
   setup.duplexPageMode = kXlOmit;
   setup.duplexPageSide = kXlOmit;
-  if (xl_BeginPage(pdev, &setup) != 0) return -1;
+  if (xl_BeginPage(pdev_Xl(pdev), &setup) != 0) return -1;
   // The printer starts every page with a fresh graphics state.
   xl_WriterBeginPage(pdev->writer);
   return 0;
@@ -315,12 +305,12 @@ int job_BeginPageWithComment(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD s
 int job_RecomputeLayoutIfChanged(Pdev* pdev) {
   if (!pdev || Has(pdev, JOB_PAGE_OPEN)) return -1;
   if (!Has(pdev, JOB_LAYOUT_CHANGED)) return 0;
-  if (job_ComputePageLayout(pdev, Settings(pdev), &pdev->layout, &pdev->layout.pageLandscape,
+  if (job_ComputePageLayout(pdev, &pdev->settings, &pdev->layout, &pdev->layout.pageLandscape,
                             &pdev->state.noXlMediaCode) != 0) {
     return -1;
   }
   if (pdev->state.noXlMediaCode && pdev->job.followPagePaper) {
-    return job_ComputeSheetLayout(pdev, Settings(pdev), &pdev->layout.sheet);
+    return job_ComputeSheetLayout(pdev, &pdev->settings, &pdev->layout.sheet);
   }
   return 0;
 }
@@ -349,7 +339,7 @@ int job_StartSheet(Pdev* pdev) {
   bool mediaChange = false;
   SHORT source = layout.sheetSource;
   if (js.perPageSource || js.coverMode == 1) {
-    if (job_ChooseMediaSource(pdev, Settings(pdev), &source) != 0) source = kAutoSource;
+    if (job_ChooseMediaSource(pdev, &pdev->settings, &source) != 0) source = kAutoSource;
     mediaChange = source != layout.sheetSource;
   }
   const bool paperChange = js.followPagePaper && !SamePaper(layout.page, layout.sheet);
@@ -371,7 +361,7 @@ int job_StartSheet(Pdev* pdev) {
     pdev->state.jobFlags |= JOB_SHEET_OPEN;
     if (inserted != 0) return -1;
   }
-  if (js.informOrientation && xl_Comment(pdev, "InformOrientation") != 0) return -1;
+  if (js.informOrientation && xl_Comment(pdev_Xl(pdev), "InformOrientation") != 0) return -1;
   BYTE classByte = 0;
   if (job_SheetClass(pdev, &classByte) != 0) return -1;
   return BeginFromTray(pdev, classByte, layout.sheetSource);
@@ -392,7 +382,8 @@ int job_StartLogicalPage(Pdev* pdev) {
   }
   if (job_SetPageMatrixRecorded(pdev, &matrix) != 0) return -1;
   const JobSettings& js = pdev->job;
-  if (js.qvsrA != -1 && js.qvsrB != -1 && xl_CommentQvsr(pdev, js.qvsrA, js.qvsrB) != 0) return -1;
+  if (js.qvsrA != -1 && js.qvsrB != -1 && xl_CommentQvsr(pdev_Xl(pdev), js.qvsrA, js.qvsrB) != 0)
+    return -1;
 
   const PageLayout& layout = pdev->layout;
   const PaperGeometry& paper = layout.sheet.paperCode == 267 ? layout.page : layout.sheet;
@@ -400,7 +391,7 @@ int job_StartLogicalPage(Pdev* pdev) {
   rotation.orientation = static_cast<LONG>(layout.pageLandscape);
   rotation.paperCode = static_cast<WORD>(paper.paperCode);
   rotation.mediaSource = static_cast<WORD>(layout.sheetSource);
-  rotation.feedOption = static_cast<WORD>(Reader(pdev).Num(kFeedOption) & 0xFF);
+  rotation.feedOption = static_cast<WORD>(Reader(pdev).Num(DDMID_PAPER_FEED) & 0xFF);
   rotation.mode = 0;
   rotation.nup = js.booklet ? 2 : js.nup;
   rotation.value = 0;
@@ -445,7 +436,7 @@ int job_EndSheet(Pdev* pdev) {
     xl_SetCtmValid(pdev->writer, compare);
     if (set != 0 || frm_DrawPosterMarks(pdev) != 0) result = -1;
   }
-  if (Reader(pdev).Num(kFrameLines) != 0) {
+  if (Reader(pdev).Num(DDMID_NUP_FRAMES) != 0) {
     PageMatrix sheet;
     const int cells = pdev->state.cellsOnSide - (pdev->state.overlayOnPage ? 1 : 0);
     if (imp_WholeSheetMatrix(pdev, &sheet) != 0 || job_SetPageMatrixRecorded(pdev, &sheet) != 0 ||
@@ -507,7 +498,7 @@ int job_EmitBlankBackSide(Pdev* pdev, int emit) {
 int job_EmitEmptySheet(Pdev* pdev, SHORT tray) {
   if (!pdev) return -1;
   pdev->state.jobFlags |= JOB_SHEET_OPEN;
-  const DWORD classWord = static_cast<DWORD>(Reader(pdev).Num(kXlClassWord));
+  const DWORD classWord = static_cast<DWORD>(Reader(pdev).Num(DDMID_XL_CLASS));
   BYTE classByte = 0;
   job_EmptySheetClass(pdev, &classByte);
   pdev->state.beginClass = classWord < kClassWithBlankComment ? 1 : 0;
@@ -518,10 +509,11 @@ int job_EmitEmptySheet(Pdev* pdev, SHORT tray) {
   if (result == 0) {
     if (classWord >= kClassWithBlankComment) {
       if (pdev->pageGsOpen) {
-        result = xl_PopGS(pdev);
+        result = xl_PopGS(pdev_Xl(pdev));
         pdev->pageGsOpen = 0;
       }
-      if (result == 0) result = xl_CommentQvcc(pdev) == 0 && xl_EndPage(pdev, 0) == 0 ? 0 : -1;
+      if (result == 0)
+        result = xl_CommentQvcc(pdev_Xl(pdev)) == 0 && xl_EndPage(pdev_Xl(pdev), 0) == 0 ? 0 : -1;
     } else {
       result = job_EndPageOrRecord(pdev);
     }

@@ -37,7 +37,7 @@ bool Recording(const Pdev* pdev, LONG bits) {
 }
 
 int GetInfo(Pdev* pdev, WORD side, SideInfo* info) {
-  return out_GetSideInfo(pdev->outputStream, side, sizeof *info, info);
+  return out_GetSideInfo(pdev->xl.stream, side, sizeof *info, info);
 }
 
 // Opens the store unless it is open, then records the side.
@@ -50,7 +50,7 @@ int OpenAndRecord(Pdev* pdev, WORD side, WORD step, LONG bits) {
 
 int job_OpenStore(Pdev* pdev, WORD firstSide, WORD step) {
   if (!pdev || !Begun(pdev) || pdev->state.recordFlags != 0) return -1;
-  if (out_OpenPageStore(pdev->outputStream, firstSide, sizeof(SideInfo), step) != 0) return -1;
+  if (out_OpenPageStore(pdev->xl.stream, firstSide, sizeof(SideInfo), step) != 0) return -1;
   pdev->state.recordFlags = REC_OPEN;
   pdev->state.firstStoredSide = firstSide;
   pdev->state.storedSides = 0;
@@ -67,7 +67,7 @@ int job_RecordSide(Pdev* pdev, WORD side, LONG pageClass, LONG contentBits) {
   pdev->state.recordFlags = contentBits | REC_OPEN | REC_SIDE;
   if (pageClass >= 0 && pageClass <= 2) pdev->state.pageColorClass = pageClass;
   if (side != pdev->state.firstStoredSide + pdev->state.storedSides ||
-      out_BeginRecordPage(pdev->outputStream, side) != 0) {
+      out_BeginRecordPage(pdev->xl.stream, side) != 0) {
     pdev->state.recordFlags = REC_OPEN;
     return -1;
   }
@@ -80,7 +80,7 @@ int job_PutSideGeometry(Pdev* pdev, const PaperGeometry* page, DWORD landscape, 
   GetInfo(pdev, side, &info);
   info.page = *page;
   info.landscape = landscape;
-  return out_PutSideInfo(pdev->outputStream, side, sizeof info, &info);
+  return out_PutSideInfo(pdev->xl.stream, side, sizeof info, &info);
 }
 
 int job_GetSideGeometry(Pdev* pdev, PaperGeometry* page, DWORD* landscape, WORD side) {
@@ -105,8 +105,8 @@ int job_EndRecordedSide(Pdev* pdev, WORD side) {
   SideInfo info{};
   GetInfo(pdev, side, &info);
   info.colorClass = pdev->state.pageColorClass;
-  int result = out_PutSideInfo(pdev->outputStream, side, sizeof info, &info);
-  if (out_EndRecordPage(pdev->outputStream) != 0) result = -1;
+  int result = out_PutSideInfo(pdev->xl.stream, side, sizeof info, &info);
+  if (out_EndRecordPage(pdev->xl.stream) != 0) result = -1;
   pdev->state.recordFlags &= ~(kContentBits | REC_SIDE);
   ++pdev->state.storedSides;
   return result;
@@ -121,7 +121,7 @@ int job_CloseStore(Pdev* pdev) {
   if (!pdev) return -1;
   if (pdev->state.recordFlags == 0) return 0;
   if (pdev->state.recordFlags & REC_SIDE) return -1;
-  const int result = out_ClosePageStore(pdev->outputStream);
+  const int result = out_ClosePageStore(pdev->xl.stream);
   pdev->state.recordFlags = 0;
   return result;
 }
@@ -140,11 +140,11 @@ int job_BeginPageOrRecord(Pdev* pdev, BYTE classByte, WORD sourceCode, WORD size
   std::memcpy(record.sheet, &pdev->layout.sheet, sizeof record.sheet);
   record.lastSource = static_cast<WORD>(pdev->state.lastSource);
   record.beginClass = pdev->state.beginClass;
-  if (out_WriteStoreRecord(pdev->outputStream, STORE_PAGE_BEGIN, sizeof record, &record) != 0)
+  if (out_WriteStoreRecord(pdev->xl.stream, STORE_PAGE_BEGIN, sizeof record, &record) != 0)
     return -1;
   // What follows was written for a fresh page, as the replay begins one.
   xl_WriterBeginPage(pdev->writer);
-  if (xl_PushGS(pdev) != 0) return -1;
+  if (xl_PushGS(pdev_Xl(pdev)) != 0) return -1;
   pdev->pageGsOpen = 1;
   return 0;
 }
@@ -154,26 +154,26 @@ int job_EndPageOrRecord(Pdev* pdev) {
   const bool open = pdev->pageGsOpen != 0;
   pdev->pageGsOpen = 0;
   if (Recording(pdev, REC_END)) {
-    if (xl_PopGS(pdev) != 0) return -1;
-    return out_WriteStoreRecord(pdev->outputStream, STORE_PAGE_END, 0, nullptr);
+    if (xl_PopGS(pdev_Xl(pdev)) != 0) return -1;
+    return out_WriteStoreRecord(pdev->xl.stream, STORE_PAGE_END, 0, nullptr);
   }
   // The graphics state a recorded page begin pushed is closed before the
   // page ends, so that every page leaves the printer's state balanced.
-  if (open && xl_PopGS(pdev) != 0) return -1;
-  return xl_EndPage(pdev, 0);
+  if (open && xl_PopGS(pdev_Xl(pdev)) != 0) return -1;
+  return xl_EndPage(pdev_Xl(pdev), 0);
 }
 
 int job_MarkSheetEndRecord(Pdev* pdev) {
   if (!pdev || !Begun(pdev)) return -1;
   if (!Recording(pdev, REC_SHEET_END)) return 0;
-  return out_WriteStoreRecord(pdev->outputStream, STORE_SHEET_END, 0, nullptr);
+  return out_WriteStoreRecord(pdev->xl.stream, STORE_SHEET_END, 0, nullptr);
 }
 
 int job_SetPageMatrixRecorded(Pdev* pdev, const PageMatrix* matrix) {
   if (!pdev || !matrix) return -1;
   if (!(pdev->state.jobFlags & JOB_SHEET_OPEN)) return 0;
   if (Recording(pdev, REC_MATRIX)) {
-    if (out_WriteStoreRecord(pdev->outputStream, STORE_PAGE_MATRIX, sizeof *matrix, matrix) != 0)
+    if (out_WriteStoreRecord(pdev->xl.stream, STORE_PAGE_MATRIX, sizeof *matrix, matrix) != 0)
       return -1;
     return xl_CachePageCtm(pdev->writer, matrix);
   }
@@ -250,7 +250,7 @@ int job_SideClass(Pdev* pdev, BYTE* classByte, WORD side, WORD pairedSide, LONG 
 int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte,
                            const PageMatrix* placement, SHORT sourceOverride) {
   if (!pdev) return -1;
-  OutputStream* stream = pdev->outputStream;
+  OutputStream* stream = pdev->xl.stream;
   if (out_IsPageStoreUsable(stream) != 1 || out_OpenRecordedPage(stream, side) != 0) return -1;
   const LONG cacheWas = xl_SetCtmValid(pdev->writer, 0);
   int result = -1;
@@ -258,7 +258,7 @@ int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte,
   for (;;) {
     const LONG n = out_ReadRecordedBytes(stream, kReplayPiece, piece);
     if (n < 0) break;
-    if (n > 0 && xl_WriteBytes(pdev, static_cast<DWORD>(n), piece) != 0) break;
+    if (n > 0 && xl_WriteBytes(pdev_Xl(pdev), static_cast<DWORD>(n), piece) != 0) break;
     if (static_cast<DWORD>(n) == kReplayPiece) continue;
     StoreRecordHeader header{};
     const int next = out_NextStoreRecord(stream, &header);
@@ -285,7 +285,7 @@ int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte,
         break;
       }
       case STORE_PAGE_END:
-        ok = header.size == 0 && (!(mode & REPLAY_END) || xl_EndPage(pdev, 0) == 0);
+        ok = header.size == 0 && (!(mode & REPLAY_END) || xl_EndPage(pdev_Xl(pdev), 0) == 0);
         break;
       case STORE_SHEET_END:
         ok = header.size == 0;

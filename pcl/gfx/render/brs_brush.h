@@ -11,6 +11,7 @@
 
 #include <platform/win32.h>
 
+struct ColorContext;
 struct Pdev;
 
 // The realisation of a brush, in memory GDI gives (BRUSHOBJ_pvAllocRbrush)
@@ -61,7 +62,7 @@ int brs_SetSolidColor(Pdev* pdev, const BYTE* bgr, int use, int objectKind);
 // Classifies and converts `width` x `height` pixels (blue, green, red) for
 // an object of `objectKind`: BRS_COLOR (three bytes a pixel into `out`,
 // blue, green, red), BRS_GRAY (one byte a pixel), 0 on failure.
-int brs_ConvertSolid(Pdev* pdev, void* grayCache, void* colorContext, const BYTE* pixels,
+int brs_ConvertSolid(Pdev* pdev, LONG* grayCache, ColorContext* colorContext, const BYTE* pixels,
                      DWORD width, DWORD height, BYTE* out, int objectKind);
 
 // The ROP4 of a GDI mix: its low byte holds the foreground ROP2 (1-16),

@@ -2,6 +2,7 @@
 // raster patterns; patterns of one colour become solid colours.
 #include "render/brs_brush.h"
 
+#include "ddmid.h"
 #include "job/job_access.h"
 #include "front/pdev.h"
 #include "render/pth_path.h"
@@ -45,8 +46,8 @@ int UniformBit(LONG width, LONG height, const BYTE* bits) {
 // Device size of a pattern side: setting 20 x pixels x pattern-pixel size
 // / 1200, at least 1 and within 16 bits.
 WORD DeviceSize(Pdev* pdev, LONG pixels, int full) {
-  const LONGLONG size = static_cast<LONGLONG>(job_GetSettingWord(pdev, 20)) * pixels *
-                        pth_DashScale(pdev, full) / 1200;
+  const LONGLONG size = static_cast<LONGLONG>(job_GetSettingWord(pdev, DDMID_PRINT_QUALITY)) *
+                        pixels * pth_DashScale(pdev, full) / 1200;
   return static_cast<WORD>(std::clamp<LONGLONG>(size, 1, 0xFFFF));
 }
 
@@ -65,19 +66,23 @@ void Place(Pdev* pdev, LONG width, LONG height, int full, const POINTL* origin, 
 int SendRast(Pdev* pdev, int use, XlRastPattern* rp) {
   if (use == BRS_PEN) {
     rp->patternId = kPenPatternId;
-    return xl_SetPenRastPattern(pdev, rp) == 0 ? 1 : 0;
+    return xl_SetPenRastPattern(pdev_Xl(pdev), rp) == 0 ? 1 : 0;
   }
   rp->patternId = kBrushPatternId;
-  return xl_SetBrushRastPattern(pdev, rp) == 0 ? 1 : 0;
+  return xl_SetBrushRastPattern(pdev_Xl(pdev), rp) == 0 ? 1 : 0;
 }
 
 int TxModes(Pdev* pdev, BYTE mode) {
-  return xl_SetPatternTxMode(pdev, mode) == 0 && xl_SetSourceTxMode(pdev, mode) == 0 ? 1 : 0;
+  return xl_SetPatternTxMode(pdev_Xl(pdev), mode) == 0 &&
+                 xl_SetSourceTxMode(pdev_Xl(pdev), mode) == 0
+             ? 1
+             : 0;
 }
 
 int NoSource(Pdev* pdev, int use) {
   if (!TxModes(pdev, 0)) return 0;
-  const int r = use == BRS_PEN ? xl_SetPenSourceNull(pdev) : xl_SetBrushSourceNull(pdev);
+  const int r =
+      use == BRS_PEN ? xl_SetPenSourceNull(pdev_Xl(pdev)) : xl_SetBrushSourceNull(pdev_Xl(pdev));
   return r == 0 ? 1 : 0;
 }
 
@@ -302,9 +307,9 @@ int brs_SetTransparentStamp(Pdev* pdev, int use, const BYTE* bgr, int stampPass)
   BYTE rows[32] = {};
   for (int r = 0; r < 8; ++r) rows[4 * r] = kStampRows[r];
   if (stampPass) {
-    if (xl_SetROP(pdev, 0xFA) != 0) return 0;
+    if (xl_SetROP(pdev_Xl(pdev), 0xFA) != 0) return 0;
     return brs_SendMonoPattern(pdev, use, BRS_OPAQUE, bgr, kBlack, nullptr, 8, 8, rows, -1);
   }
-  if (xl_SetROP(pdev, 0xA0) != 0) return 0;
+  if (xl_SetROP(pdev_Xl(pdev), 0xA0) != 0) return 0;
   return brs_SendMonoPattern(pdev, use, BRS_OPAQUE, kBlack, kWhite, nullptr, 8, 8, rows, -1);
 }

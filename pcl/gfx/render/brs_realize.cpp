@@ -3,32 +3,13 @@
 #include "render/brs_brush.h"
 
 #include "front/pdev.h"
-#include "render/vec_seams.h"
+#include "render/img.h"
+#include "front/pdev_api.h"
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// Bits a pixel of a pattern format, 0 for a format we do not read.
-DWORD FormatBits(ULONG format) {
-  switch (format) {
-    case BMF_1BPP:
-      return 1;
-    case BMF_4BPP:
-      return 4;
-    case BMF_8BPP:
-      return 8;
-    case BMF_16BPP:
-      return 16;
-    case BMF_24BPP:
-      return 24;
-    case BMF_32BPP:
-      return 32;
-    default:
-      return 0;
-  }
-}
 
 // Largest pattern side taken: the printer's pattern sizes are 16-bit.
 constexpr LONG kMaxSide = 0xFFFF;
@@ -38,7 +19,7 @@ constexpr LONG kMaxSide = 0xFFFF;
 BOOL brs_RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* /*mask*/,
                       XLATEOBJ* xlate, ULONG hatch) {
   if (!brush || !target || !pattern || !xlate ||
-      !vec_Seams()->isValidPdev(reinterpret_cast<Pdev*>(target->dhpdev))) {
+      !pdev_IsValid(reinterpret_cast<Pdev*>(target->dhpdev))) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
@@ -47,7 +28,7 @@ BOOL brs_RealizeBrush(BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOB
   DWORD sourceBits = 0, storedBits = 0;
   size_t stride = 0, bitsLength = 0;
   if (isPattern) {
-    sourceBits = FormatBits(pattern->iBitmapFormat);
+    sourceBits = static_cast<DWORD>(img_FormatBits(pattern->iBitmapFormat));
     width = pattern->sizlBitmap.cx;
     height = pattern->sizlBitmap.cy;
     if (sourceBits == 0 || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||

@@ -3,10 +3,11 @@
 // patterns and the see-through stamp.
 #include "render/brs_brush.h"
 
+#include "ddmid.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "front/pdev.h"
-#include "render/vec_seams.h"
+#include "render/vec_calls.h"
 #include "xl/xl_ops.h"
 #include "xl/xl_types.h"
 
@@ -49,15 +50,16 @@ const BYTE* Bits(const RealizedBrush* rb) {
 int SelectSolid(Pdev* pdev, int use, bool stampPass, const BYTE* bgr) {
   if (job_IsStampDrawing(pdev) && job_IsStampTransparent(pdev)) {
     // A see-through stamp draws in its own colour (a COLORREF, red low).
-    const ULONG ref = static_cast<ULONG>(job_GetSettingLong(pdev, 301));
+    const ULONG ref = static_cast<ULONG>(job_GetSettingLong(pdev, DDMID_STAMP_COLOR));
     const BYTE stamp[3] = {static_cast<BYTE>(ref >> 16), static_cast<BYTE>(ref >> 8),
                            static_cast<BYTE>(ref)};
-    if (vec_Seams()->classifyColor(static_cast<LONG*>(pdev->grayCache), pdev, stamp, 1, 1) != 0)
+    if (vec_ClassifyColor(pdev->grayCache, pdev, stamp, 1, 1) != 0) return 0;
+    if (xl_SetPatternTxMode(pdev_Xl(pdev), 1) != 0 || xl_SetSourceTxMode(pdev_Xl(pdev), 1) != 0)
       return 0;
-    if (xl_SetPatternTxMode(pdev, 1) != 0 || xl_SetSourceTxMode(pdev, 1) != 0) return 0;
     return brs_SetTransparentStamp(pdev, use, stamp, stampPass ? 1 : 0);
   }
-  if (xl_SetPatternTxMode(pdev, 0) != 0 || xl_SetSourceTxMode(pdev, 0) != 0) return 0;
+  if (xl_SetPatternTxMode(pdev_Xl(pdev), 0) != 0 || xl_SetSourceTxMode(pdev_Xl(pdev), 0) != 0)
+    return 0;
   return brs_SetSolidColor(pdev, bgr, use, BRS_GRAPHICS);
 }
 
@@ -73,14 +75,12 @@ ULONG brs_RopToRop2(ULONG rop4) {
   return Rop2Of(static_cast<BYTE>(rop4 >> 8)) << 8 | Rop2Of(static_cast<BYTE>(rop4));
 }
 
-int brs_ConvertSolid(Pdev* pdev, void* grayCache, void* colorContext, const BYTE* pixels,
+int brs_ConvertSolid(Pdev* pdev, LONG* grayCache, ColorContext* colorContext, const BYTE* pixels,
                      DWORD width, DWORD height, BYTE* out, int objectKind) {
   if (!pdev || !pixels || !out || width == 0 || height == 0) return 0;
-  const VecSeams* seams = vec_Seams();
-  LONG* cache = static_cast<LONG*>(grayCache);
-  if (seams->classifyColor(cache, pdev, pixels, width, height) != 0) return 0;
+  if (vec_ClassifyColor(grayCache, pdev, pixels, width, height) != 0) return 0;
   const int r =
-      seams->convertObjectColor(colorContext, cache, pdev, pixels, out, width, height, objectKind);
+      vec_ConvertObjectColor(colorContext, grayCache, pdev, pixels, out, width, height, objectKind);
   return r == BRS_COLOR || r == BRS_GRAY ? r : 0;
 }
 
@@ -92,16 +92,17 @@ int brs_SetSolidColor(Pdev* pdev, const BYTE* bgr, int use, int objectKind) {
   const bool pen = use == BRS_PEN || use == BRS_BOTH;
   const bool brush = use == BRS_BRUSH || use == BRS_BOTH;
   if (kind == BRS_GRAY) {
-    if (xl_SetColorSpace(pdev, xl::eGray) != 0 || (pen && xl_SetPenSourceGray(pdev, out[0]) != 0) ||
-        (brush && xl_SetBrushSourceGray(pdev, out[0]) != 0)) {
+    if (xl_SetColorSpace(pdev_Xl(pdev), xl::eGray) != 0 ||
+        (pen && xl_SetPenSourceGray(pdev_Xl(pdev), out[0]) != 0) ||
+        (brush && xl_SetBrushSourceGray(pdev_Xl(pdev), out[0]) != 0)) {
       return 0;
     }
     return 1;
   }
   if (kind != BRS_COLOR) return 0;
-  if (xl_SetColorSpace(pdev, xl::eRGB) != 0 ||
-      (pen && xl_SetPenSourceRgb(pdev, out[2], out[1], out[0]) != 0) ||
-      (brush && xl_SetBrushSourceRgb(pdev, out[2], out[1], out[0]) != 0)) {
+  if (xl_SetColorSpace(pdev_Xl(pdev), xl::eRGB) != 0 ||
+      (pen && xl_SetPenSourceRgb(pdev_Xl(pdev), out[2], out[1], out[0]) != 0) ||
+      (brush && xl_SetBrushSourceRgb(pdev_Xl(pdev), out[2], out[1], out[0]) != 0)) {
     return 0;
   }
   return 1;
@@ -119,13 +120,15 @@ int brs_SelectBrush(Pdev* pdev, int use, const POINTL* origin, BRUSHOBJ* brush, 
     BYTE rop3 = static_cast<BYTE>(rop4);
     // A pen takes only the operations a line can mean; the rest copy.
     if (u == BRS_PEN && rop3 != 0xA0 && rop3 != 0xAA && rop3 != 0xF0 && rop3 != 0xFA) rop3 = 0xF0;
-    ropWritten = xl_SetROP(pdev, rop3);
+    ropWritten = xl_SetROP(pdev_Xl(pdev), rop3);
     if (static_cast<BYTE>(rop4 >> 8) == kRop3LeaveDestination) mode = BRS_TRANSPARENT;
   }
   if (ropWritten != 0) return 0;
   if (!brush) {
     // Only the raster operation; the brush and pen stay as they are.
-    return xl_SetPatternTxMode(pdev, 0) == 0 && xl_SetSourceTxMode(pdev, 0) == 0 ? 1 : 0;
+    return xl_SetPatternTxMode(pdev_Xl(pdev), 0) == 0 && xl_SetSourceTxMode(pdev_Xl(pdev), 0) == 0
+               ? 1
+               : 0;
   }
 
   BYTE solid[3] = {};
@@ -162,7 +165,7 @@ int brs_SelectBrush(Pdev* pdev, int use, const POINTL* origin, BRUSHOBJ* brush, 
       }
       if (rop4 != BRS_NO_ROP) {
         // Colour patterns paint with the brush's own ROP3, pens included.
-        if (xl_SetROP(pdev, static_cast<BYTE>(rop4)) != 0) return 0;
+        if (xl_SetROP(pdev_Xl(pdev), static_cast<BYTE>(rop4)) != 0) return 0;
       }
       return brs_SendColorPattern(pdev, u, origin, rb);
   }

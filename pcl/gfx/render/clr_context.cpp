@@ -261,7 +261,7 @@ int clr_LoadColorTables(WORD flags, ColorContext* c, const ColorSettingsRecord* 
   return result;
 }
 
-int clr_CreateColorContext(void** slot, SettingsBuffer* settings, PrinterData* printerData,
+int clr_CreateColorContext(ColorContext** slot, SettingsBuffer* settings, PrinterData* printerData,
                            HMODULE resourceModule, HANDLE printer) {
   if (!slot) return -1;
   *slot = nullptr;
@@ -277,17 +277,16 @@ int clr_CreateColorContext(void** slot, SettingsBuffer* settings, PrinterData* p
     if (AskUnusableProfile(resourceModule, path) == IDOK) result = 0;
   }
   if (result != 0) {
-    void* doomed = context;
-    clr_FreeColorContext(&doomed);
+    clr_FreeColorContext(&context);
     return result;
   }
   *slot = context;
   return 0;
 }
 
-int clr_FreeColorContext(void** slot) {
+int clr_FreeColorContext(ColorContext** slot) {
   if (!slot) return -1;
-  auto* context = static_cast<ColorContext*>(*slot);
+  ColorContext* context = *slot;
   if (!context) return 0;
   FreeTransforms(context);
   if (context->engineHandle != 0 || context->engineLibrary) g_seams.endEngine(context);

@@ -148,11 +148,11 @@ void clr_ResetSeams();
 // slot or settings; -2 when memory is short; -3 or -4 when the profile for
 // text and graphics or for images was unusable and the user chose Cancel.
 // On any non-zero answer *slot is none.
-int clr_CreateColorContext(void** slot, SettingsBuffer* settings, PrinterData* printerData,
+int clr_CreateColorContext(ColorContext** slot, SettingsBuffer* settings, PrinterData* printerData,
                            HMODULE resourceModule, HANDLE printer);
 // Frees the context's transforms, ends the engine and frees the context;
 // *slot becomes none. 0, or -1 for a null slot.
-int clr_FreeColorContext(void** slot);
+int clr_FreeColorContext(ColorContext** slot);
 
 // Fills the flags and the record from the settings. Always 0.
 int clr_ReadColorSettings(ColorContext* context, ColorSettingsRecord* record,

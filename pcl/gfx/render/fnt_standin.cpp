@@ -7,6 +7,9 @@
 
 #include "front/pdev.h"
 
+// No device fonts: no family table to choose.
+void fnt_SelectFontClassTable(int) {}
+
 BOOL fnt_InitGlyphSets() { return TRUE; }
 
 void fnt_FreeGlyphSets() {}

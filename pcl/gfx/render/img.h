@@ -11,6 +11,7 @@
 
 #include <platform/win32.h>
 
+struct ImageWork;
 struct Pdev;
 struct PrinterData;
 struct SettingsBuffer;
@@ -42,6 +43,14 @@ BOOL img_BlitDispatch(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* 
 // they were sent; -1 otherwise, and then the images still queued are
 // dropped and the job is failed (a page with holes must not print).
 int img_FlushPageImages(Pdev* pdev, int engineAllowed);
+
+// ---- The outside colour engine (img_engine.cpp) ------------------------------
+
+// 4 when images wait in the page queue for the outside colour engine, else 3.
+int img_ImageFlushMode(Pdev* pdev);
+// Runs the outside colour engine over the page's queued images; 0 done.
+// The engine is not bound in this library: nothing to run.
+int img_RunEngineOnPage(Pdev* pdev, int allowed);
 
 // ---- Rectangles and ROPs ---------------------------------------------------------
 
@@ -254,12 +263,12 @@ BYTE img_Compression(Pdev* pdev);
 // compression: 0 none, 2 JPEG, any other value lossless) and the per-page
 // image queue into *queue. 0; -1 for a missing argument or a failed reset
 // of the work file; -2 when memory is short. On failure both are none.
-int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, PrinterData* printerData,
-                      HMODULE resourceModule);
+int img_OpenImageWork(ImageWork** work, ImageQueue** queue, SettingsBuffer* settings,
+                      PrinterData* printerData, HMODULE resourceModule);
 
 // Closes and deletes the work file, frees the state and the image queue and
 // sets both to none. 0, or -1 for a missing argument.
-int img_CloseImageWork(void** work, void** queue);
+int img_CloseImageWork(ImageWork** work, ImageQueue** queue);
 
 // ---- Emission -------------------------------------------------------------------------------
 

@@ -52,7 +52,7 @@ BOOL PaintRect(Pdev* pdev, CLIPOBJ* clip, RECTL rect, bool cut) {
   if (cut) img_ClipRectToBounds(clip, &rect, &rect);
   img_NormalizeRect(&rect, rect.left, rect.top, rect.right, rect.bottom);
   if (rect.right <= rect.left || rect.bottom <= rect.top) return TRUE;  // nothing left to paint
-  return xl_NewPath(pdev) == 0 && xl_Rectangle(pdev, &rect) == 0 ? TRUE : FALSE;
+  return xl_NewPath(pdev_Xl(pdev)) == 0 && xl_Rectangle(pdev_Xl(pdev), &rect) == 0 ? TRUE : FALSE;
 }
 
 BOOL SolidFill(Pdev* pdev, CLIPOBJ* clip, const RECTL* target, const SIZEL& size, ROP4 rop4) {
@@ -68,17 +68,17 @@ BOOL SolidFill(Pdev* pdev, CLIPOBJ* clip, const RECTL* target, const SIZEL& size
   if (kind < 0) return FALSE;
   int r = 0;
   if (kind == 2) {
-    r |= xl_SetColorSpace(pdev, xl::eGray);
-    r |= xl_SetBrushSourceGray(pdev, out[0]);
+    r |= xl_SetColorSpace(pdev_Xl(pdev), xl::eGray);
+    r |= xl_SetBrushSourceGray(pdev_Xl(pdev), out[0]);
   } else {
-    r |= xl_SetColorSpace(pdev, xl::eRGB);
-    r |= xl_SetBrushSourceRgb(pdev, out[2], out[1], out[0]);
+    r |= xl_SetColorSpace(pdev_Xl(pdev), xl::eRGB);
+    r |= xl_SetBrushSourceRgb(pdev_Xl(pdev), out[2], out[1], out[0]);
   }
-  r |= xl_SetPenSourceNull(pdev);
-  r |= xl_SetFillMode(pdev, xl::eEvenOdd);
-  r |= xl_SetROP(pdev, 0xF0);
-  r |= xl_SetPatternTxMode(pdev, xl::eOpaque);
-  r |= xl_SetSourceTxMode(pdev, xl::eOpaque);
+  r |= xl_SetPenSourceNull(pdev_Xl(pdev));
+  r |= xl_SetFillMode(pdev_Xl(pdev), xl::eEvenOdd);
+  r |= xl_SetROP(pdev_Xl(pdev), 0xF0);
+  r |= xl_SetPatternTxMode(pdev_Xl(pdev), xl::eOpaque);
+  r |= xl_SetSourceTxMode(pdev_Xl(pdev), xl::eOpaque);
   if (r != 0) return FALSE;
   return PaintRect(pdev, clip, rect, cut);
 }
@@ -92,7 +92,8 @@ BOOL BrushFill(Pdev* pdev, CLIPOBJ* clip, const RECTL* target, const SIZEL& size
   if (!FillClip(pdev, clip, size, rect, &cut)) return FALSE;
   const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
   if (brs_SelectBrush(pdev, BRS_BRUSH, &origin, brush, rop4) != 1) return FALSE;
-  if (xl_SetPenSourceNull(pdev) != 0 || xl_SetFillMode(pdev, xl::eEvenOdd) != 0) return FALSE;
+  if (xl_SetPenSourceNull(pdev_Xl(pdev)) != 0 || xl_SetFillMode(pdev_Xl(pdev), xl::eEvenOdd) != 0)
+    return FALSE;
   return PaintRect(pdev, clip, rect, cut);
 }
 
@@ -160,10 +161,9 @@ int img_RopIsSourceOnly(BYTE rop3) {
 }
 
 int img_FlushPageImages(Pdev* pdev, int engineAllowed) {
-  auto* queue = pdev ? static_cast<ImageQueue*>(pdev->imageQueue) : nullptr;
+  auto* queue = pdev ? pdev->imageQueue : nullptr;
   if (!queue || queue->count == 0) return 0;
-  ImgSeams* seams = img_Seams();
-  if (seams->runEngineOnPage(pdev, engineAllowed) == 0 && img_EmitQueuedImages(pdev) == 1) return 0;
+  if (img_RunEngineOnPage(pdev, engineAllowed) == 0 && img_EmitQueuedImages(pdev) == 1) return 0;
   // The page would print with holes and its images out of order: the job
   // fails instead.
   img_QueueClear(queue);

@@ -104,8 +104,7 @@ int Finish(Pdev* pdev, Outcome outcome) {
 Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* point,
                   const RECTL* target, XLATEOBJ* xlate, const FLOAT matrix[6], CLIPOBJ* clip,
                   ImgReduceRecord* reduce, int jpegAllowed) {
-  ImgSeams* seams = img_Seams();
-  bool queueing = seams->imageFlushMode(pdev) == 4;
+  bool queueing = img_ImageFlushMode(pdev) == 4;
   const Placement place = Place(target);
   if (!source) return Outcome::Done;
   const int bits = img_FormatBits(source->iBitmapFormat);
@@ -162,8 +161,7 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   a.destHeight = place.destHeight;
 
   if (queueing && kind == IMG_KIND_RGB) {
-    const int q = img_QueueImage(static_cast<ImageQueue*>(pdev->imageQueue), clip, target, &a,
-                                 &pixels.p, imageBytes);
+    const int q = img_QueueImage(pdev->imageQueue, clip, target, &a, &pixels.p, imageBytes);
     if (q == 0) return Outcome::Done;
     if (q != -2) return Outcome::Failed;
     if (img_FlushPageImages(pdev, 0) != 0) return Outcome::StreamBroken;
@@ -209,7 +207,7 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
   DWORD rowBytes = imageBytes / height;
   BYTE* data = pixels.p;
   bool turned = false;
-  auto* rotate = static_cast<ImgRotateBuffer*>(pdev->rotateBuffer);
+  auto* rotate = pdev->rotateBuffer;
   if (pdev->state.rotateImages && width > 64 && height > 64 && rotate) {
     BYTE* out = nullptr;
     if (img_Rotate90(rotate, width, height, rowBytes, pixelBits, pixels.p, 1, &out) == 0) {
@@ -222,7 +220,7 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
       rowBytes = static_cast<DWORD>(static_cast<size_t>(outWidth) * pixelBits / 8);
       data = out;
       turned = true;
-      if (xl_SetPageRotation(pdev, 90) != 0) return Outcome::StreamBroken;
+      if (xl_SetPageRotation(pdev_Xl(pdev), 90) != 0) return Outcome::StreamBroken;
     }
   }
   const BYTE code = BitsCode(pixelBits > 8 ? 8 : pixelBits);
@@ -245,21 +243,21 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
     sentAsJpeg = a.method == 4;
   }
   if (!sentAsJpeg) {
-    if (xl_SetCursor(pdev, x, y) != 0) return Outcome::StreamBroken;
+    if (xl_SetCursor(pdev_Xl(pdev), x, y) != 0) return Outcome::StreamBroken;
     int r = 0;
     if (state.indexed) {
       if (space == xl::eRGB) {
         rc_SwapRedBlue(palette, entries, 1);
-        r = xl_SetColorSpacePalette(pdev, xl::eRGB, xl::e8Bit, entries * 3, palette);
+        r = xl_SetColorSpacePalette(pdev_Xl(pdev), xl::eRGB, xl::e8Bit, entries * 3, palette);
       } else {
-        r = xl_SetColorSpacePalette(pdev, xl::eGray, xl::e8Bit, entries, palette);
+        r = xl_SetColorSpacePalette(pdev_Xl(pdev), xl::eGray, xl::e8Bit, entries, palette);
       }
     } else {
-      r = xl_SetColorSpace(pdev, space);
+      r = xl_SetColorSpace(pdev_Xl(pdev), space);
       if (space == xl::eRGB) rc_SwapRedBlue(data, outWidth, outHeight);
     }
-    if (r != 0 || xl_BeginImage(pdev, state.indexed ? xl::eIndexedPixel : xl::eDirectPixel, code,
-                                outWidth, outHeight, static_cast<WORD>(destWidth),
+    if (r != 0 || xl_BeginImage(pdev_Xl(pdev), state.indexed ? xl::eIndexedPixel : xl::eDirectPixel,
+                                code, outWidth, outHeight, static_cast<WORD>(destWidth),
                                 static_cast<WORD>(destHeight)) != 0) {
       return Outcome::StreamBroken;
     }
@@ -268,8 +266,8 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
     if (img_SendRasterBlocks(pdev, rowBytes, outHeight, &state, data) != 1)
       return Outcome::StreamBroken;
   }
-  if (xl_EndImage(pdev) != 0) return Outcome::StreamBroken;
-  if (turned && xl_SetPageRotation(pdev, 270) != 0) return Outcome::StreamBroken;
+  if (xl_EndImage(pdev_Xl(pdev)) != 0) return Outcome::StreamBroken;
+  if (turned && xl_SetPageRotation(pdev_Xl(pdev), 270) != 0) return Outcome::StreamBroken;
   return Outcome::Done;
 }
 
@@ -294,9 +292,9 @@ Outcome EmitMaskImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POIN
   DWORD bytes = 0;
   pixels.Reset(img_ExtractRows(source, size, point, xlate, 1, nullptr, place.flags, &bytes));
   if (!pixels.p) return Outcome::Failed;
-  if (xl_SetColorSpacePalette(pdev, xl::eRGB, xl::e8Bit, 6, palette) != 0 ||
-      xl_SetCursor(pdev, place.x, place.y) != 0 ||
-      xl_BeginImage(pdev, xl::eIndexedPixel, xl::e1Bit, static_cast<WORD>(width),
+  if (xl_SetColorSpacePalette(pdev_Xl(pdev), xl::eRGB, xl::e8Bit, 6, palette) != 0 ||
+      xl_SetCursor(pdev_Xl(pdev), place.x, place.y) != 0 ||
+      xl_BeginImage(pdev_Xl(pdev), xl::eIndexedPixel, xl::e1Bit, static_cast<WORD>(width),
                     static_cast<WORD>(height), static_cast<WORD>(place.destWidth),
                     static_cast<WORD>(place.destHeight)) != 0) {
     return Outcome::StreamBroken;
@@ -304,7 +302,7 @@ Outcome EmitMaskImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POIN
   ImgRasterState state{place.x, place.y, 1, 2, xl::e1Bit, 0};
   if (img_Compression(pdev) == IMG_COMPRESS_LOSSLESS) state.compression = 2;
   if (img_SendRasterBlocks(pdev, (width + 7) / 8, height, &state, pixels.p) != 1 ||
-      xl_EndImage(pdev) != 0) {
+      xl_EndImage(pdev_Xl(pdev)) != 0) {
     return Outcome::StreamBroken;
   }
   return Outcome::Done;
@@ -330,7 +328,6 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
                    const POINTL* point, const RECTL* target, XLATEOBJ* xlate, BRUSHOBJ* brush,
                    POINTL* brushOrigin, int mode, BYTE rop3) {
   if (!pdev || !target) return FALSE;
-  ImgSeams* seams = img_Seams();
   SIZEL area = size ? *size : SIZEL{0, 0};
   POINTL from = point ? *point : POINTL{0, 0};
   if (source) {
@@ -350,7 +347,7 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
   }
   const bool blackAndWhite =
       source && img_IsBlackAndWhite(source, &area, &from, xlate, brush, mode, rop3) == 1;
-  if (xl_SetROP(pdev, rop3) != 0) return FALSE;
+  if (xl_SetROP(pdev_Xl(pdev), rop3) != 0) return FALSE;
   const int jpegAllowed = mode == 2 && rop3 == 0xCC;
   const POINTL origin = brushOrigin ? *brushOrigin : POINTL{0, 0};
   const int selected = brush && img_RopIsSourceOnly(rop3) == 1
@@ -359,7 +356,7 @@ BOOL img_DrawImage(Pdev* pdev, CLIPOBJ* clip, SURFOBJ* source, const SIZEL* size
   if (selected != 1) return FALSE;
   RECTL normal;
   img_NormalizeRect(&normal, target->left, target->top, target->right, target->bottom);
-  if (seams->imageFlushMode(pdev) != 4 && pth_ApplyClip(pdev, clip, &normal) != 1) return FALSE;
+  if (img_ImageFlushMode(pdev) != 4 && pth_ApplyClip(pdev, clip, &normal) != 1) return FALSE;
 
   ImgReduceRecord reduce{};
   if (source && img_SetupReduction(pdev, &reduce, source, &area, target, mode, rop3) == 1) {

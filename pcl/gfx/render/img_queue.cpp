@@ -37,12 +37,12 @@ int SendClip(Pdev* pdev, const ImgGeometry& g) {
 int EmitRecord(Pdev* pdev, ImgQueueRecord* record) {
   ImageAttributes a = record->attributes;
   if (!record->pixels || a.width == 0 || a.height == 0) return 0;
-  if (xl_SetROP(pdev, 0xCC) != 0 || SendClip(pdev, record->geometry) != 1) return 0;
+  if (xl_SetROP(pdev_Xl(pdev), 0xCC) != 0 || SendClip(pdev, record->geometry) != 1) return 0;
   LONG x = static_cast<LONG>(a.x), y = static_cast<LONG>(a.y);
   BYTE* pixels = record->pixels;
   const int bits = a.colorKind == IMG_KIND_RGB ? 24 : a.bitsPerComponent;
   bool turned = false;
-  auto* rotate = static_cast<ImgRotateBuffer*>(pdev->rotateBuffer);
+  auto* rotate = pdev->rotateBuffer;
   if (pdev->state.rotateImages && a.width > 64 && a.height > 64 && rotate) {
     BYTE* out = nullptr;
     const DWORD rowBytes = a.imageBytes / a.height;
@@ -58,10 +58,11 @@ int EmitRecord(Pdev* pdev, ImgQueueRecord* record) {
       std::memcpy(a.matrix, m, sizeof m);
       pixels = out;
       turned = true;
-      if (xl_SetPageRotation(pdev, 90) != 0) return 0;
+      if (xl_SetPageRotation(pdev_Xl(pdev), 90) != 0) return 0;
     }
   }
-  if (xl_SetCursor(pdev, x, y) != 0 || xl_SetColorSpace(pdev, xl::eRGB) != 0) return 0;
+  if (xl_SetCursor(pdev_Xl(pdev), x, y) != 0 || xl_SetColorSpace(pdev_Xl(pdev), xl::eRGB) != 0)
+    return 0;
   if (img_Compression(pdev) == IMG_COMPRESS_JPEG) {
     ImgRasterState jpegState{x, y, 0, 2, 2, 0};
     if (img_SendJpegBands(pdev, &a, &jpegState, pixels) == 0) return 0;
@@ -69,14 +70,15 @@ int EmitRecord(Pdev* pdev, ImgQueueRecord* record) {
   if (a.method != 4) {
     const WORD dw = static_cast<WORD>(a.destWidth ? a.destWidth : a.width);
     const WORD dh = static_cast<WORD>(a.destHeight ? a.destHeight : a.height);
-    if (xl_BeginImage(pdev, xl::eDirectPixel, xl::e8Bit, a.width, a.height, dw, dh) != 0) return 0;
+    if (xl_BeginImage(pdev_Xl(pdev), xl::eDirectPixel, xl::e8Bit, a.width, a.height, dw, dh) != 0)
+      return 0;
     rc_SwapRedBlue(pixels, a.width, a.height);
     ImgRasterState state{x, y, 0, 2, 2, 0};
     if (img_SendRasterBlocks(pdev, a.imageBytes / a.height, a.height, &state, pixels) != 1)
       return 0;
   }
-  if (xl_EndImage(pdev) != 0) return 0;
-  if (turned && xl_SetPageRotation(pdev, 270) != 0) return 0;
+  if (xl_EndImage(pdev_Xl(pdev)) != 0) return 0;
+  if (turned && xl_SetPageRotation(pdev_Xl(pdev), 270) != 0) return 0;
   return 1;
 }
 
@@ -205,7 +207,7 @@ int img_QueueImage(ImageQueue* queue, CLIPOBJ* clip, const RECTL* target,
 }
 
 int img_EmitQueuedImages(Pdev* pdev) {
-  auto* queue = pdev ? static_cast<ImageQueue*>(pdev->imageQueue) : nullptr;
+  auto* queue = pdev ? pdev->imageQueue : nullptr;
   if (!queue) return 1;
   ImgQueueRecord* record = nullptr;
   while (img_QueueFirst(queue, 1, &record) == 0) {

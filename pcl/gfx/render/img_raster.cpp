@@ -3,6 +3,7 @@
 // or the whole image as one JPEG band.
 #include "render/img.h"
 
+#include "front/pdev.h"
 #include "render/img_seams.h"
 #include "xl/rc_rows.h"
 #include "xl/xl_ops.h"
@@ -26,9 +27,9 @@ struct Buffer {
 };
 
 int Send(Pdev* pdev, DWORD startLine, DWORD rows, BYTE mode, const BYTE* data, size_t length) {
-  return xl_ReadImage(pdev, static_cast<WORD>(startLine), static_cast<WORD>(rows), mode, 4,
+  return xl_ReadImage(pdev_Xl(pdev), static_cast<WORD>(startLine), static_cast<WORD>(rows), mode, 4,
                       static_cast<DWORD>(length)) == 0 &&
-                 xl_WriteImageData(pdev, static_cast<DWORD>(length), data) == 0
+                 xl_WriteImageData(pdev_Xl(pdev), static_cast<DWORD>(length), data) == 0
              ? 1
              : 0;
 }
@@ -137,12 +138,13 @@ int img_SendJpegBands(Pdev* pdev, ImageAttributes* a, ImgRasterState* state, BYT
   }
   const BYTE space = a->colorKind == IMG_KIND_RGB ? xl::eRGB : xl::eGray;
   const WORD dw = static_cast<WORD>(a->destWidth), dh = static_cast<WORD>(a->destHeight);
-  const int sent =
-      xl_SetCursor(pdev, state->cursorX, state->cursorY) == 0 &&
-      xl_SetColorSpace(pdev, space) == 0 &&
-      xl_BeginImage(pdev, xl::eDirectPixel, state->bitsCode, a->width, a->height, dw, dh) == 0 &&
-      xl_ReadImage(pdev, 0, static_cast<WORD>(rows), xl::eJPEGCompression, 3, length) == 0 &&
-      xl_WriteImageData(pdev, length, data) == 0;
+  const int sent = xl_SetCursor(pdev_Xl(pdev), state->cursorX, state->cursorY) == 0 &&
+                   xl_SetColorSpace(pdev_Xl(pdev), space) == 0 &&
+                   xl_BeginImage(pdev_Xl(pdev), xl::eDirectPixel, state->bitsCode, a->width,
+                                 a->height, dw, dh) == 0 &&
+                   xl_ReadImage(pdev_Xl(pdev), 0, static_cast<WORD>(rows), xl::eJPEGCompression, 3,
+                                length) == 0 &&
+                   xl_WriteImageData(pdev_Xl(pdev), length, data) == 0;
   GlobalFree(data);
   return sent ? 1 : 0;
 }

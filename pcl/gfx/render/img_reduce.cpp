@@ -3,6 +3,7 @@
 // 1/256, one output row at a time as the extraction feeds source rows in.
 #include "render/img.h"
 
+#include "ddmid.h"
 #include "job/job_read.h"
 #include "front/pdev.h"
 
@@ -11,10 +12,6 @@
 
 namespace {
 
-constexpr WORD kReduceSetting = 1302;    // reduce images (byte)
-constexpr WORD kTargetDpiSetting = 350;  // target resolution
-constexpr WORD kXDpiSetting = 20;
-constexpr WORD kYDpiSetting = 21;
 constexpr DWORD kFull = 256;
 
 BYTE* NewRow(size_t bytes) { return static_cast<BYTE*>(GlobalAlloc(GPTR, bytes ? bytes : 1)); }
@@ -202,13 +199,12 @@ int img_SetupReduction(Pdev* pdev, ImgReduceRecord* record, SURFOBJ* source, con
   const int bits = img_FormatBits(source->iBitmapFormat);
   if (mode != 2 || rop3 != 0xCC || (bits != 16 && bits != 24 && bits != 32)) return 0;
   if (size->cx <= 0 || size->cy <= 0) return 0;
-  const SettingReader settings{reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                               reinterpret_cast<PrinterData*>(pdev->printerBlock)};
-  const LONGLONG target = settings.Num(kTargetDpiSetting);
-  if ((settings.Num(kReduceSetting) & 0xFF) == 0 || target <= 0) return 0;
+  const SettingReader settings{&pdev->settings, pdev->printerBlock};
+  const LONGLONG target = settings.Num(DDMID_IMAGE_REDUCTION_TARGET);
+  if ((settings.Num(DDMID_IMAGE_REDUCTION) & 0xFF) == 0 || target <= 0) return 0;
   ImgReducer* reducer = img_ReduceCreate();
   if (!reducer) return 0;
-  const LONGLONG xDpi = settings.Num(kXDpiSetting), yDpi = settings.Num(kYDpiSetting);
+  const LONGLONG xDpi = settings.Num(DDMID_PRINT_QUALITY), yDpi = settings.Num(DDMID_Y_RESOLUTION);
   // A mirrored direction has its corners the other way round: its size is
   // still the distance between them.
   const LONGLONG destWidth = static_cast<LONGLONG>(targetRect->right) - targetRect->left;

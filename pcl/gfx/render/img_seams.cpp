@@ -11,19 +11,7 @@
 
 namespace {
 
-ColorContext* Context(Pdev* pdev) {
-  return pdev ? static_cast<ColorContext*>(pdev->colorContext) : nullptr;
-}
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-PrinterData* Printer(Pdev* pdev) { return reinterpret_cast<PrinterData*>(pdev->printerBlock); }
-
-int ImageFlushMode(Pdev* pdev) {
-  ColorContext* context = Context(pdev);
-  return context ? clr_ImageFlushMode(context) : 3;
-}
-
-// The outside colour engine is not bound: nothing to run.
-int RunEngineOnPage(Pdev*, int) { return 0; }
+ColorContext* Context(Pdev* pdev) { return pdev ? pdev->colorContext : nullptr; }
 
 // What the JPEG coder is told of a band.
 struct Band {
@@ -42,18 +30,11 @@ struct Band {
     request.methodAsked = IMG_METHOD_JPEG;
     request.format = &format;
     request.bandBytes = &bytes;
-    request.workFile = static_cast<ImageWork*>(pdev->imageWork);
+    request.workFile = pdev->imageWork;
     request.sourceKind = 2;
     request.rop3 = rop3;
   }
 };
-
-constexpr ImgSeams kDefaults{
-    .imageFlushMode = ImageFlushMode,
-    .runEngineOnPage = RunEngineOnPage,
-};
-
-ImgSeams g_seams = kDefaults;
 
 }  // namespace
 
@@ -61,8 +42,8 @@ ImgSeams g_seams = kDefaults;
 int img_ConvertObjectColor(Pdev* pdev, const BYTE* bgr, BYTE* out) {
   if (!bgr || !out) return -1;
   if (ColorContext* context = Context(pdev)) {
-    return clr_ConvertObjectColor(context, static_cast<LONG*>(pdev->grayCache), pdev,
-                                  Settings(pdev), Printer(pdev), bgr, out, 1, 1, 1);
+    return clr_ConvertObjectColor(context, pdev->grayCache, pdev, &pdev->settings,
+                                  pdev->printerBlock, bgr, out, 1, 1, 1);
   }
   std::memcpy(out, bgr, 3);
   return 1;
@@ -71,7 +52,7 @@ int img_ConvertObjectColor(Pdev* pdev, const BYTE* bgr, BYTE* out) {
 int img_PrepareImageColor(Pdev* pdev, LONG width, LONG height, int bits, BYTE rop3) {
   ColorContext* context = Context(pdev);
   if (!context) return 0;
-  return clr_PrepareImageColor(context, pdev->imageQueue, Settings(pdev), Printer(pdev), pdev,
+  return clr_PrepareImageColor(context, pdev->imageQueue, &pdev->settings, pdev->printerBlock, pdev,
                                static_cast<DWORD>(width), static_cast<DWORD>(height), bits, 2, rop3,
                                3);
 }
@@ -99,8 +80,8 @@ int img_ConvertImage(Pdev* pdev, const BYTE* source, BYTE* destination, DWORD wi
 int img_ClassifyImageColor(Pdev* pdev, const BYTE* pixels, DWORD width, DWORD rows,
                            const BYTE* palette, DWORD paletteEntries, int kind, int bits) {
   if (!pdev || !pdev->grayCache) return 0;  // no job: nothing to classify for
-  if (rc_ClassifyImageColor(static_cast<LONG*>(pdev->grayCache), pdev, pixels, width, rows, palette,
-                            paletteEntries, kind, bits) != 0) {
+  if (rc_ClassifyImageColor(pdev->grayCache, pdev, pixels, width, rows, palette, paletteEntries,
+                            kind, bits) != 0) {
     return -1;
   }
   // A side held back until its colour class is known goes out now, before
@@ -143,7 +124,3 @@ int img_JpegCompressBand(Pdev* pdev, const ImageAttributes* attributes, const BY
   *length = band.bytes;
   return 0;
 }
-
-ImgSeams* img_Seams() { return &g_seams; }
-
-void img_ResetSeams() { g_seams = kDefaults; }

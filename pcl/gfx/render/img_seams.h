@@ -1,8 +1,6 @@
 // The image path's calls into the colour pipeline, the image colour
 // classification and the JPEG coder, with what the image path gives them
-// (colours pass unchanged while no job holds a colour context), and a
-// table of two slots for the outside colour engine, which is not in use:
-// tests replace them to queue images and to make a page's run fail.
+// (colours pass unchanged while no job holds a colour context).
 #pragma once
 
 #include <platform/win32.h>
@@ -31,16 +29,3 @@ int img_ChooseImageMethod(Pdev* pdev, ImageAttributes* attributes, BYTE rop3, co
 // else non-zero (bit 0x1000: a failure that ends the image).
 int img_JpegCompressBand(Pdev* pdev, const ImageAttributes* attributes, const BYTE* pixels,
                          DWORD rows, BYTE** data, DWORD* length);
-
-struct ImgSeams {
-  // 4 when images wait in the page queue for the outside colour engine,
-  // else 3.
-  int (*imageFlushMode)(Pdev* pdev);
-  // Runs the outside colour engine over the queued images; 0 done.
-  int (*runEngineOnPage)(Pdev* pdev, int allowed);
-};
-
-// The table in force; never null.
-ImgSeams* img_Seams();
-// Puts the defaults back.
-void img_ResetSeams();

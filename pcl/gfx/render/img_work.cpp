@@ -2,23 +2,18 @@
 // asks for and the page's image queue.
 #include "render/img.h"
 
+#include "ddmid.h"
 #include "front/pdev.h"
 #include "xl/rc_jpeg.h"
 #include "dm.h"
 
-namespace {
-
-constexpr WORD kImageCompressionSetting = 330;
-
-}  // namespace
-
 BYTE img_Compression(Pdev* pdev) {
-  const auto* work = pdev ? static_cast<const ImageWork*>(pdev->imageWork) : nullptr;
+  const auto* work = pdev ? pdev->imageWork : nullptr;
   return work ? work->imageCompression : IMG_COMPRESS_LOSSLESS;
 }
 
-int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, PrinterData* printerData,
-                      HMODULE resourceModule) {
+int img_OpenImageWork(ImageWork** work, ImageQueue** queue, SettingsBuffer* settings,
+                      PrinterData* printerData, HMODULE resourceModule) {
   if (!work || !queue) return -1;
   *work = nullptr;
   *queue = nullptr;
@@ -26,7 +21,7 @@ int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, Print
   auto* state = static_cast<ImageWork*>(GlobalAlloc(GPTR, sizeof(ImageWork)));
   if (!state) return -2;
   const auto setting = static_cast<WORD>(
-      dm_GetValueAs(settings, printerData, kImageCompressionSetting, VALTYPE_WORD));
+      dm_GetValueAs(settings, printerData, DDMID_IMAGE_COMPRESSION, VALTYPE_WORD));
   if (out_InitTempFile(&state->file, FALSE, resourceModule) != 0) {
     GlobalFree(state);
     return -1;
@@ -43,9 +38,9 @@ int img_OpenImageWork(void** work, void** queue, SettingsBuffer* settings, Print
   return 0;
 }
 
-int img_CloseImageWork(void** work, void** queue) {
+int img_CloseImageWork(ImageWork** work, ImageQueue** queue) {
   if (!work || !queue) return -1;
-  if (auto* state = static_cast<ImageWork*>(*work)) {
+  if (ImageWork* state = *work) {
     if (out_IsTempUsable(&state->file) == 1) out_DeleteTempFile(&state->file);
     GlobalFree(state);
   }

@@ -40,7 +40,7 @@ bool Equal(const RECTL& a, const RECTL& b) {
 // Back to the whole page unless the printer has it already.
 int ToPage(Pdev* pdev) {
   if (pdev->clipKind == PTH_CLIP_PAGE) return 0;
-  if (xl_SetClipToPage(pdev) != 0) return -1;
+  if (xl_SetClipToPage(pdev_Xl(pdev)) != 0) return -1;
   pdev->clipKind = PTH_CLIP_PAGE;
   return 0;
 }
@@ -49,7 +49,7 @@ int ToPage(Pdev* pdev) {
 // position, a new page transform of the job engine): what we hold is
 // stale.
 void FollowWriter(Pdev* pdev) {
-  const XlStateCache* c = xl_StateCache(pdev);
+  const XlStateCache* c = xl_StateCache(pdev_Xl(pdev));
   if (c && c->clipKind == kXlClipPage && pdev->clipKind != PTH_CLIP_UNSET)
     pdev->clipKind = PTH_CLIP_PAGE;
 }
@@ -61,7 +61,7 @@ int SendRectangle(Pdev* pdev, const RECTL& bounds) {
   // the one sent before may skip the way back to the page.
   const bool narrows = pdev->clipKind == PTH_CLIP_RECT && Inside(b, pdev->clipRect);
   if (!narrows && ToPage(pdev) != 0) return 0;
-  if (xl_SetClipRectangle(pdev, 0, &b) != 0) return 0;
+  if (xl_SetClipRectangle(pdev_Xl(pdev), 0, &b) != 0) return 0;
   pdev->clipKind = PTH_CLIP_RECT;
   pdev->clipRect = b;
   return 1;
@@ -70,7 +70,7 @@ int SendRectangle(Pdev* pdev, const RECTL& bounds) {
 // The path made the clip: back to the page, the path, even-odd, replace.
 int SendPathClip(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
   if (ToPage(pdev) != 0 || pth_SendPath(pdev, path, snapshot) != 0 ||
-      xl_SetClipMode(pdev, 1) != 0 || xl_SetClipReplace(pdev, 0) != 0) {
+      xl_SetClipMode(pdev_Xl(pdev), 1) != 0 || xl_SetClipReplace(pdev_Xl(pdev), 0) != 0) {
     return 0;
   }
   pdev->clipKind = PTH_CLIP_PATH;
@@ -135,7 +135,7 @@ int pth_SendClip(Pdev* pdev, CLIPOBJ* clip, PATHOBJ* clipPath, const RECTL* obje
   FollowWriter(pdev);
   int result = 1;
   if (pdev->clipKind == PTH_CLIP_UNSET) {
-    if (xl_SetClipToPage(pdev) != 0) return 0;
+    if (xl_SetClipToPage(pdev_Xl(pdev)) != 0) return 0;
     pdev->clipKind = PTH_CLIP_PAGE;
   }
   const BYTE complexity = clip ? clip->iDComplexity : static_cast<BYTE>(DC_TRIVIAL);

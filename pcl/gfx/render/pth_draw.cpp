@@ -8,7 +8,8 @@
 #include "job/job_life.h"
 #include "job/job_store.h"
 #include "front/pdev.h"
-#include "render/vec_seams.h"
+#include "front/pdev_api.h"
+#include "render/vec_calls.h"
 #include "xl/xl_matrix.h"
 #include "xl/xl_ops.h"
 
@@ -99,8 +100,8 @@ int SetClipForPath(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind) {
 }
 
 int SetPaintSources(Pdev* pdev, int kind) {
-  if (kind == PTH_STROKE) return xl_SetBrushSourceNull(pdev);
-  if (kind == PTH_FILL) return xl_SetPenSourceNull(pdev);
+  if (kind == PTH_STROKE) return xl_SetBrushSourceNull(pdev_Xl(pdev));
+  if (kind == PTH_FILL) return xl_SetPenSourceNull(pdev_Xl(pdev));
   return 0;
 }
 
@@ -123,7 +124,7 @@ int SelectPenAndBrush(Pdev* pdev, BRUSHOBJ* strokeBrush, const LINEATTRS* line, 
     } else {
       return 0;
     }
-    if (xl_SetFillMode(pdev, mode) != 0) return 0;
+    if (xl_SetFillMode(pdev_Xl(pdev), mode) != 0) return 0;
   }
   return 1;
 }
@@ -132,7 +133,8 @@ int DrawEllipse(Pdev* pdev, PATHOBJ* path, int kind) {
   RECTFX b{};
   PATHOBJ_vGetBounds(path, &b);
   const RECTL box{b.xLeft >> 4, b.yTop >> 4, b.xRight >> 4, b.yBottom >> 4};
-  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev) == 0 && xl_Ellipse(pdev, &box) == 0
+  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev_Xl(pdev)) == 0 &&
+                 xl_Ellipse(pdev_Xl(pdev), &box) == 0
              ? 1
              : 0;
 }
@@ -155,7 +157,8 @@ int DrawRectangle(Pdev* pdev, PATHOBJ* path, CLIPOBJ* clip, int kind) {
     if (right <= left || bottom <= top) return 1;
   }
   const RECTL box{left >> 4, top >> 4, right >> 4, bottom >> 4};
-  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev) == 0 && xl_Rectangle(pdev, &box) == 0
+  return SetPaintSources(pdev, kind) == 0 && xl_NewPath(pdev_Xl(pdev)) == 0 &&
+                 xl_Rectangle(pdev_Xl(pdev), &box) == 0
              ? 1
              : 0;
 }
@@ -178,12 +181,12 @@ int DrawGeneral(Pdev* pdev, PATHOBJ* path, const LINEATTRS* line, XFORMOBJ* tran
   if (pth_SendPath(pdev, path, nullptr) != 0 || SetPaintSources(pdev, kind) != 0) return 0;
   const bool widen = Strokes(kind) && line && (line->fl & LA_GEOMETRIC) && transform &&
                      !IdentityTransform(transform);
-  if (!widen) return xl_PaintPath(pdev) == 0 ? 1 : 0;
+  if (!widen) return xl_PaintPath(pdev_Xl(pdev)) == 0 ? 1 : 0;
   PageMatrix saved{};
   if (xl_GetPageCtm(pdev->writer, &saved) != 0) return 0;
   const PageMatrix widened = Widened(saved, transform);
   if (job_SetPageMatrixRecorded(pdev, &widened) != 0) return 0;
-  const int painted = xl_PaintPath(pdev);
+  const int painted = xl_PaintPath(pdev_Xl(pdev));
   // The page transform goes back even when painting failed.
   const int restored = job_SetPageMatrixRecorded(pdev, &saved);
   return painted == 0 && restored == 0 ? 1 : 0;
@@ -208,12 +211,12 @@ BOOL pth_DrawPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* tran
                   BRUSHOBJ* strokeBrush, LINEATTRS* line, BRUSHOBJ* fillBrush, POINTL* brushOrigin,
                   MIX mix, FLONG fillOptions, int kind) {
   Pdev* pdev = surface ? reinterpret_cast<Pdev*>(surface->dhpdev) : nullptr;
-  if (!path || !vec_Seams()->isValidPdev(pdev) || kind < PTH_STROKE || kind > PTH_STROKE_AND_FILL) {
+  if (!path || !pdev_IsValid(pdev) || kind < PTH_STROKE || kind > PTH_STROKE_AND_FILL) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
   if (pdev->documentFlags & PDEV_RESET) return FALSE;
-  if (vec_Seams()->flushPageImages(pdev, 1) != 0) return FALSE;
+  if (vec_FlushPageImages(pdev, 1) != 0) return FALSE;
   if (job_PreparePageForDrawing(pdev) != 0) return FALSE;
   if (!SetClipForPath(pdev, path, clip, kind)) return FALSE;
 

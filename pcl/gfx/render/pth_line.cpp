@@ -2,6 +2,8 @@
 // GDI's geometric and cosmetic lines, and the size of a pattern pixel.
 #include "render/pth_path.h"
 
+#include "ddmid.h"
+#include "front/pdev.h"
 #include "job/job_access.h"
 #include "xl/xl_cache.h"
 #include "xl/xl_ops.h"
@@ -41,13 +43,13 @@ WORD Clamp16(LONGLONG v) { return static_cast<WORD>(std::clamp<LONGLONG>(v, 0, 0
 
 LONG pth_DashScale(Pdev* pdev, int full) {
   LONG scale;
-  if (job_GetSettingWord(pdev, 386) == 1) {
-    const LONG dpi = job_GetSettingWord(pdev, 20);
+  if (job_GetSettingWord(pdev, DDMID_PATTERNS_AT_DEVICE_RESOLUTION) == 1) {
+    const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     scale = dpi > 0 ? 1200 / dpi : 1;
   } else {
     // Without a pattern resolution the device's own stands in.
-    LONG dpi = job_GetSettingWord(pdev, 348);
-    if (dpi <= 0) dpi = job_GetSettingWord(pdev, 20);
+    LONG dpi = job_GetSettingWord(pdev, DDMID_PATTERN_RESOLUTION);
+    if (dpi <= 0) dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
     scale = dpi > 0 ? 1200 / dpi : 1;
     if (!full) scale /= 2;
   }
@@ -58,7 +60,7 @@ LONG pth_DashScale(Pdev* pdev, int full) {
 
 int pth_SetLineDash(Pdev* pdev, ULONG count, const LONG* dashes, LONG styleState, FLONG flags,
                     LONG scale) {
-  if (count == 0 || !dashes) return xl_SetLineDashSolid(pdev);
+  if (count == 0 || !dashes) return xl_SetLineDashSolid(pdev_Xl(pdev));
   if (count > kXlDashEntries) return -1;
   std::vector<WORD> dash(count);
   ULONG from = 0;
@@ -73,13 +75,15 @@ int pth_SetLineDash(Pdev* pdev, ULONG count, const LONG* dashes, LONG styleState
     dash[i] = Clamp16(static_cast<LONGLONG>(dashes[i - from]) * scale);
   LONGLONG length = 0;
   for (WORD d : dash) length += d;
-  if (length == 0) return xl_SetLineDashSolid(pdev);  // nothing but zero dashes draws solid
+  if (length == 0)
+    return xl_SetLineDashSolid(pdev_Xl(pdev));  // nothing but zero dashes draws solid
   // The offset is a place in a repeating pattern: taken modulo its length,
   // it keeps its meaning and fits its 16 bits.
   phase %= length;
   if (phase < 0) phase += length;
   if (phase > 0x7FFF) phase = 0x7FFF;
-  return xl_SetLineDash(pdev, static_cast<WORD>(count), dash.data(), static_cast<SHORT>(phase));
+  return xl_SetLineDash(pdev_Xl(pdev), static_cast<WORD>(count), dash.data(),
+                        static_cast<SHORT>(phase));
 }
 
 int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line) {
@@ -91,9 +95,10 @@ int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line) {
     const WORD penWidth = std::isfinite(width)
                               ? Clamp16(static_cast<LONGLONG>(std::clamp(width, 0.0f, 65535.0f)))
                               : 0;
-    if (xl_SetLineJoin(pdev, XlJoin(line->iJoin)) != 0 ||
-        xl_SetLineCap(pdev, XlCap(line->iEndCap)) != 0 || xl_SetMiterLimitReal(pdev, miter) != 0 ||
-        xl_SetPenWidth(pdev, penWidth) != 0) {
+    if (xl_SetLineJoin(pdev_Xl(pdev), XlJoin(line->iJoin)) != 0 ||
+        xl_SetLineCap(pdev_Xl(pdev), XlCap(line->iEndCap)) != 0 ||
+        xl_SetMiterLimitReal(pdev_Xl(pdev), miter) != 0 ||
+        xl_SetPenWidth(pdev_Xl(pdev), penWidth) != 0) {
       return -1;
     }
     std::vector<LONG> dashes;
@@ -111,7 +116,7 @@ int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line) {
     return pth_SetLineDash(pdev, static_cast<ULONG>(dashes.size()),
                            dashes.empty() ? nullptr : dashes.data(), state, line->fl, 1);
   }
-  if (xl_SetPenWidth(pdev, Clamp16(line->elWidth.l)) != 0) return -1;
+  if (xl_SetPenWidth(pdev_Xl(pdev), Clamp16(line->elWidth.l)) != 0) return -1;
   if (line->fl & LA_ALTERNATE) {
     static constexpr LONG kAlternate[2] = {1, 1};
     return pth_SetLineDash(pdev, 2, kAlternate, 0, 0, 1);
@@ -123,5 +128,5 @@ int pth_SetLineAttributes(Pdev* pdev, const LINEATTRS* line) {
   }
   return pth_SetLineDash(pdev, static_cast<ULONG>(dashes.size()),
                          dashes.empty() ? nullptr : dashes.data(), line->elStyleState.l, line->fl,
-                         job_GetSettingWord(pdev, 20) / 25);
+                         job_GetSettingWord(pdev, DDMID_PRINT_QUALITY) / 25);
 }

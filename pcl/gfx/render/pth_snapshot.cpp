@@ -3,6 +3,7 @@
 #include "render/pth_path.h"
 #include "render/pth_records.h"
 
+#include "front/pdev.h"
 #include "xl/xl_ops.h"
 
 #include <cstring>
@@ -115,7 +116,7 @@ int pth_SendPath(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
   pth::Records source =
       path ? pth::Records(path) : pth::Records(snapshot ? *snapshot : PathSnapshot{});
   if (!pdev || !source.valid()) return -1;
-  if (xl_NewPath(pdev) != 0) return -1;
+  if (xl_NewPath(pdev_Xl(pdev)) != 0) return -1;
   POINTL current{};
   POINTL start{};
   bool haveCurrent = false;
@@ -126,7 +127,7 @@ int pth_SendPath(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
     if ((r.flags & PD_BEGINSUBPATH) && r.count > 0) {
       start = current = POINTL{pth_FixToDevice(r.points[0].x), pth_FixToDevice(r.points[0].y)};
       haveCurrent = true;
-      if (xl_SetCursor(pdev, current.x, current.y) != 0) return -1;
+      if (xl_SetCursor(pdev_Xl(pdev), current.x, current.y) != 0) return -1;
       first = 1;
     }
     if (r.count > first) {
@@ -142,8 +143,8 @@ int pth_SendPath(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
           SetLastError(ERROR_INVALID_PARAMETER);
           return -1;
         }
-        if (xl_BezierPath(pdev, n, points.data(), at) != 0) return -1;
-      } else if (xl_LinePathPoints(pdev, n, points.data(), at) != 0) {
+        if (xl_BezierPath(pdev_Xl(pdev), n, points.data(), at) != 0) return -1;
+      } else if (xl_LinePathPoints(pdev_Xl(pdev), n, points.data(), at) != 0) {
         return -1;
       }
       if (!haveCurrent) {
@@ -152,7 +153,7 @@ int pth_SendPath(Pdev* pdev, PATHOBJ* path, const PathSnapshot* snapshot) {
       }
     }
     if ((r.flags & PD_ENDSUBPATH) && (r.flags & PD_CLOSEFIGURE)) {
-      if (xl_CloseSubPath(pdev) != 0) return -1;
+      if (xl_CloseSubPath(pdev_Xl(pdev)) != 0) return -1;
       current = start;
     }
   }

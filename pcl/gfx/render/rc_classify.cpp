@@ -122,13 +122,13 @@ int rc_ClassifyImageColor(LONG* cache, Pdev* pdev, const BYTE* pixels, DWORD wid
   return 0;
 }
 
-int rc_NewGrayCache(void** place) {
+int rc_NewGrayCache(LONG** place) {
   if (!place) return -1;
-  *place = GlobalAlloc(GPTR, sizeof(LONG));
+  *place = static_cast<LONG*>(GlobalAlloc(GPTR, sizeof(LONG)));
   return *place ? 0 : -2;
 }
 
-int rc_FreeGrayCache(void** place) {
+int rc_FreeGrayCache(LONG** place) {
   if (!place) return -1;
   if (*place) GlobalFree(*place);
   *place = nullptr;

@@ -54,8 +54,8 @@ int rc_ClassifyImageColor(LONG* cache, Pdev* pdev, const BYTE* pixels, DWORD wid
 
 // The job's gray cache: one LONG, 0 at creation, in a GlobalAlloc block.
 // 0; -1 for a missing place; -2 when memory is short.
-int rc_NewGrayCache(void** place);
-int rc_FreeGrayCache(void** place);
+int rc_NewGrayCache(LONG** place);
+int rc_FreeGrayCache(LONG** place);
 
 // Copies the first byte of every 3-byte pixel to `out`, one byte a pixel.
 void rc_ExtractPlane(BYTE* out, const BYTE* pixels, DWORD width, DWORD rows);

@@ -32,20 +32,16 @@ LONG ToDevice(LONG tenthMm) {
   return static_cast<LONG>(static_cast<LONGLONG>(tenthMm) * 18432 / 254);
 }
 
-SettingsBuffer* Settings(Pdev* pdev) { return reinterpret_cast<SettingsBuffer*>(pdev->settings); }
-
 // Writes a number setting in its own stored form.
 void PutSetting(Pdev* pdev, WORD ddmid, LONGLONG value) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG old = 0;
-  if (dm_GetValue(ddmid, Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), &type,
-                  &size, &old) != 0) {
+  if (dm_GetValue(ddmid, &pdev->settings, pdev->printerBlock, &type, &size, &old) != 0) {
     return;
   }
   const ULONGLONG slot = static_cast<ULONGLONG>(value);
-  dm_SetValue(ddmid, Settings(pdev), reinterpret_cast<PrinterData*>(pdev->printerBlock), type, size,
-              &slot);
+  dm_SetValue(ddmid, &pdev->settings, pdev->printerBlock, type, size, &slot);
 }
 
 }  // namespace
@@ -94,7 +90,7 @@ bool ScnRunner::Run(const Scenario& scenario, ScnOutcome* outcome) {
   pdev->printerBlock = device_.printerData;
   pdev->model = device_.model;
   pdev->companion = device_.companion;
-  xl_ResetStateCache(pdev);
+  xl_ResetStateCache(pdev_Xl(pdev));
   // The document's settings start from the description's defaults as the
   // settings model gives them; the scenario sets what it needs.
   SetPaper(pdev, ScnPaper::A4, 1);
@@ -187,22 +183,22 @@ int ScnRunner::Rect(const ScnCall& call) {
   if (!pageNamed_) {
     char name[32];
     wsprintfA(name, "page %d", pageNumber_);
-    if (xl_Comment(pdev, name) != 0) return -1;
+    if (xl_Comment(pdev_Xl(pdev), name) != 0) return -1;
     pageNamed_ = true;
   }
   RECTL box{static_cast<LONG>(call.numbers[0]), static_cast<LONG>(call.numbers[1]),
             static_cast<LONG>(call.numbers[2]), static_cast<LONG>(call.numbers[3])};
   int r = 0;
   if (call.color) {
-    r |= xl_SetColorSpace(pdev, xl::eRGB);
-    r |= xl_SetBrushSourceRgb(pdev, call.rgb[0], call.rgb[1], call.rgb[2]);
+    r |= xl_SetColorSpace(pdev_Xl(pdev), xl::eRGB);
+    r |= xl_SetBrushSourceRgb(pdev_Xl(pdev), call.rgb[0], call.rgb[1], call.rgb[2]);
   } else {
-    r |= xl_SetColorSpace(pdev, xl::eGray);
-    r |= xl_SetBrushSourceGray(pdev, call.rgb[0]);
+    r |= xl_SetColorSpace(pdev_Xl(pdev), xl::eGray);
+    r |= xl_SetBrushSourceGray(pdev_Xl(pdev), call.rgb[0]);
   }
-  r |= xl_SetPenSourceNull(pdev);
-  r |= xl_NewPath(pdev);
-  r |= xl_Rectangle(pdev, &box);
+  r |= xl_SetPenSourceNull(pdev_Xl(pdev));
+  r |= xl_NewPath(pdev_Xl(pdev));
+  r |= xl_Rectangle(pdev_Xl(pdev), &box);
   return r == 0 ? 0 : -1;
 }
 
@@ -210,11 +206,14 @@ int ScnRunner::Reset(const ScnCall& call) {
   Pdev* old = pdev_.get();
   auto fresh = std::make_unique<Pdev>(*old);
   // The job moves to the new device context; the old one keeps nothing of it.
-  if (fresh->writer) fresh->writer->pdev = fresh.get();
-  old->outputStream = nullptr;
+  if (fresh->writer) fresh->writer->xw = &fresh->xl;
+  old->xl.stream = nullptr;
   old->writer = nullptr;
-  old->colorContext = old->grayCache = old->imageWork = old->imageQueue = old->rotateBuffer =
-      nullptr;
+  old->colorContext = nullptr;
+  old->grayCache = nullptr;
+  old->imageWork = nullptr;
+  old->imageQueue = nullptr;
+  old->rotateBuffer = nullptr;
   old->markItems = nullptr;
   old->settingsSnapshot = nullptr;
   old->pjlHeaders = nullptr;

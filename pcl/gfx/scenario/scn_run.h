@@ -12,13 +12,14 @@
 
 struct DescriptionFile;
 struct Pdev;
+struct PrinterData;
 
 // What the device context is built on; all borrowed.
 struct ScnDevice {
   HANDLE printer = nullptr;
   DescriptionFile* model = nullptr;
   DescriptionFile* companion = nullptr;
-  BYTE* printerData = nullptr;  // the PrinterData block
+  PrinterData* printerData = nullptr;
 };
 
 struct ScnOutcome {

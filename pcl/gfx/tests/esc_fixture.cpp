@@ -9,22 +9,18 @@
 
 namespace esctest {
 
-void EscTest::SetUp() {
-  JobTest::SetUp();
-  esc_ResetSeams();
-}
+void EscTest::SetUp() { JobTest::SetUp(); }
 
 void EscTest::TearDown() {
   if (runner_ && runner_->Current()) esc_ReleaseState(runner_->Current());
   runner_.reset();
-  esc_ResetSeams();
   JobTest::TearDown();
 }
 
 Pdev* EscTest::Open(const std::string& calls) {
   if (runner_ && runner_->Current()) esc_ReleaseState(runner_->Current());
   runner_ =
-      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, &printerData_});
   Scenario scenario;
   std::string error;
   EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(calls.data()), calls.size()},

@@ -69,7 +69,7 @@ std::uint32_t Expand555(ULONG v) {
 
 void ImgTest::SetUp() {
   JobTest::SetUp();
-  img_ResetSeams();
+  UseRealEngine();
 }
 
 void ImgTest::TearDown() {
@@ -80,7 +80,7 @@ void ImgTest::TearDown() {
   }
   sources_.clear();
   ctl::ClearWritePrinterFault();
-  img_ResetSeams();
+  UseRealEngine();
   JobTest::TearDown();
 }
 
@@ -93,7 +93,7 @@ Pdev* ImgTest::Begin(const std::string& settings) {
                         &scenario, &error))
       << error;
   runner_ =
-      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, &printerData_});
   outcome_ = {};
   EXPECT_TRUE(runner_->Run(scenario, &outcome_));
   pdev_ = runner_->Current();

@@ -16,6 +16,14 @@
 
 namespace imgtest {
 
+// What the image path's calls into the outside colour engine answer
+// (img_engine_fake.cpp, linked in place of the library's img_engine.cpp):
+// the library's own answers unless a test hands a stand-in for one;
+// UseRealEngine puts both back.
+void FakeFlushMode(int (*call)(Pdev* pdev));
+void FakeEngineRun(int (*call)(Pdev* pdev, int allowed));
+void UseRealEngine();
+
 // A source bitmap with the colour each pixel stands for (0x00RRGGBB).
 struct Source {
   HBITMAP bitmap = nullptr;

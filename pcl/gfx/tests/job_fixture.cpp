@@ -167,7 +167,7 @@ int JobRun::Count(const std::string& prefix) const {
 
 void JobTest::SetUp() {
   DbTest::SetUp();
-  job_ResetSeams();
+  FailJobObject(std::nullopt);
   SYSTEMTIME noon{2026, 12, 1, 14, 12, 30, 5, 0};
   ctl::SetClock(noon);
   ctl::SetTimeZoneBias(0);
@@ -188,7 +188,7 @@ void JobTest::SetUp() {
 void JobTest::TearDown() {
   if (db_) ddd_CloseDb(db_);
   db_ = nullptr;
-  job_ResetSeams();
+  FailJobObject(std::nullopt);
   DbTest::TearDown();
 }
 
@@ -203,7 +203,7 @@ JobRun JobTest::RunOn(HANDLE printer, DescriptionDb* db, const std::u16string& p
                         &scenario, &error))
       << error;
   {
-    ScnRunner runner(ScnDevice{printer, db->model, db->companion, printerData_});
+    ScnRunner runner(ScnDevice{printer, db->model, db->companion, &printerData_});
     EXPECT_TRUE(runner.Run(scenario, &run.outcome));
   }
   for (const ctl::SpooledJob& job : ctl::SpooledJobs(printerName)) {

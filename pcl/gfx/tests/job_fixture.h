@@ -5,15 +5,20 @@
 #pragma once
 
 #include "ddd_db_fixture.h"
-#include "job/job_seams.h"
+#include "job/job_objects.h"
 #include "scn_run.h"
 
 #include "pxl_reader.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace jobtest {
+
+// Makes the maker of one job object fail at every job start from now on;
+// none puts every maker back (job_faults_fake.cpp).
+void FailJobObject(std::optional<JobObject> object);
 
 // Trays 7 (automatic, MediaSource 1), 1 (MediaSource 4, no duplex) and 2
 // (MediaSource 5), the three
@@ -90,7 +95,7 @@ class JobTest : public ddb_testing::DbTest {
 
   HANDLE printer_ = nullptr;
   DescriptionDb* db_ = nullptr;
-  BYTE printerData_[4472] = {};
+  PrinterData printerData_{};
 };
 
 }  // namespace jobtest

@@ -22,6 +22,12 @@ inline std::string Hex(std::span<const std::uint8_t> bytes) {
 
 inline std::string Hex(const std::uint8_t* bytes, std::size_t count) { return Hex({bytes, count}); }
 
+// The bytes of a record, for tests that read or change it at byte offsets.
+template <typename Record>
+std::uint8_t* BytesOf(Record& record) {
+  return reinterpret_cast<std::uint8_t*>(&record);
+}
+
 // The name of a parameterised case from its `name` field: letters and
 // digits kept, everything else '_'.
 struct CaseName {

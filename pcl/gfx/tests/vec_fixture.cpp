@@ -8,7 +8,6 @@
 #include "front/pdev.h"
 #include "render/pth_path.h"
 #include "test_util.h"
-#include "render/vec_seams.h"
 #include "xl/xl_ops.h"
 
 #include <platform/control/modules.h>
@@ -30,7 +29,7 @@ bool Is(const pxl::Token& t, const char* name) {
 
 void VecTest::SetUp() {
   JobTest::SetUp();
-  vec_ResetSeams();
+  UseRealCalls();
   hooks_.surfaceSize = SIZEL{4800, 6600};
   hooks_.dpi = 600;
   hooks_.realizeBrush = &brs_RealizeBrush;
@@ -44,7 +43,7 @@ void VecTest::TearDown() {
   if (module_) FreeLibrary(module_);
   if (pdev_) pth_ResetClipCache(pdev_);
   runner_.reset();
-  vec_ResetSeams();
+  UseRealCalls();
   JobTest::TearDown();
 }
 
@@ -56,7 +55,7 @@ void VecTest::Begin(const std::string& settings) {
                         &scenario, &error))
       << error;
   runner_ =
-      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+      std::make_unique<ScnRunner>(ScnDevice{printer_, db_->model, db_->companion, &printerData_});
   ScnOutcome outcome;
   ASSERT_TRUE(runner_->Run(scenario, &outcome));
   jobId_ = outcome.jobId;
@@ -68,7 +67,7 @@ void VecTest::Begin(const std::string& settings) {
   // What the page start does for the drawing code.
   pth_ResetClipCache(pdev_);
   ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
-  ASSERT_EQ(xl_Comment(pdev_, "draw"), 0);
+  ASSERT_EQ(xl_Comment(pdev_Xl(pdev_), "draw"), 0);
 }
 
 HDC VecTest::Dc() {
@@ -96,14 +95,14 @@ HDC VecTest::Dc() {
 
 void VecTest::FailWrites(bool fail) {
   if (fail) {
-    target_ = pdev_->outputStream->target;
-    out_SetTarget(pdev_->outputStream, OUT_TARGET_NONE);
+    target_ = pdev_->xl.stream->target;
+    out_SetTarget(pdev_->xl.stream, OUT_TARGET_NONE);
   } else {
-    out_SetTarget(pdev_->outputStream, target_);
+    out_SetTarget(pdev_->xl.stream, target_);
   }
 }
 
-void VecTest::Mark() { ASSERT_EQ(xl_Comment(pdev_, kMark), 0); }
+void VecTest::Mark() { ASSERT_EQ(xl_Comment(pdev_Xl(pdev_), kMark), 0); }
 
 std::vector<std::string> VecTest::Finish() {
   std::vector<std::string> lines;
@@ -113,7 +112,7 @@ std::vector<std::string> VecTest::Finish() {
     DeleteDC(dc_);
     dc_ = nullptr;
   }
-  EXPECT_EQ(xl_Comment(pdev_, "end"), 0);
+  EXPECT_EQ(xl_Comment(pdev_Xl(pdev_), "end"), 0);
   EXPECT_EQ(job_EndLogicalPage(pdev_), 0);
   EXPECT_EQ(job_EndDoc(pdev_), 0);
   job_CloseDoc(pdev_);

@@ -11,11 +11,30 @@
 #include "scn_run.h"
 #include "vec_fwd.h"
 
+#include <platform/win32.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+struct ColorContext;
+struct Pdev;
+
 namespace vectest {
+
+// What the drawing code's calls into the flush, the colour classification
+// and the colour pipeline answer (vec_calls_fake.cpp, linked in place of
+// the library's vec_calls.cpp): the library's own answers unless a test
+// hands a stand-in for one of them; UseRealCalls puts all three back.
+using FlushCall = int (*)(Pdev* pdev, int engineAllowed);
+using ClassifyCall = int (*)(LONG* grayCache, Pdev* pdev, const BYTE* pixels, DWORD width,
+                             DWORD rows);
+using ConvertCall = int (*)(ColorContext* colorContext, LONG* grayCache, Pdev* pdev,
+                            const BYTE* pixels, BYTE* out, DWORD width, DWORD rows, int objectKind);
+void FakeFlush(FlushCall call);
+void FakeClassify(ClassifyCall call);
+void FakeConvert(ConvertCall call);
+void UseRealCalls();
 
 class VecTest : public jobtest::JobTest {
  protected:

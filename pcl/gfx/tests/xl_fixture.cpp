@@ -17,27 +17,27 @@ constexpr char16_t kStreamFile[] = u"C:\\xl_stream.bin";
 
 void XlTest::SetUp() {
   PlatformTest::SetUp();
-  pdev_.outputStream = out_Create(nullptr);
-  ASSERT_NE(pdev_.outputStream, nullptr);
+  pdev_.xl.stream = out_Create(nullptr);
+  ASSERT_NE(pdev_.xl.stream, nullptr);
   // From a stream without a target the switch's flush answers -1, but the
   // file is open and the target set.
-  out_OpenFileTarget(pdev_.outputStream, kStreamFile, nullptr, 1);
-  ASSERT_EQ(pdev_.outputStream->target, OUT_TARGET_FILE);
+  out_OpenFileTarget(pdev_.xl.stream, kStreamFile, nullptr, 1);
+  ASSERT_EQ(pdev_.xl.stream->target, OUT_TARGET_FILE);
   taken_ = 0;
 }
 
 void XlTest::TearDown() {
-  if (pdev_.outputStream) {
-    out_SetTarget(pdev_.outputStream, OUT_TARGET_FILE);
-    out_CloseFileTarget(pdev_.outputStream, nullptr);
-    out_Destroy(pdev_.outputStream);
-    pdev_.outputStream = nullptr;
+  if (pdev_.xl.stream) {
+    out_SetTarget(pdev_.xl.stream, OUT_TARGET_FILE);
+    out_CloseFileTarget(pdev_.xl.stream, nullptr);
+    out_Destroy(pdev_.xl.stream);
+    pdev_.xl.stream = nullptr;
   }
   PlatformTest::TearDown();
 }
 
 std::vector<std::uint8_t> XlTest::TakeBytes() {
-  out_Flush(pdev_.outputStream);
+  out_Flush(pdev_.xl.stream);
   std::ifstream in(ctl::HostPath(kStreamFile), std::ios::binary);
   std::vector<std::uint8_t> all((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
@@ -83,7 +83,7 @@ std::vector<std::string> XlTest::TakeOps() {
 
 void XlTest::FailWrites(bool fail) {
   // A stream without a target refuses every write.
-  out_SetTarget(pdev_.outputStream, fail ? OUT_TARGET_NONE : OUT_TARGET_FILE);
+  out_SetTarget(pdev_.xl.stream, fail ? OUT_TARGET_NONE : OUT_TARGET_FILE);
 }
 
 }  // namespace xltest

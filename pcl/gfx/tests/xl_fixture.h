@@ -4,7 +4,7 @@
 #pragma once
 
 #include "front/pdev.h"
-#include "xl/xl_cache.h"
+#include "xl/xl_writer.h"
 
 #include <platform_test.h>
 
@@ -20,7 +20,8 @@ class XlTest : public vorn::testing::PlatformTest {
   void TearDown() override;
 
   Pdev* pdev() { return &pdev_; }
-  XlStateCache& cache() { return pdev_.xlState; }
+  XlWriter* xw() { return &pdev_.xl; }
+  XlStateCache& cache() { return pdev_.xl.state; }
 
   // Everything written since the last Take, as bytes or as "C0 02 F8 03".
   // Take and TakeOps fail the test for an operator a printer would refuse

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "ddmid.h"
 #include "job/job_frame.h"
 #include "job/job_store.h"
 #include "xl/out_stream.h"
@@ -12,8 +13,6 @@
 
 namespace {
 
-constexpr WORD kSaveFolderSetting = 1829;
-constexpr WORD kSaveNameSetting = 338;
 constexpr size_t kFolderChars = 127;
 constexpr size_t kNameChars = 8;
 
@@ -30,9 +29,8 @@ size_t BoundedLength(const WCHAR* text, size_t limit) {
 
 // The setting's text, or none when it cannot be read.
 const WCHAR* ReadText(Pdev* pdev, WORD ddmid) {
-  const ULONGLONG value = utl_GetEffectiveInt(reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                                              reinterpret_cast<PrinterData*>(pdev->printerBlock),
-                                              ddmid, VALTYPE_STRING);
+  const ULONGLONG value =
+      utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, ddmid, VALTYPE_STRING);
   if (value == 0 || value == 0xFFFFFFFFull) return nullptr;
   return reinterpret_cast<const WCHAR*>(static_cast<uintptr_t>(value));
 }
@@ -137,9 +135,9 @@ int out_CreateFolderPathWith(HMODULE module, LPCWSTR path, int (*create)(HMODULE
 }
 
 int out_SetUpSaveToFile(Pdev* pdev) {
-  if (!pdev || !pdev->outputStream) return 0;
-  const WCHAR* folder = ReadText(pdev, kSaveFolderSetting);
-  const WCHAR* name = ReadText(pdev, kSaveNameSetting);
+  if (!pdev || !pdev->xl.stream) return 0;
+  const WCHAR* folder = ReadText(pdev, DDMID_SAVE_FOLDER);
+  const WCHAR* name = ReadText(pdev, DDMID_SAVE_FILE_NAME);
   if (!folder || !name || !folder[0] || !name[0]) return 0;
   const size_t folderLength = BoundedLength(folder, kFolderChars);
   const size_t nameLength = BoundedLength(name, kNameChars);
@@ -172,16 +170,16 @@ int out_SetUpSaveToFile(Pdev* pdev) {
   }
   lstrcatW(path, name);
   lstrcatW(path, kSaveFileExtension);
-  pdev->outputStream->fileMessageId = IDS_FILE_WRITE_PROMPT;
-  out_AddFileTarget(pdev->outputStream, path);
+  pdev->xl.stream->fileMessageId = IDS_FILE_WRITE_PROMPT;
+  out_AddFileTarget(pdev->xl.stream, path);
   if (shortForm) GlobalFree(shortForm);
   GlobalFree(path);
   return 0;
 }
 
 int out_FinishStoredJob(Pdev* pdev) {
-  if (!pdev || !pdev->outputStream) return -1;
-  OutputStream* stream = pdev->outputStream;
+  if (!pdev || !pdev->xl.stream) return -1;
+  OutputStream* stream = pdev->xl.stream;
   int result = job_EndSideIfRecording(pdev, pdev->state.sidesDone) == 0 ? 0 : -1;
   const bool toFile = pdev->job.noFileTarget == 0;
   // Cancel at the folder prompt fails the job before anything is written.

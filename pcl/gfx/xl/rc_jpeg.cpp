@@ -29,17 +29,16 @@ struct JpegError {
 void Quiet(j_common_ptr) {}
 
 // The image queue is the image path's own.
-int NewQueue(void** queue) {
+int NewQueue(ImageQueue** queue) {
   ImageQueue* made = nullptr;
   const int r = img_NewImageQueue(&made);
   if (queue) *queue = made;
   return r;
 }
 
-void FreeQueue(void** queue) {
+void FreeQueue(ImageQueue** queue) {
   if (!queue) return;
-  auto* q = static_cast<ImageQueue*>(*queue);
-  img_FreeImageQueue(&q);
+  img_FreeImageQueue(queue);
   *queue = nullptr;
 }
 

@@ -14,6 +14,8 @@
 #include "xl/out_tempfile.h"
 #include "setstore.h"
 
+struct ImageQueue;
+
 // Image compression of the job (ImageWork::imageCompression).
 inline constexpr BYTE IMG_COMPRESS_NONE = 1;
 inline constexpr BYTE IMG_COMPRESS_JPEG = 4;
@@ -74,8 +76,8 @@ struct ImageMethodRequest {
 // The image queue belongs to the image path; these create and free it. Tests
 // and the image path may replace them; the defaults hold an empty block.
 struct ImageQueueHooks {
-  int (*create)(void** queue);  // 0, or non-zero when memory is short
-  void (*free)(void** queue);   // frees it and sets *queue to none
+  int (*create)(ImageQueue** queue);  // 0, or non-zero when memory is short
+  void (*free)(ImageQueue** queue);   // frees it and sets *queue to none
 };
 ImageQueueHooks* rc_ImageQueueHooks();
 void rc_ResetImageQueueHooks();

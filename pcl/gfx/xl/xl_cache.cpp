@@ -1,10 +1,10 @@
 #include "xl/xl_cache.h"
 
-#include "front/pdev.h"
+#include "xl/xl_writer.h"
 
 #include <cstring>
 
-XlStateCache* xl_StateCache(Pdev* pdev) { return pdev ? &pdev->xlState : nullptr; }
+XlStateCache* xl_StateCache(XlWriter* xw) { return xw ? &xw->state : nullptr; }
 
 namespace {
 
@@ -20,8 +20,8 @@ void ResetPaint(XlPaintState& p) {
 
 }  // namespace
 
-void xl_ResetStateCache(Pdev* pdev) {
-  XlStateCache* c = xl_StateCache(pdev);
+void xl_ResetStateCache(XlWriter* xw) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return;
   c->colorSpace = 0xFF;
   c->paletteLength = 0;
@@ -40,11 +40,11 @@ void xl_ResetStateCache(Pdev* pdev) {
   c->patternTxMode = 0xFF;
   c->sourceTxMode = 0xFF;
   c->rop3 = -1;
-  xl_InvalidateFontState(pdev);
+  xl_InvalidateFontState(xw);
 }
 
-void xl_InvalidateFontState(Pdev* pdev) {
-  XlStateCache* c = xl_StateCache(pdev);
+void xl_InvalidateFontState(XlWriter* xw) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return;
   c->fontStateUnknown = 1;
   c->charAngle = 0;

@@ -1,13 +1,13 @@
 // What the printer's PCL XL graphics state was last set to, so that an
 // emitter can leave out an operator the printer already obeys. One record
-// per Pdev; it is reset at every page start and travels with the Pdev when
-// GDI resets the device context during a job. A value that means
+// per writer (xl_writer.h); it is reset at every page start and travels
+// with the writer when GDI resets the device context during a job. A value that means
 // "unknown" never equals a real request, so the next request is written.
 #pragma once
 
 #include <platform/win32.h>
 
-struct Pdev;
+struct XlWriter;
 
 inline constexpr DWORD kXlPaletteBytes = 768;      // largest palette held
 inline constexpr DWORD kXlPatternDataBytes = 192;  // pattern data compared
@@ -67,12 +67,12 @@ struct XlStateCache {
   WORD symbolSet;
 };
 
-// The Pdev's cache; the one place that knows where the Pdev keeps it.
-XlStateCache* xl_StateCache(Pdev* pdev);
+// The writer's cache; none without a writer.
+XlStateCache* xl_StateCache(XlWriter* xw);
 
 // Sets every field to its page-start value, the font fields included.
-void xl_ResetStateCache(Pdev* pdev);
+void xl_ResetStateCache(XlWriter* xw);
 
 // Forgets the font state (called when fonts are downloaded or removed):
 // the next font request of each kind is written.
-void xl_InvalidateFontState(Pdev* pdev);
+void xl_InvalidateFontState(XlWriter* xw);

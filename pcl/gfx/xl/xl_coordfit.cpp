@@ -13,12 +13,12 @@ LONGLONG Step(LONGLONG remainder) {
 
 // SetPageOrigin steps adding up to (dx, dy); none for (0, 0) unless
 // `atLeastOne`.
-int OriginSteps(Pdev* pdev, LONGLONG dx, LONGLONG dy, bool atLeastOne) {
-  if (!pdev) return -1;
+int OriginSteps(XlWriter* xw, LONGLONG dx, LONGLONG dy, bool atLeastOne) {
+  if (!xw) return -1;
   do {
     const LONGLONG sx = Step(dx), sy = Step(dy);
     if (!atLeastOne && sx == 0 && sy == 0) break;
-    if (xl_SetPageOrigin(pdev, static_cast<SHORT>(sx), static_cast<SHORT>(sy)) != 0) return -1;
+    if (xl_SetPageOrigin(xw, static_cast<SHORT>(sx), static_cast<SHORT>(sy)) != 0) return -1;
     dx -= sx;
     dy -= sy;
     atLeastOne = false;
@@ -30,20 +30,20 @@ bool Unscaled(const CoordFit& f) { return f.scaleX == 1.0f && f.scaleY == 1.0f; 
 
 }  // namespace
 
-int xl_PushCoordFit(Pdev* pdev, const CoordFit* fit) {
-  if (!pdev || !fit) return -1;
-  if (OriginSteps(pdev, fit->originX, fit->originY, false) != 0) return -1;
+int xl_PushCoordFit(XlWriter* xw, const CoordFit* fit) {
+  if (!xw || !fit) return -1;
+  if (OriginSteps(xw, fit->originX, fit->originY, false) != 0) return -1;
   if (Unscaled(*fit)) return 0;
-  return xl_SetPageScale(pdev, fit->scaleX, fit->scaleY);
+  return xl_SetPageScale(xw, fit->scaleX, fit->scaleY);
 }
 
-int xl_PopCoordFit(Pdev* pdev, const CoordFit* fit) {
-  if (!pdev || !fit) return -1;
-  if (!Unscaled(*fit) && xl_SetPageScale(pdev, 1.0f / fit->scaleX, 1.0f / fit->scaleY) != 0) {
+int xl_PopCoordFit(XlWriter* xw, const CoordFit* fit) {
+  if (!xw || !fit) return -1;
+  if (!Unscaled(*fit) && xl_SetPageScale(xw, 1.0f / fit->scaleX, 1.0f / fit->scaleY) != 0) {
     return -1;
   }
-  return OriginSteps(pdev, -static_cast<LONGLONG>(fit->originX),
-                     -static_cast<LONGLONG>(fit->originY), false);
+  return OriginSteps(xw, -static_cast<LONGLONG>(fit->originX), -static_cast<LONGLONG>(fit->originY),
+                     false);
 }
 
-int xl_SetPageOriginSteps(Pdev* pdev, LONG dx, LONG dy) { return OriginSteps(pdev, dx, dy, true); }
+int xl_SetPageOriginSteps(XlWriter* xw, LONG dx, LONG dy) { return OriginSteps(xw, dx, dy, true); }

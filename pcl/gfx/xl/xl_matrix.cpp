@@ -21,7 +21,7 @@ LONG Whole(FLOAT v) {
 
 }  // namespace
 
-WriterContext* xl_NewWriterContext(Pdev* pdev) {
+WriterContext* xl_NewWriterContext(XlWriter* xw) {
   auto* writer = static_cast<WriterContext*>(GlobalAlloc(GPTR, sizeof(WriterContext)));
   auto* cache = static_cast<PageCtmCache*>(GlobalAlloc(GPTR, sizeof(PageCtmCache)));
   if (!writer || !cache) {
@@ -30,7 +30,7 @@ WriterContext* xl_NewWriterContext(Pdev* pdev) {
     return nullptr;
   }
   cache->compareEnabled = 1;
-  writer->pdev = pdev;
+  writer->xw = xw;
   writer->ctmCache = cache;
   return writer;
 }
@@ -45,13 +45,13 @@ int xl_FreeWriterContext(WriterContext* writer) {
 
 int xl_WriterResetState(WriterContext* writer) {
   if (!writer) return -1;
-  xl_ResetStateCache(writer->pdev);
+  xl_ResetStateCache(writer->xw);
   return 0;
 }
 
 int xl_WriterBeginPage(WriterContext* writer) {
   if (!writer || !writer->ctmCache) return -1;
-  xl_ResetStateCache(writer->pdev);
+  xl_ResetStateCache(writer->xw);
   writer->ctmCache->matrix = {};
   return 0;
 }
@@ -67,7 +67,7 @@ int xl_SetPageCtm(WriterContext* writer, const PageMatrix* matrix) {
   if (!writer || !writer->ctmCache || !matrix) return -1;
   PageCtmCache& cache = *writer->ctmCache;
   if (cache.compareEnabled && std::memcmp(&cache.matrix, matrix, sizeof *matrix) == 0) return 0;
-  if (xl_SetPageMatrix(writer->pdev, matrix) != 0) return -1;
+  if (xl_SetPageMatrix(writer->xw, matrix) != 0) return -1;
   cache.matrix = *matrix;
   return 0;
 }
@@ -86,11 +86,11 @@ int xl_GetPageCtm(WriterContext* writer, PageMatrix* matrix) {
 
 int xl_WriterClipToPage(WriterContext* writer) {
   if (!writer) return -1;
-  return xl_SetClipToPage(writer->pdev);
+  return xl_SetClipToPage(writer->xw);
 }
 
-int xl_SetPageMatrix(Pdev* pdev, const PageMatrix* m) {
-  if (!pdev || !m) return -1;
+int xl_SetPageMatrix(XlWriter* xw, const PageMatrix* m) {
+  if (!xw || !m) return -1;
   LONG angle = 0;
   FLOAT scaleX, scaleY;
   if (m->b == 0.0f && m->c == 0.0f) {
@@ -99,7 +99,7 @@ int xl_SetPageMatrix(Pdev* pdev, const PageMatrix* m) {
     } else if (m->a < 0.0f && m->d < 0.0f) {
       angle = 180;
     } else {
-      xl_Comment(pdev, "MIRROR!!!");
+      xl_Comment(xw, "MIRROR!!!");
     }
     scaleX = std::fabs(m->a);
     scaleY = std::fabs(m->d);
@@ -109,7 +109,7 @@ int xl_SetPageMatrix(Pdev* pdev, const PageMatrix* m) {
     } else if (m->b > 0.0f && m->c < 0.0f) {
       angle = 270;
     } else {
-      xl_Comment(pdev, "MIRROR!!!");
+      xl_Comment(xw, "MIRROR!!!");
       angle = 90;
     }
     scaleX = std::fabs(m->b);
@@ -117,11 +117,10 @@ int xl_SetPageMatrix(Pdev* pdev, const PageMatrix* m) {
   } else {
     scaleX = xl_Hypotenuse(m->a, m->b);
     scaleY = xl_Hypotenuse(m->c, m->d);
-    xl_Comment(pdev, "CTM!!!");
+    xl_Comment(xw, "CTM!!!");
   }
-  if (xl_SetPageDefaultCTM(pdev) != 0 ||
-      xl_SetPageOriginSteps(pdev, Whole(m->tx), Whole(m->ty)) != 0 ||
-      xl_SetPageRotation(pdev, angle) != 0 || xl_SetPageScale(pdev, scaleX, scaleY) != 0) {
+  if (xl_SetPageDefaultCTM(xw) != 0 || xl_SetPageOriginSteps(xw, Whole(m->tx), Whole(m->ty)) != 0 ||
+      xl_SetPageRotation(xw, angle) != 0 || xl_SetPageScale(xw, scaleX, scaleY) != 0) {
     return -1;
   }
   return 0;

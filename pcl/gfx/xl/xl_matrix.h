@@ -5,7 +5,7 @@
 
 #include <platform/win32.h>
 
-struct Pdev;
+struct XlWriter;
 
 // Maps (x, y) to (a x + c y + tx, b x + d y + ty).
 struct PageMatrix {
@@ -19,17 +19,17 @@ struct PageCtmCache {
 };
 
 struct WriterContext {
-  Pdev* pdev;
+  XlWriter* xw;  // the writer the matrices go to
   PageCtmCache* ctmCache;
 };
 
-// A new writer context for the Pdev with its matrix cache (compareEnabled
+// A new writer context for the writer with its matrix cache (compareEnabled
 // 1, matrix all zeros), in zero-filled GlobalAlloc memory; none when memory
 // is short. xl_FreeWriterContext frees both and answers 0.
-WriterContext* xl_NewWriterContext(Pdev* pdev);
+WriterContext* xl_NewWriterContext(XlWriter* xw);
 int xl_FreeWriterContext(WriterContext* writer);
 
-// Resets the Pdev's graphics-state cache; 0, or -1 without a context.
+// Resets the writer's graphics-state cache; 0, or -1 without a context.
 int xl_WriterResetState(WriterContext* writer);
 // Page start: resets the graphics-state cache and forgets the matrix
 // (compareEnabled stays). 0, or -1 without a context.
@@ -45,7 +45,7 @@ int xl_SetPageCtm(WriterContext* writer, const PageMatrix* matrix);
 // Holds a matrix without writing it (while pages are recorded).
 int xl_CachePageCtm(WriterContext* writer, const PageMatrix* matrix);
 int xl_GetPageCtm(WriterContext* writer, PageMatrix* matrix);
-// SetClipToPage on the context's Pdev.
+// SetClipToPage on the context's writer.
 int xl_WriterClipToPage(WriterContext* writer);
 
 // Writes a matrix as a rotation by a multiple of 90 degrees and two
@@ -53,7 +53,7 @@ int xl_WriterClipToPage(WriterContext* writer);
 // SetPageRotation, SetPageScale. A mirrored matrix is preceded by the
 // Comment "MIRROR!!!", one that is no multiple of 90 degrees by "CTM!!!".
 // Answers 0 or -1.
-int xl_SetPageMatrix(Pdev* pdev, const PageMatrix* matrix);
+int xl_SetPageMatrix(XlWriter* xw, const PageMatrix* matrix);
 
 // Length of the vector (x, y) by three Moler-Morrison iterations in 32-bit
 // floats.

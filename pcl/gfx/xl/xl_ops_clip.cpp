@@ -5,17 +5,17 @@
 
 using namespace xl;
 
-int xl_SetClipReplace(Pdev* pdev, BYTE clipRegion) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetClipReplace(XlWriter* xw, BYTE clipRegion) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
-  if (Op(pdev).UByte(attr::ClipRegion, clipRegion).End(op::SetClipReplace) != 0) return -1;
+  if (Op(xw).UByte(attr::ClipRegion, clipRegion).End(op::SetClipReplace) != 0) return -1;
   c->clipKind = kXlClipPath;
   c->clipRegion = clipRegion;
   return 0;
 }
 
-int xl_SetClipRectangle(Pdev* pdev, BYTE clipRegion, const RECTL* rect) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetClipRectangle(XlWriter* xw, BYTE clipRegion, const RECTL* rect) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c || !rect) return -1;
   if (c->clipKind == kXlClipRectangle && c->clipRegion == clipRegion &&
       c->clipRect.left == rect->left && c->clipRect.top == rect->top &&
@@ -23,8 +23,8 @@ int xl_SetClipRectangle(Pdev* pdev, BYTE clipRegion, const RECTL* rect) {
     return 0;
   }
   POINTL corners[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-  int r = WithFit(pdev, 2, corners, [&] {
-    return Op(pdev)
+  int r = WithFit(xw, 2, corners, [&] {
+    return Op(xw)
         .UByte(attr::ClipRegion, clipRegion)
         .Box(attr::BoundingBox, static_cast<SHORT>(corners[0].x), static_cast<SHORT>(corners[0].y),
              static_cast<SHORT>(corners[1].x), static_cast<SHORT>(corners[1].y))
@@ -39,15 +39,15 @@ int xl_SetClipRectangle(Pdev* pdev, BYTE clipRegion, const RECTL* rect) {
   return 0;
 }
 
-int xl_SetClipToPage(Pdev* pdev) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetClipToPage(XlWriter* xw) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   if (c->clipKind == kXlClipPage) return 0;
-  if (Op(pdev).End(op::SetClipToPage) != 0) return -1;
+  if (Op(xw).End(op::SetClipToPage) != 0) return -1;
   c->clipKind = kXlClipPage;
   return 0;
 }
 
-int xl_SetClipMode(Pdev* pdev, BYTE clipMode) {
-  return CachedUByte(pdev, &XlStateCache::clipMode, attr::ClipMode, clipMode, op::SetClipMode);
+int xl_SetClipMode(XlWriter* xw, BYTE clipMode) {
+  return CachedUByte(xw, &XlStateCache::clipMode, attr::ClipMode, clipMode, op::SetClipMode);
 }

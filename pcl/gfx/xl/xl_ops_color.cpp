@@ -37,52 +37,51 @@ DWORD PaddedPaletteSize(BYTE colorSpace, DWORD length) {
 }
 
 // PaletteData: the palette, then zeros up to the padded size.
-int PutPaddedPalette(Pdev* pdev, DWORD length, const BYTE* palette, DWORD padded) {
+int PutPaddedPalette(XlWriter* xw, DWORD length, const BYTE* palette, DWORD padded) {
   static constexpr BYTE kZeros[kXlPaletteBytes] = {};
-  if (xl_PutUByteArrayHead(pdev, static_cast<WORD>(padded)) != 0 ||
-      xl_WriteBytes(pdev, length, palette) != 0 ||
-      xl_WriteBytes(pdev, padded - length, kZeros) != 0) {
+  if (xl_PutUByteArrayHead(xw, static_cast<WORD>(padded)) != 0 ||
+      xl_WriteBytes(xw, length, palette) != 0 || xl_WriteBytes(xw, padded - length, kZeros) != 0) {
     return -1;
   }
-  return xl_PutAttrId(pdev, attr::PaletteData);
+  return xl_PutAttrId(xw, attr::PaletteData);
 }
 
-int SourceNull(Pdev* pdev, const Paint& p) {
-  XlStateCache* c = xl_StateCache(pdev);
+int SourceNull(XlWriter* xw, const Paint& p) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   XlPaintState& s = c->*p.state;
   if (s.kind == kXlSourceNull) return 0;
-  if (Op(pdev).UByte(p.nullAttr, 0).End(p.op) != 0) return -1;
+  if (Op(xw).UByte(p.nullAttr, 0).End(p.op) != 0) return -1;
   s.kind = kXlSourceNull;
   return 0;
 }
 
-int SourceGray(Pdev* pdev, const Paint& p, BYTE gray) {
-  XlStateCache* c = xl_StateCache(pdev);
+int SourceGray(XlWriter* xw, const Paint& p, BYTE gray) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   XlPaintState& s = c->*p.state;
   if (s.kind == kXlSourceGray && s.gray == gray) return 0;
-  if (Op(pdev).UByte(attr::GrayLevel, gray).End(p.op) != 0) return -1;
+  if (Op(xw).UByte(attr::GrayLevel, gray).End(p.op) != 0) return -1;
   s.kind = kXlSourceGray;
   s.gray = gray;
   return 0;
 }
 
-int SourceRgb(Pdev* pdev, const Paint& p, BYTE r, BYTE g, BYTE b) {
-  XlStateCache* c = xl_StateCache(pdev);
+int SourceRgb(XlWriter* xw, const Paint& p, BYTE r, BYTE g, BYTE b) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   XlPaintState& s = c->*p.state;
   const BYTE rgb[3] = {r, g, b};
   if (s.kind == kXlSourceRgb && std::memcmp(s.rgb, rgb, 3) == 0) return 0;
-  if (Op(pdev).UByteArray(attr::RGBColor, 3, rgb).End(p.op) != 0) return -1;
+  if (Op(xw).UByteArray(attr::RGBColor, 3, rgb).End(p.op) != 0) return -1;
   s.kind = kXlSourceRgb;
   std::memcpy(s.rgb, rgb, 3);
   return 0;
 }
 
-int SourcePattern(Pdev* pdev, const Paint& p, SHORT id, SHORT originX, SHORT originY,
+int SourcePattern(XlWriter* xw, const Paint& p, SHORT id, SHORT originX, SHORT originY,
                   WORD destWidth, WORD destHeight) {
-  Op o(pdev);
+  Op o(xw);
   o.SInt16(attr::PatternSelectID, id);
   if (originX || originY) o.SInt16Xy(attr::PatternOrigin, originX, originY);
   if (destWidth && destHeight) o.UInt16Xy(attr::NewDestinationSize, destWidth, destHeight);
@@ -91,11 +90,11 @@ int SourcePattern(Pdev* pdev, const Paint& p, SHORT id, SHORT originX, SHORT ori
 
 // Selecting a pattern by hand leaves the cache unable to say which source
 // the printer has: the next solid or pattern request must be written.
-int SelectPattern(Pdev* pdev, const Paint& p, SHORT id, SHORT originX, SHORT originY,
+int SelectPattern(XlWriter* xw, const Paint& p, SHORT id, SHORT originX, SHORT originY,
                   WORD destWidth, WORD destHeight) {
-  XlStateCache* c = xl_StateCache(pdev);
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
-  if (SourcePattern(pdev, p, id, originX, originY, destWidth, destHeight) != 0) return -1;
+  if (SourcePattern(xw, p, id, originX, originY, destWidth, destHeight) != 0) return -1;
   (c->*p.state).kind = kXlSourceUnknown;
   return 0;
 }
@@ -110,24 +109,24 @@ bool SamePattern(const XlPaintState& s, const XlRastPattern& rp) {
          (dataHeld == 0 || std::memcmp(s.patternData, rp.data, dataHeld) == 0);
 }
 
-int RastPattern(Pdev* pdev, const Paint& p, const XlRastPattern* rp) {
-  XlStateCache* c = xl_StateCache(pdev);
+int RastPattern(XlWriter* xw, const Paint& p, const XlRastPattern* rp) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c || !rp || (rp->paletteLength && !rp->palette) || (rp->dataLength && !rp->data)) {
     return -1;
   }
   XlPaintState& s = c->*p.state;
   if (SamePattern(s, *rp)) return 0;
 
-  int r = rp->paletteLength ? xl_SetColorSpacePalette(pdev, rp->colorSpace, rp->paletteDepth,
+  int r = rp->paletteLength ? xl_SetColorSpacePalette(xw, rp->colorSpace, rp->paletteDepth,
                                                       rp->paletteLength, rp->palette)
-                            : xl_SetColorSpace(pdev, rp->colorSpace);
+                            : xl_SetColorSpace(xw, rp->colorSpace);
   if (r != 0 ||
-      xl_BeginRastPattern(pdev, rp->colorMapping, rp->colorDepth, rp->sourceWidth, rp->sourceHeight,
+      xl_BeginRastPattern(xw, rp->colorMapping, rp->colorDepth, rp->sourceWidth, rp->sourceHeight,
                           rp->destWidth, rp->destHeight, rp->patternId, rp->persistence) != 0 ||
-      xl_ReadRastPatternData(pdev, 0, rp->sourceHeight, rp->compressMode, rp->padBytes,
+      xl_ReadRastPatternData(xw, 0, rp->sourceHeight, rp->compressMode, rp->padBytes,
                              rp->dataLength, rp->data) != 0 ||
-      xl_EndRastPattern(pdev) != 0 ||
-      SourcePattern(pdev, p, rp->patternId, rp->originX, rp->originY, 0, 0) != 0) {
+      xl_EndRastPattern(xw) != 0 ||
+      SourcePattern(xw, p, rp->patternId, rp->originX, rp->originY, 0, 0) != 0) {
     return -1;
   }
 
@@ -153,24 +152,24 @@ int RastPattern(Pdev* pdev, const Paint& p, const XlRastPattern* rp) {
 
 }  // namespace
 
-int xl_SetColorSpace(Pdev* pdev, BYTE colorSpace) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetColorSpace(XlWriter* xw, BYTE colorSpace) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   if (c->colorSpace == colorSpace && c->paletteLength == 0) return 0;
   ForgetSourcesOnNewSpace(c, colorSpace);
-  if (Op(pdev).UByte(attr::ColorSpace, colorSpace).End(op::SetColorSpace) != 0) return -1;
+  if (Op(xw).UByte(attr::ColorSpace, colorSpace).End(op::SetColorSpace) != 0) return -1;
   c->colorSpace = colorSpace;
   c->paletteLength = 0;
   return 0;
 }
 
-int xl_SetColorSpacePalette(Pdev* pdev, BYTE colorSpace, BYTE paletteDepth, DWORD paletteLength,
+int xl_SetColorSpacePalette(XlWriter* xw, BYTE colorSpace, BYTE paletteDepth, DWORD paletteLength,
                             const BYTE* palette) {
-  XlStateCache* c = xl_StateCache(pdev);
+  XlStateCache* c = xl_StateCache(xw);
   if (!c || (paletteLength && !palette)) return -1;
   // An empty palette is a colour space without one; the cache tells the
   // two apart by the length alone.
-  if (paletteLength == 0) return xl_SetColorSpace(pdev, colorSpace);
+  if (paletteLength == 0) return xl_SetColorSpace(xw, colorSpace);
   const DWORD padded = PaddedPaletteSize(colorSpace, paletteLength);
   if (padded == 0) return -1;
   if (c->colorSpace == colorSpace && c->paletteDepth == paletteDepth &&
@@ -178,10 +177,10 @@ int xl_SetColorSpacePalette(Pdev* pdev, BYTE colorSpace, BYTE paletteDepth, DWOR
     return 0;
   }
   ForgetSourcesOnNewSpace(c, colorSpace);
-  if (Op(pdev)
+  if (Op(xw)
           .UByte(attr::ColorSpace, colorSpace)
           .UByte(attr::PaletteDepth, paletteDepth)
-          .Step([&] { return PutPaddedPalette(pdev, paletteLength, palette, padded); })
+          .Step([&] { return PutPaddedPalette(xw, paletteLength, palette, padded); })
           .End(op::SetColorSpace) != 0) {
     return -1;
   }
@@ -192,27 +191,27 @@ int xl_SetColorSpacePalette(Pdev* pdev, BYTE colorSpace, BYTE paletteDepth, DWOR
   return 0;
 }
 
-int xl_SetBrushSourceNull(Pdev* pdev) { return SourceNull(pdev, kBrush); }
-int xl_SetBrushSourceGray(Pdev* pdev, BYTE gray) { return SourceGray(pdev, kBrush, gray); }
-int xl_SetBrushSourceRgb(Pdev* pdev, BYTE r, BYTE g, BYTE b) {
-  return SourceRgb(pdev, kBrush, r, g, b);
+int xl_SetBrushSourceNull(XlWriter* xw) { return SourceNull(xw, kBrush); }
+int xl_SetBrushSourceGray(XlWriter* xw, BYTE gray) { return SourceGray(xw, kBrush, gray); }
+int xl_SetBrushSourceRgb(XlWriter* xw, BYTE r, BYTE g, BYTE b) {
+  return SourceRgb(xw, kBrush, r, g, b);
 }
-int xl_SetBrushSourcePattern(Pdev* pdev, SHORT patternId, SHORT originX, SHORT originY,
+int xl_SetBrushSourcePattern(XlWriter* xw, SHORT patternId, SHORT originX, SHORT originY,
                              WORD destWidth, WORD destHeight) {
-  return SelectPattern(pdev, kBrush, patternId, originX, originY, destWidth, destHeight);
+  return SelectPattern(xw, kBrush, patternId, originX, originY, destWidth, destHeight);
 }
-int xl_SetPenSourceNull(Pdev* pdev) { return SourceNull(pdev, kPen); }
-int xl_SetPenSourceGray(Pdev* pdev, BYTE gray) { return SourceGray(pdev, kPen, gray); }
-int xl_SetPenSourceRgb(Pdev* pdev, BYTE r, BYTE g, BYTE b) {
-  return SourceRgb(pdev, kPen, r, g, b);
+int xl_SetPenSourceNull(XlWriter* xw) { return SourceNull(xw, kPen); }
+int xl_SetPenSourceGray(XlWriter* xw, BYTE gray) { return SourceGray(xw, kPen, gray); }
+int xl_SetPenSourceRgb(XlWriter* xw, BYTE r, BYTE g, BYTE b) {
+  return SourceRgb(xw, kPen, r, g, b);
 }
-int xl_SetPenSourcePattern(Pdev* pdev, SHORT patternId, SHORT originX, SHORT originY,
+int xl_SetPenSourcePattern(XlWriter* xw, SHORT patternId, SHORT originX, SHORT originY,
                            WORD destWidth, WORD destHeight) {
-  return SelectPattern(pdev, kPen, patternId, originX, originY, destWidth, destHeight);
+  return SelectPattern(xw, kPen, patternId, originX, originY, destWidth, destHeight);
 }
-int xl_SetBrushRastPattern(Pdev* pdev, const XlRastPattern* pattern) {
-  return RastPattern(pdev, kBrush, pattern);
+int xl_SetBrushRastPattern(XlWriter* xw, const XlRastPattern* pattern) {
+  return RastPattern(xw, kBrush, pattern);
 }
-int xl_SetPenRastPattern(Pdev* pdev, const XlRastPattern* pattern) {
-  return RastPattern(pdev, kPen, pattern);
+int xl_SetPenRastPattern(XlWriter* xw, const XlRastPattern* pattern) {
+  return RastPattern(xw, kPen, pattern);
 }

@@ -14,8 +14,8 @@ bool Trusted(const XlStateCache* c) { return c->fontStateUnknown == 0; }
 
 // CharAngle as uint16, or as sint16 when negative: the printer takes
 // -360..360 and does not wrap a uint16.
-int PutCharAngle(Pdev* pdev, SHORT angle) {
-  Op o(pdev);
+int PutCharAngle(XlWriter* xw, SHORT angle) {
+  Op o(xw);
   if (angle < 0) {
     o.SInt16(attr::CharAngle, angle);
   } else {
@@ -25,50 +25,47 @@ int PutCharAngle(Pdev* pdev, SHORT angle) {
 }
 
 // After CharScale or CharShear the printer needs the angle again.
-int RepeatCharAngle(Pdev* pdev, XlStateCache* c) {
+int RepeatCharAngle(XlWriter* xw, XlStateCache* c) {
   if (!Trusted(c)) return 0;
-  return PutCharAngle(pdev, c->charAngle);
+  return PutCharAngle(xw, c->charAngle);
 }
 
-int XyState(Pdev* pdev, FLOAT (XlStateCache::*field)[2], WORD id, BYTE opTag, FLOAT x, FLOAT y) {
-  XlStateCache* c = xl_StateCache(pdev);
+int XyState(XlWriter* xw, FLOAT (XlStateCache::*field)[2], WORD id, BYTE opTag, FLOAT x, FLOAT y) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   FLOAT* held = c->*field;
   if (Trusted(c) && held[0] == x && held[1] == y) return 0;
   held[0] = x;
   held[1] = y;
-  if (Op(pdev).Real32Xy(id, x, y).End(opTag) != 0) return -1;
-  return RepeatCharAngle(pdev, c);
+  if (Op(xw).Real32Xy(id, x, y).End(opTag) != 0) return -1;
+  return RepeatCharAngle(xw, c);
 }
 
 }  // namespace
 
-int xl_BeginFontHeader(Pdev* pdev, const char* fontName) {
+int xl_BeginFontHeader(XlWriter* xw, const char* fontName) {
   if (!fontName) return -1;
-  return Op(pdev)
-      .Text(attr::FontName, fontName)
-      .UByte(attr::FontFormat, 0)
-      .End(op::BeginFontHeader);
+  return Op(xw).Text(attr::FontName, fontName).UByte(attr::FontFormat, 0).End(op::BeginFontHeader);
 }
 
-int xl_ReadFontHeader(Pdev* pdev, WORD length, const BYTE* data) {
+int xl_ReadFontHeader(XlWriter* xw, WORD length, const BYTE* data) {
   if (length && !data) return -1;
-  return Op(pdev)
+  return Op(xw)
       .UInt16(attr::FontHeaderLength, length)
       .EndWithData(op::ReadFontHeader, length, data);
 }
 
-int xl_EndFontHeader(Pdev* pdev) { return Op(pdev).End(op::EndFontHeader); }
+int xl_EndFontHeader(XlWriter* xw) { return Op(xw).End(op::EndFontHeader); }
 
-int xl_BeginChar(Pdev* pdev, const char* fontName) {
+int xl_BeginChar(XlWriter* xw, const char* fontName) {
   if (!fontName) return -1;
-  return Op(pdev).Text(attr::FontName, fontName).End(op::BeginChar);
+  return Op(xw).Text(attr::FontName, fontName).End(op::BeginChar);
 }
 
-int xl_ReadChar(Pdev* pdev, WORD charCode, DWORD dataSize, const BYTE* data) {
+int xl_ReadChar(XlWriter* xw, WORD charCode, DWORD dataSize, const BYTE* data) {
   if (dataSize && !data) return -1;
   // CharDataSize is a uint16; a uint32 is only tolerated, for larger ones.
-  Op o(pdev);
+  Op o(xw);
   o.UInt16(attr::CharCode, charCode);
   if (dataSize <= 0xFFFF) {
     o.UInt16(attr::CharDataSize, static_cast<WORD>(dataSize));
@@ -78,15 +75,15 @@ int xl_ReadChar(Pdev* pdev, WORD charCode, DWORD dataSize, const BYTE* data) {
   return o.EndWithData(op::ReadChar, dataSize, data);
 }
 
-int xl_EndChar(Pdev* pdev) { return Op(pdev).End(op::EndChar); }
+int xl_EndChar(XlWriter* xw) { return Op(xw).End(op::EndChar); }
 
-int xl_RemoveFont(Pdev* pdev, const char* fontName) {
+int xl_RemoveFont(XlWriter* xw, const char* fontName) {
   if (!fontName) return -1;
-  return Op(pdev).Text(attr::FontName, fontName).End(op::RemoveFont);
+  return Op(xw).Text(attr::FontName, fontName).End(op::RemoveFont);
 }
 
-int xl_SetFont(Pdev* pdev, const char* fontName, FLOAT charSize, WORD symbolSet) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetFont(XlWriter* xw, const char* fontName, FLOAT charSize, WORD symbolSet) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c || !fontName) return -1;
   // A name longer than the cache holds is never taken as equal.
   const std::size_t n = std::strlen(fontName);
@@ -99,63 +96,63 @@ int xl_SetFont(Pdev* pdev, const char* fontName, FLOAT charSize, WORD symbolSet)
   c->fontName[held] = '\0';
   c->charSize = charSize;
   c->symbolSet = symbolSet;
-  return Op(pdev)
+  return Op(xw)
       .Text(attr::FontName, fontName)
       .Real32(attr::CharSize, charSize)
       .UInt16(attr::SymbolSet, symbolSet)
       .End(op::SetFont);
 }
 
-int xl_SetCharAngle(Pdev* pdev, SHORT angle) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetCharAngle(XlWriter* xw, SHORT angle) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   angle = NormalizedAngle(angle);
   if (Trusted(c) && c->charAngle == angle) return 0;
   c->charAngle = angle;
-  return PutCharAngle(pdev, angle);
+  return PutCharAngle(xw, angle);
 }
 
-int xl_SetCharScale(Pdev* pdev, FLOAT x, FLOAT y) {
-  return XyState(pdev, &XlStateCache::charScale, attr::CharScale, op::SetCharScale, x, y);
+int xl_SetCharScale(XlWriter* xw, FLOAT x, FLOAT y) {
+  return XyState(xw, &XlStateCache::charScale, attr::CharScale, op::SetCharScale, x, y);
 }
 
-int xl_SetCharShear(Pdev* pdev, FLOAT x, FLOAT y) {
-  return XyState(pdev, &XlStateCache::charShear, attr::CharShear, op::SetCharShear, x, y);
+int xl_SetCharShear(XlWriter* xw, FLOAT x, FLOAT y) {
+  return XyState(xw, &XlStateCache::charShear, attr::CharShear, op::SetCharShear, x, y);
 }
 
-int xl_SetCharBoldValue(Pdev* pdev, FLOAT bold) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetCharBoldValue(XlWriter* xw, FLOAT bold) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   // The printer refuses a value outside 0..1.
   if (!(bold >= 0.0f)) bold = 0.0f;  // NaN too
   if (bold > 1.0f) bold = 1.0f;
   if (Trusted(c) && c->charBold == bold) return 0;
   c->charBold = bold;
-  return Op(pdev).Real32(attr::CharBoldValue, bold).End(op::SetCharBoldValue);
+  return Op(xw).Real32(attr::CharBoldValue, bold).End(op::SetCharBoldValue);
 }
 
-int xl_SetCharSubMode(Pdev* pdev, WORD count, const BYTE* modes) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetCharSubMode(XlWriter* xw, WORD count, const BYTE* modes) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c || count == 0 || !modes) return -1;
   // The printer takes exactly one mode, the first.
   if (Trusted(c) && c->charSubMode == modes[0]) return 0;
   c->charSubMode = modes[0];
-  return Op(pdev).UByteArray(attr::CharSubModeArray, 1, modes).End(op::SetCharSubMode);
+  return Op(xw).UByteArray(attr::CharSubModeArray, 1, modes).End(op::SetCharSubMode);
 }
 
-int xl_SetCharAttributes(Pdev* pdev, BYTE writingMode) {
-  XlStateCache* c = xl_StateCache(pdev);
+int xl_SetCharAttributes(XlWriter* xw, BYTE writingMode) {
+  XlStateCache* c = xl_StateCache(xw);
   if (!c) return -1;
   if (Trusted(c) && c->writingMode == writingMode) return 0;
   c->writingMode = writingMode;
-  return Op(pdev).UByte(attr::WritingMode, writingMode).End(op::SetCharAttributes);
+  return Op(xw).UByte(attr::WritingMode, writingMode).End(op::SetCharAttributes);
 }
 
-int xl_Text(Pdev* pdev, WORD count, const WORD* chars, const SHORT* xSpacing,
+int xl_Text(XlWriter* xw, WORD count, const WORD* chars, const SHORT* xSpacing,
             const SHORT* ySpacing) {
-  XlStateCache* c = xl_StateCache(pdev);
+  XlStateCache* c = xl_StateCache(xw);
   if (!c || (count && !chars)) return -1;
-  Op o(pdev);
+  Op o(xw);
   o.UInt16Array(attr::TextData, count, chars);
   if (xSpacing) o.SInt16Array(attr::XSpacingData, count, xSpacing);
   if (ySpacing) o.SInt16Array(attr::YSpacingData, count, ySpacing);

@@ -26,49 +26,49 @@ Op& Raster(Op& o, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth, WORD sou
 
 }  // namespace
 
-int xl_BeginImage(Pdev* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth,
+int xl_BeginImage(XlWriter* xw, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth,
                   WORD sourceHeight, WORD destWidth, WORD destHeight) {
-  Op o(pdev);
+  Op o(xw);
   return Raster(o, colorMapping, colorDepth, sourceWidth, sourceHeight, destWidth, destHeight)
       .End(op::BeginImage);
 }
 
-int xl_ReadImage(Pdev* pdev, WORD startLine, WORD blockHeight, BYTE compressMode, BYTE padBytes,
+int xl_ReadImage(XlWriter* xw, WORD startLine, WORD blockHeight, BYTE compressMode, BYTE padBytes,
                  DWORD dataLength) {
-  Op o(pdev);
+  Op o(xw);
   return Block(o, startLine, blockHeight, compressMode, padBytes)
       .EndWithLength(op::ReadImage, dataLength);
 }
 
-int xl_WriteImageData(Pdev* pdev, DWORD length, const BYTE* data) {
-  return xl_WriteBytes(pdev, length, data);
+int xl_WriteImageData(XlWriter* xw, DWORD length, const BYTE* data) {
+  return xl_WriteBytes(xw, length, data);
 }
 
-int xl_EndImage(Pdev* pdev) { return Op(pdev).End(op::EndImage); }
+int xl_EndImage(XlWriter* xw) { return Op(xw).End(op::EndImage); }
 
-int xl_BeginRastPattern(Pdev* pdev, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth,
+int xl_BeginRastPattern(XlWriter* xw, BYTE colorMapping, BYTE colorDepth, WORD sourceWidth,
                         WORD sourceHeight, WORD destWidth, WORD destHeight, SHORT patternId,
                         BYTE persistence) {
-  Op o(pdev);
+  Op o(xw);
   return Raster(o, colorMapping, colorDepth, sourceWidth, sourceHeight, destWidth, destHeight)
       .SInt16(attr::PatternDefineID, patternId)
       .UByte(attr::PatternPersistence, persistence)
       .End(op::BeginRastPattern);
 }
 
-int xl_ReadRastPattern(Pdev* pdev, WORD startLine, WORD blockHeight, BYTE compressMode,
+int xl_ReadRastPattern(XlWriter* xw, WORD startLine, WORD blockHeight, BYTE compressMode,
                        BYTE padBytes, DWORD dataLength) {
-  Op o(pdev);
+  Op o(xw);
   return Block(o, startLine, blockHeight, compressMode, padBytes)
       .EndWithLength(op::ReadRastPattern, dataLength);
 }
 
-int xl_ReadRastPatternData(Pdev* pdev, WORD startLine, WORD blockHeight, BYTE compressMode,
+int xl_ReadRastPatternData(XlWriter* xw, WORD startLine, WORD blockHeight, BYTE compressMode,
                            BYTE padBytes, DWORD dataLength, const BYTE* data) {
   if (dataLength && !data) return -1;
-  Op o(pdev);
+  Op o(xw);
   return Block(o, startLine, blockHeight, compressMode, padBytes)
       .EndWithData(op::ReadRastPattern, dataLength, data);
 }
 
-int xl_EndRastPattern(Pdev* pdev) { return Op(pdev).End(op::EndRastPattern); }
+int xl_EndRastPattern(XlWriter* xw) { return Op(xw).End(op::EndRastPattern); }

@@ -12,28 +12,28 @@ bool Given(WORD v) { return (v & kXlOmit) == 0; }
 
 }  // namespace
 
-int xl_BeginSession(Pdev* pdev, WORD unitsX, WORD unitsY, BYTE measure, BYTE errorReport) {
-  return Op(pdev)
+int xl_BeginSession(XlWriter* xw, WORD unitsX, WORD unitsY, BYTE measure, BYTE errorReport) {
+  return Op(xw)
       .UInt16Xy(attr::UnitsPerMeasure, unitsX, unitsY)
       .UByte(attr::Measure, measure)
       .UByte(attr::ErrorReport, errorReport)
       .End(op::BeginSession);
 }
 
-int xl_EndSession(Pdev* pdev) { return Op(pdev).End(op::EndSession); }
+int xl_EndSession(XlWriter* xw) { return Op(xw).End(op::EndSession); }
 
-int xl_OpenDataSource(Pdev* pdev, BYTE sourceType, BYTE dataOrg) {
-  return Op(pdev)
+int xl_OpenDataSource(XlWriter* xw, BYTE sourceType, BYTE dataOrg) {
+  return Op(xw)
       .UByte(attr::SourceType, sourceType)
       .UByte(attr::DataOrg, dataOrg)
       .End(op::OpenDataSource);
 }
 
-int xl_CloseDataSource(Pdev* pdev) { return Op(pdev).End(op::CloseDataSource); }
+int xl_CloseDataSource(XlWriter* xw) { return Op(xw).End(op::CloseDataSource); }
 
-int xl_BeginPage(Pdev* pdev, const XlPageSetup* s) {
+int xl_BeginPage(XlWriter* xw, const XlPageSetup* s) {
   if (!s) return -1;
-  Op o(pdev);
+  Op o(xw);
   o.UByte(attr::Orientation, s->orientation);
   if (Given(s->mediaSource)) o.UByte(attr::MediaSource, static_cast<BYTE>(s->mediaSource));
   if (Given(s->mediaSize)) {
@@ -56,27 +56,27 @@ int xl_BeginPage(Pdev* pdev, const XlPageSetup* s) {
   return o.End(op::BeginPage);
 }
 
-int xl_EndPage(Pdev* pdev, WORD copies) {
-  Op o(pdev);
+int xl_EndPage(XlWriter* xw, WORD copies) {
+  Op o(xw);
   if (copies != 0) o.UInt16(attr::PageCopies, copies);
   return o.End(op::EndPage);
 }
 
-int xl_Comment(Pdev* pdev, const char* text) {
+int xl_Comment(XlWriter* xw, const char* text) {
   if (!text) return -1;
-  return Op(pdev).Text(attr::CommentData, text).End(op::Comment);
+  return Op(xw).Text(attr::CommentData, text).End(op::Comment);
 }
 
-int xl_CommentQvpc(Pdev* pdev, int number) {
+int xl_CommentQvpc(XlWriter* xw, int number) {
   char text[16];
   std::snprintf(text, sizeof text, "QVPC=%02d", number & 0xFF);
-  return xl_Comment(pdev, text);
+  return xl_Comment(xw, text);
 }
 
-int xl_CommentQvsr(Pdev* pdev, int first, int second) {
+int xl_CommentQvsr(XlWriter* xw, int first, int second) {
   char text[16];
   std::snprintf(text, sizeof text, "QVSR=%02d", ((first ? 1 : 0) | ((second ? 1 : 0) << 2)) & 0xFF);
-  return xl_Comment(pdev, text);
+  return xl_Comment(xw, text);
 }
 
-int xl_CommentQvcc(Pdev* pdev) { return xl_Comment(pdev, "QVCC=00"); }
+int xl_CommentQvcc(XlWriter* xw) { return xl_Comment(xw, "QVCC=00"); }

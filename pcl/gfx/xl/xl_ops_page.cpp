@@ -8,8 +8,8 @@ using namespace xl;
 
 namespace {
 
-XlStateCache* ForgetClip(Pdev* pdev) {
-  XlStateCache* c = xl_StateCache(pdev);
+XlStateCache* ForgetClip(XlWriter* xw) {
+  XlStateCache* c = xl_StateCache(xw);
   if (c && c->clipKind != kXlClipPage) c->clipKind = kXlClipUnknown;
   return c;
 }
@@ -29,25 +29,25 @@ SHORT xl::NormalizedAngle(LONG angle) {
   return static_cast<SHORT>(a);
 }
 
-int xl_SetPageDefaultCTM(Pdev* pdev) {
-  if (!ForgetClip(pdev)) return -1;
-  return Op(pdev).End(op::SetPageDefaultCTM);
+int xl_SetPageDefaultCTM(XlWriter* xw) {
+  if (!ForgetClip(xw)) return -1;
+  return Op(xw).End(op::SetPageDefaultCTM);
 }
 
-int xl_SetPageOrigin(Pdev* pdev, SHORT x, SHORT y) {
-  if (!ForgetClip(pdev)) return -1;
-  return Op(pdev).SInt16Xy(attr::PageOrigin, x, y).End(op::SetPageOrigin);
+int xl_SetPageOrigin(XlWriter* xw, SHORT x, SHORT y) {
+  if (!ForgetClip(xw)) return -1;
+  return Op(xw).SInt16Xy(attr::PageOrigin, x, y).End(op::SetPageOrigin);
 }
 
-int xl_SetPageRotation(Pdev* pdev, LONG angle) {
-  if (!ForgetClip(pdev)) return -1;
-  return Op(pdev).SInt16(attr::PageAngle, NormalizedAngle(angle)).End(op::SetPageRotation);
+int xl_SetPageRotation(XlWriter* xw, LONG angle) {
+  if (!ForgetClip(xw)) return -1;
+  return Op(xw).SInt16(attr::PageAngle, NormalizedAngle(angle)).End(op::SetPageRotation);
 }
 
-int xl_SetPageScale(Pdev* pdev, FLOAT x, FLOAT y) {
-  if (!ForgetClip(pdev)) return -1;
-  return Op(pdev).Real32Xy(attr::PageScale, x, y).End(op::SetPageScale);
+int xl_SetPageScale(XlWriter* xw, FLOAT x, FLOAT y) {
+  if (!ForgetClip(xw)) return -1;
+  return Op(xw).Real32Xy(attr::PageScale, x, y).End(op::SetPageScale);
 }
 
-int xl_PushGS(Pdev* pdev) { return Op(pdev).End(op::PushGS); }
-int xl_PopGS(Pdev* pdev) { return Op(pdev).End(op::PopGS); }
+int xl_PushGS(XlWriter* xw) { return Op(xw).End(op::PushGS); }
+int xl_PopGS(XlWriter* xw) { return Op(xw).End(op::PopGS); }

@@ -6,26 +6,27 @@ using namespace xl;
 
 namespace {
 
-int PointOp(Pdev* pdev, LONG x, LONG y, WORD id, BYTE opTag) {
+int PointOp(XlWriter* xw, LONG x, LONG y, WORD id, BYTE opTag) {
   POINTL p{x, y};
-  return WithFit(pdev, 1, &p, [&] {
-    return Op(pdev).Xy(id, static_cast<SHORT>(p.x), static_cast<SHORT>(p.y)).End(opTag);
+  return WithFit(xw, 1, &p, [&] {
+    return Op(xw).Xy(id, static_cast<SHORT>(p.x), static_cast<SHORT>(p.y)).End(opTag);
   });
 }
 
-int BoxOp(Pdev* pdev, const RECTL* box, BYTE opTag) {
+int BoxOp(XlWriter* xw, const RECTL* box, BYTE opTag) {
   if (!box) return -1;
   POINTL corners[2] = {{box->left, box->top}, {box->right, box->bottom}};
-  return WithFit(pdev, 2, corners, [&] {
-    return Op(pdev)
+  return WithFit(xw, 2, corners, [&] {
+    return Op(xw)
         .Box(attr::BoundingBox, static_cast<SHORT>(corners[0].x), static_cast<SHORT>(corners[0].y),
              static_cast<SHORT>(corners[1].x), static_cast<SHORT>(corners[1].y))
         .End(opTag);
   });
 }
 
-int PathData(Pdev* pdev, BYTE opTag, WORD count, BYTE pointType, DWORD length, const BYTE* points) {
-  return Op(pdev)
+int PathData(XlWriter* xw, BYTE opTag, WORD count, BYTE pointType, DWORD length,
+             const BYTE* points) {
+  return Op(xw)
       .UInt16(attr::NumberOfPoints, count)
       .UByte(attr::PointType, pointType)
       .EndWithData(opTag, length, points);
@@ -34,54 +35,53 @@ int PathData(Pdev* pdev, BYTE opTag, WORD count, BYTE pointType, DWORD length, c
 DWORD BytesPerPoint(BYTE pointType) { return pointType == eUByte || pointType == eSByte ? 2 : 4; }
 
 // One packed chunk inside the page transform of its fit; frees the list.
-int WriteChunk(Pdev* pdev, const CoordFit& fit, BYTE* list, WORD count, BYTE type, BOOL relative,
+int WriteChunk(XlWriter* xw, const CoordFit& fit, BYTE* list, WORD count, BYTE type, BOOL relative,
                bool bezier) {
   const DWORD length = count * BytesPerPoint(type);
-  int r = xl_PushCoordFit(pdev, &fit);
+  int r = xl_PushCoordFit(xw, &fit);
   if (r == 0) {
-    r = bezier ? xl_BezierPathData(pdev, count, type, relative, length, list)
-               : xl_LinePathData(pdev, count, type, relative, length, list);
+    r = bezier ? xl_BezierPathData(xw, count, type, relative, length, list)
+               : xl_LinePathData(xw, count, type, relative, length, list);
   }
-  if (r == 0) r = xl_PopCoordFit(pdev, &fit);
+  if (r == 0) r = xl_PopCoordFit(xw, &fit);
   GlobalFree(list);
   return r;
 }
 
 }  // namespace
 
-int xl_SetCursor(Pdev* pdev, LONG x, LONG y) {
-  return PointOp(pdev, x, y, attr::Point, op::SetCursor);
+int xl_SetCursor(XlWriter* xw, LONG x, LONG y) {
+  return PointOp(xw, x, y, attr::Point, op::SetCursor);
 }
-int xl_LinePath(Pdev* pdev, LONG x, LONG y) {
-  return PointOp(pdev, x, y, attr::EndPoint, op::LinePath);
+int xl_LinePath(XlWriter* xw, LONG x, LONG y) {
+  return PointOp(xw, x, y, attr::EndPoint, op::LinePath);
 }
-int xl_Ellipse(Pdev* pdev, const RECTL* box) { return BoxOp(pdev, box, op::Ellipse); }
-int xl_Rectangle(Pdev* pdev, const RECTL* box) { return BoxOp(pdev, box, op::Rectangle); }
-int xl_NewPath(Pdev* pdev) { return Op(pdev).End(op::NewPath); }
-int xl_CloseSubPath(Pdev* pdev) { return Op(pdev).End(op::CloseSubPath); }
-int xl_PaintPath(Pdev* pdev) { return Op(pdev).End(op::PaintPath); }
+int xl_Ellipse(XlWriter* xw, const RECTL* box) { return BoxOp(xw, box, op::Ellipse); }
+int xl_Rectangle(XlWriter* xw, const RECTL* box) { return BoxOp(xw, box, op::Rectangle); }
+int xl_NewPath(XlWriter* xw) { return Op(xw).End(op::NewPath); }
+int xl_CloseSubPath(XlWriter* xw) { return Op(xw).End(op::CloseSubPath); }
+int xl_PaintPath(XlWriter* xw) { return Op(xw).End(op::PaintPath); }
 
-int xl_LinePathData(Pdev* pdev, WORD count, BYTE pointType, BOOL relative, DWORD length,
+int xl_LinePathData(XlWriter* xw, WORD count, BYTE pointType, BOOL relative, DWORD length,
                     const BYTE* points) {
-  return PathData(pdev, relative ? op::LineRelPath : op::LinePath, count, pointType, length,
-                  points);
+  return PathData(xw, relative ? op::LineRelPath : op::LinePath, count, pointType, length, points);
 }
 
-int xl_BezierPathData(Pdev* pdev, WORD count, BYTE pointType, BOOL relative, DWORD length,
+int xl_BezierPathData(XlWriter* xw, WORD count, BYTE pointType, BOOL relative, DWORD length,
                       const BYTE* points) {
-  return PathData(pdev, relative ? op::BezierRelPath : op::BezierPath, count, pointType, length,
+  return PathData(xw, relative ? op::BezierRelPath : op::BezierPath, count, pointType, length,
                   points);
 }
 
-int xl_LinePathPoints(Pdev* pdev, DWORD count, const POINTL* points, POINTL* current) {
-  if (!pdev || (count && !points)) return -1;
+int xl_LinePathPoints(XlWriter* xw, DWORD count, const POINTL* points, POINTL* current) {
+  if (!xw || (count && !points)) return -1;
   CoordFit fit = kIdentityFit;
   bool originMoved = false;
   for (DWORD done = 0; done < count;) {
     BYTE type = 0;
     LONG packed = 0;
     BOOL relative = FALSE;
-    BYTE* list = xl_PackPoints(pdev, count - done, points + done, &fit, &type, &packed, current,
+    BYTE* list = xl_PackPoints(xw, count - done, points + done, &fit, &type, &packed, current,
                                current ? &relative : nullptr, FALSE);
     if (packed < 0) return -1;
     if (packed == 0) {
@@ -93,15 +93,14 @@ int xl_LinePathPoints(Pdev* pdev, DWORD count, const POINTL* points, POINTL* cur
       continue;
     }
     originMoved = false;
-    if (WriteChunk(pdev, fit, list, static_cast<WORD>(packed), type, relative, false) != 0)
-      return -1;
+    if (WriteChunk(xw, fit, list, static_cast<WORD>(packed), type, relative, false) != 0) return -1;
     done += static_cast<DWORD>(packed);
   }
   return 0;
 }
 
-int xl_BezierPath(Pdev* pdev, DWORD count, const POINTL* points, POINTL* current) {
-  if (!pdev || (count && !points) || count % 3 != 0) return -1;
+int xl_BezierPath(XlWriter* xw, DWORD count, const POINTL* points, POINTL* current) {
+  if (!xw || (count && !points) || count % 3 != 0) return -1;
   CoordFit fit = kIdentityFit;
   bool refitted = false;
   for (DWORD done = 0; done < count;) {
@@ -110,20 +109,20 @@ int xl_BezierPath(Pdev* pdev, DWORD count, const POINTL* points, POINTL* current
     BOOL relative = FALSE;
     // The packer moves the current point only at the end of each whole
     // curve, so it stays right when a partial curve is left for later.
-    BYTE* list = xl_PackPoints(pdev, count - done, points + done, &fit, &type, &packed, current,
+    BYTE* list = xl_PackPoints(xw, count - done, points + done, &fit, &type, &packed, current,
                                current ? &relative : nullptr, TRUE);
     if (packed < 0) return -1;
     if (packed < 3) {
       GlobalFree(list);
       if (refitted) return -1;
       POINTL next[3] = {points[done], points[done + 1], points[done + 2]};
-      xl_FitPoints(pdev, 3, next, &fit);
+      xl_FitPoints(xw, 3, next, &fit);
       refitted = true;
       continue;
     }
     refitted = false;
     const WORD whole = static_cast<WORD>(packed / 3 * 3);
-    if (WriteChunk(pdev, fit, list, whole, type, relative, true) != 0) return -1;
+    if (WriteChunk(xw, fit, list, whole, type, relative, true) != 0) return -1;
     done += whole;
   }
   return 0;

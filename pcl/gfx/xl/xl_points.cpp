@@ -38,7 +38,7 @@ LONGLONG Centre(LONGLONG lo, LONGLONG hi, LONGLONG factor) {
 
 }  // namespace
 
-int xl_FitPoints(Pdev*, DWORD count, POINTL* points, CoordFit* fit) {
+int xl_FitPoints(XlWriter*, DWORD count, POINTL* points, CoordFit* fit) {
   if (!fit || (count && !points)) return -1;
   *fit = kIdentityFit;
   auto fits = [](const POINTL& p) {
@@ -120,7 +120,7 @@ BYTE* PutCoordinate(BYTE* out, LONG v, int bytesPerPoint) {
 
 }  // namespace
 
-BYTE* xl_PackPoints(Pdev*, DWORD count, const POINTL* points, const CoordFit* fit, BYTE* type,
+BYTE* xl_PackPoints(XlWriter*, DWORD count, const POINTL* points, const CoordFit* fit, BYTE* type,
                     LONG* packedCount, POINTL* current, BOOL* relative, BOOL bezier) {
   if (!type || !packedCount || (count && !points)) {
     if (packedCount) *packedCount = -1;

@@ -8,7 +8,7 @@
 
 #include <platform/win32.h>
 
-struct Pdev;
+struct XlWriter;
 
 // A point (x, y) of device space is written as ((x - originX) / scaleX,
 // (y - originY) / scaleY), each quotient truncated toward zero.
@@ -32,7 +32,7 @@ inline constexpr DWORD kMaxPackedPoints = 65535;
 // fills *fit with the shift and factor to undo. Points that already fit
 // are left as they are with the identity fit. Answers 0, or -1 for a
 // missing argument.
-int xl_FitPoints(Pdev* pdev, DWORD count, POINTL* points, CoordFit* fit);
+int xl_FitPoints(XlWriter* xw, DWORD count, POINTL* points, CoordFit* fit);
 
 // The point in fitted space; coordinates beyond 32 bits are held at the
 // 32-bit limits (no point type fits them).
@@ -58,17 +58,17 @@ int xl_PickPointType(BYTE mask, BYTE* type);
 // GlobalFree) with *type and *packedCount; none with *packedCount 0 and
 // *type 0xFF when not even the first point fits, none with *packedCount -1
 // when memory is short or an argument is missing.
-BYTE* xl_PackPoints(Pdev* pdev, DWORD count, const POINTL* points, const CoordFit* fit, BYTE* type,
-                    LONG* packedCount, POINTL* current, BOOL* relative, BOOL bezier);
+BYTE* xl_PackPoints(XlWriter* xw, DWORD count, const POINTL* points, const CoordFit* fit,
+                    BYTE* type, LONG* packedCount, POINTL* current, BOOL* relative, BOOL bezier);
 
 // Write the page transform of a fit before an operator (SetPageOrigin steps
 // to its origin, then SetPageScale unless both scales are 1) and undo it
 // after (the inverse scale, then the steps back). Answer 0, or -1 when a
 // write failed.
-int xl_PushCoordFit(Pdev* pdev, const CoordFit* fit);
-int xl_PopCoordFit(Pdev* pdev, const CoordFit* fit);
+int xl_PushCoordFit(XlWriter* xw, const CoordFit* fit);
+int xl_PopCoordFit(XlWriter* xw, const CoordFit* fit);
 
 // Moves the page origin by a 32-bit offset in SetPageOrigin steps of at most
 // 16 bits each; at least one step is written, even for (0, 0). Answers 0 or
 // -1.
-int xl_SetPageOriginSteps(Pdev* pdev, LONG dx, LONG dy);
+int xl_SetPageOriginSteps(XlWriter* xw, LONG dx, LONG dy);

@@ -215,12 +215,16 @@ inline constexpr std::uint16_t DDMID_PRINTER_COLLATES = 1341;
 
 // ---- The SettingsExtension ----
 inline constexpr std::uint16_t DDMID_EXTENSION_FORMAT = 1793;
-inline constexpr std::uint16_t DDMID_FAX_DIRECT = 1800;
+// A direct fax sent at a set time, and that time.
+inline constexpr std::uint16_t DDMID_FAX_TIMED_SEND = 1800;
+inline constexpr std::uint16_t DDMID_FAX_SEND_HOUR = 1801;
+inline constexpr std::uint16_t DDMID_FAX_SEND_MINUTE = 1802;
 inline constexpr std::uint16_t DDMID_PAPER_SIZE_2 = 1824;
 inline constexpr std::uint16_t DDMID_SAVE_FOLDER = 1829;
 inline constexpr std::uint16_t DDMID_JOB_NAME = 1831;
-inline constexpr std::uint16_t DDMID_INSERT_PAGES = 1834;  // the pages a sheet is inserted before
-inline constexpr std::uint16_t DDMID_ACCOUNT_ID = 1858;    // held scrambled
+inline constexpr std::uint16_t DDMID_INSERT_PAGES = 1834;  // 1834-1853: the pages sheets go before
+inline constexpr std::uint16_t DDMID_LAST_INSERT_PAGES = 1853;
+inline constexpr std::uint16_t DDMID_ACCOUNT_ID = 1858;  // held scrambled
 
 // ---- The PrinterData block: installed options (flags) ----
 inline constexpr std::uint16_t DDMID_FIRST_PRINTER_FLAG = 4097;
@@ -243,7 +247,7 @@ inline constexpr std::uint16_t DDMID_OWNER_SOURCE = 5127;
 inline constexpr std::uint16_t DDMID_STAPLE_FINISHER = 5134;
 inline constexpr std::uint16_t DDMID_MODEL_CODE = 5137;
 inline constexpr std::uint16_t DDMID_INFORM_ORIENTATION = 5149;
-inline constexpr std::uint16_t DDMID_ACCOUNT_HOST_NAME = 5150;
+inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_NAME = 5150;
 inline constexpr std::uint16_t DDMID_SPECIAL_1 = 5153;
 inline constexpr std::uint16_t DDMID_BOOKLET_SHEETS_PER_SET = 5158;
 inline constexpr std::uint16_t DDMID_ACCOUNT_MODE = 5163;
@@ -252,9 +256,15 @@ inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_PROMPT = 5165;  // asks the o
 inline constexpr std::uint16_t DDMID_PROMPTED_OWNER = 5174;
 inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_SOURCE = 5178;
 inline constexpr std::uint16_t DDMID_ANONYMOUS_OWNER = 5183;
+inline constexpr std::uint16_t DDMID_ACCOUNT_PASSWORD = 5185;  // held scrambled
+// Whether the users' own stores hold settings: the printer's choice, and the
+// choice that overrides it when set.
+inline constexpr std::uint16_t DDMID_USER_SCOPE = 5186;
+inline constexpr std::uint16_t DDMID_USER_SCOPE_OVERRIDE = 5187;
 inline constexpr std::uint16_t DDMID_FIRST_USER_PAPER_WIDTH = 5889;   // 5889-5908: slots 0-19
 inline constexpr std::uint16_t DDMID_FIRST_USER_PAPER_LENGTH = 5909;  // 5909-5928
-inline constexpr std::uint16_t DDMID_FIRST_USER_PAPER_NAME = 5929;    // 5929-5948
+inline constexpr std::uint16_t DDMID_LAST_USER_PAPER_LENGTH = 5928;
+inline constexpr std::uint16_t DDMID_FIRST_USER_PAPER_NAME = 5929;  // 5929-5948
 inline constexpr std::uint16_t DDMID_LAST_USER_PAPER_NAME = 5948;
 
 // ---- The PrinterData block: its own header and the model ----
@@ -266,6 +276,11 @@ inline constexpr std::uint16_t DDMID_XL_CLASS = 8205;  // the printer's PCL XL c
 
 // The value of DDMID_OUTPUT_SIZE that prints on the paper size itself.
 inline constexpr std::uint16_t OUTPUT_SIZE_SAME_AS_PAPER = 267;
+
+// ---- Identifiers only the PJL records use: values the composer makes ----
+inline constexpr std::uint16_t DDMID_PJL_USER_NAME = 8193;
+inline constexpr std::uint16_t DDMID_PJL_DELAY_TIME = 0x8010;
+inline constexpr std::uint16_t DDMID_PJL_DOCUMENT_NAME = 0x9026;
 
 // ---- Record kinds of description files ----
 inline constexpr std::uint16_t DDD_KIND_HEADER = 1;

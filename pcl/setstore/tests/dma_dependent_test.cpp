@@ -1,5 +1,6 @@
 // Writes that derive another setting: 267 -> 325, and staple 320 -> 326 and
 // punch 341 -> 344 against the page's orientation (7) and feed (295).
+#include "ddmid.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ class DependentWrites : public StoreTest {
   void Prepare(SHORT orientation, BYTE feed) {
     buffers_.Fill();
     buffers_.Poke<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmOrientation), orientation);
-    buffers_.Poke<BYTE>(STORE_DEVMODE, RowOf(295)->offset, feed);
+    buffers_.Poke<BYTE>(STORE_DEVMODE, RowOf(DDMID_PAGES_PER_SHEET)->offset, feed);
   }
   BYTE Byte(std::size_t offset) { return buffers_.Peek<BYTE>(STORE_DEVMODE, offset); }
   WORD Word(std::size_t offset) { return buffers_.Peek<WORD>(STORE_DEVMODE, offset); }
@@ -28,11 +29,12 @@ TEST_F(DependentWrites, BindingPositionWritesItsBindingCode) {
   for (WORD position = 0; position < 9; ++position) {
     SCOPED_TRACE(position);
     Prepare(1, 1);
-    ASSERT_EQ(Set<WORD>(267, VALTYPE_WORD, position), DMA_STATUS_OK);
+    ASSERT_EQ(Set<WORD>(DDMID_BINDING_EDGE, VALTYPE_WORD, position), DMA_STATUS_OK);
     EXPECT_EQ(Byte(kBinding), position);
     EXPECT_EQ(Byte(kBindingCode), codes[position]);
     Prepare(0, 0);  // the binding code does not depend on the page
-    ASSERT_EQ(Set<BYTE>(267, VALTYPE_BYTE, static_cast<BYTE>(position)), DMA_STATUS_OK);
+    ASSERT_EQ(Set<BYTE>(DDMID_BINDING_EDGE, VALTYPE_BYTE, static_cast<BYTE>(position)),
+              DMA_STATUS_OK);
     EXPECT_EQ(Byte(kBindingCode), codes[position]);
   }
   // Positions without a code: 267 stays written, 325 keeps its value. A
@@ -41,7 +43,7 @@ TEST_F(DependentWrites, BindingPositionWritesItsBindingCode) {
     SCOPED_TRACE(position);
     Prepare(1, 1);
     const BYTE code = Byte(kBindingCode);
-    EXPECT_EQ(Set<WORD>(267, VALTYPE_WORD, position), DMA_STATUS_FAILED);
+    EXPECT_EQ(Set<WORD>(DDMID_BINDING_EDGE, VALTYPE_WORD, position), DMA_STATUS_FAILED);
     EXPECT_EQ(Byte(kBinding), static_cast<BYTE>(position));
     EXPECT_EQ(Byte(kBindingCode), code);
   }

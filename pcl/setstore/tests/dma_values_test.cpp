@@ -1,6 +1,7 @@
 // Reads and writes through the exports: the status codes, the bytes each
 // write may touch, and the settings whose stored form differs from what a
 // caller sees.
+#include "ddmid.h"
 #include "store_fixture.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ class DmaValues : public StoreTest {
   }
   void SetPage(SHORT orientation, BYTE feed) {
     buffers_.Poke<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmOrientation), orientation);
-    buffers_.Poke<BYTE>(STORE_DEVMODE, RowOf(295)->offset, feed);
+    buffers_.Poke<BYTE>(STORE_DEVMODE, RowOf(DDMID_PAGES_PER_SHEET)->offset, feed);
   }
   WORD GetRaw(WORD id, SettingsBuffer* s, PrinterData* p, bool type, bool size, bool value,
               bool location) {
@@ -76,69 +77,230 @@ TEST_F(DmaValues, StatusCodesAndWhatEachCallLeavesInTheBuffers) {
   const DWORD dword = 1;
   const BYTE one = 1;
 
-  // clang-format off
   const std::vector<StatusCase> cases = {
       // Reading.
-      {"read: null out-type", nullptr, [&] { return GetRaw(7, S(), P(), false, true, true, true); }, DMA_STATUS_FAILED, {}},
-      {"read: null out-size", nullptr, [&] { return GetRaw(7, S(), P(), true, false, true, true); }, DMA_STATUS_FAILED, {}},
-      {"read: null value buffer", nullptr, [&] { return GetRaw(7, S(), P(), true, true, false, true); }, DMA_STATUS_FAILED, {}},
-      {"read: null location is not wanted", nullptr, [&] { return GetRaw(7, S(), P(), true, true, true, false); }, DMA_STATUS_OK, {}},
-      {"read: no buffers", nullptr, [&] { return GetRaw(7, nullptr, nullptr, true, true, true, true); }, DMA_STATUS_FAILED, {}},
-      {"read: DDMID in no range", nullptr, [&] { return GetRaw(500, S(), P(), true, true, true, true); }, DMA_STATUS_NO_RANGE, {}},
-      {"read: DDMID without a row", nullptr, [&] { return GetRaw(289, S(), P(), true, true, true, true); }, DMA_STATUS_FAILED, {}},
-      {"read: PrinterData setting, no PrinterData", nullptr, [&] { return GetRaw(5121, S(), nullptr, true, true, true, true); }, DMA_STATUS_FAILED, {}},
-      {"read: extension setting, no SettingsBuffer", nullptr, [&] { return GetRaw(1795, nullptr, P(), true, true, true, true); }, DMA_STATUS_FAILED, {}},
-      {"read: 311 with two different halves", [&] { buffers_.Poke<LONG>(STORE_DEVMODE, 600, 901); },
-       [&] { return GetRaw(311, S(), P(), true, true, true, true); }, DMA_STATUS_FAILED, {}},
-      {"read: 364 is not checked", [&] { buffers_.Poke<LONG>(STORE_DEVMODE, 828, 901); },
-       [&] { return GetRaw(364, S(), P(), true, true, true, true); }, DMA_STATUS_OK, {}},
+      {"read: null out-type",
+       nullptr,
+       [&] { return GetRaw(DDMID_ORIENTATION, S(), P(), false, true, true, true); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"read: null out-size",
+       nullptr,
+       [&] { return GetRaw(DDMID_ORIENTATION, S(), P(), true, false, true, true); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"read: null value buffer",
+       nullptr,
+       [&] { return GetRaw(DDMID_ORIENTATION, S(), P(), true, true, false, true); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"read: null location is not wanted",
+       nullptr,
+       [&] { return GetRaw(DDMID_ORIENTATION, S(), P(), true, true, true, false); },
+       DMA_STATUS_OK,
+       {}},
+      {"read: no buffers",
+       nullptr,
+       [&] { return GetRaw(DDMID_ORIENTATION, nullptr, nullptr, true, true, true, true); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"read: DDMID in no range",
+       nullptr,
+       [&] { return GetRaw(500, S(), P(), true, true, true, true); },
+       DMA_STATUS_NO_RANGE,
+       {}},
+      {"read: DDMID without a row",
+       nullptr,
+       [&] { return GetRaw(289, S(), P(), true, true, true, true); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"read: PrinterData setting, no PrinterData",
+       nullptr,
+       [&] { return GetRaw(DDMID_OWNER_NAME, S(), nullptr, true, true, true, true); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"read: extension setting, no SettingsBuffer",
+       nullptr,
+       [&] { return GetRaw(1795, nullptr, P(), true, true, true, true); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"read: 311 with two different halves",
+       [&] { buffers_.Poke<LONG>(STORE_DEVMODE, 600, 901); },
+       [&] { return GetRaw(DDMID_STAMP_FONT_ROTATION, S(), P(), true, true, true, true); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"read: 364 is not checked",
+       [&] { buffers_.Poke<LONG>(STORE_DEVMODE, 828, 901); },
+       [&] { return GetRaw(DDMID_JOB_INFO_FONT_ROTATION, S(), P(), true, true, true, true); },
+       DMA_STATUS_OK,
+       {}},
       // Writing: arguments, identifiers, buffers.
-      {"write: null value", nullptr, [&] { return SetRaw(7, S(), P(), VALTYPE_SHORT, 2, nullptr); }, DMA_STATUS_FAILED, {}},
-      {"write: DDMID in no range", nullptr, [&] { return SetRaw(500, S(), P(), VALTYPE_WORD, 2, &value); }, DMA_STATUS_NO_RANGE, {}},
-      {"write: DDMID without a row", nullptr, [&] { return SetRaw(337, S(), P(), VALTYPE_WORD, 2, &value); }, DMA_STATUS_FAILED, {}},
-      {"write: PrinterData setting, no PrinterData", nullptr, [&] { return SetRaw(5123, S(), nullptr, VALTYPE_WORD, 2, &value); }, DMA_STATUS_FAILED, {}},
-      {"write: DEVMODE setting, no SettingsBuffer", nullptr, [&] { return SetRaw(264, nullptr, P(), VALTYPE_BYTE, 1, &one); }, DMA_STATUS_FAILED, {}},
+      {"write: null value",
+       nullptr,
+       [&] { return SetRaw(DDMID_ORIENTATION, S(), P(), VALTYPE_SHORT, 2, nullptr); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"write: DDMID in no range",
+       nullptr,
+       [&] { return SetRaw(500, S(), P(), VALTYPE_WORD, 2, &value); },
+       DMA_STATUS_NO_RANGE,
+       {}},
+      {"write: DDMID without a row",
+       nullptr,
+       [&] { return SetRaw(337, S(), P(), VALTYPE_WORD, 2, &value); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"write: PrinterData setting, no PrinterData",
+       nullptr,
+       [&] { return SetRaw(5123, S(), nullptr, VALTYPE_WORD, 2, &value); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"write: DEVMODE setting, no SettingsBuffer",
+       nullptr,
+       [&] { return SetRaw(DDMID_PAGE_ORDER, nullptr, P(), VALTYPE_BYTE, 1, &one); },
+       DMA_STATUS_FAILED,
+       {}},
       // Writing: types.
-      {"write: 16-bit setting as DWORD", nullptr, [&] { return SetRaw(7, S(), P(), VALTYPE_DWORD, 4, &dword); }, DMA_STATUS_BAD_TYPE, {}},
-      {"write: type 0, no presentation type", nullptr, [&] { return SetRaw(7, S(), P(), 0, 2, &value); }, DMA_STATUS_FAILED, {}},
-      {"write: type 0, with a presentation type", nullptr, [&] { return SetRaw(264, S(), P(), 0, 1, &one); }, DMA_STATUS_BAD_TYPE, {}},
-      {"write: float type", nullptr, [&] { return SetRaw(6, S(), P(), VALTYPE_FLOAT, 4, &dword); }, DMA_STATUS_BAD_TYPE, {}},
-      {"write: text type on a number", nullptr, [&] { return SetRaw(7, S(), P(), VALTYPE_STRING, 18, &eight); }, DMA_STATUS_BAD_TYPE, {}},
-      {"write: number type on a text", nullptr, [&] { return SetRaw(1, S(), P(), VALTYPE_WORD, 2, &value); }, DMA_STATUS_BAD_TYPE, {}},
-      {"write: font type on a text", nullptr, [&] { return SetRaw(305, S(), P(), VALTYPE_LOGFONT, 92, &fontPtr); }, DMA_STATUS_BAD_TYPE, {}},
+      {"write: 16-bit setting as DWORD",
+       nullptr,
+       [&] { return SetRaw(DDMID_ORIENTATION, S(), P(), VALTYPE_DWORD, 4, &dword); },
+       DMA_STATUS_BAD_TYPE,
+       {}},
+      {"write: type 0, no presentation type",
+       nullptr,
+       [&] { return SetRaw(DDMID_ORIENTATION, S(), P(), 0, 2, &value); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"write: type 0, with a presentation type",
+       nullptr,
+       [&] { return SetRaw(DDMID_PAGE_ORDER, S(), P(), 0, 1, &one); },
+       DMA_STATUS_BAD_TYPE,
+       {}},
+      {"write: float type",
+       nullptr,
+       [&] { return SetRaw(DDMID_FIELDS, S(), P(), VALTYPE_FLOAT, 4, &dword); },
+       DMA_STATUS_BAD_TYPE,
+       {}},
+      {"write: text type on a number",
+       nullptr,
+       [&] { return SetRaw(DDMID_ORIENTATION, S(), P(), VALTYPE_STRING, 18, &eight); },
+       DMA_STATUS_BAD_TYPE,
+       {}},
+      {"write: number type on a text",
+       nullptr,
+       [&] { return SetRaw(DDMID_DEVICE_NAME, S(), P(), VALTYPE_WORD, 2, &value); },
+       DMA_STATUS_BAD_TYPE,
+       {}},
+      {"write: font type on a text",
+       nullptr,
+       [&] { return SetRaw(DDMID_STAMP_FACE_NAME, S(), P(), VALTYPE_LOGFONT, 92, &fontPtr); },
+       DMA_STATUS_BAD_TYPE,
+       {}},
       // Writing: sizes.
-      {"write: byte setting as BYTE of size 2", nullptr, [&] { return SetRaw(264, S(), P(), VALTYPE_BYTE, 2, &value); }, DMA_STATUS_BAD_SIZE, {}},
-      {"write: byte setting as WORD of size 1", nullptr, [&] { return SetRaw(264, S(), P(), VALTYPE_WORD, 1, &one); }, DMA_STATUS_BAD_SIZE, {}},
-      {"write: negative size", nullptr, [&] { return SetRaw(6, S(), P(), VALTYPE_DWORD, -4, &dword); }, DMA_STATUS_BAD_SIZE, {}},
-      {"write: presented flag keeps its size", nullptr, [&] { return SetRaw(1284, S(), P(), VALTYPE_DWORD, 2, &dword); }, DMA_STATUS_BAD_SIZE, {}},
-      {"write: plain flag takes any size", [&] { buffers_.Poke<BYTE>(STORE_DEVMODE, 288, 0xF0); },
-       [&] { return SetRaw(1281, S(), P(), VALTYPE_BOOL, 1, &one); }, DMA_STATUS_OK, {{{STORE_DEVMODE, 288, 1}, {0xF1}}}},
+      {"write: byte setting as BYTE of size 2",
+       nullptr,
+       [&] { return SetRaw(DDMID_PAGE_ORDER, S(), P(), VALTYPE_BYTE, 2, &value); },
+       DMA_STATUS_BAD_SIZE,
+       {}},
+      {"write: byte setting as WORD of size 1",
+       nullptr,
+       [&] { return SetRaw(DDMID_PAGE_ORDER, S(), P(), VALTYPE_WORD, 1, &one); },
+       DMA_STATUS_BAD_SIZE,
+       {}},
+      {"write: negative size",
+       nullptr,
+       [&] { return SetRaw(DDMID_FIELDS, S(), P(), VALTYPE_DWORD, -4, &dword); },
+       DMA_STATUS_BAD_SIZE,
+       {}},
+      {"write: presented flag keeps its size",
+       nullptr,
+       [&] { return SetRaw(DDMID_INVERTED_FLAG, S(), P(), VALTYPE_DWORD, 2, &dword); },
+       DMA_STATUS_BAD_SIZE,
+       {}},
+      {"write: plain flag takes any size",
+       [&] { buffers_.Poke<BYTE>(STORE_DEVMODE, 288, 0xF0); },
+       [&] { return SetRaw(DDMID_ZOOM_ON, S(), P(), VALTYPE_BOOL, 1, &one); },
+       DMA_STATUS_OK,
+       {{{STORE_DEVMODE, 288, 1}, {0xF1}}}},
       // Writing: texts and font records.
-      {"write: text pointer null", nullptr, [&] { return SetRaw(1, S(), P(), VALTYPE_STRING, 2, &noText); }, DMA_STATUS_FAILED, {}},
-      {"write: text size above the field", nullptr, [&] { return SetRaw(1, S(), P(), VALTYPE_STRING, 66, &eight); }, DMA_STATUS_TOO_LONG, {}},
-      {"write: text of max/2 units without NUL", nullptr,
-       [&] { const char16_t* t = fullName.data(); return SetRaw(1, S(), P(), VALTYPE_STRING, 64, &t); }, DMA_STATUS_TOO_LONG, {}},
-      {"write: text longer than the given size", nullptr, [&] { return SetRaw(1, S(), P(), VALTYPE_STRING, 16, &eight); }, DMA_STATUS_TOO_LONG, {}},
-      {"write: text size 0", nullptr, [&] { return SetRaw(1, S(), P(), VALTYPE_STRING, 0, &eight); }, DMA_STATUS_TOO_LONG, {}},
-      {"write: text size negative", nullptr, [&] { return SetRaw(1, S(), P(), VALTYPE_STRING, -2, &eight); }, DMA_STATUS_TOO_LONG, {}},
-      {"write: text of max/2 - 1 units fits", nullptr,
-       [&] { const char16_t* t = longest.data(); return SetRaw(1, S(), P(), VALTYPE_STRING, 64, &t); }, DMA_STATUS_OK,
+      {"write: text pointer null",
+       nullptr,
+       [&] { return SetRaw(DDMID_DEVICE_NAME, S(), P(), VALTYPE_STRING, 2, &noText); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"write: text size above the field",
+       nullptr,
+       [&] { return SetRaw(DDMID_DEVICE_NAME, S(), P(), VALTYPE_STRING, 66, &eight); },
+       DMA_STATUS_TOO_LONG,
+       {}},
+      {"write: text of max/2 units without NUL",
+       nullptr,
+       [&] {
+         const char16_t* t = fullName.data();
+         return SetRaw(DDMID_DEVICE_NAME, S(), P(), VALTYPE_STRING, 64, &t);
+       },
+       DMA_STATUS_TOO_LONG,
+       {}},
+      {"write: text longer than the given size",
+       nullptr,
+       [&] { return SetRaw(DDMID_DEVICE_NAME, S(), P(), VALTYPE_STRING, 16, &eight); },
+       DMA_STATUS_TOO_LONG,
+       {}},
+      {"write: text size 0",
+       nullptr,
+       [&] { return SetRaw(DDMID_DEVICE_NAME, S(), P(), VALTYPE_STRING, 0, &eight); },
+       DMA_STATUS_TOO_LONG,
+       {}},
+      {"write: text size negative",
+       nullptr,
+       [&] { return SetRaw(DDMID_DEVICE_NAME, S(), P(), VALTYPE_STRING, -2, &eight); },
+       DMA_STATUS_TOO_LONG,
+       {}},
+      {"write: text of max/2 - 1 units fits",
+       nullptr,
+       [&] {
+         const char16_t* t = longest.data();
+         return SetRaw(DDMID_DEVICE_NAME, S(), P(), VALTYPE_STRING, 64, &t);
+       },
+       DMA_STATUS_OK,
        {TextPatch(STORE_DEVMODE, 0, std::u16string(31, u'x'))}},
-      {"write: text with its NUL inside the given size", nullptr, [&] { return SetRaw(5121, S(), P(), VALTYPE_STRING, 18, &eight); }, DMA_STATUS_OK,
+      {"write: text with its NUL inside the given size",
+       nullptr,
+       [&] { return SetRaw(DDMID_OWNER_NAME, S(), P(), VALTYPE_STRING, 18, &eight); },
+       DMA_STATUS_OK,
        {TextPatch(STORE_PRINTER, 18, u"ABCDEFGH")}},
-      {"write: font record pointer null", nullptr, [&] { return SetRaw(304, S(), P(), VALTYPE_LOGFONT, 92, &noFont); }, DMA_STATUS_FAILED, {}},
-      {"write: font record size above 92", nullptr, [&] { return SetRaw(304, S(), P(), VALTYPE_LOGFONT, 93, &fontPtr); }, DMA_STATUS_TOO_LONG, {}},
+      {"write: font record pointer null",
+       nullptr,
+       [&] { return SetRaw(DDMID_STAMP_FONT, S(), P(), VALTYPE_LOGFONT, 92, &noFont); },
+       DMA_STATUS_FAILED,
+       {}},
+      {"write: font record size above 92",
+       nullptr,
+       [&] { return SetRaw(DDMID_STAMP_FONT, S(), P(), VALTYPE_LOGFONT, 93, &fontPtr); },
+       DMA_STATUS_TOO_LONG,
+       {}},
       // Writing: dependent settings fail after the primary write.
-      {"write: 267 = 9 has no binding code", nullptr, [&] { return SetRaw(267, S(), P(), VALTYPE_WORD, 2, &nine); }, DMA_STATUS_FAILED,
+      {"write: 267 = 9 has no binding code",
+       nullptr,
+       [&] { return SetRaw(DDMID_BINDING_EDGE, S(), P(), VALTYPE_WORD, 2, &nine); },
+       DMA_STATUS_FAILED,
        {{{STORE_DEVMODE, 308, 1}, {9}}}},
-      {"write: 320 on a page of orientation 0", [&] { SetPage(0, 2); },
-       [&] { return SetRaw(320, S(), P(), VALTYPE_WORD, 2, &three); }, DMA_STATUS_FAILED, {{{STORE_DEVMODE, 680, 1}, {3}}}},
-      {"write: 320 with a value in no row", nullptr, [&] { return SetRaw(320, S(), P(), VALTYPE_WORD, 2, &eleven); }, DMA_STATUS_FAILED,
+      {"write: 320 on a page of orientation 0",
+       [&] { SetPage(0, 2); },
+       [&] { return SetRaw(DDMID_STAPLE, S(), P(), VALTYPE_WORD, 2, &three); },
+       DMA_STATUS_FAILED,
+       {{{STORE_DEVMODE, 680, 1}, {3}}}},
+      {"write: 320 with a value in no row",
+       nullptr,
+       [&] { return SetRaw(DDMID_STAPLE, S(), P(), VALTYPE_WORD, 2, &eleven); },
+       DMA_STATUS_FAILED,
        {{{STORE_DEVMODE, 680, 1}, {11}}}},
-      {"write: 341 with feed 3, in no class", [&] { SetPage(1, 3); },
-       [&] { return SetRaw(341, S(), P(), VALTYPE_WORD, 2, &two); }, DMA_STATUS_FAILED, {{{STORE_DEVMODE, 790, 1}, {2}}}},
+      {"write: 341 with feed 3, in no class",
+       [&] { SetPage(1, 3); },
+       [&] { return SetRaw(DDMID_PUNCH, S(), P(), VALTYPE_WORD, 2, &two); },
+       DMA_STATUS_FAILED,
+       {{{STORE_DEVMODE, 790, 1}, {2}}}},
   };
-  // clang-format on
 
   for (const StatusCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -221,7 +383,7 @@ TEST_F(DmaValues, EveryRowWritesOnlyItsOwnBytesAndReadsThemBack) {
         DWORD size = 0;
         sst_GetTypeSize(row.id, row.storageType, &size);
         for (DWORD i = 0; i < size; ++i) written |= ULONGLONG{static_cast<BYTE>(~at[i])} << (8 * i);
-        if (row.id == 267) written = 5;  // values the dependent writes can map
+        if (row.id == DDMID_BINDING_EDGE) written = 5;  // values the dependent writes can map
         if (row.id == 320) written = 3;
         if (row.id == 341) written = 2;
         status = store_.set(row.id, s, p, row.storageType, static_cast<LONG>(size), &written);
@@ -232,7 +394,7 @@ TEST_F(DmaValues, EveryRowWritesOnlyItsOwnBytesAndReadsThemBack) {
         // 320 = 3 -> 326 = 257, 341 = 2 -> 344 = 257.
         const BYTE binding = 1;
         const WORD code = 257;
-        if (row.id == 267) expect(686, &binding, 1);
+        if (row.id == DDMID_BINDING_EDGE) expect(686, &binding, 1);
         if (row.id == 320) expect(688, &code, 2);
         if (row.id == 341) expect(794, &code, 2);
       }
@@ -274,7 +436,7 @@ TEST_F(DmaValues, ResolutionPairJoinsPrintQualityAndYResolution) {
     Prepare();
     buffers_.Poke<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmPrintQuality), c.printQuality);
     buffers_.Poke<SHORT>(STORE_DEVMODE, offsetof(DEVMODEW, dmYResolution), c.yResolution);
-    Read r = Get(14);
+    Read r = Get(DDMID_RESOLUTION_PAIR);
     ASSERT_EQ(r.status, DMA_STATUS_OK);
     EXPECT_EQ(r.type, VALTYPE_DWORD);
     EXPECT_EQ(r.value, c.pair);
@@ -293,7 +455,7 @@ TEST_F(DmaValues, ResolutionPairJoinsPrintQualityAndYResolution) {
 TEST_F(DmaValues, PackedBytesAreHandedOutInPlace) {
   Prepare();
   buffers_.Poke<DWORD>(STORE_DEVMODE, 356, 0xAA332211);
-  EXPECT_EQ(Get(392).value, 0x11u);
+  EXPECT_EQ(Get(DDMID_FIRST_PACKED_BYTE).value, 0x11u);
   EXPECT_EQ(Get(393).value, 0x2200u);
   EXPECT_EQ(Get(394).value, 0x330000u);
 
@@ -394,9 +556,9 @@ TEST_F(DmaValues, RotationIsStoredInBothFieldsOfItsFontRecord) {
   // Writing the first font's rotation makes a mismatched pair readable again.
   Prepare();
   buffers_.Poke<LONG>(STORE_DEVMODE, 600, 1);
-  EXPECT_EQ(Get(311).status, DMA_STATUS_FAILED);
+  EXPECT_EQ(Get(DDMID_STAMP_FONT_ROTATION).status, DMA_STATUS_FAILED);
   ASSERT_EQ(Set<LONG>(311, VALTYPE_FONTLONG, 0), DMA_STATUS_OK);
-  EXPECT_EQ(Get(311).status, DMA_STATUS_OK);
+  EXPECT_EQ(Get(DDMID_STAMP_FONT_ROTATION).status, DMA_STATUS_OK);
 }
 
 TEST_F(DmaValues, TextsAndFontRecordsAreHandedOutByOffset) {
@@ -428,7 +590,7 @@ TEST_F(DmaValues, TextsAndFontRecordsAreHandedOutByOffset) {
     EXPECT_EQ(std::memcmp(buffers_.Base(c.location) + r.value, text.c_str(), r.size), 0);
   }
   Prepare();
-  Read font = Get(304);
+  Read font = Get(DDMID_STAMP_FONT);
   EXPECT_EQ(font.status, DMA_STATUS_OK);
   EXPECT_EQ(font.type, VALTYPE_LOGFONT);
   EXPECT_EQ(font.value, 588u);
@@ -440,7 +602,7 @@ TEST_F(DmaValues, AStoredTextWithoutNulMeasuresNoFurtherThanItsField) {
   Prepare();
   // 329 ends at byte 741: its 49 bytes hold 24 units and a half.
   std::memset(buffers_.Base(STORE_DEVMODE) + 693, 'x', 49);
-  Read r = Get(329);
+  Read r = Get(DDMID_ONCE_STRING);
   ASSERT_EQ(r.status, DMA_STATUS_OK);
   EXPECT_EQ(r.size, 24 * 2 + 2);
 }
@@ -448,7 +610,8 @@ TEST_F(DmaValues, AStoredTextWithoutNulMeasuresNoFurtherThanItsField) {
 TEST_F(DmaValues, ASlotReadBackIsWrittenBackUnchanged) {
   Prepare();
   const char16_t* name = u"Vorn office";
-  ASSERT_EQ(SetText(329, name, 24), DMA_STATUS_OK);  // an odd offset: the text is not aligned
+  ASSERT_EQ(SetText(DDMID_ONCE_STRING, name, 24),
+            DMA_STATUS_OK);  // an odd offset: the text is not aligned
   const std::vector<BYTE> before = buffers_.Snapshot();
   for (WORD id : {WORD{329}, WORD{304}}) {
     Read r = Get(id);
@@ -479,7 +642,7 @@ TEST_F(DmaValues, ABareDevmodeServesTheSettingsThatLiveInIt) {
   auto* settings = reinterpret_cast<SettingsBuffer*>(devmode.get());
   const WORD orientation = 2, staple = 3;
   ASSERT_EQ(store_.set(7, settings, nullptr, VALTYPE_SHORT, 2, &orientation), DMA_STATUS_OK);
-  devmode[RowOf(295)->offset] = 2;
+  devmode[RowOf(DDMID_PAGES_PER_SHEET)->offset] = 2;
   ASSERT_EQ(store_.set(320, settings, nullptr, VALTYPE_WORD, 2, &staple), DMA_STATUS_OK);
   WORD type = 0, location = 0;
   LONG size = 0;

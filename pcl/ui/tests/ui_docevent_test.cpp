@@ -1,5 +1,6 @@
 // The document events of pxlui as GDI sends them: the escapes each event
 // sends, in order, with their blocks, and what a failing escape does.
+#include "ddmid.h"
 #include "ui_fixture.h"
 
 #include <platform/control/msgbox.h>
@@ -56,7 +57,7 @@ TEST_F(DocEventTest, OneJobSendsTheEscapesInOrder) {
                                  DRVESC_QUERY_JOB_MODE, DRVESC_GET_SETTINGS};
   LONGLONG headers = 0;
   auto settings = PrinterSettings();
-  ui_ReadSetting(1333, settings.get(), nullptr, &headers);
+  ui_ReadSetting(DDMID_SEND_JOB_HEADERS, settings.get(), nullptr, &headers);
   if (headers != 0) expected.push_back(DRVESC_QUERY_FAX_MODEL);
   for (DWORD code : {DRVESC_SETTINGS_UPDATE, DRVESC_SET_PAPER_REGION, DRVESC_SET_DOCUMENT_NAME,
                      DRVESC_SET_SETTINGS, DRVESC_SET_PRINTER_SETTINGS, DRVESC_SET_JOB_INFO,
@@ -198,11 +199,11 @@ TEST_F(DocEventTest, AFailedStepOfTheUploadFailsTheJob) {
       rec_->faxModel = c.faxModel;
     }
     auto settings = PrinterSettings();
-    Set(settings.get(), 1333, 1);
-    Set(settings.get(), 1321, c.tickets ? 1 : 0);
-    SetPrinterSetting(8201, c.tickets ? 1 : 0);
-    Set(settings.get(), 379, 0);  // every destination, and there is none
-    Set(settings.get(), 380, 0);
+    Set(settings.get(), DDMID_SEND_JOB_HEADERS, 1);
+    Set(settings.get(), DDMID_JOB_TICKET, c.tickets ? 1 : 0);
+    SetPrinterSetting(DDMID_JOB_TICKET_SUPPORT, c.tickets ? 1 : 0);
+    Set(settings.get(), DDMID_ONE_DESTINATION, 0);  // every destination, and there is none
+    Set(settings.get(), DDMID_DESTINATION, 0);
     HDC dc = OpenDc(settings.get());
     ASSERT_NE(dc, nullptr) << c.name;
     DOCINFOW info{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
@@ -222,7 +223,7 @@ TEST_F(DocEventTest, CreateDcAppendsThePageMarginsWhenTheyAreOn) {
   for (LONGLONG on : {0, 1}) {
     rec_->Reset();
     auto settings = PrinterSettings();
-    Set(settings.get(), 387, on);
+    Set(settings.get(), DDMID_USER_MARGINS_ON, on);
     HDC dc = OpenDc(settings.get());
     ASSERT_NE(dc, nullptr) << on;
     const auto calls = Calls();
@@ -230,7 +231,7 @@ TEST_F(DocEventTest, CreateDcAppendsThePageMarginsWhenTheyAreOn) {
     if (on == 0) {
       EXPECT_EQ(calls[0], "DrvEnablePDEV size=1532");
     } else {
-      const LONGLONG paper = Get(settings.get(), 8);
+      const LONGLONG paper = Get(settings.get(), DDMID_PAPER_SIZE);
       // dmDriverExtra grew by the 10 bytes of margins behind the DEVMODE.
       EXPECT_EQ(calls[0],
                 "DrvEnablePDEV size=1542 margins=" + std::to_string(paper) + ",46,46,46,46");
@@ -327,7 +328,7 @@ class SharedPrinterTest : public UiTest {
 
 TEST_F(SharedPrinterTest, AsksBeforePrinting) {
   auto settings = PrinterSettings();
-  Set(settings.get(), 336, 1);
+  Set(settings.get(), DDMID_STORE_IN_PRINTER, 1);
   for (int answer : {IDOK, IDCANCEL}) {
     rec_->Reset();
     ctl::ClearMessageBoxCalls();
@@ -410,10 +411,10 @@ TEST_F(DocEventTest, ExtensionComesOnlyFromTheDriversOwnTransferFile) {
     rec_->Reset();
     auto settings = PrinterSettings();
     ULONGLONG slot = reinterpret_cast<ULONGLONG>(c.path.c_str());
-    ASSERT_EQ(dm_SetValue(374, settings.get(), nullptr, VALTYPE_STRING,
+    ASSERT_EQ(dm_SetValue(DDMID_TRANSFER_FILE, settings.get(), nullptr, VALTYPE_STRING,
                           LONG((c.path.size() + 1) * 2), &slot),
               0);
-    Set(settings.get(), 439, 1);
+    Set(settings.get(), DDMID_EXTENSION_IN_USER_STORE, 1);
     HDC dc = OpenDc(settings.get());
     ASSERT_NE(dc, nullptr) << c.name;
     DOCINFOW info{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};

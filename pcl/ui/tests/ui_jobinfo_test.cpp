@@ -3,10 +3,10 @@
 #include "ui_docevent.h"
 #include "ui_exports.h"
 #include "ui_fixture.h"
-#include "ui_seams.h"
 
 #include "pds.h"
 
+#include "ddmid.h"
 #include "platform_test.h"
 
 #include <platform/control/sysinfo.h>
@@ -186,10 +186,6 @@ class IdentityPromptTest : public ui_testing::UiTest {
     settings_ = PrinterSettings();
     ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData_, db_));
   }
-  void TearDown() override {
-    ui_SetIdentityPrompt(nullptr);
-    UiTest::TearDown();
-  }
   void SetByte(WORD ddmid, LONGLONG v) {
     ASSERT_TRUE(ui_WriteSetting(ddmid, settings_.get(), &printerData_, v));
   }
@@ -216,32 +212,32 @@ TEST_F(IdentityPromptTest, DecidingSettingAndAnswer) {
       {"account mode, 5165 off", 1, 1, 0, 1, 1, 0, 1},
   };
   for (const Case& c : cases) {
-    SetByte(5163, c.accountMode);
-    SetByte(5164, c.withoutAccount);
-    SetByte(5165, c.withAccount);
-    Set(settings_.get(), 12, 1);
+    SetByte(DDMID_ACCOUNT_MODE, c.accountMode);
+    SetByte(DDMID_OWNER_PROMPT, c.withoutAccount);
+    SetByte(DDMID_ACCOUNT_OWNER_PROMPT, c.withAccount);
+    Set(settings_.get(), DDMID_COPIES, 1);
     shown = 0;
     static INT_PTR answer;
     answer = c.answer;
-    ui_SetIdentityPrompt([](HWND, const PrintIdentityParams* params) -> INT_PTR {
+    const UiIdentityPromptFn dialog = [](HWND, const PrintIdentityParams* params) -> INT_PTR {
       ++shown;
       accountModeOff = params->accountModeOff;
-      ui_WriteSetting(12, params->settings, nullptr, 7);  // the dialog edits its copy
+      ui_WriteSetting(DDMID_COPIES, params->settings, nullptr, 7);  // the dialog edits its copy
       return answer;
-    });
-    EXPECT_EQ(ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0),
-              c.result)
+    };
+    EXPECT_EQ(
+        ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0, dialog),
+        c.result)
         << c.name;
     EXPECT_EQ(shown, c.shown) << c.name;
-    EXPECT_EQ(Get(settings_.get(), 12), c.copies) << c.name;
+    EXPECT_EQ(Get(settings_.get(), DDMID_COPIES), c.copies) << c.name;
     if (c.shown != 0) {
       EXPECT_EQ(accountModeOff, c.accountMode == 0 ? 1u : 0u) << c.name;
     }
   }
   // Without the dialog (not built yet) a job that needs it is not printed.
-  ui_SetIdentityPrompt(nullptr);
-  SetByte(5163, 0);
-  SetByte(5164, 1);
+  SetByte(DDMID_ACCOUNT_MODE, 0);
+  SetByte(DDMID_OWNER_PROMPT, 1);
   EXPECT_EQ(ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0), -1);
 }
 

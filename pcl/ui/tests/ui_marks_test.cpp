@@ -1,6 +1,7 @@
 // Page marks drawn on a printer context of the recording graphics library:
 // the escapes around them, where the texts go and the frames the graphics
 // library is asked to stroke.
+#include "ddmid.h"
 #include "ui_fixture.h"
 
 #include <platform/control/gdi.h>
@@ -13,10 +14,6 @@ namespace {
 
 using ui_testing::UiTest;
 
-constexpr WORD kStampText = 299, kStampColour = 301, kStampFrame = 302, kStampPosition = 303,
-               kStampFont = 304;
-constexpr WORD kStampRepeated = 1288, kResolution = 20, kJobInfoFont = 357;
-
 class MarksTest : public UiTest {
  protected:
   void SetUp() override {
@@ -28,7 +25,7 @@ class MarksTest : public UiTest {
     ASSERT_GT(StartDocW(dc_, &info), 0);
     ASSERT_GT(StartPage(dc_), 0);
     settings_ = PrinterSettings();
-    Set(settings_.get(), kResolution, 600);
+    Set(settings_.get(), DDMID_PRINT_QUALITY, 600);
     ctl::ClearTextOutputs();
   }
 
@@ -124,12 +121,12 @@ class MarksTest : public UiTest {
 
 TEST_F(MarksTest, FramedStampPlacedInTheCell) {
   const LOGFONTW font = Font(12, 0);
-  SetText(kStampText, u"DRAFT");
-  Set(settings_.get(), kStampRepeated, 0);
-  Set(settings_.get(), kStampPosition, 0x202);
-  Set(settings_.get(), kStampFrame, 1);
-  Set(settings_.get(), kStampColour, 0x0000FF);
-  SetFont(kStampFont, font);
+  SetText(DDMID_STAMP_TEXT, u"DRAFT");
+  Set(settings_.get(), DDMID_STAMP_REPEATED, 0);
+  Set(settings_.get(), DDMID_STAMP_POSITION, 0x202);
+  Set(settings_.get(), DDMID_STAMP_FRAME, 1);
+  Set(settings_.get(), DDMID_STAMP_COLOR, 0x0000FF);
+  SetFont(DDMID_STAMP_FONT, font);
   Upload();
   Due(Request(0, 1, 0));
   EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
@@ -163,10 +160,10 @@ TEST_F(MarksTest, FramedStampPlacedInTheCell) {
 
 TEST_F(MarksTest, RepeatedStampTilesThePageArea) {
   const LOGFONTW font = Font(36, 0);
-  SetText(kStampText, u"COPY");
-  Set(settings_.get(), kStampRepeated, 1);
-  Set(settings_.get(), kStampFrame, 0);
-  SetFont(kStampFont, font);
+  SetText(DDMID_STAMP_TEXT, u"COPY");
+  Set(settings_.get(), DDMID_STAMP_REPEATED, 1);
+  Set(settings_.get(), DDMID_STAMP_FRAME, 0);
+  SetFont(DDMID_STAMP_FONT, font);
   Upload();
   // A page area of 4.5 boxes by 2.5 boxes: 5 columns, 3 rows.
   const SIZE box = Measure(font, u"COPY");
@@ -194,10 +191,10 @@ TEST_F(MarksTest, RepeatedStampTilesThePageArea) {
 }
 
 TEST_F(MarksTest, EmptyStampTextDrawsNothing) {
-  SetText(kStampText, u"");
-  Set(settings_.get(), kStampRepeated, 1);
-  Set(settings_.get(), kStampFrame, 1);
-  SetFont(kStampFont, Font(12, 0));
+  SetText(DDMID_STAMP_TEXT, u"");
+  Set(settings_.get(), DDMID_STAMP_REPEATED, 1);
+  Set(settings_.get(), DDMID_STAMP_FRAME, 1);
+  SetFont(DDMID_STAMP_FONT, Font(12, 0));
   Upload();
   Due(Request(0, 1, 0));
   EXPECT_EQ(ui_DocEventEndPage(dc_, FALSE), 1);
@@ -209,7 +206,7 @@ TEST_F(MarksTest, EmptyStampTextDrawsNothing) {
 
 TEST_F(MarksTest, JobInformationItemsOfOnePositionShareALine) {
   const LOGFONTW font = Font(10, 0);
-  SetFont(kJobInfoFont, font);
+  SetFont(DDMID_JOB_INFO_FONT, font);
   Upload();
   JobInfoMarkBlock block{};
   block.enabled = 1;
@@ -248,11 +245,11 @@ TEST_F(MarksTest, JobInformationItemsOfOnePositionShareALine) {
 }
 
 TEST_F(MarksTest, DocumentEndPutsTheLastSheetsMarksOnOneMorePage) {
-  SetText(kStampText, u"DRAFT");
-  Set(settings_.get(), kStampRepeated, 0);
-  Set(settings_.get(), kStampPosition, 0x101);
-  SetFont(kStampFont, Font(12, 0));
-  SetFont(kJobInfoFont, Font(10, 0));
+  SetText(DDMID_STAMP_TEXT, u"DRAFT");
+  Set(settings_.get(), DDMID_STAMP_REPEATED, 0);
+  Set(settings_.get(), DDMID_STAMP_POSITION, 0x101);
+  SetFont(DDMID_STAMP_FONT, Font(12, 0));
+  SetFont(DDMID_JOB_INFO_FONT, Font(10, 0));
   Upload();
   JobInfoMarkBlock block{};
   block.enabled = 1;
@@ -287,8 +284,8 @@ TEST_F(MarksTest, NothingDueOrAFailedQueryDrawsNothing) {
 }
 
 TEST_F(MarksTest, FailingMarkModeFailsThePage) {
-  SetText(kStampText, u"DRAFT");
-  SetFont(kStampFont, Font(12, 0));
+  SetText(DDMID_STAMP_TEXT, u"DRAFT");
+  SetFont(DDMID_STAMP_FONT, Font(12, 0));
   Upload();
   {
     std::lock_guard guard(rec_->lock);

@@ -6,6 +6,7 @@
 // job.
 #include "ui_fixture.h"
 
+#include "ddmid.h"
 #include "pxl_reader.h"
 
 #include <gmock/gmock.h>
@@ -92,8 +93,8 @@ class WholeJobTest : public UiTest {
 TEST_F(WholeJobTest, TheSameJobWithAndWithoutTheDocumentEvents) {
   InstallBoth();
   auto landscape = PrinterSettings();
-  Set(landscape.get(), 8, DMPAPER_A4);
-  Set(landscape.get(), 7, DMORIENT_LANDSCAPE);
+  Set(landscape.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
+  Set(landscape.get(), DDMID_ORIENTATION, DMORIENT_LANDSCAPE);
   struct Case {
     const char* name;
     const void* devmode;
@@ -142,15 +143,15 @@ TEST_F(WholeJobTest, SettingsOfTheUsersStoreReachTheJob) {
   auto stored = PrinterSettings();
   const std::u16string name = u"Payroll run";
   ULONGLONG slot = reinterpret_cast<ULONGLONG>(name.c_str());
-  ASSERT_EQ(
-      dm_SetValue(1831, stored.get(), nullptr, VALTYPE_STRING, LONG((name.size() + 1) * 2), &slot),
-      0);
+  ASSERT_EQ(dm_SetValue(DDMID_JOB_NAME, stored.get(), nullptr, VALTYPE_STRING,
+                        LONG((name.size() + 1) * 2), &slot),
+            0);
   ASSERT_TRUE(blob_SaveSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, nullptr, 0,
                                      stored->extension.bytes, nullptr, 0));
   auto settings = PrinterSettings();
-  Set(settings.get(), 8, DMPAPER_A4);
-  Set(settings.get(), 335, 0);  // the job's own name
-  Set(settings.get(), 439, 1);  // the extension is in the user's store
+  Set(settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
+  Set(settings.get(), DDMID_JOB_NAME_SOURCE, 0);          // the job's own name
+  Set(settings.get(), DDMID_EXTENSION_IN_USER_STORE, 1);  // the extension is in the user's store
   const Printed alone = PrintTwoPages(kAlone, settings.get());
   const Printed both = PrintTwoPages(kPrinter, settings.get());
   ASSERT_GT(both.startDoc, 0);

@@ -3,6 +3,7 @@
 // file is compiled against the mingw-w64 headers for 64-bit Windows, so a
 // record that disagrees with the system's layout fails that compile.
 #include <platform/win32.h>
+#include <platform/win/gdi_text.h>
 
 #include <cstdio>
 
@@ -16,10 +17,15 @@ void Offset(const char* type, const char* member, size_t offset) {
               offset, type, member);
 }
 
+void Value(const char* name, unsigned long long value) {
+  std::printf("_Static_assert(%s == %lluULL, \"value of %s\");\n", name, value, name);
+}
+
 }  // namespace
 
 #define SIZE(T) Size(#T, sizeof(T))
 #define AT(T, m) Offset(#T, #m, offsetof(T, m))
+#define VALUE(v) Value(#v, static_cast<unsigned long long>(v))
 
 int main() {
   std::printf("#include <stddef.h>\n#include <windows.h>\n#include <winddi.h>\n\n");
@@ -182,5 +188,127 @@ int main() {
   AT(FD_DEVICEMETRICS, lNonLinearExtLeading);
   AT(FD_DEVICEMETRICS, lMinD);
   AT(FD_DEVICEMETRICS, alReserved);
+  SIZE(POINTQF);
+  SIZE(GLYPHDATA);
+  AT(GLYPHDATA, hg);
+  AT(GLYPHDATA, fxD);
+  AT(GLYPHDATA, fxInkBottom);
+  AT(GLYPHDATA, rclInk);
+  AT(GLYPHDATA, ptqD);
+  SIZE(GLYPHBITS);
+  AT(GLYPHBITS, sizlBitmap);
+  AT(GLYPHBITS, aj);
+  SIZE(WCRUN);
+  AT(WCRUN, cGlyphs);
+  AT(WCRUN, phg);
+  SIZE(FD_GLYPHSET);
+  AT(FD_GLYPHSET, cGlyphsSupported);
+  AT(FD_GLYPHSET, cRuns);
+  AT(FD_GLYPHSET, awcrun);
+  SIZE(FD_KERNINGPAIR);
+  AT(FD_KERNINGPAIR, fwdKern);
+  SIZE(FD_GLYPHATTR);
+  AT(FD_GLYPHATTR, iMode);
+  AT(FD_GLYPHATTR, aGlyphAttr);
+  SIZE(FONTDIFF);
+  AT(FONTDIFF, bWeight);
+  AT(FONTDIFF, usWinWeight);
+  AT(FONTDIFF, fsSelection);
+  AT(FONTDIFF, fwdMaxCharInc);
+  AT(FONTDIFF, ptlCaret);
+  SIZE(FONTSIM);
+  AT(FONTSIM, dpBoldItalic);
+  SIZE(FONTINFO);
+  AT(FONTINFO, cGlyphsSupported);
+  AT(FONTINFO, cjMaxGlyph32);
+  SIZE(TEXTMETRICW);
+  AT(TEXTMETRICW, tmFirstChar);
+  AT(TEXTMETRICW, tmItalic);
+  AT(TEXTMETRICW, tmCharSet);
+  SIZE(NEWTEXTMETRICW);
+  AT(NEWTEXTMETRICW, ntmFlags);
+  AT(NEWTEXTMETRICW, ntmAvgWidth);
+  SIZE(NEWTEXTMETRICEXW);
+  AT(NEWTEXTMETRICEXW, ntmFontSig);
+  SIZE(FONTSIGNATURE);
+  SIZE(ENUMLOGFONTW);
+  AT(ENUMLOGFONTW, elfFullName);
+  AT(ENUMLOGFONTW, elfStyle);
+  SIZE(ENUMLOGFONTEXW);
+  AT(ENUMLOGFONTEXW, elfStyle);
+  AT(ENUMLOGFONTEXW, elfScript);
+  SIZE(ABC);
+  AT(ABC, abcC);
+  SIZE(KERNINGPAIR);
+  AT(KERNINGPAIR, iKernAmount);
+  SIZE(POLYTEXTW);
+  AT(POLYTEXTW, lpstr);
+  AT(POLYTEXTW, uiFlags);
+  AT(POLYTEXTW, rcl);
+  AT(POLYTEXTW, pdx);
+  // The flags drivers test.
+  VALUE(FO_TYPE_RASTER);
+  VALUE(FO_TYPE_DEVICE);
+  VALUE(FO_TYPE_TRUETYPE);
+  VALUE(FO_SIM_BOLD);
+  VALUE(FO_SIM_ITALIC);
+  VALUE(FO_EM_HEIGHT);
+  VALUE(FO_CFF);
+  VALUE(FO_POSTSCRIPT);
+  VALUE(FO_VERT_FACE);
+  VALUE(FO_DBCS_FONT);
+  VALUE(FO_HGLYPHS);
+  VALUE(FO_GLYPHBITS);
+  VALUE(FO_PATHOBJ);
+  VALUE(FO_ATTR_MODE_ROTATE);
+  VALUE(SO_FLAG_DEFAULT_PLACEMENT);
+  VALUE(SO_HORIZONTAL);
+  VALUE(SO_VERTICAL);
+  VALUE(SO_REVERSED);
+  VALUE(SO_ZERO_BEARINGS);
+  VALUE(SO_CHAR_INC_EQUAL_BM_BASE);
+  VALUE(SO_MAXEXT_EQUAL_BM_SIDE);
+  VALUE(SO_DO_NOT_SUBSTITUTE_DEVICE_FONT);
+  VALUE(SO_GLYPHINDEX_TEXTOUT);
+  VALUE(SO_ESC_NOT_ORIENT);
+  VALUE(SO_DXDY);
+  VALUE(SO_CHARACTER_EXTRA);
+  VALUE(SO_BREAK_EXTRA);
+  VALUE(QFD_GLYPHANDBITMAP);
+  VALUE(QFD_GLYPHANDOUTLINE);
+  VALUE(QFD_MAXEXTENTS);
+  VALUE(QFT_LIGATURES);
+  VALUE(QFT_KERNPAIRS);
+  VALUE(QFT_GLYPHSET);
+  VALUE(GS_UNICODE_HANDLES);
+  VALUE(GS_8BIT_HANDLES);
+  VALUE(GS_16BIT_HANDLES);
+  VALUE(FM_INFO_TECH_TRUETYPE);
+  VALUE(FM_INFO_TECH_BITMAP);
+  VALUE(FM_INFO_ARB_XFORMS);
+  VALUE(FM_INFO_1BPP);
+  VALUE(FM_INFO_CONSTANT_WIDTH);
+  VALUE(FM_INFO_NOT_CONTIGUOUS);
+  VALUE(FM_INFO_RETURNS_OUTLINES);
+  VALUE(FM_INFO_RETURNS_STROKES);
+  VALUE(FM_INFO_RETURNS_BITMAPS);
+  VALUE(FM_INFO_RIGHT_HANDED);
+  VALUE(FM_INFO_OPTICALLY_FIXED_PITCH);
+  VALUE(FM_INFO_TECH_CFF);
+  VALUE(FM_INFO_DBCS_FIXED_PITCH);
+  VALUE(FM_INFO_TECH_TYPE1);
+  VALUE(FM_SEL_ITALIC);
+  VALUE(FM_SEL_BOLD);
+  VALUE(FM_SEL_REGULAR);
+  VALUE(FM_NO_EMBEDDING);
+  VALUE(FL_ZERO_MEMORY);
+  VALUE(TRUETYPE_FONTTYPE);
+  VALUE(DEVICE_FONTTYPE);
+  VALUE(NTM_TT_OPENTYPE);
+  VALUE(NTM_PS_OPENTYPE);
+  VALUE(ETO_PDY);
+  VALUE(GGI_MARK_NONEXISTING_GLYPHS);
+  VALUE(SHIFTJIS_CHARSET);
+  VALUE(EASTEUROPE_CHARSET);
   return 0;
 }

@@ -2,9 +2,16 @@
 // line to <system root>/gdirec.log describing its call and the objects it
 // was handed (read through the engine services, as a driver reads them).
 // <system root>/gdirec.fail names an entry point that answers failure;
-// <system root>/gdirec.hooks holds the surface hooks in hex.
+// <system root>/gdirec.hooks holds the surface hooks in hex;
+// <system root>/gdirec.glyphmode the answer of DrvGetGlyphMode (default
+// FO_GLYPHBITS). With <system root>/gdirec.dumpglyph present, DrvTextOut
+// also writes the font file (gdirec.font) and the first glyph's outline
+// through FONTOBJ_cGetGlyphs (gdirec.outline: one line per PATHDATA,
+// "B" for Béziers, then x,y pairs in 28.4).
 #include <platform/control.h>
 #include <platform/win32.h>
+
+#include "gfx_stub.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,6 +19,8 @@
 #include <string>
 
 namespace {
+
+using vorn::testing::gfx::Entry;
 
 void Log(const std::string& line) {
   std::ofstream(ctl::SystemRoot() + "/gdirec.log", std::ios::app) << line << '\n';
@@ -150,24 +159,13 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF*, ULON
   auto* pdev = new Pdev;
   pdev->hdev = hdev;
   pdev->printer = printer;
-  auto* gdi = reinterpret_cast<GDIINFO*>(gdi_caps);
-  *gdi = GDIINFO{};
-  gdi->ulVersion = 0x400;
-  gdi->ulTechnology = DT_RASPRINTER;
-  gdi->ulHorzSize = 17;
-  gdi->ulVertSize = 8;
-  gdi->ulHorzRes = 200;
-  gdi->ulVertRes = 100;
-  gdi->cBitsPixel = 24;
-  gdi->cPlanes = 1;
-  gdi->ulLogPixelsX = gdi->ulLogPixelsY = 300;
-  gdi->ptlPhysOffset = {12, 13};
-  gdi->szlPhysSize = {224, 126};
-  *devinfo = DEVINFO{};
-  devinfo->flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
-  pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-  devinfo->hpalDefault = pdev->palette;
-  devinfo->iDitherFormat = BMF_24BPP;
+  // A small page with an unprintable border, so that offsets show.
+  const vorn::testing::gfx::RasterDevice device{.pixels = {200, 100},
+                                                .millimetres = {17, 8},
+                                                .dpi = 300,
+                                                .physSize = {224, 126},
+                                                .physOffset = {12, 13}};
+  pdev->palette = vorn::testing::gfx::DescribeRasterDevice(device, gdi_caps, devinfo);
   return reinterpret_cast<DHPDEV>(pdev);
 }
 
@@ -192,14 +190,13 @@ HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
   Log("DrvEnableSurface");
   if (Fails("DrvEnableSurface")) return nullptr;
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
-  pdev->surface =
-      EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{200, 100}, BMF_24BPP);
   const std::string hooks = ReadSetting("gdirec.hooks");
   const FLONG flags = hooks.empty() ? HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS |
                                           HOOK_STRETCHBLTROP | HOOK_STROKEPATH | HOOK_FILLPATH |
                                           HOOK_STROKEANDFILLPATH | HOOK_TEXTOUT
                                     : std::stoul(hooks, nullptr, 16);
-  EngAssociateSurface(pdev->surface, pdev->hdev, flags);
+  pdev->surface =
+      vorn::testing::gfx::CreateDeviceSurface(dhpdev, pdev->hdev, SIZEL{200, 100}, flags);
   return pdev->surface;
 }
 
@@ -315,10 +312,94 @@ BOOL WINAPI StrokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ*,
   return TRUE;
 }
 
-template <class F>
-PFN Entry(F* fn) {
-  return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn));
+std::string Narrow(const WCHAR* text) {
+  std::string ascii;
+  for (const WCHAR* c = text; c != nullptr && *c != 0; ++c)
+    ascii += *c < 0x80 ? static_cast<char>(*c) : '?';
+  return ascii;
 }
+
+// The FONTOBJ as a driver reads it: face name, type, point size, the
+// notional-to-device transform (thousandths), and the file's size.
+std::string Font(FONTOBJ* fo) {
+  const IFIMETRICS* ifi = FONTOBJ_pifi(fo);
+  std::string text = "face=[" +
+                     (ifi != nullptr ? Narrow(reinterpret_cast<const WCHAR*>(
+                                           reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName))
+                                     : std::string("-")) +
+                     "]";
+  text += " type=" + Hex(fo->flFontType) + " pt=" + std::to_string(fo->ulStyleSize);
+  XFORML m{};
+  XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(fo), &m);
+  auto milli = [](FLOATL v) {
+    return std::to_string(static_cast<long>(v * 1000 + (v < 0 ? -0.5f : 0.5f)));
+  };
+  text += " xf=" + milli(m.eM11) + "," + milli(m.eM12) + "," + milli(m.eM21) + "," + milli(m.eM22);
+  ULONG size = 0;
+  FONTOBJ_pvTrueTypeFontFile(fo, &size);
+  text += " file=" + std::to_string(size);
+  return text;
+}
+
+void DumpGlyph(FONTOBJ* fo, HGLYPH glyph) {
+  ULONG size = 0;
+  const void* file = FONTOBJ_pvTrueTypeFontFile(fo, &size);
+  std::ofstream(ctl::SystemRoot() + "/gdirec.font", std::ios::binary)
+      .write(static_cast<const char*>(file), size);
+  GLYPHDATA* data = nullptr;
+  std::ofstream out(ctl::SystemRoot() + "/gdirec.outline");
+  if (FONTOBJ_cGetGlyphs(fo, FO_PATHOBJ, 1, &glyph, reinterpret_cast<PVOID*>(&data)) != 1) return;
+  out << "advance " << data->fxD << "\n";
+  PATHOBJ* path = data->gdf.ppo;
+  PATHOBJ_vEnumStart(path);
+  PATHDATA pd;
+  BOOL more;
+  do {
+    more = PATHOBJ_bEnum(path, &pd);
+    out << ((pd.flags & PD_BEZIERS) ? "B" : "L") << ((pd.flags & PD_BEGINSUBPATH) ? "S" : "");
+    for (ULONG i = 0; i < pd.count; ++i) out << " " << pd.pptfx[i].x << "," << pd.pptfx[i].y;
+    out << "\n";
+  } while (more);
+}
+
+BOOL WINAPI TextOut(SURFOBJ*, STROBJ* str, FONTOBJ* fo, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+                    BRUSHOBJ* fore, BRUSHOBJ* back, POINTL*, MIX mix) {
+  // Glyphs as the driver enumerates them: the whole array, or batches.
+  std::string glyphs;
+  int batches = 0;
+  ULONG count = 0;
+  GLYPHPOS* pos = nullptr;
+  bool with_bits = true;
+  STROBJ_vEnumStart(str);
+  BOOL more;
+  do {
+    more = STROBJ_bEnum(str, &count, &pos);
+    ++batches;
+    for (ULONG i = 0; i < count; ++i) {
+      glyphs += (glyphs.empty() ? "" : ";") + std::to_string(pos[i].hg) + "@" + Point(&pos[i].ptl);
+      with_bits = with_bits && pos[i].pgdf != nullptr;
+    }
+  } while (more);
+  Log("DrvTextOut n=" + std::to_string(str->cGlyphs) + " accel=" + Hex(str->flAccel) +
+      " inc=" + std::to_string(str->ulCharInc) + " bk=" + Rect(&str->rclBkGround) +
+      " pgp=" + (str->pgp != nullptr ? "yes" : "no") + " batches=" + std::to_string(batches) +
+      " defs=" + (with_bits ? "yes" : "no") + " " + Font(fo) + " clip=" + Clip(clip) + " extra=" +
+      Rect(extra) + " opaque=" + Rect(opaque) + " fore=" + Brush(fore) + " back=" + Brush(back) +
+      " mix=" + Hex(mix) + " org=" + Narrow(str->pwszOrg) + " glyphs=" + glyphs);
+  if (str->cGlyphs > 0 && std::ifstream(ctl::SystemRoot() + "/gdirec.dumpglyph")) {
+    STROBJ_vEnumStart(str);
+    STROBJ_bEnumPositionsOnly(str, &count, &pos);
+    DumpGlyph(fo, pos[0].hg);
+  }
+  return Fails("DrvTextOut") ? FALSE : TRUE;
+}
+
+ULONG WINAPI GetGlyphMode(DHPDEV, FONTOBJ*) {
+  const std::string mode = ReadSetting("gdirec.glyphmode");
+  return mode.empty() ? FO_GLYPHBITS : std::stoul(mode);
+}
+
+void WINAPI DestroyFont(FONTOBJ* fo) { Log("DrvDestroyFont " + std::to_string(fo->iUniq)); }
 
 const DRVFN kTable[] = {
     {INDEX_DrvEnablePDEV, Entry(&EnablePDEV)},
@@ -340,17 +421,17 @@ const DRVFN kTable[] = {
     {INDEX_DrvStrokePath, Entry(&StrokePath)},
     {INDEX_DrvFillPath, Entry(&FillPath)},
     {INDEX_DrvStrokeAndFillPath, Entry(&StrokeAndFillPath)},
+    {INDEX_DrvTextOut, Entry(&TextOut)},
+    {INDEX_DrvGetGlyphMode, Entry(&GetGlyphMode)},
+    {INDEX_DrvDestroyFont, Entry(&DestroyFont)},
 };
 
 }  // namespace
 
 VORN_EXPORT BOOL WINAPI DrvEnableDriver(ULONG engine_version, ULONG size, DRVENABLEDATA* data) {
   Log("DrvEnableDriver " + Hex(engine_version) + " " + std::to_string(size));
-  if (Fails("DrvEnableDriver") || size < sizeof(DRVENABLEDATA)) return FALSE;
-  data->iDriverVersion = DDI_DRIVER_VERSION_NT4;
-  data->c = sizeof(kTable) / sizeof(kTable[0]);
-  data->pdrvfn = const_cast<DRVFN*>(kTable);
-  return TRUE;
+  if (Fails("DrvEnableDriver")) return FALSE;
+  return vorn::testing::gfx::EnableDriver(size, data, kTable);
 }
 
 VORN_EXPORT void WINAPI DrvDisableDriver() { Log("DrvDisableDriver"); }

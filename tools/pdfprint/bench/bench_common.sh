@@ -1,13 +1,14 @@
 # Shared by the print command's benchmark scripts (sourced, run from the
-# top of the tree): checks for GNU time, builds the command without
-# sanitizers in $BENCH_BUILD_DIR, picks the PDFs (the arguments, or the
-# default set) and defines measure and ratio.
+# top of the tree): checks for GNU time, builds the command as `make print`
+# does (optimised, without sanitizers, in build-release/ or $BENCH_BUILD_DIR),
+# picks the PDFs (the arguments, or the default set) and defines measure and
+# ratio.
 if [ ! -x /usr/bin/time ]; then
   echo "$(basename "$0" .sh): needs GNU time (apt-get install time)" >&2
   exit 2
 fi
-build=${BENCH_BUILD_DIR:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+build=${BENCH_BUILD_DIR:-build-release}
+make -s release-configure RELEASE_DIR="$build" > /dev/null
 cmake --build "$build" -j "${JOBS:-3}" --target pdfprint > /dev/null
 pdfprint="$build/tools/pdfprint/pdfprint"
 

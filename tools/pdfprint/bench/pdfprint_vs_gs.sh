@@ -9,7 +9,7 @@
 # Without files: the project's sample, cups-filters' default-testpage.pdf and
 # form_english.pdf, and the first three pages of ghostscript-doc's
 # GS9_Color_Management.pdf. The command is built without sanitizers in
-# $BENCH_BUILD_DIR (default build-bench).
+# $BENCH_BUILD_DIR (default build-release, as `make print`).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 source tools/pdfprint/bench/bench_common.sh

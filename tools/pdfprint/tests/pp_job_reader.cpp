@@ -1,5 +1,6 @@
 #include "pp_job_reader.h"
 
+#include <pxl_raster.h>
 #include <pxl_reader.h>
 
 #include <optional>
@@ -9,62 +10,6 @@ namespace {
 
 bool IsOp(const pxl::Token& t, const char* name) {
   return t.kind == pxl::TokenKind::Operator && t.op == *pxl::OperatorTag(name);
-}
-
-// PackBits rows: the decoded bytes, or none when the data is damaged.
-std::optional<std::vector<std::uint8_t>> DecodeRle(std::span<const std::uint8_t> data,
-                                                   size_t size) {
-  std::vector<std::uint8_t> out;
-  size_t i = 0;
-  while (i < data.size() && out.size() < size) {
-    const int n = static_cast<std::int8_t>(data[i++]);
-    if (n >= 0) {
-      if (i + n + 1 > data.size()) return std::nullopt;
-      out.insert(out.end(), data.begin() + i, data.begin() + i + n + 1);
-      i += n + 1;
-    } else if (n != -128) {
-      if (i >= data.size()) return std::nullopt;
-      out.insert(out.end(), static_cast<size_t>(1 - n), data[i++]);
-    }
-  }
-  if (out.size() != size) return std::nullopt;
-  return out;
-}
-
-// Delta rows against the seed row, which each decoded row replaces.
-std::optional<std::vector<std::uint8_t>> DecodeDeltaRows(std::span<const std::uint8_t> data,
-                                                         size_t rows, size_t rowBytes,
-                                                         std::vector<std::uint8_t>& seed) {
-  std::vector<std::uint8_t> out;
-  size_t i = 0;
-  for (size_t r = 0; r < rows; ++r) {
-    if (i + 2 > data.size()) return std::nullopt;
-    const size_t count = data[i] | (data[i + 1] << 8);
-    i += 2;
-    const size_t end = i + count;
-    if (end > data.size()) return std::nullopt;
-    size_t pos = 0;
-    while (i < end) {
-      const std::uint8_t command = data[i++];
-      const size_t replace = (command >> 5) + 1;
-      size_t offset = command & 0x1F;
-      if (offset == 31) {
-        std::uint8_t more = 0;
-        do {
-          if (i >= end) return std::nullopt;
-          more = data[i++];
-          offset += more;
-        } while (more == 255);
-      }
-      pos += offset;
-      if (i + replace > end || pos + replace > rowBytes) return std::nullopt;
-      std::copy(data.begin() + i, data.begin() + i + replace, seed.begin() + pos);
-      i += replace;
-      pos += replace;
-    }
-    out.insert(out.end(), seed.begin(), seed.end());
-  }
-  return out;
 }
 
 struct Transform {
@@ -167,10 +112,10 @@ PrintedJob ReadPrintedJob(std::span<const std::uint8_t> bytes, int width, int he
       if (mode == 0) {
         if (data.size() == padded * rows) decoded.emplace(data.begin(), data.end());
       } else if (mode == 1) {
-        decoded = DecodeRle(data, padded * rows);
+        decoded = pxl::DecodeRleBlock(data, padded * rows);
       } else if (mode == 3) {
         if (image.seed.size() != rowBytes) image.seed.assign(rowBytes, 0);
-        decoded = DecodeDeltaRows(data, static_cast<size_t>(rows), rowBytes, image.seed);
+        decoded = pxl::DecodeDeltaRowBlock(data, static_cast<size_t>(rows), rowBytes, image.seed);
       }
       if (!decoded) {
         job.problems.push_back("ReadImage data at " + std::to_string(t.dataOffset) +

@@ -3,6 +3,7 @@
 // edges it asks the settings manager for.
 #include "pp_fixture.h"
 
+#include "ddmid.h"
 #include "pp_printer.h"
 
 #include <setstore.h>
@@ -80,7 +81,6 @@ TEST_F(CommandTest, BindingEdgesLeadTheSettingsManagerBackToTheSideAsked) {
       reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
   ASSERT_NE(set, nullptr);
   ASSERT_NE(get, nullptr);
-  constexpr WORD kEdge = 267, kSide = 325;
   auto settings = std::make_unique<SettingsBuffer>();
   for (WORD side = 1; side <= 4; ++side) {
     for (short orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
@@ -89,12 +89,13 @@ TEST_F(CommandTest, BindingEdgesLeadTheSettingsManagerBackToTheSideAsked) {
                      << "side " << side << " orientation " << orientation << " nup " << nup);
         std::memset(settings.get(), 0, sizeof(SettingsBuffer));
         const WORD edge = pp_BindingEdge(side, orientation, nup);
-        ASSERT_EQ(set(kEdge, settings.get(), nullptr, VALTYPE_WORD, sizeof(edge), &edge),
-                  DMA_STATUS_OK);
+        ASSERT_EQ(
+            set(DDMID_BINDING_EDGE, settings.get(), nullptr, VALTYPE_WORD, sizeof(edge), &edge),
+            DMA_STATUS_OK);
         ULONGLONG value = 0;
         WORD type = 0;
         LONG size = 0;
-        ASSERT_EQ(get(kSide, settings.get(), nullptr, &type, &size, &value, nullptr),
+        ASSERT_EQ(get(DDMID_BINDING_CODE, settings.get(), nullptr, &type, &size, &value, nullptr),
                   DMA_STATUS_OK);
         EXPECT_EQ(value, side);
       }

@@ -3,6 +3,7 @@
 // the DEVMODE, and read back here the same way.
 #include "pp_fixture.h"
 
+#include "ddmid.h"
 #include "pp_printer.h"
 
 #include <setstore.h>
@@ -26,18 +27,18 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
   auto get = reinterpret_cast<PFN_dma_GetValue>(
       reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
   ASSERT_NE(get, nullptr);
-  constexpr WORD kColorMode = 270, kPagesPerSheet = 295, kCompression = 330, kBindingSide = 325;
   const struct {
     std::vector<std::string> args;
     std::vector<std::pair<WORD, ULONGLONG>> settings;
   } cases[] = {
-      {{"--nup", "4"}, {{kPagesPerSheet, 4}}},
-      {{"--nup", "2", "--binding", "top"}, {{kPagesPerSheet, 2}, {kBindingSide, 2}}},
-      {{"--binding", "left", "--orientation", "landscape"}, {{kBindingSide, 3}}},
-      {{"--color", "mono"}, {{kColorMode, 1}}},
-      {{"--color", "auto"}, {{kColorMode, 0}}},
-      {{"--compression", "jpeg"}, {{kCompression, 2}}},
-      {{"--compression", "none", "--color", "color"}, {{kCompression, 0}, {kColorMode, 2}}},
+      {{"--nup", "4"}, {{DDMID_PAGES_PER_SHEET, 4}}},
+      {{"--nup", "2", "--binding", "top"}, {{DDMID_PAGES_PER_SHEET, 2}, {DDMID_BINDING_CODE, 2}}},
+      {{"--binding", "left", "--orientation", "landscape"}, {{DDMID_BINDING_CODE, 3}}},
+      {{"--color", "mono"}, {{DDMID_COLOR_MODE, 1}}},
+      {{"--color", "auto"}, {{DDMID_COLOR_MODE, 0}}},
+      {{"--compression", "jpeg"}, {{DDMID_IMAGE_COMPRESSION, 2}}},
+      {{"--compression", "none", "--color", "color"},
+       {{DDMID_IMAGE_COMPRESSION, 0}, {DDMID_COLOR_MODE, 2}}},
   };
   auto settings = std::make_unique<SettingsBuffer>();
   for (const auto& c : cases) {

@@ -1,20 +1,17 @@
 // The reader and checker on PCL XL streams that another program wrote: the
 // system's PostScript interpreter with its PCL XL output devices. Skipped
 // where the interpreter is not installed.
+#include "host_tools.h"
+#include "test_data.h"
 #include "pxl_reader.h"
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -41,37 +38,6 @@ grestore
 showpage
 )";
 
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= dirs.size()) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-// Runs a program with its arguments (no shell); its exit status, or -1.
-int RunProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-std::vector<std::uint8_t> ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 struct GsCase {
   const char* device;
   int compressMode;  // -1: the device's default
@@ -83,7 +49,7 @@ void PrintTo(const GsCase& c, std::ostream* os) { *os << c.device << " " << c.co
 class Ghostscript : public testing::TestWithParam<GsCase> {
  protected:
   void SetUp() override {
-    gs_ = FindProgram("gs");
+    gs_ = vorn::testing::FindPostScriptInterpreter();
     if (gs_.empty()) GTEST_SKIP() << "gs is not installed";
     dir_ = fs::path(testing::TempDir()) / ("pxldump_gs_" + std::to_string(getpid()));
     fs::create_directories(dir_);
@@ -95,17 +61,10 @@ class Ghostscript : public testing::TestWithParam<GsCase> {
 
   std::vector<std::uint8_t> Render(const GsCase& c) {
     fs::path out = dir_ / (std::string(c.device) + std::to_string(c.compressMode) + ".pxl");
-    std::vector<std::string> args = {gs_,
-                                     "-q",
-                                     "-dBATCH",
-                                     "-dNOPAUSE",
-                                     "-dSAFER",
-                                     std::string("-sDEVICE=") + c.device,
-                                     "-sOutputFile=" + out.string()};
-    if (c.compressMode >= 0) args.push_back("-dCompressMode=" + std::to_string(c.compressMode));
-    args.push_back((dir_ / "page.ps").string());
-    EXPECT_EQ(RunProgram(args), 0);
-    return ReadFile(out);
+    std::vector<std::string> options;
+    if (c.compressMode >= 0) options.push_back("-dCompressMode=" + std::to_string(c.compressMode));
+    EXPECT_EQ(vorn::testing::RunPostScript(gs_, c.device, dir_ / "page.ps", out, options), 0);
+    return vorn::testing::ReadFileBytes(out);
   }
 
   std::string gs_;

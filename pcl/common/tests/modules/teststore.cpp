@@ -2,6 +2,8 @@
 // at fixed places in the three locations, values a test puts, a call
 // counter, and one setting whose read throws. Built once with both exports
 // and once without dma_SetValue.
+#include "ddmid.h"
+
 #include <platform/win32.h>
 
 #include <cstring>
@@ -21,12 +23,12 @@ constexpr size_t kDevmodeBytes = 1532;
 
 // clang-format off
 constexpr Row kRows[] = {
-    {8, 2, 0, 78, 2},       // dmPaperSize
-    {19, 6, 0, 102, 64},    // dmFormName
-    {273, 5, 0, 324, 4},    // a 32-bit value
-    {304, 9, 0, 588, 92},   // a font record
-    {1793, 6, 1, 10, 64},   // a text of the SettingsExtension
-    {5121, 6, 2, 20, 64},   // a text of the PrinterData block
+    {DDMID_PAPER_SIZE, 2, 0, 78, 2},       // dmPaperSize
+    {DDMID_FORM_NAME, 6, 0, 102, 64},    // dmFormName
+    {DDMID_ADJUST_GROUPS, 5, 0, 324, 4},    // a 32-bit value
+    {DDMID_STAMP_FONT, 9, 0, 588, 92},   // a font record
+    {DDMID_EXTENSION_FORMAT, 6, 1, 10, 64},   // a text of the SettingsExtension
+    {DDMID_OWNER_NAME, 6, 2, 20, 64},   // a text of the PrinterData block
 };
 // clang-format on
 

@@ -4,6 +4,7 @@
 // whose own heads lie about their size.
 #include "esc_fixture.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "job/job_life.h"
 #include "test_util.h"
@@ -73,7 +74,8 @@ TEST_F(Escapes, AForeignDeviceContextIsNotServed) {
 // refused (or, where the protocol says so, ignored) and changes nothing.
 TEST_F(Escapes, FixedSizesAreHeldToTheLetter) {
   Pdev* p = Open(kStarted);
-  const Bytes before(p->settings, p->settings + sizeof p->settings);
+  const Bytes before(gfxtest::BytesOf(p->settings),
+                     gfxtest::BytesOf(p->settings) + sizeof p->settings);
   struct Case {
     const char* name;
     DWORD code;
@@ -122,7 +124,9 @@ TEST_F(Escapes, FixedSizesAreHeldToTheLetter) {
       EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
     }
   }
-  EXPECT_EQ(Bytes(p->settings, p->settings + sizeof p->settings), before)
+  EXPECT_EQ(
+      Bytes(gfxtest::BytesOf(p->settings), gfxtest::BytesOf(p->settings) + sizeof p->settings),
+      before)
       << "no refused call wrote settings";
   EXPECT_EQ(p->pjlHeaders, nullptr);
 }
@@ -132,8 +136,8 @@ TEST_F(Escapes, FixedSizesAreHeldToTheLetter) {
 // count in force is the settings' copy count too.
 TEST_F(Escapes, CopyCountWithoutALargestKeepsTheCountInForce) {
   Pdev* p = Open();
-  auto* settings = reinterpret_cast<SettingsBuffer*>(p->settings);
-  auto* printer = reinterpret_cast<PrinterData*>(p->printerBlock);
+  auto* settings = &p->settings;
+  auto* printer = p->printerBlock;
   struct Case {
     const char* name;
     LONG before;
@@ -156,7 +160,8 @@ TEST_F(Escapes, CopyCountWithoutALargestKeepsTheCountInForce) {
     EXPECT_EQ(r.answer, c.answer) << c.name;
     EXPECT_EQ(p->copyCount, c.after) << c.name;
     if (c.answer == 1) {
-      EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings, printer, 12, VALTYPE_SHORT)), c.after)
+      EXPECT_EQ(static_cast<SHORT>(dm_GetValueAs(settings, printer, DDMID_COPIES, VALTYPE_SHORT)),
+                c.after)
           << c.name;
     }
     if (c.outSize >= 4) {
@@ -177,13 +182,13 @@ TEST_F(Escapes, SettingsGoOutAndComeBackWithTheirOwnVersionWords) {
   Pdev* p = Open(kStarted);
   auto read = Esc(DRVESC_GET_SETTINGS, nullptr, 5376);
   ASSERT_EQ(read.answer, 1);
-  EXPECT_EQ(read.out, Bytes(p->settings, p->settings + 5376));
+  EXPECT_EQ(read.out, Bytes(gfxtest::BytesOf(p->settings), gfxtest::BytesOf(p->settings) + 5376));
 
   // The user interface completes what it read and writes it back.
   Bytes changed = read.out;
   changed[5000] ^= 0x5A;
   ASSERT_EQ(Esc(DRVESC_SET_SETTINGS, changed).answer, 1);
-  EXPECT_EQ(p->settings[5000], changed[5000]);
+  EXPECT_EQ(gfxtest::BytesOf(p->settings)[5000], changed[5000]);
 
   // A block of another driver version, format or DEVMODE size is no block
   // of this protocol, whoever sends it.
@@ -199,22 +204,22 @@ TEST_F(Escapes, SettingsGoOutAndComeBackWithTheirOwnVersionWords) {
     const ULONGLONG now = dm_GetValueAs(buffer, nullptr, c.ddmid, VALTYPE_WORD);
     dm_SetValueAs(buffer, nullptr, c.ddmid, VALTYPE_WORD, now + 1);
     EXPECT_EQ(Esc(DRVESC_SET_SETTINGS, foreign).answer, -1) << c.name;
-    EXPECT_EQ(p->settings[4000], changed[4000]) << c.name;
+    EXPECT_EQ(gfxtest::BytesOf(p->settings)[4000], changed[4000]) << c.name;
   }
 }
 
 TEST_F(Escapes, PrinterDataIsReplacedOnlyByABlockOfTheSameModelAndFormat) {
   Pdev* p = Open(kStarted);
-  auto* settings = reinterpret_cast<SettingsBuffer*>(p->settings);
-  auto* current = reinterpret_cast<PrinterData*>(p->printerBlock);
-  dm_SetValueAs(settings, current, 8202, VALTYPE_WORD, 4472);
-  dm_SetValueAs(settings, current, 8204, VALTYPE_WORD, 0x5020);
-  dm_SetValueAs(settings, current, 5137, VALTYPE_WORD, 7);
-  ASSERT_EQ(dm_GetValueAs(settings, current, 5137, VALTYPE_WORD), 7u);
-  Bytes block(p->printerBlock, p->printerBlock + 4472);
+  auto* settings = &p->settings;
+  auto* current = p->printerBlock;
+  dm_SetValueAs(settings, current, DDMID_PRINTER_DATA_SIZE, VALTYPE_WORD, 4472);
+  dm_SetValueAs(settings, current, DDMID_PRINTER_DATA_FORMAT, VALTYPE_WORD, 0x5020);
+  dm_SetValueAs(settings, current, DDMID_MODEL_CODE, VALTYPE_WORD, 7);
+  ASSERT_EQ(dm_GetValueAs(settings, current, DDMID_MODEL_CODE, VALTYPE_WORD), 7u);
+  Bytes block(p->printerBlock->bytes, p->printerBlock->bytes + 4472);
   block[3000] ^= 0x33;
   ASSERT_EQ(Esc(DRVESC_SET_PRINTER_SETTINGS, block).answer, 1);
-  EXPECT_EQ(p->printerBlock[3000], block[3000]);
+  EXPECT_EQ(p->printerBlock->bytes[3000], block[3000]);
 
   for (WORD ddmid : {WORD{8202}, WORD{8203}, WORD{8204}, WORD{5137}}) {
     Bytes foreign = block;
@@ -223,7 +228,7 @@ TEST_F(Escapes, PrinterDataIsReplacedOnlyByABlockOfTheSameModelAndFormat) {
     dm_SetValueAs(settings, data, ddmid, VALTYPE_WORD,
                   dm_GetValueAs(settings, data, ddmid, VALTYPE_WORD) + 1);
     EXPECT_EQ(Esc(DRVESC_SET_PRINTER_SETTINGS, foreign).answer, -1) << ddmid;
-    EXPECT_EQ(p->printerBlock[3001], block[3001]) << ddmid;
+    EXPECT_EQ(p->printerBlock->bytes[3001], block[3001]) << ddmid;
   }
 }
 
@@ -231,7 +236,7 @@ TEST_F(Escapes, PrinterDataIsReplacedOnlyByABlockOfTheSameModelAndFormat) {
 // nothing, except the overrides, the confirmation and the paper region.
 TEST_F(Escapes, AnUploadAfterTheFirstOutputIsIgnored) {
   Pdev* p = Open(kDrawing);
-  const Bytes before(p->settings, p->settings + 5376);
+  const Bytes before(gfxtest::BytesOf(p->settings), gfxtest::BytesOf(p->settings) + 5376);
   Bytes changed = before;
   changed[5000] ^= 0x5A;
   const std::u16string name = u"Late name";
@@ -248,7 +253,7 @@ TEST_F(Escapes, AnUploadAfterTheFirstOutputIsIgnored) {
   EXPECT_EQ(Esc(DRVESC_SET_JOB_OVERRIDES, BytesOf(overrides)).answer, 1);
   EXPECT_EQ(Esc(DRVESC_SET_CONFIRMED, Word32(1)).answer, 1);
 
-  EXPECT_EQ(Bytes(p->settings, p->settings + 5376), before);
+  EXPECT_EQ(Bytes(gfxtest::BytesOf(p->settings), gfxtest::BytesOf(p->settings) + 5376), before);
   EXPECT_EQ(std::u16string(p->job.documentName), oldName);
   EXPECT_EQ(p->markItems, nullptr);
   EXPECT_EQ(p->extension.colorClassOn, 1);
@@ -258,7 +263,8 @@ TEST_F(Escapes, AnUploadAfterTheFirstOutputIsIgnored) {
   ASSERT_EQ(Esc(DRVESC_SETTINGS_UPDATE, Word16(1)).answer, 1);
   EXPECT_EQ(p->job.uploadControl & 0x11, 0x01) << "ignore bit cleared, upload ended";
   EXPECT_EQ(Esc(DRVESC_SET_SETTINGS, changed).answer, 1);
-  EXPECT_EQ(p->settings[5000], changed[5000]) << "taken once the upload has ended";
+  EXPECT_EQ(gfxtest::BytesOf(p->settings)[5000], changed[5000])
+      << "taken once the upload has ended";
 }
 
 TEST_F(Escapes, AnUploadBeforeTheFirstOutputIsTaken) {

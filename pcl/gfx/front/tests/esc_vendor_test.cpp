@@ -3,6 +3,7 @@
 // about their length.
 #include "esc_fixture.h"
 
+#include "ddmid.h"
 #include "dm.h"
 #include "job/job_settings.h"
 
@@ -197,19 +198,20 @@ TEST_F(Vendor, NupOverridesAreSetAndCleared) {
 TEST_F(Vendor, DuplexIsAskedAndOverriddenWithinWhatTheDevmodeAllows) {
   Pdev* p = OpenEnabled();
   p->extension.xlClass = kXlClass21;
-  auto* settings = reinterpret_cast<SettingsBuffer*>(p->settings);
-  dm_SetValueAs(settings, nullptr, 16, VALTYPE_SHORT, 2);
+  auto* settings = &p->settings;
+  dm_SetValueAs(settings, nullptr, DDMID_DUPLEX, VALTYPE_SHORT, 2);
   auto asked = Esc(DRVESC_EXT_LAYOUT, Small(4865), 2);
   EXPECT_EQ(asked.answer, 1);
   EXPECT_EQ(ValueOf<WORD>(asked.out), 4882);
   EXPECT_EQ(Esc(DRVESC_EXT_LAYOUT, Small(4865)).answer, -4) << "no output";
 
-  const DWORD fields = static_cast<DWORD>(dm_GetValueAs(settings, nullptr, 6, VALTYPE_DWORD));
-  dm_SetValueAs(settings, nullptr, 6, VALTYPE_DWORD, fields & ~DWORD{DM_DUPLEX});
+  const DWORD fields =
+      static_cast<DWORD>(dm_GetValueAs(settings, nullptr, DDMID_FIELDS, VALTYPE_DWORD));
+  dm_SetValueAs(settings, nullptr, DDMID_FIELDS, VALTYPE_DWORD, fields & ~DWORD{DM_DUPLEX});
   EXPECT_EQ(Esc(DRVESC_EXT_LAYOUT, Small(4866, 4882)).answer, -6);
   EXPECT_EQ(Esc(DRVESC_EXT_LAYOUT, Small(4866, 4881)).answer, 1);
   EXPECT_EQ(p->extension.overrides[5], 1);
-  dm_SetValueAs(settings, nullptr, 6, VALTYPE_DWORD, fields | DM_DUPLEX);
+  dm_SetValueAs(settings, nullptr, DDMID_FIELDS, VALTYPE_DWORD, fields | DM_DUPLEX);
   EXPECT_EQ(Esc(DRVESC_EXT_LAYOUT, Small(4866, 4883)).answer, 1);
   EXPECT_EQ(p->extension.overrides[5], 3);
   EXPECT_EQ(Esc(DRVESC_EXT_LAYOUT, Small(4866, 4884)).answer, 1);

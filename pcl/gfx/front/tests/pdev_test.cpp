@@ -3,11 +3,13 @@
 // records at each resolution, the papers it resolves, and the document and
 // page calls with their flags.
 #include "cat.h"
+#include "ddmid.h"
 #include "ddd_db_fixture.h"
 #include "setting_values.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
-#include "job/job_seams.h"
+#include "job/job_objects.h"
+#include "job_fixture.h"
 #include "front/pdev_api.h"
 #include "xl/xl_matrix.h"
 
@@ -73,12 +75,8 @@ class PdevTest : public ddb_testing::DbTest {
   static void PutText(Pdev* pdev, WORD id, const std::u16string& text) {
     setting_testing::PutText(id, text, Settings(pdev), Printer(pdev));
   }
-  static SettingsBuffer* Settings(Pdev* pdev) {
-    return reinterpret_cast<SettingsBuffer*>(pdev->settings);
-  }
-  static PrinterData* Printer(Pdev* pdev) {
-    return reinterpret_cast<PrinterData*>(pdev->printerBlock);
-  }
+  static SettingsBuffer* Settings(Pdev* pdev) { return &pdev->settings; }
+  static PrinterData* Printer(Pdev* pdev) { return pdev->printerBlock; }
 
   // This driver's own DEVMODE of the printer (1532 bytes) with room behind it.
   std::vector<BYTE> OwnDevmode(size_t extra = 0) {
@@ -250,8 +248,8 @@ TEST_F(PdevTest, MarginsAppendedToTheDevmodeAreTakenAndTheDevmodeGivenBack) {
   auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
   ASSERT_EQ(devmode->dmDriverExtra, SETTINGS_DEVMODE_PRIVATE_SIZE);
   ULONGLONG on = 1;
-  ASSERT_EQ(dm_SetValue(387, reinterpret_cast<SettingsBuffer*>(bytes.data()), nullptr, VALTYPE_WORD,
-                        2, &on),
+  ASSERT_EQ(dm_SetValue(DDMID_USER_MARGINS_ON, reinterpret_cast<SettingsBuffer*>(bytes.data()),
+                        nullptr, VALTYPE_WORD, 2, &on),
             0);
   const PageMarginInfo margins{static_cast<WORD>(devmode->dmPaperSize), {10, 20, 30, 40}};
   std::memcpy(bytes.data() + SETTINGS_DEVMODE_SIZE, &margins, sizeof margins);
@@ -358,7 +356,7 @@ TEST_F(PdevTest, AnOwnDevmodeWithPaperCodeAndFormNameAtOddsGivesOnePaper) {
                                      std::char_traits<char16_t>::length(c.form));
     Pdev* pdev = Enable(devmode);
     ASSERT_NE(pdev, nullptr) << c.name;
-    EXPECT_EQ(job_GetSettingWord(pdev, 8), c.paper) << c.name;
+    EXPECT_EQ(job_GetSettingWord(pdev, DDMID_PAPER_SIZE), c.paper) << c.name;
     ASSERT_NE(pdev->paper.record, nullptr) << c.name;
     EXPECT_EQ(pdev->paper.record->id, c.paper) << c.name;
     EXPECT_EQ(std::u16string(pdev->paper.name), c.paperName) << c.name;
@@ -499,19 +497,19 @@ TEST_F(PdevDocTest, PagesOpenOnceAndAFailedStartFailsThem) {
   EXPECT_EQ(pdev_->documentFlags, PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED);
   ASSERT_TRUE(pdev_EndDoc(&surface_, 0));
   EXPECT_EQ(pdev_->documentFlags, 0u);
-  EXPECT_EQ(pdev_->outputStream, nullptr);
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
   EndDocPrinter(printer_);
 
   // A start whose job objects cannot be made fails, and so does every
   // page after it.
-  job_Seams()->createColorContext = [](Pdev*, void**) { return -1; };
+  jobtest::FailJobObject(JobObject::ColorContext);
   const DWORD second = StartSpoolJob();
   EXPECT_FALSE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), second));
-  job_ResetSeams();
+  jobtest::FailJobObject(std::nullopt);
   EXPECT_TRUE(pdev_->documentFlags & PDEV_JOB_FAILED);
   EXPECT_FALSE(pdev_StartPage(&surface_));
   EXPECT_TRUE(pdev_EndDoc(&surface_, ED_ABORTDOC));
-  EXPECT_EQ(pdev_->outputStream, nullptr);
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
   AbortPrinter(printer_);
 }
 
@@ -520,11 +518,11 @@ TEST_F(PdevDocTest, AnAbortAfterDrawingFreesTheJobWithoutEndingIt) {
   ASSERT_TRUE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), job));
   ASSERT_TRUE(pdev_StartPage(&surface_));
   ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
-  ASSERT_NE(pdev_->outputStream, nullptr);
+  ASSERT_NE(pdev_->xl.stream, nullptr);
   ASSERT_TRUE(pdev_EndDoc(&surface_, ED_ABORTDOC));
   // The page stays marked open until the next document starts.
   EXPECT_EQ(pdev_->documentFlags, PDEV_PAGE_OPEN);
-  EXPECT_EQ(pdev_->outputStream, nullptr);
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
   EXPECT_EQ(pdev_->writer, nullptr);
   EXPECT_EQ(pdev_->state.jobFlags, 0);
   AbortPrinter(printer_);
@@ -535,7 +533,7 @@ TEST_F(PdevDocTest, AResetBeforeAnyDocumentMovesOnlyTheSnapshot) {
   ASSERT_NE(fresh, nullptr);
   ASSERT_TRUE(pdev_ResetPdev(reinterpret_cast<DHPDEV>(pdev_), reinterpret_cast<DHPDEV>(fresh)));
   EXPECT_EQ(fresh->documentFlags, 0u);
-  EXPECT_EQ(fresh->outputStream, nullptr);
+  EXPECT_EQ(fresh->xl.stream, nullptr);
 }
 
 TEST_F(PdevDocTest, AResetBetweenPagesMovesTheJobToTheNewPdev) {
@@ -544,25 +542,25 @@ TEST_F(PdevDocTest, AResetBetweenPagesMovesTheJobToTheNewPdev) {
   ASSERT_TRUE(pdev_StartPage(&surface_));
   ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
   ASSERT_TRUE(pdev_SendPage(&surface_));
-  OutputStream* stream = pdev_->outputStream;
+  OutputStream* stream = pdev_->xl.stream;
 
   Pdev* fresh = Enable();
   ASSERT_NE(fresh, nullptr);
   Put(fresh, {{7, 2}});
   ASSERT_TRUE(pdev_ResetPdev(reinterpret_cast<DHPDEV>(pdev_), reinterpret_cast<DHPDEV>(fresh)));
-  EXPECT_EQ(fresh->outputStream, stream);
-  EXPECT_EQ(pdev_->outputStream, nullptr);
+  EXPECT_EQ(fresh->xl.stream, stream);
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
   EXPECT_EQ(pdev_->writer, nullptr);
   ASSERT_NE(fresh->writer, nullptr);
-  EXPECT_EQ(fresh->writer->pdev, fresh);
+  EXPECT_EQ(fresh->writer->xw, &fresh->xl);
   EXPECT_EQ(fresh->documentFlags, PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED | PDEV_CONTINUES);
-  EXPECT_EQ(job_GetSettingWord(fresh, 7), 2);
+  EXPECT_EQ(job_GetSettingWord(fresh, DDMID_ORIENTATION), 2);
 
   SURFOBJ surface{};
   surface.dhpdev = reinterpret_cast<DHPDEV>(fresh);
   // The new Pdev goes on with the job: no second job starts.
   ASSERT_TRUE(pdev_StartDoc(&surface, const_cast<LPWSTR>(u"Doc"), job));
-  EXPECT_EQ(fresh->outputStream, stream);
+  EXPECT_EQ(fresh->xl.stream, stream);
   ASSERT_TRUE(pdev_StartPage(&surface));
   EXPECT_FALSE(fresh->documentFlags & PDEV_CONTINUES);
   ASSERT_EQ(job_PreparePageForDrawing(fresh), 0);

@@ -1,7 +1,9 @@
 #include "job/job_access.h"
 
+#include "ddmid.h"
 #include "driver_fixture.h"
 #include "front/pdev.h"
+#include "test_util.h"
 
 #include <platform_test.h>
 
@@ -101,7 +103,7 @@ class JobSettings : public pcltest::DriverTest {
     Install("pcl_teststore", u"teststore.dll");
     LoadHost();
     ASSERT_TRUE(dm_LoadStore(host_));
-    pdev_.printerBlock = printerData_;
+    pdev_.printerBlock = &printerData_;
   }
   void TearDown() override {
     dm_UnloadStore();
@@ -113,24 +115,24 @@ class JobSettings : public pcltest::DriverTest {
   }
 
   Pdev pdev_{};
-  BYTE printerData_[4472] = {};
+  PrinterData printerData_{};
 };
 
 TEST_F(JobSettings, ReadsWordsLongsAndTexts) {
-  pdev_.settings[78] = 9;  // dmPaperSize, DDMID 8
+  gfxtest::BytesOf(pdev_.settings)[78] = 9;  // dmPaperSize, DDMID 8
   const LONG big = 0x12345678;
-  std::memcpy(pdev_.settings + 324, &big, 4);  // DDMID 273
-  PutText(pdev_.settings + 102, u"Letter");    // DDMID 19, in the DEVMODE
-  PutText(printerData_ + 20, u"Tray 2");       // DDMID 5121, in the PrinterData block
+  std::memcpy(gfxtest::BytesOf(pdev_.settings) + 324, &big, 4);  // DDMID 273
+  PutText(gfxtest::BytesOf(pdev_.settings) + 102, u"Letter");    // DDMID 19, in the DEVMODE
+  PutText(printerData_.bytes + 20, u"Tray 2");  // DDMID 5121, in the PrinterData block
 
-  EXPECT_EQ(job_GetSettingWord(&pdev_, 8), 9);
-  EXPECT_EQ(job_GetSettingLong(&pdev_, 273), big);
-  EXPECT_EQ(job_GetSettingWord(&pdev_, 273), 0x5678);
-  const WCHAR* form = job_GetSettingString(&pdev_, 19);
+  EXPECT_EQ(job_GetSettingWord(&pdev_, DDMID_PAPER_SIZE), 9);
+  EXPECT_EQ(job_GetSettingLong(&pdev_, DDMID_ADJUST_GROUPS), big);
+  EXPECT_EQ(job_GetSettingWord(&pdev_, DDMID_ADJUST_GROUPS), 0x5678);
+  const WCHAR* form = job_GetSettingString(&pdev_, DDMID_FORM_NAME);
   ASSERT_NE(form, nullptr);
-  EXPECT_EQ(reinterpret_cast<const BYTE*>(form), pdev_.settings + 102);
+  EXPECT_EQ(reinterpret_cast<const BYTE*>(form), gfxtest::BytesOf(pdev_.settings) + 102);
   EXPECT_EQ(std::u16string(form), u"Letter");
-  const WCHAR* tray = job_GetSettingString(&pdev_, 5121);
+  const WCHAR* tray = job_GetSettingString(&pdev_, DDMID_OWNER_NAME);
   ASSERT_NE(tray, nullptr);
   EXPECT_EQ(std::u16string(tray), u"Tray 2");
 }
@@ -140,9 +142,9 @@ TEST_F(JobSettings, UnreadableSettingsAnswerZeroOrNone) {
   EXPECT_EQ(job_GetSettingLong(&pdev_, 0x1234), 0);
   EXPECT_EQ(job_GetSettingString(&pdev_, 0x1234), nullptr);
   // A number is never handed out as a text.
-  pdev_.settings[78] = 9;
-  EXPECT_EQ(job_GetSettingString(&pdev_, 8), nullptr);
-  EXPECT_EQ(job_GetSettingWord(nullptr, 8), 0);
+  gfxtest::BytesOf(pdev_.settings)[78] = 9;
+  EXPECT_EQ(job_GetSettingString(&pdev_, DDMID_PAPER_SIZE), nullptr);
+  EXPECT_EQ(job_GetSettingWord(nullptr, DDMID_PAPER_SIZE), 0);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // booklet page count, the stream header line and the traced comments.
 #include "job/job_frame.h"
 #include "job/job_life.h"
-#include "job/job_seams.h"
+#include "job/job_objects.h"
+#include "job_fixture.h"
 #include "front/pdev.h"
 #include "xl_fixture.h"
 
@@ -41,7 +42,7 @@ class JobFrame : public XlTest {
  protected:
   void SetUp() override {
     XlTest::SetUp();
-    job_ResetSeams();
+    jobtest::FailJobObject(std::nullopt);
   }
   void TearDown() override {
     job_ReleaseJobObjects(pdev());

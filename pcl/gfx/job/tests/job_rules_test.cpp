@@ -8,6 +8,7 @@
 #include "job/job_sheet.h"
 #include "front/pdev.h"
 
+#include "ddmid.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -114,9 +115,9 @@ TEST_F(Rules, ExtensionOverridesAreSavedAppliedAndRestored) {
   BYTE settings[kPdevSettingsSize] = {};
   auto* buffer = reinterpret_cast<SettingsBuffer*>(settings);
   auto value = [&](WORD id, WORD type) { return dm_GetValueAs(buffer, nullptr, id, type); };
-  dm_SetValueAs(buffer, nullptr, 295, VALTYPE_WORD, 4);
-  dm_SetValueAs(buffer, nullptr, 16, VALTYPE_SHORT, 2);
-  dm_SetValueAs(buffer, nullptr, 270, VALTYPE_WORD, 2);
+  dm_SetValueAs(buffer, nullptr, DDMID_PAGES_PER_SHEET, VALTYPE_WORD, 4);
+  dm_SetValueAs(buffer, nullptr, DDMID_DUPLEX, VALTYPE_SHORT, 2);
+  dm_SetValueAs(buffer, nullptr, DDMID_COLOR_MODE, VALTYPE_WORD, 2);
   AppExtensionState state{};
   for (WORD& o : state.overrides) o = 0xFFFF;
   ASSERT_EQ(job_ApplyExtensionOverrides(buffer, &state), 0);

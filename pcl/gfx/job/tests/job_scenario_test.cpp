@@ -19,6 +19,7 @@
 
 namespace {
 
+using jobtest::FailJobObject;
 using jobtest::JobRun;
 using jobtest::JobTest;
 using Lines = std::vector<std::string>;
@@ -230,8 +231,6 @@ TEST_F(JobTest, AbortedDocumentFreesEverythingAndReachesTheSpoolerAsAborted) {
   // were freed.
 }
 
-int FailObject(Pdev*, void**) { return -1; }
-int FailImageWork(Pdev*, void**, void**) { return -1; }
 // The job-string library the header's job attributes come from.
 std::u16string JobStringLibrary() { return ctl::DriverDirectory() + u"\\vnjobstr.dll"; }
 
@@ -245,24 +244,24 @@ TEST_F(JobTest, FailureTable) {
       "EndDoc\n";
   const struct {
     const char* name;
-    std::function<void(JobSeams*)> breakIt;
+    std::function<void()> breakIt;
     std::vector<int> results;  // per call, from StartDoc on
     // clang-format off
   } cases[] = {
-      {"colour context", [](JobSeams* s) { s->createColorContext = FailObject; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
-      {"gray cache", [](JobSeams* s) { s->createGrayCache = FailObject; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
-      {"image work", [](JobSeams* s) { s->openImageWork = FailImageWork; }, {-1, 0, -1, -1, 0, -1, -1, 0}},
+      {"colour context", [] { FailJobObject(JobObject::ColorContext); }, {-1, 0, -1, -1, 0, -1, -1, 0}},
+      {"gray cache", [] { FailJobObject(JobObject::GrayCache); }, {-1, 0, -1, -1, 0, -1, -1, 0}},
+      {"image work", [] { FailJobObject(JobObject::ImageWork); }, {-1, 0, -1, -1, 0, -1, -1, 0}},
       // Without its job-string library the header cannot be composed.
-      {"PJL header", [](JobSeams*) { ASSERT_TRUE(DeleteFileW(JobStringLibrary().c_str())); },
+      {"PJL header", [] { ASSERT_TRUE(DeleteFileW(JobStringLibrary().c_str())); },
        {0, 0, -1, -1, 0, -1, -1, 0}},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    job_ResetSeams();
-    c.breakIt(job_Seams());
+    FailJobObject(std::nullopt);
+    c.breakIt();
     JobRun run = Run(scenario);
-    job_ResetSeams();
+    FailJobObject(std::nullopt);
     if (GetFileAttributesW(JobStringLibrary().c_str()) == INVALID_FILE_ATTRIBUTES) {
       ASSERT_FALSE(ctl::InstallModule("jobstr", ctl::DriverDirectory(), u"vnjobstr.dll").empty());
     }

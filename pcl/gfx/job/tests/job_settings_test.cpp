@@ -3,6 +3,8 @@
 #include "job_fixture.h"
 #include "setting_values.h"
 #include "job/job_settings.h"
+
+#include "ddmid.h"
 #include "xl/out_file.h"
 #include "out_test_support.h"
 #include "front/pdev.h"
@@ -38,7 +40,7 @@ class JobSettingsTest : public JobTest {
     return job_ReadJobSettings(&js_, xlClass, Buffer(), Printer(), features);
   }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
-  PrinterData* Printer() { return reinterpret_cast<PrinterData*>(printerData_); }
+  PrinterData* Printer() { return &printerData_; }
 
   BYTE settings_[kPdevSettingsSize] = {};
   JobSettings js_{};
@@ -98,7 +100,7 @@ TEST_F(JobSettingsTest, LayoutRefusals) {
 
 TEST_F(JobSettingsTest, ClassWordIsClamped) {
   Pdev pdev{};
-  pdev.printerBlock = printerData_;
+  pdev.printerBlock = Printer();
   const struct {
     ULONGLONG word;
     DWORD clamped;
@@ -108,9 +110,7 @@ TEST_F(JobSettingsTest, ClassWordIsClamped) {
                {0x2020000, kXlClass21}};
   for (const auto& c : cases) {
     const ULONGLONG slot = c.word;
-    ASSERT_EQ(dm_SetValue(8205, reinterpret_cast<SettingsBuffer*>(pdev.settings), Printer(),
-                          VALTYPE_DWORD, 4, &slot),
-              0);
+    ASSERT_EQ(dm_SetValue(DDMID_XL_CLASS, &pdev.settings, Printer(), VALTYPE_DWORD, 4, &slot), 0);
     EXPECT_EQ(job_ClampXlClass(&pdev), c.clamped) << std::hex << c.word;
   }
   EXPECT_EQ(job_ClampXlClass(nullptr), kXlClass20);
@@ -177,7 +177,7 @@ TEST_F(JobSettingsTest, PosterTakesOnePagePerSheet) {
 
 TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   Pdev pdev{};
-  pdev.printerBlock = printerData_;
+  pdev.printerBlock = Printer();
   // A4 at 18432 units an inch with 4.2 mm unprintable on every edge.
   auto device = [](LONG tenth) {
     return static_cast<LONG>(static_cast<LONGLONG>(tenth) * 18432 / 254);
@@ -185,15 +185,13 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   pdev.paper.width = device(2100);
   pdev.paper.length = device(2970);
   pdev.paper.printable = RECTL{device(42), device(42), device(2058), device(2928)};
-  std::memcpy(pdev.settings, settings_, sizeof settings_);
+  std::memcpy(&pdev.settings, settings_, sizeof settings_);
   pdev.job.userMargins = 1;
   PageLayout layout{};
   DWORD landscape = 9, noCode = 9;
   const SHORT wide[4] = {1000, 1100, 10, 10};
   std::memcpy(layout.userMarginValues, wide, sizeof wide);
-  ASSERT_EQ(job_ComputePageLayout(&pdev, reinterpret_cast<SettingsBuffer*>(pdev.settings), &layout,
-                                  &landscape, &noCode),
-            0);
+  ASSERT_EQ(job_ComputePageLayout(&pdev, &pdev.settings, &layout, &landscape, &noCode), 0);
   EXPECT_EQ(layout.page.width, 2100);
   EXPECT_EQ(layout.page.marginLeft, layout.page.offsetX);
   EXPECT_EQ(layout.page.marginRight,
@@ -202,22 +200,20 @@ TEST_F(JobSettingsTest, UserMarginsThatFillThePaperAreIgnored) {
   EXPECT_EQ(noCode, 0u);
   const SHORT fit[4] = {100, 110, 120, 130};
   std::memcpy(layout.userMarginValues, fit, sizeof fit);
-  ASSERT_EQ(job_ComputePageLayout(&pdev, reinterpret_cast<SettingsBuffer*>(pdev.settings), &layout,
-                                  &landscape, &noCode),
-            0);
+  ASSERT_EQ(job_ComputePageLayout(&pdev, &pdev.settings, &layout, &landscape, &noCode), 0);
   EXPECT_EQ(layout.page.marginLeft, 100);
   EXPECT_EQ(layout.page.marginRight, 110);
   EXPECT_EQ(layout.page.marginTop, 120);
   EXPECT_EQ(layout.page.marginBottom, 130);
 }
 
-TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
+TEST_F(JobSettingsTest, OnlyTheDriversOwnFaxFileIsDeleted) {
   Pdev pdev{};
-  pdev.printerBlock = printerData_;
-  auto* buffer = reinterpret_cast<SettingsBuffer*>(pdev.settings);
+  pdev.printerBlock = Printer();
+  auto* buffer = &pdev.settings;
   auto setPath = [&](const std::u16string& path) {
     const ULONGLONG slot = reinterpret_cast<uintptr_t>(path.c_str());
-    ASSERT_EQ(dm_SetValue(375, buffer, Printer(), VALTYPE_STRING,
+    ASSERT_EQ(dm_SetValue(DDMID_FAX_TEMP_FILE, buffer, Printer(), VALTYPE_STRING,
                           static_cast<LONG>((path.size() + 1) * 2), &slot),
               0);
   };
@@ -225,7 +221,7 @@ TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
   ASSERT_EQ(out_MakeTempFileName(own), 1);
   ASSERT_TRUE(vorn::testing::HostFileExists(own));
   setPath(own);
-  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
+  EXPECT_EQ(job_DeleteFaxFile(&pdev), 0);
   EXPECT_FALSE(vorn::testing::HostFileExists(own));
 
   // A file the application named is not the driver's to delete.
@@ -233,10 +229,10 @@ TEST_F(JobSettingsTest, OnlyTheDriversOwnTransferFileIsDeleted) {
   std::filesystem::create_directories(ctl::HostPath(u"C:\\Users\\Public"));
   std::ofstream(ctl::HostPath(other)) << "keep";
   setPath(other);
-  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
+  EXPECT_EQ(job_DeleteFaxFile(&pdev), 0);
   EXPECT_TRUE(vorn::testing::HostFileExists(other));
   setPath(u"");
-  EXPECT_EQ(job_DeleteTransferFile(&pdev), 0);
+  EXPECT_EQ(job_DeleteFaxFile(&pdev), 0);
 }
 
 }  // namespace

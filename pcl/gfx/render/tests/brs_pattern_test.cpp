@@ -9,7 +9,6 @@
 #include "front/pdev.h"
 #include "render/pth_path.h"
 #include "test_util.h"
-#include "render/vec_seams.h"
 
 #include <platform/win/gdi_draw.h>
 

@@ -5,7 +5,6 @@
 #include "render/brs_brush.h"
 #include "front/pdev.h"
 #include "test_util.h"
-#include "render/vec_seams.h"
 
 #include <gmock/gmock.h>
 
@@ -113,14 +112,15 @@ TEST_F(SelectTest, WithoutABrushOnlyTheRopIsWritten) {
 }
 
 // The colour pipeline may answer gray: the colour space follows it.
-int AnswerGray(void*, LONG*, Pdev*, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows, int) {
+int AnswerGray(ColorContext*, LONG*, Pdev*, const BYTE* pixels, BYTE* out, DWORD width, DWORD rows,
+               int) {
   for (DWORD i = 0; i < width * rows; ++i)
     out[i] = static_cast<BYTE>((pixels[3 * i] + pixels[3 * i + 2]) / 2);
   return BRS_GRAY;
 }
 
 TEST_F(SelectTest, GrayFromThePipelineSelectsGrayLevels) {
-  vec_Seams()->convertObjectColor = &AnswerGray;
+  vectest::FakeConvert(&AnswerGray);
   Begin();
   const BYTE bgr[3] = {100, 0, 60};
   EXPECT_EQ(brs_SetSolidColor(pdev(), bgr, 3, BRS_GRAPHICS), 1);
@@ -129,7 +129,7 @@ TEST_F(SelectTest, GrayFromThePipelineSelectsGrayLevels) {
                           "SetBrushSource GrayLevel=ubyte(80)"));
 }
 
-int Fail(void*, LONG*, Pdev*, const BYTE*, BYTE*, DWORD, DWORD, int) { return -1; }
+int Fail(ColorContext*, LONG*, Pdev*, const BYTE*, BYTE*, DWORD, DWORD, int) { return -1; }
 int FailClassify(LONG*, Pdev*, const BYTE*, DWORD, DWORD) { return -1; }
 
 // A colour the pipeline cannot convert fails the selection: the drawing
@@ -139,10 +139,10 @@ TEST_F(SelectTest, AColourThatCannotBeConvertedFailsTheSelection) {
   BRUSHOBJ red = Solid(0xFF0000), blue = Solid(0x0000FF);
   EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &red, 0xF0F0), 1);
   Mark();
-  vec_Seams()->convertObjectColor = &Fail;
+  vectest::FakeConvert(&Fail);
   EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &blue, 0xF0F0), 0);
-  vec_ResetSeams();
-  vec_Seams()->classifyColor = &FailClassify;
+  vectest::UseRealCalls();
+  vectest::FakeClassify(&FailClassify);
   EXPECT_EQ(brs_SelectBrush(pdev(), 2, nullptr, &blue, 0xF0F0), 0);
   EXPECT_THAT(Finish(),
               ElementsAre("SetROP ROP3=ubyte(240)", "SetPatternTxMode TxMode=eOpaque",

@@ -46,12 +46,12 @@ class ColorContextTest : public jobtest::JobTest {
     setting_testing::PutText(id, text, Buffer(), Printer());
   }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
-  PrinterData* Printer() { return reinterpret_cast<PrinterData*>(printerData_); }
+  PrinterData* Printer() { return &printerData_; }
 
   int Create(HMODULE resources = nullptr) {
     return clr_CreateColorContext(&slot_, Buffer(), Printer(), resources, nullptr);
   }
-  ColorContext* Context() { return static_cast<ColorContext*>(slot_); }
+  ColorContext* Context() { return slot_; }
 
   std::vector<BYTE> Object(int kind, std::vector<BYTE> bgr, int* answer) {
     std::vector<BYTE> out(bgr.size(), 0xEE);
@@ -62,7 +62,7 @@ class ColorContextTest : public jobtest::JobTest {
   }
 
   BYTE settings_[kPdevSettingsSize] = {};
-  void* slot_ = nullptr;
+  ColorContext* slot_ = nullptr;
 };
 
 TEST_F(ColorContextTest, FlagsFollowTheColourSettings) {

@@ -18,10 +18,13 @@
 namespace {
 
 using imgtest::Expected;
+using imgtest::FakeEngineRun;
+using imgtest::FakeFlushMode;
 using imgtest::Finished;
 using imgtest::Image;
 using imgtest::ImgTest;
 using imgtest::Source;
+using imgtest::UseRealEngine;
 
 void ExpectWellFormed(const Finished& done) {
   for (const pxl::Problem& p : done.run.problems) ADD_FAILURE() << p.offset << ": " << p.message;
@@ -507,7 +510,7 @@ TEST_F(ImgTest, FailureToSendQueuedImagesFailsTheJob) {
        {Row{"engine run fails", true, false}, Row{"queued image cannot be sent", false, true}}) {
     SCOPED_TRACE(row.name);
     Begin();
-    img_Seams()->imageFlushMode = [](Pdev*) { return 4; };
+    FakeFlushMode([](Pdev*) { return 4; });
     Source* src = MakeSource(30, 10, 24, true);
     RECTL target{0, 0, 30, 10};
     POINTL from{0, 0};
@@ -515,27 +518,27 @@ TEST_F(ImgTest, FailureToSendQueuedImagesFailsTheJob) {
     clip.iDComplexity = DC_TRIVIAL;
     EXPECT_TRUE(img_CopyBits(Device(), src->so, &clip, nullptr, &target, &from));
     EXPECT_TRUE(img_CopyBits(Device(), src->so, &clip, nullptr, &target, &from));
-    auto* queue = static_cast<ImageQueue*>(pdev_->imageQueue);
+    auto* queue = pdev_->imageQueue;
     ASSERT_EQ(queue->count, 2u);
-    if (row.engineFails) img_Seams()->runEngineOnPage = [](Pdev*, int) { return -1; };
+    if (row.engineFails) FakeEngineRun([](Pdev*, int) { return -1; });
     if (row.clipLost) queue->last->geometry.clip.iDComplexity = DC_COMPLEX;
     BRUSHOBJ brush{0, nullptr, 0};
     EXPECT_FALSE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr,
                             &brush, nullptr, 0xF0F0));
     // The failed job may have freed its queue already.
-    if (auto* left = static_cast<ImageQueue*>(pdev_->imageQueue)) {
+    if (auto* left = pdev_->imageQueue) {
       EXPECT_EQ(left->count, 0u);
     }
     EXPECT_NE(pdev_->state.jobFlags & JOB_FAILED, 0);
     const Finished done = Finish();
     EXPECT_TRUE(done.run.spooled.aborted);
-    img_ResetSeams();
+    UseRealEngine();
   }
 }
 
 TEST_F(ImgTest, QueuedImagesGoOutInOrderBeforeTheNextDrawing) {
   Begin();
-  img_Seams()->imageFlushMode = [](Pdev*) { return 4; };
+  FakeFlushMode([](Pdev*) { return 4; });
   Source* first = MakeSource(30, 10, 24, true);
   Source* second = MakeSource(12, 7, 24, false);
   CLIPOBJ clip{};
@@ -545,11 +548,11 @@ TEST_F(ImgTest, QueuedImagesGoOutInOrderBeforeTheNextDrawing) {
   POINTL from{0, 0};
   EXPECT_TRUE(img_CopyBits(Device(), first->so, &clip, nullptr, &a, &from));
   EXPECT_TRUE(img_CopyBits(Device(), second->so, nullptr, nullptr, &b, &from));
-  EXPECT_EQ(static_cast<ImageQueue*>(pdev_->imageQueue)->count, 2u);
+  EXPECT_EQ(pdev_->imageQueue->count, 2u);
   BRUSHOBJ brush{0, nullptr, 0};
   EXPECT_TRUE(img_BitBlt(Device(), nullptr, nullptr, nullptr, nullptr, &b, nullptr, nullptr, &brush,
                          nullptr, 0xF0F0));
-  EXPECT_EQ(static_cast<ImageQueue*>(pdev_->imageQueue)->count, 0u);
+  EXPECT_EQ(pdev_->imageQueue->count, 0u);
   const Finished done = Finish();
   ExpectWellFormed(done);
   ASSERT_EQ(done.images.size(), 2u);

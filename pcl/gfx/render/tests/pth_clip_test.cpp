@@ -228,7 +228,7 @@ BOOL WINAPI Snapshot(SURFOBJ* so, PATHOBJ* path, CLIPOBJ*, BRUSHOBJ*, POINTL*, M
   g_snapshot = PathSnapshot{g_block, size, records};
   Pdev* pdev = reinterpret_cast<Pdev*>(so->dhpdev);
   pth_SendPath(pdev, path, nullptr);
-  xl_Comment(pdev, "--");
+  xl_Comment(pdev_Xl(pdev), "--");
   pth_SendPath(pdev, nullptr, &g_snapshot);
   return TRUE;
 }

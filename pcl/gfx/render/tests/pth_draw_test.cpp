@@ -8,7 +8,6 @@
 #include "front/pdev.h"
 #include "render/pth_path.h"
 #include "test_util.h"
-#include "render/vec_seams.h"
 
 #include <platform/win/gdi_draw.h>
 
@@ -475,9 +474,9 @@ TEST_F(DrawTest, CallsThatCannotDrawFail) {
   Pens(dc, static_cast<HPEN>(GetStockObject(NULL_PEN)),
        static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   // Pending images that cannot be sent fail the call before it draws.
-  vec_Seams()->flushPageImages = &FailFlush;
+  vectest::FakeFlush(&FailFlush);
   EXPECT_FALSE(Rectangle(dc, 0, 0, 10, 10));
-  vec_ResetSeams();
+  vectest::UseRealCalls();
   // A device context being reset draws nothing.
   pdev()->documentFlags |= PDEV_RESET;
   EXPECT_FALSE(Rectangle(dc, 0, 0, 10, 10));

@@ -141,7 +141,7 @@ TEST(PixelHelpers, ExtractPlaneAndSwapRedBlue) {
 }
 
 TEST(GrayCache, NewAndFree) {
-  void* place = nullptr;
+  LONG* place = nullptr;
   ASSERT_EQ(rc_NewGrayCache(&place), 0);
   ASSERT_NE(place, nullptr);
   EXPECT_EQ(*static_cast<LONG*>(place), 0);

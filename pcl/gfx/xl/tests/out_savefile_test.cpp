@@ -126,7 +126,7 @@ class SaveToFileTest : public jobtest::JobTest {
     EXPECT_TRUE(scn_Parse({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()},
                           &scenario, &error));
     {
-      ScnRunner runner(ScnDevice{printer_, db_->model, db_->companion, printerData_});
+      ScnRunner runner(ScnDevice{printer_, db_->model, db_->companion, &printerData_});
       EXPECT_TRUE(runner.Run(scenario, &run.outcome));
       Pdev* pdev = runner.Current();
       PutText(pdev, 1829, folder);
@@ -147,8 +147,7 @@ class SaveToFileTest : public jobtest::JobTest {
   }
 
   static void PutText(Pdev* pdev, WORD id, const std::u16string& text) {
-    setting_testing::PutText(id, text, reinterpret_cast<SettingsBuffer*>(pdev->settings),
-                             reinterpret_cast<PrinterData*>(pdev->printerBlock));
+    setting_testing::PutText(id, text, &pdev->settings, pdev->printerBlock);
   }
 
   bool failed_ = false;

@@ -5,6 +5,7 @@
 #include "xl/rc_jpegdest.h"
 #include "render/img.h"
 
+#include "ddmid.h"
 #include "img_readback.h"
 #include "job_fixture.h"
 #include "out_test_support.h"
@@ -367,14 +368,14 @@ class ImageWorkTest : public jobtest::JobTest {
     JobTest::TearDown();
   }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
-  PrinterData* Printer() { return reinterpret_cast<PrinterData*>(printerData_); }
+  PrinterData* Printer() { return &printerData_; }
   void PutCompression(LONGLONG v) {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG old = 0;
-    ASSERT_EQ(dm_GetValue(330, Buffer(), Printer(), &type, &size, &old), 0);
+    ASSERT_EQ(dm_GetValue(DDMID_IMAGE_COMPRESSION, Buffer(), Printer(), &type, &size, &old), 0);
     const auto slot = static_cast<ULONGLONG>(v);
-    ASSERT_EQ(dm_SetValue(330, Buffer(), Printer(), type, size, &slot), 0);
+    ASSERT_EQ(dm_SetValue(DDMID_IMAGE_COMPRESSION, Buffer(), Printer(), type, size, &slot), 0);
   }
   BYTE settings_[kPdevSettingsSize] = {};
 };
@@ -390,8 +391,8 @@ TEST_F(ImageWorkTest, CompressionFollowsTheSetting) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);
     PutCompression(c.setting);
-    void* work = nullptr;
-    void* queue = nullptr;
+    ImageWork* work = nullptr;
+    ImageQueue* queue = nullptr;
     ASSERT_EQ(img_OpenImageWork(&work, &queue, Buffer(), Printer(), nullptr), 0);
     ASSERT_NE(work, nullptr);
     ASSERT_NE(queue, nullptr);
@@ -406,8 +407,8 @@ TEST_F(ImageWorkTest, CompressionFollowsTheSetting) {
 
 TEST_F(ImageWorkTest, CloseDeletesTheWorkFile) {
   PutCompression(2);
-  void* work = nullptr;
-  void* queue = nullptr;
+  ImageWork* work = nullptr;
+  ImageQueue* queue = nullptr;
   ASSERT_EQ(img_OpenImageWork(&work, &queue, Buffer(), Printer(), nullptr), 0);
   auto* state = static_cast<ImageWork*>(work);
   auto band = PhotoBand(128, 16, 3);
@@ -421,14 +422,14 @@ TEST_F(ImageWorkTest, CloseDeletesTheWorkFile) {
 }
 
 TEST_F(ImageWorkTest, FailuresLeaveNothingBehind) {
-  void* work = reinterpret_cast<void*>(1);
-  void* queue = reinterpret_cast<void*>(1);
+  auto* work = reinterpret_cast<ImageWork*>(1);
+  auto* queue = reinterpret_cast<ImageQueue*>(1);
   EXPECT_EQ(img_OpenImageWork(&work, &queue, nullptr, Printer(), nullptr), -1);
   EXPECT_EQ(work, nullptr);
   EXPECT_EQ(queue, nullptr);
   EXPECT_EQ(img_OpenImageWork(nullptr, &queue, Buffer(), Printer(), nullptr), -1);
 
-  rc_ImageQueueHooks()->create = [](void**) { return -2; };
+  rc_ImageQueueHooks()->create = [](ImageQueue**) { return -2; };
   EXPECT_EQ(img_OpenImageWork(&work, &queue, Buffer(), Printer(), nullptr), -2);
   EXPECT_EQ(work, nullptr);
   EXPECT_EQ(queue, nullptr);

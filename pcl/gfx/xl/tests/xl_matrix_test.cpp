@@ -68,7 +68,7 @@ const MatrixCase kMatrices[] = {
 class Matrices : public XlTest, public testing::WithParamInterface<MatrixCase> {};
 
 TEST_P(Matrices, WrittenAsPageOperators) {
-  ASSERT_EQ(xl_SetPageMatrix(pdev(), &GetParam().m), 0);
+  ASSERT_EQ(xl_SetPageMatrix(xw(), &GetParam().m), 0);
   EXPECT_EQ(TakeOps(), GetParam().expected);
 }
 
@@ -84,7 +84,7 @@ TEST(XlMatrix, Hypotenuse) {
 
 TEST_F(XlTest, GeneralMatrixIsMarkedAndScaledByItsColumns) {
   const PageMatrix m{0.7071f, 0.7071f, -0.7071f, 0.7071f, 0, 0};
-  ASSERT_EQ(xl_SetPageMatrix(pdev(), &m), 0);
+  ASSERT_EQ(xl_SetPageMatrix(xw(), &m), 0);
   Ops ops = TakeOps();
   ASSERT_EQ(ops.size(), 5u);
   EXPECT_EQ(ops[0], "Comment CommentData=ubyte_array\"CTM!!!\"");
@@ -99,7 +99,7 @@ class Writer : public XlTest {
  protected:
   void SetUp() override {
     XlTest::SetUp();
-    writer_ = xl_NewWriterContext(pdev());
+    writer_ = xl_NewWriterContext(xw());
     ASSERT_NE(writer_, nullptr);
   }
   void TearDown() override {
@@ -110,7 +110,7 @@ class Writer : public XlTest {
 };
 
 TEST_F(Writer, StartsComparingWithAZeroMatrix) {
-  EXPECT_EQ(writer_->pdev, pdev());
+  EXPECT_EQ(writer_->xw, xw());
   EXPECT_EQ(writer_->ctmCache->compareEnabled, 1);
   PageMatrix held{1, 1, 1, 1, 1, 1};
   ASSERT_EQ(xl_GetPageCtm(writer_, &held), 0);
@@ -158,19 +158,19 @@ TEST_F(Writer, FailedWriteKeepsTheOldMatrix) {
 }
 
 TEST_F(Writer, PageStartResetsTheGraphicsState) {
-  xl_ResetStateCache(pdev());
-  xl_SetBrushSourceGray(pdev(), 3);
+  xl_ResetStateCache(xw());
+  xl_SetBrushSourceGray(xw(), 3);
   ASSERT_EQ(xl_WriterClipToPage(writer_), 0);
   Take();
-  xl_SetBrushSourceGray(pdev(), 3);
+  xl_SetBrushSourceGray(xw(), 3);
   xl_WriterClipToPage(writer_);
   EXPECT_EQ(Take(), "");
   ASSERT_EQ(xl_WriterBeginPage(writer_), 0);
-  xl_SetBrushSourceGray(pdev(), 3);
+  xl_SetBrushSourceGray(xw(), 3);
   xl_WriterClipToPage(writer_);
   EXPECT_EQ(Take(), "C0 03 F8 09 63 69");
   ASSERT_EQ(xl_WriterResetState(writer_), 0);
-  xl_SetBrushSourceGray(pdev(), 3);
+  xl_SetBrushSourceGray(xw(), 3);
   EXPECT_EQ(Take(), "C0 03 F8 09 63");
 }
 
@@ -185,18 +185,18 @@ TEST_F(Writer, MissingContextIsRefused) {
 // The page transform of a coordinate fit around an operator.
 TEST_F(XlTest, CoordFitIsPushedAndPopped) {
   const CoordFit shift{20005, 35, 1.0f, 1.0f};
-  ASSERT_EQ(xl_PushCoordFit(pdev(), &shift), 0);
-  ASSERT_EQ(xl_PopCoordFit(pdev(), &shift), 0);
+  ASSERT_EQ(xl_PushCoordFit(xw(), &shift), 0);
+  ASSERT_EQ(xl_PopCoordFit(xw(), &shift), 0);
   EXPECT_EQ(TakeOps(), (Ops{"SetPageOrigin PageOrigin=sint16_xy(20005,35)",
                             "SetPageOrigin PageOrigin=sint16_xy(-20005,-35)"}));
-  ASSERT_EQ(xl_PushCoordFit(pdev(), &kIdentityFit), 0);
-  ASSERT_EQ(xl_PopCoordFit(pdev(), &kIdentityFit), 0);
+  ASSERT_EQ(xl_PushCoordFit(xw(), &kIdentityFit), 0);
+  ASSERT_EQ(xl_PopCoordFit(xw(), &kIdentityFit), 0);
   EXPECT_EQ(TakeOps(), Ops{});
-  ASSERT_EQ(xl_SetPageOriginSteps(pdev(), 0, 0), 0);
+  ASSERT_EQ(xl_SetPageOriginSteps(xw(), 0, 0), 0);
   EXPECT_EQ(TakeOps(), Ops{"SetPageOrigin PageOrigin=sint16_xy(0,0)"});
   const CoordFit scaleOnly{0, 0, 2.0f, 2.0f};
-  ASSERT_EQ(xl_PushCoordFit(pdev(), &scaleOnly), 0);
-  ASSERT_EQ(xl_PopCoordFit(pdev(), &scaleOnly), 0);
+  ASSERT_EQ(xl_PushCoordFit(xw(), &scaleOnly), 0);
+  ASSERT_EQ(xl_PopCoordFit(xw(), &scaleOnly), 0);
   EXPECT_EQ(TakeOps(), (Ops{"SetPageScale PageScale=real32_xy(2,2)",
                             "SetPageScale PageScale=real32_xy(0.5,0.5)"}));
 }

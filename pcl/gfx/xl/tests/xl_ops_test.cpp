@@ -17,7 +17,7 @@ namespace {
 
 struct OpCase {
   const char* name;
-  std::function<void(Pdev*)> requests;
+  std::function<void(XlWriter*)> requests;
   const char* expected;
 };
 
@@ -26,8 +26,8 @@ void PrintTo(const OpCase& c, std::ostream* os) { *os << c.name; }
 class Emitters : public XlTest, public testing::WithParamInterface<OpCase> {};
 
 TEST_P(Emitters, WriteExactBytes) {
-  xl_ResetStateCache(pdev());
-  GetParam().requests(pdev());
+  xl_ResetStateCache(xw());
+  GetParam().requests(xw());
   EXPECT_EQ(Take(), GetParam().expected);
 }
 
@@ -65,17 +65,17 @@ constexpr const char* kPatternBytes =
 
 // clang-format off
 const OpCase kColor[] = {
-    {"color space", [](Pdev* p) { xl_SetColorSpace(p, xl::eRGB); }, "C0 02 F8 03 6A"},
-    {"color space twice", [](Pdev* p) { xl_SetColorSpace(p, xl::eRGB); xl_SetColorSpace(p, xl::eRGB); },
+    {"color space", [](XlWriter* p) { xl_SetColorSpace(p, xl::eRGB); }, "C0 02 F8 03 6A"},
+    {"color space twice", [](XlWriter* p) { xl_SetColorSpace(p, xl::eRGB); xl_SetColorSpace(p, xl::eRGB); },
      "C0 02 F8 03 6A"},
     {"rgb brush twice",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetBrushSourceRgb(p, 10, 20, 30);
        xl_SetBrushSourceRgb(p, 10, 20, 30);
      },
      "C8 C0 03 0A 14 1E F8 0B 63"},
     {"rgb brush again after a new color space",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetColorSpace(p, xl::eRGB);
        xl_SetBrushSourceRgb(p, 10, 20, 30);
        xl_SetColorSpace(p, xl::eGray);
@@ -83,7 +83,7 @@ const OpCase kColor[] = {
      },
      "C0 02 F8 03 6A C8 C0 03 0A 14 1E F8 0B 63 C0 01 F8 03 6A C8 C0 03 0A 14 1E F8 0B 63"},
     {"same color space keeps the brush",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetColorSpace(p, xl::eRGB);
        xl_SetBrushSourceRgb(p, 1, 2, 3);
        xl_SetColorSpacePalette(p, xl::eRGB, xl::e8Bit, 3, kPalette9);
@@ -92,44 +92,44 @@ const OpCase kColor[] = {
      "C0 02 F8 03 6A C8 C0 03 01 02 03 F8 0B 63 "
      "C0 02 F8 03 C0 02 F8 02 C8 C0 06 01 02 03 00 00 00 F8 06 6A"},
     {"gray brush twice, then another gray",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetBrushSourceGray(p, 0x80);
        xl_SetBrushSourceGray(p, 0x80);
        xl_SetBrushSourceGray(p, 0x81);
      },
      "C0 80 F8 09 63 C0 81 F8 09 63"},
     {"null brush and pen",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetBrushSourceNull(p);
        xl_SetBrushSourceNull(p);
        xl_SetPenSourceNull(p);
      },
      "C0 00 F8 04 63 C0 00 F8 05 79"},
     {"pen sources are apart from the brush",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetBrushSourceGray(p, 5);
        xl_SetPenSourceGray(p, 5);
        xl_SetPenSourceRgb(p, 1, 2, 3);
        xl_SetPenSourceRgb(p, 1, 2, 3);
      },
      "C0 05 F8 09 63 C0 05 F8 09 79 C8 C0 03 01 02 03 F8 0B 79"},
-    {"pattern select plain", [](Pdev* p) { xl_SetBrushSourcePattern(p, 5, 0, 0, 0, 0); },
+    {"pattern select plain", [](XlWriter* p) { xl_SetBrushSourcePattern(p, 5, 0, 0, 0, 0); },
      "C3 05 00 F8 08 63"},
     {"pattern select with origin and size",
-     [](Pdev* p) { xl_SetPenSourcePattern(p, -2, 1, 0, 16, 32); },
+     [](XlWriter* p) { xl_SetPenSourcePattern(p, -2, 1, 0, 16, 32); },
      "C3 FE FF F8 08 D3 01 00 00 00 F8 0C D1 10 00 20 00 F8 0D 79"},
-    {"size needs both", [](Pdev* p) { xl_SetBrushSourcePattern(p, 5, 0, 0, 16, 0); },
+    {"size needs both", [](XlWriter* p) { xl_SetBrushSourcePattern(p, 5, 0, 0, 16, 0); },
      "C3 05 00 F8 08 63"},
     // Selecting a pattern by hand makes the next solid colour be written.
     {"pattern select forgets the solid source",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetBrushSourceRgb(p, 1, 2, 3);
        xl_SetBrushSourcePattern(p, 5, 0, 0, 0, 0);
        xl_SetBrushSourceRgb(p, 1, 2, 3);
      },
      "C8 C0 03 01 02 03 F8 0B 63 C3 05 00 F8 08 63 C8 C0 03 01 02 03 F8 0B 63"},
     {"rgb palette of 9 padded to 48",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetColorSpacePalette(p, xl::eRGB, xl::e8Bit, 9, kPalette9);
        xl_SetColorSpacePalette(p, xl::eRGB, xl::e8Bit, 9, kPalette9);
      },
@@ -137,29 +137,29 @@ const OpCase kColor[] = {
      "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
      "00 00 00 00 00 00 00 00 00 F8 06 6A"},
     {"gray palette of 3 padded to 16",
-     [](Pdev* p) { xl_SetColorSpacePalette(p, xl::eGray, xl::e4Bit, 3, kPalette9); },
+     [](XlWriter* p) { xl_SetColorSpacePalette(p, xl::eGray, xl::e4Bit, 3, kPalette9); },
      "C0 01 F8 03 C0 01 F8 02 C8 C0 10 01 02 03 00 00 00 00 00 00 00 00 00 00 00 00 00 F8 06 6A"},
     {"palette differs in depth",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetColorSpacePalette(p, xl::eGray, xl::e8Bit, 2, kPalette9);
        xl_SetColorSpacePalette(p, xl::eGray, xl::e1Bit, 2, kPalette9);
      },
      "C0 01 F8 03 C0 02 F8 02 C8 C0 02 01 02 F8 06 6A C0 01 F8 03 C0 00 F8 02 C8 C0 02 01 02 F8 06 6A"},
     {"palette then plain space",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetColorSpacePalette(p, xl::eGray, xl::e8Bit, 2, kPalette9);
        xl_SetColorSpace(p, xl::eGray);
      },
      "C0 01 F8 03 C0 02 F8 02 C8 C0 02 01 02 F8 06 6A C0 01 F8 03 6A"},
     {"raster pattern brush once",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        XlRastPattern pat = Pattern();
        xl_SetBrushRastPattern(p, &pat);
        xl_SetBrushRastPattern(p, &pat);
      },
      kPatternBytes},
     {"raster pattern with other data again",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        XlRastPattern pat = Pattern();
        xl_SetBrushRastPattern(p, &pat);
        BYTE other[16] = {};
@@ -177,45 +177,45 @@ const OpCase kColor[] = {
 
 // clang-format off
 const OpCase kLine[] = {
-    {"fill mode", [](Pdev* p) { xl_SetFillMode(p, xl::eEvenOdd); xl_SetFillMode(p, xl::eEvenOdd); },
+    {"fill mode", [](XlWriter* p) { xl_SetFillMode(p, xl::eEvenOdd); xl_SetFillMode(p, xl::eEvenOdd); },
      "C0 01 F8 46 6E"},
     {"line cap and join",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetLineCap(p, 1);
        xl_SetLineJoin(p, 2);
        xl_SetLineCap(p, 1);
        xl_SetLineJoin(p, 2);
      },
      "C0 01 F8 47 71 C0 02 F8 48 72"},
-    {"miter whole", [](Pdev* p) { xl_SetMiterLimit(p, 10); xl_SetMiterLimitReal(p, 10.0f); },
+    {"miter whole", [](XlWriter* p) { xl_SetMiterLimit(p, 10); xl_SetMiterLimitReal(p, 10.0f); },
      "C0 0A F8 49 73"},
-    {"miter above a byte", [](Pdev* p) { xl_SetMiterLimit(p, 256); }, "C1 00 01 F8 49 73"},
-    {"miter zero selects the default", [](Pdev* p) { xl_SetMiterLimit(p, 0); }, "C0 00 F8 49 73"},
+    {"miter above a byte", [](XlWriter* p) { xl_SetMiterLimit(p, 256); }, "C1 00 01 F8 49 73"},
+    {"miter zero selects the default", [](XlWriter* p) { xl_SetMiterLimit(p, 0); }, "C0 00 F8 49 73"},
     // The printer takes whole limits only: the nearest, from 1 to 65535.
-    {"miter fraction rounded", [](Pdev* p) { xl_SetMiterLimitReal(p, 10.5f); xl_SetMiterLimitReal(p, 11.0f); },
+    {"miter fraction rounded", [](XlWriter* p) { xl_SetMiterLimitReal(p, 10.5f); xl_SetMiterLimitReal(p, 11.0f); },
      "C0 0B F8 49 73"},
-    {"miter fraction rounded down", [](Pdev* p) { xl_SetMiterLimitReal(p, 300.2f); }, "C1 2C 01 F8 49 73"},
-    {"miter below one", [](Pdev* p) { xl_SetMiterLimitReal(p, 0.4f); }, "C0 01 F8 49 73"},
-    {"miter negative", [](Pdev* p) { xl_SetMiterLimitReal(p, -3.0f); }, "C0 01 F8 49 73"},
-    {"miter not a number", [](Pdev* p) { xl_SetMiterLimitReal(p, std::nanf("")); }, "C0 01 F8 49 73"},
-    {"miter beyond 16 bits", [](Pdev* p) { xl_SetMiterLimitReal(p, 1e6f); }, "C1 FF FF F8 49 73"},
+    {"miter fraction rounded down", [](XlWriter* p) { xl_SetMiterLimitReal(p, 300.2f); }, "C1 2C 01 F8 49 73"},
+    {"miter below one", [](XlWriter* p) { xl_SetMiterLimitReal(p, 0.4f); }, "C0 01 F8 49 73"},
+    {"miter negative", [](XlWriter* p) { xl_SetMiterLimitReal(p, -3.0f); }, "C0 01 F8 49 73"},
+    {"miter not a number", [](XlWriter* p) { xl_SetMiterLimitReal(p, std::nanf("")); }, "C0 01 F8 49 73"},
+    {"miter beyond 16 bits", [](XlWriter* p) { xl_SetMiterLimitReal(p, 1e6f); }, "C1 FF FF F8 49 73"},
     {"miter whole after real",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetMiterLimit(p, 10);
        xl_SetMiterLimitReal(p, 10.5f);
        xl_SetMiterLimit(p, 10);
      },
      "C0 0A F8 49 73 C0 0B F8 49 73 C0 0A F8 49 73"},
-    {"solid line", [](Pdev* p) { xl_SetLineDashSolid(p); xl_SetLineDashSolid(p); }, "C0 00 F8 4E 70"},
+    {"solid line", [](XlWriter* p) { xl_SetLineDashSolid(p); xl_SetLineDashSolid(p); }, "C0 00 F8 4E 70"},
     {"dash without offset",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const WORD d[2] = {3, 2};
        xl_SetLineDash(p, 2, d, 0);
        xl_SetLineDash(p, 2, d, 0);
      },
      "C9 C0 02 03 00 02 00 F8 4A 70"},
     {"dash with offset, then other offset",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const WORD d[2] = {3, 2};
        xl_SetLineDash(p, 2, d, 5);
        xl_SetLineDash(p, 2, d, 5);
@@ -223,7 +223,7 @@ const OpCase kLine[] = {
      },
      "C9 C0 02 03 00 02 00 F8 4A C1 05 00 F8 43 70 C9 C0 02 03 00 02 00 F8 4A 70"},
     {"negative dash offset as sint16",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const WORD d[2] = {3, 2};
        xl_SetLineDash(p, 2, d, -5);
        xl_SetLineDash(p, 2, d, -5);
@@ -231,18 +231,18 @@ const OpCase kLine[] = {
      },
      "C9 C0 02 03 00 02 00 F8 4A C3 FB FF F8 43 70 C9 C0 02 03 00 02 00 F8 4A C1 05 00 F8 43 70"},
     {"dash then solid then dash",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const WORD d[1] = {4};
        xl_SetLineDash(p, 1, d, 0);
        xl_SetLineDashSolid(p);
        xl_SetLineDash(p, 1, d, 0);
      },
      "C9 C0 01 04 00 F8 4A 70 C0 00 F8 4E 70 C9 C0 01 04 00 F8 4A 70"},
-    {"pen width", [](Pdev* p) { xl_SetPenWidth(p, 5); xl_SetPenWidth(p, 5); }, "C1 05 00 F8 4B 7A"},
-    {"rop", [](Pdev* p) { xl_SetROP(p, 0xF0); xl_SetROP(p, 0xF0); xl_SetROP(p, 0xCC); },
+    {"pen width", [](XlWriter* p) { xl_SetPenWidth(p, 5); xl_SetPenWidth(p, 5); }, "C1 05 00 F8 4B 7A"},
+    {"rop", [](XlWriter* p) { xl_SetROP(p, 0xF0); xl_SetROP(p, 0xF0); xl_SetROP(p, 0xCC); },
      "C0 F0 F8 2C 7B C0 CC F8 2C 7B"},
     {"transfer modes",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetPatternTxMode(p, xl::eTransparent);
        xl_SetSourceTxMode(p, xl::eTransparent);
        xl_SetPatternTxMode(p, xl::eTransparent);
@@ -253,23 +253,23 @@ const OpCase kLine[] = {
 
 // clang-format off
 const OpCase kClip[] = {
-    {"clip to page once", [](Pdev* p) { xl_SetClipToPage(p); xl_SetClipToPage(p); }, "69"},
+    {"clip to page once", [](XlWriter* p) { xl_SetClipToPage(p); xl_SetClipToPage(p); }, "69"},
     {"clip rectangle once",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        RECTL r{10, 20, 30, 40};
        xl_SetClipRectangle(p, xl::eInterior, &r);
        xl_SetClipRectangle(p, xl::eInterior, &r);
      },
      "C0 00 F8 53 E0 0A 14 1E 28 F8 42 68"},
     {"clip rectangle other region",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        RECTL r{10, 20, 30, 40};
        xl_SetClipRectangle(p, xl::eInterior, &r);
        xl_SetClipRectangle(p, xl::eExterior, &r);
      },
      "C0 00 F8 53 E0 0A 14 1E 28 F8 42 68 C0 01 F8 53 E0 0A 14 1E 28 F8 42 68"},
     {"page scale forgets a clip rectangle",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        RECTL r{10, 20, 300, 40};
        xl_SetClipRectangle(p, xl::eInterior, &r);
        xl_SetPageScale(p, 2.0f, 2.0f);
@@ -278,23 +278,23 @@ const OpCase kClip[] = {
      "C0 00 F8 53 E3 0A 00 14 00 2C 01 28 00 F8 42 68 D5 00 00 00 40 00 00 00 40 F8 2B 77 "
      "C0 00 F8 53 E3 0A 00 14 00 2C 01 28 00 F8 42 68"},
     {"page scale keeps the page clip",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetClipToPage(p);
        xl_SetPageScale(p, 2.0f, 2.0f);
        xl_SetClipToPage(p);
      },
      "69 D5 00 00 00 40 00 00 00 40 F8 2B 77"},
     {"clip replace always",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetClipReplace(p, xl::eInterior);
        xl_SetClipReplace(p, xl::eInterior);
        xl_SetClipToPage(p);
      },
      "C0 00 F8 53 62 C0 00 F8 53 62 69"},
-    {"clip mode", [](Pdev* p) { xl_SetClipMode(p, xl::eEvenOdd); xl_SetClipMode(p, xl::eEvenOdd); },
+    {"clip mode", [](XlWriter* p) { xl_SetClipMode(p, xl::eEvenOdd); xl_SetClipMode(p, xl::eEvenOdd); },
      "C0 01 F8 54 7F"},
     {"wide clip rectangle is fitted",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        RECTL r{0, 0, 40000, 100};
        xl_SetClipRectangle(p, xl::eInterior, &r);
        xl_SetClipRectangle(p, xl::eInterior, &r);
@@ -308,42 +308,42 @@ const BYTE kSixPointBytes[6] = {1, 2, 3, 4, 5, 6};
 
 // clang-format off
 const OpCase kPath[] = {
-    {"cursor", [](Pdev* p) { xl_SetCursor(p, 10, 20); }, "D0 0A 14 F8 4C 6B"},
-    {"cursor wide", [](Pdev* p) { xl_SetCursor(p, 300, -2); }, "D3 2C 01 FE FF F8 4C 6B"},
-    {"line to", [](Pdev* p) { xl_LinePath(p, 1, 2); }, "D0 01 02 F8 45 9B"},
-    {"path frame", [](Pdev* p) { xl_NewPath(p); xl_CloseSubPath(p); xl_PaintPath(p); }, "85 84 86"},
-    {"rectangle", [](Pdev* p) { RECTL r{1, 2, 300, 4}; xl_Rectangle(p, &r); },
+    {"cursor", [](XlWriter* p) { xl_SetCursor(p, 10, 20); }, "D0 0A 14 F8 4C 6B"},
+    {"cursor wide", [](XlWriter* p) { xl_SetCursor(p, 300, -2); }, "D3 2C 01 FE FF F8 4C 6B"},
+    {"line to", [](XlWriter* p) { xl_LinePath(p, 1, 2); }, "D0 01 02 F8 45 9B"},
+    {"path frame", [](XlWriter* p) { xl_NewPath(p); xl_CloseSubPath(p); xl_PaintPath(p); }, "85 84 86"},
+    {"rectangle", [](XlWriter* p) { RECTL r{1, 2, 300, 4}; xl_Rectangle(p, &r); },
      "E3 01 00 02 00 2C 01 04 00 F8 42 A0"},
-    {"ellipse", [](Pdev* p) { RECTL r{1, 2, 3, 4}; xl_Ellipse(p, &r); }, "E0 01 02 03 04 F8 42 98"},
-    {"line path data", [](Pdev* p) { xl_LinePathData(p, 3, xl::eSByte, FALSE, 6, kSixPointBytes); },
+    {"ellipse", [](XlWriter* p) { RECTL r{1, 2, 3, 4}; xl_Ellipse(p, &r); }, "E0 01 02 03 04 F8 42 98"},
+    {"line path data", [](XlWriter* p) { xl_LinePathData(p, 3, xl::eSByte, FALSE, 6, kSixPointBytes); },
      "C1 03 00 F8 4D C0 01 F8 50 9B FB 06 01 02 03 04 05 06"},
-    {"line rel path data", [](Pdev* p) { xl_LinePathData(p, 3, xl::eUByte, TRUE, 6, kSixPointBytes); },
+    {"line rel path data", [](XlWriter* p) { xl_LinePathData(p, 3, xl::eUByte, TRUE, 6, kSixPointBytes); },
      "C1 03 00 F8 4D C0 00 F8 50 9D FB 06 01 02 03 04 05 06"},
-    {"bezier path data", [](Pdev* p) { xl_BezierPathData(p, 3, xl::eSByte, FALSE, 6, kSixPointBytes); },
+    {"bezier path data", [](XlWriter* p) { xl_BezierPathData(p, 3, xl::eSByte, FALSE, 6, kSixPointBytes); },
      "C1 03 00 F8 4D C0 01 F8 50 93 FB 06 01 02 03 04 05 06"},
-    {"bezier rel path data", [](Pdev* p) { xl_BezierPathData(p, 3, xl::eSByte, TRUE, 6, kSixPointBytes); },
+    {"bezier rel path data", [](XlWriter* p) { xl_BezierPathData(p, 3, xl::eSByte, TRUE, 6, kSixPointBytes); },
      "C1 03 00 F8 4D C0 01 F8 50 95 FB 06 01 02 03 04 05 06"},
     {"polyline absolute",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const POINTL pts[3] = {{0, 1}, {127, 2}, {3, 100}};
        xl_LinePathPoints(p, 3, pts, nullptr);
      },
      "C1 03 00 F8 4D C0 01 F8 50 9B FB 06 00 01 7F 02 03 64"},
     {"polyline relative to the current point",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const POINTL pts[3] = {{30000, 0}, {30010, 0}, {30020, 0}};
        POINTL current{29990, 0};
        xl_LinePathPoints(p, 3, pts, &current);
      },
      "C1 03 00 F8 4D C0 01 F8 50 9D FB 06 0A 00 0A 00 0A 00"},
     {"bezier curves",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const POINTL pts[6] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}, {9, 10}, {11, 12}};
        xl_BezierPath(p, 6, pts, nullptr);
      },
      "C1 06 00 F8 4D C0 01 F8 50 93 FB 0C 01 02 03 04 05 06 07 08 09 0A 0B 0C"},
     {"bezier of a partial curve writes nothing",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const POINTL pts[4] = {{1, 2}, {3, 4}, {5, 6}, {7, 8}};
        EXPECT_EQ(xl_BezierPath(p, 4, pts, nullptr), -1);
      },
@@ -353,29 +353,29 @@ const OpCase kPath[] = {
 
 // clang-format off
 const OpCase kImage[] = {
-    {"begin image", [](Pdev* p) { xl_BeginImage(p, xl::eDirectPixel, xl::e8Bit, 100, 50, 200, 100); },
+    {"begin image", [](XlWriter* p) { xl_BeginImage(p, xl::eDirectPixel, xl::e8Bit, 100, 50, 200, 100); },
      "C0 00 F8 64 C0 02 F8 62 C1 64 00 F8 6C C1 32 00 F8 6B D1 C8 00 64 00 F8 67 B0"},
     {"read image, default padding",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_ReadImage(p, 0, 8, xl::eRLECompression, 4, 300);
        xl_WriteImageData(p, 4, kData4);
      },
      "C1 00 00 F8 6D C1 08 00 F8 63 C0 01 F8 65 B1 FA 2C 01 00 00 DE AD BE EF"},
-    {"read image, padding 2", [](Pdev* p) { xl_ReadImage(p, 8, 1, xl::eNoCompression, 2, 4); },
+    {"read image, padding 2", [](XlWriter* p) { xl_ReadImage(p, 8, 1, xl::eNoCompression, 2, 4); },
      "C1 08 00 F8 6D C1 01 00 F8 63 C0 00 F8 65 C0 02 F8 6E B1 FB 04"},
-    {"read image, padding 0 left out", [](Pdev* p) { xl_ReadImage(p, 0, 1, xl::eDeltaRowCompression, 0, 2); },
+    {"read image, padding 0 left out", [](XlWriter* p) { xl_ReadImage(p, 0, 1, xl::eDeltaRowCompression, 0, 2); },
      "C1 00 00 F8 6D C1 01 00 F8 63 C0 03 F8 65 B1 FB 02"},
-    {"end image", [](Pdev* p) { xl_EndImage(p); }, "B2"},
+    {"end image", [](XlWriter* p) { xl_EndImage(p); }, "B2"},
     {"begin raster pattern",
-     [](Pdev* p) { xl_BeginRastPattern(p, xl::eIndexedPixel, xl::e1Bit, 8, 8, 32, 32, 3, 1); },
+     [](XlWriter* p) { xl_BeginRastPattern(p, xl::eIndexedPixel, xl::e1Bit, 8, 8, 32, 32, 3, 1); },
      "C0 01 F8 64 C0 00 F8 62 C1 08 00 F8 6C C1 08 00 F8 6B D1 20 00 20 00 F8 67 C3 03 00 F8 69 "
      "C0 01 F8 68 B3"},
-    {"read raster pattern length", [](Pdev* p) { xl_ReadRastPattern(p, 0, 8, xl::eNoCompression, 4, 32); },
+    {"read raster pattern length", [](XlWriter* p) { xl_ReadRastPattern(p, 0, 8, xl::eNoCompression, 4, 32); },
      "C1 00 00 F8 6D C1 08 00 F8 63 C0 00 F8 65 B4 FB 20"},
     {"read raster pattern data",
-     [](Pdev* p) { xl_ReadRastPatternData(p, 0, 1, xl::eNoCompression, 1, 4, kData4); },
+     [](XlWriter* p) { xl_ReadRastPatternData(p, 0, 1, xl::eNoCompression, 1, 4, kData4); },
      "C1 00 00 F8 6D C1 01 00 F8 63 C0 00 F8 65 C0 01 F8 6E B4 FB 04 DE AD BE EF"},
-    {"end raster pattern", [](Pdev* p) { xl_EndRastPattern(p); }, "B5"},
+    {"end raster pattern", [](XlWriter* p) { xl_EndRastPattern(p); }, "B5"},
 };
 // clang-format on
 
@@ -385,29 +385,29 @@ const SHORT kSpace[2] = {10, -3};
 // clang-format off
 const OpCase kFont[] = {
     {"font header",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_BeginFontHeader(p, "Ab");
        xl_ReadFontHeader(p, 4, kData4);
        xl_EndFontHeader(p);
      },
      "C8 C0 02 41 62 F8 A8 C0 00 F8 A9 4F C1 04 00 F8 A7 50 FB 04 DE AD BE EF 51"},
     {"character",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_BeginChar(p, "Ab");
        xl_ReadChar(p, 65, 4, kData4);
        xl_EndChar(p);
      },
      "C8 C0 02 41 62 F8 A8 52 C1 41 00 F8 A2 C1 04 00 F8 A3 53 FB 04 DE AD BE EF 54"},
-    {"remove font", [](Pdev* p) { xl_RemoveFont(p, "Ab"); }, "C8 C0 02 41 62 F8 A8 55"},
+    {"remove font", [](XlWriter* p) { xl_RemoveFont(p, "Ab"); }, "C8 C0 02 41 62 F8 A8 55"},
     {"set font written while the state is unknown",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetFont(p, "Ab", 12.0f, 277);
        xl_SetFont(p, "Ab", 12.0f, 277);
      },
      "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F "
      "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F"},
     {"set font skipped after text",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetFont(p, "Ab", 12.0f, 277);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetFont(p, "Ab", 12.0f, 277);
@@ -416,7 +416,7 @@ const OpCase kFont[] = {
      "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F C9 C0 02 48 00 69 00 F8 AB A8 "
      "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 16 01 F8 AA 6F"},
     {"invalidated font state writes again",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetFont(p, "Ab", 12.0f, 277);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_InvalidateFontState(p);
@@ -425,39 +425,39 @@ const OpCase kFont[] = {
      "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F C9 C0 02 48 00 69 00 F8 AB A8 "
      "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F"},
     {"text with spacing",
-     [](Pdev* p) { xl_Text(p, 2, kHi, kSpace, kSpace); },
+     [](XlWriter* p) { xl_Text(p, 2, kHi, kSpace, kSpace); },
      "C9 C0 02 48 00 69 00 F8 AB CB C0 02 0A 00 FD FF F8 AF CB C0 02 0A 00 FD FF F8 B0 A8"},
     {"negative char angle as sint16",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetCharAngle(p, -90);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetCharAngle(p, -90);
      },
      "C3 A6 FF F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8"},
     // Angles beyond a turn lose whole turns; the same angle is not repeated.
-    {"char angle -450", [](Pdev* p) { xl_SetCharAngle(p, -450); }, "C3 A6 FF F8 A1 64"},
-    {"char angle 450", [](Pdev* p) { xl_SetCharAngle(p, 450); }, "C1 5A 00 F8 A1 64"},
-    {"char angle -720 kept at -360", [](Pdev* p) { xl_SetCharAngle(p, -720); }, "C3 98 FE F8 A1 64"},
-    {"char angle -32768", [](Pdev* p) { xl_SetCharAngle(p, -32768); }, "C3 F8 FF F8 A1 64"},
+    {"char angle -450", [](XlWriter* p) { xl_SetCharAngle(p, -450); }, "C3 A6 FF F8 A1 64"},
+    {"char angle 450", [](XlWriter* p) { xl_SetCharAngle(p, 450); }, "C1 5A 00 F8 A1 64"},
+    {"char angle -720 kept at -360", [](XlWriter* p) { xl_SetCharAngle(p, -720); }, "C3 98 FE F8 A1 64"},
+    {"char angle -32768", [](XlWriter* p) { xl_SetCharAngle(p, -32768); }, "C3 F8 FF F8 A1 64"},
     {"char angle 810 same as 90",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetCharAngle(p, 810);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetCharAngle(p, 90);
      },
      "C1 5A 00 F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8"},
     {"scale repeats a negative angle signed",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetCharAngle(p, -30);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetCharShear(p, 0.5f, 0.0f);
      },
      "C3 E2 FF F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8 "
      "D5 00 00 00 3F 00 00 00 00 F8 A5 66 C3 E2 FF F8 A1 64"},
-    {"scale while unknown does not repeat the angle", [](Pdev* p) { xl_SetCharScale(p, 1.0f, 2.0f); },
+    {"scale while unknown does not repeat the angle", [](XlWriter* p) { xl_SetCharScale(p, 1.0f, 2.0f); },
      "D5 00 00 80 3F 00 00 00 40 F8 A4 65"},
     {"scale and shear repeat the angle once trusted",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_SetCharAngle(p, 90);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetCharScale(p, 1.0f, 2.0f);
@@ -468,7 +468,7 @@ const OpCase kFont[] = {
      "D5 00 00 80 3F 00 00 00 40 F8 A4 65 C1 5A 00 F8 A1 64 "
      "D5 00 00 00 3F 00 00 00 00 F8 A5 66 C1 5A 00 F8 A1 64"},
     {"bold, sub mode, writing mode",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const BYTE modes[1] = {1};
        xl_SetCharBoldValue(p, 0.25f);
        xl_SetCharSubMode(p, 1, modes);
@@ -480,10 +480,10 @@ const OpCase kFont[] = {
      },
      "C5 00 00 80 3E F8 B1 7D C8 C0 01 01 F8 AC 81 C0 01 F8 AD 56 C9 C0 02 48 00 69 00 F8 AB A8"},
     // The printer refuses a bold value outside 0..1 and more than one mode.
-    {"bold above one taken as one", [](Pdev* p) { xl_SetCharBoldValue(p, 1.5f); }, "C5 00 00 80 3F F8 B1 7D"},
-    {"negative bold taken as zero", [](Pdev* p) { xl_SetCharBoldValue(p, -0.5f); }, "C5 00 00 00 00 F8 B1 7D"},
+    {"bold above one taken as one", [](XlWriter* p) { xl_SetCharBoldValue(p, 1.5f); }, "C5 00 00 80 3F F8 B1 7D"},
+    {"negative bold taken as zero", [](XlWriter* p) { xl_SetCharBoldValue(p, -0.5f); }, "C5 00 00 00 00 F8 B1 7D"},
     {"sub mode of two: the first",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        const BYTE modes[2] = {1, 0};
        xl_SetCharSubMode(p, 2, modes);
      },
@@ -493,31 +493,31 @@ const OpCase kFont[] = {
 
 // clang-format off
 const OpCase kPage[] = {
-    {"rotation -450", [](Pdev* p) { xl_SetPageRotation(p, -450); }, "C3 A6 FF F8 29 76"},
-    {"rotation 450", [](Pdev* p) { xl_SetPageRotation(p, 450); }, "C3 5A 00 F8 29 76"},
-    {"rotation 720", [](Pdev* p) { xl_SetPageRotation(p, 720); }, "C3 68 01 F8 29 76"},
-    {"rotation -720", [](Pdev* p) { xl_SetPageRotation(p, -720); }, "C3 98 FE F8 29 76"},
-    {"rotation -721", [](Pdev* p) { xl_SetPageRotation(p, -721); }, "C3 FF FF F8 29 76"},
-    {"rotation 360 kept", [](Pdev* p) { xl_SetPageRotation(p, 360); }, "C3 68 01 F8 29 76"},
-    {"rotation 45", [](Pdev* p) { xl_SetPageRotation(p, 45); }, "C3 2D 00 F8 29 76"},
-    {"page origin", [](Pdev* p) { xl_SetPageOrigin(p, -1, 2); }, "D3 FF FF 02 00 F8 2A 75"},
-    {"page scale", [](Pdev* p) { xl_SetPageScale(p, 0.25f, 4.0f); }, "D5 00 00 80 3E 00 00 80 40 F8 2B 77"},
-    {"default ctm and states", [](Pdev* p) { xl_SetPageDefaultCTM(p); xl_PushGS(p); xl_PopGS(p); }, "74 61 60"},
-    {"session", [](Pdev* p) { xl_BeginSession(p, 600, 600, xl::eInch, xl::eBackChAndErrPage); },
+    {"rotation -450", [](XlWriter* p) { xl_SetPageRotation(p, -450); }, "C3 A6 FF F8 29 76"},
+    {"rotation 450", [](XlWriter* p) { xl_SetPageRotation(p, 450); }, "C3 5A 00 F8 29 76"},
+    {"rotation 720", [](XlWriter* p) { xl_SetPageRotation(p, 720); }, "C3 68 01 F8 29 76"},
+    {"rotation -720", [](XlWriter* p) { xl_SetPageRotation(p, -720); }, "C3 98 FE F8 29 76"},
+    {"rotation -721", [](XlWriter* p) { xl_SetPageRotation(p, -721); }, "C3 FF FF F8 29 76"},
+    {"rotation 360 kept", [](XlWriter* p) { xl_SetPageRotation(p, 360); }, "C3 68 01 F8 29 76"},
+    {"rotation 45", [](XlWriter* p) { xl_SetPageRotation(p, 45); }, "C3 2D 00 F8 29 76"},
+    {"page origin", [](XlWriter* p) { xl_SetPageOrigin(p, -1, 2); }, "D3 FF FF 02 00 F8 2A 75"},
+    {"page scale", [](XlWriter* p) { xl_SetPageScale(p, 0.25f, 4.0f); }, "D5 00 00 80 3E 00 00 80 40 F8 2B 77"},
+    {"default ctm and states", [](XlWriter* p) { xl_SetPageDefaultCTM(p); xl_PushGS(p); xl_PopGS(p); }, "74 61 60"},
+    {"session", [](XlWriter* p) { xl_BeginSession(p, 600, 600, xl::eInch, xl::eBackChAndErrPage); },
      "D1 58 02 58 02 F8 89 C0 00 F8 86 C0 03 F8 8F 41"},
     {"data source",
-     [](Pdev* p) {
+     [](XlWriter* p) {
        xl_OpenDataSource(p, xl::eDefault, xl::eBinaryLowByteFirst);
        xl_CloseDataSource(p);
        xl_EndSession(p);
      },
      "C0 00 F8 88 C0 01 F8 82 48 49 42"},
-    {"end page", [](Pdev* p) { xl_EndPage(p, 0); xl_EndPage(p, 3); }, "44 C1 03 00 F8 31 44"},
-    {"comment", [](Pdev* p) { xl_Comment(p, "Hi"); }, "C8 C0 02 48 69 F8 81 47"},
-    {"QVPC low byte", [](Pdev* p) { xl_CommentQvpc(p, 0x103); }, "C8 C0 07 51 56 50 43 3D 30 33 F8 81 47"},
-    {"QVSR both flags", [](Pdev* p) { xl_CommentQvsr(p, 1, 1); }, "C8 C0 07 51 56 53 52 3D 30 35 F8 81 47"},
-    {"QVSR second flag", [](Pdev* p) { xl_CommentQvsr(p, 0, 7); }, "C8 C0 07 51 56 53 52 3D 30 34 F8 81 47"},
-    {"QVCC", [](Pdev* p) { xl_CommentQvcc(p); }, "C8 C0 07 51 56 43 43 3D 30 30 F8 81 47"},
+    {"end page", [](XlWriter* p) { xl_EndPage(p, 0); xl_EndPage(p, 3); }, "44 C1 03 00 F8 31 44"},
+    {"comment", [](XlWriter* p) { xl_Comment(p, "Hi"); }, "C8 C0 02 48 69 F8 81 47"},
+    {"QVPC low byte", [](XlWriter* p) { xl_CommentQvpc(p, 0x103); }, "C8 C0 07 51 56 50 43 3D 30 33 F8 81 47"},
+    {"QVSR both flags", [](XlWriter* p) { xl_CommentQvsr(p, 1, 1); }, "C8 C0 07 51 56 53 52 3D 30 35 F8 81 47"},
+    {"QVSR second flag", [](XlWriter* p) { xl_CommentQvsr(p, 0, 7); }, "C8 C0 07 51 56 53 52 3D 30 34 F8 81 47"},
+    {"QVCC", [](XlWriter* p) { xl_CommentQvcc(p); }, "C8 C0 07 51 56 43 43 3D 30 30 F8 81 47"},
 };
 // clang-format on
 
@@ -565,7 +565,7 @@ const PageCase kPages[] = {
 class BeginPage : public XlTest, public testing::WithParamInterface<PageCase> {};
 
 TEST_P(BeginPage, WritesGivenAttributesInOrder) {
-  ASSERT_EQ(xl_BeginPage(pdev(), &GetParam().setup), 0);
+  ASSERT_EQ(xl_BeginPage(xw(), &GetParam().setup), 0);
   std::vector<std::string> ops = TakeOps();
   ASSERT_EQ(ops.size(), 1u);
   EXPECT_EQ(ops[0], GetParam().expected);
@@ -578,32 +578,32 @@ class Sequences : public XlTest {
  protected:
   void SetUp() override {
     XlTest::SetUp();
-    xl_ResetStateCache(pdev());
+    xl_ResetStateCache(xw());
   }
 };
 
 TEST_F(Sequences, PaletteAndDashLimits) {
   std::vector<BYTE> big(769, 1);
-  EXPECT_EQ(xl_SetColorSpacePalette(pdev(), xl::eRGB, xl::e8Bit, 769, big.data()), -1);
-  EXPECT_EQ(xl_SetColorSpacePalette(pdev(), xl::eGray, xl::e8Bit, 257, big.data()), -1);
+  EXPECT_EQ(xl_SetColorSpacePalette(xw(), xl::eRGB, xl::e8Bit, 769, big.data()), -1);
+  EXPECT_EQ(xl_SetColorSpacePalette(xw(), xl::eGray, xl::e8Bit, 257, big.data()), -1);
   EXPECT_EQ(Take(), "");
-  EXPECT_EQ(xl_SetColorSpacePalette(pdev(), xl::eSRGB, xl::e8Bit, 768, big.data()), 0);
+  EXPECT_EQ(xl_SetColorSpacePalette(xw(), xl::eSRGB, xl::e8Bit, 768, big.data()), 0);
   EXPECT_EQ(TakeOps().size(), 1u);
 
   // The printer takes 1 to 20 dash entries.
   std::vector<WORD> d20(20, 3), d21(21, 3);
-  EXPECT_EQ(xl_SetLineDash(pdev(), 20, d20.data(), 0), 0);
-  EXPECT_EQ(xl_SetLineDash(pdev(), 20, d20.data(), 0), 0);
+  EXPECT_EQ(xl_SetLineDash(xw(), 20, d20.data(), 0), 0);
+  EXPECT_EQ(xl_SetLineDash(xw(), 20, d20.data(), 0), 0);
   EXPECT_EQ(TakeOps().size(), 1u);
-  EXPECT_EQ(xl_SetLineDash(pdev(), 21, d21.data(), 0), -1);
-  EXPECT_EQ(xl_SetLineDash(pdev(), 0, d20.data(), 0), -1);
+  EXPECT_EQ(xl_SetLineDash(xw(), 21, d21.data(), 0), -1);
+  EXPECT_EQ(xl_SetLineDash(xw(), 0, d20.data(), 0), -1);
   EXPECT_EQ(Take(), "");
 }
 
 // CharDataSize goes as a uint32 only when a uint16 cannot hold it.
 TEST_F(Sequences, LargeCharacterSizeAsUInt32) {
   std::vector<BYTE> glyph(70000, 0);
-  ASSERT_EQ(xl_ReadChar(pdev(), 66, 70000, glyph.data()), 0);
+  ASSERT_EQ(xl_ReadChar(xw(), 66, 70000, glyph.data()), 0);
   EXPECT_EQ(TakeOps(),
             (std::vector<std::string>{
                 "ReadChar CharCode=uint16(66) CharDataSize=uint32(70000) <data 70000>"}));
@@ -611,7 +611,7 @@ TEST_F(Sequences, LargeCharacterSizeAsUInt32) {
 
 TEST_F(Sequences, PointsOutOfReachMoveTheOrigin) {
   const POINTL pts[2] = {{0, 0}, {70000, 0}};
-  ASSERT_EQ(xl_LinePathPoints(pdev(), 2, pts, nullptr), 0);
+  ASSERT_EQ(xl_LinePathPoints(xw(), 2, pts, nullptr), 0);
   EXPECT_EQ(TakeOps(), (std::vector<std::string>{
                            "LinePath NumberOfPoints=uint16(1) PointType=eSByte <data 2>",
                            "SetPageOrigin PageOrigin=sint16_xy(32767,0)",
@@ -627,7 +627,7 @@ TEST_F(Sequences, PointsOutOfReachMoveTheOrigin) {
 TEST_F(Sequences, SeventyThousandPointsInTwoChunks) {
   std::vector<POINTL> pts(70000);
   for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {static_cast<LONG>(1000 + i % 2000), 500};
-  ASSERT_EQ(xl_LinePathPoints(pdev(), 70000, pts.data(), nullptr), 0);
+  ASSERT_EQ(xl_LinePathPoints(xw(), 70000, pts.data(), nullptr), 0);
   EXPECT_EQ(TakeOps(), (std::vector<std::string>{
                            "LinePath NumberOfPoints=uint16(65535) PointType=eSInt16 <data 262140>",
                            "LinePath NumberOfPoints=uint16(4465) PointType=eSInt16 <data 17860>",
@@ -638,7 +638,7 @@ TEST_F(Sequences, RelativeChunksFollowTheCurrentPoint) {
   std::vector<POINTL> pts(70000);
   for (std::size_t i = 0; i < pts.size(); ++i) pts[i] = {static_cast<LONG>(100000 + i), 7};
   POINTL current{99999, 7};
-  ASSERT_EQ(xl_LinePathPoints(pdev(), 70000, pts.data(), &current), 0);
+  ASSERT_EQ(xl_LinePathPoints(xw(), 70000, pts.data(), &current), 0);
   EXPECT_EQ(TakeOps(),
             (std::vector<std::string>{
                 "LineRelPath NumberOfPoints=uint16(65535) PointType=eSByte <data 131070>",
@@ -649,7 +649,7 @@ TEST_F(Sequences, RelativeChunksFollowTheCurrentPoint) {
 
 TEST_F(Sequences, FarBezierCurveIsFittedAndScaled) {
   const POINTL pts[3] = {{0, 0}, {100000, 0}, {200000, 0}};
-  ASSERT_EQ(xl_BezierPath(pdev(), 3, pts, nullptr), 0);
+  ASSERT_EQ(xl_BezierPath(xw(), 3, pts, nullptr), 0);
   EXPECT_EQ(TakeOps(), (std::vector<std::string>{
                            "SetPageOrigin PageOrigin=sint16_xy(32767,0)",
                            "SetPageOrigin PageOrigin=sint16_xy(32767,0)",
@@ -666,7 +666,7 @@ TEST_F(Sequences, FarBezierCurveIsFittedAndScaled) {
 }
 
 TEST_F(Sequences, CursorFarAwayIsReachedThroughTheOrigin) {
-  ASSERT_EQ(xl_SetCursor(pdev(), 40000, 5), 0);
+  ASSERT_EQ(xl_SetCursor(xw(), 40000, 5), 0);
   EXPECT_EQ(TakeOps(), (std::vector<std::string>{
                            "SetPageOrigin PageOrigin=sint16_xy(32767,5)",
                            "SetPageOrigin PageOrigin=sint16_xy(7233,0)",
@@ -680,31 +680,31 @@ TEST_F(Sequences, CursorFarAwayIsReachedThroughTheOrigin) {
 // request is written once the stream works again.
 TEST_F(Sequences, FailedWritesLeaveTheCache) {
   FailWrites(true);
-  EXPECT_EQ(xl_SetBrushSourceRgb(pdev(), 1, 2, 3), -1);
-  EXPECT_EQ(xl_SetROP(pdev(), 0xF0), -1);
-  EXPECT_EQ(xl_SetPageScale(pdev(), 2.0f, 2.0f), -1);
+  EXPECT_EQ(xl_SetBrushSourceRgb(xw(), 1, 2, 3), -1);
+  EXPECT_EQ(xl_SetROP(xw(), 0xF0), -1);
+  EXPECT_EQ(xl_SetPageScale(xw(), 2.0f, 2.0f), -1);
   FailWrites(false);
   Take();
-  EXPECT_EQ(xl_SetBrushSourceRgb(pdev(), 1, 2, 3), 0);
-  EXPECT_EQ(xl_SetROP(pdev(), 0xF0), 0);
+  EXPECT_EQ(xl_SetBrushSourceRgb(xw(), 1, 2, 3), 0);
+  EXPECT_EQ(xl_SetROP(xw(), 0xF0), 0);
   EXPECT_EQ(Take(), "C8 C0 03 01 02 03 F8 0B 63 C0 F0 F8 2C 7B");
 }
 
 TEST_F(Sequences, FontStateIsHeldEvenWhenItsWriteFails) {
-  xl_Text(pdev(), 2, kHi, nullptr, nullptr);
+  xl_Text(xw(), 2, kHi, nullptr, nullptr);
   FailWrites(true);
-  EXPECT_EQ(xl_SetCharBoldValue(pdev(), 0.5f), -1);
+  EXPECT_EQ(xl_SetCharBoldValue(xw(), 0.5f), -1);
   FailWrites(false);
   Take();
-  EXPECT_EQ(xl_SetCharBoldValue(pdev(), 0.5f), 0);
+  EXPECT_EQ(xl_SetCharBoldValue(xw(), 0.5f), 0);
   EXPECT_EQ(Take(), "");
 }
 
 TEST_F(Sequences, ResetGivesThePageStartValues) {
-  xl_SetBrushSourceRgb(pdev(), 1, 2, 3);
-  xl_SetClipToPage(pdev());
-  xl_Text(pdev(), 2, kHi, nullptr, nullptr);
-  xl_ResetStateCache(pdev());
+  xl_SetBrushSourceRgb(xw(), 1, 2, 3);
+  xl_SetClipToPage(xw());
+  xl_Text(xw(), 2, kHi, nullptr, nullptr);
+  xl_ResetStateCache(xw());
   const XlStateCache& c = cache();
   EXPECT_EQ(c.colorSpace, 0xFF);
   EXPECT_EQ(c.paletteLength, 0);

@@ -32,7 +32,7 @@ class WholeJob : public XlTest {
  protected:
   int Header() {
     const char pjl[] = "\x1B%-12345X@PJL ENTER LANGUAGE=PCLXL\n) HP-PCL XL;2;1;Comment\n";
-    return xl_WriteBytes(pdev(), sizeof pjl - 1, pjl);
+    return xl_WriteBytes(xw(), sizeof pjl - 1, pjl);
   }
 
   int Image(BYTE mode) {
@@ -52,68 +52,68 @@ class WholeJob : public XlTest {
       }
       if (!pos) return -1;
     }
-    if (xl_BeginImage(pdev(), xl::eDirectPixel, xl::e8Bit, kWidth, kRows, 200, 12) != 0 ||
-        xl_ReadImage(pdev(), 0, kRows, mode, 4, total) != 0 ||
-        xl_WriteImageData(pdev(), total, block.data()) != 0) {
+    if (xl_BeginImage(xw(), xl::eDirectPixel, xl::e8Bit, kWidth, kRows, 200, 12) != 0 ||
+        xl_ReadImage(xw(), 0, kRows, mode, 4, total) != 0 ||
+        xl_WriteImageData(xw(), total, block.data()) != 0) {
       return -1;
     }
-    return xl_EndImage(pdev());
+    return xl_EndImage(xw());
   }
 };
 
 TEST_F(WholeJob, PassesTheStreamChecker) {
   ASSERT_EQ(Header(), 0);
-  ASSERT_EQ(xl_BeginSession(pdev(), 600, 600, xl::eInch, xl::eBackChAndErrPage), 0);
-  ASSERT_EQ(xl_OpenDataSource(pdev(), xl::eDefault, xl::eBinaryLowByteFirst), 0);
-  ASSERT_EQ(xl_CommentQvpc(pdev(), 1), 0);
+  ASSERT_EQ(xl_BeginSession(xw(), 600, 600, xl::eInch, xl::eBackChAndErrPage), 0);
+  ASSERT_EQ(xl_OpenDataSource(xw(), xl::eDefault, xl::eBinaryLowByteFirst), 0);
+  ASSERT_EQ(xl_CommentQvpc(xw(), 1), 0);
 
   // A downloaded font outside the page.
   const BYTE fontHeader[8] = {0, 0, 1, 2, 3, 4, 5, 6};
   const BYTE glyph[6] = {1, 0, 0, 0, 0, 0};
-  ASSERT_EQ(xl_BeginFontHeader(pdev(), "Face001"), 0);
-  ASSERT_EQ(xl_ReadFontHeader(pdev(), sizeof fontHeader, fontHeader), 0);
-  ASSERT_EQ(xl_EndFontHeader(pdev()), 0);
-  ASSERT_EQ(xl_BeginChar(pdev(), "Face001"), 0);
-  ASSERT_EQ(xl_ReadChar(pdev(), 65, sizeof glyph, glyph), 0);
-  ASSERT_EQ(xl_EndChar(pdev()), 0);
+  ASSERT_EQ(xl_BeginFontHeader(xw(), "Face001"), 0);
+  ASSERT_EQ(xl_ReadFontHeader(xw(), sizeof fontHeader, fontHeader), 0);
+  ASSERT_EQ(xl_EndFontHeader(xw()), 0);
+  ASSERT_EQ(xl_BeginChar(xw(), "Face001"), 0);
+  ASSERT_EQ(xl_ReadChar(xw(), 65, sizeof glyph, glyph), 0);
+  ASSERT_EQ(xl_EndChar(xw()), 0);
 
   for (int page = 0; page < 2; ++page) {
-    WriterContext* writer = xl_NewWriterContext(pdev());
+    WriterContext* writer = xl_NewWriterContext(xw());
     ASSERT_NE(writer, nullptr);
     XlPageSetup setup{xl::ePortraitOrientation, 1, 2, 0, 0, 0, "Plain", kXlOmit, kXlOmit, 0,
                       static_cast<WORD>(page)};
-    ASSERT_EQ(xl_BeginPage(pdev(), &setup), 0);
+    ASSERT_EQ(xl_BeginPage(xw(), &setup), 0);
     ASSERT_EQ(xl_WriterBeginPage(writer), 0);
     const PageMatrix turned{0, -1, 1, 0, 0, 7016};
     ASSERT_EQ(xl_SetPageCtm(writer, &turned), 0);
 
-    ASSERT_EQ(xl_PushGS(pdev()), 0);
+    ASSERT_EQ(xl_PushGS(xw()), 0);
     RECTL clip{100, 100, 40000, 6000};
-    ASSERT_EQ(xl_SetClipRectangle(pdev(), xl::eInterior, &clip), 0);
-    ASSERT_EQ(xl_SetColorSpace(pdev(), xl::eRGB), 0);
-    ASSERT_EQ(xl_SetBrushSourceRgb(pdev(), 200, 10, 10), 0);
-    ASSERT_EQ(xl_SetPenSourceNull(pdev()), 0);
+    ASSERT_EQ(xl_SetClipRectangle(xw(), xl::eInterior, &clip), 0);
+    ASSERT_EQ(xl_SetColorSpace(xw(), xl::eRGB), 0);
+    ASSERT_EQ(xl_SetBrushSourceRgb(xw(), 200, 10, 10), 0);
+    ASSERT_EQ(xl_SetPenSourceNull(xw()), 0);
     RECTL box{10, 10, 500, 300};
-    ASSERT_EQ(xl_Rectangle(pdev(), &box), 0);
-    ASSERT_EQ(xl_PopGS(pdev()), 0);
+    ASSERT_EQ(xl_Rectangle(xw(), &box), 0);
+    ASSERT_EQ(xl_PopGS(xw()), 0);
 
     // Paths: a long polyline in chunks and far curves.
     std::vector<POINTL> line(70000);
     for (std::size_t i = 0; i < line.size(); ++i)
       line[i] = {static_cast<LONG>(i % 5000), static_cast<LONG>(i / 20)};
     POINTL current{0, 0};
-    ASSERT_EQ(xl_NewPath(pdev()), 0);
-    ASSERT_EQ(xl_SetCursor(pdev(), 0, 0), 0);
-    ASSERT_EQ(xl_LinePathPoints(pdev(), 70000, line.data(), &current), 0);
+    ASSERT_EQ(xl_NewPath(xw()), 0);
+    ASSERT_EQ(xl_SetCursor(xw(), 0, 0), 0);
+    ASSERT_EQ(xl_LinePathPoints(xw(), 70000, line.data(), &current), 0);
     const POINTL curve[6] = {{0, 0}, {100000, 0}, {200000, 0}, {10, 10}, {20, 20}, {30, 10}};
-    ASSERT_EQ(xl_BezierPath(pdev(), 6, curve, &current), 0);
-    ASSERT_EQ(xl_CloseSubPath(pdev()), 0);
+    ASSERT_EQ(xl_BezierPath(xw(), 6, curve, &current), 0);
+    ASSERT_EQ(xl_CloseSubPath(xw()), 0);
     const WORD dash[2] = {30, 10};
-    ASSERT_EQ(xl_SetLineDash(pdev(), 2, dash, 5), 0);
-    ASSERT_EQ(xl_SetPenWidth(pdev(), 4), 0);
-    ASSERT_EQ(xl_SetMiterLimitReal(pdev(), 2.5f), 0);
-    ASSERT_EQ(xl_SetLineCap(pdev(), 1), 0);
-    ASSERT_EQ(xl_PaintPath(pdev()), 0);
+    ASSERT_EQ(xl_SetLineDash(xw(), 2, dash, 5), 0);
+    ASSERT_EQ(xl_SetPenWidth(xw(), 4), 0);
+    ASSERT_EQ(xl_SetMiterLimitReal(xw(), 2.5f), 0);
+    ASSERT_EQ(xl_SetLineCap(xw(), 1), 0);
+    ASSERT_EQ(xl_PaintPath(xw()), 0);
 
     // A raster pattern brush with a palette, then images of each method.
     const BYTE palette[6] = {0, 0, 0, 255, 255, 255};
@@ -121,10 +121,10 @@ TEST_F(WholeJob, PassesTheStreamChecker) {
     XlRastPattern pattern{xl::eRGB, xl::e8Bit, 6, palette, xl::eIndexedPixel,  xl::e1Bit, 8, 2,
                           16,       4,         3, 0,       xl::eNoCompression, 4,         8, bits,
                           0,        0};
-    ASSERT_EQ(xl_SetBrushRastPattern(pdev(), &pattern), 0);
-    ASSERT_EQ(xl_Ellipse(pdev(), &box), 0);
-    ASSERT_EQ(xl_SetColorSpace(pdev(), xl::eGray), 0);
-    ASSERT_EQ(xl_SetCursor(pdev(), 300, 300), 0);
+    ASSERT_EQ(xl_SetBrushRastPattern(xw(), &pattern), 0);
+    ASSERT_EQ(xl_Ellipse(xw(), &box), 0);
+    ASSERT_EQ(xl_SetColorSpace(xw(), xl::eGray), 0);
+    ASSERT_EQ(xl_SetCursor(xw(), 300, 300), 0);
     for (BYTE mode : {xl::eNoCompression, xl::eRLECompression, xl::eDeltaRowCompression}) {
       ASSERT_EQ(Image(mode), 0);
     }
@@ -132,17 +132,17 @@ TEST_F(WholeJob, PassesTheStreamChecker) {
     // Text with spacing in a selected font.
     const WORD text[3] = {65, 65, 65};
     const SHORT advance[3] = {40, 40, 40};
-    ASSERT_EQ(xl_SetFont(pdev(), "Face001", 48.0f, 590), 0);
-    ASSERT_EQ(xl_SetCharScale(pdev(), 1.0f, 1.0f), 0);
-    ASSERT_EQ(xl_Text(pdev(), 3, text, advance, nullptr), 0);
-    ASSERT_EQ(xl_EndPage(pdev(), page == 0 ? 0 : 2), 0);
+    ASSERT_EQ(xl_SetFont(xw(), "Face001", 48.0f, 590), 0);
+    ASSERT_EQ(xl_SetCharScale(xw(), 1.0f, 1.0f), 0);
+    ASSERT_EQ(xl_Text(xw(), 3, text, advance, nullptr), 0);
+    ASSERT_EQ(xl_EndPage(xw(), page == 0 ? 0 : 2), 0);
     xl_FreeWriterContext(writer);
   }
-  ASSERT_EQ(xl_RemoveFont(pdev(), "Face001"), 0);
-  ASSERT_EQ(xl_CloseDataSource(pdev()), 0);
-  ASSERT_EQ(xl_EndSession(pdev()), 0);
+  ASSERT_EQ(xl_RemoveFont(xw(), "Face001"), 0);
+  ASSERT_EQ(xl_CloseDataSource(xw()), 0);
+  ASSERT_EQ(xl_EndSession(xw()), 0);
   const char uel[] = "\x1B%-12345X";
-  ASSERT_EQ(xl_WriteBytes(pdev(), sizeof uel - 1, uel), 0);
+  ASSERT_EQ(xl_WriteBytes(xw(), sizeof uel - 1, uel), 0);
 
   std::vector<std::uint8_t> job = TakeBytes();
   pxl::Job read = pxl::ReadJob(job);

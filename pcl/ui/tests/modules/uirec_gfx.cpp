@@ -1,9 +1,13 @@
 // Recording graphics library of the pxlui tests (see uirec.h).
 #include "uirec.h"
 
+#include "gfx_stub.h"
+
 #include <cstring>
 
 namespace {
+
+using vorn::testing::gfx::Entry;
 
 UiRecState g_state;
 
@@ -43,23 +47,13 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG, HSURF*, ULONG, ULONG*
     }
     Record(line);
   }
-  auto* gdi = reinterpret_cast<GDIINFO*>(gdiCaps);
-  *gdi = GDIINFO{};
-  gdi->ulVersion = 0x400;
-  gdi->ulTechnology = DT_RASPRINTER;
-  gdi->ulHorzSize = 210;
-  gdi->ulVertSize = 297;
-  gdi->ulHorzRes = 4960;
-  gdi->ulVertRes = 7016;
-  gdi->cBitsPixel = 24;
-  gdi->cPlanes = 1;
-  gdi->ulLogPixelsX = gdi->ulLogPixelsY = 600;
-  gdi->szlPhysSize = {4960, 7016};
-  *devinfo = DEVINFO{};
-  devinfo->flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
-  pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
-  devinfo->hpalDefault = pdev->palette;
-  devinfo->iDitherFormat = BMF_24BPP;
+  // An A4 page at 600 dpi, printable to its edges.
+  const vorn::testing::gfx::RasterDevice device{.pixels = {4960, 7016},
+                                                .millimetres = {210, 297},
+                                                .dpi = 600,
+                                                .physSize = {4960, 7016},
+                                                .physOffset = {0, 0}};
+  pdev->palette = vorn::testing::gfx::DescribeRasterDevice(device, gdiCaps, devinfo);
   return reinterpret_cast<DHPDEV>(pdev);
 }
 
@@ -74,11 +68,10 @@ void WINAPI DisablePDEV(DHPDEV dhpdev) {
 
 HSURF WINAPI EnableSurface(DHPDEV dhpdev) {
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
-  pdev->surface =
-      EngCreateDeviceSurface(reinterpret_cast<DHSURF>(pdev), SIZEL{4960, 7016}, BMF_24BPP);
-  EngAssociateSurface(pdev->surface, pdev->hdev,
-                      HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_STROKEPATH |
-                          HOOK_FILLPATH | HOOK_STROKEANDFILLPATH);
+  pdev->surface = vorn::testing::gfx::CreateDeviceSurface(
+      dhpdev, pdev->hdev, SIZEL{4960, 7016},
+      HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_STROKEPATH | HOOK_FILLPATH |
+          HOOK_STROKEANDFILLPATH);
   return pdev->surface;
 }
 
@@ -215,11 +208,6 @@ BOOL WINAPI BitBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, PO
   return TRUE;
 }
 
-template <class F>
-PFN Entry(F* fn) {
-  return reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(fn));
-}
-
 // clang-format off
 const DRVFN kTable[] = {
     {INDEX_DrvEnablePDEV, Entry(&EnablePDEV)},     {INDEX_DrvCompletePDEV, Entry(&CompletePDEV)},
@@ -236,11 +224,7 @@ const DRVFN kTable[] = {
 }  // namespace
 
 VORN_EXPORT BOOL WINAPI DrvEnableDriver(ULONG, ULONG size, DRVENABLEDATA* data) {
-  if (size < sizeof(DRVENABLEDATA)) return FALSE;
-  data->iDriverVersion = DDI_DRIVER_VERSION_NT4;
-  data->c = sizeof(kTable) / sizeof(kTable[0]);
-  data->pdrvfn = const_cast<DRVFN*>(kTable);
-  return TRUE;
+  return vorn::testing::gfx::EnableDriver(size, data, kTable);
 }
 
 VORN_EXPORT void WINAPI DrvDisableDriver() {}

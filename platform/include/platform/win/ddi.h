@@ -291,6 +291,102 @@ using HBM = HBITMAP;
 // DrvQueryDriverInfo.
 #define DRVQUERY_USERMODE 1
 
+// Fonts (FONTOBJ.flFontType, glyph modes, STROBJ.flAccel, font queries).
+#define FO_TYPE_RASTER 0x00000001
+#define FO_TYPE_DEVICE 0x00000002
+#define FO_TYPE_TRUETYPE 0x00000004
+#define FO_TYPE_OPENTYPE 0x00000008
+#define FO_SIM_BOLD 0x00002000
+#define FO_SIM_ITALIC 0x00004000
+#define FO_EM_HEIGHT 0x00008000
+#define FO_GRAY16 0x00010000
+#define FO_NOGRAY16 0x00020000
+#define FO_NOHINTS 0x00040000
+#define FO_NO_CHOICE 0x00080000
+#define FO_CFF 0x00100000
+#define FO_POSTSCRIPT 0x00200000
+#define FO_MULTIPLEMASTER 0x00400000
+#define FO_VERT_FACE 0x00800000
+#define FO_DBCS_FONT 0x01000000
+#define FO_HGLYPHS 0L
+#define FO_GLYPHBITS 1L
+#define FO_PATHOBJ 2L
+#define FO_DEVICE_FONT 1L
+#define FO_OUTLINE_CAPABLE 2L
+#define FO_ATTR_MODE_ROTATE 1
+#define SO_FLAG_DEFAULT_PLACEMENT 0x00000001
+#define SO_HORIZONTAL 0x00000002
+#define SO_VERTICAL 0x00000004
+#define SO_REVERSED 0x00000008
+#define SO_ZERO_BEARINGS 0x00000010
+#define SO_CHAR_INC_EQUAL_BM_BASE 0x00000020
+#define SO_MAXEXT_EQUAL_BM_SIDE 0x00000040
+#define SO_DO_NOT_SUBSTITUTE_DEVICE_FONT 0x00000080
+#define SO_GLYPHINDEX_TEXTOUT 0x00000100
+#define SO_ESC_NOT_ORIENT 0x00000200
+#define SO_DXDY 0x00000400
+#define SO_CHARACTER_EXTRA 0x00000800
+#define SO_BREAK_EXTRA 0x00001000
+#define QFD_GLYPHANDBITMAP 1L
+#define QFD_GLYPHANDOUTLINE 2L
+#define QFD_MAXEXTENTS 3L
+#define QFD_TT_GLYPHANDBITMAP 4L
+#define QFT_LIGATURES 1L
+#define QFT_KERNPAIRS 2L
+#define QFT_GLYPHSET 3L
+#define QAW_GETWIDTHS 0
+#define QAW_GETEASYWIDTHS 1
+#define GS_UNICODE_HANDLES 0x00000001
+#define GS_8BIT_HANDLES 0x00000002
+#define GS_16BIT_HANDLES 0x00000004
+#define HGLYPH_INVALID (static_cast<HGLYPH>(-1))
+
+// IFIMETRICS flags.
+#define FM_INFO_TECH_TRUETYPE 0x00000001
+#define FM_INFO_TECH_BITMAP 0x00000002
+#define FM_INFO_TECH_STROKE 0x00000004
+#define FM_INFO_TECH_OUTLINE_NOT_TRUETYPE 0x00000008
+#define FM_INFO_ARB_XFORMS 0x00000010
+#define FM_INFO_1BPP 0x00000020
+#define FM_INFO_4BPP 0x00000040
+#define FM_INFO_8BPP 0x00000080
+#define FM_INFO_16BPP 0x00000100
+#define FM_INFO_24BPP 0x00000200
+#define FM_INFO_32BPP 0x00000400
+#define FM_INFO_INTEGER_WIDTH 0x00000800
+#define FM_INFO_CONSTANT_WIDTH 0x00001000
+#define FM_INFO_NOT_CONTIGUOUS 0x00002000
+#define FM_INFO_TECH_MM 0x00004000
+#define FM_INFO_RETURNS_OUTLINES 0x00008000
+#define FM_INFO_RETURNS_STROKES 0x00010000
+#define FM_INFO_RETURNS_BITMAPS 0x00020000
+#define FM_INFO_DSIG 0x00040000
+#define FM_INFO_RIGHT_HANDED 0x00080000
+#define FM_INFO_INTEGRAL_SCALING 0x00100000
+#define FM_INFO_90DEGREE_ROTATIONS 0x00200000
+#define FM_INFO_OPTICALLY_FIXED_PITCH 0x00400000
+#define FM_INFO_DO_NOT_ENUMERATE 0x00800000
+#define FM_INFO_ISOTROPIC_SCALING_ONLY 0x01000000
+#define FM_INFO_ANISOTROPIC_SCALING_ONLY 0x02000000
+#define FM_INFO_TECH_CFF 0x04000000
+#define FM_INFO_FAMILY_EQUIV 0x08000000
+#define FM_INFO_DBCS_FIXED_PITCH 0x10000000
+#define FM_INFO_NONNEGATIVE_AC 0x20000000
+#define FM_INFO_IGNORE_TC_RA_ABLE 0x40000000
+#define FM_INFO_TECH_TYPE1 0x80000000
+#define FM_SEL_ITALIC 0x0001
+#define FM_SEL_UNDERSCORE 0x0002
+#define FM_SEL_NEGATIVE 0x0004
+#define FM_SEL_OUTLINED 0x0008
+#define FM_SEL_STRIKEOUT 0x0010
+#define FM_SEL_BOLD 0x0020
+#define FM_SEL_REGULAR 0x0040
+#define FM_TYPE_LICENSED 0x0002
+#define FM_READONLY_EMBED 0x0004
+#define FM_EDITABLE_EMBED 0x0008
+#define FM_NO_EMBEDDING FM_TYPE_LICENSED
+#define FM_PANOSE_CULTURE_LATIN 0x0
+
 // Technology of a device (GDIINFO.ulTechnology).
 #define DT_PLOTTER 0
 #define DT_RASDISPLAY 1
@@ -761,6 +857,99 @@ static_assert(sizeof(FD_DEVICEMETRICS) == 124 && offsetof(FD_DEVICEMETRICS, lD) 
               offsetof(FD_DEVICEMETRICS, cxMax) == 64 &&
               offsetof(FD_DEVICEMETRICS, fdxQuantized) == 76);
 
+// The 64-bit pair of FIX-like values GLYPHDATA carries (28.36 fixed point).
+struct POINTQF {
+  LARGE_INTEGER x;
+  LARGE_INTEGER y;
+};
+static_assert(sizeof(POINTQF) == 16);
+
+// One glyph as FONTOBJ_cGetGlyphs hands it out: its bits or outline, the
+// advance (fxD, 28.4 along the baseline), ink extents and the advance as a
+// device vector (ptqD, 28.36).
+struct GLYPHDATA {
+  GLYPHDEF gdf;
+  HGLYPH hg;
+  FIX fxD;
+  FIX fxA;
+  FIX fxAB;
+  FIX fxInkTop;
+  FIX fxInkBottom;
+  RECTL rclInk;
+  POINTQF ptqD;
+};
+static_assert(sizeof(GLYPHDATA) == 64 && offsetof(GLYPHDATA, hg) == 8 &&
+              offsetof(GLYPHDATA, fxD) == 12 && offsetof(GLYPHDATA, rclInk) == 32 &&
+              offsetof(GLYPHDATA, ptqD) == 48);
+
+// A run of consecutive characters and their glyph handles.
+struct WCRUN {
+  WCHAR wcLow;
+  USHORT cGlyphs;
+  HGLYPH* phg;  // null: the handles are the characters themselves
+};
+static_assert(sizeof(WCRUN) == 16 && offsetof(WCRUN, phg) == 8);
+
+struct FD_GLYPHSET {
+  ULONG cjThis;
+  FLONG flAccel;  // GS_*
+  ULONG cGlyphsSupported;
+  ULONG cRuns;
+  WCRUN awcrun[1];
+};
+using PFD_GLYPHSET = FD_GLYPHSET*;
+static_assert(sizeof(FD_GLYPHSET) == 32 && offsetof(FD_GLYPHSET, awcrun) == 16);
+
+struct FD_KERNINGPAIR {
+  WCHAR wcFirst;
+  WCHAR wcSecond;
+  FWORD fwdKern;
+};
+static_assert(sizeof(FD_KERNINGPAIR) == 6);
+
+struct FD_GLYPHATTR {
+  ULONG cjThis;
+  ULONG cGlyphs;
+  ULONG iMode;
+  BYTE aGlyphAttr[1];  // one bit a glyph: set when the glyph is turned
+};
+using PFD_GLYPHATTR = FD_GLYPHATTR*;
+static_assert(sizeof(FD_GLYPHATTR) == 16 && offsetof(FD_GLYPHATTR, aGlyphAttr) == 12);
+
+// What the simulations of a face change (IFIMETRICS.dpFontSim points at a
+// FONTSIM whose offsets, from the FONTSIM, name three of these).
+struct FONTDIFF {
+  BYTE jReserved1;
+  BYTE jReserved2;
+  BYTE jReserved3;
+  BYTE bWeight;
+  USHORT usWinWeight;
+  USHORT fsSelection;
+  FWORD fwdAveCharWidth;
+  FWORD fwdMaxCharInc;
+  POINTL ptlCaret;
+};
+static_assert(sizeof(FONTDIFF) == 20 && offsetof(FONTDIFF, ptlCaret) == 12);
+
+struct FONTSIM {
+  PTRDIFF dpBold;
+  PTRDIFF dpItalic;
+  PTRDIFF dpBoldItalic;
+};
+static_assert(sizeof(FONTSIM) == 12);
+
+struct FONTINFO {
+  ULONG cjThis;
+  FLONG flCaps;  // FO_DEVICE_FONT, FO_OUTLINE_CAPABLE
+  ULONG cGlyphsSupported;
+  ULONG cjMaxGlyph1;
+  ULONG cjMaxGlyph4;
+  ULONG cjMaxGlyph8;
+  ULONG cjMaxGlyph32;
+};
+using PFONTINFO = FONTINFO*;
+static_assert(sizeof(FONTINFO) == 28);
+
 // The header DocumentPropertiesW hands DrvDocumentPropertySheets when no
 // property sheet is shown.
 struct DOCUMENTPROPERTYHEADER {
@@ -855,6 +1044,15 @@ using PFN_DrvTextOut = BOOL (*)(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CL
                                 RECTL* extra, RECTL* opaque, BRUSHOBJ* fore, BRUSHOBJ* opaque_brush,
                                 POINTL* origin, MIX mix);
 using PFN_DrvGetGlyphMode = ULONG (*)(DHPDEV pdev, FONTOBJ* font);
+
+using PFN_DrvQueryFont = PIFIMETRICS (*)(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG_PTR* id);
+using PFN_DrvQueryFontTree = PVOID (*)(DHPDEV pdev, ULONG_PTR file, ULONG face, ULONG mode,
+                                       ULONG_PTR* id);
+using PFN_DrvQueryFontData = LONG (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH glyph,
+                                      GLYPHDATA* data, PVOID buffer, ULONG size);
+using PFN_DrvQueryAdvanceWidths = BOOL (*)(DHPDEV pdev, FONTOBJ* font, ULONG mode, HGLYPH* glyphs,
+                                           PVOID widths, ULONG count);
+using PFN_DrvDestroyFont = void (*)(FONTOBJ* font);
 
 // Entry points of a printer's user-interface library.
 using PFN_DrvDocumentEvent = int (*)(HANDLE printer, HDC hdc, int event, ULONG in_size, PVOID in,
@@ -951,5 +1149,60 @@ VORN_API PVOID WINAPI BRUSHOBJ_pvGetRbrush(BRUSHOBJ* brush);
 // The brush's colour as the application gave it (0x00BBGGRR); 0xFFFFFFFF
 // for a pattern brush.
 VORN_API ULONG WINAPI BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* brush);
+
+// Fonts and strings (see the top of <platform/win/gdi_text.h> for how text
+// reaches a driver). A FONTOBJ and what its services answer live as long
+// as the device context's realisation of the font; a STROBJ for one
+// DrvTextOut call.
+
+// Glyph data of one handle (cGlyph is taken as 1): FO_GLYPHBITS gives the
+// glyph's 1-bit bitmap (rows of whole bytes, top row first, origin relative
+// to the glyph's position), FO_PATHOBJ its outline in device space 28.4
+// relative to the glyph's position. *glyph points at data valid until the
+// next call on the same font. Answers 1, or 0 for a bad handle or mode.
+VORN_API ULONG WINAPI FONTOBJ_cGetGlyphs(FONTOBJ* font, ULONG mode, ULONG count, HGLYPH* handles,
+                                         PVOID* glyph);
+// The notional-to-device transform of the font (notional y pointing down:
+// upright text has positive eM11 and eM22).
+VORN_API XFORMOBJ* WINAPI FONTOBJ_pxoGetXform(FONTOBJ* font);
+VORN_API PIFIMETRICS WINAPI FONTOBJ_pifi(FONTOBJ* font);
+VORN_API PFD_GLYPHSET WINAPI FONTOBJ_pfdg(FONTOBJ* font);
+VORN_API PFD_GLYPHATTR WINAPI FONTOBJ_pQueryGlyphAttrs(FONTOBJ* font, ULONG mode);
+// The bytes of the font file (a collection whole); null for fonts without
+// a file (device fonts). *size gets the byte count.
+VORN_API PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* font, ULONG* size);
+// Every glyph handle of the font; with a null array only the count.
+VORN_API ULONG WINAPI FONTOBJ_cGetAllGlyphHandles(FONTOBJ* font, HGLYPH* handles);
+VORN_API void WINAPI FONTOBJ_vGetInfo(FONTOBJ* font, ULONG size, FONTINFO* info);
+
+// Glyph positions of a string: vEnumStart rewinds; bEnum hands out the
+// next batch (count and GLYPHPOS array, with pgdf filled as the font's glyph
+// mode says) and answers TRUE while more batches follow. When pgp of the
+// STROBJ is set, the whole string is one batch.
+VORN_API void WINAPI STROBJ_vEnumStart(STROBJ* str);
+VORN_API BOOL WINAPI STROBJ_bEnum(STROBJ* str, ULONG* count, PGLYPHPOS* positions);
+VORN_API BOOL WINAPI STROBJ_bEnumPositionsOnly(STROBJ* str, ULONG* count, PGLYPHPOS* positions);
+VORN_API DWORD WINAPI STROBJ_dwGetCodePage(STROBJ* str);
+
+// A glyph set whose handles are the codes first..first+count-1 of a code
+// page (0: the ANSI code page), keyed by the Unicode character of each
+// code; codes without a character are left out. Free with EngFreeMem.
+VORN_API FD_GLYPHSET* WINAPI EngComputeGlyphSet(INT code_page, INT first, INT count);
+
+// Memory of the engine for drivers (FL_ZERO_MEMORY zero-fills).
+#define FL_ZERO_MEMORY 0x00000001
+VORN_API PVOID WINAPI EngAllocMem(ULONG flags, ULONG size, ULONG tag);
+VORN_API void WINAPI EngFreeMem(PVOID block);
+
+// A resource of a module mapped as data (or loaded): its bytes and size;
+// null with *size 0 when missing. The bytes live as long as the module.
+VORN_API PVOID WINAPI EngFindResource(HANDLE module, int name, int type, PULONG size);
+
+// Conversions in the ANSI code page. Sizes are in bytes on both sides; the
+// output is not terminated; *written gets the bytes written.
+VORN_API void WINAPI EngUnicodeToMultiByteN(LPSTR out, ULONG out_size, PULONG written,
+                                            PWSTR text, ULONG text_size);
+VORN_API void WINAPI EngMultiByteToUnicodeN(LPWSTR out, ULONG out_size, PULONG written,
+                                            LPSTR text, ULONG text_size);
 
 }  // extern "C"

@@ -2,6 +2,7 @@
 
 #include "pp_job_reader.h"
 
+#include <pxl_raster.h>
 #include <pxl_reader.h>
 
 #include <cairo.h>
@@ -11,57 +12,6 @@
 #include <memory>
 
 namespace vmtest {
-
-bool DecodeRle(std::span<const std::uint8_t> data, size_t size, std::vector<std::uint8_t>& out) {
-  out.clear();
-  size_t i = 0;
-  while (i < data.size() && out.size() < size) {
-    const int n = static_cast<std::int8_t>(data[i++]);
-    if (n >= 0) {
-      if (i + n + 1 > data.size()) return false;
-      out.insert(out.end(), data.begin() + i, data.begin() + i + n + 1);
-      i += n + 1;
-    } else if (n != -128) {
-      if (i >= data.size()) return false;
-      out.insert(out.end(), static_cast<size_t>(1 - n), data[i++]);
-    }
-  }
-  return out.size() == size;
-}
-
-bool DecodeDeltaRows(std::span<const std::uint8_t> data, size_t rows, size_t rowBytes,
-                     std::vector<std::uint8_t>& seed, std::vector<std::uint8_t>& out) {
-  out.clear();
-  size_t i = 0;
-  for (size_t r = 0; r < rows; ++r) {
-    if (i + 2 > data.size()) return false;
-    const size_t count = data[i] | (data[i + 1] << 8);
-    i += 2;
-    const size_t end = i + count;
-    if (end > data.size()) return false;
-    size_t pos = 0;
-    while (i < end) {
-      const std::uint8_t command = data[i++];
-      const size_t replace = (command >> 5) + 1;
-      size_t offset = command & 0x1F;
-      if (offset == 31) {
-        std::uint8_t more = 0;
-        do {
-          if (i >= end) return false;
-          more = data[i++];
-          offset += more;
-        } while (more == 255);
-      }
-      pos += offset;
-      if (i + replace > end || pos + replace > rowBytes) return false;
-      std::copy(data.begin() + i, data.begin() + i + replace, seed.begin() + pos);
-      i += replace;
-      pos += replace;
-    }
-    out.insert(out.end(), seed.begin(), seed.end());
-  }
-  return true;
-}
 
 namespace {
 
@@ -286,10 +236,15 @@ class Rasteriser {
         ok = data.size() == padded * rows;
         decoded.assign(data.begin(), data.end());
       } else if (mode == 1) {
-        ok = DecodeRle(data, padded * rows, decoded);
+        auto rle = pxl::DecodeRleBlock(data, padded * rows);
+        ok = rle.has_value();
+        if (ok) decoded = std::move(*rle);
       } else if (mode == 3) {
         if (image_.seed.size() != rowBytes) image_.seed.assign(rowBytes, 0);
-        ok = DecodeDeltaRows(data, static_cast<size_t>(rows), rowBytes, image_.seed, decoded);
+        auto delta =
+            pxl::DecodeDeltaRowBlock(data, static_cast<size_t>(rows), rowBytes, image_.seed);
+        ok = delta.has_value();
+        if (ok) decoded = std::move(*delta);
       } else {
         return Problem("a JPEG image block");
       }

@@ -30,10 +30,4 @@ struct RasterJob {
 RasterJob RasteriseJob(std::span<const std::uint8_t> job, int paperWidth, int paperHeight,
                        double scale);
 
-// Run-length (PackBits) rows: the decoded bytes, false when damaged.
-bool DecodeRle(std::span<const std::uint8_t> data, size_t size, std::vector<std::uint8_t>& out);
-// Delta rows against `seed`, which each decoded row replaces.
-bool DecodeDeltaRows(std::span<const std::uint8_t> data, size_t rows, size_t rowBytes,
-                     std::vector<std::uint8_t>& seed, std::vector<std::uint8_t>& out);
-
 }  // namespace vmtest

@@ -1,4 +1,4 @@
-#include "utf.h"
+#include "platform_shared/utf.h"
 
 namespace plat {
 

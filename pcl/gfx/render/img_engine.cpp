@@ -1,0 +1,14 @@
+// The image path's calls into the outside colour engine. They live in a
+// file of their own so that a test executable can link its own in their
+// place: to queue images for the engine, or to make a page's run fail.
+#include "render/img.h"
+
+#include "front/pdev.h"
+#include "render/clr_context.h"
+
+int img_ImageFlushMode(Pdev* pdev) {
+  ColorContext* context = pdev ? pdev->colorContext : nullptr;
+  return context ? clr_ImageFlushMode(context) : 3;
+}
+
+int img_RunEngineOnPage(Pdev*, int) { return 0; }

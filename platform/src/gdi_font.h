@@ -1,0 +1,169 @@
+// The font table and font realisation of the GDI engine. The table holds
+// the installed faces (fontconfig) and the faces added from memory; a
+// logical font on a context becomes a Realization: the face, its size and
+// the transform from font units to device pixels, with the simulations the
+// face needs. Glyph outlines come from FreeType in font units and are
+// turned into device paths here, so memory bitmaps, the engine's fallback
+// drawing and the FONTOBJ services all draw the same outlines.
+//
+// FreeType faces are not safe to share between threads: every use of the
+// table, a face or a Realization holds FontLock().
+#pragma once
+
+#include "gdi_dc.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace plat::gdi {
+
+std::recursive_mutex& FontLock();
+
+// The bytes of a font file: an installed file is read on first need.
+struct FontFile {
+  std::string path;         // installed file; empty for memory fonts
+  std::vector<BYTE> bytes;  // the file, once read
+  bool read = false;
+  const std::vector<BYTE>* Bytes();  // null when the file cannot be read
+};
+
+struct Face {
+  ULONG id = 0;  // unique in the process: the FONTOBJ's iTTUniq and iFile
+  std::shared_ptr<FontFile> file;
+  int index = 0;  // face in the file (collections)
+  std::u16string family, style, full;
+  LONG weight = FW_NORMAL;
+  bool italic = false;
+  bool fixed = false;
+  bool cff = false;                // PostScript outlines (OpenType CFF or a bare CFF font)
+  bool sfnt = true;                // tables can be read (GetFontData)
+  BYTE family_bits = FF_DONTCARE;  // FF_*
+  std::vector<BYTE> charsets;      // *_CHARSET the face covers, first the main one
+  HANDLE owner = nullptr;          // AddFontMemResourceEx handle of a memory face
+  FT_Face ft = nullptr;            // opened on first use; freed with the face
+  ~Face();
+  // The FreeType face; null when it cannot be opened.
+  FT_Face Open();
+};
+
+// Every face, installed first, in a stable order (family, then style).
+std::vector<std::shared_ptr<Face>> Faces();
+
+// A logical font made concrete on a context.
+struct Realization {
+  std::shared_ptr<Face> face;
+  FT_Face ft = nullptr;
+  LOGFONTW log{};
+  bool vertical = false;  // the face name started with '@'
+  bool sim_bold = false, sim_italic = false;
+  BYTE charset = ANSI_CHARSET;
+  double upem = 2048;
+  double em = 0;                                            // logical units per em
+  double x_scale = 1;                                       // horizontal stretch from lfWidth
+  double ascent = 0, descent = 0, average = 0, widest = 0;  // font units
+  double angle = 0;  // baseline angle from lfEscapement, radians counterclockwise
+  // Font units (x right, y up) to device pixels: dx = m[0] x + m[2] y,
+  // dy = m[1] x + m[3] y; `shaped` adds the italic simulation's slant.
+  double m[4] = {1, 0, 0, -1};
+  double shaped[4] = {1, 0, 0, -1};
+  // One logical unit along the baseline and across it (down) in device pixels.
+  double along[2] = {1, 0}, across[2] = {0, 1};
+  double sx = 1, sy = 1;  // device pixels per logical unit (lengths)
+
+  double Logical(double units) const { return units * em / upem; }
+  // Advance of a glyph in font units (lfWidth's stretch applied).
+  double AdvanceUnits(FT_UInt glyph) const;
+  // Device vector of a length along the baseline, in logical units.
+  POINTFIX Along(double logical) const;
+  LONG Height() const { return static_cast<LONG>(std::lround(Logical(ascent + descent))); }
+  LONG Ascent() const { return static_cast<LONG>(std::lround(Logical(ascent))); }
+};
+
+// Realises the font selected into a context; false with the last error
+// set when no face can be had or the mapping is degenerate.
+bool Realize(HDC hdc, const Dc& dc, Realization* out);
+// The same for a logical font of one's own on a context's state; with
+// `face`, that face is taken whatever the table would choose.
+bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
+                std::shared_ptr<Face> face = nullptr);
+
+// The face a logical font takes, and the simulations it needs. Callers
+// hold the font lock.
+std::shared_ptr<Face> ChooseFace(const LOGFONTW& log, bool* sim_bold, bool* sim_italic,
+                                 bool* vertical);
+
+// Whether glyphs of the font can be drawn: an em above zero and small
+// enough for device coordinates (larger text is dropped).
+bool Drawable(const Realization& font);
+
+// The logical font selected into a context.
+const LOGFONTW& SelectedFont(const Dc& dc);
+
+// Glyph index of a character (surrogate pairs joined by the caller); 0 for
+// a character the face lacks.
+FT_UInt GlyphOf(const Realization& font, char32_t c);
+
+// The outline of a glyph (simulations applied) in device 28.4, moved so
+// that the glyph's origin lies at `origin` (28.4). Empty for a glyph
+// without ink or a bad index.
+std::vector<Subpath> GlyphOutline(const Realization& font, FT_UInt glyph, POINTFIX origin);
+
+// The bytes of a face's file (see FontFile); null when it cannot be read.
+const std::vector<BYTE>* FaceBytes(const Face& face);
+
+// A font realised for a printer's driver: the FONTOBJ GDI hands it and
+// what the FONTOBJ services answer. A device keeps its fonts until it
+// closes (DrvDestroyFont then tells the driver).
+struct EngFont {
+  FONTOBJ fo{};
+  Realization font;
+  Device* device = nullptr;
+  ULONG glyph_mode = FO_GLYPHBITS;                   // what DrvGetGlyphMode answered
+  EngXform xform;                                    // notional (y down) to device
+  std::vector<BYTE> ifi;                             // IFIMETRICS with its names and FONTSIM
+  std::vector<BYTE> glyph_set;                       // FD_GLYPHSET, built on first request
+  std::vector<BYTE> attrs;                           // FD_GLYPHATTR, built on first request
+  GLYPHDATA data{};                                  // the last FONTOBJ_cGetGlyphs answer
+  std::map<HGLYPH, std::vector<BYTE>> bits;          // GLYPHBITS blocks
+  std::map<HGLYPH, std::unique_ptr<EngPath>> paths;  // outlines at the origin
+};
+
+// The font of a FONTOBJ handed out; null when it is not one.
+EngFont* FontOf(FONTOBJ* fo);
+// The device's realisation of a font, made (and DrvGetGlyphMode asked) on
+// first use. Callers hold the font lock.
+EngFont* DeviceFont(Device& device, const Realization& font);
+// Tells the driver its fonts go (DrvDestroyFont) and frees them.
+void ReleaseDeviceFonts(Device& device);
+// The glyph's bitmap or outline as FONTOBJ_cGetGlyphs hands it out; null
+// for a bad handle. Callers hold the font lock.
+GLYPHBITS* FontGlyphBits(EngFont& font, HGLYPH glyph);
+EngPath* FontGlyphPath(EngFont& font, HGLYPH glyph);
+
+// A string handed to DrvTextOut.
+struct EngString {
+  STROBJ so{};
+  EngFont* font = nullptr;
+  std::vector<GLYPHPOS> positions;
+  std::vector<GLYPHDEF> defs;  // what pgdf points at during enumeration
+  std::u16string text;
+  size_t next = 0;  // first glyph of the next batch
+  EngString();
+  ~EngString();
+  EngString(const EngString&) = delete;
+  EngString& operator=(const EngString&) = delete;
+};
+EngString* StringOf(STROBJ* so);
+
+// Glyphs handed out in one STROBJ_bEnum batch (and the size up to which a
+// string comes with its GLYPHPOS array in pgp).
+constexpr size_t kGlyphBatch = 200;
+
+}  // namespace plat::gdi

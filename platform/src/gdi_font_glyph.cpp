@@ -1,0 +1,233 @@
+// A logical font realised on a context, and the glyph outlines it draws
+// (see gdi_font.h).
+#include "gdi_font.h"
+
+#include <platform/win32.h>
+
+#include FT_ADVANCES_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+
+namespace plat::gdi {
+
+namespace {
+
+// The slant of a simulated italic (x moves by this much of y) and the
+// width a simulated bold adds to every stroke, as a share of the em.
+constexpr double kItalicSlant = 0.25;
+constexpr double kBoldShare = 1.0 / 32;
+// The largest em a glyph is drawn at, in device pixels: 28.4 device
+// coordinates of larger glyphs could leave the FIX range.
+constexpr double kLargestEm = 131072;
+// The largest em of a logical font, in logical units, so that every size
+// answered in logical units fits a LONG.
+constexpr double kLargestLogicalEm = 1 << 24;
+
+struct Decomposer {
+  const double* m;
+  double ox, oy;  // device pixels
+  std::vector<Subpath>* out;
+  FT_Vector last{};
+  bool overflow = false;
+
+  POINTFIX Map(const FT_Vector& v) {
+    const double x = ox + m[0] * v.x + m[2] * v.y;
+    const double y = oy + m[1] * v.x + m[3] * v.y;
+    if (!(std::abs(x) < (1 << 26)) || !(std::abs(y) < (1 << 26))) {
+      overflow = true;
+      return {0, 0};
+    }
+    return {static_cast<FIX>(std::lround(x * 16)), static_cast<FIX>(std::lround(y * 16))};
+  }
+  void Add(bool bezier, std::initializer_list<POINTFIX> points) {
+    if (out->empty()) return;
+    auto& runs = out->back().runs;
+    if (runs.empty() || runs.back().bezier != bezier) runs.push_back({bezier, {}});
+    runs.back().points.insert(runs.back().points.end(), points);
+  }
+};
+
+int MoveTo(const FT_Vector* to, void* user) {
+  auto* d = static_cast<Decomposer*>(user);
+  Subpath s;
+  s.start = d->Map(*to);
+  s.closed = true;  // outline contours are closed
+  d->out->push_back(std::move(s));
+  d->last = *to;
+  return 0;
+}
+int LineTo(const FT_Vector* to, void* user) {
+  auto* d = static_cast<Decomposer*>(user);
+  d->Add(false, {d->Map(*to)});
+  d->last = *to;
+  return 0;
+}
+int ConicTo(const FT_Vector* control, const FT_Vector* to, void* user) {
+  // A quadratic segment is the cubic with controls two thirds of the way
+  // to the quadratic control point.
+  auto* d = static_cast<Decomposer*>(user);
+  const FT_Vector c1{d->last.x + (control->x - d->last.x) * 2 / 3,
+                     d->last.y + (control->y - d->last.y) * 2 / 3};
+  const FT_Vector c2{to->x + (control->x - to->x) * 2 / 3, to->y + (control->y - to->y) * 2 / 3};
+  d->Add(true, {d->Map(c1), d->Map(c2), d->Map(*to)});
+  d->last = *to;
+  return 0;
+}
+int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+  auto* d = static_cast<Decomposer*>(user);
+  d->Add(true, {d->Map(*c1), d->Map(*c2), d->Map(*to)});
+  d->last = *to;
+  return 0;
+}
+
+}  // namespace
+
+const LOGFONTW& SelectedFont(const Dc& dc) {
+  static const LOGFONTW kNone{};
+  auto* font = dynamic_cast<const Font*>(dc.state.font.get());
+  return font != nullptr ? font->log : kNone;
+}
+
+double Realization::AdvanceUnits(FT_UInt glyph) const {
+  FT_Fixed advance = 0;
+  if (ft == nullptr || FT_Get_Advance(ft, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+  return static_cast<double>(advance) * x_scale;
+}
+
+POINTFIX Realization::Along(double logical) const {
+  return {static_cast<FIX>(std::lround(along[0] * logical * 16)),
+          static_cast<FIX>(std::lround(along[1] * logical * 16))};
+}
+
+bool Realize(HDC hdc, const Dc& dc, Realization* out) {
+  return RealizeLog(hdc, dc.state, SelectedFont(dc), out);
+}
+
+bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
+                std::shared_ptr<Face> face) {
+  Realization& r = *out;
+  r.log = log;
+  if (face != nullptr) {
+    r.face = std::move(face);
+    r.vertical = false;
+    r.sim_bold = log.lfWeight >= FW_SEMIBOLD && r.face->weight < 550;
+    r.sim_italic = log.lfItalic != 0 && !r.face->italic;
+  } else {
+    r.face = ChooseFace(r.log, &r.sim_bold, &r.sim_italic, &r.vertical);
+  }
+  r.ft = r.face != nullptr ? r.face->Open() : nullptr;
+  if (r.ft == nullptr) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  FT_Face ft = r.ft;
+  if (ft->charmap == nullptr && ft->num_charmaps > 0) FT_Set_Charmap(ft, ft->charmaps[0]);
+  r.upem = ft->units_per_EM != 0 ? ft->units_per_EM : 2048;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+    r.ascent = os2->usWinAscent;
+    r.descent = os2->usWinDescent;
+  } else {
+    r.ascent = ft->ascender;
+    r.descent = -ft->descender;
+  }
+  if (r.ascent + r.descent <= 0) {
+    r.ascent = ft->bbox.yMax > 0 ? ft->bbox.yMax : r.upem * 0.8;
+    r.descent = ft->bbox.yMin < 0 ? -ft->bbox.yMin : r.upem * 0.2;
+  }
+  r.average = os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0
+                  ? os2->xAvgCharWidth
+                  : r.upem / 2;
+  r.widest = std::max<double>(ft->bbox.xMax - ft->bbox.xMin, r.average);
+  r.charset = r.face->charsets.front();
+  for (BYTE c : r.face->charsets)
+    if (c == r.log.lfCharSet) r.charset = c;
+
+  // Glyphs turn with the world transform only in GM_ADVANCED; otherwise
+  // they stay upright and only the extents' sizes count.
+  const XFORML d = DeviceMatrix(state);
+  double l[4] = {d.eM11, d.eM12, d.eM21, d.eM22};
+  if (state.graphics_mode != GM_ADVANCED) {
+    l[0] = std::abs(d.eM11);
+    l[1] = l[2] = 0;
+    l[3] = std::abs(d.eM22);
+  }
+  r.sx = std::hypot(l[0], l[1]);
+  r.sy = std::hypot(l[2], l[3]);
+  if (!(r.sx > 0) || !(r.sy > 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const double height = r.log.lfHeight;
+  if (height < 0) {
+    r.em = -height;
+  } else if (height > 0) {
+    r.em = height * r.upem / (r.ascent + r.descent);
+  } else {
+    r.em = 12.0 * GetDeviceCaps(hdc, LOGPIXELSY) / 72.0 / r.sy;
+  }
+  r.em = std::min(r.em, kLargestLogicalEm);
+  if (r.log.lfWidth != 0) {
+    r.x_scale = std::abs(static_cast<double>(r.log.lfWidth)) / r.Logical(r.average);
+    r.x_scale = std::clamp(r.x_scale, 1.0 / 64, 64.0);
+  }
+  r.angle = r.log.lfEscapement / 10.0 * M_PI / 180.0;
+  // Quarter turns are exact, so that turned text is still seen as
+  // horizontal or vertical.
+  auto snap = [](double v) { return std::abs(v) < 1e-12 ? 0.0 : v; };
+  const double c = snap(std::cos(r.angle)), s = snap(std::sin(r.angle));
+  const double k = r.em / r.upem;
+  // Logical (y down) images of a font unit along x and along y (up).
+  const double ax = k * r.x_scale * c, ay = -k * r.x_scale * s;
+  const double bx = -k * s, by = -k * c;
+  auto apply = [&](double x, double y, double* out_x, double* out_y) {
+    *out_x = l[0] * x + l[2] * y;
+    *out_y = l[1] * x + l[3] * y;
+  };
+  apply(ax, ay, &r.m[0], &r.m[1]);
+  apply(bx, by, &r.m[2], &r.m[3]);
+  apply(c, -s, &r.along[0], &r.along[1]);
+  apply(s, c, &r.across[0], &r.across[1]);
+  std::copy(std::begin(r.m), std::end(r.m), std::begin(r.shaped));
+  if (r.sim_italic) {
+    r.shaped[2] += kItalicSlant * r.m[0];
+    r.shaped[3] += kItalicSlant * r.m[1];
+  }
+  return true;
+}
+
+bool Drawable(const Realization& font) {
+  return font.em * std::max(font.sx, font.sy) <= kLargestEm && font.em > 0;
+}
+
+FT_UInt GlyphOf(const Realization& font, char32_t c) {
+  if (font.ft == nullptr) return 0;
+  FT_UInt glyph = FT_Get_Char_Index(font.ft, c);
+  // Symbol fonts keep their characters at U+F000 and up.
+  if (glyph == 0 && c < 0x100 && font.ft->charmap != nullptr &&
+      font.ft->charmap->encoding == FT_ENCODING_MS_SYMBOL)
+    glyph = FT_Get_Char_Index(font.ft, 0xF000 + c);
+  return glyph;
+}
+
+std::vector<Subpath> GlyphOutline(const Realization& font, FT_UInt glyph, POINTFIX origin) {
+  std::vector<Subpath> path;
+  if (font.ft == nullptr || !Drawable(font) ||
+      FT_Load_Glyph(font.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
+          0 ||
+      font.ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return path;
+  FT_Outline* outline = &font.ft->glyph->outline;
+  if (font.sim_bold) {
+    const auto strength = static_cast<FT_Pos>(std::lround(font.upem * kBoldShare));
+    FT_Outline_EmboldenXY(outline, strength, 0);
+  }
+  Decomposer d{font.shaped, origin.x / 16.0, origin.y / 16.0, &path};
+  static const FT_Outline_Funcs kFuncs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+  if (FT_Outline_Decompose(outline, &kFuncs, &d) != 0 || d.overflow) path.clear();
+  return path;
+}
+
+}  // namespace plat::gdi

@@ -1,0 +1,434 @@
+// The font table: installed faces read through fontconfig, faces added
+// from memory, and the choice of a face for a logical font (see the top of
+// <platform/win/gdi_text.h>).
+#include "gdi_font.h"
+#include "gdi_font_sfnt.h"
+#include "state.h"
+#include "platform_shared/utf.h"
+
+#include <platform/win32.h>
+
+#include <fontconfig/fontconfig.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define VORN_LSAN_DISABLE() __lsan_disable()
+#define VORN_LSAN_ENABLE() __lsan_enable()
+#else
+#define VORN_LSAN_DISABLE()
+#define VORN_LSAN_ENABLE()
+#endif
+
+#include FT_FONT_FORMATS_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+namespace plat::gdi {
+namespace {
+
+FT_Library g_library = nullptr;
+FcConfig* g_config = nullptr;
+bool g_scanned = false;
+std::vector<std::shared_ptr<Face>> g_installed;
+std::vector<std::shared_ptr<Face>> g_memory;  // newest last
+ULONG g_next_id = 1;
+UINT_PTR g_next_handle = 0;
+
+FT_Library Library() {
+  if (g_library == nullptr && FT_Init_FreeType(&g_library) != 0) g_library = nullptr;
+  return g_library;
+}
+
+char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') : c; }
+
+bool SameName(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
+}
+
+// A name of the face's 'name' table: the Windows US English record first,
+// then any Windows record, then a Macintosh Roman one (its ASCII part).
+std::u16string SfntName(FT_Face face, FT_UShort id) {
+  int best = -1, best_rank = 0;
+  const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+  FT_SfntName name;
+  for (FT_UInt i = 0; i < count; ++i) {
+    if (FT_Get_Sfnt_Name(face, i, &name) != 0 || name.name_id != id) continue;
+    int rank = 0;
+    if (name.platform_id == TT_PLATFORM_MICROSOFT &&
+        (name.encoding_id == TT_MS_ID_UNICODE_CS || name.encoding_id == TT_MS_ID_UCS_4 ||
+         name.encoding_id == TT_MS_ID_SYMBOL_CS)) {
+      rank = name.language_id == TT_MS_LANGID_ENGLISH_UNITED_STATES ? 4 : 3;
+    } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
+      rank = 1;
+    }
+    if (rank > best_rank) best = static_cast<int>(i), best_rank = rank;
+  }
+  std::u16string text;
+  if (best < 0 || FT_Get_Sfnt_Name(face, static_cast<FT_UInt>(best), &name) != 0) return text;
+  if (name.platform_id == TT_PLATFORM_MICROSOFT) {
+    for (FT_UInt i = 0; i + 1 < name.string_len; i += 2)
+      text += static_cast<char16_t>((name.string[i] << 8) | name.string[i + 1]);
+  } else {
+    for (FT_UInt i = 0; i < name.string_len; ++i)
+      text += name.string[i] < 0x80 ? static_cast<char16_t>(name.string[i]) : u'?';
+  }
+  while (!text.empty() && text.back() == 0) text.pop_back();
+  return text;
+}
+
+std::u16string Ascii(const char* text) {
+  std::u16string out;
+  for (const char* c = text; c != nullptr && *c != 0; ++c)
+    out += static_cast<unsigned char>(*c) < 0x80 ? static_cast<char16_t>(*c) : u'?';
+  return out;
+}
+
+// Character sets of the OS/2 code-page bits, in bit order.
+constexpr struct {
+  int bit;
+  BYTE charset;
+} kCodePageBits[] = {
+    {0, ANSI_CHARSET},    {1, EASTEUROPE_CHARSET},   {2, RUSSIAN_CHARSET},
+    {3, GREEK_CHARSET},   {4, TURKISH_CHARSET},      {5, HEBREW_CHARSET},
+    {6, ARABIC_CHARSET},  {7, BALTIC_CHARSET},       {8, VIETNAMESE_CHARSET},
+    {16, THAI_CHARSET},   {17, SHIFTJIS_CHARSET},    {18, GB2312_CHARSET},
+    {19, HANGUL_CHARSET}, {20, CHINESEBIG5_CHARSET}, {31, SYMBOL_CHARSET},
+};
+
+// Fills what the table keeps of an opened face. False for a face that
+// cannot be drawn (no outlines).
+bool Describe(Face& face, FT_Face ft) {
+  if (!FT_IS_SCALABLE(ft)) return false;
+  face.family = SfntName(ft, TT_NAME_ID_FONT_FAMILY);
+  face.style = SfntName(ft, TT_NAME_ID_FONT_SUBFAMILY);
+  face.full = SfntName(ft, TT_NAME_ID_FULL_NAME);
+  if (face.family.empty()) face.family = Ascii(ft->family_name);
+  if (face.style.empty()) face.style = Ascii(ft->style_name);
+  if (face.style.empty()) face.style = u"Regular";
+  if (face.full.empty()) face.full = face.family + u" " + face.style;
+  if (face.family.empty()) return false;
+  face.family.resize(std::min<size_t>(face.family.size(), LF_FACESIZE - 1));
+  face.full.resize(std::min<size_t>(face.full.size(), LF_FULLFACESIZE - 1));
+  face.style.resize(std::min<size_t>(face.style.size(), LF_FACESIZE - 1));
+  const char* format = FT_Get_Font_Format(ft);
+  face.cff = format != nullptr && (std::string(format) == "CFF" || std::string(format) == "Type 1");
+  face.sfnt = FT_IS_SFNT(ft);
+  face.italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+  face.fixed = FT_IS_FIXED_WIDTH(ft);
+  face.weight = (ft->style_flags & FT_STYLE_FLAG_BOLD) != 0 ? FW_BOLD : FW_NORMAL;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  if (os2 != nullptr && os2->version != 0xFFFF) {
+    LONG weight = os2->usWeightClass;
+    if (weight >= 1 && weight <= 9) weight *= 100;  // old fonts give the class
+    if (weight >= 1 && weight <= 1000) face.weight = weight;
+    const BYTE family_type = os2->panose[0], serif = os2->panose[1];
+    if (os2->panose[3] == 9) face.fixed = true;
+    if (face.fixed) {
+      face.family_bits = FF_MODERN;
+    } else if (family_type == 3) {
+      face.family_bits = FF_SCRIPT;
+    } else if (family_type == 4) {
+      face.family_bits = FF_DECORATIVE;
+    } else if (family_type == 2 && serif >= 11 && serif <= 13) {
+      face.family_bits = FF_SWISS;
+    } else if (family_type == 2 && serif >= 2) {
+      face.family_bits = FF_ROMAN;
+    } else {
+      const int klass = os2->sFamilyClass >> 8;
+      face.family_bits = klass == 8                 ? FF_SWISS
+                         : klass >= 1 && klass <= 7 ? FF_ROMAN
+                         : klass == 10              ? FF_SCRIPT
+                         : klass == 12              ? FF_DECORATIVE
+                                                    : FF_DONTCARE;
+    }
+    if (os2->version >= 1) {
+      for (const auto& bit : kCodePageBits)
+        if (os2->ulCodePageRange1 & (1u << bit.bit)) face.charsets.push_back(bit.charset);
+    }
+  } else if (face.fixed) {
+    face.family_bits = FF_MODERN;
+  }
+  if (face.charsets.empty()) {
+    bool symbol = false;
+    for (int i = 0; i < ft->num_charmaps; ++i)
+      symbol = symbol || ft->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL;
+    face.charsets.push_back(symbol ? SYMBOL_CHARSET : ANSI_CHARSET);
+  }
+  return true;
+}
+
+bool Before(const std::shared_ptr<Face>& a, const std::shared_ptr<Face>& b) {
+  const auto key = [](const Face& f) {
+    std::u16string family;
+    for (char16_t c : f.family) family += Lower(c);
+    return std::tuple(family, f.italic, f.weight, f.style);
+  };
+  return key(*a) < key(*b);
+}
+
+// The installed faces, read once. Callers hold the font lock.
+void Scan() {
+  if (g_scanned) return;
+  g_scanned = true;
+  // Reading its configuration, fontconfig drops a few blocks it never
+  // frees; the leak check at exit is not to count them against us.
+  VORN_LSAN_DISABLE();
+  g_config = FcInitLoadConfigAndFonts();
+  VORN_LSAN_ENABLE();
+  if (g_config == nullptr || Library() == nullptr) return;
+  FcPattern* pattern = FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, FC_SCALABLE,
+                                      FcTypeBool, FcTrue, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = FcFontList(g_config, pattern, objects);
+  std::map<std::pair<std::u16string, std::u16string>, bool> seen;
+  for (int i = 0; set != nullptr && i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    FcChar8* format = nullptr;
+    int index = 0;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch ||
+        FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) != FcResultMatch)
+      continue;
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+    const std::string kind = reinterpret_cast<const char*>(format);
+    // TrueType and OpenType only (Type 1 and bitmap fonts have no GDI
+    // face here); named instances of variable fonts are left out.
+    if ((kind != "TrueType" && kind != "CFF") || (index >> 16) != 0) continue;
+    auto face = std::make_shared<Face>();
+    face->file = std::make_shared<FontFile>();
+    face->file->path = reinterpret_cast<const char*>(file);
+    face->index = index;
+    FT_Face ft = face->Open();
+    if (ft == nullptr || !Describe(*face, ft) ||
+        !seen.emplace(std::pair(face->family, face->style), true).second)
+      continue;
+    // Faces are opened again when used: hundreds of open files would
+    // otherwise stay open.
+    FT_Done_Face(face->ft);
+    face->ft = nullptr;
+    face->id = g_next_id++;
+    g_installed.push_back(face);
+  }
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  std::stable_sort(g_installed.begin(), g_installed.end(), Before);
+}
+
+const ResetHook g_reset([] {
+  std::lock_guard guard(FontLock());
+  g_memory.clear();
+});
+
+std::vector<std::shared_ptr<Face>> FamilyFaces(std::u16string_view family) {
+  std::vector<std::shared_ptr<Face>> faces;
+  for (auto it = g_memory.rbegin(); it != g_memory.rend(); ++it)
+    if (SameName((*it)->family, family)) faces.push_back(*it);
+  if (!faces.empty()) return faces;
+  for (const auto& face : g_installed)
+    if (SameName(face->family, family)) faces.push_back(face);
+  return faces;
+}
+
+// The families fontconfig's configuration lists after a family name.
+std::vector<std::u16string> Substitutes(std::u16string_view name) {
+  std::vector<std::u16string> families;
+  if (g_config == nullptr) return families;
+  FcPattern* pattern = FcPatternCreate();
+  const std::string utf8 = plat::ToUtf8(name);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+  FcConfigSubstitute(g_config, pattern, FcMatchPattern);
+  FcChar8* family = nullptr;
+  for (int i = 1; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i)
+    families.push_back(plat::FromUtf8(reinterpret_cast<const char*>(family)));
+  FcPatternDestroy(pattern);
+  return families;
+}
+
+// Families fontconfig names as stand-ins for a face name: what its
+// configuration puts before the default list every unknown name gets (the
+// metric-compatible aliases first).
+std::vector<std::u16string> StandIns(std::u16string_view name) {
+  static const std::vector<std::u16string> kDefaults = Substitutes(u"\u0001no such family");
+  std::vector<std::u16string> families = Substitutes(name);
+  if (families.size() >= kDefaults.size() &&
+      std::equal(kDefaults.begin(), kDefaults.end(), families.end() - kDefaults.size())) {
+    families.resize(families.size() - kDefaults.size());
+  } else if (!kDefaults.empty()) {
+    families.erase(std::find(families.begin(), families.end(), kDefaults.front()), families.end());
+  }
+  return families;
+}
+
+bool NameHas(std::u16string_view name, std::initializer_list<std::u16string_view> words) {
+  std::u16string lower;
+  for (char16_t c : name) lower += Lower(c);
+  for (auto word : words)
+    if (lower.find(word) != std::u16string::npos) return true;
+  return false;
+}
+
+// The DejaVu family for a face name no installed family answers.
+std::u16string_view FallbackFamily(const LOGFONTW& log, std::u16string_view name) {
+  const BYTE family = log.lfPitchAndFamily & 0xF0;
+  const bool mono = (log.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN ||
+                    NameHas(name, {u"courier", u"mono", u"consol", u"fixed"});
+  const bool serif =
+      !mono &&
+      (family == FF_ROMAN || NameHas(name, {u"times", u"serif", u"roman", u"georgia", u"mincho"}));
+  return mono ? u"DejaVu Sans Mono" : serif ? u"DejaVu Serif" : u"DejaVu Sans";
+}
+
+}  // namespace
+
+std::recursive_mutex& FontLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+const std::vector<BYTE>* FontFile::Bytes() {
+  if (!read) {
+    read = true;
+    std::ifstream in(path, std::ios::binary);
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return bytes.empty() ? nullptr : &bytes;
+}
+
+const std::vector<BYTE>* FaceBytes(const Face& face) {
+  return face.file != nullptr ? face.file->Bytes() : nullptr;
+}
+
+Face::~Face() {
+  if (ft != nullptr) {
+    std::lock_guard guard(FontLock());
+    FT_Done_Face(ft);
+  }
+}
+
+FT_Face Face::Open() {
+  if (ft != nullptr || Library() == nullptr || file == nullptr) return ft;
+  FT_Face opened = nullptr;
+  if (!file->path.empty()) {
+    if (FT_New_Face(Library(), file->path.c_str(), index, &opened) != 0) return nullptr;
+  } else {
+    if (FT_New_Memory_Face(Library(), file->bytes.data(), static_cast<FT_Long>(file->bytes.size()),
+                           index, &opened) != 0)
+      return nullptr;
+  }
+  ft = opened;
+  return ft;
+}
+
+std::vector<std::shared_ptr<Face>> Faces() {
+  std::lock_guard guard(FontLock());
+  Scan();
+  return g_installed;
+}
+
+// The face a logical font takes (see the top of <platform/win/gdi_text.h>).
+// Callers hold the font lock.
+std::shared_ptr<Face> ChooseFace(const LOGFONTW& log, bool* sim_bold, bool* sim_italic,
+                                 bool* vertical) {
+  Scan();
+  std::u16string name;
+  for (size_t i = 0; i < LF_FACESIZE && log.lfFaceName[i] != 0; ++i) name += log.lfFaceName[i];
+  *vertical = !name.empty() && name[0] == u'@';
+  if (*vertical) name.erase(0, 1);
+  std::vector<std::shared_ptr<Face>> faces;
+  if (!name.empty()) faces = FamilyFaces(name);
+  if (faces.empty() && !name.empty()) {
+    for (const std::u16string& family : StandIns(name)) {
+      faces = FamilyFaces(family);
+      if (!faces.empty()) break;
+    }
+  }
+  if (faces.empty()) faces = FamilyFaces(FallbackFamily(log, name));
+  if (faces.empty() && !g_installed.empty()) faces.push_back(g_installed.front());
+  if (faces.empty()) return nullptr;
+  const LONG weight = log.lfWeight != 0 ? log.lfWeight : FW_NORMAL;
+  const bool italic = log.lfItalic != 0;
+  std::shared_ptr<Face> best;
+  LONG best_score = 0;
+  for (const auto& face : faces) {
+    const LONG score = (face->italic != italic ? 10000 : 0) + std::abs(face->weight - weight);
+    if (best == nullptr || score < best_score) best = face, best_score = score;
+  }
+  *sim_bold = weight >= FW_SEMIBOLD && best->weight < 550;
+  *sim_italic = italic && !best->italic;
+  return best;
+}
+
+}  // namespace plat::gdi
+
+using namespace plat::gdi;
+
+extern "C" {
+
+HANDLE WINAPI AddFontMemResourceEx(PVOID data, DWORD size, PVOID, DWORD* count) {
+  if (data == nullptr || size == 0 || count == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard guard(FontLock());
+  Scan();
+  auto file = std::make_shared<FontFile>();
+  const auto* bytes = static_cast<const BYTE*>(data);
+  file->bytes.assign(bytes, bytes + size);
+  file->read = true;
+  // A collection or sfnt names its faces; anything else (a bare CFF font)
+  // is asked of FreeType.
+  FT_Long faces = sfnt::FaceCount(file->bytes);
+  if (faces == 0 && Library() != nullptr) {
+    FT_Face probe = nullptr;
+    if (FT_New_Memory_Face(Library(), file->bytes.data(), static_cast<FT_Long>(size), -1, &probe) ==
+        0) {
+      faces = probe->num_faces;
+      FT_Done_Face(probe);
+    }
+  }
+  const auto handle = reinterpret_cast<HANDLE>((++g_next_handle << 4) | 0x8000000000000000ull);
+  std::vector<std::shared_ptr<Face>> added;
+  for (FT_Long i = 0; i < faces && i < 4096; ++i) {
+    auto face = std::make_shared<Face>();
+    face->file = file;
+    face->index = static_cast<int>(i);
+    face->owner = handle;
+    FT_Face ft = face->Open();
+    if (ft == nullptr || !Describe(*face, ft)) continue;
+    face->id = g_next_id++;
+    added.push_back(face);
+  }
+  if (added.empty()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  g_memory.insert(g_memory.end(), added.begin(), added.end());
+  *count = static_cast<DWORD>(added.size());
+  return handle;
+}
+
+BOOL WINAPI RemoveFontMemResourceEx(HANDLE font) {
+  std::lock_guard guard(FontLock());
+  const auto before = g_memory.size();
+  std::erase_if(g_memory, [&](const std::shared_ptr<Face>& face) { return face->owner == font; });
+  if (font == nullptr || g_memory.size() == before) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // extern "C"
