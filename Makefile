@@ -7,9 +7,12 @@
 #                   sanitizers); only they and what they link are built.
 #   build-release/  optimised, without sanitizers: the print command and the
 #                   benchmarks; only what they need is built.
+#   build-tsan/     the language monitor's tests under ThreadSanitizer (its
+#                   polling, watcher and port threads); only they are built.
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
 RELEASE_DIR ?= build-release
+TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
 # The whole fuzz run takes about FUZZ_BUDGET seconds: each target gets its
@@ -29,7 +32,7 @@ PDFPRINT = $(RELEASE_DIR)/tools/pdfprint/pdfprint
 PRINT_INPUT = $(if $(FILE),$(FILE),$(RELEASE_DIR)/tools/pdfprint/sample.pdf)
 
 .PHONY: all deps configure build check test clean fuzz-configure fuzz-build fuzz fuzz-run \
-        release-configure print
+        release-configure tsan print
 
 all: build
 
@@ -62,9 +65,18 @@ fuzz-run:
 fuzz: fuzz-build
 	$(MAKE) fuzz-run
 
+# The language monitor's tests once more, under ThreadSanitizer: data races
+# and the order its locks are taken in.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CI=ON -DVORN_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target langmon_tests jobmon stwatch
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+	  ctest -L langmon --output-on-failure -j $(JOBS) --timeout 300
+
 test: build fuzz-build
 	$(MAKE) check
 	$(MAKE) fuzz-run
+	$(MAKE) tsan
 
 release-configure: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
@@ -75,4 +87,4 @@ print: release-configure
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

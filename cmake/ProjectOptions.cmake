@@ -8,7 +8,13 @@ endif()
 # CI and fuzz builds run under AddressSanitizer and UndefinedBehaviorSanitizer.
 # The fuzz build is made by another compiler (clang) whose warnings differ,
 # so it does not turn them into errors: the CI build already does.
-if(VORN_CI OR VORN_FUZZ)
+# A ThreadSanitizer build (VORN_TSAN) replaces them: the two cannot share a
+# process. `make test` builds the language monitor's tests that way.
+if(VORN_TSAN)
+  set(VORN_SANITIZE ON)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+elseif(VORN_CI OR VORN_FUZZ)
   set(VORN_SANITIZE ON)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer)

@@ -3,6 +3,7 @@
 
 #include "dvq_finder.h"
 #include "dvq_option.h"
+#include "dvq_status.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,12 +15,6 @@ constexpr std::int32_t kNoDevice = -8;
 constexpr std::int32_t kBadArgument = -2;
 constexpr std::int32_t kUnknown = -5;
 
-// The status tables would read the printer's live state; nothing creates
-// them, so every status export answers "no device".
-class CDVQStatusTables {
- public:
-  virtual ~CDVQStatusTables() = default;
-};
 
 void CopyText(char* dst, size_t size, const char* src) {
   size_t n = strnlen(src, size - 1);
@@ -56,6 +51,8 @@ struct CDVQQueryContext {
   CDVQDeviceFinder* finder = nullptr;
   char find_community[256] = {};
   char option_community[256] = {};
+  // The status tables would read the printer's live state; nothing creates
+  // them, so every status export answers "no device".
   CDVQStatusTables* status = nullptr;
 };
 

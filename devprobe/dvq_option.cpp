@@ -1,6 +1,8 @@
 // Options of one printer: the refresh from its MIBs and the keyword answers.
 #include "dvq_option.h"
 
+#include "dvq_table.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -8,14 +10,10 @@ namespace {
 
 using NNqlResult::ECode;
 
-void CopyText(char* dst, size_t size, const char* src) {
-  if (src == nullptr) src = "";
-  size_t n = strnlen(src, size - 1);
-  std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
-
-void Log(const char* step, ECode code) { nql_log_write("DVQ", 1, step, code); }
+using dvq::CellInteger;
+using dvq::CellText;
+using dvq::CopyText;
+using dvq::Log;
 
 struct MediaSize {
   long short_edge;
@@ -52,33 +50,6 @@ constexpr MediaSize kMediaSizes[] = {
 constexpr long kSizeTolerance = 2000;
 constexpr long kUnitMicrometre = 4;
 constexpr long kUnitSheets = 8;
-
-// Integer and text of a cell (a missing text reads as empty).
-std::int32_t CellInteger(const INqlRow* row, int index) {
-  std::int32_t v = 0;
-  if (INqlCell* c = row->cell(index)) {
-    if (c->get_integer(&v) != NNqlResult::kOk) v = 0;
-    c->release();
-  }
-  return v;
-}
-
-bool CellText(const INqlRow* row, int index, char* out, size_t size) {
-  out[0] = 0;
-  bool has = false;
-  if (INqlCell* c = row->cell(index)) {
-    INqlText* t = nullptr;
-    if (c->get_text(&t) == NNqlResult::kOk && t != nullptr) {
-      if (t->text() != nullptr) {
-        CopyText(out, size, t->text());
-        has = true;
-      }
-      t->release();
-    }
-    c->release();
-  }
-  return has;
-}
 
 }  // namespace
 
@@ -171,43 +142,6 @@ ECode CDVQDevCommOption::ReadText(const char* oid, std::int32_t flag, char* text
 
 ECode CDVQDevCommOption::ReadInteger(const char* oid, std::int32_t flag, std::int32_t* value) {
   return ReadScalar(oid, flag, [value](INqlGetData* g) { return g->get_integer(value); });
-}
-
-template <typename RowFn>
-ECode CDVQDevCommOption::ReadTable(const char* const* columns, int count, RowFn row) {
-  INqlGetData* g = nullptr;
-  ECode code = StartGetData(&g);
-  if (code != NNqlResult::kOk) return code;
-  for (int i = 0; i < count; ++i) {
-    code = g->add_oid_string(columns[i], 0);
-    if (code != NNqlResult::kOk) {
-      Log("pGetData->add_oid_string()", code);
-      g->release();
-      return code;
-    }
-  }
-  INqlResultTable* table = nql_create_result_table(&code);
-  if (table == nullptr || code != NNqlResult::kOk) {
-    if (code == NNqlResult::kOk) code = NNqlResult::kNoMemory;
-    Log("nql_create_result_table()", code);
-    g->release();
-    return code;
-  }
-  code = g->get_data(table, columns[0]);
-  if (code != NNqlResult::kOk) {
-    Log("pGetData->get_data()", code);
-  } else {
-    int number = 1;
-    for (std::int32_t pos = table->first_position(); !table->end_of_walk(pos);
-         pos = table->advance(pos)) {
-      const INqlRow* r = table->row_at(pos);
-      if (r == nullptr) break;
-      row(r, number++);
-    }
-  }
-  table->release();
-  g->release();
-  return code;
 }
 
 ECode CDVQDevCommOption::refresh_system_attributes() {

@@ -80,14 +80,13 @@ void DropFirst(LmPortContext* port) {
 
 BOOL LmUpdateSendingJobInfo(LmPortContext* port, bool fill) {
   if (port == nullptr || port->current_node == nullptr) return FALSE;
-  LmStatusItem* row = LmLookupStatusItem("SendingJobInfo", port->status_items, port);
-  if (row == nullptr) return FALSE;
   LmPrinterNode* node = port->current_node;
+  // The spooler is asked first, without the port lock (the watcher that
+  // opens the node's printer takes it).
+  BYTE* value = nullptr;
   if (fill) {
-    auto* value = static_cast<BYTE*>(LmAlloc(kLmSendingInfoSize));
+    value = static_cast<BYTE*>(LmAlloc(kLmSendingInfoSize));
     if (value == nullptr) return FALSE;
-    LmFree(row->data);
-    row->data = value;
     if (node->printer_opened_event != nullptr) {
       WaitForSingleObject(node->printer_opened_event, INFINITE);
     }
@@ -106,14 +105,25 @@ BOOL LmUpdateSendingJobInfo(LmPortContext* port, bool fill) {
       LmFree(job);
     }
     if (opened != nullptr) ClosePrinter(opened);
+  }
+  LmEnterLock(port);
+  LmStatusItem* row = LmLookupStatusItem("SendingJobInfo", port->status_items, port);
+  if (row == nullptr || (!fill && row->data == nullptr)) {
+    LmLeaveLock(port);
+    LmFree(value);
+    return FALSE;
+  }
+  if (fill) {
+    LmFree(row->data);
+    row->data = value;
     row->flags = (row->flags & ~kLmInfoEnded) | kLmInfoFilled;
   } else {
-    if (row->data == nullptr) return FALSE;
     std::memset(row->data, 0, kLmInfoJobId);
     row->flags = (row->flags & ~kLmInfoFilled) | kLmInfoEnded;
   }
   WriteDword(row->data, kLmInfoJobId, port->job_id);
   row->dirty = 1;
+  LmLeaveLock(port);
   LmFlushStatusItems(port);
   return TRUE;
 }

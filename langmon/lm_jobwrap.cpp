@@ -4,11 +4,13 @@
 // identifiers and the queue of jobs the printer has not reported done.
 #include "lm_jobwrap.h"
 
+#include "lm_poll.h"
+#include "lm_reset.h"
+
 #include "lm_jobstat.h"
 #include "lm_port.h"
 #include "lm_probe.h"
 #include "lm_publish.h"
-#include "lm_seams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,7 @@ constexpr DWORD kStallMemory = 20000;
 constexpr DWORD kTimeoutPause = 1000;
 constexpr DWORD kCancelPause = 1000;
 constexpr DWORD kDrainPause = 4000;
+constexpr DWORD kDrainLimit = 120000;
 constexpr DWORD kFlushLimit = 60000;
 constexpr DWORD kHeaderCapacity = 512;
 
@@ -39,15 +42,12 @@ bool FlowControl(const LmPortContext* port) { return (port->port_mode & 2) != 0;
 bool TakeIo(LmPortContext* port, bool until_obtained = false) {
   if (IsRedirected(port)) return false;
   for (;;) {
-    DWORD wait = WaitForSingleObject(port->io_mutex, kIoWait);
-    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) return true;
-    if (!until_obtained || wait != WAIT_TIMEOUT) return false;
+    if (LmTakeIo(port, kIoWait)) return true;
+    if (!until_obtained) return false;
   }
 }
 
-void GiveIo(LmPortContext* port, bool held) {
-  if (held) ReleaseMutex(port->io_mutex);
-}
+void GiveIo(LmPortContext* port, bool held) { LmGiveIo(port, held); }
 
 void CopyName(char* dst, const char* src) {
   size_t n = strnlen(src, kLmNameChars);
@@ -220,8 +220,8 @@ void LmMakeLocalJcid(char* text) {
 }
 
 void LmMakeGuidJcid(char* text) {
-  LmGuid guid{};
-  LmNewGuid(&guid);
+  GUID guid{};
+  CoCreateGuid(&guid);
   std::snprintf(text, kLmNameChars + 1, "%08X%04X%04X%X%X%X%X%X%X%X%X",
                 static_cast<unsigned>(guid.Data1), static_cast<unsigned>(guid.Data2),
                 static_cast<unsigned>(guid.Data3), guid.Data4[0], guid.Data4[1], guid.Data4[2],
@@ -567,7 +567,7 @@ BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, D
   }
   LmProbeDevice(port);
   LmSetFlags(port, kLmHeaderPending);
-  if (!LmJobsQueued(port) && !IsNetwork(port)) LmReadBackChannelUntilQuiet(port);
+  if (!LmJobsQueued(port) && !IsNetwork(port)) LmDrainBackChannel(false, port);
   LmRequestPolling(port);
   if (!LmJobsQueued(port)) LmSetPrinterBusy(port, true);
   LmQueueJob(job_id, port);
@@ -718,8 +718,11 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
     LmCancelCurrentJob(port);
     Sleep(kCancelPause);
     LmSetFlags(port, kLmCancelled | kLmCancelInProgress);
+    // A printer that never confirms the end is not waited for beyond the
+    // drain limit: the job is cancelled whatever it says.
+    const DWORD began = GetTickCount();
     while (port->cancel_drained == 0 && !LmHasFlags(port, kLmNoAnswer) &&
-           LmHasFlags(port, kLmPollRunning)) {
+           LmHasFlags(port, kLmPollRunning) && GetTickCount() - began < kDrainLimit) {
       GiveIo(port, held);
       Sleep(kDrainPause);
       held = TakeIo(port);
@@ -837,12 +840,16 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
     if (LmHasFlags(port, kLmCancelled)) {
       cancelled_end();
     } else {
+      // Nobody flushes a network port's pending bytes once the job has
+      // ended: what the printer has not taken by the flush limit is lost,
+      // and the job with it.
+      const DWORD began = GetTickCount();
       while (port->pending_length != 0) {
         if (LmHasFlags(port, kLmBookkeepingDone)) {
           LmFinishJobBookkeeping(port, true);
           break;
         }
-        if (LmHasFlags(port, kLmCancelled)) {
+        if (LmHasFlags(port, kLmCancelled) || GetTickCount() - began >= kFlushLimit) {
           cancelled_end();
           break;
         }

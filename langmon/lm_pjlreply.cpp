@@ -165,21 +165,16 @@ bool NewScratch(LmPjlParser* parser) {
   return parser->scratch != nullptr;
 }
 
-int JobStartField(Text text, size_t, size_t* pos, LmPjlParser* parser, LmPortContext* port) {
-  size_t end = 0;
-  if (!FieldLine(text, pos, &end)) return 0;
+void StartScratch(LmPjlParser* parser, LmPortContext* port) {
   LmEnterLock(port);
   if (LmLookupStatusItem("PrintingJobInfo2", port->status_items, port) != nullptr &&
       NewScratch(parser)) {
     parser->scratch_flags = (parser->scratch_flags & ~kLmInfoEnded) | kLmInfoStarted | kLmInfoFilled;
   }
   LmLeaveLock(port);
-  return 1;
 }
 
-int JobEndField(Text text, size_t, size_t* pos, LmPjlParser* parser, LmPortContext* port) {
-  size_t end = 0;
-  if (!FieldLine(text, pos, &end)) return 0;
+void EndScratch(LmPjlParser* parser, LmPortContext* port) {
   port->page_counter = 0;
   LmEnterLock(port);
   LmStatusItem* item = LmLookupStatusItem("PrintingJobInfo2", port->status_items, port);
@@ -195,6 +190,19 @@ int JobEndField(Text text, size_t, size_t* pos, LmPjlParser* parser, LmPortConte
     parser->scratch_flags |= kLmInfoEnded;
   }
   LmLeaveLock(port);
+}
+
+int JobStartField(Text text, size_t, size_t* pos, LmPjlParser* parser, LmPortContext* port) {
+  size_t end = 0;
+  if (!FieldLine(text, pos, &end)) return 0;
+  StartScratch(parser, port);
+  return 1;
+}
+
+int JobEndField(Text text, size_t, size_t* pos, LmPjlParser* parser, LmPortContext* port) {
+  size_t end = 0;
+  if (!FieldLine(text, pos, &end)) return 0;
+  EndScratch(parser, port);
   return 1;
 }
 
@@ -847,4 +855,19 @@ int LmHandlePjlReply(Text text, size_t* cursor, LmPortContext* port, DWORD* read
   LmLeaveLock(port);
   *cursor = pos;
   return answer;
+}
+
+void LmPjlJobStarted(LmPortContext* port) {
+  if (port != nullptr && port->reply_parser != nullptr) StartScratch(port->reply_parser, port);
+}
+
+void LmPjlJobEnded(LmPortContext* port) {
+  if (port != nullptr && port->reply_parser != nullptr) EndScratch(port->reply_parser, port);
+}
+
+void LmPjlJobNamed(LmPortContext* port, DWORD job_id) {
+  if (port == nullptr || port->reply_parser == nullptr) return;
+  LmEnterLock(port);
+  TakeScratch(port->reply_parser, port, job_id);
+  LmLeaveLock(port);
 }

@@ -36,3 +36,10 @@ void LmResetPjlParser(LmPjlParser* parser, bool free_scratch);
 // completed reply is published (items, error reset, port status).
 int LmHandlePjlReply(std::string_view text, size_t* cursor, LmPortContext* port,
                      DWORD* reader_flags, bool publish);
+
+// The steps of the job replies, for the job table of network printers read
+// over SNMP: a job's start, its end, and the job id the job information
+// under construction is for.
+void LmPjlJobStarted(LmPortContext* port);
+void LmPjlJobEnded(LmPortContext* port);
+void LmPjlJobNamed(LmPortContext* port, DWORD job_id);

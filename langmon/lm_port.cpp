@@ -95,6 +95,68 @@ BYTE* LmCopyDocInfo(DWORD level, const BYTE* info) {
 
 void LmSetPortTimeouts(LmPortContext* port) { SetTimeouts(port, {10, 0, 100, 0, 0}); }
 
+// Under ThreadSanitizer the I/O mutex is announced as a lock, so that the
+// order the monitor takes its locks in (the I/O mutex before the port's
+// critical section, the global one before a port's) is checked as well.
+#if defined(__SANITIZE_THREAD__)
+extern "C" {
+void __tsan_mutex_pre_lock(void* addr, unsigned flags);
+void __tsan_mutex_post_lock(void* addr, unsigned flags, int recursion);
+int __tsan_mutex_pre_unlock(void* addr, unsigned flags);
+void __tsan_mutex_post_unlock(void* addr, unsigned flags);
+}
+constexpr unsigned kTsanTryLock = 1 << 4;
+constexpr unsigned kTsanTryLockFailed = 1 << 5;
+#endif
+
+bool LmTakeIo(LmPortContext* port, DWORD wait) {
+  if ((port->port_kind & kLmPortRedirected) != 0) return false;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_pre_lock(port->io_mutex, kTsanTryLock);
+#endif
+  const DWORD result = WaitForSingleObject(port->io_mutex, wait);
+  const bool held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_post_lock(port->io_mutex, held ? kTsanTryLock : kTsanTryLock | kTsanTryLockFailed,
+                         0);
+#endif
+  return held;
+}
+
+DWORD LmTakeIoOrWake(LmPortContext* port, DWORD wait) {
+  if ((port->port_kind & kLmPortRedirected) != 0) return WAIT_OBJECT_0 + 2;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_pre_lock(port->io_mutex, kTsanTryLock);
+#endif
+  HANDLE waits[2] = {port->io_mutex, port->wake_event};
+  const DWORD result = WaitForMultipleObjects(2, waits, FALSE, wait);
+  const bool held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_post_lock(port->io_mutex, held ? kTsanTryLock : kTsanTryLock | kTsanTryLockFailed,
+                         0);
+#endif
+  return held ? WAIT_OBJECT_0 : result;
+}
+
+void LmGiveIo(LmPortContext* port, bool held) {
+  if (!held) return;
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_pre_unlock(port->io_mutex, 0);
+#endif
+  ReleaseMutex(port->io_mutex);
+#if defined(__SANITIZE_THREAD__)
+  __tsan_mutex_post_unlock(port->io_mutex, 0);
+#endif
+}
+
+bool LmJobsQueued(const LmPortContext* port) {
+  auto* context = const_cast<LmPortContext*>(port);
+  LmEnterLock(context);
+  const bool queued = port->job_queue_head != nullptr;
+  LmLeaveLock(context);
+  return queued;
+}
+
 void LmSetFlags(LmPortContext* port, DWORD bits) {
   __atomic_fetch_or(&port->state_flags, static_cast<LONG>(bits), __ATOMIC_SEQ_CST);
 }
@@ -517,6 +579,9 @@ LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_
   port->io_mutex = CreateMutexW(nullptr, FALSE, nullptr);
   port->closing_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   port->poll_ended_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  // The polling thread's wake event lives as long as the context, so that
+  // nobody signals a handle the ending thread has just closed.
+  port->wake_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   port->port_lock = static_cast<CRITICAL_SECTION*>(LmAlloc(sizeof(CRITICAL_SECTION)));
   if (port->port_lock != nullptr) {
     InitializeCriticalSection(port->port_lock);
@@ -527,6 +592,7 @@ LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_
   if (port->reply_parser == nullptr ||
       (printer_name != nullptr && port->printer_name == nullptr) || port->io_mutex == nullptr ||
       port->closing_event == nullptr || port->poll_ended_event == nullptr ||
+      port->wake_event == nullptr ||
       port->port_lock == nullptr || port->status_items == nullptr) {
     LmFreePortContext(port);
     return nullptr;
@@ -780,23 +846,16 @@ BOOL WINAPI LmReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read)
     return LmFail(ERROR_INVALID_PARAMETER);
   }
   *read = 0;
-  bool holds_mutex = false;
-  if ((port->port_kind & kLmPortRedirected) == 0) {
-    DWORD wait = WaitForSingleObject(port->io_mutex, kIoMutexWait);
-    holds_mutex = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;  // a time-out goes on without it
-  }
+  // A time-out goes on without the mutex.
+  const bool holds_mutex = LmTakeIo(port, kIoMutexWait);
   if (!LmOpenOwnDocument(port)) {
-    if (holds_mutex) {
-      ReleaseMutex(port->io_mutex);
-    }
+    LmGiveIo(port, holds_mutex);
     return LmFail(ERROR_BUSY);
   }
   BOOL ok = LmReadUnderlying(port, buffer, length, read);
   DWORD error = GetLastError();
   LmCloseOwnDocument(port);
-  if (holds_mutex) {
-    ReleaseMutex(port->io_mutex);
-  }
+  LmGiveIo(port, holds_mutex);
   SetLastError(error);
   return ok;
 }
@@ -834,22 +893,4 @@ BOOL WINAPI LmClosePort(HANDLE handle) {
   LmFreePortContext(port);
   LmLeaveLock(nullptr);
   return TRUE;
-}
-
-BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR value_name, LPWSTR in,
-                                     DWORD in_size, LPWSTR out, DWORD out_size, LPDWORD returned) {
-  LmPortContext* port = static_cast<LmPortContext*>(handle);
-  if (port == nullptr) {
-    return LmFail(ERROR_INVALID_PARAMETER);
-  }
-  if (port->port_monitor.pfnGetPrinterDataFromPort == nullptr) {
-    return LmFail(ERROR_NOT_SUPPORTED);
-  }
-  LmEnterLock(port);
-  BOOL ok = port->port_monitor.pfnGetPrinterDataFromPort(port->port_handle, control_id, value_name,
-                                                         in, in_size, out, out_size, returned);
-  DWORD error = GetLastError();
-  LmLeaveLock(port);
-  SetLastError(error);
-  return ok;
 }

@@ -156,7 +156,31 @@ struct LmPortContext {
   DWORD query_flag;
   char service_tag[8];
   DWORD display_language;
+  LONG service_tag_status;
+  LONG display_language_status;
+  // Requests to the polling thread: written by the commands and StartDocPort,
+  // read by the thread (LmPollWord, LmSetPollWord).
+  LONG volatile poll_suspend;
+  LONG volatile poll_wake;
+  LONG volatile poll_hold;
+  LONG volatile poll_suspend_acked;
+  DWORD node_sync_counter;
+  DWORD own_doc_by_poll;
 };
+
+inline LONG LmPollWord(const LONG volatile* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
+inline void LmSetPollWord(LONG volatile* word, LONG value) {
+  __atomic_store_n(word, value, __ATOMIC_SEQ_CST);
+}
+
+// The port's I/O mutex, waited for up to `wait` ms (never on a redirected
+// port); true when the caller holds it and must give it back.
+bool LmTakeIo(LmPortContext* port, DWORD wait = 30000);
+void LmGiveIo(LmPortContext* port, bool held);
+// The I/O mutex or the port's wake event, whichever comes first:
+// WAIT_OBJECT_0 when the mutex was taken (on a redirected port, which has
+// no I/O mutex, WAIT_OBJECT_0 + 2 at once), else what the wait answered.
+DWORD LmTakeIoOrWake(LmPortContext* port, DWORD wait);
 
 // MONITOR2 entries.
 BOOL WINAPI LmOpenPortEx(HANDLE monitor, HANDLE monitor_port, LPWSTR port_name, LPWSTR printer_name,
@@ -211,7 +235,8 @@ void LmSetPortTimeouts(LmPortContext* port);
 BYTE* LmCopyDocInfo(DWORD level, const BYTE* info);
 
 // Whether some job is queued.
-inline bool LmJobsQueued(const LmPortContext* port) { return port->job_queue_head != nullptr; }
+// Read under the port lock: the queue changes under it on other threads.
+bool LmJobsQueued(const LmPortContext* port);
 
 // Context life.
 LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_name);

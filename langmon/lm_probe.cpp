@@ -8,7 +8,6 @@
 #include "lm_pjlreply.h"
 #include "lm_port.h"
 #include "lm_publish.h"
-#include "lm_seams.h"
 
 #include <snmp/lm_snmp.h>
 
@@ -135,7 +134,9 @@ BOOL LmMatchDeviceModel(LmPortContext* port, char* device_id) {
         break;
       }
     }
+    LmEnterLock(port);
     port->device_mask = mask;
+    LmLeaveLock(port);
   }
   if (!LmHasFlags(port, kLmJobActive) && !LmJobsQueued(port) &&
       LmMaskDiffers(before, port->device_mask)) {

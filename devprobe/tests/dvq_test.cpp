@@ -331,3 +331,106 @@ TEST_F(DvqLogTest, OpeningASecondDeviceReplacesTheFirst) {
 }
 
 }  // namespace
+
+#include "dvq_status.h"
+
+namespace {
+
+// The status tables, which no export creates, read directly from a
+// printer whose MIBs say what each table should hold.
+TEST_F(DvqTest, StatusTablesReadEveryRecordKind) {
+  const std::string hr = kHr, prt = kPrt;
+  std::string config = PrinterConfig();
+  for (const char* i : {"1", "2", "105"}) {
+    config += Line(hr + ".3.2.1.2." + i, "object_id",
+                   std::string(i) == "105" ? DVQ_MAKER_MIB ".8.52.2.105" : hr + ".3.1.5");
+  }
+  config += Line(hr + ".3.5.1.1.1", "integer", "3") +
+            Line(hr + ".3.5.1.2.1", "octet_str", "ABCD");
+  const char* supplies[][5] = {{"1", "3", "Black toner", "75", "1000"},
+                               {"2", "4", "Waste toner", "5", "100"},
+                               {"3", "3", "Cyan toner", "20", "1000"}};
+  for (const auto& s : supplies) {
+    const std::string inst = std::string(".1.") + s[0];
+    config += Line(prt + ".11.1.1.5" + inst, "integer", s[1]) +
+              Line(prt + ".11.1.1.6" + inst, "octet_str", std::string("\"") + s[2] + "\"") +
+              Line(prt + ".11.1.1.7" + inst, "integer", "13") +
+              Line(prt + ".11.1.1.8" + inst, "integer", s[4]) +
+              Line(prt + ".11.1.1.9" + inst, "integer", s[3]);
+  }
+  config += Line(prt + ".18.1.1.2.1.1", "integer", "3") + Line(prt + ".18.1.1.4.1.1", "integer", "8") +
+            Line(prt + ".18.1.1.5.1.1", "integer", "2") + Line(prt + ".18.1.1.6.1.1", "integer", "0") +
+            Line(prt + ".18.1.1.7.1.1", "integer", "808") +
+            Line(prt + ".18.1.1.8.1.1", "octet_str", "\"Tray 2 empty\"");
+  StartAgent(config);
+  CDVQStatusTables tables;
+  tables.SetCommunityStr("public");
+  ASSERT_EQ(0, tables.Init(1, "127.0.0.1", agent_->Port(), 0, 0));
+
+  // snmpd adds its own host's storage and devices after the printer's
+  // first rows.
+  std::int32_t n = -1;
+  ASSERT_EQ(0, tables.CountStorage(&n));
+  ASSERT_GE(n, 2);
+  DVQStorageInfo storage{};
+  ASSERT_EQ(0, tables.CopyStorage(1, &storage));
+  EXPECT_EQ(4, storage.type);  // fixed disk
+  EXPECT_EQ(-11, tables.CopyStorage(static_cast<std::uint32_t>(n), &storage));
+
+  ASSERT_EQ(0, tables.CountDevices(&n));
+  ASSERT_GE(n, 3);
+  std::int32_t finisher = 0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    DVQDeviceInfo device{};
+    ASSERT_EQ(0, tables.CopyDevice(static_cast<std::uint32_t>(i), &device));
+    if (std::strcmp(device.description, "Finisher") == 0) finisher = device.type;
+  }
+  EXPECT_EQ(105, finisher);
+
+  ASSERT_EQ(0, tables.CountInputTrays(&n));
+  ASSERT_EQ(3, n);
+  DVQInputTrayInfo tray{};
+  ASSERT_EQ(0, tables.CopyInputTray(2, &tray));
+  EXPECT_EQ(5, tray.numbers[0]);
+  EXPECT_EQ(100, tray.numbers[7]);
+  EXPECT_STREQ("Multi-purpose tray", tray.name);
+  EXPECT_STREQ("stationery", tray.media_type);
+
+  ASSERT_EQ(0, tables.CountOutputTrays(&n));
+  ASSERT_EQ(1, n);
+  DVQOutputTrayInfo out{};
+  ASSERT_EQ(0, tables.CopyOutputTray(0, &out));
+  EXPECT_EQ(3, out.type);
+
+  ASSERT_EQ(0, tables.CountToners(&n));
+  ASSERT_EQ(2, n);  // the waste toner is no toner
+  DVQTonerInfo toner{};
+  ASSERT_EQ(0, tables.CopyToner(1, &toner));
+  EXPECT_EQ(20, toner.level);
+  EXPECT_EQ(1000, toner.maximum);
+  EXPECT_STREQ("Cyan toner", toner.description);
+
+  ASSERT_EQ(0, tables.CountAlerts(&n));
+  ASSERT_EQ(1, n);
+  DVQAlertInfo alert{};
+  ASSERT_EQ(0, tables.CopyAlert(0, &alert));
+  EXPECT_EQ(808, alert.code);
+  EXPECT_STREQ("Tray 2 empty", alert.description);
+
+  DVQPrinterInfo printer{};
+  ASSERT_EQ(0, tables.ReadPrinterInfo(&printer));
+  EXPECT_EQ(3, printer.status);
+  EXPECT_EQ(0, std::memcmp(&printer.detected_errors, "ABCD", 4));
+
+  struct TypeCase {
+    const char* oid;
+    std::int32_t want;
+  };
+  for (const TypeCase& c : {TypeCase{"1.3.6.1.2.1.25.3.1.21", 21}, TypeCase{"1.3.6.1.2.1.25.3.1.7", 0},
+                            TypeCase{DVQ_MAKER_MIB ".8.52.2.154", 154},
+                            TypeCase{DVQ_MAKER_MIB ".8.52.2.155", 0}, TypeCase{"1.3.6.1.2.1.25.3.1.5.1", 0}}) {
+    EXPECT_EQ(c.want, CDVQStatusTables::DeviceTypeNumber(c.oid)) << c.oid;
+  }
+}
+
+}  // namespace

@@ -295,7 +295,9 @@ DWORD WINAPI WorkUntilClosed(LPVOID parameter) {
     ++worker->rounds;
     if (WaitForSingleObject(worker->port->closing_event, 0) == WAIT_OBJECT_0) {
       // A late last touch after the signal: the context must still be there.
+      LmEnterLock(worker->port);
       worker->port->device_free_bytes += 1;
+      LmLeaveLock(worker->port);
       return 0;
     }
     Sleep(10);

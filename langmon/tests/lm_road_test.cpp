@@ -46,8 +46,8 @@ struct StatusManager {
     Bind("stwatch_Reset", &reset);
     reset();
   }
-  void Set(const char* name, const std::string& value) {
-    set_value(kPrinter, name, reinterpret_cast<const BYTE*>(value.data()),
+  void Set(const char* name, const std::string& value, const char16_t* printer = kPrinter) {
+    set_value(printer, name, reinterpret_cast<const BYTE*>(value.data()),
               static_cast<DWORD>(value.size()));
   }
   std::string Get(const char* name) {
@@ -94,6 +94,9 @@ class RoadTest : public PlatformTest {
     printer_ = std::make_unique<PrinterSimulator>();
     printer_->SnmpText(kDeviceIdOid,
                        "MFG:Vorn;CMD:PJL,PCLXL,POSTSCRIPT;MDL:Color Laser M640xe;CLS:PRINTER;");
+    // Jobs it printed show in its job table, which the monitor's polling
+    // reads to learn that they are done.
+    printer_->SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
     ASSERT_FALSE(ctl::InstallModule("stwatch", u"C:\\Windows\\System32", u"stwatch.DLL").empty());
     manager_.Load();
     ASSERT_EQ(ctl::InstallLanguageMonitor(kLmMonitorName, "jobmon"), ERROR_SUCCESS);
@@ -146,9 +149,9 @@ class RoadTest : public PlatformTest {
   }
 
   // Spools a RAW job on the printer; its id.
-  static DWORD Spool(const std::string& bytes) {
+  static DWORD Spool(const std::string& bytes, const char16_t* printer_name = kPrinter) {
     HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(kPrinter, &printer, nullptr));
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer_name), &printer, nullptr));
     WCHAR name[] = u"Report";
     WCHAR raw[] = u"RAW";
     DOC_INFO_1W doc{name, nullptr, raw};
@@ -192,8 +195,10 @@ TEST_F(RoadTest, JobReachesThePrinterMarkedWithItsIdentifierAndIsDone) {
   EXPECT_EQ(jcid.find_first_not_of("0123456789ABCDEF"), std::string::npos) << jcid;
   EXPECT_EQ(received.substr(close + 3), job.substr(9));
 
-  // The spooler hears that the job is out; the manager that it was sent.
-  const DWORD status = StatusOf(id);
+  // The spooler hears that the job is printed once the printer's job table
+  // says so (the polling thread reads it); the manager hears that it was
+  // sent.
+  const DWORD status = ctl::AwaitJobEnd(id, 60000);
   EXPECT_NE(status & JOB_STATUS_COMPLETE, 0u);
   EXPECT_EQ(status & JOB_STATUS_ERROR, 0u);
   // Sent while the job went, emptied at its end.
@@ -303,8 +308,8 @@ TEST_F(RoadTest, TwoJobsOnOnePortGoOneAfterTheOther) {
     const std::string& sent = is_first ? first : second;
     EXPECT_EQ(job.substr(body), sent.substr(sent.find(") HP-PCL XL")));
   }
-  EXPECT_NE(StatusOf(a) & JOB_STATUS_COMPLETE, 0u);
-  EXPECT_NE(StatusOf(b) & JOB_STATUS_COMPLETE, 0u);
+  EXPECT_NE(ctl::AwaitJobEnd(a, 60000) & JOB_STATUS_COMPLETE, 0u);
+  EXPECT_NE(ctl::AwaitJobEnd(b, 60000) & JOB_STATUS_COMPLETE, 0u);
 }
 
 TEST_F(RoadTest, ClosingThePortEndsTheWatcherAndGivesTheManagerBack) {
@@ -316,6 +321,140 @@ TEST_F(RoadTest, ClosingThePortEndsTheWatcherAndGivesTheManagerBack) {
   EXPECT_EQ(manager_.registrations(), 1u);
   ctl::ShutdownSpoolerPorts();
   EXPECT_EQ(manager_.registrations(), 0u);
+  EXPECT_EQ(manager_.open_managers(), 0u);
+}
+
+
+// Polling, steered through printer data the spooler does not hold: the
+// spooler asks the printer's language monitor.
+class PollingTest : public RoadTest {
+ protected:
+  // One command: its 4-byte answer (0xDEADBEEF when none was written).
+  DWORD Command(const char16_t* name) {
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    DWORD answer = 0xDEADBEEF;
+    DWORD needed = 0;
+    GetPrinterDataW(printer, name, nullptr, reinterpret_cast<BYTE*>(&answer), 4, &needed);
+    ClosePrinter(printer);
+    EXPECT_EQ(4u, needed) << std::u16string(name).size();
+    return answer;
+  }
+  // Waits for the monitor's threads to get somewhere (the clock stands
+  // still: their waits are cut short by events, not by time).
+  // With `cycles` the clock moves half a second now and then, so that the
+  // polling thread's rests end too.
+  template <typename Done>
+  bool RunUntil(Done done, bool cycles = false) {
+    for (int spin = 0; spin < 20000000 && !done(); ++spin) {
+      if (cycles && spin % 2000 == 1999) ctl::AdvanceClock(500);
+      std::this_thread::yield();
+    }
+    return done();
+  }
+  bool PollingActive() {
+    const std::string ext = manager_.Get("PrinterExtStatus");
+    DWORD value = 0;
+    if (ext.size() == 4) std::memcpy(&value, ext.data(), 4);
+    return (value & 0x10) != 0;
+  }
+};
+
+TEST_F(PollingTest, WakeUpStartsPollingAndStopPollingEndsIt) {
+  EXPECT_EQ(330u, Command(u"IsWakeup"));
+  EXPECT_EQ(0u, Command(u"Wake Up"));
+  EXPECT_TRUE(RunUntil([&] { return PollingActive(); }));
+  // The thread reads the printer: its status arrives at the manager.
+  EXPECT_TRUE(RunUntil([&] { return manager_.Get("PrinterModel").rfind("Color Laser", 0) == 0; }));
+  EXPECT_EQ(static_cast<DWORD>(-19), Command(u"Wake Up"));
+  EXPECT_EQ(0u, Command(u"Stop Polling"));
+  EXPECT_TRUE(RunUntil([&] { return !PollingActive(); }));
+}
+
+TEST_F(PollingTest, APrinterThatStopsAnsweringMidPollAndAPortDeletedWhileItPolls) {
+  EXPECT_EQ(0u, Command(u"Wake Up"));
+  EXPECT_TRUE(RunUntil([&] { return PollingActive(); }));
+  EXPECT_TRUE(RunUntil([&] { return manager_.Get("PrinterModel").rfind("Color Laser", 0) == 0; }));
+  // Silent from now on: at the next cycle the status says nothing is known.
+  printer_->SetSnmpSilent(true);
+  EXPECT_TRUE(RunUntil([&] { return manager_.Get("PrinterStatus") == std::string(12, '\0'); },
+                       true));
+  EXPECT_EQ(manager_.Get("ErrCoverOpen"), Dword(0xFFFFFFFF));
+  // The port goes while the thread still polls: the thread ends first, and
+  // every registration comes back (TearDown checks them; the sanitizers
+  // check the rest).
+  ctl::ShutdownSpoolerPorts();
+  EXPECT_EQ(manager_.open_managers(), 0u);
+}
+
+TEST_F(PollingTest, APrinterDroppedByItsNamedEventWhileAJobRuns) {
+  printer_->StallAfter(1000);
+  const DWORD id = Spool(PclXlJob(2000000));
+  ctl::DespoolResult result;
+  std::thread job([&] { result = ctl::DespoolJob(id); });
+  // The job's printer is bound (its node made at the job's start).
+  EXPECT_TRUE(RunUntil([&] { return manager_.open_managers() == 1; }));
+  HANDLE dropped = CreateEventW(nullptr, TRUE, FALSE, u"VNPWD:DEL_PRN:Office");
+  ASSERT_NE(dropped, nullptr);
+  SetEvent(dropped);
+  EXPECT_TRUE(RunUntil([&] { return manager_.open_managers() == 0; }));
+  printer_->Release();
+  job.join();
+  CloseHandle(dropped);
+  ctl::ShutdownSpoolerPorts();
+  EXPECT_EQ(manager_.registrations(), 0u);
+}
+
+
+// Jobs, polling and status reads on three ports at once: the monitor's
+// spooler threads, polling threads and watcher threads meet on shared
+// state. Run under ThreadSanitizer too (make tsan), which checks the order
+// the locks are taken in: the global lock before a port's, a port's I/O
+// mutex before its critical section.
+TEST_F(PollingTest, JobsPollingAndStatusReadsOnSeveralPortsAtOnce) {
+  const char16_t* printers[3] = {kPrinter, u"Office B", u"Office C"};
+  const char16_t* ports[3] = {kPort, u"IP_B", u"IP_C"};
+  std::unique_ptr<PrinterSimulator> others[2];
+  for (int i = 1; i < 3; ++i) {
+    others[i - 1] = std::make_unique<PrinterSimulator>();
+    ctl::AddPort({.name = ports[i],
+                  .tcp_port = others[i - 1]->Port(),
+                  .write_timeout = 2000,
+                  .end_timeout = 2000});
+    ctl::PrinterSetup setup;
+    setup.name = printers[i];
+    setup.port = ports[i];
+    setup.driver_name = u"Vorn Color Laser M640xe PCL6";
+    setup.monitor_name = kLmMonitorName;
+    setup.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+    manager_.Set("Port", PortValue(ports[i]), printers[i]);
+    manager_.Set("TerminateManager", Dword(0), printers[i]);
+  }
+  std::vector<std::thread> threads;
+  bool sent[3][2] = {};
+  for (int i = 0; i < 3; ++i) {
+    threads.emplace_back([&, i] {
+      for (int j = 0; j < 2; ++j) sent[i][j] = ctl::DespoolJob(Spool(PclXlJob(30000), printers[i])).sent;
+    });
+  }
+  threads.emplace_back([&] {
+    const char16_t* names[] = {u"Wake Up", u"LM_InputTray", u"IsWakeup", u"LM_ServiceTag",
+                               u"Stop Polling", u"Refresh:Office"};
+    for (int round = 0; round < 12; ++round) {
+      HANDLE printer = nullptr;
+      if (!OpenPrinterW(const_cast<LPWSTR>(printers[round % 3]), &printer, nullptr)) continue;
+      BYTE out[164];
+      DWORD needed = 0;
+      GetPrinterDataW(printer, names[round % 6], nullptr, out, sizeof out, &needed);
+      ClosePrinter(printer);
+    }
+  });
+  for (std::thread& t : threads) t.join();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(sent[i][0] && sent[i][1]) << i;
+  }
+  ctl::ShutdownSpoolerPorts();
   EXPECT_EQ(manager_.open_managers(), 0u);
 }
 

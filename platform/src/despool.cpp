@@ -145,6 +145,27 @@ const plat::ResetHook g_reset([] { ctl::ShutdownSpoolerPorts(); });
 
 }  // namespace
 
+namespace plat {
+
+bool PrinterDataFromPort(const std::u16string& printer, const std::u16string& value_name,
+                         BYTE* data, DWORD size, DWORD* needed, DWORD* result) {
+  std::u16string port_name, monitor;
+  if (!PrinterPortAndMonitor(printer, &port_name, &monitor) || monitor.empty()) return false;
+  DWORD error = 0;
+  std::shared_ptr<OpenedPort> port = PortFor(monitor, port_name, printer, &error);
+  if (port == nullptr || port->table->pfnGetPrinterDataFromPort == nullptr) return false;
+  std::u16string name = value_name;
+  DWORD returned = 0;
+  SetLastError(ERROR_SUCCESS);
+  const BOOL ok = port->table->pfnGetPrinterDataFromPort(
+      port->handle, 0, name.data(), nullptr, 0, reinterpret_cast<LPWSTR>(data), size, &returned);
+  *result = ok ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+  *needed = returned;
+  return true;
+}
+
+}  // namespace plat
+
 namespace ctl {
 
 DWORD InstallLanguageMonitor(const std::u16string& name, const std::string& module) {

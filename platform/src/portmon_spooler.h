@@ -17,4 +17,13 @@ void RecordJobControl(DWORD job_id, DWORD command);
 // false when the job is unknown.
 bool SetJobStatusBits(DWORD job_id, DWORD set, DWORD clear);
 
+// A value of printer data that the spooler does not hold, asked of the
+// language monitor on the printer's port (GetPrinterDataFromPort with the
+// value name), the port opened as the spooler opens it. False when the
+// printer's driver names no language monitor or the monitor answers no
+// value names; otherwise *result is what the call says (ERROR_SUCCESS when
+// it succeeded, else its last error) and *needed the size it reported.
+bool PrinterDataFromPort(const std::u16string& printer, const std::u16string& value_name,
+                         BYTE* data, DWORD size, DWORD* needed, DWORD* result);
+
 }  // namespace plat

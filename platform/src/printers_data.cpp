@@ -3,6 +3,8 @@
 // key name use "PrinterDriverData". Every function answers its error code.
 #include "printers.h"
 
+#include "portmon_spooler.h"
+
 #include "spool_pack.h"
 #include "platform_shared/utf.h"
 
@@ -58,24 +60,42 @@ DWORD GetData(HANDLE printer, LPCWSTR key_name, LPCWSTR value_name, LPDWORD type
   if (!name) {
     return ERROR_FILE_NOT_FOUND;  // no value can have such a name
   }
-  return static_cast<DWORD>(handle->printer->data->Read([&](const StoreKey& root) -> LONG {
-    const StoreKey* key = root.Find(*path);
-    const StoreValue* value = key != nullptr ? key->FindValue(*name) : nullptr;
-    if (value == nullptr) {
-      return ERROR_FILE_NOT_FOUND;
+  const DWORD result =
+      static_cast<DWORD>(handle->printer->data->Read([&](const StoreKey& root) -> LONG {
+        const StoreKey* key = root.Find(*path);
+        const StoreValue* value = key != nullptr ? key->FindValue(*name) : nullptr;
+        if (value == nullptr) {
+          return ERROR_FILE_NOT_FOUND;
+        }
+        if (type != nullptr) {
+          *type = value->type;
+        }
+        *needed = static_cast<DWORD>(value->data.size());
+        if (value->data.size() > size) {
+          return ERROR_MORE_DATA;
+        }
+        if (!value->data.empty()) {
+          std::memcpy(data, value->data.data(), value->data.size());
+        }
+        return ERROR_SUCCESS;
+      }));
+  // A value the spooler does not hold is asked of the printer's language
+  // monitor, which answers device values and commands by name.
+  if (result == ERROR_FILE_NOT_FOUND && *path == std::vector<std::u16string>{
+                                                     std::u16string(plat::kDefaultDataKey)}) {
+    // A monitor that reports no size for the name has no such value.
+    plat::PrinterRecord record;
+    DWORD answer = 0;
+    DWORD reported = 0;
+    if (plat::LoadPrinter(*handle->printer, &record) &&
+        plat::PrinterDataFromPort(record.name, std::u16string(*name), data, size, &reported,
+                                  &answer) &&
+        reported != 0) {
+      *needed = reported;
+      return answer;
     }
-    if (type != nullptr) {
-      *type = value->type;
-    }
-    *needed = static_cast<DWORD>(value->data.size());
-    if (value->data.size() > size) {
-      return ERROR_MORE_DATA;
-    }
-    if (!value->data.empty()) {
-      std::memcpy(data, value->data.data(), value->data.size());
-    }
-    return ERROR_SUCCESS;
-  }));
+  }
+  return result;
 }
 
 // Runs a change of the printer's data for a handle that may administer it.

@@ -190,14 +190,16 @@ const ResetHook g_reset([] {
 
 }  // namespace
 
+// Both live until the process is gone (never destroyed): a thread that
+// ends as the process exits still wakes the waiters on its way out.
 std::mutex& SyncLock() {
-  static std::mutex lock;
-  return lock;
+  static auto* lock = new std::mutex;
+  return *lock;
 }
 
 std::condition_variable& SyncCondition() {
-  static std::condition_variable condition;
-  return condition;
+  static auto* condition = new std::condition_variable;
+  return *condition;
 }
 
 void AbandonOwnedMutexes() {

@@ -298,6 +298,11 @@ void PrinterSimulator::Say(const std::string& bytes) {
   said_ += bytes;
 }
 
+void PrinterSimulator::SnmpJobTableAt(const std::string& entry_oid) {
+  std::lock_guard guard(lock_);
+  job_table_oid_ = entry_oid;
+}
+
 void PrinterSimulator::SnmpDeviceIdAt(const std::string& oid) {
   std::lock_guard guard(lock_);
   device_id_oid_ = oid;
@@ -313,7 +318,10 @@ std::string PrinterSimulator::DeviceStatusReply(const char* kind) {
 std::string PrinterSimulator::ReplyTo(const std::string& request) {
   const std::string line = Trimmed(request);
   auto is = [&line](const char* prefix) { return line.rfind(prefix, 0) == 0; };
-  if (is("@PJL USTATUSOFF")) {
+  if (is("@PJL SET JOBATTR=\"@JCID=")) {
+    const size_t start = line.find("@JCID=") + 6;
+    job_identifier_ = line.substr(start, line.find('"', start) - start);
+  } else if (is("@PJL USTATUSOFF")) {
     ustatus_device_ = ustatus_job_ = false;
   } else if (is("@PJL USTATUS DEVICE=")) {
     ustatus_device_ = line.find("=OFF") == std::string::npos;
@@ -554,6 +562,7 @@ void PrinterSimulator::Serve(int fd) {
     greeting = greeting_;
     released_ = false;
     ustatus_device_ = ustatus_job_ = false;
+    job_identifier_.clear();
   }
   unsigned display_sent = 0;
   {
@@ -654,6 +663,14 @@ void PrinterSimulator::Serve(int fd) {
     }
   }
   std::lock_guard guard(lock_);
+  // A job that arrived whole is printed, and its row says so.
+  const bool whole = close_after == 0 || job.size() < close_after;
+  if (whole && !job_table_oid_.empty() && !job_identifier_.empty()) {
+    ++job_rows_;
+    const std::string row = "." + std::to_string(job_rows_);
+    snmp_texts_[job_table_oid_ + ".3" + row] = job_identifier_;
+    snmp_numbers_[job_table_oid_ + ".9" + row] = 17;
+  }
   jobs_.push_back(std::move(job));
   changed_.notify_all();
 }

@@ -102,6 +102,11 @@ class PrinterSimulator {
   size_t SnmpRequests();
   // Answers the device ID (as above, always the current one) at this OID.
   void SnmpDeviceIdAt(const std::string& oid);
+  // Keeps a job table under this entry OID, as printers do: each job that
+  // arrived whole with a job identifier ("@PJL SET JOBATTR="@JCID=...")
+  // gets a row n: the identifier at <entry>.3.n, its state at <entry>.9.n
+  // (17: printed).
+  void SnmpJobTableAt(const std::string& entry_oid);
 
   // Faults, for the jobs that connect from now on: close the connection
   // once a job has `bytes` bytes; stop reading once it has `bytes` (the
@@ -166,6 +171,9 @@ class PrinterSimulator {
   std::string service_tag_ = "VRN640X";
   std::string said_;  // bytes to send unasked on the open connection
   std::string device_id_oid_;
+  std::string job_table_oid_;
+  size_t job_rows_ = 0;
+  std::string job_identifier_;  // of the job connected now
   // Subscriptions of the job connected now.
   bool ustatus_device_ = false;
   bool ustatus_job_ = false;

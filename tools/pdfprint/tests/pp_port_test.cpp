@@ -100,6 +100,8 @@ TEST(PortOptionTest, AddressesAreHostAndPort) {
 TEST_F(PortCommandTest, PdfReachesThePrinterWrappedAndWhole) {
   vorn::testing::PrinterSimulator printer;
   printer.SnmpText(kDeviceIdOid, "MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+  // The printer's job table tells the monitor that the job is printed.
+  printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
   const std::string address = "127.0.0.1:" + std::to_string(printer.Port());
   const std::string number = std::to_string(printer.Port());
   InstallStatusMonitor(u"IP_127.0.0.1_" + std::u16string(number.begin(), number.end()));

@@ -1,0 +1,418 @@
+// The polling thread, its cycle, the network job poll and the refresh
+// command. Lock order: the I/O mutex before the port lock; the port lock
+// is held only for short steps (and across the network job walk).
+#include "lm_poll.h"
+
+#include "lm_jobstat.h"
+#include "lm_jobwrap.h"
+#include "lm_nodes.h"
+#include "lm_pjlreply.h"
+#include "lm_port.h"
+#include "lm_probe.h"
+#include "lm_publish.h"
+#include "lm_reset.h"
+#include "lm_status.h"
+
+#include <snmp/lm_snmp.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kProbeStallWindow = 20000;
+constexpr DWORD kRefreshReads = 5;
+constexpr DWORD kRefreshReadPause = 300;
+constexpr DWORD kPollingActive = 0x10;  // PrinterExtStatus bit
+
+// The job table of the maker's MIB: its entry and the columns read.
+#define LM_JOB_ENTRY LM_SNMP_MAKER_MIB ".8.59.6.1.1"
+constexpr char kJobEntry[] = LM_JOB_ENTRY;
+constexpr char kJobNameColumn[] = LM_JOB_ENTRY ".3";
+
+bool IsNetwork(const LmPortContext* port) { return (port->port_kind & kLmPortNetwork) != 0; }
+bool IsBidi(const LmPortContext* port) { return (port->port_kind & kLmPortBidi) != 0; }
+bool Requested(const LmPortContext* port) { return LmHasFlags(port, kLmPollRequested); }
+
+// The watchers change the node list under the port lock; it is read so.
+bool HasNodes(LmPortContext* port) {
+  LmEnterLock(port);
+  const bool has = port->printer_nodes != nullptr;
+  LmLeaveLock(port);
+  return has;
+}
+
+// Sets or clears the polling-active bit of PrinterExtStatus and publishes it.
+void MarkPollingActive(LmPortContext* port, bool active) {
+  LmEnterLock(port);
+  if (LmStatusItem* row = LmFindStatusItem("PrinterExtStatus", port->status_items, port, true)) {
+    DWORD value = 0;
+    std::memcpy(&value, row->data, 4);
+    value = active ? value | kPollingActive : value & ~kPollingActive;
+    std::memcpy(row->data, &value, 4);
+    row->dirty = 1;
+  }
+  LmLeaveLock(port);
+  LmFlushStatusItems(port);
+}
+
+// Waits on the wake event (ClosePort, "Suspend" and "Wake Up" cut it short).
+void Rest(LmPortContext* port, DWORD milliseconds) {
+  if (milliseconds != 0) WaitForSingleObject(port->wake_event, milliseconds);
+}
+
+DWORD WINAPI PollThread(LPVOID parameter) {
+  auto* port = static_cast<LmPortContext*>(parameter);
+  port->node_sync_counter = 0;
+  if (port->status_items != nullptr) {
+    LmSyncPrinterNodes(port);
+    MarkPollingActive(port, true);
+  }
+  bool held = false;
+  bool was_requested = Requested(port);
+  if (LmShouldStopPolling(port)) {
+    held = LmTakeIo(port);
+  } else {
+    for (;;) {
+      // The top of a cycle.
+      bool synced = false;
+      bool poll = false;
+      was_requested = Requested(port);
+      if (Requested(port) && !LmShouldStopPolling(port)) {
+        if (port->node_sync_counter == 0) {
+          LmSyncPrinterNodes(port);
+          port->node_sync_counter = 1;
+          synced = true;
+        } else {
+          port->node_sync_counter = (port->node_sync_counter + 1) % 3;
+        }
+        poll = HasNodes(port);
+      }
+      if (!poll) {
+        // Whether to go on, decided with the mutex held.
+        held = !LmHasFlags(port, kLmClosing) && LmTakeIo(port);
+        if (Requested(port)) {
+          if (LmShouldStopPolling(port)) break;
+          if (synced) LmSyncPrinterNodes(port);
+        }
+        if (!HasNodes(port) || !Requested(port) || LmHasFlags(port, kLmClosing)) {
+          break;
+        }
+        LmGiveIo(port, held);
+        held = false;
+      }
+      // The mutex, or the wake event, whichever comes first.
+      const DWORD woken = LmTakeIoOrWake(port, 30000);
+      if (woken != WAIT_OBJECT_0 && woken != WAIT_OBJECT_0 + 2) continue;
+      held = woken == WAIT_OBJECT_0;
+      LmBindStatusManagers(port);
+      const bool in_job = LmHasFlags(port, kLmJobActive);
+      if (in_job) LmSyncJobPaused(port);
+      if (!in_job && !LmJobsQueued(port) && LmPollWord(&port->poll_hold) != 0) {
+        LmSetPollWord(&port->poll_hold, 0);
+        port->device_accepting = 0;
+      }
+      if (Requested(port) && LmShouldStopPolling(port)) {
+        LmGiveIo(port, held);
+        held = false;
+        continue;
+      }
+      if (HasNodes(port) || LmJobsQueued(port)) LmPollOnce(port);
+      if (LmHasFlags(port, kLmNoAnswer) && in_job && !LmJobStillExists(port)) {
+        LmFinishJobBookkeeping(port, false);
+      }
+      if (!LmHasFlags(port, kLmJobActive) && !LmJobsQueued(port) &&
+          LmPollWord(&port->poll_hold) != 0) {
+        if (IsBidi(port)) LmSetPollWord(&port->poll_suspend_acked, 1);
+        LmSetPollWord(&port->poll_hold, 0);
+        port->device_accepting = 0;
+      }
+      const DWORD before = GetTickCount();
+      LmGiveIo(port, held);
+      held = false;
+      const DWORD release_took = GetTickCount() - before;
+      if ((Requested(port) && LmShouldStopPolling(port)) || !HasNodes(port) ||
+          !Requested(port)) {
+        continue;
+      }
+      DWORD rest = kLmPollIdleCycle;
+      if (LmHasFlags(port, kLmJobActive)) {
+        rest = release_took >= kLmPollJobCycle ? 0 : kLmPollJobCycle - release_took;
+      } else if (LmJobsQueued(port)) {
+        rest = kLmPollQueuedCycle;
+      }
+      Rest(port, rest);
+    }
+  }
+  // The end.
+  LmEndPolling(port);
+  if (!HasNodes(port) && was_requested && port->status_items != nullptr) {
+    LmUpdatePrinterExtStatus(port);
+    LmSetPrinterStatusOpen(port, false);
+    LmResetErrorItems(port, false);
+  }
+  LmResetPortStatus(port);
+  LmClearFlags(port, kLmPollRequested | kLmPollRunning);
+  SetEvent(port->poll_ended_event);
+  LmGiveIo(port, held);
+  return 0;
+}
+
+// Announces a queued job's start as the printer's job table reports it.
+void AnnounceStart(LmPortContext* port, LmJobEntry* entry) {
+  LmPjlJobStarted(port);
+  entry->job_identifier[0] = 0;
+  LmPjlJobNamed(port, entry->job_id);
+}
+
+}  // namespace
+
+BOOL LmStartStatusPolling(LmPortContext* port) {
+  if (port == nullptr || (port->port_kind & (kLmPortParallel | kLmPortSerial | kLmPortNetwork)) == 0)
+    return FALSE;
+  // One thread per port: whoever sets the running flag starts it.
+  const LONG before = __atomic_fetch_or(&port->state_flags, static_cast<LONG>(kLmPollRunning),
+                                        __ATOMIC_SEQ_CST);
+  LmSetFlags(port, kLmPollRequested);
+  if ((before & kLmPollRunning) != 0) return FALSE;
+  ResetEvent(port->poll_ended_event);
+  ResetEvent(port->wake_event);
+  if (!LmStartPortThread(port, PollThread, port)) {
+    LmClearFlags(port, kLmPollRunning | kLmPollRequested);
+    SetEvent(port->poll_ended_event);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void LmRequestPolling(LmPortContext* port) {
+  if (port == nullptr) return;
+  LmSetPollWord(&port->poll_hold, 1);
+  if (!LmHasFlags(port, kLmPollRunning)) LmStartStatusPolling(port);
+}
+
+void LmPollOnce(LmPortContext* port) {
+  port->own_doc_by_poll = 0;
+  const DWORD now = GetTickCount();
+  const bool stalled = port->stall_tick != 0xFFFFFFFF && now - port->stall_tick < kProbeStallWindow;
+  if (!stalled) {
+    port->stall_tick = 0xFFFFFFFF;
+    if (IsNetwork(port)) {
+      LmProbeDevice(port);
+      if (!LmHasFlags(port, kLmHeaderPending)) LmPollNetworkJobs(port);
+      return;
+    }
+    if (IsBidi(port)) {
+      LmOpenUnderlyingForPoll(port);
+      LmProbeDevice(port);
+    }
+  }
+  if (IsNetwork(port)) return;
+  if (port->pending_length != 0 && !LmHasFlags(port, kLmJobActive) &&
+      !LmHasFlags(port, kLmCancelInProgress)) {
+    LmOpenUnderlyingForPoll(port);
+    const bool temporary = (port->port_kind & kLmPortParallel) != 0 && (port->port_mode & 2) == 0;
+    if (temporary) {
+      port->port_mode |= 2;
+      port->device_accepting = 1;
+    }
+    DWORD written = 0;
+    LmWriteWithRetry(port, nullptr, 0, &written, false, false);
+    if (temporary) {
+      port->port_mode &= ~2;
+      port->device_accepting = 0;
+    }
+  }
+  if (LmJobsQueued(port) || LmHasFlags(port, kLmJobActive)) {
+    if (IsBidi(port)) {
+      LmOpenUnderlyingForPoll(port);
+      LmReadBackChannel(port, true);
+    }
+    if (port->free_units > 0) --port->free_units;
+  }
+  if (port->own_doc_by_poll != 0 && LmHasFlags(port, kLmOwnDocOpen)) {
+    LmCloseOwnDocument(port);
+    port->own_doc_by_poll = 0;
+  }
+}
+
+void LmEndPolling(LmPortContext* port) {
+  if (LmPollWord(&port->poll_suspend) != 0 && LmJobsQueued(port)) LmRetireQueuedJobs(port);
+  if (LmPollWord(&port->poll_suspend_acked) != 0 && !IsNetwork(port)) {
+    if (!LmHasFlags(port, kLmClosing)) LmSendUstatusOff(port);
+    LmSetPollWord(&port->poll_suspend_acked, 0);
+  }
+  if (port->status_items != nullptr) {
+    LmSyncPrinterNodes(port);
+    MarkPollingActive(port, false);
+  }
+  LmSetPollWord(&port->poll_suspend, 0);
+  LmSetPollWord(&port->poll_wake, 0);
+  LmSetPollWord(&port->poll_hold, 0);
+  LmSetPollWord(&port->poll_suspend_acked, 0);
+}
+
+int LmPollNetworkJobs(LmPortContext* port) {
+  char* address = LmGetPortAddress(port->port_name);
+  if (address == nullptr) return 0;
+  int result = 0;
+  LmEnterLock(port);
+  char oid[256];
+  std::snprintf(oid, sizeof oid, "%s", kJobNameColumn);
+  for (DWORD rows = 0; rows < kLmJobTableRows; ++rows) {
+    char value[256] = {};
+    char previous[256];
+    std::memcpy(previous, oid, sizeof previous);
+    result = LmSnmpWalkJobTable(address, value, sizeof value, oid, sizeof oid);
+    // The walk ends where the column ends, or where an answer does not
+    // move on (an agent that repeats itself never ends its table).
+    if (result == 0 || oid[0] == 0 || !LmSnmpOidAdvances(kJobEntry, previous, oid)) break;
+    const char* column = oid + std::strlen(kJobEntry) + 1;
+    if (std::strncmp(column, "4.", 2) == 0 || std::strcmp(column, "4") == 0) break;
+    if (value[0] == 0) continue;
+    LmJobEntry* entry = LmFindJobEntryByJcid(value, port);
+    if (entry == nullptr) continue;
+    // The job's state: the same row of column 9.
+    std::string state_oid = std::string(kJobEntry) + ".9" + (column + 1);
+    LONG state = 0;
+    LmSnmpGetIntegerAt(address, &state, state_oid.c_str());
+    const bool finished = state == 14 || state == 17;
+    if (std::strcmp(entry->job_identifier, value) == 0) {
+      AnnounceStart(port, entry);
+      if (!finished) break;
+      LmFlushStatusItems(port);
+    }
+    if (finished) entry->flags |= kLmEntryFinished;
+  }
+  LmFlushStatusItems(port);
+  // Every job up to the last one the printer finished ends now.
+  std::vector<DWORD> ending;
+  size_t last_finished = 0;
+  for (LmJobEntry* e = port->job_queue_head; e != nullptr; e = e->next) {
+    ending.push_back(e->job_id);
+    if ((e->flags & kLmEntryFinished) != 0) last_finished = ending.size();
+  }
+  ending.resize(last_finished);
+  for (DWORD job_id : ending) {
+    LmJobEntry* entry = port->job_queue_head;
+    while (entry != nullptr && entry->job_id != job_id) entry = entry->next;
+    if (entry == nullptr) continue;
+    if (entry->job_identifier[0] != 0) {
+      AnnounceStart(port, entry);
+      LmFlushStatusItems(port);
+    }
+    LmPjlJobEnded(port);
+    LmPjlJobNamed(port, job_id);
+    LmFlushStatusItems(port);
+  }
+  LmLeaveLock(port);
+  LmFreeA(address);
+  return result;
+}
+
+LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
+  constexpr LONG kNotApplicable = -19;
+  constexpr LONG kBusy = -38;
+  port->query_flag = 0;
+  if (printer_name == nullptr || port->status_items == nullptr) return kNotApplicable;
+  LmSyncPrinterNodes(port);
+  LmBindStatusManagers(port);
+  if (!IsBidi(port)) return kNotApplicable;
+  LmEnterLock(port);
+  LmPrinterNode* node = LmFindPrinterNode(printer_name, port);
+  DWORD size = 0;
+  BYTE* request = nullptr;
+  if (node != nullptr && node->api.GetPrinterStatusA != nullptr && node->manager != nullptr) {
+    request = LmReadManagerValue(&node->api, node->manager, "RefreshStatus", &size);
+  }
+  LmLeaveLock(port);
+  if (request == nullptr) return kNotApplicable;
+  std::string list(reinterpret_cast<const char*>(request), strnlen(reinterpret_cast<char*>(request), size));
+  LmFree(request);
+  const DWORD groups = LmParseRefreshRequest(list.c_str(), node, port);
+  auto busy = [port] {
+    return LmJobsQueued(port) || LmHasFlags(port, kLmJobActive) || port->busy_with_job != 0;
+  };
+  if (groups == 0 || ((groups & 0x3) != 0 && (groups & 0x4) == 0 && LmHasFlags(port, kLmPollRunning)) ||
+      busy()) {
+    return kNotApplicable;
+  }
+  const bool redirected = (port->port_kind & kLmPortRedirected) != 0;
+  const bool held = LmTakeIo(port);
+  if (!held && !redirected) return kBusy;
+  if (busy()) {
+    LmGiveIo(port, held);
+    return kNotApplicable;
+  }
+  LmProbeDevice(port);
+  if (IsNetwork(port)) {
+    LONG language = 0;
+    char* address = LmGetPortAddress(port->port_name);
+    if (address != nullptr && LmSnmpGetConsoleLanguage(address, &language)) {
+      port->display_language = static_cast<DWORD>(language);
+      port->display_language_status = 0;
+      DWORD code = static_cast<DWORD>(language);
+      LmEnterLock(port);
+      LmSetItemBytes(port, "DisplayLang", &code, 4);
+      LmLeaveLock(port);
+      LmFlushStatusItems(port);
+    } else {
+      port->display_language_status = 1906;
+    }
+    LmFreeA(address);
+    LmGiveIo(port, held);
+    return 0;
+  }
+  LONG answer = 0;
+  LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
+  DWORD words[3] = {};
+  if (status != nullptr && status->data != nullptr) std::memcpy(words, status->data, 12);
+  if ((groups & (0x8 | 0x10 | 0x20)) != 0) {
+    if (status == nullptr || status->data == nullptr) {
+      answer = 237;
+    } else if ((words[1] & kLmStatusOffline) != 0) {
+      answer = 219;
+    } else if (!LmMaskIntersects(port->device_mask, node->model_mask)) {
+      answer = 176;
+    } else {
+      answer = 218;
+      if ((words[2] & kLmStatusPrinting) == 0) {
+        bool opened = false;
+        if (!LmHasFlags(port, kLmOwnDocOpen)) {
+          opened = LmOpenOwnDocument(port) != FALSE;
+          if (!opened) answer = 237;
+        }
+        if (answer != 237) {
+          LmDrainBackChannel(false, port);
+          std::string request_text = kLmUel;
+          if ((groups & 0x20) != 0) request_text += "@PJL DINQUIRE LANG\r\n";
+          if ((groups & 0x8) != 0) request_text += "@PJL INFO STATUS\r\n";
+          if ((groups & 0x10) != 0) request_text += "@PJL INFO SERVICETAG\r\n";
+          request_text += kLmUel;
+          port->query_flag = 1;
+          DWORD written = 0;
+          LmWriteWithRetry(port, reinterpret_cast<const BYTE*>(request_text.data()),
+                           static_cast<DWORD>(request_text.size()), &written, false, false);
+          if (written == request_text.size()) {
+            for (DWORD i = 0; i < kRefreshReads; ++i) {
+              if (i != 0) Sleep(kRefreshReadPause);
+              LmReadBackChannel(port, true);
+            }
+            answer = 0;
+          }
+          if (opened) LmCloseOwnDocument(port);
+        }
+      }
+    }
+  } else if ((groups & 0x2) != 0 && (words[1] & kLmStatusOffline) != 0) {
+    answer = 219;
+  }
+  if (!LmHasFlags(port, kLmPollRunning)) {
+    if ((groups & 0x1) != 0) port->query_flag = 1;
+    LmResetPortStatus(port);
+  }
+  LmGiveIo(port, held);
+  return answer;
+}

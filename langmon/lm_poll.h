@@ -1,0 +1,30 @@
+// The status-polling thread of a port: in cycles of 3 to 4 seconds it
+// probes the printer, flushes what the printer did not take, reads the
+// printer's unsolicited replies and, on network ports, walks its job table;
+// and the "Refresh:" command that re-reads one printer's items at once.
+#pragma once
+#include "lm_module.h"
+
+struct LmPortContext;
+
+// Starts the polling thread on a parallel, USB, serial or network port when
+// it does not run; 1 when a thread was started.
+BOOL LmStartStatusPolling(LmPortContext* port);
+// The hold request of a job, and the thread started for it (StartDocPort).
+void LmRequestPolling(LmPortContext* port);
+// "Refresh:" for a printer of the port: the answer code of the command.
+LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port);
+
+// One cycle's work with the I/O mutex held, and the end of polling.
+void LmPollOnce(LmPortContext* port);
+void LmEndPolling(LmPortContext* port);
+// The job table of a network printer read over SNMP: jobs the printer
+// reports started and finished. The result of the last SNMP request.
+int LmPollNetworkJobs(LmPortContext* port);
+// Rows of the job table one poll reads at most.
+constexpr DWORD kLmJobTableRows = 256;
+
+// The cycle lengths (ms): during a job, with jobs queued, idle.
+constexpr DWORD kLmPollJobCycle = 3000;
+constexpr DWORD kLmPollQueuedCycle = 3000;
+constexpr DWORD kLmPollIdleCycle = 4000;
