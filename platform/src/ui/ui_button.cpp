@@ -16,7 +16,6 @@ struct ButtonState : ControlState {
   UINT check = BST_UNCHECKED;
   bool pushed = false;
   bool focused = false;
-  HFONT font = nullptr;
   HANDLE image = nullptr;
   UINT image_type = IMAGE_BITMAP;
 };
@@ -290,18 +289,11 @@ LRESULT CALLBACK ButtonProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       state->pushed = false;
       if ((GetWindowLongW(window, GWL_STYLE) & BS_NOTIFY) != 0) NotifyCommand(window, BN_KILLFOCUS);
       return 0;
-    case WM_SETFONT:
-      state->font = reinterpret_cast<HFONT>(wparam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
     case WM_PAINT:
       Paint(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 

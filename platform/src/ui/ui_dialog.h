@@ -16,8 +16,7 @@ struct DialogState : ControlState {
   ~DialogState() override;
   // What the modal loop answers when nothing ended the dialog.
   virtual INT_PTR Unended() const { return IDCANCEL; }
-  HFONT font = nullptr;
-  bool own_font = false;
+  bool own_font = false;  // the template's font, made for this dialog
   int base_x = 6;  // pixels per 4 horizontal dialog units
   int base_y = 13;  // pixels per 8 vertical dialog units
   bool ended = false;

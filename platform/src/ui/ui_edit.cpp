@@ -23,7 +23,6 @@ struct EditState : ControlState {
   bool can_undo = false;
   std::u16string undo_text;
   WCHAR password = 0;
-  HFONT font = nullptr;
   bool focused = false;
 };
 
@@ -292,18 +291,11 @@ LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       state->focused = false;
       NotifyCommand(window, EN_KILLFOCUS);
       return 0;
-    case WM_SETFONT:
-      state->font = reinterpret_cast<HFONT>(wparam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
     case WM_PAINT:
       Paint(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 

@@ -152,7 +152,6 @@ namespace {
 
 struct ListBoxState : ControlState {
   ItemList list;
-  HFONT font = nullptr;
   bool focused = false;
 };
 
@@ -374,10 +373,8 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_PAINT:
       PaintList(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 
@@ -392,7 +389,6 @@ struct ComboState : ControlState {
   size_t limit = 0x7FFFFFFE;
   bool dropped = false;
   int picked_from = -1;  // the selection when the list was opened
-  HFONT font = nullptr;
   bool focused = false;
   UINT field_height = 0;
   int min_visible = 30;
@@ -667,10 +663,8 @@ LRESULT CALLBACK ComboProc(HWND window, UINT message, WPARAM wparam, LPARAM lpar
     case WM_PAINT:
       PaintCombo(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 

@@ -8,7 +8,6 @@ namespace plat::ui {
 namespace {
 
 struct StaticState : ControlState {
-  HFONT font = nullptr;
   HANDLE image = nullptr;
   UINT image_type = IMAGE_BITMAP;
 };
@@ -171,18 +170,11 @@ LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
       return 0;
     case WM_GETDLGCODE:
       return DLGC_STATIC;
-    case WM_SETFONT:
-      state->font = reinterpret_cast<HFONT>(wparam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
     case WM_PAINT:
       Paint(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 

@@ -19,7 +19,6 @@ struct TabState : ControlState {
   std::vector<TabItem> items;
   int current = -1;
   int focus = -1;
-  HFONT font = nullptr;
   bool focused = false;
 };
 
@@ -208,18 +207,11 @@ LRESULT CALLBACK TabProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam
     case WM_KILLFOCUS:
       state->focused = false;
       return 0;
-    case WM_SETFONT:
-      state->font = reinterpret_cast<HFONT>(wparam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
     case WM_PAINT:
       Paint(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 

@@ -25,7 +25,6 @@ struct TipState : ControlState {
   std::vector<Tool> tools;
   bool active = true;
   int max_width = -1;
-  HFONT font = nullptr;
   std::u16string shown;
   COLORREF background = GetSysColor(COLOR_INFOBK);
   COLORREF foreground = GetSysColor(COLOR_INFOTEXT);
@@ -211,11 +210,6 @@ LRESULT CALLBACK TooltipProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case TTM_POPUP:
     case TTM_SETTITLEW:
       return 0;
-    case WM_SETFONT:
-      state->font = reinterpret_cast<HFONT>(wparam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
     case WM_SETTEXT:
@@ -228,10 +222,8 @@ LRESULT CALLBACK TooltipProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case WM_PAINT:
       Paint(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 

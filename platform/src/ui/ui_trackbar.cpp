@@ -195,10 +195,8 @@ LRESULT CALLBACK TrackbarProc(HWND window, UINT message, WPARAM wparam, LPARAM l
     case WM_PAINT:
       Paint(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 

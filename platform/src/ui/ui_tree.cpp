@@ -35,7 +35,6 @@ struct TreeState : ControlState {
   int indent = kIndent;
   int item_height = 0;
   int top = 0;
-  HFONT font = nullptr;
   bool focused = false;
 };
 
@@ -470,18 +469,11 @@ LRESULT CALLBACK TreeProc(HWND window, UINT message, WPARAM wparam, LPARAM lpara
       NotifyParent(window, &header, NM_KILLFOCUS);
       return 0;
     }
-    case WM_SETFONT:
-      state->font = reinterpret_cast<HFONT>(wparam);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(state->font);
     case WM_PAINT:
       Paint(window, state);
       return 0;
-    case WM_ERASEBKGND:
-      return 1;
     default:
-      return DefWindowProcW(window, message, wparam, lparam);
+      return ControlDefault(window, message, wparam, lparam);
   }
 }
 

@@ -250,6 +250,22 @@ POINT ClientOrigin(HWND handle) {
   return {base.x + window->rect.left + client.left, base.y + window->rect.top + client.top};
 }
 
+LRESULT ControlDefault(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto found = Peek(window);
+  ControlState* state = found != nullptr ? found->control.get() : nullptr;
+  switch (message) {
+    case WM_SETFONT:
+      if (state != nullptr) state->font = reinterpret_cast<HFONT>(wparam);
+      return 0;
+    case WM_GETFONT:
+      return state != nullptr ? reinterpret_cast<LRESULT>(state->font) : 0;
+    case WM_ERASEBKGND:
+      return 1;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
 LRESULT NotifyCommand(HWND control, WORD code) {
   auto window = Peek(control);
   if (window == nullptr || window->parent == nullptr) return 0;

@@ -35,6 +35,7 @@ constexpr UINT kScrollDrag = WM_USER + 0x7E02;
 // What a built-in control keeps beside its window.
 struct ControlState {
   virtual ~ControlState() = default;
+  HFONT font = nullptr;  // WM_SETFONT
 };
 
 struct WindowClass {
@@ -114,6 +115,11 @@ T* MakeState(HWND window) {
   found->control = std::make_unique<T>();
   return static_cast<T*>(found->control.get());
 }
+
+// What every built-in control answers alike: WM_SETFONT and WM_GETFONT
+// (the font its state keeps), WM_ERASEBKGND (painted whole by WM_PAINT);
+// the rest goes to DefWindowProcW.
+LRESULT ControlDefault(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
 // WM_COMMAND (MAKEWPARAM(id, code), control) to the control's parent.
 LRESULT NotifyCommand(HWND control, WORD code);
