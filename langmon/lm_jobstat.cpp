@@ -48,6 +48,20 @@ LmStatusItem* ItemWithValue(LmPortContext* port, const char* name) {
   return row != nullptr && row->data != nullptr ? row : nullptr;
 }
 
+// PrintingJobInfo2 says the first queued job ended with no page counted;
+// the item, or null when it has no value.
+LmStatusItem* EndPrintingInfo(LmPortContext* port) {
+  LmStatusItem* printing = ItemWithValue(port, "PrintingJobInfo2");
+  if (printing == nullptr) return nullptr;
+  if (port->job_queue_head != nullptr) {
+    WriteDword(printing->data, kLmInfoJobId, port->job_queue_head->job_id);
+  }
+  WriteDword(printing->data, kLmInfoPageCount, 0);
+  printing->flags = (printing->flags & ~kLmInfoFilled) | kLmInfoEnded;
+  printing->dirty = 1;
+  return printing;
+}
+
 void Eject(LmPrinterNode* node, DWORD job_id) {
   if (node != nullptr && node->printer != nullptr) {
     SetJobW(node->printer, job_id, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED);
@@ -182,13 +196,7 @@ BOOL LmFinishJobBookkeeping(LmPortContext* port, bool cancel) {
   // 2. The history of job information goes.
   LmClearJobInfoHistory(port);
   // 3. The printing job's information says nothing prints.
-  if (LmStatusItem* printing = ItemWithValue(port, "PrintingJobInfo2")) {
-    if (port->job_queue_head != nullptr) {
-      WriteDword(printing->data, kLmInfoJobId, port->job_queue_head->job_id);
-    }
-    WriteDword(printing->data, kLmInfoPageCount, 0);
-    printing->flags = (printing->flags & ~kLmInfoFilled) | kLmInfoEnded;
-    printing->dirty = 1;
+  if (EndPrintingInfo(port) != nullptr) {
     LmFlushStatusItems(port);
     LmPublishPortStatusAll(port);
     LmSetFlags(port, kLmBookkeepingDone);
@@ -242,15 +250,7 @@ BOOL LmRetireQueuedJobs(LmPortContext* port) {
     queue->dirty = 1;
     changed = true;
   }
-  if (LmStatusItem* printing = ItemWithValue(port, "PrintingJobInfo2")) {
-    if (port->job_queue_head != nullptr) {
-      WriteDword(printing->data, kLmInfoJobId, port->job_queue_head->job_id);
-    }
-    WriteDword(printing->data, kLmInfoPageCount, 0);
-    printing->flags = (printing->flags & ~kLmInfoFilled) | kLmInfoEnded;
-    printing->dirty = 1;
-    changed = true;
-  }
+  if (EndPrintingInfo(port) != nullptr) changed = true;
   if (changed) LmFlushStatusItems(port);
   LmLeaveLock(port);
   return TRUE;

@@ -28,11 +28,6 @@ constexpr DWORD kDrainPause = 4000;
 constexpr DWORD kFlushLimit = 60000;
 constexpr DWORD kHeaderCapacity = 512;
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
 bool IsNetwork(const LmPortContext* port) { return (port->port_kind & kLmPortNetwork) != 0; }
 bool IsBidi(const LmPortContext* port) { return (port->port_kind & kLmPortBidi) != 0; }
 bool IsRedirected(const LmPortContext* port) { return (port->port_kind & kLmPortRedirected) != 0; }
@@ -504,7 +499,7 @@ void LmNegotiateEcpMode(LmPortContext* port, bool at_start) {
 
 BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, DWORD level,
                        LPBYTE doc_info) {
-  if (port == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+  if (port == nullptr) return LmFail(ERROR_INVALID_PARAMETER);
   auto take_printer_name = [&] {
     if (printer_name == nullptr || std::u16string_view(printer_name) ==
                                        (port->printer_name != nullptr ? port->printer_name : u"")) {
@@ -529,7 +524,7 @@ BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, D
   if (LmHasFlags(port, kLmJobActive)) {
     GiveIo(port, held);
     port->busy_with_job = 0;
-    return Fail(ERROR_BUSY);
+    return LmFail(ERROR_BUSY);
   }
   LmSetFlags(port, kLmJobActive);
   port->job_ended = 0;
@@ -547,7 +542,7 @@ BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, D
     LmClearFlags(port, kLmJobActive);
     GiveIo(port, held);
     port->busy_with_job = 0;
-    return Fail(error);
+    return LmFail(error);
   }
   LmClearFlags(port,
                kLmHeaderWritten | kLmCancelled | kLmNoAnswer | kLmJobDeleting | kLmCancelInProgress);
@@ -894,6 +889,6 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
   port->port_mode &= ~2;
   port->job_closed = 1;
   port->job_ended = 1;
-  if (!document_ended) return Fail(end_error);
+  if (!document_ended) return LmFail(end_error);
   return TRUE;
 }

@@ -43,6 +43,12 @@ LmModuleState& LmState();
 // The spooler's MONITORINIT of the initialised monitor, or null.
 MONITORINIT* LmMonitorInit();
 
+// Sets the last error and answers FALSE: the failure form of every entry.
+inline BOOL LmFail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
 bool LmIsXpOrLater();
 bool LmIsVistaOrLater();
 

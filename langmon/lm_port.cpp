@@ -22,11 +22,6 @@ constexpr DWORD kSerialPause = 100;
 constexpr DWORD kFlowPause = 300;
 constexpr DWORD kWriteChunk = 4096;
 
-BOOL Fail(DWORD error) {
-  SetLastError(error);
-  return FALSE;
-}
-
 size_t WideLength(const WCHAR* text) {
   size_t n = 0;
   while (text[n] != 0) {
@@ -257,7 +252,7 @@ DWORD LmClassifyPort(const WCHAR* name) {
 BOOL LmStartDocUnderlying(LmPortContext* port, LPWSTR printer, DWORD job_id, DWORD level,
                           LPBYTE doc_info) {
   if (port->port_monitor.pfnStartDocPort == nullptr) {
-    return Fail(ERROR_INVALID_FUNCTION);
+    return LmFail(ERROR_INVALID_FUNCTION);
   }
   if (IsSerial(port)) {
     Sleep(kSerialPause);
@@ -273,7 +268,7 @@ BOOL LmStartDocUnderlying(LmPortContext* port, LPWSTR printer, DWORD job_id, DWO
 
 BOOL LmEndDocUnderlying(LmPortContext* port) {
   if (port->port_monitor.pfnEndDocPort == nullptr) {
-    return Fail(ERROR_INVALID_FUNCTION);
+    return LmFail(ERROR_INVALID_FUNCTION);
   }
   BOOL ok = port->port_monitor.pfnEndDocPort(port->port_handle);
   if (IsSerial(port)) {
@@ -305,7 +300,7 @@ void LmCloseOwnDocument(LmPortContext* port) {
 
 BOOL LmReadUnderlying(LmPortContext* port, LPBYTE buffer, DWORD length, LPDWORD read) {
   if (port->port_monitor.pfnReadPort == nullptr) {
-    return Fail(ERROR_INVALID_FUNCTION);
+    return LmFail(ERROR_INVALID_FUNCTION);
   }
   *read = 0;
   BOOL ok = port->port_monitor.pfnReadPort(port->port_handle, buffer, length, read);
@@ -340,7 +335,7 @@ BOOL LmWriteUnderlying(LmPortContext* port, const BYTE* data, DWORD length, LPDW
     }
   }
   if (port->port_monitor.pfnWritePort == nullptr) {
-    return Fail(ERROR_INVALID_FUNCTION);
+    return LmFail(ERROR_INVALID_FUNCTION);
   }
   // The port monitor takes the bytes as they are; nothing here writes into
   // the caller's buffer.
@@ -620,12 +615,12 @@ LmPortContext* LmContextOf(HANDLE handle) {
 BOOL LmStartPortThread(LmPortContext* port, LPTHREAD_START_ROUTINE routine, LPVOID parameter,
                        DWORD* thread_id) {
   if (port == nullptr || routine == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return LmFail(ERROR_INVALID_PARAMETER);
   }
   LmEnterLock(port);
   if (LmHasFlags(port, kLmClosing)) {
     LmLeaveLock(port);
-    return Fail(ERROR_INVALID_PARAMETER);
+    return LmFail(ERROR_INVALID_PARAMETER);
   }
   // Threads that have ended make room.
   DWORD kept = 0;
@@ -659,20 +654,20 @@ BOOL WINAPI LmOpenPortEx(HANDLE, HANDLE monitor_port, LPWSTR port_name, LPWSTR p
                          PHANDLE handle, MONITOR2* port_monitor) {
   if (port_name == nullptr || handle == nullptr || port_monitor == nullptr ||
       port_monitor->pfnOpenPort == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return LmFail(ERROR_INVALID_PARAMETER);
   }
   if (std::u16string_view(port_name) == u"NExx:") {
-    return Fail(ERROR_INVALID_PRINT_MONITOR);
+    return LmFail(ERROR_INVALID_PRINT_MONITOR);
   }
   LmEnterLock(nullptr);
   if (LmFindPortContext(port_name) != nullptr) {
     LmLeaveLock(nullptr);
-    return Fail(ERROR_BUSY);
+    return LmFail(ERROR_BUSY);
   }
   LmPortContext* port = LmCreatePortContext(port_name, printer_name);
   if (port == nullptr) {
     LmLeaveLock(nullptr);
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
+    return LmFail(ERROR_NOT_ENOUGH_MEMORY);
   }
   LmPortContext** tail = &LmState().ports;
   while (*tail != nullptr) {
@@ -683,7 +678,7 @@ BOOL WINAPI LmOpenPortEx(HANDLE, HANDLE monitor_port, LPWSTR port_name, LPWSTR p
     DWORD error = GetLastError();
     LmFreePortContext(port);
     LmLeaveLock(nullptr);
-    return Fail(error);
+    return LmFail(error);
   }
   *handle = port;
   std::memcpy(&port->port_monitor, port_monitor,
@@ -720,7 +715,7 @@ BOOL OpenJobDocument(LmPortContext* port) {
 BOOL WINAPI LmWritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD written) {
   LmPortContext* port = static_cast<LmPortContext*>(handle);
   if (port == nullptr || written == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return LmFail(ERROR_INVALID_PARAMETER);
   }
   *written = 0;
   if (LmIsWrappedPort(port)) {
@@ -739,7 +734,7 @@ BOOL WINAPI LmWritePort(HANDLE handle, LPBYTE data, DWORD length, LPDWORD writte
 BOOL WINAPI LmEndDocPort(HANDLE handle) {
   LmPortContext* port = static_cast<LmPortContext*>(handle);
   if (port == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return LmFail(ERROR_INVALID_PARAMETER);
   }
   if (LmIsWrappedPort(port)) {
     return LmEndDocWrapped(port);
@@ -771,13 +766,13 @@ BOOL WINAPI LmEndDocPort(HANDLE handle) {
   LmFree(port->doc_info);
   port->doc_info = nullptr;
   port->doc_level = 0;
-  return closed ? TRUE : Fail(error);
+  return closed ? TRUE : LmFail(error);
 }
 
 BOOL WINAPI LmReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read) {
   LmPortContext* port = static_cast<LmPortContext*>(handle);
   if (port == nullptr || read == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return LmFail(ERROR_INVALID_PARAMETER);
   }
   *read = 0;
   bool holds_mutex = false;
@@ -789,7 +784,7 @@ BOOL WINAPI LmReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read)
     if (holds_mutex) {
       ReleaseMutex(port->io_mutex);
     }
-    return Fail(ERROR_BUSY);
+    return LmFail(ERROR_BUSY);
   }
   BOOL ok = LmReadUnderlying(port, buffer, length, read);
   DWORD error = GetLastError();
@@ -803,7 +798,7 @@ BOOL WINAPI LmReadPort(HANDLE handle, LPBYTE buffer, DWORD length, LPDWORD read)
 
 BOOL WINAPI LmClosePort(HANDLE handle) {
   if (handle == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return LmFail(ERROR_INVALID_PARAMETER);
   }
   LmEnterLock(nullptr);
   LmPortContext* port = LmContextOf(handle);
@@ -840,10 +835,10 @@ BOOL WINAPI LmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR val
                                      DWORD in_size, LPWSTR out, DWORD out_size, LPDWORD returned) {
   LmPortContext* port = static_cast<LmPortContext*>(handle);
   if (port == nullptr) {
-    return Fail(ERROR_INVALID_PARAMETER);
+    return LmFail(ERROR_INVALID_PARAMETER);
   }
   if (port->port_monitor.pfnGetPrinterDataFromPort == nullptr) {
-    return Fail(ERROR_NOT_SUPPORTED);
+    return LmFail(ERROR_NOT_SUPPORTED);
   }
   LmEnterLock(port);
   BOOL ok = port->port_monitor.pfnGetPrinterDataFromPort(port->port_handle, control_id, value_name,

@@ -225,8 +225,10 @@ TEST_F(RoadTest, FaultsOfThePrinterFailTheJob) {
     void (*arrange)(PrinterSimulator&);
     size_t body;
   } rows[] = {
+      // Larger than what the two sockets' buffers can hold between them, so
+      // the close always meets data still to be written.
       {"connection closed in the middle", [](PrinterSimulator& p) { p.CloseAfter(3000); },
-       200000},
+       16u << 20},
       {"printer stops reading", [](PrinterSimulator& p) { p.StallAfter(1000); }, 2000000},
       {"printer never closes its side", [](PrinterSimulator& p) { p.NeverClose(); }, 2000},
   };

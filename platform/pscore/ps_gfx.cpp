@@ -49,7 +49,7 @@ struct Pdev {
   CorePS2* core = nullptr;
   // Hooks: the plug-in's function and the index of its device object.
   std::map<ULONG, std::pair<PFN, size_t>> hooks;
-  float paper[2] = {612, 792};        // points, portrait
+  float paper[2] = {612, 792};  // points, portrait
   float imageable[4] = {0, 0, 612, 792};
   bool landscape = false;
   // The job.
@@ -89,8 +89,8 @@ void Write(Pdev& p, const void* data, size_t size) {
     IPrintOemPS2* v2 = p.plugins[i].V2();
     if (v2 == nullptr) continue;
     DWORD written = 0;
-    const HRESULT hr = v2->WritePrinter(&p.devobj[i], const_cast<void*>(data),
-                                        static_cast<DWORD>(size), &written);
+    const HRESULT hr =
+        v2->WritePrinter(&p.devobj[i], const_cast<void*>(data), static_cast<DWORD>(size), &written);
     if (hr == E_NOTIMPL) continue;
     if (FAILED(hr) || written != size) {
       p.write_failed = true;
@@ -180,8 +180,15 @@ void WriteHeader(Pdev& p) {
     const std::string option = p.model->Option(f->keyword);
     const PpdOption* o = f->Find(option);
     if (o == nullptr || o->invocation.empty()) continue;
-    Write(p, "featurebegin{\n%%BeginFeature: *" + f->keyword + " " + option + "\n" +
-                 o->invocation + "\n%%EndFeature\n}featurecleanup\n");
+    Write(p, "featurebegin{\n%%BeginFeature: *" + f->keyword + " " + option + "\n" + o->invocation +
+                 "\n%%EndFeature\n}featurecleanup\n");
+  }
+  // Copies are no PPD option: the device's own page-device key.
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(p.devmode.data());
+  if (p.devmode.size() >= sizeof(DEVMODEW) && (dm->dmFields & DM_COPIES) != 0 && dm->dmCopies > 1) {
+    const std::string n = std::to_string(dm->dmCopies);
+    Write(p, "featurebegin{\n%%BeginNonPPDFeature: NumCopies " + n + "\n<</NumCopies " + n +
+                 ">> setpagedevice\n%%EndNonPPDFeature\n}featurecleanup\n");
   }
   Inject(p, PSINJECT_ENDSETUP);
   Write(p, "%%EndSetup\n");
@@ -189,24 +196,13 @@ void WriteHeader(Pdev& p) {
 
 // ---------------------------------------------------------- IPrintCorePS2
 
-class CorePS2 final : public IPrintCorePS2 {
+FeatureModel* PsModelOf(PDEVOBJ devobj) {
+  Pdev* p = PdevOf(devobj);
+  return p == nullptr ? nullptr : p->model.get();
+}
+
+class CorePS2 final : public FeatureCalls<IPrintCorePS2, IID_IPrintCorePS2, PDEVOBJ, &PsModelOf> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPrintCorePS2) {
-      *object = static_cast<IPrintCorePS2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ devobj, PVOID data, DWORD size,
                                              PDWORD result) override {
     Pdev* p = PdevOf(devobj);
@@ -215,48 +211,6 @@ class CorePS2 final : public IPrintCorePS2 {
     if (result != nullptr) *result = p->write_failed ? 0 : size;
     return p->write_failed ? E_FAIL : S_OK;
   }
-  HRESULT STDMETHODCALLTYPE GetOptions(PDEVOBJ devobj, DWORD, PCSTR features, DWORD in_size,
-                                       PSTR out, DWORD out_size, PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG
-                        : p->model->GetOptions(features, in_size, out, out_size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(PDEVOBJ devobj, DWORD, PCSTR attribute,
-                                               PDWORD type, PBYTE data, DWORD size,
-                                               PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG
-                        : p->model->GetGlobalAttribute(attribute, type, data, size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(PDEVOBJ devobj, DWORD, PCSTR feature,
-                                                PCSTR attribute, PDWORD type, PBYTE data,
-                                                DWORD size, PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG
-                        : p->model->GetFeatureAttribute(feature, attribute, type, data, size,
-                                                        needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetOptionAttribute(PDEVOBJ devobj, DWORD, PCSTR feature, PCSTR option,
-                                               PCSTR attribute, PDWORD type, PBYTE data,
-                                               DWORD size, PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG
-                        : p->model->GetOptionAttribute(feature, option, attribute, type, data,
-                                                       size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE EnumFeatures(PDEVOBJ devobj, DWORD, PSTR out, DWORD out_size,
-                                         PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG : p->model->EnumFeatures(out, out_size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE EnumOptions(PDEVOBJ devobj, DWORD, PCSTR feature, PSTR out,
-                                        DWORD out_size, PDWORD needed) override {
-    Pdev* p = PdevOf(devobj);
-    return p == nullptr ? E_INVALIDARG : p->model->EnumOptions(feature, out, out_size, needed);
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 // ------------------------------------------------- the core's own DDI calls
@@ -400,8 +354,7 @@ BOOL WINAPI EndDoc(SURFOBJ* so, FLONG flags) {
 }
 BOOL WINAPI StartPage(SURFOBJ* so) { return Dispatch(INDEX_DrvStartPage, &CoreStartPage, so); }
 BOOL WINAPI SendPage(SURFOBJ* so) { return Dispatch(INDEX_DrvSendPage, &CoreSendPage, so); }
-ULONG WINAPI Escape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULONG out_size,
-                    PVOID out) {
+ULONG WINAPI Escape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULONG out_size, PVOID out) {
   return Dispatch(INDEX_DrvEscape, &CoreEscape, so, escape, in_size, in, out_size, out);
 }
 
@@ -558,7 +511,8 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
   const auto dots = [](float points) { return static_cast<LONG>(points * kDpi / 72.0f + 0.5f); };
   LONG paper_w = dots(p->paper[0]), paper_h = dots(p->paper[1]);
   LONG left = dots(p->imageable[0]), top = dots(p->paper[1] - p->imageable[3]);
-  LONG width = dots(p->imageable[2] - p->imageable[0]), height = dots(p->imageable[3] - p->imageable[1]);
+  LONG width = dots(p->imageable[2] - p->imageable[0]),
+       height = dots(p->imageable[3] - p->imageable[1]);
   if (p->landscape) {
     std::swap(paper_w, paper_h);
     std::swap(width, height);
@@ -590,7 +544,8 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
                  static_cast<LONG>(p->imageable[2] * 25400 / 72),
                  static_cast<LONG>((p->paper[1] - p->imageable[1]) * 25400 / 72)};
       BOOL done = FALSE;
-      v2->GetPDEVAdjustment(&p->devobj[i], PDEV_ADJUST_PAPER_MARGIN_TYPE, &area, sizeof area, &done);
+      v2->GetPDEVAdjustment(&p->devobj[i], PDEV_ADJUST_PAPER_MARGIN_TYPE, &area, sizeof area,
+                            &done);
     }
     DRVENABLEDATA core{DDI_DRIVER_VERSION_NT5_01,
                        static_cast<ULONG>(sizeof kCoreFunctions / sizeof kCoreFunctions[0]),
@@ -641,11 +596,16 @@ void WINAPI DisableSurface(DHPDEV dhpdev) {
 }
 
 const DRVFN kTable[] = {
-    {INDEX_DrvEnablePDEV, Entry(&EnablePDEV)},       {INDEX_DrvCompletePDEV, Entry(&CompletePDEV)},
-    {INDEX_DrvDisablePDEV, Entry(&DisablePDEV)},     {INDEX_DrvResetPDEV, Entry(&ResetPDEV)},
-    {INDEX_DrvEnableSurface, Entry(&EnableSurface)}, {INDEX_DrvDisableSurface, Entry(&DisableSurface)},
-    {INDEX_DrvStartDoc, Entry(&StartDoc)},           {INDEX_DrvEndDoc, Entry(&EndDoc)},
-    {INDEX_DrvStartPage, Entry(&StartPage)},         {INDEX_DrvSendPage, Entry(&SendPage)},
+    {INDEX_DrvEnablePDEV, Entry(&EnablePDEV)},
+    {INDEX_DrvCompletePDEV, Entry(&CompletePDEV)},
+    {INDEX_DrvDisablePDEV, Entry(&DisablePDEV)},
+    {INDEX_DrvResetPDEV, Entry(&ResetPDEV)},
+    {INDEX_DrvEnableSurface, Entry(&EnableSurface)},
+    {INDEX_DrvDisableSurface, Entry(&DisableSurface)},
+    {INDEX_DrvStartDoc, Entry(&StartDoc)},
+    {INDEX_DrvEndDoc, Entry(&EndDoc)},
+    {INDEX_DrvStartPage, Entry(&StartPage)},
+    {INDEX_DrvSendPage, Entry(&SendPage)},
     {INDEX_DrvEscape, Entry(&Escape)},
 };
 

@@ -7,6 +7,7 @@
 
 #include "ps_ppd.h"
 
+#include <platform/com_object.h>
 #include <platform/win32.h>
 #include <platform/win/printoem.h>
 
@@ -105,5 +106,54 @@ HRESULT PutMultiString(const std::vector<std::string>& items, PSTR out, DWORD ou
 // The paper code of a PageSize keyword, and back; 0 or empty when none.
 short PaperCode(std::string_view keyword);
 std::string PaperKeyword(short code);
+
+// The feature calls IPrintCoreUI2 and IPrintCorePS2 both make, answered
+// from the model of the context the caller's object (a POEMUIOBJ or a
+// PDEVOBJ) belongs to: `ModelOf` finds it, null for an object of no open
+// context, which answers E_INVALIDARG.
+template <typename Interface, const IID& kIid, typename Object, FeatureModel* (*ModelOf)(Object)>
+class FeatureCalls : public vorn::ComObject<Interface> {
+ public:
+  HRESULT STDMETHODCALLTYPE GetOptions(Object obj, DWORD, PCSTR features, DWORD in_size, PSTR out,
+                                       DWORD out_size, PDWORD needed) override {
+    FeatureModel* m = ModelOf(obj);
+    return m == nullptr ? E_INVALIDARG : m->GetOptions(features, in_size, out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(Object obj, DWORD, PCSTR attribute, PDWORD type,
+                                               PBYTE data, DWORD size, PDWORD needed) override {
+    FeatureModel* m = ModelOf(obj);
+    return m == nullptr ? E_INVALIDARG : m->GetGlobalAttribute(attribute, type, data, size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(Object obj, DWORD, PCSTR feature, PCSTR attribute,
+                                                PDWORD type, PBYTE data, DWORD size,
+                                                PDWORD needed) override {
+    FeatureModel* m = ModelOf(obj);
+    return m == nullptr ? E_INVALIDARG
+                        : m->GetFeatureAttribute(feature, attribute, type, data, size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE GetOptionAttribute(Object obj, DWORD, PCSTR feature, PCSTR option,
+                                               PCSTR attribute, PDWORD type, PBYTE data, DWORD size,
+                                               PDWORD needed) override {
+    FeatureModel* m = ModelOf(obj);
+    return m == nullptr
+               ? E_INVALIDARG
+               : m->GetOptionAttribute(feature, option, attribute, type, data, size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE EnumFeatures(Object obj, DWORD, PSTR out, DWORD out_size,
+                                         PDWORD needed) override {
+    FeatureModel* m = ModelOf(obj);
+    return m == nullptr ? E_INVALIDARG : m->EnumFeatures(out, out_size, needed);
+  }
+  HRESULT STDMETHODCALLTYPE EnumOptions(Object obj, DWORD, PCSTR feature, PSTR out, DWORD out_size,
+                                        PDWORD needed) override {
+    FeatureModel* m = ModelOf(obj);
+    return m == nullptr ? E_INVALIDARG : m->EnumOptions(feature, out, out_size, needed);
+  }
+
+ private:
+  void* Answer(REFIID riid) override {
+    return riid == kIid ? static_cast<Interface*>(this) : nullptr;
+  }
+};
 
 }  // namespace pscore

@@ -44,24 +44,14 @@ UiContext* ContextOf(POEMUIOBJ obj) {
   return nullptr;
 }
 
-class CoreUI2 final : public IPrintCoreUI2 {
+FeatureModel* UiModelOf(POEMUIOBJ obj) {
+  UiContext* c = ContextOf(obj);
+  return c == nullptr ? nullptr : c->model.get();
+}
+
+class CoreUI2 final
+    : public FeatureCalls<IPrintCoreUI2, IID_IPrintCoreUI2, POEMUIOBJ, &UiModelOf> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IPrintCoreUI2) {
-      *object = static_cast<IPrintCoreUI2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   // The property-sheet calls need the common property-sheet UI, which the
   // core does not show on this platform.
   HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD,
@@ -74,67 +64,24 @@ class CoreUI2 final : public IPrintCoreUI2 {
   HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID, DWORD, DWORD) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE GetOptions(POEMUIOBJ obj, DWORD, PCSTR features, DWORD in_size,
-                                       PSTR out, DWORD out_size, PDWORD needed) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG
-                        : c->model->GetOptions(features, in_size, out, out_size, needed);
-  }
   HRESULT STDMETHODCALLTYPE SetOptions(POEMUIOBJ obj, DWORD, PCSTR pairs, DWORD in_size,
                                        PDWORD result) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG : c->model->SetOptions(pairs, in_size, result);
+    FeatureModel* m = UiModelOf(obj);
+    return m == nullptr ? E_INVALIDARG : m->SetOptions(pairs, in_size, result);
   }
   HRESULT STDMETHODCALLTYPE EnumConstrainedOptions(POEMUIOBJ obj, DWORD, PCSTR feature, PSTR out,
                                                    DWORD out_size, PDWORD needed) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG
-                        : c->model->EnumConstrainedOptions(feature, out, out_size, needed);
+    FeatureModel* m = UiModelOf(obj);
+    return m == nullptr ? E_INVALIDARG : m->EnumConstrainedOptions(feature, out, out_size, needed);
   }
   HRESULT STDMETHODCALLTYPE WhyConstrained(POEMUIOBJ obj, DWORD, PCSTR feature, PCSTR option,
                                            PSTR out, DWORD out_size, PDWORD needed) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG
-                        : c->model->WhyConstrained(feature, option, out, out_size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(POEMUIOBJ obj, DWORD, PCSTR attribute, PDWORD type,
-                                               PBYTE data, DWORD size, PDWORD needed) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG
-                        : c->model->GetGlobalAttribute(attribute, type, data, size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(POEMUIOBJ obj, DWORD, PCSTR feature,
-                                                PCSTR attribute, PDWORD type, PBYTE data,
-                                                DWORD size, PDWORD needed) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG
-                        : c->model->GetFeatureAttribute(feature, attribute, type, data, size,
-                                                        needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetOptionAttribute(POEMUIOBJ obj, DWORD, PCSTR feature, PCSTR option,
-                                               PCSTR attribute, PDWORD type, PBYTE data,
-                                               DWORD size, PDWORD needed) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG
-                        : c->model->GetOptionAttribute(feature, option, attribute, type, data,
-                                                       size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE EnumFeatures(POEMUIOBJ obj, DWORD, PSTR out, DWORD out_size,
-                                         PDWORD needed) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG : c->model->EnumFeatures(out, out_size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE EnumOptions(POEMUIOBJ obj, DWORD, PCSTR feature, PSTR out,
-                                        DWORD out_size, PDWORD needed) override {
-    UiContext* c = ContextOf(obj);
-    return c == nullptr ? E_INVALIDARG : c->model->EnumOptions(feature, out, out_size, needed);
+    FeatureModel* m = UiModelOf(obj);
+    return m == nullptr ? E_INVALIDARG : m->WhyConstrained(feature, option, out, out_size, needed);
   }
   HRESULT STDMETHODCALLTYPE QuerySimulationSupport(HANDLE, DWORD, PBYTE, DWORD, PDWORD) override {
     return E_NOTIMPL;
   }
-
- private:
-  std::atomic<ULONG> refs_{1};
 };
 
 // Opens a context for a printer: its PPD and the plug-ins, each handed the

@@ -28,6 +28,8 @@ constexpr Choice kNup[] = {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}, {
 constexpr Choice kColor[] = {{"auto", 0}, {"color", 2}, {"mono", 1}};
 constexpr Choice kResolution[] = {{"600", 600}, {"1200", 1200}};
 constexpr Choice kCompression[] = {{"none", 0}, {"lossless", 1}, {"jpeg", 2}};
+constexpr Choice kDrivers[] = {{"pclxl", static_cast<int>(PrintDriver::kPclXl)},
+                               {"ps", static_cast<int>(PrintDriver::kPostScript)}};
 constexpr Choice kModes[] = {{"raster", static_cast<int>(PrintMode::kRaster)},
                              {"vector", static_cast<int>(PrintMode::kVector)}};
 
@@ -157,6 +159,11 @@ const ValueOption kValueOptions[] = {
        o.mode = static_cast<PrintMode>(n);
        return true;
      }},
+    {"driver", 0, "NAME", "the printer's driver: PCL XL, or PostScript into a .ps job (default: pclxl)", kDrivers,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.driver = static_cast<PrintDriver>(n);
+       return true;
+     }},
     {"pages", 0, "RANGE", "pages to print, for example 1-3,5,8- (default: all)", {},
      [](PrintOptions& o, std::string_view v, int) {
        o.pages.clear();
@@ -262,7 +269,8 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
 std::string pp_HelpText() {
   std::string text =
       "usage: pdfprint [options] FILE.pdf\n"
-      "Prints a PDF through the Vorn Color Laser M640xe PCL XL driver into a job file or to a printer.\n"
+      "Prints a PDF through the Vorn Color Laser M640xe's PCL XL or PostScript driver into a job\n"
+      "file or to a printer.\n"
       "\n";
   for (const ValueOption& option : kValueOptions) {
     std::string left = "  ";
@@ -291,8 +299,8 @@ bool pp_PageSelected(const std::vector<PageSpan>& spans, int page) {
   return false;
 }
 
-std::string pp_DefaultOutput(const std::string& input) {
+std::string pp_DefaultOutput(const std::string& input, PrintDriver driver) {
   std::filesystem::path name = std::filesystem::path(input).filename();
-  name.replace_extension(".prn");
+  name.replace_extension(driver == PrintDriver::kPostScript ? ".ps" : ".prn");
   return name.string();
 }

@@ -18,10 +18,14 @@ struct PageSpan {
 // PDF's own paths, clips, images and glyph outlines.
 enum class PrintMode { kRaster, kVector };
 
+// The driver the M640xe is printed through: PCL XL, or PostScript on the
+// platform's PostScript core driver.
+enum class PrintDriver { kPclXl, kPostScript };
+
 // What a person asked for. An empty optional keeps the printer's default.
 struct PrintOptions {
   std::string input;    // the PDF
-  std::string output;   // the job file; empty: the PDF's name with ".prn" in the current folder
+  std::string output;   // the job file; empty: pp_DefaultOutput
   std::string sysroot;  // empty: VORN_SYSROOT or the default in the user's data folder
   std::string port;     // HOST[:PORT]: print to that printer instead of a job file
   std::optional<short> paper;                // dmPaperSize
@@ -36,6 +40,7 @@ struct PrintOptions {
   std::optional<std::uint16_t> compression;  // image compression setting
   std::vector<PageSpan> pages;               // empty: every page
   PrintMode mode = PrintMode::kRaster;
+  PrintDriver driver = PrintDriver::kPclXl;
   bool quiet = false;
   bool help = false;
 };
@@ -59,5 +64,6 @@ std::string pp_HelpText();
 bool pp_PageSelected(const std::vector<PageSpan>& spans, int page);
 
 // The job file named when no output is given: the PDF's file name with
-// its extension replaced by ".prn", in the current folder.
-std::string pp_DefaultOutput(const std::string& input);
+// its extension replaced by ".prn" (".ps" for the PostScript driver), in
+// the current folder.
+std::string pp_DefaultOutput(const std::string& input, PrintDriver driver = PrintDriver::kPclXl);

@@ -43,34 +43,13 @@ constexpr DriverModule kDependentModules[] = {
 constexpr const char* kDescription = "M640XE.DDD";
 constexpr const char* kCompanion = "M640XE.DDC";
 
-// What the installed driver was made from: each build file with its size
-// and time. A different text means the build changed.
+// What the installed PCL XL driver was made from.
 std::string BuildStamp(std::string& missing) {
-  const fs::path folder = ctl::ModuleSourceDir();
   std::vector<std::string> names = {kDescription, kCompanion};
   for (const DriverModule& m : {kGraphics, kInterface})
     names.push_back(std::string(m.module) + ".so");
   for (const DriverModule& m : kDependentModules) names.push_back(std::string(m.module) + ".so");
-  std::ostringstream stamp;
-  for (const std::string& name : names) {
-    for (const fs::path& file : {folder / name, (folder / name).replace_extension(".rsrc")}) {
-      std::error_code ec;
-      const auto size = fs::file_size(file, ec);
-      if (ec) continue;
-      const auto time = fs::last_write_time(file, ec).time_since_epoch().count();
-      stamp << file.filename().string() << ' ' << size << ' ' << time << '\n';
-    }
-  }
-  // A module is either code or resources only; each must be there in one form.
-  for (const std::string& name : names) {
-    const fs::path file = folder / name;
-    std::error_code ec;
-    if (!fs::exists(file, ec) && !fs::exists(fs::path(file).replace_extension(".rsrc"), ec)) {
-      missing = (folder / name).string();
-      break;
-    }
-  }
-  return stamp.str();
+  return pp_BuildStamp(names, missing);
 }
 
 fs::path StampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-driver.stamp"; }
@@ -133,45 +112,6 @@ const char16_t* FormName(short paper) {
       return u"B5 (JIS)";
     default:
       return nullptr;
-  }
-}
-
-void SetPublicFields(const PrintOptions& options, DEVMODEW& dm) {
-  if (options.paper) {
-    dm.dmPaperSize = *options.paper;
-    dm.dmFields |= DM_PAPERSIZE;
-    if (const char16_t* form = FormName(*options.paper)) {
-      std::memset(dm.dmFormName, 0, sizeof(dm.dmFormName));
-      std::char_traits<char16_t>::copy(dm.dmFormName, form,
-                                       std::char_traits<char16_t>::length(form));
-      dm.dmFields |= DM_FORMNAME;
-    }
-  }
-  if (options.orientation) {
-    dm.dmOrientation = *options.orientation;
-    dm.dmFields |= DM_ORIENTATION;
-  }
-  if (options.copies) {
-    dm.dmCopies = *options.copies;
-    dm.dmFields |= DM_COPIES;
-  }
-  if (options.collate) {
-    dm.dmCollate = *options.collate;
-    dm.dmFields |= DM_COLLATE;
-  }
-  if (options.duplex) {
-    dm.dmDuplex = *options.duplex;
-    dm.dmFields |= DM_DUPLEX;
-  }
-  if (options.resolution) {
-    dm.dmPrintQuality = *options.resolution;
-    dm.dmYResolution = *options.resolution;
-    dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
-  }
-  // Colour and black-and-white are public; automatic is the driver's own.
-  if (options.colorMode && *options.colorMode != 0) {
-    dm.dmColor = *options.colorMode == 2 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
-    dm.dmFields |= DM_COLOR;
   }
 }
 
@@ -242,6 +182,69 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
 
 }  // namespace
 
+std::string pp_BuildStamp(const std::vector<std::string>& names, std::string& missing) {
+  const fs::path folder = ctl::ModuleSourceDir();
+  std::ostringstream stamp;
+  for (const std::string& name : names) {
+    for (const fs::path& file : {folder / name, (folder / name).replace_extension(".rsrc")}) {
+      std::error_code ec;
+      const auto size = fs::file_size(file, ec);
+      if (ec) continue;
+      const auto time = fs::last_write_time(file, ec).time_since_epoch().count();
+      stamp << file.filename().string() << ' ' << size << ' ' << time << '\n';
+    }
+  }
+  // A module is either code or resources only; each must be there in one form.
+  for (const std::string& name : names) {
+    const fs::path file = folder / name;
+    std::error_code ec;
+    if (!fs::exists(file, ec) && !fs::exists(fs::path(file).replace_extension(".rsrc"), ec)) {
+      missing = (folder / name).string();
+      break;
+    }
+  }
+  return stamp.str();
+}
+
+void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm) {
+  if (options.paper) {
+    dm.dmPaperSize = *options.paper;
+    dm.dmFields |= DM_PAPERSIZE;
+    if (const char16_t* form = FormName(*options.paper)) {
+      std::memset(dm.dmFormName, 0, sizeof(dm.dmFormName));
+      std::char_traits<char16_t>::copy(dm.dmFormName, form,
+                                       std::char_traits<char16_t>::length(form));
+      dm.dmFields |= DM_FORMNAME;
+    }
+  }
+  if (options.orientation) {
+    dm.dmOrientation = *options.orientation;
+    dm.dmFields |= DM_ORIENTATION;
+  }
+  if (options.copies) {
+    dm.dmCopies = *options.copies;
+    dm.dmFields |= DM_COPIES;
+  }
+  if (options.collate) {
+    dm.dmCollate = *options.collate;
+    dm.dmFields |= DM_COLLATE;
+  }
+  if (options.duplex) {
+    dm.dmDuplex = *options.duplex;
+    dm.dmFields |= DM_DUPLEX;
+  }
+  if (options.resolution) {
+    dm.dmPrintQuality = *options.resolution;
+    dm.dmYResolution = *options.resolution;
+    dm.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+  }
+  // Colour and black-and-white are public; automatic is the driver's own.
+  if (options.colorMode && *options.colorMode != 0) {
+    dm.dmColor = *options.colorMode == 2 ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
+    dm.dmFields |= DM_COLOR;
+  }
+}
+
 std::string pp_UseSystemRoot(const std::string& folder) {
   std::string root = folder;
   if (!root.empty()) {
@@ -303,7 +306,7 @@ std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmo
     devmode = SpoolerDevmode(printer.handle);
     if (devmode.empty()) return "the printer has no default settings";
   }
-  SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(devmode.data()));
+  pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(devmode.data()));
   if (NeedsPrivateSettings(options)) {
     if (std::string error = SetPrivateSettings(options, devmode); !error.empty()) return error;
   }

@@ -13,6 +13,17 @@
 // The name the M640xe is installed under.
 inline constexpr const char16_t* kPrinterName = u"Vorn Color Laser M640xe PCL XL";
 
+// What the driver files `names` in the build's module folder are (each
+// file's name, size and time, a module as code or as resources only): a
+// different text means the build changed. `missing` names the first that
+// is in neither form.
+std::string pp_BuildStamp(const std::vector<std::string>& names, std::string& missing);
+
+// Sets the public fields of `dm` the options ask for (paper and its form
+// name, orientation, copies, collate, duplex, resolution, colour or
+// black-and-white), each with its dmFields bit.
+void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm);
+
 // Puts the platform on the system root `folder` (empty: $VORN_SYSROOT, else
 // the default folder in the user's data folder), creating it. Answers an
 // error line, or empty.

@@ -6,6 +6,7 @@
 #include "pp_pdf.h"
 #include "pp_port.h"
 #include "pp_printer.h"
+#include "pp_ps.h"
 
 #include <platform/win32.h>
 
@@ -42,6 +43,11 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   }
   if (!parsed.error.empty()) return Fail(err, parsed.error, kExitUsage);
   PrintOptions options = parsed.options;
+  const bool postscript = options.driver == PrintDriver::kPostScript;
+  if (postscript) {
+    if (std::string error = pp_CheckPsOptions(options); !error.empty())
+      return Fail(err, error, kExitUsage);
+  }
 
   PdfOpenResult opened = PdfDocument::Open(options.input);
   if (!opened.document) return Fail(err, opened.error);
@@ -49,24 +55,32 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (!options.orientation) options.orientation = pp_OrientationFor(pdf, options.pages);
 
   // The output place is checked before anything is printed.
-  JobFile output(options.output.empty() ? pp_DefaultOutput(options.input) : options.output);
+  JobFile output(options.output.empty() ? pp_DefaultOutput(options.input, options.driver)
+                                        : options.output);
   if (options.port.empty() && !output.Create()) return Fail(err, output.Error());
 
   if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty())
     return Fail(err, error);
   bool installed = false;
-  if (std::string error = pp_InstallPrinter(installed); !error.empty()) return Fail(err, error);
+  if (std::string error =
+          postscript ? pp_InstallPsPrinter(installed) : pp_InstallPrinter(installed);
+      !error.empty())
+    return Fail(err, error);
   std::vector<BYTE> devmode;
-  if (std::string error = pp_MakeDevmode(options, devmode); !error.empty()) return Fail(err, error);
+  if (std::string error =
+          postscript ? pp_MakePsDevmode(options, devmode) : pp_MakeDevmode(options, devmode);
+      !error.empty())
+    return Fail(err, error);
 
   const bool showProgress = terminal && !options.quiet;
   const std::u16string documentName =
       Utf16(std::filesystem::path(options.input).filename().string());
-  JobResult job =
-      pp_PrintJob(pdf, options, devmode, documentName, [&](int page, int done, int total) {
-        if (showProgress)
-          err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
-      });
+  const PageProgress progress = [&](int page, int done, int total) {
+    if (showProgress)
+      err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
+  };
+  JobResult job = postscript ? pp_PrintPsJob(pdf, options, devmode, documentName, progress)
+                             : pp_PrintJob(pdf, options, devmode, documentName, progress);
   if (!job.error.empty()) return Fail(err, job.error);
   if (!options.port.empty()) {
     if (std::string error = pp_SendToPort(options.port, job.bytes, documentName); !error.empty())

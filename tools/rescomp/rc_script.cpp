@@ -1,7 +1,7 @@
 #include "rc_script.h"
 
 #include "rc_dialog.h"
-
+#include "rc_version.h"
 #include "utf.h"
 
 #include <cctype>
@@ -15,6 +15,7 @@ namespace {
 constexpr int kMaxIncludeDepth = 16;
 constexpr std::uint16_t kBitmapType = 2;
 constexpr std::uint16_t kDialogType = 5;
+constexpr std::uint16_t kVersionType = 16;
 
 struct Token {
   std::string text;
@@ -24,6 +25,12 @@ struct Token {
 class Parser {
  public:
   Parser(Script* script, std::string* error) : script_(script), error_(error) {}
+
+  // After the last line: a versioninfo block must have been ended.
+  bool Finish() {
+    if (!version_) return true;
+    return Fail(version_origin_ + ": versioninfo has no \"end\"");
+  }
 
   bool File(const std::filesystem::path& file, int depth) {
     std::ifstream in(file, std::ios::binary);
@@ -271,6 +278,15 @@ class Parser {
   bool Statement(const std::vector<Token>& t, const std::string& where,
                  const std::filesystem::path& dir, int depth) {
     const std::string& word = t[0].quoted ? std::string() : t[0].text;
+    if (version_) return VersionStatement(t, word, where);
+    if (word == "versioninfo") {
+      auto id = t.size() == 2 && !t[1].quoted ? Number(t[1].text) : std::nullopt;
+      if (!id) return Fail(where + ": versioninfo needs an id from 0 to 65535");
+      version_.emplace();
+      version_id_ = *id;
+      version_origin_ = where;
+      return true;
+    }
     if (word == "#include") {
       if (t.size() != 2 || !t[1].quoted) {
         return Fail(where + ": #include needs one quoted file name");
@@ -408,8 +424,71 @@ class Parser {
     return true;
   }
 
+  // "a.b.c.d", each part 0 to 65535.
+  static bool FourParts(const std::string& text, std::uint16_t (&parts)[4]) {
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+      const size_t dot = i < 3 ? text.find('.', start) : text.size();
+      if (dot == std::string::npos) return false;
+      auto part = Number(text.substr(start, dot - start));
+      if (!part) return false;
+      parts[i] = *part;
+      start = dot + 1;
+    }
+    return true;
+  }
+
+  // A line inside versioninfo ... end.
+  bool VersionStatement(const std::vector<Token>& t, const std::string& word,
+                        const std::string& where) {
+    VersionInfo& v = *version_;
+    if (word == "fileversion" || word == "productversion") {
+      if (t.size() != 2 || t[1].quoted ||
+          !FourParts(t[1].text, word == "fileversion" ? v.file_version : v.product_version))
+        return Fail(where + ": " + word + " needs four numbers a.b.c.d from 0 to 65535");
+      return true;
+    }
+    if (word == "value") {
+      std::u16string key, name, text;
+      bool good = t.size() == 4 && t[1].quoted && t[2].quoted && t[3].quoted &&
+                  t[1].text.size() == 8 && ToUtf16(t[1].text, &key) &&
+                  ToUtf16(t[2].text, &name) && !name.empty() && ToUtf16(t[3].text, &text);
+      for (char c : t[1].text) good = good && HexDigit(c) >= 0;
+      if (!good)
+        return Fail(where +
+                    ": value needs a quoted language and code page (8 hexadecimal digits), a "
+                    "quoted name and quoted text");
+      for (char16_t& c : key) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+      auto table = v.tables.begin();
+      while (table != v.tables.end() && table->first != key) ++table;
+      if (table == v.tables.end()) table = v.tables.insert(table, {key, {}});
+      for (const auto& entry : table->second)
+        if (entry.first == name) return Fail(where + ": value " + t[2].text + " named twice");
+      table->second.emplace_back(name, text);
+      return true;
+    }
+    if (word == "translation") {
+      auto language = t.size() == 3 && !t[1].quoted ? Number(t[1].text) : std::nullopt;
+      auto codepage = t.size() == 3 && !t[2].quoted ? Number(t[2].text) : std::nullopt;
+      if (!language || !codepage)
+        return Fail(where + ": translation needs a language and a code page from 0 to 65535");
+      v.translations.push_back(static_cast<std::uint32_t>(*codepage) << 16 | *language);
+      return true;
+    }
+    if (word == "end" && t.size() == 1) {
+      std::vector<std::uint8_t> data = BuildVersionInfo(v);
+      version_.reset();
+      if (data.size() > 0xFFFF) return Fail(where + ": version information above 64 KB");
+      return Add(Key{kVersionType, {}}, Key{version_id_, {}}, std::move(data), version_origin_);
+    }
+    return Fail(where + ": unknown statement \"" + t[0].text + "\" in versioninfo");
+  }
+
   Script* script_;
   std::string* error_;
+  std::optional<VersionInfo> version_;
+  std::uint16_t version_id_ = 0;
+  std::string version_origin_;
   std::optional<DialogBlock> dialog_;
 };
 
@@ -423,12 +502,14 @@ bool Key::operator<(const Key& other) const {
 }
 
 bool ParseFile(const std::filesystem::path& file, Script* script, std::string* error) {
-  return Parser(script, error).File(file, 0);
+  Parser parser(script, error);
+  return parser.File(file, 0) && parser.Finish();
 }
 
 bool ParseText(const std::string& text, const std::string& name, const std::filesystem::path& dir,
                Script* script, std::string* error) {
-  return Parser(script, error).Text(text, name, dir, 0);
+  Parser parser(script, error);
+  return parser.Text(text, name, dir, 0) && parser.Finish();
 }
 
 }  // namespace rc

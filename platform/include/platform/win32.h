@@ -10,6 +10,7 @@
 #include <platform/win/memory.h>
 #include <platform/win/module.h>
 #include <platform/win/resource.h>
+#include <platform/win/version.h>
 #include <platform/win/sysinfo.h>
 #include <platform/win/msgbox.h>
 #include <platform/win/sync.h>

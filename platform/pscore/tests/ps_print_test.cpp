@@ -4,10 +4,10 @@
 // that leave no job.
 #include "ps_fixture.h"
 
+#include <host_tools.h>
+
 #include <gmock/gmock.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -15,26 +15,16 @@ namespace pscore::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using vorn::testing::Agreement;
+using vorn::testing::CommandRun;
+using vorn::testing::ComparePictures;
+using vorn::testing::Picture;
+using vorn::testing::ReadPpm;
+using vorn::testing::RunCommand;
 
 const char kSample[] = PSCORE_SAMPLE_PDF;
 
 std::string Text(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-struct CommandRun {
-  int status = -1;
-  std::string output;
-};
-
-CommandRun Command(const std::string& command) {
-  CommandRun run;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return run;
-  std::array<char, 4096> buffer;
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.output.append(buffer.data(), n);
-  run.status = pclose(pipe);
-  return run;
-}
 
 std::vector<std::string> LogLines(const std::filesystem::path& root) {
   std::ifstream in(root / "recplug.log");
@@ -49,27 +39,6 @@ std::string PostScriptOf(const std::string& job) {
   const size_t end = job.rfind("%%EOF\n");
   if (begin == std::string::npos || end == std::string::npos) return {};
   return job.substr(begin, end + 6 - begin);
-}
-
-// Grey values of a PPM (P6) file, or empty.
-std::vector<int> Grey(const std::filesystem::path& file, int* width, int* height) {
-  std::ifstream in(file, std::ios::binary);
-  // The header's four fields, with the comment lines some writers add.
-  std::string field[4];
-  for (std::string& f : field) {
-    while (in >> std::ws && in.peek() == '#') in.ignore(1 << 20, '\n');
-    in >> f;
-  }
-  in.get();
-  const std::string magic = field[0];
-  *width = std::atoi(field[1].c_str());
-  *height = std::atoi(field[2].c_str());
-  if (magic != "P6" || *width <= 0 || *height <= 0) return {};
-  std::vector<unsigned char> rgb(static_cast<size_t>(*width) * *height * 3);
-  in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-  std::vector<int> grey(static_cast<size_t>(*width) * *height);
-  for (size_t i = 0; i < grey.size(); ++i) grey[i] = (rgb[3 * i] + rgb[3 * i + 1] + rgb[3 * i + 2]) / 3;
-  return grey;
 }
 
 class PsPrint : public PsPrinterTest {};
@@ -96,30 +65,24 @@ TEST_F(PsPrint, WithoutPluginsTheJobIsFramedInThePpdsJobControlAndRendersLikeThe
   // poppler's render of the PDF.
   const std::filesystem::path ps = Root() / "job.ps";
   std::ofstream(ps, std::ios::binary) << PostScriptOf(text);
-  const CommandRun gs = Command("gs -q -dSAFER -dBATCH -dNOPAUSE -dFIXEDRESOLUTION -sDEVICE=ppmraw -r50 -sOutputFile='" +
-                         (Root() / "gs-%d.ppm").string() + "' '" + ps.string() + "'");
+  constexpr int kDpi = 100;
+  const CommandRun gs = RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(kDpi) +
+                                   " -sOutputFile='" + (Root() / "gs-%d.ppm").string() + "' '" + ps.string() + "'");
   ASSERT_EQ(gs.status, 0) << gs.output;
-  const CommandRun poppler = Command("pdftoppm -r 50 -f 1 -l 2 '" + std::string(kSample) + "' '" +
-                              (Root() / "pdf").string() + "'");
+  const CommandRun poppler = RunCommand("pdftoppm -r " + std::to_string(kDpi) + " -f 1 -l 2 '" + std::string(kSample) +
+                                        "' '" + (Root() / "pdf").string() + "'");
   ASSERT_EQ(poppler.status, 0) << poppler.output;
   for (int page = 1; page <= 2; ++page) {
     SCOPED_TRACE(page);
-    int gw = 0, gh = 0, pw = 0, ph = 0;
-    const auto ours = Grey(Root() / ("gs-" + std::to_string(page) + ".ppm"), &gw, &gh);
-    const auto theirs = Grey(Root() / ("pdf-" + std::to_string(page) + ".ppm"), &pw, &ph);
-    ASSERT_FALSE(ours.empty());
-    ASSERT_FALSE(theirs.empty());
+    const Picture ours = ReadPpm(Root() / ("gs-" + std::to_string(page) + ".ppm"));
+    const Picture theirs = ReadPpm(Root() / ("pdf-" + std::to_string(page) + ".ppm"));
+    ASSERT_FALSE(ours.Empty());
+    ASSERT_FALSE(theirs.Empty());
     // The renderers round the page's size to whole pixels each their way.
-    ASSERT_LE(std::abs(gw - pw), 2);
-    ASSERT_LE(std::abs(gh - ph), 2);
-    const int w = std::min(gw, pw), h = std::min(gh, ph);
-    size_t differ = 0;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        differ += std::abs(ours[static_cast<size_t>(y) * gw + x] - theirs[static_cast<size_t>(y) * pw + x]) > 64;
-    // cairo's embedded font subsets come out of Ghostscript with other
-    // stroke weights than poppler draws them: text differs, placement not.
-    EXPECT_LT(differ, static_cast<size_t>(w) * h / 25) << "pixels that differ";
+    ASSERT_LE(std::abs(ours.width - theirs.width), 2);
+    ASSERT_LE(std::abs(ours.height - theirs.height), 2);
+    const Agreement a = ComparePictures(ours, theirs);
+    EXPECT_LT(a.Fraction(), 0.005) << a.differing << " of " << a.compared << " pixels differ";
   }
   EXPECT_FALSE(std::filesystem::exists(Root() / "gs-3.ppm"));
 }

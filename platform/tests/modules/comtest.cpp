@@ -1,10 +1,10 @@
 // An in-process COM server for the COM tests: one class whose objects add
-// numbers, a count of live objects and server locks, and a log of its
+// numbers (live objects and server locks keep it loaded), and a log of its
 // detach so tests see when COM unloads it.
+#include <platform/com_object.h>
 #include <platform/control.h>
 #include <platform/win32.h>
 
-#include <atomic>
 #include <fstream>
 
 // {5B2F0C31-8D7A-4E55-9F0B-2C6B1A7E4D10}
@@ -18,29 +18,8 @@ struct IAdder : IUnknown {
 
 namespace {
 
-std::atomic<LONG> g_objects{0};
-std::atomic<LONG> g_locks{0};
-
-class Adder final : public IAdder {
+class Adder final : public vorn::ComObject<IAdder> {
  public:
-  Adder() { ++g_objects; }
-  ~Adder() { --g_objects; }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown || riid == kAdder) {
-      *object = static_cast<IAdder*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Add(int a, int b, int* sum) override {
     if (sum == nullptr) return E_POINTER;
     *sum = a + b;
@@ -48,42 +27,7 @@ class Adder final : public IAdder {
   }
 
  private:
-  std::atomic<ULONG> refs_{1};
-};
-
-class Factory final : public IClassFactory {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    auto* adder = new Adder();
-    const HRESULT hr = adder->QueryInterface(riid, object);
-    adder->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    lock ? ++g_locks : --g_locks;
-    return S_OK;
-  }
-
- private:
-  std::atomic<ULONG> refs_{1};
+  void* Answer(REFIID riid) override { return riid == kAdder ? static_cast<IAdder*>(this) : nullptr; }
 };
 
 [[maybe_unused]] BOOL WINAPI Entry(HINSTANCE, DWORD reason, LPVOID) {
@@ -97,14 +41,7 @@ class Factory final : public IClassFactory {
 VORN_MODULE_ENTRY(Entry);
 
 VORN_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (clsid != kClass) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new Factory();
-  const HRESULT hr = factory->QueryInterface(riid, object);
-  factory->Release();
-  return hr;
+  return vorn::GetClassObject<Adder>(clsid, kClass, riid, object);
 }
 
-VORN_EXPORT HRESULT DllCanUnloadNow() {
-  return g_objects == 0 && g_locks == 0 ? S_OK : S_FALSE;
-}
+VORN_EXPORT HRESULT DllCanUnloadNow() { return vorn::CanUnloadNow(); }

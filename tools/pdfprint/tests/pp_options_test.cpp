@@ -144,6 +144,7 @@ TEST(PdfPrintOptions, TheDefaultJobFileIsThePdfsNameInTheCurrentFolder) {
   EXPECT_EQ(pp_DefaultOutput("/usr/share/docs/report.PDF"), "report.prn");
   EXPECT_EQ(pp_DefaultOutput("a.b.pdf"), "a.b.prn");
   EXPECT_EQ(pp_DefaultOutput("notes"), "notes.prn");
+  EXPECT_EQ(pp_DefaultOutput("/tmp/doc.pdf", PrintDriver::kPostScript), "doc.ps");
 }
 
 }  // namespace

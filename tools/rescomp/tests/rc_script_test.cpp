@@ -6,6 +6,7 @@
 
 #include "platform_test.h"
 
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -87,6 +88,55 @@ TEST_F(RescompTest, CompiledScriptLoadsAsAModule) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+TEST_F(RescompTest, VersionInfoIsTheVersionResourceTheSystemReads) {
+  HMODULE module = CompileAndLoad(
+      "versioninfo 1\n"
+      "fileversion 1.2.0.7\n"
+      "productversion 65535.0.1.2\n"
+      "value \"040904b0\" \"ProductVersion\" \"1.2 \\u00e9dition\"\n"
+      "value \"041103A4\" \"ProductVersion\" \"1.2 JP\"\n"
+      "value \"040904B0\" \"Empty\" \"\"\n"
+      "translation 1033 1200\n"
+      "end\n");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  EXPECT_TRUE(FreeLibrary(module));
+  const std::vector<BYTE> block(GetFileVersionInfoSizeW(u"C:\\Res\\test.xrs", nullptr));
+  ASSERT_FALSE(block.empty());
+  ASSERT_TRUE(GetFileVersionInfoW(u"C:\\Res\\test.xrs", 0, static_cast<DWORD>(block.size()),
+                                  const_cast<BYTE*>(block.data())));
+  // The root holds the whole resource.
+  EXPECT_EQ(block[0] | block[1] << 8, static_cast<int>(block.size()));
+  void* value = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &value, &length));
+  VS_FIXEDFILEINFO fixed;
+  ASSERT_EQ(length, sizeof fixed);
+  std::memcpy(&fixed, value, sizeof fixed);
+  EXPECT_EQ(fixed.dwStrucVersion, static_cast<DWORD>(VS_FFI_STRUCVERSION));
+  EXPECT_EQ(fixed.dwFileVersionMS, 0x00010002u);
+  EXPECT_EQ(fixed.dwFileVersionLS, 0x00000007u);
+  EXPECT_EQ(fixed.dwProductVersionMS, 0xFFFF0000u);
+  EXPECT_EQ(fixed.dwProductVersionLS, 0x00010002u);
+  EXPECT_EQ(fixed.dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
+  struct Case {
+    const char16_t* path;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {u"\\StringFileInfo\\040904B0\\ProductVersion", u"1.2 \u00e9dition"},
+      {u"\\StringFileInfo\\041103a4\\ProductVersion", u"1.2 JP"},
+      {u"\\StringFileInfo\\040904B0\\Empty", u""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(VerQueryValueW(block.data(), c.path, &value, &length));
+    ASSERT_EQ(length, c.text.size() + 1);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value), length - 1), c.text);
+  }
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &value, &length));
+  ASSERT_EQ(length, 4u);
+  EXPECT_EQ(*static_cast<const DWORD*>(value), 0x04B00409u);
+}
+
 TEST_F(RescompTest, OutputIsTheSameForTheSameResourcesInAnyOrder) {
   rc::Script one;
   rc::Script two;
@@ -137,6 +187,17 @@ TEST_F(RescompTest, FaultsNameTheFileAndLine) {
       {"#include missing.rc\n", "test.rc:1: #include needs one quoted file name"},
       {"#include \"loop.rc\"\n", "test.rc:1: in included file: "},
       {"\n#include \"broken.rc\"\n", "test.rc:2: in included file: "},
+      {"versioninfo\n", "test.rc:1: versioninfo needs an id"},
+      {"versioninfo 1\nfileversion 1.2.3\nend\n", "test.rc:2: fileversion needs four numbers a.b.c.d"},
+      {"versioninfo 1\nproductversion 1.2.3.70000\nend\n", "test.rc:2: productversion needs four numbers"},
+      {"versioninfo 1\nvalue \"0409\" \"A\" \"b\"\nend\n", "test.rc:2: value needs a quoted language and code page"},
+      {"versioninfo 1\nvalue \"040904B0\" \"\" \"b\"\nend\n", "test.rc:2: value needs"},
+      {"versioninfo 1\nvalue \"040904B0\" \"A\" \"b\"\nvalue \"040904b0\" \"A\" \"c\"\nend\n",
+       "test.rc:3: value A named twice"},
+      {"versioninfo 1\ntranslation 0x0409\nend\n", "test.rc:2: translation needs a language and a code page"},
+      {"versioninfo 1\nstring 1 \"a\"\nend\n", "test.rc:2: unknown statement \"string\" in versioninfo"},
+      {"versioninfo 1\nfileversion 1.2.3.4\n", "test.rc:1: versioninfo has no \"end\""},
+      {"versioninfo 1\nend\nversioninfo 1\nend\n", "test.rc:3: resource defined twice (first at test.rc:1)"},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 // <system root>/recplug.log. A method named in <system root>/recplug.fail
 // answers E_FAIL. The pair hands a private escape from the document events
 // to the rendering side, as real plug-ins hand over a job's information.
+#include <platform/com_object.h>
 #include <platform/control.h>
 #include <platform/win32.h>
 #include <platform/win/printoem.h>
@@ -73,36 +74,12 @@ HRESULT DevModeOf(const char* side, DWORD mode, POEMDMPARAM p) {
   }
 }
 
-template <typename Base>
-class Object : public Base {
- public:
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
-  virtual ~Object() = default;
-
- private:
-  std::atomic<ULONG> refs_{1};
-};
-
 // ------------------------------------------------------------- UI plug-in
 
-class UiPlugin final : public Object<IPrintOemUI2> {
+class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
  public:
   ~UiPlugin() override {
     if (core_ != nullptr) core_->Release();
-  }
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IPrintOemUI || riid == IID_IPrintOemUI2) {
-      *object = static_cast<IPrintOemUI2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
   }
   HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override {
     Log("ui GetInfo " + std::to_string(mode));
@@ -165,6 +142,9 @@ class UiPlugin final : public Object<IPrintOemUI2> {
   }
 
  private:
+  void* Answer(REFIID riid) override {
+    return riid == IID_IPrintOemUI || riid == IID_IPrintOemUI2 ? static_cast<IPrintOemUI2*>(this) : nullptr;
+  }
   IPrintCoreUI2* core_ = nullptr;
 };
 
@@ -211,17 +191,8 @@ ULONG WINAPI HookEscape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULON
 
 PFN Entry(void* fn) { return reinterpret_cast<PFN>(fn); }
 
-class RenderPlugin final : public Object<IPrintOemPS2> {
+class RenderPlugin final : public vorn::ComObject<IPrintOemPS2> {
  public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IPrintOemPS || riid == IID_IPrintOemPS2) {
-      *object = static_cast<IPrintOemPS2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
   HRESULT STDMETHODCALLTYPE GetInfo(DWORD mode, PVOID buffer, DWORD size, PDWORD needed) override {
     Log("ps GetInfo " + std::to_string(mode));
     return Info(mode, buffer, size, needed);
@@ -306,33 +277,10 @@ class RenderPlugin final : public Object<IPrintOemPS2> {
   }
 
  private:
+  void* Answer(REFIID riid) override {
+    return riid == IID_IPrintOemPS || riid == IID_IPrintOemPS2 ? static_cast<IPrintOemPS2*>(this) : nullptr;
+  }
   DWORD total_ = 0;
-};
-
-class Factory final : public Object<IClassFactory> {
- public:
-  explicit Factory(bool ui) : ui_(ui) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
-    if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-      *object = static_cast<IClassFactory*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID riid, void** object) override {
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-    IUnknown* made = ui_ ? static_cast<IUnknown*>(new UiPlugin())
-                         : static_cast<IUnknown*>(new RenderPlugin());
-    const HRESULT hr = made->QueryInterface(riid, object);
-    made->Release();
-    return hr;
-  }
-  HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
-
- private:
-  bool ui_;
 };
 
 }  // namespace
@@ -342,10 +290,8 @@ VORN_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object
   Log(std::string("DllGetClassObject ") + (ui ? "ui" : clsid == CLSID_OEMRENDER ? "ps" : "other"));
   if (!ui && clsid != CLSID_OEMRENDER) return CLASS_E_CLASSNOTAVAILABLE;
   if (Fails(ui ? "ui-class" : "ps-class")) return CLASS_E_CLASSNOTAVAILABLE;
-  auto* factory = new Factory(ui);
-  const HRESULT hr = factory->QueryInterface(riid, object);
-  factory->Release();
-  return hr;
+  return ui ? vorn::GetClassObject<UiPlugin>(clsid, CLSID_OEMUI, riid, object)
+            : vorn::GetClassObject<RenderPlugin>(clsid, CLSID_OEMRENDER, riid, object);
 }
 
 VORN_EXPORT HRESULT DllCanUnloadNow() { return S_FALSE; }

@@ -1,0 +1,233 @@
+#include "pp_ps.h"
+
+#include "pp_printer.h"
+
+#include <platform/control.h>
+#include <platform/control/pscore.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The core's graphics and user-interface modules and the model's PPD. A
+// rendering or user-interface plug-in joins as a dependent file named in
+// the driver's plug-in list.
+constexpr const char* kCoreModule = "pscore";
+constexpr const char* kCoreUiModule = "pscoreui";
+constexpr const char* kPpd = "M640XE.PPD";
+
+fs::path PsStampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-ps-driver.stamp"; }
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// An open handle on the PostScript printer, closed when it goes.
+struct PsPrinter {
+  HANDLE handle = nullptr;
+  PsPrinter() { OpenPrinterW(kPsPrinterName, &handle, nullptr); }
+  ~PsPrinter() {
+    if (handle != nullptr) ClosePrinter(handle);
+  }
+};
+
+// A step's line with what the core said about it, or the Windows error
+// when the core said nothing.
+std::string CoreFailure(const std::string& what) {
+  const DWORD error = GetLastError();
+  const std::string problem = ctl::PsCoreProblem();
+  if (!problem.empty()) return what + ": " + problem;
+  return what + " (Windows error " + std::to_string(error) + ")";
+}
+
+// Removes job `id` from the queue and its files from the spooler's folder.
+void DropPsJob(DWORD id) {
+  PsPrinter printer;
+  if (printer.handle != nullptr) SetJobW(printer.handle, id, 0, nullptr, JOB_CONTROL_DELETE);
+  char name[32];
+  std::snprintf(name, sizeof name, "%08u", static_cast<unsigned>(id));
+  std::error_code ec;
+  for (const char* extension : {".spl", ".job", ".job.lock"})
+    fs::remove(fs::path(ctl::SystemRoot()) / "spool" / "jobs" / (std::string(name) + extension),
+               ec);
+}
+
+// The device context and the document open on it: a document still open
+// when it goes is aborted and its spooled job dropped.
+class PsDocument {
+ public:
+  explicit PsDocument(const std::vector<BYTE>& devmode) {
+    hdc_ = CreateDCW(nullptr, kPsPrinterName, nullptr,
+                     reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  }
+  ~PsDocument() {
+    if (hdc_ == nullptr) return;
+    if (job_ > 0) {
+      AbortDoc(hdc_);
+      DropPsJob(static_cast<DWORD>(job_));
+    }
+    DeleteDC(hdc_);
+  }
+  PsDocument(const PsDocument&) = delete;
+  PsDocument& operator=(const PsDocument&) = delete;
+
+  HDC Dc() const { return hdc_; }
+  bool Start(const std::u16string& name) {
+    DOCINFOW doc{};
+    doc.cbSize = sizeof doc;
+    doc.lpszDocName = name.c_str();
+    job_ = StartDocW(hdc_, &doc);
+    return job_ > 0;
+  }
+  // Ends the document; its job is then the spooler's to hand over.
+  bool End() {
+    if (EndDoc(hdc_) <= 0) return false;
+    finished_ = static_cast<DWORD>(job_);
+    job_ = 0;
+    return true;
+  }
+  DWORD Finished() const { return finished_; }
+
+ private:
+  HDC hdc_ = nullptr;
+  int job_ = 0;
+  DWORD finished_ = 0;
+};
+
+// Draws page `index` (0-based) of the PDF at `path` into the open page.
+bool DrawPdfPage(HDC hdc, const std::string& path, int index) {
+  std::vector<char> record(sizeof(ctl::PsPdfPage) + path.size());
+  const ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(index), 0, 0,
+                            1.0};
+  std::memcpy(record.data(), &head, sizeof head);
+  std::memcpy(record.data() + sizeof head, path.data(), path.size());
+  return ExtEscape(hdc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
+                   nullptr) > 0;
+}
+
+}  // namespace
+
+std::string pp_CheckPsOptions(const PrintOptions& options) {
+  const char* refused = options.binding                      ? "--binding"
+                        : options.nup                        ? "--nup"
+                        : options.compression                ? "--compression"
+                        : options.mode == PrintMode::kVector ? "--mode"
+                                                             : nullptr;
+  if (refused == nullptr) return {};
+  return std::string(refused) +
+         " is a setting of the PCL XL driver; the PostScript driver has none";
+}
+
+std::string pp_InstallPsPrinter(bool& installed) {
+  installed = false;
+  std::string missing;
+  const std::string stamp = pp_BuildStamp(
+      {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so", kPpd}, missing);
+  if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
+  PsPrinter existing;
+  if (existing.handle != nullptr && ReadText(PsStampFile()) == stamp) return {};
+
+  ctl::PrinterSetup setup;
+  setup.name = kPsPrinterName;
+  setup.driver_name = kPsPrinterName;
+  setup.driver.module = kCoreModule;
+  setup.config.module = kCoreUiModule;
+  setup.data.source = fs::path(ctl::ModuleSourceDir()) / kPpd;
+  setup.comment = u"Installed by pdfprint";
+  if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
+    return "the PostScript printer cannot be installed (Windows error " + std::to_string(error) +
+           ")";
+  std::ofstream(PsStampFile(), std::ios::binary | std::ios::trunc) << stamp;
+  installed = true;
+  return {};
+}
+
+std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode) {
+  PsPrinter printer;
+  if (printer.handle == nullptr)
+    return "the PostScript printer cannot be opened (Windows error " +
+           std::to_string(GetLastError()) + ")";
+  std::u16string name = kPsPrinterName;
+  const LONG size = DocumentPropertiesW(nullptr, printer.handle, name.data(), nullptr, nullptr, 0);
+  if (size < static_cast<LONG>(sizeof(DEVMODEW)))
+    return CoreFailure("the PostScript driver gives no settings");
+  std::vector<BYTE> given(static_cast<size_t>(size), 0);
+  devmode.assign(static_cast<size_t>(size), 0);
+  if (DocumentPropertiesW(nullptr, printer.handle, name.data(),
+                          reinterpret_cast<DEVMODEW*>(given.data()), nullptr,
+                          DM_OUT_BUFFER) != IDOK)
+    return CoreFailure("the PostScript driver gave no default settings");
+  pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(given.data()));
+  // The core turns the public fields into its options (paper, duplex,
+  // colour, ...) and settles what it does not offer.
+  if (DocumentPropertiesW(
+          nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()),
+          reinterpret_cast<DEVMODEW*>(given.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
+    return CoreFailure("the PostScript driver refused the settings");
+  return {};
+}
+
+JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
+                        const std::vector<BYTE>& devmode, const std::u16string& documentName,
+                        const PageProgress& progress) {
+  JobResult result;
+  std::vector<int> pages;
+  for (int page = 1; page <= pdf.PageCount(); ++page)
+    if (pp_PageSelected(options.pages, page)) pages.push_back(page);
+  if (pages.empty()) {
+    result.error = "the page range names no page of the document (it has " +
+                   std::to_string(pdf.PageCount()) + ")";
+    return result;
+  }
+  // The core opens the PDF by its full host path.
+  std::error_code ec;
+  const std::string path = fs::absolute(options.input, ec).string();
+
+  PsDocument doc(devmode);
+  if (doc.Dc() == nullptr) {
+    result.error = CoreFailure("the PostScript driver cannot open a device context");
+    return result;
+  }
+  if (!doc.Start(documentName)) {
+    result.error = CoreFailure("the PostScript driver refused to start the document");
+    return result;
+  }
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
+    const std::string page = std::to_string(pages[i]);
+    if (StartPage(doc.Dc()) <= 0) {
+      result.error = CoreFailure("the PostScript driver refused to start page " + page);
+    } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1)) {
+      result.error = CoreFailure("the PostScript driver cannot draw page " + page);
+    } else if (EndPage(doc.Dc()) <= 0) {
+      result.error = CoreFailure("the PostScript driver failed at the end of page " + page);
+    }
+    if (!result.error.empty()) return result;
+    ++result.pages;
+  }
+  if (!doc.End()) {
+    result.error = CoreFailure("the PostScript driver failed to end the document");
+    return result;
+  }
+  const DWORD id = doc.Finished();
+  result.error = "the spooler has no job " + std::to_string(id);
+  for (ctl::SpooledJob& job : ctl::SpooledJobs(kPsPrinterName)) {
+    if (job.id != id) continue;
+    if (job.aborted || !job.ended) {
+      result.error = "the PostScript driver aborted the job";
+    } else {
+      result.bytes = std::move(job.bytes);
+      result.error.clear();
+    }
+    break;
+  }
+  DropPsJob(id);
+  if (!result.error.empty()) result.pages = 0;
+  return result;
+}

@@ -1,0 +1,39 @@
+// The print command's PostScript road: the M640xe installed as a PostScript
+// printer on the platform's PostScript core driver with the model's PPD,
+// and a job whose pages the core draws from the PDF itself. The job is
+// framed in PJL by the PPD's job control (or by the rendering plug-in,
+// once the printer has one).
+#pragma once
+
+#include "pp_job.h"
+#include "pp_options.h"
+#include "pp_pdf.h"
+
+#include <platform/win32.h>
+
+#include <string>
+#include <vector>
+
+// The name the M640xe's PostScript printer is installed under.
+inline constexpr const char16_t* kPsPrinterName = u"Vorn Color Laser M640xe PS";
+
+// What the options ask that the PostScript driver does not offer (the
+// PCL XL driver's own settings); one line, or empty.
+std::string pp_CheckPsOptions(const PrintOptions& options);
+
+// Installs the PostScript printer on the system root when it has none yet
+// or when the core's modules or the PPD changed since. `installed` says
+// whether it was (re)installed now. Answers an error line, or empty.
+std::string pp_InstallPsPrinter(bool& installed);
+
+// The DEVMODE of a PostScript job: the core's default with the options'
+// public fields, merged by the core. Answers an error line, or empty.
+std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode);
+
+// Prints the selected pages of `pdf` on the PostScript printer, each drawn
+// by the core from the PDF file at its full size from the paper's top-left
+// corner. A refused step aborts the job and leaves nothing spooled; the
+// core's own line says why.
+JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
+                        const std::vector<BYTE>& devmode, const std::u16string& documentName,
+                        const PageProgress& progress);

@@ -1,0 +1,182 @@
+// The command's PostScript road: a PDF printed through the M640xe's
+// PostScript printer on the platform's core driver is a PJL-framed
+// PostScript job that Ghostscript renders page for page like poppler, with
+// the options asked for in its setup; what keeps a job from being printed
+// is one line and no file.
+#include "pp_fixture.h"
+
+#include "pp_ps.h"
+
+#include <host_tools.h>
+
+#include <platform/control.h>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using pptest::CommandTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using vorn::testing::RunCommand;
+
+constexpr char kUel[] = "\x1b%-12345X";
+
+// The PostScript between the job's PJL header and trailer.
+std::string PostScriptOf(const std::string& job) {
+  const size_t begin = job.find("%!PS-Adobe-3.0");
+  const size_t end = job.rfind("%%EOF\n");
+  if (begin == std::string::npos || end == std::string::npos || end < begin) return {};
+  return job.substr(begin, end + 6 - begin);
+}
+
+class PsCommandTest : public CommandTest {
+ protected:
+  // Ghostscript's pages of the job's PostScript at `dpi`, one picture a
+  // page; empty with the reason in *error when Ghostscript fails.
+  std::vector<vorn::testing::Picture> Ghostscript(const std::string& job, int dpi,
+                                                  std::string* error) {
+    const std::filesystem::path ps = files_ / "job.ps", out = files_ / "gs";
+    std::filesystem::create_directories(out);
+    std::ofstream(ps, std::ios::binary) << PostScriptOf(job);
+    const vorn::testing::CommandRun gs =
+        RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) +
+                   " -sOutputFile='" + (out / "%d.ppm").string() + "' '" + ps.string() + "'");
+    std::vector<vorn::testing::Picture> pages;
+    if (gs.status != 0) {
+      *error = gs.output;
+      return pages;
+    }
+    for (int page = 1; std::filesystem::exists(out / (std::to_string(page) + ".ppm")); ++page)
+      pages.push_back(vorn::testing::ReadPpm(out / (std::to_string(page) + ".ppm")));
+    return pages;
+  }
+
+  // pdftoppm's render of 1-based page `page` at `dpi`.
+  vorn::testing::Picture Poppler(const std::string& pdf, int page, int dpi) {
+    const std::filesystem::path out = files_ / ("pdf-" + std::to_string(page));
+    const vorn::testing::CommandRun run =
+        RunCommand("pdftoppm -q -singlefile -r " + std::to_string(dpi) + " -f " +
+                   std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" +
+                   out.string() + "'");
+    EXPECT_EQ(run.status, 0) << run.output;
+    return vorn::testing::ReadPpm(out.string() + ".ppm");
+  }
+};
+
+TEST_F(PsCommandTest, APdfPrintsIntoAPjlFramedPostScriptJobThatRendersLikeThePdf) {
+  const std::string pdf = Put("sample.pdf", Read(PDFPRINT_SAMPLE));
+  const std::filesystem::path out = files_ / "sample.ps";
+  ASSERT_EQ(Run({"--driver", "ps", "--paper", "a4", "-o", out.string(), pdf}), kExitPrinted)
+      << err_;
+  EXPECT_EQ(err_, "");
+  const std::string job = Read(out);
+  EXPECT_THAT(out_, HasSubstr(out.string() + ": 2 pages, " + std::to_string(job.size()) + " bytes, "));
+  EXPECT_EQ(job.rfind(std::string(kUel) + "@PJL JOB\n@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_THAT(job, HasSubstr("%%Title: sample.pdf\n"));
+  EXPECT_THAT(job, HasSubstr("%%Trailer\n%%Pages: 2\n%%EOF\n" + std::string(kUel) + "@PJL EOJ\n" + kUel));
+  EXPECT_EQ(job.substr(job.size() - 9), kUel) << "nothing follows the trailer";
+
+  // Ghostscript finds the PDF's pages, each as poppler draws it within the
+  // tolerance the vector mode is held to.
+  constexpr int kDpi = 100;
+  std::string error;
+  const auto pages = Ghostscript(job, kDpi, &error);
+  ASSERT_EQ(pages.size(), 2u) << error;
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const vorn::testing::Picture theirs = Poppler(pdf, page, kDpi);
+    const vorn::testing::Picture& ours = pages[page - 1];
+    ASSERT_FALSE(ours.Empty());
+    ASSERT_FALSE(theirs.Empty());
+    EXPECT_LE(std::abs(ours.width - theirs.width), 2);
+    EXPECT_LE(std::abs(ours.height - theirs.height), 2);
+    const vorn::testing::Agreement a = vorn::testing::ComparePictures(ours, theirs);
+    EXPECT_LT(a.Fraction(), 0.005) << a.differing << " of " << a.compared << " pixels differ";
+  }
+  // Nothing of the job stays in the spooler.
+  EXPECT_THAT(ctl::SpooledJobs(kPsPrinterName), ::testing::IsEmpty());
+}
+
+TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
+  const std::string portrait = Put("portrait.pdf", pptest::MinimalPdf(false, 3, 200, 300));
+  const std::string landscape = Put("landscape.pdf", pptest::MinimalPdf(false, 1, 300, 200));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string pdf;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+    // clang-format off
+  } cases[] = {
+      {"defaults", {}, portrait,
+       {"*PageSize Letter\n", "*Duplex None\n", "*QVColorMode Color\n", "*Resolution 600dpi\n",
+        "%%Orientation: Portrait\n", "%%Pages: 3\n"},
+       {"NumCopies"}},
+      {"paper, 2-sided, black and white", {"--paper", "legal", "--duplex", "long", "--color", "mono"}, portrait,
+       {"*PageSize Legal\n<</PageSize [612 1008]", "*Duplex DuplexNoTumble\n", "*QVColorMode Black\n"}, {}},
+      {"copies, not collated", {"--copies", "3", "--collate", "off"}, portrait,
+       {"%%BeginNonPPDFeature: NumCopies 3\n<</NumCopies 3>> setpagedevice\n", "*Collate False\n"}, {}},
+      {"one copy is the device's own", {"--copies", "1"}, portrait, {}, {"NumCopies"}},
+      {"resolution", {"-r", "1200"}, portrait, {"*Resolution 1200dpi\n"}, {}},
+      {"a page range", {"--pages", "2-"}, portrait, {"%%Page: 2 2\n", "%%Pages: 2\n"}, {"%%Page: 3 3"}},
+      {"a wide first page turns the paper", {}, landscape,
+       {"%%Orientation: Landscape\n", "612 0 translate 90 rotate\n"}, {}},
+      {"portrait asked for", {"--orientation", "portrait"}, landscape, {"%%Orientation: Portrait\n"}, {"rotate"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path out = files_ / "out.ps";
+    std::vector<std::string> args = {"--driver", "ps", "-q", "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(c.pdf);
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    const std::string job = Read(out);
+    for (const std::string& text : c.present) EXPECT_THAT(job, HasSubstr(text));
+    for (const std::string& text : c.absent) EXPECT_THAT(job, Not(HasSubstr(text)));
+    std::string error;
+    EXPECT_FALSE(Ghostscript(job, 10, &error).empty()) << error;
+  }
+}
+
+TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
+  const std::string good = Put("good.pdf", pptest::MinimalPdf(false, 2));
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string error;
+    bool spoolerFails = false;
+    // clang-format off
+  } cases[] = {
+      {"damaged PDF", {Put("garbage.pdf", "%PDF-1.4\n%%garbage\n")}, kExitFailed,
+       File("garbage.pdf") + ": damaged or not a PDF"},
+      {"encrypted PDF", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
+       File("locked.pdf") + ": encrypted; it opens only with a password"},
+      {"a PCL XL setting", {"--nup", "2", good}, kExitUsage,
+       "--nup is a setting of the PCL XL driver; the PostScript driver has none"},
+      {"the vector mode", {"--mode", "vector", good}, kExitUsage,
+       "--mode is a setting of the PCL XL driver; the PostScript driver has none"},
+      {"no page in the range", {"--pages", "5-", good}, kExitFailed,
+       "the page range names no page of the document (it has 2)"},
+      {"the spooler refuses the output", {good}, kExitFailed,
+       "the PostScript driver refused to start page 1: the spooler refused the job's output (error 31)", true},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path out = files_ / "out.ps";
+    std::vector<std::string> args = {"--driver", "ps", "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.spoolerFails) ctl::SetWritePrinterFault({});
+    EXPECT_EQ(Run(args), c.status);
+    ctl::ClearWritePrinterFault();
+    EXPECT_EQ(err_, "pdfprint: " + c.error + "\n");
+    EXPECT_EQ(out_, "");
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_THAT(ctl::SpooledJobs(kPsPrinterName), ::testing::IsEmpty());
+  }
+}
+
+}  // namespace
