@@ -1,6 +1,7 @@
 #include "rc_script.h"
 
 #include "platform_shared/utf.h"
+#include "rc_dialog.h"
 #include "rc_version.h"
 
 #include <platform/ascii.h>
@@ -58,9 +59,15 @@ class Parser {
       if (!Tokenize(line, &tokens, &problem)) {
         return Fail(where + ": " + problem);
       }
-      if (!tokens.empty() && !Statement(tokens, where, dir, depth)) {
+      if (tokens.empty()) {
+        continue;
+      }
+      if (dialog_ ? !DialogLine(tokens, where) : !Statement(tokens, where, dir, depth)) {
         return false;
       }
+    }
+    if (dialog_ && depth == dialog_->depth) {
+      return Fail(dialog_->origin + ": dialog without end");
     }
     return true;
   }
@@ -356,6 +363,15 @@ class Parser {
       }
       return Add(std::move(*type), std::move(*name), std::move(data), where);
     }
+    if (word == "dialog" && (t.size() == 2 || (t.size() == 3 && !t[2].quoted && t[2].text == "extended"))) {
+      auto name = KeyOf(t[1]);
+      if (!name) {
+        return Fail(where + ": dialog needs an id or a name");
+      }
+      dialog_ = DialogBlock{std::move(*name), DialogSpec{}, where, depth};
+      dialog_->spec.extended = t.size() == 3;
+      return true;
+    }
     if (word == "bitmap" || word == "dialog") {
       auto name = t.size() == 4 ? KeyOf(t[1]) : std::nullopt;
       if (!name || t[2].quoted || t[2].text != "file" || !t[3].quoted) {
@@ -380,6 +396,34 @@ class Parser {
       return Fail(where + ": icon resources are not supported yet");
     }
     return Fail(where + ": unknown statement \"" + t[0].text + "\"");
+  }
+
+  // A dialog block being read: its name, its lines so far, where it began.
+  struct DialogBlock {
+    Key name;
+    DialogSpec spec;
+    std::string origin;
+    int depth = 0;
+  };
+
+  bool DialogLine(const std::vector<Token>& t, const std::string& where) {
+    if (!t[0].quoted && t[0].text == "end") {
+      if (t.size() != 1) {
+        return Fail(where + ": end stands alone");
+      }
+      DialogBlock block = std::move(*dialog_);
+      dialog_.reset();
+      return Add(Key{kDialogType, {}}, std::move(block.name), EncodeDialog(block.spec), block.origin);
+    }
+    std::vector<DialogWord> words;
+    for (const auto& token : t) {
+      words.push_back(DialogWord{token.text, token.quoted});
+    }
+    std::string problem;
+    if (!AddDialogLine(words, &dialog_->spec, &problem)) {
+      return Fail(where + ": " + problem);
+    }
+    return true;
   }
 
   // "a.b.c.d", each part 0 to 65535.
@@ -447,6 +491,7 @@ class Parser {
   std::optional<VersionInfo> version_;
   std::uint16_t version_id_ = 0;
   std::string version_origin_;
+  std::optional<DialogBlock> dialog_;
 };
 
 }  // namespace

@@ -23,6 +23,7 @@ VORN_API std::string SystemRoot();
 #include <platform/control/threads.h>
 #include <platform/control/msgbox.h>
 #include <platform/control/dialogs.h>
+#include <platform/control/ui.h>
 #include <platform/control/modules.h>
 #include <platform/control/files.h>
 #include <platform/control/registry.h>

@@ -20,6 +20,11 @@
 #include <platform/win/registry.h>
 #include <platform/win/spool.h>
 #include <platform/win/window.h>
+#include <platform/win/dialog.h>
+#include <platform/win/controls.h>
+#include <platform/win/commctrl.h>
+#include <platform/win/compstui.h>
+#include <platform/win/commdlg.h>
 #include <platform/win/process.h>
 #include <platform/win/ddi.h>
 #include <platform/win/gdi.h>

@@ -109,7 +109,40 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULON
   return Fails(EventName(event)) ? DOCUMENTEVENT_FAILURE : DOCUMENTEVENT_SUCCESS;
 }
 
+// The one page of the recording sheets: an empty dialog that sets the
+// sheet's result on Apply.
+PFNCOMPROPSHEET g_sheet_callback = nullptr;
+HANDLE g_sheet = nullptr;
+alignas(4) const WORD kPageTemplate[] = {0x0400, 0x4000, 0, 0, 0, 0, 0, 100, 50, 0, 0, 0};
+
+INT_PTR CALLBACK PageProc(HWND, UINT message, WPARAM, LPARAM lparam) {
+  if (message == WM_NOTIFY && reinterpret_cast<const NMHDR*>(lparam)->code == PSN_APPLY) {
+    Log("page apply");
+    g_sheet_callback(g_sheet, CPSFUNC_SET_RESULT, reinterpret_cast<LPARAM>(g_sheet), CPSUI_OK);
+  }
+  return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+LONG SheetReason(PPROPSHEETUI_INFO info, const DOCUMENTPROPERTYHEADER* header) {
+  Log("DrvDocumentPropertySheets reason=" + std::to_string(info->Reason) +
+      " mode=" + std::to_string(header->fMode) + " name=" + Ascii(header->pszPrinterName));
+  if (info->Reason != PROPSHEETUI_REASON_INIT) return 1;
+  g_sheet_callback = info->pfnComPropSheet;
+  g_sheet = info->hComPropSheet;
+  PROPSHEETPAGEW page{};
+  page.dwSize = sizeof page;
+  page.dwFlags = PSP_DLGINDIRECT | PSP_USETITLE;
+  page.pResource = reinterpret_cast<LPCDLGTEMPLATEW>(kPageTemplate);
+  page.pszTitle = u"Recording";
+  page.pfnDlgProc = PageProc;
+  return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW,
+                               reinterpret_cast<LPARAM>(&page), 0) != 0
+             ? 1
+             : -1;
+}
+
 VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam) {
+  if (info != nullptr) return SheetReason(info, reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit));
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lparam);
   Log("DrvDocumentPropertySheets " + std::string(info == nullptr ? "nosheet" : "sheet") +
       " size=" + std::to_string(header->cbSize) + " mode=" + std::to_string(header->fMode) +

@@ -1,0 +1,107 @@
+// The printing UI's side of a printer's property sheets: the host sheet
+// function that the system's printer folder and the spooler run above a
+// driver's own, with the window titles the drivers look for.
+#include <platform/control/printui.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Host {
+  ctl::PrinterSheet kind;
+  std::u16string title;
+  LPARAM driver_param;
+  PFNPROPSHEETUI driver;
+  ctl::PrinterSheetResult* result;
+};
+thread_local Host* t_host = nullptr;
+
+LONG CALLBACK HostFunction(PPROPSHEETUI_INFO info, LPARAM param) {
+  Host* host = t_host;
+  switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+      return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+                                   reinterpret_cast<LPARAM>(host->driver), host->driver_param) != 0
+                 ? 1
+                 : -1;
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+      auto* header = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(param);
+      header->Flags = PSUIHDRF_EXACT_PTITLE | PSUIHDRF_NOAPPLYNOW;
+      header->pTitle = host->title.data();
+      return 1;
+    }
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      const auto* set = reinterpret_cast<const SETRESULT_INFO*>(param);
+      host->result->results.push_back(set->Result);
+      info->Result = static_cast<ULONG_PTR>(set->Result);
+      return 1;
+    }
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+namespace ctl {
+
+PrinterSheetResult ShowPrinterSheet(const std::u16string& printer, PrinterSheet kind, HWND owner) {
+  PrinterSheetResult result;
+  result.answer = ERR_CPSUI_GETLASTERROR;
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) return result;
+  DWORD needed = 0;
+  GetPrinterDriverW(handle, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buffer(needed);
+  HMODULE library = nullptr;
+  if (needed != 0 && GetPrinterDriverW(handle, nullptr, 2, buffer.data(), needed, &needed)) {
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(buffer.data());
+    if (driver->pConfigFile != nullptr) library = LoadLibraryW(driver->pConfigFile);
+  }
+  const char* export_name = kind == PrinterSheet::kDevice ? "DrvDevicePropertySheets" : "DrvDocumentPropertySheets";
+  PFNPROPSHEETUI function = nullptr;
+  if (library != nullptr) {
+    // A function pointer of another type, as GetProcAddress hands it out.
+    const FARPROC found = GetProcAddress(library, export_name);
+    static_assert(sizeof found == sizeof function);
+    std::memcpy(&function, &found, sizeof function);
+  }
+  if (function != nullptr) {
+    std::u16string name = printer;
+    DOCUMENTPROPERTYHEADER document{};
+    DEVICEPROPERTYHEADER device{};
+    LPARAM param = 0;
+    if (kind == PrinterSheet::kDevice) {
+      device.cbSize = sizeof device;
+      device.hPrinter = handle;
+      device.pszPrinterName = name.data();
+      param = reinterpret_cast<LPARAM>(&device);
+    } else {
+      document.cbSize = sizeof document;
+      document.hPrinter = handle;
+      document.pszPrinterName = name.data();
+      // The size of the driver's DEVMODE first, asked without a sheet.
+      const LONG size = function(nullptr, reinterpret_cast<LPARAM>(&document));
+      result.devmode.assign(static_cast<size_t>(size > 0 ? size : 0), 0);
+      document.pdmOut = result.devmode.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(result.devmode.data());
+      document.cbOut = static_cast<DWORD>(result.devmode.size());
+      document.fMode = DM_OUT_BUFFER | DM_PROMPT | (kind == PrinterSheet::kPreferences ? DM_USER_DEFAULT : 0);
+      param = reinterpret_cast<LPARAM>(&document);
+    }
+    Host host{kind, printer + (kind == PrinterSheet::kPreferences ? u" Printing Preferences" : u" Properties"),
+              param, function, &result};
+    Host* outer = t_host;
+    t_host = &host;
+    DWORD ignored = 0;
+    result.answer = CommonPropertySheetUIW(owner, HostFunction, 0, &ignored);
+    t_host = outer;
+  } else if (library != nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+  }
+  if (library != nullptr) FreeLibrary(library);
+  ClosePrinter(handle);
+  return result;
+}
+
+}  // namespace ctl
