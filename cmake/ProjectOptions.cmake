@@ -135,6 +135,7 @@ function(vorn_add_tests label)
   # compile in a third of the time of -O2, and the tests run no slower.
   if(VORN_SANITIZE)
     target_compile_options(${exe} PRIVATE -Og)
+    target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
   endif()
   target_compile_definitions(${exe} PRIVATE
     VORN_MODULE_DIR="${VORN_MODULE_DIR}"

@@ -3,7 +3,7 @@
 // image and as a bitmap, each through the public calls that load them.
 #include "fuzz_root.h"
 
-#include "../src/resource_format.h"
+#include "platform_shared/resource_format.h"
 
 #include <platform/control.h>
 #include <platform/win32.h>

@@ -125,6 +125,10 @@ struct Run {
   double ref[2] = {0, 0};         // device pixels of the reference point
   double start = 0, base = 0;     // logical: where the run starts along, the baseline across
   POINT end{};                    // logical: the current position after the run
+  // Device pixels the run's bands are worked out over: the target surface
+  // and a margin. A cell far larger than the surface (a font with absurd
+  // metrics) is never rasterised beyond it.
+  RECTL reach{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
 };
 
 // Device position (pixels) of a point of the run's frame: `a` along the
@@ -136,6 +140,8 @@ void FramePoint(const Realization& font, const Run& run, double a, double p, dou
 
 void Lay(const Dc& dc, const Realization& font, Run& run) {
   const XFORML m = DeviceMatrix(dc.state);
+  if (const SURFOBJ* target = dc.Target())
+    run.reach = {-2, -2, target->sizlBitmap.cx + 2, target->sizlBitmap.cy + 2};
   run.ref[0] = run.at.x * m.eM11 + run.at.y * m.eM21 + m.eDx;
   run.ref[1] = run.at.x * m.eM12 + run.at.y * m.eM22 + m.eDy;
   const bool pdy = (run.options & ETO_PDY) != 0 && run.dx != nullptr;
@@ -214,10 +220,14 @@ void AddBand(const Realization& font, const Run& run, double a0, double a1, doub
     side.points.push_back(
         {static_cast<FIX>(std::lround(x[i] * 16)), static_cast<FIX>(std::lround(y[i] * 16))});
   band[0].runs.push_back(side);
-  const RECTL area{static_cast<LONG>(std::floor(*std::min_element(x, x + 4))) - 1,
-                   static_cast<LONG>(std::floor(*std::min_element(y, y + 4))) - 1,
-                   static_cast<LONG>(std::ceil(*std::max_element(x, x + 4))) + 1,
-                   static_cast<LONG>(std::ceil(*std::max_element(y, y + 4))) + 1};
+  auto within = [](double v, LONG low, LONG high) {
+    return static_cast<LONG>(std::clamp<double>(v, low, high));
+  };
+  const RECTL& r = run.reach;
+  const RECTL area{within(std::floor(*std::min_element(x, x + 4)) - 1, r.left, r.right),
+                   within(std::floor(*std::min_element(y, y + 4)) - 1, r.top, r.bottom),
+                   within(std::ceil(*std::max_element(x, x + 4)) + 1, r.left, r.right),
+                   within(std::ceil(*std::max_element(y, y + 4)) + 1, r.top, r.bottom)};
   pixman_region32_t covered;
   FillCoverage(band, WINDING, area, &covered);
   pixman_region32_union(region, region, &covered);

@@ -36,7 +36,7 @@ TEST(Raster, RunLengthBlocks) {
       {"literal run", "02 0A 0B 0C", 3, Bytes{0x0A, 0x0B, 0x0C}},
       {"repeat run", "FE 07", 3, Bytes{7, 7, 7}},
       {"no-operation byte skipped", "80 00 05 FF 01", 3, Bytes{5, 1, 1}},
-      {"stops at the size asked", "01 01 02 03 04", 2, Bytes{1, 2}},
+      {"more bytes than announced", "01 01 02 03 04", 2, std::nullopt},
       {"literal past the end", "03 01 02", 4, std::nullopt},
       {"repeat without its byte", "FD", 4, std::nullopt},
       {"too few bytes", "00 09", 2, std::nullopt},
@@ -71,8 +71,8 @@ TEST(Raster, DeltaRowBlocksReplaceTheSeedRow) {
     EXPECT_EQ(DeltaRows(Hex(c.data), c.rows, 4, seed), c.decoded) << c.name;
   }
   Bytes shortSeed = {1, 2};
-  EXPECT_EQ(DeltaRows(Hex("00 00"), 1, 4, shortSeed), std::nullopt)
-      << "a seed of another width";
+  EXPECT_EQ(DeltaRows(Hex("00 00"), 1, 4, shortSeed), (Bytes{0, 0, 0, 0}))
+      << "a seed of another width starts a new image from zeros";
 }
 
 }  // namespace
