@@ -15,6 +15,15 @@ struct VmNamedFont {
   unsigned glyphs = 0;  // glyphs the outlines hold (maxp, cut to loca's entries)
 };
 
+// A simple font whose outlines FreeType reads (Type 1, CFF, OpenType CFF)
+// rebuilt as a TrueType font named `family`: glyph 1 + c draws code c (the
+// font's glyph named `names[c]`; empty where there is none), its cubic
+// curves as quadratic ones within a small part of a unit. Nothing when
+// FreeType cannot read the file.
+std::optional<VmNamedFont> vm_TrueTypeFromOutlines(std::span<const std::uint8_t> file,
+                                                   const std::vector<std::string>& names,
+                                                   const std::string& family);
+
 // The TrueType file (glyf outlines; a collection's first face) with its
 // name table replaced by one naming `family` (ASCII letters, digits and
 // '-') in the Windows and Macintosh records; nothing when the file is not

@@ -352,47 +352,69 @@ void VmOutputDev::endTextObject(GfxState*) {
   textClipping_ = false;
 }
 
+namespace {
+
+// An embedded TrueType font renamed for GDI, with the map from the PDF's
+// codes to its glyphs as the raster device makes it.
+std::optional<VmNamedFont> TrueTypeFont(GfxFont* font, GfxFontType type,
+                                        const std::vector<unsigned char>& data,
+                                        const std::string& family, std::vector<int>& codeToGlyph) {
+  const std::unique_ptr<FoFiTrueType> ff = FoFiTrueType::make(data.data(), static_cast<int>(data.size()));
+  if (!ff || ff->isOpenTypeCFF()) return std::nullopt;
+  if (font->isCIDFont()) {
+    auto* cid = static_cast<GfxCIDFont*>(font);
+    if (cid->getCIDToGID() != nullptr) {
+      codeToGlyph.assign(cid->getCIDToGID(), cid->getCIDToGID() + cid->getCIDToGIDLen());
+    } else if (type == fontCIDType2OT || !ff->getNumCmaps()) {
+      // An identity mapping: the CID is the glyph.
+    } else {
+      int n = 0;
+      if (int* map = cid->getCodeToGIDMap(ff.get(), &n)) {
+        if (n > 0) codeToGlyph.assign(map, map + n);
+        gfree(map);
+      }
+    }
+  } else if (int* map = static_cast<Gfx8BitFont*>(font)->getCodeToGIDMap(ff.get())) {
+    codeToGlyph.assign(map, map + 256);
+    gfree(map);
+  }
+  return vm_NameTrueType(data, family);
+}
+
+}  // namespace
+
 VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   GfxFont* font = state->getFont().get();
   if (font == nullptr || canvas_ == nullptr) return nullptr;
   const GfxFontType type = font->getType();
+  const bool trueType = type == fontTrueType || type == fontTrueTypeOT || type == fontCIDType2 ||
+                        type == fontCIDType2OT;
+  // Simple fonts of cubic outlines are rebuilt as TrueType fonts.
+  const bool cubic = type == fontType1 || type == fontType1C || type == fontType1COT;
   Ref embedded;
-  if ((type != fontTrueType && type != fontTrueTypeOT && type != fontCIDType2 &&
-       type != fontCIDType2OT) ||
-      !font->getEmbeddedFontID(&embedded)) {
-    return nullptr;
-  }
+  if ((!trueType && !cubic) || !font->getEmbeddedFontID(&embedded)) return nullptr;
   const Ref* id = font->getID();
   auto [place, added] = handed_.try_emplace({id->num, id->gen});
   HandedFont& handed = place->second;
   if (!added) return handed.font ? &handed : nullptr;
   const std::optional<std::vector<unsigned char>> data = font->readEmbFontFile(xref_);
   if (!data || data->empty() || data->size() > 0x7FFFFFFF) return nullptr;
-  const std::unique_ptr<FoFiTrueType> ff =
-      FoFiTrueType::make(data->data(), static_cast<int>(data->size()));
-  if (!ff || ff->isOpenTypeCFF()) return nullptr;
-  if (font->isCIDFont()) {
-    auto* cid = static_cast<GfxCIDFont*>(font);
-    if (cid->getCIDToGID() != nullptr) {
-      handed.codeToGlyph.assign(cid->getCIDToGID(), cid->getCIDToGID() + cid->getCIDToGIDLen());
-    } else if (type == fontCIDType2OT || !ff->getNumCmaps()) {
-      // An identity mapping: the CID is the glyph.
-    } else {
-      int n = 0;
-      if (int* map = cid->getCodeToGIDMap(ff.get(), &n)) {
-        if (n > 0) handed.codeToGlyph.assign(map, map + n);
-        gfree(map);
-      }
-    }
-  } else if (int* map = static_cast<Gfx8BitFont*>(font)->getCodeToGIDMap(ff.get())) {
-    handed.codeToGlyph.assign(map, map + 256);
-    gfree(map);
-  }
   // Each font gets a family of its own: the subset of one document's
   // "Arial" is not another's.
   const std::string family = "PdfText" + std::to_string(handed_.size()) + "-" +
                              std::to_string(id->num) + "-" + std::to_string(id->gen);
-  std::optional<VmNamedFont> named = vm_NameTrueType(*data, family);
+  std::optional<VmNamedFont> named;
+  if (cubic) {
+    char** encoding = static_cast<Gfx8BitFont*>(font)->getEncoding();
+    std::vector<std::string> names(256);
+    for (int c = 0; c < 256; ++c) {
+      if (encoding != nullptr && encoding[c] != nullptr) names[c] = encoding[c];
+      handed.codeToGlyph.push_back(c + 1);
+    }
+    named = vm_TrueTypeFromOutlines(*data, names, family);
+  } else {
+    named = TrueTypeFont(font, type, *data, family, handed.codeToGlyph);
+  }
   if (!named || named->glyphs == 0) return nullptr;
   DWORD faces = 0;
   handed.memory = AddFontMemResourceEx(named->file.data(), static_cast<DWORD>(named->file.size()),

@@ -104,7 +104,7 @@ TEST_F(TextDeviceTest, RunsPrintWithTheirDownloadedFont) {
     const Lines texts = Matching(lines, "Text ");
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find(c.spacing), std::string::npos) << texts[0];
-    EXPECT_NE(texts[0].find("TextData=uint16_array[0,1,2,3,4,5,2,6,3,7,8]"), std::string::npos)
+    EXPECT_NE(texts[0].find("TextData=ubyte_array[0,1,2,3,4,5,2,6,3,7,8]"), std::string::npos)
         << texts[0];
     const Lines removed = Matching(lines, "RemoveFont");
     ASSERT_EQ(removed.size(), 1u);
@@ -131,7 +131,7 @@ TEST_F(TextDeviceTest, FontsAndGlyphsGoOncePerPageAndLeaveOldestFirst) {
   EXPECT_EQ(Matching(lines, "ReadChar").size(), 7u);
   const Lines texts = Matching(lines, "Text ");
   ASSERT_EQ(texts.size(), 3u);
-  EXPECT_NE(texts[2].find("TextData=uint16_array[2,0,3]"), std::string::npos) << texts[2];
+  EXPECT_NE(texts[2].find("TextData=ubyte_array[2,0,3]"), std::string::npos) << texts[2];
   const Lines removed = Matching(lines, "RemoveFont");
   ASSERT_EQ(removed.size(), 2u);
   EXPECT_EQ(NameOf(removed[0]), NameOf(headers[1]));
