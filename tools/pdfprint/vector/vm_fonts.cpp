@@ -83,6 +83,43 @@ std::vector<std::uint8_t> NameTable(const std::string& family) {
 bool WriteSfnt(const std::map<std::uint32_t, std::vector<std::uint8_t>>& tables,
                std::vector<std::uint8_t>& o);
 
+// A glyph's outline with an empty instruction program: a simple glyph's
+// instructions cut out, a composite's dropped with its flag. A glyph that
+// does not parse is kept as it is.
+std::vector<std::uint8_t> WithoutInstructions(std::span<const std::uint8_t> g) {
+  std::vector<std::uint8_t> out(g.begin(), g.end());
+  const Reader d{g};
+  if (!d.Has(0, 10)) return out;
+  const std::uint32_t contours = d.U16(0);
+  if (contours < 0x8000) {
+    const std::uint64_t at = 10 + std::uint64_t{contours} * 2;
+    if (!d.Has(at, 2) || !d.Has(at + 2, d.U16(at))) return out;
+    const std::uint64_t rest = at + 2 + d.U16(at);
+    out.assign(g.begin(), g.begin() + static_cast<std::ptrdiff_t>(at));
+    out.push_back(0);
+    out.push_back(0);
+    out.insert(out.end(), g.begin() + static_cast<std::ptrdiff_t>(rest), g.end());
+    return out;
+  }
+  std::uint64_t at = 10;
+  std::uint32_t flags = 0;
+  do {
+    if (!d.Has(at, 4)) return out;
+    flags = d.U16(at);
+    const std::uint64_t record = at;
+    at += 4 + ((flags & 0x0001) ? 4 : 2);
+    if (flags & 0x0008) at += 2;
+    if (flags & 0x0040) at += 4;
+    if (flags & 0x0080) at += 8;
+    if (at > g.size()) return std::vector<std::uint8_t>(g.begin(), g.end());
+    if (!(flags & 0x0020) && (flags & 0x0100)) {
+      out[record] = static_cast<std::uint8_t>((flags & ~0x0100u) >> 8);
+    }
+  } while (flags & 0x0020);
+  out.resize(at);
+  return out;
+}
+
 }  // namespace
 
 std::optional<VmNamedFont> vm_NameTrueType(std::span<const std::uint8_t> file,
@@ -123,6 +160,28 @@ std::optional<VmNamedFont> vm_NameTrueType(std::span<const std::uint8_t> file,
   out.glyphs = static_cast<unsigned>(
       std::min<std::uint64_t>(Reader{maxp->second}.U16(4), located > 0 ? located - 1 : 0));
   tables[Tag("name")] = NameTable(family);
+  // Glyphs without their hinting programs: the driver sends every glyph
+  // it uses with each page, and the instructions are most of a hinted
+  // glyph's bytes; at printer resolutions the outlines need no hinting.
+  std::vector<std::uint8_t> glyf, longLoca;
+  const std::span<const std::uint8_t> oldGlyf = tables[Tag("glyf")];
+  const Reader l{loca->second};
+  for (std::uint64_t g = 0; g + 1 < located; ++g) {
+    Put32(longLoca, static_cast<std::uint32_t>(glyf.size()));
+    const std::uint64_t from = entry == 4 ? l.U32(g * 4) : std::uint64_t{l.U16(g * 2)} * 2;
+    const std::uint64_t to = entry == 4 ? l.U32(g * 4 + 4) : std::uint64_t{l.U16(g * 2 + 2)} * 2;
+    // A glyph outside its table is drawn as nothing, as FreeType would.
+    if (to <= from || to > oldGlyf.size()) continue;
+    const std::vector<std::uint8_t> bare = WithoutInstructions(oldGlyf.subspan(from, to - from));
+    glyf.insert(glyf.end(), bare.begin(), bare.end());
+    while (glyf.size() % 4) glyf.push_back(0);
+  }
+  Put32(longLoca, static_cast<std::uint32_t>(glyf.size()));
+  tables[Tag("glyf")] = std::move(glyf);
+  loca->second = std::move(longLoca);
+  head->second[50] = 0;
+  head->second[51] = 1;
+  for (const char* hinting : {"fpgm", "prep", "cvt ", "hdmx", "LTSH", "VDMX"}) tables.erase(Tag(hinting));
   // The file's checksum adjustment is not kept: it no longer holds.
   std::fill(head->second.begin() + 8, head->second.begin() + 12, 0);
   if (!WriteSfnt(tables, out.file)) return std::nullopt;
