@@ -13,7 +13,9 @@
 #include <splash/SplashPath.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -400,9 +402,11 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   const std::optional<std::vector<unsigned char>> data = font->readEmbFontFile(xref_);
   if (!data || data->empty() || data->size() > 0x7FFFFFFF) return nullptr;
   // Each font gets a family of its own: the subset of one document's
-  // "Arial" is not another's.
-  const std::string family = "PdfText" + std::to_string(handed_.size()) + "-" +
-                             std::to_string(id->num) + "-" + std::to_string(id->gen);
+  // "Arial" is not another's. The name is short because the driver names
+  // the printer's font after it, and every font change of a line sends it.
+  static std::atomic<unsigned> fonts{0};
+  char family[16];
+  std::snprintf(family, sizeof family, "P%X", ++fonts);
   std::optional<VmNamedFont> named;
   if (cubic) {
     char** encoding = static_cast<Gfx8BitFont*>(font)->getEncoding();
@@ -424,7 +428,8 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   LOGFONTW lf{};
   lf.lfHeight = -kVmTextEm;
   lf.lfCharSet = DEFAULT_CHARSET;
-  const std::u16string face(family.begin(), family.end());
+  const std::string name = family;
+  const std::u16string face(name.begin(), name.end());
   std::copy(face.begin(), face.end(), lf.lfFaceName);
   HFONT created = CreateFontIndirectW(&lf);
   if (created == nullptr) return nullptr;
