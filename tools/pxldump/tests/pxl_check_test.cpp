@@ -8,12 +8,6 @@ using namespace pxltest;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& v) {
-  std::string s;
-  for (const std::string& m : v) s += m + "; ";
-  return s;
-}
-
 // An 8 x 2 gray image, 8 bits, at the cursor set first, then one block of
 // its rows.
 const Bytes kBeginGrayImage =

@@ -9,12 +9,6 @@ using namespace pxltest;
 
 namespace {
 
-std::string Join(const std::vector<std::string>& v) {
-  std::string s;
-  for (const std::string& m : v) s += m + "; ";
-  return s;
-}
-
 const Bytes kDot = BitmapChar(0, 1, 1, 1, {0x80});
 // A square glyph of 1000 units.
 const Bytes kSquare = Outline({{0, 0}, {0, 700}, {500, 700}, {500, 0}});

@@ -1,6 +1,6 @@
 // Fonts embedded in PDFs are the document's: any bytes must be renamed,
 // rebuilt or refused without a read outside them.
-#include "vm_fonts.h"
+#include "../vm_fonts.h"
 
 #include <cstddef>
 #include <cstdint>
