@@ -82,6 +82,8 @@ const Case kCases[] = {
     {"text after RemoveFont", FontJob(Cat({RemoveFontOp("T"), CursorOp(1, 1), SetFontOp("T", 50, 590), TextOp({5})})),
      "font \"T\" was removed"},
     {"RemoveFont of no font", FontJob(RemoveFontOp("Z")), "font \"Z\" is not downloaded"},
+    {"font name of negative numbers", Cat({kHeader, kOpen, Hex("CB C0 01 12 B2 F8 A8 C0 00 F8 A9 4F 51"), kClose, kUel}),
+     "attribute FontName of type sint16_array"},
 };
 // clang-format on
 
