@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -328,7 +329,9 @@ class DatagramSocket final : public INqlSocket {
 };
 
 std::mutex g_log_lock;
-std::vector<std::string> g_log;
+// A deque: the lines handed out by nql_log_line stay where they are while
+// later ones are added.
+std::deque<std::string> g_log;
 
 }  // namespace
 
