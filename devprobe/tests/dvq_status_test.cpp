@@ -2,6 +2,7 @@
 // times, its character sets and its printer status, read from a MIB the
 // test writes byte by byte (dates and bit strings hold zero bytes).
 #include "dvq.h"
+#include "dvq_fixture.h"
 #include "dvq_option.h"
 
 #include <platform/control.h>
@@ -85,18 +86,8 @@ std::map<std::string, Bytes> PrinterMib() {
   return mib;
 }
 
-class DvqStatusTest : public vorn::testing::PlatformTest {
+class DvqStatusTest : public vorn::testing::DvqAgentTest {
  protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    ctl::SetTickCount(1'000'000);
-    ctl::SetSleepSimulated(true);
-    ASSERT_EQ(0, DVQInit(&context_));
-  }
-  void TearDown() override {
-    DVQUnInit(context_);
-    PlatformTest::TearDown();
-  }
   std::vector<std::int32_t> JobNumbersOf(std::int32_t list, std::int32_t* code) {
     std::int32_t count = -1;
     *code = DVQGetNumberOfJobInfo(context_, list, &count);
@@ -108,7 +99,6 @@ class DvqStatusTest : public vorn::testing::PlatformTest {
     }
     return numbers;
   }
-  CDVQQueryContext* context_ = nullptr;
 };
 
 TEST_F(DvqStatusTest, JobsComeWithTheirTextsAndTimesByList) {

@@ -186,6 +186,15 @@ class ProbeTest : public vorn::testing::MonitorTest {
       }
     }
   }
+  // A network port to the simulator, whose agent hands out its device ID.
+  LmPortContext* OpenNetworkPort() {
+    ctl::AddPort({.name = u"IP_127.0.0.1", .tcp_port = printer_->Port()});
+    printer_->SnmpDeviceIdAt(kDeviceIdOid);
+    LmSnmpSettings settings = LmSnmpDefaultSettings();
+    settings.agent_port = printer_->SnmpPort();
+    LmSnmpSetSettings(&settings);
+    return Open(u"IP_127.0.0.1");
+  }
   std::unique_ptr<PrinterSimulator> printer_;
 };
 
@@ -202,12 +211,7 @@ TEST_F(ProbeTest, PrinterStatesReadFromTheDeviceIdOfAUsbPort) {
 }
 
 TEST_F(ProbeTest, PrinterStatesReadOverSnmpOnANetworkPort) {
-  ctl::AddPort({.name = u"IP_127.0.0.1", .tcp_port = printer_->Port()});
-  printer_->SnmpDeviceIdAt(kDeviceIdOid);
-  LmSnmpSettings settings = LmSnmpDefaultSettings();
-  settings.agent_port = printer_->SnmpPort();
-  LmSnmpSetSettings(&settings);
-  LmPortContext* port = Open(u"IP_127.0.0.1");
+  LmPortContext* port = OpenNetworkPort();
   ASSERT_NE(port, nullptr);
   ASSERT_EQ(0x105u, port->port_kind);
   RunStates(port, true);
@@ -216,12 +220,7 @@ TEST_F(ProbeTest, PrinterStatesReadOverSnmpOnANetworkPort) {
 // A poll cycle probes the printer unless writes stalled less than 20
 // seconds ago; once that is past, the stall is forgotten.
 TEST_F(ProbeTest, APollCycleLeavesAStalledPrinterAloneForTwentySeconds) {
-  ctl::AddPort({.name = u"IP_127.0.0.1", .tcp_port = printer_->Port()});
-  printer_->SnmpDeviceIdAt(kDeviceIdOid);
-  LmSnmpSettings settings = LmSnmpDefaultSettings();
-  settings.agent_port = printer_->SnmpPort();
-  LmSnmpSetSettings(&settings);
-  LmPortContext* port = Open(u"IP_127.0.0.1");
+  LmPortContext* port = OpenNetworkPort();
   ASSERT_NE(port, nullptr);
   struct Case {
     const char* name;
