@@ -508,6 +508,20 @@ TEST_F(PollingTest, RefreshAsksThePrinterForTheGroupsNamed) {
     }
   }
   EXPECT_EQ(Dword(3), manager_.Get("DisplayLang"));
+
+  // A driver asks the local printer's input trays as printer data: the
+  // count of bins present and a row each, from the status block just read.
+  HANDLE desk = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kDesk), &desk, nullptr));
+  BYTE trays[164] = {};
+  DWORD needed = 0;
+  GetPrinterDataW(desk, const_cast<LPWSTR>(u"LM_InputTray"), nullptr, trays, sizeof trays,
+                  &needed);
+  ClosePrinter(desk);
+  DWORD count = 0;
+  std::memcpy(&count, trays, 4);
+  EXPECT_EQ(2u, count) << "the output bin and tray 1";
+  EXPECT_EQ(4 + 32 * count, needed);
 }
 
 // Jobs, polling and status reads on three ports at once: the monitor's
