@@ -498,7 +498,7 @@ TEST_F(PollingTest, RefreshAsksThePrinterForTheGroupsNamed) {
       EXPECT_TRUE(RunUntil([&] { return !PollingActive(); }));
     }
     if (c.printer == kDesk) {
-      // One request, in one piece, and the replies published.
+      // One request, in one write, and the replies published.
       ASSERT_EQ(sent + 1, Sent(*printer).size());
       EXPECT_EQ(std::string(kUel) + "@PJL INFO STATUS\r\n@PJL INFO SERVICETAG\r\n" + kUel,
                 Sent(*printer).back());
