@@ -395,7 +395,7 @@ int LmSnmpBuildRequest(LmSnmpSession* s, int slot, BYTE pdu_kind) {
   vb.value_type = s->expected_type;
   std::memset(vb.value, 0, sizeof vb.value);
   if (s->expected_type == LM_BER_OCTET_STRING) {
-    // Placeholder value as long as the first piece of the OID text.
+    // Placeholder value as long as the first arc of the OID text.
     size_t first = 0;
     const char* p = s->oid;
     while (*p == '.' || *p == ',' || *p == ' ' || *p == '\t') ++p;
