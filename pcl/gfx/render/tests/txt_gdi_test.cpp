@@ -167,4 +167,30 @@ TEST_F(TextDeviceTest, FontFullOfGlyphsStartsAgain) {
   EXPECT_EQ(slots, 1200u);
 }
 
+TEST_F(TextDeviceTest, TinyAndHugeSizesPrintWithoutAFault) {
+  struct Case {
+    const char* name;
+    LONG height;
+    bool bitmaps;
+    size_t texts;  // Text operators sent
+  } cases[] = {
+      {"an em of one pixel, outlines", -1, false, 1},
+      {"an em of one pixel, bitmaps", -1, true, 1},
+      {"an em of 30,000 pixels, outlines", -30000, false, 1},
+      {"an em of 3,000 pixels, bitmaps", -3000, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gditest::DeviceSettings s;
+    if (c.bitmaps) s.settings.emplace_back(kTrueTypeAsBitmaps, 1);
+    const Lines lines = Print(s, [&](HDC hdc) {
+      HFONT f = Font(u"DejaVu Sans", c.height);
+      SelectObject(hdc, f);
+      EXPECT_TRUE(Draw(hdc, 100, 3000, u"il"));
+      DeleteObject(f);
+    });
+    EXPECT_EQ(Matching(lines, "Text ").size(), c.texts);
+  }
+}
+
 }  // namespace
