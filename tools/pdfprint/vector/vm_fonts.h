@@ -24,6 +24,13 @@ std::optional<VmNamedFont> vm_TrueTypeFromOutlines(std::span<const std::uint8_t>
                                                    const std::vector<std::string>& names,
                                                    const std::string& family);
 
+// The same for a font whose glyphs are chosen by FreeType's glyph index:
+// glyph 1 + i draws index `indices[i]` (0: nothing); without indices,
+// glyph 1 + i draws index i, for every glyph of the font.
+std::optional<VmNamedFont> vm_TrueTypeFromGlyphs(std::span<const std::uint8_t> file,
+                                                 const std::vector<unsigned>& indices,
+                                                 const std::string& family);
+
 // The TrueType file (glyf outlines; a collection's first face) with its
 // name table replaced by one naming `family` (ASCII letters, digits and
 // '-') in the Windows and Macintosh records; nothing when the file is not
