@@ -83,6 +83,14 @@ std::vector<std::uint8_t> NameTable(const std::string& family) {
 bool WriteSfnt(const std::map<std::uint32_t, std::vector<std::uint8_t>>& tables,
                std::vector<std::uint8_t>& o);
 
+// Glyphs without outline bytes, from a long loca table.
+std::vector<bool> BlankGlyphs(const std::vector<std::uint8_t>& loca) {
+  std::vector<bool> blank;
+  const Reader l{loca};
+  for (std::uint64_t g = 0; (g + 2) * 4 <= loca.size(); ++g) blank.push_back(l.U32(g * 4) == l.U32(g * 4 + 4));
+  return blank;
+}
+
 // A glyph's outline with an empty instruction program: a simple glyph's
 // instructions cut out, a composite's dropped with its flag. A glyph that
 // does not parse is kept as it is.
@@ -177,6 +185,7 @@ std::optional<VmNamedFont> vm_NameTrueType(std::span<const std::uint8_t> file,
     while (glyf.size() % 4) glyf.push_back(0);
   }
   Put32(longLoca, static_cast<std::uint32_t>(glyf.size()));
+  out.blank = BlankGlyphs(longLoca);
   tables[Tag("glyf")] = std::move(glyf);
   loca->second = std::move(longLoca);
   head->second[50] = 0;
@@ -469,6 +478,7 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
   Put16(maxp, 2);
   for (int i = 0; i < 8; ++i) Put16(maxp, 0);
   t[Tag("hmtx")] = std::move(hmtx);
+  std::vector<bool> blank = BlankGlyphs(loca);
   t[Tag("loca")] = std::move(loca);
   t[Tag("glyf")] = std::move(glyf);
   // A Windows Unicode cmap that maps nothing: text goes by glyph index.
@@ -506,6 +516,7 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
   t[Tag("name")] = NameTable(family);
   VmNamedFont out;
   out.glyphs = static_cast<unsigned>(count);
+  out.blank = std::move(blank);
   if (!WriteSfnt(t, out.file)) return std::nullopt;
   return out;
 }

@@ -13,6 +13,7 @@
 struct VmNamedFont {
   std::vector<std::uint8_t> file;
   unsigned glyphs = 0;  // glyphs the outlines hold (maxp, cut to loca's entries)
+  std::vector<bool> blank;  // by glyph: no outline (a space draws nothing)
 };
 
 // A simple font whose outlines FreeType reads (Type 1, CFF, OpenType CFF)

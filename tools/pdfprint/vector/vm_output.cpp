@@ -466,6 +466,7 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
                                        nullptr, &faces);
   if (handed.memory == nullptr) return nullptr;
   handed.glyphs = named->glyphs;
+  handed.blank = std::move(named->blank);
   LOGFONTW lf{};
   lf.lfHeight = -kVmTextEm;
   lf.lfCharSet = DEFAULT_CHARSET;
@@ -521,7 +522,14 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     // A code the handed font has no glyph for goes as the raster device
     // draws it (as an outline, or nothing).
     const int glyph = GlyphOf(*current_, code);
-    if (glyph >= 0 && em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0) {
+    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < current_->blank.size() &&
+                       current_->blank[static_cast<size_t>(glyph)];
+    if (blank) {
+      // A space: nothing to print, and no reason to change the printer's
+      // font for it (a line of words in one font and spaces in another
+      // would change it at every word).
+      filled = true;
+    } else if (glyph >= 0 && em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0) {
       GfxRGB rgb;
       state->getFillRGB(&rgb);
       const COLORREF color = ColorOf(rgb);
