@@ -289,10 +289,18 @@ TEST_F(Escapes, AnUploadBeforeTheFirstOutputIsTaken) {
 // than they hold.
 TEST_F(Escapes, PjlHeadersAreTakenOnlyWhenTheBlockHoldsWhatItsHeadSays) {
   Pdev* p = Open(kStarted);
+  // Every slot the block holds carries a one-line header.
   auto block = [](DWORD count, DWORD slot, size_t size) {
     Bytes b(size, 0);
     const PjlHeaderArrayHead head{count, slot, 16, static_cast<DWORD>(16 + count * slot)};
     std::memcpy(b.data(), &head, std::min(size, sizeof head));
+    static constexpr char kLine[] = "@PJL\n";
+    const DWORD length = sizeof kLine - 1;
+    for (size_t at = 16; slot >= 4 + length && at + slot <= size && at < 16 + size_t{count} * slot;
+         at += slot) {
+      std::memcpy(b.data() + at, &length, sizeof length);
+      std::memcpy(b.data() + at + 4, kLine, length);
+    }
     return b;
   };
   ASSERT_EQ(Esc(DRVESC_SET_PJL_HEADERS, block(2, 64, 16 + 2 * 68)).answer, 1);
