@@ -249,7 +249,7 @@ int job_EndDoc(Pdev* pdev) {
   job_ReleaseJobObjects(pdev);
   job_RestoreExtensionOverrides(&pdev->settings, &pdev->extension);
   pdev->state.jobFlags &= ~(JOB_STARTED | JOB_OUTPUT_BEGUN);
-  return 0;
+  return failed ? -1 : 0;
 }
 
 int job_CloseDoc(Pdev* pdev) {

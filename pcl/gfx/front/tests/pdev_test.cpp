@@ -14,6 +14,7 @@
 #include "xl/xl_matrix.h"
 
 #include <platform/control/gdi.h>
+#include <platform/control/spool.h>
 
 #include <gmock/gmock.h>
 
@@ -258,6 +259,32 @@ TEST_F(PdevTest, MarginsAppendedToTheDevmodeAreTakenAndTheDevmodeGivenBack) {
   EXPECT_EQ(devmode->dmDriverExtra, SETTINGS_DEVMODE_PRIVATE_SIZE);
   EXPECT_EQ(gdi_.ptlPhysOffset.x, 24);
   EXPECT_EQ(gdi_.ptlPhysOffset.y, 71);
+}
+
+// The driver's own DEVMODE is taken whole, private part and all: a colour
+// mode the model does not offer refuses the device context instead of
+// failing the job's first sheet after the document was accepted.
+TEST_F(PdevTest, AColourModeTheModelDoesNotOfferRefusesTheDevmode) {
+  const struct {
+    const char* name;
+    LONGLONG mode;
+    bool taken;
+  } modes[] = {
+      {"automatic", 0, true}, {"black and white", 1, true}, {"colour", 2, true},
+      {"not offered", 3, false}, {"out of range", 99, false}, {"all bits", 0xFF, false},
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.name);
+    std::vector<BYTE> bytes = OwnDevmode();
+    auto* settings = reinterpret_cast<SettingsBuffer*>(bytes.data());
+    setting_testing::PutNumber(DDMID_COLOR_MODE, m.mode, settings, nullptr);
+    Pdev* pdev = Enable(reinterpret_cast<DEVMODEW*>(bytes.data()));
+    EXPECT_EQ(pdev != nullptr, m.taken);
+    if (pdev == nullptr) continue;
+    EXPECT_EQ(dm_GetValueAs(&pdev->settings, nullptr, DDMID_COLOR_MODE, VALTYPE_WORD),
+              static_cast<ULONGLONG>(m.mode));
+    Disable(pdev);
+  }
 }
 
 TEST_F(PdevTest, APublicDevmodeIsReadNoFurtherThanItsOwnSize) {
@@ -511,6 +538,40 @@ TEST_F(PdevDocTest, PagesOpenOnceAndAFailedStartFailsThem) {
   EXPECT_TRUE(pdev_EndDoc(&surface_, ED_ABORTDOC));
   EXPECT_EQ(pdev_->xl.stream, nullptr);
   AbortPrinter(printer_);
+}
+
+// A page that fails leaves a job cut short: no later page is taken, the
+// end of the document answers failure and the spooler's job is given up
+// rather than printed. The next document starts afresh.
+TEST_F(PdevDocTest, AFailedPageFailsTheDocumentsEnd) {
+  const DWORD job = StartSpoolJob();
+  ASSERT_TRUE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), job));
+  ASSERT_TRUE(pdev_StartPage(&surface_));
+  ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
+  ASSERT_TRUE(pdev_SendPage(&surface_));
+  ASSERT_TRUE(pdev_StartPage(&surface_));
+  // A sheet class no sheet can carry makes the second sheet fail.
+  pdev_->extension.colorClassOn = 1;
+  pdev_->extension.colorClass = 7;
+  EXPECT_NE(job_PreparePageForDrawing(pdev_), 0);
+  EXPECT_FALSE(pdev_SendPage(&surface_));
+  EXPECT_FALSE(pdev_StartPage(&surface_)) << "no page after a failed one";
+  EXPECT_FALSE(pdev_EndDoc(&surface_, 0));
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
+  const auto jobs = ctl::SpooledJobs(kName);
+  ASSERT_FALSE(jobs.empty());
+  EXPECT_TRUE(jobs.back().aborted);
+  EndDocPrinter(printer_);
+
+  pdev_->extension.colorClassOn = 0;
+  const DWORD next = StartSpoolJob();
+  ASSERT_TRUE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), next));
+  ASSERT_TRUE(pdev_StartPage(&surface_));
+  ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
+  ASSERT_TRUE(pdev_SendPage(&surface_));
+  EXPECT_TRUE(pdev_EndDoc(&surface_, 0));
+  EndDocPrinter(printer_);
+  EXPECT_FALSE(ctl::SpooledJobs(kName).back().aborted);
 }
 
 TEST_F(PdevDocTest, AnAbortAfterDrawingFreesTheJobWithoutEndingIt) {
