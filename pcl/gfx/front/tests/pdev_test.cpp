@@ -10,6 +10,7 @@
 #include "job/job_life.h"
 #include "job/job_objects.h"
 #include "job_fixture.h"
+#include "front/esc.h"
 #include "front/pdev_api.h"
 #include "xl/xl_matrix.h"
 
@@ -327,8 +328,8 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
       {"size near A4", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 2095, 2974, 1, 0, 9, u"A4", 2100, 2970, 42, 42},
       {"size of no paper", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 2120, 2970, 1, 0, 0, u"", 2120, 2970, 42, 42},
       // The model's default paper, Letter in the test system's locale; its
-      // record is not kept.
-      {"nothing asked", 0, 0, u"", 0, 0, 1, 0, 0, u"Letter", 2159, 2794, 42, 42},
+      // record and name are not kept (the output paper is then substituted).
+      {"nothing asked", 0, 0, u"", 0, 0, 1, 0, 0, u"", 2159, 2794, 42, 42},
       {"edge to edge", DM_PAPERSIZE, 9, u"", 0, 0, 1, 1, 9, u"A4", 2100, 2970, 0, 0},
       {"landscape", DM_PAPERSIZE | DM_ORIENTATION, 9, u"", 0, 0, 2, 0, 9, u"A4", 2970, 2100, 42, 42},
   };
@@ -408,6 +409,44 @@ TEST_F(PdevTest, TheOutputPaperFollowsTheWantedPaperOrTheDocument) {
     EXPECT_EQ(pdev->outputPaper.width, Units(c.width)) << c.name;
     EXPECT_EQ(pdev->outputPaper.substituted, 0) << c.name;
   }
+}
+
+// A DEVMODE that names no paper prints on the default paper, which then
+// stands in for the document's: the output paper is marked substituted,
+// and a later change of the paper region puts the new region's default
+// paper in its place. A paper the document named stays.
+TEST_F(PdevTest, TheDefaultPaperOfAPaperlessDevmodeFollowsThePaperRegion) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  SURFOBJ surface{};
+  surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  auto region = [&](BYTE value) {
+    return esc_Dispatch(&surface, DRVESC_SET_PAPER_REGION, 1, &value, 0, nullptr);
+  };
+  ASSERT_EQ(region(1), 1);  // letter region: Letter is the default paper
+  const struct {
+    const char* name;
+    Values values;
+    LONG substituted;
+    WORD afterRegionChange;
+  } cases[] = {
+      {"no paper named", {{6, 0}, {262, 267}}, 1, 9},
+      {"A5 named", {{6, DM_PAPERSIZE}, {8, 11}, {262, 267}}, 0, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(region(1), 1);
+    Put(pdev, c.values);
+    ASSERT_EQ(pdev_ResolvePapers(pdev), 1);
+    EXPECT_EQ(pdev->outputPaper.substituted, c.substituted);
+    ASSERT_EQ(region(2), 1);  // A4 region
+    ASSERT_NE(pdev->outputPaper.record, nullptr);
+    EXPECT_EQ(pdev->outputPaper.record->id, c.afterRegionChange);
+    if (c.substituted) {
+      EXPECT_EQ(pdev->outputPaper.width, Units(2100));
+    }
+  }
+  region(1);
 }
 
 TEST_F(PdevTest, ADamagedPdevIsRefusedByEveryEntryPoint) {
