@@ -26,6 +26,7 @@ struct Placed {
   double x = 0, y = 0;  // centre of the page's colour on the sheet, in pixels
   double markX = 0, markY = 0;  // centre of the black mark at the page's top left
   long count = 0, marks = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;  // the colour's box
 };
 
 class SheetTest : public gditest::DeviceTest {
@@ -33,6 +34,11 @@ class SheetTest : public gditest::DeviceTest {
   // Prints `pages` pages, each filled with its colour and marked black at
   // its top left corner, and draws the job's first sheet side.
   pxl::RenderedPage PrintNumbered(int pages, const gditest::DeviceSettings& settings) {
+    std::vector<pxl::RenderedPage> sides = PrintNumberedSides(pages, settings);
+    return sides.empty() ? pxl::RenderedPage{} : std::move(sides[0]);
+  }
+  std::vector<pxl::RenderedPage> PrintNumberedSides(int pages,
+                                                    const gditest::DeviceSettings& settings) {
     HDC hdc = Start(settings);
     if (hdc == nullptr) return {};
     const int width = GetDeviceCaps(hdc, HORZRES), height = GetDeviceCaps(hdc, VERTRES);
@@ -51,8 +57,7 @@ class SheetTest : public gditest::DeviceTest {
     options.dpi = 75;
     pxl::Rendering drawn = pxl::RenderJob(JobBytes(), options);
     EXPECT_TRUE(drawn.problems.empty()) << drawn.problems[0].message;
-    if (drawn.pages.empty()) return {};
-    return std::move(drawn.pages[0]);
+    return std::move(drawn.pages);
   }
 
   // Where each page of the side lies, by its colour and its mark.
@@ -68,6 +73,10 @@ class SheetTest : public gditest::DeviceTest {
         p.x += x;
         p.y += y;
         ++p.count;
+        p.left = std::min(p.left, x);
+        p.right = std::max(p.right, x);
+        p.top = std::min(p.top, y);
+        p.bottom = std::max(p.bottom, y);
       }
     }
     for (auto& [n, p] : found) {
@@ -181,5 +190,31 @@ INSTANTIATE_TEST_SUITE_P(EveryNup, NupOrder,
                          [](const ::testing::TestParamInfo<NupCase>& info) {
                            return "Nup" + std::to_string(info.param.nup);
                          });
+
+// A booklet of four pages: the outer side holds pages 4 and 1, facing each
+// other across the fold. A page smaller than its half is placed as its
+// facing page's mirror image: level with it along the fold, and as far
+// from the fold on its side.
+TEST_F(SheetTest, FacingBookletPagesMirrorEachOtherAcrossTheFold) {
+  gditest::DeviceSettings settings;
+  settings.settings = {{321, 2}};
+  const std::vector<pxl::RenderedPage> sides = PrintNumberedSides(4, settings);
+  ASSERT_EQ(sides.size(), 2u);
+  const std::map<int, Placed> found = Find(sides[0], 4);
+  ASSERT_EQ(found.count(1), 1u);
+  ASSERT_EQ(found.count(4), 1u);
+  const Placed& a = found.at(1);
+  const Placed& b = found.at(4);
+  // The fold runs between the two pages; "along" is the fold's direction.
+  const bool sideBySide = std::abs(a.x - b.x) > std::abs(a.y - b.y);
+  const int alongA[2] = {sideBySide ? a.top : a.left, sideBySide ? a.bottom : a.right};
+  const int alongB[2] = {sideBySide ? b.top : b.left, sideBySide ? b.bottom : b.right};
+  EXPECT_NEAR(alongA[0], alongB[0], 2) << "level along the fold";
+  EXPECT_NEAR(alongA[1], alongB[1], 2) << "level along the fold";
+  const double fold = sideBySide ? sides[0].width / 2.0 : sides[0].height / 2.0;
+  const double nearA = sideBySide ? (a.x < fold ? a.right : a.left) : (a.y < fold ? a.bottom : a.top);
+  const double nearB = sideBySide ? (b.x < fold ? b.right : b.left) : (b.y < fold ? b.bottom : b.top);
+  EXPECT_NEAR(std::abs(nearA - fold), std::abs(nearB - fold), 3) << "as far from the fold";
+}
 
 }  // namespace
