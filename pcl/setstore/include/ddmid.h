@@ -140,6 +140,9 @@ inline constexpr std::uint16_t DDMID_USER_MARGINS_ON = 387;
 // The paper type of the bypass tray; its option record says whether that
 // paper may go through the duplex unit.
 inline constexpr std::uint16_t DDMID_BYPASS_PAPER_TYPE = 388;
+// The source a paper-size check reads for the output bin's paper table,
+// taken only while DDMID_BIN_SOURCE_ON is set.
+inline constexpr std::uint16_t DDMID_BIN_SOURCE = 389;
 // 392-403: bytes of four packed words
 inline constexpr std::uint16_t DDMID_FIRST_PACKED_BYTE = 392;
 inline constexpr std::uint16_t DDMID_LAST_PACKED_BYTE = 403;
@@ -196,6 +199,7 @@ inline constexpr std::uint16_t DDMID_PROFILE_TEXT_GRAPHICS = 1303;
 inline constexpr std::uint16_t DDMID_PROFILE_IMAGES = 1304;
 inline constexpr std::uint16_t DDMID_IMAGES_USE_TEXT_PROFILE = 1305;
 inline constexpr std::uint16_t DDMID_REVERSE_ORDER = 1312;
+inline constexpr std::uint16_t DDMID_BIN_SOURCE_ON = 1313;
 inline constexpr std::uint16_t DDMID_ADJUST_PER_OBJECT = 1314;
 inline constexpr std::uint16_t DDMID_JOB_TICKET = 1321;
 inline constexpr std::uint16_t DDMID_APPLICATION_SCALE = 1324;  // an application's dmScale counts
@@ -246,6 +250,8 @@ inline constexpr std::uint16_t DDMID_OWNER_NAME = 5121;
 inline constexpr std::uint16_t DDMID_OWNER_SOURCE = 5127;
 inline constexpr std::uint16_t DDMID_STAPLE_FINISHER = 5134;
 inline constexpr std::uint16_t DDMID_MODEL_CODE = 5137;
+// A printer option byte that the built-in constraint checks always accept.
+inline constexpr std::uint16_t DDMID_OPTION_BYTE_5138 = 5138;
 inline constexpr std::uint16_t DDMID_INFORM_ORIENTATION = 5149;
 inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_NAME = 5150;
 inline constexpr std::uint16_t DDMID_SPECIAL_1 = 5153;

@@ -1,0 +1,271 @@
+// Option constraints: every value a setting is about to take is checked
+// against the description's rules (condition rules, kind 7, and transition
+// rules, kind 8, attached to settings and options), the paper-size checks
+// those rules ask for, and a few built-in special settings. A check fills a
+// ConflictList; its conflict class decides what the user interface does
+// (accept, accept with automatic changes, ask, warn, refuse), and the
+// resolution functions carry that out.
+//
+// Answers of this layer are decision codes (CNS_KEEP 3, CNS_WRITTEN 4,
+// CNS_ACCEPT 9, CNS_REFUSE 10, CNS_FOLLOW_UP 11) or small statuses (0 done,
+// 1 bad argument or failed read, 2 out of memory or evaluation error), as
+// each function says. Blocks handed out are GlobalAlloc memory; the caller
+// frees them (cns_FreeConflictList for a ConflictList).
+#pragma once
+
+#include <platform/win32.h>
+
+#include "ddd_db.h"
+#include "setstore.h"
+
+// ---- Decision codes ----------------------------------------------------
+inline constexpr WORD CNS_KEEP = 3;       // keep the old value
+inline constexpr WORD CNS_WRITTEN = 4;    // written with the automatic changes
+inline constexpr WORD CNS_ACCEPT = 9;     // write the value (and the changes)
+inline constexpr WORD CNS_REFUSE = 10;    // the change is refused
+inline constexpr WORD CNS_FOLLOW_UP = 11; // a follow-up is needed (see kinds)
+
+// Follow-up kinds of cns_CheckSpecialRule.
+inline constexpr WORD CNS_FOLLOW_RESOLVE = 1;
+inline constexpr WORD CNS_FOLLOW_RANGE = 2;
+inline constexpr WORD CNS_FOLLOW_STAMP_LIMIT = 3;
+inline constexpr WORD CNS_FOLLOW_RESOLVE_THEN_FIT = 4;
+
+// Statuses of the checks.
+inline constexpr WORD CNS_OK = 0;
+inline constexpr WORD CNS_FAILED = 1;
+inline constexpr WORD CNS_ERROR = 2;  // out of memory or an evaluation error
+
+// Answers of the comparisons (cns_CompareTyped and the operators).
+inline constexpr WORD CNS_HOLDS = 9;
+inline constexpr WORD CNS_DOES_NOT_HOLD = 10;
+inline constexpr WORD CNS_UNSUPPORTED = 11;
+inline constexpr WORD CNS_NO_VALUE = 6;
+inline constexpr WORD CNS_TYPE_MISMATCH = 7;
+inline constexpr WORD CNS_UNKNOWN_TYPE = 8;
+
+// Conflict classes a rule records (what each makes the user interface do is
+// cns_ResolveByRule's table).
+inline constexpr WORD CNS_CLASS_NONE = 0;
+inline constexpr WORD CNS_CLASS_FORBIDDEN = 1;  // refused without a message
+inline constexpr WORD CNS_CLASS_WARN = 2;
+inline constexpr WORD CNS_CLASS_ASK = 3;
+inline constexpr WORD CNS_CLASS_AUTO = 4;        // automatic changes, silently
+inline constexpr WORD CNS_CLASS_ASK_LINKED = 5;
+inline constexpr WORD CNS_CLASS_UNAVAILABLE = 6;
+inline constexpr WORD CNS_CLASS_IMPOSSIBLE = 7;
+inline constexpr WORD CNS_CLASS_ASK_OR_REFUSE = 8;
+inline constexpr WORD CNS_CLASS_AUTO_NOTICE = 9;  // automatic changes, then a notice
+
+// Modes of a check (they reach the rule engine, which skips rules by them).
+inline constexpr WORD CNS_MODE_CHECK = 0;
+inline constexpr WORD CNS_MODE_RESOLVE_DEFAULTS = 1;
+inline constexpr WORD CNS_MODE_ENFORCE = 2;
+inline constexpr WORD CNS_MODE_RESET_PAGE = 3;
+
+// Rule flags.
+inline constexpr WORD CNS_RULE_CLASS_MASK = 0x00FF;
+inline constexpr WORD CNS_RULE_SKIP_IN_ENFORCE = 0x0100;
+inline constexpr WORD CNS_RULE_SKIP_IN_RESOLVE = 0x0200;
+inline constexpr WORD CNS_RULE_ACTION_KIND_MASK = 0x3C00;
+inline constexpr WORD CNS_RULE_ACTION_KIND_SHIFT = 10;
+
+// Condition connectors (link bytes).
+inline constexpr BYTE CNS_LINK_AND = 1;
+inline constexpr BYTE CNS_LINK_OR = 2;
+inline constexpr BYTE CNS_LINK_END = 3;
+inline constexpr BYTE CNS_LINK_END_2 = 4;
+
+// Condition operators.
+inline constexpr BYTE CNS_OP_EQUAL = 1;
+inline constexpr BYTE CNS_OP_NOT_EQUAL = 2;
+inline constexpr BYTE CNS_OP_GREATER = 3;        // R > S
+inline constexpr BYTE CNS_OP_GREATER_EQUAL = 4;  // R >= S
+inline constexpr BYTE CNS_OP_LESS = 5;           // R < S
+inline constexpr BYTE CNS_OP_LESS_EQUAL = 6;     // R <= S
+inline constexpr BYTE CNS_OP_TRAY_FIT = 7;
+inline constexpr BYTE CNS_OP_BIN_FIT = 8;
+inline constexpr BYTE CNS_OP_PAPER_LIMITS = 9;
+inline constexpr BYTE CNS_OP_TRAY_FIT_AS_IS = 10;
+inline constexpr BYTE CNS_OP_TRAY_FIT_TURNED = 11;
+inline constexpr BYTE CNS_OP_TRAY_FIT_EITHER = 12;
+
+// Bits of the paper-related settings in a conflict.
+inline constexpr WORD CNS_PAPER_BIT_PAPER_SIZE = 0x1;     // 8
+inline constexpr WORD CNS_PAPER_BIT_OUTPUT_SIZE = 0x2;    // 262
+inline constexpr WORD CNS_PAPER_BIT_DEFAULT_SOURCE = 0x4; // 13
+inline constexpr WORD CNS_PAPER_BIT_SOURCE = 0x8;         // 265
+inline constexpr WORD CNS_PAPER_BIT_BIN_SOURCE = 0x10;    // 389
+inline constexpr WORD CNS_PAPER_BIT_OUTPUT_BIN = 0x20;    // 266
+inline constexpr WORD CNS_PAPER_BIT_SPECIAL_A = 0x40;     // 410
+inline constexpr WORD CNS_PAPER_BIT_SPECIAL_B = 0x80;     // 411
+inline constexpr WORD CNS_PAPER_BIT_COVER_TRAY = 0x100;   // 407
+inline constexpr WORD CNS_PAPER_BIT_END_TRAY = 0x200;     // 408
+inline constexpr WORD CNS_PAPER_BIT_INSERT_TRAY = 0x400;  // 409
+inline constexpr WORD CNS_PAPER_BIT_BANNER = 0x800;       // 333
+
+// ---- ID lists and the ConflictList (cns_list.cpp) -----------------------
+
+// Inline capacities of the lists.
+inline constexpr WORD CNS_RULE_LIST_SLOTS = 8;
+inline constexpr WORD CNS_RELATED_LIST_SLOTS = 20;
+inline constexpr WORD CNS_INVOLVED_LIST_SLOTS = 5;
+inline constexpr WORD CNS_MAX_INLINE_SLOTS = 20;
+
+// A growable list of 16-bit identifiers: while count <= inlineCapacity the
+// ids point at the inline slots, past it at a block of its own (grown 5 at
+// a time). Never copy one by assignment: cns_CopyIdList gives the copy its
+// own storage.
+struct CnsIdList {
+  WORD count;
+  WORD inlineCapacity;
+  WORD* ids;
+  WORD slots[CNS_MAX_INLINE_SLOTS];
+};
+
+// Points the list at its slots with that inline capacity (at most 20),
+// count 0.
+void cns_InitIdList(CnsIdList* list, WORD inlineCapacity);
+// Frees a grown block and empties the list (its capacity stays).
+void cns_ClearIdList(CnsIdList* list);
+// 1 for a null list; 0 added or already present; 2 when the list must grow
+// and cannot (it keeps what it had).
+WORD cns_AddIdToList(CnsIdList* list, WORD value);
+// Adds count values one by one; stops at the first error and answers it.
+WORD cns_AddIdsToList(CnsIdList* list, const WORD* values, WORD count);
+// Adds value to a 0-terminated array of capacity entries when it is not
+// yet there and fewer than capacity - 1 are used. 1 added, 0 not.
+WORD cns_AddIdToZeroList(WORD* array, WORD capacity, WORD value);
+// 1 when value is among the list's entries.
+BOOL cns_ListHasId(const CnsIdList* list, WORD value);
+// target := source with storage of its own; 2 out of memory (target then
+// empty), 1 null arguments.
+WORD cns_CopyIdList(CnsIdList* target, const CnsIdList* source);
+
+// The outcome of one check.
+struct ConflictList {
+  WORD status;                 // the conflict class (0 none)
+  WORD involvedPaperSettings;  // CNS_PAPER_BIT_* of the papers in conflict
+  CnsIdList conditionRules;    // kind-7 rules that fired (positions)
+  CnsIdList transitionRules;   // kind-8 rules that fired
+  CnsIdList relatedSettings;   // DDMIDs whose value can change the outcome
+};
+
+// Rule list selectors.
+inline constexpr WORD CNS_CONDITION_RULES = 0;
+inline constexpr WORD CNS_TRANSITION_RULES = 1;
+
+// A new empty list, or null when out of memory.
+ConflictList* cns_CreateConflictList();
+// Frees the list and its grown blocks: 1, or 0 for null.
+WORD cns_FreeConflictList(ConflictList* list);
+// Frees the grown blocks and empties every field.
+void cns_ClearConflictList(ConflictList* list);
+// target := source, every grown list with storage of its own. 0, 1 null
+// arguments, 2 out of memory (target then cleared).
+WORD cns_CopyConflictList(ConflictList* target, const ConflictList* source);
+// Adds a rule number to conditionRules (CNS_CONDITION_RULES) or
+// transitionRules (CNS_TRANSITION_RULES); cns_AddIdToList's answers.
+WORD cns_AddRuleToConflictList(ConflictList* list, WORD selector, WORD rule);
+// Raises the list's status to class when its priority is higher.
+void cns_RaiseConflictClass(ConflictList* list, WORD conflictClass);
+// The priority of a class (0 for a class not in the table; 100 for 0).
+INT cns_ConflictPriority(WORD conflictClass);
+
+// ---- Settings and changes (cns_values.cpp) ------------------------------
+
+// What every check reads the settings through.
+struct SettingsContext {
+  DescriptionDb* db;
+  SettingsBuffer* settings;
+  PrinterData* printerData;
+};
+
+// A proposed change: value points at a 64-bit value slot (the number in its
+// low bytes; for a text, type 6, the slot holds the text's address); null
+// stands for the setting's current value.
+struct SettingChange {
+  WORD ddmid;
+  WORD valueType;
+  const ULONGLONG* value;
+};
+
+// Compares S (setting) with R (rule value), both of type, under op:
+// CNS_HOLDS, CNS_DOES_NOT_HOLD, CNS_UNSUPPORTED; CNS_NO_VALUE for a
+// missing value, CNS_TYPE_MISMATCH for two types, CNS_UNKNOWN_TYPE.
+WORD cns_CompareTyped(BYTE op, WORD settingType, const void* setting, WORD ruleType,
+                      const void* rule);
+// CNS_ACCEPT when the change's value equals the current one, CNS_REFUSE when
+// it differs, 1 when the current value cannot be read.
+WORD cns_CompareWithCurrent(const SettingsContext* context, const SettingChange* change);
+// Writes the change with dm_SetValue in the size of its type. 0, or 1 for
+// a type without a size or a refused write.
+WORD cns_WriteChange(const SettingsContext* context, const SettingChange* change);
+
+// ---- The rule engine (cns_rules.cpp) ------------------------------------
+
+// Evaluates the kind-7 (selector CNS_CONDITION_RULES) or kind-8 rules named
+// by a setting or option record. recording 1: fired rules and the highest
+// class go into conflicts; recording 0: their actions are written at once
+// and the DDMIDs written collected in changed. involved (optional)
+// collects the settings the fired groups rest on. 0; 1 on a missing
+// argument, an unreadable rule or a failed action; 2 when a list cannot
+// grow.
+WORD cns_EvaluateRules(WORD mode, BOOL recording, WORD selector, HANDLE printer,
+                       const SettingsContext* context, const SettingChange* change,
+                       ConflictList* conflicts, const DescriptionRecord* record,
+                       CnsIdList* changed, CnsIdList* involved);
+
+// Writes the actions of a rule (placeholders -32768 and -32767 resolved to
+// defaults). 3 no actions, 4 all written, 1 failure, 2 a list cannot grow.
+WORD cns_ApplyRuleActions(const SettingsContext* context, const DescriptionRecord* rule,
+                          CnsIdList* changed);
+
+// ---- Paper checks (cns_paper.cpp) ---------------------------------------
+
+// Width and length of a user-defined paper code in 0.1 mm. 1, 0 otherwise.
+BOOL cns_GetUserPaperSize(const SettingsContext* context, WORD code, LONG* width, LONG* length);
+// Width and length of any paper code. 1, 0 on failure.
+BOOL cns_GetPaperDimensions(const SettingsContext* context, WORD code, LONG* width,
+                            LONG* length);
+// Printable width and length of a paper code: 0, 1 on failure.
+WORD cns_GetPrintableArea(const SettingsContext* context, WORD code, LONG* width, LONG* length);
+// Size range of a source (kind 5) or bin (kind 6) table: 0; 1 failure or
+// another kind; 7 when the table names no range (its keys lack 262).
+WORD cns_GetSourceSizeRange(DescriptionDb* db, WORD kind, WORD id, LONG* minWidth,
+                            LONG* maxWidth, LONG* minLength, LONG* maxLength);
+
+// ---- Checking a change (cns_check.cpp) ----------------------------------
+
+// Checks a proposed value (value null: the current one) of ddmid. filter:
+// optional 0-terminated DDMIDs the check is limited to. involved: optional
+// receiver of a 0-terminated DDMID block (GlobalFree; null when empty).
+// optionSelector 1 evaluates the rules of the setting record itself. 0
+// done (conflicts says what was found), 1 bad argument or failed read,
+// 2 out of memory or an evaluation error.
+WORD cns_CheckChange(WORD mode, HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                     PrinterData* printerData, const WORD* filter, WORD ddmid, WORD valueType,
+                     const ULONGLONG* value, ConflictList* conflicts, WORD** involved,
+                     WORD optionSelector);
+// 0 when none of the count settings is in a class-1 conflict with its
+// current value, 1 when one is, 2 on error.
+WORD cns_RecheckSettings(HANDLE printer, const SettingsContext* context, const WORD* ddmids,
+                         WORD count);
+
+// Replaces an action's placeholder value (types 2 and 3 only): -32768 by
+// the default of ddmid, -32767 by the default paper size. 0 done or nothing
+// to do, 1 when the default cannot be read.
+WORD cns_ResolveValuePlaceholder(const SettingsContext* context, WORD ddmid, WORD type,
+                                 ULONGLONG* slot);
+
+// Items of the stamp pages that the checks treat like settings.
+inline constexpr WORD CNS_ITEM_ADD_STAMP = 0x9001;
+inline constexpr WORD CNS_ITEM_STAMP_PAGE = 0x9002;
+inline constexpr WORD CNS_ITEM_STAMP_CHOICE = 0x9003;
+
+// The built-in special settings: sets the list's status and adds their
+// dependents to involved (optional). 6 for a DDMID that is not special;
+// 0 done; 1 a failed read or a value of the wrong type; 2 out of memory.
+WORD cns_CheckSpecialSetting(HANDLE printer, const SettingsContext* context, WORD ddmid,
+                             WORD valueType, const ULONGLONG* value, ConflictList* conflicts,
+                             CnsIdList* involved);
