@@ -64,3 +64,9 @@ WORD stp_CountStamps(HANDLE printer, DWORD* count, DescriptionDb* db);
 WORD stp_StampExists(HANDLE printer, LPCWSTR name, DescriptionDb* db);
 // Whether a stamp of that name may be added: 1 yes, 2, 4, 8, 9, 99.
 WORD stp_CheckNewStampName(HANDLE printer, LPCWSTR name, DescriptionDb* db);
+// The names of the stored stamps as NUL-terminated strings followed by an
+// empty one. *size is the byte size of target and receives the bytes
+// needed; *count the names found. 1 when the list fits target; 12 without
+// a target or when it is too small; 8, 9.
+WORD stp_ListStampNames(HANDLE printer, LPWSTR target, DWORD* count, DWORD* size,
+                        DescriptionDb* db);

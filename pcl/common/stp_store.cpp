@@ -16,3 +16,15 @@ WORD stp_StampExists(HANDLE /*printer*/, LPCWSTR name, DescriptionDb* /*db*/) {
 WORD stp_CheckNewStampName(HANDLE /*printer*/, LPCWSTR /*name*/, DescriptionDb* /*db*/) {
   return 8;
 }
+
+WORD stp_ListStampNames(HANDLE /*printer*/, LPWSTR target, DWORD* count, DWORD* size,
+                        DescriptionDb* /*db*/) {
+  // An empty list: only its final empty string.
+  if (size == nullptr) return 99;
+  const DWORD needed = sizeof(WCHAR);
+  if (count != nullptr) *count = 0;
+  const bool fits = target != nullptr && *size >= needed;
+  if (fits) target[0] = 0;
+  *size = needed;
+  return fits ? 1 : 12;
+}
