@@ -269,3 +269,79 @@ inline constexpr WORD CNS_ITEM_STAMP_CHOICE = 0x9003;
 WORD cns_CheckSpecialSetting(HANDLE printer, const SettingsContext* context, WORD ddmid,
                              WORD valueType, const ULONGLONG* value, ConflictList* conflicts,
                              CnsIdList* involved);
+
+// ---- Conflict and setting texts (cns_texts.cpp) --------------------------
+// Texts come from the string table of the resource container (module).
+// unitOptions: {1 sizes in inches, 1 inches with one decimal}. Builders
+// answer a new text (GlobalFree) or null when a setting, a record or a
+// template cannot be read.
+
+// Characters of the fixed texts.
+inline constexpr INT CNS_NAME_CHARS = 128;
+inline constexpr INT CNS_CONFLICT_LINE_CHARS = 512;
+inline constexpr INT CNS_CHANGE_LINE_CHARS = 516;
+inline constexpr INT CNS_MESSAGE_CHARS = 1024;
+
+// Loads template id (at most capacity characters; 0 or less: 1024) and
+// fills its positional placeholders with the count texts. 1 with a new
+// text in *text, 0 (and null) when it cannot be loaded or does not fit.
+BOOL cns_LoadMessage(HMODULE module, LPWSTR* text, INT capacity, UINT id, INT count,
+                     const LPCWSTR* arguments);
+
+// A number of type with divisor: "%d"-like with divisor 1, whole quotients
+// with wholeNumbers, else quotient and remainder ("-0.5"). Scaled pads the
+// remainder to the divisor's digits. out holds CNS_NAME_CHARS. 1, or 0 for
+// a type without a number form.
+BOOL cns_FormatNumber(BOOL wholeNumbers, LPWSTR out, LONG divisor, WORD type, const void* value);
+BOOL cns_FormatScaledNumber(BOOL wholeNumbers, LPWSTR out, LONG divisor, WORD type,
+                            const void* value);
+
+// The text of ddmid's value (value null: the setting's own name) into out
+// (CNS_NAME_CHARS). ranges adds the size ranges of sources and bins.
+BOOL cns_FormatSettingText(BOOL ranges, HMODULE module, const SettingsContext* context,
+                           LPWSTR out, WORD ddmid, const ULONGLONG* value, const INT* unitOptions);
+// "\n\t<name> : <value>" (string 706) into out (CNS_NAME_CHARS * 2 + 8);
+// an empty line for a setting whose name begins with "!". 1/0.
+BOOL cns_FormatNameValueLine(BOOL ranges, HMODULE module, const SettingsContext* context,
+                             LPWSTR out, WORD ddmid, const ULONGLONG* value,
+                             const INT* unitOptions);
+// "<name>: <stored value>" (string 707) as a new text.
+BOOL cns_FormatSettingLine(LPWSTR* text, HMODULE module, const SettingsContext* context,
+                           WORD ddmid, const INT* unitOptions);
+// A user paper's size (strings 703 and 9247) into out (CNS_NAME_CHARS).
+BOOL cns_FormatUserPaperSize(HMODULE module, LPWSTR out, LONG width, LONG length,
+                             const INT* unitOptions);
+// The size range of a source (kind 5) or bin (kind 6) table (string 704).
+BOOL cns_FormatSourceSizeRange(HMODULE module, DescriptionDb* db, LPWSTR out, WORD kind, WORD id);
+
+// The lines of the conflict and of the automatic changes of a check.
+LPWSTR cns_FormatConflictDialogText(BOOL question, HMODULE module, const SettingsContext* context,
+                                    const SettingChange* change, const ConflictList* conflicts,
+                                    LPCWSTR promptLine1, LPCWSTR promptLine2,
+                                    const INT* unitOptions);
+LPWSTR cns_FormatImpossibleText(HMODULE module, const SettingsContext* context,
+                                const SettingChange* change, const ConflictList* conflicts,
+                                const INT* unitOptions);
+LPWSTR cns_FormatUnusableValueText(HMODULE module, const SettingsContext* context,
+                                   const SettingChange* change, const ConflictList* conflicts,
+                                   const INT* unitOptions);
+LPWSTR cns_FormatLinkedOptionText(HMODULE module, const SettingsContext* context,
+                                  const SettingChange* change, const ConflictList* conflicts,
+                                  const INT* unitOptions);
+// The settings about to change (string 712); null when none is listed.
+LPWSTR cns_FormatChangeListText(HMODULE module, const SettingsContext* context,
+                                const WORD* ddmids, WORD count, const INT* unitOptions);
+// The automatic changes of the class-9 rules that fired (string 711).
+LPWSTR cns_FormatAutoChangeText(HMODULE module, const SettingsContext* context,
+                                const SettingChange* change, const ConflictList* conflicts,
+                                const INT* unitOptions);
+// The lines of the listed settings (count 0: 0-terminated); with id -3 the
+// lines alone, else template id with them.
+LPWSTR cns_FormatConflictText(HMODULE module, const SettingsContext* context, INT id,
+                              const WORD* ddmids, WORD count, const INT* unitOptions);
+// One line naming a check's conflict: the value, then each condition that
+// holds with its stored value ("Paper Source: Tray 2; Optional Paper Tray:
+// Not Installed"). For messages outside the property sheets.
+LPWSTR cns_FormatConflictSummary(HMODULE module, const SettingsContext* context,
+                                 const SettingChange* change, const ConflictList* conflicts,
+                                 const INT* unitOptions);

@@ -6,6 +6,8 @@
 
 #include "ddd.h"
 
+#include <functional>
+
 // A value as the comparisons see it: its type, the bytes of one element and
 // how many elements there are (an expanded array has several).
 struct CnsValueView {
@@ -42,6 +44,26 @@ inline bool cns_ContextComplete(const SettingsContext* context) {
   return context != nullptr && context->db != nullptr && context->settings != nullptr &&
          context->printerData != nullptr;
 }
+
+// The conditions of one group of a rule that held, by index, with their
+// paper bits.
+inline constexpr WORD CNS_HELD_GROUP_SLOTS = 32;
+struct CnsHeldGroup {
+  WORD count;
+  WORD indexes[CNS_HELD_GROUP_SLOTS];
+  WORD bits;
+};
+
+// Walks the condition groups of a kind-7 rule: conditions joined by AND (1)
+// and OR (2) up to a group's end (3 or 4, or the last condition), an OR
+// chain passed over after a member that holds, a failing group skipped to
+// its end. onGroup is called for each group that holds and answers 0 to go
+// on; any other answer ends the walk with it. 0 walked, 2 an evaluation
+// error.
+WORD cns_WalkConditionGroups(WORD mode, const SettingsContext* context,
+                             const SettingChange* change, const DescriptionRecord* record,
+                             ConstraintRule* rule,
+                             const std::function<WORD(const CnsHeldGroup&)>& onGroup);
 
 // Conditions (cns_rules.cpp), shared with the conflict texts: evaluates one
 // condition of a rule; 1 holds, 0 does not, 2 error. *bits gets the paper

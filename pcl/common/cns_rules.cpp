@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -130,82 +131,38 @@ WORD EvaluateGroups(WORD mode, HANDLE printer, const SettingsContext* context,
                     const SettingChange* change, ConflictList* conflicts,
                     const DescriptionRecord* record, ConstraintRule* rule, WORD* callerMask,
                     CnsIdList* involved) {
-  CnsIdList local;
-  cns_InitIdList(&local, CNS_INVOLVED_LIST_SLOTS);
-  WORD groupBits = 0;
   bool fired = false;
-  const WORD n = rule->conditionCount;
-  auto endGroup = [&]() {
-    cns_ClearIdList(&local);
-    groupBits = 0;
-  };
   // A group that holds: 0 go on, 1 answer "fires" now, 2 error.
-  auto groupHolds = [&]() -> WORD {
-    if (mode == CNS_MODE_RESOLVE_DEFAULTS) {
-      const WORD recheck = cns_RecheckSettings(printer, context, local.ids, local.count);
-      if (recheck == 2) return 2;
-      if (recheck == 1) {
-        endGroup();
-        return 0;
-      }
-    }
-    if (conflicts != nullptr) {
-      conflicts->involvedPaperSettings |= groupBits;
-    } else if (callerMask != nullptr) {
-      *callerMask |= groupBits;
-    }
-    fired = true;
-    if (involved == nullptr) return 1;
-    if (cns_AddIdsToList(involved, local.ids, local.count) != 0) return 2;
-    endGroup();
-    return 0;
-  };
-  WORD i = 0;
-  while (i < n) {
-    LinkedCondition& c = rule->conditions[i];
-    WORD bits = 0;
-    const WORD held = cns_EvaluateCondition(mode, context, change, record, &c.condition, &bits);
-    if (held == 2) {
-      cns_ClearIdList(&local);
-      return 2;
-    }
-    if (held == 1) {
-      if (cns_AddIdToList(&local, c.condition.ddmid) == 2) {
+  auto groupHolds = [&](const CnsHeldGroup& group) -> WORD {
+    CnsIdList local;
+    cns_InitIdList(&local, CNS_INVOLVED_LIST_SLOTS);
+    for (WORD k = 0; k < group.count; ++k) {
+      if (cns_AddIdToList(&local, rule->conditions[group.indexes[k]].condition.ddmid) == 2) {
         cns_ClearIdList(&local);
         return 2;
       }
-      groupBits |= bits;
-      WORD last = i;
-      if (c.link == CNS_LINK_OR) {
-        // The rest of the OR chain is not evaluated; its last member's
-        // connector says how the group goes on.
-        while (last + 1 < n && rule->conditions[last].link == CNS_LINK_OR) ++last;
-      }
-      const BYTE link = rule->conditions[last].link;
-      i = static_cast<WORD>(last + 1);
-      if (link == CNS_LINK_END || link == CNS_LINK_END_2 || i >= n) {
-        const WORD answer = groupHolds();
-        if (answer != 0) {
-          cns_ClearIdList(&local);
-          return answer == 1 ? 1 : 2;
-        }
-      }
-      continue;
     }
-    if (c.link == CNS_LINK_OR) {
-      ++i;  // the next alternative
-      continue;
+    if (mode == CNS_MODE_RESOLVE_DEFAULTS) {
+      const WORD recheck = cns_RecheckSettings(printer, context, local.ids, local.count);
+      if (recheck != 0) {
+        cns_ClearIdList(&local);
+        return recheck == 2 ? 2 : 0;
+      }
     }
-    // The group fails: go on after its end, if it has one.
-    WORD end = i;
-    while (end < n && rule->conditions[end].link != CNS_LINK_END &&
-           rule->conditions[end].link != CNS_LINK_END_2)
-      ++end;
-    i = end < n ? static_cast<WORD>(end + 1) : static_cast<WORD>(i + 1);
-    endGroup();
-  }
-  cns_ClearIdList(&local);
-  return fired ? 1 : 0;
+    if (conflicts != nullptr) {
+      conflicts->involvedPaperSettings |= group.bits;
+    } else if (callerMask != nullptr) {
+      *callerMask |= group.bits;
+    }
+    fired = true;
+    WORD answer = 1;
+    if (involved != nullptr) answer = cns_AddIdsToList(involved, local.ids, local.count) != 0 ? 2 : 0;
+    cns_ClearIdList(&local);
+    return answer;
+  };
+  const WORD walked = cns_WalkConditionGroups(mode, context, change, record, rule, groupHolds);
+  if (walked == 2) return 2;
+  return fired || walked == 1 ? 1 : 0;
 }
 
 // Kind 8: fires when the stored value lies outside the trigger's values.
@@ -283,6 +240,56 @@ ConstraintRule* cns_ReadRule(DescriptionDb* db, WORD kind, WORD position) {
     return nullptr;
   }
   return static_cast<ConstraintRule*>(record);
+}
+
+WORD cns_WalkConditionGroups(WORD mode, const SettingsContext* context,
+                             const SettingChange* change, const DescriptionRecord* record,
+                             ConstraintRule* rule,
+                             const std::function<WORD(const CnsHeldGroup&)>& onGroup) {
+  if (rule == nullptr) return 2;
+  CnsHeldGroup group{};
+  const WORD n = rule->conditionCount;
+  auto endGroup = [&]() {
+    group.count = 0;
+    group.bits = 0;
+  };
+  WORD i = 0;
+  while (i < n) {
+    LinkedCondition& c = rule->conditions[i];
+    WORD bits = 0;
+    const WORD held = cns_EvaluateCondition(mode, context, change, record, &c.condition, &bits);
+    if (held == 2) return 2;
+    if (held == 1) {
+      if (group.count < CNS_HELD_GROUP_SLOTS) group.indexes[group.count++] = i;
+      group.bits |= bits;
+      WORD last = i;
+      if (c.link == CNS_LINK_OR) {
+        // The rest of the OR chain is not evaluated; its last member's
+        // connector says how the group goes on.
+        while (last + 1 < n && rule->conditions[last].link == CNS_LINK_OR) ++last;
+      }
+      const BYTE link = rule->conditions[last].link;
+      i = static_cast<WORD>(last + 1);
+      if (link == CNS_LINK_END || link == CNS_LINK_END_2 || i >= n) {
+        const WORD answer = onGroup(group);
+        if (answer != 0) return answer;
+        endGroup();
+      }
+      continue;
+    }
+    if (c.link == CNS_LINK_OR) {
+      ++i;  // the next alternative
+      continue;
+    }
+    // The group fails: go on after its end, if it has one.
+    WORD end = i;
+    while (end < n && rule->conditions[end].link != CNS_LINK_END &&
+           rule->conditions[end].link != CNS_LINK_END_2)
+      ++end;
+    i = end < n ? static_cast<WORD>(end + 1) : static_cast<WORD>(i + 1);
+    endGroup();
+  }
+  return 0;
 }
 
 WORD cns_EvaluateCondition(WORD /*mode*/, const SettingsContext* context,

@@ -71,7 +71,7 @@ document_settings:
      transition_rules: [1]}
   - {id: 330, name: Probe, style: 2, default: 1,
      options: [p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13]}
-  - {id: 345, name: Grayscale, style: 2, default: 1, options: [g_off, g_on]}
+  - {id: 345, name: "!Grayscale", style: 2, default: 1, options: [g_off, g_on]}
 document_options:
   - {label: portrait, name: Portrait, value: {short: 1}}
   - {label: landscape, name: Landscape, value: {short: 2}}
