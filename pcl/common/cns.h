@@ -345,3 +345,66 @@ LPWSTR cns_FormatConflictText(HMODULE module, const SettingsContext* context, IN
 LPWSTR cns_FormatConflictSummary(HMODULE module, const SettingsContext* context,
                                  const SettingChange* change, const ConflictList* conflicts,
                                  const INT* unitOptions);
+
+// ---- Resolution and conflict boxes (cns_resolve.cpp) ---------------------
+// The boxes are owned by the page window, carry string 265 as caption and
+// are built with the unit options of the sheet session (unitOptions); a
+// missing unit options makes a box function fail without a box.
+
+// A prompt prepared before a conflict is resolved: two lines the boxes add
+// and the changes written after an accepted change (each value slot in
+// values; texts point at empty).
+struct TextPrompt {
+  LPWSTR firstLine;
+  LPWSTR secondLine;
+  WORD changeCount;
+  SettingChange* changes;
+  ULONGLONG* values;
+};
+// Frees what a TextPrompt holds and empties it.
+void cns_FreeTextPrompt(TextPrompt* prompt);
+
+// What the user interface does with a checked change, by conflict class:
+// CNS_ACCEPT (write), CNS_KEEP, CNS_REFUSE, or 1 (refused without a box).
+WORD cns_ResolveByRule(HWND window, const SettingsContext* context, const SettingChange* change,
+                       const TextPrompt* prompt, const ConflictList* conflicts,
+                       const INT* unitOptions);
+// Writes the actions of the listed rules, read by their ids (selector 1:
+// kind 7, 0: kind 8). CNS_WRITTEN when some rule had actions, CNS_KEEP when
+// none had, 1 when a rule cannot be read or an action fails.
+WORD cns_ApplyChangeLists(WORD selector, const SettingsContext* context, CnsIdList* changed,
+                          WORD ruleCount, const WORD* rules);
+// Writes each change in order. CNS_WRITTEN, CNS_KEEP for none, the write's
+// status when one fails, 1 for missing arguments or a full list.
+WORD cns_ApplyChangeSet(const SettingsContext* context, CnsIdList* changed, WORD count,
+                        const SettingChange* changes);
+// The notice of the class-9 changes; always CNS_WRITTEN.
+WORD cns_ShowAutoChangeNotice(HWND window, const SettingsContext* context,
+                              const SettingChange* change, const ConflictList* conflicts,
+                              const INT* unitOptions);
+// Before defaults are restored: asks about the listed settings. 0 OK or
+// nothing to list, 8 Cancel, 1 failure or missing arguments.
+WORD cns_ConfirmAutoChanges(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                            PrinterData* printerData, const WORD* ddmids, WORD count,
+                            const INT* unitOptions);
+
+// The boxes: 0 shown (OK), 1 Cancel or no text (cns_AskChangeList: 8
+// Cancel, 0 OK or no text).
+WORD cns_WarnConflict(HWND window, const SettingsContext* context, const SettingChange* change,
+                      const TextPrompt* prompt, const ConflictList* conflicts,
+                      const INT* unitOptions);
+WORD cns_AskConflict(HWND window, const SettingsContext* context, const SettingChange* change,
+                     const TextPrompt* prompt, const ConflictList* conflicts,
+                     const INT* unitOptions);
+WORD cns_WarnUnusableValue(HWND window, const SettingsContext* context,
+                           const SettingChange* change, const ConflictList* conflicts,
+                           const INT* unitOptions);
+WORD cns_AskLinkedOption(HWND window, const SettingsContext* context, const SettingChange* change,
+                         const ConflictList* conflicts, const INT* unitOptions);
+WORD cns_WarnImpossible(HWND window, const SettingsContext* context, const SettingChange* change,
+                        const ConflictList* conflicts, const INT* unitOptions);
+WORD cns_AskChangeList(HWND window, const SettingsContext* context, const WORD* ddmids,
+                       WORD count, const INT* unitOptions);
+WORD cns_NotifyAutoChanges(HWND window, const SettingsContext* context,
+                           const SettingChange* change, const ConflictList* conflicts,
+                           const INT* unitOptions);
