@@ -7,6 +7,7 @@
 // input or in an endless walk.
 #include "cns.h"
 #include "ddd.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "fuzz_root.h"
 
