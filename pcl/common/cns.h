@@ -408,3 +408,81 @@ WORD cns_AskChangeList(HWND window, const SettingsContext* context, const WORD* 
 WORD cns_NotifyAutoChanges(HWND window, const SettingsContext* context,
                            const SettingChange* change, const ConflictList* conflicts,
                            const INT* unitOptions);
+
+// ---- Range and special rules (cns_special.cpp) ---------------------------
+
+// Flags of the special rules: which second check a change passes.
+inline constexpr WORD CNS_SPECIAL_NOTHING = 0x1;
+inline constexpr WORD CNS_SPECIAL_UNFLAGGED_B = 0x2;
+inline constexpr WORD CNS_SPECIAL_RESOLVE = 0x4;
+inline constexpr WORD CNS_SPECIAL_RANGE = 0x8;
+inline constexpr WORD CNS_SPECIAL_STAMPS = 0x10;
+inline constexpr WORD CNS_SPECIAL_TEXT_PROMPT = 0x20;
+inline constexpr WORD CNS_SPECIAL_SCALED_FIT = 0x40;
+inline constexpr WORD CNS_SPECIAL_FINISHING = 0x80;
+
+// The flags used for a change of ddmid: the row's B when a value is given
+// and B lacks 0x2, else A (no row: A 4, B 2).
+WORD cns_GetSpecialRuleFlags(WORD ddmid, BOOL hasValue);
+
+// What a range check tells the range box.
+struct RangeMessage {
+  WCHAR messageText[128];  // empty: the setting's own name is shown
+  INT shownMinimum;
+  INT shownMaximum;
+  WORD valueType;
+  DWORD wholeNumbers;  // 1: bounds shown as whole numbers (bound / divisor)
+  WORD shownDivisor;
+  WORD displayFlags;  // set by the caller: CNS_RANGE_*
+  DWORD displayUnit;  // set by the caller: 1 inches
+  INT decimalPlaces;  // set by the caller
+};
+inline constexpr WORD CNS_RANGE_SCALE = 0x1;
+inline constexpr WORD CNS_RANGE_INCHES = 0x2;
+inline constexpr WORD CNS_RANGE_BUILT_IN = 0x4;
+
+// The second check of a change by its flags: CNS_ACCEPT, CNS_FOLLOW_UP with
+// the kind in *followUp (CNS_FOLLOW_*), CNS_KEEP (nothing to write), 1
+// failure or unknown flags. *followUp is set to 1 first.
+WORD cns_CheckSpecialRule(HANDLE printer, const SettingsContext* context,
+                          const SettingChange* change, ConflictList* conflicts, WORD flags,
+                          WORD* followUp, RangeMessage* range);
+// CNS_ACCEPT in range; CNS_FOLLOW_UP (kind 2, range filled) outside;
+// CNS_KEEP without a value; 1 failure.
+WORD cns_CheckValueRange(const SettingsContext* context, const SettingChange* change,
+                         ConflictList* conflicts, WORD* followUp, RangeMessage* range);
+WORD cns_CheckStampLimit(HANDLE printer, const SettingsContext* context,
+                         const SettingChange* change, ConflictList* conflicts, WORD* followUp);
+// Prepares the prompt that clears the stamp (settings 296 and 321). 0 done
+// or not needed, 1 failure or another setting.
+WORD cns_CheckTextDependency(HANDLE printer, const SettingsContext* context,
+                             const SettingChange* change, TextPrompt* prompt);
+// 0, 1 when the stamp text cannot be read, 2 out of memory (prompt empty).
+WORD cns_BuildTextPrompt(SettingsBuffer* settings, PrinterData* printerData, TextPrompt* prompt);
+// Whether a scaled poster still fits the output paper: 0 fits or does not
+// apply, 13 or 14 does not (others: a new 0-terminated list of the other
+// settings involved, GlobalFree), 1 failure.
+WORD cns_CheckScaledFit(const SettingsContext* context, const SettingChange* change,
+                        WORD** others);
+// Shows the scaled-fit message when needed: CNS_ACCEPT to go on, CNS_KEEP
+// when the box could not be built, 1 failure.
+WORD cns_ApplyScaledFit(HWND window, const SettingsContext* context, const SettingChange* change,
+                        const INT* unitOptions);
+// The range box: 0 shown, 1 no text.
+WORD cns_ShowConflictMessage(HWND window, const SettingsContext* context, WORD divisor,
+                             DWORD wholeNumbers, WORD ddmid, const RangeMessage* range,
+                             WORD valueType, INT minimum, INT maximum, const INT* unitOptions);
+// String 700 with the label (the range's own text or ddmid's name) and the
+// bounds.
+LPWSTR cns_FormatRangeMessage(HMODULE module, const SettingsContext* context, WORD divisor,
+                              DWORD wholeNumbers, WORD ddmid, const RangeMessage* range,
+                              WORD valueType, INT minimum, INT maximum, const INT* unitOptions);
+// Lines of the listed settings in the message of kind (low nibble 0-3,
+// bit 0x2 without name and value, bit 0x10 an OK box only).
+LPWSTR cns_FormatConflictMessage(HMODULE module, const SettingsContext* context, WORD kind,
+                                 const SettingChange* change, const WORD* ddmids,
+                                 const INT* unitOptions);
+// 0 OK, 1 otherwise.
+WORD cns_ShowScaledFitMessage(HWND window, const SettingsContext* context, WORD kind,
+                              const SettingChange* change, const WORD* ddmids,
+                              const INT* unitOptions);

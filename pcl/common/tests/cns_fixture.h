@@ -71,6 +71,8 @@ document_settings:
      transition_rules: [1]}
   - {id: 330, name: Probe, style: 2, default: 1,
      options: [p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13]}
+  - {id: 296, name: Poster Grid, style: 2, default: 1, options: [grid2, grid3]}
+  - {id: 1281, name: Zoom On, style: 1, default: 1, options: [zoom_off, zoom_on]}
   - {id: 345, name: "!Grayscale", style: 2, default: 1, options: [g_off, g_on]}
 document_options:
   - {label: portrait, name: Portrait, value: {short: 1}}
@@ -99,6 +101,10 @@ document_options:
   - {label: normal, name: Normal, value: {word: 0}}
   - {label: poster, name: Poster, value: {word: 1}}
   - {label: booklet, name: Booklet, value: {word: 2}, transition_rules: [1]}
+  - {label: grid2, name: 2 x 2, value: {word: 0x0202}}
+  - {label: grid3, name: 3 x 3, value: {word: 0x0303}}
+  - {label: zoom_off, name: "Off", value: {bool: false}}
+  - {label: zoom_on, name: "On", value: {bool: true}}
   - {label: g_off, name: "Off", value: {word: 0}}
   - {label: g_on, name: "On", value: {word: 1}}
   - {label: p0, name: None, value: {word: 0}}
