@@ -378,7 +378,10 @@ LPWSTR cat_FormatCustomSizeText(HMODULE resources, SettingsBuffer* settings,
   // cut what does not fit.
   WCHAR sizeText[kPatternChars + 64] = {};
   wsprintfW(sizeText, pattern, width.c_str(), length.c_str());
-  std::u16string label = std::u16string(paper->name) + u" " + sizeText;
+  // The pattern may open with a space of its own: one space parts the two.
+  LPCWSTR size = sizeText;
+  while (*size == u' ') ++size;
+  std::u16string label = std::u16string(paper->name) + u" " + size;
   if (label.size() > capacity) label.resize(capacity);
   auto* text = static_cast<LPWSTR>(GlobalAlloc(GPTR, (capacity + 1) * sizeof(WCHAR)));
   if (text == nullptr) return nullptr;
