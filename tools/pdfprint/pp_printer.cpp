@@ -113,7 +113,8 @@ const char16_t* FormName(short paper) {
 }
 
 bool NeedsPrivateSettings(const PrintOptions& options) {
-  return options.binding || options.nup || options.colorMode || options.compression;
+  return options.binding || options.nup || options.colorMode || options.compression ||
+         options.tray || options.layout;
 }
 
 // The settings manager as the driver loads it, from the driver directory.
@@ -141,9 +142,8 @@ class SettingsManager {
 
 std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& devmode) {
   if (devmode.size() < SETTINGS_DEVMODE_SIZE)
-    return "the printer driver gave no settings of its own, so --binding, --nup, --color and "
-           "--compression "
-           "cannot be applied";
+    return "the printer driver gave no settings of its own, so --binding, --nup, --color, "
+           "--compression, --tray and --layout cannot be applied";
   SettingsManager manager;
   if (!manager.Ready()) return "the printer's settings manager cannot be loaded";
   // The DEVMODE settings sit at the start of a whole settings buffer.
@@ -165,6 +165,9 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
        "--compression"},
       {options.binding.has_value(), DDMID_BINDING_EDGE,
        pp_BindingEdge(options.binding.value_or(0), dm->dmOrientation, nup), "--binding"},
+      {options.layout.has_value(), DDMID_LAYOUT, options.layout.value_or(0), "--layout"},
+      {options.tray.has_value(), DDMID_PAPER_SOURCE, static_cast<WORD>(options.tray.value_or(0)),
+       "--tray"},
   };
   for (const Write& w : writes) {
     if (!w.wanted) continue;
@@ -229,6 +232,10 @@ void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm) {
     dm.dmDuplex = *options.duplex;
     dm.dmFields |= DM_DUPLEX;
   }
+  if (options.tray) {
+    dm.dmDefaultSource = *options.tray;
+    dm.dmFields |= DM_DEFAULTSOURCE;
+  }
   if (options.resolution) {
     dm.dmPrintQuality = *options.resolution;
     dm.dmYResolution = *options.resolution;
@@ -285,7 +292,7 @@ std::string pp_InstallPrinter(bool& installed) {
   return {};
 }
 
-std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode) {
+std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode) {
   OpenPrinter printer;
   if (printer.handle == nullptr)
     return WindowsError("the printer cannot be opened", GetLastError());
@@ -302,6 +309,12 @@ std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmo
     devmode = SpoolerDevmode(printer.handle);
     if (devmode.empty()) return "the printer has no default settings";
   }
+  // The driver's constraint rules decide on the options first: a forbidden
+  // combination is refused, automatic changes are taken as the driver's
+  // own property sheets take them.
+  PrintOptions options = asked;
+  if (std::string error = pp_SettleOptionRules(printer.handle, devmode, options); !error.empty())
+    return error;
   pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(devmode.data()));
   if (NeedsPrivateSettings(options)) {
     if (std::string error = SetPrivateSettings(options, devmode); !error.empty()) return error;

@@ -117,6 +117,8 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
   const char* refused = options.binding                      ? "--binding"
                         : options.nup                        ? "--nup"
                         : options.compression                ? "--compression"
+                        : options.tray                       ? "--tray"
+                        : options.layout                     ? "--layout"
                         : options.mode == PrintMode::kVector ? "--mode"
                                                              : nullptr;
   if (refused == nullptr) return {};
