@@ -19,8 +19,10 @@ inline constexpr char16_t kPrinter[] = u"Vorn PS Test";
 
 class PsPrinterTest : public vorn::testing::PlatformTest {
  protected:
-  // Installs the printer; `list` is the text of its plug-in list.
-  void Install(const std::string& list, const char* ppd = "M640XE.PPD") {
+  // Installs the printer; `list` is the text of its plug-in list, `modules`
+  // the modules installed beside the driver.
+  void Install(const std::string& list, const char* ppd = "M640XE.PPD",
+               const std::vector<std::string>& modules = {"pscore_recplug"}) {
     const std::filesystem::path ini = Root() / "plugins.ini";
     std::ofstream(ini) << list;
     ctl::PrinterSetup setup;
@@ -30,7 +32,7 @@ class PsPrinterTest : public vorn::testing::PlatformTest {
     setup.config.module = "pscoreui";
     setup.data.source = ModuleDir() / ppd;
     setup.dependent.push_back({{}, ini, u"PSTEST.INI"});
-    for (const char* module : {"pscore_recplug"}) {
+    for (const std::string& module : modules) {
       ctl::DriverFile file;
       file.module = module;
       setup.dependent.push_back(file);

@@ -4,6 +4,8 @@
 #include "devmode.h"
 #include "dmvalue.h"
 #include "functions.h"
+#include "oupm.h"
+#include "ppd.h"
 #include "pdvalue.h"
 #include "policy.h"
 #include "renderer.h"
@@ -103,6 +105,15 @@ HRESULT PluginRenderingSystem::DevMode(DWORD mode, POEMDMPARAM param) {
       if (out == nullptr || !InitPrivateDevmode(out)) return E_FAIL;
       PrinterDataValue values(param->hPrinter);
       InitSpecifyDocName(&values, out);
+      // The model's answers are asked by its printer type, known from the
+      // PPD's product name.
+      char product[128] = {};
+      DWORD length = sizeof product;
+      WORD type = 0;
+      if (GetPpdProduct(param->hPrinter, product, &length) &&
+          CallPrinterFunction(QVPS_PRNFUNC_GETPRINTERTYPE, 0, product, &type)) {
+        SetPrinterType(out, type);
+      }
       return S_OK;
     }
     case OEMDM_CONVERT: {
