@@ -53,8 +53,8 @@ struct PSProcServer::PageState {
   int on_sheet = 0;
   int nup = 1;
   bool new_sheet = false;
-  BYTE current[220] = {};
-  BYTE previous[220] = {};
+  alignas(8) BYTE current[220] = {};
+  alignas(8) BYTE previous[220] = {};
   char slot[64] = {};
   char previous_slot[64] = {};
   bool rotate = false;
