@@ -62,26 +62,6 @@ bool PoliciesForbidSecureJob(PDEVOBJ devobj) {
 
 }  // namespace
 
-BOOL GetItemWideText(const JobInfo& job, int id, LPWSTR out, DWORD bytes) {
-  if (out == nullptr || bytes < sizeof(WCHAR)) return FALSE;
-  const DWORD chars = bytes / sizeof(WCHAR);
-  out[0] = 0;
-  if (job.GetItemType(id) != JOBINFO_TEXT) return FALSE;
-  if (id == JOBINFO_DOCUMENT || id == JOBINFO_USER || id == JOBINFO_HOST) {
-    LPCWSTR text = job.GetItemWideString(id);
-    DWORD n = 0;
-    // The longest prefix that fits with its NUL.
-    for (; text != nullptr && text[n] != 0 && n + 1 < chars; ++n) out[n] = text[n];
-    out[n] = 0;
-    return TRUE;
-  }
-  LPCSTR text = job.GetItemString(id);
-  if (text == nullptr) return FALSE;
-  const int needed = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (needed <= 0 || static_cast<DWORD>(needed) > chars) return FALSE;
-  return MultiByteToWideChar(CP_ACP, 0, text, -1, out, static_cast<int>(chars)) > 0;
-}
-
 // --- PDEV ----------------------------------------------------------------------------
 
 HRESULT PluginRenderingSystem::EnablePDEV(PDEVOBJ devobj, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*,

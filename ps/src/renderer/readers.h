@@ -16,6 +16,10 @@ inline constexpr DWORD kPayloadJobInfo = 0x51565053;  // 'QVPS'
 // TRUE when it carried the tag (the record's own checks decide the rest).
 BOOL ImportJobInfoEscape(JobInfo* job, const void* in, ULONG in_size);
 
+// A text item as wide text into `bytes` bytes: the wide items cut to what
+// fits, the ANSI ones only whole.
+BOOL GetItemWideText(const JobInfo& job, int id, LPWSTR out, DWORD bytes);
+
 // Property lines: "%QVPS PROPERTY owner=.. name=.. type=BINARY size=n data=HEX\r\n".
 inline constexpr char kPropertyPrefix[] = "%QVPS PROPERTY ";
 bool IsPropertyLine(const char* line, size_t length);

@@ -186,10 +186,6 @@ BOOL HookDrvSendPage(SURFOBJ* surface);
 ULONG HookDrvEscape(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in, ULONG out_size,
                     PVOID out);
 
-// A text item as wide text into `bytes` bytes: the wide items cut to what
-// fits, the ANSI ones only whole.
-BOOL GetItemWideText(const JobInfo& job, int id, LPWSTR out, DWORD bytes);
-
 // The container and the functions it creates (container.cpp).
 HRESULT CreateJobFunctions(IRenderingHost* host, JclHandler** jcl, PropertyHandler** property);
 HRESULT CreateFunctionContainer(IRenderingHost* host, JclHandler* jcl, PropertyHandler* property,
