@@ -4,6 +4,7 @@
 // a job; the job-information escape with good and hostile inputs; the
 // property lines.
 #include "psrnd_fixture.h"
+#include "devmode.h"
 #include "readers.h"
 
 #include "fuzz/fuzz_heap.h"
@@ -462,6 +463,100 @@ TEST_F(HoldingTest, QueryEscapeSupportAndOtherEscapesReachTheCore) {
   // The job-information escape before any document is answered and dropped.
   EXPECT_EQ(Escape(c, EscapeInput({{3, 4, Wide(u"x")}})), 1u);
   EXPECT_EQ(g_core_calls, (std::vector<std::string>{"Escape 8"}));
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class ProcServerTest : public HoldingTest {
+ protected:
+  std::string Document(Context* c, DWORD job, int pages) {
+    EXPECT_TRUE(StartDoc(c, job));
+    for (DWORD index : {PSINJECT_BEGINSTREAM, PSINJECT_BEGINDEFAULTS, PSINJECT_ENDPROLOG,
+                        PSINJECT_DOCSUPPLIEDRES, PSINJECT_BEGINSETUP, PSINJECT_ENDSETUP}) {
+      Write(c, "%%Index " + std::to_string(index) + "\n");
+      Command(c, index);
+    }
+    for (int page = 1; page <= pages; ++page) {
+      Write(c, "%%Page: " + std::to_string(page) + "\n");
+      Command(c, PSINJECT_BEGINPAGESETUP);
+      Write(c, "%%EndOfBegin\n");
+      Command(c, PSINJECT_ENDPAGESETUP);
+      SendPage(c);
+    }
+    EndDoc(c);
+    Disable(c);
+    return AfterHeader(CloseJob());
+  }
+  OemPrivateDevmode* Part(Context* c) { return static_cast<OemPrivateDevmode*>(c->devobj.pOEMDM); }
+};
+
+TEST_F(ProcServerTest, ImageRotationDefinesItsResourceAndCallsItAtEveryPage) {
+  const DWORD job = OpenJob();
+  Context* c = Enable();
+  ASSERT_TRUE(SetImageRotationKeyword(Part(c), "All"));
+  const std::string ps = Document(c, job, 2);
+  EXPECT_THAT(ps, HasSubstr("%%Index 15\n%-OEMPluginInsertBegin\r\nuserdict /OEMPluginDict 100 dict "
+                            "dup begin put\r\n%%BeginResource: file OEMVerticalRotation 1.0 0\r\n"
+                            "/VerticalRotation{"));
+  EXPECT_THAT(ps, HasSubstr("concat end}bind def\r\n%%EndResource\r\nend\r\n"
+                            "%-OEMPluginInsertEnd\r\n%%Index 6\n%%+ procset OEMVerticalRotation "
+                            "1.0 0\r\n%%Index 16"));
+  // Portrait, not mirrored: the imageable area's right and top edges.
+  EXPECT_EQ(Count(ps, "%%EndOfBegin\n%-OEMPluginInsertBegin\r\n583.27653 11.99905 OEMPluginDict "
+                      "/VerticalRotation get exec\r\n"),
+            2);
+}
+
+TEST_F(ProcServerTest, TwoUpSheetsAndTheirPageSetups) {
+  core_->options["%PagePerSheet"] = "2";
+  const DWORD job = OpenJob();
+  Context* c = Enable();
+  const std::string ps = Document(c, job, 3);
+  // Pages 1 and 2 share a sheet, page 3 begins the next: the sheet's code
+  // stands at the page setups of pages 1 and 3 only.
+  EXPECT_EQ(Count(ps, "%%BeginNonPPDFeature: OEMPluginPaperOrientation 1\r\n1/Custom/ProcSet "
+                      "findresource/setpaperorientation get exec\r\n"),
+            2);
+  EXPECT_EQ(Count(ps, "grestore\r\ngrestore\r\n180 rotate\r\n"), 2);
+  const size_t page2 = ps.find("%%Page: 2\n"), page3 = ps.find("%%Page: 3\n");
+  ASSERT_NE(page3, std::string::npos);
+  EXPECT_EQ(ps.substr(page2, page3 - page2).find("OEMPlugin"), std::string::npos);
+  EXPECT_NE(ps.substr(page3).find("OEMPluginPaperOrientation"), std::string::npos);
+}
+
+TEST_F(ProcServerTest, SetupFeaturesFromThePrivatePart) {
+  const DWORD job = OpenJob();
+  Context* c = Enable();
+  OemPrivateDevmode* part = Part(c);
+  const BOOL on = TRUE;
+  ASSERT_TRUE(SetDevmodeField(part, "$ColorBalanceAdjustment", DMTYPE_BIT, &on));
+  ASSERT_TRUE(SetDevmodeField(part, "$BindMarginLocation", DMTYPE_KEYWORD, "LeftLef"));
+  const DWORD front = 5000, back = 0;
+  ASSERT_TRUE(SetDevmodeField(part, "$BindMarginFrontWidth", DMTYPE_UINT32, &front));
+  ASSERT_TRUE(SetDevmodeField(part, "$BindMarginBackWidth", DMTYPE_UINT32, &back));
+  part->intUserPtWidth = part->intUserPtHeight = 600;
+  ASSERT_TRUE(SetDevmodeField(part, "$IntUserSize", DMTYPE_BIT, &on));
+  const std::string ps = Document(c, job, 1);
+  EXPECT_EQ(Count(ps, "%%BeginNonPPDFeature: OEMPluginColorDensity "), 12);
+  EXPECT_THAT(ps, HasSubstr("%%Index 16\n%-OEMPluginInsertBegin\r\nfeaturebegin{\r\n"
+                            "%%BeginNonPPDFeature: OEMPluginColorDensity /Cyan/High 0\r\n"
+                            "/Cyan/High 0/Custom/ProcSet findresource/setcolorbalance get exec\r\n"));
+  EXPECT_THAT(ps, HasSubstr("OEMPluginColorDensity /Black/Low 0\r\n"));
+  EXPECT_THAT(ps, HasSubstr("%%BeginNonPPDFeature: OEMPluginImageShift 3 5.000 4 0.000\r\n"
+                            "3 5.000 4 0.000/Custom/ProcSet findresource/setimageshift get exec\r\n"));
+  EXPECT_THAT(ps, HasSubstr("/ManualPageSize [600 600] put\r\n    dup /ManualDirection 1 put"));
+  // The setup's insertions in their order, framed once.
+  const size_t setup = ps.find("%%Index 17\n");
+  ASSERT_NE(setup, std::string::npos);
+  const std::string end_setup = ps.substr(setup, ps.find("%%Page: 1", setup) - setup);
+  EXPECT_LT(end_setup.find("IntManualSize"), end_setup.find("FrameNup"));
+  EXPECT_LT(end_setup.find("FrameNup"), end_setup.find("ImageShift"));
+  EXPECT_EQ(Count(end_setup, "%-OEMPluginInsertBegin"), 1);
+  EXPECT_EQ(Count(end_setup, "%-OEMPluginInsertEnd"), 1);
 }
 
 class FeaturesOffTest : public HoldingTest {
