@@ -102,6 +102,7 @@ class JclHeaderBuilder {
   void WriteJobAttrWide(ByteBuffer* out, LPCSTR name, LPCWSTR value);
 
  private:
+  void WritePjlLine(ByteBuffer* out, LPCSTR command, LPCSTR name, LPCSTR value, bool quoted);
   void WriteUserAttributes(ByteBuffer* out);
   void WriteOwnerAttributes(ByteBuffer* out);
   void WriteAccountInfoAttributes(ByteBuffer* out);

@@ -93,6 +93,16 @@ void ReadAccountInfo(JobInfo* job, JobAccountInfo* info) {
 
 // --- Line writers --------------------------------------------------------------
 
+void JclHeaderBuilder::WritePjlLine(ByteBuffer* out, LPCSTR command, LPCSTR name, LPCSTR value,
+                                    bool quoted) {
+  if (jcl_mode_ < 2) {
+    return;
+  }
+  char safe[kValueBytes];
+  SafeCopy(safe, sizeof safe, value);
+  out->AppendFormat(quoted ? "@PJL %s %s=\"%s\"\r\n" : "@PJL %s %s=%s\r\n", command, name, safe);
+}
+
 void JclHeaderBuilder::WriteUEL(ByteBuffer* out) {
   if (jcl_mode_ >= 1) {
     out->AppendString("\x1B%-12345X");
@@ -116,12 +126,7 @@ void JclHeaderBuilder::WriteEndOfJob(ByteBuffer* out) {
 }
 
 void JclHeaderBuilder::WritePjlSet(ByteBuffer* out, LPCSTR name, LPCSTR value, bool quoted) {
-  if (jcl_mode_ < 2) {
-    return;
-  }
-  char safe[kValueBytes];
-  SafeCopy(safe, sizeof safe, value);
-  out->AppendFormat(quoted ? "@PJL SET %s=\"%s\"\r\n" : "@PJL SET %s=%s\r\n", name, safe);
+  WritePjlLine(out, "SET", name, value, quoted);
 }
 
 void JclHeaderBuilder::WriteStringCodeSet(ByteBuffer* out) {
@@ -129,12 +134,7 @@ void JclHeaderBuilder::WriteStringCodeSet(ByteBuffer* out) {
 }
 
 void JclHeaderBuilder::WritePjlComment(ByteBuffer* out, LPCSTR name, LPCSTR value, bool quoted) {
-  if (jcl_mode_ < 2) {
-    return;
-  }
-  char safe[kValueBytes];
-  SafeCopy(safe, sizeof safe, value);
-  out->AppendFormat(quoted ? "@PJL COMMENT %s=\"%s\"\r\n" : "@PJL COMMENT %s=%s\r\n", name, safe);
+  WritePjlLine(out, "COMMENT", name, value, quoted);
 }
 
 void JclHeaderBuilder::WritePjlCommentWide(ByteBuffer* out, LPCSTR name, LPCWSTR value,

@@ -6,8 +6,6 @@
 #include "psrnd_fixture.h"
 #include "readers.h"
 
-#include <host_tools.h>
-
 #include <gmock/gmock.h>
 
 #include <fstream>
@@ -20,11 +18,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::EndsWith;
 using ::testing::StartsWith;
-using vorn::testing::CommandRun;
-using vorn::testing::ComparePictures;
-using vorn::testing::Picture;
-using vorn::testing::ReadPpm;
-using vorn::testing::RunCommand;
 
 const char kSample[] = PSRND_SAMPLE_PDF;
 constexpr char kUel[] = "\x1b%-12345X";
@@ -35,35 +28,16 @@ class PrintTest : public RendererPrinterTest {
   // Prints pages of the sample as an application does; with `hand_over`
   // the UI plug-in's escape follows StartDoc, as at STARTDOCPOST.
   std::string PrintSample(const std::vector<int>& pages, const std::string* hand_over) {
-    std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
-    HDC dc = CreateDCW(nullptr, pscore::testing::kPrinter, nullptr,
-                       reinterpret_cast<DEVMODEW*>(devmode.data()));
-    EXPECT_NE(dc, nullptr) << ctl::PsCoreProblem();
-    if (dc == nullptr) return {};
-    DOCINFOW doc{sizeof(DOCINFOW), u"sample.pdf", nullptr, nullptr, 0};
-    bool ok = StartDocW(dc, &doc) > 0;
-    if (ok && hand_over != nullptr) {
-      ok = ExtEscape(dc, static_cast<int>(kEscapeJobInfo), static_cast<int>(hand_over->size()),
-                     hand_over->data(), 0, nullptr) > 0;
-    }
-    const std::string pdf = kSample;
-    for (int page : pages) {
-      if (!ok) break;
-      std::vector<char> record(sizeof(ctl::PsPdfPage) + pdf.size());
-      ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(page), 0, 0, 1.0};
-      std::memcpy(record.data(), &head, sizeof head);
-      std::memcpy(record.data() + sizeof head, pdf.data(), pdf.size());
-      ok = StartPage(dc) > 0 &&
-           ExtEscape(dc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
-                     nullptr) > 0 &&
-           EndPage(dc) > 0;
-    }
-    if (ok) ok = EndDoc(dc) > 0;
-    EXPECT_TRUE(ok) << ctl::PsCoreProblem();
-    DeleteDC(dc);
-    auto jobs = ctl::SpooledJobs(pscore::testing::kPrinter);
-    return jobs.empty() ? std::string()
-                        : std::string(jobs.back().bytes.begin(), jobs.back().bytes.end());
+    std::string error;
+    auto escape = [&](HDC dc) {
+      return ExtEscape(dc, static_cast<int>(kEscapeJobInfo), static_cast<int>(hand_over->size()),
+                       hand_over->data(), 0, nullptr) > 0;
+    };
+    const std::vector<BYTE> job =
+        Print(kSample, pages, &error, 1.0, DMPAPER_A4,
+              hand_over != nullptr ? std::function<bool(HDC)>(escape) : nullptr);
+    EXPECT_FALSE(job.empty()) << error;
+    return std::string(job.begin(), job.end());
   }
 
   static std::string Header(const std::string& job) {
@@ -90,7 +64,7 @@ TEST_F(PrintTest, HeaderFromTheUiPluginsEscapeThenThePostScriptRenderedLikeThePd
   EXPECT_THAT(header, HasSubstr("@PJL SET JOBATTR=\"@CNAM=desk-7\"\r\n"));
   EXPECT_THAT(header, HasSubstr("@PJL SET JOBATTR=\"@JOAU=alice\"\r\n"));
   EXPECT_THAT(header, HasSubstr("@PJL SET JOBATTR=\"@JOEP=s3cret\"\r\n"));
-  EXPECT_THAT(header, HasSubstr("@PJL COMMENT DNAME=sample.pdf\r\n"));
+  EXPECT_THAT(header, HasSubstr("@PJL COMMENT DNAME=test.pdf\r\n"));
   // The trailer ends the job, once.
   EXPECT_THAT(job, EndsWith(std::string("%%EOF\n") + kUel + "@PJL EOJ\r\n"));
   const std::string ps = PostScript(job);
@@ -101,25 +75,7 @@ TEST_F(PrintTest, HeaderFromTheUiPluginsEscapeThenThePostScriptRenderedLikeThePd
   EXPECT_THAT(ps, HasSubstr("%%BeginNonPPDFeature: OEMPluginPaperOrientation 0\r\n"));
   EXPECT_EQ(ps.find("%%Page: 1 1\n"), ps.rfind("%%Page: 1 1\n"));
 
-  const std::filesystem::path file = Root() / "job.ps";
-  std::ofstream(file, std::ios::binary) << ps;
-  constexpr int kDpi = 100;
-  const CommandRun gs = RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" +
-                                   std::to_string(kDpi) + " -sOutputFile='" +
-                                   (Root() / "gs-%d.ppm").string() + "' '" + file.string() + "'");
-  ASSERT_EQ(gs.status, 0) << gs.output;
-  const CommandRun poppler = RunCommand("pdftoppm -r " + std::to_string(kDpi) + " -f 1 -l 2 '" +
-                                        std::string(kSample) + "' '" + (Root() / "pdf").string() + "'");
-  ASSERT_EQ(poppler.status, 0) << poppler.output;
-  for (int page = 1; page <= 2; ++page) {
-    SCOPED_TRACE(page);
-    const Picture ours = ReadPpm(Root() / ("gs-" + std::to_string(page) + ".ppm"));
-    const Picture theirs = ReadPpm(Root() / ("pdf-" + std::to_string(page) + ".ppm"));
-    ASSERT_FALSE(ours.Empty());
-    ASSERT_FALSE(theirs.Empty());
-    EXPECT_LT(ComparePictures(ours, theirs, 40).Fraction(), 0.005);
-  }
-  EXPECT_FALSE(std::filesystem::exists(Root() / "gs-3.ppm"));
+  ExpectRendersLikePdf(ps, kSample, 2);
 }
 
 TEST_F(PrintTest, WithoutTheEscapeTheJobCarriesTheSpoolersNames) {
