@@ -465,12 +465,6 @@ TEST_F(HoldingTest, QueryEscapeSupportAndOtherEscapesReachTheCore) {
   EXPECT_EQ(g_core_calls, (std::vector<std::string>{"Escape 8"}));
 }
 
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 class ProcServerTest : public HoldingTest {
  protected:
   std::string Document(Context* c, DWORD job, int pages) {

@@ -78,6 +78,47 @@ TEST_F(PrintTest, HeaderFromTheUiPluginsEscapeThenThePostScriptRenderedLikeThePd
   ExpectRendersLikePdf(ps, kSample, 2);
 }
 
+TEST_F(PrintTest, ResetDcBetweenPagesKeepsOneJobWithEveryPageOnce) {
+  InstallWithPlugin();
+  std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
+  HDC dc = CreateDCW(nullptr, pscore::testing::kPrinter, nullptr,
+                     reinterpret_cast<DEVMODEW*>(devmode.data()));
+  ASSERT_NE(dc, nullptr) << ctl::PsCoreProblem();
+  DOCINFOW doc{sizeof(DOCINFOW), u"reset.pdf", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  const std::string hand_over = EscapeInput({{3, 4, Wide(u"alice")}});
+  const std::string pdf = kSample;
+  auto page = [&](int index) {
+    std::vector<char> record(sizeof(ctl::PsPdfPage) + pdf.size());
+    ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(index), 0, 0, 1.0};
+    std::memcpy(record.data(), &head, sizeof head);
+    std::memcpy(record.data() + sizeof head, pdf.data(), pdf.size());
+    return StartPage(dc) > 0 &&
+           ExtEscape(dc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
+                     nullptr) > 0 &&
+           EndPage(dc) > 0;
+  };
+  ASSERT_GT(ExtEscape(dc, static_cast<int>(kEscapeJobInfo), static_cast<int>(hand_over.size()),
+                      hand_over.data(), 0, nullptr),
+            0);
+  ASSERT_TRUE(page(0)) << ctl::PsCoreProblem();
+  ASSERT_EQ(ResetDCW(dc, reinterpret_cast<DEVMODEW*>(devmode.data())), dc)
+      << ctl::PsCoreProblem();
+  ASSERT_TRUE(page(1)) << ctl::PsCoreProblem();
+  ASSERT_GT(EndDoc(dc), 0) << ctl::PsCoreProblem();
+  DeleteDC(dc);
+  auto jobs = ctl::SpooledJobs(pscore::testing::kPrinter);
+  ASSERT_EQ(jobs.size(), 1u);
+  const std::string job(jobs.back().bytes.begin(), jobs.back().bytes.end());
+  EXPECT_EQ(Count(job, "@PJL ENTER LANGUAGE=POSTSCRIPT"), 1);
+  EXPECT_EQ(Count(job, "@PJL EOJ"), 1);
+  EXPECT_THAT(Header(job), HasSubstr("@PJL SET JOBATTR=\"@JOAU=alice\"\r\n"));
+  const std::string ps = PostScript(job);
+  EXPECT_EQ(Count(ps, "%%Page: 1 1\n"), 1);
+  EXPECT_EQ(Count(ps, "%%Page: 2 2\n"), 1);
+  ExpectRendersLikePdf(ps, kSample, 2);
+}
+
 TEST_F(PrintTest, WithoutTheEscapeTheJobCarriesTheSpoolersNames) {
   InstallWithPlugin();
   const std::string job = PrintSample({0}, nullptr);

@@ -43,6 +43,13 @@ inline std::string EscapeInput(const std::vector<RecordItem>& items, DWORD versi
   return in + body;
 }
 
+// How often `what` stands in `text`.
+inline int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 class RendererPrinterTest : public pscore::testing::PsPrinterTest {
  protected:
   void InstallWithPlugin(DWORD disable_features = 0) {
