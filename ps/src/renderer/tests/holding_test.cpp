@@ -465,6 +465,145 @@ TEST_F(HoldingTest, QueryEscapeSupportAndOtherEscapesReachTheCore) {
   EXPECT_EQ(g_core_calls, (std::vector<std::string>{"Escape 8"}));
 }
 
+TEST_F(HoldingTest, HeaderVariantsByModeOptionsAndJobType) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> options;  // the core's, over the defaults
+    DWORD jcl_mode;
+    const char* job_type;
+    short copies;
+    bool disk;
+    std::vector<RecordItem> items;
+    std::vector<std::string> present;  // lines of the header
+    std::vector<std::string> absent;   // texts nowhere in the header
+    bool header;
+    bool trailer;
+  };
+  const std::string bob("bob\0", 4), pin("1234\0", 5);
+  const Case cases[] = {
+      {"EPS output has no room for JCL", {{"%OutputFormat", "EPS"}}, 3, "Normal", 1, false, {},
+       {}, {}, false, false},
+      {"archive output neither", {{"%OutputFormat", "Archive"}}, 3, "Normal", 1, false, {}, {}, {},
+       false, false},
+      {"Ctrl-D after the job: header, no trailer", {{"%CtrlDAfter", "True"}}, 3, "Normal", 1,
+       false, {}, {"@PJL ENTER LANGUAGE=POSTSCRIPT"}, {}, true, false},
+      {"PJL without job attributes", {}, 2, "Normal", 1, false, {},
+       {"@PJL SET STRINGCODESET=UTF8", "@PJL COMMENT DNAME=held.ps"}, {"JOBATTR"}, true, true},
+      {"secure job without a PIN", {}, 3, "Secure", 1, true, {{16, 4, bob}},
+       {"@PJL SET HOLD=STORE", "@PJL SET USERNAME=\"bob\"", "@PJL SET JOBNAME=\"plan-7\""},
+       {"HOLDTYPE", "HOLDKEY", "HOLDENCRYPTKEY"}, true, true},
+      {"secure job with a PIN", {}, 3, "Secure", 1, true, {{16, 4, bob}, {17, 4, pin}},
+       {"@PJL SET HOLD=STORE", "@PJL SET HOLDTYPE=PRIVATE", "@PJL SET HOLDENCRYPTKEY=\"1234\""},
+       {}, true, true},
+      {"secure job without a disk is a normal job", {}, 3, "Secure", 1, false, {{16, 4, bob}}, {},
+       {"HOLD", "USERNAME", "JOBNAME"}, true, true},
+      {"proof of one copy is a normal job", {}, 3, "Proof", 1, true, {{16, 4, bob}}, {},
+       {"HOLD", "USERNAME", "JOBNAME"}, true, true},
+      {"proof of two copies", {}, 3, "Proof", 2, true, {{16, 4, bob}},
+       {"@PJL SET HOLD=PROOF", "@PJL SET USERNAME=\"bob\""}, {}, true, true},
+      {"an empty host name", {}, 3, "Normal", 1, false, {{5, 4, Wide(u"")}},
+       {"@PJL SET JOBATTR=\"@CNAM=UnknownHost\""}, {}, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE admin = nullptr;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(pscore::testing::kPrinter, &admin, &access));
+    DWORD mode = c.jcl_mode;
+    SetPrinterDataW(admin, u"OEMSupportJCL", REG_DWORD, reinterpret_cast<BYTE*>(&mode), 4);
+    const std::string installed = std::string("Option2\0", 8) + (c.disk ? "HardDisk" : "None") +
+                                  std::string("\0\n\0", 3);
+    DWORD size = static_cast<DWORD>(installed.size());
+    SetPrinterDataW(admin, u"FeatureKeywordSize", REG_DWORD, reinterpret_cast<BYTE*>(&size), 4);
+    SetPrinterDataW(admin, u"FeatureKeyword", REG_BINARY,
+                    reinterpret_cast<BYTE*>(const_cast<char*>(installed.data())), size);
+    ClosePrinter(admin);
+    FakeCore* core = core_;
+    const auto defaults = core->options;
+    for (const auto& [feature, option] : c.options) core->options[feature] = option;
+
+    const DWORD job = OpenJob();
+    Context* context = Enable();
+    auto* part = static_cast<OemPrivateDevmode*>(context->devobj.pOEMDM);
+    ASSERT_TRUE(SetJobTypeKeyword(part, c.job_type));
+    // The model names held jobs by the name typed in the dialog.
+    const WCHAR document[25] = u"plan-7";  // the field's whole width
+    ASSERT_TRUE(SetDevmodeField(part, "$DocumentName", DMTYPE_WSTRING, document));
+    context->devobj.pPublicDM->dmCopies = c.copies;
+    ASSERT_TRUE(StartDoc(context, job));
+    if (!c.items.empty()) Escape(context, EscapeInput(c.items));
+    Write(context, "%!PS\n");
+    SendPage(context);
+    EndDoc(context);
+    Disable(context);
+    core->options = defaults;
+    const std::string bytes = CloseJob();
+    const size_t ps = bytes.find("%!PS\n");
+    ASSERT_NE(ps, std::string::npos);
+    const std::string header = bytes.substr(0, ps);
+    EXPECT_EQ(!header.empty(), c.header) << header;
+    EXPECT_EQ(bytes.find("@PJL EOJ") != std::string::npos, c.trailer);
+    for (const std::string& line : c.present) EXPECT_THAT(header, HasSubstr(line + "\r\n"));
+    for (const std::string& text : c.absent) EXPECT_THAT(header, Not(HasSubstr(text)));
+  }
+}
+
+TEST_F(HoldingTest, PluginObjectAnswers) {
+  auto get = reinterpret_cast<HRESULT (*)(REFCLSID, REFIID, void**)>(
+      reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(get(CLSID_OEMUI, IID_IClassFactory, &object), CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(object, nullptr);
+  IPrintOemPS* first = nullptr;
+  ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IPrintOemPS, reinterpret_cast<void**>(&first)),
+            S_OK);
+  // Asked only for the first version, the object takes no commands.
+  DEVOBJ devobj{};
+  DWORD result = 0;
+  EXPECT_EQ(first->Command(&devobj, PSINJECT_BEGINSTREAM, nullptr, 0, &result), S_OK);
+  EXPECT_EQ(first->Command(&devobj, PSINJECT_BEGINSTREAM, nullptr, 0, nullptr), E_INVALIDARG);
+  const struct {
+    DWORD mode;
+    DWORD size;
+    HRESULT hr;
+    std::string value;
+  } infos[] = {{OEMGI_GETSIGNATURE, 4, S_OK, "KWBZ"},
+               {OEMGI_GETVERSION, 4, S_OK, "0140"},
+               {OEMGI_GETINTERFACEVERSION, 4, S_OK, std::string("\0\0\1\0", 4)},
+               {OEMGI_GETSIGNATURE, 2, E_FAIL, ""},
+               {7, 4, E_NOTIMPL, ""}};
+  for (const auto& i : infos) {
+    char buffer[4] = {};
+    DWORD needed = 0;
+    EXPECT_EQ(first->GetInfo(i.mode, buffer, i.size, &needed), i.hr) << i.mode;
+    EXPECT_EQ(needed, 4u);
+    if (i.hr == S_OK) {
+      EXPECT_EQ(std::string(buffer, 4), i.value);
+    }
+  }
+  EXPECT_EQ(first->GetInfo(1, nullptr, 4, nullptr), E_INVALIDARG);
+
+  // Merging a proof job's part collates the copies; a secure job's does not.
+  for (const char* type : {"Proof", "Secure"}) {
+    std::vector<BYTE> in(328), out(328);
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    OEMDMPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = printer_;
+    param.pPublicDMOut = &dm;
+    param.pOEMDMOut = out.data();
+    param.pOEMDMIn = in.data();
+    param.cbBufSize = 328;
+    ASSERT_EQ(first->DevMode(OEMDM_DEFAULT, &param), S_OK);
+    std::memcpy(in.data(), out.data(), 328);
+    ASSERT_TRUE(SetJobTypeKeyword(reinterpret_cast<OemPrivateDevmode*>(in.data()), type));
+    EXPECT_EQ(first->DevMode(OEMDM_MERGE, &param), S_OK);
+    EXPECT_EQ(dm.dmCollate, std::string(type) == "Proof" ? 1 : 0) << type;
+  }
+  first->Release();
+}
+
 class ProcServerTest : public HoldingTest {
  protected:
   std::string Document(Context* c, DWORD job, int pages) {
