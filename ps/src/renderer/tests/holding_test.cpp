@@ -6,6 +6,7 @@
 #include "psrnd_fixture.h"
 #include "devmode.h"
 #include "readers.h"
+#include "renderer.h"
 
 #include "fuzz/fuzz_heap.h"
 #include "ps_core.h"
@@ -68,8 +69,11 @@ class FakeCore final : public vorn::ComObject<IPrintCorePS2> {
     if (result != nullptr) *result = written;
     return hr;
   }
+  std::vector<std::string> asked;
+
   HRESULT STDMETHODCALLTYPE GetOptions(PDEVOBJ, DWORD, PCSTR features, DWORD, PSTR out,
                                        DWORD out_size, PDWORD needed) override {
+    asked.push_back(features);
     std::string answer;
     for (PCSTR f = features; *f != 0; f += std::strlen(f) + 1) {
       auto it = options.find(f);
@@ -602,6 +606,34 @@ TEST_F(HoldingTest, PluginObjectAnswers) {
     EXPECT_EQ(dm.dmCollate, std::string(type) == "Proof" ? 1 : 0) << type;
   }
   first->Release();
+}
+
+TEST_F(HoldingTest, TheCoreProxyNamesFeaturesByThePpdsPrefix) {
+  // The printer's PPD is M640XE.PPD: keywords of the maker's prefix reach
+  // the core with "M6" and come back with "QV".
+  core_->options["M6RGBImageType"] = "M6Photo";
+  const DWORD job = OpenJob();
+  Context* c = Enable();
+  ASSERT_TRUE(StartDoc(c, job));
+  IRenderingHost* host = nullptr;
+  ASSERT_EQ(c->plugin->QueryInterface(IID_IRenderingHost, reinterpret_cast<void**>(&host)), S_OK);
+  IPrintCorePS2* proxy = nullptr;
+  ASSERT_EQ(host->GetCoreDriver(&proxy), S_OK);
+  core_->asked.clear();
+  char out[256] = {};
+  DWORD needed = 0;
+  static const char kAsked[] = "QVRGBImageType\0%PagePerSheet\0";
+  ASSERT_EQ(proxy->GetOptions(&c->devobj, 0, kAsked, sizeof kAsked, out, sizeof out, &needed), S_OK);
+  EXPECT_EQ(core_->asked, std::vector<std::string>{"M6RGBImageType"});
+  static const char kAnswer[] = "QVRGBImageType\0QVPhoto\0%PagePerSheet\0" "1\0";
+  EXPECT_EQ(std::string(out, needed), std::string(kAnswer, sizeof kAnswer));
+  // What the proxy does not answer itself is the core's.
+  void* other = nullptr;
+  EXPECT_EQ(proxy->QueryInterface(IID_IPrintOemPS, &other), E_NOINTERFACE);
+  proxy->Release();
+  host->Release();
+  EndDoc(c);
+  CloseJob();
 }
 
 class ProcServerTest : public HoldingTest {
