@@ -145,6 +145,17 @@ class HoldingTest : public RendererPrinterTest {
   void SetUp() override {
     RendererPrinterTest::SetUp();
     InstallWithPlugin(disable_);
+    if (heap_limit_ != 0) {
+      // The module's heap is as large as the driver key allows, read when
+      // the module starts.
+      HKEY key = nullptr;
+      ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vorn\\Vorn PostScript Printer Driver\\",
+                                0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                ERROR_SUCCESS);
+      RegSetValueExW(key, u"MaxHeapSize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&heap_limit_),
+                     sizeof heap_limit_);
+      RegCloseKey(key);
+    }
     const std::u16string path = ctl::DriverDirectory() + u"\\psextrnd.dll";
     module_ = LoadLibraryW(path.c_str());
     ASSERT_NE(module_, nullptr);
@@ -266,6 +277,7 @@ class HoldingTest : public RendererPrinterTest {
 
   static constexpr WORD kPartSize = 328;
   DWORD disable_ = 0;
+  DWORD heap_limit_ = 0;
   HMODULE module_ = nullptr;
   IClassFactory* factory_ = nullptr;
   HANDLE printer_ = nullptr;
@@ -722,6 +734,34 @@ TEST_F(ProcServerTest, SetupFeaturesFromThePrivatePart) {
   EXPECT_LT(end_setup.find("FrameNup"), end_setup.find("ImageShift"));
   EXPECT_EQ(Count(end_setup, "%-OEMPluginInsertBegin"), 1);
   EXPECT_EQ(Count(end_setup, "%-OEMPluginInsertEnd"), 1);
+}
+
+class HeapLimitTest : public HoldingTest {
+ protected:
+  void SetUp() override {
+    heap_limit_ = 0x200000;
+    HoldingTest::SetUp();
+  }
+};
+
+TEST_F(HeapLimitTest, OutputThatCannotBeHeldIsRefusedNotDropped) {
+  const DWORD job = OpenJob();
+  Context* c = Enable();
+  ASSERT_TRUE(StartDoc(c, job));
+  const std::string chunk = Filler(0x40000, 6);
+  HRESULT hr = S_OK;
+  DWORD written = 0;
+  int chunks = 0;
+  for (; chunks < 16 && SUCCEEDED(hr); ++chunks) {
+    hr = c->plugin->WritePrinter(&c->devobj, const_cast<char*>(chunk.data()),
+                                 static_cast<DWORD>(chunk.size()), &written);
+  }
+  // The heap ran out before the limit that releases the job: the core is
+  // told, instead of bytes going missing from the job.
+  EXPECT_EQ(hr, E_OUTOFMEMORY);
+  EXPECT_LT(chunks, 16);
+  EndDoc(c);
+  CloseJob();
 }
 
 class FeaturesOffTest : public HoldingTest {
