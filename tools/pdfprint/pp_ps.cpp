@@ -23,6 +23,7 @@ constexpr const char* kCoreUiModule = "pscoreui";
 constexpr const char* kRenderPlugin = "psextrnd";
 constexpr const char* kFunctionModule = "psfuncs";
 constexpr const char* kPpd = "M640XE.PPD";
+constexpr const char16_t* kInstalledPpd = u"QVM640XE.PPD";
 constexpr char kPluginList[] = "[OEMFiles]\nOEMDriverFile1=psextrnd.dll\n";
 constexpr char kProduct[] = "Color Laser M640xe";
 
@@ -195,6 +196,10 @@ std::string pp_InstallPsPrinter(bool& installed) {
   setup.driver.module = kCoreModule;
   setup.config.module = kCoreUiModule;
   setup.data.source = fs::path(ctl::ModuleSourceDir()) / kPpd;
+  // The plug-ins name the model's features with the maker's prefix "QV",
+  // as its PPD does, and take the printer's prefix from the PPD's file
+  // name: installed under a name that begins with it, nothing is renamed.
+  setup.data.name = kInstalledPpd;
   setup.comment = u"Installed by pdfprint";
   const fs::path list = fs::path(ctl::SystemRoot()) / "pdfprint-ps-plugins.ini";
   std::ofstream(list, std::ios::binary | std::ios::trunc) << kPluginList;

@@ -26,9 +26,11 @@ inline constexpr char16_t kPrinter[] = u"Vorn PS Test";
 class PsPrinterTest : public vorn::testing::PlatformTest {
  protected:
   // Installs the printer; `list` is the text of its plug-in list, `modules`
-  // the modules installed beside the driver.
+  // the modules installed beside the driver, `ppd_name` the PPD's installed
+  // file name (its own when empty).
   void Install(const std::string& list, const char* ppd = "M640XE.PPD",
-               const std::vector<std::string>& modules = {"pscore_recplug"}) {
+               const std::vector<std::string>& modules = {"pscore_recplug"},
+               const std::u16string& ppd_name = {}) {
     const std::filesystem::path ini = Root() / "plugins.ini";
     std::ofstream(ini) << list;
     ctl::PrinterSetup setup;
@@ -37,6 +39,7 @@ class PsPrinterTest : public vorn::testing::PlatformTest {
     setup.driver.module = "pscore";
     setup.config.module = "pscoreui";
     setup.data.source = ModuleDir() / ppd;
+    setup.data.name = ppd_name;
     setup.dependent.push_back({{}, ini, u"PSTEST.INI"});
     for (const std::string& module : modules) {
       ctl::DriverFile file;

@@ -54,7 +54,7 @@ class PrintTest : public RendererPrinterTest {
 };
 
 TEST_F(PrintTest, HeaderFromTheUiPluginsEscapeThenThePostScriptRenderedLikeThePdf) {
-  InstallWithPlugin();
+  InstallWithPlugin(0, u"QVM640XE.PPD");
   const std::string hand_over =
       EscapeInput({{3, 4, Wide(u"alice")}, {5, 4, Wide(u"desk-7")}, {12, 4, std::string("s3cret\0", 7)}});
   const std::string job = PrintSample({0, 1}, &hand_over);
@@ -73,6 +73,9 @@ TEST_F(PrintTest, HeaderFromTheUiPluginsEscapeThenThePostScriptRenderedLikeThePd
   EXPECT_THAT(ps, HasSubstr("%-OEMPluginInsertBegin\r\nfeaturebegin{\r\n%%BeginNonPPDFeature: "
                             "OEMPluginFrameNup False\r\n"));
   EXPECT_THAT(ps, HasSubstr("%%BeginNonPPDFeature: OEMPluginPaperOrientation 0\r\n"));
+  // The model's own feature, by its invocation in the PPD.
+  EXPECT_THAT(ps, HasSubstr("featurebegin{\r\n%%BeginFeature: *QVRGBImageType Auto\r\nuserdict "
+                            "/QVRGBImageType /Auto put\r\n%%EndFeature\r\n}featurecleanup\r\n"));
   EXPECT_EQ(ps.find("%%Page: 1 1\n"), ps.rfind("%%Page: 1 1\n"));
 
   ExpectRendersLikePdf(ps, kSample, 2);

@@ -52,8 +52,11 @@ inline int Count(const std::string& text, const std::string& what) {
 
 class RendererPrinterTest : public pscore::testing::PsPrinterTest {
  protected:
-  void InstallWithPlugin(DWORD disable_features = 0) {
-    Install("[OEMFiles]\nOEMDriverFile1=psextrnd.dll\n", "M640XE.PPD", {"psextrnd", "psfuncs"});
+  // `ppd_name`: the PPD's installed name, whose first two letters are the
+  // prefix of the model's own keywords ("QV" in the PPD itself).
+  void InstallWithPlugin(DWORD disable_features = 0, const std::u16string& ppd_name = {}) {
+    Install("[OEMFiles]\nOEMDriverFile1=psextrnd.dll\n", "M640XE.PPD", {"psextrnd", "psfuncs"},
+            ppd_name);
     HANDLE printer = nullptr;
     PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
     ASSERT_TRUE(OpenPrinterW(pscore::testing::kPrinter, &printer, &access));
