@@ -1,6 +1,6 @@
 // The plug-in object the core driver creates: its identity, its DEVMODE
 // part, the driver hooks it hands the core, and the host services its
-// rendering functions use. The module's entry and class object are here.
+// rendering functions use.
 #include "devmode.h"
 #include "dmvalue.h"
 #include "functions.h"
@@ -33,24 +33,7 @@ DWORD StatedPartSize(const void* part) {
   return size;
 }
 
-BOOL WINAPI RendererDllMain(HINSTANCE instance, DWORD reason, LPVOID /*reserved*/) {
-  return ModuleDllMain(instance, reason);
-}
-
 }  // namespace
-
-VORN_MODULE_ENTRY(RendererDllMain);
-
-VORN_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** object) {
-  if (clsid != CLSID_OEMRENDER) {
-    PSLOG(LOG_ERROR, "unsupported class id.");
-    if (object != nullptr) *object = nullptr;
-    return CLASS_E_CLASSNOTAVAILABLE;
-  }
-  return vorn::GetClassObject<PluginRenderingSystem>(clsid, CLSID_OEMRENDER, riid, object);
-}
-
-VORN_EXPORT HRESULT DllCanUnloadNow() { return vorn::CanUnloadNow(); }
 
 // --- IUnknown --------------------------------------------------------------------
 
