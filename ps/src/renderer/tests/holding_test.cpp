@@ -378,6 +378,9 @@ TEST_F(HoldingTest, EscapeInputsAreCheckedAndNeverAddACommand) {
     const char* joau;  // the JOAU value the header carries
   };
   const std::string good = EscapeInput({{3, 4, Wide(u"alice")}});
+  // A huge record: a hundred thousand items of no known id before the name.
+  std::vector<RecordItem> many(100000, RecordItem{99, 4, ""});
+  many.push_back({3, 4, Wide(u"carl")});
   std::string lying = good;  // the item claims more bytes than follow
   std::memcpy(&lying[4 + 16 + 8], "\xff\xff\x00\x00", 4);
   const Case cases[] = {
@@ -390,6 +393,7 @@ TEST_F(HoldingTest, EscapeInputsAreCheckedAndNeverAddACommand) {
       {"item longer than its input", lying, "SYSTEM"},
       {"record cut short", good.substr(0, good.size() - 4), "SYSTEM"},
       {"item over its maximum", EscapeInput({{3, 4, Wide(std::u16string(400, u'x'))}}), "SYSTEM"},
+      {"huge record", EscapeInput(many), "carl"},
       {"unknown ids skipped", EscapeInput({{77, 4, "zz"}, {0, 4, "zz"}, {3, 4, Wide(u"bob")}}),
        "bob"},
       {"line break in a name",
