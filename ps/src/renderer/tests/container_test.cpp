@@ -18,40 +18,6 @@ namespace {
 
 std::vector<std::string> g_calls;
 
-// A core that answers nothing.
-class SilentCore final : public vorn::ComObject<IPrintCorePS2> {
- public:
-  HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ, PVOID, DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetOptions(PDEVOBJ, DWORD, PCSTR, DWORD, PSTR, DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(PDEVOBJ, DWORD, PCSTR, PDWORD, PBYTE, DWORD,
-                                               PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(PDEVOBJ, DWORD, PCSTR, PCSTR, PDWORD, PBYTE,
-                                                DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetOptionAttribute(PDEVOBJ, DWORD, PCSTR, PCSTR, PCSTR, PDWORD,
-                                               PBYTE, DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE EnumFeatures(PDEVOBJ, DWORD, PSTR, DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE EnumOptions(PDEVOBJ, DWORD, PCSTR, PSTR, DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-
- private:
-  void* Answer(REFIID riid) override {
-    return riid == IID_IPrintCorePS2 ? static_cast<IPrintCorePS2*>(this) : nullptr;
-  }
-};
-
 // A host of one device context of the test's printer.
 class TestHost final : public vorn::ComObject<IRenderingHost> {
  public:
@@ -105,7 +71,7 @@ class TestHost final : public vorn::ComObject<IRenderingHost> {
   std::vector<BYTE> devmode_;
   DEVOBJ devobj_{};
   JobInfo job_;
-  IPrintCorePS2* core_ = new SilentCore();
+  IPrintCorePS2* core_ = new CoreStub();
 };
 
 // Answers `init` at Init and `end_stream` at OnEndStream; records the rest.

@@ -55,12 +55,13 @@ const DRVFN kCore[] = {{INDEX_DrvStartDoc, Entry(&CoreStartDoc)},
 
 // The core's rendering interface: output goes back through the plug-in's
 // WritePrinter, as the real core routes it; options from a table.
-class FakeCore final : public vorn::ComObject<IPrintCorePS2> {
+class FakeCore final : public CoreStub {
  public:
   IPrintOemPS2* plugin = nullptr;
   std::map<std::string, std::string> options = {
       {"%OutputFormat", "Standard"}, {"%CtrlDAfter", "False"}, {"%PagePerSheet", "1"},
       {"%Mirroring", "False"},       {"%Orientation", "Portrait"}, {"InputSlot", "Auto"}};
+  std::vector<std::string> asked;
 
   HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ devobj, PVOID data, DWORD size,
                                              PDWORD result) override {
@@ -69,8 +70,6 @@ class FakeCore final : public vorn::ComObject<IPrintCorePS2> {
     if (result != nullptr) *result = written;
     return hr;
   }
-  std::vector<std::string> asked;
-
   HRESULT STDMETHODCALLTYPE GetOptions(PDEVOBJ, DWORD, PCSTR features, DWORD, PSTR out,
                                        DWORD out_size, PDWORD needed) override {
     asked.push_back(features);
@@ -85,29 +84,6 @@ class FakeCore final : public vorn::ComObject<IPrintCorePS2> {
     if (answer.size() > out_size) return E_OUTOFMEMORY;
     std::memcpy(out, answer.data(), answer.size());
     return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(PDEVOBJ, DWORD, PCSTR, PDWORD, PBYTE, DWORD,
-                                               PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(PDEVOBJ, DWORD, PCSTR, PCSTR, PDWORD, PBYTE,
-                                                DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE GetOptionAttribute(PDEVOBJ, DWORD, PCSTR, PCSTR, PCSTR, PDWORD,
-                                               PBYTE, DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE EnumFeatures(PDEVOBJ, DWORD, PSTR, DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE EnumOptions(PDEVOBJ, DWORD, PCSTR, PSTR, DWORD, PDWORD) override {
-    return E_NOTIMPL;
-  }
-
- private:
-  void* Answer(REFIID riid) override {
-    return riid == IID_IPrintCorePS2 ? static_cast<IPrintCorePS2*>(this) : nullptr;
   }
 };
 

@@ -5,7 +5,9 @@
 
 #include "ps_fixture.h"
 
+#include <platform/com_object.h>
 #include <platform/control.h>
+#include <platform/win/printoem.h>
 #include <platform/win32.h>
 
 #include <string>
@@ -42,6 +44,41 @@ inline std::string EscapeInput(const std::vector<RecordItem>& items, DWORD versi
   Put32(&in, static_cast<DWORD>(body.size()));
   return in + body;
 }
+
+// A core driver's rendering interface that answers nothing; tests
+// override what they need.
+class CoreStub : public vorn::ComObject<IPrintCorePS2> {
+ public:
+  HRESULT STDMETHODCALLTYPE DrvWriteSpoolBuf(PDEVOBJ, PVOID, DWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetOptions(PDEVOBJ, DWORD, PCSTR, DWORD, PSTR, DWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(PDEVOBJ, DWORD, PCSTR, PDWORD, PBYTE, DWORD,
+                                               PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetFeatureAttribute(PDEVOBJ, DWORD, PCSTR, PCSTR, PDWORD, PBYTE,
+                                                DWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE GetOptionAttribute(PDEVOBJ, DWORD, PCSTR, PCSTR, PCSTR, PDWORD,
+                                               PBYTE, DWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumFeatures(PDEVOBJ, DWORD, PSTR, DWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+  HRESULT STDMETHODCALLTYPE EnumOptions(PDEVOBJ, DWORD, PCSTR, PSTR, DWORD, PDWORD) override {
+    return E_NOTIMPL;
+  }
+
+ private:
+  void* Answer(REFIID riid) override {
+    return riid == IID_IPrintCorePS2 ? static_cast<IPrintCorePS2*>(this) : nullptr;
+  }
+};
 
 // How often `what` stands in `text`.
 inline int Count(const std::string& text, const std::string& what) {
