@@ -334,6 +334,30 @@ HRESULT CreateFunctionContainer(IRenderingHost* host, JclHandler* jcl, PropertyH
   return S_OK;
 }
 
+HRESULT CreateFunctionContainerFrom(HMODULE module, IFunctionContainer** out,
+                                    IRenderingHost* host) {
+  if (module == nullptr || out == nullptr || host == nullptr) return E_INVALIDARG;
+  *out = nullptr;
+  using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+  auto get = reinterpret_cast<GetClassObjectFn>(
+      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+  if (get == nullptr) return E_FAIL;
+  IClassFactory* factory = nullptr;
+  HRESULT hr = get(CLSID_OEMRENDER, IID_IClassFactory, reinterpret_cast<void**>(&factory));
+  if (FAILED(hr) || factory == nullptr) return FAILED(hr) ? hr : E_FAIL;
+  IFunctionContainer* container = nullptr;
+  hr = factory->CreateInstance(nullptr, IID_IFunctionContainer, reinterpret_cast<void**>(&container));
+  factory->Release();
+  if (FAILED(hr) || container == nullptr) return FAILED(hr) ? hr : E_FAIL;
+  hr = container->Initialize(host);
+  if (FAILED(hr)) {
+    container->Release();
+    return hr;
+  }
+  *out = container;
+  return S_OK;
+}
+
 // --- CorePS2Proxy ---------------------------------------------------------------------------
 
 namespace {

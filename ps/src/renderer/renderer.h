@@ -190,3 +190,7 @@ ULONG HookDrvEscape(SURFOBJ* surface, ULONG escape, ULONG in_size, PVOID in, ULO
 HRESULT CreateJobFunctions(IRenderingHost* host, JclHandler** jcl, PropertyHandler** property);
 HRESULT CreateFunctionContainer(IRenderingHost* host, JclHandler* jcl, PropertyHandler* property,
                                 IFunctionContainer** out);
+// A container from another module: its class object for the plug-in class
+// makes it, and it is initialised with `host`.
+HRESULT CreateFunctionContainerFrom(HMODULE module, IFunctionContainer** out,
+                                    IRenderingHost* host);

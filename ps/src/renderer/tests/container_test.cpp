@@ -169,5 +169,22 @@ TEST_F(ContainerTest, SixtyFourRowsAtMost) {
   EXPECT_EQ(added, FunctionContainer::kMaxRows);
 }
 
+TEST_F(ContainerTest, ContainersFromOtherModules) {
+  IFunctionContainer* made = reinterpret_cast<IFunctionContainer*>(1);
+  EXPECT_EQ(CreateFunctionContainerFrom(nullptr, &made, host_), E_INVALIDARG);
+  // A module without a class object, and one whose class makes no container.
+  const std::u16string dir = ctl::DriverDirectory() + u"\\";
+  HMODULE funcs = LoadLibraryW((dir + u"psfuncs.fpl").c_str());
+  HMODULE plugin = LoadLibraryW((dir + u"psextrnd.dll").c_str());
+  ASSERT_NE(funcs, nullptr);
+  ASSERT_NE(plugin, nullptr);
+  EXPECT_EQ(CreateFunctionContainerFrom(funcs, &made, host_), E_FAIL);
+  EXPECT_EQ(made, nullptr);
+  EXPECT_EQ(CreateFunctionContainerFrom(plugin, &made, host_), E_NOINTERFACE);
+  EXPECT_EQ(made, nullptr);
+  FreeLibrary(plugin);
+  FreeLibrary(funcs);
+}
+
 }  // namespace
 }  // namespace psrnd::testing
