@@ -548,7 +548,9 @@ int clr_ParseIccProfile(ColorTransform* t, const BYTE* bytes, size_t size) {
     }
     if (xyzSlot >= 0) {
       if (entry.size < 20) return -3;
-      for (int k = 0; k < 3; ++k) xyz[xyzSlot][k] = utl_IccRead32(tag + 8 + 4 * k) / 65536.0;
+      // Signed 15.16 numbers: a colorant adapted to D50 may have a small
+      // negative part, which read unsigned would be 65536 too large.
+      for (int k = 0; k < 3; ++k) xyz[xyzSlot][k] = S15Fixed16(tag + 8 + 4 * k);
       haveXyz[xyzSlot] = true;
     }
   }

@@ -21,6 +21,8 @@ struct Primaries {
   double red[2], green[2], blue[2];
 };
 inline constexpr Primaries kWideGamut{{0.3127, 0.3290}, {0.64, 0.33}, {0.21, 0.71}, {0.15, 0.06}};
+// Adapted to D50, its red has a small negative Z.
+inline constexpr Primaries kSaturated{{0.3127, 0.3290}, {0.68, 0.32}, {0.17, 0.75}, {0.14, 0.05}};
 inline constexpr Primaries kWarmWhite{{0.3457, 0.3585}, {0.67, 0.33}, {0.21, 0.71}, {0.14, 0.08}};
 Bytes LcmsDisplayProfile(const Primaries& p, double gamma);
 // lcms2's sRGB profile (parametric curves).

@@ -84,6 +84,8 @@ TEST(ProfileReader, ColoursFollowLcms) {
        CLR_MODE_MATRIX, 3},
       {"lcms2 display profile, warm white, gamma 1.8", icctest::LcmsDisplayProfile(icctest::kWarmWhite, 1.8),
        CLR_MODE_MATRIX, 3},
+      {"lcms2 display profile, a colorant with a negative part",
+       icctest::LcmsDisplayProfile(icctest::kSaturated, 2.2), CLR_MODE_MATRIX, 3},
       {"lcms2 sRGB: parametric curves", icctest::LcmsSrgb(), CLR_MODE_MATRIX, 3},
       {"matrix tags laid out by hand", icctest::Build(DisplayWithMatrix()), CLR_MODE_MATRIX, 3},
       {"scanner grid, Lab, 16 bits, 9 points", icctest::Build(ScannerWithGrid(9, true, true)), CLR_MODE_GRID, 4},
