@@ -39,6 +39,27 @@ DWORD PixelCount(const ImgQueueRecord* r) {
   return r->pixels && claimed > 0 && claimed * 3 <= r->pixelBytes ? static_cast<DWORD>(claimed) : 0;
 }
 
+// Runs `step` over a work copy of each queued bitmap's pixels, in queue
+// order, and writes the copy back; the first failure ends it. 0; -1 a
+// bitmap whose memory does not hold its pixels, or a queue that fails;
+// -2 no memory; else the step's answer.
+template <typename Step>
+int EachQueued(ImageQueue* queue, ImgQueueRecord* first, Step step) {
+  for (ImgQueueRecord* r = first; r;) {
+    const DWORD count = PixelCount(r);
+    if (count == 0) return -1;
+    Work work(r->pixelBytes);
+    if (!work.p) return -2;
+    std::memcpy(work.p, r->pixels, static_cast<size_t>(count) * 3);
+    if (const int result = step(r, work.p, count); result != 0) return result;
+    std::memcpy(r->pixels, work.p, static_cast<size_t>(count) * 3);
+    ImgQueueRecord* next = nullptr;
+    if (img_QueueNext(queue, r, &next) < 0) return -1;
+    r = next;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void clr_BindEngine(ColorContext* c, HANDLE printer) {
@@ -88,28 +109,23 @@ int clr_RunEngineOnPage(ColorContext* c, ImageQueue* queue, int engineAllowed) {
   }
   if (c->imageSteps == 0) return 0;
 
-  for (ImgQueueRecord* r = first; r;) {
-    const DWORD count = PixelCount(r);
-    if (count == 0) return -1;
-    Work work(r->pixelBytes);
-    if (!work.p) return -2;
-    std::memcpy(work.p, r->pixels, static_cast<size_t>(count) * 3);
+  // First pass: each bitmap's own white-point and profile steps, then the
+  // engine derives its parameters from the corrected set.
+  int result = EachQueued(queue, first, [&](ImgQueueRecord* r, BYTE* work, DWORD count) {
     if ((c->imageSteps & CLR_STEP_WHITE_POINT) && c->whitePoint) {
-      clr_ApplyIccLut(c->whitePoint, work.p, work.p, count);
+      clr_ApplyIccLut(c->whitePoint, work, work, count);
     }
     if ((c->imageSteps & CLR_STEP_PROFILE) && c->imageProfile) {
-      clr_ApplyIccLut(c->imageProfile, work.p, work.p, count);
+      clr_ApplyIccLut(c->imageProfile, work, work, count);
     }
     if ((c->imageSteps & CLR_STEP_ENGINE) &&
-        Entry<TcvCreateFn>(c, kTcvCreate)(c->engineHandle, work.p, r->attributes.width,
+        Entry<TcvCreateFn>(c, kTcvCreate)(c->engineHandle, work, r->attributes.width,
                                           r->attributes.height) != 0) {
       return -6;
     }
-    std::memcpy(r->pixels, work.p, static_cast<size_t>(count) * 3);
-    ImgQueueRecord* next = nullptr;
-    if (img_QueueNext(queue, r, &next) < 0) return -1;
-    r = next;
-  }
+    return 0;
+  });
+  if (result != 0) return result;
   if (c->imageSteps & CLR_STEP_ENGINE) {
     const WORD end = Entry<TcvEndFn>(c, kTcvEnd)(c->engineHandle);
     if (end == 1) {
@@ -118,26 +134,19 @@ int clr_RunEngineOnPage(ColorContext* c, ImageQueue* queue, int engineAllowed) {
       return -6;
     }
   }
-
-  for (ImgQueueRecord* r = first; r;) {
-    const DWORD count = PixelCount(r);
-    if (count == 0) return -1;
-    Work work(r->pixelBytes);
-    if (!work.p) return -2;
-    std::memcpy(work.p, r->pixels, static_cast<size_t>(count) * 3);
+  // Second pass: the engine's conversion, then the adjustment.
+  result = EachQueued(queue, first, [&](ImgQueueRecord* r, BYTE* work, DWORD count) {
     if ((c->imageSteps & CLR_STEP_ENGINE) &&
-        Entry<TcvConvertFn>(c, kTcvConvert)(c->engineHandle, r->pixels, work.p, r->attributes.width,
+        Entry<TcvConvertFn>(c, kTcvConvert)(c->engineHandle, r->pixels, work, r->attributes.width,
                                             r->attributes.height) != 0) {
       return -6;
     }
     if ((c->imageSteps & CLR_STEP_ADJUST) && c->imageAdjust) {
-      utl_ApplyColorAdjust(c->imageAdjust, work.p, work.p, count);
+      utl_ApplyColorAdjust(c->imageAdjust, work, work, count);
     }
-    std::memcpy(r->pixels, work.p, static_cast<size_t>(count) * 3);
-    ImgQueueRecord* next = nullptr;
-    if (img_QueueNext(queue, r, &next) < 0) return -1;
-    r = next;
-  }
+    return 0;
+  });
+  if (result != 0) return result;
   if ((remembered & CLR_STEP_ENGINE) && engineBound) {
     Entry<TcvDeleteFn>(c, kTcvDelete)(c->engineHandle);
   }

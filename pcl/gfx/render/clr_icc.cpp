@@ -102,6 +102,32 @@ T Tetrahedral(T fr, T fg, T fb, T one, Corner corner) {
   return w0 * corner(0, 0, 0) + w1 * c1 + w2 * c2 + w3 * corner(1, 1, 1);
 }
 
+// The two middle corners of a cell of the 17-point grid (as offsets from
+// its first corner) and the four 12-bit weights, by the order of the
+// fractions as Tetrahedral picks them.
+constexpr int kGridStride[3] = {17 * 17 * 3, 17 * 3, 3};
+constexpr int kFarCorner = kGridStride[0] + kGridStride[1] + kGridStride[2];
+struct Corners {
+  int offset[2];
+  int weight[4];
+};
+void GridCorners(int fr, int fg, int fb, Corners* k) {
+  const int r = kGridStride[0], g = kGridStride[1], b = kGridStride[2];
+  if (fr >= fg && fg >= fb) {
+    *k = {{r, r + g}, {4096 - fr, fr - fg, fg - fb, fb}};
+  } else if (fr >= fb && fb >= fg) {
+    *k = {{r, r + b}, {4096 - fr, fr - fb, fb - fg, fg}};
+  } else if (fb >= fr && fr >= fg) {
+    *k = {{b, r + b}, {4096 - fb, fb - fr, fr - fg, fg}};
+  } else if (fg >= fr && fr >= fb) {
+    *k = {{g, r + g}, {4096 - fg, fg - fr, fr - fb, fb}};
+  } else if (fg >= fb && fb >= fr) {
+    *k = {{g, g + b}, {4096 - fg, fg - fb, fb - fr, fr}};
+  } else {
+    *k = {{b, g + b}, {4096 - fb, fb - fg, fg - fr, fr}};
+  }
+}
+
 template <typename Entry>
 void InterpolateLut(const Entry* grid, DWORD g, double a, double b, double c, double scale,
                     double out[3]) {
@@ -622,7 +648,7 @@ void clr_ApplyIccLut(const ColorTransform* t, const BYTE* src, BYTE* dst, DWORD 
     return;
   }
   const BYTE* encode = Encoding();
-  constexpr int kStride[3] = {17 * 17 * 3, 17 * 3, 3};
+  constexpr const int* kStride = kGridStride;
   LONG m[3][3];
   for (int r = 0; r < 3; ++r) {
     for (int c = 0; c < 3; ++c) m[r][c] = t->matrix[r][c] >> 2;
@@ -632,13 +658,15 @@ void clr_ApplyIccLut(const ColorTransform* t, const BYTE* src, BYTE* dst, DWORD 
     const int c[3] = {t->curves[0][p[2]], t->curves[1][p[1]], t->curves[2][p[0]]};
     int out[3];
     if (grid) {
-      const int base = (c[0] >> 12) * kStride[0] + (c[1] >> 12) * kStride[1] + (c[2] >> 12) * 3;
+      // The tetrahedron and its weights are the same for the three outputs.
+      const WORD* cell =
+          t->grid + (c[0] >> 12) * kStride[0] + (c[1] >> 12) * kStride[1] + (c[2] >> 12) * 3;
+      Corners k{};
+      GridCorners(c[0] & 0xFFF, c[1] & 0xFFF, c[2] & 0xFFF, &k);
       for (int ch = 0; ch < 3; ++ch) {
-        auto corner = [&](int r, int g, int b) {
-          return static_cast<int>(
-              t->grid[base + r * kStride[0] + g * kStride[1] + b * kStride[2] + ch]);
-        };
-        const int v = Tetrahedral<int>(c[0] & 0xFFF, c[1] & 0xFFF, c[2] & 0xFFF, 4096, corner) >> 16;
+        const int v = (k.weight[0] * cell[ch] + k.weight[1] * cell[k.offset[0] + ch] +
+                       k.weight[2] * cell[k.offset[1] + ch] + k.weight[3] * cell[kFarCorner + ch]) >>
+                      16;
         out[ch] = v > 4095 ? 4095 : v;
       }
     } else if (t->nearWhiteFlag && c[0] > 0xEFFF && c[1] > 0xEFFF && c[2] > 0xEFFF) {
