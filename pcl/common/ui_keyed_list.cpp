@@ -57,3 +57,28 @@ void* ui_KeyedListNext(UiKeyedListNode* cursor, UiKeyedListNode** next) {
   }
   return cursor->data;
 }
+
+UiKeyedListNode* ui_KeyedListFindNode(const UiKeyedList* list, ULONGLONG key, ULONGLONG subKey,
+                                      UiKeyedListNode** predecessor) {
+  if (predecessor != nullptr) *predecessor = nullptr;
+  if (list == nullptr) return nullptr;
+  UiKeyedListNode* before = nullptr;
+  for (UiKeyedListNode* node = list->first; node != nullptr; node = node->next) {
+    if (node->key == key && (subKey == UI_KEYED_ANY || node->subKey == subKey)) {
+      if (predecessor != nullptr) *predecessor = before;
+      return node;
+    }
+    before = node;
+  }
+  return nullptr;
+}
+
+INT ui_KeyedListRemove(UiKeyedList* list, ULONGLONG key, ULONGLONG subKey) {
+  UiKeyedListNode* before = nullptr;
+  UiKeyedListNode* node = ui_KeyedListFindNode(list, key, subKey, &before);
+  if (node == nullptr) return 0;
+  (before != nullptr ? before->next : list->first) = node->next;
+  GlobalFree(node);
+  --list->count;
+  return 1;
+}

@@ -61,3 +61,12 @@ INT ui_ScaleControlValue(INT direction, WORD ddmid, WORD valueType, const void* 
 // Tenths of a millimetre to hundredths of an inch, rounded half away from
 // zero; clamped to -19..19 for settings 268, 269 and 324.
 INT ui_TenthMmToInchClamped(INT value, WORD ddmid);
+
+// The first node with key whose sub-key equals subKey (any sub-key for
+// UI_KEYED_ANY), *predecessor set to the node before it (null at the
+// front); null when none.
+inline constexpr ULONGLONG UI_KEYED_ANY = 0xFFFF;
+UiKeyedListNode* ui_KeyedListFindNode(const UiKeyedList* list, ULONGLONG key, ULONGLONG subKey,
+                                      UiKeyedListNode** predecessor);
+// Removes that node (never its data). 1 removed, 0 not found.
+INT ui_KeyedListRemove(UiKeyedList* list, ULONGLONG key, ULONGLONG subKey);

@@ -191,18 +191,6 @@ LONG ui_DocumentPropertiesWithHeader(HWND owner, HANDLE printer, LPWSTR printerN
   return result;
 }
 
-VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
-  trc_Enter(u"DrvDocumentPropertySheets");
-  LONG result = -1;
-  // The sheet itself comes with the property pages; without one the
-  // header is answered here.
-  if (info == nullptr && lParam != 0) {
-    result = ui_DocumentPropertiesNoUi(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam));
-  }
-  trc_Leave(u"DrvDocumentPropertySheets RetValue = %ld", result);
-  return result;
-}
-
 VORN_EXPORT LONG WINAPI DrvDocumentProperties(HWND owner, HANDLE printer, PWSTR device,
                                               PDEVMODEW output, PDEVMODEW input, DWORD mode) {
   trc_Enter(u"DrvDocumentProperties");

@@ -1,0 +1,111 @@
+// The dialog engine's run-time model of each open dialog: the group table
+// from page and group numbers to control tables, a value state per control,
+// an option state per setting, the option lists shared by the dialogs of a
+// sheet, and the commit of a changed value.
+#pragma once
+
+#include <platform/win32.h>
+
+#include "ui_dispatch.h"
+#include "ui_rules.h"
+#include "ui_services.h"
+#include "ui_tables.h"
+
+// The group table and option-list cache of a sheet.
+struct UiGroupState {
+  const UiControlLayout* table[UI_GROUP_SLOTS];
+  UiKeyedList* optionCache;  // keyed by setting id; data UiCachedOptionList
+};
+struct UiCachedOptionList {
+  DWORD setting;
+  UiOptionList* list;
+  DWORD references;
+};
+
+// The value of one key as read from the settings.
+struct UiValueSlot {
+  WORD id;
+  WORD type;
+  LONG size;
+  ULONGLONG value;
+};
+struct UiValueEntry {
+  INT optionIndex;
+  UiValueSlot slot;
+};
+inline constexpr INT UI_KEY_NONE = -6;
+struct UiValueState {
+  INT controlId;
+  INT currentKey;  // UI_KEY_NONE: none
+  INT count;
+  UiValueEntry entries[1];  // count of them
+};
+
+// The constraint state of a setting and of each of its options.
+struct UiOptionState {
+  WORD setting;
+  INT count;
+  UiConflictState whole;
+  UiConflictState items[1];  // count of them
+};
+
+// Display states of a setting or option.
+inline constexpr WORD UI_STATE_NORMAL = 0;
+inline constexpr WORD UI_STATE_DISABLED = 1;
+inline constexpr WORD UI_STATE_HIDDEN = 6;
+inline constexpr WORD UI_STATE_SELECTABLE = 15;
+
+// Page and group entries in the order of a sheet: a page entry followed by
+// its group entries.
+struct UiSheetRecord {
+  INT number;
+  const UiControlLayout* layout;
+  const UiDialogRecord* dialog;  // null for group entries
+};
+
+// Group table.
+UiGroupState* ui_CreateGroupState(const UiSheetRecord* records, DWORD count);
+void ui_FreeGroupState(UiGroupState** state);
+const UiControlLayout* ui_GetGroupEntry(HWND window, INT n);
+bool ui_GetGroupTable(HWND window, INT n, const UiControlRecord** controls, DWORD* count);
+
+// Option lists of the sheet (shared, counted).
+INT ui_LoadOptionList(HWND window, WORD setting, UiOptionList** list);  // 0, -2 none, -1 failure
+void ui_ReleaseOptionList(HWND window, WORD setting);
+UiOptionList* ui_FindOptionList(HWND window, WORD setting);
+INT ui_FindOptionByValue(const UiOptionList* list, ULONGLONG value, WORD type);
+
+// Value states.
+UiValueState* ui_FindValueState(HWND window, const UiControlRecord* control);
+INT ui_GetCurrentKeyIndex(HWND window, const UiControlRecord* control);
+bool ui_SetCurrentKeyIndex(HWND window, const UiControlRecord* control, INT index);
+UiValueSlot* ui_GetCurrentValueSlot(HWND window, const UiControlRecord* control);
+INT ui_GetCurrentOptionIndex(HWND window, const UiControlRecord* control);
+
+// Option states.
+UiOptionState* ui_FindOptionState(HWND window, WORD setting);
+// The display state of a setting: the customisation policy first, then its
+// constraint state. false without an option state.
+bool ui_GetSettingDisplayState(HWND window, WORD setting, WORD* state, WORD* first);
+bool ui_GetOptionItemState(HWND window, WORD setting, INT item, WORD* state);
+
+// Building and loading.
+bool ui_InitControlStates(UiDispatchContext* context, const UiControlRecord* controls,
+                          DWORD count);
+void ui_ReleaseControlStates(UiDispatchContext* context, const UiControlRecord* controls,
+                             DWORD count);
+bool ui_LoadControlValues(UiDispatchContext* context, const UiControlRecord* controls,
+                          DWORD count);
+bool ui_SyncOptionStates(UiDispatchContext* context, const UiControlRecord* controls,
+                         DWORD count);
+bool ui_CheckConstraints(UiDispatchContext* context, const UiControlRecord* controls, DWORD count,
+                         WORD mask, const WORD* idList);
+
+// Values.
+bool ui_GetValueRange(UiDispatchContext* context, const UiControlRecord* control, INT* minimum,
+                      INT* maximum);
+// Commits a new value of the slot's setting: 1 accepted (written, the ids
+// it touched in *changed, a 0-ended GlobalAlloc list), -1 refused or
+// failed, 2 locked or another commit running, 3 unchanged.
+INT ui_CommitControlValue(UiDispatchContext* context, const UiControlRecord* control,
+                          const UiValueSlot* slot, const ULONGLONG* value, WORD** changed);

@@ -1,0 +1,114 @@
+// The settings model's side of the dialog engine before the constraint
+// rules exist: option lists read from the description data, checks that
+// find no conflict, and changes written as they are. Alone in its file so
+// that the rule engine can take its place call by call.
+#include "ui_rules.h"
+
+#include "cat.h"
+#include "dm.h"
+#include "ui_services.h"
+
+#include <cstring>
+
+namespace {
+
+LPWSTR CopyText(LPCWSTR text) {
+  if (text == nullptr) return nullptr;
+  const size_t units = static_cast<size_t>(lstrlenW(text)) + 1;
+  auto* copy = static_cast<LPWSTR>(GlobalAlloc(GMEM_FIXED, units * sizeof(WCHAR)));
+  if (copy != nullptr) std::memcpy(copy, text, units * sizeof(WCHAR));
+  return copy;
+}
+
+}  // namespace
+
+UiOptionList* ui_BuildOptionList(DescriptionDb* db, WORD setting, SettingsBuffer* /*settings*/,
+                                 PrinterData* /*printerData*/, WORD* status) {
+  WORD ignored = 0;
+  if (status == nullptr) status = &ignored;
+  *status = 1;
+  if (db == nullptr) return nullptr;
+  WORD style = 0;
+  WORD count = 0;
+  LPCWSTR name = nullptr;
+  DescriptionRecord* record = nullptr;
+  WORD infoStatus = 0;
+  if (!ddd_GetSettingInfo(db, setting, &style, &count, &name, &record, &infoStatus)) {
+    *status = infoStatus == 2 ? 2 : 1;
+    return nullptr;
+  }
+  auto* list = static_cast<UiOptionList*>(GlobalAlloc(GPTR, sizeof(UiOptionList)));
+  bool ok = list != nullptr;
+  if (ok) {
+    list->setting = setting;
+    list->style = style;
+    list->name = CopyText(name);
+    list->items =
+        static_cast<UiOptionItem*>(GlobalAlloc(GPTR, sizeof(UiOptionItem) * (count + 1u)));
+    ok = list->items != nullptr;
+  }
+  ddd_ReleaseRecord(record);
+  for (WORD position = 1; ok && position <= count; ++position) {
+    LPWSTR itemName = nullptr;
+    void* value = nullptr;
+    WORD type = 0;
+    if (ddd_GetOptionValueCopy(db->model, db->companion, setting, position, &itemName, &value,
+                               &type) != 0) {
+      continue;  // an option the description cannot give is left out
+    }
+    UiOptionItem& item = list->items[list->count++];
+    item.name = itemName;
+    item.type = type;
+    if (type == VALTYPE_STRING) {
+      item.value = reinterpret_cast<ULONGLONG>(value);  // the item keeps the text
+      value = nullptr;
+    } else if (value != nullptr) {
+      cat_StoreTypedValue(type, &item.value, value);
+    }
+    ui_FreeNoResult(value);
+  }
+  if (!ok) {
+    ui_FreeOptionList(list);
+    return nullptr;
+  }
+  if (list->style == UI_LIST_NONE) {
+    ui_FreeOptionList(list);
+    *status = 2;
+    return nullptr;
+  }
+  *status = 0;
+  return list;
+}
+
+void ui_FreeOptionList(UiOptionList* list) {
+  if (list == nullptr) return;
+  for (DWORD i = 0; list->items != nullptr && i < list->count; ++i) {
+    ui_FreeNoResult(list->items[i].name);
+    if (list->items[i].type == VALTYPE_STRING)
+      ui_FreeNoResult(reinterpret_cast<void*>(list->items[i].value));
+  }
+  ui_FreeNoResult(list->items);
+  ui_FreeNoResult(list->name);
+  GlobalFree(list);
+}
+
+INT ui_RunConstraintCheck(DescriptionDb* db, SettingsBuffer* settings, PrinterData* /*printerData*/,
+                          WORD /*setting*/, WORD /*type*/, const ULONGLONG* /*value*/,
+                          UiConflictState* result) {
+  if (db == nullptr || settings == nullptr || result == nullptr) return 1;
+  *result = {};
+  return 0;
+}
+
+INT ui_HandleValueConflict(HWND /*window*/, DescriptionDb* /*db*/, SettingsBuffer* settings,
+                           PrinterData* printerData, WORD setting, WORD type, LONG size,
+                           const ULONGLONG* value, const UiConflictState* check, WORD** changed) {
+  if (settings == nullptr || value == nullptr || check == nullptr || changed == nullptr) return 1;
+  *changed = nullptr;
+  if (check->state != 0 && check->state != 15) return 1;
+  if (dm_SetValue(setting, settings, printerData, type, size, value) != DMA_STATUS_OK) return 1;
+  auto* ids = static_cast<WORD*>(GlobalAlloc(GPTR, 2 * sizeof(WORD)));
+  if (ids != nullptr) ids[0] = setting;
+  *changed = ids;
+  return 4;
+}

@@ -1,0 +1,72 @@
+// The life of one property sheet: the session every page and dialog of the
+// sheet reaches through its snapshot, the common property-sheet UI's calls
+// routed to it, the pages chosen from the page table, and where a document
+// sheet is hosted (which decides where its settings are stored).
+#pragma once
+
+#include <platform/win32.h>
+
+#include "ddd_db.h"
+#include "ui_model.h"
+#include "ui_snapshot.h"
+
+inline constexpr WORD UI_MODE_DOCUMENT_DEFAULT = 17;
+inline constexpr WORD UI_MODE_DOCUMENT_APPLICATION = 33;
+inline constexpr WORD UI_MODE_DEVICE = 18;
+
+struct UiSheetSession {
+  LPWSTR printerName;  // owned
+  HANDLE printer;      // the header's, not owned
+  DWORD ticketCapability;
+  DescriptionDb* db;
+  DWORD applied;
+  PFNCOMPROPSHEET callback;
+  HANDLE compstui;
+  HANDLE* pages;  // owned; the handles compstui gave the added pages
+  DWORD pageCount;
+  DWORD permission;
+  LPWSTR warnings[2];  // owned texts shown when the sheet first paints
+  DWORD commitGuard;
+  LPWSTR portName;  // owned
+  WORD sheetMode;
+  DWORD capabilities[2];
+  LPWSTR keyPath;  // owned
+  WORD displayUnit;
+  WORD measureUnit;
+  DWORD modal;
+  WCHAR helpFile[MAX_PATH];
+  DWORD applyHandled;
+  DWORD warningsShown;
+  UiGroupState* groups;
+  void* favorites;
+  INT currentGroup;
+  void* pictureCache;
+  void* tooltips;
+  WORD titleItem;
+  LPWSTR* pageTitles;  // owned, null-ended
+  HWND tooltipWindows[2];
+  BYTE summary[256];
+  void* balloons;
+  void* owned;
+};
+
+// A new session with its root snapshot for the printer (input DEVMODE
+// merged when valid for this driver); null on any failure, nothing left.
+UiSettingsSnapshot* ui_CreateSheetSession(HANDLE printer, const DEVMODEW* input, DWORD mode);
+// Frees the session and the root snapshot and clears *root.
+void ui_DestroySheetSession(UiSettingsSnapshot** root);
+
+// The common property-sheet UI's reasons for a sheet kind
+// (UI_SHEET_DEVICE / UI_SHEET_DOCUMENT): 1 done, -1 failure, 0 for
+// SET_RESULT (the export does that work).
+LONG ui_PropertySheetCallback(INT kind, PROPSHEETUI_INFO* info, LPARAM lParam, void* header);
+
+// Where a document sheet runs: 1 an application's own sheet, 2-4 the
+// system's "Printing Preferences" window, 0 another default sheet.
+INT ui_DetectPreferencesHost(HWND window, LPCWSTR printerName, WORD sheetMode);
+// True when pattern is in title; a pattern that is also in the printer's
+// name must be in the title twice.
+bool ui_TitleContains(LPCWSTR title, LPCWSTR pattern, LPCWSTR printerName);
+
+UiSheetSession* ui_GetSheetSession(HWND window);
+bool ui_HasCapability(const UiSheetSession* session, DWORD word, DWORD bits);
