@@ -186,8 +186,10 @@ LONG ui_DocumentPropertiesWithHeader(HWND owner, HANDLE printer, LPWSTR printerN
   header.fMode = mode;
   if ((mode & DM_PROMPT) == 0) return ui_DocumentPropertiesNoUi(&header);
   LONG result = -1;
-  ui_CallCommonPropertySheetUI(owner, reinterpret_cast<void*>(&DrvDocumentPropertySheets),
-                               reinterpret_cast<LPARAM>(&header), &result);
+  // A sheet that could not be shown is a failure, not a cancel.
+  if (ui_CallCommonPropertySheetUI(owner, reinterpret_cast<void*>(&DrvDocumentPropertySheets),
+                                   reinterpret_cast<LPARAM>(&header), &result) < 0)
+    return -1;
   return result;
 }
 

@@ -81,17 +81,17 @@ constexpr UiDialogRecord Page(DWORD templateId, DLGPROC procedure, INT index, IN
   return {templateId, procedure, index, title, 0, nullptr, 0};
 }
 
-// Tab titles are strings of the resource container.
-const UiDialogRecord kPage1Dialog = Page(520, ui_EngineProc<1, UI_DLG_PAGE>, 1, 9001, kPage1Groups);
-const UiDialogRecord kPage2Dialog = Page(521, ui_EngineProc<2, UI_DLG_PAGE>, 2, 9002, kPage2Groups);
-const UiDialogRecord kPage3Dialog = Page(505, ui_EngineProc<3, UI_DLG_PAGE>, 3, 9003, kPage3Groups);
-const UiDialogRecord kPage3MonoDialog = Page(537, ui_EngineProc<3, UI_DLG_PAGE>, 3, 9003);
+// Tab titles are the captions of the templates.
+const UiDialogRecord kPage1Dialog = Page(520, ui_EngineProc<1, UI_DLG_PAGE>, 1, UI_ID_NONE, kPage1Groups);
+const UiDialogRecord kPage2Dialog = Page(521, ui_EngineProc<2, UI_DLG_PAGE>, 2, UI_ID_NONE, kPage2Groups);
+const UiDialogRecord kPage3Dialog = Page(505, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE, kPage3Groups);
+const UiDialogRecord kPage3MonoDialog = Page(537, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE);
 const UiDialogRecord kPage13Dialog =
-    Page(504, ui_EngineProc<13, UI_DLG_PAGE>, 13, 9004, kPage13Groups);
-const UiDialogRecord kPage5Dialog = Page(501, ui_EngineProc<5, UI_DLG_PAGE>, 5, 9005, kPage5Groups);
+    Page(504, ui_EngineProc<13, UI_DLG_PAGE>, 13, UI_ID_NONE, kPage13Groups);
+const UiDialogRecord kPage5Dialog = Page(501, ui_EngineProc<5, UI_DLG_PAGE>, 5, UI_ID_NONE, kPage5Groups);
 const UiDialogRecord kPage46Dialog =
-    Page(3580, ui_EngineProc<46, UI_DLG_PAGE>, 46, 9005, kPage46Groups);
-const UiDialogRecord kPage6Dialog = Page(503, ui_EngineProc<6, UI_DLG_PAGE>, 6, 9006);
+    Page(3580, ui_EngineProc<46, UI_DLG_PAGE>, 46, UI_ID_NONE, kPage46Groups);
+const UiDialogRecord kPage6Dialog = Page(503, ui_EngineProc<6, UI_DLG_PAGE>, 6, UI_ID_NONE);
 
 const UiPageEntry kPaperPage{1, &kPage1, &kPage1Dialog};
 const UiPageEntry kLayoutPage{2, &kPage2, &kPage2Dialog};
