@@ -12,6 +12,7 @@
 #include "ureg.h"
 #include "utl.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -249,13 +250,13 @@ LONG InitSheet(INT kind, PROPSHEETUI_INFO* info, void* header) {
   }
   session->pageTitles = static_cast<LPWSTR*>(GlobalAlloc(GPTR, (titles.size() + 1) * sizeof(LPWSTR)));
   if (session->pageTitles != nullptr) {
-    std::memcpy(session->pageTitles, titles.data(), titles.size() * sizeof(LPWSTR));
+    std::copy(titles.begin(), titles.end(), session->pageTitles);
   } else {
     for (LPWSTR title : titles) GlobalFree(title);
   }
   session->pages = static_cast<HANDLE*>(GlobalAlloc(GPTR, (handles.size() + 1) * sizeof(HANDLE)));
   if (session->pages == nullptr || session->pageTitles == nullptr) return fail();
-  std::memcpy(session->pages, handles.data(), handles.size() * sizeof(HANDLE));
+  std::copy(handles.begin(), handles.end(), session->pages);
   session->pageCount = static_cast<DWORD>(handles.size());
   LoadHelpFile(session);
   session->groups = ui_CreateGroupState(records.data(), static_cast<DWORD>(records.size()));

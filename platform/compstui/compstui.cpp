@@ -3,32 +3,12 @@
 // process already has.
 #include <platform/win32.h>
 
-#include <dlfcn.h>
-
-#include <cstring>
-
-namespace {
-
-using SheetEntry = LONG(WINAPI*)(HWND, PFNPROPSHEETUI, LPARAM, LPDWORD);
-
-// The platform's own entry, found among the libraries the process loaded
-// (this module's export of the same name is not among them).
-SheetEntry PlatformEntry() {
-  void* found = dlsym(RTLD_DEFAULT, "CommonPropertySheetUIW");
-  SheetEntry entry = nullptr;
-  static_assert(sizeof found == sizeof entry);
-  std::memcpy(&entry, &found, sizeof entry);
-  return entry;
-}
-
-}  // namespace
+// The platform's entry under its own name (this module's export of the
+// system's name would bind to itself).
+extern "C" LONG WINAPI VornCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI function, LPARAM param,
+                                                 LPDWORD result);
 
 extern "C" __attribute__((visibility("default"))) LONG WINAPI
 CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI function, LPARAM param, LPDWORD result) {
-  SheetEntry entry = PlatformEntry();
-  if (entry == nullptr || entry == &CommonPropertySheetUIW) {
-    SetLastError(ERROR_PROC_NOT_FOUND);
-    return ERR_CPSUI_GETLASTERROR;
-  }
-  return entry(owner, function, param, result);
+  return VornCommonPropertySheetUI(owner, function, param, result);
 }
