@@ -31,11 +31,12 @@ constexpr UINT kPreferencesTitleString = 751;
 constexpr UINT kPrintUiTitleString = 15380;
 
 const WCHAR* Find(const WCHAR* text, const WCHAR* pattern) {
-  const size_t n = static_cast<size_t>(lstrlenW(pattern));
-  if (n == 0) return text;
-  for (const WCHAR* at = text; *at != 0; ++at)
-    if (std::memcmp(at, pattern, n * sizeof(WCHAR)) == 0) return at;
-  return nullptr;
+  for (const WCHAR* at = text; *at != 0; ++at) {
+    size_t n = 0;
+    while (pattern[n] != 0 && at[n] == pattern[n]) ++n;
+    if (pattern[n] == 0) return at;
+  }
+  return pattern[0] == 0 ? text : nullptr;
 }
 
 // The title of the system's printing UI for "Printing Preferences", from
