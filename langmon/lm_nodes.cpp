@@ -391,7 +391,15 @@ bool LmNodeBound(const LmPrinterNode* node) {
   return node != nullptr && node->api.module != nullptr && node->manager != nullptr;
 }
 
-bool LmCurrentNodeBound(const LmPortContext* port) { return LmNodeBound(port->current_node); }
+// The status watcher drops the current node under the port lock; the
+// writer asks from the spooler's thread.
+bool LmCurrentNodeBound(const LmPortContext* port) {
+  auto* locked = const_cast<LmPortContext*>(port);
+  LmEnterLock(locked);
+  const bool bound = LmNodeBound(port->current_node);
+  LmLeaveLock(locked);
+  return bound;
+}
 
 bool LmIsEligiblePrinter(const WCHAR* printer_name) {
   if (printer_name == nullptr) return false;
