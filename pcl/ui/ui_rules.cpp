@@ -9,6 +9,7 @@
 #include "ui_services.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -111,4 +112,62 @@ INT ui_HandleValueConflict(HWND /*window*/, DescriptionDb* /*db*/, SettingsBuffe
   if (ids != nullptr) ids[0] = setting;
   *changed = ids;
   return 4;
+}
+
+INT ui_ApplyRecordRules(HANDLE /*printer*/, DescriptionDb* db, SettingsBuffer* settings,
+                        PrinterData* /*printerData*/, WORD /*setting*/, const ULONGLONG* /*value*/,
+                        WORD /*type*/, DescriptionRecord* /*record*/, std::vector<WORD>* changed) {
+  return db != nullptr && settings != nullptr && changed != nullptr ? 0 : 1;
+}
+
+INT ui_RemapFinishingSetting(WORD setting, SettingsBuffer* settings, PrinterData* printerData,
+                             WORD* value) {
+  if (settings == nullptr || value == nullptr) return 1;
+  if (setting != 267 && setting != 320 && setting != 341) return 1;
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG slot = 0;
+  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return 1;
+  *value = static_cast<WORD>(cat_ValueToUInt(type, &slot));
+  return 0;
+}
+
+bool ui_FormatChangedSettings(HMODULE resources, DescriptionDb* db, SettingsBuffer* settings,
+                              PrinterData* printerData, const std::vector<WORD>& changed,
+                              LPCWSTR /*argument1*/, LPCWSTR /*argument2*/, LPWSTR* message) {
+  if (db == nullptr || settings == nullptr || message == nullptr) return false;
+  *message = nullptr;
+  if (changed.empty()) return true;
+  // One "name: value" line per changed setting.
+  WCHAR format[64] = {};
+  if (resources == nullptr || LoadStringW(resources, 706, format, 64) <= 0)
+    lstrcpynW(format, u"%s: %s", 64);
+  std::u16string text;
+  for (WORD id : changed) {
+    WORD style = 0, count = 0, status = 0;
+    LPCWSTR name = nullptr;
+    DescriptionRecord* record = nullptr;
+    ddd_GetSettingInfo(db, id, &style, &count, &name, &record, &status);
+    WORD type = 0;
+    LONG size = 0;
+    ULONGLONG slot = 0;
+    LPWSTR optionName = nullptr;
+    if (dm_GetValue(id, settings, printerData, &type, &size, &slot) == DMA_STATUS_OK)
+      ddd_GetOptionName(db->model, db->companion, id, &slot, &optionName);
+    WCHAR line[512] = {};
+    wsprintfW(line, format, name != nullptr ? name : u"", optionName != nullptr ? optionName : u"");
+    ddd_ReleaseRecord(record);
+    ui_FreeNoResult(optionName);
+    if (!text.empty()) text += u"\n";
+    text += line;
+  }
+  const size_t bytes = (text.size() + 1) * sizeof(WCHAR);
+  *message = static_cast<LPWSTR>(GlobalAlloc(GMEM_FIXED, bytes));
+  if (*message == nullptr) return false;
+  std::memcpy(*message, text.c_str(), bytes);
+  return true;
+}
+
+INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* /*printerData*/) {
+  return db != nullptr && settings != nullptr ? 0 : 1;
 }

@@ -11,6 +11,8 @@
 #include "ddd_db.h"
 #include "setstore.h"
 
+#include <vector>
+
 // List styles.
 inline constexpr WORD UI_LIST_NONE = 0;
 inline constexpr WORD UI_LIST_ON_OFF = 1;
@@ -55,3 +57,24 @@ INT ui_RunConstraintCheck(DescriptionDb* db, SettingsBuffer* settings, PrinterDa
 INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* settings,
                            PrinterData* printerData, WORD setting, WORD type, LONG size,
                            const ULONGLONG* value, const UiConflictState* check, WORD** changed);
+
+// --- The whole-settings check's rule steps ----------------------------------
+
+// Applies the rule actions of the option record that holds setting's
+// current value (the setting record for copies), adding the ids it
+// changed to *changed. 0 done, 1 error.
+INT ui_ApplyRecordRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                        PrinterData* printerData, WORD setting, const ULONGLONG* value,
+                        WORD type, DescriptionRecord* record, std::vector<WORD>* changed);
+// The value finishing setting 267, 320 or 341 takes for the page's
+// orientation and feed. 0 with *value, 1 failure.
+INT ui_RemapFinishingSetting(WORD setting, SettingsBuffer* settings, PrinterData* printerData,
+                             WORD* value);
+// The text that tells the user which settings changed, a GlobalAlloc text
+// in *message (null when there is nothing to tell). false on failure.
+bool ui_FormatChangedSettings(HMODULE resources, DescriptionDb* db, SettingsBuffer* settings,
+                              PrinterData* printerData, const std::vector<WORD>& changed,
+                              LPCWSTR argument1, LPCWSTR argument2, LPWSTR* message);
+// Whether the scaled document fits the paper: 0 fits, 13 or 14 it does not
+// (the message kinds 19 and 18), other values errors.
+INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData);
