@@ -45,7 +45,7 @@ constexpr INT kInstalledCount = static_cast<INT>(std::size(kInstalledKeys));
 
 extern const UiControlRecord kDeviceOptionControls[];
 
-// The list of installed options, one line "name<tab>value" per option
+// The list of installed options, one line "name: value" per option
 // that has a list; picking a line makes it the option the value combo
 // edits.
 INT_PTR InstalledOptionsList(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -65,7 +65,7 @@ INT_PTR InstalledOptionsList(UiDispatchContext* context, UINT message, WPARAM wP
       const INT at = ui_FindOptionByValue(options, state->entries[k].slot.value,
                                           state->entries[k].slot.type);
       WCHAR line[256] = {};
-      wsprintfW(line, u"%s\t%s", options->name,
+      wsprintfW(line, u"%s: %s", options->name,
                 at >= 0 && options->items[at].name != nullptr ? options->items[at].name : u"");
       const LRESULT added = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
       SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(added), k);
