@@ -82,3 +82,58 @@ INT ui_KeyedListRemove(UiKeyedList* list, ULONGLONG key, ULONGLONG subKey) {
   --list->count;
   return 1;
 }
+
+namespace {
+
+// The node at index counted from the tail, and the node before it (nearer
+// the front), or null.
+UiKeyedListNode* NodeFromTail(const UiKeyedList* list, INT index, UiKeyedListNode** before) {
+  if (before != nullptr) *before = nullptr;
+  if (list == nullptr || index < 0 || index >= list->count) return nullptr;
+  const INT fromFront = list->count - 1 - index;
+  UiKeyedListNode* previous = nullptr;
+  UiKeyedListNode* node = list->first;
+  for (INT i = 0; node != nullptr && i < fromFront; ++i) {
+    previous = node;
+    node = node->next;
+  }
+  if (before != nullptr) *before = previous;
+  return node;
+}
+
+}  // namespace
+
+void* ui_KeyedListGetAt(const UiKeyedList* list, INT index) {
+  UiKeyedListNode* node = NodeFromTail(list, index, nullptr);
+  return node != nullptr ? node->data : nullptr;
+}
+
+INT ui_KeyedListRemoveAt(UiKeyedList* list, INT index) {
+  UiKeyedListNode* before = nullptr;
+  UiKeyedListNode* node = NodeFromTail(list, index, &before);
+  if (node == nullptr) return 0;
+  (before != nullptr ? before->next : list->first) = node->next;
+  GlobalFree(node);
+  --list->count;
+  return 1;
+}
+
+INT ui_KeyedListInsertAt(UiKeyedList* list, INT index, ULONGLONG key, ULONGLONG subKey, void* data) {
+  if (list == nullptr || data == nullptr || index < 0 || index > list->count) return 0;
+  if (index == list->count) return ui_KeyedListPush(list, key, subKey, data);
+  // The new node goes right after (nearer the front than) the node that
+  // now holds index, which then moves up by one.
+  UiKeyedListNode* holder = NodeFromTail(list, index, nullptr);
+  auto* node = static_cast<UiKeyedListNode*>(GlobalAlloc(GPTR, sizeof(UiKeyedListNode)));
+  if (holder == nullptr || node == nullptr) {
+    if (node != nullptr) GlobalFree(node);
+    return 0;
+  }
+  node->key = key;
+  node->subKey = subKey;
+  node->data = data;
+  node->next = holder->next;
+  holder->next = node;
+  ++list->count;
+  return 1;
+}

@@ -3,10 +3,12 @@
 #include "ui_model.h"
 
 #include "cat.h"
+#include "ddmid.h"
 #include "dm.h"
 #include "pol.h"
 #include "ui_session.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -494,4 +496,184 @@ INT ui_CommitControlValue(UiDispatchContext* context, const UiControlRecord* /*c
     default:
       return 2;
   }
+}
+
+// --- Per-control data -------------------------------------------------------------
+
+UiKeyedList* ui_ControlDataList(INT kind, HWND window) {
+  UiSettingsSnapshot* snapshot = ui_GetSheetRoot(window);
+  if (snapshot == nullptr || kind < 0 || kind > 2) return nullptr;
+  return snapshot->controlData[kind];
+}
+
+void* ui_GetControlData(INT kind, HWND window, INT controlId, ULONGLONG subKey) {
+  UiKeyedListNode* node = ui_KeyedListFindNode(ui_ControlDataList(kind, window),
+                                               static_cast<ULONGLONG>(controlId), subKey, nullptr);
+  return node != nullptr ? static_cast<UiControlData*>(node->data)->data : nullptr;
+}
+
+INT ui_AttachControlData(INT kind, HWND window, INT controlId, ULONGLONG subKey, void* data) {
+  UiKeyedList* list = ui_ControlDataList(kind, window);
+  if (list == nullptr || data == nullptr) return -1;
+  if (ui_KeyedListFindNode(list, static_cast<ULONGLONG>(controlId), subKey, nullptr) != nullptr)
+    return 2;
+  auto* record = static_cast<UiControlData*>(GlobalAlloc(GPTR, sizeof(UiControlData)));
+  if (record == nullptr) return -1;
+  record->controlId = controlId;
+  record->data = data;
+  if (!ui_KeyedListPush(list, static_cast<ULONGLONG>(controlId), subKey, record)) {
+    GlobalFree(record);
+    return -1;
+  }
+  return 0;
+}
+
+void* ui_DetachControlData(INT kind, HWND window, INT controlId, ULONGLONG subKey) {
+  UiKeyedList* list = ui_ControlDataList(kind, window);
+  UiKeyedListNode* node =
+      ui_KeyedListFindNode(list, static_cast<ULONGLONG>(controlId), subKey, nullptr);
+  if (node == nullptr) return nullptr;
+  auto* record = static_cast<UiControlData*>(node->data);
+  void* data = record->data;
+  ui_KeyedListRemove(list, static_cast<ULONGLONG>(controlId), subKey);
+  GlobalFree(record);
+  return data;
+}
+
+// --- Defaults ---------------------------------------------------------------------
+
+namespace {
+
+constexpr WORD kLockedScope = 5186;
+constexpr WORD kLockedFlag = 5187;
+
+bool WriteForced(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                 PrinterData* printerData, WORD setting, LONG value) {
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG slot = 0;
+  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return false;
+  ULONGLONG forced = 0;
+  const SHORT shortValue = static_cast<SHORT>(value);
+  cat_StoreTypedValue(type, &forced,
+                      type == VALTYPE_SHORT || type == VALTYPE_WORD ? static_cast<const void*>(&shortValue)
+                                                                    : static_cast<const void*>(&value));
+  UiConflictState check{};
+  if (ui_RunConstraintCheck(db, settings, printerData, setting, type, &forced, &check) != 0)
+    return false;
+  WORD* changed = nullptr;
+  ui_HandleValueConflict(window, db, settings, printerData, setting, type, size, &forced, &check,
+                         &changed);
+  ui_FreeNoResult(changed);
+  return true;
+}
+
+}  // namespace
+
+bool ui_ResetSettingForDefaults(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                                WORD setting, PrinterData* printerData) {
+  if (db == nullptr || settings == nullptr) return false;
+  if (setting == DDMID_COPIES) return cat_ResetToDefault(db, settings, setting, printerData) != FALSE;
+  if (setting == kLockedScope || setting == kLockedFlag) return true;
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG value = 0;
+  const INT found = cat_GetDefaultById(db, setting, &type, &size, &value);
+  const ULONGLONG scope = dm_GetValueAs(settings, printerData, kLockedScope, VALTYPE_BYTE);
+  const ULONGLONG flag = dm_GetValueAs(settings, printerData, kLockedFlag, VALTYPE_BYTE);
+  WORD ignoredType = 0;
+  LONG ignoredSize = 0;
+  ULONGLONG ignored = 0;
+  if (dm_GetValue(kLockedScope, settings, printerData, &ignoredType, &ignoredSize, &ignored) !=
+          DMA_STATUS_OK ||
+      dm_GetValue(kLockedFlag, settings, printerData, &ignoredType, &ignoredSize, &ignored) !=
+          DMA_STATUS_OK) {
+    if (found == 1) cat_FreeDefaultById(setting, &value, type);
+    return false;
+  }
+  if (scope != 0 || flag != 0) {
+    // A locked printer keeps its forced values whatever the defaults say.
+    bool handled = true;
+    bool ok = true;
+    switch (setting) {
+      case 20:
+      case 21:
+        ok = WriteForced(window, db, settings, printerData, setting, 600);
+        break;
+      case 270: {
+        ok = WriteForced(window, db, settings, printerData, 270, 1) &&
+             WriteForced(window, db, settings, printerData, 15, 1);
+        if (ok && dm_GetValueAs(settings, printerData, 271, VALTYPE_WORD) == 264) {
+          ok = WriteForced(window, db, settings, printerData, 271, 1025) &&
+               WriteForced(window, db, settings, printerData, 20, 600) &&
+               WriteForced(window, db, settings, printerData, 21, 600);
+        }
+        ok = ok && WriteForced(window, db, settings, printerData, 1295, 0) &&
+             WriteForced(window, db, settings, printerData, 345, 1);
+        break;
+      }
+      case 15:
+      case 345:
+        ok = WriteForced(window, db, settings, printerData, setting, 1);
+        break;
+      case 271:
+        ok = WriteForced(window, db, settings, printerData, setting, 1025);
+        break;
+      case 1295:
+        ok = WriteForced(window, db, settings, printerData, setting, 0);
+        break;
+      default:
+        handled = false;
+    }
+    if (handled) {
+      if (found == 1) cat_FreeDefaultById(setting, &value, type);
+      return ok;
+    }
+  }
+  if (found != 1) return found == 2;
+  UiConflictState check{};
+  bool ok = ui_RunConstraintCheck(db, settings, printerData, setting, type, &value, &check) == 0;
+  if (ok) {
+    WORD* changed = nullptr;
+    ui_HandleValueConflict(window, db, settings, printerData, setting, type,
+                           type == VALTYPE_STRING ? -1 : size, &value, &check, &changed);
+    ui_FreeNoResult(changed);
+  }
+  cat_FreeDefaultById(setting, &value, type);
+  return ok;
+}
+
+bool ui_CollectChangedSettings(UiDispatchContext* context, const UiControlRecord* controls,
+                               DWORD count, INT* keys, std::vector<WORD>* ids, bool reset) {
+  if (context == nullptr || keys == nullptr) return false;
+  *keys = 0;
+  for (DWORD c = 0; c < count; ++c) {
+    const UiControlRecord& record = controls[c];
+    if (record.controlId == UI_ID_NONE || record.valueCount <= 0 || record.keys == nullptr) continue;
+    if (record.stateFlags != nullptr && (*record.stateFlags & UI_FLAG_NOT_COLLECTED) != 0) continue;
+    for (INT k = 0; k < record.valueCount; ++k) {
+      const WORD id = record.keys[k].id;
+      ++*keys;
+      if (!reset || IsItem(id)) continue;
+      if (!ui_ResetSettingForDefaults(context->window, context->db, context->settings, id,
+                                      context->printerData))
+        return false;
+      if (ids != nullptr && std::find(ids->begin(), ids->end(), id) == ids->end()) ids->push_back(id);
+    }
+  }
+  return true;
+}
+
+bool ui_ListDefaultableSettings(UiDispatchContext* context, const UiControlRecord* controls,
+                                DWORD count, WORD** list) {
+  if (list == nullptr) return false;
+  *list = nullptr;
+  INT keys = 0;
+  if (!ui_CollectChangedSettings(context, controls, count, &keys, nullptr, false)) return false;
+  std::vector<WORD> ids;
+  if (!ui_CollectChangedSettings(context, controls, count, &keys, &ids, true)) return false;
+  *list = static_cast<WORD*>(GlobalAlloc(GPTR, (static_cast<size_t>(keys) + 1) * sizeof(WORD)));
+  if (*list == nullptr) return false;
+  std::copy(ids.begin(), ids.end(), *list);
+  return true;
 }

@@ -11,6 +11,8 @@
 #include "ui_services.h"
 #include "ui_tables.h"
 
+#include <vector>
+
 // The group table and option-list cache of a sheet.
 struct UiGroupState {
   const UiControlLayout* table[UI_GROUP_SLOTS];
@@ -109,3 +111,32 @@ bool ui_GetValueRange(UiDispatchContext* context, const UiControlRecord* control
 // failed, 2 locked or another commit running, 3 unchanged.
 INT ui_CommitControlValue(UiDispatchContext* context, const UiControlRecord* control,
                           const UiValueSlot* slot, const ULONGLONG* value, WORD** changed);
+
+// Per-control data of the handlers, in three kinds, keyed by control id
+// and a sub-key the handler chooses. The data belongs to the handler.
+struct UiControlData {
+  INT controlId;
+  void* data;
+};
+UiKeyedList* ui_ControlDataList(INT kind, HWND window);
+void* ui_GetControlData(INT kind, HWND window, INT controlId, ULONGLONG subKey);
+// 0 attached, 2 already present, -1 failure.
+INT ui_AttachControlData(INT kind, HWND window, INT controlId, ULONGLONG subKey, void* data);
+// The data that was attached (for the caller to free), or null.
+void* ui_DetachControlData(INT kind, HWND window, INT controlId, ULONGLONG subKey);
+
+// Restore-defaults of one setting through the constraint rules: setting 12
+// by its catalogue default, 5186 and 5187 left alone, a locked printer
+// (5186 or 5187 set) forcing the values of 20, 21, 270, 271, 15, 345 and
+// 1295. false on a failed read or a rule error.
+bool ui_ResetSettingForDefaults(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                                WORD setting, PrinterData* printerData);
+// The settings of the group's controls (the dialog's own record, records
+// with state flag bit 1 and records without keys left out): counted into
+// *keys; with reset, each reset to its default and its id recorded in *ids.
+bool ui_CollectChangedSettings(UiDispatchContext* context, const UiControlRecord* controls,
+                               DWORD count, INT* keys, std::vector<WORD>* ids, bool reset);
+// The 0-ended list (GlobalAlloc) of the ids that were reset; false on
+// failure.
+bool ui_ListDefaultableSettings(UiDispatchContext* context, const UiControlRecord* controls,
+                                DWORD count, WORD** list);

@@ -350,4 +350,92 @@ TEST_F(CommitTest, ValuesAreReadForSettingsOnly) {
       << "copies list only one option: no range";
 }
 
+TEST_F(CommitTest, RestoreDefaultsResetsTheGroupsSettings) {
+  Set(context_.settings, DDMID_ORIENTATION, DMORIENT_LANDSCAPE);
+  Set(context_.settings, DDMID_COPIES, 5);
+  static constexpr DWORD kNotCollected = UI_FLAG_NOT_COLLECTED;
+  static constexpr UiValueKey kDuplex[] = {{16, 3}};
+  const UiControlRecord controls[] = {
+      controls_[0],
+      controls_[1],
+      {UI_ID_NONE, 1, kDuplex, UI_CTL_CUSTOM, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
+      {1012, 1, kDuplex, UI_CTL_COMBO, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kNotCollected},
+  };
+  Set(context_.settings, 16, 2);
+  WORD* list = nullptr;
+  ASSERT_TRUE(ui_ListDefaultableSettings(&context_, controls, 4, &list));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list[0], DDMID_COPIES);
+  EXPECT_EQ(list[1], DDMID_ORIENTATION);
+  EXPECT_EQ(list[2], 0);
+  GlobalFree(list);
+  EXPECT_EQ(Get(context_.settings, DDMID_COPIES), 1);
+  EXPECT_EQ(Get(context_.settings, DDMID_ORIENTATION), DMORIENT_PORTRAIT);
+  EXPECT_EQ(Get(context_.settings, 16), 2) << "the page's own record and a left-out record";
+}
+
+TEST_F(CommitTest, ALockedPrinterKeepsItsForcedValuesOnRestore) {
+  ASSERT_TRUE(ui_WriteSetting(5186, nullptr, context_.printerData, 1));
+  Set(context_.settings, 270, 2);
+  Set(context_.settings, 15, 2);
+  Set(context_.settings, 345, 0);
+  EXPECT_TRUE(ui_ResetSettingForDefaults(window_, context_.db, context_.settings, 270,
+                                         context_.printerData));
+  EXPECT_EQ(Get(context_.settings, 270), 1);
+  EXPECT_EQ(Get(context_.settings, 15), 1);
+  EXPECT_EQ(Get(context_.settings, 345), 1);
+  // The lock's own settings are never reset.
+  EXPECT_TRUE(ui_ResetSettingForDefaults(window_, context_.db, context_.settings, 5186,
+                                         context_.printerData));
+  LONGLONG scope = 0;
+  ASSERT_TRUE(ui_ReadSetting(5186, context_.settings, context_.printerData, &scope));
+  EXPECT_EQ(scope, 1);
+}
+
+TEST_F(CommitTest, HandlersKeepTheirDataPerControl) {
+  int first = 1, second = 2;
+  EXPECT_EQ(ui_AttachControlData(0, window_, 1006, 7, &first), 0);
+  EXPECT_EQ(ui_AttachControlData(0, window_, 1006, 7, &second), 2);
+  EXPECT_EQ(ui_AttachControlData(1, window_, 1006, 7, &second), 0) << "another kind";
+  EXPECT_EQ(ui_AttachControlData(3, window_, 1006, 7, &second), -1);
+  EXPECT_EQ(ui_GetControlData(0, window_, 1006, 7), &first);
+  EXPECT_EQ(ui_GetControlData(0, window_, 1006, 8), nullptr);
+  EXPECT_EQ(ui_DetachControlData(0, window_, 1006, 7), &first);
+  EXPECT_EQ(ui_GetControlData(0, window_, 1006, 7), nullptr);
+  EXPECT_EQ(ui_DetachControlData(1, window_, 1006, 7), &second);
+}
+
+TEST_F(EngineTest, KeyedListPositionsCountFromTheTail) {
+  UiKeyedList* list = ui_KeyedListCreate();
+  ASSERT_NE(list, nullptr);
+  int a = 0, b = 1, c = 2, d = 3, e = 4;
+  ASSERT_TRUE(ui_KeyedListPush(list, 1, 0, &a));
+  ASSERT_TRUE(ui_KeyedListPush(list, 2, 0, &b));
+  ASSERT_TRUE(ui_KeyedListPush(list, 3, 5, &c));
+  auto order = [&] {
+    std::vector<int> out;
+    for (INT i = 0; i < ui_KeyedListCount(list); ++i) out.push_back(*static_cast<int*>(ui_KeyedListGetAt(list, i)));
+    return out;
+  };
+  EXPECT_EQ(order(), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(ui_KeyedListInsertAt(list, 1, 9, 0, &d));
+  EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2}));
+  EXPECT_TRUE(ui_KeyedListInsertAt(list, 0, 9, 0, &e));
+  EXPECT_TRUE(ui_KeyedListInsertAt(list, 5, 9, 0, &a));
+  EXPECT_FALSE(ui_KeyedListInsertAt(list, 7, 9, 0, &a));
+  EXPECT_EQ(order(), (std::vector<int>{4, 0, 3, 1, 2, 0}));
+  EXPECT_TRUE(ui_KeyedListRemoveAt(list, 5));
+  EXPECT_TRUE(ui_KeyedListRemoveAt(list, 0));
+  EXPECT_FALSE(ui_KeyedListRemoveAt(list, 4));
+  EXPECT_EQ(order(), (std::vector<int>{0, 3, 1, 2}));
+  // Finding by key and sub-key, any sub-key with 0xFFFF.
+  EXPECT_EQ(ui_KeyedListFindNode(list, 3, 4, nullptr), nullptr);
+  ASSERT_NE(ui_KeyedListFindNode(list, 3, UI_KEYED_ANY, nullptr), nullptr);
+  EXPECT_TRUE(ui_KeyedListRemove(list, 3, 5));
+  EXPECT_FALSE(ui_KeyedListRemove(list, 3, 5));
+  EXPECT_EQ(ui_KeyedListGetAt(list, 9), nullptr);
+  ui_KeyedListDestroy(&list);
+  EXPECT_EQ(list, nullptr);
+}
+
 }  // namespace
