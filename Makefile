@@ -87,7 +87,8 @@ print: release-configure
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
 
 # `make sheets` draws every page of the PCL XL driver's document and device
-# sheets into SHEETS_DIR (sheets/ by default) as PNG files, to look at.
+# sheets, its sub-sheets and its dialogs into SHEETS_DIR (sheets/ by
+# default) as PNG files, to look at.
 SHEETS_DIR ?= sheets
 SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
 sheets: configure
@@ -100,6 +101,12 @@ sheets: configure
 	  --sheet "M640xe Properties" -o $(SHEETS_DIR)/device
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 3580 503 \
 	  --sheet "M640xe Properties" -o $(SHEETS_DIR)/device-accounts
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 2590 2770 2440 \
+	  --sheet "Paper Options" -o $(SHEETS_DIR)/paper-options
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 506 512 507 \
+	  --sheet "Colour" -o $(SHEETS_DIR)/colour
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 529 533 3340 3400 3377 929 930 509 3460 \
+	  3490 513 514 3520 538 869 510 3706 -o $(SHEETS_DIR)/dialogs
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

@@ -202,3 +202,42 @@ TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities
 }
 
 }  // namespace
+
+namespace {
+
+INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// Every page the sheets choose from has its template in the resource
+// container, and every control the engine's tables name is on it.
+TEST_F(SheetTest, EveryPageTemplateHoldsTheControlsOfItsTable) {
+  HMODULE resources = utl_GetResourceModule();
+  ASSERT_NE(resources, nullptr);
+  HWND frame = CreateWindowExW(0, u"STATIC", u"frame", WS_POPUP, 0, 0, 600, 500, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  for (INT kind : {UI_SHEET_DOCUMENT, UI_SHEET_DEVICE}) {
+    DWORD count = 0;
+    const UiSheetPage* pages = ui_SheetPages(kind, &count);
+    for (DWORD i = 0; i < count; ++i) {
+      for (const UiPageEntry* entry : {pages[i].entry, pages[i].variant}) {
+        if (entry == nullptr) continue;
+        SCOPED_TRACE(entry->dialog->templateId);
+        HWND page = CreateDialogParamW(resources, MAKEINTRESOURCEW(entry->dialog->templateId), frame,
+                                       Quiet, 0);
+        ASSERT_NE(page, nullptr);
+        for (DWORD c = 0; c < entry->layout->count; ++c) {
+          const UiControlRecord& record = entry->layout->controls[c];
+          if (record.controlId == UI_ID_NONE) continue;
+          EXPECT_NE(GetDlgItem(page, record.controlId), nullptr) << record.controlId;
+          if (record.labelId != UI_ID_NONE) {
+            EXPECT_NE(GetDlgItem(page, record.labelId), nullptr) << record.labelId;
+          }
+        }
+        DestroyWindow(page);
+      }
+    }
+  }
+  DestroyWindow(frame);
+}
+
+}  // namespace
