@@ -7,6 +7,7 @@
 #include "pxl_reader.h"
 #include "ui_session.h"
 
+#include <platform/control/memory.h>
 #include <platform/control/printui.h>
 #include <platform/control/ui.h>
 
@@ -162,6 +163,38 @@ TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
             LONG(SETTINGS_DEVMODE_SIZE));
   (void)needed;
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(PrinterSettings().get())->dmCopies, 1);
+}
+
+// Memory that runs out anywhere on the way to the sheet, or while it is
+// open: the sheet fails or is cancelled, and the caller's DEVMODE is not
+// touched.
+TEST_F(SheetTest, MemoryRunningOutLeavesTheCallersDevmodeAlone) {
+  // One script waits in the queue at a time: a sheet that never opened
+  // leaves it for the next.
+  auto shows = std::make_shared<int>(0);
+  int queued = 0;
+  for (long failing = 0; failing <= 300; failing += 25) {
+    SCOPED_TRACE(failing);
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> out(static_cast<size_t>(size), 0xCC);
+    if (*shows == queued) {
+      ctl::QueueDialogScript([shows](HWND sheet, DLGPROC) {
+        ++*shows;
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      });
+      ++queued;
+    }
+    const int before = *shows;
+    std::u16string name = kPrinter;
+    ctl::FailGlobalAllocAfter(failing);
+    const LONG answer = DocumentPropertiesW(nullptr, printer_, name.data(),
+                                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                            DM_IN_PROMPT | DM_OUT_BUFFER);
+    ctl::FailGlobalAllocAfter(-1);
+    EXPECT_EQ(answer, *shows != before ? IDCANCEL : -1);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
+  }
+  EXPECT_GT(*shows, 0) << "the sheet opened once memory lasted";
 }
 
 TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities) {
