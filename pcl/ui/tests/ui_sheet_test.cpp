@@ -271,6 +271,10 @@ TEST_F(SheetTest, EveryPageTemplateHoldsTheControlsOfItsTable) {
     }
   }
   DestroyWindow(frame);
+  // The icon the sheets name in their header.
+  HICON icon = LoadIconW(resources, MAKEINTRESOURCEW(64082));
+  EXPECT_NE(icon, nullptr);
+  if (icon != nullptr) DestroyIcon(icon);
 }
 
 }  // namespace
