@@ -19,17 +19,28 @@ void ui_KeyedListDestroy(UiKeyedList** list) {
   *list = nullptr;
 }
 
+namespace {
+
+UiKeyedListNode* NewNode(ULONGLONG key, ULONGLONG subKey, void* data) {
+  auto* node = static_cast<UiKeyedListNode*>(GlobalAlloc(GPTR, sizeof(UiKeyedListNode)));
+  if (node != nullptr) {
+    node->key = key;
+    node->subKey = subKey;
+    node->data = data;
+  }
+  return node;
+}
+
+}  // namespace
+
 INT ui_KeyedListPush(UiKeyedList* list, ULONGLONG key, ULONGLONG subKey, void* data) {
   if (list == nullptr || data == nullptr) {
     return 0;
   }
-  auto* node = static_cast<UiKeyedListNode*>(GlobalAlloc(GPTR, sizeof(UiKeyedListNode)));
+  UiKeyedListNode* node = NewNode(key, subKey, data);
   if (node == nullptr) {
     return 0;
   }
-  node->key = key;
-  node->subKey = subKey;
-  node->data = data;
   node->next = list->first;
   list->first = node;
   ++list->count;
@@ -124,14 +135,8 @@ INT ui_KeyedListInsertAt(UiKeyedList* list, INT index, ULONGLONG key, ULONGLONG 
   // The new node goes right after (nearer the front than) the node that
   // now holds index, which then moves up by one.
   UiKeyedListNode* holder = NodeFromTail(list, index, nullptr);
-  auto* node = static_cast<UiKeyedListNode*>(GlobalAlloc(GPTR, sizeof(UiKeyedListNode)));
-  if (holder == nullptr || node == nullptr) {
-    if (node != nullptr) GlobalFree(node);
-    return 0;
-  }
-  node->key = key;
-  node->subKey = subKey;
-  node->data = data;
+  UiKeyedListNode* node = holder != nullptr ? NewNode(key, subKey, data) : nullptr;
+  if (node == nullptr) return 0;
   node->next = holder->next;
   holder->next = node;
   ++list->count;

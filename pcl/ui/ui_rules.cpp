@@ -11,18 +11,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-LPWSTR CopyText(LPCWSTR text) {
-  if (text == nullptr) return nullptr;
-  const size_t units = static_cast<size_t>(lstrlenW(text)) + 1;
-  auto* copy = static_cast<LPWSTR>(GlobalAlloc(GMEM_FIXED, units * sizeof(WCHAR)));
-  if (copy != nullptr) std::memcpy(copy, text, units * sizeof(WCHAR));
-  return copy;
-}
-
-}  // namespace
-
 UiOptionList* ui_BuildOptionList(DescriptionDb* db, WORD setting, SettingsBuffer* /*settings*/,
                                  PrinterData* /*printerData*/, WORD* status) {
   WORD ignored = 0;
@@ -43,7 +31,7 @@ UiOptionList* ui_BuildOptionList(DescriptionDb* db, WORD setting, SettingsBuffer
   if (ok) {
     list->setting = setting;
     list->style = style;
-    list->name = CopyText(name);
+    list->name = ddd_DupText(name, 0xFFFF);
     list->items =
         static_cast<UiOptionItem*>(GlobalAlloc(GPTR, sizeof(UiOptionItem) * (count + 1u)));
     ok = list->items != nullptr;

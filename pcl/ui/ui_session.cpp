@@ -23,13 +23,6 @@ constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr DWORD kCapabilityMeasureUnit = 0x800000;
 constexpr DWORD kCapabilityOptionsPage = 0x2000000;
 
-LPWSTR CopyText(LPCWSTR text) {
-  if (text == nullptr) return nullptr;
-  const size_t units = static_cast<size_t>(lstrlenW(text)) + 1;
-  auto* copy = static_cast<LPWSTR>(GlobalAlloc(GMEM_FIXED, units * sizeof(WCHAR)));
-  if (copy != nullptr) std::memcpy(copy, text, units * sizeof(WCHAR));
-  return copy;
-}
 
 void FreeSession(UiSheetSession* session) {
   if (session == nullptr) return;
@@ -175,7 +168,7 @@ LPCWSTR ItemTitle(UiSheetSession* session, WORD item, std::vector<LPWSTR>* title
   DescriptionRecord* record = nullptr;
   LPWSTR copy = nullptr;
   if (ddd_GetSettingInfo(session->db, item, &style, &count, &name, &record, &status))
-    copy = CopyText(name);
+    copy = ddd_DupText(name, 0xFFFF);
   ddd_ReleaseRecord(record);
   if (copy != nullptr) titles->push_back(copy);
   return copy;
@@ -312,8 +305,8 @@ UiSettingsSnapshot* ui_CreateSheetSession(HANDLE printer, const DEVMODEW* input,
   if (ok) {
     session->printer = printer;
     session->ticketCapability = ticket;
-    session->printerName = CopyText(info->pPrinterName);
-    session->portName = CopyText(info->pPortName);
+    session->printerName = ddd_DupText(info->pPrinterName, 0xFFFF);
+    session->portName = ddd_DupText(info->pPortName, 0xFFFF);
     session->keyPath = keyPath;
     keyPath = nullptr;
     session->currentGroup = UI_GROUP_NONE;
