@@ -10,6 +10,7 @@
 #include "ui_session.h"
 
 #include <platform/control/memory.h>
+#include <platform/control/ui.h>
 
 #include <cstring>
 
@@ -390,6 +391,44 @@ TEST_F(CommitTest, ALockedPrinterKeepsItsForcedValuesOnRestore) {
   LONGLONG scope = 0;
   ASSERT_TRUE(ui_ReadSetting(5186, context_.settings, context_.printerData, &scope));
   EXPECT_EQ(scope, 1);
+}
+
+TEST_F(CommitTest, HelpGoesToTheDriversHelpFileByItsExtension) {
+  struct Case {
+    const char* name;
+    const char16_t* file;
+    const char16_t* kind;  // empty: no help shown
+    UINT command;
+  } const cases[] = {
+      {"HTML help", u"C:\\Help\\m640xe.chm", u"html", HH_HELP_CONTEXT},
+      {"WinHelp", u"C:\\Help\\m640xe.hlp", u"winhelp", HELP_CONTEXT},
+      {"an extension in capitals is not recognised", u"C:\\Help\\M640XE.CHM", u"", 0},
+      {"no extension", u"C:\\Help\\m640xe", u"", 0},
+  };
+  NMHDR notify{};
+  notify.code = static_cast<UINT>(PSN_HELP);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    lstrcpynW(session_->helpFile, c.file, MAX_PATH);
+    const size_t before = ctl::HelpCalls().size();
+    UiSlotHandler handler = nullptr;
+    INT slot = 0;
+    ASSERT_TRUE(ui_LookupSlotHandler(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify), UI_DLG_PAGE,
+                                     &handler, &slot));
+    EXPECT_EQ(ui_DispatchMessage(window_, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notify), 1,
+                                 UI_DLG_PAGE, handler),
+              1);
+    const auto calls = ctl::HelpCalls();
+    if (std::u16string(c.kind).empty()) {
+      EXPECT_EQ(calls.size(), before);
+      continue;
+    }
+    ASSERT_EQ(calls.size(), before + 1);
+    EXPECT_EQ(calls.back().kind, c.kind);
+    EXPECT_EQ(calls.back().file, c.file);
+    EXPECT_EQ(calls.back().command, c.command);
+    EXPECT_EQ(calls.back().data, 9999u) << "the layout's help topic";
+  }
 }
 
 TEST_F(CommitTest, HandlersKeepTheirDataPerControl) {
