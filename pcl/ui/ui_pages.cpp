@@ -18,6 +18,11 @@ constexpr UiValueKey kCopiesKey[] = {{DDMID_COPIES, 3}};
 constexpr UiValueKey kPaperKey[] = {{DDMID_PAPER_SIZE, 3}};
 constexpr UiValueKey kOrientationKey[] = {{DDMID_ORIENTATION, 3}};
 constexpr UiValueKey kDuplexKey[] = {{16, 3}};
+constexpr UiValueKey kPagesPerSheetKey[] = {{295, 3}};
+constexpr UiValueKey kPageOrderKey[] = {{264, 3}};
+constexpr UiValueKey kColourModeKey[] = {{270, 3}};
+constexpr UiValueKey kPrintModeKey[] = {{DDMID_JOB_TYPE, 3}};
+constexpr UiValueKey kPaperSourceKey[] = {{265, 3}};
 constexpr INT kOrientationPair[] = {3836, 3837};
 constexpr UiRadioGroup kOrientationRadios{kOrientationPair, 2};
 
@@ -30,6 +35,15 @@ constexpr UiControlRecord kPaperPageControls[] = {
     {3837, 1, kOrientationKey, UI_CTL_RADIO, nullptr, &kOrientationRadios, UI_ID_NONE, UI_ID_NONE,
      nullptr},
     {1012, 1, kDuplexKey, UI_CTL_COMBO, nullptr, nullptr, 1179, 9118, nullptr},
+    {1351, 1, kPagesPerSheetKey, UI_CTL_COMBO, nullptr, nullptr, 1350, 9115, nullptr},
+    {1007, 1, kPageOrderKey, UI_CTL_COMBO, nullptr, nullptr, 1176, 9116, nullptr},
+    {1615, 1, kColourModeKey, UI_CTL_COMBO, nullptr, nullptr, 1616, 9121, nullptr},
+    {1699, 1, kPrintModeKey, UI_CTL_COMBO, nullptr, nullptr, 1698, 9123, nullptr},
+};
+
+// The layout page's paper source.
+constexpr UiControlRecord kLayoutPageControls[] = {
+    {1016, 1, kPaperSourceKey, UI_CTL_COMBO, nullptr, nullptr, 1182, 9096, nullptr},
 };
 
 // --- The installed options of the device sheet's second page -----------------
@@ -103,7 +117,7 @@ constexpr UiControlLayout Layout(INT number, DWORD help, const UiControlRecord (
 }
 
 const UiControlLayout kPage1 = Layout(1, 9999, kPaperPageControls);
-const UiControlLayout kPage2 = Layout(2, 9999);
+const UiControlLayout kPage2 = Layout(2, 9999, kLayoutPageControls);
 const UiControlLayout kPage3 = Layout(3, 9999);
 const UiControlLayout kPage13 = Layout(13, 9999);
 const UiControlLayout kPage5 = Layout(5, 9999);
