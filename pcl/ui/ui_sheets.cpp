@@ -193,7 +193,8 @@ ExtensionStore StoreForHost(INT host) {
 LONG StoreDocumentResult(UiSettingsSnapshot* snapshot, DOCUMENTPROPERTYHEADER* header) {
   UiSheetSession* session = snapshot->session;
   UiSettingsCopy& current = snapshot->current;
-  std::memcpy(header->pdmOut, current.settings, SETTINGS_DEVMODE_SIZE);
+  // The caller's DEVMODE is written once, at the end: a store that fails
+  // half-way leaves it as it was.
   auto* info = static_cast<PRINTER_INFO_2W*>(utl_GetPrinterInfo(session->printer, 2));
   if (info == nullptr) return -1;
   const INT host = ui_DetectPreferencesHost(snapshot->owner, session->printerName, session->sheetMode);

@@ -112,6 +112,54 @@ TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
   EXPECT_TRUE(Contains(lines, "@PJL SET QTY=3"));
 }
 
+// Where OK keeps the extension depends on the sheet's host: an
+// application's own sheet uses a transfer file, the "Printing Preferences"
+// window the user's store, any other default sheet the printer's data.
+TEST_F(SheetTest, OkStoresTheExtensionWhereTheSheetsHostReadsIt) {
+  struct Case {
+    const char* name;
+    ctl::PrinterSheet sheet;
+    bool viaDocumentProperties;  // DocumentPropertiesW with DM_USER_DEFAULT
+    LONGLONG inUserStore;
+    bool transferFile;
+    bool userStore;
+  } const cases[] = {
+      {"an application's sheet", ctl::PrinterSheet::kDocument, false, 1, true, false},
+      {"another default sheet", ctl::PrinterSheet::kPreferences, true, 0, false, false},
+      // Last: from here on the user's store holds the extension.
+      {"the Printing Preferences window", ctl::PrinterSheet::kPreferences, false, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
+    std::vector<BYTE> devmode;
+    if (c.viaDocumentProperties) {
+      devmode.assign(SETTINGS_DEVMODE_SIZE, 0xCC);
+      std::u16string name = kPrinter;
+      ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(),
+                                    reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+                                    DM_IN_PROMPT | DM_OUT_BUFFER | DM_USER_DEFAULT),
+                IDOK);
+    } else {
+      const auto result = ctl::ShowPrinterSheet(kPrinter, c.sheet);
+      ASSERT_EQ(result.answer, CPSUI_OK);
+      devmode = result.devmode;
+    }
+    ASSERT_EQ(devmode.size(), size_t(SETTINGS_DEVMODE_SIZE));
+    auto settings = PrinterSettings();
+    std::memcpy(settings.get(), devmode.data(), SETTINGS_DEVMODE_SIZE);
+    EXPECT_EQ(Get(settings.get(), DDMID_EXTENSION_IN_USER_STORE), c.inUserStore);
+    LPCWSTR file = ui_ReadText(DDMID_TRANSFER_FILE, settings.get(), nullptr);
+    EXPECT_EQ(file != nullptr && file[0] != 0 && blob_IsOwnTransferFile(file), c.transferFile);
+    BYTE extension[BLOB_EXTENSION_BYTES] = {};
+    void* dfax = nullptr;
+    const bool inUser =
+        blob_LoadSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, &dfax, extension, nullptr, nullptr);
+    if (dfax != nullptr) GlobalFree(dfax);
+    EXPECT_EQ(inUser, c.userStore);
+  }
+}
+
 TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
   auto foreign = PrinterSettings();
   auto* foreignDm = reinterpret_cast<DEVMODEW*>(foreign.get());
