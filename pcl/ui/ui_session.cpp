@@ -37,6 +37,7 @@ void FreeSession(UiSheetSession* session) {
     GlobalFree(session->pageTitles);
   }
   ui_FreeGroupState(&session->groups);
+  ui_FreePictureCache(session->pictureCache);
   ui_FreeNoResult(session->owned);
   GlobalFree(session);
 }
@@ -373,4 +374,98 @@ UiSheetSession* ui_GetSheetSession(HWND window) {
 
 bool ui_HasCapability(const UiSheetSession* session, DWORD word, DWORD bits) {
   return session != nullptr && word < 2 && (session->capabilities[word] & bits) != 0;
+}
+
+// --- Picture cache and shared state --------------------------------------------
+
+UiPictureBackground* ui_FindPictureCacheEntry(HWND control) {
+  UiSheetSession* session = control != nullptr ? ui_GetSheetSession(GetParent(control)) : nullptr;
+  if (session == nullptr) return nullptr;
+  const auto id = static_cast<DWORD>(GetDlgCtrlID(control));
+  for (UiPictureBackground* entry = session->pictureCache; entry != nullptr; entry = entry->next)
+    if (entry->controlId == id) return entry;
+  return nullptr;
+}
+
+INT ui_AddPictureCacheEntry(HWND control, HDC memoryDc, HBITMAP bitmap, DWORD value1,
+                            DWORD value2) {
+  HWND parent = control != nullptr ? GetParent(control) : nullptr;
+  UiSheetSession* session = parent != nullptr ? ui_GetSheetSession(parent) : nullptr;
+  const INT id = control != nullptr ? GetDlgCtrlID(control) : 0;
+  if (session == nullptr || id == 0) return 0;
+  auto* entry = static_cast<UiPictureBackground*>(GlobalAlloc(GPTR, sizeof(UiPictureBackground)));
+  if (entry == nullptr) return 0;
+  *entry = {static_cast<DWORD>(id), memoryDc, bitmap, value1, value2, nullptr};
+  UiPictureBackground** tail = &session->pictureCache;
+  while (*tail != nullptr) tail = &(*tail)->next;
+  *tail = entry;
+  return 1;
+}
+
+namespace {
+
+void DeleteEntry(UiPictureBackground* entry) {
+  if (entry->memoryDc != nullptr) DeleteDC(entry->memoryDc);
+  if (entry->bitmap != nullptr) DeleteObject(entry->bitmap);
+  GlobalFree(entry);
+}
+
+}  // namespace
+
+void ui_RemovePictureCache(UiSheetSession* session, DWORD controlId) {
+  if (session == nullptr) return;
+  for (UiPictureBackground** at = &session->pictureCache; *at != nullptr; at = &(*at)->next) {
+    if ((*at)->controlId != controlId) continue;
+    UiPictureBackground* entry = *at;
+    *at = entry->next;
+    DeleteEntry(entry);
+    return;
+  }
+}
+
+void ui_FreePictureCache(UiPictureBackground* first) {
+  while (first != nullptr) {
+    UiPictureBackground* next = first->next;
+    DeleteEntry(first);
+    first = next;
+  }
+}
+
+HWND ui_GetTooltipWindow(const UiSheetSession* session, WORD kind) {
+  return session != nullptr ? session->tooltipWindows[kind == UI_DLG_PAGE ? 0 : 1] : nullptr;
+}
+
+void ui_SetTooltipWindow(UiSheetSession* session, WORD kind, HWND window) {
+  if (session != nullptr) session->tooltipWindows[kind == UI_DLG_PAGE ? 0 : 1] = window;
+}
+
+bool ui_SetSummaryText(UiSheetSession* session, LPCWSTR text) {
+  if (session == nullptr || text == nullptr) return false;
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0 || bytes - 1 >= 128) return false;
+  std::memset(session->summary, 0, sizeof session->summary);
+  lstrcpynW(reinterpret_cast<LPWSTR>(session->summary), text, sizeof session->summary / sizeof(WCHAR));
+  return true;
+}
+
+bool ui_GetSummaryText(const UiSheetSession* session, LPWSTR text, INT capacity) {
+  if (session == nullptr || text == nullptr || capacity <= 0) return false;
+  lstrcpynW(text, reinterpret_cast<LPCWSTR>(session->summary), capacity);
+  return true;
+}
+
+WORD ui_GetTitleItem(const UiSheetSession* session) {
+  return session != nullptr ? session->titleItem : 0;
+}
+void ui_SetTitleItem(UiSheetSession* session, WORD item) {
+  if (session != nullptr) session->titleItem = item;
+}
+INT ui_GetCurrentGroupIndex(const UiSheetSession* session) {
+  return session != nullptr ? session->currentGroup : UI_GROUP_NONE;
+}
+void ui_ResetDisplayUnit(UiSheetSession* session) {
+  if (session != nullptr) session->displayUnit = session->measureUnit;
+}
+void ui_SetDisplayUnit(UiSheetSession* session, WORD unit) {
+  if (session != nullptr) session->displayUnit = unit;
 }

@@ -14,6 +14,16 @@ inline constexpr WORD UI_MODE_DOCUMENT_DEFAULT = 17;
 inline constexpr WORD UI_MODE_DOCUMENT_APPLICATION = 33;
 inline constexpr WORD UI_MODE_DEVICE = 18;
 
+// A picture control's background kept between paints.
+struct UiPictureBackground {
+  DWORD controlId;
+  HDC memoryDc;
+  HBITMAP bitmap;
+  DWORD value1;
+  DWORD value2;
+  UiPictureBackground* next;
+};
+
 struct UiSheetSession {
   LPWSTR printerName;  // owned
   HANDLE printer;      // the header's, not owned
@@ -40,7 +50,7 @@ struct UiSheetSession {
   UiGroupState* groups;
   void* favorites;
   INT currentGroup;
-  void* pictureCache;
+  UiPictureBackground* pictureCache;
   void* tooltips;
   WORD titleItem;
   LPWSTR* pageTitles;  // owned, null-ended
@@ -69,4 +79,29 @@ INT ui_DetectPreferencesHost(HWND window, LPCWSTR printerName, WORD sheetMode);
 bool ui_TitleContains(LPCWSTR title, LPCWSTR pattern, LPCWSTR printerName);
 
 UiSheetSession* ui_GetSheetSession(HWND window);
+
+// The picture cache of the session of a picture control's dialog: the entry
+// of the control's id, or null.
+UiPictureBackground* ui_FindPictureCacheEntry(HWND control);
+// Appends an entry for the control; 1, or 0 without a parent, session,
+// control id or memory.
+INT ui_AddPictureCacheEntry(HWND control, HDC memoryDc, HBITMAP bitmap, DWORD value1,
+                            DWORD value2);
+// Unlinks the first entry of the control id, deleting its context and
+// bitmap.
+void ui_RemovePictureCache(UiSheetSession* session, DWORD controlId);
+// Deletes every entry from first on.
+void ui_FreePictureCache(UiPictureBackground* first);
+
+// Small state of the session the engine and the pages share.
+HWND ui_GetTooltipWindow(const UiSheetSession* session, WORD kind);  // kind 1 pages, else others
+void ui_SetTooltipWindow(UiSheetSession* session, WORD kind, HWND window);
+// The summary line is kept only when its ANSI length is under 128 bytes.
+bool ui_SetSummaryText(UiSheetSession* session, LPCWSTR text);
+bool ui_GetSummaryText(const UiSheetSession* session, LPWSTR text, INT capacity);
+WORD ui_GetTitleItem(const UiSheetSession* session);
+void ui_SetTitleItem(UiSheetSession* session, WORD item);
+INT ui_GetCurrentGroupIndex(const UiSheetSession* session);
+void ui_ResetDisplayUnit(UiSheetSession* session);
+void ui_SetDisplayUnit(UiSheetSession* session, WORD unit);
 bool ui_HasCapability(const UiSheetSession* session, DWORD word, DWORD bits);

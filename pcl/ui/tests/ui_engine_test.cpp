@@ -10,6 +10,7 @@
 #include "ui_session.h"
 
 #include <platform/control/memory.h>
+#include <platform/win/gdi_draw.h>
 #include <platform/control/ui.h>
 
 #include <cstring>
@@ -429,6 +430,43 @@ TEST_F(CommitTest, HelpGoesToTheDriversHelpFileByItsExtension) {
     EXPECT_EQ(calls.back().command, c.command);
     EXPECT_EQ(calls.back().data, 9999u) << "the layout's help topic";
   }
+}
+
+TEST_F(CommitTest, PicturesKeepTheirBackgroundPerControl) {
+  HWND picture = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, window_,
+                                 reinterpret_cast<HMENU>(1187), nullptr, nullptr);
+  HWND other = CreateWindowExW(0, u"STATIC", u"", WS_CHILD, 0, 0, 10, 10, window_,
+                               reinterpret_cast<HMENU>(1186), nullptr, nullptr);
+  ASSERT_NE(picture, nullptr);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(ui_FindPictureCacheEntry(picture), nullptr);
+  EXPECT_EQ(ui_AddPictureCacheEntry(picture, CreateCompatibleDC(screen),
+                                    CreateCompatibleBitmap(screen, 4, 4), 7, 8),
+            1);
+  EXPECT_EQ(ui_AddPictureCacheEntry(other, nullptr, nullptr, 0, 0), 1);
+  UiPictureBackground* entry = ui_FindPictureCacheEntry(picture);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->value1, 7u);
+  EXPECT_EQ(entry->next, ui_FindPictureCacheEntry(other)) << "appended at the end";
+  ui_RemovePictureCache(session_, 1187);
+  EXPECT_EQ(ui_FindPictureCacheEntry(picture), nullptr);
+  EXPECT_NE(ui_FindPictureCacheEntry(other), nullptr);
+  // A window of no dialog has no cache.
+  EXPECT_EQ(ui_AddPictureCacheEntry(window_, nullptr, nullptr, 0, 0), 0);
+  ReleaseDC(nullptr, screen);
+  // The rest goes with the session.
+}
+
+TEST_F(CommitTest, TheSummaryLineIsKeptOnlyWhenShort) {
+  WCHAR text[256] = {};
+  EXPECT_TRUE(ui_SetSummaryText(session_, u"A4, 2 copies, duplex"));
+  ASSERT_TRUE(ui_GetSummaryText(session_, text, 256));
+  EXPECT_EQ(std::u16string(text), u"A4, 2 copies, duplex");
+  const std::u16string longLine(128, u'x');
+  EXPECT_FALSE(ui_SetSummaryText(session_, longLine.c_str()));
+  ASSERT_TRUE(ui_GetSummaryText(session_, text, 256));
+  EXPECT_EQ(std::u16string(text), u"A4, 2 copies, duplex") << "the old line stays";
+  EXPECT_TRUE(ui_SetSummaryText(session_, std::u16string(127, u'y').c_str()));
 }
 
 TEST_F(CommitTest, HandlersKeepTheirDataPerControl) {
