@@ -677,3 +677,102 @@ bool ui_ListDefaultableSettings(UiDispatchContext* context, const UiControlRecor
   std::copy(ids.begin(), ids.end(), *list);
   return true;
 }
+
+// --- Further accessors ----------------------------------------------------------
+
+UiOptionList* ui_GetKeyOptionList(HWND window, const UiControlRecord* control, INT key) {
+  const UiValueKey* valueKey = ui_GetValueKeyAt(control, key);
+  return valueKey != nullptr ? ui_FindOptionList(window, valueKey->id) : nullptr;
+}
+
+UiOptionList* ui_GetCurrentOptionList(HWND window, const UiControlRecord* control) {
+  return ui_GetKeyOptionList(window, control, ui_GetCurrentKeyIndex(window, control));
+}
+
+const UiOptionItem* ui_GetKeyOptionData(HWND window, const UiControlRecord* control, INT key) {
+  const UiOptionList* list = ui_GetKeyOptionList(window, control, key);
+  return list != nullptr && list->count > 0 ? &list->items[0] : nullptr;
+}
+
+INT ui_GetKeyOptionIndex(HWND window, const UiControlRecord* control, INT key) {
+  UiValueState* state = ui_FindValueState(window, control);
+  if (state == nullptr || key < 0 || key >= state->count) return -1;
+  return state->entries[key].optionIndex;
+}
+
+WORD ui_GetCurrentKeyId(HWND window, const UiControlRecord* control) {
+  const UiValueSlot* slot = ui_GetCurrentValueSlot(window, control);
+  return slot != nullptr ? slot->id : 0;
+}
+
+UiValueSlot* ui_GetKeyValueSlot(UiDispatchContext* context, const UiControlRecord* control, INT key) {
+  UiValueState* state = context != nullptr ? ui_FindValueState(context->window, control) : nullptr;
+  if (state == nullptr || key < 0 || key >= state->count) return nullptr;
+  return &state->entries[key].slot;
+}
+
+namespace {
+
+// The control of the context's group whose current setting is setting.
+const UiControlRecord* ControlShowing(UiDispatchContext* context, WORD setting) {
+  const UiControlRecord* controls = nullptr;
+  DWORD count = 0;
+  if (context == nullptr || !ui_GetGroupTable(context->window, context->group, &controls, &count))
+    return nullptr;
+  for (DWORD i = 0; i < count; ++i)
+    if (ui_GetCurrentKeyId(context->window, &controls[i]) == setting) return &controls[i];
+  return nullptr;
+}
+
+}  // namespace
+
+bool ui_GetCurrentOptionItem(UiDispatchContext* context, WORD setting, const UiOptionItem** item) {
+  const UiControlRecord* control = ControlShowing(context, setting);
+  const UiOptionList* list = ui_FindOptionList(context != nullptr ? context->window : nullptr, setting);
+  const INT index = control != nullptr ? ui_GetCurrentOptionIndex(context->window, control) : -1;
+  if (item == nullptr || list == nullptr || index < 0 || static_cast<DWORD>(index) >= list->count)
+    return false;
+  *item = &list->items[index];
+  return true;
+}
+
+bool ui_GetCurrentOptionName(UiDispatchContext* context, WORD setting, LPCWSTR* name) {
+  const UiOptionItem* item = nullptr;
+  if (name == nullptr || !ui_GetCurrentOptionItem(context, setting, &item)) return false;
+  *name = item->name;
+  return true;
+}
+
+bool ui_SetSettingDisplayState(HWND window, WORD setting, WORD state) {
+  UiOptionState* option = ui_FindOptionState(window, setting);
+  if (option == nullptr) return false;
+  option->whole.state = state;
+  return true;
+}
+
+UiConflictState* ui_OptionStateItem(HWND window, WORD setting, INT item) {
+  UiOptionState* option = ui_FindOptionState(window, setting);
+  if (option == nullptr || item < 0 || item >= option->count) return nullptr;
+  return &option->items[item];
+}
+
+bool ui_SetOptionItemState(HWND window, WORD setting, INT item, WORD state) {
+  UiConflictState* conflict = ui_OptionStateItem(window, setting, item);
+  if (conflict == nullptr) return false;
+  conflict->state = state;
+  return true;
+}
+
+bool ui_GetControlState(HWND window, const UiControlRecord* control, WORD* state, WORD* first) {
+  const UiValueSlot* slot = ui_GetCurrentValueSlot(window, control);
+  return slot != nullptr && ui_GetSettingDisplayState(window, slot->id, state, first);
+}
+
+bool ui_SyncKeyIndexFromControl(HWND window, const UiControlRecord* control, INT group,
+                                INT otherControlId) {
+  const UiControlRecord* other = ui_FindControlInGroup(window, group, otherControlId);
+  const WORD setting = ui_GetCurrentKeyId(window, other);
+  INT index = 0;
+  if (setting == 0 || !ui_FindValueKeyIndex(control, setting, &index)) return false;
+  return ui_SetCurrentKeyIndex(window, control, index);
+}

@@ -140,3 +140,25 @@ bool ui_CollectChangedSettings(UiDispatchContext* context, const UiControlRecord
 // failure.
 bool ui_ListDefaultableSettings(UiDispatchContext* context, const UiControlRecord* controls,
                                 DWORD count, WORD** list);
+
+// Further accessors of the model for the handlers.
+UiOptionList* ui_GetKeyOptionList(HWND window, const UiControlRecord* control, INT key);
+UiOptionList* ui_GetCurrentOptionList(HWND window, const UiControlRecord* control);
+// The first item's value of a key's list, or null.
+const UiOptionItem* ui_GetKeyOptionData(HWND window, const UiControlRecord* control, INT key);
+INT ui_GetKeyOptionIndex(HWND window, const UiControlRecord* control, INT key);
+WORD ui_GetCurrentKeyId(HWND window, const UiControlRecord* control);
+UiValueSlot* ui_GetKeyValueSlot(UiDispatchContext* context, const UiControlRecord* control, INT key);
+// The current option of a setting's list as item and as name; false when
+// the setting's control shows none.
+bool ui_GetCurrentOptionItem(UiDispatchContext* context, WORD setting, const UiOptionItem** item);
+bool ui_GetCurrentOptionName(UiDispatchContext* context, WORD setting, LPCWSTR* name);
+bool ui_SetSettingDisplayState(HWND window, WORD setting, WORD state);
+bool ui_SetOptionItemState(HWND window, WORD setting, INT item, WORD state);
+UiConflictState* ui_OptionStateItem(HWND window, WORD setting, INT item);
+// The display state of the control's current setting.
+bool ui_GetControlState(HWND window, const UiControlRecord* control, WORD* state, WORD* first);
+// Makes current the key of control whose setting is the current setting of
+// the other control of the group. false when there is none.
+bool ui_SyncKeyIndexFromControl(HWND window, const UiControlRecord* control, INT group,
+                                INT otherControlId);

@@ -469,6 +469,29 @@ TEST_F(CommitTest, TheSummaryLineIsKeptOnlyWhenShort) {
   EXPECT_TRUE(ui_SetSummaryText(session_, std::u16string(127, u'y').c_str()));
 }
 
+TEST_F(CommitTest, AControlShowsTheFirstOfItsSettingsThatIsShown) {
+  static constexpr UiValueKey kTwo[] = {{DDMID_ORIENTATION, 3}, {16, 3}};
+  const UiControlRecord both{1012, 2, kTwo, UI_CTL_COMBO, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE,
+                             nullptr};
+  ASSERT_TRUE(ui_InitControlStates(&context_, &both, 1));
+  ASSERT_TRUE(ui_LoadControlValues(&context_, &both, 1));
+  ASSERT_TRUE(ui_SyncOptionStates(&context_, &both, 1));
+  EXPECT_EQ(ui_GetCurrentKeyIndex(window_, &both), 0);
+  // Orientation hidden: the duplex key takes over.
+  ASSERT_TRUE(ui_SetSettingDisplayState(window_, DDMID_ORIENTATION, UI_STATE_HIDDEN));
+  ASSERT_TRUE(ui_SyncOptionStates(&context_, &both, 1));
+  EXPECT_EQ(ui_GetCurrentKeyIndex(window_, &both), 1);
+  EXPECT_EQ(ui_GetCurrentKeyId(window_, &both), 16);
+  WORD state = 99;
+  EXPECT_TRUE(ui_GetControlState(window_, &both, &state, nullptr));
+  EXPECT_EQ(state, UI_STATE_NORMAL);
+  // The key that follows another control's setting.
+  EXPECT_TRUE(ui_SyncKeyIndexFromControl(window_, &both, 1, 3836));
+  EXPECT_EQ(ui_GetCurrentKeyId(window_, &both), DDMID_ORIENTATION);
+  EXPECT_FALSE(ui_SyncKeyIndexFromControl(window_, &both, 1, 4444));
+  ui_ReleaseControlStates(&context_, &both, 1);
+}
+
 TEST_F(CommitTest, HandlersKeepTheirDataPerControl) {
   int first = 1, second = 2;
   EXPECT_EQ(ui_AttachControlData(0, window_, 1006, 7, &first), 0);
