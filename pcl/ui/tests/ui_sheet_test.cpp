@@ -213,6 +213,31 @@ TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(PrinterSettings().get())->dmCopies, 1);
 }
 
+// A user who may not change the printer sees its device sheet with every
+// control that holds a setting shown disabled.
+TEST_F(SheetTest, WithoutThePrintersRightsTheDeviceSheetIsReadOnly) {
+  HANDLE user = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &user, nullptr));
+  bool listEnabled = true, comboEnabled = true;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ctl::SelectSheetPage(sheet, 1);
+    listEnabled = ctl::ReadControl(Control(sheet, 1046)).enabled;
+    comboEnabled = ctl::ReadControl(Control(sheet, 3742)).enabled;
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+  ASSERT_NE(ui, nullptr);
+  using Properties = BOOL(WINAPI*)(HWND, HANDLE);
+  auto properties = reinterpret_cast<Properties>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  ASSERT_NE(properties, nullptr);
+  EXPECT_FALSE(properties(nullptr, user)) << "cancelled";
+  FreeLibrary(ui);
+  ClosePrinter(user);
+  EXPECT_FALSE(listEnabled);
+  EXPECT_FALSE(comboEnabled);
+}
+
 // Memory that runs out anywhere on the way to the sheet, or while it is
 // open: the sheet fails or is cancelled, and the caller's DEVMODE is not
 // touched.
