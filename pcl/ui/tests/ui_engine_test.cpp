@@ -10,6 +10,7 @@
 #include "ui_session.h"
 
 #include <platform/control/memory.h>
+#include <platform/control/msgbox.h>
 #include <platform/win/gdi_draw.h>
 #include <platform/control/ui.h>
 
@@ -490,6 +491,40 @@ TEST_F(CommitTest, AControlShowsTheFirstOfItsSettingsThatIsShown) {
   EXPECT_EQ(ui_GetCurrentKeyId(window_, &both), DDMID_ORIENTATION);
   EXPECT_FALSE(ui_SyncKeyIndexFromControl(window_, &both, 1, 4444));
   ui_ReleaseControlStates(&context_, &both, 1);
+}
+
+TEST_F(CommitTest, QueuedWarningsShowOnceWhenTheSheetFirstPaints) {
+  auto text = [](const char16_t* t) {
+    const size_t bytes = (std::u16string(t).size() + 1) * sizeof(WCHAR);
+    auto* copy = static_cast<LPWSTR>(GlobalAlloc(GPTR, bytes));
+    std::memcpy(copy, t, bytes);
+    return copy;
+  };
+  session_->warnings[0] = text(u"The paper was changed to Letter.");
+  session_->warnings[1] = text(u"Print mode was reset.");
+  ctl::ClearMessageBoxCalls();
+  auto dispatch = [&](UINT message) {
+    UiSlotHandler handler = nullptr;
+    INT slot = 0;
+    EXPECT_TRUE(ui_LookupSlotHandler(message, 0, 0, UI_DLG_PAGE, &handler, &slot));
+    return ui_DispatchMessage(window_, message, 0, 0, 1, UI_DLG_PAGE, handler);
+  };
+  MSG posted{};
+  EXPECT_EQ(dispatch(WM_ERASEBKGND), 0);
+  EXPECT_TRUE(PeekMessageW(&posted, window_, UI_MSG_WARNINGS, UI_MSG_WARNINGS, PM_REMOVE));
+  EXPECT_EQ(dispatch(WM_ERASEBKGND), 0);
+  EXPECT_FALSE(PeekMessageW(&posted, window_, UI_MSG_WARNINGS, UI_MSG_WARNINGS, PM_REMOVE))
+      << "only the first paint looks";
+  dispatch(UI_MSG_WARNINGS);
+  const auto boxes = ctl::MessageBoxCalls();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, u"The paper was changed to Letter.");
+  EXPECT_EQ(boxes[1].text, u"Print mode was reset.");
+  WCHAR caption[128] = {};
+  LoadStringW(utl_GetResourceModule(), 265, caption, 128);
+  EXPECT_EQ(boxes[0].caption, caption);
+  EXPECT_EQ(boxes[0].type & MB_ICONMASK, UINT(MB_ICONWARNING));
+  EXPECT_EQ(session_->warnings[0], nullptr);
 }
 
 TEST_F(CommitTest, HandlersKeepTheirDataPerControl) {
