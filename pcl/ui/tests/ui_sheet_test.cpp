@@ -213,6 +213,22 @@ TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(PrinterSettings().get())->dmCopies, 1);
 }
 
+// Every page that was shown hears the OK; the settings are made consistent
+// and the result set once for the whole sheet.
+TEST_F(SheetTest, OkOnAFourPageSheetSetsTheResultOnce) {
+  int pages = 0;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    for (int i = 0; i < 4; ++i) {
+      if (ctl::SelectSheetPage(sheet, i)) ++pages;
+    }
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  const auto result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
+  EXPECT_EQ(pages, 4);
+  EXPECT_EQ(result.answer, CPSUI_OK);
+  EXPECT_EQ(result.results, (std::vector<LRESULT>{CPSUI_OK}));
+}
+
 // A user who may not change the printer sees its device sheet with every
 // control that holds a setting shown disabled.
 TEST_F(SheetTest, WithoutThePrintersRightsTheDeviceSheetIsReadOnly) {
