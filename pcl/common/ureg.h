@@ -34,7 +34,8 @@ void ureg_Md5Final(Md5Context* context, BYTE digest[16]);
 BOOL ureg_CreatePrnId(HANDLE printer, BYTE id[UREG_ID_BYTES]);
 // 1 when "PRNID" holds exactly 16 bytes and was read.
 BOOL ureg_ReadPrnId(HANDLE printer, BYTE id[UREG_ID_BYTES]);
-// 1 when "PRNID" exists afterwards: an existing value is never replaced.
+// 1 when "PRNID" exists afterwards: an existing value is never replaced;
+// an empty one counts as missing.
 BOOL ureg_WritePrnIdOnce(HANDLE printer, const BYTE id[UREG_ID_BYTES]);
 
 // base, the 32 digits of id, then "\" and subKey when given, into path of

@@ -119,7 +119,10 @@ bool WriteRow(PrinterData* printerData, const UsiRow& row, const BYTE* source) {
 // reconciled, the user's scope (DDMID_USER_SCOPE) starts again from the printer's setting.
 void ReconcileScope(HANDLE printer, PrinterData* printerData, UserSettingInfo* record) {
   const BYTE flag = PrinterScopeFlag(printerData);
-  UserSettingInfo stored;
+  // Without a printer nothing can be loaded: the defaults stand for the
+  // user's record, as for a user who has none.
+  UserSettingInfo stored{};
+  ureg_InitUserSettingInfo(printer, &stored);
   const bool loaded = ureg_LoadUserSettingInfo(printer, &stored, USI_WHOLE) != FALSE;
   if (stored.bytes[USI_FLAG_OFFSET] == flag) return;
   const BYTE scope = BYTE(ureg_TestScopeFlags(printerData));
