@@ -4,6 +4,7 @@
 
 #include "lm_port.h"
 
+#include <platform/ascii.h>
 #include <snmp/lm_snmp.h>
 #include <platform/win/winsock.h>
 
@@ -324,9 +325,8 @@ bool LmSameName(const WCHAR* a, const WCHAR* b) {
   if (a == nullptr || b == nullptr) {
     return false;
   }
-  auto fold = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; };
   for (; *a != 0 && *b != 0; ++a, ++b) {
-    if (fold(*a) != fold(*b)) {
+    if (plat::AsciiUpper(*a) != plat::AsciiUpper(*b)) {
       return false;
     }
   }

@@ -10,6 +10,7 @@
 #include "lm_probe.h"
 #include "lm_publish.h"
 
+#include <platform/ascii.h>
 #include <cstring>
 #include <new>
 #include <string>
@@ -32,11 +33,9 @@ size_t WideLength(const WCHAR* text) {
   return n;
 }
 
-WCHAR Upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; }
-
 bool StartsWith(const WCHAR* name, const char16_t* prefix) {
   for (; *prefix != 0; ++name, ++prefix) {
-    if (*name == 0 || Upper(*name) != *prefix) {
+    if (*name == 0 || plat::AsciiUpper(*name) != *prefix) {
       return false;
     }
   }

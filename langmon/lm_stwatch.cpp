@@ -1,6 +1,7 @@
 // Binding to the status manager library.
 #include "lm_stwatch.h"
 
+#include <platform/ascii.h>
 #include <cstring>
 
 namespace {
@@ -87,9 +88,8 @@ LmPortListing LmReadPortListing(const LmStatusManager* manager, HANDLE handle,
   WCHAR second[kPortSlotChars + 1] = {};
   std::memcpy(first, value + 4, kPortSlotChars * sizeof(WCHAR));
   std::memcpy(second, value + 4 + kPortSlotChars * sizeof(WCHAR), sizeof(WCHAR) * 1);
-  auto fold = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; };
   for (size_t i = 0; port_name[i] != 0; ++i) {
-    if (i >= kPortSlotChars || fold(first[i]) != fold(port_name[i])) {
+    if (i >= kPortSlotChars || plat::AsciiUpper(first[i]) != plat::AsciiUpper(port_name[i])) {
       return LmPortListing::kOther;
     }
   }

@@ -5,6 +5,7 @@
 #include "pds.h"
 #include "utl.h"
 
+#include <platform/ascii.h>
 #include <cstdarg>
 #include <cstring>
 #include <string_view>
@@ -115,9 +116,8 @@ LPWSTR gfx_GetDriverDirectory(HANDLE printer) {
     while (path[length]) ++length;
     DWORD dll = length;
     for (DWORD i = 0; i + 4 <= length; ++i) {
-      auto up = [](WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - 32) : c; };
-      if (path[i] == u'.' && up(path[i + 1]) == u'D' && up(path[i + 2]) == u'L' &&
-          up(path[i + 3]) == u'L') {
+      if (path[i] == u'.' && plat::AsciiUpper(path[i + 1]) == u'D' && plat::AsciiUpper(path[i + 2]) == u'L' &&
+          plat::AsciiUpper(path[i + 3]) == u'L') {
         dll = i;
         break;
       }

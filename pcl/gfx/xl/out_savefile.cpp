@@ -1,5 +1,6 @@
 #include "xl/out_savefile.h"
 
+#include <platform/ascii.h>
 #include <string>
 
 #include "ddmid.h"
@@ -35,7 +36,6 @@ const WCHAR* ReadText(Pdev* pdev, WORD ddmid) {
   return reinterpret_cast<const WCHAR*>(static_cast<uintptr_t>(value));
 }
 
-WCHAR Upper(WCHAR c) { return c >= u'a' && c <= u'z' ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
 
 // A component (up to `length` characters) whose name before its first dot,
 // without trailing blanks, is a device: CON, PRN, AUX, NUL, COM1-9, LPT1-9,
@@ -46,7 +46,7 @@ bool IsDeviceName(const WCHAR* part, size_t length) {
   while (stem > 0 && part[stem - 1] == u' ') --stem;
   WCHAR up[8] = {};
   if (stem == 0 || stem > 7) return false;
-  for (size_t i = 0; i < stem; ++i) up[i] = Upper(part[i]);
+  for (size_t i = 0; i < stem; ++i) up[i] = plat::AsciiUpper(part[i]);
   auto is = [&](const char16_t* name) {
     return std::char_traits<char16_t>::length(name) == stem &&
            std::char_traits<char16_t>::compare(up, name, stem) == 0;
