@@ -31,7 +31,8 @@ constexpr PrinterSettingCopy kPrinterSettings[] = {{5651, kSetting456},
 
 bool DevmodeDefaults(SettingsBuffer* output, LPCWSTR printerName, DescriptionDb* db) {
   auto scratch = upg::Allocate<SettingsBuffer>();
-  if (scratch == nullptr || !cat_FillDefaults(db, scratch.get(), nullptr, printerName)) return false;
+  if (scratch == nullptr || !cat_FillDefaults(db, scratch.get(), nullptr, printerName))
+    return false;
   std::memcpy(output, scratch.get(), SETTINGS_DEVMODE_SIZE);
   return true;
 }

@@ -74,12 +74,13 @@ bool PerFieldRules(Rules& r, WORD f, WORD family) {
   }
   if (f == 0x2000) {
     if (!r.Word(kOld296, &w)) return false;
-    if (!r.Put(DDMID_POSTER_GRID, w != 0 ? w : 514) ||
-        !r.Put(DDMID_LAYOUT, w != 0 ? 1 : 0)) return false;
+    if (!r.Put(DDMID_POSTER_GRID, w != 0 ? w : 514) || !r.Put(DDMID_LAYOUT, w != 0 ? 1 : 0))
+      return false;
   }
   if (f <= 0x3002) {
     WORD a = 0, b = 0;
-    if (!r.Word(kOld268, &a) || !r.Word(kOld269, &b) || !r.Put(DDMID_BINDING_MARGIN, RoundToTens(a)) ||
+    if (!r.Word(kOld268, &a) || !r.Word(kOld269, &b) ||
+        !r.Put(DDMID_BINDING_MARGIN, RoundToTens(a)) ||
         !r.Put(DDMID_BINDING_MARGIN_2, RoundToTens(b))) {
       return false;
     }
@@ -138,15 +139,19 @@ BOOL upg_ConvertLegacyExtension(const SettingsBuffer* old, DWORD oldBytes, WORD 
     // setting as the old driver would have read it: clear.
     DWORD word = 0;
     bool split = false;
-    if (mode == 1) split = bytes.U32(kOld1290, &word) && word != 0;
-    else split = bytes.U32(kNewerFlagWord, &word) && (word & 0x200) != 0;
+    if (mode == 1)
+      split = bytes.U32(kOld1290, &word) && word != 0;
+    else
+      split = bytes.U32(kNewerFlagWord, &word) && (word & 0x200) != 0;
     if (!upg::PutNumber(DDMID_BOOKLET_SETS, target, nullptr, split ? 2 : 0)) return FALSE;
 
     WORD v = 0;
     BYTE b = 0;
     bool have = false;
-    if (mode == 1) have = bytes.U16(kOld323, &v);
-    else if ((have = bytes.U8(kNewer323, &b))) v = b;
+    if (mode == 1)
+      have = bytes.U16(kOld323, &v);
+    else if ((have = bytes.U8(kNewer323, &b)))
+      v = b;
     if (have && v > 20 && !upg::PutNumber(DDMID_SHEETS_PER_SET, target, nullptr, 20)) return FALSE;
 
     if (bytes.U16(mode == 1 ? kOldWord266 : kNewer266, &v)) {

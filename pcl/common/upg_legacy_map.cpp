@@ -114,10 +114,10 @@ constexpr MapRow kFormat5000[] = {
 constexpr MapRow kFormat5002[] = {R(444, 450, Byte, 2620, 1)};
 // clang-format on
 
-constexpr MapStep kOlderMap[] = {{0x100, kPublic}, {0x100, kFormat0100},  {0x2000, kFormat2000}, {0x3000, kFormat3000},
-                                 {0x3002, kFormat3002}, {0x4000, kFormat4000}, {0x4001, kFormat4001},
-                                 {0x4002, kFormat4002}, {0x4003, kFormat4003}, {0x4004, kFormat4004},
-                                 {0x4005, kFormat4005}};
+constexpr MapStep kOlderMap[] = {
+    {0x100, kPublic},      {0x100, kFormat0100},  {0x2000, kFormat2000}, {0x3000, kFormat3000},
+    {0x3002, kFormat3002}, {0x4000, kFormat4000}, {0x4001, kFormat4001}, {0x4002, kFormat4002},
+    {0x4003, kFormat4003}, {0x4004, kFormat4004}, {0x4005, kFormat4005}};
 constexpr MapStep kNewerMap[] = {{0x5000, kPublic}, {0x5000, kFormat5000}, {0x5002, kFormat5002}};
 
 // The map that holds format, or an empty span.
@@ -132,10 +132,10 @@ constexpr bool RowsFit() {
   auto fits = [](std::span<const MapStep> steps) {
     for (const MapStep& step : steps) {
       for (const MapRow& row : step.rows) {
-        const DWORD width = row.width == Old::Text || row.width == Old::Font ? row.bytes
-                            : row.width == Old::Byte                         ? 1
+        const DWORD width = row.width == Old::Text || row.width == Old::Font    ? row.bytes
+                            : row.width == Old::Byte                            ? 1
                             : row.width == Old::Short || row.width == Old::Word ? 2
-                                                                                 : 4;
+                                                                                : 4;
         const DWORD last = DWORD(row.offset) + DWORD(row.step) * (row.last - row.first) + width;
         if (row.last < row.first || last > SETTINGS_BUFFER_SIZE) return false;
       }

@@ -37,7 +37,8 @@ bool PutSlot(PrinterData* target, DWORD slot, WORD width, WORD height, const BYT
 
 bool PrinterDataDefaults(PrinterData* output, DescriptionDb* db) {
   auto scratch = upg::Allocate<PrinterData>();
-  if (scratch == nullptr || !cat_FillDefaults(db, nullptr, scratch.get(), u"DummyName")) return false;
+  if (scratch == nullptr || !cat_FillDefaults(db, nullptr, scratch.get(), u"DummyName"))
+    return false;
   *output = *scratch;
   return true;
 }
@@ -47,8 +48,8 @@ bool PrinterDataDefaults(PrinterData* output, DescriptionDb* db) {
 INT upg_CopyPrinterDataPart(const UpgPrinterDataHeader* oldHeader, const PrinterData* old,
                             const UpgPrinterDataHeader* current, PrinterData* output) {
   if (oldHeader == nullptr || old == nullptr || current == nullptr || output == nullptr) return -1;
-  DWORD bytes = oldHeader->blockSize < current->blockSize ? oldHeader->blockSize
-                                                          : current->blockSize;
+  DWORD bytes =
+      oldHeader->blockSize < current->blockSize ? oldHeader->blockSize : current->blockSize;
   if (bytes > sizeof(PrinterData)) bytes = sizeof(PrinterData);
   std::memmove(output->bytes, old->bytes, bytes);
   if (!upg::PutNumber(DDMID_PRINTER_DATA_DRIVER_VERSION, nullptr, output, current->driverVersion) ||

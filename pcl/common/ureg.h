@@ -162,8 +162,8 @@ BOOL ureg_ReadFavoriteIndex(HANDLE printer, WORD* order, WORD count);
 // the model's defaults for deviceName, with the order 1 .. N-1, 0 in the
 // first count entries of order (written as "UserIndex"); *byte = 0.
 // 1 / 0 (N above count is refused).
-BOOL ureg_CreateDefaultFavorites(HANDLE printer, DescriptionDb* db, LPCWSTR deviceName,
-                                 WORD* order, BYTE* byte, WORD count);
+BOOL ureg_CreateDefaultFavorites(HANDLE printer, DescriptionDb* db, LPCWSTR deviceName, WORD* order,
+                                 BYTE* byte, WORD count);
 
 // The margins of set n ("Favorite\UserSel%02d\PaperMargin").
 BOOL ureg_OpenFavoriteMargins(HANDLE printer, HKEY* key, WORD n);

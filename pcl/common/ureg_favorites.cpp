@@ -143,8 +143,8 @@ bool WriteFactorySet(HANDLE printer, DescriptionDb* db, const SettingsBuffer& de
   if (text != nullptr) {
     DWORD split = 0;
     while (text[split] != 0 && text[split] != u'\r') ++split;
-    lstrcpynW(name, text, int(split + 1 < UREG_FAVORITE_NAME_CHARS ? split + 1
-                                                                     : UREG_FAVORITE_NAME_CHARS));
+    lstrcpynW(name, text,
+              int(split + 1 < UREG_FAVORITE_NAME_CHARS ? split + 1 : UREG_FAVORITE_NAME_CHARS));
     if (text[split] == u'\r') lstrcpynW(comment, text + split + 1, UREG_FAVORITE_COMMENT_CHARS);
   }
   DescriptionRecord* presetRaw = nullptr;
@@ -176,7 +176,8 @@ bool WriteFactorySet(HANDLE printer, DescriptionDb* db, const SettingsBuffer& de
 BOOL ureg_WriteFavorite(HANDLE printer, WORD n, SettingsBuffer* settings, LPCWSTR name,
                         LPCWSTR comment, const DWORD* flag) {
   if (printer == nullptr || n == 0) return FALSE;
-  if ((name != nullptr && BoundedLength(name, UREG_FAVORITE_NAME_CHARS) >= UREG_FAVORITE_NAME_CHARS) ||
+  if ((name != nullptr &&
+       BoundedLength(name, UREG_FAVORITE_NAME_CHARS) >= UREG_FAVORITE_NAME_CHARS) ||
       (comment != nullptr &&
        BoundedLength(comment, UREG_FAVORITE_COMMENT_CHARS) >= UREG_FAVORITE_COMMENT_CHARS)) {
     return FALSE;
@@ -266,8 +267,8 @@ BOOL ureg_ReadFavoriteIndex(HANDLE printer, WORD* order, WORD count) {
   return TRUE;
 }
 
-BOOL ureg_CreateDefaultFavorites(HANDLE printer, DescriptionDb* db, LPCWSTR deviceName,
-                                 WORD* order, BYTE* byte, WORD count) {
+BOOL ureg_CreateDefaultFavorites(HANDLE printer, DescriptionDb* db, LPCWSTR deviceName, WORD* order,
+                                 BYTE* byte, WORD count) {
   if (printer == nullptr || db == nullptr || order == nullptr || byte == nullptr) return FALSE;
   auto defaults = Allocate<SettingsBuffer>();
   if (defaults == nullptr || !cat_FillDefaults(db, defaults.get(), nullptr, deviceName))

@@ -174,7 +174,8 @@ TEST_F(UpgConvertTest, LegacyDevmodesKeepTheirSettingsFieldByField) {
     for (const Expect& e : c.expect) EXPECT_EQ(Get(e.ddmid, &out), e.value) << e.ddmid;
     // The result is a current DEVMODE of this driver.
     EXPECT_EQ(Get(DDMID_PRIVATE_FORMAT, &out), Get(DDMID_PRIVATE_FORMAT, &current_));
-    EXPECT_EQ(Get(DDMID_PRIVATE_DRIVER_VERSION, &out), Get(DDMID_PRIVATE_DRIVER_VERSION, &current_));
+    EXPECT_EQ(Get(DDMID_PRIVATE_DRIVER_VERSION, &out),
+              Get(DDMID_PRIVATE_DRIVER_VERSION, &current_));
     EXPECT_EQ(out.dmPublic.dmDriverExtra, current_.dmPublic.dmDriverExtra);
     EXPECT_EQ(out.extension.bytes[0], 0xEE) << "only the DEVMODE is written";
     if (!c.saveFolder.empty()) {
@@ -232,8 +233,7 @@ TEST_F(UpgConvertTest, SameModelDevmodesAreCopiedAndFixedUp) {
   EXPECT_EQ(Get(DDMID_BLACK_PRINTING, &out), 3);
   EXPECT_EQ(Get(455, &out), 1);
   EXPECT_EQ(Get(456, &out), 1);
-  EXPECT_EQ(Get(DDMID_IMAGE_REDUCTION_TARGET, &out),
-            Get(DDMID_IMAGE_REDUCTION_TARGET, &current_))
+  EXPECT_EQ(Get(DDMID_IMAGE_REDUCTION_TARGET, &out), Get(DDMID_IMAGE_REDUCTION_TARGET, &current_))
       << "0 is no target: the default stands";
   EXPECT_EQ(Get(DDMID_PRIVATE_FORMAT, &out), Get(DDMID_PRIVATE_FORMAT, &current_));
   EXPECT_EQ(Get(DDMID_PRIVATE_DRIVER_VERSION, &out), Get(DDMID_PRIVATE_DRIVER_VERSION, &current_));
@@ -287,15 +287,30 @@ TEST_F(UpgConvertTest, PrinterDataBlocksOfOlderDrivers) {
   } cases[] = {
       {"0x4006: 34-byte slots",
        0x4006,
-       {{1608, Poke::U16, 2100}, {1610, Poke::U16, 2970}, {1612, Poke::TEXT, 0, u"Mine"},
-        {1608 + 34 * 9, Poke::U16, 1000}, {1610 + 34 * 9, Poke::U16, 1500},
+       {{1608, Poke::U16, 2100},
+        {1610, Poke::U16, 2970},
+        {1612, Poke::TEXT, 0, u"Mine"},
+        {1608 + 34 * 9, Poke::U16, 1000},
+        {1610 + 34 * 9, Poke::U16, 1500},
         {1612 + 34 * 9, Poke::TEXT, 0, u"Fifteen chars!!"}},
-       {{2100, 2970, u"Mine"}, {0, 0, u""}, {0, 0, u""}, {0, 0, u""}, {0, 0, u""}, {0, 0, u""},
-        {0, 0, u""}, {0, 0, u""}, {0, 0, u""}, {1000, 1500, u"Fifteen chars!!"}}},
+       {{2100, 2970, u"Mine"},
+        {0, 0, u""},
+        {0, 0, u""},
+        {0, 0, u""},
+        {0, 0, u""},
+        {0, 0, u""},
+        {0, 0, u""},
+        {0, 0, u""},
+        {0, 0, u""},
+        {1000, 1500, u"Fifteen chars!!"}}},
       {"0x4004: three arrays of five",
        0x4004,
-       {{896, Poke::U16, 1200}, {906, Poke::U16, 1800}, {916, Poke::TEXT, 0, u"Card"},
-        {896 + 8, Poke::U16, 900}, {906 + 8, Poke::U16, 900}, {916 + 120, Poke::TEXT, 0, u"Square"}},
+       {{896, Poke::U16, 1200},
+        {906, Poke::U16, 1800},
+        {916, Poke::TEXT, 0, u"Card"},
+        {896 + 8, Poke::U16, 900},
+        {906 + 8, Poke::U16, 900},
+        {916 + 120, Poke::TEXT, 0, u"Square"}},
        {{1200, 1800, u"Card"}, {0, 0, u""}, {0, 0, u""}, {0, 0, u""}, {900, 900, u"Square"}}},
   };
   for (const auto& c : cases) {
@@ -315,7 +330,8 @@ TEST_F(UpgConvertTest, PrinterDataBlocksOfOlderDrivers) {
     ASSERT_EQ(upg_ConvertPrinterData(&old, &out, db_), UPG_CONVERTED);
     for (size_t i = 0; i < c.slots.size(); ++i) {
       EXPECT_EQ(Get(WORD(DDMID_FIRST_USER_PAPER_WIDTH + i), nullptr, &out), c.slots[i].width) << i;
-      EXPECT_EQ(Get(WORD(DDMID_FIRST_USER_PAPER_LENGTH + i), nullptr, &out), c.slots[i].height) << i;
+      EXPECT_EQ(Get(WORD(DDMID_FIRST_USER_PAPER_LENGTH + i), nullptr, &out), c.slots[i].height)
+          << i;
       EXPECT_EQ(Text(WORD(DDMID_FIRST_USER_PAPER_NAME + i), nullptr, &out), c.slots[i].name) << i;
     }
     EXPECT_EQ(Get(DDMID_PRINTER_DATA_SIZE, nullptr, &out), 4472);

@@ -27,8 +27,9 @@ std::string ModelWithPresets() {
   insertAfter("attributes:\n",
               "  machine_registry_path: Software\\Test\\\n"
               "  user_registry_path: Software\\Test\\User\\\n");
-  insertAfter("document_settings:\n",
-              "  - {id: 36888, name: Saved Sets, style: 2, default: 1, options: [fav1, fav2, fav0]}\n");
+  insertAfter(
+      "document_settings:\n",
+      "  - {id: 36888, name: Saved Sets, style: 2, default: 1, options: [fav1, fav2, fav0]}\n");
   insertAfter("document_options:\n",
               "  - {label: fav0, name: Custom, value: {word: 0}}\n"
               "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1}}\n"
@@ -125,9 +126,9 @@ TEST_F(UregFavoritesTest, ASetSavedInGrayCarriesColourOneInBothBuffers) {
   EXPECT_EQ(Get(DDMID_COLOR, &gray), 1) << "the caller's buffer";
   SettingsBuffer stored{};
   DWORD read = 0;
-  ASSERT_EQ(ureg_QueryValue(printer_, &stored, sizeof stored, u"Favorite\\UserSel03", u"DEVMODE",
-                            &read),
-            0);
+  ASSERT_EQ(
+      ureg_QueryValue(printer_, &stored, sizeof stored, u"Favorite\\UserSel03", u"DEVMODE", &read),
+      0);
   EXPECT_EQ(read, sizeof stored);
   EXPECT_EQ(Get(DDMID_COLOR, &stored), 1);
 }
@@ -217,8 +218,8 @@ TEST_F(UregFavoritesTest, BadPartsAreRefusedAndTheStoreIsLeftAsItWas) {
     DWORD type;
   } stored[] = {
       {"settings cut short", u"DEVMODE", std::vector<BYTE>(100, 0), REG_BINARY},
-      {"a name longer than its buffer",
-       u"Name", std::vector<BYTE>((UREG_FAVORITE_NAME_CHARS + 4) * 2, 'a'), REG_SZ},
+      {"a name longer than its buffer", u"Name",
+       std::vector<BYTE>((UREG_FAVORITE_NAME_CHARS + 4) * 2, 'a'), REG_SZ},
       {"a flag of two bytes", u"Flag", std::vector<BYTE>(2, 1), REG_DWORD},
   };
   for (const auto& s : stored) {
