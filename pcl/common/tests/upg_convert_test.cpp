@@ -8,6 +8,7 @@
 #include "pds.h"
 #include "ddmid.h"
 
+#include "cat_fixture.h"
 #include "ddd_db_fixture.h"
 #include "setting_values.h"
 
@@ -338,6 +339,58 @@ TEST_F(UpgConvertTest, PrinterDataBlocksOfOlderDrivers) {
     EXPECT_EQ(Get(DDMID_PRINTER_DATA_FORMAT, nullptr, &out),
               Get(DDMID_PRINTER_DATA_FORMAT, nullptr, &printerData_));
   }
+}
+
+// A model of family 0x10 (model code 0x11), compiled here.
+class UpgFamilyTest : public cat_testing::SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    // The model code's default is kept with the document settings' records.
+    std::string source = cat_testing::kTestModel;
+    auto insertAfter = [&source](const std::string& anchor, const std::string& text) {
+      source.insert(source.find(anchor) + anchor.size(), text);
+    };
+    insertAfter("document_settings:\n",
+                "  - {id: 5137, name: Model Code, style: 2, default: 1, options: [code11]}\n");
+    insertAfter("document_options:\n", "  - {label: code11, name: Code, value: {word: 0x11}}\n");
+    Open(u"Test", source);
+    FillDefaults();
+  }
+};
+
+TEST_F(UpgFamilyTest, OldBlocksOfFamily10GetTheirClassWord) {
+  ASSERT_EQ(Get(DDMID_MODEL_CODE, nullptr, &printer_data_), 0x11);
+  const struct {
+    const char* name;
+    WORD format;
+    LONG mode;  // 5125
+    LONG classWord;
+  } cases[] = {
+      {"0x3000, mode 1", 0x3000, 1, 0x01010702},
+      {"0x3000, mode 0", 0x3000, 0, 0x01010501},
+      {"0x100, mode 1", 0x100, 1, 0x01010702},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrinterData old = printer_data_;
+    Set(DDMID_PRINTER_DATA_FORMAT, c.format, nullptr, &old);
+    Set(DDMID_PRINTER_DATA_DRIVER_VERSION, kOlderDriver, nullptr, &old);
+    Set(5125, c.mode, nullptr, &old);
+    Set(DDMID_XL_CLASS, 0, nullptr, &old);
+    PrinterData out{};
+    ASSERT_EQ(upg_ConvertPrinterData(&old, &out, db_), UPG_CONVERTED);
+    EXPECT_EQ(ULONG(Get(DDMID_XL_CLASS, nullptr, &out)), ULONG(c.classWord));
+  }
+  // Another mode leaves the class word as the old block had it.
+  PrinterData old = printer_data_;
+  Set(DDMID_PRINTER_DATA_FORMAT, 0x3000, nullptr, &old);
+  Set(DDMID_PRINTER_DATA_DRIVER_VERSION, kOlderDriver, nullptr, &old);
+  Set(5125, 2, nullptr, &old);
+  Set(DDMID_XL_CLASS, 7, nullptr, &old);
+  PrinterData out{};
+  ASSERT_EQ(upg_ConvertPrinterData(&old, &out, db_), UPG_CONVERTED);
+  EXPECT_EQ(Get(DDMID_XL_CLASS, nullptr, &out), 7);
 }
 
 }  // namespace
