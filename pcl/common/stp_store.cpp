@@ -8,6 +8,7 @@
 #include "ddd_db.h"
 #include "ureg.h"
 #include "utl.h"
+#include "utl_owned.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,10 +27,7 @@ constexpr WCHAR kVersion[] = {u'0', u'.', u'0', u'1'};
 constexpr WCHAR kUndefined[] = u"Undefined";
 constexpr DWORD kValueNameChars = 260;
 
-struct KeyCloser {
-  void operator()(HKEY key) const { RegCloseKey(key); }
-};
-using OwnedKey = std::unique_ptr<std::remove_pointer_t<HKEY>, KeyCloser>;
+using OwnedKey = OwnedRegKey;
 
 // The built-in rows after the default one.
 std::span<const StampRow> BuiltinStamps() {

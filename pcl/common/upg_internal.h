@@ -6,6 +6,7 @@
 #include <platform/win32.h>
 
 #include "setstore.h"
+#include "utl_owned.h"
 
 #include <cstring>
 #include <memory>
@@ -60,15 +61,12 @@ bool PutText(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, con
 // Writes a 92-byte LOGFONTW record into ddmid.
 bool PutFont(WORD ddmid, SettingsBuffer* settings, const BYTE* record);
 
-struct GlobalDeleter {
-  void operator()(void* block) const { GlobalFree(block); }
-};
 template <typename T>
-using Owned = std::unique_ptr<T, GlobalDeleter>;
+using Owned = OwnedGlobal<T>;
 // A zero-filled block of T, or null.
 template <typename T>
 Owned<T> Allocate() {
-  return Owned<T>(static_cast<T*>(GlobalAlloc(GPTR, sizeof(T))));
+  return utl_AllocateOwned<T>();
 }
 
 struct PrinterCloser {

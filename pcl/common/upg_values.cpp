@@ -6,14 +6,23 @@
 
 namespace upg {
 
+namespace {
+
+// The slot of a number setting as read, with its type and size; false for
+// texts, font records and settings that cannot be read.
+bool ReadSlot(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, WORD* type,
+              LONG* size, ULONGLONG* value) {
+  return dm_GetValue(ddmid, settings, printerData, type, size, value) == DMA_STATUS_OK &&
+         *type != VALTYPE_STRING && *type != VALTYPE_LOGFONT && *size > 0 && *size <= 8;
+}
+
+}  // namespace
+
 bool GetNumber(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, ULONGLONG* number) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &value) != DMA_STATUS_OK ||
-      type == VALTYPE_STRING || type == VALTYPE_LOGFONT || size <= 0 || size > 8) {
-    return false;
-  }
+  if (!ReadSlot(ddmid, settings, printerData, &type, &size, &value)) return false;
   *number = 0;
   std::memcpy(number, &value, size_t(size));
   return true;
@@ -23,10 +32,7 @@ bool PutNumber(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, U
   WORD type = 0;
   LONG size = 0;
   ULONGLONG value = 0;
-  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &value) != DMA_STATUS_OK ||
-      type == VALTYPE_STRING || type == VALTYPE_LOGFONT || size <= 0 || size > 8) {
-    return false;
-  }
+  if (!ReadSlot(ddmid, settings, printerData, &type, &size, &value)) return false;
   // Only the setting's own bytes: a wider old value keeps its low bytes.
   value = 0;
   std::memcpy(&value, &number, size_t(size));

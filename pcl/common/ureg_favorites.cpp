@@ -10,6 +10,7 @@
 #include "mrg.h"
 #include "upg.h"
 #include "utl.h"
+#include "utl_owned.h"
 
 #include <cstring>
 #include <memory>
@@ -28,14 +29,11 @@ constexpr WORD kMachinePathAttribute = 30;
 constexpr DWORD kSetKeyChars = 48;
 constexpr DWORD kModelNameChars = 32;
 
-struct GlobalDeleter {
-  void operator()(void* block) const { GlobalFree(block); }
-};
 template <typename T>
-using Owned = std::unique_ptr<T, GlobalDeleter>;
+using Owned = OwnedGlobal<T>;
 template <typename T>
 Owned<T> Allocate() {
-  return Owned<T>(static_cast<T*>(GlobalAlloc(GPTR, sizeof(T))));
+  return utl_AllocateOwned<T>();
 }
 
 struct DbCloser {
