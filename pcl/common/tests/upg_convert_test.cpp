@@ -144,6 +144,13 @@ TEST_F(UpgConvertTest, LegacyDevmodesKeepTheirSettingsFieldByField) {
         {DDMID_BINDING_MARGIN, 120}, {DDMID_BINDING_MARGIN_2, 130}, {DDMID_PATTERN_RESOLUTION, 150},
         {444, 6}, {DDMID_BOOKLET_SETS, 0}, {DDMID_BLACK_PRINTING, 3},
         {DDMID_DRIVER_VERSION, 0x5003}}, u""},
+      // 0x2000: the poster grid and layout come from the old grid word.
+      {"0x2000 with a grid", 0x2000, 1340,
+       {{76, Poke::U16, 2}, {1014, Poke::U16, 0x0203}, {344, Poke::U16, 1}},
+       {{DDMID_ORIENTATION, 2}, {DDMID_POSTER_GRID, 0x0203}, {DDMID_LAYOUT, 1}}, u""},
+      {"0x2000 without a grid", 0x2000, 1340,
+       {{1014, Poke::U16, 0}, {344, Poke::U16, 1}},
+       {{DDMID_POSTER_GRID, 514}, {DDMID_LAYOUT, 0}}, u""},
       {"0x3002", 0x3002, 1800,
        {{76, Poke::U16, 2}, {292, Poke::U16, 5}, {324, Poke::U16, 124}, {344, Poke::U16, 8},
         {1348, Poke::U32, 1}, {1352, Poke::U16, 30}, {1484, Poke::TEXT, 0, u"C:\\Old"}},
@@ -341,25 +348,55 @@ TEST_F(UpgConvertTest, PrinterDataBlocksOfOlderDrivers) {
   }
 }
 
-// A model of family 0x10 (model code 0x11), compiled here.
+// A model of the given model code, compiled here, with a colour profile
+// setting whose default is 1.
 class UpgFamilyTest : public cat_testing::SettingsTest {
  protected:
-  void SetUp() override {
-    SettingsTest::SetUp();
+  void OpenWithCode(WORD code) {
     // The model code's default is kept with the document settings' records.
     std::string source = cat_testing::kTestModel;
     auto insertAfter = [&source](const std::string& anchor, const std::string& text) {
       source.insert(source.find(anchor) + anchor.size(), text);
     };
     insertAfter("document_settings:\n",
-                "  - {id: 5137, name: Model Code, style: 2, default: 1, options: [code11]}\n");
-    insertAfter("document_options:\n", "  - {label: code11, name: Code, value: {word: 0x11}}\n");
+                "  - {id: 5137, name: Model Code, style: 2, default: 1, options: [code]}\n"
+                "  - {id: 271, name: Profile, style: 2, default: 1, options: [prof1, prof2]}\n");
+    insertAfter("document_options:\n",
+                "  - {label: code, name: Code, value: {word: " + std::to_string(code) +
+                    "}}\n"
+                    "  - {label: prof1, name: One, value: {word: 1}}\n"
+                    "  - {label: prof2, name: Two, value: {word: 2}}\n");
     Open(u"Test", source);
     FillDefaults();
   }
+
+  // The colour profile of a DEVMODE of an older driver (profile 2) after
+  // its conversion.
+  LONG ProfileAfterConversion() {
+    SettingsBuffer old = settings_;
+    Set(DDMID_ORIENTATION, 2, &old);
+    Set(DDMID_COLOR_PROFILE, 2, &old);
+    Set(DDMID_PRIVATE_DRIVER_VERSION, kOlderDriver, &old);
+    Set(DDMID_PRIVATE_FORMAT, 0x5010, &old);
+    SettingsBuffer out{};
+    EXPECT_EQ(upg_ConvertDevmode(&old, &out, u"Test", db_), UPG_CONVERTED);
+    EXPECT_EQ(Get(DDMID_ORIENTATION, &out), 2);
+    return Get(DDMID_COLOR_PROFILE, &out);
+  }
 };
 
+TEST_F(UpgFamilyTest, Family20DevmodesLoseTheirColourProfile) {
+  OpenWithCode(0x21);
+  EXPECT_EQ(ProfileAfterConversion(), 1);
+}
+
+TEST_F(UpgFamilyTest, OtherFamiliesKeepTheirColourProfile) {
+  OpenWithCode(0x11);
+  EXPECT_EQ(ProfileAfterConversion(), 2);
+}
+
 TEST_F(UpgFamilyTest, OldBlocksOfFamily10GetTheirClassWord) {
+  OpenWithCode(0x11);
   ASSERT_EQ(Get(DDMID_MODEL_CODE, nullptr, &printer_data_), 0x11);
   const struct {
     const char* name;
