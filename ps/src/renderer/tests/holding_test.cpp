@@ -764,6 +764,36 @@ TEST_F(FeaturesOffTest, NothingIsHeldAndTheHeaderComesAtTheBeginningOfTheStream)
   EXPECT_EQ(AfterHeader(bytes), std::string("%!PS\n") + kUel + "@PJL EOJ\r\n");
 }
 
+TEST_F(FeaturesOffTest, AnEnforcedSecureJobWithoutItsUserRefusesTheDeviceContext) {
+  // The administrator's policy beside the modules enforces secure jobs.
+  const std::u16string policy = ctl::DriverDirectory() + u"\\psfuncs.cfg";
+  HANDLE file = CreateFileW(policy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const std::string text = "[DEFAULT]\nJobType=secure_print\n";
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+  IPrintOemPS2* plugin = nullptr;
+  ASSERT_EQ(factory_->CreateInstance(nullptr, IID_IPrintOemPS2, reinterpret_cast<void**>(&plugin)),
+            S_OK);
+  std::vector<BYTE> devmode(sizeof(DEVMODEW) + kPartSize);
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  dm->dmSize = sizeof(DEVMODEW);
+  dm->dmDriverExtra = kPartSize;
+  DEVOBJ devobj{};
+  devobj.hPrinter = printer_;
+  devobj.pPublicDM = dm;
+  devobj.pOEMDM = devmode.data() + sizeof(DEVMODEW);
+  DRVENABLEDATA core{0x20000, 4, const_cast<DRVFN*>(kCore)};
+  PDEVOEM pdev = reinterpret_cast<PDEVOEM>(1);
+  // No secure-print user name in printer data: no device context.
+  EXPECT_EQ(plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, &core, &pdev),
+            E_FAIL);
+  EXPECT_EQ(pdev, nullptr);
+  plugin->Release();
+}
+
 TEST(PropertyLines, WrittenAndReadBack) {
   StartFuzzHeap();  // the readers run here without a module around them
   char line[400];
