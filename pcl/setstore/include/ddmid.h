@@ -299,6 +299,10 @@ inline constexpr std::uint16_t DDMID_PJL_USER_NAME = 8193;
 inline constexpr std::uint16_t DDMID_PJL_DELAY_TIME = 0x8010;
 inline constexpr std::uint16_t DDMID_PJL_DOCUMENT_NAME = 0x9026;
 
+// ---- Lists of the description that no setting stores ----
+// The factory saved sets: each option names a preset record (kind 21).
+inline constexpr std::uint16_t DDMID_SAVED_SET_PRESETS = 36888;
+
 // ---- Record kinds of description files ----
 inline constexpr std::uint16_t DDD_KIND_HEADER = 1;
 inline constexpr std::uint16_t DDD_KIND_DESCRIPTION = 2;
