@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,17 @@ TEST_F(ColourProfileTest, ProfiledColoursPrintAsTheProfileMakesThem) {
         const Rgb poppler = {static_cast<int>(q >> 16 & 0xFF), static_cast<int>(q >> 8 & 0xFF),
                              static_cast<int>(q & 0xFF)};
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], poppler[k], 4) << "poppler, channel " << k;
+      }
+    }
+    // The profile's file and the settings transfer file go with the job.
+    WCHAR temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    for (const std::u16string& folder : {std::u16string(u"C:\\Windows\\Temp"), std::u16string(temp)}) {
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(ctl::HostPath(folder), ec)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("pdfprint-colour-"), std::string::npos) << name;
+        EXPECT_NE(name.rfind("QVS", 0), 0u) << name;
       }
     }
     // Printed without matching, the red patch would stay far from what the
