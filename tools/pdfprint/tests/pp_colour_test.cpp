@@ -112,14 +112,18 @@ TEST_F(ColourProfileTest, ProfiledColoursPrintAsTheProfileMakesThem) {
     const char* name;
     std::string pdf;
     bool popplerConverts;  // poppler's own render knows the profile
+    const char* mode;
   } cases[] = {
-      {"ICC-based colour space", IccBasedPdf(profile), true},
-      {"output intent over device colours", OutputIntentPdf(profile), false},
+      {"ICC-based colour space", IccBasedPdf(profile), true, "raster"},
+      {"output intent over device colours", OutputIntentPdf(profile), false, "raster"},
+      {"ICC-based colour space, vector mode", IccBasedPdf(profile), true, "vector"},
+      {"output intent, vector mode", OutputIntentPdf(profile), false, "vector"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Put(std::string(c.name) + ".pdf", c.pdf);
-    const JobResult job = pptest::PrintLikeTheCommand(Root(), path, {"--compression", "lossless"});
+    const JobResult job =
+        pptest::PrintLikeTheCommand(Root(), path, {"--compression", "lossless", "--mode", c.mode});
     ASSERT_EQ(job.error, "");
     EXPECT_TRUE(ctl::MessageBoxCalls().empty()) << "the driver took the profile";
     EXPECT_THAT(pptest::JobProblems(job.bytes), ::testing::IsEmpty());
