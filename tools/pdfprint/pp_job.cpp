@@ -220,7 +220,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   // colours and the driver turns them into the printer's.
   std::vector<BYTE> jobDevmode = devmode;
   std::unique_ptr<ColourProfileFile> profile;
-  if (vector == nullptr) {
+  {
     const std::vector<std::uint8_t> bytes = pdf.ColourProfile();
     if (!bytes.empty()) {
       profile = std::make_unique<ColourProfileFile>(bytes);

@@ -213,6 +213,8 @@ bool PdfDocument::RenderInProfileSpace(const std::vector<std::uint8_t>& profile)
   return true;
 }
 
+std::shared_ptr<void> PdfDocument::RenderProfile() const { return impl_->renderer->getDisplayProfile(); }
+
 bool PdfDocument::RenderBand(int index, double xDpi, double yDpi, int turn, int x, int y, int width,
                              int height, PixelRows& rows) {
   if (width <= 0 || height <= 0 || index < 0 || index >= PageCount() || !(xDpi > 0) || !(yDpi > 0))

@@ -55,6 +55,9 @@ class PdfDocument {
   // profile) rather than sRGB: colours in that profile pass unchanged, for
   // the printer driver to convert. False when the profile cannot be opened.
   bool RenderInProfileSpace(const std::vector<std::uint8_t>& profile);
+  // The profile pages are rendered into (poppler's display profile); none
+  // for sRGB.
+  std::shared_ptr<void> RenderProfile() const;
 
   // Renders the rectangle (x, y, width, height), in pixels at xDpi by yDpi
   // from the top-left corner of page `index` (0-based) turned `turn`

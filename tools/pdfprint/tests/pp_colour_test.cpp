@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,14 +112,18 @@ TEST_F(ColourProfileTest, ProfiledColoursPrintAsTheProfileMakesThem) {
     const char* name;
     std::string pdf;
     bool popplerConverts;  // poppler's own render knows the profile
+    const char* mode;
   } cases[] = {
-      {"ICC-based colour space", IccBasedPdf(profile), true},
-      {"output intent over device colours", OutputIntentPdf(profile), false},
+      {"ICC-based colour space", IccBasedPdf(profile), true, "raster"},
+      {"output intent over device colours", OutputIntentPdf(profile), false, "raster"},
+      {"ICC-based colour space, vector mode", IccBasedPdf(profile), true, "vector"},
+      {"output intent, vector mode", OutputIntentPdf(profile), false, "vector"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Put(std::string(c.name) + ".pdf", c.pdf);
-    const JobResult job = pptest::PrintLikeTheCommand(Root(), path, {"--compression", "lossless"});
+    const JobResult job =
+        pptest::PrintLikeTheCommand(Root(), path, {"--compression", "lossless", "--mode", c.mode});
     ASSERT_EQ(job.error, "");
     EXPECT_TRUE(ctl::MessageBoxCalls().empty()) << "the driver took the profile";
     EXPECT_THAT(pptest::JobProblems(job.bytes), ::testing::IsEmpty());
@@ -145,6 +150,17 @@ TEST_F(ColourProfileTest, ProfiledColoursPrintAsTheProfileMakesThem) {
         const Rgb poppler = {static_cast<int>(q >> 16 & 0xFF), static_cast<int>(q >> 8 & 0xFF),
                              static_cast<int>(q & 0xFF)};
         for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], poppler[k], 4) << "poppler, channel " << k;
+      }
+    }
+    // The profile's file and the settings transfer file go with the job.
+    WCHAR temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    for (const std::u16string& folder : {std::u16string(u"C:\\Windows\\Temp"), std::u16string(temp)}) {
+      std::error_code ec;
+      for (const auto& entry : std::filesystem::directory_iterator(ctl::HostPath(folder), ec)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_EQ(name.find("pdfprint-colour-"), std::string::npos) << name;
+        EXPECT_NE(name.rfind("QVS", 0), 0u) << name;
       }
     }
     // Printed without matching, the red patch would stay far from what the

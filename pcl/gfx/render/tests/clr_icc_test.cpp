@@ -262,6 +262,19 @@ TEST(WhitePointTransform, TablesAndCodes) {
       EXPECT_EQ(t.Apply(white), white);
     }
   }
+  // Near white the 5000 K and 9300 K transforms blend towards pure white
+  // inside the top cell: a gray ramp into white stays in order in every
+  // channel, with no step where the blend takes over.
+  for (DWORD kelvin : {5000u, 9300u}) {
+    Transform t;
+    ASSERT_EQ(clr_BuildWhitePointTransform(&t.t, kelvin, 22), 0);
+    Bytes ramp;
+    for (int v = 200; v <= 255; ++v) ramp.insert(ramp.end(), {BYTE(v), BYTE(v), BYTE(v)});
+    const Bytes out = t.Apply(ramp);
+    for (size_t i = 3; i < out.size(); ++i) {
+      EXPECT_GE(out[i], out[i - 3]) << kelvin << " K, level " << 200 + i / 3 << ", byte " << i % 3;
+    }
+  }
   // 6500 K is close to sRGB itself: the matrix is near the identity and a
   // gamma of 2.2 near sRGB's curve.
   Transform d65;
