@@ -321,8 +321,16 @@ INT stp_ListStampNames(HANDLE printer, LPWSTR target, DWORD* count, DWORD* size,
                        DescriptionDb* db) {
   if (size == nullptr) return STP_MISSING;
   HKEY raw = nullptr;
-  if (stp_OpenStampsKey(&raw, printer, db) != STP_OK)
+  if (stp_OpenStampsKey(&raw, printer, db) != STP_OK) {
+    // The built-in list, its size reported to a caller that asks for the
+    // size alone as it is for the stored list.
+    if (target == nullptr) {
+      stp_ListDefaultStampNames(nullptr, nullptr, size);
+      if (count != nullptr) *count = STP_BUILTIN_STAMPS;
+      return STP_TOO_SMALL;
+    }
     return stp_ListDefaultStampNames(target, count, size);
+  }
   OwnedKey key(raw);
   const DWORD room = target != nullptr ? *size : 0;
   DWORD needed = 0;

@@ -222,15 +222,18 @@ TEST_F(WholeJobTest, AStampOfTheUsersStoreIsPrintedOnThePages) {
   const Printed plain = PrintTwoPages(kPrinter, PrinterSettings().get());
   const Printed stamped = PrintTwoPages(kPrinter, settings.get());
   ASSERT_GT(stamped.startDoc, 0);
-  // Both pages carry the changed stamp's text, drawn as outlines tiled over
-  // the page, besides what the page drew.
+  // Both pages carry the changed stamp's text, tiled over the page, besides
+  // what the page drew: as text in a downloaded font, or as outlines.
   EXPECT_EQ(CountContaining(stamped.lines, "BeginPage"), 2u);
-  EXPECT_EQ(CountContaining(plain.lines, "CloseSubPath"), 0u);
+  const auto isStampText = [](const std::string& line) {
+    return line.rfind("Text", 0) == 0 || line.find("CloseSubPath") != std::string::npos;
+  };
+  for (const std::string& line : plain.lines) EXPECT_FALSE(isStampText(line)) << line;
   size_t page = 0;
   std::vector<size_t> outlines(2, 0);
   for (const std::string& line : stamped.lines) {
     if (line.find("EndPage") != std::string::npos) ++page;
-    if (page < 2 && line.find("CloseSubPath") != std::string::npos) ++outlines[page];
+    if (page < 2 && isStampText(line)) ++outlines[page];
   }
   EXPECT_GT(outlines[0], 0u);
   EXPECT_EQ(outlines[0], outlines[1]) << "the same stamp on every page";
