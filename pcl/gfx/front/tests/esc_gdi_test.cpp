@@ -5,7 +5,10 @@
 #include <platform/control.h>
 #include <platform/win/gdi.h>
 
+#include "ddmid.h"
+#include "esc_jpeg_parts.h"
 #include "esc_protocol.h"
+#include "pxl_render.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,54 @@ TEST_F(EscGdiTest, TheColourClassAnApplicationChoosesMarksEverySheet) {
     EXPECT_NE(bytes.find(c.mark), std::string::npos);
     EXPECT_EQ(bytes.find("QVPC=0", bytes.find("QVPC=0") + 1), std::string::npos) << "one sheet";
   }
+}
+
+// A picture an application hands straight to the printer, clipped to a
+// rectangle of its own, then a black fill elsewhere on the page: the fill
+// is drawn in the page's clip, not in the picture's, and the page shows it.
+TEST_F(EscGdiTest, AFillAfterAClippedPictureIsDrawn) {
+  const std::vector<BYTE> jpeg = esctest::MakeJpeg(Root() / "pictures", 64, 48, false);
+  ASSERT_FALSE(jpeg.empty());
+  // Pictures go straight to the printer only in jobs whose PJL header is
+  // the graphics library's own.
+  gditest::DeviceSettings settings;
+  settings.settings = {{DDMID_SEND_JOB_HEADERS, 0}};
+  const std::vector<BYTE> devmode = Devmode(settings);
+  ASSERT_FALSE(devmode.empty());
+  HDC hdc = CreateDCW(nullptr, gditest::kDevicePrinter, nullptr,
+                      reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  ASSERT_NE(hdc, nullptr) << GetLastError();
+  // The extensions are switched on for the document before it starts.
+  const struct {
+    DWORD size;
+    WORD subCode;
+    WORD value;
+  } enable{8, 1, 0};
+  ASSERT_EQ(Ext(hdc, 4209, &enable, sizeof enable), 1);
+  DOCINFOW doc{sizeof(DOCINFOW), u"Picture", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(hdc, &doc), 0);
+  ASSERT_GT(StartPage(hdc), 0);
+  PatBlt(hdc, 100, 100, 400, 400, BLACKNESS);
+  esctest::PartSpec spec{static_cast<DWORD>(jpeg.size()), 0};
+  spec.clip = true;
+  const esctest::PartBlock part = esctest::MakePart(jpeg, spec);
+  ASSERT_GT(Ext(hdc, 4210, part.bytes.data(), static_cast<int>(part.bytes.size())), 0);
+  PatBlt(hdc, 2000, 2000, 600, 600, BLACKNESS);
+  EXPECT_GT(EndPage(hdc), 0);
+  EXPECT_GT(EndDoc(hdc), 0);
+  DeleteDC(hdc);
+  const auto jobs = ctl::SpooledJobs(gditest::kDevicePrinter);
+  ASSERT_FALSE(jobs.empty());
+  pxl::RenderOptions options;
+  options.dpi = 75;
+  const pxl::Rendering drawn = pxl::RenderJob(jobs.back().bytes, options);
+  ASSERT_TRUE(drawn.problems.empty()) << drawn.problems[0].message;
+  ASSERT_EQ(drawn.pages.size(), 1u);
+  long black = 0;
+  for (std::uint32_t pixel : drawn.pages[0].pixels) black += pixel == 0;
+  // At 75 dpi the square before the picture is 50 x 50 pixels, the one
+  // after it 75 x 75: far more black than the first alone.
+  EXPECT_GT(black, 2 * 50 * 50);
 }
 
 }  // namespace
