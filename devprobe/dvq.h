@@ -52,8 +52,24 @@ struct DVQAlertInfo {
   std::int32_t code;
   char description[256];
 };
+// A date and time of the printer's job tables (from SNMP's DateAndTime).
+struct DVQDateTime {
+  std::uint16_t year;
+  std::uint16_t month;
+  std::uint16_t day;
+  std::uint16_t hour;
+  std::uint16_t minutes;
+  std::uint16_t seconds;
+};
+// One job of the printer's private job tables. The texts are those of the
+// private string table that the job's three string numbers name, in the
+// private character set.
 struct DVQJobInfo {
-  unsigned char bytes[820];
+  std::int32_t type;        // job type number
+  std::int32_t state;       // 17: finished
+  std::int32_t numbers[2];  // the two counters of the job's accounting row
+  char texts[3][256];
+  DVQDateTime times[3];
 };
 static_assert(sizeof(DVQStorageInfo) == 268);
 static_assert(sizeof(DVQDeviceInfo) == 264);

@@ -51,8 +51,8 @@ struct CDVQQueryContext {
   CDVQDeviceFinder* finder = nullptr;
   char find_community[256] = {};
   char option_community[256] = {};
-  // The status tables would read the printer's live state; nothing creates
-  // them, so every status export answers "no device".
+  // The live state of the opened printer, made when it opens; the status
+  // exports answer "no device" without it.
   CDVQStatusTables* status = nullptr;
 };
 
@@ -131,14 +131,19 @@ std::int16_t DVQGetDeviceNext(CDVQQueryContext* context, char* address, char* mo
   return context->finder->Next(address, model, flag, object_id) ? 1 : 0;
 }
 
-// A failed open leaves no device attached: option calls after it answer
-// "no device" rather than going to a printer that was never confirmed.
+// A failed open leaves no device attached: option and status calls after it
+// answer "no device" rather than going to a printer that was never
+// confirmed. The status tables read the same printer with the same
+// community; when they cannot be had the printer is open all the same and
+// only the status calls answer "no device".
 std::int32_t DVQInitDevice(CDVQQueryContext* context, const char* address, std::int32_t protocol,
                            std::uint32_t value1, std::uint32_t value2) {
   if (context == nullptr || address == nullptr) return kBadArgument;
   if (std::strlen(address) > 63 || AddressProtocol(address) != protocol) return kBadArgument;
   if (context->device != nullptr) context->device->destroy();
   context->device = nullptr;
+  delete context->status;
+  context->status = nullptr;
   auto* device = new (std::nothrow) CDVQMeliskOption;
   if (device == nullptr) return -3;
   if (context->option_community[0] != 0) device->SetCommunityStr(context->option_community);
@@ -148,6 +153,15 @@ std::int32_t DVQInitDevice(CDVQQueryContext* context, const char* address, std::
     return code;
   }
   context->device = device;
+  auto* status = new (std::nothrow) CDVQStatusTables;
+  if (status != nullptr) {
+    if (context->option_community[0] != 0) status->SetCommunityStr(context->option_community);
+    if (status->Init(protocol, address, value1, value2, 0) == 0) {
+      context->status = status;
+    } else {
+      delete status;
+    }
+  }
   return 0;
 }
 
@@ -221,61 +235,67 @@ std::int16_t DVQTransportAvailable(std::int32_t protocol) {
 
 namespace {
 
-template <typename Out>
-std::int32_t StatusCall(CDVQQueryContext* context, Out* out) {
+// A status call: the arguments checked, then the opened printer's tables.
+template <typename Out, typename Read>
+std::int32_t StatusCall(CDVQQueryContext* context, Out* out, Read read) {
   if (context == nullptr || out == nullptr) return kBadArgument;
-  return kNoDevice;
+  if (context->status == nullptr) return kNoDevice;
+  return read(*context->status);
 }
 
 }  // namespace
 
 std::int32_t DVQGetNumberOfStorageInfo(CDVQQueryContext* c, std::int32_t* n) {
-  return StatusCall(c, n);
+  return StatusCall(c, n, [n](CDVQStatusTables& t) { return t.CountStorage(n); });
 }
 std::int32_t DVQGetNumberOfDeviceInfo(CDVQQueryContext* c, std::int32_t* n) {
-  return StatusCall(c, n);
+  return StatusCall(c, n, [n](CDVQStatusTables& t) { return t.CountDevices(n); });
 }
 std::int32_t DVQGetNumberOfInputTrayInfo(CDVQQueryContext* c, std::int32_t* n) {
-  return StatusCall(c, n);
+  return StatusCall(c, n, [n](CDVQStatusTables& t) { return t.CountInputTrays(n); });
 }
 std::int32_t DVQGetNumberOfOutputTrayInfo(CDVQQueryContext* c, std::int32_t* n) {
-  return StatusCall(c, n);
+  return StatusCall(c, n, [n](CDVQStatusTables& t) { return t.CountOutputTrays(n); });
 }
 std::int32_t DVQGetNumberOfTonerInfo(CDVQQueryContext* c, std::int32_t* n) {
-  return StatusCall(c, n);
+  return StatusCall(c, n, [n](CDVQStatusTables& t) { return t.CountToners(n); });
 }
 std::int32_t DVQGetNumberOfAlertInfo(CDVQQueryContext* c, std::int32_t* n) {
-  return StatusCall(c, n);
+  return StatusCall(c, n, [n](CDVQStatusTables& t) { return t.CountAlerts(n); });
 }
-std::int32_t DVQGetStorageInfo(CDVQQueryContext* c, std::uint32_t, DVQStorageInfo* r) {
-  return StatusCall(c, r);
+std::int32_t DVQGetStorageInfo(CDVQQueryContext* c, std::uint32_t i, DVQStorageInfo* r) {
+  return StatusCall(c, r, [i, r](CDVQStatusTables& t) { return t.CopyStorage(i, r); });
 }
-std::int32_t DVQGetDeviceInfo(CDVQQueryContext* c, std::uint32_t, DVQDeviceInfo* r) {
-  return StatusCall(c, r);
+std::int32_t DVQGetDeviceInfo(CDVQQueryContext* c, std::uint32_t i, DVQDeviceInfo* r) {
+  return StatusCall(c, r, [i, r](CDVQStatusTables& t) { return t.CopyDevice(i, r); });
 }
-std::int32_t DVQGetInputTrayInfo(CDVQQueryContext* c, std::uint32_t, DVQInputTrayInfo* r) {
-  return StatusCall(c, r);
+std::int32_t DVQGetInputTrayInfo(CDVQQueryContext* c, std::uint32_t i, DVQInputTrayInfo* r) {
+  return StatusCall(c, r, [i, r](CDVQStatusTables& t) { return t.CopyInputTray(i, r); });
 }
-std::int32_t DVQGetOutputTrayInfo(CDVQQueryContext* c, std::uint32_t, DVQOutputTrayInfo* r) {
-  return StatusCall(c, r);
+std::int32_t DVQGetOutputTrayInfo(CDVQQueryContext* c, std::uint32_t i, DVQOutputTrayInfo* r) {
+  return StatusCall(c, r, [i, r](CDVQStatusTables& t) { return t.CopyOutputTray(i, r); });
 }
-std::int32_t DVQGetTonerInfo(CDVQQueryContext* c, std::uint32_t, DVQTonerInfo* r) {
-  return StatusCall(c, r);
+std::int32_t DVQGetTonerInfo(CDVQQueryContext* c, std::uint32_t i, DVQTonerInfo* r) {
+  return StatusCall(c, r, [i, r](CDVQStatusTables& t) { return t.CopyToner(i, r); });
 }
-std::int32_t DVQGetAlertInfo(CDVQQueryContext* c, std::uint32_t, DVQAlertInfo* r) {
-  return StatusCall(c, r);
+std::int32_t DVQGetAlertInfo(CDVQQueryContext* c, std::uint32_t i, DVQAlertInfo* r) {
+  return StatusCall(c, r, [i, r](CDVQStatusTables& t) { return t.CopyAlert(i, r); });
 }
-std::int32_t DVQGetJobInfo(CDVQQueryContext* c, std::uint32_t, DVQJobInfo* r) {
-  return StatusCall(c, r);
+std::int32_t DVQGetJobInfo(CDVQQueryContext* c, std::uint32_t i, DVQJobInfo* r) {
+  return StatusCall(c, r, [i, r](CDVQStatusTables& t) { return t.CopyJob(i, r); });
 }
-std::int32_t DVQGetPrinterInfo(CDVQQueryContext* c, DVQPrinterInfo* r) { return StatusCall(c, r); }
+std::int32_t DVQGetPrinterInfo(CDVQQueryContext* c, DVQPrinterInfo* r) {
+  return StatusCall(c, r, [r](CDVQStatusTables& t) { return t.ReadPrinterInfo(r); });
+}
 
 std::int32_t DVQGetNumberOfJobInfo(CDVQQueryContext* c, std::int32_t list, std::int32_t* n) {
   if (list < 0 || list > 2) return kBadArgument;
-  return StatusCall(c, n);
+  return StatusCall(c, n, [list, n](CDVQStatusTables& t) { return t.CountJobs(list, n); });
 }
 
 std::int32_t DVQGetCharSet(CDVQQueryContext* c, std::int32_t which, std::int32_t* value) {
   if (which < 0 || which > 1) return kBadArgument;
-  return StatusCall(c, value);
+  return StatusCall(c, value, [which, value](CDVQStatusTables& t) {
+    return t.ReadCharSet(which, value);
+  });
 }

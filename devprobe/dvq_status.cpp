@@ -3,6 +3,7 @@
 
 #include "dvq_table.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -176,13 +177,111 @@ ECode CDVQStatusTables::ReadPrinterInfo(DVQPrinterInfo* record) {
   DVQPrinterInfo last{};
   ECode code = ReadTable(columns, 2, [&last](const INqlRow* r, int) {
     last.status = CellInteger(r, 0);
-    char errors[256] = {};
-    CellText(r, 1, errors, sizeof errors);
+    // A bit string: its zero bytes count like the others.
+    unsigned char errors[4] = {};
+    dvq::CellBytes(r, 1, errors, sizeof errors);
     std::memcpy(&last.detected_errors, errors, 4);
   });
   if (code == NNqlResult::kOk) *record = last;
   return code;
 }
+
+std::int32_t CDVQStatusTables::JobTypeNumber(const char* oid) {
+  return LastArcIn(oid, DVQ_MAKER_MIB ".8.58.2.", {{1, 12}});
+}
+
+DVQDateTime CDVQStatusTables::DateTime(const unsigned char* b, size_t length) {
+  if (length < 7) return DVQDateTime{};
+  return DVQDateTime{static_cast<std::uint16_t>(b[0] << 8 | b[1]), b[2], b[3], b[4], b[5], b[6]};
+}
+
+ECode CDVQStatusTables::ReadCharSet(std::int32_t which, std::int32_t* value) {
+  if (value == nullptr || which < 0 || which > 1) return NNqlResult::kBadArgument;
+  const char* walked = which == 0 ? PRT ".5.1.1.2" : DVQ_MAKER_MIB ".8.51.3.1.1.1";
+  const char* sets = which == 0 ? PRT ".7.1.1.4" : DVQ_MAKER_MIB ".8.51.4.1.1.7";
+  // Each row names its current localization; the character set is a cell
+  // of the localization table under the row's index and that localization.
+  std::vector<std::pair<long, long>> rows;
+  ECode code = ReadTable(&walked, 1, [&rows](const INqlRow* r, int number) {
+    const long index = dvq::FirstArc(r);
+    rows.emplace_back(index >= 0 ? index : number, CellInteger(r, 0));
+  });
+  if (code != NNqlResult::kOk) return code;
+  for (const auto& [index, localization] : rows) {
+    char oid[160];
+    std::snprintf(oid, sizeof oid, "%s.%ld.%ld", sets, index, localization);
+    std::int32_t set = 0;
+    code = ReadInteger(oid, 0, &set);
+    if (code != NNqlResult::kOk) return code;
+    charsets_[which] = set;
+    if (which == 1) private_charset_known_ = true;
+  }
+  *value = charsets_[which];
+  return NNqlResult::kOk;
+}
+
+ECode CDVQStatusTables::CountJobs(std::int32_t list, std::int32_t* count) {
+  if (count == nullptr || list < 0 || list > 2) return NNqlResult::kBadArgument;
+  *count = 0;
+  jobs_.clear();
+  if (!private_charset_known_) {
+    std::int32_t unused = 0;
+    ECode code = ReadCharSet(1, &unused);
+    if (code != NNqlResult::kOk) return code;
+  }
+#define JOB DVQ_MAKER_MIB ".8.59.6.1.1."
+#define TIMES DVQ_MAKER_MIB ".8.59.16.1.1."
+#define USAGE DVQ_MAKER_MIB ".8.59.10.1.1."
+  // The job's type and state, the numbers of its three texts, its three
+  // times and its two counters.
+  const char* columns[] = {JOB "4",   JOB "9",   JOB "5",   JOB "6",   TIMES "4",
+                           TIMES "5", TIMES "6", TIMES "7", USAGE "7", USAGE "10"};
+#undef JOB
+#undef TIMES
+#undef USAGE
+  struct Row {
+    DVQJobInfo job;
+    long string_index;
+    long string_numbers[3];
+  };
+  std::vector<Row> rows;
+  ECode code = ReadTable(columns, 10, [&rows, list](const INqlRow* r, int) {
+    Row row{};
+    char type[256];
+    CellText(r, 0, type, sizeof type);
+    row.job.type = JobTypeNumber(type);
+    row.job.state = CellInteger(r, 1);
+    const bool finished = row.job.state == 17;
+    if ((list == 1 && finished) || (list == 2 && !finished)) return;
+    row.string_index = dvq::FirstArc(r);
+    for (int i = 0; i < 3; ++i) row.string_numbers[i] = CellInteger(r, 2 + i);
+    for (int i = 0; i < 3; ++i) {
+      unsigned char bytes[11] = {};
+      const size_t n = dvq::CellBytes(r, 5 + i, bytes, sizeof bytes);
+      row.job.times[i] = DateTime(bytes, n);
+    }
+    row.job.numbers[0] = CellInteger(r, 8);
+    row.job.numbers[1] = CellInteger(r, 9);
+    rows.push_back(row);
+  });
+  if (code != NNqlResult::kOk) return code;
+  // The texts, one request each; a job whose text cannot be read ends the
+  // list there, with the jobs before it kept.
+  for (Row& row : rows) {
+    for (int i = 0; i < 3 && code == NNqlResult::kOk; ++i) {
+      char oid[200];
+      std::snprintf(oid, sizeof oid, "%s.%ld.%ld.%ld", DVQ_MAKER_MIB ".8.51.5.1.1.4",
+                    row.string_index, row.string_numbers[i], static_cast<long>(charsets_[1]));
+      code = ReadText(oid, 0, row.job.texts[i]);
+    }
+    if (code != NNqlResult::kOk) break;
+    jobs_.push_back(row.job);
+  }
+  *count = static_cast<std::int32_t>(jobs_.size());
+  return code;
+}
+
+ECode CDVQStatusTables::CopyJob(std::uint32_t i, DVQJobInfo* r) const { return Copy(jobs_, i, r); }
 
 ECode CDVQStatusTables::CopyStorage(std::uint32_t i, DVQStorageInfo* r) const {
   return Copy(storage_, i, r);

@@ -6,6 +6,7 @@
 
 #include "dvq_option.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace dvq {
@@ -44,6 +45,33 @@ inline bool CellText(const INqlRow* row, int index, char* out, size_t size) {
     c->release();
   }
   return has;
+}
+
+// The bytes of a cell's value (zero bytes included), at most `size`; their
+// count.
+inline size_t CellBytes(const INqlRow* row, int index, unsigned char* out, size_t size) {
+  size_t n = 0;
+  if (INqlCell* c = row->cell(index)) {
+    INqlText* t = nullptr;
+    if (c->get_text(&t) == NNqlResult::kOk && t != nullptr) {
+      if (t->text() != nullptr && t->length() > 0) {
+        n = static_cast<size_t>(t->length()) < size ? static_cast<size_t>(t->length()) : size;
+        std::memcpy(out, t->text(), n);
+      }
+      t->release();
+    }
+    c->release();
+  }
+  return n;
+}
+
+// The first arc of a row's instance ("3" of "3.7"); -1 when it has none.
+inline long FirstArc(const INqlRow* row) {
+  const char* text = row->instance();
+  if (text == nullptr || *text < '0' || *text > '9') return -1;
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  return end != nullptr && (*end == 0 || *end == '.') ? value : -1;
 }
 
 }  // namespace dvq

@@ -173,10 +173,11 @@ void FillRow(LmSnmpSession* s, LmSnmpRow* row) {
     std::memcpy(as_oid.arcs, vb.value,
                 vb.value_length > sizeof as_oid.arcs ? sizeof as_oid.arcs : vb.value_length);
     OidText(as_oid, row->value, sizeof row->value);
+    row->value_length = static_cast<WORD>(std::strlen(row->value));
   } else if (!integer_type && s->expected_type != LM_BER_INTEGER) {
-    size_t n = 0;
-    while (n < vb.value_length && n < LM_SNMP_MAX_VALUE && vb.value[n] != 0) ++n;
+    const size_t n = vb.value_length < LM_SNMP_MAX_VALUE ? vb.value_length : LM_SNMP_MAX_VALUE;
     std::memcpy(row->value, vb.value, n);
+    row->value_length = static_cast<WORD>(n);
   }
 }
 
@@ -394,7 +395,7 @@ int LmSnmpBuildRequest(LmSnmpSession* s, int slot, BYTE pdu_kind) {
   vb.value_type = s->expected_type;
   std::memset(vb.value, 0, sizeof vb.value);
   if (s->expected_type == LM_BER_OCTET_STRING) {
-    // Placeholder value as long as the first piece of the OID text.
+    // Placeholder value as long as the first arc of the OID text.
     size_t first = 0;
     const char* p = s->oid;
     while (*p == '.' || *p == ',' || *p == ' ' || *p == '\t') ++p;

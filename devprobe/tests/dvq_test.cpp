@@ -336,8 +336,8 @@ TEST_F(DvqLogTest, OpeningASecondDeviceReplacesTheFirst) {
 
 namespace {
 
-// The status tables, which no export creates, read directly from a
-// printer whose MIBs say what each table should hold.
+// The status tables read from a printer whose MIBs say what each table
+// should hold.
 TEST_F(DvqTest, StatusTablesReadEveryRecordKind) {
   const std::string hr = kHr, prt = kPrt;
   std::string config = PrinterConfig();

@@ -4,6 +4,7 @@
 // machine. The platform's clock stands still; a simulated Sleep and the
 // agents move it.
 #include "dvq.h"
+#include "dvq_fixture.h"
 #include "dvq_option.h"
 
 #include <platform/control.h>
@@ -76,21 +77,7 @@ Responder::Script Printer(Walk walk, std::atomic<int>* walked) {
   };
 }
 
-class DvqWalkTest : public vorn::testing::PlatformTest {
- protected:
-  void SetUp() override {
-    PlatformTest::SetUp();
-    ctl::SetTickCount(1'000'000);
-    ctl::SetSleepSimulated(true);
-    ASSERT_EQ(0, DVQInit(&context_));
-    nql_log_clear();
-  }
-  void TearDown() override {
-    DVQUnInit(context_);
-    PlatformTest::TearDown();
-  }
-  CDVQQueryContext* context_ = nullptr;
-};
+using DvqWalkTest = vorn::testing::DvqAgentTest;
 
 TEST_F(DvqWalkTest, TableWalksEndAtTheirBoundsAndAtAnswersThatDoNotMoveOn) {
   struct Case {

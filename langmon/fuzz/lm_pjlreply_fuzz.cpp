@@ -18,12 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LmResetPjlParser(port->reply_parser, true);
   port->query_flag = data[0] & 1;
   port->ctrl_d_needed = (data[0] >> 1) & 1;
-  const size_t piece = 1 + data[0] % 64;
+  const size_t chunk = 1 + data[0] % 64;
   std::string carried;
   DWORD flags = 0;
-  for (size_t at = 1; at < size; at += piece) {
+  for (size_t at = 1; at < size; at += chunk) {
     std::string text = carried;
-    text.append(reinterpret_cast<const char*>(data + at), std::min(piece, size - at));
+    text.append(reinterpret_cast<const char*>(data + at), std::min(chunk, size - at));
     carried.clear();
     size_t cursor = 0;
     for (int guard = 0; cursor < text.size(); ++guard) {

@@ -50,6 +50,10 @@ TEST_F(DevIdTest, FieldsOfTheOwnAndOfAnotherModel) {
        {}},
       {"a manufacturer past the item", false, "MFG:" + std::string(40, 'x') + ";",
        std::string(31, 'x'), "<none>", "", {}},
+      {"a key given twice: the later counts", false, "MFG:Acme;MDL:First;MDL:Second;", "Acme",
+       "Second", "Second", {}},
+      {"an over-long ID is read up to its bound", false,
+       "MFG:Acme;NOTE:" + std::string(3000, 'n') + ";MDL:Hidden;", "Acme", "<none>", "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,4 +1,4 @@
-// PJL replies handed to the parser piece by piece, as the back-channel
+// PJL replies handed to the parser chunk by chunk, as the back-channel
 // reader would: complete, cut, given up, and each kind's items.
 #include "lm_fixture.h"
 #include "lm_jobstat.h"
@@ -60,7 +60,7 @@ class PjlReplyTest : public vorn::testing::MonitorTest {
 const std::string kReady =
     "@PJL USTATUS DEVICE\r\nCODE=10001\r\nDISPLAY=\"Ready\"\r\nONLINE=TRUE\r\n\f";
 
-TEST_F(PjlReplyTest, ADeviceReplyWholeOrInPieces) {
+TEST_F(PjlReplyTest, ADeviceReplyWholeOrInChunks) {
   size_t cursor = 0;
   EXPECT_EQ(kLmPjlReplyDone, Feed(kReady, &cursor));
   EXPECT_EQ(kReady.size(), cursor);
@@ -72,11 +72,11 @@ TEST_F(PjlReplyTest, ADeviceReplyWholeOrInPieces) {
   const std::string busy =
       "@PJL INFO STATUS\r\nCODE=10023\r\nDISPLAY=\"Printing \xE2\x9C\x93\"\r\nONLINE=TRUE\r\n\f";
   const size_t cut = busy.find("DISPLAY") + 3;
-  std::string piece = busy.substr(0, cut);
+  std::string chunk = busy.substr(0, cut);
   cursor = 0;
-  EXPECT_EQ(kLmPjlReplyWaiting, Feed(piece, &cursor));
+  EXPECT_EQ(kLmPjlReplyWaiting, Feed(chunk, &cursor));
   EXPECT_EQ(busy.find("DISPLAY"), cursor);
-  std::string next = piece.substr(cursor) + busy.substr(cut);
+  std::string next = chunk.substr(cursor) + busy.substr(cut);
   cursor = 0;
   EXPECT_EQ(kLmPjlReplyDone, Feed(next, &cursor));
   EXPECT_EQ(next.size(), cursor);

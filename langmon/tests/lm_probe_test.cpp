@@ -3,6 +3,7 @@
 // port; the simulator's agent, and Debian's snmpd), compared item by item.
 #include "lm_devid.h"
 #include "lm_fixture.h"
+#include "lm_poll.h"
 #include "lm_probe.h"
 #include "printer_sim.h"
 
@@ -185,6 +186,15 @@ class ProbeTest : public vorn::testing::MonitorTest {
       }
     }
   }
+  // A network port to the simulator, whose agent hands out its device ID.
+  LmPortContext* OpenNetworkPort() {
+    ctl::AddPort({.name = u"IP_127.0.0.1", .tcp_port = printer_->Port()});
+    printer_->SnmpDeviceIdAt(kDeviceIdOid);
+    LmSnmpSettings settings = LmSnmpDefaultSettings();
+    settings.agent_port = printer_->SnmpPort();
+    LmSnmpSetSettings(&settings);
+    return Open(u"IP_127.0.0.1");
+  }
   std::unique_ptr<PrinterSimulator> printer_;
 };
 
@@ -201,15 +211,35 @@ TEST_F(ProbeTest, PrinterStatesReadFromTheDeviceIdOfAUsbPort) {
 }
 
 TEST_F(ProbeTest, PrinterStatesReadOverSnmpOnANetworkPort) {
-  ctl::AddPort({.name = u"IP_127.0.0.1", .tcp_port = printer_->Port()});
-  printer_->SnmpDeviceIdAt(kDeviceIdOid);
-  LmSnmpSettings settings = LmSnmpDefaultSettings();
-  settings.agent_port = printer_->SnmpPort();
-  LmSnmpSetSettings(&settings);
-  LmPortContext* port = Open(u"IP_127.0.0.1");
+  LmPortContext* port = OpenNetworkPort();
   ASSERT_NE(port, nullptr);
   ASSERT_EQ(0x105u, port->port_kind);
   RunStates(port, true);
+}
+
+// A poll cycle probes the printer unless writes stalled less than 20
+// seconds ago; once that is past, the stall is forgotten.
+TEST_F(ProbeTest, APollCycleLeavesAStalledPrinterAloneForTwentySeconds) {
+  LmPortContext* port = OpenNetworkPort();
+  ASSERT_NE(port, nullptr);
+  struct Case {
+    const char* name;
+    DWORD stalled_ago;  // 0: no stall remembered
+    bool probed;
+  };
+  for (const Case& c : {Case{"no stall", 0, true}, Case{"a stall 10 s ago", 10000, false},
+                        Case{"a stall just under 20 s ago", 19999, false},
+                        Case{"a stall 20 s ago", 20000, true}}) {
+    SCOPED_TRACE(c.name);
+    port->stall_tick = c.stalled_ago == 0 ? 0xFFFFFFFF : GetTickCount() - c.stalled_ago;
+    const DWORD stall_tick = port->stall_tick;
+    const size_t before = printer_->SnmpRequests();
+    LmPollOnce(port);
+    EXPECT_EQ(c.probed, printer_->SnmpRequests() > before);
+    EXPECT_EQ(c.probed, LmHasFlags(port, kLmOwnModelDevice)) << "the device ID was read";
+    EXPECT_EQ(c.probed ? 0xFFFFFFFFu : stall_tick, port->stall_tick);
+    LmClearFlags(port, kLmOwnModelDevice);
+  }
 }
 
 TEST_F(ProbeTest, ANetworkPrinterServedBySnmpd) {

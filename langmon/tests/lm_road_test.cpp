@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vorn::testing {
 namespace {
@@ -50,11 +51,11 @@ struct StatusManager {
     set_value(printer, name, reinterpret_cast<const BYTE*>(value.data()),
               static_cast<DWORD>(value.size()));
   }
-  std::string Get(const char* name) {
-    LONG size = get_value(kPrinter, name, nullptr, 0);
+  std::string Get(const char* name, const char16_t* printer = kPrinter) {
+    LONG size = get_value(printer, name, nullptr, 0);
     if (size < 0) return "<none>";
     std::string value(static_cast<size_t>(size), '\0');
-    get_value(kPrinter, name, reinterpret_cast<BYTE*>(value.data()), static_cast<DWORD>(size));
+    get_value(printer, name, reinterpret_cast<BYTE*>(value.data()), static_cast<DWORD>(size));
     return value;
   }
   std::string Calls() {
@@ -330,9 +331,9 @@ TEST_F(RoadTest, ClosingThePortEndsTheWatcherAndGivesTheManagerBack) {
 class PollingTest : public RoadTest {
  protected:
   // One command: its 4-byte answer (0xDEADBEEF when none was written).
-  DWORD Command(const char16_t* name) {
+  DWORD Command(const char16_t* name, const char16_t* printer_name = kPrinter) {
     HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer_name), &printer, nullptr));
     DWORD answer = 0xDEADBEEF;
     DWORD needed = 0;
     GetPrinterDataW(printer, name, nullptr, reinterpret_cast<BYTE*>(&answer), 4, &needed);
@@ -345,8 +346,8 @@ class PollingTest : public RoadTest {
   // With `cycles` the clock moves half a second now and then, so that the
   // polling thread's rests end too.
   template <typename Done>
-  bool RunUntil(Done done, bool cycles = false) {
-    for (int spin = 0; spin < 20000000 && !done(); ++spin) {
+  bool RunUntil(Done done, bool cycles = false, int spins = 20000000) {
+    for (int spin = 0; spin < spins && !done(); ++spin) {
       if (cycles && spin % 2000 == 1999) ctl::AdvanceClock(500);
       std::this_thread::yield();
     }
@@ -369,6 +370,29 @@ TEST_F(PollingTest, WakeUpStartsPollingAndStopPollingEndsIt) {
   EXPECT_EQ(static_cast<DWORD>(-19), Command(u"Wake Up"));
   EXPECT_EQ(0u, Command(u"Stop Polling"));
   EXPECT_TRUE(RunUntil([&] { return !PollingActive(); }));
+}
+
+// Between cycles the thread rests on the platform's clock: 4 seconds when
+// it polls only because it was woken up. Each cycle asks the printer's
+// agent; between cycles the thread and the printer's watcher wait.
+TEST_F(PollingTest, AnIdleCycleComesEveryFourSeconds) {
+  EXPECT_EQ(0u, Command(u"Wake Up"));
+  size_t asked = 0;
+  auto cycle_done = [&] {
+    return RunUntil([&] { return printer_->SnmpRequests() > asked && ctl::BlockedWaits() >= 2; });
+  };
+  ASSERT_TRUE(cycle_done());
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    ctl::AwaitBlockedWaits(2);
+    asked = printer_->SnmpRequests();
+    ctl::AdvanceClock(3999);
+    EXPECT_FALSE(RunUntil([&] { return printer_->SnmpRequests() > asked; }, false, 200000));
+    ctl::AdvanceClock(1);
+    EXPECT_TRUE(cycle_done());
+  }
+  EXPECT_EQ(0u, Command(u"Stop Polling"));
+  EXPECT_TRUE(RunUntil([&] { return !PollingActive(); }, true));
 }
 
 TEST_F(PollingTest, APrinterThatStopsAnsweringMidPollAndAPortDeletedWhileItPolls) {
@@ -405,6 +429,100 @@ TEST_F(PollingTest, APrinterDroppedByItsNamedEventWhileAJobRuns) {
   EXPECT_EQ(manager_.registrations(), 0u);
 }
 
+
+// What reached the printer: its connections that carried bytes (the probe
+// of a local port opens one that carries none).
+std::vector<std::string> Sent(PrinterSimulator& printer) {
+  std::vector<std::string> sent;
+  for (std::string& job : printer.Jobs()) {
+    if (!job.empty()) sent.push_back(std::move(job));
+  }
+  return sent;
+}
+
+// "Refresh:" has one printer's items read again at once, by the groups its
+// "RefreshStatus" names: over SNMP for the network printer, with one PJL
+// request for a printer on a local port of the same simulator.
+TEST_F(PollingTest, RefreshAsksThePrinterForTheGroupsNamed) {
+  constexpr char16_t kDesk[] = u"Desk";
+  PrinterSimulator* printer = printer_.get();
+  printer->SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;");
+  printer->SetStatus(PrinterStatusBlock{});
+  printer->SetServiceTag("ABC1234");
+  printer->SnmpInteger("1.3.6.1.2.1.43.5.1.1.10", 3);
+  ctl::AddPort({.name = u"USB009",
+                .tcp_port = printer->Port(),
+                .monitor_name = u"USB Monitor",
+                .device_id_source = [printer] { return printer->DeviceId(); }});
+  ctl::PrinterSetup setup;
+  setup.name = kDesk;
+  setup.port = u"USB009";
+  setup.driver_name = u"Vorn Color Laser M640xe PCL6";
+  setup.monitor_name = kLmMonitorName;
+  setup.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+  manager_.Set("Port", PortValue(u"USB009"), kDesk);
+  manager_.Set("TerminateManager", Dword(0), kDesk);
+
+  struct Case {
+    const char* name;
+    const char16_t* printer;
+    const char16_t* command;
+    std::string groups;  // "RefreshStatus"
+    bool polling;
+    DWORD answer;
+  };
+  const Case cases[] = {
+      {"nothing the monitor knows", kPrinter, u"Refresh:Office", "NoSuchItem", false,
+       static_cast<DWORD>(-19)},
+      {"a printer of no node", kPrinter, u"Refresh:Nobody", "PrinterStatus", false,
+       static_cast<DWORD>(-19)},
+      {"status items while polling runs", kPrinter, u"Refresh:Office", "PrinterStatus;TonerRemain",
+       true, static_cast<DWORD>(-19)},
+      {"the display language of a network printer", kPrinter, u"Refresh:Office", "DisplayLang",
+       false, 0},
+      {"display and service tag of a local printer", kDesk, u"Refresh:Desk",
+       "PrinterDisplay;ServiceTag", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    manager_.Set("RefreshStatus", c.groups + std::string(1, '\0'), c.printer);
+    if (c.polling) {
+      EXPECT_EQ(0u, Command(u"Wake Up", c.printer));
+      EXPECT_TRUE(RunUntil([&] { return PollingActive(); }));
+    }
+    const size_t sent = Sent(*printer).size();
+    EXPECT_EQ(c.answer, Command(c.command, c.printer));
+    if (c.polling) {
+      EXPECT_EQ(0u, Command(u"Stop Polling", c.printer));
+      EXPECT_TRUE(RunUntil([&] { return !PollingActive(); }));
+    }
+    if (c.printer == kDesk) {
+      // One request, in one write, and the replies published.
+      ASSERT_EQ(sent + 1, Sent(*printer).size());
+      EXPECT_EQ(std::string(kUel) + "@PJL INFO STATUS\r\n@PJL INFO SERVICETAG\r\n" + kUel,
+                Sent(*printer).back());
+      EXPECT_EQ("ABC1234", manager_.Get("ServiceTag", kDesk).substr(0, 7));
+    } else {
+      EXPECT_EQ(sent, Sent(*printer).size()) << "nothing is sent to a network printer";
+    }
+  }
+  EXPECT_EQ(Dword(3), manager_.Get("DisplayLang"));
+
+  // A driver asks the local printer's input trays as printer data: the
+  // count of bins present and a row each, from the status block just read.
+  HANDLE desk = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kDesk), &desk, nullptr));
+  BYTE trays[164] = {};
+  DWORD needed = 0;
+  GetPrinterDataW(desk, const_cast<LPWSTR>(u"LM_InputTray"), nullptr, trays, sizeof trays,
+                  &needed);
+  ClosePrinter(desk);
+  DWORD count = 0;
+  std::memcpy(&count, trays, 4);
+  EXPECT_EQ(2u, count) << "the output bin and tray 1";
+  EXPECT_EQ(4 + 32 * count, needed);
+}
 
 // Jobs, polling and status reads on three ports at once: the monitor's
 // spooler threads, polling threads and watcher threads meet on shared

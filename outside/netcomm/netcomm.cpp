@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -33,6 +34,9 @@ class Text final : public INqlText {
  public:
   explicit Text(const CellData& d) : has_(d.has_text), text_(d.text) {}
   const char* text() const override { return has_ ? text_.c_str() : nullptr; }
+  std::int32_t length() const override {
+    return has_ ? static_cast<std::int32_t>(text_.size()) : 0;
+  }
   void release() override { delete this; }
 
  private:
@@ -63,6 +67,7 @@ class Cell final : public INqlCell {
 class Row final : public INqlRow {
  public:
   std::string address_;
+  std::string instance_;
   std::vector<CellData> cells_;
 
   std::int32_t cell_count() const override { return static_cast<std::int32_t>(cells_.size()); }
@@ -71,6 +76,7 @@ class Row final : public INqlRow {
     return new (std::nothrow) Cell(cells_[static_cast<size_t>(index)]);
   }
   const char* address() const override { return address_.c_str(); }
+  const char* instance() const override { return instance_.c_str(); }
 };
 
 class ResultTable final : public INqlResultTable {
@@ -105,7 +111,7 @@ CellData FromRow(const LmSnmpRow& row) {
       break;
     default:
       d.has_text = true;
-      d.text = row.value;
+      d.text.assign(row.value, row.value_length);
       break;
   }
   return d;
@@ -249,6 +255,7 @@ NNqlResult::ECode GetData::get_data(INqlResultTable* table, const char* first_co
   for (auto& [instance, data] : cells) {
     if (!row_of.emplace(instance, out->rows_.size()).second) continue;
     Row r;
+    r.instance_ = instance;
     r.cells_.resize(oids_.size());
     r.cells_[0] = std::move(data);
     out->rows_.push_back(std::move(r));
@@ -322,7 +329,9 @@ class DatagramSocket final : public INqlSocket {
 };
 
 std::mutex g_log_lock;
-std::vector<std::string> g_log;
+// A deque: the lines handed out by nql_log_line stay where they are while
+// later ones are added.
+std::deque<std::string> g_log;
 
 }  // namespace
 

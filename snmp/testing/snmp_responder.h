@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,8 +52,8 @@ inline Bytes Int(std::int32_t v, std::uint8_t tag = 0x02) {
 
 inline Bytes Str(const std::string& s) { return Tlv(0x04, Bytes(s.begin(), s.end())); }
 
-// The OBJECT IDENTIFIER of a dotted text ("1.3.6.1.9").
-inline Bytes Oid(const std::string& text) {
+// The arcs of a dotted OID text, for ordering OIDs as SNMP does.
+inline std::vector<std::uint32_t> Arcs(const std::string& text) {
   std::vector<std::uint32_t> arcs;
   size_t at = 0;
   while (at < text.size()) {
@@ -61,6 +62,12 @@ inline Bytes Oid(const std::string& text) {
     if (dot == std::string::npos) break;
     at = dot + 1;
   }
+  return arcs;
+}
+
+// The OBJECT IDENTIFIER of a dotted text ("1.3.6.1.9").
+inline Bytes Oid(const std::string& text) {
+  const std::vector<std::uint32_t> arcs = Arcs(text);
   Bytes body;
   if (arcs.size() >= 2) body.push_back(static_cast<std::uint8_t>(arcs[0] * 40 + arcs[1]));
   for (size_t i = 2; i < arcs.size(); ++i) {
@@ -228,5 +235,22 @@ class Responder {
   std::vector<Request> requests_;
   std::thread thread_;
 };
+
+// A script that answers from a MIB of the test's own, values by OID: a Get
+// with the value of its OID, a GetNext with the next OID in SNMP order, and
+// noSuchName (2) past the end or for an OID it does not hold.
+inline Responder::Script MibScript(const std::map<std::string, Bytes>& values) {
+  std::map<std::vector<std::uint32_t>, std::pair<std::string, Bytes>> mib;
+  for (const auto& [oid, value] : values) mib[Arcs(oid)] = {oid, value};
+  return [mib](const Request& r, const sockaddr_in& from, Responder& self) {
+    const auto asked = Arcs(r.oid);
+    auto found = r.pdu == 0xA1 ? mib.upper_bound(asked) : mib.find(asked);
+    if (found == mib.end()) {
+      self.Send(from, Response(r.community, r.id, 2, Tlv(0x05, {}), r.oid));
+    } else {
+      self.Send(from, Response(r.community, r.id, 0, found->second.second, found->second.first));
+    }
+  };
+}
 
 }  // namespace vorn::testing

@@ -36,10 +36,12 @@ namespace NNqlNetAddress {
 enum EProtocol : std::int32_t { kIPv4 = 1, kIPX = 3 };
 }
 
-// A text value of a cell; text() may be null when the value had none.
+// A text value of a cell; text() may be null when the value had none. A
+// binary value (a date) may hold zero bytes: length() counts them all.
 class INqlText {
  public:
   virtual const char* text() const = 0;
+  virtual std::int32_t length() const = 0;
   virtual void release() = 0;
 
  protected:
@@ -64,6 +66,10 @@ class INqlRow {
   // A cell to release after use; null past the last one.
   virtual INqlCell* cell(std::int32_t index) const = 0;
   virtual const char* address() const = 0;
+  // The arcs that follow the first column in the OID of a table row
+  // ("3.7" for a row of the column 1.3.6.1.2.1.43.8.2.1.2 answered as
+  // 1.3.6.1.2.1.43.8.2.1.2.3.7); empty in a discovery.
+  virtual const char* instance() const = 0;
 
  protected:
   virtual ~INqlRow() = default;

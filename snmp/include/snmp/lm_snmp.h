@@ -91,12 +91,15 @@ struct LmSnmpMessage {
   LmSnmpVarbind varbinds[LM_SNMP_MAX_VARBINDS];
 };
 
-// One responder's answer. The value text keeps a whole OCTET STRING (up to
-// the decoder's limit), so a long device ID keeps its last fields.
+// One responder's answer. The value keeps a whole OCTET STRING (up to the
+// decoder's limit), so a long device ID keeps its last fields; a binary
+// value (a date, a bit string) keeps its zero bytes, value_length says how
+// many bytes it has.
 struct LmSnmpRow {
   char address[256];
   BYTE value_type;  // BER tag of the value that filled the row
   char value[LM_SNMP_MAX_VALUE + 1];
+  WORD value_length;
   LONG integer;
   char oid[512];
 };
