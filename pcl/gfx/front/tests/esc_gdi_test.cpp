@@ -22,6 +22,38 @@ class EscGdiTest : public gditest::DeviceTest {
     return ExtEscape(hdc, code, size, static_cast<LPCSTR>(in), 0, nullptr);
   }
   static int ColorMode(HDC hdc, WORD subCode) { return Ext(hdc, 4211, &subCode, 2); }
+
+  // A device context on the printer with `settings` whose application
+  // extensions are switched on (they are, for a document, before it
+  // starts); null when either fails (the test has failed then).
+  static HDC OpenWithExtensions(const gditest::DeviceSettings& settings) {
+    const std::vector<BYTE> devmode = Devmode(settings);
+    if (devmode.empty()) return nullptr;
+    HDC hdc = CreateDCW(nullptr, gditest::kDevicePrinter, nullptr,
+                        reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    EXPECT_NE(hdc, nullptr) << GetLastError();
+    const struct {
+      DWORD size;
+      WORD subCode;
+      WORD value;
+    } enable{8, 1, 0};
+    if (hdc != nullptr && Ext(hdc, 4209, &enable, sizeof enable) != 1) {
+      ADD_FAILURE() << "extensions not switched on";
+      DeleteDC(hdc);
+      return nullptr;
+    }
+    return hdc;
+  }
+
+  // Ends the page, the document and the context; the job's bytes.
+  static std::vector<std::uint8_t> EndAndRead(HDC hdc) {
+    EXPECT_GT(EndPage(hdc), 0);
+    EXPECT_GT(EndDoc(hdc), 0);
+    DeleteDC(hdc);
+    const auto jobs = ctl::SpooledJobs(gditest::kDevicePrinter);
+    EXPECT_FALSE(jobs.empty());
+    return jobs.empty() ? std::vector<std::uint8_t>{} : jobs.back().bytes;
+  }
 };
 
 // The page class an application asks for wins over the user's colour or
@@ -44,17 +76,8 @@ TEST_F(EscGdiTest, TheColourClassAnApplicationChoosesMarksEverySheet) {
     SCOPED_TRACE(c.name);
     gditest::DeviceSettings settings;
     settings.settings.emplace_back(270, c.userMode);
-    const std::vector<BYTE> devmode = Devmode(settings);
-    ASSERT_FALSE(devmode.empty());
-    HDC hdc = CreateDCW(nullptr, gditest::kDevicePrinter, nullptr,
-                        reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    ASSERT_NE(hdc, nullptr) << GetLastError();
-    const struct {
-      DWORD size;
-      WORD subCode;
-      WORD value;
-    } enable{8, 1, 0};
-    ASSERT_EQ(Ext(hdc, 4209, &enable, sizeof enable), 1);
+    HDC hdc = OpenWithExtensions(settings);
+    ASSERT_NE(hdc, nullptr);
     ASSERT_EQ(ColorMode(hdc, 4609), 1);
     ASSERT_EQ(ColorMode(hdc, c.asked), 1);
     DOCINFOW doc{sizeof(DOCINFOW), u"Class", nullptr, nullptr, 0};
@@ -65,12 +88,8 @@ TEST_F(EscGdiTest, TheColourClassAnApplicationChoosesMarksEverySheet) {
     PatBlt(hdc, 100, 100, 300, 300, PATCOPY);
     SelectObject(hdc, old);
     DeleteObject(red);
-    EXPECT_GT(EndPage(hdc), 0);
-    EXPECT_GT(EndDoc(hdc), 0);
-    DeleteDC(hdc);
-    const auto jobs = ctl::SpooledJobs(gditest::kDevicePrinter);
-    ASSERT_FALSE(jobs.empty());
-    const std::string bytes(jobs.back().bytes.begin(), jobs.back().bytes.end());
+    const std::vector<std::uint8_t> job = EndAndRead(hdc);
+    const std::string bytes(job.begin(), job.end());
     EXPECT_NE(bytes.find(c.mark), std::string::npos);
     EXPECT_EQ(bytes.find("QVPC=0", bytes.find("QVPC=0") + 1), std::string::npos) << "one sheet";
   }
@@ -86,18 +105,8 @@ TEST_F(EscGdiTest, AFillAfterAClippedPictureIsDrawn) {
   // the graphics library's own.
   gditest::DeviceSettings settings;
   settings.settings = {{DDMID_SEND_JOB_HEADERS, 0}};
-  const std::vector<BYTE> devmode = Devmode(settings);
-  ASSERT_FALSE(devmode.empty());
-  HDC hdc = CreateDCW(nullptr, gditest::kDevicePrinter, nullptr,
-                      reinterpret_cast<const DEVMODEW*>(devmode.data()));
-  ASSERT_NE(hdc, nullptr) << GetLastError();
-  // The extensions are switched on for the document before it starts.
-  const struct {
-    DWORD size;
-    WORD subCode;
-    WORD value;
-  } enable{8, 1, 0};
-  ASSERT_EQ(Ext(hdc, 4209, &enable, sizeof enable), 1);
+  HDC hdc = OpenWithExtensions(settings);
+  ASSERT_NE(hdc, nullptr);
   DOCINFOW doc{sizeof(DOCINFOW), u"Picture", nullptr, nullptr, 0};
   ASSERT_GT(StartDocW(hdc, &doc), 0);
   ASSERT_GT(StartPage(hdc), 0);
@@ -107,14 +116,10 @@ TEST_F(EscGdiTest, AFillAfterAClippedPictureIsDrawn) {
   const esctest::PartBlock part = esctest::MakePart(jpeg, spec);
   ASSERT_GT(Ext(hdc, 4210, part.bytes.data(), static_cast<int>(part.bytes.size())), 0);
   PatBlt(hdc, 2000, 2000, 600, 600, BLACKNESS);
-  EXPECT_GT(EndPage(hdc), 0);
-  EXPECT_GT(EndDoc(hdc), 0);
-  DeleteDC(hdc);
-  const auto jobs = ctl::SpooledJobs(gditest::kDevicePrinter);
-  ASSERT_FALSE(jobs.empty());
+  const std::vector<std::uint8_t> job = EndAndRead(hdc);
   pxl::RenderOptions options;
   options.dpi = 75;
-  const pxl::Rendering drawn = pxl::RenderJob(jobs.back().bytes, options);
+  const pxl::Rendering drawn = pxl::RenderJob(job, options);
   ASSERT_TRUE(drawn.problems.empty()) << drawn.problems[0].message;
   ASSERT_EQ(drawn.pages.size(), 1u);
   long black = 0;
