@@ -395,7 +395,7 @@ TEST_F(Escapes, JobOverridesTakeOnlyTheValuesTheVendorEscapesCanSet) {
   } cases[] = {
       {"never switched on", {0, 0, -1, 0}, 1, 0},
       {"monochrome class", {1, 1, 1, 0}, 1, 1},
-      {"colour class", {1, 1, 2, 0}, 1, 1},
+      {"colour class", {1, 1, 2, 0}, 1, 0},
       {"automatic class", {1, 1, 0, 0}, 1, 0},
       {"class kept while off", {1, 0, 2, 0}, 1, 0},
       {"class 3", {1, 1, 3, 0}, -1, 0},

@@ -56,9 +56,10 @@ class EscGdiTest : public gditest::DeviceTest {
   }
 };
 
-// The page class an application asks for wins over the user's colour or
-// black-and-white mode; asking for the automatic class leaves the user's
-// mode in force. A red square is the page's only drawing.
+// Monochrome pages an application asks for win over the user's colour
+// mode; colour pages do not overrule a black-and-white job, and the
+// automatic class leaves the user's mode in force. A red square is the
+// page's only drawing.
 TEST_F(EscGdiTest, TheColourClassAnApplicationChoosesMarksEverySheet) {
   constexpr WORD kMono = 4611, kColour = 4612, kAuto = 4613;
   const struct {
@@ -68,7 +69,8 @@ TEST_F(EscGdiTest, TheColourClassAnApplicationChoosesMarksEverySheet) {
     const char* mark;
   } cases[] = {
       {"monochrome asked, colour mode", 2, kMono, "QVPC=01"},
-      {"colour asked, black-and-white mode", 1, kColour, "QVPC=03"},
+      {"colour asked, black-and-white mode", 1, kColour, "QVPC=01"},
+      {"colour asked, colour mode", 2, kColour, "QVPC=03"},
       {"automatic asked, colour mode", 2, kAuto, "QVPC=03"},
       {"automatic asked, black-and-white mode", 1, kAuto, "QVPC=01"},
   };
