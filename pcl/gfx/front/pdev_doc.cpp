@@ -12,7 +12,7 @@
 #include "front/pdev_api.h"
 #include "render/img.h"
 #include "render/pth_path.h"
-#include "render/txt_standin.h"
+#include "render/txt_text.h"
 #include "xl/xl_matrix.h"
 
 #include <cstring>
