@@ -228,6 +228,19 @@ bool ConditionLines(Lines& lines, HMODULE module, const SettingsContext* context
   return true;
 }
 
+// The conflict lines of a check: the conditions that hold, then the
+// papers involved.
+bool ConflictLines(Lines& conflict, HMODULE module, const SettingsContext* context,
+                   const SettingChange* change, const ConflictList* conflicts, LPCWSTR extraLine,
+                   const INT* units) {
+  if (!ConditionLines(conflict, module, context, change, conflicts->conditionRules, units))
+    return false;
+  if (extraLine != nullptr) conflict.Add(extraLine);
+  return conflicts->involvedPaperSettings == 0 ||
+         InvolvedPaperLines(conflict, module, context, conflicts->involvedPaperSettings,
+                            change->ddmid, units);
+}
+
 bool ListLines(Lines& lines, HMODULE module, const SettingsContext* context, const WORD* ddmids,
                WORD count, const INT* units) {
   for (WORD i = 0; ddmids != nullptr && (count == 0 ? ddmids[i] != 0 : i < count); ++i) {
@@ -524,12 +537,7 @@ LPWSTR cns_FormatConflictDialogText(BOOL question, HMODULE module, const Setting
                                     const INT* unitOptions) {
   if (!Usable(context, change, conflicts)) return nullptr;
   Lines conflict(CNS_CONFLICT_LINE_CHARS), changes(CNS_CHANGE_LINE_CHARS);
-  if (!ConditionLines(conflict, module, context, change, conflicts->conditionRules, unitOptions))
-    return nullptr;
-  if (promptLine1 != nullptr) conflict.Add(promptLine1);
-  if (conflicts->involvedPaperSettings != 0 &&
-      !InvolvedPaperLines(conflict, module, context, conflicts->involvedPaperSettings,
-                          change->ddmid, unitOptions))
+  if (!ConflictLines(conflict, module, context, change, conflicts, promptLine1, unitOptions))
     return nullptr;
   if (question) {
     if (!RuleActionLines(changes, module, context, conflicts->conditionRules, unitOptions))
@@ -553,10 +561,7 @@ LPWSTR cns_FormatImpossibleText(HMODULE module, const SettingsContext* context,
                                 const INT* unitOptions) {
   if (!Usable(context, change, conflicts)) return nullptr;
   Lines conflict(CNS_CONFLICT_LINE_CHARS);
-  if (!ConditionLines(conflict, module, context, change, conflicts->conditionRules, unitOptions) ||
-      (conflicts->involvedPaperSettings != 0 &&
-       !InvolvedPaperLines(conflict, module, context, conflicts->involvedPaperSettings,
-                           change->ddmid, unitOptions)))
+  if (!ConflictLines(conflict, module, context, change, conflicts, nullptr, unitOptions))
     return nullptr;
   std::u16string name, value;
   if (!NameAndValue(module, context, change, unitOptions, &name, &value)) return nullptr;
@@ -640,9 +645,7 @@ LPWSTR cns_FormatConflictSummary(HMODULE module, const SettingsContext* context,
                                  const INT* unitOptions) {
   if (!Usable(context, change, conflicts)) return nullptr;
   Lines conflict(CNS_CONFLICT_LINE_CHARS);
-  if (!ConditionLines(conflict, module, context, change, conflicts->conditionRules, unitOptions) ||
-      !InvolvedPaperLines(conflict, module, context, conflicts->involvedPaperSettings,
-                          change->ddmid, unitOptions))
+  if (!ConflictLines(conflict, module, context, change, conflicts, nullptr, unitOptions))
     return nullptr;
   std::u16string name, value;
   if (!NameAndValue(module, context, change, unitOptions, &name, &value)) return nullptr;
