@@ -279,6 +279,16 @@ bool Usable(const SettingsContext* context, const SettingChange* change,
   return cns_ContextComplete(context) && change != nullptr && conflicts != nullptr;
 }
 
+// What a message about a check names: its conflict lines, the setting's
+// name and the proposed value's text.
+bool ConflictParts(HMODULE module, const SettingsContext* context, const SettingChange* change,
+                   const ConflictList* conflicts, const INT* units, Lines& conflict,
+                   std::u16string* name, std::u16string* value) {
+  return Usable(context, change, conflicts) &&
+         ConflictLines(conflict, module, context, change, conflicts, nullptr, units) &&
+         NameAndValue(module, context, change, units, name, value);
+}
+
 }  // namespace
 
 BOOL cns_LoadMessage(HMODULE module, LPWSTR* text, INT capacity, UINT id, INT count,
@@ -559,12 +569,10 @@ LPWSTR cns_FormatConflictDialogText(BOOL question, HMODULE module, const Setting
 LPWSTR cns_FormatImpossibleText(HMODULE module, const SettingsContext* context,
                                 const SettingChange* change, const ConflictList* conflicts,
                                 const INT* unitOptions) {
-  if (!Usable(context, change, conflicts)) return nullptr;
   Lines conflict(CNS_CONFLICT_LINE_CHARS);
-  if (!ConflictLines(conflict, module, context, change, conflicts, nullptr, unitOptions))
-    return nullptr;
   std::u16string name, value;
-  if (!NameAndValue(module, context, change, unitOptions, &name, &value)) return nullptr;
+  if (!ConflictParts(module, context, change, conflicts, unitOptions, conflict, &name, &value))
+    return nullptr;
   return Message(module, kIdsImpossible, {name, conflict.Text()});
 }
 
@@ -643,12 +651,10 @@ LPWSTR cns_FormatConflictText(HMODULE module, const SettingsContext* context, IN
 LPWSTR cns_FormatConflictSummary(HMODULE module, const SettingsContext* context,
                                  const SettingChange* change, const ConflictList* conflicts,
                                  const INT* unitOptions) {
-  if (!Usable(context, change, conflicts)) return nullptr;
   Lines conflict(CNS_CONFLICT_LINE_CHARS);
-  if (!ConflictLines(conflict, module, context, change, conflicts, nullptr, unitOptions))
-    return nullptr;
   std::u16string name, value;
-  if (!NameAndValue(module, context, change, unitOptions, &name, &value)) return nullptr;
+  if (!ConflictParts(module, context, change, conflicts, unitOptions, conflict, &name, &value))
+    return nullptr;
   // The lines come as "\n\t<name> : <value>": one line joins them with "; ".
   std::u16string summary = name + u": " + value;
   std::u16string rest = conflict.Text();
