@@ -1,10 +1,12 @@
 // Fuzzes the rule engine over a damaged description: the input is a model
 // and its companion as ddd_load_fuzz takes them. Every option of every
-// setting is checked in each mode, its rules applied, and the conflict
-// texts built, with the real settings manager behind a zeroed settings
-// buffer. Rules that name unknown settings, rule numbers past their index,
-// damaged conditions and actions must end in a status, never outside the
-// input or in an endless walk.
+// setting is checked in each mode, its rules applied and the conflict texts
+// built, and each setting's option list is made with the icons of its
+// options' pictures, with the real settings manager behind a zeroed
+// settings buffer. Rules that name unknown settings, rule numbers past their
+// index, damaged conditions, actions and pictures must end in a status,
+// never outside the input or in an endless walk.
+#include "cat.h"
 #include "cns.h"
 #include "ddd.h"
 #include "ddmid.h"
@@ -87,6 +89,10 @@ void WalkSettings(DescriptionDb* db) {
         if (name != nullptr) GlobalFree(name);
         if (value != nullptr) GlobalFree(value);
       }
+      // The option list, with the icons of the options' pictures.
+      constexpr INT kInches[2] = {1, 1};
+      cat_FreeOptionList(cat_BuildOptionList(kPrinter, db, ddmid, nullptr, 0, nullptr, &settings,
+                                             &printerData, kInches));
     }
   }
 }
