@@ -32,7 +32,7 @@ PDFPRINT = $(RELEASE_DIR)/tools/pdfprint/pdfprint
 PRINT_INPUT = $(if $(FILE),$(FILE),$(RELEASE_DIR)/tools/pdfprint/sample.pdf)
 
 .PHONY: all deps configure build check test clean fuzz-configure fuzz-build fuzz fuzz-run \
-        release-configure tsan print
+        release-configure tsan print sheets
 
 all: build
 
@@ -85,6 +85,28 @@ release-configure: deps
 print: release-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pxldump
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
+
+# `make sheets` draws every page of the PCL XL driver's document and device
+# sheets, its sub-sheets and its dialogs into SHEETS_DIR (sheets/ by
+# default) as PNG files, to look at.
+SHEETS_DIR ?= sheets
+SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
+sheets: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sheetshot pxlres_rsrc
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 505 504 \
+	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 537 504 \
+	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document-mono
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 501 503 \
+	  --sheet "M640xe Properties" -o $(SHEETS_DIR)/device
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 3580 503 \
+	  --sheet "M640xe Properties" -o $(SHEETS_DIR)/device-accounts
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 2590 2770 2440 \
+	  --sheet "Paper Options" -o $(SHEETS_DIR)/paper-options
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 506 512 507 \
+	  --sheet "Colour" -o $(SHEETS_DIR)/colour
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 529 533 3340 3400 3377 929 930 509 3460 \
+	  3490 513 514 3520 538 869 510 3706 -o $(SHEETS_DIR)/dialogs
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

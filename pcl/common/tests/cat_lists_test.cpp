@@ -52,10 +52,13 @@ TEST_F(CatListTest, ListsFromTheDescriptionAndTheHandlers) {
   EXPECT_EQ(copies->items[0].value, 1u);
   EXPECT_EQ(copies->items[1].value, 99u);
   EXPECT_EQ(copies->items[2].value, 1u);
-  // The stamp list without a stamp store: "(None)" alone.
+  // The stamp list: "(None)", then the user's stamps, whose store starts
+  // with the six built-in ones.
   ListHolder stamps = Build(DDMID_STAMP_LIST_NAME);
   ASSERT_NE(stamps, nullptr);
-  EXPECT_THAT(Names(stamps.get()), ::testing::ElementsAre(u"(None)"));
+  EXPECT_THAT(Names(stamps.get()),
+              ::testing::ElementsAre(u"(None)", u"Confidential", u"Copy", u"Final", u"Urgent",
+                                     u"Sample", u"Private"));
   EXPECT_EQ(std::u16string(reinterpret_cast<LPCWSTR>(stamps->items[0].value)), u"");
   // No catalogue entry, or no setting in the description: no list.
   EXPECT_EQ(Build(999), nullptr);

@@ -233,6 +233,8 @@ inline constexpr std::uint16_t DDMID_EXTENSION_NUMBER_1814 = 1814;
 inline constexpr std::uint16_t DDMID_PAPER_SIZE_2 = 1824;
 inline constexpr std::uint16_t DDMID_SAVE_FOLDER = 1829;
 inline constexpr std::uint16_t DDMID_JOB_NAME = 1831;
+inline constexpr std::uint16_t DDMID_ICC_PROFILE_FILE = 1832;         // text and graphics
+inline constexpr std::uint16_t DDMID_ICC_PROFILE_FILE_IMAGES = 1833;  // images
 inline constexpr std::uint16_t DDMID_INSERT_PAGES = 1834;  // 1834-1853: the pages sheets go before
 inline constexpr std::uint16_t DDMID_LAST_INSERT_PAGES = 1853;
 inline constexpr std::uint16_t DDMID_ACCOUNT_ID = 1858;  // held scrambled
@@ -296,6 +298,10 @@ inline constexpr std::uint16_t OUTPUT_SIZE_SAME_AS_PAPER = 267;
 inline constexpr std::uint16_t DDMID_PJL_USER_NAME = 8193;
 inline constexpr std::uint16_t DDMID_PJL_DELAY_TIME = 0x8010;
 inline constexpr std::uint16_t DDMID_PJL_DOCUMENT_NAME = 0x9026;
+
+// ---- Lists of the description that no setting stores ----
+// The factory saved sets: each option names a preset record (kind 21).
+inline constexpr std::uint16_t DDMID_SAVED_SET_PRESETS = 36888;
 
 // ---- Record kinds of description files ----
 inline constexpr std::uint16_t DDD_KIND_HEADER = 1;

@@ -12,7 +12,7 @@ make -s release-configure RELEASE_DIR="$build" > /dev/null
 cmake --build "$build" -j "${JOBS:-3}" --target pdfprint > /dev/null
 pdfprint="$build/tools/pdfprint/pdfprint"
 
-pages=3  # of long documents
+pages=${BENCH_PAGES:-3}  # of long documents
 if [ $# -gt 0 ]; then
   files=("$@")
 else
