@@ -1,5 +1,7 @@
 #include "img_readback.h"
 
+#include "pxl_decode.h"
+
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -110,62 +112,16 @@ std::uint32_t Image::At(unsigned px, unsigned py) const {
   return (rgb[i] << 16) | (rgb[i + 1] << 8) | rgb[i + 2];
 }
 
+// The blocks are read by the job checker's own decoders, so a test and the
+// checker never disagree on what a block holds.
 bool DecodeRle(std::span<const std::uint8_t> data, std::size_t rows, std::size_t rowBytes,
                std::vector<std::uint8_t>* out) {
-  const std::size_t want = rows * rowBytes;
-  std::size_t got = 0, i = 0;
-  while (got < want) {
-    if (i >= data.size()) return false;
-    const int n = static_cast<std::int8_t>(data[i++]);
-    if (n >= 0) {
-      const std::size_t count = static_cast<std::size_t>(n) + 1;
-      if (data.size() - i < count || want - got < count) return false;
-      out->insert(out->end(), data.begin() + static_cast<long>(i),
-                  data.begin() + static_cast<long>(i + count));
-      i += count;
-      got += count;
-    } else if (n != -128) {
-      const std::size_t count = static_cast<std::size_t>(1 - n);
-      if (i >= data.size() || want - got < count) return false;
-      out->insert(out->end(), count, data[i++]);
-      got += count;
-    }
-  }
-  return i == data.size();
+  return pxl::DecodeRle(data, rows * rowBytes, out).empty();
 }
 
 bool DecodeDeltaRow(std::span<const std::uint8_t> data, std::size_t rows, std::size_t rowBytes,
                     std::vector<std::uint8_t>* seed, std::vector<std::uint8_t>* out) {
-  if (seed->size() != rowBytes) seed->assign(rowBytes, 0);
-  std::size_t i = 0;
-  for (std::size_t r = 0; r < rows; ++r) {
-    if (data.size() - i < 2) return false;
-    const std::size_t count = data[i] | (data[i + 1] << 8);
-    i += 2;
-    if (data.size() - i < count) return false;
-    const std::size_t end = i + count;
-    std::size_t position = 0;
-    while (i < end) {
-      const std::uint8_t command = data[i++];
-      const std::size_t replace = (command >> 5) + 1;
-      std::size_t offset = command & 0x1F;
-      if (offset == 31) {
-        std::uint8_t more;
-        do {
-          if (i == end) return false;
-          more = data[i++];
-          offset += more;
-        } while (more == 0xFF);
-      }
-      position += offset;
-      if (end - i < replace || position + replace > rowBytes) return false;
-      std::memcpy(seed->data() + position, data.data() + i, replace);
-      i += replace;
-      position += replace;
-    }
-    out->insert(out->end(), seed->begin(), seed->end());
-  }
-  return i == data.size();
+  return pxl::DecodeDeltaRows(data, rows, rowBytes, *seed, out).empty();
 }
 
 std::vector<Image> ReadImages(const pxl::Job& job, std::span<const std::uint8_t> bytes) {

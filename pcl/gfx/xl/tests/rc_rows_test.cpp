@@ -1,6 +1,8 @@
 #include "xl/rc_rows.h"
 #include "test_util.h"
 
+#include "pxl_decode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -46,40 +48,20 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return out;
 }
 
-// Decoders written from the public description of the two methods, apart
-// from the encoders.
-Bytes UnpackBits(const Bytes& in) {
+// The encoders' output is read back by the job checker's own decoders,
+// written apart from the encoders: `size` bytes of run-length data, or
+// nothing when the block is not exactly that.
+Bytes Unpacked(const Bytes& in, std::size_t size) {
   Bytes out;
-  for (std::size_t i = 0; i < in.size();) {
-    int n = static_cast<signed char>(in[i++]);
-    if (n >= 0) {
-      out.insert(out.end(), in.begin() + i, in.begin() + i + n + 1);
-      i += n + 1;
-    } else if (n != -128) {
-      out.insert(out.end(), 1 - n, in[i++]);
-    }
-  }
+  if (!pxl::DecodeRle(in, size, &out).empty()) return {};
   return out;
 }
 
-// Applies one encoded delta row to the seed; answers the bytes consumed.
-std::size_t ApplyDeltaRow(const BYTE* in, Bytes& seed) {
-  std::size_t count = in[0] | (in[1] << 8);
-  std::size_t i = 2, pos = 0;
-  while (i < count + 2) {
-    BYTE c = in[i++];
-    std::size_t n = (c >> 5) + 1, offset = c & 31;
-    if (offset == 31) {
-      BYTE more;
-      do {
-        more = in[i++];
-        offset += more;
-      } while (more == 255);
-    }
-    pos += offset;
-    for (std::size_t k = 0; k < n; ++k) seed.at(pos++) = in[i++];
-  }
-  return i;
+// `rows` delta rows of `width` bytes against `seed` (which each row
+// replaces); false unless the block is exactly those rows.
+bool ApplyDeltaRows(std::span<const BYTE> block, std::size_t rows, std::size_t width, Bytes& seed,
+                    Bytes* decoded = nullptr) {
+  return pxl::DecodeDeltaRows(block, rows, width, seed, decoded).empty();
 }
 
 std::string Rle(const Bytes& row) {
@@ -123,7 +105,7 @@ TEST_P(RleRows, EncodesByteExact) {
   // Measuring gives the same size as writing.
   EXPECT_EQ(rc_RleEncode(nullptr, c.row.data(), static_cast<WORD>(c.row.size())),
             c.expected.size());
-  EXPECT_EQ(UnpackBits(c.expected), c.row);
+  EXPECT_EQ(Unpacked(c.expected, c.row.size()), c.row);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rc, RleRows, testing::ValuesIn(kRleCases), gfxtest::CaseName());
@@ -163,7 +145,7 @@ TEST(RcRle, RoundTripsAndStaysWithinBound) {
     ASSERT_GT(size, 0);
     ASSERT_LE(size, out.size());
     out.resize(size);
-    ASSERT_EQ(UnpackBits(out), row) << "trial " << trial;
+    ASSERT_EQ(Unpacked(out, row.size()), row) << "trial " << trial;
   }
 }
 
@@ -270,7 +252,7 @@ TEST_P(DeltaRows, EncodesByteExact) {
       rc_DeltaRowEncode(out.data(), c.row.data(), c.seed.data(), static_cast<DWORD>(c.row.size()));
   EXPECT_EQ(gfxtest::Hex(out.data(), n), c.expected);
   Bytes seed = c.seed;
-  EXPECT_EQ(ApplyDeltaRow(out.data(), seed), n);
+  EXPECT_TRUE(ApplyDeltaRows({out.data(), n}, 1, c.row.size(), seed));
   EXPECT_EQ(seed, c.row);
 }
 
@@ -296,12 +278,11 @@ TEST(RcDelta, BlockRoundTrip) {
     ASSERT_EQ(seed, row);
   }
   ASSERT_EQ(total, static_cast<DWORD>(pos - block.data()));
-  std::size_t at = 0;
-  for (const Bytes& expected : rows) {
-    at += ApplyDeltaRow(block.data() + at, decoderSeed);
-    ASSERT_EQ(decoderSeed, expected);
-  }
-  EXPECT_EQ(at, total);
+  Bytes decoded;
+  ASSERT_TRUE(ApplyDeltaRows({block.data(), total}, rows.size(), width, decoderSeed, &decoded));
+  ASSERT_EQ(decoded.size(), rows.size() * width);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    ASSERT_TRUE(std::equal(rows[r].begin(), rows[r].end(), decoded.begin() + r * width)) << r;
 }
 
 // A row whose commands would pass 65535 bytes is refused; the seed row and
