@@ -3,6 +3,7 @@
 // pxldump checks it, and its images decoded and compared with the source
 // pixels: exactly when image compression is lossless or none, within a
 // bound on the signal-to-noise ratio for JPEG.
+#include "ddmid.h"
 #include "gdi_device.h"
 #include "img_readback.h"
 #include "pxl_render.h"
@@ -358,7 +359,7 @@ TEST_F(ImgGdiTest, AGrayPaletteImageJpegCannotShrinkPrintsItsOwnGrays) {
     index = static_cast<BYTE>(seed >> 16);
   }
   POINT origin{};  // of the printable area on the page
-  const Printed job = Print(Settings(2, {{270, 1}}), [&](HDC hdc) {
+  const Printed job = Print(Settings(2, {{DDMID_COLOR_MODE, 1}}), [&](HDC hdc) {
     origin = {GetDeviceCaps(hdc, PHYSICALOFFSETX), GetDeviceCaps(hdc, PHYSICALOFFSETY)};
     EXPECT_EQ(StretchDIBits(hdc, 150, 250, kWidth, 1, 0, 0, kWidth, 1, dib.pixels.data(),
                             dib.Info(), DIB_RGB_COLORS, SRCCOPY),
@@ -394,11 +395,12 @@ TEST_F(ImgGdiTest, WidePhotoPlacedSmallIsReduced) {
   // 4000 source pixels placed 1000 device pixels wide (600 dpi) with image
   // reduction to 300 dpi: 500 pixels leave, each the average of 8.
   const Dib dib = MakeDib(24, 4000, -8);
-  const Printed job = Print(Settings(1, {{1302, 1}, {350, 300}}), [&](HDC hdc) {
-    EXPECT_EQ(StretchDIBits(hdc, 100, 100, 1000, 2, 0, 0, 4000, 8, dib.pixels.data(), dib.Info(),
-                            DIB_RGB_COLORS, SRCCOPY),
-              8);
-  });
+  const Printed job = Print(
+      Settings(1, {{DDMID_IMAGE_REDUCTION, 1}, {DDMID_IMAGE_REDUCTION_TARGET, 300}}), [&](HDC hdc) {
+        EXPECT_EQ(StretchDIBits(hdc, 100, 100, 1000, 2, 0, 0, 4000, 8, dib.pixels.data(),
+                                dib.Info(), DIB_RGB_COLORS, SRCCOPY),
+                  8);
+      });
   ASSERT_EQ(job.images.size(), 1u);
   const Image& image = job.images[0];
   EXPECT_EQ(image.width, 500u);
@@ -412,7 +414,7 @@ TEST_F(ImgGdiTest, GrayOutputSendsEveryBitmapAsGray) {
   for (int bits : {8, 24}) {
     SCOPED_TRACE(bits);
     const Dib dib = MakeDib(bits, 31, -9);
-    const Printed job = Print(Settings(1, {{270, 1}}), [&](HDC hdc) {
+    const Printed job = Print(Settings(1, {{DDMID_COLOR_MODE, 1}}), [&](HDC hdc) {
       EXPECT_EQ(StretchDIBits(hdc, 40, 50, 31, 9, 0, 0, 31, 9, dib.pixels.data(), dib.Info(),
                               DIB_RGB_COLORS, SRCCOPY),
                 9);
@@ -476,7 +478,7 @@ TEST_F(ImgGdiTest, AutomaticColourModeMarksAPageByItsBitmaps) {
        {Row{"black and white", 1, "QVPC=01", "QVPC=03"}, Row{"colour", 24, "QVPC=03", "QVPC=01"}}) {
     SCOPED_TRACE(row.name);
     const Dib dib = MakeDib(row.bits, 33, -10);
-    const Printed job = Print(Settings(1, {{270, 0}}), [&](HDC hdc) {
+    const Printed job = Print(Settings(1, {{DDMID_COLOR_MODE, 0}}), [&](HDC hdc) {
       EXPECT_EQ(StretchDIBits(hdc, 10, 10, 33, 10, 0, 0, 33, 10, dib.pixels.data(), dib.Info(),
                               DIB_RGB_COLORS, SRCCOPY),
                 10);
