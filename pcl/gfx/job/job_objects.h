@@ -19,7 +19,7 @@ int job_FreeRotateBuffer(Pdev* pdev);
 int job_FreeFaxList(Pdev* pdev);
 
 // The makers a job's start can see fail.
-enum class JobObject { ColorContext, GrayCache, ImageWork };
+enum class JobObject { ColorContext, GrayCache, ImageWork, ImageQueue };
 
 // True when the maker of `object` is to fail without trying. The library
 // never says so (job_faults.cpp); the tests link their own answer in place

@@ -4,6 +4,7 @@
 
 #include "ddmid.h"
 #include "front/pdev.h"
+#include "job/job_objects.h"
 #include "xl/rc_jpeg.h"
 #include "dm.h"
 
@@ -29,7 +30,7 @@ int img_OpenImageWork(ImageWork** work, ImageQueue** queue, SettingsBuffer* sett
   state->imageCompression = setting == 0   ? IMG_COMPRESS_NONE
                             : setting == 2 ? IMG_COMPRESS_JPEG
                                            : IMG_COMPRESS_LOSSLESS;
-  if (rc_ImageQueueHooks()->create(queue) != 0) {
+  if (job_ObjectFails(JobObject::ImageQueue) || img_NewImageQueue(queue) != 0) {
     *queue = nullptr;
     GlobalFree(state);
     return -2;
@@ -45,7 +46,7 @@ int img_CloseImageWork(ImageWork** work, ImageQueue** queue) {
     GlobalFree(state);
   }
   *work = nullptr;
-  if (*queue) rc_ImageQueueHooks()->free(queue);
+  if (*queue) img_FreeImageQueue(queue);
   *queue = nullptr;
   return 0;
 }

@@ -28,23 +28,6 @@ struct JpegError {
 // Warnings and traces of the library are not shown anywhere.
 void Quiet(j_common_ptr) {}
 
-// The image queue is the image path's own.
-int NewQueue(ImageQueue** queue) {
-  ImageQueue* made = nullptr;
-  const int r = img_NewImageQueue(&made);
-  if (queue) *queue = made;
-  return r;
-}
-
-void FreeQueue(ImageQueue** queue) {
-  if (!queue) return;
-  img_FreeImageQueue(queue);
-  *queue = nullptr;
-}
-
-constexpr ImageQueueHooks kDefaultQueueHooks{NewQueue, FreeQueue};
-ImageQueueHooks g_queueHooks = kDefaultQueueHooks;
-
 bool IsBand(BYTE format, BYTE bits, BYTE f, BYTE b) { return format == f && bits == b; }
 
 // (4, 24), (3, 8), (11, 8), (10, 8): the bands a JPEG-capable method takes.
@@ -104,9 +87,7 @@ bool EncodeBand(JpegSession* s, ImageWork* work, bool rgb, WORD width, WORD rows
 
 }  // namespace
 
-ImageQueueHooks* rc_ImageQueueHooks() { return &g_queueHooks; }
 
-void rc_ResetImageQueueHooks() { g_queueHooks = kDefaultQueueHooks; }
 
 int rc_ChooseImageMethod(const ImageMethodRequest* request, const BYTE* band, BYTE* method) {
   if (!request || !band || !method || !request->format || !request->bandBytes) return 1;

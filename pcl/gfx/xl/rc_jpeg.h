@@ -73,15 +73,6 @@ struct ImageMethodRequest {
   DWORD losslessBytes;
 };
 
-// The image queue belongs to the image path; these create and free it. Tests
-// and the image path may replace them; the defaults hold an empty block.
-struct ImageQueueHooks {
-  int (*create)(ImageQueue** queue);  // 0, or non-zero when memory is short
-  void (*free)(ImageQueue** queue);   // frees it and sets *queue to none
-};
-ImageQueueHooks* rc_ImageQueueHooks();
-void rc_ResetImageQueueHooks();
-
 // Chooses how one band is sent (*method: IMG_METHOD_*). Answers 1 when the
 // method is IMG_METHOD_AS_IS, else 0; 1 without writing for a missing
 // argument.

@@ -364,7 +364,7 @@ TEST_F(JpegBandTest, DestinationWritesFullBuffersAndTheRestAtTheEnd) {
 class ImageWorkTest : public jobtest::JobTest {
  protected:
   void TearDown() override {
-    rc_ResetImageQueueHooks();
+    jobtest::FailJobObject(std::nullopt);
     JobTest::TearDown();
   }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
@@ -429,7 +429,7 @@ TEST_F(ImageWorkTest, FailuresLeaveNothingBehind) {
   EXPECT_EQ(queue, nullptr);
   EXPECT_EQ(img_OpenImageWork(nullptr, &queue, Buffer(), Printer(), nullptr), -1);
 
-  rc_ImageQueueHooks()->create = [](ImageQueue**) { return -2; };
+  jobtest::FailJobObject(JobObject::ImageQueue);
   EXPECT_EQ(img_OpenImageWork(&work, &queue, Buffer(), Printer(), nullptr), -2);
   EXPECT_EQ(work, nullptr);
   EXPECT_EQ(queue, nullptr);
