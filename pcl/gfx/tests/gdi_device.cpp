@@ -1,5 +1,6 @@
 #include "gdi_device.h"
 
+#include "m640xe_printer.h"
 #include "test_util.h"
 
 #include <platform/control.h>
@@ -14,8 +15,6 @@
 namespace gditest {
 
 namespace {
-
-const std::filesystem::path kBuilt = VORN_MODULE_DIR;
 
 bool Is(const pxl::Token& t, const char* name) {
   const char* op = t.kind == pxl::TokenKind::Operator ? pxl::OperatorName(t.op) : nullptr;
@@ -117,19 +116,7 @@ void DeviceTest::SetUp() {
   SYSTEMTIME noon{2026, 12, 1, 14, 12, 30, 5, 0};
   ctl::SetClock(noon);
   ctl::SetTickCount(1000);
-  ctl::PrinterSetup setup;
-  setup.name = kDevicePrinter;
-  setup.driver_name = u"Vorn M640xe PCL XL";
-  setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
-  setup.config = {"pxlui", {}, u"pxlui.dll"};
-  setup.data = {{}, kBuilt / "M640XE.DDD", u"M640XE.DDD"};
-  setup.dependent.push_back({{}, kBuilt / "M640XE.DDC", {}});
-  setup.dependent.push_back({"setstore", {}, u"setstore.dll"});
-  setup.dependent.push_back({"pxlres", {}, u"pxlres.dll"});
-  setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
-  // The job-string library the model's PJL header takes its job attributes from.
-  setup.dependent.push_back({"jobstr", {}, u"vnjobstr.dll"});
-  ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+  ASSERT_EQ(ctl::InstallPrinter(gfxtest::M640xePrinter(kDevicePrinter)), DWORD(ERROR_SUCCESS));
 }
 
 void DeviceTest::TearDown() {

@@ -9,6 +9,7 @@
 #include <platform/win32.h>
 
 #include "platform_test.h"
+#include "tests/m640xe_printer.h"
 #include "pxl_reader.h"
 
 #include <gtest/gtest.h>
@@ -40,19 +41,8 @@ class GfxDeviceTest : public vorn::testing::PlatformTest {
   // The printer with pxlgfx, its description and the modules it loads by
   // name; without the settings manager when told, with pxlui when asked.
   void Install(bool withStore, bool withUi = false) {
-    ctl::PrinterSetup setup;
-    setup.name = kPrinter;
-    setup.driver_name = u"Vorn M640xe PCL XL";
-    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
-    if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};
-    setup.data = {{}, kBuilt / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, kBuilt / "M640XE.DDC", {}});
-    if (withStore) setup.dependent.push_back({"setstore", {}, u"setstore.dll"});
-    setup.dependent.push_back({"pxlres", {}, u"pxlres.dll"});
-    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
-    // The job-string library the model's PJL header takes its job attributes from.
-    setup.dependent.push_back({"jobstr", {}, u"vnjobstr.dll"});
-    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+    ASSERT_EQ(ctl::InstallPrinter(M640xePrinter(kPrinter, withStore, withUi)),
+              DWORD(ERROR_SUCCESS));
   }
 
   HMODULE Module() {
