@@ -21,7 +21,6 @@
 namespace gfxtest {
 
 inline constexpr char16_t kPrinter[] = u"Office M640xe";
-inline const std::filesystem::path kBuilt = VORN_MODULE_DIR;
 
 class GfxDeviceTest : public vorn::testing::PlatformTest {
  protected:
