@@ -406,14 +406,14 @@ bool ui_CheckConstraints(UiDispatchContext* context, const UiControlRecord* cont
       const UiOptionList* list = ui_FindOptionList(window, entry.slot.id);
       UiOptionState* option = ui_FindOptionState(window, entry.slot.id);
       if (list == nullptr || option == nullptr) continue;
-      if (ui_RunConstraintCheck(context->db, context->settings, context->printerData,
+      if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
                                 entry.slot.id, entry.slot.type, nullptr, &option->whole) != 0)
         return false;
       if (list->style == UI_LIST_RANGE || list->style == UI_LIST_FREE_RANGE) continue;
       if (list->style == UI_LIST_NONE) return false;
       for (INT i = 0; i < option->count && i < static_cast<INT>(list->count); ++i) {
         if (mask == 2 && i != entry.optionIndex) continue;
-        if (ui_RunConstraintCheck(context->db, context->settings, context->printerData,
+        if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
                                   entry.slot.id, list->items[i].type, &list->items[i].value,
                                   &option->items[i]) != 0)
           return false;
@@ -482,7 +482,7 @@ INT ui_CommitControlValue(UiDispatchContext* context, const UiControlRecord* /*c
     if (index < 0 || index >= option->count) return -1;
     target = &option->items[index];
   }
-  if (ui_RunConstraintCheck(context->db, context->settings, context->printerData, slot->id,
+  if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData, slot->id,
                             slot->type, value, target) != 0)
     return -1;
   const LONG size = slot->type == VALTYPE_STRING ? -1 : slot->size;
@@ -559,7 +559,7 @@ bool WriteForced(HWND window, DescriptionDb* db, SettingsBuffer* settings,
                       type == VALTYPE_SHORT || type == VALTYPE_WORD ? static_cast<const void*>(&shortValue)
                                                                     : static_cast<const void*>(&value));
   UiConflictState check{};
-  if (ui_RunConstraintCheck(db, settings, printerData, setting, type, &forced, &check) != 0)
+  if (ui_RunConstraintCheck(window, db, settings, printerData, setting, type, &forced, &check) != 0)
     return false;
   WORD* changed = nullptr;
   ui_HandleValueConflict(window, db, settings, printerData, setting, type, size, &forced, &check,
@@ -632,7 +632,7 @@ bool ui_ResetSettingForDefaults(HWND window, DescriptionDb* db, SettingsBuffer* 
   }
   if (found != 1) return found == 2;
   UiConflictState check{};
-  bool ok = ui_RunConstraintCheck(db, settings, printerData, setting, type, &value, &check) == 0;
+  bool ok = ui_RunConstraintCheck(window, db, settings, printerData, setting, type, &value, &check) == 0;
   if (ok) {
     WORD* changed = nullptr;
     ui_HandleValueConflict(window, db, settings, printerData, setting, type,

@@ -5,6 +5,11 @@
 #include "ui_rules.h"
 
 #include "cat.h"
+#include "cns.h"
+#include "ddmid.h"
+#include "lay_remap.h"
+#include "ui_session.h"
+#include "utl.h"
 #include "dm.h"
 #include "ui_services.h"
 
@@ -81,25 +86,236 @@ void ui_FreeOptionList(UiOptionList* list) {
   GlobalFree(list);
 }
 
-INT ui_RunConstraintCheck(DescriptionDb* db, SettingsBuffer* settings, PrinterData* /*printerData*/,
-                          WORD /*setting*/, WORD /*type*/, const ULONGLONG* /*value*/,
-                          UiConflictState* result) {
-  if (db == nullptr || settings == nullptr || result == nullptr) return 1;
-  *result = {};
+namespace {
+
+struct ConflictListHolder {
+  ConflictList* list = cns_CreateConflictList();
+  ~ConflictListHolder() { cns_FreeConflictList(list); }
+};
+
+// The first setting other than the checked one whose value bears on the
+// outcome: the item the display state points the user at.
+WORD FirstRelated(const ConflictList* list, WORD setting) {
+  for (WORD i = 0; i < list->relatedSettings.count; ++i)
+    if (list->relatedSettings.ids[i] != setting) return list->relatedSettings.ids[i];
   return 0;
 }
 
-INT ui_HandleValueConflict(HWND /*window*/, DescriptionDb* /*db*/, SettingsBuffer* settings,
-                           PrinterData* printerData, WORD setting, WORD type, LONG size,
+// Runs the rules of setting for value (null: as it stands) into list.
+WORD CheckInto(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+               PrinterData* printerData, WORD setting, WORD type, const ULONGLONG* value,
+               ConflictList* list) {
+  return cns_CheckChange(CNS_MODE_CHECK, printer, db, settings, printerData, nullptr, setting, type,
+                         value, list, nullptr, value == nullptr ? 1 : 0);
+}
+
+// The setting, with or without a value, is one of the page's layout
+// settings whose finishing positions follow the page.
+constexpr WORD kRemapFlag = 0x80;
+constexpr WORD kTextPromptFlag = 0x20;
+constexpr UINT kIdsStampLimit = 427;
+constexpr UINT kIdsCaption = 265;
+
+// The special-rule flags of a change. A setting whose flags with a value
+// are marked unflagged takes the flags it has without one. The range check
+// reads its bounds from the description, so a setting the description
+// gives no range (its control keeps its value in range) skips it.
+WORD SpecialRuleFlags(DescriptionDb* db, WORD setting, bool hasValue) {
+  WORD flags = cns_GetSpecialRuleFlags(setting, hasValue);
+  if ((flags & CNS_SPECIAL_UNFLAGGED_B) != 0) flags = cns_GetSpecialRuleFlags(setting, FALSE);
+  if ((flags & CNS_SPECIAL_RANGE) != 0) {
+    WORD style = 0, count = 0, status = 0;
+    LPCWSTR name = nullptr;
+    DescriptionRecord* record = nullptr;
+    const bool ranged = ddd_GetSettingInfo(db, setting, &style, &count, &name, &record, &status) &&
+                        (style == UI_LIST_RANGE || style == UI_LIST_FREE_RANGE) && count >= 2;
+    ddd_ReleaseRecord(record);
+    if (!ranged) flags &= static_cast<WORD>(~CNS_SPECIAL_RANGE);
+  }
+  return flags;
+}
+
+HANDLE SessionPrinter(HWND window) {
+  UiSheetSession* session = window != nullptr ? ui_GetSheetSession(window) : nullptr;
+  return session != nullptr ? session->printer : nullptr;
+}
+
+// Reads a setting as a number, with the change's own value standing in for
+// its setting.
+bool ReadNumber(const SettingsContext& context, const SettingChange& change, WORD setting,
+                WORD* number) {
+  if (setting == change.ddmid && change.value != nullptr) {
+    *number = static_cast<WORD>(cat_ValueToUInt(change.valueType, change.value));
+    return true;
+  }
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG slot = 0;
+  if (dm_GetValue(setting, context.settings, context.printerData, &type, &size, &slot) !=
+      DMA_STATUS_OK)
+    return false;
+  *number = static_cast<WORD>(cat_ValueToUInt(type, &slot));
+  return true;
+}
+
+// After the page's orientation or feed changed: the binding position and
+// the staple and punch values follow their stored position codes.
+WORD RemapLayoutSettings(const SettingsContext& context, const SettingChange& change,
+                         CnsIdList* changed) {
+  RemapInput input{};
+  if (!ReadNumber(context, change, DDMID_ORIENTATION, &input.orientation) ||
+      !ReadNumber(context, change, 295, &input.feed))
+    return 1;
+  struct Derived {
+    WORD code, setting;
+  };
+  for (const Derived d : {Derived{325, 267}, Derived{326, 320}, Derived{344, 341}}) {
+    if (!ReadNumber(context, change, d.code, &input.position)) return 1;
+    WORD derived = 0;
+    const int found = d.setting == 267 ? lay_RemapPosition(&input, &derived)
+                                       : lay_RemapFinishing(d.setting, &input, &derived);
+    if (found != 0) return 1;
+    const ULONGLONG slot = derived;
+    const SettingChange write{d.setting, VALTYPE_WORD, &slot};
+    if (const WORD status = cns_WriteChange(&context, &write); status != 0) return status;
+    cns_AddIdToList(changed, d.setting);
+  }
+  return 0;
+}
+
+// Writes the accepted value and what the fired rules and the prompt bring
+// with it. 4 written, 3 nothing to write, 1 (or the write's status) failure.
+WORD ApplyResolvedChanges(const SettingsContext& context, const SettingChange& change,
+                          const TextPrompt& prompt, const ConflictList* conflicts,
+                          CnsIdList* changed) {
+  WORD result = CNS_KEEP;
+  if (change.value != nullptr) {
+    if (const WORD status = cns_WriteChange(&context, &change); status != 0) return status;
+    cns_AddIdToList(changed, change.ddmid);
+    result = CNS_WRITTEN;
+  }
+  if (conflicts->status == CNS_CLASS_NONE && prompt.changeCount == 0) return result;
+  const WORD conditions = cns_ApplyChangeLists(
+      1, &context, changed, conflicts->conditionRules.count, conflicts->conditionRules.ids);
+  if (conditions == 1) return 1;
+  const WORD transitions = cns_ApplyChangeLists(
+      0, &context, changed, conflicts->transitionRules.count, conflicts->transitionRules.ids);
+  if (transitions == 1) return 1;
+  if (prompt.changeCount > 0 &&
+      cns_ApplyChangeSet(&context, changed, prompt.changeCount, prompt.changes) == 1)
+    return 1;
+  return CNS_WRITTEN;
+}
+
+}  // namespace
+
+INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                          PrinterData* printerData, WORD setting, WORD type, const ULONGLONG* value,
+                          UiConflictState* result) {
+  if (db == nullptr || settings == nullptr || result == nullptr) return 1;
+  ConflictListHolder holder;
+  if (holder.list == nullptr) return 1;
+  const WORD status = CheckInto(SessionPrinter(window), db, settings, printerData, setting, type,
+                                value, holder.list);
+  if (status != 0) return status;
+  result->state = holder.list->status;
+  result->first = FirstRelated(holder.list, setting);
+  return 0;
+}
+
+INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                           PrinterData* printerData, WORD setting, WORD type, LONG /*size*/,
                            const ULONGLONG* value, const UiConflictState* check, WORD** changed) {
-  if (settings == nullptr || value == nullptr || check == nullptr || changed == nullptr) return 1;
-  *changed = nullptr;
-  if (check->state != 0 && check->state != 15) return 1;
-  if (dm_SetValue(setting, settings, printerData, type, size, value) != DMA_STATUS_OK) return 1;
-  auto* ids = static_cast<WORD*>(GlobalAlloc(GPTR, 2 * sizeof(WORD)));
-  if (ids != nullptr) ids[0] = setting;
-  *changed = ids;
-  return 4;
+  if (changed != nullptr) *changed = nullptr;
+  if (db == nullptr || settings == nullptr || printerData == nullptr || check == nullptr ||
+      changed == nullptr || setting == 0)
+    return 1;
+  const SettingsContext context{db, settings, printerData};
+  const SettingChange change{setting, type, value};
+  if (value != nullptr) {
+    const WORD same = cns_CompareWithCurrent(&context, &change);
+    if (same == CNS_ACCEPT && setting != 263 && setting != 266) return CNS_KEEP;
+    if (same != CNS_ACCEPT && same != CNS_REFUSE) return 1;
+  }
+  // The display state is all the engine keeps of a check; the resolution
+  // needs the rules that fired, so the change is checked once more here.
+  HANDLE printer = SessionPrinter(window);
+  ConflictListHolder holder;
+  if (holder.list == nullptr) return 1;
+  if (CheckInto(printer, db, settings, printerData, setting, type, value, holder.list) != 0)
+    return 1;
+  UiSheetSession* session = window != nullptr ? ui_GetSheetSession(window) : nullptr;
+  const INT unitOptions[2] = {session != nullptr && session->displayUnit == 1 ? 1 : 0, 0};
+
+  const WORD flags = SpecialRuleFlags(db, setting, value != nullptr);
+  RangeMessage range{};
+  if (session != nullptr) range.displayUnit = session->displayUnit;
+  WORD followUp = 0;
+  TextPrompt prompt{};
+  WORD result = flags == 0 ? CNS_ACCEPT
+                           : cns_CheckSpecialRule(printer, &context, &change, holder.list, flags,
+                                                  &followUp, &range);
+  CnsIdList ids;
+  cns_InitIdList(&ids, CNS_INVOLVED_LIST_SLOTS);
+  if (result == CNS_FOLLOW_UP) {
+    const bool prepared = (flags & kTextPromptFlag) == 0 ||
+                          cns_CheckTextDependency(printer, &context, &change, &prompt) == 0;
+    result = CNS_KEEP;
+    if (prepared) {
+      switch (followUp) {
+        case CNS_FOLLOW_RESOLVE:
+          result = cns_ResolveByRule(window, &context, &change, &prompt, holder.list, unitOptions);
+          break;
+        case CNS_FOLLOW_RANGE:
+          cns_ShowConflictMessage(window, &context, range.shownDivisor, range.wholeNumbers,
+                                  range.messageText[0] != 0 ? 0 : setting, &range, range.valueType,
+                                  range.shownMinimum, range.shownMaximum, unitOptions);
+          result = CNS_KEEP;
+          break;
+        case CNS_FOLLOW_STAMP_LIMIT: {
+          WCHAR text[128] = {}, caption[128] = {};
+          HMODULE resources = utl_GetResourceModule();
+          if (resources != nullptr) {
+            LoadStringW(resources, kIdsStampLimit, text, 128);
+            LoadStringW(resources, kIdsCaption, caption, 128);
+          }
+          MessageBoxW(window, text, caption, MB_ICONWARNING | MB_OK);
+          result = CNS_REFUSE;
+          break;
+        }
+        case CNS_FOLLOW_RESOLVE_THEN_FIT:
+          result = cns_ResolveByRule(window, &context, &change, &prompt, holder.list, unitOptions);
+          if (result == CNS_ACCEPT)
+            result = cns_ApplyScaledFit(window, &context, &change, unitOptions);
+          break;
+        default:
+          result = CNS_KEEP;
+      }
+    }
+  }
+  if (result == CNS_ACCEPT) {
+    result = ApplyResolvedChanges(context, change, prompt, holder.list, &ids);
+    if (result == CNS_WRITTEN) {
+      if ((flags & kRemapFlag) != 0 && (setting == DDMID_ORIENTATION || setting == 295)) {
+        if (const WORD status = RemapLayoutSettings(context, change, &ids); status != 0)
+          result = status;
+      }
+      if (result == CNS_WRITTEN && holder.list->status == CNS_CLASS_AUTO_NOTICE)
+        cns_ShowAutoChangeNotice(window, &context, &change, holder.list, unitOptions);
+    }
+  }
+  cns_FreeTextPrompt(&prompt);
+  if (result == CNS_WRITTEN) {
+    auto* out = static_cast<WORD*>(GlobalAlloc(GPTR, (ids.count + 1u) * sizeof(WORD)));
+    if (out == nullptr) {
+      cns_ClearIdList(&ids);
+      return 1;
+    }
+    std::memcpy(out, ids.ids, ids.count * sizeof(WORD));
+    *changed = out;
+  }
+  cns_ClearIdList(&ids);
+  return result == CNS_ERROR ? 1 : result;
 }
 
 INT ui_ApplyRecordRules(HANDLE /*printer*/, DescriptionDb* db, SettingsBuffer* settings,

@@ -49,8 +49,8 @@ void ui_FreeOptionList(UiOptionList* list);
 
 // Runs the constraint rules for setting (value null: the setting as a
 // whole) into *result. 0 when the check ran, non-zero on error.
-INT ui_RunConstraintCheck(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
-                          WORD setting, WORD type, const ULONGLONG* value,
+INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                          PrinterData* printerData, WORD setting, WORD type, const ULONGLONG* value,
                           UiConflictState* result);
 // Decides a checked change: 4 accepted and written (the touched ids in
 // *changed, 0-ended, GlobalAlloc), 1 refused, other values not taken.
@@ -64,8 +64,8 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
 // current value (the setting record for copies), adding the ids it
 // changed to *changed. 0 done, 1 error.
 INT ui_ApplyRecordRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
-                        PrinterData* printerData, WORD setting, const ULONGLONG* value,
-                        WORD type, DescriptionRecord* record, std::vector<WORD>* changed);
+                        PrinterData* printerData, WORD setting, const ULONGLONG* value, WORD type,
+                        DescriptionRecord* record, std::vector<WORD>* changed);
 // The value finishing setting 267, 320 or 341 takes for the page's
 // orientation and feed. 0 with *value, 1 failure.
 INT ui_RemapFinishingSetting(WORD setting, SettingsBuffer* settings, PrinterData* printerData,

@@ -14,6 +14,8 @@
 #include <platform/win/gdi_draw.h>
 #include <platform/control/ui.h>
 
+#include <gmock/gmock.h>
+
 #include <cstring>
 
 namespace {
@@ -326,8 +328,10 @@ TEST_F(CommitTest, ACommitWritesOnlyAChangeTheRulesAccept) {
     EXPECT_EQ(Get(context_.settings, DDMID_ORIENTATION), c.stored);
     if (c.answer == 1) {
       ASSERT_NE(changed, nullptr);
-      EXPECT_EQ(changed[0], DDMID_ORIENTATION);
-      EXPECT_EQ(changed[1], 0);
+      // The page turned: the binding, staple and punch positions follow it.
+      std::vector<WORD> ids;
+      for (const WORD* id = changed; *id != 0; ++id) ids.push_back(*id);
+      EXPECT_THAT(ids, ::testing::ElementsAre(DDMID_ORIENTATION, 267, 320, 341));
       EXPECT_EQ(session_->commitGuard, 0u);
     } else {
       EXPECT_EQ(changed, nullptr);
