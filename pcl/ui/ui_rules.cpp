@@ -1,7 +1,7 @@
-// The settings model's side of the dialog engine before the constraint
-// rules exist: option lists read from the description data, checks that
-// find no conflict, and changes written as they are. Alone in its file so
-// that the rule engine can take its place call by call.
+// The settings model's side of the dialog engine: values are checked and
+// conflicts resolved by the description's constraint rules. The option
+// lists and the whole-settings steps not yet moved onto the rules read the
+// description data directly.
 #include "ui_rules.h"
 
 #include "cat.h"

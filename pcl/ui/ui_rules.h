@@ -1,9 +1,8 @@
 // What the dialog engine asks of the settings model: the option list of a
 // setting, the constraint check of a setting or a proposed value, and the
-// resolution of a checked change. Until the constraint rules are in place
-// (ui_rules.cpp) the lists come straight from the description data, no
-// value conflicts with anything, and an accepted change writes only the
-// setting itself.
+// resolution of a checked change. Checks and resolutions run the
+// description's constraint rules; the remaining calls (ui_rules.cpp says
+// which) still read the description data directly.
 #pragma once
 
 #include <platform/win32.h>
@@ -52,8 +51,10 @@ void ui_FreeOptionList(UiOptionList* list);
 INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settings,
                           PrinterData* printerData, WORD setting, WORD type, const ULONGLONG* value,
                           UiConflictState* result);
-// Decides a checked change: 4 accepted and written (the touched ids in
-// *changed, 0-ended, GlobalAlloc), 1 refused, other values not taken.
+// Decides a checked change (value null: the setting as it stands), asking
+// the user where the rules say so: 4 accepted and written with the changes
+// it brings (the touched ids in *changed, 0-ended, GlobalAlloc), 3 nothing
+// written, 10 warned, 1 refused or failed.
 INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* settings,
                            PrinterData* printerData, WORD setting, WORD type, LONG size,
                            const ULONGLONG* value, const UiConflictState* check, WORD** changed);
