@@ -13,6 +13,7 @@
 #include "dm.h"
 #include "ui_services.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -318,10 +319,29 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
   return result == CNS_ERROR ? 1 : result;
 }
 
-INT ui_ApplyRecordRules(HANDLE /*printer*/, DescriptionDb* db, SettingsBuffer* settings,
-                        PrinterData* /*printerData*/, WORD /*setting*/, const ULONGLONG* /*value*/,
-                        WORD /*type*/, DescriptionRecord* /*record*/, std::vector<WORD>* changed) {
-  return db != nullptr && settings != nullptr && changed != nullptr ? 0 : 1;
+INT ui_ApplyRecordRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                        PrinterData* printerData, WORD setting, const ULONGLONG* value, WORD type,
+                        DescriptionRecord* record, std::vector<WORD>* changed) {
+  if (db == nullptr || settings == nullptr || printerData == nullptr || record == nullptr ||
+      changed == nullptr)
+    return 1;
+  // Only the rules whose conditions hold over the settings as they stand
+  // write their actions, as the sheet would have on the way to them.
+  const SettingsContext context{db, settings, printerData};
+  const SettingChange change{setting, type, value};
+  CnsIdList ids;
+  cns_InitIdList(&ids, CNS_RELATED_LIST_SLOTS);
+  WORD status = cns_EvaluateRules(CNS_MODE_ENFORCE, FALSE, CNS_CONDITION_RULES, printer, &context,
+                                  &change, nullptr, record, &ids, nullptr);
+  if (status == 0)
+    status = cns_EvaluateRules(CNS_MODE_ENFORCE, FALSE, CNS_TRANSITION_RULES, printer, &context,
+                               &change, nullptr, record, &ids, nullptr);
+  for (WORD i = 0; i < ids.count; ++i) {
+    if (std::find(changed->begin(), changed->end(), ids.ids[i]) == changed->end())
+      changed->push_back(ids.ids[i]);
+  }
+  cns_ClearIdList(&ids);
+  return status == 0 ? 0 : 1;
 }
 
 INT ui_RemapFinishingSetting(WORD setting, SettingsBuffer* settings, PrinterData* printerData,

@@ -49,9 +49,8 @@ struct Range {
   WORD first;
   WORD last;
 };
-constexpr Range kRuleRanges[] = {{4097, 4360}, {5121, 5187}, {8, 8},     {16, 16},
-                                 {13, 13},     {7, 7},       {12, 12},   {262, 262},
-                                 {265, 265},   {14, 14},     {18, 18}};
+constexpr Range kRuleRanges[] = {{4097, 4360}, {5121, 5187}, {8, 8},     {16, 16}, {13, 13}, {7, 7},
+                                 {12, 12},     {262, 262},   {265, 265}, {14, 14}, {18, 18}};
 
 }  // namespace
 
@@ -147,8 +146,9 @@ INT ui_ApplyWholeRules(HANDLE printer, const UiCheckContext* check, std::vector<
       if (orientation && !WriteNumber(check, setting, type, value == 1 ? 2 : 1)) return 1;
       WORD kind = 0;
       DescriptionRecord* record = nullptr;
+      // The full record: the rule references come with it.
       const WORD status =
-          ddd_FindSettingRecord(0, check->db->model, check->db->companion, setting,
+          ddd_FindSettingRecord(1, check->db->model, check->db->companion, setting,
                                 setting == DDMID_COPIES ? nullptr : &value, &kind, &record);
       // A setting the description holds no record for has no rules.
       const INT answer =
@@ -215,8 +215,8 @@ INT ui_ValidateWholeSettings(BOOL alignWithForms, HMODULE resources, HANDLE prin
 }
 
 INT ui_BuildConflictMessage(HMODULE resources, HANDLE /*printer*/, DescriptionDb* db,
-                            SettingsBuffer* settings, PrinterData* printerData, LPCWSTR /*argument*/,
-                            LPWSTR* message) {
+                            SettingsBuffer* settings, PrinterData* printerData,
+                            LPCWSTR /*argument*/, LPWSTR* message) {
   if (message == nullptr) return 1;
   *message = nullptr;
   const INT fit = ui_CheckScaledFit(db, settings, printerData);

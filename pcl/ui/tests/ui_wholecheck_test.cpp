@@ -48,8 +48,8 @@ TEST_F(WholeCheckTest, WhatChangedIsToldInOneMessage) {
     Set(settings.get(), DDMID_PAPER_SIZE, c.paper);
     ASSERT_TRUE(ui_WriteSetting(DDMID_JOB_TYPE, settings.get(), &printerData, c.printMode));
     LPWSTR message = nullptr;
-    EXPECT_EQ(ui_ValidateWholeSettings(FALSE, resources, printer_, db_, settings.get(), &printerData,
-                                       nullptr, nullptr, &message),
+    EXPECT_EQ(ui_ValidateWholeSettings(FALSE, resources, printer_, db_, settings.get(),
+                                       &printerData, nullptr, nullptr, &message),
               c.answer);
     EXPECT_EQ(Get(settings.get(), DDMID_PAPER_SIZE), c.paperAfter);
     LONGLONG mode = -1;
@@ -67,6 +67,43 @@ TEST_F(WholeCheckTest, WhatChangedIsToldInOneMessage) {
                                      nullptr, &message),
             UI_CHECK_ERROR);
   EXPECT_EQ(message, nullptr);
+}
+
+// Settings from outside that the model's rules forbid are brought in line
+// by the rules' own actions: a booklet printed on one side is no booklet.
+TEST_F(WholeCheckTest, TheRulesOfTheCurrentValuesWriteTheirActions) {
+  constexpr LONG kBooklet = 2;
+  struct Case {
+    const char* name;
+    LONGLONG duplex;
+    INT answer;
+    LONGLONG layoutAfter;
+  } const cases[] = {
+      {"a booklet printed on one side", 1, UI_CHECK_MESSAGE, 0},
+      {"a booklet printed on both sides", 2, UI_CHECK_NOTHING, kBooklet},
+  };
+  HMODULE resources = utl_GetResourceModule();
+  ASSERT_NE(resources, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto settings = PrinterSettings();
+    PrinterData printerData{};
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData, db_));
+    Set(settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
+    Set(settings.get(), 16, c.duplex);
+    Set(settings.get(), 321, kBooklet);
+    LPWSTR message = nullptr;
+    EXPECT_EQ(ui_ValidateWholeSettings(FALSE, resources, printer_, db_, settings.get(),
+                                       &printerData, nullptr, nullptr, &message),
+              c.answer);
+    EXPECT_EQ(Get(settings.get(), 321), c.layoutAfter);
+    EXPECT_EQ(Get(settings.get(), 16), c.duplex);
+    if (message != nullptr) {
+      EXPECT_NE(std::u16string(message).find(u"Layout"), std::u16string::npos)
+          << "the layout is told";
+      GlobalFree(message);
+    }
+  }
 }
 
 }  // namespace
