@@ -159,27 +159,47 @@ bool ReadNumber(const SettingsContext& context, const SettingChange& change, WOR
   return true;
 }
 
+// The value a finishing setting (267 binding, 320 staple, 341 punch) takes
+// from its stored position code for the page's orientation and feed. 0
+// with *derived, 1 when a setting cannot be read or the rules know no
+// such page or code.
+WORD DeriveFinishing(const SettingsContext& context, const SettingChange& change, WORD setting,
+                     WORD* derived) {
+  WORD code = 0;
+  switch (setting) {
+    case 267:
+      code = 325;
+      break;
+    case 320:
+      code = 326;
+      break;
+    case 341:
+      code = 344;
+      break;
+    default:
+      return 1;
+  }
+  RemapInput input{};
+  if (!ReadNumber(context, change, DDMID_ORIENTATION, &input.orientation) ||
+      !ReadNumber(context, change, 295, &input.feed) ||
+      !ReadNumber(context, change, code, &input.position))
+    return 1;
+  const int found = setting == 267 ? lay_RemapPosition(&input, derived)
+                                   : lay_RemapFinishing(setting, &input, derived);
+  return found == 0 ? 0 : 1;
+}
+
 // After the page's orientation or feed changed: the binding position and
 // the staple and punch values follow their stored position codes.
 WORD RemapLayoutSettings(const SettingsContext& context, const SettingChange& change,
                          CnsIdList* changed) {
-  RemapInput input{};
-  if (!ReadNumber(context, change, DDMID_ORIENTATION, &input.orientation) ||
-      !ReadNumber(context, change, 295, &input.feed))
-    return 1;
-  struct Derived {
-    WORD code, setting;
-  };
-  for (const Derived d : {Derived{325, 267}, Derived{326, 320}, Derived{344, 341}}) {
-    if (!ReadNumber(context, change, d.code, &input.position)) return 1;
+  for (const WORD setting : {WORD{267}, WORD{320}, WORD{341}}) {
     WORD derived = 0;
-    const int found = d.setting == 267 ? lay_RemapPosition(&input, &derived)
-                                       : lay_RemapFinishing(d.setting, &input, &derived);
-    if (found != 0) return 1;
+    if (DeriveFinishing(context, change, setting, &derived) != 0) return 1;
     const ULONGLONG slot = derived;
-    const SettingChange write{d.setting, VALTYPE_WORD, &slot};
+    const SettingChange write{setting, VALTYPE_WORD, &slot};
     if (const WORD status = cns_WriteChange(&context, &write); status != 0) return status;
-    cns_AddIdToList(changed, d.setting);
+    cns_AddIdToList(changed, setting);
   }
   return 0;
 }
@@ -347,13 +367,9 @@ INT ui_ApplyRecordRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* setti
 INT ui_RemapFinishingSetting(WORD setting, SettingsBuffer* settings, PrinterData* printerData,
                              WORD* value) {
   if (settings == nullptr || value == nullptr) return 1;
-  if (setting != 267 && setting != 320 && setting != 341) return 1;
-  WORD type = 0;
-  LONG size = 0;
-  ULONGLONG slot = 0;
-  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return 1;
-  *value = static_cast<WORD>(cat_ValueToUInt(type, &slot));
-  return 0;
+  const SettingsContext context{nullptr, settings, printerData};
+  const SettingChange none{0, 0, nullptr};
+  return DeriveFinishing(context, none, setting, value);
 }
 
 bool ui_FormatChangedSettings(HMODULE resources, DescriptionDb* db, SettingsBuffer* settings,

@@ -106,4 +106,45 @@ TEST_F(WholeCheckTest, TheRulesOfTheCurrentValuesWriteTheirActions) {
   }
 }
 
+// The staple and punch values shown follow the stored position codes for
+// the page: a corner code read on a landscape page is another corner.
+TEST_F(WholeCheckTest, StapleAndPunchFollowTheTurnedPage) {
+  constexpr LONG kTopLeftCode = 0x0101;
+  struct Case {
+    const char* name;
+    LONGLONG orientation;
+    LONGLONG stapleBefore;
+    INT answer;
+    LONGLONG stapleAfter;
+    LONGLONG punchAfter;
+  } const cases[] = {
+      {"portrait, already in line", 1, 3, UI_CHECK_NOTHING, 3, 2},
+      {"landscape turns both", 2, 3, UI_CHECK_MESSAGE, 5, 3},
+  };
+  HMODULE resources = utl_GetResourceModule();
+  ASSERT_NE(resources, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto settings = PrinterSettings();
+    PrinterData printerData{};
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData, db_));
+    Set(settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
+    Set(settings.get(), DDMID_ORIENTATION, c.orientation);
+    Set(settings.get(), 295, 1);
+    // The shown values first: the store derives the codes from them.
+    Set(settings.get(), 320, c.stapleBefore);
+    Set(settings.get(), 341, 2);
+    Set(settings.get(), 326, kTopLeftCode);
+    Set(settings.get(), 344, kTopLeftCode);
+    LPWSTR message = nullptr;
+    EXPECT_EQ(ui_ValidateWholeSettings(FALSE, resources, printer_, db_, settings.get(),
+                                       &printerData, nullptr, nullptr, &message),
+              c.answer);
+    EXPECT_EQ(Get(settings.get(), 320), c.stapleAfter);
+    EXPECT_EQ(Get(settings.get(), 341), c.punchAfter);
+    EXPECT_EQ(Get(settings.get(), DDMID_ORIENTATION), c.orientation);
+    if (message != nullptr) GlobalFree(message);
+  }
+}
+
 }  // namespace
