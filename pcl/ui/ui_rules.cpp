@@ -378,34 +378,15 @@ bool ui_FormatChangedSettings(HMODULE resources, DescriptionDb* db, SettingsBuff
   if (db == nullptr || settings == nullptr || message == nullptr) return false;
   *message = nullptr;
   if (changed.empty()) return true;
-  // One "name: value" line per changed setting.
-  WCHAR format[64] = {};
-  if (resources == nullptr || LoadStringW(resources, 706, format, 64) <= 0)
-    lstrcpynW(format, u"%s: %s", 64);
-  std::u16string text;
-  for (WORD id : changed) {
-    WORD style = 0, count = 0, status = 0;
-    LPCWSTR name = nullptr;
-    DescriptionRecord* record = nullptr;
-    ddd_GetSettingInfo(db, id, &style, &count, &name, &record, &status);
-    WORD type = 0;
-    LONG size = 0;
-    ULONGLONG slot = 0;
-    LPWSTR optionName = nullptr;
-    if (dm_GetValue(id, settings, printerData, &type, &size, &slot) == DMA_STATUS_OK)
-      ddd_GetOptionName(db->model, db->companion, id, &slot, &optionName);
-    WCHAR line[512] = {};
-    wsprintfW(line, format, name != nullptr ? name : u"", optionName != nullptr ? optionName : u"");
-    ddd_ReleaseRecord(record);
-    ui_FreeNoResult(optionName);
-    if (!text.empty()) text += u"\n";
-    text += line;
-  }
-  const size_t bytes = (text.size() + 1) * sizeof(WCHAR);
-  *message = static_cast<LPWSTR>(GlobalAlloc(GMEM_FIXED, bytes));
-  if (*message == nullptr) return false;
-  std::memcpy(*message, text.c_str(), bytes);
-  return true;
+  if (changed.size() > 0xFFFF) return false;
+  // One "name : value" line per changed setting, the lines alone: whoever
+  // shows them puts them in its own text. Sizes are told in millimetres.
+  constexpr INT kLinesAlone = -3;
+  const INT unitOptions[2] = {0, 0};
+  const SettingsContext context{db, settings, printerData};
+  *message = cns_FormatConflictText(resources, &context, kLinesAlone, changed.data(),
+                                    static_cast<WORD>(changed.size()), unitOptions);
+  return *message != nullptr;
 }
 
 INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* /*printerData*/) {
