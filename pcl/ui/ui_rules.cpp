@@ -389,6 +389,14 @@ bool ui_FormatChangedSettings(HMODULE resources, DescriptionDb* db, SettingsBuff
   return *message != nullptr;
 }
 
-INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* /*printerData*/) {
-  return db != nullptr && settings != nullptr ? 0 : 1;
+INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                      WORD** others) {
+  WORD* ignored = nullptr;
+  WORD** list = others != nullptr ? others : &ignored;
+  *list = nullptr;
+  if (db == nullptr || settings == nullptr || printerData == nullptr) return 1;
+  const SettingsContext context{db, settings, printerData};
+  const INT fit = cns_CheckScaledFit(&context, nullptr, list);
+  ui_FreeNoResult(ignored);
+  return fit;
 }

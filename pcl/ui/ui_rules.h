@@ -77,5 +77,7 @@ bool ui_FormatChangedSettings(HMODULE resources, DescriptionDb* db, SettingsBuff
                               PrinterData* printerData, const std::vector<WORD>& changed,
                               LPCWSTR argument1, LPCWSTR argument2, LPWSTR* message);
 // Whether the scaled document fits the paper: 0 fits, 13 or 14 it does not
-// (the message kinds 19 and 18), other values errors.
-INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData);
+// (the message kinds 19 and 18) with the settings involved in *others
+// (0-ended, GlobalAlloc; others may be null), other values errors.
+INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                      WORD** others);

@@ -147,4 +147,50 @@ TEST_F(WholeCheckTest, StapleAndPunchFollowTheTurnedPage) {
   }
 }
 
+// A poster scaled up or down so far that it no longer fits its sheets is
+// told with the settings it rests on; one that fits is not told.
+TEST_F(WholeCheckTest, APosterThatDoesNotFitItsSheetsIsTold) {
+  constexpr LONG kPoster = 1, kTwoByTwo = 0x0202;
+  struct Case {
+    const char* name;
+    LONG layout;
+    LONG zoom;
+    INT answer;
+  } const cases[] = {
+      {"no poster", 0, 400, 12},
+      {"a 2 x 2 poster at 150 %", kPoster, 150, 12},
+      {"a 2 x 2 poster at 400 % is too large", kPoster, 400, 11},
+      {"a 2 x 2 poster at 25 % is too small", kPoster, 25, 11},
+  };
+  HMODULE resources = utl_GetResourceModule();
+  ASSERT_NE(resources, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto settings = PrinterSettings();
+    PrinterData printerData{};
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData, db_));
+    Set(settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
+    Set(settings.get(), DDMID_OUTPUT_SIZE, OUTPUT_SIZE_SAME_AS_PAPER);
+    Set(settings.get(), DDMID_LAYOUT, c.layout);
+    Set(settings.get(), DDMID_POSTER_GRID, kTwoByTwo);
+    Set(settings.get(), DDMID_ZOOM_ON, 1);
+    Set(settings.get(), DDMID_ZOOM_PERCENT, c.zoom);
+    LPWSTR message = nullptr;
+    EXPECT_EQ(ui_BuildConflictMessage(resources, printer_, db_, settings.get(), &printerData,
+                                      nullptr, &message),
+              c.answer);
+    EXPECT_EQ(message != nullptr, c.answer == 11);
+    if (message != nullptr) {
+      const std::u16string text = message;
+      EXPECT_NE(text.find(u"Paper Size"), std::u16string::npos);
+      EXPECT_EQ(GlobalSize(message), 1024u);
+      GlobalFree(message);
+    }
+  }
+  LPWSTR message = nullptr;
+  EXPECT_EQ(ui_BuildConflictMessage(resources, printer_, db_, nullptr, nullptr, nullptr, &message),
+            1);
+  EXPECT_EQ(message, nullptr);
+}
+
 }  // namespace
