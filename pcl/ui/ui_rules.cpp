@@ -14,61 +14,67 @@
 #include "ui_services.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
-UiOptionList* ui_BuildOptionList(DescriptionDb* db, WORD setting, SettingsBuffer* /*settings*/,
-                                 PrinterData* /*printerData*/, WORD* status) {
+UiOptionList* ui_BuildOptionList(HANDLE printer, DescriptionDb* db, WORD setting,
+                                 SettingsBuffer* settings, PrinterData* printerData,
+                                 WORD displayUnit, WORD* status) {
   WORD ignored = 0;
   if (status == nullptr) status = &ignored;
   *status = 1;
   if (db == nullptr) return nullptr;
-  WORD style = 0;
-  WORD count = 0;
-  LPCWSTR name = nullptr;
-  DescriptionRecord* record = nullptr;
-  WORD infoStatus = 0;
-  if (!ddd_GetSettingInfo(db, setting, &style, &count, &name, &record, &infoStatus)) {
-    *status = infoStatus == 2 ? 2 : 1;
+  const INT unitOptions[2] = {displayUnit == 1 ? 1 : 0, 0};
+  OptionList* catalogue = cat_BuildOptionList(printer, db, setting, utl_GetResourceModule(), 0,
+                                              nullptr, settings, printerData, unitOptions);
+  if (catalogue == nullptr) {
+    // No list at all is no failure: the setting is shown without one.
+    WORD style = 0, count = 0, infoStatus = 0;
+    LPCWSTR name = nullptr;
+    DescriptionRecord* record = nullptr;
+    const bool described =
+        ddd_GetSettingInfo(db, setting, &style, &count, &name, &record, &infoStatus);
+    ddd_ReleaseRecord(record);
+    if ((!described && infoStatus == 2) || (described && style == UI_LIST_NONE)) *status = 2;
+    return nullptr;
+  }
+  if (catalogue->listStyle == UI_LIST_NONE) {
+    cat_FreeOptionList(catalogue);
+    *status = 2;
     return nullptr;
   }
   auto* list = static_cast<UiOptionList*>(GlobalAlloc(GPTR, sizeof(UiOptionList)));
-  bool ok = list != nullptr;
-  if (ok) {
-    list->setting = setting;
-    list->style = style;
-    list->name = ddd_DupText(name, 0xFFFF);
-    list->items =
-        static_cast<UiOptionItem*>(GlobalAlloc(GPTR, sizeof(UiOptionItem) * (count + 1u)));
-    ok = list->items != nullptr;
+  if (list == nullptr) {
+    cat_FreeOptionList(catalogue);
+    return nullptr;
   }
-  ddd_ReleaseRecord(record);
-  for (WORD position = 1; ok && position <= count; ++position) {
-    LPWSTR itemName = nullptr;
-    void* value = nullptr;
-    WORD type = 0;
-    if (ddd_GetOptionValueCopy(db->model, db->companion, setting, position, &itemName, &value,
-                               &type) != 0) {
-      continue;  // an option the description cannot give is left out
-    }
+  list->setting = setting;
+  list->style = catalogue->listStyle;
+  list->catalogue = catalogue;
+  const DWORD count = catalogue->itemCount > 0 ? static_cast<DWORD>(catalogue->itemCount) : 0;
+  list->name = catalogue->name != nullptr ? ddd_DupText(catalogue->name, 0xFFFF) : nullptr;
+  list->items = static_cast<UiOptionItem*>(GlobalAlloc(GPTR, sizeof(UiOptionItem) * (count + 1u)));
+  bool ok = list->items != nullptr && (catalogue->name == nullptr || list->name != nullptr);
+  for (DWORD i = 0; ok && i < count; ++i) {
+    const OptionItem& from = catalogue->items[i];
     UiOptionItem& item = list->items[list->count++];
-    item.name = itemName;
-    item.type = type;
-    if (type == VALTYPE_STRING) {
-      item.value = reinterpret_cast<ULONGLONG>(value);  // the item keeps the text
-      value = nullptr;
-    } else if (value != nullptr) {
-      cat_StoreTypedValue(type, &item.value, value);
+    item.type = catalogue->valueType;
+    item.icon = from.icon;
+    item.name = from.name != nullptr ? ddd_DupText(from.name, 0xFFFF) : nullptr;
+    ok = from.name == nullptr || item.name != nullptr;
+    if (item.type == VALTYPE_STRING) {
+      // The item keeps a text of its own, whoever owns the catalogue's.
+      const auto* text = reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(from.value));
+      item.value =
+          reinterpret_cast<ULONGLONG>(text != nullptr ? ddd_DupText(text, 0xFFFF) : nullptr);
+      ok = ok && (text == nullptr || item.value != 0);
+    } else {
+      item.value = from.value;
     }
-    ui_FreeNoResult(value);
   }
   if (!ok) {
     ui_FreeOptionList(list);
-    return nullptr;
-  }
-  if (list->style == UI_LIST_NONE) {
-    ui_FreeOptionList(list);
-    *status = 2;
     return nullptr;
   }
   *status = 0;
@@ -84,6 +90,7 @@ void ui_FreeOptionList(UiOptionList* list) {
   }
   ui_FreeNoResult(list->items);
   ui_FreeNoResult(list->name);
+  if (list->catalogue != nullptr) cat_FreeOptionList(list->catalogue);
   GlobalFree(list);
 }
 

@@ -7,6 +7,7 @@
 
 #include <platform/win32.h>
 
+#include "cat.h"
 #include "ddd_db.h"
 #include "setstore.h"
 
@@ -24,6 +25,7 @@ struct UiOptionItem {
   ULONGLONG value;  // a number, or the address of a text for type 6
   WORD type;
   LPWSTR name;  // GlobalAlloc
+  HICON icon;   // the item's picture, owned by the list's catalogue list; may be null
 };
 struct UiOptionList {
   WORD setting;
@@ -31,6 +33,7 @@ struct UiOptionList {
   DWORD count;
   LPWSTR name;  // GlobalAlloc, may be null
   UiOptionItem* items;
+  OptionList* catalogue;  // the settings catalogue's list the items come from (owns the icons)
 };
 
 // The result of a constraint check: the display state and the first
@@ -40,10 +43,12 @@ struct UiConflictState {
   WORD first;
 };
 
-// The option list of a setting, or null when it has none (*status 2) or on
-// failure (*status 1).
-UiOptionList* ui_BuildOptionList(DescriptionDb* db, WORD setting, SettingsBuffer* settings,
-                                 PrinterData* printerData, WORD* status);
+// The option list of a setting as the settings catalogue gives it (its
+// items, names and icons; sizes in inches for displayUnit 1), or null when
+// it has none (*status 2) or on failure (*status 1).
+UiOptionList* ui_BuildOptionList(HANDLE printer, DescriptionDb* db, WORD setting,
+                                 SettingsBuffer* settings, PrinterData* printerData,
+                                 WORD displayUnit, WORD* status);
 void ui_FreeOptionList(UiOptionList* list);
 
 // Runs the constraint rules for setting (value null: the setting as a

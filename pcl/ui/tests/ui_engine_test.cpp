@@ -351,10 +351,12 @@ TEST_F(CommitTest, ValuesAreReadForSettingsOnly) {
   EXPECT_TRUE(ui_LoadControlValues(&context_, &item, 1));
   EXPECT_EQ(slot->value, 77u);
   ui_ReleaseControlStates(&context_, &item, 1);
-  // The copies edit's range is the setting's.
+  // The copies edit's range is the one the settings catalogue gives the
+  // setting: one copy up to the model's most.
   INT low = 0, high = 0;
-  EXPECT_EQ(ui_GetValueRange(&context_, &controls_[0], &low, &high), false)
-      << "copies list only one option: no range";
+  EXPECT_TRUE(ui_GetValueRange(&context_, &controls_[0], &low, &high));
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(high, 999);
 }
 
 TEST_F(CommitTest, RestoreDefaultsResetsTheGroupsSettings) {

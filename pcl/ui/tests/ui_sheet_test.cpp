@@ -94,6 +94,8 @@ TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
     EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
   });
   EXPECT_THAT(papers, ::testing::Contains(u"A5"));
+  // The settings catalogue names a user-defined paper with its size.
+  EXPECT_THAT(papers, ::testing::Contains(u"Custom1 (210 x 297 mm)"));
   ASSERT_EQ(result.answer, IDOK);
   const auto* out = reinterpret_cast<const DEVMODEW*>(result.out.data());
   EXPECT_EQ(out->dmPaperSize, DMPAPER_A5);
