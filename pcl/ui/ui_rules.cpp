@@ -1,7 +1,7 @@
-// The settings model's side of the dialog engine: values are checked and
-// conflicts resolved by the description's constraint rules. The option
-// lists and the whole-settings steps not yet moved onto the rules read the
-// description data directly.
+// The settings model's side of the dialog engine: option lists from the
+// settings catalogue, values checked and conflicts resolved by the
+// description's constraint rules, and the whole-settings check's rule
+// actions, finishing positions, change texts and poster fit.
 #include "ui_rules.h"
 
 #include "cat.h"

@@ -1,8 +1,7 @@
 // What the dialog engine asks of the settings model: the option list of a
-// setting, the constraint check of a setting or a proposed value, and the
-// resolution of a checked change. Checks and resolutions run the
-// description's constraint rules; the remaining calls (ui_rules.cpp says
-// which) still read the description data directly.
+// setting, the constraint check of a setting or a proposed value, the
+// resolution of a checked change, and the rule steps of the whole-settings
+// check (ui_rules.cpp carries them to the catalogue and the rules).
 #pragma once
 
 #include <platform/win32.h>
