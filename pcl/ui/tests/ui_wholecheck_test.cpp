@@ -6,7 +6,10 @@
 #include "ddmid.h"
 #include "ui_wholecheck.h"
 
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -17,6 +20,36 @@ class WholeCheckTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     InstallPrinter(/*withUi=*/false);
+  }
+
+  // The printer's settings and data on A4 paper, then values written in
+  // their order.
+  struct Buffers {
+    std::unique_ptr<SettingsBuffer> settings;
+    PrinterData printerData{};
+  };
+  std::unique_ptr<Buffers> Load(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
+    auto buffers = std::make_unique<Buffers>();
+    buffers->settings = PrinterSettings();
+    EXPECT_TRUE(pds_LoadPrinterData(printer_, &buffers->printerData, db_));
+    Set(buffers->settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
+    for (const auto& [ddmid, value] : values) Set(buffers->settings.get(), ddmid, value);
+    return buffers;
+  }
+
+  // The whole-settings check of buffers: its answer and the text told
+  // (empty when none).
+  std::pair<INT, std::u16string> Validate(Buffers* buffers) {
+    LPWSTR message = nullptr;
+    const INT answer = ui_ValidateWholeSettings(FALSE, utl_GetResourceModule(), printer_, db_,
+                                                buffers->settings.get(), &buffers->printerData,
+                                                nullptr, nullptr, &message);
+    std::u16string text;
+    if (message != nullptr) {
+      text = message;
+      GlobalFree(message);
+    }
+    return {answer, text};
   }
 };
 
@@ -82,27 +115,15 @@ TEST_F(WholeCheckTest, TheRulesOfTheCurrentValuesWriteTheirActions) {
       {"a booklet printed on one side", 1, UI_CHECK_MESSAGE, 0},
       {"a booklet printed on both sides", 2, UI_CHECK_NOTHING, kBooklet},
   };
-  HMODULE resources = utl_GetResourceModule();
-  ASSERT_NE(resources, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto settings = PrinterSettings();
-    PrinterData printerData{};
-    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData, db_));
-    Set(settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
-    Set(settings.get(), 16, c.duplex);
-    Set(settings.get(), 321, kBooklet);
-    LPWSTR message = nullptr;
-    EXPECT_EQ(ui_ValidateWholeSettings(FALSE, resources, printer_, db_, settings.get(),
-                                       &printerData, nullptr, nullptr, &message),
-              c.answer);
-    EXPECT_EQ(Get(settings.get(), 321), c.layoutAfter);
-    EXPECT_EQ(Get(settings.get(), 16), c.duplex);
-    if (message != nullptr) {
-      EXPECT_NE(std::u16string(message).find(u"Layout"), std::u16string::npos)
-          << "the layout is told";
-      GlobalFree(message);
-    }
+    auto buffers = Load({{16, c.duplex}, {DDMID_LAYOUT, kBooklet}});
+    const auto [answer, told] = Validate(buffers.get());
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(Get(buffers->settings.get(), DDMID_LAYOUT), c.layoutAfter);
+    EXPECT_EQ(Get(buffers->settings.get(), 16), c.duplex);
+    EXPECT_EQ(told.find(u"Layout") != std::u16string::npos, c.answer == UI_CHECK_MESSAGE)
+        << "the layout is told";
   }
 }
 
@@ -121,29 +142,20 @@ TEST_F(WholeCheckTest, StapleAndPunchFollowTheTurnedPage) {
       {"portrait, already in line", 1, 3, UI_CHECK_NOTHING, 3, 2},
       {"landscape turns both", 2, 3, UI_CHECK_MESSAGE, 5, 3},
   };
-  HMODULE resources = utl_GetResourceModule();
-  ASSERT_NE(resources, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto settings = PrinterSettings();
-    PrinterData printerData{};
-    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData, db_));
-    Set(settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
-    Set(settings.get(), DDMID_ORIENTATION, c.orientation);
-    Set(settings.get(), 295, 1);
-    // The shown values first: the store derives the codes from them.
-    Set(settings.get(), 320, c.stapleBefore);
-    Set(settings.get(), 341, 2);
-    Set(settings.get(), 326, kTopLeftCode);
-    Set(settings.get(), 344, kTopLeftCode);
-    LPWSTR message = nullptr;
-    EXPECT_EQ(ui_ValidateWholeSettings(FALSE, resources, printer_, db_, settings.get(),
-                                       &printerData, nullptr, nullptr, &message),
-              c.answer);
-    EXPECT_EQ(Get(settings.get(), 320), c.stapleAfter);
-    EXPECT_EQ(Get(settings.get(), 341), c.punchAfter);
-    EXPECT_EQ(Get(settings.get(), DDMID_ORIENTATION), c.orientation);
-    if (message != nullptr) GlobalFree(message);
+    // The shown values before the codes: the store derives the codes from
+    // the values.
+    auto buffers = Load({{DDMID_ORIENTATION, c.orientation},
+                         {295, 1},
+                         {320, c.stapleBefore},
+                         {341, 2},
+                         {326, kTopLeftCode},
+                         {344, kTopLeftCode}});
+    EXPECT_EQ(Validate(buffers.get()).first, c.answer);
+    EXPECT_EQ(Get(buffers->settings.get(), 320), c.stapleAfter);
+    EXPECT_EQ(Get(buffers->settings.get(), 341), c.punchAfter);
+    EXPECT_EQ(Get(buffers->settings.get(), DDMID_ORIENTATION), c.orientation);
   }
 }
 
@@ -166,23 +178,18 @@ TEST_F(WholeCheckTest, APosterThatDoesNotFitItsSheetsIsTold) {
   ASSERT_NE(resources, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto settings = PrinterSettings();
-    PrinterData printerData{};
-    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData, db_));
-    Set(settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
-    Set(settings.get(), DDMID_OUTPUT_SIZE, OUTPUT_SIZE_SAME_AS_PAPER);
-    Set(settings.get(), DDMID_LAYOUT, c.layout);
-    Set(settings.get(), DDMID_POSTER_GRID, kTwoByTwo);
-    Set(settings.get(), DDMID_ZOOM_ON, 1);
-    Set(settings.get(), DDMID_ZOOM_PERCENT, c.zoom);
+    auto buffers = Load({{DDMID_OUTPUT_SIZE, OUTPUT_SIZE_SAME_AS_PAPER},
+                         {DDMID_LAYOUT, c.layout},
+                         {DDMID_POSTER_GRID, kTwoByTwo},
+                         {DDMID_ZOOM_ON, 1},
+                         {DDMID_ZOOM_PERCENT, c.zoom}});
     LPWSTR message = nullptr;
-    EXPECT_EQ(ui_BuildConflictMessage(resources, printer_, db_, settings.get(), &printerData,
-                                      nullptr, &message),
+    EXPECT_EQ(ui_BuildConflictMessage(resources, printer_, db_, buffers->settings.get(),
+                                      &buffers->printerData, nullptr, &message),
               c.answer);
     EXPECT_EQ(message != nullptr, c.answer == 11);
     if (message != nullptr) {
-      const std::u16string text = message;
-      EXPECT_NE(text.find(u"Paper Size"), std::u16string::npos);
+      EXPECT_NE(std::u16string(message).find(u"Paper Size"), std::u16string::npos);
       EXPECT_EQ(GlobalSize(message), 1024u);
       GlobalFree(message);
     }
