@@ -168,7 +168,7 @@ const ValueOption kValueOptions[] = {
        o.layout = static_cast<std::uint16_t>(n);
        return true;
      }},
-    {"mode", 0, "NAME", "how pages are sent: rendered images, or the PDF's own paths and images (default: raster)",
+    {"mode", 0, "NAME", "how pages are sent: rendered images, or the PDF's own paths, images and text (default: raster)",
      kModes,
      [](PrintOptions& o, std::string_view, int n) {
        o.mode = static_cast<PrintMode>(n);

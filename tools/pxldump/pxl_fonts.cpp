@@ -158,6 +158,9 @@ std::string CheckCharacter(std::span<const std::uint8_t> data, const FontInfo& f
     info.bearing = c.S16(4);
     info.advance = c.U16(6);
   }
+  // Class 0 carries no metrics: the printer takes them from the header.
+  if (info.charClass == 0 && !font.tables.count("hmtx"))
+    return "TrueType character of class 0 in a font without hmtx";
   info.glyph = c.U16(head - 2);
   info.outline = data.subspan(head);
   if (info.glyph >= font.glyphs)

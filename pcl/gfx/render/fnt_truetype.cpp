@@ -138,6 +138,14 @@ int txt_ParseTrueTypeFile(const BYTE* file, DWORD size, const WCHAR* faceName,
   list->numGlyphs = static_cast<WORD>(maxp[4] << 8 | maxp[5]);
   list->numHMetrics = static_cast<WORD>(hhea[34] << 8 | hhea[35]);
   list->indexToLocFormat = static_cast<WORD>(head[50] << 8 | head[51]);
+  // The printer scales by unitsPerEm and takes a class 0 glyph's metrics
+  // from hmtx: a font without them goes as bitmaps.
+  const WORD unitsPerEm = static_cast<WORD>(head[18] << 8 | head[19]);
+  const LONG hmtx = txt_FindTable(list, TtTag("hmtx"), nullptr);
+  if (unitsPerEm < 16 || unitsPerEm > 16384 || list->numHMetrics == 0 ||
+      hmtx < LONG{list->numHMetrics} * 4) {
+    return -1;
+  }
   return 0;
 }
 

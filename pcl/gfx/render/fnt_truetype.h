@@ -38,8 +38,9 @@ struct TrueTypeTableList {
 
 // Reads the face `faceName` (its full name; only looked at in a
 // collection) of the file: 0 with the list filled, -1 when the file is no
-// TrueType file, the member is not found, or maxp, hhea or head is missing
-// or short.
+// TrueType file, the member is not found, maxp, hhea or head is missing or
+// short, unitsPerEm lies outside 16..16384 or hmtx holds fewer metrics
+// than hhea says.
 int txt_ParseTrueTypeFile(const BYTE* file, DWORD size, const WCHAR* faceName,
                           TrueTypeTableList* list);
 // Offset of the collection member whose platform-3 full name equals

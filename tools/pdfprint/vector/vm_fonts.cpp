@@ -83,6 +83,14 @@ std::vector<std::uint8_t> NameTable(const std::string& family) {
 bool WriteSfnt(const std::map<std::uint32_t, std::vector<std::uint8_t>>& tables,
                std::vector<std::uint8_t>& o);
 
+// Glyphs without outline bytes, from a long loca table.
+std::vector<bool> BlankGlyphs(const std::vector<std::uint8_t>& loca) {
+  std::vector<bool> blank;
+  const Reader l{loca};
+  for (std::uint64_t g = 0; (g + 2) * 4 <= loca.size(); ++g) blank.push_back(l.U32(g * 4) == l.U32(g * 4 + 4));
+  return blank;
+}
+
 // A glyph's outline with an empty instruction program: a simple glyph's
 // instructions cut out, a composite's dropped with its flag. A glyph that
 // does not parse is kept as it is.
@@ -177,6 +185,7 @@ std::optional<VmNamedFont> vm_NameTrueType(std::span<const std::uint8_t> file,
     while (glyf.size() % 4) glyf.push_back(0);
   }
   Put32(longLoca, static_cast<std::uint32_t>(glyf.size()));
+  out.blank = BlankGlyphs(longLoca);
   tables[Tag("glyf")] = std::move(glyf);
   loca->second = std::move(longLoca);
   head->second[50] = 0;
@@ -349,11 +358,48 @@ struct FreeTypeFace {
   }
 };
 
+// The rebuilt font of `slots` glyphs after .notdef, glyph 1 + i drawing
+// FreeType's index `indexOf(face, i)`.
+template <typename IndexOf>
+std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t slots,
+                                   const IndexOf& indexOf, const std::string& family);
+
 }  // namespace
 
 std::optional<VmNamedFont> vm_TrueTypeFromOutlines(std::span<const std::uint8_t> file,
                                                    const std::vector<std::string>& names,
                                                    const std::string& family) {
+  return Rebuilt(file, names.size(), [&](FT_Face face, size_t i) -> FT_UInt {
+    return names[i].empty() ? 0 : FT_Get_Name_Index(face, const_cast<char*>(names[i].c_str()));
+  }, family);
+}
+
+std::optional<VmNamedFont> vm_TrueTypeFromGlyphs(std::span<const std::uint8_t> file,
+                                                 const std::vector<unsigned>& indices,
+                                                 const std::string& family) {
+  if (!indices.empty()) {
+    return Rebuilt(file, indices.size(), [&](FT_Face, size_t i) -> FT_UInt { return indices[i]; },
+                   family);
+  }
+  // No map: every glyph of the font by its own index.
+  size_t glyphs = 0;
+  {
+    FreeTypeFace ft;
+    if (file.empty() || file.size() > 0x7FFFFFFF || FT_Init_FreeType(&ft.library) != 0 ||
+        FT_New_Memory_Face(ft.library, file.data(), static_cast<FT_Long>(file.size()), 0, &ft.face) != 0) {
+      return std::nullopt;
+    }
+    glyphs = static_cast<size_t>(std::max<FT_Long>(ft.face->num_glyphs, 0));
+  }
+  return Rebuilt(file, glyphs, [](FT_Face, size_t i) { return static_cast<FT_UInt>(i); }, family);
+}
+
+namespace {
+
+template <typename IndexOf>
+std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t slots,
+                                   const IndexOf& indexOf, const std::string& family) {
+  if (slots + 1 > 0xFFFF) return std::nullopt;
   FreeTypeFace ft;
   if (file.empty() || file.size() > 0x7FFFFFFF || FT_Init_FreeType(&ft.library) != 0 ||
       FT_New_Memory_Face(ft.library, file.data(), static_cast<FT_Long>(file.size()), 0, &ft.face) != 0 ||
@@ -362,7 +408,7 @@ std::optional<VmNamedFont> vm_TrueTypeFromOutlines(std::span<const std::uint8_t>
   }
   FT_Face face = ft.face;
   const FT_Outline_Funcs funcs{&Builder::Move, &Builder::Line, &Builder::Conic, &Builder::Cubic, 0, 0};
-  const size_t count = 1 + names.size();
+  const size_t count = 1 + slots;
   std::vector<std::uint8_t> glyf, loca, hmtx;
   size_t maxPoints = 0, maxContours = 0;
   int box[4] = {0, 0, 0, 0}, fontBox[4] = {32767, 32767, -32768, -32768};
@@ -370,9 +416,7 @@ std::optional<VmNamedFont> vm_TrueTypeFromOutlines(std::span<const std::uint8_t>
   for (size_t g = 0; g < count; ++g) {
     Put32(loca, static_cast<std::uint32_t>(glyf.size()));
     unsigned advance = 0;
-    const FT_UInt index = g == 0 || names[g - 1].empty()
-                              ? 0
-                              : FT_Get_Name_Index(face, const_cast<char*>(names[g - 1].c_str()));
+    const FT_UInt index = g == 0 ? 0 : indexOf(face, g - 1);
     if (index != 0 &&
         FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
         face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
@@ -434,6 +478,7 @@ std::optional<VmNamedFont> vm_TrueTypeFromOutlines(std::span<const std::uint8_t>
   Put16(maxp, 2);
   for (int i = 0; i < 8; ++i) Put16(maxp, 0);
   t[Tag("hmtx")] = std::move(hmtx);
+  std::vector<bool> blank = BlankGlyphs(loca);
   t[Tag("loca")] = std::move(loca);
   t[Tag("glyf")] = std::move(glyf);
   // A Windows Unicode cmap that maps nothing: text goes by glyph index.
@@ -471,6 +516,9 @@ std::optional<VmNamedFont> vm_TrueTypeFromOutlines(std::span<const std::uint8_t>
   t[Tag("name")] = NameTable(family);
   VmNamedFont out;
   out.glyphs = static_cast<unsigned>(count);
+  out.blank = std::move(blank);
   if (!WriteSfnt(t, out.file)) return std::nullopt;
   return out;
 }
+
+}  // namespace

@@ -13,6 +13,7 @@
 struct VmNamedFont {
   std::vector<std::uint8_t> file;
   unsigned glyphs = 0;  // glyphs the outlines hold (maxp, cut to loca's entries)
+  std::vector<bool> blank;  // by glyph: no outline (a space draws nothing)
 };
 
 // A simple font whose outlines FreeType reads (Type 1, CFF, OpenType CFF)
@@ -23,6 +24,13 @@ struct VmNamedFont {
 std::optional<VmNamedFont> vm_TrueTypeFromOutlines(std::span<const std::uint8_t> file,
                                                    const std::vector<std::string>& names,
                                                    const std::string& family);
+
+// The same for a font whose glyphs are chosen by FreeType's glyph index:
+// glyph 1 + i draws index `indices[i]` (0: nothing); without indices,
+// glyph 1 + i draws index i, for every glyph of the font.
+std::optional<VmNamedFont> vm_TrueTypeFromGlyphs(std::span<const std::uint8_t> file,
+                                                 const std::vector<unsigned>& indices,
+                                                 const std::string& family);
 
 // The TrueType file (glyf outlines; a collection's first face) with its
 // name table replaced by one naming `family` (ASCII letters, digits and

@@ -6,6 +6,7 @@
 
 #include <GfxFont.h>
 #include <fofi/FoFiTrueType.h>
+#include <fofi/FoFiType1C.h>
 #include <goo/gmem.h>
 #include <GfxState.h>
 #include <Stream.h>
@@ -383,6 +384,30 @@ std::optional<VmNamedFont> TrueTypeFont(GfxFont* font, GfxFontType type,
   return vm_NameTrueType(data, family);
 }
 
+// A CID-keyed CFF font's map from CIDs to its glyphs (identity for a font
+// that is not CID-keyed); empty when the font does not parse or is too big
+// to rebuild.
+std::vector<int> CidToGlyph(GfxFontType type, const std::vector<unsigned char>& data) {
+  std::vector<int> map;
+  const unsigned char* cff = data.data();
+  int length = static_cast<int>(data.size());
+  std::unique_ptr<FoFiTrueType> otf;
+  if (type == fontCIDType0COT) {
+    otf = FoFiTrueType::make(data.data(), length);
+    char* start = nullptr;
+    if (!otf || !otf->getCFFBlock(&start, &length)) return map;
+    cff = reinterpret_cast<const unsigned char*>(start);
+  }
+  std::unique_ptr<FoFiType1C> ff(FoFiType1C::make(cff, length));
+  if (!ff) return map;
+  int n = 0;
+  if (int* cids = ff->getCIDToGIDMap(&n)) {
+    if (n > 0 && n < 0xFFFF) map.assign(cids, cids + n);
+    gfree(cids);
+  }
+  return map;
+}
+
 }  // namespace
 
 VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
@@ -391,10 +416,11 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   const GfxFontType type = font->getType();
   const bool trueType = type == fontTrueType || type == fontTrueTypeOT || type == fontCIDType2 ||
                         type == fontCIDType2OT;
-  // Simple fonts of cubic outlines are rebuilt as TrueType fonts.
+  // Fonts of cubic outlines are rebuilt as TrueType fonts.
   const bool cubic = type == fontType1 || type == fontType1C || type == fontType1COT;
+  const bool cidCubic = type == fontCIDType0C || type == fontCIDType0COT;
   Ref embedded;
-  if ((!trueType && !cubic) || !font->getEmbeddedFontID(&embedded)) return nullptr;
+  if ((!trueType && !cubic && !cidCubic) || !font->getEmbeddedFontID(&embedded)) return nullptr;
   const Ref* id = font->getID();
   auto [place, added] = handed_.try_emplace({id->num, id->gen});
   HandedFont& handed = place->second;
@@ -408,6 +434,7 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   char family[16];
   std::snprintf(family, sizeof family, "P%X", ++fonts);
   std::optional<VmNamedFont> named;
+  handed.mapOnly = cubic || cidCubic;
   if (cubic) {
     char** encoding = static_cast<Gfx8BitFont*>(font)->getEncoding();
     std::vector<std::string> names(256);
@@ -416,6 +443,20 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
       handed.codeToGlyph.push_back(c + 1);
     }
     named = vm_TrueTypeFromOutlines(*data, names, family);
+  } else if (cidCubic) {
+    // Glyph 1 + CID draws the CID: FreeType finds a bare CID-keyed font's
+    // glyphs by CID, an OpenType one's by glyph id.
+    const std::vector<int> cidToGlyph = CidToGlyph(type, *data);
+    std::vector<unsigned> indices;
+    for (size_t cid = 0; cid < cidToGlyph.size(); ++cid) {
+      indices.push_back(type == fontCIDType0C ? static_cast<unsigned>(cid)
+                                              : static_cast<unsigned>(std::max(cidToGlyph[cid], 0)));
+      handed.codeToGlyph.push_back(static_cast<int>(cid) + 1);
+    }
+    named = vm_TrueTypeFromGlyphs(*data, indices, family);
+    // A font that is not CID-keyed: its glyph ids are the CIDs.
+    for (unsigned g = 1; cidToGlyph.empty() && named && g < named->glyphs; ++g)
+      handed.codeToGlyph.push_back(static_cast<int>(g));
   } else {
     named = TrueTypeFont(font, type, *data, family, handed.codeToGlyph);
   }
@@ -425,6 +466,7 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
                                        nullptr, &faces);
   if (handed.memory == nullptr) return nullptr;
   handed.glyphs = named->glyphs;
+  handed.blank = std::move(named->blank);
   LOGFONTW lf{};
   lf.lfHeight = -kVmTextEm;
   lf.lfCharSet = DEFAULT_CHARSET;
@@ -444,7 +486,11 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
 int VmOutputDev::GlyphOf(const HandedFont& font, CharCode code) {
   // As the raster device maps it: codes past the map are glyphs themselves.
   long glyph = static_cast<long>(code);
-  if (code < font.codeToGlyph.size()) glyph = font.codeToGlyph[code];
+  if (code < font.codeToGlyph.size()) {
+    glyph = font.codeToGlyph[code];
+  } else if (font.mapOnly) {
+    return -1;
+  }
   if (glyph < 0 || static_cast<unsigned long>(glyph) >= font.glyphs) return -1;
   return static_cast<int>(glyph);
 }
@@ -473,10 +519,17 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     double shape[4] = {ctm[0] * ex[0] + ctm[2] * ex[1], ctm[1] * ex[0] + ctm[3] * ex[1],
                        ctm[0] * ey[0] + ctm[2] * ey[1], ctm[1] * ey[0] + ctm[3] * ey[1]};
     const double em = std::hypot(shape[2], shape[3]);
+    // A code the handed font has no glyph for goes as the raster device
+    // draws it (as an outline, or nothing).
     const int glyph = GlyphOf(*current_, code);
-    if (glyph < 0) {
-      filled = true;  // no such glyph: nothing to print
-    } else if (em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0) {
+    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < current_->blank.size() &&
+                       current_->blank[static_cast<size_t>(glyph)];
+    if (blank) {
+      // A space: nothing to print, and no reason to change the printer's
+      // font for it (a line of words in one font and spaces in another
+      // would change it at every word).
+      filled = true;
+    } else if (glyph >= 0 && em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0) {
       GfxRGB rgb;
       state->getFillRGB(&rgb);
       const COLORREF color = ColorOf(rgb);

@@ -124,6 +124,8 @@ class VmOutputDev : public SplashOutputDev {
     HANDLE memory = nullptr;
     HFONT font = nullptr;
     std::vector<int> codeToGlyph;  // empty: the code is the glyph
+    bool mapOnly = false;          // codes past the map have no glyph (a rebuilt font)
+    std::vector<bool> blank;       // glyphs that draw nothing
     unsigned glyphs = 0;
   };
   HandedFont* Hand(GfxState* state);

@@ -118,8 +118,9 @@ inline Bytes BitmapChar(int left, int top, unsigned width, unsigned height, cons
 }
 
 // A TrueType font header: a GT segment with head (unitsPerEm 1000), hhea,
-// hmtx (every glyph 600 wide) and maxp of `glyphs` glyphs.
-inline Bytes TrueTypeHeader(unsigned glyphs = 4, unsigned characters = 1024) {
+// hmtx (every glyph 600 wide) and maxp of `glyphs` glyphs; without
+// `metrics`, cvt, head and maxp only (the printer takes class 1 characters).
+inline Bytes TrueTypeHeader(unsigned glyphs = 4, unsigned characters = 1024, bool metrics = true) {
   std::vector<std::pair<std::string, Bytes>> tables;
   Bytes head(54, 0);
   head[1] = 1;
@@ -136,6 +137,7 @@ inline Bytes TrueTypeHeader(unsigned glyphs = 4, unsigned characters = 1024) {
   maxp[1] = 1;
   maxp[4] = static_cast<std::uint8_t>(glyphs >> 8), maxp[5] = static_cast<std::uint8_t>(glyphs);
   tables = {{"head", head}, {"hhea", hhea}, {"hmtx", hmtx}, {"maxp", maxp}};
+  if (!metrics) tables = {{"cvt ", Bytes(4, 0)}, {"head", head}, {"maxp", maxp}};
   Bytes seg;
   Be32(seg, 0x00010000);
   Be16(seg, static_cast<unsigned>(tables.size()));

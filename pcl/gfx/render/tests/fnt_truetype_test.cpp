@@ -35,8 +35,11 @@ TEST(TrueTypeFile, ParsesOrRefusesFiles) {
   Bytes noMaxp = good;
   for (size_t i = 12; i + 16 <= 12 + 16 * U16(good, 4); i += 16)
     if (U32(good, i) == TtTag("maxp")) noMaxp[i] = 'x';
+  ttfont::Font noMetrics;
+  noMetrics.hMetrics = 9;  // hmtx holds 3
   const Case cases[] = {
       {"good", good, 0},
+      {"hmtx shorter than hhea says", ttfont::Build(noMetrics), -1},
       {"CFF outlines", cff, -1},
       {"no maxp", noMaxp, -1},
       {"cut in the directory", Bytes(good.begin(), good.begin() + 40), -1},

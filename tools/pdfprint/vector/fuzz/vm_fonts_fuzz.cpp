@@ -12,5 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   vm_NameTrueType(file, "Fuzz-1-0");
   static const std::vector<std::string> names = {"", "A", "B", ".notdef", "space", "a"};
   vm_TrueTypeFromOutlines(file, names, "Fuzz-2-0");
+  vm_TrueTypeFromGlyphs(file, {0, 1, 2, 5, 70000}, "Fuzz-3-0");
+  vm_TrueTypeFromGlyphs(file, {}, "Fuzz-4-0");
   return 0;
 }

@@ -67,6 +67,10 @@ TEST(VmFonts, TrueTypeRenamedWithoutHinting) {
   // The outlines are those of the original.
   Face before(original);
   for (unsigned glyph : {36u, 68u, 100u}) EXPECT_EQ(face.Points(glyph), before.Points(glyph)) << glyph;
+  // The space (glyph 3) is known to draw nothing; letters are not.
+  ASSERT_EQ(named->blank.size(), named->glyphs);
+  EXPECT_TRUE(named->blank[3]);
+  EXPECT_FALSE(named->blank[36]);
 }
 
 TEST(VmFonts, LyingOrCutFontsGiveOnlyTheGlyphsTheyHold) {
@@ -112,6 +116,8 @@ TEST(VmFonts, Type1RebuiltAsTrueType) {
   EXPECT_GT(face.Points(1 + 'o'), 8) << "curves become quadratic points";
   EXPECT_EQ(face.Points(1 + 'x'), 0) << "a name the font lacks draws nothing";
   EXPECT_EQ(face.Points(1 + 'B'), 0) << "a code without a name draws nothing";
+  EXPECT_TRUE(rebuilt->blank[1 + 'B']);
+  EXPECT_FALSE(rebuilt->blank[1 + 'A']);
   EXPECT_FALSE(vm_TrueTypeFromOutlines(Bytes(type1.begin(), type1.begin() + 100), names, "B-1-0"));
 }
 

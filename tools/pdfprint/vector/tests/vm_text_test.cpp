@@ -50,7 +50,8 @@ std::string Descriptor(const std::string& name, int file, const char* key = "Fon
 
 // The fonts: T (simple TrueType, WinAnsi), C (Type 0 over a CID TrueType
 // font, Identity-H: the codes are glyph ids), D (a cut font file), P (a
-// Type 1 font), O (an OpenType font of CFF outlines).
+// Type 1 font), O (an OpenType font of CFF outlines), K (Type 0 over the
+// same font as a CID font, Identity-H: the codes are glyph ids).
 std::string Resources(int first) {
   const auto ref = [&](int i) { return std::to_string(first + i) + " 0 R"; };
   return "<< /Font << /T << /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32"
@@ -64,7 +65,11 @@ std::string Resources(int first) {
          " /P << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding"
          " /FontDescriptor " + ref(5) + " >>"
          " /O << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding"
-         " /FontDescriptor " + ref(7) + " >> >> >>";
+         " /FontDescriptor " + ref(7) + " >>"
+         " /K << /Type /Font /Subtype /Type0 /BaseFont /C059-Roman /Encoding /Identity-H"
+         " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /C059-Roman"
+         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+         " /FontDescriptor " + ref(7) + " /DW 600 >>] >> >> >>";
 }
 
 struct Page {
@@ -85,6 +90,8 @@ std::vector<Page> Pages() {
       {"damaged font", "BT /D 30 Tf 10 100 Td (Vorn) Tj ET", false},
       {"Type 1 font", "BT /P 40 Tf 10 120 Td 0.5 0 0 rg (Vorn XL) Tj /P 12 Tf 0 -40 Td (a line of text) Tj ET", true},
       {"OpenType CFF font", "BT /O 40 Tf 10 120 Td (Vorn XL) Tj /O 12 Tf 0 -40 Td (a line of text) Tj ET", true},
+      {"CID font of CFF outlines, one code past the font",
+       "BT /K 30 Tf 10 100 Td <00230024002500260027FFF0> Tj ET", true},
       {"zero and huge sizes",
        "BT /T 0 Tf 10 100 Td (zero) Tj ET BT /T 3000 Tf -400 -900 Td 0 0 1 rg (W) Tj ET", false},
   };
