@@ -62,7 +62,7 @@ LONG esc_SetPaperRegion(Pdev* pdev, const EscCall& call);
 
 struct AppExtensionState;
 // Sets the flag that forces the job's colour mode to automatic from the
-// colour-class override: on while the override names a class.
+// colour-class override: on while the override asks for monochrome pages.
 void esc_FollowColorOverride(AppExtensionState* e);
 
 // Bits of JobSettings::uploadControl.

@@ -134,14 +134,12 @@ LONG esc_VendorExtension(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize
 }
 
 void esc_FollowColorOverride(AppExtensionState* e) {
-  // The pages' class decides only in the automatic colour mode: a class the
-  // application chose puts the job's colour mode (setting 270) to
-  // automatic while the overrides are applied, or the user's colour or
-  // black-and-white mode would win over it.
-  e->forceMonochrome =
-      e->colorClassOn == 1 && (e->colorClass == JOB_COLOR_MONO || e->colorClass == JOB_COLOR_COLOR)
-          ? 1
-          : 0;
+  // The pages' class decides only in the automatic colour mode: monochrome
+  // pages asked for by the application put the job's colour mode (setting
+  // 270) to automatic while the overrides are applied, or the user's colour
+  // mode would print them in colour. Colour pages asked for do not overrule
+  // a user's black-and-white job (its PJL header already says so).
+  e->forceMonochrome = e->colorClassOn == 1 && e->colorClass == JOB_COLOR_MONO ? 1 : 0;
 }
 
 LONG esc_ExtColorMode(Pdev* pdev, ULONG inSize, const void* in, ULONG, void*, bool query) {

@@ -134,12 +134,18 @@ bool job_IsWellFormedPjlHeader(const BYTE* bytes, DWORD length, DWORD* linesStar
   static constexpr char kPrefix[] = "@PJL";
   constexpr DWORD kPrefixBytes = sizeof kPrefix - 1;
   while (at < length) {
-    if (length - at < kPrefixBytes || std::memcmp(bytes + at, kPrefix, kPrefixBytes) != 0)
-      return false;
-    at += kPrefixBytes;
-    // "@PJL" must stand alone as the line's command word.
-    if (at < length && bytes[at] != ' ' && bytes[at] != '\r' && bytes[at] != '\n') return false;
-    while (at < length && bytes[at] >= 0x20 && bytes[at] != 0x7F) ++at;
+    if (length - at >= kPrefixBytes && std::memcmp(bytes + at, kPrefix, kPrefixBytes) == 0) {
+      at += kPrefixBytes;
+      // "@PJL" must stand alone as the line's command word.
+      if (at < length && bytes[at] != ' ' && bytes[at] != '\r' && bytes[at] != '\n') return false;
+      while (at < length && bytes[at] >= 0x20 && bytes[at] != 0x7F) ++at;
+    } else {
+      // A line of spaces only: the room the composer leaves for a booklet's
+      // page count, which the job writes over at its end.
+      const DWORD begin = at;
+      while (at < length && bytes[at] == ' ') ++at;
+      if (at == begin) return false;
+    }
     if (at < length && bytes[at] == '\r') ++at;
     if (at >= length || bytes[at] != '\n') return false;
     ++at;
@@ -167,9 +173,13 @@ int job_WritePjl(Pdev* pdev, int header, WORD recipient) {
         return -1;
       }
     }
-    // The job frames the lines itself, whatever the block began with.
-    DWORD start = 0;
-    if (!job_IsWellFormedPjlHeader(entry, length, &start)) return -1;
+    // The job frames the lines itself, whatever the block began with (the
+    // lines were checked when the block was taken; only the page count the
+    // job wrote over its padding changed since).
+    const DWORD start = length >= kUniversalExitBytes &&
+                                std::memcmp(entry, kUniversalExit, kUniversalExitBytes) == 0
+                            ? kUniversalExitBytes
+                            : 0;
     if (xl_WriteBytes(pdev_Xl(pdev), kUniversalExitBytes, kUniversalExit) != 0) return -1;
     return xl_WriteBytes(pdev_Xl(pdev), length - start, entry + start);
   }

@@ -113,5 +113,6 @@ int job_SetPjlHeaders(Pdev* pdev, DWORD size, const BYTE* block);
 // True when bytes[0, length) are a PJL header the job may carry: an
 // optional universal exit at the start (the job writes its own), then one
 // or more lines, each "@PJL" alone or followed by a space and printable
-// bytes, ended by LF or CR LF. *linesStart receives where the lines begin.
+// bytes, or spaces only (page-count padding), ended by LF or CR LF.
+// *linesStart receives where the lines begin.
 bool job_IsWellFormedPjlHeader(const BYTE* bytes, DWORD length, DWORD* linesStart);

@@ -364,7 +364,9 @@ int job_ReplayCopies(Pdev* pdev) {
     if (js.booklet ? job_ReplayBooklet(pdev) != 0 : job_ReplayAllSides(pdev) != 0) result = -1;
     if (js.reverseOrder && js.coverMode == 2) {
       if (job_EmitEmptySheet(pdev, js.coverTray) != 0) result = -1;
-      if (js.xlClass < 0x1010903 && job_NeedsBlankBack(pdev, 2) &&
+      // The printer's own class decides, not the one the stream is written
+      // for (which is never below 2.0).
+      if (job_XlClassWord(pdev) < 0x1010903 && job_NeedsBlankBack(pdev, 2) &&
           job_EmitEmptySheet(pdev, js.coverTray) != 0) {
         result = -1;
       }

@@ -395,7 +395,7 @@ TEST_F(Escapes, JobOverridesTakeOnlyTheValuesTheVendorEscapesCanSet) {
   } cases[] = {
       {"never switched on", {0, 0, -1, 0}, 1, 0},
       {"monochrome class", {1, 1, 1, 0}, 1, 1},
-      {"colour class", {1, 1, 2, 0}, 1, 1},
+      {"colour class", {1, 1, 2, 0}, 1, 0},
       {"automatic class", {1, 1, 0, 0}, 1, 0},
       {"class kept while off", {1, 0, 2, 0}, 1, 0},
       {"class 3", {1, 1, 3, 0}, -1, 0},
@@ -543,10 +543,13 @@ TEST_F(Escapes, MarksMoveThePageOriginAndSwitchTheirModes) {
   const jobtest::JobRun run = Finish();
   for (const pxl::Problem& problem : run.problems)
     ADD_FAILURE() << problem.offset << ": " << problem.message;
-  bool moved = false;
+  // The mark's origin is the page's point (1200, 3400): the page's own
+  // origin (its printable corner) moved by that much.
+  std::vector<std::string> origins;
   for (const std::string& line : run.Tokens())
-    moved |= line.rfind("SetPageOrigin", 0) == 0 && line.find("1200") != std::string::npos;
-  EXPECT_TRUE(moved);
+    if (line.rfind("SetPageOrigin", 0) == 0) origins.push_back(line);
+  EXPECT_EQ(origins, (std::vector<std::string>{"SetPageOrigin PageOrigin=sint16_xy(99,99)",
+                                               "SetPageOrigin PageOrigin=sint16_xy(1299,3499)"}));
   EXPECT_GE(run.Count("SetClipToPage"), 1);
 }
 

@@ -160,11 +160,13 @@ TEST_F(JobFrame, UploadedHeadersOtherThanPjlLinesAreRefused) {
         << c.name;
     EXPECT_EQ(pdev()->pjlHeaders, kept) << c.name;
   }
-  // Lines without an exit of their own, in another code page, with CR LF.
-  const std::vector<BYTE> plain = single("@PJL\r\n@PJL COMMENT \xE6\x97\xA5\n");
+  // Lines without an exit of their own, in another code page, with CR LF,
+  // and the spaces a booklet's page count is written over.
+  const std::string lines = "@PJL\r\n@PJL COMMENT \xE6\x97\xA5\n" + std::string(20, ' ') + "\n";
+  const std::vector<BYTE> plain = single(lines);
   ASSERT_EQ(job_SetPjlHeaders(pdev(), static_cast<DWORD>(plain.size()), plain.data()), 0);
   ASSERT_EQ(job_WritePjl(pdev(), 1, 0), 0);
-  EXPECT_EQ(Text(TakeBytes()), kUel + "@PJL\r\n@PJL COMMENT \xE6\x97\xA5\n");
+  EXPECT_EQ(Text(TakeBytes()), kUel + lines);
 }
 
 TEST_F(JobFrame, StreamHeaderNamesTheClassAndTheSystem) {

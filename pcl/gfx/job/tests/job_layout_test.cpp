@@ -92,6 +92,29 @@ TEST_F(JobTest, SidesOfEveryLayout) {
   }
 }
 
+// A cover sheet at the end of a reversed duplex job: printers of a PCL XL
+// class below 1.1.9.3 (setting 8205) also need its blank back side; the
+// class the job writes in its stream (clamped to 2.0 to 2.1) does not decide.
+TEST_F(JobTest, AnOldPrinterGetsTheBackOfTheLastCoverSheet) {
+  const std::string job = "Setting 332 2\nSetting 333 2\nSetting 16 2\nSetting 1312 1\n";
+  const struct {
+    const char* name;
+    DWORD classWord;
+    int blanks;
+  } cases[] = {
+      {"class 1.1.9.2", 0x1010902, 2},
+      {"class 1.1.9.3", 0x1010903, 1},
+      {"class 2.1", 0x2010000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRun run = Run(Document(job + "Setting 8205 " + std::to_string(c.classWord) + "\n", 2));
+    ExpectWellFormed(run);
+    const Lines sides = run.Sides();
+    EXPECT_EQ(std::count(sides.begin(), sides.end(), "5 - blank"), c.blanks);
+  }
+}
+
 // A side left part-filled at the end of the document is ended there, and
 // the trace says so after its EndPage.
 TEST_F(JobTest, PartFilledSideEndsWithTheDocument) {
