@@ -25,8 +25,7 @@ UiKeyedList* OptionStates(HWND window) {
 }
 UiKeyedList* OptionCache(HWND window) {
   UiSheetSession* session = ui_GetSheetSession(window);
-  return session != nullptr && session->groups != nullptr ? session->groups->optionCache
-                                                          : nullptr;
+  return session != nullptr && session->groups != nullptr ? session->groups->optionCache : nullptr;
 }
 
 bool IsItem(WORD id) { return id >= UI_ITEM_FIRST; }
@@ -100,9 +99,7 @@ void FreeOptionState(HWND window, WORD setting) {
   GlobalFree(data);
 }
 
-bool SameValue(WORD type, ULONGLONG a, ULONGLONG b) {
-  return cat_CompareValues(type, &a, &b) == 0;
-}
+bool SameValue(WORD type, ULONGLONG a, ULONGLONG b) { return cat_CompareValues(type, &a, &b) == 0; }
 
 }  // namespace
 
@@ -161,7 +158,8 @@ INT ui_LoadOptionList(HWND window, WORD setting, UiOptionList** list) {
   UiSheetSession* session = ui_GetSheetSession(window);
   SettingsBuffer* settings = nullptr;
   PrinterData* printerData = nullptr;
-  if (cache == nullptr || session == nullptr || !ui_GetSheetBuffers(window, &settings, &printerData))
+  if (cache == nullptr || session == nullptr ||
+      !ui_GetSheetBuffers(window, &settings, &printerData))
     return -1;
   if (UiKeyedListNode* node = ui_KeyedListFindNode(cache, setting, UI_KEYED_ANY, nullptr)) {
     auto* cached = static_cast<UiCachedOptionList*>(node->data);
@@ -170,7 +168,8 @@ INT ui_LoadOptionList(HWND window, WORD setting, UiOptionList** list) {
     return 0;
   }
   WORD status = 0;
-  UiOptionList* built = ui_BuildOptionList(session->db, setting, settings, printerData, &status);
+  UiOptionList* built = ui_BuildOptionList(session->printer, session->db, setting, settings,
+                                           printerData, session->displayUnit, &status);
   if (built == nullptr) return status == 2 ? -2 : -1;
   auto* cached = static_cast<UiCachedOptionList*>(GlobalAlloc(GPTR, sizeof(UiCachedOptionList)));
   if (cached == nullptr || !ui_KeyedListPush(cache, setting, UI_KEYED_ANY, cached)) {
@@ -258,7 +257,8 @@ INT ui_GetCurrentOptionIndex(HWND window, const UiControlRecord* control) {
 // --- Option states ---------------------------------------------------------------
 
 UiOptionState* ui_FindOptionState(HWND window, WORD setting) {
-  UiKeyedListNode* node = ui_KeyedListFindNode(OptionStates(window), setting, UI_KEYED_ANY, nullptr);
+  UiKeyedListNode* node =
+      ui_KeyedListFindNode(OptionStates(window), setting, UI_KEYED_ANY, nullptr);
   return node != nullptr ? static_cast<UiOptionState*>(node->data) : nullptr;
 }
 
@@ -363,8 +363,7 @@ bool ui_LoadControlValues(UiDispatchContext* context, const UiControlRecord* con
   return true;
 }
 
-bool ui_SyncOptionStates(UiDispatchContext* context, const UiControlRecord* controls,
-                         DWORD count) {
+bool ui_SyncOptionStates(UiDispatchContext* context, const UiControlRecord* controls, DWORD count) {
   if (context == nullptr) return false;
   HWND window = context->window;
   auto usable = [&](WORD id) {
@@ -384,8 +383,7 @@ bool ui_SyncOptionStates(UiDispatchContext* context, const UiControlRecord* cont
       UiValueEntry& entry = state->entries[k];
       if (state->currentKey == UI_KEY_NONE && usable(entry.slot.id)) state->currentKey = k;
       const UiOptionList* list = ui_FindOptionList(window, entry.slot.id);
-      if (list != nullptr &&
-          (list->style == UI_LIST_ON_OFF || list->style == UI_LIST_ENUMERATED))
+      if (list != nullptr && (list->style == UI_LIST_ON_OFF || list->style == UI_LIST_ENUMERATED))
         entry.optionIndex = ui_FindOptionByValue(list, entry.slot.value, entry.slot.type);
     }
     if (state->count == 1 && state->currentKey == UI_KEY_NONE) state->currentKey = 0;
@@ -406,16 +404,17 @@ bool ui_CheckConstraints(UiDispatchContext* context, const UiControlRecord* cont
       const UiOptionList* list = ui_FindOptionList(window, entry.slot.id);
       UiOptionState* option = ui_FindOptionState(window, entry.slot.id);
       if (list == nullptr || option == nullptr) continue;
-      if (ui_RunConstraintCheck(context->db, context->settings, context->printerData,
-                                entry.slot.id, entry.slot.type, nullptr, &option->whole) != 0)
+      if (ui_RunConstraintCheck(context->window, context->db, context->settings,
+                                context->printerData, entry.slot.id, entry.slot.type, nullptr,
+                                &option->whole) != 0)
         return false;
       if (list->style == UI_LIST_RANGE || list->style == UI_LIST_FREE_RANGE) continue;
       if (list->style == UI_LIST_NONE) return false;
       for (INT i = 0; i < option->count && i < static_cast<INT>(list->count); ++i) {
         if (mask == 2 && i != entry.optionIndex) continue;
-        if (ui_RunConstraintCheck(context->db, context->settings, context->printerData,
-                                  entry.slot.id, list->items[i].type, &list->items[i].value,
-                                  &option->items[i]) != 0)
+        if (ui_RunConstraintCheck(context->window, context->db, context->settings,
+                                  context->printerData, entry.slot.id, list->items[i].type,
+                                  &list->items[i].value, &option->items[i]) != 0)
           return false;
       }
     }
@@ -482,8 +481,8 @@ INT ui_CommitControlValue(UiDispatchContext* context, const UiControlRecord* /*c
     if (index < 0 || index >= option->count) return -1;
     target = &option->items[index];
   }
-  if (ui_RunConstraintCheck(context->db, context->settings, context->printerData, slot->id,
-                            slot->type, value, target) != 0)
+  if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
+                            slot->id, slot->type, value, target) != 0)
     return -1;
   const LONG size = slot->type == VALTYPE_STRING ? -1 : slot->size;
   switch (ui_HandleValueConflict(context->window, context->db, context->settings,
@@ -547,19 +546,21 @@ namespace {
 constexpr WORD kLockedScope = 5186;
 constexpr WORD kLockedFlag = 5187;
 
-bool WriteForced(HWND window, DescriptionDb* db, SettingsBuffer* settings,
-                 PrinterData* printerData, WORD setting, LONG value) {
+bool WriteForced(HWND window, DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                 WORD setting, LONG value) {
   WORD type = 0;
   LONG size = 0;
   ULONGLONG slot = 0;
-  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return false;
+  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK)
+    return false;
   ULONGLONG forced = 0;
   const SHORT shortValue = static_cast<SHORT>(value);
   cat_StoreTypedValue(type, &forced,
-                      type == VALTYPE_SHORT || type == VALTYPE_WORD ? static_cast<const void*>(&shortValue)
-                                                                    : static_cast<const void*>(&value));
+                      type == VALTYPE_SHORT || type == VALTYPE_WORD
+                          ? static_cast<const void*>(&shortValue)
+                          : static_cast<const void*>(&value));
   UiConflictState check{};
-  if (ui_RunConstraintCheck(db, settings, printerData, setting, type, &forced, &check) != 0)
+  if (ui_RunConstraintCheck(window, db, settings, printerData, setting, type, &forced, &check) != 0)
     return false;
   WORD* changed = nullptr;
   ui_HandleValueConflict(window, db, settings, printerData, setting, type, size, &forced, &check,
@@ -573,7 +574,8 @@ bool WriteForced(HWND window, DescriptionDb* db, SettingsBuffer* settings,
 bool ui_ResetSettingForDefaults(HWND window, DescriptionDb* db, SettingsBuffer* settings,
                                 WORD setting, PrinterData* printerData) {
   if (db == nullptr || settings == nullptr) return false;
-  if (setting == DDMID_COPIES) return cat_ResetToDefault(db, settings, setting, printerData) != FALSE;
+  if (setting == DDMID_COPIES)
+    return cat_ResetToDefault(db, settings, setting, printerData) != FALSE;
   if (setting == kLockedScope || setting == kLockedFlag) return true;
   WORD type = 0;
   LONG size = 0;
@@ -632,7 +634,8 @@ bool ui_ResetSettingForDefaults(HWND window, DescriptionDb* db, SettingsBuffer* 
   }
   if (found != 1) return found == 2;
   UiConflictState check{};
-  bool ok = ui_RunConstraintCheck(db, settings, printerData, setting, type, &value, &check) == 0;
+  bool ok =
+      ui_RunConstraintCheck(window, db, settings, printerData, setting, type, &value, &check) == 0;
   if (ok) {
     WORD* changed = nullptr;
     ui_HandleValueConflict(window, db, settings, printerData, setting, type,
@@ -649,7 +652,8 @@ bool ui_CollectChangedSettings(UiDispatchContext* context, const UiControlRecord
   *keys = 0;
   for (DWORD c = 0; c < count; ++c) {
     const UiControlRecord& record = controls[c];
-    if (record.controlId == UI_ID_NONE || record.valueCount <= 0 || record.keys == nullptr) continue;
+    if (record.controlId == UI_ID_NONE || record.valueCount <= 0 || record.keys == nullptr)
+      continue;
     if (record.stateFlags != nullptr && (*record.stateFlags & UI_FLAG_NOT_COLLECTED) != 0) continue;
     for (INT k = 0; k < record.valueCount; ++k) {
       const WORD id = record.keys[k].id;
@@ -658,7 +662,8 @@ bool ui_CollectChangedSettings(UiDispatchContext* context, const UiControlRecord
       if (!ui_ResetSettingForDefaults(context->window, context->db, context->settings, id,
                                       context->printerData))
         return false;
-      if (ids != nullptr && std::find(ids->begin(), ids->end(), id) == ids->end()) ids->push_back(id);
+      if (ids != nullptr && std::find(ids->begin(), ids->end(), id) == ids->end())
+        ids->push_back(id);
     }
   }
   return true;
@@ -705,7 +710,8 @@ WORD ui_GetCurrentKeyId(HWND window, const UiControlRecord* control) {
   return slot != nullptr ? slot->id : 0;
 }
 
-UiValueSlot* ui_GetKeyValueSlot(UiDispatchContext* context, const UiControlRecord* control, INT key) {
+UiValueSlot* ui_GetKeyValueSlot(UiDispatchContext* context, const UiControlRecord* control,
+                                INT key) {
   UiValueState* state = context != nullptr ? ui_FindValueState(context->window, control) : nullptr;
   if (state == nullptr || key < 0 || key >= state->count) return nullptr;
   return &state->entries[key].slot;
@@ -728,7 +734,8 @@ const UiControlRecord* ControlShowing(UiDispatchContext* context, WORD setting) 
 
 bool ui_GetCurrentOptionItem(UiDispatchContext* context, WORD setting, const UiOptionItem** item) {
   const UiControlRecord* control = ControlShowing(context, setting);
-  const UiOptionList* list = ui_FindOptionList(context != nullptr ? context->window : nullptr, setting);
+  const UiOptionList* list =
+      ui_FindOptionList(context != nullptr ? context->window : nullptr, setting);
   const INT index = control != nullptr ? ui_GetCurrentOptionIndex(context->window, control) : -1;
   if (item == nullptr || list == nullptr || index < 0 || static_cast<DWORD>(index) >= list->count)
     return false;

@@ -1,13 +1,12 @@
 // What the dialog engine asks of the settings model: the option list of a
-// setting, the constraint check of a setting or a proposed value, and the
-// resolution of a checked change. Until the constraint rules are in place
-// (ui_rules.cpp) the lists come straight from the description data, no
-// value conflicts with anything, and an accepted change writes only the
-// setting itself.
+// setting, the constraint check of a setting or a proposed value, the
+// resolution of a checked change, and the rule steps of the whole-settings
+// check (ui_rules.cpp carries them to the catalogue and the rules).
 #pragma once
 
 #include <platform/win32.h>
 
+#include "cat.h"
 #include "ddd_db.h"
 #include "setstore.h"
 
@@ -25,6 +24,7 @@ struct UiOptionItem {
   ULONGLONG value;  // a number, or the address of a text for type 6
   WORD type;
   LPWSTR name;  // GlobalAlloc
+  HICON icon;   // the item's picture, owned by the list's catalogue list; may be null
 };
 struct UiOptionList {
   WORD setting;
@@ -32,6 +32,7 @@ struct UiOptionList {
   DWORD count;
   LPWSTR name;  // GlobalAlloc, may be null
   UiOptionItem* items;
+  OptionList* catalogue;  // the settings catalogue's list the items come from (owns the icons)
 };
 
 // The result of a constraint check: the display state and the first
@@ -41,19 +42,23 @@ struct UiConflictState {
   WORD first;
 };
 
-// The option list of a setting, or null when it has none (*status 2) or on
-// failure (*status 1).
-UiOptionList* ui_BuildOptionList(DescriptionDb* db, WORD setting, SettingsBuffer* settings,
-                                 PrinterData* printerData, WORD* status);
+// The option list of a setting as the settings catalogue gives it (its
+// items, names and icons; sizes in inches for displayUnit 1), or null when
+// it has none (*status 2) or on failure (*status 1).
+UiOptionList* ui_BuildOptionList(HANDLE printer, DescriptionDb* db, WORD setting,
+                                 SettingsBuffer* settings, PrinterData* printerData,
+                                 WORD displayUnit, WORD* status);
 void ui_FreeOptionList(UiOptionList* list);
 
 // Runs the constraint rules for setting (value null: the setting as a
 // whole) into *result. 0 when the check ran, non-zero on error.
-INT ui_RunConstraintCheck(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
-                          WORD setting, WORD type, const ULONGLONG* value,
+INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                          PrinterData* printerData, WORD setting, WORD type, const ULONGLONG* value,
                           UiConflictState* result);
-// Decides a checked change: 4 accepted and written (the touched ids in
-// *changed, 0-ended, GlobalAlloc), 1 refused, other values not taken.
+// Decides a checked change (value null: the setting as it stands), asking
+// the user where the rules say so: 4 accepted and written with the changes
+// it brings (the touched ids in *changed, 0-ended, GlobalAlloc), 3 nothing
+// written, 10 warned, 1 refused or failed.
 INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* settings,
                            PrinterData* printerData, WORD setting, WORD type, LONG size,
                            const ULONGLONG* value, const UiConflictState* check, WORD** changed);
@@ -64,8 +69,8 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
 // current value (the setting record for copies), adding the ids it
 // changed to *changed. 0 done, 1 error.
 INT ui_ApplyRecordRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
-                        PrinterData* printerData, WORD setting, const ULONGLONG* value,
-                        WORD type, DescriptionRecord* record, std::vector<WORD>* changed);
+                        PrinterData* printerData, WORD setting, const ULONGLONG* value, WORD type,
+                        DescriptionRecord* record, std::vector<WORD>* changed);
 // The value finishing setting 267, 320 or 341 takes for the page's
 // orientation and feed. 0 with *value, 1 failure.
 INT ui_RemapFinishingSetting(WORD setting, SettingsBuffer* settings, PrinterData* printerData,
@@ -76,5 +81,7 @@ bool ui_FormatChangedSettings(HMODULE resources, DescriptionDb* db, SettingsBuff
                               PrinterData* printerData, const std::vector<WORD>& changed,
                               LPCWSTR argument1, LPCWSTR argument2, LPWSTR* message);
 // Whether the scaled document fits the paper: 0 fits, 13 or 14 it does not
-// (the message kinds 19 and 18), other values errors.
-INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData);
+// (the message kinds 19 and 18) with the settings involved in *others
+// (0-ended, GlobalAlloc; others may be null), other values errors.
+INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                      WORD** others);

@@ -1,6 +1,8 @@
 // The whole-settings check before a sheet opens or a saved set is applied.
 #include "ui_wholecheck.h"
 
+#include "cns.h"
+
 #include "cat.h"
 #include "ddmid.h"
 #include "dm.h"
@@ -49,9 +51,8 @@ struct Range {
   WORD first;
   WORD last;
 };
-constexpr Range kRuleRanges[] = {{4097, 4360}, {5121, 5187}, {8, 8},     {16, 16},
-                                 {13, 13},     {7, 7},       {12, 12},   {262, 262},
-                                 {265, 265},   {14, 14},     {18, 18}};
+constexpr Range kRuleRanges[] = {{4097, 4360}, {5121, 5187}, {8, 8},     {16, 16}, {13, 13}, {7, 7},
+                                 {12, 12},     {262, 262},   {265, 265}, {14, 14}, {18, 18}};
 
 }  // namespace
 
@@ -147,8 +148,9 @@ INT ui_ApplyWholeRules(HANDLE printer, const UiCheckContext* check, std::vector<
       if (orientation && !WriteNumber(check, setting, type, value == 1 ? 2 : 1)) return 1;
       WORD kind = 0;
       DescriptionRecord* record = nullptr;
+      // The full record: the rule references come with it.
       const WORD status =
-          ddd_FindSettingRecord(0, check->db->model, check->db->companion, setting,
+          ddd_FindSettingRecord(1, check->db->model, check->db->companion, setting,
                                 setting == DDMID_COPIES ? nullptr : &value, &kind, &record);
       // A setting the description holds no record for has no rules.
       const INT answer =
@@ -215,15 +217,29 @@ INT ui_ValidateWholeSettings(BOOL alignWithForms, HMODULE resources, HANDLE prin
 }
 
 INT ui_BuildConflictMessage(HMODULE resources, HANDLE /*printer*/, DescriptionDb* db,
-                            SettingsBuffer* settings, PrinterData* printerData, LPCWSTR /*argument*/,
-                            LPWSTR* message) {
+                            SettingsBuffer* settings, PrinterData* printerData,
+                            LPCWSTR /*argument*/, LPWSTR* message) {
   if (message == nullptr) return 1;
   *message = nullptr;
-  const INT fit = ui_CheckScaledFit(db, settings, printerData);
+  WORD* others = nullptr;
+  const INT fit = ui_CheckScaledFit(db, settings, printerData, &others);
   if (fit == 0) return 12;
-  if (fit != 13 && fit != 14) return 1;
-  // The texts of a document that does not fit come with the conflict
-  // texts of the constraint rules; until then nothing is told.
-  (void)resources;
-  return 1;
+  if (fit != 13 && fit != 14) {
+    ui_FreeNoResult(others);
+    return 1;
+  }
+  // An OK box's text without the changed setting's name: the lines of the
+  // settings the poster rests on.
+  constexpr WORD kTooLarge = 19, kTooSmall = 18;
+  constexpr INT kUnitOptions[2] = {0, 0};
+  const SettingsContext context{db, settings, printerData};
+  LPWSTR text = cns_FormatConflictMessage(resources, &context, fit == 13 ? kTooLarge : kTooSmall,
+                                          nullptr, others, kUnitOptions);
+  ui_FreeNoResult(others);
+  if (text == nullptr) return 1;
+  constexpr size_t kChars = 1024 / sizeof(WCHAR);
+  *message = static_cast<LPWSTR>(GlobalAlloc(GPTR, kChars * sizeof(WCHAR)));
+  if (*message != nullptr) lstrcpynW(*message, text, static_cast<int>(kChars));
+  GlobalFree(text);
+  return *message != nullptr ? 11 : 1;
 }

@@ -14,6 +14,8 @@
 #include <platform/win/gdi_draw.h>
 #include <platform/control/ui.h>
 
+#include <gmock/gmock.h>
+
 #include <cstring>
 
 namespace {
@@ -326,8 +328,10 @@ TEST_F(CommitTest, ACommitWritesOnlyAChangeTheRulesAccept) {
     EXPECT_EQ(Get(context_.settings, DDMID_ORIENTATION), c.stored);
     if (c.answer == 1) {
       ASSERT_NE(changed, nullptr);
-      EXPECT_EQ(changed[0], DDMID_ORIENTATION);
-      EXPECT_EQ(changed[1], 0);
+      // The page turned: the binding, staple and punch positions follow it.
+      std::vector<WORD> ids;
+      for (const WORD* id = changed; *id != 0; ++id) ids.push_back(*id);
+      EXPECT_THAT(ids, ::testing::ElementsAre(DDMID_ORIENTATION, 267, 320, 341));
       EXPECT_EQ(session_->commitGuard, 0u);
     } else {
       EXPECT_EQ(changed, nullptr);
@@ -347,10 +351,12 @@ TEST_F(CommitTest, ValuesAreReadForSettingsOnly) {
   EXPECT_TRUE(ui_LoadControlValues(&context_, &item, 1));
   EXPECT_EQ(slot->value, 77u);
   ui_ReleaseControlStates(&context_, &item, 1);
-  // The copies edit's range is the setting's.
+  // The copies edit's range is the one the settings catalogue gives the
+  // setting: one copy up to the model's most.
   INT low = 0, high = 0;
-  EXPECT_EQ(ui_GetValueRange(&context_, &controls_[0], &low, &high), false)
-      << "copies list only one option: no range";
+  EXPECT_TRUE(ui_GetValueRange(&context_, &controls_[0], &low, &high));
+  EXPECT_EQ(low, 1);
+  EXPECT_EQ(high, 999);
 }
 
 TEST_F(CommitTest, RestoreDefaultsResetsTheGroupsSettings) {

@@ -8,6 +8,7 @@
 #include "ui_session.h"
 
 #include <platform/control/memory.h>
+#include <platform/control/msgbox.h>
 #include <platform/control/printui.h>
 #include <platform/control/ui.h>
 
@@ -29,7 +30,9 @@ class SheetTest : public UiTest {
   }
 
   // The control of the current page of the sheet.
-  static HWND Control(HWND sheet, int id) { return ctl::FindControl(ctl::CurrentSheetPage(sheet), id); }
+  static HWND Control(HWND sheet, int id) {
+    return ctl::FindControl(ctl::CurrentSheetPage(sheet), id);
+  }
 
   // DocumentPropertiesW with a prompt on an output buffer of 0xCC bytes;
   // the script plays the user.
@@ -91,6 +94,8 @@ TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
     EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
   });
   EXPECT_THAT(papers, ::testing::Contains(u"A5"));
+  // The settings catalogue names a user-defined paper with its size.
+  EXPECT_THAT(papers, ::testing::Contains(u"Custom1 (210 x 297 mm)"));
   ASSERT_EQ(result.answer, IDOK);
   const auto* out = reinterpret_cast<const DEVMODEW*>(result.out.data());
   EXPECT_EQ(out->dmPaperSize, DMPAPER_A5);
@@ -153,8 +158,8 @@ TEST_F(SheetTest, OkStoresTheExtensionWhereTheSheetsHostReadsIt) {
     EXPECT_EQ(file != nullptr && file[0] != 0 && blob_IsOwnTransferFile(file), c.transferFile);
     BYTE extension[BLOB_EXTENSION_BYTES] = {};
     void* dfax = nullptr;
-    const bool inUser =
-        blob_LoadSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, &dfax, extension, nullptr, nullptr);
+    const bool inUser = blob_LoadSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, &dfax, extension,
+                                               nullptr, nullptr);
     if (dfax != nullptr) GlobalFree(dfax);
     EXPECT_EQ(inUser, c.userStore);
   }
@@ -175,9 +180,9 @@ TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
   struct Case {
     const char* name;
     DEVMODEW* in;
-    bool ok;                // the script presses OK after changing copies
+    bool ok;  // the script presses OK after changing copies
     LONG answer;
-    short copiesShown;      // what the copies edit showed first
+    short copiesShown;  // what the copies edit showed first
   } const cases[] = {
       {"cancelled halfway", nullptr, false, IDCANCEL, 1},
       {"another driver's DEVMODE gives its standard fields", foreignDm, false, IDCANCEL, 7},
@@ -200,7 +205,8 @@ TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
         c.in);
     EXPECT_EQ(result.answer, c.answer);
     EXPECT_EQ(shown, std::u16string(1, static_cast<char16_t>(u'0' + c.copiesShown)));
-    EXPECT_TRUE(std::all_of(result.out.begin(), result.out.end(), [](BYTE b) { return b == 0xCC; }));
+    EXPECT_TRUE(
+        std::all_of(result.out.begin(), result.out.end(), [](BYTE b) { return b == 0xCC; }));
     if (c.in != nullptr) {
       EXPECT_EQ(0, std::memcmp(before.data(), c.in, before.size()));
     }
@@ -276,9 +282,9 @@ TEST_F(SheetTest, MemoryRunningOutLeavesTheCallersDevmodeAlone) {
     const int before = *shows;
     std::u16string name = kPrinter;
     ctl::FailGlobalAllocAfter(failing);
-    const LONG answer = DocumentPropertiesW(nullptr, printer_, name.data(),
-                                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                                            DM_IN_PROMPT | DM_OUT_BUFFER);
+    const LONG answer =
+        DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
     ctl::FailGlobalAllocAfter(-1);
     EXPECT_EQ(answer, *shows != before ? IDCANCEL : -1);
     EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
@@ -344,8 +350,8 @@ TEST_F(SheetTest, EveryPageTemplateHoldsTheControlsOfItsTable) {
       for (const UiPageEntry* entry : {pages[i].entry, pages[i].variant}) {
         if (entry == nullptr) continue;
         SCOPED_TRACE(entry->dialog->templateId);
-        HWND page = CreateDialogParamW(resources, MAKEINTRESOURCEW(entry->dialog->templateId), frame,
-                                       Quiet, 0);
+        HWND page = CreateDialogParamW(resources, MAKEINTRESOURCEW(entry->dialog->templateId),
+                                       frame, Quiet, 0);
         ASSERT_NE(page, nullptr);
         for (DWORD c = 0; c < entry->layout->count; ++c) {
           const UiControlRecord& record = entry->layout->controls[c];
@@ -364,6 +370,110 @@ TEST_F(SheetTest, EveryPageTemplateHoldsTheControlsOfItsTable) {
   HICON icon = LoadIconW(resources, MAKEINTRESOURCEW(64082));
   EXPECT_NE(icon, nullptr);
   if (icon != nullptr) DestroyIcon(icon);
+}
+
+// Choosing 2-sided printing on the paper page goes through the model's
+// rules: transparencies or envelopes from the bypass tray cannot be printed
+// on both sides (a warning, the value kept); leaving 2-sided printing while
+// a booklet is set asks first and, once agreed, turns the booklet off.
+class SheetRulesTest : public SheetTest {
+ protected:
+  struct Outcome {
+    LONG answer = 0;
+    std::vector<ctl::MessageBoxCall> boxes;
+    LONGLONG duplex = 0;
+    LONGLONG layout = 0;
+  };
+  Outcome Choose(const std::u16string& duplex, std::initializer_list<std::pair<WORD, LONG>> start,
+                 int boxAnswer) {
+    auto in = PrinterSettings();
+    for (const auto& [ddmid, value] : start) Set(in.get(), ddmid, value);
+    ctl::ClearMessageBoxCalls();
+    Outcome outcome;
+    const Prompted result = Prompt(
+        [&](HWND sheet) {
+          if (boxAnswer != 0) ctl::QueueMessageBoxAnswer(boxAnswer);  // a box is expected
+          EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1012), duplex));
+          EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+        },
+        reinterpret_cast<DEVMODEW*>(in.get()));
+    outcome.answer = result.answer;
+    outcome.boxes = ctl::MessageBoxCalls();
+    auto out = PrinterSettings();
+    std::memcpy(out.get(), result.out.data(), SETTINGS_DEVMODE_SIZE);
+    outcome.duplex = Get(out.get(), 16);
+    outcome.layout = Get(out.get(), 321);
+    return outcome;
+  }
+};
+
+TEST_F(SheetRulesTest, TwoSidedPrintingFollowsThePaperRules) {
+  constexpr LONG kBypass = 4, kPlain = 0, kTransparency = 3, kEnvelope = 8, kBooklet = 2;
+  struct Case {
+    const char* name;
+    const char16_t* choice;
+    std::initializer_list<std::pair<WORD, LONG>> start;
+    int boxAnswer;  // queued only where a box is expected
+    size_t boxes;
+    UINT icon;
+    LONGLONG duplex;  // what the DEVMODE handed back carries
+    LONGLONG layout;
+  } const cases[] = {
+      {"plain paper from the bypass tray",
+       u"Long Edge",
+       {{265, kBypass}, {388, kPlain}},
+       0,  // no box to answer
+       0,
+       0,
+       2,
+       0},
+      {"transparencies from the bypass tray",
+       u"Long Edge",
+       {{265, kBypass}, {388, kTransparency}},
+       IDOK,
+       1,
+       MB_ICONWARNING,
+       1,
+       0},
+      {"envelopes from the bypass tray",
+       u"Short Edge",
+       {{265, kBypass}, {388, kEnvelope}},
+       IDOK,
+       1,
+       MB_ICONWARNING,
+       1,
+       0},
+      {"a booklet left, agreed",
+       u"Off",
+       {{16, 2}, {321, kBooklet}},
+       IDOK,
+       1,
+       MB_ICONINFORMATION,
+       1,
+       0},
+      {"a booklet left, cancelled",
+       u"Off",
+       {{16, 2}, {321, kBooklet}},
+       IDCANCEL,
+       1,
+       MB_ICONINFORMATION,
+       2,
+       kBooklet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = Choose(c.choice, c.start, c.boxAnswer);
+    EXPECT_EQ(outcome.answer, IDOK);
+    ASSERT_EQ(outcome.boxes.size(), c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_EQ(outcome.boxes[0].type & MB_ICONMASK, c.icon);
+      EXPECT_FALSE(outcome.boxes[0].text.empty());
+      EXPECT_EQ(outcome.boxes[0].answer, c.boxAnswer)
+          << std::string(outcome.boxes[0].text.begin(), outcome.boxes[0].text.end());
+    }
+    EXPECT_EQ(outcome.duplex, c.duplex);
+    EXPECT_EQ(outcome.layout, c.layout);
+  }
 }
 
 }  // namespace
