@@ -36,12 +36,10 @@ std::string WindowsError(const std::string& what) {
 // left with by the time it failed (the driver gives the job up at the
 // first write the spooler refuses).
 std::string StepFailure(DWORD id, const std::string& line) {
-  for (const ctl::SpooledJob& job : ctl::SpooledJobs(kPrinterName)) {
-    if (job.id != id || !IsDiskFull(job.write_error)) continue;
-    if (line.find(": the disk is full") != std::string::npos) return line;
-    return DiskFull(line.substr(0, line.find(kWindowsError)));
-  }
-  return line;
+  ctl::SpooledJob job;
+  if (!ctl::FindSpooledJob(id, job) || !IsDiskFull(job.write_error)) return line;
+  if (line.find(": the disk is full") != std::string::npos) return line;
+  return DiskFull(line.substr(0, line.find(kWindowsError)));
 }
 
 // The device context of the job, deleted when it goes (a document still
@@ -104,41 +102,46 @@ std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g
   return {};
 }
 
-// Deletes a job and removes it from the spooler's jobs folder, where its
-// bytes, record and the record's lock file stay until they are removed:
-// the system root does not grow with every job printed.
-void DropJob(DWORD id) {
-  HANDLE printer = nullptr;
-  if (OpenPrinterW(kPrinterName, &printer, nullptr)) {
-    SetJobW(printer, id, 0, nullptr, JOB_CONTROL_DELETE);
-    ClosePrinter(printer);
+}  // namespace
+
+void pp_DropJob(const char16_t* printer, DWORD id) {
+  HANDLE handle = nullptr;
+  if (OpenPrinterW(printer, &handle, nullptr)) {
+    SetJobW(handle, id, 0, nullptr, JOB_CONTROL_DELETE);
+    ClosePrinter(handle);
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "%08u", static_cast<unsigned>(id));
-  std::error_code ec;
-  for (const char* extension : {".spl", ".job", ".job.lock"})
-    std::filesystem::remove(SpoolFolder() / (std::string(name) + extension), ec);
+  ctl::RemoveSpooledJob(id);
 }
 
-// Takes the bytes of a finished job from the spooler.
-std::string TakeJob(DWORD id, std::vector<std::uint8_t>& bytes) {
-  std::string error = "the spooler has no job " + std::to_string(id);
-  for (ctl::SpooledJob& job : ctl::SpooledJobs(kPrinterName)) {
-    if (job.id != id) continue;
-    if (job.aborted || !job.ended) {
-      error = IsDiskFull(job.write_error) ? DiskFull("the driver aborted the job")
-                                          : "the driver aborted the job";
-    } else {
-      bytes = std::move(job.bytes);
-      error.clear();
-    }
-    break;
+std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& aborted,
+                       const JobSink& sink, JobResult& result) {
+  std::string error;
+  ctl::SpooledJob job;
+  // Only this job is read: others on the printer (another print's job
+  // still spooling on a shared system root) are none of this print's.
+  if (!ctl::FindSpooledJob(id, job)) {
+    error = "the spooler has no job " + std::to_string(id);
+  } else if (job.aborted || !job.ended) {
+    error = IsDiskFull(job.write_error) ? DiskFull(aborted) : aborted;
+  } else {
+    std::string refused;
+    const DWORD read = ctl::ReadSpooledJob(id, [&](const BYTE* data, size_t size) {
+      result.size += size;
+      if (!sink) {
+        result.bytes.insert(result.bytes.end(), data, data + size);
+        return true;
+      }
+      refused = sink({data, size});
+      return refused.empty();
+    });
+    if (!refused.empty())
+      error = refused;
+    else if (read != ERROR_SUCCESS)
+      error = "the spooled job cannot be read (Windows error " + std::to_string(read) + ")";
   }
-  DropJob(id);
+  pp_DropJob(printer, id);
   return error;
 }
-
-}  // namespace
 
 short pp_OrientationFor(PdfDocument& pdf, const std::vector<PageSpan>& pages) {
   for (int page = 1; page <= pdf.PageCount(); ++page) {
@@ -164,7 +167,7 @@ int pp_BandHeight(int width) {
 
 JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
                       const std::vector<BYTE>& devmode, const std::u16string& documentName,
-                      const PageProgress& progress) {
+                      const PageProgress& progress, const JobSink& sink) {
   JobResult result;
   std::vector<int> pages;
   for (int page = 1; page <= pdf.PageCount(); ++page)
@@ -225,7 +228,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     if (!error.empty()) {
       AbortDoc(dc.hdc);
       result.error = StepFailure(static_cast<DWORD>(job), error);
-      DropJob(static_cast<DWORD>(job));
+      pp_DropJob(kPrinterName, static_cast<DWORD>(job));
       return result;
     }
     ++result.pages;
@@ -233,9 +236,10 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   if (EndDoc(dc.hdc) <= 0) {
     result.error = StepFailure(static_cast<DWORD>(job),
                                WindowsError("the printer driver failed to end the document"));
-    DropJob(static_cast<DWORD>(job));
+    pp_DropJob(kPrinterName, static_cast<DWORD>(job));
     return result;
   }
-  result.error = TakeJob(static_cast<DWORD>(job), result.bytes);
+  result.error =
+      pp_TakeJob(kPrinterName, static_cast<DWORD>(job), "the driver aborted the job", sink, result);
   return result;
 }
