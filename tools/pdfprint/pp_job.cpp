@@ -68,36 +68,45 @@ PageGeometry GeometryOf(HDC hdc) {
   return g;
 }
 
-// Renders the part of a placed page that lies in the printable area, band
-// by band; bands without ink are not sent. Answers an error line, or empty.
+// Renders the part of a placed page that lies in the printable area and
+// sends it band by band; bands without ink are not sent. `bits` is the
+// band buffer, kept from page to page. Answers an error line, or empty.
 std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g,
-                     const PagePlacement& place) {
+                     const PagePlacement& place, std::vector<BYTE>& bits) {
   const PixelRect part = pp_VisiblePart(place, g);
   if (part.Empty()) return {};
   const int width = part.right - part.left;
   const int bandHeight = pp_BandHeight(width);
+  const int sliceHeight = pp_SliceHeight(width, part.bottom - part.top);
   const double xDpi = g.xDpi * place.scale, yDpi = g.yDpi * place.scale;
   // The printable area's pixel (x, y) is the placed page's pixel
   // (x + offset - place.left, y + offset - place.top).
   const int pageX = part.left + g.offsetX - place.left;
   const int pageY = part.top + g.offsetY - place.top;
-  std::vector<BYTE> bits;
   BITMAPINFO info{};
-  for (int top = part.top; top < part.bottom; top += bandHeight) {
-    const int rows = std::min(bandHeight, part.bottom - top);
-    PixelRows band;
-    if (!pdf.RenderBand(index, xDpi, yDpi, place.turn, pageX, pageY + top - part.top, width, rows,
-                        band))
+  for (int sliceTop = part.top; sliceTop < part.bottom; sliceTop += sliceHeight) {
+    const int sliceRows = std::min(sliceHeight, part.bottom - sliceTop);
+    // Every slice is rendered at the full height (the last one's rows past
+    // the printable area are not sent), so that the renderer keeps its
+    // bitmap from slice to slice and from page to page.
+    PixelRows slice;
+    if (!pdf.RenderBand(index, xDpi, yDpi, place.turn, pageX, pageY + sliceTop - part.top, width,
+                        sliceHeight, slice))
       return "page " + std::to_string(index + 1) + " cannot be rendered";
-    const auto ink = pp_InkBox(band);
-    if (!ink) continue;
-    if (!pp_PackDib(band, *ink, bits, info))
-      return "page " + std::to_string(index + 1) + ": bad band";
-    const int drawn =
-        StretchDIBits(hdc, part.left + ink->left, top + ink->top, ink->width, ink->height, 0, 0,
-                      ink->width, ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-    if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR))
-      return WindowsError("the driver refused the image of page " + std::to_string(index + 1));
+    for (int top = sliceTop; top < sliceTop + sliceRows; top += bandHeight) {
+      PixelRows band = slice;
+      band.data += static_cast<size_t>(top - sliceTop) * static_cast<size_t>(slice.stride);
+      band.height = std::min(bandHeight, sliceTop + sliceRows - top);
+      const auto ink = pp_InkBox(band);
+      if (!ink) continue;
+      if (!pp_PackDib(band, *ink, bits, info))
+        return "page " + std::to_string(index + 1) + ": bad band";
+      const int drawn =
+          StretchDIBits(hdc, part.left + ink->left, top + ink->top, ink->width, ink->height, 0, 0,
+                        ink->width, ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+      if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR))
+        return WindowsError("the driver refused the image of page " + std::to_string(index + 1));
+    }
   }
   return {};
 }
@@ -159,6 +168,18 @@ PrintOptions pp_PaperOptions(PdfDocument& pdf, const PrintOptions& options) {
   return paper;
 }
 
+int pp_SliceHeight(int width, int height) {
+  // Bytes of pixels poppler renders at once. Every rendering runs the
+  // page's whole content again, so a few slices cost far less than a
+  // rendering per band; larger slices gain little more and cost memory.
+  constexpr long long kSliceBytes = 32LL << 20;
+  // A whole number of bands: the bands sent are the same whatever the
+  // slices.
+  const long long band = pp_BandHeight(width);
+  const long long bands = std::max(1LL, kSliceBytes / (4LL * std::max(width, 1) * band));
+  return static_cast<int>(std::clamp(bands * band, 1LL, std::max<long long>(height, 1)));
+}
+
 int pp_BandHeight(int width) {
   constexpr long long kBandBytes = 4LL << 20;
   const long long rows = kBandBytes / (4LL * std::max(width, 1));
@@ -206,6 +227,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     result.error = WindowsError("the printer driver refused to start the document");
     return result;
   }
+  std::vector<BYTE> bandBits;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
     std::string error;
@@ -219,7 +241,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
         const PagePlacement place =
             pp_PlacePage(width, height, geometry, options.scaling, !options.orientation);
         error = vector != nullptr ? vector->DrawPage(dc.hdc, pages[i] - 1, geometry, place, gray)
-                                  : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry, place);
+                                  : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry, place, bandBits);
       }
       if (error.empty() && EndPage(dc.hdc) <= 0)
         error = WindowsError("the printer driver failed at the end of page " +

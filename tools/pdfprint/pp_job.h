@@ -70,3 +70,8 @@ PrintOptions pp_PaperOptions(PdfDocument& pdf, const PrintOptions& options);
 
 // Rows of one band: enough for a few megabytes of pixels.
 int pp_BandHeight(int width);
+
+// Rows of the slices a page `height` rows high is rendered in (the last
+// one may reach past the page): a whole number of bands, some tens of
+// megabytes of pixels.
+int pp_SliceHeight(int width, int height);
