@@ -7,8 +7,10 @@
 # BENCH_BEFORE names another build of the command (say main's, built in a
 # second release folder): it is measured beside this one in the same run
 # and the scripts print this build's figures as ratios of its figures.
-# PAGES is how many pages of each PDF are printed (default 3); BENCH_CORES
-# pins every measured command to those cores (`taskset -c`, e.g. 0,1).
+# PAGES is how many pages of each PDF are printed (default 3; times are
+# counted in hundredths of a second, so a ratio whose base rounds to zero
+# shows as "-" and is left out of the means and goals); BENCH_CORES pins
+# every measured command to those cores (`taskset -c`, e.g. 0,1).
 if [ ! -x /usr/bin/time ]; then
   echo "$(basename "$0" .sh): needs GNU time (apt-get install time)" >&2
   exit 2

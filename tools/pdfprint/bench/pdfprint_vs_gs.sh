@@ -51,7 +51,7 @@ for pdf in "${files[@]}"; do
           gather "$label ${kind%%:*} / gs -r$dpi" "${kind#*:}"
         done
         if [ "$who" = after ] && [ "$dpi" = 600 ]; then
-          below "$c" 0.999 || miss "$name ($compression): not cheaper than Ghostscript (cpu ratio $c)"
+          [ "$c" = - ] || below "$c" 0.999 || miss "$name ($compression): not cheaper than Ghostscript (cpu ratio $c)"
           below "$b" 1 || miss "$name ($compression): job larger than Ghostscript's (size ratio $b)"
         fi
       done

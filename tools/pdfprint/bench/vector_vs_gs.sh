@@ -56,9 +56,10 @@ for pdf in "${files[@]}"; do
         after_c=$cpu after_k=$kilobytes after_b=$bytes
       fi
       if [ "$label" = vector ]; then
-        below "$c" 0.999 || miss "$name: vector mode not cheaper than Ghostscript (cpu ratio $c)"
+        # A ratio of "-" was not measurable (a CPU time below 10 ms).
+        [ "$c" = - ] || below "$c" 0.999 || miss "$name: vector mode not cheaper than Ghostscript (cpu ratio $c)"
         below "$b" 1 || miss "$name: vector job larger than Ghostscript's (size ratio $b)"
-        below "$p" 2 || miss "$name: vector mode over twice poppler's walk (cpu ratio $p)"
+        [ "$p" = - ] || below "$p" 2 || miss "$name: vector mode over twice poppler's walk (cpu ratio $p)"
       fi
     done
   done
