@@ -171,8 +171,9 @@ PrintOptions pp_PaperOptions(PdfDocument& pdf, const PrintOptions& options) {
 int pp_SliceHeight(int width, int height) {
   // Bytes of pixels poppler renders at once. Every rendering runs the
   // page's whole content again, so a few slices cost far less than a
-  // rendering per band; larger slices gain little more and cost memory.
-  constexpr long long kSliceBytes = 32LL << 20;
+  // rendering per band; larger slices gain nothing more (clearing and
+  // scanning them leaves the processor's cache) and cost memory.
+  constexpr long long kSliceBytes = 12LL << 20;
   // A whole number of bands: the bands sent are the same whatever the
   // slices.
   const long long band = pp_BandHeight(width);

@@ -72,6 +72,6 @@ PrintOptions pp_PaperOptions(PdfDocument& pdf, const PrintOptions& options);
 int pp_BandHeight(int width);
 
 // Rows of the slices a page `height` rows high is rendered in (the last
-// one may reach past the page): a whole number of bands, some tens of
+// one may reach past the page): a whole number of bands, about a dozen
 // megabytes of pixels.
 int pp_SliceHeight(int width, int height);
