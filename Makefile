@@ -32,7 +32,7 @@ PDFPRINT = $(RELEASE_DIR)/tools/pdfprint/pdfprint
 PRINT_INPUT = $(if $(FILE),$(FILE),$(RELEASE_DIR)/tools/pdfprint/sample.pdf)
 
 .PHONY: all deps configure build check test clean fuzz-configure fuzz-build fuzz fuzz-run \
-        release-configure tsan print bench
+        release-configure tsan print bench sheets
 
 all: build
 
@@ -98,7 +98,7 @@ BENCH_CORES ?= 0,1
 BENCH_BEFORE ?=
 PAGES ?= 3
 BENCH_ENV = BENCH_BUILD_DIR=$(RELEASE_DIR) BENCH_CORES=$(BENCH_CORES) BENCH_BEFORE=$(BENCH_BEFORE) \
-            PAGES=$(PAGES) JOBS=$(JOBS)
+            BENCH_PAGES=$(PAGES) JOBS=$(JOBS)
 
 bench: release-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pcl_gfx_bench
@@ -110,6 +110,28 @@ bench: release-configure
 	  $(BENCH_ENV) tools/pdfprint/bench/$$script.sh || status=1; \
 	done; \
 	exit $$status
+
+# `make sheets` draws every page of the PCL XL driver's document and device
+# sheets, its sub-sheets and its dialogs into SHEETS_DIR (sheets/ by
+# default) as PNG files, to look at.
+SHEETS_DIR ?= sheets
+SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
+sheets: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sheetshot pxlres_rsrc
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 505 504 \
+	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 537 504 \
+	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document-mono
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 501 503 \
+	  --sheet "M640xe Properties" -o $(SHEETS_DIR)/device
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 3580 503 \
+	  --sheet "M640xe Properties" -o $(SHEETS_DIR)/device-accounts
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 2590 2770 2440 \
+	  --sheet "Paper Options" -o $(SHEETS_DIR)/paper-options
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 506 512 507 \
+	  --sheet "Colour" -o $(SHEETS_DIR)/colour
+	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 529 533 3340 3400 3377 929 930 509 3460 \
+	  3490 513 514 3520 538 869 510 3706 -o $(SHEETS_DIR)/dialogs
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

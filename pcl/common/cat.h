@@ -272,3 +272,101 @@ INT cat_ConvertDevMode(LPCWSTR printerName, const DEVMODEW* input, DEVMODEW* out
 
 // A gate where a further condition could be placed; always 1.
 BOOL cns_AlwaysTrue();
+
+// --- Option lists (cat_lists.cpp) -------------------------------------------
+
+// One value a control offers: its value slot (a number, or for type 6 an
+// owned text, not owned in a list of style 6), display name, and the icon
+// and palette of its picture.
+struct OptionItem {
+  ULONGLONG value;
+  LPWSTR name;
+  HICON icon;
+  HPALETTE palette;
+};
+static_assert(sizeof(OptionItem) == 32);
+
+// The values a setting can take. itemCount is -1 while there are none.
+struct OptionList {
+  WORD ddmid;
+  LPWSTR name;
+  WORD listStyle;
+  WORD valueType;
+  INT itemCount;
+  OptionItem* items;
+};
+
+// List styles.
+inline constexpr WORD CAT_LIST_ON_OFF = 1;
+inline constexpr WORD CAT_LIST_SINGLE = 3;
+inline constexpr WORD CAT_LIST_PAIR = 6;
+
+// What cat_CreateOptionList hands back for the stamp list: the stored
+// stamps' names as a multi-string block (GlobalFree) and their count.
+struct OptionListExtra {
+  DWORD count;
+  LPWSTR names;
+};
+
+// A list head for ddmid (style, count, name), or null when the setting has
+// no catalogue entry, no list or memory runs out. *entry gets the catalogue
+// entry; *extra the stamp names of the stamp list (the caller frees them).
+OptionList* cat_CreateOptionList(HANDLE printer, DescriptionDb* db, WORD ddmid, HMODULE resources,
+                                 WORD countHint, SettingsBuffer* settings,
+                                 PrinterData* printerData, const CatalogueEntry** entry,
+                                 OptionListExtra* extra);
+// Fills a head from the handler (list-head bit) or the description. 1/0.
+BOOL cat_InitOptionList(DescriptionDb* db, WORD ddmid, HMODULE resources, OptionList* head,
+                        const CatalogueEntry* entry, WORD countHint, OptionListExtra* extra);
+// Fills the items of a head. unitOptions: {inch flag, one-decimal flag}
+// for the labels of user-defined sizes. 1/0 (a failed list keeps no items).
+BOOL cat_FillOptionItems(DescriptionDb* db, WORD ddmid, OptionList* head, HMODULE resources,
+                         const CatalogueEntry* entry, const LPCWSTR* names,
+                         OptionListExtra* extra, SettingsBuffer* settings,
+                         PrinterData* printerData, const INT* unitOptions);
+// Head and items; null when either fails.
+OptionList* cat_BuildOptionList(HANDLE printer, DescriptionDb* db, WORD ddmid, HMODULE resources,
+                                WORD countHint, const LPCWSTR* names, SettingsBuffer* settings,
+                                PrinterData* printerData, const INT* unitOptions);
+// Frees names, icons, owned texts, items and the head (not the palettes).
+// 1, or 0 for null.
+BOOL cat_FreeOptionList(OptionList* list);
+
+// Accessors, safe on a null list; the item ones null outside 0..count-1.
+LPCWSTR cat_GetListName(const OptionList* list);
+WORD cat_GetListStyle(const OptionList* list);
+BOOL cat_SetListStyle(OptionList* list, WORD style);
+INT cat_GetListCount(const OptionList* list);
+OptionItem* cat_GetListItem(const OptionList* list, INT index);
+OptionItem* cat_ItemAtIndex(const OptionList* list, INT index);
+LPCWSTR cat_GetItemName(const OptionList* list, INT index);
+HICON cat_GetItemIcon(const OptionList* list, INT index);
+HPALETTE cat_GetItemPalette(const OptionList* list, INT index);
+// The first item whose name begins with the whole of text (with case).
+OptionItem* cat_FindItemByName(const OptionList* list, LPCWSTR text);
+
+// The colours of choices 1-7 (index 0-6; with index -1 the choice picks
+// it). 1 with the colour, 0 for the custom colour (8) and anything else.
+BOOL cat_GetPresetColor(INT choice, COLORREF* color, INT index);
+
+// "<name> <width> x <length>" in the unit of unitOptions, a new text; null
+// when an argument is missing.
+LPWSTR cat_FormatCustomSizeText(HMODULE resources, SettingsBuffer* settings,
+                                PrinterData* printerData, const PaperChoice* paper,
+                                const INT* unitOptions);
+
+// The icon (and the palette of an 8-bit picture) of an option picture: a
+// DIB with its AND mask, at most 32 x 32. 1/0.
+BOOL cat_CreateIconFromDib(HMODULE resources, BYTE* picture, DWORD size, HICON* icon,
+                           HPALETTE* palette);
+
+// --- Conflicts of restored defaults (cat_resolve.cpp) ------------------------
+
+// One pass over the catalogue in resolving mode after a restore of
+// defaults. 1 nothing (more) to resolve; 2 a setting's check changed
+// settings (*changed: the 0-terminated DDMIDs to reset, GlobalFree; call
+// again after resetting them); -1 failure or a setting that keeps
+// conflicting (reported in a box owned by owner).
+INT cat_ResolveDefaultConflicts(HMODULE resources, HANDLE printer, DescriptionDb* db,
+                                SettingsBuffer* settings, PrinterData* printerData,
+                                WORD** changed, HWND owner, IdMark* marks, WORD* lastChanged);

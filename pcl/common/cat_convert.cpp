@@ -51,9 +51,10 @@ INT Convert(const PrinterContext& context, const DEVMODEW* input, DEVMODEW* outp
   auto* converted = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
   INT answer = -2;
   if (old != nullptr && converted != nullptr) {
-    // The input is read no further than it says it reaches.
+    // The input is read no further than it says it reaches; DEVMODEs of
+    // older formats may reach past this driver's DEVMODE part.
     const DWORD own = DWORD{input->dmSize} + input->dmDriverExtra;
-    std::memcpy(old, input, std::min<DWORD>(own, SETTINGS_DEVMODE_SIZE));
+    std::memcpy(old, input, std::min<DWORD>(own, sizeof(SettingsBuffer)));
     switch (upg_ConvertDevmode(old, converted, context.name, context.db)) {
       case UPG_CONVERTED:
         answer = 1;

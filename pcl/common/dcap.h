@@ -92,13 +92,3 @@ static_assert(sizeof(DcapAvailableBin) == 52);
 // or a check fails.
 BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
                              PrinterData* printerData, WORD* count, DcapAvailableBin** bins);
-
-// The constraint check of one proposed source value (setting ddmid, value
-// type, value): TRUE with the conflict kind of the check in *kind (0: none),
-// FALSE when the check could not run. The rule engine is not part of this
-// library yet: until it is, every value passes, as for a model without
-// rules. It has a file of its own (dcap_conflicts.cpp), so that a test
-// program links a check of its own in its place.
-BOOL dcap_CheckSourceConflict(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
-                              PrinterData* printerData, WORD ddmid, WORD valueType, ULONGLONG value,
-                              WORD* kind);

@@ -3,6 +3,7 @@
 // settings.
 #include "dcap.h"
 
+#include "cns.h"
 #include "ddd_db.h"
 #include "ddmid.h"
 
@@ -17,8 +18,8 @@ constexpr WORD kShortValue = 2;
 constexpr WORD kWordValue = 3;
 
 // Conflict kinds that take a source away.
-constexpr WORD kConflictForbidden = 1;
-constexpr WORD kConflictUnavailable = 6;
+constexpr WORD kConflictForbidden = CNS_CLASS_FORBIDDEN;
+constexpr WORD kConflictUnavailable = CNS_CLASS_UNAVAILABLE;
 
 struct BinList {
   DcapBinOption* options = nullptr;
@@ -94,10 +95,17 @@ BOOL dcap_BuildAvailableBins(HANDLE printer, DescriptionDb* db, SettingsBuffer* 
   for (WORD i = 0; i < sources.count; ++i) {
     const DcapBinOption& source = sources.options[i];
     const bool shared = source.marks == kSharedCode;
-    WORD kind = 0;
-    if (!dcap_CheckSourceConflict(printer, db, settings, printerData,
-                                  shared ? DDMID_PAPER_SOURCE : DDMID_DEFAULT_SOURCE,
-                                  shared ? kWordValue : kShortValue, source.code, &kind)) {
+    ConflictList* conflicts = cns_CreateConflictList();
+    ULONGLONG value = source.code;
+    const WORD status =
+        conflicts == nullptr
+            ? CNS_ERROR
+            : cns_CheckChange(CNS_MODE_CHECK, printer, db, settings, printerData, nullptr,
+                              shared ? DDMID_PAPER_SOURCE : DDMID_DEFAULT_SOURCE,
+                              shared ? kWordValue : kShortValue, &value, conflicts, nullptr, 0);
+    const WORD kind = conflicts != nullptr ? conflicts->status : 0;
+    cns_FreeConflictList(conflicts);
+    if (status != CNS_OK) {
       GlobalFree(available);
       return FALSE;
     }

@@ -2,6 +2,8 @@
 // and punch table it works on.
 #include "lay_remap.h"
 
+#include "ddmid.h"
+
 namespace {
 
 bool InFeedClass(WORD feedClass, WORD feed) {
@@ -81,3 +83,52 @@ constexpr bool OutputBUndoesOutputA() {
 static_assert(OutputBUndoesOutputA());
 
 }  // namespace
+
+namespace {
+
+constexpr WORD kNoPosition = 0xFFFF;
+
+// Binding codes 1-4 of setting 325: the binding position on each page.
+// clang-format off
+constexpr RemapRule kBindingRules[4][5] = {
+    // {orientation, feed class, position, unused}
+    {{1, 1, 6, 0}, {1, 2, 5, 0}, {2, 1, 5, 0}, {2, 2, 6, 0}, {0, LAY_RULES_END, 0, 0}},  // code 1
+    {{1, 1, 8, 0}, {1, 2, 4, 0}, {2, 1, 4, 0}, {2, 2, 8, 0}, {0, LAY_RULES_END, 0, 0}},  // code 2
+    {{1, 1, 1, 0}, {1, 2, 3, 0}, {2, 1, 3, 0}, {2, 2, 1, 0}, {0, LAY_RULES_END, 0, 0}},  // code 3
+    {{1, 1, 2, 0}, {1, 2, 7, 0}, {2, 1, 7, 0}, {2, 2, 2, 0}, {0, LAY_RULES_END, 0, 0}},  // code 4
+};
+// clang-format on
+
+}  // namespace
+
+int lay_RemapPosition(const RemapInput* input, WORD* output) {
+  if (input == nullptr || output == nullptr) return 1;
+  if (input->position == 0) {
+    *output = 0;
+    return 0;
+  }
+  if (input->position > 4) return 1;
+  return lay_MatchRemapRule(LAY_OUTPUT_A, kBindingRules[input->position - 1], input, output);
+}
+
+int lay_RemapFinishing(WORD ddmid, const RemapInput* input, WORD* output) {
+  if (input == nullptr || output == nullptr) return 1;
+  if (ddmid != DDMID_STAPLE && ddmid != DDMID_PUNCH) return 1;
+  const bool staple = ddmid == DDMID_STAPLE;
+  // A row without a punch position holds no punch code to be found.
+  if (input->position == kNoPosition) return 1;
+  for (std::size_t row = 0; row < LAY_FINISHING_ROWS; ++row) {
+    const FinishingPosition& entry = lay_kFinishingPositions[row];
+    if ((staple ? entry.stapleCode : entry.punchCode) != input->position) continue;
+    std::size_t target = row;
+    if (const RemapRule* rules = lay_FinishingRulesOf(row)) {
+      WORD turned = 0;
+      if (lay_MatchRemapRule(LAY_OUTPUT_A, rules, input, &turned) != 0) return 1;
+      target = turned;
+    }
+    const FinishingPosition& reached = lay_kFinishingPositions[target];
+    *output = staple ? reached.stapleValue : reached.punchValue;
+    return 0;
+  }
+  return 1;
+}

@@ -61,3 +61,21 @@ INT ui_ScaleControlValue(INT direction, WORD ddmid, WORD valueType, const void* 
 // Tenths of a millimetre to hundredths of an inch, rounded half away from
 // zero; clamped to -19..19 for settings 268, 269 and 324.
 INT ui_TenthMmToInchClamped(INT value, WORD ddmid);
+
+// The first node with key whose sub-key equals subKey (any sub-key for
+// UI_KEYED_ANY), *predecessor set to the node before it (null at the
+// front); null when none.
+inline constexpr ULONGLONG UI_KEYED_ANY = 0xFFFF;
+UiKeyedListNode* ui_KeyedListFindNode(const UiKeyedList* list, ULONGLONG key, ULONGLONG subKey,
+                                      UiKeyedListNode** predecessor);
+// Removes that node (never its data). 1 removed, 0 not found.
+INT ui_KeyedListRemove(UiKeyedList* list, ULONGLONG key, ULONGLONG subKey);
+
+// Data of the node at index (counted from the tail: 0 is the node pushed
+// first), or null.
+void* ui_KeyedListGetAt(const UiKeyedList* list, INT index);
+// Removes the node at index. 1, or 0 when there is none.
+INT ui_KeyedListRemoveAt(UiKeyedList* list, INT index);
+// Inserts {key, subKey, data} so that it takes index (0 .. count), counted
+// from the tail. 1, or 0 for a bad index, null data or no memory.
+INT ui_KeyedListInsertAt(UiKeyedList* list, INT index, ULONGLONG key, ULONGLONG subKey, void* data);

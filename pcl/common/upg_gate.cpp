@@ -1,13 +1,14 @@
 // The version gate of stored settings: this driver's own DEVMODE or
-// PrinterData block of the current format is taken as it is; anything else
-// (another model, a newer driver, another format) is replaced by the
-// model's defaults. Older formats of the same model are not converted value
-// by value here: they get the defaults too.
+// PrinterData block of the current format is taken as it is; one of an
+// older driver of the same model is converted; anything else (another
+// model, a newer driver, another format of this driver) is replaced by the
+// model's defaults.
 #include "upg.h"
 
 #include "cat.h"
 #include "ddmid.h"
 #include "dm.h"
+#include "upg_internal.h"
 
 #include <platform/ascii.h>
 
@@ -143,13 +144,31 @@ INT upg_ConvertDevmode(SettingsBuffer* old, SettingsBuffer* output, LPCWSTR prin
       !SameName(was.modelName, now.modelName) || was.driverVersion > now.driverVersion) {
     return DevmodeDefaults(output, printerName, db);
   }
-  if (was.driverVersion == now.driverVersion && was.format == now.format) {
+  if (was.driverVersion == now.driverVersion) {
+    if (was.format != now.format) return DevmodeDefaults(output, printerName, db);
     if (output != old) std::memmove(output, old, SETTINGS_DEVMODE_SIZE);
     return UPG_COPIED;
   }
-  // Another format of the same driver version, or an older driver: the
-  // value-by-value conversions are not carried; the defaults stand in.
-  return DevmodeDefaults(output, printerName, db);
+  // An older driver of this model. The old DEVMODE is worked on in a copy
+  // of its own, so that output may be the very buffer it came in.
+  auto copy = upg::Allocate<SettingsBuffer>();
+  if (copy == nullptr) return DevmodeDefaults(output, printerName, db);
+  *copy = *old;
+  INT result = UPG_FAILED;
+  if (was.format >= UPG_DEVMODE_SAME_MODEL_FORMAT) {
+    result = upg_ConvertDevmodeSameModel(copy.get(), &was, output, printerName, db);
+  } else {
+    // What the old DEVMODE says it holds, never more than came in.
+    const DWORD oldBytes = DWORD(was.size) + was.driverExtra;
+    auto scratch = upg::Allocate<SettingsBuffer>();
+    UpgDevmodeHeader converted = now;
+    converted.format = UPG_DEVMODE_SAME_MODEL_FORMAT;
+    if (scratch != nullptr && upg_ConvertLegacyDevmodeAll(copy.get(), oldBytes, was.format,
+                                                          scratch.get(), printerName, db)) {
+      result = upg_ConvertDevmodeSameModel(scratch.get(), &converted, output, printerName, db);
+    }
+  }
+  return result == UPG_FAILED ? DevmodeDefaults(output, printerName, db) : result;
 }
 
 INT upg_ConvertPrinterData(PrinterData* old, PrinterData* output, DescriptionDb* db) {
@@ -164,9 +183,25 @@ INT upg_ConvertPrinterData(PrinterData* old, PrinterData* output, DescriptionDb*
   if (was.modelCode != now.modelCode || was.driverVersion > now.driverVersion) {
     return PrinterDataDefaults(output, db);
   }
-  if (was.driverVersion == now.driverVersion && was.format == now.format) {
+  if (was.driverVersion == now.driverVersion) {
+    if (was.format != now.format) return PrinterDataDefaults(output, db);
     if (output != old) std::memmove(output, old, sizeof(PrinterData));
     return UPG_COPIED;
   }
-  return PrinterDataDefaults(output, db);
+  auto copy = upg::Allocate<PrinterData>();
+  if (copy == nullptr) return PrinterDataDefaults(output, db);
+  *copy = *old;
+  INT result = UPG_FAILED;
+  if (was.format >= UPG_PRINTER_DATA_SAME_MODEL_FORMAT) {
+    result = upg_ConvertPrinterDataSameModel(&was, copy.get(), &now, output, db);
+  } else {
+    auto scratch = upg::Allocate<PrinterData>();
+    UpgPrinterDataHeader converted = now;
+    converted.format = UPG_PRINTER_DATA_SAME_MODEL_FORMAT;
+    if (scratch != nullptr &&
+        upg_ConvertLegacyPrinterData(&was, copy.get(), &now, scratch.get(), db)) {
+      result = upg_ConvertPrinterDataSameModel(&converted, scratch.get(), &now, output, db);
+    }
+  }
+  return result == UPG_FAILED ? PrinterDataDefaults(output, db) : result;
 }

@@ -12,6 +12,9 @@
 
 #include "setstore.h"
 
+struct DescriptionDb;
+struct MarginRecord;
+
 inline constexpr DWORD UREG_ID_BYTES = 16;
 // Room for a full key path: base path, 32 digits and a sub-key.
 inline constexpr DWORD UREG_PATH_CHARS = 520;
@@ -34,7 +37,8 @@ void ureg_Md5Final(Md5Context* context, BYTE digest[16]);
 BOOL ureg_CreatePrnId(HANDLE printer, BYTE id[UREG_ID_BYTES]);
 // 1 when "PRNID" holds exactly 16 bytes and was read.
 BOOL ureg_ReadPrnId(HANDLE printer, BYTE id[UREG_ID_BYTES]);
-// 1 when "PRNID" exists afterwards: an existing value is never replaced.
+// 1 when "PRNID" exists afterwards: an existing value is never replaced;
+// an empty one counts as missing.
 BOOL ureg_WritePrnIdOnce(HANDLE printer, const BYTE id[UREG_ID_BYTES]);
 
 // base, the 32 digits of id, then "\" and subKey when given, into path of
@@ -114,3 +118,64 @@ BOOL ureg_LoadUserSettingInfo(HANDLE printer, UserSettingInfo* record, INT mode)
 // written, 0 otherwise (rows before the failing one stay written).
 BOOL ureg_ApplyUserSettingInfo(HANDLE printer, PrinterData* printerData, UserSettingInfo* record,
                                INT mode);
+
+// ---- Saved sets -------------------------------------------------------------
+//
+// Saved sets of document settings in the user's per-printer key: each set
+// a whole SettingsBuffer with a name, a comment, a flag and its own paper
+// margins, under "Favorite\UserSel%02d"; "Favorite" "UserIndex" keeps their
+// order. The model's description brings factory sets (preset list 36888).
+
+// The caller's buffers of a set's name and comment, in characters with the
+// NUL: names and comments that do not fit are refused when written, cut
+// when taken from the description.
+inline constexpr DWORD UREG_FAVORITE_NAME_CHARS = 33;
+inline constexpr DWORD UREG_FAVORITE_COMMENT_CHARS = 256;
+
+// Writes the given parts of set n (n from 1). When settings has setting 345
+// at 1, its dmColor is set to 1 first (in the caller's buffer too). A name
+// or comment too long for the buffers above is refused before anything is
+// written. 1 when every given part was written, 0 at the first failure.
+BOOL ureg_WriteFavorite(HANDLE printer, WORD n, SettingsBuffer* settings, LPCWSTR name,
+                        LPCWSTR comment, const DWORD* flag);
+
+// Reads the asked parts of set n: settings converted to the current format
+// for this printer, name (UREG_FAVORITE_NAME_CHARS) and comment
+// (UREG_FAVORITE_COMMENT_CHARS). A user set of another model than current's
+// is refused; a factory set of another model makes the factory sets
+// rebuilt for the current model (orderLength entries of "UserIndex").
+// 1 / 0; a stored value of the wrong size is refused.
+BOOL ureg_ReadFavorite(HANDLE printer, SettingsBuffer* current, PrinterData* printerData, WORD n,
+                       SettingsBuffer* settings, LPWSTR name, LPWSTR comment, DWORD* flag,
+                       WORD orderLength);
+
+// Deletes set n with its margins. 1 when the set's key is gone.
+BOOL ureg_DeleteFavorite(HANDLE printer, WORD n);
+
+// "UserIndex": count u16 set numbers. Writing null writes nothing (1);
+// reading null reads nothing (1); a stored list of another length is
+// refused. 1 / 0.
+BOOL ureg_WriteFavoriteIndex(HANDLE printer, const WORD* order, WORD count);
+BOOL ureg_ReadFavoriteIndex(HANDLE printer, WORD* order, WORD count);
+
+// Builds the factory sets 1 .. N-1 from the options of setting 36888 over
+// the model's defaults for deviceName, with the order 1 .. N-1, 0 in the
+// first count entries of order (written as "UserIndex"); *byte = 0.
+// 1 / 0 (N above count is refused).
+BOOL ureg_CreateDefaultFavorites(HANDLE printer, DescriptionDb* db, LPCWSTR deviceName, WORD* order,
+                                 BYTE* byte, WORD count);
+
+// The margins of set n ("Favorite\UserSel%02d\PaperMargin").
+BOOL ureg_OpenFavoriteMargins(HANDLE printer, HKEY* key, WORD n);
+BOOL ureg_DeleteFavoriteMargins(HANDLE printer, WORD n);
+BOOL ureg_WriteFavoriteMarginCount(HANDLE printer, WORD n, DWORD count);
+// "Num", or 0 when it cannot be read.
+DWORD ureg_ReadFavoriteMarginCount(HANDLE printer, WORD n);
+// Stores margins (in the caller's layout) as a 16-byte value of stored
+// order named name. 1 / 0.
+BOOL ureg_WriteFavoriteMargin(HANDLE printer, WORD n, INT layout, LPCWSTR name,
+                              const MarginRecord* margins);
+// Writes the effective margin of every paper of the model that differs
+// from the default, then "Num". 1 / 0.
+BOOL ureg_SaveFavoriteMargins(HANDLE printer, DescriptionDb* db, BYTE useUserMargins, WORD n,
+                              INT layout);

@@ -92,7 +92,9 @@ BOOL ureg_WritePrnIdOnce(HANDLE printer, const BYTE id[UREG_ID_BYTES]) {
   DWORD type = 0;
   DWORD needed = 0;
   const DWORD status = GetPrinterDataW(printer, kPrnIdValue, &type, nullptr, 0, &needed);
-  if (status == ERROR_MORE_DATA || status == ERROR_SUCCESS) return TRUE;  // kept as it is
+  // An empty value is no identifier: kept, it would shut the printer out of
+  // its per-user store for good.
+  if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && needed > 0)) return TRUE;
   return SetPrinterDataW(printer, kPrnIdValue, REG_BINARY, id, UREG_ID_BYTES) == ERROR_SUCCESS
              ? TRUE
              : FALSE;

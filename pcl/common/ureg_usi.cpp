@@ -7,6 +7,7 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "pds.h"
+#include "usi_layout.h"
 #include "utl.h"
 
 #include <cstring>
@@ -15,66 +16,17 @@
 
 namespace {
 
-struct UsiRow {
-  WORD ddmid;
-  WORD type;
-  WORD offset;
-  WORD size;
-};
-
-constexpr UsiRow kHeaderRows[] = {
-    {8203, VALTYPE_WORD, 2, 2}, {8204, VALTYPE_WORD, 4, 2}, {5137, VALTYPE_WORD, 6, 2}};
-
-constexpr UsiRow kSection2Rows[] = {{5129, VALTYPE_STRING, 74, 50},
-                                    {5130, VALTYPE_STRING, 124, 10},
-                                    {5146, VALTYPE_WORD, 134, 2},
-                                    {5147, VALTYPE_STRING, 136, 258},
-                                    {5159, VALTYPE_STRING, 394, 34}};
-
-// clang-format off
-constexpr UsiRow kSection3Rows[] = {
-    {5150, VALTYPE_STRING, 432, 66}, {5148, VALTYPE_STRING, 498, 26}, {5161, VALTYPE_STRING, 524, 34},
-    {5167, VALTYPE_STRING, 558, 66}, {5165, VALTYPE_BYTE, 624, 1},    {5169, VALTYPE_BOOL, 628, 4},
-    {5171, VALTYPE_BOOL, 632, 4},    {5173, VALTYPE_BOOL, 636, 4},    {5178, VALTYPE_WORD, 640, 2},
-    {5174, VALTYPE_STRING, 642, 66}, {5175, VALTYPE_STRING, 708, 34}, {5176, VALTYPE_STRING, 742, 66},
-    {5180, VALTYPE_STRING, 808, 50}, {5182, VALTYPE_STRING, 858, 34}, {5183, VALTYPE_BYTE, 892, 1},
-    {5184, VALTYPE_STRING, 894, 50}, {5185, VALTYPE_STRING, 944, 34}, {5186, VALTYPE_BYTE, 978, 1}};
-
-template <size_t N>
-constexpr bool RowsFit(const UsiRow (&rows)[N], DWORD begin, DWORD end) {
-  for (const UsiRow& row : rows) {
-    if (row.offset < begin || row.offset + row.size > end) return false;
-  }
-  return true;
-}
-static_assert(RowsFit(kHeaderRows, 2, USI_NAME_OFFSET));
-static_assert(RowsFit(kSection2Rows, USI_SECTION2_OFFSET, USI_SECTION2_OFFSET + USI_SECTION2_LENGTH));
-static_assert(RowsFit(kSection3Rows, USI_SECTION3_OFFSET, USI_SECTION3_OFFSET + USI_SECTION3_LENGTH));
-
-// Where the fields of a version-1 record go in version 3.
-struct V1Field {
-  WORD from;
-  WORD to;
-  WORD size;
-};
-// clang-format on
-constexpr V1Field kV1Fields[] = {{72, 432, 66},  {138, 498, 26}, {164, 74, 50},
-                                 {214, 124, 10}, {224, 134, 2},  {226, 136, 258}};
+using UsiRow = usi::Row;
+using usi::kHeaderRows;
+using usi::kSection2Rows;
+using usi::kSection3Rows;
 
 constexpr WCHAR kValueName[] = u"UserSettingInfo";
 constexpr UINT kDefaultNameString = 5052;
 
-WORD ReadWord(const BYTE* p) { return WORD(p[0] | p[1] << 8); }
-void PutWord(BYTE* p, WORD v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
+using usi::ReadWord;
 
-void SetHeader(UserSettingInfo* record) {
-  PutWord(record->bytes, USI_VERSION);
-  PutWord(record->bytes + 72, USI_SECTION2_LENGTH);
-  PutWord(record->bytes + 428, USI_SECTION3_LENGTH);
-}
+void SetHeader(UserSettingInfo* record) { usi::SetHeader(record->bytes); }
 
 // Printer flag 4128: bit 31 of the block's word at byte 8.
 BYTE PrinterScopeFlag(const PrinterData* printerData) {
@@ -119,7 +71,10 @@ bool WriteRow(PrinterData* printerData, const UsiRow& row, const BYTE* source) {
 // reconciled, the user's scope (DDMID_USER_SCOPE) starts again from the printer's setting.
 void ReconcileScope(HANDLE printer, PrinterData* printerData, UserSettingInfo* record) {
   const BYTE flag = PrinterScopeFlag(printerData);
-  UserSettingInfo stored;
+  // Without a printer nothing can be loaded: the defaults stand for the
+  // user's record, as for a user who has none.
+  UserSettingInfo stored{};
+  ureg_InitUserSettingInfo(printer, &stored);
   const bool loaded = ureg_LoadUserSettingInfo(printer, &stored, USI_WHOLE) != FALSE;
   if (stored.bytes[USI_FLAG_OFFSET] == flag) return;
   const BYTE scope = BYTE(ureg_TestScopeFlags(printerData));
@@ -213,27 +168,9 @@ BOOL ureg_InitUserSettingInfo(HANDLE printer, UserSettingInfo* record) {
 }
 
 BOOL ureg_UpgradeUserSettingInfo(const BYTE* stored, DWORD storedBytes, UserSettingInfo* record) {
-  if (stored == nullptr || record == nullptr || storedBytes < 2) return FALSE;
   // A record shorter than its version's layout is not taken in part.
-  switch (ReadWord(stored)) {
-    case 3:
-      if (storedBytes < USI_SIZE) return FALSE;
-      memcpy(record->bytes, stored, USI_SIZE);
-      return TRUE;
-    case 2:
-      if (storedBytes < USI_V2_SIZE) return FALSE;
-      memcpy(record->bytes, stored, USI_V2_SIZE);
-      break;
-    case 1:
-      if (storedBytes < USI_V1_SIZE) return FALSE;
-      for (const V1Field& field : kV1Fields)
-        memcpy(record->bytes + field.to, stored + field.from, field.size);
-      break;
-    default:
-      return FALSE;
-  }
-  SetHeader(record);
-  return TRUE;
+  if (record == nullptr) return FALSE;
+  return usi::Upgrade(stored, storedBytes, record->bytes) ? TRUE : FALSE;
 }
 
 BOOL ureg_SaveUserSettingInfo(HANDLE printer, const UserSettingInfo* record, INT mode) {

@@ -58,6 +58,9 @@ DocumentEventState* ui_CreateDocState(HANDLE printer);
 DocumentEventState* ui_FindDocState(HANDLE printer, HDC dc);
 // Unlinks and frees the state ui_FindDocState finds. 1 when one was freed.
 BOOL ui_DeleteDocState(HANDLE printer, HDC dc);
+// Deletes the newest state of printer not yet bound to a context (the one
+// a CREATEDCPRE made for a context GDI then failed to make); FALSE when none.
+BOOL ui_DeleteUnboundDocState(HANDLE printer);
 // Frees the PJL headers, job tickets and fax list of the state.
 void ui_ClearDocStateJobData(DocumentEventState* state);
 // Number of states in the list.

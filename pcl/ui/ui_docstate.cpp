@@ -37,6 +37,13 @@ HMODULE TakeSelfReference() {
   return LoadLibraryW(path);
 }
 
+// Frees a state taken off the list, and the reference it held.
+void FreeState(DocumentEventState* state) {
+  ui_ClearDocStateJobData(state);
+  if (state->selfReference != nullptr) FreeLibrary(state->selfReference);
+  GlobalFree(state);
+}
+
 }  // namespace
 
 DocumentEventState* ui_CreateDocState(HANDLE printer) {
@@ -67,9 +74,24 @@ BOOL ui_DeleteDocState(HANDLE printer, HDC dc) {
     state = *link;
     *link = state->next;
   }
-  ui_ClearDocStateJobData(state);
-  if (state->selfReference != nullptr) FreeLibrary(state->selfReference);
-  GlobalFree(state);
+  FreeState(state);
+  return TRUE;
+}
+
+BOOL ui_DeleteUnboundDocState(HANDLE printer) {
+  DocumentEventState* state = nullptr;
+  {
+    std::lock_guard lock(g_lock);
+    for (DocumentEventState** link = &g_head; *link != nullptr; link = &(*link)->next) {
+      if ((*link)->printer == printer && (*link)->dc == nullptr) {
+        state = *link;
+        *link = state->next;
+        break;
+      }
+    }
+  }
+  if (state == nullptr) return FALSE;
+  FreeState(state);
   return TRUE;
 }
 

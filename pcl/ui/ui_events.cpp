@@ -278,9 +278,15 @@ void FreeReturnedDevmode(ULONG inSize, PVOID in) {
   if (returned != nullptr) GlobalFree(returned);
 }
 
+// CREATEDCPRE hands a DOCEVENT_CREATEDCPRE record, RESETDCPRE the address
+// of the DEVMODE pointer given to ResetDC.
 const DEVMODEW* PreEventDevmode(ULONG inSize, PVOID in) {
   if (in == nullptr || inSize < sizeof(DOCEVENT_CREATEDCPRE)) return nullptr;
   return static_cast<const DOCEVENT_CREATEDCPRE*>(in)->pdm;
+}
+const DEVMODEW* ResetEventDevmode(ULONG inSize, PVOID in) {
+  if (in == nullptr || inSize < sizeof(PDEVMODEW)) return nullptr;
+  return *static_cast<const PDEVMODEW*>(in);
 }
 
 PDEVMODEW* PreEventOutput(ULONG outSize, PVOID out) {
@@ -303,11 +309,17 @@ INT Dispatch(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG ou
       return result;
     }
     case DOCUMENTEVENT_CREATEDCPOST:
-      if (dc != nullptr) ui_FindDocState(printer, dc);  // binds the state to its context
+      // Without a context GDI could not make one: no DELETEDC follows, so
+      // the state made at CREATEDCPRE goes now.
+      if (dc != nullptr) {
+        ui_FindDocState(printer, dc);  // binds the state to its context
+      } else {
+        ui_DeleteUnboundDocState(printer);
+      }
       FreeReturnedDevmode(inSize, in);
       return 1;
     case DOCUMENTEVENT_RESETDCPRE:
-      return ui_DocEventCreateDcPre(printer, PreEventDevmode(inSize, in),
+      return ui_DocEventCreateDcPre(printer, ResetEventDevmode(inSize, in),
                                     PreEventOutput(outSize, out));
     case DOCUMENTEVENT_RESETDCPOST:
       FreeReturnedDevmode(inSize, in);

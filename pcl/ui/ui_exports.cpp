@@ -186,20 +186,10 @@ LONG ui_DocumentPropertiesWithHeader(HWND owner, HANDLE printer, LPWSTR printerN
   header.fMode = mode;
   if ((mode & DM_PROMPT) == 0) return ui_DocumentPropertiesNoUi(&header);
   LONG result = -1;
-  ui_CallCommonPropertySheetUI(owner, reinterpret_cast<void*>(&DrvDocumentPropertySheets),
-                               reinterpret_cast<LPARAM>(&header), &result);
-  return result;
-}
-
-VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lParam) {
-  trc_Enter(u"DrvDocumentPropertySheets");
-  LONG result = -1;
-  // The sheet itself comes with the property pages; without one the
-  // header is answered here.
-  if (info == nullptr && lParam != 0) {
-    result = ui_DocumentPropertiesNoUi(reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lParam));
-  }
-  trc_Leave(u"DrvDocumentPropertySheets RetValue = %ld", result);
+  // A sheet that could not be shown is a failure, not a cancel.
+  if (ui_CallCommonPropertySheetUI(owner, reinterpret_cast<void*>(&DrvDocumentPropertySheets),
+                                   reinterpret_cast<LPARAM>(&header), &result) < 0)
+    return -1;
   return result;
 }
 

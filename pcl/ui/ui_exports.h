@@ -35,3 +35,12 @@ BOOL ui_AddModelForms(HANDLE printer, DescriptionDb* db);
 // needs with its terminator. The arguments are UINT_PTR-sized.
 void ui_FormatResourceMessage(HMODULE resources, LPWSTR buffer, DWORD capacity, DWORD* needed,
                               LPCWSTR format, ...);
+
+struct UiSettingsSnapshot;
+// The device sheet's OK: the PrinterData block and the per-printer user
+// record stored (unless a newer driver stored the block), the directory
+// capabilities published.
+void ui_SaveDevicePageSettings(UiSettingsSnapshot* snapshot);
+// "printDuplexSupported" and "printStaplingSupported" under "DsDriver"
+// from the block. 1 when both were written.
+BOOL ui_PublishDsCapabilities(HANDLE printer, const PrinterData* printerData);

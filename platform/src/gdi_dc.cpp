@@ -9,7 +9,9 @@
 
 #include <platform/control/gdi.h>
 #include <platform/win32.h>
+#include <platform/win/printoem.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -143,9 +145,42 @@ SURFOBJ* Device::Surface() const {
 std::shared_ptr<Dc> DcOf(HDC hdc) { return GetHandle<Dc>(hdc, kDcKind); }
 
 int Dc::SendEvent(int event, ULONG in_size, PVOID in, ULONG out_size, PVOID out) {
+  const bool no_dc = event == DOCUMENTEVENT_CREATEDCPRE || event == DOCUMENTEVENT_QUERYFILTER;
+  if (no_dc) return SendEventWithout(event, in_size, in, out_size, out);
   if (doc_event == nullptr) return DOCUMENTEVENT_UNSUPPORTED;
-  return doc_event(printer, event == DOCUMENTEVENT_CREATEDCPRE ? nullptr : handle, event, in_size,
-                   in, out_size, out);
+  if (filtered && std::find(event_filter.begin(), event_filter.end(), DWORD(event)) ==
+                      event_filter.end())
+    return DOCUMENTEVENT_UNSUPPORTED;
+  return doc_event(printer, handle, event, in_size, in, out_size, out);
+}
+
+int Dc::SendEventWithout(int event, ULONG in_size, PVOID in, ULONG out_size, PVOID out) {
+  if (doc_event == nullptr) return DOCUMENTEVENT_UNSUPPORTED;
+  if (filtered && std::find(event_filter.begin(), event_filter.end(), DWORD(event)) ==
+                      event_filter.end())
+    return DOCUMENTEVENT_UNSUPPORTED;
+  return doc_event(printer, nullptr, event, in_size, in, out_size, out);
+}
+
+void Dc::QueryEventFilter() {
+  filtered = false;
+  event_filter.clear();
+  if (doc_event == nullptr) return;
+  // Room for every event there is; a library that needs more, answers
+  // anything but success, or returns more than it had room for gets every
+  // event.
+  constexpr UINT kRoom = 32;
+  std::vector<BYTE> block(sizeof(DOCEVENT_FILTER) + (kRoom - 1) * sizeof(DWORD), 0);
+  auto* filter = reinterpret_cast<DOCEVENT_FILTER*>(block.data());
+  filter->cbSize = static_cast<UINT>(block.size());
+  filter->cElementsAllocated = kRoom;
+  const int answer = doc_event(printer, nullptr, DOCUMENTEVENT_QUERYFILTER, 0, nullptr,
+                               static_cast<ULONG>(block.size()), filter);
+  if (answer != DOCUMENTEVENT_SUCCESS || filter->cElementsReturned > kRoom ||
+      filter->cElementsNeeded > kRoom)
+    return;
+  event_filter.assign(filter->aDocEventCall, filter->aDocEventCall + filter->cElementsReturned);
+  filtered = true;
 }
 
 SURFOBJ* Dc::Target() const {
@@ -244,6 +279,7 @@ HDC CreateContext(LPCWSTR device_name, const DEVMODEW* devmode, bool info_only) 
   HMODULE graphics = LoadLibraryW(paths.driver.c_str());
   if (graphics == nullptr) return nullptr;
 
+  dc->QueryEventFilter();
   // The UI library may hand back the DEVMODE to use; it frees it at
   // CREATEDCPOST, so it is copied at once.
   DOCEVENT_CREATEDCPRE pre{
@@ -257,29 +293,24 @@ HDC CreateContext(LPCWSTR device_name, const DEVMODEW* devmode, bool info_only) 
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const bool had_pre = dc->doc_event != nullptr;
   if (returned != nullptr) dc->devmode = CopyDevmode(returned);
 
   dc->handle = reinterpret_cast<HDC>(AddHandle(dc));
   dc->device = OpenDevice(graphics, *dc, dc->devmode, true);
   if (dc->device == nullptr) {
     const DWORD error = GetLastError();
-    // The UI library made its state at CREATEDCPRE: let it free what it
-    // returned and forget the context.
-    if (had_pre) {
-      if (returned != nullptr)
-        dc->SendEvent(DOCUMENTEVENT_CREATEDCPOST, sizeof(returned), &returned, 0, nullptr);
-      dc->SendEvent(DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
-      dc->doc_event = nullptr;
-    }
+    // CREATEDCPOST answers CREATEDCPRE whatever came of it; a context that
+    // was never made is never deleted, so it gets no DELETEDC: the UI
+    // library learns of the failure from the missing handle.
+    dc->SendEventWithout(DOCUMENTEVENT_CREATEDCPOST, sizeof(returned), &returned, 0, nullptr);
+    dc->doc_event = nullptr;
     FreeLibrary(graphics);
     CloseHandleOf(dc->handle, &kDcKind);
     SetLastError(error);
     return nullptr;
   }
   FreeLibrary(graphics);  // the device holds its own reference
-  if (returned != nullptr)
-    dc->SendEvent(DOCUMENTEVENT_CREATEDCPOST, sizeof(returned), &returned, 0, nullptr);
+  dc->SendEvent(DOCUMENTEVENT_CREATEDCPOST, sizeof(returned), &returned, 0, nullptr);
   return dc->handle;
 }
 
@@ -347,19 +378,19 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devmode) {
   }
   std::vector<BYTE> wanted =
       devmode != nullptr ? std::vector<BYTE>(CopyDevmode(devmode)) : dc->devmode;
-  DOCEVENT_CREATEDCPRE pre{nullptr, dc->printer_name.data(),
-                           wanted.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(wanted.data()),
-                           FALSE};
+  // The UI library gets the address of the DEVMODE pointer ResetDC was
+  // given, and may hand back one of its own, which it frees at RESETDCPOST.
+  PDEVMODEW asked = wanted.empty() ? nullptr : reinterpret_cast<PDEVMODEW>(wanted.data());
   PDEVMODEW returned = nullptr;
-  if (dc->SendEvent(DOCUMENTEVENT_RESETDCPRE, sizeof(pre), &pre, sizeof(returned), &returned) ==
+  if (dc->SendEvent(DOCUMENTEVENT_RESETDCPRE, sizeof(asked), &asked, sizeof(returned), &returned) ==
       DOCUMENTEVENT_FAILURE) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
   if (returned != nullptr) wanted = CopyDevmode(returned);
+  // RESETDCPOST answers every RESETDCPRE, a DEVMODE handed back or not.
   auto post = [&] {
-    if (returned != nullptr)
-      dc->SendEvent(DOCUMENTEVENT_RESETDCPOST, sizeof(returned), &returned, 0, nullptr);
+    dc->SendEvent(DOCUMENTEVENT_RESETDCPOST, sizeof(returned), &returned, 0, nullptr);
   };
   auto fresh = OpenDevice(dc->device->graphics, *dc, wanted, false);
   if (fresh == nullptr) {

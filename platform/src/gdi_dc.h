@@ -139,6 +139,10 @@ struct Dc : HandleObject {
   std::u16string printer_name;
   HMODULE ui = nullptr;
   PFN_DrvDocumentEvent doc_event = nullptr;
+  // The events the UI library asked for at QUERYFILTER; every event when
+  // it gave no list.
+  std::vector<DWORD> event_filter;
+  bool filtered = false;
   std::unique_ptr<Device> device;
   std::vector<BYTE> devmode;  // the settings the PDEV was made with
   bool in_doc = false;
@@ -160,6 +164,10 @@ struct Dc : HandleObject {
 
   SURFOBJ* Target() const;  // the surface drawn on
   int SendEvent(int event, ULONG in_size, PVOID in, ULONG out_size, PVOID out);
+  // The same for a context GDI could not make: its events carry no handle.
+  int SendEventWithout(int event, ULONG in_size, PVOID in, ULONG out_size, PVOID out);
+  // Asks the UI library which events it wants (DOCUMENTEVENT_QUERYFILTER).
+  void QueryEventFilter();
 };
 
 std::shared_ptr<Dc> DcOf(HDC hdc);

@@ -78,7 +78,7 @@ void SendPrinterInitialize(const std::u16string& printer_name) {
 
 extern "C" {
 
-LONG WINAPI DocumentPropertiesW(HWND, HANDLE printer, LPWSTR device_name, PDEVMODEW out,
+LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR device_name, PDEVMODEW out,
                                 PDEVMODEW in, DWORD mode) {
   plat::gdi::PrinterFor open(printer, device_name);
   if (open.handle == nullptr) {
@@ -103,12 +103,21 @@ LONG WINAPI DocumentPropertiesW(HWND, HANDLE printer, LPWSTR device_name, PDEVMO
   // The size of the driver's DEVMODE first: it bounds what is copied out.
   LONG result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
   if (mode != 0 && result > 0) {
-    // No window system: a prompt is answered as if accepted unchanged.
-    header.fMode = mode & ~static_cast<DWORD>(DM_PROMPT);
     header.pdmIn = (mode & DM_IN_BUFFER) != 0 ? in : nullptr;
     header.pdmOut = (mode & DM_OUT_BUFFER) != 0 ? out : nullptr;
     header.cbOut = header.pdmOut != nullptr ? static_cast<DWORD>(result) : 0;
-    result = header.fMode != 0 ? sheets(nullptr, reinterpret_cast<LPARAM>(&header)) : 1;
+    if ((mode & DM_PROMPT) != 0) {
+      // The driver's document sheet, shown by the common property-sheet UI:
+      // IDOK when it was closed with OK, IDCANCEL when cancelled.
+      header.fMode = mode;
+      DWORD sheet_result = 0;
+      const LONG answer = CommonPropertySheetUIW(
+          owner, sheets, reinterpret_cast<LPARAM>(&header), &sheet_result);
+      result = answer < 0 ? -1 : sheet_result == CPSUI_OK ? IDOK : IDCANCEL;
+    } else {
+      header.fMode = mode;
+      result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));
+    }
   }
   FreeLibrary(ui);
   return result;

@@ -11,6 +11,11 @@
 #include <platform/win/errors.h>
 #include <platform/win/memory.h>
 
+#include "state.h"
+
+#include <platform/control/memory.h>
+
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -43,6 +48,11 @@ class Heap {
   }
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
+
+  size_t Count() {
+    std::lock_guard guard(lock_);
+    return blocks_.size();
+  }
 
   void* Allocate(SIZE_T bytes, bool zero, bool moveable) {
     std::lock_guard guard(lock_);
@@ -187,9 +197,26 @@ Heap* HeapOf(HANDLE handle) {
   return static_cast<Heap*>(handle);
 }
 
+// The control side's plan of a failing GlobalAlloc/LocalAlloc: the number
+// of allocations that still succeed before one fails; -1 for none.
+std::atomic<long> g_fail_after{-1};
+plat::ResetHook g_fail_reset([] { g_fail_after = -1; });
+
+bool PlannedFailure() {
+  long left = g_fail_after.load();
+  while (left >= 0) {
+    if (g_fail_after.compare_exchange_weak(left, left - 1)) return left == 0;
+  }
+  return false;
+}
+
 HGLOBAL AllocateGlobal(UINT flags, SIZE_T bytes, UINT valid_flags) {
   if ((flags & ~valid_flags) != 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (PlannedFailure()) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   return ProcessHeap().Allocate(bytes, (flags & GMEM_ZEROINIT) != 0, (flags & GMEM_MOVEABLE) != 0);
@@ -395,3 +422,11 @@ SIZE_T WINAPI HeapSize(HANDLE heap, DWORD, LPCVOID block) {
   }
   return size;
 }
+
+namespace ctl {
+
+void FailGlobalAllocAfter(long successes) { g_fail_after = successes < 0 ? -1 : successes; }
+
+size_t LiveProcessHeapBlocks() { return ProcessHeap().Count(); }
+
+}  // namespace ctl

@@ -6,6 +6,7 @@
 
 #include <platform/win/errors.h>
 
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -44,6 +45,42 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
     }
   }
   return std::nullopt;
+}
+
+// Whether `path` lies at or below `root`, both without links, dots or
+// doubled separators.
+bool IsBeneath(const fs::path& path, const fs::path& root) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+    if (r->empty() && std::next(r) == root.end()) break;  // a trailing separator
+    if (p == path.end() || *p != *r) return false;
+  }
+  return true;
+}
+
+// Where a mapped path really leads once the links among its existing
+// folders and its last name are followed: the system root is the whole
+// file system the drivers see, and a link planted inside it must not carry
+// a file or folder operation out of it.
+bool StaysInsideRoot(const fs::path& host) {
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(fs::path(SystemRoot()), ec);
+  if (ec) return false;
+  // A link whose target does not exist yet is followed by hand: creating
+  // the file would make it wherever the link points.
+  fs::path target = host;
+  for (int hops = 0; fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+    if (hops == 40) return false;  // the host's own limit on a chain of links
+    const fs::path next = fs::read_symlink(target, ec);
+    if (ec) return false;
+    // A relative target counts from the link's real folder.
+    const fs::path folder = fs::weakly_canonical(target.parent_path(), ec);
+    if (ec) return false;
+    target = folder / next;
+  }
+  const fs::path real = fs::weakly_canonical(target, ec);
+  if (ec) return false;
+  return IsBeneath(real, root);
 }
 
 }  // namespace
@@ -128,6 +165,9 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
       exists = found.has_value();
     }
     host /= found ? *found : ToUtf8(part);
+  }
+  if (!StaysInsideRoot(host)) {
+    return fail(ERROR_ACCESS_DENIED);
   }
   if (error != nullptr) {
     *error = ERROR_SUCCESS;

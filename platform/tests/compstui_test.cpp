@@ -2,6 +2,7 @@
 // passed up, and the tree-view page with option items of every type.
 #include "ui_fixture.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -110,6 +111,7 @@ struct Functions {
   std::vector<WORD> driver_reasons;
   LONG added = -1;
   HANDLE driver_sheet = nullptr;
+  LONG_PTR driver_page = 0;  // what adding its items answered
   PFNCOMPROPSHEET callback = nullptr;
 };
 Functions* g_functions = nullptr;
@@ -120,11 +122,11 @@ LONG CALLBACK Driver(PPROPSHEETUI_INFO info, LPARAM param) {
     g_functions->driver_sheet = info->hComPropSheet;
     g_functions->callback = info->pfnComPropSheet;
     g_functions->options->sheet.hInstCaller = g_functions->module;
-    return info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
-                                 reinterpret_cast<LPARAM>(&g_functions->options->sheet),
-                                 reinterpret_cast<LPARAM>(&g_functions->added)) != 0
-               ? 1
-               : -1;
+    g_functions->driver_page = info->pfnComPropSheet(
+        info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
+        reinterpret_cast<LPARAM>(&g_functions->options->sheet),
+        reinterpret_cast<LPARAM>(&g_functions->added));
+    return g_functions->driver_page != 0 ? 1 : -1;
   }
   (void)param;
   return 1;
@@ -305,6 +307,25 @@ TEST_F(CompstuiTest, ResultsGoToTheFunctionThatAddedThePage) {
       &result);
   EXPECT_EQ(functions_.host_calls[2], (std::pair<std::string, LPARAM>{"result", CPSUI_OK}));
   EXPECT_EQ(result, DWORD(CPSUI_OK));  // the first function's Result
+}
+
+// A driver that sets the result of a page it added hears of it itself
+// first (that is where it stores its settings), then the function above it.
+TEST_F(CompstuiTest, APagesResultReachesTheFunctionThatAddedItThenTheOnesAbove) {
+  DWORD result = 0;
+  Run(
+      [&](HWND sheet, HWND) {
+        EXPECT_EQ(functions_.callback(functions_.driver_sheet, CPSFUNC_SET_RESULT,
+                                      static_cast<LPARAM>(functions_.driver_page), CPSUI_OK),
+                  1);
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      &result);
+  EXPECT_EQ(std::count(functions_.driver_reasons.begin(), functions_.driver_reasons.end(),
+                       WORD{PROPSHEETUI_REASON_SET_RESULT}),
+            1);
+  EXPECT_EQ(functions_.host_calls[2], (std::pair<std::string, LPARAM>{"result", CPSUI_OK}));
+  EXPECT_EQ(result, DWORD(CPSUI_OK));
 }
 
 TEST_F(CompstuiTest, MalformedItemsAreRefused) {

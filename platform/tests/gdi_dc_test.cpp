@@ -43,8 +43,9 @@ struct Dib {
 TEST_F(GdiPrinterTest, ADocumentRunsTheEventsAndDriverCallsInWindowsOrder) {
   HDC hdc = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
   ASSERT_NE(hdc, nullptr);
-  EXPECT_THAT(TakeNames(), ElementsAre("CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV",
-                                       "DrvCompletePDEV", "DrvEnableSurface", "CREATEDCPOST"));
+  EXPECT_THAT(TakeNames(),
+              ElementsAre("QUERYFILTER", "CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV",
+                          "DrvCompletePDEV", "DrvEnableSurface", "CREATEDCPOST"));
   DOCINFOW doc{sizeof(DOCINFOW), u"Report", nullptr, nullptr, 0};
   const int job = StartDocW(hdc, &doc);
   ASSERT_GT(job, 0);
@@ -76,12 +77,86 @@ TEST_F(GdiPrinterTest, ThePdevIsMadeWithTheDevmodeTheUiLibraryReturned) {
   HDC hdc = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
   ASSERT_NE(hdc, nullptr);
   auto lines = Take();
-  ASSERT_EQ(lines.size(), 6u);
-  EXPECT_THAT(lines[0], HasSubstr("nodc device=Rec in=32 out=8"));
-  EXPECT_EQ(lines[2], "DrvEnablePDEV copies=3 patterns=6 gdi=320 dev=312 printer");
-  EXPECT_EQ(lines[3], "DrvCompletePDEV same");
-  EXPECT_EQ(lines[5], "event CREATEDCPOST dc freed");
+  ASSERT_EQ(lines.size(), 7u);
+  EXPECT_EQ(lines[0], "event QUERYFILTER nodc");
+  EXPECT_THAT(lines[1], HasSubstr("nodc device=Rec in=32 out=8"));
+  EXPECT_EQ(lines[3], "DrvEnablePDEV copies=3 patterns=6 gdi=320 dev=312 printer");
+  EXPECT_EQ(lines[4], "DrvCompletePDEV same");
+  EXPECT_EQ(lines[6], "event CREATEDCPOST dc freed");
   DeleteDC(hdc);
+}
+
+// The POST events answer every PRE event, whether or not the library
+// handed a DEVMODE back; ResetDC hands the library the address of its
+// DEVMODE pointer, as CREATEDCPOST and RESETDCPOST do.
+TEST_F(GdiPrinterTest, PostEventsFollowEveryPreEvent) {
+  for (const bool returns : {true, false}) {
+    SCOPED_TRACE(returns ? "a DEVMODE handed back" : "none handed back");
+    Set("gdirec.fail", returns ? "" : "return");
+    HDC hdc = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    auto lines = Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), returns ? "event CREATEDCPOST dc freed" : "event CREATEDCPOST dc");
+    ASSERT_EQ(ResetDCW(hdc, nullptr), hdc);
+    lines = Take();
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines.front(), "event RESETDCPRE dc in=8 out=8");
+    EXPECT_EQ(lines.back(), returns ? "event RESETDCPOST dc freed" : "event RESETDCPOST dc");
+    EXPECT_THAT(lines[1], HasSubstr(returns ? "copies=3" : "copies=1"));
+    DeleteDC(hdc);
+  }
+  ExpectNothingLeft();
+}
+
+// QUERYFILTER comes before CREATEDCPRE, with room for every event: a
+// library that lists its events gets only those; one that answers
+// anything but success, or needs more room than it had, gets them all.
+TEST_F(GdiPrinterTest, TheEventFilterChoosesTheEventsSent) {
+  // The library frees at CREATEDCPOST the DEVMODE it hands back.
+  const std::string listed = std::to_string(DOCUMENTEVENT_CREATEDCPRE) + "\n" +
+                             std::to_string(DOCUMENTEVENT_CREATEDCPOST) + "\n" +
+                             std::to_string(DOCUMENTEVENT_STARTPAGE) + "\n";
+  std::string tooMany;
+  for (int i = 0; i < 40; ++i) tooMany += std::to_string(DOCUMENTEVENT_STARTPAGE) + "\n";
+  const struct {
+    const char* name;
+    std::string filter;  // empty: no list
+    std::vector<std::string> events;
+  } cases[] = {
+      {"no list", "",
+       {"QUERYFILTER", "CREATEDCPRE", "CREATEDCPOST", "STARTDOCPRE", "STARTDOCPOST", "STARTPAGE",
+        "ENDPAGE", "ENDDOCPRE", "ENDDOCPOST", "DELETEDC"}},
+      {"three events", listed, {"QUERYFILTER", "CREATEDCPRE", "CREATEDCPOST", "STARTPAGE"}},
+      {"more than the room", tooMany,
+       {"QUERYFILTER", "CREATEDCPRE", "CREATEDCPOST", "STARTDOCPRE", "STARTDOCPOST", "STARTPAGE",
+        "ENDPAGE", "ENDDOCPRE", "ENDDOCPOST", "DELETEDC"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Root() / "gdirec.filter");
+    if (!c.filter.empty()) std::ofstream(Root() / "gdirec.filter") << c.filter;
+    HDC hdc = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
+    ASSERT_NE(hdc, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), u"Filtered", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(hdc, &doc), 0);
+    ASSERT_EQ(StartPage(hdc), 1);
+    ASSERT_EQ(EndPage(hdc), 1);
+    ASSERT_EQ(EndDoc(hdc), 1);
+    ASSERT_TRUE(DeleteDC(hdc));
+    std::vector<std::string> events;
+    for (const std::string& line : Take())
+      if (line.rfind("event ", 0) == 0) events.push_back(line.substr(6, line.find(' ', 6) - 6));
+    EXPECT_EQ(events, c.events);
+  }
+  std::filesystem::remove(Root() / "gdirec.filter");
+  std::ofstream(Root() / "gdirec.filter") << listed;
+  HDC hdc = CreateDCW(nullptr, u"Rec", nullptr, nullptr);
+  const auto lines = Take();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "event QUERYFILTER nodc out=144 room=32");
+  DeleteDC(hdc);
+  ExpectNothingLeft();
 }
 
 TEST_F(GdiPrinterTest, AbortAndDeleteWithAnOpenDocument) {
@@ -143,20 +218,31 @@ TEST_F(GdiPrinterTest, AFailedCreationUnwindsEveryStep) {
   };
   // clang-format off
   const Case cases[] = {
-      {"CREATEDCPRE", {"CREATEDCPRE"}},
-      {"DrvEnableDriver", {"CREATEDCPRE", "DrvEnableDriver", "CREATEDCPOST", "DELETEDC"}},
+      {"CREATEDCPRE", {"QUERYFILTER", "CREATEDCPRE"}},
+      {"DrvEnableDriver", {"QUERYFILTER", "CREATEDCPRE", "DrvEnableDriver", "CREATEDCPOST"}},
       {"DrvEnablePDEV",
-       {"CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV", "DrvDisableDriver", "CREATEDCPOST", "DELETEDC"}},
+       {"QUERYFILTER", "CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV", "DrvDisableDriver", "CREATEDCPOST"}},
       {"DrvEnableSurface",
-       {"CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface", "DrvDisablePDEV",
-        "DrvDisableDriver", "CREATEDCPOST", "DELETEDC"}},
+       {"QUERYFILTER", "CREATEDCPRE", "DrvEnableDriver", "DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface",
+        "DrvDisablePDEV", "DrvDisableDriver", "CREATEDCPOST"}},
   };
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fail);
     Set("gdirec.fail", c.fail);
     EXPECT_EQ(CreateDCW(nullptr, u"Rec", nullptr, nullptr), nullptr);
-    EXPECT_THAT(TakeNames(), ::testing::ElementsAreArray(c.calls));
+    const std::vector<std::string> lines = Take();
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+      const std::string rest = line.rfind("event ", 0) == 0 ? line.substr(6) : line;
+      names.push_back(rest.substr(0, rest.find(' ')));
+    }
+    EXPECT_THAT(names, ::testing::ElementsAreArray(c.calls));
+    // The context was never made: CREATEDCPOST comes without it, and with
+    // the DEVMODE the library handed back, for it to free.
+    if (c.calls.back() == "CREATEDCPOST") {
+      EXPECT_EQ(lines.back(), "event CREATEDCPOST nodc freed");
+    }
     ExpectNothingLeft();
   }
   EXPECT_EQ(CreateDCW(nullptr, u"Nobody", nullptr, nullptr), nullptr);

@@ -1,5 +1,7 @@
 #include <platform/win32.h>
 
+#include <platform/control/memory.h>
+
 #include "platform_test.h"
 
 #include <algorithm>
@@ -11,6 +13,28 @@ using MemoryTest = vorn::testing::PlatformTest;
 bool AllZero(const void* p, size_t n) {
   auto* b = static_cast<const BYTE*>(p);
   return std::all_of(b, b + n, [](BYTE x) { return x == 0; });
+}
+
+TEST_F(MemoryTest, APlannedFailureRefusesOneAllocationAndTheHeapCountsItsBlocks) {
+  const size_t before = ctl::LiveProcessHeapBlocks();
+  ctl::FailGlobalAllocAfter(1);
+  HGLOBAL first = GlobalAlloc(GPTR, 16);
+  SetLastError(0);
+  EXPECT_EQ(LocalAlloc(LPTR, 16), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+  HGLOBAL third = GlobalAlloc(GPTR, 16);
+  EXPECT_NE(first, nullptr);
+  EXPECT_NE(third, nullptr);
+  EXPECT_EQ(ctl::LiveProcessHeapBlocks(), before + 2);
+  GlobalFree(first);
+  GlobalFree(third);
+  EXPECT_EQ(ctl::LiveProcessHeapBlocks(), before);
+  // A plan cleared before it came due fails nothing.
+  ctl::FailGlobalAllocAfter(0);
+  ctl::FailGlobalAllocAfter(-1);
+  HGLOBAL kept = GlobalAlloc(GPTR, 16);
+  EXPECT_NE(kept, nullptr);
+  GlobalFree(kept);
 }
 
 TEST_F(MemoryTest, FixedGlobalBlocks) {

@@ -2,7 +2,11 @@
 
 #include "platform_test.h"
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,6 +95,65 @@ TEST_F(PathMappingTest, HostPathsMapBack) {
   EXPECT_EQ(ctl::WindowsPath(Root()), u"");
   EXPECT_EQ(ctl::WindowsPath(Root() / ".share"), u"");
   EXPECT_EQ(ctl::WindowsPath(Root().parent_path()), u"");
+}
+
+// Links planted inside the system root: a file or folder reached through
+// one that leads out of the root is refused as access denied and nothing is
+// made outside; a link that stays inside the root still works.
+TEST_F(PathMappingTest, LinksLeadingOutOfTheRootAreRefused) {
+  // Everything outside the root that a link reaches lies in a folder of the
+  // test's own.
+  const fs::path holder = Root().parent_path() / (Root().filename().string() + "-outside");
+  const fs::path outside = holder / "x";
+  fs::create_directories(outside);
+  std::ofstream(outside / "kept.txt") << "kept";
+  const fs::path out = Root() / "c" / "Out";
+  fs::create_directories(out / "inner");
+  fs::create_directory_symlink(outside, out / "away");
+  fs::create_symlink(outside / "kept.txt", out / "file.prn");
+  fs::create_symlink(outside / "new.txt", out / "dangling.prn");
+  fs::create_directory_symlink(out / "inner", out / "near");
+  fs::create_directory_symlink("../..", out / "inner" / "up");
+  // Read by its words the target stays in Out; through the linked folder
+  // it leads to the folder that holds the root.
+  fs::create_directories(outside / "a");
+  fs::create_symlink("away/a/../../escaped.txt", out / "sneaky.prn");
+  const struct {
+    const char* name;
+    std::u16string path;
+    bool allowed;
+  } cases[] = {
+      {"file in a linked folder", u"C:\\Out\\away\\job.prn", false},
+      {"folder in a linked folder", u"C:\\Out\\away\\sub\\job.prn", false},
+      {"linked file", u"C:\\Out\\file.prn", false},
+      {"link to a file not yet there", u"C:\\Out\\dangling.prn", false},
+      {"link inside the root", u"C:\\Out\\near\\job.prn", true},
+      {"relative link up to the drive", u"C:\\Out\\inner\\up\\top.prn", true},
+      {"relative link through a linked folder", u"C:\\Out\\sneaky.prn", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE file = CreateFileW(c.path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    EXPECT_EQ(file != INVALID_HANDLE_VALUE, c.allowed);
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+    } else {
+      EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
+    }
+  }
+  EXPECT_FALSE(CreateDirectoryW(u"C:\\Out\\away\\made", nullptr));
+  EXPECT_FALSE(DeleteFileW(u"C:\\Out\\away\\kept.txt"));
+  EXPECT_TRUE(fs::exists(out / "inner" / "job.prn"));
+  EXPECT_TRUE(fs::exists(Root() / "c" / "top.prn"));
+  // The outside folder holds what it held.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(outside)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "kept.txt"}));
+  EXPECT_FALSE(fs::exists(outside.parent_path() / "escaped.txt"));
+  std::ifstream kept(outside / "kept.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "kept");
+  fs::remove_all(holder);
 }
 
 }  // namespace

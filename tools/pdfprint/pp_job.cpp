@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 
 namespace {
 
@@ -152,6 +154,42 @@ std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& abo
   return error;
 }
 
+namespace {
+
+// The document's colour profile, put where the driver reads it, and the
+// settings transfer file that names it, for the job's length.
+class ColourProfileFile {
+ public:
+  explicit ColourProfileFile(const std::vector<std::uint8_t>& bytes)
+      : path_(u"C:\\Windows\\Temp\\pdfprint-colour-" + Wide(std::to_string(GetCurrentProcessId())) +
+              u".icc"),
+        host_(ctl::HostPath(path_)) {
+    std::error_code ec;
+    std::filesystem::create_directories(host_.parent_path(), ec);
+    std::ofstream out(host_, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    written_ = static_cast<bool>(out);
+  }
+  ~ColourProfileFile() {
+    std::error_code ec;
+    std::filesystem::remove(host_, ec);
+    if (!transferFile.empty()) DeleteFileW(transferFile.c_str());
+  }
+  ColourProfileFile(const ColourProfileFile&) = delete;
+  ColourProfileFile& operator=(const ColourProfileFile&) = delete;
+  bool Written() const { return written_; }
+  const std::u16string& Path() const { return path_; }
+  std::u16string transferFile;  // the settings transfer file naming it
+
+ private:
+  static std::u16string Wide(const std::string& digits) { return {digits.begin(), digits.end()}; }
+  std::u16string path_;
+  std::filesystem::path host_;
+  bool written_ = false;
+};
+
+}  // namespace
+
 short pp_OrientationFor(PdfDocument& pdf, const std::vector<PageSpan>& pages) {
   for (int page = 1; page <= pdf.PageCount(); ++page) {
     if (!pp_PageSelected(pages, page)) continue;
@@ -206,7 +244,27 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     if (vector == nullptr) return result;
   }
 
-  DeviceContext dc(devmode);
+  // A PDF with an ICC-based colour space or an output intent prints with the
+  // driver's colour matching on: the pages are rendered in the profile's own
+  // colours and the driver turns them into the printer's.
+  std::vector<BYTE> jobDevmode = devmode;
+  std::unique_ptr<ColourProfileFile> profile;
+  {
+    const std::vector<std::uint8_t> bytes = pdf.ColourProfile();
+    if (!bytes.empty()) {
+      profile = std::make_unique<ColourProfileFile>(bytes);
+      if (!profile->Written()) result.error = "the document's colour profile cannot be written";
+      if (result.error.empty()) {
+        result.error = pp_UseColourProfile(jobDevmode, profile->Path(), profile->transferFile);
+      }
+      if (result.error.empty() && !pdf.RenderInProfileSpace(bytes)) {
+        result.error = "the document's colour profile cannot be opened";
+      }
+      if (!result.error.empty()) return result;
+    }
+  }
+
+  DeviceContext dc(jobDevmode);
   if (dc.hdc == nullptr) {
     result.error = WindowsError("the printer driver cannot open a device context");
     return result;

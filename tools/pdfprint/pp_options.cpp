@@ -28,6 +28,8 @@ constexpr Choice kNup[] = {{"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"16", 16}, {
 constexpr Choice kColor[] = {{"auto", 0}, {"color", 2}, {"mono", 1}};
 constexpr Choice kResolution[] = {{"600", 600}, {"1200", 1200}};
 constexpr Choice kCompression[] = {{"none", 0}, {"lossless", 1}, {"jpeg", 2}};
+constexpr Choice kTrays[] = {{"auto", 7}, {"tray1", 1}, {"tray2", 3}, {"bypass", 4}};
+constexpr Choice kLayouts[] = {{"normal", 0}, {"poster", 1}, {"booklet", 2}};
 constexpr Choice kDrivers[] = {{"pclxl", static_cast<int>(PrintDriver::kPclXl)},
                                {"ps", static_cast<int>(PrintDriver::kPostScript)}};
 constexpr Choice kModes[] = {{"raster", static_cast<int>(PrintMode::kRaster)},
@@ -155,7 +157,18 @@ const ValueOption kValueOptions[] = {
        o.compression = static_cast<std::uint16_t>(n);
        return true;
      }},
-    {"mode", 0, "NAME", "how pages are sent: rendered images, or the PDF's own paths and images (default: raster)",
+    {"tray", 0, "NAME", "the paper tray; tray2 needs the optional tray (default: the printer's)", kTrays,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.tray = static_cast<short>(n);
+       return true;
+     }},
+    {"layout", 0, "NAME", "pages as they are, one page over several sheets, or a folded booklet "
+     "(default: normal)", kLayouts,
+     [](PrintOptions& o, std::string_view, int n) {
+       o.layout = static_cast<std::uint16_t>(n);
+       return true;
+     }},
+    {"mode", 0, "NAME", "how pages are sent: rendered images, or the PDF's own paths, images and text (default: raster)",
      kModes,
      [](PrintOptions& o, std::string_view, int n) {
        o.mode = static_cast<PrintMode>(n);

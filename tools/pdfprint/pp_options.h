@@ -42,6 +42,8 @@ struct PrintOptions {
   std::optional<std::uint16_t> colorMode;    // colour mode setting
   std::optional<short> resolution;           // dpi, both directions
   std::optional<std::uint16_t> compression;  // image compression setting
+  std::optional<short> tray;                 // dmDefaultSource, the paper tray
+  std::optional<std::uint16_t> layout;       // normal, poster or booklet
   std::vector<PageSpan> pages;               // empty: every page
   PrintMode mode = PrintMode::kRaster;
   PageScaling scaling = PageScaling::kAuto;

@@ -4,8 +4,10 @@
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <GfxState.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
+#include <Page.h>
 #include <SplashOutputDev.h>
 #include <goo/GooString.h>
 #include <splash/SplashBitmap.h>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <lcms2.h>
 #include <unistd.h>
 
 struct PdfDocument::Impl {
@@ -50,6 +53,54 @@ std::string ReadProblem(const std::string& path) {
   const int error = errno;
   ::close(fd);
   if (got < 0) return std::string("cannot be read: ") + std::strerror(error);
+  return {};
+}
+
+// The longest colour profile taken from a PDF; the driver reads no longer one.
+constexpr size_t kMaxProfileBytes = 16u << 20;
+
+// The bytes of an RGB profile stream (its N is 3), or empty.
+std::vector<std::uint8_t> RgbProfile(Object stream) {
+  if (!stream.isStream()) return {};
+  Dict* dict = stream.streamGetDict();
+  Object n = dict ? dict->lookup("N") : Object();
+  if (!n.isInt() || n.getInt() != 3) return {};
+  std::vector<std::uint8_t> bytes;
+  Stream* s = stream.getStream();
+  s->reset();
+  for (int c = s->getChar(); c != EOF; c = s->getChar()) {
+    if (bytes.size() == kMaxProfileBytes) return {};
+    bytes.push_back(static_cast<std::uint8_t>(c));
+  }
+  s->close();
+  return bytes;
+}
+
+// The profile of an ICC-based colour space ([/ICCBased stream]), or empty.
+std::vector<std::uint8_t> IccBased(Object space) {
+  if (!space.isArray() || space.arrayGetLength() != 2) return {};
+  Object kind = space.arrayGet(0);
+  if (!kind.isName("ICCBased")) return {};
+  return RgbProfile(space.arrayGet(1));
+}
+
+// The first RGB profile of a page's colour spaces and images.
+std::vector<std::uint8_t> PageProfile(Dict* resources) {
+  if (!resources) return {};
+  Object spaces = resources->lookup("ColorSpace");
+  if (spaces.isDict()) {
+    for (int i = 0; i < spaces.dictGetLength(); ++i) {
+      if (auto p = IccBased(spaces.dictGetVal(i)); !p.empty()) return p;
+    }
+  }
+  Object objects = resources->lookup("XObject");
+  if (objects.isDict()) {
+    for (int i = 0; i < objects.dictGetLength(); ++i) {
+      Object image = objects.dictGetVal(i);
+      if (!image.isStream() || !image.streamGetDict()) continue;
+      if (auto p = IccBased(image.streamGetDict()->lookup("ColorSpace")); !p.empty()) return p;
+    }
+  }
   return {};
 }
 
@@ -131,6 +182,38 @@ bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& heigh
   height = static_cast<int>(std::ceil(h * yDpi / 72.0));
   return width > 0 && height > 0;
 }
+
+std::vector<std::uint8_t> PdfDocument::ColourProfile() {
+  Object catalog = impl_->core->getXRef()->getCatalog();
+  if (catalog.isDict()) {
+    Object intents = catalog.dictLookup("OutputIntents");
+    for (int i = 0; intents.isArray() && i < intents.arrayGetLength(); ++i) {
+      Object intent = intents.arrayGet(i);
+      if (!intent.isDict()) continue;
+      if (auto p = RgbProfile(intent.dictLookup("DestOutputProfile")); !p.empty()) return p;
+    }
+  }
+  for (int i = 1; i <= impl_->core->getNumPages(); ++i) {
+    ::Page* page = impl_->core->getPage(i);
+    if (!page) continue;
+    if (auto p = PageProfile(page->getResourceDict()); !p.empty()) return p;
+  }
+  return {};
+}
+
+bool PdfDocument::RenderInProfileSpace(const std::vector<std::uint8_t>& profile) {
+  cmsHPROFILE opened =
+      cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  if (!opened) return false;
+  if (cmsGetColorSpace(opened) != cmsSigRgbData) {
+    cmsCloseProfile(opened);
+    return false;
+  }
+  impl_->renderer->setDisplayProfile(make_GfxLCMSProfilePtr(opened));
+  return true;
+}
+
+std::shared_ptr<void> PdfDocument::RenderProfile() const { return impl_->renderer->getDisplayProfile(); }
 
 bool PdfDocument::RenderBand(int index, double xDpi, double yDpi, int turn, int x, int y, int width,
                              int height, PixelRows& rows) {

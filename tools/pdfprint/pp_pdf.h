@@ -5,8 +5,10 @@
 
 #include "pp_band.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace poppler {
 class page;
@@ -43,6 +45,19 @@ class PdfDocument {
   // (its crop box, turned by its rotation), rounded up. False when the page
   // cannot be read.
   bool PageSize(int index, int xDpi, int yDpi, int& width, int& height);
+
+  // The document's RGB colour profile: the profile of its output intent,
+  // else that of the first ICC-based RGB colour space its pages' resources
+  // name; empty when it has neither (or the profile is not RGB or too long).
+  std::vector<std::uint8_t> ColourProfile();
+
+  // Renders from now on into the colours of `profile` itself (an RGB ICC
+  // profile) rather than sRGB: colours in that profile pass unchanged, for
+  // the printer driver to convert. False when the profile cannot be opened.
+  bool RenderInProfileSpace(const std::vector<std::uint8_t>& profile);
+  // The profile pages are rendered into (poppler's display profile); none
+  // for sRGB.
+  std::shared_ptr<void> RenderProfile() const;
 
   // Renders the rectangle (x, y, width, height), in pixels at xDpi by yDpi
   // from the top-left corner of page `index` (0-based) turned `turn`

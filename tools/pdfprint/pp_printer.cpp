@@ -1,3 +1,4 @@
+#include "blob.h"
 #include "ddmid.h"
 #include "pp_printer.h"
 
@@ -113,7 +114,8 @@ const char16_t* FormName(short paper) {
 }
 
 bool NeedsPrivateSettings(const PrintOptions& options) {
-  return options.binding || options.nup || options.colorMode || options.compression;
+  return options.binding || options.nup || options.colorMode || options.compression ||
+         options.tray || options.layout;
 }
 
 // The settings manager as the driver loads it, from the driver directory.
@@ -122,28 +124,47 @@ class SettingsManager {
   SettingsManager() {
     const std::u16string path = ctl::DriverDirectory() + u"\\setstore.dll";
     module_ = LoadLibraryW(path.c_str());
-    if (module_ != nullptr)
+    if (module_ != nullptr) {
       set_ = reinterpret_cast<PFN_dma_SetValue>(
           reinterpret_cast<void*>(GetProcAddress(module_, "dma_SetValue")));
+      get_ = reinterpret_cast<PFN_dma_GetValue>(
+          reinterpret_cast<void*>(GetProcAddress(module_, "dma_GetValue")));
+    }
   }
   ~SettingsManager() {
     if (module_ != nullptr) FreeLibrary(module_);
   }
-  bool Ready() const { return set_ != nullptr; }
+  bool Ready() const { return set_ != nullptr && get_ != nullptr; }
+  // A number setting; 0 when it cannot be read.
+  ULONGLONG Number(SettingsBuffer& settings, WORD id) const {
+    WORD type = 0;
+    LONG size = 0;
+    ULONGLONG value = 0;
+    return get_(id, &settings, nullptr, &type, &size, &value, nullptr) == DMA_STATUS_OK ? value : 0;
+  }
   WORD SetWord(SettingsBuffer& settings, WORD id, WORD value) const {
     return set_(id, &settings, nullptr, VALTYPE_WORD, sizeof(value), &value);
+  }
+  WORD SetBool(SettingsBuffer& settings, WORD id, bool on) const {
+    BOOL value = on ? TRUE : FALSE;
+    return set_(id, &settings, nullptr, VALTYPE_BOOL, sizeof(value), &value);
+  }
+  WORD SetText(SettingsBuffer& settings, WORD id, const std::u16string& text) const {
+    const WCHAR* p = text.c_str();
+    return set_(id, &settings, nullptr, VALTYPE_STRING,
+                static_cast<LONG>((text.size() + 1) * sizeof(WCHAR)), &p);
   }
 
  private:
   HMODULE module_ = nullptr;
   PFN_dma_SetValue set_ = nullptr;
+  PFN_dma_GetValue get_ = nullptr;
 };
 
 std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& devmode) {
   if (devmode.size() < SETTINGS_DEVMODE_SIZE)
-    return "the printer driver gave no settings of its own, so --binding, --nup, --color and "
-           "--compression "
-           "cannot be applied";
+    return "the printer driver gave no settings of its own, so --binding, --nup, --color, "
+           "--compression, --tray and --layout cannot be applied";
   SettingsManager manager;
   if (!manager.Ready()) return "the printer's settings manager cannot be loaded";
   // The DEVMODE settings sit at the start of a whole settings buffer.
@@ -165,6 +186,9 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
        "--compression"},
       {options.binding.has_value(), DDMID_BINDING_EDGE,
        pp_BindingEdge(options.binding.value_or(0), dm->dmOrientation, nup), "--binding"},
+      {options.layout.has_value(), DDMID_LAYOUT, options.layout.value_or(0), "--layout"},
+      {options.tray.has_value(), DDMID_PAPER_SOURCE, static_cast<WORD>(options.tray.value_or(0)),
+       "--tray"},
   };
   for (const Write& w : writes) {
     if (!w.wanted) continue;
@@ -229,6 +253,10 @@ void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm) {
     dm.dmDuplex = *options.duplex;
     dm.dmFields |= DM_DUPLEX;
   }
+  if (options.tray) {
+    dm.dmDefaultSource = *options.tray;
+    dm.dmFields |= DM_DEFAULTSOURCE;
+  }
   if (options.resolution) {
     dm.dmPrintQuality = *options.resolution;
     dm.dmYResolution = *options.resolution;
@@ -285,7 +313,7 @@ std::string pp_InstallPrinter(bool& installed) {
   return {};
 }
 
-std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode) {
+std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode) {
   OpenPrinter printer;
   if (printer.handle == nullptr)
     return WindowsError("the printer cannot be opened", GetLastError());
@@ -302,6 +330,12 @@ std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmo
     devmode = SpoolerDevmode(printer.handle);
     if (devmode.empty()) return "the printer has no default settings";
   }
+  // The driver's constraint rules decide on the options first: a forbidden
+  // combination is refused, automatic changes are taken as the driver's
+  // own property sheets take them.
+  PrintOptions options = asked;
+  if (std::string error = pp_SettleOptionRules(printer.handle, devmode, options); !error.empty())
+    return error;
   pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(devmode.data()));
   if (NeedsPrivateSettings(options)) {
     if (std::string error = SetPrivateSettings(options, devmode); !error.empty()) return error;
@@ -327,4 +361,57 @@ WORD pp_BindingEdge(WORD position, short orientation, WORD pagesPerSheet) {
   const bool turned = pagesPerSheet == 2 || pagesPerSheet == 8 || pagesPerSheet == 32;
   const int column = (orientation == DMORIENT_LANDSCAPE ? 2 : 0) + (turned ? 1 : 0);
   return kEdges[position - 1][column];
+}
+
+std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string& profilePath,
+                                std::u16string& transferFile) {
+  transferFile.clear();
+  if (devmode.size() < SETTINGS_DEVMODE_SIZE)
+    return "the printer driver gave no settings of its own, so the colour profile cannot be used";
+  SettingsManager manager;
+  if (!manager.Ready()) return "the printer's settings manager cannot be loaded";
+  OpenPrinter printer;
+  if (printer.handle == nullptr) return WindowsError("the printer cannot be opened", GetLastError());
+  auto settings = std::make_unique<SettingsBuffer>();
+  std::memset(settings.get(), 0, sizeof(SettingsBuffer));
+  std::memcpy(settings.get(), devmode.data(), SETTINGS_DEVMODE_SIZE);
+  // The job's other settings, as the user interface would hand them: the
+  // store the settings name (user or printer), else the model's defaults.
+  BYTE* extension = settings->extension.bytes;
+  const bool inUserStore = manager.Number(*settings, DDMID_EXTENSION_IN_USER_STORE) == 1;
+  void* dfax = nullptr;
+  void* tmb = nullptr;
+  DWORD tmbLength = 0;
+  if (!blob_LoadSettingsBlobs(printer.handle, nullptr, inUserStore ? BLOB_STORE_USER : BLOB_STORE_PRINTER,
+                              &dfax, extension, &tmb, &tmbLength) &&
+      !blob_GetDefaultExtension(printer.handle, extension)) {
+    return "the printer's settings cannot be read";
+  }
+  if (dfax) GlobalFree(dfax);
+  if (tmb) GlobalFree(tmb);
+  // Colour settings of the job's own (293: 2), matching by profile (286:
+  // 2), one profile for everything.
+  WORD status = manager.SetWord(*settings, DDMID_COLOR_MANAGEMENT, 2);
+  if (status == DMA_STATUS_OK) status = manager.SetWord(*settings, DDMID_COLOR_MATCHING, 2);
+  for (WORD id : {DDMID_PROFILE_TEXT_GRAPHICS, DDMID_PROFILE_IMAGES, DDMID_IMAGES_USE_TEXT_PROFILE}) {
+    if (status == DMA_STATUS_OK) status = manager.SetBool(*settings, id, true);
+  }
+  if (status == DMA_STATUS_OK) status = manager.SetText(*settings, DDMID_ICC_PROFILE_FILE, profilePath);
+  if (status != DMA_STATUS_OK) {
+    return "the printer's settings manager refused the colour profile (status " +
+           std::to_string(status) + ")";
+  }
+  // The part of the settings that does not travel in the DEVMODE goes the
+  // way the user interface sends it: a transfer file the DEVMODE names.
+  WCHAR path[MAX_PATH] = {};
+  if (!blob_CreateTransferFile(path)) return "the settings transfer file cannot be made";
+  transferFile = path;
+  if (!blob_WriteTransferFile(path, nullptr, 0, extension, SETTINGS_EXTENSION_SIZE, nullptr, 0))
+    return "the settings transfer file cannot be written";
+  status = manager.SetText(*settings, DDMID_TRANSFER_FILE, transferFile);
+  if (status != DMA_STATUS_OK)
+    return "the printer's settings manager refused the transfer file (status " +
+           std::to_string(status) + ")";
+  std::memcpy(devmode.data(), settings.get(), SETTINGS_DEVMODE_SIZE);
+  return {};
 }

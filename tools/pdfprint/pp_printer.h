@@ -41,7 +41,25 @@ std::string pp_InstallPrinter(bool& installed);
 // to check. Answers an error line, or empty.
 std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode);
 
+// Checks the options the driver's constraint rules speak of (paper, duplex,
+// tray, pages per sheet, layout), in that order, each against the printer's
+// settings in `devmode` with the options before it applied. A combination
+// the rules forbid, or on which the driver would ask, is refused with one
+// line naming the conflict; the driver's automatic changes (silent or with
+// a notice) are taken into `options`. Answers an error line, or empty.
+std::string pp_SettleOptionRules(HANDLE printer, const std::vector<BYTE>& devmode,
+                                 PrintOptions& options);
+
 // The value of the binding-edge setting for a binding side (position code
 // 1 bottom, 2 top, 3 left, 4 right) on a page of this orientation printed
 // this many pages per sheet; 0 for an unknown code.
 WORD pp_BindingEdge(WORD position, short orientation, WORD pagesPerSheet);
+
+// Turns the job's colour matching in `devmode` to the profile file
+// `profilePath` (a Windows path) for text, graphics and images. The profile's
+// name travels in the settings that stay outside the DEVMODE, so it goes in
+// a settings transfer file (its path in `transferFile`, for the caller to
+// delete after the job), as the user interface sends it. Answers an error
+// line, or empty.
+std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string& profilePath,
+                                std::u16string& transferFile);

@@ -9,17 +9,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The core's graphics and user-interface modules and the model's PPD. A
-// rendering or user-interface plug-in joins as a dependent file named in
-// the driver's plug-in list.
+// The core's graphics and user-interface modules and the model's PPD. The
+// rendering plug-in and the printer-function module beside it join as
+// dependent files, the plug-in named in the driver's plug-in list.
 constexpr const char* kCoreModule = "pscore";
 constexpr const char* kCoreUiModule = "pscoreui";
+constexpr const char* kRenderPlugin = "psextrnd";
+constexpr const char* kFunctionModule = "psfuncs";
 constexpr const char* kPpd = "M640XE.PPD";
+constexpr const char16_t* kInstalledPpd = u"QVM640XE.PPD";
+constexpr char kPluginList[] = "[OEMFiles]\nOEMDriverFile1=psextrnd.dll\n";
+constexpr char kProduct[] = "Color Laser M640xe";
 
 fs::path PsStampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-ps-driver.stamp"; }
 
@@ -99,12 +105,63 @@ bool DrawPdfPage(HDC hdc, const std::string& path, int index) {
                    nullptr) > 0;
 }
 
+// What the UI plug-in writes at printer set-up from the printer-function
+// module's answers: the JCL, Filestead and secure-print support types and
+// the capability flags, which the rendering plug-in reads for each job.
+std::string SetUpPrinterData() {
+  const std::u16string path = ctl::DriverDirectory() + u"\\psfuncs.fpl";
+  HMODULE module = LoadLibraryW(path.c_str());
+  using Oupm = void (*)(LONG, DWORD, LPVOID, LPVOID);
+  auto oupm = module != nullptr ? reinterpret_cast<Oupm>(reinterpret_cast<void*>(
+                                      GetProcAddress(module, "OupmFunction")))
+                                : nullptr;
+  if (oupm == nullptr) {
+    if (module != nullptr) FreeLibrary(module);
+    return "the printer-function module cannot be loaded (Windows error " +
+           std::to_string(GetLastError()) + ")";
+  }
+  WORD type = 0;
+  oupm(1, 0, const_cast<char*>(kProduct), &type);
+  auto ask = [&](LONG id, void* out) {
+    DWORD supported = 0;
+    oupm(0, type, reinterpret_cast<LPVOID>(static_cast<intptr_t>(id)), &supported);
+    if (supported != 0) oupm(id, type, nullptr, out);
+  };
+  WORD jcl = 0, filestead = 0, secure = 0;
+  DWORD capability[4] = {};
+  ask(102, &jcl);
+  ask(103, &filestead);
+  ask(105, &secure);
+  ask(1001, &capability[0]);
+  FreeLibrary(module);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(kPsPrinterName, &printer, &access))
+    return "the PostScript printer cannot be opened (Windows error " +
+           std::to_string(GetLastError()) + ")";
+  bool ok = true;
+  for (const auto& [name, value] : {std::pair{u"OEMSupportJCL", DWORD{jcl}},
+                                    std::pair{u"OEMSupportFilestead", DWORD{filestead}},
+                                    std::pair{u"OEMSupportSecurePrint", DWORD{secure}}}) {
+    DWORD stored = value;
+    ok = ok && SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<BYTE*>(&stored),
+                               sizeof stored) == ERROR_SUCCESS;
+  }
+  ok = ok && SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
+                             reinterpret_cast<BYTE*>(capability), sizeof capability) ==
+                 ERROR_SUCCESS;
+  ClosePrinter(printer);
+  return ok ? std::string() : "the PostScript printer's data cannot be written";
+}
+
 }  // namespace
 
 std::string pp_CheckPsOptions(const PrintOptions& options) {
   const char* refused = options.binding                      ? "--binding"
                         : options.nup                        ? "--nup"
                         : options.compression                ? "--compression"
+                        : options.tray                       ? "--tray"
+                        : options.layout                     ? "--layout"
                         : options.mode == PrintMode::kVector ? "--mode"
                                                              : nullptr;
   if (refused == nullptr) return {};
@@ -116,7 +173,9 @@ std::string pp_InstallPsPrinter(bool& installed) {
   installed = false;
   std::string missing;
   const std::string stamp = pp_BuildStamp(
-      {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so", kPpd}, missing);
+      {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",
+       std::string(kRenderPlugin) + ".so", std::string(kFunctionModule) + ".fpl", kPpd},
+      missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   PsPrinter existing;
   if (existing.handle != nullptr && ReadText(PsStampFile()) == stamp) return {};
@@ -127,10 +186,23 @@ std::string pp_InstallPsPrinter(bool& installed) {
   setup.driver.module = kCoreModule;
   setup.config.module = kCoreUiModule;
   setup.data.source = fs::path(ctl::ModuleSourceDir()) / kPpd;
+  // The plug-ins name the model's features with the maker's prefix "QV",
+  // as its PPD does, and take the printer's prefix from the PPD's file
+  // name: installed under a name that begins with it, nothing is renamed.
+  setup.data.name = kInstalledPpd;
   setup.comment = u"Installed by pdfprint";
+  const fs::path list = fs::path(ctl::SystemRoot()) / "pdfprint-ps-plugins.ini";
+  std::ofstream(list, std::ios::binary | std::ios::trunc) << kPluginList;
+  setup.dependent.push_back({{}, list, u"PSEXT.INI"});
+  for (const char* module : {kRenderPlugin, kFunctionModule}) {
+    ctl::DriverFile file;
+    file.module = module;
+    setup.dependent.push_back(file);
+  }
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
     return "the PostScript printer cannot be installed (Windows error " + std::to_string(error) +
            ")";
+  if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   std::ofstream(PsStampFile(), std::ios::binary | std::ios::trunc) << stamp;
   installed = true;
   return {};

@@ -3,6 +3,7 @@
 // embedded data, sessions, pages, graphics states (colour space, palette,
 // clip mode, font), defined patterns and the blocks of images, patterns,
 // fonts, characters, scans and streams.
+#include "pxl_fonts.h"
 #include "pxl_raster.h"
 #include "pxl_reader.h"
 #include "pxl_tables.h"
@@ -11,11 +12,16 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <set>
 
 namespace pxl {
 namespace {
 
 using namespace attr;
+
+// A font header longer than this is not kept for its check (the header's
+// length is the job's to choose; the checker's memory is not).
+constexpr std::size_t kMostFontHeaderBytes = 64u << 20;
 
 // Operators allowed in a session outside a page.
 bool IsSessionLevel(std::uint8_t o) {
@@ -81,6 +87,18 @@ struct GState {
   int paletteEntries = 0;  // 0: no palette
   int clipMode = 0;        // non-zero winding
   bool font = false;
+  std::string fontName;
+  double charAngle = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
+};
+
+// A font the job downloads: its header as read so far, what the header
+// says once it ended, the character codes it holds.
+struct DownloadedFontState {
+  std::vector<std::uint8_t> header;
+  bool ended = false;
+  bool good = false;  // the header passed its check
+  FontInfo info;
+  std::set<unsigned> codes;
 };
 
 // Operators that leave a current cursor behind.
@@ -390,6 +408,23 @@ class Checker {
         break;
       case op::SetFont:
         g.font = true;
+        if (const Attribute* a = t.Find(FontName)) g.fontName = a->value.Text();
+        break;
+      case op::SetCharAngle:
+        if (const Attribute* a = t.Find(CharAngle); a && a->value.items.size() == 1)
+          g.charAngle = a->value.items[0];
+        break;
+      case op::SetCharScale:
+        if (const Attribute* a = t.Find(CharScale); a && a->value.items.size() == 2) {
+          g.scaleX = a->value.items[0];
+          g.scaleY = a->value.items[1];
+        }
+        break;
+      case op::SetCharShear:
+        if (const Attribute* a = t.Find(CharShear); a && a->value.items.size() == 2) {
+          g.shearX = a->value.items[0];
+          g.shearY = a->value.items[1];
+        }
         break;
       case op::Text:
       case op::TextPath:
@@ -440,10 +475,125 @@ class Checker {
     if (SetsCursor(o)) cursor_ = true;
   }
 
+  static std::string NameOf(const Token& t) {
+    const Attribute* a = t.Find(FontName);
+    return a ? a->value.Text() : std::string();
+  }
+
+  static std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+  // Downloads, removals and the text that uses downloaded fonts.
+  void Fonts(const Token& t) {
+    switch (t.op) {
+      case op::BeginFontHeader: {
+        const std::string name = NameOf(t);
+        fontBlock_ = name;
+        if (fonts_.count(name)) {
+          Report("BeginFontHeader: font " + Quoted(name) + " is already defined" + Where());
+          fontBlock_.clear();
+          break;
+        }
+        fonts_[name] = DownloadedFontState{};
+        removed_.erase(name);
+        break;
+      }
+      case op::ReadFontHeader: {
+        auto f = fonts_.find(fontBlock_);
+        if (f == fonts_.end() || !t.hasData || f->second.ended) break;
+        const auto d = Data(t);
+        if (f->second.header.size() + d.size() <= kMostFontHeaderBytes)
+          f->second.header.insert(f->second.header.end(), d.begin(), d.end());
+        break;
+      }
+      case op::EndFontHeader: {
+        auto f = fonts_.find(fontBlock_);
+        fontBlock_.clear();
+        if (f == fonts_.end() || f->second.ended) break;
+        f->second.ended = true;
+        const std::string wrong = CheckFontHeader(f->second.header, f->second.info);
+        f->second.good = wrong.empty();
+        if (!wrong.empty()) Report("font " + Quoted(f->first) + ": " + wrong + Where());
+        break;
+      }
+      case op::BeginChar: {
+        const std::string name = NameOf(t);
+        fontBlock_ = name;
+        auto f = fonts_.find(name);
+        if (f == fonts_.end() || !f->second.ended) {
+          Report("BeginChar: font " + Quoted(name) + " is not downloaded" + Where());
+          fontBlock_.clear();
+        }
+        break;
+      }
+      case op::ReadChar: {
+        auto f = fonts_.find(fontBlock_);
+        if (f == fonts_.end() || !f->second.good || !t.hasData) break;
+        const long long code = Int(t, CharCode);
+        CharInfo c;
+        const std::string wrong = CheckCharacter(Data(t), f->second.info, c);
+        if (!wrong.empty()) {
+          Report("ReadChar " + std::to_string(code) + " of " + Quoted(f->first) + ": " + wrong + Where());
+        } else if (code >= 0) {
+          f->second.codes.insert(static_cast<unsigned>(code));
+        }
+        break;
+      }
+      case op::EndChar:
+        fontBlock_.clear();
+        break;
+      case op::RemoveFont: {
+        const std::string name = NameOf(t);
+        if (!fonts_.erase(name)) {
+          Report("RemoveFont: font " + Quoted(name) + " is not downloaded" + Where());
+        } else {
+          removed_.insert(name);
+        }
+        break;
+      }
+      case op::Text:
+      case op::TextPath:
+        if (inPage_ && !gs_.empty()) TextWithFont(t, gs_.back());
+        break;
+      default:
+        break;
+    }
+  }
+
+  void TextWithFont(const Token& t, const GState& g) {
+    if (!g.font) return;
+    const std::string o = Name(t.op);
+    if (removed_.count(g.fontName)) {
+      Report(o + ": font " + Quoted(g.fontName) + " was removed" + Where());
+      return;
+    }
+    auto f = fonts_.find(g.fontName);
+    if (f == fonts_.end()) return;  // a font the printer holds
+    if (!f->second.ended) {
+      Report(o + ": font " + Quoted(g.fontName) + " has no complete header" + Where());
+      return;
+    }
+    if (!f->second.good) return;
+    if (f->second.info.kind == FontKind::Bitmap &&
+        (g.charAngle != 0 || g.scaleX != 1 || g.scaleY != 1 || g.shearX != 0 || g.shearY != 0)) {
+      Report(o + " in bitmap font " + Quoted(g.fontName) +
+             " with a character angle, scale or shear" + Where());
+    }
+    const Attribute* data = t.Find(TextData);
+    if (!data) return;
+    for (double code : data->value.items) {
+      if (!f->second.codes.count(static_cast<unsigned>(code))) {
+        Report(o + ": character " + std::to_string(static_cast<long long>(code)) + " of " +
+               Quoted(g.fontName) + " was never read (ReadChar)" + Where());
+        return;
+      }
+    }
+  }
+
   void Operator(const Token& t) {
     Attributes(t);
     Sequence(t);
     EmbeddedData(t);
+    if (phase_ == Phase::InSession) Fonts(t);
   }
 
   const Job& job_;
@@ -461,6 +611,11 @@ class Checker {
   bool cursor_ = false;
   std::map<long long, int> patterns_;  // pattern id -> persistence
   Raster raster_;
+  // Fonts downloaded and not removed, by name; the font of the open header
+  // or character block; fonts removed since their download.
+  std::map<std::string, DownloadedFontState> fonts_;
+  std::string fontBlock_;
+  std::set<std::string> removed_;
 };
 
 }  // namespace

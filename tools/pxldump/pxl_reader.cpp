@@ -295,7 +295,12 @@ std::uint8_t Value::Tag() const {
 std::string Value::Text() const {
   std::string s;
   s.reserve(items.size());
-  for (double d : items) s.push_back(static_cast<char>(static_cast<unsigned>(d)));
+  // A name given in another type (the checker reports it) still reads:
+  // each element's low byte, and '?' for one that is no whole number.
+  for (double d : items) {
+    const bool whole = d >= -2147483648.0 && d <= 2147483647.0;
+    s.push_back(whole ? static_cast<char>(static_cast<std::uint8_t>(static_cast<long long>(d))) : '?');
+  }
   return s;
 }
 

@@ -7,6 +7,7 @@
 #include "pxl_canvas.h"
 #include "pxl_decode.h"
 #include "pxl_tables.h"
+#include "pxl_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -811,8 +812,9 @@ class Renderer {
     if (const Attribute* a = t.Find(YSpacingData)) run.ySpacing = a->value.items;
     const auto font = fonts_.find(run.fontName);
     run.font = font != fonts_.end() ? &font->second : nullptr;
-    if (options_.text == nullptr)
-      return Problem("text is not drawn: the renderer has no fonts yet");
+    run.unitsPerInchX = unitsX_;
+    run.unitsPerInchY = unitsY_;
+    TextPainter& painter = options_.text != nullptr ? *options_.text : downloaded_;
     double cx = 0, cy = 0;
     if (!CursorInUser(cx, cy) || !Usable(G().ctm)) return Problem("text without a cursor");
     double ax = 0, ay = 0;
@@ -824,7 +826,7 @@ class Renderer {
       m.y0 += kCentre;
       cairo_set_matrix(cr, &m);
       cairo_translate(cr, cx, cy);
-      wrong = options_.text->AddGlyphs(run, cr, ax, ay);
+      wrong = painter.AddGlyphs(run, cr, ax, ay);
       cairo_restore(cr);
     };
     if (paint) {
@@ -832,7 +834,9 @@ class Renderer {
       PixelBox box;
       std::vector<std::uint8_t> coverage;
       cairo_set_fill_rule(canvas_->Path(), CAIRO_FILL_RULE_WINDING);
-      if (canvas_->CoverFigure(glyphs, false, box, coverage) &&
+      // Glyphs cover the pixels whose centres they hold, as printers
+      // render text (a touched pixel more would make every stem bolder).
+      if (canvas_->CoverFigure(glyphs, true, box, coverage) &&
           G().brush.kind != Source::Kind::Null)
         Paint(box, coverage, Black(), G().brush);
     } else {
@@ -884,10 +888,19 @@ class Renderer {
       case op::BeginChar:
         fontName_ = name != nullptr ? name->value.Text() : "";
         break;
-      case op::ReadChar:
-        fonts_[fontName_].chars[static_cast<unsigned>(Scalar(t, CharCode, 0))].assign(data.begin(),
-                                                                                      data.end());
+      case op::ReadChar: {
+        DownloadedFont& font = fonts_[fontName_];
+        font.chars[static_cast<unsigned>(Scalar(t, CharCode, 0))].assign(data.begin(), data.end());
+        // A TrueType character: its outline by glyph id, for the composites.
+        if (data.size() >= 6 && data[0] == 1 && data[1] <= 2) {
+          const std::size_t head = data[1] == 0 ? 6 : data[1] == 1 ? 10 : 12;
+          if (data.size() >= head) {
+            const unsigned glyph = static_cast<unsigned>(data[head - 2] << 8 | data[head - 1]);
+            font.glyphs[glyph].assign(data.begin() + static_cast<std::ptrdiff_t>(head), data.end());
+          }
+        }
         break;
+      }
       case op::RemoveFont:
         if (name != nullptr) fonts_.erase(name->value.Text());
         break;
@@ -1238,6 +1251,7 @@ class Renderer {
   Image image_;
   std::map<int, std::shared_ptr<const Pattern>> patterns_;
   std::map<std::string, DownloadedFont> fonts_;
+  DownloadedFontPainter downloaded_;
   std::string fontName_;
   std::map<std::string, std::vector<std::uint8_t>> streams_;
   std::string streamName_;

@@ -36,11 +36,13 @@ struct RenderedPage {
   }
 };
 
-// A font the job downloaded: its header (the ReadFontHeader blocks joined)
-// and each character's data by code.
+// A font the job downloaded: its header (the ReadFontHeader blocks joined),
+// each character's data by code, and the outlines of TrueType characters
+// by glyph id (the parts of composite glyphs come under one shared code).
 struct DownloadedFont {
   std::vector<std::uint8_t> header;
   std::map<unsigned, std::vector<std::uint8_t>> chars;
+  std::map<unsigned, std::vector<std::uint8_t>> glyphs;
 };
 
 // What a Text or TextPath operator asks for, with the font state in force.
@@ -51,6 +53,7 @@ struct TextRun {
   unsigned symbolSet = 0;
   double angle = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0, bold = 0;
   int writingMode = 0;
+  double unitsPerInchX = 0, unitsPerInchY = 0;  // the session's user units
   std::vector<unsigned> codes;
   std::vector<double> xSpacing, ySpacing;  // empty when the operator gave none
 };
@@ -75,7 +78,9 @@ struct RenderOptions {
   // source pixels, are refused.
   long long mostPagePixels = 400LL << 20;
   long long mostImagePixels = 256LL << 20;
-  TextPainter* text = nullptr;  // null: text refuses the job
+  // null: the job's downloaded fonts are drawn (DownloadedFontPainter);
+  // text in the printer's own fonts refuses the job.
+  TextPainter* text = nullptr;
   // Called with each page once it is drawn; without it the pages are kept
   // in the answer.
   std::function<void(RenderedPage&&)> onPage;

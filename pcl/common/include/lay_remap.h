@@ -63,3 +63,14 @@ inline const RemapRule* lay_FinishingRulesOf(std::size_t row) {
   return row >= LAY_FIRST_TURNING_ROW && row <= LAY_LAST_TURNING_ROW ? lay_kFinishingRules[row - 1]
                                                                      : nullptr;
 }
+
+// The binding position (setting 267) for the binding code of setting 325
+// in input->position on this page: 0 for code 0 on any page. 0 found, 1
+// for another code, a page the rules do not know, or a missing argument.
+int lay_RemapPosition(const RemapInput* input, WORD* output);
+
+// The staple value (ddmid 320, from the code of setting 326) or the punch
+// value (ddmid 341, from the code of setting 344) for the position code in
+// input->position on this page. 0 found, 1 for another DDMID, an unknown
+// code, a page the rules do not know, or a missing argument.
+int lay_RemapFinishing(WORD ddmid, const RemapInput* input, WORD* output);

@@ -26,7 +26,8 @@ TEST_F(ConvertTest, DevmodeVersions) {
       {"model name in other case", 0, 0, u"TEST MODEL", UPG_COPIED},
       {"another model", 0, 0, u"Other Model", UPG_DEFAULTS},
       {"newer driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1014, nullptr, UPG_DEFAULTS},
-      {"older driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1012, nullptr, UPG_DEFAULTS},
+      // Same layout from an older driver: taken value by value.
+      {"older driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1012, nullptr, UPG_CONVERTED},
       {"other format", DDMID_PRIVATE_FORMAT, 0x5004, nullptr, UPG_DEFAULTS},
       {"spec version", DDMID_SPEC_VERSION, 0x400, nullptr, UPG_DEFAULTS},
       {"small private part", DDMID_DRIVER_EXTRA, 68, nullptr, UPG_DEFAULTS},
@@ -43,7 +44,7 @@ TEST_F(ConvertTest, DevmodeVersions) {
     SettingsBuffer out{};
     std::memset(&out.extension, 0xEE, sizeof out.extension);
     EXPECT_EQ(upg_ConvertDevmode(&old, &out, u"Printer", db_), c.result);
-    EXPECT_EQ(Get(DDMID_ORIENTATION, &out), c.result == UPG_COPIED ? 2 : 1);
+    EXPECT_EQ(Get(DDMID_ORIENTATION, &out), c.result == UPG_DEFAULTS ? 1 : 2);
     if (c.result == UPG_DEFAULTS) {
       EXPECT_EQ(GetText(DDMID_DEVICE_NAME, &out), u"Printer");
     }

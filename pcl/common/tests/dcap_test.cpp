@@ -15,26 +15,6 @@
 
 namespace {
 
-// The check a test puts in place of the rule engine's; none: every value
-// passes, as the library's own check answers.
-using SourceCheck = BOOL (*)(HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD, WORD,
-                             ULONGLONG, WORD*);
-SourceCheck g_checkSource = nullptr;
-
-}  // namespace
-
-// Linked in place of the library's check (dcap_conflicts.cpp).
-BOOL dcap_CheckSourceConflict(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
-                              PrinterData* printerData, WORD ddmid, WORD valueType, ULONGLONG value,
-                              WORD* kind) {
-  if (g_checkSource != nullptr)
-    return g_checkSource(printer, db, settings, printerData, ddmid, valueType, value, kind);
-  if (kind != nullptr) *kind = 0;
-  return TRUE;
-}
-
-namespace {
-
 using ::testing::ElementsAre;
 
 const std::string kModel = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Caps Model}
@@ -59,6 +39,7 @@ document_settings:
   - {id: 13, name: Source, style: 2, default: 1, options: [auto, tray1, manual]}
   - {id: 14, name: Resolution, style: 2, default: 1, options: [dpi600, dpi1200]}
   - {id: 265, name: Driver Source, style: 2, default: 1, options: [dstray1]}
+  - {id: 270, name: Probe, style: 2, default: 1, options: [probe0, probe1, probe2, probe3]}
 document_options:
   - {label: letter, name: Letter, link: {kind: 10, id: 1}, value: {short: 1}}
   - {label: a4, name: A4, link: {kind: 10, id: 9}, value: {short: 9}}
@@ -66,10 +47,31 @@ document_options:
   - {label: long, name: "Long paper whose name runs past the sixty-four characters of a slot", link: {kind: 10, id: 120}, value: {short: 120}}
   - {label: auto, name: Automatically Select, value: {short: 7}}
   - {label: tray1, name: Tray 1, value: {short: 258}}
-  - {label: manual, name: Manual Feed In The Front Cover Slot, value: {short: 4}}
+  - {label: manual, name: Manual Feed In The Front Cover Slot, value: {short: 4},
+     condition_rules: [4]}
   - {label: dpi600, name: 600 dpi, value: {dword: 0x02580258}}
   - {label: dpi1200, name: 1200 x 600 dpi, value: {dword: 0x025804B0}}
-  - {label: dstray1, name: Tray 1, value: {word: 258}}
+  - {label: dstray1, name: Tray 1, value: {word: 258}, condition_rules: [1, 2, 3]}
+  - {label: probe0, name: None, value: {word: 0}}
+  - {label: probe1, name: Forbidden, value: {word: 1}}
+  - {label: probe2, name: Not Installed, value: {word: 2}}
+  - {label: probe3, name: Warning, value: {word: 3}}
+# Tray 1 of the driver's source setting conflicts with classes 1, 6 and 2 as
+# setting 270 is 1, 2 or 3; the manual feed of dmDefaultSource with class 1
+# when it is 1.
+condition_rules:
+  - condition: {number: 1, op: 1, ddmid: 265, value: {type: word}}
+    flags: 1
+    conditions: [{number: 1, op: 1, ddmid: 270, value: {word: 1}, link: 3}]
+  - condition: {number: 1, op: 1, ddmid: 265, value: {type: word}}
+    flags: 6
+    conditions: [{number: 1, op: 1, ddmid: 270, value: {word: 2}, link: 3}]
+  - condition: {number: 1, op: 1, ddmid: 265, value: {type: word}}
+    flags: 2
+    conditions: [{number: 1, op: 1, ddmid: 270, value: {word: 3}, link: 3}]
+  - condition: {number: 1, op: 1, ddmid: 13, value: {type: short}}
+    flags: 1
+    conditions: [{number: 1, op: 1, ddmid: 270, value: {word: 1}, link: 3}]
 )";
 
 // The 64-character slots of a name list as texts (a full slot has no
@@ -87,13 +89,8 @@ class DcapTest : public cat_testing::SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    g_checkSource = nullptr;
     Open(u"Caps", kModel);
     FillDefaults(u"Caps");
-  }
-  void TearDown() override {
-    g_checkSource = nullptr;
-    SettingsTest::TearDown();
   }
 
   DWORD Ask(WORD code, void* output = nullptr, DWORD have = DCAP_HAVE_ALL) {
@@ -219,25 +216,14 @@ TEST_F(DcapTest, ResolutionsAndEveryPaperName) {
   EXPECT_EQ(Slots(names, 4, DCAP_PAPER_NAME_CHARS)[1], u"A4");
 }
 
-// The constraint check of each source decides whether it is listed; a
-// source the driver's own setting also offers is checked as that setting.
-TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
-  struct Check {
-    WORD ddmid, type;
-    ULONGLONG value;
-  };
-  static std::vector<Check> checks;
-  static WORD tray1Kind = 0;
-  static bool fail = false;
-  g_checkSource = [](HANDLE, DescriptionDb*, SettingsBuffer*, PrinterData*, WORD ddmid, WORD type,
-                     ULONGLONG value, WORD* kind) -> BOOL {
-    checks.push_back({ddmid, type, value});
-    *kind = value == 258 ? tray1Kind : 0;
-    return !fail;
-  };
+// The constraint check of each source decides whether it is listed: a
+// source the driver's own setting also offers is checked as that setting
+// (Tray 1, whose rules are those of setting 265's option), the others as
+// dmDefaultSource.
+TEST_F(DcapTest, SourcesTheConstraintRulesLeaveOut) {
   struct Case {
     const char* name;
-    WORD kind;
+    LONG probe;
     std::vector<WORD> codes;
     std::vector<std::u16string> names;
   } const cases[] = {
@@ -245,16 +231,15 @@ TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
        0,
        {7, 258, 4},
        {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
-      {"forbidden", 1, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
-      {"not installed", 6, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
+      {"forbidden", 1, {7}, {u"Automatically Select"}},
+      {"not installed", 2, {7, 4}, {u"Automatically Select", u"Manual Feed In The Fron"}},
       {"a warning only",
-       2,
+       3,
        {7, 258, 4},
        {u"Automatically Select", u"Tray 1", u"Manual Feed In The Fron"}},
   };
   for (const Case& c : cases) {
-    tray1Kind = c.kind;
-    checks.clear();
+    Set(DDMID_COLOR_MODE, c.probe, &settings_);
     const DWORD count = Ask(DC_BINS);
     ASSERT_EQ(count, c.codes.size()) << c.name;
     std::vector<WORD> codes(count);
@@ -264,21 +249,9 @@ TEST_F(DcapTest, SourcesTheConstraintCheckLeavesOut) {
     EXPECT_EQ(Ask(DC_BINNAMES, names.data()), count) << c.name;
     EXPECT_EQ(Slots(names, count, DCAP_BIN_NAME_CHARS), c.names) << c.name;
   }
-  // Tray 1 is also an option of setting 265: checked as that one's word.
-  // (Three lists asked, three checks each.)
-  ASSERT_EQ(checks.size(), 9u);
-  EXPECT_EQ(checks[0].ddmid, 13);
-  EXPECT_EQ(checks[0].type, 2);
-  EXPECT_EQ(checks[1].ddmid, 265);
-  EXPECT_EQ(checks[1].type, 3);
-  EXPECT_EQ(checks[1].value, 258u);
-  EXPECT_EQ(checks[2].ddmid, 13);
-
-  // A check that cannot run fails the whole list.
-  fail = true;
-  EXPECT_EQ(Ask(DC_BINS), DCAP_FAILED);
-  EXPECT_EQ(Ask(DC_BINNAMES), DCAP_FAILED);
-  fail = false;
+  // A check that cannot run (no printer to read stamps for) fails the list.
+  EXPECT_EQ(dcap_Dispatch(nullptr, DC_BINS, nullptr, DCAP_HAVE_ALL, &settings_, &printer_data_, db_),
+            DCAP_FAILED);
 }
 
 TEST_F(DcapTest, BinListsOnlyOfTheSourceSettings) {

@@ -205,7 +205,7 @@ TEST_F(DddAttributesTest, TheM640xeDescription) {
   EXPECT_EQ(Take(ddd_GetAttributeString(&model, 31, 0)), u"Vorn Color Laser M640xe PCL XL Driver");
   LPWSTR text = nullptr;
   ASSERT_EQ(ddd_GetRegistryPath(&model, 0, &text), DDD_OK);
-  EXPECT_EQ(Take(text), u"Software\\Vorn\\Vorn Color Laser M640xe PCL XL");
+  EXPECT_EQ(Take(text), u"Software\\Vorn\\Vorn Color Laser M640xe PCL XL\\");
   ASSERT_EQ(ddd_GetNamedString(&model, 6, &text), DDD_OK);
   EXPECT_EQ(Take(text), u"devlink.dll");
   // Paper size: its fourth option is A4.

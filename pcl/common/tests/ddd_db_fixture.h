@@ -71,6 +71,8 @@ class DbTest : public pcltest::DriverTest {
     ctl::PrinterSetup setup;
     setup.name = name;
     setup.driver_name = u"Vorn M640xe PCL XL";
+    // Named only: the driver directory is found from the graphics module.
+    if (!driverFile_.empty()) setup.driver = {{}, {}, driverFile_};
     // The shared modules are copied once; a loaded module cannot be
     // replaced, so later printers only name them.
     const bool first = host_ == nullptr;
@@ -120,6 +122,9 @@ class DbTest : public pcltest::DriverTest {
 
   std::vector<HANDLE> printers_;
   bool storeLoaded_ = false;
+  // The graphics module printers installed from now on name (none: they
+  // name no graphics module).
+  std::u16string driverFile_;
 };
 
 // An installed M640xe opened with every right, for the tests of what the

@@ -1,6 +1,8 @@
 // The finishing-position rule lookup and its tables.
 #include "lay_remap.h"
 
+#include "ddmid.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -87,6 +89,81 @@ TEST(FinishingRules, TurningRowsHaveOneRulePerOrientationAndClass) {
       EXPECT_EQ(lay_MatchRemapRule(LAY_OUTPUT_B, rules, &odd, &out), 1);
     }
   }
+}
+
+TEST(LayRemap, BindingCodesGiveTheBindingPositionOfThePage) {
+  const WORD P = 1, L = 2;
+  const struct {
+    WORD code;
+    WORD positions[4];  // portrait class 1, portrait class 2, landscape class 1, class 2
+  } table[] = {{0, {0, 0, 0, 0}},
+               {1, {6, 5, 5, 6}},
+               {2, {8, 4, 4, 8}},
+               {3, {1, 3, 3, 1}},
+               {4, {2, 7, 7, 2}}};
+  const RemapInput pages[4][2] = {{{P, 1, 0}, {P, 16, 0}},
+                                  {{P, 2, 0}, {P, 32, 0}},
+                                  {{L, 4, 0}, {L, 1, 0}},
+                                  {{L, 8, 0}, {L, 2, 0}}};
+  for (const auto& row : table) {
+    for (int page = 0; page < 4; ++page) {
+      for (RemapInput input : pages[page]) {
+        input.position = row.code;
+        WORD out = 0xEEEE;
+        ASSERT_EQ(lay_RemapPosition(&input, &out), 0) << row.code << " page " << page;
+        EXPECT_EQ(out, row.positions[page]) << row.code << " page " << page;
+      }
+    }
+  }
+  WORD out = 0;
+  const RemapInput failing[] = {{P, 1, 5}, {3, 1, 1}, {3, 1, 4}, {P, 3, 2}};
+  for (const RemapInput& input : failing) EXPECT_EQ(lay_RemapPosition(&input, &out), 1);
+  const RemapInput code0{3, 3, 0};
+  EXPECT_EQ(lay_RemapPosition(&code0, &out), 0) << "code 0 on any page";
+  EXPECT_EQ(out, 0);
+  EXPECT_EQ(lay_RemapPosition(nullptr, &out), 1);
+  EXPECT_EQ(lay_RemapPosition(&code0, nullptr), 1);
+}
+
+TEST(LayRemap, FinishingCodesGiveTheValueOfThePage) {
+  const WORD P = 1, L = 2;
+  const WORD kStaple = DDMID_STAPLE, kPunch = DDMID_PUNCH;
+  const struct {
+    const char* name;
+    WORD ddmid;
+    RemapInput input;
+    int result;
+    WORD value;
+  } cases[] = {
+      {"staple 0x101, portrait class 1: row 1", kStaple, {P, 1, 0x101}, 0, 3},
+      {"staple 0x101, landscape class 1: row 2", kStaple, {L, 1, 0x101}, 0, 5},
+      {"staple 0x101, portrait class 2: row 2", kStaple, {P, 2, 0x101}, 0, 5},
+      {"staple 0x103, portrait class 1: row 6", kStaple, {P, 4, 0x103}, 0, 2},
+      {"staple 0x203, landscape class 2: row 8", kStaple, {L, 32, 0x203}, 0, 8},
+      {"staple 0x606 stays", kStaple, {L, 2, 0x606}, 0, 9},
+      {"staple 0x707 stays", kStaple, {P, 1, 0x707}, 0, 10},
+      {"staple 0 stays", kStaple, {P, 1, 0}, 0, 0},
+      {"punch 0x202, portrait class 2: row 4", kPunch, {P, 2, 0x202}, 0, 1},
+      {"punch 0x303, landscape class 1: row 1", kPunch, {L, 16, 0x303}, 0, 2},
+      {"punch 0x606 whatever the page", kPunch, {3, 64, 0x606}, 0, 5},
+      {"punch 0x103 is no punch code", kPunch, {P, 1, 0x103}, 1, 0},
+      {"punch 0xFFFF is no position", kPunch, {P, 1, 0xFFFF}, 1, 0},
+      {"unknown staple code", kStaple, {P, 1, 0x505}, 1, 0},
+      {"turning row on an unknown page", kStaple, {3, 1, 0x101}, 1, 0},
+      {"another setting", DDMID_BINDING_CODE, {P, 1, 0x101}, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WORD out = 0;
+    EXPECT_EQ(lay_RemapFinishing(c.ddmid, &c.input, &out), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(out, c.value);
+    }
+  }
+  WORD out = 0;
+  const RemapInput input{P, 1, 0x101};
+  EXPECT_EQ(lay_RemapFinishing(kStaple, nullptr, &out), 1);
+  EXPECT_EQ(lay_RemapFinishing(kStaple, &input, nullptr), 1);
 }
 
 }  // namespace

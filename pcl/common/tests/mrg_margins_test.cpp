@@ -131,6 +131,21 @@ TEST_F(MrgMarginsTest, LookupOrderUserThenPrinterThenDefault) {
   mrg_FreeMarginList(list);
 }
 
+TEST_F(MrgMarginsTest, MachineKeysOfTheModelEndInTheirOwnNames) {
+  // The installer's defaults sit under the model's machine path followed by
+  // the store's key name; the path must end with a separator for that.
+  DescriptionDb* db = ddd_OpenForPrinter(printer_);
+  ASSERT_NE(db, nullptr);
+  LPWSTR base = nullptr;
+  ASSERT_EQ(ddd_GetRegistryPath(db->model, 0, &base), DDD_OK);
+  ddd_CloseDb(db);
+  const std::u16string machineBase = ddb_testing::Take(base);
+  EXPECT_EQ(machineBase, kMachineBase);
+  LPWSTR path = nullptr;
+  ASSERT_EQ(mrg_MakeMachineKeyPath(machineBase.c_str(), &path), MRG_OK);
+  EXPECT_EQ(ddb_testing::Take(path), u"Software\\Vorn\\Vorn Color Laser M640xe PCL XL\\Paper Margin");
+}
+
 TEST_F(MrgMarginsTest, UserValuesAreEnumeratedAndQueriedInCallerOrder) {
   MarginRecord mine = Margins(1, 2, 3, 4);
   ASSERT_EQ(mrg_PutUserMargin(printer_, 9, &mine, nullptr, 1), MRG_OK);

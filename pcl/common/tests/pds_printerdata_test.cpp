@@ -80,7 +80,9 @@ TEST_F(PdsPrinterDataTest, StoredBlocksAreTakenOnlyWhenTheyAreThisDriversAndWhol
     DWORD extraBytes;
     bool kept;
   } cases[] = {{"this driver's block", 0x1013, 0, true},
-               {"another driver version", 0x1012, 0, false},
+               // An older driver's block of this layout is converted.
+               {"an older driver's block", 0x1012, 0, true},
+               {"a newer driver's block", 0x1014, 0, false},
                {"a block longer than 4472 bytes", 0x1013, 100, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -117,6 +117,26 @@ TEST_F(UregStoreTest, PrinterIdIsWrittenOnceAndNeverReplaced) {
   EXPECT_FALSE(ureg_GetStampsKeyPath(printer_, path, 2));
 }
 
+TEST_F(UregStoreTest, AnEmptyPrinterIdCountsAsMissing) {
+  ASSERT_EQ(SetPrinterDataW(printer_, u"PRNID", REG_BINARY, nullptr, 0),
+            DWORD(ERROR_SUCCESS));
+  BYTE id[UREG_ID_BYTES];
+  EXPECT_FALSE(ureg_ReadPrnId(printer_, id));
+  // The first write of the per-user store gives the printer an identifier.
+  const DWORD value = 1;
+  ASSERT_TRUE(ureg_SetValue(printer_, &value, 4, REG_DWORD, nullptr, u"N_DevSize"));
+  ASSERT_TRUE(ureg_ReadPrnId(printer_, id));
+  DWORD read = 0;
+  EXPECT_EQ(ureg_QueryValue(printer_, &read, sizeof read, nullptr, u"N_DevSize"), 0);
+  EXPECT_EQ(read, 1u);
+  // From then on it is kept.
+  BYTE other[UREG_ID_BYTES] = {0xAB};
+  EXPECT_TRUE(ureg_WritePrnIdOnce(printer_, other));
+  BYTE again[UREG_ID_BYTES];
+  ASSERT_TRUE(ureg_ReadPrnId(printer_, again));
+  EXPECT_EQ(Hex(again, 16), Hex(id, 16));
+}
+
 TEST_F(UregStoreTest, ReadingNeverCreatesAnId) {
   BYTE buffer[8];
   EXPECT_EQ(ureg_QueryValue(printer_, buffer, sizeof buffer, nullptr, u"UserSettingInfo"), 1);

@@ -214,4 +214,33 @@ TEST_F(UregUsiTest, ScopeMarkerFollowsTheFlagOfThePrinterOnce) {
   EXPECT_EQ(Number(DDMID_USER_SCOPE), 0u);
 }
 
+TEST_F(UregUsiTest, WithoutAPrinterTheScopeMarkerStartsFromTheDefaults) {
+  // Nothing can be loaded or stored without a printer: the user's record
+  // counts as the defaults (flag 4128 clear when last reconciled).
+  block_.bytes[11] |= 0x80;
+  SetNumber(DDMID_USER_SCOPE_OVERRIDE, VALTYPE_BYTE, 1, 1);
+  const struct {
+    const char* name;
+    bool flagSet;
+    BYTE userScope;
+    BYTE expectedScope;
+    BYTE expectedMarker;
+  } cases[] = {
+      {"flag set: the printer's scope is taken", true, 0, 1, 1},
+      {"flag clear: the user's own value holds", false, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.flagSet) block_.bytes[11] |= 0x80;
+    else block_.bytes[11] &= 0x7F;
+    UserSettingInfo record{};
+    ureg_InitUserSettingInfo(nullptr, &record);
+    record.bytes[USI_SCOPE_OFFSET] = c.userScope;
+    ASSERT_TRUE(ureg_ApplyUserSettingInfo(nullptr, &block_, &record, USI_WHOLE));
+    EXPECT_EQ(record.bytes[USI_FLAG_OFFSET], c.expectedMarker);
+    EXPECT_EQ(record.bytes[USI_SCOPE_OFFSET], c.expectedScope);
+    EXPECT_EQ(Number(DDMID_USER_SCOPE), c.expectedScope);
+  }
+}
+
 }  // namespace

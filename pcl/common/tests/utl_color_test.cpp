@@ -2,8 +2,16 @@
 // controls, and their effect on pixels.
 #include "utl_color.h"
 
+#include "platform_test.h"
+
 #include <gtest/gtest.h>
 
+#include <platform/control.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -71,6 +79,89 @@ TEST(ApplyColorAdjust, PixelsThroughTheTable) {
   utl_ApplyColorAdjust(nullptr, in.data(), out.data(), 1);
   EXPECT_EQ(out, in) << "no table copies";
   utl_ApplyColorAdjust(nullptr, nullptr, out.data(), 1);
+}
+
+// Profile files laid out byte by byte: a header, a tag table and tags.
+class IccCheckTest : public vorn::testing::PlatformTest {
+ protected:
+  using Bytes = std::vector<BYTE>;
+
+  static void Put32(Bytes& b, size_t at, DWORD v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<BYTE>(v >> (24 - 8 * i));
+  }
+  static void PutCode(Bytes& b, size_t at, const char* code) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<BYTE>(code[i]);
+  }
+  // A display profile with one 20-byte tag after its table.
+  static Bytes Profile(const char* deviceClass = "mntr", const char* space = "RGB ",
+                       const char* connection = "XYZ ") {
+    Bytes b(132 + 12 + 20, 0);
+    Put32(b, 0, static_cast<DWORD>(b.size()));
+    PutCode(b, 12, deviceClass);
+    PutCode(b, 16, space);
+    PutCode(b, 20, connection);
+    PutCode(b, 36, "acsp");
+    Put32(b, 128, 1);
+    PutCode(b, 132, "wtpt");
+    Put32(b, 136, 144);
+    Put32(b, 140, 20);
+    PutCode(b, 144, "XYZ ");
+    return b;
+  }
+  int Check(const Bytes& bytes) {
+    std::ofstream(Root() / "c" / "profile.icc", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return utl_CheckIccProfile("C:\\profile.icc");
+  }
+};
+
+TEST_F(IccCheckTest, HeaderAndLayoutDecide) {
+  auto changed = [](Bytes b, const std::function<void(Bytes&)>& change) {
+    change(b);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    int expected;
+  } cases[] = {
+      {"display, XYZ", Profile(), 0},
+      {"scanner, Lab", Profile("scnr", "RGB ", "Lab "), 0},
+      {"display, Lab: the header check leaves that to the reader", Profile("mntr", "RGB ", "Lab "), 0},
+      {"131 bytes", changed(Profile(), [](Bytes& b) { b.resize(131); }), -3},
+      {"wrong signature", changed(Profile(), [](Bytes& b) { b[36] = 'x'; }), -5},
+      {"CMYK data", Profile("mntr", "CMYK"), -6},
+      {"connection space RGB", Profile("mntr", "RGB ", "RGB "), -7},
+      {"output-device class", Profile("prtr"), -6},
+      {"signature is tested before the class", changed(Profile("prtr"), [](Bytes& b) { b[36] = 0; }), -5},
+      {"claims more bytes than the file", changed(Profile(), [](Bytes& b) { Put32(b, 0, 4096); }), -3},
+      {"tag past the end", changed(Profile(), [](Bytes& b) { Put32(b, 136, 150); }), -3},
+      {"tag offset and size wrap", changed(Profile(), [](Bytes& b) {
+         Put32(b, 136, 0xFFFFFFF0);
+         Put32(b, 140, 0x20);
+       }),
+       -3},
+      {"tag count overflows", changed(Profile(), [](Bytes& b) { Put32(b, 128, 0x15555556); }), -3},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Check(c.bytes), c.expected) << c.name;
+  }
+  EXPECT_EQ(utl_CheckIccProfile(nullptr), -1);
+  EXPECT_EQ(utl_CheckIccProfile("C:\\missing.icc"), -2);
+}
+
+TEST_F(IccCheckTest, WholeFileIsReadWithinItsLimit) {
+  Bytes bytes;
+  size_t size = 0;
+  BYTE* read = nullptr;
+  Check(Profile());
+  ASSERT_EQ(utl_ReadIccFile("C:\\profile.icc", &read, &size), 0);
+  EXPECT_EQ(Bytes(read, read + size), Profile());
+  GlobalFree(read);
+  // A file larger than any profile of an RGB device is not held in memory.
+  std::filesystem::resize_file(Root() / "c" / "profile.icc", kIccMaxFileBytes + 1);
+  EXPECT_EQ(utl_ReadIccFile("C:\\profile.icc", &read, &size), -3);
+  EXPECT_EQ(read, nullptr);
 }
 
 }  // namespace

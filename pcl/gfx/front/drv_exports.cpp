@@ -11,7 +11,7 @@
 #include "render/fnt_standin.h"
 #include "render/img.h"
 #include "render/pth_path.h"
-#include "render/txt_standin.h"
+#include "render/txt_text.h"
 #include "trc.h"
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "dm.h"
 #include "job/job_life.h"
 #include "job/job_objects.h"
+#include "job/job_settings.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
 
@@ -177,13 +178,22 @@ LONG GetJobOverrides(Pdev* pdev, const EscCall& call) {
   return call.PutExact(record) ? 1 : -1;
 }
 
+// The record comes back from pxlui as GetJobOverrides gave it, but any
+// caller can send one: the values are those the vendor escapes can set
+// (a class of -1 is the one an override never switched on holds), so that
+// a job cannot learn of a bad class only when its first sheet fails.
 LONG SetJobOverrides(Pdev* pdev, const EscCall& call) {
   if (!call.in || call.inSize != sizeof(JobOverrideRecord)) return -1;
   JobOverrideRecord record;
   std::memcpy(&record, call.in, sizeof record);
+  const bool flags = (record.extensionEnabled == 0 || record.extensionEnabled == 1) &&
+                     (record.colorOverride == 0 || record.colorOverride == 1);
+  const LONG lowest = record.colorOverride == 1 ? JOB_COLOR_AUTO : -1;
+  if (!flags || record.colorMode < lowest || record.colorMode > JOB_COLOR_COLOR) return -1;
   pdev->extension.enabled = record.extensionEnabled;
   pdev->extension.colorClassOn = record.colorOverride;
   pdev->extension.colorClass = record.colorMode;
+  esc_FollowColorOverride(&pdev->extension);
   return 1;
 }
 

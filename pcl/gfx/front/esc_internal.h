@@ -60,6 +60,11 @@ LONG esc_SetJobInfo(Pdev* pdev, const EscCall& call);
 LONG esc_SetPjlHeaders(Pdev* pdev, const EscCall& call);
 LONG esc_SetPaperRegion(Pdev* pdev, const EscCall& call);
 
+struct AppExtensionState;
+// Sets the flag that forces the job's colour mode to automatic from the
+// colour-class override: on while the override asks for monochrome pages.
+void esc_FollowColorOverride(AppExtensionState* e);
+
 // Bits of JobSettings::uploadControl.
 inline constexpr WORD ESC_UPLOAD_ENDED = 0x01;
 inline constexpr WORD ESC_UPLOAD_IGNORED = 0x10;

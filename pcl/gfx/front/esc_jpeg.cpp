@@ -11,6 +11,7 @@
 #include "job/job_sheet.h"
 #include "job/job_access.h"
 #include "render/img.h"
+#include "render/pth_path.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
 #include "xl/xl_ops.h"
@@ -143,7 +144,12 @@ int WriteImage(Pdev* pdev, const EscJpegTransfer& t) {
     clip = RECTL{0, 0, pdev_UnitsToPixels(static_cast<DWORD>(p.right - p.left), dpi) + 1,
                  pdev_UnitsToPixels(static_cast<DWORD>(p.bottom - p.top), dpi) + 1};
   }
-  if (xl_SetClipRectangle(pdev_Xl(pdev), xl::eInterior, &clip) != 0) return -1;
+  // Through the clip cache: a later drawing then knows which clip the
+  // printer holds, and goes back to its own.
+  CLIPOBJ rectangle{};
+  rectangle.iDComplexity = DC_RECT;
+  rectangle.rclBounds = clip;
+  if (pth_ApplyClip(pdev, &rectangle, nullptr) != 1) return -1;
   int r = 0;
   r |= xl_SetFillMode(pdev_Xl(pdev), xl::eEvenOdd);
   r |= xl_SetPatternTxMode(pdev_Xl(pdev), xl::eOpaque);

@@ -6,6 +6,7 @@
 
 #include "ddmid.h"
 #include "dm.h"
+#include "job/imp_matrix.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "front/pdev.h"
@@ -118,16 +119,10 @@ WORD HostSource(Pdev* pdev) {
   return Setting(pdev, DDMID_OWNER_SOURCE) == 7 ? DDMID_OWNER_NAME : 0;
 }
 
-// A mark's page lies turned on the sheet when its N-up cell is turned.
-bool TurnedOnSheet(const Pdev* pdev) { return pdev->layout.nupRotated != 0; }
-
-// A mark's origin is a plain shift of the page's origin; a turned page swaps
-// the axes. (The sheet's own offsets, as imp_ComputeOffsetMatrix adds them,
-// are not applied to marks.)
-void MarkOffsetMatrix(PageMatrix* matrix, LONG x, LONG y, bool turned) {
-  *matrix = turned ? PageMatrix{0, 1, -1, 0, static_cast<FLOAT>(x), static_cast<FLOAT>(y)}
-                   : PageMatrix{1, 0, 0, 1, static_cast<FLOAT>(x), static_cast<FLOAT>(y)};
-}
+// Whether the mark's page lies turned on the sheet: by the job's layout,
+// as the imposition places it (a turned N-up cell, a booklet, a landscape
+// page).
+bool TurnedOnSheet(Pdev* pdev) { return imp_IsLandscapeOnSheet(pdev) != 0; }
 
 }  // namespace
 
@@ -187,7 +182,8 @@ LONG esc_SetMarkPosition(Pdev* pdev, const EscCall& call) {
   if (!(pdev->state.jobFlags & JOB_PAGE_OPEN) && job_EnsurePageBegun(pdev) != 0) return -1;
   if (img_FlushPageImages(pdev, 1) != 0) return -1;
   PageMatrix matrix{}, copy{};
-  MarkOffsetMatrix(&matrix, at.x, at.y, TurnedOnSheet(pdev));
+  if (imp_ComputeOffsetMatrix(pdev, &matrix, at.x, at.y, TurnedOnSheet(pdev) ? 1 : 0) != 0)
+    return -1;
   if (job_CopyMatrix(&matrix, &copy) != 0) return -1;
   if (xl_SetPageCtm(pdev->writer, &copy) != 0 || xl_WriterClipToPage(pdev->writer) != 0) return -1;
   return 1;

@@ -6,18 +6,10 @@
 
 #include "job/job_life.h"
 #include "front/pdev.h"
+#include "front/pdev_api.h"
 #include "utl.h"
 
 #include <cstring>
-
-namespace {
-
-// After a paper-region change the model's default paper would be looked up
-// again, for an output paper that stood in for the document's; the device
-// context keeps the papers it has until that is built.
-int RefreshDefaultPaper(Pdev*) { return 0; }
-
-}  // namespace
 
 bool esc_UploadIgnored(const Pdev* pdev) {
   return (pdev->job.uploadControl & ESC_UPLOAD_IGNORED) != 0;
@@ -42,7 +34,9 @@ LONG esc_SetPaperRegion(Pdev* pdev, const EscCall& call) {
   const DWORD flag = utl_HasFeature(pdev->model, kRegionFeature) ? kRegionFeature : 0;
   const INT before = utl_GetPaperRegion(flag);
   utl_SetPaperRegion(region);
-  if (utl_GetPaperRegion(flag) != before && RefreshDefaultPaper(pdev) != 0) return -1;
+  // An output paper that stood in for the document's is the default paper
+  // of the region now in force.
+  if (utl_GetPaperRegion(flag) != before && pdev_RefillSubstitutedPaper(pdev) != 0) return -1;
   return 1;
 }
 

@@ -133,6 +133,15 @@ LONG esc_VendorExtension(Pdev* pdev, ULONG inSize, const void* in, ULONG outSize
   }
 }
 
+void esc_FollowColorOverride(AppExtensionState* e) {
+  // The pages' class decides only in the automatic colour mode: monochrome
+  // pages asked for by the application put the job's colour mode (setting
+  // 270) to automatic while the overrides are applied, or the user's colour
+  // mode would print them in colour. Colour pages asked for do not overrule
+  // a user's black-and-white job (its PJL header already says so).
+  e->forceMonochrome = e->colorClassOn == 1 && e->colorClass == JOB_COLOR_MONO ? 1 : 0;
+}
+
 LONG esc_ExtColorMode(Pdev* pdev, ULONG inSize, const void* in, ULONG, void*, bool query) {
   if (query || !pdev) return QueryAnswer(pdev);
   if (!Offered(pdev, kFeatureColor)) return 0;
@@ -145,10 +154,12 @@ LONG esc_ExtColorMode(Pdev* pdev, ULONG inSize, const void* in, ULONG, void*, bo
       if (inDocument) return ESC_VENDOR_NOT_NOW;
       e.colorClassOn = 1;
       e.colorClass = JOB_COLOR_AUTO;
+      esc_FollowColorOverride(&e);
       return 1;
     case kColorOverrideOff:
       if (inDocument) return ESC_VENDOR_NOT_NOW;
       e.colorClassOn = 0;
+      esc_FollowColorOverride(&e);
       return 1;
     case kColorMono:
     case kColorColor:
@@ -158,6 +169,7 @@ LONG esc_ExtColorMode(Pdev* pdev, ULONG inSize, const void* in, ULONG, void*, bo
       e.colorClass = code == kColorMono    ? JOB_COLOR_MONO
                      : code == kColorColor ? JOB_COLOR_COLOR
                                            : JOB_COLOR_AUTO;
+      esc_FollowColorOverride(&e);
       return 1;
     }
     default:

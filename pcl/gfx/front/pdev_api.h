@@ -126,3 +126,8 @@ WORD pdev_FindDefaultPaperRecord(Pdev* pdev, DescriptionRecord** record);
 // which then owns the record (free the one it held before). 1, or 0 when
 // the record is no paper or has no size.
 int pdev_FillPaperFromRecord(DescriptionRecord* record, PdevPaper* paper, int edgeToEdge);
+// Refills an output paper that the model's default paper stood in for from
+// the default paper found now (after a change of the paper region), with
+// the edge-to-edge setting; 0 (also when the paper was not substituted),
+// or -1 when the default paper cannot be found or used (the paper stays).
+int pdev_RefillSubstitutedPaper(Pdev* pdev);

@@ -91,12 +91,19 @@ bool BuildSettings(Pdev* pdev, DescriptionDb* db, const DEVMODEW* devmode, LPCWS
   // The PrinterData block is loaded already: only the settings are filled.
   if (!cat_FillDefaults(db, settings, nullptr, deviceName)) return false;
   if (devmode == nullptr) return true;
+  bool built = false;
   if (DevmodeBytes(devmode) >= SETTINGS_DEVMODE_SIZE && utl_CheckDevmodeHeader(devmode)) {
     std::memcpy(settings, devmode, SETTINGS_DEVMODE_SIZE);
-    return AgreePaperFields(pdev, db, devmode);
+    built = AgreePaperFields(pdev, db, devmode);
+  } else {
+    built = cat_MergeDevmode(db, settings, devmode, pdev->printerBlock, pdev->printer,
+                             CAT_OP_CHECK) != FALSE;
   }
-  return cat_MergeDevmode(db, settings, devmode, pdev->printerBlock, pdev->printer, CAT_OP_CHECK) !=
-         FALSE;
+  // The private part comes whole from the caller; a colour mode the model
+  // does not offer would fail the job's first sheet, after the document
+  // had been accepted, so the device context is refused here instead.
+  return built &&
+         cat_CheckCurrentValue(db, DDMID_COLOR_MODE, settings, pdev->printerBlock, CAT_OP_CHECK);
 }
 
 // Fills the Pdev from the printer, its description and the DEVMODE. 1, or

@@ -12,7 +12,7 @@
 #include "front/pdev_api.h"
 #include "render/img.h"
 #include "render/pth_path.h"
-#include "render/txt_standin.h"
+#include "render/txt_text.h"
 #include "xl/xl_matrix.h"
 
 #include <cstring>
@@ -106,6 +106,8 @@ BOOL pdev_StartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId) {
   pdev->documentFlags |= PDEV_IN_DOCUMENT;
   // A Pdev that took over a running document goes on with its job.
   if (pdev->documentFlags & PDEV_CONTINUES) return TRUE;
+  // A new document starts clean of an earlier one's failure.
+  pdev->documentFlags &= ~PDEV_JOB_FAILED;
   const bool started = job_StartDoc(pdev, pdev->printer) == 0;
   const bool opened = job_OpenDocOutput(pdev, documentName, nullptr) == 0;
   const bool stored = job_SetJobId(pdev, jobId) == 0;
@@ -140,6 +142,9 @@ BOOL pdev_SendPage(SURFOBJ* surface) {
   txt_EndPageFonts(pdev);
   if (job_EndLogicalPage(pdev) != 0) result = FALSE;
   pdev->documentFlags &= ~PDEV_PAGE_OPEN;
+  // The stream may stop anywhere inside a failed page: the job cannot be
+  // completed, so no later page is taken and the document's end fails.
+  if (!result) pdev->documentFlags |= PDEV_JOB_FAILED;
   return result;
 }
 
@@ -147,16 +152,23 @@ BOOL pdev_EndDoc(SURFOBJ* surface, FLONG flags) {
   Pdev* pdev = pdev_FromSurface(surface);
   if (pdev == nullptr) return FALSE;
   txt_EndPageFonts(pdev);
+  BOOL result = TRUE;
   if (flags & ED_ABORTDOC) {
     // GDI gives the document up: no job end is written, but what the job
     // holds (output stream, work files, job objects) is freed all the same.
     job_DiscardDoc(pdev);
+  } else if (pdev->documentFlags & PDEV_JOB_FAILED) {
+    // A job that failed to start or lost a page is given up, not ended:
+    // the spooler must not print what was cut short as a whole job.
+    job_AbortDoc(pdev);
+    job_CloseDoc(pdev);
+    result = FALSE;
   } else {
-    if (pdev->documentFlags & PDEV_PAGE_STARTED) job_EndDoc(pdev);
+    if ((pdev->documentFlags & PDEV_PAGE_STARTED) && job_EndDoc(pdev) != 0) result = FALSE;
     job_CloseDoc(pdev);
   }
   pdev->documentFlags &= ~(PDEV_IN_DOCUMENT | PDEV_PAGE_STARTED | PDEV_CONTINUES);
-  return TRUE;
+  return result;
 }
 
 // FO_GLYPHBITS.

@@ -229,11 +229,16 @@ void UseSpoolerFormName(Pdev* pdev, PdevPaper* paper) {
 }
 
 // The model's default paper; its record is not kept.
+// The default paper's size and margins without its name or record: the
+// document names no paper, so the output paper is chosen as for a paper
+// of no record (the default one, marked substituted), which a later change
+// of the paper region can choose again.
 bool UseDefaultPaper(Pdev* pdev, PdevPaper* paper) {
   DescriptionRecord* record = nullptr;
   if (FindDefault(pdev, &record) != kFound) return false;
   const bool ok = FillFromRecord(record, paper, EdgeToEdge(pdev));
   paper->record = nullptr;
+  SetName(paper, nullptr);
   Drop(&record);
   return ok;
 }
@@ -444,6 +449,23 @@ WORD pdev_FindDefaultPaperRecord(Pdev* pdev, DescriptionRecord** record) {
 int pdev_FillPaperFromRecord(DescriptionRecord* record, PdevPaper* paper, int edgeToEdge) {
   if (paper == nullptr) return 0;
   return FillFromRecord(record, paper, edgeToEdge != 0) ? 1 : 0;
+}
+
+int pdev_RefillSubstitutedPaper(Pdev* pdev) {
+  if (!pdev_IsValid(pdev)) return -1;
+  PdevPaper* out = &pdev->outputPaper;
+  if (!out->substituted) return 0;
+  DescriptionRecord* record = nullptr;
+  if (FindDefault(pdev, &record) != kFound) return -1;
+  DescriptionRecord* old = out->record;
+  if (!FillFromRecord(record, out, EdgeToEdge(pdev))) {
+    out->record = old;
+    Drop(&record);
+    return -1;
+  }
+  UseSpoolerFormName(pdev, out);
+  Drop(&old);
+  return 0;
 }
 
 int pdev_ResolvePapers(Pdev* pdev) {

@@ -115,7 +115,9 @@ int imp_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG 
   if (imp_CellDeviceMatrix(&m, &copy, 0, pdev->state.sideOfSheet) != 0) return -1;
   m = imp_Product(imp_Translation(static_cast<FLOAT>(dx), static_cast<FLOAT>(dy)), m);
   const PaperGeometry& sheet = pdev->layout.sheet;
-  if (pdev->layout.bookletOptionOn) {
+  // The booklet here is the job's layout (setting 321), not the booklet
+  // option of setting 1291, which only tunes the booklet's gutter.
+  if (pdev->job.booklet) {
     if (!rotated) imp_Rotate180OnSheet(&pdev->layout, &m, &m, sheet.width, sheet.length);
     if (pdev->layout.bookletBinding == 2)
       imp_Rotate180OnSheet(&pdev->layout, &m, &m, sheet.width, sheet.length);
@@ -129,7 +131,7 @@ int imp_ComputeOffsetMatrix(Pdev* pdev, PageMatrix* out, LONG dx, LONG dy, LONG 
 int imp_IsLandscapeOnSheet(Pdev* pdev) {
   if (!pdev) return 1;
   const PageLayout& l = pdev->layout;
-  const bool booklet = l.bookletOptionOn != 0;
+  const bool booklet = pdev->job.booklet != 0;
   const bool a = booklet ? l.landscape != 0 : l.pageLandscape != 0;
   bool b = false;
   if (l.nupRotated) {

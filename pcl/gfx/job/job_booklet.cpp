@@ -81,8 +81,11 @@ int job_FillPlacement(PlacementInput* out, const JobSettings* js, const PageLayo
   if (page % 2 == 0 || start == 4) {
     in.shiftCorner = start;
   } else {
-    static constexpr DWORD kPortrait[] = {3, 2, 1, 0};
-    static constexpr DWORD kLandscape[] = {1, 0, 3, 2};
+    // Facing pages are mirrored across the fold. Portrait pages lie left
+    // and right of it, where corners 0 and 1 (and 3 and 2) face each other;
+    // landscape pages lie on a turned sheet, where 0 faces 3 and 1 faces 2.
+    static constexpr DWORD kPortrait[] = {1, 0, 3, 2};
+    static constexpr DWORD kLandscape[] = {3, 2, 1, 0};
     in.shiftCorner = layout->landscape == 0 ? kPortrait[start] : kLandscape[start];
   }
   (void)js;

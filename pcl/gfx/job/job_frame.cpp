@@ -34,13 +34,17 @@ constexpr TraceText kTraceTexts[] = {
     {JOB_TRACE_SKIP_BACK, u"skip backface of duplex"},
 };
 
-// A wide text in the ANSI code page, at most `limit` bytes.
+// A wide text in the ANSI code page, at most `limit` bytes, cleaned as
+// PJL values are: a document or printer name is the application's text,
+// and an escape or line end inside a comment would reach the printer's
+// own reading of the stream.
 std::string Ansi(LPCWSTR text, size_t limit) {
   if (!text || !text[0] || limit == 0) return {};
   LPSTR converted = utl_DupMultiByte(0, text);
   if (!converted) return {};
   std::string s(converted, strnlen(converted, limit));
   GlobalFree(converted);
+  pjl_CleanBytes(s.data(), static_cast<DWORD>(s.size()));
   return s;
 }
 
@@ -115,7 +119,39 @@ const BYTE* HeaderEntry(const PjlHeaderCopy* h, WORD n, DWORD* length) {
   return slot + sizeof(DWORD);
 }
 
+constexpr char kUniversalExit[] = "\x1B%-12345X";
+constexpr DWORD kUniversalExitBytes = sizeof kUniversalExit - 1;
+
 }  // namespace
+
+bool job_IsWellFormedPjlHeader(const BYTE* bytes, DWORD length, DWORD* linesStart) {
+  if (!bytes || !linesStart) return false;
+  DWORD at = 0;
+  if (length >= kUniversalExitBytes && std::memcmp(bytes, kUniversalExit, kUniversalExitBytes) == 0)
+    at = kUniversalExitBytes;
+  *linesStart = at;
+  if (at == length) return false;
+  static constexpr char kPrefix[] = "@PJL";
+  constexpr DWORD kPrefixBytes = sizeof kPrefix - 1;
+  while (at < length) {
+    if (length - at >= kPrefixBytes && std::memcmp(bytes + at, kPrefix, kPrefixBytes) == 0) {
+      at += kPrefixBytes;
+      // "@PJL" must stand alone as the line's command word.
+      if (at < length && bytes[at] != ' ' && bytes[at] != '\r' && bytes[at] != '\n') return false;
+      while (at < length && bytes[at] >= 0x20 && bytes[at] != 0x7F) ++at;
+    } else {
+      // A line of spaces only: the room the composer leaves for a booklet's
+      // page count, which the job writes over at its end.
+      const DWORD begin = at;
+      while (at < length && bytes[at] == ' ') ++at;
+      if (at == begin) return false;
+    }
+    if (at < length && bytes[at] == '\r') ++at;
+    if (at >= length || bytes[at] != '\n') return false;
+    ++at;
+  }
+  return true;
+}
 
 int job_WritePjl(Pdev* pdev, int header, WORD recipient) {
   if (!pdev) return -1;
@@ -137,7 +173,15 @@ int job_WritePjl(Pdev* pdev, int header, WORD recipient) {
         return -1;
       }
     }
-    return xl_WriteBytes(pdev_Xl(pdev), length, entry);
+    // The job frames the lines itself, whatever the block began with (the
+    // lines were checked when the block was taken; only the page count the
+    // job wrote over its padding changed since).
+    const DWORD start = length >= kUniversalExitBytes &&
+                                std::memcmp(entry, kUniversalExit, kUniversalExitBytes) == 0
+                            ? kUniversalExitBytes
+                            : 0;
+    if (xl_WriteBytes(pdev_Xl(pdev), kUniversalExitBytes, kUniversalExit) != 0) return -1;
+    return xl_WriteBytes(pdev_Xl(pdev), length - start, entry + start);
   }
   // Every recipient of a job without fax gets the same header.
   return ComposeHeader(pdev);

@@ -249,7 +249,7 @@ int job_EndDoc(Pdev* pdev) {
   job_ReleaseJobObjects(pdev);
   job_RestoreExtensionOverrides(&pdev->settings, &pdev->extension);
   pdev->state.jobFlags &= ~(JOB_STARTED | JOB_OUTPUT_BEGUN);
-  return 0;
+  return failed ? -1 : 0;
 }
 
 int job_CloseDoc(Pdev* pdev) {
@@ -410,6 +410,16 @@ int job_SetPjlHeaders(Pdev* pdev, DWORD size, const BYTE* block) {
   // The block must hold every slot and the offset table it announces.
   const ULONGLONG body = static_cast<ULONGLONG>(count) * (static_cast<ULONGLONG>(slotSize) + 4);
   if (count == 0 || slotSize < 4 || body > size - 16) return -1;
+  // An uploaded header comes from outside the driver: every slot must be
+  // one the driver could have composed, or none of them is taken.
+  for (DWORD i = 0; i < count; ++i) {
+    const BYTE* slot = block + 16 + static_cast<size_t>(i) * slotSize;
+    DWORD length = 0;
+    std::memcpy(&length, slot, sizeof length);
+    if (length > slotSize - 4) return -1;
+    DWORD start = 0;
+    if (!job_IsWellFormedPjlHeader(slot + 4, length, &start)) return -1;
+  }
   auto* copy = static_cast<PjlHeaderCopy*>(
       GlobalAlloc(GPTR, sizeof(PjlHeaderCopy) + static_cast<size_t>(body)));
   if (!copy) return -1;

@@ -110,3 +110,9 @@ int job_DeleteFaxFile(Pdev* pdev);
 // u32 slot size, 8 bytes not used, the slots, the offset table); -1 for a
 // block shorter than its head promises.
 int job_SetPjlHeaders(Pdev* pdev, DWORD size, const BYTE* block);
+// True when bytes[0, length) are a PJL header the job may carry: an
+// optional universal exit at the start (the job writes its own), then one
+// or more lines, each "@PJL" alone or followed by a space and printable
+// bytes, or spaces only (page-count padding), ended by LF or CR LF.
+// *linesStart receives where the lines begin.
+bool job_IsWellFormedPjlHeader(const BYTE* bytes, DWORD length, DWORD* linesStart);

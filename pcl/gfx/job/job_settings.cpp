@@ -169,11 +169,16 @@ DWORD job_ClampClassWord(DWORD word) {
   return word;
 }
 
+DWORD job_XlClassWord(Pdev* pdev) {
+  if (!pdev) return 0xFFFFFFFF;
+  SettingReader read{&pdev->settings, pdev->printerBlock};
+  return static_cast<DWORD>(read.Num(kXlClassWord, -1));
+}
+
 DWORD job_ClampXlClass(Pdev* pdev) {
   if (!pdev) return kXlClass20;
-  SettingReader read{&pdev->settings, pdev->printerBlock};
   // An unreadable class reads as -1, which clamps to the newest class.
-  return job_ClampClassWord(static_cast<DWORD>(read.Num(kXlClassWord, -1)));
+  return job_ClampClassWord(job_XlClassWord(pdev));
 }
 
 int job_ReadJobSettings(JobSettings* js, DWORD xlClass, SettingsBuffer* buffer,

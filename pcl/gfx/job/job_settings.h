@@ -137,6 +137,9 @@ int job_ClearPageLayout(PageLayout* layout);
 // Setting 8205 clamped to 2.0..2.1 (an unreadable setting gives 2.1);
 // 2.0 without a Pdev.
 DWORD job_ClampXlClass(Pdev* pdev);
+// The printer's PCL XL class word (setting 8205) as it is stored,
+// 0xFFFFFFFF when it cannot be read.
+DWORD job_XlClassWord(Pdev* pdev);
 // The same clamp of a raw class word.
 DWORD job_ClampClassWord(DWORD word);
 

@@ -3,6 +3,7 @@
 #include "job/imp_matrix.h"
 #include "job/job_booklet.h"
 #include "job/job_read.h"
+#include "job/job_settings.h"
 #include "job/job_sheet.h"
 #include "xl/out_stream.h"
 #include "front/pdev.h"
@@ -234,8 +235,11 @@ int job_SideClass(Pdev* pdev, BYTE* classByte, WORD side, WORD pairedSide, LONG 
   if (!noSide && job_GetSideColor(pdev, &a, side) != 0) return -1;
   if (!noPair && job_GetSideColor(pdev, &b, pairedSide) != 0) return -1;
   LONG pageClass = noSide ? b : noPair ? a : (a == 2 || b == 2 ? 2 : 1);
-  if (colorMode != 0) {
-    *classByte = 3;
+  // In the colour and black-and-white modes a side is marked as every other
+  // sheet of the mode is (job_SheetClass), so that the printer gets its
+  // QVPC comment.
+  if (colorMode != JOB_COLOR_AUTO) {
+    *classByte = colorMode == JOB_COLOR_COLOR ? 2 : 1;
   } else if (pageClass == 0 || pageClass == 1) {
     *classByte = 1;
   } else if (pageClass == 2) {
@@ -360,7 +364,9 @@ int job_ReplayCopies(Pdev* pdev) {
     if (js.booklet ? job_ReplayBooklet(pdev) != 0 : job_ReplayAllSides(pdev) != 0) result = -1;
     if (js.reverseOrder && js.coverMode == 2) {
       if (job_EmitEmptySheet(pdev, js.coverTray) != 0) result = -1;
-      if (js.xlClass < 0x1010903 && job_NeedsBlankBack(pdev, 2) &&
+      // The printer's own class decides, not the one the stream is written
+      // for (which is never below 2.0).
+      if (job_XlClassWord(pdev) < 0x1010903 && job_NeedsBlankBack(pdev, 2) &&
           job_EmitEmptySheet(pdev, js.coverTray) != 0) {
         result = -1;
       }

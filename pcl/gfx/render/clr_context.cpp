@@ -45,28 +45,7 @@ constexpr WCHAR kBuiltInProfileText[] =
     u"ICCプロファイルが使用できません。\n色補正を実施せず印刷処理を続行します。";
 constexpr WCHAR kWarningCaption[] = u"警告";
 
-int NoWhitePoint(ColorTransform*, WORD, WORD) { return -1; }
-int NoProfile(const char*, ColorTransform*) { return -1; }
-void CopyThrough(const ColorTransform*, const BYTE* in, BYTE* out, DWORD count) {
-  if (in && out && in != out) std::memmove(out, in, static_cast<size_t>(count) * 3);
-}
-void NothingToFree(ColorTransform* transform) {
-  if (transform) transform->data = nullptr;
-}
-void NoEngine(ColorContext*) {}
-int NothingQueued(Pdev*, int) { return 0; }
-int NoRepeatInfo(void*, ImageRepeatInfo*) { return -1; }
-int NoRepeatStore(void*, const ImageRepeatInfo*) { return -1; }
-
-constexpr ClrSeams kDefaultSeams{NoWhitePoint, NoProfile,     CopyThrough,  NothingToFree, NoEngine,
-                                 NoEngine,     NothingQueued, NoRepeatInfo, NoRepeatStore};
-ClrSeams g_seams = kDefaultSeams;
-
 }  // namespace
-
-ClrSeams* clr_Seams() { return &g_seams; }
-
-void clr_ResetSeams() { g_seams = kDefaultSeams; }
 
 bool clr_ReadSetting(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
                      LONGLONG* value) {
@@ -113,7 +92,7 @@ bool LoadProfile(const WCHAR* path, ColorTransform* transform) {
   const int n = WideCharToMultiByte(CP_ACP, 0, path, -1, ansi, kProfilePathBytes, nullptr, nullptr);
   // A path that does not fit is not cut to a different file's name.
   if (n <= 0) return false;
-  return g_seams.loadIccProfile(ansi, transform) == 0;
+  return clr_LoadIccProfile(transform, ansi) == 0;
 }
 
 // The unusable-profile box; IDOK or IDCANCEL.
@@ -140,7 +119,7 @@ void FreeTransforms(ColorContext* c) {
     bool freed = false;
     for (int i = 0; i < count; ++i) freed |= seen[i] == t;
     if (freed) continue;
-    g_seams.freeTransform(t);
+    clr_FreeIccLut(t);
     seen[count++] = t;
   }
   c->whitePoint = c->objectProfile = c->imageProfile = nullptr;
@@ -213,7 +192,8 @@ int clr_ReadColorSettings(ColorContext* context, ColorSettingsRecord* record,
   return 0;
 }
 
-int clr_LoadColorTables(WORD flags, ColorContext* c, const ColorSettingsRecord* r, HANDLE) {
+int clr_LoadColorTables(WORD flags, ColorContext* c, const ColorSettingsRecord* r,
+                        HANDLE printer) {
   if (!c || !r) return 0;
   auto adjust = [&](int store, int group) -> ColorAdjustTable* {
     ColorAdjustTable* t = &c->adjustStore[store];
@@ -234,7 +214,7 @@ int clr_LoadColorTables(WORD flags, ColorContext* c, const ColorSettingsRecord* 
   if (flags & CLR_ADJUST_ALL) c->textAdjust = c->graphicsAdjust = c->imageAdjust = adjust(0, 3);
   if (flags & CLR_GRAY_ALL) c->textGrayAdjust = c->graphicsGrayAdjust = gray(0, 3);
   if (flags & CLR_WHITE_POINT) {
-    c->whitePoint = g_seams.buildWhitePoint(&c->transformA, r->whitePoint, r->gammaCode) == 0
+    c->whitePoint = clr_BuildWhitePointTransform(&c->transformA, r->whitePoint, r->gammaCode) == 0
                         ? &c->transformA
                         : nullptr;
   }
@@ -257,7 +237,7 @@ int clr_LoadColorTables(WORD flags, ColorContext* c, const ColorSettingsRecord* 
       result = -4;
     }
   }
-  if ((flags & CLR_ENGINE) && c->engineHandle == 0) g_seams.bindEngine(c);
+  if ((flags & CLR_ENGINE) && c->engineHandle == 0) clr_BindEngine(c, printer);
   return result;
 }
 
@@ -289,7 +269,7 @@ int clr_FreeColorContext(ColorContext** slot) {
   ColorContext* context = *slot;
   if (!context) return 0;
   FreeTransforms(context);
-  if (context->engineHandle != 0 || context->engineLibrary) g_seams.endEngine(context);
+  clr_EndEngine(context);
   context->textAdjust = context->graphicsAdjust = context->imageAdjust = nullptr;
   context->textGrayAdjust = context->graphicsGrayAdjust = nullptr;
   GlobalFree(context);

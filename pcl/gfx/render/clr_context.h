@@ -10,21 +10,16 @@
 #include <platform/win32.h>
 
 #include "setstore.h"
+#include "render/clr_icc.h"
 #include "utl_color.h"
 
 struct Pdev;
+struct ImageQueue;
 
 // Gray adjustment: 16.16 scale and offset.
 struct GrayAdjust {
   LONG scale;
   LONG offset;
-};
-
-// A white-point and gamma or ICC transform; built and applied by the
-// colour-matching layer (ClrSeams). `data` is that layer's; none when the
-// transform was not built.
-struct ColorTransform {
-  void* data;
 };
 
 // Flag bits of ColorContext::flags.
@@ -118,31 +113,32 @@ struct ImageRepeatInfo {
 };
 static_assert(sizeof(ImageRepeatInfo) == 20);
 
-// Steps the colour context leaves to other layers: building and applying
-// white-point and ICC transforms, the outside colour engine, and the image
-// queue. Each slot may be replaced (by those layers when they come, or by
-// tests); the defaults answer as a system without them: no transform can be
-// built or loaded, no engine binds, no queue holds images.
-struct ClrSeams {
-  // 0 and the transform built, or non-zero.
-  int (*buildWhitePoint)(ColorTransform* transform, WORD kelvin, WORD gammaCode);
-  // Reads the profile file (ANSI path) into the transform; 0, or non-zero.
-  int (*loadIccProfile)(const char* path, ColorTransform* transform);
-  // Runs `count` pixels through the transform from `in` to `out`.
-  void (*applyTransform)(const ColorTransform* transform, const BYTE* in, BYTE* out, DWORD count);
-  void (*freeTransform)(ColorTransform* transform);
-  // Binds and loads the outside colour engine into the context (handle and
-  // entry points); failures are silent. endEngine releases it.
-  void (*bindEngine)(ColorContext* context);
-  void (*endEngine)(ColorContext* context);
-  // Emits the images queued for the page; 0 or -1.
-  int (*flushPageImages)(Pdev* pdev, int flag);
-  // The queue's last-image descriptor; 0 or -1.
-  int (*getRepeatInfo)(void* queue, ImageRepeatInfo* info);
-  int (*setRepeatInfo)(void* queue, const ImageRepeatInfo* info);
-};
-ClrSeams* clr_Seams();
-void clr_ResetSeams();
+// The outside colour engine's entry points, in the order the context keeps
+// them. Pixels are blue, green, red; results 0 go on.
+using TcvLoadFn = DWORD(WINAPI*)(LPCWSTR parameterFile);  // handle; 0 unusable
+using TcvFreeFn = void(WINAPI*)(DWORD handle);
+using TcvBeginFn = WORD(WINAPI*)(DWORD handle, BYTE mode);
+using TcvCreateFn = WORD(WINAPI*)(DWORD handle, const BYTE* pixels, WORD width, WORD height);
+using TcvEndFn = WORD(WINAPI*)(DWORD handle);  // 0 convert, 1 leave the page as it is
+using TcvDeleteFn = void(WINAPI*)(DWORD handle);
+using TcvConvertFn = WORD(WINAPI*)(DWORD handle, const BYTE* source, BYTE* destination,
+                                   WORD width, WORD height);
+inline constexpr const char* kClrEngineEntries[7] = {
+    "TCV_LoadTCV32",    "TCV_FreeTCV32",     "TCV_CreateParam_Begin32", "TCV_CreateParam32",
+    "TCV_CreateParam_End32", "TCV_DeleteParam32", "TCV_ColorConvert32"};
+enum ClrEngineEntry { kTcvLoad, kTcvFree, kTcvBegin, kTcvCreate, kTcvEnd, kTcvDelete, kTcvConvert };
+
+// Binds the outside colour engine named by the printer's description and
+// loads its parameter file; every failure leaves the engine out of use,
+// without a word.
+void clr_BindEngine(ColorContext* context, HANDLE printer);
+// Ends the engine's parameters, frees it and unloads its library.
+void clr_EndEngine(ColorContext* context);
+// Runs the engine over the page's queued bitmaps (with their white-point,
+// profile and adjustment steps). 0 done or nothing queued; -1 no context or
+// queue; -2 no memory; -6 an engine call failed. Engine allowed 0 leaves
+// the engine out for this run and for the images queued after it.
+int clr_RunEngineOnPage(ColorContext* context, ImageQueue* queue, int engineAllowed);
 
 // Creates the job's context into *slot from the settings. 0; -1 for a null
 // slot or settings; -2 when memory is short; -3 or -4 when the profile for
@@ -180,7 +176,7 @@ int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* ds
 
 // Prepares the image steps of one bitmap. 0, or -1 when a setting cannot be
 // read or flushing the queued images failed.
-int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffer* settings,
+int clr_PrepareImageColor(ColorContext* context, ImageQueue* imageQueue, SettingsBuffer* settings,
                           PrinterData* printerData, Pdev* pdev, DWORD width, DWORD height,
                           int bitsPerPixel, int mode, DWORD rop3, int kind);
 // Converts direct pixels (format 4, 24 bits) or the palette of indexed
@@ -193,7 +189,7 @@ int clr_ConvertImage(ColorContext* context, const BYTE* src, BYTE* dst, DWORD wi
 int clr_ImageFlushMode(const ColorContext* context);
 // Whether a bitmap continues the one before it: 6 new, 7 continued, 8 not
 // applicable, -1 when the queue's descriptor cannot be read or written.
-int clr_ClassifyImageRepeat(void* imageQueue, DWORD width, DWORD height, int bitsPerPixel, int mode,
+int clr_ClassifyImageRepeat(ImageQueue* imageQueue, DWORD width, DWORD height, int bitsPerPixel, int mode,
                             DWORD rop3, int kind);
 
 // gray = (77 R + 151 G + 28 B) >> 8 for each pixel.

@@ -5,6 +5,7 @@
 #include "ddd.h"
 #include "front/gfx_forms.h"
 #include "job/job_life.h"
+#include "render/img.h"
 #include "render/rc_classify.h"
 
 namespace {
@@ -25,6 +26,20 @@ BYTE ClampByte(LONGLONG v) { return v <= 0 ? 0 : v >= 255 ? 255 : static_cast<BY
 // the latest result.
 BYTE* Other(const BYTE* current, BYTE* destination, BYTE* work) {
   return current == destination ? work : destination;
+}
+
+// The queue keeps the descriptor as 20 bytes.
+bool LoadRepeatInfo(ImageQueue* queue, ImageRepeatInfo* info) {
+  BYTE raw[sizeof(ImageRepeatInfo)];
+  if (img_GetRepeatInfo(queue, raw) != 0) return false;
+  std::memcpy(info, raw, sizeof raw);
+  return true;
+}
+
+bool StoreRepeatInfo(ImageQueue* queue, const ImageRepeatInfo& info) {
+  BYTE raw[sizeof(ImageRepeatInfo)];
+  std::memcpy(raw, &info, sizeof raw);
+  return img_SetRepeatInfo(queue, raw) == 0;
 }
 
 }  // namespace
@@ -124,12 +139,12 @@ int clr_ConvertColorRun(const ColorStepRecord* record, const BYTE* src, BYTE* ds
   if (!gray) {
     if ((steps & CLR_STEP_WHITE_POINT) && record->whitePoint) {
       step([&](const BYTE* in, BYTE* out) {
-        clr_Seams()->applyTransform(record->whitePoint, in, out, static_cast<DWORD>(pixels));
+        clr_ApplyIccLut(record->whitePoint, in, out, static_cast<DWORD>(pixels));
       });
     }
     if ((steps & CLR_STEP_PROFILE) && record->profile) {
       step([&](const BYTE* in, BYTE* out) {
-        clr_Seams()->applyTransform(record->profile, in, out, static_cast<DWORD>(pixels));
+        clr_ApplyIccLut(record->profile, in, out, static_cast<DWORD>(pixels));
       });
     }
     if (steps & CLR_STEP_ADJUST) {
@@ -178,17 +193,16 @@ int clr_ConvertObjectColor(ColorContext* context, LONG* grayCache, Pdev* pdev,
   return clr_ConvertColorRun(&record, src, dst, width, rows);
 }
 
-int clr_ClassifyImageRepeat(void* imageQueue, DWORD width, DWORD height, int bitsPerPixel, int mode,
+int clr_ClassifyImageRepeat(ImageQueue* imageQueue, DWORD width, DWORD height, int bitsPerPixel, int mode,
                             DWORD rop3, int kind) {
-  ClrSeams* seams = clr_Seams();
   const bool applicable =
       (bitsPerPixel == 16 || bitsPerPixel == 24 || bitsPerPixel == 32) && mode == 2 && rop3 == 0xCC;
   if (!applicable) {
     const ImageRepeatInfo none{};
-    return seams->setRepeatInfo(imageQueue, &none) == 0 ? CLR_REPEAT_NONE : -1;
+    return StoreRepeatInfo(imageQueue, none) ? CLR_REPEAT_NONE : -1;
   }
   ImageRepeatInfo info{};
-  if (seams->getRepeatInfo(imageQueue, &info) != 0) return -1;
+  if (!LoadRepeatInfo(imageQueue, &info)) return -1;
   int answer = CLR_REPEAT_NEW;
   if (info.kind == kind && info.bitsPerPixel == bitsPerPixel) {
     const bool sameWidth = info.width == width;
@@ -213,10 +227,10 @@ int clr_ClassifyImageRepeat(void* imageQueue, DWORD width, DWORD height, int bit
     info = ImageRepeatInfo{
         static_cast<WORD>(kind), static_cast<WORD>(bitsPerPixel), width, height, width, height};
   }
-  return seams->setRepeatInfo(imageQueue, &info) == 0 ? answer : -1;
+  return StoreRepeatInfo(imageQueue, info) ? answer : -1;
 }
 
-int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffer* settings,
+int clr_PrepareImageColor(ColorContext* context, ImageQueue* imageQueue, SettingsBuffer* settings,
                           PrinterData* printerData, Pdev* pdev, DWORD width, DWORD height,
                           int bitsPerPixel, int mode, DWORD rop3, int kind) {
   if (!context) return -1;
@@ -234,11 +248,11 @@ int clr_PrepareImageColor(ColorContext* context, void* imageQueue, SettingsBuffe
   if (context->engineMode != 0 && context->engineHandle != 0) {
     switch (clr_ClassifyImageRepeat(imageQueue, width, height, bitsPerPixel, mode, rop3, kind)) {
       case CLR_REPEAT_NONE:
-        if (clr_Seams()->flushPageImages(pdev, 1) != 0) result = -1;
+        if (img_FlushPageImages(pdev, 1) != 0) result = -1;
         steps &= ~CLR_STEP_ENGINE;
         break;
       case CLR_REPEAT_NEW:
-        if (clr_Seams()->flushPageImages(pdev, 1) != 0) result = -1;
+        if (img_FlushPageImages(pdev, 1) != 0) result = -1;
         steps |= CLR_STEP_ENGINE;
         break;
       case CLR_REPEAT_CONTINUED:
@@ -292,11 +306,11 @@ int clr_ConvertImage(ColorContext* context, const BYTE* src, BYTE* dst, DWORD wi
   const auto n = static_cast<DWORD>(count);
   if ((steps & CLR_STEP_WHITE_POINT) && context->whitePoint) {
     step(
-        [&](const BYTE* a, BYTE* b) { clr_Seams()->applyTransform(context->whitePoint, a, b, n); });
+        [&](const BYTE* a, BYTE* b) { clr_ApplyIccLut(context->whitePoint, a, b, n); });
   }
   if ((steps & CLR_STEP_PROFILE) && context->imageProfile) {
     step([&](const BYTE* a, BYTE* b) {
-      clr_Seams()->applyTransform(context->imageProfile, a, b, n);
+      clr_ApplyIccLut(context->imageProfile, a, b, n);
     });
   }
   if ((steps & CLR_STEP_ADJUST) && context->imageAdjust) {

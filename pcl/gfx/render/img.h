@@ -48,8 +48,8 @@ int img_FlushPageImages(Pdev* pdev, int engineAllowed);
 
 // 4 when images wait in the page queue for the outside colour engine, else 3.
 int img_ImageFlushMode(Pdev* pdev);
-// Runs the outside colour engine over the page's queued images; 0 done.
-// The engine is not bound in this library: nothing to run.
+// Runs the outside colour engine over the page's queued images; 0 done
+// (also without a colour context), else the engine run's failure.
 int img_RunEngineOnPage(Pdev* pdev, int allowed);
 
 // ---- Rectangles and ROPs ---------------------------------------------------------

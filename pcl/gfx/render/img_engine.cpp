@@ -11,4 +11,8 @@ int img_ImageFlushMode(Pdev* pdev) {
   return context ? clr_ImageFlushMode(context) : 3;
 }
 
-int img_RunEngineOnPage(Pdev*, int) { return 0; }
+int img_RunEngineOnPage(Pdev* pdev, int allowed) {
+  // Without a colour context no bitmap waits for the engine.
+  if (!pdev || !pdev->colorContext) return 0;
+  return clr_RunEngineOnPage(pdev->colorContext, pdev->imageQueue, allowed);
+}

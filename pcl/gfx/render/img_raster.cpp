@@ -116,17 +116,27 @@ int img_SendJpegBands(Pdev* pdev, ImageAttributes* a, ImgRasterState* state, BYT
   const size_t bytes = static_cast<size_t>(rowBytes) * rows;
   img_ChooseImageMethod(pdev, a, 0xCC, pixels, static_cast<DWORD>(bytes));
   if (a->method != 4) return 1;
-  // A gray palette of 8 bits goes out as plain gray.
+  // A gray palette of 8 bits is coded as plain gray: its grays are looked
+  // up in a copy, since the caller sends the indexes themselves through the
+  // palette when JPEG does not make the band smaller.
+  const BYTE kindBefore = a->colorKind, paletteFlagBefore = a->paletteFlag;
+  BYTE* coded = pixels;
   if (a->bitsPerComponent == 8 && a->colorKind == IMG_KIND_GRAY_PALETTE && a->palette) {
+    coded = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bytes ? bytes : 1));
+    if (!coded) {
+      a->method = 1;
+      return 1;
+    }
     for (size_t i = 0; i < bytes; ++i) {
-      pixels[i] = pixels[i] < a->paletteEntries ? a->palette[pixels[i]] : 0;
+      coded[i] = pixels[i] < a->paletteEntries ? a->palette[pixels[i]] : 0;
     }
     a->paletteFlag = 0;
     a->colorKind = IMG_KIND_GRAY;
   }
   BYTE* data = nullptr;
   DWORD length = 0;
-  const int r = img_JpegCompressBand(pdev, a, pixels, rows, &data, &length);
+  const int r = img_JpegCompressBand(pdev, a, coded, rows, &data, &length);
+  if (coded != pixels) GlobalFree(coded);
   if (r & 0x1000) {
     if (data) GlobalFree(data);
     return 0;
@@ -134,6 +144,8 @@ int img_SendJpegBands(Pdev* pdev, ImageAttributes* a, ImgRasterState* state, BYT
   if (r != 0 || a->paletteFlag || a->method != 4 || !data) {
     if (data) GlobalFree(data);
     a->method = 1;
+    a->colorKind = kindBefore;
+    a->paletteFlag = paletteFlagBefore;
     return 1;
   }
   const BYTE space = a->colorKind == IMG_KIND_RGB ? xl::eRGB : xl::eGray;

@@ -80,8 +80,9 @@ int rc_ClassifyPaletteImage(const BYTE* pixels, DWORD width, DWORD rows, const B
   const int pass = exact ? RC_CLASS_GRAY : RC_CLASS_NEAR_GRAY;
   auto gray = [exact](const BYTE* entry) { return exact ? IsGray(entry) : IsNear(entry); };
   // A palette that is gray throughout makes every pixel gray, whatever
-  // indexes the pixels hold.
-  if (paletteEntries != 0 && WholePalette(palette, paletteEntries, gray)) return pass;
+  // indexes the pixels hold; so does one without entries, which holds no
+  // colour for any pixel to show.
+  if (WholePalette(palette, paletteEntries, gray)) return pass;
   if (rows == 0 || width == 0) return pass;
   if (!pixels) return RC_CLASS_UNTESTED;
   return EveryPixel(pixels, width, rows, palette, paletteEntries, bitsPerPixel, gray)

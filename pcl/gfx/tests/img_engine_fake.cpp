@@ -20,7 +20,9 @@ int img_ImageFlushMode(Pdev* pdev) {
 }
 
 int img_RunEngineOnPage(Pdev* pdev, int allowed) {
-  return g_engineRun ? g_engineRun(pdev, allowed) : 0;
+  if (g_engineRun) return g_engineRun(pdev, allowed);
+  if (!pdev || !pdev->colorContext) return 0;
+  return clr_RunEngineOnPage(pdev->colorContext, pdev->imageQueue, allowed);
 }
 
 namespace imgtest {

@@ -4,7 +4,10 @@
 #include "xl/xl_emit.h"
 #include "xl/xl_ops.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using namespace xl;
 
@@ -152,10 +155,32 @@ int xl_Text(XlWriter* xw, WORD count, const WORD* chars, const SHORT* xSpacing,
             const SHORT* ySpacing) {
   XlStateCache* c = xl_StateCache(xw);
   if (!c || (count && !chars)) return -1;
+  // Codes and steps that all fit a byte go as ubyte arrays: text is most of
+  // a text page's bytes, and a font's first 256 characters take most of it.
+  const bool byteCodes = std::all_of(chars, chars + count, [](WORD v) { return v <= 0xFF; });
+  auto byteSteps = [&](const SHORT* s) {
+    return std::all_of(s, s + count, [](SHORT v) { return v >= 0 && v <= 0xFF; });
+  };
+  std::vector<BYTE> bytes;
+  auto narrowed = [&](auto* v) {
+    bytes.assign(v, v + count);
+    return bytes.data();
+  };
   Op o(xw);
-  o.UInt16Array(attr::TextData, count, chars);
-  if (xSpacing) o.SInt16Array(attr::XSpacingData, count, xSpacing);
-  if (ySpacing) o.SInt16Array(attr::YSpacingData, count, ySpacing);
+  if (byteCodes) {
+    o.UByteArray(attr::TextData, count, narrowed(chars));
+  } else {
+    o.UInt16Array(attr::TextData, count, chars);
+  }
+  for (const auto& [id, steps] : {std::pair{attr::XSpacingData, xSpacing},
+                                  std::pair{attr::YSpacingData, ySpacing}}) {
+    if (!steps) continue;
+    if (byteSteps(steps)) {
+      o.UByteArray(id, count, narrowed(steps));
+    } else {
+      o.SInt16Array(id, count, steps);
+    }
+  }
   if (o.End(op::Text) != 0) return -1;
   c->fontStateUnknown = 0;
   return 0;

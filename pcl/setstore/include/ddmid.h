@@ -87,7 +87,10 @@ inline constexpr std::uint16_t DDMID_STAMP_FACE_NAME = 305;  // its lfFaceName
 inline constexpr std::uint16_t DDMID_STAMP_FONT_HEIGHT = 306;
 inline constexpr std::uint16_t DDMID_STAMP_FONT_WEIGHT = 307;
 inline constexpr std::uint16_t DDMID_STAMP_FONT_ITALIC = 308;
-// lfEscapement and lfOrientation as one
+// The stamp's lfEscapement and lfOrientation, and both as one (tenths of a
+// degree).
+inline constexpr std::uint16_t DDMID_STAMP_ESCAPEMENT = 309;
+inline constexpr std::uint16_t DDMID_STAMP_ORIENTATION = 310;
 inline constexpr std::uint16_t DDMID_STAMP_FONT_ROTATION = 311;
 inline constexpr std::uint16_t DDMID_STAPLE = 320;  // writing it writes DDMID_STAPLE_CODE
 inline constexpr std::uint16_t DDMID_LAYOUT = 321;  // 0 normal, 1 poster, 2 booklet
@@ -124,6 +127,7 @@ inline constexpr std::uint16_t DDMID_JOB_INFO_POSITION_5 = 355;
 inline constexpr std::uint16_t DDMID_JOB_INFO_POSITION_6 = 356;
 inline constexpr std::uint16_t DDMID_JOB_INFO_FONT = 357;  // the job information's LOGFONTW
 inline constexpr std::uint16_t DDMID_JOB_INFO_FACE_NAME = 358;
+inline constexpr std::uint16_t DDMID_JOB_INFO_FONT_HEIGHT = 359;
 inline constexpr std::uint16_t DDMID_JOB_INFO_FONT_ROTATION = 364;
 inline constexpr std::uint16_t DDMID_JOB_INFO_COLOR = 373;
 inline constexpr std::uint16_t DDMID_TRANSFER_FILE = 374;  // the settings transfer file's path
@@ -140,6 +144,9 @@ inline constexpr std::uint16_t DDMID_USER_MARGINS_ON = 387;
 // The paper type of the bypass tray; its option record says whether that
 // paper may go through the duplex unit.
 inline constexpr std::uint16_t DDMID_BYPASS_PAPER_TYPE = 388;
+// The source a paper-size check reads for the output bin's paper table,
+// taken only while DDMID_BIN_SOURCE_ON is set.
+inline constexpr std::uint16_t DDMID_BIN_SOURCE = 389;
 // 392-403: bytes of four packed words
 inline constexpr std::uint16_t DDMID_FIRST_PACKED_BYTE = 392;
 inline constexpr std::uint16_t DDMID_LAST_PACKED_BYTE = 403;
@@ -196,6 +203,7 @@ inline constexpr std::uint16_t DDMID_PROFILE_TEXT_GRAPHICS = 1303;
 inline constexpr std::uint16_t DDMID_PROFILE_IMAGES = 1304;
 inline constexpr std::uint16_t DDMID_IMAGES_USE_TEXT_PROFILE = 1305;
 inline constexpr std::uint16_t DDMID_REVERSE_ORDER = 1312;
+inline constexpr std::uint16_t DDMID_BIN_SOURCE_ON = 1313;
 inline constexpr std::uint16_t DDMID_ADJUST_PER_OBJECT = 1314;
 inline constexpr std::uint16_t DDMID_JOB_TICKET = 1321;
 inline constexpr std::uint16_t DDMID_APPLICATION_SCALE = 1324;  // an application's dmScale counts
@@ -219,9 +227,14 @@ inline constexpr std::uint16_t DDMID_EXTENSION_FORMAT = 1793;
 inline constexpr std::uint16_t DDMID_FAX_TIMED_SEND = 1800;
 inline constexpr std::uint16_t DDMID_FAX_SEND_HOUR = 1801;
 inline constexpr std::uint16_t DDMID_FAX_SEND_MINUTE = 1802;
+// Numbers of the SettingsExtension whose values are range-checked.
+inline constexpr std::uint16_t DDMID_EXTENSION_NUMBER_1812 = 1812;
+inline constexpr std::uint16_t DDMID_EXTENSION_NUMBER_1814 = 1814;
 inline constexpr std::uint16_t DDMID_PAPER_SIZE_2 = 1824;
 inline constexpr std::uint16_t DDMID_SAVE_FOLDER = 1829;
 inline constexpr std::uint16_t DDMID_JOB_NAME = 1831;
+inline constexpr std::uint16_t DDMID_ICC_PROFILE_FILE = 1832;         // text and graphics
+inline constexpr std::uint16_t DDMID_ICC_PROFILE_FILE_IMAGES = 1833;  // images
 inline constexpr std::uint16_t DDMID_INSERT_PAGES = 1834;  // 1834-1853: the pages sheets go before
 inline constexpr std::uint16_t DDMID_LAST_INSERT_PAGES = 1853;
 inline constexpr std::uint16_t DDMID_ACCOUNT_ID = 1858;  // held scrambled
@@ -246,6 +259,8 @@ inline constexpr std::uint16_t DDMID_OWNER_NAME = 5121;
 inline constexpr std::uint16_t DDMID_OWNER_SOURCE = 5127;
 inline constexpr std::uint16_t DDMID_STAPLE_FINISHER = 5134;
 inline constexpr std::uint16_t DDMID_MODEL_CODE = 5137;
+// A printer option byte that the built-in constraint checks always accept.
+inline constexpr std::uint16_t DDMID_OPTION_BYTE_5138 = 5138;
 inline constexpr std::uint16_t DDMID_INFORM_ORIENTATION = 5149;
 inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_NAME = 5150;
 inline constexpr std::uint16_t DDMID_SPECIAL_1 = 5153;
@@ -273,6 +288,8 @@ inline constexpr std::uint16_t DDMID_PRINTER_DATA_SIZE = 8202;
 inline constexpr std::uint16_t DDMID_PRINTER_DATA_DRIVER_VERSION = 8203;
 inline constexpr std::uint16_t DDMID_PRINTER_DATA_FORMAT = 8204;
 inline constexpr std::uint16_t DDMID_XL_CLASS = 8205;  // the printer's PCL XL class word
+// A number of the PrinterData block whose value is range-checked.
+inline constexpr std::uint16_t DDMID_PRINTER_NUMBER_8210 = 8210;
 
 // The value of DDMID_OUTPUT_SIZE that prints on the paper size itself.
 inline constexpr std::uint16_t OUTPUT_SIZE_SAME_AS_PAPER = 267;
@@ -281,6 +298,10 @@ inline constexpr std::uint16_t OUTPUT_SIZE_SAME_AS_PAPER = 267;
 inline constexpr std::uint16_t DDMID_PJL_USER_NAME = 8193;
 inline constexpr std::uint16_t DDMID_PJL_DELAY_TIME = 0x8010;
 inline constexpr std::uint16_t DDMID_PJL_DOCUMENT_NAME = 0x9026;
+
+// ---- Lists of the description that no setting stores ----
+// The factory saved sets: each option names a preset record (kind 21).
+inline constexpr std::uint16_t DDMID_SAVED_SET_PRESETS = 36888;
 
 // ---- Record kinds of description files ----
 inline constexpr std::uint16_t DDD_KIND_HEADER = 1;

@@ -84,3 +84,49 @@ VORN_EXPORT WORD dma_SetValue(WORD wFuncID, SettingsBuffer* settings, PrinterDat
 // The exports as callers bind them with GetProcAddress.
 using PFN_dma_GetValue = WORD (*)(WORD, SettingsBuffer*, PrinterData*, WORD*, LONG*, void*, WORD*);
 using PFN_dma_SetValue = WORD (*)(WORD, SettingsBuffer*, PrinterData*, WORD, LONG, const void*);
+
+// ---- External index interface ------------------------------------------------
+//
+// For callers outside the driver that hold a DEVMODE with its extension and a
+// PrinterData block: settings addressed by an external index, texts in the
+// ANSI code page, and the secret settings behind write-only indices whose
+// text is stored scrambled. Nothing of the driver calls these.
+
+// The caller's record handed to every DMA_ function.
+struct DmaContext {
+  BYTE reserved[264];         // not read
+  char name[264];             // ANSI, NUL-terminated: the name DMA_GetUserSettingInfo puts
+  SettingsBuffer* settings;   // DEVMODE of 1532 bytes and the extension, or null
+  PrinterData* printerData;   // or null
+};
+static_assert(offsetof(DmaContext, name) == 264);
+static_assert(offsetof(DmaContext, settings) == 528);
+static_assert(offsetof(DmaContext, printerData) == 536);
+
+// Results of the DMA_ functions.
+constexpr INT DMA_OK = 1;
+constexpr INT DMA_UNKNOWN_INDEX = -1;
+constexpr INT DMA_IS_STRING = -2;      // asked as a number or a font
+constexpr INT DMA_NOT_MATCHING = -3;   // not a string (string calls) or not a font (font calls)
+constexpr INT DMA_BUFFER_SMALL = -5;   // also every size query, with the size set
+constexpr INT DMA_TOO_LONG = -6;
+constexpr INT DMA_IS_FONT = -7;        // asked as a number or a string
+constexpr INT DMA_FAILED = -10;        // unreachable, missing argument, refused, secret read
+
+constexpr DWORD DMA_LOGFONTA_SIZE = 60;
+constexpr DWORD DMA_USER_SETTING_INFO_SIZE = 980;
+
+// Only the low 16 bits of index count.
+VORN_EXPORT INT DMA_GetValue(DmaContext* context, DWORD index, DWORD* value);
+VORN_EXPORT INT DMA_SetValue(DmaContext* context, DWORD index, DWORD value);
+// A null text with *size 0 asks for the size.
+VORN_EXPORT INT DMA_GetStringData(DmaContext* context, DWORD index, char* text, DWORD* size);
+// size: the text's bytes with its NUL.
+VORN_EXPORT INT DMA_SetStringData(DmaContext* context, DWORD index, const char* text, DWORD size);
+VORN_EXPORT INT DMA_GetLogFontData(DmaContext* context, DWORD index, LOGFONTA* font, DWORD* size);
+VORN_EXPORT INT DMA_SetLogFontData(DmaContext* context, DWORD index, const LOGFONTA* font,
+                                   DWORD size);
+// A null record with *size 0 asks for the size.
+VORN_EXPORT INT DMA_GetUserSettingInfo(DmaContext* context, BYTE* record, DWORD* size);
+// record: a UserSettingInfo of version 1, 2 or 3, as long as its version.
+VORN_EXPORT INT DMA_SetUserSettingInfo(DmaContext* context, const BYTE* record);

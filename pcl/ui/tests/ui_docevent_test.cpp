@@ -11,6 +11,10 @@
 #include <set>
 #include <thread>
 
+// The library's own entry point, linked into this test.
+extern "C" int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
+                                       ULONG outSize, PVOID out);
+
 namespace {
 
 using ui_testing::UiTest;
@@ -353,21 +357,67 @@ TEST_F(SharedPrinterTest, AsksBeforePrinting) {
   }
 }
 
-// ResetDC between pages sends the upload again.
+// ResetDC between pages sends the upload again, also when RESETDCPRE
+// hands GDI no DEVMODE of its own (page margins on, for a paper the model
+// has no paper code for).
 TEST_F(DocEventTest, ResetRepeatsTheUpload) {
-  HDC dc = OpenDc();
-  ASSERT_NE(dc, nullptr);
-  DOCINFOW info{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocW(dc, &info), 0);
-  ASSERT_GT(StartPage(dc), 0);
-  ASSERT_GT(EndPage(dc), 0);
-  ClearRecord();
+  const struct {
+    const char* name;
+    LONGLONG marginsOn;
+    LONGLONG paper;
+  } cases[] = {
+      {"the printer's settings", 0, 0},
+      {"margins on a paper without a code", 1, DMPAPER_TABLOID},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto settings = PrinterSettings();
+    if (c.paper != 0) Set(settings.get(), DDMID_PAPER_SIZE, c.paper);
+    Set(settings.get(), DDMID_USER_MARGINS_ON, c.marginsOn);
+    HDC dc = OpenDc(settings.get());
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW info{sizeof(DOCINFOW), u"Doc", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndPage(dc), 0);
+    ClearRecord();
+    ASSERT_EQ(ResetDCW(dc, reinterpret_cast<const DEVMODEW*>(settings.get())), dc);
+    const std::vector<DWORD> codes = Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SETTINGS_UPDATE), 2);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SET_DOCUMENT_NAME), 1);
+    EndDoc(dc);
+    CloseDc(dc);
+  }
+}
+
+// RESETDCPRE carries the address of the DEVMODE pointer ResetDC was given,
+// and the DEVMODE handed back is the one it validated; a CREATEDCPOST
+// without a context (GDI could not make it) frees the state CREATEDCPRE
+// made, since no DELETEDC follows.
+TEST_F(DocEventTest, PreAndPostEventsTakeTheSystemsBlocks) {
   auto settings = PrinterSettings();
-  ASSERT_EQ(ResetDCW(dc, reinterpret_cast<const DEVMODEW*>(settings.get())), dc);
-  const std::vector<DWORD> codes = Codes();
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SETTINGS_UPDATE), 2);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), DRVESC_SET_DOCUMENT_NAME), 1);
-  EndDoc(dc);
+  Set(settings.get(), DDMID_COPIES, 4);
+  const DEVMODEW* asked = reinterpret_cast<const DEVMODEW*>(settings.get());
+  PDEVMODEW returned = nullptr;
+  ASSERT_EQ(DrvDocumentEvent(printer_, nullptr, DOCUMENTEVENT_RESETDCPRE, sizeof asked, &asked,
+                             sizeof returned, &returned),
+            1);
+  ASSERT_NE(returned, nullptr);
+  EXPECT_EQ(returned->dmCopies, 4);
+  GlobalFree(returned);  // RESETDCPOST would free it, with the context's upload
+
+  const DWORD before = ui_CountDocStates();
+  DOCEVENT_CREATEDCPRE pre{nullptr, const_cast<LPWSTR>(kPrinter),
+                           reinterpret_cast<PDEVMODEW>(settings.get()), FALSE};
+  returned = nullptr;
+  ASSERT_EQ(DrvDocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof pre, &pre,
+                             sizeof returned, &returned),
+            1);
+  EXPECT_EQ(ui_CountDocStates(), before + 1);
+  EXPECT_EQ(DrvDocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof returned,
+                             &returned, 0, nullptr),
+            1);
+  EXPECT_EQ(ui_CountDocStates(), before);
 }
 
 // STARTDOC takes the settings extension from the transfer file named by

@@ -75,7 +75,7 @@ TEST_F(ExportsTest, DocumentPropertiesWithoutASheet) {
       sizeof(DOCUMENTPROPERTYHEADER), 0, printer_, nullptr, nullptr, outDm, 0, 0x100};
   EXPECT_EQ(DrvDocumentPropertySheets(nullptr, reinterpret_cast<LPARAM>(&header)), -1);
   EXPECT_EQ(header.cbOut, DWORD(SETTINGS_DEVMODE_SIZE));
-  // A sheet cannot be shown yet.
+  // Without the common property-sheet UI's library no sheet can be shown.
   EXPECT_LT(DrvDocumentProperties(nullptr, printer_, nullptr, outDm, nullptr, DM_COPY | DM_PROMPT),
             0);
 }

@@ -8,10 +8,13 @@
 
 #include "ddmid.h"
 #include "pxl_reader.h"
+#include "stp.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
@@ -170,6 +173,76 @@ TEST_F(WholeJobTest, SettingsOfTheUsersStoreReachTheJob) {
   for (const std::string& l : alone.lines)
     if (l.rfind("@PJL JOB NAME=", 0) != 0) aloneRest.push_back(l);
   EXPECT_EQ(bothRest, aloneRest);
+}
+
+TEST_F(WholeJobTest, AStampOfTheUsersStoreIsPrintedOnThePages) {
+  InstallBoth();
+  // The user keeps a stamp, changes it, and removes another.
+  StampRecord audit{};
+  ASSERT_EQ(stp_GetStamp(printer_, nullptr, &audit, TRUE, db_), STP_OK);
+  std::fill(std::begin(audit.name), std::end(audit.name), 0);
+  std::fill(std::begin(audit.text), std::end(audit.text), 0);
+  const std::u16string name = u"Audit", first = u"AUDIT", text = u"OK";
+  std::copy(name.begin(), name.end(), audit.name);
+  std::copy(first.begin(), first.end(), audit.text);
+  audit.flag1288 = 1;          // a stamp, not the job information
+  audit.font.lfHeight = -400;  // large: few tiles keep the job small
+  ASSERT_EQ(stp_SaveStamp(printer_, &audit, db_), STP_OK);
+  StampRecord temporary = audit;
+  temporary.name[0] = u'X';
+  ASSERT_EQ(stp_SaveStamp(printer_, &temporary, db_), STP_OK);
+  std::fill(std::begin(audit.text), std::end(audit.text), 0);
+  std::copy(text.begin(), text.end(), audit.text);
+  audit.colour = 0x0000FF;
+  ASSERT_EQ(stp_SaveStamp(printer_, &audit, db_), STP_OK);
+  ASSERT_EQ(stp_DeleteStamp(printer_, temporary.name, db_), STP_OK);
+
+  // The stamp pages copy the stored stamp into the settings.
+  StampRecord stored{};
+  ASSERT_EQ(stp_GetStamp(printer_, u"Audit", &stored, FALSE, db_), STP_OK);
+  auto settings = PrinterSettings();
+  Set(settings.get(), DDMID_PAPER_SIZE, DMPAPER_A4);
+  for (const auto& [ddmid, words] : {std::pair<WORD, const WCHAR*>{DDMID_STAMP_NAME, stored.name},
+                                     {DDMID_STAMP_TEXT, stored.text}}) {
+    const std::u16string value(words);
+    ULONGLONG slot = reinterpret_cast<ULONGLONG>(value.c_str());
+    ASSERT_EQ(dm_SetValue(ddmid, settings.get(), nullptr, VALTYPE_STRING,
+                          LONG((value.size() + 1) * 2), &slot),
+              0);
+  }
+  Set(settings.get(), DDMID_STAMP_COLOR, stored.colour);
+  Set(settings.get(), DDMID_MARK_TRANSPARENT, stored.flag1287);
+  Set(settings.get(), DDMID_STAMP_FRAME, stored.frame);
+  Set(settings.get(), DDMID_STAMP_POSITION, stored.size);
+  Set(settings.get(), DDMID_STAMP_REPEATED, stored.flag1288);
+  ULONGLONG fontSlot = reinterpret_cast<ULONGLONG>(&stored.font);
+  ASSERT_EQ(dm_SetValue(DDMID_STAMP_FONT, settings.get(), nullptr, VALTYPE_LOGFONT,
+                        sizeof stored.font, &fontSlot),
+            0);
+  const Printed plain = PrintTwoPages(kPrinter, PrinterSettings().get());
+  const Printed stamped = PrintTwoPages(kPrinter, settings.get());
+  ASSERT_GT(stamped.startDoc, 0);
+  // Both pages carry the changed stamp's text, tiled over the page, besides
+  // what the page drew: as text in a downloaded font, or as outlines.
+  EXPECT_EQ(CountContaining(stamped.lines, "BeginPage"), 2u);
+  const auto isStampText = [](const std::string& line) {
+    return line.rfind("Text", 0) == 0 || line.find("CloseSubPath") != std::string::npos;
+  };
+  for (const std::string& line : plain.lines) EXPECT_FALSE(isStampText(line)) << line;
+  size_t page = 0;
+  std::vector<size_t> outlines(2, 0);
+  for (const std::string& line : stamped.lines) {
+    if (line.find("EndPage") != std::string::npos) ++page;
+    if (page < 2 && isStampText(line)) ++outlines[page];
+  }
+  EXPECT_GT(outlines[0], 0u);
+  EXPECT_EQ(outlines[0], outlines[1]) << "the same stamp on every page";
+  if (const char* keep = std::getenv("VORN_KEEP_STAMP_JOB")) {
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    std::ofstream(keep, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jobs.back().bytes.data()),
+               std::streamsize(jobs.back().bytes.size()));
+  }
 }
 
 }  // namespace

@@ -8,8 +8,14 @@
 
 #include "platform_test.h"
 
+#include <host_tools.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +25,12 @@ inline constexpr char16_t kPrinter[] = u"Vorn PS Test";
 
 class PsPrinterTest : public vorn::testing::PlatformTest {
  protected:
-  // Installs the printer; `list` is the text of its plug-in list.
-  void Install(const std::string& list, const char* ppd = "M640XE.PPD") {
+  // Installs the printer; `list` is the text of its plug-in list, `modules`
+  // the modules installed beside the driver, `ppd_name` the PPD's installed
+  // file name (its own when empty).
+  void Install(const std::string& list, const char* ppd = "M640XE.PPD",
+               const std::vector<std::string>& modules = {"pscore_recplug"},
+               const std::u16string& ppd_name = {}) {
     const std::filesystem::path ini = Root() / "plugins.ini";
     std::ofstream(ini) << list;
     ctl::PrinterSetup setup;
@@ -29,13 +39,45 @@ class PsPrinterTest : public vorn::testing::PlatformTest {
     setup.driver.module = "pscore";
     setup.config.module = "pscoreui";
     setup.data.source = ModuleDir() / ppd;
+    setup.data.name = ppd_name;
     setup.dependent.push_back({{}, ini, u"PSTEST.INI"});
-    for (const char* module : {"pscore_recplug"}) {
+    for (const std::string& module : modules) {
       ctl::DriverFile file;
       file.module = module;
       setup.dependent.push_back(file);
     }
     ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  // Ghostscript renders `postscript` without error into exactly `pages`
+  // pages, each like poppler's render of that page of `pdf`.
+  void ExpectRendersLikePdf(const std::string& postscript, const std::string& pdf, int pages) {
+    using vorn::testing::CommandRun;
+    using vorn::testing::Picture;
+    const std::filesystem::path ps = Root() / "job.ps";
+    std::ofstream(ps, std::ios::binary) << postscript;
+    const std::string dpi = "100";
+    const CommandRun gs = vorn::testing::RunCommand(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + dpi + " -sOutputFile='" +
+        (Root() / "gs-%d.ppm").string() + "' '" + ps.string() + "'");
+    ASSERT_EQ(gs.status, 0) << gs.output;
+    const CommandRun poppler = vorn::testing::RunCommand(
+        "pdftoppm -r " + dpi + " -f 1 -l " + std::to_string(pages) + " '" + pdf + "' '" +
+        (Root() / "pdf").string() + "'");
+    ASSERT_EQ(poppler.status, 0) << poppler.output;
+    for (int page = 1; page <= pages; ++page) {
+      SCOPED_TRACE(page);
+      const Picture ours = vorn::testing::ReadPpm(Root() / ("gs-" + std::to_string(page) + ".ppm"));
+      const Picture theirs = vorn::testing::ReadPpm(Root() / ("pdf-" + std::to_string(page) + ".ppm"));
+      ASSERT_FALSE(ours.Empty());
+      ASSERT_FALSE(theirs.Empty());
+      // The renderers round the page's size to whole pixels each their way.
+      ASSERT_LE(std::abs(ours.width - theirs.width), 2);
+      ASSERT_LE(std::abs(ours.height - theirs.height), 2);
+      const vorn::testing::Agreement a = vorn::testing::ComparePictures(ours, theirs);
+      EXPECT_LT(a.Fraction(), 0.005) << a.differing << " of " << a.compared << " pixels differ";
+    }
+    EXPECT_FALSE(std::filesystem::exists(Root() / ("gs-" + std::to_string(pages + 1) + ".ppm")));
   }
 
   // The printer's default DEVMODE as the core builds it.
@@ -65,10 +107,13 @@ class PsPrinterTest : public vorn::testing::PlatformTest {
     return devmode;
   }
 
-  // Prints pages of a PDF the way an application does through the core.
-  // Answers the job's bytes, or an empty vector with the problem in *error.
+  // Prints pages of a PDF the way an application does through the core;
+  // `started` runs on the device context right after StartDoc (as the
+  // document events do at STARTDOCPOST). Answers the job's bytes, or an
+  // empty vector with the problem in *error.
   std::vector<BYTE> Print(const std::string& pdf, const std::vector<int>& pages,
-                          std::string* error, double scale = 1.0, short paper = 0) {
+                          std::string* error, double scale = 1.0, short paper = 0,
+                          const std::function<bool(HDC)>& started = {}) {
     std::vector<BYTE> devmode = Devmode(paper);
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr,
                        devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()));
@@ -78,6 +123,7 @@ class PsPrinterTest : public vorn::testing::PlatformTest {
     }
     DOCINFOW doc{sizeof(DOCINFOW), u"test.pdf", nullptr, nullptr, 0};
     bool ok = StartDocW(dc, &doc) > 0;
+    if (ok && started) ok = started(dc);
     for (int page : pages) {
       if (!ok) break;
       std::vector<char> record(sizeof(ctl::PsPdfPage) + pdf.size());

@@ -63,28 +63,7 @@ TEST_F(PsPrint, WithoutPluginsTheJobIsFramedInThePpdsJobControlAndRendersLikeThe
 
   // Ghostscript renders the PostScript without error, page for page like
   // poppler's render of the PDF.
-  const std::filesystem::path ps = Root() / "job.ps";
-  std::ofstream(ps, std::ios::binary) << PostScriptOf(text);
-  constexpr int kDpi = 100;
-  const CommandRun gs = RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(kDpi) +
-                                   " -sOutputFile='" + (Root() / "gs-%d.ppm").string() + "' '" + ps.string() + "'");
-  ASSERT_EQ(gs.status, 0) << gs.output;
-  const CommandRun poppler = RunCommand("pdftoppm -r " + std::to_string(kDpi) + " -f 1 -l 2 '" + std::string(kSample) +
-                                        "' '" + (Root() / "pdf").string() + "'");
-  ASSERT_EQ(poppler.status, 0) << poppler.output;
-  for (int page = 1; page <= 2; ++page) {
-    SCOPED_TRACE(page);
-    const Picture ours = ReadPpm(Root() / ("gs-" + std::to_string(page) + ".ppm"));
-    const Picture theirs = ReadPpm(Root() / ("pdf-" + std::to_string(page) + ".ppm"));
-    ASSERT_FALSE(ours.Empty());
-    ASSERT_FALSE(theirs.Empty());
-    // The renderers round the page's size to whole pixels each their way.
-    ASSERT_LE(std::abs(ours.width - theirs.width), 2);
-    ASSERT_LE(std::abs(ours.height - theirs.height), 2);
-    const Agreement a = ComparePictures(ours, theirs);
-    EXPECT_LT(a.Fraction(), 0.005) << a.differing << " of " << a.compared << " pixels differ";
-  }
-  EXPECT_FALSE(std::filesystem::exists(Root() / "gs-3.ppm"));
+  ExpectRendersLikePdf(PostScriptOf(text), kSample, 2);
 }
 
 TEST_F(PsPrint, PluginPairSeesEveryCallInTheCoresOrder) {

@@ -754,21 +754,29 @@ LONG_PTR CALLBACK ComPropSheet(HANDLE sheet, UINT function, LPARAM param1, LPARA
       return static_cast<LONG_PTR>(count);
     }
     case CPSFUNC_SET_RESULT: {
-      // The function that added this one hears of the result; the first
-      // function's result is what the sheet answers.
+      // The function that added the page (or function) named in param1
+      // hears of the result first, then each function above it; the first
+      // one's answer is the call's. The first function's result is what
+      // the sheet answers.
       SETRESULT_INFO result{sizeof(SETRESULT_INFO), 0, reinterpret_cast<HANDLE>(param1), static_cast<LRESULT>(param2)};
-      HANDLE at = node->parent;
+      auto named = NodeOf(reinterpret_cast<HANDLE>(param1));
+      HANDLE at = named != nullptr ? named->parent : node->parent;
+      LONG_PTR answer = 1;
+      bool first = true;
       while (at != nullptr) {
         auto up = NodeOf(at);
         if (up == nullptr) break;
         if (up->function != nullptr) {
           up->info.Reason = PROPSHEETUI_REASON_SET_RESULT;
-          return up->function(&up->info, reinterpret_cast<LPARAM>(&result));
+          const LONG_PTR one = up->function(&up->info, reinterpret_cast<LPARAM>(&result));
+          if (first) answer = one;
+          first = false;
+          result.hSetResult = at;
         }
         at = up->parent;
       }
       if (!t_runs.empty()) t_runs.back().top_result = param2;
-      return 1;
+      return answer;
     }
     case CPSFUNC_IGNORE_CPSUI_PSN_APPLY:
     case CPSFUNC_DO_APPLY_CPSUI:
@@ -840,5 +848,12 @@ LONG WINAPI CommonPropertySheetUIW(HWND owner, PFNPROPSHEETUI function, LPARAM p
   }
   return finish(outcome, outcome != CPSUI_CANCEL);
 }
+
+// The same entry under a name of the platform's own, for the compstui
+// module that hands drivers' calls on (its export of the system's name
+// would find itself).
+VORN_API LONG WINAPI VornCommonPropertySheetUI(HWND owner, PFNPROPSHEETUI function, LPARAM param,
+                                               LPDWORD result)
+    __attribute__((alias("CommonPropertySheetUIW")));
 
 }  // extern "C"

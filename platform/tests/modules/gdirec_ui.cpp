@@ -3,9 +3,11 @@
 // DrvPrinterEvent append a line each to <system root>/gdirec.log.
 // <system root>/gdirec.fail names an event ("CREATEDCPRE", "STARTDOCPRE",
 // ...) that answers DOCUMENTEVENT_FAILURE. At CREATEDCPRE the library
-// hands back a DEVMODE of its own with dmCopies 3 (freed at CREATEDCPOST).
+// hands back a DEVMODE of its own with dmCopies 3 (freed at CREATEDCPOST),
+// unless gdirec.fail says "return".
 #include <platform/control.h>
 #include <platform/win32.h>
+#include <platform/win/printoem.h>
 
 #include <cstring>
 #include <fstream>
@@ -52,6 +54,8 @@ const char* EventName(int event) {
       return "ENDDOCPOST";
     case DOCUMENTEVENT_STARTDOCPOST:
       return "STARTDOCPOST";
+    case DOCUMENTEVENT_QUERYFILTER:
+      return "QUERYFILTER";
     default:
       return "OTHER";
   }
@@ -70,15 +74,43 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULON
   std::string line = std::string("event ") + EventName(event) + (hdc != nullptr ? " dc" : " nodc") +
                      (printer != nullptr ? "" : " noprinter");
   switch (event) {
+    case DOCUMENTEVENT_QUERYFILTER: {
+      // <system root>/gdirec.filter lists the events wanted, one number a
+      // line; without it the library filters nothing.
+      std::ifstream list(ctl::SystemRoot() + "/gdirec.filter");
+      if (!list) {
+        Log(line);
+        return DOCUMENTEVENT_UNSUPPORTED;
+      }
+      auto* filter = static_cast<DOCEVENT_FILTER*>(out);
+      line += " out=" + std::to_string(out_size) + " room=" +
+              std::to_string(filter->cElementsAllocated);
+      UINT n = 0;
+      for (DWORD wanted = 0; list >> wanted; ++n) {
+        if (n < filter->cElementsAllocated) filter->aDocEventCall[n] = wanted;
+      }
+      filter->cElementsNeeded = n;
+      filter->cElementsReturned = n < filter->cElementsAllocated ? n : filter->cElementsAllocated;
+      Log(line);
+      return DOCUMENTEVENT_SUCCESS;
+    }
     case DOCUMENTEVENT_CREATEDCPRE:
     case DOCUMENTEVENT_RESETDCPRE: {
-      const auto* pre = static_cast<DOCEVENT_CREATEDCPRE*>(in);
-      line += " device=" + Ascii(pre->pszDevice) + " in=" + std::to_string(in_size) +
-              " out=" + std::to_string(out_size);
-      if (!Fails(EventName(event)) && out != nullptr && pre->pdm != nullptr) {
-        const size_t size = pre->pdm->dmSize + pre->pdm->dmDriverExtra;
+      // CREATEDCPRE hands its record, RESETDCPRE the address of the DEVMODE
+      // pointer ResetDC was given.
+      const DEVMODEW* asked = nullptr;
+      if (event == DOCUMENTEVENT_CREATEDCPRE) {
+        const auto* pre = static_cast<DOCEVENT_CREATEDCPRE*>(in);
+        line += " device=" + Ascii(pre->pszDevice);
+        asked = pre->pdm;
+      } else {
+        asked = *static_cast<PDEVMODEW*>(in);
+      }
+      line += " in=" + std::to_string(in_size) + " out=" + std::to_string(out_size);
+      if (!Fails(EventName(event)) && !Fails("return") && out != nullptr && asked != nullptr) {
+        const size_t size = asked->dmSize + asked->dmDriverExtra;
         auto* copy = static_cast<DEVMODEW*>(std::malloc(size));
-        std::memcpy(copy, pre->pdm, size);
+        std::memcpy(copy, asked, size);
         copy->dmCopies = 3;
         *static_cast<PDEVMODEW*>(out) = copy;
       }
@@ -86,7 +118,7 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULON
     }
     case DOCUMENTEVENT_CREATEDCPOST:
     case DOCUMENTEVENT_RESETDCPOST:
-      if (in != nullptr) {
+      if (in != nullptr && *static_cast<PDEVMODEW*>(in) != nullptr) {
         std::free(*static_cast<PDEVMODEW*>(in));
         line += " freed";
       }

@@ -7,10 +7,12 @@
 
 #include <platform/win32.h>
 
+class ByteBuffer;
 class ConfigPolicy;
 class DevmodeValue;
 class JobInfo;
 class PrinterDataValue;
+struct JobAccountInfo;
 
 inline constexpr DWORD kJclTextBytes = 128;
 
@@ -83,7 +85,39 @@ class JclHeaderBuilder {
   void set_output(HANDLE output) { output_ = output; }
   HANDLE output() const { return output_; }
 
+  // The job's PJL header and trailer in the builder's JCL mode
+  // (jclwriter.cpp); FALSE when a DEVMODE part is missing. Every value is
+  // written without the bytes that could end it or start a command.
+  BOOL WriteHeader(ByteBuffer* out);
+  BOOL WriteTrailer(ByteBuffer* out);
+  void WriteUEL(ByteBuffer* out);
+  void WriteEnterLanguage(ByteBuffer* out);
+  void WriteEndOfJob(ByteBuffer* out);
+  void WriteStringCodeSet(ByteBuffer* out);
+  void WritePjlSet(ByteBuffer* out, LPCSTR name, LPCSTR value, bool quoted);
+  void WritePjlComment(ByteBuffer* out, LPCSTR name, LPCSTR value, bool quoted);
+  void WritePjlCommentWide(ByteBuffer* out, LPCSTR name, LPCWSTR value, bool quoted);
+  void WriteJobAttrLine(ByteBuffer* out, LPCSTR text);
+  void WriteJobAttr(ByteBuffer* out, LPCSTR name, LPCSTR value);
+  void WriteJobAttrWide(ByteBuffer* out, LPCSTR name, LPCWSTR value);
+
  private:
+  void WritePjlLine(ByteBuffer* out, LPCSTR command, LPCSTR name, LPCSTR value, bool quoted);
+  void WriteUserAttributes(ByteBuffer* out);
+  void WriteOwnerAttributes(ByteBuffer* out);
+  void WriteAccountInfoAttributes(ByteBuffer* out);
+  void WriteAccountToolAttributes(ByteBuffer* out);
+  void WriteChargeAndDocument(ByteBuffer* out, const JobAccountInfo& info);
+  void WriteComputerName(ByteBuffer* out);
+  void WriteNlpp(ByteBuffer* out);
+  void WriteDateTime(ByteBuffer* out);
+  void WriteJobTypeAttributes(ByteBuffer* out);
+  int GetHoldType();
+  void WriteHoldAttributes(ByteBuffer* out, int hold);
+  void WriteUserName(ByteBuffer* out);
+  void WriteJobName(ByteBuffer* out);
+  bool PassesLengthRange(WORD row, LPCWSTR text) const;
+
   DEVMODEW* devmode_;
   OemPrivateDevmode* part_;
   HANDLE output_ = nullptr;

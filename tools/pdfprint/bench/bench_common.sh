@@ -7,7 +7,7 @@
 # BENCH_BEFORE names another build of the command (say main's, built in a
 # second release folder): it is measured beside this one in the same run
 # and the scripts print this build's figures as ratios of its figures.
-# PAGES is how many pages of each PDF are printed (default 3; times are
+# BENCH_PAGES is how many pages of each PDF are printed (default 3; times are
 # counted in hundredths of a second, so a ratio whose base rounds to zero
 # shows as "-" and is left out of the means and goals); BENCH_CORES pins
 # every measured command to those cores (`taskset -c`, e.g. 0,1).
@@ -27,7 +27,7 @@ fi
 pin=()
 [ -z "${BENCH_CORES:-}" ] || pin=(taskset -c "$BENCH_CORES")
 
-pages=${PAGES:-3}  # of long documents
+pages=${BENCH_PAGES:-3}  # of long documents
 if [ $# -gt 0 ]; then
   files=("$@")
 else

@@ -10,7 +10,7 @@
 # ratios close the table. Not run by CI. Needs GNU time (/usr/bin/time,
 # Debian's package "time").
 #   tools/pdfprint/bench/pdfprint_vs_gs.sh [FILE.pdf ...]
-# Without files: the PDFs vector_vs_gs.sh takes, their first $PAGES pages
+# Without files: the PDFs vector_vs_gs.sh takes, their first $BENCH_PAGES pages
 # (default 3). With BENCH_BEFORE another build of the command is measured
 # beside it (see bench_common.sh).
 set -euo pipefail

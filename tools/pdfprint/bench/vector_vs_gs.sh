@@ -11,7 +11,7 @@
 # CI. Needs GNU time (/usr/bin/time, Debian's package "time").
 #   tools/pdfprint/bench/vector_vs_gs.sh [FILE.pdf ...]
 # Without files: the project's sample, cups-filters' default-testpage.pdf and
-# form_english.pdf, and the first pages ($PAGES, default 3) of the manuals
+# form_english.pdf, and the first pages ($BENCH_PAGES, default 3) of the manuals
 # on the machine (ghostscript-doc's GS9_Color_Management.pdf, libtasn1's and
 # shared-mime-info's). With BENCH_BEFORE another build of the command is
 # measured beside it (see bench_common.sh).

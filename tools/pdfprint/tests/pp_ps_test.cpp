@@ -72,10 +72,14 @@ TEST_F(PsCommandTest, APdfPrintsIntoAPjlFramedPostScriptJobThatRendersLikeThePdf
   EXPECT_EQ(err_, "");
   const std::string job = Read(out);
   EXPECT_THAT(out_, HasSubstr(out.string() + ": 2 pages, " + std::to_string(job.size()) + " bytes, "));
-  EXPECT_EQ(job.rfind(std::string(kUel) + "@PJL JOB\n@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS-Adobe-3.0\n", 0), 0u);
+  // The rendering plug-in's PJL header, then the core's PostScript, then
+  // the plug-in's trailer.
+  EXPECT_EQ(job.rfind(std::string(kUel) + "@PJL SET STRINGCODESET=UTF8\r\n", 0), 0u);
+  EXPECT_THAT(job, HasSubstr("@PJL COMMENT DNAME=sample.pdf\r\n@PJL COMMENT DATE="));
+  EXPECT_THAT(job, HasSubstr("@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS-Adobe-3.0\n"));
   EXPECT_THAT(job, HasSubstr("%%Title: sample.pdf\n"));
-  EXPECT_THAT(job, HasSubstr("%%Trailer\n%%Pages: 2\n%%EOF\n" + std::string(kUel) + "@PJL EOJ\n" + kUel));
-  EXPECT_EQ(job.substr(job.size() - 9), kUel) << "nothing follows the trailer";
+  const std::string trailer = "%%Trailer\n%%Pages: 2\n%%EOF\n" + std::string(kUel) + "@PJL EOJ\r\n";
+  EXPECT_EQ(job.substr(job.size() - trailer.size()), trailer) << "nothing follows the trailer";
 
   // Ghostscript finds the PDF's pages, each as poppler draws it within the
   // tolerance the vector mode is held to.
@@ -161,7 +165,10 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
       {"no page in the range", {"--pages", "5-", good}, kExitFailed,
        "the page range names no page of the document (it has 2)"},
       {"the spooler refuses the output", {good}, kExitFailed,
-       "the PostScript driver refused to start page 1: the spooler refused the job's output (error 31)", true},
+       // The plug-in holds the job to the end of the first page, where the
+       // spooler's refusal surfaces.
+       "the PostScript driver failed at the end of page 1: the rendering plug-in refused the job's output",
+       true},
   };
   // clang-format on
   for (const auto& c : cases) {

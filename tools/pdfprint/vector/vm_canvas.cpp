@@ -1,5 +1,7 @@
 #include "vm_canvas.h"
 
+#include <platform/win/gdi_text.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -233,6 +235,60 @@ void VmCanvas::Fill(const VmPath& path, bool evenOdd, COLORREF color) {
   if (!PlayPath(path) || !FillPath(hdc_)) Refused("a filled path");
   SelectObject(hdc_, oldPen);
   SelectObject(hdc_, oldBrush);
+}
+
+bool VmCanvas::Glyphs(HFONT font, const double* m, const std::vector<WORD>& glyphs,
+                      const std::vector<VmPoint>& origins, COLORREF color) {
+  if (Failed() || glyphs.empty() || glyphs.size() != origins.size()) return true;
+  // Logical space holds the font upright with its em kVmTextEm; the world
+  // transform turns it into the shape asked for. Logical y runs down, the
+  // glyph's y up.
+  XFORM w{};
+  w.eM11 = static_cast<FLOAT>(m[0] / kVmTextEm);
+  w.eM12 = static_cast<FLOAT>(m[1] / kVmTextEm);
+  w.eM21 = static_cast<FLOAT>(-m[2] / kVmTextEm);
+  w.eM22 = static_cast<FLOAT>(-m[3] / kVmTextEm);
+  const double det = double{w.eM11} * w.eM22 - double{w.eM12} * w.eM21;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  // Device point to logical: the inverse of the world transform.
+  std::vector<POINT> at(origins.size());
+  for (size_t i = 0; i < origins.size(); ++i) {
+    const double lx = (w.eM22 * origins[i].x - w.eM21 * origins[i].y) / det;
+    const double ly = (-w.eM12 * origins[i].x + w.eM11 * origins[i].y) / det;
+    if (!(std::fabs(lx) < 1e8 && std::fabs(ly) < 1e8)) return false;
+    at[i] = POINT{static_cast<LONG>(std::lround(lx)), static_cast<LONG>(std::lround(ly))};
+  }
+  std::vector<INT> dx(2 * glyphs.size(), 0);
+  for (size_t i = 0; i + 1 < glyphs.size(); ++i) {
+    dx[2 * i] = at[i + 1].x - at[i].x;
+    dx[2 * i + 1] = at[i + 1].y - at[i].y;
+  }
+  SetGraphicsMode(hdc_, GM_ADVANCED);
+  if (!SetWorldTransform(hdc_, &w)) {
+    SetGraphicsMode(hdc_, GM_COMPATIBLE);
+    return false;
+  }
+  HGDIOBJ old = SelectObject(hdc_, font);
+  SetTextAlign(hdc_, TA_BASELINE | TA_LEFT);
+  SetBkMode(hdc_, TRANSPARENT);
+  SetTextColor(hdc_, Ink(color));
+  const BOOL drawn = ExtTextOutW(hdc_, at[0].x, at[0].y, ETO_GLYPH_INDEX | ETO_PDY, nullptr,
+                                 reinterpret_cast<LPCWSTR>(glyphs.data()),
+                                 static_cast<UINT>(glyphs.size()), dx.data());
+  SelectObject(hdc_, old);
+  const XFORM identity{1, 0, 0, 1, 0, 0};
+  SetWorldTransform(hdc_, &identity);
+  SetGraphicsMode(hdc_, GM_COMPATIBLE);
+  if (!drawn) Refused("text");
+  return true;
+}
+
+bool VmCanvas::Realises(HFONT font, const std::u16string& face) {
+  HGDIOBJ old = SelectObject(hdc_, font);
+  WCHAR name[LF_FACESIZE] = {};
+  const int length = GetTextFaceW(hdc_, LF_FACESIZE, name);
+  SelectObject(hdc_, old);
+  return length > 0 && std::u16string(reinterpret_cast<const char16_t*>(name)) == face;
 }
 
 void VmCanvas::Stroke(const VmPath& path, const VmPen& pen) {

@@ -72,6 +72,10 @@ bool vm_AxisRectangle(const VmPath& path, VmBox& box);
 // driver weighs the colours of the pictures it turns gray.
 BYTE vm_GrayOf(BYTE r, BYTE g, BYTE b);
 
+// Em of the fonts handed to Glyphs, in logical units: fine enough that the
+// glyphs' places round to a small part of a device pixel.
+inline constexpr int kVmTextEm = 1024;
+
 class VmCanvas {
  public:
   // `gray`: every colour drawn goes as its gray (a black-and-white job).
@@ -95,6 +99,17 @@ class VmCanvas {
   // A top-down 1-bit DIB (rows padded to 4 bytes) drawn into `box`: where a
   // bit is 0 the colour is painted, where it is 1 the page shows through.
   void Mask(const VmBox& box, int width, int height, const std::vector<BYTE>& bits, COLORREF color);
+
+  // Glyphs of `font` (a font of em kVmTextEm logical units) by index, each
+  // at its origin on the baseline (device pixels), shaped by `m`: the
+  // device vectors of one em along the glyph's x axis (m[0], m[1]) and up
+  // its y axis (m[2], m[3]). False, drawing nothing, when the shape is
+  // degenerate; the driver refusing the text is an error.
+  bool Glyphs(HFONT font, const double* m, const std::vector<WORD>& glyphs,
+              const std::vector<VmPoint>& origins, COLORREF color);
+
+  // Whether the printer's context realises `font` with the face `face`.
+  bool Realises(HFONT font, const std::u16string& face);
 
   // The first thing the driver refused, as one line; empty while all went.
   const std::string& Error() const { return error_; }

@@ -1,13 +1,22 @@
 #include "vm_output.h"
 
+#include "vm_fonts.h"
+
+#include <platform/win/gdi_text.h>
+
 #include <GfxFont.h>
+#include <fofi/FoFiTrueType.h>
+#include <fofi/FoFiType1C.h>
+#include <goo/gmem.h>
 #include <GfxState.h>
 #include <Stream.h>
 #include <splash/SplashFont.h>
 #include <splash/SplashPath.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -67,7 +76,25 @@ inline void SourceOf(const Placement& p, int width, int height, int x, int y, in
   }
 }
 
+// Text of an em smaller than this (device pixels) goes as outlines, and so
+// does text larger than the device takes as text.
+constexpr double kLeastTextEm = 0.5;
+constexpr double kMostTextEm = 16384;
+
+bool SameShape(const double* a, const double* b) {
+  for (int i = 0; i < 4; ++i)
+    if (std::fabs(a[i] - b[i]) > 1e-9 * (std::fabs(a[i]) + std::fabs(b[i]) + 1e-9)) return false;
+  return true;
+}
+
 }  // namespace
+
+VmOutputDev::~VmOutputDev() {
+  for (auto& [id, font] : handed_) {
+    if (font.font) DeleteObject(font.font);
+    if (font.memory) RemoveFontMemResourceEx(font.memory);
+  }
+}
 
 VmOutputDev::VmOutputDev() : SplashOutputDev(splashModeRGB8, 4, false, kWhite) {
   // Outlines as the font has them, not fitted to pixels.
@@ -88,6 +115,8 @@ void VmOutputDev::SetPage(VmCanvas* canvas, double offsetX, double offsetY, VmBo
 void VmOutputDev::startPage(int pageNum, GfxState*, XRef* xref) {
   // The raster device below only loads fonts: it gets a bitmap of one pixel.
   SplashOutputDev::startPage(pageNum, nullptr, xref);
+  xref_ = xref;
+  text_ = TextRun{};
   hidden_ = 0;
   softMasks_ = 0;
   groups_.clear();
@@ -188,7 +217,16 @@ void VmOutputDev::AreaOfClip(GfxState* state) { AreaOfDeviceBox(state, -1e9, -1e
 
 void VmOutputDev::AreaOfImage(GfxState* state) { AreaOfUserBox(state, 0, 0, 1, 1); }
 
+void VmOutputDev::FlushText() {
+  if (text_.glyphs.empty()) return;
+  // A flat shape (both axes along one line) covers no pixel: nothing to print.
+  canvas_->Glyphs(text_.font, text_.shape, text_.glyphs, text_.origins, text_.color);
+  text_.glyphs.clear();
+  text_.origins.clear();
+}
+
 void VmOutputDev::FlushGlyphs() {
+  FlushText();
   if (glyphs_.empty()) return;
   canvas_->Fill(glyphs_, false, glyphColor_);
   glyphs_.clear();
@@ -317,6 +355,146 @@ void VmOutputDev::endTextObject(GfxState*) {
   textClipping_ = false;
 }
 
+namespace {
+
+// An embedded TrueType font renamed for GDI, with the map from the PDF's
+// codes to its glyphs as the raster device makes it.
+std::optional<VmNamedFont> TrueTypeFont(GfxFont* font, GfxFontType type,
+                                        const std::vector<unsigned char>& data,
+                                        const std::string& family, std::vector<int>& codeToGlyph) {
+  const std::unique_ptr<FoFiTrueType> ff = FoFiTrueType::make(data.data(), static_cast<int>(data.size()));
+  if (!ff || ff->isOpenTypeCFF()) return std::nullopt;
+  if (font->isCIDFont()) {
+    auto* cid = static_cast<GfxCIDFont*>(font);
+    if (cid->getCIDToGID() != nullptr) {
+      codeToGlyph.assign(cid->getCIDToGID(), cid->getCIDToGID() + cid->getCIDToGIDLen());
+    } else if (type == fontCIDType2OT || !ff->getNumCmaps()) {
+      // An identity mapping: the CID is the glyph.
+    } else {
+      int n = 0;
+      if (int* map = cid->getCodeToGIDMap(ff.get(), &n)) {
+        if (n > 0) codeToGlyph.assign(map, map + n);
+        gfree(map);
+      }
+    }
+  } else if (int* map = static_cast<Gfx8BitFont*>(font)->getCodeToGIDMap(ff.get())) {
+    codeToGlyph.assign(map, map + 256);
+    gfree(map);
+  }
+  return vm_NameTrueType(data, family);
+}
+
+// A CID-keyed CFF font's map from CIDs to its glyphs (identity for a font
+// that is not CID-keyed); empty when the font does not parse or is too big
+// to rebuild.
+std::vector<int> CidToGlyph(GfxFontType type, const std::vector<unsigned char>& data) {
+  std::vector<int> map;
+  const unsigned char* cff = data.data();
+  int length = static_cast<int>(data.size());
+  std::unique_ptr<FoFiTrueType> otf;
+  if (type == fontCIDType0COT) {
+    otf = FoFiTrueType::make(data.data(), length);
+    char* start = nullptr;
+    if (!otf || !otf->getCFFBlock(&start, &length)) return map;
+    cff = reinterpret_cast<const unsigned char*>(start);
+  }
+  std::unique_ptr<FoFiType1C> ff(FoFiType1C::make(cff, length));
+  if (!ff) return map;
+  int n = 0;
+  if (int* cids = ff->getCIDToGIDMap(&n)) {
+    if (n > 0 && n < 0xFFFF) map.assign(cids, cids + n);
+    gfree(cids);
+  }
+  return map;
+}
+
+}  // namespace
+
+VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
+  GfxFont* font = state->getFont().get();
+  if (font == nullptr || canvas_ == nullptr) return nullptr;
+  const GfxFontType type = font->getType();
+  const bool trueType = type == fontTrueType || type == fontTrueTypeOT || type == fontCIDType2 ||
+                        type == fontCIDType2OT;
+  // Fonts of cubic outlines are rebuilt as TrueType fonts.
+  const bool cubic = type == fontType1 || type == fontType1C || type == fontType1COT;
+  const bool cidCubic = type == fontCIDType0C || type == fontCIDType0COT;
+  Ref embedded;
+  if ((!trueType && !cubic && !cidCubic) || !font->getEmbeddedFontID(&embedded)) return nullptr;
+  const Ref* id = font->getID();
+  auto [place, added] = handed_.try_emplace({id->num, id->gen});
+  HandedFont& handed = place->second;
+  if (!added) return handed.font ? &handed : nullptr;
+  const std::optional<std::vector<unsigned char>> data = font->readEmbFontFile(xref_);
+  if (!data || data->empty() || data->size() > 0x7FFFFFFF) return nullptr;
+  // Each font gets a family of its own: the subset of one document's
+  // "Arial" is not another's. The name is short because the driver names
+  // the printer's font after it, and every font change of a line sends it.
+  static std::atomic<unsigned> fonts{0};
+  char family[16];
+  std::snprintf(family, sizeof family, "P%X", ++fonts);
+  std::optional<VmNamedFont> named;
+  handed.mapOnly = cubic || cidCubic;
+  if (cubic) {
+    char** encoding = static_cast<Gfx8BitFont*>(font)->getEncoding();
+    std::vector<std::string> names(256);
+    for (int c = 0; c < 256; ++c) {
+      if (encoding != nullptr && encoding[c] != nullptr) names[c] = encoding[c];
+      handed.codeToGlyph.push_back(c + 1);
+    }
+    named = vm_TrueTypeFromOutlines(*data, names, family);
+  } else if (cidCubic) {
+    // Glyph 1 + CID draws the CID: FreeType finds a bare CID-keyed font's
+    // glyphs by CID, an OpenType one's by glyph id.
+    const std::vector<int> cidToGlyph = CidToGlyph(type, *data);
+    std::vector<unsigned> indices;
+    for (size_t cid = 0; cid < cidToGlyph.size(); ++cid) {
+      indices.push_back(type == fontCIDType0C ? static_cast<unsigned>(cid)
+                                              : static_cast<unsigned>(std::max(cidToGlyph[cid], 0)));
+      handed.codeToGlyph.push_back(static_cast<int>(cid) + 1);
+    }
+    named = vm_TrueTypeFromGlyphs(*data, indices, family);
+    // A font that is not CID-keyed: its glyph ids are the CIDs.
+    for (unsigned g = 1; cidToGlyph.empty() && named && g < named->glyphs; ++g)
+      handed.codeToGlyph.push_back(static_cast<int>(g));
+  } else {
+    named = TrueTypeFont(font, type, *data, family, handed.codeToGlyph);
+  }
+  if (!named || named->glyphs == 0) return nullptr;
+  DWORD faces = 0;
+  handed.memory = AddFontMemResourceEx(named->file.data(), static_cast<DWORD>(named->file.size()),
+                                       nullptr, &faces);
+  if (handed.memory == nullptr) return nullptr;
+  handed.glyphs = named->glyphs;
+  handed.blank = std::move(named->blank);
+  LOGFONTW lf{};
+  lf.lfHeight = -kVmTextEm;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  const std::string name = family;
+  const std::u16string face(name.begin(), name.end());
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT created = CreateFontIndirectW(&lf);
+  if (created == nullptr) return nullptr;
+  if (!canvas_->Realises(created, face)) {
+    DeleteObject(created);
+    return nullptr;
+  }
+  handed.font = created;
+  return &handed;
+}
+
+int VmOutputDev::GlyphOf(const HandedFont& font, CharCode code) {
+  // As the raster device maps it: codes past the map are glyphs themselves.
+  long glyph = static_cast<long>(code);
+  if (code < font.codeToGlyph.size()) {
+    glyph = font.codeToGlyph[code];
+  } else if (font.mapOnly) {
+    return -1;
+  }
+  if (glyph < 0 || static_cast<unsigned long>(glyph) >= font.glyphs) return -1;
+  return static_cast<int>(glyph);
+}
+
 void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, double originX,
                            double originY, CharCode code, int, const Unicode*, int) {
   if (hidden_ > 0) return;
@@ -324,8 +502,50 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
   if (render == 3) return;  // invisible text
   if (fontChanged_) {
     doUpdateFont(state);
+    current_ = Hand(state);
     fontChanged_ = false;
   }
+  const int paint = render & 3;
+  const bool fills = paint == 0 || paint == 2;
+  bool filled = false;
+  if (fills && current_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
+    // The device vectors of one em along the glyph's axes.
+    const double* tm = state->getTextMat();
+    const double* ctm = state->getCTM();
+    const double size = state->getFontSize();
+    const double ex[2] = {tm[0] * size * state->getHorizScaling(),
+                          tm[1] * size * state->getHorizScaling()};
+    const double ey[2] = {tm[2] * size, tm[3] * size};
+    double shape[4] = {ctm[0] * ex[0] + ctm[2] * ex[1], ctm[1] * ex[0] + ctm[3] * ex[1],
+                       ctm[0] * ey[0] + ctm[2] * ey[1], ctm[1] * ey[0] + ctm[3] * ey[1]};
+    const double em = std::hypot(shape[2], shape[3]);
+    // A code the handed font has no glyph for goes as the raster device
+    // draws it (as an outline, or nothing).
+    const int glyph = GlyphOf(*current_, code);
+    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < current_->blank.size() &&
+                       current_->blank[static_cast<size_t>(glyph)];
+    if (blank) {
+      // A space: nothing to print, and no reason to change the printer's
+      // font for it (a line of words in one font and spaces in another
+      // would change it at every word).
+      filled = true;
+    } else if (glyph >= 0 && em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0) {
+      GfxRGB rgb;
+      state->getFillRGB(&rgb);
+      const COLORREF color = ColorOf(rgb);
+      if (!glyphs_.empty()) FlushGlyphs();
+      if (!text_.glyphs.empty() &&
+          (text_.font != current_->font || text_.color != color || !SameShape(text_.shape, shape)))
+        FlushText();
+      text_.font = current_->font;
+      text_.color = color;
+      std::copy(shape, shape + 4, text_.shape);
+      text_.glyphs.push_back(static_cast<WORD>(glyph));
+      text_.origins.push_back(Device(state, x - originX, y - originY));
+      filled = true;
+    }
+  }
+  if (filled && paint == 0 && !(render & 4)) return;
   SplashFont* font = getCurrentFont();
   if (font == nullptr) return;
   std::unique_ptr<SplashPath> outline(font->getGlyphPath(static_cast<int>(code)));
@@ -365,8 +585,8 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
       ++i;
     }
   }
-  const int paint = render & 3;
-  if (paint == 0 || paint == 2) {
+  if (fills && !filled) {
+    FlushText();
     if (SeeThrough(state, state->getFillOpacity())) {
       FlushGlyphs();
       double l, t, r, b;

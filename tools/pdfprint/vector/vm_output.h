@@ -1,7 +1,10 @@
 // poppler's output device of the vector mode: the drawing operations of a
-// page played onto a VmCanvas. Fonts are loaded by poppler's own raster
-// device, which this one extends only for that: glyphs become outline
-// paths. What GDI cannot draw as paths and bitmaps (shadings, patterns,
+// page played onto a VmCanvas. Text filled in an embedded TrueType font is
+// handed to GDI as text (the font loaded from memory, glyphs by index at
+// their places); other text (Type 1 and CFF fonts, Type 3 glyphs, fonts
+// that cannot be loaded, stroked and clipping text) goes as glyph
+// outlines. Fonts are loaded by poppler's own raster device, which this
+// one extends only for that. What GDI cannot draw as paths and bitmaps (shadings, patterns,
 // transparency, soft masks, images under a colour key or a mask) is drawn
 // as an image of its area taken from poppler's render of the whole page,
 // under the clip in force, so the page looks as rendered there.
@@ -12,6 +15,8 @@
 #include <SplashOutputDev.h>
 
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 class VmOutputDev : public SplashOutputDev {
@@ -21,6 +26,7 @@ class VmOutputDev : public SplashOutputDev {
   // (x - offsetX, y - offsetY); only `printable` is drawn on.
   using AreaImage = std::function<void(const VmBox& box)>;
   VmOutputDev();
+  ~VmOutputDev() override;
 
   // Where the next page is played. The device lives from page to page so
   // that the fonts it loaded stay loaded.
@@ -111,6 +117,21 @@ class VmOutputDev : public SplashOutputDev {
                      GfxImageColorMap* colorMap);
   void DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert);
   void FlushGlyphs();
+  void FlushText();
+  // A font of the PDF as GDI holds it: null font when it cannot be handed
+  // over (its text then goes as outlines).
+  struct HandedFont {
+    HANDLE memory = nullptr;
+    HFONT font = nullptr;
+    std::vector<int> codeToGlyph;  // empty: the code is the glyph
+    bool mapOnly = false;          // codes past the map have no glyph (a rebuilt font)
+    std::vector<bool> blank;       // glyphs that draw nothing
+    unsigned glyphs = 0;
+  };
+  HandedFont* Hand(GfxState* state);
+  // The glyph a code shows in a handed font; -1 when the font has no such
+  // glyph.
+  static int GlyphOf(const HandedFont& font, CharCode code);
 
   VmCanvas* canvas_ = nullptr;
   double offsetX_ = 0, offsetY_ = 0;
@@ -125,4 +146,16 @@ class VmOutputDev : public SplashOutputDev {
   // Glyphs of one colour filled together.
   VmPath glyphs_;
   COLORREF glyphColor_ = 0;
+  // Fonts handed to GDI, by the PDF object of the font; the one in use.
+  std::map<std::pair<int, int>, HandedFont> handed_;
+  HandedFont* current_ = nullptr;
+  XRef* xref_ = nullptr;
+  // Glyphs of one font, shape and colour sent as one text call.
+  struct TextRun {
+    HFONT font = nullptr;
+    double shape[4] = {0, 0, 0, 0};
+    COLORREF color = 0;
+    std::vector<WORD> glyphs;
+    std::vector<VmPoint> origins;
+  } text_;
 };

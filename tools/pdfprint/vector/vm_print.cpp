@@ -63,6 +63,9 @@ std::string VmDocument::DrawPage(HDC hdc, int index, const PageGeometry& g,
   };
   if (out_ == nullptr) {
     out_ = std::make_unique<VmOutputDev>();
+    // Colours in the same space as the rendered areas (the document's own
+    // profile when the driver converts it).
+    out_->setDisplayProfile(pages_.RenderProfile());
     out_->startDoc(doc_.get());
   }
   out_->SetPage(&canvas, offsetX, offsetY, printable, area);

@@ -1,4 +1,5 @@
 #include "pxl_fixture.h"
+#include "pxl_font_fixture.h"
 #include "pxl_tables.h"
 
 #include <gtest/gtest.h>
@@ -6,12 +7,6 @@
 using namespace pxltest;
 
 namespace {
-
-std::string Join(const std::vector<std::string>& v) {
-  std::string s;
-  for (const std::string& m : v) s += m + "; ";
-  return s;
-}
 
 // An 8 x 2 gray image, 8 bits, at the cursor set first, then one block of
 // its rows.
@@ -224,7 +219,9 @@ const AcceptCase kAccepted[] = {
     {"negative char angle as real32", PageJob(Hex("C5 00 00 B4 C2 F8 A1 64"))},
     {"negative dash offset as sint16", PageJob(Hex("C9 C0 01 03 00 F8 4A C3 FB FF F8 43 70"))},
     {"char data size as uint32",
-     Cat({kHeader, kOpen, Hex("C8 C0 01 41 F8 A8 52 C1 41 00 F8 A2 C2 02 00 00 00 F8 A3 53 FB 02 01 00 54"), kClose, kUel})},
+     Cat({kHeader, kOpen, HeaderOps("A", BitmapHeader()),
+          Hex("C8 C0 01 41 F8 A8 52 C1 41 00 F8 A2 C2 0B 00 00 00 F8 A3 53 FB 0B"), BitmapChar(0, 0, 1, 1, {0x80}),
+          Hex("54"), kClose, kUel})},
     {"exterior clip in even-odd mode", PageJob(Hex("C0 01 F8 54 7F C0 01 F8 53 62"))},
     {"RGB brush in RGB", PageJob(Hex("C0 06 F8 03 6A C8 C0 03 01 02 03 F8 0B 63"))},
     {"primary array with its depth", PageJob(Hex("C8 C0 01 80 F8 0E C0 02 F8 0F 63"))},

@@ -68,6 +68,13 @@ inline std::vector<std::string> Problems(const Bytes& job) {
   return out;
 }
 
+// Messages joined into one line, each ended by "; ".
+inline std::string Join(const std::vector<std::string>& v) {
+  std::string s;
+  for (const std::string& m : v) s += m + "; ";
+  return s;
+}
+
 // The name of a parameterised case from its `name` field: letters and
 // digits kept, everything else '_'.
 struct CaseName {

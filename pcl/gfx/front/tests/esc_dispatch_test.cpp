@@ -289,10 +289,18 @@ TEST_F(Escapes, AnUploadBeforeTheFirstOutputIsTaken) {
 // than they hold.
 TEST_F(Escapes, PjlHeadersAreTakenOnlyWhenTheBlockHoldsWhatItsHeadSays) {
   Pdev* p = Open(kStarted);
+  // Every slot the block holds carries a one-line header.
   auto block = [](DWORD count, DWORD slot, size_t size) {
     Bytes b(size, 0);
     const PjlHeaderArrayHead head{count, slot, 16, static_cast<DWORD>(16 + count * slot)};
     std::memcpy(b.data(), &head, std::min(size, sizeof head));
+    static constexpr char kLine[] = "@PJL\n";
+    const DWORD length = sizeof kLine - 1;
+    for (size_t at = 16; slot >= 4 + length && at + slot <= size && at < 16 + size_t{count} * slot;
+         at += slot) {
+      std::memcpy(b.data() + at, &length, sizeof length);
+      std::memcpy(b.data() + at + 4, kLine, length);
+    }
     return b;
   };
   ASSERT_EQ(Esc(DRVESC_SET_PJL_HEADERS, block(2, 64, 16 + 2 * 68)).answer, 1);
@@ -372,6 +380,40 @@ TEST_F(Escapes, SmallStateEscapesLandInTheJob) {
   auto fax = Esc(DRVESC_QUERY_FAX_MODEL, nullptr, 8);
   EXPECT_EQ(fax.answer, 1);
   EXPECT_EQ(ValueOf<DWORD>(fax.out), 0u);
+}
+
+// The override record carries values the vendor escapes can set; any
+// other is refused where it enters and leaves the overrides as they were,
+// instead of failing the job's first sheet later.
+TEST_F(Escapes, JobOverridesTakeOnlyTheValuesTheVendorEscapesCanSet) {
+  Pdev* p = Open(kStarted);
+  const struct {
+    const char* name;
+    JobOverrideRecord record;
+    LONG answer;
+    LONG forced;  // the job's colour mode is put to automatic
+  } cases[] = {
+      {"never switched on", {0, 0, -1, 0}, 1, 0},
+      {"monochrome class", {1, 1, 1, 0}, 1, 1},
+      {"colour class", {1, 1, 2, 0}, 1, 0},
+      {"automatic class", {1, 1, 0, 0}, 1, 0},
+      {"class kept while off", {1, 0, 2, 0}, 1, 0},
+      {"class 3", {1, 1, 3, 0}, -1, 0},
+      {"class 99", {1, 1, 99, 0}, -1, 0},
+      {"class -1 while on", {1, 1, -1, 0}, -1, 0},
+      {"class -2 while off", {1, 0, -2, 0}, -1, 0},
+      {"override flag 2", {1, 2, 1, 0}, -1, 0},
+      {"extension flag -1", {-1, 1, 1, 0}, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const JobOverrideRecord before{1, 1, 1, 0};
+    ASSERT_EQ(Esc(DRVESC_SET_JOB_OVERRIDES, BytesOf(before)).answer, 1);
+    EXPECT_EQ(Esc(DRVESC_SET_JOB_OVERRIDES, BytesOf(c.record)).answer, c.answer);
+    const JobOverrideRecord now = c.answer == 1 ? c.record : before;
+    EXPECT_EQ(Esc(DRVESC_GET_JOB_OVERRIDES, nullptr, 12).out, BytesOf(now));
+    EXPECT_EQ(p->extension.forceMonochrome, c.answer == 1 ? c.forced : 1);
+  }
 }
 
 TEST_F(Escapes, TheApplicationBlobIsReadBackBySizeAndBytes) {
@@ -501,10 +543,13 @@ TEST_F(Escapes, MarksMoveThePageOriginAndSwitchTheirModes) {
   const jobtest::JobRun run = Finish();
   for (const pxl::Problem& problem : run.problems)
     ADD_FAILURE() << problem.offset << ": " << problem.message;
-  bool moved = false;
+  // The mark's origin is the page's point (1200, 3400): the page's own
+  // origin (its printable corner) moved by that much.
+  std::vector<std::string> origins;
   for (const std::string& line : run.Tokens())
-    moved |= line.rfind("SetPageOrigin", 0) == 0 && line.find("1200") != std::string::npos;
-  EXPECT_TRUE(moved);
+    if (line.rfind("SetPageOrigin", 0) == 0) origins.push_back(line);
+  EXPECT_EQ(origins, (std::vector<std::string>{"SetPageOrigin PageOrigin=sint16_xy(99,99)",
+                                               "SetPageOrigin PageOrigin=sint16_xy(1299,3499)"}));
   EXPECT_GE(run.Count("SetClipToPage"), 1);
 }
 

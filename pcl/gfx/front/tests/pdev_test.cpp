@@ -10,10 +10,12 @@
 #include "job/job_life.h"
 #include "job/job_objects.h"
 #include "job_fixture.h"
+#include "front/esc.h"
 #include "front/pdev_api.h"
 #include "xl/xl_matrix.h"
 
 #include <platform/control/gdi.h>
+#include <platform/control/spool.h>
 
 #include <gmock/gmock.h>
 
@@ -260,6 +262,32 @@ TEST_F(PdevTest, MarginsAppendedToTheDevmodeAreTakenAndTheDevmodeGivenBack) {
   EXPECT_EQ(gdi_.ptlPhysOffset.y, 71);
 }
 
+// The driver's own DEVMODE is taken whole, private part and all: a colour
+// mode the model does not offer refuses the device context instead of
+// failing the job's first sheet after the document was accepted.
+TEST_F(PdevTest, AColourModeTheModelDoesNotOfferRefusesTheDevmode) {
+  const struct {
+    const char* name;
+    LONGLONG mode;
+    bool taken;
+  } modes[] = {
+      {"automatic", 0, true}, {"black and white", 1, true}, {"colour", 2, true},
+      {"not offered", 3, false}, {"out of range", 99, false}, {"all bits", 0xFF, false},
+  };
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.name);
+    std::vector<BYTE> bytes = OwnDevmode();
+    auto* settings = reinterpret_cast<SettingsBuffer*>(bytes.data());
+    setting_testing::PutNumber(DDMID_COLOR_MODE, m.mode, settings, nullptr);
+    Pdev* pdev = Enable(reinterpret_cast<DEVMODEW*>(bytes.data()));
+    EXPECT_EQ(pdev != nullptr, m.taken);
+    if (pdev == nullptr) continue;
+    EXPECT_EQ(dm_GetValueAs(&pdev->settings, nullptr, DDMID_COLOR_MODE, VALTYPE_WORD),
+              static_cast<ULONGLONG>(m.mode));
+    Disable(pdev);
+  }
+}
+
 TEST_F(PdevTest, APublicDevmodeIsReadNoFurtherThanItsOwnSize) {
   // A block exactly as large as the public DEVMODE: reading past it is an
   // error the address checker reports.
@@ -300,8 +328,8 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
       {"size near A4", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 2095, 2974, 1, 0, 9, u"A4", 2100, 2970, 42, 42},
       {"size of no paper", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 2120, 2970, 1, 0, 0, u"", 2120, 2970, 42, 42},
       // The model's default paper, Letter in the test system's locale; its
-      // record is not kept.
-      {"nothing asked", 0, 0, u"", 0, 0, 1, 0, 0, u"Letter", 2159, 2794, 42, 42},
+      // record and name are not kept (the output paper is then substituted).
+      {"nothing asked", 0, 0, u"", 0, 0, 1, 0, 0, u"", 2159, 2794, 42, 42},
       {"edge to edge", DM_PAPERSIZE, 9, u"", 0, 0, 1, 1, 9, u"A4", 2100, 2970, 0, 0},
       {"landscape", DM_PAPERSIZE | DM_ORIENTATION, 9, u"", 0, 0, 2, 0, 9, u"A4", 2970, 2100, 42, 42},
   };
@@ -381,6 +409,44 @@ TEST_F(PdevTest, TheOutputPaperFollowsTheWantedPaperOrTheDocument) {
     EXPECT_EQ(pdev->outputPaper.width, Units(c.width)) << c.name;
     EXPECT_EQ(pdev->outputPaper.substituted, 0) << c.name;
   }
+}
+
+// A DEVMODE that names no paper prints on the default paper, which then
+// stands in for the document's: the output paper is marked substituted,
+// and a later change of the paper region puts the new region's default
+// paper in its place. A paper the document named stays.
+TEST_F(PdevTest, TheDefaultPaperOfAPaperlessDevmodeFollowsThePaperRegion) {
+  Pdev* pdev = Enable();
+  ASSERT_NE(pdev, nullptr);
+  SURFOBJ surface{};
+  surface.dhpdev = reinterpret_cast<DHPDEV>(pdev);
+  auto region = [&](BYTE value) {
+    return esc_Dispatch(&surface, DRVESC_SET_PAPER_REGION, 1, &value, 0, nullptr);
+  };
+  ASSERT_EQ(region(1), 1);  // letter region: Letter is the default paper
+  const struct {
+    const char* name;
+    Values values;
+    LONG substituted;
+    WORD afterRegionChange;
+  } cases[] = {
+      {"no paper named", {{6, 0}, {262, 267}}, 1, 9},
+      {"A5 named", {{6, DM_PAPERSIZE}, {8, 11}, {262, 267}}, 0, 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(region(1), 1);
+    Put(pdev, c.values);
+    ASSERT_EQ(pdev_ResolvePapers(pdev), 1);
+    EXPECT_EQ(pdev->outputPaper.substituted, c.substituted);
+    ASSERT_EQ(region(2), 1);  // A4 region
+    ASSERT_NE(pdev->outputPaper.record, nullptr);
+    EXPECT_EQ(pdev->outputPaper.record->id, c.afterRegionChange);
+    if (c.substituted) {
+      EXPECT_EQ(pdev->outputPaper.width, Units(2100));
+    }
+  }
+  region(1);
 }
 
 TEST_F(PdevTest, ADamagedPdevIsRefusedByEveryEntryPoint) {
@@ -511,6 +577,40 @@ TEST_F(PdevDocTest, PagesOpenOnceAndAFailedStartFailsThem) {
   EXPECT_TRUE(pdev_EndDoc(&surface_, ED_ABORTDOC));
   EXPECT_EQ(pdev_->xl.stream, nullptr);
   AbortPrinter(printer_);
+}
+
+// A page that fails leaves a job cut short: no later page is taken, the
+// end of the document answers failure and the spooler's job is given up
+// rather than printed. The next document starts afresh.
+TEST_F(PdevDocTest, AFailedPageFailsTheDocumentsEnd) {
+  const DWORD job = StartSpoolJob();
+  ASSERT_TRUE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), job));
+  ASSERT_TRUE(pdev_StartPage(&surface_));
+  ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
+  ASSERT_TRUE(pdev_SendPage(&surface_));
+  ASSERT_TRUE(pdev_StartPage(&surface_));
+  // A sheet class no sheet can carry makes the second sheet fail.
+  pdev_->extension.colorClassOn = 1;
+  pdev_->extension.colorClass = 7;
+  EXPECT_NE(job_PreparePageForDrawing(pdev_), 0);
+  EXPECT_FALSE(pdev_SendPage(&surface_));
+  EXPECT_FALSE(pdev_StartPage(&surface_)) << "no page after a failed one";
+  EXPECT_FALSE(pdev_EndDoc(&surface_, 0));
+  EXPECT_EQ(pdev_->xl.stream, nullptr);
+  const auto jobs = ctl::SpooledJobs(kName);
+  ASSERT_FALSE(jobs.empty());
+  EXPECT_TRUE(jobs.back().aborted);
+  EndDocPrinter(printer_);
+
+  pdev_->extension.colorClassOn = 0;
+  const DWORD next = StartSpoolJob();
+  ASSERT_TRUE(pdev_StartDoc(&surface_, const_cast<LPWSTR>(u"Doc"), next));
+  ASSERT_TRUE(pdev_StartPage(&surface_));
+  ASSERT_EQ(job_PreparePageForDrawing(pdev_), 0);
+  ASSERT_TRUE(pdev_SendPage(&surface_));
+  EXPECT_TRUE(pdev_EndDoc(&surface_, 0));
+  EndDocPrinter(printer_);
+  EXPECT_FALSE(ctl::SpooledJobs(kName).back().aborted);
 }
 
 TEST_F(PdevDocTest, AnAbortAfterDrawingFreesTheJobWithoutEndingIt) {

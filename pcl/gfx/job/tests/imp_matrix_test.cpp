@@ -283,7 +283,8 @@ TEST(Imposition, MarkAtAnOffset) {
   // On a booklet sheet an upright mark is half turned, and turned back
   // again with the binding on the other edge.
   pdev->layout.layoutOption = 0;
-  pdev->layout.bookletOptionOn = 1;
+  pdev->job.booklet = 1;
+  pdev->layout.bookletOptionOn = 0;  // the gutter option does not decide
   pdev->layout.bookletBinding = 1;
   ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &turned, 0, 0, 0), 0);
   EXPECT_FLOAT_EQ(turned.a, -1);
@@ -308,7 +309,8 @@ TEST(Imposition, LandscapeOnSheet) {
   auto pdev = std::make_unique<Pdev>();
   for (const auto& c : cases) {
     pdev->layout = Layout(c.grid, 0, c.landscape);
-    pdev->layout.bookletOptionOn = c.booklet;
+    pdev->job.booklet = c.booklet;
+    pdev->layout.bookletOptionOn = !c.booklet;  // the gutter option does not decide
     EXPECT_EQ(imp_IsLandscapeOnSheet(pdev.get()), c.turned)
         << c.grid << "-up landscape " << c.landscape << " booklet " << c.booklet;
   }

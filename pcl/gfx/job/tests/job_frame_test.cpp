@@ -60,8 +60,9 @@ class JobFrame : public XlTest {
     const DWORD length0 = static_cast<DWORD>(first.size());
     std::memcpy(&block[16], &length0, 4);
     std::memcpy(&block[20], first.data(), first.size());
-    std::string second = "@PJL SET" + std::string(20, ' ') + "\r\n";
-    second.resize(length1, '#');
+    // Padding fills the line up to its end.
+    const std::string second =
+        "@PJL SET" + std::string(length1 > 10 ? length1 - 10 : 0, ' ') + "\r\n";
     std::memcpy(&block[16 + slot], &length1, 4);
     std::memcpy(&block[16 + slot + 4], second.data(), std::min<size_t>(second.size(), slot - 4));
     const DWORD offsets[2] = {0, offset1};
@@ -70,11 +71,13 @@ class JobFrame : public XlTest {
   }
 };
 
-TEST_F(JobFrame, UploadedHeaderEntryIsWrittenAsItIs) {
+const std::string kUel = "\x1B%-12345X";
+
+TEST_F(JobFrame, UploadedHeaderEntryIsWrittenInTheJobsOwnFrame) {
   std::vector<BYTE> block = Upload();
   ASSERT_EQ(job_SetPjlHeaders(pdev(), static_cast<DWORD>(block.size()), block.data()), 0);
   ASSERT_EQ(job_WritePjl(pdev(), 1, 0), 0);
-  EXPECT_EQ(Text(TakeBytes()), "@PJL FIRST\r\n");
+  EXPECT_EQ(Text(TakeBytes()), kUel + "@PJL FIRST\r\n");
   EXPECT_EQ(job_WritePjl(pdev(), 1, 2), -1) << "entry 2 of 2";
   EXPECT_TRUE(TakeBytes().empty());
 }
@@ -90,11 +93,11 @@ TEST_F(JobFrame, BookletPageCountIsCheckedBeforeItIsWritten) {
     std::string written;
   } cases[] = {
       // 10 pages need 6 sides.
-      {"padding inside the entry", 8, 30, 0, "@PJL SET@BKTP=6" + std::string(13, ' ') + "\r\n"},
+      {"padding inside the entry", 8, 30, 0,
+       kUel + "@PJL SET@BKTP=6" + std::string(13, ' ') + "\r\n"},
       {"offset at the entry's end", 30, 30, -1, ""},
       {"offset past the entry", 5000, 30, -1, ""},
       {"count too long for the room left", 27, 30, -1, ""},
-      {"entry longer than its slot", 8, 61, -1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,12 +110,63 @@ TEST_F(JobFrame, BookletPageCountIsCheckedBeforeItIsWritten) {
 
 TEST_F(JobFrame, ShortUploadIsRefused) {
   std::vector<BYTE> block = Upload();
+  const std::vector<BYTE> overlong = Upload(8, 61);
+  EXPECT_EQ(job_SetPjlHeaders(pdev(), static_cast<DWORD>(overlong.size()), overlong.data()), -1)
+      << "entry longer than its slot";
   EXPECT_EQ(job_SetPjlHeaders(pdev(), static_cast<DWORD>(block.size() - 1), block.data()), -1);
   EXPECT_EQ(job_SetPjlHeaders(pdev(), 15, block.data()), -1);
   DWORD huge = 0x40000000;
   std::memcpy(&block[0], &huge, 4);
   EXPECT_EQ(job_SetPjlHeaders(pdev(), static_cast<DWORD>(block.size()), block.data()), -1);
   EXPECT_EQ(pdev()->pjlHeaders, nullptr);
+}
+
+// An uploaded header is taken only when every slot holds PJL lines and
+// nothing else; a refused block leaves the header the job had.
+TEST_F(JobFrame, UploadedHeadersOtherThanPjlLinesAreRefused) {
+  auto single = [](const std::string& header) {
+    const DWORD count = 1, slot = 256, length = static_cast<DWORD>(header.size());
+    std::vector<BYTE> block(16 + count * (slot + 4), 0);
+    std::memcpy(&block[0], &count, 4);
+    std::memcpy(&block[4], &slot, 4);
+    std::memcpy(&block[16], &length, 4);
+    std::memcpy(&block[20], header.data(), header.size());
+    return block;
+  };
+  const std::vector<BYTE> good = single(kUel + "@PJL JOB NAME=\"a\"\n@PJL ENTER LANGUAGE=PCLXL\n");
+  ASSERT_EQ(job_SetPjlHeaders(pdev(), static_cast<DWORD>(good.size()), good.data()), 0);
+  const PjlHeaderCopy* kept = pdev()->pjlHeaders;
+  const struct {
+    const char* name;
+    std::string header;
+  } refused[] = {
+      {"empty", ""},
+      {"universal exit alone", kUel},
+      {"second universal exit", kUel + "@PJL SET COPIES=99\n" + kUel + "@PJL RDYMSG\n"},
+      {"exit inside a line", "@PJL SET X=\x1B%-12345X\n"},
+      {"exit after the lines", "@PJL SET COPIES=1\n" + kUel},
+      {"line not ended", "@PJL SET COPIES=1"},
+      {"bare carriage return", "@PJL SET COPIES=1\r@PJL RDYMSG\n"},
+      {"not a PJL line", "@PJL\nPCL data\n"},
+      {"PJL glued to a word", "@PJLX\n"},
+      {"form feed", "@PJL COMMENT \f\n"},
+      {"delete byte", "@PJL COMMENT \x7F\n"},
+      {"zero byte", std::string("@PJL COMMENT \0\n", 15)},
+      {"blank line", "@PJL\n\n"},
+  };
+  for (const auto& c : refused) {
+    const std::vector<BYTE> block = single(c.header);
+    EXPECT_EQ(job_SetPjlHeaders(pdev(), static_cast<DWORD>(block.size()), block.data()), -1)
+        << c.name;
+    EXPECT_EQ(pdev()->pjlHeaders, kept) << c.name;
+  }
+  // Lines without an exit of their own, in another code page, with CR LF,
+  // and the spaces a booklet's page count is written over.
+  const std::string lines = "@PJL\r\n@PJL COMMENT \xE6\x97\xA5\n" + std::string(20, ' ') + "\n";
+  const std::vector<BYTE> plain = single(lines);
+  ASSERT_EQ(job_SetPjlHeaders(pdev(), static_cast<DWORD>(plain.size()), plain.data()), 0);
+  ASSERT_EQ(job_WritePjl(pdev(), 1, 0), 0);
+  EXPECT_EQ(Text(TakeBytes()), kUel + lines);
 }
 
 TEST_F(JobFrame, StreamHeaderNamesTheClassAndTheSystem) {

@@ -92,6 +92,29 @@ TEST_F(JobTest, SidesOfEveryLayout) {
   }
 }
 
+// A cover sheet at the end of a reversed duplex job: printers of a PCL XL
+// class below 1.1.9.3 (setting 8205) also need its blank back side; the
+// class the job writes in its stream (clamped to 2.0 to 2.1) does not decide.
+TEST_F(JobTest, AnOldPrinterGetsTheBackOfTheLastCoverSheet) {
+  const std::string job = "Setting 332 2\nSetting 333 2\nSetting 16 2\nSetting 1312 1\n";
+  const struct {
+    const char* name;
+    DWORD classWord;
+    int blanks;
+  } cases[] = {
+      {"class 1.1.9.2", 0x1010902, 2},
+      {"class 1.1.9.3", 0x1010903, 1},
+      {"class 2.1", 0x2010000, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRun run = Run(Document(job + "Setting 8205 " + std::to_string(c.classWord) + "\n", 2));
+    ExpectWellFormed(run);
+    const Lines sides = run.Sides();
+    EXPECT_EQ(std::count(sides.begin(), sides.end(), "5 - blank"), c.blanks);
+  }
+}
+
 // A side left part-filled at the end of the document is ended there, and
 // the trace says so after its EndPage.
 TEST_F(JobTest, PartFilledSideEndsWithTheDocument) {
@@ -104,7 +127,8 @@ TEST_F(JobTest, PartFilledSideEndsWithTheDocument) {
 }
 
 // Booklets: every page recorded, then paired onto sheet sides, the higher
-// page of a side first. Monochrome replayed sides carry no class comment.
+// page of a side first. Monochrome replayed sides carry the class comment of
+// every monochrome sheet.
 TEST_F(JobTest, BookletSides) {
   const std::string booklet = "Setting 321 2\n";
   const struct {
@@ -114,20 +138,20 @@ TEST_F(JobTest, BookletSides) {
     Lines sides;
     // clang-format off
   } cases[] = {
-      {"4 pages", booklet, 4, {"1 - p4 p1", "1 - p3 p2"}},
+      {"4 pages", booklet, 4, {"1 01 p4 p1", "1 01 p3 p2"}},
       // Pages 6 to 8 of the two sheets stay empty halves.
-      {"5 pages", booklet, 5, {"1 - p1", "1 - p2", "1 - p3", "1 - p5 p4"}},
-      {"8 pages", booklet, 8, {"1 - p8 p1", "1 - p7 p2", "1 - p6 p3", "1 - p5 p4"}},
+      {"5 pages", booklet, 5, {"1 01 p1", "1 01 p2", "1 01 p3", "1 01 p5 p4"}},
+      {"8 pages", booklet, 8, {"1 01 p8 p1", "1 01 p7 p2", "1 01 p6 p3", "1 01 p5 p4"}},
       {"8 pages in sets of one sheet", booklet + "Setting 446 2\nSetting 323 1\n", 8,
-       {"1 - p4 p1", "1 - p3 p2", "1 - p8 p5", "1 - p7 p6"}},
+       {"1 01 p4 p1", "1 01 p3 p2", "1 01 p8 p5", "1 01 p7 p6"}},
       {"8 pages split evenly into sets of one sheet", booklet + "Setting 446 1\nSetting 5158 1\n", 8,
-       {"1 - p4 p1", "1 - p3 p2", "1 - p8 p5", "1 - p7 p6"}},
-      {"5 pages, reverse order", booklet + "Setting 1312 1\n", 5, {"1 - p5 p4", "1 - p3", "1 - p2", "1 - p1"}},
+       {"1 01 p4 p1", "1 01 p3 p2", "1 01 p8 p5", "1 01 p7 p6"}},
+      {"5 pages, reverse order", booklet + "Setting 1312 1\n", 5, {"1 01 p5 p4", "1 01 p3", "1 01 p2", "1 01 p1"}},
       {"4 pages, 2 collated copies", booklet + "Setting 12 2\nSetting 18 1\n", 4,
-       {"1 - p4 p1", "1 - p3 p2", "1 - p4 p1", "1 - p3 p2"}},
+       {"1 01 p4 p1", "1 01 p3 p2", "1 01 p4 p1", "1 01 p3 p2"}},
       // The outer sheet (pages 1 and 2 on it) comes from the cover tray.
       {"8 pages, cover tray", booklet + "Setting 332 1\nSetting 333 2\n", 8,
-       {"5 - p8 p1", "5 - p7 p2", "1 - p6 p3", "1 - p5 p4"}},
+       {"5 01 p8 p1", "5 01 p7 p2", "1 01 p6 p3", "1 01 p5 p4"}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -201,6 +225,33 @@ TEST_F(JobTest, RectanglesLandInTheCellsOfTheirLayout) {
     int onSheets = 0;
     for (const JobRun::Box& b : boxes) onSheets += Inside(b, kPrintable);
     EXPECT_EQ(onSheets, static_cast<int>(c.placed.size()));
+  }
+}
+
+// Booklet and poster sides are marked for the printer as every other sheet
+// of the colour or black-and-white mode is.
+TEST_F(JobTest, ReplayedSidesCarryTheClassCommentOfTheirMode) {
+  const struct {
+    const char* name;
+    std::string settings;
+    int pages;
+    const char* mark;
+  } cases[] = {
+      {"booklet, colour", "Setting 321 2\nSetting 270 2\n", 4, "03"},
+      {"booklet, black and white", "Setting 321 2\nSetting 270 1\n", 4, "01"},
+      {"poster, colour", "Setting 321 1\nSetting 296 514\nSetting 270 2\n", 1, "03"},
+      {"poster, black and white", "Setting 321 1\nSetting 296 514\nSetting 270 1\n", 1, "01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    JobRun run = Run(Document(c.settings, c.pages));
+    ExpectWellFormed(run);
+    const Lines sides = run.Sides();
+    ASSERT_FALSE(sides.empty());
+    EXPECT_EQ(static_cast<int>(sides.size()), run.Count("BeginPage"));
+    for (const std::string& side : sides) {
+      EXPECT_EQ(side.substr(side.find(' ') + 1, 2), c.mark) << side;
+    }
   }
 }
 
@@ -314,7 +365,7 @@ TEST_F(JobTest, BookletHeaderLastCarriesTheSideCount) {
   for (const std::string& line : frame) count += line == "PJL @PJL SET JOBATTR=\"@BKTP=6\"";
   EXPECT_EQ(count, 1) << "10 pages need 6 sides";
   EXPECT_EQ(run.Sides(),
-            (Lines{"1 - p1", "1 - p2", "1 - p10 p3", "1 - p9 p4", "1 - p8 p5", "1 - p7 p6"}));
+            (Lines{"1 01 p1", "1 01 p2", "1 01 p10 p3", "1 01 p9 p4", "1 01 p8 p5", "1 01 p7 p6"}));
 }
 
 // Automatic colour with replayed copies: each side keeps the class its

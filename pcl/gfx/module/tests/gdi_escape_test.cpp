@@ -274,4 +274,34 @@ TEST_F(EscapeDeviceTest, AnUploadIsIgnoredOnceTheJobsOutputHasBegun) {
   ExpectNothingLeft();
 }
 
+// An application's own header block, sent where pxlui sends its upload:
+// exits of its own, a copy count and a display message around the lines.
+// It is refused and the job keeps the header the driver composed.
+TEST_F(EscapeDeviceTest, AHeaderBlockOtherThanPjlLinesLeavesTheJobsHeader) {
+  const std::string uel = "\x1B%-12345X";
+  const std::string hostile = uel + uel + "@PJL SET COPIES=99\n" + uel + "@PJL RDYMSG DISPLAY=\"x\"\n" +
+                              uel + "@PJL ENTER LANGUAGE=PCLXL\n";
+  HDC hdc = Open();
+  ASSERT_NE(hdc, nullptr) << GetLastError();
+  DOCINFOW doc{sizeof(DOCINFOW), u"Hostile", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(hdc, &doc), 0);
+  ASSERT_EQ(StartPage(hdc), 1);
+  Update(hdc, ESC_UPDATE_BEGIN);
+  EXPECT_EQ(Ext(hdc, DRVESC_SET_PJL_HEADERS, PjlHeaderArray(hostile)), -1);
+  Update(hdc, ESC_UPDATE_END);
+  PatBlt(hdc, 0, 0, 100, 100, WHITENESS);
+  ASSERT_EQ(EndPage(hdc), 1);
+  ASSERT_EQ(EndDoc(hdc), 1);
+  const Job job = TheJob();
+  EXPECT_THAT(job.problems, IsEmpty());
+  const std::string bytes(job.spooled.bytes.begin(), job.spooled.bytes.end());
+  const std::string header = bytes.substr(0, bytes.find(") HP-PCL XL"));
+  EXPECT_EQ(header.find(uel), 0u);
+  EXPECT_EQ(header.find(uel, 1), std::string::npos) << "one exit before the stream";
+  EXPECT_EQ(header.find("RDYMSG"), std::string::npos);
+  EXPECT_EQ(PjlCopies(job), "1");
+  EXPECT_TRUE(DeleteDC(hdc));
+  ExpectNothingLeft();
+}
+
 }  // namespace

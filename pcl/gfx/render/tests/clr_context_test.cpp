@@ -6,10 +6,15 @@
 #include "job_fixture.h"
 #include "setting_values.h"
 #include "front/pdev.h"
+#include "icc_profiles.h"
+#include "render/img.h"
 #include "render/rc_classify.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -35,7 +40,6 @@ class ColorContextTest : public jobtest::JobTest {
   }
   void TearDown() override {
     clr_FreeColorContext(&slot_);
-    clr_ResetSeams();
     JobTest::TearDown();
   }
 
@@ -44,6 +48,13 @@ class ColorContextTest : public jobtest::JobTest {
   }
   void PutText(WORD id, const std::u16string& text) {
     setting_testing::PutText(id, text, Buffer(), Printer());
+  }
+  // Writes a profile file into the test's system root.
+  void WriteProfile(const std::u16string& path, const icctest::Bytes& bytes) {
+    const std::filesystem::path host = ctl::HostPath(path);
+    std::filesystem::create_directories(host.parent_path());
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
   PrinterData* Printer() { return &printerData_; }
@@ -126,30 +137,20 @@ TEST_F(ColorContextTest, TablesSharedOrPerObject) {
   EXPECT_EQ(Context()->graphicsGrayAdjust, Context()->textGrayAdjust);
 }
 
-TEST_F(ColorContextTest, WhitePointIsLeftToTheTransformBuilder) {
-  static std::vector<std::pair<WORD, WORD>> asked;
-  asked.clear();
-  clr_Seams()->buildWhitePoint = [](ColorTransform* t, WORD kelvin, WORD gamma) {
-    asked.emplace_back(kelvin, gamma);
-    // Only real white points give a transform.
-    if (kelvin < 5000) return -1;
-    t->data = t;
-    return 0;
-  };
+TEST_F(ColorContextTest, WhitePointChoiceBuildsTheTransform) {
   const struct {
     LONGLONG choice, gammaChoice;
-    WORD kelvin, gamma;
     bool built;
-  } cases[] = {
-      {0, 0, 5000, 10, true}, {2, 4, 9300, 26, true}, {3, 0, 0, 10, false}, {5, 9, 14, 17, false}};
+    LONG nearWhite;  // 5000 K and 9300 K
+  } cases[] = {{0, 0, true, 1}, {1, 3, true, 0}, {2, 4, true, 1}, {3, 0, false, 0}, {5, 9, false, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.choice);
-    asked.clear();
     Put({{286, 1}, {287, c.choice}, {288, c.gammaChoice}});
     ASSERT_EQ(Create(), 0);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0], std::make_pair(c.kelvin, c.gamma));
-    EXPECT_EQ(Context()->whitePoint != nullptr, c.built);
+    ASSERT_EQ(Context()->whitePoint != nullptr, c.built);
+    if (c.built) {
+      EXPECT_EQ(Context()->whitePoint->nearWhiteFlag, c.nearWhite);
+    }
     // Objects and images take the step only when the transform exists.
     int answer = 0;
     Object(CLR_OBJECT_GRAPHICS, {1, 2, 3}, &answer);
@@ -158,15 +159,36 @@ TEST_F(ColorContextTest, WhitePointIsLeftToTheTransformBuilder) {
   }
 }
 
+TEST_F(ColorContextTest, ProfileConvertsObjectsAndImagesAsLcmsDoes) {
+  const icctest::Bytes profile = icctest::LcmsDisplayProfile(icctest::kWideGamut, 2.2);
+  WriteProfile(u"C:\\Profiles\\wide gamut.icc", profile);
+  Put({{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}});
+  PutText(1832, u"C:\\Profiles\\wide gamut.icc");
+  ASSERT_EQ(Create(), 0);
+  ASSERT_NE(Context()->objectProfile, nullptr);
+  EXPECT_EQ(Context()->imageProfile, Context()->objectProfile);
+  const icctest::Bytes colours = {10, 200, 30, 255, 255, 255, 0, 0, 0, 40, 90, 220};
+  const icctest::Bytes reference = icctest::LcmsToSrgb(profile, colours);
+  int answer = 0;
+  const std::vector<BYTE> converted = Object(CLR_OBJECT_GRAPHICS, colours, &answer);
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(Context()->graphicsSteps, CLR_STEP_PROFILE);
+  for (size_t i = 0; i < colours.size(); ++i) EXPECT_NEAR(converted[i], reference[i], 3) << i;
+  ASSERT_EQ(clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 4, 1, 24, 2,
+                                  0xCC, 3),
+            0);
+  std::vector<BYTE> image(colours.size(), 0);
+  EXPECT_EQ(clr_ConvertImage(Context(), colours.data(), image.data(), 4, 1, nullptr, nullptr, 0,
+                             CLR_IMAGE_DIRECT, 24, 0),
+            1);
+  EXPECT_EQ(image, converted);
+}
+
 TEST_F(ColorContextTest, UnusableProfileAsksAndOkGoesOnWithoutIt) {
-  static std::vector<std::string> loaded;
-  loaded.clear();
-  // The profile reader is not there yet: every load fails, as for a file
-  // that is not a usable profile.
-  clr_Seams()->loadIccProfile = [](const char* path, ColorTransform*) {
-    loaded.emplace_back(path);
-    return -1;
-  };
+  // A profile whose header claims more bytes than the file holds.
+  icctest::Bytes damaged = icctest::LcmsDisplayProfile(icctest::kWideGamut, 2.2);
+  damaged.resize(damaged.size() - 20);
+  WriteProfile(u"C:\\Profiles\\objects.icc", damaged);
   Put({{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}, {273, 1}, {275, 10}});
   PutText(1832, u"C:\\Profiles\\objects.icc");
   ctl::QueueMessageBoxAnswer(IDOK);
@@ -177,19 +199,18 @@ TEST_F(ColorContextTest, UnusableProfileAsksAndOkGoesOnWithoutIt) {
             u"ICCプロファイルが使用できません。\n色補正を実施せず印刷処理を続行します。");
   EXPECT_EQ(calls[0].caption, u"警告");
   EXPECT_EQ(calls[0].type, static_cast<UINT>(MB_OKCANCEL | MB_ICONINFORMATION));
-  EXPECT_EQ(loaded, (std::vector<std::string>{"C:\\Profiles\\objects.icc"}))
-      << "images share it: no second file";
   EXPECT_EQ(Context()->objectProfile, nullptr);
-  EXPECT_EQ(Context()->imageProfile, nullptr);
+  EXPECT_EQ(Context()->imageProfile, nullptr) << "images share it";
   EXPECT_NE(Context()->textAdjust, nullptr) << "the other steps stay";
+  // The job goes on: colours pass without the profile's step.
+  int answer = 0;
+  EXPECT_EQ(Object(CLR_OBJECT_GRAPHICS, {10, 200, 30}, &answer), (std::vector<BYTE>{10, 200, 30}));
+  EXPECT_EQ(answer, 1);
 }
 
 TEST_F(ColorContextTest, UnusableProfileCancelFailsTheContext) {
-  clr_Seams()->loadIccProfile = [](const char* path, ColorTransform* t) {
-    if (std::string(path).find("images") != std::string::npos) return -1;
-    t->data = t;
-    return 0;
-  };
+  WriteProfile(u"C:\\Profiles\\objects.icc", icctest::LcmsSrgb());
+  WriteProfile(u"C:\\Profiles\\images.icc", icctest::Bytes(200, 0));
   const struct {
     const char* name;
     LONGLONG imagesShare;
@@ -352,22 +373,19 @@ TEST_F(ColorContextTest, ImageAdjustmentAndGrayFlagOfAPalette) {
   EXPECT_EQ(paletteOut[0], (77 * 80 + 151 * 70 + 28 * 60) >> 8);
 }
 
-// The repeat classification over a descriptor of the test's own.
+// The repeat classification over a page's image queue.
 class ImageRepeatTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    stored = ImageRepeatInfo{};
-    clr_Seams()->getRepeatInfo = [](void*, ImageRepeatInfo* info) {
-      *info = stored;
-      return 0;
-    };
-    clr_Seams()->setRepeatInfo = [](void*, const ImageRepeatInfo* info) {
-      stored = *info;
-      return 0;
-    };
+  void SetUp() override { ASSERT_EQ(img_NewImageQueue(&queue_), 0); }
+  void TearDown() override { img_FreeImageQueue(&queue_); }
+  ImageRepeatInfo Stored() {
+    ImageRepeatInfo info{};
+    BYTE raw[20];
+    img_GetRepeatInfo(queue_, raw);
+    std::memcpy(&info, raw, sizeof raw);
+    return info;
   }
-  void TearDown() override { clr_ResetSeams(); }
-  static inline ImageRepeatInfo stored{};
+  ImageQueue* queue_ = nullptr;
 };
 
 TEST_F(ImageRepeatTest, BandsOfOnePictureContinueIt) {
@@ -390,12 +408,11 @@ TEST_F(ImageRepeatTest, BandsOfOnePictureContinueIt) {
       {"mode 1 not applicable", 700, 33, 24, 1, 0xCC, 8},
   };
   for (const auto& s : steps) {
-    EXPECT_EQ(clr_ClassifyImageRepeat(nullptr, s.width, s.height, s.bits, s.mode, s.rop, 3),
+    EXPECT_EQ(clr_ClassifyImageRepeat(queue_, s.width, s.height, s.bits, s.mode, s.rop, 3),
               s.expected)
         << s.name;
   }
-  EXPECT_EQ(stored.width, 0u) << "not applicable stores an empty descriptor";
-  clr_ResetSeams();
+  EXPECT_EQ(Stored().width, 0u) << "not applicable stores an empty descriptor";
   EXPECT_EQ(clr_ClassifyImageRepeat(nullptr, 1, 1, 24, 2, 0xCC, 3), -1) << "no queue descriptor";
 }
 

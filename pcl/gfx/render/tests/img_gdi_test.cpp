@@ -5,6 +5,7 @@
 // bound on the signal-to-noise ratio for JPEG.
 #include "gdi_device.h"
 #include "img_readback.h"
+#include "pxl_render.h"
 
 #include <platform/control/gdi.h>
 #include <platform/win/gdi_draw.h>
@@ -336,6 +337,44 @@ TEST_F(ImgGdiTest, JpegPhotoComesBackCloseToItsSource) {
       EXPECT_TRUE(image.rgb == expected);
     }
   }
+}
+
+// A black-and-white job with JPEG compression and an 8-bit palette image
+// whose palette runs from white to black: a single row of noise (1024
+// bytes) does not get smaller as JPEG, so the band goes out as indexed data
+// after all, and the page shows each pixel's own gray, not the gray of the
+// palette entry its gray names.
+TEST_F(ImgGdiTest, AGrayPaletteImageJpegCannotShrinkPrintsItsOwnGrays) {
+  constexpr LONG kWidth = 1024;
+  Dib dib = MakeDib(8, kWidth, -1);
+  for (DWORD i = 0; i < 256; ++i) {
+    const BYTE v = static_cast<BYTE>(255 - i);
+    const BYTE quad[4] = {v, v, v, 0};
+    std::memcpy(dib.header.data() + sizeof(BITMAPINFOHEADER) + 4 * i, quad, 4);
+  }
+  std::uint32_t seed = 12345;
+  for (BYTE& index : dib.pixels) {
+    seed = seed * 1103515245 + 12345;
+    index = static_cast<BYTE>(seed >> 16);
+  }
+  POINT origin{};  // of the printable area on the page
+  const Printed job = Print(Settings(2, {{270, 1}}), [&](HDC hdc) {
+    origin = {GetDeviceCaps(hdc, PHYSICALOFFSETX), GetDeviceCaps(hdc, PHYSICALOFFSETY)};
+    EXPECT_EQ(StretchDIBits(hdc, 150, 250, kWidth, 1, 0, 0, kWidth, 1, dib.pixels.data(),
+                            dib.Info(), DIB_RGB_COLORS, SRCCOPY),
+              1);
+  });
+  ASSERT_EQ(job.images.size(), 1u);
+  for (int mode : job.images[0].compressModes) EXPECT_NE(mode, 2) << "JPEG was not smaller";
+  const pxl::Rendering page = pxl::RenderJob(job.bytes);
+  ASSERT_TRUE(page.problems.empty()) << page.problems[0].message;
+  ASSERT_EQ(page.pages.size(), 1u);
+  int wrong = 0;
+  for (LONG x = 0; x < kWidth; ++x) {
+    const std::uint32_t gray = 255u - dib.pixels[static_cast<size_t>(x)];
+    wrong += page.pages[0].At(origin.x + 150 + x, origin.y + 250) != 0x010101u * gray;
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(ImgGdiTest, LargeImageLeavesInBlocksOf350000Bytes) {

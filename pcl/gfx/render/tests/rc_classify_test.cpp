@@ -93,6 +93,9 @@ TEST(ClassifyPaletteImage, PaletteAndPixelsByDepth) {
       {"near-gray entry near test", eightBitNear, 4, nearRed, 3, 8, 2, 3},
       {"index past the palette", eightBitOutside, 4, redBlack, 2, 8, 1, 1},
       {"gray palette: indexes not looked at", eightBitOutside, 4, blackWhite, 2, 8, 1, 2},
+      // No entry is a colour one: every entry is gray, however few there are.
+      {"palette of no entries, exact test", eightBitOutside, 4, redBlack, 0, 8, 1, 2},
+      {"palette of no entries, near test", eightBitOutside, 4, redBlack, 0, 8, 2, 3},
       {"two bits untested", oneBit, 4, blackWhite, 2, 2, 1, 4},
       {"other test", oneBit, 8, blackWhite, 2, 1, 5, 4},
   };

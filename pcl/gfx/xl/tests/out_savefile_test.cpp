@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -243,6 +245,34 @@ TEST_F(SaveToFileTest, UnsafeNamesPrintWithoutAFile) {
   EXPECT_FALSE(run.spooled.aborted);
   EXPECT_FALSE(HostFileExists(u"D:\\x.vdz"));
   EXPECT_FALSE(HostFileExists(u"D:\\Jobs")) << "no folder made for a refused path";
+}
+
+// Links planted inside the system root that lead out of it: the folder
+// link cannot be made into the file's folder (the user is asked, and OK
+// prints without the file); the file link is not written through. Nothing
+// outside changes.
+TEST_F(SaveToFileTest, PlantedLinksLeadNoFileOutOfTheRoot) {
+  namespace fs = std::filesystem;
+  const fs::path holder = Root().string() + "-outside";
+  fs::create_directories(holder);
+  std::ofstream(holder / "victim.txt") << "victim";
+  fs::create_directories(ctl::HostPath(u"D:\\Jobs"));
+  fs::create_directory_symlink(holder, ctl::HostPath(u"D:\\Jobs") / "Out");
+  fs::create_symlink(holder / "victim.txt", ctl::HostPath(u"D:\\Jobs") / "JOB2.vdz");
+
+  ctl::QueueMessageBoxAnswer(IDOK);
+  const JobRun folder = StoredJob(u"D:\\Jobs\\Out\\Sub", u"JOB1");
+  EXPECT_EQ(ctl::MessageBoxCalls().size(), 1u);
+  EXPECT_FALSE(folder.bytes.empty());
+  const JobRun file = StoredJob(u"D:\\Jobs", u"JOB2");
+  EXPECT_FALSE(file.bytes.empty());
+
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(holder)) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"victim.txt"});
+  std::ifstream victim(holder / "victim.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "victim");
+  fs::remove_all(holder);
 }
 
 }  // namespace

@@ -413,7 +413,7 @@ const OpCase kFont[] = {
        xl_SetFont(p, "Ab", 12.0f, 277);
        xl_SetFont(p, "Ab", 12.0f, 278);
      },
-     "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F C9 C0 02 48 00 69 00 F8 AB A8 "
+     "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F C8 C0 02 48 69 F8 AB A8 "
      "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 16 01 F8 AA 6F"},
     {"invalidated font state writes again",
      [](XlWriter* p) {
@@ -422,18 +422,25 @@ const OpCase kFont[] = {
        xl_InvalidateFontState(p);
        xl_SetFont(p, "Ab", 12.0f, 277);
      },
-     "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F C9 C0 02 48 00 69 00 F8 AB A8 "
+     "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F C8 C0 02 48 69 F8 AB A8 "
      "C8 C0 02 41 62 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F"},
     {"text with spacing",
      [](XlWriter* p) { xl_Text(p, 2, kHi, kSpace, kSpace); },
-     "C9 C0 02 48 00 69 00 F8 AB CB C0 02 0A 00 FD FF F8 AF CB C0 02 0A 00 FD FF F8 B0 A8"},
+     "C8 C0 02 48 69 F8 AB CB C0 02 0A 00 FD FF F8 AF CB C0 02 0A 00 FD FF F8 B0 A8"},
+    {"codes past a byte and steps inside one",
+     [](XlWriter* p) {
+       static const WORD kWide[] = {0x48, 0x100};
+       static const SHORT kSteps[] = {40, 0};
+       xl_Text(p, 2, kWide, kSteps, nullptr);
+     },
+     "C9 C0 02 48 00 00 01 F8 AB C8 C0 02 28 00 F8 AF A8"},
     {"negative char angle as sint16",
      [](XlWriter* p) {
        xl_SetCharAngle(p, -90);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetCharAngle(p, -90);
      },
-     "C3 A6 FF F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8"},
+     "C3 A6 FF F8 A1 64 C8 C0 02 48 69 F8 AB A8"},
     // Angles beyond a turn lose whole turns; the same angle is not repeated.
     {"char angle -450", [](XlWriter* p) { xl_SetCharAngle(p, -450); }, "C3 A6 FF F8 A1 64"},
     {"char angle 450", [](XlWriter* p) { xl_SetCharAngle(p, 450); }, "C1 5A 00 F8 A1 64"},
@@ -445,14 +452,14 @@ const OpCase kFont[] = {
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetCharAngle(p, 90);
      },
-     "C1 5A 00 F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8"},
+     "C1 5A 00 F8 A1 64 C8 C0 02 48 69 F8 AB A8"},
     {"scale repeats a negative angle signed",
      [](XlWriter* p) {
        xl_SetCharAngle(p, -30);
        xl_Text(p, 2, kHi, nullptr, nullptr);
        xl_SetCharShear(p, 0.5f, 0.0f);
      },
-     "C3 E2 FF F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8 "
+     "C3 E2 FF F8 A1 64 C8 C0 02 48 69 F8 AB A8 "
      "D5 00 00 00 3F 00 00 00 00 F8 A5 66 C3 E2 FF F8 A1 64"},
     {"scale while unknown does not repeat the angle", [](XlWriter* p) { xl_SetCharScale(p, 1.0f, 2.0f); },
      "D5 00 00 80 3F 00 00 00 40 F8 A4 65"},
@@ -464,7 +471,7 @@ const OpCase kFont[] = {
        xl_SetCharScale(p, 1.0f, 2.0f);
        xl_SetCharShear(p, 0.5f, 0.0f);
      },
-     "C1 5A 00 F8 A1 64 C9 C0 02 48 00 69 00 F8 AB A8 "
+     "C1 5A 00 F8 A1 64 C8 C0 02 48 69 F8 AB A8 "
      "D5 00 00 80 3F 00 00 00 40 F8 A4 65 C1 5A 00 F8 A1 64 "
      "D5 00 00 00 3F 00 00 00 00 F8 A5 66 C1 5A 00 F8 A1 64"},
     {"bold, sub mode, writing mode",
@@ -478,7 +485,7 @@ const OpCase kFont[] = {
        xl_SetCharSubMode(p, 1, modes);
        xl_SetCharAttributes(p, 1);
      },
-     "C5 00 00 80 3E F8 B1 7D C8 C0 01 01 F8 AC 81 C0 01 F8 AD 56 C9 C0 02 48 00 69 00 F8 AB A8"},
+     "C5 00 00 80 3E F8 B1 7D C8 C0 01 01 F8 AC 81 C0 01 F8 AD 56 C8 C0 02 48 69 F8 AB A8"},
     // The printer refuses a bold value outside 0..1 and more than one mode.
     {"bold above one taken as one", [](XlWriter* p) { xl_SetCharBoldValue(p, 1.5f); }, "C5 00 00 80 3F F8 B1 7D"},
     {"negative bold taken as zero", [](XlWriter* p) { xl_SetCharBoldValue(p, -0.5f); }, "C5 00 00 00 00 F8 B1 7D"},

@@ -67,9 +67,11 @@ TEST_F(WholeJob, PassesTheStreamChecker) {
   ASSERT_EQ(xl_OpenDataSource(xw(), xl::eDefault, xl::eBinaryLowByteFirst), 0);
   ASSERT_EQ(xl_CommentQvpc(xw(), 1), 0);
 
-  // A downloaded font outside the page.
-  const BYTE fontHeader[8] = {0, 0, 1, 2, 3, 4, 5, 6};
-  const BYTE glyph[6] = {1, 0, 0, 0, 0, 0};
+  // A downloaded bitmap font outside the page (600 dpi, one character of
+  // one pixel on the baseline).
+  const BYTE fontHeader[24] = {0, 0, 1, 0x35, 254, 0, 4, 0, 'B', 'R', 0, 0, 0, 4,
+                               2, 0x58, 2, 0x58, 0xFF, 0xFF, 0, 0, 0, 0};
+  const BYTE glyph[11] = {0, 0, 0, 0, 0, 1, 0, 1, 0, 1, 0x80};
   ASSERT_EQ(xl_BeginFontHeader(xw(), "Face001"), 0);
   ASSERT_EQ(xl_ReadFontHeader(xw(), sizeof fontHeader, fontHeader), 0);
   ASSERT_EQ(xl_EndFontHeader(xw()), 0);
@@ -132,7 +134,7 @@ TEST_F(WholeJob, PassesTheStreamChecker) {
     // Text with spacing in a selected font.
     const WORD text[3] = {65, 65, 65};
     const SHORT advance[3] = {40, 40, 40};
-    ASSERT_EQ(xl_SetFont(xw(), "Face001", 48.0f, 590), 0);
+    ASSERT_EQ(xl_SetFont(xw(), "Face001", 48.0f, 309), 0);
     ASSERT_EQ(xl_SetCharScale(xw(), 1.0f, 1.0f), 0);
     ASSERT_EQ(xl_Text(xw(), 3, text, advance, nullptr), 0);
     ASSERT_EQ(xl_EndPage(xw(), page == 0 ? 0 : 2), 0);

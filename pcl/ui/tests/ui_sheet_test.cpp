@@ -1,0 +1,369 @@
+// The document and device property sheets of an installed M640xe, driven
+// through the window system's script as a user would: what the pages show,
+// what OK hands back and stores, and what Cancel and bad input leave alone.
+#include "ui_fixture.h"
+
+#include "ddmid.h"
+#include "pxl_reader.h"
+#include "ui_session.h"
+
+#include <platform/control/memory.h>
+#include <platform/control/printui.h>
+#include <platform/control/ui.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace {
+
+using ::testing::IsEmpty;
+using ui_testing::UiTest;
+
+class SheetTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+  }
+
+  // The control of the current page of the sheet.
+  static HWND Control(HWND sheet, int id) { return ctl::FindControl(ctl::CurrentSheetPage(sheet), id); }
+
+  // DocumentPropertiesW with a prompt on an output buffer of 0xCC bytes;
+  // the script plays the user.
+  struct Prompted {
+    LONG answer = 0;
+    std::vector<BYTE> out;
+  };
+  Prompted Prompt(const std::function<void(HWND)>& play, DEVMODEW* in = nullptr) {
+    Prompted result;
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(size, LONG(SETTINGS_DEVMODE_SIZE));
+    result.out.assign(static_cast<size_t>(size), 0xCC);
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
+    std::u16string name = kPrinter;
+    result.answer = DocumentPropertiesW(
+        nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(result.out.data()), in,
+        DM_IN_PROMPT | DM_OUT_BUFFER | (in != nullptr ? DM_IN_BUFFER : 0));
+    return result;
+  }
+
+  // Prints one page with devmode; the job passes pxldump's check. Its
+  // operator lines.
+  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_EQ(StartPage(dc), 1);
+    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
+    EXPECT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    if (jobs.empty()) return {};
+    const std::vector<BYTE>& bytes = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(bytes);
+    EXPECT_THAT(pxl::CheckJob(job, bytes), IsEmpty());
+    std::vector<std::string> lines;
+    for (const pxl::Token& t : job.tokens)
+      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
+    return lines;
+  }
+
+  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+};
+
+TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
+  std::vector<std::u16string> papers;
+  const Prompted result = Prompt([&](HWND sheet) {
+    HWND paper = Control(sheet, 1006);
+    for (const auto& entry : ctl::ReadControl(paper).items) papers.push_back(entry);
+    EXPECT_TRUE(ctl::SelectItemText(paper, u"A5"));
+    EXPECT_TRUE(ctl::TypeText(Control(sheet, 1011), u"3"));
+    EXPECT_TRUE(ctl::Click(Control(sheet, 3837)));
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  EXPECT_THAT(papers, ::testing::Contains(u"A5"));
+  ASSERT_EQ(result.answer, IDOK);
+  const auto* out = reinterpret_cast<const DEVMODEW*>(result.out.data());
+  EXPECT_EQ(out->dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(out->dmCopies, 3);
+  EXPECT_EQ(out->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(out->dmSize, sizeof(DEVMODEW));
+  // An application's own sheet keeps the extension in a transfer file of
+  // the driver's own, named in the settings it hands back.
+  auto settings = PrinterSettings();
+  std::memcpy(settings.get(), out, SETTINGS_DEVMODE_SIZE);
+  EXPECT_EQ(Get(settings.get(), DDMID_EXTENSION_IN_USER_STORE), 1);
+  LPCWSTR file = ui_ReadText(DDMID_TRANSFER_FILE, settings.get(), nullptr);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(blob_IsOwnTransferFile(file));
+
+  const auto lines = PrintOnePage(out);
+  EXPECT_TRUE(Contains(lines, "MediaSize=eA5Paper"));
+  EXPECT_TRUE(Contains(lines, "PageAngle=sint16(90)"));
+  EXPECT_TRUE(Contains(lines, "@PJL SET QTY=3"));
+}
+
+// Where OK keeps the extension depends on the sheet's host: an
+// application's own sheet uses a transfer file, the "Printing Preferences"
+// window the user's store, any other default sheet the printer's data.
+TEST_F(SheetTest, OkStoresTheExtensionWhereTheSheetsHostReadsIt) {
+  struct Case {
+    const char* name;
+    ctl::PrinterSheet sheet;
+    bool viaDocumentProperties;  // DocumentPropertiesW with DM_USER_DEFAULT
+    LONGLONG inUserStore;
+    bool transferFile;
+    bool userStore;
+  } const cases[] = {
+      {"an application's sheet", ctl::PrinterSheet::kDocument, false, 1, true, false},
+      {"another default sheet", ctl::PrinterSheet::kPreferences, true, 0, false, false},
+      // Last: from here on the user's store holds the extension.
+      {"the Printing Preferences window", ctl::PrinterSheet::kPreferences, false, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
+    std::vector<BYTE> devmode;
+    if (c.viaDocumentProperties) {
+      devmode.assign(SETTINGS_DEVMODE_SIZE, 0xCC);
+      std::u16string name = kPrinter;
+      ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(),
+                                    reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+                                    DM_IN_PROMPT | DM_OUT_BUFFER | DM_USER_DEFAULT),
+                IDOK);
+    } else {
+      const auto result = ctl::ShowPrinterSheet(kPrinter, c.sheet);
+      ASSERT_EQ(result.answer, CPSUI_OK);
+      devmode = result.devmode;
+    }
+    ASSERT_EQ(devmode.size(), size_t(SETTINGS_DEVMODE_SIZE));
+    auto settings = PrinterSettings();
+    std::memcpy(settings.get(), devmode.data(), SETTINGS_DEVMODE_SIZE);
+    EXPECT_EQ(Get(settings.get(), DDMID_EXTENSION_IN_USER_STORE), c.inUserStore);
+    LPCWSTR file = ui_ReadText(DDMID_TRANSFER_FILE, settings.get(), nullptr);
+    EXPECT_EQ(file != nullptr && file[0] != 0 && blob_IsOwnTransferFile(file), c.transferFile);
+    BYTE extension[BLOB_EXTENSION_BYTES] = {};
+    void* dfax = nullptr;
+    const bool inUser =
+        blob_LoadSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, &dfax, extension, nullptr, nullptr);
+    if (dfax != nullptr) GlobalFree(dfax);
+    EXPECT_EQ(inUser, c.userStore);
+  }
+}
+
+TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
+  auto foreign = PrinterSettings();
+  auto* foreignDm = reinterpret_cast<DEVMODEW*>(foreign.get());
+  std::memcpy(foreignDm->dmDeviceName, u"Another printer", 32);
+  foreignDm->dmDriverVersion = 0x0101;
+  foreignDm->dmCopies = 7;
+  // A DEVMODE whose size says it is cut short of the standard fields.
+  auto cut = PrinterSettings();
+  auto* cutDm = reinterpret_cast<DEVMODEW*>(cut.get());
+  cutDm->dmSize = 40;
+  cutDm->dmDriverExtra = 0;
+  cutDm->dmCopies = 9;
+  struct Case {
+    const char* name;
+    DEVMODEW* in;
+    bool ok;                // the script presses OK after changing copies
+    LONG answer;
+    short copiesShown;      // what the copies edit showed first
+  } const cases[] = {
+      {"cancelled halfway", nullptr, false, IDCANCEL, 1},
+      {"another driver's DEVMODE gives its standard fields", foreignDm, false, IDCANCEL, 7},
+      {"a DEVMODE cut short is not read", cutDm, false, IDCANCEL, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> before;
+    if (c.in != nullptr) {
+      const auto* bytes = reinterpret_cast<const BYTE*>(c.in);
+      before.assign(bytes, bytes + SETTINGS_DEVMODE_SIZE);
+    }
+    std::u16string shown;
+    const Prompted result = Prompt(
+        [&](HWND sheet) {
+          shown = ctl::ReadControl(Control(sheet, 1011)).text;
+          ctl::TypeText(Control(sheet, 1011), u"4");
+          ctl::PressSheetButton(sheet, c.ok ? IDOK : IDCANCEL);
+        },
+        c.in);
+    EXPECT_EQ(result.answer, c.answer);
+    EXPECT_EQ(shown, std::u16string(1, static_cast<char16_t>(u'0' + c.copiesShown)));
+    EXPECT_TRUE(std::all_of(result.out.begin(), result.out.end(), [](BYTE b) { return b == 0xCC; }));
+    if (c.in != nullptr) {
+      EXPECT_EQ(0, std::memcmp(before.data(), c.in, before.size()));
+    }
+  }
+  // Nothing was stored for the printer: its settings still say one copy.
+  DWORD needed = 0;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0),
+            LONG(SETTINGS_DEVMODE_SIZE));
+  (void)needed;
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(PrinterSettings().get())->dmCopies, 1);
+}
+
+// Every page that was shown hears the OK; the settings are made consistent
+// and the result set once for the whole sheet.
+TEST_F(SheetTest, OkOnAFourPageSheetSetsTheResultOnce) {
+  int pages = 0;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    for (int i = 0; i < 4; ++i) {
+      if (ctl::SelectSheetPage(sheet, i)) ++pages;
+    }
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  const auto result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
+  EXPECT_EQ(pages, 4);
+  EXPECT_EQ(result.answer, CPSUI_OK);
+  EXPECT_EQ(result.results, (std::vector<LRESULT>{CPSUI_OK}));
+}
+
+// A user who may not change the printer sees its device sheet with every
+// control that holds a setting shown disabled.
+TEST_F(SheetTest, WithoutThePrintersRightsTheDeviceSheetIsReadOnly) {
+  HANDLE user = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &user, nullptr));
+  bool listEnabled = true, comboEnabled = true;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ctl::SelectSheetPage(sheet, 1);
+    listEnabled = ctl::ReadControl(Control(sheet, 1046)).enabled;
+    comboEnabled = ctl::ReadControl(Control(sheet, 3742)).enabled;
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+  ASSERT_NE(ui, nullptr);
+  using Properties = BOOL(WINAPI*)(HWND, HANDLE);
+  auto properties = reinterpret_cast<Properties>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  ASSERT_NE(properties, nullptr);
+  EXPECT_FALSE(properties(nullptr, user)) << "cancelled";
+  FreeLibrary(ui);
+  ClosePrinter(user);
+  EXPECT_FALSE(listEnabled);
+  EXPECT_FALSE(comboEnabled);
+}
+
+// Memory that runs out anywhere on the way to the sheet, or while it is
+// open: the sheet fails or is cancelled, and the caller's DEVMODE is not
+// touched.
+TEST_F(SheetTest, MemoryRunningOutLeavesTheCallersDevmodeAlone) {
+  // One script waits in the queue at a time: a sheet that never opened
+  // leaves it for the next.
+  auto shows = std::make_shared<int>(0);
+  int queued = 0;
+  for (long failing = 0; failing <= 300; failing += 25) {
+    SCOPED_TRACE(failing);
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> out(static_cast<size_t>(size), 0xCC);
+    if (*shows == queued) {
+      ctl::QueueDialogScript([shows](HWND sheet, DLGPROC) {
+        ++*shows;
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      });
+      ++queued;
+    }
+    const int before = *shows;
+    std::u16string name = kPrinter;
+    ctl::FailGlobalAllocAfter(failing);
+    const LONG answer = DocumentPropertiesW(nullptr, printer_, name.data(),
+                                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                            DM_IN_PROMPT | DM_OUT_BUFFER);
+    ctl::FailGlobalAllocAfter(-1);
+    EXPECT_EQ(answer, *shows != before ? IDCANCEL : -1);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
+  }
+  EXPECT_GT(*shows, 0) << "the sheet opened once memory lasted";
+}
+
+TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities) {
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 0);
+  std::vector<std::u16string> lines;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    HWND list = Control(sheet, 1046);
+    lines = ctl::ReadControl(list).items;
+    const auto duplex = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
+      return l.rfind(u"Duplex Unit: ", 0) == 0;
+    });
+    ASSERT_NE(duplex, lines.end());
+    EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(duplex - lines.begin())));
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 3742), u"On"));
+    lines = ctl::ReadControl(list).items;
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  // The printer folder's road: the driver's library, the printer opened
+  // with every right.
+  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+  ASSERT_NE(ui, nullptr);
+  using Properties = BOOL(WINAPI*)(HWND, HANDLE);
+  auto properties = reinterpret_cast<Properties>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  ASSERT_NE(properties, nullptr);
+  EXPECT_TRUE(properties(nullptr, printer_));
+  FreeLibrary(ui);
+  EXPECT_THAT(lines, ::testing::Contains(u"Duplex Unit: On"));
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 1);
+  BYTE published = 0xFF;
+  DWORD type = 0;
+  DWORD needed = 0;
+  EXPECT_EQ(GetPrinterDataExW(printer_, u"DsDriver", u"printDuplexSupported", &type, &published, 1,
+                              &needed),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(published, 1);
+}
+
+}  // namespace
+
+namespace {
+
+INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// Every page the sheets choose from has its template in the resource
+// container, and every control the engine's tables name is on it.
+TEST_F(SheetTest, EveryPageTemplateHoldsTheControlsOfItsTable) {
+  HMODULE resources = utl_GetResourceModule();
+  ASSERT_NE(resources, nullptr);
+  HWND frame = CreateWindowExW(0, u"STATIC", u"frame", WS_POPUP, 0, 0, 600, 500, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  for (INT kind : {UI_SHEET_DOCUMENT, UI_SHEET_DEVICE}) {
+    DWORD count = 0;
+    const UiSheetPage* pages = ui_SheetPages(kind, &count);
+    for (DWORD i = 0; i < count; ++i) {
+      for (const UiPageEntry* entry : {pages[i].entry, pages[i].variant}) {
+        if (entry == nullptr) continue;
+        SCOPED_TRACE(entry->dialog->templateId);
+        HWND page = CreateDialogParamW(resources, MAKEINTRESOURCEW(entry->dialog->templateId), frame,
+                                       Quiet, 0);
+        ASSERT_NE(page, nullptr);
+        for (DWORD c = 0; c < entry->layout->count; ++c) {
+          const UiControlRecord& record = entry->layout->controls[c];
+          if (record.controlId == UI_ID_NONE) continue;
+          EXPECT_NE(GetDlgItem(page, record.controlId), nullptr) << record.controlId;
+          if (record.labelId != UI_ID_NONE) {
+            EXPECT_NE(GetDlgItem(page, record.labelId), nullptr) << record.labelId;
+          }
+        }
+        DestroyWindow(page);
+      }
+    }
+  }
+  DestroyWindow(frame);
+  // The icon the sheets name in their header.
+  HICON icon = LoadIconW(resources, MAKEINTRESOURCEW(64082));
+  EXPECT_NE(icon, nullptr);
+  if (icon != nullptr) DestroyIcon(icon);
+}
+
+}  // namespace

@@ -1,0 +1,18 @@
+// Fonts embedded in PDFs are the document's: any bytes must be renamed,
+// rebuilt or refused without a read outside them.
+#include "../vm_fonts.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::uint8_t> file(data, data + size);
+  vm_NameTrueType(file, "Fuzz-1-0");
+  static const std::vector<std::string> names = {"", "A", "B", ".notdef", "space", "a"};
+  vm_TrueTypeFromOutlines(file, names, "Fuzz-2-0");
+  vm_TrueTypeFromGlyphs(file, {0, 1, 2, 5, 70000}, "Fuzz-3-0");
+  vm_TrueTypeFromGlyphs(file, {}, "Fuzz-4-0");
+  return 0;
+}

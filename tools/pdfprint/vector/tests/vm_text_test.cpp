@@ -1,0 +1,134 @@
+// Text printed in vector mode: filled text in an embedded TrueType font
+// reaches the driver as text (PCL XL fonts and Text operators), stroked
+// and clipping text and fonts that cannot be handed over (damaged) go as
+// outlines, and bad fonts and sizes print without a fault. Every page must
+// look as poppler renders it.
+#include "vm_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using vmtest::VectorTest;
+
+constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kType1File = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+constexpr const char* kCffFile = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string FontStream(const std::string& bytes) {
+  return "<< /Length " + std::to_string(bytes.size()) + " /Length1 " + std::to_string(bytes.size()) +
+         " >>\nstream\n" + bytes + "\nendstream";
+}
+
+// A Type 1 font program: its clear part, then the rest.
+std::string Type1Stream(const std::string& bytes) {
+  const size_t clear = std::min(bytes.size(), bytes.find("eexec") + 6);
+  return "<< /Length " + std::to_string(bytes.size()) + " /Length1 " + std::to_string(clear) +
+         " /Length2 " + std::to_string(bytes.size() - clear) + " /Length3 0 >>\nstream\n" + bytes +
+         "\nendstream";
+}
+
+std::string OpenTypeStream(const std::string& bytes) {
+  return "<< /Subtype /OpenType /Length " + std::to_string(bytes.size()) + " >>\nstream\n" + bytes +
+         "\nendstream";
+}
+
+std::string Descriptor(const std::string& name, int file, const char* key = "FontFile2") {
+  return "<< /Type /FontDescriptor /FontName /" + name +
+         " /Flags 32 /FontBBox [-1000 -300 2000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200"
+         " /CapHeight 700 /StemV 80 /" + key + " " + std::to_string(file) + " 0 R >>";
+}
+
+// The fonts: T (simple TrueType, WinAnsi), C (Type 0 over a CID TrueType
+// font, Identity-H: the codes are glyph ids), D (a cut font file), P (a
+// Type 1 font), O (an OpenType font of CFF outlines), K (Type 0 over the
+// same font as a CID font, Identity-H: the codes are glyph ids).
+std::string Resources(int first) {
+  const auto ref = [&](int i) { return std::to_string(first + i) + " 0 R"; };
+  return "<< /Font << /T << /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32"
+         " /LastChar 126 /Encoding /WinAnsiEncoding /FontDescriptor " + ref(1) + " >>"
+         " /C << /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H"
+         " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans"
+         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+         " /FontDescriptor " + ref(1) + " /CIDToGIDMap /Identity /DW 600 >>] >>"
+         " /D << /Type /Font /Subtype /TrueType /BaseFont /Damaged /FirstChar 32 /LastChar 126"
+         " /Encoding /WinAnsiEncoding /FontDescriptor " + ref(3) + " >>"
+         " /P << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding"
+         " /FontDescriptor " + ref(5) + " >>"
+         " /O << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding"
+         " /FontDescriptor " + ref(7) + " >>"
+         " /K << /Type /Font /Subtype /Type0 /BaseFont /C059-Roman /Encoding /Identity-H"
+         " /DescendantFonts [<< /Type /Font /Subtype /CIDFontType0 /BaseFont /C059-Roman"
+         " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+         " /FontDescriptor " + ref(7) + " /DW 600 >>] >> >> >>";
+}
+
+struct Page {
+  const char* what;
+  std::string content;
+  bool text;  // whether the page holds Text operators
+};
+
+std::vector<Page> Pages() {
+  return {
+      {"filled, upright and turned",
+       "BT /T 36 Tf 10 140 Td 0 0 0.5 rg (Vorn XL) Tj ET"
+       " BT /T 24 Tf 0.7071 0.7071 -0.7071 0.7071 60 20 Tm 0.8 0 0 rg (turned) Tj ET",
+       true},
+      {"filled and stroked", "BT /T 48 Tf 2 Tr 1 w 0 0 0 RG 1 1 0 rg 10 80 Td (Vorn) Tj ET", true},
+      {"clipping", "q BT /T 60 Tf 7 Tr 10 15 Td (XL) Tj ET 0 0.5 0 rg 0 0 200 70 re f Q", false},
+      {"CID glyphs, one past the font", "BT /C 30 Tf 10 100 Td <0039005200550051FFFF0024> Tj ET", true},
+      {"damaged font", "BT /D 30 Tf 10 100 Td (Vorn) Tj ET", false},
+      {"Type 1 font", "BT /P 40 Tf 10 120 Td 0.5 0 0 rg (Vorn XL) Tj /P 12 Tf 0 -40 Td (a line of text) Tj ET", true},
+      {"OpenType CFF font", "BT /O 40 Tf 10 120 Td (Vorn XL) Tj /O 12 Tf 0 -40 Td (a line of text) Tj ET", true},
+      {"CID font of CFF outlines, one code past the font",
+       "BT /K 30 Tf 10 100 Td <00230024002500260027FFF0> Tj ET", true},
+      {"zero and huge sizes",
+       "BT /T 0 Tf 10 100 Td (zero) Tj ET BT /T 3000 Tf -400 -900 Td 0 0 1 rg (W) Tj ET", false},
+  };
+}
+
+TEST_F(VectorTest, TextGoesAsTextWhereTheFontCanBeHandedOver) {
+  const std::string font = ReadFile(kFontFile);
+  const std::string type1 = ReadFile(kType1File);
+  const std::string cff = ReadFile(kCffFile);
+  if (font.empty() || type1.empty() || cff.empty()) GTEST_SKIP() << "the DejaVu or URW fonts are not installed";
+  std::vector<std::string> contents;
+  std::vector<int> numbers;
+  for (const Page& page : Pages()) {
+    contents.push_back(page.content);
+    numbers.push_back(static_cast<int>(numbers.size()) + 1);
+  }
+  const int first = 3 + 2 * static_cast<int>(contents.size());
+  const std::vector<std::string> more = {FontStream(font), Descriptor("DejaVuSans", first),
+                                         FontStream(font.substr(0, 300)),
+                                         Descriptor("Damaged", first + 2),
+                                         Type1Stream(type1),
+                                         Descriptor("NimbusSans-Regular", first + 4, "FontFile"),
+                                         OpenTypeStream(cff),
+                                         Descriptor("C059-Roman", first + 6, "FontFile3")};
+  const std::string pdf = Put("text.pdf", vmtest::ContentPdf(contents, 200, 200, Resources(first), more));
+  const JobResult job = Print(pdf, {"--mode", "vector", "--compression", "lossless"});
+  ASSERT_EQ(job.error, "");
+  EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
+  ExpectLooksAsRendered(job, pdf, numbers);
+  const auto pages = PageOperators(job.bytes);
+  ASSERT_EQ(pages.size(), Pages().size());
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(Pages()[i].what);
+    const bool text = std::any_of(pages[i].begin(), pages[i].end(),
+                                  [](const std::string& op) { return op.rfind("Text ", 0) == 0; });
+    EXPECT_EQ(text, Pages()[i].text);
+  }
+}
+
+}  // namespace
