@@ -328,8 +328,8 @@ BOOL cat_FillOptionItems(DescriptionDb* db, WORD ddmid, OptionList* head, HMODUL
 OptionList* cat_BuildOptionList(HANDLE printer, DescriptionDb* db, WORD ddmid, HMODULE resources,
                                 WORD countHint, const LPCWSTR* names, SettingsBuffer* settings,
                                 PrinterData* printerData, const INT* unitOptions);
-// Frees names, icons, owned texts, items and the head (not the palettes).
-// 1, or 0 for null.
+// Frees names, icons with their palettes, owned texts, items and the
+// head. 1, or 0 for null.
 BOOL cat_FreeOptionList(OptionList* list);
 
 // Accessors, safe on a null list; the item ones null outside 0..count-1.

@@ -59,6 +59,8 @@ void FreeItems(OptionList* list) {
     OptionItem& item = list->items[i];
     if (item.name != nullptr) GlobalFree(item.name);
     if (item.icon != nullptr) DestroyIcon(item.icon);
+    // The palette serves only to draw the item's icon, which goes here too.
+    if (item.palette != nullptr) DeleteObject(item.palette);
     if (list->valueType == VALTYPE_STRING && list->listStyle != CAT_LIST_PAIR && item.value != 0)
       GlobalFree(reinterpret_cast<void*>(item.value));
   }

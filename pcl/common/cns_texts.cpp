@@ -228,6 +228,19 @@ bool ConditionLines(Lines& lines, HMODULE module, const SettingsContext* context
   return true;
 }
 
+// The conflict lines of a check: the conditions that hold, then the
+// papers involved.
+bool ConflictLines(Lines& conflict, HMODULE module, const SettingsContext* context,
+                   const SettingChange* change, const ConflictList* conflicts, LPCWSTR extraLine,
+                   const INT* units) {
+  if (!ConditionLines(conflict, module, context, change, conflicts->conditionRules, units))
+    return false;
+  if (extraLine != nullptr) conflict.Add(extraLine);
+  return conflicts->involvedPaperSettings == 0 ||
+         InvolvedPaperLines(conflict, module, context, conflicts->involvedPaperSettings,
+                            change->ddmid, units);
+}
+
 bool ListLines(Lines& lines, HMODULE module, const SettingsContext* context, const WORD* ddmids,
                WORD count, const INT* units) {
   for (WORD i = 0; ddmids != nullptr && (count == 0 ? ddmids[i] != 0 : i < count); ++i) {
@@ -264,6 +277,16 @@ bool NameAndValue(HMODULE module, const SettingsContext* context, const SettingC
 bool Usable(const SettingsContext* context, const SettingChange* change,
             const ConflictList* conflicts) {
   return cns_ContextComplete(context) && change != nullptr && conflicts != nullptr;
+}
+
+// What a message about a check names: its conflict lines, the setting's
+// name and the proposed value's text.
+bool ConflictParts(HMODULE module, const SettingsContext* context, const SettingChange* change,
+                   const ConflictList* conflicts, const INT* units, Lines& conflict,
+                   std::u16string* name, std::u16string* value) {
+  return Usable(context, change, conflicts) &&
+         ConflictLines(conflict, module, context, change, conflicts, nullptr, units) &&
+         NameAndValue(module, context, change, units, name, value);
 }
 
 }  // namespace
@@ -524,12 +547,7 @@ LPWSTR cns_FormatConflictDialogText(BOOL question, HMODULE module, const Setting
                                     const INT* unitOptions) {
   if (!Usable(context, change, conflicts)) return nullptr;
   Lines conflict(CNS_CONFLICT_LINE_CHARS), changes(CNS_CHANGE_LINE_CHARS);
-  if (!ConditionLines(conflict, module, context, change, conflicts->conditionRules, unitOptions))
-    return nullptr;
-  if (promptLine1 != nullptr) conflict.Add(promptLine1);
-  if (conflicts->involvedPaperSettings != 0 &&
-      !InvolvedPaperLines(conflict, module, context, conflicts->involvedPaperSettings,
-                          change->ddmid, unitOptions))
+  if (!ConflictLines(conflict, module, context, change, conflicts, promptLine1, unitOptions))
     return nullptr;
   if (question) {
     if (!RuleActionLines(changes, module, context, conflicts->conditionRules, unitOptions))
@@ -551,15 +569,10 @@ LPWSTR cns_FormatConflictDialogText(BOOL question, HMODULE module, const Setting
 LPWSTR cns_FormatImpossibleText(HMODULE module, const SettingsContext* context,
                                 const SettingChange* change, const ConflictList* conflicts,
                                 const INT* unitOptions) {
-  if (!Usable(context, change, conflicts)) return nullptr;
   Lines conflict(CNS_CONFLICT_LINE_CHARS);
-  if (!ConditionLines(conflict, module, context, change, conflicts->conditionRules, unitOptions) ||
-      (conflicts->involvedPaperSettings != 0 &&
-       !InvolvedPaperLines(conflict, module, context, conflicts->involvedPaperSettings,
-                           change->ddmid, unitOptions)))
-    return nullptr;
   std::u16string name, value;
-  if (!NameAndValue(module, context, change, unitOptions, &name, &value)) return nullptr;
+  if (!ConflictParts(module, context, change, conflicts, unitOptions, conflict, &name, &value))
+    return nullptr;
   return Message(module, kIdsImpossible, {name, conflict.Text()});
 }
 
@@ -638,14 +651,10 @@ LPWSTR cns_FormatConflictText(HMODULE module, const SettingsContext* context, IN
 LPWSTR cns_FormatConflictSummary(HMODULE module, const SettingsContext* context,
                                  const SettingChange* change, const ConflictList* conflicts,
                                  const INT* unitOptions) {
-  if (!Usable(context, change, conflicts)) return nullptr;
   Lines conflict(CNS_CONFLICT_LINE_CHARS);
-  if (!ConditionLines(conflict, module, context, change, conflicts->conditionRules, unitOptions) ||
-      !InvolvedPaperLines(conflict, module, context, conflicts->involvedPaperSettings,
-                          change->ddmid, unitOptions))
-    return nullptr;
   std::u16string name, value;
-  if (!NameAndValue(module, context, change, unitOptions, &name, &value)) return nullptr;
+  if (!ConflictParts(module, context, change, conflicts, unitOptions, conflict, &name, &value))
+    return nullptr;
   // The lines come as "\n\t<name> : <value>": one line joins them with "; ".
   std::u16string summary = name + u": " + value;
   std::u16string rest = conflict.Text();

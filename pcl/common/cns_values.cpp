@@ -2,6 +2,7 @@
 // accepted change.
 #include "cns_internal.h"
 
+#include "cat.h"
 #include "dm.h"
 
 #include <cstring>
@@ -63,29 +64,6 @@ WORD Decide(BYTE op, int order) {
 template <typename T>
 int Order(T s, T r) {
   return s < r ? -1 : (s > r ? 1 : 0);
-}
-
-// Byte size a value of type takes in the store; 0 for types it cannot write.
-LONG StoredSize(WORD type, const ULONGLONG* slot) {
-  switch (type) {
-    case VALTYPE_BOOL:
-    case VALTYPE_LONG:
-    case VALTYPE_DWORD:
-    case VALTYPE_FONTLONG:
-      return 4;
-    case VALTYPE_SHORT:
-    case VALTYPE_WORD:
-      return 2;
-    case VALTYPE_BYTE:
-      return 1;
-    case VALTYPE_STRING: {
-      const auto* text = reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(*slot));
-      if (text == nullptr) return 0;
-      return static_cast<LONG>((std::char_traits<char16_t>::length(text) + 1) * sizeof(WCHAR));
-    }
-    default:
-      return 0;
-  }
 }
 
 }  // namespace
@@ -182,7 +160,7 @@ WORD cns_CompareWithCurrent(const SettingsContext* context, const SettingChange*
 
 WORD cns_WriteChange(const SettingsContext* context, const SettingChange* change) {
   if (context == nullptr || change == nullptr || change->value == nullptr) return CNS_FAILED;
-  const LONG size = StoredSize(change->valueType, change->value);
+  const LONG size = cat_ValueSize(change->value, change->valueType, -1);
   if (size == 0) return CNS_FAILED;
   return dm_SetValue(change->ddmid, context->settings, context->printerData, change->valueType,
                      size, change->value) == 0

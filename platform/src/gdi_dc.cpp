@@ -356,7 +356,8 @@ GdiEngineCounts GdiLiveObjects() {
 
 extern "C" {
 
-HDC WINAPI CreateDCW(LPCWSTR, LPCWSTR device, LPCWSTR, const DEVMODEW* devmode) {
+HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR, const DEVMODEW* devmode) {
+  if (driver != nullptr && lstrcmpiW(driver, u"DISPLAY") == 0) return CreateDisplayContext();
   return CreateContext(device, devmode, false);
 }
 

@@ -83,6 +83,18 @@ struct Bitmap : GdiObject {
   ~Bitmap() override;
 };
 
+// A logical palette (CreatePalette).
+struct Palette : GdiObject {
+  Palette() : GdiObject(OBJ_PAL) {}
+  std::vector<PALETTEENTRY> entries;
+};
+// The stock palette a context holds before SelectPalette.
+HPALETTE DefaultPalette();
+// A display context (CreateDCW with "DISPLAY").
+HDC CreateDisplayContext();
+// The BITMAP record of a bitmap object; false when its surface is gone.
+bool BitmapRecord(const Bitmap& bitmap, BITMAP* record);
+
 std::shared_ptr<GdiObject> ObjectOf(HGDIOBJ handle);
 template <class T>
 std::shared_ptr<T> ObjectAs(HGDIOBJ handle, DWORD type) {
@@ -152,6 +164,8 @@ struct Dc : HandleObject {
   // Memory contexts.
   std::shared_ptr<Bitmap> bitmap;
   HGDIOBJ bitmap_handle = nullptr;
+  // The logical palette selected (SelectPalette); null: the default one.
+  HPALETTE palette = nullptr;
 
   DcState state;
   std::vector<DcState> saved;

@@ -109,7 +109,7 @@ HGDIOBJ StockObject(int which) {
       break;
     }
     case DEFAULT_PALETTE:
-      object = std::make_shared<GdiObject>(OBJ_PAL);
+      object = std::make_shared<Palette>();
       break;
     default:
       return nullptr;
@@ -118,6 +118,8 @@ HGDIOBJ StockObject(int which) {
   g_stock[which] = AddHandle(object);
   return g_stock[which];
 }
+
+HPALETTE DefaultPalette() { return static_cast<HPALETTE>(StockObject(DEFAULT_PALETTE)); }
 
 void InitDcState(DcState& state) {
   state.brush_handle = StockObject(WHITE_BRUSH);

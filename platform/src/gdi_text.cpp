@@ -586,12 +586,22 @@ int WINAPI GetObjectW(HGDIOBJ handle, int size, LPVOID buffer) {
   auto object = ObjectOf(handle);
   const void* record = nullptr;
   int bytes = 0;
+  BITMAP bitmap_record{};
+  WORD palette_count = 0;
   if (auto* font = dynamic_cast<const Font*>(object.get())) {
     record = &font->log;
     bytes = sizeof(LOGFONTW);
   } else if (auto* brush = dynamic_cast<const Brush*>(object.get())) {
     record = &brush->log;
     bytes = sizeof(LOGBRUSH);
+  } else if (auto* bitmap = dynamic_cast<const Bitmap*>(object.get())) {
+    if (!BitmapRecord(*bitmap, &bitmap_record)) return 0;
+    record = &bitmap_record;
+    bytes = sizeof(BITMAP);
+  } else if (auto* palette = dynamic_cast<const Palette*>(object.get())) {
+    palette_count = static_cast<WORD>(palette->entries.size());
+    record = &palette_count;
+    bytes = sizeof(WORD);
   } else {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;

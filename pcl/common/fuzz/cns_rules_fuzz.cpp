@@ -1,14 +1,17 @@
 // Fuzzes the rule engine over a damaged description: the input is a model
 // and its companion as ddd_load_fuzz takes them. Every option of every
-// setting is checked in each mode, its rules applied, and the conflict
-// texts built, with the real settings manager behind a zeroed settings
-// buffer. Rules that name unknown settings, rule numbers past their index,
-// damaged conditions and actions must end in a status, never outside the
-// input or in an endless walk.
+// setting is checked in each mode, its rules applied and the conflict texts
+// built, and each setting's option list is made with the icons of its
+// options' pictures, with the real settings manager behind a zeroed
+// settings buffer. Rules that name unknown settings, rule numbers past their
+// index, damaged conditions, actions and pictures must end in a status,
+// never outside the input or in an endless walk.
+#include "cat.h"
 #include "cns.h"
 #include "ddd.h"
 #include "ddmid.h"
 #include "dm.h"
+#include "ddd_fuzz_pair.h"
 #include "fuzz_root.h"
 
 #include <platform/control.h>
@@ -22,30 +25,10 @@
 
 namespace {
 
-constexpr char16_t kModel[] = u"C:\\Fuzz\\FUZZ.DDD";
-constexpr char16_t kFolder[] = u"C:\\Fuzz\\";
 constexpr WORD kMaxSettings = 32;
 constexpr WORD kMaxOptions = 8;
 // Any handle: the checks pass it on to the stamp store only.
 const HANDLE kPrinter = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(1));
-
-std::u16string CompanionName(const std::uint8_t* model, std::size_t size) {
-  vorn::fuzz::WriteHostFile(ctl::HostPath(kModel), model, size);
-  DescriptionFile file{};
-  if (ddd_LoadFile(kModel, &file, nullptr) != DDD_OK) return {};
-  std::u16string name;
-  DescriptionRecord* header = nullptr;
-  if (ddd_ReadHeader(&file, &header) == DDD_OK && header != nullptr) {
-    LPCWSTR companion = static_cast<HeaderRecord*>(header)->companionName;
-    if (companion != nullptr) name = companion;
-    ddd_FreeRecord(&header, -1);
-  }
-  ddd_CloseFile(&file);
-  if (name.empty() || name.size() > 64 || name.find_first_of(u"\\/:") != std::u16string::npos ||
-      name.find(u"..") != std::u16string::npos)
-    return {};
-  return name;
-}
 
 void CheckOption(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData, WORD ddmid,
                  WORD type, ULONGLONG value) {
@@ -106,6 +89,10 @@ void WalkSettings(DescriptionDb* db) {
         if (name != nullptr) GlobalFree(name);
         if (value != nullptr) GlobalFree(value);
       }
+      // The option list, with the icons of the options' pictures.
+      constexpr INT kInches[2] = {1, 1};
+      cat_FreeOptionList(cat_BuildOptionList(kPrinter, db, ddmid, nullptr, 0, nullptr, &settings,
+                                             &printerData, kInches));
     }
   }
 }
@@ -127,21 +114,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  std::uint32_t modelSize = 0;
-  std::memcpy(&modelSize, data, 4);
-  data += 4;
-  size -= 4;
-  if (modelSize > size) modelSize = static_cast<std::uint32_t>(size);
-  std::filesystem::remove_all(ctl::HostPath(u"C:\\Fuzz"));
-  std::filesystem::create_directories(ctl::HostPath(u"C:\\Fuzz"));
-  const std::u16string companionName = CompanionName(data, modelSize);
-  if (!companionName.empty())
-    vorn::fuzz::WriteHostFile(ctl::HostPath(kFolder + companionName), data + modelSize,
-                              size - modelSize);
+  if (!ddd_fuzz::WritePair(data, size)) return 0;
   DescriptionFile model{};
   DescriptionFile companion{};
-  if (ddd_OpenDescription(kModel, &model, &companion) == DDD_OK) {
+  if (ddd_OpenDescription(ddd_fuzz::kModel, &model, &companion) == DDD_OK) {
     DescriptionDb db{&model, &companion, nullptr};
     WalkSettings(&db);
     ddd_ClosePair(&model, &companion);

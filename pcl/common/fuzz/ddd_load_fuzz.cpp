@@ -6,6 +6,7 @@
 // parts), by position and by id, and every option of the settings. The
 // loader must refuse damaged input without reading outside it.
 #include "ddd.h"
+#include "ddd_fuzz_pair.h"
 #include "fuzz_root.h"
 
 #include <platform/control.h>
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr char16_t kFolder[] = u"C:\\Fuzz\\";
-constexpr char16_t kModel[] = u"C:\\Fuzz\\FUZZ.DDD";
 constexpr WORD kKinds[] = {3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13,
                            14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
 constexpr WORD kMaxPerKind = 64;
@@ -74,27 +73,6 @@ void WalkRecords(DescriptionFile* model, DescriptionFile* companion) {
   }
 }
 
-// The companion's file name from the model's header when it is a plain
-// name in the fuzz folder; empty otherwise.
-std::u16string CompanionName(const std::uint8_t* model, std::size_t size) {
-  vorn::fuzz::WriteHostFile(ctl::HostPath(kModel), model, size);
-  DescriptionFile file{};
-  if (ddd_LoadFile(kModel, &file, nullptr) != DDD_OK) return {};
-  std::u16string name;
-  DescriptionRecord* header = nullptr;
-  if (ddd_ReadHeader(&file, &header) == DDD_OK && header != nullptr) {
-    LPCWSTR companion = static_cast<HeaderRecord*>(header)->companionName;
-    if (companion != nullptr) name = companion;
-    Free(header);
-  }
-  ddd_CloseFile(&file);
-  if (name.empty() || name.size() > 64 || name.find_first_of(u"\\/:") != std::u16string::npos ||
-      name.find(u"..") != std::u16string::npos) {
-    return {};
-  }
-  return name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -104,21 +82,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 4) return 0;
-  std::uint32_t model_size = 0;
-  std::memcpy(&model_size, data, 4);
-  data += 4;
-  size -= 4;
-  if (model_size > size) model_size = static_cast<std::uint32_t>(size);
-  std::filesystem::remove_all(ctl::HostPath(u"C:\\Fuzz"));
-  std::u16string companion_name = CompanionName(data, model_size);
-  if (!companion_name.empty()) {
-    vorn::fuzz::WriteHostFile(ctl::HostPath(kFolder + companion_name), data + model_size,
-                              size - model_size);
-  }
+  if (!ddd_fuzz::WritePair(data, size)) return 0;
   DescriptionFile model{};
   DescriptionFile companion{};
-  if (ddd_OpenDescription(kModel, &model, &companion) == DDD_OK) {
+  if (ddd_OpenDescription(ddd_fuzz::kModel, &model, &companion) == DDD_OK) {
     WalkAttributes(&model);
     if (companion.loaded != nullptr) WalkAttributes(&companion);
     WalkRecords(&model, &companion);

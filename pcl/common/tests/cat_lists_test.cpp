@@ -5,6 +5,8 @@
 
 #include "utl.h"
 
+#include <platform/win/gdi_draw.h>
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -110,6 +112,99 @@ TEST(CatPresetColorTest, ChoicesAndIndexes) {
       EXPECT_EQ(color, c.color) << c.choice;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A 16 x 16 8-bit option picture with its mask: a red square on a blue one,
+// the corners transparent. colour: the index of the middle.
+std::string PictureHex(BYTE middle) {
+  std::vector<BYTE> b;
+  auto u32 = [&](DWORD v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+  };
+  auto u16 = [&](WORD v) {
+    b.push_back(static_cast<BYTE>(v));
+    b.push_back(static_cast<BYTE>(v >> 8));
+  };
+  u32(40), u32(16), u32(32), u16(1), u16(8), u32(0), u32(0), u32(0), u32(0), u32(0), u32(0);
+  for (int i = 0; i < 256; ++i) {  // blue, green, red, reserved
+    const BYTE entry[4] = {static_cast<BYTE>(i == 1 ? 0xFF : 0), 0,
+                           static_cast<BYTE>(i == 2 ? 0xFF : 0), 0};
+    b.insert(b.end(), entry, entry + 4);
+  }
+  for (int y = 0; y < 16; ++y)  // bottom-up rows of 16 bytes
+    for (int x = 0; x < 16; ++x) b.push_back(x >= 4 && x < 12 && y >= 4 && y < 12 ? middle : 1);
+  for (int y = 0; y < 16; ++y) {  // mask: 32 bits a row, corners set
+    const bool edge = y < 2 || y >= 14;
+    const BYTE first = edge ? 0xC0 : 0, last = edge ? 0x03 : 0;
+    const BYTE row[4] = {first, last, 0, 0};
+    b.insert(b.end(), row, row + 4);
+  }
+  static const char* digits = "0123456789abcdef";
+  std::string hex;
+  for (BYTE v : b) {
+    hex += digits[v >> 4];
+    hex += digits[v & 0xF];
+  }
+  return hex;
+}
+
+class CatIconTest : public cat_testing::SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    // The rules model with a picture on the portrait option.
+    std::string source = cns_testing::kRulesModel + "option_pictures:\n  - {id: 5, data: {hex: \"" +
+                         PictureHex(2) + "\"}}\n";
+    const std::string plain = "{label: portrait, name: Portrait, value: {short: 1}}";
+    source.replace(source.find(plain), plain.size(),
+                   "{label: portrait, name: Portrait, value: {short: 1}, picture: 5}");
+    Open(u"Pictures", source);
+    FillDefaults(u"Pictures");
+  }
+  ListHolder Build(WORD ddmid) {
+    return ListHolder(cat_BuildOptionList(printer_, db_, ddmid, utl_GetResourceModule(), 0,
+                                          nullptr, &settings_, &printer_data_, nullptr));
+  }
+};
+
+TEST_F(CatIconTest, OptionPicturesBecomeIconsDrawnWithTheirMask) {
+  ListHolder list = Build(DDMID_ORIENTATION);
+  ASSERT_NE(list, nullptr);
+  HICON icon = cat_GetItemIcon(list.get(), 0);
+  ASSERT_NE(icon, nullptr);
+  EXPECT_NE(cat_GetItemPalette(list.get(), 0), nullptr);  // an 8-bit picture
+  EXPECT_EQ(cat_GetItemIcon(list.get(), 1), nullptr);
+  // Drawn on white: blue frame, red middle, white corners.
+  HDC screen = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  HDC canvas = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, 16, 16);
+  HGDIOBJ old = SelectObject(canvas, bitmap);
+  RECT all{0, 0, 16, 16};
+  FillRect(canvas, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ASSERT_TRUE(DrawIconEx(canvas, 0, 0, icon, 16, 16, 0, nullptr, DI_NORMAL));
+  struct Pixel {
+    int x, y;
+    COLORREF color;
+  } const pixels[] = {{0, 0, RGB(255, 255, 255)}, {15, 15, RGB(255, 255, 255)},
+                      {2, 8, RGB(0, 0, 255)},     {8, 8, RGB(255, 0, 0)},
+                      {8, 0, RGB(0, 0, 255)}};
+  for (const Pixel& p : pixels) EXPECT_EQ(GetPixel(canvas, p.x, p.y), p.color) << p.x << "," << p.y;
+  SelectObject(canvas, old);
+  DeleteObject(bitmap);
+  DeleteDC(canvas);
+  DeleteDC(screen);
+  // A damaged picture fails the list: too wide, or cut short.
+  BYTE header[40] = {40, 0, 0, 0, 64, 0, 0, 0, 32, 0, 0, 0, 1, 0, 8, 0};
+  HICON none = nullptr;
+  HPALETTE palette = nullptr;
+  EXPECT_FALSE(cat_CreateIconFromDib(nullptr, header, sizeof header, &none, &palette));
+  header[4] = 16;
+  EXPECT_FALSE(cat_CreateIconFromDib(nullptr, header, sizeof header, &none, &palette));
+  EXPECT_EQ(none, nullptr);
 }
 
 }  // namespace

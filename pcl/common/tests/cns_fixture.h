@@ -200,6 +200,17 @@ struct ListDeleter {
 };
 using ListHolder = std::unique_ptr<ConflictList, ListDeleter>;
 
+// Settings a case puts in place before its check.
+struct SettingValue {
+  WORD ddmid;
+  LONG value;
+};
+inline void PutSettings(const std::vector<SettingValue>& values, SettingsBuffer* settings,
+                        PrinterData* printerData) {
+  for (const SettingValue& v : values)
+    setting_testing::PutNumber(v.ddmid, v.value, settings, printerData);
+}
+
 inline std::vector<WORD> Ids(const CnsIdList& list) {
   return std::vector<WORD>(list.ids, list.ids + list.count);
 }

@@ -53,13 +53,9 @@ constexpr LONG kSimplex = 1, kLongEdge = 2;
 constexpr LONG kNormal = 0, kPoster = 1, kBooklet = 2;
 
 TEST_F(M640xeRulesTest, EachRuleOfTheModel) {
-  struct Setting {
-    WORD ddmid;
-    LONG value;
-  };
   struct Case {
     const char* name;
-    std::vector<Setting> settings;
+    std::vector<cns_testing::SettingValue> settings;
     WORD ddmid;
     WORD type;
     LONG value;
@@ -104,7 +100,7 @@ TEST_F(M640xeRulesTest, EachRuleOfTheModel) {
   };
   for (const Case& c : cases) {
     FillDefaults(u"M640xe");
-    for (const Setting& s : c.settings) Set(s.ddmid, s.value, &settings_, &printer_data_);
+    cns_testing::PutSettings(c.settings, &settings_, &printer_data_);
     ASSERT_EQ(Check(c.ddmid, c.type, c.value), CNS_OK) << c.name;
     EXPECT_EQ(list_->status, c.status) << c.name;
     EXPECT_THAT(Ids(list_->conditionRules), ElementsAreArray(c.rules)) << c.name;
@@ -150,13 +146,9 @@ TEST_F(M640xeRulesTest, ResolvingNamesTheSettingsToResetUntilNothingConflicts) {
 }
 
 TEST_F(M640xeRulesTest, PaperSourcesFollowThePaperAndTheInstalledTray) {
-  struct Setting {
-    WORD ddmid;
-    LONG value;
-  };
   struct Case {
     const char* name;
-    std::vector<Setting> settings;
+    std::vector<cns_testing::SettingValue> settings;
     std::vector<WORD> bins;
   } const cases[] = {
       {"no optional tray", {}, {kAuto, kTray1, kBypass}},
@@ -166,7 +158,7 @@ TEST_F(M640xeRulesTest, PaperSourcesFollowThePaperAndTheInstalledTray) {
   };
   for (const Case& c : cases) {
     FillDefaults(u"M640xe");
-    for (const Setting& s : c.settings) Set(s.ddmid, s.value, &settings_, &printer_data_);
+    cns_testing::PutSettings(c.settings, &settings_, &printer_data_);
     EXPECT_EQ(Bins(), c.bins) << c.name;
   }
 }

@@ -25,13 +25,9 @@ class CnsResolveTest : public RulesTest {
 };
 
 TEST_F(CnsResolveTest, EachClassAnswersAndShowsItsBox) {
-  struct Setting {
-    WORD ddmid;
-    LONG value;
-  };
   struct Case {
     const char* name;
-    std::vector<Setting> settings;
+    std::vector<cns_testing::SettingValue> settings;
     WORD probe;
     WORD status;
     int answer;  // queued for a box; 0: none queued
@@ -57,7 +53,7 @@ TEST_F(CnsResolveTest, EachClassAnswersAndShowsItsBox) {
   };
   for (const Case& c : cases) {
     FillDefaults(u"Rules");
-    for (const Setting& s : c.settings) Set(s.ddmid, s.value, &settings_, &printer_data_);
+    cns_testing::PutSettings(c.settings, &settings_, &printer_data_);
     ASSERT_EQ(Check(DDMID_IMAGE_COMPRESSION, c.probe), CNS_OK) << c.name;
     ASSERT_EQ(list_->status, c.status) << c.name;
     ctl::ClearMessageBoxCalls();

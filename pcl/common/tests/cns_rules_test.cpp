@@ -108,13 +108,9 @@ TEST(CnsCompareTest, OperatorsByValueType) {
 // One row per rule of the model: the settings set first, the probe
 // option checked, the mode, and what the check finds.
 TEST_F(RulesTest, EachRuleFiresUnderItsConditions) {
-  struct Setting {
-    WORD ddmid;
-    LONG value;
-  };
   struct Case {
     const char* name;
-    std::vector<Setting> settings;
+    std::vector<cns_testing::SettingValue> settings;
     WORD probe;
     WORD mode;
     WORD status;
@@ -157,7 +153,7 @@ TEST_F(RulesTest, EachRuleFiresUnderItsConditions) {
   };
   for (const Case& c : cases) {
     FillDefaults(u"Rules");
-    for (const Setting& s : c.settings) Set(s.ddmid, s.value, &settings_, &printer_data_);
+    cns_testing::PutSettings(c.settings, &settings_, &printer_data_);
     cns_ClearConflictList(list_.get());
     ASSERT_EQ(Check(DDMID_IMAGE_COMPRESSION, c.probe, c.mode), CNS_OK) << c.name;
     EXPECT_EQ(list_->status, c.status) << c.name;

@@ -285,6 +285,32 @@ HCURSOR WINAPI SetCursor(HCURSOR cursor) {
   return old;
 }
 
+HICON WINAPI CreateIcon(HINSTANCE, int width, int height, BYTE planes, BYTE bits_pixel,
+                        const BYTE* and_bits, const BYTE* xor_bits) {
+  if (width <= 0 || height <= 0 || width > 256 || height > 256 || planes != 1 ||
+      (bits_pixel != 24 && bits_pixel != 32) || and_bits == nullptr || xor_bits == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Both images come in word-aligned top-down rows.
+  const size_t mask_row = (static_cast<size_t>(width) + 15) / 16 * 2;
+  const size_t color_row = (static_cast<size_t>(width) * bits_pixel + 15) / 16 * 2;
+  const size_t step = bits_pixel / 8;
+  auto icon = std::make_shared<Icon>();
+  icon->width = width;
+  icon->height = height;
+  icon->argb.assign(static_cast<size_t>(width) * height, 0);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const bool clear = ((and_bits[mask_row * y + x / 8] >> (7 - x % 8)) & 1) != 0;
+      const BYTE* p = xor_bits + color_row * y + step * x;
+      const std::uint32_t rgb = p[0] | (p[1] << 8) | (static_cast<std::uint32_t>(p[2]) << 16);
+      icon->argb[static_cast<size_t>(y) * width + x] = clear ? rgb : (0xFF000000u | rgb);
+    }
+  }
+  return AddIcon(icon);
+}
+
 BOOL WINAPI DestroyIcon(HICON icon) {
   return CloseHandleOf(reinterpret_cast<HANDLE>(icon), &kIconKind);
 }

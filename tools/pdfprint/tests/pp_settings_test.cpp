@@ -27,9 +27,12 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
   auto get = reinterpret_cast<PFN_dma_GetValue>(
       reinterpret_cast<void*>(GetProcAddress(store, "dma_GetValue")));
   ASSERT_NE(get, nullptr);
+  // error: the line a combination the driver's constraint rules forbid is
+  // refused with (the M640xe has no optional tray installed).
   const struct {
     std::vector<std::string> args;
     std::vector<std::pair<WORD, ULONGLONG>> settings;
+    std::string error = "";
   } cases[] = {
       {{"--nup", "4"}, {{DDMID_PAGES_PER_SHEET, 4}}},
       {{"--nup", "2", "--binding", "top"}, {{DDMID_PAGES_PER_SHEET, 2}, {DDMID_BINDING_CODE, 2}}},
@@ -39,6 +42,23 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
       {{"--compression", "jpeg"}, {{DDMID_IMAGE_COMPRESSION, 2}}},
       {{"--compression", "none", "--color", "color"},
        {{DDMID_IMAGE_COMPRESSION, 0}, {DDMID_COLOR_MODE, 2}}},
+      {{"--tray", "bypass"}, {{DDMID_PAPER_SOURCE, 4}, {DDMID_DEFAULT_SOURCE, 4}}},
+      {{"--tray", "tray2"},
+       {},
+       "Paper Source: Tray 2 conflicts with Optional Paper Tray : Not Installed"},
+      {{"--nup", "4", "--layout", "poster"},
+       {},
+       "Layout: Poster conflicts with Pages per Sheet : 4"},
+      // The driver's automatic changes are taken...
+      {{"--layout", "booklet"}, {{DDMID_LAYOUT, 2}, {DDMID_DUPLEX, 2}}},
+      {{"--layout", "booklet", "--duplex", "short"}, {{DDMID_LAYOUT, 2}, {DDMID_DUPLEX, 3}}},
+      // ...but never against an option given.
+      {{"--layout", "booklet", "--duplex", "off"},
+       {},
+       "Layout: Booklet changes 2-Sided Printing to Long Edge, against --duplex"},
+      {{"--layout", "booklet", "--nup", "4"},
+       {},
+       "Layout: Booklet changes Pages per Sheet to 1, against --nup"},
   };
   auto settings = std::make_unique<SettingsBuffer>();
   for (const auto& c : cases) {
@@ -48,7 +68,8 @@ TEST_F(CommandTest, DriverSettingsReachTheDevmodeThroughTheSettingsManager) {
     ParseResult parsed = pp_ParseOptions(args);
     ASSERT_EQ(parsed.error, "");
     std::vector<BYTE> devmode;
-    ASSERT_EQ(pp_MakeDevmode(parsed.options, devmode), "");
+    ASSERT_EQ(pp_MakeDevmode(parsed.options, devmode), c.error);
+    if (!c.error.empty()) continue;
     ASSERT_GE(devmode.size(), SETTINGS_DEVMODE_SIZE);
     std::memset(settings.get(), 0, sizeof(SettingsBuffer));
     std::memcpy(settings.get(), devmode.data(), SETTINGS_DEVMODE_SIZE);

@@ -191,7 +191,7 @@ TEST_F(PdevTest, CapabilitiesFollowTheResolution) {
       {1200, 11, 48, 1696, 9921},
   };
   for (const Case& c : cases) {
-    Put(pdev, {{20, c.dpi}});
+    Put(pdev, {{DDMID_PRINT_QUALITY, c.dpi}});
     GDIINFO gdi{};
     ASSERT_TRUE(pdev_FillGdiInfo(pdev, nullptr, sizeof gdi, &gdi)) << c.dpi;
     EXPECT_EQ(gdi.ulHTPatternSize, c.pattern) << c.dpi;
@@ -225,7 +225,7 @@ TEST_F(PdevTest, GdiInfoIsCopiedNoFurtherThanTheCallerSays) {
 TEST_F(PdevTest, EdgeToEdgeAndUserMarginsChangeThePrintableArea) {
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
-  Put(pdev, {{383, 1}});
+  Put(pdev, {{DDMID_EDGE_TO_EDGE, 1}});
   GDIINFO gdi{};
   ASSERT_TRUE(pdev_FillGdiInfo(pdev, nullptr, sizeof gdi, &gdi));
   EXPECT_EQ(gdi.ptlPhysOffset.x, 0);
@@ -233,7 +233,7 @@ TEST_F(PdevTest, EdgeToEdgeAndUserMarginsChangeThePrintableArea) {
   EXPECT_EQ(gdi.ulHorzRes, ULONG(gdi.szlPhysSize.cx));
   EXPECT_EQ(gdi.ulVertRes, ULONG(gdi.szlPhysSize.cy));
 
-  Put(pdev, {{383, 0}, {387, 1}, {8, 9}});
+  Put(pdev, {{DDMID_EDGE_TO_EDGE, 0}, {DDMID_USER_MARGINS_ON, 1}, {DDMID_PAPER_SIZE, 9}});
   // Margins 10, 20, 30, 40 (0.1 mm) for A4 in portrait: left, right, top, bottom.
   const PageMarginInfo margins{9, {10, 20, 30, 40}};
   ASSERT_TRUE(pdev_FillGdiInfo(pdev, &margins, sizeof gdi, &gdi));
@@ -271,8 +271,8 @@ TEST_F(PdevTest, AColourModeTheModelDoesNotOfferRefusesTheDevmode) {
     LONGLONG mode;
     bool taken;
   } modes[] = {
-      {"automatic", 0, true}, {"black and white", 1, true}, {"colour", 2, true},
-      {"not offered", 3, false}, {"out of range", 99, false}, {"all bits", 0xFF, false},
+      {"automatic", 0, true},    {"black and white", 1, true}, {"colour", 2, true},
+      {"not offered", 3, false}, {"out of range", 99, false},  {"all bits", 0xFF, false},
   };
   for (const auto& m : modes) {
     SCOPED_TRACE(m.name);
@@ -335,12 +335,12 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    Put(pdev, {{6, c.fields},
-               {8, c.code},
-               {10, c.width},
-               {9, c.length},
-               {7, c.orientation},
-               {383, c.edge}});
+    Put(pdev, {{DDMID_FIELDS, c.fields},
+               {DDMID_PAPER_SIZE, c.code},
+               {DDMID_PAPER_WIDTH, c.width},
+               {DDMID_PAPER_LENGTH, c.length},
+               {DDMID_ORIENTATION, c.orientation},
+               {DDMID_EDGE_TO_EDGE, c.edge}});
     PutText(pdev, 19, c.form);
     ASSERT_EQ(pdev_ResolvePapers(pdev), 1) << c.name;
     const PdevPaper& paper = pdev->paper;
@@ -402,7 +402,10 @@ TEST_F(PdevTest, TheOutputPaperFollowsTheWantedPaperOrTheDocument) {
     LONG width;
   } cases[] = {{"follows the document", 267, 9, 2100}, {"Letter asked for", 1, 1, 2159}};
   for (const Case& c : cases) {
-    Put(pdev, {{6, DM_PAPERSIZE}, {8, 9}, {262, c.wanted}, {7, 1}});
+    Put(pdev, {{DDMID_FIELDS, DM_PAPERSIZE},
+               {DDMID_PAPER_SIZE, 9},
+               {DDMID_OUTPUT_SIZE, c.wanted},
+               {DDMID_ORIENTATION, 1}});
     ASSERT_EQ(pdev_ResolvePapers(pdev), 1) << c.name;
     ASSERT_NE(pdev->outputPaper.record, nullptr) << c.name;
     EXPECT_EQ(pdev->outputPaper.record->id, c.record) << c.name;
@@ -430,8 +433,11 @@ TEST_F(PdevTest, TheDefaultPaperOfAPaperlessDevmodeFollowsThePaperRegion) {
     LONG substituted;
     WORD afterRegionChange;
   } cases[] = {
-      {"no paper named", {{6, 0}, {262, 267}}, 1, 9},
-      {"A5 named", {{6, DM_PAPERSIZE}, {8, 11}, {262, 267}}, 0, 11},
+      {"no paper named", {{DDMID_FIELDS, 0}, {DDMID_OUTPUT_SIZE, 267}}, 1, 9},
+      {"A5 named",
+       {{DDMID_FIELDS, DM_PAPERSIZE}, {DDMID_PAPER_SIZE, 11}, {DDMID_OUTPUT_SIZE, 267}},
+       0,
+       11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -508,8 +514,12 @@ class PdevVariantTest : public PdevTest {
 TEST_F(PdevVariantTest, AUserSizeGivesTheAlignmentRemainderToTheRightAndBottomMargins) {
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
-  Put(pdev,
-      {{6, DM_PAPERWIDTH | DM_PAPERLENGTH}, {8, 256}, {10, 1003}, {9, 2004}, {7, 1}, {383, 0}});
+  Put(pdev, {{DDMID_FIELDS, DM_PAPERWIDTH | DM_PAPERLENGTH},
+             {DDMID_PAPER_SIZE, 256},
+             {DDMID_PAPER_WIDTH, 1003},
+             {DDMID_PAPER_LENGTH, 2004},
+             {DDMID_ORIENTATION, 1},
+             {DDMID_EDGE_TO_EDGE, 0}});
   ASSERT_EQ(pdev_ResolvePapers(pdev), 1);
   EXPECT_EQ(pdev->paper.record, nullptr);
   EXPECT_EQ(pdev->paper.printable.left, Units(42));
@@ -520,7 +530,10 @@ TEST_F(PdevVariantTest, AUserSizeGivesTheAlignmentRemainderToTheRightAndBottomMa
 TEST_F(PdevVariantTest, APaperThePrinterCannotBeAskedForIsPrintedOnTheDefaultPaper) {
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
-  Put(pdev, {{6, DM_PAPERSIZE}, {8, 13}, {262, 267}, {7, 1}});
+  Put(pdev, {{DDMID_FIELDS, DM_PAPERSIZE},
+             {DDMID_PAPER_SIZE, 13},
+             {DDMID_OUTPUT_SIZE, 267},
+             {DDMID_ORIENTATION, 1}});
   ASSERT_EQ(pdev_ResolvePapers(pdev), 1);
   ASSERT_NE(pdev->paper.record, nullptr);
   EXPECT_EQ(pdev->paper.record->id, 13);
@@ -646,7 +659,7 @@ TEST_F(PdevDocTest, AResetBetweenPagesMovesTheJobToTheNewPdev) {
 
   Pdev* fresh = Enable();
   ASSERT_NE(fresh, nullptr);
-  Put(fresh, {{7, 2}});
+  Put(fresh, {{DDMID_ORIENTATION, 2}});
   ASSERT_TRUE(pdev_ResetPdev(reinterpret_cast<DHPDEV>(pdev_), reinterpret_cast<DHPDEV>(fresh)));
   EXPECT_EQ(fresh->xl.stream, stream);
   EXPECT_EQ(pdev_->xl.stream, nullptr);

@@ -27,7 +27,12 @@ class JobSettingsTest : public JobTest {
   void SetUp() override {
     JobTest::SetUp();
     // A plain job: simplex, 1-up, colour, portrait.
-    Put({{16, 1}, {295, 1}, {270, 2}, {7, 1}, {12, 1}, {263, 100}});
+    Put({{DDMID_DUPLEX, 1},
+         {DDMID_PAGES_PER_SHEET, 1},
+         {DDMID_COLOR_MODE, 2},
+         {DDMID_ORIENTATION, 1},
+         {DDMID_COPIES, 1},
+         {DDMID_ZOOM_PERCENT, 100}});
   }
 
   void Put(std::initializer_list<std::pair<WORD, LONGLONG>> values) {
@@ -52,24 +57,34 @@ TEST_F(JobSettingsTest, RefusesValuesTheJobCannotTake) {
     const char* name;
     std::initializer_list<std::pair<WORD, LONGLONG>> values;
   } cases[] = {
-      {"colour mode 4", {{270, 4}}},
-      {"duplex 0", {{16, 0}}},
-      {"duplex 4", {{16, 4}}},
-      {"3-up", {{295, 3}}},
-      {"page kind 3", {{321, 3}}},
-      {"poster of 2 by 3", {{321, 1}, {296, 0x0203}}},
-      {"poster of 5 by 5", {{321, 1}, {296, 0x0505}}},
-      {"booklet split 3", {{321, 2}, {446, 3}}},
-      {"cover mode 3", {{332, 3}}},
+      {"colour mode 4", {{DDMID_COLOR_MODE, 4}}},
+      {"duplex 0", {{DDMID_DUPLEX, 0}}},
+      {"duplex 4", {{DDMID_DUPLEX, 4}}},
+      {"3-up", {{DDMID_PAGES_PER_SHEET, 3}}},
+      {"page kind 3", {{DDMID_LAYOUT, 3}}},
+      {"poster of 2 by 3", {{DDMID_LAYOUT, 1}, {DDMID_POSTER_GRID, 0x0203}}},
+      {"poster of 5 by 5", {{DDMID_LAYOUT, 1}, {DDMID_POSTER_GRID, 0x0505}}},
+      {"booklet split 3", {{DDMID_LAYOUT, 2}, {DDMID_BOOKLET_SETS, 3}}},
+      {"cover mode 3", {{DDMID_COVER_SHEET, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Put({{16, 1}, {295, 1}, {270, 2}, {321, 0}, {296, 0}, {446, 0}, {332, 0}});
+    Put({{DDMID_DUPLEX, 1},
+         {DDMID_PAGES_PER_SHEET, 1},
+         {DDMID_COLOR_MODE, 2},
+         {DDMID_LAYOUT, 0},
+         {DDMID_POSTER_GRID, 0},
+         {DDMID_BOOKLET_SETS, 0},
+         {DDMID_COVER_SHEET, 0}});
     ASSERT_EQ(Read(), 0);
     Put(c.values);
     EXPECT_EQ(Read(), -1);
   }
-  Put({{16, 1}, {295, 1}, {270, 2}, {321, 0}, {332, 0}});
+  Put({{DDMID_DUPLEX, 1},
+       {DDMID_PAGES_PER_SHEET, 1},
+       {DDMID_COLOR_MODE, 2},
+       {DDMID_LAYOUT, 0},
+       {DDMID_COVER_SHEET, 0}});
   EXPECT_EQ(Read(kNoFeatures, 0x1010802), -1) << "class word outside 2.0..2.1";
   EXPECT_EQ(Read(kNoFeatures, 0x2020000), -1);
   EXPECT_EQ(job_ReadJobSettings(&js_, kXlClass21, nullptr, Printer(), kNoFeatures), -1);
@@ -81,16 +96,22 @@ TEST_F(JobSettingsTest, LayoutRefusals) {
     const char* name;
     std::initializer_list<std::pair<WORD, LONGLONG>> values;
   } cases[] = {
-      {"zoom 24 percent", {{1281, 1}, {263, 24}}},
-      {"zoom 401 percent", {{1281, 1}, {263, 401}}},
-      {"N-up order 7", {{264, 7}}},
-      {"layout option 4", {{437, 4}}},
-      {"3-up", {{295, 3}}},
-      {"orientation 3", {{294, 3}}},
+      {"zoom 24 percent", {{DDMID_ZOOM_ON, 1}, {DDMID_ZOOM_PERCENT, 24}}},
+      {"zoom 401 percent", {{DDMID_ZOOM_ON, 1}, {DDMID_ZOOM_PERCENT, 401}}},
+      {"N-up order 7", {{DDMID_PAGE_ORDER, 7}}},
+      {"layout option 4", {{DDMID_LAYOUT_OPTION, 4}}},
+      {"3-up", {{DDMID_PAGES_PER_SHEET, 3}}},
+      {"orientation 3", {{DDMID_LAYOUT_ORIENTATION, 3}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Put({{295, 1}, {1281, 0}, {263, 100}, {264, 0}, {437, 0}, {267, 0}, {294, 0}});
+    Put({{DDMID_PAGES_PER_SHEET, 1},
+         {DDMID_ZOOM_ON, 0},
+         {DDMID_ZOOM_PERCENT, 100},
+         {DDMID_PAGE_ORDER, 0},
+         {DDMID_LAYOUT_OPTION, 0},
+         {DDMID_BINDING_EDGE, 0},
+         {DDMID_LAYOUT_ORIENTATION, 0}});
     ASSERT_EQ(Read(), 0);
     ASSERT_EQ(job_ReadLayoutSettings(&layout_, &js_, Buffer()), 0);
     Put(c.values);
@@ -126,7 +147,7 @@ TEST_F(JobSettingsTest, ColourModeAndNearGray) {
                {3, 0, JOB_COLOR_COLOR},
                {3, 1, JOB_COLOR_AUTO}};
   for (const auto& c : cases) {
-    Put({{270, c.mode}, {1289, c.nearGray}});
+    Put({{DDMID_COLOR_MODE, c.mode}, {DDMID_NEAR_GRAY, c.nearGray}});
     ASSERT_EQ(Read(), 0);
     EXPECT_EQ(js_.colorMode, c.expected) << c.mode << "/" << c.nearGray;
     EXPECT_EQ(js_.nearGray, c.nearGray);
@@ -134,26 +155,30 @@ TEST_F(JobSettingsTest, ColourModeAndNearGray) {
 }
 
 TEST_F(JobSettingsTest, MarksCopiesAndSheetFeatures) {
-  PutText(297, u"Confidential");
-  PutText(299, u"Stamp");
-  Put({{1288, 1}, {12, 3}, {18, 1}, {1341, 0}, {1312, 0}});
+  PutText(DDMID_STAMP_NAME, u"Confidential");
+  PutText(DDMID_STAMP_TEXT, u"Stamp");
+  Put({{DDMID_STAMP_REPEATED, 1},
+       {DDMID_COPIES, 3},
+       {DDMID_COLLATE, 1},
+       {DDMID_PRINTER_COLLATES, 0},
+       {DDMID_REVERSE_ORDER, 0}});
   DWORD features[2] = {1u << 16, 0};
   ASSERT_EQ(Read(features), 0);
   EXPECT_EQ(js_.stampMark, 1);
   EXPECT_EQ(js_.jobInfoMark, 0);
   EXPECT_EQ(js_.collateByReplay, 1);
   EXPECT_EQ(js_.replayPages, 1);
-  Put({{12, 1}});
+  Put({{DDMID_COPIES, 1}});
   ASSERT_EQ(Read(features), 0);
   EXPECT_EQ(js_.collateByReplay, 0) << "one copy needs no replay";
 
   // Insert sheets (model feature 38) stay on once a read found them on.
   features[1] = 1u << (38 - 32);
-  Put({{406, 1}, {409, 2}, {1834, 3}});
+  Put({{DDMID_INSERT_SHEETS, 1}, {DDMID_INSERT_SHEET_TRAY, 2}, {DDMID_INSERT_PAGES, 3}});
   ASSERT_EQ(Read(features), 0);
   EXPECT_EQ(js_.insertSheets, 1);
   EXPECT_EQ(js_.insertBefore[0], 3);
-  Put({{406, 0}});
+  Put({{DDMID_INSERT_SHEETS, 0}});
   ASSERT_EQ(Read(features), 0);
   EXPECT_EQ(js_.insertSheets, 1);
   // Without the feature nothing is read at all.
@@ -163,7 +188,12 @@ TEST_F(JobSettingsTest, MarksCopiesAndSheetFeatures) {
 }
 
 TEST_F(JobSettingsTest, PosterTakesOnePagePerSheet) {
-  Put({{321, 1}, {296, 0x0303}, {295, 4}, {1281, 1}, {263, 150}, {264, 3}});
+  Put({{DDMID_LAYOUT, 1},
+       {DDMID_POSTER_GRID, 0x0303},
+       {DDMID_PAGES_PER_SHEET, 4},
+       {DDMID_ZOOM_ON, 1},
+       {DDMID_ZOOM_PERCENT, 150},
+       {DDMID_PAGE_ORDER, 3}});
   ASSERT_EQ(Read(), 0);
   ASSERT_EQ(js_.poster, 1);
   EXPECT_EQ(js_.posterColumns, 3);

@@ -1,6 +1,7 @@
 // The job's colour context over the real settings manager: which steps the
 // colour settings turn on, the unusable-profile box, and text, graphics and
 // image colours through the steps.
+#include "ddmid.h"
 #include "render/clr_context.h"
 
 #include "job_fixture.h"
@@ -28,15 +29,15 @@ class ColorContextTest : public jobtest::JobTest {
     JobTest::SetUp();
     // Colour output, colour settings of the user's own (293: the colour
     // settings apply), adjustment per object, no group in use, no matching.
-    Put({{293, 2},
-         {270, 2},
-         {1314, 1},
-         {273, 0},
-         {286, 0},
-         {1326, 0},
-         {1327, 0},
-         {291, 0},
-         {454, 0}});
+    Put({{DDMID_COLOR_MANAGEMENT, 2},
+         {DDMID_COLOR_MODE, 2},
+         {DDMID_ADJUST_PER_OBJECT, 1},
+         {DDMID_ADJUST_GROUPS, 0},
+         {DDMID_COLOR_MATCHING, 0},
+         {DDMID_GRAY_TEXT_ADJUSTMENT, 0},
+         {DDMID_GRAY_GRAPHICS_ADJUSTMENT, 0},
+         {DDMID_COLOR_ENGINE, 0},
+         {DDMID_BLACK_PRINTING, 0}});
   }
   void TearDown() override {
     clr_FreeColorContext(&slot_);
@@ -54,7 +55,8 @@ class ColorContextTest : public jobtest::JobTest {
     const std::filesystem::path host = ctl::HostPath(path);
     std::filesystem::create_directories(host.parent_path());
     std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   SettingsBuffer* Buffer() { return reinterpret_cast<SettingsBuffer*>(settings_); }
   PrinterData* Printer() { return &printerData_; }
@@ -83,32 +85,32 @@ TEST_F(ColorContextTest, FlagsFollowTheColourSettings) {
     WORD flags;
     // clang-format off
   } cases[] = {
-      {"groups in use but every value 0", {{273, 7}}, 0},
-      {"only the image group non-zero", {{273, 7}, {277, 10}}, CLR_ADJUST_IMAGE},
-      {"image group non-zero but not in use", {{273, 3}, {277, 10}}, 0},
-      {"text with gray text", {{273, 1}, {283, -20}, {1326, 1}}, CLR_ADJUST_TEXT | CLR_GRAY_TEXT},
-      {"text with gray text in gray output", {{273, 1}, {283, -20}, {1326, 1}, {270, 1}}, CLR_ADJUST_TEXT},
-      {"graphics with gray graphics", {{273, 2}, {280, 5}, {1327, 1}}, CLR_ADJUST_GRAPHICS | CLR_GRAY_GRAPHICS},
-      {"one adjustment for all", {{1314, 0}, {273, 4}, {278, 30}, {1327, 1}}, CLR_ADJUST_ALL | CLR_GRAY_ALL},
-      {"one adjustment for all, all zero", {{1314, 0}, {273, 4}}, 0},
-      {"white point and gamma", {{286, 1}, {287, 1}, {288, 2}}, CLR_WHITE_POINT},
-      {"white point choice 3: flag without a usable point", {{286, 1}, {287, 3}, {288, 0}}, CLR_WHITE_POINT},
-      {"white point choice 6", {{286, 1}, {287, 6}, {288, 0}}, 0},
-      {"gamma choice 10", {{286, 1}, {287, 0}, {288, 10}}, 0},
-      {"outside engine", {{291, 1}}, CLR_ENGINE},
+      {"groups in use but every value 0", {{DDMID_ADJUST_GROUPS, 7}}, 0},
+      {"only the image group non-zero", {{DDMID_ADJUST_GROUPS, 7}, {DDMID_BRIGHTNESS + 3, 10}}, CLR_ADJUST_IMAGE},
+      {"image group non-zero but not in use", {{DDMID_ADJUST_GROUPS, 3}, {DDMID_BRIGHTNESS + 3, 10}}, 0},
+      {"text with gray text", {{DDMID_ADJUST_GROUPS, 1}, {DDMID_CONTRAST + 1, -20}, {DDMID_GRAY_TEXT_ADJUSTMENT, 1}}, CLR_ADJUST_TEXT | CLR_GRAY_TEXT},
+      {"text with gray text in gray output", {{DDMID_ADJUST_GROUPS, 1}, {DDMID_CONTRAST + 1, -20}, {DDMID_GRAY_TEXT_ADJUSTMENT, 1}, {DDMID_COLOR_MODE, 1}}, CLR_ADJUST_TEXT},
+      {"graphics with gray graphics", {{DDMID_ADJUST_GROUPS, 2}, {DDMID_SATURATION + 2, 5}, {DDMID_GRAY_GRAPHICS_ADJUSTMENT, 1}}, CLR_ADJUST_GRAPHICS | CLR_GRAY_GRAPHICS},
+      {"one adjustment for all", {{DDMID_ADJUST_PER_OBJECT, 0}, {DDMID_ADJUST_GROUPS, 4}, {DDMID_SATURATION, 30}, {DDMID_GRAY_GRAPHICS_ADJUSTMENT, 1}}, CLR_ADJUST_ALL | CLR_GRAY_ALL},
+      {"one adjustment for all, all zero", {{DDMID_ADJUST_PER_OBJECT, 0}, {DDMID_ADJUST_GROUPS, 4}}, 0},
+      {"white point and gamma", {{DDMID_COLOR_MATCHING, 1}, {DDMID_WHITE_POINT, 1}, {DDMID_GAMMA, 2}}, CLR_WHITE_POINT},
+      {"white point choice 3: flag without a usable point", {{DDMID_COLOR_MATCHING, 1}, {DDMID_WHITE_POINT, 3}, {DDMID_GAMMA, 0}}, CLR_WHITE_POINT},
+      {"white point choice 6", {{DDMID_COLOR_MATCHING, 1}, {DDMID_WHITE_POINT, 6}, {DDMID_GAMMA, 0}}, 0},
+      {"gamma choice 10", {{DDMID_COLOR_MATCHING, 1}, {DDMID_WHITE_POINT, 0}, {DDMID_GAMMA, 10}}, 0},
+      {"outside engine", {{DDMID_COLOR_ENGINE, 1}}, CLR_ENGINE},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Put({{270, 2},
-         {1314, 1},
-         {273, 0},
-         {286, 0},
-         {1326, 0},
-         {1327, 0},
-         {291, 0},
-         {287, 0},
-         {288, 0}});
+    Put({{DDMID_COLOR_MODE, 2},
+         {DDMID_ADJUST_PER_OBJECT, 1},
+         {DDMID_ADJUST_GROUPS, 0},
+         {DDMID_COLOR_MATCHING, 0},
+         {DDMID_GRAY_TEXT_ADJUSTMENT, 0},
+         {DDMID_GRAY_GRAPHICS_ADJUSTMENT, 0},
+         {DDMID_COLOR_ENGINE, 0},
+         {DDMID_WHITE_POINT, 0},
+         {DDMID_GAMMA, 0}});
     for (WORD id = 274; id <= 285; ++id) Put({{id, 0}});
     Put(c.values);
     ColorContext context{};
@@ -119,7 +121,7 @@ TEST_F(ColorContextTest, FlagsFollowTheColourSettings) {
 }
 
 TEST_F(ColorContextTest, TablesSharedOrPerObject) {
-  Put({{1314, 1}, {273, 7}, {277, 10}});
+  Put({{DDMID_ADJUST_PER_OBJECT, 1}, {DDMID_ADJUST_GROUPS, 7}, {DDMID_BRIGHTNESS + 3, 10}});
   ASSERT_EQ(Create(), 0);
   EXPECT_EQ(Context()->textAdjust, nullptr);
   EXPECT_EQ(Context()->graphicsAdjust, nullptr);
@@ -128,7 +130,11 @@ TEST_F(ColorContextTest, TablesSharedOrPerObject) {
   ASSERT_EQ(clr_FreeColorContext(&slot_), 0);
   EXPECT_EQ(slot_, nullptr);
 
-  Put({{1314, 0}, {273, 1}, {274, 10}, {277, 0}, {1326, 1}});
+  Put({{DDMID_ADJUST_PER_OBJECT, 0},
+       {DDMID_ADJUST_GROUPS, 1},
+       {DDMID_BRIGHTNESS, 10},
+       {DDMID_BRIGHTNESS + 3, 0},
+       {DDMID_GRAY_TEXT_ADJUSTMENT, 1}});
   ASSERT_EQ(Create(), 0);
   ASSERT_NE(Context()->textAdjust, nullptr);
   EXPECT_EQ(Context()->graphicsAdjust, Context()->textAdjust);
@@ -142,10 +148,11 @@ TEST_F(ColorContextTest, WhitePointChoiceBuildsTheTransform) {
     LONGLONG choice, gammaChoice;
     bool built;
     LONG nearWhite;  // 5000 K and 9300 K
-  } cases[] = {{0, 0, true, 1}, {1, 3, true, 0}, {2, 4, true, 1}, {3, 0, false, 0}, {5, 9, false, 0}};
+  } cases[] = {
+      {0, 0, true, 1}, {1, 3, true, 0}, {2, 4, true, 1}, {3, 0, false, 0}, {5, 9, false, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.choice);
-    Put({{286, 1}, {287, c.choice}, {288, c.gammaChoice}});
+    Put({{DDMID_COLOR_MATCHING, 1}, {DDMID_WHITE_POINT, c.choice}, {DDMID_GAMMA, c.gammaChoice}});
     ASSERT_EQ(Create(), 0);
     ASSERT_EQ(Context()->whitePoint != nullptr, c.built);
     if (c.built) {
@@ -162,8 +169,11 @@ TEST_F(ColorContextTest, WhitePointChoiceBuildsTheTransform) {
 TEST_F(ColorContextTest, ProfileConvertsObjectsAndImagesAsLcmsDoes) {
   const icctest::Bytes profile = icctest::LcmsDisplayProfile(icctest::kWideGamut, 2.2);
   WriteProfile(u"C:\\Profiles\\wide gamut.icc", profile);
-  Put({{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}});
-  PutText(1832, u"C:\\Profiles\\wide gamut.icc");
+  Put({{DDMID_COLOR_MATCHING, 2},
+       {DDMID_PROFILE_TEXT_GRAPHICS, 1},
+       {DDMID_PROFILE_IMAGES, 1},
+       {DDMID_IMAGES_USE_TEXT_PROFILE, 1}});
+  PutText(DDMID_ICC_PROFILE_FILE, u"C:\\Profiles\\wide gamut.icc");
   ASSERT_EQ(Create(), 0);
   ASSERT_NE(Context()->objectProfile, nullptr);
   EXPECT_EQ(Context()->imageProfile, Context()->objectProfile);
@@ -174,9 +184,9 @@ TEST_F(ColorContextTest, ProfileConvertsObjectsAndImagesAsLcmsDoes) {
   EXPECT_EQ(answer, 1);
   EXPECT_EQ(Context()->graphicsSteps, CLR_STEP_PROFILE);
   for (size_t i = 0; i < colours.size(); ++i) EXPECT_NEAR(converted[i], reference[i], 3) << i;
-  ASSERT_EQ(clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 4, 1, 24, 2,
-                                  0xCC, 3),
-            0);
+  ASSERT_EQ(
+      clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 4, 1, 24, 2, 0xCC, 3),
+      0);
   std::vector<BYTE> image(colours.size(), 0);
   EXPECT_EQ(clr_ConvertImage(Context(), colours.data(), image.data(), 4, 1, nullptr, nullptr, 0,
                              CLR_IMAGE_DIRECT, 24, 0),
@@ -189,8 +199,13 @@ TEST_F(ColorContextTest, UnusableProfileAsksAndOkGoesOnWithoutIt) {
   icctest::Bytes damaged = icctest::LcmsDisplayProfile(icctest::kWideGamut, 2.2);
   damaged.resize(damaged.size() - 20);
   WriteProfile(u"C:\\Profiles\\objects.icc", damaged);
-  Put({{286, 2}, {1303, 1}, {1304, 1}, {1305, 1}, {273, 1}, {275, 10}});
-  PutText(1832, u"C:\\Profiles\\objects.icc");
+  Put({{DDMID_COLOR_MATCHING, 2},
+       {DDMID_PROFILE_TEXT_GRAPHICS, 1},
+       {DDMID_PROFILE_IMAGES, 1},
+       {DDMID_IMAGES_USE_TEXT_PROFILE, 1},
+       {DDMID_ADJUST_GROUPS, 1},
+       {DDMID_BRIGHTNESS + 1, 10}});
+  PutText(DDMID_ICC_PROFILE_FILE, u"C:\\Profiles\\objects.icc");
   ctl::QueueMessageBoxAnswer(IDOK);
   ASSERT_EQ(Create(), 0);
   auto calls = ctl::MessageBoxCalls();
@@ -219,9 +234,12 @@ TEST_F(ColorContextTest, UnusableProfileCancelFailsTheContext) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ctl::ClearMessageBoxCalls();
-    Put({{286, 2}, {1303, 1}, {1304, 1}, {1305, c.imagesShare}});
-    PutText(1832, u"C:\\Profiles\\objects.icc");
-    PutText(1833, u"C:\\Profiles\\images.icc");
+    Put({{DDMID_COLOR_MATCHING, 2},
+         {DDMID_PROFILE_TEXT_GRAPHICS, 1},
+         {DDMID_PROFILE_IMAGES, 1},
+         {DDMID_IMAGES_USE_TEXT_PROFILE, c.imagesShare}});
+    PutText(DDMID_ICC_PROFILE_FILE, u"C:\\Profiles\\objects.icc");
+    PutText(DDMID_ICC_PROFILE_FILE_IMAGES, u"C:\\Profiles\\images.icc");
     if (c.expected != 0) ctl::QueueMessageBoxAnswer(IDCANCEL);
     EXPECT_EQ(Create(), c.expected);
     if (c.expected == 0) {
@@ -242,8 +260,8 @@ TEST_F(ColorContextTest, UnusableProfileTextComesFromTheResourcesWithThePath) {
   ASSERT_FALSE(installed.empty());
   HMODULE resources = LoadLibraryExW(installed.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(resources, nullptr);
-  Put({{286, 2}, {1303, 1}});
-  PutText(1832, u"C:\\Profiles\\objects.icc");
+  Put({{DDMID_COLOR_MATCHING, 2}, {DDMID_PROFILE_TEXT_GRAPHICS, 1}});
+  PutText(DDMID_ICC_PROFILE_FILE, u"C:\\Profiles\\objects.icc");
   ctl::QueueMessageBoxAnswer(IDCANCEL);
   EXPECT_EQ(Create(resources), -3);
   auto calls = ctl::MessageBoxCalls();
@@ -264,29 +282,33 @@ TEST_F(ColorContextTest, ObjectColoursThroughTheirSteps) {
     // clang-format off
   } cases[] = {
       {"no steps", {}, CLR_OBJECT_TEXT, {10, 20, 30}, 1, {10, 20, 30}},
-      {"text brightness", {{273, 1}, {275, 100}}, CLR_OBJECT_TEXT, {10, 20, 30}, 1, {60, 70, 80}},
-      {"graphics untouched by the text adjustment", {{273, 1}, {275, 100}}, CLR_OBJECT_GRAPHICS, {10, 20, 30}, 1,
+      {"text brightness", {{DDMID_ADJUST_GROUPS, 1}, {DDMID_BRIGHTNESS + 1, 100}}, CLR_OBJECT_TEXT, {10, 20, 30}, 1, {60, 70, 80}},
+      {"graphics untouched by the text adjustment", {{DDMID_ADJUST_GROUPS, 1}, {DDMID_BRIGHTNESS + 1, 100}}, CLR_OBJECT_GRAPHICS, {10, 20, 30}, 1,
        {10, 20, 30}},
       // A gray text colour comes back as one gray byte with the gray
       // adjustment (brightness 100: +50) and without the colour adjustment.
-      {"gray text with gray adjustment", {{273, 1}, {275, 100}, {1326, 1}}, CLR_OBJECT_TEXT, {100, 100, 100}, 2,
+      {"gray text with gray adjustment", {{DDMID_ADJUST_GROUPS, 1}, {DDMID_BRIGHTNESS + 1, 100}, {DDMID_GRAY_TEXT_ADJUSTMENT, 1}}, CLR_OBJECT_TEXT, {100, 100, 100}, 2,
        {150, 0xEE, 0xEE}},
-      {"colour text with gray text on", {{273, 1}, {275, 100}, {1326, 1}}, CLR_OBJECT_TEXT, {10, 20, 30}, 1,
+      {"colour text with gray text on", {{DDMID_ADJUST_GROUPS, 1}, {DDMID_BRIGHTNESS + 1, 100}, {DDMID_GRAY_TEXT_ADJUSTMENT, 1}}, CLR_OBJECT_TEXT, {10, 20, 30}, 1,
        {60, 70, 80}},
       // Black printing is a choice of gray output.
-      {"black printing of text", {{270, 1}, {454, 1}}, CLR_OBJECT_TEXT, {10, 20, 30, 255, 255, 255, 250, 255, 255}, 1,
+      {"black printing of text", {{DDMID_COLOR_MODE, 1}, {DDMID_BLACK_PRINTING, 1}}, CLR_OBJECT_TEXT, {10, 20, 30, 255, 255, 255, 250, 255, 255}, 1,
        {0, 0, 0, 255, 255, 255, 0, 0, 0}},
-      {"black printing of text leaves graphics", {{270, 1}, {454, 1}}, CLR_OBJECT_GRAPHICS, {10, 20, 30}, 1, {10, 20, 30}},
-      {"black printing of both", {{270, 1}, {454, 3}}, CLR_OBJECT_GRAPHICS, {10, 20, 30}, 1, {0, 0, 0}},
+      {"black printing of text leaves graphics", {{DDMID_COLOR_MODE, 1}, {DDMID_BLACK_PRINTING, 1}}, CLR_OBJECT_GRAPHICS, {10, 20, 30}, 1, {10, 20, 30}},
+      {"black printing of both", {{DDMID_COLOR_MODE, 1}, {DDMID_BLACK_PRINTING, 3}}, CLR_OBJECT_GRAPHICS, {10, 20, 30}, 1, {0, 0, 0}},
       // Gray output: a gray run stays gray; black printing turns it black
       // unless it is white.
-      {"gray output, gray text, black printing", {{270, 1}, {1326, 1}, {454, 1}}, CLR_OBJECT_TEXT,
+      {"gray output, gray text, black printing", {{DDMID_COLOR_MODE, 1}, {DDMID_GRAY_TEXT_ADJUSTMENT, 1}, {DDMID_BLACK_PRINTING, 1}}, CLR_OBJECT_TEXT,
        {100, 100, 100, 255, 255, 255}, 2, {0, 255, 0xEE, 0xEE, 0xEE, 0xEE}},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Put({{270, 2}, {273, 0}, {275, 0}, {1326, 0}, {454, 0}});
+    Put({{DDMID_COLOR_MODE, 2},
+         {DDMID_ADJUST_GROUPS, 0},
+         {DDMID_BRIGHTNESS + 1, 0},
+         {DDMID_GRAY_TEXT_ADJUSTMENT, 0},
+         {DDMID_BLACK_PRINTING, 0}});
     Put(c.values);
     ASSERT_EQ(Create(), 0);
     int answer = 0;
@@ -310,7 +332,7 @@ TEST_F(ColorContextTest, BadObjectKindsAndDimensions) {
 }
 
 TEST_F(ColorContextTest, GrayOutputConvertsImagesAndPalettes) {
-  Put({{270, 1}});
+  Put({{DDMID_COLOR_MODE, 1}});
   ASSERT_EQ(Create(), 0);
   ASSERT_EQ(
       clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 2, 1, 24, 2, 0xCC, 3),
@@ -352,7 +374,7 @@ TEST_F(ColorContextTest, GrayOutputConvertsImagesAndPalettes) {
 }
 
 TEST_F(ColorContextTest, ImageAdjustmentAndGrayFlagOfAPalette) {
-  Put({{273, 4}, {277, 100}});
+  Put({{DDMID_ADJUST_GROUPS, 4}, {DDMID_BRIGHTNESS + 3, 100}});
   ASSERT_EQ(Create(), 0);
   ASSERT_EQ(
       clr_PrepareImageColor(Context(), nullptr, Buffer(), Printer(), nullptr, 2, 1, 24, 2, 0xCC, 3),

@@ -3,6 +3,7 @@
 // queued bitmaps, the engine's answers, and leaving the engine out without a
 // word when any part of it is missing. The engine is the stand-in module
 // (lcms2 underneath), which records its calls.
+#include "ddmid.h"
 #include "render/clr_context.h"
 
 #include "icc_profiles.h"
@@ -42,7 +43,15 @@ class ColorEngineTest : public jobtest::JobTest {
  protected:
   void SetUp() override {
     JobTest::SetUp();
-    Put({{293, 2}, {270, 2}, {1314, 1}, {273, 0}, {286, 0}, {1326, 0}, {1327, 0}, {454, 0}, {291, 2}});
+    Put({{DDMID_COLOR_MANAGEMENT, 2},
+         {DDMID_COLOR_MODE, 2},
+         {DDMID_ADJUST_PER_OBJECT, 1},
+         {DDMID_ADJUST_GROUPS, 0},
+         {DDMID_COLOR_MATCHING, 0},
+         {DDMID_GRAY_TEXT_ADJUSTMENT, 0},
+         {DDMID_GRAY_GRAPHICS_ADJUSTMENT, 0},
+         {DDMID_BLACK_PRINTING, 0},
+         {DDMID_COLOR_ENGINE, 2}});
     ASSERT_EQ(img_NewImageQueue(&queue_), 0);
   }
   void TearDown() override {
@@ -59,7 +68,8 @@ class ColorEngineTest : public jobtest::JobTest {
 
   void WriteDriverFile(const std::u16string& name, const Bytes& bytes) {
     std::ofstream(ctl::HostPath(ctl::DriverDirectory() + u"\\" + name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
 
   // A printer whose description names the engine library `file` (installed
@@ -101,22 +111,25 @@ class ColorEngineTest : public jobtest::JobTest {
   }
   std::vector<Bytes> Queued() {
     std::vector<Bytes> out;
-    for (ImgQueueRecord* r = queue_->first; r; r = r->next) out.emplace_back(r->pixels, r->pixels + r->pixelBytes);
+    for (ImgQueueRecord* r = queue_->first; r; r = r->next)
+      out.emplace_back(r->pixels, r->pixels + r->pixelBytes);
     return out;
   }
   // Prepares a 24-bit source-copy bitmap the way the blit path does.
   int Prepare(DWORD width, DWORD height) {
-    return clr_PrepareImageColor(Context(), queue_, Buffer(), &printerData_, nullptr, width, height, 24, 2,
-                                 0xCC, 3);
+    return clr_PrepareImageColor(Context(), queue_, Buffer(), &printerData_, nullptr, width, height,
+                                 24, 2, 0xCC, 3);
   }
 
   // The device's colours of sRGB pixels by lcms2 itself.
   static Bytes Reference(const Bytes& device, const Bytes& pixels, cmsUInt32Number intent) {
     cmsHPROFILE in = cmsCreate_sRGBProfile();
-    cmsHPROFILE out = cmsOpenProfileFromMem(device.data(), static_cast<cmsUInt32Number>(device.size()));
+    cmsHPROFILE out =
+        cmsOpenProfileFromMem(device.data(), static_cast<cmsUInt32Number>(device.size()));
     cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_BGR_8, out, TYPE_BGR_8, intent, 0);
     Bytes result(pixels.size());
-    cmsDoTransform(t, pixels.data(), result.data(), static_cast<cmsUInt32Number>(pixels.size() / 3));
+    cmsDoTransform(t, pixels.data(), result.data(),
+                   static_cast<cmsUInt32Number>(pixels.size() / 3));
     cmsDeleteTransform(t);
     cmsCloseProfile(in);
     cmsCloseProfile(out);
@@ -137,7 +150,8 @@ TEST_F(ColorEngineTest, PageIsConvertedInTwoPasses) {
   ASSERT_NE(Context()->engineHandle, 0u);
   const std::string handle = std::to_string(Context()->engineHandle);
   const std::u16string folder = ctl::DriverDirectory();
-  const std::string load = "TCV_LoadTCV32(" + std::string(folder.begin(), folder.end()) + "\\M640XE.TCV)\n";
+  const std::string load =
+      "TCV_LoadTCV32(" + std::string(folder.begin(), folder.end()) + "\\M640XE.TCV)\n";
   EXPECT_EQ(Log(), load);
 
   const Bytes first = icctest::PixelCube(4);  // 64 pixels
@@ -152,14 +166,25 @@ TEST_F(ColorEngineTest, PageIsConvertedInTwoPasses) {
   ASSERT_EQ(clr_RunEngineOnPage(Context(), queue_, 1), 0);
   EXPECT_EQ(Queued()[0], Reference(device_, first, INTENT_RELATIVE_COLORIMETRIC)) << "mode 2";
   EXPECT_EQ(Queued()[1], Reference(device_, band, INTENT_RELATIVE_COLORIMETRIC));
-  EXPECT_EQ(Log(), load +
-                   "TCV_CreateParam_Begin32(" + handle + ",2)\n"
-                   "TCV_CreateParam32(" + handle + ",8x8)\n"
-                   "TCV_CreateParam32(" + handle + ",2x2)\n"
-                   "TCV_CreateParam_End32(" + handle + ")\n"
-                   "TCV_ColorConvert32(" + handle + ",8x8)\n"
-                   "TCV_ColorConvert32(" + handle + ",2x2)\n"
-                   "TCV_DeleteParam32(" + handle + ")\n");
+  EXPECT_EQ(Log(), load + "TCV_CreateParam_Begin32(" + handle +
+                       ",2)\n"
+                       "TCV_CreateParam32(" +
+                       handle +
+                       ",8x8)\n"
+                       "TCV_CreateParam32(" +
+                       handle +
+                       ",2x2)\n"
+                       "TCV_CreateParam_End32(" +
+                       handle +
+                       ")\n"
+                       "TCV_ColorConvert32(" +
+                       handle +
+                       ",8x8)\n"
+                       "TCV_ColorConvert32(" +
+                       handle +
+                       ",2x2)\n"
+                       "TCV_DeleteParam32(" +
+                       handle + ")\n");
   // The context's end: Delete once more, then Free.
   Call<void (*)()>("VnColorReset")();
   clr_FreeColorContext(&slot_);
@@ -169,7 +194,7 @@ TEST_F(ColorEngineTest, PageIsConvertedInTwoPasses) {
 TEST_F(ColorEngineTest, PageTheEngineLeavesKeepsItsOtherSteps) {
   HANDLE printer = ColourPrinter("vncolor", u"vncolor.dll", true);
   WriteDriverFile(kParameterFile, device_);
-  Put({{273, 4}, {277, 20}});  // image brightness 20: +10
+  Put({{DDMID_ADJUST_GROUPS, 4}, {DDMID_BRIGHTNESS + 3, 20}});  // image brightness 20: +10
   ASSERT_EQ(Create(printer), 0);
   ASSERT_EQ(Prepare(2, 1), 0);
   // Only black and white: the engine has nothing to do on this page.
@@ -179,7 +204,8 @@ TEST_F(ColorEngineTest, PageTheEngineLeavesKeepsItsOtherSteps) {
   const std::string log = Log();
   EXPECT_EQ(log.find("TCV_ColorConvert32"), std::string::npos);
   EXPECT_NE(log.find("TCV_CreateParam_End32"), std::string::npos);
-  EXPECT_EQ(log.substr(log.rfind("TCV_")), "TCV_DeleteParam32(" + std::to_string(Context()->engineHandle) + ")\n")
+  EXPECT_EQ(log.substr(log.rfind("TCV_")),
+            "TCV_DeleteParam32(" + std::to_string(Context()->engineHandle) + ")\n")
       << "Delete still ends the page";
   EXPECT_EQ(Context()->imageSteps & CLR_STEP_ENGINE, 0);
 }
@@ -212,7 +238,8 @@ TEST_F(ColorEngineTest, FailedEngineCallEndsTheRun) {
     FailCall(failing);
     EXPECT_EQ(clr_RunEngineOnPage(Context(), queue_, 1), -6);
     const std::string log = Log();
-    EXPECT_EQ(log.substr(log.rfind("TCV_"), std::string(failing).size()), failing) << "the last call";
+    EXPECT_EQ(log.substr(log.rfind("TCV_"), std::string(failing).size()), failing)
+        << "the last call";
     FailCall("");
     img_QueueClear(queue_);
     clr_FreeColorContext(&slot_);

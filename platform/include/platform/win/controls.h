@@ -340,6 +340,12 @@ VORN_API HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, i
                                   int height, UINT flags);
 VORN_API HCURSOR WINAPI LoadCursorW(HINSTANCE instance, LPCWSTR name);
 VORN_API HCURSOR WINAPI SetCursor(HCURSOR cursor);
+// An icon from an AND mask (1 bit per pixel, rows word-aligned) and
+// colour bits of 24 or 32 bits per pixel (top-down rows, word-aligned, as
+// GetBitmapBits gives them); a set mask bit makes the pixel transparent.
+// Null with ERROR_INVALID_PARAMETER for other forms or sizes above 256.
+VORN_API HICON WINAPI CreateIcon(HINSTANCE instance, int width, int height, BYTE planes,
+                                 BYTE bits_pixel, const BYTE* and_bits, const BYTE* xor_bits);
 VORN_API BOOL WINAPI DestroyIcon(HICON icon);
 VORN_API BOOL WINAPI DrawIcon(HDC hdc, int x, int y, HICON icon);
 VORN_API BOOL WINAPI DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height,

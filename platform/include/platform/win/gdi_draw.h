@@ -152,6 +152,34 @@ VORN_API HDC WINAPI CreateCompatibleDC(HDC hdc);
 VORN_API HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int width, int height);
 VORN_API HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits,
                                          HANDLE section, DWORD offset);
+// The display: a memory context whose first bitmap is a 1x1 32-bit one, so
+// that what is made compatible with it has 32 bits per pixel.
+//   CreateDCW(L"DISPLAY", ...) gives one (any case of the name).
+// Device-dependent bitmaps: CreateDIBitmap makes a bitmap compatible with
+// the context (a DIB's colours, bottom-up or top-down, converted); its
+// bits (GetBitmapBits) are top-down rows of bmWidthBytes, word-aligned.
+struct BITMAP {
+  LONG bmType;
+  LONG bmWidth;
+  LONG bmHeight;
+  LONG bmWidthBytes;
+  WORD bmPlanes;
+  WORD bmBitsPixel;
+  LPVOID bmBits;
+};
+static_assert(sizeof(BITMAP) == 32);
+#define CBM_INIT 0x04L
+VORN_API HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init,
+                                       const void* bits, const BITMAPINFO* info, UINT usage);
+VORN_API LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
+// Logical palettes. A context of more than 8 bits per pixel maps no entry
+// when it realises one (RealizePalette answers 0); GetObjectW of a palette
+// gives its entry count as a WORD.
+VORN_API HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
+VORN_API HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE palette, BOOL background);
+VORN_API UINT WINAPI RealizePalette(HDC hdc);
+VORN_API UINT WINAPI GetPaletteEntries(HPALETTE palette, UINT start, UINT count,
+                                       LPPALETTEENTRY entries);
 // Blits from a context's pixels. A monochrome source takes the target's
 // text colour for 0 and background colour for 1; a colour source drawn on
 // a monochrome target gives 1 where it holds the source's background colour.
