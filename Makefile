@@ -32,7 +32,7 @@ PDFPRINT = $(RELEASE_DIR)/tools/pdfprint/pdfprint
 PRINT_INPUT = $(if $(FILE),$(FILE),$(RELEASE_DIR)/tools/pdfprint/sample.pdf)
 
 .PHONY: all deps configure build check test clean fuzz-configure fuzz-build fuzz fuzz-run \
-        release-configure tsan print sheets
+        release-configure tsan print bench sheets
 
 all: build
 
@@ -85,6 +85,31 @@ release-configure: deps
 print: release-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pxldump
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
+
+# `make bench` builds the optimised tree and runs the benchmarks one after
+# the other, pinned to BENCH_CORES (kept free of builds): the graphics
+# module's job and page benchmarks, then the print command against
+# Ghostscript in vector mode and in its default raster mode, and its peak
+# memory over the page count, each printing ratios. A script that misses a
+# goal says so; `make bench` runs them all and fails at the end when any
+# did. BENCH_BEFORE=other/pdfprint measures another build of the command
+# beside this one in the same run; PAGES, the pages printed of each PDF.
+BENCH_CORES ?= 0,1
+BENCH_BEFORE ?=
+PAGES ?= 3
+BENCH_ENV = BENCH_BUILD_DIR=$(RELEASE_DIR) BENCH_CORES=$(BENCH_CORES) BENCH_BEFORE=$(BENCH_BEFORE) \
+            BENCH_PAGES=$(PAGES) JOBS=$(JOBS)
+
+bench: release-configure
+	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pcl_gfx_bench
+	@status=0; \
+	taskset -c $(BENCH_CORES) $(RELEASE_DIR)/pcl/gfx/pcl_gfx_bench \
+	  --benchmark_filter='BM_Job|BM_StretchDIBitsPage|BM_MemcpyPage' || status=1; \
+	for script in vector_vs_gs pdfprint_vs_gs pages_memory; do \
+	  echo; echo "== $$script"; \
+	  $(BENCH_ENV) tools/pdfprint/bench/$$script.sh || status=1; \
+	done; \
+	exit $$status
 
 # `make sheets` draws every page of the PCL XL driver's document and device
 # sheets, its sub-sheets and its dialogs into SHEETS_DIR (sheets/ by

@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -154,8 +155,30 @@ JobRecord ReadRecord(DWORD id, const StoreKey& root) {
   return r;
 }
 
-// Every job on disk, by id, with the progress of this process's open
-// documents laid over it. Call with g_jobs_lock held.
+// The job of an id on disk, with the progress of this process's open
+// document laid over it; nothing when its record cannot be read. Call with
+// g_jobs_lock held.
+std::optional<JobRecord> OneJob(DWORD id) {
+  JobRecord r;
+  std::error_code ec;
+  if (!std::filesystem::exists(JobFile(id, "job"), ec) ||
+      ValueStore(JobFile(id, "job")).Read([&](const StoreKey& root) -> LONG {
+        r = ReadRecord(id, root);
+        return ERROR_SUCCESS;
+      }) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  if (auto live = g_live.find(id); live != g_live.end()) {
+    r.pages = live->second->pages;
+    r.size = live->second->size;
+    r.writes = live->second->writes;
+    r.written = live->second->written;
+    r.write_error = live->second->write_error;
+  }
+  return r;
+}
+
+// Every job on disk, by id, as OneJob reads it. Call with g_jobs_lock held.
 std::vector<JobRecord> AllJobs() {
   std::vector<DWORD> ids;
   std::error_code ec;
@@ -170,22 +193,9 @@ std::vector<JobRecord> AllJobs() {
   std::sort(ids.begin(), ids.end());
   std::vector<JobRecord> jobs;
   for (DWORD id : ids) {
-    ValueStore store(JobFile(id, "job"));
-    JobRecord r;
-    if (store.Read([&](const StoreKey& root) -> LONG {
-          r = ReadRecord(id, root);
-          return ERROR_SUCCESS;
-        }) != ERROR_SUCCESS) {
-      continue;
+    if (auto r = OneJob(id)) {
+      jobs.push_back(std::move(*r));
     }
-    if (auto live = g_live.find(id); live != g_live.end()) {
-      r.pages = live->second->pages;
-      r.size = live->second->size;
-      r.writes = live->second->writes;
-      r.written = live->second->written;
-      r.write_error = live->second->write_error;
-    }
-    jobs.push_back(std::move(r));
   }
   return jobs;
 }
@@ -436,6 +446,77 @@ using plat::StoreKey;
 
 namespace ctl {
 
+namespace {
+
+// What the control side shows of a job's record; the bytes are not read.
+SpooledJob Described(plat::JobRecord& r) {
+  SpooledJob job;
+  job.id = r.id;
+  job.printer = std::move(r.printer);
+  job.document = std::move(r.document);
+  job.datatype = std::move(r.datatype);
+  job.output_file = std::move(r.output_file);
+  job.user = std::move(r.user);
+  job.status = r.status;
+  job.pages = r.pages;
+  job.size = r.size;
+  job.writes = std::move(r.writes);
+  job.written = std::move(r.written);
+  job.write_error = r.write_error;
+  job.ended = r.state == u"ended";
+  job.aborted = r.state == u"aborted";
+  job.deleted = !r.queued;
+  return job;
+}
+
+}  // namespace
+
+bool FindSpooledJob(DWORD id, SpooledJob& job) {
+  std::lock_guard guard(plat::g_jobs_lock);
+  auto r = plat::OneJob(id);
+  if (!r) {
+    return false;
+  }
+  job = Described(*r);
+  return true;
+}
+
+DWORD ReadSpooledJob(DWORD id, const std::function<bool(const BYTE*, size_t)>& piece) {
+  const int fd = ::open(plat::JobFile(id, "spl").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno == ENOENT ? ERROR_NOT_FOUND : ERROR_READ_FAULT;
+  }
+  std::vector<BYTE> buffer(1 << 20);
+  DWORD result = ERROR_SUCCESS;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      result = ERROR_READ_FAULT;
+      break;
+    }
+    if (got == 0) {
+      break;
+    }
+    if (!piece(buffer.data(), static_cast<size_t>(got))) {
+      result = ERROR_CANCELLED;
+      break;
+    }
+  }
+  ::close(fd);
+  return result;
+}
+
+void RemoveSpooledJob(DWORD id) {
+  std::lock_guard guard(plat::g_jobs_lock);
+  std::error_code ec;
+  for (const char* extension : {"spl", "job", "job.lock"}) {
+    std::filesystem::remove(plat::JobFile(id, extension), ec);
+  }
+}
+
 std::vector<SpooledJob> SpooledJobs(const std::u16string& printer) {
   std::vector<SpooledJob> jobs;
   std::lock_guard guard(plat::g_jobs_lock);
@@ -443,23 +524,9 @@ std::vector<SpooledJob> SpooledJobs(const std::u16string& printer) {
     if (!printer.empty() && !plat::SameNameIgnoringCase(printer, r.printer)) {
       continue;
     }
-    SpooledJob job;
-    job.id = r.id;
-    job.printer = r.printer;
-    job.document = r.document;
-    job.datatype = r.datatype;
-    job.output_file = r.output_file;
-    job.user = r.user;
-    job.status = r.status;
-    job.pages = r.pages;
-    job.writes = r.writes;
-    job.written = r.written;
-    job.write_error = r.write_error;
-    job.ended = r.state == u"ended";
-    job.aborted = r.state == u"aborted";
-    job.deleted = !r.queued;
+    SpooledJob job = Described(r);
     std::error_code ec;
-    auto spool = plat::JobFile(r.id, "spl");
+    auto spool = plat::JobFile(job.id, "spl");
     auto size = std::filesystem::file_size(spool, ec);
     if (!ec) {
       job.bytes.resize(size);

@@ -124,6 +124,54 @@ TEST_F(JobTest, JobWrittenInPiecesIsReadBack) {
   EXPECT_EQ(Spooled(id).writes, (std::vector<DWORD>{3, 0, 5000, 1}));
 }
 
+// One job is found and copied out by its id alone, in pieces of at most
+// a megabyte, and removed without touching the others.
+TEST_F(JobTest, OneJobIsReadInPiecesByItsIdAndRemoved) {
+  const DWORD small = Start(printer_, u"small");
+  ASSERT_NE(small, 0u);
+  EXPECT_EQ(Write(printer_, Bytes{1, 2, 3}), 3u);
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  const DWORD large = Start(printer_, u"large");
+  ASSERT_NE(large, 0u);
+  Bytes all((5u << 19) + 7);  // two and a half megabytes and a little
+  for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<BYTE>(i * 131 + i / 4099);
+  EXPECT_EQ(Write(printer_, all), all.size());
+
+  ctl::SpooledJob found;
+  ASSERT_TRUE(ctl::FindSpooledJob(large, found));
+  EXPECT_EQ(found.document, u"large");
+  EXPECT_FALSE(found.ended);
+  EXPECT_EQ(found.size, all.size());
+  EXPECT_TRUE(found.bytes.empty());
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  ASSERT_TRUE(ctl::FindSpooledJob(large, found));
+  EXPECT_TRUE(found.ended);
+  EXPECT_FALSE(ctl::FindSpooledJob(large + 1, found));
+
+  Bytes read;
+  std::vector<size_t> pieces;
+  EXPECT_EQ(ctl::ReadSpooledJob(large,
+                                [&](const BYTE* data, size_t size) {
+                                  pieces.push_back(size);
+                                  read.insert(read.end(), data, data + size);
+                                  return true;
+                                }),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(read, all);
+  EXPECT_GE(pieces.size(), 3u);
+  for (size_t piece : pieces) EXPECT_LE(piece, 1u << 20);
+  int calls = 0;
+  EXPECT_EQ(ctl::ReadSpooledJob(large, [&](const BYTE*, size_t) { return ++calls < 2; }),
+            static_cast<DWORD>(ERROR_CANCELLED));
+  EXPECT_EQ(calls, 2);
+
+  ctl::RemoveSpooledJob(large);
+  EXPECT_FALSE(ctl::FindSpooledJob(large, found));
+  EXPECT_EQ(ctl::ReadSpooledJob(large, [](const BYTE*, size_t) { return true; }),
+            static_cast<DWORD>(ERROR_NOT_FOUND));
+  EXPECT_EQ(Spooled(small).bytes, (Bytes{1, 2, 3}));
+}
+
 TEST_F(JobTest, AbortedJobLeavesTheQueue) {
   DWORD id = Start(printer_, u"Cancelled");
   ASSERT_NE(id, 0u);

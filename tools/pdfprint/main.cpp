@@ -4,9 +4,15 @@
 
 #include <iostream>
 
+#include <malloc.h>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+  // Bands, images and page buffers of a few megabytes come and go at every
+  // page: kept in the heap and handed out again instead of mapped afresh
+  // (and faulted in page by page) each time.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   std::vector<std::string> args(argv + 1, argv + argc);
   return pp_Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
 }

@@ -38,12 +38,10 @@ std::string WindowsError(const std::string& what) {
 // left with by the time it failed (the driver gives the job up at the
 // first write the spooler refuses).
 std::string StepFailure(DWORD id, const std::string& line) {
-  for (const ctl::SpooledJob& job : ctl::SpooledJobs(kPrinterName)) {
-    if (job.id != id || !IsDiskFull(job.write_error)) continue;
-    if (line.find(": the disk is full") != std::string::npos) return line;
-    return DiskFull(line.substr(0, line.find(kWindowsError)));
-  }
-  return line;
+  ctl::SpooledJob job;
+  if (!ctl::FindSpooledJob(id, job) || !IsDiskFull(job.write_error)) return line;
+  if (line.find(": the disk is full") != std::string::npos) return line;
+  return DiskFull(line.substr(0, line.find(kWindowsError)));
 }
 
 // The device context of the job, deleted when it goes (a document still
@@ -72,73 +70,91 @@ PageGeometry GeometryOf(HDC hdc) {
   return g;
 }
 
-// Renders the part of a placed page that lies in the printable area, band
-// by band; bands without ink are not sent. Answers an error line, or empty.
+// Renders the part of a placed page that lies in the printable area and
+// sends it band by band; bands without ink are not sent. `bits` is the
+// band buffer, kept from page to page. Answers an error line, or empty.
 std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g,
-                     const PagePlacement& place) {
+                     const PagePlacement& place, std::vector<BYTE>& bits) {
   const PixelRect part = pp_VisiblePart(place, g);
   if (part.Empty()) return {};
   const int width = part.right - part.left;
   const int bandHeight = pp_BandHeight(width);
+  const int sliceHeight = pp_SliceHeight(width, part.bottom - part.top);
   const double xDpi = g.xDpi * place.scale, yDpi = g.yDpi * place.scale;
   // The printable area's pixel (x, y) is the placed page's pixel
   // (x + offset - place.left, y + offset - place.top).
   const int pageX = part.left + g.offsetX - place.left;
   const int pageY = part.top + g.offsetY - place.top;
-  std::vector<BYTE> bits;
   BITMAPINFO info{};
-  for (int top = part.top; top < part.bottom; top += bandHeight) {
-    const int rows = std::min(bandHeight, part.bottom - top);
-    PixelRows band;
-    if (!pdf.RenderBand(index, xDpi, yDpi, place.turn, pageX, pageY + top - part.top, width, rows,
-                        band))
+  for (int sliceTop = part.top; sliceTop < part.bottom; sliceTop += sliceHeight) {
+    const int sliceRows = std::min(sliceHeight, part.bottom - sliceTop);
+    // Every slice is rendered at the full height (the last one's rows past
+    // the printable area are not sent), so that the renderer keeps its
+    // bitmap from slice to slice and from page to page.
+    PixelRows slice;
+    if (!pdf.RenderBand(index, xDpi, yDpi, place.turn, pageX, pageY + sliceTop - part.top, width,
+                        sliceHeight, slice))
       return "page " + std::to_string(index + 1) + " cannot be rendered";
-    const auto ink = pp_InkBox(band);
-    if (!ink) continue;
-    if (!pp_PackDib(band, *ink, bits, info))
-      return "page " + std::to_string(index + 1) + ": bad band";
-    const int drawn =
-        StretchDIBits(hdc, part.left + ink->left, top + ink->top, ink->width, ink->height, 0, 0,
-                      ink->width, ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-    if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR))
-      return WindowsError("the driver refused the image of page " + std::to_string(index + 1));
+    for (int top = sliceTop; top < sliceTop + sliceRows; top += bandHeight) {
+      PixelRows band = slice;
+      band.data += static_cast<size_t>(top - sliceTop) * static_cast<size_t>(slice.stride);
+      band.height = std::min(bandHeight, sliceTop + sliceRows - top);
+      const auto ink = pp_InkBox(band);
+      if (!ink) continue;
+      if (!pp_PackDib(band, *ink, bits, info))
+        return "page " + std::to_string(index + 1) + ": bad band";
+      const int drawn =
+          StretchDIBits(hdc, part.left + ink->left, top + ink->top, ink->width, ink->height, 0, 0,
+                        ink->width, ink->height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+      if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR))
+        return WindowsError("the driver refused the image of page " + std::to_string(index + 1));
+    }
   }
   return {};
 }
 
-// Deletes a job and removes it from the spooler's jobs folder, where its
-// bytes, record and the record's lock file stay until they are removed:
-// the system root does not grow with every job printed.
-void DropJob(DWORD id) {
-  HANDLE printer = nullptr;
-  if (OpenPrinterW(kPrinterName, &printer, nullptr)) {
-    SetJobW(printer, id, 0, nullptr, JOB_CONTROL_DELETE);
-    ClosePrinter(printer);
+}  // namespace
+
+void pp_DropJob(const char16_t* printer, DWORD id) {
+  HANDLE handle = nullptr;
+  if (OpenPrinterW(printer, &handle, nullptr)) {
+    SetJobW(handle, id, 0, nullptr, JOB_CONTROL_DELETE);
+    ClosePrinter(handle);
   }
-  char name[32];
-  std::snprintf(name, sizeof name, "%08u", static_cast<unsigned>(id));
-  std::error_code ec;
-  for (const char* extension : {".spl", ".job", ".job.lock"})
-    std::filesystem::remove(SpoolFolder() / (std::string(name) + extension), ec);
+  ctl::RemoveSpooledJob(id);
 }
 
-// Takes the bytes of a finished job from the spooler.
-std::string TakeJob(DWORD id, std::vector<std::uint8_t>& bytes) {
-  std::string error = "the spooler has no job " + std::to_string(id);
-  for (ctl::SpooledJob& job : ctl::SpooledJobs(kPrinterName)) {
-    if (job.id != id) continue;
-    if (job.aborted || !job.ended) {
-      error = IsDiskFull(job.write_error) ? DiskFull("the driver aborted the job")
-                                          : "the driver aborted the job";
-    } else {
-      bytes = std::move(job.bytes);
-      error.clear();
-    }
-    break;
+std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& aborted,
+                       const JobSink& sink, JobResult& result) {
+  std::string error;
+  ctl::SpooledJob job;
+  // Only this job is read: others on the printer (another print's job
+  // still spooling on a shared system root) are none of this print's.
+  if (!ctl::FindSpooledJob(id, job)) {
+    error = "the spooler has no job " + std::to_string(id);
+  } else if (job.aborted || !job.ended) {
+    error = IsDiskFull(job.write_error) ? DiskFull(aborted) : aborted;
+  } else {
+    std::string refused;
+    const DWORD read = ctl::ReadSpooledJob(id, [&](const BYTE* data, size_t size) {
+      result.size += size;
+      if (!sink) {
+        result.bytes.insert(result.bytes.end(), data, data + size);
+        return true;
+      }
+      refused = sink({data, size});
+      return refused.empty();
+    });
+    if (!refused.empty())
+      error = refused;
+    else if (read != ERROR_SUCCESS)
+      error = "the spooled job cannot be read (Windows error " + std::to_string(read) + ")";
   }
-  DropJob(id);
+  pp_DropJob(printer, id);
   return error;
 }
+
+namespace {
 
 // The document's colour profile, put where the driver reads it, and the
 // settings transfer file that names it, for the job's length.
@@ -190,6 +206,19 @@ PrintOptions pp_PaperOptions(PdfDocument& pdf, const PrintOptions& options) {
   return paper;
 }
 
+int pp_SliceHeight(int width, int height) {
+  // Bytes of pixels poppler renders at once. Every rendering runs the
+  // page's whole content again, so a few slices cost far less than a
+  // rendering per band; larger slices gain nothing more (clearing and
+  // scanning them leaves the processor's cache) and cost memory.
+  constexpr long long kSliceBytes = 12LL << 20;
+  // A whole number of bands: the bands sent are the same whatever the
+  // slices.
+  const long long band = pp_BandHeight(width);
+  const long long bands = std::max(1LL, kSliceBytes / (4LL * std::max(width, 1) * band));
+  return static_cast<int>(std::clamp(bands * band, 1LL, std::max<long long>(height, 1)));
+}
+
 int pp_BandHeight(int width) {
   constexpr long long kBandBytes = 4LL << 20;
   const long long rows = kBandBytes / (4LL * std::max(width, 1));
@@ -198,7 +227,7 @@ int pp_BandHeight(int width) {
 
 JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
                       const std::vector<BYTE>& devmode, const std::u16string& documentName,
-                      const PageProgress& progress) {
+                      const PageProgress& progress, const JobSink& sink) {
   JobResult result;
   std::vector<int> pages;
   for (int page = 1; page <= pdf.PageCount(); ++page)
@@ -257,6 +286,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     result.error = WindowsError("the printer driver refused to start the document");
     return result;
   }
+  std::vector<BYTE> bandBits;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
     std::string error;
@@ -270,7 +300,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
         const PagePlacement place =
             pp_PlacePage(width, height, geometry, options.scaling, !options.orientation);
         error = vector != nullptr ? vector->DrawPage(dc.hdc, pages[i] - 1, geometry, place, gray)
-                                  : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry, place);
+                                  : DrawPage(dc.hdc, pdf, pages[i] - 1, geometry, place, bandBits);
       }
       if (error.empty() && EndPage(dc.hdc) <= 0)
         error = WindowsError("the printer driver failed at the end of page " +
@@ -279,7 +309,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     if (!error.empty()) {
       AbortDoc(dc.hdc);
       result.error = StepFailure(static_cast<DWORD>(job), error);
-      DropJob(static_cast<DWORD>(job));
+      pp_DropJob(kPrinterName, static_cast<DWORD>(job));
       return result;
     }
     ++result.pages;
@@ -287,9 +317,10 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   if (EndDoc(dc.hdc) <= 0) {
     result.error = StepFailure(static_cast<DWORD>(job),
                                WindowsError("the printer driver failed to end the document"));
-    DropJob(static_cast<DWORD>(job));
+    pp_DropJob(kPrinterName, static_cast<DWORD>(job));
     return result;
   }
-  result.error = TakeJob(static_cast<DWORD>(job), result.bytes);
+  result.error =
+      pp_TakeJob(kPrinterName, static_cast<DWORD>(job), "the driver aborted the job", sink, result);
   return result;
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,14 @@ struct PageGeometry {
   int paperWidth = 0, paperHeight = 0;  // the whole sheet
 };
 
+// Takes the finished job in pieces, in order, as the spooler hands it
+// over; answers an error line to stop (the print then fails with it), or
+// empty.
+using JobSink = std::function<std::string(std::span<const std::uint8_t>)>;
+
 struct JobResult {
-  std::vector<std::uint8_t> bytes;  // the job as the spooler kept it
+  std::vector<std::uint8_t> bytes;  // the job as the spooler kept it, unless a sink took it
+  std::uint64_t size = 0;           // bytes of the job
   int pages = 0;                    // PDF pages printed
   PageGeometry geometry;            // of the device context the pages were drawn on
   std::string error;                // one line; empty on success
@@ -36,10 +43,22 @@ struct JobResult {
 // document name `documentName`, each page placed on the paper as
 // pp_PlacePage says (turned to the paper unless options.orientation is
 // set). A failed step aborts the job; a job the driver aborted is a
-// failure too.
+// failure too. The finished job goes to `sink` piece by piece when one is
+// given (it is never whole in memory), else into the result's bytes.
 JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
                       const std::vector<BYTE>& devmode, const std::u16string& documentName,
-                      const PageProgress& progress);
+                      const PageProgress& progress, const JobSink& sink = {});
+
+// Takes finished job `id` of `printer` from the spooler, as pp_PrintJob
+// does, and drops it there (its record and files too). `aborted` is the
+// line for a job the driver aborted. Answers an error line, or empty.
+std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& aborted,
+                       const JobSink& sink, JobResult& result);
+
+// Deletes job `id` of `printer` and removes its files from the spooler's
+// folder, where they would otherwise stay: the system root does not grow
+// with every job printed.
+void pp_DropJob(const char16_t* printer, DWORD id);
 
 // The orientation that fits the first page the range selects: landscape
 // when it is wider than high, else portrait.
@@ -51,3 +70,8 @@ PrintOptions pp_PaperOptions(PdfDocument& pdf, const PrintOptions& options);
 
 // Rows of one band: enough for a few megabytes of pixels.
 int pp_BandHeight(int width);
+
+// Rows of the slices a page `height` rows high is rendered in (the last
+// one may reach past the page): a whole number of bands, about a dozen
+// megabytes of pixels.
+int pp_SliceHeight(int width, int height);

@@ -52,18 +52,6 @@ std::string CoreFailure(const std::string& what) {
   return what + " (Windows error " + std::to_string(error) + ")";
 }
 
-// Removes job `id` from the queue and its files from the spooler's folder.
-void DropPsJob(DWORD id) {
-  PsPrinter printer;
-  if (printer.handle != nullptr) SetJobW(printer.handle, id, 0, nullptr, JOB_CONTROL_DELETE);
-  char name[32];
-  std::snprintf(name, sizeof name, "%08u", static_cast<unsigned>(id));
-  std::error_code ec;
-  for (const char* extension : {".spl", ".job", ".job.lock"})
-    fs::remove(fs::path(ctl::SystemRoot()) / "spool" / "jobs" / (std::string(name) + extension),
-               ec);
-}
-
 // The device context and the document open on it: a document still open
 // when it goes is aborted and its spooled job dropped.
 class PsDocument {
@@ -76,7 +64,7 @@ class PsDocument {
     if (hdc_ == nullptr) return;
     if (job_ > 0) {
       AbortDoc(hdc_);
-      DropPsJob(static_cast<DWORD>(job_));
+      pp_DropJob(kPsPrinterName, static_cast<DWORD>(job_));
     }
     DeleteDC(hdc_);
   }
@@ -247,7 +235,7 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
 
 JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
                         const std::vector<BYTE>& devmode, const std::u16string& documentName,
-                        const PageProgress& progress) {
+                        const PageProgress& progress, const JobSink& sink) {
   JobResult result;
   std::vector<int> pages;
   for (int page = 1; page <= pdf.PageCount(); ++page)
@@ -287,19 +275,8 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     result.error = CoreFailure("the PostScript driver failed to end the document");
     return result;
   }
-  const DWORD id = doc.Finished();
-  result.error = "the spooler has no job " + std::to_string(id);
-  for (ctl::SpooledJob& job : ctl::SpooledJobs(kPsPrinterName)) {
-    if (job.id != id) continue;
-    if (job.aborted || !job.ended) {
-      result.error = "the PostScript driver aborted the job";
-    } else {
-      result.bytes = std::move(job.bytes);
-      result.error.clear();
-    }
-    break;
-  }
-  DropPsJob(id);
+  result.error = pp_TakeJob(kPsPrinterName, doc.Finished(), "the PostScript driver aborted the job",
+                            sink, result);
   if (!result.error.empty()) result.pages = 0;
   return result;
 }

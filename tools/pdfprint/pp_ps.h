@@ -33,7 +33,8 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
 // Prints the selected pages of `pdf` on the PostScript printer, each drawn
 // by the core from the PDF file at its full size from the paper's top-left
 // corner. A refused step aborts the job and leaves nothing spooled; the
-// core's own line says why.
+// core's own line says why. The finished job goes to `sink` as
+// pp_PrintJob's does.
 JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
                         const std::vector<BYTE>& devmode, const std::u16string& documentName,
-                        const PageProgress& progress);
+                        const PageProgress& progress, const JobSink& sink = {});

@@ -85,13 +85,20 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (showProgress)
       err << "page " << page << " (" << done + 1 << " of " << total << ")\n" << std::flush;
   };
-  JobResult job = postscript ? pp_PrintPsJob(pdf, paper, devmode, documentName, progress)
-                             : pp_PrintJob(pdf, options, devmode, documentName, progress);
+  // The job goes to the output file a piece at a time as the spooler hands
+  // it over; to a port it is sent whole.
+  JobSink sink;
+  if (options.port.empty())
+    sink = [&output](std::span<const std::uint8_t> piece) {
+      return output.Write(piece) ? std::string() : output.Error();
+    };
+  JobResult job = postscript ? pp_PrintPsJob(pdf, paper, devmode, documentName, progress, sink)
+                             : pp_PrintJob(pdf, options, devmode, documentName, progress, sink);
   if (!job.error.empty()) return Fail(err, job.error);
   if (!options.port.empty()) {
     if (std::string error = pp_SendToPort(options.port, job.bytes, documentName); !error.empty())
       return Fail(err, error);
-  } else if (!output.Write(job.bytes) || !output.Commit()) {
+  } else if (!output.Commit()) {
     return Fail(err, output.Error());
   }
 
@@ -101,7 +108,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     char time[32];
     std::snprintf(time, sizeof time, "%.1f", seconds);
     out << (options.port.empty() ? output.Path() : options.port) << ": " << job.pages << (job.pages == 1 ? " page, " : " pages, ")
-        << job.bytes.size() << " bytes, " << time << " s\n";
+        << job.size << " bytes, " << time << " s\n";
   }
   return kExitPrinted;
 }

@@ -128,13 +128,15 @@ long PeakKb() {
   return usage.ru_maxrss;
 }
 
-// Prints one page; answers the bytes of its job.
+// Prints one page; answers the bytes of its job, which is then dropped
+// from the spool (only its size is read back: the page's cost is the
+// driver's, not the read-back's).
 size_t PrintPage(const std::vector<BYTE>& devmode, const std::vector<BYTE>& page) {
   HDC hdc =
       CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
   if (!hdc) return 0;
   DOCINFOW doc{sizeof(DOCINFOW), u"Bench page", nullptr, nullptr, 0};
-  StartDocW(hdc, &doc);
+  const int id = StartDocW(hdc, &doc);
   StartPage(hdc);
   const size_t stride = (static_cast<size_t>(kWidth) * 3 + 3) & ~size_t{3};
   BITMAPINFO info{};
@@ -154,8 +156,16 @@ size_t PrintPage(const std::vector<BYTE>& devmode, const std::vector<BYTE>& page
   EndPage(hdc);
   EndDoc(hdc);
   DeleteDC(hdc);
-  auto jobs = ctl::SpooledJobs(kPrinter);
-  return jobs.empty() ? 0 : jobs.back().bytes.size();
+  if (id <= 0) return 0;
+  ctl::SpooledJob job;
+  const size_t size = ctl::FindSpooledJob(static_cast<DWORD>(id), job) ? job.size : 0;
+  HANDLE printer = nullptr;
+  if (OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr)) {
+    SetJobW(printer, static_cast<DWORD>(id), 0, nullptr, JOB_CONTROL_DELETE);
+    ClosePrinter(printer);
+  }
+  ctl::RemoveSpooledJob(static_cast<DWORD>(id));
+  return size;
 }
 
 void BM_StretchDIBitsPage(benchmark::State& state) {
@@ -169,14 +179,6 @@ void BM_StretchDIBitsPage(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     bytes = PrintPage(devmode, page);
-    // The spooler keeps every job readable; only the newest is needed.
-    for (const ctl::SpooledJob& job : ctl::SpooledJobs(kPrinter)) {
-      HANDLE printer = nullptr;
-      if (OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr)) {
-        SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);
-        ClosePrinter(printer);
-      }
-    }
   }
   state.SetItemsProcessed(state.iterations());
   state.counters["bytes_per_page"] = static_cast<double>(bytes);

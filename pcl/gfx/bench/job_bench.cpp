@@ -18,6 +18,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,6 +74,11 @@ class Bench {
     std::filesystem::remove_all(root_, ec);
   }
   bool Ready() const { return db_ != nullptr; }
+  void Drop(DWORD job) {
+    if (job == 0) return;
+    SetJobW(printer_, job, 0, nullptr, JOB_CONTROL_DELETE);
+    ctl::RemoveSpooledJob(job);
+  }
   ScnDevice Device() { return ScnDevice{printer_, db_->model, db_->companion, &printerData_}; }
 
  private:
@@ -112,10 +118,23 @@ void BM_Job(benchmark::State& state) {
   const int pages = static_cast<int>(state.range(0));
   const Scenario scenario = Pages(pages, state.range(1) != 0, static_cast<int>(state.range(2)));
   for (auto _ : state) {
-    ScnRunner runner(bench.Device());
     ScnOutcome outcome;
-    runner.Run(scenario, &outcome);
-    benchmark::DoNotOptimize(outcome.results.data());
+    {
+      ScnRunner runner(bench.Device());
+      runner.Run(scenario, &outcome);
+      benchmark::DoNotOptimize(outcome.results.data());
+    }
+    // Every job the spool keeps is looked at when the next one starts:
+    // jobs left from earlier runs would make each run slower than the last.
+    state.PauseTiming();
+    bench.Drop(outcome.jobId);
+    const bool failed = std::count(outcome.results.begin(), outcome.results.end(), 0) !=
+                        static_cast<std::ptrdiff_t>(outcome.results.size());
+    state.ResumeTiming();
+    if (failed) {
+      state.SkipWithError("a call of the job failed");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * pages);
   state.counters["peak_rss_kb"] = static_cast<double>(PeakKb());

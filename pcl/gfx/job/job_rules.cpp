@@ -142,10 +142,19 @@ int job_TrayPaperLevel(DescriptionDb* db, WORD mediaSource, WORD paperCode) {
 
 int job_TrayFeedCode(Pdev* pdev, WORD paperCode, WORD mediaSource, WORD feedOption) {
   if (!pdev) return 0;
-  DescriptionDb* db = ddd_OpenForPrinter(pdev->printer);
-  if (!db) return 0;
-  const int level = job_TrayPaperLevel(db, mediaSource, paperCode);
-  ddd_CloseDb(db);
+  // Asked at every sheet: the description the device context loaded when
+  // it was made serves (opening the printer's again would read and parse
+  // the whole file each time).
+  int level = 0;
+  if (pdev->model && pdev->model->loaded && pdev->companion) {
+    DescriptionDb loaded{pdev->model, pdev->companion, nullptr};
+    level = job_TrayPaperLevel(&loaded, mediaSource, paperCode);
+  } else {
+    DescriptionDb* db = ddd_OpenForPrinter(pdev->printer);
+    if (!db) return 0;
+    level = job_TrayPaperLevel(db, mediaSource, paperCode);
+    ddd_CloseDb(db);
+  }
   switch (level) {
     case 1:
       return 1;

@@ -1,8 +1,16 @@
 # Shared by the print command's benchmark scripts (sourced, run from the
 # top of the tree): checks for GNU time, builds the command as `make print`
 # does (optimised, without sanitizers, in build-release/ or $BENCH_BUILD_DIR),
-# picks the PDFs (the arguments, or the default set) and defines measure and
-# ratio.
+# picks the PDFs (the arguments, or the default set) and defines measure,
+# ratio, the geometric mean of ratios and the list of missed goals.
+#
+# BENCH_BEFORE names another build of the command (say main's, built in a
+# second release folder): it is measured beside this one in the same run
+# and the scripts print this build's figures as ratios of its figures.
+# BENCH_PAGES is how many pages of each PDF are printed (default 3; times are
+# counted in hundredths of a second, so a ratio whose base rounds to zero
+# shows as "-" and is left out of the means and goals); BENCH_CORES pins
+# every measured command to those cores (`taskset -c`, e.g. 0,1).
 if [ ! -x /usr/bin/time ]; then
   echo "$(basename "$0" .sh): needs GNU time (apt-get install time)" >&2
   exit 2
@@ -11,30 +19,82 @@ build=${BENCH_BUILD_DIR:-build-release}
 make -s release-configure RELEASE_DIR="$build" > /dev/null
 cmake --build "$build" -j "${JOBS:-3}" --target pdfprint > /dev/null
 pdfprint="$build/tools/pdfprint/pdfprint"
+before=${BENCH_BEFORE:-}
+if [ -n "$before" ] && [ ! -x "$before" ]; then
+  echo "$(basename "$0" .sh): BENCH_BEFORE=$before is not a program" >&2
+  exit 2
+fi
+pin=()
+[ -z "${BENCH_CORES:-}" ] || pin=(taskset -c "$BENCH_CORES")
 
 pages=${BENCH_PAGES:-3}  # of long documents
 if [ $# -gt 0 ]; then
   files=("$@")
 else
-  files=("$build/tools/pdfprint/sample.pdf" /usr/share/cups/data/default-testpage.pdf
-         /usr/share/cups/data/form_english.pdf /usr/share/doc/ghostscript/GS9_Color_Management.pdf)
+  files=("$build/tools/pdfprint/sample.pdf")
+  for pdf in /usr/share/cups/data/default-testpage.pdf /usr/share/cups/data/form_english.pdf \
+             /usr/share/doc/ghostscript/GS9_Color_Management.pdf \
+             /usr/share/doc/libtasn1-doc/libtasn1.pdf \
+             /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf; do
+    [ -f "$pdf" ] && files+=("$pdf")
+  done
 fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Runs a command; sets seconds, kilobytes (peak resident) and bytes (of $out).
+# Runs a command; sets seconds (wall), cpu (user + system seconds),
+# kilobytes (peak resident) and bytes (of $out).
 measure() {
   local out=$1
   shift
   rm -f "$out"
-  if ! /usr/bin/time -f "%e %M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
+  if ! "${pin[@]}" /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
     echo "failed: $*" >&2
     cat "$work/err" >&2
     return 1
   fi
-  read -r seconds kilobytes < "$work/time"
+  local user system
+  read -r seconds user system kilobytes < "$work/time"
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
   bytes=$(stat -c %s "$out")
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+
+# Whether ratio $1 is at most $2.
+below() { awk -v r="$1" -v limit="$2" 'BEGIN { exit !(r != "-" && r + 0 <= limit + 0) }'; }
+
+# Ratios are gathered by name (gather NAME RATIO) and their geometric
+# means printed by geomeans, in the order the names first came.
+declare -A logsum=() count=()
+names=()
+gather() {
+  [ "$2" = "-" ] && return 0
+  [ -n "${count[$1]:-}" ] || names+=("$1")
+  logsum[$1]=$(awk -v s="${logsum[$1]:-0}" -v r="$2" 'BEGIN { printf "%.9f", s + log(r > 0 ? r : 1e-9) }')
+  count[$1]=$(( ${count[$1]:-0} + 1 ))
+}
+geomeans() {
+  local name
+  for name in "${names[@]}"; do
+    printf "  %-40s %s (%s PDFs)\n" "$name" \
+      "$(awk -v s="${logsum[$name]}" -v n="${count[$name]}" 'BEGIN { printf "%.2f", exp(s / n) }')" \
+      "${count[$name]}"
+  done
+}
+
+# Goals missed (miss LINE), said at the end by finish, which exits 1 when
+# there are any.
+misses=()
+miss() { misses+=("$1"); }
+finish() {
+  echo
+  if [ ${#misses[@]} -eq 0 ]; then
+    echo "$1: every goal met"
+    exit 0
+  fi
+  echo "$1: goals missed:"
+  printf "  %s\n" "${misses[@]}"
+  exit 1
+}

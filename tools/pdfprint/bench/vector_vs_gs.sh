@@ -1,49 +1,70 @@
 #!/usr/bin/env bash
 # The print command's vector mode against Ghostscript's PCL XL colour device
-# at 600 dpi on the same pages, measured side by side in one run: time, peak
-# memory and job size as ratios (vector mode / Ghostscript; below 1 the
-# command is faster, leaner or smaller). The goal is a ratio below 1 for
-# time and at most 1 for size on every PDF; the last lines name the PDFs that
-# miss it. Raster mode is measured beside it for comparison. Not run by CI.
-# Needs GNU time (/usr/bin/time, Debian's package "time").
+# at 600 dpi on the same pages, measured side by side in one run: CPU and
+# wall time, peak memory and job size as ratios (command / Ghostscript;
+# below 1 the command is cheaper, leaner or smaller), with poppler's own
+# walk of the same pages (`pdftocairo -ps` to /dev/null) as the floor.
+# Goals for vector mode on every PDF: less CPU than Ghostscript, a job no
+# larger, and at most twice the CPU of poppler's walk. Raster mode is
+# measured beside it. The geometric means of the ratios close the table;
+# the PDFs that miss a goal are named and the script exits 1. Not run by
+# CI. Needs GNU time (/usr/bin/time, Debian's package "time").
 #   tools/pdfprint/bench/vector_vs_gs.sh [FILE.pdf ...]
 # Without files: the project's sample, cups-filters' default-testpage.pdf and
-# form_english.pdf, and the first three pages of ghostscript-doc's
-# GS9_Color_Management.pdf. The command is built without sanitizers in
-# $BENCH_BUILD_DIR (default build-release, as `make print`).
+# form_english.pdf, and the first pages ($BENCH_PAGES, default 3) of the manuals
+# on the machine (ghostscript-doc's GS9_Color_Management.pdf, libtasn1's and
+# shared-mime-info's). With BENCH_BEFORE another build of the command is
+# measured beside it (see bench_common.sh).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 source tools/pdfprint/bench/bench_common.sh
-below() { awk -v r="$1" -v limit="$2" 'BEGIN { exit !(r != "-" && r + 0 <= limit + 0) }'; }
 
-misses=()
-printf "%-28s %-7s %8s %8s %8s   %s\n" file mode time memory size "command: s, MB, bytes / gs -r600: s, MB, bytes"
+printf "%-28s %-10s %6s %6s %6s %6s %7s   %s\n" file mode cpu wall memory size "cpu/pop" \
+  "command: cpu s, wall s, MB, bytes / gs -r600: cpu s, wall s, MB, bytes"
 for pdf in "${files[@]}"; do
   name=$(basename "$pdf")
   range=(--pages "1-$pages")
-  # Warm the system root (first use installs the printer).
+  # Warm the system roots (first use installs the printer).
   "$pdfprint" -q --sysroot "$work/root" -o "$work/warm.prn" "${range[@]}" "$pdf" || continue
+  [ -z "$before" ] || "$before" -q --sysroot "$work/root-before" -o "$work/warm.prn" "${range[@]}" "$pdf" || continue
   measure "$work/gs.prn" gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pxlcolor -r600 -dFirstPage=1 "-dLastPage=$pages" \
     "-sOutputFile=$work/gs.prn" "$pdf" || continue
-  gs_s=$seconds gs_k=$kilobytes gs_b=$bytes
+  gs_c=$cpu gs_s=$seconds gs_k=$kilobytes gs_b=$bytes
+  measure /dev/null pdftocairo -ps -f 1 -l "$pages" "$pdf" /dev/null || continue
+  pop_c=$cpu
   for mode in vector raster; do
-    measure "$work/cmd.prn" "$pdfprint" -q --sysroot "$work/root" --mode "$mode" --resolution 600 \
-      --compression lossless "${range[@]}" -o "$work/cmd.prn" "$pdf" || continue
-    t=$(ratio "$seconds" "$gs_s") m=$(ratio "$kilobytes" "$gs_k") b=$(ratio "$bytes" "$gs_b")
-    printf "%-28s %-7s %8s %8s %8s   %s s, %s MB, %s / %s s, %s MB, %s\n" "$name" "$mode" "$t" "$m" "$b" \
-      "$seconds" "$((kilobytes / 1024))" "$bytes" "$gs_s" "$((gs_k / 1024))" "$gs_b"
-    if [ "$mode" = vector ]; then
-      why=()
-      below "$t" 0.999 || why+=("not faster: time ratio $t")
-      below "$b" 1 || why+=("job larger: size ratio $b")
-      [ ${#why[@]} -eq 0 ] || misses+=("$name: $(IFS=';'; echo "${why[*]}")")
-    fi
+    for who in after before; do
+      [ "$who" = before ] && [ -z "$before" ] && continue
+      program=$pdfprint root=$work/root label=$mode
+      [ "$who" = before ] && program=$before root=$work/root-before label="$mode old"
+      measure "$work/cmd.prn" "$program" -q --sysroot "$root" --mode "$mode" --resolution 600 \
+        --compression lossless "${range[@]}" -o "$work/cmd.prn" "$pdf" || continue
+      c=$(ratio "$cpu" "$gs_c") w=$(ratio "$seconds" "$gs_s") m=$(ratio "$kilobytes" "$gs_k")
+      b=$(ratio "$bytes" "$gs_b") p=$(ratio "$cpu" "$pop_c")
+      printf "%-28s %-10s %6s %6s %6s %6s %7s   %s, %s, %s, %s / %s, %s, %s, %s\n" "$name" "$label" \
+        "$c" "$w" "$m" "$b" "$p" "$cpu" "$seconds" "$((kilobytes / 1024))" "$bytes" \
+        "$gs_c" "$gs_s" "$((gs_k / 1024))" "$gs_b"
+      for kind in cpu:$c wall:$w memory:$m size:$b; do
+        gather "$label ${kind%%:*} / gs" "${kind#*:}"
+      done
+      gather "$label cpu / poppler's walk" "$p"
+      if [ "$who" = before ]; then
+        gather "$mode cpu, this build / before" "$(ratio "$after_c" "$cpu")"
+        gather "$mode memory, this build / before" "$(ratio "$after_k" "$kilobytes")"
+        gather "$mode size, this build / before" "$(ratio "$after_b" "$bytes")"
+      else
+        after_c=$cpu after_k=$kilobytes after_b=$bytes
+      fi
+      if [ "$label" = vector ]; then
+        # A ratio of "-" was not measurable (a CPU time below 10 ms).
+        [ "$c" = - ] || below "$c" 0.999 || miss "$name: vector mode not cheaper than Ghostscript (cpu ratio $c)"
+        below "$b" 1 || miss "$name: vector job larger than Ghostscript's (size ratio $b)"
+        [ "$p" = - ] || below "$p" 2 || miss "$name: vector mode over twice poppler's walk (cpu ratio $p)"
+      fi
+    done
   done
 done
 echo
-if [ ${#misses[@]} -eq 0 ]; then
-  echo "vector mode meets the goal (faster than Ghostscript, a job no larger) on every PDF"
-else
-  echo "PDFs that miss the goal (faster than Ghostscript, a job no larger):"
-  printf "  %s\n" "${misses[@]}"
-fi
+echo "geometric means (ratios; poppler's walk is pdftocairo -ps to /dev/null):"
+geomeans
+finish vector_vs_gs

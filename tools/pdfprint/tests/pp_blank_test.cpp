@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -182,6 +183,38 @@ TEST_F(CommandTest, AFullDiskSaysSoAndWhere) {
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
     EXPECT_FALSE(std::filesystem::exists(out));
   }
+}
+
+// Two prints on one system root: each takes only its own job. Another
+// print's job still spooling is left alone and unread, however large it
+// has grown (here far larger than memory, as a sparse file).
+TEST_F(CommandTest, AnotherPrintsJobStillSpoolingIsLeftUnread) {
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 2));
+  const std::string out = File("out.prn");
+  ASSERT_EQ(Run({"-o", out, pdf}), kExitPrinted) << err_;
+  std::filesystem::remove(out);
+
+  HANDLE other = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinterName, &other, nullptr));
+  DOC_INFO_1W doc{const_cast<LPWSTR>(u"other.pdf"), nullptr, const_cast<LPWSTR>(u"RAW")};
+  const DWORD otherJob = StartDocPrinterW(other, 1, reinterpret_cast<LPBYTE>(&doc));
+  ASSERT_NE(otherJob, 0u);
+  char name[32];
+  std::snprintf(name, sizeof name, "%08u.spl", static_cast<unsigned>(otherJob));
+  std::error_code ec;
+  std::filesystem::resize_file(Root() / "sysroot" / "spool" / "jobs" / name, 1ULL << 43, ec);
+  if (ec) {
+    ClosePrinter(other);
+    GTEST_SKIP() << "no sparse file of 8 TiB here: " << ec.message();
+  }
+
+  EXPECT_EQ(Run({"-o", out, pdf}), kExitPrinted) << err_;
+  EXPECT_EQ(PageSizes(Read(out)).size(), 2u);
+  ctl::SpooledJob still;
+  ASSERT_TRUE(ctl::FindSpooledJob(otherJob, still));
+  EXPECT_FALSE(still.ended || still.aborted || still.deleted);
+  AbortPrinter(other);
+  ClosePrinter(other);
 }
 
 // The job is named after the PDF's file name whatever it holds: characters

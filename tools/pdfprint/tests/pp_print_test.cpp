@@ -39,8 +39,8 @@ class PrintTest : public CommandTest {
 
 // How many pixels of the printed page differ from poppler's print render
 // of PDF page `index` inside the printable area. poppler renders the page
-// in the bands the command uses (where a band starts moves a glyph's
-// pixels); the printable area beyond the page stays white.
+// in the slices the command renders it in (where a slice starts moves a
+// glyph's pixels); the printable area beyond the page stays white.
 long long Differences(const pxl::RenderedPage& printed, const std::string& pdf, int index,
                       const PageGeometry& g) {
   PdfOpenResult opened = PdfDocument::Open(pdf);
@@ -50,7 +50,7 @@ long long Differences(const pxl::RenderedPage& printed, const std::string& pdf, 
   EXPECT_TRUE(opened.document->PageSize(index, g.xDpi, g.yDpi, pageWidth, pageHeight));
   const int width = std::min(g.width, pageWidth - g.offsetX);
   const int height = std::min(g.height, pageHeight - g.offsetY);
-  const int band = pp_BandHeight(width);
+  const int band = pp_SliceHeight(width, g.height);
   long long differences = 0;
   for (int top = 0; top < g.height; top += band) {
     const int rows = std::min(band, g.height - top);

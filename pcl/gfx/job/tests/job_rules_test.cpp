@@ -111,6 +111,27 @@ TEST_F(Rules, TrayPaperLevels) {
   EXPECT_EQ(job_TrayPaperLevel(nullptr, 1, 9), 0);
 }
 
+// The feed a tray's paper level asks for, from the description the
+// device context loaded, or from the printer's own file when it has none.
+TEST_F(Rules, TrayFeedCodesComeFromTheLoadedDescription) {
+  Pdev loaded{};
+  loaded.model = db_->model;  // no printer to open: only the loaded description can answer
+  loaded.companion = db_->companion;
+  Pdev unloaded{};
+  unloaded.printer = printer_;
+  const struct {
+    WORD source, paper, feedOption;
+    int code;
+  } cases[] = {{1, 9, 0, 2}, {1, 262, 0, 1}, {7, 9, 0, 0}, {1, 1, 0, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(job_TrayFeedCode(&loaded, c.paper, c.source, c.feedOption), c.code)
+        << c.source << "/" << c.paper;
+    EXPECT_EQ(job_TrayFeedCode(&unloaded, c.paper, c.source, c.feedOption), c.code)
+        << c.source << "/" << c.paper;
+  }
+  EXPECT_EQ(job_TrayFeedCode(nullptr, 9, 1, 0), 0);
+}
+
 TEST_F(Rules, ExtensionOverridesAreSavedAppliedAndRestored) {
   BYTE settings[kPdevSettingsSize] = {};
   auto* buffer = reinterpret_cast<SettingsBuffer*>(settings);

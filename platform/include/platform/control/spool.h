@@ -6,6 +6,7 @@
 #include <platform/win32.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,7 @@ struct SpooledJob {
   std::u16string user;
   DWORD status = 0;  // JOB_STATUS_*
   DWORD pages = 0;   // StartPagePrinter calls
+  ULONGLONG size = 0;  // bytes spooled
   std::vector<DWORD> writes;
   std::vector<DWORD> written;
   std::vector<BYTE> bytes;
@@ -82,6 +84,24 @@ struct SpooledJob {
 // Every job of a printer (of all printers for an empty name), by id. The
 // jobs stay readable until the system root goes.
 VORN_API std::vector<SpooledJob> SpooledJobs(const std::u16string& printer = {});
+
+// Job `id` alone, without its bytes (`bytes` stays empty; `size` counts
+// them); false when the spooler has no such job. Nothing of other jobs is
+// read, whatever they hold or however far they have spooled.
+VORN_API bool FindSpooledJob(DWORD id, SpooledJob& job);
+
+// Hands the bytes of job `id` to `piece` in order, at most 1 MiB at a time,
+// so that a job of any size is copied out in little memory. Answers
+// ERROR_SUCCESS; ERROR_NOT_FOUND when the job has no bytes on disk;
+// ERROR_READ_FAULT when a read fails; ERROR_CANCELLED when `piece`
+// answered false.
+VORN_API DWORD ReadSpooledJob(DWORD id,
+                              const std::function<bool(const BYTE* data, size_t size)>& piece);
+
+// Removes the files of job `id` from the spool (its bytes, its record and
+// the record's lock): a system root that prints many jobs does not grow
+// with them. Delete the job from its printer's queue first.
+VORN_API void RemoveSpooledJob(DWORD id);
 
 // How WritePrinter misbehaves: the first `skip_calls` calls go through
 // untouched, then `count` calls either fail with `error`, taking nothing,
