@@ -169,7 +169,8 @@ void StartScratch(LmPjlParser* parser, LmPortContext* port) {
   LmEnterLock(port);
   if (LmLookupStatusItem("PrintingJobInfo2", port->status_items, port) != nullptr &&
       NewScratch(parser)) {
-    parser->scratch_flags = (parser->scratch_flags & ~kLmInfoEnded) | kLmInfoStarted | kLmInfoFilled;
+    parser->scratch_flags =
+        (parser->scratch_flags & ~kLmInfoEnded) | kLmInfoStarted | kLmInfoFilled;
   }
   LmLeaveLock(port);
 }
@@ -209,8 +210,8 @@ int JobEndField(Text text, size_t, size_t* pos, LmPjlParser* parser, LmPortConte
 int CancelField(Text text, size_t name_end, size_t* pos, LmPjlParser*, LmPortContext* port) {
   size_t end = 0;
   if (!FieldLine(text, pos, &end)) return 0;
-  Text value = StartsWith(text, name_end, "=") ? text.substr(name_end + 1, end - name_end - 1)
-                                                : Text();
+  Text value =
+      StartsWith(text, name_end, "=") ? text.substr(name_end + 1, end - name_end - 1) : Text();
   if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
   LmEnterLock(port);
   if (value.empty() && port->ctrl_d_needed != 0) port->skip_next_name = 1;
@@ -303,8 +304,8 @@ int JobNameField(Text text, size_t name_end, size_t* pos, LmPjlParser* parser,
                  LmPortContext* port) {
   size_t end = 0;
   if (!FieldLine(text, pos, &end)) return 0;
-  Text value = StartsWith(text, name_end, "=") ? text.substr(name_end + 1, end - name_end - 1)
-                                                : Text();
+  Text value =
+      StartsWith(text, name_end, "=") ? text.substr(name_end + 1, end - name_end - 1) : Text();
   if (!value.empty() && value.back() == '\r') value.remove_suffix(1);
   DWORD job_id = 0;
   bool known = false;
@@ -345,8 +346,8 @@ constexpr EntryRow kStatusFields[] = {
 constexpr EntryRow kEndOfJobFields[] = {
     {"END", SkipField}, {"NAME", JobNameField}, {"PAGE", PageField}};
 constexpr EntryRow kJobFields[] = {
-    {"START", JobStartField},   {"END", JobEndField},     {"NAME", JobNameField},
-    {"PAGE", PageField},        {"DISPLAY", DisplayField}, {"CANCELED", CancelField},
+    {"START", JobStartField}, {"END", JobEndField},      {"NAME", JobNameField},
+    {"PAGE", PageField},      {"DISPLAY", DisplayField}, {"CANCELED", CancelField},
     {"RESULT", CancelField},
 };
 
@@ -431,7 +432,7 @@ DWORD ServiceTagReply(Text text, size_t* pos, LmPjlParser*, LmPortContext* port,
   LmEnterLock(port);
   std::memset(port->service_tag, 0, sizeof port->service_tag);
   std::memcpy(port->service_tag, tag.data(), tag.size());
-  if (port->query_flag != 0) {
+  if (__atomic_load_n(&port->query_flag, __ATOMIC_SEQ_CST) != 0) {
     char item[32] = {};
     std::memcpy(item, tag.data(), tag.size());
     LmSetItemBytes(port, "ServiceTag", item, sizeof item);
@@ -447,9 +448,9 @@ struct Keyword {
 };
 
 constexpr Keyword kLanguages[] = {
-    {"ENGLISH", 1}, {"FRENCH", 2},     {"GERMAN", 3},      {"ITALIAN", 4},  {"SPANISH", 5},
-    {"DANISH", 6},  {"DUTCH", 7},      {"FINNISH", 8},     {"NORWEGIAN", 9}, {"POLISH", 10},
-    {"PORTUGUESE", 11}, {"SWEDISH", 12}, {"CHINESE", 13},  {"JAPANESE", 14},
+    {"ENGLISH", 1},     {"FRENCH", 2},   {"GERMAN", 3},   {"ITALIAN", 4},   {"SPANISH", 5},
+    {"DANISH", 6},      {"DUTCH", 7},    {"FINNISH", 8},  {"NORWEGIAN", 9}, {"POLISH", 10},
+    {"PORTUGUESE", 11}, {"SWEDISH", 12}, {"CHINESE", 13}, {"JAPANESE", 14},
 };
 
 DWORD LanguageReply(Text text, size_t* pos, LmPjlParser*, LmPortContext* port, DWORD*) {
@@ -465,7 +466,8 @@ DWORD LanguageReply(Text text, size_t* pos, LmPjlParser*, LmPortContext* port, D
   }
   LmEnterLock(port);
   port->display_language = code;
-  if (port->query_flag != 0) LmSetItemBytes(port, "DisplayLang", &code, 4);
+  if (__atomic_load_n(&port->query_flag, __ATOMIC_SEQ_CST) != 0)
+    LmSetItemBytes(port, "DisplayLang", &code, 4);
   LmLeaveLock(port);
   *pos = lf + 1;
   return *pos < text.size() && text[*pos] == kFormFeed ? kLmPjlComplete : kLmPjlPartial;
@@ -474,9 +476,9 @@ DWORD LanguageReply(Text text, size_t* pos, LmPjlParser*, LmPortContext* port, D
 // ---- printer variables (INFO VARIABLES and INQUIRE) ----
 
 constexpr Keyword kPaperTypes[] = {
-    {"NORMAL", 16}, {"HEAVY", 18},   {"OHP", 2},      {"CARD", 3},    {"RECYCLE", 16},
-    {"COATED", 17}, {"LABEL", 6},    {"ENVELOPE", 7}, {"MLIGHT", 11}, {"COATED2", 17},
-    {"SHEAVY", 18}, {"NOSEL", 14},   {"USER", 19},
+    {"NORMAL", 16}, {"HEAVY", 18}, {"OHP", 2},      {"CARD", 3},    {"RECYCLE", 16},
+    {"COATED", 17}, {"LABEL", 6},  {"ENVELOPE", 7}, {"MLIGHT", 11}, {"COATED2", 17},
+    {"SHEAVY", 18}, {"NOSEL", 14}, {"USER", 19},
 };
 constexpr Keyword kOnOff[] = {{"ON", 1}, {"OFF", 0}};
 constexpr Keyword kDirections[] = {{"SHORT", 0}, {"LONG", 1}};
@@ -530,9 +532,8 @@ int PaperVariable(Text text, size_t name_end, size_t* pos, LmPjlParser* parser,
     MatchKeyword(value, "OppPaperSort", kOnOff, port);
   } else if (StartsWith(text, name_end, "TYPE")) {
     const size_t digit = name_end + 4;
-    const DWORD n = digit < text.size() && text[digit] >= '0' && text[digit] <= '9'
-                        ? Decimal(text, digit)
-                        : 0;
+    const DWORD n =
+        digit < text.size() && text[digit] >= '0' && text[digit] <= '9' ? Decimal(text, digit) : 0;
     static const char* const kItems[] = {"OppPaperType",  "OppPaperType1", "OppPaperType2",
                                          "OppPaperType3", "OppPaperType4", "OppPaperType5"};
     MatchKeyword(value, kItems[n >= 1 && n <= 5 ? n : 0], kPaperTypes, port);
@@ -573,12 +574,18 @@ int OutbinVariable(Text text, size_t name_end, size_t* pos, LmPjlParser* parser,
 }
 
 constexpr EntryRow kVariables[] = {
-    {"COPIES", PlainVariable},     {"ORIENTATION", PlainVariable},
-    {"RET", PlainVariable},        {"ECONOMODE", PlainVariable},
-    {"INTRAY", IntrayVariable},    {"POWERSAVE", PlainVariable},
-    {"PAPER", PaperVariable},      {"TIMEOUT", PlainVariable},
-    {"DUPLEX", PlainVariable},     {"BINDPOSITION", PlainVariable},
-    {"POWERSAVETIME", PowerSaveTimeVariable}, {"OUTBIN", OutbinVariable},
+    {"COPIES", PlainVariable},
+    {"ORIENTATION", PlainVariable},
+    {"RET", PlainVariable},
+    {"ECONOMODE", PlainVariable},
+    {"INTRAY", IntrayVariable},
+    {"POWERSAVE", PlainVariable},
+    {"PAPER", PaperVariable},
+    {"TIMEOUT", PlainVariable},
+    {"DUPLEX", PlainVariable},
+    {"BINDPOSITION", PlainVariable},
+    {"POWERSAVETIME", PowerSaveTimeVariable},
+    {"OUTBIN", OutbinVariable},
 };
 
 // The longest name of the list that begins the text at `at`.
@@ -717,7 +724,7 @@ int SkipSection(Text text, size_t name_end, size_t* pos, LmPjlParser*, LmPortCon
 }
 
 constexpr EntryRow kSections[] = {
-    {"INTRAY", IntraySection}, {"DUPLEX", DuplexSection}, {"OUT TRAYS", OutTraysSection},
+    {"INTRAY", IntraySection}, {"DUPLEX", DuplexSection},  {"OUT TRAYS", OutTraysSection},
     {"PAPER", SkipSection},    {"LANGUAGES", SkipSection}, {"USTATUS", SkipSection},
     {"MEMORY", SkipSection},
 };

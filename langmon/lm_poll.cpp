@@ -133,8 +133,7 @@ DWORD WINAPI PollThread(LPVOID parameter) {
       LmGiveIo(port, held);
       held = false;
       const DWORD release_took = GetTickCount() - before;
-      if ((Requested(port) && LmShouldStopPolling(port)) || !HasNodes(port) ||
-          !Requested(port)) {
+      if ((Requested(port) && LmShouldStopPolling(port)) || !HasNodes(port) || !Requested(port)) {
         continue;
       }
       DWORD rest = kLmPollIdleCycle;
@@ -170,11 +169,12 @@ void AnnounceStart(LmPortContext* port, LmJobEntry* entry) {
 }  // namespace
 
 BOOL LmStartStatusPolling(LmPortContext* port) {
-  if (port == nullptr || (port->port_kind & (kLmPortParallel | kLmPortSerial | kLmPortNetwork)) == 0)
+  if (port == nullptr ||
+      (port->port_kind & (kLmPortParallel | kLmPortSerial | kLmPortNetwork)) == 0)
     return FALSE;
   // One thread per port: whoever sets the running flag starts it.
-  const LONG before = __atomic_fetch_or(&port->state_flags, static_cast<LONG>(kLmPollRunning),
-                                        __ATOMIC_SEQ_CST);
+  const LONG before =
+      __atomic_fetch_or(&port->state_flags, static_cast<LONG>(kLmPollRunning), __ATOMIC_SEQ_CST);
   LmSetFlags(port, kLmPollRequested);
   if ((before & kLmPollRunning) != 0) return FALSE;
   ResetEvent(port->poll_ended_event);
@@ -315,7 +315,7 @@ int LmPollNetworkJobs(LmPortContext* port) {
 LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
   constexpr LONG kNotApplicable = -19;
   constexpr LONG kBusy = -38;
-  port->query_flag = 0;
+  __atomic_store_n(&port->query_flag, 0u, __ATOMIC_SEQ_CST);
   if (printer_name == nullptr || port->status_items == nullptr) return kNotApplicable;
   LmSyncPrinterNodes(port);
   LmBindStatusManagers(port);
@@ -329,14 +329,15 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
   }
   LmLeaveLock(port);
   if (request == nullptr) return kNotApplicable;
-  std::string list(reinterpret_cast<const char*>(request), strnlen(reinterpret_cast<char*>(request), size));
+  std::string list(reinterpret_cast<const char*>(request),
+                   strnlen(reinterpret_cast<char*>(request), size));
   LmFree(request);
   const DWORD groups = LmParseRefreshRequest(list.c_str(), node, port);
   auto busy = [port] {
     return LmJobsQueued(port) || LmHasFlags(port, kLmJobActive) || port->busy_with_job != 0;
   };
-  if (groups == 0 || ((groups & 0x3) != 0 && (groups & 0x4) == 0 && LmHasFlags(port, kLmPollRunning)) ||
-      busy()) {
+  if (groups == 0 ||
+      ((groups & 0x3) != 0 && (groups & 0x4) == 0 && LmHasFlags(port, kLmPollRunning)) || busy()) {
     return kNotApplicable;
   }
   const bool redirected = (port->port_kind & kLmPortRedirected) != 0;
@@ -391,7 +392,7 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
           if ((groups & 0x8) != 0) request_text += "@PJL INFO STATUS\r\n";
           if ((groups & 0x10) != 0) request_text += "@PJL INFO SERVICETAG\r\n";
           request_text += kLmUel;
-          port->query_flag = 1;
+          __atomic_store_n(&port->query_flag, 1u, __ATOMIC_SEQ_CST);
           DWORD written = 0;
           LmWriteWithRetry(port, reinterpret_cast<const BYTE*>(request_text.data()),
                            static_cast<DWORD>(request_text.size()), &written, false, false);
@@ -410,7 +411,7 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
     answer = 219;
   }
   if (!LmHasFlags(port, kLmPollRunning)) {
-    if ((groups & 0x1) != 0) port->query_flag = 1;
+    if ((groups & 0x1) != 0) __atomic_store_n(&port->query_flag, 1u, __ATOMIC_SEQ_CST);
     LmResetPortStatus(port);
   }
   LmGiveIo(port, held);

@@ -153,6 +153,8 @@ struct LmPortContext {
   // replies are published, and what the queries answered.
   DWORD page_counter;
   DWORD skip_next_name;
+  // Set by a refresh command on the caller's thread, read by the polling
+  // thread: read and written atomically.
   DWORD query_flag;
   char service_tag[8];
   DWORD display_language;

@@ -74,7 +74,7 @@ void LmResetPortStatus(LmPortContext* port) {
   LmResetPjlParser(port->reply_parser, true);
   LmEmptyJobQueue(port);
   LmClearJobInfoHistory(port);
-  if (!port->query_flag) {
+  if (__atomic_load_n(&port->query_flag, __ATOMIC_SEQ_CST) == 0) {
     for (LmPrinterNode* node = port->printer_nodes; node != nullptr; node = node->next) {
       LmPublishPortStatus(port, node, nullptr);
     }
@@ -99,8 +99,8 @@ BOOL LmSendUstatusOff(LmPortContext* port) {
   const bool opened = OpenIfClosed(port, &failed);
   if (failed) return FALSE;
   DWORD written = 0;
-  LmWriteWithRetry(port, reinterpret_cast<const BYTE*>(off.data()),
-                   static_cast<DWORD>(off.size()), &written, false, false);
+  LmWriteWithRetry(port, reinterpret_cast<const BYTE*>(off.data()), static_cast<DWORD>(off.size()),
+                   &written, false, false);
   if (opened) LmCloseOwnDocument(port);
   LmDiscardPendingData(port);
   return TRUE;
@@ -139,8 +139,7 @@ DWORD LmParseRefreshRequest(const char* list, LmPrinterNode* node, LmPortContext
     size_t end = names.find(';', at);
     if (end == std::string::npos) end = names.size();
     const std::string name = names.substr(at, end - at);
-    LmStatusItem* row =
-        LmLookupStatusItemForNode(name.c_str(), port->status_items, node, port);
+    LmStatusItem* row = LmLookupStatusItemForNode(name.c_str(), port->status_items, node, port);
     if (row != nullptr) {
       if ((name == "PrinterQueue" || name == "PrintingJobInfo2") && port->job_closed != 0) {
         row->refresh_group = 0x2;
