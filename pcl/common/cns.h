@@ -19,11 +19,11 @@
 #include "setstore.h"
 
 // ---- Decision codes ----------------------------------------------------
-inline constexpr WORD CNS_KEEP = 3;       // keep the old value
-inline constexpr WORD CNS_WRITTEN = 4;    // written with the automatic changes
-inline constexpr WORD CNS_ACCEPT = 9;     // write the value (and the changes)
-inline constexpr WORD CNS_REFUSE = 10;    // the change is refused
-inline constexpr WORD CNS_FOLLOW_UP = 11; // a follow-up is needed (see kinds)
+inline constexpr WORD CNS_KEEP = 3;        // keep the old value
+inline constexpr WORD CNS_WRITTEN = 4;     // written with the automatic changes
+inline constexpr WORD CNS_ACCEPT = 9;      // write the value (and the changes)
+inline constexpr WORD CNS_REFUSE = 10;     // the change is refused
+inline constexpr WORD CNS_FOLLOW_UP = 11;  // a follow-up is needed (see kinds)
 
 // Follow-up kinds of cns_CheckSpecialRule.
 inline constexpr WORD CNS_FOLLOW_RESOLVE = 1;
@@ -50,7 +50,7 @@ inline constexpr WORD CNS_CLASS_NONE = 0;
 inline constexpr WORD CNS_CLASS_FORBIDDEN = 1;  // refused without a message
 inline constexpr WORD CNS_CLASS_WARN = 2;
 inline constexpr WORD CNS_CLASS_ASK = 3;
-inline constexpr WORD CNS_CLASS_AUTO = 4;        // automatic changes, silently
+inline constexpr WORD CNS_CLASS_AUTO = 4;  // automatic changes, silently
 inline constexpr WORD CNS_CLASS_ASK_LINKED = 5;
 inline constexpr WORD CNS_CLASS_UNAVAILABLE = 6;
 inline constexpr WORD CNS_CLASS_IMPOSSIBLE = 7;
@@ -91,18 +91,18 @@ inline constexpr BYTE CNS_OP_TRAY_FIT_TURNED = 11;
 inline constexpr BYTE CNS_OP_TRAY_FIT_EITHER = 12;
 
 // Bits of the paper-related settings in a conflict.
-inline constexpr WORD CNS_PAPER_BIT_PAPER_SIZE = 0x1;     // 8
-inline constexpr WORD CNS_PAPER_BIT_OUTPUT_SIZE = 0x2;    // 262
-inline constexpr WORD CNS_PAPER_BIT_DEFAULT_SOURCE = 0x4; // 13
-inline constexpr WORD CNS_PAPER_BIT_SOURCE = 0x8;         // 265
-inline constexpr WORD CNS_PAPER_BIT_BIN_SOURCE = 0x10;    // 389
-inline constexpr WORD CNS_PAPER_BIT_OUTPUT_BIN = 0x20;    // 266
-inline constexpr WORD CNS_PAPER_BIT_SPECIAL_A = 0x40;     // 410
-inline constexpr WORD CNS_PAPER_BIT_SPECIAL_B = 0x80;     // 411
-inline constexpr WORD CNS_PAPER_BIT_COVER_TRAY = 0x100;   // 407
-inline constexpr WORD CNS_PAPER_BIT_END_TRAY = 0x200;     // 408
-inline constexpr WORD CNS_PAPER_BIT_INSERT_TRAY = 0x400;  // 409
-inline constexpr WORD CNS_PAPER_BIT_BANNER = 0x800;       // 333
+inline constexpr WORD CNS_PAPER_BIT_PAPER_SIZE = 0x1;      // 8
+inline constexpr WORD CNS_PAPER_BIT_OUTPUT_SIZE = 0x2;     // 262
+inline constexpr WORD CNS_PAPER_BIT_DEFAULT_SOURCE = 0x4;  // 13
+inline constexpr WORD CNS_PAPER_BIT_SOURCE = 0x8;          // 265
+inline constexpr WORD CNS_PAPER_BIT_BIN_SOURCE = 0x10;     // 389
+inline constexpr WORD CNS_PAPER_BIT_OUTPUT_BIN = 0x20;     // 266
+inline constexpr WORD CNS_PAPER_BIT_SPECIAL_A = 0x40;      // 410
+inline constexpr WORD CNS_PAPER_BIT_SPECIAL_B = 0x80;      // 411
+inline constexpr WORD CNS_PAPER_BIT_COVER_TRAY = 0x100;    // 407
+inline constexpr WORD CNS_PAPER_BIT_END_TRAY = 0x200;      // 408
+inline constexpr WORD CNS_PAPER_BIT_INSERT_TRAY = 0x400;   // 409
+inline constexpr WORD CNS_PAPER_BIT_BANNER = 0x800;        // 333
 
 // ---- ID lists and the ConflictList (cns_list.cpp) -----------------------
 
@@ -213,8 +213,8 @@ WORD cns_WriteChange(const SettingsContext* context, const SettingChange* change
 // grow.
 WORD cns_EvaluateRules(WORD mode, BOOL recording, WORD selector, HANDLE printer,
                        const SettingsContext* context, const SettingChange* change,
-                       ConflictList* conflicts, const DescriptionRecord* record,
-                       CnsIdList* changed, CnsIdList* involved);
+                       ConflictList* conflicts, const DescriptionRecord* record, CnsIdList* changed,
+                       CnsIdList* involved);
 
 // Writes the actions of a rule (placeholders -32768 and -32767 resolved to
 // defaults). 3 no actions, 4 all written, 1 failure, 2 a list cannot grow.
@@ -226,14 +226,13 @@ WORD cns_ApplyRuleActions(const SettingsContext* context, const DescriptionRecor
 // Width and length of a user-defined paper code in 0.1 mm. 1, 0 otherwise.
 BOOL cns_GetUserPaperSize(const SettingsContext* context, WORD code, LONG* width, LONG* length);
 // Width and length of any paper code. 1, 0 on failure.
-BOOL cns_GetPaperDimensions(const SettingsContext* context, WORD code, LONG* width,
-                            LONG* length);
+BOOL cns_GetPaperDimensions(const SettingsContext* context, WORD code, LONG* width, LONG* length);
 // Printable width and length of a paper code: 0, 1 on failure.
 WORD cns_GetPrintableArea(const SettingsContext* context, WORD code, LONG* width, LONG* length);
 // Size range of a source (kind 5) or bin (kind 6) table: 0; 1 failure or
 // another kind; 7 when the table names no range (its keys lack 262).
-WORD cns_GetSourceSizeRange(DescriptionDb* db, WORD kind, WORD id, LONG* minWidth,
-                            LONG* maxWidth, LONG* minLength, LONG* maxLength);
+WORD cns_GetSourceSizeRange(DescriptionDb* db, WORD kind, WORD id, LONG* minWidth, LONG* maxWidth,
+                            LONG* minLength, LONG* maxLength);
 
 // ---- Checking a change (cns_check.cpp) ----------------------------------
 
@@ -298,16 +297,16 @@ BOOL cns_FormatScaledNumber(BOOL wholeNumbers, LPWSTR out, LONG divisor, WORD ty
 
 // The text of ddmid's value (value null: the setting's own name) into out
 // (CNS_NAME_CHARS). ranges adds the size ranges of sources and bins.
-BOOL cns_FormatSettingText(BOOL ranges, HMODULE module, const SettingsContext* context,
-                           LPWSTR out, WORD ddmid, const ULONGLONG* value, const INT* unitOptions);
+BOOL cns_FormatSettingText(BOOL ranges, HMODULE module, const SettingsContext* context, LPWSTR out,
+                           WORD ddmid, const ULONGLONG* value, const INT* unitOptions);
 // "\n\t<name> : <value>" (string 706) into out (CNS_NAME_CHARS * 2 + 8);
 // an empty line for a setting whose name begins with "!". 1/0.
 BOOL cns_FormatNameValueLine(BOOL ranges, HMODULE module, const SettingsContext* context,
                              LPWSTR out, WORD ddmid, const ULONGLONG* value,
                              const INT* unitOptions);
 // "<name>: <stored value>" (string 707) as a new text.
-BOOL cns_FormatSettingLine(LPWSTR* text, HMODULE module, const SettingsContext* context,
-                           WORD ddmid, const INT* unitOptions);
+BOOL cns_FormatSettingLine(LPWSTR* text, HMODULE module, const SettingsContext* context, WORD ddmid,
+                           const INT* unitOptions);
 // A user paper's size (strings 703 and 9247) into out (CNS_NAME_CHARS).
 BOOL cns_FormatUserPaperSize(HMODULE module, LPWSTR out, LONG width, LONG length,
                              const INT* unitOptions);
@@ -329,8 +328,8 @@ LPWSTR cns_FormatLinkedOptionText(HMODULE module, const SettingsContext* context
                                   const SettingChange* change, const ConflictList* conflicts,
                                   const INT* unitOptions);
 // The settings about to change (string 712); null when none is listed.
-LPWSTR cns_FormatChangeListText(HMODULE module, const SettingsContext* context,
-                                const WORD* ddmids, WORD count, const INT* unitOptions);
+LPWSTR cns_FormatChangeListText(HMODULE module, const SettingsContext* context, const WORD* ddmids,
+                                WORD count, const INT* unitOptions);
 // The automatic changes of the class-9 rules that fired (string 711).
 LPWSTR cns_FormatAutoChangeText(HMODULE module, const SettingsContext* context,
                                 const SettingChange* change, const ConflictList* conflicts,
@@ -396,34 +395,32 @@ WORD cns_WarnConflict(HWND window, const SettingsContext* context, const Setting
 WORD cns_AskConflict(HWND window, const SettingsContext* context, const SettingChange* change,
                      const TextPrompt* prompt, const ConflictList* conflicts,
                      const INT* unitOptions);
-WORD cns_WarnUnusableValue(HWND window, const SettingsContext* context,
-                           const SettingChange* change, const ConflictList* conflicts,
-                           const INT* unitOptions);
+WORD cns_WarnUnusableValue(HWND window, const SettingsContext* context, const SettingChange* change,
+                           const ConflictList* conflicts, const INT* unitOptions);
 WORD cns_AskLinkedOption(HWND window, const SettingsContext* context, const SettingChange* change,
                          const ConflictList* conflicts, const INT* unitOptions);
 WORD cns_WarnImpossible(HWND window, const SettingsContext* context, const SettingChange* change,
                         const ConflictList* conflicts, const INT* unitOptions);
-WORD cns_AskChangeList(HWND window, const SettingsContext* context, const WORD* ddmids,
-                       WORD count, const INT* unitOptions);
-WORD cns_NotifyAutoChanges(HWND window, const SettingsContext* context,
-                           const SettingChange* change, const ConflictList* conflicts,
-                           const INT* unitOptions);
+WORD cns_AskChangeList(HWND window, const SettingsContext* context, const WORD* ddmids, WORD count,
+                       const INT* unitOptions);
+WORD cns_NotifyAutoChanges(HWND window, const SettingsContext* context, const SettingChange* change,
+                           const ConflictList* conflicts, const INT* unitOptions);
 
-// ---- Range and special rules (cns_special.cpp) ---------------------------
+// ---- The second check of a change (cns_second_check.cpp) ------------------
 
-// Flags of the special rules: which second check a change passes.
-inline constexpr WORD CNS_SPECIAL_NOTHING = 0x1;
-inline constexpr WORD CNS_SPECIAL_UNFLAGGED_B = 0x2;
-inline constexpr WORD CNS_SPECIAL_RESOLVE = 0x4;
-inline constexpr WORD CNS_SPECIAL_RANGE = 0x8;
-inline constexpr WORD CNS_SPECIAL_STAMPS = 0x10;
-inline constexpr WORD CNS_SPECIAL_TEXT_PROMPT = 0x20;
-inline constexpr WORD CNS_SPECIAL_SCALED_FIT = 0x40;
-inline constexpr WORD CNS_SPECIAL_FINISHING = 0x80;
+// Which second check a change passes, by setting.
+inline constexpr WORD CNS_SECOND_NOTHING = 0x1;
+inline constexpr WORD CNS_SECOND_UNFLAGGED_B = 0x2;
+inline constexpr WORD CNS_SECOND_RESOLVE = 0x4;
+inline constexpr WORD CNS_SECOND_RANGE = 0x8;
+inline constexpr WORD CNS_SECOND_STAMPS = 0x10;
+inline constexpr WORD CNS_SECOND_TEXT_PROMPT = 0x20;
+inline constexpr WORD CNS_SECOND_SCALED_FIT = 0x40;
+inline constexpr WORD CNS_SECOND_FINISHING = 0x80;
 
 // The flags used for a change of ddmid: the row's B when a value is given
 // and B lacks 0x2, else A (no row: A 4, B 2).
-WORD cns_GetSpecialRuleFlags(WORD ddmid, BOOL hasValue);
+WORD cns_GetSecondCheckFlags(WORD ddmid, BOOL hasValue);
 
 // What a range check tells the range box.
 struct RangeMessage {
@@ -462,8 +459,7 @@ WORD cns_BuildTextPrompt(SettingsBuffer* settings, PrinterData* printerData, Tex
 // Whether a scaled poster still fits the output paper: 0 fits or does not
 // apply, 13 or 14 does not (others: a new 0-terminated list of the other
 // settings involved, GlobalFree), 1 failure.
-WORD cns_CheckScaledFit(const SettingsContext* context, const SettingChange* change,
-                        WORD** others);
+WORD cns_CheckScaledFit(const SettingsContext* context, const SettingChange* change, WORD** others);
 // Shows the scaled-fit message when needed: CNS_ACCEPT to go on, CNS_KEEP
 // when the box could not be built, 1 failure.
 WORD cns_ApplyScaledFit(HWND window, const SettingsContext* context, const SettingChange* change,

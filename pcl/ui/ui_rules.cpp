@@ -129,16 +129,16 @@ constexpr UINT kIdsCaption = 265;
 // reads its bounds from the description, so a setting the description
 // gives no range (its control keeps its value in range) skips it.
 WORD SpecialRuleFlags(DescriptionDb* db, WORD setting, bool hasValue) {
-  WORD flags = cns_GetSpecialRuleFlags(setting, hasValue);
-  if ((flags & CNS_SPECIAL_UNFLAGGED_B) != 0) flags = cns_GetSpecialRuleFlags(setting, FALSE);
-  if ((flags & CNS_SPECIAL_RANGE) != 0) {
+  WORD flags = cns_GetSecondCheckFlags(setting, hasValue);
+  if ((flags & CNS_SECOND_UNFLAGGED_B) != 0) flags = cns_GetSecondCheckFlags(setting, FALSE);
+  if ((flags & CNS_SECOND_RANGE) != 0) {
     WORD style = 0, count = 0, status = 0;
     LPCWSTR name = nullptr;
     DescriptionRecord* record = nullptr;
     const bool ranged = ddd_GetSettingInfo(db, setting, &style, &count, &name, &record, &status) &&
                         (style == UI_LIST_RANGE || style == UI_LIST_FREE_RANGE) && count >= 2;
     ddd_ReleaseRecord(record);
-    if (!ranged) flags &= static_cast<WORD>(~CNS_SPECIAL_RANGE);
+    if (!ranged) flags &= static_cast<WORD>(~CNS_SECOND_RANGE);
   }
   return flags;
 }

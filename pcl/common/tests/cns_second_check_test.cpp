@@ -13,23 +13,28 @@ namespace {
 
 using cns_testing::RulesTest;
 
-TEST(CnsSpecialFlagsTest, FlagsBySettingAndValue) {
+TEST(CnsSecondCheckFlagsTest, FlagsBySettingAndValue) {
   struct Case {
     WORD ddmid;
     BOOL hasValue;
     WORD flags;
   } const cases[] = {
-      {DDMID_COPIES, TRUE, 0xC},         {DDMID_ZOOM_PERCENT, TRUE, 0x8},
-      {DDMID_POSTER_GRID, TRUE, 0x44},   {DDMID_POSTER_GRID, FALSE, 0x24},
-      {DDMID_LAYOUT, TRUE, 0x64},        {DDMID_ORIENTATION, TRUE, 0x84},
-      {DDMID_ORIENTATION, FALSE, 0x1},   {CNS_ITEM_ADD_STAMP, TRUE, 0x10},
-      {DDMID_IMAGE_COMPRESSION, TRUE, 0x2}, {DDMID_IMAGE_COMPRESSION, FALSE, 0x4},
+      {DDMID_COPIES, TRUE, 0xC},
+      {DDMID_ZOOM_PERCENT, TRUE, 0x8},
+      {DDMID_POSTER_GRID, TRUE, 0x44},
+      {DDMID_POSTER_GRID, FALSE, 0x24},
+      {DDMID_LAYOUT, TRUE, 0x64},
+      {DDMID_ORIENTATION, TRUE, 0x84},
+      {DDMID_ORIENTATION, FALSE, 0x1},
+      {CNS_ITEM_ADD_STAMP, TRUE, 0x10},
+      {DDMID_IMAGE_COMPRESSION, TRUE, 0x2},
+      {DDMID_IMAGE_COMPRESSION, FALSE, 0x4},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(cns_GetSpecialRuleFlags(c.ddmid, c.hasValue), c.flags) << c.ddmid;
+    EXPECT_EQ(cns_GetSecondCheckFlags(c.ddmid, c.hasValue), c.flags) << c.ddmid;
 }
 
-class CnsSpecialTest : public RulesTest {
+class CnsSecondCheckTest : public RulesTest {
  protected:
   WORD Range(WORD ddmid, WORD type, LONG value, WORD displayFlags, RangeMessage* range,
              WORD* followUp) {
@@ -42,7 +47,7 @@ class CnsSpecialTest : public RulesTest {
   }
 };
 
-TEST_F(CnsSpecialTest, BuiltInRanges) {
+TEST_F(CnsSecondCheckTest, BuiltInRanges) {
   struct Case {
     WORD ddmid;
     WORD type;
@@ -83,7 +88,7 @@ TEST_F(CnsSpecialTest, BuiltInRanges) {
   EXPECT_EQ(ddb_testing::Take(text), u"Enter a value for Text rotation from -90 to 90.");
 }
 
-TEST_F(CnsSpecialTest, DescribedRangesAndTheZoomSwitch) {
+TEST_F(CnsSecondCheckTest, DescribedRangesAndTheZoomSwitch) {
   struct Case {
     const char* name;
     LONG zoomOn;
@@ -116,7 +121,7 @@ TEST_F(CnsSpecialTest, DescribedRangesAndTheZoomSwitch) {
   EXPECT_EQ(cns_CheckValueRange(&context, &change, list_.get(), &followUp, &range), CNS_KEEP);
 }
 
-TEST_F(CnsSpecialTest, FlagsDecideTheFollowUp) {
+TEST_F(CnsSecondCheckTest, FlagsDecideTheFollowUp) {
   const SettingsContext context = Context();
   ULONGLONG copies = 5;
   const SettingChange change{DDMID_IMAGE_COMPRESSION, VALTYPE_WORD, &copies};
@@ -125,22 +130,26 @@ TEST_F(CnsSpecialTest, FlagsDecideTheFollowUp) {
     WORD answer;
     WORD followUp;
   } const cases[] = {
-      {0x1, CNS_KEEP, 1}, {0x4, CNS_FOLLOW_UP, 1}, {0x24, CNS_FOLLOW_UP, 1},
-      {0x84, CNS_FOLLOW_UP, 1}, {0x44, CNS_FOLLOW_UP, 4}, {0x64, CNS_FOLLOW_UP, 4},
+      {0x1, CNS_KEEP, 1},
+      {0x4, CNS_FOLLOW_UP, 1},
+      {0x24, CNS_FOLLOW_UP, 1},
+      {0x84, CNS_FOLLOW_UP, 1},
+      {0x44, CNS_FOLLOW_UP, 4},
+      {0x64, CNS_FOLLOW_UP, 4},
       {0x3, 1, 1},
   };
   for (const Case& c : cases) {
     WORD followUp = 0;
     RangeMessage range{};
-    EXPECT_EQ(cns_CheckSpecialRule(printer_, &context, &change, list_.get(), c.flags, &followUp,
-                                   &range),
-              c.answer)
+    EXPECT_EQ(
+        cns_CheckSpecialRule(printer_, &context, &change, list_.get(), c.flags, &followUp, &range),
+        c.answer)
         << c.flags;
     EXPECT_EQ(followUp, c.followUp) << c.flags;
   }
 }
 
-TEST_F(CnsSpecialTest, ThePromptBeforeAStampIsCleared) {
+TEST_F(CnsSecondCheckTest, ThePromptBeforeAStampIsCleared) {
   const SettingsContext context = Context();
   ULONGLONG poster = 1;
   const SettingChange toPoster{DDMID_LAYOUT, VALTYPE_WORD, &poster};
@@ -154,8 +163,7 @@ TEST_F(CnsSpecialTest, ThePromptBeforeAStampIsCleared) {
   EXPECT_EQ(std::u16string(prompt.firstLine), u"\n\tStamp text : Draft");
   EXPECT_EQ(std::u16string(prompt.secondLine), u"\n\tStamp text : (None)");
   ASSERT_EQ(prompt.changeCount, 2);
-  EXPECT_EQ(cns_ApplyChangeSet(&context, nullptr, prompt.changeCount, prompt.changes),
-            CNS_WRITTEN);
+  EXPECT_EQ(cns_ApplyChangeSet(&context, nullptr, prompt.changeCount, prompt.changes), CNS_WRITTEN);
   EXPECT_EQ(GetText(DDMID_STAMP_NAME, &settings_), u"");
   EXPECT_EQ(GetText(DDMID_STAMP_TEXT, &settings_), u"");
   cns_FreeTextPrompt(&prompt);
@@ -163,7 +171,7 @@ TEST_F(CnsSpecialTest, ThePromptBeforeAStampIsCleared) {
   EXPECT_EQ(cns_CheckTextDependency(printer_, &context, &other, &prompt), 1);
 }
 
-TEST_F(CnsSpecialTest, AScaledPosterAgainstItsPaper) {
+TEST_F(CnsSecondCheckTest, AScaledPosterAgainstItsPaper) {
   // A4 paper (printable 2100 x 2970 in this model) on A4 output.
   Set(DDMID_LAYOUT, 1, &settings_);
   Set(DDMID_ZOOM_ON, 1, &settings_);

@@ -106,9 +106,8 @@ LPCWSTR StampText(const SettingsContext* context) {
 WORD BuiltInRangeCheck(const SettingChange* change, WORD* followUp, RangeMessage* range) {
   for (const BuiltInRange& row : kBuiltInRanges) {
     if (change->ddmid < row.first || change->ddmid > row.last) continue;
-    const LONG value = row.asSigned
-                           ? cat_ValueToInt(change->valueType, change->value)
-                           : static_cast<LONG>(*change->value & 0xFFFF);
+    const LONG value = row.asSigned ? cat_ValueToInt(change->valueType, change->value)
+                                    : static_cast<LONG>(*change->value & 0xFFFF);
     if (value >= row.least && value <= row.most) return CNS_ACCEPT;
     SetMessage(range, utl_GetResourceModule(), row.message);
     if (row.asSigned) {
@@ -150,18 +149,17 @@ bool RangeBound(const SettingsContext* context, WORD ddmid, WORD n, WORD changeT
 
 }  // namespace
 
-WORD cns_GetSpecialRuleFlags(WORD ddmid, BOOL hasValue) {
+WORD cns_GetSecondCheckFlags(WORD ddmid, BOOL hasValue) {
   for (const FlagRow& row : kFlagRows) {
     if (ddmid < row.first || ddmid > row.last) continue;
-    return hasValue && (row.b & CNS_SPECIAL_UNFLAGGED_B) == 0 ? row.b : row.a;
+    return hasValue && (row.b & CNS_SECOND_UNFLAGGED_B) == 0 ? row.b : row.a;
   }
-  return hasValue ? CNS_SPECIAL_UNFLAGGED_B : CNS_SPECIAL_RESOLVE;
+  return hasValue ? CNS_SECOND_UNFLAGGED_B : CNS_SECOND_RESOLVE;
 }
 
 WORD cns_CheckValueRange(const SettingsContext* context, const SettingChange* change,
                          ConflictList* /*conflicts*/, WORD* followUp, RangeMessage* range) {
-  if (!cns_ContextComplete(context) || change == nullptr || followUp == nullptr ||
-      range == nullptr)
+  if (!cns_ContextComplete(context) || change == nullptr || followUp == nullptr || range == nullptr)
     return 1;
   if (change->value == nullptr) return CNS_KEEP;
   if ((range->displayFlags & CNS_RANGE_BUILT_IN) != 0)
@@ -177,8 +175,8 @@ WORD cns_CheckValueRange(const SettingsContext* context, const SettingChange* ch
     return 1;
   const INT value = cat_ValueToInt(change->valueType, change->value);
   if (value >= least && value <= most) return CNS_ACCEPT;
-  const bool scaled = (range->displayFlags & (CNS_RANGE_SCALE | CNS_RANGE_INCHES)) != 0 &&
-                      range->decimalPlaces > 0;
+  const bool scaled =
+      (range->displayFlags & (CNS_RANGE_SCALE | CNS_RANGE_INCHES)) != 0 && range->decimalPlaces > 0;
   range->shownDivisor = 1;
   range->wholeNumbers = 1;
   if (scaled) {
@@ -207,8 +205,7 @@ WORD cns_CheckValueRange(const SettingsContext* context, const SettingChange* ch
 }
 
 WORD cns_CheckStampLimit(HANDLE printer, const SettingsContext* context,
-                         const SettingChange* change, ConflictList* /*conflicts*/,
-                         WORD* followUp) {
+                         const SettingChange* change, ConflictList* /*conflicts*/, WORD* followUp) {
   if (change == nullptr || followUp == nullptr) return 1;
   if (change->ddmid == DDMID_ADJUST_TARGET) return CNS_ACCEPT;
   if (change->ddmid != CNS_ITEM_ADD_STAMP || printer == nullptr || context == nullptr) return 1;
@@ -277,8 +274,8 @@ WORD cns_BuildTextPrompt(SettingsBuffer* settings, PrinterData* printerData, Tex
   prompt->secondLine = dup(second);
   prompt->changes = static_cast<SettingChange*>(GlobalAlloc(GPTR, 2 * sizeof(SettingChange)));
   prompt->values = static_cast<ULONGLONG*>(GlobalAlloc(GPTR, 2 * sizeof(ULONGLONG)));
-  if (prompt->firstLine == nullptr || prompt->secondLine == nullptr ||
-      prompt->changes == nullptr || prompt->values == nullptr) {
+  if (prompt->firstLine == nullptr || prompt->secondLine == nullptr || prompt->changes == nullptr ||
+      prompt->values == nullptr) {
     cns_FreeTextPrompt(prompt);
     return 2;
   }
@@ -421,8 +418,7 @@ LPWSTR cns_FormatConflictMessage(HMODULE module, const SettingsContext* context,
   if (named) {
     if (change == nullptr) return nullptr;
     WCHAR name[CNS_NAME_CHARS] = {}, shown[CNS_NAME_CHARS] = {};
-    if (!cns_FormatSettingText(FALSE, module, context, name, change->ddmid, nullptr,
-                               unitOptions) ||
+    if (!cns_FormatSettingText(FALSE, module, context, name, change->ddmid, nullptr, unitOptions) ||
         (change->value != nullptr &&
          !cns_FormatSettingText(FALSE, module, context, shown, change->ddmid, change->value,
                                 unitOptions)))
