@@ -261,7 +261,9 @@ VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
       } else if (set->Result != CPSUI_OK || (header->fMode & (DM_UPDATE | DM_COPY)) == 0) {
         info->Result = static_cast<ULONG_PTR>(set->Result);
         result = 1;
-      } else if (header->pdmOut == nullptr) {
+      } else if (header->pdmOut == nullptr ||
+                 (header->cbOut != 0 && header->cbOut < SETTINGS_DEVMODE_SIZE)) {
+        // A buffer the caller says is too small for the DEVMODE is not written.
         result = -1;
       } else {
         result = StoreDocumentResult(snapshot, header);

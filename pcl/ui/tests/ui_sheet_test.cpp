@@ -229,6 +229,31 @@ TEST_F(SheetTest, OkOnAFourPageSheetSetsTheResultOnce) {
   EXPECT_EQ(result.results, (std::vector<LRESULT>{CPSUI_OK}));
 }
 
+// An output buffer the caller says is smaller than the DEVMODE is left
+// alone, whatever the user presses.
+TEST_F(SheetTest, AnOutputBufferTooSmallIsNotWritten) {
+  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+  ASSERT_NE(ui, nullptr);
+  auto sheets = reinterpret_cast<PFNPROPSHEETUI>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentPropertySheets")));
+  ASSERT_NE(sheets, nullptr);
+  std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0xCC);
+  std::u16string name = kPrinter;
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer_;
+  header.pszPrinterName = name.data();
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  header.cbOut = sizeof(DEVMODEW);
+  header.fMode = DM_OUT_BUFFER | DM_PROMPT;
+  ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
+  DWORD result = 99;
+  CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &result);
+  FreeLibrary(ui);
+  EXPECT_NE(result, DWORD(CPSUI_OK));
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
+}
+
 // A user who may not change the printer sees its device sheet with every
 // control that holds a setting shown disabled.
 TEST_F(SheetTest, WithoutThePrintersRightsTheDeviceSheetIsReadOnly) {
