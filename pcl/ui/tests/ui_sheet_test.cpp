@@ -254,6 +254,46 @@ TEST_F(SheetTest, AnOutputBufferTooSmallIsNotWritten) {
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
 }
 
+// The driver's own prompting exports, as an application's printing dialog
+// calls them: OK copies the DEVMODE out, Cancel leaves it.
+TEST_F(SheetTest, TheDriversPromptingExportsAnswerOkAndCancel) {
+  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+  ASSERT_NE(ui, nullptr);
+  using Properties = LONG(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
+  using Advanced = BOOL(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW);
+  auto properties = reinterpret_cast<Properties>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentProperties")));
+  auto advanced = reinterpret_cast<Advanced>(
+      reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvAdvancedDocumentProperties")));
+  ASSERT_NE(properties, nullptr);
+  ASSERT_NE(advanced, nullptr);
+  struct Case {
+    const char* name;
+    bool advancedExport;
+    int press;
+    LONG answer;  // DrvDocumentProperties; the advanced export: TRUE for > 0
+    bool written;
+  } const cases[] = {
+      {"OK", false, IDOK, IDOK, true},
+      {"Cancel", false, IDCANCEL, IDCANCEL, false},
+      {"advanced, OK", true, IDOK, TRUE, true},
+  };
+  std::u16string name = kPrinter;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0xCC);
+    auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, c.press); });
+    const LONG answer = c.advancedExport
+                            ? advanced(nullptr, printer_, name.data(), dm, nullptr)
+                            : properties(nullptr, printer_, name.data(), dm, nullptr,
+                                         DM_COPY | DM_PROMPT);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(dm->dmSize == sizeof(DEVMODEW), c.written);
+  }
+  FreeLibrary(ui);
+}
+
 // A user who may not change the printer sees its device sheet with every
 // control that holds a setting shown disabled.
 TEST_F(SheetTest, WithoutThePrintersRightsTheDeviceSheetIsReadOnly) {
