@@ -217,14 +217,18 @@ TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
 // and the result set once for the whole sheet.
 TEST_F(SheetTest, OkOnAFourPageSheetSetsTheResultOnce) {
   int pages = 0;
+  bool colourPage = false;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
     for (int i = 0; i < 4; ++i) {
       if (ctl::SelectSheetPage(sheet, i)) ++pages;
+      // The M640xe prints colour: its graphics page has the colour mode.
+      if (i == 2) colourPage = Control(sheet, 1079) != nullptr;
     }
     ctl::PressSheetButton(sheet, IDOK);
   });
   const auto result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
   EXPECT_EQ(pages, 4);
+  EXPECT_TRUE(colourPage);
   EXPECT_EQ(result.answer, CPSUI_OK);
   EXPECT_EQ(result.results, (std::vector<LRESULT>{CPSUI_OK}));
 }
