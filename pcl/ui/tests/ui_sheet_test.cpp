@@ -146,7 +146,11 @@ TEST_F(SheetTest, OkStoresTheExtensionWhereTheSheetsHostReadsIt) {
                                     DM_IN_PROMPT | DM_OUT_BUFFER | DM_USER_DEFAULT),
                 IDOK);
     } else {
-      const auto result = ctl::ShowPrinterSheet(kPrinter, c.sheet);
+      // Opened from a window, as the printer folder opens it.
+      HWND folder = CreateWindowExW(0, u"STATIC", u"Printers", WS_POPUP, 0, 0, 200, 100, nullptr,
+                                    nullptr, nullptr, nullptr);
+      const auto result = ctl::ShowPrinterSheet(kPrinter, c.sheet, folder);
+      DestroyWindow(folder);
       ASSERT_EQ(result.answer, CPSUI_OK);
       devmode = result.devmode;
     }
