@@ -79,6 +79,23 @@ class SheetTest : public UiTest {
     return lines;
   }
 
+  // An export of the installed driver's library, as the spooler and the
+  // printer folder call it; the library stays loaded until the test ends.
+  template <class Function>
+  Function Export(const char* name) {
+    if (ui_ == nullptr) ui_ = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+    EXPECT_NE(ui_, nullptr);
+    auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(ui_ != nullptr ? GetProcAddress(ui_, name) : nullptr));
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+  }
+  void TearDown() override {
+    if (ui_ != nullptr) FreeLibrary(ui_);
+    UiTest::TearDown();
+  }
+  HMODULE ui_ = nullptr;
+
   static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
@@ -245,10 +262,7 @@ TEST_F(SheetTest, OkOnAFourPageSheetSetsTheResultOnce) {
 // An output buffer the caller says is smaller than the DEVMODE is left
 // alone, whatever the user presses.
 TEST_F(SheetTest, AnOutputBufferTooSmallIsNotWritten) {
-  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-  ASSERT_NE(ui, nullptr);
-  auto sheets = reinterpret_cast<PFNPROPSHEETUI>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentPropertySheets")));
+  auto sheets = Export<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
   ASSERT_NE(sheets, nullptr);
   std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0xCC);
   std::u16string name = kPrinter;
@@ -262,7 +276,6 @@ TEST_F(SheetTest, AnOutputBufferTooSmallIsNotWritten) {
   ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
   DWORD result = 99;
   CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &result);
-  FreeLibrary(ui);
   EXPECT_NE(result, DWORD(CPSUI_OK));
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
 }
@@ -270,14 +283,10 @@ TEST_F(SheetTest, AnOutputBufferTooSmallIsNotWritten) {
 // The driver's own prompting exports, as an application's printing dialog
 // calls them: OK copies the DEVMODE out, Cancel leaves it.
 TEST_F(SheetTest, TheDriversPromptingExportsAnswerOkAndCancel) {
-  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-  ASSERT_NE(ui, nullptr);
   using Properties = LONG(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
   using Advanced = BOOL(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW);
-  auto properties = reinterpret_cast<Properties>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvDocumentProperties")));
-  auto advanced = reinterpret_cast<Advanced>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ui, "DrvAdvancedDocumentProperties")));
+  auto properties = Export<Properties>("DrvDocumentProperties");
+  auto advanced = Export<Advanced>("DrvAdvancedDocumentProperties");
   ASSERT_NE(properties, nullptr);
   ASSERT_NE(advanced, nullptr);
   struct Case {
@@ -304,7 +313,6 @@ TEST_F(SheetTest, TheDriversPromptingExportsAnswerOkAndCancel) {
     EXPECT_EQ(answer, c.answer);
     EXPECT_EQ(dm->dmSize == sizeof(DEVMODEW), c.written);
   }
-  FreeLibrary(ui);
 }
 
 // The pages a model's description chooses: a monochrome model's graphics
@@ -379,14 +387,9 @@ TEST_F(SheetTest, WithoutThePrintersRightsTheDeviceSheetIsReadOnly) {
     comboEnabled = ctl::ReadControl(Control(sheet, 3742)).enabled;
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
-  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-  ASSERT_NE(ui, nullptr);
-  using Properties = BOOL(WINAPI*)(HWND, HANDLE);
-  auto properties = reinterpret_cast<Properties>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  auto properties = Export<BOOL(WINAPI*)(HWND, HANDLE)>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
   EXPECT_FALSE(properties(nullptr, user)) << "cancelled";
-  FreeLibrary(ui);
   ClosePrinter(user);
   EXPECT_FALSE(listEnabled);
   EXPECT_FALSE(comboEnabled);
@@ -442,14 +445,9 @@ TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities
   });
   // The printer folder's road: the driver's library, the printer opened
   // with every right.
-  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-  ASSERT_NE(ui, nullptr);
-  using Properties = BOOL(WINAPI*)(HWND, HANDLE);
-  auto properties = reinterpret_cast<Properties>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  auto properties = Export<BOOL(WINAPI*)(HWND, HANDLE)>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
   EXPECT_TRUE(properties(nullptr, printer_));
-  FreeLibrary(ui);
   EXPECT_THAT(lines, ::testing::Contains(u"Duplex Unit: On"));
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 1);
   BYTE published = 0xFF;
