@@ -478,3 +478,25 @@ void ui_ResetDisplayUnit(UiSheetSession* session) {
 void ui_SetDisplayUnit(UiSheetSession* session, WORD unit) {
   if (session != nullptr) session->displayUnit = unit;
 }
+
+const DWORD* ui_GetCapabilitySet(const UiSheetSession* session) {
+  return session != nullptr ? session->capabilities : nullptr;
+}
+WORD ui_GetMeasureUnit(const UiSheetSession* session) {
+  return session != nullptr ? session->measureUnit : 0;
+}
+DescriptionDb* ui_GetSheetDescription(const UiSheetSession* session) {
+  return session != nullptr ? session->db : nullptr;
+}
+LPCWSTR ui_GetHelpFilePath(const UiSheetSession* session) {
+  return session != nullptr ? session->helpFile : nullptr;
+}
+void* ui_GetFavoritesArea(const UiSheetSession* session) {
+  return session != nullptr ? session->favorites : nullptr;
+}
+void ui_SetFavoritesArea(UiSheetSession* session, void* area) {
+  if (session != nullptr) session->favorites = area;
+}
+void ui_SetModalReturnFlag(UiSheetSession* session, DWORD flag) {
+  if (session != nullptr) session->modal = flag;
+}
