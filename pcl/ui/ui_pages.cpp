@@ -124,7 +124,7 @@ const UiControlLayout kPage5 = Layout(5, 9999);
 const UiControlLayout kPage46 = Layout(46, 9999);
 const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
 
-// One layout per group id; the group's own Part fills its controls.
+// One layout per group id; the group's own page code fills its controls.
 #define UI_GROUP(n) const UiControlLayout kGroupLayout##n = Layout(n, 0); \
   const UiGroupEntry kGroup##n{n, &kGroupLayout##n};
 UI_GROUP(4) UI_GROUP(8) UI_GROUP(10) UI_GROUP(11) UI_GROUP(14) UI_GROUP(15) UI_GROUP(16)

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr WORD kRegistryPathAttribute = 30;
+constexpr WORD kColourClassAttribute = 5;
 constexpr ULONG_PTR kSheetIcon = 64082;
 constexpr DWORD kCapabilityMeasureUnit = 0x800000;
 constexpr DWORD kCapabilityOptionsPage = 0x2000000;
@@ -139,6 +140,15 @@ void InitMeasureUnit(UiSheetSession* session) {
   session->displayUnit = session->measureUnit;
 }
 
+// A monochrome model by its colour class: 1 is a monochrome device; 2 and
+// 18 are colour devices, as the device capabilities and the graphics
+// library read the class.
+bool IsMonochromeModel(DescriptionDb* db) {
+  BYTE colourClass = 0;
+  return db != nullptr && ddd_ReadAttribute(db->model, kColourClassAttribute, 1, 0, &colourClass) == 0 &&
+         colourClass == 1;
+}
+
 // The pages of the sheet, each followed by its groups.
 std::vector<UiSheetRecord> SheetRecords(INT kind, UiSheetSession* session) {
   std::vector<UiSheetRecord> records;
@@ -147,10 +157,9 @@ std::vector<UiSheetRecord> SheetRecords(INT kind, UiSheetSession* session) {
   for (DWORD i = 0; i < count; ++i) {
     const UiPageEntry* entry = pages[i].entry;
     if (pages[i].variant != nullptr) {
-      const bool take =
-          pages[i].variantKind == 1
-              ? ddd_GetColorClass(session->db) == 2
-              : ui_HasCapability(session, 0, kCapabilityOptionsPage);
+      const bool take = pages[i].variantKind == 1
+                            ? IsMonochromeModel(session->db)
+                            : ui_HasCapability(session, 0, kCapabilityOptionsPage);
       if (take) entry = pages[i].variant;
     }
     records.push_back({entry->index, entry->layout, entry->dialog});
@@ -468,4 +477,26 @@ void ui_ResetDisplayUnit(UiSheetSession* session) {
 }
 void ui_SetDisplayUnit(UiSheetSession* session, WORD unit) {
   if (session != nullptr) session->displayUnit = unit;
+}
+
+const DWORD* ui_GetCapabilitySet(const UiSheetSession* session) {
+  return session != nullptr ? session->capabilities : nullptr;
+}
+WORD ui_GetMeasureUnit(const UiSheetSession* session) {
+  return session != nullptr ? session->measureUnit : 0;
+}
+DescriptionDb* ui_GetSheetDescription(const UiSheetSession* session) {
+  return session != nullptr ? session->db : nullptr;
+}
+LPCWSTR ui_GetHelpFilePath(const UiSheetSession* session) {
+  return session != nullptr ? session->helpFile : nullptr;
+}
+void* ui_GetFavoritesArea(const UiSheetSession* session) {
+  return session != nullptr ? session->favorites : nullptr;
+}
+void ui_SetFavoritesArea(UiSheetSession* session, void* area) {
+  if (session != nullptr) session->favorites = area;
+}
+void ui_SetModalReturnFlag(UiSheetSession* session, DWORD flag) {
+  if (session != nullptr) session->modal = flag;
 }

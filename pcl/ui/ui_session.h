@@ -93,6 +93,16 @@ void ui_RemovePictureCache(UiSheetSession* session, DWORD controlId);
 // Deletes every entry from first on.
 void ui_FreePictureCache(UiPictureBackground* first);
 
+// The session's facts as the pages read them.
+const DWORD* ui_GetCapabilitySet(const UiSheetSession* session);  // the two feature words
+WORD ui_GetMeasureUnit(const UiSheetSession* session);            // 0 metric, 1 U.S.
+DescriptionDb* ui_GetSheetDescription(const UiSheetSession* session);
+LPCWSTR ui_GetHelpFilePath(const UiSheetSession* session);
+void* ui_GetFavoritesArea(const UiSheetSession* session);
+void ui_SetFavoritesArea(UiSheetSession* session, void* area);
+// Marks that a page button opened a dialog (cleared at the next activation).
+void ui_SetModalReturnFlag(UiSheetSession* session, DWORD flag);
+
 // Small state of the session the engine and the pages share.
 HWND ui_GetTooltipWindow(const UiSheetSession* session, WORD kind);  // kind 1 pages, else others
 void ui_SetTooltipWindow(UiSheetSession* session, WORD kind, HWND window);

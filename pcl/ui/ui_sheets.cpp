@@ -87,11 +87,16 @@ bool ui_TitleContains(LPCWSTR title, LPCWSTR pattern, LPCWSTR printerName) {
 }
 
 INT ui_DetectPreferencesHost(HWND window, LPCWSTR printerName, WORD sheetMode) {
+  // The title of the last window on the way up that still has a parent:
+  // the sheet's frame below the window that opened it.
   WCHAR title[512] = {};
   HWND top = window;
-  for (HWND up = window != nullptr ? GetParent(window) : nullptr; up != nullptr; up = GetParent(up))
+  HWND titled = nullptr;
+  for (HWND up = window != nullptr ? GetParent(window) : nullptr; up != nullptr; up = GetParent(up)) {
+    titled = top;
     top = up;
-  if (top != nullptr) GetWindowTextW(top, title, 512);
+  }
+  if (titled != nullptr) GetWindowTextW(titled, title, 512);
   if (!utl_IsXpOrLater()) {
     if (window == nullptr) return 1;
     WCHAR file[MAX_PATH] = {};
@@ -261,7 +266,9 @@ VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
       } else if (set->Result != CPSUI_OK || (header->fMode & (DM_UPDATE | DM_COPY)) == 0) {
         info->Result = static_cast<ULONG_PTR>(set->Result);
         result = 1;
-      } else if (header->pdmOut == nullptr) {
+      } else if (header->pdmOut == nullptr ||
+                 (header->cbOut != 0 && header->cbOut < SETTINGS_DEVMODE_SIZE)) {
+        // A buffer the caller says is too small for the DEVMODE is not written.
         result = -1;
       } else {
         result = StoreDocumentResult(snapshot, header);

@@ -20,7 +20,7 @@ struct UiSettingsCopy {
   void* faxList;
 };
 
-// The value and option states of the controls (Part of the model layer).
+// The value and option states of the controls (kept by the model layer).
 struct UiStateLists {
   UiKeyedList* valueStates;   // keyed by control id, sub-key the dialog window
   UiKeyedList* optionStates;  // keyed by setting id

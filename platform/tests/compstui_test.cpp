@@ -294,38 +294,39 @@ TEST_F(CompstuiTest, CallbackActionsAreCarriedOut) {
   EXPECT_EQ(functions_.host_calls.back(), (std::pair<std::string, LPARAM>{"destroy", FALSE}));
 }
 
-TEST_F(CompstuiTest, ResultsGoToTheFunctionThatAddedThePage) {
-  DWORD result = 0;
-  Run(
-      [&](HWND sheet, HWND) {
-        // What a driver's page does on Apply: the result of its sheet.
-        EXPECT_EQ(functions_.callback(functions_.driver_sheet, CPSFUNC_SET_RESULT,
-                                      reinterpret_cast<LPARAM>(functions_.driver_sheet), CPSUI_OK),
-                  1);
-        ctl::PressSheetButton(sheet, IDCANCEL);
-      },
-      &result);
-  EXPECT_EQ(functions_.host_calls[2], (std::pair<std::string, LPARAM>{"result", CPSUI_OK}));
-  EXPECT_EQ(result, DWORD(CPSUI_OK));  // the first function's Result
-}
-
-// A driver that sets the result of a page it added hears of it itself
-// first (that is where it stores its settings), then the function above it.
-TEST_F(CompstuiTest, APagesResultReachesTheFunctionThatAddedItThenTheOnesAbove) {
-  DWORD result = 0;
-  Run(
-      [&](HWND sheet, HWND) {
-        EXPECT_EQ(functions_.callback(functions_.driver_sheet, CPSFUNC_SET_RESULT,
-                                      static_cast<LPARAM>(functions_.driver_page), CPSUI_OK),
-                  1);
-        ctl::PressSheetButton(sheet, IDCANCEL);
-      },
-      &result);
-  EXPECT_EQ(std::count(functions_.driver_reasons.begin(), functions_.driver_reasons.end(),
-                       WORD{PROPSHEETUI_REASON_SET_RESULT}),
-            1);
-  EXPECT_EQ(functions_.host_calls[2], (std::pair<std::string, LPARAM>{"result", CPSUI_OK}));
-  EXPECT_EQ(result, DWORD(CPSUI_OK));
+// A result goes to the function that added the page or function named in
+// the call, then to each function above it; the first function's Result is
+// what the sheet answers.
+TEST_F(CompstuiTest, ResultsGoToTheFunctionThatAddedThePageThenUp) {
+  struct Case {
+    const char* name;
+    bool driversPage;  // the driver names a page it added, else its own sheet
+    long driverHears;  // SET_RESULT calls of the driver's function
+  } const cases[] = {
+      {"the driver's own sheet: its adder, the host", false, 0},
+      {"a page the driver added: the driver, then the host", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    functions_ = Functions{};
+    functions_.options = &options_;
+    functions_.module = module_;
+    DWORD result = 0;
+    Run(
+        [&](HWND sheet, HWND) {
+          const LPARAM named = c.driversPage ? static_cast<LPARAM>(functions_.driver_page)
+                                             : reinterpret_cast<LPARAM>(functions_.driver_sheet);
+          EXPECT_EQ(functions_.callback(functions_.driver_sheet, CPSFUNC_SET_RESULT, named, CPSUI_OK), 1);
+          ctl::PressSheetButton(sheet, IDCANCEL);
+        },
+        &result);
+    EXPECT_EQ(std::count(functions_.driver_reasons.begin(), functions_.driver_reasons.end(),
+                         WORD{PROPSHEETUI_REASON_SET_RESULT}),
+              c.driverHears);
+    ASSERT_GE(functions_.host_calls.size(), 3u);
+    EXPECT_EQ(functions_.host_calls[2], (std::pair<std::string, LPARAM>{"result", CPSUI_OK}));
+    EXPECT_EQ(result, DWORD(CPSUI_OK));
+  }
 }
 
 TEST_F(CompstuiTest, MalformedItemsAreRefused) {

@@ -245,13 +245,24 @@ TEST_F(EngineTest, ThePreferencesWindowIsKnownByItsTitle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HWND top = CreateWindowExW(0, u"STATIC", c.title, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                               nullptr, nullptr);
-    ASSERT_NE(top, nullptr);
-    HWND child = CreateWindowExW(0, u"STATIC", u"page", WS_CHILD, 0, 0, 10, 10, top, nullptr,
+    // The sheet's frame, owned by the window that opened it, and a page.
+    HWND opener = CreateWindowExW(0, u"STATIC", u"Printers", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowExW(0, u"STATIC", c.title, WS_POPUP, 0, 0, 100, 100, opener, nullptr,
                                  nullptr, nullptr);
-    EXPECT_EQ(ui_DetectPreferencesHost(child, c.printer, c.mode), c.host);
-    DestroyWindow(top);
+    ASSERT_NE(frame, nullptr);
+    HWND page = CreateWindowExW(0, u"STATIC", u"page", WS_CHILD, 0, 0, 10, 10, frame, nullptr,
+                                nullptr, nullptr);
+    EXPECT_EQ(ui_DetectPreferencesHost(frame, c.printer, c.mode), c.host);
+    EXPECT_EQ(ui_DetectPreferencesHost(page, c.printer, c.mode), c.host) << "from a page too";
+    DestroyWindow(frame);
+    DestroyWindow(opener);
+    // A frame that nothing opened has no title to look at.
+    HWND alone = CreateWindowExW(0, u"STATIC", c.title, WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                 nullptr, nullptr);
+    EXPECT_EQ(ui_DetectPreferencesHost(alone, c.printer, c.mode),
+              c.mode == UI_MODE_DOCUMENT_DEFAULT ? 0 : 1);
+    DestroyWindow(alone);
   }
 }
 

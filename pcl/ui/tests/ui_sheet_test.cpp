@@ -12,9 +12,14 @@
 #include <platform/control/printui.h>
 #include <platform/control/ui.h>
 
+#include <dddc.h>
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -76,6 +81,23 @@ class SheetTest : public UiTest {
       lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
     return lines;
   }
+
+  // An export of the installed driver's library, as the spooler and the
+  // printer folder call it; the library stays loaded until the test ends.
+  template <class Function>
+  Function Export(const char* name) {
+    if (ui_ == nullptr) ui_ = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+    EXPECT_NE(ui_, nullptr);
+    auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(ui_ != nullptr ? GetProcAddress(ui_, name) : nullptr));
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+  }
+  void TearDown() override {
+    if (ui_ != nullptr) FreeLibrary(ui_);
+    UiTest::TearDown();
+  }
+  HMODULE ui_ = nullptr;
 
   static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(),
@@ -146,7 +168,11 @@ TEST_F(SheetTest, OkStoresTheExtensionWhereTheSheetsHostReadsIt) {
                                     DM_IN_PROMPT | DM_OUT_BUFFER | DM_USER_DEFAULT),
                 IDOK);
     } else {
-      const auto result = ctl::ShowPrinterSheet(kPrinter, c.sheet);
+      // Opened from a window, as the printer folder opens it.
+      HWND folder = CreateWindowExW(0, u"STATIC", u"Printers", WS_POPUP, 0, 0, 200, 100, nullptr,
+                                    nullptr, nullptr, nullptr);
+      const auto result = ctl::ShowPrinterSheet(kPrinter, c.sheet, folder);
+      DestroyWindow(folder);
       ASSERT_EQ(result.answer, CPSUI_OK);
       devmode = result.devmode;
     }
@@ -223,16 +249,136 @@ TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
 // and the result set once for the whole sheet.
 TEST_F(SheetTest, OkOnAFourPageSheetSetsTheResultOnce) {
   int pages = 0;
+  bool colourPage = false;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
     for (int i = 0; i < 4; ++i) {
       if (ctl::SelectSheetPage(sheet, i)) ++pages;
+      // The M640xe prints colour: its graphics page has the colour mode.
+      if (i == 2) colourPage = Control(sheet, 1079) != nullptr;
     }
     ctl::PressSheetButton(sheet, IDOK);
   });
   const auto result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
   EXPECT_EQ(pages, 4);
+  EXPECT_TRUE(colourPage);
   EXPECT_EQ(result.answer, CPSUI_OK);
   EXPECT_EQ(result.results, (std::vector<LRESULT>{CPSUI_OK}));
+}
+
+// An output buffer the caller says is smaller than the DEVMODE is left
+// alone, whatever the user presses.
+TEST_F(SheetTest, AnOutputBufferTooSmallIsNotWritten) {
+  auto sheets = Export<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
+  ASSERT_NE(sheets, nullptr);
+  std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0xCC);
+  std::u16string name = kPrinter;
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer_;
+  header.pszPrinterName = name.data();
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  header.cbOut = sizeof(DEVMODEW);
+  header.fMode = DM_OUT_BUFFER | DM_PROMPT;
+  ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
+  DWORD result = 99;
+  CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &result);
+  EXPECT_NE(result, DWORD(CPSUI_OK));
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
+}
+
+// The driver's own prompting exports, as an application's printing dialog
+// calls them: OK copies the DEVMODE out, Cancel leaves it.
+TEST_F(SheetTest, TheDriversPromptingExportsAnswerOkAndCancel) {
+  using Properties = LONG(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
+  using Advanced = BOOL(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW);
+  auto properties = Export<Properties>("DrvDocumentProperties");
+  auto advanced = Export<Advanced>("DrvAdvancedDocumentProperties");
+  ASSERT_NE(properties, nullptr);
+  ASSERT_NE(advanced, nullptr);
+  struct Case {
+    const char* name;
+    bool advancedExport;
+    int press;
+    LONG answer;  // DrvDocumentProperties; the advanced export: TRUE for > 0
+    bool written;
+  } const cases[] = {
+      {"OK", false, IDOK, IDOK, true},
+      {"Cancel", false, IDCANCEL, IDCANCEL, false},
+      {"advanced, OK", true, IDOK, TRUE, true},
+  };
+  std::u16string name = kPrinter;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0xCC);
+    auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, c.press); });
+    const LONG answer = c.advancedExport
+                            ? advanced(nullptr, printer_, name.data(), dm, nullptr)
+                            : properties(nullptr, printer_, name.data(), dm, nullptr,
+                                         DM_COPY | DM_PROMPT);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(dm->dmSize == sizeof(DEVMODEW), c.written);
+  }
+}
+
+// The pages a model's description chooses: a monochrome model's graphics
+// page, and the configuration page of models with account settings.
+TEST_F(SheetTest, TheModelsDescriptionChoosesThePageVariants) {
+  std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
+  std::stringstream source;
+  source << file.rdbuf();
+  const std::string yaml = source.str();
+  auto replaced = [&](const std::string& from, const std::string& to) {
+    std::string out = yaml;
+    const size_t at = out.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) out.replace(at, from.size(), to);
+    return out;
+  };
+  struct Case {
+    const char16_t* printer;
+    std::string source;
+    ctl::PrinterSheet sheet;
+    int page;
+    int control;  // a control only the chosen template has
+  } const cases[] = {
+      {u"Mono M640xe", replaced("colour_class: 2", "colour_class: 1"), ctl::PrinterSheet::kDocument,
+       2, 3560},
+      {u"Accounts M640xe", replaced("model_flags: 0x00440002", "model_flags: 0x02440002"),
+       ctl::PrinterSheet::kDevice, 0, 3581},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer, c.printer + std::char_traits<char16_t>::length(c.printer)));
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(c.source, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
+                              out, error))
+        << error;
+    const std::filesystem::path staged = Root() / "staged" / std::string(c.printer, c.printer + 4);
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()), static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(staged / out.companionName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.companion.data()),
+               static_cast<std::streamsize>(out.companion.size()));
+    ctl::PrinterSetup setup;
+    setup.name = c.printer;
+    setup.driver_name = std::u16string(u"Vorn ") + c.printer;
+    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
+    setup.config = {"pxlui", {}, u"pxlui.dll"};
+    setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, staged / out.companionName, {}});
+    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+    bool found = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ctl::SelectSheetPage(sheet, c.page);
+      found = Control(sheet, c.control) != nullptr;
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    ctl::ShowPrinterSheet(c.printer, c.sheet);
+    EXPECT_TRUE(found);
+  }
 }
 
 // A user who may not change the printer sees its device sheet with every
@@ -247,14 +393,9 @@ TEST_F(SheetTest, WithoutThePrintersRightsTheDeviceSheetIsReadOnly) {
     comboEnabled = ctl::ReadControl(Control(sheet, 3742)).enabled;
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
-  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-  ASSERT_NE(ui, nullptr);
-  using Properties = BOOL(WINAPI*)(HWND, HANDLE);
-  auto properties = reinterpret_cast<Properties>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  auto properties = Export<BOOL(WINAPI*)(HWND, HANDLE)>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
   EXPECT_FALSE(properties(nullptr, user)) << "cancelled";
-  FreeLibrary(ui);
   ClosePrinter(user);
   EXPECT_FALSE(listEnabled);
   EXPECT_FALSE(comboEnabled);
@@ -310,14 +451,9 @@ TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities
   });
   // The printer folder's road: the driver's library, the printer opened
   // with every right.
-  HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-  ASSERT_NE(ui, nullptr);
-  using Properties = BOOL(WINAPI*)(HWND, HANDLE);
-  auto properties = reinterpret_cast<Properties>(
-      reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+  auto properties = Export<BOOL(WINAPI*)(HWND, HANDLE)>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
   EXPECT_TRUE(properties(nullptr, printer_));
-  FreeLibrary(ui);
   EXPECT_THAT(lines, ::testing::Contains(u"Duplex Unit: On"));
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 1);
   BYTE published = 0xFF;

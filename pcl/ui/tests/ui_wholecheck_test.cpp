@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -92,6 +93,36 @@ TEST_F(WholeCheckTest, WhatChangedIsToldInOneMessage) {
     if (message != nullptr && c.told != nullptr) {
       EXPECT_NE(std::u16string(message).find(c.told), std::u16string::npos);
     }
+    if (message != nullptr) GlobalFree(message);
+  }
+  // A spooler form the model has no paper of, aligned with the forms:
+  // the model's default paper.
+  FORM_INFO_1W special{};
+  special.Flags = FORM_USER;
+  special.pName = const_cast<LPWSTR>(u"Special 100 x 100");
+  special.Size = {100000, 100000};
+  special.ImageableArea = {0, 0, 100000, 100000};
+  ASSERT_TRUE(AddFormW(printer_, 1, reinterpret_cast<LPBYTE>(&special)));
+  DWORD needed = 0, count = 0;
+  EnumFormsW(printer_, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> forms(needed);
+  ASSERT_TRUE(EnumFormsW(printer_, 1, forms.data(), needed, &needed, &count));
+  LONGLONG formNumber = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    if (std::u16string(reinterpret_cast<FORM_INFO_1W*>(forms.data())[i].pName) == special.pName)
+      formNumber = i + 1;
+  }
+  ASSERT_GT(formNumber, 0);
+  {
+    auto settings = PrinterSettings();
+    PrinterData printerData{};
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData, db_));
+    Set(settings.get(), DDMID_PAPER_SIZE, formNumber);
+    LPWSTR message = nullptr;
+    EXPECT_EQ(ui_ValidateWholeSettings(TRUE, resources, printer_, db_, settings.get(), &printerData,
+                                       nullptr, nullptr, &message),
+              UI_CHECK_MESSAGE);
+    EXPECT_EQ(Get(settings.get(), DDMID_PAPER_SIZE), DMPAPER_LETTER);
     if (message != nullptr) GlobalFree(message);
   }
   // Missing buffers are an error, nothing told.
