@@ -310,3 +310,42 @@ INT ui_ExpandPathTemplate(LPCWSTR text, LPWSTR* expanded);
 // The group's controls notified as a page is left, applied, reset or
 // activated (for a group dialog's buttons).
 INT_PTR ui_NotifyGroup(UiDispatchContext* context, UINT code);
+
+// --- Shared own handlers and composed labels ------------------------------------------
+
+// A control of the group shown (with its label) only while another control
+// shows a setting, in mode 1 only with a given value.
+struct UiShowCondition {
+  DWORD controlId;
+  SHORT setting;
+  DWORD compareMode;  // 1: the value must equal constant
+  DWORD constant;
+  DWORD labelId;  // shown and hidden with it; UI_ID_NONE none
+};
+// Value texts: the allowed range of a measured setting in the display unit.
+INT_PTR ui_RangeHintHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
+                            const void*);
+// Value texts: the display unit's name.
+INT_PTR ui_UnitLabelHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
+                            const void*);
+// The millimetre/inch radio pair (type data: UiRadioGroup of the two ids).
+INT_PTR ui_UnitRadioHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
+                            const void*);
+INT ui_EvalShowCondition(UiDispatchContext* context, HWND dialog, const UiControlRecord* record,
+                         const UiShowCondition* condition, INT* show);
+INT ui_ApplyShowCondition(UiDispatchContext* context, HWND dialog, const UiControlRecord* record,
+                          const UiShowCondition* condition);
+// Drops and rebuilds a setting's cached option list and option states.
+INT ui_ReloadOptionList(HWND dialog, INT group, WORD setting);
+// "(minimum - maximum unit)" of a measured setting (a new GlobalAlloc text).
+INT ui_FormatRangeHint(HWND dialog, INT controlId, WORD setting, INT maximum, INT minimum,
+                       WORD unit, LPWSTR* text);
+INT ui_SetUnitLabels(HWND dialog, WORD unit, const INT* controlIds);
+// name with the accelerator of the label string placed in it (or the label
+// appended), the extra text and the suffix; a new GlobalAlloc text.
+INT ui_ComposeLabel(HMODULE resources, LPWSTR* text, LPCWSTR name, INT labelId, INT suffixId,
+                    LPCWSTR extra);
+INT ui_LoadSettingLabel(HWND dialog, LPWSTR* text, WORD setting, INT labelId, INT suffixId,
+                        LPCWSTR extra);
+INT ui_LoadAndFormatText(HMODULE resources, LPWSTR* text, INT nameId, INT labelId, INT suffixId,
+                         LPCWSTR extra);

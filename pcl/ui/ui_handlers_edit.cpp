@@ -111,9 +111,21 @@ bool ShownRange(UiDispatchContext* context, const UiControlRecord* record, const
   return true;
 }
 
-LPCWSTR SettingName(UiDispatchContext* context, const UiControlRecord* record) {
+// The setting's name: its list's, else the description's.
+std::u16string SettingName(UiDispatchContext* context, const UiControlRecord* record) {
   const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
-  return list != nullptr && list->name != nullptr ? list->name : u"";
+  if (list != nullptr && list->name != nullptr) return list->name;
+  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
+  if (slot == nullptr || context->db == nullptr) return {};
+  WORD style = 0, count = 0, status = 0;
+  LPCWSTR name = nullptr;
+  DescriptionRecord* described = nullptr;
+  std::u16string out;
+  if (ddd_GetSettingInfo(context->db, slot->id, &style, &count, &name, &described, &status) &&
+      name != nullptr)
+    out = name;
+  ddd_ReleaseRecord(described);
+  return out;
 }
 
 // The box that names the range a number must lie in.
@@ -134,7 +146,7 @@ void ShowNumberRangeMessage(UiDispatchContext* context, const UiControlRecord* r
   }
   if (lowText != nullptr && highText != nullptr &&
       ui_FormatStringResource(context->window, &text, 512, IDS_MSG_NUMBER_RANGE,
-                              SettingName(context, record), lowText, highText)) {
+                              SettingName(context, record).c_str(), lowText, highText)) {
     if (state != nullptr) state->messageShown = 1;
     ui_ShowWarning(context->window, text);
     if (state != nullptr) state->messageShown = 0;
@@ -367,7 +379,8 @@ INT ui_ShowRangeMessage(UiDispatchContext* context, const UiControlRecord* recor
   if (id == UI_ID_NONE) return 0;
   INT low = 0, high = 0;
   ui_GetValueRange(context, record, &low, &high);
-  LPCWSTR name = SettingName(context, record);
+  const std::u16string settingName = SettingName(context, record);
+  LPCWSTR name = settingName.c_str();
   LPWSTR text = nullptr;
   const UINT string = static_cast<UINT>(id);
   switch (id) {

@@ -93,6 +93,7 @@ INT ui_ParseHexBytes(LPCWSTR text, BYTE* bytes, INT capacity) {
   while (*p != 0) {
     DWORD value = 0;
     bool any = false;
+    while (*p == u' ' || *p == u'\t') ++p;
     for (; *p != 0; ++p) {
       INT digit = -1;
       if (*p >= u'0' && *p <= u'9') digit = *p - u'0';
@@ -200,10 +201,10 @@ INT ui_ValidateTextChars(LPCWSTR text, const BYTE* allowedSingle, const BYTE* al
     if (!ui_PrepareNumberText(flags, decimals, ansi, &n, out.data(), length + 1)) return 0;
     prepared.assign(out.data(), static_cast<size_t>(n));
   }
-  WCHAR blankText[4] = {};
+  WCHAR blankText[32] = {};
   BYTE blank[2] = {};
   if (HMODULE resources = utl_GetResourceModule();
-      resources != nullptr && LoadStringW(resources, IDS_DOUBLE_BYTE_BLANK, blankText, 4) > 0) {
+      resources != nullptr && LoadStringW(resources, IDS_DOUBLE_BYTE_BLANK, blankText, 32) > 0) {
     ui_ParseHexBytes(blankText, blank, 2);
   }
   size_t blanks = 0;

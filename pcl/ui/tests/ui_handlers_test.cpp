@@ -1,0 +1,381 @@
+// The control handlers as a user drives them: a group dialog of the
+// engine, made from a template built here, runs on the M640xe's settings;
+// the script types, picks, clicks and steps, and each case checks what the
+// dialog showed, which boxes came up and what was stored.
+#include "ui_fixture.h"
+
+#include "ui_handlers.h"
+#include "ui_session.h"
+#include "ui_util.h"
+
+#include <platform/control/msgbox.h>
+#include <platform/control/ui.h>
+
+#include <gmock/gmock.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ui_testing::UiTest;
+
+constexpr INT kGroup = 40;
+constexpr INT kChildGroup = 41;
+
+// One control of a dialog template: a class atom (0x80 button, 0x81 edit,
+// 0x82 static, 0x84 scroll bar, 0x85 combo box) or a class name.
+struct Item {
+  INT id;
+  WORD atom;
+  const char16_t* className;
+  DWORD style;
+  const char16_t* text;
+  short x, y, cx, cy;
+};
+
+// A DLGTEMPLATE with the items, laid out as the system reads it.
+std::vector<WORD> BuildTemplate(const std::vector<Item>& items) {
+  std::vector<WORD> t;
+  auto dword = [&](DWORD v) {
+    t.push_back(static_cast<WORD>(v & 0xFFFF));
+    t.push_back(static_cast<WORD>(v >> 16));
+  };
+  auto text = [&](const char16_t* s) {
+    for (; *s != 0; ++s) t.push_back(static_cast<WORD>(*s));
+    t.push_back(0);
+  };
+  dword(WS_POPUP | WS_CAPTION | DS_MODALFRAME);
+  dword(0);
+  t.push_back(static_cast<WORD>(items.size()));
+  for (short v : {short(0), short(0), short(220), short(160)}) t.push_back(static_cast<WORD>(v));
+  t.push_back(0);  // no menu
+  t.push_back(0);  // the dialog class
+  text(u"Handlers");
+  for (const Item& item : items) {
+    if (t.size() % 2 != 0) t.push_back(0);  // items start on a DWORD
+    dword(item.style | WS_CHILD | WS_VISIBLE);
+    dword(0);
+    for (short v : {item.x, item.y, item.cx, item.cy}) t.push_back(static_cast<WORD>(v));
+    t.push_back(static_cast<WORD>(item.id));
+    if (item.className != nullptr) {
+      text(item.className);
+    } else {
+      t.push_back(0xFFFF);
+      t.push_back(item.atom);
+    }
+    text(item.text);
+    t.push_back(0);
+  }
+  return t;
+}
+
+const Item kOk{1092, 0x80, nullptr, BS_PUSHBUTTON, u"OK", 100, 140, 50, 14};
+const Item kCancel{2, 0x80, nullptr, BS_PUSHBUTTON, u"Cancel", 160, 140, 50, 14};
+const Item kDefaults{1090, 0x80, nullptr, BS_PUSHBUTTON, u"Defaults", 40, 140, 50, 14};
+
+constexpr UiValueKey kCopies[] = {{12, 3}};
+constexpr UiValueKey kZoom[] = {{263, 3}};
+constexpr UiValueKey kOrientation[] = {{7, 3}};
+constexpr UiValueKey kSource[] = {{265, 3}};
+constexpr UiValueKey kBrightness[] = {{274, 3}};
+constexpr UiValueKey kMargin[] = {{268, 3}};
+constexpr UiValueKey kOptionalTray[] = {{4097, 3}};
+
+constexpr UiEditRecord kCopiesEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 10, nullptr, nullptr, UI_CHECK_ALL};
+constexpr UiEditRecord kCopiesShort{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 3, nullptr, nullptr, UI_CHECK_ALL};
+constexpr UiDecimalsRecord kTenths{0, 1};
+constexpr UiEditRecord kMarginEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN | UI_EDIT_MEASURED, 4, nullptr,
+                                   &kTenths, UI_CHECK_ALL};
+constexpr UiListTypeData kMarkedList{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_STATE_ICONS,
+                                     nullptr, nullptr, nullptr, nullptr};
+constexpr INT kOrientationIds[] = {3836, 3837};
+constexpr UiRadioGroup kOrientationRadios{kOrientationIds, 2};
+constexpr UiValueTextTypeData kOptionName{UI_VALUE_TEXT_OPTION, 0};
+constexpr UiUpDownTypeData kUnscaled{0};
+constexpr UiScrollTypeData kHorizontal{1, 20};
+constexpr UiTrackbarTypeData kTrack{10, 0, 0};
+
+UiControlRecord Record(INT id, const UiValueKey* keys, INT type, const void* data) {
+  return {id, keys != nullptr ? 1 : 0, keys, type, nullptr, data, UI_ID_NONE, UI_ID_NONE, nullptr};
+}
+
+class HandlerTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallPrinter(/*withUi=*/false);
+    root_ = ui_CreateSheetSession(printer_, nullptr, 0);
+    ASSERT_NE(root_, nullptr);
+    session_ = root_->session;
+    session_->db = ddd_OpenForPrinter(printer_);
+    session_->permission = 1;
+    ctl::ClearMessageBoxCalls();
+  }
+  void TearDown() override {
+    ui_DestroySheetSession(&root_);
+    UiTest::TearDown();
+  }
+
+  // Runs the group dialog of the items with the records as its group's
+  // controls; play is the user. The dialog's answer.
+  INT_PTR Run(const std::vector<Item>& items, std::vector<UiControlRecord> records,
+              const std::function<void(HWND)>& play) {
+    records_ = std::move(records);
+    layout_ = {records_.data(), static_cast<DWORD>(records_.size()), 0, nullptr, nullptr, nullptr};
+    ui_FreeGroupState(&session_->groups);
+    std::vector<UiSheetRecord> groups = {{kGroup, &layout_, nullptr}};
+    if (childLayout_.count != 0) groups.push_back({kChildGroup, &childLayout_, nullptr});
+    session_->groups = ui_CreateGroupState(groups.data(), static_cast<DWORD>(groups.size()));
+    const std::vector<WORD> dialog = BuildTemplate(items);
+    ctl::QueueDialogScript([&](HWND window, DLGPROC) { play(window); });
+    return DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(dialog.data()), nullptr,
+                                   ui_EngineProc<kGroup, UI_DLG_GROUP>,
+                                   reinterpret_cast<LPARAM>(root_));
+  }
+
+  SettingsBuffer* Settings() { return root_->current.settings; }
+  LONGLONG Stored(WORD setting) {
+    LONGLONG value = -99999;
+    EXPECT_TRUE(ui_ReadSetting(setting, root_->current.settings, root_->current.printerData, &value));
+    return value;
+  }
+  void Preset(WORD setting, LONGLONG value) {
+    for (UiSettingsCopy* copy : {&root_->current, &root_->opening})
+      ASSERT_TRUE(ui_WriteSetting(setting, copy->settings, copy->printerData, value)) << setting;
+  }
+  static std::vector<std::u16string> BoxTexts() {
+    std::vector<std::u16string> texts;
+    for (const auto& box : ctl::MessageBoxCalls()) texts.push_back(box.text);
+    return texts;
+  }
+  static std::u16string Shown(HWND dialog, INT id) { return ctl::ReadControl(GetDlgItem(dialog, id)).text; }
+
+  UiSettingsSnapshot* root_ = nullptr;
+  UiSheetSession* session_ = nullptr;
+  std::vector<UiControlRecord> records_;
+  UiControlLayout layout_{};
+  UiControlLayout childLayout_{};
+};
+
+const Item kCopiesField{1011, 0x81, nullptr, ES_AUTOHSCROLL | WS_TABSTOP, u"", 60, 10, 60, 12};
+
+// Bad input typed into a number field is refused with the box that names
+// the range; the field shows the stored value again and nothing is stored.
+TEST_F(HandlerTest, NumberFieldsRefuseWhatTheSettingCannotHold) {
+  const std::u16string range = u"Enter a value for Copies from 1 to 999.";
+  // Leaving the field refuses the text and shows the stored value again, so
+  // the OK that follows closes the dialog with the setting untouched.
+  struct Case {
+    const char* name;
+    const UiEditRecord* record;
+    const char16_t* typed;
+    INT_PTR answer;
+    LONGLONG stored;
+    bool refused;
+  } const cases[] = {
+      {"a number in range", &kCopiesEdit, u"7", IDOK, 7, false},
+      {"the largest", &kCopiesEdit, u"999", IDOK, 999, false},
+      {"letters", &kCopiesEdit, u"abc", IDOK, 4, true},
+      {"one above the range", &kCopiesEdit, u"1000", IDOK, 4, true},
+      {"zero", &kCopiesEdit, u"0", IDOK, 4, true},
+      {"a huge number", &kCopiesEdit, u"9999999999", IDOK, 4, true},
+      {"the bit pattern of -1", &kCopiesEdit, u"4294967295", IDOK, 4, true},
+      {"a negative number", &kCopiesEdit, u"-5", IDOK, 4, true},
+      {"another decimal separator", &kCopiesEdit, u"1,5", IDOK, 4, true},
+      {"a decimal point", &kCopiesEdit, u"1.5", IDOK, 4, true},
+      {"an unpaired surrogate", &kCopiesEdit, u"2\xD800", IDOK, 4, true},
+      {"full-width digits", &kCopiesEdit, u"\uFF15", IDOK, 4, true},
+      {"a blank", &kCopiesEdit, u" ", IDOK, 4, true},
+      {"more than the field takes", &kCopiesShort, u"12345", IDOK, 123, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::ClearMessageBoxCalls();
+    Preset(12, 4);
+    std::u16string afterRefusal;
+    const INT_PTR answer = Run({kCopiesField, kOk, kCancel}, {Record(1011, kCopies, UI_CTL_EDIT, c.record)},
+                               [&](HWND dialog) {
+                                 // The field takes no more than its limit.
+                                 ctl::TypeText(GetDlgItem(dialog, 1011), c.typed);
+                                 EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1092)));
+                                 afterRefusal = Shown(dialog, 1011);
+                               });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(Stored(12), c.stored);
+    if (c.refused) {
+      // The field's own box, once (leaving the field and OK ask once each
+      // only while no box is up).
+      ASSERT_FALSE(BoxTexts().empty());
+      EXPECT_THAT(BoxTexts(), ::testing::Each(range));
+      EXPECT_EQ(ctl::MessageBoxCalls().front().caption, u"Vorn Color Laser M640xe");
+      EXPECT_EQ(afterRefusal, u"4");
+    } else {
+      EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
+    }
+  }
+}
+
+// Measured values show in the sheet's unit: tenths of a millimetre stored,
+// millimetres or inches shown, and typed values go back the same way.
+TEST_F(HandlerTest, MeasuredFieldsShowAndTakeTheSheetsUnit) {
+  struct Case {
+    const char* name;
+    WORD unit;
+    LONGLONG stored;
+    const char16_t* shown;
+    const char16_t* typed;
+    LONGLONG after;
+  } const cases[] = {
+      {"millimetres", UI_UNIT_MM, 100, u"10", u"25", 250},
+      {"inches", UI_UNIT_INCH, 100, u"0.4", u"0.5", 130},
+      {"inches beyond the range", UI_UNIT_INCH, 100, u"0.4", u"1.9", 100},
+  };
+  const Item field{1204, 0x81, nullptr, ES_AUTOHSCROLL | WS_TABSTOP, u"", 60, 10, 60, 12};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(268, c.stored);
+    session_->measureUnit = c.unit;
+    std::u16string shown;
+    Run({field, kOk, kCancel}, {Record(1204, kMargin, UI_CTL_EDIT, &kMarginEdit)}, [&](HWND dialog) {
+      shown = Shown(dialog, 1204);
+      ctl::TypeText(GetDlgItem(dialog, 1204), c.typed);
+      ctl::Click(GetDlgItem(dialog, 1092));
+    });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Stored(268), c.after);
+  }
+}
+
+// The rules leave Tray 2 out of the paper sources while the optional tray
+// is not installed; a picked source is stored.
+TEST_F(HandlerTest, ListsLeaveOutTheOptionsTheRulesForbid) {
+  struct Case {
+    const char* name;
+    LONGLONG installed;
+    std::vector<std::u16string> items;
+  } const cases[] = {
+      {"without the optional tray", 0, {u"Auto Select", u"Tray 1", u"Bypass Tray"}},
+      {"with the optional tray", 1, {u"Auto Select", u"Tray 1", u"Tray 2", u"Bypass Tray"}},
+  };
+  const Item combo{1016, 0x85, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, u"", 60, 10, 100, 80};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(4097, c.installed);
+    Preset(265, 7);
+    ctl::ControlView before, after;
+    const INT_PTR answer =
+        Run({combo, kOk, kCancel}, {Record(1016, kSource, UI_CTL_COMBO, &kMarkedList)}, [&](HWND dialog) {
+          before = ctl::ReadControl(GetDlgItem(dialog, 1016));
+          EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(dialog, 1016), u"Bypass Tray"));
+          after = ctl::ReadControl(GetDlgItem(dialog, 1016));
+          ctl::Click(GetDlgItem(dialog, 1092));
+        });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(before.items, c.items);
+    EXPECT_EQ(before.text, u"Auto Select");
+    EXPECT_EQ(after.text, u"Bypass Tray");
+    EXPECT_EQ(Stored(265), 4);
+  }
+}
+
+// A radio group stores the clicked option; a value text elsewhere in the
+// group follows the change.
+TEST_F(HandlerTest, RadioGroupsAndValueTextsFollowTheSetting) {
+  const std::vector<Item> items = {
+      {3836, 0x80, nullptr, BS_AUTORADIOBUTTON | WS_GROUP, u"Portrait", 10, 10, 60, 10},
+      {3837, 0x80, nullptr, BS_AUTORADIOBUTTON, u"Landscape", 80, 10, 60, 10},
+      {1100, 0x82, nullptr, 0, u"", 10, 30, 100, 10},
+      kOk, kCancel};
+  std::u16string textBefore, textAfter;
+  int portrait = -1, landscape = -1;
+  const INT_PTR answer = Run(items,
+                             {Record(3836, kOrientation, UI_CTL_RADIO, &kOrientationRadios),
+                              Record(3837, kOrientation, UI_CTL_RADIO, &kOrientationRadios),
+                              Record(1100, kOrientation, UI_CTL_VALUE_TEXT, &kOptionName)},
+                             [&](HWND dialog) {
+                               textBefore = Shown(dialog, 1100);
+                               EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 3837)));
+                               textAfter = Shown(dialog, 1100);
+                               portrait = ctl::ReadControl(GetDlgItem(dialog, 3836)).check;
+                               landscape = ctl::ReadControl(GetDlgItem(dialog, 3837)).check;
+                               ctl::Click(GetDlgItem(dialog, 1092));
+                             });
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(textBefore, u"Portrait");
+  EXPECT_EQ(textAfter, u"Landscape");
+  EXPECT_EQ(portrait, BST_UNCHECKED);
+  EXPECT_EQ(landscape, BST_CHECKED);
+  EXPECT_EQ(Stored(7), 2);
+}
+
+// A check box stands for its setting's first option (on) when checked.
+TEST_F(HandlerTest, ACheckBoxStoresItsFirstOptionWhenChecked) {
+  struct Case {
+    const char* name;
+    LONGLONG installed;
+    int shown;
+    LONGLONG afterClick;
+  } const cases[] = {
+      {"not installed: unchecked", 0, BST_UNCHECKED, 1},
+      {"installed: checked", 1, BST_CHECKED, 0},
+  };
+  const Item box{1200, 0x80, nullptr, BS_AUTOCHECKBOX, u"Optional tray", 10, 10, 100, 10};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(4097, c.installed);
+    int shown = -1;
+    Run({box, kOk, kCancel}, {Record(1200, kOptionalTray, UI_CTL_CHECK, nullptr)}, [&](HWND dialog) {
+      shown = ctl::ReadControl(GetDlgItem(dialog, 1200)).check;
+      EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1200)));
+      ctl::Click(GetDlgItem(dialog, 1092));
+    });
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Stored(4097), c.afterClick);
+  }
+}
+
+// An up-down steps from what its buddy shows when that is a value in
+// range, else from the stored value; a read-only buddy is not stepped.
+TEST_F(HandlerTest, UpDownsStepFromTheirBuddysValue) {
+  struct Case {
+    const char* name;
+    bool readOnly;  // the page made the buddy read-only
+    DWORD updownStyle;
+    const char16_t* typed;
+    int direction;
+    LONGLONG stored;
+  } const cases[] = {
+      {"a typed value", false, 0, u"5", 1, 6},
+      {"a typed value, down", false, 0, u"5", -1, 4},
+      {"a typed value out of range", false, 0, u"5000", 1, 3},
+      {"letters", false, 0, u"ab", 1, 3},
+      {"an up-down that writes its buddy", false, UDS_SETBUDDYINT | UDS_AUTOBUDDY, u"5", 1, 6},
+      {"a read-only buddy", true, 0, nullptr, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(12, 2);
+    const Item& field = kCopiesField;
+    const Item updown{1029, 0, u"msctls_updown32", c.updownStyle, u"", 120, 10, 10, 12};
+    LONGLONG stepped = -1;
+    std::u16string buddy;
+    Run({field, updown, kOk, kCancel},
+        {Record(1011, kCopies, UI_CTL_EDIT, &kCopiesEdit), Record(1029, kCopies, UI_CTL_UPDOWN, &kUnscaled)},
+        [&](HWND dialog) {
+          if (c.typed != nullptr) ctl::TypeText(GetDlgItem(dialog, 1011), c.typed);
+          if (c.readOnly) SendDlgItemMessageW(dialog, 1011, EM_SETREADONLY, TRUE, 0);
+          ctl::ClickArrow(GetDlgItem(dialog, 1029), c.direction);
+          stepped = Stored(12);
+          buddy = Shown(dialog, 1011);
+          ctl::Click(GetDlgItem(dialog, 2));
+        });
+    EXPECT_EQ(stepped, c.stored);
+    const std::string digits = std::to_string(c.stored);
+    EXPECT_EQ(buddy, std::u16string(digits.begin(), digits.end()));
+    EXPECT_THAT(BoxTexts(), ::testing::IsEmpty()) << "stepping checks no half-typed value";
+    EXPECT_EQ(Stored(12), 2) << "Cancel restores the opening value";
+  }
+}
+
+}  // namespace
