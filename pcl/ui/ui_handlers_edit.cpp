@@ -517,7 +517,12 @@ INT_PTR ui_EditControlHandler(UiDispatchContext* context, UINT message, WPARAM w
       const UINT code = HIWORD(wParam);
       if (code == EN_KILLFOCUS) {
         UiEditState* state = ui_GetEditState(context->window, record->controlId);
-        if (state != nullptr && state->stepping == 0 && !cancelling)
+        // The focus leaving for the Cancel button is the user on the way
+        // out: what the field holds is taken back, not checked.
+        const INT next = GetFocus() != nullptr ? GetDlgCtrlID(GetFocus()) : 0;
+        const bool toCancel = GetFocus() != nullptr && GetParent(GetFocus()) == context->window &&
+                              (next == IDCANCEL || next == 1091);
+        if (state != nullptr && state->stepping == 0 && !cancelling && !toCancel)
           ui_ValidateAndCommitEdit(context, message, record, edit,
                                    (edit->checkBits & UI_CHECK_ON_KILLFOCUS) != 0);
         return 0;

@@ -125,7 +125,7 @@ INT_PTR ui_RadioButtonHandler(UiDispatchContext* context, UINT message, WPARAM, 
 INT_PTR ui_ScrollBarHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                             const UiControlRecord* record, const void* typeData) {
   const auto* data = static_cast<const UiScrollTypeData*>(typeData);
-  if (context == nullptr || record == nullptr) return 1;
+  if (context == nullptr || record == nullptr) return 0;
   HWND bar = GetDlgItem(context->window, record->controlId);
   INT low = 0, high = 0;
   const bool ranged = ui_GetValueRange(context, record, &low, &high);
@@ -140,7 +140,8 @@ INT_PTR ui_ScrollBarHandler(UiDispatchContext* context, UINT message, WPARAM wPa
       SetScrollPos(bar, SB_CTL, value - offset, TRUE);
     return 0;
   }
-  if ((message != WM_HSCROLL && message != WM_VSCROLL) || !ranged) return 1;
+  if (message != WM_HSCROLL && message != WM_VSCROLL) return 0;
+  if (!ranged) return 1;
   INT current = 0;
   if (!ui_GetControlNumber(context->window, record, FALSE, &current)) return 1;
   const INT page = data != nullptr ? data->pageStep : 10;
@@ -167,7 +168,7 @@ INT_PTR ui_ScrollBarHandler(UiDispatchContext* context, UINT message, WPARAM wPa
 INT_PTR ui_TrackbarHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                            const UiControlRecord* record, const void* typeData) {
   const auto* data = static_cast<const UiTrackbarTypeData*>(typeData);
-  if (context == nullptr || record == nullptr) return 1;
+  if (context == nullptr || record == nullptr) return 0;
   const bool scale = data != nullptr && data->scale != 0;
   HWND bar = GetDlgItem(context->window, record->controlId);
   auto showPosition = [&] {
@@ -189,7 +190,7 @@ INT_PTR ui_TrackbarHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     showPosition();
     return 0;
   }
-  if (message != WM_HSCROLL && message != WM_VSCROLL) return 1;
+  if (message != WM_HSCROLL && message != WM_VSCROLL) return 0;
   const UINT request = LOWORD(wParam);
   if (request != TB_LINEUP && request != TB_LINEDOWN && request != TB_THUMBTRACK &&
       request != TB_ENDTRACK)
@@ -249,7 +250,7 @@ INT ui_StepUpDownValue(HWND dialog, UiDispatchContext* context, WPARAM wParam, L
 INT_PTR ui_UpDownHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                          const UiControlRecord* record, const void* typeData) {
   const auto* data = static_cast<const UiUpDownTypeData*>(typeData);
-  if (context == nullptr || record == nullptr) return 1;
+  if (context == nullptr || record == nullptr) return 0;
   const bool scale = data != nullptr && data->scale != 0;
   HWND updown = GetDlgItem(context->window, record->controlId);
   const UiControlRecord* buddy = ui_FindBuddyControl(context->window, context->group, record, UI_CTL_EDIT);

@@ -379,3 +379,141 @@ TEST_F(HandlerTest, UpDownsStepFromTheirBuddysValue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Scroll bars and trackbars move their setting within its range: a range
+// that starts below zero is shifted onto the bar.
+TEST_F(HandlerTest, BarsMoveTheirSettingWithinItsRange) {
+  const std::vector<Item> items = {
+      {1094, 0x84, nullptr, SBS_HORZ, u"", 10, 10, 120, 10},
+      {1398, 0, u"msctls_trackbar32", 0, u"", 10, 30, 120, 16},
+      kOk, kCancel};
+  ctl::ControlView bar, track;
+  LONGLONG brightness = -1, zoom = -1, paged = -1;
+  const INT_PTR answer =
+      Run(items,
+          {Record(1094, kBrightness, UI_CTL_SCROLL, &kHorizontal),
+           Record(1398, kZoom, UI_CTL_TRACKBAR, &kTrack)},
+          [&](HWND dialog) {
+            bar = ctl::ReadControl(GetDlgItem(dialog, 1094));
+            track = ctl::ReadControl(GetDlgItem(dialog, 1398));
+            EXPECT_TRUE(ctl::ScrollTo(GetDlgItem(dialog, 1094), 80));
+            brightness = Stored(274);
+            SendMessageW(dialog, WM_HSCROLL, SB_PAGELEFT, reinterpret_cast<LPARAM>(GetDlgItem(dialog, 1094)));
+            paged = Stored(274);
+            EXPECT_TRUE(ctl::ScrollTo(GetDlgItem(dialog, 1398), 150));
+            zoom = Stored(263);
+            ctl::Click(GetDlgItem(dialog, 1092));
+          });
+  EXPECT_EQ(answer, IDOK);
+  // Brightness -50..50 at 0: the bar runs 0..100 with its thumb at 50.
+  EXPECT_EQ(bar.minimum, 0);
+  EXPECT_EQ(bar.maximum, 100);
+  EXPECT_EQ(bar.position, 50);
+  EXPECT_EQ(brightness, 30);
+  EXPECT_EQ(paged, 10) << "a page is 20";
+  EXPECT_EQ(track.minimum, 25);
+  EXPECT_EQ(track.maximum, 400);
+  EXPECT_EQ(track.position, 100);
+  EXPECT_EQ(zoom, 150);
+}
+
+// OK, Cancel and Defaults of a group dialog.
+TEST_F(HandlerTest, GroupButtonsKeepOrRestoreTheSettings) {
+  const std::vector<Item> items = {
+      kCopiesField,
+      {3836, 0x80, nullptr, BS_AUTORADIOBUTTON | WS_GROUP, u"Portrait", 10, 30, 60, 10},
+      {3837, 0x80, nullptr, BS_AUTORADIOBUTTON, u"Landscape", 80, 30, 60, 10},
+      kOk, kCancel, kDefaults};
+  struct Case {
+    const char* name;
+    const char16_t* typed;  // null: nothing typed
+    bool defaults;
+    INT closeWith;
+    INT_PTR answer;
+    LONGLONG copies, orientation;
+    size_t boxes;
+  } const cases[] = {
+      {"OK keeps what was typed", u"6", false, 1092, IDOK, 6, 2, 0},
+      {"Cancel takes back what was typed", u"6", false, 2, IDCANCEL, 5, 2, 0},
+      {"Cancel over an invalid number shows no box", u"abc", false, 2, IDCANCEL, 5, 2, 0},
+      {"defaults, then OK", nullptr, true, 1092, IDOK, 1, 1, 0},
+      {"defaults, then Cancel", nullptr, true, 2, IDCANCEL, 5, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(12, 5);
+    Preset(7, 2);
+    ctl::ClearMessageBoxCalls();
+    std::u16string copiesShown;
+    int portrait = -1;
+    const INT_PTR answer = Run(items,
+                               {Record(1011, kCopies, UI_CTL_EDIT, &kCopiesEdit),
+                                Record(3836, kOrientation, UI_CTL_RADIO, &kOrientationRadios),
+                                Record(3837, kOrientation, UI_CTL_RADIO, &kOrientationRadios)},
+                               [&](HWND dialog) {
+                                 if (c.typed != nullptr) ctl::TypeText(GetDlgItem(dialog, 1011), c.typed);
+                                 if (c.defaults) {
+                                   EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1090)));
+                                   copiesShown = Shown(dialog, 1011);
+                                   portrait = ctl::ReadControl(GetDlgItem(dialog, 3836)).check;
+                                 }
+                                 ctl::Click(GetDlgItem(dialog, c.closeWith));
+                               });
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(Stored(12), c.copies);
+    EXPECT_EQ(Stored(7), c.orientation);
+    EXPECT_EQ(ctl::MessageBoxCalls().size(), c.boxes);
+    if (c.defaults) {
+      EXPECT_EQ(copiesShown, u"1");
+      EXPECT_EQ(portrait, BST_CHECKED);
+    }
+  }
+}
+
+// A button opens its group dialog on a copy of the settings; what the
+// dialog's OK keeps comes back, its Cancel leaves the settings alone.
+TEST_F(HandlerTest, AButtonOpensItsGroupDialogOnACopy) {
+  static const UiDialogRecord kChild{529, ui_EngineProc<kChildGroup, UI_DLG_GROUP>, kChildGroup,
+                                     UI_ID_NONE, 0, nullptr, 0};
+  static const UiButtonData kOpen{UI_BTN_GROUP_DIALOG, &kChild, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+  static const UiControlRecord kChildControls[] = {Record(1501, kCopies, UI_CTL_EDIT, &kCopiesEdit)};
+  childLayout_ = {kChildControls, 1, 0, nullptr, nullptr, nullptr};
+  const Item button{1000, 0x80, nullptr, BS_PUSHBUTTON, u"Details...", 10, 40, 60, 14};
+  struct Case {
+    const char* name;
+    INT childButton;
+    const char16_t* shownAfter;
+    LONGLONG stored;
+  } const cases[] = {
+      {"the dialog's OK", 1092, u"9", 9},
+      {"the dialog's Cancel", 2, u"4", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(12, 4);
+    std::u16string inChild, after;
+    const INT_PTR answer = Run({kCopiesField, button, kOk, kCancel},
+                               {Record(1011, kCopies, UI_CTL_EDIT, &kCopiesEdit),
+                                Record(1000, nullptr, UI_CTL_PUSH, &kOpen)},
+                               [&](HWND dialog) {
+                                 ctl::QueueDialogScript([&](HWND child, DLGPROC) {
+                                   inChild = Shown(child, 1501);
+                                   ctl::TypeText(GetDlgItem(child, 1501), u"9");
+                                   ctl::Click(GetDlgItem(child, c.childButton));
+                                 });
+                                 EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1000)));
+                                 after = Shown(dialog, 1011);
+                                 ctl::Click(GetDlgItem(dialog, 1092));
+                               });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(inChild, u"4");
+    EXPECT_EQ(after, c.shownAfter);
+    EXPECT_EQ(Stored(12), c.stored);
+    ASSERT_FALSE(ctl::DialogCalls().empty());
+    EXPECT_EQ(ctl::DialogCalls().front().template_name, u"#529");
+  }
+}
+
+}  // namespace
