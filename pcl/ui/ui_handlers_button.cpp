@@ -398,8 +398,8 @@ bool StoreText(UiDispatchContext* context, WORD setting, INT maximum, const std:
   lstrcpynW(buffer.data(), value.c_str(), static_cast<INT>(buffer.size()));
   ui_TruncateAnsiBytes(maximum, buffer.data());
   ULONGLONG slot = reinterpret_cast<ULONGLONG>(buffer.data());
-  return dm_SetValue(setting, context->settings, context->printerData, VALTYPE_STRING, -1, &slot) ==
-         DMA_STATUS_OK;
+  return dm_SetValue(setting, context->settings, context->printerData, VALTYPE_STRING,
+                     cat_ValueSize(&slot, VALTYPE_STRING, -1), &slot) == DMA_STATUS_OK;
 }
 
 // 1 accepted and stored, 0 refused (the dialog opens again), -1 a store failed.

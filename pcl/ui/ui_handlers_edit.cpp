@@ -429,7 +429,8 @@ INT ui_ValidateAndCommitEdit(UiDispatchContext* context, UINT, const UiControlRe
   if (!number && state != nullptr) {
     // A refused text leaves the setting at the last accepted one.
     ULONGLONG kept = reinterpret_cast<ULONGLONG>(state->kept);
-    dm_SetValue(slot->id, context->settings, context->printerData, VALTYPE_STRING, -1, &kept);
+    dm_SetValue(slot->id, context->settings, context->printerData, VALTYPE_STRING,
+                cat_ValueSize(&kept, VALTYPE_STRING, -1), &kept);
     dm_GetValue(slot->id, context->settings, context->printerData, &slot->type, &slot->size,
                 &slot->value);
   }

@@ -517,3 +517,50 @@ TEST_F(HandlerTest, AButtonOpensItsGroupDialogOnACopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file button stores the chosen path; a path too long for its setting
+// shows the length message and the dialog opens again.
+TEST_F(HandlerTest, AFileButtonStoresTheChosenPathOrAsksAgain) {
+  static const UiFileDialogRecord kSave{
+      UI_ID_NONE, UI_ID_NONE, 1, 0, 0, 20, 380, 0, 0, UI_ID_NONE, 0, UI_ID_NONE, -1, UI_ID_NONE,
+      nullptr, 0, 0, 375, UI_FILE_CHECK_PATH_LENGTH, nullptr, nullptr};
+  static const UiButtonData kChoose{UI_BTN_SAVE_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0, &kSave};
+  const Item button{1716, 0x80, nullptr, BS_PUSHBUTTON, u"Export...", 10, 40, 60, 14};
+  struct Case {
+    const char* name;
+    std::vector<std::pair<bool, std::u16string>> answers;  // ok, path
+    std::u16string stored;
+    size_t boxes;
+    size_t dialogs;
+  } const cases[] = {
+      {"a path that fits", {{true, u"C:\\out\\a.ini"}}, u"C:\\out\\a.ini", 0, 1},
+      {"too long, then one that fits",
+       {{true, u"C:\\a rather long folder\\a.ini"}, {true, u"C:\\b.ini"}}, u"C:\\b.ini", 1, 2},
+      {"cancelled", {{false, u""}}, u"", 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::ClearMessageBoxCalls();
+    ULONGLONG empty = reinterpret_cast<ULONGLONG>(u"");
+    ASSERT_EQ(dm_SetValue(375, Settings(), root_->current.printerData, VALTYPE_STRING,
+                          cat_ValueSize(&empty, VALTYPE_STRING, -1), &empty),
+              DMA_STATUS_OK);
+    for (const auto& [ok, path] : c.answers) ctl::QueueFileAnswer(ok, path);
+    const size_t before = ctl::CommonDialogCalls().size();
+    Run({button, kOk, kCancel}, {Record(1716, nullptr, UI_CTL_PUSH, &kChoose)}, [&](HWND dialog) {
+      EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1716)));
+      ctl::Click(GetDlgItem(dialog, 1092));
+    });
+    EXPECT_EQ(std::u16string(ui_ReadText(375, Settings(), root_->current.printerData)), c.stored);
+    EXPECT_EQ(ctl::MessageBoxCalls().size(), c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_EQ(ctl::MessageBoxCalls().front().text, u"The path of the chosen file is too long.");
+    }
+    ASSERT_EQ(ctl::CommonDialogCalls().size() - before, c.dialogs);
+    EXPECT_EQ(ctl::CommonDialogCalls().back().kind, u"save");
+  }
+}
+
+}  // namespace
