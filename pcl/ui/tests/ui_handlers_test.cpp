@@ -564,3 +564,50 @@ TEST_F(HandlerTest, AFileButtonStoresTheChosenPathOrAsksAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list of settings (one line each: name, tab, value): picking a line
+// makes its setting current, a double click moves it to its next option,
+// Page Down goes to the last line without changing a value.
+TEST_F(HandlerTest, AListOfSettingsPicksAndCyclesItsLines) {
+  static constexpr UiValueKey kOptions[] = {{4097, 3}, {4099, 3}, {4103, 3}};
+  static constexpr UiListTypeData kLines{UI_LIST_KIND_KEYS, 0x03, 120, UI_LIST_CYCLE_ON_DOUBLE_CLICK,
+                                         nullptr, nullptr, nullptr, nullptr};
+  const Item list{1046, 0x83, nullptr, LBS_NOTIFY | LBS_WANTKEYBOARDINPUT | WS_VSCROLL, u"", 10, 10,
+                  150, 80};
+  const UiControlRecord record{1046, 3, kOptions, UI_CTL_LIST, nullptr, &kLines,
+                               UI_ID_NONE, UI_ID_NONE, nullptr};
+  Preset(4097, 0);
+  Preset(4099, 0);
+  Preset(4103, 0);
+  ctl::ControlView shown, cycled, paged;
+  LONGLONG disk = -1, duplexBefore = -1, duplexAfter = -1;
+  INT currentAfterPage = -1;
+  Run({list, kOk, kCancel}, {record}, [&](HWND dialog) {
+    HWND box = GetDlgItem(dialog, 1046);
+    shown = ctl::ReadControl(box);
+    EXPECT_TRUE(ctl::SelectItem(box, 1));
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(1046, LBN_DBLCLK), reinterpret_cast<LPARAM>(box));
+    cycled = ctl::ReadControl(box);
+    disk = Stored(4099);
+    duplexBefore = Stored(4103);
+    EXPECT_TRUE(ctl::PressKey(box, VK_NEXT));
+    paged = ctl::ReadControl(box);
+    duplexAfter = Stored(4103);
+    currentAfterPage = ui_GetCurrentKeyIndex(dialog, &records_[0]);
+    ctl::Click(GetDlgItem(dialog, 1092));
+  });
+  EXPECT_THAT(shown.items, ::testing::ElementsAre(u"Optional Paper Tray\tNot Installed",
+                                                  u"Hard Disk\tOff", u"Duplex Unit\tOff"));
+  EXPECT_EQ(shown.selection, 0);
+  EXPECT_EQ(cycled.items[1], u"Hard Disk\tOn");
+  EXPECT_EQ(cycled.selection, 1);
+  EXPECT_EQ(disk, 1);
+  EXPECT_EQ(paged.selection, 2);
+  EXPECT_EQ(currentAfterPage, 2);
+  EXPECT_EQ(duplexAfter, duplexBefore) << "moving to a line changes no value";
+  EXPECT_EQ(Stored(4099), 1);
+}
+
+}  // namespace
