@@ -611,3 +611,91 @@ TEST_F(HandlerTest, AListOfSettingsPicksAndCyclesItsLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window standing for a dialog of the sheet (the root snapshot as its
+// data) for the routines that take one.
+class SheetWindowTest : public HandlerTest {
+ protected:
+  void SetUp() override {
+    HandlerTest::SetUp();
+    window_ = CreateWindowExW(0, u"#32770", u"page", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(window_, nullptr);
+    SetWindowLongPtrW(window_, DWLP_USER, reinterpret_cast<LONG_PTR>(root_));
+    context_.window = window_;
+    context_.settings = root_->current.settings;
+    context_.printerData = root_->current.printerData;
+    context_.db = session_->db;
+  }
+  void TearDown() override {
+    DestroyWindow(window_);
+    HandlerTest::TearDown();
+  }
+  HWND window_ = nullptr;
+  UiDispatchContext context_{};
+};
+
+TEST_F(SheetWindowTest, RangeHintsShowTheMeasuredRangeInTheUnit) {
+  struct Case {
+    const char* name;
+    WORD setting;
+    INT minimum, maximum;
+    WORD unit;
+    bool rounded;  // capability bit 35
+    const char16_t* hint;
+  } const cases[] = {
+      {"millimetres, one decimal", 460, 0, 3000, UI_UNIT_MM, false, u" (0.0 - 300.0 mm)"},
+      {"inches, two decimals", 460, 0, 3000, UI_UNIT_INCH, false, u" (0.00 - 11.81 in)"},
+      {"a user paper size in inches", 5889, 900, 2159, UI_UNIT_INCH, false, u" (3.54 - 8.50 in)"},
+      {"rounded to tenths of an inch", 5889, 900, 2159, UI_UNIT_INCH, true, u" (3.50 - 8.50 in)"},
+      {"whole millimetres of a margin", 268, 0, 30, UI_UNIT_MM, false, u" (0 - 30 mm)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_->capabilities[1] = c.rounded ? 0x8u : 0u;
+    LPWSTR hint = nullptr;
+    ASSERT_EQ(ui_FormatRangeHint(window_, 0, c.setting, c.maximum, c.minimum, c.unit, &hint), 1);
+    EXPECT_EQ(std::u16string(hint), c.hint);
+    // The label: the setting's name, the range and the suffix.
+    LPWSTR label = nullptr;
+    ASSERT_EQ(ui_ComposeLabel(nullptr, &label, u"Gutter", UI_ID_NONE, 466, hint), 1);
+    EXPECT_EQ(std::u16string(label), std::u16string(u"Gutter") + c.hint + u":");
+    GlobalFree(label);
+    GlobalFree(hint);
+  }
+}
+
+// The resolution follows the print quality where the model says so.
+TEST_F(SheetWindowTest, TheResolutionFollowsThePrintQuality) {
+  struct Case {
+    const char* name;
+    DWORD capabilities;
+    WORD changed;
+    LONGLONG quality, locked, scope;
+    LONGLONG resolution;
+  } const cases[] = {
+      {"a model without the rule", 0, 271, 264, 0, 0, 1200},
+      {"quality changed, unlocked printer", 0x80000, 271, 264, 0, 0, 300},
+      {"quality changed, locked printer", 0x80000, 271, 264, 0, 1, 600},
+      {"quality changed while it is held", 0x80000, 271, 264, 1, 0, 1200},
+      {"another change, fine quality", 0x80000, 16, 257, 0, 0, 600},
+      {"another change, draft quality", 0x80000, 16, 264, 0, 0, 300},
+      {"another change, other quality", 0x80000, 16, 3, 0, 0, 1200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    session_->capabilities[0] = c.capabilities;
+    Preset(20, 1200);
+    Preset(21, 1200);
+    Preset(271, c.quality);
+    Preset(443, c.locked);
+    ASSERT_TRUE(ui_WriteSetting(5186, nullptr, root_->current.printerData, c.scope));
+    EXPECT_EQ(ui_SyncResolutionSettings(&context_, c.changed), 1);
+    EXPECT_EQ(Stored(20), c.resolution);
+    EXPECT_EQ(Stored(21), c.resolution);
+  }
+}
+
+}  // namespace
