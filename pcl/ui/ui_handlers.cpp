@@ -115,6 +115,20 @@ INT ui_RefreshControlState(HWND dialog, const UiControlRecord* record, WORD* sta
   return 1;
 }
 
+bool ui_CheckControlState(UiDispatchContext* context, const UiControlRecord* record, WORD* state) {
+  if (context == nullptr || state == nullptr) return false;
+  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
+  if (slot == nullptr || slot->id >= UI_ITEM_FIRST) return false;
+  UiConflictState check{};
+  if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
+                            slot->id, slot->type, nullptr, &check) != 0)
+    return false;
+  *state = check.state;
+  if (context->permission == 0 && *state != UI_STATE_NORMAL && *state != UI_STATE_HIDDEN)
+    *state = UI_STATE_DISABLED;
+  return true;
+}
+
 // --- Option-list icons ----------------------------------------------------------------
 
 INT ui_LoadListIcons(UiDispatchContext* context) {

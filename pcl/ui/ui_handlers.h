@@ -41,6 +41,11 @@ INT ui_ApplyEditState(HWND window, INT controlId, WORD state);
 // and hands it out. 0 when the control or the state cannot be read.
 INT ui_RefreshControlState(HWND dialog, const UiControlRecord* record, WORD* state);
 
+// The display state the rules give the control's current setting now,
+// every state but 0 and 6 shown disabled without permission to change
+// settings. false for a control without a setting or a failed check.
+bool ui_CheckControlState(UiDispatchContext* context, const UiControlRecord* record, WORD* state);
+
 // --- Option-list icons ---------------------------------------------------------------
 
 inline constexpr INT UI_ICON_MARK_WARNING = 859;  // option states 2, 10-13

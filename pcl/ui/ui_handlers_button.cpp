@@ -98,15 +98,10 @@ INT_PTR ui_NotifyGroup(UiDispatchContext* context, UINT code) {
 
 INT ui_ShowButtonState(UiDispatchContext* context, const UiControlRecord* record) {
   if (context == nullptr || record == nullptr) return 0;
-  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
-  if (slot == nullptr) return 1;  // a button without a setting keeps its state
-  UiConflictState check{};
-  if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
-                            slot->id, slot->type, nullptr, &check) != 0)
-    return 0;
-  WORD state = check.state;
-  if (context->permission == 0 && state != UI_STATE_NORMAL && state != UI_STATE_HIDDEN)
-    state = UI_STATE_DISABLED;
+  // A button without a setting keeps its state.
+  if (ui_GetCurrentValueSlot(context->window, record) == nullptr) return 1;
+  WORD state = UI_STATE_NORMAL;
+  if (!ui_CheckControlState(context, record, &state)) return 0;
   return ui_ApplyItemState(GetDlgItem(context->window, record->controlId), state);
 }
 

@@ -739,15 +739,8 @@ INT_PTR ui_StateOnlyHandler(UiDispatchContext* context, UINT message, WPARAM, LP
                             const UiControlRecord* record, const void*) {
   if (context == nullptr || record == nullptr) return 0;
   if (!ui_IsActivation(message, lParam) && message != UI_MSG_REFRESH) return 0;
-  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
-  if (slot == nullptr || slot->id >= UI_ITEM_FIRST) return 0;
-  UiConflictState check{};
-  if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
-                            slot->id, slot->type, nullptr, &check) != 0)
-    return 0;
-  WORD state = check.state;
-  if (context->permission == 0 && state != UI_STATE_NORMAL && state != UI_STATE_HIDDEN)
-    state = UI_STATE_DISABLED;
-  ui_ApplyItemState(GetDlgItem(context->window, record->controlId), state);
+  WORD state = UI_STATE_NORMAL;
+  if (ui_CheckControlState(context, record, &state))
+    ui_ApplyItemState(GetDlgItem(context->window, record->controlId), state);
   return 0;
 }
