@@ -699,3 +699,49 @@ TEST_F(SheetWindowTest, TheResolutionFollowsThePrintQuality) {
 }
 
 }  // namespace
+
+namespace {
+
+// A button opens its sub-sheet on a copy of the settings, titled by its
+// string; the sheet's OK brings the changes back, its Cancel does not.
+TEST_F(HandlerTest, AButtonOpensItsSubSheetOnACopy) {
+  static const UiDialogRecord kPages[] = {
+      {506, ui_EngineProc<kChildGroup, UI_DLG_SUB_PAGE>, kChildGroup, UI_ID_NONE, 0, nullptr, 0}};
+  static const UiButtonData kOpen{UI_BTN_SUB_SHEET, kPages, 1, 0, 265, 0, 506, nullptr};
+  static constexpr UiEditRecord kSigned{UI_EDIT_NUMBER | UI_EDIT_SIGNED, 4, nullptr, nullptr, UI_CHECK_ALL};
+  static const UiControlRecord kPageControls[] = {Record(1094, kBrightness, UI_CTL_EDIT, &kSigned),
+                                                  Record(1097, kBrightness, UI_CTL_SCROLL, &kHorizontal)};
+  childLayout_ = {kPageControls, 2, 0, nullptr, nullptr, nullptr};
+  const Item button{1087, 0x80, nullptr, BS_PUSHBUTTON, u"Adjust...", 10, 40, 60, 14};
+  struct Case {
+    const char* name;
+    int sheetButton;
+    LONGLONG stored;
+  } const cases[] = {
+      {"the sheet's OK", IDOK, -20},
+      {"the sheet's Cancel", IDCANCEL, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(274, 5);
+    std::u16string title, typedShown;
+    int thumb = -1;
+    Run({button, kOk, kCancel}, {Record(1087, nullptr, UI_CTL_PUSH, &kOpen)}, [&](HWND dialog) {
+      ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+        title = ctl::ReadControl(sheet).text;
+        HWND page = ctl::CurrentSheetPage(sheet);
+        ctl::TypeText(ctl::FindControl(page, 1094), u"-20");
+        ctl::Focus(ctl::FindControl(page, 1097));
+        thumb = ctl::ReadControl(ctl::FindControl(page, 1097)).position;
+        ctl::PressSheetButton(sheet, c.sheetButton);
+      });
+      EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1087)));
+      ctl::Click(GetDlgItem(dialog, 1092));
+    });
+    EXPECT_EQ(title, u"Vorn Color Laser M640xe");
+    EXPECT_EQ(thumb, 30) << "the bar follows the typed value";
+    EXPECT_EQ(Stored(274), c.stored);
+  }
+}
+
+}  // namespace
