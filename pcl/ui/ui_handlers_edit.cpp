@@ -385,7 +385,7 @@ INT ui_ShowRangeMessage(UiDispatchContext* context, const UiControlRecord* recor
   const UINT string = static_cast<UINT>(id);
   switch (id) {
     case 425:
-      ui_FormatStringResource(context->window, &text, 1024, string, name, low, high, high, high, high / 2);
+      ui_FormatStringResource(context->window, &text, 1024, string, name, low, high, high, high / 2);
       break;
     case 445:
     case 447:

@@ -11,9 +11,14 @@
 #include <platform/control/msgbox.h>
 #include <platform/control/ui.h>
 
+#include <dddc.h>
+
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -114,6 +119,7 @@ class HandlerTest : public UiTest {
   }
   void TearDown() override {
     ui_DestroySheetSession(&root_);
+    if (variant_ != nullptr) ClosePrinter(variant_);
     UiTest::TearDown();
   }
 
@@ -133,6 +139,50 @@ class HandlerTest : public UiTest {
                                    ui_EngineProc<kGroup, UI_DLG_GROUP>,
                                    reinterpret_cast<LPARAM>(root_));
   }
+
+  // Runs the dialogs on a printer whose description is the M640xe's with
+  // the edits given (each {anchor, text inserted before it}).
+  void UseDescription(const std::vector<std::pair<std::string, std::string>>& inserts) {
+    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
+    std::stringstream source;
+    source << file.rdbuf();
+    std::string yaml = source.str();
+    for (const auto& [anchor, text] : inserts) {
+      const size_t at = yaml.find(anchor);
+      ASSERT_NE(at, std::string::npos) << anchor;
+      yaml.insert(at, text);
+    }
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
+                              out, error))
+        << error;
+    const std::filesystem::path staged = Root() / "staged";
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()), static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(staged / out.companionName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.companion.data()),
+               static_cast<std::streamsize>(out.companion.size()));
+    ctl::PrinterSetup setup;
+    setup.name = u"Variant M640xe";
+    setup.driver_name = u"Vorn Variant M640xe";
+    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
+    setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, staged / out.companionName, {}});
+    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(setup.name.c_str(), &variant_, &defaults));
+    ui_DestroySheetSession(&root_);
+    root_ = ui_CreateSheetSession(variant_, nullptr, 0);
+    ASSERT_NE(root_, nullptr);
+    session_ = root_->session;
+    session_->db = ddd_OpenForPrinter(variant_);
+    ASSERT_NE(session_->db, nullptr);
+    session_->permission = 1;
+  }
+  HANDLE variant_ = nullptr;
 
   SettingsBuffer* Settings() { return root_->current.settings; }
   LONGLONG Stored(WORD setting) {
@@ -741,6 +791,69 @@ TEST_F(HandlerTest, AButtonOpensItsSubSheetOnACopy) {
     EXPECT_EQ(title, u"Vorn Color Laser M640xe");
     EXPECT_EQ(thumb, 30) << "the bar follows the typed value";
     EXPECT_EQ(Stored(274), c.stored);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A text field checks its characters and length when it is left: a text
+// the classes refuse shows the setting's length message and the last
+// accepted text comes back; typing past the longest text takes nothing more.
+TEST_F(HandlerTest, TextFieldsKeepTheirLastAcceptedText) {
+  UseDescription({{"  # dmScale in percent",
+                   "  - {id: 1831, name: Job Name Text, style: 6, default: 3,\n"
+                   "     options: [jt_min, jt_max, jt_text]}\n"},
+                  {"  - {label: copies_one",
+                   "  - {label: jt_min, name: \"1\", value: {short: 1}}\n"
+                   "  - {label: jt_max, name: \"20\", value: {short: 20}}\n"
+                   "  - {label: jt_text, name: \"\", value: {string: Report}}\n"}});
+  static constexpr UINT kPrintable[] = {9235, 0};
+  static constexpr UINT kDoubleByte[] = {9286, 0};
+  static constexpr UiCharClassRecord kClasses{kPrintable, kDoubleByte, nullptr, nullptr, 425};
+  static constexpr UiEditRecord kText{UI_EDIT_TEXT | UI_EDIT_HIDE_ZERO_FRACTION, 24, &kClasses, nullptr,
+                                      UI_CHECK_ALL};
+  static constexpr UiValueKey kJobName[] = {{1831, 3}};
+  const std::u16string message =
+      u"Job Name Text must be 1 to 20 characters long.\n"
+      u"It holds at most 20 single-byte or 10 double-byte characters.";
+  const Item field{1369, 0x81, nullptr, ES_AUTOHSCROLL | WS_TABSTOP, u"", 60, 10, 120, 12};
+  struct Case {
+    const char* name;
+    const char16_t* typed;
+    std::u16string stored;
+    bool refused;
+  } const cases[] = {
+      {"plain text", u"Quarterly", u"Quarterly", false},
+      {"a character outside the classes", u"Caf\u00e9", u"Report", true},
+      {"blanks only", u"   ", u"Report", true},
+      {"an unpaired surrogate", u"ab\xD800", u"Report", true},
+      {"past the longest text", u"abcdefghijklmnopqrstuvwx", u"abcdefghijklmnopqrst", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ULONGLONG preset = reinterpret_cast<ULONGLONG>(u"Report");
+    for (UiSettingsCopy* copy : {&root_->current, &root_->opening})
+      ASSERT_EQ(dm_SetValue(1831, copy->settings, copy->printerData, VALTYPE_STRING,
+                            cat_ValueSize(&preset, VALTYPE_STRING, -1), &preset),
+                DMA_STATUS_OK);
+    ctl::ClearMessageBoxCalls();
+    std::u16string shownAfter;
+    const INT_PTR answer =
+        Run({field, kOk, kCancel}, {Record(1369, kJobName, UI_CTL_EDIT, &kText)}, [&](HWND dialog) {
+          ctl::TypeText(GetDlgItem(dialog, 1369), c.typed);
+          ctl::Click(GetDlgItem(dialog, 1092));
+          shownAfter = Shown(dialog, 1369);
+        });
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(std::u16string(ui_ReadText(1831, Settings(), root_->current.printerData)), c.stored);
+    if (c.refused) {
+      EXPECT_THAT(BoxTexts(), ::testing::ElementsAre(message));
+      EXPECT_EQ(shownAfter, u"Report");
+    } else {
+      EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
+    }
   }
 }
 
