@@ -858,3 +858,37 @@ TEST_F(HandlerTest, TextFieldsKeepTheirLastAcceptedText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Options the rules warn or tell about carry their mark; an owner-drawn
+// list draws it beside the option's name.
+TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
+  static constexpr UiValueKey kDuplex[] = {{16, 3}};
+  const Item combo{1012, 0x85, nullptr, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL,
+                   u"", 60, 10, 100, 80};
+  struct Case {
+    const char* name;
+    LONGLONG layout;  // 2: booklet, which must be printed 2-sided
+    bool marked;
+  } const cases[] = {{"a booklet: 1-sided is asked about", 2, true}, {"normal layout", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(321, c.layout);
+    Preset(16, 2);
+    LRESULT offData = -1, longData = -1;
+    ctl::Picture picture;
+    Run({combo, kOk, kCancel}, {Record(1012, kDuplex, UI_CTL_COMBO, &kMarkedList)}, [&](HWND dialog) {
+      HWND box = GetDlgItem(dialog, 1012);
+      offData = SendMessageW(box, CB_GETITEMDATA, 0, 0);
+      longData = SendMessageW(box, CB_GETITEMDATA, 1, 0);
+      picture = ctl::DrawWindow(dialog);
+      ctl::Click(GetDlgItem(dialog, 2));
+    });
+    EXPECT_EQ(offData != 0, c.marked);
+    EXPECT_EQ(longData, 0);
+    EXPECT_GT(picture.width, 0);
+  }
+}
+
+}  // namespace
