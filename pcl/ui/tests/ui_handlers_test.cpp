@@ -892,3 +892,57 @@ TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+// The unit buttons switch every measured control of the group between
+// millimetres and inches: the field, its range hint and its unit label.
+TEST_F(HandlerTest, TheUnitButtonsSwitchTheMeasuredControls) {
+  static constexpr INT kUnitIds[] = {1757, 1758};
+  static constexpr UiRadioGroup kUnits{kUnitIds, 2};
+  static constexpr UiValueTextTypeData kState{UI_VALUE_TEXT_STATE, 0};
+  auto own = [](INT id, INT type, UiControlHandler handler, const void* data) {
+    return UiControlRecord{id, 1, kMargin, type, handler, data, UI_ID_NONE, UI_ID_NONE, nullptr};
+  };
+  const std::vector<Item> items = {
+      {1204, 0x81, nullptr, ES_AUTOHSCROLL | WS_TABSTOP, u"", 10, 10, 40, 12},
+      {1208, 0x82, nullptr, 0, u"", 55, 12, 20, 10},
+      {1202, 0x82, nullptr, 0, u"", 10, 30, 200, 10},
+      {1757, 0x80, nullptr, BS_AUTORADIOBUTTON | WS_GROUP, u"mm", 10, 50, 40, 10},
+      {1758, 0x80, nullptr, BS_AUTORADIOBUTTON, u"inch", 60, 50, 40, 10},
+      kOk, kCancel};
+  Preset(268, 100);
+  session_->measureUnit = UI_UNIT_MM;
+  struct Seen {
+    std::u16string field, unit, hint;
+    int inch = -1;
+  } before, after;
+  auto read = [&](HWND dialog, Seen* seen) {
+    seen->field = Shown(dialog, 1204);
+    seen->unit = Shown(dialog, 1208);
+    seen->hint = Shown(dialog, 1202);
+    seen->inch = ctl::ReadControl(GetDlgItem(dialog, 1758)).check;
+  };
+  Run(items,
+      {own(1204, UI_CTL_EDIT, nullptr, &kMarginEdit), own(1208, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler, &kState),
+       own(1202, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, &kState),
+       own(1757, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, &kUnits),
+       own(1758, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, &kUnits)},
+      [&](HWND dialog) {
+        read(dialog, &before);
+        EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1758)));
+        read(dialog, &after);
+        ctl::Click(GetDlgItem(dialog, 2));
+      });
+  EXPECT_EQ(before.field, u"10");
+  EXPECT_EQ(before.unit, u"mm");
+  EXPECT_EQ(before.hint, u"Binding Margin (0 - 30 mm):");
+  EXPECT_EQ(before.inch, BST_UNCHECKED);
+  EXPECT_EQ(after.field, u"0.4");
+  EXPECT_EQ(after.unit, u"in");
+  EXPECT_EQ(after.hint, u"Binding Margin (0.0 - 1.2 in):");
+  EXPECT_EQ(after.inch, BST_CHECKED);
+  EXPECT_EQ(Stored(268), 100) << "switching the unit changes no value";
+}
+
+}  // namespace
