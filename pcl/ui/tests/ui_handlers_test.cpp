@@ -4,6 +4,7 @@
 // dialog showed, which boxes came up and what was stored.
 #include "ui_fixture.h"
 
+#include "scr.h"
 #include "ui_handlers.h"
 #include "ui_session.h"
 #include "ui_util.h"
@@ -855,6 +856,24 @@ TEST_F(HandlerTest, TextFieldsKeepTheirLastAcceptedText) {
       EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
     }
   }
+  // A text kept unreadable is stored scrambled and shown as typed.
+  static constexpr UiEditRecord kHidden{UI_EDIT_TEXT | UI_EDIT_SCRAMBLED, 24, &kClasses, nullptr,
+                                        UI_CHECK_ALL};
+  std::u16string shownAgain;
+  Run({field, kOk, kCancel}, {Record(1369, kJobName, UI_CTL_EDIT, &kHidden)}, [&](HWND dialog) {
+    ctl::TypeText(GetDlgItem(dialog, 1369), u"Secret");
+    ctl::Click(GetDlgItem(dialog, 1092));
+  });
+  LPCWSTR stored = ui_ReadText(1831, Settings(), root_->current.printerData);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_NE(std::u16string(stored), u"Secret");
+  LPWSTR readable = nullptr;
+  ASSERT_TRUE(scr_ScrambleText(2, stored, &readable));
+  EXPECT_EQ(std::u16string(readable), u"Secret");
+  GlobalFree(readable);
+  Run({field, kOk, kCancel}, {Record(1369, kJobName, UI_CTL_EDIT, &kHidden)},
+      [&](HWND dialog) { shownAgain = Shown(dialog, 1369); });
+  EXPECT_EQ(shownAgain, u"Secret");
 }
 
 }  // namespace
@@ -943,6 +962,43 @@ TEST_F(HandlerTest, TheUnitButtonsSwitchTheMeasuredControls) {
   EXPECT_EQ(after.hint, u"Binding Margin (0.0 - 1.2 in):");
   EXPECT_EQ(after.inch, BST_CHECKED);
   EXPECT_EQ(Stored(268), 100) << "switching the unit changes no value";
+}
+
+}  // namespace
+
+namespace {
+
+// Help and document buttons hand over to the help engine and the shell.
+TEST_F(HandlerTest, HelpAndDocumentButtonsHandOver) {
+  static const UiButtonData kHelp{UI_BTN_HELP, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+  // The document's path is a string of the resource container; any string
+  // stands for one here.
+  static const UiDocumentRecord kReadme{751};
+  static const UiButtonData kDocument{UI_BTN_SHELL_OPEN, nullptr, 0, 0, UI_ID_NONE, 0, 0, &kReadme};
+  lstrcpynW(session_->helpFile, u"C:\\Drivers\\M640XE.chm", MAX_PATH);
+  const std::vector<Item> items = {{1341, 0x80, nullptr, BS_PUSHBUTTON, u"Help", 10, 40, 50, 14},
+                                   {1600, 0x80, nullptr, BS_PUSHBUTTON, u"Read", 70, 40, 50, 14},
+                                   kOk, kCancel};
+  const size_t helpBefore = ctl::HelpCalls().size();
+  const size_t shellBefore = ctl::ShellCalls().size();
+  Run(items,
+      {Record(1341, nullptr, UI_CTL_PUSH, &kHelp), Record(1600, nullptr, UI_CTL_PUSH, &kDocument)},
+      [&](HWND dialog) {
+        layout_.helpContext = 77;
+        EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1341)));
+        EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1600)));
+        ctl::Click(GetDlgItem(dialog, 2));
+      });
+  const auto help = ctl::HelpCalls();
+  ASSERT_EQ(help.size(), helpBefore + 1);
+  EXPECT_EQ(help.back().kind, u"html");
+  EXPECT_EQ(help.back().file, u"C:\\Drivers\\M640XE.chm");
+  EXPECT_EQ(help.back().data, 77u);
+  const auto shell = ctl::ShellCalls();
+  ASSERT_EQ(shell.size(), shellBefore + 1);
+  EXPECT_EQ(shell.back().verb, u"open");
+  EXPECT_EQ(shell.back().file, u"Printing Preferences");
+  EXPECT_EQ(shell.back().show, SW_SHOW);
 }
 
 }  // namespace
