@@ -1002,3 +1002,50 @@ TEST_F(HandlerTest, HelpAndDocumentButtonsHandOver) {
 }
 
 }  // namespace
+
+namespace {
+
+// An editable combo takes a typed value within its range as well as a
+// picked option (the default font size: one option, 10 pt).
+TEST_F(HandlerTest, AnEditableComboTakesTypedValuesInRange) {
+  static constexpr UiEditRecord kSizeEdit{UI_EDIT_NUMBER | UI_EDIT_HIDE_ZERO_FRACTION, 3, nullptr,
+                                          nullptr, UI_CHECK_ALL};
+  static constexpr UiListTypeData kEditable{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_EDITABLE, &kSizeEdit,
+                                            nullptr, nullptr, nullptr};
+  static constexpr UiValueKey kSize[] = {{385, 3}};
+  const Item combo{1390, 0x85, nullptr, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, u"", 60, 10, 80, 80};
+  struct Case {
+    const char* name;
+    const char16_t* typed;  // null: the option is picked
+    LONGLONG stored;
+    bool refused;
+  } const cases[] = {
+      {"a typed value in range", u"150", 150, false},
+      {"a typed value beyond the range", u"300", 120, true},
+      {"letters", u"ab", 120, true},
+      {"the picked option", nullptr, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(385, 120);
+    ctl::ClearMessageBoxCalls();
+    std::u16string shown;
+    Run({combo, kOk, kCancel}, {Record(1390, kSize, UI_CTL_COMBO, &kEditable)}, [&](HWND dialog) {
+      HWND box = GetDlgItem(dialog, 1390);
+      if (c.typed != nullptr) ctl::TypeText(box, c.typed);
+      else EXPECT_TRUE(ctl::SelectItemText(box, u"10 pt"));
+      ctl::Click(GetDlgItem(dialog, 1092));
+      shown = ctl::ReadControl(box).text;
+    });
+    EXPECT_EQ(Stored(385), c.stored);
+    if (c.refused) {
+      EXPECT_FALSE(BoxTexts().empty());
+      EXPECT_THAT(BoxTexts(), ::testing::Each(u"Enter a value for Default Font Size from 50 to 240."));
+      EXPECT_EQ(shown, u"120");
+    } else {
+      EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
+    }
+  }
+}
+
+}  // namespace
