@@ -578,18 +578,29 @@ TEST_F(HandlerTest, AFileButtonStoresTheChosenPathOrAsksAgain) {
       UI_ID_NONE, UI_ID_NONE, 1, 0, 0, 20, 380, 0, 0, UI_ID_NONE, 0, UI_ID_NONE, -1, UI_ID_NONE,
       nullptr, 0, 0, 375, UI_FILE_CHECK_PATH_LENGTH, nullptr, nullptr};
   static const UiButtonData kChoose{UI_BTN_SAVE_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0, &kSave};
+  // A file name of at most 8 bytes, told with the formatted message.
+  static const UiFileDialogRecord kShortName{
+      UI_ID_NONE, UI_ID_NONE, 1, 8, 128, 128, 448, 0, 0, UI_ID_NONE, 0, UI_ID_NONE, -1, UI_ID_NONE,
+      nullptr, 0, 0, 375, UI_FILE_CHECK_NAME_LENGTH, nullptr, nullptr};
+  static const UiButtonData kChooseShort{UI_BTN_SAVE_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0, &kShortName};
   const Item button{1716, 0x80, nullptr, BS_PUSHBUTTON, u"Export...", 10, 40, 60, 14};
   struct Case {
     const char* name;
+    const UiButtonData* data;
     std::vector<std::pair<bool, std::u16string>> answers;  // ok, path
     std::u16string stored;
-    size_t boxes;
+    std::u16string box;  // empty: none
     size_t dialogs;
   } const cases[] = {
-      {"a path that fits", {{true, u"C:\\out\\a.ini"}}, u"C:\\out\\a.ini", 0, 1},
-      {"too long, then one that fits",
-       {{true, u"C:\\a rather long folder\\a.ini"}, {true, u"C:\\b.ini"}}, u"C:\\b.ini", 1, 2},
-      {"cancelled", {{false, u""}}, u"", 0, 1},
+      {"a path that fits", &kChoose, {{true, u"C:\\out\\a.ini"}}, u"C:\\out\\a.ini", u"", 1},
+      {"too long, then one that fits", &kChoose,
+       {{true, u"C:\\a rather long folder\\a.ini"}, {true, u"C:\\b.ini"}}, u"C:\\b.ini",
+       u"The path of the chosen file is too long.", 2},
+      {"a file name too long", &kChooseShort,
+       {{true, u"C:\\out\\quarterly.ini"}, {true, u"C:\\out\\q.ini"}}, u"C:\\out\\q.ini",
+       u"The folder name must be 1 to 128 characters long (at most 128 single-byte or 64 double-byte "
+       u"characters), the file name at most 8.", 2},
+      {"cancelled", &kChoose, {{false, u""}}, u"", u"", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -600,14 +611,15 @@ TEST_F(HandlerTest, AFileButtonStoresTheChosenPathOrAsksAgain) {
               DMA_STATUS_OK);
     for (const auto& [ok, path] : c.answers) ctl::QueueFileAnswer(ok, path);
     const size_t before = ctl::CommonDialogCalls().size();
-    Run({button, kOk, kCancel}, {Record(1716, nullptr, UI_CTL_PUSH, &kChoose)}, [&](HWND dialog) {
+    Run({button, kOk, kCancel}, {Record(1716, nullptr, UI_CTL_PUSH, c.data)}, [&](HWND dialog) {
       EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1716)));
       ctl::Click(GetDlgItem(dialog, 1092));
     });
     EXPECT_EQ(std::u16string(ui_ReadText(375, Settings(), root_->current.printerData)), c.stored);
-    EXPECT_EQ(ctl::MessageBoxCalls().size(), c.boxes);
-    if (c.boxes > 0) {
-      EXPECT_EQ(ctl::MessageBoxCalls().front().text, u"The path of the chosen file is too long.");
+    if (c.box.empty()) {
+      EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
+    } else {
+      EXPECT_THAT(BoxTexts(), ::testing::ElementsAre(c.box));
     }
     ASSERT_EQ(ctl::CommonDialogCalls().size() - before, c.dialogs);
     EXPECT_EQ(ctl::CommonDialogCalls().back().kind, u"save");
