@@ -1061,3 +1061,40 @@ TEST_F(HandlerTest, AnEditableComboTakesTypedValuesInRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Defaults that clash with another setting of the sheet are asked about:
+// 1-sided printing (the default) does not go with a booklet.
+TEST_F(HandlerTest, DefaultsThatClashAreAskedAbout) {
+  static constexpr UiValueKey kDuplex[] = {{16, 3}};
+  const Item combo{1012, 0x85, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, u"", 60, 10, 100, 80};
+  struct Case {
+    const char* name;
+    int answer;
+    LONGLONG duplex, layout;
+  } const cases[] = {
+      {"OK: the booklet goes", IDOK, 1, 0},
+      {"Cancel: nothing changes", IDCANCEL, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(16, 2);
+    Preset(321, 2);
+    ctl::ClearMessageBoxCalls();
+    ctl::QueueMessageBoxAnswer(c.answer);
+    std::u16string shown;
+    Run({combo, kOk, kCancel, kDefaults}, {Record(1012, kDuplex, UI_CTL_COMBO, &kMarkedList)},
+        [&](HWND dialog) {
+          EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1090)));
+          shown = Shown(dialog, 1012);
+          ctl::Click(GetDlgItem(dialog, 1092));
+        });
+    EXPECT_EQ(ctl::MessageBoxCalls().size(), 1u);
+    EXPECT_EQ(Stored(16), c.duplex);
+    EXPECT_EQ(Stored(321), c.layout);
+    EXPECT_EQ(shown, c.duplex == 1 ? u"Off" : u"Long Edge");
+  }
+}
+
+}  // namespace
