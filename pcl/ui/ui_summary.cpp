@@ -19,9 +19,9 @@ namespace {
 constexpr UINT kIdsOutputSeparator = 9242;  // at most 8 characters
 constexpr UINT kIdsPercent = 9243;          // one integer argument, at most 16
 constexpr UINT kIdsNoPercent = 9244;        // at most 16
-constexpr WORD kManualZoom = 1281;
-constexpr WORD kWholePaperSizes = 383;
-constexpr WORD kMarginAdjust = 1283;
+constexpr WORD kManualZoom = DDMID_ZOOM_ON;
+constexpr WORD kWholePaperSizes = DDMID_EDGE_TO_EDGE;  // 1: whole sizes, not printable areas
+constexpr WORD kMarginAdjust = DDMID_FIT_TO_PAPER;     // the binding margin narrows the output
 constexpr INT kLineChars = 256;
 
 bool ReadValue(SettingsBuffer* settings, PrinterData* printerData, WORD setting, ULONGLONG* value,
