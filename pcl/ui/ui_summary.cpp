@@ -7,6 +7,7 @@
 #include "dm.h"
 #include "ui_dispatch.h"
 #include "ui_model.h"
+#include "ui_ownerdraw.h"
 #include "ui_session.h"
 #include "ui_tooltip.h"
 #include "utl.h"
@@ -33,24 +34,6 @@ bool ReadValue(SettingsBuffer* settings, PrinterData* printerData, WORD setting,
   if (type != nullptr) *type = t;
   *value = cat_ValueToUInt(t, value);
   return true;
-}
-
-// The name of the option of setting that holds its current value, copied
-// into name (capacity characters); false without one.
-bool CurrentOptionName(HWND window, SettingsBuffer* settings, PrinterData* printerData,
-                       WORD setting, LPWSTR name, INT capacity) {
-  WORD type = 0;
-  LONG size = 0;
-  ULONGLONG value = 0;
-  if (dm_GetValue(setting, settings, printerData, &type, &size, &value) != DMA_STATUS_OK)
-    return false;
-  UiOptionList* list = nullptr;
-  if (ui_LoadOptionList(window, setting, &list) != 0 || list == nullptr) return false;
-  const INT at = ui_FindOptionByValue(list, value, type);
-  const bool found = at >= 0 && list->items[at].name != nullptr;
-  if (found) lstrcpynW(name, list->items[at].name, capacity);
-  ui_ReleaseOptionList(window, setting);
-  return found;
 }
 
 bool LoadText(UINT id, LPWSTR text, INT capacity) {
@@ -217,7 +200,7 @@ INT ui_BuildSummaryLine(UiDispatchContext* context, LPWSTR text, INT capacity) {
     return 0;
   WCHAR line[kLineChars] = {};
   WCHAR part[kLineChars] = {};
-  if (!CurrentOptionName(window, settings, printerData, DDMID_PAPER_SIZE, line, kLineChars))
+  if (!ui_CurrentOptionText(window, settings, printerData, DDMID_PAPER_SIZE, line, kLineChars))
     return 0;
   ui_TrimLabel(line);
   ULONGLONG output = 0, pages = 0, layout = 0;
@@ -228,7 +211,7 @@ INT ui_BuildSummaryLine(UiDispatchContext* context, LPWSTR text, INT capacity) {
   if (output != UI_OUTPUT_SAME_AS_PAPER) {
     WCHAR separator[9] = {};
     if (!LoadText(kIdsOutputSeparator, separator, 9) ||
-        !CurrentOptionName(window, settings, printerData, DDMID_OUTPUT_SIZE, part, kLineChars))
+        !ui_CurrentOptionText(window, settings, printerData, DDMID_OUTPUT_SIZE, part, kLineChars))
       return 0;
     ui_TrimLabel(part);
     lstrcatW(line, separator);
