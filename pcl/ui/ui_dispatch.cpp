@@ -9,6 +9,7 @@
 #include "pxlres_ids.h"
 #include "ui_model.h"
 #include "ui_session.h"
+#include "ui_tooltip.h"
 #include "utl.h"
 
 #include <cstring>
@@ -185,6 +186,9 @@ INT_PTR InitGroupDialog(HWND, UINT message, WPARAM wParam, LPARAM lParam, UiDisp
   UiSheetSession* session = ui_GetSheetSession(context->window);
   if (session == nullptr) return 0;
   SetTitleFromItem(context, session);
+  if (ui_GetTooltipWindow(session, frame->kind) == nullptr)
+    ui_SetTooltipWindow(session, frame->kind,
+                        ui_CreateTooltipWindow(context->window, UI_TIP_MAX_WIDTH));
   if (!ui_InitControlStates(context, frame->controls, frame->count)) return 0;
   const INT_PTR answer =
       ui_DispatchToControls(context, message, wParam, lParam, frame->controls, frame->count, 0);

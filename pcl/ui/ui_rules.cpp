@@ -129,13 +129,11 @@ constexpr WORD kTextPromptFlag = 0x20;
 constexpr UINT kIdsStampLimit = 427;
 constexpr UINT kIdsCaption = 265;
 
-// The special-rule flags of a change. A setting whose flags with a value
-// are marked unflagged takes the flags it has without one. The range check
-// reads its bounds from the description, so a setting the description
-// gives no range (its control keeps its value in range) skips it.
+// The special-rule flags of a change. The range check reads its bounds
+// from the description, so a setting the description gives no range (its
+// control keeps its value in range) skips it.
 WORD SpecialRuleFlags(DescriptionDb* db, WORD setting, bool hasValue) {
   WORD flags = cns_GetSecondCheckFlags(setting, hasValue);
-  if ((flags & CNS_SECOND_UNFLAGGED_B) != 0) flags = cns_GetSecondCheckFlags(setting, FALSE);
   if ((flags & CNS_SECOND_RANGE) != 0) {
     WORD style = 0, count = 0, status = 0;
     LPCWSTR name = nullptr;
