@@ -9,6 +9,7 @@
 #include "fax.h"
 #include "pds.h"
 #include "ui_exports.h"
+#include "ui_font.h"
 #include "ureg.h"
 #include "utl.h"
 
@@ -39,6 +40,7 @@ void FreeSession(UiSheetSession* session) {
   }
   ui_FreeGroupState(&session->groups);
   ui_FreePictureCache(session->pictureCache);
+  ui_FreeSessionFonts(session);
   ui_FreeNoResult(session->owned);
   GlobalFree(session);
 }
