@@ -10,6 +10,7 @@
 #include "pds.h"
 #include "ui_exports.h"
 #include "ui_font.h"
+#include "ui_tooltip.h"
 #include "ureg.h"
 #include "utl.h"
 
@@ -41,6 +42,8 @@ void FreeSession(UiSheetSession* session) {
   ui_FreeGroupState(&session->groups);
   ui_FreePictureCache(session->pictureCache);
   ui_FreeSessionFonts(session);
+  ui_FreeTrayTooltipData(session);
+  ui_FreeSummaryTooltips(session);
   ui_FreeNoResult(session->owned);
   GlobalFree(session);
 }
