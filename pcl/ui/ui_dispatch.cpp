@@ -524,7 +524,10 @@ INT_PTR ui_ActivatePage(UiDispatchContext* context, const UiControlRecord* contr
       !ui_CheckConstraints(context, controls, count, 1, nullptr) ||
       !ui_SyncOptionStates(context, controls, count))
     return 0;
-  ui_DispatchToControls(context, static_cast<UINT>(context->message), 0, 0, controls, count, 0);
+  // Controls see an activation as WM_NOTIFY without a header; wParam marks
+  // the one that follows a refused PSN_KILLACTIVE.
+  ui_DispatchToControls(context, WM_NOTIFY, afterRefusal ? static_cast<WPARAM>(-201) : 0, 0,
+                        controls, count, 0);
   ShowStateTexts(context, controls, count, false);
   if (context->permission == 0) ApplyPermission(context, controls, count);
   return 0;
@@ -543,8 +546,8 @@ void ui_RefreshGroup(UiDispatchContext* context, const WORD* idList) {
       !ui_CheckConstraints(context, controls, count, 2, idList) ||
       !ui_SyncOptionStates(context, controls, count))
     return;
-  ui_DispatchToControls(context, UI_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(idList), controls,
-                        count, 0);
+  ui_DispatchToControls(context, UI_MSG_REFRESH, reinterpret_cast<WPARAM>(context->control),
+                        reinterpret_cast<LPARAM>(idList), controls, count, 0);
   ShowStateTexts(context, controls, count, true);
 }
 
