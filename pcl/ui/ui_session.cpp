@@ -9,6 +9,8 @@
 #include "fax.h"
 #include "pds.h"
 #include "ui_exports.h"
+#include "ui_font.h"
+#include "ui_tooltip.h"
 #include "ureg.h"
 #include "utl.h"
 
@@ -39,6 +41,9 @@ void FreeSession(UiSheetSession* session) {
   }
   ui_FreeGroupState(&session->groups);
   ui_FreePictureCache(session->pictureCache);
+  ui_FreeSessionFonts(session);
+  ui_FreeTrayTooltipData(session);
+  ui_FreeSummaryTooltips(session);
   ui_FreeNoResult(session->owned);
   GlobalFree(session);
 }
