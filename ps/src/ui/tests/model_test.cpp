@@ -450,6 +450,43 @@ TEST_F(ModelTest, EmfSpoolingOnAPrinterThatIsNotRawOnlyDimsAndResetsTheJobType) 
   EXPECT_EQ(model_->GetElementFlags("$JobType") & kElementDimmed, kElementDimmed);
 }
 
+TEST_F(ModelTest, ThePolicyFixesWhatItDimsOrHides) {
+  struct Case {
+    const char* name;
+    std::string file;
+    DWORD job_flags;
+    DWORD color_flags;
+    bool job_changeable;
+  } cases[] = {
+      {"dim and hide", "[DEFAULT]\n$JobType.display=dimout\nQVColorMode.display=hide\n",
+       kElementFixed | kElementDimmed, kElementFixed | kElementHidden, false},
+      {"shown stays free", "[DEFAULT]\n$JobType.display=show\n", 0, 0, true},
+      {"a damaged file fixes nothing", std::string("\xff\xfe[DEF\0AULT\n=\n$JobType..=\n[", 24),
+       0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = ctl::DriverDirectory() + u"\\psfuncs.cfg";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, c.file.data(), static_cast<DWORD>(c.file.size()), &written, nullptr);
+    CloseHandle(file);
+    SetInstalledOptions(std::string("Option2\0HardDisk\0\n", 18));
+    Load("M640XE.PPD", {{"Option3", "Finisher"}, {"%MetafileSpooling", "False"}});
+    model_->InitialiseForPage(nullptr, 0, TRUE);
+    EXPECT_EQ(model_->GetElementFlags("$JobType") & (kElementFixed | kElementDimmed | kElementHidden),
+              c.job_flags);
+    EXPECT_EQ(model_->GetElementFlags("QVColorMode") &
+                  (kElementFixed | kElementDimmed | kElementHidden),
+              c.color_flags);
+    EXPECT_EQ(model_->SetOption("$JobType", "Secure") != FALSE, c.job_changeable);
+    model_->RefreshStates();  // a fixed state is never recomputed
+    EXPECT_EQ(model_->GetElementFlags("$JobType") & kElementFixed, c.job_flags & kElementFixed);
+  }
+}
+
 // --- Bindings ------------------------------------------------------------------------------------
 
 TEST_F(ModelTest, BindingsAnswerForTheirFeature) {

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,28 @@ TEST_F(PrintTest, ASecureJobIsHeldWithTheUsersNameAndPin) {
   EXPECT_THAT(header, HasSubstr("@PJL SET HOLDENCRYPTKEY=\"4711\"\r\n"));
   EXPECT_THAT(header, HasSubstr("@PJL SET USERNAME=\"alice-s\"\r\n"));
   EXPECT_THAT(job, HasSubstr("%%BeginFeature: *Duplex DuplexNoTumble"));
+}
+
+TEST_F(PrintTest, ADevmodeOfAnotherDriverPrintsWithTheDefaults) {
+  struct Case {
+    const char* name;
+    WORD size;
+    WORD extra;
+  } cases[] = {{"foreign extra bytes", sizeof(DEVMODEW), 64},
+               {"no extra bytes", sizeof(DEVMODEW), 0},
+               {"an older, shorter public part", 156, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> devmode(sizeof(DEVMODEW) + c.extra, 0xAB);
+    std::vector<BYTE> defaults = Devmode(DMPAPER_A4);
+    std::memcpy(devmode.data(), defaults.data(), sizeof(DEVMODEW));
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmSize = c.size;
+    dm->dmDriverExtra = c.extra;
+    devmode.resize(c.size + c.extra);
+    const std::string job = PrintWith(devmode);
+    EXPECT_THAT(HeaderOf(job), HasSubstr("@PJL COMMENT DNAME=test.pdf\r\n"));
+  }
 }
 
 TEST_F(PrintTest, WithThePostScriptFeaturesOffTheUiPluginStaysOut) {
