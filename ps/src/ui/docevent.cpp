@@ -68,14 +68,17 @@ void Unlink(DocEventState* state) {
   if (release != nullptr) FreeLibrary(release);
 }
 
-WORD PagesPerSheet(const DocEventState* state) {
-  if (state->devmode == nullptr) return 1;
-  const DWORD extra_start = state->devmode->dmSize;
-  if (state->devmode->dmDriverExtra < kCoreLayoutOffset + sizeof(DWORD)) return 1;
+}  // namespace
+
+WORD CorePagesPerSheet(const DEVMODEW* devmode, DWORD copy_size) {
+  if (devmode == nullptr || copy_size < offsetof(DEVMODEW, dmFields)) return 1;
+  const DWORD at = static_cast<DWORD>(devmode->dmSize) + kCoreLayoutOffset;
+  if (at + sizeof(DWORD) > copy_size ||
+      devmode->dmDriverExtra < kCoreLayoutOffset + sizeof(DWORD)) {
+    return 1;
+  }
   DWORD layout = 0;
-  std::memcpy(&layout,
-              reinterpret_cast<const BYTE*>(state->devmode) + extra_start + kCoreLayoutOffset,
-              sizeof layout);
+  std::memcpy(&layout, reinterpret_cast<const BYTE*>(devmode) + at, sizeof layout);
   switch (layout) {
     case 1: return 2;
     case 2: return 4;
@@ -86,6 +89,8 @@ WORD PagesPerSheet(const DocEventState* state) {
     default: return 1;
   }
 }
+
+namespace {
 
 BOOL IsRawOnlyPrinter(HANDLE printer) {
   DWORD needed = 0;
@@ -161,8 +166,11 @@ DocEventState::~DocEventState() {
 
 BOOL CopyDevmode(DocEventState* state, const DEVMODEW* devmode) {
   if (state == nullptr || devmode == nullptr) return FALSE;
-  const WORD size = static_cast<WORD>(devmode->dmSize + devmode->dmDriverExtra);
-  if (size < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return FALSE;
+  // A sum past 16 bits would wrap to a short copy that still states the
+  // full sizes, and every later reader would run past it.
+  const DWORD total = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
+  if (total > 0xFFFF || total < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return FALSE;
+  const WORD size = static_cast<WORD>(total);
   if (state->copy_size < size) {
     freeMem(state->devmode);
     state->devmode = nullptr;
@@ -203,7 +211,9 @@ BOOL FillJobInfoForJob(DocEventState* state, DWORD job_id) {
   WCHAR version[64] = {};
   if (GetCoreDriverVersion(state->printer, version, 64)) {
     if (version[0] == u'5') {
-      const WORD pages = IsRawOnlyPrinter(state->printer) ? 1 : PagesPerSheet(state);
+      const WORD pages = IsRawOnlyPrinter(state->printer)
+                             ? 1
+                             : CorePagesPerSheet(state->devmode, state->copy_size);
       state->job.SetItemWord(JOBINFO_PAGES_PER_SHEET, pages);
     }
   } else {
