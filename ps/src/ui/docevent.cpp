@@ -7,6 +7,7 @@
 
 #include "dmvalue.h"
 #include "docmon.h"
+#include "prnutil.h"
 #include "ps_core.h"
 #include "uiplugin.h"
 
@@ -91,16 +92,6 @@ WORD CorePagesPerSheet(const DEVMODEW* devmode, DWORD copy_size) {
 }
 
 namespace {
-
-BOOL IsRawOnlyPrinter(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed == 0) return FALSE;
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterW(printer, 2, info.get(), needed, &needed)) return FALSE;
-  return (reinterpret_cast<const PRINTER_INFO_2W*>(info.get())->Attributes &
-          PRINTER_ATTRIBUTE_RAW_ONLY) != 0;
-}
 
 int HandleStartDocPre(DocEventState* state, PVOID in) {
   if (in == nullptr) return DOCUMENTEVENT_FAILURE;

@@ -8,7 +8,7 @@
 #include "fuzz_heap.h"
 #include "fuzz_root.h"
 
-#include <platform/com_object.h>
+#include "core_stub.h"
 
 #include <cstdint>
 #include <cstring>
@@ -34,18 +34,8 @@ HRESULT Put(const std::string& answer, void* out, DWORD size, PDWORD needed) {
   return answer.empty() ? E_FAIL : S_OK;
 }
 
-class FuzzCore final : public vorn::ComObject<IPrintCoreUI2> {
+class FuzzCore final : public CoreUIStub {
  public:
-  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD,
-                                                PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID, DWORD, DWORD) override {
-    return E_NOTIMPL;
-  }
   HRESULT STDMETHODCALLTYPE GetOptions(POEMUIOBJ, DWORD, PCSTR, DWORD, PSTR out, DWORD size,
                                        PDWORD needed) override {
     return Put(g_answers.At(2), out, size, needed);
@@ -85,15 +75,6 @@ class FuzzCore final : public vorn::ComObject<IPrintCoreUI2> {
   HRESULT STDMETHODCALLTYPE EnumOptions(POEMUIOBJ, DWORD, PCSTR, PSTR out, DWORD size,
                                         PDWORD needed) override {
     return Put(g_answers.At(1), out, size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE QuerySimulationSupport(HANDLE, DWORD, PBYTE, DWORD,
-                                                   PDWORD) override {
-    return E_NOTIMPL;
-  }
-
- private:
-  void* Answer(REFIID riid) override {
-    return riid == IID_IPrintCoreUI2 ? static_cast<IPrintCoreUI2*>(this) : nullptr;
   }
 };
 

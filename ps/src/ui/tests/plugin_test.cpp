@@ -4,6 +4,7 @@
 // keywords for a printer whose PPD names them with other letters.
 #include "psui_fixture.h"
 
+#include "core_stub.h"
 #include "coreproxy.h"
 #include "uiplugin.h"
 
@@ -22,22 +23,12 @@ using ::testing::ElementsAre;
 
 // A core's UI interface that records the keywords it is asked about and
 // answers with the lists the test gives.
-class RecordingCore final : public vorn::ComObject<IPrintCoreUI2> {
+class RecordingCore final : public CoreUIStub {
  public:
   std::vector<std::string> asked;
   std::string answer;  // a multi-string, copied into every list result
   HRESULT result = S_OK;
 
-  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD,
-                                                PDWORD) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override {
-    return E_NOTIMPL;
-  }
-  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID, DWORD, DWORD) override {
-    return E_NOTIMPL;
-  }
   HRESULT STDMETHODCALLTYPE GetOptions(POEMUIOBJ, DWORD, PCSTR features, DWORD, PSTR out,
                                        DWORD size, PDWORD needed) override {
     RecordList(features);
@@ -58,10 +49,6 @@ class RecordingCore final : public vorn::ComObject<IPrintCoreUI2> {
     asked.push_back(feature);
     asked.push_back(option);
     return Answer(out, size, needed);
-  }
-  HRESULT STDMETHODCALLTYPE GetGlobalAttribute(POEMUIOBJ, DWORD, PCSTR, PDWORD, PBYTE, DWORD,
-                                               PDWORD) override {
-    return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE GetFeatureAttribute(POEMUIOBJ, DWORD, PCSTR feature, PCSTR,
                                                 PDWORD, PBYTE data, DWORD size,
@@ -84,15 +71,8 @@ class RecordingCore final : public vorn::ComObject<IPrintCoreUI2> {
     asked.push_back(feature);
     return Answer(out, size, needed);
   }
-  HRESULT STDMETHODCALLTYPE QuerySimulationSupport(HANDLE, DWORD, PBYTE, DWORD,
-                                                   PDWORD) override {
-    return E_NOTIMPL;
-  }
 
  private:
-  void* Answer(REFIID riid) override {
-    return riid == IID_IPrintCoreUI2 ? static_cast<IPrintCoreUI2*>(this) : nullptr;
-  }
   void RecordList(PCSTR list) {
     for (PCSTR p = list; p != nullptr && *p != 0; p += std::strlen(p) + 1) asked.push_back(p);
   }
