@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,6 +101,39 @@ TEST_F(PrintTest, ADevmodeOfAnotherDriverPrintsWithTheDefaults) {
     const std::string job = PrintWith(devmode);
     EXPECT_THAT(HeaderOf(job), HasSubstr("@PJL COMMENT DNAME=test.pdf\r\n"));
   }
+}
+
+// A rendering plug-in that records the escapes it is handed.
+class ResetDcTest : public UiPrinterTest {
+ protected:
+  void SetUp() override {
+    UiPrinterTest::SetUp();
+    InstallPrinter(u"QVM640XE.PPD",
+                   "[OEMFiles]\nOEMConfigFile1=psextui.dll\nOEMDriverFile1=pscore_recplug.dll\n",
+                   {"psextui", "pscore_recplug", "psfuncs"});
+  }
+};
+
+TEST_F(ResetDcTest, TheJobInformationIsSentAgainAfterEveryResetDc) {
+  std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
+  HDC dc = CreateDCW(nullptr, pscore::testing::kPrinter, nullptr,
+                     reinterpret_cast<DEVMODEW*>(devmode.data()));
+  ASSERT_NE(dc, nullptr) << ctl::PsCoreProblem();
+  DOCINFOW doc{sizeof(DOCINFOW), u"reset.pdf", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0) << ctl::PsCoreProblem();
+  for (int reset = 0; reset < 2; ++reset) {
+    ASSERT_EQ(ResetDCW(dc, reinterpret_cast<DEVMODEW*>(devmode.data())), dc);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::ifstream log(ctl::SystemRoot() + "/recplug.log");
+  std::vector<std::string> sent;
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("ps HookDrvEscape job information ", 0) == 0) sent.push_back(line);
+  }
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1], sent[0]);
+  EXPECT_EQ(sent[2], sent[0]);
 }
 
 TEST_F(PrintTest, WithThePostScriptFeaturesOffTheUiPluginStaysOut) {
