@@ -64,8 +64,8 @@ void Unlink(DocEventState* state) {
       }
     }
   }
-  // Freed outside the lock: the last reference may unload this very code's
-  // callers' module only after they return, as the core still holds its own.
+  // Released outside the lock. The core holds the module while it calls in,
+  // so this never unloads the code that runs it.
   if (release != nullptr) FreeLibrary(release);
 }
 
@@ -124,7 +124,12 @@ void NoticeDocumentMonitor(DocEventState* state) {
 int HandleStartDocPost(DocEventState* state, HDC hdc, PVOID in) {
   DWORD job_id = 0;
   if (in != nullptr) std::memcpy(&job_id, in, sizeof job_id);
-  if (!FillJobInfoForJob(state, job_id)) return DOCUMENTEVENT_FAILURE;
+  if (!FillJobInfoForJob(state, job_id)) {
+    // Nothing the user could see or mend: the job prints, and the rendering
+    // plug-in fills what it can from the spooler and the printer's data.
+    PSLOG(LOG_ERROR, "The job information cannot be made; the job goes without it.");
+    return DOCUMENTEVENT_SUCCESS;
+  }
   NoticeDocumentMonitor(state);
   SendJobInfoEscape(state, hdc);
   state->sent = 1;
