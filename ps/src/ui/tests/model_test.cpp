@@ -60,6 +60,9 @@ TEST_F(ModelTest, ItemsFollowTheCatalogueAndThePrinter) {
 TEST_F(ModelTest, AMonochromeDeviceShowsNoColourFeatures) {
   Load("M640XEM.PPD");
   const std::vector<std::string> items = ItemKeywords();
+  // Groups left without members (colour balance, colour management) get no
+  // header: every counted item is built.
+  EXPECT_THAT(items, Not(Contains("<unbuilt>")));
   for (const char* k : {"#Color", "#ICMMethod", "#ICMIntent", "$ColorDensity_BlackLow",
                         "!ColorBalance", "$ColorBalanceTarget"}) {
     EXPECT_FALSE(Has(items, k)) << k;
@@ -157,6 +160,38 @@ TEST_F(ModelTest, ASnapshotPutsEverythingBack) {
   EXPECT_EQ(Option("QVColorMode"), "Color");
   EXPECT_EQ(CoreOption("QVColorMode"), "Color");
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies, 1);
+}
+
+TEST_F(ModelTest, TheStoredPinIsObscuredWhereThePrinterAsksForIt) {
+  struct Case {
+    const char* name;
+    DWORD capability;
+    bool obscured;
+  } cases[] = {{"obscured", 0x93E7C, true}, {"plain", 0x93E7C & ~0x10000u, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      Printer p(this);
+      DWORD capability[4] = {c.capability, 0, 0, 0};
+      ASSERT_EQ(SetPrinterDataW(p.handle, u"OEMSupportCapability", REG_BINARY,
+                                reinterpret_cast<BYTE*>(capability), sizeof capability),
+                static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    Load("M640XE.PPD");
+    model_->InitialiseForPage(nullptr, 0, TRUE);
+    ASSERT_EQ(model_->value_source(), DATASOURCE_USER);
+    ASSERT_TRUE(model_->SetText("$StoredJobPassword", u"4711"));
+    model_->SavePrinterDataFeatures();
+    WCHAR stored[64] = {};
+    ASSERT_TRUE(model_->printer_values()->ReadSecurePrintPIN(stored, sizeof stored,
+                                                             DATASOURCE_USER));
+    EXPECT_EQ(std::u16string(stored) == u"4711", !c.obscured);
+    // A new sheet shows the PIN as it was typed.
+    Load("M640XE.PPD");
+    model_->InitialiseForPage(nullptr, 0, TRUE);
+    ASSERT_NE(model_->GetSelectionText("$StoredJobPassword"), nullptr);
+    EXPECT_EQ(std::u16string(model_->GetSelectionText("$StoredJobPassword")), u"4711");
+  }
 }
 
 // --- Change rules ------------------------------------------------------------------------------
