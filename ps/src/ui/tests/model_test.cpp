@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace psui::testing {
@@ -253,6 +254,44 @@ TEST_F(ModelTest, AnyColourModeChangeSetsTheEngineScreenToAuto) {
   }
 }
 
+TEST_F(ModelTest, TheBindingMarginTurnsWithTheOrientation) {
+  struct Case {
+    const char* orientation;  // the new one
+    const char* nup;          // "2" stands for the wide layouts, "1" for the square ones
+    const char* old_location;
+    const char* new_location;
+  } cases[] = {
+      {"Portrait", "2", "BottomSef", "LeftSef"},   {"Landscape", "1", "BottomSef", "LeftSef"},
+      {"Portrait", "6", "TopSef", "RightSef"},     {"Landscape", "4", "TopSef", "RightSef"},
+      {"Portrait", "2", "LeftLef", "TopLef"},      {"Landscape", "9", "LeftLef", "TopLef"},
+      {"Portrait", "2", "RightLef", "BottomLef"},  {"Landscape", "16", "RightLef", "BottomLef"},
+      {"Portrait", "1", "LeftSef", "BottomSef"},   {"Landscape", "2", "LeftSef", "BottomSef"},
+      {"Portrait", "4", "RightSef", "TopSef"},     {"Landscape", "6", "RightSef", "TopSef"},
+      {"Portrait", "1", "TopLef", "LeftLef"},      {"Landscape", "2", "TopLef", "LeftLef"},
+      {"Portrait", "1", "BottomLef", "RightLef"},  {"Landscape", "2", "BottomLef", "RightLef"},
+      // No row for this pair: the location stays.
+      {"Portrait", "1", "BottomSef", "BottomSef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.orientation) + " " + c.nup + " " + c.old_location);
+    const bool portrait = std::string(c.orientation) == "Portrait";
+    ASSERT_TRUE(model_->SetFeatureOption("%Orientation", portrait ? "Landscape" : "Portrait"));
+    ASSERT_TRUE(model_->SetFeatureOption("%PagePerSheet", c.nup));
+    ASSERT_TRUE(model_->SetFeatureOption("$BindMarginLocation", c.old_location));
+    ASSERT_TRUE(model_->SetOption("%Orientation", c.orientation));
+    EXPECT_EQ(Option("$BindMarginLocation"), c.new_location);
+  }
+}
+
+TEST_F(ModelTest, ColourRulesFollowTheGraphicsModeAndTheColourMode) {
+  ASSERT_TRUE(model_->SetFeatureOption("QVRGBCorrection", "None"));
+  ASSERT_TRUE(model_->SetOption("$GraphicsMode", "Expert"));
+  EXPECT_EQ(Option("QVRGBCorrection"), "Perceptual");
+  ASSERT_TRUE(model_->SetFeatureOption("$ColorBalanceTarget", "Cyan"));
+  ASSERT_TRUE(model_->SetOption("QVColorMode", "Black"));
+  EXPECT_EQ(Option("$ColorBalanceTarget"), "Black");
+}
+
 TEST_F(ModelTest, ARuleLeavesAFeatureFixedByThePolicyAlone) {
   ASSERT_TRUE(model_->SetFeatureOption("Duplex", "None"));
   ASSERT_TRUE(model_->SetElementFlags("Duplex", kElementFixed, TRUE));
@@ -337,6 +376,50 @@ TEST_F(ModelTest, MixedStaplingConstrainsOtherLayouts) {
   EXPECT_TRUE(model_->IsOptionConstrained("PageSize", "Legal"));
   EXPECT_FALSE(model_->IsOptionConstrained("PageSize", "A4"));
   EXPECT_FALSE(model_->SetOption("PageSize", "Legal"));
+}
+
+TEST_F(ModelTest, TheBindingLocationLimitsStaplingPunchingAndDuplex) {
+  struct Case {
+    const char* location;
+    std::vector<std::string> staple;  // the PPD positions ruled out, in list order
+    std::vector<std::string> punch;
+    const char* duplex;
+  } cases[] = {
+      {"TopSef",
+       {"UpperLeftSingleLand", "TopDoubleLand", "LeftDoublePort", "LeftDoubleLand",
+        "MixStapleSingle", "MixStapleDouble"},
+       {"TopLand", "LeftPort", "LeftLand", "MixPunch"},
+       "DuplexNoTumble"},
+      {"LeftSef",
+       {"UpperLeftSinglePort", "TopDoublePort", "TopDoubleLand", "LeftDoublePort",
+        "MixStapleSingle", "MixStapleDouble"},
+       {"TopPort", "TopLand", "LeftPort", "MixPunch"},
+       "DuplexNoTumble"},
+      {"LeftLef",
+       {"TopDoublePort", "LeftDoubleLand", "MixStapleSingle", "MixStapleDouble"},
+       {"TopPort", "LeftLand", "MixPunch"},
+       "DuplexTumble"},
+      {"BottomLef",
+       {"UpperLeftSinglePort", "UpperLeftSingleLand", "TopDoublePort", "TopDoubleLand",
+        "LeftDoublePort", "LeftDoubleLand", "MixStapleSingle", "MixStapleDouble"},
+       {"TopPort", "TopLand", "LeftPort", "LeftLand", "MixPunch"},
+       "DuplexTumble"},
+  };
+  auto constrained = [&](const char* feature) {
+    char list[2048] = {};
+    DWORD needed = 0;
+    EXPECT_EQ(model_->EnumConstrainedOptionsPrivate(feature, list, sizeof list, &needed), S_OK);
+    std::vector<std::string> out;
+    for (const char* p = list; *p != 0; p += std::strlen(p) + 1) out.push_back(p);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    ASSERT_TRUE(model_->SetFeatureOption("$BindMarginLocation", c.location));
+    EXPECT_EQ(constrained("$UIStaple"), c.staple);
+    EXPECT_EQ(constrained("$UIPunch"), c.punch);
+    EXPECT_EQ(constrained("Duplex"), std::vector<std::string>{c.duplex});
+  }
 }
 
 TEST_F(ModelTest, ACoreConstraintOnStaplingShowsOnTheUsersChoice) {
