@@ -3,6 +3,7 @@
 // DEVMODE part is made and merged, sheets are not offered, printer events
 // and upgrades change nothing, and the print-time checks let every job go.
 #include "docevent.h"
+#include "prnutil.h"
 #include "ps_core.h"
 #include "uiplugin.h"
 
@@ -80,11 +81,8 @@ int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
 
 BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity) {
   if (out == nullptr || capacity == 0) return FALSE;
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed == 0) return FALSE;
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed)) return FALSE;
+  HeapPtr<BYTE> info(GetDriverInfoBlock(printer, 2));
+  if (!info) return FALSE;
   const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.get());
   if (driver->pConfigFile == nullptr) return FALSE;
   DWORD ignored = 0;
