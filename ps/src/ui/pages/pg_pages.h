@@ -3,6 +3,8 @@
 
 #include "pg_controls.h"
 
+#include <functional>
+
 namespace pg {
 
 // Templates and help ids of the pages.
@@ -10,6 +12,13 @@ inline constexpr int kPaperOutputTemplate = 10900;
 inline constexpr int kPaperOutputHelp = 11200;
 inline constexpr int kMixedSizeTemplate = 11200;
 inline constexpr int kMixedSizeHelp = 11300;
+inline constexpr int kLayoutTemplate = 11300;
+inline constexpr int kLayoutHelp = 10800;
+inline constexpr int kGraphicsTemplate = 12200;
+inline constexpr int kGraphicsHelp = 11400;
+inline constexpr int kImageAdjustmentHelp = 11500;
+inline constexpr int kColourBalanceTemplate = 12400;
+inline constexpr int kColourBalanceHelp = 11600;
 
 // Paper/Output: job type, paper, source, type, duplex, colour, finishing,
 // output bin and the dialogs they open.
@@ -20,12 +29,60 @@ class PaperOutputPage : public SheetPage {
   bool BuildControls(DialogMessage* msg) override;
 };
 
+// Reads the core driver's current option of a feature into (out, size).
+using CoreOptionReader = std::function<bool(LPCSTR feature, LPSTR out, DWORD size)>;
+CoreOptionReader CoreOptionOf(PageContext* owner);
+// Holes of the punch picture: the model's hole count, "Auto" asking the
+// core's punching settings and finisher; 2 when nothing says more.
+int PunchHoleCount(FeatureSource* model, const CoreOptionReader& core_option);
+int PunchBitmap(LPCSTR option, int holes);
+
 // Stapling and punching of documents with pages of two sizes: narrows the
 // staple, punch and paper lists to their mixed-size choices while open.
 class MixedSizeDialog : public ModalDialog {
  public:
   explicit MixedSizeDialog(PageContext* owner, int help_id = kMixedSizeHelp) : ModalDialog(owner, help_id) {}
   bool BuildControls(DialogMessage* msg) override;
+};
+
+// Pages per sheet, the frame, booklets and the saddle margin, with a
+// preview of the layout.
+class LayoutPage : public SheetPage {
+ public:
+  explicit LayoutPage(PageContext* owner) : SheetPage(owner, kLayoutHelp) {}
+  bool BuildControls(DialogMessage* msg) override;
+};
+
+// The preview bitmap of a layout code (digits: orientation, pages per
+// sheet, frame, signature, subsets); 0 for a code without a preview.
+int LayoutPreviewBitmap(unsigned code);
+// The code of the model's current layout settings.
+unsigned LayoutCode(FeatureSource* model);
+
+// Output mode, brightness, colour mode and correction, screening, and the
+// two colour dialogs.
+class GraphicsPage : public SheetPage {
+ public:
+  explicit GraphicsPage(PageContext* owner) : SheetPage(owner, kGraphicsHelp) {}
+  INT_PTR OnInitDialog(DialogMessage* msg) override;
+  bool BuildControls(DialogMessage* msg) override;
+};
+
+// Colour correction lists (the template chosen by the graphics page from
+// the correction features the printer offers).
+class ImageAdjustmentDialog : public ModalDialog {
+ public:
+  explicit ImageAdjustmentDialog(PageContext* owner) : ModalDialog(owner, kImageAdjustmentHelp) {}
+  bool BuildControls(DialogMessage* msg) override;
+};
+
+// Colour balance: on or off, the toner colour and its density in three
+// ranges, with a bar indicator.
+class ColourBalanceDialog : public ModalDialog {
+ public:
+  explicit ColourBalanceDialog(PageContext* owner) : ModalDialog(owner, kColourBalanceHelp) {}
+  bool BuildControls(DialogMessage* msg) override;
+  void AddRestoreKeywords(KeywordList* keywords) override;
 };
 
 }  // namespace pg

@@ -1,5 +1,10 @@
 #include "kwlist.h"
+#include "oupm.h"
 #include "pg_pages.h"
+#include "pg_picture.h"
+#include "ps_core.h"
+
+#include <cstring>
 
 #include <initializer_list>
 #include <string>
@@ -82,7 +87,162 @@ class MixSizeButton : public LauncherButton {
   ModalDialog* CreateDialogObject() override { return new MixedSizeDialog(owner_, dialog_help_id_); }
 };
 
+// --- Pictures of the page ---------------------------------------------------------
+
+template <size_t N>
+int BitmapOf(LPCSTR option, const OptionPicture (&table)[N]) {
+  for (const OptionPicture& row : table) {
+    if (option != nullptr && std::strcmp(row.option, option) == 0) return row.bitmap;
+  }
+  return 0;
+}
+
+LPCSTR CurrentOption(FeatureSource* model, LPCSTR keyword) {
+  FeatureBinding binding;
+  return binding.Bind(model, keyword) ? binding.GetSelectedKeyword() : nullptr;
+}
+
+class DuplexPicture : public ClickablePicture {
+ public:
+  using ClickablePicture::ClickablePicture;
+  int PictureId(int, UINT, WPARAM, LPARAM) override {
+    static const OptionPicture kPortrait[] = {{"None", 12102}, {"DuplexNoTumble", 12100}, {"DuplexTumble", 12104}};
+    static const OptionPicture kOther[] = {{"None", 12103}, {"DuplexNoTumble", 12101}, {"DuplexTumble", 12105}};
+    LPCSTR turn = CurrentOption(model_, "%Orientation");
+    LPCSTR duplex = CurrentOption(model_, "Duplex");
+    return turn != nullptr && std::strcmp(turn, "Portrait") == 0 ? BitmapOf(duplex, kPortrait) : BitmapOf(duplex, kOther);
+  }
+};
+
+class ColourPicture : public ClickablePicture {
+ public:
+  using ClickablePicture::ClickablePicture;
+  int PictureId(int, UINT, WPARAM, LPARAM) override {
+    LPCSTR mode = CurrentOption(model_, "QVColorMode");
+    if (mode == nullptr) return 0;
+    return std::strcmp(mode, "Color") == 0 ? 12164 : 12165;
+  }
+};
+
+class StaplePicture : public ClickablePicture {
+ public:
+  using ClickablePicture::ClickablePicture;
+  int PictureId(int, UINT, WPARAM, LPARAM) override {
+    static const OptionPicture kTable[] = {
+        {"None", 12144},                 {"LeftDoublePort", 12152},       {"LeftDoubleLand", 12153},
+        {"UpperLeftSinglePort", 12160},  {"UpperLeftSingleLand", 12161},  {"TopDoublePort", 12158},
+        {"TopDoubleLand", 12159},        {"UpperRightSinglePort", 12162}, {"UpperRightSingleLand", 12163},
+        {"RightDoublePort", 12156},      {"RightDoubleLand", 12157},      {"LowerRightSinglePort", 12149},
+        {"LowerRightSingleLand", 12150}, {"BottomDoublePort", 12145},     {"BottomDoubleLand", 12146},
+        {"LowerLeftSinglePort", 12147},  {"LowerLeftSingleLand", 12148},  {"SaddleStaple", 12151},
+        {"MixStapleSingle", 12154},      {"MixStapleDouble", 12155}};
+    return BitmapOf(CurrentOption(model_, "$UIStaple"), kTable);
+  }
+};
+
+class FoldPicture : public ClickablePicture {
+ public:
+  using ClickablePicture::ClickablePicture;
+  int PictureId(int, UINT, WPARAM, LPARAM) override {
+    static const OptionPicture kTable[] = {
+        {"None", 12106},          {"ZFoldLeft", 12112},     {"ZFoldRight", 12113},    {"ZLFoldInside", 12114},
+        {"ZLFoldOutside", 12115}, {"CLFoldInside", 12110},  {"CLFoldOutside", 12111}, {"BiFoldInside", 12107},
+        {"BiFoldOutside", 12109}, {"BiFoldMulti", 12108},   {"BiFold", 12107}};
+    return BitmapOf(CurrentOption(model_, "QVFold"), kTable);
+  }
+};
+
 }  // namespace
+
+int PunchHoleCount(FeatureSource* model, const CoreOptionReader& core_option) {
+  char option[128] = {};
+  auto core_is = [&](LPCSTR feature, LPCSTR value, int* holes) {
+    if (!core_option || !core_option(feature, option, sizeof option) || option[0] == 0) return false;
+    *holes = std::strcmp(option, value) == 0 ? 3 : 2;
+    return true;
+  };
+  int holes = 2;
+  LPCSTR count = CurrentOption(model, "QVNumPunchHoles");
+  if (count != nullptr && count[0] != 0) {
+    if (std::strcmp(count, "4Holes") == 0) return 4;
+    if (std::strcmp(count, "3Holes") == 0) return 3;
+    if (std::strcmp(count, "Auto") != 0) return 2;
+    if (core_is("QVHolePunchingSettings", "3_Holes", &holes)) return holes;
+  }
+  return core_is("QVOutputOptions", "Finisher3Holes", &holes) ? holes : 2;
+}
+
+int PunchBitmap(LPCSTR option, int holes) {
+  struct Row {
+    LPCSTR option;
+    int two, three, four;
+  };
+  static const Row kTable[] = {
+      {"None", 12116, 12116, 12116},      {"LeftPort", 12123, 12125, 12127},  {"LeftLand", 12124, 12126, 12128},
+      {"TopPort", 12138, 12140, 12142},   {"TopLand", 12139, 12141, 12143},   {"RightPort", 12132, 12134, 12136},
+      {"RightLand", 12133, 12135, 12137}, {"BottomPort", 12117, 12119, 12121}, {"BottomLand", 12118, 12120, 12122},
+      {"MixPunch", 12129, 12130, 12131}};
+  for (const Row& row : kTable) {
+    if (option != nullptr && std::strcmp(row.option, option) == 0) {
+      return holes == 4 ? row.four : holes == 3 ? row.three : row.two;
+    }
+  }
+  return 0;
+}
+
+namespace {
+
+class PunchPicture : public ClickablePicture {
+ public:
+  using ClickablePicture::ClickablePicture;
+  int PictureId(int, UINT, WPARAM, LPARAM) override {
+    return PunchBitmap(CurrentOption(model_, "$UIPunch"), PunchHoleCount(model_, CoreOptionOf(owner_)));
+  }
+};
+
+// The printer with its installed options, as the core driver has them.
+class DevicePicture : public PictureControl {
+ public:
+  using PictureControl::PictureControl;
+  int PictureId(int, UINT message, WPARAM, LPARAM) override {
+    if (message != WM_PAINT || owner_ == nullptr || owner_->core == nullptr) return 0;
+    char keywords[2048] = {};
+    DWORD size = sizeof keywords;
+    if (!CallPrinterFunction(OUPM_DEVICE_OPTION_KEYWORDS, owner_->printer_type, &size, keywords)) return 0;
+    char options[2048] = {};
+    DWORD needed = 0;
+    if (FAILED(owner_->core->GetOptions(owner_->core_object, 0, keywords, sizeof keywords, options, sizeof options,
+                                        &needed))) {
+      return 0;
+    }
+    DWORD bitmap = 0;
+    if (!CallPrinterFunction(OUPM_OPTION_PICTURE, owner_->printer_type, options, &bitmap)) return 0;
+    return static_cast<int>(bitmap);
+  }
+};
+
+}  // namespace
+
+CoreOptionReader CoreOptionOf(PageContext* owner) {
+  if (owner == nullptr || owner->core == nullptr) return {};
+  return [owner](LPCSTR feature, LPSTR out, DWORD size) {
+    // The answer is the pair "feature\0option\0\0": the option follows the name.
+    char request[130] = {};
+    const size_t length = std::strlen(feature);
+    if (length + 2 > sizeof request) return false;
+    std::memcpy(request, feature, length);
+    char answer[512] = {};
+    DWORD needed = 0;
+    if (FAILED(owner->core->GetOptions(owner->core_object, 0, request, static_cast<DWORD>(length + 2), answer,
+                                       sizeof answer, &needed))) {
+      return false;
+    }
+    const char* option = answer + std::strlen(answer) + 1;
+    if (option >= answer + sizeof answer || std::strlen(option) >= size) return false;
+    std::memcpy(out, option, std::strlen(option) + 1);
+    return true;
+  };
+}
 
 INT_PTR PaperOutputPage::OnInitDialog(DialogMessage* msg) {
   const INT_PTR result = SheetPage::OnInitDialog(msg);
@@ -121,6 +281,20 @@ bool PaperOutputPage::BuildControls(DialogMessage*) {
   AddControl(new IconComboControl(kOutputBin, d, 0));
   AddControl(new MixSizeButton(kMixButton, d));
   AddControl(new JobTypeCombo(kJobType, d, 0));
+  static const ControlSpec kDevice{"!DeviceBitmap", 10904, 0, 0};
+  static const ControlSpec kWeb{"!WebPageLinkIcon", 10905, 0, 0};
+  static const ControlSpec kDuplexPicture{"!DuplexBitmap", 10927, 0, 0};
+  static const ControlSpec kColourPicture{"!ColorModeBitmap", 10933, 0, 0};
+  static const ControlSpec kStaplePicture{"!StapleBitmap", 10928, 0, 0};
+  static const ControlSpec kPunchPicture{"!PunchBitmap", 10929, 0, 0};
+  static const ControlSpec kFoldPicture{"!FoldBitmap", 10930, 0, 0};
+  AddControl(new DevicePicture(kDevice, d));
+  AddControl(new WebLinkPicture(kWeb, d));
+  AddControl(new DuplexPicture(kDuplexPicture, d, 0, 10913));
+  AddControl(new ColourPicture(kColourPicture, d, 0, 10935));
+  AddControl(new StaplePicture(kStaplePicture, d, 0, 10915));
+  AddControl(new PunchPicture(kPunchPicture, d, 0, 10917));
+  AddControl(new FoldPicture(kFoldPicture, d, 0, 10921));
   return true;
 }
 
