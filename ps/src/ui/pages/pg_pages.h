@@ -1,6 +1,7 @@
 // The plug-in's document pages and the dialogs they open.
 #pragma once
 
+#include "multiunitvalue.h"
 #include "pg_controls.h"
 
 #include <functional>
@@ -43,6 +44,32 @@ class MixedSizeDialog : public ModalDialog {
  public:
   explicit MixedSizeDialog(PageContext* owner, int help_id = kMixedSizeHelp) : ModalDialog(owner, help_id) {}
   bool BuildControls(DialogMessage* msg) override;
+};
+
+inline constexpr int kCustomSizeTemplate = 10400;
+inline constexpr int kCustomSizeHelp = 11000;
+
+// The edges of the custom page size in millimetres, inches or points. It
+// talks to the core driver directly: the size and its limits are read when
+// it opens, and OK writes "%CustomPageSize" in whole points.
+class CustomPageSizeDialog : public ModalDialog {
+ public:
+  explicit CustomPageSizeDialog(PageContext* owner, int help_id = kCustomSizeHelp);
+  INT_PTR OnInitDialog(DialogMessage* msg) override;
+  bool BuildControls(DialogMessage* msg) override;
+  INT_PTR RestorePageDefaults(DialogMessage* msg) override;
+  INT_PTR OnOK(DialogMessage* msg) override;
+  INT_PTR OnCancel(DialogMessage* msg) override;
+
+ private:
+  void ReadFromCore();
+  // Width, height, their minimum and maximum, the default width and height.
+  MultiUnitValue values_[8];
+  InputLimitRow short_rows_[2]{};
+  InputLimitRow long_rows_[2]{};
+  DialogControl* short_edit_ = nullptr;
+  DialogControl* long_edit_ = nullptr;
+  int default_unit_ = UNIT_MILLIMETRE;
 };
 
 // Pages per sheet, the frame, booklets and the saddle margin, with a

@@ -80,6 +80,13 @@ class JobTypeCombo : public IconComboControl {
   }
 };
 
+class PageSizeButton : public LauncherButton {
+ public:
+  PageSizeButton(const ControlSpec& spec, HWND dialog)
+      : LauncherButton(spec, dialog, 0, kCustomSizeTemplate, kCustomSizeHelp) {}
+  ModalDialog* CreateDialogObject() override { return new CustomPageSizeDialog(owner_, dialog_help_id_); }
+};
+
 class MixSizeButton : public LauncherButton {
  public:
   MixSizeButton(const ControlSpec& spec, HWND dialog)
@@ -270,6 +277,8 @@ bool PaperOutputPage::BuildControls(DialogMessage*) {
   static const ControlSpec kJobType{"$JobType", 10902, 10901, 0};
   HWND d = window_;
   AddControl(new PaperSizeCombo(kPageSize, d, 0));
+  static const ControlSpec kSizeButton{"!PageSizeButton", kPageSizeButton, 0, 0};
+  AddControl(new PageSizeButton(kSizeButton, d));
   AddControl(new IconComboControl(kInputSlot, d, 0));
   AddControl(new IconComboControl(kMediaType, d, 0));
   AddControl(new IconComboControl(kDuplex, d, 0));

@@ -85,7 +85,6 @@ TEST_F(SheetPagesTest, LayoutPageRunsItsControlsAndHidesTheMarginShift) {
     ctl::TypeText(width, u"51");
     EXPECT_EQ(ItemText(window, 11312), u"5");
     ctl::TypeText(width, u"50");
-    ctl::WritePng(ctl::DrawWindow(sheet), "layout-page.png");
     ctl::PressSheetButton(sheet, IDOK);
   });
   EXPECT_EQ(model_.Current("$DisableFrameNup"), "False") << "checked: a frame is drawn";
@@ -121,7 +120,6 @@ TEST_F(GraphicsTest, BrightnessTrackbarAndEditShowOneValue) {
     ctl::Focus(edit);
     ctl::TypeText(edit, u"-4");
     EXPECT_EQ(ctl::ReadControl(track).position, -4);
-    ctl::WritePng(ctl::DrawWindow(sheet), "graphics-page.png");
     ctl::PressSheetButton(sheet, IDOK);
   });
   EXPECT_EQ(model_.Current("QVBrightness"), "-4");
@@ -181,7 +179,6 @@ TEST_F(GraphicsTest, ColourBalanceSetsTheTargetsDensityAndFillsTheIndicator) {
       GetWindowRect(GetDlgItem(dialog, 12422), &top);   // +3
       filled = picture.At((cell.left + cell.right) / 2 - dialog_rect.left, (cell.top + cell.bottom) / 2 - dialog_rect.top);
       empty = picture.At((top.left + top.right) / 2 - dialog_rect.left, (top.top + top.bottom) / 2 - dialog_rect.top);
-      ctl::WritePng(picture, "colour-balance.png");
       ctl::Click(GetDlgItem(dialog, pg::kIdOk));
     });
     EXPECT_TRUE(ctl::Click(GetDlgItem(window, 12217)));
