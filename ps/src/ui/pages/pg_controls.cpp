@@ -507,8 +507,11 @@ INT_PTR TextFieldControl::OnTextUpdate(DialogMessage* msg) {
   WCHAR text[1025] = {};
   GetWindowTextW(control_, text, 1025);
   const int reason = Check(text);
-  const bool refused = reason == INPUT_TOO_LONG ||
-                       (reject_while_typing_ && (reason == INPUT_BAD_CHAR || reason == INPUT_EMPTY));
+  // Only typing is undone: a text the page put there itself (a cleared
+  // password, the model's value) stands.
+  const bool refused = !programmatic_change_ &&
+                       (reason == INPUT_TOO_LONG ||
+                        (reject_while_typing_ && (reason == INPUT_BAD_CHAR || reason == INPUT_EMPTY)));
   if (refused) {
     SendMessageW(control_, EM_UNDO, 0, 0);
   } else {

@@ -72,6 +72,24 @@ class CustomPageSizeDialog : public ModalDialog {
   int default_unit_ = UNIT_MILLIMETRE;
 };
 
+// Secure, proof and delayed printing: the stored job's user id, password,
+// document name and start time.
+class JobTypeDialog : public ModalDialog {
+ public:
+  enum Kind { kSecure, kProof, kDelay };
+  JobTypeDialog(PageContext* owner, Kind kind, int help_id) : ModalDialog(owner, help_id), kind_(kind) {}
+  bool BuildControls(DialogMessage* msg) override;
+  // Secure and proof printing need a user id: cancelling without one warns,
+  // and under a policy that fixes the job type the dialog stays open.
+  INT_PTR OnCancel(DialogMessage* msg) override;
+
+ private:
+  Kind kind_;
+  InputLimitRow user_rows_[2]{};
+  InputLimitRow password_rows_[2]{};
+  InputLimitRow name_rows_[2]{};
+};
+
 // Pages per sheet, the frame, booklets and the saddle margin, with a
 // preview of the layout.
 class LayoutPage : public SheetPage {

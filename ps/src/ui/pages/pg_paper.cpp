@@ -87,6 +87,52 @@ class PageSizeButton : public LauncherButton {
   ModalDialog* CreateDialogObject() override { return new CustomPageSizeDialog(owner_, dialog_help_id_); }
 };
 
+// Opens the settings of the current job type; a cancelled secure or proof
+// job without a user id goes back to a normal job.
+class JobTypeButton : public LauncherButton {
+ public:
+  JobTypeButton(const ControlSpec& spec, HWND dialog) : LauncherButton(spec, dialog, 0, 0, 0) {}
+  ModalDialog* CreateDialogObject() override {
+    struct Row {
+      LPCSTR option;
+      int template_id;
+      int help_id;
+      JobTypeDialog::Kind kind;
+    };
+    static const Row kRows[] = {{"Secure", 11100, 10700, JobTypeDialog::kSecure},
+                                {"Proof", 11101, 10701, JobTypeDialog::kProof},
+                                {"Delay", 11102, 10702, JobTypeDialog::kDelay}};
+    template_id_ = 0;
+    dialog_help_id_ = 0;
+    LPCSTR current = CurrentJobType();
+    for (const Row& row : kRows) {
+      if (current != nullptr && std::strcmp(current, row.option) == 0) {
+        template_id_ = row.template_id;
+        dialog_help_id_ = row.help_id;
+        return new JobTypeDialog(owner_, row.kind, row.help_id);
+      }
+    }
+    return nullptr;
+  }
+  INT_PTR Launch(DialogMessage* msg) override {
+    const INT_PTR result = LauncherButton::Launch(msg);
+    if (result != 0) return result;
+    LPCWSTR user = model_->HasItem("$StoredJobUserId") ? model_->Text("$StoredJobUserId") : nullptr;
+    LPCSTR current = CurrentJobType();
+    if (user != nullptr && user[0] == 0 && current != nullptr && std::strcmp(current, "Delay") != 0) {
+      model_->SetOption("$JobType", "Normal");
+      msg->RequestRefresh();
+    }
+    return result;
+  }
+
+ private:
+  LPCSTR CurrentJobType() const {
+    FeatureBinding job_type;
+    return job_type.Bind(model_, "$JobType") ? job_type.GetSelectedKeyword() : nullptr;
+  }
+};
+
 class MixSizeButton : public LauncherButton {
  public:
   MixSizeButton(const ControlSpec& spec, HWND dialog)
@@ -290,6 +336,8 @@ bool PaperOutputPage::BuildControls(DialogMessage*) {
   AddControl(new IconComboControl(kOutputBin, d, 0));
   AddControl(new MixSizeButton(kMixButton, d));
   AddControl(new JobTypeCombo(kJobType, d, 0));
+  static const ControlSpec kJobTypeButtonSpec{"!JobTypeButton", kJobTypeButton, 0, 0};
+  AddControl(new JobTypeButton(kJobTypeButtonSpec, d));
   static const ControlSpec kDevice{"!DeviceBitmap", 10904, 0, 0};
   static const ControlSpec kWeb{"!WebPageLinkIcon", 10905, 0, 0};
   static const ControlSpec kDuplexPicture{"!DuplexBitmap", 10927, 0, 0};
