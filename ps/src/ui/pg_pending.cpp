@@ -108,8 +108,3 @@ BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity) {
   return TRUE;
 }
 
-BOOL CheckJobTypeAtPrint(DocEventState*, HWND) { return TRUE; }
-
-BOOL PromptWithAccountTool(DocEventState*, HWND, int*) { return FALSE; }
-
-BOOL PromptUserDetails(DocEventState*, HWND) { return TRUE; }
