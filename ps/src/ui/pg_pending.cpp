@@ -54,10 +54,6 @@ BOOL PluginDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2* c
 
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
 
-BOOL PluginUpgradePrinter(DWORD, PBYTE) { return TRUE; }
-
-BOOL PluginPrinterEvent(PWSTR, INT, DWORD, LPARAM) { return TRUE; }
-
 int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
   HINSTANCE resources = GetFunctionModule();
   WCHAR caption[256] = {};
