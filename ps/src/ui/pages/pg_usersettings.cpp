@@ -215,14 +215,16 @@ void OnIdTextChange(HWND dialog, int id, WCHAR* field, int capacity, const UserS
   SendDlgItemMessageW(dialog, id, EM_EMPTYUNDOBUFFER, 0, 0);
 }
 
-// A secret typed: taken through the item helper, then cut to its field.
-void OnSecretTextChange(HWND dialog, WPARAM wParam, WCHAR* field, int capacity, const UserSettingsData* record,
-                        bool reject) {
+// A typed text: taken through the item helper, then cut to its field.
+bool TakeTypedText(HWND dialog, WPARAM wParam, WCHAR* field, int capacity, const UserSettingsData* record,
+                   bool reject) {
   WCHAR last[1025] = {};
   lstrcpynW(last, field, 1025);
-  if (OnItemTextChange(dialog, wParam, record->limits, reject, last)) lstrcpynW(field, last, capacity);
+  const bool taken = OnItemTextChange(dialog, wParam, record->limits, reject, last);
+  if (taken) lstrcpynW(field, last, capacity);
   volatile WCHAR* p = last;
   for (int i = 0; i < 1025; ++i) p[i] = 0;
+  return taken;
 }
 
 }  // namespace
@@ -283,13 +285,13 @@ INT_PTR CALLBACK UserDetailsPromptProc(HWND dialog, UINT message, WPARAM wParam,
       if (code == EN_CHANGE) OnIdTextChange(dialog, id, record->billing_id, 33, record);
       return TRUE;
     case kPasswordEdit:
-      OnSecretTextChange(dialog, wParam, record->password, 13, record, true);
+      TakeTypedText(dialog, wParam, record->password, 13, record, true);
       return TRUE;
     case kBillingPasswordEdit:
-      OnSecretTextChange(dialog, wParam, record->billing_password, 13, record, true);
+      TakeTypedText(dialog, wParam, record->billing_password, 13, record, true);
       return TRUE;
     case kAccountEdit:
-      OnSecretTextChange(dialog, wParam, record->account_id, 33, record, false);
+      TakeTypedText(dialog, wParam, record->account_id, 33, record, false);
       return TRUE;
     default:
       return FALSE;
@@ -309,6 +311,210 @@ BOOL ShowUserDetailsPrompt(HWND owner, HMODULE module, UserSettingsData* record)
   *record = copy;
   ClearUserSettings(&copy);
   return TRUE;
+}
+
+// --- The "Detailed User Settings" dialog -------------------------------------------
+
+namespace {
+
+constexpr int kDefaultRadio = 10201;
+constexpr int kPromptRadio = 10202;
+constexpr int kOwnerCombo = 10204;
+constexpr int kOwnerLabel = 10203;
+constexpr int kOwnerEdit = 10206;
+constexpr int kShowPrevious = 10215;
+constexpr int kHideAccount = 10216;
+constexpr int kHideOwner = 10217;
+
+bool Masked(const UserSettingsData* record, DWORD bit) { return (record->disabled_mask & bit) != 0; }
+
+void ShowSettings(HWND dialog, UserSettingsData* record) {
+  const bool editable = record->prompt == 0;
+  CheckRadioButton(dialog, kDefaultRadio, kPromptRadio, record->prompt != 0 ? kPromptRadio : kDefaultRadio);
+  EnableItem(dialog, kDefaultRadio, !Masked(record, 1));
+  EnableItem(dialog, kPromptRadio, !Masked(record, 2));
+  const IconComboEntry choices[] = {{MAKEINTRESOURCEW(20200), 0}, {MAKEINTRESOURCEW(20201), 1}, {nullptr, 0}};
+  FillIconCombo(dialog, record->resources, kOwnerCombo, record->owner_choice, choices);
+  const bool owner_combo = !Masked(record, 4) && editable;
+  EnableItem(dialog, kOwnerCombo, owner_combo);
+  EnableItem(dialog, kOwnerLabel, owner_combo);
+  if (record->owner_choice == 0) {
+    SetDlgItemTextW(dialog, kOwnerEdit, record->login_name);
+    SendDlgItemMessageW(dialog, kOwnerEdit, EM_SETREADONLY, TRUE, 0);
+    EnableItem(dialog, kOwnerEdit, TRUE);
+    EnableItem(dialog, 10205, TRUE);
+  } else {
+    SetDlgItemTextW(dialog, kOwnerEdit, record->user_id);
+    SendDlgItemMessageW(dialog, kOwnerEdit, EM_SETREADONLY, FALSE, 0);
+    const bool owner = !Masked(record, 8) && editable;
+    EnableItem(dialog, kOwnerEdit, owner);
+    EnableItem(dialog, 10205, owner);
+  }
+  struct Field {
+    int edit;
+    int label;
+    DWORD bit;
+    const WCHAR* text;
+  };
+  const Field fields[] = {{kPasswordEdit, 10207, 16, record->password},
+                          {kAccountEdit, 10209, 32, record->account_id},
+                          {kBillingIdEdit, 10212, 64, record->billing_id},
+                          {kBillingPasswordEdit, 10211, 64, record->billing_password}};
+  for (const Field& field : fields) {
+    SetDlgItemTextW(dialog, field.edit, field.text);
+    const bool on = !Masked(record, field.bit) && editable;
+    EnableItem(dialog, field.edit, on);
+    EnableItem(dialog, field.label, on);
+  }
+  if (record->values != nullptr && record->values->IsCapabilitySupported(kCapabilityNoBilling)) {
+    for (int id : {kIdSeparator, 10212, kBillingIdEdit, 10211, kBillingPasswordEdit}) {
+      ShowItem(dialog, id, SW_HIDE);
+      EnableItem(dialog, id, FALSE);
+    }
+  }
+  const bool flags = record->prompt != 0 && !Masked(record, 2);
+  CheckAndEnable(dialog, kShowPrevious, record->show_previous != 0, flags);
+  CheckAndEnable(dialog, kHideOwner, record->hide_owner_name != 0, flags);
+  CheckAndEnable(dialog, kHideAccount, record->hide_account_id != 0, flags);
+  EnableItem(dialog, kIdRestoreDefaults, !Masked(record, 128));
+}
+
+bool ValidateUserSettings(HWND dialog, UserSettingsData* record) {
+  struct Field {
+    int id;
+    UINT message;
+  };
+  const Field fields[] = {{kOwnerEdit, 23102}, {kPasswordEdit, 23133}, {kAccountEdit, 23134},
+                          {kBillingIdEdit, 23138}, {kBillingPasswordEdit, 23139}};
+  const bool billing_hidden =
+      record->values != nullptr && record->values->IsCapabilitySupported(kCapabilityNoBilling);
+  for (const Field& field : fields) {
+    if (billing_hidden && (field.id == kBillingIdEdit || field.id == kBillingPasswordEdit)) continue;
+    const InputLimitRow* row = FindInputLimitRow(record->limits, field.id);
+    int reason = INPUT_OK;
+    if (row != nullptr && ValidateItemText(dialog, row, field.id, &reason)) continue;
+    if (row != nullptr) ShowInputLimitWarning(dialog, record->resources, row, field.message);
+    ShowSettings(dialog, record);
+    return false;
+  }
+  return true;
+}
+
+INT_PTR OnOwnerChoice(HWND dialog, int, LPARAM data) {
+  auto* record = reinterpret_cast<UserSettingsData*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (record == nullptr || static_cast<WORD>(data) == record->owner_choice) return 0;
+  record->owner_choice = static_cast<WORD>(data);
+  Wipe(record->password);
+  record->changed = 1;
+  ShowSettings(dialog, record);
+  return 1;
+}
+
+void OnOwnerClose(HWND dialog, int id) {
+  auto* record = reinterpret_cast<UserSettingsData*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (record != nullptr) SendDlgItemMessageW(dialog, id, CB_SETCURSEL, record->owner_choice, 0);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK UserSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* record = reinterpret_cast<UserSettingsData*>(lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    if (record == nullptr) return FALSE;
+    record->changed = 0;
+    for (int id : {kOwnerEdit, kPasswordEdit, kAccountEdit, kBillingIdEdit, kBillingPasswordEdit}) {
+      LimitItemText(dialog, record->limits, id);
+    }
+    ShowSettings(dialog, record);
+    return TRUE;
+  }
+  auto* record = reinterpret_cast<UserSettingsData*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  if (record == nullptr) return FALSE;
+  if (message == WM_DRAWITEM || message == WM_MEASUREITEM) {
+    return HandleIconComboMessage(dialog, message, wParam, lParam, OnOwnerChoice, OnOwnerClose, nullptr);
+  }
+  if (message != WM_COMMAND) return FALSE;
+  const int id = LOWORD(wParam);
+  switch (id) {
+    case IDCANCEL:
+    case kIdCancel:
+      EndDialog(dialog, 0);
+      return TRUE;
+    case kIdOk:
+      if (ValidateUserSettings(dialog, record)) EndDialog(dialog, record->changed != 0 ? 1 : 0);
+      return TRUE;
+    case kIdRestoreDefaults:
+      SetFocus(GetDlgItem(dialog, kIdRestoreDefaults));
+      LoadUserSettingsData(record->values, 0, kSettingsDialog, record);
+      record->changed = 1;
+      ShowSettings(dialog, record);
+      return TRUE;
+    case kIdHelp:
+      if (record->help_file[0] != 0) HtmlHelpW(dialog, record->help_file, HH_HELP_CONTEXT, 10400);
+      return TRUE;
+    case kDefaultRadio:
+    case kPromptRadio: {
+      const SHORT prompt = IsDlgButtonChecked(dialog, kPromptRadio) == BST_CHECKED ? 1 : 0;
+      if (prompt == record->prompt) return TRUE;
+      if (!ValidateUserSettings(dialog, record)) return TRUE;
+      record->prompt = prompt;
+      record->changed = 1;
+      ShowSettings(dialog, record);
+      return TRUE;
+    }
+    case kOwnerCombo:
+      HandleIconComboMessage(dialog, message, wParam, lParam, OnOwnerChoice, OnOwnerClose, nullptr);
+      return TRUE;
+    case kOwnerEdit:
+      if (record->owner_choice == 1 && TakeTypedText(dialog, wParam, record->user_id, 33, record, false)) {
+        record->changed = 1;
+      }
+      return TRUE;
+    case kAccountEdit:
+    case kBillingIdEdit:
+      if (TakeTypedText(dialog, wParam, id == kAccountEdit ? record->account_id : record->billing_id, 33, record,
+                        false)) {
+        record->changed = 1;
+      }
+      return TRUE;
+    case kPasswordEdit:
+    case kBillingPasswordEdit:
+      if (TakeTypedText(dialog, wParam, id == kPasswordEdit ? record->password : record->billing_password, 13,
+                        record, true)) {
+        record->changed = 1;
+      }
+      return TRUE;
+    case kShowPrevious:
+    case kHideOwner:
+    case kHideAccount: {
+      DWORD* flag = id == kShowPrevious ? &record->show_previous
+                    : id == kHideOwner ? &record->hide_owner_name
+                                       : &record->hide_account_id;
+      BOOL stored = *flag != 0;
+      if (TrackCheckBox(dialog, id, &stored)) {
+        *flag = stored ? 1 : 0;
+        record->changed = 1;
+      }
+      return TRUE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+bool OpenUserSettingsDialog(HWND parent, UserSettingsData* record) {
+  if (record == nullptr) return false;
+  UserSettingsData copy = *record;
+  const INT_PTR result = DialogBoxParamW(record->resources, MAKEINTRESOURCEW(kSettingsDialog), parent,
+                                         UserSettingsDialogProc, reinterpret_cast<LPARAM>(&copy));
+  if (result <= 0) {
+    ClearUserSettings(&copy);
+    return false;
+  }
+  *record = copy;
+  ClearUserSettings(&copy);
+  return true;
 }
 
 }  // namespace pg

@@ -63,4 +63,10 @@ BOOL SaveUserSettingsData(PrinterDataValue* values, int source, int dialog, cons
 BOOL ShowUserDetailsPrompt(HWND owner, HMODULE module, UserSettingsData* record);
 INT_PTR CALLBACK UserDetailsPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The "Detailed User Settings" dialog (its record is the dialog's lParam).
+INT_PTR CALLBACK UserSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs dialog 10200 on a copy of `record`; on OK with changes the copy
+// replaces the record and the answer is true.
+bool OpenUserSettingsDialog(HWND parent, UserSettingsData* record);
+
 }  // namespace pg

@@ -5,6 +5,8 @@
 #include "ppd.h"
 #include "ps_core.h"
 
+#include <platform/win/gdi_text.h>
+
 #include <string>
 #include <string_view>
 
@@ -152,6 +154,118 @@ void ShowInputLimitWarning(HWND owner, HMODULE module, const InputLimitRow* row,
       FormatString(module, message, {static_cast<int>(row->minLength), static_cast<int>(row->maxLength), note});
   if (text.empty()) return;
   ShowMessage(module, owner, text.c_str(), MB_ICONWARNING);
+}
+
+// --- Owner-drawn combo boxes with icons --------------------------------------
+
+namespace {
+
+int DialogTextHeight(HWND dialog) {
+  HDC dc = GetDC(dialog);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  ReleaseDC(dialog, dc);
+  return static_cast<int>((static_cast<long long>(metrics.tmHeight) * dpi + 48) / 96);
+}
+
+}  // namespace
+
+void AddIconComboItem(HWND dialog, HMODULE module, int id, const IconComboEntry& entry) {
+  WCHAR loaded[257] = {};
+  LPCWSTR text = entry.text;
+  if (reinterpret_cast<ULONG_PTR>(text) < 0x10000) {
+    LoadStringW(module, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(text)), loaded, 257);
+    text = loaded;
+  }
+  const LRESULT index = SendDlgItemMessageW(dialog, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  if (index >= 0) SendDlgItemMessageW(dialog, id, CB_SETITEMDATA, static_cast<WPARAM>(index), entry.data);
+}
+
+bool FillIconCombo(HWND dialog, HMODULE module, int id, int selection, const IconComboEntry* entries) {
+  if (dialog == nullptr || module == nullptr || entries == nullptr || id == 0) return false;
+  SendDlgItemMessageW(dialog, id, CB_RESETCONTENT, 0, 0);
+  const int height = DialogTextHeight(dialog);
+  SendDlgItemMessageW(dialog, id, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), height);
+  SendDlgItemMessageW(dialog, id, CB_SETITEMHEIGHT, 0, height);
+  for (const IconComboEntry* entry = entries; entry->text != nullptr; ++entry) {
+    AddIconComboItem(dialog, module, id, *entry);
+  }
+  SendDlgItemMessageW(dialog, id, CB_SETCURSEL, static_cast<WPARAM>(selection), 0);
+  return true;
+}
+
+INT_PTR HandleIconComboMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, IconComboSelect on_select,
+                               IconComboClose on_close, IconComboIcon icon) {
+  if (dialog == nullptr) return 0;
+  switch (message) {
+    case WM_DRAWITEM: {
+      auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+      if (item == nullptr || static_cast<int>(item->itemID) < 0 ||
+          (item->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0) {
+        return 1;
+      }
+      const bool selected = (item->itemState & ODS_SELECTED) != 0;
+      COLORREF old_text = 0;
+      COLORREF old_back = 0;
+      if (selected) {
+        old_text = SetTextColor(item->hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        old_back = SetBkColor(item->hDC, GetSysColor(COLOR_HIGHLIGHT));
+      }
+      FillRect(item->hDC, &item->rcItem, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+      const LRESULT length = SendMessageW(item->hwndItem, CB_GETLBTEXTLEN, item->itemID, 0);
+      if (length >= 0 && length <= 1024) {
+        std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+        SendMessageW(item->hwndItem, CB_GETLBTEXT, item->itemID, reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(length));
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(item->hDC, &metrics);
+        RECT place = item->rcItem;
+        place.left += metrics.tmHeight + metrics.tmExternalLeading + 6;
+        DrawTextW(item->hDC, text.c_str(), static_cast<int>(text.size()), &place,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      }
+      IconAnswer answer{};
+      if (icon != nullptr && icon(dialog, static_cast<int>(item->CtlID), static_cast<LPARAM>(item->itemData), &answer) &&
+          answer.shown != 0 && answer.icon != nullptr) {
+        DrawIconEx(item->hDC, item->rcItem.left + 3, item->rcItem.top + 3, answer.icon, 11, 11, 0,
+                   GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW), DI_NORMAL);
+      }
+      if (selected) {
+        SetTextColor(item->hDC, old_text);
+        SetBkColor(item->hDC, old_back);
+      }
+      return 1;
+    }
+    case WM_MEASUREITEM: {
+      auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+      if (measure == nullptr || measure->CtlType != ODT_COMBOBOX) return 1;
+      // The platform has no system metrics: the dialog's own font stands in
+      // for the message font.
+      HFONT font = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+      HDC dc = GetDC(dialog);
+      HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+      TEXTMETRICW text{};
+      GetTextMetricsW(dc, &text);
+      if (old != nullptr) SelectObject(dc, old);
+      ReleaseDC(dialog, dc);
+      measure->itemHeight = static_cast<UINT>(text.tmHeight + text.tmExternalLeading);
+      return 1;
+    }
+    case WM_COMMAND: {
+      if (on_select == nullptr || on_close == nullptr) return 0;
+      const int id = LOWORD(wParam);
+      if (HIWORD(wParam) == CBN_SELENDOK) {
+        const LRESULT row = SendDlgItemMessageW(dialog, id, CB_GETCURSEL, 0, 0);
+        const LRESULT data = row >= 0 ? SendDlgItemMessageW(dialog, id, CB_GETITEMDATA, static_cast<WPARAM>(row), 0) : 0;
+        return on_select(dialog, id, static_cast<LPARAM>(data));
+      }
+      if (HIWORD(wParam) == CBN_CLOSEUP) on_close(dialog, id);
+      return 0;
+    }
+    default:
+      return 0;
+  }
 }
 
 }  // namespace pg

@@ -58,4 +58,28 @@ bool OnItemTextChange(HWND dialog, WPARAM wParam, const InputLimitRow* rows, boo
 // minimum, the maximum and a note on the characters allowed.
 void ShowInputLimitWarning(HWND owner, HMODULE module, const InputLimitRow* row, UINT message);
 
+// Owner-drawn combo boxes with small icons.
+struct IconComboEntry {
+  LPCWSTR text;  // below 0x10000: a string id of the module
+  LPARAM data;
+};
+// The answer of an icon callback: whether to draw and the icon.
+struct IconAnswer {
+  INT shown;
+  INT reserved;
+  HICON icon;
+};
+using IconComboSelect = INT_PTR (*)(HWND dialog, int id, LPARAM data);
+using IconComboClose = void (*)(HWND dialog, int id);
+using IconComboIcon = BOOL (*)(HWND dialog, int id, LPARAM data, IconAnswer* answer);
+
+// Fills combo `id` with `entries` (ended by a null text) and selects
+// `selection`; false when an argument is missing.
+bool FillIconCombo(HWND dialog, HMODULE module, int id, int selection, const IconComboEntry* entries);
+void AddIconComboItem(HWND dialog, HMODULE module, int id, const IconComboEntry& entry);
+// Draws, measures and commits such a combo: WM_DRAWITEM and WM_MEASUREITEM
+// answer 1; CBN_SELENDOK answers `on_select`'s answer; anything else 0.
+INT_PTR HandleIconComboMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, IconComboSelect on_select,
+                               IconComboClose on_close, IconComboIcon icon);
+
 }  // namespace pg
