@@ -71,6 +71,11 @@ struct PageContext {
   POEMUIOBJ core_object = nullptr;
   HANDLE printer = nullptr;
   DWORD mode_flags = 0;  // handed to the model's page initialisation
+  // The core driver's own tree items (device sheets: its installable
+  // options) and the sheet's kind (1 document, 2 device).
+  OPTITEM* driver_items = nullptr;
+  DWORD driver_item_count = 0;
+  DWORD sheet_kind = 0;
   BOOL newer_system = FALSE;
   WORD printer_type = 0;
 };
