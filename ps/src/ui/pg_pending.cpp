@@ -43,15 +43,6 @@ BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2*
   return FALSE;
 }
 
-BOOL PluginDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2* core) {
-  if (info == nullptr || core == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  info->Result = 0;
-  return FALSE;
-}
-
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
 
 int ShowMessage(HWND owner, LPCWSTR text, UINT type) {

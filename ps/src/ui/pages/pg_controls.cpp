@@ -1,5 +1,6 @@
 #include "pg_controls.h"
 
+#include "pg_devinfo.h"
 #include "pg_util.h"
 
 #include <platform/win/gdi_text.h>
@@ -554,6 +555,13 @@ INT_PTR LauncherButton::Launch(DialogMessage* msg) {
   ModalDialog* dialog = CreateDialogObject();
   if (dialog == nullptr) return -1;
   return LaunchModal(owner_, msg, dialog, template_id_);
+}
+
+// --- StatusButton -----------------------------------------------------------------
+
+INT_PTR StatusButton::OnCommand(DialogMessage* msg) {
+  if (HIWORD(msg->wParam) != BN_CLICKED || owner_ == nullptr) return 0;
+  return OpenPrinterStatusPage(owner_->printer, owner_->resources, dialog_, owner_->printer_type) ? 1 : 0;
 }
 
 }  // namespace pg

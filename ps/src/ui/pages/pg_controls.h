@@ -228,4 +228,18 @@ class LauncherButton : public DialogControl {
   int dialog_help_id_;
 };
 
+// The printer status button: opens the printer's web page; like a
+// launcher it stays enabled without the right to change settings.
+class StatusButton : public DialogControl {
+ public:
+  using DialogControl::DialogControl;
+  INT_PTR LoadDisplay() override { return UpdateDisplay(); }
+  INT_PTR UpdateDisplay() override {
+    ShowControlState();
+    return 0;
+  }
+  void Disable() override {}
+  INT_PTR OnCommand(DialogMessage* msg) override;
+};
+
 }  // namespace pg

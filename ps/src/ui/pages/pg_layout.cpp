@@ -103,17 +103,6 @@ class MarginWidthEdit : public SpinEditControl {
   }
 };
 
-class StatusButton : public DialogControl {
- public:
-  using DialogControl::DialogControl;
-  INT_PTR LoadDisplay() override { return UpdateDisplay(); }
-  INT_PTR UpdateDisplay() override {
-    ShowControlState();
-    return 0;
-  }
-  void Disable() override {}
-};
-
 }  // namespace
 
 unsigned LayoutCode(FeatureSource* model) {

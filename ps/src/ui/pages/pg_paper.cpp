@@ -335,6 +335,8 @@ bool PaperOutputPage::BuildControls(DialogMessage*) {
   AddControl(new IconComboControl(kFold, d, 0));
   AddControl(new IconComboControl(kOutputBin, d, 0));
   AddControl(new MixSizeButton(kMixButton, d));
+  static const ControlSpec kStatus{"!EwsButton", 10926, 0, 0};
+  AddControl(new StatusButton(kStatus, d, 0));
   AddControl(new JobTypeCombo(kJobType, d, 0));
   static const ControlSpec kJobTypeButtonSpec{"!JobTypeButton", kJobTypeButton, 0, 0};
   AddControl(new JobTypeButton(kJobTypeButtonSpec, d));

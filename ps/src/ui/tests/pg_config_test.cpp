@@ -5,6 +5,7 @@
 
 #include "pg_config.h"
 #include "pg_dialog.h"
+#include "uiplugin.h"
 
 #include <platform/control/msgbox.h>
 #include <platform/control/ui.h>
@@ -126,6 +127,48 @@ TEST_F(ConfigurationPageTest, HighSpeedPrintingTurnsThePostScriptFeaturesOffWhen
     ASSERT_EQ(ctl::MessageBoxCalls().size(), 1u);
     PrinterDataValue values(printer_);
     EXPECT_EQ(values.ArePSFeaturesDisabled(0) != FALSE, answer == IDYES);
+  }
+}
+
+}  // namespace
+}  // namespace psui::testing
+
+namespace psui::testing {
+namespace {
+
+// The plug-in's part of the device sheet, run by the common UI as the core
+// driver runs it: the Configuration page with its permission.
+class DeviceSheetTest : public ConfigurationPageTest {
+ protected:
+  static LONG CALLBACK DeviceSheet(PPROPSHEETUI_INFO info, LPARAM lparam) {
+    // The core's interface is only called when options are read from the printer.
+    return PluginDevicePropertySheets(info, lparam, reinterpret_cast<IPrintCoreUI2*>(&g_unused_core)) ? 1 : 0;
+  }
+  inline static int g_unused_core = 0;
+};
+
+TEST_F(DeviceSheetTest, TheConfigurationPageJoinsTheSheetWithItsPermission) {
+  for (DWORD flags : {DWORD{0}, DWORD{DPS_NOPERMISSION}}) {
+    SCOPED_TRACE(flags);
+    OEMUIPSPARAM param{};
+    param.cbSize = sizeof param;
+    param.hPrinter = printer_;
+    param.dwFlags = flags;
+    std::u16string caption;
+    bool high_speed_enabled = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      HWND page = ctl::CurrentSheetPage(sheet);
+      WCHAR text[64] = {};
+      GetWindowTextW(page, text, 64);
+      caption = text;
+      high_speed_enabled = ctl::ReadControl(GetDlgItem(page, 10107)).enabled;
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    DWORD result = 0;
+    EXPECT_GE(CommonPropertySheetUIW(nullptr, DeviceSheet, reinterpret_cast<LPARAM>(&param), &result), 0);
+    EXPECT_EQ(caption, u"S\u00e4\u00e4t\u00f6");
+    EXPECT_EQ(high_speed_enabled, flags == 0);
+    EXPECT_EQ(param.pOEMUserData, nullptr) << "the sheet's record is freed with the sheet";
   }
 }
 
