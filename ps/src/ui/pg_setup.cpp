@@ -10,7 +10,6 @@
 #include "uiplugin.h"
 #include "userkeys.h"
 
-#include <memory>
 
 namespace {
 
@@ -74,21 +73,6 @@ BOOL ProbeSupportTypes(HANDLE printer, PrinterDataValue* values, WORD type) {
   return SetSupportSecurePrint(printer, secure);
 }
 
-// The port of the printer from its PRINTER_INFO_2; empty when unknown.
-std::u16string PortOf(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return {};
-  std::unique_ptr<BYTE[]> block(new BYTE[needed]);
-  if (!GetPrinterW(printer, 2, block.get(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
-  return info->pPortName != nullptr ? std::u16string(info->pPortName) : std::u16string();
-}
-
-}  // namespace
-
-namespace {
-
 // Writes the set-up values; `initialise` for a new printer (agreement,
 // address and port protocol too).
 BOOL SetUpPrinter(HANDLE printer, BOOL initialise) {
@@ -104,7 +88,7 @@ BOOL SetUpPrinter(HANDLE printer, BOOL initialise) {
   if (initialise) {
     SetNetAddress(printer, u"");
     if (values.IsCapabilitySupported(kCapabilityPortProtocol)) {
-      const std::u16string port = PortOf(printer);
+      const std::u16string port = pg::PrinterPortName(printer);
       if (!port.empty()) UpdatePortProtocol(printer, port.c_str());
     }
   }

@@ -20,15 +20,9 @@ namespace {
 constexpr size_t kOptionTextLimit = 40;
 
 std::string PortOf(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed < sizeof(PRINTER_INFO_2W)) return {};
-  std::unique_ptr<BYTE[]> block(new BYTE[needed]);
-  if (!GetPrinterW(printer, 2, block.get(), needed, &needed)) return {};
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.get());
-  if (info->pPortName == nullptr) return {};
+  const std::u16string wide = PrinterPortName(printer);
   char port[260] = {};
-  WideCharToMultiByte(CP_ACP, 0, info->pPortName, -1, port, sizeof port - 1, nullptr, nullptr);
+  WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, port, sizeof port - 1, nullptr, nullptr);
   return port;
 }
 

@@ -350,11 +350,14 @@ INT_PTR Dispatch(DialogBase* object, HWND dialog, UINT message, WPARAM wParam, L
 
 }  // namespace
 
-INT_PTR CALLBACK PageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// The object of the dialog: at WM_INITDIALOG the one `initial` gives,
+// remembered in DWLP_USER; afterwards the remembered one.
+INT_PTR RouteToObject(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, DialogBase* initial) {
   DialogBase* object = nullptr;
   if (message == WM_INITDIALOG) {
-    const auto* page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
-    object = page != nullptr ? reinterpret_cast<DialogBase*>(page->lParam) : nullptr;
+    object = initial;
     if (object != nullptr) {
       object->set_window(dialog);
       SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(object));
@@ -365,18 +368,19 @@ INT_PTR CALLBACK PageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPara
   return Dispatch(object, dialog, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK ModalProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  DialogBase* object = nullptr;
-  if (message == WM_INITDIALOG) {
-    object = reinterpret_cast<DialogBase*>(lParam);
-    if (object != nullptr) {
-      object->set_window(dialog);
-      SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(object));
-    }
-  } else {
-    object = reinterpret_cast<DialogBase*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}  // namespace
+
+INT_PTR CALLBACK PageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  DialogBase* initial = nullptr;
+  if (message == WM_INITDIALOG && lParam != 0) {
+    initial = reinterpret_cast<DialogBase*>(reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam);
   }
-  return Dispatch(object, dialog, message, wParam, lParam);
+  return RouteToObject(dialog, message, wParam, lParam, initial);
+}
+
+INT_PTR CALLBACK ModalProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return RouteToObject(dialog, message, wParam, lParam,
+                       message == WM_INITDIALOG ? reinterpret_cast<DialogBase*>(lParam) : nullptr);
 }
 
 INT_PTR LaunchModal(PageContext* owner, DialogMessage* msg, ModalDialog* dialog, int template_id) {

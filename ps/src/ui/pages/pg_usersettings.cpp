@@ -6,6 +6,7 @@
 #include "userkeys.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace pg {
@@ -147,6 +148,38 @@ BOOL SaveUserSettingsData(PrinterDataValue* values, int source, int dialog, cons
 
 namespace {
 
+// A text field of the user dialogs with the warning of its rules.
+struct CheckedField {
+  int id;
+  UINT message;
+};
+
+// The dialog's record kept in DWLP_USER at WM_INITDIALOG, with the
+// lengths of its text fields limited; null without a record.
+UserSettingsData* StartUserDialog(HWND dialog, LPARAM lParam, std::initializer_list<int> text_fields) {
+  auto* record = reinterpret_cast<UserSettingsData*>(lParam);
+  SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+  if (record == nullptr) return nullptr;
+  record->changed = 0;
+  for (int id : text_fields) LimitItemText(dialog, record->limits, id);
+  return record;
+}
+
+// The first field whose text breaks its row gets its warning; a field
+// without a row is refused too. `skip` leaves out fields the dialog hides.
+bool ValidateFields(HWND dialog, const UserSettingsData* record, std::initializer_list<CheckedField> fields,
+                    bool (*skip)(const UserSettingsData*, int)) {
+  for (const CheckedField& field : fields) {
+    if (skip != nullptr && skip(record, field.id)) continue;
+    const InputLimitRow* row = FindInputLimitRow(record->limits, field.id);
+    int reason = INPUT_OK;
+    if (row != nullptr && ValidateItemText(dialog, row, field.id, &reason)) continue;
+    if (row != nullptr) ShowInputLimitWarning(dialog, record->resources, row, field.message);
+    return false;
+  }
+  return true;
+}
+
 UserSettingsData* RecordOf(HWND dialog) {
   return reinterpret_cast<UserSettingsData*>(GetWindowLongPtrW(dialog, DWLP_USER));
 }
@@ -180,21 +213,14 @@ void FillPromptTexts(HWND dialog, const UserSettingsData* record) {
 }
 
 bool ValidatePrompt(HWND dialog, UserSettingsData* record) {
-  struct Field {
-    int id;
-    UINT message;
-  };
-  const Field fields[] = {{kUserIdEdit, 23102}, {kPasswordEdit, 23133}, {kAccountEdit, 23134},
-                          {kBillingIdEdit, 23138}, {kBillingPasswordEdit, 23139}};
-  for (const Field& field : fields) {
-    const InputLimitRow* row = FindInputLimitRow(record->limits, field.id);
-    int reason = INPUT_OK;
-    if (row != nullptr && ValidateItemText(dialog, row, field.id, &reason)) continue;
-    if (row != nullptr) ShowInputLimitWarning(dialog, record->resources, row, field.message);
-    FillPromptTexts(dialog, record);
-    return false;
+  if (ValidateFields(dialog, record,
+                     {{kUserIdEdit, 23102}, {kPasswordEdit, 23133}, {kAccountEdit, 23134}, {kBillingIdEdit, 23138},
+                      {kBillingPasswordEdit, 23139}},
+                     nullptr)) {
+    return true;
   }
-  return true;
+  FillPromptTexts(dialog, record);
+  return false;
 }
 
 // A text typed into the user id or the billing id: OK only while it is not
@@ -231,13 +257,9 @@ bool TakeTypedText(HWND dialog, WPARAM wParam, WCHAR* field, int capacity, const
 
 INT_PTR CALLBACK UserDetailsPromptProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    auto* record = reinterpret_cast<UserSettingsData*>(lParam);
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    UserSettingsData* record = StartUserDialog(
+        dialog, lParam, {kUserIdEdit, kPasswordEdit, kAccountEdit, kBillingIdEdit, kBillingPasswordEdit});
     if (record == nullptr) return FALSE;
-    record->changed = 0;
-    for (int id : {kUserIdEdit, kPasswordEdit, kAccountEdit, kBillingIdEdit, kBillingPasswordEdit}) {
-      LimitItemText(dialog, record->limits, id);
-    }
     if (record->values != nullptr && record->values->IsCapabilitySupported(kCapabilityNoBilling)) {
       for (int id : {kIdSeparator, kOwnerRadio, kBillingRadio}) {
         ShowItem(dialog, id, SW_HIDE);
@@ -379,25 +401,20 @@ void ShowSettings(HWND dialog, UserSettingsData* record) {
   EnableItem(dialog, kIdRestoreDefaults, !Masked(record, 128));
 }
 
+bool BillingHidden(const UserSettingsData* record, int id) {
+  return (id == kBillingIdEdit || id == kBillingPasswordEdit) && record->values != nullptr &&
+         record->values->IsCapabilitySupported(kCapabilityNoBilling);
+}
+
 bool ValidateUserSettings(HWND dialog, UserSettingsData* record) {
-  struct Field {
-    int id;
-    UINT message;
-  };
-  const Field fields[] = {{kOwnerEdit, 23102}, {kPasswordEdit, 23133}, {kAccountEdit, 23134},
-                          {kBillingIdEdit, 23138}, {kBillingPasswordEdit, 23139}};
-  const bool billing_hidden =
-      record->values != nullptr && record->values->IsCapabilitySupported(kCapabilityNoBilling);
-  for (const Field& field : fields) {
-    if (billing_hidden && (field.id == kBillingIdEdit || field.id == kBillingPasswordEdit)) continue;
-    const InputLimitRow* row = FindInputLimitRow(record->limits, field.id);
-    int reason = INPUT_OK;
-    if (row != nullptr && ValidateItemText(dialog, row, field.id, &reason)) continue;
-    if (row != nullptr) ShowInputLimitWarning(dialog, record->resources, row, field.message);
-    ShowSettings(dialog, record);
-    return false;
+  if (ValidateFields(dialog, record,
+                     {{kOwnerEdit, 23102}, {kPasswordEdit, 23133}, {kAccountEdit, 23134}, {kBillingIdEdit, 23138},
+                      {kBillingPasswordEdit, 23139}},
+                     BillingHidden)) {
+    return true;
   }
-  return true;
+  ShowSettings(dialog, record);
+  return false;
 }
 
 INT_PTR OnOwnerChoice(HWND dialog, int, LPARAM data) {
@@ -419,13 +436,9 @@ void OnOwnerClose(HWND dialog, int id) {
 
 INT_PTR CALLBACK UserSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    auto* record = reinterpret_cast<UserSettingsData*>(lParam);
-    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    UserSettingsData* record = StartUserDialog(
+        dialog, lParam, {kOwnerEdit, kPasswordEdit, kAccountEdit, kBillingIdEdit, kBillingPasswordEdit});
     if (record == nullptr) return FALSE;
-    record->changed = 0;
-    for (int id : {kOwnerEdit, kPasswordEdit, kAccountEdit, kBillingIdEdit, kBillingPasswordEdit}) {
-      LimitItemText(dialog, record->limits, id);
-    }
     ShowSettings(dialog, record);
     return TRUE;
   }

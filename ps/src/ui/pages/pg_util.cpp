@@ -8,6 +8,7 @@
 #include <platform/win/gdi_text.h>
 
 #include <string>
+#include <vector>
 #include <string_view>
 
 namespace pg {
@@ -27,6 +28,16 @@ bool TrackCheckBox(HWND dialog, int id, BOOL* stored) {
   if (checked == (*stored != FALSE)) return false;
   *stored = checked;
   return true;
+}
+
+std::u16string PrinterPortName(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  if (needed < sizeof(PRINTER_INFO_2W)) return {};
+  std::vector<BYTE> block(needed);
+  if (!GetPrinterW(printer, 2, block.data(), needed, &needed)) return {};
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(block.data());
+  return info->pPortName != nullptr ? std::u16string(info->pPortName) : std::u16string();
 }
 
 bool QueryPrinterType(HANDLE printer, WORD* type) {

@@ -37,6 +37,9 @@ void CheckAndEnable(HWND dialog, int id, BOOL checked, BOOL enable);
 // True when the check box's state differs from *stored, which then follows it.
 bool TrackCheckBox(HWND dialog, int id, BOOL* stored);
 
+// The port name of the printer (PRINTER_INFO_2); empty when unknown.
+std::u16string PrinterPortName(HANDLE printer);
+
 // The printer type of the PPD's product (function 1 of psfuncs); false
 // when the product cannot be read or the function is not supported.
 bool QueryPrinterType(HANDLE printer, WORD* type);

@@ -2,6 +2,8 @@
 
 #include "ps_core.h"
 
+#include <platform/control/ui.h>
+
 namespace pgtest {
 
 FakeFeature& FakeModel::AddList(const std::string& keyword, std::vector<std::string> options) {
@@ -157,6 +159,19 @@ void PageTest::TearDown() {
   CoreTerminate();
   if (resources_ != nullptr) FreeLibrary(resources_);
   PlatformTest::TearDown();
+}
+
+INT_PTR PageTest::RunSheet(pg::SheetPage* page, int template_id,
+                           const std::function<void(HWND sheet, HWND page)>& script) {
+  PROPSHEETPAGEW record = page->MakePage(template_id);
+  PROPSHEETHEADERW header{};
+  header.dwSize = sizeof header;
+  header.dwFlags = PSH_PROPSHEETPAGE;
+  header.pszCaption = u"M640xe PS";
+  header.nPages = 1;
+  header.ppsp = &record;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { script(sheet, ctl::CurrentSheetPage(sheet)); });
+  return PropertySheetW(&header);
 }
 
 std::u16string ItemText(HWND dialog, int id) {

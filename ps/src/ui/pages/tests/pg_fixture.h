@@ -4,12 +4,14 @@
 #pragma once
 
 #include "kwlist.h"
+#include "pg_dialog.h"
 #include "pg_model.h"
 
 #include <platform/control.h>
 
 #include "platform_test.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -86,6 +88,10 @@ class PageTest : public vorn::testing::PlatformTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Runs `page` on `template_id` in a sheet of its own with `script`
+  // playing the user (the sheet and the page's window).
+  static INT_PTR RunSheet(pg::SheetPage* page, int template_id,
+                          const std::function<void(HWND sheet, HWND page)>& script);
 
   FakeModel model_;
   pg::PageContext context_;

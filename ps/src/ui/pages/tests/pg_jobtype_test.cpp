@@ -27,20 +27,12 @@ class JobTypeTest : public PageTest {
   // the dialog that opens.
   void Choose(const char16_t* job_type, const std::function<void(HWND)>& script) {
     pg::PaperOutputPage page(&context_);
-    PROPSHEETPAGEW record = page.MakePage(pg::kPaperOutputTemplate);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE;
-    header.nPages = 1;
-    header.ppsp = &record;
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      HWND window = ctl::CurrentSheetPage(sheet);
+    RunSheet(&page, pg::kPaperOutputTemplate, [&](HWND sheet, HWND window) {
       ctl::QueueDialogScript([&](HWND dialog, DLGPROC) { script(dialog); });
       EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(window, 10902), job_type));
       ctl::PumpMessages();
       ctl::PressSheetButton(sheet, IDOK);
     });
-    PropertySheetW(&header);
   }
   static void Type(HWND dialog, int id, const char16_t* text) {
     HWND edit = GetDlgItem(dialog, id);

@@ -12,18 +12,8 @@ namespace {
 
 class SheetPagesTest : public PageTest {
  protected:
-  // Runs `page` in a sheet with `script` playing the user; the sheet's
-  // pictures are drawn to `png` when it is given.
   INT_PTR Run(pg::SheetPage* page, int template_id, const std::function<void(HWND sheet, HWND page)>& script) {
-    PROPSHEETPAGEW record = page->MakePage(template_id);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE;
-    header.pszCaption = u"M640xe PS";
-    header.nPages = 1;
-    header.ppsp = &record;
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { script(sheet, ctl::CurrentSheetPage(sheet)); });
-    return PropertySheetW(&header);
+    return RunSheet(page, template_id, script);
   }
 };
 

@@ -27,15 +27,7 @@ class PaperPageTest : public PageTest {
   // Runs the Paper/Output page in a sheet with `script` playing the user.
   INT_PTR RunPage(const std::function<void(HWND sheet, HWND page)>& script) {
     pg::PaperOutputPage page(&context_);
-    PROPSHEETPAGEW record = page.MakePage(pg::kPaperOutputTemplate);
-    PROPSHEETHEADERW header{};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE;
-    header.pszCaption = u"M640xe PS";
-    header.nPages = 1;
-    header.ppsp = &record;
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { script(sheet, ctl::CurrentSheetPage(sheet)); });
-    return PropertySheetW(&header);
+    return RunSheet(&page, pg::kPaperOutputTemplate, script);
   }
 
   static std::vector<std::u16string> Items(HWND page, int id) {
