@@ -44,20 +44,7 @@ BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2*
   return FALSE;
 }
 
-BOOL PluginDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2* core) {
-  if (info == nullptr || core == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  info->Result = 0;
-  return FALSE;
-}
-
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
-
-BOOL PluginUpgradePrinter(DWORD, PBYTE) { return TRUE; }
-
-BOOL PluginPrinterEvent(PWSTR, INT, DWORD, LPARAM) { return TRUE; }
 
 LONG CALLBACK ItemCallback(PCPSUICBPARAM) { return CPSUICB_ACTION_NONE; }
 
@@ -108,8 +95,3 @@ BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity) {
   return TRUE;
 }
 
-BOOL CheckJobTypeAtPrint(DocEventState*, HWND) { return TRUE; }
-
-BOOL PromptWithAccountTool(DocEventState*, HWND, int*) { return FALSE; }
-
-BOOL PromptUserDetails(DocEventState*, HWND) { return TRUE; }
