@@ -26,6 +26,8 @@ namespace {
 constexpr WCHAR kHeader[] = u"Header";
 constexpr WCHAR kComment[] = u"Sel Comment";
 constexpr WCHAR kMargins[] = u"Paper Margin";
+constexpr WCHAR kSettingCount[] = u"Settings";
+constexpr WCHAR kMarginCount[] = u"Margins";
 constexpr DWORD kListChars = 2048;
 constexpr DWORD kNumberChars = 64;
 constexpr INT kFileVersion = 100;
@@ -103,7 +105,8 @@ WORD ReadWord(WORD id, SettingsBuffer* settings) {
 }
 
 // The paper-margin lines of set number as "L..,R..,T..,B.." values.
-bool WriteMargins(HANDLE printer, SettingsBuffer* settings, WORD number, LPCWSTR path) {
+bool WriteMargins(HANDLE printer, SettingsBuffer* settings, WORD number, LPCWSTR path,
+                  INT* written) {
   LONGLONG orientation = 1;
   if (!ui_ReadSetting(DDMID_ORIENTATION, settings, nullptr, &orientation)) return false;
   if (ureg_ReadFavoriteMarginCount(printer, number) == 0) return true;
@@ -124,6 +127,7 @@ bool WriteMargins(HANDLE printer, SettingsBuffer* settings, WORD number, LPCWSTR
               static_cast<int>(margins.margins[2]), static_cast<int>(margins.margins[0]),
               static_cast<int>(margins.margins[1]));
     ok = WritePrivateProfileStringW(kMargins, name, line, path) != FALSE;
+    if (ok) ++*written;
   }
   RegCloseKey(key);
   return ok;
@@ -248,12 +252,28 @@ INT fav_ParseMarginValue(LPCWSTR text, WCHAR letter, WCHAR delimiter, INT* value
 
 INT fav_WriteMultiLine(LPCWSTR section, LPCWSTR text, LPCWSTR file) {
   if (section == nullptr || text == nullptr || file == nullptr) return 0;
-  if (!WriteNumber(section, u"Size", fav_AnsiLength(text) + 1, file)) return 0;
+  // A lone CR or LF breaks the line as well: written inside a value it
+  // would start a line of the file, and with it any key or section. The
+  // text is written as it reads back, every break a CR LF.
+  const INT length = lstrlenW(text);
+  OwnedGlobal<WCHAR> joined(static_cast<LPWSTR>(GlobalAlloc(GPTR, (2 * length + 1) * sizeof(WCHAR))));
+  if (joined == nullptr) return 0;
+  INT n = 0;
+  for (INT i = 0; i < length; ++i) {
+    if (text[i] != u'\r' && text[i] != u'\n') {
+      joined.get()[n++] = text[i];
+      continue;
+    }
+    joined.get()[n++] = u'\r';
+    joined.get()[n++] = u'\n';
+    if (text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+  }
+  if (!WriteNumber(section, u"Size", fav_AnsiLength(joined.get()) + 1, file)) return 0;
   INT lines = 0;
-  LPCWSTR start = text;
+  LPCWSTR start = joined.get();
   for (;;) {
     LPCWSTR end = start;
-    while (*end != 0 && !(end[0] == u'\r' && end[1] == u'\n')) ++end;
+    while (*end != 0 && *end != u'\r') ++end;
     const INT length = static_cast<INT>(end - start);
     OwnedGlobal<WCHAR> line(static_cast<LPWSTR>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR))));
     if (line == nullptr) return 0;
@@ -335,6 +355,7 @@ INT fav_WriteSetFile(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings
   }
   LPCWSTR stamp = ui_ReadText(DDMID_STAMP_NAME, settings, nullptr);
   const bool noStamp = stamp == nullptr || stamp[0] == 0;
+  INT written = 0;
   for (INT group = 0; group <= 11; ++group) {
     WORD kind = 0;
     if (!utl_GetGroupKind(group, &kind) || kind == 2) continue;
@@ -366,12 +387,19 @@ INT fav_WriteSetFile(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings
           return 0;
         }
       }
+      ++written;
     }
   }
   LONGLONG marginsOn = 0;
+  INT margins = 0;
   if (!ui_ReadSetting(DDMID_USER_MARGINS_ON, settings, nullptr, &marginsOn)) return 0;
-  if (marginsOn != 1) return 1;
-  return WriteMargins(printer, settings, number, path) ? 1 : 0;
+  if (marginsOn == 1 && !WriteMargins(printer, settings, number, path, &margins)) return 0;
+  // How many sections and lines follow, so that a reader sees a file that
+  // lost its end; readers that do not know the keys pass over them.
+  return WriteNumber(kHeader, kSettingCount, written, path) &&
+                 WriteNumber(kHeader, kMarginCount, margins, path)
+             ? 1
+             : 0;
 }
 
 INT fav_ExportSet(HWND window, DescriptionDb* db, WORD number, LPCWSTR path) {
@@ -496,6 +524,31 @@ bool ReadMarginSection(LPCWSTR path, FavFileContent* content) {
   return true;
 }
 
+// Every file a private-profile writer leaves ends with a line break; one
+// that does not was cut short, and its last value may be cut with it.
+bool EndsWithLineBreak(LPCWSTR path) {
+  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BYTE tail[2] = {};
+  DWORD read = 0;
+  const DWORD size = GetFileSize(file, nullptr);
+  bool ok = size != INVALID_FILE_SIZE && size >= 2 &&
+            SetFilePointer(file, -2, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
+            ReadFile(file, tail, 2, &read, nullptr) && read == 2;
+  CloseHandle(file);
+  // ANSI files end in "\n", UTF-16 files in "\n" and a zero byte.
+  return ok && (tail[1] == '\n' || (tail[0] == '\n' && tail[1] == 0));
+}
+
+// A count the writer put in the header, checked when the file has it.
+bool CountMatches(LPCWSTR path, LPCWSTR key, INT found) {
+  WCHAR probe[4] = {};
+  if (GetPrivateProfileStringW(kHeader, key, u"", probe, 4, path) == 0) return true;
+  INT stated = 0;
+  return fav_ReadIniNumber(kHeader, key, path, &stated) && stated == found;
+}
+
 }  // namespace
 
 INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* settings,
@@ -506,6 +559,7 @@ INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* setti
     fav_FreeFileContent(content);
     return 0;
   };
+  if (!EndsWithLineBreak(path)) return fail();
   // The model must be this one exactly.
   WCHAR model[kNumberChars] = {};
   LPCWSTR mine = ui_ReadText(DDMID_MODEL_NAME, current, nullptr);
@@ -538,6 +592,7 @@ INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* setti
   if (sections == nullptr) return fail();
   const DWORD listed = GetPrivateProfileSectionNamesW(sections.get(), kListChars, path);
   if (listed >= kListChars - 2) return fail();
+  INT settingSections = 0;
   for (LPCWSTR section = sections.get(); *section != 0; section += lstrlenW(section) + 1) {
     if (lstrcmpiW(section, kHeader) == 0 || lstrcmpiW(section, kComment) == 0 ||
         lstrcmpiW(section, kMargins) == 0) {
@@ -545,12 +600,15 @@ INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* setti
     }
     if (!ReadSettingSection(section, path, static_cast<WORD>(format), current, settings))
       return fail();
+    ++settingSections;
   }
   // The set keeps the format it was written in, so that reading it later
   // converts it from there.
   if (!ui_WriteSetting(DDMID_PRIVATE_DRIVER_VERSION, settings, nullptr, driverVersion) ||
       !ui_WriteSetting(DDMID_PRIVATE_FORMAT, settings, nullptr, format) ||
-      !ReadMarginSection(path, content)) {
+      !ReadMarginSection(path, content) ||
+      !CountMatches(path, kSettingCount, settingSections) ||
+      !CountMatches(path, kMarginCount, static_cast<INT>(content->marginCount))) {
     return fail();
   }
   return 1;
@@ -587,6 +645,11 @@ INT fav_ImportFile(HWND window, LPCWSTR path, SettingsBuffer* settings, LPWSTR n
   }
   if (ok && content.marginCount > 0)
     ok = ureg_WriteFavoriteMarginCount(session->printer, n, content.marginCount) != FALSE;
+  // A set of a format this driver cannot read back would never be listed.
+  auto check = utl_AllocateOwned<SettingsBuffer>();
+  ok = ok && check != nullptr &&
+       ureg_ReadFavorite(session->printer, current, nullptr, n, check.get(), nullptr, nullptr,
+                         nullptr, static_cast<WORD>(area->maximum));
   if (!ok) {
     // No half set: what was stored goes again.
     ureg_DeleteFavorite(session->printer, n);
