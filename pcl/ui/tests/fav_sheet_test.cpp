@@ -13,8 +13,13 @@
 
 #include <gmock/gmock.h>
 
+#include <dddc.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 namespace {
 
@@ -336,6 +341,132 @@ TEST_F(FavSheetTest, SavingReplacesASetOfTheSameNameAndStopsAtAFullList) {
   EXPECT_EQ(std::count_if(order.begin(), order.end(),
                           [&](WORD n) { return ReadSet(n).name == u"Set C"; }),
             1);
+}
+
+// The M640xe with a preset list: three factory sets ("Office" landscape,
+// "Draft", and set 3) and the picture option of the user's sets.
+class FavPresetsTest : public FavSheetTest {
+ protected:
+  static constexpr const char16_t* kPresets = u"Presets M640xe";
+  static constexpr WORD kPresetMaximum = 4 + FAV_USER_SETS - 1;
+
+  void SetUp() override {
+    FavSheetTest::SetUp();
+    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
+    std::stringstream source;
+    source << file.rdbuf();
+    std::string yaml = source.str();
+    auto insertAfter = [&yaml](const std::string& anchor, const std::string& text) {
+      const size_t at = yaml.find(anchor);
+      ASSERT_NE(at, std::string::npos) << anchor;
+      yaml.insert(at + anchor.size(), text);
+    };
+    insertAfter("document_settings:\n",
+                "  - {id: 36888, name: Saved Sets, style: 2, default: 1,"
+                " options: [fav1, fav2, fav3, fav0]}\n");
+    insertAfter("document_options:\n",
+                "  - {label: fav0, name: Mine, value: {word: 0}}\n"
+                "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1}}\n"
+                "  - {label: fav2, name: Draft, value: {word: 2}}\n"
+                "  - {label: fav3, name: Last used, value: {word: 3}}\n");
+    yaml +=
+        "\npresets:\n"
+        "  - {id: 1, name: Office, values: [{ddmid: 7, value: {short: 2}}]}\n"
+        "  - {id: 2, name: Draft, values: [{ddmid: 12, value: {short: 2}}]}\n"
+        "  - {id: 3, name: Last used, values: []}\n";
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
+                              out, error))
+        << error;
+    const std::filesystem::path staged = Root() / "staged" / "presets";
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()),
+               static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(staged / out.companionName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.companion.data()),
+               static_cast<std::streamsize>(out.companion.size()));
+    ctl::PrinterSetup setup;
+    setup.name = kPresets;
+    setup.driver_name = u"Vorn Presets M640xe";
+    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
+    setup.config = {"pxlui", {}, u"pxlui.dll"};
+    setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, staged / out.companionName, {}});
+    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kPresets, &presets_, &defaults));
+  }
+  void TearDown() override {
+    if (presets_ != nullptr) ClosePrinter(presets_);
+    FavSheetTest::TearDown();
+  }
+
+  void ShowSheet(const std::function<void(HWND)>& play) {
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
+    std::u16string name = kPresets;
+    DocumentPropertiesW(nullptr, presets_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                        nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+  }
+
+  std::vector<WORD> PresetOrder() {
+    std::vector<WORD> order(kPresetMaximum, 0);
+    if (!ureg_ReadFavoriteIndex(presets_, order.data(), kPresetMaximum)) return {};
+    order.erase(std::find(order.begin(), order.end(), WORD(0)), order.end());
+    return order;
+  }
+  LONG CopiesOfSet(WORD n) {
+    SettingsBuffer settings{};
+    if (!ureg_ReadFavorite(presets_, nullptr, nullptr, n, &settings, nullptr, nullptr, nullptr,
+                           kPresetMaximum)) {
+      return -1;
+    }
+    return static_cast<LONG>(Get(&settings, DDMID_COPIES));
+  }
+
+  HANDLE presets_ = nullptr;
+};
+
+TEST_F(FavPresetsTest, TheFirstSheetMakesTheFactorySetsWhichCannotBeNamedOver) {
+  std::vector<std::u16string> chooser;
+  std::u16string chosen, nameAfterRefusal;
+  ShowSheet([&](HWND sheet) {
+    chooser = ctl::ReadControl(Control(sheet, 1013)).items;
+    chosen = ctl::ReadControl(Control(sheet, 1013)).text;
+    InDialog(sheet, 1355, [&](HWND dialog) {
+      // A factory set's name is refused when the name is left.
+      EXPECT_TRUE(ctl::TypeText(ctl::FindControl(dialog, 1698), u"Draft"));
+      ctl::Focus(ctl::FindControl(dialog, 1700));
+      nameAfterRefusal = ctl::ReadControl(ctl::FindControl(dialog, 1698)).text;
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(dialog, 1091)));
+    });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(chooser, (std::vector<std::u16string>{u"Office", u"Draft", u"Last used"}));
+  EXPECT_EQ(chosen, u"Office");
+  EXPECT_EQ(PresetOrder(), (std::vector<WORD>{1, 2, 3}));
+  EXPECT_TRUE(AnyBoxSaid(u"\"Draft\" exists already"));
+  EXPECT_EQ(nameAfterRefusal, u"");
+  EXPECT_EQ(CopiesOfSet(2), 2) << "the factory set is unchanged";
+}
+
+// Factory set 2 keeps the settings a document sheet applied last; a sheet
+// cancelled keeps nothing.
+TEST_F(FavPresetsTest, ClosingWithOkKeepsTheSettingsInFactorySetTwo) {
+  ShowSheet([&](HWND sheet) {
+    EXPECT_TRUE(ctl::TypeText(Control(sheet, 1011), u"6"));
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  EXPECT_EQ(CopiesOfSet(2), 2);
+  ShowSheet([&](HWND sheet) {
+    EXPECT_TRUE(ctl::TypeText(Control(sheet, 1011), u"7"));
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  EXPECT_EQ(CopiesOfSet(2), 7);
+  EXPECT_EQ(CopiesOfSet(1), 1) << "other sets are left alone";
 }
 
 }  // namespace
