@@ -7,7 +7,6 @@
 #include "ddd_db.h"
 #include "fuzz_root.h"
 
-#include <dddc.h>
 #include <platform/control.h>
 #include <platform/control/files.h>
 #include <platform/control/modules.h>
@@ -16,41 +15,27 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace {
 
-constexpr char kSource[] =
-    R"(header: {version: "F V:1.0.0", format: 0x1600, model: Fuzz Model}
-companion: {name: FUZZ.DDC, version: "C V:1.0.0", format: 0x1600}
-attributes:
-  machine_registry_path: Software\Fuzz\
-  user_registry_path: Software\Fuzz\User\
-document_settings:
-  - {id: 7, name: Orientation, style: 2, default: 1, options: [portrait, landscape]}
-document_options:
-  - {label: portrait, name: Portrait, value: {short: 1}}
-  - {label: landscape, name: Landscape, value: {short: 2}}
-)";
 constexpr char16_t kPrinter[] = u"Fuzz";
 constexpr char16_t kFile[] = u"C:\\fuzz.vfs";
 
 SettingsBuffer g_current{};
 bool g_ready = false;
 
+// The M640xe as built, installed with the settings manager and resources.
 bool Setup() {
-  dddc::Output out;
-  std::string error;
-  if (!dddc::Compile(kSource, "", out, error)) return false;
-  const std::filesystem::path staged = vorn::fuzz::RootSlot() / "staged";
-  vorn::fuzz::WriteHostFile(staged / "FUZZ.DDD", out.model.data(), out.model.size());
-  vorn::fuzz::WriteHostFile(staged / "FUZZ.DDC", out.companion.data(), out.companion.size());
+  const std::filesystem::path modules = VORN_MODULE_DIR;
   ctl::PrinterSetup setup;
   setup.name = kPrinter;
-  setup.driver_name = u"Fuzz PCL XL";
+  setup.driver_name = u"Vorn M640xe PCL XL";
   setup.config = {"pcl_testhost", {}, u"host.dll"};
-  setup.data = {{}, staged / "FUZZ.DDD", u"FUZZ.DDD"};
-  setup.dependent.push_back({{}, staged / "FUZZ.DDC", {}});
+  setup.data = {{}, modules / "M640XE.DDD", u"M640XE.DDD"};
+  setup.dependent.push_back({{}, modules / "M640XE.DDC", {}});
+  setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
   setup.dependent.push_back({"pxlres", {}, u"testres.dll"});
   setup.dependent.push_back({"setstore", {}, u"teststore.dll"});
   if (ctl::InstallPrinter(setup) != ERROR_SUCCESS) return false;
@@ -62,7 +47,8 @@ bool Setup() {
   PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
   if (!OpenPrinterW(kPrinter, &printer, &defaults)) return false;
   DescriptionDb* db = ddd_OpenForPrinter(printer);
-  const bool filled = db != nullptr && cat_FillDefaults(db, &g_current, nullptr, kPrinter);
+  static PrinterData printerData{};
+  const bool filled = db != nullptr && cat_FillDefaults(db, &g_current, &printerData, kPrinter);
   if (db != nullptr) ddd_CloseDb(db);
   ClosePrinter(printer);
   return filled;
