@@ -343,6 +343,79 @@ TEST_F(FavSheetTest, SavingReplacesASetOfTheSameNameAndStopsAtAFullList) {
             1);
 }
 
+// Every item of a tree, collapsed ones too: indented by depth, "+" after
+// an expanded item.
+std::vector<std::u16string> TreeLines(HWND tree) {
+  std::vector<std::u16string> lines;
+  std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+    for (; item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(
+             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+      WCHAR text[512] = {};
+      TVITEMW query{};
+      query.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+      query.hItem = item;
+      query.pszText = text;
+      query.cchTextMax = 512;
+      query.stateMask = TVIS_EXPANDED;
+      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+      lines.push_back(std::u16string(2 * depth, u' ') + text +
+                      ((query.state & TVIS_EXPANDED) != 0 ? u"+" : u""));
+      walk(reinterpret_cast<HTREEITEM>(
+               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+           depth + 1);
+    }
+  };
+  walk(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
+  return lines;
+}
+
+// The summary of three sets: the printer's settings as they are, a print
+// mode with its detail lines, a changed copy count.
+TEST_F(FavSheetTest, TheSummaryMarksWhatDiffersAndOpensTheHeadingsAboveIt) {
+  auto plain = PrinterSettings();
+  auto held = PrinterSettings();
+  Set(held.get(), DDMID_JOB_TYPE, 3);
+  auto copies = PrinterSettings();
+  Set(copies.get(), DDMID_COPIES, 4);
+  const DWORD user = 1;
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 1, plain.get(), u"Plain", u"", &user));
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 2, held.get(), u"Held", u"", &user));
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 3, copies.get(), u"Copies", u"", &user));
+  std::vector<WORD> order(kMaximum, 0);
+  order[0] = 1, order[1] = 2, order[2] = 3;
+  ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), kMaximum));
+  std::vector<std::vector<std::u16string>> trees;
+  Sheet([&](HWND sheet) {
+    InDialog(sheet, 1356, [&](HWND manager) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(ctl::SelectItem(ctl::FindControl(manager, 1707), i));
+        trees.push_back(TreeLines(ctl::FindControl(manager, 1759)));
+      }
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1091)));
+    });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  ASSERT_EQ(trees.size(), 3u);
+  auto marked = [](const std::vector<std::u16string>& tree) {
+    std::vector<std::u16string> out;
+    for (const auto& line : tree)
+      if (line.find(u'*') != std::u16string::npos || line.back() == u'+') out.push_back(line);
+    return out;
+  };
+  EXPECT_THAT(marked(trees[0]), ::testing::IsEmpty()) << "the defaults: nothing marked or open";
+  EXPECT_THAT(trees[0], ::testing::IsSupersetOf({u"Paper", u"Layout", u"Graphics",
+                                                 u"Other settings", u"  Copies : 1",
+                                                 u"  Orientation : Portrait"}));
+  EXPECT_THAT(marked(trees[1]), ::testing::ElementsAre(u"Paper+", u"  *Job Type : Normal Print"));
+  EXPECT_THAT(trees[1], Contains(u"    Job Name : Document Name"))
+      << "the lines of the print mode below its line";
+  EXPECT_FALSE(std::any_of(trees[0].begin(), trees[0].end(), [](const std::u16string& line) {
+    return line.find(u"Job Name") != std::u16string::npos;
+  })) << "the normal print mode has no lines of its own";
+  EXPECT_THAT(marked(trees[2]), ::testing::ElementsAre(u"Paper+", u"  *Copies : 4"));
+}
+
 // The M640xe with a preset list: three factory sets ("Office" landscape,
 // "Draft", and set 3) and the picture option of the user's sets.
 class FavPresetsTest : public FavSheetTest {
