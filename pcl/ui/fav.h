@@ -121,6 +121,9 @@ INT_PTR fav_SaveCommentEditHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
                                    const UiControlRecord*, const void*);
 INT_PTR fav_SaveOkHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
                           const void*);
+// The chooser's tooltip shows the work area's comment; add creates it the
+// first time.
+void fav_UpdateChooserTooltip(UiDispatchContext* context, FavoritesWorkArea* area, bool add);
 // Empties and fills the chooser, deciding the edited flag (message is the
 // one that asked).
 void fav_FillChooser(UiDispatchContext* context, FavoritesWorkArea* area, UINT message);
@@ -155,6 +158,19 @@ INT fav_CheckText(LPCWSTR text, INT maxBytes, bool emptyOk, bool notBlank);
 INT fav_AnsiLength(LPCWSTR text);
 // Cuts text to at most maxBytes ANSI bytes without splitting a character.
 void fav_CutToAnsiBytes(LPWSTR text, INT maxBytes);
+
+// What the text fields of the saved-set dialogs share. Activation (a
+// notification or a group dialog's WM_INITDIALOG without its record) sets
+// the field's limit (limitMessage, chars); leaving the page while Cancel
+// runs moves the focus to Cancel. true when the message was one of those.
+bool fav_TextFieldFrame(UiDispatchContext* context, UINT message, LPARAM lParam, HWND field,
+                        UINT limitMessage, INT chars);
+bool fav_IsActivation(UINT message, LPARAM lParam);
+// 1 while the focus is on the dialog's Cancel button (1091).
+bool fav_FocusOnCancel(HWND dialog);
+// A change that took an edit beyond maxBytes ANSI bytes is undone where the
+// edit can; the undo buffer is emptied either way.
+void fav_UndoOverLimit(HWND edit, INT maxBytes);
 
 // ---- Export file (fav_file.cpp) --------------------------------------------
 

@@ -28,25 +28,6 @@ FavoritesWorkArea* AreaOf(const UiDispatchContext* context) {
   return fav_GetWorkArea(context->window);
 }
 
-// Activation reaches the controls as a notification without its record;
-// a group dialog's first activation as WM_INITDIALOG without its record.
-bool IsActivation(UINT message, LPARAM lParam) {
-  if ((message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0) return true;
-  const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-  return message == WM_NOTIFY && notify != nullptr && notify->code == PSN_SETACTIVE;
-}
-
-bool IsCancelling(const UiDispatchContext* context, UINT message, LPARAM lParam) {
-  const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-  return message == WM_NOTIFY && notify != nullptr && notify->code == PSN_KILLACTIVE &&
-         context->buttonKind == UI_BTN_CANCEL;
-}
-
-bool FocusOnCancel(const UiDispatchContext* context) {
-  HWND focus = GetFocus();
-  return focus != nullptr && focus == GetDlgItem(context->window, kCancel);
-}
-
 // The push-button action of a record: the engine's default for push
 // buttons when it has one; else the few actions these dialogs need: close
 // with OK or Cancel, and open a group dialog on a child snapshot.
@@ -80,24 +61,6 @@ INT_PTR RunButtonDefault(UiDispatchContext* context, UINT message, WPARAM wParam
     default:
       return 0;
   }
-}
-
-// The chooser's tooltip shows the chosen set's comment.
-void AddChooserTooltip(UiDispatchContext* context, FavoritesWorkArea* area) {
-  if (area->tooltip != nullptr) return;
-  HWND chooser = GetDlgItem(context->window, kChooser);
-  if (chooser == nullptr) return;
-  HWND tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0,
-                                 context->window, nullptr, nullptr, nullptr);
-  if (tooltip == nullptr) return;
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = context->window;
-  tool.uId = reinterpret_cast<UINT_PTR>(chooser);
-  tool.lpszText = area->comment;
-  SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  area->tooltip = tooltip;
 }
 
 void DrawChooserItem(UiDispatchContext* context, FavoritesWorkArea* area, LPARAM lParam) {
@@ -188,14 +151,7 @@ void fav_FillChooser(UiDispatchContext* context, FavoritesWorkArea* area, UINT m
   SendMessageW(chooser, CB_SETCURSEL, static_cast<WPARAM>(chosen), 0);
   if (const SavedSetEntry* entry = fav_EntryAt(area, static_cast<INT>(chosen))) {
     lstrcpynW(area->comment, entry->comment != nullptr ? entry->comment : u"", FAV_COMMENT_CHARS);
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = context->window;
-    tool.uId = reinterpret_cast<UINT_PTR>(chooser);
-    tool.lpszText = area->comment;
-    if (area->tooltip != nullptr)
-      SendMessageW(area->tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    fav_UpdateChooserTooltip(context, area, false);
   }
 }
 
@@ -207,8 +163,8 @@ INT_PTR fav_ChooserHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     fav_InitChooser(context, area);
     return 0;
   }
-  if (IsActivation(message, lParam)) {
-    AddChooserTooltip(context, area);
+  if (fav_IsActivation(message, lParam)) {
+    fav_UpdateChooserTooltip(context, area, true);
     area->skipNext = area->cancelled = area->dropped = 0;
     fav_FillChooser(context, area, message);
     return 0;
@@ -310,14 +266,8 @@ INT_PTR fav_SaveNameComboHandler(UiDispatchContext* context, UINT message, WPARA
     SendMessageW(combo, CB_LIMITTEXT, FAV_NAME_CHARS - 1, 0);
     return 0;
   }
-  if (IsActivation(message, lParam)) {
-    SendMessageW(combo, CB_LIMITTEXT, FAV_NAME_CHARS - 1, 0);
+  if (fav_TextFieldFrame(context, message, lParam, combo, CB_LIMITTEXT, FAV_NAME_CHARS - 1))
     return 0;
-  }
-  if (IsCancelling(context, message, lParam)) {
-    SetFocus(GetDlgItem(context->window, kCancel));
-    return 0;
-  }
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == CBN_KILLFOCUS;
   if (message == WM_COMMAND && HIWORD(wParam) == CBN_EDITCHANGE) {
     WCHAR text[FAV_ENTRY_NAME_CHARS * 2] = {};
@@ -331,7 +281,7 @@ INT_PTR fav_SaveNameComboHandler(UiDispatchContext* context, UINT message, WPARA
     return 0;
   }
   if (!killFocus && message != UI_MSG_VALIDATE) return 0;
-  if (FocusOnCancel(context)) return 0;
+  if (fav_FocusOnCancel(context->window)) return 0;
   WCHAR text[FAV_NAME_CHARS] = {};
   GetWindowTextW(combo, text, FAV_NAME_CHARS);
   const bool factory = IsFactoryName(area, text);
@@ -360,26 +310,14 @@ INT_PTR fav_SaveCommentEditHandler(UiDispatchContext* context, UINT message, WPA
     SendMessageW(edit, EM_LIMITTEXT, FAV_COMMENT_CHARS - 1, 0);
     return 0;
   }
-  if (IsActivation(message, lParam)) {
-    SendMessageW(edit, EM_LIMITTEXT, FAV_COMMENT_CHARS - 1, 0);
+  if (fav_TextFieldFrame(context, message, lParam, edit, EM_LIMITTEXT, FAV_COMMENT_CHARS - 1))
     return 0;
-  }
-  if (IsCancelling(context, message, lParam)) {
-    SetFocus(GetDlgItem(context->window, kCancel));
-    return 0;
-  }
   if (message != WM_COMMAND) return 0;
   if (HIWORD(wParam) == EN_CHANGE) {
-    WCHAR text[FAV_COMMENT_CHARS * 2] = {};
-    GetWindowTextW(edit, text, static_cast<INT>(std::size(text)));
-    if (fav_AnsiLength(text) > FAV_COMMENT_BYTES &&
-        SendMessageW(edit, EM_CANUNDO, 0, 0) != 0) {
-      SendMessageW(edit, EM_UNDO, 0, 0);
-    }
-    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+    fav_UndoOverLimit(edit, FAV_COMMENT_BYTES);
     return 0;
   }
-  if (HIWORD(wParam) != EN_KILLFOCUS || FocusOnCancel(context)) return 0;
+  if (HIWORD(wParam) != EN_KILLFOCUS || fav_FocusOnCancel(context->window)) return 0;
   WCHAR text[FAV_COMMENT_CHARS * 2] = {};
   GetWindowTextW(edit, text, static_cast<INT>(std::size(text)));
   if (!fav_CheckText(text, FAV_COMMENT_BYTES, true, false)) {

@@ -30,23 +30,6 @@ constexpr INT kExport = 1716;
 constexpr INT kTree = 1759;
 constexpr INT kCancel = 1091;
 
-bool IsActivation(UINT message, LPARAM lParam) {
-  if ((message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0) return true;
-  const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-  return message == WM_NOTIFY && notify != nullptr && notify->code == PSN_SETACTIVE;
-}
-
-bool IsCancelling(const UiDispatchContext* context, UINT message, LPARAM lParam) {
-  const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-  return message == WM_NOTIFY && notify != nullptr && notify->code == PSN_KILLACTIVE &&
-         context->buttonKind == UI_BTN_CANCEL;
-}
-
-bool FocusOnCancel(HWND window) {
-  HWND focus = GetFocus();
-  return focus != nullptr && focus == GetDlgItem(window, kCancel);
-}
-
 INT ItemCount(HWND window) {
   return static_cast<INT>(SendDlgItemMessageW(window, kList, LB_GETCOUNT, 0, 0));
 }
@@ -94,7 +77,7 @@ INT_PTR ManagerListHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     fav_FillManagerList(context->window, kList);
     return 0;
   }
-  if (IsActivation(message, lParam) ||
+  if (fav_IsActivation(message, lParam) ||
       (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE)) {
     fav_ShowSelectedItem(context);
   }
@@ -146,24 +129,17 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
   HWND window = context->window;
   HWND edit = GetDlgItem(window, kName);
   if (edit == nullptr) return 0;
-  if (IsActivation(message, lParam) || (message == WM_INITDIALOG)) {
+  if (message == WM_INITDIALOG ||
+      fav_TextFieldFrame(context, message, lParam, edit, EM_LIMITTEXT, FAV_NAME_CHARS - 1)) {
     SendMessageW(edit, EM_LIMITTEXT, FAV_NAME_CHARS - 1, 0);
     return 0;
   }
-  if (IsCancelling(context, message, lParam)) {
-    SetFocus(GetDlgItem(window, kCancel));
-    return 0;
-  }
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
-    WCHAR text[FAV_NAME_CHARS * 2] = {};
-    GetWindowTextW(edit, text, static_cast<INT>(std::size(text)));
-    if (fav_AnsiLength(text) > FAV_NAME_BYTES && SendMessageW(edit, EM_CANUNDO, 0, 0) != 0)
-      SendMessageW(edit, EM_UNDO, 0, 0);
-    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+    fav_UndoOverLimit(edit, FAV_NAME_BYTES);
     return 0;
   }
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
-  if ((!killFocus && message != UI_MSG_VALIDATE) || FocusOnCancel(window)) return 0;
+  if ((!killFocus && message != UI_MSG_VALIDATE) || fav_FocusOnCancel(window)) return 0;
   const INT selection = Selection(window);
   SavedSetListItem* item = nullptr;
   if (!fav_GetListItem(window, nullptr, &item, selection) || item == nullptr ||
@@ -200,24 +176,17 @@ INT_PTR CommentEditHandler(UiDispatchContext* context, UINT message, WPARAM wPar
   HWND window = context->window;
   HWND edit = GetDlgItem(window, kComment);
   if (edit == nullptr) return 0;
-  if (IsActivation(message, lParam) || message == WM_INITDIALOG) {
+  if (message == WM_INITDIALOG ||
+      fav_TextFieldFrame(context, message, lParam, edit, EM_LIMITTEXT, FAV_COMMENT_CHARS - 1)) {
     SendMessageW(edit, EM_LIMITTEXT, FAV_COMMENT_CHARS - 1, 0);
-    return 0;
-  }
-  if (IsCancelling(context, message, lParam)) {
-    SetFocus(GetDlgItem(window, kCancel));
     return 0;
   }
   if (message != WM_COMMAND) return 0;
   if (HIWORD(wParam) == EN_CHANGE) {
-    WCHAR text[FAV_COMMENT_CHARS * 2] = {};
-    GetWindowTextW(edit, text, static_cast<INT>(std::size(text)));
-    if (fav_AnsiLength(text) > FAV_COMMENT_BYTES && SendMessageW(edit, EM_CANUNDO, 0, 0) != 0)
-      SendMessageW(edit, EM_UNDO, 0, 0);
-    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+    fav_UndoOverLimit(edit, FAV_COMMENT_BYTES);
     return 0;
   }
-  if (HIWORD(wParam) != EN_KILLFOCUS || FocusOnCancel(window)) return 0;
+  if (HIWORD(wParam) != EN_KILLFOCUS || fav_FocusOnCancel(window)) return 0;
   SavedSetListItem* item = nullptr;
   if (!fav_GetListItem(window, nullptr, &item, -1) || item == nullptr || item->userFlag != 1)
     return 0;

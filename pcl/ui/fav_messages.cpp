@@ -7,6 +7,7 @@
 #include "utl.h"
 
 #include <cstdarg>
+#include <iterator>
 
 namespace {
 
@@ -90,4 +91,38 @@ INT fav_CheckText(LPCWSTR text, INT maxBytes, bool emptyOk, bool notBlank) {
   }
   if (notBlank && blankOnly) return 0;
   return fav_AnsiLength(text) <= maxBytes ? 1 : 0;
+}
+
+bool fav_IsActivation(UINT message, LPARAM lParam) {
+  if ((message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0) return true;
+  const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
+  return message == WM_NOTIFY && notify != nullptr && notify->code == PSN_SETACTIVE;
+}
+
+bool fav_FocusOnCancel(HWND dialog) {
+  HWND focus = GetFocus();
+  return focus != nullptr && focus == GetDlgItem(dialog, 1091);
+}
+
+bool fav_TextFieldFrame(UiDispatchContext* context, UINT message, LPARAM lParam, HWND field,
+                        UINT limitMessage, INT chars) {
+  if (fav_IsActivation(message, lParam)) {
+    SendMessageW(field, limitMessage, static_cast<WPARAM>(chars), 0);
+    return true;
+  }
+  const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
+  if (message == WM_NOTIFY && notify != nullptr && notify->code == PSN_KILLACTIVE &&
+      context->buttonKind == UI_BTN_CANCEL) {
+    SetFocus(GetDlgItem(context->window, 1091));
+    return true;
+  }
+  return false;
+}
+
+void fav_UndoOverLimit(HWND edit, INT maxBytes) {
+  WCHAR text[FAV_COMMENT_CHARS * 2] = {};
+  GetWindowTextW(edit, text, static_cast<INT>(std::size(text)));
+  if (fav_AnsiLength(text) > maxBytes && SendMessageW(edit, EM_CANUNDO, 0, 0) != 0)
+    SendMessageW(edit, EM_UNDO, 0, 0);
+  SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
 }

@@ -36,21 +36,9 @@ LPWSTR CopyText(LPCWSTR text) {
   return copy;
 }
 
-// The chooser's tooltip follows the chosen set's comment.
-void UpdateTooltip(UiDispatchContext* context, FavoritesWorkArea* area) {
-  if (area->tooltip == nullptr || context == nullptr) return;
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = context->window;
-  tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(context->window, 1013));
-  tool.lpszText = area->comment;
-  SendMessageW(area->tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-}
-
 void TakeComment(UiDispatchContext* context, FavoritesWorkArea* area, const SavedSetEntry* entry) {
   lstrcpynW(area->comment, entry->comment != nullptr ? entry->comment : u"", FAV_COMMENT_CHARS);
-  UpdateTooltip(context, area);
+  fav_UpdateChooserTooltip(context, area, false);
 }
 
 // The paper margins of set number go where this sheet keeps margins: the
@@ -121,6 +109,26 @@ bool StoreSetMargins(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings
 }  // namespace
 
 // ---- Work area ----------------------------------------------------------------
+
+void fav_UpdateChooserTooltip(UiDispatchContext* context, FavoritesWorkArea* area, bool add) {
+  HWND chooser = context != nullptr ? GetDlgItem(context->window, 1013) : nullptr;
+  if (area == nullptr || chooser == nullptr) return;
+  if (add && area->tooltip == nullptr) {
+    area->tooltip = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP, 0, 0, 0, 0,
+                                    context->window, nullptr, nullptr, nullptr);
+  } else {
+    add = false;
+  }
+  if (area->tooltip == nullptr) return;
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = context->window;
+  tool.uId = reinterpret_cast<UINT_PTR>(chooser);
+  tool.lpszText = area->comment;
+  SendMessageW(area->tooltip, add ? TTM_ADDTOOLW : TTM_UPDATETIPTEXTW, 0,
+               reinterpret_cast<LPARAM>(&tool));
+}
 
 INT fav_CreateWorkArea(UiSheetSession* session) {
   if (session == nullptr) return 0;

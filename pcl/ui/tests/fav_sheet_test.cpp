@@ -133,13 +133,14 @@ class FavSheetTest : public UiTest {
 
 TEST_F(FavSheetTest, ASetIsSavedAppliedExportedDeletedAndImportedBack) {
   StoredSet saved;
-  std::u16string shownPaper, shownCopies;
+  std::u16string shownPaper, shownCopies, tooltip;
   std::vector<std::u16string> chooser, afterSecond, tree, afterDelete, afterImport;
   const std::vector<BYTE> out = Sheet([&](HWND sheet) {
     EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1006), u"A5"));
     EXPECT_TRUE(ctl::TypeText(Control(sheet, 1011), u"3"));
     SaveAs(sheet, u"Office: A5/3", u"three copies");
     chooser = ctl::ReadControl(Control(sheet, 1013)).items;
+    tooltip = ctl::Hover(Control(sheet, 1013));
     ASSERT_EQ(Order(), std::vector<WORD>{1});
     saved = ReadSet(1);
 
@@ -181,6 +182,7 @@ TEST_F(FavSheetTest, ASetIsSavedAppliedExportedDeletedAndImportedBack) {
   EXPECT_EQ(Get(saved.settings.get(), DDMID_PAPER_SIZE), DMPAPER_A5);
   EXPECT_EQ(Get(saved.settings.get(), DDMID_COPIES), 3);
   EXPECT_THAT(chooser, ::testing::ElementsAre(u"Office: A5/3"));
+  EXPECT_EQ(tooltip, u"three copies") << "the chosen set's comment";
   EXPECT_EQ(afterSecond, (std::vector<std::u16string>{u"Letter", u"Office: A5/3"}));
   EXPECT_EQ(shownPaper, u"A5");
   EXPECT_EQ(shownCopies, u"3");
