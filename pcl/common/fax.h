@@ -1,5 +1,7 @@
-// Settings transfer files listed in the user's registry with the window
-// that owns each one, and their purge.
+// Direct fax: the settings transfer files listed in the user's registry
+// with the window that owns each one, and their purge; the send list of a
+// job's destinations (DFaxList) and the fax attribute line of one
+// destination in the PJL header.
 #pragma once
 
 #include <platform/win32.h>
