@@ -372,8 +372,8 @@ INT_PTR fav_SaveOkHandler(UiDispatchContext* context, UINT message, WPARAM wPara
 
 namespace {
 
-constexpr UiButtonData kOk{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kCancelData{UI_BTN_CANCEL, nullptr, 0, 0, UI_ID_NONE, 0};
+constexpr UiButtonData kOk{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kCancelData{UI_BTN_CANCEL, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 
 constexpr UiControlRecord kSaveControls[] = {
@@ -401,9 +401,10 @@ const UiDialogRecord fav_SaveDialog{929, ui_EngineProc<35, UI_DLG_GROUP>, 35, UI
                                     nullptr, 0};
 const UiDialogRecord fav_ManagerDialog{930, ui_EngineProc<36, UI_DLG_GROUP>, 36, UI_ID_NONE, 0,
                                        nullptr, 0};
-const UiButtonData fav_SaveButtonData{UI_BTN_GROUP_DIALOG, &fav_SaveDialog, 0, 0, UI_ID_NONE, 0};
+const UiButtonData fav_SaveButtonData{UI_BTN_GROUP_DIALOG, &fav_SaveDialog, 0, 0, UI_ID_NONE, 0, 0,
+                                      nullptr};
 const UiButtonData fav_ManageButtonData{UI_BTN_GROUP_DIALOG, &fav_ManagerDialog, 0, 0, UI_ID_NONE,
-                                        0};
+                                        0, 0, nullptr};
 
 INT_PTR fav_ButtonDefault(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           const UiControlRecord* record, const void* typeData) {

@@ -243,11 +243,11 @@ INT_PTR ManagerCancelHandler(UiDispatchContext* context, UINT message, WPARAM wP
   return fav_ButtonDefault(context, message, wParam, lParam, record, typeData);
 }
 
-constexpr UiButtonData kOk{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kCancelData{UI_BTN_CANCEL, nullptr, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kOpenFile{UI_BTN_OPEN_FILE, nullptr, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kSaveFile{UI_BTN_SAVE_FILE, nullptr, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kNothing{UI_BTN_NONE, nullptr, 0, 0, UI_ID_NONE, 0};
+constexpr UiButtonData kOk{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kCancelData{UI_BTN_CANCEL, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kOpenFile{UI_BTN_OPEN_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kSaveFile{UI_BTN_SAVE_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kNothing{UI_BTN_NONE, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 
 constexpr UiControlRecord kManagerControls[] = {

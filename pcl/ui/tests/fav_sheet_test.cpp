@@ -326,7 +326,7 @@ TEST_F(FavSheetTest, SavingReplacesASetOfTheSameNameAndStopsAtAFullList) {
       EXPECT_TRUE(ctl::TypeText(ctl::FindControl(dialog, 1698), u"   "));
       // Leaving the name shows the refusal and keeps the focus there.
       ctl::Focus(ctl::FindControl(dialog, 1700));
-      EXPECT_TRUE(AnyBoxSaid(u"The name must hold"));
+      EXPECT_TRUE(AnyBoxSaid(u"The name must be"));
       EXPECT_TRUE(ctl::ReadControl(ctl::FindControl(dialog, 1698)).focused ||
                   GetFocus() == GetWindow(ctl::FindControl(dialog, 1698), GW_CHILD));
       EXPECT_TRUE(ctl::Click(ctl::FindControl(dialog, 1091)));
