@@ -5,6 +5,7 @@
 #include "ui_tables.h"
 
 #include "ddmid.h"
+#include "fav.h"
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
 #include "ui_model.h"
@@ -57,6 +58,12 @@ constexpr UiControlRecord kPaperPageControls[] = {
     {1761, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture, UI_ID_NONE,
      UI_ID_NONE, nullptr},
     {1762, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture, UI_ID_NONE,
+     UI_ID_NONE, nullptr},
+    // Saved sets: the chooser, save and manage.
+    {1013, 0, nullptr, UI_CTL_CUSTOM, fav_ChooserHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {1355, 0, nullptr, UI_CTL_PUSH, fav_SaveButtonHandler, &fav_SaveButtonData, UI_ID_NONE,
+     UI_ID_NONE, nullptr},
+    {1356, 0, nullptr, UI_CTL_PUSH, fav_ManageButtonHandler, &fav_ManageButtonData, UI_ID_NONE,
      UI_ID_NONE, nullptr},
 };
 
@@ -148,13 +155,13 @@ const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
   const UiGroupEntry kGroup##n{n, &kGroupLayout##n};
 UI_GROUP(4) UI_GROUP(8) UI_GROUP(10) UI_GROUP(11) UI_GROUP(14) UI_GROUP(15) UI_GROUP(16)
 UI_GROUP(20) UI_GROUP(21) UI_GROUP(22) UI_GROUP(23) UI_GROUP(24) UI_GROUP(26) UI_GROUP(27)
-UI_GROUP(28) UI_GROUP(29) UI_GROUP(35) UI_GROUP(36) UI_GROUP(37) UI_GROUP(38) UI_GROUP(39)
+UI_GROUP(28) UI_GROUP(29) UI_GROUP(37) UI_GROUP(38) UI_GROUP(39)
 UI_GROUP(40) UI_GROUP(41) UI_GROUP(42) UI_GROUP(43) UI_GROUP(44) UI_GROUP(47) UI_GROUP(48)
 UI_GROUP(49)
 #undef UI_GROUP
 
-const UiGroupEntry* const kPage1Groups[] = {&kGroup15, &kGroup16, &kGroup28, &kGroup29, &kGroup35,
-                                            &kGroup36, &kGroup22, &kGroup42, &kGroup44, &kGroup43};
+const UiGroupEntry* const kPage1Groups[] = {&kGroup15, &kGroup16, &kGroup28, &kGroup29, &fav_SaveGroup,
+                                            &fav_ManagerGroup, &kGroup22, &kGroup42, &kGroup44, &kGroup43};
 const UiGroupEntry* const kPage2Groups[] = {&kGroup10, &kGroup20, &kGroup21, &kGroup37,
                                             &kGroup38, &kGroup14, &kGroup29, &kGroup28,
                                             &kGroup39, &kGroup41, &kGroup40, &kGroup48};

@@ -71,16 +71,19 @@ class UiTest : public vorn::testing::PlatformTest {
   // else none (no document events); the recording graphics library unless
   // another is named. The first one installed is opened with its
   // description.
+  // descriptions: a folder holding another M640XE.DDD and M640XE.DDC than
+  // the built ones.
   void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
-                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter) {
+                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter,
+                      const std::filesystem::path& descriptions = kBuiltModules) {
     ctl::PrinterSetup setup;
     setup.name = name;
     setup.driver_name = u"Vorn M640xe PCL XL";
     const bool recording = std::string(graphics) == "uirec_gfx";
     setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
     if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};
-    setup.data = {{}, kBuiltModules / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, kBuiltModules / "M640XE.DDC", {}});
+    setup.data = {{}, descriptions / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, descriptions / "M640XE.DDC", {}});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
     setup.attributes = attributes;
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
