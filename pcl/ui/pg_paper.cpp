@@ -1,0 +1,429 @@
+// The paper page (the document sheet's first page) with its embedded
+// output group, the layout detail dialog it opens, and its own handlers:
+// zoom, copies, the paper lists, the print-mode button and restore
+// defaults.
+#include "pg_groups.h"
+#include "pg_paper.h"
+#include "pg_printmode.h"
+#include "pg_preview.h"
+#include "pg_util.h"
+
+#include "cat.h"
+#include "cns.h"
+#include "ddmid.h"
+#include "dm.h"
+#include "ui_model.h"
+#include "ui_session.h"
+#include "utl.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr UiValueKey Key(WORD id) { return {id, 3}; }
+constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
+constexpr DWORD kLabelFollows = UI_FLAG_LABEL_FOLLOWS;
+constexpr UiHelpPair kNoHelp[] = {{0, 0}};
+
+constexpr UiControlRecord Rec(INT id, const UiValueKey* keys, INT count, INT type, INT label,
+                              INT labelString, UiControlHandler handler = nullptr,
+                              const void* data = nullptr, const DWORD* flags = nullptr) {
+  return {id, count, keys, type, handler, data, label, labelString, flags};
+}
+template <size_t N>
+constexpr UiControlRecord Rec(INT id, const UiValueKey (&keys)[N], INT type, INT label,
+                              INT labelString, UiControlHandler handler = nullptr,
+                              const void* data = nullptr, const DWORD* flags = nullptr) {
+  return {id, static_cast<INT>(N), keys, type, handler, data, label, labelString, flags};
+}
+
+// The settings the pages' pictures and summary read as a whole.
+constexpr UiValueKey kPictureKeys[] = {
+    {8, 0},    {262, 0},  {294, 0},  {7, 0},    {18, 0},   {16, 0},   {270, 0},  {1313, 0},
+    {295, 0},  {264, 0},  {321, 0},  {296, 0},  {1285, 0}, {297, 0},  {322, 0},  {446, 0},
+    {320, 0},  {341, 0},  {342, 0},  {343, 0},  {327, 0},  {328, 0},  {437, 0},  {441, 0},
+    {5154, 0}, {445, 0},  {1328, 0}, {332, 0},  {458, 0},  {339, 0},  {1330, 0}, {448, 0},
+    {449, 0},  {450, 0},  {1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}};
+static_assert(std::size(kPictureKeys) == 40);
+
+constexpr UiValueKey kKey7[] = {Key(7)}, kKey8[] = {Key(8)}, kKey12[] = {Key(12)},
+                     kKey16[] = {Key(16)}, kKey262[] = {Key(262)}, kKey263[] = {Key(263)},
+                     kKey264[] = {Key(264)}, kKey270[] = {Key(270)}, kKey294[] = {Key(294)},
+                     kKey295[] = {Key(295)}, kKey334[] = {Key(334)}, kKey437[] = {Key(437)},
+                     kKey1281[] = {Key(1281)}, kKey1330[] = {Key(1330)}, kKey1337[] = {Key(1337)};
+constexpr UiValueKey kItem901B[] = {Key(0x901B)}, kItem9010[] = {Key(0x9010)},
+                     kItem9020[] = {Key(0x9020)}, kItem9021[] = {Key(0x9021)};
+
+constexpr INT kOrientationIds[] = {3836, 3837};
+constexpr UiRadioGroup kOrientationRadios{kOrientationIds, 2};
+
+// --- Group dialogs the page opens ----------------------------------------------------
+
+INT_PTR CALLBACK LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return dlg_LayoutDetailProc(window, message, wParam, lParam);
+}
+
+const UiDialogRecord kLayoutDetailDialog{529, LayoutDetailProc, 16, UI_ID_NONE, 0x901B, nullptr, 0};
+constexpr UiButtonData kLayoutDetailButton{UI_BTN_GROUP_DIALOG, &kLayoutDetailDialog, 0, 0x901B,
+                                           UI_ID_NONE, 0x901B};
+
+// The print-mode button's records, one per value of the print mode.
+constexpr UiButtonData ModeButton(const UiDialogRecord* dialog) {
+  return {UI_BTN_GROUP_DIALOG, dialog, 0, 0, UI_ID_NONE, 0x9020};
+}
+const UiButtonData kModeButtons[] = {
+    ModeButton(&dlg_SecurePrintDialog), ModeButton(&dlg_SamplePrintDialog),
+    ModeButton(&dlg_BoxPrintDialog), ModeButton(&dlg_DelayPrintDialog)};
+const UiControlRecord kPrintModeRecords[5] = {
+    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, nullptr, &kKeepEnabled),
+    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[0], &kKeepEnabled),
+    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[1], &kKeepEnabled),
+    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[2], &kKeepEnabled),
+    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[3], &kKeepEnabled),
+};
+constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0};
+
+const UiControlRecord kPaperPage[] = {
+    Rec(UI_ID_NONE, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, pg_PaperPageSelfHandler),
+    Rec(1184, kKey1281, UI_CTL_CHECK, 1184, 9110),
+    Rec(1010, kKey263, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler),
+    Rec(1177, kKey263, UI_CTL_VALUE_TEXT, 1177, 9111),
+    Rec(1185, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    Rec(1011, kKey12, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler),
+    Rec(1029, kKey12, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
+    Rec(1006, kKey8, UI_CTL_COMBO, 1174, 9113, pg_PaperListComboHandler),
+    Rec(3836, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
+    Rec(3837, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
+    Rec(1008, kKey262, UI_CTL_COMBO, 1175, 9114, pg_PaperListComboHandler),
+    Rec(1351, kKey295, UI_CTL_COMBO, 1350, 9115),
+    Rec(1007, kKey264, UI_CTL_COMBO, 1176, 9116, pg_RefreshStatesComboHandler),
+    Rec(3834, kKey1337, UI_CTL_CHECK, 3834, 9282),
+    Rec(1012, kKey16, UI_CTL_COMBO, 1179, 9118),
+    Rec(1352, kItem901B, UI_CTL_PUSH, 1352, 9120, nullptr, &kLayoutDetailButton, &kKeepEnabled),
+    Rec(1187, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    Rec(1186, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    Rec(UI_ID_NONE, kPictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121),
+    Rec(1013, nullptr, 0, UI_CTL_COMBO, UI_ID_NONE, UI_ID_NONE),
+    Rec(1355, nullptr, 0, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE),
+    Rec(1356, nullptr, 0, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    Rec(1105, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    Rec(1761, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    Rec(1762, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123),
+    Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, nullptr, &kKeepEnabled),
+    Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    Rec(3838, nullptr, 0, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9125, pg_PrintModeButtonHandler, kPrintModeRecords,
+        &kLabelFollows),
+    Rec(1090, nullptr, 0, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, pg_RestoreDefaultsHandler,
+        &kDefaultsButton),
+};
+static_assert(std::size(kPaperPage) == 32);
+
+constexpr UiHelpPair kPaperHelp[] = {
+    {1184, 90010}, {1010, 90011}, {1011, 90012}, {1029, 90012}, {1006, 90013}, {3836, 90014},
+    {3837, 90014}, {1008, 90015}, {1351, 90016}, {1007, 90017}, {3834, 90018}, {1012, 90019},
+    {1352, 90020}, {1187, 90021}, {1186, 90022}, {1615, 90023}, {1013, 90024}, {1355, 90025},
+    {1356, 90026}, {1699, 90027}, {1354, 90028}, {3831, 90029}, {3833, 90030}, {1090, 90031},
+    {1757, 90032}, {1754, 90033}, {1776, 90034}, {0, 0}};
+constexpr INT kPaperDisabled[] = {3835, UI_ID_NONE};
+
+// Group 15: the output bin and binding controls lying on the page.
+const UiControlRecord kGroup15[] = {
+    Rec(1757, kKey294, UI_CTL_COMBO, 1756, 9094),
+    Rec(1340, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    // The page's own record holds the settings the pictures read.
+    Rec(1754, kKey437, UI_CTL_COMBO, 1755, 9093),
+    Rec(1343, kKey1330, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    Rec(1776, kKey1330, UI_CTL_CHECK, 1776, 9095),
+    Rec(1335, kKey437, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
+};
+constexpr INT kGroup15Disabled[] = {1335, 1339, UI_ID_NONE};
+
+DWORD g_reloadPage1, g_reload15;
+
+constexpr INT kEmbedded[] = {15};
+
+}  // namespace
+
+const UiControlLayout pg_PaperPageLayout{kPaperPage, static_cast<DWORD>(std::size(kPaperPage)),
+                                         9999, kPaperHelp, kPaperDisabled, &g_reloadPage1};
+const UiControlLayout pg_GroupLayout15{kGroup15, static_cast<DWORD>(std::size(kGroup15)), 1430,
+                                       kNoHelp, kGroup15Disabled, &g_reload15};
+
+INT_PTR CALLBACK pg_PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return pg_DispatchPage(window, message, wParam, lParam, 1, kEmbedded,
+                         static_cast<INT>(std::size(kEmbedded)));
+}
+
+// --- Own handlers ----------------------------------------------------------------------
+
+INT_PTR pg_PaperPageSelfHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
+                                const void*) {
+  return 0;
+}
+
+INT pg_RefreshZoomEdit(UiDispatchContext* context, UINT message, const UiControlRecord* record) {
+  if (context == nullptr || record == nullptr || context->window == nullptr) return 0;
+  UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
+  LONGLONG manual = 0;
+  if (slot == nullptr || !pg_ReadInt(context, 1281, &manual)) return 0;
+  WORD state = UI_STATE_NORMAL;
+  ui_GetSettingDisplayState(context->window, slot->id, &state, nullptr);
+  if (manual != 0) {
+    // Switching manual zoom on starts from 100 percent, with the focus in
+    // the edit.
+    if (message == UI_MSG_REFRESH && ui_CtxIdListContains(context, 1281)) {
+      SetFocus(GetDlgItem(context->window, record->controlId));
+      if (!pg_WriteInt(context, slot->id, 100)) return 0;
+      const SHORT hundred = 100;
+      cat_StoreTypedValue(slot->type, &slot->value, &hundred);
+    }
+    return 1;
+  }
+  if (state != UI_STATE_NORMAL && state != 14) return 1;
+  // Without manual zoom the zoom follows the output size.
+  WORD percent = 0;
+  if (!pg_OutputScalePercent(context, &percent)) return 1;
+  ULONGLONG value = 0;
+  cat_StoreTypedValue(slot->type, &value, &percent);
+  WORD* changed = nullptr;
+  const INT answer = ui_CommitControlValue(context, record, slot, &value, &changed);
+  ui_FreeNoResult(changed);
+  if (answer == -1) return 0;
+  cat_StoreTypedValue(slot->type, &slot->value, &percent);
+  return 1;
+}
+
+INT_PTR pg_ZoomEditHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           const UiControlRecord* record, const void* typeData) {
+  HWND focus = GetFocus();
+  const INT focusId = focus != nullptr ? GetDlgCtrlID(focus) : UI_ID_NONE;
+  if (pg_IsActivationOrRefresh(message, lParam) && pg_RefreshZoomEdit(context, message, record) != 1)
+    return 0;
+  const bool leavingPage = pg_NotifyCode(message, lParam) == static_cast<UINT>(PSN_KILLACTIVE) &&
+                           focusId == record->controlId;
+  const bool leavingEdit = message == WM_COMMAND && LOWORD(wParam) == record->controlId &&
+                           HIWORD(wParam) == EN_KILLFOCUS && focusId > 0 && focusId != 1184;
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  // The check's own message boxes move the focus again; a second check
+  // started from them would ask twice.
+  static bool fitCheckRunning = false;
+  if ((leavingPage || leavingEdit) && !fitCheckRunning) {
+    LONGLONG zoom = 0;
+    if (pg_ReadInt(context, 263, &zoom)) {
+      fitCheckRunning = true;
+      pg_ApplyScaledFit(context, 263, zoom);
+      fitCheckRunning = false;
+    }
+  }
+  return answer;
+}
+
+INT_PTR pg_CopiesEditHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiControlRecord* record, const void* typeData) {
+  if (pg_IsActivation(message, lParam)) {
+    INT low = 0, high = 0;
+    if (ui_GetValueRange(context, record, &low, &high)) {
+      INT digits = 1;
+      for (INT n = high; n >= 10; n /= 10) ++digits;
+      SendDlgItemMessageW(context->window, record->controlId, EM_LIMITTEXT,
+                          static_cast<WPARAM>(digits), 0);
+    }
+  }
+  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+}
+
+INT_PTR pg_PaperListComboHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiControlRecord* record, const void* typeData) {
+  if (pg_IsActivation(message, lParam)) {
+    // New user-defined sizes and spooler forms appear at every activation.
+    const WORD setting = ui_GetCurrentKeyId(context->window, record);
+    UiOptionList* list = nullptr;
+    if (setting == 0) return 0;
+    ui_ReleaseOptionList(context->window, setting);
+    if (ui_LoadOptionList(context->window, setting, &list) != 0) return 0;
+  }
+  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+}
+
+INT_PTR pg_RefreshStatesComboHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                     LPARAM lParam, const UiControlRecord* record,
+                                     const void* typeData) {
+  if (message == UI_MSG_REFRESH) pg_EvaluateOptionStates(context, record);
+  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+}
+
+INT_PTR pg_PrintModeButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiControlRecord* record, const void* typeData) {
+  const auto* records = static_cast<const UiControlRecord*>(typeData);
+  if (message == WM_COMMAND && LOWORD(wParam) == record->controlId) {
+    LONGLONG mode = 0;
+    if (!pg_ReadInt(context, 334, &mode) || mode < 0 || mode > 4) return 0;
+    const UiControlRecord* chosen = ui_ControlRecordAt(records, 5, static_cast<DWORD>(mode));
+    if (chosen == nullptr || chosen->typeData == nullptr) return 0;
+    context->control = chosen;
+    return pg_CallDefault(context, message, wParam, lParam, chosen, chosen->typeData);
+  }
+  if (message == UI_MSG_REFRESH && ui_CtxIdListContains(context, 334)) {
+    // Choosing a held print mode opens its dialog at once on printers
+    // that ask for its details.
+    UiSheetSession* session = ui_GetSheetSession(context->window);
+    if (ui_HasCapability(session, 0, 0x10000000))
+      PostMessageW(context->window, WM_COMMAND, MAKEWPARAM(record->controlId, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(context->window, record->controlId)));
+  }
+  return pg_CallDefault(context, message, wParam, lParam, record, &kModeButtons[0]);
+}
+
+INT_PTR pg_RestoreDefaultsHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiControlRecord* record, const void* typeData) {
+  if (message != WM_COMMAND) return 0;
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  if (context->result != 1 || context->db == nullptr || context->settings == nullptr) return answer;
+  DescriptionDb* db = context->db;
+  SettingsBuffer* settings = context->settings;
+  auto isDefault = [&](WORD setting, bool* equal) {
+    WORD type = 0;
+    LONG size = 0;
+    ULONGLONG value = 0;
+    LONGLONG current = 0;
+    if (cat_GetDefaultById(db, setting, &type, &size, &value) != 0 || !pg_ReadInt(context, setting, &current))
+      return false;
+    *equal = cat_ValueToInt(type, &value) == current;
+    return true;
+  };
+  // The colour settings restore-defaults leaves out follow what it restored.
+  bool equal = false;
+  if (!isDefault(271, &equal)) return 1;
+  if (equal && !cat_ResetToDefault(db, settings, 350, context->printerData)) return 1;
+  LONGLONG colour = 0, gray = 0;
+  if (!pg_ReadInt(context, 270, &colour) || !pg_ReadInt(context, 345, &gray)) return 1;
+  if (colour != 1 && gray == 1) {
+    cat_ResetToDefault(db, settings, 345, context->printerData);
+    cat_ResetToDefault(db, settings, 15, context->printerData);
+  }
+  if (isDefault(438, &equal) && !equal) cat_ResetToDefault(db, settings, 438, context->printerData);
+  return answer;
+}
+
+// --- Layout detail dialog (group 16) -----------------------------------------------------
+
+namespace {
+
+constexpr UiValueKey kKey296[] = {Key(296)}, kKey1285[] = {Key(1285)}, kKey321[] = {Key(321)},
+                     kKey322[] = {Key(322)}, kKey446[] = {Key(446)}, kKey1328[] = {Key(1328)},
+                     kKey323[] = {Key(323)}, kKey1291[] = {Key(1291)}, kKey324[] = {Key(324)},
+                     kKey1292[] = {Key(1292)}, kItem901A[] = {Key(0x901A)};
+constexpr INT kLayoutTypeIds[] = {1513, 1514, 1515};
+constexpr UiRadioGroup kLayoutTypeRadios{kLayoutTypeIds, 3};
+constexpr INT kBindingSideIds[] = {1496, 1497};
+constexpr UiRadioGroup kBindingSideRadios{kBindingSideIds, 2};
+constexpr INT kBookletSetIds[] = {1507, 1517, 1518};
+constexpr UiRadioGroup kBookletSetRadios{kBookletSetIds, 3};
+constexpr INT kUnitIds[] = {1752, 1753};
+constexpr UiRadioGroup kUnitRadios{kUnitIds, 2};
+
+const UiControlRecord kGroup16[] = {
+    Rec(UI_ID_NONE, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, dlg_LayoutDetailSelfHandler),
+    Rec(1476, kKey296, UI_CTL_COMBO, 1475, 9126),
+    Rec(1477, kKey1285, UI_CTL_CHECK, 1477, 9127),
+    Rec(1513, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    Rec(1514, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    Rec(1515, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    Rec(1496, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
+    Rec(1497, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
+    Rec(1520, kKey446, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    Rec(1507, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    Rec(1517, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    Rec(1518, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    Rec(2980, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
+    Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
+    Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129),
+    Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
+    Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
+    Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    Rec(1506, kKey1292, UI_CTL_CHECK, 1506, 9131),
+    Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132),
+    Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE),
+    Rec(1510, kKey324, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
+    Rec(1534, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    Rec(UI_ID_NONE, kPictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    Rec(1531, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, pg_LayoutIconHandler),
+    Rec(1508, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, pg_LayoutIconHandler),
+    Rec(1751, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    Rec(1752, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9207, nullptr, &kUnitRadios),
+    Rec(1753, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9208, nullptr, &kUnitRadios),
+    Rec(2982, kKey437, UI_CTL_COMBO, 2981, 9133),
+    Rec(2984, kKey294, UI_CTL_COMBO, 2983, 9134),
+    Rec(2986, kKey1330, UI_CTL_COMBO, 2985, UI_ID_NONE),
+    Rec(3838, nullptr, 0, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+};
+constexpr INT kGroup16Disabled[] = {1519, UI_ID_NONE};
+DWORD g_reload16;
+
+// Controls of the second and third layout types: shown when their mask
+// meets the type's bit.
+struct TypeControl {
+  INT id;
+  INT mask;
+};
+constexpr TypeControl kTypeControls[] = {{1519, 3}, {1498, 2}, {1504, 2}, {1531, 2},
+                                         {1508, 2}, {1503, 2}, {1777, 2}};
+
+}  // namespace
+
+const UiControlLayout pg_GroupLayout16{kGroup16, static_cast<DWORD>(std::size(kGroup16)), 1730,
+                                       kNoHelp, kGroup16Disabled, &g_reload16};
+
+INT_PTR CALLBACK dlg_LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ui_EngineDialogProc(window, message, wParam, lParam, 16, UI_DLG_GROUP);
+}
+
+INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
+                                    const UiControlRecord*, const void*) {
+  const bool refresh = message == UI_MSG_REFRESH && ui_CtxIdListContains(context, 321);
+  if (!refresh && !pg_IsActivation(message, lParam)) return 0;
+  LONGLONG type = 0;
+  if (!pg_ReadInt(context, 321, &type)) return 0;
+  const INT c = type == 1 ? 1 : type == 2 ? 2 : 0;
+  for (const TypeControl& t : kTypeControls) {
+    HWND control = GetDlgItem(context->window, t.id);
+    if (control == nullptr) continue;
+    const bool shown = (t.mask & c) != 0;
+    if (shown) {
+      ShowWindow(control, SW_SHOW);
+      EnableWindow(control, TRUE);
+    } else {
+      EnableWindow(control, FALSE);
+      ShowWindow(control, SW_HIDE);
+    }
+  }
+  if (c != 0) {
+    WCHAR text[64] = {};
+    pg_LoadString(c == 1 ? 438 : 439, text, 64);
+    SetDlgItemTextW(context->window, 1519, text);
+  }
+  LONGLONG sets = 0;
+  if (c == 2 && pg_ReadInt(context, 5158, &sets)) {
+    WCHAR format[128] = {};
+    WCHAR text[128] = {};
+    if (pg_LoadString(1814, format, 128)) {
+      const INT n = static_cast<INT>(sets & 0xFFFF);
+      utl_FormatMessage(text, 128, format, n, 4 * n);
+      SetDlgItemTextW(context->window, 1777, text);
+    }
+  }
+  return 0;
+}
+
+INT_PTR pg_LayoutIconHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
+                             const UiControlRecord* record, const void*) {
+  if (pg_IsActivationOrRefresh(message, lParam))
+    pg_SetLayoutIcon(context->window, context->settings, record->controlId);
+  return 0;
+}
