@@ -1,0 +1,446 @@
+// The paper and layout pages of the document sheet: what the user chooses
+// on them reaches the DEVMODE and the printed job, page-number lists are
+// checked and kept, and the preview pictures show the layers that belong to
+// each layout.
+#include "ui_fixture.h"
+
+#include "ddmid.h"
+#include "pg_groups.h"
+#include "pg_layout.h"
+#include "pg_pagelist.h"
+#include "pg_preview.h"
+#include "pg_printmode.h"
+#include "pxl_reader.h"
+#include "ui_model.h"
+#include "ui_snapshot.h"
+
+#include <platform/control/msgbox.h>
+#include <platform/control/printui.h>
+#include <platform/control/ui.h>
+
+#include <dddc.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+using ui_testing::UiTest;
+
+// --- Page-number lists -----------------------------------------------------------------
+
+TEST(PageListTest, ListTextsParseIntoPageNumbersOrAreRefused) {
+  struct Case {
+    const char* name;
+    const char16_t* text;
+    INT mode;
+    INT answer;
+    std::vector<WORD> numbers;
+  } const cases[] = {
+      {"empty: no pages", u"", 1, PNL_OK, {}},
+      {"three pages", u"1,3,5", 1, PNL_OK, {1, 3, 5}},
+      {"an empty item between commas is skipped", u"1,,2", 1, PNL_OK, {1, 2}},
+      {"a trailing comma", u"4,", 1, PNL_OK, {4}},
+      {"the largest page", u"999", 1, PNL_OK, {999}},
+      {"an open range", u"1-", 1, PNL_BAD_TEXT, {}},
+      {"a range", u"3-1", 1, PNL_BAD_TEXT, {}},
+      {"letters", u"1,a", 1, PNL_BAD_TEXT, {}},
+      {"a blank", u"1, 2", 1, PNL_BAD_TEXT, {}},
+      {"full-width digits", u"\uff11", 1, PNL_BAD_TEXT, {}},
+      {"commas alone", u",,", 1, PNL_BAD_TEXT, {}},
+      {"page 0", u"0", 1, PNL_BAD_NUMBER, {}},
+      {"above the range", u"99999999", 1, PNL_BAD_NUMBER, {}},
+      {"ten digits", u"1234567890", 1, PNL_BAD_NUMBER, {}},
+      {"leading zeros that make it too long", u"0000000001", 1, PNL_BAD_NUMBER, {}},
+      {"a page twice", u"1,3,1", 1, PNL_REPEATED, {}},
+      {"a page twice where repeats are allowed", u"1,3,1", 2, PNL_OK, {1, 3, 1}},
+      {"a page twice without list checks", u"1,3,1", 0, PNL_OK, {1, 3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<WORD, PNL_COUNT> numbers{};
+    EXPECT_EQ(pnl_ParseNumbers(c.text, 1, 999, c.mode, numbers.data(), PNL_COUNT), c.answer);
+    if (c.answer != PNL_OK) continue;
+    std::vector<WORD> taken(numbers.begin(), numbers.end());
+    taken.resize(c.numbers.size());
+    EXPECT_EQ(taken, c.numbers);
+    EXPECT_TRUE(std::all_of(numbers.begin() + c.numbers.size(), numbers.end(),
+                            [](WORD n) { return n == 0; }));
+  }
+}
+
+TEST(PageListTest, TwentyPagesAreTakenTheTwentyFirstIsRefused) {
+  std::u16string text;
+  for (int i = 1; i <= 20; ++i) text += (i > 1 ? u"," : u"") + std::u16string(1, u'0' + i % 10);
+  std::array<WORD, PNL_COUNT> numbers{};
+  // Repeats are allowed in mode 2, so twenty single digits make a list.
+  EXPECT_EQ(pnl_ParseNumbers(text.c_str(), 0, 999, 2, numbers.data(), PNL_COUNT), PNL_OK);
+  EXPECT_EQ(pnl_ParseNumbers((text + u",7").c_str(), 0, 999, 2, numbers.data(), PNL_COUNT),
+            PNL_TOO_MANY);
+}
+
+TEST(PageListTest, NumbersJoinUpToTheFirstZeroAndWithinTheBuffer) {
+  struct Case {
+    const char* name;
+    std::vector<WORD> numbers;
+    INT length;
+    const char16_t* text;
+  } const cases[] = {
+      {"three pages", {1, 3, 5, 0, 0}, 100, u"1,3,5"},
+      {"the list ends at the first zero", {2, 0, 7}, 100, u"2"},
+      {"no pages", {0, 0}, 100, u""},
+      {"the largest numbers", {65535, 1000}, 100, u"65535,1000"},
+      {"a short buffer keeps whole numbers", {1, 3, 5}, 4, u"1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WCHAR text[100];
+    std::fill(std::begin(text), std::end(text), u'#');
+    pnl_JoinNumbers(text, c.length, c.numbers.data(), static_cast<INT>(c.numbers.size()));
+    EXPECT_EQ(std::u16string(text), c.text);
+  }
+}
+
+// --- Pictures ----------------------------------------------------------------------------
+
+LayoutPictureSettings PlainSettings() {
+  LayoutPictureSettings s{};
+  s.orientation = 1;
+  s.duplex = 1;
+  s.colourMode = 1;
+  s.pagesPerSheet = 1;
+  s.poster = 514;
+  s.paperSize = 9;
+  s.bannerKind = 2;
+  s.insertOther = 1;
+  s.collate = 1;
+  s.sheetOrientation = 1;
+  return s;
+}
+
+struct Layer {
+  LONG bitmap;
+  int x, y;
+  bool operator==(const Layer&) const = default;
+};
+void PrintTo(const Layer& l, std::ostream* os) { *os << l.bitmap << "@(" << l.x << "," << l.y << ")"; }
+
+std::vector<Layer> Layers(const PgLayer* layers, INT count) {
+  std::vector<Layer> out;
+  for (INT i = 0; i < count; ++i) out.push_back({layers[i].bitmap, layers[i].x, layers[i].y});
+  return out;
+}
+
+TEST(PreviewPictureTest, CompositeLayersFollowTheLayout) {
+  struct Case {
+    const char* name;
+    std::function<void(LayoutPictureSettings&)> change;
+    bool fax;
+    INT status;
+    std::vector<Layer> layers;
+  } const cases[] = {
+      {"one page, portrait", [](auto&) {}, false, PG_PIC_OK,
+       {{7000, 95, 15}, {7002, 104, 24}, {7706, 2, 0}, {7715, 2, 32}}},
+      {"two pages lie on a turned sheet",
+       [](auto& s) { s.pagesPerSheet = 2, s.pageOrder = 1, s.sheetOrientation = 2; }, false,
+       PG_PIC_OK, {{7001, 87, 27}, {7006, 96, 36}, {7706, 2, 0}, {7715, 2, 32}}},
+      {"three pages per sheet cannot be drawn",
+       [](auto& s) { s.pagesPerSheet = 3; }, false, PG_PIC_BAD_ARGUMENT, {}},
+      {"an unknown layout type", [](auto& s) { s.layoutType = 3; }, false, PG_PIC_UNREADABLE, {}},
+      {"two-sided in colour adds backs, their colour and the binding edge",
+       [](auto& s) { s.duplex = 2, s.colourMode = 2; }, false, PG_PIC_OK,
+       {{7000, 95, 15}, {7002, 104, 24}, {7126, 104, 24}, {7202, 104, 24}, {7378, 104, 24},
+        {7495, 104, 24}, {7706, 2, 0}, {7715, 2, 32}}},
+      {"an unknown two-sided value", [](auto& s) { s.duplex = 4; }, false, PG_PIC_BAD_ARGUMENT, {}},
+      {"a booklet", [](auto& s) { s.layoutType = 2; }, false, PG_PIC_OK,
+       {{7537, 104, 24}, {7706, 2, 0}, {7715, 2, 32}}},
+      {"a 3 x 3 poster on landscape with crop marks",
+       [](auto& s) {
+         s.layoutType = 1, s.poster = 771, s.orientation = 2, s.posterMarks = 1,
+         s.sheetOrientation = 2;
+       },
+       false, PG_PIC_OK, {{7561, 96, 36}, {7581, 96, 36}, {7710, 2, 0}, {7715, 2, 32}}},
+      {"a poster grid the pictures do not know", [](auto& s) { s.layoutType = 1, s.poster = 1285; },
+       false, PG_PIC_BAD_ARGUMENT, {}},
+      {"not collated, with insert sheets",
+       [](auto& s) { s.collate = 0, s.insertKind = 2, s.insertSide = 1; }, false, PG_PIC_OK,
+       {{7000, 95, 15}, {7002, 104, 24}, {7706, 2, 0}, {7714, 2, 32}, {7745, 36, 32}}},
+      {"a direct-fax model shows no collate, banner or insert icon",
+       [](auto& s) { s.insertKind = 2, s.banner = 1, s.banner1313 = 1; }, true, PG_PIC_OK,
+       {{7000, 95, 15}, {7002, 104, 24}, {7706, 2, 0}}},
+      {"a stamp text with reset per sheet",
+       [](auto& s) { s.text = u"Draft", s.resetPerSheet = 1; }, false, PG_PIC_OK,
+       {{7000, 95, 15}, {7002, 104, 24}, {7706, 2, 0}, {7715, 2, 32}, {7718, 2, 96}}},
+      {"a binding option out of its list fails the icons",
+       [](auto& s) { s.bindingOption = 4; }, false, PG_PIC_BAD_ARGUMENT, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutPictureSettings s = PlainSettings();
+    c.change(s);
+    PgLayer layers[PG_MAX_COMPOSITE_LAYERS] = {};
+    INT count = -1;
+    EXPECT_EQ(pg_CompositeLayers(s, c.fax, layers, &count), c.status);
+    EXPECT_EQ(Layers(layers, c.status == PG_PIC_OK ? count : 0), c.layers);
+  }
+}
+
+TEST(PreviewPictureTest, LayoutPictureLayersFollowPaperFeedAndFinishing) {
+  struct Case {
+    const char* name;
+    LayoutSettings settings;
+    std::vector<Layer> layers;
+  } const cases[] = {
+      {"A4 portrait, fed long edge", {1, 1, 9, 0, 0, 0, 0, 0, 0},
+       {{7583, 32, 31}, {7589, 80, 44}, {7585, 27, 26}}},
+      // Unknown papers count as large ones.
+      {"a paper outside the list has no outline", {1, 1, 11, 0, 0, 0, 0, 0, 0},
+       {{7586, 40, 19}, {7670, 35, 14}}},
+      {"one staple, two punch holes", {1, 1, 9, 1, 1, 0, 0, 0, 0},
+       {{7583, 32, 31}, {7589, 80, 44}, {7585, 27, 26}, {7505, 29, 28}, {7518, 30, 53}}},
+      // i0 = 6, i1 = 157: outline, feed arrow and margin of row 39.
+      {"large paper, landscape, fed short edge, bound, extra", {2, 2, 8, 0, 0, 1, 1, 0, 0},
+       {{7585, 32, 31}, {7628, 80, 44}, {7671, 27, 14}, {7680, 80, 44}, {7696, 80, 44},
+        {7705, 52, 39}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PgLayer layers[PG_MAX_LAYOUT_LAYERS] = {};
+    const INT count = pg_CollectLayoutLayers(pg_LayoutPictureIndexes(pg_ClassifyLayout(c.settings)), layers);
+    EXPECT_EQ(Layers(layers, count), c.layers);
+  }
+}
+
+TEST(PreviewPictureTest, IconsAndColourPicturesFollowTheirSettings) {
+  struct Icon {
+    LONG first, second;
+    INT control;
+    bool found;
+    INT id;
+  } const icons[] = {
+      {0, 0, 1199, true, 358}, {2, 4, 1199, true, 996}, {1, 0, 1205, true, 368},
+      {0, 9, 1199, false, 0},  {0, 0, 1531, true, 807}, {1, 1, 1508, true, 803},
+      {1, 0, 1531, true, 808}, {0, 0, 1000, false, 0},
+  };
+  for (const Icon& c : icons) {
+    SCOPED_TRACE(c.control);
+    INT id = 0;
+    EXPECT_EQ(pg_LayoutIconId(c.first, c.second, c.control, &id), c.found);
+    if (c.found) {
+      EXPECT_EQ(id, c.id);
+    }
+  }
+  struct Colour {
+    LONG mode, management, kind, variant;
+    INT status, id;
+  } const colours[] = {
+      {1, 0, 1025, 0, PG_PIC_OK, 901}, {1, 0, 1032, 0, PG_PIC_NONE, 0},
+      {0, 2, 257, 1, PG_PIC_NONE, 0},  {0, 2, 1, 0, PG_PIC_OK, 900},
+      {3, 2, 1032, 9, PG_PIC_NONE, 0}, {2, 3, 1, 0, PG_PIC_OK, 915},
+      {2, 2, 769, 8, PG_PIC_OK, 921},  {4, 1, 1, 0, PG_PIC_NONE, 0},
+  };
+  for (const Colour& c : colours) {
+    SCOPED_TRACE(testing::Message() << c.mode << "/" << c.management << "/" << c.kind);
+    INT id = 0;
+    EXPECT_EQ(pg_ColourModeBitmap(c.mode, c.management, c.kind, c.variant, &id), c.status);
+    if (c.status == PG_PIC_OK) {
+      EXPECT_EQ(id, c.id);
+    }
+  }
+}
+
+TEST(LayoutPageTest, FeedTextNamesTheEdgeThatLeads) {
+  struct Case {
+    LONG paper, orientation, feed, binding;
+    bool capability32;
+    INT id;
+  } const cases[] = {
+      {3, 2, 2, 0, false, 441}, {3, 2, 2, 0, true, 748}, {9, 1, 2, 0, false, 442},
+      {9, 1, 2, 1, false, 441}, {9, 1, 1, 0, false, 441}, {11, 1, 1, 0, false, UI_ID_NONE},
+      {9, 3, 1, 0, false, UI_ID_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.paper << "/" << c.orientation << "/" << c.feed);
+    EXPECT_EQ(pg_FeedTextId(c.paper, c.orientation, c.feed, c.binding, c.capability32), c.id);
+  }
+}
+
+TEST(PrintModeTest, EditLengthsFollowThePrintersCapabilities) {
+  struct Case {
+    INT control;
+    bool longIds, longPasswords;
+    LONG mode;
+    INT maxLength;
+    WORD setting;
+  } const cases[] = {
+      {1549, true, false, 1, 24, 5129},  {1549, false, false, 1, 8, 5129},
+      {1550, false, true, 1, 12, 5159},  {1550, false, false, 1, 4, 5130},
+      {1558, false, true, 3, 20, 1858},  {1558, false, false, 3, 4, 436},
+      {1557, false, false, 3, 3, 435},   {1552, false, false, 3, 24, 1831},
+      {1552, true, false, 1, 24, 1831},  {1552, false, false, 1, 12, 1831},
+      {3371, false, false, 4, 2, 451},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.control << " mode " << c.mode);
+    PrintModeRule rule{};
+    ASSERT_TRUE(dlg_PrintModeRule(c.control, c.longIds, c.longPasswords, c.mode, &rule));
+    EXPECT_EQ(rule.maxLength, c.maxLength);
+    EXPECT_EQ(rule.setting, c.setting);
+  }
+  PrintModeRule rule{};
+  EXPECT_FALSE(dlg_PrintModeRule(1011, false, false, 0, &rule));
+}
+
+// --- The pages on the installed printer ------------------------------------------------------
+
+class PagesTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+  }
+
+  static HWND Page(HWND sheet) { return ctl::CurrentSheetPage(sheet); }
+  static HWND Control(HWND sheet, int id) { return ctl::FindControl(Page(sheet), id); }
+
+  // The settings the sheet's pages work on now.
+  static SettingsBuffer* SheetSettings(HWND sheet) {
+    SettingsBuffer* settings = nullptr;
+    ui_GetSheetBuffers(Page(sheet), &settings, nullptr);
+    return settings;
+  }
+
+  // DocumentPropertiesW with a prompt; the script plays the user. The
+  // DEVMODE handed back, empty when the sheet was not left with OK.
+  std::vector<BYTE> Prompt(const std::function<void(HWND)>& play, const char16_t* printer = kPrinter) {
+    HANDLE handle = nullptr;
+    EXPECT_TRUE(OpenPrinterW(printer, &handle, nullptr));
+    const LONG size = DocumentPropertiesW(nullptr, handle, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> out(static_cast<size_t>(std::max<LONG>(size, 0)), 0);
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
+    std::u16string name = printer;
+    const LONG answer = DocumentPropertiesW(nullptr, handle, name.data(),
+                                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
+                                            DM_IN_PROMPT | DM_OUT_BUFFER);
+    ClosePrinter(handle);
+    if (answer != IDOK) out.clear();
+    return out;
+  }
+
+  // Prints `pages` pages with the DEVMODE; the job passes the checker.
+  // Its operator and PJL lines.
+  std::vector<std::string> Print(const std::vector<BYTE>& devmode, int pages) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Layout", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    for (int i = 0; i < pages; ++i) {
+      EXPECT_EQ(StartPage(dc), 1);
+      PatBlt(dc, 200 + 50 * i, 200, 700, 500, BLACKNESS);
+      EXPECT_EQ(EndPage(dc), 1);
+    }
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    if (jobs.empty()) return {};
+    const std::vector<BYTE>& bytes = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(bytes);
+    EXPECT_THAT(pxl::CheckJob(job, bytes), IsEmpty());
+    std::vector<std::string> lines;
+    for (const pxl::Token& t : job.tokens)
+      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
+    return lines;
+  }
+
+  static int Count(const std::vector<std::string>& lines, const std::string& text) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l.find(text) != std::string::npos;
+    }));
+  }
+};
+
+// Every control a group of the two pages names lies on the template the
+// group is shown in: its own dialog, or the page it lies on.
+TEST_F(PagesTest, EveryGroupsControlsLieOnItsTemplate) {
+  HMODULE resources = utl_GetResourceModule();
+  ASSERT_NE(resources, nullptr);
+  struct Case {
+    const UiControlLayout* layout;
+    DWORD templateId;
+  } const cases[] = {
+      {&pg_PaperPageLayout, 520}, {&pg_GroupLayout15, 520}, {&pg_GroupLayout16, 529},
+      {&pg_GroupLayout22, 533},   {&pg_GroupLayout42, 3340}, {&pg_GroupLayout43, 3377},
+      {&pg_GroupLayout44, 3400},  {&pg_LayoutPageLayout, 521}, {&pg_GroupLayout20, 521},
+      {&pg_GroupLayout21, 521},   {&pg_GroupLayout37, 521},  {&pg_GroupLayout38, 521},
+      {&pg_GroupLayout39, 521},   {&pg_GroupLayout10, 509},  {&pg_GroupLayout40, 3460},
+      {&pg_GroupLayout41, 3490},
+  };
+  HWND frame = CreateWindowExW(0, u"STATIC", u"frame", WS_POPUP, 0, 0, 600, 500, nullptr, nullptr,
+                               nullptr, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.templateId);
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(c.templateId), frame,
+                                     [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return 0; }, 0);
+    ASSERT_NE(dialog, nullptr);
+    for (DWORD i = 0; i < c.layout->count; ++i) {
+      const UiControlRecord& record = c.layout->controls[i];
+      if (record.controlId != UI_ID_NONE) {
+        EXPECT_NE(GetDlgItem(dialog, record.controlId), nullptr) << record.controlId;
+      }
+      if (record.labelId != UI_ID_NONE) {
+        EXPECT_NE(GetDlgItem(dialog, record.labelId), nullptr) << "label " << record.labelId;
+      }
+    }
+    DestroyWindow(dialog);
+  }
+  DestroyWindow(frame);
+}
+
+// A user sets up a job on both pages and presses OK; the job printed with
+// the DEVMODE handed back shows every choice.
+TEST_F(PagesTest, ChoicesOnThePaperAndLayoutPagesReachThePrintedJob) {
+  std::u16string sourceShown;
+  bool tray2Taken = true;
+  const auto devmode = Prompt([&](HWND sheet) {
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1006), u"A5"));
+    EXPECT_TRUE(ctl::TypeText(Control(sheet, 1011), u"2"));
+    EXPECT_TRUE(ctl::Click(Control(sheet, 3837)));
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1012), u"Long Edge"));
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1351), u"2"));
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    // Tray 2 needs the optional paper tray, which is not installed.
+    ctl::SelectItemText(Control(sheet, 1016), u"Tray 2");
+    tray2Taken = ctl::ReadControl(Control(sheet, 1016)).text == u"Tray 2";
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1016), u"Tray 1"));
+    sourceShown = ctl::ReadControl(Control(sheet, 1016)).text;
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  ASSERT_FALSE(devmode.empty());
+  EXPECT_FALSE(tray2Taken);
+  EXPECT_EQ(sourceShown, u"Tray 1");
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode.data());
+  EXPECT_EQ(dm->dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(dm->dmCopies, 2);
+  EXPECT_EQ(dm->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(dm->dmDuplex, DMDUP_VERTICAL);
+
+  // Four pages, two on each side of one sheet.
+  const auto lines = Print(devmode, 4);
+  // Two landscape pages side by side make a portrait sheet.
+  EXPECT_EQ(Count(lines, "BeginPage Orientation=ePortraitOrientation MediaSource=ubyte(4) MediaSize=eA5Paper"), 2);
+  EXPECT_EQ(Count(lines, "BeginPage"), 2);
+  EXPECT_EQ(Count(lines, "@PJL SET QTY=2"), 1);
+  EXPECT_EQ(Count(lines, "@PJL SET DUPLEX=ON"), 1);
+  EXPECT_EQ(Count(lines, "@PJL SET BINDING=LONGEDGE"), 1);
+}
+
+}  // namespace
