@@ -361,6 +361,38 @@ class PagesTest : public UiTest {
     return lines;
   }
 
+  // Installs a printer whose description is the M640xe's with edit applied
+  // to its source text.
+  void InstallVariant(const char16_t* printer, const std::function<void(std::string&)>& edit) {
+    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
+    std::stringstream source;
+    source << file.rdbuf();
+    std::string yaml = source.str();
+    edit(yaml);
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
+                              out, error))
+        << error;
+    const std::filesystem::path staged = Root() / "staged-variant";
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()),
+               static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(staged / out.companionName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.companion.data()),
+               static_cast<std::streamsize>(out.companion.size()));
+    ctl::PrinterSetup setup;
+    setup.name = printer;
+    setup.driver_name = u"Vorn M640xe PCL XL variant";
+    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
+    setup.config = {"pxlui", {}, u"pxlui.dll"};
+    setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, staged / out.companionName, {}});
+    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+  }
+
   static int Count(const std::vector<std::string>& lines, const std::string& text) {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
       return l.find(text) != std::string::npos;
@@ -441,6 +473,102 @@ TEST_F(PagesTest, ChoicesOnThePaperAndLayoutPagesReachThePrintedJob) {
   EXPECT_EQ(Count(lines, "@PJL SET QTY=2"), 1);
   EXPECT_EQ(Count(lines, "@PJL SET DUPLEX=ON"), 1);
   EXPECT_EQ(Count(lines, "@PJL SET BINDING=LONGEDGE"), 1);
+}
+
+// A model that takes insert sheets before chosen pages (pages 1 to 999,
+// each page once): the list typed on the layout page is checked when the
+// edit is left and when the page is left; a refused list shows its message,
+// keeps the focus and leaves the stored list as it was.
+TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
+  constexpr const char16_t* kListPrinter = u"Inserts M640xe";
+  InstallVariant(kListPrinter, [](std::string& yaml) {
+    std::string settings;
+    for (int id = 1834; id <= 1853; ++id)
+      settings += "  - {id: " + std::to_string(id) +
+                  ", name: Insert Page, style: 4, default: 3, options: [page_1, page_999, page_0]}\n";
+    yaml.replace(yaml.find("document_options:\n"), 18,
+                 settings + "\ndocument_options:\n"
+                 "  - {label: page_1, name: \"1\", value: {word: 1}}\n"
+                 "  - {label: page_999, name: \"999\", value: {word: 999}}\n"
+                 "  - {label: page_0, name: \"0\", value: {word: 0}}\n");
+    // Feature 27: lists are checked for pages given twice.
+    yaml.replace(yaml.find("model_flags: 0x00440002"), 23, "model_flags: 0x08440002");
+  });
+  ctl::ClearMessageBoxCalls();
+  auto stored = [](HWND sheet) {
+    WORD ids[PNL_COUNT];
+    for (int i = 0; i < PNL_COUNT; ++i) ids[i] = static_cast<WORD>(DDMID_INSERT_PAGES + i);
+    WCHAR text[PNL_MAX_TEXT + 1] = {};
+    EXPECT_TRUE(pnl_FormatFromSettings(text, sizeof(text), nullptr, SheetSettings(sheet), ids, PNL_COUNT));
+    return std::u16string(text);
+  };
+  struct Typed {
+    const char* name;
+    const char16_t* text;
+    const char16_t* message;  // the start of the box's text; null: none
+    const char16_t* kept;     // the list stored afterwards
+  } const typed[] = {
+      {"a list", u"2,5,9", nullptr, u"2,5,9"},
+      {"an open range", u"1-", u"Type the page numbers", u"2,5,9"},
+      {"a range", u"3-1", u"Type the page numbers", u"2,5,9"},
+      {"page 0", u"0", u"Type the page numbers", u"2,5,9"},
+      {"beyond the pages", u"99999999", u"Type the page numbers", u"2,5,9"},
+      {"letters", u"one", u"Type the page numbers", u"2,5,9"},
+      {"a page twice", u"4,4", u"A page number is given twice", u"2,5,9"},
+      {"21 pages", u"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21",
+       u"Up to 20 page numbers", u"2,5,9"},
+      {"an empty item is skipped", u"1,,3", nullptr, u"1,3"},
+      // Backspace over the whole list.
+      {"an empty list is kept when only the edit is left", u"\b", nullptr, u""},
+  };
+  std::vector<std::u16string> shownAgain;
+  bool emptyRefusedOnLeaving = false, overLongCut = false;
+  const auto devmode = Prompt(
+      [&](HWND sheet) {
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+        HWND edit = Control(sheet, 1632);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(ctl::ReadControl(edit).enabled);
+        for (const Typed& t : typed) {
+          SCOPED_TRACE(t.name);
+          ctl::ClearMessageBoxCalls();
+          ctl::TypeText(edit, t.text);
+          EXPECT_EQ(ctl::ReadControl(edit).text, t.text[0] == u'\b' ? u"" : t.text);
+          ctl::Focus(Control(sheet, 1016));
+          const auto boxes = ctl::MessageBoxCalls();
+          if (t.message == nullptr) {
+            EXPECT_THAT(boxes, IsEmpty());
+          } else {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text.rfind(t.message, 0), 0u);
+            EXPECT_EQ(boxes[0].caption, u"Vorn Color Laser M640xe");
+            // The focus went back to the list.
+            EXPECT_TRUE(ctl::ReadControl(edit).focused);
+          }
+          EXPECT_EQ(stored(sheet), t.kept);
+        }
+        // Leaving the page with an empty list is refused.
+        ctl::ClearMessageBoxCalls();
+        ctl::SelectSheetPage(sheet, 0);
+        emptyRefusedOnLeaving = Control(sheet, 1632) == edit && ctl::MessageBoxCalls().size() == 1;
+        // Text beyond the edit's limit is not taken.
+        std::u16string longList;
+        while (longList.size() < 120) longList += u"12,";
+        ctl::TypeText(edit, longList);
+        overLongCut = ctl::ReadControl(edit).text.size() <= PNL_MAX_TEXT;
+        EXPECT_TRUE(ctl::TypeText(edit, u"7,3"));
+        ctl::Focus(Control(sheet, 1016));
+        // Shown again from the settings when the page comes back.
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+        shownAgain.push_back(ctl::ReadControl(Control(sheet, 1632)).text);
+        EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+      },
+      kListPrinter);
+  EXPECT_TRUE(emptyRefusedOnLeaving);
+  EXPECT_TRUE(overLongCut);
+  EXPECT_THAT(shownAgain, ElementsAreArray({std::u16string(u"7,3")}));
+  EXPECT_FALSE(devmode.empty());
 }
 
 }  // namespace
