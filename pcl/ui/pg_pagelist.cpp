@@ -143,7 +143,8 @@ INT pnl_ParseNumbers(LPCWSTR text, INT low, INT high, INT mode, WORD* numbers, I
       if (length > PNL_MAX_DIGITS) return PNL_BAD_NUMBER;
       LONG number = 0;
       for (LPCWSTR c = item; c != end; ++c) number = number * 10 + (*c - u'0');
-      if (number < low || number > high) return PNL_BAD_NUMBER;
+      // A page number is kept in 16 bits, whatever range the setting names.
+      if (number < low || number > high || number > 0xFFFF) return PNL_BAD_NUMBER;
       numbers[taken++] = static_cast<WORD>(number);
     }
     if (*end == 0) break;

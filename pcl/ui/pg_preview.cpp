@@ -5,12 +5,14 @@
 #include "pg_preview.h"
 
 #include "cat.h"
+#include "ddd.h"
 #include "dm.h"
 #include "ui_docevent.h"
 #include "ui_model.h"
 #include "utl.h"
 
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <type_traits>
 #include <optional>
@@ -650,4 +652,117 @@ INT pg_SetLayoutIcon(HWND dialog, SettingsBuffer* settings, INT control) {
   SendDlgItemMessageW(dialog, control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
   DestroyIcon(icon);
   return 0;
+}
+
+// --- Printer picture ---------------------------------------------------------------------
+
+namespace {
+
+// The expected value as the width the setting reads as; false when the
+// description's value is shorter than that.
+template <typename T>
+bool Expected(const TypedValue& value, T* out) {
+  if (value.value == nullptr || value.length < sizeof(T)) return false;
+  std::memcpy(out, value.value, sizeof(T));
+  return true;
+}
+
+bool ConditionEvaluated(const Condition& condition, INT control, bool skip4114) {
+  if (control == 1310)
+    return (condition.ddmid >= 4097 && condition.ddmid <= 4360) || condition.ddmid == 5123;
+  return !(skip4114 && condition.ddmid == 4114);
+}
+
+}  // namespace
+
+INT pg_TestPictureCondition(const Condition* condition, SettingsBuffer* settings,
+                            PrinterData* printerData) {
+  if (condition == nullptr) return 1;
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG value = 0;
+  if (dm_GetValue(condition->ddmid, settings, printerData, &type, &size, &value) != DMA_STATUS_OK)
+    return -1;
+  bool equal = false;
+  switch (type) {
+    case 1: case 4: case 5: {
+      DWORD expected = 0;
+      if (!Expected(condition->value, &expected)) return 1;
+      equal = static_cast<DWORD>(value) == expected;
+      break;
+    }
+    case 2: case 3: {
+      WORD expected = 0;
+      if (!Expected(condition->value, &expected)) return 1;
+      equal = static_cast<WORD>(value) == expected;
+      break;
+    }
+    case 8: {
+      BYTE expected = 0;
+      if (!Expected(condition->value, &expected)) return 1;
+      equal = static_cast<BYTE>(value) == expected;
+      break;
+    }
+    case VALTYPE_STRING: {
+      // Texts are equal up to and including their end; the description's
+      // text is read only within its stored length.
+      const auto* text = reinterpret_cast<LPCWSTR>(value);
+      const auto* expected = static_cast<const WCHAR*>(condition->value.value);
+      const size_t chars = condition->value.length / sizeof(WCHAR);
+      if (text == nullptr || expected == nullptr) return 1;
+      size_t i = 0;
+      while (i < chars && text[i] == expected[i] && text[i] != 0) ++i;
+      equal = i < chars && text[i] == expected[i];
+      break;
+    }
+    default:
+      return 1;
+  }
+  const bool holds = condition->op == 2 ? !equal : equal;
+  return holds ? 0 : 1;
+}
+
+INT pg_PlacementApplies(const PicturePlacement* placement, INT control, bool skip4114,
+                        SettingsBuffer* settings, PrinterData* printerData) {
+  if (placement == nullptr) return 0;
+  const INT n = placement->conditionCount;
+  const LinkedCondition* conditions = placement->conditions;
+  if (n == 0 || conditions == nullptr) return 1;
+  auto ends = [&](INT i) { return conditions[i].link == 3 || conditions[i].link == 4; };
+  bool lastHeld = false;
+  INT i = 0;
+  while (i < n) {
+    const LinkedCondition& c = conditions[i];
+    bool held = false;
+    if (ConditionEvaluated(c.condition, control, skip4114)) {
+      const INT tested = pg_TestPictureCondition(&c.condition, settings, printerData);
+      if (tested < 0) return -1;
+      held = tested == 0;
+    }
+    lastHeld = held;
+    if (held) {
+      if (ends(i)) return 1;
+      if (c.link == 2) {
+        // One alternative of an or-chain holds: the rest of the chain is
+        // not asked.
+        INT j = i + 1;
+        while (j < n && conditions[j].link == 2) ++j;
+        if (j >= n) break;
+        if (ends(j)) return 1;
+        i = j + 1;
+        continue;
+      }
+      ++i;
+      continue;
+    }
+    if (c.link == 2) {
+      ++i;
+      continue;
+    }
+    // This alternative fails: go on after its end.
+    INT j = i;
+    while (j < n && !ends(j)) ++j;
+    i = j < n ? j + 1 : i + 1;
+  }
+  return lastHeld ? 1 : 0;
 }

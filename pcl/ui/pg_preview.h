@@ -116,3 +116,20 @@ INT pg_ColourModeBitmap(LONG colourMode, LONG management, LONG colourKind, LONG 
 // Sets the layout icon of control (1199, 1205, 1508, 1531) from the
 // settings: 0 set, 1 no icon for the values, 3 unreadable, 5 missing.
 INT pg_SetLayoutIcon(HWND dialog, SettingsBuffer* settings, INT control);
+
+// --- The printer picture assembled from the description's placements -------------
+
+struct Condition;
+struct PicturePlacement;
+
+// Whether a placement condition holds for the settings: 0 holds, 1 does not,
+// -1 its setting cannot be read.
+INT pg_TestPictureCondition(const Condition* condition, SettingsBuffer* settings,
+                            PrinterData* printerData);
+
+// Whether a placement applies to the picture of control (1187 pages 1 and
+// 2, 1310 page 6); skip4114: the model's description leaves out the
+// condition on setting 4114. 1 applies, 0 does not, -1 a setting could not
+// be read (the picture is not drawn).
+INT pg_PlacementApplies(const PicturePlacement* placement, INT control, bool skip4114,
+                        SettingsBuffer* settings, PrinterData* printerData);

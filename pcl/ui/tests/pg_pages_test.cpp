@@ -4,6 +4,7 @@
 // each layout.
 #include "ui_fixture.h"
 
+#include "ddd.h"
 #include "ddmid.h"
 #include "pg_groups.h"
 #include "pg_layout.h"
@@ -296,6 +297,70 @@ TEST(PrintModeTest, EditLengthsFollowThePrintersCapabilities) {
   }
   PrintModeRule rule{};
   EXPECT_FALSE(dlg_PrintModeRule(1011, false, false, 0, &rule));
+}
+
+// The printer picture's placements: which apply for the settings.
+class PrinterPictureTest : public UiTest {};
+
+TEST_F(PrinterPictureTest, PlacementsApplyByTheirChainsOfConditions) {
+  InstallPrinter(/*withUi=*/false);
+  auto settings = PrinterSettings();
+  PrinterData data{};
+  ASSERT_TRUE(pds_LoadPrinterData(printer_, &data, db_));
+  Set(settings.get(), DDMID_ORIENTATION, 2);
+  ASSERT_TRUE(ui_WriteSetting(4097, nullptr, &data, 1));
+  struct Test {
+    WORD setting;
+    WORD expected;
+    BYTE op;    // 2: the values differ
+    BYTE link;  // 2 or, 3 and 4 end an alternative, others and
+  };
+  constexpr WORD kUnreadable = 0x7FF0;
+  struct Case {
+    const char* name;
+    std::vector<Test> tests;
+    INT control;
+    INT applies;
+  } const cases[] = {
+      {"no conditions", {}, 1187, 1},
+      {"one that holds", {{DDMID_ORIENTATION, 2, 1, 3}}, 1187, 1},
+      {"one that does not hold", {{DDMID_ORIENTATION, 1, 1, 3}}, 1187, 0},
+      {"the values differ", {{DDMID_ORIENTATION, 1, 2, 3}}, 1187, 1},
+      {"both of an and-chain", {{DDMID_ORIENTATION, 2, 1, 1}, {4097, 1, 1, 3}}, 1187, 1},
+      {"one of an and-chain fails", {{DDMID_ORIENTATION, 2, 1, 1}, {4097, 0, 1, 3}}, 1187, 0},
+      {"the second of an or-chain", {{DDMID_ORIENTATION, 1, 1, 2}, {4097, 1, 1, 3}}, 1187, 1},
+      {"an or-chain stops at the first that holds",
+       {{DDMID_ORIENTATION, 2, 1, 2}, {kUnreadable, 1, 1, 3}}, 1187, 1},
+      {"a failed alternative gives way to the next",
+       {{DDMID_ORIENTATION, 1, 1, 1}, {4097, 1, 1, 3}, {4097, 1, 1, 4}}, 1187, 1},
+      {"every alternative fails",
+       {{DDMID_ORIENTATION, 1, 1, 3}, {4097, 0, 1, 4}}, 1187, 0},
+      {"a setting that cannot be read", {{kUnreadable, 1, 1, 3}}, 1187, -1},
+      {"the options page asks only for installed options",
+       {{DDMID_ORIENTATION, 2, 1, 3}}, 1310, 0},
+      {"an installed option on the options page", {{4097, 1, 1, 3}}, 1310, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The description keeps each value in the width of its setting's type;
+    // four little-endian bytes serve every width.
+    std::vector<DWORD> values;
+    values.reserve(c.tests.size());
+    std::vector<LinkedCondition> conditions(c.tests.size());
+    for (size_t i = 0; i < c.tests.size(); ++i) {
+      values.push_back(c.tests[i].expected);
+      Condition& condition = conditions[i].condition;
+      condition.ddmid = c.tests[i].setting;
+      condition.op = c.tests[i].op;
+      condition.value = {VALTYPE_WORD, sizeof(DWORD), &values.back(), FALSE, 1};
+      condition.hasValue = TRUE;
+      conditions[i].link = c.tests[i].link;
+    }
+    PicturePlacement placement{};
+    placement.conditionCount = static_cast<WORD>(conditions.size());
+    placement.conditions = conditions.data();
+    EXPECT_EQ(pg_PlacementApplies(&placement, c.control, false, settings.get(), &data), c.applies);
+  }
 }
 
 // --- The pages on the installed printer ------------------------------------------------------
