@@ -3,6 +3,7 @@
 // lying on it, and the group dialogs it opens. Before the source and
 // output dialogs open, the page offers to switch to the source they serve.
 #include "pg_groups.h"
+#include "pg_records.h"
 #include "pg_layout.h"
 #include "pg_pagelist.h"
 #include "pg_paper.h"
@@ -17,38 +18,20 @@
 
 namespace {
 
-constexpr UiValueKey Key(WORD id) { return {id, 3}; }
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 constexpr DWORD kLabelFollows = UI_FLAG_LABEL_FOLLOWS;
-constexpr UiHelpPair kNoHelp[] = {{0, 0}};
 
-template <size_t N>
-constexpr UiControlRecord Rec(INT id, const UiValueKey (&keys)[N], INT type, INT label,
-                              INT labelString, UiControlHandler handler = nullptr,
-                              const void* data = nullptr, const DWORD* flags = nullptr) {
-  return {id, static_cast<INT>(N), keys, type, handler, data, label, labelString, flags};
-}
-constexpr UiControlRecord Rec(INT id, INT type, UiControlHandler handler = nullptr,
-                              const void* data = nullptr, const DWORD* flags = nullptr) {
-  return {id, 0, nullptr, type, handler, data, UI_ID_NONE, UI_ID_NONE, flags};
-}
 
-constexpr UiValueKey kPictureKeys[] = {
-    {8, 0},    {262, 0},  {294, 0},  {7, 0},    {18, 0},   {16, 0},   {270, 0},  {1313, 0},
-    {295, 0},  {264, 0},  {321, 0},  {296, 0},  {1285, 0}, {297, 0},  {322, 0},  {446, 0},
-    {320, 0},  {341, 0},  {342, 0},  {343, 0},  {327, 0},  {328, 0},  {437, 0},  {441, 0},
-    {5154, 0}, {445, 0},  {1328, 0}, {332, 0},  {458, 0},  {339, 0},  {1330, 0}, {448, 0},
-    {449, 0},  {450, 0},  {1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}};
 
-constexpr UiValueKey kKey7[] = {Key(7)}, kKey8[] = {Key(8)}, kKey18[] = {Key(18)},
-                     kKey265[] = {Key(265)}, kKey327[] = {Key(327)}, kKey328[] = {Key(328)},
-                     kKey332[] = {Key(332)}, kKey333[] = {Key(333)}, kKey342[] = {Key(342)},
-                     kKey343[] = {Key(343)}, kKey383[] = {Key(383)}, kKey388[] = {Key(388)},
-                     kKey389[] = {Key(389)}, kKey437[] = {Key(437)}, kKey438[] = {Key(438)},
-                     kKey441[] = {Key(441)}, kKey445[] = {Key(445)}, kKey453[] = {Key(453)},
-                     kKey1313[] = {Key(1313)}, kKey1329[] = {Key(1329)};
-constexpr UiValueKey kItem9012[] = {Key(0x9012)}, kItem9021[] = {Key(0x9021)},
-                     kItem9022[] = {Key(0x9022)}, kItem9023[] = {Key(0x9023)};
+constexpr UiValueKey kKey7[] = {pg_Key(7)}, kKey8[] = {pg_Key(8)}, kKey18[] = {pg_Key(18)},
+                     kKey265[] = {pg_Key(265)}, kKey327[] = {pg_Key(327)}, kKey328[] = {pg_Key(328)},
+                     kKey332[] = {pg_Key(332)}, kKey333[] = {pg_Key(333)}, kKey342[] = {pg_Key(342)},
+                     kKey343[] = {pg_Key(343)}, kKey383[] = {pg_Key(383)}, kKey388[] = {pg_Key(388)},
+                     kKey389[] = {pg_Key(389)}, kKey437[] = {pg_Key(437)}, kKey438[] = {pg_Key(438)},
+                     kKey441[] = {pg_Key(441)}, kKey445[] = {pg_Key(445)}, kKey453[] = {pg_Key(453)},
+                     kKey1313[] = {pg_Key(1313)}, kKey1329[] = {pg_Key(1329)};
+constexpr UiValueKey kItem9012[] = {pg_Key(0x9012)}, kItem9021[] = {pg_Key(0x9021)},
+                     kItem9022[] = {pg_Key(0x9022)}, kItem9023[] = {pg_Key(0x9023)};
 
 // --- Group dialogs opened from the page ----------------------------------------------------
 
@@ -64,75 +47,75 @@ constexpr UiButtonData kGroup40Button{UI_BTN_GROUP_DIALOG, &kGroup40Dialog, 0, 0
 constexpr UiButtonData kGroup41Button{UI_BTN_GROUP_DIALOG, &kGroup41Dialog, 0, 0, UI_ID_NONE, 0x9023};
 
 const UiControlRecord kLayoutPage[] = {
-    Rec(1016, kKey265, UI_CTL_COMBO, 1182, 9096, pg_RefreshStatesHandler),
-    Rec(1006, kItem9022, UI_CTL_PUSH, 1006, 9097, pg_Group40ButtonHandler, &kGroup40Button,
+    pg_Rec(1016, kKey265, UI_CTL_COMBO, 1182, 9096, pg_RefreshStatesHandler),
+    pg_Rec(1006, kItem9022, UI_CTL_PUSH, 1006, 9097, pg_Group40ButtonHandler, &kGroup40Button,
         &kLabelFollows),
-    Rec(1008, kItem9023, UI_CTL_PUSH, 1008, 9098, pg_Group41ButtonHandler, &kGroup41Button,
+    pg_Rec(1008, kItem9023, UI_CTL_PUSH, 1008, 9098, pg_Group41ButtonHandler, &kGroup41Button,
         &kKeepEnabled),
-    Rec(1001, kItem9012, UI_CTL_PUSH, 1001, 9100, nullptr, &kGroup10Button, &kKeepEnabled),
-    Rec(1031, kKey18, UI_CTL_CHECK, 1031, 9103),
-    Rec(1187, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
-    Rec(1186, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
-    Rec(UI_ID_NONE, kPictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    Rec(3838, UI_CTL_VALUE_TEXT),
+    pg_Rec(1001, kItem9012, UI_CTL_PUSH, 1001, 9100, nullptr, &kGroup10Button, &kKeepEnabled),
+    pg_Rec(1031, kKey18, UI_CTL_CHECK, 1031, 9103),
+    pg_Rec(1187, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1186, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3838, UI_CTL_VALUE_TEXT),
 };
 static_assert(std::size(kLayoutPage) == 10);
 
 constexpr INT kFeedIds[] = {1780, 1781};
 constexpr UiRadioGroup kFeedRadios{kFeedIds, 2};
 const UiControlRecord kGroup20[] = {
-    Rec(1531, kKey343, UI_CTL_CHECK, 1531, 9075),
-    Rec(1529, kKey8, UI_CTL_COMBO, 1528, 9076, dlg_Group20PaperComboHandler),
-    Rec(1007, kKey7, UI_CTL_COMBO, 1175, 9077),
-    Rec(1530, kKey327, UI_CTL_VALUE_TEXT, 1176, UI_ID_NONE),
-    Rec(1009, kKey328, UI_CTL_COMBO, 1177, 9078),
-    Rec(1524, UI_CTL_VALUE_TEXT, dlg_Group20FeedTextHandler),
-    Rec(1527, UI_CTL_CUSTOM),
+    pg_Rec(1531, kKey343, UI_CTL_CHECK, 1531, 9075),
+    pg_Rec(1529, kKey8, UI_CTL_COMBO, 1528, 9076, dlg_Group20PaperComboHandler),
+    pg_Rec(1007, kKey7, UI_CTL_COMBO, 1175, 9077),
+    pg_Rec(1530, kKey327, UI_CTL_VALUE_TEXT, 1176, UI_ID_NONE),
+    pg_Rec(1009, kKey328, UI_CTL_COMBO, 1177, 9078),
+    pg_Rec(1524, UI_CTL_VALUE_TEXT, dlg_Group20FeedTextHandler),
+    pg_Rec(1527, UI_CTL_CUSTOM),
     // The page's own record holds the settings the pictures read.
-    Rec(1779, kKey437, UI_CTL_COMBO, 1778, 9079),
-    Rec(1532, kKey342, UI_CTL_COMBO, 1178, 9080),
-    Rec(1780, kKey445, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kFeedRadios),
-    Rec(1781, kKey445, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kFeedRadios),
-    Rec(1533, kKey1329, UI_CTL_CHECK, 1533, 9081),
+    pg_Rec(1779, kKey437, UI_CTL_COMBO, 1778, 9079),
+    pg_Rec(1532, kKey342, UI_CTL_COMBO, 1178, 9080),
+    pg_Rec(1780, kKey445, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kFeedRadios),
+    pg_Rec(1781, kKey445, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kFeedRadios),
+    pg_Rec(1533, kKey1329, UI_CTL_CHECK, 1533, 9081),
 };
 constexpr INT kGroup20Disabled[] = {1522, 1523, UI_ID_NONE};
 
 const UiControlRecord kGroup21[] = {
-    Rec(1558, kKey332, UI_CTL_COMBO, 1557, 9006),
-    Rec(1560, kKey333, UI_CTL_COMBO, 1559, 9007),
-    Rec(1562, kKey388, UI_CTL_COMBO, 1561, 9008),
-    Rec(1556, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1558, kKey332, UI_CTL_COMBO, 1557, 9006),
+    pg_Rec(1560, kKey333, UI_CTL_COMBO, 1559, 9007),
+    pg_Rec(1562, kKey388, UI_CTL_COMBO, 1561, 9008),
+    pg_Rec(1556, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
     // The page's own record holds the settings the pictures read.
-    Rec(1572, kKey332, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_BannerPathHandler),
-    Rec(3838, UI_CTL_VALUE_TEXT),
+    pg_Rec(1572, kKey332, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_BannerPathHandler),
+    pg_Rec(3838, UI_CTL_VALUE_TEXT),
 };
 
 constexpr INT kEdgeIds[] = {3435, 3436};
 constexpr UiRadioGroup kEdgeRadios{kEdgeIds, 2};
 const UiControlRecord kGroup39[] = {
-    Rec(3431, kKey383, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE),
-    Rec(3435, kKey383, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kEdgeRadios),
-    Rec(3436, kKey383, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kEdgeRadios),
+    pg_Rec(3431, kKey383, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(3435, kKey383, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kEdgeRadios),
+    pg_Rec(3436, kKey383, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kEdgeRadios),
 };
 
 const UiControlRecord kGroup10[] = {
-    Rec(1211, kKey1313, UI_CTL_CHECK, 1211, 9084),
-    Rec(1213, kKey441, UI_CTL_COMBO, 1214, 9085),
-    Rec(1210, kKey389, UI_CTL_COMBO, 1209, 9086),
-    Rec(1212, UI_CTL_CUSTOM),
-    Rec(UI_ID_NONE, kPictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    Rec(2711, kKey388, UI_CTL_COMBO, 2710, 9087),
-    Rec(1619, kKey1313, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    Rec(3838, UI_CTL_VALUE_TEXT),
+    pg_Rec(1211, kKey1313, UI_CTL_CHECK, 1211, 9084),
+    pg_Rec(1213, kKey441, UI_CTL_COMBO, 1214, 9085),
+    pg_Rec(1210, kKey389, UI_CTL_COMBO, 1209, 9086),
+    pg_Rec(1212, UI_CTL_CUSTOM),
+    pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(2711, kKey388, UI_CTL_COMBO, 2710, 9087),
+    pg_Rec(1619, kKey1313, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3838, UI_CTL_VALUE_TEXT),
 };
 const UiControlRecord kGroup40[] = {
-    Rec(3464, kKey388, UI_CTL_COMBO, 3463, 9082),
-    Rec(3462, kKey438, UI_CTL_COMBO, 3461, 9083),
-    Rec(3465, kKey438, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3464, kKey388, UI_CTL_COMBO, 3463, 9082),
+    pg_Rec(3462, kKey438, UI_CTL_COMBO, 3461, 9083),
+    pg_Rec(3465, kKey438, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
 };
 const UiControlRecord kGroup41[] = {
-    Rec(3492, kKey453, UI_CTL_COMBO, 3491, 9141),
+    pg_Rec(3492, kKey453, UI_CTL_COMBO, 3491, 9141),
 };
 
 DWORD g_reloadPage2, g_reload10, g_reload20, g_reload21, g_reload39, g_reload40, g_reload41;
@@ -144,7 +127,7 @@ constexpr INT kEmbedded[] = {20, 21, 37, 38, 39};
 }  // namespace
 
 #define PG_LAYOUT(name, table, help, disabled, reload) \
-  const UiControlLayout name{table, static_cast<DWORD>(std::size(table)), help, kNoHelp, disabled, &reload}
+  const UiControlLayout name{table, static_cast<DWORD>(std::size(table)), help, pg_NoHelp, disabled, &reload}
 PG_LAYOUT(pg_LayoutPageLayout, kLayoutPage, 9999, nullptr, g_reloadPage2);
 PG_LAYOUT(pg_GroupLayout20, kGroup20, 1990, kGroup20Disabled, g_reload20);
 PG_LAYOUT(pg_GroupLayout21, kGroup21, 91030, nullptr, g_reload21);

@@ -3,6 +3,7 @@
 
 #include "dm.h"
 #include "pg_groups.h"
+#include "pg_records.h"
 #include "pg_util.h"
 #include "ui_docevent.h"
 #include "ui_model.h"
@@ -354,82 +355,74 @@ INT_PTR dlg_Group38RadioHandler(UiDispatchContext* context, UINT message, WPARAM
 
 namespace {
 
-constexpr UiValueKey Key(WORD id) { return {id, 3}; }
-constexpr UiValueKey kKey404[] = {Key(404)}, kKey405[] = {Key(405)}, kKey406[] = {Key(406)},
-                     kKey407[] = {Key(407)}, kKey408[] = {Key(408)}, kKey409[] = {Key(409)},
-                     kKey410[] = {Key(410)}, kKey411[] = {Key(411)}, kKey412[] = {Key(412)},
-                     kKey413[] = {Key(413)}, kKey414[] = {Key(414)}, kKey447[] = {Key(447)},
-                     kKey1340[] = {Key(1340)}, kKey448[] = {Key(448)}, kKey449[] = {Key(449)};
+constexpr UiValueKey kKey404[] = {pg_Key(404)}, kKey405[] = {pg_Key(405)}, kKey406[] = {pg_Key(406)},
+                     kKey407[] = {pg_Key(407)}, kKey408[] = {pg_Key(408)}, kKey409[] = {pg_Key(409)},
+                     kKey410[] = {pg_Key(410)}, kKey411[] = {pg_Key(411)}, kKey412[] = {pg_Key(412)},
+                     kKey413[] = {pg_Key(413)}, kKey414[] = {pg_Key(414)}, kKey447[] = {pg_Key(447)},
+                     kKey1340[] = {pg_Key(1340)}, kKey448[] = {pg_Key(448)}, kKey449[] = {pg_Key(449)};
 constexpr UiValueKey kPageKeys[PNL_COUNT] = {
-    Key(1834), Key(1835), Key(1836), Key(1837), Key(1838), Key(1839), Key(1840),
-    Key(1841), Key(1842), Key(1843), Key(1844), Key(1845), Key(1846), Key(1847),
-    Key(1848), Key(1849), Key(1850), Key(1851), Key(1852), Key(1853)};
-constexpr UiValueKey kKeys449And450[] = {Key(449), Key(450)};
+    pg_Key(1834), pg_Key(1835), pg_Key(1836), pg_Key(1837), pg_Key(1838), pg_Key(1839), pg_Key(1840),
+    pg_Key(1841), pg_Key(1842), pg_Key(1843), pg_Key(1844), pg_Key(1845), pg_Key(1846), pg_Key(1847),
+    pg_Key(1848), pg_Key(1849), pg_Key(1850), pg_Key(1851), pg_Key(1852), pg_Key(1853)};
+constexpr UiValueKey kKeys449And450[] = {pg_Key(449), pg_Key(450)};
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 constexpr INT kGroup38RadioIds[] = {1773, 1774};
 constexpr UiRadioGroup kGroup38Radios{kGroup38RadioIds, 2};
 
-constexpr UiControlRecord Rec(INT id, const UiValueKey* keys, INT count, INT type, INT label,
-                              INT labelString, UiControlHandler handler = nullptr,
-                              const void* data = nullptr, const DWORD* flags = nullptr) {
-  return {id, count, keys, type, handler, data, label, labelString, flags};
-}
-
 const UiControlRecord kGroup37[] = {
-    Rec(1620, kKey404, 1, UI_CTL_CHECK, 1620, 9009),
-    Rec(1628, kKey407, 1, UI_CTL_COMBO, 1625, 9010),
-    Rec(1621, kKey405, 1, UI_CTL_CHECK, 1621, 9011),
-    Rec(1629, kKey408, 1, UI_CTL_COMBO, 1626, 9012),
-    Rec(1622, kKey406, 1, UI_CTL_CHECK, 1622, 9013),
-    Rec(1630, kKey409, 1, UI_CTL_COMBO, 1627, 9014),
-    Rec(1632, kPageKeys, PNL_COUNT, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler),
-    Rec(1623, kKey410, 1, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1634, kKey410, 1, UI_CTL_COMBO, 1633, 9016),
-    Rec(1636, kKey414, 1, UI_CTL_COMBO, 1635, 9017),
-    Rec(1638, kKey412, 1, UI_CTL_COMBO, 1637, 9018),
-    Rec(1624, kKey411, 1, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1640, kKey411, 1, UI_CTL_COMBO, 1639, 9019),
-    Rec(1646, kKey447, 1, UI_CTL_COMBO, 1645, 9020),
-    Rec(1642, kKey413, 1, UI_CTL_COMBO, 1641, 9021),
-    Rec(1569, kKey412, 1, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    Rec(1570, kKey413, 1, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    Rec(1643, nullptr, 0, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1620, kKey404, UI_CTL_CHECK, 1620, 9009),
+    pg_Rec(1628, kKey407, UI_CTL_COMBO, 1625, 9010),
+    pg_Rec(1621, kKey405, UI_CTL_CHECK, 1621, 9011),
+    pg_Rec(1629, kKey408, UI_CTL_COMBO, 1626, 9012),
+    pg_Rec(1622, kKey406, UI_CTL_CHECK, 1622, 9013),
+    pg_Rec(1630, kKey409, UI_CTL_COMBO, 1627, 9014),
+    pg_Rec(1632, kPageKeys, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler),
+    pg_Rec(1623, kKey410, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1634, kKey410, UI_CTL_COMBO, 1633, 9016),
+    pg_Rec(1636, kKey414, UI_CTL_COMBO, 1635, 9017),
+    pg_Rec(1638, kKey412, UI_CTL_COMBO, 1637, 9018),
+    pg_Rec(1624, kKey411, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1640, kKey411, UI_CTL_COMBO, 1639, 9019),
+    pg_Rec(1646, kKey447, UI_CTL_COMBO, 1645, 9020),
+    pg_Rec(1642, kKey413, UI_CTL_COMBO, 1641, 9021),
+    pg_Rec(1569, kKey412, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1570, kKey413, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1643, UI_CTL_VALUE_TEXT),
 };
 
 const UiControlRecord kGroup48[] = {
-    Rec(1620, kKey404, 1, UI_CTL_CHECK, 1620, 9009),
-    Rec(3671, kKey1340, 1, UI_CTL_CHECK, 3671, 9259),
-    Rec(1628, kKey407, 1, UI_CTL_COMBO, 1625, 9010),
-    Rec(1629, kKey408, 1, UI_CTL_COMBO, 1626, 9012),
-    Rec(1630, kKey409, 1, UI_CTL_COMBO, 1627, 9014),
-    Rec(1621, kKey405, 1, UI_CTL_CHECK, 1621, 9011),
-    Rec(1622, kKey406, 1, UI_CTL_CHECK, 1622, 9013),
-    Rec(1632, kPageKeys, PNL_COUNT, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler),
-    Rec(1624, kKey447, 1, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1646, kKey447, 1, UI_CTL_COMBO, 1645, 9020),
-    Rec(1643, nullptr, 0, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1620, kKey404, UI_CTL_CHECK, 1620, 9009),
+    pg_Rec(3671, kKey1340, UI_CTL_CHECK, 3671, 9259),
+    pg_Rec(1628, kKey407, UI_CTL_COMBO, 1625, 9010),
+    pg_Rec(1629, kKey408, UI_CTL_COMBO, 1626, 9012),
+    pg_Rec(1630, kKey409, UI_CTL_COMBO, 1627, 9014),
+    pg_Rec(1621, kKey405, UI_CTL_CHECK, 1621, 9011),
+    pg_Rec(1622, kKey406, UI_CTL_CHECK, 1622, 9013),
+    pg_Rec(1632, kPageKeys, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler),
+    pg_Rec(1624, kKey447, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1646, kKey447, UI_CTL_COMBO, 1645, 9020),
+    pg_Rec(1643, UI_CTL_VALUE_TEXT),
 };
 
 const UiControlRecord kGroup38[] = {
-    Rec(1768, kKey448, 1, UI_CTL_COMBO, 1767, 9045),
-    Rec(1772, kKeys449And450, 2, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE, dlg_Group38StateHandler),
-    Rec(1773, kKeys449And450, 2, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, dlg_Group38RadioHandler,
+    pg_Rec(1768, kKey448, UI_CTL_COMBO, 1767, 9045),
+    pg_Rec(1772, kKeys449And450, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE, dlg_Group38StateHandler),
+    pg_Rec(1773, kKeys449And450, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, dlg_Group38RadioHandler,
         &kGroup38Radios),
-    Rec(1774, kKeys449And450, 2, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, dlg_Group38RadioHandler,
+    pg_Rec(1774, kKeys449And450, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, dlg_Group38RadioHandler,
         &kGroup38Radios),
-    Rec(1771, kKey448, 1, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
-    Rec(1770, kKey449, 1, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1766, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1771, kKey448, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1770, kKey449, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1766, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
 };
 
 DWORD g_reload37, g_reload38, g_reload48;
-constexpr UiHelpPair kNoHelp[] = {{0, 0}};
 
 }  // namespace
 
 const UiControlLayout pg_GroupLayout37{kGroup37, static_cast<DWORD>(std::size(kGroup37)), 1295,
-                                       kNoHelp, nullptr, &g_reload37};
+                                       pg_NoHelp, nullptr, &g_reload37};
 const UiControlLayout pg_GroupLayout48{kGroup48, static_cast<DWORD>(std::size(kGroup48)), 0,
-                                       kNoHelp, nullptr, &g_reload48};
+                                       pg_NoHelp, nullptr, &g_reload48};
 const UiControlLayout pg_GroupLayout38{kGroup38, static_cast<DWORD>(std::size(kGroup38)), 94070,
-                                       kNoHelp, nullptr, &g_reload38};
+                                       pg_NoHelp, nullptr, &g_reload38};

@@ -3,6 +3,7 @@
 // zoom, copies, the paper lists, the print-mode button and restore
 // defaults.
 #include "pg_groups.h"
+#include "pg_records.h"
 #include "pg_paper.h"
 #include "pg_printmode.h"
 #include "pg_preview.h"
@@ -20,39 +21,18 @@
 
 namespace {
 
-constexpr UiValueKey Key(WORD id) { return {id, 3}; }
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 constexpr DWORD kLabelFollows = UI_FLAG_LABEL_FOLLOWS;
-constexpr UiHelpPair kNoHelp[] = {{0, 0}};
 
-constexpr UiControlRecord Rec(INT id, const UiValueKey* keys, INT count, INT type, INT label,
-                              INT labelString, UiControlHandler handler = nullptr,
-                              const void* data = nullptr, const DWORD* flags = nullptr) {
-  return {id, count, keys, type, handler, data, label, labelString, flags};
-}
-template <size_t N>
-constexpr UiControlRecord Rec(INT id, const UiValueKey (&keys)[N], INT type, INT label,
-                              INT labelString, UiControlHandler handler = nullptr,
-                              const void* data = nullptr, const DWORD* flags = nullptr) {
-  return {id, static_cast<INT>(N), keys, type, handler, data, label, labelString, flags};
-}
 
-// The settings the pages' pictures and summary read as a whole.
-constexpr UiValueKey kPictureKeys[] = {
-    {8, 0},    {262, 0},  {294, 0},  {7, 0},    {18, 0},   {16, 0},   {270, 0},  {1313, 0},
-    {295, 0},  {264, 0},  {321, 0},  {296, 0},  {1285, 0}, {297, 0},  {322, 0},  {446, 0},
-    {320, 0},  {341, 0},  {342, 0},  {343, 0},  {327, 0},  {328, 0},  {437, 0},  {441, 0},
-    {5154, 0}, {445, 0},  {1328, 0}, {332, 0},  {458, 0},  {339, 0},  {1330, 0}, {448, 0},
-    {449, 0},  {450, 0},  {1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}};
-static_assert(std::size(kPictureKeys) == 40);
 
-constexpr UiValueKey kKey7[] = {Key(7)}, kKey8[] = {Key(8)}, kKey12[] = {Key(12)},
-                     kKey16[] = {Key(16)}, kKey262[] = {Key(262)}, kKey263[] = {Key(263)},
-                     kKey264[] = {Key(264)}, kKey270[] = {Key(270)}, kKey294[] = {Key(294)},
-                     kKey295[] = {Key(295)}, kKey334[] = {Key(334)}, kKey437[] = {Key(437)},
-                     kKey1281[] = {Key(1281)}, kKey1330[] = {Key(1330)}, kKey1337[] = {Key(1337)};
-constexpr UiValueKey kItem901B[] = {Key(0x901B)}, kItem9010[] = {Key(0x9010)},
-                     kItem9020[] = {Key(0x9020)}, kItem9021[] = {Key(0x9021)};
+constexpr UiValueKey kKey7[] = {pg_Key(7)}, kKey8[] = {pg_Key(8)}, kKey12[] = {pg_Key(12)},
+                     kKey16[] = {pg_Key(16)}, kKey262[] = {pg_Key(262)}, kKey263[] = {pg_Key(263)},
+                     kKey264[] = {pg_Key(264)}, kKey270[] = {pg_Key(270)}, kKey294[] = {pg_Key(294)},
+                     kKey295[] = {pg_Key(295)}, kKey334[] = {pg_Key(334)}, kKey437[] = {pg_Key(437)},
+                     kKey1281[] = {pg_Key(1281)}, kKey1330[] = {pg_Key(1330)}, kKey1337[] = {pg_Key(1337)};
+constexpr UiValueKey kItem901B[] = {pg_Key(0x901B)}, kItem9010[] = {pg_Key(0x9010)},
+                     kItem9020[] = {pg_Key(0x9020)}, kItem9021[] = {pg_Key(0x9021)};
 
 constexpr INT kOrientationIds[] = {3836, 3837};
 constexpr UiRadioGroup kOrientationRadios{kOrientationIds, 2};
@@ -75,48 +55,48 @@ const UiButtonData kModeButtons[] = {
     ModeButton(&dlg_SecurePrintDialog), ModeButton(&dlg_SamplePrintDialog),
     ModeButton(&dlg_BoxPrintDialog), ModeButton(&dlg_DelayPrintDialog)};
 const UiControlRecord kPrintModeRecords[5] = {
-    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, nullptr, &kKeepEnabled),
-    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[0], &kKeepEnabled),
-    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[1], &kKeepEnabled),
-    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[2], &kKeepEnabled),
-    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[3], &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[0], &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[1], &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[2], &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[3], &kKeepEnabled),
 };
 constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0};
 
 const UiControlRecord kPaperPage[] = {
-    Rec(UI_ID_NONE, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, pg_PaperPageSelfHandler),
-    Rec(1184, kKey1281, UI_CTL_CHECK, 1184, 9110),
-    Rec(1010, kKey263, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler),
-    Rec(1177, kKey263, UI_CTL_VALUE_TEXT, 1177, 9111),
-    Rec(1185, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
-    Rec(1011, kKey12, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler),
-    Rec(1029, kKey12, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
-    Rec(1006, kKey8, UI_CTL_COMBO, 1174, 9113, pg_PaperListComboHandler),
-    Rec(3836, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
-    Rec(3837, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
-    Rec(1008, kKey262, UI_CTL_COMBO, 1175, 9114, pg_PaperListComboHandler),
-    Rec(1351, kKey295, UI_CTL_COMBO, 1350, 9115),
-    Rec(1007, kKey264, UI_CTL_COMBO, 1176, 9116, pg_RefreshStatesComboHandler),
-    Rec(3834, kKey1337, UI_CTL_CHECK, 3834, 9282),
-    Rec(1012, kKey16, UI_CTL_COMBO, 1179, 9118),
-    Rec(1352, kItem901B, UI_CTL_PUSH, 1352, 9120, nullptr, &kLayoutDetailButton, &kKeepEnabled),
-    Rec(1187, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    Rec(1186, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    Rec(UI_ID_NONE, kPictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121),
-    Rec(1013, nullptr, 0, UI_CTL_COMBO, UI_ID_NONE, UI_ID_NONE),
-    Rec(1355, nullptr, 0, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE),
-    Rec(1356, nullptr, 0, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    Rec(1105, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    Rec(1761, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    Rec(1762, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123),
-    Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, nullptr, &kKeepEnabled),
-    Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    Rec(3838, nullptr, 0, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
-    Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9125, pg_PrintModeButtonHandler, kPrintModeRecords,
+    pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, pg_PaperPageSelfHandler),
+    pg_Rec(1184, kKey1281, UI_CTL_CHECK, 1184, 9110),
+    pg_Rec(1010, kKey263, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler),
+    pg_Rec(1177, kKey263, UI_CTL_VALUE_TEXT, 1177, 9111),
+    pg_Rec(1185, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1011, kKey12, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler),
+    pg_Rec(1029, kKey12, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1006, kKey8, UI_CTL_COMBO, 1174, 9113, pg_PaperListComboHandler),
+    pg_Rec(3836, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
+    pg_Rec(3837, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
+    pg_Rec(1008, kKey262, UI_CTL_COMBO, 1175, 9114, pg_PaperListComboHandler),
+    pg_Rec(1351, kKey295, UI_CTL_COMBO, 1350, 9115),
+    pg_Rec(1007, kKey264, UI_CTL_COMBO, 1176, 9116, pg_RefreshStatesComboHandler),
+    pg_Rec(3834, kKey1337, UI_CTL_CHECK, 3834, 9282),
+    pg_Rec(1012, kKey16, UI_CTL_COMBO, 1179, 9118),
+    pg_Rec(1352, kItem901B, UI_CTL_PUSH, 1352, 9120, nullptr, &kLayoutDetailButton, &kKeepEnabled),
+    pg_Rec(1187, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1186, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121),
+    pg_Rec(1013, UI_CTL_COMBO),
+    pg_Rec(1355, UI_CTL_PUSH),
+    pg_Rec(1356, UI_CTL_PUSH, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1105, UI_CTL_CUSTOM),
+    pg_Rec(1761, UI_CTL_CUSTOM),
+    pg_Rec(1762, UI_CTL_CUSTOM),
+    pg_Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123),
+    pg_Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3838, UI_CTL_VALUE_TEXT),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9125, pg_PrintModeButtonHandler, kPrintModeRecords,
         &kLabelFollows),
-    Rec(1090, nullptr, 0, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, pg_RestoreDefaultsHandler,
+    pg_Rec(1090, UI_CTL_PUSH, pg_RestoreDefaultsHandler,
         &kDefaultsButton),
 };
 static_assert(std::size(kPaperPage) == 32);
@@ -131,13 +111,13 @@ constexpr INT kPaperDisabled[] = {3835, UI_ID_NONE};
 
 // Group 15: the output bin and binding controls lying on the page.
 const UiControlRecord kGroup15[] = {
-    Rec(1757, kKey294, UI_CTL_COMBO, 1756, 9094),
-    Rec(1340, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1757, kKey294, UI_CTL_COMBO, 1756, 9094),
+    pg_Rec(1340, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
     // The page's own record holds the settings the pictures read.
-    Rec(1754, kKey437, UI_CTL_COMBO, 1755, 9093),
-    Rec(1343, kKey1330, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1776, kKey1330, UI_CTL_CHECK, 1776, 9095),
-    Rec(1335, kKey437, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1754, kKey437, UI_CTL_COMBO, 1755, 9093),
+    pg_Rec(1343, kKey1330, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1776, kKey1330, UI_CTL_CHECK, 1776, 9095),
+    pg_Rec(1335, kKey437, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
 };
 constexpr INT kGroup15Disabled[] = {1335, 1339, UI_ID_NONE};
 
@@ -150,7 +130,7 @@ constexpr INT kEmbedded[] = {15};
 const UiControlLayout pg_PaperPageLayout{kPaperPage, static_cast<DWORD>(std::size(kPaperPage)),
                                          9999, kPaperHelp, kPaperDisabled, &g_reloadPage1};
 const UiControlLayout pg_GroupLayout15{kGroup15, static_cast<DWORD>(std::size(kGroup15)), 1430,
-                                       kNoHelp, kGroup15Disabled, &g_reload15};
+                                       pg_NoHelp, kGroup15Disabled, &g_reload15};
 
 INT_PTR CALLBACK pg_PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return pg_DispatchPage(window, message, wParam, lParam, 1, kEmbedded,
@@ -312,10 +292,10 @@ INT_PTR pg_RestoreDefaultsHandler(UiDispatchContext* context, UINT message, WPAR
 
 namespace {
 
-constexpr UiValueKey kKey296[] = {Key(296)}, kKey1285[] = {Key(1285)}, kKey321[] = {Key(321)},
-                     kKey322[] = {Key(322)}, kKey446[] = {Key(446)}, kKey1328[] = {Key(1328)},
-                     kKey323[] = {Key(323)}, kKey1291[] = {Key(1291)}, kKey324[] = {Key(324)},
-                     kKey1292[] = {Key(1292)}, kItem901A[] = {Key(0x901A)};
+constexpr UiValueKey kKey296[] = {pg_Key(296)}, kKey1285[] = {pg_Key(1285)}, kKey321[] = {pg_Key(321)},
+                     kKey322[] = {pg_Key(322)}, kKey446[] = {pg_Key(446)}, kKey1328[] = {pg_Key(1328)},
+                     kKey323[] = {pg_Key(323)}, kKey1291[] = {pg_Key(1291)}, kKey324[] = {pg_Key(324)},
+                     kKey1292[] = {pg_Key(1292)}, kItem901A[] = {pg_Key(0x901A)};
 constexpr INT kLayoutTypeIds[] = {1513, 1514, 1515};
 constexpr UiRadioGroup kLayoutTypeRadios{kLayoutTypeIds, 3};
 constexpr INT kBindingSideIds[] = {1496, 1497};
@@ -326,42 +306,42 @@ constexpr INT kUnitIds[] = {1752, 1753};
 constexpr UiRadioGroup kUnitRadios{kUnitIds, 2};
 
 const UiControlRecord kGroup16[] = {
-    Rec(UI_ID_NONE, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, dlg_LayoutDetailSelfHandler),
-    Rec(1476, kKey296, UI_CTL_COMBO, 1475, 9126),
-    Rec(1477, kKey1285, UI_CTL_CHECK, 1477, 9127),
-    Rec(1513, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
-    Rec(1514, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
-    Rec(1515, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
-    Rec(1496, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
-    Rec(1497, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
-    Rec(1520, kKey446, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1507, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
-    Rec(1517, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
-    Rec(1518, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
-    Rec(2980, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
-    Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
-    Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129),
-    Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
-    Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
-    Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
-    Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
-    Rec(1506, kKey1292, UI_CTL_CHECK, 1506, 9131),
-    Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132),
-    Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE),
-    Rec(1510, kKey324, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
-    Rec(1534, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    Rec(UI_ID_NONE, kPictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    Rec(1531, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, pg_LayoutIconHandler),
-    Rec(1508, nullptr, 0, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE, pg_LayoutIconHandler),
-    Rec(1751, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    Rec(1752, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9207, nullptr, &kUnitRadios),
-    Rec(1753, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9208, nullptr, &kUnitRadios),
-    Rec(2982, kKey437, UI_CTL_COMBO, 2981, 9133),
-    Rec(2984, kKey294, UI_CTL_COMBO, 2983, 9134),
-    Rec(2986, kKey1330, UI_CTL_COMBO, 2985, UI_ID_NONE),
-    Rec(3838, nullptr, 0, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, dlg_LayoutDetailSelfHandler),
+    pg_Rec(1476, kKey296, UI_CTL_COMBO, 1475, 9126),
+    pg_Rec(1477, kKey1285, UI_CTL_CHECK, 1477, 9127),
+    pg_Rec(1513, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1514, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1515, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1496, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
+    pg_Rec(1497, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
+    pg_Rec(1520, kKey446, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1507, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(1517, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(1518, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(2980, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
+    pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129),
+    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
+    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1506, kKey1292, UI_CTL_CHECK, 1506, 9131),
+    pg_Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132),
+    pg_Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1510, kKey324, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1534, UI_CTL_CUSTOM),
+    pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1531, UI_CTL_CUSTOM, pg_LayoutIconHandler),
+    pg_Rec(1508, UI_CTL_CUSTOM, pg_LayoutIconHandler),
+    pg_Rec(1751, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1752, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9207, nullptr, &kUnitRadios),
+    pg_Rec(1753, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9208, nullptr, &kUnitRadios),
+    pg_Rec(2982, kKey437, UI_CTL_COMBO, 2981, 9133),
+    pg_Rec(2984, kKey294, UI_CTL_COMBO, 2983, 9134),
+    pg_Rec(2986, kKey1330, UI_CTL_COMBO, 2985, UI_ID_NONE),
+    pg_Rec(3838, UI_CTL_VALUE_TEXT),
 };
 constexpr INT kGroup16Disabled[] = {1519, UI_ID_NONE};
 DWORD g_reload16;
@@ -378,7 +358,7 @@ constexpr TypeControl kTypeControls[] = {{1519, 3}, {1498, 2}, {1504, 2}, {1531,
 }  // namespace
 
 const UiControlLayout pg_GroupLayout16{kGroup16, static_cast<DWORD>(std::size(kGroup16)), 1730,
-                                       kNoHelp, kGroup16Disabled, &g_reload16};
+                                       pg_NoHelp, kGroup16Disabled, &g_reload16};
 
 INT_PTR CALLBACK dlg_LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return ui_EngineDialogProc(window, message, wParam, lParam, 16, UI_DLG_GROUP);

@@ -5,6 +5,7 @@
 #include "pg_printmode.h"
 
 #include "pg_groups.h"
+#include "pg_records.h"
 #include "pg_util.h"
 
 #include "cat.h"
@@ -324,42 +325,34 @@ INT_PTR dlg_PrintModeCommentHandler(UiDispatchContext* context, UINT message, WP
 
 namespace {
 
-constexpr UiValueKey Key(WORD id) { return {id, 3}; }
-constexpr UiValueKey kUserId[] = {Key(5129)};
-constexpr UiValueKey kPassword[] = {Key(5130), Key(5159)};
-constexpr UiValueKey kBoxNumber[] = {Key(435)};
-constexpr UiValueKey kBoxPassword[] = {Key(436), Key(1858)};
-constexpr UiValueKey kHour[] = {Key(451)};
-constexpr UiValueKey kMinute[] = {Key(452)};
-constexpr UiValueKey kJobName[] = {Key(335)};
-constexpr UiValueKey kComment[] = {Key(1831)};
-constexpr UiHelpPair kNoHelp[] = {{0, 0}};
-
-template <size_t N>
-constexpr UiControlRecord Rec(INT id, const UiValueKey (&keys)[N], INT type,
-                              UiControlHandler handler, INT label, INT labelString) {
-  return {id, static_cast<INT>(N), keys, type, handler, nullptr, label, labelString, nullptr};
-}
+constexpr UiValueKey kUserId[] = {pg_Key(5129)};
+constexpr UiValueKey kPassword[] = {pg_Key(5130), pg_Key(5159)};
+constexpr UiValueKey kBoxNumber[] = {pg_Key(435)};
+constexpr UiValueKey kBoxPassword[] = {pg_Key(436), pg_Key(1858)};
+constexpr UiValueKey kHour[] = {pg_Key(451)};
+constexpr UiValueKey kMinute[] = {pg_Key(452)};
+constexpr UiValueKey kJobName[] = {pg_Key(335)};
+constexpr UiValueKey kComment[] = {pg_Key(1831)};
 
 constexpr UiControlRecord kUserIdRecord =
-    Rec(1549, kUserId, UI_CTL_EDIT, dlg_UserIdEditHandler, 1545, 9209);
-constexpr UiControlRecord kJobNameRecord = Rec(1553, kJobName, UI_CTL_COMBO, nullptr, 1547, 9210);
+    pg_Rec(1549, kUserId, UI_CTL_EDIT, 1545, 9209, dlg_UserIdEditHandler);
+constexpr UiControlRecord kJobNameRecord = pg_Rec(1553, kJobName, UI_CTL_COMBO, 1547, 9210, nullptr);
 constexpr UiControlRecord kCommentRecord =
-    Rec(1552, kComment, UI_CTL_EDIT, dlg_PrintModeCommentHandler, 1548, 9211);
+    pg_Rec(1552, kComment, UI_CTL_EDIT, 1548, 9211, dlg_PrintModeCommentHandler);
 
 const UiControlRecord kGroup22[] = {
-    kUserIdRecord, Rec(1550, kPassword, UI_CTL_EDIT, dlg_PasswordEditHandler, 1546, 9142),
+    kUserIdRecord, pg_Rec(1550, kPassword, UI_CTL_EDIT, 1546, 9142, dlg_PasswordEditHandler),
     kJobNameRecord, kCommentRecord};
 const UiControlRecord kGroup42[] = {kUserIdRecord, kJobNameRecord, kCommentRecord};
 const UiControlRecord kGroup43[] = {
-    Rec(3371, kHour, UI_CTL_EDIT, dlg_DelayTimeEditHandler, 3370, 9022),
-    Rec(3372, kHour, UI_CTL_UPDOWN, dlg_DelayTimeUpDownHandler, UI_ID_NONE, UI_ID_NONE),
-    Rec(3374, kMinute, UI_CTL_EDIT, dlg_DelayTimeEditHandler, 3373, 9023),
-    Rec(3375, kMinute, UI_CTL_UPDOWN, dlg_DelayTimeUpDownHandler, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(3371, kHour, UI_CTL_EDIT, 3370, 9022, dlg_DelayTimeEditHandler),
+    pg_Rec(3372, kHour, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_DelayTimeUpDownHandler),
+    pg_Rec(3374, kMinute, UI_CTL_EDIT, 3373, 9023, dlg_DelayTimeEditHandler),
+    pg_Rec(3375, kMinute, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_DelayTimeUpDownHandler),
     kJobNameRecord, kCommentRecord};
 const UiControlRecord kGroup44[] = {
-    Rec(1557, kBoxNumber, UI_CTL_EDIT, dlg_BoxNumberEditHandler, 1551, 9070),
-    Rec(1558, kBoxPassword, UI_CTL_EDIT, dlg_BoxPasswordEditHandler, 1556, 9071),
+    pg_Rec(1557, kBoxNumber, UI_CTL_EDIT, 1551, 9070, dlg_BoxNumberEditHandler),
+    pg_Rec(1558, kBoxPassword, UI_CTL_EDIT, 1556, 9071, dlg_BoxPasswordEditHandler),
     kJobNameRecord, kCommentRecord};
 
 DWORD g_reload22, g_reload42, g_reload43, g_reload44;
@@ -367,13 +360,13 @@ DWORD g_reload22, g_reload42, g_reload43, g_reload44;
 }  // namespace
 
 const UiControlLayout pg_GroupLayout22{kGroup22, static_cast<DWORD>(std::size(kGroup22)), 90080,
-                                       kNoHelp, nullptr, &g_reload22};
+                                       pg_NoHelp, nullptr, &g_reload22};
 const UiControlLayout pg_GroupLayout42{kGroup42, static_cast<DWORD>(std::size(kGroup42)), 90150,
-                                       kNoHelp, nullptr, &g_reload42};
+                                       pg_NoHelp, nullptr, &g_reload42};
 const UiControlLayout pg_GroupLayout43{kGroup43, static_cast<DWORD>(std::size(kGroup43)), 90160,
-                                       kNoHelp, nullptr, &g_reload43};
+                                       pg_NoHelp, nullptr, &g_reload43};
 const UiControlLayout pg_GroupLayout44{kGroup44, static_cast<DWORD>(std::size(kGroup44)), 90170,
-                                       kNoHelp, nullptr, &g_reload44};
+                                       pg_NoHelp, nullptr, &g_reload44};
 
 INT_PTR CALLBACK dlg_SecurePrintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return ui_EngineDialogProc(window, message, wParam, lParam, 22, UI_DLG_GROUP);

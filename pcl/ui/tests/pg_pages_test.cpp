@@ -400,63 +400,7 @@ class PagesTest : public UiTest {
     return out;
   }
 
-  // Prints `pages` pages with the DEVMODE; the job passes the checker.
-  // Its operator and PJL lines.
-  std::vector<std::string> Print(const std::vector<BYTE>& devmode, int pages) {
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(devmode.data()));
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr) return {};
-    DOCINFOW doc{sizeof(DOCINFOW), u"Layout", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &doc), 0);
-    for (int i = 0; i < pages; ++i) {
-      EXPECT_EQ(StartPage(dc), 1);
-      PatBlt(dc, 200 + 50 * i, 200, 700, 500, BLACKNESS);
-      EXPECT_EQ(EndPage(dc), 1);
-    }
-    EXPECT_EQ(EndDoc(dc), 1);
-    DeleteDC(dc);
-    const auto jobs = ctl::SpooledJobs(kPrinter);
-    if (jobs.empty()) return {};
-    const std::vector<BYTE>& bytes = jobs.back().bytes;
-    const pxl::Job job = pxl::ReadJob(bytes);
-    EXPECT_THAT(pxl::CheckJob(job, bytes), IsEmpty());
-    std::vector<std::string> lines;
-    for (const pxl::Token& t : job.tokens)
-      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
-    return lines;
-  }
 
-  // Installs a printer whose description is the M640xe's with edit applied
-  // to its source text.
-  void InstallVariant(const char16_t* printer, const std::function<void(std::string&)>& edit) {
-    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
-    std::stringstream source;
-    source << file.rdbuf();
-    std::string yaml = source.str();
-    edit(yaml);
-    dddc::Output out;
-    std::string error;
-    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
-                              out, error))
-        << error;
-    const std::filesystem::path staged = Root() / "staged-variant";
-    std::filesystem::create_directories(staged);
-    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.model.data()),
-               static_cast<std::streamsize>(out.model.size()));
-    std::ofstream(staged / out.companionName, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.companion.data()),
-               static_cast<std::streamsize>(out.companion.size()));
-    ctl::PrinterSetup setup;
-    setup.name = printer;
-    setup.driver_name = u"Vorn M640xe PCL XL variant";
-    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
-    setup.config = {"pxlui", {}, u"pxlui.dll"};
-    setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, staged / out.companionName, {}});
-    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
-    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
-  }
 
   static int Count(const std::vector<std::string>& lines, const std::string& text) {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
@@ -531,7 +475,7 @@ TEST_F(PagesTest, ChoicesOnThePaperAndLayoutPagesReachThePrintedJob) {
   EXPECT_EQ(dm->dmDuplex, DMDUP_VERTICAL);
 
   // Four pages, two on each side of one sheet.
-  const auto lines = Print(devmode, 4);
+  const auto lines = PrintPages(reinterpret_cast<const DEVMODEW*>(devmode.data()), 4);
   // Two landscape pages side by side make a portrait sheet.
   EXPECT_EQ(Count(lines, "BeginPage Orientation=ePortraitOrientation MediaSource=ubyte(4) MediaSize=eA5Paper"), 2);
   EXPECT_EQ(Count(lines, "BeginPage"), 2);
@@ -546,7 +490,8 @@ TEST_F(PagesTest, ChoicesOnThePaperAndLayoutPagesReachThePrintedJob) {
 // keeps the focus and leaves the stored list as it was.
 TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
   constexpr const char16_t* kListPrinter = u"Inserts M640xe";
-  InstallVariant(kListPrinter, [](std::string& yaml) {
+  std::string yaml = ModelSource();
+  {
     std::string settings;
     for (int id = 1834; id <= 1853; ++id)
       settings += "  - {id: " + std::to_string(id) +
@@ -558,7 +503,8 @@ TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
                  "  - {label: page_0, name: \"0\", value: {word: 0}}\n");
     // Feature 27: lists are checked for pages given twice.
     yaml.replace(yaml.find("model_flags: 0x00440002"), 23, "model_flags: 0x08440002");
-  });
+  }
+  InstallVariantPrinter(kListPrinter, yaml);
   ctl::ClearMessageBoxCalls();
   auto stored = [](HWND sheet) {
     WORD ids[PNL_COUNT];

@@ -1,0 +1,35 @@
+// Building blocks of the control tables of the paper and layout pages.
+#pragma once
+
+#include <platform/win32.h>
+
+#include "ui_tables.h"
+
+#include <cstddef>
+
+// A setting checked at activation and after a change.
+constexpr UiValueKey pg_Key(WORD id) { return {id, 3}; }
+
+template <size_t N>
+constexpr UiControlRecord pg_Rec(INT id, const UiValueKey (&keys)[N], INT type, INT label,
+                                 INT labelString, UiControlHandler handler = nullptr,
+                                 const void* data = nullptr, const DWORD* flags = nullptr) {
+  return {id, static_cast<INT>(N), keys, type, handler, data, label, labelString, flags};
+}
+// A control without settings.
+constexpr UiControlRecord pg_Rec(INT id, INT type, UiControlHandler handler = nullptr,
+                                 const void* data = nullptr, const DWORD* flags = nullptr) {
+  return {id, 0, nullptr, type, handler, data, UI_ID_NONE, UI_ID_NONE, flags};
+}
+
+// The settings the pages' pictures and summaries read as a whole; a page's
+// own record holds them (check mask 0: no constraint check of their own).
+inline constexpr UiValueKey pg_PictureKeys[] = {
+    {8, 0},    {262, 0},  {294, 0},  {7, 0},    {18, 0},   {16, 0},   {270, 0},  {1313, 0},
+    {295, 0},  {264, 0},  {321, 0},  {296, 0},  {1285, 0}, {297, 0},  {322, 0},  {446, 0},
+    {320, 0},  {341, 0},  {342, 0},  {343, 0},  {327, 0},  {328, 0},  {437, 0},  {441, 0},
+    {5154, 0}, {445, 0},  {1328, 0}, {332, 0},  {458, 0},  {339, 0},  {1330, 0}, {448, 0},
+    {449, 0},  {450, 0},  {1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}};
+static_assert(sizeof(pg_PictureKeys) / sizeof(pg_PictureKeys[0]) == 40);
+
+inline constexpr UiHelpPair pg_NoHelp[] = {{0, 0}};
