@@ -363,6 +363,32 @@ TEST_F(PrinterPictureTest, PlacementsApplyByTheirChainsOfConditions) {
   }
 }
 
+// The composite preview reads its settings from the job's buffers: a
+// landscape job with two pages per sheet lies on a portrait sheet and shows
+// the turned sheet.
+TEST_F(PrinterPictureTest, CompositeSettingsAreReadFromTheJob) {
+  InstallPrinter(/*withUi=*/false);
+  auto settings = PrinterSettings();
+  PrinterData data{};
+  ASSERT_TRUE(pds_LoadPrinterData(printer_, &data, db_));
+  Set(settings.get(), DDMID_ORIENTATION, 2);
+  Set(settings.get(), 295, 2);
+  Set(settings.get(), 16, 3);
+  LayoutPictureSettings s{};
+  ASSERT_EQ(pg_ReadLayoutPictureSettings(settings.get(), &data, nullptr, &s), 0);
+  EXPECT_EQ(s.orientation, 2);
+  EXPECT_EQ(s.pagesPerSheet, 2);
+  EXPECT_EQ(s.duplex, 3);
+  EXPECT_EQ(s.sheetOrientation, 1);
+  EXPECT_EQ(s.pageOrder, 3);  // the M640xe's first page order
+  // Its page orders are those of 4 pages and more: two pages per sheet
+  // has no picture for them.
+  PgLayer layers[PG_MAX_COMPOSITE_LAYERS] = {};
+  INT count = 0;
+  EXPECT_EQ(pg_CompositeLayers(s, false, layers, &count), PG_PIC_BAD_ARGUMENT);
+  EXPECT_EQ(pg_ReadLayoutPictureSettings(nullptr, &data, nullptr, &s), 2);
+}
+
 // --- The pages on the installed printer ------------------------------------------------------
 
 class PagesTest : public UiTest {
