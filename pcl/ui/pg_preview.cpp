@@ -6,9 +6,11 @@
 
 #include "cat.h"
 #include "ddd.h"
+#include "ddd_db.h"
 #include "dm.h"
 #include "ui_docevent.h"
 #include "ui_model.h"
+#include "ui_session.h"
 #include "utl.h"
 
 #include <array>
@@ -765,4 +767,29 @@ INT pg_PlacementApplies(const PicturePlacement* placement, INT control, bool ski
     i = j < n ? j + 1 : i + 1;
   }
   return lastHeld ? 1 : 0;
+}
+
+// --- What the picture controls draw -------------------------------------------------
+
+INT pg_CompositeLayersOfDialog(HWND dialog, SettingsBuffer* settings, PrinterData* printerData,
+                               PgLayer* layers, INT* count) {
+  if (layers == nullptr || count == nullptr) return PG_PIC_BAD_ARGUMENT;
+  *count = 0;
+  LayoutPictureSettings s{};
+  const INT read = pg_ReadLayoutPictureSettings(settings, printerData, dialog, &s);
+  if (read != 0) return read == 2 ? PG_PIC_BAD_ARGUMENT : read == 4 || read == 5 ? PG_PIC_UNREADABLE : PG_PIC_NONE;
+  const UiSheetSession* session = dialog != nullptr ? ui_GetSheetSession(dialog) : nullptr;
+  DescriptionDb* db = session != nullptr ? ui_GetSheetDescription(session) : nullptr;
+  const bool fax = db != nullptr && ddd_GetFaxCapability(db->model) == 2;
+  return pg_CompositeLayers(s, fax, layers, count);
+}
+
+INT pg_LayoutLayersOfSettings(SettingsBuffer* settings, PrinterData* printerData, PgLayer* layers,
+                              INT* count) {
+  if (layers == nullptr || count == nullptr) return PG_PIC_BAD_ARGUMENT;
+  *count = 0;
+  LayoutSettings s{};
+  if (pg_ReadLayoutSettings(settings, printerData, &s) != 0) return PG_PIC_UNREADABLE;
+  *count = pg_CollectLayoutLayers(pg_LayoutPictureIndexes(pg_ClassifyLayout(s)), layers);
+  return PG_PIC_OK;
 }

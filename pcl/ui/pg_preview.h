@@ -133,3 +133,15 @@ INT pg_TestPictureCondition(const Condition* condition, SettingsBuffer* settings
 // be read (the picture is not drawn).
 INT pg_PlacementApplies(const PicturePlacement* placement, INT control, bool skip4114,
                         SettingsBuffer* settings, PrinterData* printerData);
+
+// --- What the picture controls draw ------------------------------------------------
+
+// The composite preview of a dialog's settings: its layers and 0, or a
+// picture status (a reading failure: 1 bad argument, 3 unreadable, 6
+// otherwise).
+INT pg_CompositeLayersOfDialog(HWND dialog, SettingsBuffer* settings, PrinterData* printerData,
+                               PgLayer* layers, INT* count);
+// The layout picture of group 20: its layers and 0, or 3 when a setting
+// cannot be read.
+INT pg_LayoutLayersOfSettings(SettingsBuffer* settings, PrinterData* printerData, PgLayer* layers,
+                              INT* count);
