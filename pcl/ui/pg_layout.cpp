@@ -42,39 +42,41 @@ INT_PTR CALLBACK Group41Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return dlg_
 const UiDialogRecord kGroup10Dialog{509, Group10Proc, 10, UI_ID_NONE, 0x9012, nullptr, 0};
 const UiDialogRecord kGroup40Dialog{3460, Group40Proc, 40, UI_ID_NONE, 0x9022, nullptr, 0};
 const UiDialogRecord kGroup41Dialog{3490, Group41Proc, 41, UI_ID_NONE, 0x9023, nullptr, 0};
-constexpr UiButtonData kGroup10Button{UI_BTN_GROUP_DIALOG, &kGroup10Dialog, 0, 0, UI_ID_NONE, 0x9012};
-constexpr UiButtonData kGroup40Button{UI_BTN_GROUP_DIALOG, &kGroup40Dialog, 0, 0, UI_ID_NONE, 0x9022};
-constexpr UiButtonData kGroup41Button{UI_BTN_GROUP_DIALOG, &kGroup41Dialog, 0, 0, UI_ID_NONE, 0x9023};
+constexpr UiButtonData kGroup10Button{UI_BTN_GROUP_DIALOG, &kGroup10Dialog, 0, 0, UI_ID_NONE, 0x9012, 0, nullptr};
+constexpr UiButtonData kGroup40Button{UI_BTN_GROUP_DIALOG, &kGroup40Dialog, 0, 0, UI_ID_NONE, 0x9022, 0, nullptr};
+constexpr UiButtonData kGroup41Button{UI_BTN_GROUP_DIALOG, &kGroup41Dialog, 0, 0, UI_ID_NONE, 0x9023, 0, nullptr};
 
 const UiControlRecord kLayoutPage[] = {
-    pg_Rec(1016, kKey265, UI_CTL_COMBO, 1182, 9096, pg_RefreshStatesHandler),
+    pg_Rec(1016, kKey265, UI_CTL_COMBO, 1182, 9096, pg_RefreshStatesHandler, &pg_MarkedList),
     pg_Rec(1006, kItem9022, UI_CTL_PUSH, 1006, 9097, pg_Group40ButtonHandler, &kGroup40Button,
         &kLabelFollows),
     pg_Rec(1008, kItem9023, UI_CTL_PUSH, 1008, 9098, pg_Group41ButtonHandler, &kGroup41Button,
         &kKeepEnabled),
     pg_Rec(1001, kItem9012, UI_CTL_PUSH, 1001, 9100, nullptr, &kGroup10Button, &kKeepEnabled),
     pg_Rec(1031, kKey18, UI_CTL_CHECK, 1031, 9103),
-    pg_Rec(1187, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
-    pg_Rec(1186, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1187, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
+    pg_Rec(1186, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    pg_Rec(3838, UI_CTL_VALUE_TEXT),
+    pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
 };
 static_assert(std::size(kLayoutPage) == 10);
 
+// The feed text's string is chosen as the page is shown.
+constexpr UiValueTextTypeData kFeedText{UI_VALUE_TEXT_STRING, UI_ID_NONE};
 constexpr INT kFeedIds[] = {1780, 1781};
 constexpr UiRadioGroup kFeedRadios{kFeedIds, 2};
 const UiControlRecord kGroup20[] = {
     pg_Rec(1531, kKey343, UI_CTL_CHECK, 1531, 9075),
-    pg_Rec(1529, kKey8, UI_CTL_COMBO, 1528, 9076, dlg_Group20PaperComboHandler),
-    pg_Rec(1007, kKey7, UI_CTL_COMBO, 1175, 9077),
-    pg_Rec(1530, kKey327, UI_CTL_VALUE_TEXT, 1176, UI_ID_NONE),
-    pg_Rec(1009, kKey328, UI_CTL_COMBO, 1177, 9078),
-    pg_Rec(1524, UI_CTL_VALUE_TEXT, dlg_Group20FeedTextHandler),
-    pg_Rec(1527, UI_CTL_CUSTOM),
+    pg_Rec(1529, kKey8, UI_CTL_COMBO, 1528, 9076, dlg_Group20PaperComboHandler, &pg_List),
+    pg_Rec(1007, kKey7, UI_CTL_COMBO, 1175, 9077, nullptr, &pg_List),
+    pg_Rec(1530, kKey327, UI_CTL_VALUE_TEXT, 1176, UI_ID_NONE, nullptr, &pg_OptionText),
+    pg_Rec(1009, kKey328, UI_CTL_COMBO, 1177, 9078, nullptr, &pg_List),
+    pg_Rec(1524, UI_CTL_VALUE_TEXT, dlg_Group20FeedTextHandler, &kFeedText),
+    pg_Rec(1527, UI_CTL_CUSTOM, ui_PictureControlHandler),
     // The page's own record holds the settings the pictures read.
-    pg_Rec(1779, kKey437, UI_CTL_COMBO, 1778, 9079),
-    pg_Rec(1532, kKey342, UI_CTL_COMBO, 1178, 9080),
+    pg_Rec(1779, kKey437, UI_CTL_COMBO, 1778, 9079, nullptr, &pg_List),
+    pg_Rec(1532, kKey342, UI_CTL_COMBO, 1178, 9080, nullptr, &pg_List),
     pg_Rec(1780, kKey445, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kFeedRadios),
     pg_Rec(1781, kKey445, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kFeedRadios),
     pg_Rec(1533, kKey1329, UI_CTL_CHECK, 1533, 9081),
@@ -82,13 +84,13 @@ const UiControlRecord kGroup20[] = {
 constexpr INT kGroup20Disabled[] = {1522, 1523, UI_ID_NONE};
 
 const UiControlRecord kGroup21[] = {
-    pg_Rec(1558, kKey332, UI_CTL_COMBO, 1557, 9006),
-    pg_Rec(1560, kKey333, UI_CTL_COMBO, 1559, 9007),
-    pg_Rec(1562, kKey388, UI_CTL_COMBO, 1561, 9008),
-    pg_Rec(1556, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1558, kKey332, UI_CTL_COMBO, 1557, 9006, nullptr, &pg_List),
+    pg_Rec(1560, kKey333, UI_CTL_COMBO, 1559, 9007, nullptr, &pg_MarkedList),
+    pg_Rec(1562, kKey388, UI_CTL_COMBO, 1561, 9008, nullptr, &pg_List),
+    pg_Rec(1556, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     // The page's own record holds the settings the pictures read.
     pg_Rec(1572, kKey332, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_BannerPathHandler),
-    pg_Rec(3838, UI_CTL_VALUE_TEXT),
+    // The summary line 3838 is the page's own.
 };
 
 constexpr INT kEdgeIds[] = {3435, 3436};
@@ -101,21 +103,21 @@ const UiControlRecord kGroup39[] = {
 
 const UiControlRecord kGroup10[] = {
     pg_Rec(1211, kKey1313, UI_CTL_CHECK, 1211, 9084),
-    pg_Rec(1213, kKey441, UI_CTL_COMBO, 1214, 9085),
-    pg_Rec(1210, kKey389, UI_CTL_COMBO, 1209, 9086),
-    pg_Rec(1212, UI_CTL_CUSTOM),
+    pg_Rec(1213, kKey441, UI_CTL_COMBO, 1214, 9085, nullptr, &pg_List),
+    pg_Rec(1210, kKey389, UI_CTL_COMBO, 1209, 9086, nullptr, &pg_MarkedList),
+    pg_Rec(1212, UI_CTL_CUSTOM, ui_PictureControlHandler),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(2711, kKey388, UI_CTL_COMBO, 2710, 9087),
+    pg_Rec(2711, kKey388, UI_CTL_COMBO, 2710, 9087, nullptr, &pg_List),
     pg_Rec(1619, kKey1313, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    pg_Rec(3838, UI_CTL_VALUE_TEXT),
+    pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
 };
 const UiControlRecord kGroup40[] = {
-    pg_Rec(3464, kKey388, UI_CTL_COMBO, 3463, 9082),
-    pg_Rec(3462, kKey438, UI_CTL_COMBO, 3461, 9083),
+    pg_Rec(3464, kKey388, UI_CTL_COMBO, 3463, 9082, nullptr, &pg_List),
+    pg_Rec(3462, kKey438, UI_CTL_COMBO, 3461, 9083, nullptr, &pg_List),
     pg_Rec(3465, kKey438, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
 };
 const UiControlRecord kGroup41[] = {
-    pg_Rec(3492, kKey453, UI_CTL_COMBO, 3491, 9141),
+    pg_Rec(3492, kKey453, UI_CTL_COMBO, 3491, 9141, nullptr, &pg_List),
 };
 
 DWORD g_reloadPage2, g_reload10, g_reload20, g_reload21, g_reload39, g_reload40, g_reload41;

@@ -366,46 +366,52 @@ constexpr UiValueKey kPageKeys[PNL_COUNT] = {
     pg_Key(1848), pg_Key(1849), pg_Key(1850), pg_Key(1851), pg_Key(1852), pg_Key(1853)};
 constexpr UiValueKey kKeys449And450[] = {pg_Key(449), pg_Key(450)};
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
+constexpr UiValueTextTypeData kListHint{UI_VALUE_TEXT_STRING, 1813};
+// Digits and separators in single bytes, no double-byte character.
+constexpr UINT kListSingle[] = {9219, 9227, 0};
+constexpr UINT kListDouble[] = {9233, 0};
+constexpr UiCharClassRecord kListChars{kListSingle, kListDouble, nullptr, nullptr, PNL_MSG_BAD};
+constexpr UiEditRecord kPageListEdit{0x302, PNL_MAX_TEXT, &kListChars, nullptr, UI_CHECK_ALL};
 constexpr INT kGroup38RadioIds[] = {1773, 1774};
 constexpr UiRadioGroup kGroup38Radios{kGroup38RadioIds, 2};
 
 const UiControlRecord kGroup37[] = {
     pg_Rec(1620, kKey404, UI_CTL_CHECK, 1620, 9009),
-    pg_Rec(1628, kKey407, UI_CTL_COMBO, 1625, 9010),
+    pg_Rec(1628, kKey407, UI_CTL_COMBO, 1625, 9010, nullptr, &pg_List),
     pg_Rec(1621, kKey405, UI_CTL_CHECK, 1621, 9011),
-    pg_Rec(1629, kKey408, UI_CTL_COMBO, 1626, 9012),
+    pg_Rec(1629, kKey408, UI_CTL_COMBO, 1626, 9012, nullptr, &pg_List),
     pg_Rec(1622, kKey406, UI_CTL_CHECK, 1622, 9013),
-    pg_Rec(1630, kKey409, UI_CTL_COMBO, 1627, 9014),
-    pg_Rec(1632, kPageKeys, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler),
+    pg_Rec(1630, kKey409, UI_CTL_COMBO, 1627, 9014, nullptr, &pg_List),
+    pg_Rec(1632, kPageKeys, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler, &kPageListEdit),
     pg_Rec(1623, kKey410, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1634, kKey410, UI_CTL_COMBO, 1633, 9016),
-    pg_Rec(1636, kKey414, UI_CTL_COMBO, 1635, 9017),
-    pg_Rec(1638, kKey412, UI_CTL_COMBO, 1637, 9018),
+    pg_Rec(1634, kKey410, UI_CTL_COMBO, 1633, 9016, nullptr, &pg_List),
+    pg_Rec(1636, kKey414, UI_CTL_COMBO, 1635, 9017, nullptr, &pg_List),
+    pg_Rec(1638, kKey412, UI_CTL_COMBO, 1637, 9018, nullptr, &pg_List),
     pg_Rec(1624, kKey411, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1640, kKey411, UI_CTL_COMBO, 1639, 9019),
-    pg_Rec(1646, kKey447, UI_CTL_COMBO, 1645, 9020),
-    pg_Rec(1642, kKey413, UI_CTL_COMBO, 1641, 9021),
+    pg_Rec(1640, kKey411, UI_CTL_COMBO, 1639, 9019, nullptr, &pg_List),
+    pg_Rec(1646, kKey447, UI_CTL_COMBO, 1645, 9020, nullptr, &pg_List),
+    pg_Rec(1642, kKey413, UI_CTL_COMBO, 1641, 9021, nullptr, &pg_List),
     pg_Rec(1569, kKey412, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
     pg_Rec(1570, kKey413, UI_CTL_ICON, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    pg_Rec(1643, UI_CTL_VALUE_TEXT),
+    pg_Rec(1643, UI_CTL_VALUE_TEXT, nullptr, &kListHint),
 };
 
 const UiControlRecord kGroup48[] = {
     pg_Rec(1620, kKey404, UI_CTL_CHECK, 1620, 9009),
     pg_Rec(3671, kKey1340, UI_CTL_CHECK, 3671, 9259),
-    pg_Rec(1628, kKey407, UI_CTL_COMBO, 1625, 9010),
-    pg_Rec(1629, kKey408, UI_CTL_COMBO, 1626, 9012),
-    pg_Rec(1630, kKey409, UI_CTL_COMBO, 1627, 9014),
+    pg_Rec(1628, kKey407, UI_CTL_COMBO, 1625, 9010, nullptr, &pg_List),
+    pg_Rec(1629, kKey408, UI_CTL_COMBO, 1626, 9012, nullptr, &pg_List),
+    pg_Rec(1630, kKey409, UI_CTL_COMBO, 1627, 9014, nullptr, &pg_List),
     pg_Rec(1621, kKey405, UI_CTL_CHECK, 1621, 9011),
     pg_Rec(1622, kKey406, UI_CTL_CHECK, 1622, 9013),
-    pg_Rec(1632, kPageKeys, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler),
+    pg_Rec(1632, kPageKeys, UI_CTL_EDIT, 1631, 9015, pnl_EditHandler, &kPageListEdit),
     pg_Rec(1624, kKey447, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1646, kKey447, UI_CTL_COMBO, 1645, 9020),
-    pg_Rec(1643, UI_CTL_VALUE_TEXT),
+    pg_Rec(1646, kKey447, UI_CTL_COMBO, 1645, 9020, nullptr, &pg_List),
+    pg_Rec(1643, UI_CTL_VALUE_TEXT, nullptr, &kListHint),
 };
 
 const UiControlRecord kGroup38[] = {
-    pg_Rec(1768, kKey448, UI_CTL_COMBO, 1767, 9045),
+    pg_Rec(1768, kKey448, UI_CTL_COMBO, 1767, 9045, nullptr, &pg_List),
     pg_Rec(1772, kKeys449And450, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE, dlg_Group38StateHandler),
     pg_Rec(1773, kKeys449And450, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, dlg_Group38RadioHandler,
         &kGroup38Radios),
@@ -413,7 +419,7 @@ const UiControlRecord kGroup38[] = {
         &kGroup38Radios),
     pg_Rec(1771, kKey448, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1770, kKey449, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1766, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1766, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
 };
 
 DWORD g_reload37, g_reload38, g_reload48;

@@ -34,6 +34,15 @@ constexpr UiValueKey kKey7[] = {pg_Key(7)}, kKey8[] = {pg_Key(8)}, kKey12[] = {p
 constexpr UiValueKey kItem901B[] = {pg_Key(0x901B)}, kItem9010[] = {pg_Key(0x9010)},
                      kItem9020[] = {pg_Key(0x9020)}, kItem9021[] = {pg_Key(0x9021)};
 
+// The zoom and the copies take digits only; the copies' length follows
+// the largest number of copies at every activation.
+constexpr UiEditRecord kZoomEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 3, nullptr, nullptr, UI_CHECK_ALL};
+UiEditRecord g_copiesEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 3, nullptr, nullptr, UI_CHECK_ALL};
+// The paper page's fixed pictures.
+constexpr UiPictureData kPaperPicture{5135};
+constexpr UiPictureData kPrinterPicture{5136};
+constexpr UiPictureData kStackPicture{5137};
+
 constexpr INT kOrientationIds[] = {3836, 3837};
 constexpr UiRadioGroup kOrientationRadios{kOrientationIds, 2};
 
@@ -45,11 +54,11 @@ INT_PTR CALLBACK LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPAR
 
 const UiDialogRecord kLayoutDetailDialog{529, LayoutDetailProc, 16, UI_ID_NONE, 0x901B, nullptr, 0};
 constexpr UiButtonData kLayoutDetailButton{UI_BTN_GROUP_DIALOG, &kLayoutDetailDialog, 0, 0x901B,
-                                           UI_ID_NONE, 0x901B};
+                                           UI_ID_NONE, 0x901B, 0, nullptr};
 
 // The print-mode button's records, one per value of the print mode.
 constexpr UiButtonData ModeButton(const UiDialogRecord* dialog) {
-  return {UI_BTN_GROUP_DIALOG, dialog, 0, 0, UI_ID_NONE, 0x9020};
+  return {UI_BTN_GROUP_DIALOG, dialog, 0, 0, UI_ID_NONE, 0x9020, 0, nullptr};
 }
 const UiButtonData kModeButtons[] = {
     ModeButton(&dlg_SecurePrintDialog), ModeButton(&dlg_SamplePrintDialog),
@@ -61,39 +70,39 @@ const UiControlRecord kPrintModeRecords[5] = {
     pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[2], &kKeepEnabled),
     pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[3], &kKeepEnabled),
 };
-constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0};
+constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 const UiControlRecord kPaperPage[] = {
     pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, pg_PaperPageSelfHandler),
     pg_Rec(1184, kKey1281, UI_CTL_CHECK, 1184, 9110),
-    pg_Rec(1010, kKey263, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler),
-    pg_Rec(1177, kKey263, UI_CTL_VALUE_TEXT, 1177, 9111),
-    pg_Rec(1185, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1011, kKey12, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler),
-    pg_Rec(1029, kKey12, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1006, kKey8, UI_CTL_COMBO, 1174, 9113, pg_PaperListComboHandler),
+    pg_Rec(1010, kKey263, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler, &kZoomEdit),
+    pg_Rec(1177, kKey263, UI_CTL_VALUE_TEXT, 1177, 9111, nullptr, &pg_StateText),
+    pg_Rec(1185, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
+    pg_Rec(1011, kKey12, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler, &g_copiesEdit),
+    pg_Rec(1029, kKey12, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),
+    pg_Rec(1006, kKey8, UI_CTL_COMBO, 1174, 9113, pg_PaperListComboHandler, &pg_MarkedList),
     pg_Rec(3836, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
     pg_Rec(3837, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
-    pg_Rec(1008, kKey262, UI_CTL_COMBO, 1175, 9114, pg_PaperListComboHandler),
-    pg_Rec(1351, kKey295, UI_CTL_COMBO, 1350, 9115),
-    pg_Rec(1007, kKey264, UI_CTL_COMBO, 1176, 9116, pg_RefreshStatesComboHandler),
+    pg_Rec(1008, kKey262, UI_CTL_COMBO, 1175, 9114, pg_PaperListComboHandler, &pg_MarkedList),
+    pg_Rec(1351, kKey295, UI_CTL_COMBO, 1350, 9115, nullptr, &pg_PictureList),
+    pg_Rec(1007, kKey264, UI_CTL_COMBO, 1176, 9116, pg_RefreshStatesComboHandler, &pg_PictureList),
     pg_Rec(3834, kKey1337, UI_CTL_CHECK, 3834, 9282),
-    pg_Rec(1012, kKey16, UI_CTL_COMBO, 1179, 9118),
+    pg_Rec(1012, kKey16, UI_CTL_COMBO, 1179, 9118, nullptr, &pg_PictureList),
     pg_Rec(1352, kItem901B, UI_CTL_PUSH, 1352, 9120, nullptr, &kLayoutDetailButton, &kKeepEnabled),
-    pg_Rec(1187, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
-    pg_Rec(1186, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1187, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
+    pg_Rec(1186, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121),
+    pg_Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121, nullptr, &pg_PictureList),
     pg_Rec(1013, UI_CTL_COMBO),
     pg_Rec(1355, UI_CTL_PUSH),
     pg_Rec(1356, UI_CTL_PUSH, nullptr, nullptr, &kKeepEnabled),
-    pg_Rec(1105, UI_CTL_CUSTOM),
-    pg_Rec(1761, UI_CTL_CUSTOM),
-    pg_Rec(1762, UI_CTL_CUSTOM),
-    pg_Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123),
+    pg_Rec(1105, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPaperPicture),
+    pg_Rec(1761, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture),
+    pg_Rec(1762, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture),
+    pg_Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123, nullptr, &pg_MarkedList),
     pg_Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, nullptr, &kKeepEnabled),
     pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
-    pg_Rec(3838, UI_CTL_VALUE_TEXT),
+    pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
     pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9125, pg_PrintModeButtonHandler, kPrintModeRecords,
         &kLabelFollows),
     pg_Rec(1090, UI_CTL_PUSH, pg_RestoreDefaultsHandler,
@@ -111,10 +120,10 @@ constexpr INT kPaperDisabled[] = {3835, UI_ID_NONE};
 
 // Group 15: the output bin and binding controls lying on the page.
 const UiControlRecord kGroup15[] = {
-    pg_Rec(1757, kKey294, UI_CTL_COMBO, 1756, 9094),
-    pg_Rec(1340, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1757, kKey294, UI_CTL_COMBO, 1756, 9094, nullptr, &pg_MarkedList),
+    pg_Rec(1340, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     // The page's own record holds the settings the pictures read.
-    pg_Rec(1754, kKey437, UI_CTL_COMBO, 1755, 9093),
+    pg_Rec(1754, kKey437, UI_CTL_COMBO, 1755, 9093, nullptr, &pg_MarkedList),
     pg_Rec(1343, kKey1330, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1776, kKey1330, UI_CTL_CHECK, 1776, 9095),
     pg_Rec(1335, kKey437, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
@@ -208,6 +217,9 @@ INT_PTR pg_CopiesEditHandler(UiDispatchContext* context, UINT message, WPARAM wP
     if (ui_GetValueRange(context, record, &low, &high)) {
       INT digits = 1;
       for (INT n = high; n >= 10; n /= 10) ++digits;
+      // The rule lives in the page's table: the length stays for later
+      // activations.
+      g_copiesEdit.maxLength = digits;
       SendDlgItemMessageW(context->window, record->controlId, EM_LIMITTEXT,
                           static_cast<WPARAM>(digits), 0);
     }
@@ -296,6 +308,12 @@ constexpr UiValueKey kKey296[] = {pg_Key(296)}, kKey1285[] = {pg_Key(1285)}, kKe
                      kKey322[] = {pg_Key(322)}, kKey446[] = {pg_Key(446)}, kKey1328[] = {pg_Key(1328)},
                      kKey323[] = {pg_Key(323)}, kKey1291[] = {pg_Key(1291)}, kKey324[] = {pg_Key(324)},
                      kKey1292[] = {pg_Key(1292)}, kItem901A[] = {pg_Key(0x901A)};
+constexpr UiEditRecord kSheetsPerSetEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 2, nullptr, nullptr,
+                                         UI_CHECK_ALL};
+// The gutter is a length shown in the sheet's unit.
+constexpr UiDecimalsRecord kGutterDecimals{0, 1};
+constexpr UiEditRecord kGutterEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN | UI_EDIT_MEASURED, 3, nullptr,
+                                   &kGutterDecimals, UI_CHECK_ALL};
 constexpr INT kLayoutTypeIds[] = {1513, 1514, 1515};
 constexpr UiRadioGroup kLayoutTypeRadios{kLayoutTypeIds, 3};
 constexpr INT kBindingSideIds[] = {1496, 1497};
@@ -307,7 +325,7 @@ constexpr UiRadioGroup kUnitRadios{kUnitIds, 2};
 
 const UiControlRecord kGroup16[] = {
     pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, dlg_LayoutDetailSelfHandler),
-    pg_Rec(1476, kKey296, UI_CTL_COMBO, 1475, 9126),
+    pg_Rec(1476, kKey296, UI_CTL_COMBO, 1475, 9126, nullptr, &pg_PictureList),
     pg_Rec(1477, kKey1285, UI_CTL_CHECK, 1477, 9127),
     pg_Rec(1513, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
     pg_Rec(1514, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
@@ -322,26 +340,26 @@ const UiControlRecord kGroup16[] = {
     pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
     pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129),
-    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, nullptr, &kSheetsPerSetEdit),
+    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),
+    pg_Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
     pg_Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
-    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler, &pg_StateText),
     pg_Rec(1506, kKey1292, UI_CTL_CHECK, 1506, 9131),
-    pg_Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132),
-    pg_Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1510, kKey324, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1534, UI_CTL_CUSTOM),
+    pg_Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132, ui_UnitLabelHandler, &pg_StateText),
+    pg_Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, nullptr, &kGutterEdit),
+    pg_Rec(1510, kKey324, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_ScaledUpDown),
+    pg_Rec(1534, UI_CTL_CUSTOM, ui_PictureControlHandler),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1531, UI_CTL_CUSTOM, pg_LayoutIconHandler),
     pg_Rec(1508, UI_CTL_CUSTOM, pg_LayoutIconHandler),
     pg_Rec(1751, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1752, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9207, nullptr, &kUnitRadios),
-    pg_Rec(1753, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9208, nullptr, &kUnitRadios),
-    pg_Rec(2982, kKey437, UI_CTL_COMBO, 2981, 9133),
-    pg_Rec(2984, kKey294, UI_CTL_COMBO, 2983, 9134),
-    pg_Rec(2986, kKey1330, UI_CTL_COMBO, 2985, UI_ID_NONE),
-    pg_Rec(3838, UI_CTL_VALUE_TEXT),
+    pg_Rec(1752, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9207, ui_UnitRadioHandler, &kUnitRadios),
+    pg_Rec(1753, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9208, ui_UnitRadioHandler, &kUnitRadios),
+    pg_Rec(2982, kKey437, UI_CTL_COMBO, 2981, 9133, nullptr, &pg_MarkedList),
+    pg_Rec(2984, kKey294, UI_CTL_COMBO, 2983, 9134, nullptr, &pg_MarkedList),
+    pg_Rec(2986, kKey1330, UI_CTL_COMBO, 2985, UI_ID_NONE, nullptr, &pg_MarkedList),
+    pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
 };
 constexpr INT kGroup16Disabled[] = {1519, UI_ID_NONE};
 DWORD g_reload16;
@@ -401,9 +419,9 @@ INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext* context, UINT message, WP
   return 0;
 }
 
-INT_PTR pg_LayoutIconHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
-                             const UiControlRecord* record, const void*) {
+INT_PTR pg_LayoutIconHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiControlRecord* record, const void* typeData) {
   if (pg_IsActivationOrRefresh(message, lParam))
     pg_SetLayoutIcon(context->window, context->settings, record->controlId);
-  return 0;
+  return ui_PictureControlHandler(context, message, wParam, lParam, record, typeData);
 }

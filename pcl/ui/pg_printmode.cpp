@@ -10,6 +10,7 @@
 
 #include "cat.h"
 #include "dm.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_session.h"
 #include "utl.h"
@@ -64,8 +65,13 @@ LPCWSTR OptionName(UiDispatchContext* context, WORD setting, INT index) {
   return list->items[index].name;
 }
 
+// The edit's default with the rule of the sheet's capabilities and print
+// mode in place of the record's own type data.
 INT_PTR Default(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                 const UiControlRecord* record, const void* typeData) {
+  PrintModeRule rule{};
+  if (record->type == UI_CTL_EDIT && RuleFor(context, record->controlId, &rule))
+    typeData = rule.edit;
   return pg_CallDefault(context, message, wParam, lParam, record, typeData);
 }
 
@@ -79,35 +85,66 @@ bool IsKillFocus(UINT message, WPARAM wParam, const UiControlRecord* record) {
 
 }  // namespace
 
+namespace {
+
+// Character classes of the edits (string ids of the ranges they allow).
+constexpr UINT kPrintable[] = {9235, 9220, 9221, 0};
+constexpr UINT kDoubleByte[] = {9222, 0};
+constexpr UINT kNoDoubleByte[] = {9233, 0};
+constexpr UINT kDigits[] = {9219, 0};
+constexpr UiCharClassRecord kLongText{kPrintable, kDoubleByte, nullptr, nullptr, 425};
+constexpr UiCharClassRecord kShortText{kPrintable, kNoDoubleByte, nullptr, nullptr, 445};
+constexpr UiCharClassRecord kBoxComment{kPrintable, kDoubleByte, nullptr, nullptr, 4723};
+constexpr UiCharClassRecord kSecret{kDigits, kNoDoubleByte, nullptr, nullptr, UI_ID_NONE};
+constexpr UiCharClassRecord kBoxNumberChars{kDigits, kNoDoubleByte, nullptr, nullptr, 4726};
+constexpr UiCharClassRecord kBoxSecretChars{kDigits, kNoDoubleByte, nullptr, nullptr, 737};
+// When the checks run: leaving the page and OK (0x35), OK alone (0x11),
+// always (0xFF).
+constexpr BYTE kLeaveAndOk = UI_CHECK_ON_KILLACTIVE | UI_CHECK_ON_OK;
+
+constexpr UiEditRecord kLongIdEdit{0x302, 24, &kLongText, nullptr, UI_CHECK_ALL};
+constexpr UiEditRecord kShortIdEdit{0x302, 8, &kShortText, nullptr, UI_CHECK_ALL};
+constexpr UiEditRecord kLongSecretEdit{0x2602, 12, &kSecret, nullptr, UI_CHECK_ALL};
+constexpr UiEditRecord kShortSecretEdit{0x602, 4, &kSecret, nullptr, UI_CHECK_ALL};
+constexpr UiEditRecord kBoxNumberEdit{0x102, 3, &kBoxNumberChars, nullptr, kLeaveAndOk};
+constexpr UiEditRecord kLongBoxSecretEdit{0x2302, 20, &kBoxSecretChars, nullptr, kLeaveAndOk};
+constexpr UiEditRecord kShortBoxSecretEdit{0x302, 4, &kBoxSecretChars, nullptr, kLeaveAndOk};
+constexpr UiEditRecord kTimeEdit{0x21, 2, nullptr, nullptr, UI_CHECK_ALL};
+constexpr UiEditRecord kBoxCommentEdit{0x102, 24, &kBoxComment, nullptr, UI_CHECK_ON_OK};
+constexpr UiEditRecord kLongCommentEdit{0x202, 24, &kLongText, nullptr, UI_CHECK_ALL};
+constexpr UiEditRecord kShortCommentEdit{0x202, 12, &kShortText, nullptr, UI_CHECK_ALL};
+
+}  // namespace
+
 bool dlg_PrintModeRule(INT control, bool capability2, bool capability40000000, LONG mode,
                        PrintModeRule* rule) {
   if (rule == nullptr) return false;
   switch (control) {
     case 1549:
-      *rule = capability2 ? PrintModeRule{0x302, 24, 425, 0xFF, 5129}
-                          : PrintModeRule{0x302, 8, 445, 0xFF, 5129};
+      *rule = capability2 ? PrintModeRule{0x302, 24, 425, 0xFF, 5129, &kLongIdEdit}
+                          : PrintModeRule{0x302, 8, 445, 0xFF, 5129, &kShortIdEdit};
       return true;
     case 1550:
-      *rule = capability40000000 ? PrintModeRule{0x2602, 12, UI_ID_NONE, 0xFF, 5159}
-                                 : PrintModeRule{0x602, 4, UI_ID_NONE, 0xFF, 5130};
+      *rule = capability40000000 ? PrintModeRule{0x2602, 12, UI_ID_NONE, 0xFF, 5159, &kLongSecretEdit}
+                                 : PrintModeRule{0x602, 4, UI_ID_NONE, 0xFF, 5130, &kShortSecretEdit};
       return true;
     case 1557:
-      *rule = {0x102, 3, 4726, 0x35, 435};
+      *rule = {0x102, 3, 4726, 0x35, 435, &kBoxNumberEdit};
       return true;
     case 1558:
-      *rule = capability40000000 ? PrintModeRule{0x2302, 20, 737, 0x35, 1858}
-                                 : PrintModeRule{0x302, 4, 737, 0x35, 436};
+      *rule = capability40000000 ? PrintModeRule{0x2302, 20, 737, 0x35, 1858, &kLongBoxSecretEdit}
+                                 : PrintModeRule{0x302, 4, 737, 0x35, 436, &kShortBoxSecretEdit};
       return true;
     case 3371:
-      *rule = {0x21, 2, UI_ID_NONE, 0xFF, 451};
+      *rule = {0x21, 2, UI_ID_NONE, 0xFF, 451, &kTimeEdit};
       return true;
     case 3374:
-      *rule = {0x21, 2, UI_ID_NONE, 0xFF, 452};
+      *rule = {0x21, 2, UI_ID_NONE, 0xFF, 452, &kTimeEdit};
       return true;
     case 1552:
-      if (mode == 3) *rule = {0x102, 24, 4723, 0x11, 1831};
-      else if (capability2) *rule = {0x202, 24, 425, 0xFF, 1831};
-      else *rule = {0x202, 12, 445, 0xFF, 1831};
+      if (mode == 3) *rule = {0x102, 24, 4723, 0x11, 1831, &kBoxCommentEdit};
+      else if (capability2) *rule = {0x202, 24, 425, 0xFF, 1831, &kLongCommentEdit};
+      else *rule = {0x202, 12, 445, 0xFF, 1831, &kShortCommentEdit};
       return true;
     default:
       return false;
@@ -336,7 +373,8 @@ constexpr UiValueKey kComment[] = {pg_Key(1831)};
 
 constexpr UiControlRecord kUserIdRecord =
     pg_Rec(1549, kUserId, UI_CTL_EDIT, 1545, 9209, dlg_UserIdEditHandler);
-constexpr UiControlRecord kJobNameRecord = pg_Rec(1553, kJobName, UI_CTL_COMBO, 1547, 9210, nullptr);
+constexpr UiControlRecord kJobNameRecord =
+    pg_Rec(1553, kJobName, UI_CTL_COMBO, 1547, 9210, nullptr, &pg_List);
 constexpr UiControlRecord kCommentRecord =
     pg_Rec(1552, kComment, UI_CTL_EDIT, 1548, 9211, dlg_PrintModeCommentHandler);
 
@@ -346,9 +384,11 @@ const UiControlRecord kGroup22[] = {
 const UiControlRecord kGroup42[] = {kUserIdRecord, kJobNameRecord, kCommentRecord};
 const UiControlRecord kGroup43[] = {
     pg_Rec(3371, kHour, UI_CTL_EDIT, 3370, 9022, dlg_DelayTimeEditHandler),
-    pg_Rec(3372, kHour, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_DelayTimeUpDownHandler),
+    pg_Rec(3372, kHour, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_DelayTimeUpDownHandler,
+           &pg_UpDown),
     pg_Rec(3374, kMinute, UI_CTL_EDIT, 3373, 9023, dlg_DelayTimeEditHandler),
-    pg_Rec(3375, kMinute, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_DelayTimeUpDownHandler),
+    pg_Rec(3375, kMinute, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, dlg_DelayTimeUpDownHandler,
+           &pg_UpDown),
     kJobNameRecord, kCommentRecord};
 const UiControlRecord kGroup44[] = {
     pg_Rec(1557, kBoxNumber, UI_CTL_EDIT, 1551, 9070, dlg_BoxNumberEditHandler),

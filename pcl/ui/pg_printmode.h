@@ -19,12 +19,14 @@ INT_PTR CALLBACK dlg_DelayPrintProc(HWND, UINT, WPARAM, LPARAM);
 
 // What an edit of these dialogs takes: its length and the message that
 // refuses a bad entry (UI_ID_NONE none).
+struct UiEditRecord;
 struct PrintModeRule {
   DWORD flags;
   INT maxLength;
   INT message;
   BYTE triggers;
-  WORD setting;  // the setting the edit stores into
+  WORD setting;               // the setting the edit stores into
+  const UiEditRecord* edit;  // what the edit's default handler is given
 };
 // The rule of an edit of the dialogs for the sheet's capabilities and the
 // print mode; false for another control.

@@ -3,7 +3,11 @@
 
 #include <platform/win32.h>
 
+#include "ui_handlers.h"
+#include "ui_picture.h"
+#include "ui_summary.h"
 #include "ui_tables.h"
+#include "ui_tooltip.h"
 
 #include <cstddef>
 
@@ -33,3 +37,23 @@ inline constexpr UiValueKey pg_PictureKeys[] = {
 static_assert(sizeof(pg_PictureKeys) / sizeof(pg_PictureKeys[0]) == 40);
 
 inline constexpr UiHelpPair pg_NoHelp[] = {{0, 0}};
+
+// --- Type data the pages' controls share ----------------------------------------------
+
+// The option picture of a list's option (0: none), for lists with pictures.
+INT pg_ListOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+                      PrinterData* printerData);
+
+constexpr UiListTypeData pg_ListData(WORD flags) {
+  return {UI_LIST_KIND_OPTIONS, 0, 0, flags, nullptr, nullptr, nullptr,
+          (flags & UI_LIST_OPTION_ICONS) != 0 ? pg_ListOptionIcon : nullptr};
+}
+inline constexpr UiListTypeData pg_List = pg_ListData(0);
+inline constexpr UiListTypeData pg_MarkedList = pg_ListData(UI_LIST_STATE_ICONS);
+inline constexpr UiListTypeData pg_PictureList =
+    pg_ListData(UI_LIST_STATE_ICONS | UI_LIST_OPTION_ICONS);
+
+inline constexpr UiValueTextTypeData pg_OptionText{UI_VALUE_TEXT_OPTION, UI_ID_NONE};
+inline constexpr UiValueTextTypeData pg_StateText{UI_VALUE_TEXT_STATE, UI_ID_NONE};
+inline constexpr UiUpDownTypeData pg_UpDown{0};
+inline constexpr UiUpDownTypeData pg_ScaledUpDown{1};

@@ -3,7 +3,11 @@
 
 #include "cns.h"
 #include "pxlres_ids.h"
+#include "pg_records.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
+#include "ui_picture_options.h"
+#include "ui_summary.h"
 #include "ui_docevent.h"
 #include "utl.h"
 
@@ -132,26 +136,22 @@ INT_PTR pg_DispatchPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 void pg_EvaluateOptionStates(UiDispatchContext* context, const UiControlRecord* record) {
-  if (context == nullptr || record == nullptr || context->settings == nullptr) return;
-  const WORD setting = ui_GetCurrentKeyId(context->window, record);
-  const UiOptionList* list = ui_FindOptionList(context->window, setting);
-  for (DWORD i = 0; list != nullptr && i < list->count; ++i) {
-    UiConflictState result{};
-    if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
-                              setting, list->items[i].type, &list->items[i].value, &result) != 0)
-      continue;
-    ui_SetOptionItemState(context->window, setting, static_cast<INT>(i), result.state);
-  }
+  ui_EvaluateListItemStates(context, record);
 }
 
 bool pg_OutputScalePercent(UiDispatchContext* context, WORD* percent) {
-  LONGLONG output = 0;
-  if (percent == nullptr || !pg_ReadInt(context, 262, &output)) return false;
-  if (output == 267) {
-    *percent = 100;
-    return true;
-  }
-  return false;
+  INT value = 0;
+  if (percent == nullptr || ui_GetOutputScalePercent(context, &value) != 1 || value <= 0 ||
+      value > 0xFFFF)
+    return false;
+  *percent = static_cast<WORD>(value);
+  return true;
+}
+
+INT pg_ListOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+                      PrinterData* printerData) {
+  const UiOptionPictureFunction picture = pg_OptionPictureFunction(controlId);
+  return picture != nullptr ? picture(controlId, option, settings, printerData) : 0;
 }
 
 void pg_ApplyScaledFit(UiDispatchContext* context, WORD setting, LONGLONG value) {

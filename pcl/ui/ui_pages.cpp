@@ -7,11 +7,14 @@
 #include "ddmid.h"
 #include "pg_groups.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 
 #include <iterator>
 
 namespace {
+
+constexpr UiListTypeData kOptionList{UI_LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 
 // --- The installed options of the device sheet's second page -----------------
 
@@ -67,7 +70,7 @@ INT_PTR InstalledOptionsList(UiDispatchContext* context, UINT message, WPARAM wP
 const UiControlRecord kDeviceOptionControls[] = {
     {1046, kInstalledCount, kInstalledKeys, UI_CTL_LIST, InstalledOptionsList, nullptr, UI_ID_NONE,
      UI_ID_NONE, nullptr},
-    {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, nullptr, nullptr, 3741, 9088, nullptr},
+    {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, nullptr, &kOptionList, 3741, 9088, nullptr},
 };
 
 // --- Layouts -----------------------------------------------------------------

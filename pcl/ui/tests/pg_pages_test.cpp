@@ -546,11 +546,11 @@ TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
     const char16_t* kept;     // the list stored afterwards
   } const typed[] = {
       {"a list", u"2,5,9", nullptr, u"2,5,9"},
-      {"an open range", u"1-", u"Type the page numbers", u"2,5,9"},
-      {"a range", u"3-1", u"Type the page numbers", u"2,5,9"},
-      {"page 0", u"0", u"Type the page numbers", u"2,5,9"},
-      {"beyond the pages", u"99999999", u"Type the page numbers", u"2,5,9"},
-      {"letters", u"one", u"Type the page numbers", u"2,5,9"},
+      {"an open range", u"1-", u"The text contains", u"2,5,9"},
+      {"a range", u"3-1", u"The text contains", u"2,5,9"},
+      {"page 0", u"0", u"The text contains", u"2,5,9"},
+      {"beyond the pages", u"99999999", u"The text contains", u"2,5,9"},
+      {"letters", u"one", u"The text contains", u"2,5,9"},
       {"a page twice", u"4,4", u"A page number is given twice", u"2,5,9"},
       {"21 pages", u"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21",
        u"Up to 20 page numbers", u"2,5,9"},
