@@ -53,7 +53,10 @@ INT_PTR CALLBACK LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 const UiDialogRecord kLayoutDetailDialog{529, LayoutDetailProc, 16, UI_ID_NONE, 0x901B, nullptr, 0};
-constexpr UiButtonData kLayoutDetailButton{UI_BTN_GROUP_DIALOG, &kLayoutDetailDialog, 0, 0x901B,
+// The item's rules would be checked before the dialog opens; a
+// description without the item has none, and a check of it fails, so no
+// check is named.
+constexpr UiButtonData kLayoutDetailButton{UI_BTN_GROUP_DIALOG, &kLayoutDetailDialog, 0, 0,
                                            UI_ID_NONE, 0x901B, 0, nullptr};
 
 // The print-mode button's records, one per value of the print mode.
@@ -338,7 +341,7 @@ const UiControlRecord kGroup16[] = {
     pg_Rec(1518, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
     pg_Rec(2980, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
-    pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_LayoutPerSetTextHandler),
     pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, nullptr, &kSheetsPerSetEdit),
     pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),
@@ -406,17 +409,27 @@ INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext* context, UINT message, WP
     pg_LoadString(c == 1 ? 438 : 439, text, 64);
     SetDlgItemTextW(context->window, 1519, text);
   }
-  LONGLONG sets = 0;
-  if (c == 2 && pg_ReadInt(context, 5158, &sets)) {
+  return 0;
+}
+
+INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                    LPARAM lParam, const UiControlRecord* record,
+                                    const void* typeData) {
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  // A booklet's sets: the path text's own default would leave the line
+  // empty, so the count is written after it.
+  LONGLONG type = 0, sets = 0;
+  if (pg_IsActivationOrRefresh(message, lParam) && pg_ReadInt(context, 321, &type) && type == 2 &&
+      pg_ReadInt(context, 5158, &sets)) {
     WCHAR format[128] = {};
     WCHAR text[128] = {};
     if (pg_LoadString(1814, format, 128)) {
       const INT n = static_cast<INT>(sets & 0xFFFF);
       utl_FormatMessage(text, 128, format, n, 4 * n);
-      SetDlgItemTextW(context->window, 1777, text);
+      SetDlgItemTextW(context->window, record->controlId, text);
     }
   }
-  return 0;
+  return answer;
 }
 
 INT_PTR pg_LayoutIconHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,

@@ -33,3 +33,6 @@ INT pg_RefreshZoomEdit(UiDispatchContext* context, UINT message, const UiControl
 INT_PTR CALLBACK dlg_LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
                                     const UiControlRecord*, const void*);
+// The booklet's sheets and pages per set in control 1777.
+INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
+                                    const UiControlRecord*, const void*);

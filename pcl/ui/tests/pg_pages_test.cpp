@@ -654,4 +654,59 @@ TEST_F(PagesTest, SourceDialogsOfferTheirSourceFirst) {
   }
 }
 
+// The layout detail dialog opened from the paper page: the layout type
+// shows the controls of its own kind, and the job printed afterwards is
+// laid out as chosen.
+TEST_F(PagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
+  struct Case {
+    const char* name;
+    int radio;            // 1513 normal, 1514 poster, 1515 booklet
+    bool titleShown;      // 1519 with the type's name
+    const char16_t* title;
+    bool secondKindShown;  // 1498, 1504, 1531, 1508, 1503, 1777
+    int pages;            // printed
+    int sides;            // BeginPage operators of the job
+    bool twoSided;
+  } const cases[] = {
+      {"normal", 1513, false, u"", false, 2, 2, false},
+      {"a 2 x 2 poster", 1514, true, u"Poster", false, 1, 4, false},
+      {"a booklet", 1515, true, u"Booklet", true, 4, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool titleShown = !c.titleShown, secondShown = !c.secondKindShown, opened = false;
+    std::u16string title, perSet;
+    const auto devmode = Prompt([&](HWND sheet) {
+      ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+        opened = true;
+        EXPECT_TRUE(ctl::Click(ctl::FindControl(dialog, c.radio)));
+        const ctl::ControlView heading = ctl::ReadControl(GetDlgItem(dialog, 1519));
+        titleShown = heading.visible;
+        title = heading.text;
+        secondShown = true;
+        for (int id : {1498, 1504, 1531, 1508, 1503, 1777})
+          secondShown = secondShown && ctl::ReadControl(GetDlgItem(dialog, id)).visible;
+        perSet = ctl::ReadControl(GetDlgItem(dialog, 1777)).text;
+        EXPECT_TRUE(ctl::Click(ctl::FindControl(dialog, 1092)));
+      });
+      EXPECT_TRUE(ctl::Click(Control(sheet, 1352)));
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(titleShown, c.titleShown);
+    if (c.titleShown) {
+      EXPECT_EQ(title, c.title);
+    }
+    EXPECT_EQ(secondShown, c.secondKindShown);
+    if (c.secondKindShown) {
+      // The M640xe's sets hold 5 sheets by default: 20 pages.
+      EXPECT_EQ(perSet, u"5 sheets (20 pages) per set");
+    }
+    ASSERT_FALSE(devmode.empty());
+    const auto lines = PrintPages(reinterpret_cast<const DEVMODEW*>(devmode.data()), c.pages);
+    EXPECT_EQ(Count(lines, "BeginPage"), c.sides);
+    EXPECT_EQ(Count(lines, "@PJL SET DUPLEX=ON"), c.twoSided ? 1 : 0);
+  }
+}
+
 }  // namespace
