@@ -700,7 +700,7 @@ TEST_F(PagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
     EXPECT_EQ(secondShown, c.secondKindShown);
     if (c.secondKindShown) {
       // The M640xe's sets hold 5 sheets by default: 20 pages.
-      EXPECT_EQ(perSet, u"5 sheets (20 pages) per set");
+      EXPECT_EQ(perSet, u"5 sheets / 20 pages");
     }
     ASSERT_FALSE(devmode.empty());
     const auto lines = PrintPages(reinterpret_cast<const DEVMODEW*>(devmode.data()), c.pages);
