@@ -145,3 +145,26 @@ INT pg_CompositeLayersOfDialog(HWND dialog, SettingsBuffer* settings, PrinterDat
 // cannot be read.
 INT pg_LayoutLayersOfSettings(SettingsBuffer* settings, PrinterData* printerData, PgLayer* layers,
                               INT* count);
+
+// --- Builders of the picture controls ----------------------------------------------
+
+// Each answers a picture status and, for 0 (or 5: a layer missing, not
+// drawn), the list of the picture's layers in *parts (the caller frees it
+// with ui_FreePictureParts); *palette takes the palette a 256-colour
+// bitmap needs.
+struct PicturePart;
+WORD pg_BuildCompositePicture(HMODULE module, HWND control, HWND dialog, INT controlId,
+                              SettingsBuffer* settings, PrinterData* printerData,
+                              PicturePart** parts, HPALETTE* palette);
+WORD pg_BuildLayoutPicture(HMODULE module, HWND control, HWND dialog, INT controlId,
+                           SettingsBuffer* settings, PrinterData* printerData, PicturePart** parts,
+                           HPALETTE* palette);
+WORD pg_BuildColourModePicture(HMODULE module, HWND control, HWND dialog, INT controlId,
+                               SettingsBuffer* settings, PrinterData* printerData,
+                               PicturePart** parts, HPALETTE* palette);
+WORD pg_BuildPrinterPicture(HMODULE module, HWND control, HWND dialog, INT controlId,
+                            SettingsBuffer* settings, PrinterData* printerData,
+                            PicturePart** parts, HPALETTE* palette);
+WORD pg_BuildDefaultPicture(HMODULE module, HWND control, HWND dialog, INT controlId,
+                            SettingsBuffer* settings, PrinterData* printerData,
+                            PicturePart** parts, HPALETTE* palette);
