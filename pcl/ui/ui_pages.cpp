@@ -6,71 +6,16 @@
 
 #include "ddmid.h"
 #include "fav.h"
+#include "pg_groups.h"
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
 #include "ui_model.h"
-#include "ui_picture.h"
-#include "ui_summary.h"
 
 #include <iterator>
 
 namespace {
 
-// --- The paper page's controls that run on type defaults alone ---------------
-
-constexpr UiValueKey kCopiesKey[] = {{DDMID_COPIES, 3}};
-constexpr UiValueKey kPaperKey[] = {{DDMID_PAPER_SIZE, 3}};
-constexpr UiValueKey kOrientationKey[] = {{DDMID_ORIENTATION, 3}};
-constexpr UiValueKey kDuplexKey[] = {{16, 3}};
-constexpr UiValueKey kPagesPerSheetKey[] = {{295, 3}};
-constexpr UiValueKey kPageOrderKey[] = {{264, 3}};
-constexpr UiValueKey kColourModeKey[] = {{270, 3}};
-constexpr UiValueKey kPrintModeKey[] = {{DDMID_JOB_TYPE, 3}};
-constexpr UiValueKey kPaperSourceKey[] = {{265, 3}};
-constexpr INT kOrientationPair[] = {3836, 3837};
-constexpr UiRadioGroup kOrientationRadios{kOrientationPair, 2};
-// The paper page's fixed pictures.
-constexpr UiPictureData kPaperPicture{5135};
-constexpr UiPictureData kPrinterPicture{5136};
-constexpr UiPictureData kStackPicture{5137};
-constexpr UiEditRecord kCopiesEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 3, nullptr, nullptr, UI_CHECK_ALL};
 constexpr UiListTypeData kOptionList{UI_LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
-constexpr UiListTypeData kMarkedOptionList{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_STATE_ICONS,
-                                           nullptr, nullptr, nullptr, nullptr};
-
-constexpr UiControlRecord kPaperPageControls[] = {
-    {1011, 1, kCopiesKey, UI_CTL_EDIT, nullptr, &kCopiesEdit, 1327, 9112, nullptr},
-    {1029, 1, kCopiesKey, UI_CTL_UPDOWN, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {1006, 1, kPaperKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1174, 9113, nullptr},
-    {3836, 1, kOrientationKey, UI_CTL_RADIO, nullptr, &kOrientationRadios, UI_ID_NONE, UI_ID_NONE,
-     nullptr},
-    {3837, 1, kOrientationKey, UI_CTL_RADIO, nullptr, &kOrientationRadios, UI_ID_NONE, UI_ID_NONE,
-     nullptr},
-    {1012, 1, kDuplexKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1179, 9118, nullptr},
-    {1351, 1, kPagesPerSheetKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1350, 9115, nullptr},
-    {1007, 1, kPageOrderKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1176, 9116, nullptr},
-    {1615, 1, kColourModeKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1616, 9121, nullptr},
-    {1699, 1, kPrintModeKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1698, 9123, nullptr},
-    {UI_SUMMARY_CONTROL, 0, nullptr, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler, nullptr, UI_ID_NONE,
-     UI_ID_NONE, nullptr},
-    {1105, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPaperPicture, UI_ID_NONE,
-     UI_ID_NONE, nullptr},
-    {1761, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture, UI_ID_NONE,
-     UI_ID_NONE, nullptr},
-    {1762, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture, UI_ID_NONE,
-     UI_ID_NONE, nullptr},
-    // Saved sets: the chooser, save and manage.
-    {1013, 0, nullptr, UI_CTL_CUSTOM, fav_ChooserHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {1355, 0, nullptr, UI_CTL_PUSH, fav_SaveButtonHandler, &fav_SaveButtonData, UI_ID_NONE,
-     UI_ID_NONE, nullptr},
-    {1356, 0, nullptr, UI_CTL_PUSH, fav_ManageButtonHandler, &fav_ManageButtonData, UI_ID_NONE,
-     UI_ID_NONE, nullptr},
-};
-
-// The layout page's paper source.
-constexpr UiControlRecord kLayoutPageControls[] = {
-    {1016, 1, kPaperSourceKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1182, 9096, nullptr},
-};
 
 // --- The installed options of the device sheet's second page -----------------
 
@@ -142,8 +87,6 @@ constexpr UiControlLayout Layout(INT number, DWORD help, const UiControlRecord (
   return {controls, static_cast<DWORD>(N), help, kNoHelp, nullptr, &g_reload[number]};
 }
 
-const UiControlLayout kPage1 = Layout(1, 9999, kPaperPageControls);
-const UiControlLayout kPage2 = Layout(2, 9999, kLayoutPageControls);
 const UiControlLayout kPage3 = Layout(3, 9999);
 const UiControlLayout kPage13 = Layout(13, 9999);
 const UiControlLayout kPage5 = Layout(5, 9999);
@@ -153,12 +96,18 @@ const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
 // One layout per group id; the group's own page code fills its controls.
 #define UI_GROUP(n) const UiControlLayout kGroupLayout##n = Layout(n, 0); \
   const UiGroupEntry kGroup##n{n, &kGroupLayout##n};
-UI_GROUP(4) UI_GROUP(8) UI_GROUP(10) UI_GROUP(11) UI_GROUP(14) UI_GROUP(15) UI_GROUP(16)
-UI_GROUP(20) UI_GROUP(21) UI_GROUP(22) UI_GROUP(23) UI_GROUP(24) UI_GROUP(26) UI_GROUP(27)
-UI_GROUP(28) UI_GROUP(29) UI_GROUP(37) UI_GROUP(38) UI_GROUP(39)
-UI_GROUP(40) UI_GROUP(41) UI_GROUP(42) UI_GROUP(43) UI_GROUP(44) UI_GROUP(47) UI_GROUP(48)
+UI_GROUP(4) UI_GROUP(8) UI_GROUP(11) UI_GROUP(14)
+UI_GROUP(23) UI_GROUP(24) UI_GROUP(26) UI_GROUP(27)
+UI_GROUP(28) UI_GROUP(29)
+UI_GROUP(47)
 UI_GROUP(49)
 #undef UI_GROUP
+// Groups whose tables live with the paper and layout pages' code.
+#define UI_PAGE_GROUP(n) const UiGroupEntry kGroup##n{n, &pg_GroupLayout##n};
+UI_PAGE_GROUP(10) UI_PAGE_GROUP(15) UI_PAGE_GROUP(16) UI_PAGE_GROUP(20) UI_PAGE_GROUP(21)
+UI_PAGE_GROUP(22) UI_PAGE_GROUP(37) UI_PAGE_GROUP(38) UI_PAGE_GROUP(39) UI_PAGE_GROUP(40)
+UI_PAGE_GROUP(41) UI_PAGE_GROUP(42) UI_PAGE_GROUP(43) UI_PAGE_GROUP(44) UI_PAGE_GROUP(48)
+#undef UI_PAGE_GROUP
 
 const UiGroupEntry* const kPage1Groups[] = {&kGroup15, &kGroup16, &kGroup28, &kGroup29, &fav_SaveGroup,
                                             &fav_ManagerGroup, &kGroup22, &kGroup42, &kGroup44, &kGroup43};
@@ -180,8 +129,8 @@ constexpr UiDialogRecord Page(DWORD templateId, DLGPROC procedure, INT index, IN
 }
 
 // Tab titles are the captions of the templates.
-const UiDialogRecord kPage1Dialog = Page(520, ui_EngineProc<1, UI_DLG_PAGE>, 1, UI_ID_NONE, kPage1Groups);
-const UiDialogRecord kPage2Dialog = Page(521, ui_EngineProc<2, UI_DLG_PAGE>, 2, UI_ID_NONE, kPage2Groups);
+const UiDialogRecord kPage1Dialog = Page(520, pg_PaperPageProc, 1, UI_ID_NONE, kPage1Groups);
+const UiDialogRecord kPage2Dialog = Page(521, pg_DocumentPage2Proc, 2, UI_ID_NONE, kPage2Groups);
 const UiDialogRecord kPage3Dialog = Page(505, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE, kPage3Groups);
 const UiDialogRecord kPage3MonoDialog = Page(537, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE);
 const UiDialogRecord kPage13Dialog =
@@ -191,8 +140,8 @@ const UiDialogRecord kPage46Dialog =
     Page(3580, ui_EngineProc<46, UI_DLG_PAGE>, 46, UI_ID_NONE, kPage46Groups);
 const UiDialogRecord kPage6Dialog = Page(503, ui_EngineProc<6, UI_DLG_PAGE>, 6, UI_ID_NONE);
 
-const UiPageEntry kPaperPage{1, &kPage1, &kPage1Dialog};
-const UiPageEntry kLayoutPage{2, &kPage2, &kPage2Dialog};
+const UiPageEntry kPaperPage{1, &pg_PaperPageLayout, &kPage1Dialog};
+const UiPageEntry kLayoutPage{2, &pg_LayoutPageLayout, &kPage2Dialog};
 const UiPageEntry kGraphicsPage{3, &kPage3, &kPage3Dialog};
 const UiPageEntry kGraphicsMonoPage{3, &kPage3, &kPage3MonoDialog};
 const UiPageEntry kVersionPage{13, &kPage13, &kPage13Dialog};

@@ -58,29 +58,8 @@ class SheetTest : public UiTest {
     return result;
   }
 
-  // Prints one page with devmode; the job passes pxldump's check. Its
-  // operator lines.
-  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr) return {};
-    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &doc), 0);
-    EXPECT_EQ(StartPage(dc), 1);
-    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
-    EXPECT_EQ(EndPage(dc), 1);
-    EXPECT_EQ(EndDoc(dc), 1);
-    DeleteDC(dc);
-    const auto jobs = ctl::SpooledJobs(kPrinter);
-    if (jobs.empty()) return {};
-    const std::vector<BYTE>& bytes = jobs.back().bytes;
-    const pxl::Job job = pxl::ReadJob(bytes);
-    EXPECT_THAT(pxl::CheckJob(job, bytes), IsEmpty());
-    std::vector<std::string> lines;
-    for (const pxl::Token& t : job.tokens)
-      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
-    return lines;
-  }
+  // Prints one page with devmode; the job passes pxldump's check.
+  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) { return PrintPages(devmode, 1); }
 
   // An export of the installed driver's library, as the spooler and the
   // printer folder call it; the library stays loaded until the test ends.
@@ -324,10 +303,7 @@ TEST_F(SheetTest, TheDriversPromptingExportsAnswerOkAndCancel) {
 // The pages a model's description chooses: a monochrome model's graphics
 // page, and the configuration page of models with account settings.
 TEST_F(SheetTest, TheModelsDescriptionChoosesThePageVariants) {
-  std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
-  std::stringstream source;
-  source << file.rdbuf();
-  const std::string yaml = source.str();
+  const std::string yaml = ModelSource();
   auto replaced = [&](const std::string& from, const std::string& to) {
     std::string out = yaml;
     const size_t at = out.find(from);
@@ -349,27 +325,7 @@ TEST_F(SheetTest, TheModelsDescriptionChoosesThePageVariants) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.printer, c.printer + std::char_traits<char16_t>::length(c.printer)));
-    dddc::Output out;
-    std::string error;
-    ASSERT_TRUE(dddc::Compile(c.source, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
-                              out, error))
-        << error;
-    const std::filesystem::path staged = Root() / "staged" / std::string(c.printer, c.printer + 4);
-    std::filesystem::create_directories(staged);
-    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.model.data()), static_cast<std::streamsize>(out.model.size()));
-    std::ofstream(staged / out.companionName, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.companion.data()),
-               static_cast<std::streamsize>(out.companion.size()));
-    ctl::PrinterSetup setup;
-    setup.name = c.printer;
-    setup.driver_name = std::u16string(u"Vorn ") + c.printer;
-    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
-    setup.config = {"pxlui", {}, u"pxlui.dll"};
-    setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, staged / out.companionName, {}});
-    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
-    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+    InstallVariantPrinter(c.printer, c.source);
     bool found = false;
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
       ctl::SelectSheetPage(sheet, c.page);
