@@ -1,6 +1,7 @@
 // The dialog engine's dispatch: message slots, the dispatch context and the
 // slot handlers common to every page, sub-sheet page and group dialog.
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 
 #include "cat.h"
 #include "ddmid.h"
@@ -334,7 +335,11 @@ INT_PTR HelpSlot(HWND window, UINT message, WPARAM, LPARAM lParam, UiDispatchFra
   return 1;
 }
 
-INT_PTR MeasureItemSlot(HWND, UINT, WPARAM, LPARAM, UiDispatchFrame*) { return 0; }
+INT_PTR MeasureItemSlot(HWND window, UINT, WPARAM, LPARAM lParam, UiDispatchFrame*) {
+  if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam); item != nullptr)
+    item->itemHeight = static_cast<UINT>(ui_GetListItemHeight(window, static_cast<INT>(item->CtlID)));
+  return 0;
+}
 
 INT_PTR EraseBackgroundSlot(HWND window, UINT, WPARAM, LPARAM, UiDispatchFrame*) {
   UiSheetSession* session = ui_GetSheetSession(window);
