@@ -1105,3 +1105,37 @@ TEST_F(HandlerTest, DefaultsThatClashAreAskedAbout) {
 }
 
 }  // namespace
+
+namespace {
+
+// A control's label names its setting (the description's name and the
+// suffix; a check box's without one); item 0x9029 leaves its label empty.
+TEST_F(HandlerTest, LabelsNameTheSettingOfTheirControl) {
+  static constexpr UiValueKey kNoLabel[] = {{0x9029, 1}};
+  auto labelled = [](INT id, const UiValueKey* keys, INT type, const void* data, INT label) {
+    return UiControlRecord{id, 1, keys, type, nullptr, data, label, UI_ID_NONE, nullptr};
+  };
+  const std::vector<Item> items = {
+      {1327, 0x82, nullptr, 0, u"template text", 10, 12, 45, 10},
+      kCopiesField,
+      {1200, 0x80, nullptr, BS_AUTOCHECKBOX, u"template text", 10, 30, 150, 10},
+      {1201, 0x82, nullptr, 0, u"template text", 10, 50, 100, 10},
+      {1202, 0x82, nullptr, 0, u"", 120, 50, 10, 10},
+      kOk, kCancel};
+  std::u16string copies, tray, none;
+  Run(items,
+      {labelled(1011, kCopies, UI_CTL_EDIT, &kCopiesEdit, 1327),
+       labelled(1199, kOptionalTray, UI_CTL_CHECK, nullptr, 1200),
+       labelled(1202, kNoLabel, UI_CTL_CUSTOM, nullptr, 1201)},
+      [&](HWND dialog) {
+        copies = Shown(dialog, 1327);
+        tray = Shown(dialog, 1200);
+        none = Shown(dialog, 1201);
+        ctl::Click(GetDlgItem(dialog, 2));
+      });
+  EXPECT_EQ(copies, u"Copies:");
+  EXPECT_EQ(tray, u"Optional Paper Tray");
+  EXPECT_EQ(none, u"");
+}
+
+}  // namespace
