@@ -6,6 +6,7 @@
 
 #include "scr.h"
 #include "ui_handlers.h"
+#include "ui_picture_options.h"
 #include "ui_session.h"
 #include "ui_util.h"
 
@@ -893,9 +894,13 @@ TEST_F(HandlerTest, TextFieldsKeepTheirLastAcceptedText) {
 namespace {
 
 // Options the rules warn or tell about carry their mark; an owner-drawn
-// list draws it beside the option's name.
+// list draws it beside the option's name, and its option picture after it
+// on the taller lines of the lists with pictures.
 TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
   static constexpr UiValueKey kDuplex[] = {{16, 3}};
+  static constexpr UiListTypeData kPictured{UI_LIST_KIND_OPTIONS, 0, 0,
+                                            UI_LIST_STATE_ICONS | UI_LIST_OPTION_ICONS, nullptr,
+                                            nullptr, nullptr, pg_DuplexOptionIcon};
   const Item combo{1012, 0x85, nullptr, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL,
                    u"", 60, 10, 100, 80};
   struct Case {
@@ -907,10 +912,11 @@ TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
     SCOPED_TRACE(c.name);
     Preset(321, c.layout);
     Preset(16, 2);
-    LRESULT offData = -1, longData = -1;
+    LRESULT offData = -1, longData = -1, height = -1;
     ctl::Picture picture;
-    Run({combo, kOk, kCancel}, {Record(1012, kDuplex, UI_CTL_COMBO, &kMarkedList)}, [&](HWND dialog) {
+    Run({combo, kOk, kCancel}, {Record(1012, kDuplex, UI_CTL_COMBO, &kPictured)}, [&](HWND dialog) {
       HWND box = GetDlgItem(dialog, 1012);
+      height = SendMessageW(box, CB_GETITEMHEIGHT, 0, 0);
       offData = SendMessageW(box, CB_GETITEMDATA, 0, 0);
       longData = SendMessageW(box, CB_GETITEMDATA, 1, 0);
       picture = ctl::DrawWindow(dialog);
@@ -918,6 +924,7 @@ TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
     });
     EXPECT_EQ(offData != 0, c.marked);
     EXPECT_EQ(longData, 0);
+    EXPECT_EQ(height, 26);
     EXPECT_GT(picture.width, 0);
   }
 }
@@ -1095,6 +1102,40 @@ TEST_F(HandlerTest, DefaultsThatClashAreAskedAbout) {
     EXPECT_EQ(Stored(321), c.layout);
     EXPECT_EQ(shown, c.duplex == 1 ? u"Off" : u"Long Edge");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A control's label names its setting (the description's name and the
+// suffix; a check box's without one); item 0x9029 leaves its label empty.
+TEST_F(HandlerTest, LabelsNameTheSettingOfTheirControl) {
+  static constexpr UiValueKey kNoLabel[] = {{0x9029, 1}};
+  auto labelled = [](INT id, const UiValueKey* keys, INT type, const void* data, INT label) {
+    return UiControlRecord{id, 1, keys, type, nullptr, data, label, UI_ID_NONE, nullptr};
+  };
+  const std::vector<Item> items = {
+      {1327, 0x82, nullptr, 0, u"template text", 10, 12, 45, 10},
+      kCopiesField,
+      {1200, 0x80, nullptr, BS_AUTOCHECKBOX, u"template text", 10, 30, 150, 10},
+      {1201, 0x82, nullptr, 0, u"template text", 10, 50, 100, 10},
+      {1202, 0x82, nullptr, 0, u"", 120, 50, 10, 10},
+      kOk, kCancel};
+  std::u16string copies, tray, none;
+  Run(items,
+      {labelled(1011, kCopies, UI_CTL_EDIT, &kCopiesEdit, 1327),
+       labelled(1199, kOptionalTray, UI_CTL_CHECK, nullptr, 1200),
+       labelled(1202, kNoLabel, UI_CTL_CUSTOM, nullptr, 1201)},
+      [&](HWND dialog) {
+        copies = Shown(dialog, 1327);
+        tray = Shown(dialog, 1200);
+        none = Shown(dialog, 1201);
+        ctl::Click(GetDlgItem(dialog, 2));
+      });
+  EXPECT_EQ(copies, u"Copies:");
+  EXPECT_EQ(tray, u"Optional Paper Tray");
+  EXPECT_EQ(none, u"");
 }
 
 }  // namespace
