@@ -660,5 +660,56 @@ TEST(SheetKind, TheTitleMustStandBeyondThePrintersName) {
   EXPECT_EQ(DetectSheetKind(nullptr, u"M640", TRUE, 0x40), 1);
 }
 
+TEST_F(ModelTest, TheSheetsWindowTellsWhichSheetItIs) {
+  WCHAR defaults_title[260] = {};
+  ASSERT_GT(LoadStringW(GetFunctionModule(), 24001, defaults_title, 260), 0);
+  struct Case {
+    const char* name;
+    std::u16string caption;
+    const char16_t* printer;
+    BOOL newer;
+    DWORD mode;
+    int kind;
+  } cases[] = {
+      {"preferences", u"M640 Printing Preferences", u"M640", TRUE, 0x40, 3},
+      {"an application's sheet", u"M640 Printing Preferences", u"M640", TRUE, 0, 1},
+      {"printer defaults", std::u16string(u"M640 ") + defaults_title, u"M640", TRUE, 0x40, 2},
+      {"an unknown shell sheet", u"M640 Document Settings", u"M640", TRUE, 0x40, 2},
+      {"the title only inside the name", u"Printing Preferences", u"Printing Preferences", TRUE,
+       0x40, 2},
+      {"an older system, not the shell's window", u"M640 Printing Preferences", u"M640", FALSE,
+       0x40, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND opener = CreateWindowExW(0, u"STATIC", u"Printers", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowExW(0, u"STATIC", c.caption.c_str(), WS_POPUP, 0, 0, 100, 100,
+                                 opener, nullptr, nullptr, nullptr);
+    HWND page = CreateWindowExW(0, u"STATIC", u"page", WS_CHILD, 0, 0, 10, 10, frame, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(DetectSheetKind(page, c.printer, c.newer, c.mode), c.kind);
+    DestroyWindow(opener);
+  }
+  // The value source follows: the printer's defaults for kind 2, the user's otherwise, and the
+  // printer data itself while the PostScript features are off.
+  EXPECT_EQ(ChooseValueSource(printer_, nullptr, 0, TRUE), DATASOURCE_USER);
+  Printer p(this);
+  DWORD off = 1;
+  ASSERT_EQ(SetPrinterDataW(p.handle, u"OEMDisablePSFeatures", REG_DWORD,
+                            reinterpret_cast<BYTE*>(&off), sizeof off),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(ChooseValueSource(printer_, nullptr, 0, TRUE), DATASOURCE_PRINTERDATA);
+}
+
+TEST_F(ModelTest, CollationNeedsCopiesAndStorage) {
+  EXPECT_FALSE(model_->CanCollate());  // one copy
+  ASSERT_TRUE(model_->SetFeatureNumber("#Copies", 2));
+  EXPECT_FALSE(model_->CanCollate());  // no hard disk, and a colour device counts no memory
+  SetInstalledOptions(std::string("Option2\0HardDisk\0\n", 18));
+  EXPECT_TRUE(model_->CanCollate());
+}
+
 }  // namespace
 }  // namespace psui::testing
