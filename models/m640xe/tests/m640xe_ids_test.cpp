@@ -159,6 +159,11 @@ constexpr NamedSetting kDescribed[] = {
     {DDMID_ACCOUNT_OWNER_PROMPT, "Prompt Account"},
     {DDMID_ACCOUNT_OWNER_SOURCE, "Account Owner Source"},
     {DDMID_ANONYMOUS_OWNER, "Anonymous Owner"},
+    {DDMID_PROMPTED_OWNER, "Name"},
+    {DDMID_PROMPTED_PASSWORD, "Password"},
+    {DDMID_PROMPTED_ACCOUNT, "Account"},
+    {DDMID_PROMPTED_DEPARTMENT, "Department"},
+    {DDMID_ACCOUNT_PASSWORD, "Department Code"},
     {DDMID_JOB_TICKET_SUPPORT, "Job Ticket Support"},
     {DDMID_XL_CLASS, "PCL XL Class"},
 };

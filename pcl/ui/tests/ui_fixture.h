@@ -21,9 +21,14 @@
 #include <platform/control/modules.h>
 #include <platform/control/spool.h>
 
+#include <dddc.h>
+
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -96,6 +101,48 @@ class UiTest : public vorn::testing::PlatformTest {
         reinterpret_cast<void (*)()>(GetProcAddress(rec, "uirec_State")))();
     recModule_ = rec;
     rec_->Reset();
+  }
+
+  // The model's description source with each {from, to} replaced once.
+  static std::string ModelSource(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
+    std::stringstream source;
+    source << file.rdbuf();
+    std::string yaml = source.str();
+    for (const auto& [from, to] : edits) {
+      const size_t at = yaml.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) yaml.replace(at, from.size(), to);
+    }
+    return yaml;
+  }
+
+  // Installs printer `name` with pxlgfx and pxlui and a description
+  // compiled from `yaml` (not opened by the fixture).
+  void InstallVariant(const std::u16string& name, const std::string& yaml) {
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
+                              out, error))
+        << error;
+    const std::filesystem::path staged =
+        Root() / "staged" / std::string(name.begin(), name.begin() + std::min<size_t>(name.size(), 4));
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()),
+               static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(staged / out.companionName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.companion.data()),
+               static_cast<std::streamsize>(out.companion.size()));
+    ctl::PrinterSetup setup;
+    setup.name = name;
+    setup.driver_name = u"Vorn " + name;
+    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
+    setup.config = {"pxlui", {}, u"pxlui.dll"};
+    setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, staged / out.companionName, {}});
+    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
   }
 
   // The printer's current settings in this driver's format.

@@ -235,10 +235,6 @@ TEST_F(IdentityPromptTest, DecidingSettingAndAnswer) {
       EXPECT_EQ(accountModeOff, c.accountMode == 0 ? 1u : 0u) << c.name;
     }
   }
-  // Without the dialog (not built yet) a job that needs it is not printed.
-  SetByte(DDMID_ACCOUNT_MODE, 0);
-  SetByte(DDMID_OWNER_PROMPT, 1);
-  EXPECT_EQ(ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0), -1);
 }
 
 }  // namespace
