@@ -5,6 +5,7 @@
 #include "ui_tables.h"
 
 #include "ddmid.h"
+#include "pg_pages.h"
 #include "ui_dispatch.h"
 #include "ui_model.h"
 
@@ -46,63 +47,6 @@ constexpr UiControlRecord kLayoutPageControls[] = {
     {1016, 1, kPaperSourceKey, UI_CTL_COMBO, nullptr, nullptr, 1182, 9096, nullptr},
 };
 
-// --- The installed options of the device sheet's second page -----------------
-
-constexpr UiValueKey kInstalledKeys[] = {
-    {4097, 3}, {4098, 3}, {4099, 3}, {4100, 3}, {4101, 3}, {4102, 3}, {4103, 3}, {4105, 3},
-    {4106, 3}, {4107, 3}, {4108, 3}, {4109, 3}, {4110, 3}, {4111, 3}, {4112, 3}, {4113, 3},
-    {4114, 3}, {4115, 3}, {4116, 3}, {4117, 3}, {4118, 3}, {4119, 3}, {4120, 3}, {5154, 3},
-    {4121, 3}, {4122, 3}, {5158, 3}, {4127, 3}, {4123, 3}, {4124, 3}, {4125, 3}, {4126, 3},
-    {4128, 3}, {4360, 3}, {4359, 3}, {4353, 3}, {4354, 3}, {4355, 3}, {4357, 3}, {4356, 3},
-    {4358, 3}};
-constexpr INT kInstalledCount = static_cast<INT>(std::size(kInstalledKeys));
-
-extern const UiControlRecord kDeviceOptionControls[];
-
-// The list of installed options, one line "name: value" per option
-// that has a list; picking a line makes it the option the value combo
-// edits.
-INT_PTR InstalledOptionsList(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                             const UiControlRecord* record, const void*) {
-  HWND list = GetDlgItem(context->window, record->controlId);
-  const UiControlRecord* combo = &kDeviceOptionControls[1];
-  if (list == nullptr) return 0;
-  const bool show = ((message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0) ||
-                    message == UI_MSG_REFRESH || message == UI_MSG_RESTORED;
-  if (show) {
-    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    UiValueState* state = ui_FindValueState(context->window, record);
-    for (INT k = 0; state != nullptr && k < state->count; ++k) {
-      const UiOptionList* options = ui_FindOptionList(context->window, state->entries[k].slot.id);
-      if (options == nullptr || options->name == nullptr) continue;
-      const INT at = ui_FindOptionByValue(options, state->entries[k].slot.value,
-                                          state->entries[k].slot.type);
-      WCHAR line[256] = {};
-      wsprintfW(line, u"%s: %s", options->name,
-                at >= 0 && options->items[at].name != nullptr ? options->items[at].name : u"");
-      const LRESULT added = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
-      SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(added), k);
-    }
-    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected >= 0 ? selected : 0), 0);
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) {
-    const LRESULT at = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    if (at < 0) return 0;
-    const INT key = static_cast<INT>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-    ui_SetCurrentKeyIndex(context->window, combo, key);
-    ui_DispatchToControls(context, UI_MSG_REFRESH, 0, 0, combo, 1, 0);
-  }
-  return 0;
-}
-
-const UiControlRecord kDeviceOptionControls[] = {
-    {1046, kInstalledCount, kInstalledKeys, UI_CTL_LIST, InstalledOptionsList, nullptr, UI_ID_NONE,
-     UI_ID_NONE, nullptr},
-    {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, nullptr, nullptr, 3741, 9088, nullptr},
-};
-
 // --- Layouts -----------------------------------------------------------------
 
 constexpr UiHelpPair kNoHelp[] = {{0, 0}};
@@ -122,7 +66,8 @@ const UiControlLayout kPage3 = Layout(3, 9999);
 const UiControlLayout kPage13 = Layout(13, 9999);
 const UiControlLayout kPage5 = Layout(5, 9999);
 const UiControlLayout kPage46 = Layout(46, 9999);
-const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
+const UiControlLayout kPage6 = {pg_OptionsPageControls, pg_OptionsPageControlCount, 9999,
+                                 pg_OptionsPageHelp, pg_OptionsPageDisabled, &g_reload[6]};
 
 // One layout per group id; the group's own page code fills its controls.
 #define UI_GROUP(n) const UiControlLayout kGroupLayout##n = Layout(n, 0); \

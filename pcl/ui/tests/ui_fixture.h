@@ -77,9 +77,11 @@ class UiTest : public vorn::testing::PlatformTest {
   // another is named. The first one installed is opened with its
   // description.
   void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
-                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter) {
+                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter,
+                      const std::u16string& port = u"LPT1:") {
     ctl::PrinterSetup setup;
     setup.name = name;
+    setup.port = port;
     setup.driver_name = u"Vorn M640xe PCL XL";
     const bool recording = std::string(graphics) == "uirec_gfx";
     setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
