@@ -33,7 +33,7 @@ struct DeviceOpenRecord {
 // True for "LPT1:" to "LPT3:" and ports beginning with "USB" when the
 // printer has bidirectional support enabled.
 bool dev_IsLocalBidiPort(HANDLE printer);
-// 1 with the record, 0 when a piece is missing (nothing left allocated).
+// 1 with the record, 0 when a text is missing (nothing left allocated).
 INT dev_BuildOpenRecord(DescriptionDb* db, LPCWSTR portName, LPCWSTR modelName,
                         DeviceOpenRecord* record);
 void dev_FreeOpenRecord(DeviceOpenRecord* record);
