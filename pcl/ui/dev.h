@@ -11,6 +11,8 @@
 #include "ddd_db.h"
 #include "setstore.h"
 
+#include <vector>
+
 // --- Roads and single values (dev_access.cpp) -------------------------------
 
 // Query kinds of dev_QueryValue.
@@ -52,6 +54,13 @@ bool dev_QueryValue(WORD kind, HANDLE printer, HANDLE device, LPCWSTR keyword, W
 // first when given) into address (DEV_TEXT_CHARS). 1 when found.
 INT dev_QueryNetworkAddress(HWND owner, DescriptionDb* db, LPCWSTR portName, LPCWSTR modelName,
                             LPCWSTR tryAddress, LPWSTR address);
+// "LM_InputTray": {u32 tray count; count entries of eight u32}. false for
+// a value shorter than its count says or whose count is -1.
+struct LmTray {
+  DWORD word[8];  // index from 1, capacity class, variant, media type, -,
+                  // along and across the feed (0.1 mm), media direction
+};
+bool dev_ParseLmInputTray(const BYTE* bytes, size_t size, std::vector<LmTray>* trays);
 // Forgets the devlink path kept for the process (tests start afresh).
 void dev_ResetDevlinkPath();
 

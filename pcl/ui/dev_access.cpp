@@ -117,11 +117,7 @@ bool ReadLmValue(HANDLE printer, const std::u16string& name, void* out, DWORD si
   return needed == size;
 }
 
-// "LM_InputTray": {u32 count; count entries of eight u32}; the whole value
-// or nothing, and nothing when its first word is -1.
-struct LmTray {
-  DWORD word[8];
-};
+// "LM_InputTray" as the spooler hands it: the whole value or nothing.
 bool ReadLmInputTray(HANDLE printer, std::vector<LmTray>* trays) {
   trays->clear();
   WCHAR name[] = u"LM_InputTray";
@@ -132,14 +128,7 @@ bool ReadLmInputTray(HANDLE printer, std::vector<LmTray>* trays) {
   DWORD read = 0;
   GetPrinterDataW(printer, name, &type, bytes.data(), needed, &read);
   if (read != needed) return false;
-  DWORD count = 0;
-  std::memcpy(&count, bytes.data(), sizeof count);
-  if (count == 0xFFFFFFFF) return false;
-  const size_t entries = (needed - sizeof(DWORD)) / sizeof(LmTray);
-  if (count > entries) return false;
-  trays->resize(count);
-  if (count != 0) std::memcpy(trays->data(), bytes.data() + sizeof(DWORD), count * sizeof(LmTray));
-  return true;
+  return dev_ParseLmInputTray(bytes.data(), bytes.size(), trays);
 }
 
 struct MediaName {
@@ -305,6 +294,20 @@ bool QueryDevlink(WORD kind, HANDLE device, LPCWSTR keyword, WORD index, void* o
 }
 
 }  // namespace
+
+bool dev_ParseLmInputTray(const BYTE* bytes, size_t size, std::vector<LmTray>* trays) {
+  if (trays == nullptr) return false;
+  trays->clear();
+  if (bytes == nullptr || size < sizeof(DWORD)) return false;
+  DWORD count = 0;
+  std::memcpy(&count, bytes, sizeof count);
+  if (count == 0xFFFFFFFF) return false;
+  const size_t entries = (size - sizeof(DWORD)) / sizeof(LmTray);
+  if (count > entries) return false;
+  trays->resize(count);
+  if (count != 0) std::memcpy(trays->data(), bytes + sizeof(DWORD), count * sizeof(LmTray));
+  return true;
+}
 
 void dev_ResetDevlinkPath() {
   std::lock_guard hold(g_pathLock);

@@ -64,8 +64,10 @@ const UiControlLayout kPage1 = Layout(1, 9999, kPaperPageControls);
 const UiControlLayout kPage2 = Layout(2, 9999, kLayoutPageControls);
 const UiControlLayout kPage3 = Layout(3, 9999);
 const UiControlLayout kPage13 = Layout(13, 9999);
-const UiControlLayout kPage5 = Layout(5, 9999);
-const UiControlLayout kPage46 = Layout(46, 9999);
+const UiControlLayout kPage5 = {pg_ConfigPageControls, pg_ConfigPageControlCount, 9999,
+                                 pg_ConfigPageHelp, nullptr, &g_reload[5]};
+const UiControlLayout kPage46 = {pg_ConfigAltPageControls, pg_ConfigAltPageControlCount, 9999,
+                                  pg_ConfigAltPageHelp, nullptr, &g_reload[46]};
 const UiControlLayout kPage6 = {pg_OptionsPageControls, pg_OptionsPageControlCount, 9999,
                                  pg_OptionsPageHelp, pg_OptionsPageDisabled, &g_reload[6]};
 
@@ -75,9 +77,12 @@ const UiControlLayout kPage6 = {pg_OptionsPageControls, pg_OptionsPageControlCou
 UI_GROUP(4) UI_GROUP(8) UI_GROUP(10) UI_GROUP(11) UI_GROUP(14) UI_GROUP(15) UI_GROUP(16)
 UI_GROUP(20) UI_GROUP(21) UI_GROUP(22) UI_GROUP(23) UI_GROUP(24) UI_GROUP(26) UI_GROUP(27)
 UI_GROUP(28) UI_GROUP(29) UI_GROUP(35) UI_GROUP(36) UI_GROUP(37) UI_GROUP(38) UI_GROUP(39)
-UI_GROUP(40) UI_GROUP(41) UI_GROUP(42) UI_GROUP(43) UI_GROUP(44) UI_GROUP(47) UI_GROUP(48)
+UI_GROUP(40) UI_GROUP(41) UI_GROUP(42) UI_GROUP(43) UI_GROUP(44) UI_GROUP(48)
 UI_GROUP(49)
 #undef UI_GROUP
+const UiControlLayout kGroupLayout47 = {pg_UserSettingsControls, pg_UserSettingsControlCount, 42570,
+                                        pg_UserSettingsHelp, nullptr, &g_reload[47]};
+const UiGroupEntry kGroup47{47, &kGroupLayout47};
 
 const UiGroupEntry* const kPage1Groups[] = {&kGroup15, &kGroup16, &kGroup28, &kGroup29, &kGroup35,
                                             &kGroup36, &kGroup22, &kGroup42, &kGroup44, &kGroup43};
