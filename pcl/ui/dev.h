@@ -64,6 +64,22 @@ bool dev_ParseLmInputTray(const BYTE* bytes, size_t size, std::vector<LmTray>* t
 // Forgets the devlink path kept for the process (tests start afresh).
 void dev_ResetDevlinkPath();
 
+// --- The web-page button (dev_tools.cpp) -----------------------------------------
+
+struct UiDispatchContext;
+// Starts the device tool installed for the model (its registry key names
+// the model) with the printer's name: CreateProcessW's answer, FALSE when
+// the tool is not installed for the model.
+BOOL dev_LaunchLocalTool(UiDispatchContext* context);
+BOOL dev_LaunchLocalToolFor(LPCWSTR printerName, LPCWSTR modelName);
+// The local tool for a local bidirectional port, else the printer's web
+// page "http://<address>/" at the address devlink finds (the last address
+// found tried first). 1 when one of them was opened.
+INT dev_OpenPrinterWebPage(UiDispatchContext* context);
+INT dev_OpenPrinterWebPageFor(HANDLE printer, LPCWSTR printerName, LPCWSTR portName,
+                              DescriptionDb* db, SettingsBuffer* settings,
+                              PrinterData* printerData);
+
 // --- The device configuration (dev_fetch.cpp) -------------------------------
 
 // One value for a setting. Type 6 holds a GlobalAlloc text owned by the item.

@@ -8,6 +8,7 @@
 #include "dev.h"
 #include "ddmid.h"
 
+#include <platform/control/dialogs.h>
 #include <platform/control/msgbox.h>
 #include <platform/control/printui.h>
 #include <platform/control/sysinfo.h>
@@ -233,6 +234,62 @@ TEST_F(DeviceFetchTest, APrinterThatDoesNotAnswerAsItShouldChangesNothing) {
     EXPECT_EQ(StoredText(8209), u"");
     EXPECT_EQ(Stored(DDMID_OPTIONAL_TRAY), 0);
     EXPECT_EQ(Stored(6145), 0);
+  }
+}
+
+// The web-page button: a network printer's page at the address devlink
+// finds; a local printer's device tool when it knows the model, started
+// with the printer's name as one argument.
+TEST_F(DeviceFetchTest, TheWebPageButtonOpensThePrintersPageOrTheLocalTool) {
+  vorn::testing::Snmpd agent(Root() / "snmpd", PrinterConfig());
+  ASSERT_TRUE(agent.Ready()) << agent.Log();
+  const std::string port = "IP_127.0.0.1:" + std::to_string(agent.Port());
+  const std::u16string networkPort(port.begin(), port.end());
+  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, networkPort);
+  auto settings = PrinterSettings();
+  PrinterData data{};
+  ASSERT_TRUE(pds_LoadPrinterData(printer_, &data, db_));
+  EXPECT_EQ(dev_OpenPrinterWebPageFor(printer_, kPrinter, networkPort.c_str(), db_, settings.get(),
+                                      &data),
+            1);
+  const auto shell = ctl::ShellCalls();
+  ASSERT_EQ(shell.size(), 1u);
+  EXPECT_EQ(shell[0].verb, u"open");
+  EXPECT_EQ(shell[0].file, u"http://127.0.0.1/");
+
+  // The tool knows the model: its key names it.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                            u"Software\\Vorn\\Device Tool\\Models\\Vorn Color Laser M640xe", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vorn\\Device Tool", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const WCHAR path[] = u"C:\\Tools\\vtool.exe";
+  ASSERT_EQ(RegSetValueExW(key, u"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(path), sizeof path),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  struct Case {
+    const char16_t* printer;
+    const char16_t* model;
+    const char16_t* command;  // null: nothing started
+  } const cases[] = {
+      {u"Office M640xe", u"Vorn Color Laser M640xe", u"\"C:\\Tools\\vtool.exe\" /L:\"Office M640xe\""},
+      {u"Office \" /X M640xe", u"Vorn Color Laser M640xe", nullptr},
+      {u"Office M640xe", u"Another Model", nullptr},
+  };
+  for (const Case& c : cases) {
+    const size_t before = ctl::ProcessLaunches().size();
+    dev_LaunchLocalToolFor(c.printer, c.model);
+    const auto launches = ctl::ProcessLaunches();
+    if (c.command == nullptr) {
+      EXPECT_EQ(launches.size(), before);
+    } else {
+      ASSERT_EQ(launches.size(), before + 1);
+      EXPECT_EQ(launches.back().command_line, c.command);
+    }
   }
 }
 
