@@ -8,6 +8,7 @@
 #include "ddmid.h"
 #include "pid_identity.h"
 #include "ui_docevent.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_session.h"
 #include "utl.h"
@@ -16,6 +17,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+
+// The edit record of the owner's password (defined with the tables).
+extern UiEditRecord g_ownerPasswordEdit;
 
 namespace {
 
@@ -94,14 +98,9 @@ bool ShowsValue(UINT message, LPARAM lParam) {
          message == UI_MSG_REFRESH;
 }
 
-// The type default, left out for an edit that shows no setting or the
-// login item: the default knows settings only.
+// The control type's default.
 INT_PTR RunDefault(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                    const UiControlRecord* record, const void* typeData) {
-  if (record->type == UI_CTL_EDIT) {
-    const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
-    if (slot == nullptr || slot->id >= UI_ITEM_FIRST) return 0;
-  }
   UiControlHandler handler =
       context->defaultHandler != nullptr ? context->defaultHandler : ui_GetTypeHandler(record->type);
   return handler != nullptr ? handler(context, message, wParam, lParam, record, typeData) : 0;
@@ -271,6 +270,12 @@ INT_PTR pg_JobOwnerPasswordHandler(UiDispatchContext* context, UINT message, WPA
   const JobOwnerKey picked =
       pg_PickJobOwnerKey(context, source, AccountMode(context), kPasswordKeys, std::size(kPasswordKeys));
   SelectKey(context, record, picked.key);
+  if ((message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0) {
+    const WORD scrambled = UI_EDIT_SCRAMBLED;
+    g_ownerPasswordEdit.flags = static_cast<WORD>(
+        Capability(context, kCapScrambledPassword) ? (g_ownerPasswordEdit.flags | scrambled)
+                                                   : (g_ownerPasswordEdit.flags & ~scrambled));
+  }
   ShowWithLabel(context->window, record,
                 source == 7 || (source == 0 && Capability(context, kCapLoginOwner)));
   const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
@@ -416,42 +421,59 @@ constexpr UiValueKey kPasswordKeyList[] = {{kAccountPassword, 3},
                                            {kNoSetting, 0}};
 constexpr UiValueKey kUnitKey[] = {{5138, 3}};
 constexpr UiValueKey kLockKey[] = {{kUserScope, 3}};
-constexpr UiButtonData kDefaults{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0};
+constexpr UiButtonData kDefaults{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiListTypeData kOptions{UI_LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
+constexpr UINT kNameDouble[] = {9222, 0};
+constexpr UINT kCodeSingle[] = {9235, 9220, 0};
+constexpr UINT kNoDouble[] = {9233, 0};
+constexpr UiCharClassRecord kOwnerClasses{kNameSingle, kNameDouble, nullptr, nullptr, 425};
+constexpr UiCharClassRecord kPasswordClasses{kCodeSingle, kNoDouble, nullptr, nullptr, 738};
+constexpr UiEditRecord kOwnerEdit{0x0202, 31, &kOwnerClasses, nullptr, UI_CHECK_ALL};
+const UiDialogRecord kUserSettingsDialog{3520, ui_EngineProc<47, UI_DLG_GROUP>, 47, UI_ID_NONE, 0,
+                                         nullptr, 0};
+const UiButtonData kUserSettingsButton{UI_BTN_GROUP_DIALOG, &kUserSettingsDialog, 0, 0, UI_ID_NONE,
+                                       0, 0, nullptr};
 
 }  // namespace
 
+// The password's record: the model says whether the password is kept
+// scrambled, and each activation sets the flag by it.
+UiEditRecord g_ownerPasswordEdit{0x0202, 12, &kPasswordClasses, nullptr, UI_CHECK_ALL};
+
 const UiControlRecord pg_ConfigPageControls[] = {
-    {3474, 1, kAccountModeKey, UI_CTL_COMBO, nullptr, nullptr, 3473, 9300, nullptr},
-    {kSourceCombo, 2, kSourceKeys, UI_CTL_COMBO, pg_JobOwnerSourceHandler, nullptr, 1298, 9060,
+    {3474, 1, kAccountModeKey, UI_CTL_COMBO, nullptr, &kOptions, 3473, 9300, nullptr},
+    {kSourceCombo, 2, kSourceKeys, UI_CTL_COMBO, pg_JobOwnerSourceHandler, &kOptions, 1298, 9060,
      &kOwnHandling},
-    {kNameEdit, 4, kNameKeyList, UI_CTL_EDIT, pg_JobOwnerNameHandler, nullptr, 1299, 9061,
+    {kNameEdit, 4, kNameKeyList, UI_CTL_EDIT, pg_JobOwnerNameHandler, &kOwnerEdit, 1299, 9061,
      &kOwnHandling},
     {1064, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
     {1065, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
-    {kPasswordEdit, 5, kPasswordKeyList, UI_CTL_EDIT, pg_JobOwnerPasswordHandler, nullptr, 1300,
-     9062, &kOwnHandling},
+    {kPasswordEdit, 5, kPasswordKeyList, UI_CTL_EDIT, pg_JobOwnerPasswordHandler,
+     &g_ownerPasswordEdit, 1300, 9062, &kOwnHandling},
     {kDefaultsButton, 0, nullptr, UI_CTL_PUSH, pg_ConfigDefaultsHandler, &kDefaults, UI_ID_NONE,
      UI_ID_NONE, &kKeepEnabled},
-    {1063, 1, kUnitKey, UI_CTL_COMBO, nullptr, nullptr, 1301, 9063, nullptr},
+    {1063, 1, kUnitKey, UI_CTL_COMBO, nullptr, &kOptions, 1301, 9063, nullptr},
     {3476, 1, kLockKey, UI_CTL_CHECK, pg_SettingsLockHandler, nullptr, 3476, 9064, &kKeepEnabled},
 };
 const DWORD pg_ConfigPageControlCount = static_cast<DWORD>(std::size(pg_ConfigPageControls));
 
 const UiControlRecord pg_ConfigAltPageControls[] = {
-    {3474, 1, kAccountModeKey, UI_CTL_COMBO, nullptr, nullptr, 3473, 9300, nullptr},
-    {3581, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
+    {3474, 1, kAccountModeKey, UI_CTL_COMBO, nullptr, &kOptions, 3473, 9300, nullptr},
+    {3581, 0, nullptr, UI_CTL_PUSH, nullptr, &kUserSettingsButton, UI_ID_NONE, UI_ID_NONE,
+     &kKeepEnabled},
     {1064, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
     {1065, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
     {kDefaultsButton, 0, nullptr, UI_CTL_PUSH, pg_ConfigDefaultsHandler, &kDefaults, UI_ID_NONE,
      UI_ID_NONE, &kKeepEnabled},
-    {1063, 1, kUnitKey, UI_CTL_COMBO, nullptr, nullptr, 1301, 9063, nullptr},
+    {1063, 1, kUnitKey, UI_CTL_COMBO, nullptr, &kOptions, 1301, 9063, nullptr},
 };
 const DWORD pg_ConfigAltPageControlCount = static_cast<DWORD>(std::size(pg_ConfigAltPageControls));
 
 const UiControlRecord pg_UserSettingsControls[] = {
-    {kSourceCombo, 2, kSourceKeys, UI_CTL_COMBO, dlg_JobOwnerSourceHandler, nullptr, 1298, 9302,
+    {kSourceCombo, 2, kSourceKeys, UI_CTL_COMBO, dlg_JobOwnerSourceHandler, &kOptions, 1298, 9302,
      &kOwnHandling},
-    {kNameEdit, 4, kNameKeyList, UI_CTL_EDIT, pg_JobOwnerNameHandler, nullptr, 1299, 9303,
+    {kNameEdit, 4, kNameKeyList, UI_CTL_EDIT, pg_JobOwnerNameHandler, &kOwnerEdit, 1299, 9303,
      &kOwnHandling},
     {3533, 0, nullptr, UI_CTL_PUSH, nullptr, &kDefaults, UI_ID_NONE, UI_ID_NONE, &kOwnHandling},
     {UI_ID_NONE, 0, nullptr, UI_CTL_CUSTOM, dlg_UserSettingsStateHandler, nullptr, UI_ID_NONE,

@@ -8,6 +8,7 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "ui_docevent.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_session.h"
 #include "utl.h"
@@ -24,7 +25,7 @@ constexpr WORD kModelName = 259;
 constexpr WORD kFetchItem = 0x901f;
 constexpr WORD kCustomPaperCode = 275;
 constexpr INT kOptionList = 1046;
-constexpr INT kAddressEdit = 1750;
+constexpr INT kAddressEditId = 1750;
 constexpr INT kMediaCombo = 1741;
 constexpr INT kCaptionString = 265;
 constexpr UINT kFetchFailedString = 9403;
@@ -49,7 +50,8 @@ bool Activation(UINT message, LPARAM lParam) {
 
 INT_PTR RunDefault(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                    const UiControlRecord* record, const void* typeData) {
-  UiControlHandler handler = ui_GetTypeHandler(record->type);
+  UiControlHandler handler =
+      context->defaultHandler != nullptr ? context->defaultHandler : ui_GetTypeHandler(record->type);
   return handler != nullptr ? handler(context, message, wParam, lParam, record, typeData) : 0;
 }
 
@@ -70,8 +72,6 @@ bool StoreText(UiDispatchContext* context, WORD setting, LPCWSTR text) {
                         &slot) != FALSE;
 }
 
-// --- The installable options list and its value --------------------------------
-
 const UiControlRecord* FindControl(const UiControlRecord* table, DWORD count, INT id) {
   for (DWORD i = 0; i < count; ++i) {
     if (table[i].controlId == id) return &table[i];
@@ -79,56 +79,14 @@ const UiControlRecord* FindControl(const UiControlRecord* table, DWORD count, IN
   return nullptr;
 }
 
-// The list of installed options, one line "name: value" per option that
-// has a list; picking a line makes it the option the value combo edits.
-INT_PTR InstalledOptionsList(UiDispatchContext* context, UINT message, WPARAM wParam,
-                             LPARAM lParam, const UiControlRecord* record, const void*) {
-  HWND list = GetDlgItem(context->window, record->controlId);
-  if (list == nullptr) return 0;
-  if (ShowsValue(message, lParam)) {
-    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    UiValueState* state = ui_FindValueState(context->window, record);
-    for (INT k = 0; state != nullptr && k < state->count; ++k) {
-      const UiOptionList* options = ui_FindOptionList(context->window, state->entries[k].slot.id);
-      if (options == nullptr || options->name == nullptr) continue;
-      const INT at = ui_FindOptionByValue(options, state->entries[k].slot.value,
-                                          state->entries[k].slot.type);
-      WCHAR line[256] = {};
-      wsprintfW(line, u"%s: %s", options->name,
-                at >= 0 && options->items[at].name != nullptr ? options->items[at].name : u"");
-      const LRESULT added = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
-      SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(added), k);
-    }
-    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected >= 0 ? selected : 0), 0);
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) {
-    const LRESULT at = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    if (at < 0) return 0;
-    const INT key = static_cast<INT>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-    const UiControlRecord* combo =
-        FindControl(pg_OptionsPageControls, pg_OptionsPageControlCount, 3742);
-    ui_SetCurrentKeyIndex(context->window, combo, key);
-    ui_DispatchToControls(context, UI_MSG_REFRESH, 0, 0, combo, 1, 0);
-  }
-  return 0;
-}
-
 }  // namespace
 
 INT_PTR pg_OptionValueComboHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                    LPARAM lParam, const UiControlRecord* record,
                                    const void* typeData) {
-  if (ShowsValue(message, lParam)) {
-    HWND list = GetDlgItem(context->window, kOptionList);
-    const LRESULT line = list != nullptr ? SendMessageW(list, LB_GETCURSEL, 0, 0) : -1;
-    if (line >= 0) {
-      const INT key =
-          static_cast<INT>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(line), 0));
-      ui_SetCurrentKeyIndex(context->window, record, key);
-    }
-  }
+  // The value shown is that of the option picked in the list.
+  if (ShowsValue(message, lParam))
+    ui_SyncKeyIndexFromControl(context->window, record, context->group, kOptionList);
   return RunDefault(context, message, wParam, lParam, record, typeData);
 }
 
@@ -186,11 +144,7 @@ INT_PTR pg_TraySettingComboHandler(UiDispatchContext* context, UINT message, WPA
 INT_PTR pg_CustomMediaNameHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                   LPARAM lParam, const UiControlRecord* record,
                                   const void* typeData) {
-  if (!ShowsValue(message, lParam)) {
-    const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
-    if (slot == nullptr || slot->id == UI_ITEM_NO_LIST_LABEL) return 0;
-    return RunDefault(context, message, wParam, lParam, record, typeData);
-  }
+  if (!ShowsValue(message, lParam)) return RunDefault(context, message, wParam, lParam, record, typeData);
   const UiControlRecord* combo =
       FindControl(pg_OptionsPageControls, pg_OptionsPageControlCount, kMediaCombo);
   const UiValueSlot* media = ui_GetCurrentValueSlot(context->window, combo);
@@ -198,8 +152,7 @@ INT_PTR pg_CustomMediaNameHandler(UiDispatchContext* context, UINT message, WPAR
   INT index = 0;
   const WORD key = custom ? static_cast<WORD>(6401 + media->value - 13) : UI_ITEM_NO_LIST_LABEL;
   if (ui_FindValueKeyIndex(record, key, &index)) ui_SetCurrentKeyIndex(context->window, record, index);
-  // Without a custom type the edit shows no setting at all.
-  const INT_PTR answer = custom ? RunDefault(context, message, wParam, lParam, record, typeData) : 0;
+  const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
   HWND edit = GetDlgItem(context->window, record->controlId);
   HWND label = GetDlgItem(context->window, 1748);
   WORD state = UI_STATE_NORMAL;
@@ -288,7 +241,7 @@ INT_PTR pg_FetchDeviceInfoHandler(UiDispatchContext* context, UINT message, WPAR
                                   const void* typeData) {
   const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return answer;
-  SetDlgItemTextW(context->window, kAddressEdit, u"");
+  SetDlgItemTextW(context->window, kAddressEditId, u"");
   SettingsBuffer* settings = nullptr;
   PrinterData* printerData = nullptr;
   UiSheetSession* session = ui_GetSheetSession(context->window);
@@ -316,7 +269,7 @@ INT_PTR pg_FetchDeviceInfoHandler(UiDispatchContext* context, UINT message, WPAR
   for (WORD i = 0; i < result->trayCount; ++i) StoreItem(context, result->trays[i]);
   for (WORD i = 0; i < result->otherCount; ++i) StoreItem(context, result->others[i]);
   LPCWSTR address = ui_ReadText(kDeviceAddress, settings, printerData);
-  SetDlgItemTextW(context->window, kAddressEdit, address != nullptr ? address : u"");
+  SetDlgItemTextW(context->window, kAddressEditId, address != nullptr ? address : u"");
   dev_FreeDeviceInfo(result);
   ui_RefreshGroup(context, nullptr);
   return answer;
@@ -348,28 +301,37 @@ constexpr UiValueKey kTrayKey[] = {{kSelectedTray, 3}};
 constexpr UiValueKey kMediaNameKeys[] = {
     {UI_ITEM_NO_LIST_LABEL, 0}, {6401, 3}, {6402, 3}, {6403, 3}, {6404, 3}, {6405, 3}};
 constexpr UiValueKey kFetchKey[] = {{kFetchItem, 0}};
+// One line per installed option; a double click steps its value.
+constexpr UiListTypeData kInstalledList{UI_LIST_KIND_KEYS, 0x03, 120, UI_LIST_CYCLE_ON_DOUBLE_CLICK,
+                                        nullptr, nullptr, nullptr, nullptr};
+constexpr UiListTypeData kOptions{UI_LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
+constexpr UINT kNameDouble[] = {9222, 0};
+constexpr UiCharClassRecord kNameClasses{kNameSingle, kNameDouble, nullptr, nullptr, 738};
+constexpr UiEditRecord kMediaNameEdit{0x0302, 24, &kNameClasses, nullptr, UI_CHECK_ALL};
+constexpr UiEditRecord kAddressEdit{UI_EDIT_TEXT, 22, nullptr, nullptr, UI_CHECK_ALL};
 constexpr UiValueKey kAddressKey[] = {{kDeviceAddress, 0}};
 
 }  // namespace
 
 const UiControlRecord pg_OptionsPageControls[] = {
-    {kOptionList, kInstalledCount, kInstalledKeys, UI_CTL_LIST, InstalledOptionsList, nullptr,
+    {kOptionList, kInstalledCount, kInstalledKeys, UI_CTL_LIST, nullptr, &kInstalledList,
      UI_ID_NONE, UI_ID_NONE, nullptr},
-    {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, pg_OptionValueComboHandler, nullptr, 3741,
-     9088, nullptr},
-    {1739, 1, kTrayKey, UI_CTL_LIST, pg_TraySelectionHandler, nullptr, 1740, 9089, nullptr},
-    {1743, 15, kTrayPaperKeys.keys, UI_CTL_COMBO, pg_TraySettingComboHandler, nullptr, 1745, 9090,
+    {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, pg_OptionValueComboHandler, &kOptions,
+     3741, 9088, nullptr},
+    {1739, 1, kTrayKey, UI_CTL_LIST, pg_TraySelectionHandler, &kOptions, 1740, 9089, nullptr},
+    {1743, 15, kTrayPaperKeys.keys, UI_CTL_COMBO, pg_TraySettingComboHandler, &kOptions, 1745, 9090,
      nullptr},
-    {1744, 15, kTrayOrientationKeys.keys, UI_CTL_COMBO, pg_TraySettingComboHandler, nullptr, 1746,
+    {1744, 15, kTrayOrientationKeys.keys, UI_CTL_COMBO, pg_TraySettingComboHandler, &kOptions, 1746,
      9091, nullptr},
-    {kMediaCombo, 15, kTrayMediaKeys.keys, UI_CTL_COMBO, pg_TraySettingComboHandler, nullptr, 1747,
-     9092, nullptr},
-    {1752, 6, kMediaNameKeys, UI_CTL_EDIT, pg_CustomMediaNameHandler, nullptr, 1748, UI_ID_NONE,
-     nullptr},
+    {kMediaCombo, 15, kTrayMediaKeys.keys, UI_CTL_COMBO, pg_TraySettingComboHandler, &kOptions,
+     1747, 9092, nullptr},
+    {1752, 6, kMediaNameKeys, UI_CTL_EDIT, pg_CustomMediaNameHandler, &kMediaNameEdit, 1748,
+     UI_ID_NONE, nullptr},
     {1749, 1, kFetchKey, UI_CTL_PUSH, pg_FetchDeviceInfoHandler, nullptr, UI_ID_NONE, UI_ID_NONE,
      nullptr},
-    {kAddressEdit, 1, kAddressKey, UI_CTL_EDIT, pg_DeviceAddressHandler, nullptr, 1751, UI_ID_NONE,
-     nullptr},
+    {kAddressEditId, 1, kAddressKey, UI_CTL_EDIT, pg_DeviceAddressHandler, &kAddressEdit, 1751,
+     UI_ID_NONE, nullptr},
 };
 const DWORD pg_OptionsPageControlCount = static_cast<DWORD>(std::size(pg_OptionsPageControls));
 
