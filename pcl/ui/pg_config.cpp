@@ -11,6 +11,7 @@
 #include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_session.h"
+#include "ui_util.h"
 #include "utl.h"
 
 #include <cstring>
@@ -35,8 +36,8 @@ constexpr INT kDefaultsButton = 1090;
 constexpr INT kLockPasswordEdit = 3501;
 constexpr DWORD kLockTemplate = 538;
 constexpr INT kCaptionString = 265;
-constexpr UINT kNameRequiredString = 5191;
-constexpr UINT kWrongPasswordString = 9500;
+constexpr INT kNameRequiredString = 5191;
+constexpr INT kWrongPasswordString = 9500;
 constexpr DWORD kCapLoginOwner = 0x1000000;
 constexpr DWORD kCapAccountDialog = 0x2000000;
 constexpr DWORD kCapScrambledPassword = 0x40000000;
@@ -239,12 +240,8 @@ INT_PTR pg_JobOwnerNameHandler(UiDispatchContext* context, UINT message, WPARAM 
   }
   if (message == UI_MSG_VALIDATE && Capability(context, kCapAccountDialog) &&
       pg_JobOwnerRequired(context)) {
-    HMODULE resources = utl_GetResourceModule();
-    WCHAR text[512] = {}, caption[128] = {};
-    if (resources != nullptr && LoadStringW(resources, kNameRequiredString, text, 512) > 0) {
-      LoadStringW(resources, kCaptionString, caption, 128);
-      MessageBoxW(context->window, text, caption, MB_OK | MB_ICONWARNING);
-    }
+    ui_MessageBoxByIds(context->window, kCaptionString, nullptr, MB_OK | MB_ICONWARNING,
+                       kNameRequiredString, nullptr);
     return 1;
   }
   const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
@@ -363,12 +360,8 @@ INT_PTR CALLBACK dlg_SettingsLockPasswordProc(HWND window, UINT message, WPARAM 
     EndDialog(window, IDOK);
     return TRUE;
   }
-  HMODULE resources = utl_GetResourceModule();
-  WCHAR text[512] = {}, caption[128] = {};
-  if (resources != nullptr && LoadStringW(resources, kWrongPasswordString, text, 512) > 0) {
-    LoadStringW(resources, kCaptionString, caption, 128);
-    MessageBoxW(window, text, caption, MB_OK | MB_ICONWARNING);
-  }
+  ui_MessageBoxByIds(window, kCaptionString, nullptr, MB_OK | MB_ICONWARNING, kWrongPasswordString,
+                     nullptr);
   HWND edit = GetDlgItem(window, kLockPasswordEdit);
   SetFocus(edit);
   SendMessageW(edit, EM_SETSEL, 0, -1);

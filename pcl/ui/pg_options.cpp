@@ -11,6 +11,7 @@
 #include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_session.h"
+#include "ui_util.h"
 #include "utl.h"
 
 #include <iterator>
@@ -28,7 +29,7 @@ constexpr INT kOptionList = 1046;
 constexpr INT kAddressEditId = 1750;
 constexpr INT kMediaCombo = 1741;
 constexpr INT kCaptionString = 265;
-constexpr UINT kFetchFailedString = 9403;
+constexpr INT kFetchFailedString = 9403;
 
 // Tray codes of the per-tray settings rows 0-10.
 constexpr WORD kTrayRows[] = {1, 3, 2, 257, 261, 262, 11, 265, 266, 267, 268};
@@ -227,11 +228,8 @@ void CommitItem(UiDispatchContext* context, const UiControlRecord* record,
 }
 
 void WarnFetchFailed(HWND window) {
-  HMODULE resources = utl_GetResourceModule();
-  WCHAR text[512] = {}, caption[128] = {};
-  if (resources == nullptr || LoadStringW(resources, kFetchFailedString, text, 512) <= 0) return;
-  LoadStringW(resources, kCaptionString, caption, 128);
-  MessageBoxW(window, text, caption, MB_OK | MB_ICONWARNING);
+  ui_MessageBoxByIds(window, kCaptionString, nullptr, MB_OK | MB_ICONWARNING, kFetchFailedString,
+                     nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "scr.h"
+#include "ui_util.h"
+#include "ui_validate.h"
 #include "utl.h"
 
 #include <cstring>
@@ -27,7 +29,6 @@ constexpr INT kIdentityEdit = 1343, kPasswordEdit = 1347, kAccountEdit = 3523;
 constexpr INT kSecondEdit = 3531, kSecondPasswordEdit = 3532;
 constexpr INT kFirstModeRadio = 3552, kSecondModeRadio = 3553;
 constexpr INT kOkButton = 1092, kCancelButton = 1091, kHelpButton = 1341;
-constexpr INT kCaptionString = 265;
 constexpr INT kCancelledString = 5192;
 constexpr DWORD kHelpTopic = 42730;
 
@@ -89,72 +90,21 @@ bool ToAnsi(LPCWSTR text, std::string* out) {
   return true;
 }
 
-// The bytes of a 0-ended list of strings of hexadecimal values, joined by
-// ",", with four zero values at the end (the list's end mark).
-std::vector<BYTE> LoadRanges(const UINT* ids) {
-  std::u16string joined;
-  for (const UINT* id = ids; id != nullptr && *id != 0; ++id) {
-    const std::u16string part = LoadText(*id);
-    if (part.empty()) continue;
-    if (!joined.empty()) joined += u',';
-    joined += part;
-  }
-  std::vector<BYTE> bytes;
-  DWORD value = 0;
-  bool digits = false;
-  for (char16_t c : joined + u',') {
-    const int digit = c >= u'0' && c <= u'9'   ? c - u'0'
-                      : c >= u'A' && c <= u'F' ? c - u'A' + 10
-                      : c >= u'a' && c <= u'f' ? c - u'a' + 10
-                                               : -1;
-    if (digit >= 0) {
-      value = (value << 4 | static_cast<DWORD>(digit)) & 0xFFFF;
-      digits = true;
-    } else if (c == u',') {
-      if (digits) bytes.push_back(static_cast<BYTE>(value & 0xFF));
-      value = 0;
-      digits = false;
+// Whether text passes the field's classes; with `typing`, an empty text
+// and one of blanks only are fine (the field is not finished yet).
+bool FitsClasses(const PidField& field, LPCWSTR text, bool typing) {
+  struct Ranges {
+    BYTE* p;
+    ~Ranges() {
+      if (p != nullptr) GlobalFree(p);
     }
-  }
-  bytes.insert(bytes.end(), 4, 0);
-  return bytes;
-}
-
-bool InSingleRanges(const std::vector<BYTE>& ranges, BYTE b) {
-  for (size_t i = 0; i + 1 < ranges.size(); i += 2) {
-    if (ranges[i] == 0 && ranges[i + 1] == 0) break;
-    if (ranges[i] <= b && b <= ranges[i + 1]) return true;
-  }
-  return false;
-}
-
-bool InDoubleRanges(const std::vector<BYTE>& ranges, WORD pair) {
-  for (size_t i = 0; i + 3 < ranges.size(); i += 4) {
-    const WORD low = static_cast<WORD>(ranges[i] << 8 | ranges[i + 1]);
-    const WORD high = static_cast<WORD>(ranges[i + 2] << 8 | ranges[i + 3]);
-    if (low == 0 && high == 0) break;
-    if (low <= pair && pair <= high) return true;
-  }
-  return false;
-}
-
-// Every character of an ANSI text inside the field's classes: a single
-// byte in an allowed range, a double-byte character in an allowed
-// double-byte range (a lead byte at the very end counts as single).
-bool CharsAllowed(const PidField& field, const std::string& ansi) {
-  const std::vector<BYTE> single = LoadRanges(field.allowedSingle);
-  const std::vector<BYTE> pairs = LoadRanges(field.allowedDouble);
-  for (size_t i = 0; i < ansi.size(); ++i) {
-    const auto b = static_cast<BYTE>(ansi[i]);
-    if (IsDBCSLeadByteEx(CP_ACP, b) && i + 1 < ansi.size()) {
-      const WORD pair = static_cast<WORD>(b << 8 | static_cast<BYTE>(ansi[i + 1]));
-      if (field.allowedDouble != nullptr && !InDoubleRanges(pairs, pair)) return false;
-      ++i;
-      continue;
-    }
-    if (field.allowedSingle != nullptr && !InSingleRanges(single, b)) return false;
-  }
-  return true;
+  } single{ui_LoadCharRanges(field.allowedSingle)}, pairs{ui_LoadCharRanges(field.allowedDouble)};
+  if ((field.allowedSingle != nullptr && single.p == nullptr) ||
+      (field.allowedDouble != nullptr && pairs.p == nullptr))
+    return false;
+  WORD flags = static_cast<WORD>(field.flags);
+  if (typing) flags = static_cast<WORD>((flags | PID_FLAG_EMPTY_OK) & ~PID_FLAG_NOT_BLANK);
+  return ui_ValidateTextChars(text, single.p, pairs.p, nullptr, nullptr, flags, 0) == 1;
 }
 
 // The text of a field as the user sees it; false when it holds more than
@@ -218,8 +168,7 @@ INT AnsiLength(const std::string& ansi) { return static_cast<INT>(ansi.size()); 
 // A warning box with the caption string; false when the text is missing.
 bool Warn(HWND window, const std::u16string& text) {
   if (text.empty()) return false;
-  const std::u16string caption = LoadText(kCaptionString);
-  MessageBoxW(window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
+  ui_ShowWarning(window, text.c_str());
   return true;
 }
 
@@ -270,7 +219,8 @@ void CommitOnChange(HWND window, const PrintIdentityParams* params, const PidFie
   if (text == StoredText(params, field)) return;
   // A character outside the field's classes is never stored: what is
   // stored goes into the job header.
-  if (AnsiLength(ansi) > high || AnsiLength(ansi) > field.maxChars || !CharsAllowed(field, ansi)) {
+  if (AnsiLength(ansi) > high || AnsiLength(ansi) > field.maxChars ||
+      !FitsClasses(field, text.c_str(), true)) {
     ShowStored(window, params, field);
     return;
   }
@@ -490,15 +440,7 @@ bool pid_ResetIdentityFields(const PrintIdentityParams* params, INT which) {
 
 bool pid_CheckTextChars(const PidField& field, LPCWSTR text) {
   std::string ansi;
-  if (!ToAnsi(text, &ansi)) return false;
-  if (ansi.empty()) return (field.flags & PID_FLAG_EMPTY_OK) != 0;
-  if (!CharsAllowed(field, ansi)) return false;
-  size_t blanks = 0;
-  for (char c : ansi) {
-    const auto b = static_cast<BYTE>(c);
-    if (b == 0x20 || (b >= 0x09 && b <= 0x0D)) ++blanks;
-  }
-  return (field.flags & PID_FLAG_NOT_BLANK) == 0 || blanks != ansi.size();
+  return ToAnsi(text, &ansi) && FitsClasses(field, text, false);
 }
 
 INT_PTR CALLBACK dlg_PrintIdentityProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

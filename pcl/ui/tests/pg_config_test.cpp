@@ -82,8 +82,8 @@ TEST_F(ConfigPageTest, TheLoginGivesTheOwnerOrThePlaceholder) {
   } const cases[] = {
       {u"maria", 31, u"maria"},
       {u"maria.lopez-garcia", 8, u"maria.lo"},
-      {u"ann<lee>", 31, u"FumsmthYahg"},
-      {u"ann<lee>", 4, u"Fums"},
+      {u"ann\u20aclee", 31, u"FumsmthYahg"},
+      {u"ann\u20aclee", 4, u"Fums"},
   };
   for (const Case& c : cases) {
     ctl::SetUserName(c.login);

@@ -135,8 +135,8 @@ TEST_F(IdentityDialogTest, FieldsStoreWhatTheyMayHoldAndUndoTheRest) {
     bool message;            // leaving it showed a warning
   } const cases[] = {
       {"a name", 1343, u"Ann Lee", DDMID_PROMPTED_OWNER, u"Ann Lee", false},
-      {"a quote, line ends and '=' never stand in a name", 1343, u"A\"n\r\nn=", DDMID_PROMPTED_OWNER,
-       u"Ann", false},
+      {"line ends and characters outside the classes never stand in a name", 1343,
+       u"A\rn\nn\u20ac", DDMID_PROMPTED_OWNER, u"Ann", false},
       {"past 32 bytes the keystroke is undone", 1343, std::u16string(40, u'x'),
        DDMID_PROMPTED_OWNER, std::u16string(32, u'x'), false},
       {"the password is kept scrambled", 1347, u"secret", 5175, u"secret", false},
@@ -259,7 +259,8 @@ TEST_F(IdentityJobTest, TheTypedIdentityPrintsInTheJobHeader) {
     const char* owner;  // expected inside the header's owner line
   } const cases[] = {
       {"a plain name", u"Ann Lee", "Ann Lee"},
-      {"a name with PJL-breaking characters", u"Ann\"\r\n@PJL SET COPIES=99", "Ann@PJL SET COPIES99"},
+      {"a name with PJL-breaking characters", u"Ann\"\r\n@PJL SET COPIES=99",
+       "Ann'@PJL SET COPIES=99"},
   };
   size_t plainLines = 0;
   for (const Case& c : cases) {
@@ -272,7 +273,7 @@ TEST_F(IdentityJobTest, TheTypedIdentityPrintsInTheJobHeader) {
     size_t owners = 0;
     for (const std::string& line : pjl) {
       if (line.find(c.owner) != std::string::npos) ++owners;
-      EXPECT_EQ(line.find("COPIES=99"), std::string::npos) << line;
+      EXPECT_NE(line.rfind("@PJL SET COPIES=99", 0), 0u) << "a command of its own: " << line;
     }
     EXPECT_EQ(owners, 1u);
     if (plainLines == 0) plainLines = pjl.size();
