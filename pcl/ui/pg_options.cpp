@@ -307,7 +307,9 @@ constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
 constexpr UINT kNameDouble[] = {9222, 0};
 constexpr UiCharClassRecord kNameClasses{kNameSingle, kNameDouble, nullptr, nullptr, 738};
 constexpr UiEditRecord kMediaNameEdit{0x0302, 24, &kNameClasses, nullptr, UI_CHECK_ALL};
-constexpr UiEditRecord kAddressEdit{UI_EDIT_TEXT, 22, nullptr, nullptr, UI_CHECK_ALL};
+// Read-only: the address is the printer's answer (or empty), never typed, so
+// never checked.
+constexpr UiEditRecord kAddressEdit{UI_EDIT_TEXT, 22, nullptr, nullptr, 0};
 constexpr UiValueKey kAddressKey[] = {{kDeviceAddress, 0}};
 
 }  // namespace

@@ -410,7 +410,7 @@ TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities
     HWND list = Control(sheet, 1046);
     lines = ctl::ReadControl(list).items;
     const auto duplex = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
-      return l.rfind(u"Duplex Unit: ", 0) == 0;
+      return l.rfind(u"Duplex Unit\t", 0) == 0;
     });
     ASSERT_NE(duplex, lines.end());
     EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(duplex - lines.begin())));
@@ -423,7 +423,7 @@ TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities
   auto properties = Export<BOOL(WINAPI*)(HWND, HANDLE)>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
   EXPECT_TRUE(properties(nullptr, printer_));
-  EXPECT_THAT(lines, ::testing::Contains(u"Duplex Unit: On"));
+  EXPECT_THAT(lines, ::testing::Contains(u"Duplex Unit\tOn"));
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 1);
   BYTE published = 0xFF;
   DWORD type = 0;
