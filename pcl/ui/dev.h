@@ -82,6 +82,11 @@ INT dev_OpenPrinterWebPageFor(HANDLE printer, LPCWSTR printerName, LPCWSTR portN
 
 // --- The device configuration (dev_fetch.cpp) -------------------------------
 
+// The row (0-10) of the per-tray settings of a tray code (6145 + row its
+// paper, 6160 + row its orientation, 6175 + row its media type, 6190 + row
+// and 6205 + row a custom size); -1 for a code without a row.
+int dev_TrayRow(WORD code);
+
 // One value for a setting. Type 6 holds a GlobalAlloc text owned by the item.
 struct DeviceValueItem {
   WORD setting;  // 0: empty, skipped

@@ -37,18 +37,10 @@ constexpr WORD kMisfitPaper = 273;
 constexpr WORD kDefaultMedia = 28;
 constexpr LONG kUserSizeSlack = 1000;  // micrometres
 
-// Tray codes of the per-tray settings rows 0-10.
-constexpr WORD kTrayRows[] = {1, 3, 2, 257, 261, 262, 11, 265, 266, 267, 268};
 constexpr WORD kUserPaperCodes[DEV_USER_PAPER_ROWS] = {262, 263, 264, 265, 266, 287, 288,
                                                        289, 290, 291, 292, 293, 294, 295,
                                                        296, 297, 298, 299, 300, 301};
 
-int TrayRow(WORD code) {
-  for (int r = 0; r < static_cast<int>(std::size(kTrayRows)); ++r) {
-    if (kTrayRows[r] == code) return r;
-  }
-  return -1;
-}
 
 // A description record held until the scope ends.
 struct Record {
@@ -485,7 +477,7 @@ bool BuildTrayItems(DescriptionDb* db, const std::vector<DeviceTray>& deviceTray
       }
     }
     if (match == nullptr) continue;
-    const int r = TrayRow(match->code);
+    const int r = dev_TrayRow(match->code);
     if (r < 0) continue;
     WORD code = 0, width = 0, height = 0;
     MatchTrayPaper(tray, *match, papers, userCount, users, &code, &width, &height);
@@ -520,6 +512,15 @@ bool QueryTrayItems(const Road& road, DescriptionDb* db, WORD userCount,
 }
 
 }  // namespace
+
+int dev_TrayRow(WORD code) {
+  // Tray codes of the per-tray settings rows 0-10.
+  constexpr WORD kTrayRows[] = {1, 3, 2, 257, 261, 262, 11, 265, 266, 267, 268};
+  for (int r = 0; r < static_cast<int>(std::size(kTrayRows)); ++r) {
+    if (kTrayRows[r] == code) return r;
+  }
+  return -1;
+}
 
 INT dev_EvalConditions(WORD count, const DeviceCondition* conditions, WORD itemCount,
                        const DeviceValueItem* items) {

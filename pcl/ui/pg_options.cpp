@@ -31,15 +31,6 @@ constexpr INT kMediaCombo = 1741;
 constexpr INT kCaptionString = 265;
 constexpr INT kFetchFailedString = 9403;
 
-// Tray codes of the per-tray settings rows 0-10.
-constexpr WORD kTrayRows[] = {1, 3, 2, 257, 261, 262, 11, 265, 266, 267, 268};
-
-int TrayRow(WORD code) {
-  for (int r = 0; r < static_cast<int>(std::size(kTrayRows)); ++r) {
-    if (kTrayRows[r] == code) return r;
-  }
-  return -1;
-}
 
 bool ShowsValue(UINT message, LPARAM lParam) {
   return ((message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0) ||
@@ -122,7 +113,7 @@ INT_PTR pg_TraySettingComboHandler(UiDispatchContext* context, UINT message, WPA
                                    const void* typeData) {
   if (ShowsValue(message, lParam)) {
     LONGLONG tray = 0;
-    const int row = ReadNumber(context, kSelectedTray, &tray) ? TrayRow(static_cast<WORD>(tray)) : -1;
+    const int row = ReadNumber(context, kSelectedTray, &tray) ? dev_TrayRow(static_cast<WORD>(tray)) : -1;
     if (row >= 0) {
       const WORD first = record->controlId == 1743 ? 6145 : record->controlId == 1744 ? 6160 : 6175;
       INT index = -1;

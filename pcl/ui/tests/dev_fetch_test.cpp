@@ -119,13 +119,7 @@ class DeviceFetchTest : public UiTest {
       shown = ctl::ReadControl(Control(sheet, 1750)).text;
       ctl::PressSheetButton(sheet, IDOK);
     });
-    HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-    EXPECT_NE(ui, nullptr);
-    auto properties = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
-    EXPECT_NE(properties, nullptr);
-    if (properties != nullptr) properties(nullptr, printer_);
-    FreeLibrary(ui);
+    ShowPrinterProperties(printer_);
     return shown;
   }
 
@@ -216,18 +210,7 @@ TEST_F(DeviceFetchTest, APrinterThatDoesNotAnswerAsItShouldChangesNothing) {
     InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", name,
                    std::u16string(port.begin(), port.end()));
     ctl::ClearMessageBoxCalls();
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      ctl::SelectSheetPage(sheet, 1);
-      ctl::Click(Control(sheet, 1749));
-      EXPECT_EQ(ctl::ReadControl(Control(sheet, 1750)).text, u"");
-      ctl::PressSheetButton(sheet, IDOK);
-    });
-    HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-    auto properties = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
-    ASSERT_NE(properties, nullptr);
-    properties(nullptr, printer_);
-    FreeLibrary(ui);
+    EXPECT_EQ(Fetch(), u"");
     const auto boxes = ctl::MessageBoxCalls();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].text.find(u"did not answer"), std::u16string::npos);

@@ -58,12 +58,7 @@ TEST_F(ConfigPageTest, WithoutRightsOnlyTheUsersOwnJobOwnerCanChange) {
       readOnly = (GetWindowLongW(ctl::FindControl(page, 1343), GWL_STYLE) & ES_READONLY) != 0;
       ctl::PressSheetButton(sheet, IDCANCEL);
     });
-    HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
-    auto properties = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
-        reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
-    ASSERT_NE(properties, nullptr);
-    properties(nullptr, user);
-    FreeLibrary(ui);
+    ShowPrinterProperties(user);
     ClosePrinter(user);
     EXPECT_EQ(source, c.source);
     EXPECT_EQ(name, c.name);

@@ -70,6 +70,51 @@ class IdentityDialogTest : public UiTest {
   PrinterData printerData_{};
 };
 
+// Whether the prompt is shown: the deciding setting of the account mode;
+// the dialog's edits are kept on OK, and a cancel fails the job.
+TEST_F(IdentityDialogTest, TheAccountModesSettingDecidesAndOkKeepsTheEdits) {
+  struct Case {
+    const char* name;
+    LONGLONG accountMode, withoutAccount, withAccount;
+    INT_PTR answer;  // of the dialog
+    INT result;
+    int shown;
+    short copies;  // after the call
+  } const cases[] = {
+      {"not asked for", 0, 0, 1, 1, 1, 0, 1},
+      {"asked for, OK keeps the edits", 0, 1, 0, 1, 1, 1, 7},
+      {"asked for, cancelled", 0, 1, 0, 0, -1, 1, 1},
+      {"account mode decides by 5165", 1, 0, 1, 1, 1, 1, 7},
+      {"account mode, 5165 off", 1, 1, 0, 1, 1, 0, 1},
+  };
+  static int shown = 0;
+  static DWORD accountModeOff = 0;
+  static INT_PTR answer = 0;
+  for (const Case& c : cases) {
+    SetNumber(DDMID_ACCOUNT_MODE, c.accountMode);
+    SetNumber(DDMID_OWNER_PROMPT, c.withoutAccount);
+    SetNumber(DDMID_ACCOUNT_OWNER_PROMPT, c.withAccount);
+    Set(settings_.get(), DDMID_COPIES, 1);
+    shown = 0;
+    answer = c.answer;
+    const UiIdentityPromptFn dialog = [](HWND, const PrintIdentityParams* params) -> INT_PTR {
+      ++shown;
+      accountModeOff = params->accountModeOff;
+      ui_WriteSetting(DDMID_COPIES, params->settings, nullptr, 7);  // the dialog edits its copy
+      return answer;
+    };
+    EXPECT_EQ(
+        ui_PromptPrintIdentity(printer_, nullptr, settings_.get(), &printerData_, db_, 0, dialog),
+        c.result)
+        << c.name;
+    EXPECT_EQ(shown, c.shown) << c.name;
+    EXPECT_EQ(Get(settings_.get(), DDMID_COPIES), c.copies) << c.name;
+    if (c.shown != 0) {
+      EXPECT_EQ(accountModeOff, c.accountMode == 0 ? 1u : 0u) << c.name;
+    }
+  }
+}
+
 // What the dialog shows when it opens: the form of the stored mode, the
 // kept entries or none, the passwords unscrambled, OK only with a name.
 TEST_F(IdentityDialogTest, OpensWithTheStoredFormAndEntries) {

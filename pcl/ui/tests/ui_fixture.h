@@ -147,6 +147,18 @@ class UiTest : public vorn::testing::PlatformTest {
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
   }
 
+  // PrinterProperties of the installed driver's library, as the printer
+  // folder calls it with `printer`; FALSE when the export is missing.
+  static BOOL ShowPrinterProperties(HANDLE printer) {
+    HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+    if (ui == nullptr) return FALSE;
+    auto properties = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+    const BOOL shown = properties != nullptr ? properties(nullptr, printer) : FALSE;
+    FreeLibrary(ui);
+    return shown;
+  }
+
   // The printer's current settings in this driver's format.
   std::unique_ptr<SettingsBuffer> PrinterSettings() {
     auto settings = std::make_unique<SettingsBuffer>();
