@@ -159,6 +159,7 @@ constexpr NamedSetting kDescribed[] = {
     {DDMID_ACCOUNT_OWNER_PROMPT, "Prompt Account"},
     {DDMID_ACCOUNT_OWNER_SOURCE, "Account Owner Source"},
     {DDMID_ANONYMOUS_OWNER, "Anonymous Owner"},
+    {DDMID_USER_SCOPE, "Settings Lock"},
     {DDMID_PROMPTED_OWNER, "Name"},
     {DDMID_PROMPTED_PASSWORD, "Password"},
     {DDMID_PROMPTED_ACCOUNT, "Account"},

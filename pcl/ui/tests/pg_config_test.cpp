@@ -3,6 +3,7 @@
 // and the password that guards the settings lock.
 #include "ui_fixture.h"
 
+#include "ddmid.h"
 #include "pg_pages.h"
 
 #include <platform/control/msgbox.h>
@@ -83,6 +84,49 @@ TEST_F(ConfigPageTest, TheLoginGivesTheOwnerOrThePlaceholder) {
   for (const Case& c : cases) {
     ctl::SetUserName(c.login);
     EXPECT_EQ(pg_DefaultJobOwnerText(c.limit), c.owner);
+  }
+}
+
+// The lock on the page: its toggle holds only with the password; a wrong
+// one, and then Cancel, leaves the lock as it was.
+TEST_F(ConfigPageTest, TheLockTogglesOnlyWithThePassword) {
+  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+  PrinterData data{};
+  ASSERT_TRUE(pds_LoadPrinterData(printer_, &data, db_));
+  const WCHAR password[13] = u"Lock42";
+  auto* field = reinterpret_cast<BYTE*>(&data) + 4440;
+  std::memcpy(field, password, sizeof password);
+  for (size_t i = 0; i < sizeof password; ++i) field[i] = static_cast<BYTE>(~field[i]);
+  ASSERT_TRUE(pds_SavePrinterData(printer_, &data, TRUE));
+  struct Case {
+    const char* name;
+    const char16_t* typed;
+    LONGLONG stored;  // 5186 after OK; the lock starts off
+  } const cases[] = {
+      {"a wrong password, then Cancel", u"lock42", 0},
+      {"the password", u"Lock42", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool checked = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ctl::Click(ctl::FindControl(ctl::CurrentSheetPage(sheet), 3476));
+      checked = ctl::ReadControl(ctl::FindControl(ctl::CurrentSheetPage(sheet), 3476)).check == BST_CHECKED;
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    ctl::QueueDialogScript([&](HWND lock, DLGPROC) {
+      ctl::TypeText(GetDlgItem(lock, 3501), c.typed);
+      ctl::Click(GetDlgItem(lock, IDOK));
+      if (!ctl::ModalWindows().empty() && ctl::ModalWindows().back() == lock)
+        ctl::Click(GetDlgItem(lock, IDCANCEL));
+    });
+    ShowPrinterProperties(printer_);
+    EXPECT_EQ(checked, c.stored == 1) << "the box shows what holds";
+    PrinterData after{};
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &after, db_));
+    LONGLONG lock = -1;
+    ASSERT_TRUE(ui_ReadSetting(DDMID_USER_SCOPE, nullptr, &after, &lock));
+    EXPECT_EQ(lock, c.stored);
   }
 }
 
