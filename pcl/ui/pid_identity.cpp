@@ -411,9 +411,15 @@ bool pid_GetLengthRange(const PrintIdentityParams* params, WORD setting, INT* mi
     WORD type = 0;
     const WORD status = ddd_GetOptionValueCopy(params->db->model, params->db->companion, setting,
                                                position, &name, &value, &type);
-    const bool ok = status == DDD_OK && value != nullptr &&
-                    (type == VALTYPE_LONG || type == VALTYPE_DWORD);
-    if (ok) std::memcpy(&found[position - 1], value, sizeof(INT));
+    const bool ok = status == DDD_OK && value != nullptr && type != VALTYPE_STRING &&
+                    type != VALTYPE_LOGFONT;
+    if (ok) {
+      ULONGLONG number = 0;
+      std::memcpy(&number, value, type == VALTYPE_LONG || type == VALTYPE_DWORD ? 4
+                                  : type == VALTYPE_BYTE                       ? 1
+                                                                                : 2);
+      found[position - 1] = static_cast<INT>(cat_ValueToInt(type, &number));
+    }
     if (name != nullptr) GlobalFree(name);
     if (value != nullptr) GlobalFree(value);
     if (!ok) return false;

@@ -6,6 +6,7 @@
 #include "ddmid.h"
 #include "pg_pages.h"
 
+#include <platform/control/dialogs.h>
 #include <platform/control/msgbox.h>
 #include <platform/control/printui.h>
 #include <platform/control/sysinfo.h>
@@ -68,6 +69,49 @@ TEST_F(ConfigPageTest, WithoutRightsOnlyTheUsersOwnJobOwnerCanChange) {
     EXPECT_EQ(owner, u"User") << "the login name";
     EXPECT_TRUE(readOnly);
   }
+}
+
+// Models with account settings keep the job owner in a dialog of its own;
+// its OK needs a name unless the print-time prompt asks for one.
+TEST_F(ConfigPageTest, TheOwnerDialogNeedsAName) {
+  InstallVariant(u"Accounts M640xe",
+                 ModelSource({{"model_flags: 0x00440002", "model_flags: 0x02440002"}}));
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Accounts M640xe"), &printer, &all));
+  struct Case {
+    const char* name;
+    const char16_t* typed;  // null: the name edit is left as it is
+    size_t warnings;        // "a name is needed"
+  } const cases[] = {
+      {"no name", nullptr, 1},
+      {"a name entered", u"Ann", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::ClearMessageBoxCalls();
+    bool closedByOk = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ctl::Click(ctl::FindControl(ctl::CurrentSheetPage(sheet), 3581));
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    ctl::QueueDialogScript([&](HWND owner, DLGPROC) {
+      if (c.typed != nullptr) {
+        ctl::SelectItemText(GetDlgItem(owner, 1061), u"Name Entered");
+        ctl::TypeText(GetDlgItem(owner, 1343), c.typed);
+      }
+      ctl::Click(GetDlgItem(owner, 1092));
+      // Refused: the warning is up and the dialog stays until cancelled.
+      if (!ctl::MessageBoxCalls().empty()) ctl::Click(GetDlgItem(owner, 1091));
+    });
+    ShowPrinterProperties(printer);
+    for (const ctl::DialogCall& call : ctl::DialogCalls()) {
+      if (call.template_name == u"#3520") closedByOk = call.result == IDOK;
+    }
+    EXPECT_EQ(closedByOk, c.warnings == 0);
+    EXPECT_EQ(ctl::MessageBoxCalls().size(), c.warnings);
+  }
+  ClosePrinter(printer);
 }
 
 TEST_F(ConfigPageTest, TheLoginGivesTheOwnerOrThePlaceholder) {
