@@ -530,7 +530,7 @@ TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
     // Feature 27: lists are checked for pages given twice.
     yaml.replace(yaml.find("model_flags: 0x00440002"), 23, "model_flags: 0x08440002");
   }
-  InstallVariantPrinter(kListPrinter, yaml);
+  InstallVariant(kListPrinter, yaml);
   ctl::ClearMessageBoxCalls();
   auto stored = [](HWND sheet) {
     WORD ids[PNL_COUNT];

@@ -26,11 +26,14 @@
 #include <platform/control/modules.h>
 #include <platform/control/spool.h>
 
+#include <dddc.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -82,9 +85,11 @@ class UiTest : public vorn::testing::PlatformTest {
   // the built ones.
   void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
                       const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter,
-                      const std::filesystem::path& descriptions = kBuiltModules) {
+                      const std::filesystem::path& descriptions = kBuiltModules,
+                      const std::u16string& port = u"LPT1:") {
     ctl::PrinterSetup setup;
     setup.name = name;
+    setup.port = port;
     setup.driver_name = u"Vorn M640xe PCL XL";
     const bool recording = std::string(graphics) == "uirec_gfx";
     setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
@@ -116,9 +121,20 @@ class UiTest : public vorn::testing::PlatformTest {
     return source.str();
   }
 
-  // Installs printer `name` with pxlui and pxlgfx and the description
-  // compiled from `yaml`.
-  void InstallVariantPrinter(const std::u16string& name, const std::string& yaml) {
+  // The model's description source with each {from, to} replaced once.
+  static std::string ModelSource(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string yaml = ModelSource();
+    for (const auto& [from, to] : edits) {
+      const size_t at = yaml.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) yaml.replace(at, from.size(), to);
+    }
+    return yaml;
+  }
+
+  // Installs printer `name` with pxlgfx and pxlui and a description
+  // compiled from `yaml` (not opened by the fixture).
+  void InstallVariant(const std::u16string& name, const std::string& yaml) {
     dddc::Output out;
     std::string error;
     ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
@@ -167,6 +183,18 @@ class UiTest : public vorn::testing::PlatformTest {
     for (const pxl::Token& t : job.tokens)
       lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
     return lines;
+  }
+
+  // PrinterProperties of the installed driver's library, as the printer
+  // folder calls it with `printer`; FALSE when the export is missing.
+  static BOOL ShowPrinterProperties(HANDLE printer) {
+    HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+    if (ui == nullptr) return FALSE;
+    auto properties = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+    const BOOL shown = properties != nullptr ? properties(nullptr, printer) : FALSE;
+    FreeLibrary(ui);
+    return shown;
   }
 
   // The printer's current settings in this driver's format.
