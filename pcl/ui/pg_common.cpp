@@ -1,0 +1,90 @@
+// Helpers shared by the property pages and their dialogs.
+#include "pg_common.h"
+
+#include "dm.h"
+#include "ui_dispatch.h"
+#include "ui_docevent.h"
+#include "utl.h"
+
+#include <cstdarg>
+
+namespace {
+
+constexpr UINT kCaptionString = 265;
+constexpr INT kMessageChars = 1024;
+
+}  // namespace
+
+INT pg_LoadText(UINT id, LPWSTR text, INT capacity) {
+  if (text == nullptr || capacity <= 0) return 0;
+  text[0] = 0;
+  HMODULE resources = utl_GetResourceModule();
+  if (resources == nullptr) return 0;
+  return LoadStringW(resources, id, text, capacity);
+}
+
+INT pg_WarnBox(HWND owner, UINT textId, UINT type, INT argumentCount, ...) {
+  WCHAR format[kMessageChars] = {};
+  WCHAR caption[128] = {};
+  if (pg_LoadText(textId, format, kMessageChars) == 0) return 0;
+  pg_LoadText(kCaptionString, caption, 128);
+  WCHAR text[kMessageChars] = {};
+  if (argumentCount > 0) {
+    va_list args;
+    va_start(args, argumentCount);
+    utl_FormatMessageV(text, kMessageChars, format, args);
+    va_end(args);
+  } else {
+    lstrcpynW(text, format, kMessageChars);
+  }
+  return MessageBoxW(owner, text, caption, type);
+}
+
+bool pg_GetNumber(const UiDispatchContext* context, WORD ddmid, LONGLONG* value) {
+  if (context == nullptr || value == nullptr) return false;
+  return ui_ReadSetting(ddmid, context->settings, context->printerData, value);
+}
+
+bool pg_SetNumber(const UiDispatchContext* context, WORD ddmid, LONGLONG value) {
+  if (context == nullptr) return false;
+  return ui_WriteSetting(ddmid, context->settings, context->printerData, value);
+}
+
+LPCWSTR pg_GetText(const UiDispatchContext* context, WORD ddmid) {
+  if (context == nullptr) return nullptr;
+  return ui_ReadText(ddmid, context->settings, context->printerData);
+}
+
+bool pg_SetText(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, LPCWSTR text) {
+  if (text == nullptr) return false;
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG slot = 0;
+  if (dm_GetValue(ddmid, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK ||
+      type != VALTYPE_STRING)
+    return false;
+  const auto bytes = static_cast<LONG>((lstrlenW(text) + 1) * sizeof(WCHAR));
+  const ULONGLONG address = reinterpret_cast<ULONGLONG>(text);
+  return dm_SetValue(ddmid, settings, printerData, VALTYPE_STRING, bytes, &address) ==
+         DMA_STATUS_OK;
+}
+
+INT pg_ItemText(HWND dialog, INT id, LPWSTR text, INT capacity) {
+  if (text == nullptr || capacity <= 0) return 0;
+  text[0] = 0;
+  return GetDlgItemTextW(dialog, id, text, capacity);
+}
+
+INT pg_CanWriteMachineRegistry() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return 0;
+  const DWORD one = 1;
+  const bool written = RegSetValueExW(key, u"WriteCheck", 0, REG_DWORD,
+                                      reinterpret_cast<const BYTE*>(&one), sizeof one) ==
+                       ERROR_SUCCESS;
+  if (written) RegDeleteValueW(key, u"WriteCheck");
+  RegCloseKey(key);
+  return written ? 1 : 0;
+}
