@@ -99,6 +99,12 @@ MarginWorkArea* CreateArea(UiDispatchContext* context, UiSheetSession* session) 
   UiOptionList* papers = nullptr;
   if (ui_LoadOptionList(context->window, kPaperSetting, &papers) != 0 || papers == nullptr)
     return nullptr;
+  // The list control holds its own reference to the papers; this one is
+  // given back when the area is made.
+  struct Reference {
+    HWND window;
+    ~Reference() { ui_ReleaseOptionList(window, kPaperSetting); }
+  } reference{context->window};
   auto* area = static_cast<MarginWorkArea*>(GlobalAlloc(GPTR, sizeof(MarginWorkArea)));
   if (area == nullptr) return nullptr;
   auto fail = [&]() -> MarginWorkArea* {

@@ -221,6 +221,15 @@ void WarnResult(HWND window, const UserPaperList* list, INT result, bool width) 
   }
 }
 
+// The message of a refusal. The focus change of the box must not check
+// the edit once more, and no later check may be skipped: the flag holds
+// only while the box is up.
+void WarnGuarded(HWND window, UserPaperList* list, INT result, bool width) {
+  list->skipCheck = 1;
+  WarnResult(window, list, result, width);
+  list->skipCheck = 0;
+}
+
 // Takes the typed width (width) or height of a slot: 1, or why not.
 INT CommitDimension(const UiDispatchContext* context, UserPaperList* list, INT slot, bool width) {
   UserPaperEntry& e = list->entries[slot];
@@ -315,10 +324,7 @@ INT_PTR DimensionEditHandler(UiDispatchContext* context, UINT message, WPARAM wP
     return 0;
   }
   if (message != WM_COMMAND || HIWORD(wParam) != EN_KILLFOCUS) return 1;
-  if (list->skipCheck != 0) {
-    list->skipCheck = 0;
-    return 0;
-  }
+  if (list->skipCheck != 0) return 0;
   const INT slot = Selected(window);
   const INT result = CommitDimension(context, list, slot, width);
   if (result == kTaken) {
@@ -326,8 +332,7 @@ INT_PTR DimensionEditHandler(UiDispatchContext* context, UINT message, WPARAM wP
     FillList(window, list);
     return 0;
   }
-  list->skipCheck = 1;
-  WarnResult(window, list, result, width);
+  WarnGuarded(window, list, result, width);
   width ? ShowWidth(window, list, slot) : ShowHeight(window, list, slot);
   SetFocus(GetDlgItem(window, record->controlId));
   return 0;
@@ -347,12 +352,7 @@ INT_PTR SpinHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPA
     last = position;
     const INT result = StepDimension(context, list, slot, width, down);
     if (result == kTaken) return 0;
-    if (list->skipCheck != 0) {
-      list->skipCheck = 0;
-    } else {
-      list->skipCheck = 1;
-      WarnResult(context->window, list, result, width);
-    }
+    WarnGuarded(context->window, list, result, width);
     width ? ShowWidth(context->window, list, slot) : ShowHeight(context->window, list, slot);
     SetFocus(GetDlgItem(context->window, width ? kWidthEdit : kHeightEdit));
     return 0;
@@ -533,8 +533,7 @@ INT_PTR OkHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARA
     const INT slot = Selected(window);
     const INT result = CommitDimension(context, list, slot, width);
     if (result == kTaken) break;
-    list->skipCheck = 1;
-    WarnResult(window, list, result, width);
+    WarnGuarded(window, list, result, width);
     width ? ShowWidth(window, list, slot) : ShowHeight(window, list, slot);
     SetFocus(GetDlgItem(window, edit));
     return 0;

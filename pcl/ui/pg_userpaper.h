@@ -32,7 +32,7 @@ struct UserPaperEntry {
 struct UserPaperList {
   UserPaperEntry entries[PG_USER_PAPER_SLOTS];
   WORD lastPosition[2];  // of up-downs 1029 and 1030
-  DWORD skipCheck;       // the next EN_KILLFOCUS check is the echo of a box
+  DWORD skipCheck;       // a box is up: its focus change checks nothing
   WORD unit;             // the dialog's: 0 millimetres, 1 inches
   WORD listUnit;         // the list's: the sheet's unit
   INT writable;          // the machine registry (and so the forms) may be written

@@ -4,6 +4,7 @@
 // nothing stored.
 #include "ui_pages_fixture.h"
 
+#include "pg_margins.h"
 #include "pg_userpaper.h"
 
 #include <platform/control/sysinfo.h>
@@ -189,6 +190,28 @@ TEST_F(UserPaperTest, TheLargestSizeIsTakenAndAnOverLongNameIsNot) {
   EXPECT_EQ(FormSize(u"Custom1"), u"215900 x 355600");
   EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME), u"Fourteen bytes");
   EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"");
+}
+
+// A width at which the margins stored for the paper leave no printable
+// area is refused with its message.
+TEST_F(UserPaperTest, AWidthTheStoredMarginsFillIsRefused) {
+  PaperMarginList* list = mrg_LoadMarginList(printer_);
+  ASSERT_NE(list, nullptr);
+  const LONG work[4] = {800, 46, 700, 46};  // left, top, right, bottom
+  MarginRecord page{};
+  pg_WorkToPageOrder(work, &page);
+  ASSERT_EQ(mrg_PutListMargin(printer_, 262, &page, list, 1), MRG_OK);
+  ASSERT_EQ(mrg_SaveMarginList(printer_, list), MRG_OK);
+  mrg_FreeMarginList(list);
+  RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
+    Enter(dialog, kWidth, u"150.0");
+    Enter(dialog, kWidth, u"150.1");
+    EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+  });
+  const auto texts = BoxTexts();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_NE(texts[0].find(u"no printable area at this size"), std::u16string::npos);
+  EXPECT_EQ(FormSize(u"Custom1"), u"150100 x 297000");
 }
 
 }  // namespace
