@@ -16,15 +16,19 @@ namespace {
 namespace fs = std::filesystem;
 
 // The core's graphics and user-interface modules and the model's PPD. The
-// rendering plug-in and the printer-function module beside it join as
-// dependent files, the plug-in named in the driver's plug-in list.
+// plug-ins and the printer-function module beside them join as dependent
+// files, the plug-ins named in the driver's plug-in list: the user-interface
+// plug-in hands each job's information to the rendering plug-in, which
+// writes the job's PJL header from it.
 constexpr const char* kCoreModule = "pscore";
 constexpr const char* kCoreUiModule = "pscoreui";
+constexpr const char* kUiPlugin = "psextui";
 constexpr const char* kRenderPlugin = "psextrnd";
 constexpr const char* kFunctionModule = "psfuncs";
 constexpr const char* kPpd = "M640XE.PPD";
 constexpr const char16_t* kInstalledPpd = u"QVM640XE.PPD";
-constexpr char kPluginList[] = "[OEMFiles]\nOEMDriverFile1=psextrnd.dll\n";
+constexpr char kPluginList[] =
+    "[OEMFiles]\nOEMConfigFile1=psextui.dll\nOEMDriverFile1=psextrnd.dll\n";
 constexpr char kProduct[] = "Color Laser M640xe";
 
 fs::path PsStampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-ps-driver.stamp"; }
@@ -174,7 +178,8 @@ std::string pp_InstallPsPrinter(bool& installed) {
   std::string missing;
   const std::string stamp = pp_BuildStamp(
       {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",
-       std::string(kRenderPlugin) + ".so", std::string(kFunctionModule) + ".fpl", kPpd},
+       std::string(kUiPlugin) + ".so", std::string(kRenderPlugin) + ".so",
+       std::string(kFunctionModule) + ".fpl", kPpd},
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   PsPrinter existing;
@@ -194,7 +199,7 @@ std::string pp_InstallPsPrinter(bool& installed) {
   const fs::path list = fs::path(ctl::SystemRoot()) / "pdfprint-ps-plugins.ini";
   std::ofstream(list, std::ios::binary | std::ios::trunc) << kPluginList;
   setup.dependent.push_back({{}, list, u"PSEXT.INI"});
-  for (const char* module : {kRenderPlugin, kFunctionModule}) {
+  for (const char* module : {kUiPlugin, kRenderPlugin, kFunctionModule}) {
     ctl::DriverFile file;
     file.module = module;
     setup.dependent.push_back(file);

@@ -27,10 +27,13 @@ namespace {
 
 constexpr const char* kDescription =
     R"(header: {version: "B V:1.0.0", format: 0x1600, model: Bench Model}
+attributes: {pjl_header_size: 4096}
+pjl:
+  - {id: 4, ddmid: 0, conditions: [], command: "@PJL ENTER LANGUAGE=", value: "PCLXL"}
 pairs:
   - {id: 3, label: a4, first: [2100, 2970], second: [2100, 2970]}
 papers:
-  - {id: 9, name: A4, size: a4, printable: a4, margins: a4, media_code: 2}
+  - {id: 9, name: A4, size: a4, printable: a4, margins: a4, media_code: 2, fit_mode: 1}
 source_tables:
   - {id: 7, name: Auto, pair: a4, code: 1, duplex: 1}
 )";
@@ -128,11 +131,13 @@ void BM_Job(benchmark::State& state) {
     // jobs left from earlier runs would make each run slower than the last.
     state.PauseTiming();
     bench.Drop(outcome.jobId);
-    const bool failed = std::count(outcome.results.begin(), outcome.results.end(), 0) !=
-                        static_cast<std::ptrdiff_t>(outcome.results.size());
+    const auto failed = std::find_if(outcome.results.begin(), outcome.results.end(),
+                                     [](int result) { return result != 0; });
     state.ResumeTiming();
-    if (failed) {
-      state.SkipWithError("a call of the job failed");
+    if (failed != outcome.results.end()) {
+      const std::string message =
+          "call " + std::to_string(failed - outcome.results.begin() + 1) + " of the job failed";
+      state.SkipWithError(message.c_str());
       break;
     }
   }

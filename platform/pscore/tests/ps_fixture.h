@@ -109,12 +109,14 @@ class PsPrinterTest : public vorn::testing::PlatformTest {
 
   // Prints pages of a PDF the way an application does through the core;
   // `started` runs on the device context right after StartDoc (as the
-  // document events do at STARTDOCPOST). Answers the job's bytes, or an
-  // empty vector with the problem in *error.
+  // document events do at STARTDOCPOST); `given` replaces the default
+  // DEVMODE. Answers the job's bytes, or an empty vector with the problem
+  // in *error.
   std::vector<BYTE> Print(const std::string& pdf, const std::vector<int>& pages,
                           std::string* error, double scale = 1.0, short paper = 0,
-                          const std::function<bool(HDC)>& started = {}) {
-    std::vector<BYTE> devmode = Devmode(paper);
+                          const std::function<bool(HDC)>& started = {},
+                          const std::vector<BYTE>* given = nullptr) {
+    std::vector<BYTE> devmode = given != nullptr ? *given : Devmode(paper);
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr,
                        devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmode.data()));
     if (dc == nullptr) {

@@ -140,3 +140,9 @@ BOOL MergePrivateDevmode(OemPrivateDevmode* target, const OemPrivateDevmode* sou
 // Converts any known version of `source` (size bytes readable) into the
 // version `target`'s header names.
 BOOL ConvertPrivateDevmode(OemPrivateDevmode* target, const void* source, DWORD size);
+
+// A fresh private part for a printer: the defaults, the document-name
+// choice of its printer data and the model's printer type, asked of the
+// printer-function module by the PPD's product name. FALSE when the part
+// cannot be initialised; an unknown product leaves the type 0.
+BOOL InitPrinterPart(HANDLE printer, OemPrivateDevmode* part);

@@ -7,6 +7,8 @@
 #include <platform/win32.h>
 
 #include <cstdarg>
+#include <new>
+#include <utility>
 
 // --- Private heap (memory.cpp) ---------------------------------------------
 
@@ -77,6 +79,24 @@ class HeapPtr {
  private:
   T* p_ = nullptr;
 };
+
+// Objects in the module heap: null when the heap refuses.
+template <typename T, typename... Args>
+T* HeapNew(Args&&... args) {
+  void* memory = nullptr;
+  if (!allocZeroedMem(&memory, sizeof(T))) {
+    return nullptr;
+  }
+  return new (memory) T(std::forward<Args>(args)...);
+}
+
+template <typename T>
+void HeapDelete(T* object) {
+  if (object != nullptr) {
+    object->~T();
+    freeMem(object);
+  }
+}
 
 // --- Debug log (debuglog.cpp) ----------------------------------------------
 

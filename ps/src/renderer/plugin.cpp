@@ -84,21 +84,8 @@ HRESULT PluginRenderingSystem::DevMode(DWORD mode, POEMDMPARAM param) {
     case OEMDM_SIZE:
       param->cbBufSize = kPrivateDevmodeSize;
       return S_OK;
-    case OEMDM_DEFAULT: {
-      if (out == nullptr || !InitPrivateDevmode(out)) return E_FAIL;
-      PrinterDataValue values(param->hPrinter);
-      InitSpecifyDocName(&values, out);
-      // The model's answers are asked by its printer type, known from the
-      // PPD's product name.
-      char product[128] = {};
-      DWORD length = sizeof product;
-      WORD type = 0;
-      if (GetPpdProduct(param->hPrinter, product, &length) &&
-          CallPrinterFunction(QVPS_PRNFUNC_GETPRINTERTYPE, 0, product, &type)) {
-        SetPrinterType(out, type);
-      }
-      return S_OK;
-    }
+    case OEMDM_DEFAULT:
+      return InitPrinterPart(param->hPrinter, out) ? S_OK : E_FAIL;
     case OEMDM_CONVERT: {
       const DWORD stated = StatedPartSize(in);
       if (out == nullptr || in == nullptr || stated == 0 ||

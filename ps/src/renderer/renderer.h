@@ -13,8 +13,6 @@
 #include <platform/win32.h>
 #include <platform/win/printoem.h>
 
-#include <new>
-#include <utility>
 
 
 // More than this many held bytes release the job before its first page.
@@ -67,24 +65,6 @@ struct IFunctionContainer : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE DispatchProperty(LPCSTR owner, LPCSTR name, DWORD type,
                                                      DWORD size, const void* data) = 0;
 };
-
-// Objects in the module heap: null when the heap refuses.
-template <typename T, typename... Args>
-T* HeapNew(Args&&... args) {
-  void* memory = nullptr;
-  if (!allocZeroedMem(&memory, sizeof(T))) {
-    return nullptr;
-  }
-  return new (memory) T(std::forward<Args>(args)...);
-}
-
-template <typename T>
-void HeapDelete(T* object) {
-  if (object != nullptr) {
-    object->~T();
-    freeMem(object);
-  }
-}
 
 class JclHandler;
 class PropertyHandler;

@@ -47,6 +47,30 @@ struct OEMUIOBJ {
 using POEMUIOBJ = OEMUIOBJ*;
 static_assert(sizeof(OEMUIOBJ) == 16);
 
+// What a plug-in's DocumentPropertySheets and DevicePropertySheets find in
+// PROPSHEETUI_INFO::lParamInit: the printer, the core's heap for the
+// sheet's records, the DEVMODE (document sheets) and the plug-in's own
+// pointer, handed back to its item callbacks.
+struct OEMUIPSPARAM {
+  DWORD cbSize;
+  POEMUIOBJ poemuiobj;
+  HANDLE hPrinter;
+  PWSTR pPrinterName;
+  HANDLE hModule;
+  HANDLE hOEMHeap;
+  PDEVMODEW pPublicDM;
+  PVOID pOEMDM;
+  PVOID pOEMUserData;
+  DWORD dwFlags;
+  PVOID pOemEntry;
+};
+using POEMUIPSPARAM = OEMUIPSPARAM*;
+static_assert(sizeof(OEMUIPSPARAM) == 88 && offsetof(OEMUIPSPARAM, hOEMHeap) == 40 &&
+              offsetof(OEMUIPSPARAM, dwFlags) == 72);
+
+// IPrintOemUI::DriverEvent's event when a driver is installed.
+#define DRIVER_EVENT_INITIALIZE 1
+
 // A plug-in's part of the DEVMODE begins with this header.
 struct OEM_DMEXTRAHEADER {
   DWORD dwSize;

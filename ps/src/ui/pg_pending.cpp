@@ -1,0 +1,115 @@
+// Method bodies that belong with the plug-in's pages, dialogs and prompts,
+// in the plain form the job road needs until those files carry them: the
+// DEVMODE part is made and merged, sheets are not offered, printer events
+// and upgrades change nothing, and the print-time checks let every job go.
+#include "docevent.h"
+#include "ps_core.h"
+#include "uiplugin.h"
+
+#include <platform/win/version.h>
+
+BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
+  if (param == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto* out = static_cast<OemPrivateDevmode*>(param->pOEMDMOut);
+  switch (mode) {
+    case OEMDM_SIZE: {
+      DWORD size = 0;
+      GetPrivateDevmodeSize(&size);
+      param->cbBufSize = size;
+      return TRUE;
+    }
+    case OEMDM_DEFAULT:
+      return InitPrinterPart(param->hPrinter, out);
+    case OEMDM_CONVERT:
+      return ConvertPrivateDevmode(out, param->pOEMDMIn, param->cbBufSize);
+    case OEMDM_MERGE:
+      return MergePrivateDevmode(out, static_cast<const OemPrivateDevmode*>(param->pOEMDMIn),
+                                 param->cbBufSize);
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+}
+
+BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2* proxy) {
+  if (info == nullptr || proxy == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->Result = 0;
+  return FALSE;
+}
+
+BOOL PluginDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2* core) {
+  if (info == nullptr || core == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->Result = 0;
+  return FALSE;
+}
+
+BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
+
+BOOL PluginUpgradePrinter(DWORD, PBYTE) { return TRUE; }
+
+BOOL PluginPrinterEvent(PWSTR, INT, DWORD, LPARAM) { return TRUE; }
+
+int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
+  HINSTANCE resources = GetFunctionModule();
+  WCHAR caption[256] = {};
+  WCHAR loaded[1024] = {};
+  const auto id = reinterpret_cast<ULONG_PTR>(text);
+  if (id < 0x10000) {
+    if (resources == nullptr ||
+        LoadStringW(resources, static_cast<UINT>(id), loaded, 1024) == 0) {
+      return 0;
+    }
+    text = loaded;
+  }
+  if (resources == nullptr || LoadStringW(resources, kIdsMessageCaption, caption, 256) == 0) {
+    return 0;
+  }
+  return MessageBoxW(owner, text, caption, type);
+}
+
+BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity) {
+  if (out == nullptr || capacity == 0) return FALSE;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed == 0) return FALSE;
+  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
+  if (!info || !GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed)) return FALSE;
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.get());
+  if (driver->pConfigFile == nullptr) return FALSE;
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(driver->pConfigFile, &ignored);
+  if (size == 0) return FALSE;
+  HeapPtr<BYTE> block(allocZeroed<BYTE>(size));
+  if (!block || !GetFileVersionInfoW(driver->pConfigFile, 0, size, block.get())) return FALSE;
+  WORD* translation = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block.get(), u"\\VarFileInfo\\Translation",
+                      reinterpret_cast<void**>(&translation), &length) ||
+      length < 2 * sizeof(WORD)) {
+    return FALSE;
+  }
+  WCHAR path[64] = {};
+  wsprintfW(path, u"\\StringFileInfo\\%04x%04x\\ProductVersion", translation[0], translation[1]);
+  LPWSTR text = nullptr;
+  if (!VerQueryValueW(block.get(), path, reinterpret_cast<void**>(&text), &length) ||
+      text == nullptr) {
+    return FALSE;
+  }
+  lstrcpynW(out, text, static_cast<int>(capacity));
+  return TRUE;
+}
+
+BOOL CheckJobTypeAtPrint(DocEventState*, HWND) { return TRUE; }
+
+BOOL PromptWithAccountTool(DocEventState*, HWND, int*) { return FALSE; }
+
+BOOL PromptUserDetails(DocEventState*, HWND) { return TRUE; }
