@@ -8,6 +8,7 @@
 #include "ui_dispatch.h"
 #include "ui_model.h"
 
+#include "pg_graphics.h"
 #include "pg_margins.h"
 #include "pg_paper_sheet.h"
 #include "pg_userpaper.h"
@@ -122,7 +123,6 @@ constexpr UiControlLayout Layout(INT number, DWORD help, const UiControlRecord (
 
 const UiControlLayout kPage1 = Layout(1, 9999, kPaperPageControls);
 const UiControlLayout kPage2 = Layout(2, 9999, kLayoutPageControls);
-const UiControlLayout kPage3 = Layout(3, 9999);
 const UiControlLayout kPage13 = Layout(13, 9999);
 const UiControlLayout kPage5 = Layout(5, 9999);
 const UiControlLayout kPage46 = Layout(46, 9999);
@@ -131,8 +131,8 @@ const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
 // One layout per group id; the group's own page code fills its controls.
 #define UI_GROUP(n) const UiControlLayout kGroupLayout##n = Layout(n, 0); \
   const UiGroupEntry kGroup##n{n, &kGroupLayout##n};
-UI_GROUP(4) UI_GROUP(8) UI_GROUP(10) UI_GROUP(11) UI_GROUP(15) UI_GROUP(16)
-UI_GROUP(20) UI_GROUP(21) UI_GROUP(22) UI_GROUP(23) UI_GROUP(26) UI_GROUP(27)
+UI_GROUP(4) UI_GROUP(8) UI_GROUP(10) UI_GROUP(15) UI_GROUP(16)
+UI_GROUP(20) UI_GROUP(21) UI_GROUP(22) UI_GROUP(23)
 UI_GROUP(35) UI_GROUP(36) UI_GROUP(37) UI_GROUP(38) UI_GROUP(39)
 UI_GROUP(40) UI_GROUP(41) UI_GROUP(42) UI_GROUP(43) UI_GROUP(44) UI_GROUP(47) UI_GROUP(48)
 UI_GROUP(49)
@@ -142,6 +142,9 @@ const UiGroupEntry kGroup24{24, &pg_UserPaperLayout};
 const UiGroupEntry kGroup28{28, &pg_MarginLayout};
 const UiGroupEntry kGroup14{14, &pg_ImagePositionLayout};
 const UiGroupEntry kGroup29{29, &pg_Group29Layout};
+const UiGroupEntry kGroup11{11, &pg_ColourAdjustLayout};
+const UiGroupEntry kGroup26{26, &pg_ColourSwatchLayout};
+const UiGroupEntry kGroup27{27, &pg_ColourProfileLayout};
 
 const UiGroupEntry* const kPage1Groups[] = {&kGroup15, &kGroup16, &kGroup28, &kGroup29, &kGroup35,
                                             &kGroup36, &kGroup22, &kGroup42, &kGroup44, &kGroup43};
@@ -165,8 +168,8 @@ constexpr UiDialogRecord Page(DWORD templateId, DLGPROC procedure, INT index, IN
 // Tab titles are the captions of the templates.
 const UiDialogRecord kPage1Dialog = Page(520, ui_EngineProc<1, UI_DLG_PAGE>, 1, UI_ID_NONE, kPage1Groups);
 const UiDialogRecord kPage2Dialog = Page(521, ui_EngineProc<2, UI_DLG_PAGE>, 2, UI_ID_NONE, kPage2Groups);
-const UiDialogRecord kPage3Dialog = Page(505, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE, kPage3Groups);
-const UiDialogRecord kPage3MonoDialog = Page(537, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE);
+const UiDialogRecord kPage3Dialog = Page(505, pg_GraphicsPageProc, 3, UI_ID_NONE, kPage3Groups);
+const UiDialogRecord kPage3MonoDialog = Page(537, pg_GraphicsPageProc, 3, UI_ID_NONE);
 const UiDialogRecord kPage13Dialog =
     Page(504, ui_EngineProc<13, UI_DLG_PAGE>, 13, UI_ID_NONE, kPage13Groups);
 const UiDialogRecord kPage5Dialog = Page(501, ui_EngineProc<5, UI_DLG_PAGE>, 5, UI_ID_NONE, kPage5Groups);
@@ -176,8 +179,8 @@ const UiDialogRecord kPage6Dialog = Page(503, ui_EngineProc<6, UI_DLG_PAGE>, 6, 
 
 const UiPageEntry kPaperPage{1, &kPage1, &kPage1Dialog};
 const UiPageEntry kLayoutPage{2, &kPage2, &kPage2Dialog};
-const UiPageEntry kGraphicsPage{3, &kPage3, &kPage3Dialog};
-const UiPageEntry kGraphicsMonoPage{3, &kPage3, &kPage3MonoDialog};
+const UiPageEntry kGraphicsPage{3, &pg_GraphicsLayout, &kPage3Dialog};
+const UiPageEntry kGraphicsMonoPage{3, &pg_GraphicsMonoLayout, &kPage3MonoDialog};
 const UiPageEntry kVersionPage{13, &kPage13, &kPage13Dialog};
 const UiPageEntry kDevicePage{5, &kPage5, &kPage5Dialog};
 const UiPageEntry kDeviceOptionsPage{46, &kPage46, &kPage46Dialog};

@@ -131,6 +131,7 @@ struct UiButtonData {
   WORD checkSetting;             // kind 4: a setting whose rules run first; 0 none
   INT titleString;
   WORD titleItem;
+  INT startPage = 0;  // kind 5: the page shown first (0: the first page)
 };
 
 // Sheets and their pages, in the order they are shown.

@@ -8,6 +8,7 @@
 
 #include "ddmid.h"
 #include "pxl_reader.h"
+#include "pg_common.h"
 #include "ui_exports.h"
 #include "ui_session.h"
 
