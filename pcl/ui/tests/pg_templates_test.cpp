@@ -5,6 +5,7 @@
 #include "pg_graphics.h"
 #include "pg_margins.h"
 #include "pg_paper_sheet.h"
+#include "pg_stamp.h"
 #include "pg_userpaper.h"
 
 namespace {
@@ -22,7 +23,7 @@ TEST_F(GroupTemplateTest, EveryGroupTemplateHoldsTheControlsOfItsTable) {
   } const rows[] = {
       {514, &pg_UserPaperLayout},     {2440, &pg_MarginLayout},        {2590, &pg_ImagePositionLayout},
       {2770, &pg_Group29Layout},      {506, &pg_ColourAdjustLayout},   {512, &pg_ColourSwatchLayout},
-      {507, &pg_ColourProfileLayout},
+      {507, &pg_ColourProfileLayout}, {525, &pg_StampEditLayout},
   };
   HMODULE resources = utl_GetResourceModule();
   ASSERT_NE(resources, nullptr);
