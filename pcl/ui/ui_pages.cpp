@@ -8,6 +8,7 @@
 #include "ui_dispatch.h"
 #include "ui_model.h"
 
+#include "pg_fontsub.h"
 #include "pg_graphics.h"
 #include "pg_margins.h"
 #include "pg_paper_sheet.h"
@@ -132,12 +133,13 @@ const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
 #define UI_GROUP(n) const UiControlLayout kGroupLayout##n = Layout(n, 0); \
   const UiGroupEntry kGroup##n{n, &kGroupLayout##n};
 UI_GROUP(4) UI_GROUP(8) UI_GROUP(10) UI_GROUP(15) UI_GROUP(16)
-UI_GROUP(20) UI_GROUP(21) UI_GROUP(22) UI_GROUP(23)
+UI_GROUP(20) UI_GROUP(21) UI_GROUP(22)
 UI_GROUP(35) UI_GROUP(36) UI_GROUP(37) UI_GROUP(38) UI_GROUP(39)
 UI_GROUP(40) UI_GROUP(41) UI_GROUP(42) UI_GROUP(43) UI_GROUP(44) UI_GROUP(47) UI_GROUP(48)
 UI_GROUP(49)
 #undef UI_GROUP
 // Groups whose controls live with their own code.
+const UiGroupEntry kGroup23{23, &pg_FontSubstitutionLayout};
 const UiGroupEntry kGroup24{24, &pg_UserPaperLayout};
 const UiGroupEntry kGroup28{28, &pg_MarginLayout};
 const UiGroupEntry kGroup14{14, &pg_ImagePositionLayout};

@@ -2,6 +2,7 @@
 // dialogs name is a control of the dialog template the group runs in.
 #include "ui_fixture.h"
 
+#include "pg_fontsub.h"
 #include "pg_graphics.h"
 #include "pg_margins.h"
 #include "pg_paper_sheet.h"
@@ -24,6 +25,7 @@ TEST_F(GroupTemplateTest, EveryGroupTemplateHoldsTheControlsOfItsTable) {
       {514, &pg_UserPaperLayout},     {2440, &pg_MarginLayout},        {2590, &pg_ImagePositionLayout},
       {2770, &pg_Group29Layout},      {506, &pg_ColourAdjustLayout},   {512, &pg_ColourSwatchLayout},
       {507, &pg_ColourProfileLayout}, {525, &pg_StampEditLayout},
+      {513, &pg_FontSubstitutionLayout},
   };
   HMODULE resources = utl_GetResourceModule();
   ASSERT_NE(resources, nullptr);
