@@ -4,6 +4,7 @@
 #include "dm.h"
 #include "ui_dispatch.h"
 #include "ui_docevent.h"
+#include "ui_model.h"
 #include "utl.h"
 
 #include <cstdarg>
@@ -87,4 +88,18 @@ INT pg_CanWriteMachineRegistry() {
   if (written) RegDeleteValueW(key, u"WriteCheck");
   RegCloseKey(key);
   return written ? 1 : 0;
+}
+
+namespace {
+
+INT_PTR ReleaseSlot(HWND, UINT, WPARAM, LPARAM, UiDispatchFrame* frame) {
+  ui_ReleaseControlStates(frame->context, frame->controls, frame->count);
+  return 0;
+}
+
+}  // namespace
+
+void pg_ReleaseOnDestroy(HWND window, UINT message, INT group) {
+  if (message != WM_DESTROY) return;
+  ui_DispatchMessage(window, message, 0, 0, group, UI_DLG_GROUP, ReleaseSlot);
 }

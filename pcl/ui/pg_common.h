@@ -32,5 +32,9 @@ bool pg_SetText(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, 
 // HKEY_LOCAL_MACHINE and deleted again), else 0.
 INT pg_CanWriteMachineRegistry();
 
+// At WM_DESTROY of a group dialog: drops the states of its controls,
+// however the dialog ended. Other messages pass.
+void pg_ReleaseOnDestroy(HWND window, UINT message, INT group);
+
 // The text of a dialog item read into text (capacity characters).
 INT pg_ItemText(HWND dialog, INT id, LPWSTR text, INT capacity);

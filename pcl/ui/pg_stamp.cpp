@@ -201,15 +201,9 @@ INT_PTR SaveButtonHandler(UiDispatchContext* context, UINT message, WPARAM wPara
   return 0;
 }
 
-// However the editor ends, the states of its controls go with it.
-INT_PTR ReleaseSlot(HWND, UINT, WPARAM, LPARAM, UiDispatchFrame* frame) {
-  ui_ReleaseControlStates(frame->context, frame->controls, frame->count);
-  return 0;
-}
-
 INT_PTR EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT group) {
   if (message == WM_DESTROY) {
-    ui_DispatchMessage(window, message, wParam, lParam, group, UI_DLG_GROUP, ReleaseSlot);
+    pg_ReleaseOnDestroy(window, message, group);
     if (void* state = ui_DetachControlData(kDataKind, window, UI_ID_NONE, 18)) GlobalFree(state);
   }
   UiSlotHandler handler = nullptr;

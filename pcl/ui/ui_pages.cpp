@@ -11,7 +11,9 @@
 #include "pg_fontsub.h"
 #include "pg_graphics.h"
 #include "pg_margins.h"
+#include "pg_page13.h"
 #include "pg_paper_sheet.h"
+#include "pg_version.h"
 #include "pg_userpaper.h"
 
 #include <iterator>
@@ -124,7 +126,6 @@ constexpr UiControlLayout Layout(INT number, DWORD help, const UiControlRecord (
 
 const UiControlLayout kPage1 = Layout(1, 9999, kPaperPageControls);
 const UiControlLayout kPage2 = Layout(2, 9999, kLayoutPageControls);
-const UiControlLayout kPage13 = Layout(13, 9999);
 const UiControlLayout kPage5 = Layout(5, 9999);
 const UiControlLayout kPage46 = Layout(46, 9999);
 const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
@@ -132,14 +133,16 @@ const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
 // One layout per group id; the group's own page code fills its controls.
 #define UI_GROUP(n) const UiControlLayout kGroupLayout##n = Layout(n, 0); \
   const UiGroupEntry kGroup##n{n, &kGroupLayout##n};
-UI_GROUP(4) UI_GROUP(8) UI_GROUP(10) UI_GROUP(15) UI_GROUP(16)
+UI_GROUP(10) UI_GROUP(15) UI_GROUP(16)
 UI_GROUP(20) UI_GROUP(21) UI_GROUP(22)
 UI_GROUP(35) UI_GROUP(36) UI_GROUP(37) UI_GROUP(38) UI_GROUP(39)
 UI_GROUP(40) UI_GROUP(41) UI_GROUP(42) UI_GROUP(43) UI_GROUP(44) UI_GROUP(47) UI_GROUP(48)
-UI_GROUP(49)
 #undef UI_GROUP
 // Groups whose controls live with their own code.
 const UiGroupEntry kGroup23{23, &pg_FontSubstitutionLayout};
+const UiGroupEntry kGroup4{4, &pg_FontOptionsLayout};
+const UiGroupEntry kGroup8{8, &pg_VersionLayout};
+const UiGroupEntry kGroup49{49, &pg_Group49Layout};
 const UiGroupEntry kGroup24{24, &pg_UserPaperLayout};
 const UiGroupEntry kGroup28{28, &pg_MarginLayout};
 const UiGroupEntry kGroup14{14, &pg_ImagePositionLayout};
@@ -173,7 +176,7 @@ const UiDialogRecord kPage2Dialog = Page(521, ui_EngineProc<2, UI_DLG_PAGE>, 2, 
 const UiDialogRecord kPage3Dialog = Page(505, pg_GraphicsPageProc, 3, UI_ID_NONE, kPage3Groups);
 const UiDialogRecord kPage3MonoDialog = Page(537, pg_GraphicsPageProc, 3, UI_ID_NONE);
 const UiDialogRecord kPage13Dialog =
-    Page(504, ui_EngineProc<13, UI_DLG_PAGE>, 13, UI_ID_NONE, kPage13Groups);
+    Page(504, pg_DocumentPage13Proc, 13, UI_ID_NONE, kPage13Groups);
 const UiDialogRecord kPage5Dialog = Page(501, ui_EngineProc<5, UI_DLG_PAGE>, 5, UI_ID_NONE, kPage5Groups);
 const UiDialogRecord kPage46Dialog =
     Page(3580, ui_EngineProc<46, UI_DLG_PAGE>, 46, UI_ID_NONE, kPage46Groups);
@@ -183,7 +186,7 @@ const UiPageEntry kPaperPage{1, &kPage1, &kPage1Dialog};
 const UiPageEntry kLayoutPage{2, &kPage2, &kPage2Dialog};
 const UiPageEntry kGraphicsPage{3, &pg_GraphicsLayout, &kPage3Dialog};
 const UiPageEntry kGraphicsMonoPage{3, &pg_GraphicsMonoLayout, &kPage3MonoDialog};
-const UiPageEntry kVersionPage{13, &kPage13, &kPage13Dialog};
+const UiPageEntry kVersionPage{13, &pg_Page13Layout, &kPage13Dialog};
 const UiPageEntry kDevicePage{5, &kPage5, &kPage5Dialog};
 const UiPageEntry kDeviceOptionsPage{46, &kPage46, &kPage46Dialog};
 const UiPageEntry kFontPage{6, &kPage6, &kPage6Dialog};

@@ -5,9 +5,11 @@
 #include "pg_fontsub.h"
 #include "pg_graphics.h"
 #include "pg_margins.h"
+#include "pg_page13.h"
 #include "pg_paper_sheet.h"
 #include "pg_stamp.h"
 #include "pg_userpaper.h"
+#include "pg_version.h"
 
 namespace {
 
@@ -25,7 +27,8 @@ TEST_F(GroupTemplateTest, EveryGroupTemplateHoldsTheControlsOfItsTable) {
       {514, &pg_UserPaperLayout},     {2440, &pg_MarginLayout},        {2590, &pg_ImagePositionLayout},
       {2770, &pg_Group29Layout},      {506, &pg_ColourAdjustLayout},   {512, &pg_ColourSwatchLayout},
       {507, &pg_ColourProfileLayout}, {525, &pg_StampEditLayout},
-      {513, &pg_FontSubstitutionLayout},
+      {513, &pg_FontSubstitutionLayout}, {869, &pg_FontOptionsLayout},
+      {510, &pg_VersionLayout},           {3706, &pg_Group49Layout},
   };
   HMODULE resources = utl_GetResourceModule();
   ASSERT_NE(resources, nullptr);
