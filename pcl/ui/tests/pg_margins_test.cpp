@@ -4,6 +4,7 @@
 #include "ui_pages_fixture.h"
 
 #include "pg_margins.h"
+#include "pg_sheet_warnings.h"
 
 namespace {
 
@@ -184,6 +185,48 @@ TEST_F(MarginsPageTest, MarginsBeyondThePaperOrTheRangeAreRefusedAndNothingIsSto
     EXPECT_EQ(list->count, 0u) << "nothing stored";
     mrg_FreeMarginList(list);
   }
+}
+
+// A document sheet that starts with a user-defined size whose stored
+// margins no longer fit it gives that size the default margins and says
+// so in its first warning.
+TEST_F(MarginsTest, AUserSizeItsMarginsNoLongerFitGetsTheDefaultsAndAWarning) {
+  LPWSTR keyPath = pg_MarginKeyPath(db_);
+  ASSERT_NE(keyPath, nullptr);
+  const LONG work[4] = {800, 46, 700, 46};
+  MarginRecord page{};
+  pg_WorkToPageOrder(work, &page);
+  ASSERT_EQ(mrg_PutUserMargin(printer_, kUserPaper, &page, keyPath, 1), MRG_OK);
+  PrinterData* data = root_->current.printerData;
+  ASSERT_TRUE(ui_WriteSetting(DDMID_FIRST_USER_PAPER_WIDTH, settings_, data, 1500));
+  ASSERT_TRUE(ui_WriteSetting(DDMID_FIRST_USER_PAPER_LENGTH, settings_, data, 2100));
+  ASSERT_TRUE(pg_SetText(settings_, data, DDMID_FIRST_USER_PAPER_NAME, u"Postcards"));
+  Set(settings_, DDMID_USER_MARGINS, 1);
+  Set(settings_, DDMID_ORIENTATION, 1);
+
+  LPWSTR warnings[2] = {};
+  ASSERT_EQ(pg_CollectSheetWarnings(utl_GetResourceModule(), printer_, db_, settings_, data, TRUE, 0,
+                                    TRUE, -3, nullptr, warnings),
+            1);
+  ASSERT_NE(warnings[0], nullptr);
+  const std::u16string text = warnings[0];
+  EXPECT_NE(text.find(u"Postcards (150 x 210mm) was given the default margins"), std::u16string::npos)
+      << std::string(text.begin(), text.end());
+  EXPECT_NE(text.find(u"4.6 mm"), std::u16string::npos);
+  EXPECT_EQ(warnings[1], nullptr);
+  GlobalFree(warnings[0]);
+  MarginRecord now{};
+  ASSERT_EQ(mrg_GetUserMargin(printer_, kUserPaper, &now, keyPath, 1), MRG_OK);
+  EXPECT_EQ(now.margins[3], 46);
+  EXPECT_EQ(now.margins[2], 46);
+  EXPECT_EQ(Get(settings_, DDMID_USER_MARGINS), 1);
+
+  // Once they fit, the next start has nothing to say.
+  ASSERT_EQ(pg_CollectSheetWarnings(utl_GetResourceModule(), printer_, db_, settings_, data, TRUE, 0,
+                                    TRUE, -3, nullptr, warnings),
+            1);
+  EXPECT_EQ(warnings[0], nullptr);
+  GlobalFree(keyPath);
 }
 
 }  // namespace
