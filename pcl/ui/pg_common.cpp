@@ -4,6 +4,7 @@
 #include "dm.h"
 #include "ui_dispatch.h"
 #include "ui_docevent.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "utl.h"
 
@@ -93,6 +94,8 @@ INT pg_CanWriteMachineRegistry() {
 namespace {
 
 INT_PTR ReleaseSlot(HWND, UINT, WPARAM, LPARAM, UiDispatchFrame* frame) {
+  for (DWORD i = 0; i < frame->count; ++i)
+    if (frame->controls[i].type == UI_CTL_EDIT) ui_DropEditState(frame->context, frame->controls[i].controlId);
   ui_ReleaseControlStates(frame->context, frame->controls, frame->count);
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "dm.h"
 #include "pg_common.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_docevent.h"
 #include "ui_model.h"
 #include "ui_session.h"
@@ -391,13 +392,13 @@ constexpr UiValueKey kNearGray[] = {{DDMID_NEAR_GRAY, 3}};
 constexpr UiValueKey kItem900f[] = {{0x900f, 0}};
 constexpr UiValueKey kEngine[] = {{DDMID_COLOR_ENGINE, 3}};
 
-constexpr UiButtonData SubSheet(INT start) {
-  return {UI_BTN_SUB_SHEET, pg_ColourSubSheetPages, 3, 0, 76, 0, start};
+constexpr UiButtonData SubSheet(DWORD startTemplate) {
+  return {UI_BTN_SUB_SHEET, pg_ColourSubSheetPages, 3, 0, 76, 0, startTemplate, nullptr};
 }
-constexpr UiButtonData kAdjustButton = SubSheet(0);
-constexpr UiButtonData kSwatchButton = SubSheet(1);
-constexpr UiButtonData kProfileButton = SubSheet(2);
-constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0};
+constexpr UiButtonData kAdjustButton = SubSheet(506);
+constexpr UiButtonData kSwatchButton = SubSheet(512);
+constexpr UiButtonData kProfileButton = SubSheet(507);
+constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 const UiControlRecord kGraphics[] = {
     Row(1079, kColourMode, UI_CTL_COMBO, nullptr, 1075, 9048),
@@ -518,6 +519,24 @@ constexpr UiValueKey kSecondProfile[] = {{DDMID_PROFILE_IMAGES, 3},
                                          {DDMID_ICC_PROFILE_FILE_IMAGES, 0}};
 constexpr UiValueKey kFirstUse[] = {{DDMID_PROFILE_TEXT_GRAPHICS, 3}};
 constexpr UiValueKey kSecondUse[] = {{DDMID_PROFILE_IMAGES, 3}};
+// The browse buttons' open-file dialogs; the chosen file is checked and
+// stored by the profile's own callback.
+INT FirstChosen(UiDispatchContext* context, LPCWSTR path, INT, INT) {
+  return pg_FirstProfileChosen(context, path);
+}
+INT SecondChosen(UiDispatchContext* context, LPCWSTR path, INT, INT) {
+  return pg_SecondProfileChosen(context, path);
+}
+constexpr UiFileDialogRecord Browse(UiFileCheckRoutine chosen) {
+  return {467, 468, 1, 0, 0, kProfileChars, UI_ID_NONE, UI_ID_NONE, 0, 470, 0, 386, -1, 469,
+          chosen, 0, 0, 0, 0, nullptr, nullptr};
+}
+constexpr UiFileDialogRecord kFirstBrowse = Browse(FirstChosen);
+constexpr UiFileDialogRecord kSecondBrowse = Browse(SecondChosen);
+constexpr UiButtonData kFirstBrowseButton{UI_BTN_OPEN_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0,
+                                          &kFirstBrowse};
+constexpr UiButtonData kSecondBrowseButton{UI_BTN_OPEN_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0,
+                                           &kSecondBrowse};
 constexpr INT kMatchingTriple[] = {1190, 1191, 1192};
 constexpr UiRadioGroup kMatchingRadios{kMatchingTriple, 3};
 
@@ -535,11 +554,8 @@ const UiControlRecord kProfiles[] = {
     Row(1194, kGamma, UI_CTL_VALUE_TEXT, nullptr, 1194, 9137),
     Row(1081, kFirstProfile, UI_CTL_COMBO, ProfileCombo1Handler),
     Row(1082, kSecondProfile, UI_CTL_COMBO, ProfileCombo2Handler),
-    // The open-file descriptors of these two buttons (their callbacks are
-    // pg_FirstProfileChosen and pg_SecondProfileChosen) come with the
-    // button actions of the engine.
-    Row(1000, kFirstUse, UI_CTL_PUSH, nullptr),
-    Row(1001, kSecondUse, UI_CTL_PUSH, nullptr),
+    Row(1000, kFirstUse, UI_CTL_PUSH, nullptr, UI_ID_NONE, UI_ID_NONE, &kFirstBrowseButton),
+    Row(1001, kSecondUse, UI_CTL_PUSH, nullptr, UI_ID_NONE, UI_ID_NONE, &kSecondBrowseButton),
     Row(1076, kFirstUse, UI_CTL_VALUE_TEXT, ProfileLabelHandler),
     Row(1078, kSecondUse, UI_CTL_VALUE_TEXT, ProfileLabelHandler),
     Bare(1090, UI_CTL_PUSH, ProfileDefaultsButtonHandler, &kDefaultsButton),

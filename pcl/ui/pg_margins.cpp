@@ -552,7 +552,7 @@ constexpr UiValueKey kLeftKey[] = {{DDMID_MARGIN_LEFT, 0}};
 constexpr UiValueKey kRightKey[] = {{DDMID_MARGIN_RIGHT, 0}};
 constexpr UiValueKey kTopKey[] = {{DDMID_MARGIN_TOP, 0}};
 constexpr UiValueKey kBottomKey[] = {{DDMID_MARGIN_BOTTOM, 0}};
-constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0};
+constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 const UiControlRecord kControls[] = {
     {kDialog, 0, nullptr, UI_CTL_CUSTOM, DialogHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},

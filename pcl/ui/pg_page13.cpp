@@ -266,9 +266,10 @@ extern const UiDialogRecord pg_FontOptionsDialog;
 namespace {
 
 constexpr UiButtonData kFontOptionsButton{UI_BTN_GROUP_DIALOG, &pg_FontOptionsDialog, 0, 0,
-                                          UI_ID_NONE, 0};
-constexpr UiButtonData kVersionButton{UI_BTN_GROUP_DIALOG, &pg_VersionDialog, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0};
+                                          UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kVersionButton{UI_BTN_GROUP_DIALOG, &pg_VersionDialog, 0, 0, UI_ID_NONE,
+                                      0, 0, nullptr};
+constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 const UiControlRecord kPage13[] = {
     Row(3290, kBlackText, UI_CTL_CHECK, nullptr, 3290, 9024),

@@ -195,4 +195,4 @@ const UiDialogRecord pg_PaperSubSheetPages[3] = {
     {2440, dlg_PaperMarginProc, 28, UI_ID_NONE, 0, nullptr, 0},
 };
 const UiButtonData pg_PaperSubSheetButton{UI_BTN_SUB_SHEET, pg_PaperSubSheetPages, 3, 0,
-                                          UI_ID_NONE, 0x9010};
+                                          UI_ID_NONE, 0x9010, 0, nullptr};

@@ -256,7 +256,7 @@ constexpr INT kFrameTriple[] = {1398, 1373, 1392};
 constexpr UiRadioGroup kFrameRadios{kFrameTriple, 3};
 constexpr INT kPositionIds[] = {1437, 1438, 1439, 1440, 1441, 1442, 1443, 1444, 1445};
 constexpr UiRadioGroup kPositionRadios{kPositionIds, 9};
-constexpr UiButtonData kOkButton{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0};
+constexpr UiButtonData kOkButton{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 // The font, colour and position controls run on their type defaults; the
 // colour button, the reload button and the preview come with the page

@@ -7,6 +7,7 @@
 #include "ddd_db.h"
 #include "pg_common.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_session.h"
 #include "utl.h"
 
@@ -115,7 +116,9 @@ INT_PTR NoteHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lPa
 }
 
 constexpr UiValueKey kDocumentItem[] = {{0x900d, 0}};
-constexpr UiButtonData kDocumentButton{UI_BTN_SHELL_OPEN, nullptr, 0, 0, UI_ID_NONE, 0};
+// The document's path is the description's.
+constexpr UiDocumentRecord kDocument{UI_ID_NONE};
+constexpr UiButtonData kDocumentButton{UI_BTN_SHELL_OPEN, nullptr, 0, 0, UI_ID_NONE, 0, 0, &kDocument};
 const UiControlRecord kControls[] = {
     {kNote, 0, nullptr, UI_CTL_VALUE_TEXT, NoteHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     {1353, 1, kDocumentItem, UI_CTL_PUSH, nullptr, &kDocumentButton, 1353, 9154, nullptr},

@@ -58,6 +58,8 @@ BOOL PluginUpgradePrinter(DWORD, PBYTE) { return TRUE; }
 
 BOOL PluginPrinterEvent(PWSTR, INT, DWORD, LPARAM) { return TRUE; }
 
+LONG CALLBACK ItemCallback(PCPSUICBPARAM) { return CPSUICB_ACTION_NONE; }
+
 int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
   HINSTANCE resources = GetFunctionModule();
   WCHAR caption[256] = {};
