@@ -1,5 +1,6 @@
 // Helpers shared by the property pages and their dialogs.
 #include "pg_common.h"
+#include "ui_util.h"
 
 #include "dm.h"
 #include "ui_dispatch.h"
@@ -17,19 +18,11 @@ constexpr INT kMessageChars = 1024;
 
 }  // namespace
 
-INT pg_LoadText(UINT id, LPWSTR text, INT capacity) {
-  if (text == nullptr || capacity <= 0) return 0;
-  text[0] = 0;
-  HMODULE resources = utl_GetResourceModule();
-  if (resources == nullptr) return 0;
-  return LoadStringW(resources, id, text, capacity);
-}
-
 INT pg_WarnBox(HWND owner, UINT textId, UINT type, INT argumentCount, ...) {
   WCHAR format[kMessageChars] = {};
   WCHAR caption[128] = {};
-  if (pg_LoadText(textId, format, kMessageChars) == 0) return 0;
-  pg_LoadText(kCaptionString, caption, 128);
+  if (ui_LoadResourceString(textId, format, kMessageChars) == 0) return 0;
+  ui_LoadResourceString(kCaptionString, caption, 128);
   WCHAR text[kMessageChars] = {};
   if (argumentCount > 0) {
     va_list args;
@@ -77,19 +70,6 @@ INT pg_ItemText(HWND dialog, INT id, LPWSTR text, INT capacity) {
   return GetDlgItemTextW(dialog, id, text, capacity);
 }
 
-INT pg_CanWriteMachineRegistry() {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return 0;
-  const DWORD one = 1;
-  const bool written = RegSetValueExW(key, u"WriteCheck", 0, REG_DWORD,
-                                      reinterpret_cast<const BYTE*>(&one), sizeof one) ==
-                       ERROR_SUCCESS;
-  if (written) RegDeleteValueW(key, u"WriteCheck");
-  RegCloseKey(key);
-  return written ? 1 : 0;
-}
 
 namespace {
 
@@ -105,4 +85,13 @@ INT_PTR ReleaseSlot(HWND, UINT, WPARAM, LPARAM, UiDispatchFrame* frame) {
 void pg_ReleaseOnDestroy(HWND window, UINT message, INT group) {
   if (message != WM_DESTROY) return;
   ui_DispatchMessage(window, message, 0, 0, group, UI_DLG_GROUP, ReleaseSlot);
+}
+
+INT_PTR pg_RunEngineSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WORD kind,
+                         UiDispatchFrame* frame) {
+  UiSlotHandler engine = nullptr;
+  INT slot = -1;
+  if (!ui_LookupSlotHandler(message, wParam, lParam, kind, &engine, &slot) || engine == nullptr)
+    return 0;
+  return engine(window, message, wParam, lParam, frame);
 }

@@ -6,12 +6,12 @@
 #include <platform/win32.h>
 
 #include "setstore.h"
+#include "ui_tables.h"
+
+#include <cstddef>
 
 struct UiDispatchContext;
-
-// String id of the resource container into text (capacity characters); the
-// length, 0 when the string is missing (text is then empty).
-INT pg_LoadText(UINT id, LPWSTR text, INT capacity);
+struct UiDispatchFrame;
 
 // The sheet's warning box: string textId filled with the positional
 // arguments (LPCWSTR each), caption string 265, the given icon and buttons.
@@ -28,9 +28,10 @@ LPCWSTR pg_GetText(const UiDispatchContext* context, WORD ddmid);
 // false when not written.
 bool pg_SetText(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, LPCWSTR text);
 
-// 1 when the machine's registry may be written (a value is written under
-// HKEY_LOCAL_MACHINE and deleted again), else 0.
-INT pg_CanWriteMachineRegistry();
+// Runs the engine's own handler of the slot a message falls in, for the
+// dialogs that put their own handler in front of it.
+INT_PTR pg_RunEngineSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WORD kind,
+                         UiDispatchFrame* frame);
 
 // At WM_DESTROY of a group dialog: drops the states of its controls,
 // however the dialog ended. Other messages pass.
@@ -38,3 +39,17 @@ void pg_ReleaseOnDestroy(HWND window, UINT message, INT group);
 
 // The text of a dialog item read into text (capacity characters).
 INT pg_ItemText(HWND dialog, INT id, LPWSTR text, INT capacity);
+
+// A control record of a table: a control showing its settings, and one
+// without settings.
+template <std::size_t N>
+constexpr UiControlRecord pg_Row(INT id, const UiValueKey (&keys)[N], INT type,
+                                 UiControlHandler handler, INT label = UI_ID_NONE,
+                                 INT labelString = UI_ID_NONE, const void* data = nullptr,
+                                 const DWORD* flags = nullptr) {
+  return {id, static_cast<INT>(N), keys, type, handler, data, label, labelString, flags};
+}
+constexpr UiControlRecord pg_Bare(INT id, INT type, UiControlHandler handler,
+                                  const void* data = nullptr, const DWORD* flags = nullptr) {
+  return {id, 0, nullptr, type, handler, data, UI_ID_NONE, UI_ID_NONE, flags};
+}

@@ -7,6 +7,7 @@
 #include "ddmid.h"
 #include "pds.h"
 #include "pg_common.h"
+#include "ui_util.h"
 #include "ui_dispatch.h"
 #include "ui_model.h"
 #include "ui_session.h"
@@ -122,7 +123,7 @@ void FillCombo(HWND window, const FontSubState* state) {
   HWND combo = GetDlgItem(window, kPrinterFonts);
   SendMessageW(combo, CB_RESETCONTENT, 0, 0);
   WCHAR none[128] = {};
-  pg_LoadText(kNoPrinterFont, none, 128);
+  ui_LoadResourceString(kNoPrinterFont, none, 128);
   SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(none));
   for (DWORD k = 1; k <= state->faces->descriptionFontCount; ++k)
     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(PrinterFont(state, k)));
@@ -285,19 +286,13 @@ INT_PTR InitSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UiDisp
   FillCombo(window, state);
   MatchIndexes(state);
   FillList(window, state, frame->context->permission);
-  UiSlotHandler engine = nullptr;
-  INT slot = -1;
-  ui_LookupSlotHandler(WM_INITDIALOG, 0, 0, UI_DLG_GROUP, &engine, &slot);
-  return engine != nullptr ? engine(window, message, wParam, lParam, frame) : 0;
+  return pg_RunEngineSlot(window, message, wParam, lParam, UI_DLG_GROUP, frame);
 }
 
 INT_PTR CommandSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                     UiDispatchFrame* frame) {
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) DropState(window);
-  UiSlotHandler engine = nullptr;
-  INT slot = -1;
-  ui_LookupSlotHandler(message, wParam, lParam, UI_DLG_GROUP, &engine, &slot);
-  return engine != nullptr ? engine(window, message, wParam, lParam, frame) : 0;
+  return pg_RunEngineSlot(window, message, wParam, lParam, UI_DLG_GROUP, frame);
 }
 
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;

@@ -8,6 +8,7 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "pg_common.h"
+#include "ui_util.h"
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
 #include "ui_docevent.h"
@@ -114,7 +115,7 @@ INT_PTR GraphicsDefaultsButtonHandler(UiDispatchContext* context, UINT message, 
                               nullptr) &&
         line != nullptr) {
       WCHAR caption[128] = {};
-      pg_LoadText(265, caption, 128);
+      ui_LoadResourceString(265, caption, 128);
       MessageBoxW(context->window, line, caption, MB_OK | MB_ICONINFORMATION);
     }
     ui_FreeNoResult(line);
@@ -263,7 +264,7 @@ LPCWSTR FileNamePart(LPCWSTR path) {
 
 void AddText(HWND combo, UINT id) {
   WCHAR text[128] = {};
-  pg_LoadText(id, text, 128);
+  ui_LoadResourceString(id, text, 128);
   SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
 }
 
@@ -371,17 +372,6 @@ INT_PTR ProfileDefaultsButtonHandler(UiDispatchContext* context, UINT message, W
 
 // --- Tables ---------------------------------------------------------------------------
 
-template <size_t N>
-constexpr UiControlRecord Row(INT id, const UiValueKey (&keys)[N], INT type, UiControlHandler handler,
-                              INT label = UI_ID_NONE, INT labelString = UI_ID_NONE,
-                              const void* data = nullptr, const DWORD* flags = nullptr) {
-  return {id, static_cast<INT>(N), keys, type, handler, data, label, labelString, flags};
-}
-constexpr UiControlRecord Bare(INT id, INT type, UiControlHandler handler,
-                               const void* data = nullptr, const DWORD* flags = nullptr) {
-  return {id, 0, nullptr, type, handler, data, UI_ID_NONE, UI_ID_NONE, flags};
-}
-
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 constexpr UiValueKey kColourMode[] = {{DDMID_COLOR_MODE, 3}};
 constexpr UiValueKey kQuality[] = {{kPrintQuality, 3}};
@@ -401,20 +391,20 @@ constexpr UiButtonData kProfileButton = SubSheet(507);
 constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 const UiControlRecord kGraphics[] = {
-    Row(1079, kColourMode, UI_CTL_COMBO, nullptr, 1075, 9048),
-    Row(1080, kQuality, UI_CTL_COMBO, nullptr, 1077, 9049),
-    Row(1093, kMethod, UI_CTL_COMBO, nullptr, 1082, 9050),
-    Row(1224, kMatchingOptions, UI_CTL_LIST, MatchingOptionListHandler, 1084, 9051),
-    Row(1353, kNearGray, UI_CTL_CHECK, nullptr, 1353, 9052),
-    Row(1094, kItem900f, UI_CTL_STATE_ONLY, nullptr),
-    Row(1086, kMatchingText, UI_CTL_PATH_TEXT, MatchingOptionTextHandler),
-    Row(1225, kEngine, UI_CTL_LIST, nullptr, 1170, 9053),
-    Bare(1087, UI_CTL_PUSH, nullptr, &kAdjustButton, &kKeepEnabled),
-    Bare(1091, UI_CTL_PUSH, nullptr, &kSwatchButton, &kKeepEnabled),
-    Bare(1088, UI_CTL_PUSH, nullptr, &kProfileButton, &kKeepEnabled),
-    Bare(1285, UI_CTL_CUSTOM, nullptr),
-    Bare(1092, UI_CTL_VALUE_TEXT, ColourNoteHandler),
-    Bare(1090, UI_CTL_PUSH, GraphicsDefaultsButtonHandler, &kDefaultsButton),
+    pg_Row(1079, kColourMode, UI_CTL_COMBO, nullptr, 1075, 9048),
+    pg_Row(1080, kQuality, UI_CTL_COMBO, nullptr, 1077, 9049),
+    pg_Row(1093, kMethod, UI_CTL_COMBO, nullptr, 1082, 9050),
+    pg_Row(1224, kMatchingOptions, UI_CTL_LIST, MatchingOptionListHandler, 1084, 9051),
+    pg_Row(1353, kNearGray, UI_CTL_CHECK, nullptr, 1353, 9052),
+    pg_Row(1094, kItem900f, UI_CTL_STATE_ONLY, nullptr),
+    pg_Row(1086, kMatchingText, UI_CTL_PATH_TEXT, MatchingOptionTextHandler),
+    pg_Row(1225, kEngine, UI_CTL_LIST, nullptr, 1170, 9053),
+    pg_Bare(1087, UI_CTL_PUSH, nullptr, &kAdjustButton, &kKeepEnabled),
+    pg_Bare(1091, UI_CTL_PUSH, nullptr, &kSwatchButton, &kKeepEnabled),
+    pg_Bare(1088, UI_CTL_PUSH, nullptr, &kProfileButton, &kKeepEnabled),
+    pg_Bare(1285, UI_CTL_CUSTOM, nullptr),
+    pg_Bare(1092, UI_CTL_VALUE_TEXT, ColourNoteHandler),
+    pg_Bare(1090, UI_CTL_PUSH, GraphicsDefaultsButtonHandler, &kDefaultsButton),
 };
 constexpr UiHelpPair kGraphicsHelp[] = {
     {1285, 2090}, {1075, 2000}, {1079, 2000}, {1353, 2005}, {1077, 2010}, {1080, 2010},
@@ -432,22 +422,22 @@ constexpr INT kPerObjectPair[] = {1311, 1317};
 constexpr UiRadioGroup kPerObjectRadios{kPerObjectPair, 2};
 
 const UiControlRecord kGraphicsMono[] = {
-    Row(1080, kQuality, UI_CTL_COMBO, nullptr, 1077, 9054),
-    Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
-    Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
-    Row(1098, kTarget, UI_CTL_LIST, nullptr, 3560, 9055),
-    Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9056),
-    Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9057),
-    Row(3563, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler),
-    Row(3562, kContrast, UI_CTL_UPDOWN, AdjustKeyHandler),
-    Row(1097, kBrightness, UI_CTL_SCROLL, AdjustKeyHandler),
-    Row(1104, kContrast, UI_CTL_SCROLL, AdjustKeyHandler),
-    Row(1147, kBrightness, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
-    Row(1146, kBrightness, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
-    Row(1151, kContrast, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
-    Row(1150, kContrast, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
-    Bare(1282, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
-    Bare(1090, UI_CTL_PUSH, GraphicsDefaultsButtonHandler, &kDefaultsButton),
+    pg_Row(1080, kQuality, UI_CTL_COMBO, nullptr, 1077, 9054),
+    pg_Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
+    pg_Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
+    pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3560, 9055),
+    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9056),
+    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9057),
+    pg_Row(3563, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler),
+    pg_Row(3562, kContrast, UI_CTL_UPDOWN, AdjustKeyHandler),
+    pg_Row(1097, kBrightness, UI_CTL_SCROLL, AdjustKeyHandler),
+    pg_Row(1104, kContrast, UI_CTL_SCROLL, AdjustKeyHandler),
+    pg_Row(1147, kBrightness, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
+    pg_Row(1146, kBrightness, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
+    pg_Row(1151, kContrast, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
+    pg_Row(1150, kContrast, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
+    pg_Bare(1282, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Bare(1090, UI_CTL_PUSH, GraphicsDefaultsButtonHandler, &kDefaultsButton),
 };
 constexpr UiHelpPair kGraphicsMonoHelp[] = {
     {1080, 2010}, {1077, 2010}, {3561, 20020}, {1317, 2500}, {1311, 2510}, {1098, 2510},
@@ -457,19 +447,19 @@ constexpr UiHelpPair kGraphicsMonoHelp[] = {
 constexpr INT kGraphicsMonoDisabled[] = {3561, UI_ID_NONE};
 
 const UiControlRecord kAdjust[] = {
-    Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
-    Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
-    Row(1098, kTarget, UI_CTL_LIST, nullptr, 3530, 9002),
-    Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9003),
-    Row(1099, kSaturation, UI_CTL_EDIT, AdjustKeyHandler, 1106, 9004),
-    Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9005),
-    Row(3531, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler, 1173, 9003),
-    Row(3533, kSaturation, UI_CTL_UPDOWN, AdjustKeyHandler, 1106, 9004),
-    Row(3532, kContrast, UI_CTL_UPDOWN, AdjustKeyHandler, 1107, 9005),
-    Row(1097, kBrightness, UI_CTL_SCROLL, AdjustKeyHandler, 1173, 9003),
-    Row(1101, kSaturation, UI_CTL_SCROLL, AdjustKeyHandler, 1106, 9004),
-    Row(1104, kContrast, UI_CTL_SCROLL, AdjustKeyHandler, 1107, 9005),
-    Bare(1282, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
+    pg_Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
+    pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3530, 9002),
+    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9003),
+    pg_Row(1099, kSaturation, UI_CTL_EDIT, AdjustKeyHandler, 1106, 9004),
+    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9005),
+    pg_Row(3531, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler, 1173, 9003),
+    pg_Row(3533, kSaturation, UI_CTL_UPDOWN, AdjustKeyHandler, 1106, 9004),
+    pg_Row(3532, kContrast, UI_CTL_UPDOWN, AdjustKeyHandler, 1107, 9005),
+    pg_Row(1097, kBrightness, UI_CTL_SCROLL, AdjustKeyHandler, 1173, 9003),
+    pg_Row(1101, kSaturation, UI_CTL_SCROLL, AdjustKeyHandler, 1106, 9004),
+    pg_Row(1104, kContrast, UI_CTL_SCROLL, AdjustKeyHandler, 1107, 9005),
+    pg_Bare(1282, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
 };
 constexpr UiHelpPair kAdjustHelp[] = {
     {1317, 2500}, {1311, 2510}, {1098, 2510}, {1282, 2550}, {1100, 2520}, {1173, 2520},
@@ -487,18 +477,18 @@ constexpr UiValueKey kRow2[] = {{402, 3}, {393, 3}, {396, 3}, {399, 3}};
 constexpr UiValueKey kRow3[] = {{403, 3}, {394, 3}, {397, 3}, {400, 3}};
 
 const UiControlRecord kSwatch[] = {
-    Row(1227, kDensity, UI_CTL_CHECK, nullptr, 1227, 9000),
-    Row(1228, kDensityColourKey, UI_CTL_LIST, nullptr, 2606, 9001),
-    Row(2600, kRow1, UI_CTL_EDIT, DensityKeyHandler),
-    Row(2601, kRow2, UI_CTL_EDIT, DensityKeyHandler),
-    Row(2602, kRow3, UI_CTL_EDIT, DensityKeyHandler),
-    Row(2603, kRow1, UI_CTL_UPDOWN, DensityKeyHandler),
-    Row(2604, kRow2, UI_CTL_UPDOWN, DensityKeyHandler),
-    Row(2605, kRow3, UI_CTL_UPDOWN, DensityKeyHandler),
-    Bare(2607, UI_CTL_CUSTOM_DRAWN, PaintDensitySwatch, nullptr, &kKeepEnabled),
-    Row(1260, kDensityColourKey, UI_CTL_VALUE_TEXT, nullptr),
-    Row(1261, kDensityColourKey, UI_CTL_VALUE_TEXT, nullptr),
-    Row(1262, kDensityColourKey, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Row(1227, kDensity, UI_CTL_CHECK, nullptr, 1227, 9000),
+    pg_Row(1228, kDensityColourKey, UI_CTL_LIST, nullptr, 2606, 9001),
+    pg_Row(2600, kRow1, UI_CTL_EDIT, DensityKeyHandler),
+    pg_Row(2601, kRow2, UI_CTL_EDIT, DensityKeyHandler),
+    pg_Row(2602, kRow3, UI_CTL_EDIT, DensityKeyHandler),
+    pg_Row(2603, kRow1, UI_CTL_UPDOWN, DensityKeyHandler),
+    pg_Row(2604, kRow2, UI_CTL_UPDOWN, DensityKeyHandler),
+    pg_Row(2605, kRow3, UI_CTL_UPDOWN, DensityKeyHandler),
+    pg_Bare(2607, UI_CTL_CUSTOM_DRAWN, PaintDensitySwatch, nullptr, &kKeepEnabled),
+    pg_Row(1260, kDensityColourKey, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Row(1261, kDensityColourKey, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Row(1262, kDensityColourKey, UI_CTL_VALUE_TEXT, nullptr),
 };
 constexpr UiHelpPair kSwatchHelp[] = {
     {1227, 2600}, {1228, 2600}, {1229, 2605}, {1230, 2605}, {1231, 2605}, {1232, 2605},
@@ -545,20 +535,20 @@ constexpr UiRadioGroup kMatchingRadios{kMatchingTriple, 3};
 namespace {
 
 const UiControlRecord kProfiles[] = {
-    Row(1190, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
-    Row(1191, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
-    Row(1192, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
-    Row(1196, kWhitePoint, UI_CTL_COMBO, nullptr),
-    Row(1195, kGamma, UI_CTL_COMBO, nullptr),
-    Row(1193, kWhitePoint, UI_CTL_VALUE_TEXT, nullptr, 1193, 9136),
-    Row(1194, kGamma, UI_CTL_VALUE_TEXT, nullptr, 1194, 9137),
-    Row(1081, kFirstProfile, UI_CTL_COMBO, ProfileCombo1Handler),
-    Row(1082, kSecondProfile, UI_CTL_COMBO, ProfileCombo2Handler),
-    Row(1000, kFirstUse, UI_CTL_PUSH, nullptr, UI_ID_NONE, UI_ID_NONE, &kFirstBrowseButton),
-    Row(1001, kSecondUse, UI_CTL_PUSH, nullptr, UI_ID_NONE, UI_ID_NONE, &kSecondBrowseButton),
-    Row(1076, kFirstUse, UI_CTL_VALUE_TEXT, ProfileLabelHandler),
-    Row(1078, kSecondUse, UI_CTL_VALUE_TEXT, ProfileLabelHandler),
-    Bare(1090, UI_CTL_PUSH, ProfileDefaultsButtonHandler, &kDefaultsButton),
+    pg_Row(1190, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
+    pg_Row(1191, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
+    pg_Row(1192, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
+    pg_Row(1196, kWhitePoint, UI_CTL_COMBO, nullptr),
+    pg_Row(1195, kGamma, UI_CTL_COMBO, nullptr),
+    pg_Row(1193, kWhitePoint, UI_CTL_VALUE_TEXT, nullptr, 1193, 9136),
+    pg_Row(1194, kGamma, UI_CTL_VALUE_TEXT, nullptr, 1194, 9137),
+    pg_Row(1081, kFirstProfile, UI_CTL_COMBO, ProfileCombo1Handler),
+    pg_Row(1082, kSecondProfile, UI_CTL_COMBO, ProfileCombo2Handler),
+    pg_Row(1000, kFirstUse, UI_CTL_PUSH, nullptr, UI_ID_NONE, UI_ID_NONE, &kFirstBrowseButton),
+    pg_Row(1001, kSecondUse, UI_CTL_PUSH, nullptr, UI_ID_NONE, UI_ID_NONE, &kSecondBrowseButton),
+    pg_Row(1076, kFirstUse, UI_CTL_VALUE_TEXT, ProfileLabelHandler),
+    pg_Row(1078, kSecondUse, UI_CTL_VALUE_TEXT, ProfileLabelHandler),
+    pg_Bare(1090, UI_CTL_PUSH, ProfileDefaultsButtonHandler, &kDefaultsButton),
 };
 constexpr UiHelpPair kProfilesHelp[] = {
     {1190, 2700}, {1191, 2710}, {1192, 2720}, {1193, 2730}, {1196, 2730}, {1194, 2740},
@@ -586,12 +576,12 @@ INT pg_CheckProfileFile(HWND window, LPCWSTR path) {
   if (answer == 0) return 1;
   if (answer == -2) {
     WCHAR text[512] = {};
-    pg_LoadText(kProfileMissing, text, 400);
+    ui_LoadResourceString(kProfileMissing, text, 400);
     const LPCWSTR name = FileNamePart(path);
     lstrcatW(text, u"\n");
     if (name != nullptr) lstrcpynW(text + lstrlenW(text), name, 100);
     WCHAR caption[128] = {};
-    pg_LoadText(265, caption, 128);
+    ui_LoadResourceString(265, caption, 128);
     MessageBoxW(window, text, caption, MB_OK | MB_ICONWARNING);
   } else {
     pg_WarnBox(window, kProfileUnusable, MB_OK | MB_ICONWARNING, 0);

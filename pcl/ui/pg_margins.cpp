@@ -6,6 +6,7 @@
 #include "ddd.h"
 #include "ddmid.h"
 #include "pg_common.h"
+#include "ui_util.h"
 #include "ui_dispatch.h"
 #include "ui_docevent.h"
 #include "ui_model.h"
@@ -176,7 +177,7 @@ INT SideOf(const UiControlRecord* record) {
 
 void SetUnitLabels(HWND window, const UiSheetSession* session) {
   WCHAR unit[32] = {};
-  pg_LoadText(session != nullptr && session->displayUnit == 1 ? kInchName : kMillimetreName, unit, 32);
+  ui_LoadResourceString(session != nullptr && session->displayUnit == 1 ? kInchName : kMillimetreName, unit, 32);
   for (const INT id : kUnitLabels) SetDlgItemTextW(window, id, unit);
 }
 
@@ -466,9 +467,9 @@ INT_PTR UpDownHandler(UiDispatchContext* context, UINT message, WPARAM wParam, L
   return 0;
 }
 
-INT_PTR IconHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
-                    const UiControlRecord* record, const void*) {
-  if (!IsSetActive(message, lParam) && message != UI_MSG_REFRESH) return 0;
+// The side icons follow the orientation: 0 with *iconId, 1 an orientation
+// or control not in the table, 3 setting 7 unreadable, 6 without its list.
+INT MarginIconCallback(UiDispatchContext* context, WORD, INT controlId, INT* iconId) {
   struct Row {
     INT control;
     WORD portrait;
@@ -476,18 +477,20 @@ INT_PTR IconHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lPa
   } constexpr kIcons[] = {{1661, 876, 900}, {1662, 882, 881}, {1663, 884, 883}, {1664, 880, 879}};
   LONGLONG orientation = 0;
   if (!pg_GetNumber(context, DDMID_ORIENTATION, &orientation)) return 3;
+  UiOptionList* list = nullptr;
+  if (ui_LoadOptionList(context->window, DDMID_ORIENTATION, &list) != 0 || list == nullptr) return 6;
+  const DWORD count = list->count;
+  ui_ReleaseOptionList(context->window, DDMID_ORIENTATION);
+  if (count > 2) return 6;
   for (const Row& row : kIcons) {
-    if (row.control != record->controlId) continue;
+    if (row.control != controlId) continue;
     if (orientation != 1 && orientation != 2) return 1;
-    HICON icon = LoadIconW(utl_GetResourceModule(),
-                           MAKEINTRESOURCEW(orientation == 1 ? row.portrait : row.landscape));
-    if (icon == nullptr) return 1;
-    SendDlgItemMessageW(context->window, row.control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-    DestroyIcon(icon);
+    *iconId = orientation == 1 ? row.portrait : row.landscape;
     return 0;
   }
   return 1;
 }
+const void* const kMarginIcons = reinterpret_cast<const void*>(&MarginIconCallback);
 
 INT_PTR DefaultsHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                         const UiControlRecord* record, const void* typeData) {
@@ -540,10 +543,7 @@ INT_PTR ApplySlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UiDis
     SetWindowLongPtrW(window, DWLP_MSGRESULT, PSNRET_INVALID);
     return 1;
   }
-  UiSlotHandler engine = nullptr;
-  INT slot = -1;
-  ui_LookupSlotHandler(message, wParam, lParam, UI_DLG_SUB_PAGE, &engine, &slot);
-  return engine != nullptr ? engine(window, message, wParam, lParam, frame) : 0;
+  return pg_RunEngineSlot(window, message, wParam, lParam, UI_DLG_SUB_PAGE, frame);
 }
 
 constexpr UiValueKey kPaperKey[] = {{kPaperSetting, 3}};
@@ -568,10 +568,14 @@ const UiControlRecord kControls[] = {
     {1682, 1, kRightKey, UI_CTL_UPDOWN, UpDownHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     {1677, 1, kTopKey, UI_CTL_UPDOWN, UpDownHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     {1687, 1, kBottomKey, UI_CTL_UPDOWN, UpDownHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {1661, 0, nullptr, UI_CTL_CUSTOM, IconHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {1662, 0, nullptr, UI_CTL_CUSTOM, IconHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {1663, 0, nullptr, UI_CTL_CUSTOM, IconHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {1664, 0, nullptr, UI_CTL_CUSTOM, IconHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {1661, 0, nullptr, UI_CTL_CUSTOM, ui_UpdateOptionIcon, kMarginIcons, UI_ID_NONE, UI_ID_NONE,
+     nullptr},
+    {1662, 0, nullptr, UI_CTL_CUSTOM, ui_UpdateOptionIcon, kMarginIcons, UI_ID_NONE, UI_ID_NONE,
+     nullptr},
+    {1663, 0, nullptr, UI_CTL_CUSTOM, ui_UpdateOptionIcon, kMarginIcons, UI_ID_NONE, UI_ID_NONE,
+     nullptr},
+    {1664, 0, nullptr, UI_CTL_CUSTOM, ui_UpdateOptionIcon, kMarginIcons, UI_ID_NONE, UI_ID_NONE,
+     nullptr},
     {1665, 1, kLeftKey, UI_CTL_VALUE_TEXT, nullptr, nullptr, 1665, 9040, nullptr},
     {1680, 1, kRightKey, UI_CTL_VALUE_TEXT, nullptr, nullptr, 1680, 9041, nullptr},
     {1675, 1, kTopKey, UI_CTL_VALUE_TEXT, nullptr, nullptr, 1675, 9042, nullptr},

@@ -8,6 +8,7 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "pg_common.h"
+#include "ui_util.h"
 #include "pg_version.h"
 #include "ui_dispatch.h"
 #include "ui_model.h"
@@ -118,7 +119,7 @@ INT_PTR ItemValueComboHandler(UiDispatchContext* context, UINT message, WPARAM w
   if (failed || ui_GetCurrentOptionList(window, record) == nullptr) {
     SendDlgItemMessageW(window, kValueCombo, CB_RESETCONTENT, 0, 0);
     WCHAR text[128] = {};
-    pg_LoadText(kNoValueText, text, 128);
+    ui_LoadResourceString(kNoValueText, text, 128);
     SetDlgItemTextW(window, kValueLabel, text);
     EnableWindow(GetDlgItem(window, kValueCombo), FALSE);
     EnableWindow(GetDlgItem(window, kValueLabel), FALSE);
@@ -193,8 +194,8 @@ INT_PTR FontOptionsButtonHandler(UiDispatchContext* context, UINT message, WPARA
     const UiOptionList* first = ui_FindOptionList(context->window, 5146);
     const UiOptionList* second = ui_FindOptionList(context->window, 5147);
     WCHAR middle[128] = {}, last[128] = {};
-    pg_LoadText(742, middle, 128);
-    pg_LoadText(740, last, 128);
+    ui_LoadResourceString(742, middle, 128);
+    ui_LoadResourceString(740, last, 128);
     pg_WarnBox(context->window, 739, MB_OK | MB_ICONWARNING, 4,
                first != nullptr && first->name != nullptr ? first->name : u"", middle,
                second != nullptr && second->name != nullptr ? second->name : u"", last);
@@ -222,13 +223,10 @@ INT_PTR Page13DefaultsButtonHandler(UiDispatchContext* context, UINT message, WP
 
 INT_PTR FontOptionsInit(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                         UiDispatchFrame* frame) {
-  UiSlotHandler engine = nullptr;
-  INT slot = -1;
-  ui_LookupSlotHandler(WM_INITDIALOG, 0, 0, UI_DLG_GROUP, &engine, &slot);
-  const INT_PTR answer = engine != nullptr ? engine(window, message, wParam, lParam, frame) : 0;
+  const INT_PTR answer = pg_RunEngineSlot(window, message, wParam, lParam, UI_DLG_GROUP, frame);
   WCHAR first[256] = {}, second[256] = {};
-  pg_LoadText(9257, first, 256);
-  pg_LoadText(9258, second, 256);
+  ui_LoadResourceString(9257, first, 256);
+  ui_LoadResourceString(9258, second, 256);
   WCHAR text[770] = {};
   lstrcpynW(text, first, 770);
   lstrcatW(text, u"\n");
@@ -238,13 +236,6 @@ INT_PTR FontOptionsInit(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 // --- Tables ---------------------------------------------------------------------------
-
-template <size_t N>
-constexpr UiControlRecord Row(INT id, const UiValueKey (&keys)[N], INT type, UiControlHandler handler,
-                              INT label = UI_ID_NONE, INT labelString = UI_ID_NONE,
-                              const void* data = nullptr, const DWORD* flags = nullptr) {
-  return {id, static_cast<INT>(N), keys, type, handler, data, label, labelString, flags};
-}
 
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 constexpr UiValueKey kBlackText[] = {{1334, 3}};
@@ -272,18 +263,18 @@ constexpr UiButtonData kVersionButton{UI_BTN_GROUP_DIALOG, &pg_VersionDialog, 0,
 constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 const UiControlRecord kPage13[] = {
-    Row(3290, kBlackText, UI_CTL_CHECK, nullptr, 3290, 9024),
-    Row(1044, kAsImage, UI_CTL_CHECK, nullptr, 1044, 9025),
-    Row(3295, kTonerSave, UI_CTL_COMBO, nullptr, 3291, 9026),
-    Row(3297, kOutput, UI_CTL_COMBO, nullptr, 3296, 9029),
-    Row(kItemList, kItems, UI_CTL_LIST, ItemListHandler, UI_ID_NONE, UI_ID_NONE, nullptr, &kKeepEnabled),
-    Row(kValueCombo, kItems, UI_CTL_COMBO, ItemValueComboHandler, kValueLabel, 9030),
-    Row(3310, kItems, UI_CTL_PATH_TEXT, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr, &kKeepEnabled),
-    Row(kScaleEdit, kScale, UI_CTL_EDIT, ScaleEditHandler),
-    Row(1760, kScale, UI_CTL_UPDOWN, nullptr),
+    pg_Row(3290, kBlackText, UI_CTL_CHECK, nullptr, 3290, 9024),
+    pg_Row(1044, kAsImage, UI_CTL_CHECK, nullptr, 1044, 9025),
+    pg_Row(3295, kTonerSave, UI_CTL_COMBO, nullptr, 3291, 9026),
+    pg_Row(3297, kOutput, UI_CTL_COMBO, nullptr, 3296, 9029),
+    pg_Row(kItemList, kItems, UI_CTL_LIST, ItemListHandler, UI_ID_NONE, UI_ID_NONE, nullptr, &kKeepEnabled),
+    pg_Row(kValueCombo, kItems, UI_CTL_COMBO, ItemValueComboHandler, kValueLabel, 9030),
+    pg_Row(3310, kItems, UI_CTL_PATH_TEXT, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr, &kKeepEnabled),
+    pg_Row(kScaleEdit, kScale, UI_CTL_EDIT, ScaleEditHandler),
+    pg_Row(1760, kScale, UI_CTL_UPDOWN, nullptr),
     {3311, 0, nullptr, UI_CTL_PUSH, FontOptionsButtonHandler, &kFontOptionsButton, UI_ID_NONE,
      UI_ID_NONE, &kKeepEnabled},
-    Row(3312, kVersionItem, UI_CTL_PUSH, VersionButtonHandler, 3312, 9031, &kVersionButton,
+    pg_Row(3312, kVersionItem, UI_CTL_PUSH, VersionButtonHandler, 3312, 9031, &kVersionButton,
         &kKeepEnabled),
     {1090, 0, nullptr, UI_CTL_PUSH, Page13DefaultsButtonHandler, &kDefaultsButton, UI_ID_NONE,
      UI_ID_NONE, nullptr},
@@ -304,11 +295,11 @@ constexpr INT kSubstitutePair[] = {1036, 1037};
 constexpr UiRadioGroup kSubstituteRadios{kSubstitutePair, 2};
 
 const UiControlRecord kFontOptions[] = {
-    Row(1036, kSubstitute, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kSubstituteRadios),
-    Row(1037, kSubstitute, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kSubstituteRadios),
-    Row(3140, kFontType, UI_CTL_CHECK, nullptr),
-    Row(871, kDownloadAs, UI_CTL_COMBO, nullptr, 870, 9044),
-    Row(1390, kOutlineSize, UI_CTL_COMBO, nullptr, 872, 9034),
+    pg_Row(1036, kSubstitute, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kSubstituteRadios),
+    pg_Row(1037, kSubstitute, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kSubstituteRadios),
+    pg_Row(3140, kFontType, UI_CTL_CHECK, nullptr),
+    pg_Row(871, kDownloadAs, UI_CTL_COMBO, nullptr, 870, 9044),
+    pg_Row(1390, kOutlineSize, UI_CTL_COMBO, nullptr, 872, 9034),
 };
 constexpr UiHelpPair kFontOptionsHelp[] = {
     {1068, 3000}, {1035, 3010}, {1036, 3020}, {1037, 3030}, {1314, 3040}, {869, 3050},
@@ -335,16 +326,16 @@ constexpr UiValueKey k1880[] = {{1880, 0}};
 constexpr UiValueKey k1881[] = {{1881, 0}};
 
 const UiControlRecord kGroup49[] = {
-    Row(3705, k1861, UI_CTL_COMBO, nullptr), Row(3670, k1862, UI_CTL_COMBO, nullptr),
-    Row(3671, k1863, UI_CTL_COMBO, nullptr), Row(3672, k1867, UI_CTL_COMBO, nullptr),
-    Row(3673, k1868, UI_CTL_COMBO, nullptr), Row(3674, k1869, UI_CTL_COMBO, nullptr),
-    Row(3675, k1871, UI_CTL_COMBO, nullptr), Row(3680, k1873, UI_CTL_COMBO, nullptr),
-    Row(3676, k1878, UI_CTL_COMBO, nullptr), Row(3677, k1879, UI_CTL_COMBO, nullptr),
-    Row(3678, k1880, UI_CTL_COMBO, nullptr), Row(3679, k1881, UI_CTL_COMBO, nullptr),
-    Row(3693, k1874, UI_CTL_EDIT, nullptr),  Row(3697, k1875, UI_CTL_EDIT, nullptr),
-    Row(3703, k1876, UI_CTL_EDIT, nullptr),  Row(3700, k1877, UI_CTL_EDIT, nullptr),
-    Row(3695, k1874, UI_CTL_UPDOWN, nullptr), Row(3698, k1875, UI_CTL_UPDOWN, nullptr),
-    Row(3704, k1876, UI_CTL_UPDOWN, nullptr), Row(3701, k1877, UI_CTL_UPDOWN, nullptr),
+    pg_Row(3705, k1861, UI_CTL_COMBO, nullptr), pg_Row(3670, k1862, UI_CTL_COMBO, nullptr),
+    pg_Row(3671, k1863, UI_CTL_COMBO, nullptr), pg_Row(3672, k1867, UI_CTL_COMBO, nullptr),
+    pg_Row(3673, k1868, UI_CTL_COMBO, nullptr), pg_Row(3674, k1869, UI_CTL_COMBO, nullptr),
+    pg_Row(3675, k1871, UI_CTL_COMBO, nullptr), pg_Row(3680, k1873, UI_CTL_COMBO, nullptr),
+    pg_Row(3676, k1878, UI_CTL_COMBO, nullptr), pg_Row(3677, k1879, UI_CTL_COMBO, nullptr),
+    pg_Row(3678, k1880, UI_CTL_COMBO, nullptr), pg_Row(3679, k1881, UI_CTL_COMBO, nullptr),
+    pg_Row(3693, k1874, UI_CTL_EDIT, nullptr),  pg_Row(3697, k1875, UI_CTL_EDIT, nullptr),
+    pg_Row(3703, k1876, UI_CTL_EDIT, nullptr),  pg_Row(3700, k1877, UI_CTL_EDIT, nullptr),
+    pg_Row(3695, k1874, UI_CTL_UPDOWN, nullptr), pg_Row(3698, k1875, UI_CTL_UPDOWN, nullptr),
+    pg_Row(3704, k1876, UI_CTL_UPDOWN, nullptr), pg_Row(3701, k1877, UI_CTL_UPDOWN, nullptr),
 };
 constexpr UiHelpPair kGroup49Help[] = {{1090, 1540}, {0, 0}};
 DWORD g_group49Reload = 0;

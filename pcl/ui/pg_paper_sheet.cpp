@@ -9,6 +9,7 @@
 #include "pg_margins.h"
 #include "ui_dispatch.h"
 #include "ui_model.h"
+#include "ui_util.h"
 #include "utl.h"
 
 #include <iterator>
@@ -42,9 +43,10 @@ INT_PTR Group29DialogHandler(UiDispatchContext* context, UINT message, WPARAM, L
   return 0;
 }
 
-INT_PTR Group29IconHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
-                           const UiControlRecord* record, const void*) {
-  if (!IsSetActive(message, lParam) && message != UI_MSG_REFRESH) return 0;
+// The icon of control 1645 or 1646 for the start corner (382) and the
+// layout option (437): 0 with *iconId, 1 not in the table, 3 a setting
+// unreadable, 6 without the corner's option list.
+INT Group29IconCallback(UiDispatchContext* context, WORD, INT controlId, INT* iconId) {
   LONGLONG value = 0;
   LONGLONG option = 0;
   if (!pg_GetNumber(context, kLayoutOption, &option) || !pg_GetNumber(context, kStartCorner, &value))
@@ -53,15 +55,12 @@ INT_PTR Group29IconHandler(UiDispatchContext* context, UINT message, WPARAM, LPA
   if (list == nullptr) return 6;
   WORD icon = 0;
   if (pg_Group29IconForOption(static_cast<LONG>(value), static_cast<INT>(list->count),
-                              static_cast<LONG>(option), record->controlId, &icon) != 0)
+                              static_cast<LONG>(option), controlId, &icon) != 0)
     return 1;
-  HICON loaded = LoadIconW(utl_GetResourceModule(), MAKEINTRESOURCEW(icon));
-  if (loaded == nullptr) return 1;
-  SendDlgItemMessageW(context->window, record->controlId, STM_SETICON,
-                      reinterpret_cast<WPARAM>(loaded), 0);
-  DestroyIcon(loaded);
+  *iconId = icon;
   return 0;
 }
+const void* const kGroup29Icons = reinterpret_cast<const void*>(&Group29IconCallback);
 
 // --- Group 14 -----------------------------------------------------------------
 
@@ -78,34 +77,25 @@ constexpr UiValueKey kImageSettings[] = {
     {449, 0},  {450, 0},  {1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}};
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
 
-template <size_t N>
-constexpr UiControlRecord Row(INT id, const UiValueKey (&keys)[N], INT type, UiControlHandler handler,
-                              INT label = UI_ID_NONE, INT labelString = UI_ID_NONE) {
-  return {id, static_cast<INT>(N), keys, type, handler, nullptr, label, labelString, nullptr};
-}
-constexpr UiControlRecord Bare(INT id, INT type, UiControlHandler handler) {
-  return {id, 0, nullptr, type, handler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr};
-}
-
 // The unit labels, range hints, position pictures and unit radios run on
 // the shared handlers of the engine's utilities.
 const UiControlRecord kImagePosition[] = {
-    Row(1006, kPosition, UI_CTL_COMBO, nullptr),
-    Row(1201, kFit, UI_CTL_CHECK, nullptr, 1201, 9072),
-    Row(1204, kOffset1, UI_CTL_EDIT, nullptr),
-    Row(1010, kOffset2, UI_CTL_EDIT, nullptr),
-    Row(1029, kOffset1, UI_CTL_UPDOWN, nullptr),
-    Row(1206, kOffset2, UI_CTL_UPDOWN, nullptr),
-    Row(1208, kOffset1, UI_CTL_VALUE_TEXT, nullptr),
-    Row(1209, kOffset2, UI_CTL_VALUE_TEXT, nullptr),
-    Row(1202, kOffset1, UI_CTL_VALUE_TEXT, nullptr, 1202, 9073),
-    Row(1203, kOffset2, UI_CTL_VALUE_TEXT, nullptr, 1203, 9074),
-    Bare(1199, UI_CTL_CUSTOM, nullptr),
-    Bare(1205, UI_CTL_CUSTOM, nullptr),
-    Row(1756, kUnitItem, UI_CTL_STATE_ONLY, nullptr),
-    Row(1757, kUnitItem, UI_CTL_STATE_ONLY, nullptr, UI_ID_NONE, 9207),
-    Row(1758, kUnitItem, UI_CTL_STATE_ONLY, nullptr, UI_ID_NONE, 9208),
-    Row(UI_ID_NONE, kImageSettings, UI_CTL_CUSTOM, nullptr),
+    pg_Row(1006, kPosition, UI_CTL_COMBO, nullptr),
+    pg_Row(1201, kFit, UI_CTL_CHECK, nullptr, 1201, 9072),
+    pg_Row(1204, kOffset1, UI_CTL_EDIT, nullptr),
+    pg_Row(1010, kOffset2, UI_CTL_EDIT, nullptr),
+    pg_Row(1029, kOffset1, UI_CTL_UPDOWN, nullptr),
+    pg_Row(1206, kOffset2, UI_CTL_UPDOWN, nullptr),
+    pg_Row(1208, kOffset1, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Row(1209, kOffset2, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Row(1202, kOffset1, UI_CTL_VALUE_TEXT, nullptr, 1202, 9073),
+    pg_Row(1203, kOffset2, UI_CTL_VALUE_TEXT, nullptr, 1203, 9074),
+    pg_Bare(1199, UI_CTL_CUSTOM, nullptr),
+    pg_Bare(1205, UI_CTL_CUSTOM, nullptr),
+    pg_Row(1756, kUnitItem, UI_CTL_STATE_ONLY, nullptr),
+    pg_Row(1757, kUnitItem, UI_CTL_STATE_ONLY, nullptr, UI_ID_NONE, 9207),
+    pg_Row(1758, kUnitItem, UI_CTL_STATE_ONLY, nullptr, UI_ID_NONE, 9208),
+    pg_Row(UI_ID_NONE, kImageSettings, UI_CTL_CUSTOM, nullptr),
 };
 
 constexpr UiHelpPair kImageHelp[] = {
@@ -126,24 +116,24 @@ constexpr INT kShiftPair[] = {2787, 2786};
 constexpr UiRadioGroup kShiftRadios{kShiftPair, 2};
 
 const UiControlRecord kGroup29[] = {
-    Bare(UI_ID_NONE, UI_CTL_CUSTOM, Group29DialogHandler),
-    Row(1648, kCorner, UI_CTL_COMBO, nullptr, 1647, 9138),
-    Row(1645, kCorner, UI_CTL_CUSTOM, Group29IconHandler),
-    Row(1646, kCorner, UI_CTL_CUSTOM, Group29IconHandler),
-    Bare(1651, UI_CTL_VALUE_TEXT, nullptr),
-    Bare(1653, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Bare(UI_ID_NONE, UI_CTL_CUSTOM, Group29DialogHandler),
+    pg_Row(1648, kCorner, UI_CTL_COMBO, nullptr, 1647, 9138),
+    pg_Row(1645, kCorner, UI_CTL_CUSTOM, ui_UpdateOptionIcon, UI_ID_NONE, UI_ID_NONE, kGroup29Icons),
+    pg_Row(1646, kCorner, UI_CTL_CUSTOM, ui_UpdateOptionIcon, UI_ID_NONE, UI_ID_NONE, kGroup29Icons),
+    pg_Bare(1651, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Bare(1653, UI_CTL_VALUE_TEXT, nullptr),
     {2787, 1, kShift, UI_CTL_RADIO, nullptr, &kShiftRadios, UI_ID_NONE, UI_ID_NONE, nullptr},
     {2786, 1, kShift, UI_CTL_RADIO, nullptr, &kShiftRadios, UI_ID_NONE, UI_ID_NONE, nullptr},
     {2782, 0, nullptr, UI_CTL_STATE_ONLY, nullptr, nullptr, UI_ID_NONE, 9207, nullptr},
     {2785, 0, nullptr, UI_CTL_STATE_ONLY, nullptr, nullptr, UI_ID_NONE, 9208, nullptr},
-    Row(2773, kShiftX, UI_CTL_VALUE_TEXT, nullptr, 2773, 9139),
-    Row(2774, kShiftX, UI_CTL_EDIT, nullptr),
-    Row(2775, kShiftX, UI_CTL_UPDOWN, nullptr),
-    Row(2776, kShiftX, UI_CTL_VALUE_TEXT, nullptr),
-    Row(2777, kShiftY, UI_CTL_VALUE_TEXT, nullptr, 2777, 9140),
-    Row(2778, kShiftY, UI_CTL_EDIT, nullptr),
-    Row(2779, kShiftY, UI_CTL_UPDOWN, nullptr),
-    Row(2780, kShiftY, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Row(2773, kShiftX, UI_CTL_VALUE_TEXT, nullptr, 2773, 9139),
+    pg_Row(2774, kShiftX, UI_CTL_EDIT, nullptr),
+    pg_Row(2775, kShiftX, UI_CTL_UPDOWN, nullptr),
+    pg_Row(2776, kShiftX, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Row(2777, kShiftY, UI_CTL_VALUE_TEXT, nullptr, 2777, 9140),
+    pg_Row(2778, kShiftY, UI_CTL_EDIT, nullptr),
+    pg_Row(2779, kShiftY, UI_CTL_UPDOWN, nullptr),
+    pg_Row(2780, kShiftY, UI_CTL_VALUE_TEXT, nullptr),
 };
 
 constexpr UiHelpPair kGroup29Help[] = {

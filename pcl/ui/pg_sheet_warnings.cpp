@@ -8,6 +8,7 @@
 #include "ddd.h"
 #include "ddmid.h"
 #include "pg_common.h"
+#include "ui_util.h"
 #include "pg_margins.h"
 #include "ui_docevent.h"
 #include "ui_session.h"
@@ -48,7 +49,7 @@ LPWSTR Copy(const std::u16string& text) {
 
 std::u16string Text(UINT id) {
   WCHAR text[256] = {};
-  pg_LoadText(id, text, 256);
+  ui_LoadResourceString(id, text, 256);
   return text;
 }
 
@@ -90,7 +91,7 @@ std::u16string MarginLine(const SettingsContext& context, WORD code) {
   wsprintfW(margin, u"%d.%d %s", MRG_DEFAULT_MARGIN / 10, MRG_DEFAULT_MARGIN % 10,
             Text(kMillimetres).c_str());
   WCHAR format[64] = {};
-  pg_LoadText(kLineFormat, format, 64);
+  ui_LoadResourceString(kLineFormat, format, 64);
   WCHAR line[512] = {};
   utl_FormatMessage(line, 512, format, paper, margin);
   return line;

@@ -4,6 +4,7 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "pg_common.h"
+#include "ui_util.h"
 #include "ui_dispatch.h"
 #include "ui_docevent.h"
 #include "ui_model.h"
@@ -153,7 +154,7 @@ INT_PTR EditGroupHandler(UiDispatchContext* context, UINT message, WPARAM, LPARA
   if (state == nullptr) return 0;
   if (state->group == 18) {
     WCHAR title[128] = {};
-    if (pg_LoadText(kTitleNew, title, 128) > 0) SetWindowTextW(window, title);
+    if (ui_LoadResourceString(kTitleNew, title, 128) > 0) SetWindowTextW(window, title);
     pg_ResetStampFields(nullptr, window, PG_STAMP_STORED, context->db, context->settings,
                         context->printerData);
   }
@@ -232,13 +233,6 @@ INT_PTR EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT 
 
 // --- Tables ---------------------------------------------------------------------
 
-template <size_t N>
-constexpr UiControlRecord Row(INT id, const UiValueKey (&keys)[N], INT type, UiControlHandler handler,
-                              INT label = UI_ID_NONE, INT labelString = UI_ID_NONE,
-                              const void* data = nullptr) {
-  return {id, static_cast<INT>(N), keys, type, handler, data, label, labelString, nullptr};
-}
-
 constexpr UiValueKey kName[] = {{DDMID_STAMP_NAME, 3}};
 constexpr UiValueKey kText[] = {{DDMID_STAMP_TEXT, 3}};
 constexpr UiValueKey kFace[] = {{DDMID_STAMP_FACE_NAME, 3}};
@@ -263,31 +257,31 @@ constexpr UiButtonData kOkButton{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0, 0, nul
 // pictures.
 const UiControlRecord kEditor[] = {
     {UI_ID_NONE, 0, nullptr, UI_CTL_CUSTOM, EditGroupHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    Row(kNameEdit, kName, UI_CTL_EDIT, NameEditHandler, 1370, 9032),
-    Row(kTextEdit, kText, UI_CTL_EDIT, TextEditHandler, 1389, 9033),
-    Row(1371, kFace, UI_CTL_COMBO, nullptr, 1393),
-    Row(1390, kSize, UI_CTL_COMBO, nullptr, 1394, 9034),
-    Row(1435, kBold, UI_CTL_CHECK, nullptr),
-    Row(1436, kItalic, UI_CTL_CHECK, nullptr),
-    Row(1405, kRepeat, UI_CTL_CHECK, nullptr, 1405, 9035),
-    Row(1368, kTransparent, UI_CTL_CHECK, nullptr, 1368, 9036),
-    Row(1372, kColour, UI_CTL_COMBO, nullptr, 1447, 9037),
-    Row(1424, kCustomColour, UI_CTL_PUSH, nullptr),
-    Row(1398, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
-    Row(1373, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
-    Row(1392, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
-    Row(1383, kAngle, UI_CTL_TRACKBAR, nullptr),
-    Row(1399, kAngle, UI_CTL_UPDOWN, nullptr),
-    Row(1397, kAngle, UI_CTL_EDIT, nullptr),
-    Row(1437, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
-    Row(1438, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
-    Row(1439, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
-    Row(1440, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
-    Row(1441, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
-    Row(1442, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
-    Row(1443, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
-    Row(1444, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
-    Row(1445, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(kNameEdit, kName, UI_CTL_EDIT, NameEditHandler, 1370, 9032),
+    pg_Row(kTextEdit, kText, UI_CTL_EDIT, TextEditHandler, 1389, 9033),
+    pg_Row(1371, kFace, UI_CTL_COMBO, nullptr, 1393),
+    pg_Row(1390, kSize, UI_CTL_COMBO, nullptr, 1394, 9034),
+    pg_Row(1435, kBold, UI_CTL_CHECK, nullptr),
+    pg_Row(1436, kItalic, UI_CTL_CHECK, nullptr),
+    pg_Row(1405, kRepeat, UI_CTL_CHECK, nullptr, 1405, 9035),
+    pg_Row(1368, kTransparent, UI_CTL_CHECK, nullptr, 1368, 9036),
+    pg_Row(1372, kColour, UI_CTL_COMBO, nullptr, 1447, 9037),
+    pg_Row(1424, kCustomColour, UI_CTL_PUSH, nullptr),
+    pg_Row(1398, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
+    pg_Row(1373, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
+    pg_Row(1392, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
+    pg_Row(1383, kAngle, UI_CTL_TRACKBAR, nullptr),
+    pg_Row(1399, kAngle, UI_CTL_UPDOWN, nullptr),
+    pg_Row(1397, kAngle, UI_CTL_EDIT, nullptr),
+    pg_Row(1437, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1438, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1439, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1440, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1441, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1442, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1443, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1444, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1445, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
     {kSaveButton, 0, nullptr, UI_CTL_PUSH, SaveButtonHandler, &kOkButton, UI_ID_NONE, UI_ID_NONE,
      nullptr},
     {1406, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},

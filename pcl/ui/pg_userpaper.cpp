@@ -8,6 +8,7 @@
 #include "ddmid.h"
 #include "pds.h"
 #include "pg_common.h"
+#include "ui_util.h"
 #include "pg_margins.h"
 #include "ui_dispatch.h"
 #include "ui_docevent.h"
@@ -137,7 +138,7 @@ void ListSizeText(const UserPaperEntry& e, WORD unit, LPWSTR text, INT capacity)
     wsprintfW(height, u"%3d", e.height / 10);
   }
   WCHAR format[64] = {};
-  pg_LoadText(unit == 1 ? kListSizeInch : kListSizeMm, format, 64);
+  ui_LoadResourceString(unit == 1 ? kListSizeInch : kListSizeMm, format, 64);
   utl_FormatMessage(text, capacity, format, width, height);
 }
 
@@ -162,7 +163,7 @@ void FillList(HWND window, const UserPaperList* list) {
 void ShowRanges(HWND window, const UserPaperList* list) {
   const UINT unitName = list->unit == 1 ? kInchName : kMillimetreName;
   WCHAR unit[32] = {};
-  pg_LoadText(unitName, unit, 32);
+  ui_LoadResourceString(unitName, unit, 32);
   SetDlgItemTextW(window, kWidthUnit, unit);
   SetDlgItemTextW(window, kHeightUnit, unit);
   const Range range = RangeIn(list->entries[0], list->unit);
@@ -175,7 +176,7 @@ void ShowRanges(HWND window, const UserPaperList* list) {
                      {kHeightHint, kHeightHintText, range.minHeight, range.maxHeight}};
   for (const Hint& h : hints) {
     WCHAR format[128] = {};
-    if (pg_LoadText(h.format, format, 128) == 0) continue;
+    if (ui_LoadResourceString(h.format, format, 128) == 0) continue;
     WCHAR low[16] = {};
     WCHAR high[16] = {};
     pg_FormatPaperDimension(h.minimum, low, 16, list->unit);
@@ -204,7 +205,7 @@ INT AnsiBytes(LPCWSTR text) {
 void WarnRange(HWND window, const UserPaperList* list, bool width) {
   const Range range = RangeIn(list->entries[0], list->unit);
   WCHAR name[64] = {};
-  pg_LoadText(width ? kWidthName : kHeightName, name, 64);
+  ui_LoadResourceString(width ? kWidthName : kHeightName, name, 64);
   WCHAR low[16] = {};
   WCHAR high[16] = {};
   pg_FormatPaperDimension(width ? range.minWidth : range.minHeight, low, 16, list->unit);
@@ -562,17 +563,14 @@ INT_PTR InitSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UiDisp
   UiDispatchContext* context = frame->context;
   UiSheetSession* session = ui_GetSheetSession(window);
   if (session != nullptr && ListOf(window) == nullptr) {
-    const INT writable = pg_CanWriteMachineRegistry();
+    const INT writable = ui_CanWriteMachineRegistry();
     UserPaperList* list = pg_BuildUserPaperList(session->printer, context->db, context->settings,
                                                 context->printerData, ui_GetMeasureUnit(session),
                                                 writable);
     if (list != nullptr && ui_AttachControlData(kDataKind, window, kList, kGroup, list) != 0)
       GlobalFree(list);
   }
-  UiSlotHandler engine = nullptr;
-  INT slot = -1;
-  ui_LookupSlotHandler(WM_INITDIALOG, 0, 0, UI_DLG_GROUP, &engine, &slot);
-  const INT_PTR answer = engine != nullptr ? engine(window, message, wParam, lParam, frame) : 0;
+  const INT_PTR answer = pg_RunEngineSlot(window, message, wParam, lParam, UI_DLG_GROUP, frame);
   const UserPaperList* list = ListOf(window);
   if (list == nullptr || list->writable == 0) {
     // Only administrators of the machine change sizes.
@@ -589,10 +587,7 @@ INT_PTR InitSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UiDisp
 INT_PTR CommandSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                     UiDispatchFrame* frame) {
   if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) FreeList(window);
-  UiSlotHandler engine = nullptr;
-  INT slot = -1;
-  ui_LookupSlotHandler(message, wParam, lParam, UI_DLG_GROUP, &engine, &slot);
-  return engine != nullptr ? engine(window, message, wParam, lParam, frame) : 0;
+  return pg_RunEngineSlot(window, message, wParam, lParam, UI_DLG_GROUP, frame);
 }
 
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;

@@ -6,6 +6,7 @@
 #include "ddd.h"
 #include "ddd_db.h"
 #include "pg_common.h"
+#include "ui_util.h"
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
 #include "ui_session.h"
@@ -111,7 +112,7 @@ INT_PTR NoteHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lPa
   const bool activated = (message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0;
   if (!activated || context->db == nullptr) return 0;
   WCHAR text[128] = {};
-  if (pg_LoadText(kNoteText, text, 128) > 0) SetDlgItemTextW(context->window, record->controlId, text);
+  if (ui_LoadResourceString(kNoteText, text, 128) > 0) SetDlgItemTextW(context->window, record->controlId, text);
   return 0;
 }
 
@@ -140,9 +141,9 @@ void pg_UseCharset(LOGFONTW* font, BYTE dialogCharset) {
 INT pg_ApplyFontStrings(LOGFONTW* font, UINT faceString, UINT sizeString, INT pixelsPerInch) {
   if (font == nullptr || utl_GetResourceModule() == nullptr) return 0;
   WCHAR face[256] = {};
-  if (pg_LoadText(faceString, face, 256) > 0) lstrcpynW(font->lfFaceName, face, LF_FACESIZE);
+  if (ui_LoadResourceString(faceString, face, 256) > 0) lstrcpynW(font->lfFaceName, face, LF_FACESIZE);
   WCHAR size[256] = {};
-  if (pg_LoadText(sizeString, size, 256) > 0)
+  if (ui_LoadResourceString(sizeString, size, 256) > 0)
     font->lfHeight = -(utl_ParseInt(size) * pixelsPerInch / 72);
   return 1;
 }
@@ -154,7 +155,7 @@ LPWSTR pg_BuildVersionText(DescriptionDb* db, INT host) {
   const INT headerVersion = file->data[kHeaderVersionOffset] | (file->data[kHeaderVersionOffset + 1] << 8);
   WCHAR format[256] = {};
   WCHAR release[128] = {};
-  if (pg_LoadText(kVersionFormat, format, 256) == 0 || pg_LoadText(kReleaseText, release, 128) == 0)
+  if (ui_LoadResourceString(kVersionFormat, format, 256) == 0 || ui_LoadResourceString(kReleaseText, release, 128) == 0)
     return nullptr;
   WCHAR version[256] = {};
   utl_FormatMessage(version, 250, format, 1, 0, 19, 0, headerVersion);

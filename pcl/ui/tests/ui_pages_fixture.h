@@ -92,36 +92,6 @@ class PagesTest : public UiTest {
     return PropertySheetW(&header);
   }
 
-  // Prints one page with devmode through the real graphics library; the
-  // job passes pxldump's check. Its lines (operators with their
-  // attributes, PJL lines).
-  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr) return {};
-    DOCINFOW doc{sizeof(DOCINFOW), u"Pages test", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &doc), 0);
-    EXPECT_EQ(StartPage(dc), 1);
-    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
-    EXPECT_EQ(EndPage(dc), 1);
-    EXPECT_EQ(EndDoc(dc), 1);
-    DeleteDC(dc);
-    const auto jobs = ctl::SpooledJobs(kPrinter);
-    if (jobs.empty()) return {};
-    lastJob_ = jobs.back().bytes;
-    const pxl::Job job = pxl::ReadJob(lastJob_);
-    EXPECT_THAT(pxl::CheckJob(job, lastJob_), ::testing::IsEmpty());
-    std::vector<std::string> lines;
-    for (const pxl::Token& t : job.tokens)
-      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
-    return lines;
-  }
-
-  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-  }
-
   // The printer's stored settings block.
   LONGLONG StoredSetting(WORD ddmid) {
     PrinterData data{};
@@ -146,7 +116,6 @@ class PagesTest : public UiTest {
   UiSettingsSnapshot* root_ = nullptr;
   UiSheetSession* session_ = nullptr;
   std::vector<UiSheetRecord> records_;
-  std::vector<BYTE> lastJob_;
 };
 
 }  // namespace ui_testing
