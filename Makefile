@@ -131,7 +131,7 @@ sheets: configure
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 506 512 507 \
 	  --sheet "Colour" -o $(SHEETS_DIR)/colour
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 529 533 3340 3400 3377 929 930 509 3460 \
-	  3490 513 514 3520 538 869 510 3706 -o $(SHEETS_DIR)/dialogs
+	  3490 513 514 3520 538 869 510 3706 525 -o $(SHEETS_DIR)/dialogs
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)
