@@ -131,7 +131,7 @@ sheets: configure
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 506 512 507 \
 	  --sheet "Colour" -o $(SHEETS_DIR)/colour
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 529 533 3340 3400 3377 929 930 509 3460 \
-	  3490 513 514 3520 538 869 510 3706 -o $(SHEETS_DIR)/dialogs
+	  3490 513 514 3520 538 869 510 3706 525 -o $(SHEETS_DIR)/dialogs
 	$(SHEETSHOT) $(BUILD_DIR)/modules/psfuncs.rsrc 10900 11300 12200 \
 	  --sheet "M640xe PS Printing Preferences" -o $(SHEETS_DIR)/ps-document
 	$(SHEETSHOT) $(BUILD_DIR)/modules/psfuncs.rsrc 10101 --sheet "M640xe PS Properties" -o $(SHEETS_DIR)/ps-device

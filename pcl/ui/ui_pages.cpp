@@ -12,6 +12,14 @@
 #include "ui_handlers.h"
 #include "ui_model.h"
 
+#include "pg_fontsub.h"
+#include "pg_graphics.h"
+#include "pg_margins.h"
+#include "pg_page13.h"
+#include "pg_paper_sheet.h"
+#include "pg_version.h"
+#include "pg_userpaper.h"
+
 #include <iterator>
 
 namespace {
@@ -31,8 +39,6 @@ constexpr UiControlLayout Layout(INT number, DWORD help, const UiControlRecord (
   return {controls, static_cast<DWORD>(N), help, kNoHelp, nullptr, &g_reload[number]};
 }
 
-const UiControlLayout kPage3 = Layout(3, 9999);
-const UiControlLayout kPage13 = Layout(13, 9999);
 const UiControlLayout kPage5 = {pg_ConfigPageControls, pg_ConfigPageControlCount, 9999,
                                  pg_ConfigPageHelp, nullptr, &g_reload[5]};
 const UiControlLayout kPage46 = {pg_ConfigAltPageControls, pg_ConfigAltPageControlCount, 9999,
@@ -40,20 +46,24 @@ const UiControlLayout kPage46 = {pg_ConfigAltPageControls, pg_ConfigAltPageContr
 const UiControlLayout kPage6 = {pg_OptionsPageControls, pg_OptionsPageControlCount, 9999,
                                  pg_OptionsPageHelp, pg_OptionsPageDisabled, &g_reload[6]};
 
-// One layout per group id; the group's own page code fills its controls.
-#define UI_GROUP(n) const UiControlLayout kGroupLayout##n = Layout(n, 0); \
-  const UiGroupEntry kGroup##n{n, &kGroupLayout##n};
-UI_GROUP(4) UI_GROUP(8) UI_GROUP(11) UI_GROUP(14)
-UI_GROUP(23) UI_GROUP(24) UI_GROUP(26) UI_GROUP(27)
-UI_GROUP(28) UI_GROUP(29)
-UI_GROUP(49)
-#undef UI_GROUP
 // Groups whose tables live with the paper and layout pages' code.
 #define UI_PAGE_GROUP(n) const UiGroupEntry kGroup##n{n, &pg_GroupLayout##n};
 UI_PAGE_GROUP(10) UI_PAGE_GROUP(15) UI_PAGE_GROUP(16) UI_PAGE_GROUP(20) UI_PAGE_GROUP(21)
 UI_PAGE_GROUP(22) UI_PAGE_GROUP(37) UI_PAGE_GROUP(38) UI_PAGE_GROUP(39) UI_PAGE_GROUP(40)
 UI_PAGE_GROUP(41) UI_PAGE_GROUP(42) UI_PAGE_GROUP(43) UI_PAGE_GROUP(44) UI_PAGE_GROUP(48)
 #undef UI_PAGE_GROUP
+// Groups whose controls live with their own code.
+const UiGroupEntry kGroup23{23, &pg_FontSubstitutionLayout};
+const UiGroupEntry kGroup4{4, &pg_FontOptionsLayout};
+const UiGroupEntry kGroup8{8, &pg_VersionLayout};
+const UiGroupEntry kGroup49{49, &pg_Group49Layout};
+const UiGroupEntry kGroup24{24, &pg_UserPaperLayout};
+const UiGroupEntry kGroup28{28, &pg_MarginLayout};
+const UiGroupEntry kGroup14{14, &pg_ImagePositionLayout};
+const UiGroupEntry kGroup29{29, &pg_Group29Layout};
+const UiGroupEntry kGroup11{11, &pg_ColourAdjustLayout};
+const UiGroupEntry kGroup26{26, &pg_ColourSwatchLayout};
+const UiGroupEntry kGroup27{27, &pg_ColourProfileLayout};
 const UiControlLayout kGroupLayout47 = {pg_UserSettingsControls, pg_UserSettingsControlCount, 42570,
                                         pg_UserSettingsHelp, nullptr, &g_reload[47]};
 const UiGroupEntry kGroup47{47, &kGroupLayout47};
@@ -80,10 +90,10 @@ constexpr UiDialogRecord Page(DWORD templateId, DLGPROC procedure, INT index, IN
 // Tab titles are the captions of the templates.
 const UiDialogRecord kPage1Dialog = Page(520, pg_PaperPageProc, 1, UI_ID_NONE, kPage1Groups);
 const UiDialogRecord kPage2Dialog = Page(521, pg_DocumentPage2Proc, 2, UI_ID_NONE, kPage2Groups);
-const UiDialogRecord kPage3Dialog = Page(505, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE, kPage3Groups);
-const UiDialogRecord kPage3MonoDialog = Page(537, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE);
+const UiDialogRecord kPage3Dialog = Page(505, pg_GraphicsPageProc, 3, UI_ID_NONE, kPage3Groups);
+const UiDialogRecord kPage3MonoDialog = Page(537, pg_GraphicsPageProc, 3, UI_ID_NONE);
 const UiDialogRecord kPage13Dialog =
-    Page(504, ui_EngineProc<13, UI_DLG_PAGE>, 13, UI_ID_NONE, kPage13Groups);
+    Page(504, pg_DocumentPage13Proc, 13, UI_ID_NONE, kPage13Groups);
 const UiDialogRecord kPage5Dialog = Page(501, ui_EngineProc<5, UI_DLG_PAGE>, 5, UI_ID_NONE, kPage5Groups);
 const UiDialogRecord kPage46Dialog =
     Page(3580, ui_EngineProc<46, UI_DLG_PAGE>, 46, UI_ID_NONE, kPage46Groups);
@@ -91,9 +101,9 @@ const UiDialogRecord kPage6Dialog = Page(503, ui_EngineProc<6, UI_DLG_PAGE>, 6, 
 
 const UiPageEntry kPaperPage{1, &pg_PaperPageLayout, &kPage1Dialog};
 const UiPageEntry kLayoutPage{2, &pg_LayoutPageLayout, &kPage2Dialog};
-const UiPageEntry kGraphicsPage{3, &kPage3, &kPage3Dialog};
-const UiPageEntry kGraphicsMonoPage{3, &kPage3, &kPage3MonoDialog};
-const UiPageEntry kVersionPage{13, &kPage13, &kPage13Dialog};
+const UiPageEntry kGraphicsPage{3, &pg_GraphicsLayout, &kPage3Dialog};
+const UiPageEntry kGraphicsMonoPage{3, &pg_GraphicsMonoLayout, &kPage3MonoDialog};
+const UiPageEntry kVersionPage{13, &pg_Page13Layout, &kPage13Dialog};
 const UiPageEntry kDevicePage{5, &kPage5, &kPage5Dialog};
 const UiPageEntry kDeviceOptionsPage{46, &kPage46, &kPage46Dialog};
 const UiPageEntry kFontPage{6, &kPage6, &kPage6Dialog};

@@ -2,6 +2,8 @@
 // handed to the common property-sheet UI, and its end.
 #include "ui_session.h"
 
+#include "pg_sheet_warnings.h"
+
 #include "blob.h"
 #include "cat.h"
 #include "ddmid.h"
@@ -221,6 +223,12 @@ LONG InitSheet(INT kind, PROPSHEETUI_INFO* info, void* header) {
   session->permission = permission;
   if (!utl_GetFeatureWords(session->db->model, session->capabilities)) return fail();
   InitMeasureUnit(session);
+  // What the sheet tells the user when it first paints.
+  if (!pg_CollectSheetWarnings(utl_GetResourceModule(), session->printer, session->db,
+                               root->current.settings, root->current.printerData, TRUE, 3,
+                               (sheetMode & 1) != 0 ? TRUE : FALSE, 711, nullptr,
+                               session->warnings))
+    return fail();
   const std::vector<UiSheetRecord> records = SheetRecords(kind, session);
   HMODULE resources = utl_GetResourceModule();
   if (resources == nullptr) return fail();

@@ -189,7 +189,7 @@ TEST_F(FavSheetTest, ASetIsSavedAppliedExportedDeletedAndImportedBack) {
 
   // The summary marks what differs from the model's defaults and opens
   // the heading above it.
-  EXPECT_THAT(tree, Contains(u"Paper"));
+  EXPECT_THAT(tree, ::testing::Contains(u"Paper"));
   EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [](const std::u16string& line) {
     return line.find(u"*Paper Size : A5") != std::u16string::npos;
   })) << "the changed paper, marked and shown";
@@ -410,7 +410,7 @@ TEST_F(FavSheetTest, TheSummaryMarksWhatDiffersAndOpensTheHeadingsAboveIt) {
                                                  u"Other settings", u"  Copies : 1",
                                                  u"  Orientation : Portrait"}));
   EXPECT_THAT(marked(trees[1]), ::testing::ElementsAre(u"Paper+", u"  *Job Type : Normal Print"));
-  EXPECT_THAT(trees[1], Contains(u"    Job Name : Document Name"))
+  EXPECT_THAT(trees[1], ::testing::Contains(u"    Job Name : Document Name"))
       << "the lines of the print mode below its line";
   EXPECT_FALSE(std::any_of(trees[0].begin(), trees[0].end(), [](const std::u16string& line) {
     return line.find(u"Job Name") != std::u16string::npos;

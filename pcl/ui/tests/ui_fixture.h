@@ -27,7 +27,9 @@
 #include <platform/control/spool.h>
 
 #include <dddc.h>
+#include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -271,8 +273,38 @@ class UiTest : public vorn::testing::PlatformTest {
     rec_->calls.clear();
   }
 
+  // Prints one page with devmode (the printer's when null); the job
+  // passes pxldump's check and stays in lastJob_. Its operator lines with
+  // their attributes, and its PJL lines.
+  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_EQ(StartPage(dc), 1);
+    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
+    EXPECT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    if (jobs.empty()) return {};
+    lastJob_ = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(lastJob_);
+    EXPECT_THAT(pxl::CheckJob(job, lastJob_), ::testing::IsEmpty());
+    std::vector<std::string> lines;
+    for (const pxl::Token& t : job.tokens)
+      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
+    return lines;
+  }
+  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+
   HMODULE host_ = nullptr;
   HANDLE printer_ = nullptr;
+  std::vector<BYTE> lastJob_;
   DescriptionDb* db_ = nullptr;
   UiRecState* rec_ = nullptr;
   HMODULE recModule_ = nullptr;

@@ -58,9 +58,6 @@ class SheetTest : public UiTest {
     return result;
   }
 
-  // Prints one page with devmode; the job passes pxldump's check.
-  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) { return PrintPages(devmode, 1); }
-
   // An export of the installed driver's library, as the spooler and the
   // printer folder call it; the library stays loaded until the test ends.
   template <class Function>
@@ -78,10 +75,6 @@ class SheetTest : public UiTest {
   }
   HMODULE ui_ = nullptr;
 
-  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-  }
 };
 
 TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
