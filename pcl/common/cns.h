@@ -419,7 +419,7 @@ inline constexpr WORD CNS_SECOND_SCALED_FIT = 0x40;
 inline constexpr WORD CNS_SECOND_FINISHING = 0x80;
 
 // The flags used for a change of ddmid: the row's B when a value is given
-// and B lacks 0x2, else A (no row: A 4, B 2).
+// and B lacks 0x2, else A (no row: A 4, B 2, so 4 either way).
 WORD cns_GetSecondCheckFlags(WORD ddmid, BOOL hasValue);
 
 // What a range check tells the range box.

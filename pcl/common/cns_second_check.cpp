@@ -154,7 +154,8 @@ WORD cns_GetSecondCheckFlags(WORD ddmid, BOOL hasValue) {
     if (ddmid < row.first || ddmid > row.last) continue;
     return hasValue && (row.b & CNS_SECOND_UNFLAGGED_B) == 0 ? row.b : row.a;
   }
-  return hasValue ? CNS_SECOND_UNFLAGGED_B : CNS_SECOND_RESOLVE;
+  // Without a row, A is 4 and B is 2; B's 0x2 sends both cases to A.
+  return CNS_SECOND_RESOLVE;
 }
 
 WORD cns_CheckValueRange(const SettingsContext* context, const SettingChange* change,

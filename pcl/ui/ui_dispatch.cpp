@@ -9,6 +9,7 @@
 #include "pxlres_ids.h"
 #include "ui_model.h"
 #include "ui_session.h"
+#include "ui_tooltip.h"
 #include "utl.h"
 
 #include <cstring>
@@ -185,6 +186,9 @@ INT_PTR InitGroupDialog(HWND, UINT message, WPARAM wParam, LPARAM lParam, UiDisp
   UiSheetSession* session = ui_GetSheetSession(context->window);
   if (session == nullptr) return 0;
   SetTitleFromItem(context, session);
+  if (ui_GetTooltipWindow(session, frame->kind) == nullptr)
+    ui_SetTooltipWindow(session, frame->kind,
+                        ui_CreateTooltipWindow(context->window, UI_TIP_MAX_WIDTH));
   if (!ui_InitControlStates(context, frame->controls, frame->count)) return 0;
   const INT_PTR answer =
       ui_DispatchToControls(context, message, wParam, lParam, frame->controls, frame->count, 0);
@@ -520,7 +524,10 @@ INT_PTR ui_ActivatePage(UiDispatchContext* context, const UiControlRecord* contr
       !ui_CheckConstraints(context, controls, count, 1, nullptr) ||
       !ui_SyncOptionStates(context, controls, count))
     return 0;
-  ui_DispatchToControls(context, static_cast<UINT>(context->message), 0, 0, controls, count, 0);
+  // Controls see an activation as WM_NOTIFY without a header; wParam marks
+  // the one that follows a refused PSN_KILLACTIVE.
+  ui_DispatchToControls(context, WM_NOTIFY, afterRefusal ? static_cast<WPARAM>(-201) : 0, 0,
+                        controls, count, 0);
   ShowStateTexts(context, controls, count, false);
   if (context->permission == 0) ApplyPermission(context, controls, count);
   return 0;
@@ -539,8 +546,8 @@ void ui_RefreshGroup(UiDispatchContext* context, const WORD* idList) {
       !ui_CheckConstraints(context, controls, count, 2, idList) ||
       !ui_SyncOptionStates(context, controls, count))
     return;
-  ui_DispatchToControls(context, UI_MSG_REFRESH, 0, reinterpret_cast<LPARAM>(idList), controls,
-                        count, 0);
+  ui_DispatchToControls(context, UI_MSG_REFRESH, reinterpret_cast<WPARAM>(context->control),
+                        reinterpret_cast<LPARAM>(idList), controls, count, 0);
   ShowStateTexts(context, controls, count, true);
 }
 

@@ -11,7 +11,7 @@
 #include "ui_tables.h"
 
 // Private messages of the engine.
-inline constexpr UINT UI_MSG_REFRESH = 2524;    // lParam: 0-ended list of changed setting ids
+inline constexpr UINT UI_MSG_REFRESH = 2524;    // wParam: the record that changed; lParam: 0-ended changed ids
 inline constexpr UINT UI_MSG_VALIDATE = 2526;   // before a dialog's OK
 inline constexpr UINT UI_MSG_RESTORED = 2527;   // after Cancel restored the values
 inline constexpr UINT UI_MSG_WARNINGS = 2528;   // show the queued warnings

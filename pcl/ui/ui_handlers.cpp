@@ -1,18 +1,201 @@
-// Default handlers of the control types that the pages need before the
-// full set exists: combo box, edit with its up-down, radio buttons. Each
-// shows the current value of its control's setting at activation and after
-// a change, and commits what the user picks through the engine.
-#include "ui_model.h"
+// The table from control types to their default handlers and the routines
+// every handler shares: display states on windows, the icons of option
+// lists, the refresh id list and the commit of a control's value.
+#include "ui_handlers.h"
 
 #include "cat.h"
+#include "dm.h"
+#include "utl.h"
 
-#include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace {
 
-// Commits a new value of the control's current setting; an accepted change
-// asks the engine for a refresh of the group.
-INT Commit(UiDispatchContext* context, const UiControlRecord* record, ULONGLONG value) {
+struct TypeRow {
+  INT type;
+  UiControlHandler handler;
+};
+constexpr TypeRow kTypeTable[] = {
+    {UI_CTL_COMBO, ui_ComboBoxHandler},
+    {UI_CTL_LIST, ui_ListBoxHandler},
+    {UI_CTL_EDIT, ui_EditControlHandler},
+    {UI_CTL_RADIO, ui_RadioButtonHandler},
+    {UI_CTL_PUSH, ui_PushButtonHandler},
+    {UI_CTL_CHECK, ui_CheckBoxHandler},
+    {UI_CTL_SCROLL, ui_ScrollBarHandler},
+    {UI_CTL_UPDOWN, ui_UpDownHandler},
+    {UI_CTL_VALUE_TEXT, ui_ValueTextHandler},
+    {UI_CTL_PATH_TEXT, ui_PathTextHandler},
+    {UI_CTL_TRACKBAR, ui_TrackbarHandler},
+    {UI_CTL_ICON, ui_IconPictureHandler},
+    {UI_CTL_STATE_ONLY, ui_StateOnlyHandler},
+    {0, nullptr},
+};
+
+// The icon set of option lists, in loading order; the last two (boxes) are
+// loaded with the set though no list shows them.
+constexpr INT kListIcons[] = {UI_ICON_MARK_WARNING, UI_ICON_MARK_NOTICE, 252, 253};
+// Icons share per-control data kind 2 with saved window procedures (keyed
+// by the dialog); this sub-key keeps them apart.
+constexpr ULONGLONG kIconSubKey = 0x1C0;
+constexpr INT kIconKind = 2;
+
+struct ListIconRecord {
+  HICON icon;
+};
+
+}  // namespace
+
+UiControlHandler ui_GetTypeHandler(INT type) {
+  for (const TypeRow* row = kTypeTable; row->handler != nullptr; ++row)
+    if (row->type == type) return row->handler;
+  return nullptr;
+}
+
+UINT ui_NotifyCode(UINT message, LPARAM lParam) {
+  if (message == WM_NOTIFY) {
+    if (lParam == 0) return PSN_SETACTIVE;
+    return reinterpret_cast<const NMHDR*>(lParam)->code;
+  }
+  if (message == WM_INITDIALOG && lParam == 0) return PSN_SETACTIVE;
+  return 0;
+}
+
+bool ui_IsActivation(UINT message, LPARAM lParam) {
+  return ui_NotifyCode(message, lParam) == PSN_SETACTIVE;
+}
+
+// --- Display states -----------------------------------------------------------------
+
+INT ui_ApplyItemState(HWND window, WORD state) {
+  if (window == nullptr) return 0;
+  if (state == UI_STATE_DISABLED || state == UI_STATE_SELECTABLE) {
+    ShowWindow(window, SW_SHOW);
+    EnableWindow(window, FALSE);
+  } else if (state == UI_STATE_HIDDEN) {
+    EnableWindow(window, FALSE);
+    ShowWindow(window, SW_HIDE);
+  } else {
+    ShowWindow(window, SW_SHOW);
+    EnableWindow(window, TRUE);
+  }
+  return 1;
+}
+
+INT ui_ApplyEditState(HWND window, INT, WORD state) {
+  if (window == nullptr) return 0;
+  if (state == UI_STATE_DISABLED) {
+    ShowWindow(window, SW_SHOW);
+    SendMessageW(window, EM_SETREADONLY, FALSE, 0);
+    EnableWindow(window, FALSE);
+  } else if (state == UI_STATE_HIDDEN) {
+    SendMessageW(window, EM_SETREADONLY, FALSE, 0);
+    EnableWindow(window, FALSE);
+    ShowWindow(window, SW_HIDE);
+  } else {
+    ShowWindow(window, SW_SHOW);
+    EnableWindow(window, TRUE);
+    SendMessageW(window, EM_SETREADONLY, state == UI_STATE_READ_ONLY ? TRUE : FALSE, 0);
+  }
+  return 1;
+}
+
+INT ui_RefreshControlState(HWND dialog, const UiControlRecord* record, WORD* state) {
+  if (dialog == nullptr || record == nullptr || record->controlId == UI_ID_NONE) return 0;
+  WORD shown = UI_STATE_NORMAL;
+  const UiValueSlot* slot = ui_GetCurrentValueSlot(dialog, record);
+  if (slot == nullptr) return 0;
+  if (slot->id < UI_ITEM_FIRST && !ui_GetSettingDisplayState(dialog, slot->id, &shown, nullptr))
+    return 0;
+  HWND window = GetDlgItem(dialog, record->controlId);
+  if (record->type == UI_CTL_EDIT) ui_ApplyEditState(window, record->controlId, shown);
+  else ui_ApplyItemState(window, shown);
+  if (state != nullptr) *state = shown;
+  return 1;
+}
+
+bool ui_CheckControlState(UiDispatchContext* context, const UiControlRecord* record, WORD* state) {
+  if (context == nullptr || state == nullptr) return false;
+  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
+  if (slot == nullptr || slot->id >= UI_ITEM_FIRST) return false;
+  UiConflictState check{};
+  if (ui_RunConstraintCheck(context->window, context->db, context->settings, context->printerData,
+                            slot->id, slot->type, nullptr, &check) != 0)
+    return false;
+  *state = check.state;
+  if (context->permission == 0 && *state != UI_STATE_NORMAL && *state != UI_STATE_HIDDEN)
+    *state = UI_STATE_DISABLED;
+  return true;
+}
+
+// --- Option-list icons ----------------------------------------------------------------
+
+INT ui_LoadListIcons(UiDispatchContext* context) {
+  if (context == nullptr) return 0;
+  HMODULE resources = utl_GetResourceModule();
+  INT result = 1;
+  for (INT id : kListIcons) {
+    auto* record = static_cast<ListIconRecord*>(GlobalAlloc(GPTR, sizeof(ListIconRecord)));
+    if (record == nullptr) return 0;
+    record->icon = resources != nullptr ? LoadIconW(resources, MAKEINTRESOURCEW(id)) : nullptr;
+    if (record->icon == nullptr) result = 0;
+    const INT attached = ui_AttachControlData(kIconKind, context->window, id, kIconSubKey, record);
+    if (attached == 2) {
+      GlobalFree(record);  // a list of this dialog loaded the set already
+    } else if (attached < 0) {
+      GlobalFree(record);
+      return 0;
+    }
+  }
+  return result;
+}
+
+void ui_FreeListIcons(UiDispatchContext* context) {
+  if (context == nullptr) return;
+  for (INT id : kListIcons)
+    ui_FreeNoResult(ui_DetachControlData(kIconKind, context->window, id, kIconSubKey));
+}
+
+HICON ui_GetListIcon(UiDispatchContext* context, INT iconId) {
+  if (context == nullptr) return nullptr;
+  const auto* record = static_cast<const ListIconRecord*>(
+      ui_GetControlData(kIconKind, context->window, iconId, kIconSubKey));
+  return record != nullptr ? record->icon : nullptr;
+}
+
+// --- Id list and commits --------------------------------------------------------------------
+
+INT ui_AppendIdList(UiDispatchContext* context, const WORD* ids, INT count) {
+  if (context == nullptr || count < 0 || (count > 0 && ids == nullptr)) return 0;
+  INT old = 0;
+  for (const WORD* p = context->idList; p != nullptr && *p != 0; ++p) ++old;
+  auto* list = static_cast<WORD*>(
+      GlobalAlloc(GPTR, (static_cast<SIZE_T>(old) + static_cast<SIZE_T>(count) + 1) * sizeof(WORD)));
+  if (list == nullptr) return 0;
+  if (old > 0) std::memcpy(list, context->idList, static_cast<size_t>(old) * sizeof(WORD));
+  if (count > 0) std::memcpy(list + old, ids, static_cast<size_t>(count) * sizeof(WORD));
+  ui_FreeNoResult(context->idList);
+  context->idList = list;
+  return 1;
+}
+
+LONGLONG ui_SlotNumber(const UiValueSlot* slot) {
+  LONGLONG value = 0;
+  if (slot != nullptr) dm_SlotToNumber(slot->type, slot->value, &value);
+  return value;
+}
+
+ULONGLONG ui_NumberToSlot(WORD type, LONGLONG number) {
+  ULONGLONG slot = 0;
+  const INT narrow = static_cast<INT>(number);
+  cat_StoreTypedValue(type, &slot, &narrow);
+  return slot;
+}
+
+INT ui_CommitCurrentValue(UiDispatchContext* context, const UiControlRecord* record,
+                          ULONGLONG value) {
+  if (context == nullptr) return -1;
   const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
   if (slot == nullptr) return -1;
   WORD* changed = nullptr;
@@ -20,136 +203,4 @@ INT Commit(UiDispatchContext* context, const UiControlRecord* record, ULONGLONG 
   if (answer == 1) ui_CtxSetRefresh(context, 1, changed, record);
   else ui_FreeNoResult(changed);
   return answer;
-}
-
-// The engine passes activation (and a group dialog's first activation) on
-// without a notification record; refresh and restore come as their own
-// messages. Each of them shows the value again.
-bool ShowsValue(UINT message, LPARAM lParam) {
-  return ((message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0) ||
-         message == UI_MSG_REFRESH || message == UI_MSG_RESTORED;
-}
-
-void ApplyControlState(UiDispatchContext* context, const UiControlRecord* record) {
-  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
-  WORD state = UI_STATE_NORMAL;
-  if (slot != nullptr && slot->id < UI_ITEM_FIRST)
-    ui_GetSettingDisplayState(context->window, slot->id, &state, nullptr);
-  ui_ApplyWindowState(GetDlgItem(context->window, record->controlId), record, context->permission,
-                      state);
-}
-
-INT_PTR ComboBoxHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                        const UiControlRecord* record, const void*) {
-  HWND combo = GetDlgItem(context->window, record->controlId);
-  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
-  if (combo == nullptr || slot == nullptr) return 0;
-  const UiOptionList* list = ui_FindOptionList(context->window, slot->id);
-  if (list == nullptr) return 0;
-  if (ShowsValue(message, lParam)) {
-    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-    for (DWORD i = 0; i < list->count; ++i) {
-      const LPCWSTR name = list->items[i].name != nullptr ? list->items[i].name : u"";
-      const LRESULT at = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
-      SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
-    }
-    SendMessageW(combo, CB_SETCURSEL,
-                 static_cast<WPARAM>(ui_GetCurrentOptionIndex(context->window, record)), 0);
-    ApplyControlState(context, record);
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == CBN_SELENDOK) {
-    const LRESULT at = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (at < 0) return 0;
-    const auto item = static_cast<DWORD>(SendMessageW(combo, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-    if (item >= list->count) return 0;
-    if (Commit(context, record, list->items[item].value) != 1)
-      SendMessageW(combo, CB_SETCURSEL,
-                   static_cast<WPARAM>(ui_GetCurrentOptionIndex(context->window, record)), 0);
-  }
-  return 0;
-}
-
-INT_PTR EditControlHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                           const UiControlRecord* record, const void*) {
-  HWND edit = GetDlgItem(context->window, record->controlId);
-  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
-  if (edit == nullptr || slot == nullptr || slot->type == VALTYPE_STRING) return 0;
-  const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-  const bool leaving = (message == WM_NOTIFY && notify != nullptr && notify->code == PSN_KILLACTIVE) ||
-                       (message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS);
-  if (ShowsValue(message, lParam)) {
-    SetDlgItemInt(context->window, record->controlId,
-                  static_cast<UINT>(cat_ValueToInt(slot->type, &slot->value)), TRUE);
-    ApplyControlState(context, record);
-    return 0;
-  }
-  if (!leaving) return 0;
-  BOOL translated = FALSE;
-  const INT typed = static_cast<INT>(GetDlgItemInt(context->window, record->controlId, &translated, TRUE));
-  INT low = 1, high = 0x7FFF;
-  ui_GetValueRange(context, record, &low, &high);
-  if (!translated || typed < low || typed > high) {
-    // The page stays until the value is one the setting can take.
-    SetDlgItemInt(context->window, record->controlId,
-                  static_cast<UINT>(cat_ValueToInt(slot->type, &slot->value)), TRUE);
-    return message == WM_NOTIFY ? 1 : 0;
-  }
-  ULONGLONG value = 0;
-  const SHORT shortValue = static_cast<SHORT>(typed);
-  const LONG longValue = typed;
-  cat_StoreTypedValue(slot->type, &value,
-                      slot->type == VALTYPE_SHORT || slot->type == VALTYPE_WORD
-                          ? static_cast<const void*>(&shortValue)
-                          : static_cast<const void*>(&longValue));
-  Commit(context, record, value);
-  return 0;
-}
-
-INT_PTR UpDownHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
-                      const UiControlRecord* record, const void*) {
-  if (!ShowsValue(message, lParam)) return 0;
-  HWND updown = GetDlgItem(context->window, record->controlId);
-  INT low = 1, high = 999;
-  ui_GetValueRange(context, record, &low, &high);
-  if (updown != nullptr) SendMessageW(updown, UDM_SETRANGE32, static_cast<WPARAM>(low), high);
-  return 0;
-}
-
-INT_PTR RadioButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                           const UiControlRecord* record, const void* typeData) {
-  const auto* group = static_cast<const UiRadioGroup*>(typeData);
-  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
-  if (group == nullptr || slot == nullptr) return 0;
-  const UiOptionList* list = ui_FindOptionList(context->window, slot->id);
-  INT position = -1;
-  for (INT i = 0; i < group->count; ++i)
-    if (group->ids[i] == record->controlId) position = i;
-  if (list == nullptr || position < 0 || static_cast<DWORD>(position) >= list->count) return 0;
-  if (ShowsValue(message, lParam)) {
-    CheckDlgButton(context->window, record->controlId,
-                   ui_GetCurrentOptionIndex(context->window, record) == position ? BST_CHECKED
-                                                                                 : BST_UNCHECKED);
-    SetDlgItemTextW(context->window, record->controlId,
-                    list->items[position].name != nullptr ? list->items[position].name : u"");
-    ApplyControlState(context, record);
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED &&
-      ui_GetCurrentOptionIndex(context->window, record) != position) {
-    Commit(context, record, list->items[position].value);
-  }
-  return 0;
-}
-
-}  // namespace
-
-UiControlHandler ui_GetTypeHandler(INT type) {
-  switch (type) {
-    case UI_CTL_COMBO: return ComboBoxHandler;
-    case UI_CTL_EDIT: return EditControlHandler;
-    case UI_CTL_RADIO: return RadioButtonHandler;
-    case UI_CTL_UPDOWN: return UpDownHandler;
-    default: return nullptr;
-  }
 }

@@ -200,6 +200,31 @@ UiOptionList* ui_FindOptionList(HWND window, WORD setting) {
   return node != nullptr ? static_cast<UiCachedOptionList*>(node->data)->list : nullptr;
 }
 
+bool ui_RebuildOptionList(HWND window, WORD setting) {
+  UiKeyedListNode* node = ui_KeyedListFindNode(OptionCache(window), setting, UI_KEYED_ANY, nullptr);
+  UiSheetSession* session = ui_GetSheetSession(window);
+  SettingsBuffer* settings = nullptr;
+  PrinterData* printerData = nullptr;
+  if (node == nullptr || session == nullptr || !ui_GetSheetBuffers(window, &settings, &printerData))
+    return false;
+  WORD status = 0;
+  UiOptionList* built = ui_BuildOptionList(session->printer, session->db, setting, settings,
+                                           printerData, session->displayUnit, &status);
+  if (built == nullptr) return false;
+  const bool hadState = ui_FindOptionState(window, setting) != nullptr;
+  if (hadState) {
+    FreeOptionState(window, setting);
+    if (CreateOptionState(window, setting, static_cast<INT>(built->count)) < 0) {
+      ui_FreeOptionList(built);
+      return false;
+    }
+  }
+  auto* cached = static_cast<UiCachedOptionList*>(node->data);
+  ui_FreeOptionList(cached->list);
+  cached->list = built;
+  return true;
+}
+
 INT ui_FindOptionByValue(const UiOptionList* list, ULONGLONG value, WORD type) {
   if (list == nullptr) return -1;
   for (DWORD i = 0; i < list->count; ++i) {

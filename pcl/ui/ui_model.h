@@ -75,6 +75,11 @@ bool ui_GetGroupTable(HWND window, INT n, const UiControlRecord** controls, DWOR
 INT ui_LoadOptionList(HWND window, WORD setting, UiOptionList** list);  // 0, -2 none, -1 failure
 void ui_ReleaseOptionList(HWND window, WORD setting);
 UiOptionList* ui_FindOptionList(HWND window, WORD setting);
+// Builds a setting's cached list again from the description (its holders
+// keep their references) with a fresh option state for its items. false
+// when the setting has no cached list or the new one cannot be built (the
+// old list then stays).
+bool ui_RebuildOptionList(HWND window, WORD setting);
 INT ui_FindOptionByValue(const UiOptionList* list, ULONGLONG value, WORD type);
 
 // Value states.

@@ -6,7 +6,10 @@
 
 #include "ddmid.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
+#include "ui_picture.h"
+#include "ui_summary.h"
 
 #include <iterator>
 
@@ -25,25 +28,41 @@ constexpr UiValueKey kPrintModeKey[] = {{DDMID_JOB_TYPE, 3}};
 constexpr UiValueKey kPaperSourceKey[] = {{265, 3}};
 constexpr INT kOrientationPair[] = {3836, 3837};
 constexpr UiRadioGroup kOrientationRadios{kOrientationPair, 2};
+// The paper page's fixed pictures.
+constexpr UiPictureData kPaperPicture{5135};
+constexpr UiPictureData kPrinterPicture{5136};
+constexpr UiPictureData kStackPicture{5137};
+constexpr UiEditRecord kCopiesEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 3, nullptr, nullptr, UI_CHECK_ALL};
+constexpr UiListTypeData kOptionList{UI_LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+constexpr UiListTypeData kMarkedOptionList{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_STATE_ICONS,
+                                           nullptr, nullptr, nullptr, nullptr};
 
 constexpr UiControlRecord kPaperPageControls[] = {
-    {1011, 1, kCopiesKey, UI_CTL_EDIT, nullptr, nullptr, 1327, 9112, nullptr},
+    {1011, 1, kCopiesKey, UI_CTL_EDIT, nullptr, &kCopiesEdit, 1327, 9112, nullptr},
     {1029, 1, kCopiesKey, UI_CTL_UPDOWN, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {1006, 1, kPaperKey, UI_CTL_COMBO, nullptr, nullptr, 1174, 9113, nullptr},
+    {1006, 1, kPaperKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1174, 9113, nullptr},
     {3836, 1, kOrientationKey, UI_CTL_RADIO, nullptr, &kOrientationRadios, UI_ID_NONE, UI_ID_NONE,
      nullptr},
     {3837, 1, kOrientationKey, UI_CTL_RADIO, nullptr, &kOrientationRadios, UI_ID_NONE, UI_ID_NONE,
      nullptr},
-    {1012, 1, kDuplexKey, UI_CTL_COMBO, nullptr, nullptr, 1179, 9118, nullptr},
-    {1351, 1, kPagesPerSheetKey, UI_CTL_COMBO, nullptr, nullptr, 1350, 9115, nullptr},
-    {1007, 1, kPageOrderKey, UI_CTL_COMBO, nullptr, nullptr, 1176, 9116, nullptr},
-    {1615, 1, kColourModeKey, UI_CTL_COMBO, nullptr, nullptr, 1616, 9121, nullptr},
-    {1699, 1, kPrintModeKey, UI_CTL_COMBO, nullptr, nullptr, 1698, 9123, nullptr},
+    {1012, 1, kDuplexKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1179, 9118, nullptr},
+    {1351, 1, kPagesPerSheetKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1350, 9115, nullptr},
+    {1007, 1, kPageOrderKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1176, 9116, nullptr},
+    {1615, 1, kColourModeKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1616, 9121, nullptr},
+    {1699, 1, kPrintModeKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1698, 9123, nullptr},
+    {UI_SUMMARY_CONTROL, 0, nullptr, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler, nullptr, UI_ID_NONE,
+     UI_ID_NONE, nullptr},
+    {1105, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPaperPicture, UI_ID_NONE,
+     UI_ID_NONE, nullptr},
+    {1761, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture, UI_ID_NONE,
+     UI_ID_NONE, nullptr},
+    {1762, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture, UI_ID_NONE,
+     UI_ID_NONE, nullptr},
 };
 
 // The layout page's paper source.
 constexpr UiControlRecord kLayoutPageControls[] = {
-    {1016, 1, kPaperSourceKey, UI_CTL_COMBO, nullptr, nullptr, 1182, 9096, nullptr},
+    {1016, 1, kPaperSourceKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1182, 9096, nullptr},
 };
 
 // --- The installed options of the device sheet's second page -----------------
@@ -100,7 +119,7 @@ INT_PTR InstalledOptionsList(UiDispatchContext* context, UINT message, WPARAM wP
 const UiControlRecord kDeviceOptionControls[] = {
     {1046, kInstalledCount, kInstalledKeys, UI_CTL_LIST, InstalledOptionsList, nullptr, UI_ID_NONE,
      UI_ID_NONE, nullptr},
-    {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, nullptr, nullptr, 3741, 9088, nullptr},
+    {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, nullptr, &kOptionList, 3741, 9088, nullptr},
 };
 
 // --- Layouts -----------------------------------------------------------------

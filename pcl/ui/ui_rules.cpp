@@ -63,7 +63,12 @@ UiOptionList* ui_BuildOptionList(HANDLE printer, DescriptionDb* db, WORD setting
     item.icon = from.icon;
     item.name = from.name != nullptr ? ddd_DupText(from.name, 0xFFFF) : nullptr;
     ok = from.name == nullptr || item.name != nullptr;
-    if (item.type == VALTYPE_STRING) {
+    // A free text's list holds its shortest and longest length as numbers
+    // (and no text of its own): only the other lists of texts carry texts.
+    if (list->style == UI_LIST_FREE_RANGE && item.type == VALTYPE_STRING) {
+      item.type = i < 2 ? VALTYPE_SHORT : VALTYPE_STRING;
+      item.value = i < 2 ? from.value : 0;
+    } else if (item.type == VALTYPE_STRING) {
       // The item keeps a text of its own, whoever owns the catalogue's.
       const auto* text = reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(from.value));
       item.value =
@@ -124,13 +129,11 @@ constexpr WORD kTextPromptFlag = 0x20;
 constexpr UINT kIdsStampLimit = 427;
 constexpr UINT kIdsCaption = 265;
 
-// The special-rule flags of a change. A setting whose flags with a value
-// are marked unflagged takes the flags it has without one. The range check
-// reads its bounds from the description, so a setting the description
-// gives no range (its control keeps its value in range) skips it.
+// The special-rule flags of a change. The range check reads its bounds
+// from the description, so a setting the description gives no range (its
+// control keeps its value in range) skips it.
 WORD SpecialRuleFlags(DescriptionDb* db, WORD setting, bool hasValue) {
   WORD flags = cns_GetSecondCheckFlags(setting, hasValue);
-  if ((flags & CNS_SECOND_UNFLAGGED_B) != 0) flags = cns_GetSecondCheckFlags(setting, FALSE);
   if ((flags & CNS_SECOND_RANGE) != 0) {
     WORD style = 0, count = 0, status = 0;
     LPCWSTR name = nullptr;

@@ -58,6 +58,14 @@ struct UiSheetSession {
   BYTE summary[256];
   void* balloons;
   void* owned;
+  // The picture controls' procedure before they were subclassed (one for
+  // all: they are static controls alike) and the one installed.
+  WNDPROC pictureSavedProc;
+  WNDPROC pictureProc;
+  // The installed TrueType families (UiFontFamilyList) and the two sample
+  // fonts of the stamp dialogs.
+  void* fontFamilies;
+  HFONT sampleFonts[2];
 };
 
 // A new session with its root snapshot for the printer (input DEVMODE

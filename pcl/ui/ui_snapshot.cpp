@@ -3,6 +3,7 @@
 #include "ui_snapshot.h"
 
 #include <cstring>
+#include <initializer_list>
 
 bool ui_InitSettingsCopy(UiSettingsCopy* copy) {
   if (copy == nullptr) return false;
@@ -86,6 +87,16 @@ INT ui_FreeSettingsSnapshot(UiSettingsSnapshot** snapshot) {
   UiSettingsSnapshot* s = *snapshot;
   ui_FreeSnapshotSlots(s);
   if (s->states != nullptr) {
+    // A setting's option state outlives its controls while another dialog
+    // of the sheet still holds the setting's list; it goes with its snapshot.
+    for (UiKeyedList* list : {s->states->valueStates, s->states->optionStates}) {
+      UiKeyedListNode* cursor = nullptr;
+      for (void* data = ui_KeyedListFirst(list, &cursor); data != nullptr;
+           data = ui_KeyedListNext(cursor, &cursor)) {
+        GlobalFree(data);
+        if (cursor == nullptr) break;
+      }
+    }
     ui_KeyedListDestroy(&s->states->valueStates);
     ui_KeyedListDestroy(&s->states->optionStates);
     GlobalFree(s->states);

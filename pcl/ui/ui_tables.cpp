@@ -8,10 +8,10 @@
 namespace {
 
 constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
-constexpr UiButtonData kOkButton{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kCancelButton{UI_BTN_CANCEL, nullptr, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0};
-constexpr UiButtonData kHelpButton{UI_BTN_HELP, nullptr, 0, 0, UI_ID_NONE, 0};
+constexpr UiButtonData kOkButton{UI_BTN_OK, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kCancelButton{UI_BTN_CANCEL, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+constexpr UiButtonData kHelpButton{UI_BTN_HELP, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 constexpr UiControlRecord kCommonButtons[] = {
     {1092, 0, nullptr, UI_CTL_PUSH, nullptr, &kOkButton, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},

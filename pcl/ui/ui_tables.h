@@ -128,9 +128,11 @@ struct UiButtonData {
   INT kind;  // UiButtonKind
   const UiDialogRecord* dialog;  // kind 4: the group's dialog; kind 5: the sub-sheet's pages
   DWORD pageCount;               // kind 5
-  WORD checkSetting;             // kind 4: a setting whose rules run first; 0 none
-  INT titleString;
-  WORD titleItem;
+  WORD checkSetting;             // kind 4: an item whose rules run first (value 0); 0 none
+  INT titleString;               // kind 5: UI_ID_NONE none
+  WORD titleItem;                // kind 5: a setting or item whose name is the title; 0 none
+  DWORD startPage;               // kind 5: the template shown first (0 or no match: the first)
+  const void* record;            // kinds 8, 9: UiFileDialogRecord; 10: UiDocumentRecord
 };
 
 // Sheets and their pages, in the order they are shown.

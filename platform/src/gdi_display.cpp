@@ -7,8 +7,10 @@
 
 #include <platform/win32.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace plat::gdi {
 namespace {
@@ -37,6 +39,23 @@ HGDIOBJ DisplayBitmap() {
     g_display_bitmap = bitmap;
   }
   return g_display_bitmap;
+}
+
+// The colour table an 8-bit read hands out: the 6 x 6 x 6 cube, then black.
+void CubeTable(RGBQUAD* table) {
+  for (int i = 0; i < 256; ++i) {
+    const int level[3] = {i / 36, (i / 6) % 6, i % 6};
+    const bool cube = i < 216;
+    table[i] = RGBQUAD{static_cast<BYTE>(cube ? level[2] * 51 : 0),
+                       static_cast<BYTE>(cube ? level[1] * 51 : 0),
+                       static_cast<BYTE>(cube ? level[0] * 51 : 0), 0};
+  }
+}
+
+BYTE NearestCubeEntry(COLORREF color) {
+  auto step = [](int channel) { return (channel + 25) / 51; };
+  return static_cast<BYTE>(step(GetRValue(color)) * 36 + step(GetGValue(color)) * 6 +
+                           step(GetBValue(color)));
 }
 
 }  // namespace
@@ -124,6 +143,122 @@ LONG WINAPI GetBitmapBits(HBITMAP handle, LONG size, LPVOID bits) {
   }
   EngUnlockSurface(so);
   return bits == nullptr ? rowBytes * record.bmHeight : copied;
+}
+
+int WINAPI GetDIBits(HDC hdc, HBITMAP handle, UINT start, UINT lines, LPVOID bits,
+                     BITMAPINFO* info, UINT usage) {
+  auto bitmap = ObjectAs<Bitmap>(handle, OBJ_BITMAP);
+  BITMAP record{};
+  if (DcOf(hdc) == nullptr || bitmap == nullptr || info == nullptr ||
+      info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) || usage != DIB_RGB_COLORS ||
+      !BitmapRecord(*bitmap, &record)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  if (bits == nullptr && h.biBitCount == 0) {
+    h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), record.bmWidth, record.bmHeight, 1,
+                         record.bmBitsPixel, BI_RGB, 0, 0, 0, 0, 0};
+    h.biSizeImage = static_cast<DWORD>(
+        AlignedRowBytes(record.bmBitsPixel == 1 ? BMF_1BPP : BMF_32BPP, record.bmWidth) *
+        record.bmHeight);
+    return 1;
+  }
+  if ((h.biBitCount != 8 && h.biBitCount != 24 && h.biBitCount != 32) ||
+      h.biCompression != BI_RGB) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const LONG width = record.bmWidth;
+  const LONG height = record.bmHeight;
+  const ULONG format = h.biBitCount == 8 ? BMF_8BPP : h.biBitCount == 24 ? BMF_24BPP : BMF_32BPP;
+  const LONG rowBytes = AlignedRowBytes(format, width);
+  const bool topDown = h.biHeight < 0;
+  h.biWidth = width;
+  h.biHeight = topDown ? -height : height;
+  h.biPlanes = 1;
+  h.biSizeImage = static_cast<DWORD>(rowBytes * height);
+  h.biClrUsed = 0;
+  if (h.biBitCount == 8) CubeTable(info->bmiColors);
+  if (bits == nullptr) return static_cast<int>(height);
+  if (start >= static_cast<UINT>(height)) return 0;
+  const UINT count = std::min<UINT>(lines, static_cast<UINT>(height) - start);
+  // Pixels are read through a context of the bitmap's own.
+  HDC reader = CreateCompatibleDC(hdc);
+  if (reader == nullptr) return 0;
+  HGDIOBJ old = SelectObject(reader, handle);
+  auto* out = static_cast<BYTE*>(bits);
+  for (UINT n = 0; n < count; ++n) {
+    const UINT line = start + n;  // in the DIB's own row order
+    const LONG y = topDown ? static_cast<LONG>(line) : height - 1 - static_cast<LONG>(line);
+    BYTE* row = out + static_cast<size_t>(n) * static_cast<size_t>(rowBytes);
+    std::memset(row, 0, static_cast<size_t>(rowBytes));
+    for (LONG x = 0; x < width; ++x) {
+      const COLORREF color = ::GetPixel(reader, x, y);
+      if (h.biBitCount == 8) {
+        row[x] = NearestCubeEntry(color);
+      } else {
+        BYTE* pixel = row + x * (h.biBitCount / 8);
+        pixel[0] = GetBValue(color);
+        pixel[1] = GetGValue(color);
+        pixel[2] = GetRValue(color);
+      }
+    }
+  }
+  SelectObject(reader, old);
+  DeleteDC(reader);
+  return static_cast<int>(count);
+}
+
+int WINAPI SetDIBits(HDC hdc, HBITMAP handle, UINT start, UINT lines, const void* bits,
+                     const BITMAPINFO* info, UINT usage) {
+  auto bitmap = ObjectAs<Bitmap>(handle, OBJ_BITMAP);
+  BITMAP record{};
+  if (bitmap == nullptr || bits == nullptr || info == nullptr || !BitmapRecord(*bitmap, &record) ||
+      (hdc != nullptr && DcOf(hdc) == nullptr)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  HDC writer = CreateCompatibleDC(hdc);
+  if (writer == nullptr) return 0;
+  HGDIOBJ old = SelectObject(writer, handle);
+  const LONG height = info->bmiHeader.biHeight < 0 ? -info->bmiHeader.biHeight
+                                                   : info->bmiHeader.biHeight;
+  const int drawn = SetDIBitsToDevice(writer, 0, 0, static_cast<DWORD>(info->bmiHeader.biWidth),
+                                      static_cast<DWORD>(height), 0, 0, start, lines, bits, info,
+                                      usage);
+  SelectObject(writer, old);
+  DeleteDC(writer);
+  return drawn > 0 ? drawn : 0;
+}
+
+HBRUSH WINAPI CreatePatternBrush(HBITMAP handle) {
+  auto bitmap = ObjectAs<Bitmap>(handle, OBJ_BITMAP);
+  BITMAP record{};
+  if (bitmap == nullptr || !BitmapRecord(*bitmap, &record)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HDC screen = CreateDisplayContext();
+  if (screen == nullptr) return nullptr;
+  const size_t rowBytes = static_cast<size_t>(record.bmWidth) * 4;
+  std::vector<BYTE> packed(sizeof(BITMAPINFOHEADER) + rowBytes * static_cast<size_t>(record.bmHeight));
+  auto* info = reinterpret_cast<BITMAPINFO*>(packed.data());
+  info->bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), record.bmWidth, record.bmHeight, 1,
+                                     32, BI_RGB, 0, 0, 0, 0, 0};
+  const int read = GetDIBits(screen, handle, 0, static_cast<UINT>(record.bmHeight),
+                             packed.data() + sizeof(BITMAPINFOHEADER), info, DIB_RGB_COLORS);
+  DeleteDC(screen);
+  if (read != record.bmHeight) return nullptr;
+  return CreateDIBPatternBrushPt(packed.data(), DIB_RGB_COLORS);
+}
+
+DWORD WINAPI GetLayout(HDC hdc) {
+  if (DcOf(hdc) == nullptr) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return GDI_ERROR;
+  }
+  return 0;
 }
 
 HPALETTE WINAPI CreatePalette(const LOGPALETTE* log) {

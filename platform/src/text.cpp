@@ -145,6 +145,17 @@ constexpr int kInvalidCompare = 0x7FFFFFFF;
 
 }  // namespace
 
+int WINAPI MulDiv(int number, int numerator, int denominator) {
+  if (denominator == 0) return -1;
+  long long product = static_cast<long long>(number) * numerator;
+  const bool negative = (product < 0) != (denominator < 0);
+  const long long magnitude = product < 0 ? -product : product;
+  const long long divisor = denominator < 0 ? -static_cast<long long>(denominator) : denominator;
+  const long long rounded = (magnitude + divisor / 2) / divisor;
+  if (rounded > 0x7FFFFFFFLL) return -1;
+  return static_cast<int>(negative ? -rounded : rounded);
+}
+
 int WINAPI lstrlenW(LPCWSTR text) { return static_cast<int>(Length(text)); }
 int WINAPI lstrlenA(LPCSTR text) { return static_cast<int>(Length(text)); }
 

@@ -119,4 +119,60 @@ TEST_F(GdiDisplayTest, IconsFromAMaskAndColourBitsDrawTheirOpaquePixels) {
   EXPECT_EQ(CreateIcon(nullptr, 2, 2, 1, 32, nullptr, colors), nullptr);
 }
 
+// What the picture code reads back and writes: a bitmap's format, its
+// pixels as an 8-bit DIB of the colour cube and as 32 bits, rows written
+// back, a pattern brush of its pixels and the left-to-right layout.
+TEST_F(GdiDisplayTest, DibBitsOfABitmapAreReadAndWritten) {
+  HDC display = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  SmallDib dib;
+  dib.colors[3] = {0xFF, 0xFF, 0xFF, 0};  // bottom row: blue, white; top row: red, green
+  HBITMAP bitmap = CreateDIBitmap(display, &dib.header, CBM_INIT, dib.bits,
+                                  reinterpret_cast<const BITMAPINFO*>(&dib), DIB_RGB_COLORS);
+  ASSERT_NE(bitmap, nullptr);
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  auto* asInfo = reinterpret_cast<BITMAPINFO*>(&info);
+  ASSERT_NE(GetDIBits(display, bitmap, 0, 0, nullptr, asInfo, DIB_RGB_COLORS), 0);
+  EXPECT_EQ(info.header.biBitCount, 32);
+  EXPECT_EQ(info.header.biWidth, 2);
+  EXPECT_EQ(info.header.biHeight, 2);
+
+  info.header.biBitCount = 8;
+  BYTE indexes[8] = {};
+  ASSERT_EQ(GetDIBits(display, bitmap, 0, 2, indexes, asInfo, DIB_RGB_COLORS), 2);
+  // Bottom-up rows: blue (0,0,5) = 5, white = 215; red (5,0,0) = 180, green = 30.
+  EXPECT_EQ(indexes[0], 5);
+  EXPECT_EQ(indexes[1], 215);
+  EXPECT_EQ(indexes[4], 180);
+  EXPECT_EQ(indexes[5], 30);
+  const RGBQUAD& white = info.colors[215];
+  EXPECT_EQ(white.rgbRed + white.rgbGreen + white.rgbBlue, 3 * 255);
+  EXPECT_EQ(info.colors[0].rgbRed + info.colors[0].rgbGreen + info.colors[0].rgbBlue, 0);
+
+  // Every pixel written back as the white entry, then read as 32 bits.
+  std::memset(indexes, 215, sizeof indexes);
+  ASSERT_EQ(SetDIBits(display, bitmap, 0, 2, indexes, asInfo, DIB_RGB_COLORS), 2);
+  info.header.biBitCount = 32;
+  BYTE pixels[16] = {};
+  ASSERT_EQ(GetDIBits(display, bitmap, 0, 2, pixels, asInfo, DIB_RGB_COLORS), 2);
+  for (int i = 0; i < 16; ++i)
+    if (i % 4 != 3) {
+      EXPECT_EQ(pixels[i], 0xFF) << i;
+    }
+
+  HBRUSH pattern = CreatePatternBrush(bitmap);
+  EXPECT_NE(pattern, nullptr);
+  DeleteObject(pattern);
+  EXPECT_EQ(CreatePatternBrush(nullptr), nullptr);
+  EXPECT_EQ(GetLayout(display), 0u);
+  EXPECT_EQ(GetLayout(nullptr), DWORD{GDI_ERROR});
+  info.header.biBitCount = 4;
+  EXPECT_EQ(GetDIBits(display, bitmap, 0, 2, pixels, asInfo, DIB_RGB_COLORS), 0);
+  DeleteObject(bitmap);
+  DeleteDC(display);
+}
+
 }  // namespace

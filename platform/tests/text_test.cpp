@@ -159,4 +159,16 @@ TEST_F(TextTest, SearchesText) {
   EXPECT_EQ(wcsncmp(u"abc", u"abd", 2), 0);
 }
 
+TEST(MulDivTest, RoundsHalfAwayFromZeroAndRefusesWhatDoesNotFit) {
+  struct Row {
+    int number, numerator, denominator, expected;
+  } const rows[] = {
+      {10, 96, 72, 13},   {-10, 96, 72, -13}, {5, 1, 2, 3},         {-5, 1, 2, -3},
+      {7, 3, -2, -11},    {1, 1, 0, -1},      {0x7FFFFFFF, 4, 2, -1}, {0x40000000, 3, 4, 0x30000000},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(MulDiv(r.number, r.numerator, r.denominator), r.expected)
+        << r.number << " " << r.numerator << " " << r.denominator;
+}
+
 }  // namespace

@@ -27,7 +27,9 @@ TEST(CnsSecondCheckFlagsTest, FlagsBySettingAndValue) {
       {DDMID_ORIENTATION, TRUE, 0x84},
       {DDMID_ORIENTATION, FALSE, 0x1},
       {CNS_ITEM_ADD_STAMP, TRUE, 0x10},
-      {DDMID_IMAGE_COMPRESSION, TRUE, 0x2},
+      // A setting without a row is resolved by its conflict class, with a
+      // value or without.
+      {DDMID_IMAGE_COMPRESSION, TRUE, 0x4},
       {DDMID_IMAGE_COMPRESSION, FALSE, 0x4},
   };
   for (const Case& c : cases)

@@ -45,6 +45,8 @@ BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2*
 
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
 
+LONG CALLBACK ItemCallback(PCPSUICBPARAM) { return CPSUICB_ACTION_NONE; }
+
 int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
   HINSTANCE resources = GetFunctionModule();
   WCHAR caption[256] = {};

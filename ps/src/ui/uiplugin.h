@@ -84,6 +84,8 @@ BOOL PluginDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam, IPrintCor
 BOOL PluginCommonUIProp(DWORD mode, POEMCUIPPARAM param, IPrintCoreUI2* core);
 BOOL PluginUpgradePrinter(DWORD level, PBYTE info);
 BOOL PluginPrinterEvent(PWSTR printer_name, INT event, DWORD flags, LPARAM lparam);
+// The callback of the tree sheet's items and of the model's push buttons.
+LONG CALLBACK ItemCallback(PCPSUICBPARAM param);
 // A message box with the plug-in's caption: `text` below 0x10000 is a
 // string id of the resource module. 0 when a string is missing.
 int ShowMessage(HWND owner, LPCWSTR text, UINT type);

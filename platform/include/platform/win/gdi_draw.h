@@ -172,6 +172,25 @@ static_assert(sizeof(BITMAP) == 32);
 VORN_API HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init,
                                        const void* bits, const BITMAPINFO* info, UINT usage);
 VORN_API LONG WINAPI GetBitmapBits(HBITMAP bitmap, LONG size, LPVOID bits);
+// DIB bits of a bitmap. GetDIBits with bits null and a biBitCount of 0
+// fills the header with the bitmap's own format (bottom-up, BI_RGB, its
+// image size); otherwise it reads `lines` rows from `start` (counted from
+// the bottom for a bottom-up header) as 8, 24 or 32 bits per pixel and
+// answers the rows read. An 8-bit read brings a colour table of the
+// 6 x 6 x 6 colour cube (0 black, 215 white; the 40 entries after it black
+// too) and each pixel as its nearest cube entry. SetDIBits draws DIB rows
+// onto the bitmap (as SetDIBitsToDevice on a context holding it).
+VORN_API int WINAPI GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits,
+                              BITMAPINFO* info, UINT usage);
+VORN_API int WINAPI SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
+                              const BITMAPINFO* info, UINT usage);
+// A pattern brush that repeats a copy of the bitmap's pixels.
+VORN_API HBRUSH WINAPI CreatePatternBrush(HBITMAP bitmap);
+// The context's layout; this system lays every context out left to right
+// (0), GDI_ERROR for a bad context.
+#define LAYOUT_RTL 0x00000001
+VORN_API DWORD WINAPI GetLayout(HDC hdc);
+
 // Logical palettes. A context of more than 8 bits per pixel maps no entry
 // when it realises one (RealizePalette answers 0); GetObjectW of a palette
 // gives its entry count as a WORD.

@@ -11,6 +11,10 @@
 
 extern "C" {
 
+// number * numerator / denominator through a 64-bit product, rounded half
+// away from zero; -1 when the denominator is 0 or the result does not fit.
+VORN_API int WINAPI MulDiv(int number, int numerator, int denominator);
+
 // Length in characters without the NUL; 0 for a null string.
 VORN_API int WINAPI lstrlenW(LPCWSTR text);
 VORN_API int WINAPI lstrlenA(LPCSTR text);

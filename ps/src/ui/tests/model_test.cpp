@@ -1,0 +1,509 @@
+// The feature model over the M640xe's PPD: which items it builds, where
+// values go, the rules that follow a change, the constraints and their
+// messages, mixed-size stapling, restoring defaults, element states and the
+// bindings controls use.
+#include "model_fixture.h"
+
+#include <platform/control/sysinfo.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace psui::testing {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+bool Has(const std::vector<std::string>& list, const std::string& k) {
+  return std::find(list.begin(), list.end(), k) != list.end();
+}
+ptrdiff_t Position(const std::vector<std::string>& list, const std::string& k) {
+  return std::find(list.begin(), list.end(), k) - list.begin();
+}
+
+// --- Items ---------------------------------------------------------------------------------
+
+TEST_F(ModelTest, ItemsFollowTheCatalogueAndThePrinter) {
+  const std::vector<std::string> items = ItemKeywords();
+  EXPECT_THAT(items, Not(Contains("<unbuilt>")));
+  // Installed options and the features the sheet never shows stay out.
+  for (const char* k : {"Option1", "Option2", "Option3", "InstalledMemory", "Resolution",
+                        "PageRegion"}) {
+    EXPECT_FALSE(Has(items, k)) << k;
+  }
+  // A colour device: the public colour fields and the colour-balance set.
+  for (const char* k : {"#Color", "#ICMMethod", "#ICMIntent", "$ColorDensity_YellowHigh",
+                        "!ColorBalance", "$GraphicsMode", "!ColorModeBitmap"}) {
+    EXPECT_TRUE(Has(items, k)) << k;
+  }
+  // Capabilities: no banner sheet (0x8000), no mail (0x4000), job types (0x20).
+  EXPECT_FALSE(Has(items, "$BannerSheet"));
+  EXPECT_FALSE(Has(items, "$MailNotify"));
+  EXPECT_FALSE(Has(items, "$StartPrintTime"));
+  EXPECT_TRUE(Has(items, "$JobType"));
+  EXPECT_EQ(std::count(items.begin(), items.end(), "!DefaultButton"), 3);
+  // A PPD feature no row names sits after the further-details group's
+  // items, before the page features.
+  const ptrdiff_t extra = Position(items, "QVOutputOptions");
+  ASSERT_LT(extra, static_cast<ptrdiff_t>(items.size()));
+  EXPECT_GT(extra, Position(items, "QVMonochromePriority"));
+  EXPECT_LT(extra, Position(items, "$JobType"));
+  EXPECT_EQ(model_->FindItem("QVOutputOptions")->Level, 2);
+}
+
+TEST_F(ModelTest, AMonochromeDeviceShowsNoColourFeatures) {
+  Load("M640XEM.PPD");
+  const std::vector<std::string> items = ItemKeywords();
+  for (const char* k : {"#Color", "#ICMMethod", "#ICMIntent", "$ColorDensity_BlackLow",
+                        "!ColorBalance", "$ColorBalanceTarget"}) {
+    EXPECT_FALSE(Has(items, k)) << k;
+  }
+  const OPTITEM* mode = model_->FindItem("QVOutputMode");
+  ASSERT_NE(mode, nullptr);
+  EXPECT_TRUE(mode->Flags & OPTIF_CALLBACK);
+}
+
+TEST_F(ModelTest, UserStaplingListsThePpdPositionsThenTheMixedChoices) {
+  const KeywordList* list = model_->GetOptionList("$UIStaple");
+  ASSERT_NE(list, nullptr);
+  const KeywordList* ppd = model_->GetOptionList("QVStaple");
+  ASSERT_NE(ppd, nullptr);
+  ASSERT_EQ(list->count(), ppd->count() + 2);
+  for (int i = 0; i < ppd->count(); ++i) EXPECT_STREQ(list->At(i), ppd->At(i));
+  EXPECT_STREQ(list->At(ppd->count()), "MixStapleSingle");
+  EXPECT_STREQ(list->At(ppd->count() + 1), "MixStapleDouble");
+  EXPECT_EQ(model_->GetOptionList("NoSuchFeature"), nullptr);
+}
+
+TEST_F(ModelTest, InitialSelectionsComeFromEachValuesHome) {
+  LONG value = 0;
+  ASSERT_TRUE(model_->GetSelection("#Copies", &value));
+  EXPECT_EQ(value, 1);
+  ASSERT_TRUE(model_->GetSelection("%OutputPSLevel", &value));
+  EXPECT_EQ(value, 3);  // the core's option read as a number
+  EXPECT_EQ(Option("QVColorMode"), "Color");
+  EXPECT_EQ(Option("$JobType"), "Normal");
+  EXPECT_EQ(Option("#Color"), "Color");
+}
+
+// --- Values ----------------------------------------------------------------------------------
+
+TEST_F(ModelTest, WritesReachEachHome) {
+  ASSERT_TRUE(model_->SetFeatureOption("QVColorMode", "Black"));
+  EXPECT_EQ(CoreOption("QVColorMode"), "Black");
+  ASSERT_TRUE(model_->SetFeatureOption("#Color", "Mono"));
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(devmode_.data())->dmColor, 1);
+  ASSERT_TRUE(model_->SetFeatureOption("$JobType", "Secure"));
+  char job[32] = {};
+  ASSERT_TRUE(GetJobTypeKeyword(PartOf(devmode_), job, sizeof job));
+  EXPECT_STREQ(job, "Secure");
+  ASSERT_TRUE(model_->SetFeatureNumber("#Copies", 7));
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies, 7);
+  // Unknown features and options are refused and change nothing.
+  EXPECT_FALSE(model_->SetFeatureOption("QVColorMode", "Sepia"));
+  EXPECT_FALSE(model_->SetFeatureOption("NoSuchFeature", "On"));
+  EXPECT_EQ(CoreOption("QVColorMode"), "Black");
+}
+
+TEST_F(ModelTest, PageSizeDefaultFollowsTheUsersLocale) {
+  struct Case {
+    const char16_t* paper;
+    const char16_t* country;
+    const char* expected;
+  } cases[] = {{u"5", u"1", "Legal"}, {u"9", u"1", "A4"}, {u"1", u"44", "Letter"},
+               {u"", u"44", "A4"},    {u"", u"1", "Letter"}, {u"", u"55", "Letter"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.expected));
+    ctl::SetLocaleItem(LOCALE_IPAPERSIZE, c.paper);
+    ctl::SetLocaleItem(LOCALE_ICOUNTRY, c.country);
+    char option[64] = {};
+    ASSERT_TRUE(model_->GetDefaultOption("PageSize", option, sizeof option));
+    EXPECT_STREQ(option, c.expected);
+  }
+}
+
+TEST_F(ModelTest, DefaultsOfEachNamespace) {
+  char option[64] = {};
+  ASSERT_TRUE(model_->GetDefaultOption("%PagePerSheet", option, sizeof option));
+  EXPECT_STREQ(option, "1");
+  ASSERT_TRUE(model_->GetDefaultOption("InputSlot", option, sizeof option));
+  EXPECT_STREQ(option, "*UseFormTrayTable");
+  ASSERT_TRUE(model_->GetDefaultOption("QVColorMode", option, sizeof option));
+  EXPECT_STREQ(option, "Color");
+  ASSERT_TRUE(model_->SetFeatureOption("$JobType", "Secure"));
+  ASSERT_TRUE(model_->GetDefaultOption("$JobType", option, sizeof option));
+  EXPECT_STREQ(option, "Normal");
+  EXPECT_EQ(Option("$JobType"), "Secure");  // the part itself is put back
+  LONG copies = 0;
+  ASSERT_TRUE(model_->GetDefaultNumber("#Copies", &copies));
+  EXPECT_EQ(copies, 1);
+  // RGB correction's default in expert mode.
+  ASSERT_TRUE(model_->SetFeatureOption("$GraphicsMode", "Expert"));
+  ASSERT_TRUE(model_->GetDefaultOption("QVRGBCorrection", option, sizeof option));
+  EXPECT_STREQ(option, "Perceptual");
+}
+
+TEST_F(ModelTest, ASnapshotPutsEverythingBack) {
+  model_->TakeSnapshot();
+  ASSERT_TRUE(model_->SetOption("QVColorMode", "Black"));
+  ASSERT_TRUE(model_->SetNumber("#Copies", 4));
+  model_->RestoreSnapshot();
+  EXPECT_EQ(Option("QVColorMode"), "Color");
+  EXPECT_EQ(CoreOption("QVColorMode"), "Color");
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies, 1);
+}
+
+// --- Change rules ------------------------------------------------------------------------------
+
+TEST_F(ModelTest, BookletBringsDuplexAndSpoolingAndSaysSo) {
+  ASSERT_TRUE(model_->SetFeatureOption("%MetafileSpooling", "False"));
+  ASSERT_TRUE(model_->SetFeatureOption("$DisableFrameNup", "True"));
+  ASSERT_TRUE(model_->ApplyChangeRules("%PagePerSheet", "Booklet", 0));
+  EXPECT_EQ(Option("Duplex"), "DuplexNoTumble");
+  EXPECT_EQ(CoreOption("Duplex"), "DuplexNoTumble");
+  EXPECT_EQ(Option("%MetafileSpooling"), "True");
+  EXPECT_EQ(Option("$DisableFrameNup"), "False");
+  const auto messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  const std::u16string lead = Resource(23301);
+  ASSERT_FALSE(lead.empty());
+  EXPECT_EQ(messages[0].rfind(lead, 0), 0u);
+  EXPECT_NE(messages[0].find(u"\t"), std::u16string::npos);
+}
+
+TEST_F(ModelTest, BookletIsHiddenWhereThePpdHasItsOwnBookletFeature) {
+  // The M640xe's PPD binds booklets through QVSignature: the core's N-up
+  // booklet is left out, and a document that had it falls back to 1-up.
+  ASSERT_TRUE(model_->SetFeatureOption("%PagePerSheet", "Booklet"));
+  model_->RefreshStates();
+  EXPECT_EQ(model_->GetOptionState("%PagePerSheet", "Booklet"), OPTION_HIDDEN);
+  EXPECT_EQ(Option("%PagePerSheet"), "1");
+  EXPECT_EQ(CoreOption("%PagePerSheet"), "1");
+}
+
+TEST_F(ModelTest, OneCopyEndsAProofJobWithAWarning) {
+  ASSERT_TRUE(model_->SetFeatureNumber("#Copies", 3));
+  ASSERT_TRUE(model_->SetFeatureOption("$JobType", "Proof"));
+  ASSERT_TRUE(model_->SetNumber("#Copies", 1));
+  EXPECT_EQ(Option("$JobType"), "Normal");
+  EXPECT_THAT(Messages(), ElementsAre(Resource(23115)));
+}
+
+TEST_F(ModelTest, AnIcmMethodResetsTheColourFeatures) {
+  ASSERT_TRUE(model_->SetFeatureOption("QVOutputMode", "HighSpeed"));
+  ASSERT_TRUE(model_->SetFeatureOption("QVCMYKCorrectionSTD", "SWOP"));
+  ASSERT_TRUE(model_->SetFeatureOption("$ColorBalanceAdjustment", "True"));
+  ASSERT_TRUE(model_->SetOption("#ICMMethod", "System"));
+  EXPECT_EQ(Option("QVOutputMode"), "Standard");
+  EXPECT_EQ(Option("QVCMYKCorrectionSTD"), "None");
+  EXPECT_EQ(Option("$ColorBalanceAdjustment"), "False");
+  // Colour mode and the engine screen are dimmed while ICM is on.
+  EXPECT_EQ(model_->GetElementFlags("QVColorMode") & kElementDimmed, kElementDimmed);
+}
+
+TEST_F(ModelTest, AnyColourModeChangeSetsTheEngineScreenToAuto) {
+  for (const char* feature : {"QVColorMode", "QVOutputMode", "QVRGBImageType"}) {
+    SCOPED_TRACE(feature);
+    ASSERT_TRUE(model_->SetFeatureOption("QVEngineScreen", "Fine"));
+    const KeywordList* options = model_->GetOptionList(feature);
+    ASSERT_NE(options, nullptr);
+    ASSERT_TRUE(model_->SetOption(feature, options->At(1)));
+    EXPECT_EQ(Option("QVEngineScreen"), "Auto");
+  }
+}
+
+TEST_F(ModelTest, ARuleLeavesAFeatureFixedByThePolicyAlone) {
+  ASSERT_TRUE(model_->SetFeatureOption("Duplex", "None"));
+  ASSERT_TRUE(model_->SetElementFlags("Duplex", kElementFixed, TRUE));
+  ASSERT_TRUE(model_->SetOption("%PagePerSheet", "Booklet"));
+  EXPECT_EQ(Option("Duplex"), "None");
+  EXPECT_THAT(Messages(), IsEmpty());
+  EXPECT_FALSE(model_->SetOption("Duplex", "DuplexTumble"));
+}
+
+TEST_F(ModelTest, LeavingMixedStaplingWithoutPunchingSwitchesMixedPrintOff) {
+  ASSERT_TRUE(model_->SetOption("$UIStaple", "MixStapleSingle"));
+  EXPECT_EQ(Option("QVMixSizePrint"), "True");
+  ctl::ClearMessageBoxCalls();
+  ASSERT_TRUE(model_->SetOption("$UIStaple", "None"));
+  EXPECT_EQ(Option("QVMixSizePrint"), "False");
+  EXPECT_EQ(Messages().size(), 1u);
+}
+
+// --- Constraints -------------------------------------------------------------------------------
+
+TEST_F(ModelTest, AConstrainedJobTypeIsRefusedWithItsMessage) {
+  struct Case {
+    const char* name;
+    std::function<void(FeatureModel*)> arrange;
+    const char* option;
+    UINT message;
+  } cases[] = {
+      {"one copy", [](FeatureModel* m) { m->SetFeatureNumber("#Copies", 1); }, "Proof", 23146},
+      {"not collated",
+       [](FeatureModel* m) {
+         m->SetFeatureNumber("#Copies", 2);
+         m->SetFeatureOption("Collate", "False");
+       },
+       "Proof", 23147},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load("M640XE.PPD");
+    c.arrange(model_.get());
+    model_->RefreshStates();
+    EXPECT_TRUE(model_->IsOptionConstrained("$JobType", c.option));
+    EXPECT_FALSE(model_->SetOption("$JobType", c.option));
+    EXPECT_EQ(Option("$JobType"), "Normal");
+    EXPECT_THAT(Messages(), ElementsAre(Resource(c.message)));
+  }
+}
+
+TEST_F(ModelTest, WithoutAHardDiskOnlyNormalJobsAreOffered) {
+  SetInstalledOptions(std::string("Option2\0None\0\n", 14));
+  Load("M640XE.PPD", {{"Option3", "Finisher"}});
+  model_->RefreshStates();
+  EXPECT_EQ(model_->GetOptionState("$JobType", "Secure"), OPTION_CONSTRAINED);
+  EXPECT_EQ(model_->GetOptionState("$JobType", "Proof"), OPTION_CONSTRAINED);
+  EXPECT_EQ(model_->GetOptionState("$JobType", "Normal"), OPTION_NORMAL);
+  EXPECT_FALSE(model_->SetOption("$JobType", "Secure"));
+  EXPECT_THAT(Messages(), ElementsAre(Resource(23118)));
+  char reasons[64] = {};
+  DWORD needed = 0;
+  WORD message = 0;
+  ASSERT_EQ(model_->WhyConstrainedMerged("$JobType", "Secure", &message, reasons, sizeof reasons,
+                                         &needed),
+            S_OK);
+  EXPECT_STREQ(reasons, "QVHardDisk");
+}
+
+TEST_F(ModelTest, HiddenOptionsLeaveTheList) {
+  model_->RefreshStates();
+  EXPECT_EQ(model_->GetOptionState("QVRGBCorrection", "None"), OPTION_HIDDEN);
+  ASSERT_TRUE(model_->SetOption("QVColorMode", "Black"));
+  EXPECT_EQ(Option("$ColorBalanceTarget"), "Black");
+  for (const char* hidden : {"Cyan", "Magenta", "Yellow"})
+    EXPECT_EQ(model_->GetOptionState("$ColorBalanceTarget", hidden), OPTION_HIDDEN) << hidden;
+  EXPECT_EQ(model_->GetOptionState("$ColorBalanceTarget", "Black"), OPTION_NORMAL);
+}
+
+TEST_F(ModelTest, MixedStaplingConstrainsOtherLayouts) {
+  ASSERT_TRUE(model_->SetOption("$UIStaple", "MixStapleDouble"));
+  for (const char* option : {"2", "4", "16"}) {
+    EXPECT_TRUE(model_->IsOptionConstrained("%PagePerSheet", option)) << option;
+  }
+  // The PPD's sizes outside the listed ten are ruled out.
+  EXPECT_TRUE(model_->IsOptionConstrained("PageSize", "Legal"));
+  EXPECT_FALSE(model_->IsOptionConstrained("PageSize", "A4"));
+  EXPECT_FALSE(model_->SetOption("PageSize", "Legal"));
+}
+
+TEST_F(ModelTest, ACoreConstraintOnStaplingShowsOnTheUsersChoice) {
+  // Without a finisher the PPD rules stapling out.
+  Load("M640XE.PPD", {{"Option3", "None"}, {"Option2", "HardDisk"}});
+  char list[2048] = {};
+  DWORD needed = 0;
+  ASSERT_TRUE(SUCCEEDED(model_->EnumConstrainedOptionsMerged("$UIStaple", list, sizeof list,
+                                                             &needed)));
+  const KeywordList constrained(list);
+  EXPECT_TRUE(constrained.Contains("UpperLeftSinglePort"));
+  EXPECT_TRUE(constrained.Contains("MixStapleSingle"));
+  EXPECT_FALSE(constrained.Contains("None"));
+}
+
+// --- Mixed-size stapling and punching ---------------------------------------------------------
+
+TEST_F(ModelTest, MixedChoicesWriteThePositionOfThePaperAndOrientation) {
+  struct Case {
+    const char* page;
+    const char* orientation;
+    const char* user_feature;
+    const char* choice;
+    const char* ppd_feature;
+    const char* position;
+  } cases[] = {
+      {"A4", "Portrait", "$UIStaple", "MixStapleDouble", "QVStaple", "LeftDoublePort"},
+      {"Letter", "Landscape", "$UIStaple", "MixStapleDouble", "QVStaple", "TopDoubleLand"},
+      {"A4", "Landscape", "$UIStaple", "MixStapleSingle", "QVStaple", "UpperLeftSingleLand"},
+      {"A4", "Portrait", "$UIPunch", "MixPunch", "QVPunch", "LeftPort"},
+      {"B5", "Landscape", "$UIPunch", "MixPunch", "QVPunch", "TopLand"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.orientation + " " + c.choice);
+    Load("M640XE.PPD");
+    ASSERT_TRUE(model_->SetFeatureOption("PageSize", c.page));
+    ASSERT_TRUE(model_->SetFeatureOption("%Orientation", c.orientation));
+    ASSERT_TRUE(model_->SetOption(c.user_feature, c.choice));
+    EXPECT_EQ(CoreOption(c.ppd_feature), c.position);
+    EXPECT_TRUE(model_->IsMixedOn(c.user_feature));
+    // Read back as the user's choice.
+    char user[64] = {};
+    const BOOL read = std::string(c.user_feature) == "$UIStaple"
+                          ? model_->GetUserStapleValue(user, sizeof user)
+                          : model_->GetUserPunchValue(user, sizeof user);
+    ASSERT_TRUE(read);
+    EXPECT_STREQ(user, c.choice);
+  }
+}
+
+TEST_F(ModelTest, APlainPositionClearsTheMixedAndNotificationFlags) {
+  ASSERT_TRUE(model_->SetOption("$UIStaple", "MixStapleSingle"));
+  ASSERT_TRUE(model_->IsMixedStapleOn());
+  ASSERT_TRUE(model_->SetOption("$UIStaple", "None"));
+  EXPECT_FALSE(model_->IsMixedStapleOn());
+  EXPECT_EQ(CoreOption("QVStaple"), "None");
+  BOOL notify = TRUE;
+  ASSERT_TRUE(model_->devmode_values()->Get("$StapleNotificationForDocMon", DMTYPE_BIT, &notify,
+                                            sizeof notify, FALSE));
+  EXPECT_FALSE(notify);
+  // A mixed position reads back as the plain position once the flag is off.
+  ASSERT_TRUE(model_->SetFeatureOption("QVStaple", "UpperLeftSinglePort"));
+  char user[64] = {};
+  ASSERT_TRUE(model_->GetUserStapleValue(user, sizeof user));
+  EXPECT_STREQ(user, "UpperLeftSinglePort");
+}
+
+// --- Restore defaults and initial checks -----------------------------------------------------
+
+TEST_F(ModelTest, RestoringDefaultsRunsTheRulesQuietly) {
+  ASSERT_TRUE(model_->SetOption("%PagePerSheet", "Booklet"));
+  ASSERT_TRUE(model_->SetFeatureOption("QVColorMode", "Black"));
+  ctl::ClearMessageBoxCalls();
+  KeywordList features;
+  features.Add("%PagePerSheet");
+  features.Add("QVColorMode");
+  ASSERT_TRUE(model_->restoreDefaults(features, 0));
+  EXPECT_EQ(Option("%PagePerSheet"), "1");
+  EXPECT_EQ(Option("$DisableFrameNup"), "True");  // rule 75, as a user's change
+  EXPECT_EQ(Option("QVColorMode"), "Color");
+  EXPECT_THAT(Messages(), IsEmpty());
+  EXPECT_FALSE(model_->quiet());
+  EXPECT_FALSE(model_->restoreDefaults(features, 6));
+}
+
+TEST_F(ModelTest, InitialChecksDropJobTypesThePrinterCannotKeep) {
+  struct Case {
+    const char* name;
+    const char* disk;
+    const char* spooling;
+    const char* expected;
+  } cases[] = {{"disk, no spooling", "HardDisk", "False", "Secure"},
+               {"no disk", "None", "False", "Normal"},
+               {"spooling on", "HardDisk", "True", "Normal"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetInstalledOptions(std::string("Option2\0", 8) + c.disk + std::string("\0\n", 2));
+    Load("M640XE.PPD", {{"Option3", "Finisher"}, {"%MetafileSpooling", c.spooling}});
+    ASSERT_TRUE(model_->SetFeatureOption("$JobType", "Secure"));
+    model_->InitialiseForPage(nullptr, 0, TRUE);
+    EXPECT_EQ(Option("$JobType"), c.expected);
+  }
+}
+
+TEST_F(ModelTest, InitialChecksClearMixedFlagsWithoutAFinisherOutput) {
+  ASSERT_TRUE(model_->SetOption("$UIStaple", "MixStapleSingle"));
+  ASSERT_TRUE(model_->IsMixedStapleOn());
+  model_->InitialiseForPage(nullptr, 0, TRUE);  // QVOutputOptions is Standard
+  EXPECT_FALSE(model_->IsMixedStapleOn());
+  EXPECT_TRUE(model_->initialised());
+}
+
+// --- Element states ----------------------------------------------------------------------------
+
+TEST_F(ModelTest, ElementStatesFollowTheValues) {
+  struct Case {
+    const char* feature;
+    const char* option;
+    const char* element;
+    DWORD flags;
+  } cases[] = {
+      {"%PagePerSheet", "Booklet", "$DisableFrameNup", kElementDimmed},
+      {"%PagePerSheet", "2", "$DisableFrameNup", 0},
+      {"PageSize", "A4", "!PageSizeButton", kElementHidden},
+      {"#Color", "Mono", "#ICMMethod", kElementDimmed},
+      {"$GraphicsMode", "General", "QVRGBCorrection", kElementHidden},
+      {"$GraphicsMode", "Expert", "QVRGBImageType", kElementHidden},
+      {"$ColorBalanceAdjustment", "False", "$ColorDensity_CyanHigh", kElementDimmed},
+      {"$ColorBalanceAdjustment", "True", "$ColorDensity_CyanHigh", 0},
+      {"$UIPunch", "None", "QVNumPunchHoles", kElementDimmed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + "=" + c.option + " -> " + c.element);
+    ASSERT_TRUE(model_->SetFeatureOption(c.feature, c.option));
+    model_->RefreshStates();
+    EXPECT_EQ(model_->GetElementFlags(c.element) & (kElementDimmed | kElementHidden), c.flags);
+  }
+  EXPECT_EQ(model_->GetElementFlags("NoSuchFeature"), kElementFixed | kElementHidden);
+}
+
+TEST_F(ModelTest, EmfSpoolingOnAPrinterThatIsNotRawOnlyDimsAndResetsTheJobType) {
+  ASSERT_TRUE(model_->SetFeatureOption("%MetafileSpooling", "True"));
+  ASSERT_TRUE(model_->SetFeatureOption("$JobType", "Secure"));
+  model_->RefreshStates();
+  EXPECT_EQ(Option("$JobType"), "Normal");
+  EXPECT_EQ(model_->GetElementFlags("$JobType") & kElementDimmed, kElementDimmed);
+}
+
+// --- Bindings ------------------------------------------------------------------------------------
+
+TEST_F(ModelTest, BindingsAnswerForTheirFeature) {
+  FeatureBinding missing;
+  EXPECT_FALSE(missing.Bind(model_.get(), "NoSuchFeature"));
+  EXPECT_EQ(missing.GetElementState(), 3);
+  EXPECT_EQ(missing.GetOptionCount(), -1);
+  EXPECT_EQ(missing.GetVisiblePosition(), -1);
+
+  FeatureBinding target;
+  ASSERT_TRUE(target.Bind(model_.get(), "$ColorBalanceTarget"));
+  EXPECT_EQ(target.GetOptionCount(), 4);
+  EXPECT_EQ(target.FindOptionByName(u"no such option"), 4);
+  EXPECT_EQ(target.FindOptionByName(target.GetOptionName(2)), 2);
+  EXPECT_STREQ(target.GetKeyword(), "$ColorBalanceTarget");
+  EXPECT_EQ(target.IndexOfOption("Yellow"), 3u);
+  EXPECT_EQ(target.IndexOfOption("Purple"), 4u);
+  // Options 0 and 2 hidden, option 3 selected: the second row shown.
+  ASSERT_TRUE(target.SelectOption(3));
+  ASSERT_TRUE(model_->SetOptionState("$ColorBalanceTarget", "Black", OPTION_HIDDEN, TRUE));
+  ASSERT_TRUE(model_->SetOptionState("$ColorBalanceTarget", "Magenta", OPTION_HIDDEN, TRUE));
+  EXPECT_EQ(target.GetSelection(), 3);
+  EXPECT_EQ(target.GetVisiblePosition(), 1);
+  EXPECT_STREQ(target.GetSelectedKeyword(), "Yellow");
+
+  // A constrained option is refused through the binding.
+  FeatureBinding job;
+  ASSERT_TRUE(job.Bind(model_.get(), "$JobType"));
+  ASSERT_TRUE(model_->SetFeatureNumber("#Copies", 1));
+  model_->RefreshStates();
+  EXPECT_EQ(job.GetOptionState(static_cast<int>(job.IndexOfOption("Proof"))), 1);
+  EXPECT_FALSE(job.SelectOption(static_cast<int>(job.IndexOfOption("Proof"))));
+}
+
+// --- The sheet's kind ----------------------------------------------------------------------------
+
+TEST(SheetKind, TheTitleMustStandBeyondThePrintersName) {
+  struct Case {
+    const char16_t* caption;
+    const char16_t* name;
+    BOOL expected;
+  } cases[] = {
+      {u"M640 Printing Preferences", u"M640", TRUE},
+      {u"Printing Preferences", u"Printing Preferences", FALSE},
+      {u"Printing Preferences Printing Preferences", u"Printing Preferences", TRUE},
+      {u"Document Properties", u"M640", FALSE},
+      {u"Printing Preferences", u"", TRUE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.caption, c.caption + std::char_traits<char16_t>::length(c.caption)));
+    EXPECT_EQ(ContainsTitleBeyondName(c.caption, u"Printing Preferences", c.name), c.expected);
+  }
+  EXPECT_EQ(DetectSheetKind(nullptr, u"M640", TRUE, 0x40), 1);
+}
+
+}  // namespace
+}  // namespace psui::testing
