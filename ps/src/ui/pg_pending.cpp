@@ -34,15 +34,6 @@ BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
   }
 }
 
-BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2* proxy) {
-  if (info == nullptr || proxy == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  info->Result = 0;
-  return FALSE;
-}
-
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
 
 LONG CALLBACK ItemCallback(PCPSUICBPARAM) { return CPSUICB_ACTION_NONE; }
