@@ -36,8 +36,6 @@ BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
 
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
 
-LONG CALLBACK ItemCallback(PCPSUICBPARAM) { return CPSUICB_ACTION_NONE; }
-
 int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
   HINSTANCE resources = GetFunctionModule();
   WCHAR caption[256] = {};

@@ -4,6 +4,7 @@
 // for the sheet's life, and the results the common UI hands back.
 #include "pg_config.h"
 #include "pg_pages.h"
+#include "pg_sheets.h"
 #include "pg_source.h"
 #include "ps_core.h"
 #include "uiplugin.h"
@@ -15,27 +16,6 @@
 #include <string>
 
 namespace {
-
-// What a sheet keeps between its reasons (OEMUIPSPARAM::pOEMUserData).
-struct SheetUserData {
-  pg::PageContext context;
-  HANDLE result_handles[4] = {};
-  HANDLE heap = nullptr;
-  // Document sheets: the model, the pages' view of it, the pages, and the
-  // texts the common UI shows for the tree page.
-  FeatureModel* model = nullptr;
-  ModelFeatureSource* source = nullptr;
-  pg::DocumentPages pages;
-  std::u16string caller_name;
-  std::u16string item_name;
-  std::u16string tab_name;
-  COMPROPSHEETUI tree{};
-  DLGPAGE tree_page{};
-  ~SheetUserData() {
-    delete source;
-    delete model;
-  }
-};
 
 POEMUIPSPARAM ParamOf(PPROPSHEETUI_INFO info) { return reinterpret_cast<POEMUIPSPARAM>(info->lParamInit); }
 

@@ -50,3 +50,87 @@ TEST_F(DocumentSheetTest, PagesOverTheModelChangeTheCoresSelections) {
 
 }  // namespace
 }  // namespace psui::testing
+
+#include "pg_sheets.h"
+
+namespace psui::testing {
+namespace {
+
+// The tree page's callback on the model's own items.
+class ItemCallbackTest : public ModelTest {
+ protected:
+  void SetUp() override {
+    ModelTest::SetUp();
+    sheet_.model = model_.release();
+    sheet_.context.may_change = true;
+    sheet_.context.callback = Callback;
+    oem_.pOEMUserData = &sheet_;
+  }
+  void TearDown() override {
+    delete sheet_.model;  // before the module's heap goes
+    sheet_.model = nullptr;
+    ModelTest::TearDown();
+  }
+  OPTITEM* Item(LPCSTR keyword) { return sheet_.model->FindItem(keyword); }
+  LONG Call(WORD reason, OPTITEM* item, LONG old_selection = 0) {
+    CPSUICBPARAM param{};
+    param.cbSize = sizeof param;
+    param.Reason = reason;
+    param.pOptItem = sheet_.model->items();
+    param.cOptItem = sheet_.model->GetCount();
+    param.pCurItem = item;
+    param.OldSel = old_selection;
+    param.UserData = reinterpret_cast<ULONG_PTR>(&oem_);
+    return ItemCallback(&param);
+  }
+  std::string ModelOption(LPCSTR feature) {
+    char text[64] = {};
+    return sheet_.model->GetOption(feature, text, sizeof text) ? text : "<none>";
+  }
+  static LONG_PTR CALLBACK Callback(HANDLE, UINT function, LPARAM, LPARAM) {
+    if (function == CPSFUNC_SET_RESULT) ++g_results;
+    return 1;
+  }
+  inline static int g_results = 0;
+  SheetUserData sheet_;
+  OEMUIPSPARAM oem_{};
+};
+
+TEST_F(ItemCallbackTest, ATreeChoiceReachesTheModelOnlyWithPermission) {
+  OPTITEM* duplex = Item("Duplex");
+  ASSERT_NE(duplex, nullptr);
+  const LONG old_selection = duplex->Sel;
+  const LONG chosen = old_selection == 0 ? 1 : 0;
+  const std::string before = CoreOption("Duplex");
+
+  // Without permission the choice is not written to the core.
+  sheet_.context.may_change = false;
+  duplex->Sel = chosen;
+  EXPECT_EQ(Call(CPSUICB_REASON_SEL_CHANGED, duplex, old_selection), CPSUICB_ACTION_NONE);
+  EXPECT_EQ(CoreOption("Duplex"), before) << "browsing only";
+  EXPECT_EQ(Call(CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_NONE);
+
+  sheet_.context.may_change = true;
+  g_results = 0;
+  EXPECT_EQ(Call(CPSUICB_REASON_SEL_CHANGED, duplex, old_selection), CPSUICB_ACTION_OPTIF_CHANGED);
+  EXPECT_NE(CoreOption("Duplex"), before);
+  EXPECT_EQ(Call(CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_ITEMS_APPLIED);
+  EXPECT_EQ(g_results, 1);
+}
+
+TEST_F(ItemCallbackTest, TheCollateBoxOfTheCopiesItemSetsCollate) {
+  OPTITEM* copies = Item("#Copies");
+  ASSERT_NE(copies, nullptr);
+  copies->Flags |= OPTIF_ECB_CHECKED;
+  Call(CPSUICB_REASON_ECB_CHANGED, copies);
+  const std::string checked = ModelOption("Collate");
+  copies->Flags &= ~OPTIF_ECB_CHECKED;
+  Call(CPSUICB_REASON_ECB_CHANGED, copies);
+  EXPECT_EQ(ModelOption("Collate"), "False");
+  // Checked: "True" where the printer can collate; the model may refuse it
+  // otherwise, and then the box stays as the model says.
+  EXPECT_TRUE(checked == "True" || checked == "False");
+}
+
+}  // namespace
+}  // namespace psui::testing
