@@ -255,6 +255,29 @@ TEST_F(FavSheetTest, AnImportWithoutAFreeNumberIsRefusedAndTheSetsStay) {
   }
 }
 
+// A chosen file name longer than 128 bytes opens the dialog again; the
+// next choice is written.
+TEST_F(FavSheetTest, AnExportToANameTooLongAsksAgain) {
+  StoreSets(1);
+  const std::u16string tooLong = u"C:\\Users\\me\\" + std::u16string(130, u'x') + u".vfs";
+  Sheet([&](HWND sheet) {
+    InDialog(sheet, 1356, [&](HWND manager) {
+      ctl::QueueFileAnswer(true, tooLong);
+      ctl::QueueFileAnswer(true, kFile);
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1716)));
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1091)));
+    });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  const auto dialogs = ctl::CommonDialogCalls();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].answer, tooLong);
+  WCHAR name[64] = {};
+  GetPrivateProfileStringW(u"Header", u"Sel Name", u"", name, 64, kFile);
+  EXPECT_EQ(std::u16string(name), u"Set A");
+  EXPECT_EQ(GetFileAttributesW(tooLong.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A file of another model, or damaged, is refused with the file's path.
 TEST_F(FavSheetTest, AFileOfAnotherModelIsRefusedWithItsPath) {
   WriteFile(u"Imported", 7);
