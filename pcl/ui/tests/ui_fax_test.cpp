@@ -10,10 +10,6 @@
 #include "esc_protocol.h"
 #include "fax.h"
 
-#include <dddc.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -23,27 +19,13 @@ class FaxJobTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
-    std::stringstream source;
-    source << file.rdbuf();
-    std::string yaml = source.str();
-    const std::string from = "fax_capability: 0";
-    const size_t at = yaml.find(from);
-    ASSERT_NE(at, std::string::npos);
-    yaml.replace(at, from.size(), "fax_capability: 1");
-    dddc::Output out;
-    std::string error;
-    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
-                              out, error))
-        << error;
     const std::filesystem::path staged = Root() / "staged" / "fax";
-    std::filesystem::create_directories(staged);
-    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.model.data()),
-               static_cast<std::streamsize>(out.model.size()));
-    std::ofstream(staged / "M640XE.DDC", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.companion.data()),
-               static_cast<std::streamsize>(out.companion.size()));
+    ASSERT_TRUE(ui_testing::StageModelVariant(staged, [](std::string& yaml) {
+      const std::string from = "fax_capability: 0";
+      const size_t at = yaml.find(from);
+      ASSERT_NE(at, std::string::npos);
+      yaml.replace(at, from.size(), "fax_capability: 1");
+    }));
     InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "uirec_gfx", kPrinter, staged);
     std::lock_guard guard(rec_->lock);
     rec_->faxModel = 1;
