@@ -17,8 +17,15 @@ using ui_testing::UiTest;
 
 class FaxJobTest : public UiTest {
  protected:
+  // The M640xe as it is (no direct fax) when false.
+  virtual bool FaxModel() const { return true; }
+
   void SetUp() override {
     UiTest::SetUp();
+    if (!FaxModel()) {
+      InstallPrinter();
+      return;
+    }
     const std::filesystem::path staged = Root() / "staged" / "fax";
     ASSERT_TRUE(ui_testing::StageModelVariant(staged, [](std::string& yaml) {
       const std::string from = "fax_capability: 0";
@@ -102,6 +109,21 @@ TEST_F(FaxJobTest, ADestinationThatWouldBreakTheHeaderArrivesCleaned) {
   // starts a command the destination asked for.
   EXPECT_EQ(header.find('\x1b', 1), std::string::npos);
   EXPECT_EQ(header.find("\n@PJL SET QTY=99"), std::string::npos);
+}
+
+// On the M640xe the fax road stays closed: a stored send list and a
+// destination count reach no header.
+class NoFaxJobTest : public FaxJobTest {
+ protected:
+  bool FaxModel() const override { return false; }
+};
+
+TEST_F(NoFaxJobTest, ANonFaxModelsHeaderHasNoFaxLine) {
+  StoreSendList({u"0123", u"0456"});
+  const std::vector<std::string> headers = PrintAndReadHeaders(2);
+  ASSERT_EQ(headers.size(), 1u) << "one header for a job without fax";
+  EXPECT_EQ(headers[0].find("@FANU"), std::string::npos) << headers[0];
+  EXPECT_EQ(headers[0].find("0123"), std::string::npos);
 }
 
 }  // namespace
