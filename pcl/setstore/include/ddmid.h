@@ -230,7 +230,12 @@ inline constexpr std::uint16_t DDMID_FAX_SEND_MINUTE = 1802;
 // Numbers of the SettingsExtension whose values are range-checked.
 inline constexpr std::uint16_t DDMID_EXTENSION_NUMBER_1812 = 1812;
 inline constexpr std::uint16_t DDMID_EXTENSION_NUMBER_1814 = 1814;
-inline constexpr std::uint16_t DDMID_PAPER_SIZE_2 = 1824;
+inline constexpr std::uint16_t DDMID_PAPER_SIZE_2 = 1824;  // the paper the margins page shows
+// The four margins of that paper, 0.1 mm.
+inline constexpr std::uint16_t DDMID_MARGIN_LEFT = 1825;
+inline constexpr std::uint16_t DDMID_MARGIN_RIGHT = 1826;
+inline constexpr std::uint16_t DDMID_MARGIN_TOP = 1827;
+inline constexpr std::uint16_t DDMID_MARGIN_BOTTOM = 1828;
 inline constexpr std::uint16_t DDMID_SAVE_FOLDER = 1829;
 inline constexpr std::uint16_t DDMID_JOB_NAME = 1831;
 inline constexpr std::uint16_t DDMID_ICC_PROFILE_FILE = 1832;         // text and graphics

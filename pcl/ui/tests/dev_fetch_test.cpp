@@ -157,7 +157,7 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
   vorn::testing::Snmpd agent(Root() / "snmpd", PrinterConfig());
   ASSERT_TRUE(agent.Ready()) << agent.Log();
   const std::string port = "IP_127.0.0.1:" + std::to_string(agent.Port());
-  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter,
+  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, ui_testing::kBuiltModules,
                  std::u16string(port.begin(), port.end()));
   ASSERT_EQ(Stored(DDMID_OPTIONAL_TRAY), 0);
 
@@ -230,7 +230,7 @@ TEST_F(DeviceFetchTest, APrinterThatDoesNotAnswerAsItShouldChangesNothing) {
     const std::u16string name = u"Silent " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
     if (printer_ != nullptr) ClosePrinter(printer_), printer_ = nullptr;
     if (db_ != nullptr) ddd_CloseDb(db_), db_ = nullptr;
-    InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", name,
+    InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", name, ui_testing::kBuiltModules,
                    std::u16string(port.begin(), port.end()));
     const LONGLONG paper = Stored(6145), media = Stored(6176);
     ctl::ClearMessageBoxCalls();
@@ -253,7 +253,7 @@ TEST_F(DeviceFetchTest, TheWebPageButtonOpensThePrintersPageOrTheLocalTool) {
   ASSERT_TRUE(agent.Ready()) << agent.Log();
   const std::string port = "IP_127.0.0.1:" + std::to_string(agent.Port());
   const std::u16string networkPort(port.begin(), port.end());
-  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, networkPort);
+  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, ui_testing::kBuiltModules, networkPort);
   auto settings = PrinterSettings();
   PrinterData data{};
   ASSERT_TRUE(pds_LoadPrinterData(printer_, &data, db_));
@@ -305,7 +305,7 @@ TEST_F(DeviceFetchTest, TheWebPageButtonOpensThePrintersPageOrTheLocalTool) {
 // monitor's printer-data values: no devlink call, no address.
 TEST_F(DeviceFetchTest, ALocalPrinterIsAnsweredByTheLanguageMonitorsValues) {
   InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI, "pxlgfx", kPrinter,
-                 u"USB001");
+                 ui_testing::kBuiltModules, u"USB001");
   // Two trays: index, class, variant, media type, -, along and across the
   // feed in 0.1 mm, direction.
   const DWORD trays[] = {2, 1, 3, 0, 1, 0, 2970, 2100, 1, 2, 4, 0, 6, 0, 2100, 1480, 1};

@@ -16,13 +16,20 @@
 #include "utl.h"
 
 #include "platform_test.h"
+#include "pxl_reader.h"
 #include "uirec.h"
+
+#include <dddc.h>
+
+#include <gmock/gmock.h>
 
 #include <platform/control/modules.h>
 #include <platform/control/spool.h>
 
 #include <dddc.h>
+#include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -76,8 +83,11 @@ class UiTest : public vorn::testing::PlatformTest {
   // else none (no document events); the recording graphics library unless
   // another is named. The first one installed is opened with its
   // description.
+  // descriptions: a folder holding another M640XE.DDD and M640XE.DDC than
+  // the built ones.
   void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
                       const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter,
+                      const std::filesystem::path& descriptions = kBuiltModules,
                       const std::u16string& port = u"LPT1:") {
     ctl::PrinterSetup setup;
     setup.name = name;
@@ -86,8 +96,8 @@ class UiTest : public vorn::testing::PlatformTest {
     const bool recording = std::string(graphics) == "uirec_gfx";
     setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
     if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};
-    setup.data = {{}, kBuiltModules / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, kBuiltModules / "M640XE.DDC", {}});
+    setup.data = {{}, descriptions / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, descriptions / "M640XE.DDC", {}});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
     setup.attributes = attributes;
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
@@ -105,12 +115,17 @@ class UiTest : public vorn::testing::PlatformTest {
     rec_->Reset();
   }
 
-  // The model's description source with each {from, to} replaced once.
-  static std::string ModelSource(const std::vector<std::pair<std::string, std::string>>& edits) {
+  // The M640xe's description source, for variants of it.
+  static std::string ModelSource() {
     std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
     std::stringstream source;
     source << file.rdbuf();
-    std::string yaml = source.str();
+    return source.str();
+  }
+
+  // The model's description source with each {from, to} replaced once.
+  static std::string ModelSource(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string yaml = ModelSource();
     for (const auto& [from, to] : edits) {
       const size_t at = yaml.find(from);
       EXPECT_NE(at, std::string::npos) << from;
@@ -128,11 +143,10 @@ class UiTest : public vorn::testing::PlatformTest {
                               out, error))
         << error;
     const std::filesystem::path staged =
-        Root() / "staged" / std::string(name.begin(), name.begin() + std::min<size_t>(name.size(), 4));
+        Root() / "staged" / std::string(name.begin(), name.begin() + std::min<size_t>(name.size(), 8));
     std::filesystem::create_directories(staged);
     std::ofstream(staged / "M640XE.DDD", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.model.data()),
-               static_cast<std::streamsize>(out.model.size()));
+        .write(reinterpret_cast<const char*>(out.model.data()), static_cast<std::streamsize>(out.model.size()));
     std::ofstream(staged / out.companionName, std::ios::binary)
         .write(reinterpret_cast<const char*>(out.companion.data()),
                static_cast<std::streamsize>(out.companion.size()));
@@ -145,6 +159,32 @@ class UiTest : public vorn::testing::PlatformTest {
     setup.dependent.push_back({{}, staged / out.companionName, {}});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+  }
+
+  // Prints `pages` pages with devmode on the fixture's printer; the job
+  // passes pxldump's check. Its operator lines and PJL lines.
+  std::vector<std::string> PrintPages(const DEVMODEW* devmode, int pages) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    for (int i = 0; i < pages; ++i) {
+      EXPECT_EQ(StartPage(dc), 1);
+      PatBlt(dc, 100 + 50 * i, 100, 400, 300, BLACKNESS);
+      EXPECT_EQ(EndPage(dc), 1);
+    }
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    if (jobs.empty()) return {};
+    const std::vector<BYTE>& bytes = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(bytes);
+    EXPECT_THAT(pxl::CheckJob(job, bytes), ::testing::IsEmpty());
+    std::vector<std::string> lines;
+    for (const pxl::Token& t : job.tokens)
+      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
+    return lines;
   }
 
   // PrinterProperties of the installed driver's library, as the printer
@@ -233,8 +273,38 @@ class UiTest : public vorn::testing::PlatformTest {
     rec_->calls.clear();
   }
 
+  // Prints one page with devmode (the printer's when null); the job
+  // passes pxldump's check and stays in lastJob_. Its operator lines with
+  // their attributes, and its PJL lines.
+  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_EQ(StartPage(dc), 1);
+    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
+    EXPECT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    if (jobs.empty()) return {};
+    lastJob_ = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(lastJob_);
+    EXPECT_THAT(pxl::CheckJob(job, lastJob_), ::testing::IsEmpty());
+    std::vector<std::string> lines;
+    for (const pxl::Token& t : job.tokens)
+      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
+    return lines;
+  }
+  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+
   HMODULE host_ = nullptr;
   HANDLE printer_ = nullptr;
+  std::vector<BYTE> lastJob_;
   DescriptionDb* db_ = nullptr;
   UiRecState* rec_ = nullptr;
   HMODULE recModule_ = nullptr;

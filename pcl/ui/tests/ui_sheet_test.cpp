@@ -58,30 +58,6 @@ class SheetTest : public UiTest {
     return result;
   }
 
-  // Prints one page with devmode; the job passes pxldump's check. Its
-  // operator lines.
-  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr) return {};
-    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &doc), 0);
-    EXPECT_EQ(StartPage(dc), 1);
-    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
-    EXPECT_EQ(EndPage(dc), 1);
-    EXPECT_EQ(EndDoc(dc), 1);
-    DeleteDC(dc);
-    const auto jobs = ctl::SpooledJobs(kPrinter);
-    if (jobs.empty()) return {};
-    const std::vector<BYTE>& bytes = jobs.back().bytes;
-    const pxl::Job job = pxl::ReadJob(bytes);
-    EXPECT_THAT(pxl::CheckJob(job, bytes), IsEmpty());
-    std::vector<std::string> lines;
-    for (const pxl::Token& t : job.tokens)
-      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
-    return lines;
-  }
-
   // An export of the installed driver's library, as the spooler and the
   // printer folder call it; the library stays loaded until the test ends.
   template <class Function>
@@ -99,10 +75,6 @@ class SheetTest : public UiTest {
   }
   HMODULE ui_ = nullptr;
 
-  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-  }
 };
 
 TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
