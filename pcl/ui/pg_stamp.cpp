@@ -261,6 +261,48 @@ INT_PTR ColourButtonHandler(UiDispatchContext* context, UINT message, WPARAM wPa
   return 0;
 }
 
+// Loads the built-in stamp's fields (the default stamp for a new one, the
+// built-in stamp of the edited name for an edit) and keeps the typed name.
+INT_PTR ReloadButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM,
+                            const UiControlRecord* record, const void*) {
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  HWND window = context->window;
+  const EditorState* state = StateOf(window);
+  WCHAR typed[STP_NAME_CHARS] = {};
+  pg_ItemText(window, kNameEdit, typed, STP_NAME_CHARS);
+  INT reset = 0;
+  if (Group(window) == 18) {
+    reset = pg_ResetStampFields(nullptr, window, PG_STAMP_STORED, context->db, context->settings,
+                                context->printerData);
+  } else if (state != nullptr && stp_IsDefaultStampName(state->keptName)) {
+    reset = pg_ResetStampFields(state->keptName, window, PG_STAMP_BUILTIN, context->db,
+                                context->settings, context->printerData);
+  } else {
+    return 0;
+  }
+  if (reset != 0 || !pg_SetText(context->settings, context->printerData, DDMID_STAMP_NAME, typed))
+    return 1;
+  ui_CtxSetRefresh(context, 1, nullptr, record);
+  return 0;
+}
+
+// The positions' frame and labels follow the first position's state.
+INT_PTR PositionRadioHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiControlRecord* record, const void* typeData) {
+  const INT_PTR answer = context->defaultHandler != nullptr
+                             ? context->defaultHandler(context, message, wParam, lParam, record, typeData)
+                             : 0;
+  HWND first = GetDlgItem(context->window, record->controlId);
+  const BOOL enabled = IsWindowEnabled(first);
+  const int shown = IsWindowVisible(first) ? SW_SHOW : SW_HIDE;
+  for (const INT id : {1385, 1367, 1386, 1387, 1365}) {
+    HWND other = GetDlgItem(context->window, id);
+    EnableWindow(other, enabled);
+    ShowWindow(other, shown);
+  }
+  return answer;
+}
+
 INT_PTR EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT group) {
   if (message == WM_DESTROY) {
     pg_ReleaseOnDestroy(window, message, group);
@@ -332,7 +374,8 @@ const UiControlRecord kEditor[] = {
     pg_Row(1383, kAngle, UI_CTL_TRACKBAR, nullptr),
     pg_Row(1399, kAngle, UI_CTL_UPDOWN, nullptr),
     pg_Row(1397, kAngle, UI_CTL_EDIT, nullptr),
-    pg_Row(1437, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1437, kPosition, UI_CTL_RADIO, PositionRadioHandler, UI_ID_NONE, UI_ID_NONE,
+           &kPositionRadios),
     pg_Row(1438, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
     pg_Row(1439, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
     pg_Row(1440, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
@@ -343,7 +386,7 @@ const UiControlRecord kEditor[] = {
     pg_Row(1445, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
     {kSaveButton, 0, nullptr, UI_CTL_PUSH, SaveButtonHandler, &kOkButton, UI_ID_NONE, UI_ID_NONE,
      nullptr},
-    {1406, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {1406, 0, nullptr, UI_CTL_PUSH, ReloadButtonHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     {1453, 0, nullptr, UI_CTL_CUSTOM, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
 };
 

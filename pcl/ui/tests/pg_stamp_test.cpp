@@ -153,4 +153,23 @@ TEST_F(StampTest, TheCustomColourComesFromTheColourDialog) {
   EXPECT_EQ(stored.colour, RGB(0, 128, 0));
 }
 
+// The reload button brings back the default stamp's fields and keeps the
+// name the user typed.
+TEST_F(StampTest, ReloadKeepsTheTypedName) {
+  StampRecord defaults{};
+  ASSERT_EQ(stp_GetStamp(printer_, nullptr, &defaults, FALSE, db_), STP_OK);
+  std::u16string name, text;
+  RunGroupDialog(525, dlg_StampEditProc, [&](HWND dialog) {
+    SetDlgItemTextW(dialog, kName, u"Mine");
+    ctl::Focus(GetDlgItem(dialog, kName));
+    EXPECT_TRUE(ctl::TypeText(GetDlgItem(dialog, kText), u"SOMETHING ELSE"));
+    EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1406)));
+    name = ctl::ReadControl(GetDlgItem(dialog, kName)).text;
+    text = ctl::ReadControl(GetDlgItem(dialog, kText)).text;
+    EndDialog(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(name, u"Mine");
+  EXPECT_EQ(text, std::u16string(defaults.text));
+}
+
 }  // namespace
