@@ -168,15 +168,19 @@ INT_PTR EditGroupHandler(UiDispatchContext* context, UINT message, WPARAM, LPARA
   return 0;
 }
 
+// Every control of the editor takes what was typed; false when one refused.
+bool Validate(UiDispatchContext* context) {
+  const UiControlRecord* controls = nullptr;
+  DWORD count = 0;
+  return ui_GetGroupTable(context->window, Group(context->window), &controls, &count) &&
+         ui_DispatchToControls(context, UI_MSG_VALIDATE, 0, 0, controls, count, 0) == 0;
+}
+
 INT_PTR SaveButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM,
                           const UiControlRecord*, const void*) {
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
   HWND window = context->window;
-  const UiControlRecord* controls = nullptr;
-  DWORD count = 0;
-  if (!ui_GetGroupTable(window, Group(window), &controls, &count) ||
-      ui_DispatchToControls(context, UI_MSG_VALIDATE, 0, 0, controls, count, 0) != 0)
-    return 0;
+  if (!Validate(context)) return 0;
   HANDLE printer = PrinterOf(window);
   LPCWSTR name = pg_GetText(context, DDMID_STAMP_NAME);
   if (printer == nullptr || name == nullptr) return 0;
@@ -239,11 +243,7 @@ INT_PTR ColourButtonHandler(UiDispatchContext* context, UINT message, WPARAM wPa
                             const UiControlRecord*, const void*) {
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
   HWND window = context->window;
-  const UiControlRecord* controls = nullptr;
-  DWORD count = 0;
-  if (!ui_GetGroupTable(window, Group(window), &controls, &count) ||
-      ui_DispatchToControls(context, UI_MSG_VALIDATE, 0, 0, controls, count, 0) != 0)
-    return 0;
+  if (!Validate(context)) return 0;
   LONGLONG custom = 0;
   pg_GetNumber(context, kCustomColour, &custom);
   COLORREF customs[16];
