@@ -6,6 +6,8 @@
 // taken before they paint.
 #include "ui_picture.h"
 
+#include "pg_preview.h"
+
 #include "ui_dispatch.h"
 #include "ui_session.h"
 #include "ui_snapshot.h"
@@ -38,17 +40,17 @@ constexpr PictureRow kPictures[] = {
     {1105, TypeDataPicture, true, UI_PIC_BACKGROUND_CAPTURED},
     {1761, TypeDataPicture, true, UI_PIC_BACKGROUND_CAPTURED},
     {1762, TypeDataPicture, true, UI_PIC_BACKGROUND_CAPTURED},
-    {1186, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1212, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1340, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1534, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1556, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1187, nullptr, true, UI_PIC_BACKGROUND_CAPTURED},
-    {1310, nullptr, true, UI_PIC_BACKGROUND_CAPTURED},
-    {1217, nullptr, true, UI_PIC_BACKGROUND_FACE},
+    {1186, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1212, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1340, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1534, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1556, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1187, pg_BuildPrinterPicture, true, UI_PIC_BACKGROUND_CAPTURED},
+    {1310, pg_BuildPrinterPicture, true, UI_PIC_BACKGROUND_CAPTURED},
+    {1217, pg_BuildDefaultPicture, true, UI_PIC_BACKGROUND_FACE},
     {1282, nullptr, false, UI_PIC_BACKGROUND_FACE},
-    {1285, nullptr, false, UI_PIC_BACKGROUND_FACE},
-    {1527, nullptr, true, UI_PIC_BACKGROUND_TILED},
+    {1285, pg_BuildColourModePicture, false, UI_PIC_BACKGROUND_FACE},
+    {1527, pg_BuildLayoutPicture, true, UI_PIC_BACKGROUND_TILED},
     {1766, nullptr, false, UI_PIC_BACKGROUND_FACE},
 };
 

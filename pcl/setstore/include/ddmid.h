@@ -274,8 +274,11 @@ inline constexpr std::uint16_t DDMID_ACCOUNT_MODE = 5163;
 inline constexpr std::uint16_t DDMID_OWNER_PROMPT = 5164;  // asks the owner without account mode
 inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_PROMPT = 5165;  // asks the owner in account mode
 inline constexpr std::uint16_t DDMID_PROMPTED_OWNER = 5174;
+inline constexpr std::uint16_t DDMID_PROMPTED_PASSWORD = 5175;  // held scrambled
+inline constexpr std::uint16_t DDMID_PROMPTED_ACCOUNT = 5176;
 inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_SOURCE = 5178;
 inline constexpr std::uint16_t DDMID_ANONYMOUS_OWNER = 5183;
+inline constexpr std::uint16_t DDMID_PROMPTED_DEPARTMENT = 5184;
 inline constexpr std::uint16_t DDMID_ACCOUNT_PASSWORD = 5185;  // held scrambled
 // Whether the users' own stores hold settings: the printer's choice, and the
 // choice that overrides it when set.
