@@ -7,6 +7,7 @@
 #include "dm.h"
 #include "pds.h"
 #include "pxlres_ids.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_session.h"
 #include "ui_tooltip.h"
@@ -334,7 +335,13 @@ INT_PTR HelpSlot(HWND window, UINT message, WPARAM, LPARAM lParam, UiDispatchFra
   return 1;
 }
 
-INT_PTR MeasureItemSlot(HWND, UINT, WPARAM, LPARAM, UiDispatchFrame*) { return 0; }
+// Lines of owner-drawn lists are measured before the dialog is set up:
+// their height depends on the control alone.
+INT_PTR MeasureItemSlot(HWND window, UINT, WPARAM wParam, LPARAM lParam, UiDispatchFrame*) {
+  if (auto* measure = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam); measure != nullptr)
+    measure->itemHeight = static_cast<UINT>(ui_GetListItemHeight(window, static_cast<INT>(wParam)));
+  return 0;
+}
 
 INT_PTR EraseBackgroundSlot(HWND window, UINT, WPARAM, LPARAM, UiDispatchFrame*) {
   UiSheetSession* session = ui_GetSheetSession(window);

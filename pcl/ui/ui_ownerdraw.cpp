@@ -4,6 +4,7 @@
 #include "cat.h"
 #include "dm.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "utl.h"
 
@@ -337,5 +338,21 @@ INT ui_DrawOptionItem(UiDispatchContext* context, const UiControlRecord* record,
   if (mediaSetting != 0)
     ui_DrawTextEllipsis(dc, resources, fourthStart, item->rcItem.top, width,
                         MediaText(context, mediaSetting).c_str());
+  return 1;
+}
+
+namespace {
+
+void OptionItemText(UiDispatchContext* context, const UiControlRecord* record,
+                    const DRAWITEMSTRUCT* item, INT, INT x, INT y) {
+  ui_DrawOptionItem(context, record, item, record != nullptr && record->type == UI_CTL_COMBO ? 1 : 0,
+                    x, y);
+}
+
+}  // namespace
+
+INT ui_OptionItemDrawHandler(UiDispatchContext* context, const DRAWITEMSTRUCT* item,
+                             const UiControlRecord* record, const UiListTypeData* data, INT mode) {
+  ui_DrawListEntry(context, record, data, item, mode, OptionItemText);
   return 1;
 }

@@ -8,7 +8,9 @@
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
 #include "ui_model.h"
+#include "ui_ownerdraw.h"
 #include "ui_picture.h"
+#include "ui_picture_options.h"
 #include "ui_summary.h"
 
 #include <iterator>
@@ -36,6 +38,20 @@ constexpr UiEditRecord kCopiesEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 3, nullptr,
 constexpr UiListTypeData kOptionList{UI_LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 constexpr UiListTypeData kMarkedOptionList{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_STATE_ICONS,
                                            nullptr, nullptr, nullptr, nullptr};
+// Lists whose options carry a picture, and the paper sources drawn in
+// columns.
+constexpr WORD kPictureListFlags = UI_LIST_STATE_ICONS | UI_LIST_OPTION_ICONS;
+constexpr UiListTypeData kDuplexList{UI_LIST_KIND_OPTIONS, 0, 0, kPictureListFlags,
+                                     nullptr, nullptr, nullptr, pg_DuplexOptionIcon};
+constexpr UiListTypeData kPagesPerSheetList{UI_LIST_KIND_OPTIONS, 0, 0, kPictureListFlags,
+                                            nullptr, nullptr, nullptr, pg_PagesPerSheetOptionIcon};
+constexpr UiListTypeData kPageOrderList{UI_LIST_KIND_OPTIONS, 0, 0, kPictureListFlags,
+                                        nullptr, nullptr, nullptr, pg_PageOrderOptionIcon};
+constexpr UiListTypeData kColourModeList{UI_LIST_KIND_OPTIONS, 0, 0, kPictureListFlags,
+                                         nullptr, nullptr, nullptr, pg_ColourModeOptionIcon};
+constexpr UiListTypeData kPaperSourceList{UI_LIST_KIND_OPTIONS, 0, 0,
+                                          UI_LIST_STATE_ICONS | UI_LIST_DRAWN_BY_CALLBACK, nullptr,
+                                          nullptr, ui_OptionItemDrawHandler, nullptr};
 
 constexpr UiControlRecord kPaperPageControls[] = {
     {1011, 1, kCopiesKey, UI_CTL_EDIT, nullptr, &kCopiesEdit, 1327, 9112, nullptr},
@@ -45,10 +61,10 @@ constexpr UiControlRecord kPaperPageControls[] = {
      nullptr},
     {3837, 1, kOrientationKey, UI_CTL_RADIO, nullptr, &kOrientationRadios, UI_ID_NONE, UI_ID_NONE,
      nullptr},
-    {1012, 1, kDuplexKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1179, 9118, nullptr},
-    {1351, 1, kPagesPerSheetKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1350, 9115, nullptr},
-    {1007, 1, kPageOrderKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1176, 9116, nullptr},
-    {1615, 1, kColourModeKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1616, 9121, nullptr},
+    {1012, 1, kDuplexKey, UI_CTL_COMBO, nullptr, &kDuplexList, 1179, 9118, nullptr},
+    {1351, 1, kPagesPerSheetKey, UI_CTL_COMBO, nullptr, &kPagesPerSheetList, 1350, 9115, nullptr},
+    {1007, 1, kPageOrderKey, UI_CTL_COMBO, nullptr, &kPageOrderList, 1176, 9116, nullptr},
+    {1615, 1, kColourModeKey, UI_CTL_COMBO, nullptr, &kColourModeList, 1616, 9121, nullptr},
     {1699, 1, kPrintModeKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1698, 9123, nullptr},
     {UI_SUMMARY_CONTROL, 0, nullptr, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler, nullptr, UI_ID_NONE,
      UI_ID_NONE, nullptr},
@@ -62,7 +78,7 @@ constexpr UiControlRecord kPaperPageControls[] = {
 
 // The layout page's paper source.
 constexpr UiControlRecord kLayoutPageControls[] = {
-    {1016, 1, kPaperSourceKey, UI_CTL_COMBO, nullptr, &kMarkedOptionList, 1182, 9096, nullptr},
+    {1016, 1, kPaperSourceKey, UI_CTL_COMBO, nullptr, &kPaperSourceList, 1182, 9096, nullptr},
 };
 
 // --- The installed options of the device sheet's second page -----------------

@@ -7,6 +7,7 @@
 #include "ui_picture.h"
 
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_session.h"
 #include "ui_snapshot.h"
 #include "utl.h"
@@ -194,9 +195,7 @@ INT_PTR ui_PictureControlHandler(UiDispatchContext* context, UINT message, WPARA
       }
       break;
     case WM_NOTIFY: {
-      // The engine passes a page's activation on without a record.
-      const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-      if (notify != nullptr) break;
+      if (!ui_IsActivation(message, lParam)) break;
       if (id == 1186) ui_InvalidatePicture(dialog, id);
       if (OneOf(id, kPrinterPictures)) {
         if (UiPictureBackground* captured = ui_FindPictureCacheEntry(control)) captured->value1 = 1;

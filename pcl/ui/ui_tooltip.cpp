@@ -6,6 +6,7 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_ownerdraw.h"
 #include "ui_picture.h"
 #include "ui_session.h"
@@ -493,7 +494,7 @@ INT_PTR ui_CompositePictureHandler(UiDispatchContext* context, UINT message, WPA
   INT id = 0;
   if (ui_ControlRecordId(record, &id)) {
     if (message == WM_INITDIALOG) ui_CreateSummaryTooltips(context);
-    else if ((message == WM_NOTIFY && lParam == 0) || message == UI_MSG_REFRESH)
+    else if (ui_IsActivation(message, lParam) || message == UI_MSG_REFRESH)
       ui_UpdateSummaryTooltips(context, id);
   }
   return ui_PictureControlHandler(context, message, wParam, lParam, record, typeData);
