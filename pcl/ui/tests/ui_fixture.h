@@ -18,11 +18,15 @@
 #include "platform_test.h"
 #include "uirec.h"
 
+#include <platform/control/dialogs.h>
 #include <platform/control/modules.h>
+#include <platform/control/printui.h>
+#include <platform/control/ui.h>
 #include <platform/control/spool.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +131,22 @@ class UiTest : public vorn::testing::PlatformTest {
     ASSERT_TRUE(pds_LoadPrinterData(printer_, &data, db_));
     ASSERT_TRUE(ui_WriteSetting(ddmid, nullptr, &data, value)) << ddmid;
     ASSERT_TRUE(pds_SavePrinterData(printer_, &data, TRUE));
+  }
+
+  // Opens the document sheet of the fixture's printer (on input settings
+  // when given) as an application would, runs play on its first page, and
+  // cancels it. The printer needs pxlui and compstui installed.
+  void OnDocumentSheet(const std::function<void(HWND sheet, HWND page)>& play,
+                       const SettingsBuffer* input = nullptr) {
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      play(sheet, ctl::CurrentSheetPage(sheet));
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    std::u16string name = kPrinter;
+    DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                        reinterpret_cast<DEVMODEW*>(const_cast<SettingsBuffer*>(input)),
+                        DM_IN_PROMPT | DM_OUT_BUFFER | (input != nullptr ? DM_IN_BUFFER : 0));
   }
 
   // A printer context opened with devmode (the printer's when null).

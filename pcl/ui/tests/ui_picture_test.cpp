@@ -298,17 +298,6 @@ class PicturePageTest : public UiTest {
     ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
     InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
   }
-  // Opens the document sheet; play runs on its first page.
-  void OnSheet(const std::function<void(HWND sheet, HWND page)>& play) {
-    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      play(sheet, ctl::CurrentSheetPage(sheet));
-      ctl::PressSheetButton(sheet, IDCANCEL);
-    });
-    std::u16string name = kPrinter;
-    DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
-                        nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
-  }
 };
 
 // The part of a drawn page that a control covers.
@@ -329,7 +318,7 @@ TEST_F(PicturePageTest, ThePaperPagesFixedPicturesAreDrawnOnTheDialogsBackground
   const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
   std::filesystem::create_directories(drawn);
   bool ran = false;
-  OnSheet([&](HWND, HWND page) {
+  OnDocumentSheet([&](HWND, HWND page) {
     ran = true;
     const ctl::Picture whole = ctl::DrawWindow(page);
     ASSERT_GT(whole.width, 0);
@@ -363,7 +352,7 @@ TEST_F(PicturePageTest, TheTwoSidedListShowsThePictureOfItsOption) {
   const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
   std::filesystem::create_directories(drawn);
   std::vector<ctl::Picture> shown;
-  OnSheet([&](HWND, HWND page) {
+  OnDocumentSheet([&](HWND, HWND page) {
     HWND duplex = GetDlgItem(page, 1012);
     ASSERT_NE(duplex, nullptr);
     for (const char16_t* option : {u"Off", u"Long Edge", u"Short Edge"}) {

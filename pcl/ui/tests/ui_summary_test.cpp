@@ -54,18 +54,14 @@ class SummaryLineTest : public UiTest {
       std::initializer_list<std::pair<WORD, LONGLONG>> values) {
     auto settings = PrinterSettings();
     for (const auto& [ddmid, value] : values) Set(settings.get(), ddmid, value);
-    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
     std::pair<std::u16string, std::u16string> shown;
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      HWND line = ctl::FindControl(ctl::CurrentSheetPage(sheet), UI_SUMMARY_CONTROL);
-      shown.first = ctl::ReadControl(line).text;
-      shown.second = TipText(ctl::CurrentSheetPage(sheet), line);
-      ctl::PressSheetButton(sheet, IDCANCEL);
-    });
-    std::u16string name = kPrinter;
-    DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
-                        reinterpret_cast<DEVMODEW*>(settings.get()),
-                        DM_IN_PROMPT | DM_OUT_BUFFER | DM_IN_BUFFER);
+    OnDocumentSheet(
+        [&](HWND, HWND page) {
+          HWND line = ctl::FindControl(page, UI_SUMMARY_CONTROL);
+          shown.first = ctl::ReadControl(line).text;
+          shown.second = TipText(page, line);
+        },
+        settings.get());
     return shown;
   }
 };
