@@ -19,16 +19,8 @@
 
 namespace {
 
-using ui_testing::UiTest;
 
-class SettingControlTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
-    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
-  }
-};
+using SettingControlTest = ui_testing::UiSheetTest;
 
 TEST_F(SettingControlTest, TheEditShowingASettingIsFoundOnThePage) {
   struct Row {

@@ -200,4 +200,29 @@ class UiTest : public vorn::testing::PlatformTest {
   std::vector<HDC> dcs_;
 };
 
+// The fixture's printer with pxlui, the graphics library and the common
+// property-sheet UI installed: its sheets open.
+class UiSheetTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+  }
+};
+
+// The printer's settings and printer data, for the sheets' code called
+// without a sheet.
+class UiSettingsTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallPrinter(/*withUi=*/false);
+    settings_ = PrinterSettings();
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData_, db_));
+  }
+  std::unique_ptr<SettingsBuffer> settings_;
+  PrinterData printerData_{};
+};
+
 }  // namespace ui_testing

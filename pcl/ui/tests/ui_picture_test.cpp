@@ -291,14 +291,7 @@ TEST_F(PictureTest, EveryPictureOfTheSheetsDrawsAsStored) {
 
 // --- On the sheet ------------------------------------------------------------
 
-class PicturePageTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
-    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
-  }
-};
+using PicturePageTest = ui_testing::UiSheetTest;
 
 // The part of a drawn page that a control covers.
 ctl::Picture Crop(const ctl::Picture& page, HWND pageWindow, HWND control) {

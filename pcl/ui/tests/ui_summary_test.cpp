@@ -19,7 +19,6 @@
 
 namespace {
 
-using ui_testing::UiTest;
 
 // The text of the tool over the control in the pages' tooltip window, when
 // the tool lies over the control.
@@ -41,13 +40,8 @@ std::u16string TipText(HWND page, HWND control) {
   return text;
 }
 
-class SummaryLineTest : public UiTest {
+class SummaryLineTest : public ui_testing::UiSheetTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
-    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
-  }
   // The line and tooltip the paper page shows for the printer's settings
   // with values written over them.
   std::pair<std::u16string, std::u16string> Shown(

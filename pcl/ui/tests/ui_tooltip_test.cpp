@@ -15,19 +15,8 @@
 
 namespace {
 
-using ui_testing::UiTest;
 
-class TooltipTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    InstallPrinter(/*withUi=*/false);
-    settings_ = PrinterSettings();
-    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData_, db_));
-  }
-  std::unique_ptr<SettingsBuffer> settings_;
-  PrinterData printerData_{};
-};
+using TooltipTest = ui_testing::UiSettingsTest;
 
 TEST_F(TooltipTest, StatusIconTipsNameTheSettingsBehindEachIcon) {
   struct Row {
