@@ -9,6 +9,7 @@
 #include "ui_handlers.h"
 #include "ui_ownerdraw.h"
 #include "ui_picture.h"
+#include "ui_picture_options.h"
 #include "ui_session.h"
 #include "utl.h"
 
@@ -92,15 +93,6 @@ struct Held {
   const Record* get() const { return static_cast<const Record*>(record); }
 };
 
-bool ReadNumber(SettingsBuffer* settings, PrinterData* printerData, WORD setting, LONG* value) {
-  WORD type = 0;
-  LONG size = 0;
-  ULONGLONG slot = 0;
-  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return false;
-  *value = static_cast<LONG>(cat_ValueToInt(type, &slot));
-  return true;
-}
-
 // The area of a tray in the printer picture, in the dialog's coordinates.
 bool TrayRectangle(HWND dialog, DescriptionDb* db, WORD areaSetting, RECT* area) {
   WORD kind = 0;
@@ -160,8 +152,8 @@ bool ui_TrayTooltipText(HWND dialog, DescriptionDb* db, SettingsBuffer* settings
   LONG size = 0, type = 0;
   if (db == nullptr || text == nullptr || capacity <= 0 ||
       !ui_TraySettingIds(trayCode, &sizeSetting, &typeSetting, nullptr) ||
-      !ReadNumber(settings, printerData, sizeSetting, &size) ||
-      !ReadNumber(settings, printerData, typeSetting, &type))
+      !pg_ReadOptionSetting(settings, printerData, sizeSetting, &size) ||
+      !pg_ReadOptionSetting(settings, printerData, typeSetting, &type))
     return false;
   // What the tray's table says of the loaded size decides what is told.
   INT mode = 1;
@@ -243,7 +235,7 @@ INT ui_UpdateTrayTooltips(UiDispatchContext* context, HWND dialog) {
     const TrayTipRow& row = kTrayTips[i];
     if ((data->trayMask & row.bit) == 0) continue;
     LONG enabled = 0;
-    if (!ReadNumber(settings, printerData, row.enablingSetting, &enabled)) return 0;
+    if (!pg_ReadOptionSetting(settings, printerData, row.enablingSetting, &enabled)) return 0;
     if (enabled == 0) {
       const RECT none{0, 0, 0, 0};
       ui_TooltipSetRect(dialog, data->tooltip, row.code, UI_TIP_RECT_FLAGS, &none);
@@ -290,7 +282,7 @@ constexpr INT kIconSize = 32;
 
 LONG ReadOr(SettingsBuffer* settings, PrinterData* printerData, WORD setting, LONG preset) {
   LONG value = preset;
-  return ReadNumber(settings, printerData, setting, &value) ? value : preset;
+  return pg_ReadOptionSetting(settings, printerData, setting, &value) ? value : preset;
 }
 
 // One entry's text, item by item.
