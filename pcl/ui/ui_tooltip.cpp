@@ -103,7 +103,8 @@ bool TrayRectangle(HWND dialog, DescriptionDb* db, WORD areaSetting, RECT* area)
       setting.get()->options == nullptr)
     return false;
   Held<OptionRecord> option;
-  if (ddd_GetRecordById(0, db->model, db->companion, kind == 3 ? 13 : 14,
+  // The option's area is one of its full fields.
+  if (ddd_GetRecordById(1, db->model, db->companion, kind == 3 ? 13 : 14,
                         setting.get()->options[0].number, 0, &option.record) != 0 ||
       option.record == nullptr)
     return false;
@@ -181,7 +182,7 @@ bool ui_TrayTooltipText(HWND dialog, DescriptionDb* db, SettingsBuffer* settings
     WORD status = 0;
     LPCWSTR firstName = nullptr;
     if (!ddd_GetOptionValueRecord(db, sizeSetting, 1, &first, &status)) return false;
-    firstName = ddd_GetRecordName(first);
+    ddd_GetOptionFields(first, nullptr, &firstName, nullptr, nullptr);
     lstrcpynW(text, firstName != nullptr ? firstName : u"", capacity);
     ddd_FreeRecordRef(&first);
     return true;

@@ -83,8 +83,8 @@ class UiTest : public vorn::testing::PlatformTest {
     const bool recording = std::string(graphics) == "uirec_gfx";
     setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
     if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};
-    setup.data = {{}, kBuiltModules / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, kBuiltModules / "M640XE.DDC", {}});
+    setup.data = {{}, descriptionDir_ / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, descriptionDir_ / "M640XE.DDC", {}});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
     setup.attributes = attributes;
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
@@ -132,6 +132,9 @@ class UiTest : public vorn::testing::PlatformTest {
     ASSERT_TRUE(ui_WriteSetting(ddmid, nullptr, &data, value)) << ddmid;
     ASSERT_TRUE(pds_SavePrinterData(printer_, &data, TRUE));
   }
+
+  // Where InstallPrinter takes the description and its companion from.
+  std::filesystem::path descriptionDir_ = kBuiltModules;
 
   // Opens the document sheet of the fixture's printer (on input settings
   // when given) as an application would, runs play on its first page, and
