@@ -141,13 +141,14 @@ Canvas PaperPicture(int which) {
 // 24 x 18 pixels.
 Canvas IconCanvas() { return Canvas(32, 32, kKey); }
 
-// Tray icons: a tray with plain paper (type 1) or with special media.
+// Tray icons: a tray with plain paper (type 1) or with special media. They
+// stand in a paper-source line (15 pixels) before text 14 pixels on.
 Canvas TrayIcon(bool plain) {
   Canvas c = IconCanvas();
-  c.Fill(1, 9, 21, 16, 0x808890);
-  c.Frame(1, 9, 21, 16, kInk);
-  c.Fill(4, 2, 18, 11, plain ? 0xFFFFFF : 0xF0D060);
-  c.Frame(4, 2, 18, 11, kInk);
+  c.Fill(0, 7, 13, 13, 0x808890);
+  c.Frame(0, 7, 13, 13, kInk);
+  c.Fill(2, 1, 11, 8, plain ? 0xFFFFFF : 0xF0D060);
+  c.Frame(2, 1, 11, 8, kInk);
   return c;
 }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -210,6 +211,42 @@ TEST_F(TrayTipTest, EachTrayTellsWhatItHoldsOverItsAreaOfThePicture) {
     EXPECT_EQ(std::u16string(text), u"No Paper");
   });
   EXPECT_TRUE(ran);
+}
+
+// The paper sources of the layout page draw each tray in columns: its
+// name, the icon of its paper type, the size and type it holds.
+TEST_F(TrayTipTest, PaperSourcesShowWhatEachTrayHolds) {
+  const std::filesystem::path drawn = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
+  const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
+  std::filesystem::create_directories(drawn);
+  ctl::Picture shown;
+  OnDocumentSheet([&](HWND sheet, HWND first) {
+    SettingsBuffer* settings = nullptr;
+    PrinterData* printerData = nullptr;
+    ASSERT_TRUE(ui_GetSheetBuffers(first, &settings, &printerData));
+    for (const auto& [ddmid, value] : std::initializer_list<std::pair<WORD, LONGLONG>>{
+             {6145, 9}, {6160, 2}})
+      ASSERT_TRUE(ui_WriteSetting(ddmid, settings, printerData, value)) << ddmid;
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    HWND page = ctl::CurrentSheetPage(sheet);
+    HWND source = GetDlgItem(page, 1016);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(ctl::SelectItemText(source, u"Tray 1"));
+    const ctl::Picture whole = ctl::DrawWindow(page);
+    RECT area{};
+    GetWindowRect(source, &area);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&area), 2);
+    shown.width = area.right - area.left;
+    shown.height = area.bottom - area.top;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) shown.pixels.push_back(whole.At(x, y));
+  });
+  ASSERT_GT(shown.width, 0);
+  ctl::WritePng(shown, (drawn / "paper_source_tray1.png").string());
+  ctl::Picture expected;
+  ASSERT_TRUE(ctl::ReadPng((stored / "paper_source_tray1.png").string(), &expected))
+      << "look at " << (drawn / "paper_source_tray1.png");
+  EXPECT_EQ(ctl::CountDifferentPixels(shown, expected, 8), 0u);
 }
 
 }  // namespace
