@@ -92,8 +92,10 @@ using UiListFillRoutine = INT (*)(UiDispatchContext* context, const UiControlRec
 using UiListDrawRoutine = INT (*)(UiDispatchContext* context, const DRAWITEMSTRUCT* item,
                                   const UiControlRecord* record, const UiListTypeData* data,
                                   INT mode);
-using UiListIconRoutine = INT (*)(INT controlId, const UiOptionItem* item, SettingsBuffer* settings,
-                                  PrinterData* printerData);
+// The icon of an option (pxlres id, 0 for none); the option-picture
+// functions of the pages have this form.
+using UiListIconRoutine = WORD (*)(INT controlId, const UiOptionItem* item, SettingsBuffer* settings,
+                                   PrinterData* printerData);
 // A caller's replacement of a line's text output: (context, record, item,
 // line, x, y).
 using UiListTextRoutine = void (*)(UiDispatchContext* context, const UiControlRecord* record,
@@ -263,7 +265,8 @@ INT ui_CutAtCarriageReturn(LPCWSTR text, LPWSTR* copy);
 void ui_DrawListEntry(UiDispatchContext* context, const UiControlRecord* record,
                       const UiListTypeData* data, const DRAWITEMSTRUCT* item, INT mode,
                       UiListTextRoutine text);
-// The WM_MEASUREITEM height of a list line (15 or 26 pixels at 96 dpi).
+// The WM_MEASUREITEM height of a list line: 15 pixels at 96 dpi, 26 for
+// the controls whose options carry a picture, scaled to the screen.
 INT ui_GetListItemHeight(HWND window, INT controlId);
 
 // --- Edits, check boxes, path texts, icons, state-only controls ------------------------

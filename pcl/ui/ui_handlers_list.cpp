@@ -592,9 +592,6 @@ INT ui_CutAtCarriageReturn(LPCWSTR text, LPWSTR* copy) {
 }
 
 INT ui_GetListItemHeight(HWND window, INT controlId) {
-  // Lines of lists whose options carry a picture are taller.
-  return ui_ScaleWindowForDpi(window,
-                              pg_HasOptionPicture(controlId) != 0 ? UI_OPTION_PICTURE_ITEM_HEIGHT
-                                                                  : UI_OPTION_ITEM_HEIGHT,
-                              LOGPIXELSY);
+  const INT height = pg_HasOptionPicture(controlId) ? UI_OPTION_PICTURE_ITEM_HEIGHT : UI_OPTION_ITEM_HEIGHT;
+  return ui_ScaleWindowForDpi(window, height, LOGPIXELSY);
 }

@@ -6,6 +6,8 @@
 // taken before they paint.
 #include "ui_picture.h"
 
+#include "pg_preview.h"
+
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
 #include "ui_session.h"
@@ -39,17 +41,17 @@ constexpr PictureRow kPictures[] = {
     {1105, TypeDataPicture, true, UI_PIC_BACKGROUND_CAPTURED},
     {1761, TypeDataPicture, true, UI_PIC_BACKGROUND_CAPTURED},
     {1762, TypeDataPicture, true, UI_PIC_BACKGROUND_CAPTURED},
-    {1186, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1212, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1340, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1534, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1556, nullptr, true, UI_PIC_BACKGROUND_TILED},
-    {1187, nullptr, true, UI_PIC_BACKGROUND_CAPTURED},
-    {1310, nullptr, true, UI_PIC_BACKGROUND_CAPTURED},
-    {1217, nullptr, true, UI_PIC_BACKGROUND_FACE},
+    {1186, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1212, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1340, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1534, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1556, pg_BuildCompositePicture, true, UI_PIC_BACKGROUND_TILED},
+    {1187, pg_BuildPrinterPicture, true, UI_PIC_BACKGROUND_CAPTURED},
+    {1310, pg_BuildPrinterPicture, true, UI_PIC_BACKGROUND_CAPTURED},
+    {1217, pg_BuildDefaultPicture, true, UI_PIC_BACKGROUND_FACE},
     {1282, nullptr, false, UI_PIC_BACKGROUND_FACE},
-    {1285, nullptr, false, UI_PIC_BACKGROUND_FACE},
-    {1527, nullptr, true, UI_PIC_BACKGROUND_TILED},
+    {1285, pg_BuildColourModePicture, false, UI_PIC_BACKGROUND_FACE},
+    {1527, pg_BuildLayoutPicture, true, UI_PIC_BACKGROUND_TILED},
     {1766, nullptr, false, UI_PIC_BACKGROUND_FACE},
 };
 
@@ -151,12 +153,16 @@ LRESULT CALLBACK ui_PictureWndProc(HWND window, UINT message, WPARAM wParam, LPA
   UiSheetSession* session = dialog != nullptr ? ui_GetSheetSession(dialog) : nullptr;
   if (dialog == nullptr || module == nullptr || id == 0 || session == nullptr) return 0;
   switch (message) {
-    case WM_PAINT:
-      // The static control's own paint is not run after the picture's:
-      // this window system keeps no update region, so it would paint the
-      // whole control over the picture.
+    case WM_PAINT: {
+      // The static control's own paint is not run after a picture's: this
+      // window system keeps no update region, so it would paint the whole
+      // control over the picture. A control without a picture of its own
+      // yet paints as it did.
+      const PictureRow* row = FindPicture(id);
+      if (row == nullptr || row->build == nullptr) break;
       Paint(window, dialog, module, id);
       return 0;
+    }
     case WM_ERASEBKGND: {
       if (!OneOf(id, kPrinterPictures) && !OneOf(id, kFixedPictures)) return 1;
       DWORD pending = 0;
@@ -169,10 +175,11 @@ LRESULT CALLBACK ui_PictureWndProc(HWND window, UINT message, WPARAM wParam, LPA
       return 1;
     }
     default:
-      return session->pictureSavedProc != nullptr
-                 ? CallWindowProcW(session->pictureSavedProc, window, message, wParam, lParam)
-                 : DefWindowProcW(window, message, wParam, lParam);
+      break;
   }
+  return session->pictureSavedProc != nullptr
+             ? CallWindowProcW(session->pictureSavedProc, window, message, wParam, lParam)
+             : DefWindowProcW(window, message, wParam, lParam);
 }
 
 INT_PTR ui_PictureControlHandler(UiDispatchContext* context, UINT message, WPARAM wParam,

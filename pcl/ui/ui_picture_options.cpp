@@ -119,7 +119,7 @@ INT pg_SheetOrientation(SettingsBuffer* settings, PrinterData* printerData, LONG
   return 1;
 }
 
-INT pg_DuplexOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_DuplexOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
                          PrinterData* printerData) {
   if (!Complete(option, settings, printerData) || !HasRow(kDuplexIcons, OptionValue(option)))
     return 0;
@@ -128,27 +128,27 @@ INT pg_DuplexOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* setting
   return TurnedIcon(kDuplexIcons, OptionValue(option), orientation);
 }
 
-INT pg_PagesPerSheetOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_PagesPerSheetOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
                                 PrinterData* printerData) {
   return PageTurnedIcon(kPagesPerSheetIcons, option, settings, printerData);
 }
 
-INT pg_PageOrderOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_PageOrderOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
                             PrinterData* printerData) {
   return PageTurnedIcon(kPageOrderIcons, option, settings, printerData);
 }
 
-INT pg_ColourModeOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_ColourModeOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
                              PrinterData* printerData) {
   return Complete(option, settings, printerData) ? PlainIcon(kColourModeIcons, option) : 0;
 }
 
-INT pg_PosterOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_PosterOptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
                          PrinterData* printerData) {
   return Complete(option, settings, printerData) ? PlainIcon(kPosterIcons, option) : 0;
 }
 
-INT pg_Setting291OptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_Setting291OptionIcon(INT, const UiOptionItem* option, SettingsBuffer* settings,
                              PrinterData* printerData) {
   return Complete(option, settings, printerData) ? PlainIcon(kSetting291Icons, option) : 0;
 }

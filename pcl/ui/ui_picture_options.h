@@ -7,34 +7,33 @@
 #include <platform/win32.h>
 
 #include "setstore.h"
-#include "ui_handlers.h"
 #include "ui_rules.h"
 
 // Items of these lists are taller: they carry an icon.
 inline constexpr INT UI_OPTION_ITEM_HEIGHT = 15;
 inline constexpr INT UI_OPTION_PICTURE_ITEM_HEIGHT = 26;
 
-// An option-picture function (the icon routine of a list's type data):
-// the icon id in pxlres of the option, 0 for none (also for any null
-// argument).
-using UiOptionPictureFunction = UiListIconRoutine;
+// An option-picture function: the icon id in pxlres of the option, 0 for
+// none (also for any null argument).
+using UiOptionPictureFunction = WORD (*)(INT controlId, const UiOptionItem* option,
+                                         SettingsBuffer* settings, PrinterData* printerData);
 
 // 1 for the controls whose options carry a picture.
 INT pg_HasOptionPicture(INT controlId);
 // The option-picture function of a control, or null.
 UiOptionPictureFunction pg_OptionPictureFunction(INT controlId);
 
-INT pg_DuplexOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_DuplexOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
                          PrinterData* printerData);
-INT pg_PagesPerSheetOptionIcon(INT controlId, const UiOptionItem* option,
+WORD pg_PagesPerSheetOptionIcon(INT controlId, const UiOptionItem* option,
                                 SettingsBuffer* settings, PrinterData* printerData);
-INT pg_PageOrderOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_PageOrderOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
                             PrinterData* printerData);
-INT pg_ColourModeOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_ColourModeOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
                              PrinterData* printerData);
-INT pg_PosterOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_PosterOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
                          PrinterData* printerData);
-INT pg_Setting291OptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_Setting291OptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
                              PrinterData* printerData);
 
 // A setting's value as a number: 1 read, 0 not.

@@ -32,7 +32,8 @@ TEST_F(SettingControlTest, TheEditShowingASettingIsFoundOnThePage) {
       {"copies by its current key: a plain number", 0, DDMID_COPIES, 0},
       {"copies by any key", 1, DDMID_COPIES, 0},
       {"the paper size has a list, no edit", 1, DDMID_PAPER_SIZE, UI_RANGE_NO_EDIT},
-      {"a setting the page does not show", 0, DDMID_ZOOM_PERCENT, UI_RANGE_NO_EDIT},
+      {"the zoom by its edit", 0, DDMID_ZOOM_PERCENT, 0},
+      {"a setting the page does not show", 0, DDMID_STAMP_FONT_HEIGHT, UI_RANGE_NO_EDIT},
   };
   bool ran = false;
   OnDocumentSheet([&](HWND, HWND page) {

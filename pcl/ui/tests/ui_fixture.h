@@ -16,6 +16,7 @@
 #include "utl.h"
 
 #include "platform_test.h"
+#include "pxl_reader.h"
 #include "uirec.h"
 
 #include <platform/control/dialogs.h>
@@ -24,10 +25,17 @@
 #include <platform/control/ui.h>
 #include <platform/control/spool.h>
 
+#include <dddc.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -75,16 +83,21 @@ class UiTest : public vorn::testing::PlatformTest {
   // else none (no document events); the recording graphics library unless
   // another is named. The first one installed is opened with its
   // description.
+  // descriptions: a folder holding another M640XE.DDD and M640XE.DDC than
+  // the built ones.
   void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
-                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter) {
+                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter,
+                      const std::filesystem::path& descriptions = kBuiltModules,
+                      const std::u16string& port = u"LPT1:") {
     ctl::PrinterSetup setup;
     setup.name = name;
+    setup.port = port;
     setup.driver_name = u"Vorn M640xe PCL XL";
     const bool recording = std::string(graphics) == "uirec_gfx";
     setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
     if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};
-    setup.data = {{}, descriptionDir_ / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, descriptionDir_ / "M640XE.DDC", {}});
+    setup.data = {{}, descriptions / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, descriptions / "M640XE.DDC", {}});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
     setup.attributes = attributes;
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
@@ -100,6 +113,90 @@ class UiTest : public vorn::testing::PlatformTest {
         reinterpret_cast<void (*)()>(GetProcAddress(rec, "uirec_State")))();
     recModule_ = rec;
     rec_->Reset();
+  }
+
+  // The M640xe's description source, for variants of it.
+  static std::string ModelSource() {
+    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
+    std::stringstream source;
+    source << file.rdbuf();
+    return source.str();
+  }
+
+  // The model's description source with each {from, to} replaced once.
+  static std::string ModelSource(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string yaml = ModelSource();
+    for (const auto& [from, to] : edits) {
+      const size_t at = yaml.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) yaml.replace(at, from.size(), to);
+    }
+    return yaml;
+  }
+
+  // Installs printer `name` with pxlgfx and pxlui and a description
+  // compiled from `yaml` (not opened by the fixture).
+  void InstallVariant(const std::u16string& name, const std::string& yaml) {
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
+                              out, error))
+        << error;
+    const std::filesystem::path staged =
+        Root() / "staged" / std::string(name.begin(), name.begin() + std::min<size_t>(name.size(), 8));
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()), static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(staged / out.companionName, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.companion.data()),
+               static_cast<std::streamsize>(out.companion.size()));
+    ctl::PrinterSetup setup;
+    setup.name = name;
+    setup.driver_name = u"Vorn " + name;
+    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
+    setup.config = {"pxlui", {}, u"pxlui.dll"};
+    setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, staged / out.companionName, {}});
+    setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+  }
+
+  // Prints `pages` pages with devmode on the fixture's printer; the job
+  // passes pxldump's check. Its operator lines and PJL lines.
+  std::vector<std::string> PrintPages(const DEVMODEW* devmode, int pages) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    for (int i = 0; i < pages; ++i) {
+      EXPECT_EQ(StartPage(dc), 1);
+      PatBlt(dc, 100 + 50 * i, 100, 400, 300, BLACKNESS);
+      EXPECT_EQ(EndPage(dc), 1);
+    }
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    if (jobs.empty()) return {};
+    const std::vector<BYTE>& bytes = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(bytes);
+    EXPECT_THAT(pxl::CheckJob(job, bytes), ::testing::IsEmpty());
+    std::vector<std::string> lines;
+    for (const pxl::Token& t : job.tokens)
+      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
+    return lines;
+  }
+
+  // PrinterProperties of the installed driver's library, as the printer
+  // folder calls it with `printer`; FALSE when the export is missing.
+  static BOOL ShowPrinterProperties(HANDLE printer) {
+    HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+    if (ui == nullptr) return FALSE;
+    auto properties = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+    const BOOL shown = properties != nullptr ? properties(nullptr, printer) : FALSE;
+    FreeLibrary(ui);
+    return shown;
   }
 
   // The printer's current settings in this driver's format.
@@ -132,9 +229,6 @@ class UiTest : public vorn::testing::PlatformTest {
     ASSERT_TRUE(ui_WriteSetting(ddmid, nullptr, &data, value)) << ddmid;
     ASSERT_TRUE(pds_SavePrinterData(printer_, &data, TRUE));
   }
-
-  // Where InstallPrinter takes the description and its companion from.
-  std::filesystem::path descriptionDir_ = kBuiltModules;
 
   // Opens the document sheet of the fixture's printer (on input settings
   // when given) as an application would, runs play on its first page, and
@@ -195,8 +289,38 @@ class UiTest : public vorn::testing::PlatformTest {
     rec_->calls.clear();
   }
 
+  // Prints one page with devmode (the printer's when null); the job
+  // passes pxldump's check and stays in lastJob_. Its operator lines with
+  // their attributes, and its PJL lines.
+  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_EQ(StartPage(dc), 1);
+    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
+    EXPECT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    if (jobs.empty()) return {};
+    lastJob_ = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(lastJob_);
+    EXPECT_THAT(pxl::CheckJob(job, lastJob_), ::testing::IsEmpty());
+    std::vector<std::string> lines;
+    for (const pxl::Token& t : job.tokens)
+      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
+    return lines;
+  }
+  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+
   HMODULE host_ = nullptr;
   HANDLE printer_ = nullptr;
+  std::vector<BYTE> lastJob_;
   DescriptionDb* db_ = nullptr;
   UiRecState* rec_ = nullptr;
   HMODULE recModule_ = nullptr;

@@ -103,54 +103,48 @@ TEST_F(TooltipTest, ToolsTakeTheirTextAndRectangle) {
 // size and type loaded in tray 1 and tray 2 have their options.
 class TrayTipTest : public ui_testing::UiSheetTest {
  protected:
+  static constexpr std::pair<const char*, const char*> kInserts[] = {
+      {"\ndocument_options:",
+       "\n  - {id: 4609, name: Tray 1 Area, style: 1, default: 1, options: [area1_on, area1_off]}"
+       "\n  - {id: 4613, name: Manual Feed Area, style: 1, default: 1, options: [area4_on, area4_off]}"
+       "\n  - {id: 6145, name: Tray 1 Paper, style: 2, default: 1, options: [t1_a4, t1_letter]}"
+       "\n  - {id: 6160, name: Tray 1 Type, style: 2, default: 1, options: [t1_plain, t1_thick]}"
+       "\n  - {id: 6146, name: Tray 2 Paper, style: 2, default: 1, options: [t2_none, t2_odd]}"
+       "\n  - {id: 6161, name: Tray 2 Type, style: 2, default: 1, options: [t1_plain, t1_thick]}\n"},
+      {"\nprinter_settings:",
+       "  - {label: area1_on, name: \"On\", pair: tray1_area, value: {bool: true}}\n"
+       "  - {label: area1_off, name: \"Off\", pair: tray1_area, value: {bool: false}}\n"
+       "  - {label: area4_on, name: \"On\", pair: tray4_area, value: {bool: true}}\n"
+       "  - {label: area4_off, name: \"Off\", pair: tray4_area, value: {bool: false}}\n"
+       "  - {label: t1_a4, name: A4 (210 x 297 mm), value: {word: 9}}\n"
+       "  - {label: t1_letter, name: Letter, value: {word: 1}}\n"
+       "  - {label: t1_plain, name: Plain, value: {word: 1}}\n"
+       "  - {label: t1_thick, name: Thick, value: {word: 2}}\n"
+       "  - {label: t2_none, name: No Paper, value: {word: 273}}\n"
+       "  - {label: t2_odd, name: Odd, value: {word: 2}}\n"},
+      {"  # What the duplex unit takes",
+       "  - {id: 40, label: tray1_area, first: [10, 20], second: [50, 30]}\n"
+       "  - {id: 41, label: tray4_area, first: [60, 5], second: [80, 15]}\n"},
+  };
   void SetUp() override {
     ui_testing::UiTest::SetUp();
     ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
-    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
-    std::stringstream source;
-    source << file.rdbuf();
-    std::string yaml = source.str();
-    const std::pair<const char*, const char*> inserts[] = {
-        {"\ndocument_options:",
-         "\n  - {id: 4609, name: Tray 1 Area, style: 1, default: 1, options: [area1_on, area1_off]}"
-         "\n  - {id: 4613, name: Manual Feed Area, style: 1, default: 1, options: [area4_on, area4_off]}"
-         "\n  - {id: 6145, name: Tray 1 Paper, style: 2, default: 1, options: [t1_a4, t1_letter]}"
-         "\n  - {id: 6160, name: Tray 1 Type, style: 2, default: 1, options: [t1_plain, t1_thick]}"
-         "\n  - {id: 6146, name: Tray 2 Paper, style: 2, default: 1, options: [t2_none, t2_odd]}"
-         "\n  - {id: 6161, name: Tray 2 Type, style: 2, default: 1, options: [t1_plain, t1_thick]}\n"},
-        {"\nprinter_settings:",
-         "  - {label: area1_on, name: \"On\", pair: tray1_area, value: {bool: true}}\n"
-         "  - {label: area1_off, name: \"Off\", pair: tray1_area, value: {bool: false}}\n"
-         "  - {label: area4_on, name: \"On\", pair: tray4_area, value: {bool: true}}\n"
-         "  - {label: area4_off, name: \"Off\", pair: tray4_area, value: {bool: false}}\n"
-         "  - {label: t1_a4, name: A4 (210 x 297 mm), value: {word: 9}}\n"
-         "  - {label: t1_letter, name: Letter, value: {word: 1}}\n"
-         "  - {label: t1_plain, name: Plain, value: {word: 1}}\n"
-         "  - {label: t1_thick, name: Thick, value: {word: 2}}\n"
-         "  - {label: t2_none, name: No Paper, value: {word: 273}}\n"
-         "  - {label: t2_odd, name: Odd, value: {word: 2}}\n"},
-        {"  # What the duplex unit takes",
-         "  - {id: 40, label: tray1_area, first: [10, 20], second: [50, 30]}\n"
-         "  - {id: 41, label: tray4_area, first: [60, 5], second: [80, 15]}\n"},
-    };
-    for (const auto& [anchor, text] : inserts) {
-      const size_t at = yaml.find(anchor);
-      ASSERT_NE(at, std::string::npos) << anchor;
-      yaml.insert(at, text);
-    }
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (const auto& [anchor, text] : kInserts) edits.emplace_back(anchor, std::string(text) + anchor);
     dddc::Output out;
     std::string error;
-    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
-                              out, error))
+    ASSERT_TRUE(dddc::Compile(ModelSource(edits),
+                              (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(), out,
+                              error))
         << error;
-    descriptionDir_ = Root() / "staged";
-    std::filesystem::create_directories(descriptionDir_);
-    std::ofstream(descriptionDir_ / "M640XE.DDD", std::ios::binary)
+    const std::filesystem::path staged = Root() / "staged";
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
         .write(reinterpret_cast<const char*>(out.model.data()), static_cast<std::streamsize>(out.model.size()));
-    std::ofstream(descriptionDir_ / "M640XE.DDC", std::ios::binary)
+    std::ofstream(staged / "M640XE.DDC", std::ios::binary)
         .write(reinterpret_cast<const char*>(out.companion.data()),
                static_cast<std::streamsize>(out.companion.size()));
-    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, staged);
   }
 
   // The tool of a tray in the pages' tooltip window: its rectangle and text.
