@@ -43,6 +43,34 @@ namespace ui_testing {
 
 inline const std::filesystem::path kBuiltModules = VORN_MODULE_DIR;
 
+// The M640xe's description compiled from its YAML after edit changed the
+// text, written as M640XE.DDD and M640XE.DDC into folder (made when
+// missing). false when the YAML cannot be read or does not compile.
+inline bool StageModelVariant(const std::filesystem::path& folder,
+                              const std::function<void(std::string&)>& edit) {
+  const std::filesystem::path models = std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe";
+  std::ifstream file(models / "m640xe.yaml");
+  std::stringstream source;
+  source << file.rdbuf();
+  std::string yaml = source.str();
+  if (yaml.empty()) return false;
+  edit(yaml);
+  dddc::Output out;
+  std::string error;
+  if (!dddc::Compile(yaml, models.string(), out, error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "M640XE.DDD", std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.model.data()),
+             static_cast<std::streamsize>(out.model.size()));
+  std::ofstream(folder / "M640XE.DDC", std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.companion.data()),
+             static_cast<std::streamsize>(out.companion.size()));
+  return true;
+}
+
 class UiTest : public vorn::testing::PlatformTest {
  protected:
   static constexpr const char16_t* kPrinter = u"Office M640xe";
