@@ -12,6 +12,7 @@
 
 #include "ddd.h"
 #include "ui_model.h"
+#include "ui_ownerdraw.h"
 #include "ui_session.h"
 
 #include <iterator>
@@ -46,8 +47,13 @@ constexpr UiButtonData kGroup10Button{UI_BTN_GROUP_DIALOG, &kGroup10Dialog, 0, 0
 constexpr UiButtonData kGroup40Button{UI_BTN_GROUP_DIALOG, &kGroup40Dialog, 0, 0, UI_ID_NONE, 0x9022, 0, nullptr};
 constexpr UiButtonData kGroup41Button{UI_BTN_GROUP_DIALOG, &kGroup41Dialog, 0, 0, UI_ID_NONE, 0x9023, 0, nullptr};
 
+// The paper sources show each tray's icon, size, type and media in columns.
+constexpr UiListTypeData kPaperSourceList{UI_LIST_KIND_OPTIONS, 0, 0,
+                                          UI_LIST_STATE_ICONS | UI_LIST_DRAWN_BY_CALLBACK, nullptr,
+                                          nullptr, ui_OptionItemDrawHandler, nullptr};
+
 const UiControlRecord kLayoutPage[] = {
-    pg_Rec(1016, kKey265, UI_CTL_COMBO, 1182, 9096, pg_RefreshStatesHandler, &pg_MarkedList),
+    pg_Rec(1016, kKey265, UI_CTL_COMBO, 1182, 9096, pg_RefreshStatesHandler, &kPaperSourceList),
     pg_Rec(1006, kItem9022, UI_CTL_PUSH, 1006, 9097, pg_Group40ButtonHandler, &kGroup40Button,
         &kLabelFollows),
     pg_Rec(1008, kItem9023, UI_CTL_PUSH, 1008, 9098, pg_Group41ButtonHandler, &kGroup41Button,

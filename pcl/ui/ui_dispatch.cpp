@@ -8,6 +8,7 @@
 #include "dm.h"
 #include "pds.h"
 #include "pxlres_ids.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_session.h"
 #include "ui_tooltip.h"

@@ -260,6 +260,11 @@ INT ui_DrawListItem(UiDispatchContext* context, const UiControlRecord* record,
 // A copy of text ending before its last carriage return (GlobalAlloc in
 // *copy); no copy when it has none. 1.
 INT ui_CutAtCarriageReturn(LPCWSTR text, LPWSTR* copy);
+// Draws the line of a WM_DRAWITEM through ui_DrawListItem, its text by
+// text when given.
+void ui_DrawListEntry(UiDispatchContext* context, const UiControlRecord* record,
+                      const UiListTypeData* data, const DRAWITEMSTRUCT* item, INT mode,
+                      UiListTextRoutine text);
 // The WM_MEASUREITEM height of a list line: 15 pixels at 96 dpi, 26 for
 // the controls whose options carry a picture, scaled to the screen.
 INT ui_GetListItemHeight(HWND window, INT controlId);

@@ -315,21 +315,22 @@ bool FillKeys(UiDispatchContext* context, const UiControlRecord* record, const U
   return true;
 }
 
-void DrawListEntry(UiDispatchContext* context, const UiControlRecord* record,
-                   const UiListTypeData* data, const DRAWITEMSTRUCT* item, INT mode) {
+}  // namespace
+
+void ui_DrawListEntry(UiDispatchContext* context, const UiControlRecord* record,
+                      const UiListTypeData* data, const DRAWITEMSTRUCT* item, INT mode,
+                      UiListTextRoutine text) {
   if (item == nullptr || item->itemID == static_cast<UINT>(-1) ||
       (item->itemAction != ODA_DRAWENTIRE && item->itemAction != ODA_SELECT))
     return;
   HWND control = item->hwndItem;
-  const std::u16string text = LineText(control, mode, static_cast<INT>(item->itemID));
+  const std::u16string shown = LineText(control, mode, static_cast<INT>(item->itemID));
   WCHAR line[kLineChars] = {};
-  lstrcpynW(line, text.c_str(), kLineChars);
+  lstrcpynW(line, shown.c_str(), kLineChars);
   const auto itemData = static_cast<ULONG_PTR>(
       SendMessageW(control, Mode(mode).getData, item->itemID, 0));
-  ui_DrawListItem(context, record, data, item, static_cast<INT>(item->itemID), nullptr, line, itemData);
+  ui_DrawListItem(context, record, data, item, static_cast<INT>(item->itemID), text, line, itemData);
 }
-
-}  // namespace
 
 INT_PTR ui_ComboBoxHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                            const UiControlRecord* record, const void* typeData) {
@@ -383,7 +384,7 @@ INT_PTR ui_OptionListHandler(UiDispatchContext* context, UINT message, WPARAM wP
       const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
       if ((data->flags & UI_LIST_DRAWN_BY_CALLBACK) != 0 && data->draw != nullptr)
         return data->draw(context, item, record, data, mode);
-      DrawListEntry(context, record, data, item, mode);
+      ui_DrawListEntry(context, record, data, item, mode, nullptr);
       return 1;
     }
     case WM_VKEYTOITEM:

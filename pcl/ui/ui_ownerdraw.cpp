@@ -4,7 +4,9 @@
 #include "cat.h"
 #include "dm.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
+#include "ui_picture_options.h"
 #include "utl.h"
 
 #include <platform/win/gdi_text.h>
@@ -82,15 +84,6 @@ Measured MeasureNames(HWND dialog, HDC dc, WORD first, WORD last, bool cut) {
   return m;
 }
 
-bool ReadNumber(SettingsBuffer* settings, PrinterData* printerData, WORD setting, LONG* value) {
-  WORD type = 0;
-  LONG size = 0;
-  ULONGLONG slot = 0;
-  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return false;
-  *value = static_cast<LONG>(cat_ValueToInt(type, &slot));
-  return true;
-}
-
 // A media text: the user's own name, else the option name cut at its last
 // "(".
 std::u16string MediaText(UiDispatchContext* context, WORD setting) {
@@ -112,8 +105,8 @@ void DrawTrayColumns(UiDispatchContext* context, const DRAWITEMSTRUCT* item, con
   HMODULE resources = utl_GetResourceModule();
   const INT d14 = MulDiv(14, GetDeviceCaps(dc, LOGPIXELSX), 96);
   LONG size = 0, type = 0;
-  const bool sized = ReadNumber(context->settings, context->printerData, tray.size, &size);
-  ReadNumber(context->settings, context->printerData, tray.type, &type);
+  const bool sized = pg_ReadOptionSetting(context->settings, context->printerData, tray.size, &size);
+  pg_ReadOptionSetting(context->settings, context->printerData, tray.type, &type);
   if (sized && size != kSizeNone) {
     HICON icon = resources != nullptr
                      ? LoadIconW(resources, MAKEINTRESOURCEW(type == 1 ? kIconPlain : kIconOther))
@@ -195,7 +188,7 @@ INT ui_GetTrayMediaName(UiDispatchContext* context, WORD setting, INT* isUser, L
                         INT capacity) {
   if (isUser != nullptr) *isUser = 0;
   LONG media = 0;
-  if (context == nullptr || !ReadNumber(context->settings, context->printerData, setting, &media))
+  if (context == nullptr || !pg_ReadOptionSetting(context->settings, context->printerData, setting, &media))
     return 0;
   WORD nameSetting = 0;
   if (!ui_TrayCodeToSetting(media, &nameSetting)) return 1;
@@ -329,7 +322,7 @@ INT ui_DrawOptionItem(UiDispatchContext* context, const UiControlRecord* record,
   if (value == 7 && record->controlId != 1210) {
     LONG bypass = 0;
     if (record->controlId != 1016 ||
-        !ReadNumber(context->settings, context->printerData, kBypassMedia, &bypass) || bypass != 48)
+        !pg_ReadOptionSetting(context->settings, context->printerData, kBypassMedia, &bypass) || bypass != 48)
       mediaSetting = kBypassMedia;
   } else if (value == 4 || value == 260) {
     mediaSetting = kOtherMedia;
@@ -337,5 +330,21 @@ INT ui_DrawOptionItem(UiDispatchContext* context, const UiControlRecord* record,
   if (mediaSetting != 0)
     ui_DrawTextEllipsis(dc, resources, fourthStart, item->rcItem.top, width,
                         MediaText(context, mediaSetting).c_str());
+  return 1;
+}
+
+namespace {
+
+void OptionItemText(UiDispatchContext* context, const UiControlRecord* record,
+                    const DRAWITEMSTRUCT* item, INT, INT x, INT y) {
+  ui_DrawOptionItem(context, record, item, record != nullptr && record->type == UI_CTL_COMBO ? 1 : 0,
+                    x, y);
+}
+
+}  // namespace
+
+INT ui_OptionItemDrawHandler(UiDispatchContext* context, const DRAWITEMSTRUCT* item,
+                             const UiControlRecord* record, const UiListTypeData* data, INT mode) {
+  ui_DrawListEntry(context, record, data, item, mode, OptionItemText);
   return 1;
 }

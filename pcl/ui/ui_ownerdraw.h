@@ -21,6 +21,12 @@ inline constexpr INT UI_NO_WIDTH = 9999;  // a width not known (no control, no n
 bool ui_CurrentOptionText(HWND dialog, SettingsBuffer* settings, PrinterData* printerData,
                           WORD setting, LPWSTR name, INT capacity);
 
+struct UiListTypeData;
+
+// The draw routine of the paper-source lists' type data: the line drawn
+// by the list's own routine, its text in columns by ui_DrawOptionItem.
+INT ui_OptionItemDrawHandler(UiDispatchContext* context, const DRAWITEMSTRUCT* item,
+                             const UiControlRecord* record, const UiListTypeData* data, INT mode);
 // Draws the columns of one item of a list (index 0) or combo box (index
 // 1) from x; y is the text's top. 0 when the item's text cannot be read.
 INT ui_DrawOptionItem(UiDispatchContext* context, const UiControlRecord* record,

@@ -9,6 +9,7 @@
 #include "pg_preview.h"
 
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_session.h"
 #include "ui_snapshot.h"
 #include "utl.h"
@@ -152,12 +153,16 @@ LRESULT CALLBACK ui_PictureWndProc(HWND window, UINT message, WPARAM wParam, LPA
   UiSheetSession* session = dialog != nullptr ? ui_GetSheetSession(dialog) : nullptr;
   if (dialog == nullptr || module == nullptr || id == 0 || session == nullptr) return 0;
   switch (message) {
-    case WM_PAINT:
-      // The static control's own paint is not run after the picture's:
-      // this window system keeps no update region, so it would paint the
-      // whole control over the picture.
+    case WM_PAINT: {
+      // The static control's own paint is not run after a picture's: this
+      // window system keeps no update region, so it would paint the whole
+      // control over the picture. A control without a picture of its own
+      // yet paints as it did.
+      const PictureRow* row = FindPicture(id);
+      if (row == nullptr || row->build == nullptr) break;
       Paint(window, dialog, module, id);
       return 0;
+    }
     case WM_ERASEBKGND: {
       if (!OneOf(id, kPrinterPictures) && !OneOf(id, kFixedPictures)) return 1;
       DWORD pending = 0;
@@ -170,10 +175,11 @@ LRESULT CALLBACK ui_PictureWndProc(HWND window, UINT message, WPARAM wParam, LPA
       return 1;
     }
     default:
-      return session->pictureSavedProc != nullptr
-                 ? CallWindowProcW(session->pictureSavedProc, window, message, wParam, lParam)
-                 : DefWindowProcW(window, message, wParam, lParam);
+      break;
   }
+  return session->pictureSavedProc != nullptr
+             ? CallWindowProcW(session->pictureSavedProc, window, message, wParam, lParam)
+             : DefWindowProcW(window, message, wParam, lParam);
 }
 
 INT_PTR ui_PictureControlHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
@@ -196,9 +202,7 @@ INT_PTR ui_PictureControlHandler(UiDispatchContext* context, UINT message, WPARA
       }
       break;
     case WM_NOTIFY: {
-      // The engine passes a page's activation on without a record.
-      const auto* notify = reinterpret_cast<const NMHDR*>(lParam);
-      if (notify != nullptr) break;
+      if (!ui_IsActivation(message, lParam)) break;
       if (id == 1186) ui_InvalidatePicture(dialog, id);
       if (OneOf(id, kPrinterPictures)) {
         if (UiPictureBackground* captured = ui_FindPictureCacheEntry(control)) captured->value1 = 1;

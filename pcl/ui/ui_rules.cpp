@@ -8,6 +8,7 @@
 #include "cns.h"
 #include "ddmid.h"
 #include "lay_remap.h"
+#include "ui_conflict.h"
 #include "ui_session.h"
 #include "utl.h"
 #include "dm.h"
@@ -146,6 +147,21 @@ WORD SpecialRuleFlags(DescriptionDb* db, WORD setting, bool hasValue) {
   return flags;
 }
 
+// The range box shows the bounds as the edit that shows the setting shows
+// values. Only a few settings have ranges built in for when no edit shows
+// them; the others keep the description's range rather than being refused.
+static_assert(UI_RANGE_SCALED == CNS_RANGE_SCALE && UI_RANGE_MEASURED == CNS_RANGE_INCHES &&
+              UI_RANGE_NO_EDIT == CNS_RANGE_BUILT_IN);
+void ShowRangeAsTheEditDoes(HWND window, WORD setting, RangeMessage* range) {
+  WORD decimals = 0, state = 0;
+  ui_FindSettingControl(window, 1, setting, &decimals, &state);
+  const bool builtIn = setting == 306 || setting == 359 || setting == 385 ||
+                       (setting >= 309 && setting <= 311);
+  if ((state & UI_RANGE_NO_EDIT) != 0 && !builtIn) state = 0;
+  range->decimalPlaces = decimals;
+  range->displayFlags = state;
+}
+
 HANDLE SessionPrinter(HWND window) {
   UiSheetSession* session = window != nullptr ? ui_GetSheetSession(window) : nullptr;
   return session != nullptr ? session->printer : nullptr;
@@ -281,6 +297,7 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
   const WORD flags = SpecialRuleFlags(db, setting, value != nullptr);
   RangeMessage range{};
   if (session != nullptr) range.displayUnit = session->displayUnit;
+  if ((flags & CNS_SECOND_RANGE) != 0) ShowRangeAsTheEditDoes(window, setting, &range);
   WORD followUp = 0;
   TextPrompt prompt{};
   WORD result = flags == 0 ? CNS_ACCEPT

@@ -6,6 +6,7 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_ownerdraw.h"
 #include "ui_session.h"
@@ -244,7 +245,7 @@ INT_PTR ui_SummaryLineHandler(UiDispatchContext* context, UINT message, WPARAM w
   if (session == nullptr || !ui_ControlRecordId(record, &id)) return answer;
   HWND control = GetDlgItem(dialog, id);
   HWND tooltip = ui_GetTooltipWindow(session, context->kind);
-  const bool activation = message == WM_NOTIFY && lParam == 0;
+  const bool activation = ui_IsActivation(message, lParam);
   if (message == WM_INITDIALOG) {
     ui_SetSummaryText(session, u"");
     if (tooltip != nullptr && control != nullptr)

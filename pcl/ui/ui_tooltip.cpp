@@ -6,8 +6,10 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_ownerdraw.h"
 #include "ui_picture.h"
+#include "ui_picture_options.h"
 #include "ui_session.h"
 #include "utl.h"
 
@@ -91,15 +93,6 @@ struct Held {
   const Record* get() const { return static_cast<const Record*>(record); }
 };
 
-bool ReadNumber(SettingsBuffer* settings, PrinterData* printerData, WORD setting, LONG* value) {
-  WORD type = 0;
-  LONG size = 0;
-  ULONGLONG slot = 0;
-  if (dm_GetValue(setting, settings, printerData, &type, &size, &slot) != DMA_STATUS_OK) return false;
-  *value = static_cast<LONG>(cat_ValueToInt(type, &slot));
-  return true;
-}
-
 // The area of a tray in the printer picture, in the dialog's coordinates.
 bool TrayRectangle(HWND dialog, DescriptionDb* db, WORD areaSetting, RECT* area) {
   WORD kind = 0;
@@ -110,7 +103,8 @@ bool TrayRectangle(HWND dialog, DescriptionDb* db, WORD areaSetting, RECT* area)
       setting.get()->options == nullptr)
     return false;
   Held<OptionRecord> option;
-  if (ddd_GetRecordById(0, db->model, db->companion, kind == 3 ? 13 : 14,
+  // The option's area is one of its full fields.
+  if (ddd_GetRecordById(1, db->model, db->companion, kind == 3 ? 13 : 14,
                         setting.get()->options[0].number, 0, &option.record) != 0 ||
       option.record == nullptr)
     return false;
@@ -159,8 +153,8 @@ bool ui_TrayTooltipText(HWND dialog, DescriptionDb* db, SettingsBuffer* settings
   LONG size = 0, type = 0;
   if (db == nullptr || text == nullptr || capacity <= 0 ||
       !ui_TraySettingIds(trayCode, &sizeSetting, &typeSetting, nullptr) ||
-      !ReadNumber(settings, printerData, sizeSetting, &size) ||
-      !ReadNumber(settings, printerData, typeSetting, &type))
+      !pg_ReadOptionSetting(settings, printerData, sizeSetting, &size) ||
+      !pg_ReadOptionSetting(settings, printerData, typeSetting, &type))
     return false;
   // What the tray's table says of the loaded size decides what is told.
   INT mode = 1;
@@ -188,7 +182,7 @@ bool ui_TrayTooltipText(HWND dialog, DescriptionDb* db, SettingsBuffer* settings
     WORD status = 0;
     LPCWSTR firstName = nullptr;
     if (!ddd_GetOptionValueRecord(db, sizeSetting, 1, &first, &status)) return false;
-    firstName = ddd_GetRecordName(first);
+    ddd_GetOptionFields(first, nullptr, &firstName, nullptr, nullptr);
     lstrcpynW(text, firstName != nullptr ? firstName : u"", capacity);
     ddd_FreeRecordRef(&first);
     return true;
@@ -242,7 +236,7 @@ INT ui_UpdateTrayTooltips(UiDispatchContext* context, HWND dialog) {
     const TrayTipRow& row = kTrayTips[i];
     if ((data->trayMask & row.bit) == 0) continue;
     LONG enabled = 0;
-    if (!ReadNumber(settings, printerData, row.enablingSetting, &enabled)) return 0;
+    if (!pg_ReadOptionSetting(settings, printerData, row.enablingSetting, &enabled)) return 0;
     if (enabled == 0) {
       const RECT none{0, 0, 0, 0};
       ui_TooltipSetRect(dialog, data->tooltip, row.code, UI_TIP_RECT_FLAGS, &none);
@@ -289,7 +283,7 @@ constexpr INT kIconSize = 32;
 
 LONG ReadOr(SettingsBuffer* settings, PrinterData* printerData, WORD setting, LONG preset) {
   LONG value = preset;
-  return ReadNumber(settings, printerData, setting, &value) ? value : preset;
+  return pg_ReadOptionSetting(settings, printerData, setting, &value) ? value : preset;
 }
 
 // One entry's text, item by item.
@@ -493,7 +487,7 @@ INT_PTR ui_CompositePictureHandler(UiDispatchContext* context, UINT message, WPA
   INT id = 0;
   if (ui_ControlRecordId(record, &id)) {
     if (message == WM_INITDIALOG) ui_CreateSummaryTooltips(context);
-    else if ((message == WM_NOTIFY && lParam == 0) || message == UI_MSG_REFRESH)
+    else if (ui_IsActivation(message, lParam) || message == UI_MSG_REFRESH)
       ui_UpdateSummaryTooltips(context, id);
   }
   return ui_PictureControlHandler(context, message, wParam, lParam, record, typeData);

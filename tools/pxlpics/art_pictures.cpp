@@ -136,26 +136,29 @@ Canvas PaperPicture(int which) {
   return c;
 }
 
-// A 32 x 32 icon on the key colour.
+// A 32 x 32 icon on the key colour. List lines are 26 pixels high and an
+// option's icon starts 7 pixels down, so the pictures keep to the top-left
+// 24 x 18 pixels.
 Canvas IconCanvas() { return Canvas(32, 32, kKey); }
 
-// Tray icons: a tray with plain paper (type 1) or with special media.
+// Tray icons: a tray with plain paper (type 1) or with special media. They
+// stand in a paper-source line (15 pixels) before text 14 pixels on.
 Canvas TrayIcon(bool plain) {
   Canvas c = IconCanvas();
-  c.Fill(3, 18, 29, 28, 0x808890);
-  c.Frame(3, 18, 29, 28, kInk);
-  c.Fill(6, 8, 26, 20, plain ? 0xFFFFFF : 0xF0D060);
-  c.Frame(6, 8, 26, 20, kInk);
+  c.Fill(0, 7, 13, 13, 0x808890);
+  c.Frame(0, 7, 13, 13, kInk);
+  c.Fill(2, 1, 11, 8, plain ? 0xFFFFFF : 0xF0D060);
+  c.Frame(2, 1, 11, 8, kInk);
   return c;
 }
 
 // A page of the given orientation (1 portrait, 2 landscape) at its place.
 void Page(Canvas& c, int orientation, int dx, int dy, int* left, int* top, int* right,
           int* bottom) {
-  *left = orientation == 1 ? 8 + dx : 4 + dx;
-  *top = orientation == 1 ? 4 + dy : 8 + dy;
-  *right = orientation == 1 ? 24 + dx : 28 + dx;
-  *bottom = orientation == 1 ? 28 + dy : 24 + dy;
+  *left = (orientation == 1 ? 4 : 1) + dx;
+  *top = (orientation == 1 ? 0 : 2) + dy;
+  *right = (orientation == 1 ? 16 : 19) + dx;
+  *bottom = (orientation == 1 ? 17 : 14) + dy;
   c.Sheet(*left, *top, *right, *bottom);
 }
 
@@ -164,9 +167,9 @@ void Page(Canvas& c, int orientation, int dx, int dy, int* left, int* top, int* 
 Canvas DuplexIcon(int value, int orientation) {
   Canvas c = IconCanvas();
   int l, t, r, b;
-  if (value != 1) Page(c, orientation, 3, 3, &l, &t, &r, &b);
+  if (value != 1) Page(c, orientation, 3, 1, &l, &t, &r, &b);
   Page(c, orientation, 0, 0, &l, &t, &r, &b);
-  for (int y = t + 4; y < b - 3; y += 3) c.Fill(l + 3, y, r - 3, y + 1, 0x8090B0);
+  for (int y = t + 3; y < b - 2; y += 3) c.Fill(l + 3, y, r - 3, y + 1, 0x8090B0);
   const bool longEdge = value == 2;
   if (value != 1) {
     const bool leftEdge = (orientation == 1) == longEdge;
@@ -208,7 +211,7 @@ Canvas PageOrderIcon(int value, int orientation) {
     const int a = order[i], z = order[i + 1];
     c.Line(cx[a % 2], cy[a / 2], cx[z % 2], cy[z / 2], 0xC02020);
   }
-  c.Disk(cx[order[0] % 2], cy[order[0] / 2], 2, 0x20A020);
+  c.Disk(cx[order[0] % 2], cy[order[0] / 2], 1, 0x20A020);
   return c;
 }
 
@@ -220,7 +223,7 @@ Canvas ColourModeIcon(int value) {
     Rgb fill = colour[i];
     if (value == 1) fill = Gray(Luma(colour[i]));
     if (value == 2) fill = i == 0 ? 0xE02020 : 0x202020;
-    c.Disk(i == 1 ? 16 : 10 + i * 6, i == 1 ? 10 : 20, 7, fill);
+    c.Disk(i == 1 ? 11 : 6 + i * 5, i == 1 ? 5 : 12, 5, fill);
   }
   return c;
 }
@@ -228,10 +231,10 @@ Canvas ColourModeIcon(int value) {
 // Posters: the page split into n x n tiles.
 Canvas PosterIcon(int n) {
   Canvas c = IconCanvas();
-  c.Sheet(3, 3, 29, 29);
+  c.Sheet(2, 0, 20, 18);
   for (int i = 1; i < n; ++i) {
-    c.Fill(3 + 26 * i / n, 3, 4 + 26 * i / n, 29, 0xC02020);
-    c.Fill(3, 3 + 26 * i / n, 29, 4 + 26 * i / n, 0xC02020);
+    c.Fill(2 + 18 * i / n, 0, 3 + 18 * i / n, 18, 0xC02020);
+    c.Fill(2, 18 * i / n, 20, 1 + 18 * i / n, 0xC02020);
   }
   return c;
 }
@@ -241,20 +244,20 @@ Canvas MarkIcon(int value) {
   Canvas c = IconCanvas();
   switch (value) {
     case 0:
-      c.Disk(16, 16, 10, 0x2060C0);
+      c.Disk(10, 8, 7, 0x2060C0);
       break;
     case 3:
-      c.Fill(6, 6, 26, 26, 0x2060C0);
+      c.Fill(3, 1, 17, 15, 0x2060C0);
       break;
     case 4:
-      for (int y = 0; y < 20; ++y) c.Fill(16 - y / 2, 6 + y, 17 + y / 2, 7 + y, 0x2060C0);
+      for (int y = 0; y < 15; ++y) c.Fill(10 - y / 2, 1 + y, 11 + y / 2, 2 + y, 0x2060C0);
       break;
     case 5:
-      for (int y = -10; y <= 10; ++y) c.Fill(16 - (10 - std::abs(y)), 16 + y, 17 + (10 - std::abs(y)), 17 + y, 0x2060C0);
+      for (int y = -7; y <= 7; ++y) c.Fill(10 - (7 - std::abs(y)), 8 + y, 11 + (7 - std::abs(y)), 9 + y, 0x2060C0);
       break;
     default:
-      c.Fill(14, 4, 18, 28, 0x2060C0);
-      c.Fill(4, 14, 28, 18, 0x2060C0);
+      c.Fill(9, 0, 12, 17, 0x2060C0);
+      c.Fill(2, 7, 19, 10, 0x2060C0);
   }
   return c;
 }

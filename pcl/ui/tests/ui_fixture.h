@@ -19,11 +19,10 @@
 #include "pxl_reader.h"
 #include "uirec.h"
 
-#include <dddc.h>
-
-#include <gmock/gmock.h>
-
+#include <platform/control/dialogs.h>
 #include <platform/control/modules.h>
+#include <platform/control/printui.h>
+#include <platform/control/ui.h>
 #include <platform/control/spool.h>
 
 #include <dddc.h>
@@ -259,6 +258,22 @@ class UiTest : public vorn::testing::PlatformTest {
     ASSERT_TRUE(pds_SavePrinterData(printer_, &data, TRUE));
   }
 
+  // Opens the document sheet of the fixture's printer (on input settings
+  // when given) as an application would, runs play on its first page, and
+  // cancels it. The printer needs pxlui and compstui installed.
+  void OnDocumentSheet(const std::function<void(HWND sheet, HWND page)>& play,
+                       const SettingsBuffer* input = nullptr) {
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      play(sheet, ctl::CurrentSheetPage(sheet));
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    std::u16string name = kPrinter;
+    DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                        reinterpret_cast<DEVMODEW*>(const_cast<SettingsBuffer*>(input)),
+                        DM_IN_PROMPT | DM_OUT_BUFFER | (input != nullptr ? DM_IN_BUFFER : 0));
+  }
+
   // A printer context opened with devmode (the printer's when null).
   HDC OpenDc(const void* devmode = nullptr) {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, static_cast<const DEVMODEW*>(devmode));
@@ -338,6 +353,31 @@ class UiTest : public vorn::testing::PlatformTest {
   UiRecState* rec_ = nullptr;
   HMODULE recModule_ = nullptr;
   std::vector<HDC> dcs_;
+};
+
+// The fixture's printer with pxlui, the graphics library and the common
+// property-sheet UI installed: its sheets open.
+class UiSheetTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+  }
+};
+
+// The printer's settings and printer data, for the sheets' code called
+// without a sheet.
+class UiSettingsTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    InstallPrinter(/*withUi=*/false);
+    settings_ = PrinterSettings();
+    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData_, db_));
+  }
+  std::unique_ptr<SettingsBuffer> settings_;
+  PrinterData printerData_{};
 };
 
 }  // namespace ui_testing

@@ -185,4 +185,37 @@ TEST_F(DeviceFontNameStringsTest, TheTwoKnownDeviceFontsHaveNamesOfTheirOwn) {
   }
 }
 
+using SampleFontTest = ui_testing::UiSheetTest;
+
+// The stamp dialogs' two samples: 10-point bold "Times New Roman", upright
+// and italic, kept by the session (which frees them) and given to the two
+// controls.
+TEST_F(SampleFontTest, TwoBoldSamplesGoToTheirControls) {
+  bool ran = false;
+  OnDocumentSheet([&](HWND, HWND page) {
+    ran = true;
+    UiSheetSession* session = ui_GetSheetSession(page);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(ui_SetSampleFonts(page, nullptr, 1174, 1175), 1);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_NE(session->sampleFonts[i], nullptr);
+      EXPECT_EQ(reinterpret_cast<HFONT>(SendDlgItemMessageW(page, 1174 + i, WM_GETFONT, 0, 0)),
+                session->sampleFonts[i]);
+      LOGFONTW font{};
+      ASSERT_EQ(GetObjectW(session->sampleFonts[i], sizeof font, &font), int{sizeof font});
+      EXPECT_EQ(std::u16string(font.lfFaceName), u"Times New Roman");
+      EXPECT_EQ(font.lfWeight, FW_BOLD);
+      EXPECT_EQ(font.lfItalic, i);
+      EXPECT_EQ(font.lfHeight, -MulDiv(96, 10, 72));
+    }
+    // Set again, the first pair is replaced, not kept beside the new one.
+    const HFONT first = session->sampleFonts[0];
+    ASSERT_EQ(ui_SetSampleFonts(page, nullptr, 1174, 1175), 1);
+    EXPECT_EQ(GetObjectType(first), 0u);
+  });
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(ui_SetSampleFonts(nullptr, nullptr, 1174, 1175), 0);
+}
+
 }  // namespace

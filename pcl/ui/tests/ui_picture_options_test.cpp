@@ -14,19 +14,8 @@
 
 namespace {
 
-using ui_testing::UiTest;
 
-class OptionPictureTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    InstallPrinter(/*withUi=*/false);
-    settings_ = PrinterSettings();
-    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData_, db_));
-  }
-  std::unique_ptr<SettingsBuffer> settings_;
-  PrinterData printerData_{};
-};
+using OptionPictureTest = ui_testing::UiSettingsTest;
 
 TEST_F(OptionPictureTest, IconsFollowTheValueAndTheOrientationOfPageOrSheet) {
   struct Row {

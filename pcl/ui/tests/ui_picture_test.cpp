@@ -215,22 +215,27 @@ TEST_F(PictureTest, DamagedBitmapsAreRefusedBeforeAByteIsReadPastThem) {
   DestroyWindow(window);
 }
 
-// Every bitmap and icon of the resource container drawn through the
+// The pictures of the sheets and of the option lists drawn through the
 // display's GDI (256-colour bitmaps through their palette), side by side,
 // as a person looked at them once.
-TEST_F(PictureTest, EveryPictureOfTheResourceContainerDrawsAsStored) {
+bool IsSheetPicture(WORD id, bool icon) {
+  if (icon) return id == 1011 || id == 1012 || (id >= 2354 && id <= 2407);
+  return id == 373 || id == 374 || (id >= 895 && id <= 1015) || (id >= 5135 && id <= 5137);
+}
+
+TEST_F(PictureTest, EveryPictureOfTheSheetsDrawsAsStored) {
   HMODULE module = utl_GetResourceModule();
   std::vector<WORD> bitmaps, icons;
-  auto collect = [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
-    if (IS_INTRESOURCE(name))
-      reinterpret_cast<std::vector<WORD>*>(list)->push_back(
-          static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+  auto collect = [](HMODULE, LPCWSTR type, LPWSTR name, LONG_PTR list) -> BOOL {
+    const auto id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name));
+    if (IS_INTRESOURCE(name) && IsSheetPicture(id, type == RT_ICON))
+      reinterpret_cast<std::vector<WORD>*>(list)->push_back(id);
     return TRUE;
   };
   EnumResourceNamesW(module, RT_BITMAP, collect, reinterpret_cast<LONG_PTR>(&bitmaps));
   EnumResourceNamesW(module, RT_ICON, collect, reinterpret_cast<LONG_PTR>(&icons));
-  ASSERT_GE(bitmaps.size(), 57u);
-  ASSERT_GE(icons.size(), 39u);
+  ASSERT_EQ(bitmaps.size(), 57u);
+  ASSERT_EQ(icons.size(), 38u);
   constexpr int kCell = 104, kColumns = 10;
   const int rows = static_cast<int>((bitmaps.size() + icons.size() + kColumns - 1) / kColumns);
   Canvas sheet(kCell * kColumns, kCell * rows, RGB(255, 255, 255));
@@ -286,25 +291,7 @@ TEST_F(PictureTest, EveryPictureOfTheResourceContainerDrawsAsStored) {
 
 // --- On the sheet ------------------------------------------------------------
 
-class PicturePageTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
-    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
-  }
-  // Opens the document sheet; play runs on its first page.
-  void OnSheet(const std::function<void(HWND sheet, HWND page)>& play) {
-    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      play(sheet, ctl::CurrentSheetPage(sheet));
-      ctl::PressSheetButton(sheet, IDCANCEL);
-    });
-    std::u16string name = kPrinter;
-    DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
-                        nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
-  }
-};
+using PicturePageTest = ui_testing::UiSheetTest;
 
 // The part of a drawn page that a control covers.
 ctl::Picture Crop(const ctl::Picture& page, HWND pageWindow, HWND control) {
@@ -324,7 +311,7 @@ TEST_F(PicturePageTest, ThePaperPagesFixedPicturesAreDrawnOnTheDialogsBackground
   const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
   std::filesystem::create_directories(drawn);
   bool ran = false;
-  OnSheet([&](HWND, HWND page) {
+  OnDocumentSheet([&](HWND, HWND page) {
     ran = true;
     const ctl::Picture whole = ctl::DrawWindow(page);
     ASSERT_GT(whole.width, 0);
@@ -349,6 +336,36 @@ TEST_F(PicturePageTest, ThePaperPagesFixedPicturesAreDrawnOnTheDialogsBackground
     }
   });
   EXPECT_TRUE(ran);
+}
+
+// The 2-sided list draws each option with its picture: the closed list
+// shows the chosen option's, and it follows the choice.
+TEST_F(PicturePageTest, TheTwoSidedListShowsThePictureOfItsOption) {
+  const std::filesystem::path drawn = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
+  const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
+  std::filesystem::create_directories(drawn);
+  std::vector<ctl::Picture> shown;
+  OnDocumentSheet([&](HWND, HWND page) {
+    HWND duplex = GetDlgItem(page, 1012);
+    ASSERT_NE(duplex, nullptr);
+    for (const char16_t* option : {u"Off", u"Long Edge", u"Short Edge"}) {
+      ASSERT_TRUE(ctl::SelectItemText(duplex, option));
+      shown.push_back(Crop(ctl::DrawWindow(page), page, duplex));
+    }
+  });
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_GT(ctl::CountDifferentPixels(shown[0], shown[1], 8), 0u);
+  EXPECT_GT(ctl::CountDifferentPixels(shown[1], shown[2], 8), 0u);
+  const char* files[] = {"duplex_off.png", "duplex_long.png", "duplex_short.png"};
+  for (size_t i = 0; i < 3; ++i) {
+    ctl::WritePng(shown[i], (drawn / files[i]).string());
+    ctl::Picture expected;
+    if (!ctl::ReadPng((stored / files[i]).string(), &expected)) {
+      ADD_FAILURE() << "look at " << (drawn / files[i]) << " and keep it in " << stored;
+      continue;
+    }
+    EXPECT_EQ(ctl::CountDifferentPixels(shown[i], expected, 8), 0u) << files[i];
+  }
 }
 
 }  // namespace

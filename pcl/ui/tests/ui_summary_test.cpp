@@ -19,7 +19,6 @@
 
 namespace {
 
-using ui_testing::UiTest;
 
 // The text of the tool over the control in the pages' tooltip window, when
 // the tool lies over the control.
@@ -41,31 +40,22 @@ std::u16string TipText(HWND page, HWND control) {
   return text;
 }
 
-class SummaryLineTest : public UiTest {
+class SummaryLineTest : public ui_testing::UiSheetTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
-    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
-  }
   // The line and tooltip the paper page shows for the printer's settings
   // with values written over them.
   std::pair<std::u16string, std::u16string> Shown(
       std::initializer_list<std::pair<WORD, LONGLONG>> values) {
     auto settings = PrinterSettings();
     for (const auto& [ddmid, value] : values) Set(settings.get(), ddmid, value);
-    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
     std::pair<std::u16string, std::u16string> shown;
-    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      HWND line = ctl::FindControl(ctl::CurrentSheetPage(sheet), UI_SUMMARY_CONTROL);
-      shown.first = ctl::ReadControl(line).text;
-      shown.second = TipText(ctl::CurrentSheetPage(sheet), line);
-      ctl::PressSheetButton(sheet, IDCANCEL);
-    });
-    std::u16string name = kPrinter;
-    DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
-                        reinterpret_cast<DEVMODEW*>(settings.get()),
-                        DM_IN_PROMPT | DM_OUT_BUFFER | DM_IN_BUFFER);
+    OnDocumentSheet(
+        [&](HWND, HWND page) {
+          HWND line = ctl::FindControl(page, UI_SUMMARY_CONTROL);
+          shown.first = ctl::ReadControl(line).text;
+          shown.second = TipText(page, line);
+        },
+        settings.get());
     return shown;
   }
 };

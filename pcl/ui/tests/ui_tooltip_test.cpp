@@ -3,31 +3,26 @@
 #include "ui_fixture.h"
 
 #include "ddmid.h"
+#include "ui_session.h"
+#include "ui_snapshot.h"
 #include "ui_tooltip.h"
 
+#include <dddc.h>
 #include <platform/win/commctrl.h>
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <utility>
 
 namespace {
 
-using ui_testing::UiTest;
 
-class TooltipTest : public UiTest {
- protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    InstallPrinter(/*withUi=*/false);
-    settings_ = PrinterSettings();
-    ASSERT_TRUE(pds_LoadPrinterData(printer_, &printerData_, db_));
-  }
-  std::unique_ptr<SettingsBuffer> settings_;
-  PrinterData printerData_{};
-};
+using TooltipTest = ui_testing::UiSettingsTest;
 
 TEST_F(TooltipTest, StatusIconTipsNameTheSettingsBehindEachIcon) {
   struct Row {
@@ -101,6 +96,151 @@ TEST_F(TooltipTest, ToolsTakeTheirTextAndRectangle) {
   SendMessageW(tooltip, TTM_GETTEXTW, 32, reinterpret_cast<LPARAM>(&info));
   EXPECT_EQ(std::u16string(text), u"second");
   DestroyWindow(dialog);
+}
+
+// A printer whose description places its trays in the printer picture:
+// tray 1 and the manual feed have their areas (settings 4609 and 4613), the
+// size and type loaded in tray 1 and tray 2 have their options.
+class TrayTipTest : public ui_testing::UiSheetTest {
+ protected:
+  static constexpr std::pair<const char*, const char*> kInserts[] = {
+      {"\ndocument_options:",
+       "\n  - {id: 4609, name: Tray 1 Area, style: 1, default: 1, options: [area1_on, area1_off]}"
+       "\n  - {id: 4613, name: Manual Feed Area, style: 1, default: 1, options: [area4_on, area4_off]}"
+       "\n  - {id: 6145, name: Tray 1 Paper, style: 2, default: 1, options: [t1_a4, t1_letter]}"
+       "\n  - {id: 6160, name: Tray 1 Type, style: 2, default: 1, options: [t1_plain, t1_thick]}"
+       "\n  - {id: 6146, name: Tray 2 Paper, style: 2, default: 1, options: [t2_none, t2_odd]}"
+       "\n  - {id: 6161, name: Tray 2 Type, style: 2, default: 1, options: [t1_plain, t1_thick]}\n"},
+      {"\nprinter_settings:",
+       "  - {label: area1_on, name: \"On\", pair: tray1_area, value: {bool: true}}\n"
+       "  - {label: area1_off, name: \"Off\", pair: tray1_area, value: {bool: false}}\n"
+       "  - {label: area4_on, name: \"On\", pair: tray4_area, value: {bool: true}}\n"
+       "  - {label: area4_off, name: \"Off\", pair: tray4_area, value: {bool: false}}\n"
+       "  - {label: t1_a4, name: A4 (210 x 297 mm), value: {word: 9}}\n"
+       "  - {label: t1_letter, name: Letter, value: {word: 1}}\n"
+       "  - {label: t1_plain, name: Plain, value: {word: 1}}\n"
+       "  - {label: t1_thick, name: Thick, value: {word: 2}}\n"
+       "  - {label: t2_none, name: No Paper, value: {word: 273}}\n"
+       "  - {label: t2_odd, name: Odd, value: {word: 2}}\n"},
+      {"  # What the duplex unit takes",
+       "  - {id: 40, label: tray1_area, first: [10, 20], second: [50, 30]}\n"
+       "  - {id: 41, label: tray4_area, first: [60, 5], second: [80, 15]}\n"},
+  };
+  void SetUp() override {
+    ui_testing::UiTest::SetUp();
+    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
+    std::vector<std::pair<std::string, std::string>> edits;
+    for (const auto& [anchor, text] : kInserts) edits.emplace_back(anchor, std::string(text) + anchor);
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(ModelSource(edits),
+                              (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(), out,
+                              error))
+        << error;
+    const std::filesystem::path staged = Root() / "staged";
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()), static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(staged / "M640XE.DDC", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.companion.data()),
+               static_cast<std::streamsize>(out.companion.size()));
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, staged);
+  }
+
+  // The tool of a tray in the pages' tooltip window: its rectangle and text.
+  static std::pair<RECT, std::u16string> Tool(HWND page, UINT_PTR tray) {
+    HWND tooltip = ui_GetTooltipWindow(ui_GetSheetSession(page), UI_DLG_PAGE);
+    TTTOOLINFOW info{};
+    info.cbSize = UI_TIP_INFO_SIZE;
+    info.hwnd = page;
+    info.uId = tray;
+    WCHAR text[UI_TRAY_TIP_CHARS] = {};
+    if (tooltip == nullptr || !SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)))
+      return {RECT{-1, -1, -1, -1}, u"(no tool)"};
+    info.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, UI_TRAY_TIP_CHARS, reinterpret_cast<LPARAM>(&info));
+    return {info.rect, text};
+  }
+};
+
+TEST_F(TrayTipTest, EachTrayTellsWhatItHoldsOverItsAreaOfThePicture) {
+  bool ran = false;
+  OnDocumentSheet([&](HWND, HWND page) {
+    ran = true;
+    SettingsBuffer* settings = nullptr;
+    PrinterData* printerData = nullptr;
+    ASSERT_TRUE(ui_GetSheetBuffers(page, &settings, &printerData));
+    for (const auto& [ddmid, value] : std::initializer_list<std::pair<WORD, LONGLONG>>{
+             {4609, 1}, {4610, 0}, {4613, 1}, {6145, 9}, {6160, 2}, {6146, 2}, {6161, 1}})
+      ASSERT_TRUE(ui_WriteSetting(ddmid, settings, printerData, value)) << ddmid;
+    ASSERT_EQ(ui_CreateTrayTooltipData(page), 1);
+    ASSERT_EQ(ui_AddTrayTooltips(page), 1);
+    UiDispatchContext context{};
+    context.window = page;
+    context.settings = settings;
+    context.printerData = printerData;
+    context.kind = UI_DLG_PAGE;
+    ASSERT_EQ(ui_UpdateTrayTooltips(&context, page), 1);
+    RECT picture{};
+    GetWindowRect(GetDlgItem(page, 1187), &picture);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&picture), 2);
+    // Tray 1: the size and type it holds, over its area.
+    const auto [tray1, text1] = Tool(page, 1);
+    EXPECT_EQ(text1, u"A4 (210 x 297 mm) Thick");
+    const RECT area1{picture.left + 10, picture.top + 20, picture.left + 50, picture.top + 30};
+    EXPECT_TRUE(EqualRect(&tray1, &area1));
+    // Tray 2 is switched off: no area, so no tip.
+    const auto [tray2, text2] = Tool(page, 3);
+    EXPECT_TRUE(IsRectEmpty(&tray2));
+    // The manual feed is named as the paper source names it.
+    const auto [manual, textManual] = Tool(page, 4);
+    EXPECT_EQ(textManual, u"Bypass Tray");
+    const RECT area4{picture.left + 60, picture.top + 5, picture.left + 80, picture.top + 15};
+    EXPECT_TRUE(EqualRect(&manual, &area4));
+    // A size the tray's table does not feed is told by the first size.
+    WCHAR text[UI_TRAY_TIP_CHARS] = {};
+    UiSheetSession* session = ui_GetSheetSession(page);
+    ASSERT_TRUE(ui_TrayTooltipText(page, session->db, settings, printerData, session, 3, text,
+                                   UI_TRAY_TIP_CHARS));
+    EXPECT_EQ(std::u16string(text), u"No Paper");
+  });
+  EXPECT_TRUE(ran);
+}
+
+// The paper sources of the layout page draw each tray in columns: its
+// name, the icon of its paper type, the size and type it holds.
+TEST_F(TrayTipTest, PaperSourcesShowWhatEachTrayHolds) {
+  const std::filesystem::path drawn = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
+  const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
+  std::filesystem::create_directories(drawn);
+  ctl::Picture shown;
+  OnDocumentSheet([&](HWND sheet, HWND first) {
+    SettingsBuffer* settings = nullptr;
+    PrinterData* printerData = nullptr;
+    ASSERT_TRUE(ui_GetSheetBuffers(first, &settings, &printerData));
+    for (const auto& [ddmid, value] : std::initializer_list<std::pair<WORD, LONGLONG>>{
+             {6145, 9}, {6160, 2}})
+      ASSERT_TRUE(ui_WriteSetting(ddmid, settings, printerData, value)) << ddmid;
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    HWND page = ctl::CurrentSheetPage(sheet);
+    HWND source = GetDlgItem(page, 1016);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(ctl::SelectItemText(source, u"Tray 1"));
+    const ctl::Picture whole = ctl::DrawWindow(page);
+    RECT area{};
+    GetWindowRect(source, &area);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&area), 2);
+    shown.width = area.right - area.left;
+    shown.height = area.bottom - area.top;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) shown.pixels.push_back(whole.At(x, y));
+  });
+  ASSERT_GT(shown.width, 0);
+  ctl::WritePng(shown, (drawn / "paper_source_tray1.png").string());
+  ctl::Picture expected;
+  ASSERT_TRUE(ctl::ReadPng((stored / "paper_source_tray1.png").string(), &expected))
+      << "look at " << (drawn / "paper_source_tray1.png");
+  EXPECT_EQ(ctl::CountDifferentPixels(shown, expected, 8), 0u);
 }
 
 }  // namespace
