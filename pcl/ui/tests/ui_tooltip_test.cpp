@@ -126,11 +126,21 @@ class TrayTipTest : public ui_testing::UiSheetTest {
        "  - {id: 40, label: tray1_area, first: [10, 20], second: [50, 30]}\n"
        "  - {id: 41, label: tray4_area, first: [60, 5], second: [80, 15]}\n"},
   };
+  static constexpr const char* kModelTrayRows[] = {
+      "  - {id: 6145, name: Tray 1 Paper, style: 2, default: 4,\n"
+      "     options: [tp_letter, tp_legal, tp_executive, tp_a4, tp_a5, tp_b5, tp_custom, tp_misfit]}\n",
+      "  - {id: 6146, name: Tray 2 Paper, style: 2, default: 4,\n"
+      "     options: [tp_letter, tp_legal, tp_executive, tp_a4, tp_a5, tp_b5, tp_custom, tp_misfit]}\n",
+      "  - {id: 6160, name: Tray 1 Orientation, style: 2, default: 1, options: [to_portrait, to_landscape]}\n",
+      "  - {id: 6161, name: Tray 2 Orientation, style: 2, default: 1, options: [to_portrait, to_landscape]}\n",
+  };
   void SetUp() override {
     ui_testing::UiTest::SetUp();
     ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
     std::vector<std::pair<std::string, std::string>> edits;
     for (const auto& [anchor, text] : kInserts) edits.emplace_back(anchor, std::string(text) + anchor);
+    // The model's own rows of these trays make way for the test's.
+    for (const char* row : kModelTrayRows) edits.emplace_back(row, "");
     dddc::Output out;
     std::string error;
     ASSERT_TRUE(dddc::Compile(ModelSource(edits),
