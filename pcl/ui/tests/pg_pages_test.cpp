@@ -709,4 +709,72 @@ TEST_F(PagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
   }
 }
 
+// A model that holds jobs in document boxes (print mode 3) and asks for the
+// details as soon as the mode is chosen: box numbers outside 1 to 500 are
+// refused with their message, a box password must have all four digits.
+TEST_F(PagesTest, TheBoxPrintDialogChecksItsNumberAndPassword) {
+  constexpr const char16_t* kBoxPrinter = u"Boxes M640xe";
+  std::string yaml = ModelSource();
+  auto replace = [&yaml](const std::string& from, const std::string& to) {
+    const size_t at = yaml.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    yaml.replace(at, from.size(), to);
+  };
+  replace("{id: 334, name: Job Type, style: 3, default: 1,\n     options: [s334_1]}",
+          "{id: 334, name: Job Type, style: 2, default: 1,\n     options: [s334_1, s334_4]}");
+  replace("  - {label: s334_1,", "  - {label: s334_4, name: Document Box, value: {word: 3}}\n  - {label: s334_1,");
+  // The box number and its password are texts of up to 3 and 4 characters.
+  replace("  - id: 335\n",
+          "  - {id: 435, name: Box Number, style: 6, default: 3, options: [box_min, box_max3, box_empty]}\n"
+          "  - {id: 436, name: Box Password, style: 6, default: 3, options: [box_min, box_max4, box_empty]}\n"
+          "  - {id: 1831, name: Comment, style: 6, default: 3, options: [box_min, box_max24, box_empty]}\n"
+          "  - id: 335\n");
+  replace("  - {label: s334_1,", "  - {label: box_min, name: \"0\", value: {short: 0}}\n"
+                                 "  - {label: box_max3, name: \"3\", value: {short: 3}}\n"
+                                 "  - {label: box_max4, name: \"4\", value: {short: 4}}\n"
+                                 "  - {label: box_max24, name: \"24\", value: {short: 24}}\n"
+                                 "  - {label: box_empty, name: \"\", value: {string: \"\"}}\n"
+                                 "  - {label: s334_1,");
+  // Feature 28: a held print mode opens its dialog when it is chosen.
+  replace("model_flags: 0x00440002", "model_flags: 0x10440002");
+  InstallVariantPrinter(kBoxPrinter, yaml);
+  struct Typed {
+    const char* name;
+    int control;
+    const char16_t* text;
+    const char16_t* message;  // start of the box's text; null: none
+  } const typed[] = {
+      {"box 501", 1557, u"501", u"Box"},
+      {"box 0", 1557, u"0", u"Box"},
+      {"box 500", 1557, u"500", nullptr},
+      {"a two-digit password", 1558, u"12", u"Box"},
+      {"a four-digit password", 1558, u"1234", nullptr},
+  };
+  bool opened = false;
+  std::vector<std::string> problems;
+  Prompt(
+      [&](HWND sheet) {
+        ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+          opened = true;
+          for (const Typed& t : typed) {
+            ctl::ClearMessageBoxCalls();
+            if (!ctl::TypeText(ctl::FindControl(dialog, t.control), t.text))
+              problems.push_back(std::string("cannot type ") + t.name);
+            ctl::Focus(ctl::FindControl(dialog, 1552));
+            const auto boxes = ctl::MessageBoxCalls();
+            const bool asExpected = t.message == nullptr ? boxes.empty()
+                                                         : boxes.size() == 1 &&
+                                                               boxes[0].text.find(t.message) != std::u16string::npos;
+            if (!asExpected) problems.push_back(t.name);
+          }
+          ctl::Click(ctl::FindControl(dialog, 1092));
+        });
+        EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1699), u"Document Box"));
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kBoxPrinter);
+  EXPECT_TRUE(opened);
+  EXPECT_THAT(problems, IsEmpty());
+}
+
 }  // namespace
