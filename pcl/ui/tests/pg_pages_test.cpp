@@ -777,4 +777,52 @@ TEST_F(PagesTest, TheBoxPrintDialogChecksItsNumberAndPassword) {
   EXPECT_THAT(problems, IsEmpty());
 }
 
+// The composite preview of the paper page follows the layout chosen on it;
+// each picture is compared with the stored one (drawn once and looked at).
+TEST_F(PagesTest, TheCompositePreviewShowsEachLayout) {
+  const std::filesystem::path drawn = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
+  const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
+  std::filesystem::create_directories(drawn);
+  struct Case {
+    const char* name;
+    int control;  // chosen on the paper page; 0 for the opening layout
+    const char16_t* item;  // for lists, else the control is clicked
+  } const cases[] = {
+      {"portrait", 0, nullptr},
+      {"landscape", 3837, nullptr},
+      {"four_up", 1351, u"4"},
+      {"two_sided", 1012, u"Long Edge"},
+      {"black_and_white", 1615, u"Black and White"},
+  };
+  std::vector<std::string> differing;
+  Prompt([&](HWND sheet) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.control != 0) {
+        EXPECT_TRUE(c.item != nullptr ? ctl::SelectItemText(Control(sheet, c.control), c.item)
+                                      : ctl::Click(Control(sheet, c.control)));
+      }
+      HWND page = Page(sheet);
+      HWND preview = GetDlgItem(page, 1186);
+      const ctl::Picture whole = ctl::DrawWindow(page);
+      RECT area{};
+      GetWindowRect(preview, &area);
+      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&area), 2);
+      ctl::Picture picture;
+      picture.width = area.right - area.left;
+      picture.height = area.bottom - area.top;
+      for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) picture.pixels.push_back(whole.At(x, y));
+      const std::string file = std::string("preview_") + c.name + ".png";
+      ctl::WritePng(picture, (drawn / file).string());
+      ctl::Picture expected;
+      if (!ctl::ReadPng((stored / file).string(), &expected) ||
+          ctl::CountDifferentPixels(picture, expected, 8) != 0)
+        differing.push_back(file);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_THAT(differing, IsEmpty()) << "look at them in " << drawn << " and keep them in " << stored;
+}
+
 }  // namespace
