@@ -804,15 +804,7 @@ TEST_F(PagesTest, TheCompositePreviewShowsEachLayout) {
       }
       HWND page = Page(sheet);
       HWND preview = GetDlgItem(page, 1186);
-      const ctl::Picture whole = ctl::DrawWindow(page);
-      RECT area{};
-      GetWindowRect(preview, &area);
-      MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&area), 2);
-      ctl::Picture picture;
-      picture.width = area.right - area.left;
-      picture.height = area.bottom - area.top;
-      for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) picture.pixels.push_back(whole.At(x, y));
+      const ctl::Picture picture = ui_testing::CropToControl(ctl::DrawWindow(page), page, preview);
       const std::string file = std::string("preview_") + c.name + ".png";
       ctl::WritePng(picture, (drawn / file).string());
       ctl::Picture expected;

@@ -235,18 +235,6 @@ class PicturePageTest : public UiTest {
   }
 };
 
-// The part of a drawn page that a control covers.
-ctl::Picture Crop(const ctl::Picture& page, HWND pageWindow, HWND control) {
-  RECT area{};
-  GetWindowRect(control, &area);
-  MapWindowPoints(nullptr, pageWindow, reinterpret_cast<POINT*>(&area), 2);
-  ctl::Picture out;
-  out.width = area.right - area.left;
-  out.height = area.bottom - area.top;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) out.pixels.push_back(page.At(x, y));
-  return out;
-}
 
 TEST_F(PicturePageTest, ThePaperPagesFixedPicturesAreDrawnOnTheDialogsBackground) {
   const std::filesystem::path drawn = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
@@ -264,7 +252,7 @@ TEST_F(PicturePageTest, ThePaperPagesFixedPicturesAreDrawnOnTheDialogsBackground
       ASSERT_NE(control, nullptr);
       // Its erase kept the background it is drawn on.
       EXPECT_NE(ui_FindPictureCacheEntry(control), nullptr);
-      const ctl::Picture picture = Crop(whole, page, control);
+      const ctl::Picture picture = ui_testing::CropToControl(whole, page, control);
       const std::string file = "paper_" + std::to_string(id) + ".png";
       ctl::WritePng(picture, (drawn / file).string());
       ctl::Picture expected;
