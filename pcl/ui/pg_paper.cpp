@@ -279,14 +279,19 @@ INT_PTR pg_RestoreDefaultsHandler(UiDispatchContext* context, UINT message, WPAR
   if (context->result != 1 || context->db == nullptr || context->settings == nullptr) return answer;
   DescriptionDb* db = context->db;
   SettingsBuffer* settings = context->settings;
+  // Whether a setting holds its default: false on a failed lookup or read;
+  // a setting the model describes without a default counts as not at it.
   auto isDefault = [&](WORD setting, bool* equal) {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG value = 0;
     LONGLONG current = 0;
-    if (cat_GetDefaultById(db, setting, &type, &size, &value) != 0 || !pg_ReadInt(context, setting, &current))
-      return false;
-    *equal = cat_ValueToInt(type, &value) == current;
+    *equal = false;
+    const INT found = cat_GetDefaultById(db, setting, &type, &size, &value);
+    if (found == 2) return true;
+    if (found != 1) return false;
+    *equal = pg_ReadInt(context, setting, &current) && cat_ValueToInt(type, &value) == current;
+    cat_FreeDefaultById(setting, &value, type);
     return true;
   };
   // The colour settings restore-defaults leaves out follow what it restored.

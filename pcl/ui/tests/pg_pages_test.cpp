@@ -411,16 +411,17 @@ class PagesTest : public UiTest {
 
   // DocumentPropertiesW with a prompt; the script plays the user. The
   // DEVMODE handed back, empty when the sheet was not left with OK.
-  std::vector<BYTE> Prompt(const std::function<void(HWND)>& play, const char16_t* printer = kPrinter) {
+  std::vector<BYTE> Prompt(const std::function<void(HWND)>& play, const char16_t* printer = kPrinter,
+                           const DEVMODEW* input = nullptr) {
     HANDLE handle = nullptr;
     EXPECT_TRUE(OpenPrinterW(printer, &handle, nullptr));
     const LONG size = DocumentPropertiesW(nullptr, handle, nullptr, nullptr, nullptr, 0);
     std::vector<BYTE> out(static_cast<size_t>(std::max<LONG>(size, 0)), 0);
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
     std::u16string name = printer;
-    const LONG answer = DocumentPropertiesW(nullptr, handle, name.data(),
-                                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                                            DM_IN_PROMPT | DM_OUT_BUFFER);
+    const LONG answer = DocumentPropertiesW(
+        nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+        const_cast<DEVMODEW*>(input), DM_IN_PROMPT | DM_OUT_BUFFER | (input != nullptr ? DM_IN_BUFFER : 0));
     ClosePrinter(handle);
     if (answer != IDOK) out.clear();
     return out;
@@ -815,6 +816,69 @@ TEST_F(PagesTest, TheCompositePreviewShowsEachLayout) {
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
   EXPECT_THAT(differing, IsEmpty()) << "look at them in " << drawn << " and keep them in " << stored;
+}
+
+// The zoom follows the output size until the user switches manual zoom
+// on, which starts from 100 % with the focus in the zoom field; switching
+// it off brings the fitting percentage back.
+TEST_F(PagesTest, ZoomFollowsTheOutputSizeUntilSetByHand) {
+  struct Step {
+    const char* name;
+    int control;
+    const char16_t* item;  // null: click
+    const char16_t* shown;  // the zoom field afterwards
+    LONGLONG stored;
+    bool focused;
+  } const steps[] = {
+      {"same size as the paper", 0, nullptr, u"100", 100, false},
+      // Legal's printable area onto Letter's: 2710 / 3472 of its length.
+      {"Legal onto Letter", 1008, u"Letter", u"78", 78, false},
+      {"manual zoom on", 1184, nullptr, u"100", 100, true},
+      {"manual zoom off", 1184, nullptr, u"78", 78, false},
+  };
+  Prompt([&](HWND sheet) {
+    ASSERT_TRUE(ctl::SelectItemText(Control(sheet, 1006), u"Legal"));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      if (step.control != 0) {
+        EXPECT_TRUE(step.item != nullptr ? ctl::SelectItemText(Control(sheet, step.control), step.item)
+                                         : ctl::Click(Control(sheet, step.control)));
+      }
+      const ctl::ControlView zoom = ctl::ReadControl(Control(sheet, 1010));
+      EXPECT_EQ(zoom.text, step.shown);
+      EXPECT_EQ(zoom.focused, step.focused);
+      LONGLONG stored = -1;
+      ui_ReadSetting(263, SheetSettings(sheet), nullptr, &stored);
+      EXPECT_EQ(stored, step.stored);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+}
+
+// Restore defaults on the paper page also gives up a grayscale setting the
+// restored colour mode no longer asks for (it lives on no page of its own).
+TEST_F(PagesTest, RestoreDefaultsAlsoGivesUpGrayscaleForColour) {
+  auto input = PrinterSettings();
+  Set(input.get(), 270, 2);
+  Set(input.get(), 345, 1);
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG grayDefault = 99, colourDefault = 99;
+  ASSERT_EQ(cat_GetDefaultById(db_, 345, &type, &size, &grayDefault), 1);
+  ASSERT_EQ(cat_GetDefaultById(db_, 270, &type, &size, &colourDefault), 1);
+  LONGLONG grayBefore = -1, grayAfter = -1, colourAfter = -1;
+  Prompt(
+      [&](HWND sheet) {
+        ui_ReadSetting(345, SheetSettings(sheet), nullptr, &grayBefore);
+        EXPECT_TRUE(ctl::Click(Control(sheet, 1090)));
+        ui_ReadSetting(345, SheetSettings(sheet), nullptr, &grayAfter);
+        ui_ReadSetting(270, SheetSettings(sheet), nullptr, &colourAfter);
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kPrinter, reinterpret_cast<const DEVMODEW*>(input.get()));
+  EXPECT_EQ(grayBefore, 1);
+  EXPECT_EQ(colourAfter, static_cast<LONGLONG>(colourDefault));
+  EXPECT_EQ(grayAfter, static_cast<LONGLONG>(grayDefault));
 }
 
 }  // namespace
