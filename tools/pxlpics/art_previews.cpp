@@ -97,7 +97,7 @@ Canvas Icon(int kind, int variant) {
       c.Fill(7, 5, 9, 13, 0x803080);
       if (variant % 2) c.Frame(2, 1, 14, 15, kInk);
       break;
-    case 4:  // special finishing
+    case 4:  // finishing on one side of the sheet
       c.Sheet(3, 1, 13, 15);
       c.Fill(4 + variant * 6, 2, 6 + variant * 6, 3, kInk);
       break;
