@@ -299,10 +299,12 @@ TEST(PrintModeTest, EditLengthsFollowThePrintersCapabilities) {
   EXPECT_FALSE(dlg_PrintModeRule(1011, false, false, 0, &rule));
 }
 
-// The printer picture's placements: which apply for the settings.
-class PrinterPictureTest : public UiTest {};
+// Page logic read from a job's settings buffers, without a sheet.
+class PageSettingsTest : public UiTest {};
 
-TEST_F(PrinterPictureTest, PlacementsApplyByTheirChainsOfConditions) {
+// The printer picture's placements: which apply for the settings.
+
+TEST_F(PageSettingsTest, PlacementsApplyByTheirChainsOfConditions) {
   InstallPrinter(/*withUi=*/false);
   auto settings = PrinterSettings();
   PrinterData data{};
@@ -366,7 +368,7 @@ TEST_F(PrinterPictureTest, PlacementsApplyByTheirChainsOfConditions) {
 // The composite preview reads its settings from the job's buffers: a
 // landscape job with two pages per sheet lies on a portrait sheet and shows
 // the turned sheet.
-TEST_F(PrinterPictureTest, CompositeSettingsAreReadFromTheJob) {
+TEST_F(PageSettingsTest, CompositeSettingsAreReadFromTheJob) {
   InstallPrinter(/*withUi=*/false);
   auto settings = PrinterSettings();
   PrinterData data{};
@@ -387,6 +389,33 @@ TEST_F(PrinterPictureTest, CompositeSettingsAreReadFromTheJob) {
   INT count = 0;
   EXPECT_EQ(pg_CompositeLayers(s, false, layers, &count), PG_PIC_BAD_ARGUMENT);
   EXPECT_EQ(pg_ReadLayoutPictureSettings(nullptr, &data, nullptr, &s), 2);
+}
+
+// The radio pair of group 38 serves the setting that the kind of inserts
+// (448) names.
+TEST_F(PageSettingsTest, TheInsertRadiosServeTheSettingTheirKindNames) {
+  InstallPrinter(/*withUi=*/false);
+  auto settings = PrinterSettings();
+  UiDispatchContext context{};
+  context.settings = settings.get();
+  struct Case {
+    LONGLONG kind;
+    bool found;
+    WORD setting;
+  } const cases[] = {{0, true, 449}, {1, true, 449}, {2, true, 450}, {3, true, 450},
+                     {4, true, 450}, {5, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Set(settings.get(), 448, c.kind);
+    WORD setting = 0;
+    EXPECT_EQ(dlg_Group38Key(&context, &setting), c.found);
+    if (c.found) {
+      EXPECT_EQ(setting, c.setting);
+    }
+  }
+  WORD setting = 0;
+  context.settings = nullptr;
+  EXPECT_FALSE(dlg_Group38Key(&context, &setting));
 }
 
 // --- The pages on the installed printer ------------------------------------------------------
