@@ -303,7 +303,6 @@ TEST(PrintModeTest, EditLengthsFollowThePrintersCapabilities) {
 class PageSettingsTest : public UiTest {};
 
 // The printer picture's placements: which apply for the settings.
-
 TEST_F(PageSettingsTest, PlacementsApplyByTheirChainsOfConditions) {
   InstallPrinter(/*withUi=*/false);
   auto settings = PrinterSettings();
