@@ -457,6 +457,39 @@ class PagesTest : public UiTest {
 
 
 
+  // A printer that holds jobs (print modes "Secure Print" and "Document
+  // Box") and asks for their details as soon as a mode is chosen.
+  static constexpr const char16_t* kHeldModesPrinter = u"Held M640xe";
+  void InstallHeldModesPrinter() {
+    std::string yaml = ModelSource();
+    auto replace = [&yaml](const std::string& from, const std::string& to) {
+      const size_t at = yaml.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      yaml.replace(at, from.size(), to);
+    };
+    replace("{id: 334, name: Job Type, style: 3, default: 1,\n     options: [s334_1]}",
+            "{id: 334, name: Job Type, style: 2, default: 1,\n     options: [s334_1, s334_2, s334_4]}");
+    // Identifiers, box numbers, passwords and comments are texts.
+    replace("  - id: 335\n",
+            "  - {id: 435, name: Box Number, style: 6, default: 3, options: [text_min, text_max3, text_empty]}\n"
+            "  - {id: 436, name: Box Password, style: 6, default: 3, options: [text_min, text_max4, text_empty]}\n"
+            "  - {id: 1831, name: Comment, style: 6, default: 3, options: [text_min, text_max24, text_empty]}\n"
+            "  - {id: 5129, name: User ID, style: 6, default: 3, options: [text_min, text_max24, text_empty]}\n"
+            "  - {id: 5130, name: Password, style: 6, default: 3, options: [text_min, text_max4, text_empty]}\n"
+            "  - id: 335\n");
+    replace("  - {label: s334_1,", "  - {label: text_min, name: \"0\", value: {short: 0}}\n"
+                                   "  - {label: text_max3, name: \"3\", value: {short: 3}}\n"
+                                   "  - {label: text_max4, name: \"4\", value: {short: 4}}\n"
+                                   "  - {label: text_max24, name: \"24\", value: {short: 24}}\n"
+                                   "  - {label: text_empty, name: \"\", value: {string: \"\"}}\n"
+                                   "  - {label: s334_2, name: Secure Print, value: {word: 1}}\n"
+                                   "  - {label: s334_4, name: Document Box, value: {word: 3}}\n"
+                                   "  - {label: s334_1,");
+    // Feature 28: a held print mode opens its dialog when it is chosen.
+    replace("model_flags: 0x00440002", "model_flags: 0x10440002");
+    InstallVariantPrinter(kHeldModesPrinter, yaml);
+  }
+
   static int Count(const std::vector<std::string>& lines, const std::string& text) {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
       return l.find(text) != std::string::npos;
@@ -742,31 +775,7 @@ TEST_F(PagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
 // details as soon as the mode is chosen: box numbers outside 1 to 500 are
 // refused with their message, a box password must have all four digits.
 TEST_F(PagesTest, TheBoxPrintDialogChecksItsNumberAndPassword) {
-  constexpr const char16_t* kBoxPrinter = u"Boxes M640xe";
-  std::string yaml = ModelSource();
-  auto replace = [&yaml](const std::string& from, const std::string& to) {
-    const size_t at = yaml.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    yaml.replace(at, from.size(), to);
-  };
-  replace("{id: 334, name: Job Type, style: 3, default: 1,\n     options: [s334_1]}",
-          "{id: 334, name: Job Type, style: 2, default: 1,\n     options: [s334_1, s334_4]}");
-  replace("  - {label: s334_1,", "  - {label: s334_4, name: Document Box, value: {word: 3}}\n  - {label: s334_1,");
-  // The box number and its password are texts of up to 3 and 4 characters.
-  replace("  - id: 335\n",
-          "  - {id: 435, name: Box Number, style: 6, default: 3, options: [box_min, box_max3, box_empty]}\n"
-          "  - {id: 436, name: Box Password, style: 6, default: 3, options: [box_min, box_max4, box_empty]}\n"
-          "  - {id: 1831, name: Comment, style: 6, default: 3, options: [box_min, box_max24, box_empty]}\n"
-          "  - id: 335\n");
-  replace("  - {label: s334_1,", "  - {label: box_min, name: \"0\", value: {short: 0}}\n"
-                                 "  - {label: box_max3, name: \"3\", value: {short: 3}}\n"
-                                 "  - {label: box_max4, name: \"4\", value: {short: 4}}\n"
-                                 "  - {label: box_max24, name: \"24\", value: {short: 24}}\n"
-                                 "  - {label: box_empty, name: \"\", value: {string: \"\"}}\n"
-                                 "  - {label: s334_1,");
-  // Feature 28: a held print mode opens its dialog when it is chosen.
-  replace("model_flags: 0x00440002", "model_flags: 0x10440002");
-  InstallVariantPrinter(kBoxPrinter, yaml);
+  InstallHeldModesPrinter();
   struct Typed {
     const char* name;
     int control;
@@ -801,7 +810,7 @@ TEST_F(PagesTest, TheBoxPrintDialogChecksItsNumberAndPassword) {
         EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1699), u"Document Box"));
         ctl::PressSheetButton(sheet, IDCANCEL);
       },
-      kBoxPrinter);
+      kHeldModesPrinter);
   EXPECT_TRUE(opened);
   EXPECT_THAT(problems, IsEmpty());
 }
@@ -907,6 +916,40 @@ TEST_F(PagesTest, RestoreDefaultsAlsoGivesUpGrayscaleForColour) {
   EXPECT_EQ(grayBefore, 1);
   EXPECT_EQ(colourAfter, static_cast<LONGLONG>(colourDefault));
   EXPECT_EQ(grayAfter, static_cast<LONGLONG>(grayDefault));
+}
+
+// A secure job needs a user identifier: OK without one is refused with
+// the mode's message and the dialog stays; cancelling without one gives the
+// held mode up.
+TEST_F(PagesTest, ASecureJobWithoutUserIdIsGivenUp) {
+  InstallHeldModesPrinter();
+  std::vector<std::u16string> boxes;
+  bool stayed = false;
+  std::u16string modeShown;
+  LONGLONG mode = -1;
+  Prompt(
+      [&](HWND sheet) {
+        ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+          ctl::ClearMessageBoxCalls();
+          ctl::Click(ctl::FindControl(dialog, 1092));
+          stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+          ctl::Click(ctl::FindControl(dialog, 2));
+          for (const auto& call : ctl::MessageBoxCalls()) boxes.push_back(call.text);
+        });
+        EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1699), u"Secure Print"));
+        modeShown = ctl::ReadControl(Control(sheet, 1699)).text;
+        ui_ReadSetting(334, SheetSettings(sheet), nullptr, &mode);
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kHeldModesPrinter);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(boxes.size(), 2u);
+  // 701: the mode and what it lacks; 711: the change made.
+  EXPECT_NE(boxes[0].find(u"Secure Print"), std::u16string::npos);
+  EXPECT_NE(boxes[0].find(u"User ID"), std::u16string::npos);
+  EXPECT_NE(boxes[1].find(u"Normal Print"), std::u16string::npos);
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(modeShown, u"Normal Print");
 }
 
 }  // namespace
