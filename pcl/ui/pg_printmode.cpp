@@ -346,14 +346,19 @@ INT_PTR dlg_DelayTimeUpDownHandler(UiDispatchContext* context, UINT message, WPA
       // The hour and minute wrap around at both ends.
       const INT position = static_cast<SHORT>(HIWORD(wParam));
       HWND updown = GetDlgItem(context->window, record->controlId);
-      if (position == low && stored == low)
-        SendMessageW(updown, UDM_SETPOS32, 0, high);
-      else if (position == high && stored == high)
-        SendMessageW(updown, UDM_SETPOS32, 0, low);
+      INT wrapped = position;
+      if (position == low && stored == low) wrapped = high;
+      else if (position == high && stored == high) wrapped = low;
+      if (wrapped != position) {
+        SendMessageW(updown, UDM_SETPOS32, 0, wrapped);
+        // The default takes the position the message reports.
+        wParam = MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(wrapped));
+      }
     }
   }
   const INT_PTR answer = Default(context, message, wParam, lParam, record, typeData);
-  if (message == WM_VSCROLL) dlg_ShowDelayTimeZeros(context);
+  // The up-down writes its buddy's number as it is shown and stepped.
+  if (message == WM_VSCROLL || pg_IsActivationOrRefresh(message, lParam)) dlg_ShowDelayTimeZeros(context);
   return answer;
 }
 

@@ -468,7 +468,12 @@ class PagesTest : public UiTest {
       yaml.replace(at, from.size(), to);
     };
     replace("{id: 334, name: Job Type, style: 3, default: 1,\n     options: [s334_1]}",
-            "{id: 334, name: Job Type, style: 2, default: 1,\n     options: [s334_1, s334_2, s334_4]}");
+            "{id: 334, name: Job Type, style: 2, default: 1,\n     options: [s334_1, s334_2, s334_4, s334_5]}");
+    // The delay is an hour of 0 to 23 and a minute of 0 to 59.
+    replace("{id: 451, name: Delay Hour, style: 3, default: 1,\n     options: [s451_1]}",
+            "{id: 451, name: Delay Hour, style: 4, default: 3,\n     options: [s451_1, hour_max, hour_seven]}");
+    replace("{id: 452, name: Delay Minute, style: 3, default: 1,\n     options: [s452_1]}",
+            "{id: 452, name: Delay Minute, style: 4, default: 1,\n     options: [s452_1, minute_max, s452_1]}");
     // Identifiers, box numbers, passwords and comments are texts.
     replace("  - id: 335\n",
             "  - {id: 435, name: Box Number, style: 6, default: 3, options: [text_min, text_max3, text_empty]}\n"
@@ -484,6 +489,10 @@ class PagesTest : public UiTest {
                                    "  - {label: text_empty, name: \"\", value: {string: \"\"}}\n"
                                    "  - {label: s334_2, name: Secure Print, value: {word: 1}}\n"
                                    "  - {label: s334_4, name: Document Box, value: {word: 3}}\n"
+                                   "  - {label: s334_5, name: Delayed Print, value: {word: 4}}\n"
+                                   "  - {label: hour_max, name: \"23\", value: {byte: 23}}\n"
+                                   "  - {label: hour_seven, name: \"7\", value: {byte: 7}}\n"
+                                   "  - {label: minute_max, name: \"59\", value: {byte: 59}}\n"
                                    "  - {label: s334_1,");
     // Feature 28: a held print mode opens its dialog when it is chosen.
     replace("model_flags: 0x00440002", "model_flags: 0x10440002");
@@ -950,6 +959,31 @@ TEST_F(PagesTest, ASecureJobWithoutUserIdIsGivenUp) {
   EXPECT_NE(boxes[1].find(u"Normal Print"), std::u16string::npos);
   EXPECT_EQ(mode, 0);
   EXPECT_EQ(modeShown, u"Normal Print");
+}
+
+// The delayed-print dialog shows hours and minutes with two digits, and its
+// arrows wrap around at both ends.
+TEST_F(PagesTest, DelayTimesShowTwoDigitsAndWrapAround) {
+  InstallHeldModesPrinter();
+  std::vector<std::u16string> shown;
+  Prompt(
+      [&](HWND sheet) {
+        ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+          HWND hour = ctl::FindControl(dialog, 3371);
+          HWND minute = ctl::FindControl(dialog, 3374);
+          shown.push_back(ctl::ReadControl(hour).text);    // 7 as 07
+          shown.push_back(ctl::ReadControl(minute).text);  // 0 as 00
+          ctl::ClickArrow(ctl::FindControl(dialog, 3375), -1);
+          shown.push_back(ctl::ReadControl(minute).text);  // below 0: 59
+          ctl::ClickArrow(ctl::FindControl(dialog, 3375), +1);
+          shown.push_back(ctl::ReadControl(minute).text);  // above 59: 00
+          ctl::Click(ctl::FindControl(dialog, 2));
+        });
+        EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1699), u"Delayed Print"));
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kHeldModesPrinter);
+  EXPECT_THAT(shown, ElementsAreArray(std::vector<std::u16string>{u"07", u"00", u"59", u"00"}));
 }
 
 }  // namespace
