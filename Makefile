@@ -117,7 +117,7 @@ bench: release-configure
 SHEETS_DIR ?= sheets
 SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
 sheets: configure
-	cmake --build $(BUILD_DIR) -j $(JOBS) --target sheetshot pxlres_rsrc
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target sheetshot pxlres_rsrc psfuncs_rsrc
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 505 504 \
 	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 537 504 \
@@ -131,7 +131,12 @@ sheets: configure
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 506 512 507 \
 	  --sheet "Colour" -o $(SHEETS_DIR)/colour
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 529 533 3340 3400 3377 929 930 509 3460 \
-	  3490 513 514 3520 538 869 510 3706 -o $(SHEETS_DIR)/dialogs
+	  3490 513 514 3520 538 869 510 3706 525 -o $(SHEETS_DIR)/dialogs
+	$(SHEETSHOT) $(BUILD_DIR)/modules/psfuncs.rsrc 10900 11300 12200 \
+	  --sheet "M640xe PS Printing Preferences" -o $(SHEETS_DIR)/ps-document
+	$(SHEETSHOT) $(BUILD_DIR)/modules/psfuncs.rsrc 10101 --sheet "M640xe PS Properties" -o $(SHEETS_DIR)/ps-device
+	$(SHEETSHOT) $(BUILD_DIR)/modules/psfuncs.rsrc 10200 10300 10400 10500 10600 10700 11100 11101 11102 \
+	  11200 11500 11800 11900 12300 12315 12316 12400 -o $(SHEETS_DIR)/ps-dialogs
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

@@ -124,8 +124,11 @@ INT pjl_CompareUnsigned(BYTE op, ULONGLONG recordValue, ULONGLONG settingValue);
 // or PJL_E_RANGE.
 INT pjl_GetSettingValue(WORD ddmid, const PjlJobContext* context, WORD type, void* out);
 
-// The fax destination lines and their bound. Direct fax is not built yet:
-// nothing is written; the bound follows the model's fax items.
+// The fax destination lines of the job context's faxRange (a
+// FaxDestinationRange, fax.h) and their bound: one line per destination
+// from first to last; PJL_E_MODEL for a range outside setting 380's count,
+// a missing list or a line that fails; nothing when the list's count
+// differs from setting 380.
 INT pjl_GetFaxLinesMaxSize(DescriptionFile* model);
 INT pjl_WriteFaxLines(PjlComposer* composer, PjlBuffer* out);
 

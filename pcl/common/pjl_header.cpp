@@ -7,6 +7,7 @@
 #include "ddd_db.h"
 #include "ddmid.h"
 #include "dm.h"
+#include "fax.h"
 #include "utl.h"
 
 #include <cstdio>
@@ -23,6 +24,9 @@ constexpr WORD kAttrModelFlags = 26;
 constexpr DWORD kFeatureUtf8 = 0xFFFF0027;
 constexpr WORD kOsCodeWithoutUtf8 = 0x101;
 constexpr SHORT kFaxModel = 2;
+// Model flag bit 30: the destination's notes travel scrambled ("@FAEN=").
+constexpr DWORD kFlagEncryptedFax = 0x40000000;
+constexpr INT kFaxLineLimit = 512;
 
 constexpr WORD kLayoutBooklet = 2;
 
@@ -105,6 +109,25 @@ void Remember(const Identity& id, PjlDuplicateTracker& tracker, DWORD written) {
 bool ReadWord(const PjlJobContext* context, WORD ddmid, WORD* value) {
   *value = 0;
   return pjl_GetSettingValue(ddmid, context, VALTYPE_WORD, value) == 1;
+}
+
+// The dial prefixes (settings 5141, 5143: at most 6 units each) and their
+// line flags.
+bool ReadFaxPrefixes(const PjlJobContext* context, FaxPrefixSettings* prefixes) {
+  auto text = [context](WORD ddmid, WCHAR (&out)[7]) {
+    ULONGLONG value = 0;
+    WORD type = 0;
+    LONG size = 0;
+    if (dm_GetValue(ddmid, context->settings, context->printerData, &type, &size, &value) != 0 ||
+        type != VALTYPE_STRING || value == 0) {
+      return false;
+    }
+    lstrcpynW(out, reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(value)), 7);
+    return true;
+  };
+  return text(5141, prefixes->first) && ReadWord(context, 5142, &prefixes->firstLine) &&
+         text(5143, prefixes->second) && ReadWord(context, 5144, &prefixes->secondLine) &&
+         ReadWord(context, 5145, &prefixes->noPrefixLine);
 }
 
 bool SettingEquals(const PjlJobContext* context, WORD ddmid, WORD type, DWORD wanted) {
@@ -552,9 +575,37 @@ INT pjl_GetFaxLinesMaxSize(DescriptionFile* model) {
 }
 
 INT pjl_WriteFaxLines(PjlComposer* composer, PjlBuffer* out) {
-  // Direct fax has no destinations to write yet.
-  if (composer == nullptr || out == nullptr) return PJL_E_MODEL;
-  return 0;
+  if (composer == nullptr || out == nullptr || composer->context == nullptr) return PJL_E_MODEL;
+  const auto* range = static_cast<const FaxDestinationRange*>(composer->context->faxRange);
+  if (range == nullptr) return 0;
+  WORD destinations = 0;
+  if (!ReadWord(composer->context, DDMID_DESTINATION, &destinations) || range->last < range->first ||
+      range->last >= destinations) {
+    return PJL_E_MODEL;
+  }
+  FaxPrefixSettings prefixes{};
+  DFaxListHeader header{};
+  if (!ReadFaxPrefixes(composer->context, &prefixes) ||
+      !fax_GetListHeader(range->list, &header)) {
+    return PJL_E_MODEL;
+  }
+  // A list of another length than the settings name is not this job's.
+  if (header.count != destinations) return 0;
+  const INT form = (composer->flags & kFlagEncryptedFax) != 0 ? 2 : 1;
+  const BOOL jobAttr = (composer->flags & PJL_FLAG_JOBATTR) != 0 ? TRUE : FALSE;
+  INT written = 0;
+  for (DWORD i = range->first; i <= range->last; ++i) {
+    DFaxEntry entry{};
+    char line[kFaxLineLimit + 1];
+    if (!fax_GetListEntry(range->list, static_cast<WORD>(i), &entry) ||
+        fax_BuildDestinationLine(form, &entry, &prefixes, kFaxLineLimit, jobAttr, 0, line) <= 0) {
+      return PJL_E_MODEL;
+    }
+    const INT put = pjl_PutAnsi(line, out);
+    if (put < 0) return put;
+    written += put;
+  }
+  return written;
 }
 
 INT pjl_GetHeaderMaxSize(DescriptionFile* model, DescriptionFile* /*companion*/) {

@@ -94,4 +94,28 @@ enum : UINT {
   IDS_DATE_MDY = 5179,             // positional: %1d year, %2s month, %3s day
   IDS_DATE_DMY = 5180,             // the same arguments
   IDS_DATE_YMD = 5181,             // the same arguments
+
+  // Saved sets: messages (positional), file dialogs and the summary tree.
+  IDS_FAV_TEXT_INVALID = 425,     // field, minimum, maximum bytes, maximum, double-byte maximum
+  IDS_FAV_LIST_FULL = 482,        // the word for a set, the maximum
+  IDS_FAV_DELETE_ASK = 484,       // the word for a set
+  IDS_FAV_FILTER_NAME = 4707,
+  IDS_FAV_FILTER_PATTERN = 4708,
+  IDS_FAV_IMPORT_TITLE = 4709,
+  IDS_FAV_EXPORT_TITLE = 4710,
+  IDS_FAV_EXTENSION = 4711,
+  IDS_FAV_NAME_FIELD = 4712,
+  IDS_FAV_COMMENT_FIELD = 4713,
+  IDS_FAV_SET_WORD = 4714,
+  IDS_FAV_EDITED_PREFIX = 4715,
+  IDS_FAV_IMPORT_FAILED = 4716,     // the path
+  IDS_FAV_NAME_DUPLICATE = 4717,    // the word for a set, the name
+  IDS_FAV_APPLY_CORRECTED = 4718,   // word, name, warning, name
+  IDS_FAV_APPLY_FACTORY = 4719,     // word, name, warning
+  IDS_FAV_IMPORT_CORRECTED = 4720,  // word, name, warning
+  IDS_SUM_NONE = 79,
+  IDS_SUM_FROM_PRINTER = 80,
+  IDS_SUM_STAMP_FONT = 5131,
+  IDS_SUM_MARGINS = 5133,
+  IDS_SUM_PASSWORD_LABEL = 5134,
 };

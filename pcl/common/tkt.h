@@ -102,7 +102,9 @@ BOOL tkt_GetOptionName(const JobIdentityInput* input, char* text);
 // String id of module in the ANSI code page into a zeroed buffer of size
 // bytes; the bytes written, 0 when the string is missing.
 INT tkt_LoadAnsiString(HMODULE module, UINT id, char* out, INT size);
-// The destination texts of a direct-fax job. Direct-fax lists are not
-// built yet: always FALSE.
+// The destination texts of destination index of a checked DFaxList (fax.h)
+// for a job of count destinations: name and number into 33-byte buffers,
+// the suffixes from the texts at stringBase (5139 pxlui, 7 pxlgfx). FALSE
+// for a missing entry or text.
 BOOL tkt_FormatFaxDestination(HMODULE module, const void* faxList, WORD index, WORD count,
-                              char* name, char* number);
+                              char* name, char* number, WORD stringBase);

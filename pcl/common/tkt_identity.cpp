@@ -5,7 +5,9 @@
 #include "ddd_db.h"
 #include "ddmid.h"
 #include "dm.h"
+#include "fax.h"
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -37,6 +39,20 @@ void ToAnsi(LPCWSTR text, char* out, size_t bytes) {
   }
   std::memcpy(out, ansi.data(), n);
   out[n] = 0;
+}
+
+// The longest prefix of text of at most bytes bytes that does not split a
+// double-byte character.
+size_t CutOnCharacter(const char* text, size_t bytes) {
+  size_t n = 0;
+  const size_t length = std::strlen(text);
+  while (n < length) {
+    const size_t width =
+        IsDBCSLeadByteEx(CP_ACP, static_cast<BYTE>(text[n])) && n + 1 < length ? 2 : 1;
+    if (n + width > bytes) break;
+    n += width;
+  }
+  return n;
 }
 
 bool Read(const JobIdentityInput* input, WORD ddmid, ULONGLONG* value, WORD* type) {
@@ -189,11 +205,57 @@ BOOL tkt_BuildBoxText(const JobIdentityInput* input, char* text) {
   return TRUE;
 }
 
-BOOL tkt_FormatFaxDestination(HMODULE /*module*/, const void* /*faxList*/, WORD /*index*/,
-                              WORD /*count*/, char* name, char* number) {
-  if (name != nullptr) name[0] = 0;
-  if (number != nullptr) number[0] = 0;
-  return FALSE;
+BOOL tkt_FormatFaxDestination(HMODULE module, const void* faxList, WORD index, WORD count,
+                              char* name, char* number, WORD stringBase) {
+  if (name == nullptr || number == nullptr) return FALSE;
+  name[0] = number[0] = 0;
+  DFaxEntry entry{};
+  if (!fax_GetListEntry(faxList, index, &entry)) return FALSE;
+  char suffix[kStringChars + 1] = {};
+  // Name: at most 30 bytes; with more destinations the count of the others
+  // follows it, the name cut at byte 20 when it is longer.
+  char full[33] = {};
+  ToAnsi(entry.name, full, 30);
+  if (count > 1) {
+    char format[kStringChars + 1] = {};
+    const WORD which = std::strlen(full) < 25 ? TKT_STRING_SUFFIX_SHORT : TKT_STRING_SUFFIX_LONG;
+    if (tkt_LoadAnsiString(module, stringBase + which, format, sizeof format) == 0) return FALSE;
+    std::snprintf(suffix, sizeof suffix, format, count - 1);
+    size_t keep = std::strlen(full);
+    if (keep >= 20) keep = CutOnCharacter(full, 20);
+    full[keep] = 0;
+    std::strncat(full, suffix, 32 - keep);
+  }
+  std::memcpy(name, full, std::strlen(full) + 1);
+  // Number: the prefix of a number of kind 1, the number, at most 31
+  // bytes; with more destinations a mark that others follow.
+  std::string text;
+  if (entry.kind == 1) {
+    char prefix[kStringChars + 1] = {};
+    if (tkt_LoadAnsiString(module, stringBase + TKT_STRING_NUMBER_PREFIX, prefix,
+                           sizeof prefix) == 0) {
+      return FALSE;
+    }
+    text = prefix;
+  }
+  char digits[33] = {};
+  ToAnsi(entry.number, digits, 31);
+  text += digits;
+  char cut[33] = {};
+  std::memcpy(cut, text.c_str(), CutOnCharacter(text.c_str(), 31));
+  if (count > 1) {
+    const bool longText = std::strlen(cut) >= 29;
+    char mark[kStringChars + 1] = {};
+    if (tkt_LoadAnsiString(module, stringBase + (longText ? TKT_STRING_CUT : TKT_STRING_MORE), mark,
+                           sizeof mark) == 0) {
+      return FALSE;
+    }
+    if (longText) cut[CutOnCharacter(cut, 25)] = 0;
+    std::strncat(cut, mark, 32 - std::strlen(cut));
+    cut[CutOnCharacter(cut, 32)] = 0;
+  }
+  std::memcpy(number, cut, std::strlen(cut) + 1);
+  return TRUE;
 }
 
 BOOL tkt_FillJobIdentity(const JobIdentityInput* input, JobIdentity* record,
@@ -213,7 +275,7 @@ BOOL tkt_FillJobIdentity(const JobIdentityInput* input, JobIdentity* record,
     desc->directFax = 1;
     if (!tkt_FormatFaxDestination(input->resourceModule, input->faxList, input->destinationIndex,
                                   input->destinationCount, record->destinationName,
-                                  record->destinationNumber)) {
+                                  record->destinationNumber, input->stringBase)) {
       return FALSE;
     }
     desc->destinationName = record->destinationName;

@@ -12,6 +12,7 @@
 #include "cat.h"
 #include "cns.h"
 #include "ddmid.h"
+#include "fav.h"
 #include "dm.h"
 #include "ui_model.h"
 #include "ui_session.h"
@@ -96,9 +97,10 @@ const UiControlRecord kPaperPage[] = {
     pg_Rec(1186, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121, nullptr, &pg_PictureList),
-    pg_Rec(1013, UI_CTL_COMBO),
-    pg_Rec(1355, UI_CTL_PUSH),
-    pg_Rec(1356, UI_CTL_PUSH, nullptr, nullptr, &kKeepEnabled),
+    // Saved sets: the chooser, save and manage.
+    pg_Rec(1013, UI_CTL_CUSTOM, fav_ChooserHandler),
+    pg_Rec(1355, UI_CTL_PUSH, fav_SaveButtonHandler, &fav_SaveButtonData),
+    pg_Rec(1356, UI_CTL_PUSH, fav_ManageButtonHandler, &fav_ManageButtonData, &kKeepEnabled),
     pg_Rec(1105, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPaperPicture),
     pg_Rec(1761, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture),
     pg_Rec(1762, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture),

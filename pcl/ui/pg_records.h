@@ -41,7 +41,7 @@ inline constexpr UiHelpPair pg_NoHelp[] = {{0, 0}};
 // --- Type data the pages' controls share ----------------------------------------------
 
 // The option picture of a list's option (0: none), for lists with pictures.
-INT pg_ListOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_ListOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
                       PrinterData* printerData);
 
 constexpr UiListTypeData pg_ListData(WORD flags) {

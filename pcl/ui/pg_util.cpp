@@ -148,10 +148,10 @@ bool pg_OutputScalePercent(UiDispatchContext* context, WORD* percent) {
   return true;
 }
 
-INT pg_ListOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
+WORD pg_ListOptionIcon(INT controlId, const UiOptionItem* option, SettingsBuffer* settings,
                       PrinterData* printerData) {
   const UiOptionPictureFunction picture = pg_OptionPictureFunction(controlId);
-  return picture != nullptr ? picture(controlId, option, settings, printerData) : 0;
+  return picture != nullptr ? static_cast<WORD>(picture(controlId, option, settings, printerData)) : 0;
 }
 
 void pg_ApplyScaledFit(UiDispatchContext* context, WORD setting, LONGLONG value) {

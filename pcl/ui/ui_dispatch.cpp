@@ -1,6 +1,7 @@
 // The dialog engine's dispatch: message slots, the dispatch context and the
 // slot handlers common to every page, sub-sheet page and group dialog.
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 
 #include "cat.h"
 #include "ddmid.h"
@@ -117,19 +118,51 @@ INT_PTR CallControl(UiDispatchContext* context, UINT message, WPARAM wParam, LPA
 
 bool IsDisplayed(WORD state) { return state != UI_STATE_HIDDEN; }
 
-// Labels follow the display state of the setting their control shows.
+// Labels name the setting their control shows (its name, the accelerator
+// of the record's label string, a suffix) and follow its display state.
 void ShowStateTexts(UiDispatchContext* context, const UiControlRecord* controls, DWORD count,
                     bool listedOnly) {
+  constexpr INT kSuffix = 466;        // after a label
+  constexpr INT kButtonSuffix = 477;  // after a push button's label
+  constexpr WORD kNoLabelItem = 0x9029;
   for (DWORD i = 0; i < count; ++i) {
     const UiControlRecord& record = controls[i];
     if (record.labelId == UI_ID_NONE || record.controlId == UI_ID_NONE) continue;
     const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, &record);
     if (slot == nullptr) continue;
     if (listedOnly && record.valueCount == 1 && !ui_CtxIdListContains(context, slot->id)) continue;
+    HWND label = GetDlgItem(context->window, record.labelId);
+    if (label == nullptr) continue;
+    const INT suffix = record.type == UI_CTL_CHECK ? UI_ID_NONE
+                       : record.type == UI_CTL_PUSH ? kButtonSuffix
+                                                    : kSuffix;
     WORD state = UI_STATE_NORMAL;
-    if (slot->id < UI_ITEM_FIRST) ui_GetSettingDisplayState(context->window, slot->id, &state, nullptr);
-    if (HWND label = GetDlgItem(context->window, record.labelId); label != nullptr)
-      ui_ApplyWindowState(label, &record, context->permission, state);
+    LPWSTR text = nullptr;
+    const UiOptionList* list = slot->id < UI_ITEM_FIRST ? ui_FindOptionList(context->window, slot->id) : nullptr;
+    if (list != nullptr && ui_GetSettingDisplayState(context->window, slot->id, &state, nullptr)) {
+      const bool rebuild = !(listedOnly && state == UI_STATE_HIDDEN && record.labelString == UI_ID_NONE);
+      const INT listSuffix = record.type == UI_CTL_CHECK ? UI_ID_NONE : kSuffix;
+      // A list without a name of its own takes the description's.
+      if (rebuild && list->name != nullptr)
+        ui_ComposeLabel(utl_GetResourceModule(), &text, list->name, record.labelString, listSuffix,
+                        nullptr);
+      else if (rebuild)
+        ui_LoadSettingLabel(context->window, &text, slot->id, record.labelString, listSuffix, nullptr);
+    } else if (slot->id == kNoLabelItem) {
+      SetWindowTextW(label, u"");
+    } else if (slot->id >= UI_ITEM_FIRST) {
+      UiConflictState check{};
+      if (ui_RunConstraintCheck(context->window, context->db, context->settings,
+                                context->printerData, slot->id, slot->type, nullptr, &check) == 0)
+        state = check.state;
+      if (state != UI_STATE_HIDDEN)
+        ui_LoadSettingLabel(context->window, &text, slot->id, record.labelString, suffix, nullptr);
+    }
+    if (text != nullptr) {
+      SetWindowTextW(label, text);
+      GlobalFree(text);
+    }
+    ui_ApplyWindowState(label, &record, context->permission, state);
   }
 }
 
@@ -334,7 +367,11 @@ INT_PTR HelpSlot(HWND window, UINT message, WPARAM, LPARAM lParam, UiDispatchFra
   return 1;
 }
 
-INT_PTR MeasureItemSlot(HWND, UINT, WPARAM, LPARAM, UiDispatchFrame*) { return 0; }
+INT_PTR MeasureItemSlot(HWND window, UINT, WPARAM, LPARAM lParam, UiDispatchFrame*) {
+  if (auto* item = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam); item != nullptr)
+    item->itemHeight = static_cast<UINT>(ui_GetListItemHeight(window, static_cast<INT>(item->CtlID)));
+  return 0;
+}
 
 INT_PTR EraseBackgroundSlot(HWND window, UINT, WPARAM, LPARAM, UiDispatchFrame*) {
   UiSheetSession* session = ui_GetSheetSession(window);

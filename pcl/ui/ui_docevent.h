@@ -110,9 +110,8 @@ struct PrintIdentityParams {
 };
 // Shows the identity dialog modally and answers its end value (0 cancelled).
 using UiIdentityPromptFn = INT_PTR (*)(HWND owner, const PrintIdentityParams* params);
-// The dialog as pxlui has it: its procedure comes with the property pages,
-// which pxlui does not have yet, so it answers 0 and no job that needs an
-// identity is printed.
+// The identity dialog of pxlres (pid_identity.cpp): 1 OK, 0 cancelled or
+// not shown.
 INT_PTR ui_ShowIdentityPrompt(HWND owner, const PrintIdentityParams* params);
 // When the deciding setting asks for it, shows the identity prompt over a
 // copy of the settings and keeps the copy's edits on OK: 1 go on (also when

@@ -92,8 +92,10 @@ using UiListFillRoutine = INT (*)(UiDispatchContext* context, const UiControlRec
 using UiListDrawRoutine = INT (*)(UiDispatchContext* context, const DRAWITEMSTRUCT* item,
                                   const UiControlRecord* record, const UiListTypeData* data,
                                   INT mode);
-using UiListIconRoutine = INT (*)(INT controlId, const UiOptionItem* item, SettingsBuffer* settings,
-                                  PrinterData* printerData);
+// The icon of an option (pxlres id, 0 for none); the option-picture
+// functions of the pages have this form.
+using UiListIconRoutine = WORD (*)(INT controlId, const UiOptionItem* item, SettingsBuffer* settings,
+                                   PrinterData* printerData);
 // A caller's replacement of a line's text output: (context, record, item,
 // line, x, y).
 using UiListTextRoutine = void (*)(UiDispatchContext* context, const UiControlRecord* record,
@@ -258,7 +260,8 @@ INT ui_DrawListItem(UiDispatchContext* context, const UiControlRecord* record,
 // A copy of text ending before its last carriage return (GlobalAlloc in
 // *copy); no copy when it has none. 1.
 INT ui_CutAtCarriageReturn(LPCWSTR text, LPWSTR* copy);
-// The WM_MEASUREITEM height of a list line (15 or 26 pixels at 96 dpi).
+// The WM_MEASUREITEM height of a list line: 15 pixels at 96 dpi, 26 for
+// the controls whose options carry a picture, scaled to the screen.
 INT ui_GetListItemHeight(HWND window, INT controlId);
 
 // --- Edits, check boxes, path texts, icons, state-only controls ------------------------

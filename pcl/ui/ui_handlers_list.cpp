@@ -5,6 +5,7 @@
 
 #include "cat.h"
 #include "dm.h"
+#include "ui_picture_options.h"
 #include "ui_util.h"
 #include "utl.h"
 
@@ -589,8 +590,7 @@ INT ui_CutAtCarriageReturn(LPCWSTR text, LPWSTR* copy) {
   return 1;
 }
 
-INT ui_GetListItemHeight(HWND window, INT) {
-  // Controls with option pictures (26 pixels) name themselves through the
-  // pages' own measuring; every other line is 15 pixels high.
-  return ui_ScaleWindowForDpi(window, 15, LOGPIXELSY);
+INT ui_GetListItemHeight(HWND window, INT controlId) {
+  const INT height = pg_HasOptionPicture(controlId) ? UI_OPTION_PICTURE_ITEM_HEIGHT : UI_OPTION_ITEM_HEIGHT;
+  return ui_ScaleWindowForDpi(window, height, LOGPIXELSY);
 }

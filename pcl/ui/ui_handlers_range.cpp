@@ -158,9 +158,8 @@ INT_PTR ui_ScrollBarHandler(UiDispatchContext* context, UINT message, WPARAM wPa
     default: return 1;
   }
   next = std::clamp(next, low, high);
-  const INT answer = CommitNumber(context, record, next);
-  if (answer != 1) SetScrollPos(bar, SB_CTL, current - offset, TRUE);
-  return answer == -1 && ui_GetCurrentValueSlot(context->window, record) == nullptr ? 1 : 0;
+  if (CommitNumber(context, record, next) != 1) SetScrollPos(bar, SB_CTL, current - offset, TRUE);
+  return 0;
 }
 
 // --- Trackbars -------------------------------------------------------------------------

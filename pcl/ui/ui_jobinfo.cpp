@@ -177,8 +177,6 @@ INT ui_BuildJobInfoBlock(JobInfoMarkBlock* block, SettingsBuffer* settings,
   return 1;
 }
 
-INT_PTR ui_ShowIdentityPrompt(HWND /*owner*/, const PrintIdentityParams* /*params*/) { return 0; }
-
 INT ui_PromptPrintIdentity(HANDLE printer, HDC /*dc*/, SettingsBuffer* settings,
                            PrinterData* printerData, DescriptionDb* db, DWORD faxModel,
                            UiIdentityPromptFn prompt) {
@@ -189,23 +187,33 @@ INT ui_PromptPrintIdentity(HANDLE printer, HDC /*dc*/, SettingsBuffer* settings,
                  printerData, &deciding);
   if (deciding != 1) return 1;
   auto* copy = static_cast<SettingsBuffer*>(GlobalAlloc(GPTR, sizeof(SettingsBuffer)));
-  if (copy == nullptr) return -1;
+  // The identity texts live in the printer data: the dialog edits a copy
+  // of it too, so that a cancelled prompt leaves nothing behind.
+  auto* dataCopy = static_cast<PrinterData*>(GlobalAlloc(GPTR, sizeof(PrinterData)));
+  if (copy == nullptr || dataCopy == nullptr) {
+    if (copy != nullptr) GlobalFree(copy);
+    if (dataCopy != nullptr) GlobalFree(dataCopy);
+    return -1;
+  }
   std::memcpy(copy, settings, sizeof(SettingsBuffer));
+  std::memcpy(dataCopy, printerData, sizeof(PrinterData));
   LONGLONG notDirect = 0;
   ui_ReadSetting(DDMID_FAX_NOT_DIRECT, settings, printerData, &notDirect);
   const PrintIdentityParams params{printer,
                                    copy,
-                                   printerData,
+                                   dataCopy,
                                    db,
                                    (faxModel != 0 && notDirect != 1) ? 1u : 0u,
                                    accountMode == 0 ? 1u : 0u};
   const INT_PTR answer = prompt != nullptr ? prompt(GetActiveWindow(), &params) : 0;
   if (answer != 0) {
     std::memcpy(settings, copy, sizeof(SettingsBuffer));
+    std::memcpy(printerData, dataCopy, sizeof(PrinterData));
     UserSettingInfo record{};
     if (ureg_ExtractUserSettingInfo(printer, printerData, &record))
       ureg_SaveUserSettingInfo(printer, &record, USI_WHOLE);
   }
   GlobalFree(copy);
+  GlobalFree(dataCopy);
   return answer != 0 ? 1 : -1;
 }

@@ -5,73 +5,26 @@
 #include "ui_tables.h"
 
 #include "ddmid.h"
+#include "fav.h"
 #include "pg_groups.h"
+#include "pg_pages.h"
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
 #include "ui_model.h"
+
+#include "pg_fontsub.h"
+#include "pg_graphics.h"
+#include "pg_margins.h"
+#include "pg_page13.h"
+#include "pg_paper_sheet.h"
+#include "pg_version.h"
+#include "pg_userpaper.h"
 
 #include <iterator>
 
 namespace {
 
 constexpr UiListTypeData kOptionList{UI_LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
-
-// --- The installed options of the device sheet's second page -----------------
-
-constexpr UiValueKey kInstalledKeys[] = {
-    {4097, 3}, {4098, 3}, {4099, 3}, {4100, 3}, {4101, 3}, {4102, 3}, {4103, 3}, {4105, 3},
-    {4106, 3}, {4107, 3}, {4108, 3}, {4109, 3}, {4110, 3}, {4111, 3}, {4112, 3}, {4113, 3},
-    {4114, 3}, {4115, 3}, {4116, 3}, {4117, 3}, {4118, 3}, {4119, 3}, {4120, 3}, {5154, 3},
-    {4121, 3}, {4122, 3}, {5158, 3}, {4127, 3}, {4123, 3}, {4124, 3}, {4125, 3}, {4126, 3},
-    {4128, 3}, {4360, 3}, {4359, 3}, {4353, 3}, {4354, 3}, {4355, 3}, {4357, 3}, {4356, 3},
-    {4358, 3}};
-constexpr INT kInstalledCount = static_cast<INT>(std::size(kInstalledKeys));
-
-extern const UiControlRecord kDeviceOptionControls[];
-
-// The list of installed options, one line "name: value" per option
-// that has a list; picking a line makes it the option the value combo
-// edits.
-INT_PTR InstalledOptionsList(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
-                             const UiControlRecord* record, const void*) {
-  HWND list = GetDlgItem(context->window, record->controlId);
-  const UiControlRecord* combo = &kDeviceOptionControls[1];
-  if (list == nullptr) return 0;
-  const bool show = ((message == WM_NOTIFY || message == WM_INITDIALOG) && lParam == 0) ||
-                    message == UI_MSG_REFRESH || message == UI_MSG_RESTORED;
-  if (show) {
-    const LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    UiValueState* state = ui_FindValueState(context->window, record);
-    for (INT k = 0; state != nullptr && k < state->count; ++k) {
-      const UiOptionList* options = ui_FindOptionList(context->window, state->entries[k].slot.id);
-      if (options == nullptr || options->name == nullptr) continue;
-      const INT at = ui_FindOptionByValue(options, state->entries[k].slot.value,
-                                          state->entries[k].slot.type);
-      WCHAR line[256] = {};
-      wsprintfW(line, u"%s: %s", options->name,
-                at >= 0 && options->items[at].name != nullptr ? options->items[at].name : u"");
-      const LRESULT added = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
-      SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(added), k);
-    }
-    SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(selected >= 0 ? selected : 0), 0);
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE) {
-    const LRESULT at = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    if (at < 0) return 0;
-    const INT key = static_cast<INT>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(at), 0));
-    ui_SetCurrentKeyIndex(context->window, combo, key);
-    ui_DispatchToControls(context, UI_MSG_REFRESH, 0, 0, combo, 1, 0);
-  }
-  return 0;
-}
-
-const UiControlRecord kDeviceOptionControls[] = {
-    {1046, kInstalledCount, kInstalledKeys, UI_CTL_LIST, InstalledOptionsList, nullptr, UI_ID_NONE,
-     UI_ID_NONE, nullptr},
-    {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, nullptr, &kOptionList, 3741, 9088, nullptr},
-};
 
 // --- Layouts -----------------------------------------------------------------
 
@@ -86,30 +39,37 @@ constexpr UiControlLayout Layout(INT number, DWORD help, const UiControlRecord (
   return {controls, static_cast<DWORD>(N), help, kNoHelp, nullptr, &g_reload[number]};
 }
 
-const UiControlLayout kPage3 = Layout(3, 9999);
-const UiControlLayout kPage13 = Layout(13, 9999);
-const UiControlLayout kPage5 = Layout(5, 9999);
-const UiControlLayout kPage46 = Layout(46, 9999);
-const UiControlLayout kPage6 = Layout(6, 9999, kDeviceOptionControls);
+const UiControlLayout kPage5 = {pg_ConfigPageControls, pg_ConfigPageControlCount, 9999,
+                                 pg_ConfigPageHelp, nullptr, &g_reload[5]};
+const UiControlLayout kPage46 = {pg_ConfigAltPageControls, pg_ConfigAltPageControlCount, 9999,
+                                  pg_ConfigAltPageHelp, nullptr, &g_reload[46]};
+const UiControlLayout kPage6 = {pg_OptionsPageControls, pg_OptionsPageControlCount, 9999,
+                                 pg_OptionsPageHelp, pg_OptionsPageDisabled, &g_reload[6]};
 
-// One layout per group id; the group's own page code fills its controls.
-#define UI_GROUP(n) const UiControlLayout kGroupLayout##n = Layout(n, 0); \
-  const UiGroupEntry kGroup##n{n, &kGroupLayout##n};
-UI_GROUP(4) UI_GROUP(8) UI_GROUP(11) UI_GROUP(14)
-UI_GROUP(23) UI_GROUP(24) UI_GROUP(26) UI_GROUP(27)
-UI_GROUP(28) UI_GROUP(29) UI_GROUP(35) UI_GROUP(36)
-UI_GROUP(47)
-UI_GROUP(49)
-#undef UI_GROUP
 // Groups whose tables live with the paper and layout pages' code.
 #define UI_PAGE_GROUP(n) const UiGroupEntry kGroup##n{n, &pg_GroupLayout##n};
 UI_PAGE_GROUP(10) UI_PAGE_GROUP(15) UI_PAGE_GROUP(16) UI_PAGE_GROUP(20) UI_PAGE_GROUP(21)
 UI_PAGE_GROUP(22) UI_PAGE_GROUP(37) UI_PAGE_GROUP(38) UI_PAGE_GROUP(39) UI_PAGE_GROUP(40)
 UI_PAGE_GROUP(41) UI_PAGE_GROUP(42) UI_PAGE_GROUP(43) UI_PAGE_GROUP(44) UI_PAGE_GROUP(48)
 #undef UI_PAGE_GROUP
+// Groups whose controls live with their own code.
+const UiGroupEntry kGroup23{23, &pg_FontSubstitutionLayout};
+const UiGroupEntry kGroup4{4, &pg_FontOptionsLayout};
+const UiGroupEntry kGroup8{8, &pg_VersionLayout};
+const UiGroupEntry kGroup49{49, &pg_Group49Layout};
+const UiGroupEntry kGroup24{24, &pg_UserPaperLayout};
+const UiGroupEntry kGroup28{28, &pg_MarginLayout};
+const UiGroupEntry kGroup14{14, &pg_ImagePositionLayout};
+const UiGroupEntry kGroup29{29, &pg_Group29Layout};
+const UiGroupEntry kGroup11{11, &pg_ColourAdjustLayout};
+const UiGroupEntry kGroup26{26, &pg_ColourSwatchLayout};
+const UiGroupEntry kGroup27{27, &pg_ColourProfileLayout};
+const UiControlLayout kGroupLayout47 = {pg_UserSettingsControls, pg_UserSettingsControlCount, 42570,
+                                        pg_UserSettingsHelp, nullptr, &g_reload[47]};
+const UiGroupEntry kGroup47{47, &kGroupLayout47};
 
-const UiGroupEntry* const kPage1Groups[] = {&kGroup15, &kGroup16, &kGroup28, &kGroup29, &kGroup35,
-                                            &kGroup36, &kGroup22, &kGroup42, &kGroup44, &kGroup43};
+const UiGroupEntry* const kPage1Groups[] = {&kGroup15, &kGroup16, &kGroup28, &kGroup29, &fav_SaveGroup,
+                                            &fav_ManagerGroup, &kGroup22, &kGroup42, &kGroup44, &kGroup43};
 const UiGroupEntry* const kPage2Groups[] = {&kGroup10, &kGroup20, &kGroup21, &kGroup37,
                                             &kGroup38, &kGroup14, &kGroup29, &kGroup28,
                                             &kGroup39, &kGroup41, &kGroup40, &kGroup48};
@@ -130,10 +90,10 @@ constexpr UiDialogRecord Page(DWORD templateId, DLGPROC procedure, INT index, IN
 // Tab titles are the captions of the templates.
 const UiDialogRecord kPage1Dialog = Page(520, pg_PaperPageProc, 1, UI_ID_NONE, kPage1Groups);
 const UiDialogRecord kPage2Dialog = Page(521, pg_DocumentPage2Proc, 2, UI_ID_NONE, kPage2Groups);
-const UiDialogRecord kPage3Dialog = Page(505, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE, kPage3Groups);
-const UiDialogRecord kPage3MonoDialog = Page(537, ui_EngineProc<3, UI_DLG_PAGE>, 3, UI_ID_NONE);
+const UiDialogRecord kPage3Dialog = Page(505, pg_GraphicsPageProc, 3, UI_ID_NONE, kPage3Groups);
+const UiDialogRecord kPage3MonoDialog = Page(537, pg_GraphicsPageProc, 3, UI_ID_NONE);
 const UiDialogRecord kPage13Dialog =
-    Page(504, ui_EngineProc<13, UI_DLG_PAGE>, 13, UI_ID_NONE, kPage13Groups);
+    Page(504, pg_DocumentPage13Proc, 13, UI_ID_NONE, kPage13Groups);
 const UiDialogRecord kPage5Dialog = Page(501, ui_EngineProc<5, UI_DLG_PAGE>, 5, UI_ID_NONE, kPage5Groups);
 const UiDialogRecord kPage46Dialog =
     Page(3580, ui_EngineProc<46, UI_DLG_PAGE>, 46, UI_ID_NONE, kPage46Groups);
@@ -141,9 +101,9 @@ const UiDialogRecord kPage6Dialog = Page(503, ui_EngineProc<6, UI_DLG_PAGE>, 6, 
 
 const UiPageEntry kPaperPage{1, &pg_PaperPageLayout, &kPage1Dialog};
 const UiPageEntry kLayoutPage{2, &pg_LayoutPageLayout, &kPage2Dialog};
-const UiPageEntry kGraphicsPage{3, &kPage3, &kPage3Dialog};
-const UiPageEntry kGraphicsMonoPage{3, &kPage3, &kPage3MonoDialog};
-const UiPageEntry kVersionPage{13, &kPage13, &kPage13Dialog};
+const UiPageEntry kGraphicsPage{3, &pg_GraphicsLayout, &kPage3Dialog};
+const UiPageEntry kGraphicsMonoPage{3, &pg_GraphicsMonoLayout, &kPage3MonoDialog};
+const UiPageEntry kVersionPage{13, &pg_Page13Layout, &kPage13Dialog};
 const UiPageEntry kDevicePage{5, &kPage5, &kPage5Dialog};
 const UiPageEntry kDeviceOptionsPage{46, &kPage46, &kPage46Dialog};
 const UiPageEntry kFontPage{6, &kPage6, &kPage6Dialog};

@@ -2,13 +2,18 @@
 // handed to the common property-sheet UI, and its end.
 #include "ui_session.h"
 
+#include "pg_sheet_warnings.h"
+
 #include "blob.h"
 #include "cat.h"
 #include "ddmid.h"
 #include "dm.h"
+#include "fav.h"
 #include "fax.h"
 #include "pds.h"
 #include "ui_exports.h"
+#include "ui_font.h"
+#include "ui_tooltip.h"
 #include "ureg.h"
 #include "utl.h"
 
@@ -39,7 +44,11 @@ void FreeSession(UiSheetSession* session) {
   }
   ui_FreeGroupState(&session->groups);
   ui_FreePictureCache(session->pictureCache);
+  ui_FreeSessionFonts(session);
+  ui_FreeTrayTooltipData(session);
+  ui_FreeSummaryTooltips(session);
   ui_FreeNoResult(session->owned);
+  fav_FreeWorkArea(session);
   GlobalFree(session);
 }
 
@@ -214,6 +223,12 @@ LONG InitSheet(INT kind, PROPSHEETUI_INFO* info, void* header) {
   session->permission = permission;
   if (!utl_GetFeatureWords(session->db->model, session->capabilities)) return fail();
   InitMeasureUnit(session);
+  // What the sheet tells the user when it first paints.
+  if (!pg_CollectSheetWarnings(utl_GetResourceModule(), session->printer, session->db,
+                               root->current.settings, root->current.printerData, TRUE, 3,
+                               (sheetMode & 1) != 0 ? TRUE : FALSE, 711, nullptr,
+                               session->warnings))
+    return fail();
   const std::vector<UiSheetRecord> records = SheetRecords(kind, session);
   HMODULE resources = utl_GetResourceModule();
   if (resources == nullptr) return fail();
@@ -320,7 +335,7 @@ UiSettingsSnapshot* ui_CreateSheetSession(HANDLE printer, const DEVMODEW* input,
     session->keyPath = keyPath;
     keyPath = nullptr;
     session->currentGroup = UI_GROUP_NONE;
-    ok = session->printerName != nullptr;
+    ok = session->printerName != nullptr && fav_CreateWorkArea(session);
   }
   if (ok) {
     LoadDocumentBlobs(printer, &copy, &session->owned);
@@ -365,6 +380,9 @@ LONG ui_PropertySheetCallback(INT kind, PROPSHEETUI_INFO* info, LPARAM lParam, v
     }
     case PROPSHEETUI_REASON_DESTROY: {
       auto* root = reinterpret_cast<UiSettingsSnapshot*>(info->UserData);
+      // A document sheet keeps its last applied settings as a saved set.
+      if (root != nullptr && root->session != nullptr && kind == UI_SHEET_DOCUMENT)
+        fav_SaveLastSettings(root->session, root->current.settings, root->session->applied);
       ui_DestroySheetSession(&root);
       info->UserData = 0;
       return 1;

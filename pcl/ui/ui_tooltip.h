@@ -6,6 +6,7 @@
 
 #include <platform/win32.h>
 
+#include "ddd_db.h"
 #include "setstore.h"
 #include "ui_tables.h"
 
@@ -38,7 +39,7 @@ struct TrayTooltipData {
 
 // The trays the description data defines, as mask bits; false without a
 // tray record or on a failed read.
-bool ui_DescribedTrayMask(HWND dialog, DWORD* mask);
+bool ui_DescribedTrayMask(DescriptionDb* db, DWORD* mask);
 // 1 when the session's record exists or was made; 0 without session,
 // pages' tooltip window or tray mask, or out of memory.
 INT ui_CreateTrayTooltipData(HWND dialog);
@@ -49,8 +50,9 @@ INT ui_UpdateTrayTooltips(UiDispatchContext* context, HWND dialog);
 // The text of a tray's tip (size and type of what it holds, or the size
 // setting's first option when the tray takes no such paper). false when a
 // setting cannot be read.
-bool ui_TrayTooltipText(HWND dialog, SettingsBuffer* settings, PrinterData* printerData,
-                        WORD trayCode, LPWSTR text, INT capacity);
+bool ui_TrayTooltipText(HWND dialog, DescriptionDb* db, SettingsBuffer* settings,
+                        PrinterData* printerData, const UiSheetSession* session, WORD trayCode,
+                        LPWSTR text, INT capacity);
 void ui_FreeTrayTooltipData(UiSheetSession* session);
 
 // --- Tips over the status icons of the composite previews ---------------------------
@@ -66,28 +68,13 @@ struct SummaryTooltipData {
   SummaryTooltipEntry entries[UI_SUMMARY_TIP_COUNT];
 };
 
-// The settings the layout values read from (orientation, collate,
-// finishing and the rest) that each status icon names.
-struct SummaryTipValues {
-  WORD orientation;  // 7
-  BYTE rotation;     // 437
-  DWORD collate;     // 18
-  DWORD setting1313;
-  BYTE banner;       // 332
-  BYTE setting458;
-  BYTE textChoice;   // the text choice of the mark
-  BYTE setting339;
-  WORD staple;       // 320
-  WORD punch;        // 341
-  DWORD setting1330;
-  BYTE setting448;
-};
-// Reads the values from the settings; false on a failed read.
-bool ui_ReadSummaryTipValues(SettingsBuffer* settings, PrinterData* printerData,
-                             SummaryTipValues* values);
-// Fills the six entries, stopping at the first that fails: 1 all built.
+// Fills the six entries from the settings, stopping at the first that
+// fails: 1 all built.
 INT ui_BuildSummaryTexts(HWND dialog, SettingsBuffer* settings, PrinterData* printerData,
                          SummaryTooltipData* record);
+// The same with the description given.
+INT ui_BuildSummaryTextsFor(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                            SummaryTooltipData* record);
 INT ui_CreateSummaryTooltips(UiDispatchContext* context);
 INT ui_UpdateSummaryTooltips(UiDispatchContext* context, INT controlId);
 void ui_FreeSummaryTooltips(UiSheetSession* session);

@@ -5,6 +5,7 @@
 
 #include "ddd_db.h"
 #include "ddmid.h"
+#include "fax.h"
 #include "pjl.h"
 #include "pxlres_ids.h"
 #include "tkt.h"
@@ -46,6 +47,19 @@ DWORD JobCount(DocumentEventState* state, WORD* firstIndex) {
     return 1;
   }
   return destination > 0 && destination <= 0xFFFF ? static_cast<DWORD>(destination) : 0;
+}
+
+// The job's destination list: the state's (checked when it was loaded),
+// else the printer's stored "FaxSendList" checked now and kept in the
+// state. Null when there is none.
+const void* DestinationList(HANDLE printer, DocumentEventState* state) {
+  if (state->faxList != nullptr) return state->faxList;
+  WORD count = 0;
+  BYTE* stored = fax_LoadSendList(printer, nullptr, 0, &count);
+  if (stored == nullptr) return nullptr;
+  state->faxList = stored;
+  state->faxListSize = static_cast<DWORD>(GlobalSize(stored));
+  return stored;
 }
 
 }  // namespace
@@ -99,7 +113,7 @@ INT ui_BuildJobTickets(HANDLE printer, HDC dc) {
     input.printerData = &state->printerData;
     input.faxJob = state->faxModel;
     input.documentName = state->documentName;
-    input.faxList = state->faxList;
+    input.faxList = state->faxModel != 0 ? DestinationList(printer, state) : nullptr;
     input.destinationIndex = static_cast<WORD>(first + i);
     input.destinationCount = count16;
     input.stringBase = IDS_UI_MORE_LONG_NAME;
@@ -140,13 +154,17 @@ INT ui_BuildPjlHeaderArray(HANDLE printer, HDC dc) {
   std::memcpy(block, &head, sizeof head);
   const WORD ticketCount =
       state->tickets != nullptr ? *reinterpret_cast<const WORD*>(state->tickets) : 0;
+  const void* destinations = faxModel != 0 ? DestinationList(printer, state) : nullptr;
   for (DWORD i = 0; i < count; ++i) {
+    // Header i is the job of destination first + i.
+    const FaxDestinationRange range{static_cast<WORD>(first + i), static_cast<WORD>(first + i),
+                                    destinations};
     PjlJobContext context{};
     context.settings = &state->settings;
     context.printerData = &state->printerData;
     context.documentName = state->documentName;
     context.writeJobAttributes = 1;
-    context.faxRange = faxModel != 0 ? state->faxList : nullptr;
+    context.faxRange = destinations != nullptr ? &range : nullptr;
     context.printerHandle = printer;
     if (i < ticketCount) {
       context.ticketPresent = 1;

@@ -5,6 +5,7 @@
 #include "ddmid.h"
 #include "dm.h"
 #include "ui_docevent.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
 #include "ui_session.h"
 #include "utl.h"
@@ -293,9 +294,7 @@ INT ui_SyncResolutionSettings(UiDispatchContext* context, WORD changed) {
 
 INT_PTR ui_UpdateOptionIcon(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
                             const UiControlRecord* record, const void* typeData) {
-  const bool show = ((message == WM_NOTIFY || message == WM_INITDIALOG) &&
-                     (lParam == 0 || reinterpret_cast<const NMHDR*>(lParam)->code == PSN_SETACTIVE)) ||
-                    message == 2524;
+  const bool show = ui_IsActivation(message, lParam) || message == UI_MSG_REFRESH;
   if (!show || context == nullptr || record == nullptr || typeData == nullptr) return 0;
   const auto routine = reinterpret_cast<UiOptionIconRoutine>(const_cast<void*>(typeData));
   INT iconId = 0;

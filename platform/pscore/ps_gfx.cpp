@@ -366,7 +366,8 @@ ULONG WINAPI Escape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULONG ou
 void ValidatePluginParts(Pdev& p, const DEVMODEW* in) {
   const size_t public_size = sizeof(DEVMODEW);
   std::vector<BYTE> out(public_size + sizeof(CoreDevmode));
-  if (in != nullptr) std::memcpy(out.data(), in, public_size);
+  // A DEVMODE of an older, shorter layout brings only the fields it has.
+  if (in != nullptr) std::memcpy(out.data(), in, std::min<size_t>(in->dmSize, public_size));
   auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
   dm->dmSize = public_size;
   const BYTE* in_parts = nullptr;

@@ -2,6 +2,9 @@
 // subclassing, the queue and timers, focus, enabling and visibility.
 #include "ui_fixture.h"
 
+#include <platform/win/gdi_draw.h>
+#include <platform/win/gdi_text.h>
+
 #include <algorithm>
 
 namespace {
@@ -242,6 +245,24 @@ TEST_F(ClassTest, PostedMessagesAndTimersComeThroughTheQueue) {
   EXPECT_TRUE(GetMessageW(&msg, window, 0, 0));
   EXPECT_FALSE(GetMessageW(&msg, nullptr, 0, 0));
   EXPECT_EQ(msg.wParam, 3u);
+}
+
+// Outside a paint a window's context has the display's colour format, so a
+// bitmap made compatible with it keeps colours.
+TEST_F(WindowTest, AWindowsContextOutsideAPaintHasTheDisplaysFormat) {
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  HDC dc = GetDC(window);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+  HBITMAP bitmap = CreateCompatibleBitmap(dc, 4, 4);
+  BITMAP info{};
+  ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), int{sizeof info});
+  EXPECT_EQ(info.bmBitsPixel, 32);
+  DeleteObject(bitmap);
+  EXPECT_EQ(ReleaseDC(window, dc), 1);
+  DestroyWindow(window);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "platform_shared/utf.h"
 #include "rc_dialog.h"
+#include "rc_icon.h"
 #include "rc_version.h"
 
 #include <platform/ascii.h>
@@ -15,7 +16,9 @@ namespace rc {
 namespace {
 
 constexpr int kMaxIncludeDepth = 16;
+constexpr std::uint16_t kCursorType = 1;
 constexpr std::uint16_t kBitmapType = 2;
+constexpr std::uint16_t kIconType = 3;
 constexpr std::uint16_t kDialogType = 5;
 constexpr std::uint16_t kVersionType = 16;
 
@@ -392,10 +395,36 @@ class Parser {
       }
       return Add(std::move(type), std::move(*name), std::move(data), where);
     }
-    if (word == "icon") {
-      return Fail(where + ": icon resources are not supported yet");
+    if (word == "icon" || word == "cursor") {
+      return IconStatement(t, word, where, dir);
     }
     return Fail(where + ": unknown statement \"" + t[0].text + "\"");
+  }
+
+  // icon <id> file "x.bmp" | cursor <id> <hot x> <hot y> file "x.bmp"
+  bool IconStatement(const std::vector<Token>& t, const std::string& word, const std::string& where,
+                     const std::filesystem::path& dir) {
+    const bool cursor = word == "cursor";
+    const size_t file_at = cursor ? 4 : 2;
+    auto name = t.size() == file_at + 2 ? KeyOf(t[1]) : std::nullopt;
+    std::optional<std::uint16_t> hot_x = cursor && t.size() == 6 && !t[2].quoted ? Number(t[2].text)
+                                                                         : std::optional<std::uint16_t>(0);
+    std::optional<std::uint16_t> hot_y = cursor && t.size() == 6 && !t[3].quoted ? Number(t[3].text)
+                                                                         : std::optional<std::uint16_t>(0);
+    if (!name || !hot_x || !hot_y || t[file_at].quoted || t[file_at].text != "file" ||
+        !t[file_at + 1].quoted) {
+      return Fail(where + ": " + word + (cursor ? " needs an id, a hot spot x y" : " needs an id") +
+                  " and file \"name\"");
+    }
+    std::vector<std::uint8_t> bmp;
+    if (!ReadData(dir / t[file_at + 1].text, &bmp, where)) return false;
+    std::vector<std::uint8_t> image;
+    std::string problem;
+    if (!IconImageFromBmp(bmp, &image, &problem)) {
+      return Fail(where + ": " + t[file_at + 1].text + " " + problem);
+    }
+    if (cursor) return Add(Key{kCursorType, {}}, std::move(*name), CursorFromIconImage(*hot_x, *hot_y, image), where);
+    return Add(Key{kIconType, {}}, std::move(*name), std::move(image), where);
   }
 
   // A dialog block being read: its name, its lines so far, where it began.

@@ -79,7 +79,18 @@ TEST_F(M640xeSettingsTest, EveryOptionAndDefaultIsStorable) {
       ddd_FreeRecord(&record, -1);
       SCOPED_TRACE("DDMID " + std::to_string(ddmid));
       EXPECT_GT(count, 0);
-      for (WORD n = 1; n <= count; ++n) {
+      // A text setting's first options are the least and most bytes of
+      // its text: numbers that are read, never stored.
+      WORD lastType = 0;
+      {
+        LPWSTR name = nullptr;
+        void* value = nullptr;
+        ddd_GetOptionValueCopy(&model, &companion, ddmid, count, &name, &value, &lastType);
+        ddd_FreeMemory(name);
+        ddd_FreeMemory(value);
+      }
+      const WORD firstStored = lastType == VALTYPE_STRING ? count : 1;
+      for (WORD n = firstStored; n <= count; ++n) {
         LPWSTR name = nullptr;
         void* value = nullptr;
         WORD type = 0;

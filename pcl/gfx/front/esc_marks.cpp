@@ -152,9 +152,9 @@ LONG esc_QueryPageMarks(Pdev* pdev, const EscCall& call) {
     if (sheetEnds) ++sheets;
     // A stamp placed in the page's cell is due per page, one spread over
     // the page area per sheet.
-    if (!js.jobInfoMark || (js.markFirstPageOnly && pages != 1)) pageStamp = false;
+    if (!js.pageStamp || (js.markFirstPageOnly && pages != 1)) pageStamp = false;
     bool sheetStamp = sheetEnds;
-    if (!js.stampMark || (js.markFirstPageOnly && sheets != 1)) sheetStamp = false;
+    if (!js.sheetStamp || (js.markFirstPageOnly && sheets != 1)) sheetStamp = false;
     bool jobInfo = sheetEnds && pdev->escJobInfoOn;
     if (!atEnd && !(state.jobFlags & JOB_PAGE_OPEN) && js.skipBlankPages)
       sheetStamp = pageStamp = jobInfo = false;

@@ -379,7 +379,7 @@ int job_SetOverlayMode(Pdev* pdev, DWORD stampOn, DWORD jobInfoOn) {
   if (!pdev || !Has(pdev, JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN)) return -1;
   if (stampOn && !pdev->state.stampMode) {
     pdev->state.stampMode = 1;
-    if (!pdev->job.stampMark && !pdev->job.jobInfoMark) return -1;
+    if (!pdev->job.sheetStamp && !pdev->job.pageStamp) return -1;
   } else {
     pdev->state.stampMode = stampOn ? 1 : 0;
   }
@@ -388,14 +388,14 @@ int job_SetOverlayMode(Pdev* pdev, DWORD stampOn, DWORD jobInfoOn) {
 }
 
 int job_IsStampDrawing(Pdev* pdev) {
-  return pdev && pdev->state.stampMode && (pdev->job.stampMark || pdev->job.jobInfoMark) ? 1 : 0;
+  return pdev && pdev->state.stampMode && (pdev->job.sheetStamp || pdev->job.pageStamp) ? 1 : 0;
 }
 
 int job_IsOverlayDrawing(Pdev* pdev) {
   if (!pdev) return 0;
   if (!pdev->state.stampMode) return pdev->state.jobInfoMarkMode ? 1 : 0;
-  if (!pdev->job.stampMark && !pdev->job.jobInfoMark) return 0;
-  return pdev->state.jobInfoMarkMode ? 1 : pdev->job.stampMark;
+  if (!pdev->job.sheetStamp && !pdev->job.pageStamp) return 0;
+  return pdev->state.jobInfoMarkMode ? 1 : pdev->job.sheetStamp;
 }
 
 int job_IsStampTransparent(Pdev* pdev) {

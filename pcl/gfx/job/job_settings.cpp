@@ -62,7 +62,7 @@ enum : WORD {
   kPosterMarks = 1285,
   kMarkFirstOnly = 1286,
   kMarkTransparent = 1287,
-  kMarkIsStamp = 1288,
+  kStampRepeated = 1288,
   kNearGray = 1289,
   kBookletOptionOn = 1291,
   kBookletOptionFlag = 1292,
@@ -239,9 +239,9 @@ int job_ReadJobSettings(JobSettings* js, DWORD xlClass, SettingsBuffer* buffer,
                           js->bookletSplit == 1 && js->booklet && read.Num(kBookletHeaderLast) == 1;
 
   const bool marks = read.HasText(kMarkText1) && read.HasText(kMarkText2);
-  const bool stamp = read.Num(kMarkIsStamp) != 0;
-  js->stampMark = marks && stamp;
-  js->jobInfoMark = marks && !stamp;
+  const bool repeated = read.Num(kStampRepeated) != 0;
+  js->sheetStamp = marks && repeated;
+  js->pageStamp = marks && !repeated;
   js->markFirstPageOnly = read.Num(kMarkFirstOnly) != 0;
   js->markTransparent = read.Num(kMarkTransparent) != 0;
 

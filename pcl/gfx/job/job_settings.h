@@ -39,8 +39,11 @@ struct JobSettings {
   LONG bookletFlip;
   LONG coverSimplex;
   LONG bookletHeaderLast;
-  LONG stampMark;
-  LONG jobInfoMark;
+  // A stamp is named and has a text; setting 1288 places it: non-zero
+  // repeats it over each sheet's page area (due once per sheet), 0 puts it
+  // in each page's cell at its position (due once per page).
+  LONG sheetStamp;
+  LONG pageStamp;
   LONG markFirstPageOnly;
   LONG markTransparent;
   LONG followPagePaper;

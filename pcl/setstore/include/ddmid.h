@@ -230,7 +230,12 @@ inline constexpr std::uint16_t DDMID_FAX_SEND_MINUTE = 1802;
 // Numbers of the SettingsExtension whose values are range-checked.
 inline constexpr std::uint16_t DDMID_EXTENSION_NUMBER_1812 = 1812;
 inline constexpr std::uint16_t DDMID_EXTENSION_NUMBER_1814 = 1814;
-inline constexpr std::uint16_t DDMID_PAPER_SIZE_2 = 1824;
+inline constexpr std::uint16_t DDMID_PAPER_SIZE_2 = 1824;  // the paper the margins page shows
+// The four margins of that paper, 0.1 mm.
+inline constexpr std::uint16_t DDMID_MARGIN_LEFT = 1825;
+inline constexpr std::uint16_t DDMID_MARGIN_RIGHT = 1826;
+inline constexpr std::uint16_t DDMID_MARGIN_TOP = 1827;
+inline constexpr std::uint16_t DDMID_MARGIN_BOTTOM = 1828;
 inline constexpr std::uint16_t DDMID_SAVE_FOLDER = 1829;
 inline constexpr std::uint16_t DDMID_JOB_NAME = 1831;
 inline constexpr std::uint16_t DDMID_ICC_PROFILE_FILE = 1832;         // text and graphics
@@ -269,8 +274,11 @@ inline constexpr std::uint16_t DDMID_ACCOUNT_MODE = 5163;
 inline constexpr std::uint16_t DDMID_OWNER_PROMPT = 5164;  // asks the owner without account mode
 inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_PROMPT = 5165;  // asks the owner in account mode
 inline constexpr std::uint16_t DDMID_PROMPTED_OWNER = 5174;
+inline constexpr std::uint16_t DDMID_PROMPTED_PASSWORD = 5175;  // held scrambled
+inline constexpr std::uint16_t DDMID_PROMPTED_ACCOUNT = 5176;
 inline constexpr std::uint16_t DDMID_ACCOUNT_OWNER_SOURCE = 5178;
 inline constexpr std::uint16_t DDMID_ANONYMOUS_OWNER = 5183;
+inline constexpr std::uint16_t DDMID_PROMPTED_DEPARTMENT = 5184;
 inline constexpr std::uint16_t DDMID_ACCOUNT_PASSWORD = 5185;  // held scrambled
 // Whether the users' own stores hold settings: the printer's choice, and the
 // choice that overrides it when set.

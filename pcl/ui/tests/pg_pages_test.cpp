@@ -476,17 +476,17 @@ class PagesTest : public UiTest {
             "{id: 452, name: Delay Minute, style: 4, default: 1,\n     options: [s452_1, minute_max, s452_1]}");
     // Identifiers, box numbers, passwords and comments are texts.
     replace("  - id: 335\n",
-            "  - {id: 435, name: Box Number, style: 6, default: 3, options: [text_min, text_max3, text_empty]}\n"
-            "  - {id: 436, name: Box Password, style: 6, default: 3, options: [text_min, text_max4, text_empty]}\n"
-            "  - {id: 1831, name: Comment, style: 6, default: 3, options: [text_min, text_max24, text_empty]}\n"
-            "  - {id: 5129, name: User ID, style: 6, default: 3, options: [text_min, text_max24, text_empty]}\n"
-            "  - {id: 5130, name: Password, style: 6, default: 3, options: [text_min, text_max4, text_empty]}\n"
+            "  - {id: 435, name: Box Number, style: 6, default: 3, options: [pm_min, pm_max3, pm_empty]}\n"
+            "  - {id: 436, name: Box Password, style: 6, default: 3, options: [pm_min, pm_max4, pm_empty]}\n"
+            "  - {id: 1831, name: Comment, style: 6, default: 3, options: [pm_min, pm_max24, pm_empty]}\n"
+            "  - {id: 5129, name: User ID, style: 6, default: 3, options: [pm_min, pm_max24, pm_empty]}\n"
+            "  - {id: 5130, name: Password, style: 6, default: 3, options: [pm_min, pm_max4, pm_empty]}\n"
             "  - id: 335\n");
-    replace("  - {label: s334_1,", "  - {label: text_min, name: \"0\", value: {short: 0}}\n"
-                                   "  - {label: text_max3, name: \"3\", value: {short: 3}}\n"
-                                   "  - {label: text_max4, name: \"4\", value: {short: 4}}\n"
-                                   "  - {label: text_max24, name: \"24\", value: {short: 24}}\n"
-                                   "  - {label: text_empty, name: \"\", value: {string: \"\"}}\n"
+    replace("  - {label: s334_1,", "  - {label: pm_min, name: \"0\", value: {short: 0}}\n"
+                                   "  - {label: pm_max3, name: \"3\", value: {short: 3}}\n"
+                                   "  - {label: pm_max4, name: \"4\", value: {short: 4}}\n"
+                                   "  - {label: pm_max24, name: \"24\", value: {short: 24}}\n"
+                                   "  - {label: pm_empty, name: \"\", value: {string: \"\"}}\n"
                                    "  - {label: s334_2, name: Secure Print, value: {word: 1}}\n"
                                    "  - {label: s334_4, name: Document Box, value: {word: 3}}\n"
                                    "  - {label: s334_5, name: Delayed Print, value: {word: 4}}\n"
@@ -496,7 +496,7 @@ class PagesTest : public UiTest {
                                    "  - {label: s334_1,");
     // Feature 28: a held print mode opens its dialog when it is chosen.
     replace("model_flags: 0x00440002", "model_flags: 0x10440002");
-    InstallVariantPrinter(kHeldModesPrinter, yaml);
+    InstallVariant(kHeldModesPrinter, yaml);
   }
 
   static int Count(const std::vector<std::string>& lines, const std::string& text) {
@@ -601,7 +601,7 @@ TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
     // Feature 27: lists are checked for pages given twice.
     yaml.replace(yaml.find("model_flags: 0x00440002"), 23, "model_flags: 0x08440002");
   }
-  InstallVariantPrinter(kListPrinter, yaml);
+  InstallVariant(kListPrinter, yaml);
   ctl::ClearMessageBoxCalls();
   auto stored = [](HWND sheet) {
     WORD ids[PNL_COUNT];

@@ -27,11 +27,16 @@
 #include <platform/control/spool.h>
 #include <platform/control/ui.h>
 
+#include <dddc.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <memory>
+#include <sstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -92,16 +97,21 @@ class UiTest : public vorn::testing::PlatformTest {
   // else none (no document events); the recording graphics library unless
   // another is named. The first one installed is opened with its
   // description.
+  // descriptions: a folder holding another M640XE.DDD and M640XE.DDC than
+  // the built ones.
   void InstallPrinter(bool withUi = true, DWORD attributes = PRINTER_ATTRIBUTE_LOCAL,
-                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter) {
+                      const char* graphics = "uirec_gfx", const std::u16string& name = kPrinter,
+                      const std::filesystem::path& descriptions = kBuiltModules,
+                      const std::u16string& port = u"LPT1:") {
     ctl::PrinterSetup setup;
     setup.name = name;
+    setup.port = port;
     setup.driver_name = u"Vorn M640xe PCL XL";
     const bool recording = std::string(graphics) == "uirec_gfx";
     setup.driver = {graphics, {}, recording ? u"uirec.dll" : u"pxlgfx.dll"};
     if (withUi) setup.config = {"pxlui", {}, u"pxlui.dll"};
-    setup.data = {{}, kBuiltModules / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, kBuiltModules / "M640XE.DDC", {}});
+    setup.data = {{}, descriptions / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, descriptions / "M640XE.DDC", {}});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
     setup.attributes = attributes;
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
@@ -127,9 +137,20 @@ class UiTest : public vorn::testing::PlatformTest {
     return source.str();
   }
 
-  // Installs printer `name` with pxlui and pxlgfx and the description
-  // compiled from `yaml`.
-  void InstallVariantPrinter(const std::u16string& name, const std::string& yaml) {
+  // The model's description source with each {from, to} replaced once.
+  static std::string ModelSource(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string yaml = ModelSource();
+    for (const auto& [from, to] : edits) {
+      const size_t at = yaml.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) yaml.replace(at, from.size(), to);
+    }
+    return yaml;
+  }
+
+  // Installs printer `name` with pxlgfx and pxlui and a description
+  // compiled from `yaml` (not opened by the fixture).
+  void InstallVariant(const std::u16string& name, const std::string& yaml) {
     dddc::Output out;
     std::string error;
     ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
@@ -178,6 +199,18 @@ class UiTest : public vorn::testing::PlatformTest {
     for (const pxl::Token& t : job.tokens)
       lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
     return lines;
+  }
+
+  // PrinterProperties of the installed driver's library, as the printer
+  // folder calls it with `printer`; FALSE when the export is missing.
+  static BOOL ShowPrinterProperties(HANDLE printer) {
+    HMODULE ui = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+    if (ui == nullptr) return FALSE;
+    auto properties = reinterpret_cast<BOOL(WINAPI*)(HWND, HANDLE)>(
+        reinterpret_cast<void (*)()>(GetProcAddress(ui, "PrinterProperties")));
+    const BOOL shown = properties != nullptr ? properties(nullptr, printer) : FALSE;
+    FreeLibrary(ui);
+    return shown;
   }
 
   // The printer's current settings in this driver's format.
@@ -254,8 +287,38 @@ class UiTest : public vorn::testing::PlatformTest {
     rec_->calls.clear();
   }
 
+  // Prints one page with devmode (the printer's when null); the job
+  // passes pxldump's check and stays in lastJob_. Its operator lines with
+  // their attributes, and its PJL lines.
+  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_EQ(StartPage(dc), 1);
+    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
+    EXPECT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    const auto jobs = ctl::SpooledJobs(kPrinter);
+    if (jobs.empty()) return {};
+    lastJob_ = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(lastJob_);
+    EXPECT_THAT(pxl::CheckJob(job, lastJob_), ::testing::IsEmpty());
+    std::vector<std::string> lines;
+    for (const pxl::Token& t : job.tokens)
+      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
+    return lines;
+  }
+  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  }
+
   HMODULE host_ = nullptr;
   HANDLE printer_ = nullptr;
+  std::vector<BYTE> lastJob_;
   DescriptionDb* db_ = nullptr;
   UiRecState* rec_ = nullptr;
   HMODULE recModule_ = nullptr;

@@ -4,7 +4,9 @@
 // dialog showed, which boxes came up and what was stored.
 #include "ui_fixture.h"
 
+#include "scr.h"
 #include "ui_handlers.h"
+#include "ui_picture_options.h"
 #include "ui_session.h"
 #include "ui_util.h"
 
@@ -577,18 +579,29 @@ TEST_F(HandlerTest, AFileButtonStoresTheChosenPathOrAsksAgain) {
       UI_ID_NONE, UI_ID_NONE, 1, 0, 0, 20, 380, 0, 0, UI_ID_NONE, 0, UI_ID_NONE, -1, UI_ID_NONE,
       nullptr, 0, 0, 375, UI_FILE_CHECK_PATH_LENGTH, nullptr, nullptr};
   static const UiButtonData kChoose{UI_BTN_SAVE_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0, &kSave};
+  // A file name of at most 8 bytes, told with the formatted message.
+  static const UiFileDialogRecord kShortName{
+      UI_ID_NONE, UI_ID_NONE, 1, 8, 128, 128, 448, 0, 0, UI_ID_NONE, 0, UI_ID_NONE, -1, UI_ID_NONE,
+      nullptr, 0, 0, 375, UI_FILE_CHECK_NAME_LENGTH, nullptr, nullptr};
+  static const UiButtonData kChooseShort{UI_BTN_SAVE_FILE, nullptr, 0, 0, UI_ID_NONE, 0, 0, &kShortName};
   const Item button{1716, 0x80, nullptr, BS_PUSHBUTTON, u"Export...", 10, 40, 60, 14};
   struct Case {
     const char* name;
+    const UiButtonData* data;
     std::vector<std::pair<bool, std::u16string>> answers;  // ok, path
     std::u16string stored;
-    size_t boxes;
+    std::u16string box;  // empty: none
     size_t dialogs;
   } const cases[] = {
-      {"a path that fits", {{true, u"C:\\out\\a.ini"}}, u"C:\\out\\a.ini", 0, 1},
-      {"too long, then one that fits",
-       {{true, u"C:\\a rather long folder\\a.ini"}, {true, u"C:\\b.ini"}}, u"C:\\b.ini", 1, 2},
-      {"cancelled", {{false, u""}}, u"", 0, 1},
+      {"a path that fits", &kChoose, {{true, u"C:\\out\\a.ini"}}, u"C:\\out\\a.ini", u"", 1},
+      {"too long, then one that fits", &kChoose,
+       {{true, u"C:\\a rather long folder\\a.ini"}, {true, u"C:\\b.ini"}}, u"C:\\b.ini",
+       u"The path of the chosen file is too long.", 2},
+      {"a file name too long", &kChooseShort,
+       {{true, u"C:\\out\\quarterly.ini"}, {true, u"C:\\out\\q.ini"}}, u"C:\\out\\q.ini",
+       u"The folder name must be 1 to 128 characters long (at most 128 single-byte or 64 double-byte "
+       u"characters), the file name at most 8.", 2},
+      {"cancelled", &kChoose, {{false, u""}}, u"", u"", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -599,14 +612,15 @@ TEST_F(HandlerTest, AFileButtonStoresTheChosenPathOrAsksAgain) {
               DMA_STATUS_OK);
     for (const auto& [ok, path] : c.answers) ctl::QueueFileAnswer(ok, path);
     const size_t before = ctl::CommonDialogCalls().size();
-    Run({button, kOk, kCancel}, {Record(1716, nullptr, UI_CTL_PUSH, &kChoose)}, [&](HWND dialog) {
+    Run({button, kOk, kCancel}, {Record(1716, nullptr, UI_CTL_PUSH, c.data)}, [&](HWND dialog) {
       EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1716)));
       ctl::Click(GetDlgItem(dialog, 1092));
     });
     EXPECT_EQ(std::u16string(ui_ReadText(375, Settings(), root_->current.printerData)), c.stored);
-    EXPECT_EQ(ctl::MessageBoxCalls().size(), c.boxes);
-    if (c.boxes > 0) {
-      EXPECT_EQ(ctl::MessageBoxCalls().front().text, u"The path of the chosen file is too long.");
+    if (c.box.empty()) {
+      EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
+    } else {
+      EXPECT_THAT(BoxTexts(), ::testing::ElementsAre(c.box));
     }
     ASSERT_EQ(ctl::CommonDialogCalls().size() - before, c.dialogs);
     EXPECT_EQ(ctl::CommonDialogCalls().back().kind, u"save");
@@ -855,6 +869,24 @@ TEST_F(HandlerTest, TextFieldsKeepTheirLastAcceptedText) {
       EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
     }
   }
+  // A text kept unreadable is stored scrambled and shown as typed.
+  static constexpr UiEditRecord kHidden{UI_EDIT_TEXT | UI_EDIT_SCRAMBLED, 24, &kClasses, nullptr,
+                                        UI_CHECK_ALL};
+  std::u16string shownAgain;
+  Run({field, kOk, kCancel}, {Record(1369, kJobName, UI_CTL_EDIT, &kHidden)}, [&](HWND dialog) {
+    ctl::TypeText(GetDlgItem(dialog, 1369), u"Secret");
+    ctl::Click(GetDlgItem(dialog, 1092));
+  });
+  LPCWSTR stored = ui_ReadText(1831, Settings(), root_->current.printerData);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_NE(std::u16string(stored), u"Secret");
+  LPWSTR readable = nullptr;
+  ASSERT_TRUE(scr_ScrambleText(2, stored, &readable));
+  EXPECT_EQ(std::u16string(readable), u"Secret");
+  GlobalFree(readable);
+  Run({field, kOk, kCancel}, {Record(1369, kJobName, UI_CTL_EDIT, &kHidden)},
+      [&](HWND dialog) { shownAgain = Shown(dialog, 1369); });
+  EXPECT_EQ(shownAgain, u"Secret");
 }
 
 }  // namespace
@@ -862,9 +894,13 @@ TEST_F(HandlerTest, TextFieldsKeepTheirLastAcceptedText) {
 namespace {
 
 // Options the rules warn or tell about carry their mark; an owner-drawn
-// list draws it beside the option's name.
+// list draws it beside the option's name, and its option picture after it
+// on the taller lines of the lists with pictures.
 TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
   static constexpr UiValueKey kDuplex[] = {{16, 3}};
+  static constexpr UiListTypeData kPictured{UI_LIST_KIND_OPTIONS, 0, 0,
+                                            UI_LIST_STATE_ICONS | UI_LIST_OPTION_ICONS, nullptr,
+                                            nullptr, nullptr, pg_DuplexOptionIcon};
   const Item combo{1012, 0x85, nullptr, CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_VSCROLL,
                    u"", 60, 10, 100, 80};
   struct Case {
@@ -876,10 +912,11 @@ TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
     SCOPED_TRACE(c.name);
     Preset(321, c.layout);
     Preset(16, 2);
-    LRESULT offData = -1, longData = -1;
+    LRESULT offData = -1, longData = -1, height = -1;
     ctl::Picture picture;
-    Run({combo, kOk, kCancel}, {Record(1012, kDuplex, UI_CTL_COMBO, &kMarkedList)}, [&](HWND dialog) {
+    Run({combo, kOk, kCancel}, {Record(1012, kDuplex, UI_CTL_COMBO, &kPictured)}, [&](HWND dialog) {
       HWND box = GetDlgItem(dialog, 1012);
+      height = SendMessageW(box, CB_GETITEMHEIGHT, 0, 0);
       offData = SendMessageW(box, CB_GETITEMDATA, 0, 0);
       longData = SendMessageW(box, CB_GETITEMDATA, 1, 0);
       picture = ctl::DrawWindow(dialog);
@@ -887,8 +924,218 @@ TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
     });
     EXPECT_EQ(offData != 0, c.marked);
     EXPECT_EQ(longData, 0);
+    EXPECT_EQ(height, 26);
     EXPECT_GT(picture.width, 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The unit buttons switch every measured control of the group between
+// millimetres and inches: the field, its range hint and its unit label.
+TEST_F(HandlerTest, TheUnitButtonsSwitchTheMeasuredControls) {
+  static constexpr INT kUnitIds[] = {1757, 1758};
+  static constexpr UiRadioGroup kUnits{kUnitIds, 2};
+  static constexpr UiValueTextTypeData kState{UI_VALUE_TEXT_STATE, 0};
+  auto own = [](INT id, INT type, UiControlHandler handler, const void* data) {
+    return UiControlRecord{id, 1, kMargin, type, handler, data, UI_ID_NONE, UI_ID_NONE, nullptr};
+  };
+  const std::vector<Item> items = {
+      {1204, 0x81, nullptr, ES_AUTOHSCROLL | WS_TABSTOP, u"", 10, 10, 40, 12},
+      {1208, 0x82, nullptr, 0, u"", 55, 12, 20, 10},
+      {1202, 0x82, nullptr, 0, u"", 10, 30, 200, 10},
+      {1757, 0x80, nullptr, BS_AUTORADIOBUTTON | WS_GROUP, u"mm", 10, 50, 40, 10},
+      {1758, 0x80, nullptr, BS_AUTORADIOBUTTON, u"inch", 60, 50, 40, 10},
+      kOk, kCancel};
+  Preset(268, 100);
+  session_->measureUnit = UI_UNIT_MM;
+  struct Seen {
+    std::u16string field, unit, hint;
+    int inch = -1;
+  } before, after;
+  auto read = [&](HWND dialog, Seen* seen) {
+    seen->field = Shown(dialog, 1204);
+    seen->unit = Shown(dialog, 1208);
+    seen->hint = Shown(dialog, 1202);
+    seen->inch = ctl::ReadControl(GetDlgItem(dialog, 1758)).check;
+  };
+  Run(items,
+      {own(1204, UI_CTL_EDIT, nullptr, &kMarginEdit), own(1208, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler, &kState),
+       own(1202, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, &kState),
+       own(1757, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, &kUnits),
+       own(1758, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, &kUnits)},
+      [&](HWND dialog) {
+        read(dialog, &before);
+        EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1758)));
+        read(dialog, &after);
+        ctl::Click(GetDlgItem(dialog, 2));
+      });
+  EXPECT_EQ(before.field, u"10");
+  EXPECT_EQ(before.unit, u"mm");
+  EXPECT_EQ(before.hint, u"Binding Margin (0 - 30 mm):");
+  EXPECT_EQ(before.inch, BST_UNCHECKED);
+  EXPECT_EQ(after.field, u"0.4");
+  EXPECT_EQ(after.unit, u"in");
+  EXPECT_EQ(after.hint, u"Binding Margin (0.0 - 1.2 in):");
+  EXPECT_EQ(after.inch, BST_CHECKED);
+  EXPECT_EQ(Stored(268), 100) << "switching the unit changes no value";
+}
+
+}  // namespace
+
+namespace {
+
+// Help and document buttons hand over to the help engine and the shell.
+TEST_F(HandlerTest, HelpAndDocumentButtonsHandOver) {
+  static const UiButtonData kHelp{UI_BTN_HELP, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+  // The document's path is a string of the resource container; any string
+  // stands for one here.
+  static const UiDocumentRecord kReadme{751};
+  static const UiButtonData kDocument{UI_BTN_SHELL_OPEN, nullptr, 0, 0, UI_ID_NONE, 0, 0, &kReadme};
+  lstrcpynW(session_->helpFile, u"C:\\Drivers\\M640XE.chm", MAX_PATH);
+  const std::vector<Item> items = {{1341, 0x80, nullptr, BS_PUSHBUTTON, u"Help", 10, 40, 50, 14},
+                                   {1600, 0x80, nullptr, BS_PUSHBUTTON, u"Read", 70, 40, 50, 14},
+                                   kOk, kCancel};
+  const size_t helpBefore = ctl::HelpCalls().size();
+  const size_t shellBefore = ctl::ShellCalls().size();
+  Run(items,
+      {Record(1341, nullptr, UI_CTL_PUSH, &kHelp), Record(1600, nullptr, UI_CTL_PUSH, &kDocument)},
+      [&](HWND dialog) {
+        layout_.helpContext = 77;
+        EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1341)));
+        EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1600)));
+        ctl::Click(GetDlgItem(dialog, 2));
+      });
+  const auto help = ctl::HelpCalls();
+  ASSERT_EQ(help.size(), helpBefore + 1);
+  EXPECT_EQ(help.back().kind, u"html");
+  EXPECT_EQ(help.back().file, u"C:\\Drivers\\M640XE.chm");
+  EXPECT_EQ(help.back().data, 77u);
+  const auto shell = ctl::ShellCalls();
+  ASSERT_EQ(shell.size(), shellBefore + 1);
+  EXPECT_EQ(shell.back().verb, u"open");
+  EXPECT_EQ(shell.back().file, u"Printing Preferences");
+  EXPECT_EQ(shell.back().show, SW_SHOW);
+}
+
+}  // namespace
+
+namespace {
+
+// An editable combo takes a typed value within its range as well as a
+// picked option (the default font size: one option, 10 pt).
+TEST_F(HandlerTest, AnEditableComboTakesTypedValuesInRange) {
+  static constexpr UiEditRecord kSizeEdit{UI_EDIT_NUMBER | UI_EDIT_HIDE_ZERO_FRACTION, 3, nullptr,
+                                          nullptr, UI_CHECK_ALL};
+  static constexpr UiListTypeData kEditable{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_EDITABLE, &kSizeEdit,
+                                            nullptr, nullptr, nullptr};
+  static constexpr UiValueKey kSize[] = {{385, 3}};
+  const Item combo{1390, 0x85, nullptr, CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, u"", 60, 10, 80, 80};
+  struct Case {
+    const char* name;
+    const char16_t* typed;  // null: the option is picked
+    LONGLONG stored;
+    bool refused;
+  } const cases[] = {
+      {"a typed value in range", u"150", 150, false},
+      {"a typed value beyond the range", u"300", 120, true},
+      {"letters", u"ab", 120, true},
+      {"the picked option", nullptr, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(385, 120);
+    ctl::ClearMessageBoxCalls();
+    std::u16string shown;
+    Run({combo, kOk, kCancel}, {Record(1390, kSize, UI_CTL_COMBO, &kEditable)}, [&](HWND dialog) {
+      HWND box = GetDlgItem(dialog, 1390);
+      if (c.typed != nullptr) ctl::TypeText(box, c.typed);
+      else EXPECT_TRUE(ctl::SelectItemText(box, u"10 pt"));
+      ctl::Click(GetDlgItem(dialog, 1092));
+      shown = ctl::ReadControl(box).text;
+    });
+    EXPECT_EQ(Stored(385), c.stored);
+    if (c.refused) {
+      EXPECT_FALSE(BoxTexts().empty());
+      EXPECT_THAT(BoxTexts(), ::testing::Each(u"Enter a value for Default Font Size from 50 to 240."));
+      EXPECT_EQ(shown, u"120");
+    } else {
+      EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Defaults that clash with another setting of the sheet are asked about:
+// 1-sided printing (the default) does not go with a booklet.
+TEST_F(HandlerTest, DefaultsThatClashAreAskedAbout) {
+  static constexpr UiValueKey kDuplex[] = {{16, 3}};
+  const Item combo{1012, 0x85, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL, u"", 60, 10, 100, 80};
+  struct Case {
+    const char* name;
+    int answer;
+    LONGLONG duplex, layout;
+  } const cases[] = {
+      {"OK: the booklet goes", IDOK, 1, 0},
+      {"Cancel: nothing changes", IDCANCEL, 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Preset(16, 2);
+    Preset(321, 2);
+    ctl::ClearMessageBoxCalls();
+    ctl::QueueMessageBoxAnswer(c.answer);
+    std::u16string shown;
+    Run({combo, kOk, kCancel, kDefaults}, {Record(1012, kDuplex, UI_CTL_COMBO, &kMarkedList)},
+        [&](HWND dialog) {
+          EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1090)));
+          shown = Shown(dialog, 1012);
+          ctl::Click(GetDlgItem(dialog, 1092));
+        });
+    EXPECT_EQ(ctl::MessageBoxCalls().size(), 1u);
+    EXPECT_EQ(Stored(16), c.duplex);
+    EXPECT_EQ(Stored(321), c.layout);
+    EXPECT_EQ(shown, c.duplex == 1 ? u"Off" : u"Long Edge");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A control's label names its setting (the description's name and the
+// suffix; a check box's without one); item 0x9029 leaves its label empty.
+TEST_F(HandlerTest, LabelsNameTheSettingOfTheirControl) {
+  static constexpr UiValueKey kNoLabel[] = {{0x9029, 1}};
+  auto labelled = [](INT id, const UiValueKey* keys, INT type, const void* data, INT label) {
+    return UiControlRecord{id, 1, keys, type, nullptr, data, label, UI_ID_NONE, nullptr};
+  };
+  const std::vector<Item> items = {
+      {1327, 0x82, nullptr, 0, u"template text", 10, 12, 45, 10},
+      kCopiesField,
+      {1200, 0x80, nullptr, BS_AUTOCHECKBOX, u"template text", 10, 30, 150, 10},
+      {1201, 0x82, nullptr, 0, u"template text", 10, 50, 100, 10},
+      {1202, 0x82, nullptr, 0, u"", 120, 50, 10, 10},
+      kOk, kCancel};
+  std::u16string copies, tray, none;
+  Run(items,
+      {labelled(1011, kCopies, UI_CTL_EDIT, &kCopiesEdit, 1327),
+       labelled(1199, kOptionalTray, UI_CTL_CHECK, nullptr, 1200),
+       labelled(1202, kNoLabel, UI_CTL_CUSTOM, nullptr, 1201)},
+      [&](HWND dialog) {
+        copies = Shown(dialog, 1327);
+        tray = Shown(dialog, 1200);
+        none = Shown(dialog, 1201);
+        ctl::Click(GetDlgItem(dialog, 2));
+      });
+  EXPECT_EQ(copies, u"Copies:");
+  EXPECT_EQ(tray, u"Optional Paper Tray");
+  EXPECT_EQ(none, u"");
 }
 
 }  // namespace

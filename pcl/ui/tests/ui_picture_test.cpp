@@ -10,7 +10,9 @@
 #include <platform/control/dialogs.h>
 #include <platform/control/printui.h>
 #include <platform/control/ui.h>
+#include <platform/win/controls.h>
 #include <platform/win/gdi_draw.h>
+#include <platform/win/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,78 @@ TEST_F(PictureTest, DamagedBitmapsAreRefusedBeforeAByteIsReadPastThem) {
     if (palette != nullptr) DeleteObject(palette);
   }
   DestroyWindow(window);
+}
+
+// Every bitmap and icon of the resource container drawn through the
+// display's GDI (256-colour bitmaps through their palette), side by side,
+// as a person looked at them once.
+TEST_F(PictureTest, EveryPictureOfTheResourceContainerDrawsAsStored) {
+  HMODULE module = utl_GetResourceModule();
+  std::vector<WORD> bitmaps, icons;
+  auto collect = [](HMODULE, LPCWSTR, LPWSTR name, LONG_PTR list) -> BOOL {
+    if (IS_INTRESOURCE(name))
+      reinterpret_cast<std::vector<WORD>*>(list)->push_back(
+          static_cast<WORD>(reinterpret_cast<ULONG_PTR>(name)));
+    return TRUE;
+  };
+  EnumResourceNamesW(module, RT_BITMAP, collect, reinterpret_cast<LONG_PTR>(&bitmaps));
+  EnumResourceNamesW(module, RT_ICON, collect, reinterpret_cast<LONG_PTR>(&icons));
+  // The composite preview's layers (7000-7749, drawn at build time) are
+  // compared as the previews they make up (pg_pages_test.cpp).
+  std::erase_if(bitmaps, [](WORD id) { return id >= 7000 && id <= 7749; });
+  ASSERT_GE(bitmaps.size(), 57u);
+  ASSERT_GE(icons.size(), 39u);
+  constexpr int kCell = 104, kColumns = 10;
+  const int rows = static_cast<int>((bitmaps.size() + icons.size() + kColumns - 1) / kColumns);
+  Canvas sheet(kCell * kColumns, kCell * rows, RGB(255, 255, 255));
+  HWND window = CreateWindowExW(0, u"STATIC", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
+  int at = 0;
+  for (WORD id : bitmaps) {
+    SCOPED_TRACE(id);
+    HPALETTE palette = nullptr;
+    PicturePart* parts = ui_AllocPictureParts(1);
+    ASSERT_EQ(ui_LoadResourceBitmap(module, window, id, &palette, &parts[0].bitmap), UI_PIC_OK);
+    const RECT cell{kCell * (at % kColumns), kCell * (at / kColumns),
+                    kCell * (at % kColumns) + kCell - 4, kCell * (at / kColumns) + kCell - 4};
+    parts[0].x = cell.left;
+    parts[0].y = cell.top;
+    EXPECT_EQ(ui_ComposePictureParts(module, window, sheet.dc, &cell, parts, palette, FALSE, FALSE,
+                                     UI_PIC_BACKGROUND_FACE),
+              UI_PIC_OK);
+    ui_FreePictureParts(parts);
+    if (palette != nullptr) DeleteObject(palette);
+    ++at;
+  }
+  for (WORD id : icons) {
+    SCOPED_TRACE(id);
+    HICON icon = LoadIconW(module, MAKEINTRESOURCEW(id));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_TRUE(DrawIconEx(sheet.dc, kCell * (at % kColumns), kCell * (at / kColumns), icon, 0, 0, 0,
+                           nullptr, DI_NORMAL));
+    DestroyIcon(icon);
+    ++at;
+  }
+  DestroyWindow(window);
+  // The sheet as a picture.
+  ctl::Picture drawn;
+  drawn.width = kCell * kColumns;
+  drawn.height = kCell * rows;
+  for (int y = 0; y < drawn.height; ++y)
+    for (int x = 0; x < drawn.width; ++x) {
+      const COLORREF c = GetPixel(sheet.dc, x, y);
+      drawn.pixels.push_back(static_cast<std::uint32_t>(GetRValue(c)) << 16 |
+                             static_cast<std::uint32_t>(GetGValue(c)) << 8 | GetBValue(c));
+    }
+  const std::filesystem::path out = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
+  std::filesystem::create_directories(out);
+  ctl::WritePng(drawn, (out / "all_pictures.png").string());
+  ctl::Picture stored;
+  ASSERT_TRUE(ctl::ReadPng(
+      (std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures/all_pictures.png").string(),
+      &stored))
+      << "look at " << (out / "all_pictures.png");
+  EXPECT_EQ(ctl::CountDifferentPixels(drawn, stored, 8), 0u);
 }
 
 // --- On the sheet ------------------------------------------------------------

@@ -58,9 +58,6 @@ class SheetTest : public UiTest {
     return result;
   }
 
-  // Prints one page with devmode; the job passes pxldump's check.
-  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) { return PrintPages(devmode, 1); }
-
   // An export of the installed driver's library, as the spooler and the
   // printer folder call it; the library stays loaded until the test ends.
   template <class Function>
@@ -78,10 +75,6 @@ class SheetTest : public UiTest {
   }
   HMODULE ui_ = nullptr;
 
-  static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
-  }
 };
 
 TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
@@ -303,14 +296,6 @@ TEST_F(SheetTest, TheDriversPromptingExportsAnswerOkAndCancel) {
 // The pages a model's description chooses: a monochrome model's graphics
 // page, and the configuration page of models with account settings.
 TEST_F(SheetTest, TheModelsDescriptionChoosesThePageVariants) {
-  const std::string yaml = ModelSource();
-  auto replaced = [&](const std::string& from, const std::string& to) {
-    std::string out = yaml;
-    const size_t at = out.find(from);
-    EXPECT_NE(at, std::string::npos) << from;
-    if (at != std::string::npos) out.replace(at, from.size(), to);
-    return out;
-  };
   struct Case {
     const char16_t* printer;
     std::string source;
@@ -318,14 +303,14 @@ TEST_F(SheetTest, TheModelsDescriptionChoosesThePageVariants) {
     int page;
     int control;  // a control only the chosen template has
   } const cases[] = {
-      {u"Mono M640xe", replaced("colour_class: 2", "colour_class: 1"), ctl::PrinterSheet::kDocument,
-       2, 3560},
-      {u"Accounts M640xe", replaced("model_flags: 0x00440002", "model_flags: 0x02440002"),
+      {u"Mono M640xe", ModelSource({{"colour_class: 2", "colour_class: 1"}}),
+       ctl::PrinterSheet::kDocument, 2, 3560},
+      {u"Accounts M640xe", ModelSource({{"model_flags: 0x00440002", "model_flags: 0x02440002"}}),
        ctl::PrinterSheet::kDevice, 0, 3581},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.printer, c.printer + std::char_traits<char16_t>::length(c.printer)));
-    InstallVariantPrinter(c.printer, c.source);
+    InstallVariant(c.printer, c.source);
     bool found = false;
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
       ctl::SelectSheetPage(sheet, c.page);
@@ -397,7 +382,7 @@ TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities
     HWND list = Control(sheet, 1046);
     lines = ctl::ReadControl(list).items;
     const auto duplex = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
-      return l.rfind(u"Duplex Unit: ", 0) == 0;
+      return l.rfind(u"Duplex Unit\t", 0) == 0;
     });
     ASSERT_NE(duplex, lines.end());
     EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(duplex - lines.begin())));
@@ -410,7 +395,7 @@ TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities
   auto properties = Export<BOOL(WINAPI*)(HWND, HANDLE)>("PrinterProperties");
   ASSERT_NE(properties, nullptr);
   EXPECT_TRUE(properties(nullptr, printer_));
-  EXPECT_THAT(lines, ::testing::Contains(u"Duplex Unit: On"));
+  EXPECT_THAT(lines, ::testing::Contains(u"Duplex Unit\tOn"));
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 1);
   BYTE published = 0xFF;
   DWORD type = 0;

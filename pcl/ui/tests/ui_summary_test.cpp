@@ -90,8 +90,10 @@ TEST_F(SummaryLineTest, TheLineNamesPaperOutputAndScale) {
       {"two pages per sheet show the remark",
        {{DDMID_PAPER_SIZE, DMPAPER_A4}, {DDMID_OUTPUT_SIZE, 267}, {DDMID_PAGES_PER_SHEET, 2}},
        u"A4, laid out"},
+      // A booklet is printed on both sides (the sheet's opening check
+      // resets one that is not).
       {"a booklet shows the remark",
-       {{DDMID_PAPER_SIZE, DMPAPER_A4}, {DDMID_OUTPUT_SIZE, 267}, {DDMID_LAYOUT, 2}},
+       {{DDMID_PAPER_SIZE, DMPAPER_A4}, {DDMID_OUTPUT_SIZE, 267}, {DDMID_DUPLEX, 2}, {DDMID_LAYOUT, 2}},
        u"A4, laid out"},
   };
   for (const Row& r : rows) {

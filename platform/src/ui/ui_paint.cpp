@@ -414,7 +414,9 @@ BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint) {
 
 HDC WINAPI GetDC(HWND window) {
   if (HDC target = PaintTarget(window)) return target;
-  HDC scratch = CreateCompatibleDC(nullptr);
+  // Outside a paint the window is on no canvas: a context of the display's
+  // format stands in, so what is made compatible with it has colour.
+  HDC scratch = plat::gdi::CreateDisplayContext();
   std::lock_guard guard(g_lock);
   g_paint.scratch.insert(scratch);
   return scratch;

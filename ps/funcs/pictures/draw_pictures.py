@@ -11,6 +11,9 @@ change; the build takes the files as they are.
   bitmaps 12100-12165 layout pages: 11 page arrangements x 2 orientations x 3 orders
   bitmaps 12218-12222 graphics modes
   bitmaps 12313-12314 image adjustment: brightness, contrast
+  icons 10005, 10006  information and conflict marks (icon_*.bmp; magenta is see-through)
+  icon 12001          the plug-in's printer
+  cursor 11001        a pointing hand over clickable pictures
 """
 import os
 import struct
@@ -95,6 +98,7 @@ def page(p, x, y, w, h):
 
 
 def main():
+    icons()
     pic = Picture(120, 100)
     printer(pic, 20, 36, 0)
     pic.save(11000)
@@ -179,6 +183,47 @@ def main():
             pic.fill(x, 4, x + 1, 28, (v, v, v))
         pic.frame(0, 0, 96, 32)
         pic.save(12313 + kind)
+
+
+SEE_THROUGH = (255, 0, 255)
+YELLOW = (250, 200, 30)
+
+
+def disc(p, cx, cy, r, c):
+    for y in range(p.h):
+        for x in range(p.w):
+            if (x - cx + 0.5) ** 2 + (y - cy + 0.5) ** 2 <= r * r:
+                p.dot(x, y, c)
+
+
+def icons():
+    pic = Picture(32, 32, SEE_THROUGH)  # information
+    disc(pic, 16, 16, 15, BLUE)
+    pic.fill(14, 7, 18, 11, WHITE)
+    pic.fill(14, 13, 18, 26, WHITE)
+    pic.save('icon_10005')
+
+    pic = Picture(16, 16, SEE_THROUGH)  # a choice in conflict
+    for y in range(1, 15):
+        half = (y - 1) * 7 // 13
+        pic.fill(8 - half - 1, y, 8 + half + 1, y + 1, YELLOW)
+    pic.fill(7, 4, 9, 10, LINE)
+    pic.fill(7, 11, 9, 13, LINE)
+    pic.save('icon_10006')
+
+    pic = Picture(32, 32, SEE_THROUGH)  # the printer
+    pic.box(3, 12, 29, 27, GREY)
+    pic.box(7, 6, 25, 13, PAPER)
+    pic.fill(20, 16, 26, 19, DARK)
+    pic.line(5, 23, 27, 23)
+    pic.save('icon_12001')
+
+    pic = Picture(32, 32, SEE_THROUGH)  # pointing hand, hot spot at the finger's tip (9, 1)
+    pic.box(8, 1, 12, 14, WHITE, LINE)
+    pic.box(8, 12, 24, 26, WHITE, LINE)
+    for x in (12, 16, 20):
+        pic.line(x, 12, x, 17)
+    pic.save('cursor_11001')
 
 
 if __name__ == '__main__':

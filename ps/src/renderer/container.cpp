@@ -360,15 +360,9 @@ HRESULT CreateFunctionContainerFrom(HMODULE module, IFunctionContainer** out,
 
 // --- CorePS2Proxy ---------------------------------------------------------------------------
 
-namespace {
-// One translated keyword or list.
-constexpr DWORD kCopyBytes = 2048;
-}  // namespace
-
 CorePS2Proxy::CorePS2Proxy(IPrintCorePS2* core, HANDLE printer) : core_(core) {
   core_->AddRef();
-  GetDataFilePrefix(prefix_, printer);
-  translate_ = CompareMakerPrefix(prefix_) != 0;
+  calls_.Init(printer);
 }
 
 CorePS2Proxy::~CorePS2Proxy() { core_->Release(); }
@@ -391,59 +385,29 @@ HRESULT CorePS2Proxy::GetGlobalAttribute(PDEVOBJ devobj, DWORD flags, PCSTR attr
 
 HRESULT CorePS2Proxy::GetOptions(PDEVOBJ devobj, DWORD flags, PCSTR features, DWORD in_size,
                                  PSTR out, DWORD out_size, PDWORD needed) {
-  if (!translate_ || features == nullptr) {
-    return core_->GetOptions(devobj, flags, features, in_size, out, out_size, needed);
-  }
-  char copy[kCopyBytes] = {};
-  if (!ToDevicePrefixList(prefix_, features, copy, sizeof copy)) return E_INVALIDARG;
-  const HRESULT hr = core_->GetOptions(devobj, flags, copy, in_size, out, out_size, needed);
-  if (SUCCEEDED(hr) && out != nullptr) ToMakerPrefixList(prefix_, out, out_size);
-  return hr;
+  return calls_.GetOptions(core_, devobj, flags, features, in_size, out, out_size, needed);
 }
 
 HRESULT CorePS2Proxy::GetFeatureAttribute(PDEVOBJ devobj, DWORD flags, PCSTR feature,
                                           PCSTR attribute, PDWORD type, PBYTE data, DWORD size,
                                           PDWORD needed) {
-  char copy[kCopyBytes] = {};
-  if (translate_ && feature != nullptr) {
-    if (!ToDevicePrefix(prefix_, feature, copy, sizeof copy)) return E_INVALIDARG;
-    feature = copy;
-  }
-  return core_->GetFeatureAttribute(devobj, flags, feature, attribute, type, data, size, needed);
+  return calls_.GetFeatureAttribute(core_, devobj, flags, feature, attribute, type, data, size,
+                                    needed);
 }
 
 HRESULT CorePS2Proxy::GetOptionAttribute(PDEVOBJ devobj, DWORD flags, PCSTR feature,
                                          PCSTR option, PCSTR attribute, PDWORD type, PBYTE data,
                                          DWORD size, PDWORD needed) {
-  char feature_copy[kCopyBytes] = {};
-  char option_copy[kCopyBytes] = {};
-  if (translate_ && feature != nullptr && option != nullptr) {
-    if (!ToDevicePrefix(prefix_, feature, feature_copy, sizeof feature_copy) ||
-        !ToDevicePrefix(prefix_, option, option_copy, sizeof option_copy)) {
-      return E_INVALIDARG;
-    }
-    feature = feature_copy;
-    option = option_copy;
-  }
-  return core_->GetOptionAttribute(devobj, flags, feature, option, attribute, type, data, size,
-                                   needed);
+  return calls_.GetOptionAttribute(core_, devobj, flags, feature, option, attribute, type, data,
+                                   size, needed);
 }
 
 HRESULT CorePS2Proxy::EnumFeatures(PDEVOBJ devobj, DWORD flags, PSTR out, DWORD out_size,
                                    PDWORD needed) {
-  const HRESULT hr = core_->EnumFeatures(devobj, flags, out, out_size, needed);
-  if (translate_ && SUCCEEDED(hr) && out != nullptr) ToMakerPrefixList(prefix_, out, out_size);
-  return hr;
+  return calls_.EnumFeatures(core_, devobj, flags, out, out_size, needed);
 }
 
 HRESULT CorePS2Proxy::EnumOptions(PDEVOBJ devobj, DWORD flags, PCSTR feature, PSTR out,
                                   DWORD out_size, PDWORD needed) {
-  char copy[kCopyBytes] = {};
-  if (translate_ && feature != nullptr) {
-    if (!ToDevicePrefix(prefix_, feature, copy, sizeof copy)) return E_INVALIDARG;
-    feature = copy;
-  }
-  const HRESULT hr = core_->EnumOptions(devobj, flags, feature, out, out_size, needed);
-  if (translate_ && SUCCEEDED(hr) && out != nullptr) ToMakerPrefixList(prefix_, out, out_size);
-  return hr;
+  return calls_.EnumOptions(core_, devobj, flags, feature, out, out_size, needed);
 }

@@ -3,6 +3,8 @@
 // through the host), and the four functions of a document.
 #pragma once
 
+#include "prefixcalls.h"
+
 #include "docmon.h"
 #include "renderer.h"
 
@@ -213,7 +215,7 @@ class CorePS2Proxy final : public vorn::ComObject<IPrintCorePS2> {
   HRESULT STDMETHODCALLTYPE EnumOptions(PDEVOBJ devobj, DWORD flags, PCSTR feature, PSTR out,
                                         DWORD out_size, PDWORD needed) override;
 
-  bool translates() const { return translate_; }
+  bool translates() const { return calls_.translate(); }
 
  private:
   ~CorePS2Proxy() override;
@@ -221,6 +223,5 @@ class CorePS2Proxy final : public vorn::ComObject<IPrintCorePS2> {
     return riid == IID_IPrintCorePS2 ? static_cast<IPrintCorePS2*>(this) : nullptr;
   }
   IPrintCorePS2* core_;
-  bool translate_ = false;
-  char prefix_[3] = {};
+  PrefixCalls calls_;
 };

@@ -7,6 +7,7 @@
 
 #include "dmvalue.h"
 #include "docmon.h"
+#include "prnutil.h"
 #include "ps_core.h"
 #include "uiplugin.h"
 
@@ -63,19 +64,22 @@ void Unlink(DocEventState* state) {
       }
     }
   }
-  // Freed outside the lock: the last reference may unload this very code's
-  // callers' module only after they return, as the core still holds its own.
+  // Released outside the lock. The core holds the module while it calls in,
+  // so this never unloads the code that runs it.
   if (release != nullptr) FreeLibrary(release);
 }
 
-WORD PagesPerSheet(const DocEventState* state) {
-  if (state->devmode == nullptr) return 1;
-  const DWORD extra_start = state->devmode->dmSize;
-  if (state->devmode->dmDriverExtra < kCoreLayoutOffset + sizeof(DWORD)) return 1;
+}  // namespace
+
+WORD CorePagesPerSheet(const DEVMODEW* devmode, DWORD copy_size) {
+  if (devmode == nullptr || copy_size < offsetof(DEVMODEW, dmFields)) return 1;
+  const DWORD at = static_cast<DWORD>(devmode->dmSize) + kCoreLayoutOffset;
+  if (at + sizeof(DWORD) > copy_size ||
+      devmode->dmDriverExtra < kCoreLayoutOffset + sizeof(DWORD)) {
+    return 1;
+  }
   DWORD layout = 0;
-  std::memcpy(&layout,
-              reinterpret_cast<const BYTE*>(state->devmode) + extra_start + kCoreLayoutOffset,
-              sizeof layout);
+  std::memcpy(&layout, reinterpret_cast<const BYTE*>(devmode) + at, sizeof layout);
   switch (layout) {
     case 1: return 2;
     case 2: return 4;
@@ -87,15 +91,7 @@ WORD PagesPerSheet(const DocEventState* state) {
   }
 }
 
-BOOL IsRawOnlyPrinter(HANDLE printer) {
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed == 0) return FALSE;
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterW(printer, 2, info.get(), needed, &needed)) return FALSE;
-  return (reinterpret_cast<const PRINTER_INFO_2W*>(info.get())->Attributes &
-          PRINTER_ATTRIBUTE_RAW_ONLY) != 0;
-}
+namespace {
 
 int HandleStartDocPre(DocEventState* state, PVOID in) {
   if (in == nullptr) return DOCUMENTEVENT_FAILURE;
@@ -128,7 +124,12 @@ void NoticeDocumentMonitor(DocEventState* state) {
 int HandleStartDocPost(DocEventState* state, HDC hdc, PVOID in) {
   DWORD job_id = 0;
   if (in != nullptr) std::memcpy(&job_id, in, sizeof job_id);
-  if (!FillJobInfoForJob(state, job_id)) return DOCUMENTEVENT_FAILURE;
+  if (!FillJobInfoForJob(state, job_id)) {
+    // Nothing the user could see or mend: the job prints, and the rendering
+    // plug-in fills what it can from the spooler and the printer's data.
+    PSLOG(LOG_ERROR, "The job information cannot be made; the job goes without it.");
+    return DOCUMENTEVENT_SUCCESS;
+  }
   NoticeDocumentMonitor(state);
   SendJobInfoEscape(state, hdc);
   state->sent = 1;
@@ -161,8 +162,11 @@ DocEventState::~DocEventState() {
 
 BOOL CopyDevmode(DocEventState* state, const DEVMODEW* devmode) {
   if (state == nullptr || devmode == nullptr) return FALSE;
-  const WORD size = static_cast<WORD>(devmode->dmSize + devmode->dmDriverExtra);
-  if (size < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return FALSE;
+  // A sum past 16 bits would wrap to a short copy that still states the
+  // full sizes, and every later reader would run past it.
+  const DWORD total = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
+  if (total > 0xFFFF || total < offsetof(DEVMODEW, dmFields) + sizeof(DWORD)) return FALSE;
+  const WORD size = static_cast<WORD>(total);
   if (state->copy_size < size) {
     freeMem(state->devmode);
     state->devmode = nullptr;
@@ -203,7 +207,9 @@ BOOL FillJobInfoForJob(DocEventState* state, DWORD job_id) {
   WCHAR version[64] = {};
   if (GetCoreDriverVersion(state->printer, version, 64)) {
     if (version[0] == u'5') {
-      const WORD pages = IsRawOnlyPrinter(state->printer) ? 1 : PagesPerSheet(state);
+      const WORD pages = IsRawOnlyPrinter(state->printer)
+                             ? 1
+                             : CorePagesPerSheet(state->devmode, state->copy_size);
       state->job.SetItemWord(JOBINFO_PAGES_PER_SHEET, pages);
     }
   } else {

@@ -46,6 +46,9 @@ struct DocEventState {
 BOOL CopyDevmode(DocEventState* state, const DEVMODEW* devmode);
 // The newest state of a printer handle, or null.
 DocEventState* FindDocEventState(HANDLE printer);
+// Pages per sheet of the core's layout number in a DEVMODE copy of
+// `copy_size` bytes (1 when the copy does not reach it).
+WORD CorePagesPerSheet(const DEVMODEW* devmode, DWORD copy_size);
 // Fills the state's job information for the spooler's job.
 BOOL FillJobInfoForJob(DocEventState* state, DWORD job_id);
 // Hands the state's job information to the rendering plug-in.

@@ -248,7 +248,8 @@ LPWSTR FeatureModel::CoreDisplayName(LPCSTR feature, LPCSTR option) {
                                       &needed);
   (void)probe;
   if (needed == 0 || needed > 0x10000) return CopyWide(u"");
-  HeapPtr<BYTE> text(allocZeroed<BYTE>(needed + sizeof(WCHAR)));
+  // Whole characters and a terminator, whatever size the core named.
+  HeapPtr<BYTE> text(allocZeroed<BYTE>(((needed + 1) & ~1u) + sizeof(WCHAR)));
   if (!text) return nullptr;
   const HRESULT hr =
       option == nullptr

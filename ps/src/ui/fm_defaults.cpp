@@ -42,15 +42,7 @@ BOOL FeatureModel::CanCollate() {
   return HasHardDisk() || HasLargeMemory();
 }
 
-BOOL FeatureModel::IsRawOnly() {
-  DWORD needed = 0;
-  GetPrinterW(printer_, 2, nullptr, 0, &needed);
-  if (needed == 0) return FALSE;
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterW(printer_, 2, info.get(), needed, &needed)) return FALSE;
-  return (reinterpret_cast<const PRINTER_INFO_2W*>(info.get())->Attributes &
-          PRINTER_ATTRIBUTE_RAW_ONLY) != 0;
-}
+BOOL FeatureModel::IsRawOnly() { return IsRawOnlyPrinter(printer_); }
 
 BOOL FeatureModel::restoreDefaults(const KeywordList& features, int depth) {
   if (features.count() == 0) return TRUE;

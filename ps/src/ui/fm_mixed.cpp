@@ -76,36 +76,39 @@ BOOL FeatureModel::GetMixSizeCondition(int* paper_class, LPSTR orientation, DWOR
   return GetOption("%Orientation", orientation, size);
 }
 
-void FeatureModel::MapStaple(LPCSTR option, int direction, LPSTR out, DWORD size) {
+namespace {
+
+// Maps over one table: PPD position to user choice (direction 0), or the
+// mixed choice to the position of the current paper and orientation (1).
+// `any_row` takes the first row of the paper and orientation whatever its
+// choice (punching has one choice).
+template <size_t N>
+void MapOver(FeatureModel* model, const MixedRow (&rows)[N], LPCSTR option, int direction,
+             bool mixed_choice, bool any_row, LPSTR out, DWORD size) {
   Copy(option, out, size);
   int paper_class = 0;
   char orientation[32] = {};
-  if (!GetMixSizeCondition(&paper_class, orientation, sizeof orientation)) {
+  if (!model->GetMixSizeCondition(&paper_class, orientation, sizeof orientation)) {
     PSLOG(LOG_ERROR, "getMixSizeCondition Failed.");
     return;
   }
-  if (direction == 1 && !Is(option, "MixStapleSingle") && !Is(option, "MixStapleDouble")) return;
-  for (const MixedRow& row : kStapleMap) {
+  if (direction == 1 && !mixed_choice) return;
+  for (const MixedRow& row : rows) {
     if (row.paper_class != paper_class || !Is(orientation, row.orientation)) continue;
     if (direction == 0 && Is(option, row.ppd)) return Copy(row.user, out, size);
-    if (direction == 1 && Is(option, row.user)) return Copy(row.ppd, out, size);
+    if (direction == 1 && (any_row || Is(option, row.user))) return Copy(row.ppd, out, size);
   }
 }
 
+}  // namespace
+
+void FeatureModel::MapStaple(LPCSTR option, int direction, LPSTR out, DWORD size) {
+  MapOver(this, kStapleMap, option, direction,
+          Is(option, "MixStapleSingle") || Is(option, "MixStapleDouble"), false, out, size);
+}
+
 void FeatureModel::MapPunch(LPCSTR option, int direction, LPSTR out, DWORD size) {
-  Copy(option, out, size);
-  int paper_class = 0;
-  char orientation[32] = {};
-  if (!GetMixSizeCondition(&paper_class, orientation, sizeof orientation)) {
-    PSLOG(LOG_ERROR, "getMixSizeCondition Failed.");
-    return;
-  }
-  if (direction == 1 && !Is(option, "MixPunch")) return;
-  for (const MixedRow& row : kPunchMap) {
-    if (row.paper_class != paper_class || !Is(orientation, row.orientation)) continue;
-    if (direction == 0 && Is(option, row.ppd)) return Copy(row.user, out, size);
-    if (direction == 1) return Copy(row.ppd, out, size);
-  }
+  MapOver(this, kPunchMap, option, direction, Is(option, "MixPunch"), true, out, size);
 }
 
 BOOL FeatureModel::MapMixed(LPCSTR user_feature, LPCSTR option, int direction, LPSTR out,

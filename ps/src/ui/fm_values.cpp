@@ -511,21 +511,27 @@ BOOL FeatureModel::GetDefaultText(LPCSTR feature, LPWSTR out, DWORD size) {
 
 // --- Snapshot -------------------------------------------------------------------------------------
 
+namespace {
+
+// Copies an item's value (its text for a text item) and flags.
+void CopyItemValue(const OPTITEM& from, OPTITEM& to) {
+  if (from.pOptType->Type == TVOT_EDITBOX) {
+    if (from.pSel != nullptr && to.pSel != nullptr) {
+      lstrcpynW(to.pSel, from.pSel,
+                static_cast<int>(from.pOptType->pOptParam[1].IconID / sizeof(WCHAR)));
+    }
+  } else {
+    to.Sel = from.Sel;
+  }
+  to.Flags = from.Flags;
+}
+
+}  // namespace
+
 void FeatureModel::TakeSnapshot() {
   if (snapshot_ == nullptr) return;
   for (WORD i = 0; i < built_; ++i) {
-    OPTITEM& item = items_[i];
-    OPTITEM& twin = snapshot_[i];
-    if (item.pOptType == nullptr) continue;
-    if (item.pOptType->Type == TVOT_EDITBOX) {
-      if (item.pSel != nullptr && twin.pSel != nullptr) {
-        lstrcpynW(twin.pSel, item.pSel,
-                  static_cast<int>(item.pOptType->pOptParam[1].IconID / sizeof(WCHAR)));
-      }
-    } else {
-      twin.Sel = item.Sel;
-    }
-    twin.Flags = item.Flags;
+    if (items_[i].pOptType != nullptr) CopyItemValue(items_[i], snapshot_[i]);
   }
 }
 
@@ -533,18 +539,7 @@ void FeatureModel::RestoreSnapshot() {
   if (snapshot_ == nullptr) return;
   restoring_ = true;
   for (WORD i = 0; i < built_; ++i) {
-    OPTITEM& item = items_[i];
-    const OPTITEM& twin = snapshot_[i];
-    if (item.pOptType == nullptr) continue;
-    if (item.pOptType->Type == TVOT_EDITBOX) {
-      if (item.pSel != nullptr && twin.pSel != nullptr) {
-        lstrcpynW(item.pSel, twin.pSel,
-                  static_cast<int>(item.pOptType->pOptParam[1].IconID / sizeof(WCHAR)));
-      }
-    } else {
-      item.Sel = twin.Sel;
-    }
-    item.Flags = twin.Flags;
+    if (items_[i].pOptType != nullptr) CopyItemValue(snapshot_[i], items_[i]);
   }
   CommitAll();
   RefreshStates();

@@ -3,6 +3,7 @@
 // DEVMODE part is made and merged, sheets are not offered, printer events
 // and upgrades change nothing, and the print-time checks let every job go.
 #include "docevent.h"
+#include "prnutil.h"
 #include "ps_core.h"
 #include "uiplugin.h"
 
@@ -43,20 +44,7 @@ BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2*
   return FALSE;
 }
 
-BOOL PluginDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2* core) {
-  if (info == nullptr || core == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  info->Result = 0;
-  return FALSE;
-}
-
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
-
-BOOL PluginUpgradePrinter(DWORD, PBYTE) { return TRUE; }
-
-BOOL PluginPrinterEvent(PWSTR, INT, DWORD, LPARAM) { return TRUE; }
 
 LONG CALLBACK ItemCallback(PCPSUICBPARAM) { return CPSUICB_ACTION_NONE; }
 
@@ -80,11 +68,8 @@ int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
 
 BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity) {
   if (out == nullptr || capacity == 0) return FALSE;
-  DWORD needed = 0;
-  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
-  if (needed == 0) return FALSE;
-  HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-  if (!info || !GetPrinterDriverW(printer, nullptr, 2, info.get(), needed, &needed)) return FALSE;
+  HeapPtr<BYTE> info(GetDriverInfoBlock(printer, 2));
+  if (!info) return FALSE;
   const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.get());
   if (driver->pConfigFile == nullptr) return FALSE;
   DWORD ignored = 0;
@@ -110,8 +95,3 @@ BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity) {
   return TRUE;
 }
 
-BOOL CheckJobTypeAtPrint(DocEventState*, HWND) { return TRUE; }
-
-BOOL PromptWithAccountTool(DocEventState*, HWND, int*) { return FALSE; }
-
-BOOL PromptUserDetails(DocEventState*, HWND) { return TRUE; }

@@ -145,14 +145,8 @@ DataSource ChooseValueSource(HANDLE printer, HWND window, DWORD mode_flags, BOOL
   PrinterDataValue values(printer);
   if (values.ArePSFeaturesDisabled(0)) return DATASOURCE_PRINTERDATA;
   WCHAR name[kCaptionChars] = {};
-  DWORD needed = 0;
-  GetPrinterW(printer, 2, nullptr, 0, &needed);
-  if (needed != 0) {
-    HeapPtr<BYTE> info(allocZeroed<BYTE>(needed));
-    if (info && GetPrinterW(printer, 2, info.get(), needed, &needed)) {
-      const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.get());
-      if (p->pPrinterName != nullptr) lstrcpynW(name, p->pPrinterName, kCaptionChars);
-    }
+  if (HeapPtr<PRINTER_INFO_2W> info(GetPrinterInfo2(printer)); info && info.get()->pPrinterName) {
+    lstrcpynW(name, info.get()->pPrinterName, kCaptionChars);
   }
   return DetectSheetKind(window, name, newer_system, mode_flags) == 2 ? DATASOURCE_PRINTERDEFAULT
                                                                        : DATASOURCE_USER;

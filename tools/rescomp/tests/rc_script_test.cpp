@@ -6,6 +6,7 @@
 
 #include "platform_test.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -45,6 +46,31 @@ class RescompTest : public vorn::testing::PlatformTest {
     }
     auto* data = static_cast<const BYTE*>(LockResource(LoadResource(module, found)));
     return std::vector<BYTE>(data, data + SizeofResource(module, found));
+  }
+
+  // A bottom-up 24-bit .bmp file; pixels as 0xRRGGBB, lowest row first.
+  static std::string Bmp24(int width, int height, const std::vector<std::uint32_t>& pixels) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::string bmp(54 + static_cast<size_t>(stride) * height, '\0');
+    auto put32 = [&](size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(2, static_cast<std::uint32_t>(bmp.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(width));
+    put32(22, static_cast<std::uint32_t>(height));
+    bmp[26] = 1;
+    bmp[28] = 24;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+      const size_t at = 54 + stride * (i / width) + 3 * (i % width);
+      bmp[at] = static_cast<char>(pixels[i]);
+      bmp[at + 1] = static_cast<char>(pixels[i] >> 8);
+      bmp[at + 2] = static_cast<char>(pixels[i] >> 16);
+    }
+    return bmp;
   }
 
   static std::u16string String(HMODULE module, UINT id) {
@@ -148,10 +174,43 @@ TEST_F(RescompTest, OutputIsTheSameForTheSameResourcesInAnyOrder) {
   EXPECT_EQ(rc::WriteResources(one), rc::WriteResources(two));
 }
 
+// An icon keeps the picture's colours and makes its see-through colour
+// transparent; a cursor is the same image behind its hot spot.
+TEST_F(RescompTest, IconsAndCursorsComeFromBitmaps) {
+  // 2 x 2, bottom-up: lower row red, magenta; upper row blue, green.
+  WriteText("pic.bmp", Bmp24(2, 2, {0xFF0000, 0xFF00FF, 0x0000FF, 0x00FF00}));
+  HMODULE module = CompileAndLoad(
+      "icon 10005 file \"pic.bmp\"\n"
+      "cursor 11001 1 2 file \"pic.bmp\"\n");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  auto icon = Bytes(module, RT_ICON, MAKEINTRESOURCE(10005));
+  ASSERT_EQ(icon.size(), 40u + 2 * 8 + 2 * 4);
+  EXPECT_EQ(icon[8], 4) << "the height counts the mask too";
+  // Colour rows of 8 bytes, then mask rows of 4, lowest row first.
+  EXPECT_EQ(icon[40 + 16], 0x40) << "only the magenta pixel of the lower row is see-through";
+  EXPECT_EQ(icon[40 + 20], 0x00) << "nothing of the upper row is see-through";
+  EXPECT_EQ((std::vector<BYTE>(icon.begin() + 40, icon.begin() + 46)),
+            (std::vector<BYTE>{0x00, 0x00, 0xFF, 0, 0, 0}))
+      << "red stays, the see-through pixel turns black";
+  auto cursor = Bytes(module, RT_CURSOR, MAKEINTRESOURCE(11001));
+  ASSERT_EQ(cursor.size(), icon.size() + 4);
+  EXPECT_EQ((std::vector<BYTE>(cursor.begin(), cursor.begin() + 4)), (std::vector<BYTE>{1, 0, 2, 0}));
+  EXPECT_TRUE(std::equal(icon.begin(), icon.end(), cursor.begin() + 4));
+  HICON loaded = LoadIconW(module, MAKEINTRESOURCE(10005));
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(DestroyIcon(loaded));
+  EXPECT_TRUE(FreeLibrary(module));
+}
+
 TEST_F(RescompTest, FaultsNameTheFileAndLine) {
   WriteText("loop.rc", "#include \"loop.rc\"\n");
   WriteText("broken.rc", "string 1 \"ok\"\nstring x \"bad\"\n");
   WriteText("short.bmp", "BM");
+  WriteText("wide.bmp", Bmp24(300, 1, {}));
+  std::string grey = Bmp24(1, 1, {0});
+  grey[28] = 16;  // 16 bits per pixel
+  WriteText("grey.bmp", grey);
+  WriteText("cut.bmp", Bmp24(4, 4, {}).substr(0, 60));
   struct Case {
     const char* script;
     const char* error;  // the message starts with this
@@ -182,7 +241,13 @@ TEST_F(RescompTest, FaultsNameTheFileAndLine) {
       {"binary 10 bad-name hex 01\n", "test.rc:1: binary needs a type"},
       {"binary 10 7 file \"missing.bin\"\n", "test.rc:1: "},
       {"bitmap 1 file \"short.bmp\"\n", "test.rc:1: short.bmp is not a .bmp file"},
-      {"icon 1 file \"x.ico\"\n", "test.rc:1: icon resources are not supported yet"},
+      {"icon 1 file \"short.bmp\"\n", "test.rc:1: short.bmp is not a .bmp file"},
+      {"icon 1 \"x.bmp\"\n", "test.rc:1: icon needs an id and file"},
+      {"cursor 1 file \"x.bmp\"\n", "test.rc:1: cursor needs an id, a hot spot x y and file"},
+      {"cursor 1 0 70000 file \"x.bmp\"\n", "test.rc:1: cursor needs an id, a hot spot"},
+      {"icon 1 file \"wide.bmp\"\n", "test.rc:1: wide.bmp must be 1 to 256 pixels wide"},
+      {"icon 1 file \"grey.bmp\"\n", "test.rc:1: grey.bmp must be an uncompressed 8- or 24-bit"},
+      {"icon 1 file \"cut.bmp\"\n", "test.rc:1: cut.bmp is cut short"},
       {"stringtable 1\n", "test.rc:1: unknown statement \"stringtable\""},
       {"#include missing.rc\n", "test.rc:1: #include needs one quoted file name"},
       {"#include \"loop.rc\"\n", "test.rc:1: in included file: "},

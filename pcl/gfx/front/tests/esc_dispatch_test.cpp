@@ -456,8 +456,8 @@ TEST_F(Escapes, PageMarksFollowTheSheetsOfTheJob) {
   for (const Case& c : cases) {
     Pdev* p = Open(kDrawing);
     p->job.nup = 4;
-    p->job.stampMark = 1;    // the stamp spread over each sheet
-    p->job.jobInfoMark = 1;  // the stamp in each page's cell
+    p->job.sheetStamp = 1;    // the stamp spread over each sheet
+    p->job.pageStamp = 1;  // the stamp in each page's cell
     p->job.markFirstPageOnly = c.firstOnly;
     p->state.logicalPages = c.logicalPages;
     p->state.sheetsDone = 0;
@@ -529,7 +529,7 @@ namespace {
 // the mark modes tell what they were before.
 TEST_F(Escapes, MarksMoveThePageOriginAndSwitchTheirModes) {
   Pdev* p = Open(kDrawing);
-  p->job.stampMark = 1;
+  p->job.sheetStamp = 1;
   auto before = Esc(DRVESC_STAMP_MARK_MODE, Word32(1), 4);
   EXPECT_EQ(before.answer, 1);
   EXPECT_EQ(ValueOf<DWORD>(before.out), 0u);

@@ -164,8 +164,8 @@ TEST_F(JobSettingsTest, MarksCopiesAndSheetFeatures) {
        {DDMID_REVERSE_ORDER, 0}});
   DWORD features[2] = {1u << 16, 0};
   ASSERT_EQ(Read(features), 0);
-  EXPECT_EQ(js_.stampMark, 1);
-  EXPECT_EQ(js_.jobInfoMark, 0);
+  EXPECT_EQ(js_.sheetStamp, 1);
+  EXPECT_EQ(js_.pageStamp, 0);
   EXPECT_EQ(js_.collateByReplay, 1);
   EXPECT_EQ(js_.replayPages, 1);
   Put({{DDMID_COPIES, 1}});
@@ -185,6 +185,32 @@ TEST_F(JobSettingsTest, MarksCopiesAndSheetFeatures) {
   JobSettings fresh{};
   ASSERT_EQ(job_ReadJobSettings(&fresh, kXlClass21, Buffer(), Printer(), kNoFeatures), 0);
   EXPECT_EQ(fresh.insertSheets, 0);
+}
+
+// Setting 1288 places a stamp: repeated over each sheet, or in each page's
+// cell. Every built-in stamp has 0 there and is a page stamp; neither is a
+// job-information mark, which has its own switch.
+TEST_F(JobSettingsTest, TheStampsPlacementDecidesWhenItIsDue) {
+  struct Row {
+    const char16_t* name;
+    const char16_t* text;
+    LONGLONG repeated;
+    LONG sheetStamp;
+    LONG pageStamp;
+  } const rows[] = {
+      {u"Confidential", u"Confidential", 0, 0, 1},
+      {u"Confidential", u"Confidential", 1, 1, 0},
+      {u"Confidential", u"", 1, 0, 0},
+      {u"", u"Confidential", 0, 0, 0},
+  };
+  for (const Row& r : rows) {
+    PutText(DDMID_STAMP_NAME, r.name);
+    PutText(DDMID_STAMP_TEXT, r.text);
+    Put({{DDMID_STAMP_REPEATED, r.repeated}});
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(js_.sheetStamp, r.sheetStamp) << r.repeated;
+    EXPECT_EQ(js_.pageStamp, r.pageStamp) << r.repeated;
+  }
 }
 
 TEST_F(JobSettingsTest, PosterTakesOnePagePerSheet) {

@@ -290,7 +290,7 @@ TEST_F(PatternTest, PenAndBrushKeepTheirOwnPatterns) {
 // COLORREF) merged into the dots.
 TEST_F(PatternTest, TheSeeThroughStampDrawsTwoPasses) {
   HDC dc = Start("Setting 301 255\n");
-  pdev()->job.stampMark = 1;
+  pdev()->job.sheetStamp = 1;
   pdev()->job.markTransparent = 1;
   pdev()->state.stampMode = 1;
   SelectObject(dc, GetStockObject(BLACK_BRUSH));

@@ -576,7 +576,8 @@ VORN_API BOOL WINAPI RedrawWindow(HWND window, const RECT* rect, HRGN region, UI
 VORN_API HDC WINAPI BeginPaint(HWND window, LPPAINTSTRUCT paint);
 VORN_API BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
 // A device context on the window: the picture being drawn, or a scratch
-// memory context; ReleaseDC gives it back.
+// memory context of the display's format (32 bits per pixel); ReleaseDC
+// gives it back.
 VORN_API HDC WINAPI GetDC(HWND window);
 VORN_API int WINAPI ReleaseDC(HWND window, HDC hdc);
 VORN_API DWORD WINAPI GetSysColor(int index);

@@ -18,6 +18,7 @@ namespace {
 
 constexpr DWORD kSignature = 0x50434552;  // "RECP" in memory
 constexpr DWORD kHandOver = 0x5150;       // the pair's private escape
+constexpr DWORD kJobInformation = 0x51565056;  // a UI plug-in's job information
 
 struct Part {
   OEM_DMEXTRAHEADER header;
@@ -155,7 +156,6 @@ struct OemPdev {
       core_escape = nullptr;
 };
 
-IPrintCorePS2* g_core = nullptr;
 
 OemPdev* OemOf(SURFOBJ* so) {
   auto* devobj = reinterpret_cast<DEVOBJ*>(so->dhpdev);
@@ -181,6 +181,10 @@ BOOL WINAPI HookSendPage(SURFOBJ* so) {
 }
 ULONG WINAPI HookEscape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULONG out_size,
                         PVOID out) {
+  if (escape == kJobInformation) {
+    Log("ps HookDrvEscape job information " + std::to_string(in_size));
+    return 1;
+  }
   if (escape == kHandOver) {
     Log("ps HookDrvEscape hand-over " +
         std::string(static_cast<const char*>(in), in_size > 0 ? in_size - 1 : 0));
@@ -213,8 +217,8 @@ class RenderPlugin final : public vorn::ComObject<IPrintOemPS2> {
   }
   HRESULT STDMETHODCALLTYPE DisableDriver() override {
     Log("ps DisableDriver");
-    if (g_core != nullptr) g_core->Release();
-    g_core = nullptr;
+    if (core_ != nullptr) core_->Release();
+    core_ = nullptr;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE EnablePDEV(PDEVOBJ devobj, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*,
@@ -242,7 +246,7 @@ class RenderPlugin final : public vorn::ComObject<IPrintOemPS2> {
   HRESULT STDMETHODCALLTYPE ResetPDEV(PDEVOBJ, PDEVOBJ) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* core) override {
     const bool ok = core != nullptr &&
-                    SUCCEEDED(core->QueryInterface(IID_IPrintCorePS2, reinterpret_cast<void**>(&g_core)));
+                    SUCCEEDED(core->QueryInterface(IID_IPrintCorePS2, reinterpret_cast<void**>(&core_)));
     Log(std::string("ps PublishDriverInterface") + (ok ? " IPrintCorePS2" : ""));
     return ok ? S_OK : E_FAIL;
   }
@@ -254,11 +258,11 @@ class RenderPlugin final : public vorn::ComObject<IPrintOemPS2> {
       char option[128] = {};
       DWORD needed = 0;
       const char request[] = "PageSize\0";
-      g_core->GetOptions(devobj, 0, request, sizeof request, option, sizeof option, &needed);
+      core_->GetOptions(devobj, 0, request, sizeof request, option, sizeof option, &needed);
       std::string text = "%RecPlug " + std::to_string(index) + " " + option + " " +
                          (option + std::strlen(option) + 1) + "\n";
       DWORD written = 0;
-      g_core->DrvWriteSpoolBuf(devobj, text.data(), static_cast<DWORD>(text.size()), &written);
+      core_->DrvWriteSpoolBuf(devobj, text.data(), static_cast<DWORD>(text.size()), &written);
     }
     return S_OK;
   }
@@ -281,6 +285,9 @@ class RenderPlugin final : public vorn::ComObject<IPrintOemPS2> {
     return riid == IID_IPrintOemPS || riid == IID_IPrintOemPS2 ? static_cast<IPrintOemPS2*>(this) : nullptr;
   }
   DWORD total_ = 0;
+  // Each device context's object has its own: a ResetDC disables the old one
+  // after the new one is made.
+  IPrintCorePS2* core_ = nullptr;
 };
 
 }  // namespace

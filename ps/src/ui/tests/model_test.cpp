@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace psui::testing {
@@ -60,6 +61,9 @@ TEST_F(ModelTest, ItemsFollowTheCatalogueAndThePrinter) {
 TEST_F(ModelTest, AMonochromeDeviceShowsNoColourFeatures) {
   Load("M640XEM.PPD");
   const std::vector<std::string> items = ItemKeywords();
+  // Groups left without members (colour balance, colour management) get no
+  // header: every counted item is built.
+  EXPECT_THAT(items, Not(Contains("<unbuilt>")));
   for (const char* k : {"#Color", "#ICMMethod", "#ICMIntent", "$ColorDensity_BlackLow",
                         "!ColorBalance", "$ColorBalanceTarget"}) {
     EXPECT_FALSE(Has(items, k)) << k;
@@ -159,6 +163,38 @@ TEST_F(ModelTest, ASnapshotPutsEverythingBack) {
   EXPECT_EQ(reinterpret_cast<DEVMODEW*>(devmode_.data())->dmCopies, 1);
 }
 
+TEST_F(ModelTest, TheStoredPinIsObscuredWhereThePrinterAsksForIt) {
+  struct Case {
+    const char* name;
+    DWORD capability;
+    bool obscured;
+  } cases[] = {{"obscured", 0x93E7C, true}, {"plain", 0x93E7C & ~0x10000u, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      Printer p(this);
+      DWORD capability[4] = {c.capability, 0, 0, 0};
+      ASSERT_EQ(SetPrinterDataW(p.handle, u"OEMSupportCapability", REG_BINARY,
+                                reinterpret_cast<BYTE*>(capability), sizeof capability),
+                static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    Load("M640XE.PPD");
+    model_->InitialiseForPage(nullptr, 0, TRUE);
+    ASSERT_EQ(model_->value_source(), DATASOURCE_USER);
+    ASSERT_TRUE(model_->SetText("$StoredJobPassword", u"4711"));
+    model_->SavePrinterDataFeatures();
+    WCHAR stored[64] = {};
+    ASSERT_TRUE(model_->printer_values()->ReadSecurePrintPIN(stored, sizeof stored,
+                                                             DATASOURCE_USER));
+    EXPECT_EQ(std::u16string(stored) == u"4711", !c.obscured);
+    // A new sheet shows the PIN as it was typed.
+    Load("M640XE.PPD");
+    model_->InitialiseForPage(nullptr, 0, TRUE);
+    ASSERT_NE(model_->GetSelectionText("$StoredJobPassword"), nullptr);
+    EXPECT_EQ(std::u16string(model_->GetSelectionText("$StoredJobPassword")), u"4711");
+  }
+}
+
 // --- Change rules ------------------------------------------------------------------------------
 
 TEST_F(ModelTest, BookletBringsDuplexAndSpoolingAndSaysSo) {
@@ -216,6 +252,44 @@ TEST_F(ModelTest, AnyColourModeChangeSetsTheEngineScreenToAuto) {
     ASSERT_TRUE(model_->SetOption(feature, options->At(1)));
     EXPECT_EQ(Option("QVEngineScreen"), "Auto");
   }
+}
+
+TEST_F(ModelTest, TheBindingMarginTurnsWithTheOrientation) {
+  struct Case {
+    const char* orientation;  // the new one
+    const char* nup;          // "2" stands for the wide layouts, "1" for the square ones
+    const char* old_location;
+    const char* new_location;
+  } cases[] = {
+      {"Portrait", "2", "BottomSef", "LeftSef"},   {"Landscape", "1", "BottomSef", "LeftSef"},
+      {"Portrait", "6", "TopSef", "RightSef"},     {"Landscape", "4", "TopSef", "RightSef"},
+      {"Portrait", "2", "LeftLef", "TopLef"},      {"Landscape", "9", "LeftLef", "TopLef"},
+      {"Portrait", "2", "RightLef", "BottomLef"},  {"Landscape", "16", "RightLef", "BottomLef"},
+      {"Portrait", "1", "LeftSef", "BottomSef"},   {"Landscape", "2", "LeftSef", "BottomSef"},
+      {"Portrait", "4", "RightSef", "TopSef"},     {"Landscape", "6", "RightSef", "TopSef"},
+      {"Portrait", "1", "TopLef", "LeftLef"},      {"Landscape", "2", "TopLef", "LeftLef"},
+      {"Portrait", "1", "BottomLef", "RightLef"},  {"Landscape", "2", "BottomLef", "RightLef"},
+      // No row for this pair: the location stays.
+      {"Portrait", "1", "BottomSef", "BottomSef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.orientation) + " " + c.nup + " " + c.old_location);
+    const bool portrait = std::string(c.orientation) == "Portrait";
+    ASSERT_TRUE(model_->SetFeatureOption("%Orientation", portrait ? "Landscape" : "Portrait"));
+    ASSERT_TRUE(model_->SetFeatureOption("%PagePerSheet", c.nup));
+    ASSERT_TRUE(model_->SetFeatureOption("$BindMarginLocation", c.old_location));
+    ASSERT_TRUE(model_->SetOption("%Orientation", c.orientation));
+    EXPECT_EQ(Option("$BindMarginLocation"), c.new_location);
+  }
+}
+
+TEST_F(ModelTest, ColourRulesFollowTheGraphicsModeAndTheColourMode) {
+  ASSERT_TRUE(model_->SetFeatureOption("QVRGBCorrection", "None"));
+  ASSERT_TRUE(model_->SetOption("$GraphicsMode", "Expert"));
+  EXPECT_EQ(Option("QVRGBCorrection"), "Perceptual");
+  ASSERT_TRUE(model_->SetFeatureOption("$ColorBalanceTarget", "Cyan"));
+  ASSERT_TRUE(model_->SetOption("QVColorMode", "Black"));
+  EXPECT_EQ(Option("$ColorBalanceTarget"), "Black");
 }
 
 TEST_F(ModelTest, ARuleLeavesAFeatureFixedByThePolicyAlone) {
@@ -302,6 +376,50 @@ TEST_F(ModelTest, MixedStaplingConstrainsOtherLayouts) {
   EXPECT_TRUE(model_->IsOptionConstrained("PageSize", "Legal"));
   EXPECT_FALSE(model_->IsOptionConstrained("PageSize", "A4"));
   EXPECT_FALSE(model_->SetOption("PageSize", "Legal"));
+}
+
+TEST_F(ModelTest, TheBindingLocationLimitsStaplingPunchingAndDuplex) {
+  struct Case {
+    const char* location;
+    std::vector<std::string> staple;  // the PPD positions ruled out, in list order
+    std::vector<std::string> punch;
+    const char* duplex;
+  } cases[] = {
+      {"TopSef",
+       {"UpperLeftSingleLand", "TopDoubleLand", "LeftDoublePort", "LeftDoubleLand",
+        "MixStapleSingle", "MixStapleDouble"},
+       {"TopLand", "LeftPort", "LeftLand", "MixPunch"},
+       "DuplexNoTumble"},
+      {"LeftSef",
+       {"UpperLeftSinglePort", "TopDoublePort", "TopDoubleLand", "LeftDoublePort",
+        "MixStapleSingle", "MixStapleDouble"},
+       {"TopPort", "TopLand", "LeftPort", "MixPunch"},
+       "DuplexNoTumble"},
+      {"LeftLef",
+       {"TopDoublePort", "LeftDoubleLand", "MixStapleSingle", "MixStapleDouble"},
+       {"TopPort", "LeftLand", "MixPunch"},
+       "DuplexTumble"},
+      {"BottomLef",
+       {"UpperLeftSinglePort", "UpperLeftSingleLand", "TopDoublePort", "TopDoubleLand",
+        "LeftDoublePort", "LeftDoubleLand", "MixStapleSingle", "MixStapleDouble"},
+       {"TopPort", "TopLand", "LeftPort", "LeftLand", "MixPunch"},
+       "DuplexTumble"},
+  };
+  auto constrained = [&](const char* feature) {
+    char list[2048] = {};
+    DWORD needed = 0;
+    EXPECT_EQ(model_->EnumConstrainedOptionsPrivate(feature, list, sizeof list, &needed), S_OK);
+    std::vector<std::string> out;
+    for (const char* p = list; *p != 0; p += std::strlen(p) + 1) out.push_back(p);
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.location);
+    ASSERT_TRUE(model_->SetFeatureOption("$BindMarginLocation", c.location));
+    EXPECT_EQ(constrained("$UIStaple"), c.staple);
+    EXPECT_EQ(constrained("$UIPunch"), c.punch);
+    EXPECT_EQ(constrained("Duplex"), std::vector<std::string>{c.duplex});
+  }
 }
 
 TEST_F(ModelTest, ACoreConstraintOnStaplingShowsOnTheUsersChoice) {
@@ -450,6 +568,43 @@ TEST_F(ModelTest, EmfSpoolingOnAPrinterThatIsNotRawOnlyDimsAndResetsTheJobType) 
   EXPECT_EQ(model_->GetElementFlags("$JobType") & kElementDimmed, kElementDimmed);
 }
 
+TEST_F(ModelTest, ThePolicyFixesWhatItDimsOrHides) {
+  struct Case {
+    const char* name;
+    std::string file;
+    DWORD job_flags;
+    DWORD color_flags;
+    bool job_changeable;
+  } cases[] = {
+      {"dim and hide", "[DEFAULT]\n$JobType.display=dimout\nQVColorMode.display=hide\n",
+       kElementFixed | kElementDimmed, kElementFixed | kElementHidden, false},
+      {"shown stays free", "[DEFAULT]\n$JobType.display=show\n", 0, 0, true},
+      {"a damaged file fixes nothing", std::string("\xff\xfe[DEF\0AULT\n=\n$JobType..=\n[", 24),
+       0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = ctl::DriverDirectory() + u"\\psfuncs.cfg";
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, c.file.data(), static_cast<DWORD>(c.file.size()), &written, nullptr);
+    CloseHandle(file);
+    SetInstalledOptions(std::string("Option2\0HardDisk\0\n", 18));
+    Load("M640XE.PPD", {{"Option3", "Finisher"}, {"%MetafileSpooling", "False"}});
+    model_->InitialiseForPage(nullptr, 0, TRUE);
+    EXPECT_EQ(model_->GetElementFlags("$JobType") & (kElementFixed | kElementDimmed | kElementHidden),
+              c.job_flags);
+    EXPECT_EQ(model_->GetElementFlags("QVColorMode") &
+                  (kElementFixed | kElementDimmed | kElementHidden),
+              c.color_flags);
+    EXPECT_EQ(model_->SetOption("$JobType", "Secure") != FALSE, c.job_changeable);
+    model_->RefreshStates();  // a fixed state is never recomputed
+    EXPECT_EQ(model_->GetElementFlags("$JobType") & kElementFixed, c.job_flags & kElementFixed);
+  }
+}
+
 // --- Bindings ------------------------------------------------------------------------------------
 
 TEST_F(ModelTest, BindingsAnswerForTheirFeature) {
@@ -503,6 +658,57 @@ TEST(SheetKind, TheTitleMustStandBeyondThePrintersName) {
     EXPECT_EQ(ContainsTitleBeyondName(c.caption, u"Printing Preferences", c.name), c.expected);
   }
   EXPECT_EQ(DetectSheetKind(nullptr, u"M640", TRUE, 0x40), 1);
+}
+
+TEST_F(ModelTest, TheSheetsWindowTellsWhichSheetItIs) {
+  WCHAR defaults_title[260] = {};
+  ASSERT_GT(LoadStringW(GetFunctionModule(), 24001, defaults_title, 260), 0);
+  struct Case {
+    const char* name;
+    std::u16string caption;
+    const char16_t* printer;
+    BOOL newer;
+    DWORD mode;
+    int kind;
+  } cases[] = {
+      {"preferences", u"M640 Printing Preferences", u"M640", TRUE, 0x40, 3},
+      {"an application's sheet", u"M640 Printing Preferences", u"M640", TRUE, 0, 1},
+      {"printer defaults", std::u16string(u"M640 ") + defaults_title, u"M640", TRUE, 0x40, 2},
+      {"an unknown shell sheet", u"M640 Document Settings", u"M640", TRUE, 0x40, 2},
+      {"the title only inside the name", u"Printing Preferences", u"Printing Preferences", TRUE,
+       0x40, 2},
+      {"an older system, not the shell's window", u"M640 Printing Preferences", u"M640", FALSE,
+       0x40, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND opener = CreateWindowExW(0, u"STATIC", u"Printers", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    HWND frame = CreateWindowExW(0, u"STATIC", c.caption.c_str(), WS_POPUP, 0, 0, 100, 100,
+                                 opener, nullptr, nullptr, nullptr);
+    HWND page = CreateWindowExW(0, u"STATIC", u"page", WS_CHILD, 0, 0, 10, 10, frame, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(DetectSheetKind(page, c.printer, c.newer, c.mode), c.kind);
+    DestroyWindow(opener);
+  }
+  // The value source follows: the printer's defaults for kind 2, the user's otherwise, and the
+  // printer data itself while the PostScript features are off.
+  EXPECT_EQ(ChooseValueSource(printer_, nullptr, 0, TRUE), DATASOURCE_USER);
+  Printer p(this);
+  DWORD off = 1;
+  ASSERT_EQ(SetPrinterDataW(p.handle, u"OEMDisablePSFeatures", REG_DWORD,
+                            reinterpret_cast<BYTE*>(&off), sizeof off),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(ChooseValueSource(printer_, nullptr, 0, TRUE), DATASOURCE_PRINTERDATA);
+}
+
+TEST_F(ModelTest, CollationNeedsCopiesAndStorage) {
+  EXPECT_FALSE(model_->CanCollate());  // one copy
+  ASSERT_TRUE(model_->SetFeatureNumber("#Copies", 2));
+  EXPECT_FALSE(model_->CanCollate());  // no hard disk, and a colour device counts no memory
+  SetInstalledOptions(std::string("Option2\0HardDisk\0\n", 18));
+  EXPECT_TRUE(model_->CanCollate());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <fstream>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,61 @@ TEST_F(PrintTest, ASecureJobIsHeldWithTheUsersNameAndPin) {
   EXPECT_THAT(header, HasSubstr("@PJL SET HOLDENCRYPTKEY=\"4711\"\r\n"));
   EXPECT_THAT(header, HasSubstr("@PJL SET USERNAME=\"alice-s\"\r\n"));
   EXPECT_THAT(job, HasSubstr("%%BeginFeature: *Duplex DuplexNoTumble"));
+}
+
+TEST_F(PrintTest, ADevmodeOfAnotherDriverPrintsWithTheDefaults) {
+  struct Case {
+    const char* name;
+    WORD size;
+    WORD extra;
+  } cases[] = {{"foreign extra bytes", sizeof(DEVMODEW), 64},
+               {"no extra bytes", sizeof(DEVMODEW), 0},
+               {"an older, shorter public part", 156, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> devmode(sizeof(DEVMODEW) + c.extra, 0xAB);
+    std::vector<BYTE> defaults = Devmode(DMPAPER_A4);
+    std::memcpy(devmode.data(), defaults.data(), sizeof(DEVMODEW));
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmSize = c.size;
+    dm->dmDriverExtra = c.extra;
+    devmode.resize(c.size + c.extra);
+    const std::string job = PrintWith(devmode);
+    EXPECT_THAT(HeaderOf(job), HasSubstr("@PJL COMMENT DNAME=test.pdf\r\n"));
+  }
+}
+
+// A rendering plug-in that records the escapes it is handed.
+class ResetDcTest : public UiPrinterTest {
+ protected:
+  void SetUp() override {
+    UiPrinterTest::SetUp();
+    InstallPrinter(u"QVM640XE.PPD",
+                   "[OEMFiles]\nOEMConfigFile1=psextui.dll\nOEMDriverFile1=pscore_recplug.dll\n",
+                   {"psextui", "pscore_recplug", "psfuncs"});
+  }
+};
+
+TEST_F(ResetDcTest, TheJobInformationIsSentAgainAfterEveryResetDc) {
+  std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
+  HDC dc = CreateDCW(nullptr, pscore::testing::kPrinter, nullptr,
+                     reinterpret_cast<DEVMODEW*>(devmode.data()));
+  ASSERT_NE(dc, nullptr) << ctl::PsCoreProblem();
+  DOCINFOW doc{sizeof(DOCINFOW), u"reset.pdf", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0) << ctl::PsCoreProblem();
+  for (int reset = 0; reset < 2; ++reset) {
+    ASSERT_EQ(ResetDCW(dc, reinterpret_cast<DEVMODEW*>(devmode.data())), dc);
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  std::ifstream log(ctl::SystemRoot() + "/recplug.log");
+  std::vector<std::string> sent;
+  for (std::string line; std::getline(log, line);) {
+    if (line.rfind("ps HookDrvEscape job information ", 0) == 0) sent.push_back(line);
+  }
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1], sent[0]);
+  EXPECT_EQ(sent[2], sent[0]);
 }
 
 TEST_F(PrintTest, WithThePostScriptFeaturesOffTheUiPluginStaysOut) {

@@ -34,8 +34,10 @@ class UiPrinterTest : public pscore::testing::PsPrinterTest {
   // `ppd_name`: the PPD's installed name, whose first two letters are the
   // prefix the printer knows the model's keywords by.
   void InstallPrinter(const std::u16string& ppd_name = u"QVM640XE.PPD",
-                      const std::string& list = kBothPlugins) {
-    Install(list, "M640XE.PPD", {"psextui", "psextrnd", "psfuncs"}, ppd_name);
+                      const std::string& list = kBothPlugins,
+                      const std::vector<std::string>& modules = {"psextui", "psextrnd",
+                                                                 "psfuncs"}) {
+    Install(list, "M640XE.PPD", modules, ppd_name);
     // The test's own calls of the plug-in's code run as the installed
     // module: its resources, its directory, its printer-function module.
     instance_ = LoadLibraryExW((ctl::DriverDirectory() + u"\\psextui.dll").c_str(), nullptr,

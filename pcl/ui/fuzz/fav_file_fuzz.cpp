@@ -1,0 +1,75 @@
+// Fuzzes the reader of saved-set export files: any bytes as the file, read
+// over a model's defaults. Every section, line and number is read within
+// its buffer and its setting's size, or the file is refused whole.
+#include "dm.h"
+#include "fav.h"
+#include "cat.h"
+#include "ddd_db.h"
+#include "fuzz_root.h"
+
+#include <platform/control.h>
+#include <platform/control/files.h>
+#include <platform/control/modules.h>
+#include <platform/control/spool.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr char16_t kPrinter[] = u"Fuzz";
+constexpr char16_t kFile[] = u"C:\\fuzz.vfs";
+
+SettingsBuffer g_current{};
+bool g_ready = false;
+
+// The M640xe as built, installed with the settings manager and resources.
+bool Setup() {
+  const std::filesystem::path modules = VORN_MODULE_DIR;
+  ctl::PrinterSetup setup;
+  setup.name = kPrinter;
+  setup.driver_name = u"Vorn M640xe PCL XL";
+  setup.config = {"pcl_testhost", {}, u"host.dll"};
+  setup.data = {{}, modules / "M640XE.DDD", u"M640XE.DDD"};
+  setup.dependent.push_back({{}, modules / "M640XE.DDC", {}});
+  setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
+  setup.dependent.push_back({"pxlres", {}, u"testres.dll"});
+  setup.dependent.push_back({"setstore", {}, u"teststore.dll"});
+  if (ctl::InstallPrinter(setup) != ERROR_SUCCESS) return false;
+  HMODULE host = LoadLibraryW((ctl::DriverDirectory() + u"\\host.dll").c_str());
+  if (host == nullptr) return false;
+  dm_InitModulePaths(host, nullptr);
+  dm_LoadStore(host);
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(kPrinter, &printer, &defaults)) return false;
+  DescriptionDb* db = ddd_OpenForPrinter(printer);
+  static PrinterData printerData{};
+  const bool filled = db != nullptr && cat_FillDefaults(db, &g_current, &printerData, kPrinter);
+  if (db != nullptr) ddd_CloseDb(db);
+  ClosePrinter(printer);
+  return filled;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vorn::fuzz::OwnRoot("favfile");
+  g_ready = Setup();
+  if (!g_ready) std::fprintf(stderr, "fav_file_fuzz: the test printer could not be set up\n");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (!g_ready || size > 64 * 1024) return 0;
+  vorn::fuzz::WriteHostFile(ctl::HostPath(kFile), data, size);
+  SettingsBuffer settings = g_current;
+  FavFileContent content{};
+  if (fav_ReadSetFile(kFile, &g_current, &settings, &content)) fav_FreeFileContent(&content);
+  // The multi-line reader on any section the file may hold.
+  if (LPWSTR text = fav_ReadMultiLine(u"Sel Comment", kFile)) GlobalFree(text);
+  return 0;
+}

@@ -1,0 +1,125 @@
+// The direct-fax destinations of a job on a fax model (the M640xe's
+// description compiled as a direct-fax model): the PJL headers that pxlui
+// uploads carry one fax attribute line per destination, the printer's
+// stored send list read when the job has none, and destination texts that
+// would break a PJL line arrive cleaned.
+#include "ui_fixture.h"
+
+#include "blob.h"
+#include "ddmid.h"
+#include "esc_protocol.h"
+#include "fax.h"
+
+#include <dddc.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using ui_testing::UiTest;
+
+class FaxJobTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
+    std::stringstream source;
+    source << file.rdbuf();
+    std::string yaml = source.str();
+    const std::string from = "fax_capability: 0";
+    const size_t at = yaml.find(from);
+    ASSERT_NE(at, std::string::npos);
+    yaml.replace(at, from.size(), "fax_capability: 1");
+    dddc::Output out;
+    std::string error;
+    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
+                              out, error))
+        << error;
+    const std::filesystem::path staged = Root() / "staged" / "fax";
+    std::filesystem::create_directories(staged);
+    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.model.data()),
+               static_cast<std::streamsize>(out.model.size()));
+    std::ofstream(staged / "M640XE.DDC", std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.companion.data()),
+               static_cast<std::streamsize>(out.companion.size()));
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "uirec_gfx", kPrinter, staged);
+    std::lock_guard guard(rec_->lock);
+    rec_->faxModel = 1;
+  }
+
+  // Stores the destinations as the printer's "FaxSendList".
+  void StoreSendList(const std::vector<std::u16string>& numbers) {
+    std::vector<BYTE> block(FAX_LIST_HEADER_BYTES + numbers.size() * FAX_ENTRY_BYTES, 0);
+    DFaxListHeader header{};
+    std::memcpy(header.tag, u"DFAX001", 16);
+    header.count = static_cast<WORD>(numbers.size());
+    std::memcpy(block.data(), &header, sizeof header);
+    for (size_t i = 0; i < numbers.size(); ++i) {
+      DFaxEntry entry{};
+      std::copy(numbers[i].begin(), numbers[i].end(), entry.number);
+      std::memcpy(block.data() + FAX_LIST_HEADER_BYTES + i * FAX_ENTRY_BYTES, &entry,
+                  FAX_ENTRY_BYTES);
+    }
+    ASSERT_TRUE(blob_WriteChunked(printer_, block.data(), static_cast<DWORD>(block.size()),
+                                  u"FaxSendList", u"FaxSendListSize"));
+  }
+
+  // The headers of the job's upload, one per destination.
+  std::vector<std::string> PrintAndReadHeaders(WORD destinations) {
+    auto settings = PrinterSettings();
+    Set(settings.get(), DDMID_SEND_JOB_HEADERS, 1);
+    Set(settings.get(), DDMID_ONE_DESTINATION, 0);
+    Set(settings.get(), DDMID_DESTINATION, destinations);
+    HDC dc = OpenDc(settings.get());
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW info{sizeof(DOCINFOW), u"Fax", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &info), 0);
+    EndDoc(dc);
+    CloseDc(dc);
+    const std::vector<BYTE> array = LastInput(DRVESC_SET_PJL_HEADERS);
+    std::vector<std::string> headers;
+    if (array.size() < sizeof(PjlHeaderArrayHead)) return headers;
+    PjlHeaderArrayHead head{};
+    std::memcpy(&head, array.data(), sizeof head);
+    for (DWORD i = 0; i < head.count; ++i) {
+      const size_t slot = head.slotsOffset + size_t(i) * head.slotSize;
+      if (slot + 4 > array.size()) break;
+      DWORD length = 0;
+      std::memcpy(&length, array.data() + slot, 4);
+      if (slot + 4 + length > array.size()) break;
+      headers.emplace_back(reinterpret_cast<const char*>(array.data() + slot + 4), length);
+    }
+    return headers;
+  }
+};
+
+TEST_F(FaxJobTest, EachDestinationsHeaderCarriesItsFaxLine) {
+  StoreSendList({u"0123", u"0456"});
+  const std::vector<std::string> headers = PrintAndReadHeaders(2);
+  ASSERT_EQ(headers.size(), 2u);
+  // The M640xe writes its attributes as job attributes.
+  EXPECT_NE(headers[0].find("\n@PJL SET JOBATTR=\"@FANU=0123{20}{30}\"\r\n"), std::string::npos)
+      << headers[0];
+  EXPECT_EQ(headers[0].find("0456"), std::string::npos);
+  EXPECT_NE(headers[1].find("\n@PJL SET JOBATTR=\"@FANU=0456{20}{30}\"\r\n"), std::string::npos)
+      << headers[1];
+}
+
+TEST_F(FaxJobTest, ADestinationThatWouldBreakTheHeaderArrivesCleaned) {
+  StoreSendList({u"12\r\n@PJL SET QTY=99\x1b%-12345X\"", u"0456"});
+  const std::vector<std::string> headers = PrintAndReadHeaders(2);
+  ASSERT_EQ(headers.size(), 2u);
+  const std::string& header = headers[0];
+  EXPECT_NE(header.find("\"@FANU=12  @PJL SET QTY=99 %-12345X'{20}{30}\"\r\n"),
+            std::string::npos)
+      << header;
+  // The universal exit opens the header and appears nowhere else; no line
+  // starts a command the destination asked for.
+  EXPECT_EQ(header.find('\x1b', 1), std::string::npos);
+  EXPECT_EQ(header.find("\n@PJL SET QTY=99"), std::string::npos);
+}
+
+}  // namespace
