@@ -5,6 +5,7 @@
 #include "pg_groups.h"
 #include "pg_records.h"
 #include "pg_paper.h"
+#include "pg_paper_sheet.h"
 #include "pg_printmode.h"
 #include "pg_preview.h"
 #include "pg_util.h"
@@ -105,7 +106,7 @@ const UiControlRecord kPaperPage[] = {
     pg_Rec(1761, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture),
     pg_Rec(1762, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture),
     pg_Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123, nullptr, &pg_MarkedList),
-    pg_Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, &pg_PaperSubSheetButton, &kKeepEnabled),
     pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
     pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
     pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9125, pg_PrintModeButtonHandler, kPrintModeRecords,
