@@ -115,6 +115,15 @@ BOOL fax_PackSendList(WORD count, const DFaxSheetList* sheet, BYTE** block, DWOR
 BOOL fax_UnpackSendList(const void* list, DFaxSheetList* sheet);
 // Frees the sheet list's entries and the list itself (not the struct).
 void fax_FreeSheetList(DFaxSheetList* sheet);
+// The settings blobs of a document (blob.h) with the sheet's destinations
+// packed as the DFaxList (none without a sheet list). 0 without a printer
+// and a path, without the extension, or when the list cannot be packed.
+BOOL fax_SaveDocumentBlobs(HANDLE printer, LPCWSTR path, INT store, const DFaxSheetList* sheet,
+                           const BYTE* extension, const void* tmb, DWORD tmbLength);
+// Loads them; with a sheet list the stored destinations are unpacked into
+// it (the answer is then the unpacking's).
+BOOL fax_LoadDocumentBlobs(HANDLE printer, LPCWSTR path, INT store, DFaxSheetList* sheet,
+                           BYTE* extension, void** tmb, DWORD* tmbLength);
 
 // The destination line of entry (form 1 "@FANU=", 2 "@FAEN=" with items 4
 // and 6 scrambled; jobAttr: in "@PJL SET JOBATTR=" quotes), ANSI with its

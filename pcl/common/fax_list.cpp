@@ -148,3 +148,35 @@ void fax_FreeSheetList(DFaxSheetList* sheet) {
   }
   ui_KeyedListDestroy(&sheet->entries);
 }
+
+BOOL fax_SaveDocumentBlobs(HANDLE printer, LPCWSTR path, INT store, const DFaxSheetList* sheet,
+                           const BYTE* extension, const void* tmb, DWORD tmbLength) {
+  if ((printer == nullptr && path == nullptr) || extension == nullptr) return FALSE;
+  BYTE* block = nullptr;
+  DWORD size = 0;
+  if (sheet != nullptr) {
+    const INT nodes = sheet->entries != nullptr ? ui_KeyedListCount(sheet->entries) : 0;
+    if (nodes < 0 || nodes > FAX_MAX_DESTINATIONS ||
+        !fax_PackSendList(static_cast<WORD>(nodes), sheet, &block, &size)) {
+      return FALSE;
+    }
+  }
+  const BOOL saved =
+      blob_SaveSettingsBlobs(printer, path, store, block, size, extension, tmb, tmbLength);
+  if (block != nullptr) GlobalFree(block);
+  return saved;
+}
+
+BOOL fax_LoadDocumentBlobs(HANDLE printer, LPCWSTR path, INT store, DFaxSheetList* sheet,
+                           BYTE* extension, void** tmb, DWORD* tmbLength) {
+  if ((printer == nullptr && path == nullptr) || extension == nullptr) return FALSE;
+  void* list = nullptr;
+  if (!blob_LoadSettingsBlobs(printer, path, store, sheet != nullptr ? &list : nullptr, extension,
+                              tmb, tmbLength)) {
+    return FALSE;
+  }
+  if (list == nullptr) return TRUE;
+  const BOOL unpacked = fax_UnpackSendList(list, sheet);
+  GlobalFree(list);
+  return unpacked;
+}

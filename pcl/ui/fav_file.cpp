@@ -32,6 +32,7 @@ constexpr DWORD kListChars = 2048;
 constexpr DWORD kNumberChars = 64;
 constexpr INT kFileVersion = 100;
 constexpr INT kNameBytesMax = 128;  // file name and folder parts of a chosen path
+constexpr INT kFileDialogAttempts = 8;
 constexpr WORD kExportDirectoryItem = 36886;
 constexpr INT kManagerList = 1707;
 constexpr INT kManagerName = 1705;
@@ -189,7 +190,9 @@ bool ChooseFile(HWND owner, DescriptionDb* db, bool save, LPWSTR path) {
   const INT nameLength = lstrlenW(name);
   std::memcpy(filter, name, nameLength * sizeof(WCHAR));
   lstrcpynW(filter + nameLength + 1, pattern, 128);
-  for (;;) {
+  // A refused choice opens the dialog again; one the user keeps choosing
+  // ends it as a cancel would.
+  for (INT attempt = 0; attempt < kFileDialogAttempts; ++attempt) {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
@@ -211,6 +214,7 @@ bool ChooseFile(HWND owner, DescriptionDb* db, bool save, LPWSTR path) {
     if (fav_AnsiLength(path + offset) <= kNameBytesMax && fav_AnsiLength(part) <= kNameBytesMax)
       return true;
   }
+  return false;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "fav.h"
 
 #include "pxlres_ids.h"
+#include "ui_validate.h"
 #include "utl.h"
 
 #include <cstdarg>
@@ -62,35 +63,29 @@ void fav_WarnNameExists(HWND window, INT fieldNameId, LPCWSTR name) {
 }
 
 INT fav_AnsiLength(LPCWSTR text) {
-  if (text == nullptr || text[0] == 0) return 0;
-  LPSTR ansi = nullptr;
-  INT length = 0;
-  if (!utl_ToMultiByte(text, &ansi, &length, CP_ACP)) return lstrlenW(text) * 2;
-  GlobalFree(ansi);
-  return length;
+  const INT length = ui_AnsiByteLength(text);
+  return length < 0 ? lstrlenW(text) * 2 : length;
 }
 
 void fav_CutToAnsiBytes(LPWSTR text, INT maxBytes) {
-  if (text == nullptr) return;
-  // Whole characters are dropped from the end until the rest fits.
-  for (INT length = lstrlenW(text); length > 0 && fav_AnsiLength(text) > maxBytes; --length) {
-    if (length >= 2 && text[length - 1] >= 0xDC00 && text[length - 1] <= 0xDFFF) --length;
-    text[length - 1] = 0;
-  }
+  if (text != nullptr) ui_TruncateAnsiBytes(maxBytes, text);
 }
 
 INT fav_CheckText(LPCWSTR text, INT maxBytes, bool emptyOk, bool notBlank) {
   if (text == nullptr) return 0;
   if (text[0] == 0) return emptyOk ? 1 : 0;
-  bool blankOnly = true;
-  for (LPCWSTR c = text; *c != 0; ++c) {
-    // Control characters would break the lines of the export file and the
-    // single-line edits that show the texts.
-    if (*c < 0x20 || *c == 0x7F) return 0;
-    if (*c != u' ' && *c != 0x3000) blankOnly = false;
-  }
-  if (notBlank && blankOnly) return 0;
-  return fav_AnsiLength(text) <= maxBytes ? 1 : 0;
+  // The printable characters of the code page, single- and double-byte;
+  // control characters would break the export file's lines.
+  static constexpr UINT kSingle[] = {9235, 9220, 9221, 0};
+  static constexpr UINT kDouble[] = {9222, 0};
+  BYTE* single = ui_LoadCharRanges(kSingle);
+  BYTE* dual = ui_LoadCharRanges(kDouble);
+  const WORD flags = static_cast<WORD>(UI_EDIT_TEXT | (notBlank ? UI_EDIT_HIDE_ZERO_FRACTION : 0));
+  const INT valid = single != nullptr && dual != nullptr &&
+                    ui_ValidateTextChars(text, single, dual, nullptr, nullptr, flags, 0);
+  ui_FreeNoResult(single);
+  ui_FreeNoResult(dual);
+  return valid && fav_AnsiLength(text) <= maxBytes ? 1 : 0;
 }
 
 bool fav_IsActivation(UINT message, LPARAM lParam) {

@@ -2,6 +2,8 @@
 // from and unpacked into a sheet's list in order, the destination lines of
 // a fax model's PJL header (with texts that would break a PJL line), and
 // the destination texts of the job identity.
+#include "blob.h"
+#include "ddd_db_fixture.h"
 #include "ddmid.h"
 #include "fax.h"
 #include "pjl_fixture.h"
@@ -292,6 +294,51 @@ TEST_F(FaxHeaderTest, TheJobIdentityNamesTheFirstDestinationAndTheOthers) {
   char name[33], number[33];
   EXPECT_FALSE(tkt_FormatFaxDestination(resources, list.data(), 3, 1, name, number, 5139));
   FreeLibrary(resources);
+}
+
+// A document's destinations kept with its settings blobs come back in the
+// order they were added, from the per-user store and a transfer file.
+class FaxBlobTest : public ddb_testing::M640xeStoreTest {};
+
+TEST_F(FaxBlobTest, TheSheetsDestinationsTravelWithTheSettingsBlobs) {
+  WCHAR file[MAX_PATH];
+  ASSERT_TRUE(blob_CreateTransferFile(file));
+  std::vector<BYTE> extension(BLOB_EXTENSION_BYTES, 7);
+  DFaxSheetList sheet{};
+  sheet.entries = ui_KeyedListCreate();
+  for (const char16_t* number : {u"0123", u"0456"}) {
+    auto* entry = static_cast<DFaxEntry*>(GlobalAlloc(GPTR, sizeof(DFaxEntry)));
+    *entry = Entry(number);
+    ASSERT_TRUE(ui_KeyedListPush(sheet.entries, 0, 0xFFFF, entry));
+  }
+  for (LPCWSTR path : {static_cast<LPCWSTR>(nullptr), static_cast<LPCWSTR>(file)}) {
+    SCOPED_TRACE(path == nullptr ? "per-user store" : "transfer file");
+    ASSERT_TRUE(fax_SaveDocumentBlobs(printer_, path, BLOB_STORE_USER, &sheet, extension.data(),
+                                      nullptr, 0));
+    DFaxSheetList back{};
+    std::vector<BYTE> readExtension(BLOB_EXTENSION_BYTES);
+    void* tmb = nullptr;
+    DWORD tmbLength = 0;
+    ASSERT_TRUE(fax_LoadDocumentBlobs(printer_, path, BLOB_STORE_USER, &back, readExtension.data(),
+                                      &tmb, &tmbLength));
+    // The extension comes back (its leading version word is the store's).
+    EXPECT_TRUE(std::equal(readExtension.begin() + 4, readExtension.end(), extension.begin() + 4));
+    BYTE* block = nullptr;
+    DWORD size = 0;
+    ASSERT_TRUE(fax_PackSendList(2, &back, &block, &size));
+    DFaxEntry entry{};
+    ASSERT_TRUE(fax_GetListEntry(block, 0, &entry));
+    EXPECT_EQ(NumberOf(entry), u"0123");
+    ASSERT_TRUE(fax_GetListEntry(block, 1, &entry));
+    EXPECT_EQ(NumberOf(entry), u"0456");
+    GlobalFree(block);
+    if (tmb != nullptr) GlobalFree(tmb);
+    fax_FreeSheetList(&back);
+  }
+  EXPECT_FALSE(fax_SaveDocumentBlobs(nullptr, nullptr, BLOB_STORE_USER, &sheet, extension.data(),
+                                     nullptr, 0))
+      << "neither a printer nor a path";
+  fax_FreeSheetList(&sheet);
 }
 
 }  // namespace

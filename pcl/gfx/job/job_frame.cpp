@@ -1,11 +1,15 @@
 #include "job/job_frame.h"
 
+#include "ddd_db.h"
 #include "ddmid.h"
+#include "fax.h"
 #include "job/imp_matrix.h"
 #include "job/job_read.h"
 #include "job/job_access.h"
 #include "front/pdev.h"
 #include "pjl.h"
+#include "pxlres_ids.h"
+#include "tkt.h"
 #include "utl.h"
 #include "xl/xl_encode.h"
 #include "xl/xl_ops.h"
@@ -88,8 +92,11 @@ int WriteTrailer(Pdev* pdev) {
                        [&](char* b, DWORD n) { return pjl_WriteTrailer(model, companion, b, n); });
 }
 
-// The header composed from the model's PJL records and the job's settings.
-int ComposeHeader(Pdev* pdev) {
+// The header composed from the model's PJL records and the job's settings:
+// on a direct-fax model the destinations of this job (recipient alone when
+// each recipient has a job of its own), and the job identity's ticket when
+// the model supports tickets and the job asks for one.
+int ComposeHeader(Pdev* pdev, WORD recipient) {
   WCHAR owner[kJobOwnerChars + 1] = {};
   if (job_OwnerName(owner, nullptr) != 0) return -1;
   PjlJobContext context{};
@@ -100,6 +107,35 @@ int ComposeHeader(Pdev* pdev) {
   context.printerHandle = pdev->job.spoolHandle;
   context.pageCount = pdev->job.bookletHeaderLast ? BookletSides(pdev) : 0;
   context.jobOwner = owner;
+  const bool oneRecipient = pdev->perRecipientJobs != 0;
+  FaxDestinationRange range{};
+  if (pdev->faxModel && !pdev->coverOnly && pdev->faxList != nullptr &&
+      (oneRecipient || pdev->recipientCount > 0)) {
+    range = {oneRecipient ? recipient : WORD(0),
+             oneRecipient ? recipient : static_cast<WORD>(pdev->recipientCount - 1), pdev->faxList};
+    context.faxRange = &range;
+  }
+  const SettingReader read{context.settings, context.printerData};
+  if (read.Num(DDMID_JOB_TICKET_SUPPORT) != 0 && read.Num(DDMID_JOB_TICKET) != 0) {
+    context.ticketPresent = 1;
+    DescriptionDb db{pdev->model, pdev->companion, nullptr};
+    JobIdentityInput input{};
+    input.resourceModule = utl_GetResourceModule();
+    input.printerHandle = pdev->job.spoolHandle;
+    input.descriptionDb = &db;
+    input.settings = context.settings;
+    input.printerData = context.printerData;
+    input.faxJob = pdev->faxModel ? 1 : 0;
+    input.ownerName = owner;
+    input.documentName = pdev->job.documentName;
+    input.faxList = pdev->faxList;
+    input.destinationIndex = oneRecipient ? recipient : 0;
+    input.destinationCount = !pdev->faxModel ? 0 : oneRecipient ? 1 : pdev->recipientCount;
+    input.stringBase = IDS_GFX_MORE_LONG_NAME;
+    // The hook of this system makes no ticket: the 8201 record goes out
+    // with an empty text.
+    tkt_BuildJobIdentity(&input, context.ticketText);
+  }
   DescriptionFile* model = pdev->model;
   DescriptionFile* companion = pdev->companion;
   return WritePjlPiece(pdev, pjl_GetHeaderMaxSize(model, companion), [&](char* b, DWORD n) {
@@ -184,7 +220,7 @@ int job_WritePjl(Pdev* pdev, int header, WORD recipient) {
     return xl_WriteBytes(pdev_Xl(pdev), length - start, entry + start);
   }
   // Every recipient of a job without fax gets the same header.
-  return ComposeHeader(pdev);
+  return ComposeHeader(pdev, recipient);
 }
 
 int job_WriteStreamHeader(Pdev* pdev) {

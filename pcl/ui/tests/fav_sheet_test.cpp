@@ -13,13 +13,9 @@
 
 #include <gmock/gmock.h>
 
-#include <dddc.h>
-
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace {
 
@@ -255,6 +251,29 @@ TEST_F(FavSheetTest, AnImportWithoutAFreeNumberIsRefusedAndTheSetsStay) {
   }
 }
 
+// A chosen file name longer than 128 bytes opens the dialog again; the
+// next choice is written.
+TEST_F(FavSheetTest, AnExportToANameTooLongAsksAgain) {
+  StoreSets(1);
+  const std::u16string tooLong = u"C:\\Users\\me\\" + std::u16string(130, u'x') + u".vfs";
+  Sheet([&](HWND sheet) {
+    InDialog(sheet, 1356, [&](HWND manager) {
+      ctl::QueueFileAnswer(true, tooLong);
+      ctl::QueueFileAnswer(true, kFile);
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1716)));
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1091)));
+    });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  const auto dialogs = ctl::CommonDialogCalls();
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(dialogs[0].answer, tooLong);
+  WCHAR name[64] = {};
+  GetPrivateProfileStringW(u"Header", u"Sel Name", u"", name, 64, kFile);
+  EXPECT_EQ(std::u16string(name), u"Set A");
+  EXPECT_EQ(GetFileAttributesW(tooLong.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 // A file of another model, or damaged, is refused with the file's path.
 TEST_F(FavSheetTest, AFileOfAnotherModelIsRefusedWithItsPath) {
   WriteFile(u"Imported", 7);
@@ -427,48 +446,34 @@ class FavPresetsTest : public FavSheetTest {
 
   void SetUp() override {
     FavSheetTest::SetUp();
-    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
-    std::stringstream source;
-    source << file.rdbuf();
-    std::string yaml = source.str();
-    auto insertAfter = [&yaml](const std::string& anchor, const std::string& text) {
-      const size_t at = yaml.find(anchor);
-      ASSERT_NE(at, std::string::npos) << anchor;
-      yaml.insert(at + anchor.size(), text);
-    };
-    insertAfter("document_settings:\n",
-                "  - {id: 36888, name: Saved Sets, style: 2, default: 1,"
-                " options: [fav1, fav2, fav3, fav0]}\n");
-    insertAfter("document_options:\n",
-                "  - {label: fav0, name: Mine, value: {word: 0}}\n"
-                "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1}}\n"
-                "  - {label: fav2, name: Draft, value: {word: 2}}\n"
-                "  - {label: fav3, name: Last used, value: {word: 3}}\n");
-    yaml +=
-        "\npresets:\n"
-        "  - {id: 1, name: Office, values: [{ddmid: 7, value: {short: 2}}]}\n"
-        "  - {id: 2, name: Draft, values: [{ddmid: 12, value: {short: 2}}]}\n"
-        "  - {id: 3, name: Last used, values: []}\n";
-    dddc::Output out;
-    std::string error;
-    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
-                              out, error))
-        << error;
     const std::filesystem::path staged = Root() / "staged" / "presets";
-    std::filesystem::create_directories(staged);
-    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.model.data()),
-               static_cast<std::streamsize>(out.model.size()));
-    std::ofstream(staged / out.companionName, std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.companion.data()),
-               static_cast<std::streamsize>(out.companion.size()));
+    ASSERT_TRUE(ui_testing::StageModelVariant(staged, [](std::string& yaml) {
+      auto insertAfter = [&yaml](const std::string& anchor, const std::string& text) {
+        const size_t at = yaml.find(anchor);
+        ASSERT_NE(at, std::string::npos) << anchor;
+        yaml.insert(at + anchor.size(), text);
+      };
+      insertAfter("document_settings:\n",
+                  "  - {id: 36888, name: Saved Sets, style: 2, default: 1,"
+                  " options: [fav1, fav2, fav3, fav0]}\n");
+      insertAfter("document_options:\n",
+                  "  - {label: fav0, name: Mine, value: {word: 0}}\n"
+                  "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1}}\n"
+                  "  - {label: fav2, name: Draft, value: {word: 2}}\n"
+                  "  - {label: fav3, name: Last used, value: {word: 3}}\n");
+      yaml +=
+          "\npresets:\n"
+          "  - {id: 1, name: Office, values: [{ddmid: 7, value: {short: 2}}]}\n"
+          "  - {id: 2, name: Draft, values: [{ddmid: 12, value: {short: 2}}]}\n"
+          "  - {id: 3, name: Last used, values: []}\n";
+    }));
     ctl::PrinterSetup setup;
     setup.name = kPresets;
     setup.driver_name = u"Vorn Presets M640xe";
     setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
     setup.config = {"pxlui", {}, u"pxlui.dll"};
     setup.data = {{}, staged / "M640XE.DDD", u"M640XE.DDD"};
-    setup.dependent.push_back({{}, staged / out.companionName, {}});
+    setup.dependent.push_back({{}, staged / "M640XE.DDC", {}});
     setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};

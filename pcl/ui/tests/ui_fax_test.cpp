@@ -10,10 +10,6 @@
 #include "esc_protocol.h"
 #include "fax.h"
 
-#include <dddc.h>
-
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -21,29 +17,22 @@ using ui_testing::UiTest;
 
 class FaxJobTest : public UiTest {
  protected:
+  // The M640xe as it is (no direct fax) when false.
+  virtual bool FaxModel() const { return true; }
+
   void SetUp() override {
     UiTest::SetUp();
-    std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
-    std::stringstream source;
-    source << file.rdbuf();
-    std::string yaml = source.str();
-    const std::string from = "fax_capability: 0";
-    const size_t at = yaml.find(from);
-    ASSERT_NE(at, std::string::npos);
-    yaml.replace(at, from.size(), "fax_capability: 1");
-    dddc::Output out;
-    std::string error;
-    ASSERT_TRUE(dddc::Compile(yaml, (std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe").string(),
-                              out, error))
-        << error;
+    if (!FaxModel()) {
+      InstallPrinter();
+      return;
+    }
     const std::filesystem::path staged = Root() / "staged" / "fax";
-    std::filesystem::create_directories(staged);
-    std::ofstream(staged / "M640XE.DDD", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.model.data()),
-               static_cast<std::streamsize>(out.model.size()));
-    std::ofstream(staged / "M640XE.DDC", std::ios::binary)
-        .write(reinterpret_cast<const char*>(out.companion.data()),
-               static_cast<std::streamsize>(out.companion.size()));
+    ASSERT_TRUE(ui_testing::StageModelVariant(staged, [](std::string& yaml) {
+      const std::string from = "fax_capability: 0";
+      const size_t at = yaml.find(from);
+      ASSERT_NE(at, std::string::npos);
+      yaml.replace(at, from.size(), "fax_capability: 1");
+    }));
     InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "uirec_gfx", kPrinter, staged);
     std::lock_guard guard(rec_->lock);
     rec_->faxModel = 1;
@@ -120,6 +109,21 @@ TEST_F(FaxJobTest, ADestinationThatWouldBreakTheHeaderArrivesCleaned) {
   // starts a command the destination asked for.
   EXPECT_EQ(header.find('\x1b', 1), std::string::npos);
   EXPECT_EQ(header.find("\n@PJL SET QTY=99"), std::string::npos);
+}
+
+// On the M640xe the fax road stays closed: a stored send list and a
+// destination count reach no header.
+class NoFaxJobTest : public FaxJobTest {
+ protected:
+  bool FaxModel() const override { return false; }
+};
+
+TEST_F(NoFaxJobTest, ANonFaxModelsHeaderHasNoFaxLine) {
+  StoreSendList({u"0123", u"0456"});
+  const std::vector<std::string> headers = PrintAndReadHeaders(2);
+  ASSERT_EQ(headers.size(), 1u) << "one header for a job without fax";
+  EXPECT_EQ(headers[0].find("@FANU"), std::string::npos) << headers[0];
+  EXPECT_EQ(headers[0].find("0123"), std::string::npos);
 }
 
 }  // namespace

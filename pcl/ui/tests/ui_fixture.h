@@ -34,6 +34,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -55,6 +56,34 @@ inline ctl::Picture CropToControl(const ctl::Picture& page, HWND pageWindow, HWN
   for (int y = area.top; y < area.bottom; ++y)
     for (int x = area.left; x < area.right; ++x) out.pixels.push_back(page.At(x, y));
   return out;
+}
+
+// The M640xe's description compiled from its YAML after edit changed the
+// text, written as M640XE.DDD and M640XE.DDC into folder (made when
+// missing). false when the YAML cannot be read or does not compile.
+inline bool StageModelVariant(const std::filesystem::path& folder,
+                              const std::function<void(std::string&)>& edit) {
+  const std::filesystem::path models = std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe";
+  std::ifstream file(models / "m640xe.yaml");
+  std::stringstream source;
+  source << file.rdbuf();
+  std::string yaml = source.str();
+  if (yaml.empty()) return false;
+  edit(yaml);
+  dddc::Output out;
+  std::string error;
+  if (!dddc::Compile(yaml, models.string(), out, error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "M640XE.DDD", std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.model.data()),
+             static_cast<std::streamsize>(out.model.size()));
+  std::ofstream(folder / "M640XE.DDC", std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.companion.data()),
+             static_cast<std::streamsize>(out.companion.size()));
+  return true;
 }
 
 class UiTest : public vorn::testing::PlatformTest {

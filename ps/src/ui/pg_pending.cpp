@@ -35,18 +35,7 @@ BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
   }
 }
 
-BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM, IPrintCoreUI2* proxy) {
-  if (info == nullptr || proxy == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  info->Result = 0;
-  return FALSE;
-}
-
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
-
-LONG CALLBACK ItemCallback(PCPSUICBPARAM) { return CPSUICB_ACTION_NONE; }
 
 int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
   HINSTANCE resources = GetFunctionModule();

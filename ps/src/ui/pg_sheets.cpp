@@ -1,20 +1,21 @@
-// The device sheet of the plug-in: its Configuration page added to the
-// core driver's sheet, the sheet's record kept in the core's heap for the
-// sheet's life, and the results the common UI hands back.
+// The plug-in's parts of the core driver's sheets: the document sheet's
+// tree page of features and its three pages over the sheet's feature
+// model, the device sheet's Configuration page, the sheet's record kept
+// for the sheet's life, and the results the common UI hands back.
 #include "pg_config.h"
+#include "pg_pages.h"
+#include "pg_sheets.h"
+#include "pg_source.h"
 #include "ps_core.h"
 #include "uiplugin.h"
 
+#include "pg_util.h"
+
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace {
-
-// What a sheet keeps between its reasons (OEMUIPSPARAM::pOEMUserData).
-struct SheetUserData {
-  pg::PageContext context;
-  HANDLE result_handles[4] = {};
-  HANDLE heap = nullptr;
-};
 
 POEMUIPSPARAM ParamOf(PPROPSHEETUI_INFO info) { return reinterpret_cast<POEMUIPSPARAM>(info->lParamInit); }
 
@@ -63,7 +64,119 @@ BOOL InitDeviceSheet(PPROPSHEETUI_INFO info, IPrintCoreUI2* core) {
   return data->result_handles[0] != nullptr;
 }
 
+constexpr DWORD kDocumentNoPermission = 0x20;
+constexpr UINT kIdsProofOneCopy = 23115;
+constexpr UINT kIdsProofNotCollated = 23116;
+
+bool OptionIs(FeatureModel* model, LPCSTR feature, LPCSTR option) {
+  char current[64] = {};
+  return model->GetOption(feature, current, sizeof current) && std::strcmp(current, option) == 0;
+}
+
+// Proof printing needs collated copies, and collation needs the storage
+// device or enough memory: the sheet opens with settings that can print.
+void CheckCopiesAndJobType(FeatureModel* model) {
+  if (OptionIs(model, "Collate", "True")) model->SetExtensionState("#Copies", EXTENSION_CHECK);
+  if (OptionIs(model, "$JobType", "Proof")) {
+    const UINT pending = OptionIs(model, "Collate", "False") ? kIdsProofNotCollated : 0;
+    LONG copies = 0;
+    UINT shown = 0;
+    if (model->GetSelection("#Copies", &copies) && copies <= 1) {
+      shown = kIdsProofOneCopy;
+    } else if (pending != 0) {
+      shown = pending;
+    }
+    if (shown != 0) {
+      pg::ShowMessage(GetFunctionModule(), GetActiveWindow(), MAKEINTRESOURCEW(shown), MB_ICONWARNING);
+      model->SetOption("$JobType", "Normal");
+    }
+  }
+  if (model->CanCollate()) return;
+  model->SetExtensionState("#Copies", EXTENSION_DISABLE);
+  model->SetOption("Collate", "False");
+  model->SetExtensionState("#Copies", EXTENSION_UNCHECK);
+}
+
+// The plug-in's tree page of features on the common UI's standard page.
+void AddTreePage(PPROPSHEETUI_INFO info, POEMUIPSPARAM param, SheetUserData* data) {
+  FeatureModel* model = data->model;
+  OPTITEM* items = model != nullptr ? model->BuildItems(param->pPublicDM) : nullptr;
+  if (items == nullptr) return;
+  HMODULE module = data->context.resources;
+  WCHAR text[256] = {};
+  if (LoadStringW(module, 21406, text, 256) > 0) data->caller_name = text;
+  if (LoadStringW(module, 24100, text, 256) > 0) data->tab_name = text;
+  if (LoadStringW(module, 21405, text, 256) > 0) {
+    LPCWSTR nickname = model->GetNickName();
+    data->item_name = pg::FormatText(text, {nickname != nullptr ? nickname : u""});
+  }
+  data->tree_page.cbSize = sizeof(DLGPAGE);
+  data->tree_page.pTabName = data->tab_name.data();
+  data->tree_page.DlgTemplateID = DP_STD_TREEVIEWPAGE;
+  COMPROPSHEETUI& tree = data->tree;
+  tree.cbSize = sizeof(COMPROPSHEETUI);
+  tree.Flags = CPSUIF_ABOUT_CALLBACK | (data->context.may_change ? CPSUIF_UPDATE_PERMISSION : 0);
+  tree.hInstCaller = module;
+  tree.pCallerName = data->caller_name.data();
+  tree.UserData = reinterpret_cast<ULONG_PTR>(param);
+  tree.pHelpFile = data->context.help_file.empty() ? nullptr : data->context.help_file.data();
+  tree.pfnCallBack = ItemCallback;
+  tree.pOptItem = items;
+  tree.cOptItem = model->GetCount();
+  tree.pDlgPage = &data->tree_page;
+  tree.cDlgPage = 1;
+  tree.IconID = 64082;
+  tree.pOptItemName = data->item_name.data();
+  CheckCopiesAndJobType(model);
+  data->result_handles[0] = reinterpret_cast<HANDLE>(
+      info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW, reinterpret_cast<LPARAM>(&tree), 0));
+}
+
+// The document sheet: the tree page and the three pages over the model.
+BOOL InitDocumentSheet(PPROPSHEETUI_INFO info, IPrintCoreUI2* proxy) {
+  POEMUIPSPARAM param = ParamOf(info);
+  if (param == nullptr) return FALSE;
+  SheetUserData* data = MakeSheetUserData(param);
+  if (data == nullptr) return FALSE;
+  param->pOEMUserData = data;
+  pg::PageContext& context = data->context;
+  context.resources = GetFunctionModule();
+  if (context.resources == nullptr) return FALSE;
+  context.callback = info->pfnComPropSheet;
+  context.callback_handle = info->hComPropSheet;
+  context.core = proxy;
+  context.core_object = param->poemuiobj;
+  context.printer = param->hPrinter;
+  context.may_change = (param->dwFlags & kDocumentNoPermission) == 0;
+  context.mode_flags = param->dwFlags;
+  context.sheet_kind = 1;
+  WCHAR help[MAX_PATH] = {};
+  if (GetCompanionPath(help, MAX_PATH, u".chm")) context.help_file = help;
+  pg::QueryPrinterType(param->hPrinter, &context.printer_type);
+  data->model = new (std::nothrow) FeatureModel(proxy, param->poemuiobj, param->hPrinter);
+  if (data->model != nullptr) {
+    AddTreePage(info, param, data);
+    data->source = new (std::nothrow) ModelFeatureSource(data->model);
+    context.model = data->source;
+  }
+  if (context.model != nullptr) pg::AddDocumentPages(&context, &data->pages);
+  return TRUE;
+}
+
 }  // namespace
+
+BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam, IPrintCoreUI2* proxy) {
+  if (info == nullptr || proxy == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (info->Reason == PROPSHEETUI_REASON_INIT) {
+    const BOOL made = InitDocumentSheet(info, proxy);
+    info->Result = made ? 1 : 0;
+    return made;
+  }
+  return PluginDevicePropertySheets(info, lparam, proxy);
+}
 
 BOOL PluginDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam, IPrintCoreUI2* core) {
   if (info == nullptr || core == nullptr) {

@@ -216,14 +216,14 @@ bool ValidateOwner(HWND page, ConfigurationPageState* state) {
 
 bool ConfirmHighSpeed(HWND page, ConfigurationPageState* state) {
   HMODULE module = state->context->resources;
-  struct Part {
+  struct Paragraph {
     UINT id;
     DWORD capability;  // 0: always
   };
-  const Part parts[] = {{20110, 0}, {20111, kCapabilityAccountInfo}, {20112, kCapabilityJobOwner}, {20113, 0x60},
+  const Paragraph paragraphs[] = {{20110, 0}, {20111, kCapabilityAccountInfo}, {20112, kCapabilityJobOwner}, {20113, 0x60},
                         {20117, 0x4000}, {20114, 0}, {20115, 0x2}, {20116, 0}};
   std::u16string text;
-  for (const Part& part : parts) {
+  for (const Paragraph& part : paragraphs) {
     if (part.capability == 0x60 ? !(Capable(state, 0x20) && Capable(state, 0x40))
                                 : (part.capability != 0 && !Capable(state, part.capability))) {
       continue;

@@ -31,12 +31,12 @@ void ShowWindowState(HWND window, WORD state) {
 
 // --- DialogControl ----------------------------------------------------------------
 
-DialogControl::DialogControl(const ControlSpec& spec, HWND dialog, int help_id)
-    : control_(GetDlgItem(dialog, spec.control_id)),
+DialogControl::DialogControl(const ControlDef& def, HWND dialog, int help_id)
+    : control_(GetDlgItem(dialog, def.control_id)),
       dialog_(dialog),
-      label_(spec.label_id != 0 ? GetDlgItem(dialog, spec.label_id) : nullptr),
+      label_(def.label_id != 0 ? GetDlgItem(dialog, def.label_id) : nullptr),
       binding_(&own_binding_),
-      spec_(spec),
+      def_(def),
       help_id_(help_id) {}
 
 void DialogControl::Disable() {
@@ -54,7 +54,7 @@ int DialogControl::HelpId(int) const { return help_id_; }
 bool DialogControl::Bind(PageContext* owner) {
   owner_ = owner;
   model_ = owner != nullptr ? owner->model : nullptr;
-  if (!binding_->Bind(model_, spec_.keyword)) {
+  if (!binding_->Bind(model_, def_.keyword)) {
     ShowControlState();
     ShowLabelState();
     return false;
@@ -93,8 +93,8 @@ std::u16string ItemText(HWND control, UINT length_message, UINT text_message, in
 
 }  // namespace
 
-IconComboControl::IconComboControl(const ControlSpec& spec, HWND dialog, int help_id, bool rebuild_always)
-    : DialogControl(spec, dialog, help_id), rebuild_always_(rebuild_always) {
+IconComboControl::IconComboControl(const ControlDef& def, HWND dialog, int help_id, bool rebuild_always)
+    : DialogControl(def, dialog, help_id), rebuild_always_(rebuild_always) {
   InterlockedIncrement(&g_combo_count);
 }
 
@@ -216,8 +216,8 @@ INT_PTR IconComboControl::OnPictureClick(DialogMessage* msg) {
 
 // --- ListBoxControl ---------------------------------------------------------------
 
-ListBoxControl::ListBoxControl(const ControlSpec& spec, HWND dialog, int help_id, bool rebuild_always)
-    : DialogControl(spec, dialog, help_id), rebuild_always_(rebuild_always) {}
+ListBoxControl::ListBoxControl(const ControlDef& def, HWND dialog, int help_id, bool rebuild_always)
+    : DialogControl(def, dialog, help_id), rebuild_always_(rebuild_always) {}
 
 INT_PTR ListBoxControl::UpdateDisplay() {
   if (control_ != nullptr) {
@@ -258,14 +258,14 @@ INT_PTR ListBoxControl::CommitSelection(DialogMessage* msg) {
 
 INT_PTR CheckBoxControl::UpdateDisplay() {
   LPCSTR option = binding_->GetSelectedKeyword();
-  CheckDlgButton(dialog_, spec_.control_id,
+  CheckDlgButton(dialog_, def_.control_id,
                  option != nullptr && std::string_view(option) == "True" ? BST_CHECKED : BST_UNCHECKED);
   ShowControlState();
   return 0;
 }
 
 INT_PTR CheckBoxControl::OnCommand(DialogMessage* msg) {
-  const bool checked = IsDlgButtonChecked(dialog_, spec_.control_id) == BST_CHECKED;
+  const bool checked = IsDlgButtonChecked(dialog_, def_.control_id) == BST_CHECKED;
   binding_->SelectOptionKeyword(checked ? "True" : "False");
   msg->RequestRefresh();
   return 1;
@@ -273,8 +273,8 @@ INT_PTR CheckBoxControl::OnCommand(DialogMessage* msg) {
 
 // --- RadioGroupControl -----------------------------------------------------------------
 
-RadioGroupControl::RadioGroupControl(const ControlSpec& spec, HWND dialog, int help_id, const RadioRow* rows)
-    : DialogControl(spec, dialog, help_id) {
+RadioGroupControl::RadioGroupControl(const ControlDef& def, HWND dialog, int help_id, const RadioRow* rows)
+    : DialogControl(def, dialog, help_id) {
   for (const RadioRow* row = rows; row != nullptr && row->button_id != 0 && row_count_ < kMaxRows; ++row) {
     rows_[row_count_] = *row;
     buttons_[row_count_] = GetDlgItem(dialog, row->button_id);
@@ -334,8 +334,8 @@ int RadioGroupControl::HelpId(int id) const {
 
 // --- SpinEditControl -------------------------------------------------------------------
 
-SpinEditControl::SpinEditControl(const ControlSpec& spec, HWND dialog, int help_id, const SpinSpec& spin)
-    : DialogControl(spec, dialog, help_id), updown_(GetDlgItem(dialog, spin.updown_id)), spin_(spin) {}
+SpinEditControl::SpinEditControl(const ControlDef& def, HWND dialog, int help_id, const SpinRange& spin)
+    : DialogControl(def, dialog, help_id), updown_(GetDlgItem(dialog, spin.updown_id)), spin_(spin) {}
 
 INT_PTR SpinEditControl::LoadDisplay() {
   SendMessageW(updown_, UDM_SETRANGE, 0, MAKELPARAM(spin_.maximum, spin_.minimum));
@@ -419,8 +419,8 @@ void SpinEditControl::ShowControlState() {
 
 // --- TrackbarControl -------------------------------------------------------------------
 
-TrackbarControl::TrackbarControl(const ControlSpec& spec, HWND dialog, int help_id, const TrackbarSpec& track)
-    : DialogControl(spec, dialog, help_id), track_(track) {}
+TrackbarControl::TrackbarControl(const ControlDef& def, HWND dialog, int help_id, const TrackbarRange& track)
+    : DialogControl(def, dialog, help_id), track_(track) {}
 
 INT_PTR TrackbarControl::LoadDisplay() {
   SendMessageW(control_, TBM_SETRANGEMAX, TRUE, track_.maximum);
@@ -458,9 +458,9 @@ void TrackbarControl::ShowControlState() {
 
 // --- TextFieldControl ---------------------------------------------------------------------
 
-TextFieldControl::TextFieldControl(const ControlSpec& spec, HWND dialog, int help_id, InputLimitRow* rows,
+TextFieldControl::TextFieldControl(const ControlDef& def, HWND dialog, int help_id, InputLimitRow* rows,
                                    bool reject_while_typing)
-    : DialogControl(spec, dialog, help_id), rows_(rows), reject_while_typing_(reject_while_typing) {}
+    : DialogControl(def, dialog, help_id), rows_(rows), reject_while_typing_(reject_while_typing) {}
 
 INT_PTR TextFieldControl::LoadDisplay() {
   WORD type = owner_ != nullptr ? owner_->printer_type : 0;
@@ -547,9 +547,9 @@ void TextFieldControl::ShowInvalid(int) {
 
 // --- LauncherButton ------------------------------------------------------------------------
 
-LauncherButton::LauncherButton(const ControlSpec& spec, HWND dialog, int help_id, int template_id,
+LauncherButton::LauncherButton(const ControlDef& def, HWND dialog, int help_id, int template_id,
                                int dialog_help_id)
-    : DialogControl(spec, dialog, help_id), template_id_(template_id), dialog_help_id_(dialog_help_id) {}
+    : DialogControl(def, dialog, help_id), template_id_(template_id), dialog_help_id_(dialog_help_id) {}
 
 INT_PTR LauncherButton::Launch(DialogMessage* msg) {
   ModalDialog* dialog = CreateDialogObject();

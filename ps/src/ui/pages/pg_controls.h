@@ -11,11 +11,11 @@
 
 namespace pg {
 
-// Bit 0 of ControlSpec::flags: stays enabled when the user may not change
+// Bit 0 of ControlDef::flags: stays enabled when the user may not change
 // settings.
 inline constexpr int kKeepEnabled = 0x1;
 
-struct ControlSpec {
+struct ControlDef {
   LPCSTR keyword;
   int control_id;
   int label_id;  // 0: no label
@@ -28,7 +28,7 @@ void ShowWindowState(HWND window, WORD state);
 
 class DialogControl {
  public:
-  DialogControl(const ControlSpec& spec, HWND dialog, int help_id);
+  DialogControl(const ControlDef& def, HWND dialog, int help_id);
   virtual ~DialogControl() = default;
   DialogControl(const DialogControl&) = delete;
   DialogControl& operator=(const DialogControl&) = delete;
@@ -44,15 +44,15 @@ class DialogControl {
   virtual void ShowControlState();
   virtual void ShowLabelState();
   virtual bool OwnsWindow(HWND window) const { return window != nullptr && window == control_; }
-  virtual bool HasId(int id) const { return id == spec_.control_id; }
+  virtual bool HasId(int id) const { return id == def_.control_id; }
   virtual bool OwnsLabel(HWND window) const { return window != nullptr && window == label_; }
   virtual int HelpId(int id) const;
   // Keeps the owner and binds the feature; false (window and label hidden)
   // when the model has no such feature.
   virtual bool Bind(PageContext* owner);
 
-  const ControlSpec& spec() const { return spec_; }
-  LPCSTR keyword() const { return spec_.keyword; }
+  const ControlDef& def() const { return def_; }
+  LPCSTR keyword() const { return def_.keyword; }
   HWND window() const { return control_; }
 
  protected:
@@ -62,7 +62,7 @@ class DialogControl {
   PageContext* owner_ = nullptr;
   FeatureBinding* binding_ = nullptr;
   FeatureBinding own_binding_;
-  ControlSpec spec_;
+  ControlDef def_;
   FeatureSource* model_ = nullptr;
   int help_id_;
 };
@@ -71,7 +71,7 @@ class DialogControl {
 // conflict carry the conflict icon.
 class IconComboControl : public DialogControl {
  public:
-  IconComboControl(const ControlSpec& spec, HWND dialog, int help_id, bool rebuild_always = false);
+  IconComboControl(const ControlDef& def, HWND dialog, int help_id, bool rebuild_always = false);
   ~IconComboControl() override;
   INT_PTR LoadDisplay() override;
   INT_PTR UpdateDisplay() override;
@@ -89,7 +89,7 @@ class IconComboControl : public DialogControl {
 
 class ListBoxControl : public DialogControl {
  public:
-  ListBoxControl(const ControlSpec& spec, HWND dialog, int help_id, bool rebuild_always = false);
+  ListBoxControl(const ControlDef& def, HWND dialog, int help_id, bool rebuild_always = false);
   INT_PTR LoadDisplay() override { return UpdateDisplay(); }
   INT_PTR UpdateDisplay() override;
   INT_PTR OnCommand(DialogMessage* msg) override;
@@ -118,7 +118,7 @@ struct RadioRow {
 class RadioGroupControl : public DialogControl {
  public:
   static constexpr int kMaxRows = 4;
-  RadioGroupControl(const ControlSpec& spec, HWND dialog, int help_id, const RadioRow* rows);
+  RadioGroupControl(const ControlDef& def, HWND dialog, int help_id, const RadioRow* rows);
   INT_PTR LoadDisplay() override { return UpdateDisplay(); }
   INT_PTR UpdateDisplay() override;
   INT_PTR OnCommand(DialogMessage* msg) override;
@@ -133,7 +133,7 @@ class RadioGroupControl : public DialogControl {
   int row_count_ = 0;
 };
 
-struct SpinSpec {
+struct SpinRange {
   int updown_id;
   int minimum;
   int maximum;
@@ -143,7 +143,7 @@ struct SpinSpec {
 // A number edit with an up-down; shown value = feature value / factor.
 class SpinEditControl : public DialogControl {
  public:
-  SpinEditControl(const ControlSpec& spec, HWND dialog, int help_id, const SpinSpec& spin);
+  SpinEditControl(const ControlDef& def, HWND dialog, int help_id, const SpinRange& spin);
   INT_PTR LoadDisplay() override;
   INT_PTR UpdateDisplay() override;
   INT_PTR OnCommand(DialogMessage* msg) override;
@@ -158,10 +158,10 @@ class SpinEditControl : public DialogControl {
  protected:
   void ShowNumber(LONG shown);
   HWND updown_;
-  SpinSpec spin_;
+  SpinRange spin_;
 };
 
-struct TrackbarSpec {
+struct TrackbarRange {
   int minimum;
   int maximum;
   int page_size;
@@ -171,7 +171,7 @@ struct TrackbarSpec {
 
 class TrackbarControl : public DialogControl {
  public:
-  TrackbarControl(const ControlSpec& spec, HWND dialog, int help_id, const TrackbarSpec& track);
+  TrackbarControl(const ControlDef& def, HWND dialog, int help_id, const TrackbarRange& track);
   INT_PTR LoadDisplay() override;
   INT_PTR UpdateDisplay() override;
   INT_PTR OnCommand(DialogMessage* msg) override;
@@ -182,13 +182,13 @@ class TrackbarControl : public DialogControl {
   virtual LONG CurrentValue() const { return binding_->GetSelection(); }
 
  protected:
-  TrackbarSpec track_;
+  TrackbarRange track_;
 };
 
 // A text field with the input rules of its limit row.
 class TextFieldControl : public DialogControl {
  public:
-  TextFieldControl(const ControlSpec& spec, HWND dialog, int help_id, InputLimitRow* rows,
+  TextFieldControl(const ControlDef& def, HWND dialog, int help_id, InputLimitRow* rows,
                    bool reject_while_typing);
   INT_PTR LoadDisplay() override;
   INT_PTR UpdateDisplay() override;
@@ -211,7 +211,7 @@ class TextFieldControl : public DialogControl {
 
 class LauncherButton : public DialogControl {
  public:
-  LauncherButton(const ControlSpec& spec, HWND dialog, int help_id, int template_id, int dialog_help_id);
+  LauncherButton(const ControlDef& def, HWND dialog, int help_id, int template_id, int dialog_help_id);
   INT_PTR LoadDisplay() override { return UpdateDisplay(); }
   INT_PTR UpdateDisplay() override {
     ShowControlState();

@@ -46,9 +46,9 @@ int RadioOf(int unit) { return unit == UNIT_INCH ? kInchRadio : unit == UNIT_POI
 // One edge of the custom size, typed in the unit of the radio buttons.
 class CustomSizeEdit : public TextFieldControl {
  public:
-  CustomSizeEdit(const ControlSpec& spec, HWND dialog, int help_id, InputLimitRow* rows, MultiUnitValue* values,
+  CustomSizeEdit(const ControlDef& def, HWND dialog, int help_id, InputLimitRow* rows, MultiUnitValue* values,
                  int default_unit, bool short_edge)
-      : TextFieldControl(spec, dialog, help_id, rows, true),
+      : TextFieldControl(def, dialog, help_id, rows, true),
         value_(&values[short_edge ? 0 : 1]),
         minimum_value_(&values[short_edge ? 2 : 4]),
         maximum_value_(&values[short_edge ? 3 : 5]),
@@ -179,8 +179,8 @@ class CustomSizeEdit : public TextFieldControl {
 // The unit buttons: the edits convert their text at the refresh.
 class UnitRadioGroup : public RadioGroupControl {
  public:
-  UnitRadioGroup(const ControlSpec& spec, HWND dialog, int default_unit)
-      : RadioGroupControl(spec, dialog, 0, kRows), default_unit_(default_unit) {}
+  UnitRadioGroup(const ControlDef& def, HWND dialog, int default_unit)
+      : RadioGroupControl(def, dialog, 0, kRows), default_unit_(default_unit) {}
   INT_PTR LoadDisplay() override {
     CheckRadioButton(dialog_, kMillimetreRadio, kPointRadio, RadioOf(default_unit_));
     return 0;
@@ -261,9 +261,9 @@ bool CustomPageSizeDialog::BuildControls(DialogMessage*) {
     }
     DestroyPrinterDataValue(&data);
   }
-  static const ControlSpec kShort{"$FeatureNone", kShortEdge, 10402, 0};
-  static const ControlSpec kLong{"$FeatureNone", kLongEdge, 10405, 0};
-  static const ControlSpec kUnits{"$FeatureNone", 0, 0, 0};
+  static const ControlDef kShort{"$FeatureNone", kShortEdge, 10402, 0};
+  static const ControlDef kLong{"$FeatureNone", kLongEdge, 10405, 0};
+  static const ControlDef kUnits{"$FeatureNone", 0, 0, 0};
   short_rows_[0] = InputLimitRow{static_cast<WORD>(kShortEdge), 0, kDecimalRule, {}, 0, 10, {}};
   long_rows_[0] = InputLimitRow{static_cast<WORD>(kLongEdge), 0, kDecimalRule, {}, 0, 10, {}};
   // The unit buttons first: the edits read the checked unit when they start.

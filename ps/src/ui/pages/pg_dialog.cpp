@@ -74,7 +74,7 @@ DialogControl* DialogBase::FindControl(const DialogMessage& msg) const {
 void DialogBase::MarkAlwaysEnabledControls() {
   if (has_always_enabled_) return;
   for (int i = 0; i < count_; ++i) {
-    if ((controls_[i]->spec().flags & kKeepEnabled) != 0) has_always_enabled_ = true;
+    if ((controls_[i]->def().flags & kKeepEnabled) != 0) has_always_enabled_ = true;
   }
 }
 
@@ -200,7 +200,7 @@ INT_PTR DialogBase::RefreshControls(DialogMessage*) {
 INT_PTR DialogBase::ApplyPermission() {
   if (owner_ == nullptr || owner_->may_change) return 1;
   for (int i = 0; i < count_; ++i) {
-    if ((controls_[i]->spec().flags & kKeepEnabled) == 0) controls_[i]->Disable();
+    if ((controls_[i]->def().flags & kKeepEnabled) == 0) controls_[i]->Disable();
   }
   HWND restore = GetDlgItem(window_, kIdRestoreDefaults);
   if (restore != nullptr && IsWindowEnabled(restore) && !has_always_enabled_) {

@@ -57,8 +57,8 @@ class BrightnessEdit : public SpinEditControl {
 
 class ImageAdjustmentButton : public LauncherButton {
  public:
-  ImageAdjustmentButton(const ControlSpec& spec, HWND dialog, int template_id)
-      : LauncherButton(spec, dialog, 0, template_id, kImageAdjustmentHelp) {}
+  ImageAdjustmentButton(const ControlDef& def, HWND dialog, int template_id)
+      : LauncherButton(def, dialog, 0, template_id, kImageAdjustmentHelp) {}
   ModalDialog* CreateDialogObject() override { return new ImageAdjustmentDialog(owner_); }
   INT_PTR Launch(DialogMessage* msg) override {
     EnsureCorrection(model_);
@@ -68,8 +68,8 @@ class ImageAdjustmentButton : public LauncherButton {
 
 class ColourBalanceButton : public LauncherButton {
  public:
-  ColourBalanceButton(const ControlSpec& spec, HWND dialog)
-      : LauncherButton(spec, dialog, 0, kColourBalanceTemplate, kColourBalanceHelp) {}
+  ColourBalanceButton(const ControlDef& def, HWND dialog)
+      : LauncherButton(def, dialog, 0, kColourBalanceTemplate, kColourBalanceHelp) {}
   ModalDialog* CreateDialogObject() override { return new ColourBalanceDialog(owner_); }
 };
 
@@ -83,18 +83,18 @@ INT_PTR GraphicsPage::OnInitDialog(DialogMessage* msg) {
 }
 
 bool GraphicsPage::BuildControls(DialogMessage*) {
-  static const ControlSpec kModePicture{"!OutputModeBitmap", 12201, 0, 0};
-  static const ControlSpec kMode{"QVOutputMode", 12203, 12202, 0};
-  static const ControlSpec kTrack{"QVBrightness", 12226, 12204, 0};
-  static const ControlSpec kEdit{"QVBrightness", 12224, 12204, 0};
-  static const ControlSpec kGradient{"!BrightnessBitmap", 12230, 0, 0};
-  static const ControlSpec kGraphicsMode{"$GraphicsMode", 0, 0, 0};
-  static const ControlSpec kAdjust{"!ImageBalance", 12216, 0, 0};
-  static const ControlSpec kImageType{"QVRGBImageType", 12209, 12208, 0};
-  static const ControlSpec kRgb{"QVRGBCorrection", 12211, 12210, 0};
-  static const ControlSpec kCmyk{"QVCMYKCorrectionSTD", 12213, 12212, 0};
-  static const ControlSpec kScreen{"QVEngineScreen", 12215, 12214, 0};
-  static const ControlSpec kBalance{"!ColorBalance", 12217, 0, 0};
+  static const ControlDef kModePicture{"!OutputModeBitmap", 12201, 0, 0};
+  static const ControlDef kMode{"QVOutputMode", 12203, 12202, 0};
+  static const ControlDef kTrack{"QVBrightness", 12226, 12204, 0};
+  static const ControlDef kEdit{"QVBrightness", 12224, 12204, 0};
+  static const ControlDef kGradient{"!BrightnessBitmap", 12230, 0, 0};
+  static const ControlDef kGraphicsMode{"$GraphicsMode", 0, 0, 0};
+  static const ControlDef kAdjust{"!ImageBalance", 12216, 0, 0};
+  static const ControlDef kImageType{"QVRGBImageType", 12209, 12208, 0};
+  static const ControlDef kRgb{"QVRGBCorrection", 12211, 12210, 0};
+  static const ControlDef kCmyk{"QVCMYKCorrectionSTD", 12213, 12212, 0};
+  static const ControlDef kScreen{"QVEngineScreen", 12215, 12214, 0};
+  static const ControlDef kBalance{"!ColorBalance", 12217, 0, 0};
   static const RadioRow kModes[] = {{12206, 11403, "General"}, {12207, 11404, "Expert"}, {0, 0, nullptr}};
   HWND d = window_;
   AddControl(new OutputModePicture(kModePicture, d, 0, 12203));
@@ -136,14 +136,14 @@ class ExpertOnlyCombo : public IconComboControl {
 }  // namespace
 
 bool ImageAdjustmentDialog::BuildControls(DialogMessage*) {
-  static const ControlSpec kRgbPicture{"!RgbDetailsBitmap", 12301, 0, 0};
-  static const ControlSpec kRgb{"QVRGBCorrection", 12302, 12210, 0};
-  static const ControlSpec kGamma{"QVRGBBCorrection", 12306, 12305, 0};
-  static const ControlSpec kProfile{"QVRGBInputProfile", 12304, 12303, 0};
-  static const ControlSpec kTemperature{"QVColorTemperature", 12308, 12307, 0};
-  static const ControlSpec kCmykPicture{"!CmykColorBitmap", 12309, 0, 0};
-  static const ControlSpec kCmyk{"QVCMYKCorrectionSTD", 12310, 12212, 0};
-  static const ControlSpec kTarget{"QVCMYKCorrectionTarget", 12312, 12311, 0};
+  static const ControlDef kRgbPicture{"!RgbDetailsBitmap", 12301, 0, 0};
+  static const ControlDef kRgb{"QVRGBCorrection", 12302, 12210, 0};
+  static const ControlDef kGamma{"QVRGBBCorrection", 12306, 12305, 0};
+  static const ControlDef kProfile{"QVRGBInputProfile", 12304, 12303, 0};
+  static const ControlDef kTemperature{"QVColorTemperature", 12308, 12307, 0};
+  static const ControlDef kCmykPicture{"!CmykColorBitmap", 12309, 0, 0};
+  static const ControlDef kCmyk{"QVCMYKCorrectionSTD", 12310, 12212, 0};
+  static const ControlDef kTarget{"QVCMYKCorrectionTarget", 12312, 12311, 0};
   HWND d = window_;
   AddControl(new PictureControl(kRgbPicture, d, 12313));
   AddControl(new ExpertOnlyCombo(kRgb, d, 0));
@@ -176,9 +176,9 @@ int TargetIndex(FeatureSource* model) {
 // The density of one range of the current target colour.
 class DensityEdit : public SpinEditControl {
  public:
-  DensityEdit(const ControlSpec& spec, HWND dialog, int help_id, const SpinSpec& spin, LPCSTR cyan, LPCSTR magenta,
+  DensityEdit(const ControlDef& def, HWND dialog, int help_id, const SpinRange& spin, LPCSTR cyan, LPCSTR magenta,
               LPCSTR yellow)
-      : SpinEditControl(spec, dialog, help_id, spin), colours_{cyan, magenta, yellow} {}
+      : SpinEditControl(def, dialog, help_id, spin), colours_{cyan, magenta, yellow} {}
   ~DensityEdit() override { binding_ = &own_binding_; }
   bool Bind(PageContext* owner) override {
     if (!SpinEditControl::Bind(owner)) return false;
@@ -218,8 +218,8 @@ constexpr Rgb kCellColours[4][3] = {
 // cells are worked out at each refresh and drawn at each paint.
 class ColourIndicator : public PictureControl {
  public:
-  ColourIndicator(const ControlSpec& spec, HWND dialog, DensityEdit* low, DensityEdit* middle, DensityEdit* high)
-      : PictureControl(spec, dialog), edits_{low, middle, high} {}
+  ColourIndicator(const ControlDef& def, HWND dialog, DensityEdit* low, DensityEdit* middle, DensityEdit* high)
+      : PictureControl(def, dialog), edits_{low, middle, high} {}
   INT_PTR LoadDisplay() override {
     if (created_) return 1;
     // Cells from the hidden items: low 12421 (-3) up to 12415 (+3), and so on.
@@ -285,12 +285,12 @@ class ColourIndicator : public PictureControl {
 }  // namespace
 
 bool ColourBalanceDialog::BuildControls(DialogMessage*) {
-  static const ControlSpec kAdjust{"$ColorBalanceAdjustment", 12401, 0, 0};
-  static const ControlSpec kTarget{"$ColorBalanceTarget", 12403, 12402, 0};
-  static const ControlSpec kLow{"$ColorDensity_BlackLow", 12407, 12406, 0};
-  static const ControlSpec kMiddle{"$ColorDensity_BlackMiddle", 12410, 12409, 0};
-  static const ControlSpec kHigh{"$ColorDensity_BlackHigh", 12413, 12412, 0};
-  static const ControlSpec kIndicator{"!ColorIndicator", 12405, 0, 0};
+  static const ControlDef kAdjust{"$ColorBalanceAdjustment", 12401, 0, 0};
+  static const ControlDef kTarget{"$ColorBalanceTarget", 12403, 12402, 0};
+  static const ControlDef kLow{"$ColorDensity_BlackLow", 12407, 12406, 0};
+  static const ControlDef kMiddle{"$ColorDensity_BlackMiddle", 12410, 12409, 0};
+  static const ControlDef kHigh{"$ColorDensity_BlackHigh", 12413, 12412, 0};
+  static const ControlDef kIndicator{"!ColorIndicator", 12405, 0, 0};
   HWND d = window_;
   AddControl(new CheckBoxControl(kAdjust, d, 11601));
   AddControl(new ListBoxControl(kTarget, d, 0, true));

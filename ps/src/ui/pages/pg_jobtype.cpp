@@ -118,11 +118,11 @@ class StartTimeControl : public DialogControl {
 }  // namespace
 
 bool JobTypeDialog::BuildControls(DialogMessage*) {
-  static const ControlSpec kUserId{"$StoredJobUserId", kUserIdEdit, 11103, kKeepEnabled};
-  static const ControlSpec kPassword{"$StoredJobPassword", kPasswordEdit, kPasswordLabel, kKeepEnabled};
-  static const ControlSpec kStartTime{"$StartPrintTime", 11112, 11111, kKeepEnabled};
-  static const ControlSpec kSpecify{"$SpecifyDocName", 11108, 11107, kKeepEnabled};
-  static const ControlSpec kName{"$DocumentName", kDocumentNameEdit, kDocumentNameLabel, kKeepEnabled};
+  static const ControlDef kUserId{"$StoredJobUserId", kUserIdEdit, 11103, kKeepEnabled};
+  static const ControlDef kPassword{"$StoredJobPassword", kPasswordEdit, kPasswordLabel, kKeepEnabled};
+  static const ControlDef kStartTime{"$StartPrintTime", 11112, 11111, kKeepEnabled};
+  static const ControlDef kSpecify{"$SpecifyDocName", 11108, 11107, kKeepEnabled};
+  static const ControlDef kName{"$DocumentName", kDocumentNameEdit, kDocumentNameLabel, kKeepEnabled};
   user_rows_[0] = InputLimitRow{static_cast<WORD>(kUserIdEdit), 0, 0xC0003, {}, 1, 8, {}};
   password_rows_[0] = InputLimitRow{static_cast<WORD>(kPasswordEdit), 0, 0x1, {}, 0, 12, {}};
   name_rows_[0] = InputLimitRow{static_cast<WORD>(kDocumentNameEdit), 0, 0x3, {}, 0, 12, {}};

@@ -81,13 +81,13 @@ class FrameCheckBox : public CheckBoxControl {
   using CheckBoxControl::CheckBoxControl;
   INT_PTR UpdateDisplay() override {
     LPCSTR current = binding_->GetSelectedKeyword();
-    CheckDlgButton(dialog_, spec_.control_id,
+    CheckDlgButton(dialog_, def_.control_id,
                    current != nullptr && std::strcmp(current, "False") == 0 ? BST_CHECKED : BST_UNCHECKED);
     ShowControlState();
     return 0;
   }
   INT_PTR OnCommand(DialogMessage* msg) override {
-    binding_->SelectOptionKeyword(IsDlgButtonChecked(dialog_, spec_.control_id) == BST_CHECKED ? "False" : "True");
+    binding_->SelectOptionKeyword(IsDlgButtonChecked(dialog_, def_.control_id) == BST_CHECKED ? "False" : "True");
     msg->RequestRefresh();
     return 1;
   }
@@ -121,15 +121,15 @@ int LayoutPreviewBitmap(unsigned code) {
 }
 
 bool LayoutPage::BuildControls(DialogMessage*) {
-  static const ControlSpec kPages{"%PagePerSheet", 11302, 11301, 0};
-  static const ControlSpec kFrameSpec{"$DisableFrameNup", 11303, 0, 0};
-  static const ControlSpec kSignatureSpec{"QVSignature", 11305, 11304, 0};
-  static const ControlSpec kSize{"QVSigSize", 11307, 11306, 0};
-  static const ControlSpec kSubsets{"QVSigVol", 11309, 11308, 0};
-  static const ControlSpec kSaddle{"$SaddleMargin", 11310, 0, 0};
-  static const ControlSpec kWidth{"$SaddleMarginWidth", 11312, 11311, 0};
-  static const ControlSpec kStatus{"!EwsButton", 10926, 0, 0};
-  static const ControlSpec kPreview{"!LayoutPreviewBitmap", 11315, 0, 0};
+  static const ControlDef kPages{"%PagePerSheet", 11302, 11301, 0};
+  static const ControlDef kFrameSpec{"$DisableFrameNup", 11303, 0, 0};
+  static const ControlDef kSignatureSpec{"QVSignature", 11305, 11304, 0};
+  static const ControlDef kSize{"QVSigSize", 11307, 11306, 0};
+  static const ControlDef kSubsets{"QVSigVol", 11309, 11308, 0};
+  static const ControlDef kSaddle{"$SaddleMargin", 11310, 0, 0};
+  static const ControlDef kWidth{"$SaddleMarginWidth", 11312, 11311, 0};
+  static const ControlDef kStatus{"!EwsButton", 10926, 0, 0};
+  static const ControlDef kPreview{"!LayoutPreviewBitmap", 11315, 0, 0};
   HWND d = window_;
   AddControl(new IconComboControl(kPages, d, 0));
   AddControl(new FrameCheckBox(kFrameSpec, d, 0));

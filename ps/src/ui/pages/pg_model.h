@@ -54,6 +54,8 @@ class FeatureSource {
   virtual bool CommitPrinterData() = 0;
   virtual bool HasPolicyEntry(LPCSTR keyword) = 0;
   virtual bool HasHardDisk() = 0;
+  // The printer prints colour (the Graphics page is shown only then).
+  virtual bool IsColorDevice() = 0;
 };
 
 // The sheet's data that pages and dialogs use.

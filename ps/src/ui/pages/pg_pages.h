@@ -130,4 +130,19 @@ class ColourBalanceDialog : public ModalDialog {
   void AddRestoreKeywords(KeywordList* keywords) override;
 };
 
+// The three document pages of a sheet, owned by the sheet's record.
+struct DocumentPages {
+  PaperOutputPage* paper = nullptr;
+  GraphicsPage* graphics = nullptr;
+  LayoutPage* layout = nullptr;
+  HANDLE handles[3] = {};  // the common UI's handles of the pages added
+  ~DocumentPages();
+};
+
+// Adds Paper/Output (the start page), Graphics (colour printers only) and
+// Layout to the sheet through the common-UI callback of `context`; a page
+// that cannot be made is left out. The pages' dialog procedure is the
+// framework's.
+bool AddDocumentPages(PageContext* context, DocumentPages* pages);
+
 }  // namespace pg

@@ -50,8 +50,8 @@ class PaperSizeCombo : public IconComboControl {
 // Stapling and punching: a mixed-size choice opens the mixed-size dialog.
 class FinishingCombo : public IconComboControl {
  public:
-  FinishingCombo(const ControlSpec& spec, HWND dialog, std::vector<std::string_view> mixed)
-      : IconComboControl(spec, dialog, 0), mixed_(mixed) {}
+  FinishingCombo(const ControlDef& def, HWND dialog, std::vector<std::string_view> mixed)
+      : IconComboControl(def, dialog, 0), mixed_(mixed) {}
   INT_PTR CommitSelection(DialogMessage* msg) override {
     const INT_PTR result = IconComboControl::CommitSelection(msg);
     PressWhen(*msg, *binding_, kMixSizeButton, mixed_);
@@ -82,8 +82,8 @@ class JobTypeCombo : public IconComboControl {
 
 class PageSizeButton : public LauncherButton {
  public:
-  PageSizeButton(const ControlSpec& spec, HWND dialog)
-      : LauncherButton(spec, dialog, 0, kCustomSizeTemplate, kCustomSizeHelp) {}
+  PageSizeButton(const ControlDef& def, HWND dialog)
+      : LauncherButton(def, dialog, 0, kCustomSizeTemplate, kCustomSizeHelp) {}
   ModalDialog* CreateDialogObject() override { return new CustomPageSizeDialog(owner_, dialog_help_id_); }
 };
 
@@ -91,7 +91,7 @@ class PageSizeButton : public LauncherButton {
 // job without a user id goes back to a normal job.
 class JobTypeButton : public LauncherButton {
  public:
-  JobTypeButton(const ControlSpec& spec, HWND dialog) : LauncherButton(spec, dialog, 0, 0, 0) {}
+  JobTypeButton(const ControlDef& def, HWND dialog) : LauncherButton(def, dialog, 0, 0, 0) {}
   ModalDialog* CreateDialogObject() override {
     struct Row {
       LPCSTR option;
@@ -135,8 +135,8 @@ class JobTypeButton : public LauncherButton {
 
 class MixSizeButton : public LauncherButton {
  public:
-  MixSizeButton(const ControlSpec& spec, HWND dialog)
-      : LauncherButton(spec, dialog, 0, kMixedSizeTemplate, kMixedSizeHelp) {}
+  MixSizeButton(const ControlDef& def, HWND dialog)
+      : LauncherButton(def, dialog, 0, kMixedSizeTemplate, kMixedSizeHelp) {}
   ModalDialog* CreateDialogObject() override { return new MixedSizeDialog(owner_, dialog_help_id_); }
 };
 
@@ -309,21 +309,21 @@ INT_PTR PaperOutputPage::OnInitDialog(DialogMessage* msg) {
 }
 
 bool PaperOutputPage::BuildControls(DialogMessage*) {
-  static const ControlSpec kPageSize{"PageSize", 10907, 10906, 0};
-  static const ControlSpec kInputSlot{"InputSlot", 10909, 10908, 0};
-  static const ControlSpec kMediaType{"MediaType", 10911, 10910, 0};
-  static const ControlSpec kDuplex{"Duplex", 10913, 10912, 0};
-  static const ControlSpec kColorMode{"QVColorMode", 10935, 10934, 0};
-  static const ControlSpec kStaple{"$UIStaple", 10915, 10914, 0};
-  static const ControlSpec kPunch{"$UIPunch", 10917, 10916, 0};
-  static const ControlSpec kHoles{"QVNumPunchHoles", 10919, 10918, 0};
-  static const ControlSpec kFold{"QVFold", 10921, 10920, 0};
-  static const ControlSpec kOutputBin{"OutputBin", 10923, 10922, 0};
-  static const ControlSpec kMixButton{"!MixSizeButton", kMixSizeButton, 0, 0};
-  static const ControlSpec kJobType{"$JobType", 10902, 10901, 0};
+  static const ControlDef kPageSize{"PageSize", 10907, 10906, 0};
+  static const ControlDef kInputSlot{"InputSlot", 10909, 10908, 0};
+  static const ControlDef kMediaType{"MediaType", 10911, 10910, 0};
+  static const ControlDef kDuplex{"Duplex", 10913, 10912, 0};
+  static const ControlDef kColorMode{"QVColorMode", 10935, 10934, 0};
+  static const ControlDef kStaple{"$UIStaple", 10915, 10914, 0};
+  static const ControlDef kPunch{"$UIPunch", 10917, 10916, 0};
+  static const ControlDef kHoles{"QVNumPunchHoles", 10919, 10918, 0};
+  static const ControlDef kFold{"QVFold", 10921, 10920, 0};
+  static const ControlDef kOutputBin{"OutputBin", 10923, 10922, 0};
+  static const ControlDef kMixButton{"!MixSizeButton", kMixSizeButton, 0, 0};
+  static const ControlDef kJobType{"$JobType", 10902, 10901, 0};
   HWND d = window_;
   AddControl(new PaperSizeCombo(kPageSize, d, 0));
-  static const ControlSpec kSizeButton{"!PageSizeButton", kPageSizeButton, 0, 0};
+  static const ControlDef kSizeButton{"!PageSizeButton", kPageSizeButton, 0, 0};
   AddControl(new PageSizeButton(kSizeButton, d));
   AddControl(new IconComboControl(kInputSlot, d, 0));
   AddControl(new IconComboControl(kMediaType, d, 0));
@@ -335,18 +335,18 @@ bool PaperOutputPage::BuildControls(DialogMessage*) {
   AddControl(new IconComboControl(kFold, d, 0));
   AddControl(new IconComboControl(kOutputBin, d, 0));
   AddControl(new MixSizeButton(kMixButton, d));
-  static const ControlSpec kStatus{"!EwsButton", 10926, 0, 0};
+  static const ControlDef kStatus{"!EwsButton", 10926, 0, 0};
   AddControl(new StatusButton(kStatus, d, 0));
   AddControl(new JobTypeCombo(kJobType, d, 0));
-  static const ControlSpec kJobTypeButtonSpec{"!JobTypeButton", kJobTypeButton, 0, 0};
+  static const ControlDef kJobTypeButtonSpec{"!JobTypeButton", kJobTypeButton, 0, 0};
   AddControl(new JobTypeButton(kJobTypeButtonSpec, d));
-  static const ControlSpec kDevice{"!DeviceBitmap", 10904, 0, 0};
-  static const ControlSpec kWeb{"!WebPageLinkIcon", 10905, 0, 0};
-  static const ControlSpec kDuplexPicture{"!DuplexBitmap", 10927, 0, 0};
-  static const ControlSpec kColourPicture{"!ColorModeBitmap", 10933, 0, 0};
-  static const ControlSpec kStaplePicture{"!StapleBitmap", 10928, 0, 0};
-  static const ControlSpec kPunchPicture{"!PunchBitmap", 10929, 0, 0};
-  static const ControlSpec kFoldPicture{"!FoldBitmap", 10930, 0, 0};
+  static const ControlDef kDevice{"!DeviceBitmap", 10904, 0, 0};
+  static const ControlDef kWeb{"!WebPageLinkIcon", 10905, 0, 0};
+  static const ControlDef kDuplexPicture{"!DuplexBitmap", 10927, 0, 0};
+  static const ControlDef kColourPicture{"!ColorModeBitmap", 10933, 0, 0};
+  static const ControlDef kStaplePicture{"!StapleBitmap", 10928, 0, 0};
+  static const ControlDef kPunchPicture{"!PunchBitmap", 10929, 0, 0};
+  static const ControlDef kFoldPicture{"!FoldBitmap", 10930, 0, 0};
   AddControl(new DevicePicture(kDevice, d));
   AddControl(new WebLinkPicture(kWeb, d));
   AddControl(new DuplexPicture(kDuplexPicture, d, 0, 10913));
@@ -365,8 +365,8 @@ namespace {
 // gives back exactly the options it hid when the dialog ends.
 class MixedOptionCombo : public IconComboControl {
  public:
-  MixedOptionCombo(const ControlSpec& spec, HWND dialog, int help_id, std::initializer_list<LPCSTR> kept)
-      : IconComboControl(spec, dialog, help_id) {
+  MixedOptionCombo(const ControlDef& def, HWND dialog, int help_id, std::initializer_list<LPCSTR> kept)
+      : IconComboControl(def, dialog, help_id) {
     for (LPCSTR option : kept) kept_.Add(option);
   }
   ~MixedOptionCombo() override {
@@ -412,8 +412,8 @@ constexpr int kPartnerText = 11217;
 
 class FirstPageSizeCombo : public MixedOptionCombo {
  public:
-  FirstPageSizeCombo(const ControlSpec& spec, HWND dialog, int help_id)
-      : MixedOptionCombo(spec, dialog, help_id,
+  FirstPageSizeCombo(const ControlDef& def, HWND dialog, int help_id)
+      : MixedOptionCombo(def, dialog, help_id,
                          {"A3", "B4", "Tabloid", "A4", "B5", "Letter", "QV8-KAI", "QV16-KAI", "QV8-KAI-GCO",
                           "QV16-KAI-GCO"}) {}
   INT_PTR UpdateDisplay() override {
@@ -443,14 +443,14 @@ class ZFoldCheckBox : public DialogControl {
       return 0;
     }
     LPCSTR current = binding_->GetSelectedKeyword();
-    CheckDlgButton(dialog_, spec_.control_id,
+    CheckDlgButton(dialog_, def_.control_id,
                    current != nullptr && std::string_view(current) != "None" ? BST_CHECKED : BST_UNCHECKED);
     ShowControlState();
     return 0;
   }
   INT_PTR OnCommand(DialogMessage* msg) override {
     LPCSTR option = "None";
-    if (IsDlgButtonChecked(dialog_, spec_.control_id) == BST_CHECKED) {
+    if (IsDlgButtonChecked(dialog_, def_.control_id) == BST_CHECKED) {
       option = Choice();
       if (option == nullptr) return 0;
     }
@@ -488,14 +488,14 @@ constexpr HelpPair kMixedSizeHelpTable[] = {{11210, 11306}, {11215, 11309}, {112
 }  // namespace
 
 bool MixedSizeDialog::BuildControls(DialogMessage*) {
-  static const ControlSpec kStaple{"$UIStaple", 11204, 11203, 0};
-  static const ControlSpec kPunch{"$UIPunch", 11206, 11205, 0};
-  static const ControlSpec kHoles{"QVNumPunchHoles", 11208, 11207, 0};
-  static const ControlSpec kFold{"QVFold", 11209, 0, 0};
-  static const ControlSpec kRotation{"$ImageRotation", 11202, 11201, 0};
-  static const ControlSpec kPageSize{"PageSize", 11212, 11211, 0};
-  static const ControlSpec kOrientation{"%Orientation", 11214, 11213, 0};
-  static const ControlSpec kMixOrientation{"$MixSizedOrientation", 11219, 11218, 0};
+  static const ControlDef kStaple{"$UIStaple", 11204, 11203, 0};
+  static const ControlDef kPunch{"$UIPunch", 11206, 11205, 0};
+  static const ControlDef kHoles{"QVNumPunchHoles", 11208, 11207, 0};
+  static const ControlDef kFold{"QVFold", 11209, 0, 0};
+  static const ControlDef kRotation{"$ImageRotation", 11202, 11201, 0};
+  static const ControlDef kPageSize{"PageSize", 11212, 11211, 0};
+  static const ControlDef kOrientation{"%Orientation", 11214, 11213, 0};
+  static const ControlDef kMixOrientation{"$MixSizedOrientation", 11219, 11218, 0};
   HWND d = window_;
   AddControl(new MixedOptionCombo(kStaple, d, 11301, {"None", "MixStapleSingle", "MixStapleDouble"}));
   AddControl(new MixedOptionCombo(kPunch, d, 11302, {"None", "MixPunch"}));

@@ -95,8 +95,8 @@ LRESULT CALLBACK SharedPictureProc(HWND window, UINT message, WPARAM wParam, LPA
 
 }  // namespace
 
-PictureControl::PictureControl(const ControlSpec& spec, HWND dialog, int fixed_bitmap, int linked_id)
-    : DialogControl(spec, dialog, 0), fixed_bitmap_(fixed_bitmap), linked_id_(linked_id) {}
+PictureControl::PictureControl(const ControlDef& def, HWND dialog, int fixed_bitmap, int linked_id)
+    : DialogControl(def, dialog, 0), fixed_bitmap_(fixed_bitmap), linked_id_(linked_id) {}
 
 PictureControl::~PictureControl() {
   if (previous_ != nullptr && IsWindow(control_)) {
@@ -115,7 +115,7 @@ INT_PTR PictureControl::LoadDisplay() {
 }
 
 INT_PTR PictureControl::UpdateDisplay() {
-  const int id = PictureId(spec_.control_id, WM_PAINT, 0, 0);
+  const int id = PictureId(def_.control_id, WM_PAINT, 0, 0);
   if (control_ != nullptr) {
     if (id == painted_id_) {
       painted_ = true;
@@ -135,7 +135,7 @@ INT_PTR PictureControl::UpdateDisplay() {
 int PictureControl::PictureId(int, UINT, WPARAM, LPARAM) { return fixed_bitmap_; }
 
 LRESULT PictureControl::OnPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const int id = PictureId(spec_.control_id, message, wParam, lParam);
+  const int id = PictureId(def_.control_id, message, wParam, lParam);
   if (id == 0 || owner_ == nullptr) return 0;
   painted_id_ = id;
   HBITMAP bitmap = LoadBitmapW(owner_->resources, MAKEINTRESOURCEW(id));

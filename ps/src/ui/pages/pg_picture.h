@@ -12,7 +12,7 @@ inline constexpr COLORREF kSeeThrough = RGB(255, 0, 255);
 
 class PictureControl : public DialogControl {
  public:
-  PictureControl(const ControlSpec& spec, HWND dialog, int fixed_bitmap = 0, int linked_id = 0);
+  PictureControl(const ControlDef& def, HWND dialog, int fixed_bitmap = 0, int linked_id = 0);
   ~PictureControl() override;
   INT_PTR LoadDisplay() override;
   INT_PTR UpdateDisplay() override;
@@ -48,7 +48,7 @@ class ClickablePicture : public PictureControl {
 // string 10 of the resource module; it is never disabled.
 class WebLinkPicture : public ClickablePicture {
  public:
-  WebLinkPicture(const ControlSpec& spec, HWND dialog) : ClickablePicture(spec, dialog, 11000, 0) {}
+  WebLinkPicture(const ControlDef& def, HWND dialog) : ClickablePicture(def, dialog, 11000, 0) {}
   LRESULT OnClick() override;
   void Disable() override {}
 };

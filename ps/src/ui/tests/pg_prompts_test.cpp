@@ -92,6 +92,61 @@ TEST_F(PromptTest, StoredJobsWithoutUserNameOrStorageAskBeforePrintingNormally) 
   }
 }
 
+// A printer whose administrator asks each user at print time: the answers
+// typed into "Enter User Details" reach the job's header as its owner.
+TEST_F(PromptTest, TheUserDetailsTypedAtPrintTimeReachTheJob) {
+  SetCapability(0x93E7C | 0x20000);
+  {
+    Printer p(this);
+    PrinterDataValue values(p.handle);
+    JobAccountInfo account;
+    InitJobAccountInfo(&account);
+    account.Flags |= 0x2;  // prompt the user
+    // The printer keeps per-user settings (account mode 1): the user's own.
+    ASSERT_TRUE(values.SetJobAccountMode(1, DATASOURCE_PRINTERDATA));
+    ASSERT_TRUE(values.WriteJobAccountInfo(&account, DATASOURCE_USER));
+  }
+  bool prompted = false;
+  ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+    prompted = true;
+    HWND user = GetDlgItem(dialog, 10303);
+    ctl::Focus(user);
+    ctl::TypeText(user, u"bob");
+    HWND password = GetDlgItem(dialog, 10208);
+    ctl::Focus(password);
+    ctl::TypeText(password, u"1234");
+    ctl::Click(GetDlgItem(dialog, 10000));
+  });
+  const std::string job = PrintJobType("Normal");
+  EXPECT_TRUE(prompted);
+  ASSERT_FALSE(job.empty());
+  const std::string header = job.substr(0, job.find("@PJL ENTER LANGUAGE"));
+  EXPECT_THAT(header, HasSubstr("bob"));
+  // The answers are kept for the next prompt, the password obscured.
+  Printer p(this);
+  PrinterDataValue values(p.handle);
+  JobAccountInfo stored;
+  InitJobAccountInfo(&stored);
+  ASSERT_TRUE(values.ReadJobAccountInfo(&stored, DATASOURCE_USER));
+  EXPECT_EQ(std::u16string(stored.PopupUserId), u"bob");
+  EXPECT_NE(std::u16string(stored.PopupPassword), u"1234") << "stored obscured";
+}
+
+TEST_F(PromptTest, ACancelledUserDetailsPromptCancelsTheJob) {
+  SetCapability(0x93E7C | 0x20000);
+  {
+    Printer p(this);
+    PrinterDataValue values(p.handle);
+    JobAccountInfo account;
+    InitJobAccountInfo(&account);
+    account.Flags |= 0x2;
+    ASSERT_TRUE(values.SetJobAccountMode(1, DATASOURCE_PRINTERDATA));
+    ASSERT_TRUE(values.WriteJobAccountInfo(&account, DATASOURCE_USER));
+  }
+  ctl::QueueDialogScript([&](HWND dialog, DLGPROC) { ctl::Click(GetDlgItem(dialog, 10001)); });
+  EXPECT_TRUE(PrintJobType("Normal").empty());
+}
+
 class AccountToolPromptTest : public PromptTest {
  protected:
   void SetUp() override {

@@ -23,8 +23,8 @@ class EditsDialog : public pg::ModalDialog {
  public:
   using ModalDialog::ModalDialog;
   bool BuildControls(pg::DialogMessage*) override {
-    static const pg::ControlSpec kWidth{"$SaddleMarginWidth", kWidthEdit, 11503, 0};
-    static const pg::ControlSpec kCode{"$Code", kCodeEdit, 11507, 0};
+    static const pg::ControlDef kWidth{"$SaddleMarginWidth", kWidthEdit, 11503, 0};
+    static const pg::ControlDef kCode{"$Code", kCodeEdit, 11507, 0};
     AddControl(new pg::SpinEditControl(kWidth, window_, 0, {11505, 0, 50, 1000}));
     AddControl(new pg::TextFieldControl(kCode, window_, 0, rows_, true));
     return true;

@@ -73,11 +73,13 @@ class FakeModel : public pg::FeatureSource {
   }
   bool HasPolicyEntry(LPCSTR keyword) override { return policy.count(keyword) != 0; }
   bool HasHardDisk() override { return hard_disk; }
+  bool IsColorDevice() override { return colour; }
 
   int initialised = 0;
   HWND owner = nullptr;
   std::map<std::string, bool> policy;
   bool hard_disk = true;
+  bool colour = true;
 
  private:
   FakeFeature* Find(LPCSTR keyword);
