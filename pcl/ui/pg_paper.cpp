@@ -5,6 +5,7 @@
 #include "pg_groups.h"
 #include "pg_records.h"
 #include "pg_paper.h"
+#include "pg_paper_sheet.h"
 #include "pg_printmode.h"
 #include "pg_preview.h"
 #include "pg_util.h"
@@ -105,7 +106,7 @@ const UiControlRecord kPaperPage[] = {
     pg_Rec(1761, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture),
     pg_Rec(1762, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture),
     pg_Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123, nullptr, &pg_MarkedList),
-    pg_Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, &pg_PaperSubSheetButton, &kKeepEnabled),
     pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
     pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
     pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9125, pg_PrintModeButtonHandler, kPrintModeRecords,
@@ -281,14 +282,19 @@ INT_PTR pg_RestoreDefaultsHandler(UiDispatchContext* context, UINT message, WPAR
   if (context->result != 1 || context->db == nullptr || context->settings == nullptr) return answer;
   DescriptionDb* db = context->db;
   SettingsBuffer* settings = context->settings;
+  // Whether a setting holds its default: false on a failed lookup or read;
+  // a setting the model describes without a default counts as not at it.
   auto isDefault = [&](WORD setting, bool* equal) {
     WORD type = 0;
     LONG size = 0;
     ULONGLONG value = 0;
     LONGLONG current = 0;
-    if (cat_GetDefaultById(db, setting, &type, &size, &value) != 0 || !pg_ReadInt(context, setting, &current))
-      return false;
-    *equal = cat_ValueToInt(type, &value) == current;
+    *equal = false;
+    const INT found = cat_GetDefaultById(db, setting, &type, &size, &value);
+    if (found == 2) return true;
+    if (found != 1) return false;
+    *equal = pg_ReadInt(context, setting, &current) && cat_ValueToInt(type, &value) == current;
+    cat_FreeDefaultById(setting, &value, type);
     return true;
   };
   // The colour settings restore-defaults leaves out follow what it restored.

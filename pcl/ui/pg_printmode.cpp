@@ -178,9 +178,17 @@ void dlg_WarnEmptyUserId(UiDispatchContext* context) {
   WCHAR format[128] = {}, unset[64] = {};
   LPCWSTR idName = ListName(context, 5129);
   LPCWSTR modeName = ListName(context, kPrintMode);
-  const UiOptionItem* item = nullptr;
-  ui_GetCurrentOptionItem(context, kPrintMode, &item);
-  LPCWSTR modeValue = item != nullptr ? item->name : nullptr;
+  // The dialog shows no control of the print mode: its option comes from
+  // the setting's value.
+  LPCWSTR modeValue = nullptr;
+  const UiOptionList* modes = ui_FindOptionList(context->window, kPrintMode);
+  LONGLONG mode = 0;
+  if (modes != nullptr && pg_ReadInt(context, kPrintMode, &mode)) {
+    ULONGLONG value = 0;
+    const WORD word = static_cast<WORD>(mode);
+    cat_StoreTypedValue(VALTYPE_WORD, &value, &word);
+    modeValue = OptionName(context, kPrintMode, ui_FindOptionByValue(modes, value, VALTYPE_WORD));
+  }
   if (!pg_LoadString(706, format, 128) || !pg_LoadString(306, unset, 64)) return;
   WCHAR line[256] = {};
   utl_FormatMessage(line, 256, format, idName != nullptr ? idName : u"", unset);
@@ -338,14 +346,19 @@ INT_PTR dlg_DelayTimeUpDownHandler(UiDispatchContext* context, UINT message, WPA
       // The hour and minute wrap around at both ends.
       const INT position = static_cast<SHORT>(HIWORD(wParam));
       HWND updown = GetDlgItem(context->window, record->controlId);
-      if (position == low && stored == low)
-        SendMessageW(updown, UDM_SETPOS32, 0, high);
-      else if (position == high && stored == high)
-        SendMessageW(updown, UDM_SETPOS32, 0, low);
+      INT wrapped = position;
+      if (position == low && stored == low) wrapped = high;
+      else if (position == high && stored == high) wrapped = low;
+      if (wrapped != position) {
+        SendMessageW(updown, UDM_SETPOS32, 0, wrapped);
+        // The default takes the position the message reports.
+        wParam = MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(wrapped));
+      }
     }
   }
   const INT_PTR answer = Default(context, message, wParam, lParam, record, typeData);
-  if (message == WM_VSCROLL) dlg_ShowDelayTimeZeros(context);
+  // The up-down writes its buddy's number as it is shown and stepped.
+  if (message == WM_VSCROLL || pg_IsActivationOrRefresh(message, lParam)) dlg_ShowDelayTimeZeros(context);
   return answer;
 }
 

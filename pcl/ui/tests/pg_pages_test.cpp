@@ -299,10 +299,11 @@ TEST(PrintModeTest, EditLengthsFollowThePrintersCapabilities) {
   EXPECT_FALSE(dlg_PrintModeRule(1011, false, false, 0, &rule));
 }
 
-// The printer picture's placements: which apply for the settings.
-class PrinterPictureTest : public UiTest {};
+// Page logic read from a job's settings buffers, without a sheet.
+class PageSettingsTest : public UiTest {};
 
-TEST_F(PrinterPictureTest, PlacementsApplyByTheirChainsOfConditions) {
+// The printer picture's placements: which apply for the settings.
+TEST_F(PageSettingsTest, PlacementsApplyByTheirChainsOfConditions) {
   InstallPrinter(/*withUi=*/false);
   auto settings = PrinterSettings();
   PrinterData data{};
@@ -366,7 +367,7 @@ TEST_F(PrinterPictureTest, PlacementsApplyByTheirChainsOfConditions) {
 // The composite preview reads its settings from the job's buffers: a
 // landscape job with two pages per sheet lies on a portrait sheet and shows
 // the turned sheet.
-TEST_F(PrinterPictureTest, CompositeSettingsAreReadFromTheJob) {
+TEST_F(PageSettingsTest, CompositeSettingsAreReadFromTheJob) {
   InstallPrinter(/*withUi=*/false);
   auto settings = PrinterSettings();
   PrinterData data{};
@@ -387,6 +388,33 @@ TEST_F(PrinterPictureTest, CompositeSettingsAreReadFromTheJob) {
   INT count = 0;
   EXPECT_EQ(pg_CompositeLayers(s, false, layers, &count), PG_PIC_BAD_ARGUMENT);
   EXPECT_EQ(pg_ReadLayoutPictureSettings(nullptr, &data, nullptr, &s), 2);
+}
+
+// The radio pair of group 38 serves the setting that the kind of inserts
+// (448) names.
+TEST_F(PageSettingsTest, TheInsertRadiosServeTheSettingTheirKindNames) {
+  InstallPrinter(/*withUi=*/false);
+  auto settings = PrinterSettings();
+  UiDispatchContext context{};
+  context.settings = settings.get();
+  struct Case {
+    LONGLONG kind;
+    bool found;
+    WORD setting;
+  } const cases[] = {{0, true, 449}, {1, true, 449}, {2, true, 450}, {3, true, 450},
+                     {4, true, 450}, {5, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Set(settings.get(), 448, c.kind);
+    WORD setting = 0;
+    EXPECT_EQ(dlg_Group38Key(&context, &setting), c.found);
+    if (c.found) {
+      EXPECT_EQ(setting, c.setting);
+    }
+  }
+  WORD setting = 0;
+  context.settings = nullptr;
+  EXPECT_FALSE(dlg_Group38Key(&context, &setting));
 }
 
 // --- The pages on the installed printer ------------------------------------------------------
@@ -411,22 +439,65 @@ class PagesTest : public UiTest {
 
   // DocumentPropertiesW with a prompt; the script plays the user. The
   // DEVMODE handed back, empty when the sheet was not left with OK.
-  std::vector<BYTE> Prompt(const std::function<void(HWND)>& play, const char16_t* printer = kPrinter) {
+  std::vector<BYTE> Prompt(const std::function<void(HWND)>& play, const char16_t* printer = kPrinter,
+                           const DEVMODEW* input = nullptr) {
     HANDLE handle = nullptr;
     EXPECT_TRUE(OpenPrinterW(printer, &handle, nullptr));
     const LONG size = DocumentPropertiesW(nullptr, handle, nullptr, nullptr, nullptr, 0);
     std::vector<BYTE> out(static_cast<size_t>(std::max<LONG>(size, 0)), 0);
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
     std::u16string name = printer;
-    const LONG answer = DocumentPropertiesW(nullptr, handle, name.data(),
-                                            reinterpret_cast<DEVMODEW*>(out.data()), nullptr,
-                                            DM_IN_PROMPT | DM_OUT_BUFFER);
+    const LONG answer = DocumentPropertiesW(
+        nullptr, handle, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+        const_cast<DEVMODEW*>(input), DM_IN_PROMPT | DM_OUT_BUFFER | (input != nullptr ? DM_IN_BUFFER : 0));
     ClosePrinter(handle);
     if (answer != IDOK) out.clear();
     return out;
   }
 
 
+
+  // A printer that holds jobs (print modes "Secure Print" and "Document
+  // Box") and asks for their details as soon as a mode is chosen.
+  static constexpr const char16_t* kHeldModesPrinter = u"Held M640xe";
+  void InstallHeldModesPrinter() {
+    std::string yaml = ModelSource();
+    auto replace = [&yaml](const std::string& from, const std::string& to) {
+      const size_t at = yaml.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      yaml.replace(at, from.size(), to);
+    };
+    replace("{id: 334, name: Job Type, style: 3, default: 1,\n     options: [s334_1]}",
+            "{id: 334, name: Job Type, style: 2, default: 1,\n     options: [s334_1, s334_2, s334_4, s334_5]}");
+    // The delay is an hour of 0 to 23 and a minute of 0 to 59.
+    replace("{id: 451, name: Delay Hour, style: 3, default: 1,\n     options: [s451_1]}",
+            "{id: 451, name: Delay Hour, style: 4, default: 3,\n     options: [s451_1, hour_max, hour_seven]}");
+    replace("{id: 452, name: Delay Minute, style: 3, default: 1,\n     options: [s452_1]}",
+            "{id: 452, name: Delay Minute, style: 4, default: 1,\n     options: [s452_1, minute_max, s452_1]}");
+    // Identifiers, box numbers, passwords and comments are texts.
+    replace("  - id: 335\n",
+            "  - {id: 435, name: Box Number, style: 6, default: 3, options: [pm_min, pm_max3, pm_empty]}\n"
+            "  - {id: 436, name: Box Password, style: 6, default: 3, options: [pm_min, pm_max4, pm_empty]}\n"
+            "  - {id: 1831, name: Comment, style: 6, default: 3, options: [pm_min, pm_max24, pm_empty]}\n"
+            "  - {id: 5129, name: User ID, style: 6, default: 3, options: [pm_min, pm_max24, pm_empty]}\n"
+            "  - {id: 5130, name: Password, style: 6, default: 3, options: [pm_min, pm_max4, pm_empty]}\n"
+            "  - id: 335\n");
+    replace("  - {label: s334_1,", "  - {label: pm_min, name: \"0\", value: {short: 0}}\n"
+                                   "  - {label: pm_max3, name: \"3\", value: {short: 3}}\n"
+                                   "  - {label: pm_max4, name: \"4\", value: {short: 4}}\n"
+                                   "  - {label: pm_max24, name: \"24\", value: {short: 24}}\n"
+                                   "  - {label: pm_empty, name: \"\", value: {string: \"\"}}\n"
+                                   "  - {label: s334_2, name: Secure Print, value: {word: 1}}\n"
+                                   "  - {label: s334_4, name: Document Box, value: {word: 3}}\n"
+                                   "  - {label: s334_5, name: Delayed Print, value: {word: 4}}\n"
+                                   "  - {label: hour_max, name: \"23\", value: {byte: 23}}\n"
+                                   "  - {label: hour_seven, name: \"7\", value: {byte: 7}}\n"
+                                   "  - {label: minute_max, name: \"59\", value: {byte: 59}}\n"
+                                   "  - {label: s334_1,");
+    // Feature 28: a held print mode opens its dialog when it is chosen.
+    replace("model_flags: 0x00440002", "model_flags: 0x10440002");
+    InstallVariant(kHeldModesPrinter, yaml);
+  }
 
   static int Count(const std::vector<std::string>& lines, const std::string& text) {
     return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
@@ -707,6 +778,212 @@ TEST_F(PagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
     EXPECT_EQ(Count(lines, "BeginPage"), c.sides);
     EXPECT_EQ(Count(lines, "@PJL SET DUPLEX=ON"), c.twoSided ? 1 : 0);
   }
+}
+
+// A model that holds jobs in document boxes (print mode 3) and asks for the
+// details as soon as the mode is chosen: box numbers outside 1 to 500 are
+// refused with their message, a box password must have all four digits.
+TEST_F(PagesTest, TheBoxPrintDialogChecksItsNumberAndPassword) {
+  InstallHeldModesPrinter();
+  struct Typed {
+    const char* name;
+    int control;
+    const char16_t* text;
+    const char16_t* message;  // start of the box's text; null: none
+  } const typed[] = {
+      {"box 501", 1557, u"501", u"Box"},
+      {"box 0", 1557, u"0", u"Box"},
+      {"box 500", 1557, u"500", nullptr},
+      {"a two-digit password", 1558, u"12", u"Box"},
+      {"a four-digit password", 1558, u"1234", nullptr},
+  };
+  bool opened = false;
+  std::vector<std::string> problems;
+  Prompt(
+      [&](HWND sheet) {
+        ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+          opened = true;
+          for (const Typed& t : typed) {
+            ctl::ClearMessageBoxCalls();
+            if (!ctl::TypeText(ctl::FindControl(dialog, t.control), t.text))
+              problems.push_back(std::string("cannot type ") + t.name);
+            ctl::Focus(ctl::FindControl(dialog, 1552));
+            const auto boxes = ctl::MessageBoxCalls();
+            const bool asExpected = t.message == nullptr ? boxes.empty()
+                                                         : boxes.size() == 1 &&
+                                                               boxes[0].text.find(t.message) != std::u16string::npos;
+            if (!asExpected) problems.push_back(t.name);
+          }
+          ctl::Click(ctl::FindControl(dialog, 1092));
+        });
+        EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1699), u"Document Box"));
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kHeldModesPrinter);
+  EXPECT_TRUE(opened);
+  EXPECT_THAT(problems, IsEmpty());
+}
+
+// The composite preview of the paper page follows the layout chosen on it;
+// each picture is compared with the stored one (drawn once and looked at).
+TEST_F(PagesTest, TheCompositePreviewShowsEachLayout) {
+  const std::filesystem::path drawn = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
+  const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
+  std::filesystem::create_directories(drawn);
+  struct Case {
+    const char* name;
+    int control;  // chosen on the paper page; 0 for the opening layout
+    const char16_t* item;  // for lists, else the control is clicked
+  } const cases[] = {
+      {"portrait", 0, nullptr},
+      {"landscape", 3837, nullptr},
+      {"four_up", 1351, u"4"},
+      {"two_sided", 1012, u"Long Edge"},
+      {"black_and_white", 1615, u"Black and White"},
+  };
+  std::vector<std::string> differing;
+  Prompt([&](HWND sheet) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      if (c.control != 0) {
+        EXPECT_TRUE(c.item != nullptr ? ctl::SelectItemText(Control(sheet, c.control), c.item)
+                                      : ctl::Click(Control(sheet, c.control)));
+      }
+      HWND page = Page(sheet);
+      HWND preview = GetDlgItem(page, 1186);
+      const ctl::Picture picture = ui_testing::CropToControl(ctl::DrawWindow(page), page, preview);
+      const std::string file = std::string("preview_") + c.name + ".png";
+      ctl::WritePng(picture, (drawn / file).string());
+      ctl::Picture expected;
+      if (!ctl::ReadPng((stored / file).string(), &expected) ||
+          ctl::CountDifferentPixels(picture, expected, 8) != 0)
+        differing.push_back(file);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_THAT(differing, IsEmpty()) << "look at them in " << drawn << " and keep them in " << stored;
+}
+
+// The zoom follows the output size until the user switches manual zoom
+// on, which starts from 100 % with the focus in the zoom field; switching
+// it off brings the fitting percentage back.
+TEST_F(PagesTest, ZoomFollowsTheOutputSizeUntilSetByHand) {
+  struct Step {
+    const char* name;
+    int control;
+    const char16_t* item;  // null: click
+    const char16_t* shown;  // the zoom field afterwards
+    LONGLONG stored;
+    bool focused;
+  } const steps[] = {
+      {"same size as the paper", 0, nullptr, u"100", 100, false},
+      // Legal's printable area onto Letter's: 2710 / 3472 of its length.
+      {"Legal onto Letter", 1008, u"Letter", u"78", 78, false},
+      {"manual zoom on", 1184, nullptr, u"100", 100, true},
+      {"manual zoom off", 1184, nullptr, u"78", 78, false},
+  };
+  Prompt([&](HWND sheet) {
+    ASSERT_TRUE(ctl::SelectItemText(Control(sheet, 1006), u"Legal"));
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.name);
+      if (step.control != 0) {
+        EXPECT_TRUE(step.item != nullptr ? ctl::SelectItemText(Control(sheet, step.control), step.item)
+                                         : ctl::Click(Control(sheet, step.control)));
+      }
+      const ctl::ControlView zoom = ctl::ReadControl(Control(sheet, 1010));
+      EXPECT_EQ(zoom.text, step.shown);
+      EXPECT_EQ(zoom.focused, step.focused);
+      LONGLONG stored = -1;
+      ui_ReadSetting(263, SheetSettings(sheet), nullptr, &stored);
+      EXPECT_EQ(stored, step.stored);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+}
+
+// Restore defaults on the paper page also gives up a grayscale setting the
+// restored colour mode no longer asks for (it lives on no page of its own).
+TEST_F(PagesTest, RestoreDefaultsAlsoGivesUpGrayscaleForColour) {
+  auto input = PrinterSettings();
+  Set(input.get(), 270, 2);
+  Set(input.get(), 345, 1);
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG grayDefault = 99, colourDefault = 99;
+  ASSERT_EQ(cat_GetDefaultById(db_, 345, &type, &size, &grayDefault), 1);
+  ASSERT_EQ(cat_GetDefaultById(db_, 270, &type, &size, &colourDefault), 1);
+  LONGLONG grayBefore = -1, grayAfter = -1, colourAfter = -1;
+  Prompt(
+      [&](HWND sheet) {
+        ui_ReadSetting(345, SheetSettings(sheet), nullptr, &grayBefore);
+        EXPECT_TRUE(ctl::Click(Control(sheet, 1090)));
+        ui_ReadSetting(345, SheetSettings(sheet), nullptr, &grayAfter);
+        ui_ReadSetting(270, SheetSettings(sheet), nullptr, &colourAfter);
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kPrinter, reinterpret_cast<const DEVMODEW*>(input.get()));
+  EXPECT_EQ(grayBefore, 1);
+  EXPECT_EQ(colourAfter, static_cast<LONGLONG>(colourDefault));
+  EXPECT_EQ(grayAfter, static_cast<LONGLONG>(grayDefault));
+}
+
+// A secure job needs a user identifier: OK without one is refused with
+// the mode's message and the dialog stays; cancelling without one gives the
+// held mode up.
+TEST_F(PagesTest, ASecureJobWithoutUserIdIsGivenUp) {
+  InstallHeldModesPrinter();
+  std::vector<std::u16string> boxes;
+  bool stayed = false;
+  std::u16string modeShown;
+  LONGLONG mode = -1;
+  Prompt(
+      [&](HWND sheet) {
+        ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+          ctl::ClearMessageBoxCalls();
+          ctl::Click(ctl::FindControl(dialog, 1092));
+          stayed = IsWindow(dialog) && IsWindowVisible(dialog);
+          ctl::Click(ctl::FindControl(dialog, 2));
+          for (const auto& call : ctl::MessageBoxCalls()) boxes.push_back(call.text);
+        });
+        EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1699), u"Secure Print"));
+        modeShown = ctl::ReadControl(Control(sheet, 1699)).text;
+        ui_ReadSetting(334, SheetSettings(sheet), nullptr, &mode);
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kHeldModesPrinter);
+  EXPECT_TRUE(stayed);
+  ASSERT_EQ(boxes.size(), 2u);
+  // 701: the mode and what it lacks; 711: the change made.
+  EXPECT_NE(boxes[0].find(u"Secure Print"), std::u16string::npos);
+  EXPECT_NE(boxes[0].find(u"User ID"), std::u16string::npos);
+  EXPECT_NE(boxes[1].find(u"Normal Print"), std::u16string::npos);
+  EXPECT_EQ(mode, 0);
+  EXPECT_EQ(modeShown, u"Normal Print");
+}
+
+// The delayed-print dialog shows hours and minutes with two digits, and its
+// arrows wrap around at both ends.
+TEST_F(PagesTest, DelayTimesShowTwoDigitsAndWrapAround) {
+  InstallHeldModesPrinter();
+  std::vector<std::u16string> shown;
+  Prompt(
+      [&](HWND sheet) {
+        ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+          HWND hour = ctl::FindControl(dialog, 3371);
+          HWND minute = ctl::FindControl(dialog, 3374);
+          shown.push_back(ctl::ReadControl(hour).text);    // 7 as 07
+          shown.push_back(ctl::ReadControl(minute).text);  // 0 as 00
+          ctl::ClickArrow(ctl::FindControl(dialog, 3375), -1);
+          shown.push_back(ctl::ReadControl(minute).text);  // below 0: 59
+          ctl::ClickArrow(ctl::FindControl(dialog, 3375), +1);
+          shown.push_back(ctl::ReadControl(minute).text);  // above 59: 00
+          ctl::Click(ctl::FindControl(dialog, 2));
+        });
+        EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1699), u"Delayed Print"));
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kHeldModesPrinter);
+  EXPECT_THAT(shown, ElementsAreArray(std::vector<std::u16string>{u"07", u"00", u"59", u"00"}));
 }
 
 }  // namespace

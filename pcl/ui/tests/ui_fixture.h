@@ -24,6 +24,7 @@
 #include <platform/control/printui.h>
 #include <platform/control/ui.h>
 #include <platform/control/spool.h>
+#include <platform/control/ui.h>
 
 #include <dddc.h>
 #include <gmock/gmock.h>
@@ -42,6 +43,19 @@
 namespace ui_testing {
 
 inline const std::filesystem::path kBuiltModules = VORN_MODULE_DIR;
+
+// The part of a drawn page that one of its controls covers.
+inline ctl::Picture CropToControl(const ctl::Picture& page, HWND pageWindow, HWND control) {
+  RECT area{};
+  GetWindowRect(control, &area);
+  MapWindowPoints(nullptr, pageWindow, reinterpret_cast<POINT*>(&area), 2);
+  ctl::Picture out;
+  out.width = area.right - area.left;
+  out.height = area.bottom - area.top;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) out.pixels.push_back(page.At(x, y));
+  return out;
+}
 
 // The M640xe's description compiled from its YAML after edit changed the
 // text, written as M640XE.DDD and M640XE.DDC into folder (made when
