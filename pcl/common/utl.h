@@ -100,8 +100,12 @@ INT utl_ParseFormatSpec(LPCWSTR format, UtlFormatItem* items, INT* placeholders)
 
 // Fills format's placeholders ("%s", "%d", "%1s".."%9d"; "%S"/"%D" consume
 // without printing; "%%" prints "%") from args: strings as LPCWSTR, numbers
-// as INT. With capacity > 0 an item that would reach the capacity is left
-// out whole. Answers the length of the text in target.
+// as INT. "%n" takes argument n however often it occurs and whatever numbers
+// the text skips; args holds one argument for every number up to the highest
+// the text names (an unnumbered placeholder is numbered by its position among
+// the placeholders). A placeholder whose argument is of the other kind is
+// left as it is. With capacity > 0 an item that would reach the capacity is
+// left out whole. Answers the length of the text in target.
 INT utl_FormatMessageV(LPWSTR target, INT capacity, LPCWSTR format, va_list args);
 INT utl_FormatMessage(LPWSTR target, INT capacity, LPCWSTR format, ...);
 

@@ -87,26 +87,37 @@ INT utl_FormatMessageV(LPWSTR target, INT capacity, LPCWSTR format, va_list args
     return 0;
   }
   std::array<UtlFormatItem, UTL_FORMAT_MAX_ITEMS> items{};
-  INT found = 0;
-  const INT count = utl_ParseFormatSpec(format, items.data(), &found);
+  const INT count = utl_ParseFormatSpec(format, items.data(), nullptr);
 
-  // Arguments come in the order of their numbers; a number used by several
-  // placeholders takes one argument for each of them.
+  // A placeholder takes the argument of its number whatever else the text
+  // holds: the text names how many arguments it takes (its highest number),
+  // and each of them is read once, in order, as the kind its first
+  // placeholder asks for. A number no placeholder names still takes its slot
+  // so the ones after it stay in place.
+  INT arguments = 0;
+  for (INT i = 0; i < count; ++i) {
+    if (items[i].kind != UTL_ITEM_TEXT) {
+      arguments = std::max<INT>(arguments, items[i].argument + 1);
+    }
+  }
   struct Argument {
+    BYTE kind = UTL_ITEM_TEXT;  // no placeholder names it
     LPCWSTR text = nullptr;
     INT number = 0;
   };
-  std::array<Argument, UTL_FORMAT_MAX_ITEMS> taken{};
-  for (INT argument = 0; argument < found; ++argument) {
-    for (INT i = 0; i < count; ++i) {
-      if (items[i].kind == UTL_ITEM_TEXT || items[i].argument != argument) {
-        continue;
-      }
-      if (items[i].kind == UTL_ITEM_STRING) {
-        taken[i].text = va_arg(args, LPCWSTR);
-      } else {
-        taken[i].number = va_arg(args, INT);
-      }
+  std::array<Argument, UTL_FORMAT_MAX_PLACEHOLDERS> taken{};
+  arguments = std::min<INT>(arguments, UTL_FORMAT_MAX_PLACEHOLDERS);
+  for (INT i = 0; i < count; ++i) {
+    if (items[i].kind != UTL_ITEM_TEXT && items[i].argument < arguments &&
+        taken[items[i].argument].kind == UTL_ITEM_TEXT) {
+      taken[items[i].argument].kind = items[i].kind;
+    }
+  }
+  for (INT argument = 0; argument < arguments; ++argument) {
+    if (taken[argument].kind == UTL_ITEM_NUMBER) {
+      taken[argument].number = va_arg(args, INT);
+    } else {
+      taken[argument].text = va_arg(args, LPCWSTR);
     }
   }
 
@@ -117,18 +128,22 @@ INT utl_FormatMessageV(LPWSTR target, INT capacity, LPCWSTR format, va_list args
     const WCHAR* piece = format + item.start;
     INT pieceLength = item.length;
     WCHAR number[16];
-    if (item.kind != UTL_ITEM_TEXT && item.argument < found) {
+    // A placeholder whose argument was read as the other kind prints itself
+    // rather than show a number as text or text as a number.
+    if (item.kind != UTL_ITEM_TEXT && item.argument < arguments &&
+        taken[item.argument].kind == item.kind) {
+      const Argument& value = taken[item.argument];
       if (!item.prints) {
         continue;
       }
       if (item.kind == UTL_ITEM_STRING) {
-        piece = taken[i].text != nullptr ? taken[i].text : u"";
+        piece = value.text != nullptr ? value.text : u"";
         pieceLength = 0;
         while (piece[pieceLength] != 0) {
           ++pieceLength;
         }
       } else {
-        pieceLength = FormatNumber(taken[i].number, number);
+        pieceLength = FormatNumber(value.number, number);
         piece = number;
       }
     }

@@ -86,6 +86,46 @@ double Width(const Realization& font, std::u16string_view text) {
   return font.Logical(units);
 }
 
+// Distance between DrawTextW's tab stops with DT_EXPANDTABS, in logical
+// units: eight average characters, counted from the start of the line; 0
+// without the flag (a tab is then a character like any other).
+LONG TabStop(const Realization& font, UINT format) {
+  if (!(format & DT_EXPANDTABS)) return 0;
+  return 8 * static_cast<LONG>(std::lround(font.Logical(font.average * font.x_scale)));
+}
+
+// Where each tab-separated piece of a line starts, and where the line ends;
+// with tab 0 the line is one piece.
+struct Piece {
+  std::u16string_view text;
+  double at = 0;
+};
+std::vector<Piece> Pieces(const Realization& font, std::u16string_view line, LONG tab,
+                          double* end) {
+  std::vector<Piece> pieces;
+  double at = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t stop = tab > 0 ? line.find(u'\t', start) : std::u16string_view::npos;
+    const std::u16string_view text =
+        line.substr(start, stop == std::u16string_view::npos ? line.size() - start : stop - start);
+    pieces.push_back({text, at});
+    at += Width(font, text);
+    if (stop == std::u16string_view::npos) break;
+    // The next stop strictly after the text so far.
+    at = (std::floor(at / tab) + 1) * tab;
+    start = stop + 1;
+  }
+  if (end != nullptr) *end = at;
+  return pieces;
+}
+
+double LineWidth(const Realization& font, std::u16string_view line, LONG tab) {
+  double end = 0;
+  Pieces(font, line, tab, &end);
+  return end;
+}
+
 // A device rectangle from a logical one, corners put in order.
 RECTL DeviceRect(const DcState& state, const RECT& r) {
   const POINT a = ToDevice(state, r.left, r.top), b = ToDevice(state, r.right, r.bottom);
@@ -549,7 +589,7 @@ std::vector<std::u16string> Lines(const Realization& font, std::u16string_view t
       if (end == std::u16string::npos) end = line.size();
       const std::u16string word = line.substr(start, end - start);
       const std::u16string joined = current.empty() ? word : current + u' ' + word;
-      if (!current.empty() && Width(font, joined) > width) {
+      if (!current.empty() && LineWidth(font, joined, TabStop(font, format)) > width) {
         wrapped.push_back(current);
         current = word;
       } else {
@@ -702,11 +742,12 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
   if (!Realize(hdc, *dc, &font)) return 0;
   const double box_width = rect->right - rect->left;
   const std::vector<std::u16string> lines = Lines(font, Text(text, count), format, box_width);
+  const LONG tab = TabStop(font, format);
   const LONG line_height = font.Height();
   const LONG height = line_height * static_cast<LONG>(lines.size());
   if (format & DT_CALCRECT) {
     double widest = 0;
-    for (const auto& line : lines) widest = std::max(widest, Width(font, line));
+    for (const auto& line : lines) widest = std::max(widest, LineWidth(font, line, tab));
     if (!(format & DT_WORDBREAK)) rect->right = rect->left + Round(widest);
     rect->bottom = rect->top + height;
     return height;
@@ -718,19 +759,27 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
   }
   bool ok = true;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const LONG width = Round(Width(font, lines[i]));
+    double end = 0;
+    const std::vector<Piece> pieces = Pieces(font, lines[i], tab, &end);
+    const LONG width = Round(end);
     LONG left = rect->left;
     if (format & DT_CENTER) left = rect->left + (rect->right - rect->left - width) / 2;
     if (format & DT_RIGHT) left = rect->right - width;
-    Run run;
-    run.text = lines[i];
-    run.at = {left, top + line_height * static_cast<LONG>(i)};
-    run.align = TA_LEFT | TA_TOP;
-    // Lines are cut to the rectangle unless DT_NOCLIP.
-    run.options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
-    run.rect = rect;
-    Record(hdc, *dc, lines[i], ToDevice(dc->state, run.at.x, run.at.y), run.align, 0, {});
-    ok = Output(*dc, font, run) && ok;
+    const LONG y = top + line_height * static_cast<LONG>(i);
+    // The record keeps the line whole, tabs and all; each piece between
+    // tabs is drawn at its stop.
+    Record(hdc, *dc, lines[i], ToDevice(dc->state, left, y), TA_LEFT | TA_TOP, 0, {});
+    for (const Piece& piece : pieces) {
+      if (piece.text.empty() && pieces.size() > 1) continue;
+      Run run;
+      run.text = piece.text;
+      run.at = {left + Round(piece.at), y};
+      run.align = TA_LEFT | TA_TOP;
+      // Lines are cut to the rectangle unless DT_NOCLIP.
+      run.options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
+      run.rect = rect;
+      ok = Output(*dc, font, run) && ok;
+    }
   }
   return ok ? height : 0;
 }

@@ -488,4 +488,50 @@ TEST_F(GdiRasterTest, TextBackgroundsAndClipping) {
   EXPECT_LE(text.bounds.bottom, (60 + height) / 2 + 1);
 }
 
+TEST_F(GdiRasterTest, DrawTextExpandsTabsToStopsOfEightAverageCharacters) {
+  HDC dc = Canvas(400, 40);
+  UseFont(dc, -16);
+  SetBkMode(dc, TRANSPARENT);
+  TEXTMETRICW tm{};
+  ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+  const LONG tab = 8 * tm.tmAveCharWidth;
+  ASSERT_GT(tab, 0);
+  auto extent = [&](const std::u16string& text) {
+    SIZE size{};
+    EXPECT_TRUE(GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size));
+    return size.cx;
+  };
+  const LONG b = extent(u"B");
+  const LONG wide = extent(u"WWWWWWWWWW");
+  ASSERT_GT(wide, tab) << "the long name must pass the first stop";
+  struct Case {
+    const char* name;
+    std::u16string text;
+    LONG width;
+  } cases[] = {
+      {"a short name reaches the first stop", u"A\tB", tab + b},
+      {"a leading tab", u"\tB", tab + b},
+      {"two tabs, two stops", u"A\t\tB", 2 * tab + b},
+      {"a long name goes to the next stop after it", u"WWWWWWWWWW\tB", (wide / tab + 1) * tab + b},
+      {"a trailing tab ends at its stop", u"A\t", tab},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RECT box{10, 0, 10, 0};
+    ASSERT_GT(DrawTextW(dc, c.text.c_str(), -1, &box, DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS), 0);
+    EXPECT_NEAR(box.right - 10, c.width, 1);
+  }
+
+  // Drawn: the value starts at the stop, and nothing stands between the
+  // name and it (an unexpanded tab shows as a box right after the name).
+  RECT line{10, 0, 400, 40};
+  ASSERT_GT(DrawTextW(dc, u"A\tB", -1, &line, DT_SINGLELINE | DT_EXPANDTABS), 0);
+  const LONG a = extent(u"A");
+  const Ink name = InkOf(dc, 10 + tab, 40);
+  ASSERT_GT(name.count, 0);
+  EXPECT_LE(name.bounds.right, 10 + a + 1);
+  const Ink all = InkOf(dc, 400, 40);
+  EXPECT_GE(all.bounds.right, 10 + tab + b / 2) << "the value is drawn at its stop";
+}
+
 }  // namespace

@@ -30,14 +30,33 @@ TEST_F(UtlFormatTest, FillsPlaceholdersByPosition) {
   EXPECT_EQ(Format(0, u"%x%s", u"v"), u"%xv");
 }
 
-TEST_F(UtlFormatTest, OneArgumentPerPlaceholderInArgumentOrder) {
-  // Both placeholders of argument 0 take an argument of their own, before
-  // argument 1 is taken.
-  EXPECT_EQ(Format(0, u"%2s %1s %1s", u"a", u"b", u"c"), u"c a b");
+TEST_F(UtlFormatTest, PlaceholdersTakeTheArgumentOfTheirNumber) {
+  struct Case {
+    LPCWSTR format;
+    LPCWSTR expected;
+  };
+  // Three arguments are passed each time: a number used twice takes its one
+  // argument twice, and a number the text skips keeps the ones after it in
+  // place.
+  static constexpr Case kCases[] = {
+      {u"%1s ... %1s", u"a ... a"},
+      {u"%2s %1s %1s", u"b a a"},
+      {u"%1s-%3s", u"a-c"},
+      {u"%3s%3S%3s", u"cc"},
+      {u"%2s", u"b"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(Format(0, c.format, u"a", u"b", u"c"), c.expected);
+  }
+  // Numbers keep their place beside skipped strings.
+  EXPECT_EQ(Format(0, u"%3d of %1s", u"pages", u"unused", 7), u"7 of pages");
 }
 
-TEST_F(UtlFormatTest, PlaceholderBeyondTheCountPrintsItself) {
-  EXPECT_EQ(Format(0, u"%3s!", u"unused"), u"%3s!");
+TEST_F(UtlFormatTest, PlaceholderOfTheOtherKindPrintsItself) {
+  // The first placeholder of a number decides how its argument is read; a
+  // later one asking for the other kind never reads it as that.
+  EXPECT_EQ(Format(0, u"%1d/%1s", 12), u"12/%1s");
+  EXPECT_EQ(Format(0, u"%1s/%1d", u"x"), u"x/%1d");
 }
 
 TEST_F(UtlFormatTest, CapacityLeavesOutWholeItems) {

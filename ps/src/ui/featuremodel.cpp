@@ -4,6 +4,7 @@
 #include "featuremodel.h"
 
 #include "docmon.h"
+#include "pg_dialog.h"
 #include "ps_core.h"
 #include "uiplugin.h"
 
@@ -707,5 +708,5 @@ int FeatureModel::GetColorCorrectionKind() const {
 }
 
 int FeatureModel::Message(LPCWSTR text_or_id, UINT type) {
-  return ShowMessage(owner_, text_or_id, type);
+  return pg::ShowMessage(GetFunctionModule(), owner_, text_or_id, type);
 }

@@ -37,24 +37,6 @@ BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
 
 BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
 
-int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
-  HINSTANCE resources = GetFunctionModule();
-  WCHAR caption[256] = {};
-  WCHAR loaded[1024] = {};
-  const auto id = reinterpret_cast<ULONG_PTR>(text);
-  if (id < 0x10000) {
-    if (resources == nullptr ||
-        LoadStringW(resources, static_cast<UINT>(id), loaded, 1024) == 0) {
-      return 0;
-    }
-    text = loaded;
-  }
-  if (resources == nullptr || LoadStringW(resources, kIdsMessageCaption, caption, 256) == 0) {
-    return 0;
-  }
-  return MessageBoxW(owner, text, caption, type);
-}
-
 BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity) {
   if (out == nullptr || capacity == 0) return FALSE;
   HeapPtr<BYTE> info(GetDriverInfoBlock(printer, 2));

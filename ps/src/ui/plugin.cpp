@@ -2,6 +2,7 @@
 // interface it keeps, and the hand-over of each method to its body.
 #include "coreproxy.h"
 #include "pdvalue.h"
+#include "pg_dialog.h"
 #include "uiplugin.h"
 
 #include <cstring>
@@ -81,7 +82,8 @@ HRESULT UIPlugin::PublishDriverInterface(IUnknown* core) {
 
 HRESULT UIPlugin::CommonUIProp(DWORD mode, POEMCUIPPARAM param) {
   if (!asked_v2_ || core_ == nullptr) {
-    ShowMessage(nullptr, MAKEINTRESOURCEW(kIdsDriverIncompatible), MB_ICONWARNING);
+    pg::ShowMessage(GetFunctionModule(), nullptr, MAKEINTRESOURCEW(kIdsDriverIncompatible),
+                    MB_ICONWARNING);
     return E_NOTIMPL;
   }
   return FromBool(PluginCommonUIProp(mode, param, core_));

@@ -73,8 +73,6 @@ inline constexpr char kPluginVersion[4] = {'0', '1', '4', '0'};
 // String of the resource module shown when the core driver is too old for
 // the plug-in.
 inline constexpr UINT kIdsDriverIncompatible = 23130;
-// Caption of every message box of the plug-in.
-inline constexpr UINT kIdsMessageCaption = 23100;
 
 // --- Bodies of the plug-in's methods (answer TRUE for success) -------------
 // The pages, dialogs and printer set-up (pg_*.cpp and the page files).
@@ -86,9 +84,6 @@ BOOL PluginUpgradePrinter(DWORD level, PBYTE info);
 BOOL PluginPrinterEvent(PWSTR printer_name, INT event, DWORD flags, LPARAM lparam);
 // The callback of the tree sheet's items and of the model's push buttons.
 LONG CALLBACK ItemCallback(PCPSUICBPARAM param);
-// A message box with the plug-in's caption: `text` below 0x10000 is a
-// string id of the resource module. 0 when a string is missing.
-int ShowMessage(HWND owner, LPCWSTR text, UINT type);
 // The product version text of the core driver's user-interface module.
 BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity);
 

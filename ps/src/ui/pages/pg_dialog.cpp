@@ -397,6 +397,7 @@ INT_PTR LaunchModal(PageContext* owner, DialogMessage* msg, ModalDialog* dialog,
 }
 
 int ShowMessage(HMODULE resources, HWND owner, LPCWSTR text, UINT type) {
+  if (resources == nullptr) return 0;
   WCHAR loaded[1024] = {};
   if (reinterpret_cast<ULONG_PTR>(text) < 0x10000) {
     if (LoadStringW(resources, static_cast<UINT>(reinterpret_cast<ULONG_PTR>(text)), loaded, 1024) <= 0) return 0;

@@ -148,8 +148,8 @@ INT_PTR CALLBACK ModalProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 INT_PTR LaunchModal(PageContext* owner, DialogMessage* msg, ModalDialog* dialog, int template_id);
 
 // A warning or question over `owner`: `text` below 0x10000 is a string id
-// of `resources` (0 shown when missing: the answer is 0). The caption is
-// string 23100.
+// of `resources` (0 shown when missing: the answer is 0, as it is without
+// resources). The caption is string 23100.
 int ShowMessage(HMODULE resources, HWND owner, LPCWSTR text, UINT type);
 
 }  // namespace pg
