@@ -5,8 +5,7 @@
 // printer's installed options, and answers IPrintCoreUI2 to the plug-ins.
 // The plug-ins are loaded for each call, as the spooler may unload this
 // module between calls.
-#include "ps_model.h"
-#include "ps_plugins.h"
+#include "ps_ui.h"
 
 #include <platform/control.h>
 #include <platform/control/pscore.h>
@@ -22,17 +21,6 @@
 
 namespace pscore {
 namespace {
-
-// One call's view of a printer: its PPD, feature model and plug-ins, and the
-// object the plug-ins name when they call the core back.
-struct UiContext {
-  OEMUIOBJ obj{sizeof(OEMUIOBJ), nullptr};
-  HANDLE printer = nullptr;
-  std::unique_ptr<Ppd> ppd;
-  std::unique_ptr<FeatureModel> model;
-  std::vector<UiPlugin> plugins;
-  std::string error;
-};
 
 std::mutex g_lock;
 std::set<UiContext*> g_contexts;
@@ -84,8 +72,8 @@ class CoreUI2 final
   }
 };
 
-// Opens a context for a printer: its PPD and the plug-ins, each handed the
-// core's interface. False with the reason in the context's error.
+}  // namespace
+
 bool Open(UiContext& c, HANDLE printer) {
   c.printer = printer;
   DriverFiles files;
@@ -118,14 +106,13 @@ bool Open(UiContext& c, HANDLE printer) {
   return true;
 }
 
-struct ContextHolder {
-  UiContext c;
-  ~ContextHolder() {
-    ReleasePlugins(&c.plugins);
-    std::lock_guard lock(g_lock);
-    g_contexts.erase(&c);
-  }
-};
+ContextHolder::~ContextHolder() {
+  ReleasePlugins(&c.plugins);
+  std::lock_guard lock(g_lock);
+  g_contexts.erase(&c);
+}
+
+namespace {
 
 OEMDMPARAM DmParam(UiContext& c, size_t i) {
   OEMDMPARAM param{};
@@ -150,8 +137,8 @@ size_t DevmodeSize(UiContext& c, std::vector<DWORD>* parts) {
   return size <= 0xFFFF ? size : 0;
 }
 
-// The default DEVMODE merged with `in` (public fields, the core's part, and
-// each plug-in's part when it is whole).
+}  // namespace
+
 bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in,
                   std::vector<BYTE>* out) {
   std::vector<DWORD> parts;
@@ -217,13 +204,12 @@ std::u16string PrinterName(HANDLE printer) {
   return info->pPrinterName != nullptr ? info->pPrinterName : u"";
 }
 
-}  // namespace
 }  // namespace pscore
 
 using namespace pscore;
 
 VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam) {
-  if (info != nullptr) return -1;  // property sheets are not shown by the core here
+  if (info != nullptr) return DocumentTreeSheet(info, lparam);
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lparam);
   if (header == nullptr || header->hPrinter == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
