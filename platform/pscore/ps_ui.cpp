@@ -40,11 +40,21 @@ FeatureModel* UiModelOf(POEMUIOBJ obj) {
 class CoreUI2 final
     : public FeatureCalls<IPrintCoreUI2, IID_IPrintCoreUI2, POEMUIOBJ, &UiModelOf> {
  public:
-  // The property-sheet calls need the common property-sheet UI, which the
-  // core does not show on this platform.
-  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD,
-                                                PDWORD) override {
-    return E_NOTIMPL;
+  // A feature's current option by its keyword; the predefined settings
+  // (small integers in place of the keyword) are not kept by this core.
+  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID obj, PCSTR feature, PVOID out,
+                                                DWORD size, PDWORD needed,
+                                                PDWORD options) override {
+    FeatureModel* m = UiModelOf(static_cast<POEMUIOBJ>(obj));
+    if (reinterpret_cast<ULONG_PTR>(feature) < 0x10000) return E_NOTIMPL;
+    if (m == nullptr || needed == nullptr) return E_INVALIDARG;
+    const std::string option = m->Option(feature);
+    if (option.empty()) return E_INVALIDARG;
+    *needed = static_cast<DWORD>(option.size() + 1);
+    if (options != nullptr) *options = 1;
+    if (out == nullptr || size < *needed) return E_OUTOFMEMORY;
+    std::memcpy(out, option.c_str(), option.size() + 1);
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override {
     return E_NOTIMPL;

@@ -35,8 +35,6 @@ BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
   }
 }
 
-BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
-
 int ShowMessage(HWND owner, LPCWSTR text, UINT type) {
   HINSTANCE resources = GetFunctionModule();
   WCHAR caption[256] = {};
