@@ -21,22 +21,8 @@ namespace {
 using ::testing::Contains;
 using ::testing::HasSubstr;
 
-constexpr int kTree = 0x3101;
-constexpr int kList = 0x3104;
 
-std::vector<std::string> LogLines(const std::filesystem::path& root) {
-  std::ifstream in(root / "recplug.log");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
-void Pick(HWND page, const char16_t* name) {
-  HWND tree = ctl::FindControl(page, kTree);
-  const auto view = ctl::ReadControl(tree);
-  for (size_t i = 0; i < view.items.size(); ++i)
-    if (view.items[i].find(name) != std::u16string::npos) ctl::SelectItem(tree, static_cast<int>(i));
-}
 
 class PsTree : public PsPrinterTest {
  protected:
@@ -73,11 +59,11 @@ class PsTree : public PsPrinterTest {
 TEST_F(PsTree, PluginItemFollowsTheCoresAndChangesReachTheDevmode) {
   std::vector<std::u16string> lines;
   const LONG answer = Show([&](HWND sheet, HWND page) {
-    lines = ctl::ReadControl(ctl::FindControl(page, kTree)).items;
-    Pick(page, u"2-Sided Printing");
-    ctl::SelectItemText(ctl::FindControl(page, kList), u"Long Edge");
-    Pick(page, u"Marker");
-    ctl::SelectItemText(ctl::FindControl(page, kList), u"On");
+    lines = ctl::ReadControl(ctl::FindControl(page, kTreeControl)).items;
+    PickTreeItem(page, u"2-Sided Printing");
+    ctl::SelectItemText(ctl::FindControl(page, kListControl), u"Long Edge");
+    PickTreeItem(page, u"Marker");
+    ctl::SelectItemText(ctl::FindControl(page, kListControl), u"On");
     ctl::PressSheetButton(sheet, IDOK);
   });
   EXPECT_EQ(answer, IDOK) << ctl::PsCoreProblem();
@@ -93,7 +79,7 @@ TEST_F(PsTree, PluginItemFollowsTheCoresAndChangesReachTheDevmode) {
   const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode_.data());
   EXPECT_EQ(dm->dmDuplex, DMDUP_VERTICAL);
   EXPECT_EQ(Marker(), 7u);
-  const std::vector<std::string> log = LogLines(Root());
+  const std::vector<std::string> log = RecplugLog(Root());
   const std::string count = std::to_string(lines.size() - 1);
   EXPECT_THAT(log, Contains("ui CommonUIProp 1 size " + count + " part heap"));
   EXPECT_THAT(log, Contains("ui CommonUIProp 1 fill " + count + " part heap"));
@@ -104,8 +90,8 @@ TEST_F(PsTree, PluginItemFollowsTheCoresAndChangesReachTheDevmode) {
 
 TEST_F(PsTree, CancelLeavesTheCallersDevmodeUntouched) {
   const LONG answer = Show([&](HWND sheet, HWND page) {
-    Pick(page, u"Marker");
-    ctl::SelectItemText(ctl::FindControl(page, kList), u"On");
+    PickTreeItem(page, u"Marker");
+    ctl::SelectItemText(ctl::FindControl(page, kListControl), u"On");
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
   EXPECT_EQ(answer, IDCANCEL);

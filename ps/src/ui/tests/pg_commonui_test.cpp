@@ -15,15 +15,7 @@
 namespace psui::testing {
 namespace {
 
-constexpr int kTree = 0x3101;
-constexpr int kList = 0x3104;
 
-void Pick(HWND page, const char16_t* name) {
-  HWND tree = ctl::FindControl(page, kTree);
-  const auto view = ctl::ReadControl(tree);
-  for (size_t i = 0; i < view.items.size(); ++i)
-    if (view.items[i].find(name) != std::u16string::npos) ctl::SelectItem(tree, static_cast<int>(i));
-}
 
 class CommonUiSheet : public UiPrinterTest {};
 
@@ -37,9 +29,9 @@ TEST_F(CommonUiSheet, DocumentTreeHasNoPluginItemAndAChangeReachesTheDevmode) {
   std::vector<std::u16string> lines;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
     HWND page = ctl::CurrentSheetPage(sheet);
-    lines = ctl::ReadControl(ctl::FindControl(page, kTree)).items;
-    Pick(page, u"2-Sided Printing");
-    ctl::SelectItemText(ctl::FindControl(page, kList), u"Short Edge");
+    lines = ctl::ReadControl(ctl::FindControl(page, pscore::testing::kTreeControl)).items;
+    pscore::testing::PickTreeItem(page, u"2-Sided Printing");
+    ctl::SelectItemText(ctl::FindControl(page, pscore::testing::kListControl), u"Short Edge");
     ctl::PressSheetButton(sheet, IDOK);
   });
   const LONG answer = DocumentPropertiesW(nullptr, printer, nullptr,
