@@ -256,6 +256,14 @@ VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
   return IDOK;
 }
 
+VORN_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam) {
+  if (info == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return DeviceTreeSheet(info, lparam);
+}
+
 VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG in_size,
                                         PVOID in, ULONG out_size, PVOID out) {
   ContextHolder holder;

@@ -44,5 +44,8 @@ std::u16string PrinterName(HANDLE printer);
 // DrvDocumentPropertySheets with a sheet: the core's tree of the PPD's
 // features with the user-interface plug-ins' items after it.
 LONG DocumentTreeSheet(PPROPSHEETUI_INFO info, LPARAM lparam);
+// DrvDevicePropertySheets: the installed options' tree, the plug-ins' items
+// after it.
+LONG DeviceTreeSheet(PPROPSHEETUI_INFO info, LPARAM lparam);
 
 }  // namespace pscore

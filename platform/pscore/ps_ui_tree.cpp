@@ -1,9 +1,11 @@
-// The core driver's document sheet: a tree of the PPD's features on the
-// common UI's standard page, with the items each user-interface plug-in
+// The core driver's document and device sheets: a tree of the PPD's
+// features (a job's features; the installed options under their group) on
+// the common UI's standard page, with the items each user-interface plug-in
 // adds through CommonUIProp placed after the core's. A plug-in is asked
 // twice: first how many items it adds and which callback it wants, then to
 // fill the zeroed items. Every change of the tree reaches the feature model
-// and then each plug-in's callback; Apply writes the job's DEVMODE.
+// and then each plug-in's callback; Apply writes the job's DEVMODE, or the
+// printer's installed options.
 #include "ps_ui.h"
 
 #include <platform/control/pscore.h>
@@ -27,10 +29,14 @@ static_assert(offsetof(CoreItemRecord, keyword) == 16);
 
 // A plug-in adds at most this many items to the tree.
 constexpr DWORD kMostPluginItems = 256;
+// The name (a string id) of the device tree's group of installed options.
+constexpr ULONG_PTR kInstalledOptionsName = 64798;
 
 struct TreeSheet {
   ContextHolder holder;
-  DOCUMENTPROPERTYHEADER* header = nullptr;
+  DWORD mode = OEMCUIP_DOCPROP;
+  DWORD flags = 0;                          // the sheet's permission flags
+  DOCUMENTPROPERTYHEADER* header = nullptr;  // document sheets
   PPROPSHEETUI_INFO info = nullptr;  // its Result tells the caller whether OK was pressed
   HANDLE heap = nullptr;
   std::u16string printer_name;
@@ -64,12 +70,22 @@ LPWSTR Keep(TreeSheet& s, std::u16string text) {
   return s.texts.back().data();
 }
 
-// One list item per PPD feature a job may choose (installed options are
-// the printer's, set on its device sheet).
+// One list item per PPD feature a job may choose; on the device sheet,
+// the installed options below their group instead.
 void AddCoreItems(TreeSheet& s) {
   UiContext& c = s.holder.c;
+  const bool device = s.mode == OEMCUIP_PRNPROP;
+  if (device) {
+    OPTITEM group{};
+    group.cbSize = sizeof(OPTITEM);
+    group.Level = 1;
+    group.pName = MAKEINTRESOURCEW(kInstalledOptionsName);
+    s.records.emplace_back();
+    group.UserData = reinterpret_cast<ULONG_PTR>(&s.records.back());
+    s.items.push_back(group);
+  }
   for (const PpdFeature& feature : c.ppd->features) {
-    if (feature.installable || feature.options.empty()) continue;
+    if (feature.installable != device || feature.options.empty()) continue;
     std::vector<OPTPARAM> params(feature.options.size());
     for (size_t i = 0; i < params.size(); ++i) {
       params[i].cbSize = sizeof(OPTPARAM);
@@ -85,7 +101,7 @@ void AddCoreItems(TreeSheet& s) {
     record.keyword = feature.keyword.c_str();
     OPTITEM item{};
     item.cbSize = sizeof(OPTITEM);
-    item.Level = 1;
+    item.Level = device ? 2 : 1;
     item.Flags = OPTIF_CALLBACK;
     item.UserData = reinterpret_cast<ULONG_PTR>(&record);
     item.pName = Keep(s, Widen(feature.text));
@@ -112,6 +128,8 @@ BYTE* PluginPart(TreeSheet& s, size_t i) {
   }
 }
 
+std::string Kind(const TreeSheet& s) { return s.mode == OEMCUIP_DOCPROP ? "document" : "device"; }
+
 // Asks each plug-in for its items: the count and callback first, then the
 // filling of the zeroed items. False with one line for the host.
 bool AddPluginItems(TreeSheet& s, std::string* error) {
@@ -126,16 +144,19 @@ bool AddPluginItems(TreeSheet& s, std::string* error) {
     p.pPrinterName = s.printer_name.data();
     p.hModule = c.plugins[i].module;
     p.hOEMHeap = s.heap;
-    p.pPublicDM = reinterpret_cast<PDEVMODEW>(s.devmode.data());
-    p.pOEMDM = PluginPart(s, i);
+    p.dwFlags = s.flags;
+    if (!s.devmode.empty()) {
+      p.pPublicDM = reinterpret_cast<PDEVMODEW>(s.devmode.data());
+      p.pOEMDM = PluginPart(s, i);
+    }
     p.cDrvOptItems = static_cast<DWORD>(s.core_count);
     p.pDrvOptItems = s.items.data();
-    const HRESULT hr = c.plugins[i].object->CommonUIProp(OEMCUIP_DOCPROP, &p);
+    const HRESULT hr = c.plugins[i].object->CommonUIProp(s.mode, &p);
     if (hr == E_NOTIMPL) {
       p.cOEMOptItems = 0;
       p.OEMCUIPCallback = nullptr;
     } else if (FAILED(hr) || p.cOEMOptItems > kMostPluginItems) {
-      *error = "the plug-in " + Narrow(c.plugins[i].path) + " refuses the document tree";
+      *error = "the plug-in " + Narrow(c.plugins[i].path) + " refuses the " + Kind(s) + " tree";
       return false;
     }
     counts.push_back(hr == E_NOTIMPL ? DWORD{~0u} : p.cOEMOptItems);
@@ -143,7 +164,7 @@ bool AddPluginItems(TreeSheet& s, std::string* error) {
   size_t total = s.core_count;
   for (DWORD n : counts) total += n == ~0u ? 0 : n;
   if (total > 0xFFFF) {
-    *error = "the document tree has too many items";
+    *error = "the " + Kind(s) + " tree has too many items";
     return false;
   }
   s.items.resize(total);  // the plug-ins' items start zeroed
@@ -153,7 +174,7 @@ bool AddPluginItems(TreeSheet& s, std::string* error) {
     p.pDrvOptItems = s.items.data();
     if (counts[i] == ~0u) continue;  // a plug-in without tree items
     p.pOEMOptItems = s.items.data() + offset;
-    if (FAILED(c.plugins[i].object->CommonUIProp(OEMCUIP_DOCPROP, &p))) {
+    if (FAILED(c.plugins[i].object->CommonUIProp(s.mode, &p))) {
       *error = "the plug-in " + Narrow(c.plugins[i].path) + " cannot fill its items";
       return false;
     }
@@ -189,6 +210,17 @@ void WriteDevmode(TreeSheet& s) {
     std::memcpy(s.header->pdmOut, s.devmode.data(), s.devmode.size());
 }
 
+// The sheet's handle may only use the printer: storing the installed
+// options takes a handle that may administer it, which the user may lack.
+bool SaveInstalledOptions(TreeSheet& s) {
+  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+  HANDLE admin = nullptr;
+  if (!OpenPrinterW(s.printer_name.data(), &admin, &access)) return false;
+  const bool saved = s.holder.c.model->SaveInstalledOptions(admin);
+  ClosePrinter(admin);
+  return saved;
+}
+
 LONG CALLBACK TreeCallback(PCPSUICBPARAM param) {
   auto* s = reinterpret_cast<TreeSheet*>(param->UserData);
   if (s == nullptr) return CPSUICB_ACTION_NONE;
@@ -208,30 +240,42 @@ LONG CALLBACK TreeCallback(PCPSUICBPARAM param) {
       action = std::max(action, answer);
   }
   if (param->Reason == CPSUICB_REASON_APPLYNOW && action != CPSUICB_ACTION_NO_APPLY_EXIT) {
-    WriteDevmode(*s);
+    if (s->mode == OEMCUIP_DOCPROP) {
+      WriteDevmode(*s);
+    } else {
+      if (!SaveInstalledOptions(*s)) {
+        ctl::PsCoreReport("the installed options cannot be stored for the printer");
+        return CPSUICB_ACTION_NO_APPLY_EXIT;
+      }
+    }
     s->info->Result = CPSUI_OK;
     action = std::max<LONG>(action, CPSUICB_ACTION_ITEMS_APPLIED);
   }
   return action;
 }
 
-LONG Init(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header) {
+LONG Init(PPROPSHEETUI_INFO info, DWORD mode, HANDLE printer, LPCWSTR printer_name,
+          DOCUMENTPROPERTYHEADER* header, DWORD flags) {
   auto s = std::make_unique<TreeSheet>();
+  s->mode = mode;
+  s->flags = flags;
   s->header = header;
   s->info = info;
   UiContext& c = s->holder.c;
   std::string error;
-  if (!Open(c, header->hPrinter)) {
+  if (!Open(c, printer)) {
     ctl::PsCoreReport(c.error);
     return -1;
   }
-  s->printer_name =
-      header->pszPrinterName != nullptr ? header->pszPrinterName : PrinterName(header->hPrinter);
-  const DEVMODEW* in = (header->fMode & DM_IN_BUFFER) ? header->pdmIn : nullptr;
+  s->printer_name = printer_name != nullptr ? printer_name : PrinterName(printer);
   s->heap = HeapCreate(0, 0, 0);
-  if (s->heap == nullptr || !BuildDevmode(c, s->printer_name, in, &s->devmode)) {
-    ctl::PsCoreReport("a plug-in refused to build its part of the DEVMODE");
-    return -1;
+  if (s->heap == nullptr) return -1;
+  if (header != nullptr) {
+    const DEVMODEW* in = (header->fMode & DM_IN_BUFFER) ? header->pdmIn : nullptr;
+    if (!BuildDevmode(c, s->printer_name, in, &s->devmode)) {
+      ctl::PsCoreReport("a plug-in refused to build its part of the DEVMODE");
+      return -1;
+    }
   }
   AddCoreItems(*s);
   if (!AddPluginItems(*s, &error)) {
@@ -243,7 +287,7 @@ LONG Init(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header) {
   s->page.DlgTemplateID = DP_STD_TREEVIEWPAGE;
   COMPROPSHEETUI& tree = s->tree;
   tree.cbSize = sizeof(COMPROPSHEETUI);
-  tree.Flags = CPSUIF_UPDATE_PERMISSION;
+  tree.Flags = (flags & DPS_NOPERMISSION) != 0 ? 0 : CPSUIF_UPDATE_PERMISSION;
   HMODULE self = nullptr;
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      reinterpret_cast<LPCWSTR>(&TreeCallback), &self);
@@ -258,7 +302,7 @@ LONG Init(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header) {
   tree.pOptItemName = s->printer_name.data();
   if (info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
                             reinterpret_cast<LPARAM>(&tree), 0) <= 0) {
-    ctl::PsCoreReport("the common UI refuses the document tree");
+    ctl::PsCoreReport("the common UI refuses the " + Kind(*s) + " tree");
     return -1;
   }
   info->UserData = reinterpret_cast<ULONG_PTR>(s.release());
@@ -268,17 +312,12 @@ LONG Init(PPROPSHEETUI_INFO info, DOCUMENTPROPERTYHEADER* header) {
 
 }  // namespace
 
-LONG DocumentTreeSheet(PPROPSHEETUI_INFO info, LPARAM lparam) {
+namespace {
+
+// The reasons after INIT, the same for both sheets.
+LONG LaterReason(PPROPSHEETUI_INFO info, LPARAM lparam) {
   auto* sheet = reinterpret_cast<TreeSheet*>(info->UserData);
   switch (info->Reason) {
-    case PROPSHEETUI_REASON_INIT: {
-      auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
-      if (header == nullptr || header->hPrinter == nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return -1;
-      }
-      return Init(info, header);
-    }
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
       auto* out = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lparam);
       if (out == nullptr || sheet == nullptr) return -1;
@@ -294,6 +333,29 @@ LONG DocumentTreeSheet(PPROPSHEETUI_INFO info, LPARAM lparam) {
     default:
       return -1;
   }
+}
+
+}  // namespace
+
+LONG DocumentTreeSheet(PPROPSHEETUI_INFO info, LPARAM lparam) {
+  if (info->Reason != PROPSHEETUI_REASON_INIT) return LaterReason(info, lparam);
+  auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
+  if (header == nullptr || header->hPrinter == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return Init(info, OEMCUIP_DOCPROP, header->hPrinter, header->pszPrinterName, header, 0);
+}
+
+LONG DeviceTreeSheet(PPROPSHEETUI_INFO info, LPARAM lparam) {
+  if (info->Reason != PROPSHEETUI_REASON_INIT) return LaterReason(info, lparam);
+  auto* header = reinterpret_cast<DEVICEPROPERTYHEADER*>(info->lParamInit);
+  if (header == nullptr || header->hPrinter == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return Init(info, OEMCUIP_PRNPROP, header->hPrinter, header->pszPrinterName, nullptr,
+              header->Flags);
 }
 
 }  // namespace pscore

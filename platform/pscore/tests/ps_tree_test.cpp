@@ -5,6 +5,7 @@
 #include "ps_fixture.h"
 
 #include <platform/control/dialogs.h>
+#include <platform/control/printui.h>
 #include <platform/control/ui.h>
 #include <platform/win/compstui.h>
 #include <platform/win/printoem.h>
@@ -111,6 +112,38 @@ TEST_F(PsTree, PluginRefusingItsItemsShowsNoSheet) {
   EXPECT_NE(answer, IDOK);
   EXPECT_FALSE(shown);
   EXPECT_THAT(ctl::PsCoreProblem(), HasSubstr("refuses the document tree"));
+}
+
+TEST_F(PsTree, DeviceTreeShowsTheInstalledOptionsAndApplyStoresThem) {
+  std::vector<std::u16string> lines;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    lines = ctl::ReadControl(ctl::FindControl(page, kTreeControl)).items;
+    PickTreeItem(page, u"Paper Feed Unit");
+    ctl::SelectItemText(ctl::FindControl(page, kListControl), u"2 Tray Module");
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  const ctl::PrinterSheetResult result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDevice);
+  EXPECT_EQ(result.answer, CPSUI_OK) << ctl::PsCoreProblem();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::u16string& l) { return l.find(u"Paper Feed Unit: Not Installed") != l.npos; }),
+            lines.end());
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::u16string& l) { return l.find(u"2-Sided Printing") != l.npos; }),
+            0)
+      << "a job's features belong to the document sheet";
+  EXPECT_NE(lines.back().find(u"Marker"), std::u16string::npos);
+  const std::vector<std::string> log = RecplugLog(Root());
+  const std::string count = std::to_string(lines.size() - 1);
+  EXPECT_THAT(log, Contains("ui CommonUIProp 2 size " + count + " heap"));
+  EXPECT_THAT(log, Contains("ui item changed Option1"));
+  BYTE list[4096] = {};
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"FeatureKeyword"), &type, list, sizeof list,
+                            &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const std::string stored(reinterpret_cast<const char*>(list), needed);
+  EXPECT_THAT(stored, HasSubstr(std::string("Option1\0" "2TrayModule\0\n", 21)));
 }
 
 }  // namespace

@@ -116,19 +116,20 @@ void HideSubtree(POPTITEM items, DWORD count, LPCWSTR name) {
 
 bool KeywordListed(const BYTE* list, size_t size, LPCSTR keyword) {
   if (list == nullptr || keyword == nullptr || keyword[0] == '\0') return false;
-  // Entries are keyword, NUL, option, NUL; the list ends with an empty text.
+  const size_t wanted = std::strlen(keyword);
+  // Entries are keyword, NUL, value, NUL, line feed; a NUL ends the list.
   size_t at = 0;
-  bool is_keyword = true;
-  while (at < size) {
-    const void* end = std::memchr(list + at, 0, size - at);
-    if (end == nullptr) return false;
-    const size_t length = static_cast<const BYTE*>(end) - (list + at);
-    if (length == 0) return false;
-    if (is_keyword && std::strncmp(reinterpret_cast<const char*>(list + at), keyword, length) == 0 &&
-        std::strlen(keyword) == length)
-      return true;
-    is_keyword = !is_keyword;
-    at += length + 1;
+  while (at < size && list[at] != 0) {
+    const auto* key_end = static_cast<const BYTE*>(std::memchr(list + at, 0, size - at));
+    if (key_end == nullptr) return false;
+    const size_t length = static_cast<size_t>(key_end - (list + at));
+    if (length == wanted && std::memcmp(list + at, keyword, wanted) == 0) return true;
+    const size_t value = at + length + 1;
+    if (value >= size) return false;
+    const auto* value_end = static_cast<const BYTE*>(std::memchr(list + value, 0, size - value));
+    if (value_end == nullptr) return false;
+    at = static_cast<size_t>(value_end - list) + 1;
+    if (at < size && list[at] == '\n') ++at;
   }
   return false;
 }

@@ -12,6 +12,6 @@ LPCSTR CoreItemKeyword(const OPTITEM& item);
 // Hides the first item named `name` (a resource id matches only an id, a
 // text only a text) and every following item deeper than it.
 void HideSubtree(POPTITEM items, DWORD count, LPCWSTR name);
-// Whether a "FeatureKeyword" list (keyword, NUL, option, NUL ..., an empty
-// text at the end) of `size` bytes names `keyword`.
+// Whether a "FeatureKeyword" list (keyword, NUL, value, NUL, line feed per
+// entry; a NUL ends the list) of `size` bytes names `keyword`.
 bool KeywordListed(const BYTE* list, size_t size, LPCSTR keyword);

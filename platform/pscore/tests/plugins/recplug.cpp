@@ -95,8 +95,8 @@ class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
     Log(std::string("ui PublishDriverInterface") + (ok ? " IPrintCoreUI2" : ""));
     return ok && !Fails("PublishDriverInterface") ? S_OK : E_FAIL;
   }
-  // One list item, "Marker" ("Off"/"On"), after the core's; its choice goes
-  // into the plug-in's part of the DEVMODE.
+  // One list item, "Marker" ("Off"/"On"), after the core's; in a document
+  // tree its choice goes into the plug-in's part of the DEVMODE.
   HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM p) override {
     if (p == nullptr || p->cbSize != sizeof(OEMCUIPPARAM)) return E_INVALIDARG;
     Log("ui CommonUIProp " + std::to_string(mode) + (p->pOEMOptItems ? " fill " : " size ") +
@@ -116,7 +116,7 @@ class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
     item.Flags = OPTIF_CALLBACK;
     item.pName = const_cast<LPWSTR>(u"Marker");
     item.pOptType = &type;
-    item.Sel = static_cast<const Part*>(p->pOEMDM)->marker != 0 ? 1 : 0;
+    item.Sel = p->pOEMDM != nullptr && static_cast<const Part*>(p->pOEMDM)->marker != 0 ? 1 : 0;
     return S_OK;
   }
   static LONG APIENTRY ItemChanged(PCPSUICBPARAM cb, POEMCUIPPARAM p) {
@@ -127,7 +127,7 @@ class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
       const char* keyword = nullptr;
       if (record != nullptr) std::memcpy(&keyword, record + 16, sizeof keyword);
       Log(std::string("ui item changed ") + (own ? "Marker" : keyword != nullptr ? keyword : "?"));
-      if (own) static_cast<Part*>(p->pOEMDM)->marker = mine->Sel == 1 ? 7 : 0;
+      if (own && p->pOEMDM != nullptr) static_cast<Part*>(p->pOEMDM)->marker = mine->Sel == 1 ? 7 : 0;
     }
     if (cb->Reason == CPSUICB_REASON_APPLYNOW) Log("ui apply");
     return CPSUICB_ACTION_NONE;

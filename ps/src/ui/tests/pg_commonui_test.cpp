@@ -7,6 +7,7 @@
 #include "uiplugin.h"
 
 #include <platform/control/dialogs.h>
+#include <platform/control/printui.h>
 #include <platform/control/ui.h>
 
 #include <algorithm>
@@ -50,6 +51,22 @@ TEST_F(CommonUiSheet, DocumentTreeHasNoPluginItemAndAChangeReachesTheDevmode) {
   });
   EXPECT_EQ(static_cast<long>(lines.size()), static_cast<long>(features));
   EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex, DMDUP_HORIZONTAL);
+}
+
+TEST_F(CommonUiSheet, DeviceTreeKeepsTheInstalledOptionsOutOfSight) {
+  InstallPrinter();
+  std::vector<std::u16string> lines;
+  bool shown = false;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    shown = true;
+    HWND page = ctl::CurrentSheetPage(sheet);
+    lines = ctl::ReadControl(ctl::FindControl(page, pscore::testing::kTreeControl)).items;
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(pscore::testing::kPrinter, ctl::PrinterSheet::kDevice);
+  EXPECT_TRUE(shown) << ctl::PsCoreProblem();
+  for (const std::u16string& line : lines)
+    EXPECT_EQ(line.find(u"Paper Feed Unit"), std::u16string::npos) << "set from the printer instead";
 }
 
 // A device tree as the core builds it: features, the installed-options
@@ -179,16 +196,17 @@ TEST_F(CommonUiCalls, BadCallsAreRefused) {
 }
 
 TEST(CommonUiKeywords, FeatureKeywordListIsReadWithinItsSize) {
-  const char list[] = "Option1\0PaperFeed\0InstalledMemory\0M512\0\0";
+  const char list[] = "Option1\0PaperFeed\0\nInstalledMemory\0M512\0\n\0Option3\0X\0\n";
   const struct {
     const char* keyword;
     size_t size;
     bool listed;
   } cases[] = {{"Option1", sizeof list, true},
                {"InstalledMemory", sizeof list, true},
-               {"PaperFeed", sizeof list, false},  // an option, not a keyword
+               {"PaperFeed", sizeof list, false},  // a value, not a keyword
                {"Option", sizeof list, false},
-               {"InstalledMemory", 20, false},  // cut inside the entry
+               {"Option3", sizeof list, false},          // after the list's end
+               {"InstalledMemory", 25, false},           // cut inside the entry
                {"", sizeof list, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.keyword);
