@@ -5,8 +5,7 @@
 // printer's installed options, and answers IPrintCoreUI2 to the plug-ins.
 // The plug-ins are loaded for each call, as the spooler may unload this
 // module between calls.
-#include "ps_model.h"
-#include "ps_plugins.h"
+#include "ps_ui.h"
 
 #include <platform/control.h>
 #include <platform/control/pscore.h>
@@ -22,17 +21,6 @@
 
 namespace pscore {
 namespace {
-
-// One call's view of a printer: its PPD, feature model and plug-ins, and the
-// object the plug-ins name when they call the core back.
-struct UiContext {
-  OEMUIOBJ obj{sizeof(OEMUIOBJ), nullptr};
-  HANDLE printer = nullptr;
-  std::unique_ptr<Ppd> ppd;
-  std::unique_ptr<FeatureModel> model;
-  std::vector<UiPlugin> plugins;
-  std::string error;
-};
 
 std::mutex g_lock;
 std::set<UiContext*> g_contexts;
@@ -52,11 +40,21 @@ FeatureModel* UiModelOf(POEMUIOBJ obj) {
 class CoreUI2 final
     : public FeatureCalls<IPrintCoreUI2, IID_IPrintCoreUI2, POEMUIOBJ, &UiModelOf> {
  public:
-  // The property-sheet calls need the common property-sheet UI, which the
-  // core does not show on this platform.
-  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID, PCSTR, PVOID, DWORD, PDWORD,
-                                                PDWORD) override {
-    return E_NOTIMPL;
+  // A feature's current option by its keyword; the predefined settings
+  // (small integers in place of the keyword) are not kept by this core.
+  HRESULT STDMETHODCALLTYPE DrvGetDriverSetting(PVOID obj, PCSTR feature, PVOID out,
+                                                DWORD size, PDWORD needed,
+                                                PDWORD options) override {
+    FeatureModel* m = UiModelOf(static_cast<POEMUIOBJ>(obj));
+    if (reinterpret_cast<ULONG_PTR>(feature) < 0x10000) return E_NOTIMPL;
+    if (m == nullptr || needed == nullptr) return E_INVALIDARG;
+    const std::string option = m->Option(feature);
+    if (option.empty()) return E_INVALIDARG;
+    *needed = static_cast<DWORD>(option.size() + 1);
+    if (options != nullptr) *options = 1;
+    if (out == nullptr || size < *needed) return E_OUTOFMEMORY;
+    std::memcpy(out, option.c_str(), option.size() + 1);
+    return S_OK;
   }
   HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override {
     return E_NOTIMPL;
@@ -84,8 +82,8 @@ class CoreUI2 final
   }
 };
 
-// Opens a context for a printer: its PPD and the plug-ins, each handed the
-// core's interface. False with the reason in the context's error.
+}  // namespace
+
 bool Open(UiContext& c, HANDLE printer) {
   c.printer = printer;
   DriverFiles files;
@@ -118,14 +116,13 @@ bool Open(UiContext& c, HANDLE printer) {
   return true;
 }
 
-struct ContextHolder {
-  UiContext c;
-  ~ContextHolder() {
-    ReleasePlugins(&c.plugins);
-    std::lock_guard lock(g_lock);
-    g_contexts.erase(&c);
-  }
-};
+ContextHolder::~ContextHolder() {
+  ReleasePlugins(&c.plugins);
+  std::lock_guard lock(g_lock);
+  g_contexts.erase(&c);
+}
+
+namespace {
 
 OEMDMPARAM DmParam(UiContext& c, size_t i) {
   OEMDMPARAM param{};
@@ -150,8 +147,8 @@ size_t DevmodeSize(UiContext& c, std::vector<DWORD>* parts) {
   return size <= 0xFFFF ? size : 0;
 }
 
-// The default DEVMODE merged with `in` (public fields, the core's part, and
-// each plug-in's part when it is whole).
+}  // namespace
+
 bool BuildDevmode(UiContext& c, const std::u16string& name, const DEVMODEW* in,
                   std::vector<BYTE>* out) {
   std::vector<DWORD> parts;
@@ -217,13 +214,12 @@ std::u16string PrinterName(HANDLE printer) {
   return info->pPrinterName != nullptr ? info->pPrinterName : u"";
 }
 
-}  // namespace
 }  // namespace pscore
 
 using namespace pscore;
 
 VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam) {
-  if (info != nullptr) return -1;  // property sheets are not shown by the core here
+  if (info != nullptr) return DocumentTreeSheet(info, lparam);
   auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(lparam);
   if (header == nullptr || header->hPrinter == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -258,6 +254,14 @@ VORN_EXPORT LONG WINAPI DrvDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM
   }
   std::memcpy(header->pdmOut, devmode.data(), devmode.size());
   return IDOK;
+}
+
+VORN_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam) {
+  if (info == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  return DeviceTreeSheet(info, lparam);
 }
 
 VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG in_size,

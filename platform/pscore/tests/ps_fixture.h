@@ -4,6 +4,7 @@
 
 #include <platform/control.h>
 #include <platform/control/pscore.h>
+#include <platform/control/ui.h>
 #include <platform/win32.h>
 
 #include "platform_test.h"
@@ -22,6 +23,26 @@
 namespace pscore::testing {
 
 inline constexpr char16_t kPrinter[] = u"Vorn PS Test";
+
+// The tree and list-box controls of the common UI's tree page.
+inline constexpr int kTreeControl = 0x3101;
+inline constexpr int kListControl = 0x3104;
+
+// Selects, on a tree page, the line that shows `name`.
+inline void PickTreeItem(HWND page, const char16_t* name) {
+  HWND tree = ctl::FindControl(page, kTreeControl);
+  const auto view = ctl::ReadControl(tree);
+  for (size_t i = 0; i < view.items.size(); ++i)
+    if (view.items[i].find(name) != std::u16string::npos) ctl::SelectItem(tree, static_cast<int>(i));
+}
+
+// The recording plug-ins' log, one call a line.
+inline std::vector<std::string> RecplugLog(const std::filesystem::path& root) {
+  std::ifstream in(root / "recplug.log");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
 
 class PsPrinterTest : public vorn::testing::PlatformTest {
  protected:

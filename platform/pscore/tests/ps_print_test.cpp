@@ -26,12 +26,6 @@ const char kSample[] = PSCORE_SAMPLE_PDF;
 
 std::string Text(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::vector<std::string> LogLines(const std::filesystem::path& root) {
-  std::ifstream in(root / "recplug.log");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 // The PostScript part of a job: what lies between the PJL framing.
 std::string PostScriptOf(const std::string& job) {
@@ -86,7 +80,7 @@ TEST_F(PsPrint, PluginPairSeesEveryCallInTheCoresOrder) {
       "ps Command 16", "ps Command 17", "ps Command 101", "ps Command 102",
       "ps HookDrvSendPage", "ps Command 105", "ps Command 103", "ps HookDrvEndDoc 0",
       "ps Command 18", "ps Command 19", "ps Command 20", "ps DisablePDEV", "ps DisableDriver"};
-  const std::vector<std::string> calls = LogLines(Root());
+  const std::vector<std::string> calls = RecplugLog(Root());
   size_t at = 0;
   for (const std::string& line : calls)
     if (at < expected.size() && line == expected[at]) ++at;

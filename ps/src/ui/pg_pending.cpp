@@ -35,7 +35,6 @@ BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
   }
 }
 
-BOOL PluginCommonUIProp(DWORD, POEMCUIPPARAM, IPrintCoreUI2*) { return TRUE; }
 
 BOOL GetCoreDriverVersion(HANDLE printer, LPWSTR out, DWORD capacity) {
   if (out == nullptr || capacity == 0) return FALSE;

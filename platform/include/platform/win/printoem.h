@@ -5,15 +5,12 @@
 // plug-in list and asks for the class identifiers below.
 #pragma once
 #include <platform/win/com.h>
+#include <platform/win/compstui.h>
 #include <platform/win/ddi.h>
 #include <platform/win/types.h>
 
 // Records of the property-sheet UI that only pass through here by pointer.
-struct PROPSHEETUI_INFO;
-struct OEMCUIPPARAM;
 struct DEVQUERYPRINT_INFO;
-using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
-using POEMCUIPPARAM = OEMCUIPPARAM*;
 using PDEVQUERYPRINT_INFO = DEVQUERYPRINT_INFO*;
 
 // The core's callbacks for a plug-in's device object; the core gives none
@@ -67,6 +64,37 @@ struct OEMUIPSPARAM {
 using POEMUIPSPARAM = OEMUIPSPARAM*;
 static_assert(sizeof(OEMUIPSPARAM) == 88 && offsetof(OEMUIPSPARAM, hOEMHeap) == 40 &&
               offsetof(OEMUIPSPARAM, dwFlags) == 72);
+
+// What IPrintOemUI::CommonUIProp receives for the core's tree of items
+// (OEMCUIP_DOCPROP or OEMCUIP_PRNPROP). The first call has no
+// pOEMOptItems: the plug-in sets cOEMOptItems and its callback. The second
+// hands it that many zeroed items to fill, placed after the core's
+// (pDrvOptItems) in the sheet's tree. The callback is called for changes of
+// any item of the tree, with this record.
+struct OEMCUIPPARAM;
+using POEMCUIPPARAM = OEMCUIPPARAM*;
+using OEMCUIPCALLBACK = LONG(APIENTRY*)(PCPSUICBPARAM, POEMCUIPPARAM);
+struct OEMCUIPPARAM {
+  DWORD cbSize;
+  POEMUIOBJ poemuiobj;
+  HANDLE hPrinter;
+  PWSTR pPrinterName;
+  HANDLE hModule;
+  HANDLE hOEMHeap;
+  PDEVMODEW pPublicDM;
+  PVOID pOEMDM;
+  DWORD dwFlags;
+  POPTITEM pDrvOptItems;
+  DWORD cDrvOptItems;
+  POPTITEM pOEMOptItems;
+  DWORD cOEMOptItems;
+  PVOID pOEMUserData;
+  OEMCUIPCALLBACK OEMCUIPCallback;
+};
+static_assert(sizeof(OEMCUIPPARAM) == 120 && offsetof(OEMCUIPPARAM, dwFlags) == 64 &&
+              offsetof(OEMCUIPPARAM, pDrvOptItems) == 72 &&
+              offsetof(OEMCUIPPARAM, pOEMOptItems) == 88 &&
+              offsetof(OEMCUIPPARAM, OEMCUIPCallback) == 112);
 
 // IPrintOemUI::DriverEvent's event when a driver is installed.
 #define DRIVER_EVENT_INITIALIZE 1

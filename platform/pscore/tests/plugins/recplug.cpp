@@ -95,7 +95,43 @@ class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
     Log(std::string("ui PublishDriverInterface") + (ok ? " IPrintCoreUI2" : ""));
     return ok && !Fails("PublishDriverInterface") ? S_OK : E_FAIL;
   }
-  HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD, POEMCUIPPARAM) override { return E_NOTIMPL; }
+  // One list item, "Marker" ("Off"/"On"), after the core's; in a document
+  // tree its choice goes into the plug-in's part of the DEVMODE.
+  HRESULT STDMETHODCALLTYPE CommonUIProp(DWORD mode, POEMCUIPPARAM p) override {
+    if (p == nullptr || p->cbSize != sizeof(OEMCUIPPARAM)) return E_INVALIDARG;
+    Log("ui CommonUIProp " + std::to_string(mode) + (p->pOEMOptItems ? " fill " : " size ") +
+        std::to_string(p->cDrvOptItems) + (p->pOEMDM ? " part" : "") + (p->hOEMHeap ? " heap" : ""));
+    if (Fails("CommonUIProp")) return E_FAIL;
+    if (p->pOEMOptItems == nullptr) {
+      p->cOEMOptItems = 1;
+      p->OEMCUIPCallback = ItemChanged;
+      return S_OK;
+    }
+    static OPTPARAM params[2] = {{sizeof(OPTPARAM), 0, 0, const_cast<LPWSTR>(u"Off"), 0, 0, {}},
+                                {sizeof(OPTPARAM), 0, 0, const_cast<LPWSTR>(u"On"), 0, 0, {}}};
+    static OPTTYPE type{sizeof(OPTTYPE), TVOT_LISTBOX, 0, 2, 0, params, 0, {}, {}};
+    OPTITEM& item = p->pOEMOptItems[0];
+    item.cbSize = sizeof(OPTITEM);
+    item.Level = 1;
+    item.Flags = OPTIF_CALLBACK;
+    item.pName = const_cast<LPWSTR>(u"Marker");
+    item.pOptType = &type;
+    item.Sel = p->pOEMDM != nullptr && static_cast<const Part*>(p->pOEMDM)->marker != 0 ? 1 : 0;
+    return S_OK;
+  }
+  static LONG APIENTRY ItemChanged(PCPSUICBPARAM cb, POEMCUIPPARAM p) {
+    const POPTITEM mine = p->pOEMOptItems;
+    if (cb->Reason == CPSUICB_REASON_SEL_CHANGED && cb->pCurItem != nullptr) {
+      const bool own = cb->pCurItem == mine;
+      const auto* record = own ? nullptr : reinterpret_cast<const BYTE*>(cb->pCurItem->UserData);
+      const char* keyword = nullptr;
+      if (record != nullptr) std::memcpy(&keyword, record + 16, sizeof keyword);
+      Log(std::string("ui item changed ") + (own ? "Marker" : keyword != nullptr ? keyword : "?"));
+      if (own && p->pOEMDM != nullptr) static_cast<Part*>(p->pOEMDM)->marker = mine->Sel == 1 ? 7 : 0;
+    }
+    if (cb->Reason == CPSUICB_REASON_APPLYNOW) Log("ui apply");
+    return CPSUICB_ACTION_NONE;
+  }
   HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM) override {
     return E_NOTIMPL;
   }

@@ -622,4 +622,11 @@ INT_PTR CALLBACK ConfigurationPageProc(HWND page, UINT message, WPARAM wParam, L
   }
 }
 
+void ClearConfigurationAddress(HWND page) {
+  ConfigurationPageState* state = StateOf(page);
+  if (state == nullptr) return;
+  state->address.clear();
+  ShowAddress(page, state);
+}
+
 }  // namespace pg

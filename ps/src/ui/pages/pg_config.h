@@ -23,6 +23,10 @@ int ConfigurationPageTemplate(HANDLE printer);
 PROPSHEETPAGEW MakeConfigurationPage(PageContext* context, int template_id);
 INT_PTR CALLBACK ConfigurationPageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Forgets the address a Configuration page shows, so its next apply
+// stores none (the installed options it was read with have changed).
+void ClearConfigurationAddress(HWND page);
+
 // The stored owner code of a mode (0 administrator, 1 user) and an owner
 // choice (0 to 4), and the choice a stored code stands for.
 WORD OwnerCode(WORD mode, WORD choice);
