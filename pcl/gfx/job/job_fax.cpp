@@ -2,6 +2,7 @@
 
 #include "blob.h"
 #include "ddmid.h"
+#include "job/job_cover.h"
 #include "job/job_frame.h"
 #include "job/job_life.h"
 #include "job/job_objects.h"
@@ -45,13 +46,30 @@ int job_SetFaxSendList(Pdev* pdev, DWORD size, const void* block) {
   return 0;
 }
 
+int job_PrintFirstCoverSheet(Pdev* pdev) {
+  if (!pdev) return -1;
+  if (!pdev->faxModel || !pdev->coverSheetOn || pdev->perRecipientJobs) return 0;
+  FaxRecipient* recipient = static_cast<FaxRecipient*>(GlobalAlloc(GPTR, sizeof(FaxRecipient)));
+  if (!recipient) return -1;
+  int result = job_CopyFaxRecipient(pdev->faxList, 0, recipient);
+  if (result == 0) result = job_PrintCoverSheet(pdev, recipient);
+  GlobalFree(recipient);
+  if (result == 0) result = job_ResetWriterState(pdev, 1);
+  return result;
+}
+
 int job_FaxRecipientLoop(Pdev* pdev) {
   if (!pdev || !pdev->xl.stream || !pdev->writer) return -1;
   OutputStream* stream = pdev->xl.stream;
   HANDLE spooler = pdev->job.spoolHandle;
+  FaxRecipient* recipient = static_cast<FaxRecipient*>(GlobalAlloc(GPTR, sizeof(FaxRecipient)));
+  if (!recipient) return -1;
   const LONG cacheWas = xl_SetCtmValid(pdev->writer, 0);
   bool failed = false;
   for (WORD i = 0; i < pdev->recipientCount; ++i) {
+    // A recipient missing from the list fails, but his cover sheet is
+    // still printed from the record as it is.
+    if (pdev->coverSheetOn && job_CopyFaxRecipient(pdev->faxList, i, recipient) != 0) failed = true;
     // Every recipient's job starts from the printer's defaults.
     bool ok = true;
     if (i > 0) {
@@ -60,6 +78,10 @@ int job_FaxRecipientLoop(Pdev* pdev) {
     }
     if (ok) {
       ok = job_BeginJob(pdev, i) == 0;
+      if (ok && pdev->coverSheetOn) {
+        ok = job_PrintCoverSheet(pdev, recipient) == 0;
+        job_ResetWriterState(pdev, 1);
+      }
       ok = ok && job_ReplayCopies(pdev) == 0;
       ok = ok && job_EndJob(pdev) == 0;
       if (i == 0) {
@@ -75,5 +97,6 @@ int job_FaxRecipientLoop(Pdev* pdev) {
   // The document end closes GDI's spool job through the stream.
   out_ResumeSpooler(stream, spooler);
   xl_SetCtmValid(pdev->writer, cacheWas);
+  GlobalFree(recipient);
   return failed ? -1 : 0;
 }

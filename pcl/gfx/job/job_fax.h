@@ -16,6 +16,11 @@ int job_ReadFaxSettings(Pdev* pdev);
 // missing block or a list that is none; 0 without effect on a model
 // without direct fax.
 int job_SetFaxSendList(Pdev* pdev, DWORD size, const void* block);
+// At the first output of a fax job that is not one job per recipient:
+// the cover sheet of the first recipient (with the common recipient text
+// when one cover is for all), when the job has one. -1 when it fails or
+// the job has no list.
+int job_PrintFirstCoverSheet(Pdev* pdev);
 // At the document's end of a job with one job per recipient: the recorded
 // document sent once per recipient, each in a job with its own header
 // (the first in the document's spool job, the others in spool jobs of

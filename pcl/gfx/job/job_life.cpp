@@ -145,7 +145,10 @@ int job_BeginJobOutput(Pdev* pdev) {
       // One spool job per recipient: every side is kept for the replays.
       js.replayPages = 1;
     } else {
-      if (!js.bookletHeaderLast) result = job_BeginJob(pdev, 0);
+      if (!js.bookletHeaderLast) {
+        result = job_BeginJob(pdev, 0);
+        if (result == 0) result = job_PrintFirstCoverSheet(pdev);
+      }
       if (result == 0 && js.coverMode == 2 && !js.replayPages) {
         result = job_EmitEmptySheet(pdev, js.coverTray);
         if (result == 0 && job_NeedsBlankBack(pdev, 2))

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,22 @@ using jobtest::kDescription;
 
 constexpr char16_t kFaxPrinter[] = u"Fax Printer";
 
+// The job tests' description as a fax model with the M640xe's two cover
+// fonts and a cover file.
 std::string FaxDescription() {
   std::string source = kDescription;
   const std::string anchor = "attributes: {";
   source.insert(source.find(anchor) + anchor.size(),
-                "fax_capability: 1, fax_line_count: 5, fax_line_length: 40, ");
+                "fax_capability: 1, fax_line_count: 5, fax_line_length: 40, cover_fonts: [1, 2], "
+                "cover_files: [TESTFAX.CVR], ");
+  std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
+  std::stringstream yaml;
+  yaml << file.rdbuf();
+  const std::string model = yaml.str();
+  const std::size_t from = model.find("\ndevice_fonts:");
+  const std::size_t to = model.find("\ndevice_queries:", from);
+  EXPECT_NE(from, std::string::npos);
+  if (from != std::string::npos) source += model.substr(from + 1, to - from);
   return source;
 }
 
@@ -81,12 +95,12 @@ TEST_F(FaxJobTest, EachRecipientWithItsOwnCoverSheetGetsAJobOfItsOwn) {
     int destinations;
     std::vector<std::vector<std::string>> jobs;  // each job's header destinations
   } cases[] = {
-      {"three recipients, a cover sheet each", "Setting 376 1\nSetting 379 0\n", 3,
+      {"three recipients, a cover sheet each", "Setting 376 1\nSetting 377 1\nSetting 379 0\n", 3,
        {{"5550101"}, {"5550102"}, {"5550103"}}},
-      {"one cover sheet for all", "Setting 376 1\nSetting 379 1\n", 3,
+      {"one cover sheet for all", "Setting 376 1\nSetting 377 1\nSetting 379 1\n", 3,
        {{"5550101", "5550102", "5550103"}}},
       {"no cover sheet", "Setting 376 0\nSetting 379 0\n", 3, {{"5550101", "5550102", "5550103"}}},
-      {"one recipient", "Setting 376 1\nSetting 379 0\n", 1, {{"5550101"}}},
+      {"one recipient", "Setting 376 1\nSetting 377 1\nSetting 379 0\n", 1, {{"5550101"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,6 +124,14 @@ TEST_F(FaxJobTest, EachRecipientWithItsOwnCoverSheetGetsAJobOfItsOwn) {
       each.read = read;
       EXPECT_EQ(each.Count("Comment page 1"), 1);
       EXPECT_EQ(each.Count("Comment page 2"), 1);
+      // The cover sheet first: a page of its own carrying the cover
+      // records, addressed to this job's recipient (or to all of them).
+      const bool cover = std::string(c.settings).find("376 1") != std::string::npos;
+      EXPECT_EQ(each.Count("PassThrough"), cover ? 1 : 0);
+      EXPECT_EQ(each.Count("BeginPage"), cover ? 3 : 2);
+      const std::string bytes(jobs[i].bytes.begin(), jobs[i].bytes.end());
+      const std::string name = "Recipient " + std::to_string(i + 1);
+      EXPECT_EQ(bytes.find(name) != std::string::npos, cover && c.jobs[i].size() == 1) << name;
     }
   }
 }
