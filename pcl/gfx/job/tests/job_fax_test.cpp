@@ -7,11 +7,13 @@
 #include "job_fixture.h"
 
 #include "ddd_db.h"
+#include "dm.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,7 +117,7 @@ TEST_F(FaxJobTest, EachRecipientWithItsOwnCoverSheetGetsAJobOfItsOwn) {
       SCOPED_TRACE("job " + std::to_string(i));
       EXPECT_EQ(jobs[i].document, u"Fax");
       EXPECT_EQ(jobs[i].datatype, u"RAW");
-      EXPECT_EQ(jobs[i].status & (JOB_STATUS_DELETING | JOB_STATUS_ERROR), 0u);
+      EXPECT_TRUE(jobs[i].ended && !jobs[i].aborted);
       EXPECT_EQ(Destinations(jobs[i].bytes), c.jobs[i]);
       const pxl::Job read = pxl::ReadJob(jobs[i].bytes);
       EXPECT_TRUE(pxl::CheckJob(read, jobs[i].bytes).empty());
@@ -144,6 +146,55 @@ TEST_F(FaxJobTest, AModelWithoutDirectFaxKeepsNoList) {
   EXPECT_TRUE(run.problems.empty());
   EXPECT_TRUE(Destinations(run.bytes).empty());
   EXPECT_EQ(run.Count("Comment page 2"), 1);
+}
+
+// The driver's cover file goes into the cover page unchanged; a file
+// that is missing or empty gives up the whole job (its spool job is
+// aborted), never a job without its cover.
+TEST_F(FaxJobTest, TheCoverFileIsCopiedIntoTheCoverPageOrTheJobIsGivenUp) {
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_TRUE(dm_GetDriverDirectory(folder, sizeof folder));
+  const std::u16string path = std::u16string(folder) + u"TESTFAX.CVR";
+  const struct {
+    const char* name;
+    std::optional<std::string> file;
+    bool printed;
+  } cases[] = {
+      {"a cover file", std::string("AR-cover-file-bytes-") + std::string(20000, 'x'), true},
+      {"no cover file", std::nullopt, false},
+      {"an empty cover file", std::string(), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteFileW(path.c_str());
+    if (c.file) {
+      HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      DWORD wrote = 0;
+      ASSERT_TRUE(::WriteFile(h, c.file->data(), static_cast<DWORD>(c.file->size()), &wrote, nullptr));
+      CloseHandle(h);
+    }
+    const std::string text = "Setting 376 1\nSetting 377 0\nSetting 379 0\nSetting 380 1\n"
+                             "StartDoc Fax\nFaxList 1\n" + std::string(kTwoPages);
+    JobRun run = RunOn(fax_, faxDb_, kFaxPrinter, text);
+    const std::vector<ctl::SpooledJob> jobs = Jobs(run);
+    ASSERT_EQ(jobs.size(), 1u);
+    const bool aborted = jobs[0].aborted;
+    EXPECT_EQ(aborted, !c.printed);
+    if (c.printed) {
+      EXPECT_TRUE(run.problems.empty());
+      // Copied in pieces of at most 16384 bytes, then the texts.
+      EXPECT_EQ(run.Count("PassThrough"), 3);
+      const std::string bytes(run.bytes.begin(), run.bytes.end());
+      EXPECT_NE(bytes.find("AR-cover-file-bytes-"), std::string::npos);
+      EXPECT_NE(bytes.find("Recipient 1"), std::string::npos);
+      EXPECT_EQ(run.Count("Comment page 2"), 1);
+    } else {
+      EXPECT_EQ(run.Count("Comment page 1"), 0);
+    }
+  }
+  DeleteFileW(path.c_str());
 }
 
 }  // namespace
