@@ -335,7 +335,16 @@ INT_PTR OnInitDialog(HWND window, const PrintIdentityParams* params) {
   return TRUE;
 }
 
-void ShowHelp(HWND window, const PrintIdentityParams* params) {
+// Help pairs {control, topic}, ended by 0, 0, as the help engines take them.
+constexpr DWORD kHelpMap[] = {3552, 42710, 3553, 42720, 1299, 40080, 1343, 40080, 1300, 40090,
+                              1347, 40090, 3522, 42530, 3523, 42530, 3529, 42580, 3531, 42580,
+                              3530, 42590, 3532, 42590, 1092, 1520,  1091, 1530,  1090, 1540,
+                              1341, 7777,  0,    0};
+
+// The printer driver's help file: ".chm" through HTML Help (its commands
+// for context, context menu and the help key), ".hlp" through WinHelp;
+// the extension is compared exactly, any other file opens nothing.
+void ShowHelp(HWND target, const PrintIdentityParams* params, UINT command, ULONG_PTR data) {
   DWORD needed = 0;
   GetPrinterDriverW(params->printer, nullptr, 3, nullptr, 0, &needed);
   if (needed == 0) return;
@@ -346,8 +355,14 @@ void ShowHelp(HWND window, const PrintIdentityParams* params) {
   const std::u16string file = info->pHelpFile;
   const size_t dot = file.rfind(u'.');
   const std::u16string extension = dot == std::u16string::npos ? u"" : file.substr(dot);
-  if (extension == u".chm") HtmlHelpW(nullptr, file.c_str(), HH_HELP_CONTEXT, kHelpTopic);
-  else if (extension == u".hlp") WinHelpW(window, file.c_str(), HELP_CONTEXT, kHelpTopic);
+  if (extension == u".chm") {
+    const UINT html = command == HELP_CONTEXT       ? HH_HELP_CONTEXT
+                      : command == HELP_CONTEXTMENU ? HH_TP_HELP_CONTEXTMENU
+                                                    : HH_TP_HELP_WM_HELP;
+    HtmlHelpW(nullptr, file.c_str(), html, data);
+  } else if (extension == u".hlp") {
+    WinHelpW(target, file.c_str(), command, data);
+  }
 }
 
 INT_PTR OnCommand(HWND window, PidDialogState* state, WPARAM wParam) {
@@ -384,7 +399,7 @@ INT_PTR OnCommand(HWND window, PidDialogState* state, WPARAM wParam) {
       EndDialog(window, 0);
       return TRUE;
     case kHelpButton:
-      ShowHelp(window, params);
+      ShowHelp(window, params, HELP_CONTEXT, kHelpTopic);
       return TRUE;
     default:
       return FALSE;
@@ -455,6 +470,18 @@ INT_PTR CALLBACK dlg_PrintIdentityProc(HWND window, UINT message, WPARAM wParam,
   PidDialogState* state = State(window);
   if (state == nullptr) return FALSE;
   if (message == WM_COMMAND) return OnCommand(window, state, wParam);
+  if (message == WM_HELP) {
+    const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+    if (info != nullptr)
+      ShowHelp(static_cast<HWND>(info->hItemHandle), state->params, HELP_WM_HELP,
+               reinterpret_cast<ULONG_PTR>(kHelpMap));
+    return TRUE;
+  }
+  if (message == WM_CONTEXTMENU) {
+    ShowHelp(reinterpret_cast<HWND>(wParam), state->params, HELP_CONTEXTMENU,
+             reinterpret_cast<ULONG_PTR>(kHelpMap));
+    return TRUE;
+  }
   if (message == WM_DESTROY) {
     SetWindowLongPtrW(window, DWLP_USER, 0);
     delete state;

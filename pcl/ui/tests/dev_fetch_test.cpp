@@ -109,14 +109,28 @@ class DeviceFetchTest : public UiTest {
     return ctl::FindControl(ctl::CurrentSheetPage(sheet), id);
   }
 
+  // What the page shows of one tray.
+  struct TrayView {
+    std::u16string paper, media, name;
+    bool nameEnabled = false;
+  };
+
   // Opens the device sheet of the printer, presses "Get Information" on
-  // the installable options page and OK; answers the address shown.
-  std::u16string Fetch() {
+  // the installable options page, looks at each tray (when trays is given)
+  // and presses OK; answers the address shown.
+  std::u16string Fetch(std::vector<TrayView>* trays = nullptr) {
     std::u16string shown = u"<not run>";
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
       ctl::SelectSheetPage(sheet, 1);
       ctl::Click(Control(sheet, 1749));
       shown = ctl::ReadControl(Control(sheet, 1750)).text;
+      const size_t count = trays != nullptr ? ctl::ReadControl(Control(sheet, 1739)).items.size() : 0;
+      for (size_t i = 0; i < count; ++i) {
+        ctl::SelectItem(Control(sheet, 1739), static_cast<int>(i));
+        const ctl::ControlView name = ctl::ReadControl(Control(sheet, 1752));
+        trays->push_back({ctl::ReadControl(Control(sheet, 1743)).text,
+                          ctl::ReadControl(Control(sheet, 1741)).text, name.text, name.enabled});
+      }
       ctl::PressSheetButton(sheet, IDOK);
     });
     ShowPrinterProperties(printer_);
@@ -147,7 +161,16 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
                  std::u16string(port.begin(), port.end()));
   ASSERT_EQ(Stored(DDMID_OPTIONAL_TRAY), 0);
 
-  EXPECT_EQ(Fetch(), u"127.0.0.1");
+  std::vector<TrayView> shown;
+  EXPECT_EQ(Fetch(&shown), u"127.0.0.1");
+  ASSERT_EQ(shown.size(), 2u) << "Tray 1 and Tray 2 listed";
+  EXPECT_EQ(shown[0].paper, u"A4");
+  EXPECT_EQ(shown[0].media, u"Plain");
+  EXPECT_FALSE(shown[0].nameEnabled) << "no name for a media type of the model's";
+  EXPECT_NE(shown[1].paper, u"A4") << "the tray's own size (the catalogue names it by its size)";
+  EXPECT_EQ(shown[1].media, u"User Type 1");
+  EXPECT_EQ(shown[1].name, u"Letterhead");
+  EXPECT_TRUE(shown[1].nameEnabled);
   EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty());
   EXPECT_EQ(StoredText(8209), u"127.0.0.1");
   EXPECT_EQ(Stored(DDMID_OPTIONAL_TRAY), 1) << "two trays: the optional tray is installed";
@@ -209,6 +232,7 @@ TEST_F(DeviceFetchTest, APrinterThatDoesNotAnswerAsItShouldChangesNothing) {
     if (db_ != nullptr) ddd_CloseDb(db_), db_ = nullptr;
     InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", name, ui_testing::kBuiltModules,
                    std::u16string(port.begin(), port.end()));
+    const LONGLONG paper = Stored(6145), media = Stored(6176);
     ctl::ClearMessageBoxCalls();
     EXPECT_EQ(Fetch(), u"");
     const auto boxes = ctl::MessageBoxCalls();
@@ -216,7 +240,8 @@ TEST_F(DeviceFetchTest, APrinterThatDoesNotAnswerAsItShouldChangesNothing) {
     EXPECT_NE(boxes[0].text.find(u"did not answer"), std::u16string::npos);
     EXPECT_EQ(StoredText(8209), u"");
     EXPECT_EQ(Stored(DDMID_OPTIONAL_TRAY), 0);
-    EXPECT_EQ(Stored(6145), 0);
+    EXPECT_EQ(Stored(6145), paper);
+    EXPECT_EQ(Stored(6176), media);
   }
 }
 

@@ -11,11 +11,14 @@
 
 #include <platform/control/dialogs.h>
 #include <platform/control/msgbox.h>
+#include <platform/control/spool.h>
 #include <platform/control/sysinfo.h>
 #include <platform/control/ui.h>
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -251,6 +254,51 @@ TEST_F(IdentityDialogTest, OkClearsTheOtherFormAndCancelFailsTheJob) {
     EXPECT_EQ(Text(DDMID_PROMPTED_OWNER), c.after[0]);
     EXPECT_EQ(Text(5184), c.after[1]);
     EXPECT_EQ(ctl::MessageBoxCalls().size(), c.ok ? 0u : 1u) << "the cancel's message";
+  }
+}
+
+// Help opens the driver's help file by its extension, compared exactly.
+TEST_F(IdentityDialogTest, HelpOpensTheDriversHelpFileByItsExtension) {
+  struct Case {
+    const char16_t* file;
+    const char16_t* kind;  // of the help call; empty: none
+    UINT command;
+  } const cases[] = {
+      {u"first.chm", u"html", HH_HELP_CONTEXT},
+      {u"second.hlp", u"winhelp", HELP_CONTEXT},
+      {u"third.CHM", u"", 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::u16string name = u"Help " + std::u16string(1, static_cast<char16_t>(u'A' + n++));
+    ctl::PrinterSetup setup;
+    setup.name = name;
+    setup.driver_name = u"Vorn " + name;
+    setup.driver = {"pxlgfx", {}, u"pxlgfx.dll"};
+    setup.data = {{}, ui_testing::kBuiltModules / "M640XE.DDD", u"M640XE.DDD"};
+    setup.dependent.push_back({{}, ui_testing::kBuiltModules / "M640XE.DDC", {}});
+    const std::filesystem::path helpSource = Root() / (std::to_string(n) + ".help");
+    std::ofstream(helpSource) << "help";
+    setup.help = {{}, helpSource, c.file};
+    ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, nullptr));
+    const size_t before = ctl::HelpCalls().size();
+    ctl::QueueDialogScript([](HWND dialog, DLGPROC) {
+      ctl::Click(GetDlgItem(dialog, 1341));
+      ctl::Click(GetDlgItem(dialog, 1091));
+    });
+    ui_PromptPrintIdentity(printer, nullptr, settings_.get(), &printerData_, db_, 0);
+    ClosePrinter(printer);
+    const auto calls = ctl::HelpCalls();
+    if (std::u16string(c.kind).empty()) {
+      EXPECT_EQ(calls.size(), before) << "no help for " << n;
+      continue;
+    }
+    ASSERT_EQ(calls.size(), before + 1);
+    EXPECT_EQ(calls.back().kind, c.kind);
+    EXPECT_EQ(calls.back().command, c.command);
+    EXPECT_EQ(calls.back().data, 42730u);
   }
 }
 
