@@ -259,7 +259,7 @@ int EmitCoverFile(Pdev* pdev) {
     return -1;
   }
   WCHAR folder[MAX_PATH] = {};
-  if (!dm_GetDriverDirectory(folder, sizeof folder)) return -1;
+  if (!dm_GetDriverDirectory(folder, sizeof folder) || !folder[0]) return -1;
   const std::u16string path = std::u16string(folder) + file;
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
