@@ -13,6 +13,7 @@
 #include "ui_handlers.h"
 #include "ui_docevent.h"
 #include "ui_model.h"
+#include "ui_picture.h"
 #include "ui_session.h"
 #include "utl.h"
 #include "utl_color.h"
@@ -402,7 +403,7 @@ const UiControlRecord kGraphics[] = {
     pg_Bare(1087, UI_CTL_PUSH, nullptr, &kAdjustButton, &kKeepEnabled),
     pg_Bare(1091, UI_CTL_PUSH, nullptr, &kSwatchButton, &kKeepEnabled),
     pg_Bare(1088, UI_CTL_PUSH, nullptr, &kProfileButton, &kKeepEnabled),
-    pg_Bare(1285, UI_CTL_CUSTOM, nullptr),
+    pg_Bare(1285, UI_CTL_CUSTOM, ui_PictureControlHandler),
     pg_Bare(1092, UI_CTL_VALUE_TEXT, ColourNoteHandler),
     pg_Bare(1090, UI_CTL_PUSH, GraphicsDefaultsButtonHandler, &kDefaultsButton),
 };
@@ -436,7 +437,7 @@ const UiControlRecord kGraphicsMono[] = {
     pg_Row(1146, kBrightness, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
     pg_Row(1151, kContrast, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
     pg_Row(1150, kContrast, UI_CTL_VALUE_TEXT, AdjustKeyHandler),
-    pg_Bare(1282, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Bare(1282, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     pg_Bare(1090, UI_CTL_PUSH, GraphicsDefaultsButtonHandler, &kDefaultsButton),
 };
 constexpr UiHelpPair kGraphicsMonoHelp[] = {
@@ -459,7 +460,7 @@ const UiControlRecord kAdjust[] = {
     pg_Row(1097, kBrightness, UI_CTL_SCROLL, AdjustKeyHandler, 1173, 9003),
     pg_Row(1101, kSaturation, UI_CTL_SCROLL, AdjustKeyHandler, 1106, 9004),
     pg_Row(1104, kContrast, UI_CTL_SCROLL, AdjustKeyHandler, 1107, 9005),
-    pg_Bare(1282, UI_CTL_CUSTOM, nullptr, nullptr, &kKeepEnabled),
+    pg_Bare(1282, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
 };
 constexpr UiHelpPair kAdjustHelp[] = {
     {1317, 2500}, {1311, 2510}, {1098, 2510}, {1282, 2550}, {1100, 2520}, {1173, 2520},

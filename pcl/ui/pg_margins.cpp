@@ -8,6 +8,7 @@
 #include "pg_common.h"
 #include "ui_util.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_docevent.h"
 #include "ui_model.h"
 #include "ui_session.h"
@@ -369,26 +370,16 @@ INT_PTR PaperListHandler(UiDispatchContext* context, UINT message, WPARAM wParam
   return 0;
 }
 
+constexpr INT kUnitPair[] = {kMillimetres, kInches};
+constexpr UiRadioGroup kUnitRadios{kUnitPair, 2};
+
+// The engine's unit pair, then the unit names beside the four edits.
 INT_PTR UnitRadioHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                          const UiControlRecord* record, const void*) {
-  HWND window = context->window;
-  UiSheetSession* session = ui_GetSheetSession(window);
-  if (session == nullptr) return 1;
-  if (message == WM_INITDIALOG || IsSetActive(message, lParam) || message == UI_MSG_REFRESH) {
-    CheckRadioButton(window, kMillimetres, kInches, session->displayUnit == 1 ? kInches : kMillimetres);
-    SetUnitLabels(window, session);
-    return 0;
-  }
-  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-    session->displayUnit = record->controlId == kInches ? 1 : 0;
-    CheckRadioButton(window, kMillimetres, kInches, record->controlId);
-    SetUnitLabels(window, session);
-    WORD* changed = static_cast<WORD*>(GlobalAlloc(GPTR, 5 * sizeof(WORD)));
-    if (changed != nullptr)
-      for (int i = 0; i < 4; ++i) changed[i] = kSideSetting[i];
-    ui_CtxSetRefresh(context, 1, changed, record);
-  }
-  return 0;
+  const INT_PTR answer = ui_UnitRadioHandler(context, message, wParam, lParam, record, &kUnitRadios);
+  if (message == WM_COMMAND || message == UI_MSG_REFRESH || IsSetActive(message, lParam))
+    SetUnitLabels(context->window, ui_GetSheetSession(context->window));
+  return answer;
 }
 
 INT_PTR EditHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
@@ -576,10 +567,10 @@ const UiControlRecord kControls[] = {
      nullptr},
     {1664, 0, nullptr, UI_CTL_CUSTOM, ui_UpdateOptionIcon, kMarginIcons, UI_ID_NONE, UI_ID_NONE,
      nullptr},
-    {1665, 1, kLeftKey, UI_CTL_VALUE_TEXT, nullptr, nullptr, 1665, 9040, nullptr},
-    {1680, 1, kRightKey, UI_CTL_VALUE_TEXT, nullptr, nullptr, 1680, 9041, nullptr},
-    {1675, 1, kTopKey, UI_CTL_VALUE_TEXT, nullptr, nullptr, 1675, 9042, nullptr},
-    {1685, 1, kBottomKey, UI_CTL_VALUE_TEXT, nullptr, nullptr, 1685, 9043, nullptr},
+    {1665, 1, kLeftKey, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, nullptr, 1665, 9040, nullptr},
+    {1680, 1, kRightKey, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, nullptr, 1680, 9041, nullptr},
+    {1675, 1, kTopKey, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, nullptr, 1675, 9042, nullptr},
+    {1685, 1, kBottomKey, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, nullptr, 1685, 9043, nullptr},
     {1090, 0, nullptr, UI_CTL_PUSH, DefaultsHandler, &kDefaultsButton, UI_ID_NONE, UI_ID_NONE, nullptr},
 };
 

@@ -8,7 +8,9 @@
 #include "pg_common.h"
 #include "pg_margins.h"
 #include "ui_dispatch.h"
+#include "ui_handlers.h"
 #include "ui_model.h"
+#include "ui_picture.h"
 #include "ui_util.h"
 #include "utl.h"
 
@@ -75,7 +77,8 @@ constexpr UiValueKey kImageSettings[] = {
     {320, 0},  {341, 0},  {342, 0},  {343, 0},  {327, 0},  {328, 0},  {437, 0},  {441, 0},
     {5154, 0}, {445, 0},  {1328, 0}, {332, 0},  {458, 0},  {339, 0},  {1330, 0}, {448, 0},
     {449, 0},  {450, 0},  {1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}};
-constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
+constexpr INT kImageUnitPair[] = {1757, 1758};
+constexpr UiRadioGroup kImageUnits{kImageUnitPair, 2};
 
 // The unit labels, range hints, position pictures and unit radios run on
 // the shared handlers of the engine's utilities.
@@ -86,15 +89,15 @@ const UiControlRecord kImagePosition[] = {
     pg_Row(1010, kOffset2, UI_CTL_EDIT, nullptr),
     pg_Row(1029, kOffset1, UI_CTL_UPDOWN, nullptr),
     pg_Row(1206, kOffset2, UI_CTL_UPDOWN, nullptr),
-    pg_Row(1208, kOffset1, UI_CTL_VALUE_TEXT, nullptr),
-    pg_Row(1209, kOffset2, UI_CTL_VALUE_TEXT, nullptr),
-    pg_Row(1202, kOffset1, UI_CTL_VALUE_TEXT, nullptr, 1202, 9073),
-    pg_Row(1203, kOffset2, UI_CTL_VALUE_TEXT, nullptr, 1203, 9074),
-    pg_Bare(1199, UI_CTL_CUSTOM, nullptr),
-    pg_Bare(1205, UI_CTL_CUSTOM, nullptr),
+    pg_Row(1208, kOffset1, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
+    pg_Row(1209, kOffset2, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
+    pg_Row(1202, kOffset1, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 1202, 9073),
+    pg_Row(1203, kOffset2, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 1203, 9074),
+    pg_Bare(1199, UI_CTL_CUSTOM, ui_PictureControlHandler),
+    pg_Bare(1205, UI_CTL_CUSTOM, ui_PictureControlHandler),
     pg_Row(1756, kUnitItem, UI_CTL_STATE_ONLY, nullptr),
-    pg_Row(1757, kUnitItem, UI_CTL_STATE_ONLY, nullptr, UI_ID_NONE, 9207),
-    pg_Row(1758, kUnitItem, UI_CTL_STATE_ONLY, nullptr, UI_ID_NONE, 9208),
+    pg_Row(1757, kUnitItem, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, UI_ID_NONE, 9207, &kImageUnits),
+    pg_Row(1758, kUnitItem, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, UI_ID_NONE, 9208, &kImageUnits),
     pg_Row(UI_ID_NONE, kImageSettings, UI_CTL_CUSTOM, nullptr),
 };
 
@@ -114,6 +117,8 @@ constexpr UiValueKey kShiftX[] = {{460, 3}};
 constexpr UiValueKey kShiftY[] = {{461, 3}};
 constexpr INT kShiftPair[] = {2787, 2786};
 constexpr UiRadioGroup kShiftRadios{kShiftPair, 2};
+constexpr INT kShiftUnitPair[] = {2782, 2785};
+constexpr UiRadioGroup kShiftUnits{kShiftUnitPair, 2};
 
 const UiControlRecord kGroup29[] = {
     pg_Bare(UI_ID_NONE, UI_CTL_CUSTOM, Group29DialogHandler),
@@ -124,16 +129,18 @@ const UiControlRecord kGroup29[] = {
     pg_Bare(1653, UI_CTL_VALUE_TEXT, nullptr),
     {2787, 1, kShift, UI_CTL_RADIO, nullptr, &kShiftRadios, UI_ID_NONE, UI_ID_NONE, nullptr},
     {2786, 1, kShift, UI_CTL_RADIO, nullptr, &kShiftRadios, UI_ID_NONE, UI_ID_NONE, nullptr},
-    {2782, 0, nullptr, UI_CTL_STATE_ONLY, nullptr, nullptr, UI_ID_NONE, 9207, nullptr},
-    {2785, 0, nullptr, UI_CTL_STATE_ONLY, nullptr, nullptr, UI_ID_NONE, 9208, nullptr},
-    pg_Row(2773, kShiftX, UI_CTL_VALUE_TEXT, nullptr, 2773, 9139),
+    {2782, 0, nullptr, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, &kShiftUnits, UI_ID_NONE, 9207,
+     nullptr},
+    {2785, 0, nullptr, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, &kShiftUnits, UI_ID_NONE, 9208,
+     nullptr},
+    pg_Row(2773, kShiftX, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 2773, 9139),
     pg_Row(2774, kShiftX, UI_CTL_EDIT, nullptr),
     pg_Row(2775, kShiftX, UI_CTL_UPDOWN, nullptr),
-    pg_Row(2776, kShiftX, UI_CTL_VALUE_TEXT, nullptr),
-    pg_Row(2777, kShiftY, UI_CTL_VALUE_TEXT, nullptr, 2777, 9140),
+    pg_Row(2776, kShiftX, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
+    pg_Row(2777, kShiftY, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 2777, 9140),
     pg_Row(2778, kShiftY, UI_CTL_EDIT, nullptr),
     pg_Row(2779, kShiftY, UI_CTL_UPDOWN, nullptr),
-    pg_Row(2780, kShiftY, UI_CTL_VALUE_TEXT, nullptr),
+    pg_Row(2780, kShiftY, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
 };
 
 constexpr UiHelpPair kGroup29Help[] = {

@@ -1,6 +1,7 @@
 // Stamps in the sheets: the stamp settings and the stamp store meet here.
 #include "pg_stamp.h"
 
+#include "cat.h"
 #include "ddmid.h"
 #include "dm.h"
 #include "pg_common.h"
@@ -11,12 +12,16 @@
 #include "ui_session.h"
 #include "ui_snapshot.h"
 
+#include <platform/win/commdlg.h>
+
 #include <cstring>
 #include <iterator>
 
 namespace {
 
 constexpr WORD kColourChoice = 300;
+constexpr WORD kCustomColour = 1855;
+constexpr LONGLONG kCustomChoice = 8;
 constexpr INT kDataKind = 2;
 constexpr INT kNameEdit = 1369;
 constexpr INT kTextEdit = 1388;
@@ -163,15 +168,19 @@ INT_PTR EditGroupHandler(UiDispatchContext* context, UINT message, WPARAM, LPARA
   return 0;
 }
 
+// Every control of the editor takes what was typed; false when one refused.
+bool Validate(UiDispatchContext* context) {
+  const UiControlRecord* controls = nullptr;
+  DWORD count = 0;
+  return ui_GetGroupTable(context->window, Group(context->window), &controls, &count) &&
+         ui_DispatchToControls(context, UI_MSG_VALIDATE, 0, 0, controls, count, 0) == 0;
+}
+
 INT_PTR SaveButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM,
                           const UiControlRecord*, const void*) {
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
   HWND window = context->window;
-  const UiControlRecord* controls = nullptr;
-  DWORD count = 0;
-  if (!ui_GetGroupTable(window, Group(window), &controls, &count) ||
-      ui_DispatchToControls(context, UI_MSG_VALIDATE, 0, 0, controls, count, 0) != 0)
-    return 0;
+  if (!Validate(context)) return 0;
   HANDLE printer = PrinterOf(window);
   LPCWSTR name = pg_GetText(context, DDMID_STAMP_NAME);
   if (printer == nullptr || name == nullptr) return 0;
@@ -200,6 +209,98 @@ INT_PTR SaveButtonHandler(UiDispatchContext* context, UINT message, WPARAM wPara
   }
   EndDialog(window, IDOK);
   return 0;
+}
+
+// The stamp's colour follows the colour choice: a preset colour, or the
+// custom colour (1855) for choice 8.
+bool WriteChosenColour(UiDispatchContext* context) {
+  LONGLONG choice = 0;
+  if (!pg_GetNumber(context, kColourChoice, &choice)) return false;
+  COLORREF colour = 0;
+  if (choice == kCustomChoice) {
+    LONGLONG custom = 0;
+    if (!pg_GetNumber(context, kCustomColour, &custom)) return false;
+    colour = static_cast<COLORREF>(custom);
+  } else if (!cat_GetPresetColor(static_cast<INT>(choice), &colour, -1)) {
+    return false;
+  }
+  return pg_SetNumber(context, DDMID_STAMP_COLOR, colour);
+}
+
+INT_PTR ColourComboHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           const UiControlRecord* record, const void* typeData) {
+  const INT_PTR answer = context->defaultHandler != nullptr
+                             ? context->defaultHandler(context, message, wParam, lParam, record, typeData)
+                             : 0;
+  if (message == WM_COMMAND && (HIWORD(wParam) == CBN_SELENDOK || HIWORD(wParam) == CBN_SELCHANGE))
+    WriteChosenColour(context);
+  return answer;
+}
+
+// The system's colour dialog, opened on the custom colour; its choice
+// becomes the custom colour and the stamp's.
+INT_PTR ColourButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM,
+                            const UiControlRecord*, const void*) {
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  HWND window = context->window;
+  if (!Validate(context)) return 0;
+  LONGLONG custom = 0;
+  pg_GetNumber(context, kCustomColour, &custom);
+  COLORREF customs[16];
+  for (COLORREF& c : customs) c = RGB(255, 255, 255);
+  customs[0] = static_cast<COLORREF>(custom);
+  CHOOSECOLORW choose{};
+  choose.lStructSize = sizeof choose;
+  choose.hwndOwner = window;
+  choose.rgbResult = static_cast<COLORREF>(custom);
+  choose.lpCustColors = customs;
+  choose.Flags = CC_FULLOPEN | CC_RGBINIT;
+  if (!ChooseColorW(&choose)) return 0;
+  pg_SetNumber(context, kCustomColour, choose.rgbResult);
+  pg_SetNumber(context, DDMID_STAMP_COLOR, choose.rgbResult);
+  return 0;
+}
+
+// Loads the built-in stamp's fields (the default stamp for a new one, the
+// built-in stamp of the edited name for an edit) and keeps the typed name.
+INT_PTR ReloadButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM,
+                            const UiControlRecord* record, const void*) {
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 0;
+  HWND window = context->window;
+  const EditorState* state = StateOf(window);
+  WCHAR typed[STP_NAME_CHARS] = {};
+  pg_ItemText(window, kNameEdit, typed, STP_NAME_CHARS);
+  INT reset = 0;
+  if (Group(window) == 18) {
+    reset = pg_ResetStampFields(nullptr, window, PG_STAMP_STORED, context->db, context->settings,
+                                context->printerData);
+  } else if (state != nullptr && stp_IsDefaultStampName(state->keptName)) {
+    reset = pg_ResetStampFields(state->keptName, window, PG_STAMP_BUILTIN, context->db,
+                                context->settings, context->printerData);
+  } else {
+    return 0;
+  }
+  if (reset != 0 || !pg_SetText(context->settings, context->printerData, DDMID_STAMP_NAME, typed))
+    return 1;
+  ui_CtxSetRefresh(context, 1, nullptr, record);
+  return 0;
+}
+
+// The positions' frame and labels follow the first position's state.
+INT_PTR PositionRadioHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiControlRecord* record, const void* typeData) {
+  const INT_PTR answer = context->defaultHandler != nullptr
+                             ? context->defaultHandler(context, message, wParam, lParam, record, typeData)
+                             : 0;
+  HWND first = GetDlgItem(context->window, record->controlId);
+  const BOOL enabled = IsWindowEnabled(first);
+  const int shown = IsWindowVisible(first) ? SW_SHOW : SW_HIDE;
+  for (const INT id : {1385, 1367, 1386, 1387, 1365}) {
+    HWND other = GetDlgItem(context->window, id);
+    EnableWindow(other, enabled);
+    ShowWindow(other, shown);
+  }
+  return answer;
 }
 
 INT_PTR EditorProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT group) {
@@ -242,7 +343,7 @@ constexpr UiValueKey kItalic[] = {{DDMID_STAMP_FONT_ITALIC, 3}};
 constexpr UiValueKey kRepeat[] = {{DDMID_STAMP_REPEATED, 3}};
 constexpr UiValueKey kTransparent[] = {{DDMID_MARK_TRANSPARENT, 3}};
 constexpr UiValueKey kColour[] = {{kColourChoice, 3}};
-constexpr UiValueKey kCustomColour[] = {{DDMID_STAMP_COLOR, 3}};
+constexpr UiValueKey kStampColour[] = {{DDMID_STAMP_COLOR, 3}};
 constexpr UiValueKey kFrame[] = {{DDMID_STAMP_FRAME, 3}};
 constexpr UiValueKey kAngle[] = {{DDMID_STAMP_FONT_ROTATION, 3}};
 constexpr UiValueKey kPosition[] = {{DDMID_STAMP_POSITION, 3}};
@@ -265,15 +366,16 @@ const UiControlRecord kEditor[] = {
     pg_Row(1436, kItalic, UI_CTL_CHECK, nullptr),
     pg_Row(1405, kRepeat, UI_CTL_CHECK, nullptr, 1405, 9035),
     pg_Row(1368, kTransparent, UI_CTL_CHECK, nullptr, 1368, 9036),
-    pg_Row(1372, kColour, UI_CTL_COMBO, nullptr, 1447, 9037),
-    pg_Row(1424, kCustomColour, UI_CTL_PUSH, nullptr),
+    pg_Row(1372, kColour, UI_CTL_COMBO, ColourComboHandler, 1447, 9037),
+    pg_Row(1424, kStampColour, UI_CTL_PUSH, ColourButtonHandler),
     pg_Row(1398, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
     pg_Row(1373, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
     pg_Row(1392, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
     pg_Row(1383, kAngle, UI_CTL_TRACKBAR, nullptr),
     pg_Row(1399, kAngle, UI_CTL_UPDOWN, nullptr),
     pg_Row(1397, kAngle, UI_CTL_EDIT, nullptr),
-    pg_Row(1437, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
+    pg_Row(1437, kPosition, UI_CTL_RADIO, PositionRadioHandler, UI_ID_NONE, UI_ID_NONE,
+           &kPositionRadios),
     pg_Row(1438, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
     pg_Row(1439, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
     pg_Row(1440, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
@@ -284,7 +386,7 @@ const UiControlRecord kEditor[] = {
     pg_Row(1445, kPosition, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPositionRadios),
     {kSaveButton, 0, nullptr, UI_CTL_PUSH, SaveButtonHandler, &kOkButton, UI_ID_NONE, UI_ID_NONE,
      nullptr},
-    {1406, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {1406, 0, nullptr, UI_CTL_PUSH, ReloadButtonHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     {1453, 0, nullptr, UI_CTL_CUSTOM, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
 };
 

@@ -91,10 +91,14 @@ LONG FromUnit(LONG value, WORD unit) {
 struct Range {
   LONG minWidth, maxWidth, minHeight, maxHeight;
 };
-// The entries' bounds in the dialog's unit.
-Range RangeIn(const UserPaperEntry& e, WORD unit) {
-  return {ToUnit(e.minWidth, unit), ToUnit(e.maxWidth, unit), ToUnit(e.minHeight, unit),
-          ToUnit(e.maxHeight, unit)};
+// The entries' bounds in the dialog's unit; inch bounds in multiples of
+// 0.1 inch when the sheet rounds them.
+Range RangeIn(const UserPaperEntry& e, WORD unit, INT rounding) {
+  auto bound = [&](LONG tenthMm) {
+    const LONG value = ToUnit(tenthMm, unit);
+    return unit == 1 && rounding != 0 ? (value + 5) / 10 * 10 : value;
+  };
+  return {bound(e.minWidth), bound(e.maxWidth), bound(e.minHeight), bound(e.maxHeight)};
 }
 
 bool WidthValid(const UserPaperEntry& e) { return e.width >= e.minWidth && e.width <= e.maxWidth; }
@@ -125,14 +129,20 @@ void ShowHeight(HWND window, const UserPaperList* list, INT slot) {
 }
 
 // One list line: form name, size, display name.
-void ListSizeText(const UserPaperEntry& e, WORD unit, LPWSTR text, INT capacity) {
+void ListSizeText(const UserPaperEntry& e, WORD unit, INT rounding, LPWSTR text, INT capacity) {
   WCHAR width[16] = {};
   WCHAR height[16] = {};
   if (unit == 1) {
     const LONG w = utl_TenthMmToHundredthInch(e.width);
     const LONG h = utl_TenthMmToHundredthInch(e.height);
-    wsprintfW(width, u"%2d.%02d", w / 100, w % 100);
-    wsprintfW(height, u"%2d.%02d", h / 100, h % 100);
+    if (rounding != 0) {
+      // The hundredths are cut, not rounded.
+      wsprintfW(width, u"%2d.%d", w / 100, w % 100 / 10);
+      wsprintfW(height, u"%2d.%d", h / 100, h % 100 / 10);
+    } else {
+      wsprintfW(width, u"%2d.%02d", w / 100, w % 100);
+      wsprintfW(height, u"%2d.%02d", h / 100, h % 100);
+    }
   } else {
     wsprintfW(width, u"%3d", e.width / 10);
     wsprintfW(height, u"%3d", e.height / 10);
@@ -151,7 +161,7 @@ void FillList(HWND window, const UserPaperList* list) {
   SendMessageW(box, LB_SETTABSTOPS, 2, reinterpret_cast<LPARAM>(stops));
   for (const UserPaperEntry& e : list->entries) {
     WCHAR size[64] = {};
-    ListSizeText(e, list->listUnit, size, 64);
+    ListSizeText(e, list->listUnit, list->rounding, size, 64);
     WCHAR line[160] = {};
     wsprintfW(line, u"%s\t%s\t%s", e.formName, size, e.displayName);
     SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line));
@@ -166,7 +176,7 @@ void ShowRanges(HWND window, const UserPaperList* list) {
   ui_LoadResourceString(unitName, unit, 32);
   SetDlgItemTextW(window, kWidthUnit, unit);
   SetDlgItemTextW(window, kHeightUnit, unit);
-  const Range range = RangeIn(list->entries[0], list->unit);
+  const Range range = RangeIn(list->entries[0], list->unit, list->rounding);
   struct Hint {
     INT control;
     UINT format;
@@ -203,7 +213,7 @@ INT AnsiBytes(LPCWSTR text) {
 }
 
 void WarnRange(HWND window, const UserPaperList* list, bool width) {
-  const Range range = RangeIn(list->entries[0], list->unit);
+  const Range range = RangeIn(list->entries[0], list->unit, list->rounding);
   WCHAR name[64] = {};
   ui_LoadResourceString(width ? kWidthName : kHeightName, name, 64);
   WCHAR low[16] = {};
@@ -237,7 +247,7 @@ INT CommitDimension(const UiDispatchContext* context, UserPaperList* list, INT s
   WCHAR text[kEditChars + 1] = {};
   pg_ItemText(context->window, width ? kWidthEdit : kHeightEdit, text, kEditChars + 1);
   const LONG value = pg_ParsePaperDimension(text, list->unit);
-  const Range range = RangeIn(e, list->unit);
+  const Range range = RangeIn(e, list->unit, list->rounding);
   const LONG low = width ? range.minWidth : range.minHeight;
   const LONG high = width ? range.maxWidth : range.maxHeight;
   if (value < 0 || value < low || value > high) return kOutOfRange;
@@ -257,7 +267,7 @@ INT StepDimension(const UiDispatchContext* context, UserPaperList* list, INT slo
                   bool down) {
   UserPaperEntry& e = list->entries[slot];
   const WORD unit = list->unit;
-  const Range range = RangeIn(e, unit);
+  const Range range = RangeIn(e, unit, list->rounding);
   WCHAR text[kEditChars + 1] = {};
   pg_ItemText(context->window, width ? kWidthEdit : kHeightEdit, text, kEditChars + 1);
   LONG value = pg_ParsePaperDimension(text, unit);
@@ -564,9 +574,11 @@ INT_PTR InitSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UiDisp
   UiSheetSession* session = ui_GetSheetSession(window);
   if (session != nullptr && ListOf(window) == nullptr) {
     const INT writable = ui_CanWriteMachineRegistry();
+    INT unitOptions[2] = {0, 0};
+    ui_GetUnitOptions(session, unitOptions);
     UserPaperList* list = pg_BuildUserPaperList(session->printer, context->db, context->settings,
                                                 context->printerData, ui_GetMeasureUnit(session),
-                                                writable);
+                                                unitOptions, writable);
     if (list != nullptr && ui_AttachControlData(kDataKind, window, kList, kGroup, list) != 0)
       GlobalFree(list);
   }
@@ -653,7 +665,8 @@ LONG pg_ParsePaperDimension(LPCWSTR text, WORD unit) {
 }
 
 UserPaperList* pg_BuildUserPaperList(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
-                                     PrinterData* printerData, WORD sheetUnit, INT writable) {
+                                     PrinterData* printerData, WORD measureUnit,
+                                     const INT unitOptions[2], INT writable) {
   if (db == nullptr) return nullptr;
   // The variable-size papers of the description give the slots their
   // paper codes and the range of sizes.
@@ -679,8 +692,9 @@ UserPaperList* pg_BuildUserPaperList(HANDLE printer, DescriptionDb* db, Settings
   }
   auto* list = static_cast<UserPaperList*>(GlobalAlloc(GPTR, sizeof(UserPaperList)));
   if (list == nullptr) return nullptr;
-  list->unit = sheetUnit;
-  list->listUnit = sheetUnit;
+  list->unit = measureUnit;
+  list->listUnit = unitOptions != nullptr && unitOptions[0] != 0 ? 1 : 0;
+  list->rounding = unitOptions != nullptr ? unitOptions[1] : 0;
   // Without a variable-size paper the printer takes no user size: the
   // sizes stay as they are.
   list->writable = codes.empty() ? 0 : writable;

@@ -34,7 +34,8 @@ struct UserPaperList {
   WORD lastPosition[2];  // of up-downs 1029 and 1030
   DWORD skipCheck;       // a box is up: its focus change checks nothing
   WORD unit;             // the dialog's: 0 millimetres, 1 inches
-  WORD listUnit;         // the list's: the sheet's unit
+  WORD listUnit;         // the list's: inches only when the sheet offers the choice
+  INT rounding;          // inch ranges in multiples of 0.1, the list's inches cut to 0.1
   INT writable;          // the machine registry (and so the forms) may be written
 };
 
@@ -45,10 +46,12 @@ void pg_FormatPaperDimension(LONG value, LPWSTR text, INT capacity, WORD unit);
 LONG pg_ParsePaperDimension(LPCWSTR text, WORD unit);
 
 // Builds the working list from the description's variable-size papers, the
-// spooler forms and the display-name settings. A new block (GlobalFree),
-// or null.
+// spooler forms and the display-name settings; the dialog shows the
+// sheet's measure unit, the list the unit options (inch unit, rounding). A
+// new block (GlobalFree), or null.
 UserPaperList* pg_BuildUserPaperList(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
-                                     PrinterData* printerData, WORD sheetUnit, INT writable);
+                                     PrinterData* printerData, WORD measureUnit,
+                                     const INT unitOptions[2], INT writable);
 
 // The group dialog's procedure (group 24) and its controls.
 INT_PTR CALLBACK dlg_CustomPaperProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

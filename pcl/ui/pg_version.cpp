@@ -9,6 +9,7 @@
 #include "ui_util.h"
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
+#include "ui_picture.h"
 #include "ui_session.h"
 #include "utl.h"
 
@@ -123,7 +124,8 @@ constexpr UiButtonData kDocumentButton{UI_BTN_SHELL_OPEN, nullptr, 0, 0, UI_ID_N
 const UiControlRecord kControls[] = {
     {kNote, 0, nullptr, UI_CTL_VALUE_TEXT, NoteHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     {1353, 1, kDocumentItem, UI_CTL_PUSH, nullptr, &kDocumentButton, 1353, 9154, nullptr},
-    {1217, 0, nullptr, UI_CTL_CUSTOM_DRAWN, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
+    {1217, 0, nullptr, UI_CTL_CUSTOM_DRAWN, ui_PictureControlHandler, nullptr, UI_ID_NONE,
+     UI_ID_NONE, nullptr},
 };
 constexpr UiHelpPair kHelp[] = {{1353, 10000}, {1092, 99010}, {0, 0}};
 DWORD g_reload = 0;

@@ -75,6 +75,9 @@ TEST_F(MarginsTest, OppositeMarginsMustLeaveRoomOnThePaper) {
        PG_MARGIN_FITS},
       {"landscape: top and bottom along the width", 2, kA5, PG_SIDE_TOP, {46, 740, 46, 740},
        PG_MARGIN_NO_AREA},
+      // Summed in 16 bits these two would wrap to 0 and seem to fit.
+      {"sides that wrap a 16-bit sum", 1, kA4, PG_SIDE_LEFT, {32768, 46, 32768, 46},
+       PG_MARGIN_NO_AREA},
       {"no paper of that code", 1, 4711, PG_SIDE_LEFT, {46, 46, 46, 46}, PG_MARGIN_ERROR},
       {"no such side", 1, kA4, 4, {46, 46, 46, 46}, PG_MARGIN_ERROR},
   };

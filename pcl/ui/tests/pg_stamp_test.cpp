@@ -133,4 +133,43 @@ TEST_F(StampTest, TheSelectedStampIsReconciledWithTheStore) {
   DestroyWindow(window);
 }
 
+// The colour button opens the system's colour dialog on the custom colour;
+// what it answers becomes the stamp's colour, and so the stored stamp's.
+TEST_F(StampTest, TheCustomColourComesFromTheColourDialog) {
+  ctl::QueueColorAnswer(true, RGB(0, 128, 0));
+  ASSERT_EQ(RunGroupDialog(525, dlg_StampEditProc,
+                           [&](HWND dialog) {
+                             SetDlgItemTextW(dialog, kName, u"Green");
+                             SetDlgItemTextW(dialog, kText, u"CHECKED");
+                             EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1424)));
+                             EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, kSave)));
+                           }),
+            IDOK);
+  const auto calls = ctl::CommonDialogCalls();
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].kind, u"color");
+  StampRecord stored{};
+  ASSERT_EQ(stp_GetStamp(printer_, u"Green", &stored, FALSE, db_), STP_OK);
+  EXPECT_EQ(stored.colour, RGB(0, 128, 0));
+}
+
+// The reload button brings back the default stamp's fields and keeps the
+// name the user typed.
+TEST_F(StampTest, ReloadKeepsTheTypedName) {
+  StampRecord defaults{};
+  ASSERT_EQ(stp_GetStamp(printer_, nullptr, &defaults, FALSE, db_), STP_OK);
+  std::u16string name, text;
+  RunGroupDialog(525, dlg_StampEditProc, [&](HWND dialog) {
+    SetDlgItemTextW(dialog, kName, u"Mine");
+    ctl::Focus(GetDlgItem(dialog, kName));
+    EXPECT_TRUE(ctl::TypeText(GetDlgItem(dialog, kText), u"SOMETHING ELSE"));
+    EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, 1406)));
+    name = ctl::ReadControl(GetDlgItem(dialog, kName)).text;
+    text = ctl::ReadControl(GetDlgItem(dialog, kText)).text;
+    EndDialog(dialog, IDCANCEL);
+  });
+  EXPECT_EQ(name, u"Mine");
+  EXPECT_EQ(text, std::u16string(defaults.text));
+}
+
 }  // namespace

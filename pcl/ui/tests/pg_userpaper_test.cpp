@@ -214,4 +214,16 @@ TEST_F(UserPaperTest, AWidthTheStoredMarginsFillIsRefused) {
   EXPECT_EQ(FormSize(u"Custom1"), u"150100 x 297000");
 }
 
+// With the inch unit offered and rounded (capabilities 34 and 35) the list
+// cuts the hundredths while the edits keep them.
+TEST_F(UserPaperTest, TheRoundedInchListCutsTheHundredths) {
+  session_->measureUnit = 1;
+  session_->capabilities[1] |= (1u << (34 - 32)) | (1u << (35 - 32));
+  RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
+    EXPECT_EQ(ctl::ReadControl(Item(dialog, kList)).items.at(0), u"Custom1\t 8.2 x 11.6 in\tCustom1");
+    EXPECT_EQ(ctl::ReadControl(Item(dialog, kWidth)).text, u"8.27");
+    EXPECT_TRUE(ctl::Click(Item(dialog, kCancel)));
+  });
+}
+
 }  // namespace
