@@ -24,8 +24,8 @@ constexpr WORD kFontKind = 11;
 constexpr WORD kCoverFontsItem = 27;
 constexpr WORD kCoverFilesItem = 28;
 constexpr BYTE kPassThrough = 0xBF;
-// Bytes of a cover record the cover file is copied in, read in smaller
-// pieces.
+// The cover file goes into PassThrough blocks of at most kFileBlock bytes,
+// read kFileRead bytes at a time.
 constexpr DWORD kFileBlock = 16384;
 constexpr DWORD kFileRead = 512;
 
@@ -272,13 +272,13 @@ int EmitCoverFile(Pdev* pdev) {
   DWORD total = 0;
   int result = 0;
   for (;;) {
-    BYTE piece[kFileRead];
+    BYTE chunk[kFileRead];
     DWORD got = 0;
-    if (!ReadFile(h, piece, kFileRead, &got, nullptr)) {
+    if (!ReadFile(h, chunk, kFileRead, &got, nullptr)) {
       result = -1;
       break;
     }
-    block.insert(block.end(), piece, piece + got);
+    block.insert(block.end(), chunk, chunk + got);
     total += got;
     if (got == 0 || block.size() + kFileRead > kFileBlock) {
       if (!block.empty() && WritePassThrough(pdev, static_cast<DWORD>(block.size()), block.data()) != 0) {

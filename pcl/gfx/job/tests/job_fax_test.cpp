@@ -184,7 +184,7 @@ TEST_F(FaxJobTest, TheCoverFileIsCopiedIntoTheCoverPageOrTheJobIsGivenUp) {
     EXPECT_EQ(aborted, !c.printed);
     if (c.printed) {
       EXPECT_TRUE(run.problems.empty());
-      // Copied in pieces of at most 16384 bytes, then the texts.
+      // Copied in blocks of at most 16384 bytes, then the texts.
       EXPECT_EQ(run.Count("PassThrough"), 3);
       const std::string bytes(run.bytes.begin(), run.bytes.end());
       EXPECT_NE(bytes.find("AR-cover-file-bytes-"), std::string::npos);
