@@ -6,10 +6,10 @@
 
 #include "front/esc_internal.h"
 
-#include "blob.h"
 #include "ddd.h"
 #include "ddmid.h"
 #include "dm.h"
+#include "job/job_fax.h"
 #include "job/job_life.h"
 #include "job/job_objects.h"
 #include "job/job_settings.h"
@@ -153,23 +153,11 @@ LONG SetDocumentName(Pdev* pdev, const EscCall& call) {
   return 1;
 }
 
-// Keeps a copy of the list when it is one (its tag and its entry count
-// match the size given); the engine frees the list it holds.
-int KeepFaxList(Pdev* pdev, DWORD size, const BYTE* block) {
-  if (!pdev || !block || !pdev->faxModel) return -1;
-  const BYTE* cursor = block;
-  DWORD remaining = size;
-  void* copy = nullptr;
-  if (!blob_ParseDFaxList(&cursor, &remaining, &copy)) return -1;
-  job_FreeFaxList(pdev);
-  pdev->faxList = static_cast<DFaxList*>(copy);
-  return 0;
-}
-
 LONG SetFaxList(Pdev* pdev, const EscCall& call) {
   if (esc_UploadIgnored(pdev)) return 1;
   if (!call.in || call.inSize == 0) return 0;
-  return KeepFaxList(pdev, call.inSize, static_cast<const BYTE*>(call.in)) == 0 ? 1 : -1;
+  // A model without direct fax keeps no list.
+  return job_SetFaxSendList(pdev, call.inSize, call.in) == 0 ? 1 : -1;
 }
 
 LONG GetJobOverrides(Pdev* pdev, const EscCall& call) {

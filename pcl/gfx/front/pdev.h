@@ -124,6 +124,7 @@ struct Pdev {
   DFaxList* faxList;  // direct-fax destinations (GlobalAlloc)
   LONG coverOnly;
   LONG coverSheetOn;
+  LONG coverKind;  // 2 a template stored in the printer, 1 the driver's cover file, 0 none
   LONG perRecipientJobs;
   WORD recipientCount;
   LONG docEventsActive;

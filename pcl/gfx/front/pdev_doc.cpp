@@ -41,6 +41,7 @@ void MoveJob(Pdev* oldPdev, Pdev* newPdev) {
   newPdev->faxModel = oldPdev->faxModel;
   newPdev->coverOnly = oldPdev->coverOnly;
   newPdev->coverSheetOn = oldPdev->coverSheetOn;
+  newPdev->coverKind = oldPdev->coverKind;
   newPdev->perRecipientJobs = oldPdev->perRecipientJobs;
   newPdev->recipientCount = oldPdev->recipientCount;
   std::memcpy(newPdev->jobId, oldPdev->jobId, sizeof newPdev->jobId);

@@ -4,6 +4,7 @@
 #include "dm.h"
 #include "job/job_booklet.h"
 #include "job/job_access.h"
+#include "job/job_fax.h"
 #include "job/job_frame.h"
 #include "job/job_read.h"
 #include "job/job_rules.h"
@@ -86,6 +87,10 @@ int job_StartDoc(Pdev* pdev, HANDLE spooler) {
   pdev->pageGsOpen = 0;
   fnt_SelectFontClassTable(2);
   if (pdev->faxModel) job_FreeFaxList(pdev);
+  // The fax settings come with the job's list; a job without one is no
+  // fax job of an earlier document's kind.
+  pdev->coverOnly = pdev->coverSheetOn = pdev->coverKind = pdev->perRecipientJobs = 0;
+  pdev->recipientCount = 0;
   if (pdev->xl.stream) out_Destroy(pdev->xl.stream);
   pdev->xl.stream = out_Create(utl_ResourceModule());
   return pdev->xl.stream ? 0 : -1;
@@ -140,7 +145,10 @@ int job_BeginJobOutput(Pdev* pdev) {
       // One spool job per recipient: every side is kept for the replays.
       js.replayPages = 1;
     } else {
-      if (!js.bookletHeaderLast) result = job_BeginJob(pdev, 0);
+      if (!js.bookletHeaderLast) {
+        result = job_BeginJob(pdev, 0);
+        if (result == 0) result = job_PrintFirstCoverSheet(pdev);
+      }
       if (result == 0 && js.coverMode == 2 && !js.replayPages) {
         result = job_EmitEmptySheet(pdev, js.coverTray);
         if (result == 0 && job_NeedsBlankBack(pdev, 2))
@@ -219,8 +227,7 @@ int job_EndDoc(Pdev* pdev) {
       if (js.storeJob) {
         failed |= out_FinishStoredJob(pdev) != 0;
       } else if (pdev->faxModel && pdev->perRecipientJobs) {
-        // The per-recipient fax jobs are not made by this engine yet.
-        failed = true;
+        failed |= job_FaxRecipientLoop(pdev) != 0;
       } else {
         if (js.bookletHeaderLast) failed |= job_BeginJob(pdev, 0) != 0;
         if (js.replayPages) {

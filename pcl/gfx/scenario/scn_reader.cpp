@@ -113,6 +113,15 @@ bool ParseLine(std::string_view line, ScnCall* call, std::string* why) {
     }
     return true;
   }
+  if (op == "FaxList") {
+    call->op = ScnOp::FaxList;
+    if (!count(2)) return false;
+    if (!Number(w[1], 1, 86, &call->numbers[0])) {
+      *why = "FaxList takes 1 to 86 destinations";
+      return false;
+    }
+    return true;
+  }
   if (op == "Rect") {
     call->op = ScnOp::Rect;
     if (w.size() != 7 && w.size() != 9) {

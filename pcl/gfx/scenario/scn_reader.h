@@ -14,6 +14,8 @@
 //   SendPage
 //   ResetPDEV Letter 2      a new device context between pages (paper,
 //                           orientation)
+//   FaxList 3               the direct-fax destinations handed over after
+//                           the start (1 to 86 of them, numbered 5550101..)
 //   EndDoc                  the document end; "EndDoc abort" ends it
 //                           the way ED_ABORTDOC does
 #pragma once
@@ -31,6 +33,7 @@ enum class ScnOp {
   Rect,
   SendPage,
   ResetPdev,
+  FaxList,
   EndDoc,
   AbortDoc
 };
@@ -40,8 +43,8 @@ enum class ScnPaper { A4, Letter, Legal };
 struct ScnCall {
   ScnOp op = ScnOp::StartPage;
   int line = 0;
-  long numbers[4] =
-      {};  // Setting: DDMID, value; Rect: left, top, right, bottom; ResetPDEV: orientation
+  long numbers[4] = {};  // Setting: DDMID, value; Rect: left, top, right, bottom;
+                        // ResetPDEV: orientation; FaxList: destinations
   ScnPaper paper = ScnPaper::A4;
   bool color = false;  // Rect: an RGB colour (else a gray level)
   std::uint8_t rgb[3] = {};

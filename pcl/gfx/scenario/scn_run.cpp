@@ -1,7 +1,10 @@
 #include "scn_run.h"
 
 #include "ddd.h"
+#include "ddd_db.h"
 #include "dm.h"
+#include "fax.h"
+#include "job/job_fax.h"
 #include "job/job_life.h"
 #include "job/job_settings.h"
 #include "job/job_sheet.h"
@@ -42,6 +45,30 @@ void PutSetting(Pdev* pdev, WORD ddmid, LONGLONG value) {
   }
   const ULONGLONG slot = static_cast<ULONGLONG>(value);
   dm_SetValue(ddmid, &pdev->settings, pdev->printerBlock, type, size, &slot);
+}
+
+// A send list of `count` destinations: "Recipient N" at 555010N (numbers
+// from 1), the subject "Scenario" and an empty comment.
+std::vector<BYTE> SendList(WORD count) {
+  std::vector<BYTE> block(FAX_LIST_HEADER_BYTES + DWORD(count) * FAX_ENTRY_BYTES);
+  DFaxListHeader header{};
+  const char16_t tag[] = u"DFAX001";
+  std::memcpy(header.tag, tag, sizeof tag);
+  header.count = count;
+  const char16_t subject[] = u"Scenario";
+  std::memcpy(header.headerA, subject, sizeof subject);
+  std::memcpy(block.data(), &header, sizeof header);
+  for (WORD i = 0; i < count; ++i) {
+    DFaxEntry entry{};
+    char text[32];
+    wsprintfA(text, "%d", 5550101 + i);
+    for (int k = 0; text[k]; ++k) entry.number[k] = static_cast<WCHAR>(text[k]);
+    wsprintfA(text, "Recipient %d", i + 1);
+    for (int k = 0; text[k]; ++k) entry.name[k] = static_cast<WCHAR>(text[k]);
+    std::memcpy(block.data() + FAX_LIST_HEADER_BYTES + DWORD(i) * FAX_ENTRY_BYTES, &entry,
+                sizeof entry);
+  }
+  return block;
 }
 
 }  // namespace
@@ -91,6 +118,7 @@ bool ScnRunner::Run(const Scenario& scenario, ScnOutcome* outcome) {
   pdev->model = device_.model;
   pdev->companion = device_.companion;
   xl_ResetStateCache(pdev_Xl(pdev));
+  pdev->faxModel = device_.model && ddd_GetFaxCapability(device_.model) == 2 ? 1 : 0;
   // The document's settings start from the description's defaults as the
   // settings model gives them; the scenario sets what it needs.
   SetPaper(pdev, ScnPaper::A4, 1);
@@ -144,6 +172,10 @@ int ScnRunner::Call(const ScnCall& call, ScnOutcome* outcome) {
       return job_EndLogicalPage(pdev) == 0 ? 0 : -1;
     case ScnOp::ResetPdev:
       return Reset(call);
+    case ScnOp::FaxList: {
+      const std::vector<BYTE> block = SendList(static_cast<WORD>(call.numbers[0]));
+      return job_SetFaxSendList(pdev, static_cast<DWORD>(block.size()), block.data()) == 0 ? 0 : -1;
+    }
     case ScnOp::EndDoc:
       if (pageSeen_) job_EndDoc(pdev);
       job_CloseDoc(pdev);

@@ -152,6 +152,16 @@ int out_StartOwnJob(OutputStream* stream, HANDLE printer, LPCWSTR docName) {
   return 0;
 }
 
+int out_ResumeSpooler(OutputStream* stream, HANDLE spooler) {
+  if (stream == nullptr || spooler == nullptr || stream->printer != nullptr) {
+    return -1;
+  }
+  stream->printer = out_TakeSpoolerHandle(spooler);
+  stream->target = OUT_TARGET_PRINTER;
+  stream->fill = 0;
+  return 0;
+}
+
 int out_HasPrinter(const OutputStream* stream) {
   return (stream != nullptr && stream->printer != nullptr) ? 1 : 0;
 }

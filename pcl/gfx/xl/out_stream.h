@@ -50,6 +50,9 @@ int out_Release(OutputStream* stream);
 int out_AttachSpooler(OutputStream* stream, HANDLE spooler);
 // Opens an own RAW job on the printer and writes into it.
 int out_StartOwnJob(OutputStream* stream, HANDLE printer, LPCWSTR docName);
+// Gives the stream back a spool job it let go of with a successful detach
+// (its page store is kept); -1 while it writes to another.
+int out_ResumeSpooler(OutputStream* stream, HANDLE spooler);
 // 1 when the stream holds a spool job.
 int out_HasPrinter(const OutputStream* stream);
 // Flushes and lets go of GDI's job. When `success` is 0 or the flush fails,
