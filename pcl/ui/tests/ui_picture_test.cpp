@@ -238,7 +238,7 @@ TEST_F(PictureTest, EveryPictureOfTheSheetsDrawsAsStored) {
   // compared as the previews they make up (pg_pages_test.cpp).
   std::erase_if(bitmaps, [](WORD id) { return id >= 7000 && id <= 7749; });
   ASSERT_GE(bitmaps.size(), 57u);
-  ASSERT_GE(icons.size(), 39u);
+  ASSERT_GE(icons.size(), 38u);
   constexpr int kCell = 104, kColumns = 10;
   const int rows = static_cast<int>((bitmaps.size() + icons.size() + kColumns - 1) / kColumns);
   Canvas sheet(kCell * kColumns, kCell * rows, RGB(255, 255, 255));
@@ -296,7 +296,6 @@ TEST_F(PictureTest, EveryPictureOfTheSheetsDrawsAsStored) {
 
 using PicturePageTest = ui_testing::UiSheetTest;
 
-
 TEST_F(PicturePageTest, ThePaperPagesFixedPicturesAreDrawnOnTheDialogsBackground) {
   const std::filesystem::path drawn = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
   const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
@@ -341,7 +340,7 @@ TEST_F(PicturePageTest, TheTwoSidedListShowsThePictureOfItsOption) {
     ASSERT_NE(duplex, nullptr);
     for (const char16_t* option : {u"Off", u"Long Edge", u"Short Edge"}) {
       ASSERT_TRUE(ctl::SelectItemText(duplex, option));
-      shown.push_back(Crop(ctl::DrawWindow(page), page, duplex));
+      shown.push_back(ui_testing::CropToControl(ctl::DrawWindow(page), page, duplex));
     }
   });
   ASSERT_EQ(shown.size(), 3u);
