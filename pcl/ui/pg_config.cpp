@@ -2,7 +2,9 @@
 // job owner in group dialog 3520 for models with account settings): the
 // account mode, the job owner sent with every job, the restore-defaults
 // button and the settings lock.
+#include "pg_fontsub.h"
 #include "pg_pages.h"
+#include "pg_userpaper.h"
 
 #include "cat.h"
 #include "ddmid.h"
@@ -427,6 +429,11 @@ const UiDialogRecord kUserSettingsDialog{3520, ui_EngineProc<47, UI_DLG_GROUP>, 
                                          nullptr, 0};
 const UiButtonData kUserSettingsButton{UI_BTN_GROUP_DIALOG, &kUserSettingsDialog, 0, 0, UI_ID_NONE,
                                        0, 0, nullptr};
+// The font substitution table and the user-defined papers, each in its own dialog.
+const UiButtonData kFontSubstitutionButton{UI_BTN_GROUP_DIALOG, &pg_FontSubstitutionDialog, 0, 0,
+                                           UI_ID_NONE, 0, 0, nullptr};
+const UiButtonData kUserPaperButton{UI_BTN_GROUP_DIALOG, &pg_UserPaperDialog, 0, 0, UI_ID_NONE, 0, 0,
+                                    nullptr};
 
 }  // namespace
 
@@ -440,8 +447,9 @@ const UiControlRecord pg_ConfigPageControls[] = {
      &kOwnHandling},
     {kNameEdit, 4, kNameKeyList, UI_CTL_EDIT, pg_JobOwnerNameHandler, &kOwnerEdit, 1299, 9061,
      &kOwnHandling},
-    {1064, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
-    {1065, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
+    {1064, 0, nullptr, UI_CTL_PUSH, nullptr, &kFontSubstitutionButton, UI_ID_NONE, UI_ID_NONE,
+     &kKeepEnabled},
+    {1065, 0, nullptr, UI_CTL_PUSH, nullptr, &kUserPaperButton, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
     {kPasswordEdit, 5, kPasswordKeyList, UI_CTL_EDIT, pg_JobOwnerPasswordHandler,
      &g_ownerPasswordEdit, 1300, 9062, &kOwnHandling},
     {kDefaultsButton, 0, nullptr, UI_CTL_PUSH, pg_ConfigDefaultsHandler, &kDefaults, UI_ID_NONE,
@@ -455,8 +463,9 @@ const UiControlRecord pg_ConfigAltPageControls[] = {
     {3474, 1, kAccountModeKey, UI_CTL_COMBO, nullptr, &kOptions, 3473, 9300, nullptr},
     {3581, 0, nullptr, UI_CTL_PUSH, nullptr, &kUserSettingsButton, UI_ID_NONE, UI_ID_NONE,
      &kKeepEnabled},
-    {1064, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
-    {1065, 0, nullptr, UI_CTL_PUSH, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
+    {1064, 0, nullptr, UI_CTL_PUSH, nullptr, &kFontSubstitutionButton, UI_ID_NONE, UI_ID_NONE,
+     &kKeepEnabled},
+    {1065, 0, nullptr, UI_CTL_PUSH, nullptr, &kUserPaperButton, UI_ID_NONE, UI_ID_NONE, &kKeepEnabled},
     {kDefaultsButton, 0, nullptr, UI_CTL_PUSH, pg_ConfigDefaultsHandler, &kDefaults, UI_ID_NONE,
      UI_ID_NONE, &kKeepEnabled},
     {1063, 1, kUnitKey, UI_CTL_COMBO, nullptr, &kOptions, 1301, 9063, nullptr},

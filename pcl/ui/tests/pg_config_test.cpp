@@ -220,3 +220,38 @@ TEST_F(ConfigPageTest, TheSettingsLockOpensOnlyWithItsPassword) {
 }
 
 }  // namespace
+
+namespace {
+
+// The configuration page's two buttons open the font substitution table
+// and the user-defined papers; their Cancel leaves the page open.
+TEST_F(ConfigPageTest, ItsButtonsOpenTheFontSubstitutionAndThePaperSizes) {
+  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+  struct Case {
+    int button;
+    const char16_t* dialog;  // the template that opens
+    int cancel;
+  } const cases[] = {
+      {1064, u"#513", 1308},
+      {1065, u"#514", 1305},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    const size_t before = ctl::DialogCalls().size();
+    bool pageStayed = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ctl::Click(ctl::FindControl(ctl::CurrentSheetPage(sheet), c.button));
+      pageStayed = ctl::CurrentSheetPage(sheet) != nullptr;
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    ctl::QueueDialogScript([&](HWND dialog, DLGPROC) { ctl::Click(GetDlgItem(dialog, c.cancel)); });
+    ShowPrinterProperties(printer_);
+    bool opened = false;
+    const std::vector<ctl::DialogCall> calls = ctl::DialogCalls();
+    for (size_t i = before; i < calls.size(); ++i) opened |= calls[i].template_name == c.dialog;
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(pageStayed);
+  }
+}
+
+}  // namespace
