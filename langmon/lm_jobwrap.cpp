@@ -519,11 +519,11 @@ BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, D
   }
   LmClearFlags(port, kLmManagerEnded);
   const bool held = TakeIo(port, IsLocal(port));
-  port->busy_with_job = 1;
+  LmSetPollWord(&port->busy_with_job, 1);
   take_printer_name();
   if (LmHasFlags(port, kLmJobActive)) {
     GiveIo(port, held);
-    port->busy_with_job = 0;
+    LmSetPollWord(&port->busy_with_job, 0);
     return LmFail(ERROR_BUSY);
   }
   LmSetFlags(port, kLmJobActive);
@@ -541,7 +541,7 @@ BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, D
     const DWORD error = GetLastError();
     LmClearFlags(port, kLmJobActive);
     GiveIo(port, held);
-    port->busy_with_job = 0;
+    LmSetPollWord(&port->busy_with_job, 0);
     return LmFail(error);
   }
   LmClearFlags(port,
@@ -681,7 +681,7 @@ BOOL LmWriteWrapped(LmPortContext* port, LPBYTE data, DWORD length, LPDWORD writ
     ok = LmWriteRecordingTail(port, data, length, written);
     error = ok ? ERROR_SUCCESS : GetLastError();
   }
-  port->busy_with_job = 1;
+  LmSetPollWord(&port->busy_with_job, 1);
   GiveIo(port, held);
   if ((FlowControl(port) && port->device_accepting != 0) || IsUsb(port)) {
     if (port->last_write_error == ERROR_TIMEOUT) Sleep(kTimeoutPause);
@@ -816,7 +816,7 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
   LmClearFlags(port, kLmJobActive);
   if (LmCountPendingJobs(port) == 0) port->device_accepting = 0;
   GiveIo(port, held);
-  port->busy_with_job = 0;
+  LmSetPollWord(&port->busy_with_job, 0);
   if (!LmHasFlags(port, kLmPollRunning)) {
     const DWORD began = GetTickCount();
     DWORD written = 0;

@@ -334,7 +334,8 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
   LmFree(request);
   const DWORD groups = LmParseRefreshRequest(list.c_str(), node, port);
   auto busy = [port] {
-    return LmJobsQueued(port) || LmHasFlags(port, kLmJobActive) || port->busy_with_job != 0;
+    return LmJobsQueued(port) || LmHasFlags(port, kLmJobActive) ||
+           LmPollWord(&port->busy_with_job) != 0;
   };
   if (groups == 0 ||
       ((groups & 0x3) != 0 && (groups & 0x4) == 0 && LmHasFlags(port, kLmPollRunning)) || busy()) {

@@ -831,7 +831,7 @@ BOOL WINAPI LmEndDocPort(HANDLE handle) {
     SetJobW(printer, port->job_id, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED);
     ClosePrinter(printer);
   }
-  port->busy_with_job = 0;
+  LmSetPollWord(&port->busy_with_job, 0);
   port->job_ended = 1;
   LmFree(port->doc_info);
   port->doc_info = nullptr;

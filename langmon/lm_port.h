@@ -121,7 +121,9 @@ struct LmPortContext {
   DWORD device_free_bytes;
   BYTE buffer_unit;
   BYTE free_units;
-  LONG busy_with_job;
+  // Set by the job's start and end, read by the commands of other threads
+  // (LmPollWord, LmSetPollWord).
+  LONG volatile busy_with_job;
   LONG job_ended;
   // The job wrapper's state of the current job.
   char job_identifier[kLmNameChars + 1];

@@ -80,7 +80,7 @@ void LmResetPortStatus(LmPortContext* port) {
     }
   }
   LmLeaveLock(port);
-  port->busy_with_job = 0;
+  LmSetPollWord(&port->busy_with_job, 0);
 }
 
 BOOL LmSendUstatusOff(LmPortContext* port) {

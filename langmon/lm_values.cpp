@@ -162,7 +162,7 @@ BOOL Command(LmPortContext* port, const WCHAR* value_name, LPWSTR out, DWORD out
   if (!device_value) LmClearFlags(port, kLmManagerEnded);
   if (StartsWith(name, "Refresh:")) {
     LONG answer = kLmAnswerBusy;
-    if (!LmHasFlags(port, kLmJobActive) && port->busy_with_job == 0) {
+    if (!LmHasFlags(port, kLmJobActive) && LmPollWord(&port->busy_with_job) == 0) {
       answer = LmHandleRefreshCommand(value_name + 8, port);
     }
     return Answer4(static_cast<DWORD>(answer), out, out_size, returned);
