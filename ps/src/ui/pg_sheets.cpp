@@ -35,26 +35,38 @@ void FreeSheetUserData(SheetUserData* data) {
   HeapFree(heap, 0, data);
 }
 
-// The device sheet: the Configuration page when the printer has one.
-BOOL InitDeviceSheet(PPROPSHEETUI_INFO info, IPrintCoreUI2* core) {
+// The sheet's record, kept in the core's parameters for the sheet's life,
+// and the pages' context both sheets start from; null when it cannot be
+// made. `no_permission` is the sheet's flag for a user without rights.
+SheetUserData* StartSheet(PPROPSHEETUI_INFO info, IPrintCoreUI2* core, DWORD no_permission,
+                          DWORD sheet_kind) {
   POEMUIPSPARAM param = ParamOf(info);
-  if (param == nullptr) return FALSE;
+  if (param == nullptr) return nullptr;
   SheetUserData* data = MakeSheetUserData(param);
-  if (data == nullptr) return FALSE;
+  if (data == nullptr) return nullptr;
   param->pOEMUserData = data;
   pg::PageContext& context = data->context;
   context.resources = GetFunctionModule();
-  if (context.resources == nullptr) return FALSE;
+  if (context.resources == nullptr) return nullptr;
   context.callback = info->pfnComPropSheet;
   context.callback_handle = info->hComPropSheet;
   context.core = core;
   context.core_object = param->poemuiobj;
   context.printer = param->hPrinter;
-  context.may_change = (param->dwFlags & DPS_NOPERMISSION) == 0;
+  context.may_change = (param->dwFlags & no_permission) == 0;
   context.mode_flags = param->dwFlags;
-  context.sheet_kind = 2;
+  context.sheet_kind = sheet_kind;
   WCHAR help[MAX_PATH] = {};
   if (GetCompanionPath(help, MAX_PATH, u".chm")) context.help_file = help;
+  return data;
+}
+
+// The device sheet: the Configuration page when the printer has one.
+BOOL InitDeviceSheet(PPROPSHEETUI_INFO info, IPrintCoreUI2* core) {
+  SheetUserData* data = StartSheet(info, core, DPS_NOPERMISSION, 2);
+  if (data == nullptr) return FALSE;
+  POEMUIPSPARAM param = ParamOf(info);
+  pg::PageContext& context = data->context;
   const int page_template = pg::ConfigurationPageTemplate(param->hPrinter);
   if (page_template == 0) return TRUE;
   PROPSHEETPAGEW page = pg::MakeConfigurationPage(&context, page_template);
@@ -134,24 +146,10 @@ void AddTreePage(PPROPSHEETUI_INFO info, POEMUIPSPARAM param, SheetUserData* dat
 
 // The document sheet: the tree page and the three pages over the model.
 BOOL InitDocumentSheet(PPROPSHEETUI_INFO info, IPrintCoreUI2* proxy) {
-  POEMUIPSPARAM param = ParamOf(info);
-  if (param == nullptr) return FALSE;
-  SheetUserData* data = MakeSheetUserData(param);
+  SheetUserData* data = StartSheet(info, proxy, kDocumentNoPermission, 1);
   if (data == nullptr) return FALSE;
-  param->pOEMUserData = data;
+  POEMUIPSPARAM param = ParamOf(info);
   pg::PageContext& context = data->context;
-  context.resources = GetFunctionModule();
-  if (context.resources == nullptr) return FALSE;
-  context.callback = info->pfnComPropSheet;
-  context.callback_handle = info->hComPropSheet;
-  context.core = proxy;
-  context.core_object = param->poemuiobj;
-  context.printer = param->hPrinter;
-  context.may_change = (param->dwFlags & kDocumentNoPermission) == 0;
-  context.mode_flags = param->dwFlags;
-  context.sheet_kind = 1;
-  WCHAR help[MAX_PATH] = {};
-  if (GetCompanionPath(help, MAX_PATH, u".chm")) context.help_file = help;
   pg::QueryPrinterType(param->hPrinter, &context.printer_type);
   data->model = new (std::nothrow) FeatureModel(proxy, param->poemuiobj, param->hPrinter);
   if (data->model != nullptr) {
