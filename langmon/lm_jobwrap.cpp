@@ -171,8 +171,11 @@ void EjectOwed(LmPortContext* port, DWORD count) {
 
 void PublishQueueEmpty(LmPortContext* port) {
   if (LmStatusItem* queue = LmFindStatusItem("PrinterQueue", port->status_items, port, true)) {
+    // The polling thread publishes the rows under the port lock.
+    LmEnterLock(port);
     std::memset(queue->data, 0, 4);
     queue->dirty = 1;
+    LmLeaveLock(port);
     LmFlushStatusItems(port);
   }
 }
