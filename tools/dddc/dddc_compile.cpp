@@ -64,7 +64,7 @@ class Writer {
 
 // One record of the source, before its bytes are laid out.
 struct SourceRecord {
-  const KindSpec* spec;
+  const KindRow* spec;
   YAML::Node node;
   std::uint16_t id;
   bool inCompanion;
@@ -566,7 +566,7 @@ class Compiler {
   }
 
   std::vector<std::uint8_t> EncodeRecord(const SourceRecord& r) {
-    const KindSpec& spec = *r.spec;
+    const KindRow& spec = *r.spec;
     std::uint32_t format = r.inCompanion ? companionFormat_ : modelFormat_;
     std::set<std::string> keys = {"id", "label", "companion"};
     for (const auto& f : spec.fields) keys.insert(f.key);

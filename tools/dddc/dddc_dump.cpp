@@ -365,7 +365,7 @@ void EmitArrayBody(YAML::Emitter& e, Reader& r) {
   e << YAML::EndSeq;
 }
 
-void EmitRecord(YAML::Emitter& e, Reader& r, const KindSpec& spec, std::uint32_t format,
+void EmitRecord(YAML::Emitter& e, Reader& r, const KindRow& spec, std::uint32_t format,
                 std::uint16_t id, bool inCompanion) {
   r.U32();
   std::uint32_t stored = r.U16();
@@ -532,7 +532,7 @@ std::string Run(std::span<const std::uint8_t> modelBytes,
   EmitAttributes(e, model, modelFormat);
 
   for (int pos = 0; pos < 21; ++pos) {
-    const KindSpec& spec = kKinds[pos];
+    const KindRow& spec = kKinds[pos];
     std::vector<IndexEntry> entries = ReadIndex(model, pos);
     if (entries.empty()) continue;
     e << YAML::Key << spec.key << YAML::Value << YAML::BeginSeq;

@@ -129,7 +129,7 @@ struct FieldSpec {
   std::uint32_t gate;     // format number from which the field is stored
 };
 
-struct KindSpec {
+struct KindRow {
   std::uint16_t kind;
   const char* key;  // top-level list name in the text source
   std::span<const FieldSpec> fields;
@@ -259,7 +259,7 @@ inline constexpr FieldSpec kTripleList[] = {
 }  // namespace detail
 
 // In directory order.
-inline constexpr KindSpec kKinds[21] = {
+inline constexpr KindRow kKinds[21] = {
     {3, "printer_settings", detail::kPrinterSetting, 0, false},
     {4, "document_settings", detail::kDocumentSetting, 0, false},
     {5, "source_tables", detail::kPaperTable, 0, false},
@@ -291,7 +291,7 @@ constexpr int DirectoryPosition(std::uint16_t kind) {
   return -1;
 }
 
-constexpr const KindSpec* FindKind(std::uint16_t kind) {
+constexpr const KindRow* FindKind(std::uint16_t kind) {
   int pos = DirectoryPosition(kind);
   return pos < 0 ? nullptr : &kKinds[pos];
 }

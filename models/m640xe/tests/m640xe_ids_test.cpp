@@ -269,13 +269,13 @@ TEST(M640xeIds, EverySettingThePjlRecordsTestHasAName) {
 TEST(M640xeIds, EveryStoredRecordKindNamesTheListTheCompilerReads) {
   std::set<std::uint16_t> covered;
   for (const NamedKind& row : kStoredKinds) {
-    const dddc::KindSpec* spec = dddc::FindKind(row.kind);
-    ASSERT_NE(spec, nullptr) << row.list;
-    EXPECT_STREQ(spec->key, row.list);
+    const dddc::KindRow* known = dddc::FindKind(row.kind);
+    ASSERT_NE(known, nullptr) << row.list;
+    EXPECT_STREQ(known->key, row.list);
     covered.insert(row.kind);
   }
-  for (const dddc::KindSpec& spec : dddc::kKinds) {
-    EXPECT_TRUE(covered.contains(spec.kind)) << spec.key << " has no name";
+  for (const dddc::KindRow& known : dddc::kKinds) {
+    EXPECT_TRUE(covered.contains(known.kind)) << known.key << " has no name";
   }
 }
 
