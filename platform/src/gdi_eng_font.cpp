@@ -4,7 +4,9 @@
 #include "gdi_font.h"
 #include "gdi_font_sfnt.h"
 #include "gdi_raster.h"
+#include "state.h"
 
+#include <platform/control/gdi.h>
 #include <platform/win32.h>
 
 #include FT_TRUETYPE_TABLES_H
@@ -19,9 +21,18 @@ namespace plat::gdi {
 namespace {
 
 std::map<Device*, std::vector<std::unique_ptr<EngFont>>> g_fonts;  // under the font lock
+std::map<Device*, std::vector<std::shared_ptr<DeviceFace>>> g_device_faces;
 std::set<EngFont*> g_live_fonts;
 std::set<EngString*> g_live_strings;
 ULONG g_next_uniq = 1;
+// Fonts made for drivers' tests, without a device (ctl::NewFontObject).
+std::vector<std::unique_ptr<EngFont>> g_loose_fonts;
+
+const plat::ResetHook g_reset([] {
+  std::lock_guard guard(FontLock());
+  for (auto& font : g_loose_fonts) g_live_fonts.erase(font.get());
+  g_loose_fonts.clear();
+});
 
 FWORD Word(double v) { return static_cast<FWORD>(std::clamp(std::lround(v), -32768L, 32767L)); }
 
@@ -211,6 +222,7 @@ std::vector<sfnt::KernPair> KernPairs(const Face& face) {
 bool Near(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(a)); }
 
 ULONG GlyphCount(const EngFont& font) {
+  if (font.font.device_face != nullptr) return 0;  // the driver has the glyphs
   return font.font.ft != nullptr ? static_cast<ULONG>(font.font.ft->num_glyphs) : 0;
 }
 
@@ -263,7 +275,8 @@ EngFont* DeviceFont(Device& device, const Realization& font) {
   auto& fonts = g_fonts[&device];
   for (auto& f : fonts) {
     const Realization& r = f->font;
-    if (r.face == font.face && r.sim_bold == font.sim_bold && r.sim_italic == font.sim_italic &&
+    if (r.face == font.face && r.device_face == font.device_face &&
+        r.sim_bold == font.sim_bold && r.sim_italic == font.sim_italic &&
         r.vertical == font.vertical && r.charset == font.charset && Near(r.m[0], font.m[0]) &&
         Near(r.m[1], font.m[1]) && Near(r.m[2], font.m[2]) && Near(r.m[3], font.m[3]) &&
         Near(r.x_scale, font.x_scale))
@@ -301,7 +314,19 @@ EngFont* DeviceFont(Device& device, const Realization& font) {
                static_cast<FLOATL>(-font.m[3]),
                0,
                0};
-  f.ifi = BuildIfi(font, KernPairs(face));
+  if (font.device_face != nullptr) {
+    // The driver's own font: its face number and metrics, no font file.
+    fo.flFontType = (fo.flFontType & ~(FO_TYPE_TRUETYPE | FO_TYPE_OPENTYPE | FO_CFF |
+                                       FO_POSTSCRIPT)) |
+                    FO_TYPE_DEVICE;
+    fo.iFace = font.device_face->index;
+    fo.iTTUniq = 0;
+    fo.iFile = 0;
+    f.ifi = font.device_face->ifi;
+    f.font.device_font = &f;
+  } else {
+    f.ifi = BuildIfi(font, KernPairs(face));
+  }
   g_live_fonts.insert(&f);
   if (auto mode = device.Fn<PFN_DrvGetGlyphMode>(INDEX_DrvGetGlyphMode))
     f.glyph_mode = mode(device.dhpdev, &fo);
@@ -311,6 +336,7 @@ EngFont* DeviceFont(Device& device, const Realization& font) {
 
 void ReleaseDeviceFonts(Device& device) {
   std::lock_guard guard(FontLock());
+  g_device_faces.erase(&device);
   auto found = g_fonts.find(&device);
   if (found == g_fonts.end()) return;
   auto destroy = device.Fn<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont);
@@ -319,6 +345,114 @@ void ReleaseDeviceFonts(Device& device) {
     g_live_fonts.erase(font.get());
   }
   g_fonts.erase(found);
+}
+
+const std::vector<std::shared_ptr<DeviceFace>>& DeviceFaces(Device& device) {
+  auto [slot, made] = g_device_faces.try_emplace(&device);
+  auto& faces = slot->second;
+  if (!made) return faces;
+  auto query = device.Fn<PFN_DrvQueryFont>(INDEX_DrvQueryFont);
+  auto tree = device.Fn<PFN_DrvQueryFontTree>(INDEX_DrvQueryFontTree);
+  if (query == nullptr || tree == nullptr) return faces;
+  // A driver reporting absurd numbers of fonts is asked for a sane few.
+  const ULONG count = std::min<ULONG>(device.devinfo.cFonts, 4096);
+  for (ULONG index = 1; index <= count; ++index) {
+    ULONG_PTR id = 0;
+    const IFIMETRICS* ifi = query(device.dhpdev, 0, index, &id);
+    if (ifi == nullptr || ifi->cjThis < sizeof(IFIMETRICS) || ifi->cjThis > (1u << 20)) continue;
+    auto face = std::make_shared<DeviceFace>();
+    face->index = index;
+    const auto* bytes = reinterpret_cast<const BYTE*>(ifi);
+    face->ifi.assign(bytes, bytes + ifi->cjThis);
+    // Names lie inside the block and end there.
+    auto name = [&](PTRDIFF at) {
+      std::u16string text;
+      if (at < static_cast<PTRDIFF>(sizeof(IFIMETRICS)) || static_cast<ULONG>(at) >= ifi->cjThis)
+        return text;
+      for (size_t i = static_cast<size_t>(at); i + 1 < face->ifi.size(); i += 2) {
+        const char16_t c = static_cast<char16_t>(face->ifi[i] | (face->ifi[i + 1] << 8));
+        if (c == 0) break;
+        text += c;
+      }
+      return text;
+    };
+    face->family = name(ifi->dpwszFamilyName);
+    face->face = name(ifi->dpwszFaceName);
+    if (face->family.empty()) face->family = face->face;
+    if (face->family.empty()) continue;
+    face->family.resize(std::min<size_t>(face->family.size(), LF_FACESIZE - 1));
+    const auto* set = static_cast<const FD_GLYPHSET*>(tree(device.dhpdev, 0, index, QFT_GLYPHSET, &id));
+    if (set != nullptr && set->cRuns <= 0x10000) {
+      face->glyph_set = set;
+      for (ULONG r = 0; r < set->cRuns; ++r) {
+        const WCRUN& run = set->awcrun[r];
+        for (ULONG i = 0; i < run.cGlyphs && run.wcLow + i <= 0xFFFF; ++i)
+          face->glyphs.emplace(static_cast<char16_t>(run.wcLow + i),
+                               run.phg != nullptr ? run.phg[i] : run.wcLow + i);
+      }
+    }
+    faces.push_back(std::move(face));
+  }
+  return faces;
+}
+
+std::u16string DeviceFaceName(const DeviceFace& face) {
+  return TrueTypeFamily(face.family) ? face.face : face.family;
+}
+
+std::shared_ptr<DeviceFace> ChooseDeviceFace(Device& device, const LOGFONTW& log) {
+  if (log.lfOutPrecision == OUT_TT_ONLY_PRECIS || log.lfFaceName[0] == 0) return nullptr;
+  std::u16string name;
+  for (size_t i = 0; i < LF_FACESIZE && log.lfFaceName[i] != 0; ++i) name += log.lfFaceName[i];
+  std::lock_guard guard(FontLock());
+  const auto same = [&](const std::u16string& other) {
+    return other.size() == name.size() &&
+           std::equal(name.begin(), name.end(), other.begin(), [](char16_t a, char16_t b) {
+             const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c + 32 : c; };
+             return lower(a) == lower(b);
+           });
+  };
+  // The font of that face name, else the faces of that family (see
+  // DeviceFaceName); the nearest in weight and slant.
+  const LONG weight = log.lfWeight != 0 ? log.lfWeight : FW_NORMAL;
+  const bool italic = log.lfItalic != 0;
+  const auto& faces = DeviceFaces(device);
+  const bool by_face =
+      std::any_of(faces.begin(), faces.end(), [&](const auto& f) { return same(f->face); });
+  std::shared_ptr<DeviceFace> best;
+  LONG best_score = 0;
+  for (const auto& face : faces) {
+    if (by_face ? !same(face->face) : !same(DeviceFaceName(*face))) continue;
+    const LONG score = (face->Italic() != italic ? 10000 : 0) +
+                       std::abs(static_cast<LONG>(face->Ifi().usWinWeight) - weight);
+    if (best == nullptr || score < best_score) best = face, best_score = score;
+  }
+  return best;
+}
+
+double DeviceAdvance(EngFont& font, HGLYPH glyph) {
+  const auto known = font.advances.find(glyph);
+  if (known != font.advances.end()) return known->second;
+  Device& device = *font.device;
+  double width = -1;
+  if (auto widths = device.Fn<PFN_DrvQueryAdvanceWidths>(INDEX_DrvQueryAdvanceWidths)) {
+    HGLYPH handle = glyph;
+    USHORT answer = 0;
+    if (widths(device.dhpdev, &font.fo, QAW_GETWIDTHS, &handle, &answer, 1)) width = answer / 16.0;
+  }
+  if (width < 0) {
+    if (auto data = device.Fn<PFN_DrvQueryFontData>(INDEX_DrvQueryFontData)) {
+      GLYPHDATA gd{};
+      if (data(device.dhpdev, &font.fo, QFD_GLYPHANDBITMAP, glyph, &gd, nullptr, 0) != -1)
+        width = gd.fxD / 16.0;
+    }
+  }
+  if (width < 0) {
+    const Realization& r = font.font;
+    width = r.average * std::hypot(r.m[0], r.m[1]);
+  }
+  font.advances.emplace(glyph, width);
+  return width;
 }
 
 EngPath* FontGlyphPath(EngFont& font, HGLYPH glyph) {
@@ -433,11 +567,13 @@ PFD_GLYPHSET WINAPI FONTOBJ_pfdg(FONTOBJ* fo) {
   std::lock_guard guard(FontLock());
   EngFont* font = FontOf(fo);
   if (font == nullptr) return nullptr;
+  if (font->font.device_face != nullptr)
+    return const_cast<PFD_GLYPHSET>(font->font.device_face->glyph_set);
   if (font->glyph_set.empty()) {
     std::vector<std::pair<WCHAR, HGLYPH>> map;
     FT_UInt index = 0;
     FT_Face ft = font->font.ft;
-    for (FT_ULong c = FT_Get_First_Char(ft, &index); index != 0 && c <= 0xFFFF;
+    for (FT_ULong c = ft != nullptr ? FT_Get_First_Char(ft, &index) : 0; index != 0 && c <= 0xFFFF;
          c = FT_Get_Next_Char(ft, c, &index))
       map.emplace_back(static_cast<WCHAR>(c), index);
     font->glyph_set = BuildGlyphSet(std::move(map), GS_16BIT_HANDLES);
@@ -468,7 +604,10 @@ PFD_GLYPHATTR WINAPI FONTOBJ_pQueryGlyphAttrs(FONTOBJ* fo, ULONG mode) {
 PVOID WINAPI FONTOBJ_pvTrueTypeFontFile(FONTOBJ* fo, ULONG* size) {
   std::lock_guard guard(FontLock());
   EngFont* font = FontOf(fo);
-  const auto* bytes = font != nullptr ? FaceBytes(*font->font.face) : nullptr;
+  const auto* bytes = font != nullptr && font->font.face != nullptr &&
+                             font->font.device_face == nullptr
+                         ? FaceBytes(*font->font.face)
+                         : nullptr;
   if (bytes == nullptr || bytes->size() > 0xFFFFFFFFu) {
     if (size != nullptr) *size = 0;
     return nullptr;
@@ -674,3 +813,32 @@ void WINAPI EngMultiByteToUnicodeN(LPWSTR out, ULONG out_size, PULONG written, L
 }
 
 }  // extern "C"
+
+namespace ctl {
+
+FONTOBJ* NewFontObject(const IFIMETRICS* ifi, ULONG size, FLONG type, ULONG face) {
+  if (ifi == nullptr || size < sizeof(IFIMETRICS)) return nullptr;
+  std::lock_guard guard(FontLock());
+  auto font = std::make_unique<EngFont>();
+  const auto* bytes = reinterpret_cast<const BYTE*>(ifi);
+  font->ifi.assign(bytes, bytes + size);
+  font->fo.iUniq = g_next_uniq++;
+  font->fo.iFace = face;
+  font->fo.flFontType = type;
+  font->xform.m = {1, 0, 0, 1, 0, 0};
+  FONTOBJ* fo = &font->fo;
+  g_live_fonts.insert(font.get());
+  g_loose_fonts.push_back(std::move(font));
+  return fo;
+}
+
+void DeleteFontObject(FONTOBJ* fo) {
+  std::lock_guard guard(FontLock());
+  std::erase_if(g_loose_fonts, [&](const std::unique_ptr<EngFont>& font) {
+    if (&font->fo != fo) return false;
+    g_live_fonts.erase(font.get());
+    return true;
+  });
+}
+
+}  // namespace ctl

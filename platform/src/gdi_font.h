@@ -56,10 +56,35 @@ struct Face {
 // Every face, installed first, in a stable order (family, then style).
 std::vector<std::shared_ptr<Face>> Faces();
 
+// A font the printer's driver holds (DrvQueryFont face 1..DEVINFO cFonts):
+// its IFIMETRICS as the driver answered (copied) and the glyph handle of
+// each character of its glyph set (DrvQueryFontTree QFT_GLYPHSET).
+struct DeviceFace {
+  ULONG index = 0;
+  std::vector<BYTE> ifi;
+  std::u16string family, face;
+  std::map<char16_t, HGLYPH> glyphs;
+  const FD_GLYPHSET* glyph_set = nullptr;  // the driver's, for FONTOBJ_pfdg
+  const IFIMETRICS& Ifi() const { return *reinterpret_cast<const IFIMETRICS*>(ifi.data()); }
+  bool Fixed() const { return (Ifi().jWinPitchAndFamily & 0x03) == FIXED_PITCH; }
+  bool Italic() const { return (Ifi().fsSelection & FM_SEL_ITALIC) != 0; }
+};
+
+// The device fonts of a printer's driver, asked once per device; empty
+// when it reports none or lacks the font queries. Callers hold the font
+// lock.
+const std::vector<std::shared_ptr<DeviceFace>>& DeviceFaces(Device& device);
+
+struct EngFont;
+
 // A logical font made concrete on a context.
 struct Realization {
-  std::shared_ptr<Face> face;
+  std::shared_ptr<Face> face;  // for a device font, the installed face that stands in for it
   FT_Face ft = nullptr;
+  // A device font: the driver's face and its FONTOBJ on the device, through
+  // which widths are asked (made when the font is realised).
+  std::shared_ptr<DeviceFace> device_face;
+  EngFont* device_font = nullptr;
   LOGFONTW log{};
   bool vertical = false;  // the face name started with '@'
   bool sim_bold = false, sim_italic = false;
@@ -87,12 +112,28 @@ struct Realization {
 };
 
 // Realises the font selected into a context; false with the last error
-// set when no face can be had or the mapping is degenerate.
+// set when no face can be had or the mapping is degenerate. On a printer
+// context a face name of one of the driver's device fonts takes that font
+// (unless OUT_TT_ONLY_PRECIS asks for TrueType).
 bool Realize(HDC hdc, const Dc& dc, Realization* out);
 // The same for a logical font of one's own on a context's state; with
-// `face`, that face is taken whatever the table would choose.
+// `face`, that face is taken whatever the table would choose; with
+// `device_face` (and the device it belongs to) the driver's font.
 bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
-                std::shared_ptr<Face> face = nullptr);
+                std::shared_ptr<Face> face = nullptr,
+                std::shared_ptr<DeviceFace> device_face = nullptr, Device* device = nullptr);
+// The name a device font is listed and chosen by: its family, or its face
+// name where the family is a name installed faces answer (a printer font
+// whose family is "Arial" leaves "Arial" to the TrueType face). Callers
+// hold the font lock.
+std::u16string DeviceFaceName(const DeviceFace& face);
+// The device face a logical font names on a device (its face name, or the
+// name above), or null.
+std::shared_ptr<DeviceFace> ChooseDeviceFace(Device& device, const LOGFONTW& log);
+
+// Whether a name takes an installed face of its own or one fontconfig
+// names as its stand-in. Callers hold the font lock.
+bool TrueTypeFamily(std::u16string_view name);
 
 // The face a logical font takes, and the simulations it needs. Callers
 // hold the font lock.
@@ -107,8 +148,11 @@ bool Drawable(const Realization& font);
 const LOGFONTW& SelectedFont(const Dc& dc);
 
 // Glyph index of a character (surrogate pairs joined by the caller); 0 for
-// a character the face lacks.
+// a character the face lacks. For a device font the driver's glyph handle
+// (its default character's for a character it lacks).
 FT_UInt GlyphOf(const Realization& font, char32_t c);
+// Whether the realised font has fixed pitch.
+bool FixedPitch(const Realization& font);
 
 // The outline of a glyph (simulations applied) in device 28.4, moved so
 // that the glyph's origin lies at `origin` (28.4). Empty for a glyph
@@ -133,7 +177,13 @@ struct EngFont {
   GLYPHDATA data{};                                  // the last FONTOBJ_cGetGlyphs answer
   std::map<HGLYPH, std::vector<BYTE>> bits;          // GLYPHBITS blocks
   std::map<HGLYPH, std::unique_ptr<EngPath>> paths;  // outlines at the origin
+  std::map<HGLYPH, double> advances;                 // a device font's widths, device pixels
 };
+
+// The advance of a device font's glyph in device pixels, as the driver
+// answers it (DrvQueryAdvanceWidths, else DrvQueryFontData's glyph data,
+// else the face's average width). Callers hold the font lock.
+double DeviceAdvance(EngFont& font, HGLYPH glyph);
 
 // The font of a FONTOBJ handed out; null when it is not one.
 EngFont* FontOf(FONTOBJ* fo);

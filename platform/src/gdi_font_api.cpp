@@ -25,7 +25,36 @@ char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? c + (u'a' - u'A') :
 
 LONG Round(double v) { return static_cast<LONG>(std::lround(v)); }
 
+// A device font's metrics, from the IFIMETRICS its driver gave.
+TEXTMETRICW DeviceMetrics(HDC hdc, const Realization& font) {
+  const IFIMETRICS& ifi = font.device_face->Ifi();
+  TEXTMETRICW tm{};
+  tm.tmHeight = font.Height();
+  tm.tmAscent = font.Ascent();
+  tm.tmDescent = tm.tmHeight - tm.tmAscent;
+  tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - Round(font.em));
+  tm.tmExternalLeading = std::max<LONG>(0, Round(font.Logical(ifi.fwdMacLineGap)));
+  tm.tmAveCharWidth = Round(font.Logical(font.average * font.x_scale));
+  tm.tmMaxCharWidth = Round(font.Logical(font.widest * font.x_scale));
+  tm.tmWeight = font.sim_bold ? FW_BOLD : ifi.usWinWeight;
+  tm.tmDigitizedAspectX = GetDeviceCaps(hdc, LOGPIXELSX);
+  tm.tmDigitizedAspectY = GetDeviceCaps(hdc, LOGPIXELSY);
+  tm.tmFirstChar = ifi.wcFirstChar;
+  tm.tmLastChar = ifi.wcLastChar;
+  tm.tmDefaultChar = ifi.wcDefaultChar;
+  tm.tmBreakChar = ifi.wcBreakChar;
+  tm.tmItalic = font.sim_italic || font.device_face->Italic() ? 1 : 0;
+  tm.tmUnderlined = font.log.lfUnderline;
+  tm.tmStruckOut = font.log.lfStrikeOut;
+  tm.tmPitchAndFamily = static_cast<BYTE>((ifi.jWinPitchAndFamily & 0xF0) |
+                                          (font.device_face->Fixed() ? 0 : TMPF_FIXED_PITCH) |
+                                          TMPF_VECTOR | TMPF_DEVICE);
+  tm.tmCharSet = ifi.jWinCharSet;
+  return tm;
+}
+
 TEXTMETRICW Metrics(HDC hdc, const Realization& font) {
+  if (font.device_face != nullptr) return DeviceMetrics(hdc, font);
   TEXTMETRICW tm{};
   tm.tmHeight = font.Height();
   tm.tmAscent = font.Ascent();
@@ -120,9 +149,78 @@ std::vector<std::shared_ptr<Face>> Visited(std::u16string_view family) {
 constexpr int kEveryCharset = -1;
 constexpr int kFirstCharset = -2;
 
-int Enumerate(HDC hdc, const Dc& dc, std::u16string_view family, int charset,
-              FONTENUMPROCW callback, LPARAM lparam) {
+bool SameFamily(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           return Lower(x) == Lower(y);
+         });
+}
+
+// The device fonts of a printer context (see Enumerate): every face of
+// `family`, or the most regular face of each family.
+int EnumerateDevice(HDC hdc, Dc& dc, std::u16string_view family, int charset,
+                    FONTENUMPROCW callback, LPARAM lparam) {
+  if (dc.device == nullptr || dc.kind == Dc::Kind::kMemory) return 1;
+  std::vector<std::shared_ptr<DeviceFace>> visited;
+  {
+    std::lock_guard guard(FontLock());
+    const auto regular = [](const DeviceFace& f) {
+      return (f.Italic() ? 10000 : 0) + std::abs(static_cast<LONG>(f.Ifi().usWinWeight) - FW_NORMAL);
+    };
+    for (const auto& face : DeviceFaces(*dc.device)) {
+      if (!family.empty()) {
+        if (SameFamily(DeviceFaceName(*face), family)) visited.push_back(face);
+        continue;
+      }
+      const auto same = std::find_if(visited.begin(), visited.end(), [&](const auto& v) {
+        return DeviceFaceName(*v) == DeviceFaceName(*face);
+      });
+      if (same == visited.end()) {
+        visited.push_back(face);
+      } else if (regular(*face) < regular(**same)) {
+        *same = face;
+      }
+    }
+  }
   int answer = 1;
+  for (const auto& face : visited) {
+    const IFIMETRICS& ifi = face->Ifi();
+    if (charset >= 0 && ifi.jWinCharSet != charset) continue;
+    ENUMLOGFONTEXW elf{};
+    LOGFONTW& log = elf.elfLogFont;
+    log.lfWeight = ifi.usWinWeight;
+    log.lfItalic = face->Italic() ? 1 : 0;
+    log.lfCharSet = ifi.jWinCharSet;
+    log.lfPitchAndFamily = ifi.jWinPitchAndFamily;
+    NEWTEXTMETRICEXW ntm{};
+    {
+      std::lock_guard guard(FontLock());
+      CopyName(log.lfFaceName, LF_FACESIZE, DeviceFaceName(*face));
+      Realization font;
+      if (!RealizeLog(hdc, dc.state, log, &font, nullptr, face, dc.device.get())) continue;
+      ntm.ntmTm.tm = Metrics(hdc, font);
+      ntm.ntmTm.ntmSizeEM = static_cast<UINT>(font.upem);
+      ntm.ntmTm.ntmCellHeight = static_cast<UINT>(font.ascent + font.descent);
+      ntm.ntmTm.ntmAvgWidth = static_cast<UINT>(font.average);
+      log.lfHeight = ntm.ntmTm.tm.tmHeight;
+      log.lfWidth = ntm.ntmTm.tm.tmAveCharWidth;
+    }
+    ntm.ntmTm.ntmFlags = face->Italic() ? NTM_ITALIC
+                         : ifi.usWinWeight >= FW_BOLD ? NTM_BOLD
+                                                      : NTM_REGULAR;
+    CopyName(elf.elfFullName, LF_FULLFACESIZE, face->face);
+    for (const auto& s : kScripts)
+      if (s.charset == ifi.jWinCharSet) CopyName(elf.elfScript, LF_FACESIZE, s.script);
+    answer = callback(&elf.elfLogFont, &ntm.ntmTm.tm, DEVICE_FONTTYPE, lparam);
+    if (answer == 0) return 0;
+  }
+  return answer;
+}
+
+int Enumerate(HDC hdc, Dc& dc, std::u16string_view family, int charset,
+              FONTENUMPROCW callback, LPARAM lparam) {
+  // A printer's own fonts come first.
+  int answer = EnumerateDevice(hdc, dc, family, charset, callback, lparam);
+  if (answer == 0) return 0;
   for (const auto& face : Visited(family)) {
     for (BYTE set : face->charsets) {
       if (charset >= 0 && set != charset) continue;
@@ -206,7 +304,9 @@ int WINAPI GetTextFaceW(HDC hdc, int size, LPWSTR name) {
   std::lock_guard guard(FontLock());
   Realization font;
   if (!Realize(hdc, *dc, &font)) return 0;
-  const std::u16string face = (font.vertical ? u"@" : u"") + font.face->family;
+  const std::u16string face = font.device_face != nullptr
+                                  ? DeviceFaceName(*font.device_face)
+                                  : (font.vertical ? u"@" : u"") + font.face->family;
   if (name == nullptr) return static_cast<int>(face.size() + 1);
   CopyName(name, static_cast<size_t>(size), face);
   return static_cast<int>(std::min<size_t>(face.size(), static_cast<size_t>(size) - 1) + 1);
@@ -225,9 +325,10 @@ BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widths) {
   for (UINT c = first; c <= last; ++c) {
     const FT_UInt glyph = GlyphOf(font, c);
     const double advance = font.Logical(font.AdvanceUnits(glyph));
-    double a = 0, b = 0;
-    if (FT_Load_Glyph(font.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ==
-        0) {
+    double a = 0, b = font.device_face != nullptr ? advance : 0;
+    if (font.device_face == nullptr &&
+        FT_Load_Glyph(font.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) ==
+            0) {
       a = font.Logical(font.ft->glyph->metrics.horiBearingX * font.x_scale);
       b = font.Logical(font.ft->glyph->metrics.width * font.x_scale);
     }
@@ -246,7 +347,7 @@ DWORD WINAPI GetKerningPairsW(HDC hdc, DWORD count, LPKERNINGPAIR pairs) {
   Realization font;
   if (!Realize(hdc, *dc, &font)) return 0;
   std::vector<KERNINGPAIR> found;
-  const auto* bytes = FaceBytes(*font.face);
+  const auto* bytes = font.device_face == nullptr ? FaceBytes(*font.face) : nullptr;
   if (bytes != nullptr && font.face->sfnt) {
     if (auto directory =
             sfnt::ReadDirectory(*bytes, static_cast<std::uint32_t>(font.face->index))) {
@@ -273,7 +374,8 @@ DWORD WINAPI GetFontData(HDC hdc, DWORD table, DWORD offset, PVOID buffer, DWORD
   std::lock_guard guard(FontLock());
   Realization font;
   if (!Realize(hdc, *dc, &font)) return GDI_ERROR;
-  const auto* bytes = FaceBytes(*font.face);
+  // A device font has no file to read.
+  const auto* bytes = font.device_face == nullptr ? FaceBytes(*font.face) : nullptr;
   if (bytes == nullptr) return GDI_ERROR;
   sfnt::Bytes data(*bytes);
   constexpr DWORD kCollection = 0x66637474;  // 'ttcf', first character low
@@ -320,6 +422,25 @@ DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR text, int count, LPWORD indices, 
                                                          : 0;
   }
   return static_cast<DWORD>(count);
+}
+
+BOOL WINAPI GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths) {
+  auto dc = FontDc(hdc);
+  if (dc == nullptr) return FALSE;
+  if (widths == nullptr || first > last || last > 0x10FFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard guard(FontLock());
+  Realization font;
+  if (!Realize(hdc, *dc, &font)) return FALSE;
+  for (UINT c = first; c <= last; ++c)
+    widths[c - first] = Round(font.Logical(font.AdvanceUnits(GlyphOf(font, c))));
+  return TRUE;
+}
+
+BOOL WINAPI GetCharWidthW(HDC hdc, UINT first, UINT last, LPINT widths) {
+  return GetCharWidth32W(hdc, first, last, widths);
 }
 
 int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW font, FONTENUMPROCW callback, LPARAM lparam,

@@ -91,6 +91,12 @@ const LOGFONTW& SelectedFont(const Dc& dc) {
 }
 
 double Realization::AdvanceUnits(FT_UInt glyph) const {
+  if (device_face != nullptr) {
+    // The driver's width in device pixels, back to (stretched) font units.
+    const double along_pixels = std::hypot(along[0], along[1]);
+    if (device_font == nullptr || !(along_pixels > 0) || !(em > 0)) return 0;
+    return DeviceAdvance(*device_font, glyph) / along_pixels * upem / em;
+  }
   FT_Fixed advance = 0;
   if (ft == nullptr || FT_Get_Advance(ft, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
   return static_cast<double>(advance) * x_scale;
@@ -102,14 +108,35 @@ POINTFIX Realization::Along(double logical) const {
 }
 
 bool Realize(HDC hdc, const Dc& dc, Realization* out) {
-  return RealizeLog(hdc, dc.state, SelectedFont(dc), out);
+  const LOGFONTW& log = SelectedFont(dc);
+  if (dc.device != nullptr && dc.kind != Dc::Kind::kMemory) {
+    if (auto device_face = ChooseDeviceFace(*dc.device, log))
+      return RealizeLog(hdc, dc.state, log, out, nullptr, std::move(device_face),
+                        dc.device.get());
+  }
+  return RealizeLog(hdc, dc.state, log, out);
 }
 
 bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
-                std::shared_ptr<Face> face) {
+                std::shared_ptr<Face> face, std::shared_ptr<DeviceFace> device_face,
+                Device* device) {
   Realization& r = *out;
   r.log = log;
-  if (face != nullptr) {
+  if (device_face != nullptr && device != nullptr) {
+    // The installed face nearest to the device font stands in for it where
+    // the engine itself has to draw.
+    LOGFONTW near = log;
+    const IFIMETRICS& ifi = device_face->Ifi();
+    near.lfPitchAndFamily = ifi.jWinPitchAndFamily;
+    if (near.lfWeight == 0) near.lfWeight = ifi.usWinWeight;
+    r.face = ChooseFace(near, &r.sim_bold, &r.sim_italic, &r.vertical);
+    r.device_face = device_face;
+    r.vertical = device_face->face.starts_with(u"@");
+    const LONG weight = log.lfWeight != 0 ? log.lfWeight : FW_NORMAL;
+    const bool sims = ifi.dpFontSim != 0;
+    r.sim_bold = sims && weight >= FW_SEMIBOLD && ifi.usWinWeight < 550;
+    r.sim_italic = sims && log.lfItalic != 0 && !device_face->Italic();
+  } else if (face != nullptr) {
     r.face = std::move(face);
     r.vertical = false;
     r.sim_bold = log.lfWeight >= FW_SEMIBOLD && r.face->weight < 550;
@@ -144,6 +171,16 @@ bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization*
   r.charset = r.face->charsets.front();
   for (BYTE c : r.face->charsets)
     if (c == r.log.lfCharSet) r.charset = c;
+  if (r.device_face != nullptr) {
+    const IFIMETRICS& ifi = r.device_face->Ifi();
+    r.upem = ifi.fwdUnitsPerEm > 0 ? ifi.fwdUnitsPerEm : 1000;
+    r.ascent = ifi.fwdWinAscender;
+    r.descent = ifi.fwdWinDescender;
+    if (r.ascent + r.descent <= 0) r.ascent = r.upem * 0.8, r.descent = r.upem * 0.2;
+    r.average = ifi.fwdAveCharWidth > 0 ? ifi.fwdAveCharWidth : r.upem / 2;
+    r.widest = std::max<double>(ifi.fwdMaxCharInc, r.average);
+    r.charset = ifi.jWinCharSet;
+  }
 
   // Glyphs turn with the world transform only in GM_ADVANCED; otherwise
   // they stay upright and only the extents' sizes count.
@@ -195,7 +232,23 @@ bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization*
     r.shaped[2] += kItalicSlant * r.m[0];
     r.shaped[3] += kItalicSlant * r.m[1];
   }
+  // A device font's widths come from its driver, through its FONTOBJ.
+  if (r.device_face != nullptr) {
+    if (!Drawable(r)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+    r.device_font = DeviceFont(*device, r);
+    if (r.device_font == nullptr) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return false;
+    }
+  }
   return true;
+}
+
+bool FixedPitch(const Realization& font) {
+  return font.device_face != nullptr ? font.device_face->Fixed() : font.face->fixed;
 }
 
 bool Drawable(const Realization& font) {
@@ -203,6 +256,12 @@ bool Drawable(const Realization& font) {
 }
 
 FT_UInt GlyphOf(const Realization& font, char32_t c) {
+  if (font.device_face != nullptr) {
+    const auto& glyphs = font.device_face->glyphs;
+    auto found = c <= 0xFFFF ? glyphs.find(static_cast<char16_t>(c)) : glyphs.end();
+    if (found == glyphs.end()) found = glyphs.find(font.device_face->Ifi().wcDefaultChar);
+    return found != glyphs.end() ? static_cast<FT_UInt>(found->second) : 0;
+  }
   if (font.ft == nullptr) return 0;
   FT_UInt glyph = FT_Get_Char_Index(font.ft, c);
   // Symbol fonts keep their characters at U+F000 and up.
@@ -214,7 +273,8 @@ FT_UInt GlyphOf(const Realization& font, char32_t c) {
 
 std::vector<Subpath> GlyphOutline(const Realization& font, FT_UInt glyph, POINTFIX origin) {
   std::vector<Subpath> path;
-  if (font.ft == nullptr || !Drawable(font) ||
+  // The driver draws its own fonts: the engine has no outline of them.
+  if (font.ft == nullptr || font.device_face != nullptr || !Drawable(font) ||
       FT_Load_Glyph(font.ft, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) !=
           0 ||
       font.ft->glyph->format != FT_GLYPH_FORMAT_OUTLINE)

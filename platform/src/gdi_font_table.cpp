@@ -338,6 +338,14 @@ std::vector<std::shared_ptr<Face>> Faces() {
   return g_installed;
 }
 
+bool TrueTypeFamily(std::u16string_view name) {
+  Scan();
+  if (!FamilyFaces(name).empty()) return true;
+  for (const std::u16string& family : StandIns(name))
+    if (!FamilyFaces(family).empty()) return true;
+  return false;
+}
+
 // The face a logical font takes (see the top of <platform/win/gdi_text.h>).
 // Callers hold the font lock.
 std::shared_ptr<Face> ChooseFace(const LOGFONTW& log, bool* sim_bold, bool* sim_italic,

@@ -160,6 +160,7 @@ struct Run {
   UINT align = 0;
   // Laid out.
   std::vector<FT_UInt> glyphs;
+  std::vector<char32_t> chars;    // the character of each glyph; 0 for glyph indices
   std::vector<POINTFIX> origins;  // device 28.4
   double width = 0;               // logical, along the baseline
   double ref[2] = {0, 0};         // device pixels of the reference point
@@ -191,17 +192,21 @@ void Lay(const Dc& dc, const Realization& font, Run& run) {
   const std::u16string_view t = run.text;
   for (size_t i = 0; i < t.size(); ++i) {
     FT_UInt glyph;
+    char32_t c = 0;
     size_t units = 1;
     if (run.options & ETO_GLYPH_INDEX) {
       glyph = t[i];
     } else if (IsHigh(t[i]) && i + 1 < t.size() && IsLow(t[i + 1])) {
-      glyph = GlyphOf(font, 0x10000 + ((char32_t(t[i]) - 0xD800) << 10) + (t[i + 1] - 0xDC00));
+      c = 0x10000 + ((char32_t(t[i]) - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+      glyph = GlyphOf(font, c);
       units = 2;
     } else {
       // An unpaired surrogate has no character: the face's missing glyph.
-      glyph = IsHigh(t[i]) || IsLow(t[i]) ? 0 : GlyphOf(font, t[i]);
+      c = IsHigh(t[i]) || IsLow(t[i]) ? 0 : t[i];
+      glyph = c == 0 && t[i] != 0 ? 0 : GlyphOf(font, c);
     }
     run.glyphs.push_back(glyph);
+    run.chars.push_back(c);
     pens.emplace_back(a, p);
     for (size_t u = i; u < i + units; ++u) {
       if (pdy) {
@@ -287,6 +292,14 @@ void AddLines(const Realization& font, const Run& run, pixman_region32_t* region
     const double height = std::max(1.0 / std::max(font.sy, 1e-9), font.Logical(thickness_units));
     AddBand(font, run, run.start, run.start + run.width, top, top + height, region);
   };
+  if (font.device_face != nullptr) {
+    // A device font's lines are where its driver's metrics put them.
+    const IFIMETRICS& ifi = font.device_face->Ifi();
+    if (font.log.lfUnderline)
+      line(ifi.fwdUnderscorePosition + ifi.fwdUnderscoreSize / 2.0, ifi.fwdUnderscoreSize);
+    if (font.log.lfStrikeOut) line(ifi.fwdStrikeoutPosition, ifi.fwdStrikeoutSize);
+    return;
+  }
   if (font.log.lfUnderline)
     line(font.ft->underline_position + font.ft->underline_thickness / 2.0,
          font.ft->underline_thickness);
@@ -299,11 +312,31 @@ void AddLines(const Realization& font, const Run& run, pixman_region32_t* region
   }
 }
 
-// Every glyph's outline at its origin, as one path.
+// The installed face standing in for a device font, at the device font's
+// size and transform, for the engine's own drawing.
+Realization StandIn(const Realization& font) {
+  Realization r = font;
+  r.device_face = nullptr;
+  r.device_font = nullptr;
+  const double upem = font.ft->units_per_EM != 0 ? font.ft->units_per_EM : 2048;
+  const double k = font.upem / upem;
+  for (int i = 0; i < 4; ++i) r.m[i] *= k, r.shaped[i] *= k;
+  r.upem = upem;
+  return r;
+}
+
+// Every glyph's outline at its origin, as one path. The engine draws a
+// device font's characters in the face standing in for it.
 std::vector<Subpath> RunOutline(const Realization& font, const Run& run) {
   std::vector<Subpath> path;
+  const std::optional<Realization> stand_in =
+      font.device_face != nullptr ? std::optional(StandIn(font)) : std::nullopt;
   for (size_t i = 0; i < run.glyphs.size(); ++i) {
-    std::vector<Subpath> glyph = GlyphOutline(font, run.glyphs[i], run.origins[i]);
+    std::vector<Subpath> glyph =
+        stand_in ? (run.chars[i] != 0
+                        ? GlyphOutline(*stand_in, GlyphOf(*stand_in, run.chars[i]), run.origins[i])
+                        : std::vector<Subpath>{})
+                 : GlyphOutline(font, run.glyphs[i], run.origins[i]);
     path.insert(path.end(), std::make_move_iterator(glyph.begin()),
                 std::make_move_iterator(glyph.end()));
   }
@@ -436,7 +469,7 @@ void FillString(const Realization& font, const Run& run, EngFont* engine_font, E
   if (horizontal) so.flAccel |= SO_HORIZONTAL | (font.along[0] < 0 ? SO_REVERSED : 0);
   if (vertical) so.flAccel |= SO_VERTICAL | (font.along[1] < 0 ? SO_REVERSED : 0);
   // A fixed-pitch face placed by its own advances steps by one increment.
-  if ((horizontal || vertical) && run.dx == nullptr && font.face->fixed &&
+  if ((horizontal || vertical) && run.dx == nullptr && FixedPitch(font) &&
       str.positions.size() > 1) {
     const auto step = [&](size_t i) {
       const POINTL& a = str.positions[i - 1].ptl;

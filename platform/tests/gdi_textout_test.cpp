@@ -563,4 +563,159 @@ TEST_F(GdiTextOutTest, GlyphOutlinesMatchFreeTypes) {
   }
 }
 
+// A printer whose driver holds fonts of its own (the recording driver's
+// "RecSans" and "RecMono", see tests/modules/gdirec_gfx.cpp).
+class GdiDeviceFontTest : public GdiTextOutTest {
+ protected:
+  void SetUp() override {
+    GdiTextOutTest::SetUp();
+    DeleteDC(hdc_);
+    Set("gdirec.devfonts", "1");
+    hdc_ = Open();
+    ASSERT_NE(hdc_, nullptr);
+  }
+  struct Listed {
+    std::string face;
+    DWORD type;
+    BYTE charset;
+    BYTE pitch_and_family;
+  };
+  static int CALLBACK Collect(const LOGFONTW* log, const TEXTMETRICW*, DWORD type, LPARAM list) {
+    std::string face;
+    for (const WCHAR* c = log->lfFaceName; *c != 0; ++c) face += static_cast<char>(*c);
+    reinterpret_cast<std::vector<Listed>*>(list)->push_back(
+        {face, type, log->lfCharSet, log->lfPitchAndFamily});
+    return 1;
+  }
+  std::vector<Listed> Families(HDC hdc, const char16_t* family, BYTE charset) {
+    std::vector<Listed> listed;
+    LOGFONTW log{};
+    log.lfCharSet = charset;
+    for (size_t i = 0; family != nullptr && family[i] != 0; ++i) log.lfFaceName[i] = family[i];
+    EnumFontFamiliesExW(hdc, &log, Collect, reinterpret_cast<LPARAM>(&listed), 0);
+    return listed;
+  }
+};
+
+TEST_F(GdiDeviceFontTest, TheDriversFontsAreListedFirst) {
+  EXPECT_EQ(GetDeviceCaps(hdc_, NUMFONTS), 2);
+  const auto all = Families(hdc_, nullptr, DEFAULT_CHARSET);
+  ASSERT_GT(all.size(), 2u);
+  EXPECT_EQ(all[0].face, "RecSans");
+  EXPECT_EQ(all[0].type, DWORD{DEVICE_FONTTYPE});
+  EXPECT_EQ(all[0].pitch_and_family, VARIABLE_PITCH | FF_SWISS);
+  EXPECT_EQ(all[1].face, "RecMono");
+  EXPECT_EQ(all[1].type, DWORD{DEVICE_FONTTYPE});
+  EXPECT_EQ(all[1].pitch_and_family, FIXED_PITCH | FF_MODERN);
+  for (size_t i = 2; i < all.size(); ++i) EXPECT_EQ(all[i].type, DWORD{TRUETYPE_FONTTYPE});
+  // By family and character set; EnumFontFamiliesW too.
+  const auto mono = Families(hdc_, u"recmono", DEFAULT_CHARSET);
+  ASSERT_EQ(mono.size(), 1u);
+  EXPECT_EQ(mono[0].face, "RecMono");
+  EXPECT_TRUE(Families(hdc_, u"RecMono", SYMBOL_CHARSET).empty());
+  std::vector<Listed> listed;
+  EnumFontFamiliesW(hdc_, u"RecSans", Collect, reinterpret_cast<LPARAM>(&listed));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].type, DWORD{DEVICE_FONTTYPE});
+  // A memory context beside the printer has only the installed faces.
+  HDC memory = CreateCompatibleDC(hdc_);
+  for (const Listed& l : Families(memory, nullptr, DEFAULT_CHARSET))
+    EXPECT_NE(l.type, DWORD{DEVICE_FONTTYPE}) << l.face;
+  DeleteDC(memory);
+}
+
+TEST_F(GdiDeviceFontTest, ADeviceFaceIsMeasuredThroughTheDriver) {
+  struct Case {
+    const char* name;
+    std::u16string face;
+    BYTE precision;
+    std::string text_face;            // GetTextFaceW
+    std::vector<INT> widths;          // GetCharWidth32W of 'A'..'E'
+    BYTE pitch;                       // tmPitchAndFamily's type bits
+  } cases[] = {
+      {"variable pitch", u"RecSans", 0, "RecSans", {40, 50, 60, 70, 80}, TMPF_DEVICE},
+      {"fixed pitch, name case ignored", u"recmono", 0, "RecMono", {60, 60, 60, 60, 60},
+       TMPF_DEVICE},
+      {"TrueType only", u"RecSans", OUT_TT_ONLY_PRECIS, "DejaVu Sans", {}, TMPF_TRUETYPE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LOGFONTW log{};
+    log.lfHeight = -100;
+    log.lfOutPrecision = c.precision;
+    std::copy(c.face.begin(), c.face.end(), log.lfFaceName);
+    HFONT font = CreateFontIndirectW(&log);
+    fonts_.push_back(font);
+    SelectObject(hdc_, font);
+    WCHAR name[LF_FACESIZE] = {};
+    ASSERT_GT(GetTextFaceW(hdc_, LF_FACESIZE, name), 0);
+    std::string ascii;
+    for (const WCHAR* ch = name; *ch != 0; ++ch) ascii += static_cast<char>(*ch);
+    EXPECT_EQ(ascii, c.text_face);
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(hdc_, &tm));
+    EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_DEVICE | TMPF_TRUETYPE), c.pitch);
+    if (c.widths.empty()) continue;
+    // 100 pixels to the em of 1000 units, ascender 800, descender 200.
+    EXPECT_EQ(tm.tmAscent, 80);
+    EXPECT_EQ(tm.tmDescent, 20);
+    std::vector<INT> widths(5);
+    ASSERT_TRUE(GetCharWidth32W(hdc_, 'A', 'E', widths.data()));
+    EXPECT_EQ(widths, c.widths);
+    SIZE size{};
+    ASSERT_TRUE(GetTextExtentPoint32W(hdc_, u"ABC", 3, &size));
+    EXPECT_EQ(size.cx, c.widths[0] + c.widths[1] + c.widths[2]);
+    EXPECT_EQ(size.cy, 100);
+    EXPECT_FALSE(TakeCalls("DrvQueryAdvanceWidths").empty());
+  }
+}
+
+TEST_F(GdiDeviceFontTest, TextInADeviceFaceReachesTheDriverAsDeviceText) {
+  struct Case {
+    const char* name;
+    std::u16string face;
+    unsigned long iface;
+    std::vector<long> steps;
+  } cases[] = {
+      {"RecSans", u"RecSans", 1, {16, 8}},  // E and F: 800 and 400 units
+      {"RecMono", u"RecMono", 2, {12, 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(c.face, -20);
+    SetBkMode(hdc_, TRANSPARENT);
+    ASSERT_TRUE(TextOutW(hdc_, 10, 10, u"EFG", 3));
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    const TextCall& call = calls[0];
+    EXPECT_EQ(call.Hex("type") & (FO_TYPE_DEVICE | FO_TYPE_TRUETYPE), ULONG(FO_TYPE_DEVICE));
+    EXPECT_EQ(call.Field("face"), std::string(c.face.begin(), c.face.end()));
+    EXPECT_EQ(call.Int("iface"), static_cast<long>(c.iface));
+    EXPECT_EQ(call.Int("file"), 0);
+    EXPECT_EQ(call.Field("org"), "EFG");
+    const auto glyphs = call.Glyphs();
+    ASSERT_EQ(glyphs.size(), 3u);
+    EXPECT_EQ(glyphs[0].hg, 'E');  // the driver's handles: code page 1252 codes
+    EXPECT_EQ(glyphs[2].hg, 'G');
+    EXPECT_EQ(glyphs[0].y, 10 + 16);  // the baseline an ascent below
+    EXPECT_EQ(glyphs[1].x - glyphs[0].x, c.steps[0]);
+    EXPECT_EQ(glyphs[2].x - glyphs[1].x, c.steps[1]);
+  }
+}
+
+TEST_F(GdiDeviceFontTest, TextTheDriverRefusesIsDrawnInAStandIn) {
+  DeleteDC(hdc_);
+  Set("gdirec.fail", "DrvTextOut");
+  hdc_ = Open();
+  Select(u"RecSans", -40);
+  SetBkMode(hdc_, TRANSPARENT);
+  ASSERT_TRUE(TextOutW(hdc_, 10, 10, u"Ok", 2));
+  std::vector<std::string> names;
+  for (const auto& line : Take()) {
+    const std::string name = line.substr(0, line.find(' '));
+    if (name == "DrvTextOut" || name == "DrvBitBlt") names.push_back(name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"DrvTextOut", "DrvBitBlt"}));
+}
+
 }  // namespace

@@ -22,6 +22,8 @@ using namespace attr;
 // A font header longer than this is not kept for its check (the header's
 // length is the job's to choose; the checker's memory is not).
 constexpr std::size_t kMostFontHeaderBytes = 64u << 20;
+// A resident font's name in the printer's font list.
+constexpr std::size_t kResidentNameBytes = 16;
 
 // Operators allowed in a session outside a page.
 bool IsSessionLevel(std::uint8_t o) {
@@ -88,6 +90,7 @@ struct GState {
   int clipMode = 0;        // non-zero winding
   bool font = false;
   std::string fontName;
+  long long symbolSet = -1;
   double charAngle = 0, scaleX = 1, scaleY = 1, shearX = 0, shearY = 0;
 };
 
@@ -409,6 +412,7 @@ class Checker {
       case op::SetFont:
         g.font = true;
         if (const Attribute* a = t.Find(FontName)) g.fontName = a->value.Text();
+        if (t.Find(SymbolSet)) g.symbolSet = Int(t, SymbolSet);
         break;
       case op::SetCharAngle:
         if (const Attribute* a = t.Find(CharAngle); a && a->value.items.size() == 1)
@@ -559,6 +563,28 @@ class Checker {
     }
   }
 
+  // A font never downloaded is one the printer holds: its name is the
+  // 16 printable characters of the printer's font list (blanks pad a
+  // shorter name), its symbol set a PCL symbol set (the set's number times
+  // 32 plus the letter's place, A = 1 to Z = 26).
+  void ResidentFont(const std::string& o, const GState& g) {
+    const std::string& name = g.fontName;
+    const bool printable = std::all_of(name.begin(), name.end(), [](char c) {
+      return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+    });
+    if (name.size() != kResidentNameBytes || !printable || name[0] == ' ') {
+      Report(o + ": font " + Quoted(name) +
+             " is neither downloaded nor a resident font name (16 printable characters)" +
+             Where());
+      return;
+    }
+    const long long letter = g.symbolSet % 32;
+    if (g.symbolSet < 0 || letter < 1 || letter > 26) {
+      Report(o + ": resident font " + Quoted(name) + " with symbol set " +
+             std::to_string(g.symbolSet) + ", which is no PCL symbol set" + Where());
+    }
+  }
+
   void TextWithFont(const Token& t, const GState& g) {
     if (!g.font) return;
     const std::string o = Name(t.op);
@@ -567,7 +593,7 @@ class Checker {
       return;
     }
     auto f = fonts_.find(g.fontName);
-    if (f == fonts_.end()) return;  // a font the printer holds
+    if (f == fonts_.end()) return ResidentFont(o, g);
     if (!f->second.ended) {
       Report(o + ": font " + Quoted(g.fontName) + " has no complete header" + Where());
       return;

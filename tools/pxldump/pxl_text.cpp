@@ -193,7 +193,7 @@ void AddContour(cairo_t* cr, const Contour& c, const Map& map) {
 std::string DownloadedFontPainter::AddGlyphs(const TextRun& run, cairo_t* cr, double& advanceX,
                                              double& advanceY) {
   advanceX = advanceY = 0;
-  if (run.font == nullptr) return "text in the printer's own font \"" + run.fontName + "\" is not drawn";
+  if (run.font == nullptr) return AddResidentGlyphs(run, cr, advanceX, advanceY);
   FontInfo info;
   const std::string wrong = CheckFontHeader(run.font->header, info);
   if (!wrong.empty()) return "font \"" + run.fontName + "\": " + wrong;

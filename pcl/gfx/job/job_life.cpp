@@ -9,7 +9,7 @@
 #include "job/job_read.h"
 #include "job/job_rules.h"
 #include "job/job_objects.h"
-#include "render/fnt_standin.h"
+#include "render/fnt_subst.h"
 #include "job/job_sheet.h"
 #include "job/job_store.h"
 #include "xl/out_file.h"

@@ -7,9 +7,6 @@
 
 #include "front/pdev.h"
 
-// No device fonts: no family table to choose.
-void fnt_SelectFontClassTable(int) {}
-
 BOOL fnt_InitGlyphSets() { return TRUE; }
 
 void fnt_FreeGlyphSets() {}
@@ -17,7 +14,8 @@ void fnt_FreeGlyphSets() {}
 // No device fonts: the Pdev reports none and substitutes none.
 int fnt_BuildDeviceFontLists(Pdev* pdev) {
   if (pdev == nullptr) return 0;
-  pdev->deviceFonts = nullptr;
+  pdev->reportedFonts = nullptr;
+  pdev->substFonts = nullptr;
   pdev->deviceFontCount = 0;
   pdev->reportedFontCount = 0;
   return 0;

@@ -8,8 +8,6 @@
 struct Pdev;
 struct GLYPHDATA;
 
-// Selects the device-font family table (1..3) a job uses.
-void fnt_SelectFontClassTable(int table);
 BOOL fnt_InitGlyphSets();
 void fnt_FreeGlyphSets();
 int fnt_BuildDeviceFontLists(Pdev* pdev);

@@ -8,15 +8,23 @@
 // also writes the font file (gdirec.font) and the first glyph's outline
 // through FONTOBJ_cGetGlyphs (gdirec.outline: one line per PATHDATA,
 // "B" for Béziers, then x,y pairs in 28.4).
+// With <system root>/gdirec.devfonts present the device holds two fonts
+// of its own (DEVINFO cFonts 2): face 1 "RecSans" (variable pitch, swiss,
+// width of code c = 400 + (c % 5) x 100 of 1000 units) and face 2
+// "RecMono" (fixed pitch, modern, 600 units), both on code page 1252 with
+// the codes as glyph handles; their font queries are logged.
 #include <platform/control.h>
 #include <platform/win32.h>
 
 #include "gfx_stub.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -141,12 +149,63 @@ std::string Line(const LINEATTRS* line) {
   return text;
 }
 
+// The device's own fonts.
+constexpr ULONG kDeviceFonts = 2;
+constexpr FWORD kUnitsPerEm = 1000;
+
+LONG DeviceWidth(ULONG face, HGLYPH glyph) {
+  return face == 2 ? 600 : 400 + static_cast<LONG>(glyph % 5) * 100;
+}
+
+// IFIMETRICS of a device face with its names after it.
+std::vector<BYTE> DeviceIfi(ULONG face) {
+  const std::u16string name = face == 2 ? u"RecMono" : u"RecSans";
+  const size_t names = sizeof(IFIMETRICS);
+  const size_t bytes = (name.size() + 1) * sizeof(WCHAR);
+  std::vector<BYTE> block(names + bytes, 0);
+  IFIMETRICS ifi{};
+  ifi.cjThis = static_cast<ULONG>(block.size());
+  ifi.dpwszFamilyName = ifi.dpwszFaceName = ifi.dpwszStyleName = ifi.dpwszUniqueName =
+      static_cast<PTRDIFF>(names);
+  ifi.jWinCharSet = ANSI_CHARSET;
+  ifi.jWinPitchAndFamily = face == 2 ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS;
+  ifi.usWinWeight = FW_NORMAL;
+  ifi.flInfo = FM_INFO_RIGHT_HANDED | FM_INFO_ARB_XFORMS;
+  ifi.fsSelection = FM_SEL_REGULAR;
+  ifi.fwdUnitsPerEm = kUnitsPerEm;
+  ifi.fwdWinAscender = ifi.fwdMacAscender = ifi.fwdTypoAscender = 800;
+  ifi.fwdWinDescender = 200;
+  ifi.fwdMacDescender = ifi.fwdTypoDescender = -200;
+  ifi.fwdAveCharWidth = 600;
+  ifi.fwdMaxCharInc = face == 2 ? 600 : 800;
+  ifi.fwdUnderscoreSize = 50;
+  ifi.fwdUnderscorePosition = -100;
+  ifi.fwdStrikeoutSize = 50;
+  ifi.fwdStrikeoutPosition = 300;
+  ifi.wcFirstChar = 0x20;
+  ifi.wcLastChar = 0xFF;
+  ifi.wcDefaultChar = u'?';
+  ifi.wcBreakChar = u' ';
+  ifi.chFirstChar = 0x20;
+  ifi.chLastChar = 0xFF;
+  ifi.chDefaultChar = '?';
+  ifi.chBreakChar = ' ';
+  ifi.ptlBaseline = {1, 0};
+  ifi.ptlAspect = {1, 1};
+  ifi.ptlCaret = {0, 1};
+  std::memcpy(block.data(), &ifi, sizeof ifi);
+  std::memcpy(block.data() + names, name.c_str(), bytes);
+  return block;
+}
+
 struct Pdev {
   HDEV hdev = nullptr;
   HSURF surface = nullptr;
   HPALETTE palette = nullptr;
   HANDLE printer = nullptr;
   ULONG realized = 0;
+  std::vector<BYTE> ifi[kDeviceFonts];
+  FD_GLYPHSET* glyphs = nullptr;
 };
 
 DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF*, ULONG gdi_size,
@@ -166,6 +225,11 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF*, ULON
                                                 .physSize = {224, 126},
                                                 .physOffset = {12, 13}};
   pdev->palette = vorn::testing::gfx::DescribeRasterDevice(device, gdi_caps, devinfo);
+  if (std::ifstream(ctl::SystemRoot() + "/gdirec.devfonts")) {
+    devinfo->cFonts = kDeviceFonts;
+    for (ULONG face = 1; face <= kDeviceFonts; ++face) pdev->ifi[face - 1] = DeviceIfi(face);
+    pdev->glyphs = EngComputeGlyphSet(1252, 0x20, 0xE0);
+  }
   return reinterpret_cast<DHPDEV>(pdev);
 }
 
@@ -183,6 +247,7 @@ void WINAPI DisablePDEV(DHPDEV dhpdev) {
   Log("DrvDisablePDEV");
   auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
   EngDeletePalette(pdev->palette);
+  if (pdev->glyphs != nullptr) EngFreeMem(pdev->glyphs);
   delete pdev;
 }
 
@@ -337,8 +402,54 @@ std::string Font(FONTOBJ* fo) {
   text += " xf=" + milli(m.eM11) + "," + milli(m.eM12) + "," + milli(m.eM21) + "," + milli(m.eM22);
   ULONG size = 0;
   FONTOBJ_pvTrueTypeFontFile(fo, &size);
-  text += " file=" + std::to_string(size);
+  text += " file=" + std::to_string(size) + " iface=" + std::to_string(fo->iFace);
   return text;
+}
+
+PIFIMETRICS WINAPI QueryFont(DHPDEV dhpdev, ULONG_PTR, ULONG face, ULONG_PTR* id) {
+  auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
+  if (id != nullptr) *id = 0;
+  Log("DrvQueryFont " + std::to_string(face));
+  if (face < 1 || face > kDeviceFonts || pdev->ifi[face - 1].empty()) return nullptr;
+  return reinterpret_cast<PIFIMETRICS>(pdev->ifi[face - 1].data());
+}
+
+PVOID WINAPI QueryFontTree(DHPDEV dhpdev, ULONG_PTR, ULONG face, ULONG mode, ULONG_PTR* id) {
+  auto* pdev = reinterpret_cast<Pdev*>(dhpdev);
+  if (id != nullptr) *id = 0;
+  Log("DrvQueryFontTree " + std::to_string(face) + " mode=" + std::to_string(mode));
+  if (face < 1 || face > kDeviceFonts || mode != QFT_GLYPHSET) return nullptr;
+  return pdev->glyphs;
+}
+
+// A width of notional units in device 28.4 along the font's baseline.
+LONG DeviceFix(FONTOBJ* fo, LONG units) {
+  XFORML m{};
+  XFORMOBJ_iGetXform(FONTOBJ_pxoGetXform(fo), &m);
+  return static_cast<LONG>(std::lround(std::hypot(m.eM11, m.eM12) * units * 16));
+}
+
+BOOL WINAPI QueryAdvanceWidths(DHPDEV, FONTOBJ* fo, ULONG mode, HGLYPH* glyphs, PVOID widths,
+                               ULONG count) {
+  Log("DrvQueryAdvanceWidths face=" + std::to_string(fo->iFace) + " mode=" +
+      std::to_string(mode) + " n=" + std::to_string(count));
+  if (Fails("DrvQueryAdvanceWidths")) return FALSE;
+  auto* out = static_cast<USHORT*>(widths);
+  for (ULONG i = 0; i < count; ++i)
+    out[i] = static_cast<USHORT>(DeviceFix(fo, DeviceWidth(fo->iFace, glyphs[i])));
+  return TRUE;
+}
+
+LONG WINAPI QueryFontData(DHPDEV, FONTOBJ* fo, ULONG mode, HGLYPH glyph, GLYPHDATA* data, PVOID,
+                          ULONG) {
+  Log("DrvQueryFontData face=" + std::to_string(fo->iFace) + " mode=" + std::to_string(mode));
+  if (mode != QFD_GLYPHANDBITMAP) return -1;
+  if (data != nullptr) {
+    *data = GLYPHDATA{};
+    data->hg = glyph;
+    data->fxD = DeviceFix(fo, DeviceWidth(fo->iFace, glyph));
+  }
+  return 0;
 }
 
 void DumpGlyph(FONTOBJ* fo, HGLYPH glyph) {
@@ -424,6 +535,10 @@ const DRVFN kTable[] = {
     {INDEX_DrvTextOut, Entry(&TextOut)},
     {INDEX_DrvGetGlyphMode, Entry(&GetGlyphMode)},
     {INDEX_DrvDestroyFont, Entry(&DestroyFont)},
+    {INDEX_DrvQueryFont, Entry(&QueryFont)},
+    {INDEX_DrvQueryFontTree, Entry(&QueryFontTree)},
+    {INDEX_DrvQueryAdvanceWidths, Entry(&QueryAdvanceWidths)},
+    {INDEX_DrvQueryFontData, Entry(&QueryFontData)},
 };
 
 }  // namespace

@@ -338,13 +338,6 @@ TEST(Render, RefusesWhatItCannotFollow) {
       {"JPEG of another size",
        InchJob(Cat({Cursor(0, 0), ImageOf(0, 2, 8, 8, 8, 8, 2, Jpeg(4, 4, 1, Bytes(16, 0)))})),
        "a JPEG block of another size or colour than its image"},
-      {"text in a resident font",
-       InchJob(Cat({Op().Bytes8(a::FontName, Text("Courier"))
-                        .Real(a::CharSize, 12)
-                        .UInt16(a::SymbolSet, 277)
-                        .End(o::SetFont),
-                    Cursor(10, 10), Op().Bytes8(a::TextData, Text("A")).End(o::Text)})),
-       "text in the printer's own font \"Courier\" is not drawn"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

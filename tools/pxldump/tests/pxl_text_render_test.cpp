@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pxltest;
 
 namespace {
@@ -99,6 +101,46 @@ TEST(TextRender, CompositesAndAdvancesFromTheFont) {
   EXPECT_GE(InkOf(page, 160, 230, 210, 300).inside, 50 * 70 * 95 / 100);
   EXPECT_GE(InkOf(page, 220, 230, 270, 300).inside, 50 * 70 * 95 / 100);
   EXPECT_EQ(InkOf(page, 100, 230, 160, 300).inside, 0);
+}
+
+// Text in a font the printer holds is drawn in a stand-in face of its kind:
+// capitals of 100 units stand on the baseline, above it, and turn with the
+// character angle; a monospaced name steps by the same advance.
+TEST(TextRender, ResidentFontsAreDrawnInStandInFaces) {
+  struct Case {
+    const char* name;
+    const char* font;
+    Bytes state;
+    int left, top, right, bottom;  // where "HH" at (100, 300) lies
+  } cases[] = {
+      {"sans", "Helvetica       ", {}, 100, 220, 260, 300},
+      {"serif, bold", "Times         Bd", {}, 100, 220, 260, 300},
+      {"turned a quarter: up the page", "Helvetica       ", Hex("C1 5A 00 F8 A1 64"), 20, 140, 100,
+       300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pxl::RenderedPage page =
+        Draw(InchPage({}, Cat({CursorOp(100, 300), SetFontOp(c.font, 100, 590), c.state,
+                               TextOp({'H', 'H'})})));
+    if (page.width == 0) continue;
+    const Ink ink = InkOf(page, c.left, c.top, c.right, c.bottom);
+    EXPECT_GT(ink.all, 1000);
+    EXPECT_EQ(ink.inside, ink.all);
+  }
+  // Monospaced: "iW" as wide as "Wi".
+  const auto width = [](const char* text) {
+    const pxl::RenderedPage page = Draw(InchPage(
+        {}, Cat({CursorOp(100, 300), SetFontOp("Courier         ", 100, 590),
+                 TextOp({static_cast<unsigned>(text[0]), static_cast<unsigned>(text[1])}),
+                 TextOp({'.'})})));
+    int right = 0;
+    for (int y = 0; y < page.height; ++y)
+      for (int x = 0; x < page.width; ++x)
+        if (page.At(x, y) != 0xFFFFFFu) right = std::max(right, x);
+    return right;
+  };
+  EXPECT_NEAR(width("iW"), width("Wi"), 2);
 }
 
 }  // namespace

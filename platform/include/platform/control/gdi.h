@@ -41,4 +41,12 @@ struct TextOutput {
 VORN_API std::vector<TextOutput> TextOutputs();
 VORN_API void ClearTextOutputs();
 
+// A FONTOBJ as GDI hands it to a driver, made without a device: the
+// services answer the IFIMETRICS given (copied, `size` bytes), an identity
+// transform, no glyphs and no font file; flFontType and iFace are as
+// given. For tests of what a driver reads of a font. Freed by
+// DeleteFontObject or the reset.
+VORN_API FONTOBJ* NewFontObject(const IFIMETRICS* ifi, ULONG size, FLONG type, ULONG face);
+VORN_API void DeleteFontObject(FONTOBJ* font);
+
 }  // namespace ctl

@@ -13,6 +13,22 @@
 // face of the family nearest to them; what the family lacks is simulated
 // (FO_SIM_BOLD, FO_SIM_ITALIC). GetTextFaceW answers the family used.
 //
+// Device fonts. On a printer (or information) context whose driver reports
+// fonts of its own (DEVINFO cFonts), GDI asks the driver for each face
+// (DrvQueryFont 1..cFonts) and its glyph set (DrvQueryFontTree
+// QFT_GLYPHSET). The enumerations list them first, as DEVICE_FONTTYPE, by
+// family (by face name where installed faces answer the family name: a
+// printer font of family "Arial" leaves "Arial" to TrueType); a logical
+// font naming a device font so (case ignored; the nearest in weight and
+// slant among a family's faces), or by its face name, takes it unless
+// lfOutPrecision is OUT_TT_ONLY_PRECIS. Its metrics are
+// the driver's IFIMETRICS, its widths the driver's answers
+// (DrvQueryAdvanceWidths, else DrvQueryFontData's glyph data), its glyphs
+// the driver's handles; DrvTextOut gets a FONTOBJ with FO_TYPE_DEVICE and
+// iFace, no font file and no glyph images. When the driver refuses the
+// text the engine draws the characters in the installed face standing in
+// for it.
+//
 // Text. Every output is recorded on the device context: the control side
 // (<platform/control/gdi.h>, ctl::TextOutputs) hands the record out.
 // The baseline turns by lfEscapement (tenths of degrees, counterclockwise)
@@ -64,6 +80,8 @@
 #define FW_MEDIUM 500
 #define FW_EXTRABOLD 800
 #define FW_HEAVY 900
+// Output precision of LOGFONTW: only TrueType faces, never a device font.
+#define OUT_TT_ONLY_PRECIS 7
 
 // Character sets (LOGFONTW.lfCharSet).
 #define ANSI_CHARSET 0
@@ -252,6 +270,9 @@ VORN_API int WINAPI GetTextFaceW(HDC hdc, int size, LPWSTR name);
 
 // A, B and C spaces of characters first..last in logical units.
 VORN_API BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widths);
+// Advance widths of characters first..last in logical units.
+VORN_API BOOL WINAPI GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths);
+VORN_API BOOL WINAPI GetCharWidthW(HDC hdc, UINT first, UINT last, LPINT widths);
 // Kerning pairs of the selected font (its 'kern' table) in logical units:
 // with a null array or a count of 0 the number of pairs, else the pairs
 // copied (at most count); 0 on failure.

@@ -1,0 +1,111 @@
+// Text in a font the printer holds, drawn with an installed face of the
+// same kind: the Liberation faces, metric-compatible with the printer's
+// usual sans, serif and monospaced fonts, chosen by the words of the font's
+// name. Codes are Unicode (symbol set 590) or, in any other set, Latin-1.
+#include "pxl_text.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <string>
+
+namespace pxl {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct StandIn {
+  const char* family;
+  cairo_font_slant_t slant;
+  cairo_font_weight_t weight;
+};
+
+bool Has(const std::string& lower, std::initializer_list<const char*> words) {
+  for (const char* w : words)
+    if (lower.find(w) != std::string::npos) return true;
+  return false;
+}
+
+StandIn StandInFor(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  StandIn s{"Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL};
+  if (Has(lower, {"courier", "mono", "gothic", "pica", "elite", "line printer"})) {
+    s.family = "Liberation Mono";
+  } else if (Has(lower, {"times", "roman", "serif", "garamond", "bookman", "century", "palat",
+                         "omega", "antiqua", "schlbk", "tms"})) {
+    s.family = "Liberation Serif";
+  }
+  // Style words: "Bd", "Bold", "It", "Italic", "Ob", "Oblique" (case kept:
+  // "It" inside a name is no style).
+  auto word = [&](const char* w) { return name.find(w) != std::string::npos; };
+  if (word("Bd") || word("Bold") || word("BD")) s.weight = CAIRO_FONT_WEIGHT_BOLD;
+  if (word("It") || word("Ob") || word("IT") || word("OB")) s.slant = CAIRO_FONT_SLANT_ITALIC;
+  return s;
+}
+
+// UTF-8 of one code.
+std::string Utf8(unsigned code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string AddResidentGlyphs(const TextRun& run, cairo_t* cr, double& advanceX,
+                              double& advanceY) {
+  advanceX = advanceY = 0;
+  const StandIn face = StandInFor(run.fontName);
+  cairo_select_font_face(cr, face.family, face.slant, face.weight);
+  // Glyph space (y down, one em) to user space at the cursor.
+  const double size = run.charSize, th = run.angle * kPi / 180;
+  const double c = std::cos(th), s = std::sin(th);
+  const double sx = run.scaleX, sy = run.scaleY, hx = run.shearX, hy = run.shearY;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, size * (sx * c - sy * s * hy), -size * (sx * s + sy * c * hy),
+                    size * (sy * s - sx * c * hx), size * (sx * s * hx + sy * c), 0, 0);
+  if (!std::isfinite(m.xx + m.yx + m.xy + m.yy) ||
+      std::abs(m.xx * m.yy - m.xy * m.yx) < 1e-12) {
+    return "";  // a degenerate size draws nothing
+  }
+  cairo_set_font_matrix(cr, &m);
+  const bool spaced = !run.xSpacing.empty() || !run.ySpacing.empty();
+  const bool unicode = run.symbolSet == 590;
+  double x = 0, y = 0;
+  for (std::size_t i = 0; i < run.codes.size(); ++i) {
+    const unsigned code = unicode ? run.codes[i] : (run.codes[i] & 0xFF);
+    const std::string text = Utf8(std::min(code, 0xFFFFu));
+    cairo_move_to(cr, x, y);
+    cairo_text_path(cr, text.c_str());
+    double ax = 0, ay = 0;
+    if (spaced) {
+      ax = i < run.xSpacing.size() ? run.xSpacing[i] : 0;
+      ay = i < run.ySpacing.size() ? run.ySpacing[i] : 0;
+    } else {
+      cairo_text_extents_t e;
+      cairo_text_extents(cr, text.c_str(), &e);
+      ax = e.x_advance;
+      ay = e.y_advance;
+    }
+    x += ax;
+    y += ay;
+  }
+  advanceX = x;
+  advanceY = y;
+  return cairo_status(cr) == CAIRO_STATUS_SUCCESS ? "" : "the stand-in face cannot be drawn";
+}
+
+}  // namespace pxl
