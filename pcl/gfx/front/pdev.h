@@ -16,6 +16,7 @@ struct ColorContext;
 struct DeviceFontBlock;
 struct DFaxList;
 struct DownloadedFont;
+struct FontSubstRecord;
 struct EscJobInfoItems;
 struct ImageQueue;
 struct ImageWork;
@@ -97,9 +98,12 @@ struct Pdev {
   LONG logicalDpi;               // resolution x scale / 100, as GDI sees it
   LONG copyCount;                // copies asked for at creation
   LPWSTR fontSubTable;           // FontSubTable pairs (GlobalAlloc)
-  DeviceFontBlock* deviceFonts;  // device fonts (font side)
-  DWORD deviceFontCount;
-  DWORD reportedFontCount;   // device fonts reported to GDI
+  // Resident fonts (render/fnt_devfonts.h), in the private heap.
+  DWORD reportedFontCount;          // fonts GDI sees as faces 1..count
+  DeviceFontBlock** reportedFonts;  // null when none
+  DWORD deviceFontCount;            // every resident font
+  FontSubstRecord** substFonts;     // one a resident font, in record order
+  DWORD* fontRecordNumbers;         // record numbers of all fonts, 0-ended
   WORD downloadedFontCount;  // fonts downloaded in this job (text side)
   DownloadedFont* downloadedFonts;
 
