@@ -4,10 +4,12 @@
 #include "gdi_recording.h"
 
 #include <platform/win/gdi_draw.h>
+#include <platform/win/gdi_charset.h>
 #include <platform/win/gdi_text.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -211,6 +213,37 @@ TEST_F(GdiTextTest, FontObjectsAndBadCalls) {
   // The stock system font measures too.
   SelectObject(hdc_, GetStockObject(SYSTEM_FONT));
   EXPECT_EQ(Metrics().tmHeight, 16);
+}
+
+}  // namespace
+
+namespace {
+
+DWORD* Source(std::uintptr_t value) { return reinterpret_cast<DWORD*>(value); }
+
+TEST(CharsetInfo, CharacterSetsAndCodePagesTranslateBothWays) {
+  const struct {
+    UINT charset, codePage;
+  } cases[] = {{ANSI_CHARSET, 1252}, {SHIFTJIS_CHARSET, 932}, {HANGUL_CHARSET, 949},
+               {GB2312_CHARSET, 936}, {CHINESEBIG5_CHARSET, 950}, {EASTEUROPE_CHARSET, 1250},
+               {SYMBOL_CHARSET, 42}};
+  for (const auto& c : cases) {
+    CHARSETINFO info{};
+    ASSERT_TRUE(TranslateCharsetInfo(Source(c.charset), &info, TCI_SRCCHARSET)) << c.charset;
+    EXPECT_EQ(info.ciACP, c.codePage);
+    CHARSETINFO back{};
+    ASSERT_TRUE(TranslateCharsetInfo(Source(c.codePage), &back, TCI_SRCCODEPAGE)) << c.codePage;
+    EXPECT_EQ(back.ciCharset, c.charset);
+    // The font signature's code-page bit leads back to the same set.
+    CHARSETINFO bySignature{};
+    ASSERT_TRUE(TranslateCharsetInfo(info.fs.fsCsb, &bySignature, TCI_SRCFONTSIG));
+    EXPECT_EQ(bySignature.ciCharset, c.charset);
+  }
+  CHARSETINFO info{};
+  EXPECT_FALSE(TranslateCharsetInfo(Source(DEFAULT_CHARSET), &info, TCI_SRCCHARSET));
+  EXPECT_FALSE(TranslateCharsetInfo(Source(OEM_CHARSET), &info, TCI_SRCCHARSET));
+  EXPECT_FALSE(TranslateCharsetInfo(Source(437), &info, TCI_SRCCODEPAGE));
+  EXPECT_FALSE(TranslateCharsetInfo(Source(ANSI_CHARSET), nullptr, TCI_SRCCHARSET));
 }
 
 }  // namespace

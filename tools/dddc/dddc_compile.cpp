@@ -2,6 +2,7 @@
 // its companion. Every length, count, offset, index and directory entry is
 // computed here; the source holds only the values.
 #include "dddc.h"
+#include "dddc_fontmetrics.h"
 #include "dddc_format.h"
 #include "dddc_internal.h"
 
@@ -478,7 +479,14 @@ class Compiler {
         break;
       }
       case Field::Blob32: {
-        std::vector<std::uint8_t> b = Blob(n);
+        std::vector<std::uint8_t> b;
+        if (std::string_view(f.key) == "metrics" && IsFontMetricFields(n)) {
+          YAML::Node fault;
+          std::string error;
+          if (!CompileFontMetrics(n, b, fault, error)) FailAt(fault.IsDefined() ? fault : n, error);
+        } else {
+          b = Blob(n);
+        }
         if (std::string_view(f.key) == "bitmap" && !b.empty() && b.size() < 14) {
           FailAt(n, "a bitmap file holds at least its 14-byte file header");
         }

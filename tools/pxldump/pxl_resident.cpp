@@ -1,10 +1,20 @@
 // Text in a font the printer holds, drawn with an installed face of the
 // same kind: the Liberation faces, metric-compatible with the printer's
 // usual sans, serif and monospaced fonts, chosen by the words of the font's
-// name. Codes are Unicode (symbol set 590) or, in any other set, Latin-1.
+// name. Codes are Unicode (symbol set 590), Windows Latin 1 (629) or, in
+// any other set, Latin-1.
 #include "pxl_text.h"
 
 #include <cairo.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
+#define __SANITIZE_ADDRESS__ 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -46,6 +56,21 @@ StandIn StandInFor(const std::string& name) {
   return s;
 }
 
+// Windows Latin 1 (symbol set 629, 19U) where it is not Latin-1: codes
+// 0x80..0x9F.
+constexpr unsigned kLatin1Windows[32] = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+// The character of a code in a symbol set.
+unsigned CharacterOf(unsigned code, unsigned symbolSet) {
+  if (symbolSet == 590) return std::min(code, 0xFFFFu);
+  code &= 0xFF;
+  if (symbolSet == 629 && code >= 0x80 && code < 0xA0) return kLatin1Windows[code - 0x80];
+  return code;
+}
+
 // UTF-8 of one code.
 std::string Utf8(unsigned code) {
   std::string out;
@@ -69,7 +94,16 @@ std::string AddResidentGlyphs(const TextRun& run, cairo_t* cr, double& advanceX,
                               double& advanceY) {
   advanceX = advanceY = 0;
   const StandIn face = StandInFor(run.fontName);
+  // Fontconfig, which cairo asks for the face, keeps a few blocks for the
+  // life of the process; the leak check at exit is not to count them.
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_disable();
+#endif
   cairo_select_font_face(cr, face.family, face.slant, face.weight);
+  cairo_text_path(cr, "");
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_enable();
+#endif
   // Glyph space (y down, one em) to user space at the cursor.
   const double size = run.charSize, th = run.angle * kPi / 180;
   const double c = std::cos(th), s = std::sin(th);
@@ -83,11 +117,9 @@ std::string AddResidentGlyphs(const TextRun& run, cairo_t* cr, double& advanceX,
   }
   cairo_set_font_matrix(cr, &m);
   const bool spaced = !run.xSpacing.empty() || !run.ySpacing.empty();
-  const bool unicode = run.symbolSet == 590;
   double x = 0, y = 0;
   for (std::size_t i = 0; i < run.codes.size(); ++i) {
-    const unsigned code = unicode ? run.codes[i] : (run.codes[i] & 0xFF);
-    const std::string text = Utf8(std::min(code, 0xFFFFu));
+    const std::string text = Utf8(CharacterOf(run.codes[i], run.symbolSet));
     cairo_move_to(cr, x, y);
     cairo_text_path(cr, text.c_str());
     double ax = 0, ay = 0;

@@ -361,7 +361,7 @@ TEST_F(DddRecordsTest, TheM640xeRecordsHoldTogether) {
     const BYTE* block = metrics + 6;
     WORD nameOffset = static_cast<WORD>(block[39] | (block[40] << 8));
     ASSERT_LT(6u + nameOffset, static_cast<DeviceFontRecord*>(record)->metricSize);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + nameOffset)).rfind("Vorn Sans", 0),
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + nameOffset)).rfind("Helvetica", 0),
               0u);
     ddd_FreeRecord(&record, -1);
   }

@@ -174,9 +174,10 @@ TEST_F(PdsChunksTest, FontSubstitutionTable) {
   EXPECT_EQ(pds_ReadFontSubTable(printer_), nullptr);
 }
 
-// The model's device font "Vorn Sans" stands in for Arial.
+// The model's device fonts stand in for Arial, Courier New and Times New Roman.
 TEST_F(PdsChunksTest, FontSubstitutionTableFallsBackToTheModelDefault) {
-  const std::u16string modelDefault = std::u16string(u"Arial\0Vorn Sans\0", 16);
+  const char16_t pairs[] = u"Arial\0Helvetica\0Courier New\0Courier\0Times New Roman\0Times\0";
+  const std::u16string modelDefault(pairs, std::size(pairs) - 1);
   auto stored = [&]() { return StoredBytes(u"FontSubTableSize") != -1; };
   auto table = [&](LPWSTR block) {
     const DWORD bytes = block != nullptr ? pds_FontSubTableBytes(block, 4096) : 0;
@@ -197,7 +198,7 @@ TEST_F(PdsChunksTest, FontSubstitutionTableFallsBackToTheModelDefault) {
   EXPECT_EQ(table(pds_ReadFontSubTable(printer_)), modelDefault);
 
   // A table the user changed stays as it is, and is what loads.
-  const char16_t own[] = u"Courier New\0Vorn Sans\0";
+  const char16_t own[] = u"Courier New\0Helvetica\0";
   ASSERT_TRUE(pds_WriteFontSubTable(printer_, own));
   ASSERT_TRUE(pds_EnsureFontSubTable(printer_, db));
   EXPECT_EQ(table(pds_LoadFontSubTable(printer_)), std::u16string(own, sizeof own / 2 - 1));

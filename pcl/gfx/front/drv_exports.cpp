@@ -8,7 +8,7 @@
 #include "front/esc.h"
 #include "front/pdev_api.h"
 #include "render/brs_brush.h"
-#include "render/fnt_standin.h"
+#include "render/fnt_devfonts.h"
 #include "render/img.h"
 #include "render/pth_path.h"
 #include "render/txt_text.h"

@@ -2,6 +2,7 @@
 // GDIINFO (sizes and offsets of the printable area, resolution, colour and
 // halftone) and DEVINFO (graphics capabilities, default fonts, palette).
 #include <platform/win32.h>
+#include <platform/win/gdi_text.h>
 
 #include "ddd.h"
 
@@ -10,10 +11,12 @@
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "front/pdev_api.h"
+#include "render/fnt_devfonts.h"
 #include "utl.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -175,10 +178,23 @@ BOOL pdev_FillDevInfo(Pdev* pdev, ULONG size, DEVINFO* devInfo) {
   DEVINFO d{};
   d.flGraphicsCaps = job_GetSettingLong(pdev, DDMID_SEND_JOB_HEADERS) != 0 ? 0x11F : 0x211F;
   if (pdev->deviceFontCount != 0) {
-    // The device's default font: no face of its own until the font side
-    // names one; the height follows the default size in tenths of a point.
+    // The device's default font: the resident font the settings name, else
+    // none; the height follows the default size in tenths of a point.
     const LONG dpi = job_GetSettingWord(pdev, DDMID_PRINT_QUALITY);
-    d.lfDefaultFont.lfCharSet = 1;
+    const LONG at = fnt_FindDeviceFontById(pdev, job_GetSettingWord(pdev, DDMID_DEFAULT_DEVICE_FONT));
+    const FontSubstRecord* font =
+        at >= 0 && static_cast<DWORD>(at) < pdev->deviceFontCount ? pdev->substFonts[at] : nullptr;
+    if (font != nullptr) {
+      const size_t chars = std::min<size_t>(std::char_traits<char16_t>::length(font->faceName), LF_FACESIZE - 1);
+      std::memcpy(d.lfDefaultFont.lfFaceName, font->faceName, chars * sizeof(WCHAR));
+      d.lfDefaultFont.lfCharSet = font->charSet;
+      // The record's pitch nibble is 0 for fixed pitch; a LOGFONT names it.
+      d.lfDefaultFont.lfPitchAndFamily = static_cast<BYTE>(
+          (font->pitchAndFamily & 0xF0) | ((font->pitchAndFamily & 0x0F) == 0 ? FIXED_PITCH : VARIABLE_PITCH));
+      d.lfDefaultFont.lfWeight = FW_NORMAL;
+    } else {
+      d.lfDefaultFont.lfCharSet = 1;
+    }
     d.lfDefaultFont.lfHeight = -(dpi * job_GetSettingLong(pdev, DDMID_DEFAULT_FONT_SIZE) / 720);
     d.lfAnsiVarFont = d.lfDefaultFont;
     std::memcpy(d.lfAnsiVarFont.lfFaceName, u"Helvetica", sizeof(u"Helvetica"));

@@ -15,7 +15,7 @@
 #include "xl/out_tempfile.h"
 #include "pds.h"
 #include "front/pdev_api.h"
-#include "render/fnt_standin.h"
+#include "render/fnt_devfonts.h"
 #include "utl.h"
 
 #include <cstring>

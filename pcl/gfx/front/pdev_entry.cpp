@@ -6,7 +6,7 @@
 #include "dm.h"
 #include "front/drv.h"
 #include "front/pdev_api.h"
-#include "render/fnt_standin.h"
+#include "render/fnt_devfonts.h"
 
 namespace {
 

@@ -9,21 +9,9 @@
 
 #include <platform/win32.h>
 
-struct Pdev;
+#include "render/fnt_devfonts.h"
 
-// One resident font of the substitution list (built with the device-font
-// lists): its face name, PCL XL name and symbol set, and what the scoring
-// reads of its metric record.
-struct FontSubstRecord {
-  LPWSTR faceName;         // at most 32 characters
-  char xlName[17];         // PCL XL font name: 16 characters and a terminator
-  WORD symbolSet;          // 590 unless the record says otherwise
-  DWORD fontId;            // the record's id text read in base 16
-  BYTE pitchAndFamily;     // as the record stores it: bit 0 set for variable pitch
-  BYTE charSet;
-  SHORT weight;
-  BYTE style;              // 0 for an upright font
-};
+struct Pdev;
 
 // Answers of the table lookup and the scoring.
 inline constexpr int FNT_SUBST_FOUND = 2, FNT_SUBST_NOT_FOUND = 1, FNT_SUBST_NO_MEMORY = 3,

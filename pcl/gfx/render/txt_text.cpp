@@ -1,8 +1,8 @@
-// Text output. A run prints with its TrueType font downloaded as a PCL XL
-// TrueType font where the font file can be read, otherwise with the glyphs
-// GDI rasterised downloaded as a bitmap font. The printer never holds the
-// device fonts GDI could choose here (the platform chooses none), so a
-// device face answers FALSE and GDI draws it.
+// Text output. A run prints with one of the printer's resident fonts when
+// GDI chose a device font or the settings substitute one for its TrueType
+// font; otherwise with its TrueType font downloaded as a PCL XL TrueType
+// font where the font file can be read, or with the glyphs GDI rasterised
+// downloaded as a bitmap font.
 #include "render/txt_text.h"
 
 #include "front/pdev.h"
@@ -10,11 +10,15 @@
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "render/brs_brush.h"
+#include "render/fnt_devfonts.h"
+#include "render/fnt_metrics.h"
+#include "render/fnt_subst.h"
 #include "render/pth_path.h"
 #include "render/vec_calls.h"
 #include "xl/xl_ops.h"
 
 #include <ddmid.h>
+#include <platform/win/gdi_text.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +33,7 @@ constexpr double kDegree = 3.14159265358979323846 / 180.0;
 constexpr FLOAT kItalicShear = 0.3162f;
 constexpr FLOAT kSimulatedBold = 0.015f;
 constexpr WORD kTrueTypeSymbolSet = 590, kBitmapSymbolSet = 309;
+constexpr WORD kUnicodeSymbolSet = 590;  // 18N
 
 const WCHAR* FaceName(const IFIMETRICS* ifi) {
   return reinterpret_cast<const WCHAR*>(reinterpret_cast<const BYTE*>(ifi) + ifi->dpwszFaceName);
@@ -83,9 +88,64 @@ int SetTextBrush(Pdev* pdev, BRUSHOBJ* fore, MIX mix, int stampPass) {
   return xl_SetFillMode(xw, 1);
 }
 
+// Whether the run prints as TrueType outlines rather than bitmaps when it
+// cannot take a resident font.
+int DownloadKind(Pdev* pdev, const FONTOBJ* font) {
+  const bool outlines = job_GetSettingWord(pdev, DDMID_TRUETYPE_AS_BITMAPS) == 0;
+  return (font->flFontType & FO_TYPE_TRUETYPE) && outlines ? TXT_KIND_TRUETYPE : TXT_KIND_BITMAP;
+}
+
+// The widths of a resident font's metric record, read for the run's check.
+class ResidentWidths {
+ public:
+  ResidentWidths(Pdev* pdev, DWORD index) : pdev_(pdev), index_(index) {}
+  ~ResidentWidths() {
+    if (copy_ != nullptr) fnt_FreeFontRecord(copy_);
+  }
+  ResidentWidths(const ResidentWidths&) = delete;
+  ResidentWidths& operator=(const ResidentWidths&) = delete;
+
+  bool Open() {
+    if (pdev_->fontRecordNumbers == nullptr || index_ >= pdev_->deviceFontCount) return false;
+    const DWORD number = pdev_->fontRecordNumbers[index_];
+    char name[kResidentNameBytes + 1] = {};
+    WORD symbolSet = kDefaultSymbolSet;
+    DWORD length = 0;
+    if (number == 0 || !fnt_LoadFontRecord(pdev_, &copy_, &length, number, name, &symbolSet) ||
+        copy_ == nullptr || length <= fnt_record::kBlockStart) {
+      return false;
+    }
+    return fnt_OpenFontMetrics(copy_ + fnt_record::kBlockStart, &metrics_,
+                               length - fnt_record::kBlockStart) == 0;
+  }
+  LONG Width(WORD code) { return fnt_GetCharWidth(&metrics_, code); }
+
+ private:
+  Pdev* pdev_;
+  DWORD index_;
+  BYTE* copy_ = nullptr;
+  FontMetrics metrics_{};
+};
+
+// A character's code in the system code page: its byte, or lead and trail
+// byte of a double-byte character; "?" when the page lacks it.
+WORD AnsiCode(WCHAR c) {
+  char bytes[4] = {};
+  const int n = WideCharToMultiByte(GetACP(), 0, &c, 1, bytes, sizeof bytes, nullptr, nullptr);
+  if (n == 1) return static_cast<BYTE>(bytes[0]);
+  if (n == 2) return static_cast<WORD>((static_cast<BYTE>(bytes[0]) << 8) | static_cast<BYTE>(bytes[1]));
+  return '?';
+}
+
+const FontSubstRecord* Resident(Pdev* pdev, LONG index) {
+  if (index < 0 || static_cast<DWORD>(index) >= pdev->deviceFontCount || !pdev->substFonts)
+    return nullptr;
+  return pdev->substFonts[index];
+}
+
 // The run's font: transform, kind, name; for a TrueType download the
 // font file's tables.
-int PrepareRunFont(FONTOBJ* font, int* kind, TextFontState* state,
+int PrepareRunFont(Pdev* pdev, FONTOBJ* font, int* kind, LONG substitute, TextFontState* state,
                    TrueTypeTableList* list) {
   const IFIMETRICS* ifi = FONTOBJ_pifi(font);
   XFORMOBJ* xo = FONTOBJ_pxoGetXform(font);
@@ -110,7 +170,9 @@ int PrepareRunFont(FONTOBJ* font, int* kind, TextFontState* state,
       *kind = TXT_KIND_BITMAP;
     }
   }
-  txt_MakeFontName(font, *kind, ifi, state);
+  const FontSubstRecord* resident = Resident(pdev, substitute);
+  if (*kind == TXT_KIND_RESIDENT && resident == nullptr) return -1;
+  txt_MakeFontName(font, *kind, ifi, resident, state);
   state->verticalSubstitution = state->verticalWriting = Vertical(ifi) ? 1 : 0;
   if (*kind == TXT_KIND_BITMAP) {
     state->xShear = state->yShear = state->bold = 0;
@@ -140,16 +202,21 @@ int EmitText(Pdev* pdev, STROBJ* str, DWORD count, const GLYPHPOS* glyphs, const
 }
 
 int OutputRun(Pdev* pdev, BRUSHOBJ* fore, DWORD count, GLYPHPOS* glyphs, FONTOBJ* font,
-              STROBJ* str, MIX mix, int stampPass) {
+              STROBJ* str, const WCHAR* chars, MIX mix, int stampPass) {
   if (count == 0) return 1;
-  if (!glyphs || count > 0xFFFF) return 0;
+  if (!glyphs || !chars || count > 0xFFFF) return 0;
+  std::vector<WCHAR> characters(chars, chars + count);
   int kind = TXT_KIND_TRUETYPE;
   LONG substitute = -1;
   int glyphIndex = 0;
   if (txt_ChooseFontKind(pdev, font, str, &kind, &substitute, &glyphIndex) != 0) return 0;
+  if (kind == TXT_KIND_RESIDENT &&
+      fnt_CanUseDeviceFont(pdev, font, count, &kind, characters.data(), substitute) != 0) {
+    return 0;
+  }
   TextFontState state;
   TrueTypeTableList list;
-  if (PrepareRunFont(font, &kind, &state, &list) != 0) return 0;
+  if (PrepareRunFont(pdev, font, &kind, substitute, &state, &list) != 0) return 0;
   // Smaller than a device pixel: nothing to print.
   if (state.charSize < 1) return 1;
   std::vector<SHORT> x(count), y(count);
@@ -157,13 +224,21 @@ int OutputRun(Pdev* pdev, BRUSHOBJ* fore, DWORD count, GLYPHPOS* glyphs, FONTOBJ
   if (!txt_RunSpacing(str, glyphs, count, x.data(), y.data(), &hasX, &hasY)) return 0;
   if (SetTextBrush(pdev, fore, mix, stampPass) != 0) return 0;
   std::vector<WORD> codes(count);
-  for (DWORD i = 0; i < count; ++i) codes[i] = static_cast<WORD>(glyphs[i].hg);
-  const BYTE fontKind = kind == TXT_KIND_TRUETYPE ? TXT_FONT_TRUETYPE : TXT_FONT_BITMAP;
-  const TrueTypeTableList* tables = kind == TXT_KIND_TRUETYPE ? &list : nullptr;
-  if (txt_EnsureFontHeader(pdev, font, count, fontKind, &state, tables) != 0 ||
-      txt_DownloadGlyphs(pdev, font, count, glyphs, fontKind, &state, tables, codes.data()) !=
-          0) {
-    return 0;
+  if (kind == TXT_KIND_RESIDENT) {
+    // The printer holds the font: the characters are its codes, in the
+    // code page's bytes unless the font is set to Unicode.
+    const FontSubstRecord* resident = Resident(pdev, substitute);
+    for (DWORD i = 0; i < count; ++i)
+      codes[i] = resident->symbolSet == kUnicodeSymbolSet ? characters[i] : AnsiCode(characters[i]);
+  } else {
+    for (DWORD i = 0; i < count; ++i) codes[i] = static_cast<WORD>(glyphs[i].hg);
+    const BYTE fontKind = kind == TXT_KIND_TRUETYPE ? TXT_FONT_TRUETYPE : TXT_FONT_BITMAP;
+    const TrueTypeTableList* tables = kind == TXT_KIND_TRUETYPE ? &list : nullptr;
+    if (txt_EnsureFontHeader(pdev, font, count, fontKind, &state, tables) != 0 ||
+        txt_DownloadGlyphs(pdev, font, count, glyphs, fontKind, &state, tables, codes.data()) !=
+            0) {
+      return 0;
+    }
   }
   return EmitText(pdev, str, count, glyphs, codes.data(), &state, hasX ? x.data() : nullptr,
                   hasY ? y.data() : nullptr) == 0
@@ -174,14 +249,23 @@ int OutputRun(Pdev* pdev, BRUSHOBJ* fore, DWORD count, GLYPHPOS* glyphs, FONTOBJ
 // The runs of the string: its glyph array in one, else the batches GDI
 // enumerates.
 int OutputRuns(Pdev* pdev, STROBJ* str, FONTOBJ* font, BRUSHOBJ* fore, MIX mix, int stampPass) {
-  if (str->pgp) return OutputRun(pdev, fore, str->cGlyphs, str->pgp, font, str, mix, stampPass);
+  const WCHAR* chars = str->pwszOrg;
+  if (str->pgp) {
+    return OutputRun(pdev, fore, str->cGlyphs, str->pgp, font, str, chars, mix, stampPass);
+  }
   STROBJ_vEnumStart(str);
   BOOL more = TRUE;
+  DWORD done = 0;
   while (more) {
     ULONG count = 0;
     GLYPHPOS* glyphs = nullptr;
     more = STROBJ_bEnum(str, &count, &glyphs);
-    if (!OutputRun(pdev, fore, count, glyphs, font, str, mix, stampPass)) return 0;
+    if (count > str->cGlyphs - done) return 0;
+    if (!OutputRun(pdev, fore, count, glyphs, font, str, chars ? chars + done : nullptr, mix,
+                   stampPass)) {
+      return 0;
+    }
+    done += count;
   }
   return 1;
 }
@@ -211,7 +295,15 @@ int txt_DecomposeXform(FLOATL a, FLOATL b, FLOATL c, FLOATL d, TextFontState* st
   return 0;
 }
 
-int txt_MakeFontName(FONTOBJ* font, int kind, const IFIMETRICS* ifi, TextFontState* state) {
+int txt_MakeFontName(FONTOBJ* font, int kind, const IFIMETRICS* ifi,
+                     const FontSubstRecord* resident, TextFontState* state) {
+  if (kind == TXT_KIND_RESIDENT) {
+    if (resident == nullptr) return -1;
+    std::memcpy(state->name, resident->xlName, sizeof resident->xlName);
+    state->name[sizeof resident->xlName - 1] = 0;
+    state->symbolSet = resident->symbolSet;
+    return 0;
+  }
   char suffix[64];
   if (kind == TXT_KIND_TRUETYPE) {
     state->symbolSet = kTrueTypeSymbolSet;
@@ -285,11 +377,83 @@ int txt_ChooseFontKind(Pdev* pdev, FONTOBJ* font, STROBJ* str, int* kind, LONG* 
                        int* glyphIndex) {
   if (!pdev || !font || !kind || !substitute || !glyphIndex) return -1;
   *substitute = -1;
+  *kind = DownloadKind(pdev, font);
   *glyphIndex = (str && (str->flAccel & SO_GLYPHINDEX_TEXTOUT)) ? 1 : 0;
-  // The printer holds no fonts this library reports: a device face is unknown.
-  if (font->flFontType & FO_TYPE_DEVICE) return -1;
-  const bool outlines = job_GetSettingWord(pdev, DDMID_TRUETYPE_AS_BITMAPS) == 0;
-  *kind = (font->flFontType & FO_TYPE_TRUETYPE) && outlines ? TXT_KIND_TRUETYPE : TXT_KIND_BITMAP;
+  if (font->flFontType & FO_TYPE_DEVICE) {
+    // One of the fonts reported to GDI: its resident font by id.
+    if (font->iFace < 1 || font->iFace > pdev->reportedFontCount || !pdev->reportedFonts) return -1;
+    const DWORD id = pdev->reportedFonts[font->iFace - 1]->fontId;
+    for (DWORD i = 0; i < pdev->deviceFontCount && pdev->substFonts; ++i) {
+      if (pdev->substFonts[i]->fontId == id) {
+        *substitute = static_cast<LONG>(i);
+        *kind = TXT_KIND_RESIDENT;
+        return 0;
+      }
+    }
+    return -1;
+  }
+  // Glyph indices have no characters a resident font could print.
+  if (*glyphIndex) return 0;
+  if (job_GetSettingWord(pdev, DDMID_TRUETYPE_OPTION) == DMTT_SUBDEV) {
+    LONG index = -1;
+    const int answer = fnt_ChooseSubstituteFont(pdev, font, &index);
+    // 1: the settings download TrueType after all.
+    if (answer == 1) return 0;
+    if (answer != 0) return -1;
+    if (index >= 0) {
+      *substitute = index;
+      *kind = TXT_KIND_RESIDENT;
+    }
+  }
+  return 0;
+}
+
+int fnt_CanUseDeviceFont(Pdev* pdev, FONTOBJ* font, DWORD count, int* kind, WCHAR* chars,
+                         LONG substitute) {
+  const FontSubstRecord* resident = Resident(pdev, substitute);
+  if (!font || !kind || !chars || resident == nullptr) return 0;
+  for (DWORD i = 0; i < count; ++i) {
+    WCHAR& c = chars[i];
+    if (resident->charSet == SHIFTJIS_CHARSET) {
+      if (c == 0x00A0) c = 0x0020;
+      if (c == 0x00A5) c = 0x005C;
+    } else if (resident->charSet == SYMBOL_CHARSET && c >= 0xF000 && c <= 0xF0FF) {
+      c = static_cast<WCHAR>(c - 0xF000);
+    }
+  }
+  if (font->flFontType & FO_TYPE_DEVICE) return 0;
+  const int fallback = DownloadKind(pdev, font);
+  ResidentWidths widths(pdev, static_cast<DWORD>(substitute));
+  if (!widths.Open()) {
+    *kind = fallback;
+    return 0;
+  }
+  const UINT codePage = GetACP();
+  BYTE lead = 0;
+  for (DWORD i = 0; i < count; ++i) {
+    char bytes[4] = {};
+    const int n = WideCharToMultiByte(codePage, 0, &chars[i], 1, bytes, sizeof bytes, nullptr,
+                                      nullptr);
+    WORD code = 0;
+    if (n == 1 && bytes[0] == '?' && chars[i] != u'?') {
+      *kind = fallback;  // a character the code page lacks
+      continue;
+    }
+    if (n == 1) {
+      code = static_cast<WORD>((lead << 8) | static_cast<BYTE>(bytes[0]));
+    } else if (n == 2) {
+      lead = static_cast<BYTE>(bytes[0]);
+      code = static_cast<WORD>((lead << 8) | static_cast<BYTE>(bytes[1]));
+    } else {
+      *kind = fallback;
+      continue;
+    }
+    const LONG width = widths.Width(code);
+    if (width == 0 || width == -1) {
+      *kind = fallback;
+      break;
+    }
+  }
   return 0;
 }
 

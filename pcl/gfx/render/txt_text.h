@@ -9,6 +9,7 @@
 #include "render/fnt_download.h"
 
 struct Pdev;
+struct FontSubstRecord;
 
 // Body of DrvTextOut. TRUE when the text was sent; FALSE with
 // ERROR_INVALID_PARAMETER for a missing surface, string, font or brush,
@@ -20,10 +21,18 @@ BOOL txt_TextOut(SURFOBJ* surface, STROBJ* str, FONTOBJ* font, CLIPOBJ* clip, RE
 // Kinds of font a run prints with.
 inline constexpr int TXT_KIND_RESIDENT = 0, TXT_KIND_TRUETYPE = 1, TXT_KIND_BITMAP = 2;
 
-// Which kind of font prints the run: 0 with `kind` set, -1 when none can
-// (a device face the device does not know).
+// Which kind of font prints the run: 0 with `kind` set (and, for a
+// resident font, `substitute` its place in the substitution list), -1 when
+// none can (a device face the device does not know, or substitution
+// failed). Glyph-index text never takes a resident font.
 int txt_ChooseFontKind(Pdev* pdev, FONTOBJ* font, STROBJ* str, int* kind, LONG* substitute,
                        int* glyphIndex);
+// Checks that the resident font `substitute` can print the run's
+// characters and fits them to its character set (in place); a character
+// it lacks turns `kind` into the download kind for the whole run. A device
+// FONTOBJ is taken as it is. Answers 0.
+int fnt_CanUseDeviceFont(Pdev* pdev, FONTOBJ* font, DWORD count, int* kind, WCHAR* chars,
+                         LONG substitute);
 
 // The character transform of a font's notional-to-device matrix: angle in
 // whole degrees counter-clockwise (y up), x and y scale, x shear.
@@ -31,8 +40,10 @@ int txt_DecomposeXform(FLOATL a, FLOATL b, FLOATL c, FLOATL d, TextFontState* st
 // The PCL XL name of the run's font into `state` (its symbol set too):
 // the face, ":OL" and the style and the face's unique number for a
 // TrueType download; the face, size, angle and x scale, ":BM" and the
-// simulations and unique number for a bitmap download.
-int txt_MakeFontName(FONTOBJ* font, int kind, const IFIMETRICS* ifi, TextFontState* state);
+// simulations and unique number for a bitmap download; a resident font's
+// own name and symbol set (-1 without `resident`).
+int txt_MakeFontName(FONTOBJ* font, int kind, const IFIMETRICS* ifi,
+                     const FontSubstRecord* resident, TextFontState* state);
 // Spacing of a run as the Text operator takes it: entry i is glyph i + 1's
 // position minus glyph i's, the last 0. `x` and `y` are emptied for an axis
 // on which no glyph moves. False when a step does not fit 16 bits.

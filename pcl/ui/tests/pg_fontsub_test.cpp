@@ -58,31 +58,31 @@ TEST_F(FontSubTest, ALineChangedByItsPrinterFontIsWrittenAtOk) {
     EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, kCancel)));
   });
   ASSERT_FALSE(first.empty());
-  // The first face replaced by the model's second printer font; a pair
+  // The first face replaced by the model's last printer font; a pair
   // naming a font the model lacks shows as none and stays until changed.
-  std::u16string table = first + u'\0' + u"Vorn Sans Bold" + u'\0' + u"Gone Face" + u'\0' +
+  std::u16string table = first + u'\0' + u"Times Bold Italic" + u'\0' + u"Gone Face" + u'\0' +
                          u"No Such Font" + u'\0' + u'\0';
   ASSERT_TRUE(pds_WriteFontSubTable(printer_, table.c_str()));
 
   RunGroupDialog(513, dlg_FontSubstitutionProc, [&](HWND dialog) {
     const auto items = ctl::ReadControl(GetDlgItem(dialog, kList)).items;
-    EXPECT_EQ(items[0], first + u"\tVorn Sans Bold");
+    EXPECT_EQ(items[0], first + u"\tTimes Bold Italic");
     EXPECT_EQ(items[1], second + u"\tDownload as TrueType");
-    EXPECT_EQ(ctl::ReadControl(GetDlgItem(dialog, kCombo)).selection, 2);
+    EXPECT_EQ(ctl::ReadControl(GetDlgItem(dialog, kCombo)).selection, 12);
     // The second face gets the first printer font from the combo box.
     EXPECT_TRUE(ctl::SelectItem(GetDlgItem(dialog, kList), 1));
-    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(dialog, kCombo), u"Vorn Sans"));
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(dialog, kCombo), u"Helvetica"));
     // A double click on the first face's line steps past the last printer
     // font back to none, which removes its pair.
     EXPECT_TRUE(ctl::SelectItem(GetDlgItem(dialog, kList), 0));
     DoubleClickSelected(dialog);
     const auto changed = ctl::ReadControl(GetDlgItem(dialog, kList)).items;
     EXPECT_EQ(changed[0], first + u"\tDownload as TrueType");
-    EXPECT_EQ(changed[1], second + u"\tVorn Sans");
+    EXPECT_EQ(changed[1], second + u"\tHelvetica");
     EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, kOk)));
   });
   EXPECT_EQ(StoredValue(first), u"<none>");
-  EXPECT_EQ(StoredValue(second), u"Vorn Sans");
+  EXPECT_EQ(StoredValue(second), u"Helvetica");
   EXPECT_EQ(StoredValue(u"Gone Face"), u"No Such Font") << "an unshown pair stays";
 }
 

@@ -57,9 +57,9 @@ TEST_F(FontChoiceTest, AStoredNameFindsAFamilyADeviceFontOrTheDefault) {
   } const rows[] = {
       {"an installed family", {u"Arial", u"Times New Roman"}, u"Times New Roman",
        UI_FONT_TRUETYPE, u"Times New Roman"},
-      {"a device font shown by its display name", {u"Arial", u"VornSans"}, u"Vorn Sans",
-       UI_FONT_DEVICE, u"VornSans"},
-      {"a device font whose display name is not installed", {u"Arial"}, u"Vorn Sans Bold",
+      {"a device font shown by its display name", {u"Times New Roman", u"Arial"}, u"Helvetica",
+       UI_FONT_DEVICE, u"Arial"},
+      {"a device font whose display name is not installed", {u"Arial"}, u"Courier",
        UI_FONT_DEFAULT_FALLBACK, u"Arial"},
       {"a name found nowhere takes the default font", {u"Arial"}, u"Nowhere", UI_FONT_DEFAULT_FOR_UNKNOWN,
        u"Arial"},
@@ -80,9 +80,11 @@ TEST_F(FontChoiceTest, AStoredNameFindsAFamilyADeviceFontOrTheDefault) {
     EXPECT_EQ(std::u16string(found->lfFaceName), r.face);
     EXPECT_EQ(found->lfWidth, 0);  // families are kept without a width
     if (r.kind == UI_FONT_DEVICE || r.kind == UI_FONT_DEFAULT_FALLBACK) {
-      // The description's metric data: character set 0, pitch byte 0.
+      // The description's metric data: character set 0, the family with
+      // the pitch (Helvetica variable, Courier fixed).
       EXPECT_EQ(charSet, 0);
-      EXPECT_EQ(pitch, 1);
+      EXPECT_EQ(pitch, std::u16string(r.stored) == u"Helvetica" ? FF_SWISS | VARIABLE_PITCH
+                                                                 : FF_MODERN | FIXED_PITCH);
     }
   }
   WORD status = 0;
@@ -104,10 +106,10 @@ TEST_F(FontChoiceTest, StoringADeviceFontKeepsTheStoredNameAndWritesTheOtherEigh
     const char16_t* nameAfter;
   } const rows[] = {
       {"a family: all nine", u"Times New Roman", 9, u"Times New Roman"},
-      {"a device font: the name stays", u"Vorn Sans", 8, u"Vorn Sans"},
+      {"a device font: the name stays", u"Helvetica", 8, u"Helvetica"},
       {"a name found nowhere: the default's settings, the name written", u"Nowhere", 9, u"Arial"},
   };
-  Families({u"Arial", u"Times New Roman", u"VornSans"});
+  Families({u"Arial", u"Times New Roman"});
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const ULONGLONG text = reinterpret_cast<ULONGLONG>(r.stored);
@@ -136,17 +138,17 @@ TEST_F(FontChoiceTest, StoringADeviceFontKeepsTheStoredNameAndWritesTheOtherEigh
 TEST_F(FontChoiceTest, CollectedFamiliesAreTrueTypeAndDeviceNamesFollowThem) {
   UiFontFamilyList* list = ui_CollectFontFamilies(db_);
   ASSERT_NE(list, nullptr);
-  // The two device fonts of the description, once each.
-  ASSERT_EQ(list->nameCount, 2u);
-  EXPECT_EQ(std::u16string(list->names[0]), u"Vorn Sans");
-  EXPECT_EQ(std::u16string(list->names[1]), u"Vorn Sans Bold");
+  // The twelve device fonts of the description, once each.
+  ASSERT_EQ(list->nameCount, 12u);
+  EXPECT_EQ(std::u16string(list->names[0]), u"Helvetica");
+  EXPECT_EQ(std::u16string(list->names[11]), u"Times Bold Italic");
   DWORD families = 0;
   for (const UiFontNode* node = list->nodes; node != nullptr; node = node->next) {
     ++families;
     EXPECT_EQ(std::u16string(node->family), std::u16string(node->font.lfFaceName));
     EXPECT_EQ(node->font.lfWidth, 0);
   }
-  EXPECT_EQ(list->count, families + 2);
+  EXPECT_EQ(list->count, families + 12);
   ui_FreeFontFamilyList(list);
   EXPECT_EQ(ui_CollectFontFamilies(nullptr), nullptr);
   // A family of another kind is passed over.

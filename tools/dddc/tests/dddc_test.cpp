@@ -2,8 +2,12 @@
 // dump and compile again to the same bytes; the rules the readers rely on
 // are enforced; gated fields are left out below their format number.
 #include "dddc.h"
+#include "dddc_fontmetrics.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -137,6 +141,13 @@ TEST(Dddc, RefusesWhatReadersCannotRead) {
          for (int i = 0; i < 8192; ++i) s += "a,";
          return s;
        }() + "a]}]\n"},
+      {"font widths not one a code", header + "device_fonts: [{id: 1, metrics: {face: F, first: 65, last: 66, "
+                                            "widths: [1]}}]\n"},
+      {"font id not hexadecimal", header + "device_fonts: [{id: 1, metrics: {face: F, id: 7J}}]\n"},
+      {"font name not ASCII", header + "device_fonts: [{id: 1, metrics: {face: \"F\\xe9\"}}]\n"},
+      {"unknown font metric", header + "device_fonts: [{id: 1, metrics: {face: F, colour: 1}}]\n"},
+      {"font default code outside its codes", header + "device_fonts: [{id: 1, metrics: {face: F, first: 65, "
+                                                     "last: 66, default: 32}}]\n"},
       {"broken YAML", header + "papers: [\n"},
   };
   // clang-format on
@@ -221,6 +232,58 @@ TEST(Dddc, DumpRefusesDamagedFiles) {
     EXPECT_FALSE(dddc::Dump(model, out.companion, text, error)) << cut;
   }
   EXPECT_FALSE(dddc::Dump(out.model, {}, text, error));  // companion missing
+}
+
+// A device font's fields become its metric data: the header at its fixed
+// places, offsets counted from byte 6, the natural descent and line gap
+// stored as the lines the readers take them from.
+TEST(Dddc, FontMetricFieldsLayOutTheMetricData) {
+  const YAML::Node fields = YAML::Load(R"({face: Sans, family: SansFam, id: 1A, resolution: [300, 600],
+      ascent: 800, descent: 200, line_gap: 50, weight: 700, charset: 128, pitch_family: 0x21,
+      max_width: 900, first: 65, last: 67, default: 66, break: 65, cap_height: 700,
+      widths: [500, -1, 700], kerning: [[65, 86, -80]], pairs: [[0x8140, 1000]]})");
+  std::vector<std::uint8_t> data;
+  YAML::Node fault;
+  std::string error;
+  ASSERT_TRUE(dddc::CompileFontMetrics(fields, data, fault, error)) << error;
+  auto u16 = [&](std::size_t at) { return static_cast<unsigned>(data.at(at) | data.at(at + 1) << 8); };
+  auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+  auto text = [&](std::size_t at) { return std::string(reinterpret_cast<const char*>(&data.at(at))); };
+  EXPECT_EQ(u32(2), data.size());
+  EXPECT_EQ(u16(10), 600u);  // resolution y
+  EXPECT_EQ(u16(12), 300u);
+  EXPECT_EQ(u16(14), 800u);
+  EXPECT_EQ(u16(16), 0u);   // descent line: 200 + 800 - 1000
+  EXPECT_EQ(u16(18), 50u);  // line spacing: the descent line and the gap
+  EXPECT_EQ(u16(23), 700u);
+  EXPECT_EQ(data[25], 128);
+  EXPECT_EQ(data[30], 0x21);
+  EXPECT_EQ(u16(33), 900u);
+  EXPECT_EQ(data[35], 65);
+  EXPECT_EQ(data[36], 67);
+  EXPECT_EQ(data[37], 1);  // relative to the first code
+  EXPECT_EQ(data[38], 0);
+  EXPECT_EQ(text(6 + u32(45)), "Sans");
+  EXPECT_EQ(text(6 + u32(45) + 5), "SansFam");
+  EXPECT_EQ(text(6 + u32(79)), "1A");
+  EXPECT_EQ(u16(6 + u32(59) + 14), 700u);  // cap height in the metric block
+  const std::size_t widths = 6 + u32(63);
+  EXPECT_EQ(u16(widths), 500u);
+  EXPECT_EQ(u16(widths + 2), 0xFFFFu);
+  const std::size_t kerning = 6 + u32(71);
+  EXPECT_EQ(u16(kerning), 1u);
+  EXPECT_EQ(data[kerning + 2], 65);
+  EXPECT_EQ(data[kerning + 3], 86);
+  EXPECT_EQ(u16(kerning + 4), 0x10000u - 80);
+  // The extension area's pair map holds the double-byte code.
+  const std::size_t area = 6 + u16(83);
+  const std::size_t pairs = 6 + u32(area + 14);
+  EXPECT_EQ(u16(pairs), 1u);
+  EXPECT_EQ(u16(pairs + 2), 0x8140u);
+  EXPECT_EQ(u16(pairs + 4), 1000u);
+
+  // Raw bytes stay raw.
+  EXPECT_FALSE(dddc::IsFontMetricFields(YAML::Load("{hex: \"00\"}")));
 }
 
 }  // namespace

@@ -208,7 +208,9 @@ struct AcceptCase {
 
 void PrintTo(const AcceptCase& c, std::ostream* os) { *os << c.name; }
 
-const Bytes kFontAb = Hex("C8 C0 01 41 F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F");
+// SetFont of a resident font: its 16-character name, 12 units, symbol set 277.
+const Bytes kFontAb = Cat({Hex("C8 C0 10"), Text("Albertus        "),
+                           Hex("F8 A8 C5 00 00 40 41 F8 A6 C1 15 01 F8 AA 6F")});
 
 // Streams a conforming interpreter takes, close to the refused ones above.
 // clang-format off

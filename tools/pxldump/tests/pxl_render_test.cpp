@@ -363,7 +363,7 @@ TEST(Render, TextReachesThePainter) {
   } painter;
   const Bytes job =
       InchJob(Cat({kRgb, Brush(0xFF0000),
-                   Op().Bytes8(a::FontName, Text("Vorn"))
+                   Op().Bytes8(a::FontName, Text("Vorn            "))
                        .Real(a::CharSize, 100)
                        .UInt16(a::SymbolSet, 277)
                        .End(o::SetFont),
@@ -372,7 +372,7 @@ TEST(Render, TextReachesThePainter) {
   options.text = &painter;
   const pxl::Rendering r = pxl::RenderJob(job, options);
   ASSERT_THAT(r.problems, ::testing::IsEmpty());
-  EXPECT_EQ(painter.seen.fontName, "Vorn");
+  EXPECT_EQ(painter.seen.fontName, "Vorn            ");
   EXPECT_EQ(painter.seen.codes, (std::vector<unsigned>{'A', 'B'}));
   EXPECT_EQ(r.pages[0].At(150, 250), 0xFF0000u);
   EXPECT_EQ(r.pages[0].At(150, 350), 0xFFFFFFu);

@@ -6,6 +6,8 @@
 
 #include "render/fnt_metrics.h"
 
+#include "dddc_fontmetrics.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -140,24 +142,12 @@ TEST(CoverRecords, TemplateRecordNamesTheFileWithoutFolderOrExtension) {
 
 // The M640xe's first cover font, from its description.
 std::vector<BYTE> FirstCoverFont() {
-  std::ifstream file(std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml");
-  std::stringstream yaml;
-  yaml << file.rdbuf();
-  const std::string model = yaml.str();
-  std::size_t at = model.find("hex: |", model.find("\ndevice_fonts:"));
-  std::string hex;
-  std::istringstream lines(model.substr(at + 6));
-  std::string line;
-  std::getline(lines, line);  // the rest of the "hex: |" line
-  while (std::getline(lines, line)) {
-    const std::size_t start = line.find_first_not_of(' ');
-    if (start == std::string::npos || line.find_first_not_of("0123456789abcdef", start) != std::string::npos)
-      break;
-    hex += line.substr(start);
-  }
-  std::vector<BYTE> block;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-    block.push_back(static_cast<BYTE>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  const YAML::Node model =
+      YAML::LoadFile((std::filesystem::path(VORN_SOURCE_DIR) / "models/m640xe/m640xe.yaml").string());
+  std::vector<std::uint8_t> block;
+  YAML::Node fault;
+  std::string error;
+  EXPECT_TRUE(dddc::CompileFontMetrics(model["device_fonts"][0]["metrics"], block, fault, error)) << error;
   return block;
 }
 
