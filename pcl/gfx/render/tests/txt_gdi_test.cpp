@@ -3,6 +3,7 @@
 // checks it, and the fonts, glyphs and text operators it holds compared
 // with what the text asked for.
 #include "gdi_device.h"
+#include "pds.h"
 
 #include <platform/win/gdi_draw.h>
 #include <platform/win/gdi_text.h>
@@ -190,6 +191,66 @@ TEST_F(TextDeviceTest, TinyAndHugeSizesPrintWithoutAFault) {
       DeleteObject(f);
     });
     EXPECT_EQ(Matching(lines, "Text ").size(), c.texts);
+  }
+}
+
+// The resident-font road: a TrueType font the substitution table (or the
+// scores) maps to a resident font prints with the resident font's name,
+// symbol set and the characters as codes; a character it lacks makes the
+// whole run download; a device font GDI chose by its face name prints
+// with its resident font (the table names no TrueType "Helvetica").
+TEST_F(TextDeviceTest, ResidentFontsPrintTheirOwnNameAndCharacters) {
+  constexpr WORD kTrueTypeOption = 17, kTrueTypeHandling = 292;
+  struct Case {
+    const char* name;
+    const char16_t* face;
+    LONG option, handling;
+    std::u16string text;
+    bool resident;  // printed with a resident font (else downloaded)
+  } cases[] = {
+      {"the table maps the face", u"Liberation Sans", DMTT_SUBDEV, 2, u"Vorn 10\u20AC", true},
+      {"a character the resident font lacks", u"Liberation Sans", DMTT_SUBDEV, 2, u"Vorn \u2603", false},
+      {"a face the table lacks, table only", u"DejaVu Sans", DMTT_SUBDEV, 2, u"Vorn", false},
+      {"a face the table lacks, scored", u"DejaVu Sans", DMTT_SUBDEV, 0, u"Vorn", true},
+      {"download asked", u"Liberation Sans", DMTT_DOWNLOAD, 1, u"Vorn", false},
+      {"a device font by face name", u"Helvetica", DMTT_SUBDEV, 2, u"Vorn", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(gditest::kDevicePrinter, &printer, &administer));
+    ASSERT_TRUE(pds_WriteFontSubTable(printer, u"Liberation Sans\0Helvetica\0Liberation Serif\0Times\0"));
+    ClosePrinter(printer);
+    gditest::DeviceSettings s;
+    s.settings = {{kTrueTypeOption, c.option}, {kTrueTypeHandling, c.handling}};
+    const Lines lines = Print(s, [&](HDC hdc) {
+      HFONT f = Font(c.face, -100);
+      SelectObject(hdc, f);
+      EXPECT_TRUE(Draw(hdc, 500, 500, c.text));
+      DeleteObject(f);
+    });
+    const Lines set = Matching(lines, "SetFont");
+    ASSERT_EQ(set.size(), 1u);
+    EXPECT_EQ(Matching(lines, "BeginFontHeader").empty(), c.resident);
+    const Lines texts = Matching(lines, "Text ");
+    ASSERT_EQ(texts.size(), 1u);
+    if (!c.resident) continue;
+    EXPECT_EQ(NameOf(set[0]).size(), 16u) << set[0];
+    // Codes in the font's symbol set: Unicode (590), else Windows Latin 1.
+    const bool unicode = set[0].find("SymbolSet=uint16(590)") != std::string::npos;
+    std::string codes;
+    for (char16_t ch : c.text) {
+      const unsigned code = ch == u'\u20AC' && !unicode ? 0x80 : ch;
+      codes += (codes.empty() ? "" : ",") + std::to_string(code);
+    }
+    // pxldump shows codes that are all printable bytes as their text.
+    const std::string ascii(c.text.begin(), c.text.end());
+    const bool printable = std::all_of(c.text.begin(), c.text.end(),
+                                       [](char16_t ch) { return ch >= 0x20 && ch < 0x7F; });
+    EXPECT_NE(texts[0].find(printable ? "\"" + ascii + "\"" : "[" + codes + "]"),
+              std::string::npos)
+        << texts[0];
   }
 }
 
