@@ -192,21 +192,21 @@ void Lay(const Dc& dc, const Realization& font, Run& run) {
   const std::u16string_view t = run.text;
   for (size_t i = 0; i < t.size(); ++i) {
     FT_UInt glyph;
-    char32_t c = 0;
+    char32_t ch = 0;
     size_t units = 1;
     if (run.options & ETO_GLYPH_INDEX) {
       glyph = t[i];
     } else if (IsHigh(t[i]) && i + 1 < t.size() && IsLow(t[i + 1])) {
-      c = 0x10000 + ((char32_t(t[i]) - 0xD800) << 10) + (t[i + 1] - 0xDC00);
-      glyph = GlyphOf(font, c);
+      ch = 0x10000 + ((char32_t(t[i]) - 0xD800) << 10) + (t[i + 1] - 0xDC00);
+      glyph = GlyphOf(font, ch);
       units = 2;
     } else {
       // An unpaired surrogate has no character: the face's missing glyph.
-      c = IsHigh(t[i]) || IsLow(t[i]) ? 0 : t[i];
-      glyph = c == 0 && t[i] != 0 ? 0 : GlyphOf(font, c);
+      ch = IsHigh(t[i]) || IsLow(t[i]) ? 0 : t[i];
+      glyph = ch == 0 && t[i] != 0 ? 0 : GlyphOf(font, ch);
     }
     run.glyphs.push_back(glyph);
-    run.chars.push_back(c);
+    run.chars.push_back(ch);
     pens.emplace_back(a, p);
     for (size_t u = i; u < i + units; ++u) {
       if (pdy) {
