@@ -147,6 +147,25 @@ BYTE* PluginPart(TreeSheet& s, size_t i) {
   }
 }
 
+// What plug-in `i`'s records of the sheet share (OEMCUIPPARAM for its tree
+// items, OEMUIPSPARAM for its pages): the sheet's printer, the plug-in's
+// module, the heap and the DEVMODE with the plug-in's part.
+template <typename Record>
+void FillPluginRecord(TreeSheet& s, size_t i, Record* p) {
+  UiContext& c = s.holder.c;
+  p->cbSize = sizeof *p;
+  p->poemuiobj = &c.obj;
+  p->hPrinter = c.printer;
+  p->pPrinterName = s.printer_name.data();
+  p->hModule = c.plugins[i].module;
+  p->hOEMHeap = s.heap;
+  p->dwFlags = s.flags;
+  if (!s.devmode.empty()) {
+    p->pPublicDM = reinterpret_cast<PDEVMODEW>(s.devmode.data());
+    p->pOEMDM = PluginPart(s, i);
+  }
+}
+
 std::string Kind(const TreeSheet& s) { return s.mode == OEMCUIP_DOCPROP ? "document" : "device"; }
 
 // Asks each plug-in for its items: the count and callback first, then the
@@ -157,17 +176,7 @@ bool AddPluginItems(TreeSheet& s, std::string* error) {
   s.plugin_params.resize(c.plugins.size());
   for (size_t i = 0; i < c.plugins.size(); ++i) {
     OEMCUIPPARAM& p = s.plugin_params[i];
-    p.cbSize = sizeof p;
-    p.poemuiobj = &c.obj;
-    p.hPrinter = c.printer;
-    p.pPrinterName = s.printer_name.data();
-    p.hModule = c.plugins[i].module;
-    p.hOEMHeap = s.heap;
-    p.dwFlags = s.flags;
-    if (!s.devmode.empty()) {
-      p.pPublicDM = reinterpret_cast<PDEVMODEW>(s.devmode.data());
-      p.pOEMDM = PluginPart(s, i);
-    }
+    FillPluginRecord(s, i, &p);
     p.cDrvOptItems = static_cast<DWORD>(s.core_count);
     p.pDrvOptItems = s.items.data();
     const HRESULT hr = c.plugins[i].object->CommonUIProp(s.mode, &p);
@@ -259,7 +268,9 @@ LONG CALLBACK TreeCallback(PCPSUICBPARAM param) {
       action = std::max(action, answer);
   }
   if (param->Reason == CPSUICB_REASON_APPLYNOW && action != CPSUICB_ACTION_NO_APPLY_EXIT) {
-    if (s->mode == OEMCUIP_PRNPROP && !SaveInstalledOptions(*s)) {
+    // Without the right to change them the options were only shown.
+    if (s->mode == OEMCUIP_PRNPROP && (s->flags & DPS_NOPERMISSION) == 0 &&
+        !SaveInstalledOptions(*s)) {
       ctl::PsCoreReport("the installed options cannot be stored for the printer");
       return CPSUICB_ACTION_NO_APPLY_EXIT;
     }
@@ -301,17 +312,7 @@ bool AddPluginSheets(TreeSheet& s, std::string* error) {
     ps.sheet = &s;
     ps.plugin = &c.plugins[i];
     OEMUIPSPARAM& p = ps.param;
-    p.cbSize = sizeof p;
-    p.poemuiobj = &c.obj;
-    p.hPrinter = c.printer;
-    p.pPrinterName = s.printer_name.data();
-    p.hModule = c.plugins[i].module;
-    p.hOEMHeap = s.heap;
-    p.dwFlags = s.flags;
-    if (!s.devmode.empty()) {
-      p.pPublicDM = reinterpret_cast<PDEVMODEW>(s.devmode.data());
-      p.pOEMDM = PluginPart(s, i);
-    }
+    FillPluginRecord(s, i, &p);
     ps.handle = reinterpret_cast<HANDLE>(s.info->pfnComPropSheet(
         s.info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
         reinterpret_cast<LPARAM>(&PluginSheetFunction), reinterpret_cast<LPARAM>(&ps.param)));

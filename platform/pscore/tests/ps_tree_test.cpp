@@ -6,6 +6,7 @@
 
 #include <platform/control/dialogs.h>
 #include <platform/control/printui.h>
+#include <platform/control/spool.h>
 #include <platform/control/ui.h>
 #include <platform/win/compstui.h>
 #include <platform/win/printoem.h>
@@ -157,6 +158,22 @@ TEST_F(PsTree, DeviceTreeShowsTheInstalledOptionsAndApplyStoresThem) {
             static_cast<DWORD>(ERROR_SUCCESS));
   const std::string stored(reinterpret_cast<const char*>(list), needed);
   EXPECT_THAT(stored, HasSubstr(std::string("Option1\0" "2TrayModule\0\n", 21)));
+}
+
+TEST_F(PsTree, WithoutTheRightToAdministerTheDeviceTreeOnlyShowsAndOkCloses) {
+  ctl::SetPrinterAdministration(false);
+  bool may_choose = true;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    PickTreeItem(page, u"Paper Feed Unit");
+    may_choose = ctl::ReadControl(ctl::FindControl(page, kListControl)).enabled;
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  const ctl::PrinterSheetResult result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDevice);
+  ctl::SetPrinterAdministration(true);
+  EXPECT_FALSE(may_choose);
+  EXPECT_EQ(result.answer, CPSUI_OK) << ctl::PsCoreProblem();
+  EXPECT_EQ(ctl::PsCoreProblem(), "") << "nothing to store, nothing refused";
 }
 
 }  // namespace

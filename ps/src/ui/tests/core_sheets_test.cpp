@@ -14,6 +14,8 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +33,15 @@ constexpr char16_t kLayoutTab[] = u"Sommittelu";
 constexpr char16_t kTreeTab[] = u"Yksityiskohtaiset asetukset";
 constexpr char16_t kConfigurationTab[] = u"S\u00e4\u00e4t\u00f6";
 constexpr int kDialogOk = 10000;  // the OK button of the plug-in's dialogs
+
+// `make sheets` runs these tests with VORN_SHEETS_DIR set: each window
+// they meet is drawn there as <name>.png, to look at.
+void Draw(HWND window, const std::string& name) {
+  const char* folder = std::getenv("VORN_SHEETS_DIR");
+  if (folder == nullptr || folder[0] == '\0') return;
+  std::filesystem::create_directories(folder);
+  ctl::WritePng(ctl::DrawWindow(window), (std::filesystem::path(folder) / (name + ".png")).string());
+}
 
 class CoreSheetTest : public UiPrinterTest {
  protected:
@@ -67,6 +78,14 @@ class CoreSheetTest : public UiPrinterTest {
     if (at == tabs.end()) return nullptr;
     ctl::SelectSheetPage(sheet, static_cast<int>(at - tabs.begin()));
     return ctl::CurrentSheetPage(sheet);
+  }
+  // Shows every page of the sheet once, drawn as <prefix>-<n>.png.
+  static void DrawPages(HWND sheet, const std::string& prefix) {
+    const size_t count = Tabs(sheet).size();
+    for (size_t i = 0; i < count; ++i) {
+      ctl::SelectSheetPage(sheet, static_cast<int>(i));
+      Draw(sheet, prefix + "-" + std::to_string(i + 1));
+    }
   }
   static std::u16string Caption(HWND window) {
     WCHAR text[128] = {};
@@ -105,6 +124,7 @@ TEST_F(CoreSheetTest, ThePluginsPagesMakeTheSheetAndTheirChoicesArePrinted) {
   const LONG answer = ShowDocumentSheet([&](HWND sheet) {
     tabs = Tabs(sheet);
     start = Caption(ctl::CurrentSheetPage(sheet));
+    DrawPages(sheet, "document");
     HWND paper = Page(sheet, kPaperTab);
     EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10907), u"A4"));
     EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10909), u"Tray 2"));
@@ -114,12 +134,14 @@ TEST_F(CoreSheetTest, ThePluginsPagesMakeTheSheetAndTheirChoicesArePrinted) {
     EXPECT_TRUE(ctl::ScrollTo(GetDlgItem(graphics, 12226), 3));  // "Lighter"
     ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
       image_dialog.push_back(Caption(dialog));
+      Draw(dialog, "image-adjustment");
       EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(dialog, 12306), u"On"));
       ctl::Click(GetDlgItem(dialog, kDialogOk));
     });
     EXPECT_TRUE(ctl::Click(GetDlgItem(graphics, 12216)));
     HWND layout = Page(sheet, kLayoutTab);
     EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(layout, 11302), u"2 sivua arkille"));
+    DrawPages(sheet, "document-changed");
     ctl::PressSheetButton(sheet, IDOK);
   });
   ASSERT_EQ(answer, IDOK) << ctl::PsCoreProblem();
@@ -147,6 +169,7 @@ TEST_F(CoreSheetTest, MixedSizeStaplingIsChosenInItsDialog) {
     HWND paper = Page(sheet, kPaperTab);
     ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
       EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(dialog, 11212), u"A4"));
+      Draw(dialog, "mixed-size");
       ctl::Click(GetDlgItem(dialog, kDialogOk));
     });
     HWND staple = GetDlgItem(paper, 10915);
@@ -207,6 +230,7 @@ TEST_F(CoreSheetTest, ThePrinterSheetsConfigurationPageKeepsTheOwnerForTheJob) {
       EXPECT_TRUE(ctl::SelectItem(GetDlgItem(page, 10204), 1));  // the owner's name typed
       Type(GetDlgItem(page, 10206), u"maija");
       if (row.password != nullptr) Type(GetDlgItem(page, 10208), row.password);
+      if (row.ok) DrawPages(sheet, "printer");
       ctl::PressSheetButton(sheet, IDOK);
       open_after_ok = IsWindowVisible(sheet) != FALSE;
       if (open_after_ok) ctl::PressSheetButton(sheet, IDCANCEL);
