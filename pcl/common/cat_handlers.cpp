@@ -134,10 +134,10 @@ BOOL cat_HandleDeviceName(DescriptionDb*, DWORD op, WORD, void* args) {
   return ProduceText(a, a->deviceName, kNameFieldBytes, true);
 }
 
-BOOL cat_HandleSpecVersion(DescriptionDb*, DWORD op, WORD, void* args) {
+BOOL cat_HandleDmVersion(DescriptionDb*, DWORD op, WORD, void* args) {
   if (op == CAT_OP_DEFAULT)
-    return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_SPEC_VERSION);
-  return EqualsWord(op, args, CAT_SPEC_VERSION) ? TRUE : FALSE;
+    return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_DM_VERSION);
+  return EqualsWord(op, args, CAT_DM_VERSION) ? TRUE : FALSE;
 }
 
 BOOL cat_HandleDriverVersion(DescriptionDb*, DWORD op, WORD, void* args) {
