@@ -37,7 +37,7 @@ struct EngSurface {
 // when unknown.
 EngSurface* SurfaceOf(HSURF handle);
 EngSurface* SurfaceOf(SURFOBJ* so);
-// Makes and registers an engine bitmap (BMF_TOPDOWN respected).
+// Makes and registers an engine bitmap (BMF_TOPDOWN honoured).
 HBITMAP NewBitmap(SIZEL size, ULONG format, bool top_down, LONG row_bytes, void* bits);
 
 // Pixel access on an engine bitmap, in the bitmap's own format.
