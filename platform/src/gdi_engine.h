@@ -31,6 +31,7 @@ struct EngSurface {
   FLONG hooks = 0;
   Device* device = nullptr;    // set by EngAssociateSurface
   HPALETTE palette = nullptr;  // palette of a bitmap made by the client side
+  bool stock = false;  // lives with the process (a stock bitmap's pixels)
 };
 
 // The engine record of a surface handle (or of a locked SURFOBJ); null
@@ -48,6 +49,7 @@ struct EngPalette {
   ULONG mode = 0;             // PAL_*
   std::vector<ULONG> colors;  // PAL_INDEXED: 0x00BBGGRR... as given
   FLONG masks[3]{};
+  bool stock = false;  // lives with the process (a stock bitmap's palette)
 };
 EngPalette* PaletteOf(HPALETTE handle);
 
