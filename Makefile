@@ -113,7 +113,8 @@ bench: release-configure
 
 # `make sheets` draws every page of the PCL XL driver's document and device
 # sheets, its sub-sheets and its dialogs into SHEETS_DIR (sheets/ by
-# default) as PNG files, to look at.
+# default) as PNG files, to look at; the PostScript printer's sheets as the
+# core driver shows them, with what a user changes there, go to ps-core/.
 SHEETS_DIR ?= sheets
 SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
 sheets: configure
@@ -137,6 +138,9 @@ sheets: configure
 	$(SHEETSHOT) $(BUILD_DIR)/modules/psfuncs.rsrc 10101 --sheet "M640xe PS Properties" -o $(SHEETS_DIR)/ps-device
 	$(SHEETSHOT) $(BUILD_DIR)/modules/psfuncs.rsrc 10200 10300 10400 10500 10600 10700 11100 11101 11102 \
 	  11200 11500 11800 11900 12300 12315 12316 12400 -o $(SHEETS_DIR)/ps-dialogs
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target psui_tests
+	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/ps-core $(BUILD_DIR)/ps/src/ui/psui_tests \
+	  --gtest_filter='CoreSheetTest.*' > /dev/null
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

@@ -135,7 +135,7 @@ BOOL cat_CheckCurrentValue(DescriptionDb* db, WORD ddmid, SettingsBuffer* settin
 BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
                           WORD ddmid, DWORD op);
 
-// 1 when settings is this driver's own DEVMODE for this model (spec version,
+// 1 when settings is this driver's own DEVMODE for this model (DEVMODE version,
 // size, driver extra, driver version and model name); 0 otherwise.
 BOOL cat_ValidateHeader(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData);
 

@@ -97,7 +97,7 @@ BOOL cat_CheckPublicField(DescriptionDb* db, SettingsBuffer* settings, PrinterDa
 
 BOOL cat_ValidateHeader(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData) {
   if (settings == nullptr) return FALSE;
-  for (WORD ddmid : {DDMID_SPEC_VERSION, DDMID_DEVMODE_SIZE, DDMID_DRIVER_EXTRA,
+  for (WORD ddmid : {DDMID_DM_VERSION, DDMID_DEVMODE_SIZE, DDMID_DRIVER_EXTRA,
                      DDMID_PRIVATE_DRIVER_VERSION, DDMID_MODEL_NAME}) {
     if (!cat_CheckCurrentValue(db, ddmid, settings, printerData, CAT_OP_CHECK)) return FALSE;
   }

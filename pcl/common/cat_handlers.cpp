@@ -34,6 +34,22 @@ BOOL Produce(CatDefaultArgs* a, WORD type, ULONGLONG value, LONG size) {
   return TRUE;
 }
 
+// A list item answered with copies of name and a text value; FALSE, with
+// nothing answered, when a copy cannot be made.
+BOOL AnswerTextItem(CatListItemArgs* a, LPCWSTR name, LPCWSTR value) {
+  LPWSTR nameCopy = ddd_DupText(name, 0xFFFF);
+  LPWSTR valueCopy = ddd_DupText(value, 0xFFFF);
+  if (nameCopy == nullptr || valueCopy == nullptr) {
+    if (nameCopy != nullptr) GlobalFree(nameCopy);
+    if (valueCopy != nullptr) GlobalFree(valueCopy);
+    return FALSE;
+  }
+  *a->name = nameCopy;
+  *a->value = reinterpret_cast<ULONGLONG>(valueCopy);
+  *a->type = VALTYPE_STRING;
+  return TRUE;
+}
+
 BOOL ProduceNumber(CatDefaultArgs* a, WORD type, LONG number) {
   ULONGLONG slot = 0;
   if (!cat_StoreTypedValue(type, &slot, &number)) return FALSE;
@@ -83,17 +99,7 @@ BOOL NameList(DWORD op, void* args) {
         a->type == nullptr) {
       return FALSE;
     }
-    LPWSTR name = ddd_DupText(a->names[a->index], 0xFFFF);
-    LPWSTR value = ddd_DupText(a->names[a->index], 0xFFFF);
-    if (name == nullptr || value == nullptr) {
-      if (name != nullptr) GlobalFree(name);
-      if (value != nullptr) GlobalFree(value);
-      return FALSE;
-    }
-    *a->name = name;
-    *a->value = reinterpret_cast<ULONGLONG>(value);
-    *a->type = VALTYPE_STRING;
-    return TRUE;
+    return AnswerTextItem(a, a->names[a->index], a->names[a->index]);
   }
   return FALSE;
 }
@@ -134,10 +140,10 @@ BOOL cat_HandleDeviceName(DescriptionDb*, DWORD op, WORD, void* args) {
   return ProduceText(a, a->deviceName, kNameFieldBytes, true);
 }
 
-BOOL cat_HandleSpecVersion(DescriptionDb*, DWORD op, WORD, void* args) {
+BOOL cat_HandleDmVersion(DescriptionDb*, DWORD op, WORD, void* args) {
   if (op == CAT_OP_DEFAULT)
-    return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_SPEC_VERSION);
-  return EqualsWord(op, args, CAT_SPEC_VERSION) ? TRUE : FALSE;
+    return ProduceNumber(DefaultArgs(op, args), VALTYPE_WORD, CAT_DM_VERSION);
+  return EqualsWord(op, args, CAT_DM_VERSION) ? TRUE : FALSE;
 }
 
 BOOL cat_HandleDriverVersion(DescriptionDb*, DWORD op, WORD, void* args) {
@@ -293,17 +299,7 @@ BOOL cat_HandleStamp(DescriptionDb*, DWORD op, WORD, void* args) {
     }
     WCHAR none[64] = {};
     if (a->resources == nullptr || LoadStringW(a->resources, 426, none, 64) <= 0) return FALSE;
-    LPWSTR name = ddd_DupText(none, 0xFFFF);
-    LPWSTR value = ddd_DupText(u"", 0);
-    if (name == nullptr || value == nullptr) {
-      if (name != nullptr) GlobalFree(name);
-      if (value != nullptr) GlobalFree(value);
-      return FALSE;
-    }
-    *a->name = name;
-    *a->value = reinterpret_cast<ULONGLONG>(value);
-    *a->type = VALTYPE_STRING;
-    return TRUE;
+    return AnswerTextItem(a, none, u"");
   }
   return FALSE;
 }

@@ -6,7 +6,7 @@
 
 // Built-in handlers (cat_handlers.cpp), one per behaviour of the table.
 BOOL cat_HandleDeviceName(DescriptionDb* db, DWORD op, WORD ddmid, void* args);
-BOOL cat_HandleSpecVersion(DescriptionDb* db, DWORD op, WORD ddmid, void* args);
+BOOL cat_HandleDmVersion(DescriptionDb* db, DWORD op, WORD ddmid, void* args);
 BOOL cat_HandleDriverVersion(DescriptionDb* db, DWORD op, WORD ddmid, void* args);
 BOOL cat_HandleDevmodeSize(DescriptionDb* db, DWORD op, WORD ddmid, void* args);
 BOOL cat_HandleDriverExtra(DescriptionDb* db, DWORD op, WORD ddmid, void* args);
@@ -34,7 +34,7 @@ BOOL cat_HandleCollate(DescriptionDb* db, DWORD op, WORD ddmid, void* args);
 BOOL cat_HandleAlwaysValid(DescriptionDb* db, DWORD op, WORD ddmid, void* args);
 
 // Values of this driver's own DEVMODE and PrinterData headers.
-inline constexpr WORD CAT_SPEC_VERSION = 0x401;
+inline constexpr WORD CAT_DM_VERSION = 0x401;
 inline constexpr WORD CAT_DRIVER_VERSION = 0x1013;
 inline constexpr WORD CAT_FORMAT_VERSION = 0x5020;
 inline constexpr WORD CAT_DEVMODE_SIZE = 220;

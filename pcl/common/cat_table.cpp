@@ -19,7 +19,7 @@ constexpr DWORD kCheckBoth = CAT_OP_CHECK | CAT_OP_LENIENT_CHECK;
 
 // The attributes: {static default, handler, operations answered here}.
 constexpr SettingAttribute kDeviceName{nullptr, cat_HandleDeviceName, CAT_MASK_ALL};
-constexpr SettingAttribute kSpecVersion{nullptr, cat_HandleSpecVersion, CAT_MASK_ALL};
+constexpr SettingAttribute kDmVersion{nullptr, cat_HandleDmVersion, CAT_MASK_ALL};
 constexpr SettingAttribute kDriverVersion{nullptr, cat_HandleDriverVersion, CAT_MASK_ALL};
 constexpr SettingAttribute kDevmodeSize{nullptr, cat_HandleDevmodeSize, CAT_MASK_ALL};
 constexpr SettingAttribute kDriverExtra{nullptr, cat_HandleDriverExtra, CAT_MASK_ALL};
@@ -337,7 +337,7 @@ constexpr CatalogueEntry kGroup3[] = {
 // clang-format off
 constexpr CatalogueEntry kGroup4[] = {
     {1, &kDeviceName},
-    {2, &kSpecVersion},
+    {2, &kDmVersion},
     {3, &kFormatVersion},
     {4, &kDevmodeSize},
     {5, &kDriverExtra},

@@ -19,7 +19,7 @@ constexpr WORD kColorClassItem = 5;
 constexpr WORD kPrintRateItem = 16;
 
 // Answers without the settings.
-constexpr DWORD kDefaultSpecVersion = 0x500;
+constexpr DWORD kDefaultDmVersion = 0x500;
 constexpr DWORD kDefaultDriverVersion = 0x1013;
 constexpr DWORD kDefaultDevmodeSize = 220;
 constexpr DWORD kDefaultDriverExtra = 1532 - 220;
@@ -57,7 +57,7 @@ DWORD dcap_TrueType(HANDLE, WORD, PVOID, DWORD, SettingsBuffer*, PrinterData*, D
 
 DWORD dcap_Version(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,
                    DescriptionDb*) {
-  return SettingsWord(have, settings, DDMID_SPEC_VERSION, kDefaultSpecVersion);
+  return SettingsWord(have, settings, DDMID_DM_VERSION, kDefaultDmVersion);
 }
 
 DWORD dcap_DriverVersion(HANDLE, WORD, PVOID, DWORD have, SettingsBuffer* settings, PrinterData*,

@@ -55,7 +55,7 @@ DWORD FormNamed(const FORM_INFO_1W* forms, DWORD count, LPCWSTR name) {
 bool IsUserPaperFormat(LPCWSTR format) {
   std::array<UtlFormatItem, UTL_FORMAT_MAX_ITEMS> items{};
   INT placeholders = 0;
-  INT count = utl_ParseFormatSpec(format, items.data(), &placeholders);
+  INT count = utl_ParseFormatItems(format, items.data(), &placeholders);
   for (INT i = 0; i < count; ++i) {
     const UtlFormatItem& item = items[i];
     if (item.kind == UTL_ITEM_TEXT) continue;

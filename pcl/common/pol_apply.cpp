@@ -3,9 +3,8 @@
 // state.
 #include "pol_internal.h"
 
+#include "cat.h"
 #include "dm.h"
-
-#include <cstring>
 
 BOOL pol_FindEntry(const CustomPolicy* policy, WORD ddmid, LONG* value, WORD* flags) {
   if (policy == nullptr || value == nullptr || flags == nullptr) return FALSE;
@@ -62,29 +61,10 @@ BOOL pol_ApplyDefault(WORD ddmid, const CustomPolicy* policy, ULONGLONG* slot, c
       !pol_MapValue(POL_MODE_DEFAULT, ddmid, flags, policyValue, &value)) {
     return FALSE;
   }
-  std::size_t bytes = 0;
-  switch (*type) {
-    case VALTYPE_BOOL:
-    case VALTYPE_LONG:
-    case VALTYPE_DWORD:
-    case VALTYPE_FONTLONG:
-      bytes = 4;
-      break;
-    case VALTYPE_SHORT:
-    case VALTYPE_WORD:
-      bytes = 2;
-      break;
-    case VALTYPE_BYTE:
-      bytes = 1;
-      break;
-    default:
-      // A text or record default holds an address; a number must never
-      // take its place.
-      return FALSE;
-  }
-  *slot &= ~ULONGLONG(0xFFFFFFFF);
-  std::memcpy(slot, &value, bytes);
-  return TRUE;
+  // A text default holds an address, which a number must never replace;
+  // records are no numbers either and are refused in the store.
+  if (*type == VALTYPE_STRING) return FALSE;
+  return cat_StoreTypedValue(*type, slot, &value);
 }
 
 BOOL pol_WriteValue(WORD ddmid, SettingsBuffer* settings, PrinterData* printerData, LONG value) {

@@ -22,7 +22,7 @@ inline constexpr INT UPG_FAILED = -1;    // not even the defaults could be built
 // The version words of a DEVMODE.
 struct UpgDevmodeHeader {
   WORD size;            // dmSize
-  WORD specVersion;     // dmSpecVersion
+  WORD dmVersion;       // dmSpecVersion
   WORD driverExtra;     // dmDriverExtra
   WORD format;          // private-part format (257)
   WORD driverVersion;   // 258

@@ -88,12 +88,12 @@ BOOL upg_ReadDevmodeHeader(DescriptionDb* db, SettingsBuffer* old, UpgDevmodeHea
   *current = UpgDevmodeHeader{};
   const bool read =
       ReadWord(DDMID_DEVMODE_SIZE, old, nullptr, &oldHeader->size) &&
-      ReadWord(DDMID_SPEC_VERSION, old, nullptr, &oldHeader->specVersion) &&
+      ReadWord(DDMID_DM_VERSION, old, nullptr, &oldHeader->dmVersion) &&
       ReadWord(DDMID_DRIVER_EXTRA, old, nullptr, &oldHeader->driverExtra) &&
       ReadWord(DDMID_PRIVATE_FORMAT, old, nullptr, &oldHeader->format) &&
       ReadWord(DDMID_PRIVATE_DRIVER_VERSION, old, nullptr, &oldHeader->driverVersion) &&
       DefaultWord(db, DDMID_DEVMODE_SIZE, &current->size) &&
-      DefaultWord(db, DDMID_SPEC_VERSION, &current->specVersion) &&
+      DefaultWord(db, DDMID_DM_VERSION, &current->dmVersion) &&
       DefaultWord(db, DDMID_DRIVER_EXTRA, &current->driverExtra) &&
       DefaultWord(db, DDMID_PRIVATE_FORMAT, &current->format) &&
       DefaultWord(db, DDMID_PRIVATE_DRIVER_VERSION, &current->driverVersion);
@@ -140,7 +140,7 @@ INT upg_ConvertDevmode(SettingsBuffer* old, SettingsBuffer* output, LPCWSTR prin
   if (!upg_ReadDevmodeHeader(db, old, &was, &now) || was.driverExtra < kSmallestDriverExtra) {
     return DevmodeDefaults(output, printerName, db);
   }
-  if (was.size != now.size || was.specVersion != now.specVersion ||
+  if (was.size != now.size || was.dmVersion != now.dmVersion ||
       !SameName(was.modelName, now.modelName) || was.driverVersion > now.driverVersion) {
     return DevmodeDefaults(output, printerName, db);
   }

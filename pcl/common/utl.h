@@ -96,7 +96,7 @@ inline constexpr INT UTL_FORMAT_MAX_PLACEHOLDERS = 10;
 
 // Splits format into at most 20 items (items holds UTL_FORMAT_MAX_ITEMS);
 // *placeholders gets the number of placeholders. Answers the item count.
-INT utl_ParseFormatSpec(LPCWSTR format, UtlFormatItem* items, INT* placeholders);
+INT utl_ParseFormatItems(LPCWSTR format, UtlFormatItem* items, INT* placeholders);
 
 // Fills format's placeholders ("%s", "%d", "%1s".."%9d"; "%S"/"%D" consume
 // without printing; "%%" prints "%") from args: strings as LPCWSTR, numbers
@@ -215,7 +215,7 @@ struct DescriptionDb;
 PRINTER_INFO_2W* utl_GetPrinterWithDevmode(HANDLE printer, DescriptionDb* db, DEVMODEW* buffer,
                                            LONG* size, BOOL* converted);
 
-// 1 when the DEVMODE's spec version, size, driver extra and driver version
+// 1 when the DEVMODE's version, size, driver extra and driver version
 // are this driver's; 0 for the first that is not, or null. Read no further
 // than dmSize + dmDriverExtra.
 BOOL utl_CheckDevmodeHeader(const DEVMODEW* devmode);

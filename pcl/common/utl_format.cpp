@@ -34,7 +34,7 @@ INT FormatNumber(INT value, WCHAR (&out)[16]) {
 
 }  // namespace
 
-INT utl_ParseFormatSpec(LPCWSTR format, UtlFormatItem* items, INT* placeholders) {
+INT utl_ParseFormatItems(LPCWSTR format, UtlFormatItem* items, INT* placeholders) {
   if (placeholders != nullptr) {
     *placeholders = 0;
   }
@@ -87,7 +87,7 @@ INT utl_FormatMessageV(LPWSTR target, INT capacity, LPCWSTR format, va_list args
     return 0;
   }
   std::array<UtlFormatItem, UTL_FORMAT_MAX_ITEMS> items{};
-  const INT count = utl_ParseFormatSpec(format, items.data(), nullptr);
+  const INT count = utl_ParseFormatItems(format, items.data(), nullptr);
 
   // A placeholder takes the argument of its number whatever else the text
   // holds: the text names how many arguments it takes (its highest number),

@@ -1,5 +1,5 @@
 // What the read and write code of the settings store shares between its
-// files: the settings it treats specially and the dependent writes.
+// files: the settings it handles on their own and the dependent writes.
 #pragma once
 
 #include "ddmid.h"

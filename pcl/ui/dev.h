@@ -11,6 +11,8 @@
 #include "ddd_db.h"
 #include "setstore.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 // --- Roads and single values (dev_access.cpp) -------------------------------
@@ -79,6 +81,10 @@ INT dev_OpenPrinterWebPage(UiDispatchContext* context);
 INT dev_OpenPrinterWebPageFor(HANDLE printer, LPCWSTR printerName, LPCWSTR portName,
                               DescriptionDb* db, SettingsBuffer* settings,
                               PrinterData* printerData);
+// "http://<address>/" for an address a URL may hold as its host (host
+// names, IPv4, bracketed IPv6, with a port); empty for any other text,
+// which would change what the URL opens.
+std::u16string dev_WebPageUrl(std::u16string_view address);
 
 // --- The device configuration (dev_fetch.cpp) -------------------------------
 

@@ -39,20 +39,17 @@ std::u16string ReadRegistryText(const std::u16string& key, const std::u16string&
   return text;
 }
 
-// A network address as a URL may hold it: host names, IPv4 and bracketed
-// IPv6 addresses with a port. Anything else would change what the URL
-// opens.
-bool PlainAddress(std::u16string_view address) {
-  if (address.empty()) return false;
+}  // namespace
+
+std::u16string dev_WebPageUrl(std::u16string_view address) {
+  if (address.empty()) return {};
   for (char16_t c : address) {
     const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
                     c == u'.' || c == u'-' || c == u':' || c == u'[' || c == u']';
-    if (!ok) return false;
+    if (!ok) return {};
   }
-  return true;
+  return u"http://" + std::u16string(address) + u"/";
 }
-
-}  // namespace
 
 BOOL dev_LaunchLocalToolFor(LPCWSTR printerName, LPCWSTR modelName) {
   if (printerName == nullptr || modelName == nullptr) return FALSE;
@@ -103,10 +100,9 @@ INT dev_OpenPrinterWebPageFor(HANDLE printer, LPCWSTR printerName, LPCWSTR portN
   if (dev_IsLocalBidiPort(printer) && dev_LaunchLocalToolFor(printerName, model)) return 1;
   LPCWSTR lastAddress = ui_ReadText(kDeviceAddress, settings, printerData);
   WCHAR address[DEV_TEXT_CHARS] = {};
-  if (!dev_QueryNetworkAddress(nullptr, db, portName, model, lastAddress, address) ||
-      !PlainAddress(address))
-    return 0;
-  const std::u16string url = u"http://" + std::u16string(address) + u"/";
+  if (!dev_QueryNetworkAddress(nullptr, db, portName, model, lastAddress, address)) return 0;
+  const std::u16string url = dev_WebPageUrl(address);
+  if (url.empty()) return 0;
   const auto shown = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, u"open", url.c_str(), u"", u"", SW_SHOW));
   return shown > 32 ? 1 : 0;

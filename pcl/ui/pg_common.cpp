@@ -87,6 +87,14 @@ void pg_ReleaseOnDestroy(HWND window, UINT message, INT group) {
   ui_DispatchMessage(window, message, 0, 0, group, UI_DLG_GROUP, ReleaseSlot);
 }
 
+INT_PTR pg_CancelOwnDialog(UiDispatchContext* context, UINT message, WPARAM wParam,
+                           void (*drop)(HWND window), INT result) {
+  if (context == nullptr || message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 1;
+  if (drop != nullptr) drop(context->window);
+  EndDialog(context->window, result);
+  return 0;
+}
+
 INT_PTR pg_RunEngineSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WORD kind,
                          UiDispatchFrame* frame) {
   UiSlotHandler engine = nullptr;

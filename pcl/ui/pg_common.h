@@ -33,6 +33,12 @@ bool pg_SetText(SettingsBuffer* settings, PrinterData* printerData, WORD ddmid, 
 INT_PTR pg_RunEngineSlot(HWND window, UINT message, WPARAM wParam, LPARAM lParam, WORD kind,
                          UiDispatchFrame* frame);
 
+// The Cancel button of a group dialog that keeps working data of its own:
+// a click drops the data (drop, with the dialog's window) and ends the
+// dialog with result. Other messages are left to the engine (1).
+INT_PTR pg_CancelOwnDialog(UiDispatchContext* context, UINT message, WPARAM wParam,
+                           void (*drop)(HWND window), INT result);
+
 // At WM_DESTROY of a group dialog: drops the states of its controls,
 // however the dialog ended. Other messages pass.
 void pg_ReleaseOnDestroy(HWND window, UINT message, INT group);

@@ -63,7 +63,8 @@ const UiControlRecord kLayoutPage[] = {
     pg_Rec(1187, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     pg_Rec(1186, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, ui_WebPageButtonHandler, nullptr,
+        &kKeepEnabled),
     pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
 };
 static_assert(std::size(kLayoutPage) == 10);

@@ -561,10 +561,7 @@ INT_PTR OkHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARA
 
 INT_PTR CancelHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM,
                       const UiControlRecord*, const void*) {
-  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return 1;
-  FreeList(context->window);
-  EndDialog(context->window, kCancel);
-  return 0;
+  return pg_CancelOwnDialog(context, message, wParam, FreeList, kCancel);
 }
 
 // --- Slots ----------------------------------------------------------------------

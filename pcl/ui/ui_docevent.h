@@ -44,6 +44,14 @@ struct DocumentEventState {
   DWORD faxListSize;
   void* faxList;  // DFaxList, GlobalAlloc; or null
   JobOverrideRecord overrides;
+  // The page margins sent at the job's last STARTPAGE, and the paper
+  // setting and user-margin flag they were worked out for: the next page
+  // of the same paper sends them again without reading the model's
+  // description. STARTDOC forgets them.
+  DWORD pageMarginsKnown;
+  LONGLONG pageMarginsPaper;
+  LONGLONG pageMarginsFromUser;
+  PageMarginInfo pageMargins;
   DocumentEventState* next;
 };
 
@@ -56,6 +64,8 @@ DocumentEventState* ui_CreateDocState(HANDLE printer);
 // the newest one of printer not yet bound (which is then bound to dc). A
 // null dc finds the newest state of printer. Null when none.
 DocumentEventState* ui_FindDocState(HANDLE printer, HDC dc);
+// The newest state already bound to dc (never binds one). Null when none.
+DocumentEventState* ui_FindBoundDocState(HANDLE printer, HDC dc);
 // Unlinks and frees the state ui_FindDocState finds. 1 when one was freed.
 BOOL ui_DeleteDocState(HANDLE printer, HDC dc);
 // Deletes the newest state of printer not yet bound to a context (the one

@@ -65,6 +65,15 @@ DocumentEventState* ui_FindDocState(HANDLE printer, HDC dc) {
   return *link;
 }
 
+DocumentEventState* ui_FindBoundDocState(HANDLE printer, HDC dc) {
+  if (dc == nullptr) return nullptr;
+  std::lock_guard lock(g_lock);
+  for (DocumentEventState* state = g_head; state != nullptr; state = state->next) {
+    if (state->printer == printer && state->dc == dc) return state;
+  }
+  return nullptr;
+}
+
 BOOL ui_DeleteDocState(HANDLE printer, HDC dc) {
   DocumentEventState* state = nullptr;
   {

@@ -214,6 +214,7 @@ INT ui_DocEventStartDoc(HANDLE printer, HDC dc, const DOCINFOW* info) {
   std::memset(&state->jobInfo, 0, sizeof state->jobInfo);
   std::memset(&state->overrides, 0, sizeof state->overrides);
   state->docEventsActive = 1;
+  state->pageMarginsKnown = 0;
 
   if (!ui_SendEscape(dc, DRVESC_DOC_EVENTS_ACTIVE, ESC_U32_BYTES, &state->docEventsActive, 0,
                      nullptr) ||
@@ -256,14 +257,27 @@ INT ui_DocEventStartPage(HANDLE printer, HDC dc) {
       {ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN, ESC_DEFAULT_MARGIN}};
   LONGLONG paper = 0;
   LONGLONG userMargins = 0;
-  WORD modelPaper = 0;
-  if (ui_ReadSetting(DDMID_PAPER_SIZE, settings.p, nullptr, &paper) &&
-      pds_FormToModelPaper(printer, static_cast<DWORD>(paper), &modelPaper) == PDS_OK) {
-    ui_ReadSetting(DDMID_USER_MARGINS, settings.p, nullptr, &userMargins);
-    WORD margins[4];
-    if (ui_GetPaperMargins(printer, modelPaper, userMargins != 0, margins) == 0) {
-      info.paperCode = modelPaper;
-      std::memcpy(info.margin, margins, sizeof margins);
+  const bool havePaper = ui_ReadSetting(DDMID_PAPER_SIZE, settings.p, nullptr, &paper);
+  if (havePaper) ui_ReadSetting(DDMID_USER_MARGINS, settings.p, nullptr, &userMargins);
+  DocumentEventState* state = ui_FindBoundDocState(printer, dc);
+  if (state != nullptr && state->pageMarginsKnown && havePaper &&
+      state->pageMarginsPaper == paper && state->pageMarginsFromUser == userMargins) {
+    info = state->pageMargins;
+  } else {
+    WORD modelPaper = 0;
+    if (havePaper &&
+        pds_FormToModelPaper(printer, static_cast<DWORD>(paper), &modelPaper) == PDS_OK) {
+      WORD margins[4];
+      if (ui_GetPaperMargins(printer, modelPaper, userMargins != 0, margins) == 0) {
+        info.paperCode = modelPaper;
+        std::memcpy(info.margin, margins, sizeof margins);
+      }
+    }
+    if (state != nullptr) {
+      state->pageMarginsKnown = havePaper ? 1 : 0;
+      state->pageMarginsPaper = paper;
+      state->pageMarginsFromUser = userMargins;
+      state->pageMargins = info;
     }
   }
   return ui_SendEscape(dc, DRVESC_SET_PAGE_MARGINS, sizeof info, &info, 0, nullptr) ? 1 : -1;

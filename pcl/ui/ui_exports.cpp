@@ -148,8 +148,7 @@ LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
   DWORD length = SETTINGS_DEVMODE_SIZE;
   bool publicOnly = false;
   if (input != nullptr &&
-      cat_CheckCurrentValue(db.db, DDMID_SPEC_VERSION, inputSettings, printerData.p,
-                            CAT_OP_CHECK) &&
+      cat_CheckCurrentValue(db.db, DDMID_DM_VERSION, inputSettings, printerData.p, CAT_OP_CHECK) &&
       cat_CheckCurrentValue(db.db, DDMID_DEVMODE_SIZE, inputSettings, printerData.p,
                             CAT_OP_CHECK) &&
       input->dmDriverExtra == 0) {
@@ -237,9 +236,9 @@ void ui_FormatResourceMessage(HMODULE resources, LPWSTR buffer, DWORD capacity, 
       case u'u':
       case u'x':
       case u'X': {
-        const WCHAR spec[3] = {u'%', kind, 0};
+        const WCHAR fmt[3] = {u'%', kind, 0};
         WCHAR number[16] = {};
-        wsprintfW(number, spec, static_cast<DWORD>(va_arg(args, UINT_PTR)));
+        wsprintfW(number, fmt, static_cast<DWORD>(va_arg(args, UINT_PTR)));
         text += number;
         break;
       }

@@ -344,6 +344,10 @@ INT_PTR ui_UnitLabelHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiCo
 // The millimetre/inch radio pair (type data: UiRadioGroup of the two ids).
 INT_PTR ui_UnitRadioHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
                             const void*);
+// The web-page button of the paper and layout pages: a click opens the
+// printer's device tool or web page; 0 when one was opened, else 1.
+INT_PTR ui_WebPageButtonHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
+                                const void*);
 INT ui_EvalShowCondition(UiDispatchContext* context, HWND dialog, const UiControlRecord* record,
                          const UiShowCondition* condition, INT* show);
 INT ui_ApplyShowCondition(UiDispatchContext* context, HWND dialog, const UiControlRecord* record,

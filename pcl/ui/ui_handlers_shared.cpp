@@ -1,10 +1,11 @@
 // Own handlers shared by many pages: range hints and unit names of measured
-// settings, the millimetre/inch radio pair, controls shown by another
-// control's value, the reload of an option list, and labels composed from a
+// settings, the millimetre/inch radio pair, the web-page button, controls
+// shown by another control's value, the reload of an option list, and labels composed from a
 // setting's name with an accelerator.
 #include "ui_handlers.h"
 
 #include "cat.h"
+#include "dev.h"
 #include "ui_session.h"
 #include "ui_util.h"
 #include "utl.h"
@@ -201,6 +202,19 @@ INT_PTR ui_UnitRadioHandler(UiDispatchContext* context, UINT message, WPARAM wPa
     }
   }
   return answer;
+}
+
+INT_PTR ui_WebPageButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                LPARAM lParam, const UiControlRecord* record,
+                                const void* typeData) {
+  if (context == nullptr || record == nullptr) return 0;
+  // The button has no action of the engine's own: its default only follows
+  // the display state of its item.
+  static constexpr UiButtonData kNoAction{UI_BTN_NONE, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+  const INT_PTR answer = ui_PushButtonHandler(context, message, wParam, lParam, record,
+                                              typeData != nullptr ? typeData : &kNoAction);
+  if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return answer;
+  return dev_OpenPrinterWebPage(context) == 1 ? 0 : 1;
 }
 
 INT ui_EvalShowCondition(UiDispatchContext* context, HWND dialog, const UiControlRecord*,

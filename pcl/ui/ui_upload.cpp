@@ -17,6 +17,7 @@
 namespace {
 
 constexpr DWORD kRegionFeature = 0x400000;
+constexpr WORD kCoverSheetSetting = 376;
 
 // A PjlHeaderArray larger than this is not built: no model's header comes
 // near it, and the graphics library copies what it is sent.
@@ -36,17 +37,36 @@ LONGLONG Setting(DocumentEventState* state, WORD ddmid) {
   return value;
 }
 
-// Headers (and tickets) of a direct-fax job: one for the destination that
-// setting 380 numbers, or one per destination.
-DWORD JobCount(DocumentEventState* state, WORD* firstIndex) {
-  *firstIndex = 0;
-  if (state->faxModel == 0) return 1;
-  const LONGLONG destination = Setting(state, DDMID_DESTINATION);
-  if (Setting(state, DDMID_ONE_DESTINATION) != 0) {
-    *firstIndex = destination > 0 ? static_cast<WORD>(destination - 1) : 0;
-    return 1;
+// The jobs a direct-fax document makes, as the graphics library makes
+// them: one per destination when every recipient gets a cover sheet of
+// his own (setting 379 0, a cover sheet, not cover-only, two or more
+// destinations), else one job for all of them. A cover-only job names no
+// destination.
+struct FaxJobs {
+  DWORD headers;     // headers (and tickets) to build; 0 for none
+  BOOL perRecipient;  // header i is destination i's job
+  WORD destinations;  // setting 380
+  BOOL coverOnly;
+};
+
+FaxJobs JobCount(DocumentEventState* state) {
+  if (state->faxModel == 0) return {1, FALSE, 0, FALSE};
+  const LONGLONG destinations = Setting(state, DDMID_DESTINATION);
+  if (destinations <= 0 || destinations > 0xFFFF) return {0, FALSE, 0, FALSE};
+  FaxJobs jobs{1, FALSE, static_cast<WORD>(destinations), Setting(state, DDMID_FAX_NOT_DIRECT) == 1};
+  if (Setting(state, DDMID_ONE_DESTINATION) == 0 && destinations >= 2 &&
+      Setting(state, kCoverSheetSetting) == 1 && !jobs.coverOnly) {
+    jobs.headers = static_cast<DWORD>(destinations);
+    jobs.perRecipient = TRUE;
   }
-  return destination > 0 && destination <= 0xFFFF ? static_cast<DWORD>(destination) : 0;
+  return jobs;
+}
+
+// The destinations header i names: its own with one job per recipient,
+// else all of them.
+FaxDestinationRange RangeOf(const FaxJobs& jobs, DWORD i, const void* list) {
+  if (jobs.perRecipient) return {static_cast<WORD>(i), static_cast<WORD>(i), list};
+  return {0, static_cast<WORD>(jobs.destinations - 1), list};
 }
 
 // The job's destination list: the state's (checked when it was loaded),
@@ -97,8 +117,8 @@ INT ui_BuildJobTickets(HANDLE printer, HDC dc) {
   }
   Db db(printer);
   if (db.db == nullptr) return 1;
-  WORD first = 0;
-  const DWORD count = JobCount(state, &first);
+  const FaxJobs jobs = JobCount(state);
+  const DWORD count = jobs.headers;
   if (count == 0) return -1;
   auto* tickets = static_cast<BYTE*>(GlobalAlloc(GPTR, 2 + count * UI_TICKET_BYTES));
   if (tickets == nullptr) return -1;
@@ -114,8 +134,8 @@ INT ui_BuildJobTickets(HANDLE printer, HDC dc) {
     input.faxJob = state->faxModel;
     input.documentName = state->documentName;
     input.faxList = state->faxModel != 0 ? DestinationList(printer, state) : nullptr;
-    input.destinationIndex = static_cast<WORD>(first + i);
-    input.destinationCount = count16;
+    input.destinationIndex = jobs.perRecipient ? static_cast<WORD>(i) : WORD(0);
+    input.destinationCount = jobs.perRecipient ? count16 : jobs.destinations;
     input.stringBase = IDS_UI_MORE_LONG_NAME;
     JobIdentity record{};
     JobIdentityDesc desc{};
@@ -140,8 +160,8 @@ INT ui_BuildPjlHeaderArray(HANDLE printer, HDC dc) {
   state->faxModel = faxModel;
   Db db(printer);
   if (db.db == nullptr) return -1;
-  WORD first = 0;
-  const DWORD count = JobCount(state, &first);
+  const FaxJobs jobs = JobCount(state);
+  const DWORD count = jobs.headers;
   const INT maxSize = pjl_GetHeaderMaxSize(db.db->model, db.db->companion);
   if (maxSize < 0) return 1;
   const DWORD slotSize = static_cast<DWORD>(maxSize) + 4;
@@ -156,15 +176,13 @@ INT ui_BuildPjlHeaderArray(HANDLE printer, HDC dc) {
       state->tickets != nullptr ? *reinterpret_cast<const WORD*>(state->tickets) : 0;
   const void* destinations = faxModel != 0 ? DestinationList(printer, state) : nullptr;
   for (DWORD i = 0; i < count; ++i) {
-    // Header i is the job of destination first + i.
-    const FaxDestinationRange range{static_cast<WORD>(first + i), static_cast<WORD>(first + i),
-                                    destinations};
+    const FaxDestinationRange range = RangeOf(jobs, i, destinations);
     PjlJobContext context{};
     context.settings = &state->settings;
     context.printerData = &state->printerData;
     context.documentName = state->documentName;
     context.writeJobAttributes = 1;
-    context.faxRange = destinations != nullptr ? &range : nullptr;
+    context.faxRange = destinations != nullptr && !jobs.coverOnly ? &range : nullptr;
     context.printerHandle = printer;
     if (i < ticketCount) {
       context.ticketPresent = 1;

@@ -1,11 +1,14 @@
 // The core driver's document and device sheets: a tree of the PPD's
 // features (a job's features; the installed options under their group) on
 // the common UI's standard page, with the items each user-interface plug-in
-// adds through CommonUIProp placed after the core's. A plug-in is asked
-// twice: first how many items it adds and which callback it wants, then to
-// fill the zeroed items. Every change of the tree reaches the feature model
-// and then each plug-in's callback; Apply writes the job's DEVMODE, or the
-// printer's installed options.
+// adds through CommonUIProp placed after the core's, and then each plug-in's
+// own pages. A plug-in is asked twice for items: first how many it adds and
+// which callback it wants, then to fill the zeroed items. Every change of
+// the tree reaches the feature model and then each plug-in's callback. A
+// plug-in may hide the core's tree (it brings its own); the core still
+// builds the items, which the plug-in reads. Apply stores the printer's
+// installed options; the job's DEVMODE reaches the caller only when the
+// sheet closes with OK after an apply.
 #include "ps_ui.h"
 
 #include <platform/control/pscore.h>
@@ -32,10 +35,23 @@ constexpr DWORD kMostPluginItems = 256;
 // The name (a string id) of the device tree's group of installed options.
 constexpr ULONG_PTR kInstalledOptionsName = 64798;
 
+struct TreeSheet;
+
+// One plug-in's own pages: the record its sheet function is handed as
+// lParamInit. The record stays first, so the core's function finds the rest.
+struct PluginSheet {
+  OEMUIPSPARAM param{};
+  TreeSheet* sheet = nullptr;
+  UiPlugin* plugin = nullptr;
+  HRESULT init = S_OK;  // the plug-in's answer to INIT
+  HANDLE handle = nullptr;
+};
+static_assert(offsetof(PluginSheet, param) == 0);
+
 struct TreeSheet {
   ContextHolder holder;
   DWORD mode = OEMCUIP_DOCPROP;
-  DWORD flags = 0;                          // the sheet's permission flags
+  DWORD flags = 0;  // the sheet's permission flag: DM_NOPERMISSION or DPS_NOPERMISSION
   DOCUMENTPROPERTYHEADER* header = nullptr;  // document sheets
   PPROPSHEETUI_INFO info = nullptr;  // its Result tells the caller whether OK was pressed
   HANDLE heap = nullptr;
@@ -48,6 +64,9 @@ struct TreeSheet {
   std::vector<OPTITEM> items;  // the core's, then each plug-in's
   size_t core_count = 0;
   std::vector<OEMCUIPPARAM> plugin_params;  // one per plug-in, in list order
+  std::deque<PluginSheet> plugin_sheets;     // the plug-ins that added pages
+  bool standard_hidden = false;              // a plug-in hides the core's tree
+  bool applied = false;                      // a page or the tree applied its values
   std::u16string caller_name = u"PostScript";
   std::u16string tab_name = u"Advanced";
   DLGPAGE page{};
@@ -128,6 +147,25 @@ BYTE* PluginPart(TreeSheet& s, size_t i) {
   }
 }
 
+// What plug-in `i`'s records of the sheet share (OEMCUIPPARAM for its tree
+// items, OEMUIPSPARAM for its pages): the sheet's printer, the plug-in's
+// module, the heap and the DEVMODE with the plug-in's part.
+template <typename Record>
+void FillPluginRecord(TreeSheet& s, size_t i, Record* p) {
+  UiContext& c = s.holder.c;
+  p->cbSize = sizeof *p;
+  p->poemuiobj = &c.obj;
+  p->hPrinter = c.printer;
+  p->pPrinterName = s.printer_name.data();
+  p->hModule = c.plugins[i].module;
+  p->hOEMHeap = s.heap;
+  p->dwFlags = s.flags;
+  if (!s.devmode.empty()) {
+    p->pPublicDM = reinterpret_cast<PDEVMODEW>(s.devmode.data());
+    p->pOEMDM = PluginPart(s, i);
+  }
+}
+
 std::string Kind(const TreeSheet& s) { return s.mode == OEMCUIP_DOCPROP ? "document" : "device"; }
 
 // Asks each plug-in for its items: the count and callback first, then the
@@ -138,17 +176,7 @@ bool AddPluginItems(TreeSheet& s, std::string* error) {
   s.plugin_params.resize(c.plugins.size());
   for (size_t i = 0; i < c.plugins.size(); ++i) {
     OEMCUIPPARAM& p = s.plugin_params[i];
-    p.cbSize = sizeof p;
-    p.poemuiobj = &c.obj;
-    p.hPrinter = c.printer;
-    p.pPrinterName = s.printer_name.data();
-    p.hModule = c.plugins[i].module;
-    p.hOEMHeap = s.heap;
-    p.dwFlags = s.flags;
-    if (!s.devmode.empty()) {
-      p.pPublicDM = reinterpret_cast<PDEVMODEW>(s.devmode.data());
-      p.pOEMDM = PluginPart(s, i);
-    }
+    FillPluginRecord(s, i, &p);
     p.cDrvOptItems = static_cast<DWORD>(s.core_count);
     p.pDrvOptItems = s.items.data();
     const HRESULT hr = c.plugins[i].object->CommonUIProp(s.mode, &p);
@@ -240,18 +268,105 @@ LONG CALLBACK TreeCallback(PCPSUICBPARAM param) {
       action = std::max(action, answer);
   }
   if (param->Reason == CPSUICB_REASON_APPLYNOW && action != CPSUICB_ACTION_NO_APPLY_EXIT) {
-    if (s->mode == OEMCUIP_DOCPROP) {
-      WriteDevmode(*s);
-    } else {
-      if (!SaveInstalledOptions(*s)) {
-        ctl::PsCoreReport("the installed options cannot be stored for the printer");
-        return CPSUICB_ACTION_NO_APPLY_EXIT;
-      }
+    // Without the right to change them the options were only shown.
+    if (s->mode == OEMCUIP_PRNPROP && (s->flags & DPS_NOPERMISSION) == 0 &&
+        !SaveInstalledOptions(*s)) {
+      ctl::PsCoreReport("the installed options cannot be stored for the printer");
+      return CPSUICB_ACTION_NO_APPLY_EXIT;
     }
+    s->applied = true;
     s->info->Result = CPSUI_OK;
     action = std::max<LONG>(action, CPSUICB_ACTION_ITEMS_APPLIED);
   }
   return action;
+}
+
+// Whether a plug-in brings its own sheet in place of the core's tree: the
+// first of the list that answers S_OK decides.
+bool StandardUiHidden(UiContext& c, DWORD mode) {
+  for (UiPlugin& plugin : c.plugins)
+    if (IPrintOemUI2* v2 = plugin.V2(); v2 != nullptr && v2->HideStandardUI(mode) == S_OK)
+      return true;
+  return false;
+}
+
+// The sheet function the common UI runs for a plug-in's pages: the plug-in's
+// DocumentPropertySheets or DevicePropertySheets with the record of its own.
+LONG CALLBACK PluginSheetFunction(PPROPSHEETUI_INFO info, LPARAM lparam) {
+  auto* ps = reinterpret_cast<PluginSheet*>(info->lParamInit);
+  if (ps == nullptr || ps->plugin == nullptr || ps->plugin->object == nullptr) return -1;
+  IPrintOemUI* object = ps->plugin->object;
+  const HRESULT hr = ps->sheet->mode == OEMCUIP_DOCPROP ? object->DocumentPropertySheets(info, lparam)
+                                                        : object->DevicePropertySheets(info, lparam);
+  if (info->Reason == PROPSHEETUI_REASON_INIT) ps->init = hr;
+  return SUCCEEDED(hr) ? 1 : -1;
+}
+
+// Adds each plug-in's own pages after the core's. A plug-in without pages
+// (E_NOTIMPL) adds none; one that fails its INIT fails the sheet, and the
+// pages added before it are taken away again.
+bool AddPluginSheets(TreeSheet& s, std::string* error) {
+  UiContext& c = s.holder.c;
+  for (size_t i = 0; i < c.plugins.size(); ++i) {
+    PluginSheet& ps = s.plugin_sheets.emplace_back();
+    ps.sheet = &s;
+    ps.plugin = &c.plugins[i];
+    OEMUIPSPARAM& p = ps.param;
+    FillPluginRecord(s, i, &p);
+    ps.handle = reinterpret_cast<HANDLE>(s.info->pfnComPropSheet(
+        s.info->hComPropSheet, CPSFUNC_ADD_PFNPROPSHEETUIW,
+        reinterpret_cast<LPARAM>(&PluginSheetFunction), reinterpret_cast<LPARAM>(&ps.param)));
+    if (ps.handle != nullptr || ps.init == E_NOTIMPL) continue;
+    *error = "the plug-in " + Narrow(c.plugins[i].path) + " cannot make its " + Kind(s) + " pages";
+    for (const PluginSheet& added : s.plugin_sheets)
+      if (added.handle != nullptr)
+        s.info->pfnComPropSheet(s.info->hComPropSheet, CPSFUNC_DELETE_HCOMPROPSHEET,
+                                reinterpret_cast<LPARAM>(added.handle), 0);
+    return false;
+  }
+  return true;
+}
+
+// A page of a plug-in applied its values. With the core's tree hidden,
+// the plug-ins' tree callbacks hear of the apply from here.
+void TakePageApply(TreeSheet& s) {
+  if (s.mode == OEMCUIP_DOCPROP && s.standard_hidden) {
+    CPSUICBPARAM cb{};
+    cb.cbSize = sizeof cb;
+    cb.Reason = CPSUICB_REASON_APPLYNOW;
+    cb.pOptItem = s.items.data();
+    cb.cOptItem = static_cast<WORD>(s.items.size());
+    cb.UserData = reinterpret_cast<ULONG_PTR>(&s);
+    for (OEMCUIPPARAM& p : s.plugin_params)
+      if (p.OEMCUIPCallback != nullptr) p.OEMCUIPCallback(&cb, &p);
+  }
+  s.applied = true;
+  s.info->Result = CPSUI_OK;
+}
+
+// The core's tree on the common UI's standard page.
+bool AddTree(TreeSheet* s) {
+  s->page.cbSize = sizeof(DLGPAGE);
+  s->page.pTabName = s->tab_name.data();
+  s->page.DlgTemplateID = DP_STD_TREEVIEWPAGE;
+  COMPROPSHEETUI& tree = s->tree;
+  tree.cbSize = sizeof(COMPROPSHEETUI);
+  const DWORD no_permission = s->mode == OEMCUIP_DOCPROP ? DM_NOPERMISSION : DPS_NOPERMISSION;
+  tree.Flags = (s->flags & no_permission) != 0 ? 0 : CPSUIF_UPDATE_PERMISSION;
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&TreeCallback), &self);
+  tree.hInstCaller = self;
+  tree.pCallerName = s->caller_name.data();
+  tree.UserData = reinterpret_cast<ULONG_PTR>(s);
+  tree.pfnCallBack = TreeCallback;
+  tree.pOptItem = s->items.data();
+  tree.cOptItem = static_cast<WORD>(s->items.size());
+  tree.pDlgPage = &s->page;
+  tree.cDlgPage = 1;
+  tree.pOptItemName = s->printer_name.data();
+  return s->info->pfnComPropSheet(s->info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
+                                  reinterpret_cast<LPARAM>(&tree), 0) > 0;
 }
 
 LONG Init(PPROPSHEETUI_INFO info, DWORD mode, HANDLE printer, LPCWSTR printer_name,
@@ -282,27 +397,13 @@ LONG Init(PPROPSHEETUI_INFO info, DWORD mode, HANDLE printer, LPCWSTR printer_na
     ctl::PsCoreReport(error);
     return -1;
   }
-  s->page.cbSize = sizeof(DLGPAGE);
-  s->page.pTabName = s->tab_name.data();
-  s->page.DlgTemplateID = DP_STD_TREEVIEWPAGE;
-  COMPROPSHEETUI& tree = s->tree;
-  tree.cbSize = sizeof(COMPROPSHEETUI);
-  tree.Flags = (flags & DPS_NOPERMISSION) != 0 ? 0 : CPSUIF_UPDATE_PERMISSION;
-  HMODULE self = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&TreeCallback), &self);
-  tree.hInstCaller = self;
-  tree.pCallerName = s->caller_name.data();
-  tree.UserData = reinterpret_cast<ULONG_PTR>(s.get());
-  tree.pfnCallBack = TreeCallback;
-  tree.pOptItem = s->items.data();
-  tree.cOptItem = static_cast<WORD>(s->items.size());
-  tree.pDlgPage = &s->page;
-  tree.cDlgPage = 1;
-  tree.pOptItemName = s->printer_name.data();
-  if (info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PCOMPROPSHEETUIW,
-                            reinterpret_cast<LPARAM>(&tree), 0) <= 0) {
+  s->standard_hidden = StandardUiHidden(c, mode);
+  if (!s->standard_hidden && !AddTree(s.get())) {
     ctl::PsCoreReport("the common UI refuses the " + Kind(*s) + " tree");
+    return -1;
+  }
+  if (!AddPluginSheets(*s, &error)) {
+    ctl::PsCoreReport(error);
     return -1;
   }
   info->UserData = reinterpret_cast<ULONG_PTR>(s.release());
@@ -324,9 +425,17 @@ LONG LaterReason(PPROPSHEETUI_INFO info, LPARAM lparam) {
       out->pTitle = sheet->printer_name.data();
       return 1;
     }
-    case PROPSHEETUI_REASON_SET_RESULT:
-      return 1;  // the tree's Apply sets the sheet's result
+    case PROPSHEETUI_REASON_SET_RESULT: {
+      // A plug-in's page applied (the core's tree sets the result itself).
+      const auto* set = reinterpret_cast<const SETRESULT_INFO*>(lparam);
+      if (sheet != nullptr && set != nullptr && set->Result == CPSUI_OK) TakePageApply(*sheet);
+      return 1;
+    }
     case PROPSHEETUI_REASON_DESTROY:
+      // lparam: the sheet was closed with OK. An apply of some pages
+      // followed by Cancel hands the caller nothing.
+      if (sheet != nullptr && lparam != 0 && sheet->applied && sheet->mode == OEMCUIP_DOCPROP)
+        WriteDevmode(*sheet);
       delete sheet;
       info->UserData = 0;
       return 1;
@@ -344,7 +453,8 @@ LONG DocumentTreeSheet(PPROPSHEETUI_INFO info, LPARAM lparam) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }
-  return Init(info, OEMCUIP_DOCPROP, header->hPrinter, header->pszPrinterName, header, 0);
+  return Init(info, OEMCUIP_DOCPROP, header->hPrinter, header->pszPrinterName, header,
+              header->fMode & DM_NOPERMISSION);
 }
 
 LONG DeviceTreeSheet(PPROPSHEETUI_INFO info, LPARAM lparam) {

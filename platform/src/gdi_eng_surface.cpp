@@ -183,13 +183,17 @@ ULONG Rop3(BYTE rop3, ULONG p, ULONG s, ULONG d) {
   return result;
 }
 
+// Objects that live with the process (stock bitmaps) are not counted: a
+// caller can neither make nor leak them.
 size_t LiveSurfaces() {
   std::lock_guard lock(g_lock);
-  return g_surfaces.size();
+  return static_cast<size_t>(std::count_if(g_surfaces.begin(), g_surfaces.end(),
+                                           [](const auto& s) { return !s.second->stock; }));
 }
 size_t LivePalettes() {
   std::lock_guard lock(g_lock);
-  return g_palettes.size();
+  return static_cast<size_t>(std::count_if(g_palettes.begin(), g_palettes.end(),
+                                           [](const auto& p) { return !p.second->stock; }));
 }
 
 }  // namespace plat::gdi

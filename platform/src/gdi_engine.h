@@ -31,13 +31,14 @@ struct EngSurface {
   FLONG hooks = 0;
   Device* device = nullptr;    // set by EngAssociateSurface
   HPALETTE palette = nullptr;  // palette of a bitmap made by the client side
+  bool stock = false;  // lives with the process (a stock bitmap's pixels)
 };
 
 // The engine record of a surface handle (or of a locked SURFOBJ); null
 // when unknown.
 EngSurface* SurfaceOf(HSURF handle);
 EngSurface* SurfaceOf(SURFOBJ* so);
-// Makes and registers an engine bitmap (BMF_TOPDOWN respected).
+// Makes and registers an engine bitmap (BMF_TOPDOWN honoured).
 HBITMAP NewBitmap(SIZEL size, ULONG format, bool top_down, LONG row_bytes, void* bits);
 
 // Pixel access on an engine bitmap, in the bitmap's own format.
@@ -48,6 +49,7 @@ struct EngPalette {
   ULONG mode = 0;             // PAL_*
   std::vector<ULONG> colors;  // PAL_INDEXED: 0x00BBGGRR... as given
   FLONG masks[3]{};
+  bool stock = false;  // lives with the process (a stock bitmap's palette)
 };
 EngPalette* PaletteOf(HPALETTE handle);
 

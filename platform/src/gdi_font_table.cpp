@@ -232,10 +232,17 @@ const ResetHook g_reset([] {
   g_memory.clear();
 });
 
-std::vector<std::shared_ptr<Face>> FamilyFaces(std::u16string_view family) {
+// The faces of a family added from memory, newest first.
+std::vector<std::shared_ptr<Face>> MemoryFaces(std::u16string_view family) {
   std::vector<std::shared_ptr<Face>> faces;
   for (auto it = g_memory.rbegin(); it != g_memory.rend(); ++it)
     if (SameName((*it)->family, family)) faces.push_back(*it);
+  return faces;
+}
+
+// Those added from memory when there are any, else the installed ones.
+std::vector<std::shared_ptr<Face>> FamilyFaces(std::u16string_view family) {
+  std::vector<std::shared_ptr<Face>> faces = MemoryFaces(family);
   if (!faces.empty()) return faces;
   for (const auto& face : g_installed)
     if (SameName(face->family, family)) faces.push_back(face);
@@ -350,13 +357,16 @@ bool TrueTypeFamily(std::u16string_view name) {
 // Callers hold the font lock.
 std::shared_ptr<Face> ChooseFace(const LOGFONTW& log, bool* sim_bold, bool* sim_italic,
                                  bool* vertical) {
-  Scan();
   std::u16string name;
   for (size_t i = 0; i < LF_FACESIZE && log.lfFaceName[i] != 0; ++i) name += log.lfFaceName[i];
   *vertical = !name.empty() && name[0] == u'@';
   if (*vertical) name.erase(0, 1);
+  // A face added from memory is found without reading the installed ones
+  // (the scan opens every font of the system, once per process).
   std::vector<std::shared_ptr<Face>> faces;
-  if (!name.empty()) faces = FamilyFaces(name);
+  if (!name.empty()) faces = MemoryFaces(name);
+  if (faces.empty()) Scan();
+  if (faces.empty() && !name.empty()) faces = FamilyFaces(name);
   if (faces.empty() && !name.empty()) {
     for (const std::u16string& family : StandIns(name)) {
       faces = FamilyFaces(family);
@@ -391,7 +401,6 @@ HANDLE WINAPI AddFontMemResourceEx(PVOID data, DWORD size, PVOID, DWORD* count) 
     return nullptr;
   }
   std::lock_guard guard(FontLock());
-  Scan();
   auto file = std::make_shared<FontFile>();
   const auto* bytes = static_cast<const BYTE*>(data);
   file->bytes.assign(bytes, bytes + size);

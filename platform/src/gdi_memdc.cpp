@@ -81,6 +81,8 @@ HGDIOBJ DefaultBitmap() {
     auto bitmap = MakeBitmap({1, 1}, BMF_1BPP, true, Monochrome());
     if (bitmap == nullptr) return nullptr;
     bitmap->stock = true;
+    SurfaceOf(reinterpret_cast<HSURF>(bitmap->surface))->stock = true;
+    if (EngPalette* palette = PaletteOf(bitmap->palette)) palette->stock = true;
     g_default_bitmap = AddHandle(bitmap);
   }
   return g_default_bitmap;

@@ -108,12 +108,15 @@ LONG WINAPI DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR device_name, 
     header.cbOut = header.pdmOut != nullptr ? static_cast<DWORD>(result) : 0;
     if ((mode & DM_PROMPT) != 0) {
       // The driver's document sheet, shown by the common property-sheet UI:
-      // IDOK when it was closed with OK, IDCANCEL when cancelled.
+      // IDOK when it was closed with OK, IDCANCEL when cancelled (also
+      // after some pages applied and another kept the sheet open).
       header.fMode = mode;
       DWORD sheet_result = 0;
       const LONG answer = CommonPropertySheetUIW(
           owner, sheets, reinterpret_cast<LPARAM>(&header), &sheet_result);
-      result = answer < 0 ? -1 : sheet_result == CPSUI_OK ? IDOK : IDCANCEL;
+      result = answer < 0                                         ? -1
+               : answer == CPSUI_OK && sheet_result == CPSUI_OK ? IDOK
+                                                                 : IDCANCEL;
     } else {
       header.fMode = mode;
       result = sheets(nullptr, reinterpret_cast<LPARAM>(&header));

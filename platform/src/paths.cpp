@@ -29,11 +29,14 @@ bool IsInvalidNameChar(char16_t c) {
 }
 
 // The existing entry of `dir` whose name matches `name` without regard to
-// case, or nullopt when there is none.
-std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_view name) {
+// case, or nullopt when there is none; *link tells whether it is a link.
+std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_view name,
+                                           bool* link) {
   std::error_code ec;
   std::string exact = ToUtf8(name);
-  if (fs::symlink_status(dir / exact, ec).type() != fs::file_type::not_found && !ec) {
+  const fs::file_type type = fs::symlink_status(dir / exact, ec).type();
+  if (type != fs::file_type::not_found && !ec) {
+    *link = type == fs::file_type::symlink;
     return exact;
   }
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -41,6 +44,9 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
     // A host name that is not UTF-8 matches no Windows name.
     auto wide = DecodeUtf8(candidate);
     if (wide && SameNameIgnoringCase(*wide, name)) {
+      std::error_code type_ec;
+      // An entry whose kind cannot be told counts as a link.
+      *link = it->is_symlink(type_ec) || type_ec;
       return candidate;
     }
   }
@@ -157,16 +163,24 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
 
   char drive = static_cast<char>(FoldCase(path[0]) - u'A' + 'a');
   fs::path host = fs::path(SystemRoot()) / std::string(1, drive);
-  bool exists = true;
+  // Names are looked up one by one below the drive's folder: while no link
+  // is met on the way (the drive's folder included) the path stays inside
+  // the root by its words alone, and the links need no following.
+  std::error_code ec;
+  const fs::file_type drive_type = fs::symlink_status(host, ec).type();
+  bool linked = drive_type == fs::file_type::symlink || (ec && drive_type != fs::file_type::not_found);
+  bool exists = drive_type != fs::file_type::not_found;
   for (std::u16string_view part : parts) {
     std::optional<std::string> found;
     if (exists) {
-      found = FindEntryNoCase(host, part);
+      bool link = false;
+      found = FindEntryNoCase(host, part, &link);
       exists = found.has_value();
+      linked = linked || link;
     }
     host /= found ? *found : ToUtf8(part);
   }
-  if (!StaysInsideRoot(host)) {
+  if (linked && !StaysInsideRoot(host)) {
     return fail(ERROR_ACCESS_DENIED);
   }
   if (error != nullptr) {

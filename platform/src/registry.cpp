@@ -454,6 +454,31 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD /*reserved*/, 
   });
 }
 
+LSTATUS WINAPI RegSetKeyValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD type,
+                               LPCVOID data, DWORD size) {
+  auto name = ValueName(value_name);
+  if (!name) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  if (data == nullptr && size != 0) {
+    return ERROR_NOACCESS;
+  }
+  std::vector<std::u16string> names;
+  if (LSTATUS status = SubKeyPath(sub_key, &names); status != ERROR_SUCCESS) {
+    return status;
+  }
+  const BYTE* first = static_cast<const BYTE*>(data);
+  std::vector<BYTE> bytes(first, first + (first == nullptr ? 0 : size));
+  return WriteKey(key, KEY_SET_VALUE, [&](StoreKey& at) -> LONG {
+    StoreKey* target = &at;
+    for (const auto& sub : names) {
+      target = &target->ObtainSubkey(sub);
+    }
+    target->PutValue(*name, type, std::move(bytes));
+    return ERROR_SUCCESS;
+  });
+}
+
 LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD /*reserved*/, LPDWORD type,
                                 LPBYTE data, LPDWORD size) {
   auto name = ValueName(value_name);

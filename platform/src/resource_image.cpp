@@ -96,14 +96,28 @@ std::unique_ptr<ResourceImage> ResourceImage::Load(const std::filesystem::path& 
     *error = ERROR_FILE_NOT_FOUND;
     return nullptr;
   }
-  std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    *error = ERROR_READ_FAULT;
-    return nullptr;
+  // Read in blocks straight into the image's own buffer: a module's
+  // resources run to megabytes and are loaded at every LoadLibrary.
+  std::vector<std::byte> bytes;
+  std::error_code ec;
+  const auto expected = std::filesystem::file_size(file, ec);
+  constexpr size_t kBlock = 1 << 20;
+  if (!ec && expected < (size_t{1} << 31)) {
+    bytes.reserve(static_cast<size_t>(expected) + kBlock);
   }
-  std::vector<std::byte> bytes(raw.size());
-  if (!raw.empty()) {  // an empty file has no buffer to copy from
-    std::memcpy(bytes.data(), raw.data(), raw.size());
+  for (;;) {
+    const size_t have = bytes.size();
+    bytes.resize(have + kBlock);
+    in.read(reinterpret_cast<char*>(bytes.data() + have), static_cast<std::streamsize>(kBlock));
+    const auto got = static_cast<size_t>(in.gcount());
+    bytes.resize(have + got);
+    if (in.bad()) {
+      *error = ERROR_READ_FAULT;
+      return nullptr;
+    }
+    if (got < kBlock) {
+      break;
+    }
   }
   return Parse(std::move(bytes), error);
 }

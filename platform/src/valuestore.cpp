@@ -916,6 +916,12 @@ class Fd {
     }
   }
   int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = fd;
+  }
   int release() {
     int fd = fd_;
     fd_ = -1;
@@ -1015,7 +1021,21 @@ ValueStore::Stamp ValueStore::StampOf(const struct stat& st) {
 
 ValueStore::ValueStore(std::filesystem::path file) : file_(std::move(file)) {}
 
-bool ValueStore::Refresh(bool reread) {
+ValueStore::~ValueStore() { Hold(-1); }
+
+void ValueStore::Hold(int fd) {
+  if (held_ >= 0) {
+    ::close(held_);
+  }
+  held_ = fd;
+}
+
+bool ValueStore::Refresh() {
+  struct stat st {};
+  if (held_ >= 0 && stamp_ && ::stat(file_.c_str(), &st) == 0 && StampOf(st) == *stamp_ &&
+      GenerationOf(held_) == generation_) {
+    return true;
+  }
   Stamp now;
   Fd fd(::open(file_.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
@@ -1024,17 +1044,19 @@ bool ValueStore::Refresh(bool reread) {
     }
     if (stamp_ != now) {
       tree_ = StoreKey{};
+      body_.clear();
       stamp_ = now;
       generation_ = 0;
+      Hold(-1);
     }
     return true;
   }
-  struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
     return false;
   }
   now = StampOf(st);
-  if (!reread && stamp_ == now && GenerationOf(fd.get()) == generation_) {
+  if (stamp_ == now && GenerationOf(fd.get()) == generation_) {
+    Hold(fd.release());
     return true;
   }
   std::string text;
@@ -1045,11 +1067,14 @@ bool ValueStore::Refresh(bool reread) {
   auto parsed = sealed ? ParseStore(sealed->text) : std::nullopt;
   if (!parsed) {
     stamp_.reset();
+    Hold(-1);
     return false;
   }
   tree_ = std::move(*parsed);
+  body_ = std::string(sealed->text);
   stamp_ = now;
   generation_ = sealed->generation;
+  Hold(fd.release());
   return true;
 }
 
@@ -1063,13 +1088,16 @@ LONG ValueStore::Read(const std::function<LONG(const StoreKey& root)>& read) {
 
 LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
   std::lock_guard guard(lock_);
-  std::error_code ec;
-  std::filesystem::create_directories(file_.parent_path(), ec);
   // Writers of every process take the lock file beside the store, so a
   // change is always made to the state the last writer committed.
   std::filesystem::path lock_path = file_;
   lock_path += ".lock";
   Fd lock_fd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (lock_fd.get() < 0 && errno == ENOENT) {
+    std::error_code ec;
+    std::filesystem::create_directories(file_.parent_path(), ec);
+    lock_fd.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  }
   if (lock_fd.get() < 0) {
     return ERROR_CANTWRITE;
   }
@@ -1078,10 +1106,10 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
       return ERROR_CANTWRITE;
     }
   }
-  // Under the lock the file is read again whatever its stamp says, so the
-  // change is made to what the last writer committed, and a damaged store
-  // is refused before anything is written over it.
-  if (!Refresh(true)) {
+  // Under the lock the cache is brought up to what the last writer
+  // committed, and a damaged store is refused before anything is written
+  // over it.
+  if (!Refresh()) {
     return ERROR_BADDB;
   }
   RemoveDeadWritersTemps(file_, kTempMarker);
@@ -1090,20 +1118,22 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
     stamp_.reset();  // the change may have been half made in the cache
     return status;
   }
-  std::string text = SealStore(FormatStore(tree_), generation_ + 1);
+  std::string body = FormatStore(tree_);
+  // A change that leaves the text as it is needs no commit: the file
+  // already holds it, as durably as its own writer left it. A store without
+  // a seal is rewritten with one.
+  if (stamp_->exists && generation_ > 0 && body == body_) {
+    return ERROR_SUCCESS;
+  }
+  std::string text = SealStore(body, generation_ + 1);
   std::filesystem::path temp = file_;
   temp += std::string(kTempMarker) + std::to_string(::getpid()) + "-" +
           std::to_string(g_temp_counter++);
-  bool written = false;
-  {
-    // On the disk before the rename, so that a crash leaves the old file or
-    // the whole new one.
-    Fd out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    written = out.get() >= 0 && WriteAll(out.get(), text) && ::fsync(out.get()) == 0;
-    if (out.get() >= 0 && ::close(out.release()) != 0) {
-      written = false;
-    }
-  }
+  // On the disk before the rename, so that a crash leaves the old file or
+  // the whole new one. The file stays open: it is the one the cache holds
+  // from here on.
+  Fd out(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  bool written = out.get() >= 0 && WriteAll(out.get(), text) && ::fsync(out.get()) == 0;
   if (!written || ::rename(temp.c_str(), file_.c_str()) != 0) {
     ::unlink(temp.c_str());
     stamp_.reset();
@@ -1111,9 +1141,11 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
   }
   // The cache already holds what was written; only its stamp is new.
   ++generation_;
+  body_ = std::move(body);
   struct stat st {};
-  if (::stat(file_.c_str(), &st) == 0) {
+  if (::fstat(out.get(), &st) == 0) {
     stamp_ = StampOf(st);
+    Hold(out.release());
   } else {
     stamp_.reset();
   }

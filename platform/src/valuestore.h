@@ -3,9 +3,10 @@
 // both live in such stores.
 //
 // Every change rewrites the whole file through a temporary file and a
-// rename, so the file on disk always holds one committed state. Writers of
-// all processes are serialised by a lock file beside the store; readers
-// reload when the file was replaced since they last looked.
+// rename, so the file on disk always holds one committed state; a change
+// that leaves the text as it is writes nothing. Writers of all processes
+// are serialised by a lock file beside the store; readers reload when the
+// file was replaced since they last looked.
 #pragma once
 
 #include <platform/win/types.h>
@@ -101,6 +102,9 @@ std::optional<SealedText> UnsealStore(std::string_view file);
 class ValueStore {
  public:
   explicit ValueStore(std::filesystem::path file);
+  ~ValueStore();
+  ValueStore(const ValueStore&) = delete;
+  ValueStore& operator=(const ValueStore&) = delete;
 
   const std::filesystem::path& File() const { return file_; }
 
@@ -110,8 +114,9 @@ class ValueStore {
 
   // Runs `change` over the tree while holding the writers' lock. When it
   // answers ERROR_SUCCESS the tree is committed to the file (ERROR_CANTWRITE
-  // when that fails, leaving the file as it was); any other answer leaves
-  // the file untouched and is passed back.
+  // when that fails, leaving the file as it was) unless the file already
+  // holds that very text; any other answer leaves the file untouched and is
+  // passed back.
   LONG Write(const std::function<LONG(StoreKey& root)>& change);
 
   // Forces the committed file and its folder entry onto the disk. Commits
@@ -129,10 +134,13 @@ class ValueStore {
 
   // Brings the cached tree up to the file; false when it cannot be read or
   // is damaged. The cache stands when the file's stamp and the generation
-  // in its header are both unchanged; `reread` reads the file whatever they
-  // say, as writers do under the lock: a rename can bring back an inode, a
-  // size and (with coarse file times) the times, never a generation.
-  bool Refresh(bool reread = false);
+  // in its header are both unchanged: a rename can bring back an inode, a
+  // size and (with coarse file times) the times, never a generation. The
+  // file the cache came from is held open, so that a look costs a stat and
+  // a read of its header line, and its inode cannot come back with another
+  // file.
+  bool Refresh();
+  void Hold(int fd);
 
   std::filesystem::path file_;
   std::mutex lock_;
@@ -143,8 +151,10 @@ class ValueStore {
     bool operator==(const Stamp&) const = default;
   };
   std::optional<Stamp> stamp_;  // of the file the cache was read from
+  int held_ = -1;               // that file, open, or -1
   unsigned long long generation_ = 0;
   StoreKey tree_;
+  std::string body_;  // its text form (between seal lines) as read or written
 };
 
 }  // namespace plat

@@ -13,7 +13,7 @@ namespace {
 // The window system's formatters never write more than this, NUL included.
 constexpr size_t kMaxOutput = 1024;
 
-struct Spec {
+struct Conversion {
   bool left = false;
   bool zero = false;
   bool alternate = false;
@@ -63,11 +63,11 @@ std::basic_string<Char> CharArgument(int value, bool own_width) {
 // Digits of an integer with the precision as minimum digit count; the sign
 // and the 0x prefix are returned apart so that zero padding goes between.
 template <typename Char>
-std::basic_string<Char> IntegerArgument(char type, const Spec& spec, int raw,
+std::basic_string<Char> IntegerArgument(char type, const Conversion& fmt, int raw,
                                         std::basic_string<Char>* prefix) {
   unsigned long long magnitude = 0;
   if (type == 'd' || type == 'i') {
-    long long value = spec.size == 'h' ? static_cast<short>(raw) : raw;
+    long long value = fmt.size == 'h' ? static_cast<short>(raw) : raw;
     if (value < 0) {
       *prefix = Widen<Char>("-");
       magnitude = static_cast<unsigned long long>(-value);
@@ -75,8 +75,7 @@ std::basic_string<Char> IntegerArgument(char type, const Spec& spec, int raw,
       magnitude = static_cast<unsigned long long>(value);
     }
   } else {
-    magnitude =
-        spec.size == 'h' ? static_cast<unsigned short>(raw) : static_cast<unsigned int>(raw);
+    magnitude = fmt.size == 'h' ? static_cast<unsigned short>(raw) : static_cast<unsigned int>(raw);
   }
   const char* digits = type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
   unsigned base = (type == 'x' || type == 'X') ? 16 : 10;
@@ -84,11 +83,11 @@ std::basic_string<Char> IntegerArgument(char type, const Spec& spec, int raw,
   for (unsigned long long m = magnitude; m != 0; m /= base) {
     out.insert(out.begin(), static_cast<Char>(digits[m % base]));
   }
-  size_t min_digits = spec.has_precision ? spec.precision : 1;
+  size_t min_digits = fmt.has_precision ? fmt.precision : 1;
   if (out.size() < min_digits) {
     out.insert(0, min_digits - out.size(), static_cast<Char>('0'));
   }
-  if (spec.alternate && base == 16 && magnitude != 0) {
+  if (fmt.alternate && base == 16 && magnitude != 0) {
     *prefix = Widen<Char>(type == 'X' ? "0X" : "0x");
   }
   return out;
@@ -120,26 +119,26 @@ int Format(Char* target, const Char* format, va_list args) {
       continue;
     }
     ++p;
-    Spec spec;
+    Conversion fmt;
     for (;; ++p) {
       if (*p == '-') {
-        spec.left = true;
+        fmt.left = true;
       } else if (*p == '0') {
-        spec.zero = true;
+        fmt.zero = true;
       } else if (*p == '#') {
-        spec.alternate = true;
+        fmt.alternate = true;
       } else {
         break;
       }
     }
-    spec.width = ReadNumber(p);
+    fmt.width = ReadNumber(p);
     if (*p == '.') {
       ++p;
-      spec.has_precision = true;
-      spec.precision = ReadNumber(p);
+      fmt.has_precision = true;
+      fmt.precision = ReadNumber(p);
     }
     if (*p == 'h' || *p == 'l' || *p == 'w') {
-      spec.size = *p == 'h' ? 'h' : 'l';
+      fmt.size = *p == 'h' ? 'h' : 'l';
       ++p;
     }
     if (*p == 0) {
@@ -148,8 +147,8 @@ int Format(Char* target, const Char* format, va_list args) {
     Char type = *p++;
     // h names narrow text, l (or w) wide text; without them s and c are the
     // function's own width and S and C the other.
-    bool own_width = std::is_same_v<Char, char> ? spec.size != 'l' : spec.size != 'h';
-    if (spec.size == 0 && (type == 'S' || type == 'C')) {
+    bool own_width = std::is_same_v<Char, char> ? fmt.size != 'l' : fmt.size != 'h';
+    if (fmt.size == 0 && (type == 'S' || type == 'C')) {
       own_width = false;
     }
     std::basic_string<Char> prefix;
@@ -158,8 +157,8 @@ int Format(Char* target, const Char* format, va_list args) {
     switch (type) {
       case 's':
       case 'S':
-        body = TextArgument<Char>(va_arg(args, const void*), own_width, spec.has_precision,
-                                  spec.precision);
+        body = TextArgument<Char>(va_arg(args, const void*), own_width, fmt.has_precision,
+                                  fmt.precision);
         break;
       case 'c':
       case 'C':
@@ -170,7 +169,7 @@ int Format(Char* target, const Char* format, va_list args) {
       case 'u':
       case 'x':
       case 'X':
-        body = IntegerArgument<Char>(static_cast<char>(type), spec, va_arg(args, int), &prefix);
+        body = IntegerArgument<Char>(static_cast<char>(type), fmt, va_arg(args, int), &prefix);
         numeric = true;
         break;
       default:
@@ -179,9 +178,9 @@ int Format(Char* target, const Char* format, va_list args) {
         continue;
     }
     size_t length = prefix.size() + body.size();
-    size_t pad = spec.width > length ? spec.width - length : 0;
-    bool zero_pad = spec.zero && !spec.left && !(numeric && spec.has_precision);
-    if (!spec.left && !zero_pad) {
+    size_t pad = fmt.width > length ? fmt.width - length : 0;
+    bool zero_pad = fmt.zero && !fmt.left && !(numeric && fmt.has_precision);
+    if (!fmt.left && !zero_pad) {
       out.append(pad, static_cast<Char>(' '));
     }
     out += prefix;
@@ -189,7 +188,7 @@ int Format(Char* target, const Char* format, va_list args) {
       out.append(pad, static_cast<Char>('0'));
     }
     out += body;
-    if (spec.left) {
+    if (fmt.left) {
       out.append(pad, static_cast<Char>(' '));
     }
   }

@@ -118,6 +118,10 @@ TEST_F(PathMappingTest, LinksLeadingOutOfTheRootAreRefused) {
   // it leads to the folder that holds the root.
   fs::create_directories(outside / "a");
   fs::create_symlink("away/a/../../escaped.txt", out / "sneaky.prn");
+  // A drive whose folder is a link out of the root.
+  std::error_code ec;
+  fs::remove_all(Root() / "d", ec);
+  fs::create_directory_symlink(outside, Root() / "d");
   const struct {
     const char* name;
     std::u16string path;
@@ -130,6 +134,8 @@ TEST_F(PathMappingTest, LinksLeadingOutOfTheRootAreRefused) {
       {"link inside the root", u"C:\\Out\\near\\job.prn", true},
       {"relative link up to the drive", u"C:\\Out\\inner\\up\\top.prn", true},
       {"relative link through a linked folder", u"C:\\Out\\sneaky.prn", false},
+      {"file on a linked drive", u"D:\\job.prn", false},
+      {"folder on a linked drive", u"d:\\A\\job.prn", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,21 @@ std::string ReadText(const std::filesystem::path& file) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The generation a store's header carries (one more at each commit).
+unsigned long long Generation(const std::string& text) {
+  const std::string head = ";vorn value store 2 generation ";
+  EXPECT_EQ(text.rfind(head, 0), 0u) << text.substr(0, 80);
+  return std::stoull(text.substr(head.size(), text.find('\n') - head.size()));
+}
+unsigned long long Generation(const std::filesystem::path& file) {
+  return Generation(ReadText(file));
+}
+
+ino_t InodeOf(const std::filesystem::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 class RegistryTest : public vorn::testing::PlatformTest {
@@ -270,6 +286,74 @@ TEST_F(RegistryTest, DeletingKeysAndValues) {
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u""), ERROR_ACCESS_DENIED);
 }
 
+// RegSetKeyValueW makes the missing keys on the way and stores the value
+// in one change of the store; without a sub-key it stores in the key itself.
+TEST_F(RegistryTest, SetKeyValueCreatesTheKeysAndStoresInOneChange) {
+  HKEY top = Create(u"Software\\Both", HKEY_LOCAL_MACHINE);
+  const auto file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  const unsigned long long before = Generation(file);
+  const std::u16string stamp = u"[2026,12/15,08:30:00]";
+  ASSERT_EQ(RegSetKeyValueW(top, u"New\\Deeper", nullptr, REG_SZ, stamp.c_str(),
+                            static_cast<DWORD>((stamp.size() + 1) * sizeof(char16_t))),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Generation(file), before + 1);
+  HKEY made = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(top, u"new\\DEEPER", 0, KEY_READ, &made), ERROR_SUCCESS);
+  DWORD type = 0;
+  EXPECT_EQ(Query(made, nullptr, &type), Utf16Bytes(stamp));
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  RegCloseKey(made);
+
+  const BYTE seven[4] = {7, 0, 0, 0};
+  ASSERT_EQ(RegSetKeyValueW(top, nullptr, u"Own", REG_DWORD, seven, 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetKeyValueW(top, u"", u"Empty", REG_DWORD, seven, 4), ERROR_SUCCESS);
+  EXPECT_EQ(Query(top, u"Own"), (Bytes{7, 0, 0, 0}));
+  EXPECT_EQ(Query(top, u"Empty"), (Bytes{7, 0, 0, 0}));
+  DWORD sub_keys = 0;
+  ASSERT_EQ(RegQueryInfoKeyW(top, nullptr, nullptr, nullptr, &sub_keys, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(sub_keys, 1u);
+}
+
+// A call that leaves the store as it is (the same value again, opening a
+// key through RegCreateKeyExW) commits nothing: the file is the very one it
+// was; a real change is committed as ever.
+TEST_F(RegistryTest, ChangesThatChangeNothingLeaveTheFileAlone) {
+  HKEY key = Create(u"Software\\Same", HKEY_LOCAL_MACHINE);
+  const BYTE one[4] = {1, 0, 0, 0};
+  ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, one, 4), ERROR_SUCCESS);
+  const auto file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
+  const std::string text = ReadText(file);
+  const ino_t inode = InodeOf(file);
+
+  struct Case {
+    const char* what;
+    std::function<LSTATUS()> call;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"the same value", [&] { return RegSetValueExW(key, u"V", 0, REG_DWORD, one, 4); }},
+      {"the same value below", [&] { return RegSetKeyValueW(HKEY_LOCAL_MACHINE, u"Software\\Same", u"v", REG_DWORD, one, 4); }},
+      {"an existing key created", [&] { HKEY k = nullptr; LSTATUS r = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"software\\same", 0, nullptr, 0, KEY_READ, nullptr, &k, nullptr); RegCloseKey(k); return r; }},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.call(), ERROR_SUCCESS);
+    EXPECT_EQ(ReadText(file), text);
+  }
+  EXPECT_EQ(InodeOf(file), inode);
+
+  const BYTE two[4] = {2, 0, 0, 0};
+  ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, two, 4), ERROR_SUCCESS);
+  EXPECT_EQ(Generation(file), Generation(text) + 1);
+  ctl::Reset(Root().string());
+  opened_.clear();
+  key = Create(u"Software\\Same", HKEY_LOCAL_MACHINE);
+  EXPECT_EQ(Query(key, u"v"), (Bytes{2, 0, 0, 0}));
+}
+
 TEST_F(RegistryTest, BadInputAnswersTheErrorAndChangesNothing) {
   HKEY key = Create(u"Software\\Bad");
   HKEY reader = Create(u"Software\\Bad", HKEY_CURRENT_USER, KEY_READ);
@@ -311,6 +395,11 @@ TEST_F(RegistryTest, BadInputAnswersTheErrorAndChangesNothing) {
       {"query on an unknown handle", [&] { return RegQueryValueExW(unknown, u"v", nullptr, nullptr, data, &size); }, ERROR_INVALID_HANDLE},
       {"enumerate without name", [&] { return RegEnumValueW(key, 0, nullptr, &chars, nullptr, nullptr, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
       {"enumerate keys without count", [&] { return RegEnumKeyExW(key, 0, name, nullptr, nullptr, nullptr, nullptr, nullptr); }, ERROR_INVALID_PARAMETER},
+      {"set below a read-only handle", [&] { return RegSetKeyValueW(reader, u"x", u"v", REG_DWORD, data, 4); }, ERROR_ACCESS_DENIED},
+      {"set below with a leading backslash", [&] { return RegSetKeyValueW(key, u"\\x", u"v", REG_DWORD, data, 4); }, ERROR_BAD_PATHNAME},
+      {"set below without data", [&] { return RegSetKeyValueW(key, u"x", u"v", REG_DWORD, nullptr, 4); }, ERROR_NOACCESS},
+      {"set below with a long value name", [&] { return RegSetKeyValueW(key, u"x", long_value.c_str(), REG_DWORD, data, 4); }, ERROR_INVALID_PARAMETER},
+      {"set below on an unknown handle", [&] { return RegSetKeyValueW(unknown, u"x", u"v", REG_DWORD, data, 4); }, ERROR_INVALID_HANDLE},
       {"delete without path", [&] { return RegDeleteKeyW(key, nullptr); }, ERROR_INVALID_PARAMETER},
       {"delete on an unknown handle", [&] { return RegDeleteKeyW(unknown, u"x"); }, ERROR_INVALID_HANDLE},
       {"delete a value through a read-only handle", [&] { return RegDeleteValueW(reader, u"v"); }, ERROR_ACCESS_DENIED},

@@ -257,7 +257,10 @@ TEST_F(StoreFaultsTest, TempFilesOfKilledWritersGoAtTheNextWrite) {
     }
     WriteText(target.file.string() + target.marker + std::to_string(DeadPid()) + "-0", "partial");
     EXPECT_GE(TempFilesOf(target.file, target.marker), 1);
+    // A write that leaves the text as it is commits nothing; of two
+    // different values one changes it, whatever the killed writers left.
     ASSERT_TRUE(target.write(7));
+    ASSERT_TRUE(target.write(8));
     EXPECT_EQ(TempFilesOf(target.file, target.marker, true), 0);
   }
   // Killed writers changed nothing the readers could not read.

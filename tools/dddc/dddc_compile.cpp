@@ -65,7 +65,7 @@ class Writer {
 
 // One record of the source, before its bytes are laid out.
 struct SourceRecord {
-  const KindRow* spec;
+  const KindRow* row;
   YAML::Node node;
   std::uint16_t id;
   bool inCompanion;
@@ -204,19 +204,19 @@ class Compiler {
   // ---- references ----
 
   void CollectRecords(const YAML::Node& root) {
-    for (const auto& spec : kKinds) {
-      YAML::Node list = Get(root, spec.key);
+    for (const auto& row : kKinds) {
+      YAML::Node list = Get(root, row.key);
       if (!list.IsDefined() || list.IsNull()) continue;
-      if (!list.IsSequence()) FailAt(list, std::string(spec.key) + " must be a list");
+      if (!list.IsSequence()) FailAt(list, std::string(row.key) + " must be a list");
       std::set<std::uint16_t> ids;
       std::uint16_t position = 0;
       for (const auto& item : list) {
         if (!item.IsMap()) FailAt(item, "a record must be a map");
         ++position;
-        SourceRecord r{&spec, item, 0, false, {}};
-        if (spec.idIsPosition) {
+        SourceRecord r{&row, item, 0, false, {}};
+        if (row.idIsPosition) {
           if (Present(Get(item, "id")) && Int(Get(item, "id"), 0, 0xFFFF) != position) {
-            FailAt(Get(item, "id"), "records of " + std::string(spec.key) +
+            FailAt(Get(item, "id"), "records of " + std::string(row.key) +
                                         " are numbered by position: id must be " +
                                         std::to_string(position));
           }
@@ -231,13 +231,13 @@ class Compiler {
         if (r.inCompanion && !hasCompanion_)
           FailAt(item, "record placed in a companion the source does not have");
         std::uint32_t format = r.inCompanion ? companionFormat_ : modelFormat_;
-        if (format < spec.minFormat) {
-          FailAt(item, std::string(spec.key) + " need format number 0x" + Hex(spec.minFormat) +
+        if (format < row.minFormat) {
+          FailAt(item, std::string(row.key) + " need format number 0x" + Hex(row.minFormat) +
                            " or above");
         }
         if (YAML::Node label = Get(item, "label"); Present(label)) {
           std::string name = label.as<std::string>();
-          if (!labels_.emplace(name, Target{spec.kind, r.id, position}).second) {
+          if (!labels_.emplace(name, Target{row.kind, r.id, position}).second) {
             FailAt(label, "duplicate label '" + name + "'");
           }
         }
@@ -420,7 +420,7 @@ class Compiler {
     w.PatchU32(start, static_cast<std::uint32_t>(w.Size() - start - 4));
   }
 
-  void Field(Writer& w, const FieldSpec& f, const YAML::Node& rec) {
+  void Field(Writer& w, const FieldRow& f, const YAML::Node& rec) {
     const YAML::Node n = Get(rec, f.key);
     switch (f.form) {
       case Field::U8:
@@ -574,20 +574,20 @@ class Compiler {
   }
 
   std::vector<std::uint8_t> EncodeRecord(const SourceRecord& r) {
-    const KindRow& spec = *r.spec;
+    const KindRow& row = *r.row;
     std::uint32_t format = r.inCompanion ? companionFormat_ : modelFormat_;
     std::set<std::string> keys = {"id", "label", "companion"};
-    for (const auto& f : spec.fields) keys.insert(f.key);
-    if (spec.kind == 20) keys.insert({"element_type", "element_size", "elements"});
+    for (const auto& f : row.fields) keys.insert(f.key);
+    if (row.kind == 20) keys.insert({"element_type", "element_size", "elements"});
     CheckKeys(r.node, keys);
 
     Writer w;
     w.U32(0);
     w.U16(r.id);
-    for (const auto& f : spec.fields) {
+    for (const auto& f : row.fields) {
       if (format < f.gate) {
         if (Present(Get(r.node, f.key))) {
-          out_.warnings.push_back(std::string(spec.key) + " id " + std::to_string(r.id) + ": '" +
+          out_.warnings.push_back(std::string(row.key) + " id " + std::to_string(r.id) + ": '" +
                                   f.key + "' left out below format number 0x" + Hex(f.gate));
         }
         continue;
@@ -696,13 +696,13 @@ class Compiler {
       w.PatchU32(entries + pos * kDirectoryEntrySize + 3, layout.index[pos]);
       w.Zeros(kIndexLead);
       std::uint16_t count = 0;
-      for (const auto& r : records_) count += r.spec == &kKinds[pos];
+      for (const auto& r : records_) count += r.row == &kKinds[pos];
       w.U16(count);
       w.Zeros(std::size_t(count) * kIndexEntrySize);  // filled by PatchIndexes
     }
     for (const auto& r : records_) {
       if (r.inCompanion != companion) continue;
-      layout.records.push_back({r.spec->kind, r.id, static_cast<std::uint32_t>(w.Size()),
+      layout.records.push_back({r.row->kind, r.id, static_cast<std::uint32_t>(w.Size()),
                                 static_cast<std::uint32_t>(r.bytes.size())});
       w.Bytes(r.bytes);
     }
@@ -717,11 +717,11 @@ class Compiler {
     for (int pos = 0; pos < 21; ++pos) {
       std::size_t at = layout.index[pos] + kIndexLead + 2;
       for (const auto& r : records_) {
-        if (r.spec != &kKinds[pos]) continue;
+        if (r.row != &kKinds[pos]) continue;
         const Layout& holder = r.inCompanion ? out_.companionLayout : out_.modelLayout;
         std::uint32_t offset = 0;
         for (const auto& p : holder.records) {
-          if (p.kind == r.spec->kind && p.id == r.id) offset = p.offset;
+          if (p.kind == r.row->kind && p.id == r.id) offset = p.offset;
         }
         file[at] = r.inCompanion ? kSelectorCompanion : kSelectorModel;
         file[at + 1] = static_cast<std::uint8_t>(r.id);

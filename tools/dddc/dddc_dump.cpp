@@ -192,7 +192,7 @@ void EmitElementList(YAML::Emitter& e, Reader& r, bool flow, Each each) {
   e << YAML::EndSeq;
 }
 
-bool HasDefault(const FieldSpec& f, Reader& r) {
+bool HasDefault(const FieldRow& f, Reader& r) {
   // Zero numbers, empty lists and absent texts are left out of the dump so
   // that the source stays short; reading them back gives the same bytes.
   std::size_t at = r.Pos();
@@ -239,7 +239,7 @@ bool HasDefault(const FieldSpec& f, Reader& r) {
   return empty;
 }
 
-void EmitField(YAML::Emitter& e, Reader& r, const FieldSpec& f) {
+void EmitField(YAML::Emitter& e, Reader& r, const FieldRow& f) {
   switch (f.form) {
     case Field::U8:
       e << r.U8();
@@ -365,19 +365,19 @@ void EmitArrayBody(YAML::Emitter& e, Reader& r) {
   e << YAML::EndSeq;
 }
 
-void EmitRecord(YAML::Emitter& e, Reader& r, const KindRow& spec, std::uint32_t format,
+void EmitRecord(YAML::Emitter& e, Reader& r, const KindRow& row, std::uint32_t format,
                 std::uint16_t id, bool inCompanion) {
   r.U32();
   std::uint32_t stored = r.U16();
   if (stored != id)
-    r.Fail("record " + std::to_string(id) + " of kind " + std::to_string(spec.kind) +
+    r.Fail("record " + std::to_string(id) + " of kind " + std::to_string(row.kind) +
            " carries id " + std::to_string(stored));
-  if (format < spec.minFormat)
-    r.Fail("kind " + std::to_string(spec.kind) + " below its format number");
+  if (format < row.minFormat)
+    r.Fail("kind " + std::to_string(row.kind) + " below its format number");
   e << YAML::BeginMap;
-  if (!spec.idIsPosition) e << YAML::Key << "id" << YAML::Value << id;
+  if (!row.idIsPosition) e << YAML::Key << "id" << YAML::Value << id;
   if (inCompanion) e << YAML::Key << "companion" << YAML::Value << 1;
-  for (const auto& f : spec.fields) {
+  for (const auto& f : row.fields) {
     if (format < f.gate) continue;
     if (f.form == Field::Skip4) {
       r.Bytes(4);
@@ -532,23 +532,23 @@ std::string Run(std::span<const std::uint8_t> modelBytes,
   EmitAttributes(e, model, modelFormat);
 
   for (int pos = 0; pos < 21; ++pos) {
-    const KindRow& spec = kKinds[pos];
+    const KindRow& row = kKinds[pos];
     std::vector<IndexEntry> entries = ReadIndex(model, pos);
     if (entries.empty()) continue;
-    e << YAML::Key << spec.key << YAML::Value << YAML::BeginSeq;
+    e << YAML::Key << row.key << YAML::Value << YAML::BeginSeq;
     std::uint16_t position = 0;
     for (const auto& en : entries) {
       ++position;
-      if (spec.idIsPosition && en.id != position) {
+      if (row.idIsPosition && en.id != position) {
         model.Fail("record at position " + std::to_string(position) + " of kind " +
-                   std::to_string(spec.kind) + " has id " + std::to_string(en.id));
+                   std::to_string(row.kind) + " has id " + std::to_string(en.id));
       }
       bool inCompanion = en.selector != kSelectorModel;
       if (inCompanion && !hasCompanion)
         model.Fail("index names a companion the model does not have");
       Reader& holder = inCompanion ? companion : model;
       holder.Seek(en.offset);
-      EmitRecord(e, holder, spec, inCompanion ? companionFormat : modelFormat, en.id, inCompanion);
+      EmitRecord(e, holder, row, inCompanion ? companionFormat : modelFormat, en.id, inCompanion);
     }
     e << YAML::EndSeq;
   }

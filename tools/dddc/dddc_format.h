@@ -46,7 +46,7 @@ enum ValueType : std::uint8_t {
 
 // Attribute items: count 0 = stored u16 count, size 0 = stored u16 size
 // (a counted text).
-struct AttributeSpec {
+struct AttributeRow {
   std::uint16_t item;
   const char* key;
   std::uint16_t count;
@@ -54,7 +54,7 @@ struct AttributeSpec {
   std::uint32_t gate;  // format number from which the item is written
 };
 
-inline constexpr AttributeSpec kAttributes[40] = {
+inline constexpr AttributeRow kAttributes[40] = {
     {0, "", 1, 4, 0},
     {1, "default_picture", 1, 2, 0},
     {2, "pjl_header_size", 1, 4, 0},
@@ -122,7 +122,7 @@ enum class Field {
   ArrayBody,   // element type, element size, four bytes, count, elements
 };
 
-struct FieldSpec {
+struct FieldRow {
   const char* key;
   Field form;
   std::uint16_t refKind;  // Ref, RefList: kind of the records referred to
@@ -132,14 +132,14 @@ struct FieldSpec {
 struct KindRow {
   std::uint16_t kind;
   const char* key;  // top-level list name in the text source
-  std::span<const FieldSpec> fields;
+  std::span<const FieldRow> fields;
   std::uint32_t minFormat;  // the kind exists only from this format number on
   bool idIsPosition;        // ids must equal 1-based index positions
 };
 
 namespace detail {
 // clang-format off
-inline constexpr FieldSpec kPrinterSetting[] = {
+inline constexpr FieldRow kPrinterSetting[] = {
     {"name", Field::Text, 0, 0},           {"style", Field::U8, 0, 0},
     {"default", Field::U16, 0, 0},         {"reference", Field::U16, 0, 0},
     {"options", Field::RefList, 13, 0},    {"condition_rules", Field::RefList, 7, 0},
@@ -148,7 +148,7 @@ inline constexpr FieldSpec kPrinterSetting[] = {
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kDocumentSetting[] = {
+inline constexpr FieldRow kDocumentSetting[] = {
     {"name", Field::Text, 0, 0},           {"style", Field::U8, 0, 0},
     {"default", Field::U16, 0, 0},         {"reference", Field::U16, 0, 0},
     {"options", Field::RefList, 14, 0},    {"condition_rules", Field::RefList, 7, 0},
@@ -157,26 +157,26 @@ inline constexpr FieldSpec kDocumentSetting[] = {
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kPaperTable[] = {
+inline constexpr FieldRow kPaperTable[] = {
     {"name", Field::Text, 0, 0},       {"pair", Field::Ref, 17, 0},
     {"code", Field::U16, 0, 0},        {"keys", Field::RefList, 0, 0},
     {"levels", Field::RefList, 0, 0},  {"duplex", Field::U8, 0, 0x200},
     {"text", Field::Text, 0, 0x400},
 };
 // clang-format on
-inline constexpr FieldSpec kRule[] = {
+inline constexpr FieldRow kRule[] = {
     {"condition", Field::Condition, 0, 0}, {"flags", Field::U16, 0, 0},
     {"text", Field::Text, 0, 0},           {"conditions", Field::CondList, 0, 0},
     {"actions", Field::ActionList, 0, 0},
 };
 // clang-format off
-inline constexpr FieldSpec kPlacement[] = {
+inline constexpr FieldRow kPlacement[] = {
     {"conditions", Field::CondList, 0, 0}, {"x", Field::U16, 0, 0},
     {"y", Field::U16, 0, 0},               {"picture", Field::Ref, 12, 0},
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kPaper[] = {
+inline constexpr FieldRow kPaper[] = {
     {"name", Field::Text, 0, 0},          {"aux_byte", Field::U8, 0, 0},
     {"size", Field::Ref, 17, 0},          {"printable", Field::Ref, 17, 0},
     {"margins", Field::Ref, 17, 0},       {"media_code", Field::U16, 0, 0},
@@ -185,7 +185,7 @@ inline constexpr FieldSpec kPaper[] = {
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kDeviceFont[] = {
+inline constexpr FieldRow kDeviceFont[] = {
     {"name", Field::Text, 0, 0},            {"second_name", Field::Text, 0, 0},
     {"substitutes", Field::TextTable, 0, 0}, {"texts", Field::TextTable, 0, 0},
     {"aux", Field::Blob16, 0, 0},           {"metrics", Field::Blob32, 0, 0},
@@ -193,13 +193,13 @@ inline constexpr FieldSpec kDeviceFont[] = {
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kPicture[] = {
+inline constexpr FieldRow kPicture[] = {
     {"format", Field::U8, 0, 0}, {"width", Field::U16, 0, 0}, {"height", Field::U16, 0, 0},
     {"aux", Field::Blob16, 0, 0}, {"bitmap", Field::Blob32, 0, 0},
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kOption[] = {
+inline constexpr FieldRow kOption[] = {
     {"name", Field::Text, 0, 0},           {"link", Field::Link, 0, 0},
     {"pair", Field::Ref, 17, 0},           {"condition_rules", Field::RefList, 7, 0},
     {"transition_rules", Field::RefList, 8, 0}, {"value", Field::Value, 0, 0},
@@ -207,43 +207,43 @@ inline constexpr FieldSpec kOption[] = {
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kPjl[] = {
+inline constexpr FieldRow kPjl[] = {
     {"ddmid", Field::U16, 0, 0},       {"conditions", Field::CondList, 0, 0},
     {"command", Field::Text, 0, 0},    {"value", Field::Text, 0, 0},
     {"extra", Field::U16, 0, 0x500},
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kByteString[] = {
+inline constexpr FieldRow kByteString[] = {
     {"conditions", Field::CondList, 0, 0}, {"byte_1", Field::U8, 0, 0},
     {"byte_2", Field::U8, 0, 0},           {"data", Field::Blob16, 0, 0},
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kPair[] = {
+inline constexpr FieldRow kPair[] = {
     {"first", Field::Pair, 0, 0}, {"second", Field::Pair, 0, 0},
 };
 // clang-format on
-inline constexpr FieldSpec kOptionPicture[] = {
+inline constexpr FieldRow kOptionPicture[] = {
     {"data", Field::Blob16, 0, 0},
 };
 // clang-format off
-inline constexpr FieldSpec kValueInfo[] = {
+inline constexpr FieldRow kValueInfo[] = {
     {"name", Field::Text, 0, 0}, {"flag", Field::U8, 0, 0x200}, {"text", Field::Text, 0, 0x400},
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kArray[] = {
+inline constexpr FieldRow kArray[] = {
     {"unused", Field::U16, 0, 0}, {"array", Field::ArrayBody, 0, 0},
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kPreset[] = {
+inline constexpr FieldRow kPreset[] = {
     {"name", Field::Text, 0, 0}, {"", Field::Skip4, 0, 0}, {"values", Field::PresetList, 0, 0},
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kDeviceQuery[] = {
+inline constexpr FieldRow kDeviceQuery[] = {
     {"group", Field::U16, 0, 0},    {"item", Field::U16, 0, 0},
     {"type", Field::U8, 0, 0},      {"size", Field::U16, 0, 0},
     {"query", Field::U8, 0, 0},     {"flags", Field::U16, 0, 0},
@@ -252,7 +252,7 @@ inline constexpr FieldSpec kDeviceQuery[] = {
 };
 // clang-format on
 // clang-format off
-inline constexpr FieldSpec kTripleList[] = {
+inline constexpr FieldRow kTripleList[] = {
     {"conditions", Field::CondList, 0, 0}, {"triples", Field::TripleList, 0, 0},
 };
 // clang-format on

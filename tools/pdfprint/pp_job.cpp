@@ -225,18 +225,23 @@ int pp_BandHeight(int width) {
   return static_cast<int>(std::clamp(rows, 16LL, 1024LL));
 }
 
+std::vector<int> pp_SelectedPages(const PdfDocument& pdf, const PrintOptions& options,
+                                  std::string* error) {
+  std::vector<int> pages;
+  for (int page = 1; page <= pdf.PageCount(); ++page)
+    if (pp_PageSelected(options.pages, page)) pages.push_back(page);
+  if (pages.empty() && error != nullptr)
+    *error = "the page range names no page of the document (it has " +
+             std::to_string(pdf.PageCount()) + ")";
+  return pages;
+}
+
 JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
                       const std::vector<BYTE>& devmode, const std::u16string& documentName,
                       const PageProgress& progress, const JobSink& sink) {
   JobResult result;
-  std::vector<int> pages;
-  for (int page = 1; page <= pdf.PageCount(); ++page)
-    if (pp_PageSelected(options.pages, page)) pages.push_back(page);
-  if (pages.empty()) {
-    result.error = "the page range names no page of the document (it has " +
-                   std::to_string(pdf.PageCount()) + ")";
-    return result;
-  }
+  const std::vector<int> pages = pp_SelectedPages(pdf, options, &result.error);
+  if (pages.empty()) return result;
 
   std::unique_ptr<VmDocument> vector;
   if (options.mode == PrintMode::kVector) {

@@ -60,6 +60,11 @@ std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& abo
 // with every job printed.
 void pp_DropJob(const char16_t* printer, DWORD id);
 
+// The 1-based pages of the document the options' range selects, in order;
+// none, with error set, when the range names no page of the document.
+std::vector<int> pp_SelectedPages(const PdfDocument& pdf, const PrintOptions& options,
+                                  std::string* error);
+
 // The orientation that fits the first page the range selects: landscape
 // when it is wider than high, else portrait.
 short pp_OrientationFor(PdfDocument& pdf, const std::vector<PageSpan>& pages);

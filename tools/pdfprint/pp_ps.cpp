@@ -242,14 +242,8 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
                         const std::vector<BYTE>& devmode, const std::u16string& documentName,
                         const PageProgress& progress, const JobSink& sink) {
   JobResult result;
-  std::vector<int> pages;
-  for (int page = 1; page <= pdf.PageCount(); ++page)
-    if (pp_PageSelected(options.pages, page)) pages.push_back(page);
-  if (pages.empty()) {
-    result.error = "the page range names no page of the document (it has " +
-                   std::to_string(pdf.PageCount()) + ")";
-    return result;
-  }
+  const std::vector<int> pages = pp_SelectedPages(pdf, options, &result.error);
+  if (pages.empty()) return result;
   // The core opens the PDF by its full host path.
   std::error_code ec;
   const std::string path = fs::absolute(options.input, ec).string();

@@ -4,9 +4,10 @@
 //   pxldump --render [--dpi N] [--out DIR] <job file>
 // -q prints only the problems. --render checks the job and draws each page
 // to DIR/<job name>-<page>.png (DIR: the current folder) at N dots per inch
-// (150 unless told; 0 is the job's own resolution). Exit status: 0 well
-// formed (and drawn), 1 problems found, 2 the file could not be read or
-// the command line is wrong.
+// (150 unless told; 0 is the job's own resolution); a missing DIR is made
+// with the folders above it. Exit status: 0 well
+// formed (and drawn), 1 problems found, 2 the file could not be read, DIR
+// could not be made or written, or the command line is wrong.
 #include "pxl_reader.h"
 #include "pxl_render.h"
 
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -33,8 +35,21 @@ void PrintProblems(const std::vector<pxl::Problem>& problems) {
     std::printf("%08zX  problem: %s\n", p.offset, p.message.c_str());
 }
 
+// The folder the pages go to, made with its parents when missing; false
+// (said on stderr) when it cannot be made or a file of its name is there.
+bool MakeFolder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::error_code kindError;
+  if (!error && std::filesystem::is_directory(folder, kindError)) return true;
+  std::fprintf(stderr, "pxldump: cannot make the folder %s: %s\n", folder.c_str(),
+               error ? error.message().c_str() : "a file of that name is in the way");
+  return false;
+}
+
 int Render(const std::vector<std::uint8_t>& bytes, const char* path, double dpi,
            const std::string& folder) {
+  if (!MakeFolder(folder)) return 2;
   const std::string stem = std::filesystem::path(path).stem().string();
   std::string failed;
   pxl::RenderOptions options;

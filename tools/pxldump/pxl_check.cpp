@@ -3,6 +3,7 @@
 // embedded data, sessions, pages, graphics states (colour space, palette,
 // clip mode, font), defined patterns and the blocks of images, patterns,
 // fonts, characters, scans and streams.
+#include "pxl_cover.h"
 #include "pxl_fonts.h"
 #include "pxl_raster.h"
 #include "pxl_reader.h"
@@ -228,6 +229,15 @@ class Checker {
     if (t.op == op::ReadStream) ExpectLength(t, StreamDataLength);
     if (IsPathWithPoints(t.op)) PathPoints(t);
     if (t.op == op::ReadImage || t.op == op::ReadRastPattern) RasterBlock(t);
+    if (t.op == op::PassThrough) CoverRecords(t);
+  }
+
+  // PassThrough data that begins as fax cover records must read whole.
+  void CoverRecords(const Token& t) {
+    CoverBlock block;
+    std::string wrong;
+    if (!ReadCoverBlock(Data(t), block, wrong) && !wrong.empty())
+      Report("PassThrough: cover records: " + wrong);
   }
 
   // The length of a point list; whether its attributes go together is

@@ -5,6 +5,7 @@
 #include "pxl_render.h"
 
 #include "pxl_canvas.h"
+#include "pxl_cover.h"
 #include "pxl_decode.h"
 #include "pxl_tables.h"
 #include "pxl_text.h"
@@ -1151,11 +1152,41 @@ class Renderer {
         Text(t, o == op::Text);
         break;
       case op::PassThrough:
-        Problem("PassThrough data is not drawn");
+        Cover(t);
         break;
       default:
         break;  // halftones, comments and the rest change no pixel
     }
+  }
+
+  // Fax cover records: the printer writes their texts in its own fonts,
+  // which are not at hand, so each character is shown as its cell (its
+  // advance wide, 0.7 em high on the baseline; spaces stay blank) at the
+  // place the record gives in the printer's dots. A template the printer
+  // holds is named only. Other PassThrough data is not drawn.
+  void Cover(const Token& t) {
+    CoverBlock block;
+    std::string wrong;
+    if (!ReadCoverBlock(Data(t), block, wrong)) {
+      return Problem(wrong.empty() ? "PassThrough data is not drawn" : "cover records: " + wrong);
+    }
+    if (!block.templateName.empty()) page_.coverTemplates.push_back(block.templateName);
+    if (canvas_ == nullptr || block.texts.empty()) return;
+    const double sx = dpi_ / unitsX_, sy = dpi_ / unitsY_;
+    PixelBox box;
+    std::vector<std::uint8_t> coverage;
+    const auto cells = [&](cairo_t* cr) {
+      for (const CoverText& text : block.texts) {
+        double x = text.x;
+        for (std::size_t k = 0; k < text.advances.size(); ++k) {
+          const bool blank = text.advances.size() == text.text.size() && text.text[k] == ' ';
+          if (!blank) cairo_rectangle(cr, x * sx, (text.y - 0.7 * text.em) * sy, text.advances[k] * sx, 0.7 * text.em * sy);
+          x += text.advances[k];
+        }
+      }
+    };
+    page_.coverTexts += static_cast<int>(block.texts.size());
+    if (canvas_->CoverFigure(cells, true, box, coverage)) canvas_->Combine(box, coverage, Black(), Black(), Blend{});
   }
 
   // SetClipRectangle's box as a RectanglePath token.

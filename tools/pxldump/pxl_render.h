@@ -29,6 +29,8 @@ struct RenderedPage {
   int paths = 0;                      // paths painted (PaintPath and the shapes that paint)
   int images = 0;                     // images drawn
   int patterns = 0;                   // paintings with a raster pattern as brush or pen
+  int coverTexts = 0;                 // fax cover texts shown as character cells
+  std::vector<std::string> coverTemplates;  // cover templates the printer holds, by name
 
   std::uint32_t At(int x, int y) const {
     return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +

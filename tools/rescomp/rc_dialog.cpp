@@ -203,56 +203,56 @@ bool ParseFlags(const std::string& text, std::uint32_t base, std::uint32_t* out)
   return true;
 }
 
-bool AddDialogLine(const std::vector<DialogWord>& w, DialogSpec* spec, std::string* error) {
+bool AddDialogLine(const std::vector<DialogWord>& w, DialogLayout* layout, std::string* error) {
   auto fail = [error](const std::string& message) {
     *error = message;
     return false;
   };
   const std::string word = w[0].quoted ? std::string() : w[0].text;
   if (word == "caption") {
-    if (w.size() != 2 || !w[1].quoted || !Utf16(w[1].text, &spec->caption))
+    if (w.size() != 2 || !w[1].quoted || !Utf16(w[1].text, &layout->caption))
       return fail("caption needs one quoted text");
     return true;
   }
   if (word == "place") {
-    if (w.size() != 5 || !Short(w[1], &spec->x) || !Short(w[2], &spec->y) || !Short(w[3], &spec->cx) ||
-        !Short(w[4], &spec->cy))
+    if (w.size() != 5 || !Short(w[1], &layout->x) || !Short(w[2], &layout->y) ||
+        !Short(w[3], &layout->cx) || !Short(w[4], &layout->cy))
       return fail("place needs x, y, width and height in dialog units");
     return true;
   }
   if (word == "style" || word == "exstyle") {
     if (w.size() != 2 || w[1].quoted ||
-        !ParseFlags(w[1].text, 0, word == "style" ? &spec->style : &spec->ex_style))
+        !ParseFlags(w[1].text, 0, word == "style" ? &layout->style : &layout->ex_style))
       return fail(word + " needs flags joined by |");
     return true;
   }
   if (word == "help") {
     auto id = w.size() == 2 && !w[1].quoted ? Integer(w[1].text, 32) : std::nullopt;
     if (!id) return fail("help needs a number");
-    spec->help_id = static_cast<std::uint32_t>(*id);
+    layout->help_id = static_cast<std::uint32_t>(*id);
     return true;
   }
   if (word == "menu" || word == "class") {
     DialogName name;
     if (w.size() != 2 || !Name(w[1], &name)) return fail(word + " needs a quoted name or #number");
-    (word == "menu" ? spec->menu : spec->window_class) = name;
+    (word == "menu" ? layout->menu : layout->window_class) = name;
     return true;
   }
   if (word == "font") {
     auto points = w.size() >= 3 && !w[1].quoted ? Integer(w[1].text, 16) : std::nullopt;
-    if (!points || *points <= 0 || !w[2].quoted || !Utf16(w[2].text, &spec->face) || w.size() > 6)
+    if (!points || *points <= 0 || !w[2].quoted || !Utf16(w[2].text, &layout->face) || w.size() > 6)
       return fail("font needs a point size, a quoted face and optionally weight, italic and charset");
-    spec->has_font = true;
-    spec->point_size = static_cast<std::uint16_t>(*points);
+    layout->has_font = true;
+    layout->point_size = static_cast<std::uint16_t>(*points);
     const std::optional<std::int64_t> extra[3] = {
         w.size() > 3 ? Integer(w[3].text, 16) : std::int64_t{0},
         w.size() > 4 ? Integer(w[4].text, 8) : std::int64_t{0},
         w.size() > 5 ? Integer(w[5].text, 8) : std::int64_t{1}};
     for (const auto& e : extra)
       if (!e || *e < 0) return fail("font weight, italic and charset are numbers");
-    spec->weight = static_cast<std::uint16_t>(*extra[0]);
-    spec->italic = static_cast<std::uint8_t>(*extra[1]);
-    spec->charset = static_cast<std::uint8_t>(*extra[2]);
+    layout->weight = static_cast<std::uint16_t>(*extra[0]);
+    layout->italic = static_cast<std::uint8_t>(*extra[1]);
+    layout->charset = static_cast<std::uint8_t>(*extra[2]);
     return true;
   }
   if (word == "control") {
@@ -261,10 +261,10 @@ bool AddDialogLine(const std::vector<DialogWord>& w, DialogSpec* spec, std::stri
       return fail("control needs a class, an id, a title, x, y, width, height and optionally "
                   "style, extended style and help id");
     }
-    auto id = w[2].quoted ? std::nullopt : Integer(w[2].text, spec->extended ? 32 : 16);
+    auto id = w[2].quoted ? std::nullopt : Integer(w[2].text, layout->extended ? 32 : 16);
     if (!ClassName(w[1], &control.window_class)) return fail("control class unknown: " + w[1].text);
     if (!id) return fail("control id must be a number");
-    control.id = static_cast<std::uint32_t>(*id) & (spec->extended ? 0xFFFFFFFFu : 0xFFFFu);
+    control.id = static_cast<std::uint32_t>(*id) & (layout->extended ? 0xFFFFFFFFu : 0xFFFFu);
     if (!Name(w[3], &control.title)) return fail("control title must be quoted text or #number");
     if (!Short(w[4], &control.x) || !Short(w[5], &control.y) || !Short(w[6], &control.cx) ||
         !Short(w[7], &control.cy))
@@ -277,15 +277,16 @@ bool AddDialogLine(const std::vector<DialogWord>& w, DialogSpec* spec, std::stri
       return fail("control extended style needs flags joined by |");
     if (w.size() > 10) {
       auto help = w[10].quoted ? std::nullopt : Integer(w[10].text, 32);
-      if (!help || !spec->extended) return fail("a help id needs a number and an extended dialog");
+      if (!help || !layout->extended)
+        return fail("a help id needs a number and an extended dialog");
       control.help_id = static_cast<std::uint32_t>(*help);
     }
-    spec->controls.push_back(std::move(control));
+    layout->controls.push_back(std::move(control));
     return true;
   }
   if (word == "data") {
-    if (spec->controls.empty()) return fail("data needs a control before it");
-    auto& data = spec->controls.back().data;
+    if (layout->controls.empty()) return fail("data needs a control before it");
+    auto& data = layout->controls.back().data;
     for (size_t i = 1; i < w.size(); ++i) {
       const std::string& digits = w[i].text;
       if (w[i].quoted || digits.size() % 2 != 0) return fail("data needs pairs of hexadecimal digits");
@@ -301,46 +302,47 @@ bool AddDialogLine(const std::vector<DialogWord>& w, DialogSpec* spec, std::stri
   return fail("unknown dialog line \"" + w[0].text + "\"");
 }
 
-std::vector<std::uint8_t> EncodeDialog(const DialogSpec& spec) {
+std::vector<std::uint8_t> EncodeDialog(const DialogLayout& layout) {
   std::vector<std::uint8_t> out;
-  std::uint32_t style = spec.style;
-  if (spec.has_font) style |= DS_SETFONT;
-  const auto count = static_cast<std::uint16_t>(spec.controls.size());
-  if (spec.extended) {
+  std::uint32_t style = layout.style;
+  if (layout.has_font) style |= DS_SETFONT;
+  const auto count = static_cast<std::uint16_t>(layout.controls.size());
+  if (layout.extended) {
     PutWord(&out, 1);
     PutWord(&out, 0xFFFF);
-    PutDword(&out, spec.help_id);
-    PutDword(&out, spec.ex_style);
+    PutDword(&out, layout.help_id);
+    PutDword(&out, layout.ex_style);
     PutDword(&out, style);
   } else {
     PutDword(&out, style);
-    PutDword(&out, spec.ex_style);
+    PutDword(&out, layout.ex_style);
   }
   PutWord(&out, count);
-  for (auto v : {spec.x, spec.y, spec.cx, spec.cy}) PutWord(&out, static_cast<std::uint16_t>(v));
-  if (!spec.menu.is_id && spec.menu.text.empty()) {
+  for (auto v : {layout.x, layout.y, layout.cx, layout.cy})
+    PutWord(&out, static_cast<std::uint16_t>(v));
+  if (!layout.menu.is_id && layout.menu.text.empty()) {
     PutWord(&out, 0);
   } else {
-    PutName(&out, spec.menu);
+    PutName(&out, layout.menu);
   }
-  if (!spec.window_class.is_id && spec.window_class.text.empty()) {
+  if (!layout.window_class.is_id && layout.window_class.text.empty()) {
     PutWord(&out, 0);
   } else {
-    PutName(&out, spec.window_class);
+    PutName(&out, layout.window_class);
   }
-  PutString(&out, spec.caption);
-  if (spec.has_font) {
-    PutWord(&out, spec.point_size);
-    if (spec.extended) {
-      PutWord(&out, spec.weight);
-      out.push_back(spec.italic);
-      out.push_back(spec.charset);
+  PutString(&out, layout.caption);
+  if (layout.has_font) {
+    PutWord(&out, layout.point_size);
+    if (layout.extended) {
+      PutWord(&out, layout.weight);
+      out.push_back(layout.italic);
+      out.push_back(layout.charset);
     }
-    PutString(&out, spec.face);
+    PutString(&out, layout.face);
   }
-  for (const auto& control : spec.controls) {
+  for (const auto& control : layout.controls) {
     Align(&out, 4);
-    if (spec.extended) {
+    if (layout.extended) {
       PutDword(&out, control.help_id);
       PutDword(&out, control.ex_style);
       PutDword(&out, control.style);
@@ -349,7 +351,7 @@ std::vector<std::uint8_t> EncodeDialog(const DialogSpec& spec) {
       PutDword(&out, control.ex_style);
     }
     for (auto v : {control.x, control.y, control.cx, control.cy}) PutWord(&out, static_cast<std::uint16_t>(v));
-    if (spec.extended) {
+    if (layout.extended) {
       PutDword(&out, control.id);
     } else {
       PutWord(&out, control.id);
@@ -360,7 +362,7 @@ std::vector<std::uint8_t> EncodeDialog(const DialogSpec& spec) {
       PutWord(&out, 0);
     } else {
       // The standard form's size word counts itself.
-      PutWord(&out, static_cast<std::uint16_t>(control.data.size() + (spec.extended ? 0 : 2)));
+      PutWord(&out, static_cast<std::uint16_t>(control.data.size() + (layout.extended ? 0 : 2)));
       out.insert(out.end(), control.data.begin(), control.data.end());
     }
   }

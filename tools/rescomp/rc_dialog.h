@@ -29,7 +29,7 @@ struct DialogControl {
   std::vector<std::uint8_t> data;
 };
 
-struct DialogSpec {
+struct DialogLayout {
   bool extended = false;
   std::u16string caption;
   std::int16_t x = 0, y = 0, cx = 0, cy = 0;
@@ -53,7 +53,7 @@ struct DialogWord {
   std::string text;
   bool quoted = false;
 };
-bool AddDialogLine(const std::vector<DialogWord>& words, DialogSpec* spec, std::string* error);
+bool AddDialogLine(const std::vector<DialogWord>& words, DialogLayout* layout, std::string* error);
 
 // A style: numbers and named flags (WS_, DS_, BS_, SS_, ES_, LBS_, CBS_,
 // SBS_, TBS_, UDS_, TVS_, TCS_ and WS_EX_ names) joined by `|`; a flag
@@ -61,6 +61,6 @@ bool AddDialogLine(const std::vector<DialogWord>& words, DialogSpec* spec, std::
 bool ParseFlags(const std::string& text, std::uint32_t base, std::uint32_t* out);
 
 // The template's bytes. DS_SETFONT is added when a font was given.
-std::vector<std::uint8_t> EncodeDialog(const DialogSpec& spec);
+std::vector<std::uint8_t> EncodeDialog(const DialogLayout& layout);
 
 }  // namespace rc

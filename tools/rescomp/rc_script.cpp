@@ -371,8 +371,8 @@ class Parser {
       if (!name) {
         return Fail(where + ": dialog needs an id or a name");
       }
-      dialog_ = DialogBlock{std::move(*name), DialogSpec{}, where, depth};
-      dialog_->spec.extended = t.size() == 3;
+      dialog_ = DialogBlock{std::move(*name), DialogLayout{}, where, depth};
+      dialog_->layout.extended = t.size() == 3;
       return true;
     }
     if (word == "bitmap" || word == "dialog") {
@@ -430,7 +430,7 @@ class Parser {
   // A dialog block being read: its name, its lines so far, where it began.
   struct DialogBlock {
     Key name;
-    DialogSpec spec;
+    DialogLayout layout;
     std::string origin;
     int depth = 0;
   };
@@ -442,14 +442,15 @@ class Parser {
       }
       DialogBlock block = std::move(*dialog_);
       dialog_.reset();
-      return Add(Key{kDialogType, {}}, std::move(block.name), EncodeDialog(block.spec), block.origin);
+      return Add(Key{kDialogType, {}}, std::move(block.name), EncodeDialog(block.layout),
+                 block.origin);
     }
     std::vector<DialogWord> words;
     for (const auto& token : t) {
       words.push_back(DialogWord{token.text, token.quoted});
     }
     std::string problem;
-    if (!AddDialogLine(words, &dialog_->spec, &problem)) {
+    if (!AddDialogLine(words, &dialog_->layout, &problem)) {
       return Fail(where + ": " + problem);
     }
     return true;

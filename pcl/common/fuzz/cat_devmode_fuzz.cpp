@@ -4,6 +4,7 @@
 // more than it holds); nothing may be read beyond that.
 #include "cat.h"
 #include "fuzz_root.h"
+#include "fuzz_setup.h"
 #include "dm.h"
 #include "upg.h"
 #include "utl.h"
@@ -25,14 +26,7 @@ SettingsBuffer g_defaults{};
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vorn::fuzz::OwnRoot("devmode");
   // The settings manager, under the name the host's resources give it.
-  if (ctl::InstallModule("pcl_testhost", kFolder, u"host.dll").empty() ||
-      ctl::InstallModule("setstore", kFolder, u"teststore.dll").empty()) {
-    return 0;
-  }
-  HMODULE host = LoadLibraryW(u"C:\\Fuzz\\host.dll");
-  if (host == nullptr) return 0;
-  dm_InitModulePaths(host, nullptr);
-  dm_LoadStore(host);
+  if (!pcl_fuzz::InstallStore(kFolder)) return 0;
   // A DEVMODE of this driver's own shape to merge into.
   const WORD header[] = {0x401, 0x5020, 220, 1312};
   std::memcpy(&g_defaults.dmPublic.dmSpecVersion, header, sizeof header);

@@ -6,6 +6,7 @@
 #include "ddd_db.h"
 #include "dm.h"
 #include "fuzz_root.h"
+#include "fuzz_setup.h"
 #include "upg.h"
 
 #include <dddc.h>
@@ -47,14 +48,7 @@ DescriptionDb* g_db = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   vorn::fuzz::OwnRoot("upgrade");
-  if (ctl::InstallModule("pcl_testhost", kFolder, u"host.dll").empty() ||
-      ctl::InstallModule("setstore", kFolder, u"teststore.dll").empty()) {
-    return 0;
-  }
-  HMODULE host = LoadLibraryW(u"C:\\Fuzz\\host.dll");
-  if (host == nullptr) return 0;
-  dm_InitModulePaths(host, nullptr);
-  dm_LoadStore(host);
+  if (!pcl_fuzz::InstallStore(kFolder)) return 0;
   dddc::Output out;
   std::string error;
   if (!dddc::Compile(kSource, "", out, error)) return 0;

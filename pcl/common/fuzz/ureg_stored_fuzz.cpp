@@ -6,6 +6,7 @@
 #include "ddd_db.h"
 #include "dm.h"
 #include "fuzz_root.h"
+#include "fuzz_setup.h"
 #include "stp.h"
 #include "ureg.h"
 
@@ -48,21 +49,9 @@ bool Setup() {
   const std::filesystem::path staged = vorn::fuzz::RootSlot() / "staged";
   vorn::fuzz::WriteHostFile(staged / "FUZZ.DDD", out.model.data(), out.model.size());
   vorn::fuzz::WriteHostFile(staged / "FUZZ.DDC", out.companion.data(), out.companion.size());
-  ctl::PrinterSetup setup;
-  setup.name = kPrinter;
-  setup.driver_name = u"Fuzz PCL XL";
-  setup.config = {"pcl_testhost", {}, u"host.dll"};
-  setup.data = {{}, staged / "FUZZ.DDD", u"FUZZ.DDD"};
-  setup.dependent.push_back({{}, staged / "FUZZ.DDC", {}});
-  setup.dependent.push_back({"pxlres", {}, u"testres.dll"});
-  setup.dependent.push_back({"setstore", {}, u"teststore.dll"});
-  if (ctl::InstallPrinter(setup) != ERROR_SUCCESS) return false;
-  HMODULE host = LoadLibraryW((ctl::DriverDirectory() + u"\\host.dll").c_str());
-  if (host == nullptr) return false;
-  dm_InitModulePaths(host, nullptr);
-  dm_LoadStore(host);
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(kPrinter, &g_printer, &defaults)) return false;
+  g_printer = pcl_fuzz::InstallAndOpen(kPrinter, u"Fuzz PCL XL", staged / "FUZZ.DDD",
+                                           staged / "FUZZ.DDC");
+  if (g_printer == nullptr) return false;
   g_db = ddd_OpenForPrinter(g_printer);
   return g_db != nullptr;
 }

@@ -269,7 +269,7 @@ TEST_F(CatalogueTest, FilledBuffers) {
     WORD ddmid;
     LONG value;
   } numbers[] = {
-      {DDMID_SPEC_VERSION, 0x401},
+      {DDMID_DM_VERSION, 0x401},
       {DDMID_DRIVER_VERSION, 0x5020},
       {DDMID_DEVMODE_SIZE, 220},
       {DDMID_DRIVER_EXTRA, 1312},
@@ -307,7 +307,7 @@ TEST_F(CatalogueTest, FilledBuffers) {
   // Only the buffers given are filled.
   SettingsBuffer devmodeOnly{};
   EXPECT_TRUE(cat_FillDefaults(db_, &devmodeOnly, nullptr, u"Dev"));
-  EXPECT_EQ(Get(DDMID_SPEC_VERSION, &devmodeOnly), 0x401);
+  EXPECT_EQ(Get(DDMID_DM_VERSION, &devmodeOnly), 0x401);
   EXPECT_EQ(Get(DDMID_EXTENSION_FORMAT, &devmodeOnly), 0x5020);
   PrinterData printerOnly{};
   std::memset(&printerOnly, 0xEE, sizeof printerOnly);
@@ -320,7 +320,7 @@ TEST_F(CatalogueTest, AFailedGroupIsRemembered) {
   // entry; the later groups are still filled, but the answer says the
   // buffer is not complete.
   EXPECT_FALSE(cat_FillDefaults(db_, &settings_, &printer_data_, nullptr));
-  EXPECT_EQ(Get(DDMID_SPEC_VERSION, &settings_), 0);
+  EXPECT_EQ(Get(DDMID_DM_VERSION, &settings_), 0);
   EXPECT_EQ(Get(DDMID_PRIVATE_FORMAT, &settings_), 0x5020);
   EXPECT_EQ(Get(DDMID_EXTENSION_FORMAT, &settings_), 0x5020);
   EXPECT_EQ(Get(DDMID_PRINTER_DATA_SIZE, &settings_, &printer_data_), 4472);
@@ -353,7 +353,7 @@ TEST_F(CatalogueTest, CurrentValueChecks) {
       {"icm method 5", DDMID_ICM_METHOD, 5, CAT_OP_CHECK, FALSE},
       {"icm intent 4", DDMID_ICM_INTENT, 4, CAT_OP_CHECK, TRUE},
       {"media type anything in a field", DDMID_MEDIA_TYPE, 12345, CAT_OP_LENIENT_CHECK, TRUE},
-      {"spec version", DDMID_SPEC_VERSION, 0x400, CAT_OP_CHECK, FALSE},
+      {"DEVMODE version", DDMID_DM_VERSION, 0x400, CAT_OP_CHECK, FALSE},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -381,7 +381,7 @@ TEST_F(CatalogueTest, PublicFieldsAndHeader) {
       {"size 200", DDMID_DEVMODE_SIZE, 200, FALSE},
       {"extra 1300", DDMID_DRIVER_EXTRA, 1300, FALSE},
       {"older driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1012, FALSE},
-      {"spec 0x400", DDMID_SPEC_VERSION, 0x400, FALSE},
+      {"DEVMODE version 0x400", DDMID_DM_VERSION, 0x400, FALSE},
   };
   for (const auto& c : header) {
     SCOPED_TRACE(c.name);
@@ -478,7 +478,7 @@ TEST_F(SettingsTest, FilledM640xeBuffers) {
   const struct {
     WORD ddmid;
     LONG value;
-  } numbers[] = {{DDMID_SPEC_VERSION, 0x401},
+  } numbers[] = {{DDMID_DM_VERSION, 0x401},
                  {DDMID_DRIVER_VERSION, 0x5020},
                  {DDMID_DEVMODE_SIZE, 220},
                  {DDMID_DRIVER_EXTRA, 1312},

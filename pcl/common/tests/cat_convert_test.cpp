@@ -29,7 +29,7 @@ TEST_F(ConvertTest, DevmodeVersions) {
       // Same layout from an older driver: taken value by value.
       {"older driver", DDMID_PRIVATE_DRIVER_VERSION, 0x1012, nullptr, UPG_CONVERTED},
       {"other format", DDMID_PRIVATE_FORMAT, 0x5004, nullptr, UPG_DEFAULTS},
-      {"spec version", DDMID_SPEC_VERSION, 0x400, nullptr, UPG_DEFAULTS},
+      {"DEVMODE version", DDMID_DM_VERSION, 0x400, nullptr, UPG_DEFAULTS},
       {"small private part", DDMID_DRIVER_EXTRA, 68, nullptr, UPG_DEFAULTS},
       // The model name is read after the size check: a DEVMODE of another
       // size has none where it would be read.
@@ -181,7 +181,7 @@ TEST_F(ConvertTest, HeaderOfAPrintQuery) {
     const char* name;
     WORD ddmid;
     LONG value;
-  } cases[] = {{"spec version", DDMID_SPEC_VERSION, 0x400},
+  } cases[] = {{"DEVMODE version", DDMID_DM_VERSION, 0x400},
                {"size", DDMID_DEVMODE_SIZE, 200},
                {"driver extra", DDMID_DRIVER_EXTRA, 1000},
                {"driver version", DDMID_PRIVATE_DRIVER_VERSION, 1}};

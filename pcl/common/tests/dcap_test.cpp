@@ -125,7 +125,7 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
       {"fields with nothing", DC_FIELDS, none, 0x1FF13},
       {"TrueType", DC_TRUETYPE, none, DCTT_DOWNLOAD | DCTT_SUBDEV},
       {"version of the settings", DC_VERSION, all,
-       static_cast<DWORD>(Get(DDMID_SPEC_VERSION, &settings_))},
+       static_cast<DWORD>(Get(DDMID_DM_VERSION, &settings_))},
       {"version without settings", DC_VERSION, description, 0x500},
       {"driver of the settings", DC_DRIVER, all, 0x1013},
       {"driver without settings", DC_DRIVER, none, 0x1013},
@@ -158,7 +158,7 @@ TEST_F(DcapTest, AnswersOfEachCodeWithAndWithoutItsInputs) {
   for (const Case& c : cases) EXPECT_EQ(Ask(c.code, nullptr, c.have), c.answer) << c.name;
 
   // The settings' own words, not the built-in ones.
-  Set(DDMID_SPEC_VERSION, 0x401, &settings_);
+  Set(DDMID_DM_VERSION, 0x401, &settings_);
   EXPECT_EQ(Ask(DC_VERSION), 0x401u);
   Set(DDMID_DUPLEX_UNIT, 0, &settings_, &printer_data_);
   EXPECT_EQ(Ask(DC_DUPLEX), 0u);

@@ -68,7 +68,7 @@ TEST_F(UtlFormatTest, CapacityLeavesOutWholeItems) {
 TEST_F(UtlFormatTest, SplitsTheFormatIntoItems) {
   UtlFormatItem items[UTL_FORMAT_MAX_ITEMS] = {};
   INT placeholders = -1;
-  ASSERT_EQ(utl_ParseFormatSpec(u"ab%1s%%cd%D", items, &placeholders), 5);
+  ASSERT_EQ(utl_ParseFormatItems(u"ab%1s%%cd%D", items, &placeholders), 5);
   EXPECT_EQ(placeholders, 2);
   EXPECT_EQ(items[0].kind, UTL_ITEM_TEXT);
   EXPECT_EQ(items[0].length, 2);
@@ -85,10 +85,11 @@ TEST_F(UtlFormatTest, SplitsTheFormatIntoItems) {
 TEST_F(UtlFormatTest, HoldsAtMostTenPlaceholdersAndTwentyItems) {
   UtlFormatItem items[UTL_FORMAT_MAX_ITEMS] = {};
   INT placeholders = 0;
-  utl_ParseFormatSpec(u"%s%s%s%s%s%s%s%s%s%s%s", items, &placeholders);
+  utl_ParseFormatItems(u"%s%s%s%s%s%s%s%s%s%s%s", items, &placeholders);
   EXPECT_EQ(placeholders, 10);
   // The eleventh placeholder no longer fits: it stays text of the last item.
-  const INT count = utl_ParseFormatSpec(u"%sa%sb%sc%sd%se%sf%sg%sh%si%sj%sk", items, &placeholders);
+  const INT count =
+      utl_ParseFormatItems(u"%sa%sb%sc%sd%se%sf%sg%sh%si%sj%sk", items, &placeholders);
   EXPECT_EQ(count, UTL_FORMAT_MAX_ITEMS);
   EXPECT_EQ(placeholders, 10);
   EXPECT_EQ(Format(0, u"%sa%sb%sc%sd%se%sf%sg%sh%si%sj%sk", u"1", u"2", u"3", u"4", u"5", u"6",

@@ -10,12 +10,12 @@ namespace {
 using UtlPairsTest = vorn::testing::PlatformTest;
 
 // A pair list from "key=value;key=value" (no empty strings inside).
-std::u16string Make(std::u16string spec) {
+std::u16string Make(std::u16string text) {
   std::u16string out;
-  for (char16_t c : spec) {
+  for (char16_t c : text) {
     out += (c == u'=' || c == u';') ? u'\0' : c;
   }
-  if (!spec.empty()) {
+  if (!text.empty()) {
     out += u'\0';
   }
   out += u'\0';

@@ -149,6 +149,9 @@ int job_BeginJobOutput(Pdev* pdev) {
         result = job_BeginJob(pdev, 0);
         if (result == 0) result = job_PrintFirstCoverSheet(pdev);
       }
+      // A job that sends only the cover sheet has it as its one page: the
+      // document's end then closes the job with its trailer.
+      if (result == 0 && pdev->faxModel && pdev->coverOnly) ++pdev->state.logicalPages;
       if (result == 0 && js.coverMode == 2 && !js.replayPages) {
         result = job_EmitEmptySheet(pdev, js.coverTray);
         if (result == 0 && job_NeedsBlankBack(pdev, 2))
@@ -180,7 +183,11 @@ int job_EnsurePageBegun(Pdev* pdev) {
 int job_PreparePageForDrawing(Pdev* pdev) {
   if (!pdev || Failed(pdev) || !Has(pdev, JOB_STARTED)) return -1;
   if (job_IsStampDrawing(pdev)) return 0;
-  if (!Has(pdev, JOB_PAGE_OPEN)) return job_EnsurePageBegun(pdev);
+  if (!Has(pdev, JOB_PAGE_OPEN)) {
+    if (job_EnsurePageBegun(pdev) != 0) return -1;
+    // A cover-only job begins no page for the document: nothing is drawn.
+    return Has(pdev, JOB_PAGE_OPEN) ? 0 : -1;
+  }
   if (!Has(pdev, JOB_STARTED | JOB_OUTPUT_BEGUN | JOB_SHEET_OPEN)) return -1;
   // A side recorded only for its colour class goes out as soon as the
   // class is known.
@@ -194,7 +201,9 @@ int job_PreparePageForDrawing(Pdev* pdev) {
 int job_EndLogicalPage(Pdev* pdev) {
   if (!pdev || Failed(pdev)) return -1;
   if (pdev->coverOnly) {
-    if (pdev->state.logicalPages == 0) job_BeginJobOutput(pdev);
+    // The first page's end begins the output (which prints the cover
+    // sheet) unless a drawing call already did.
+    if (pdev->state.logicalPages == 0 && !Has(pdev, JOB_OUTPUT_BEGUN)) return job_BeginJobOutput(pdev);
     return 0;
   }
   if (job_FinishLogicalPage(pdev) != 0) {

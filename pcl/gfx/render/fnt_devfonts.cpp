@@ -4,6 +4,7 @@
 
 #include <platform/win/gdi_text.h>
 #include <platform/win/gdi_charset.h>
+#include <platform/win/gdi_draw.h>
 
 #include "ddd.h"
 #include "ddmid.h"
@@ -438,11 +439,12 @@ int CALLBACK CollectTrueTypeFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD
 
 std::vector<std::u16string> ListTrueTypeFaces() {
   std::vector<std::u16string> faces;
-  HWND desktop = GetDesktopWindow();
-  HDC hdc = GetDC(desktop);
+  // A memory context over the screen sees the same installed fonts as the
+  // desktop window's, without making the screen's bitmap outlive the job.
+  HDC hdc = CreateCompatibleDC(nullptr);
   if (hdc == nullptr) return faces;
   EnumFontFamiliesW(hdc, nullptr, CollectTrueTypeFace, reinterpret_cast<LPARAM>(&faces));
-  ReleaseDC(desktop, hdc);
+  DeleteDC(hdc);
   return faces;
 }
 

@@ -35,7 +35,7 @@ std::vector<BYTE> MakeJpeg(const std::filesystem::path& folder, int width, int h
   return std::vector<BYTE>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-PartBlock MakePart(const std::vector<BYTE>& data, const PartSpec& s) {
+PartBlock MakePart(const std::vector<BYTE>& data, const PartLayout& s) {
   PartBlock b{std::vector<BYTE>(120 + data.size(), 0)};
   b.Put<DWORD>(0, static_cast<DWORD>(b.bytes.size()));
   b.Put<DWORD>(8, 40);

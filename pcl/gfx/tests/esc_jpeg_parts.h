@@ -27,7 +27,7 @@ struct PartBlock {
 
 // A part placed at (300, 400), 640 x 480 device pixels; its clip, when
 // asked for, is (10, 20) to (1000, 900).
-struct PartSpec {
+struct PartLayout {
   DWORD total;
   DWORD position;
   WORD id = 0;
@@ -36,6 +36,6 @@ struct PartSpec {
   bool clip = false;
 };
 
-PartBlock MakePart(const std::vector<BYTE>& data, const PartSpec& s);
+PartBlock MakePart(const std::vector<BYTE>& data, const PartLayout& s);
 
 }  // namespace esctest

@@ -97,19 +97,16 @@ int out_RegisterTempFile(LPCWSTR path) {
   if (path == nullptr || !ListKeyPath(key, path)) {
     return -1;
   }
-  HKEY handle = nullptr;
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                      nullptr, &handle, nullptr) != ERROR_SUCCESS) {
-    return -1;
-  }
   SYSTEMTIME now{};
   GetLocalTime(&now);
   WCHAR stamp[64];
   wsprintfW(stamp, u"[%04d,%02d/%02d,%02d:%02d:%02d]", now.wYear, now.wMonth, now.wDay, now.wHour,
             now.wMinute, now.wSecond);
-  LONG status = RegSetValueExW(handle, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(stamp),
-                               static_cast<DWORD>((lstrlenW(stamp) + 1) * sizeof(WCHAR)));
-  RegCloseKey(handle);
+  // The key and its stamp in one change: a work file is made at every
+  // page the job holds back, and each change of the registry is a write
+  // to the disk.
+  LONG status = RegSetKeyValueW(HKEY_LOCAL_MACHINE, key, nullptr, REG_SZ, stamp,
+                                static_cast<DWORD>((lstrlenW(stamp) + 1) * sizeof(WCHAR)));
   return status == ERROR_SUCCESS ? 0 : -1;
 }
 

@@ -14,7 +14,7 @@
 
 // ---- Standard DEVMODE fields ----
 inline constexpr std::uint16_t DDMID_DEVICE_NAME = 1;      // dmDeviceName
-inline constexpr std::uint16_t DDMID_SPEC_VERSION = 2;     // dmSpecVersion
+inline constexpr std::uint16_t DDMID_DM_VERSION = 2;       // dmSpecVersion
 inline constexpr std::uint16_t DDMID_DRIVER_VERSION = 3;   // dmDriverVersion
 inline constexpr std::uint16_t DDMID_DEVMODE_SIZE = 4;     // dmSize
 inline constexpr std::uint16_t DDMID_DRIVER_EXTRA = 5;     // dmDriverExtra

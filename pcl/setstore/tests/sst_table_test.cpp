@@ -19,7 +19,7 @@ struct Interval {
   WORD last;
 };
 
-struct RangeSpec {
+struct RangeRow {
   WORD first;
   WORD last;
   WORD location;
@@ -29,7 +29,7 @@ struct RangeSpec {
 
 // The twelve ranges in lookup order, and the DDMIDs each holds.
 // clang-format off
-const std::vector<RangeSpec> kRanges = {
+const std::vector<RangeRow> kRanges = {
     {257, 303, STORE_DEVMODE, 45, {{257, 288}, {291, 303}}},
     {304, 351, STORE_DEVMODE, 46, {{304, 336}, {338, 346}, {348, 351}}},
     {352, 399, STORE_DEVMODE, 47, {{352, 377}, {379, 399}}},

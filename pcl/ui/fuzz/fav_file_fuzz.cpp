@@ -6,6 +6,7 @@
 #include "cat.h"
 #include "ddd_db.h"
 #include "fuzz_root.h"
+#include "fuzz_setup.h"
 
 #include <platform/control.h>
 #include <platform/control/files.h>
@@ -29,23 +30,10 @@ bool g_ready = false;
 // The M640xe as built, installed with the settings manager and resources.
 bool Setup() {
   const std::filesystem::path modules = VORN_MODULE_DIR;
-  ctl::PrinterSetup setup;
-  setup.name = kPrinter;
-  setup.driver_name = u"Vorn M640xe PCL XL";
-  setup.config = {"pcl_testhost", {}, u"host.dll"};
-  setup.data = {{}, modules / "M640XE.DDD", u"M640XE.DDD"};
-  setup.dependent.push_back({{}, modules / "M640XE.DDC", {}});
-  setup.dependent.push_back({"m640xers", {}, u"m640xers.dll"});
-  setup.dependent.push_back({"pxlres", {}, u"testres.dll"});
-  setup.dependent.push_back({"setstore", {}, u"teststore.dll"});
-  if (ctl::InstallPrinter(setup) != ERROR_SUCCESS) return false;
-  HMODULE host = LoadLibraryW((ctl::DriverDirectory() + u"\\host.dll").c_str());
-  if (host == nullptr) return false;
-  dm_InitModulePaths(host, nullptr);
-  dm_LoadStore(host);
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(kPrinter, &printer, &defaults)) return false;
+  HANDLE printer =
+      pcl_fuzz::InstallAndOpen(kPrinter, u"Vorn M640xe PCL XL", modules / "M640XE.DDD",
+                                   modules / "M640XE.DDC", {{"m640xers", {}, u"m640xers.dll"}});
+  if (printer == nullptr) return false;
   DescriptionDb* db = ddd_OpenForPrinter(printer);
   static PrinterData printerData{};
   const bool filled = db != nullptr && cat_FillDefaults(db, &g_current, &printerData, kPrinter);

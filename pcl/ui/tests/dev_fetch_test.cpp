@@ -137,6 +137,16 @@ class DeviceFetchTest : public UiTest {
     return shown;
   }
 
+  // Opens the document sheet of the printer and clicks the web-page button
+  // of the paper page, then of the layout page.
+  void ClickWebPageButtons() {
+    OnDocumentSheet([](HWND sheet, HWND page) {
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(page, 3831)));
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+      EXPECT_TRUE(ctl::Click(Control(sheet, 3831)));
+    });
+  }
+
   // A printer setting as stored for the printer.
   LONGLONG Stored(WORD ddmid) {
     PrinterData data{};
@@ -245,25 +255,26 @@ TEST_F(DeviceFetchTest, APrinterThatDoesNotAnswerAsItShouldChangesNothing) {
   }
 }
 
-// The web-page button: a network printer's page at the address devlink
-// finds; a local printer's device tool when it knows the model, started
-// with the printer's name as one argument.
+// The web-page button of the paper and layout pages: a network printer's
+// page at the address devlink finds; a local printer's device tool when it
+// knows the model, started with the printer's name as one argument.
 TEST_F(DeviceFetchTest, TheWebPageButtonOpensThePrintersPageOrTheLocalTool) {
   vorn::testing::Snmpd agent(Root() / "snmpd", PrinterConfig());
   ASSERT_TRUE(agent.Ready()) << agent.Log();
   const std::string port = "IP_127.0.0.1:" + std::to_string(agent.Port());
   const std::u16string networkPort(port.begin(), port.end());
   InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, ui_testing::kBuiltModules, networkPort);
-  auto settings = PrinterSettings();
-  PrinterData data{};
-  ASSERT_TRUE(pds_LoadPrinterData(printer_, &data, db_));
-  EXPECT_EQ(dev_OpenPrinterWebPageFor(printer_, kPrinter, networkPort.c_str(), db_, settings.get(),
-                                      &data),
-            1);
+  ClickWebPageButtons();
   const auto shell = ctl::ShellCalls();
-  ASSERT_EQ(shell.size(), 1u);
-  EXPECT_EQ(shell[0].verb, u"open");
-  EXPECT_EQ(shell[0].file, u"http://127.0.0.1/");
+  ASSERT_EQ(shell.size(), 2u) << "one page each";
+  for (const ctl::ShellCall& call : shell) {
+    EXPECT_EQ(call.verb, u"open");
+    EXPECT_EQ(call.file, u"http://127.0.0.1/");
+    EXPECT_EQ(call.parameters, u"");
+    EXPECT_EQ(call.directory, u"");
+    EXPECT_EQ(call.show, SW_SHOW);
+  }
+  EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty());
 
   // The tool knows the model: its key names it.
   HKEY key = nullptr;
@@ -299,6 +310,57 @@ TEST_F(DeviceFetchTest, TheWebPageButtonOpensThePrintersPageOrTheLocalTool) {
       EXPECT_EQ(launches.back().command_line, c.command);
     }
   }
+
+  // The same printer on a local bidirectional port: the button starts the
+  // tool and opens no page.
+  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI, "pxlgfx", kPrinter,
+                 ui_testing::kBuiltModules, u"USB001");
+  const size_t launched = ctl::ProcessLaunches().size();
+  ClickWebPageButtons();
+  const auto launches = ctl::ProcessLaunches();
+  ASSERT_EQ(launches.size(), launched + 2);
+  EXPECT_EQ(launches.back().command_line, u"\"C:\\Tools\\vtool.exe\" /L:\"Office M640xe\"");
+  EXPECT_EQ(ctl::ShellCalls().size(), 2u) << "no page opened";
+}
+
+// The button of a printer whose address cannot be found, on a network port
+// nobody answers on, opens nothing and says nothing.
+TEST_F(DeviceFetchTest, TheWebPageButtonOfAPrinterNotFoundOpensNothing) {
+  std::uint16_t silentPort = 0;
+  {
+    vorn::testing::UdpSocket idle;  // a port nobody answers on once it is closed
+    silentPort = idle.Port();
+  }
+  const std::string port = "IP_127.0.0.1:" + std::to_string(silentPort);
+  InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, ui_testing::kBuiltModules,
+                 std::u16string(port.begin(), port.end()));
+  ClickWebPageButtons();
+  EXPECT_THAT(ctl::ShellCalls(), ::testing::IsEmpty());
+  EXPECT_THAT(ctl::ProcessLaunches(), ::testing::IsEmpty());
+  EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty());
+}
+
+// Only an address a URL holds as its host is opened: anything that would
+// add a path, a user, a query or a second argument is refused.
+TEST(WebPageUrlTest, OnlyAPlainHostBecomesTheUrl) {
+  struct Case {
+    const char* name;
+    const char16_t* address;
+    const char16_t* url;  // empty: refused
+  } const cases[] = {
+      {"IPv4", u"127.0.0.1", u"http://127.0.0.1/"},
+      {"host name", u"m640xe-desk.example", u"http://m640xe-desk.example/"},
+      {"IPv6 with a port", u"[fe80::1]:8080", u"http://[fe80::1]:8080/"},
+      {"nothing", u"", u""},
+      {"a path", u"127.0.0.1/admin", u""},
+      {"a user", u"user@127.0.0.1", u""},
+      {"a query", u"127.0.0.1?x=1", u""},
+      {"a second argument", u"127.0.0.1 /c calc", u""},
+      {"a quote", u"127.0.0.1\"&calc", u""},
+      {"an escaped slash", u"127.0.0.1%2F", u""},
+      {"a line break", u"127.0.0.1\n", u""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dev_WebPageUrl(c.address), c.url) << c.name;
 }
 
 // A printer on a local bidirectional port is answered by the language

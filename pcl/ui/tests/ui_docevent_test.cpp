@@ -131,6 +131,50 @@ TEST_F(DocEventTest, EventsHandOverTheirBlocks) {
   EXPECT_EQ(queries, (std::vector<std::vector<BYTE>>{{0, 0, 0, 0}, {1, 0, 0, 0}}));
 }
 
+// Each page sends the margins of the paper the context holds at that page:
+// pages of one paper share them, a page of another paper gets its own, and
+// a following job works them out again.
+TEST_F(DocEventTest, PageMarginsFollowThePaperOfEachPage) {
+  HDC dc = OpenDc();
+  ASSERT_NE(dc, nullptr);
+  auto paperAt = [&](LONGLONG paper) {
+    SettingsBuffer settings{};
+    EXPECT_GT(ExtEscape(dc, DRVESC_GET_SETTINGS, 0, nullptr, static_cast<int>(ESC_SETTINGS_BYTES),
+                        reinterpret_cast<LPSTR>(&settings)),
+              0);
+    Set(&settings, DDMID_PAPER_SIZE, paper);
+    EXPECT_GT(ExtEscape(dc, DRVESC_SET_SETTINGS, static_cast<int>(ESC_SETTINGS_BYTES),
+                        reinterpret_cast<LPCSTR>(&settings), 0, nullptr),
+              0);
+  };
+  auto sentPaper = [&] {
+    std::vector<BYTE> sent = LastInput(DRVESC_SET_PAGE_MARGINS);
+    PageMarginInfo info{};
+    EXPECT_EQ(sent.size(), sizeof info);
+    if (sent.size() == sizeof info) std::memcpy(&info, sent.data(), sizeof info);
+    EXPECT_EQ(info.margin[0], 46);
+    return info.paperCode;
+  };
+  DOCINFOW doc{sizeof(DOCINFOW), u"Papers", nullptr, nullptr, 0};
+  for (int job = 0; job < 2; ++job) {
+    SCOPED_TRACE(job);
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    const struct {
+      LONGLONG paper;
+      WORD code;
+    } pages[] = {{DMPAPER_A4, DMPAPER_A4}, {DMPAPER_A4, DMPAPER_A4}, {DMPAPER_LETTER, DMPAPER_LETTER},
+                 {DMPAPER_A4, DMPAPER_A4}};
+    for (const auto& page : pages) {
+      paperAt(page.paper);
+      ASSERT_EQ(StartPage(dc), 1);
+      EXPECT_EQ(sentPaper(), page.code) << page.paper;
+      ASSERT_EQ(EndPage(dc), 1);
+    }
+    ASSERT_EQ(EndDoc(dc), 1);
+  }
+  CloseDc(dc);
+}
+
 // Each escape failing once: which call fails, and that the upload still
 // sends every step and its end marker.
 TEST_F(DocEventTest, FailingEscapes) {

@@ -55,10 +55,12 @@ class FaxJobTest : public UiTest {
                                   u"FaxSendList", u"FaxSendListSize"));
   }
 
-  // The headers of the job's upload, one per destination.
-  std::vector<std::string> PrintAndReadHeaders(WORD destinations) {
+  // The headers of the job's upload: one per destination when every
+  // recipient gets a cover sheet of his own, else one for all.
+  std::vector<std::string> PrintAndReadHeaders(WORD destinations, bool coverSheetEach = true) {
     auto settings = PrinterSettings();
     Set(settings.get(), DDMID_SEND_JOB_HEADERS, 1);
+    Set(settings.get(), 376, coverSheetEach ? 1 : 0);
     Set(settings.get(), DDMID_ONE_DESTINATION, 0);
     Set(settings.get(), DDMID_DESTINATION, destinations);
     HDC dc = OpenDc(settings.get());
@@ -95,6 +97,18 @@ TEST_F(FaxJobTest, EachDestinationsHeaderCarriesItsFaxLine) {
   EXPECT_EQ(headers[0].find("0456"), std::string::npos);
   EXPECT_NE(headers[1].find("\n@PJL SET JOBATTR=\"@FANU=0456{20}{30}\"\r\n"), std::string::npos)
       << headers[1];
+}
+
+// Without a cover sheet per recipient the graphics library sends one job:
+// its one header names every destination.
+TEST_F(FaxJobTest, OneJobForAllNamesEveryDestination) {
+  StoreSendList({u"0123", u"0456"});
+  const std::vector<std::string> headers = PrintAndReadHeaders(2, /*coverSheetEach=*/false);
+  ASSERT_EQ(headers.size(), 1u);
+  EXPECT_NE(headers[0].find("\n@PJL SET JOBATTR=\"@FANU=0123{20}{30}\"\r\n"
+                           "@PJL SET JOBATTR=\"@FANU=0456{20}{30}\"\r\n"),
+            std::string::npos)
+      << headers[0];
 }
 
 TEST_F(FaxJobTest, ADestinationThatWouldBreakTheHeaderArrivesCleaned) {

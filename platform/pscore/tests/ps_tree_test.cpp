@@ -6,6 +6,7 @@
 
 #include <platform/control/dialogs.h>
 #include <platform/control/printui.h>
+#include <platform/control/spool.h>
 #include <platform/control/ui.h>
 #include <platform/win/compstui.h>
 #include <platform/win/printoem.h>
@@ -87,6 +88,7 @@ TEST_F(PsTree, PluginItemFollowsTheCoresAndChangesReachTheDevmode) {
   EXPECT_THAT(log, Contains("ui item changed Duplex"));
   EXPECT_THAT(log, Contains("ui item changed Marker"));
   EXPECT_THAT(log, Contains("ui apply"));
+  EXPECT_THAT(log, Contains("ui DocumentPropertySheets 0 heap part")) << "asked for pages of its own";
 }
 
 TEST_F(PsTree, CancelLeavesTheCallersDevmodeUntouched) {
@@ -99,19 +101,28 @@ TEST_F(PsTree, CancelLeavesTheCallersDevmodeUntouched) {
   EXPECT_EQ(std::count(devmode_.begin(), devmode_.end(), 0), static_cast<long>(devmode_.size()));
 }
 
-TEST_F(PsTree, PluginRefusingItsItemsShowsNoSheet) {
-  std::ofstream(Root() / "recplug.fail") << "CommonUIProp";
+TEST_F(PsTree, PluginRefusingItsItemsOrPagesShowsNoSheet) {
+  const struct {
+    const char* method;
+    const char* problem;
+  } rows[] = {{"CommonUIProp", "refuses the document tree"},
+              {"DocumentPropertySheets", "cannot make its document pages"}};
   bool shown = false;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
     shown = true;
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
-  const LONG answer = DocumentPropertiesW(nullptr, printer_, nullptr,
-                                          reinterpret_cast<PDEVMODEW>(devmode_.data()), nullptr,
-                                          DM_OUT_BUFFER | DM_PROMPT);
-  EXPECT_NE(answer, IDOK);
-  EXPECT_FALSE(shown);
-  EXPECT_THAT(ctl::PsCoreProblem(), HasSubstr("refuses the document tree"));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.method);
+    std::ofstream(Root() / "recplug.fail") << row.method;
+    const LONG answer = DocumentPropertiesW(nullptr, printer_, nullptr,
+                                            reinterpret_cast<PDEVMODEW>(devmode_.data()), nullptr,
+                                            DM_OUT_BUFFER | DM_PROMPT);
+    EXPECT_NE(answer, IDOK);
+    EXPECT_FALSE(shown);
+    EXPECT_THAT(ctl::PsCoreProblem(), HasSubstr(row.problem));
+    EXPECT_EQ(std::count(devmode_.begin(), devmode_.end(), 0), static_cast<long>(devmode_.size()));
+  }
 }
 
 TEST_F(PsTree, DeviceTreeShowsTheInstalledOptionsAndApplyStoresThem) {
@@ -133,9 +144,12 @@ TEST_F(PsTree, DeviceTreeShowsTheInstalledOptionsAndApplyStoresThem) {
             0)
       << "a job's features belong to the document sheet";
   EXPECT_NE(lines.back().find(u"Marker"), std::u16string::npos);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), u"Installable Options") << "the group line names the installed options";
   const std::vector<std::string> log = RecplugLog(Root());
   const std::string count = std::to_string(lines.size() - 1);
   EXPECT_THAT(log, Contains("ui CommonUIProp 2 size " + count + " heap"));
+  EXPECT_THAT(log, Contains("ui DevicePropertySheets 0 heap")) << "asked for pages of its own";
   EXPECT_THAT(log, Contains("ui item changed Option1"));
   BYTE list[4096] = {};
   DWORD type = 0, needed = 0;
@@ -144,6 +158,22 @@ TEST_F(PsTree, DeviceTreeShowsTheInstalledOptionsAndApplyStoresThem) {
             static_cast<DWORD>(ERROR_SUCCESS));
   const std::string stored(reinterpret_cast<const char*>(list), needed);
   EXPECT_THAT(stored, HasSubstr(std::string("Option1\0" "2TrayModule\0\n", 21)));
+}
+
+TEST_F(PsTree, WithoutTheRightToAdministerTheDeviceTreeOnlyShowsAndOkCloses) {
+  ctl::SetPrinterAdministration(false);
+  bool may_choose = true;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    PickTreeItem(page, u"Paper Feed Unit");
+    may_choose = ctl::ReadControl(ctl::FindControl(page, kListControl)).enabled;
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  const ctl::PrinterSheetResult result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDevice);
+  ctl::SetPrinterAdministration(true);
+  EXPECT_FALSE(may_choose);
+  EXPECT_EQ(result.answer, CPSUI_OK) << ctl::PsCoreProblem();
+  EXPECT_EQ(ctl::PsCoreProblem(), "") << "nothing to store, nothing refused";
 }
 
 }  // namespace

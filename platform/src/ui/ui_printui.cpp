@@ -49,8 +49,14 @@ namespace ctl {
 PrinterSheetResult ShowPrinterSheet(const std::u16string& printer, PrinterSheet kind, HWND owner) {
   PrinterSheetResult result;
   result.answer = ERR_CPSUI_GETLASTERROR;
+  // The printer sheet gets a handle that may administer the printer when
+  // the user may; otherwise one that may only use it, and the driver hears
+  // that its settings cannot be changed.
   HANDLE handle = nullptr;
-  if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) return result;
+  PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  const bool may_administer =
+      kind == PrinterSheet::kDevice && OpenPrinterW(printer.c_str(), &handle, &administer);
+  if (!may_administer && !OpenPrinterW(printer.c_str(), &handle, nullptr)) return result;
   DWORD needed = 0;
   GetPrinterDriverW(handle, nullptr, 2, nullptr, 0, &needed);
   std::vector<BYTE> buffer(needed);
@@ -76,6 +82,7 @@ PrinterSheetResult ShowPrinterSheet(const std::u16string& printer, PrinterSheet 
       device.cbSize = sizeof device;
       device.hPrinter = handle;
       device.pszPrinterName = name.data();
+      device.Flags = may_administer ? 0 : DPS_NOPERMISSION;
       param = reinterpret_cast<LPARAM>(&device);
     } else {
       document.cbSize = sizeof document;

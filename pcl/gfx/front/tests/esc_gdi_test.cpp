@@ -113,9 +113,9 @@ TEST_F(EscGdiTest, AFillAfterAClippedPictureIsDrawn) {
   ASSERT_GT(StartDocW(hdc, &doc), 0);
   ASSERT_GT(StartPage(hdc), 0);
   PatBlt(hdc, 100, 100, 400, 400, BLACKNESS);
-  esctest::PartSpec spec{static_cast<DWORD>(jpeg.size()), 0};
-  spec.clip = true;
-  const esctest::PartBlock part = esctest::MakePart(jpeg, spec);
+  esctest::PartLayout layout{static_cast<DWORD>(jpeg.size()), 0};
+  layout.clip = true;
+  const esctest::PartBlock part = esctest::MakePart(jpeg, layout);
   ASSERT_GT(Ext(hdc, 4210, part.bytes.data(), static_cast<int>(part.bytes.size())), 0);
   PatBlt(hdc, 2000, 2000, 600, 600, BLACKNESS);
   const std::vector<std::uint8_t> job = EndAndRead(hdc);

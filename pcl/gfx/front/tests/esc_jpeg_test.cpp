@@ -18,11 +18,11 @@ namespace {
 
 using esctest::Bytes;
 using esctest::BytesOf;
+using esctest::EscTest;
 using esctest::MakeJpeg;
 using esctest::MakePart;
 using esctest::PartBlock;
-using esctest::PartSpec;
-using esctest::EscTest;
+using esctest::PartLayout;
 
 // --- The marker scan -------------------------------------------------------
 
@@ -144,12 +144,12 @@ TEST_F(Passthrough, ARealJpegInTwoPartsBecomesOneImage) {
 TEST_F(Passthrough, AGrayJpegTurnedBy90DegreesInOnePart) {
   const Bytes jpeg = MakeJpeg(folder_, 32, 16, true);
   OpenForJpeg();
-  PartSpec spec{static_cast<DWORD>(jpeg.size()), 0};
-  spec.rotation = 90;
-  spec.width = 32;
-  spec.height = 16;
-  spec.clip = true;
-  ASSERT_GT(Send(MakePart(jpeg, spec)), 0);
+  PartLayout layout{static_cast<DWORD>(jpeg.size()), 0};
+  layout.rotation = 90;
+  layout.width = 32;
+  layout.height = 16;
+  layout.clip = true;
+  ASSERT_GT(Send(MakePart(jpeg, layout)), 0);
   const jobtest::JobRun run = Finish();
   ExpectWellFormed(run);
   EXPECT_EQ(Lines(run, "SetColorSpace ColorSpace=eGray").size(), 1u);

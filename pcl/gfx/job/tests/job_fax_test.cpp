@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -135,6 +136,43 @@ TEST_F(FaxJobTest, EachRecipientWithItsOwnCoverSheetGetsAJobOfItsOwn) {
       const std::string name = "Recipient " + std::to_string(i + 1);
       EXPECT_EQ(bytes.find(name) != std::string::npos, cover && c.jobs[i].size() == 1) << name;
     }
+  }
+}
+
+// A job that sends only the cover sheet is one job of one page whatever
+// the recipients: its header names no destination, and the document's
+// drawing calls fail, as no page is ever begun for them.
+TEST_F(FaxJobTest, ACoverOnlyJobIsTheCoverSheetAlone) {
+  const struct {
+    const char* name;
+    const char* pages;
+    int failedDrawings;
+  } cases[] = {
+      {"two drawn pages", kTwoPages, 2},
+      {"pages without drawing", "StartPage\nSendPage\nStartPage\nSendPage\nEndDoc\n", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text =
+        "Setting 376 1\nSetting 377 1\nSetting 379 0\nSetting 380 2\nSetting 381 1\n"
+        "StartDoc Fax\nFaxList 2\n" + std::string(c.pages);
+    JobRun run = RunOn(fax_, faxDb_, kFaxPrinter, text);
+    EXPECT_EQ(std::count(run.outcome.results.begin(), run.outcome.results.end(), -1), c.failedDrawings);
+    const std::vector<ctl::SpooledJob> jobs = Jobs(run);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].ended && !jobs[0].aborted);
+    const pxl::Job read = pxl::ReadJob(jobs[0].bytes);
+    EXPECT_TRUE(pxl::CheckJob(read, jobs[0].bytes).empty());
+    JobRun each;
+    each.read = read;
+    EXPECT_EQ(each.Count("BeginPage"), 1);
+    EXPECT_EQ(each.Count("PassThrough"), 1);
+    EXPECT_EQ(each.Count("EndSession"), 1);
+    EXPECT_EQ(each.Count("Comment page"), 0);
+    EXPECT_TRUE(Destinations(jobs[0].bytes).empty());
+    const std::string bytes(jobs[0].bytes.begin(), jobs[0].bytes.end());
+    EXPECT_NE(bytes.find("Recipient 1"), std::string::npos);
+    EXPECT_EQ(bytes.find("Recipient 2"), std::string::npos);
   }
 }
 

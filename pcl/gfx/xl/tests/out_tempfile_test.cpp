@@ -4,6 +4,7 @@
 #include "out_test_support.h"
 #include "platform_test.h"
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,7 +29,10 @@ class TempWorkFileTest : public vorn::testing::PlatformTest {
     PlatformTest::TearDown();
   }
 
-  static bool KeyExists(const std::u16string& path) {
+  static bool KeyExists(const std::u16string& path) { return Stamp(path).has_value(); }
+
+  // The time stamp a work file's key holds, when the key exists.
+  static std::optional<std::u16string> Stamp(const std::u16string& path) {
     std::u16string name = path;
     for (auto& c : name) {
       if (c == u'\\') c = u'/';
@@ -36,10 +40,15 @@ class TempWorkFileTest : public vorn::testing::PlatformTest {
     std::u16string key = std::u16string(kBase) + u"TempFile\\" + name;
     HKEY handle = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) {
-      return false;
+      return std::nullopt;
     }
+    WCHAR text[64] = {};
+    DWORD size = sizeof text - sizeof(WCHAR);
+    DWORD type = 0;
+    const LSTATUS read = RegQueryValueExW(handle, nullptr, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(text), &size);
     RegCloseKey(handle);
-    return true;
+    return read == ERROR_SUCCESS && type == REG_SZ ? std::u16string(text) : std::u16string();
   }
 
   TempWorkFile file_{};
@@ -50,7 +59,13 @@ TEST_F(TempWorkFileTest, CreateRegistersAndDeleteRemovesFileAndKey) {
   const std::u16string name = file_.name;
   EXPECT_EQ(name.rfind(u"C:\\Users\\", 0), 0u) << "made in the user's temporary folder";
   EXPECT_TRUE(HostFileExists(name));
-  EXPECT_TRUE(KeyExists(name));
+  // The key's default value is the local time of the registration.
+  const std::u16string stamp = Stamp(name).value_or(u"no key");
+  std::u16string form = stamp;
+  for (auto& c : form) {
+    if (c >= u'0' && c <= u'9') c = u'9';
+  }
+  EXPECT_EQ(form, u"[9999,99/99,99:99:99]") << Narrow(stamp);
   EXPECT_EQ(out_IsTempUsable(&file_), 1);
 
   ASSERT_EQ(out_DeleteTempFile(&file_), 0);

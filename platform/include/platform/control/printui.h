@@ -27,7 +27,8 @@ struct PrinterSheetResult {
 // is added under the host's own sheet function with its header
 // (DOCUMENTPROPERTYHEADER with DM_IN_BUFFER | DM_OUT_BUFFER | DM_PROMPT, and
 // DM_USER_DEFAULT for the preferences; DEVICEPROPERTYHEADER for the device
-// sheet). The answer is ERR_CPSUI_GETLASTERROR with the last error when the
+// sheet, whose handle may administer the printer when the user may, and
+// which carries DPS_NOPERMISSION when not). The answer is ERR_CPSUI_GETLASTERROR with the last error when the
 // printer or its library cannot be had.
 VORN_API PrinterSheetResult ShowPrinterSheet(const std::u16string& printer, PrinterSheet kind,
                                              HWND owner = nullptr);

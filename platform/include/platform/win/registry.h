@@ -147,6 +147,12 @@ VORN_API LSTATUS WINAPI RegCloseKey(HKEY key);
 VORN_API LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR value_name, DWORD reserved, DWORD type,
                                        const BYTE* data, DWORD size);
 
+// Stores a value in the sub-key of `key` (the key itself for a null or empty
+// sub-key), creating the sub-key and the missing keys above it, all in one
+// change. `key` needs KEY_SET_VALUE.
+VORN_API LSTATUS WINAPI RegSetKeyValueW(HKEY key, LPCWSTR sub_key, LPCWSTR value_name, DWORD type,
+                                        LPCVOID data, DWORD size);
+
 // Reads a value. With a null buffer only the size is answered; a buffer
 // that is too small gives ERROR_MORE_DATA with the needed size in *size.
 VORN_API LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR value_name, LPDWORD reserved,

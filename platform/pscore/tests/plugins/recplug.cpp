@@ -132,11 +132,20 @@ class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
     if (cb->Reason == CPSUICB_REASON_APPLYNOW) Log("ui apply");
     return CPSUICB_ACTION_NONE;
   }
-  HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM) override {
-    return E_NOTIMPL;
+  // No pages of its own; INIT fails when asked to.
+  HRESULT STDMETHODCALLTYPE DocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM) override {
+    return Sheet("DocumentPropertySheets", info);
   }
-  HRESULT STDMETHODCALLTYPE DevicePropertySheets(PPROPSHEETUI_INFO, LPARAM) override {
-    return E_NOTIMPL;
+  HRESULT STDMETHODCALLTYPE DevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM) override {
+    return Sheet("DevicePropertySheets", info);
+  }
+  static HRESULT Sheet(const char* name, PPROPSHEETUI_INFO info) {
+    if (info == nullptr) return E_INVALIDARG;
+    const auto* p = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
+    Log(std::string("ui ") + name + " " + std::to_string(info->Reason) +
+        (p != nullptr && p->cbSize == sizeof(OEMUIPSPARAM) && p->hOEMHeap != nullptr ? " heap" : "") +
+        (p != nullptr && p->pOEMDM != nullptr ? " part" : ""));
+    return info->Reason == PROPSHEETUI_REASON_INIT && Fails(name) ? E_FAIL : E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE DevQueryPrintEx(POEMUIOBJ, PDEVQUERYPRINT_INFO, PDEVMODEW,
                                             PVOID) override {

@@ -122,8 +122,8 @@ int LayoutPreviewBitmap(unsigned code) {
 
 bool LayoutPage::BuildControls(DialogMessage*) {
   static const ControlDef kPages{"%PagePerSheet", 11302, 11301, 0};
-  static const ControlDef kFrameSpec{"$DisableFrameNup", 11303, 0, 0};
-  static const ControlDef kSignatureSpec{"QVSignature", 11305, 11304, 0};
+  static const ControlDef kFrameDef{"$DisableFrameNup", 11303, 0, 0};
+  static const ControlDef kSignatureDef{"QVSignature", 11305, 11304, 0};
   static const ControlDef kSize{"QVSigSize", 11307, 11306, 0};
   static const ControlDef kSubsets{"QVSigVol", 11309, 11308, 0};
   static const ControlDef kSaddle{"$SaddleMargin", 11310, 0, 0};
@@ -132,8 +132,8 @@ bool LayoutPage::BuildControls(DialogMessage*) {
   static const ControlDef kPreview{"!LayoutPreviewBitmap", 11315, 0, 0};
   HWND d = window_;
   AddControl(new IconComboControl(kPages, d, 0));
-  AddControl(new FrameCheckBox(kFrameSpec, d, 0));
-  AddControl(new IconComboControl(kSignatureSpec, d, 0));
+  AddControl(new FrameCheckBox(kFrameDef, d, 0));
+  AddControl(new IconComboControl(kSignatureDef, d, 0));
   AddControl(new IconComboControl(kSize, d, 0));
   AddControl(new IconComboControl(kSubsets, d, 0));
   AddControl(new CheckBoxControl(kSaddle, d, 0));

@@ -338,8 +338,8 @@ bool PaperOutputPage::BuildControls(DialogMessage*) {
   static const ControlDef kStatus{"!EwsButton", 10926, 0, 0};
   AddControl(new StatusButton(kStatus, d, 0));
   AddControl(new JobTypeCombo(kJobType, d, 0));
-  static const ControlDef kJobTypeButtonSpec{"!JobTypeButton", kJobTypeButton, 0, 0};
-  AddControl(new JobTypeButton(kJobTypeButtonSpec, d));
+  static const ControlDef kJobTypeButtonDef{"!JobTypeButton", kJobTypeButton, 0, 0};
+  AddControl(new JobTypeButton(kJobTypeButtonDef, d));
   static const ControlDef kDevice{"!DeviceBitmap", 10904, 0, 0};
   static const ControlDef kWeb{"!WebPageLinkIcon", 10905, 0, 0};
   static const ControlDef kDuplexPicture{"!DuplexBitmap", 10927, 0, 0};

@@ -180,8 +180,41 @@ bool ValidateFields(HWND dialog, const UserSettingsData* record, std::initialize
   return true;
 }
 
+// The text fields of both dialogs in the order they are checked; idEdit is
+// the dialog's field of the user (the prompt's user id, the settings'
+// owner name).
+bool ValidateTextFields(HWND dialog, const UserSettingsData* record, int idEdit,
+                        bool (*skip)(const UserSettingsData*, int)) {
+  return ValidateFields(dialog, record,
+                        {{idEdit, 23102},
+                         {kPasswordEdit, 23133},
+                         {kAccountEdit, 23134},
+                         {kBillingIdEdit, 23138},
+                         {kBillingPasswordEdit, 23139}},
+                        skip);
+}
+
 UserSettingsData* RecordOf(HWND dialog) {
   return reinterpret_cast<UserSettingsData*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+// Hides and disables the items.
+void HideItems(HWND dialog, std::initializer_list<int> ids) {
+  for (int id : ids) {
+    ShowItem(dialog, id, SW_HIDE);
+    EnableItem(dialog, id, FALSE);
+  }
+}
+
+// Runs a user dialog on copy: the record takes it only when the dialog
+// ends with a positive answer; the copy's secrets are wiped either way.
+bool RunOnCopy(HMODULE module, int templateId, HWND owner, DLGPROC procedure,
+               UserSettingsData* copy, UserSettingsData* record) {
+  const INT_PTR result = DialogBoxParamW(module, MAKEINTRESOURCEW(templateId), owner, procedure,
+                                         reinterpret_cast<LPARAM>(copy));
+  if (result > 0) *record = *copy;
+  ClearUserSettings(copy);
+  return result > 0;
 }
 
 void ShowPromptGroup(HWND dialog, WORD billing) {
@@ -213,12 +246,7 @@ void FillPromptTexts(HWND dialog, const UserSettingsData* record) {
 }
 
 bool ValidatePrompt(HWND dialog, UserSettingsData* record) {
-  if (ValidateFields(dialog, record,
-                     {{kUserIdEdit, 23102}, {kPasswordEdit, 23133}, {kAccountEdit, 23134}, {kBillingIdEdit, 23138},
-                      {kBillingPasswordEdit, 23139}},
-                     nullptr)) {
-    return true;
-  }
+  if (ValidateTextFields(dialog, record, kUserIdEdit, nullptr)) return true;
   FillPromptTexts(dialog, record);
   return false;
 }
@@ -261,10 +289,7 @@ INT_PTR CALLBACK UserDetailsPromptProc(HWND dialog, UINT message, WPARAM wParam,
         dialog, lParam, {kUserIdEdit, kPasswordEdit, kAccountEdit, kBillingIdEdit, kBillingPasswordEdit});
     if (record == nullptr) return FALSE;
     if (record->values != nullptr && record->values->IsCapabilitySupported(kCapabilityNoBilling)) {
-      for (int id : {kIdSeparator, kOwnerRadio, kBillingRadio}) {
-        ShowItem(dialog, id, SW_HIDE);
-        EnableItem(dialog, id, FALSE);
-      }
+      HideItems(dialog, {kIdSeparator, kOwnerRadio, kBillingRadio});
     } else {
       CheckRadioButton(dialog, kOwnerRadio, kBillingRadio, record->billing != 0 ? kBillingRadio : kOwnerRadio);
     }
@@ -324,15 +349,8 @@ BOOL ShowUserDetailsPrompt(HWND owner, HMODULE module, UserSettingsData* record)
   if (record == nullptr) return FALSE;
   UserSettingsData copy = *record;
   if (copy.show_previous == 0) ClearUserSettings(&copy);
-  const INT_PTR result =
-      DialogBoxParamW(module, MAKEINTRESOURCEW(kPromptDialog), owner, UserDetailsPromptProc, reinterpret_cast<LPARAM>(&copy));
-  if (result <= 0) {
-    ClearUserSettings(&copy);
-    return FALSE;
-  }
-  *record = copy;
-  ClearUserSettings(&copy);
-  return TRUE;
+  const bool taken = RunOnCopy(module, kPromptDialog, owner, UserDetailsPromptProc, &copy, record);
+  return taken ? TRUE : FALSE;
 }
 
 // --- The "Detailed User Settings" dialog -------------------------------------------
@@ -388,12 +406,8 @@ void ShowSettings(HWND dialog, UserSettingsData* record) {
     EnableItem(dialog, field.edit, on);
     EnableItem(dialog, field.label, on);
   }
-  if (record->values != nullptr && record->values->IsCapabilitySupported(kCapabilityNoBilling)) {
-    for (int id : {kIdSeparator, 10212, kBillingIdEdit, 10211, kBillingPasswordEdit}) {
-      ShowItem(dialog, id, SW_HIDE);
-      EnableItem(dialog, id, FALSE);
-    }
-  }
+  if (record->values != nullptr && record->values->IsCapabilitySupported(kCapabilityNoBilling))
+    HideItems(dialog, {kIdSeparator, 10212, kBillingIdEdit, 10211, kBillingPasswordEdit});
   const bool flags = record->prompt != 0 && !Masked(record, 2);
   CheckAndEnable(dialog, kShowPrevious, record->show_previous != 0, flags);
   CheckAndEnable(dialog, kHideOwner, record->hide_owner_name != 0, flags);
@@ -407,18 +421,13 @@ bool BillingHidden(const UserSettingsData* record, int id) {
 }
 
 bool ValidateUserSettings(HWND dialog, UserSettingsData* record) {
-  if (ValidateFields(dialog, record,
-                     {{kOwnerEdit, 23102}, {kPasswordEdit, 23133}, {kAccountEdit, 23134}, {kBillingIdEdit, 23138},
-                      {kBillingPasswordEdit, 23139}},
-                     BillingHidden)) {
-    return true;
-  }
+  if (ValidateTextFields(dialog, record, kOwnerEdit, BillingHidden)) return true;
   ShowSettings(dialog, record);
   return false;
 }
 
 INT_PTR OnOwnerChoice(HWND dialog, int, LPARAM data) {
-  auto* record = reinterpret_cast<UserSettingsData*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  UserSettingsData* record = RecordOf(dialog);
   if (record == nullptr || static_cast<WORD>(data) == record->owner_choice) return 0;
   record->owner_choice = static_cast<WORD>(data);
   Wipe(record->password);
@@ -428,7 +437,7 @@ INT_PTR OnOwnerChoice(HWND dialog, int, LPARAM data) {
 }
 
 void OnOwnerClose(HWND dialog, int id) {
-  auto* record = reinterpret_cast<UserSettingsData*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  UserSettingsData* record = RecordOf(dialog);
   if (record != nullptr) SendDlgItemMessageW(dialog, id, CB_SETCURSEL, record->owner_choice, 0);
 }
 
@@ -442,7 +451,7 @@ INT_PTR CALLBACK UserSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam
     ShowSettings(dialog, record);
     return TRUE;
   }
-  auto* record = reinterpret_cast<UserSettingsData*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  UserSettingsData* record = RecordOf(dialog);
   if (record == nullptr) return FALSE;
   if (message == WM_DRAWITEM || message == WM_MEASUREITEM) {
     return HandleIconComboMessage(dialog, message, wParam, lParam, OnOwnerChoice, OnOwnerClose, nullptr);
@@ -519,15 +528,8 @@ INT_PTR CALLBACK UserSettingsDialogProc(HWND dialog, UINT message, WPARAM wParam
 bool OpenUserSettingsDialog(HWND parent, UserSettingsData* record) {
   if (record == nullptr) return false;
   UserSettingsData copy = *record;
-  const INT_PTR result = DialogBoxParamW(record->resources, MAKEINTRESOURCEW(kSettingsDialog), parent,
-                                         UserSettingsDialogProc, reinterpret_cast<LPARAM>(&copy));
-  if (result <= 0) {
-    ClearUserSettings(&copy);
-    return false;
-  }
-  *record = copy;
-  ClearUserSettings(&copy);
-  return true;
+  return RunOnCopy(record->resources, kSettingsDialog, parent, UserSettingsDialogProc, &copy,
+                   record);
 }
 
 }  // namespace pg

@@ -1,17 +1,19 @@
 // The plug-in's part of the core driver's trees: met through the core's
-// document sheet as a user would, and called by the core's two-call
-// protocol on a device tree of the test's own.
+// device sheet as a user would, and called by the core's two-call protocol
+// on trees of the test's own.
 #include "model_fixture.h"
 
 #include "pg_commonui.h"
 #include "uiplugin.h"
 
 #include <platform/control/dialogs.h>
+#include <platform/control/modules.h>
 #include <platform/control/printui.h>
 #include <platform/control/ui.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace psui::testing {
 namespace {
@@ -19,39 +21,6 @@ namespace {
 
 
 class CommonUiSheet : public UiPrinterTest {};
-
-TEST_F(CommonUiSheet, DocumentTreeHasNoPluginItemAndAChangeReachesTheDevmode) {
-  InstallPrinter();
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(pscore::testing::kPrinter), &printer, nullptr));
-  const LONG size = DocumentPropertiesW(nullptr, printer, nullptr, nullptr, nullptr, 0);
-  ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
-  std::vector<BYTE> devmode(static_cast<size_t>(size), 0);
-  std::vector<std::u16string> lines;
-  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-    HWND page = ctl::CurrentSheetPage(sheet);
-    lines = ctl::ReadControl(ctl::FindControl(page, pscore::testing::kTreeControl)).items;
-    pscore::testing::PickTreeItem(page, u"2-Sided Printing");
-    ctl::SelectItemText(ctl::FindControl(page, pscore::testing::kListControl), u"Short Edge");
-    ctl::PressSheetButton(sheet, IDOK);
-  });
-  const LONG answer = DocumentPropertiesW(nullptr, printer, nullptr,
-                                          reinterpret_cast<PDEVMODEW>(devmode.data()), nullptr,
-                                          DM_OUT_BUFFER | DM_PROMPT);
-  ClosePrinter(printer);
-  EXPECT_EQ(answer, IDOK) << ctl::PsCoreProblem();
-  ASSERT_FALSE(lines.empty());
-  // The printer-function module names no user-size feature: the tree holds
-  // the core's items only, one per feature a job may choose.
-  std::string error;
-  const auto ppd = pscore::LoadPpd((ModuleDir() / "M640XE.PPD").string(), &error);
-  ASSERT_TRUE(ppd.has_value()) << error;
-  const auto features = std::count_if(ppd->features.begin(), ppd->features.end(), [](const auto& f) {
-    return !f.installable && !f.options.empty();
-  });
-  EXPECT_EQ(static_cast<long>(lines.size()), static_cast<long>(features));
-  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode.data())->dmDuplex, DMDUP_HORIZONTAL);
-}
 
 TEST_F(CommonUiSheet, DeviceTreeKeepsTheInstalledOptionsOutOfSight) {
   InstallPrinter();
@@ -167,6 +136,143 @@ TEST_F(CommonUiCalls, DocumentTreeRevertGivesHiddenItemsTheirSavedSelection) {
   EXPECT_EQ(items_[2].Sel, 1) << "hidden: restored";
   EXPECT_EQ(items_[5].Sel, 2) << "shown: the common UI's own revert";
   EXPECT_EQ(Callback(CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_ITEMS_APPLIED);
+}
+
+// The user-size item over a core form item of the test's own: a built-in
+// form, a form a user added, one the system does not know, and the core's
+// custom size entry (icon 0).
+class UserSizeItemTest : public CommonUiCalls {
+ protected:
+  void SetUp() override {
+    CommonUiCalls::SetUp();
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE admin = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(pscore::testing::kPrinter), &admin, &access));
+    FORM_INFO_1W card{FORM_USER, const_cast<LPWSTR>(u"Vorn Card"), {210000, 99000}, {0, 0, 210000, 99000}};
+    ASSERT_TRUE(AddFormW(admin, 1, reinterpret_cast<LPBYTE>(&card)));
+    ClosePrinter(admin);
+    ASSERT_FALSE(ctl::InstallModule("psui_testres", ctl::DriverDirectory(), u"testres.dll").empty());
+    resources_ = LoadLibraryExW((ctl::DriverDirectory() + u"\\testres.dll").c_str(), nullptr,
+                                LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(resources_, nullptr);
+    const char16_t* names[] = {u"A4", u"Vorn Card", u"Tiny 50x50", u"Custom Size"};
+    for (const char16_t* name : names) {
+      OPTPARAM form{};
+      form.cbSize = sizeof form;
+      form.pData = const_cast<LPWSTR>(name);
+      form.IconID = std::u16string_view(name) == u"Custom Size" ? 0 : 1;
+      forms_.push_back(form);
+    }
+    form_type_.cbSize = sizeof form_type_;
+    form_type_.Type = TVOT_LISTBOX;
+    form_type_.Count = static_cast<WORD>(forms_.size());
+    form_type_.pOptParam = forms_.data();
+    items_[0].DMPubID = DMPUB_FORMNAME;  // "Paper"
+    items_[0].pOptType = &form_type_;
+    ASSERT_TRUE(BothCalls(OEMCUIP_DOCPROP));
+  }
+  void TearDown() override {
+    if (resources_ != nullptr) FreeLibrary(resources_);
+    CommonUiCalls::TearDown();
+  }
+  // The item filled and handed to the callbacks as the plug-in's own.
+  void Fill() {
+    ASSERT_TRUE(FillUserSizeItem(&param_, resources_, &item_));
+    param_.pOEMOptItems = &item_;
+    param_.cOEMOptItems = 1;
+  }
+  std::u16string Text(LONG index) const { return item_.pOptType->pOptParam[index].pData; }
+  DWORD Number(LPCSTR keyword) {
+    int type = 0;
+    DWORD value[2] = {};  // the field and room past it
+    EXPECT_TRUE(GetDevmodeField(PartOf(devmode_), keyword, &type, value, sizeof value));
+    return value[0];
+  }
+  std::u16string Name() {
+    int type = 0;
+    WCHAR name[128] = {};
+    EXPECT_TRUE(GetDevmodeField(PartOf(devmode_), "$IntUserSizeName", &type, name, sizeof name));
+    return name;
+  }
+  HMODULE resources_ = nullptr;
+  std::vector<OPTPARAM> forms_;
+  OPTTYPE form_type_{};
+  OPTITEM item_{};
+};
+
+TEST_F(UserSizeItemTest, OffersTheUserDefinedFormsAndStartsOnTheCustomEntry) {
+  Fill();
+  EXPECT_EQ(item_.cbSize, sizeof(OPTITEM));
+  EXPECT_EQ(item_.Level, 2);
+  EXPECT_EQ(item_.DMPubID, DMPUB_USER);
+  EXPECT_EQ(item_.UserItemID, 1);
+  EXPECT_EQ(std::u16string(item_.pName), u"User size");
+  EXPECT_NE(item_.Flags & OPTIF_DISABLED, 0u) << "the part's user size is off";
+  EXPECT_EQ(CoreItemKeyword(item_), nullptr) << "read as a core item, it names no feature";
+  ASSERT_EQ(item_.pOptType->Count, 3) << "the built-in A4 is not a user size";
+  EXPECT_EQ(item_.pOptType->Style, OTS_LBCB_SORT);
+  EXPECT_EQ(Text(0), u"Vorn Card");
+  EXPECT_EQ(Text(1), u"Tiny 50x50");
+  EXPECT_EQ(Text(2), u"Custom Size");
+  EXPECT_EQ(item_.pOptType->pOptParam[2].lParam, 1) << "the core's custom size entry";
+  EXPECT_EQ(item_.pOptType->pOptParam[0].lParam, 0);
+  EXPECT_EQ(item_.Sel, 2) << "no stored name: the custom entry";
+}
+
+TEST_F(UserSizeItemTest, FillingFailsWithoutItsNameOrAUserDefinedForm) {
+  EXPECT_FALSE(FillUserSizeItem(&param_, GetFunctionModule(), &item_))
+      << "this system's module has no string for the item";
+  form_type_.Count = 1;  // A4 only
+  EXPECT_FALSE(FillUserSizeItem(&param_, resources_, &item_));
+  items_[0].DMPubID = DMPUB_NONE;
+  form_type_.Count = static_cast<WORD>(forms_.size());
+  EXPECT_FALSE(FillUserSizeItem(&param_, resources_, &item_)) << "no core form item";
+}
+
+TEST_F(UserSizeItemTest, ApplyStoresTheChosenFormInPointsAndTheResetPushForgetsIt) {
+  Fill();
+  item_.Flags &= ~static_cast<DWORD>(OPTIF_DISABLED);
+  item_.Sel = 0;  // 210 x 99 mm
+  EXPECT_EQ(Callback(CPSUICB_REASON_APPLYNOW, nullptr), CPSUICB_ACTION_ITEMS_APPLIED);
+  EXPECT_NE(Number("$IntUserSize"), 0u);
+  EXPECT_EQ(Name(), u"Vorn Card");
+  EXPECT_EQ(Number("$IntUserPtWidth"), 595u);
+  EXPECT_EQ(Number("$IntUserPtHeight"), 281u);
+  Fill();
+  EXPECT_EQ(item_.Sel, 0) << "the stored name chooses the entry";
+  EXPECT_EQ(item_.Flags & OPTIF_DISABLED, 0u) << "the part's user size is on";
+
+  // The custom entry's size comes from the core, which does not give it
+  // here: the commit stops after the name, the size stays.
+  item_.Sel = 2;
+  Callback(CPSUICB_REASON_APPLYNOW, nullptr);
+  EXPECT_EQ(Name(), u"Custom Size");
+  EXPECT_EQ(Number("$IntUserPtWidth"), 595u);
+
+  // Another item's push changes nothing; the core's reset push clears all.
+  EXTPUSH push{};
+  push.cbSize = sizeof push;
+  push.pTitle = MAKEINTRESOURCEW(417);
+  items_[5].Flags |= OPTIF_EXT_IS_EXTPUSH;
+  items_[5].pExtPush = &push;
+  EXPECT_EQ(Callback(CPSUICB_REASON_EXTPUSH, &items_[5]), CPSUICB_ACTION_NONE);
+  EXPECT_NE(Number("$IntUserSize"), 0u);
+  items_[5].pName = MAKEINTRESOURCEW(418);
+  item_.Sel = 0;
+  EXPECT_EQ(Callback(CPSUICB_REASON_EXTPUSH, &items_[5]), CPSUICB_ACTION_OPTIF_CHANGED);
+  EXPECT_EQ(Number("$IntUserSize"), 0u);
+  EXPECT_EQ(Name(), u"");
+  EXPECT_EQ(Number("$IntUserPtWidth"), 0u);
+  EXPECT_EQ(Number("$IntUserPtHeight"), 0u);
+  EXPECT_EQ(item_.Sel, 2) << "back on the custom entry";
+  EXPECT_NE(item_.Flags & OPTIF_CHANGED, 0u);
+
+  // Disabled at apply: the user size is off.
+  item_.Flags |= OPTIF_DISABLED;
+  item_.Sel = 1;
+  Callback(CPSUICB_REASON_APPLYNOW, nullptr);
+  EXPECT_EQ(Number("$IntUserSize"), 0u);
+  EXPECT_EQ(Name(), u"Tiny 50x50");
 }
 
 TEST_F(CommonUiCalls, BadCallsAreRefused) {

@@ -1,0 +1,255 @@
+// The installed M640xe PostScript printer's sheets as a user meets them
+// through the platform's core driver: the plug-in hides the core's tree
+// and brings its own tree page and its three pages; what is chosen there
+// reaches the DEVMODE the caller gets and, printed, the job's PostScript
+// and PJL header. The printer sheet holds the core's tree of installed
+// options and the plug-in's Configuration page.
+#include "psui_fixture.h"
+
+#include <platform/control/dialogs.h>
+#include <platform/control/msgbox.h>
+#include <platform/control/printui.h>
+#include <platform/control/ui.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace psui::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+const char kSample[] = PSUI_SAMPLE_PDF;
+constexpr char kEnter[] = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+constexpr char16_t kPaperTab[] = u"Paperi/l\u00e4ht\u00f6";
+constexpr char16_t kGraphicsTab[] = u"Grafiikka";
+constexpr char16_t kLayoutTab[] = u"Sommittelu";
+constexpr char16_t kTreeTab[] = u"Yksityiskohtaiset asetukset";
+constexpr char16_t kConfigurationTab[] = u"S\u00e4\u00e4t\u00f6";
+constexpr int kDialogOk = 10000;  // the OK button of the plug-in's dialogs
+
+// `make sheets` runs these tests with VORN_SHEETS_DIR set: each window
+// they meet is drawn there as <name>.png, to look at.
+void Draw(HWND window, const std::string& name) {
+  const char* folder = std::getenv("VORN_SHEETS_DIR");
+  if (folder == nullptr || folder[0] == '\0') return;
+  std::filesystem::create_directories(folder);
+  ctl::WritePng(ctl::DrawWindow(window), (std::filesystem::path(folder) / (name + ".png")).string());
+}
+
+class CoreSheetTest : public UiPrinterTest {
+ protected:
+  void SetUp() override {
+    UiPrinterTest::SetUp();
+    InstallPrinter();
+    SetInstalledOptions(std::string("Option3\0Finisher\0\nOption2\0HardDisk\0\n", 37));
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(pscore::testing::kPrinter), &printer_, nullptr));
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
+    devmode_.assign(static_cast<size_t>(size), 0);
+  }
+  void TearDown() override {
+    if (printer_ != nullptr) ClosePrinter(printer_);
+    UiPrinterTest::TearDown();
+  }
+
+  // The document sheet with `script` playing the user; the answer of
+  // DocumentPropertiesW.
+  LONG ShowDocumentSheet(const std::function<void(HWND sheet)>& script) {
+    ctl::QueueDialogScript([script](HWND sheet, DLGPROC) { script(sheet); });
+    return DocumentPropertiesW(nullptr, printer_, nullptr,
+                               reinterpret_cast<PDEVMODEW>(devmode_.data()), nullptr,
+                               DM_OUT_BUFFER | DM_PROMPT);
+  }
+  static std::vector<std::u16string> Tabs(HWND sheet) {
+    return ctl::ReadControl(GetDlgItem(sheet, ID_PSTABCONTROL)).items;
+  }
+  // Shows the page of the tab named `name`.
+  static HWND Page(HWND sheet, const char16_t* name) {
+    const std::vector<std::u16string> tabs = Tabs(sheet);
+    const auto at = std::find(tabs.begin(), tabs.end(), name);
+    EXPECT_NE(at, tabs.end()) << "no tab";
+    if (at == tabs.end()) return nullptr;
+    ctl::SelectSheetPage(sheet, static_cast<int>(at - tabs.begin()));
+    return ctl::CurrentSheetPage(sheet);
+  }
+  // Shows every page of the sheet once, drawn as <prefix>-<n>.png.
+  static void DrawPages(HWND sheet, const std::string& prefix) {
+    const size_t count = Tabs(sheet).size();
+    for (size_t i = 0; i < count; ++i) {
+      ctl::SelectSheetPage(sheet, static_cast<int>(i));
+      Draw(sheet, prefix + "-" + std::to_string(i + 1));
+    }
+  }
+  static std::u16string Caption(HWND window) {
+    WCHAR text[128] = {};
+    GetWindowTextW(window, text, 128);
+    return text;
+  }
+  static void Type(HWND edit, const char16_t* text) {
+    ctl::Focus(edit);
+    ctl::TypeText(edit, text);
+  }
+
+  std::string PrintWithDevmode() {
+    std::string error;
+    const std::vector<BYTE> job = Print(kSample, {0}, &error, 1.0, 0, {}, &devmode_);
+    EXPECT_FALSE(job.empty()) << error;
+    return std::string(job.begin(), job.end());
+  }
+  // The PostScript sets the feature's option (not the whole job in a
+  // failure's message).
+  static bool HasFeature(const std::string& job, const std::string& feature) {
+    return job.find("%%BeginFeature: *" + feature + "\n") != std::string::npos;
+  }
+  static std::string HeaderOf(const std::string& job) {
+    const size_t at = job.find(kEnter);
+    return at == std::string::npos ? std::string() : job.substr(0, at);
+  }
+
+  HANDLE printer_ = nullptr;
+  std::vector<BYTE> devmode_;
+};
+
+TEST_F(CoreSheetTest, ThePluginsPagesMakeTheSheetAndTheirChoicesArePrinted) {
+  std::vector<std::u16string> tabs;
+  std::u16string start;
+  std::vector<std::u16string> image_dialog;
+  const LONG answer = ShowDocumentSheet([&](HWND sheet) {
+    tabs = Tabs(sheet);
+    start = Caption(ctl::CurrentSheetPage(sheet));
+    DrawPages(sheet, "document");
+    HWND paper = Page(sheet, kPaperTab);
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10907), u"A4"));
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10909), u"Tray 2"));
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10913), u"Long Edge"));
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(paper, 10915), u"Upper Left (Portrait)"));
+    HWND graphics = Page(sheet, kGraphicsTab);
+    EXPECT_TRUE(ctl::ScrollTo(GetDlgItem(graphics, 12226), 3));  // "Lighter"
+    ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+      image_dialog.push_back(Caption(dialog));
+      Draw(dialog, "image-adjustment");
+      EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(dialog, 12306), u"On"));
+      ctl::Click(GetDlgItem(dialog, kDialogOk));
+    });
+    EXPECT_TRUE(ctl::Click(GetDlgItem(graphics, 12216)));
+    HWND layout = Page(sheet, kLayoutTab);
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(layout, 11302), u"2 sivua arkille"));
+    DrawPages(sheet, "document-changed");
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  ASSERT_EQ(answer, IDOK) << ctl::PsCoreProblem();
+  EXPECT_EQ(tabs, (std::vector<std::u16string>{kTreeTab, kPaperTab, kGraphicsTab, kLayoutTab}))
+      << "the core's own tree is hidden";
+  EXPECT_EQ(start, kPaperTab);
+  EXPECT_EQ(image_dialog.size(), 1u);
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode_.data());
+  EXPECT_EQ(dm->dmPaperSize, DMPAPER_A4);
+  EXPECT_EQ(dm->dmDuplex, DMDUP_VERTICAL);
+  ASSERT_NE(PartOf(devmode_), nullptr) << "the plug-in's part is whole";
+
+  const std::string job = PrintWithDevmode();
+  for (const char* feature : {"PageSize A4", "InputSlot Tray2", "Duplex DuplexNoTumble",
+                              "QVStaple UpperLeftSinglePort", "QVBrightness Lighter",
+                              "QVRGBBCorrection True"})
+    EXPECT_TRUE(HasFeature(job, feature)) << feature;
+  const std::string header = HeaderOf(job);
+  EXPECT_THAT(header, HasSubstr("@PJL SET JOBATTR=\"@NLPP=N2\"\r\n")) << "two pages a sheet";
+  EXPECT_THAT(header, HasSubstr("@PJL COMMENT DNAME=test.pdf\r\n"));
+}
+
+TEST_F(CoreSheetTest, MixedSizeStaplingIsChosenInItsDialog) {
+  const LONG answer = ShowDocumentSheet([&](HWND sheet) {
+    HWND paper = Page(sheet, kPaperTab);
+    ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+      EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(dialog, 11212), u"A4"));
+      Draw(dialog, "mixed-size");
+      ctl::Click(GetDlgItem(dialog, kDialogOk));
+    });
+    HWND staple = GetDlgItem(paper, 10915);
+    EXPECT_TRUE(ctl::SelectItem(staple, static_cast<int>(ctl::ReadControl(staple).items.size()) - 2));
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  ASSERT_EQ(answer, IDOK) << ctl::PsCoreProblem();
+  const std::string job = PrintWithDevmode();
+  EXPECT_TRUE(HasFeature(job, "QVMixSizePrint True"));
+  EXPECT_TRUE(HasFeature(job, "QVStaple UpperLeftSinglePort"))
+      << "the mixed-size staple as the first page's paper and direction give it";
+}
+
+TEST_F(CoreSheetTest, CancelAfterChangesAndAnOutOfRangeValueStoresNothing) {
+  std::u16string brightness;
+  LONG answer = ShowDocumentSheet([&](HWND sheet) {
+    EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(Page(sheet, kPaperTab), 10913), u"Long Edge"));
+    HWND edit = GetDlgItem(Page(sheet, kGraphicsTab), 12224);
+    Type(edit, u"-9");
+    ctl::PumpMessages();
+    brightness = Caption(edit);
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_NE(brightness, u"-9") << "the edit keeps to -5..+5";
+  EXPECT_EQ(std::count(devmode_.begin(), devmode_.end(), 0), static_cast<long>(devmode_.size()))
+      << "the caller's buffer is untouched";
+  std::u16string duplex;
+  answer = ShowDocumentSheet([&](HWND sheet) {
+    duplex = ctl::ReadControl(GetDlgItem(Page(sheet, kPaperTab), 10913)).text;
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(duplex, u"Off") << "the cancelled sheet left nothing behind";
+  EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(devmode_.data())->dmDuplex, DMDUP_SIMPLEX);
+}
+
+// The Configuration page of the printer sheet: the owner typed there is the
+// job's; a password under four digits keeps the sheet with the page's
+// message, and cancelling then stores nothing.
+TEST_F(CoreSheetTest, ThePrinterSheetsConfigurationPageKeepsTheOwnerForTheJob) {
+  const struct {
+    const char* name;
+    const char16_t* password;
+    bool ok;
+  } rows[] = {{"short password, then cancel", u"12", false}, {"owner and password", u"4711", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ctl::ClearMessageBoxCalls();
+    std::vector<std::u16string> tabs;
+    std::vector<std::u16string> tree;
+    bool open_after_ok = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      tabs = Tabs(sheet);
+      tree = ctl::ReadControl(ctl::FindControl(Page(sheet, u"Advanced"), pscore::testing::kTreeControl))
+                 .items;
+      HWND page = Page(sheet, kConfigurationTab);
+      EXPECT_TRUE(ctl::SelectItem(GetDlgItem(page, 10204), 1));  // the owner's name typed
+      Type(GetDlgItem(page, 10206), u"maija");
+      if (row.password != nullptr) Type(GetDlgItem(page, 10208), row.password);
+      if (row.ok) DrawPages(sheet, "printer");
+      ctl::PressSheetButton(sheet, IDOK);
+      open_after_ok = IsWindowVisible(sheet) != FALSE;
+      if (open_after_ok) ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    const ctl::PrinterSheetResult result =
+        ctl::ShowPrinterSheet(pscore::testing::kPrinter, ctl::PrinterSheet::kDevice);
+    EXPECT_EQ(result.answer, row.ok ? CPSUI_OK : CPSUI_CANCEL) << ctl::PsCoreProblem();
+    EXPECT_EQ(tabs, (std::vector<std::u16string>{u"Advanced", kConfigurationTab}));
+    EXPECT_TRUE(tree.empty()) << "the installed options are read from the printer, not chosen";
+    EXPECT_EQ(open_after_ok, !row.ok);
+    EXPECT_EQ(ctl::MessageBoxCalls().size(), row.ok ? 0u : 1u);
+    std::string error;
+    const std::vector<BYTE> bytes = Print(kSample, {0}, &error, 1.0, DMPAPER_A4);
+    const std::string owner = row.ok ? "maija" : "User";
+    EXPECT_THAT(HeaderOf(std::string(bytes.begin(), bytes.end())),
+                HasSubstr("@PJL SET JOBATTR=\"@JOAU=" + owner + "\"\r\n"))
+        << error;
+  }
+}
+
+}  // namespace
+}  // namespace psui::testing
