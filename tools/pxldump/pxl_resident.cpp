@@ -1,11 +1,14 @@
 // Text in a font the printer holds, drawn with an installed face of the
-// same kind: the Liberation faces, metric-compatible with the printer's
-// usual sans, serif and monospaced fonts, chosen by the words of the font's
-// name. Codes are Unicode (symbol set 590), Windows Latin 1 (629) or, in
+// same kind, chosen by the words of the font's name: the URW faces the
+// printer's sans, serif and monospaced fonts are made from (Nimbus Sans,
+// Nimbus Roman, Nimbus Mono PS, which PDF readers also draw those fonts
+// with) where fontconfig knows them, else the metric-compatible Liberation
+// faces. Codes are Unicode (symbol set 590), Windows Latin 1 (629) or, in
 // any other set, Latin-1.
 #include "pxl_text.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
@@ -38,15 +41,54 @@ bool Has(const std::string& lower, std::initializer_list<const char*> words) {
   return false;
 }
 
+// Whether fontconfig holds a face of exactly this family.
+bool Installed(const char* family) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return false;
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* found = objects != nullptr ? FcFontList(nullptr, pattern, objects) : nullptr;
+  const bool any = found != nullptr && found->nfont > 0;
+  if (found != nullptr) FcFontSetDestroy(found);
+  if (objects != nullptr) FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return any;
+}
+
+// The families of the three kinds: the URW ones when all are installed (a
+// render mixing the two sets would match neither), else Liberation.
+struct Families {
+  const char* sans;
+  const char* serif;
+  const char* mono;
+};
+
+const Families& StandInFamilies() {
+  static const Families families = [] {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    const bool urw = Installed("Nimbus Sans") && Installed("Nimbus Roman") &&
+                     Installed("Nimbus Mono PS");
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    return urw ? Families{"Nimbus Sans", "Nimbus Roman", "Nimbus Mono PS"}
+               : Families{"Liberation Sans", "Liberation Serif", "Liberation Mono"};
+  }();
+  return families;
+}
+
 StandIn StandInFor(const std::string& name) {
   std::string lower;
   for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  StandIn s{"Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL};
+  const Families& families = StandInFamilies();
+  StandIn s{families.sans, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL};
   if (Has(lower, {"courier", "mono", "gothic", "pica", "elite", "line printer"})) {
-    s.family = "Liberation Mono";
+    s.family = families.mono;
   } else if (Has(lower, {"times", "roman", "serif", "garamond", "bookman", "century", "palat",
                          "omega", "antiqua", "schlbk", "tms"})) {
-    s.family = "Liberation Serif";
+    s.family = families.serif;
   }
   // Style words: "Bd", "Bold", "It", "Italic", "Ob", "Oblique" (case kept:
   // "It" inside a name is no style).

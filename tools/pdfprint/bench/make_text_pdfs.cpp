@@ -4,11 +4,15 @@
 //   small.pdf      one A4 page of 6-point text
 //   scripts.pdf    4 A4 pages of Latin, Greek, Cyrillic, Armenian, Georgian,
 //                  Hebrew and Arabic lines
+// and one PDF written by hand whose fonts are not embedded:
+//   basefonts.pdf  24 A4 pages of headings, paragraphs and listings in
+//                  Helvetica, Times and Courier (styles too), WinAnsi
 //   make_text_pdfs FOLDER
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,81 @@ void Scripts(const std::string& path) {
   cairo_surface_destroy(s);
 }
 
+// Lines of sentences of at most `chars` characters each.
+std::vector<std::string> Lines(unsigned& seed, int lines, size_t chars) {
+  std::vector<std::string> out;
+  std::string line;
+  while (static_cast<int>(out.size()) < lines) {
+    const std::string s = Sentence(seed, 6 + static_cast<int>(seed % 9));
+    if (!line.empty() && line.size() + 1 + s.size() > chars) {
+      out.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + s;
+  }
+  return out;
+}
+
+void BaseFonts(const std::string& path) {
+  // Fonts F1..F7, objects 3..9; then a page and its content per page.
+  const char* const fonts[] = {"Helvetica-Bold", "Times-Roman", "Helvetica", "Times-Italic",
+                               "Courier", "Helvetica-Oblique", "Times-Bold"};
+  constexpr int kPages = 24, kFirstPage = 10;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string resources = "<< /Font <<";
+  for (int i = 0; i < 7; ++i) {
+    objects.push_back(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + fonts[i] +
+                      " /Encoding /WinAnsiEncoding >>");
+    resources += " /F" + std::to_string(i + 1) + " " + std::to_string(3 + i) + " 0 R";
+  }
+  resources += " >> >>";
+  std::string kids;
+  unsigned seed = 5;
+  char at[64];
+  for (int page = 0; page < kPages; ++page) {
+    std::string content = "BT\n";
+    double y = kHeight - kMargin - 20;
+    const auto line = [&](int font, double size, const std::string& text) {
+      std::snprintf(at, sizeof at, "/F%d %g Tf 1 0 0 1 %g %.2f Tm (", font, size, kMargin, y);
+      content += at + text + ") Tj\n";
+      y -= size * 1.25;
+    };
+    for (int section = 0; section < 4; ++section) {
+      line(1, 14, std::to_string(page + 1) + "." + std::to_string(section + 1) + " " + Sentence(seed, 4));
+      y -= 6;
+      const int body = section == 2 ? 5 : section == 3 ? 6 : 2;
+      const size_t chars = body == 5 ? 80 : body == 6 ? 95 : 100;
+      for (const std::string& text : Lines(seed, 11, chars)) line(body, body == 5 ? 9 : 10, text);
+      line(section % 2 ? 7 : 4, 10, Sentence(seed, 8));
+      y -= 12;
+    }
+    content += "ET";
+    const int number = kFirstPage + 2 * page;
+    kids += std::to_string(number) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(kWidth) + " " +
+                      std::to_string(kHeight) + "] /Resources " + resources + " /Contents " +
+                      std::to_string(number + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    std::snprintf(at, sizeof at, "%010zu 00000 n \n", offset);
+    pdf += at;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  std::ofstream(path, std::ios::binary) << pdf;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,5 +210,6 @@ int main(int argc, char** argv) {
   Manual(dir + "/manual.pdf");
   Small(dir + "/small.pdf");
   Scripts(dir + "/scripts.pdf");
+  BaseFonts(dir + "/basefonts.pdf");
   return 0;
 }

@@ -239,6 +239,16 @@ void VmCanvas::Fill(const VmPath& path, bool evenOdd, COLORREF color) {
 
 bool VmCanvas::Glyphs(HFONT font, const double* m, const std::vector<WORD>& glyphs,
                       const std::vector<VmPoint>& origins, COLORREF color) {
+  return Text(font, m, glyphs, origins, color, ETO_GLYPH_INDEX);
+}
+
+bool VmCanvas::Characters(HFONT font, const double* m, const std::vector<WORD>& characters,
+                          const std::vector<VmPoint>& origins, COLORREF color) {
+  return Text(font, m, characters, origins, color, 0);
+}
+
+bool VmCanvas::Text(HFONT font, const double* m, const std::vector<WORD>& glyphs,
+                    const std::vector<VmPoint>& origins, COLORREF color, UINT options) {
   if (Failed() || glyphs.empty() || glyphs.size() != origins.size()) return true;
   // Logical space holds the font upright with its em kVmTextEm; the world
   // transform turns it into the shape asked for. Logical y runs down, the
@@ -272,7 +282,7 @@ bool VmCanvas::Glyphs(HFONT font, const double* m, const std::vector<WORD>& glyp
   SetTextAlign(hdc_, TA_BASELINE | TA_LEFT);
   SetBkMode(hdc_, TRANSPARENT);
   SetTextColor(hdc_, Ink(color));
-  const BOOL drawn = ExtTextOutW(hdc_, at[0].x, at[0].y, ETO_GLYPH_INDEX | ETO_PDY, nullptr,
+  const BOOL drawn = ExtTextOutW(hdc_, at[0].x, at[0].y, options | ETO_PDY, nullptr,
                                  reinterpret_cast<LPCWSTR>(glyphs.data()),
                                  static_cast<UINT>(glyphs.size()), dx.data());
   SelectObject(hdc_, old);
@@ -281,6 +291,33 @@ bool VmCanvas::Glyphs(HFONT font, const double* m, const std::vector<WORD>& glyp
   SetGraphicsMode(hdc_, GM_COMPATIBLE);
   if (!drawn) Refused("text");
   return true;
+}
+
+bool VmCanvas::OffersDeviceFace(HFONT font, const std::u16string& face) {
+  if (!Realises(font, face)) return false;
+  HGDIOBJ old = SelectObject(hdc_, font);
+  TEXTMETRICW metrics{};
+  const BOOL known = GetTextMetricsW(hdc_, &metrics);
+  SelectObject(hdc_, old);
+  return known && (metrics.tmPitchAndFamily & TMPF_DEVICE) != 0;
+}
+
+bool VmCanvas::Holds(HFONT font, WCHAR character) {
+  HGDIOBJ old = SelectObject(hdc_, font);
+  TEXTMETRICW metrics{};
+  WORD glyphs[2] = {0, 0};
+  const WCHAR text[2] = {character, 0};
+  const bool known = GetTextMetricsW(hdc_, &metrics) &&
+                     GetGlyphIndicesW(hdc_, text, 1, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 1;
+  bool holds = known && glyphs[0] != 0xFFFF;
+  // A font gives the glyph of its default character for one it lacks.
+  if (holds && character != metrics.tmDefaultChar) {
+    const WCHAR fallback[2] = {metrics.tmDefaultChar, 0};
+    holds = GetGlyphIndicesW(hdc_, fallback, 1, glyphs + 1, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
+            glyphs[1] != glyphs[0];
+  }
+  SelectObject(hdc_, old);
+  return holds;
 }
 
 bool VmCanvas::Realises(HFONT font, const std::u16string& face) {

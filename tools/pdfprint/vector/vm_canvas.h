@@ -108,8 +108,19 @@ class VmCanvas {
   bool Glyphs(HFONT font, const double* m, const std::vector<WORD>& glyphs,
               const std::vector<VmPoint>& origins, COLORREF color);
 
+  // The same for characters (UTF-16 code units, one per origin) of a font
+  // whose em is kVmTextEm logical units.
+  bool Characters(HFONT font, const double* m, const std::vector<WORD>& characters,
+                  const std::vector<VmPoint>& origins, COLORREF color);
+
   // Whether the printer's context realises `font` with the face `face`.
   bool Realises(HFONT font, const std::u16string& face);
+  // Whether it realises `font` as the printer's own face `face` (a device
+  // font, drawn by the printer).
+  bool OffersDeviceFace(HFONT font, const std::u16string& face);
+  // Whether `font`, as the printer's context realises it, has a glyph of
+  // its own for `character` (not the one it shows for what it lacks).
+  bool Holds(HFONT font, WCHAR character);
 
   // The first thing the driver refused, as one line; empty while all went.
   const std::string& Error() const { return error_; }
@@ -117,6 +128,8 @@ class VmCanvas {
 
  private:
   bool PlayPath(const VmPath& path);
+  bool Text(HFONT font, const double* m, const std::vector<WORD>& codes,
+            const std::vector<VmPoint>& origins, COLORREF color, UINT options);
   HBRUSH Brush(COLORREF color);
   COLORREF Ink(COLORREF color) const;
   void Refused(const char* what);

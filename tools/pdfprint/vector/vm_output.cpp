@@ -1,6 +1,7 @@
 #include "vm_output.h"
 
 #include "vm_fonts.h"
+#include "vm_resident.h"
 
 #include <platform/win/gdi_text.h>
 
@@ -220,7 +221,10 @@ void VmOutputDev::AreaOfImage(GfxState* state) { AreaOfUserBox(state, 0, 0, 1, 1
 void VmOutputDev::FlushText() {
   if (text_.glyphs.empty()) return;
   // A flat shape (both axes along one line) covers no pixel: nothing to print.
-  canvas_->Glyphs(text_.font, text_.shape, text_.glyphs, text_.origins, text_.color);
+  if (text_.characters)
+    canvas_->Characters(text_.font, text_.shape, text_.glyphs, text_.origins, text_.color);
+  else
+    canvas_->Glyphs(text_.font, text_.shape, text_.glyphs, text_.origins, text_.color);
   text_.glyphs.clear();
   text_.origins.clear();
 }
@@ -483,6 +487,37 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   return &handed;
 }
 
+VmOutputDev::ResidentFont* VmOutputDev::Resident(GfxState* state) {
+  GfxFont* font = state->getFont().get();
+  if (font == nullptr || canvas_ == nullptr || font->isCIDFont() || font->getType() == fontType3)
+    return nullptr;
+  Ref embedded;
+  if (font->getEmbeddedFontID(&embedded) || !font->getName()) return nullptr;
+  const Ref* id = font->getID();
+  auto [place, added] = residentOf_.try_emplace({id->num, id->gen}, nullptr);
+  if (!added) return place->second;
+  const std::u16string face = vm_ResidentFace(*font->getName());
+  if (face.empty()) return nullptr;
+  auto [known, asked] = residentFaces_.try_emplace(face);
+  ResidentFont& resident = known->second;
+  if (asked) {
+    LOGFONTW lf{};
+    lf.lfHeight = -kVmTextEm;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::copy(face.begin(), face.end(), lf.lfFaceName);
+    HFONT created = CreateFontIndirectW(&lf);
+    // Another printer (a PostScript one, another model) offers no such
+    // face: the text goes as outlines.
+    if (created != nullptr && !canvas_->OffersDeviceFace(created, face)) {
+      DeleteObject(created);
+      created = nullptr;
+    }
+    resident.font = {created, [](HFONT f) { DeleteObject(f); }};
+  }
+  place->second = resident.font ? &resident : nullptr;
+  return place->second;
+}
+
 int VmOutputDev::GlyphOf(const HandedFont& font, CharCode code) {
   // As the raster device maps it: codes past the map are glyphs themselves.
   long glyph = static_cast<long>(code);
@@ -495,30 +530,67 @@ int VmOutputDev::GlyphOf(const HandedFont& font, CharCode code) {
   return static_cast<int>(glyph);
 }
 
+void VmOutputDev::AddText(HFONT font, bool characters, const double* shape, COLORREF color,
+                          WORD code, VmPoint origin) {
+  if (!glyphs_.empty()) FlushGlyphs();
+  if (!text_.glyphs.empty() && (text_.font != font || text_.color != color ||
+                                !SameShape(text_.shape, shape)))
+    FlushText();
+  text_.font = font;
+  text_.characters = characters;
+  text_.color = color;
+  std::copy(shape, shape + 4, text_.shape);
+  text_.glyphs.push_back(code);
+  text_.origins.push_back(origin);
+}
+
 void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, double originX,
-                           double originY, CharCode code, int, const Unicode*, int) {
+                           double originY, CharCode code, int, const Unicode* u, int uLen) {
   if (hidden_ > 0) return;
   const int render = state->getRender();
   if (render == 3) return;  // invisible text
   if (fontChanged_) {
     doUpdateFont(state);
     current_ = Hand(state);
+    resident_ = current_ == nullptr ? Resident(state) : nullptr;
     fontChanged_ = false;
   }
   const int paint = render & 3;
   const bool fills = paint == 0 || paint == 2;
   bool filled = false;
-  if (fills && current_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
-    // The device vectors of one em along the glyph's axes.
+  // The device vectors of one em along the glyph's axes.
+  double shape[4] = {0, 0, 0, 0};
+  if (fills) {
     const double* tm = state->getTextMat();
     const double* ctm = state->getCTM();
     const double size = state->getFontSize();
     const double ex[2] = {tm[0] * size * state->getHorizScaling(),
                           tm[1] * size * state->getHorizScaling()};
     const double ey[2] = {tm[2] * size, tm[3] * size};
-    double shape[4] = {ctm[0] * ex[0] + ctm[2] * ex[1], ctm[1] * ex[0] + ctm[3] * ex[1],
-                       ctm[0] * ey[0] + ctm[2] * ey[1], ctm[1] * ey[0] + ctm[3] * ey[1]};
-    const double em = std::hypot(shape[2], shape[3]);
+    const double s[4] = {ctm[0] * ex[0] + ctm[2] * ex[1], ctm[1] * ex[0] + ctm[3] * ex[1],
+                         ctm[0] * ey[0] + ctm[2] * ey[1], ctm[1] * ey[0] + ctm[3] * ey[1]};
+    std::copy(s, s + 4, shape);
+  }
+  const double em = std::hypot(shape[2], shape[3]);
+  const bool printable = em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0;
+  if (render == 0 && resident_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
+    // The printer's face prints the character the code stands for; one
+    // without a single UTF-16 unit, or one the face lacks, goes as the
+    // raster device draws it.
+    const WCHAR ch = uLen == 1 && u != nullptr && u[0] <= 0xFFFF ? static_cast<WCHAR>(u[0]) : 0;
+    if (ch == u' ' || ch == 0xA0) {
+      filled = true;  // a space prints nothing
+    } else if (ch >= 0x20 && printable) {
+      auto [place, added] = resident_->holds.try_emplace(ch, false);
+      if (added) place->second = canvas_->Holds(resident_->font.get(), ch);
+      if (place->second) {
+        GfxRGB rgb;
+        state->getFillRGB(&rgb);
+        AddText(resident_->font.get(), true, shape, ColorOf(rgb), ch, Device(state, x - originX, y - originY));
+        filled = true;
+      }
+    }
+  } else if (fills && current_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // A code the handed font has no glyph for goes as the raster device
     // draws it (as an outline, or nothing).
     const int glyph = GlyphOf(*current_, code);
@@ -529,19 +601,11 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
       // font for it (a line of words in one font and spaces in another
       // would change it at every word).
       filled = true;
-    } else if (glyph >= 0 && em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0) {
+    } else if (glyph >= 0 && printable) {
       GfxRGB rgb;
       state->getFillRGB(&rgb);
-      const COLORREF color = ColorOf(rgb);
-      if (!glyphs_.empty()) FlushGlyphs();
-      if (!text_.glyphs.empty() &&
-          (text_.font != current_->font || text_.color != color || !SameShape(text_.shape, shape)))
-        FlushText();
-      text_.font = current_->font;
-      text_.color = color;
-      std::copy(shape, shape + 4, text_.shape);
-      text_.glyphs.push_back(static_cast<WORD>(glyph));
-      text_.origins.push_back(Device(state, x - originX, y - originY));
+      AddText(current_->font, false, shape, ColorOf(rgb), static_cast<WORD>(glyph),
+              Device(state, x - originX, y - originY));
       filled = true;
     }
   }

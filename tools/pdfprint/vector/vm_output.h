@@ -1,9 +1,12 @@
 // poppler's output device of the vector mode: the drawing operations of a
-// page played onto a VmCanvas. Text filled in an embedded TrueType font is
-// handed to GDI as text (the font loaded from memory, glyphs by index at
-// their places); other text (Type 1 and CFF fonts, Type 3 glyphs, fonts
-// that cannot be loaded, stroked and clipping text) goes as glyph
-// outlines. Fonts are loaded by poppler's own raster device, which this
+// page played onto a VmCanvas. Text filled in an embedded font is handed
+// to GDI as text (the font, a Type 1 or CFF one rebuilt as TrueType,
+// loaded from memory; glyphs by index at their places); text filled in a
+// font the PDF does not embed but the printer holds (Helvetica, Times,
+// Courier, by those names or the usual others) goes as characters in the
+// printer's own face, at the PDF's places; other text (Type 3 glyphs,
+// fonts that cannot be loaded, characters the printer's face lacks,
+// stroked and clipping text) goes as glyph outlines. Fonts are loaded by poppler's own raster device, which this
 // one extends only for that. What GDI cannot draw as paths and bitmaps (shadings, patterns,
 // transparency, soft masks, images under a colour key or a mask) is drawn
 // as an image of its area taken from poppler's render of the whole page,
@@ -16,6 +19,9 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -118,6 +124,10 @@ class VmOutputDev : public SplashOutputDev {
   void DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert);
   void FlushGlyphs();
   void FlushText();
+  // One glyph (or character) more for the text run, which is sent first
+  // when the font, colour or shape changes.
+  void AddText(HFONT font, bool characters, const double* shape, COLORREF color, WORD code,
+               VmPoint origin);
   // A font of the PDF as GDI holds it: null font when it cannot be handed
   // over (its text then goes as outlines).
   struct HandedFont {
@@ -129,6 +139,15 @@ class VmOutputDev : public SplashOutputDev {
     unsigned glyphs = 0;
   };
   HandedFont* Hand(GfxState* state);
+  // A font the PDF names but does not hold, printed in the printer's own
+  // face: its characters go as text where the face has them.
+  struct ResidentFont {
+    std::unique_ptr<std::remove_pointer_t<HFONT>, void (*)(HFONT)> font{nullptr, nullptr};
+    std::map<WCHAR, bool> holds;  // characters asked of the printer's face
+  };
+  // The printer's face of the current font; null when it has none or the
+  // printer does not offer it.
+  ResidentFont* Resident(GfxState* state);
   // The glyph a code shows in a handed font; -1 when the font has no such
   // glyph.
   static int GlyphOf(const HandedFont& font, CharCode code);
@@ -149,12 +168,18 @@ class VmOutputDev : public SplashOutputDev {
   // Fonts handed to GDI, by the PDF object of the font; the one in use.
   std::map<std::pair<int, int>, HandedFont> handed_;
   HandedFont* current_ = nullptr;
+  // The printer's faces asked for, by name (null font: not offered); the
+  // face of the PDF fonts asked about (null: none); the one in use.
+  std::map<std::u16string, ResidentFont> residentFaces_;
+  std::map<std::pair<int, int>, ResidentFont*> residentOf_;
+  ResidentFont* resident_ = nullptr;
   XRef* xref_ = nullptr;
   // Glyphs of one font, shape and colour sent as one text call.
   struct TextRun {
     HFONT font = nullptr;
     double shape[4] = {0, 0, 0, 0};
     COLORREF color = 0;
+    bool characters = false;  // `glyphs` holds characters, not glyph indices
     std::vector<WORD> glyphs;
     std::vector<VmPoint> origins;
   } text_;
