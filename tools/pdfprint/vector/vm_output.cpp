@@ -572,7 +572,8 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     std::copy(s, s + 4, shape);
   }
   const double em = std::hypot(shape[2], shape[3]);
-  const bool printable = em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0;
+  const bool printable =
+      em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0;
   if (render == 0 && resident_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // The printer's face prints the character the code stands for; one
     // without a single UTF-16 unit, or one the face lacks, goes as the
@@ -586,7 +587,8 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
       if (place->second) {
         GfxRGB rgb;
         state->getFillRGB(&rgb);
-        AddText(resident_->font.get(), true, shape, ColorOf(rgb), ch, Device(state, x - originX, y - originY));
+        AddText(resident_->font.get(), true, shape, ColorOf(rgb), ch,
+                Device(state, x - originX, y - originY));
         filled = true;
       }
     }

@@ -47,7 +47,8 @@ TEST(ResidentFaceTest, NamesOfTheFacesThePrinterHolds) {
       {"abcdef+Helvetica", u""},  // not a subset tag
       {"", u""},
   };
-  for (const auto& row : rows) EXPECT_EQ(vm_ResidentFace(row.base), std::u16string(row.face)) << row.base;
+  for (const auto& row : rows)
+    EXPECT_EQ(vm_ResidentFace(row.base), std::u16string(row.face)) << row.base;
 }
 
 struct Page {
