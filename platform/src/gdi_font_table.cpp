@@ -445,6 +445,7 @@ BOOL WINAPI RemoveFontMemResourceEx(HANDLE font) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  ReleaseMemoryFonts(font);
   return TRUE;
 }
 
