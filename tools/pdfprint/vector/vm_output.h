@@ -127,8 +127,13 @@ class VmOutputDev : public SplashOutputDev {
     bool mapOnly = false;          // codes past the map have no glyph (a rebuilt font)
     std::vector<bool> blank;       // glyphs that draw nothing
     unsigned glyphs = 0;
+    long lastPage = 0;             // the last page that used it
   };
   HandedFont* Hand(GfxState* state);
+  void Release(HandedFont& font);
+  // Fonts handed beyond kMostHandedFonts that no page used lately go back
+  // (a long document of many fonts would hold them all till its end).
+  void ReleaseUnused();
   // The glyph a code shows in a handed font; -1 when the font has no such
   // glyph.
   static int GlyphOf(const HandedFont& font, CharCode code);
@@ -149,6 +154,7 @@ class VmOutputDev : public SplashOutputDev {
   // Fonts handed to GDI, by the PDF object of the font; the one in use.
   std::map<std::pair<int, int>, HandedFont> handed_;
   HandedFont* current_ = nullptr;
+  long page_ = 0;  // pages started
   XRef* xref_ = nullptr;
   // Glyphs of one font, shape and colour sent as one text call.
   struct TextRun {
