@@ -89,8 +89,9 @@ print: release-configure
 # `make bench` builds the optimised tree and runs the benchmarks one after
 # the other, pinned to BENCH_CORES (kept free of builds): the graphics
 # module's job and page benchmarks, then the print command against
-# Ghostscript in vector mode and in its default raster mode, and its peak
-# memory over the page count, each printing ratios. A script that misses a
+# Ghostscript in vector mode (on the default PDFs, then on text-heavy ones)
+# and in its default raster mode, and its peak memory over the page count,
+# each printing ratios. A script that misses a
 # goal says so; `make bench` runs them all and fails at the end when any
 # did. BENCH_BEFORE=other/pdfprint measures another build of the command
 # beside this one in the same run; PAGES, the pages printed of each PDF.
@@ -102,14 +103,14 @@ BENCH_ENV = BENCH_BUILD_DIR=$(RELEASE_DIR) BENCH_CORES=$(BENCH_CORES) BENCH_BEFO
 
 bench: release-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pcl_gfx_bench
-	@status=0; \
+	@failed=; \
 	taskset -c $(BENCH_CORES) $(RELEASE_DIR)/pcl/gfx/pcl_gfx_bench \
-	  --benchmark_filter='BM_Job|BM_StretchDIBitsPage|BM_MemcpyPage' || status=1; \
-	for script in vector_vs_gs pdfprint_vs_gs pages_memory; do \
+	  --benchmark_filter='BM_Job|BM_StretchDIBitsPage|BM_MemcpyPage' || failed="pcl_gfx_bench"; \
+	for script in vector_vs_gs text_vs_gs pdfprint_vs_gs pages_memory; do \
 	  echo; echo "== $$script"; \
-	  $(BENCH_ENV) tools/pdfprint/bench/$$script.sh || status=1; \
+	  $(BENCH_ENV) tools/pdfprint/bench/$$script.sh || failed="$$failed $$script"; \
 	done; \
-	exit $$status
+	if [ -n "$$failed" ]; then echo; echo "make bench: goals missed (or failed) in:$$failed"; exit 1; fi
 
 # `make sheets` draws every page of the PCL XL driver's document and device
 # sheets, its sub-sheets and its dialogs into SHEETS_DIR (sheets/ by

@@ -142,19 +142,44 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner) {
     file->owner = owner;
     file->cache = owner->cache;
   }
-  const void* view = nullptr;
-  DWORD size = 0;
-  if (!utl_MapFileReadOnly(path, &view, nullptr, &size)) {
+  // Read straight into the description's own block: the file is opened
+  // many times a job, and a mapping only to copy it costs its unmapping.
+  const HANDLE handle = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
     ddd_CloseFile(file);
     return DDD_FAILED;
   }
+  DWORD size = GetFileSize(handle, nullptr);
   // An empty file holds no description.
-  auto* copy = size != 0 ? static_cast<BYTE*>(GlobalAlloc(GPTR, size)) : nullptr;
-  if (copy != nullptr) std::memcpy(copy, view, size);
-  UnmapViewOfFile(view);
-  if (copy == nullptr) {
+  if (size == INVALID_FILE_SIZE || size == 0) {
+    CloseHandle(handle);
     ddd_CloseFile(file);
-    return size != 0 ? DDD_NO_MEMORY : DDD_FAILED;
+    return DDD_FAILED;
+  }
+  auto* copy = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, size));
+  if (copy == nullptr) {
+    CloseHandle(handle);
+    ddd_CloseFile(file);
+    return DDD_NO_MEMORY;
+  }
+  DWORD have = 0;
+  while (have < size) {
+    DWORD got = 0;
+    if (!ReadFile(handle, copy + have, size - have, &got, nullptr)) {
+      have = 0;
+      break;
+    }
+    if (got == 0) break;
+    have += got;
+  }
+  CloseHandle(handle);
+  // A file cut short meanwhile holds what could be read.
+  size = have;
+  if (size == 0) {
+    GlobalFree(copy);
+    ddd_CloseFile(file);
+    return DDD_FAILED;
   }
   file->data = copy;
   file->size = size;

@@ -347,6 +347,20 @@ void ReleaseDeviceFonts(Device& device) {
   g_fonts.erase(found);
 }
 
+void ReleaseMemoryFonts(HANDLE owner) {
+  if (owner == nullptr) return;
+  for (auto& [device, fonts] : g_fonts) {
+    auto destroy = device->Fn<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont);
+    std::erase_if(fonts, [&](const std::unique_ptr<EngFont>& font) {
+      const Realization& r = font->font;
+      if (r.device_face != nullptr || r.face == nullptr || r.face->owner != owner) return false;
+      if (destroy != nullptr) destroy(&font->fo);
+      g_live_fonts.erase(font.get());
+      return true;
+    });
+  }
+}
+
 const std::vector<std::shared_ptr<DeviceFace>>& DeviceFaces(Device& device) {
   auto [slot, made] = g_device_faces.try_emplace(&device);
   auto& faces = slot->second;

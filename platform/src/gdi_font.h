@@ -204,6 +204,11 @@ EngFont* FontOf(FONTOBJ* fo);
 EngFont* DeviceFont(Device& device, const Realization& font);
 // Tells the driver its fonts go (DrvDestroyFont) and frees them.
 void ReleaseDeviceFonts(Device& device);
+// The same for the fonts of every device made from the faces a memory
+// font added (AddFontMemResourceEx handle `owner`), once it is removed: a
+// long job handing fonts in and out keeps only those it still has.
+// Callers hold the font lock.
+void ReleaseMemoryFonts(HANDLE owner);
 // The glyph's bitmap or outline as FONTOBJ_cGetGlyphs hands it out; null
 // for a bad handle. Callers hold the font lock.
 GLYPHBITS* FontGlyphBits(EngFont& font, HGLYPH glyph);

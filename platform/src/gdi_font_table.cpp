@@ -10,6 +10,12 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
 #define __SANITIZE_ADDRESS__ 1
@@ -25,6 +31,7 @@
 #endif
 
 #include FT_FONT_FORMATS_H
+#include FT_SYSTEM_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
@@ -179,6 +186,55 @@ bool Before(const std::shared_ptr<Face>& a, const std::shared_ptr<Face>& b) {
   return key(*a) < key(*b);
 }
 
+// An installed font file read for its description only: through pread,
+// so that FreeType maps nothing (unmapping a hundred files at start-up
+// cost more than reading the few tables a description needs).
+class ScanFile {
+ public:
+  explicit ScanFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0) return;
+    stream_.size = static_cast<unsigned long>(st.st_size);
+    stream_.descriptor.value = fd_;
+    stream_.read = &Read;
+  }
+  ~ScanFile() {
+    if (face_ != nullptr) FT_Done_Face(face_);
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ScanFile(const ScanFile&) = delete;
+  ScanFile& operator=(const ScanFile&) = delete;
+
+  FT_Face Open(int index) {
+    if (stream_.read == nullptr || Library() == nullptr) return nullptr;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &stream_;
+    if (FT_Open_Face(Library(), &args, index, &face_) != 0) face_ = nullptr;
+    return face_;
+  }
+
+ private:
+  // FreeType's stream callback: a count of 0 is a seek (0 when in range).
+  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                            unsigned long count) {
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    unsigned long done = 0;
+    while (done < count) {
+      const ssize_t got = ::pread(static_cast<int>(stream->descriptor.value), buffer + done,
+                                  count - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<unsigned long>(got);
+    }
+    return done;
+  }
+
+  int fd_;
+  FT_StreamRec stream_{};
+  FT_Face face_ = nullptr;
+};
+
 // The installed faces, read once. Callers hold the font lock.
 void Scan() {
   if (g_scanned) return;
@@ -210,14 +266,13 @@ void Scan() {
     face->file = std::make_shared<FontFile>();
     face->file->path = reinterpret_cast<const char*>(file);
     face->index = index;
-    FT_Face ft = face->Open();
+    // Faces are opened again when used: hundreds of open files would
+    // otherwise stay open.
+    ScanFile scanned(face->file->path.c_str());
+    FT_Face ft = scanned.Open(index);
     if (ft == nullptr || !Describe(*face, ft) ||
         !seen.emplace(std::pair(face->family, face->style), true).second)
       continue;
-    // Faces are opened again when used: hundreds of open files would
-    // otherwise stay open.
-    FT_Done_Face(face->ft);
-    face->ft = nullptr;
     face->id = g_next_id++;
     g_installed.push_back(face);
   }
@@ -458,6 +513,7 @@ BOOL WINAPI RemoveFontMemResourceEx(HANDLE font) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  ReleaseMemoryFonts(font);
   return TRUE;
 }
 

@@ -8,10 +8,15 @@
 #include <platform/win/module.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -30,7 +35,7 @@ struct LoadedModule {
   long refs = 0;
   bool pinned = false;
   bool stale = false;  // left loaded across a reset; found only by handle
-  std::unique_ptr<ResourceImage> resources;
+  std::shared_ptr<const ResourceImage> resources;
 
   bool IsData() const { return dl == nullptr; }
   HMODULE Handle() const {
@@ -204,6 +209,95 @@ void Unload(LoadedModule* module) {
   }
 }
 
+// Resource images read lately, newest last: a module loaded again (a
+// driver loads its resource module for many single calls) shares the
+// image it had when the file still holds the same bytes, instead of
+// allocating, checking and freeing megabytes each time.
+struct ReadImage {
+  std::filesystem::path file;
+  std::shared_ptr<const ResourceImage> image;
+};
+constexpr size_t kMostReadImages = 8;
+std::vector<ReadImage> g_read_images;
+// The last file read, kept to be compared (its buffer is reused).
+std::unique_ptr<std::byte[]> g_file_bytes;
+size_t g_file_room = 0;
+
+// Reads the whole file into g_file_bytes; its size, or nullopt with the
+// error when it cannot be read.
+std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
+  struct stat st {};
+  size_t size = 0;
+  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size < (off_t{1} << 31);
+  if (ok) {
+    // One byte more than the size tells a file that grew meanwhile.
+    const size_t want = static_cast<size_t>(st.st_size) + 1;
+    if (g_file_room < want) {
+      g_file_bytes = std::make_unique_for_overwrite<std::byte[]>(want);
+      g_file_room = want;
+    }
+    for (;;) {
+      const ssize_t got = ::pread(fd, g_file_bytes.get() + size, g_file_room - size,
+                                  static_cast<off_t>(size));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        ok = false;
+        break;
+      }
+      if (got == 0) break;
+      size += static_cast<size_t>(got);
+      if (size == g_file_room) {
+        auto bigger = std::make_unique_for_overwrite<std::byte[]>(g_file_room * 2);
+        std::memcpy(bigger.get(), g_file_bytes.get(), size);
+        g_file_bytes = std::move(bigger);
+        g_file_room *= 2;
+      }
+    }
+  }
+  ::close(fd);
+  if (!ok) {
+    *error = ERROR_READ_FAULT;
+    return std::nullopt;
+  }
+  return size;
+}
+
+// The checked image of a resource file; null with the error when it
+// cannot be read or is damaged.
+std::shared_ptr<const ResourceImage> ResourcesOf(const std::filesystem::path& file,
+                                                 DWORD* error) {
+  const std::optional<size_t> size = ReadWhole(file, error);
+  if (!size) {
+    return nullptr;
+  }
+  const std::span<const std::byte> bytes(g_file_bytes.get(), *size);
+  auto known = std::find_if(g_read_images.begin(), g_read_images.end(),
+                            [&](const ReadImage& r) { return r.file == file; });
+  if (known != g_read_images.end()) {
+    const std::span<const std::byte> had = known->image->Bytes();
+    if (had.size() == bytes.size() && std::memcmp(had.data(), bytes.data(), had.size()) == 0) {
+      std::rotate(known, known + 1, g_read_images.end());
+      return g_read_images.back().image;
+    }
+    g_read_images.erase(known);
+  }
+  std::shared_ptr<const ResourceImage> image =
+      ResourceImage::Parse(std::vector<std::byte>(bytes.begin(), bytes.end()), error);
+  if (image == nullptr) {
+    return nullptr;
+  }
+  if (g_read_images.size() == kMostReadImages) {
+    g_read_images.erase(g_read_images.begin());
+  }
+  g_read_images.push_back({file, image});
+  return image;
+}
+
 // A record for a module file with one reference and its resources read;
 // null with the error when they are damaged.
 std::unique_ptr<LoadedModule> NewModule(const Resolved& file, DWORD* error) {
@@ -214,7 +308,7 @@ std::unique_ptr<LoadedModule> NewModule(const Resolved& file, DWORD* error) {
   std::filesystem::path rsrc_file = ResourceFileOf(file.host_path);
   std::error_code ec;
   if (std::filesystem::exists(rsrc_file, ec)) {
-    module->resources = ResourceImage::Load(rsrc_file, error);
+    module->resources = ResourcesOf(rsrc_file, error);
     if (module->resources == nullptr) {
       return nullptr;
     }
@@ -283,6 +377,9 @@ HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
 const ResetHook g_reset([] {
   std::lock_guard lock(g_lock);
   g_search_folders.clear();
+  g_read_images.clear();
+  g_file_bytes.reset();
+  g_file_room = 0;
   std::erase_if(g_modules, [](const auto& m) { return m->refs <= 0 && !m->pinned; });
   for (auto& m : g_modules) {
     m->stale = true;

@@ -52,6 +52,7 @@ class ResourceImage {
   std::optional<std::u16string_view> String(UINT id) const;
 
   const std::vector<ResourceEntry>& Entries() const { return entries_; }
+  std::span<const std::byte> Bytes() const { return bytes_; }
   bool Owns(const ResourceEntry* entry) const;
 
  private:

@@ -467,6 +467,40 @@ TEST_F(GdiTextOutTest, FontsGoWithTheContext) {
   hdc_ = Open();
 }
 
+TEST_F(GdiTextOutTest, FontsOfAMemoryFaceGoWhenItIsRemoved) {
+  // A face added from memory under a name of its own, drawn at two sizes
+  // beside an installed face; removing it lets the driver's fonts of it go
+  // at once, and only those.
+  Select(u"Liberation Mono", -40);
+  std::vector<BYTE> ttf(GetFontData(hdc_, 0, 0, nullptr, 0));
+  ASSERT_FALSE(ttf.empty());
+  ASSERT_EQ(GetFontData(hdc_, 0, 0, ttf.data(), static_cast<DWORD>(ttf.size())), ttf.size());
+  DWORD count = 0;
+  HANDLE added = AddFontMemResourceEx(ttf.data(), static_cast<DWORD>(ttf.size()), nullptr, &count);
+  ASSERT_NE(added, nullptr);
+  for (LONG height : {-40, -80}) {
+    Select(u"Liberation Mono", height);
+    ASSERT_TRUE(TextOutW(hdc_, 0, 0, u"m", 1));
+  }
+  Select(u"Arial", -40);
+  ASSERT_TRUE(TextOutW(hdc_, 0, 0, u"a", 1));
+  const auto calls = Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].Field("file"), std::to_string(ttf.size())) << "the memory face is drawn";
+  Take();
+
+  ASSERT_TRUE(RemoveFontMemResourceEx(added));
+  EXPECT_EQ(TakeCalls("DrvDestroyFont").size(), 2u) << "its two fonts go";
+  // Its name takes the installed face again, realised anew.
+  Select(u"Liberation Mono", -40);
+  ASSERT_TRUE(TextOutW(hdc_, 0, 0, u"m", 1));
+  Take();
+  DeleteDC(hdc_);
+  hdc_ = nullptr;
+  EXPECT_EQ(TakeCalls("DrvDestroyFont").size(), 2u) << "the installed faces' fonts go with the context";
+  hdc_ = Open();
+}
+
 TEST_F(GdiTextOutTest, BadInputIsDroppedOrDrawnAsWindowsWould) {
   struct Case {
     const char* name;

@@ -82,6 +82,9 @@ inline void SourceOf(const Placement& p, int width, int height, int x, int y, in
 constexpr double kLeastTextEm = 0.5;
 constexpr double kMostTextEm = 16384;
 
+// Fonts handed to GDI that are kept while no page uses them.
+constexpr size_t kMostHandedFonts = 32;
+
 bool SameShape(const double* a, const double* b) {
   for (int i = 0; i < 4; ++i)
     if (std::fabs(a[i] - b[i]) > 1e-9 * (std::fabs(a[i]) + std::fabs(b[i]) + 1e-9)) return false;
@@ -91,9 +94,29 @@ bool SameShape(const double* a, const double* b) {
 }  // namespace
 
 VmOutputDev::~VmOutputDev() {
-  for (auto& [id, font] : handed_) {
-    if (font.font) DeleteObject(font.font);
-    if (font.memory) RemoveFontMemResourceEx(font.memory);
+  for (auto& [id, font] : handed_) Release(font);
+}
+
+void VmOutputDev::Release(HandedFont& font) {
+  if (font.font) DeleteObject(font.font);
+  if (font.memory) RemoveFontMemResourceEx(font.memory);
+  font.font = nullptr;
+  font.memory = nullptr;
+}
+
+void VmOutputDev::ReleaseUnused() {
+  if (handed_.size() <= kMostHandedFonts) return;
+  // Least lately used first; a font the page being started uses is handed
+  // again (under a family of its own).
+  std::vector<std::pair<long, std::pair<int, int>>> byUse;
+  byUse.reserve(handed_.size());
+  for (const auto& [id, font] : handed_) byUse.emplace_back(font.lastPage, id);
+  std::sort(byUse.begin(), byUse.end());
+  const size_t surplus = handed_.size() - kMostHandedFonts;
+  for (size_t i = 0; i < surplus; ++i) {
+    const auto found = handed_.find(byUse[i].second);
+    Release(found->second);
+    handed_.erase(found);
   }
 }
 
@@ -118,6 +141,9 @@ void VmOutputDev::startPage(int pageNum, GfxState*, XRef* xref) {
   SplashOutputDev::startPage(pageNum, nullptr, xref);
   xref_ = xref;
   text_ = TextRun{};
+  ++page_;
+  current_ = nullptr;
+  ReleaseUnused();
   hidden_ = 0;
   softMasks_ = 0;
   groups_.clear();
@@ -428,6 +454,7 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   const Ref* id = font->getID();
   auto [place, added] = handed_.try_emplace({id->num, id->gen});
   HandedFont& handed = place->second;
+  handed.lastPage = page_;
   if (!added) return handed.font ? &handed : nullptr;
   const std::optional<std::vector<unsigned char>> data = font->readEmbFontFile(xref_);
   if (!data || data->empty() || data->size() > 0x7FFFFFFF) return nullptr;

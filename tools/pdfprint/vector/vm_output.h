@@ -137,6 +137,7 @@ class VmOutputDev : public SplashOutputDev {
     bool mapOnly = false;          // codes past the map have no glyph (a rebuilt font)
     std::vector<bool> blank;       // glyphs that draw nothing
     unsigned glyphs = 0;
+    long lastPage = 0;             // the last page that used it
   };
   HandedFont* Hand(GfxState* state);
   // A font the PDF names but does not hold, printed in the printer's own
@@ -148,6 +149,10 @@ class VmOutputDev : public SplashOutputDev {
   // The printer's face of the current font; null when it has none or the
   // printer does not offer it.
   ResidentFont* Resident(GfxState* state);
+  void Release(HandedFont& font);
+  // Fonts handed beyond kMostHandedFonts that no page used lately go back
+  // (a long document of many fonts would hold them all till its end).
+  void ReleaseUnused();
   // The glyph a code shows in a handed font; -1 when the font has no such
   // glyph.
   static int GlyphOf(const HandedFont& font, CharCode code);
@@ -173,6 +178,7 @@ class VmOutputDev : public SplashOutputDev {
   std::map<std::u16string, ResidentFont> residentFaces_;
   std::map<std::pair<int, int>, ResidentFont*> residentOf_;
   ResidentFont* resident_ = nullptr;
+  long page_ = 0;  // pages started
   XRef* xref_ = nullptr;
   // Glyphs of one font, shape and colour sent as one text call.
   struct TextRun {

@@ -131,4 +131,40 @@ TEST_F(VectorTest, TextGoesAsTextWhereTheFontCanBeHandedOver) {
   }
 }
 
+TEST_F(VectorTest, FontsHandedBackAfterManyOthersComeAgainAsText) {
+  // A font of the first page, then more fonts than are kept on the second,
+  // then the first font again: handed back after the second page, it is
+  // handed over once more and its text still goes as text.
+  const std::string font = ReadFile(kFontFile);
+  if (font.empty()) GTEST_SKIP() << "the DejaVu fonts are not installed";
+  constexpr int kFonts = 40;
+  std::string fonts, many;
+  for (int i = 0; i < kFonts; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    fonts += " /" + name + " << /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans" + name +
+             " /FirstChar 32 /LastChar 126 /Encoding /WinAnsiEncoding /FontDescriptor 10 0 R >>";
+    if (i > 0)
+      many += "/" + name + " 8 Tf 4 " + std::to_string(190 - 4 * i) + " Td (" + name + ") Tj ";
+  }
+  const std::vector<std::string> contents = {"BT /F0 30 Tf 10 100 Td (Vorn) Tj ET",
+                                             "BT " + many + "ET",
+                                             "BT /F0 30 Tf 10 100 Td 0 0 0.5 rg (XL) Tj ET"};
+  // Objects 3-8 are the pages and their contents; 9 the font file.
+  const std::string pdf =
+      Put("many-fonts.pdf",
+          vmtest::ContentPdf(contents, 200, 200, "<< /Font <<" + fonts + " >> >>",
+                             {FontStream(font), Descriptor("DejaVuSans", 9)}));
+  const JobResult job = Print(pdf, {"--mode", "vector", "--compression", "lossless"});
+  ASSERT_EQ(job.error, "");
+  EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
+  ExpectLooksAsRendered(job, pdf, {1, 2, 3});
+  const auto pages = PageOperators(job.bytes);
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    EXPECT_TRUE(std::any_of(pages[i].begin(), pages[i].end(),
+                            [](const std::string& op) { return op.rfind("Text ", 0) == 0; }));
+  }
+}
+
 }  // namespace
