@@ -52,8 +52,8 @@ std::vector<BYTE> BuildIfi(const Realization& font, const std::vector<sfnt::Kern
   FT_Face ft = font.ft;
   const Face& face = *font.face;
   std::vector<BYTE> block(sizeof(IFIMETRICS));
-  const std::u16string face_name = (font.vertical ? u"@" : u"") + face.full;
-  const std::u16string family = (font.vertical ? u"@" : u"") + face.family;
+  const std::u16string face_name = FullName(font);
+  const std::u16string family = FamilyName(font);
   const PTRDIFF family_at = AppendName(block, family);
   const PTRDIFF style_at = AppendName(block, face.style);
   const PTRDIFF face_at = AppendName(block, face_name);
@@ -275,7 +275,7 @@ EngFont* DeviceFont(Device& device, const Realization& font) {
   auto& fonts = g_fonts[&device];
   for (auto& f : fonts) {
     const Realization& r = f->font;
-    if (r.face == font.face && r.device_face == font.device_face &&
+    if (r.face == font.face && r.asked == font.asked && r.device_face == font.device_face &&
         r.sim_bold == font.sim_bold && r.sim_italic == font.sim_italic &&
         r.vertical == font.vertical && r.charset == font.charset && Near(r.m[0], font.m[0]) &&
         Near(r.m[1], font.m[1]) && Near(r.m[2], font.m[2]) && Near(r.m[3], font.m[3]) &&

@@ -87,6 +87,9 @@ struct Realization {
   EngFont* device_font = nullptr;
   LOGFONTW log{};
   bool vertical = false;  // the face name started with '@'
+  // The name asked for when `face` is its metric-compatible alias (see
+  // FamilyName); empty when the face answers its own name.
+  std::u16string asked;
   bool sim_bold = false, sim_italic = false;
   BYTE charset = ANSI_CHARSET;
   double upem = 2048;
@@ -135,10 +138,19 @@ std::shared_ptr<DeviceFace> ChooseDeviceFace(Device& device, const LOGFONTW& log
 // names as its stand-in. Callers hold the font lock.
 bool TrueTypeFamily(std::u16string_view name);
 
-// The face a logical font takes, and the simulations it needs. Callers
-// hold the font lock.
+// The face a logical font takes, and the simulations it needs; in *asked
+// the name asked for when the face is one of its metric-compatible
+// aliases (else empty). Callers hold the font lock.
 std::shared_ptr<Face> ChooseFace(const LOGFONTW& log, bool* sim_bold, bool* sim_italic,
-                                 bool* vertical);
+                                 bool* vertical, std::u16string* asked = nullptr);
+
+// The family and full name a realised installed face goes by, '@' first
+// for a vertical one. A face taken as the metric-compatible alias of the
+// name asked goes by that name with its own style words ("Liberation Sans
+// Bold" asked as "Arial" is "Arial Bold"), as it stands in for that font
+// in everything else; a face asked by its own name goes by its own.
+std::u16string FamilyName(const Realization& font);
+std::u16string FullName(const Realization& font);
 
 // Whether glyphs of the font can be drawn: an em above zero and small
 // enough for device coordinates (larger text is dropped).

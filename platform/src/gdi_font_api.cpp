@@ -273,6 +273,19 @@ int Enumerate(HDC hdc, Dc& dc, std::u16string_view family, int charset,
   return answer;
 }
 
+// The font of a context for a query of the characters first..last into
+// `out`; false (the last error set) for a bad context, range or buffer.
+// Callers hold the font lock.
+bool RealizeForRange(HDC hdc, UINT first, UINT last, const void* out, Realization* font) {
+  auto dc = FontDc(hdc);
+  if (dc == nullptr) return false;
+  if (out == nullptr || first > last || last > 0x10FFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return Realize(hdc, *dc, font);
+}
+
 }  // namespace
 }  // namespace plat::gdi
 
@@ -304,24 +317,17 @@ int WINAPI GetTextFaceW(HDC hdc, int size, LPWSTR name) {
   std::lock_guard guard(FontLock());
   Realization font;
   if (!Realize(hdc, *dc, &font)) return 0;
-  const std::u16string face = font.device_face != nullptr
-                                  ? DeviceFaceName(*font.device_face)
-                                  : (font.vertical ? u"@" : u"") + font.face->family;
+  const std::u16string face =
+      font.device_face != nullptr ? DeviceFaceName(*font.device_face) : FamilyName(font);
   if (name == nullptr) return static_cast<int>(face.size() + 1);
   CopyName(name, static_cast<size_t>(size), face);
   return static_cast<int>(std::min<size_t>(face.size(), static_cast<size_t>(size) - 1) + 1);
 }
 
 BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC widths) {
-  auto dc = FontDc(hdc);
-  if (dc == nullptr) return FALSE;
-  if (widths == nullptr || first > last || last > 0x10FFFF) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   std::lock_guard guard(FontLock());
   Realization font;
-  if (!Realize(hdc, *dc, &font)) return FALSE;
+  if (!RealizeForRange(hdc, first, last, widths, &font)) return FALSE;
   for (UINT c = first; c <= last; ++c) {
     const FT_UInt glyph = GlyphOf(font, c);
     const double advance = font.Logical(font.AdvanceUnits(glyph));
@@ -425,15 +431,9 @@ DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR text, int count, LPWORD indices, 
 }
 
 BOOL WINAPI GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths) {
-  auto dc = FontDc(hdc);
-  if (dc == nullptr) return FALSE;
-  if (widths == nullptr || first > last || last > 0x10FFFF) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
   std::lock_guard guard(FontLock());
   Realization font;
-  if (!Realize(hdc, *dc, &font)) return FALSE;
+  if (!RealizeForRange(hdc, first, last, widths, &font)) return FALSE;
   for (UINT c = first; c <= last; ++c)
     widths[c - first] = Round(font.Logical(font.AdvanceUnits(GlyphOf(font, c))));
   return TRUE;

@@ -107,6 +107,25 @@ POINTFIX Realization::Along(double logical) const {
           static_cast<FIX>(std::lround(along[1] * logical * 16))};
 }
 
+std::u16string FamilyName(const Realization& font) {
+  const Face& face = *font.face;
+  return (font.vertical ? u"@" : u"") + (font.asked.empty() ? face.family : font.asked);
+}
+
+std::u16string FullName(const Realization& font) {
+  const Face& face = *font.face;
+  std::u16string name = face.full;
+  if (!font.asked.empty()) {
+    if (face.full.starts_with(face.family)) {
+      name = font.asked + face.full.substr(face.family.size());
+    } else {
+      const bool regular = face.style.empty() || face.style == u"Regular";
+      name = regular ? font.asked : font.asked + u" " + face.style;
+    }
+  }
+  return (font.vertical ? u"@" : u"") + name;
+}
+
 bool Realize(HDC hdc, const Dc& dc, Realization* out) {
   const LOGFONTW& log = SelectedFont(dc);
   if (dc.device != nullptr && dc.kind != Dc::Kind::kMemory) {
@@ -122,6 +141,7 @@ bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization*
                 Device* device) {
   Realization& r = *out;
   r.log = log;
+  r.asked.clear();
   if (device_face != nullptr && device != nullptr) {
     // The installed face nearest to the device font stands in for it where
     // the engine itself has to draw.
@@ -142,7 +162,7 @@ bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization*
     r.sim_bold = log.lfWeight >= FW_SEMIBOLD && r.face->weight < 550;
     r.sim_italic = log.lfItalic != 0 && !r.face->italic;
   } else {
-    r.face = ChooseFace(r.log, &r.sim_bold, &r.sim_italic, &r.vertical);
+    r.face = ChooseFace(r.log, &r.sim_bold, &r.sim_italic, &r.vertical, &r.asked);
   }
   r.ft = r.face != nullptr ? r.face->Open() : nullptr;
   if (r.ft == nullptr) {

@@ -249,33 +249,43 @@ std::vector<std::shared_ptr<Face>> FamilyFaces(std::u16string_view family) {
   return faces;
 }
 
-// The families fontconfig's configuration lists after a family name.
-std::vector<std::u16string> Substitutes(std::u16string_view name) {
+// The families fontconfig's configuration lists after a family name; in
+// *metric how many of them come first bound to the name as firmly as the
+// name itself: its metric-compatible aliases (a generic family or a
+// preference the configuration adds is bound weakly).
+std::vector<std::u16string> Substitutes(std::u16string_view name, size_t* metric = nullptr) {
   std::vector<std::u16string> families;
+  if (metric != nullptr) *metric = 0;
   if (g_config == nullptr) return families;
   FcPattern* pattern = FcPatternCreate();
   const std::string utf8 = plat::ToUtf8(name);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
   FcConfigSubstitute(g_config, pattern, FcMatchPattern);
-  FcChar8* family = nullptr;
-  for (int i = 1; FcPatternGetString(pattern, FC_FAMILY, i, &family) == FcResultMatch; ++i)
-    families.push_back(plat::FromUtf8(reinterpret_cast<const char*>(family)));
+  FcValue value{};
+  FcValueBinding binding = FcValueBindingWeak;
+  for (int i = 1; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
+       ++i) {
+    if (value.type != FcTypeString || value.u.s == nullptr) continue;
+    if (metric != nullptr && *metric == families.size() && binding != FcValueBindingWeak) ++*metric;
+    families.push_back(plat::FromUtf8(reinterpret_cast<const char*>(value.u.s)));
+  }
   FcPatternDestroy(pattern);
   return families;
 }
 
 // Families fontconfig names as stand-ins for a face name: what its
 // configuration puts before the default list every unknown name gets (the
-// metric-compatible aliases first).
-std::vector<std::u16string> StandIns(std::u16string_view name) {
+// metric-compatible aliases first, *metric of them).
+std::vector<std::u16string> StandIns(std::u16string_view name, size_t* metric = nullptr) {
   static const std::vector<std::u16string> kDefaults = Substitutes(u"\u0001no such family");
-  std::vector<std::u16string> families = Substitutes(name);
+  std::vector<std::u16string> families = Substitutes(name, metric);
   if (families.size() >= kDefaults.size() &&
       std::equal(kDefaults.begin(), kDefaults.end(), families.end() - kDefaults.size())) {
     families.resize(families.size() - kDefaults.size());
   } else if (!kDefaults.empty()) {
     families.erase(std::find(families.begin(), families.end(), kDefaults.front()), families.end());
   }
+  if (metric != nullptr) *metric = std::min(*metric, families.size());
   return families;
 }
 
@@ -356,7 +366,8 @@ bool TrueTypeFamily(std::u16string_view name) {
 // The face a logical font takes (see the top of <platform/win/gdi_text.h>).
 // Callers hold the font lock.
 std::shared_ptr<Face> ChooseFace(const LOGFONTW& log, bool* sim_bold, bool* sim_italic,
-                                 bool* vertical) {
+                                 bool* vertical, std::u16string* asked) {
+  if (asked != nullptr) asked->clear();
   std::u16string name;
   for (size_t i = 0; i < LF_FACESIZE && log.lfFaceName[i] != 0; ++i) name += log.lfFaceName[i];
   *vertical = !name.empty() && name[0] == u'@';
@@ -368,9 +379,11 @@ std::shared_ptr<Face> ChooseFace(const LOGFONTW& log, bool* sim_bold, bool* sim_
   if (faces.empty()) Scan();
   if (faces.empty() && !name.empty()) faces = FamilyFaces(name);
   if (faces.empty() && !name.empty()) {
-    for (const std::u16string& family : StandIns(name)) {
-      faces = FamilyFaces(family);
-      if (!faces.empty()) break;
+    size_t metric = 0;
+    const std::vector<std::u16string> stand_ins = StandIns(name, &metric);
+    for (size_t i = 0; i < stand_ins.size() && faces.empty(); ++i) {
+      faces = FamilyFaces(stand_ins[i]);
+      if (!faces.empty() && i < metric && asked != nullptr) *asked = name;
     }
   }
   if (faces.empty()) faces = FamilyFaces(FallbackFamily(log, name));

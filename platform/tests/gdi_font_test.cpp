@@ -131,12 +131,31 @@ TEST_F(GdiFontTest, EnumerationListsTheInstalledFaces) {
 }
 
 TEST_F(GdiFontTest, FaceNamesWidthsKerningAndFileBytes) {
-  Select(u"Arial", -2048);
-  EXPECT_EQ(Face(), u"Liberation Sans");
+  // A metric-compatible alias answers to the name asked; a face asked by
+  // its own name, or found only as a generic preference or the fallback,
+  // answers with its own.
+  const struct {
+    const char16_t* asked;
+    const char16_t* face;
+  } names[] = {
+      {u"Arial", u"Arial"},
+      {u"Times New Roman", u"Times New Roman"},
+      {u"@Arial", u"@Arial"},
+      {u"Liberation Sans", u"Liberation Sans"},
+      {u"Verdana", u"DejaVu Sans"},
+      {u"No Such Face", u"DejaVu Sans"},
+  };
+  for (const auto& n : names) {
+    Select(n.asked, -20);
+    EXPECT_EQ(Face(), n.face) << std::string(n.asked, n.asked + 5);
+  }
+  Select(u"Liberation Sans", -20);
   EXPECT_EQ(GetTextFaceW(dc_, 0, nullptr), 16);
   WCHAR cut[5];
   EXPECT_EQ(GetTextFaceW(dc_, 5, cut), 5);
   EXPECT_EQ(std::u16string(cut), u"Libe");
+
+  Select(u"Arial", -2048);
 
   // At 2048 units an em, widths are the font's units: A + B + C is the
   // advance the extent adds up.

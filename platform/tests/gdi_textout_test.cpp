@@ -247,6 +247,58 @@ TEST_F(GdiTextOutTest, CallsReachTheDriverWithGlyphsPositionsAndFont) {
   }
 }
 
+// With ETO_PDY each glyph's pair is the logical x and y step to the next
+// one, on the page whatever the font's angle; a surrogate pair's glyph
+// steps by both of its pairs.
+TEST_F(GdiTextOutTest, PairedAdvancesStepThePenOnThePage) {
+  struct Case {
+    const char* name;
+    LONG escapement;
+    std::u16string text;
+    UINT options;
+    std::vector<INT> pairs;
+    std::vector<POINT> steps;  // device steps from one glyph to the next
+  } cases[] = {
+      {"characters", 0, u"Abc", 0, {30, 5, 25, -7, 0, 0}, {{30, 5}, {25, -7}}},
+      {"glyph indices", 0, u"Abc", ETO_GLYPH_INDEX, {30, 5, 25, -7, 0, 0}, {{30, 5}, {25, -7}}},
+      {"characters, turned a quarter",
+       900,
+       u"Up!",
+       0,
+       {12, -40, 3, -35, 0, 0},
+       {{12, -40}, {3, -35}}},
+      {"glyph indices, turned a half", 1800, u"Ba", ETO_GLYPH_INDEX, {-30, 4, 0, 0}, {{-30, 4}}},
+      {"glyph indices, turned an eighth",
+       450,
+       u"xyz",
+       ETO_GLYPH_INDEX,
+       {20, -20, 21, -9, 0, 0},
+       {{20, -20}, {21, -9}}},
+      {"a surrogate pair", 0, u"a\U0001D400b", 0, {10, 1, 7, 2, 5, 3, 0, 0}, {{10, 1}, {12, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(u"Arial", -40, c.escapement);
+    std::u16string text = c.text;
+    if (c.options & ETO_GLYPH_INDEX) {
+      const std::vector<WORD> indices = Indices(c.text);
+      text.assign(indices.begin(), indices.end());
+    }
+    ASSERT_TRUE(ExtTextOutW(hdc_, 400, 400, c.options | ETO_PDY, nullptr, text.c_str(),
+                            static_cast<UINT>(text.size()), c.pairs.data()));
+    const auto calls = Calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_TRUE(calls[0].Hex("accel") & SO_DXDY);
+    const auto glyphs = calls[0].Glyphs();
+    ASSERT_EQ(glyphs.size(), c.steps.size() + 1);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_NEAR(glyphs[i + 1].x - glyphs[i].x, c.steps[i].x, 1);
+      EXPECT_NEAR(glyphs[i + 1].y - glyphs[i].y, c.steps[i].y, 1);
+    }
+  }
+}
+
 TEST_F(GdiTextOutTest, TheFontIsTheFaceTheLogicalFontTakes) {
   struct Case {
     const char* name;
@@ -257,9 +309,10 @@ TEST_F(GdiTextOutTest, TheFontIsTheFaceTheLogicalFontTakes) {
     ULONG sims;
   } cases[] = {
       {"installed family", u"Liberation Serif", FW_NORMAL, 0, "Liberation Serif", 0},
-      {"metric stand-in", u"Arial", FW_NORMAL, 0, "Liberation Sans", 0},
-      {"its bold face", u"Arial", FW_BOLD, 0, "Liberation Sans Bold", 0},
-      {"its italic face", u"Arial", FW_NORMAL, 1, "Liberation Sans Italic", 0},
+      {"metric stand-in", u"Arial", FW_NORMAL, 0, "Arial", 0},
+      {"its bold face", u"Arial", FW_BOLD, 0, "Arial Bold", 0},
+      {"its italic face", u"Arial", FW_NORMAL, 1, "Arial Italic", 0},
+      {"the stand-in by its own name", u"Liberation Sans", FW_BOLD, 0, "Liberation Sans Bold", 0},
       {"unknown name", u"No Such Face", FW_NORMAL, 0, "DejaVu Sans", 0},
       {"a simulated bold", u"DejaVu Sans Light", FW_BOLD, 0, "DejaVu Sans ExtraLight", FO_SIM_BOLD},
       {"a simulated italic", u"Standard Symbols PS", FW_NORMAL, 1, "Standard Symbols PS",

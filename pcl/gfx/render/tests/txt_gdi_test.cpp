@@ -4,6 +4,7 @@
 // with what the text asked for.
 #include "gdi_device.h"
 #include "pds.h"
+#include "utl.h"
 
 #include <platform/win/gdi_draw.h>
 #include <platform/win/gdi_text.h>
@@ -198,45 +199,63 @@ TEST_F(TextDeviceTest, TinyAndHugeSizesPrintWithoutAFault) {
 // scores) maps to a resident font prints with the resident font's name,
 // symbol set and the characters as codes; a character it lacks makes the
 // whole run download; a device font GDI chose by its face name prints
-// with its resident font (the table names no TrueType "Helvetica").
+// with its resident font (the table names no TrueType "Helvetica"). The
+// table is the model's default, keyed by the names documents ask for:
+// "Arial" is realised by its metric-compatible alias and still goes by
+// "Arial", its italic face by "Arial Italic", which the table lacks.
 TEST_F(TextDeviceTest, ResidentFontsPrintTheirOwnNameAndCharacters) {
   constexpr WORD kTrueTypeOption = 17, kTrueTypeHandling = 292;
+  {
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(gditest::kDevicePrinter, &printer, nullptr));
+    LPWSTR table = pds_LoadFontSubTable(printer);
+    ClosePrinter(printer);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(utl_FindPairValue(table, u"Arial"), nullptr);
+    EXPECT_EQ(std::u16string(utl_FindPairValue(table, u"Arial")), u"Helvetica");
+    GlobalFree(table);
+  }
   struct Case {
     const char* name;
     const char16_t* face;
+    bool italic;
     LONG option, handling;
     std::u16string text;
-    bool resident;  // printed with a resident font (else downloaded)
+    const char* resident;  // the resident font printed with (else downloaded)
   } cases[] = {
-      {"the table maps the face", u"Liberation Sans", DMTT_SUBDEV, 2, u"Vorn 10\u20AC", true},
-      {"a character the resident font lacks", u"Liberation Sans", DMTT_SUBDEV, 2, u"Vorn \u2603", false},
-      {"a face the table lacks, table only", u"DejaVu Sans", DMTT_SUBDEV, 2, u"Vorn", false},
-      {"a face the table lacks, scored", u"DejaVu Sans", DMTT_SUBDEV, 0, u"Vorn", true},
-      {"download asked", u"Liberation Sans", DMTT_DOWNLOAD, 1, u"Vorn", false},
-      {"a device font by face name", u"Helvetica", DMTT_SUBDEV, 2, u"Vorn", true},
+      {"the table maps the face", u"Arial", false, DMTT_SUBDEV, 2, u"Vorn 10\u20AC",
+       "Helvetica       "},
+      {"another face the table maps", u"Times New Roman", false, DMTT_SUBDEV, 2, u"Vorn",
+       "Times        Rmn"},
+      {"a character the resident font lacks", u"Arial", false, DMTT_SUBDEV, 2, u"Vorn \u2603",
+       nullptr},
+      {"a face the table lacks, table only", u"DejaVu Sans", false, DMTT_SUBDEV, 2, u"Vorn",
+       nullptr},
+      {"a face the table lacks, scored", u"DejaVu Sans", false, DMTT_SUBDEV, 0, u"Vorn",
+       "Helvetica       "},
+      {"an italic face the table lacks", u"Arial", true, DMTT_SUBDEV, 2, u"Vorn", nullptr},
+      {"an italic face, scored", u"Arial", true, DMTT_SUBDEV, 0, u"Vorn", "Helvetica     Ob"},
+      {"download asked", u"Arial", false, DMTT_DOWNLOAD, 1, u"Vorn", nullptr},
+      {"a device font by face name", u"Helvetica", false, DMTT_SUBDEV, 2, u"Vorn",
+       "Helvetica       "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HANDLE printer = nullptr;
-    PRINTER_DEFAULTSW administer{nullptr, nullptr, PRINTER_ALL_ACCESS};
-    ASSERT_TRUE(OpenPrinterW(gditest::kDevicePrinter, &printer, &administer));
-    ASSERT_TRUE(pds_WriteFontSubTable(printer, u"Liberation Sans\0Helvetica\0Liberation Serif\0Times\0"));
-    ClosePrinter(printer);
     gditest::DeviceSettings s;
     s.settings = {{kTrueTypeOption, c.option}, {kTrueTypeHandling, c.handling}};
     const Lines lines = Print(s, [&](HDC hdc) {
-      HFONT f = Font(c.face, -100);
+      HFONT f = Font(c.face, -100, 0, c.italic);
       SelectObject(hdc, f);
       EXPECT_TRUE(Draw(hdc, 500, 500, c.text));
       DeleteObject(f);
     });
     const Lines set = Matching(lines, "SetFont");
     ASSERT_EQ(set.size(), 1u);
-    EXPECT_EQ(Matching(lines, "BeginFontHeader").empty(), c.resident);
+    EXPECT_EQ(Matching(lines, "BeginFontHeader").empty(), c.resident != nullptr);
     const Lines texts = Matching(lines, "Text ");
     ASSERT_EQ(texts.size(), 1u);
-    if (!c.resident) continue;
-    EXPECT_EQ(NameOf(set[0]).size(), 16u) << set[0];
+    if (c.resident == nullptr) continue;
+    EXPECT_EQ(NameOf(set[0]), c.resident) << set[0];
     // Codes in the font's symbol set: Unicode (590), else Windows Latin 1.
     const bool unicode = set[0].find("SymbolSet=uint16(590)") != std::string::npos;
     std::string codes;
