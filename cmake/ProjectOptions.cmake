@@ -2,6 +2,15 @@
 # modules, tests and fuzz targets the same way everywhere.
 
 add_compile_options(-Wall -Wextra -ffp-contract=off -fvisibility=hidden)
+# A local that hides another local of the same function (a loop's variable
+# named as the value the loop works with) reads the wrong one without a
+# word; gcc can say so. Other compilers (clang builds the fuzz tree) go
+# without it.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-Wshadow=local VORN_HAVE_WSHADOW_LOCAL)
+if(VORN_HAVE_WSHADOW_LOCAL)
+  add_compile_options(-Wshadow=local)
+endif()
 if(VORN_CI)
   add_compile_options(-Werror)
 endif()

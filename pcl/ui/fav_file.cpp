@@ -278,10 +278,10 @@ INT fav_WriteMultiLine(LPCWSTR section, LPCWSTR text, LPCWSTR file) {
   for (;;) {
     LPCWSTR end = start;
     while (*end != 0 && *end != u'\r') ++end;
-    const INT length = static_cast<INT>(end - start);
-    OwnedGlobal<WCHAR> line(static_cast<LPWSTR>(GlobalAlloc(GPTR, (length + 1) * sizeof(WCHAR))));
+    const INT chars = static_cast<INT>(end - start);
+    OwnedGlobal<WCHAR> line(static_cast<LPWSTR>(GlobalAlloc(GPTR, (chars + 1) * sizeof(WCHAR))));
     if (line == nullptr) return 0;
-    std::memcpy(line.get(), start, length * sizeof(WCHAR));
+    std::memcpy(line.get(), start, chars * sizeof(WCHAR));
     WCHAR key[24];
     wsprintfW(key, u"String%d", ++lines);
     if (!WriteQuoted(section, key, line.get(), file)) return 0;

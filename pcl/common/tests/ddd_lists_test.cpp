@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A format that would read a number as a text is not
         // filled: the user's name alone.
         FailureCase{"FormatWithOtherArgumentTypes", true, true, true, true, true, 7, 7, u"Label"}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& test) { return std::string(test.param.name); });
 
 TEST_F(DddListsTest, Resolutions) {
   struct {

@@ -123,10 +123,10 @@ const GsCase kCases[] = {
     {"pxlmono", 3, "eDeltaRowCompression"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Devices, Ghostscript, testing::ValuesIn(kCases), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Devices, Ghostscript, testing::ValuesIn(kCases), [](const auto& test) {
   std::string mode =
-      info.param.compressMode < 0 ? "default" : std::to_string(info.param.compressMode);
-  return std::string(info.param.device) + "_mode" + mode;
+      test.param.compressMode < 0 ? "default" : std::to_string(test.param.compressMode);
+  return std::string(test.param.device) + "_mode" + mode;
 });
 
 }  // namespace

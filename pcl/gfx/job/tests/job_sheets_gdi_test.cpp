@@ -187,8 +187,8 @@ INSTANTIATE_TEST_SUITE_P(EveryNup, NupOrder,
                          ::testing::Values(NupCase{2, {0, 4, 5, 6}}, NupCase{4, {0, 4, 5, 6}},
                                            NupCase{8, {0, 4, 5, 6}}, NupCase{16, {0, 6}},
                                            NupCase{32, {0}}),
-                         [](const ::testing::TestParamInfo<NupCase>& info) {
-                           return "Nup" + std::to_string(info.param.nup);
+                         [](const ::testing::TestParamInfo<NupCase>& test) {
+                           return "Nup" + std::to_string(test.param.nup);
                          });
 
 // A booklet of four pages: the outer side holds pages 4 and 1, facing each

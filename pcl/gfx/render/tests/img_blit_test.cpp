@@ -119,8 +119,8 @@ TEST_P(SceneTest, ReachesThePageExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bitmaps, SceneTest, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<Scene>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Scene>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST_F(ImgTest, ScaledImageKeepsItsSourceSizeAndGetsTheTargetSize) {

@@ -211,8 +211,8 @@ TEST_P(GdiSceneTest, ReachesThePageExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dibs, GdiSceneTest, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<Scene>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Scene>& test) {
+                           return std::string(test.param.name);
                          });
 
 TEST_F(ImgGdiTest, BandsOfAPageFollowEachOtherExactly) {

@@ -165,9 +165,16 @@ TEST_F(CoreSheetTest, ThePluginsPagesMakeTheSheetAndTheirChoicesArePrinted) {
 }
 
 TEST_F(CoreSheetTest, MixedSizeStaplingIsChosenInItsDialog) {
+  using Texts = std::vector<std::u16string>;
   const LONG answer = ShowDocumentSheet([&](HWND sheet) {
     HWND paper = Page(sheet, kPaperTab);
     ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+      // The lists offer the mixed-size choices by what they do.
+      EXPECT_EQ(ctl::ReadControl(GetDlgItem(dialog, 11204)).items,
+                (Texts{u"Off", u"Mixed Size Single Staple", u"Mixed Size Double Staple"}));
+      EXPECT_EQ(ctl::ReadControl(GetDlgItem(dialog, 11206)).items,
+                (Texts{u"Off", u"Mixed Size Hole Punching"}));
+      EXPECT_EQ(ctl::ReadControl(GetDlgItem(dialog, 11219)).items, (Texts{u"Pysty", u"Vaaka"}));
       EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(dialog, 11212), u"A4"));
       Draw(dialog, "mixed-size");
       ctl::Click(GetDlgItem(dialog, kDialogOk));

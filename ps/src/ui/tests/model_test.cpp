@@ -470,6 +470,30 @@ TEST_F(ModelTest, MixedChoicesWriteThePositionOfThePaperAndOrientation) {
   }
 }
 
+TEST_F(ModelTest, MixedChoicesAreShownByWhatTheyDo) {
+  // The texts the lists show: the orientations of the mixed pages are
+  // named as the orientation list names them, the mixed choices after the
+  // stapling or punching they make.
+  const struct {
+    const char* feature;
+    const char* option;
+    std::u16string shown;
+  } cases[] = {
+      {"$MixSizedOrientation", "Portrait", Resource(20302)},
+      {"$MixSizedOrientation", "Landscape", Resource(20303)},
+      {"$UIStaple", "MixStapleSingle", u"Mixed Size Single Staple"},
+      {"$UIStaple", "MixStapleDouble", u"Mixed Size Double Staple"},
+      {"$UIPunch", "MixPunch", u"Mixed Size Hole Punching"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.feature) + " " + c.option);
+    WCHAR option[128] = {};
+    model_->GetDisplayNames(c.feature, c.option, nullptr, 0, option, 128);
+    EXPECT_EQ(std::u16string(option), c.shown);
+  }
+  EXPECT_NE(Resource(20302), Resource(20303));
+}
+
 TEST_F(ModelTest, APlainPositionClearsTheMixedAndNotificationFlags) {
   ASSERT_TRUE(model_->SetOption("$UIStaple", "MixStapleSingle"));
   ASSERT_TRUE(model_->IsMixedStapleOn());

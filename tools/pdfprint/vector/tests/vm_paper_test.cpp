@@ -33,18 +33,31 @@ std::string Marks(double width, double height) {
 
 class PaperTest : public vmtest::VectorTest {
  protected:
+  // A printed job and its pages drawn at the resolution they are compared
+  // at (drawing a job's pages costs far more than comparing them: each is
+  // drawn at the job's resolution first).
+  struct Printed {
+    JobResult job;
+    pxl::Rendering drawn;
+  };
+  Printed PrintAndDraw(const std::string& pdf, std::vector<std::string> args) {
+    Printed printed{Print(pdf, std::move(args)), {}};
+    pxl::RenderOptions options;
+    options.dpi = vmtest::kCompareDpi;
+    printed.drawn = pxl::RenderJob(printed.job.bytes, options);
+    return printed;
+  }
+
   // Expects printed page `index` of the job to look as page `page` of the
   // PDF rendered at `scale` of its size, turned `turn` degrees clockwise,
   // with its top-left corner at device pixel (left, top) of the paper.
-  void ExpectPlaced(const JobResult& job, const std::string& pdf, int page, size_t index, int turn,
-                    double scale, double left, double top) {
-    const PageGeometry& g = job.geometry;
-    pxl::RenderOptions options;
-    options.dpi = vmtest::kCompareDpi;
-    const pxl::Rendering printed = pxl::RenderJob(job.bytes, options);
-    ASSERT_THAT(printed.problems, ::testing::IsEmpty());
-    ASSERT_GT(printed.pages.size(), index);
-    const pxl::RenderedPage p = vmtest::LaidOut(printed.pages[index], g);
+  void ExpectPlaced(const Printed& printed, const std::string& pdf, int page, size_t index,
+                    int turn, double scale, double left, double top) {
+    const PageGeometry& g = printed.job.geometry;
+    ASSERT_EQ(printed.job.error, "");
+    ASSERT_THAT(printed.drawn.problems, ::testing::IsEmpty());
+    ASSERT_GT(printed.drawn.pages.size(), index);
+    const pxl::RenderedPage p = vmtest::LaidOut(printed.drawn.pages[index], g);
     const double toCompare = static_cast<double>(vmtest::kCompareDpi) / g.xDpi;
     const Picture rendered = vmtest::Reference(pdf, page, Root(), vmtest::kCompareDpi * scale);
     ASSERT_GT(rendered.width, 0);
@@ -59,12 +72,12 @@ class PaperTest : public vmtest::VectorTest {
   // Expects page `page` of width x height points, printed unturned as
   // page `index`, scaled to fill the printable area and centred in it;
   // answers the scale.
-  double ExpectFitted(const JobResult& job, const std::string& pdf, int page, size_t index,
+  double ExpectFitted(const Printed& printed, const std::string& pdf, int page, size_t index,
                       double width, double height) {
-    const PageGeometry& g = job.geometry;
+    const PageGeometry& g = printed.job.geometry;
     const double w = width * g.xDpi / 72.0, h = height * g.yDpi / 72.0;
     const double scale = std::min(g.width / w, g.height / h);
-    ExpectPlaced(job, pdf, page, index, 0, scale,
+    ExpectPlaced(printed, pdf, page, index, 0, scale,
                  g.offsetX + std::floor((g.width - std::floor(w * scale)) / 2),
                  g.offsetY + std::floor((g.height - std::floor(h * scale)) / 2));
     return scale;
@@ -76,10 +89,10 @@ TEST_F(PaperTest, APageLargerThanThePaperIsScaledIntoThePrintableArea) {
   const std::string pdf = Put("a4.pdf", vmtest::ContentPdf({Marks(595, 842)}, 595, 842));
   for (const char* mode : kModes) {
     SCOPED_TRACE(mode);
-    const JobResult job = Print(pdf, {"--mode", mode});
-    ASSERT_EQ(job.error, "");
-    EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
-    EXPECT_LT(ExpectFitted(job, pdf, 1, 0, 595, 842), 1);
+    const Printed printed = PrintAndDraw(pdf, {"--mode", mode});
+    ASSERT_EQ(printed.job.error, "");
+    EXPECT_THAT(Problems(printed.job.bytes), ::testing::IsEmpty());
+    EXPECT_LT(ExpectFitted(printed, pdf, 1, 0, 595, 842), 1);
   }
 }
 
@@ -89,16 +102,11 @@ TEST_F(PaperTest, ScalingFollowsTheOptions) {
   for (const char* mode : kModes) {
     SCOPED_TRACE(mode);
     // At 100 %: from the paper's corner, what lies off the paper is cut.
-    const JobResult cut = Print(a4, {"--mode", mode, "--no-fit"});
-    ASSERT_EQ(cut.error, "");
-    ExpectPlaced(cut, a4, 1, 0, 0, 1, 0, 0);
+    ExpectPlaced(PrintAndDraw(a4, {"--mode", mode, "--no-fit"}), a4, 1, 0, 0, 1, 0, 0);
     // A page that fits prints at 100 % unless fitting is asked for.
-    const JobResult asIs = Print(small, {"--mode", mode});
-    ASSERT_EQ(asIs.error, "");
-    ExpectPlaced(asIs, small, 1, 0, 0, 1, 0, 0);
-    const JobResult fitted = Print(small, {"--mode", mode, "--fit"});
-    ASSERT_EQ(fitted.error, "");
-    EXPECT_GT(ExpectFitted(fitted, small, 1, 0, 300, 400), 1);
+    ExpectPlaced(PrintAndDraw(small, {"--mode", mode}), small, 1, 0, 0, 1, 0, 0);
+    EXPECT_GT(ExpectFitted(PrintAndDraw(small, {"--mode", mode, "--fit"}), small, 1, 0, 300, 400),
+              1);
   }
 }
 
@@ -123,30 +131,32 @@ std::string PagesOf(const std::vector<std::pair<double, double>>& sizes) {
 }
 
 TEST_F(PaperTest, EachPageIsTurnedToThePaperUnlessAnOrientationIsAsked) {
-  // Two landscape pages, then a portrait one.
-  const std::string pdf = Put("mixed.pdf", PagesOf({{792, 612}, {792, 612}, {612, 792}}));
+  // On A5 paper, half the pixels of the printer's Letter paper to print
+  // and to draw back; the pages are A5 too, and fill the paper. Two
+  // landscape pages, then a portrait one.
+  const double w = 420, h = 595;
+  const std::string pdf = Put("mixed.pdf", PagesOf({{h, w}, {h, w}, {w, h}}));
   // A portrait page, then a landscape one.
-  const std::string upright = Put("upright.pdf", PagesOf({{612, 792}, {792, 612}}));
+  const std::string upright = Put("upright.pdf", PagesOf({{w, h}, {h, w}}));
   for (const char* mode : kModes) {
     SCOPED_TRACE(mode);
     // Asked for, the orientation holds for every page: the portrait page
     // is scaled down onto the landscape paper.
-    const JobResult asked = Print(pdf, {"--mode", mode, "--orientation", "landscape"});
-    ASSERT_EQ(asked.error, "");
-    EXPECT_THAT(Problems(asked.bytes), ::testing::IsEmpty());
+    const Printed asked =
+        PrintAndDraw(pdf, {"--mode", mode, "--paper", "a5", "--orientation", "landscape"});
+    ASSERT_EQ(asked.job.error, "");
+    EXPECT_THAT(Problems(asked.job.bytes), ::testing::IsEmpty());
     ExpectPlaced(asked, pdf, 1, 0, 0, 1, 0, 0);
-    EXPECT_LT(ExpectFitted(asked, pdf, 3, 2, 612, 792), 1);
+    EXPECT_LT(ExpectFitted(asked, pdf, 3, 2, w, h), 1);
     // Not asked for, the paper turns with the first page and a page of the
     // other orientation is turned onto it whole, at 100 % since it fits,
     // so that every sheet comes out with its page upright: a portrait page
     // clockwise onto landscape paper, a landscape page the other way onto
     // portrait paper, as the driver turns landscape pages.
-    const JobResult turned = Print(pdf, {"--mode", mode});
-    ASSERT_EQ(turned.error, "");
+    const Printed turned = PrintAndDraw(pdf, {"--mode", mode, "--paper", "a5"});
     ExpectPlaced(turned, pdf, 1, 0, 0, 1, 0, 0);
     ExpectPlaced(turned, pdf, 3, 2, 90, 1, 0, 0);
-    const JobResult portrait = Print(upright, {"--mode", mode});
-    ASSERT_EQ(portrait.error, "");
+    const Printed portrait = PrintAndDraw(upright, {"--mode", mode, "--paper", "a5"});
     ExpectPlaced(portrait, upright, 1, 0, 0, 1, 0, 0);
     ExpectPlaced(portrait, upright, 2, 1, 270, 1, 0, 0);
   }
