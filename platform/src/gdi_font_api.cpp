@@ -150,9 +150,9 @@ constexpr int kEveryCharset = -1;
 constexpr int kFirstCharset = -2;
 
 bool SameFamily(std::u16string_view a, std::u16string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-           return Lower(x) == Lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return Lower(x) == Lower(y); });
 }
 
 // The device fonts of a printer context (see Enumerate): every face of
@@ -164,7 +164,8 @@ int EnumerateDevice(HDC hdc, Dc& dc, std::u16string_view family, int charset,
   {
     std::lock_guard guard(FontLock());
     const auto regular = [](const DeviceFace& f) {
-      return (f.Italic() ? 10000 : 0) + std::abs(static_cast<LONG>(f.Ifi().usWinWeight) - FW_NORMAL);
+      return (f.Italic() ? 10000 : 0) +
+             std::abs(static_cast<LONG>(f.Ifi().usWinWeight) - FW_NORMAL);
     };
     for (const auto& face : DeviceFaces(*dc.device)) {
       if (!family.empty()) {
@@ -204,7 +205,7 @@ int EnumerateDevice(HDC hdc, Dc& dc, std::u16string_view family, int charset,
       log.lfHeight = ntm.ntmTm.tm.tmHeight;
       log.lfWidth = ntm.ntmTm.tm.tmAveCharWidth;
     }
-    ntm.ntmTm.ntmFlags = face->Italic() ? NTM_ITALIC
+    ntm.ntmTm.ntmFlags = face->Italic()               ? NTM_ITALIC
                          : ifi.usWinWeight >= FW_BOLD ? NTM_BOLD
                                                       : NTM_REGULAR;
     CopyName(elf.elfFullName, LF_FULLFACESIZE, face->face);
@@ -216,8 +217,8 @@ int EnumerateDevice(HDC hdc, Dc& dc, std::u16string_view family, int charset,
   return answer;
 }
 
-int Enumerate(HDC hdc, Dc& dc, std::u16string_view family, int charset,
-              FONTENUMPROCW callback, LPARAM lparam) {
+int Enumerate(HDC hdc, Dc& dc, std::u16string_view family, int charset, FONTENUMPROCW callback,
+              LPARAM lparam) {
   // A printer's own fonts come first.
   int answer = EnumerateDevice(hdc, dc, family, charset, callback, lparam);
   if (answer == 0) return 0;
@@ -423,9 +424,13 @@ DWORD WINAPI GetGlyphIndicesW(HDC hdc, LPCWSTR text, int count, LPWORD indices, 
   if (!Realize(hdc, *dc, &font)) return GDI_ERROR;
   for (int i = 0; i < count; ++i) {
     const FT_UInt glyph = GlyphOf(font, text[i]);
-    indices[i] = glyph != 0                              ? static_cast<WORD>(glyph)
+    // A device font answers a character it lacks with its default
+    // character's glyph, which may be any handle; a TrueType face with 0.
+    const bool missing =
+        font.device_face != nullptr ? !font.device_face->glyphs.contains(text[i]) : glyph == 0;
+    indices[i] = !missing                                ? static_cast<WORD>(glyph)
                  : (flags & GGI_MARK_NONEXISTING_GLYPHS) ? 0xFFFF
-                                                         : 0;
+                                                         : static_cast<WORD>(glyph);
   }
   return static_cast<DWORD>(count);
 }

@@ -94,22 +94,22 @@ LONG TabStop(const Realization& font, UINT format) {
   return 8 * static_cast<LONG>(std::lround(font.Logical(font.average * font.x_scale)));
 }
 
-// Where each tab-separated piece of a line starts, and where the line ends;
-// with tab 0 the line is one piece.
-struct Piece {
+// Where each tab-separated segment of a line starts, and where the line ends;
+// with tab 0 the line is one segment.
+struct Segment {
   std::u16string_view text;
   double at = 0;
 };
-std::vector<Piece> Pieces(const Realization& font, std::u16string_view line, LONG tab,
-                          double* end) {
-  std::vector<Piece> pieces;
+std::vector<Segment> Segments(const Realization& font, std::u16string_view line, LONG tab,
+                              double* end) {
+  std::vector<Segment> segments;
   double at = 0;
   size_t start = 0;
   while (true) {
     const size_t stop = tab > 0 ? line.find(u'\t', start) : std::u16string_view::npos;
     const std::u16string_view text =
         line.substr(start, stop == std::u16string_view::npos ? line.size() - start : stop - start);
-    pieces.push_back({text, at});
+    segments.push_back({text, at});
     at += Width(font, text);
     if (stop == std::u16string_view::npos) break;
     // The next stop strictly after the text so far.
@@ -117,12 +117,12 @@ std::vector<Piece> Pieces(const Realization& font, std::u16string_view line, LON
     start = stop + 1;
   }
   if (end != nullptr) *end = at;
-  return pieces;
+  return segments;
 }
 
 double LineWidth(const Realization& font, std::u16string_view line, LONG tab) {
   double end = 0;
-  Pieces(font, line, tab, &end);
+  Segments(font, line, tab, &end);
   return end;
 }
 
@@ -793,20 +793,20 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rect, UINT format)
   bool ok = true;
   for (size_t i = 0; i < lines.size(); ++i) {
     double end = 0;
-    const std::vector<Piece> pieces = Pieces(font, lines[i], tab, &end);
+    const std::vector<Segment> segments = Segments(font, lines[i], tab, &end);
     const LONG width = Round(end);
     LONG left = rect->left;
     if (format & DT_CENTER) left = rect->left + (rect->right - rect->left - width) / 2;
     if (format & DT_RIGHT) left = rect->right - width;
     const LONG y = top + line_height * static_cast<LONG>(i);
-    // The record keeps the line whole, tabs and all; each piece between
+    // The record keeps the line whole, tabs and all; each segment between
     // tabs is drawn at its stop.
     Record(hdc, *dc, lines[i], ToDevice(dc->state, left, y), TA_LEFT | TA_TOP, 0, {});
-    for (const Piece& piece : pieces) {
-      if (piece.text.empty() && pieces.size() > 1) continue;
+    for (const Segment& segment : segments) {
+      if (segment.text.empty() && segments.size() > 1) continue;
       Run run;
-      run.text = piece.text;
-      run.at = {left + Round(piece.at), y};
+      run.text = segment.text;
+      run.at = {left + Round(segment.at), y};
       run.align = TA_LEFT | TA_TOP;
       // Lines are cut to the rectangle unless DT_NOCLIP.
       run.options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;

@@ -497,7 +497,8 @@ TEST_F(GdiTextOutTest, FontsOfAMemoryFaceGoWhenItIsRemoved) {
   Take();
   DeleteDC(hdc_);
   hdc_ = nullptr;
-  EXPECT_EQ(TakeCalls("DrvDestroyFont").size(), 2u) << "the installed faces' fonts go with the context";
+  EXPECT_EQ(TakeCalls("DrvDestroyFont").size(), 2u)
+      << "the installed faces' fonts go with the context";
   hdc_ = Open();
 }
 
@@ -716,12 +717,16 @@ TEST_F(GdiDeviceFontTest, ADeviceFaceIsMeasuredThroughTheDriver) {
     const char* name;
     std::u16string face;
     BYTE precision;
-    std::string text_face;            // GetTextFaceW
-    std::vector<INT> widths;          // GetCharWidth32W of 'A'..'E'
-    BYTE pitch;                       // tmPitchAndFamily's type bits
+    std::string text_face;    // GetTextFaceW
+    std::vector<INT> widths;  // GetCharWidth32W of 'A'..'E'
+    BYTE pitch;               // tmPitchAndFamily's type bits
   } cases[] = {
       {"variable pitch", u"RecSans", 0, "RecSans", {40, 50, 60, 70, 80}, TMPF_DEVICE},
-      {"fixed pitch, name case ignored", u"recmono", 0, "RecMono", {60, 60, 60, 60, 60},
+      {"fixed pitch, name case ignored",
+       u"recmono",
+       0,
+       "RecMono",
+       {60, 60, 60, 60, 60},
        TMPF_DEVICE},
       {"TrueType only", u"RecSans", OUT_TT_ONLY_PRECIS, "DejaVu Sans", {}, TMPF_TRUETYPE},
   };
@@ -755,6 +760,29 @@ TEST_F(GdiDeviceFontTest, ADeviceFaceIsMeasuredThroughTheDriver) {
     EXPECT_EQ(size.cy, 100);
     EXPECT_FALSE(TakeCalls("DrvQueryAdvanceWidths").empty());
   }
+}
+
+// A character the device font lacks is marked as missing when asked, else
+// answered with the default character's glyph, as the driver prints it.
+TEST_F(GdiDeviceFontTest, CharactersADeviceFaceLacksAreMarkedWhenAsked) {
+  LOGFONTW log{};
+  log.lfHeight = -100;
+  const std::u16string face = u"RecSans";
+  std::copy(face.begin(), face.end(), log.lfFaceName);
+  HFONT font = CreateFontIndirectW(&log);
+  fonts_.push_back(font);
+  SelectObject(hdc_, font);
+  const std::u16string text = u"A\u2603?\u00E9";  // the snowman is past the font's code page
+  std::vector<WORD> plain(text.size()), marked(text.size());
+  ASSERT_EQ(GetGlyphIndicesW(hdc_, text.c_str(), 4, plain.data(), 0), 4u);
+  ASSERT_EQ(GetGlyphIndicesW(hdc_, text.c_str(), 4, marked.data(), GGI_MARK_NONEXISTING_GLYPHS),
+            4u);
+  EXPECT_NE(marked[0], 0xFFFF);
+  EXPECT_EQ(marked[1], 0xFFFF);
+  EXPECT_NE(marked[2], 0xFFFF);
+  EXPECT_NE(marked[3], 0xFFFF);
+  EXPECT_EQ(plain[1], plain[2]);  // the default character '?'
+  for (size_t i : {0u, 2u, 3u}) EXPECT_EQ(plain[i], marked[i]) << i;
 }
 
 TEST_F(GdiDeviceFontTest, TextInADeviceFaceReachesTheDriverAsDeviceText) {

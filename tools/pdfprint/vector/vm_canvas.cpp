@@ -304,18 +304,10 @@ bool VmCanvas::OffersDeviceFace(HFONT font, const std::u16string& face) {
 
 bool VmCanvas::Holds(HFONT font, WCHAR character) {
   HGDIOBJ old = SelectObject(hdc_, font);
-  TEXTMETRICW metrics{};
-  WORD glyphs[2] = {0, 0};
-  const WCHAR text[2] = {character, 0};
-  const bool known = GetTextMetricsW(hdc_, &metrics) &&
-                     GetGlyphIndicesW(hdc_, text, 1, glyphs, GGI_MARK_NONEXISTING_GLYPHS) == 1;
-  bool holds = known && glyphs[0] != 0xFFFF;
-  // A font gives the glyph of its default character for one it lacks.
-  if (holds && character != metrics.tmDefaultChar) {
-    const WCHAR fallback[2] = {metrics.tmDefaultChar, 0};
-    holds = GetGlyphIndicesW(hdc_, fallback, 1, glyphs + 1, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
-            glyphs[1] != glyphs[0];
-  }
+  WORD glyph = 0;
+  const bool holds =
+      GetGlyphIndicesW(hdc_, &character, 1, &glyph, GGI_MARK_NONEXISTING_GLYPHS) == 1 &&
+      glyph != 0xFFFF;
   SelectObject(hdc_, old);
   return holds;
 }
