@@ -136,8 +136,14 @@ class RoadTest : public PlatformTest {
     PlatformTest::TearDown();
   }
 
+  // While a socket is waited on, the simulated clock steps 100 ms for
+  // every 5 ms of real waiting (and faster when several threads wait), so
+  // the end time-out is kept well above what a slow peer (a sanitizer, a
+  // loaded machine) needs in real time to close its side.
+  static constexpr DWORD kEndTimeout = 20000;
   void AddPort(std::uint16_t tcp_port) {
-    ctl::AddPort({.name = kPort, .tcp_port = tcp_port, .write_timeout = 2000, .end_timeout = 2000});
+    ctl::AddPort(
+        {.name = kPort, .tcp_port = tcp_port, .write_timeout = 2000, .end_timeout = kEndTimeout});
   }
 
   static void PutDword(const std::u16string& path, const char16_t* name, DWORD value) {
@@ -538,7 +544,7 @@ TEST_F(PollingTest, JobsPollingAndStatusReadsOnSeveralPortsAtOnce) {
     ctl::AddPort({.name = ports[i],
                   .tcp_port = others[i - 1]->Port(),
                   .write_timeout = 2000,
-                  .end_timeout = 2000});
+                  .end_timeout = kEndTimeout});
     ctl::PrinterSetup setup;
     setup.name = printers[i];
     setup.port = ports[i];
