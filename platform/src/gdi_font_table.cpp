@@ -307,25 +307,39 @@ std::vector<std::shared_ptr<Face>> FamilyFaces(std::u16string_view family) {
 // The families fontconfig's configuration lists after a family name; in
 // *metric how many of them come first bound to the name as firmly as the
 // name itself: its metric-compatible aliases (a generic family or a
-// preference the configuration adds is bound weakly).
+// preference the configuration adds is bound weakly). The configuration is
+// loaded once per process, so each name's answer is kept: a printer
+// context with device fonts asks for every face of the driver at every
+// font it realises, and fontconfig's substitution is slow.
 std::vector<std::u16string> Substitutes(std::u16string_view name, size_t* metric = nullptr) {
-  std::vector<std::u16string> families;
+  struct Answer {
+    std::vector<std::u16string> families;
+    size_t metric = 0;
+  };
+  static std::map<std::u16string, Answer, std::less<>> answers;
+  std::lock_guard guard(FontLock());
   if (metric != nullptr) *metric = 0;
-  if (g_config == nullptr) return families;
-  FcPattern* pattern = FcPatternCreate();
-  const std::string utf8 = plat::ToUtf8(name);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-  FcConfigSubstitute(g_config, pattern, FcMatchPattern);
-  FcValue value{};
-  FcValueBinding binding = FcValueBindingWeak;
-  for (int i = 1; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
-       ++i) {
-    if (value.type != FcTypeString || value.u.s == nullptr) continue;
-    if (metric != nullptr && *metric == families.size() && binding != FcValueBindingWeak) ++*metric;
-    families.push_back(plat::FromUtf8(reinterpret_cast<const char*>(value.u.s)));
+  if (g_config == nullptr) return {};
+  auto known = answers.find(name);
+  if (known == answers.end()) {
+    Answer answer;
+    FcPattern* pattern = FcPatternCreate();
+    const std::string utf8 = plat::ToUtf8(name);
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    FcConfigSubstitute(g_config, pattern, FcMatchPattern);
+    FcValue value{};
+    FcValueBinding binding = FcValueBindingWeak;
+    for (int i = 1;
+         FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+      if (value.type != FcTypeString || value.u.s == nullptr) continue;
+      if (answer.metric == answer.families.size() && binding != FcValueBindingWeak) ++answer.metric;
+      answer.families.push_back(plat::FromUtf8(reinterpret_cast<const char*>(value.u.s)));
+    }
+    FcPatternDestroy(pattern);
+    known = answers.emplace(std::u16string(name), std::move(answer)).first;
   }
-  FcPatternDestroy(pattern);
-  return families;
+  if (metric != nullptr) *metric = known->second.metric;
+  return known->second.families;
 }
 
 // Families fontconfig names as stand-ins for a face name: what its
