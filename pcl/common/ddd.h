@@ -342,6 +342,24 @@ WORD ddd_OpenDescription(LPCWSTR path, DescriptionFile* model, DescriptionFile* 
 // file is closed again on every failure.
 WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner);
 
+// While one lives, a load on this thread of a file that model or companion
+// (either may be null or closed) was loaded from takes their loaded bytes
+// instead of reading the file again: a call that holds a printer's
+// description open lends it to the calls it makes, which open it by the
+// printer's handle. Loads on other threads, and loads after the scope
+// ends, read the file. The lenders must stay open while the scope lives;
+// the bytes live on with whoever took them until the last one closes.
+class DescriptionShare {
+ public:
+  DescriptionShare(const DescriptionFile* model, const DescriptionFile* companion);
+  ~DescriptionShare();
+  DescriptionShare(const DescriptionShare&) = delete;
+  DescriptionShare& operator=(const DescriptionShare&) = delete;
+
+ private:
+  std::size_t lent_ = 0;
+};
+
 // Frees the copy (0, or 1 when nothing was loaded); a model also frees its
 // text cache and the cache's resource library.
 WORD ddd_CloseFile(DescriptionFile* file);

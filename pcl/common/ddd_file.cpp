@@ -11,7 +11,12 @@
 
 #include <platform/ascii.h>
 
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -110,6 +115,66 @@ bool HasDddExtension(LPCWSTR path) {
 
 void ClearFile(DescriptionFile* file) { std::memset(file, 0, sizeof *file); }
 
+// Loaded bytes are counted by their holders: a load that shares the bytes
+// of an open file (see DescriptionShare) holds them too, and the last
+// holder to close frees them. The bytes are read-only once loaded.
+struct HeldImage {
+  std::u16string path;
+  BYTE* bytes;
+  DWORD size;
+  DWORD holders;
+};
+
+std::mutex g_heldLock;
+std::vector<HeldImage> g_held;
+
+// The bytes this thread's live DescriptionShare scopes lend, newest last.
+thread_local std::vector<const BYTE*> t_lent;
+
+bool IsLent(const BYTE* bytes) {
+  return std::find(t_lent.begin(), t_lent.end(), bytes) != t_lent.end();
+}
+
+// Takes the lent bytes loaded from path, when this thread has any.
+bool TakeLent(LPCWSTR path, DescriptionFile* file) {
+  if (t_lent.empty()) return false;
+  std::lock_guard guard(g_heldLock);
+  for (HeldImage& image : g_held) {
+    if (image.path == path && IsLent(image.bytes)) {
+      ++image.holders;
+      file->data = image.bytes;
+      file->size = image.size;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Makes freshly read bytes lendable; without room in the table they stay
+// the file's own and are never lent.
+void Hold(LPCWSTR path, BYTE* bytes, DWORD size) {
+  try {
+    std::lock_guard guard(g_heldLock);
+    g_held.push_back(HeldImage{path, bytes, size, 1});
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+// Lets go of loaded bytes: held bytes are freed with their last holder,
+// others at once.
+void Release(BYTE* bytes) {
+  {
+    std::lock_guard guard(g_heldLock);
+    for (auto it = g_held.begin(); it != g_held.end(); ++it) {
+      if (it->bytes != bytes) continue;
+      if (--it->holders != 0) return;
+      g_held.erase(it);
+      break;
+    }
+  }
+  GlobalFree(bytes);
+}
+
 }  // namespace
 
 DWORD ddd_GetFormatNumber() { return g_formatNumber; }
@@ -141,6 +206,11 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner) {
   } else {
     file->owner = owner;
     file->cache = owner->cache;
+  }
+  if (TakeLent(path, file)) {
+    file->cursor = 0;
+    file->loaded = file->data;
+    return DDD_OK;
   }
   // Read straight into the description's own block: the file is opened
   // many times a job, and a mapping only to copy it costs its unmapping.
@@ -181,6 +251,7 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner) {
     ddd_CloseFile(file);
     return DDD_FAILED;
   }
+  Hold(path, copy, size);
   file->data = copy;
   file->size = size;
   file->cursor = 0;
@@ -188,11 +259,28 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner) {
   return DDD_OK;
 }
 
+DescriptionShare::DescriptionShare(const DescriptionFile* model, const DescriptionFile* companion) {
+  for (const DescriptionFile* file : {model, companion}) {
+    if (!IsLoaded(file)) continue;
+    try {
+      t_lent.push_back(file->data);
+      ++lent_;
+    } catch (const std::bad_alloc&) {
+      // Nothing lent: later loads read the file as usual.
+    }
+  }
+}
+
+DescriptionShare::~DescriptionShare() {
+  // Scopes end in the reverse order of their making on one thread.
+  t_lent.resize(t_lent.size() - lent_);
+}
+
 WORD ddd_CloseFile(DescriptionFile* file) {
   if (file == nullptr) return DDD_FAILED;
   WORD status = DDD_FAILED;
   if (IsLoaded(file)) {
-    GlobalFree(file->data);
+    Release(file->data);
     status = DDD_OK;
   }
   file->loaded = nullptr;

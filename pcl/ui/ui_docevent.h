@@ -52,14 +52,19 @@ struct DocumentEventState {
   LONGLONG pageMarginsPaper;
   LONGLONG pageMarginsFromUser;
   PageMarginInfo pageMargins;
+  // The printer's description, held open while the context lives so that
+  // the events' own opens of it share the bytes read once (null when it
+  // cannot be opened: each event then answers as without it).
+  DescriptionDb* description;
   DocumentEventState* next;
 };
 
 // --- State list (ui_docstate.cpp) -----------------------------------------
 
-// Creates a state for printer, takes the module reference and pushes it at
-// the head of the list. Null when out of memory.
-DocumentEventState* ui_CreateDocState(HANDLE printer);
+// Creates a state for printer, takes the module reference and the open
+// description (may be null; closed here when no state can be made) and
+// pushes it at the head of the list. Null when out of memory.
+DocumentEventState* ui_CreateDocState(HANDLE printer, DescriptionDb* description);
 // The state of the context dc on printer: the newest one bound to dc, else
 // the newest one of printer not yet bound (which is then bound to dc). A
 // null dc finds the newest state of printer. Null when none.

@@ -5,6 +5,7 @@
 // at a time.
 #include "ui_docevent.h"
 
+#include "ddd_db.h"
 #include "dm.h"
 
 #include <mutex>
@@ -40,17 +41,22 @@ HMODULE TakeSelfReference() {
 // Frees a state taken off the list, and the reference it held.
 void FreeState(DocumentEventState* state) {
   ui_ClearDocStateJobData(state);
+  if (state->description != nullptr) ddd_CloseDb(state->description);
   if (state->selfReference != nullptr) FreeLibrary(state->selfReference);
   GlobalFree(state);
 }
 
 }  // namespace
 
-DocumentEventState* ui_CreateDocState(HANDLE printer) {
+DocumentEventState* ui_CreateDocState(HANDLE printer, DescriptionDb* description) {
   auto* state = static_cast<DocumentEventState*>(GlobalAlloc(GPTR, sizeof(DocumentEventState)));
-  if (state == nullptr) return nullptr;
+  if (state == nullptr) {
+    if (description != nullptr) ddd_CloseDb(description);
+    return nullptr;
+  }
   state->printer = printer;
   state->selfReference = TakeSelfReference();
+  state->description = description;
   std::lock_guard lock(g_lock);
   state->next = g_head;
   g_head = state;

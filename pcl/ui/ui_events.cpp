@@ -310,10 +310,21 @@ PDEVMODEW* PreEventOutput(ULONG outSize, PVOID out) {
 INT Dispatch(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
   switch (event) {
     case DOCUMENTEVENT_CREATEDCPRE: {
-      const INT result = ui_DocEventCreateDcPre(printer, PreEventDevmode(inSize, in),
-                                                PreEventOutput(outSize, out));
-      if (result != 1) return result;
-      if (ui_CreateDocState(printer) == nullptr) {
+      // The context's state keeps the description open for its life; it
+      // is opened first, so that the event's own work shares it too.
+      DescriptionDb* description = ddd_OpenForPrinter(printer);
+      INT result = 0;
+      {
+        const DescriptionShare share(description != nullptr ? description->model : nullptr,
+                                     description != nullptr ? description->companion : nullptr);
+        result = ui_DocEventCreateDcPre(printer, PreEventDevmode(inSize, in),
+                                        PreEventOutput(outSize, out));
+      }
+      if (result != 1) {
+        if (description != nullptr) ddd_CloseDb(description);
+        return result;
+      }
+      if (ui_CreateDocState(printer, description) == nullptr) {
         if (PDEVMODEW* made = PreEventOutput(outSize, out); made != nullptr && *made != nullptr) {
           GlobalFree(*made);
           *made = nullptr;
@@ -368,8 +379,17 @@ INT Dispatch(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG ou
 VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in,
                                         ULONG outSize, PVOID out) {
   trc_Enter(u"DrvDocumentEvent");
-  const INT result =
-      printer == nullptr ? -1 : Dispatch(printer, dc, event, inSize, in, outSize, out);
+  INT result = -1;
+  if (printer != nullptr) {
+    // The events of a context read its printer's description from the copy
+    // its state holds; DELETEDC frees the state and so lends nothing.
+    const DocumentEventState* state =
+        event != DOCUMENTEVENT_DELETEDC ? ui_FindBoundDocState(printer, dc) : nullptr;
+    const DescriptionDb* description = state != nullptr ? state->description : nullptr;
+    const DescriptionShare share(description != nullptr ? description->model : nullptr,
+                                 description != nullptr ? description->companion : nullptr);
+    result = Dispatch(printer, dc, event, inSize, in, outSize, out);
+  }
   trc_Leave(u"DrvDocumentEvent RetValue = %d", result);
   return result;
 }

@@ -128,6 +128,7 @@ LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
   UiBlock<SettingsBuffer> settings;
   UiBlock<PrinterData> printerData;
   if (db.db == nullptr || settings.p == nullptr || printerData.p == nullptr) return -1;
+  const DescriptionShare share(db.db->model, db.db->companion);
   LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
   BOOL converted = FALSE;
   PRINTER_INFO_2W* info = utl_GetPrinterWithDevmode(

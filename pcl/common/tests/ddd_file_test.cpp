@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -366,6 +367,63 @@ document_options:
     EXPECT_EQ(companion.loaded, nullptr) << c.name;
     std::filesystem::remove(ctl::HostPath(u"C:\\Drivers\\TEST.DDC"));
   }
+}
+
+// The model name in the header of an open file; empty when unreadable.
+std::u16string ModelName(DescriptionFile* file) {
+  DescriptionRecord* record = nullptr;
+  if (ddd_ReadHeader(file, &record) != DDD_OK) return {};
+  std::u16string name(static_cast<HeaderRecord*>(record)->modelName);
+  ddd_FreeRecord(&record, -1);
+  return name;
+}
+
+TEST_F(DddFileTest, AnOpenPairLendsItsBytesOnlyToLoadsOfItsScope) {
+  const std::string records = R"(
+pairs:
+  - {id: 4, first: [1, 2], second: [3, 4], companion: 1}
+)";
+  ASSERT_EQ(Open(Header(0x500, true) + records), DDD_OK);
+  // The files change on disk after the pair was read.
+  std::string other = Header(0x500, true) + records;
+  other.replace(other.find("model: Test"), 11, "model: Else");
+  const std::u16string path = Install(Compile(other));
+
+  DescriptionFile again{}, againCompanion{};
+  auto openAgain = [&] { return ddd_OpenDescription(path.c_str(), &again, &againCompanion); };
+  ASSERT_EQ(openAgain(), DDD_OK);
+  EXPECT_EQ(ModelName(&again), u"Else");
+  ddd_ClosePair(&again, &againCompanion);
+  {
+    const DescriptionShare share(&model, &companion);
+    ASSERT_EQ(openAgain(), DDD_OK);
+    EXPECT_EQ(again.data, model.data);
+    EXPECT_EQ(againCompanion.data, companion.data);
+    EXPECT_EQ(ModelName(&again), u"Test");
+    // A cache of its own: the lender's stays the lender's.
+    EXPECT_NE(again.cache, model.cache);
+    EXPECT_EQ(againCompanion.cache, again.cache);
+    // Another thread is not in the scope and reads the file.
+    std::u16string elsewhere;
+    std::thread([&] {
+      DescriptionFile m{}, c{};
+      if (ddd_OpenDescription(path.c_str(), &m, &c) == DDD_OK) elsewhere = ModelName(&m);
+      ddd_ClosePair(&m, &c);
+    }).join();
+    EXPECT_EQ(elsewhere, u"Else");
+    // The taker keeps the bytes after the lender closed.
+    EXPECT_EQ(ddd_ClosePair(&model, &companion), DDD_OK);
+  }
+  EXPECT_EQ(ModelName(&again), u"Test");
+  DescriptionRecord* record = nullptr;
+  // A record the companion holds, read from the bytes it took.
+  EXPECT_EQ(ddd_GetRecord(0, &again, &againCompanion, DDD_KIND_PAIR, 4, 0, &record), DDD_OK);
+  if (record != nullptr) ddd_FreeRecord(&record, -1);
+  EXPECT_EQ(ddd_ClosePair(&again, &againCompanion), DDD_OK);
+  // Out of the scope again, a load reads the file.
+  ASSERT_EQ(openAgain(), DDD_OK);
+  EXPECT_EQ(ModelName(&again), u"Else");
+  ddd_ClosePair(&again, &againCompanion);
 }
 
 }  // namespace
