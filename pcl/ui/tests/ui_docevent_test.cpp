@@ -175,6 +175,27 @@ TEST_F(DocEventTest, PageMarginsFollowThePaperOfEachPage) {
   CloseDc(dc);
 }
 
+// A context reads its printer's description once, when it is made: its
+// job goes through to the end with the files gone from the driver folder
+// meanwhile, and a context made without them cannot be made.
+TEST_F(DocEventTest, AContextKeepsTheDescriptionItWasMadeWith) {
+  HDC dc = OpenDc();
+  ASSERT_NE(dc, nullptr);
+  const std::filesystem::path folder = ctl::HostPath(ctl::DriverDirectory());
+  for (const char* name : {"M640XE.DDD", "M640XE.DDC"})
+    std::filesystem::rename(folder / name, folder / (std::string(name) + ".away"));
+  const JobAnswers a = PrintOnePage(dc);
+  EXPECT_GT(a.startDoc, 0);
+  EXPECT_EQ(a.startPage, 1);
+  EXPECT_EQ(a.endPage, 1);
+  EXPECT_EQ(a.endDoc, 1);
+  EXPECT_EQ(LastInput(DRVESC_SET_PAGE_MARGINS).size(), sizeof(PageMarginInfo));
+  EXPECT_EQ(OpenDc(), nullptr);
+  for (const char* name : {"M640XE.DDD", "M640XE.DDC"})
+    std::filesystem::rename(folder / (std::string(name) + ".away"), folder / name);
+  CloseDc(dc);
+}
+
 // Each escape failing once: which call fails, and that the upload still
 // sends every step and its end marker.
 TEST_F(DocEventTest, FailingEscapes) {
