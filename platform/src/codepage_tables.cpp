@@ -106,10 +106,19 @@ std::optional<CodePageTable> CodePageTable::Build(const Layout& layout) {
 }
 
 const CodePageTable* CodePageTable::Find(UINT code_page) {
+  // A table once built lives as long as the process: each thread keeps the
+  // last one it found, as a text is converted a character at a time.
+  thread_local UINT last_page = 0;
+  thread_local const CodePageTable* last_table = nullptr;
+  if (last_table != nullptr && last_page == code_page) {
+    return last_table;
+  }
   static std::mutex lock;
   static std::map<UINT, std::unique_ptr<CodePageTable>> built;  // null: not known
   std::lock_guard guard(lock);
   if (auto it = built.find(code_page); it != built.end()) {
+    last_page = code_page;
+    last_table = it->second.get();
     return it->second.get();
   }
   std::unique_ptr<CodePageTable> table;
