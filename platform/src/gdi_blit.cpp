@@ -162,7 +162,7 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
   EngSurface* surface = SurfaceOf(target);
   if (surface == nullptr) return nullptr;
   // The same brush, colours and target: keep the realisation.
-  if (dc.realized_brush != nullptr && dc.realized_from == brush.get() &&
+  if (dc.realized_brush != nullptr && dc.realized_from == brush &&
       dc.realized_brush->target == surface && dc.realized_text == dc.state.text_color &&
       dc.realized_bk == dc.state.bk_color) {
     return &dc.realized_brush->bo;
@@ -217,7 +217,7 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
       return nullptr;
   }
   dc.realized_brush = std::move(made);
-  dc.realized_from = brush.get();
+  dc.realized_from = brush;
   dc.realized_text = dc.state.text_color;
   dc.realized_bk = dc.state.bk_color;
   return &dc.realized_brush->bo;

@@ -171,9 +171,11 @@ struct Dc : HandleObject {
   std::vector<DcState> saved;
 
   // The brush as last handed to the driver, kept while it stays the same
-  // so that its realisation is reused.
+  // so that its realisation is reused. The logical brush it was made from
+  // is held too: once freed, its address could come back as another brush
+  // of another colour and meet the old realisation.
   std::unique_ptr<EngBrush> realized_brush;
-  const Brush* realized_from = nullptr;
+  std::shared_ptr<const Brush> realized_from;
   COLORREF realized_text = 0, realized_bk = 0;
 
   SURFOBJ* Target() const;  // the surface drawn on
