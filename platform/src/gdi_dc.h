@@ -177,6 +177,9 @@ struct Dc : HandleObject {
   std::unique_ptr<EngBrush> realized_brush;
   std::shared_ptr<const Brush> realized_from;
   COLORREF realized_text = 0, realized_bk = 0;
+  // The serial number of the surface it was made for: a bitmap made where a
+  // deleted one was has the old surface's address, in another format maybe.
+  ULONG realized_target = 0;
 
   SURFOBJ* Target() const;  // the surface drawn on
   int SendEvent(int event, ULONG in_size, PVOID in, ULONG out_size, PVOID out);

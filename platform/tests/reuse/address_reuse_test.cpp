@@ -8,6 +8,8 @@
 // the reuse in every build.
 #include "../gdi_recording.h"
 
+#include <platform/win/gdi_draw.h>
+
 #include <gmock/gmock.h>
 
 #include <string>
@@ -65,6 +67,41 @@ TEST_F(AddressReuseTest, EachBrushMadeAfterADeletedOneReachesTheDriverInItsOwnCo
     DeleteObject(brush);
   }
   DeleteDC(hdc);
+  ExpectNothingLeft();
+}
+
+// A memory context keeps its brush's realisation for the bitmap it was
+// made for: a bitmap of another format, made where a deleted one was, gets
+// the brush's colour in its own format.
+TEST_F(AddressReuseTest, ABitmapMadeWhereADeletedOneWasGetsTheBrushInItsOwnFormat) {
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ oldBrush = SelectObject(mem, red);
+  const struct {
+    UINT bits;
+    COLORREF seen;
+  } cases[] = {{1, RGB(0, 0, 0)}, {32, RGB(255, 0, 0)}, {1, RGB(0, 0, 0)}, {24, RGB(255, 0, 0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bits);
+    // A bottom-up DIB section; one bit a pixel takes black and white.
+    struct {
+      BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 4, 4, 1, 0, BI_RGB, 0, 0, 0, 0, 0};
+      RGBQUAD colors[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    } info;
+    info.header.biBitCount = static_cast<WORD>(c.bits);
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(mem, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    ASSERT_TRUE(PatBlt(mem, 0, 0, 4, 4, PATCOPY));
+    EXPECT_EQ(GetPixel(mem, 1, 1), c.seen);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+  }
+  SelectObject(mem, oldBrush);
+  DeleteObject(red);
+  DeleteDC(mem);
   ExpectNothingLeft();
 }
 
