@@ -50,6 +50,8 @@ VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/,
                                                PVOID output, PDEVMODEW devmode) {
   trc_Enter(u"DrvDeviceCapabilities");
   UiDescription db(printer);
+  const DescriptionShare share(db.db != nullptr ? db.db->model : nullptr,
+                               db.db != nullptr ? db.db->companion : nullptr);
   UiBlock<SettingsBuffer> settings;
   UiBlock<PrinterData> printerData;
   DWORD result = DCAP_FAILED;
