@@ -129,15 +129,19 @@ std::mutex g_heldLock;
 std::vector<HeldImage> g_held;
 
 // The bytes this thread's live DescriptionShare scopes lend, newest last.
-thread_local std::vector<const BYTE*> t_lent;
+// Plain data: a thread-local with a destructor would keep the module that
+// holds it loaded until the thread ends.
+constexpr std::size_t kMostLent = 16;
+thread_local const BYTE* t_lent[kMostLent];
+thread_local std::size_t t_lentCount = 0;
 
 bool IsLent(const BYTE* bytes) {
-  return std::find(t_lent.begin(), t_lent.end(), bytes) != t_lent.end();
+  return std::find(t_lent, t_lent + t_lentCount, bytes) != t_lent + t_lentCount;
 }
 
 // Takes the lent bytes loaded from path, when this thread has any.
 bool TakeLent(LPCWSTR path, DescriptionFile* file) {
-  if (t_lent.empty()) return false;
+  if (t_lentCount == 0) return false;
   std::lock_guard guard(g_heldLock);
   for (HeldImage& image : g_held) {
     if (image.path == path && IsLent(image.bytes)) {
@@ -261,19 +265,17 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner) {
 
 DescriptionShare::DescriptionShare(const DescriptionFile* model, const DescriptionFile* companion) {
   for (const DescriptionFile* file : {model, companion}) {
-    if (!IsLoaded(file)) continue;
-    try {
-      t_lent.push_back(file->data);
-      ++lent_;
-    } catch (const std::bad_alloc&) {
-      // Nothing lent: later loads read the file as usual.
-    }
+    // Scopes nested deeper than the room lend nothing more: later loads
+    // then read the file as usual.
+    if (!IsLoaded(file) || t_lentCount == kMostLent) continue;
+    t_lent[t_lentCount++] = file->data;
+    ++lent_;
   }
 }
 
 DescriptionShare::~DescriptionShare() {
   // Scopes end in the reverse order of their making on one thread.
-  t_lent.resize(t_lent.size() - lent_);
+  t_lentCount -= lent_;
 }
 
 WORD ddd_CloseFile(DescriptionFile* file) {
