@@ -280,15 +280,14 @@ struct ReadImage {
 };
 constexpr size_t kMostReadImages = 8;
 std::vector<ReadImage> g_read_images;
-// The last file read, kept to be compared (its buffer is reused).
-std::unique_ptr<std::byte[]> g_file_bytes;
-size_t g_file_room = 0;
+// The last file read to be compared with a kept image (reused).
+std::vector<std::byte> g_compared;
 
-// Reads the whole file into g_file_bytes; its size, or nullopt with the
-// error when it cannot be read. `held` keeps the file open, `st` its
-// status as it was before the read.
+// Reads the whole file into `buffer` (grown as needed, never shrunk); how
+// many bytes it holds, or nullopt with the error when it cannot be read.
+// `held` keeps the file open, `st` its status as it was before the read.
 std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error, HeldFile* held,
-                                struct stat* st) {
+                                struct stat* st, std::vector<std::byte>* buffer) {
   *held = HeldFile(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = held->get();
   if (fd < 0) {
@@ -300,12 +299,9 @@ std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error,
   if (ok) {
     // One byte more than the size tells a file that grew meanwhile.
     const size_t want = static_cast<size_t>(st->st_size) + 1;
-    if (g_file_room < want) {
-      g_file_bytes = std::make_unique_for_overwrite<std::byte[]>(want);
-      g_file_room = want;
-    }
+    if (buffer->size() < want) buffer->resize(want);
     for (;;) {
-      const ssize_t got = ::pread(fd, g_file_bytes.get() + size, g_file_room - size,
+      const ssize_t got = ::pread(fd, buffer->data() + size, buffer->size() - size,
                                   static_cast<off_t>(size));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
@@ -314,12 +310,7 @@ std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error,
       }
       if (got == 0) break;
       size += static_cast<size_t>(got);
-      if (size == g_file_room) {
-        auto bigger = std::make_unique_for_overwrite<std::byte[]>(g_file_room * 2);
-        std::memcpy(bigger.get(), g_file_bytes.get(), size);
-        g_file_bytes = std::move(bigger);
-        g_file_room *= 2;
-      }
+      if (size == buffer->size()) buffer->resize(size * 2);
     }
   }
   if (!ok) {
@@ -347,17 +338,20 @@ std::shared_ptr<const ResourceImage> ResourcesOf(const std::filesystem::path& fi
   const long long read_at = NowNs();
   HeldFile held;
   struct stat st {};
-  const std::optional<size_t> size = ReadWhole(file, error, &held, &st);
+  // A file to be compared goes to the reused buffer; one to be parsed
+  // straight into the bytes its image keeps.
+  std::vector<std::byte> fresh;
+  std::vector<std::byte>* buffer = known != g_read_images.end() ? &g_compared : &fresh;
+  const std::optional<size_t> size = ReadWhole(file, error, &held, &st, buffer);
   if (!size) {
     return nullptr;
   }
   const FileIdentity identity = IdentityOf(st);
   const bool settled =
       identity.mtime_ns < read_at - kSettledNs && identity.ctime_ns < read_at - kSettledNs;
-  const std::span<const std::byte> bytes(g_file_bytes.get(), *size);
   if (known != g_read_images.end()) {
     const std::span<const std::byte> had = known->image->Bytes();
-    if (had.size() == bytes.size() && std::memcmp(had.data(), bytes.data(), had.size()) == 0) {
+    if (had.size() == *size && std::memcmp(had.data(), g_compared.data(), *size) == 0) {
       known->held = std::move(held);
       known->identity = identity;
       known->settled = settled;
@@ -365,9 +359,11 @@ std::shared_ptr<const ResourceImage> ResourcesOf(const std::filesystem::path& fi
       return g_read_images.back().image;
     }
     g_read_images.erase(known);
+    fresh.assign(g_compared.begin(), g_compared.begin() + static_cast<std::ptrdiff_t>(*size));
+  } else {
+    fresh.resize(*size);
   }
-  std::shared_ptr<const ResourceImage> image =
-      ResourceImage::Parse(std::vector<std::byte>(bytes.begin(), bytes.end()), error);
+  std::shared_ptr<const ResourceImage> image = ResourceImage::Parse(std::move(fresh), error);
   if (image == nullptr) {
     return nullptr;
   }
@@ -458,8 +454,7 @@ const ResetHook g_reset([] {
   std::lock_guard lock(g_lock);
   g_search_folders.clear();
   g_read_images.clear();
-  g_file_bytes.reset();
-  g_file_room = 0;
+  g_compared = {};
   std::erase_if(g_modules, [](const auto& m) { return m->refs <= 0 && !m->pinned; });
   for (auto& m : g_modules) {
     m->stale = true;
