@@ -185,18 +185,33 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
   for (std::u16string_view part : parts) {
     as_spelt /= ToUtf8(part);
   }
+  std::optional<fs::path> found_fast;
   if (ExistsWithoutLinks(as_spelt)) {
+    found_fast = as_spelt;
+  } else if (!parts.empty() && ExistsWithoutLinks(as_spelt.parent_path())) {
+    // Only the last name is left to look up (a file about to be made, or
+    // one spelt in another case).
+    bool link = false;
+    const std::optional<std::string> last =
+        FindEntryNoCase(as_spelt.parent_path(), parts.back(), &link);
+    found_fast = last ? as_spelt.parent_path() / *last : as_spelt;
+    if (link && !StaysInsideRoot(*found_fast)) {
+      return fail(ERROR_ACCESS_DENIED);
+    }
+  }
+  if (found_fast) {
     if (error != nullptr) {
       *error = ERROR_SUCCESS;
     }
-    return as_spelt;
+    return found_fast;
   }
   // Names are looked up one by one below the drive's folder: while no link
   // is met on the way (the drive's folder included) the path stays inside
   // the root by its words alone, and the links need no following.
   std::error_code ec;
   const fs::file_type drive_type = fs::symlink_status(host, ec).type();
-  bool linked = drive_type == fs::file_type::symlink || (ec && drive_type != fs::file_type::not_found);
+  bool linked =
+      drive_type == fs::file_type::symlink || (ec && drive_type != fs::file_type::not_found);
   bool exists = drive_type != fs::file_type::not_found;
   for (std::u16string_view part : parts) {
     std::optional<std::string> found;
