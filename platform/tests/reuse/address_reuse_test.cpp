@@ -30,14 +30,6 @@ class AddressReuseTest : public vorn::testing::GdiRecordingTest {
     for (const std::string& line : Take()) seen += line + "\n";
     return seen;
   }
-
-  void ExpectNothingLeft() {
-    const ctl::GdiEngineCounts counts = ctl::GdiLiveObjects();
-    EXPECT_EQ(counts.surfaces, 0u);
-    EXPECT_EQ(counts.palettes, 0u);
-    EXPECT_EQ(counts.brushes, 0u);
-    EXPECT_EQ(counts.devices, 0u);
-  }
 };
 
 // Brushes made, drawn with and deleted one after the other: each comes
