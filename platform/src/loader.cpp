@@ -222,10 +222,13 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-long long Nanoseconds(const timespec& t) { return t.tv_sec * 1'000'000'000LL + t.tv_nsec; }
+long long Nanoseconds(time_t seconds, long nanoseconds) {
+  return seconds * 1'000'000'000LL + nanoseconds;
+}
 
 FileIdentity IdentityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
+  return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
+          Nanoseconds(st.st_ctim.tv_sec, st.st_ctim.tv_nsec)};
 }
 
 // A file whose times are this much older than the moment it was read

@@ -440,7 +440,7 @@ TEST_F(ModuleTest, AChangedResourceFileIsReadAgainAtTheNextLoad) {
       std::filesystem::rename(other, host);
     }
     if (c.change == Change::kTimesPutBack || c.change == Change::kRenamedOver) {
-      const timespec times[2] = {before.st_atim, before.st_mtim};
+      const decltype(before.st_atim) times[2] = {before.st_atim, before.st_mtim};
       ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
     }
 
