@@ -34,6 +34,24 @@ struct FontFile {
   const std::vector<BYTE>* Bytes();  // null when the file cannot be read
 };
 
+// What a face's tables tell of its sizes, in font units: read once when
+// the face is described, so that listing fonts and asking their text
+// metrics need not open the face again.
+struct FaceMetrics {
+  double upem = 2048;
+  double ascent = 0, descent = 0, average = 0, widest = 0;
+  bool has_gap = false;  // a horizontal header gives the line gap
+  double gap = 0;        // external leading beyond ascent + descent
+  FT_ULong first_char = 0, last_char = 0;  // of the Basic Multilingual Plane
+  bool has_ranges = false;                 // an OS/2 table gives the ranges
+  DWORD unicode_ranges[4] = {};
+  DWORD code_page_ranges[2] = {};
+};
+
+// Reads the metrics of an opened face (selecting its first character map
+// when none is selected, as realisation does).
+FaceMetrics MeasureFace(FT_Face ft);
+
 struct Face {
   ULONG id = 0;  // unique in the process: the FONTOBJ's iTTUniq and iFile
   std::shared_ptr<FontFile> file;
@@ -46,6 +64,7 @@ struct Face {
   bool sfnt = true;                // tables can be read (GetFontData)
   BYTE family_bits = FF_DONTCARE;  // FF_*
   std::vector<BYTE> charsets;      // *_CHARSET the face covers, first the main one
+  FaceMetrics metrics;
   HANDLE owner = nullptr;          // AddFontMemResourceEx handle of a memory face
   FT_Face ft = nullptr;            // opened on first use; freed with the face
   ~Face();
@@ -125,6 +144,10 @@ bool Realize(HDC hdc, const Dc& dc, Realization* out);
 bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
                 std::shared_ptr<Face> face = nullptr,
                 std::shared_ptr<DeviceFace> device_face = nullptr, Device* device = nullptr);
+// The sizes of a face for a logical font, without opening the face: `ft`
+// stays null, so the result serves for extents and TEXTMETRIC only.
+bool RealizeMetrics(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
+                    std::shared_ptr<Face> face);
 // The name a device font is listed and chosen by: its family, or its face
 // name where the family is a name installed faces answer (a printer font
 // whose family is "Arial" leaves "Arial" to the TrueType face). Callers

@@ -60,21 +60,14 @@ TEXTMETRICW Metrics(HDC hdc, const Realization& font) {
   tm.tmAscent = font.Ascent();
   tm.tmDescent = tm.tmHeight - tm.tmAscent;
   tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - Round(font.em));
-  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(font.ft, FT_SFNT_HHEA));
-  if (hhea != nullptr) {
-    const double gap =
-        hhea->Line_Gap - ((font.ascent + font.descent) - (hhea->Ascender - hhea->Descender));
-    tm.tmExternalLeading = std::max<LONG>(0, Round(font.Logical(gap)));
-  }
+  const FaceMetrics& metrics = font.face->metrics;
+  if (metrics.has_gap) tm.tmExternalLeading = std::max<LONG>(0, Round(font.Logical(metrics.gap)));
   tm.tmAveCharWidth = Round(font.Logical(font.average * font.x_scale));
   tm.tmMaxCharWidth = Round(font.Logical(font.widest * font.x_scale));
   tm.tmWeight = font.log.lfWeight != 0 ? font.log.lfWeight : font.face->weight;
   tm.tmDigitizedAspectX = GetDeviceCaps(hdc, LOGPIXELSX);
   tm.tmDigitizedAspectY = GetDeviceCaps(hdc, LOGPIXELSY);
-  FT_UInt index = 0;
-  FT_ULong first = FT_Get_First_Char(font.ft, &index), last = first;
-  for (FT_ULong c = first; index != 0 && c <= 0xFFFF; c = FT_Get_Next_Char(font.ft, c, &index))
-    last = c;
+  const FT_ULong first = metrics.first_char, last = metrics.last_char;
   tm.tmFirstChar = static_cast<WCHAR>(std::min<FT_ULong>(first, 0xFFFF));
   tm.tmLastChar = static_cast<WCHAR>(std::min<FT_ULong>(std::max(first, last), 0xFFFF));
   tm.tmDefaultChar = u'?';
@@ -240,19 +233,17 @@ int Enumerate(HDC hdc, Dc& dc, std::u16string_view family, int charset, FONTENUM
       {
         std::lock_guard guard(FontLock());
         Realization font;
-        if (!RealizeLog(hdc, dc.state, log, &font, face)) continue;
+        if (!RealizeMetrics(hdc, dc.state, log, &font, face)) continue;
         ntm.ntmTm.tm = Metrics(hdc, font);
         ntm.ntmTm.ntmSizeEM = static_cast<UINT>(font.upem);
         ntm.ntmTm.ntmCellHeight = static_cast<UINT>(font.ascent + font.descent);
         ntm.ntmTm.ntmAvgWidth = static_cast<UINT>(font.average);
-        const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(font.ft, FT_SFNT_OS2));
-        if (os2 != nullptr && os2->version != 0xFFFF) {
-          ntm.ntmFontSig.fsUsb[0] = static_cast<DWORD>(os2->ulUnicodeRange1);
-          ntm.ntmFontSig.fsUsb[1] = static_cast<DWORD>(os2->ulUnicodeRange2);
-          ntm.ntmFontSig.fsUsb[2] = static_cast<DWORD>(os2->ulUnicodeRange3);
-          ntm.ntmFontSig.fsUsb[3] = static_cast<DWORD>(os2->ulUnicodeRange4);
-          ntm.ntmFontSig.fsCsb[0] = static_cast<DWORD>(os2->ulCodePageRange1);
-          ntm.ntmFontSig.fsCsb[1] = static_cast<DWORD>(os2->ulCodePageRange2);
+        const FaceMetrics& metrics = face->metrics;
+        if (metrics.has_ranges) {
+          std::copy(std::begin(metrics.unicode_ranges), std::end(metrics.unicode_ranges),
+                    ntm.ntmFontSig.fsUsb);
+          std::copy(std::begin(metrics.code_page_ranges), std::end(metrics.code_page_ranges),
+                    ntm.ntmFontSig.fsCsb);
         }
         log.lfHeight = ntm.ntmTm.tm.tmHeight;
         log.lfWidth = ntm.ntmTm.tm.tmAveCharWidth;

@@ -136,9 +136,54 @@ bool Realize(HDC hdc, const Dc& dc, Realization* out) {
   return RealizeLog(hdc, dc.state, log, out);
 }
 
-bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
-                std::shared_ptr<Face> face, std::shared_ptr<DeviceFace> device_face,
-                Device* device) {
+FaceMetrics MeasureFace(FT_Face ft) {
+  FaceMetrics m;
+  if (ft->charmap == nullptr && ft->num_charmaps > 0) FT_Set_Charmap(ft, ft->charmaps[0]);
+  m.upem = ft->units_per_EM != 0 ? ft->units_per_EM : 2048;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  const bool has_os2 = os2 != nullptr && os2->version != 0xFFFF;
+  if (has_os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+    m.ascent = os2->usWinAscent;
+    m.descent = os2->usWinDescent;
+  } else {
+    m.ascent = ft->ascender;
+    m.descent = -ft->descender;
+  }
+  if (m.ascent + m.descent <= 0) {
+    m.ascent = ft->bbox.yMax > 0 ? ft->bbox.yMax : m.upem * 0.8;
+    m.descent = ft->bbox.yMin < 0 ? -ft->bbox.yMin : m.upem * 0.2;
+  }
+  m.average = has_os2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : m.upem / 2;
+  m.widest = std::max<double>(ft->bbox.xMax - ft->bbox.xMin, m.average);
+  const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HHEA));
+  if (hhea != nullptr) {
+    m.has_gap = true;
+    m.gap = hhea->Line_Gap - ((m.ascent + m.descent) - (hhea->Ascender - hhea->Descender));
+  }
+  FT_UInt index = 0;
+  FT_ULong first = FT_Get_First_Char(ft, &index), last = first;
+  for (FT_ULong c = first; index != 0 && c <= 0xFFFF; c = FT_Get_Next_Char(ft, c, &index))
+    last = c;
+  m.first_char = first;
+  m.last_char = last;
+  if (has_os2) {
+    m.has_ranges = true;
+    m.unicode_ranges[0] = static_cast<DWORD>(os2->ulUnicodeRange1);
+    m.unicode_ranges[1] = static_cast<DWORD>(os2->ulUnicodeRange2);
+    m.unicode_ranges[2] = static_cast<DWORD>(os2->ulUnicodeRange3);
+    m.unicode_ranges[3] = static_cast<DWORD>(os2->ulUnicodeRange4);
+    m.code_page_ranges[0] = static_cast<DWORD>(os2->ulCodePageRange1);
+    m.code_page_ranges[1] = static_cast<DWORD>(os2->ulCodePageRange2);
+  }
+  return m;
+}
+
+namespace {
+
+// RealizeLog, or RealizeMetrics when `open` is false.
+bool RealizeWith(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
+                 std::shared_ptr<Face> face, std::shared_ptr<DeviceFace> device_face,
+                 Device* device, bool open) {
   Realization& r = *out;
   r.log = log;
   r.asked.clear();
@@ -164,30 +209,19 @@ bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization*
   } else {
     r.face = ChooseFace(r.log, &r.sim_bold, &r.sim_italic, &r.vertical, &r.asked);
   }
-  r.ft = r.face != nullptr ? r.face->Open() : nullptr;
-  if (r.ft == nullptr) {
+  if (r.face == nullptr || (open && r.face->Open() == nullptr)) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return false;
   }
-  FT_Face ft = r.ft;
-  if (ft->charmap == nullptr && ft->num_charmaps > 0) FT_Set_Charmap(ft, ft->charmaps[0]);
-  r.upem = ft->units_per_EM != 0 ? ft->units_per_EM : 2048;
-  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
-  if (os2 != nullptr && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-    r.ascent = os2->usWinAscent;
-    r.descent = os2->usWinDescent;
-  } else {
-    r.ascent = ft->ascender;
-    r.descent = -ft->descender;
-  }
-  if (r.ascent + r.descent <= 0) {
-    r.ascent = ft->bbox.yMax > 0 ? ft->bbox.yMax : r.upem * 0.8;
-    r.descent = ft->bbox.yMin < 0 ? -ft->bbox.yMin : r.upem * 0.2;
-  }
-  r.average = os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0
-                  ? os2->xAvgCharWidth
-                  : r.upem / 2;
-  r.widest = std::max<double>(ft->bbox.xMax - ft->bbox.xMin, r.average);
+  r.ft = open ? r.face->ft : nullptr;
+  if (r.ft != nullptr && r.ft->charmap == nullptr && r.ft->num_charmaps > 0)
+    FT_Set_Charmap(r.ft, r.ft->charmaps[0]);
+  const FaceMetrics& metrics = r.face->metrics;
+  r.upem = metrics.upem;
+  r.ascent = metrics.ascent;
+  r.descent = metrics.descent;
+  r.average = metrics.average;
+  r.widest = metrics.widest;
   r.charset = r.face->charsets.front();
   for (BYTE c : r.face->charsets)
     if (c == r.log.lfCharSet) r.charset = c;
@@ -265,6 +299,19 @@ bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization*
     }
   }
   return true;
+}
+
+}  // namespace
+
+bool RealizeLog(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
+                std::shared_ptr<Face> face, std::shared_ptr<DeviceFace> device_face,
+                Device* device) {
+  return RealizeWith(hdc, state, log, out, std::move(face), std::move(device_face), device, true);
+}
+
+bool RealizeMetrics(HDC hdc, const DcState& state, const LOGFONTW& log, Realization* out,
+                    std::shared_ptr<Face> face) {
+  return RealizeWith(hdc, state, log, out, std::move(face), nullptr, nullptr, false);
 }
 
 bool FixedPitch(const Realization& font) {

@@ -37,6 +37,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -119,6 +121,7 @@ constexpr struct {
 // cannot be drawn (no outlines).
 bool Describe(Face& face, FT_Face ft) {
   if (!FT_IS_SCALABLE(ft)) return false;
+  face.metrics = MeasureFace(ft);
   face.family = SfntName(ft, TT_NAME_ID_FONT_FAMILY);
   face.style = SfntName(ft, TT_NAME_ID_FONT_SUBFAMILY);
   face.full = SfntName(ft, TT_NAME_ID_FULL_NAME);
@@ -188,14 +191,17 @@ bool Before(const std::shared_ptr<Face>& a, const std::shared_ptr<Face>& b) {
 
 // An installed font file read for its description only: through pread,
 // so that FreeType maps nothing (unmapping a hundred files at start-up
-// cost more than reading the few tables a description needs).
+// cost more than reading the few tables a description needs). FreeType
+// asks for a few bytes at a time, so the file is read in aligned blocks,
+// the last few of them kept: a description reads the table directory and
+// a handful of small tables, mostly near one another.
 class ScanFile {
  public:
   explicit ScanFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
     struct stat st {};
     if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size <= 0) return;
     stream_.size = static_cast<unsigned long>(st.st_size);
-    stream_.descriptor.value = fd_;
+    stream_.descriptor.pointer = this;
     stream_.read = &Read;
   }
   ~ScanFile() {
@@ -215,14 +221,21 @@ class ScanFile {
   }
 
  private:
-  // FreeType's stream callback: a count of 0 is a seek (0 when in range).
-  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer,
-                            unsigned long count) {
-    if (count == 0) return offset <= stream->size ? 0 : 1;
+  static constexpr unsigned long kBlockSize = 16 * 1024;
+  static constexpr size_t kBlocks = 4;
+  struct Block {
+    unsigned long start = 0;
+    unsigned long size = 0;  // bytes the file had there; 0 for a block not read
+    unsigned long used = 0;  // when it was last used, for choosing one to reuse
+    std::unique_ptr<unsigned char[]> bytes;
+  };
+
+  // Reads count bytes at offset straight from the file; how many it got.
+  unsigned long ReadFile(unsigned long offset, unsigned char* buffer, unsigned long count) const {
     unsigned long done = 0;
     while (done < count) {
-      const ssize_t got = ::pread(static_cast<int>(stream->descriptor.value), buffer + done,
-                                  count - done, static_cast<off_t>(offset + done));
+      const ssize_t got =
+          ::pread(fd_, buffer + done, count - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) break;
       done += static_cast<unsigned long>(got);
@@ -230,9 +243,54 @@ class ScanFile {
     return done;
   }
 
+  // The kept block that starts at `start`, read now when none does.
+  const Block& BlockAt(unsigned long start) {
+    ++clock_;
+    Block* reuse = &blocks_[0];
+    for (Block& block : blocks_) {
+      if (block.size != 0 && block.start == start) {
+        block.used = clock_;
+        return block;
+      }
+      if (block.used < reuse->used) reuse = &block;
+    }
+    if (reuse->bytes == nullptr) reuse->bytes = std::make_unique<unsigned char[]>(kBlockSize);
+    reuse->start = start;
+    reuse->size = ReadFile(start, reuse->bytes.get(), std::min(kBlockSize, stream_.size - start));
+    reuse->used = reuse->size != 0 ? clock_ : 0;
+    return *reuse;
+  }
+
+  unsigned long Copy(unsigned long offset, unsigned char* buffer, unsigned long count) {
+    if (offset >= stream_.size) return 0;
+    count = std::min(count, stream_.size - offset);
+    // Long reads go straight to the caller's buffer.
+    if (count >= kBlockSize) return ReadFile(offset, buffer, count);
+    unsigned long done = 0;
+    while (done < count) {
+      const unsigned long at = offset + done;
+      const Block& block = BlockAt(at - at % kBlockSize);
+      const unsigned long inside = at - block.start;
+      if (inside >= block.size) break;  // the file ended early
+      const unsigned long take = std::min(count - done, block.size - inside);
+      std::memcpy(buffer + done, block.bytes.get() + inside, take);
+      done += take;
+    }
+    return done;
+  }
+
+  // FreeType's stream callback: a count of 0 is a seek (0 when in range).
+  static unsigned long Read(FT_Stream stream, unsigned long offset, unsigned char* buffer,
+                            unsigned long count) {
+    if (count == 0) return offset <= stream->size ? 0 : 1;
+    return static_cast<ScanFile*>(stream->descriptor.pointer)->Copy(offset, buffer, count);
+  }
+
   int fd_;
   FT_StreamRec stream_{};
   FT_Face face_ = nullptr;
+  std::array<Block, kBlocks> blocks_;
+  unsigned long clock_ = 0;
 };
 
 // The installed faces, read once. Callers hold the font lock.

@@ -6,6 +6,7 @@
 
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
+#include <platform/win/sysinfo.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -209,40 +211,100 @@ void Unload(LoadedModule* module) {
   }
 }
 
+// What tells a file from another and a changed file from itself: the
+// identity test build tools use (device, inode, size, change and
+// modification times).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  long long mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+long long Nanoseconds(time_t seconds, long nanoseconds) {
+  return seconds * 1'000'000'000LL + nanoseconds;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
+          Nanoseconds(st.st_ctim.tv_sec, st.st_ctim.tv_nsec)};
+}
+
+// A file whose times are this much older than the moment it was read
+// cannot change again without changing them (file times are coarser than
+// the clock, on some file systems by seconds).
+constexpr long long kSettledNs = 3'000'000'000LL;
+
+// The system time now, in nanoseconds since 1970.
+long long NowNs() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const long long ticks = static_cast<long long>((ULONGLONG{now.dwHighDateTime} << 32) |
+                                                 now.dwLowDateTime);
+  return (ticks - 116'444'736'000'000'000LL) * 100;
+}
+
+// An open file descriptor, closed with its holder.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  explicit HeldFile(int fd) : fd_(fd) {}
+  HeldFile(HeldFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  HeldFile& operator=(HeldFile&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+};
+
 // Resource images read lately, newest last: a module loaded again (a
 // driver loads its resource module for many single calls) shares the
-// image it had when the file still holds the same bytes, instead of
-// allocating, checking and freeing megabytes each time.
+// image it had while the file is unchanged, instead of allocating,
+// checking and freeing megabytes each time. The file read is held open,
+// so that its inode cannot come back with another file; once its times
+// have settled, an unchanged identity stands for unchanged bytes, and a
+// look costs one stat. Before that its bytes are read and compared.
 struct ReadImage {
   std::filesystem::path file;
   std::shared_ptr<const ResourceImage> image;
+  HeldFile held;
+  FileIdentity identity;
+  bool settled = false;
 };
 constexpr size_t kMostReadImages = 8;
 std::vector<ReadImage> g_read_images;
-// The last file read, kept to be compared (its buffer is reused).
-std::unique_ptr<std::byte[]> g_file_bytes;
-size_t g_file_room = 0;
+// The last file read to be compared with a kept image (reused).
+std::vector<std::byte> g_compared;
 
-// Reads the whole file into g_file_bytes; its size, or nullopt with the
-// error when it cannot be read.
-std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+// Reads the whole file into `buffer` (grown as needed, never shrunk); how
+// many bytes it holds, or nullopt with the error when it cannot be read.
+// `held` keeps the file open, `st` its status as it was before the read.
+std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error, HeldFile* held,
+                                struct stat* st, std::vector<std::byte>* buffer) {
+  *held = HeldFile(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = held->get();
   if (fd < 0) {
     *error = ERROR_FILE_NOT_FOUND;
     return std::nullopt;
   }
-  struct stat st {};
   size_t size = 0;
-  bool ok = ::fstat(fd, &st) == 0 && st.st_size >= 0 && st.st_size < (off_t{1} << 31);
+  bool ok = ::fstat(fd, st) == 0 && st->st_size >= 0 && st->st_size < (off_t{1} << 31);
   if (ok) {
     // One byte more than the size tells a file that grew meanwhile.
-    const size_t want = static_cast<size_t>(st.st_size) + 1;
-    if (g_file_room < want) {
-      g_file_bytes = std::make_unique_for_overwrite<std::byte[]>(want);
-      g_file_room = want;
-    }
+    const size_t want = static_cast<size_t>(st->st_size) + 1;
+    if (buffer->size() < want) buffer->resize(want);
     for (;;) {
-      const ssize_t got = ::pread(fd, g_file_bytes.get() + size, g_file_room - size,
+      const ssize_t got = ::pread(fd, buffer->data() + size, buffer->size() - size,
                                   static_cast<off_t>(size));
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) {
@@ -251,16 +313,11 @@ std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error)
       }
       if (got == 0) break;
       size += static_cast<size_t>(got);
-      if (size == g_file_room) {
-        auto bigger = std::make_unique_for_overwrite<std::byte[]>(g_file_room * 2);
-        std::memcpy(bigger.get(), g_file_bytes.get(), size);
-        g_file_bytes = std::move(bigger);
-        g_file_room *= 2;
-      }
+      if (size == buffer->size()) buffer->resize(size * 2);
     }
   }
-  ::close(fd);
   if (!ok) {
+    *held = HeldFile();
     *error = ERROR_READ_FAULT;
     return std::nullopt;
   }
@@ -271,30 +328,52 @@ std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error)
 // cannot be read or is damaged.
 std::shared_ptr<const ResourceImage> ResourcesOf(const std::filesystem::path& file,
                                                  DWORD* error) {
-  const std::optional<size_t> size = ReadWhole(file, error);
+  auto known = std::find_if(g_read_images.begin(), g_read_images.end(),
+                            [&](const ReadImage& r) { return r.file == file; });
+  if (known != g_read_images.end() && known->settled) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && IdentityOf(st) == known->identity) {
+      std::rotate(known, known + 1, g_read_images.end());
+      return g_read_images.back().image;
+    }
+  }
+  // Taken before the file's status: a change after it gets a later time.
+  const long long read_at = NowNs();
+  HeldFile held;
+  struct stat st {};
+  // A file to be compared goes to the reused buffer; one to be parsed
+  // straight into the bytes its image keeps.
+  std::vector<std::byte> fresh;
+  std::vector<std::byte>* buffer = known != g_read_images.end() ? &g_compared : &fresh;
+  const std::optional<size_t> size = ReadWhole(file, error, &held, &st, buffer);
   if (!size) {
     return nullptr;
   }
-  const std::span<const std::byte> bytes(g_file_bytes.get(), *size);
-  auto known = std::find_if(g_read_images.begin(), g_read_images.end(),
-                            [&](const ReadImage& r) { return r.file == file; });
+  const FileIdentity identity = IdentityOf(st);
+  const bool settled =
+      identity.mtime_ns < read_at - kSettledNs && identity.ctime_ns < read_at - kSettledNs;
   if (known != g_read_images.end()) {
     const std::span<const std::byte> had = known->image->Bytes();
-    if (had.size() == bytes.size() && std::memcmp(had.data(), bytes.data(), had.size()) == 0) {
+    if (had.size() == *size && std::memcmp(had.data(), g_compared.data(), *size) == 0) {
+      known->held = std::move(held);
+      known->identity = identity;
+      known->settled = settled;
       std::rotate(known, known + 1, g_read_images.end());
       return g_read_images.back().image;
     }
     g_read_images.erase(known);
+    fresh.assign(g_compared.begin(), g_compared.begin() + static_cast<std::ptrdiff_t>(*size));
+  } else {
+    fresh.resize(*size);
   }
-  std::shared_ptr<const ResourceImage> image =
-      ResourceImage::Parse(std::vector<std::byte>(bytes.begin(), bytes.end()), error);
+  std::shared_ptr<const ResourceImage> image = ResourceImage::Parse(std::move(fresh), error);
   if (image == nullptr) {
     return nullptr;
   }
   if (g_read_images.size() == kMostReadImages) {
     g_read_images.erase(g_read_images.begin());
   }
-  g_read_images.push_back({file, image});
+  g_read_images.push_back({file, image, std::move(held), identity, settled});
   return image;
 }
 
@@ -378,8 +457,7 @@ const ResetHook g_reset([] {
   std::lock_guard lock(g_lock);
   g_search_folders.clear();
   g_read_images.clear();
-  g_file_bytes.reset();
-  g_file_room = 0;
+  g_compared = {};
   std::erase_if(g_modules, [](const auto& m) { return m->refs <= 0 && !m->pinned; });
   for (auto& m : g_modules) {
     m->stale = true;

@@ -6,6 +6,11 @@
 
 #include <platform/win/errors.h>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <iterator>
 #include <system_error>
 #include <vector>
@@ -89,6 +94,19 @@ bool StaysInsideRoot(const fs::path& host) {
   return IsBeneath(real, root);
 }
 
+// Whether `host` exists as spelt with no link anywhere on its way (the
+// last name included): then the walk below would find every name as it
+// is and meet no link, and one call answers what it would ask name by name.
+bool ExistsWithoutLinks(const fs::path& host) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  const long fd = ::syscall(SYS_openat2, AT_FDCWD, host.c_str(), &how, sizeof how);
+  if (fd < 0) return false;  // missing, a link met, or no such call: the walk tells
+  ::close(static_cast<int>(fd));
+  return true;
+}
+
 }  // namespace
 
 char16_t FoldCase(char16_t c) { return FoldChar(c); }
@@ -163,12 +181,37 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
 
   char drive = static_cast<char>(FoldCase(path[0]) - u'A' + 'a');
   fs::path host = fs::path(SystemRoot()) / std::string(1, drive);
+  fs::path as_spelt = host;
+  for (std::u16string_view part : parts) {
+    as_spelt /= ToUtf8(part);
+  }
+  std::optional<fs::path> found_fast;
+  if (ExistsWithoutLinks(as_spelt)) {
+    found_fast = as_spelt;
+  } else if (!parts.empty() && ExistsWithoutLinks(as_spelt.parent_path())) {
+    // Only the last name is left to look up (a file about to be made, or
+    // one spelt in another case).
+    bool link = false;
+    const std::optional<std::string> last =
+        FindEntryNoCase(as_spelt.parent_path(), parts.back(), &link);
+    found_fast = last ? as_spelt.parent_path() / *last : as_spelt;
+    if (link && !StaysInsideRoot(*found_fast)) {
+      return fail(ERROR_ACCESS_DENIED);
+    }
+  }
+  if (found_fast) {
+    if (error != nullptr) {
+      *error = ERROR_SUCCESS;
+    }
+    return found_fast;
+  }
   // Names are looked up one by one below the drive's folder: while no link
   // is met on the way (the drive's folder included) the path stays inside
   // the root by its words alone, and the links need no following.
   std::error_code ec;
   const fs::file_type drive_type = fs::symlink_status(host, ec).type();
-  bool linked = drive_type == fs::file_type::symlink || (ec && drive_type != fs::file_type::not_found);
+  bool linked =
+      drive_type == fs::file_type::symlink || (ec && drive_type != fs::file_type::not_found);
   bool exists = drive_type != fs::file_type::not_found;
   for (std::u16string_view part : parts) {
     std::optional<std::string> found;

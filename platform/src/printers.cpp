@@ -388,9 +388,8 @@ std::shared_ptr<PrinterStores> FindPrinter(std::u16string_view name) {
 }
 
 bool LoadPrinter(PrinterStores& printer, PrinterRecord* record) {
-  if (!Installed(printer)) {
-    return false;
-  }
+  // A printer deleted meanwhile has no settings file, which reads as an
+  // empty store: no name, so no printer.
   bool found = false;
   printer.settings->Read([&](const StoreKey& root) -> LONG {
     found = root.FindValue(u"Name") != nullptr;

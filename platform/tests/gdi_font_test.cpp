@@ -130,6 +130,57 @@ TEST_F(GdiFontTest, EnumerationListsTheInstalledFaces) {
   EXPECT_EQ(EnumFontFamiliesExW(nullptr, &any, Collect, 0, 0), 0);
 }
 
+struct Listed {
+  LOGFONTW log;
+  NEWTEXTMETRICEXW metrics;
+};
+
+int CALLBACK KeepListed(const LOGFONTW* font, const TEXTMETRICW* metrics, DWORD, LPARAM lparam) {
+  reinterpret_cast<std::vector<Listed>*>(lparam)->push_back(
+      {*font, *reinterpret_cast<const NEWTEXTMETRICEXW*>(metrics)});
+  return 1;
+}
+
+TEST_F(GdiFontTest, ListedMetricsAreThoseOfTheSelectedFace) {
+  // A listing gives each face's metrics without drawing it; selecting the
+  // face listed and asking its metrics must give the same, for TrueType
+  // and PostScript outlines, fixed and proportional, upright and italic.
+  std::vector<Listed> listed;
+  for (const char16_t* family : {u"Liberation Sans", u"DejaVu Sans Mono", u"Nimbus Roman", u"C059"})
+    EnumFontFamiliesW(dc_, family, KeepListed, reinterpret_cast<LPARAM>(&listed));
+  ASSERT_GE(listed.size(), 13u);
+  for (const Listed& l : listed) {
+    const std::u16string name = l.log.lfFaceName;
+    SCOPED_TRACE(std::string(name.begin(), name.end()) + (l.log.lfItalic ? " italic " : " ") +
+                 std::to_string(l.log.lfWeight));
+    const TEXTMETRICW& want = l.metrics.ntmTm.tm;
+    EXPECT_EQ(l.log.lfHeight, want.tmHeight);
+    LOGFONTW log = l.log;
+    log.lfHeight = 0;
+    log.lfWidth = 0;
+    Use(dc_, CreateFontIndirectW(&log));
+    EXPECT_EQ(Face(), name);
+    TEXTMETRICW got{};
+    ASSERT_TRUE(GetTextMetricsW(dc_, &got));
+    EXPECT_EQ(got.tmHeight, want.tmHeight);
+    EXPECT_EQ(got.tmAscent, want.tmAscent);
+    EXPECT_EQ(got.tmInternalLeading, want.tmInternalLeading);
+    EXPECT_EQ(got.tmExternalLeading, want.tmExternalLeading);
+    EXPECT_EQ(got.tmAveCharWidth, want.tmAveCharWidth);
+    EXPECT_EQ(got.tmMaxCharWidth, want.tmMaxCharWidth);
+    EXPECT_EQ(got.tmWeight, want.tmWeight);
+    EXPECT_EQ(got.tmItalic, want.tmItalic);
+    EXPECT_EQ(got.tmFirstChar, want.tmFirstChar);
+    EXPECT_EQ(got.tmLastChar, want.tmLastChar);
+    EXPECT_GT(want.tmLastChar, want.tmFirstChar);
+    EXPECT_EQ(got.tmPitchAndFamily, want.tmPitchAndFamily);
+    EXPECT_EQ(got.tmCharSet, want.tmCharSet);
+    // The face's ranges: Basic Latin and the Latin 1 code page at least.
+    EXPECT_NE(l.metrics.ntmFontSig.fsUsb[0] & 1, 0u);
+    EXPECT_NE(l.metrics.ntmFontSig.fsCsb[0] & 1, 0u);
+  }
+}
+
 TEST_F(GdiFontTest, FaceNamesWidthsKerningAndFileBytes) {
   // A metric-compatible alias answers to the name asked; a face asked by
   // its own name, or found only as a generic preference or the fallback,

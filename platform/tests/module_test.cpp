@@ -3,7 +3,12 @@
 
 #include "platform_test.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,6 +364,96 @@ TEST_F(ModuleTest, LoadedModuleCannotBeReinstalled) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_TRUE(FreeLibrary(module));
   EXPECT_EQ(ctl::InstallModule("modtest", kSystem32), path);
+}
+
+// Sets the platform clock this many seconds after the host's, running on.
+void ShiftClock(LONGLONG seconds) {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  ULONGLONG t = (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+  t += static_cast<ULONGLONG>(seconds * 10'000'000);
+  now.dwLowDateTime = static_cast<DWORD>(t);
+  now.dwHighDateTime = static_cast<DWORD>(t >> 32);
+  SYSTEMTIME utc{};
+  ASSERT_TRUE(FileTimeToSystemTime(&now, &utc));
+  ctl::SetClock(utc, true);
+}
+
+TEST_F(ModuleTest, AChangedResourceFileIsReadAgainAtTheNextLoad) {
+  // A module loaded again shares the resources read before only while its
+  // file is unchanged: a file just written has its bytes compared; one
+  // whose times lie well before the load is taken by its identity (file,
+  // size, times). Each way, every change is seen: in place with the same
+  // size, with its modification time put back, or another file renamed
+  // over it with the old times.
+  enum class Change { kNone, kInPlace, kTimesPutBack, kRenamedOver };
+  const struct {
+    const char* what;
+    bool settled;
+    Change change;
+  } cases[] = {
+      {"fresh, unchanged", false, Change::kNone},
+      {"fresh, changed in place", false, Change::kInPlace},
+      {"settled, unchanged", true, Change::kNone},
+      {"settled, changed in place", true, Change::kInPlace},
+      {"settled, times put back", true, Change::kTimesPutBack},
+      {"settled, another file renamed over it", true, Change::kRenamedOver},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ctl::UseHostClock();
+    const std::u16string path = Install("modtest_data", kDriverDir, u"modres.xrs");
+    const std::filesystem::path host =
+        Root() / "c" / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3" / "modres.xrs";
+    ASSERT_TRUE(std::filesystem::exists(host));
+    // Later than the file's times by far: the file looks settled.
+    if (c.settled) ShiftClock(3600);
+    const auto text_of = [&](HMODULE module) {
+      WCHAR text[16] = {};
+      LoadStringW(module, 17, text, 16);
+      return std::u16string(text);
+    };
+    HMODULE first = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(first, nullptr) << GetLastError();
+    EXPECT_EQ(text_of(first), u"second block");
+    const void* block = LoadResource(first, FindResourceW(first, MAKEINTRESOURCEW(2), RT_STRING));
+    EXPECT_TRUE(FreeLibrary(first));
+
+    std::string bytes;
+    {
+      std::ifstream in(host, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::string was("s\0e\0c\0o\0n\0d\0", 12);
+    const size_t at = bytes.find(was);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'S';
+    struct stat before {};
+    ASSERT_EQ(::stat(host.c_str(), &before), 0);
+    if (c.change == Change::kInPlace || c.change == Change::kTimesPutBack) {
+      std::fstream out(host, std::ios::binary | std::ios::in | std::ios::out);
+      out.seekp(static_cast<std::streamoff>(at));
+      out.put('S');
+    } else if (c.change == Change::kRenamedOver) {
+      const std::filesystem::path other = host.string() + ".new";
+      std::ofstream(other, std::ios::binary) << bytes;
+      std::filesystem::rename(other, host);
+    }
+    if (c.change == Change::kTimesPutBack || c.change == Change::kRenamedOver) {
+      const decltype(before.st_atim) times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+    }
+
+    HMODULE again = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(again, nullptr) << GetLastError();
+    EXPECT_EQ(text_of(again), c.change == Change::kNone ? u"second block" : u"Second block");
+    if (c.change == Change::kNone) {
+      EXPECT_EQ(LoadResource(again, FindResourceW(again, MAKEINTRESOURCEW(2), RT_STRING)), block)
+          << "the resources read before are shared";
+    }
+    EXPECT_TRUE(FreeLibrary(again));
+  }
+  ctl::UseHostClock();
 }
 
 TEST_F(ModuleTest, ResetLeavesALeakedModuleMappedButUnnamed) {
