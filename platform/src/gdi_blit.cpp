@@ -162,9 +162,9 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
   EngSurface* surface = SurfaceOf(target);
   if (surface == nullptr) return nullptr;
   // The same brush, colours and target: keep the realisation.
-  if (dc.realized_brush != nullptr && dc.realized_from == brush.get() &&
-      dc.realized_brush->target == surface && dc.realized_text == dc.state.text_color &&
-      dc.realized_bk == dc.state.bk_color) {
+  if (dc.realized_brush != nullptr && dc.realized_from == brush &&
+      dc.realized_brush->target == surface && dc.realized_target == target->iUniq &&
+      dc.realized_text == dc.state.text_color && dc.realized_bk == dc.state.bk_color) {
     return &dc.realized_brush->bo;
   }
   auto made = std::make_unique<EngBrush>();
@@ -217,7 +217,8 @@ BRUSHOBJ* DcBrush(Dc& dc, const std::shared_ptr<Brush>& chosen) {
       return nullptr;
   }
   dc.realized_brush = std::move(made);
-  dc.realized_from = brush.get();
+  dc.realized_from = brush;
+  dc.realized_target = target->iUniq;
   dc.realized_text = dc.state.text_color;
   dc.realized_bk = dc.state.bk_color;
   return &dc.realized_brush->bo;

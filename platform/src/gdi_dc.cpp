@@ -408,6 +408,7 @@ HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* devmode) {
   // The old surface and PDEV go; the new PDEV gets its surface.
   CloseDevice(std::move(dc->device));
   dc->realized_brush.reset();
+  dc->realized_from.reset();
   dc->device = std::move(fresh);
   dc->device->surface =
       dc->device->Fn<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface)(dc->device->dhpdev);

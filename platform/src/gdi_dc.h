@@ -171,10 +171,15 @@ struct Dc : HandleObject {
   std::vector<DcState> saved;
 
   // The brush as last handed to the driver, kept while it stays the same
-  // so that its realisation is reused.
+  // so that its realisation is reused. The logical brush it was made from
+  // is held too: once freed, its address could come back as another brush
+  // of another colour and meet the old realisation.
   std::unique_ptr<EngBrush> realized_brush;
-  const Brush* realized_from = nullptr;
+  std::shared_ptr<const Brush> realized_from;
   COLORREF realized_text = 0, realized_bk = 0;
+  // The serial number of the surface it was made for: a bitmap made where a
+  // deleted one was has the old surface's address, in another format maybe.
+  ULONG realized_target = 0;
 
   SURFOBJ* Target() const;  // the surface drawn on
   int SendEvent(int event, ULONG in_size, PVOID in, ULONG out_size, PVOID out);

@@ -15,16 +15,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class GdiPrinterTest : public vorn::testing::GdiRecordingTest {
- protected:
-  void ExpectNothingLeft() {
-    const ctl::GdiEngineCounts counts = ctl::GdiLiveObjects();
-    EXPECT_EQ(counts.surfaces, 0u);
-    EXPECT_EQ(counts.palettes, 0u);
-    EXPECT_EQ(counts.devices, 0u);
-    EXPECT_EQ(counts.brushes, 0u);
-  }
-};
+using GdiPrinterTest = vorn::testing::GdiRecordingTest;
 
 // A 24-bit DIB of 2x2 pixels whose first stored row is blue 0x11 and the
 // second 0x22, so the row handed on shows the orientation.

@@ -69,6 +69,14 @@ class GdiRecordingTest : public PlatformTest {
       if (line.rfind(name + " ", 0) == 0 || line == name) found.push_back(line);
     return found;
   }
+  // No surface, palette, device or brush of the graphics engine is left.
+  void ExpectNothingLeft() {
+    const ctl::GdiEngineCounts counts = ctl::GdiLiveObjects();
+    EXPECT_EQ(counts.surfaces, 0u);
+    EXPECT_EQ(counts.palettes, 0u);
+    EXPECT_EQ(counts.devices, 0u);
+    EXPECT_EQ(counts.brushes, 0u);
+  }
   // Writes one of the files that steer the recording libraries
   // (gdirec.fail, gdirec.hooks).
   void Set(const char* file, const std::string& value) {

@@ -8,6 +8,8 @@
 //   basefonts.pdf  24 A4 pages of headings, paragraphs and listings in
 //                  Helvetica, Times and Courier (styles too), WinAnsi
 //   make_text_pdfs FOLDER
+#include "pp_pdf_objects.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -182,21 +184,7 @@ void BaseFonts(const std::string& path) {
                       "\nendstream");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    std::snprintf(at, sizeof at, "%010zu 00000 n \n", offset);
-    pdf += at;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  std::ofstream(path, std::ios::binary) << pdf;
+  std::ofstream(path, std::ios::binary) << PdfOfObjects(objects);
 }
 
 }  // namespace
