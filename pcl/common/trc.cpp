@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -207,6 +208,11 @@ BOOL WriteLineLocked(TraceState& s, const std::u16string& line) {
   return ok;
 }
 
+// Every field of the prefix has a fixed width ("MM-DD-YYYY HH:MM:SS
+// P[pppppppp] T[tttttttt] "), so a line's length is known before the clock
+// and the ids are asked, which is done only for lines that are written.
+constexpr size_t kPrefixChars = 44;
+
 std::u16string Prefix() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
@@ -234,14 +240,16 @@ std::optional<std::u16string> FormatText(LPCWSTR format, va_list args) {
 BOOL WriteExitLine(const std::u16string& text) {
   TraceState& s = State();
   std::lock_guard guard(s.lock);
-  std::u16string line = Prefix() + u"OUT>>";
-  if (line.size() + text.size() > kMaxLine) {
+  const std::u16string_view exitMark = u"OUT>>";
+  if (kPrefixChars + exitMark.size() + text.size() > kMaxLine) {
     return FALSE;
   }
   const LONG mask = MaskLocked(s);
   if ((mask & kBitOn) == 0 || (mask & kBitEntryExit) == 0) {
     return TRUE;
   }
+  std::u16string line = Prefix();
+  line += exitMark;
   // The text is written as it stands; the line end here and the one the
   // writer adds leave an empty line after every exit.
   line += text;

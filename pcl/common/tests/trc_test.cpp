@@ -126,6 +126,18 @@ TEST_F(TrcTest, RefusesLinesBeyondTheLimit) {
   EXPECT_TRUE(trc_Printf(u"%s", text.substr(1).c_str()));
 }
 
+// Exit lines that are not written (tracing off, or entry and exit lines not
+// asked for) are still refused by the length they would have.
+TEST_F(TrcTest, ExitLinesNotWrittenAreRefusedByTheirLength) {
+  const std::u16string fits(513 - Prefix().size() - 5, u'n');
+  for (const char* mask : {"0x0", "0x1"}) {
+    SCOPED_TRACE(mask);
+    Configure(mask);
+    EXPECT_TRUE(trc_Leave(u"%s", fits.c_str()));
+    EXPECT_FALSE(trc_Leave(u"%s", (fits + u"n").c_str()));
+  }
+}
+
 TEST_F(TrcTest, NegativeMaskSendsLinesToTheDebugger) {
   Configure("0x80000003");
   ctl::ClearDebugOutput();

@@ -11,6 +11,7 @@
 #include "xl/xl_ops.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -24,7 +25,10 @@ static_assert(sizeof(SideInfo) == 40);
 
 constexpr WORD kGrowOne = 1;
 constexpr WORD kGrowMany = 80;
-constexpr DWORD kReplayPiece = 1024;
+// Recorded bytes are copied back in chunks this large: each chunk is one
+// read of the work file and, being larger than the stream's buffer, one
+// write to the spooler (small chunks cost two system calls a kilobyte).
+constexpr DWORD kReplayChunk = 64 * 1024;
 constexpr LONG kContentBits = 0x3E;
 // Sheets of a booklet are not flipped for their back sides.
 constexpr int kFeatureBookletNoFlip = 10;
@@ -258,12 +262,13 @@ int job_ReplayRecordedPage(Pdev* pdev, WORD side, int mode, BYTE classByte,
   if (out_IsPageStoreUsable(stream) != 1 || out_OpenRecordedPage(stream, side) != 0) return -1;
   const LONG cacheWas = xl_SetCtmValid(pdev->writer, 0);
   int result = -1;
-  BYTE piece[kReplayPiece];
+  std::vector<BYTE> chunkBlock(kReplayChunk);
+  BYTE* const chunk = chunkBlock.data();
   for (;;) {
-    const LONG n = out_ReadRecordedBytes(stream, kReplayPiece, piece);
+    const LONG n = out_ReadRecordedBytes(stream, kReplayChunk, chunk);
     if (n < 0) break;
-    if (n > 0 && xl_WriteBytes(pdev_Xl(pdev), static_cast<DWORD>(n), piece) != 0) break;
-    if (static_cast<DWORD>(n) == kReplayPiece) continue;
+    if (n > 0 && xl_WriteBytes(pdev_Xl(pdev), static_cast<DWORD>(n), chunk) != 0) break;
+    if (static_cast<DWORD>(n) == kReplayChunk) continue;
     StoreRecordHeader header{};
     const int next = out_NextStoreRecord(stream, &header);
     if (next == STORE_END_OF_SIDE) {

@@ -1,5 +1,6 @@
 #include "vm_print.h"
 
+#include "vm_file.h"
 #include "vm_output.h"
 
 #include <GlobalParams.h>
@@ -17,7 +18,12 @@ std::unique_ptr<VmDocument> VmDocument::Open(const std::string& path, PdfDocumen
   // The rendering side has set poppler up already; on its own this side
   // sets it up itself.
   if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-  auto doc = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
+  std::unique_ptr<VmFileStream> file = VmFileStream::Open(path);
+  if (file == nullptr) {
+    error = path + ": damaged or not a PDF";
+    return nullptr;
+  }
+  auto doc = std::make_unique<PDFDoc>(file.release());  // the document owns its stream
   if (!doc->isOk() || doc->getNumPages() != pages.PageCount()) {
     error = path + ": damaged or not a PDF";
     return nullptr;
