@@ -365,55 +365,63 @@ std::vector<std::shared_ptr<Face>> FamilyFaces(std::u16string_view family) {
 // The families fontconfig's configuration lists after a family name; in
 // *metric how many of them come first bound to the name as firmly as the
 // name itself: its metric-compatible aliases (a generic family or a
-// preference the configuration adds is bound weakly). The configuration is
-// loaded once per process, so each name's answer is kept: a printer
-// context with device fonts asks for every face of the driver at every
-// font it realises, and fontconfig's substitution is slow.
-std::vector<std::u16string> Substitutes(std::u16string_view name, size_t* metric = nullptr) {
-  struct Answer {
-    std::vector<std::u16string> families;
-    size_t metric = 0;
-  };
-  static std::map<std::u16string, Answer, std::less<>> answers;
-  std::lock_guard guard(FontLock());
-  if (metric != nullptr) *metric = 0;
-  if (g_config == nullptr) return {};
-  auto known = answers.find(name);
-  if (known == answers.end()) {
-    Answer answer;
-    FcPattern* pattern = FcPatternCreate();
-    const std::string utf8 = plat::ToUtf8(name);
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-    FcConfigSubstitute(g_config, pattern, FcMatchPattern);
-    FcValue value{};
-    FcValueBinding binding = FcValueBindingWeak;
-    for (int i = 1;
-         FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
-      if (value.type != FcTypeString || value.u.s == nullptr) continue;
-      if (answer.metric == answer.families.size() && binding != FcValueBindingWeak) ++answer.metric;
-      answer.families.push_back(plat::FromUtf8(reinterpret_cast<const char*>(value.u.s)));
-    }
-    FcPatternDestroy(pattern);
-    known = answers.emplace(std::u16string(name), std::move(answer)).first;
+// preference the configuration adds is bound weakly).
+std::vector<std::u16string> Substitutes(std::u16string_view name, size_t* metric) {
+  std::vector<std::u16string> families;
+  *metric = 0;
+  if (g_config == nullptr) return families;
+  FcPattern* pattern = FcPatternCreate();
+  const std::string utf8 = plat::ToUtf8(name);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+  FcConfigSubstitute(g_config, pattern, FcMatchPattern);
+  FcValue value{};
+  FcValueBinding binding = FcValueBindingWeak;
+  for (int i = 1; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
+       ++i) {
+    if (value.type != FcTypeString || value.u.s == nullptr) continue;
+    if (*metric == families.size() && binding != FcValueBindingWeak) ++*metric;
+    families.push_back(plat::FromUtf8(reinterpret_cast<const char*>(value.u.s)));
   }
-  if (metric != nullptr) *metric = known->second.metric;
-  return known->second.families;
+  FcPatternDestroy(pattern);
+  return families;
 }
 
 // Families fontconfig names as stand-ins for a face name: what its
 // configuration puts before the default list every unknown name gets (the
-// metric-compatible aliases first, *metric of them).
-std::vector<std::u16string> StandIns(std::u16string_view name, size_t* metric = nullptr) {
-  static const std::vector<std::u16string> kDefaults = Substitutes(u"\u0001no such family");
-  std::vector<std::u16string> families = Substitutes(name, metric);
-  if (families.size() >= kDefaults.size() &&
-      std::equal(kDefaults.begin(), kDefaults.end(), families.end() - kDefaults.size())) {
-    families.resize(families.size() - kDefaults.size());
-  } else if (!kDefaults.empty()) {
-    families.erase(std::find(families.begin(), families.end(), kDefaults.front()), families.end());
+// metric-compatible aliases first, *metric of them). The configuration is
+// loaded once per process, so each name's answer is kept for it: a printer
+// context with device fonts asks for every face of the driver at every
+// font it realises, and fontconfig's substitution is slow.
+const std::vector<std::u16string>& StandIns(std::u16string_view name, size_t* metric = nullptr) {
+  struct Answer {
+    std::vector<std::u16string> families;
+    size_t metric = 0;
+  };
+  static const std::vector<std::u16string> kNone;
+  static std::map<std::u16string, Answer, std::less<>> answers;
+  std::lock_guard guard(FontLock());
+  if (metric != nullptr) *metric = 0;
+  if (g_config == nullptr) return kNone;
+  auto known = answers.find(name);
+  if (known == answers.end()) {
+    size_t ignored = 0;
+    static const std::vector<std::u16string> kDefaults =
+        Substitutes(u"\u0001no such family", &ignored);
+    Answer answer;
+    std::vector<std::u16string>& families = answer.families;
+    families = Substitutes(name, &answer.metric);
+    if (families.size() >= kDefaults.size() &&
+        std::equal(kDefaults.begin(), kDefaults.end(), families.end() - kDefaults.size())) {
+      families.resize(families.size() - kDefaults.size());
+    } else if (!kDefaults.empty()) {
+      families.erase(std::find(families.begin(), families.end(), kDefaults.front()),
+                     families.end());
+    }
+    answer.metric = std::min(answer.metric, families.size());
+    known = answers.emplace(std::u16string(name), std::move(answer)).first;
   }
-  if (metric != nullptr) *metric = std::min(*metric, families.size());
-  return families;
+  if (metric != nullptr) *metric = known->second.metric;
+  return known->second.families;
 }
 
 bool NameHas(std::u16string_view name, std::initializer_list<std::u16string_view> words) {
@@ -507,7 +515,7 @@ std::shared_ptr<Face> ChooseFace(const LOGFONTW& log, bool* sim_bold, bool* sim_
   if (faces.empty() && !name.empty()) faces = FamilyFaces(name);
   if (faces.empty() && !name.empty()) {
     size_t metric = 0;
-    const std::vector<std::u16string> stand_ins = StandIns(name, &metric);
+    const std::vector<std::u16string>& stand_ins = StandIns(name, &metric);
     for (size_t i = 0; i < stand_ins.size() && faces.empty(); ++i) {
       faces = FamilyFaces(stand_ins[i]);
       if (!faces.empty() && i < metric && asked != nullptr) *asked = name;
