@@ -8,6 +8,7 @@
 #include <platform/win/types.h>
 
 #include <optional>
+#include <system_error>
 #include <string>
 #include <string_view>
 
@@ -51,5 +52,11 @@ bool IsModuleFileInUse(const std::filesystem::path& host_file);
 
 // Folders the control side added to the search for bare names.
 void AddSearchFolder(std::u16string folder);
+
+// Puts a copy of `from` at `to` whole: written beside it under a name of
+// this process's own, then renamed over it. A process reading or mapping
+// `to` meanwhile sees the old file or the new one, never one half written,
+// and processes installing the same file at once never share a copy.
+std::error_code CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace plat

@@ -7,7 +7,11 @@
 
 #include <platform/control.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 #include <mutex>
 
 namespace {
@@ -52,30 +56,35 @@ std::optional<std::filesystem::path> BuiltFile(const std::filesystem::path& dir,
   return std::nullopt;
 }
 
-// Writes `to` as a new file (a copy beside it renamed over the target), so a
-// module still mapped from an earlier copy keeps its own pages.
-bool CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to) {
-  std::filesystem::path temp = to;
-  temp += ".part";
-  std::error_code ec;
-  if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing,
-                                  ec)) {
-    return false;
-  }
-  std::filesystem::rename(temp, to, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
-}
-
 std::u16string Fail(DWORD error) {
   SetLastError(error);
   return {};
 }
 
 }  // namespace
+
+namespace plat {
+
+std::error_code CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to) {
+  static std::atomic<unsigned> g_copies{0};
+  std::filesystem::path temp = to;
+  temp += "." + std::to_string(::getpid()) + "." + std::to_string(g_copies.fetch_add(1)) + ".part";
+  std::error_code ec;
+  if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing,
+                                  ec)) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return ec ? ec : std::make_error_code(std::errc::io_error);
+  }
+  std::filesystem::rename(temp, to, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+  }
+  return ec;
+}
+
+}  // namespace plat
 
 namespace ctl {
 
@@ -108,7 +117,7 @@ std::u16string InstallModule(std::string_view name, std::u16string_view folder,
   if (plat::IsModuleFileInUse(*target)) {
     return Fail(ERROR_SHARING_VIOLATION);
   }
-  if (!CopyFresh(*built, *target)) {
+  if (plat::CopyFresh(*built, *target)) {
     return Fail(ERROR_ACCESS_DENIED);
   }
   if (!resources_only) {
@@ -117,7 +126,7 @@ std::u16string InstallModule(std::string_view name, std::u16string_view folder,
     std::filesystem::path target_rsrc = *target;
     target_rsrc.replace_extension(".rsrc");
     if (std::filesystem::exists(built_rsrc, ec)) {
-      if (!CopyFresh(built_rsrc, target_rsrc)) {
+      if (plat::CopyFresh(built_rsrc, target_rsrc)) {
         return Fail(ERROR_ACCESS_DENIED);
       }
     } else {

@@ -4,6 +4,7 @@
 // (its settings and driver) and "data.reg" (its printer data).
 #include "printers.h"
 #include "gdi_printui.h"
+#include "loader.h"
 
 #include "paths.h"
 #include "registry.h"
@@ -246,8 +247,9 @@ std::optional<std::u16string> PlaceDriverFile(const ctl::DriverFile& file, DWORD
   }
   std::error_code ec;
   std::filesystem::create_directories(target->parent_path(), ec);
-  if (!std::filesystem::copy_file(file.source, *target,
-                                  std::filesystem::copy_options::overwrite_existing, ec)) {
+  // Copied whole and renamed into place: a printer installed again while
+  // another process prints never has its files read half written.
+  if (ec = CopyFresh(file.source, *target); ec) {
     *error =
         ec == std::errc::no_such_file_or_directory ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
     return std::nullopt;

@@ -4,9 +4,14 @@
 #include "platform_test.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +26,12 @@ class PrinterTest : public vorn::testing::PlatformTest {
     std::filesystem::create_directories(source);
     std::ofstream(source / "m640xe.ddd") << "description";
     std::ofstream(source / "m640xe.cfg") << "policy";
+    ASSERT_EQ(ctl::InstallPrinter(Setup()), static_cast<DWORD>(ERROR_SUCCESS));
+  }
+
+  // The printer's setup, its files taken from the "built" folder.
+  ctl::PrinterSetup Setup() const {
+    auto source = Root() / "built";
     ctl::PrinterSetup setup;
     setup.name = kPrinter;
     setup.port = u"USB001";
@@ -32,7 +43,7 @@ class PrinterTest : public vorn::testing::PlatformTest {
     setup.monitor_name = u"jobmon";
     setup.location = u"Room 4";
     setup.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DEFAULT;
-    ASSERT_EQ(ctl::InstallPrinter(setup), static_cast<DWORD>(ERROR_SUCCESS));
+    return setup;
   }
 
   static HANDLE Open(ACCESS_MASK access, const char16_t* name = kPrinter) {
@@ -373,6 +384,59 @@ TEST_F(PrinterTest, InstallRefusesBadSetups) {
   }
   HANDLE printer = nullptr;
   EXPECT_FALSE(OpenPrinterW(u"P", &printer, nullptr));  // nothing half installed
+}
+
+// Two print commands on one system root may install the printer at the
+// same moment (the first print on a fresh root does). Both installs
+// succeed, and a process reading the driver's files meanwhile never finds
+// one half written: each file is put in place whole.
+TEST_F(PrinterTest, InstallsFromTwoProcessesAtOnceAllSucceedAndFilesAreNeverHalfWritten) {
+  // A description file large enough that a copy takes a while.
+  const std::string description(1 << 20, 'd');
+  std::ofstream(Root() / "built" / "m640xe.ddd", std::ios::binary | std::ios::trunc)
+      << description;
+  ASSERT_EQ(ctl::InstallPrinter(Setup()), static_cast<DWORD>(ERROR_SUCCESS));
+  const auto installed = Root() / "c/Windows/System32/spool/drivers/x64/3/M640XE.DDD";
+  ASSERT_EQ(std::filesystem::file_size(installed), description.size());
+
+  constexpr int kInstalls = 40;
+  std::vector<pid_t> children;
+  for (int n = 0; n < 2; ++n) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int failed = 0;
+      for (int i = 0; i < kInstalls; ++i) {
+        failed += ctl::InstallPrinter(Setup()) != ERROR_SUCCESS;
+      }
+      _exit(failed);
+    }
+    children.push_back(child);
+  }
+  int short_reads = 0;
+  int reads = 0;
+  for (int running = 2; running > 0;) {
+    std::ifstream in(installed, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ++reads;
+    short_reads += got != description;
+    running = 0;
+    for (pid_t& child : children) {
+      int status = 0;
+      if (child != 0 && waitpid(child, &status, WNOHANG) == child) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "installs that failed: " << WEXITSTATUS(status);
+        child = 0;
+      }
+      running += child != 0;
+    }
+  }
+  EXPECT_EQ(short_reads, 0) << "of " << reads << " reads";
+  // No copy in the making is left beside the files.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(installed.parent_path(), ec)) {
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  }
 }
 
 }  // namespace
