@@ -199,7 +199,12 @@ int out_CreateTempFile(TempWorkFile* file) {
     file->name[0] = 0;
     return -1;
   }
-  HANDLE handle = out_OpenFile(file->name, OUT_FILE_CREATE);
+  // Opened as out_OpenFile opens a file to write, but sharing deletion: the
+  // file is deleted while this job still holds it (see out_DeleteTempFile),
+  // so that it is never closed while listed and another job's purge of
+  // stale work files cannot take it from a running job.
+  HANDLE handle = CreateFileW(file->name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     DeleteFileW(file->name);  // the empty file the name reservation made
     file->name[0] = 0;
@@ -218,15 +223,18 @@ int out_DeleteTempFile(TempWorkFile* file) {
     return -1;
   }
   int result = 0;
-  if (IsOpen(file) && !out_CloseFile(file->handle)) {
-    result = -1;
-  }
+  // Deleted and unlisted before the handle goes: a listed work file nobody
+  // holds is what another job's purge takes for litter, and it would take
+  // this one between the close and the delete.
   if (file->name[0] != 0) {
     if (DeleteFileW(file->name)) {
       out_UnregisterTempFile(file->name);
     } else {
       result = -1;
     }
+  }
+  if (IsOpen(file) && !out_CloseFile(file->handle)) {
+    result = -1;
   }
   ResetRecord(file);
   return result;

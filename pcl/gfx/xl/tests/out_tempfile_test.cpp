@@ -5,6 +5,11 @@
 #include "platform_test.h"
 
 #include <optional>
+#include <vector>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -189,6 +194,39 @@ TEST_F(TempWorkFileTest, PurgeDeletesStaleWorkFilesAndLeavesHeldOnesAndForeignPa
 
   EXPECT_EQ(out_DeleteTempFile(&held), 0);
   stale1.name[0] = stale2.name[0] = 0;
+}
+
+// Two jobs on one system root: one makes, uses and deletes a work file per
+// page while the other, starting its own job, purges what killed jobs left.
+// The purge never takes a file from the running job.
+TEST_F(TempWorkFileTest, APurgeByAnotherJobNeverTakesARunningJobsFiles) {
+  constexpr int kPages = 300;
+  const pid_t purger = fork();
+  ASSERT_GE(purger, 0);
+  if (purger == 0) {
+    for (;;) out_PurgeStaleTempFiles();
+  }
+  int failed = 0;
+  const auto bytes = Pattern(4096);
+  for (int page = 0; page < kPages; ++page) {
+    TempWorkFile work{};
+    out_InitTempFile(&work, FALSE, nullptr);
+    std::vector<BYTE> back(bytes.size());
+    const bool ok = out_CreateTempFile(&work) == 0 &&
+                    out_TempWrite(&work, bytes.data(), 4096) == 4096 &&
+                    out_TempSeek(&work, 0) == 0 && out_TempRead(&work, back.data(), 4096) == 4096 &&
+                    back == bytes;
+    const bool deleted = out_DeleteTempFile(&work) == 0;
+    if (!ok || !deleted) {
+      ADD_FAILURE() << "page " << page << ": used " << ok << ", deleted " << deleted
+                    << ", error " << GetLastError();
+      if (++failed == 5) break;
+    }
+  }
+  kill(purger, SIGKILL);
+  int status = 0;
+  waitpid(purger, &status, 0);
+  EXPECT_EQ(failed, 0);
 }
 
 TEST_F(TempWorkFileTest, PurgeWithoutAListAnswersFailure) {
