@@ -393,8 +393,7 @@ TEST_F(PrinterTest, InstallRefusesBadSetups) {
 TEST_F(PrinterTest, InstallsFromTwoProcessesAtOnceAllSucceedAndFilesAreNeverHalfWritten) {
   // A description file large enough that a copy takes a while.
   const std::string description(1 << 20, 'd');
-  std::ofstream(Root() / "built" / "m640xe.ddd", std::ios::binary | std::ios::trunc)
-      << description;
+  std::ofstream(Root() / "built" / "m640xe.ddd", std::ios::binary | std::ios::trunc) << description;
   ASSERT_EQ(ctl::InstallPrinter(Setup()), static_cast<DWORD>(ERROR_SUCCESS));
   const auto installed = Root() / "c/Windows/System32/spool/drivers/x64/3/M640XE.DDD";
   ASSERT_EQ(std::filesystem::file_size(installed), description.size());

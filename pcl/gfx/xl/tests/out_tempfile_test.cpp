@@ -218,8 +218,8 @@ TEST_F(TempWorkFileTest, APurgeByAnotherJobNeverTakesARunningJobsFiles) {
                     back == bytes;
     const bool deleted = out_DeleteTempFile(&work) == 0;
     if (!ok || !deleted) {
-      ADD_FAILURE() << "page " << page << ": used " << ok << ", deleted " << deleted
-                    << ", error " << GetLastError();
+      ADD_FAILURE() << "page " << page << ": used " << ok << ", deleted " << deleted << ", error "
+                    << GetLastError();
       if (++failed == 5) break;
     }
   }
