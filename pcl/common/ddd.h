@@ -349,9 +349,13 @@ WORD ddd_LoadFile(LPCWSTR path, DescriptionFile* file, DescriptionFile* owner);
 // printer's handle. Loads on other threads, and loads after the scope
 // ends, read the file. The lenders must stay open while the scope lives;
 // the bytes live on with whoever took them until the last one closes.
+struct DescriptionDb;
+
 class DescriptionShare {
  public:
   DescriptionShare(const DescriptionFile* model, const DescriptionFile* companion);
+  // A printer's open description (null lends nothing).
+  explicit DescriptionShare(const DescriptionDb* db);
   ~DescriptionShare();
   DescriptionShare(const DescriptionShare&) = delete;
   DescriptionShare& operator=(const DescriptionShare&) = delete;

@@ -6,6 +6,7 @@
 // loaded size: the open walks the header, the attribute area, the directory
 // and every index entry once, so that a damaged file fails to open instead
 // of being read past its end later.
+#include "ddd_db.h"
 #include "ddd_internal.h"
 #include "ddmid.h"
 
@@ -272,6 +273,9 @@ DescriptionShare::DescriptionShare(const DescriptionFile* model, const Descripti
     ++lent_;
   }
 }
+
+DescriptionShare::DescriptionShare(const DescriptionDb* db)
+    : DescriptionShare(db != nullptr ? db->model : nullptr, db != nullptr ? db->companion : nullptr) {}
 
 DescriptionShare::~DescriptionShare() {
   // Scopes end in the reverse order of their making on one thread.

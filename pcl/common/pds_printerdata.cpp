@@ -84,7 +84,7 @@ BOOL LoadDefaults(DescriptionDb* db, PrinterData* printerData) {
 BOOL pds_LoadPrinterData(HANDLE printer, PrinterData* printerData, DescriptionDb* db) {
   if (printer == nullptr || printerData == nullptr || db == nullptr) return FALSE;
   // The per-user store finds its keys through the printer's description.
-  const DescriptionShare share(db->model, db->companion);
+  const DescriptionShare share(db);
   auto* stored = static_cast<PrinterData*>(GlobalAlloc(GPTR, sizeof(PrinterData)));
   if (stored == nullptr) return FALSE;
   void* buffer = stored;

@@ -315,8 +315,7 @@ INT Dispatch(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG ou
       DescriptionDb* description = ddd_OpenForPrinter(printer);
       INT result = 0;
       {
-        const DescriptionShare share(description != nullptr ? description->model : nullptr,
-                                     description != nullptr ? description->companion : nullptr);
+        const DescriptionShare share(description);
         result = ui_DocEventCreateDcPre(printer, PreEventDevmode(inSize, in),
                                         PreEventOutput(outSize, out));
       }
@@ -385,9 +384,7 @@ VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG
     // its state holds; DELETEDC frees the state and so lends nothing.
     const DocumentEventState* state =
         event != DOCUMENTEVENT_DELETEDC ? ui_FindBoundDocState(printer, dc) : nullptr;
-    const DescriptionDb* description = state != nullptr ? state->description : nullptr;
-    const DescriptionShare share(description != nullptr ? description->model : nullptr,
-                                 description != nullptr ? description->companion : nullptr);
+    const DescriptionShare share(state != nullptr ? state->description : nullptr);
     result = Dispatch(printer, dc, event, inSize, in, outSize, out);
   }
   trc_Leave(u"DrvDocumentEvent RetValue = %d", result);

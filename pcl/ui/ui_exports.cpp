@@ -50,8 +50,7 @@ VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR /*device*/,
                                                PVOID output, PDEVMODEW devmode) {
   trc_Enter(u"DrvDeviceCapabilities");
   UiDescription db(printer);
-  const DescriptionShare share(db.db != nullptr ? db.db->model : nullptr,
-                               db.db != nullptr ? db.db->companion : nullptr);
+  const DescriptionShare share(db.db);
   UiBlock<SettingsBuffer> settings;
   UiBlock<PrinterData> printerData;
   DWORD result = DCAP_FAILED;
@@ -130,7 +129,7 @@ LONG ui_DocumentPropertiesNoUi(DOCUMENTPROPERTYHEADER* header) {
   UiBlock<SettingsBuffer> settings;
   UiBlock<PrinterData> printerData;
   if (db.db == nullptr || settings.p == nullptr || printerData.p == nullptr) return -1;
-  const DescriptionShare share(db.db->model, db.db->companion);
+  const DescriptionShare share(db.db);
   LONG size = static_cast<LONG>(SETTINGS_DEVMODE_SIZE);
   BOOL converted = FALSE;
   PRINTER_INFO_2W* info = utl_GetPrinterWithDevmode(
