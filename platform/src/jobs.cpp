@@ -19,10 +19,12 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -486,10 +488,18 @@ DWORD ReadSpooledJob(DWORD id, const std::function<bool(const BYTE*, size_t)>& p
   if (fd < 0) {
     return errno == ENOENT ? ERROR_NOT_FOUND : ERROR_READ_FAULT;
   }
-  std::vector<BYTE> buffer(1 << 20);
+  // Pieces of up to 1 MiB, but no larger a buffer than the job needs: a
+  // short job's would be mostly fresh pages faulted in for nothing. Left
+  // uncleared: only the bytes read are handed on.
+  size_t size = 1 << 20;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && st.st_size >= 0 && static_cast<size_t>(st.st_size) < size) {
+    size = static_cast<size_t>(st.st_size) + 1;
+  }
+  const std::unique_ptr<BYTE[]> buffer(new BYTE[size]);
   DWORD result = ERROR_SUCCESS;
   for (;;) {
-    const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd, buffer.get(), size);
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -500,7 +510,7 @@ DWORD ReadSpooledJob(DWORD id, const std::function<bool(const BYTE*, size_t)>& p
     if (got == 0) {
       break;
     }
-    if (!piece(buffer.data(), static_cast<size_t>(got))) {
+    if (!piece(buffer.get(), static_cast<size_t>(got))) {
       result = ERROR_CANCELLED;
       break;
     }

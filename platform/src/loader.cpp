@@ -284,13 +284,13 @@ struct ReadImage {
 constexpr size_t kMostReadImages = 8;
 std::vector<ReadImage> g_read_images;
 // The last file read to be compared with a kept image (reused).
-std::vector<std::byte> g_compared;
+FileBytes g_compared;
 
 // Reads the whole file into `buffer` (grown as needed, never shrunk); how
 // many bytes it holds, or nullopt with the error when it cannot be read.
 // `held` keeps the file open, `st` its status as it was before the read.
 std::optional<size_t> ReadWhole(const std::filesystem::path& file, DWORD* error, HeldFile* held,
-                                struct stat* st, std::vector<std::byte>* buffer) {
+                                struct stat* st, FileBytes* buffer) {
   *held = HeldFile(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = held->get();
   if (fd < 0) {
@@ -343,8 +343,8 @@ std::shared_ptr<const ResourceImage> ResourcesOf(const std::filesystem::path& fi
   struct stat st {};
   // A file to be compared goes to the reused buffer; one to be parsed
   // straight into the bytes its image keeps.
-  std::vector<std::byte> fresh;
-  std::vector<std::byte>* buffer = known != g_read_images.end() ? &g_compared : &fresh;
+  FileBytes fresh;
+  FileBytes* buffer = known != g_read_images.end() ? &g_compared : &fresh;
   const std::optional<size_t> size = ReadWhole(file, error, &held, &st, buffer);
   if (!size) {
     return nullptr;

@@ -6,9 +6,13 @@
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <new>
 
 namespace plat {
 namespace {
@@ -57,7 +61,35 @@ std::optional<ResourceKey> ReadKey(std::uint32_t raw, std::span<const std::byte>
   return key;
 }
 
+// Blocks from this size on are mapped pages of their own.
+constexpr std::size_t kMappedBytes = 256 * 1024;
+
+std::size_t WholePages(std::size_t n) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return (n + page - 1) / page * page;
+}
+
 }  // namespace
+
+std::byte* AllocateFileBytes(std::size_t n) {
+  if (n < kMappedBytes) {
+    return static_cast<std::byte*>(::operator new(n));
+  }
+  void* p = ::mmap(nullptr, WholePages(n), PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (p == MAP_FAILED) {
+    throw std::bad_alloc();
+  }
+  return static_cast<std::byte*>(p);
+}
+
+void FreeFileBytes(std::byte* p, std::size_t n) noexcept {
+  if (n < kMappedBytes) {
+    ::operator delete(p);
+  } else {
+    ::munmap(p, WholePages(n));
+  }
+}
 
 ResourceKey KeyOf(LPCWSTR id_or_name) {
   ResourceKey key;
@@ -98,7 +130,7 @@ std::unique_ptr<ResourceImage> ResourceImage::Load(const std::filesystem::path& 
   }
   // Read in blocks straight into the image's own buffer: a module's
   // resources run to megabytes and are loaded at every LoadLibrary.
-  std::vector<std::byte> bytes;
+  FileBytes bytes;
   std::error_code ec;
   const auto expected = std::filesystem::file_size(file, ec);
   constexpr size_t kBlock = 1 << 20;
@@ -122,7 +154,7 @@ std::unique_ptr<ResourceImage> ResourceImage::Load(const std::filesystem::path& 
   return Parse(std::move(bytes), error);
 }
 
-std::unique_ptr<ResourceImage> ResourceImage::Parse(std::vector<std::byte> bytes, DWORD* error) {
+std::unique_ptr<ResourceImage> ResourceImage::Parse(FileBytes bytes, DWORD* error) {
   *error = ERROR_BAD_EXE_FORMAT;
   auto image = std::unique_ptr<ResourceImage>(new ResourceImage());
   image->bytes_ = std::move(bytes);

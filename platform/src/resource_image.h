@@ -11,9 +11,42 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace plat {
+
+// Allocates the bytes of a resource file: a large block comes as fresh
+// pages handed over all at once (MAP_POPULATE), not one page fault at a
+// time as a read first touches them, and neither kind is cleared before
+// the file is read over it (resize leaves new bytes as they are).
+std::byte* AllocateFileBytes(std::size_t n);
+void FreeFileBytes(std::byte* p, std::size_t n) noexcept;
+
+template <class T>
+struct FileBytesAllocator {
+  static_assert(std::is_same_v<T, std::byte>);
+  using value_type = T;
+  FileBytesAllocator() = default;
+  template <class U>
+  FileBytesAllocator(const FileBytesAllocator<U>&) {}
+  T* allocate(std::size_t n) { return AllocateFileBytes(n); }
+  void deallocate(T* p, std::size_t n) noexcept { FreeFileBytes(p, n); }
+  template <class U>
+  void construct(U* p) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const FileBytesAllocator<U>&) const {
+    return true;
+  }
+};
+using FileBytes = std::vector<std::byte, FileBytesAllocator<std::byte>>;
 
 // Type or name of a resource: a number, or a name kept in upper case with
 // its NUL (so it can be handed to callers as a string).
@@ -39,7 +72,7 @@ class ResourceImage {
   // cannot be read, ERROR_BAD_EXE_FORMAT when it is short or damaged.
   static std::unique_ptr<ResourceImage> Load(const std::filesystem::path& file, DWORD* error);
   // The same check on bytes already in memory.
-  static std::unique_ptr<ResourceImage> Parse(std::vector<std::byte> bytes, DWORD* error);
+  static std::unique_ptr<ResourceImage> Parse(FileBytes bytes, DWORD* error);
 
   // True when the bytes start like a resource file.
   static bool HasMagic(std::span<const std::byte> head);
@@ -58,7 +91,7 @@ class ResourceImage {
  private:
   ResourceImage() = default;
 
-  std::vector<std::byte> bytes_;
+  FileBytes bytes_;
   std::vector<ResourceEntry> entries_;
 };
 
