@@ -202,6 +202,25 @@ std::string SetPrivateSettings(const PrintOptions& options, std::vector<BYTE>& d
 
 }  // namespace
 
+DriverUiHold::DriverUiHold(const char16_t* name) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name, &printer, nullptr)) return;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed >= sizeof(DRIVER_INFO_2W) &&
+      GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed)) {
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(info.data());
+    if (driver->pConfigFile != nullptr && *driver->pConfigFile != 0)
+      module_ = LoadLibraryW(driver->pConfigFile);
+  }
+  ClosePrinter(printer);
+}
+
+DriverUiHold::~DriverUiHold() {
+  if (module_ != nullptr) FreeLibrary(module_);
+}
+
 std::string pp_BuildStamp(const std::vector<std::string>& names, std::string& missing) {
   const fs::path folder = ctl::ModuleSourceDir();
   std::ostringstream stamp;

@@ -35,6 +35,23 @@ std::string pp_UseSystemRoot(const std::string& folder);
 // it was (re)installed now. Answers an error line, or empty.
 std::string pp_InstallPrinter(bool& installed);
 
+// Keeps the user-interface module of printer `name` loaded while it lives.
+// DocumentPropertiesW and every device context load that module for their
+// call and unload it after; held for the command, it is mapped, relocated
+// and started once instead of at each call. Holds nothing when the printer
+// or its module cannot be had (the calls then load it as before).
+class DriverUiHold {
+ public:
+  explicit DriverUiHold(const char16_t* name);
+  ~DriverUiHold();
+  DriverUiHold(const DriverUiHold&) = delete;
+  DriverUiHold& operator=(const DriverUiHold&) = delete;
+  bool Holds() const { return module_ != nullptr; }
+
+ private:
+  HMODULE module_ = nullptr;
+};
+
 // The DEVMODE of a job: the driver's default (DocumentPropertiesW), the
 // public fields and the driver's own settings (through the settings
 // manager) set from the options, and the result handed back to the driver

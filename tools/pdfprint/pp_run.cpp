@@ -69,6 +69,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
           postscript ? pp_InstallPsPrinter(installed) : pp_InstallPrinter(installed);
       !error.empty())
     return Fail(err, error);
+  const DriverUiHold ui(postscript ? kPsPrinterName : kPrinterName);
   // Without an orientation asked for, the paper turns with the first page
   // printed; the PCL XL road turns each page to the paper as it needs.
   const PrintOptions paper = pp_PaperOptions(pdf, options);
