@@ -11,6 +11,7 @@
 #pragma once
 
 #include "gdi_dc.h"
+#include "gdi_face_cache.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -32,20 +33,6 @@ struct FontFile {
   std::vector<BYTE> bytes;  // the file, once read
   bool read = false;
   const std::vector<BYTE>* Bytes();  // null when the file cannot be read
-};
-
-// What a face's tables tell of its sizes, in font units: read once when
-// the face is described, so that listing fonts and asking their text
-// metrics need not open the face again.
-struct FaceMetrics {
-  double upem = 2048;
-  double ascent = 0, descent = 0, average = 0, widest = 0;
-  bool has_gap = false;  // a horizontal header gives the line gap
-  double gap = 0;        // external leading beyond ascent + descent
-  FT_ULong first_char = 0, last_char = 0;  // of the Basic Multilingual Plane
-  bool has_ranges = false;                 // an OS/2 table gives the ranges
-  DWORD unicode_ranges[4] = {};
-  DWORD code_page_ranges[2] = {};
 };
 
 // Reads the metrics of an opened face (selecting its first character map

@@ -10,6 +10,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -39,6 +40,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <optional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -293,6 +297,58 @@ class ScanFile {
   unsigned long clock_ = 0;
 };
 
+// What the table keeps of a face, and back.
+FaceDescription DescriptionOf(const Face& face) {
+  return {face.family, face.style,      face.full,     face.weight,  face.italic,
+          face.fixed,  face.cff,        face.sfnt,     face.family_bits, face.charsets,
+          face.metrics};
+}
+void Apply(Face& face, const FaceDescription& d) {
+  face.family = d.family;
+  face.style = d.style;
+  face.full = d.full;
+  face.weight = d.weight;
+  face.italic = d.italic;
+  face.fixed = d.fixed;
+  face.cff = d.cff;
+  face.sfnt = d.sfnt;
+  face.family_bits = d.family_bits;
+  face.charsets = d.charsets;
+  face.metrics = d.metrics;
+}
+
+// The build that described the faces of a cache: this library's file as
+// it is now and FreeType's version. Empty (no cache) when it cannot be told.
+std::string DescribingBuild() {
+  Dl_info info{};
+  if (Library() == nullptr || dladdr(reinterpret_cast<void*>(&DescribingBuild), &info) == 0 ||
+      info.dli_fname == nullptr)
+    return {};
+  const std::optional<FileIdentity> library = IdentityOfFile(info.dli_fname);
+  if (!library) return {};
+  FT_Int major = 0, minor = 0, patch = 0;
+  FT_Library_Version(Library(), &major, &minor, &patch);
+  return std::string(info.dli_fname) + " " + std::to_string(library->device) + " " +
+         std::to_string(library->inode) + " " + std::to_string(library->size) + " " +
+         std::to_string(library->mtime_ns) + " " + std::to_string(library->ctime_ns) +
+         " FreeType " + std::to_string(major) + "." + std::to_string(minor) + "." +
+         std::to_string(patch);
+}
+
+// Where the descriptions of installed faces are kept between processes:
+// beside the system root's drives, out of reach of its paths.
+std::filesystem::path FaceCacheFile() {
+  const std::string& root = SystemRoot();
+  if (root.empty()) return {};
+  return std::filesystem::path(root) / ".cache" / "installed-faces";
+}
+
+std::int64_t RealTimeNs() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
 // The installed faces, read once. Callers hold the font lock.
 void Scan() {
   if (g_scanned) return;
@@ -308,6 +364,10 @@ void Scan() {
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
   FcFontSet* set = FcFontList(g_config, pattern, objects);
   std::map<std::pair<std::u16string, std::u16string>, bool> seen;
+  const std::string build = DescribingBuild();
+  FaceCache cache(build.empty() ? std::filesystem::path() : FaceCacheFile(), build);
+  // Taken before any file is looked at: a change after it gets a later time.
+  const std::int64_t now = RealTimeNs();
   for (int i = 0; set != nullptr && i < set->nfont; ++i) {
     FcChar8* file = nullptr;
     FcChar8* format = nullptr;
@@ -324,19 +384,34 @@ void Scan() {
     face->file = std::make_shared<FontFile>();
     face->file->path = reinterpret_cast<const char*>(file);
     face->index = index;
-    // Faces are opened again when used: hundreds of open files would
-    // otherwise stay open.
-    ScanFile scanned(face->file->path.c_str());
-    FT_Face ft = scanned.Open(index);
-    if (ft == nullptr || !Describe(*face, ft) ||
-        !seen.emplace(std::pair(face->family, face->style), true).second)
-      continue;
+    const std::optional<FileIdentity> identity = IdentityOfFile(face->file->path);
+    const CachedFace* known =
+        identity ? cache.Find(face->file->path, index, *identity) : nullptr;
+    CachedFace described;
+    if (known != nullptr) {
+      described = *known;
+    } else {
+      // Faces are opened again when used: hundreds of open files would
+      // otherwise stay open.
+      ScanFile scanned(face->file->path.c_str());
+      FT_Face ft = scanned.Open(index);
+      described.path = face->file->path;
+      described.index = index;
+      described.identity = identity.value_or(FileIdentity{});
+      described.usable = ft != nullptr && Describe(*face, ft);
+      if (described.usable) described.face = DescriptionOf(*face);
+    }
+    if (identity) cache.Keep(described, now);
+    if (!described.usable) continue;
+    Apply(*face, described.face);
+    if (!seen.emplace(std::pair(face->family, face->style), true).second) continue;
     face->id = g_next_id++;
     g_installed.push_back(face);
   }
   if (set != nullptr) FcFontSetDestroy(set);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
+  cache.Save();
   std::stable_sort(g_installed.begin(), g_installed.end(), Before);
 }
 

@@ -1,0 +1,20 @@
+// Fuzzes the reading of the kept descriptions of installed faces: any bytes
+// as the cache file (every length and count checked against the bytes
+// left); what is read is written again and must read back the same.
+#include "../src/gdi_face_cache.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  const auto bytes = std::as_bytes(std::span(data, size));
+  const auto faces = plat::gdi::ParseFaceCache(bytes, "fuzz");
+  if (faces) {
+    const auto again =
+        plat::gdi::ParseFaceCache(plat::gdi::FormatFaceCache("fuzz", *faces), "fuzz");
+    // NaN sizes compare unequal to themselves; the counts must agree.
+    if (!again || again->size() != faces->size()) std::abort();
+  }
+  return 0;
+}

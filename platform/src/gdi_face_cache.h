@@ -1,0 +1,116 @@
+// What the font table keeps of each installed face, and the file that
+// keeps it from one process to the next. Describing a face means opening
+// its file through FreeType and reading its tables: for the hundred-odd
+// installed files that is most of a short job's start. A description
+// stays good while its file is the one described: the same file (device,
+// inode), size and modification and change times, those times settled
+// (well before the description was taken, since file times are coarser
+// than the clock), read by the same build of the layer and FreeType.
+// Anything else, a damaged cache file included, is described again.
+#pragma once
+
+#include <platform/win/gdi_text.h>
+#include <platform/win/types.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace plat::gdi {
+
+// What a face's tables tell of its sizes, in font units: read once when
+// the face is described, so that listing fonts and asking their text
+// metrics need not open the face again.
+struct FaceMetrics {
+  double upem = 2048;
+  double ascent = 0, descent = 0, average = 0, widest = 0;
+  bool has_gap = false;  // a horizontal header gives the line gap
+  double gap = 0;        // external leading beyond ascent + descent
+  FT_ULong first_char = 0, last_char = 0;  // of the Basic Multilingual Plane
+  bool has_ranges = false;                 // an OS/2 table gives the ranges
+  DWORD unicode_ranges[4] = {};
+  DWORD code_page_ranges[2] = {};
+  bool operator==(const FaceMetrics&) const = default;
+};
+
+// The description of an installed face the table lists.
+struct FaceDescription {
+  std::u16string family, style, full;
+  LONG weight = FW_NORMAL;
+  bool italic = false;
+  bool fixed = false;
+  bool cff = false;
+  bool sfnt = true;
+  BYTE family_bits = FF_DONTCARE;
+  std::vector<BYTE> charsets;
+  FaceMetrics metrics;
+  bool operator==(const FaceDescription&) const = default;
+};
+
+// A file as stat tells it; nullopt when it cannot be had.
+struct FileIdentity {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> IdentityOfFile(const std::string& path);
+
+// One face of one file as described: `usable` false for a face the table
+// leaves out (no outlines, no family name), which need not be opened again
+// either.
+struct CachedFace {
+  std::string path;
+  std::int32_t index = 0;
+  FileIdentity identity;
+  bool usable = false;
+  FaceDescription face;
+  bool operator==(const CachedFace&) const = default;
+};
+
+// The cache file's bytes for these faces made by build `build`, and back;
+// reading answers nothing at all for bytes that are damaged, cut short or
+// of another format or build.
+std::vector<std::byte> FormatFaceCache(const std::string& build,
+                                       const std::vector<CachedFace>& faces);
+std::optional<std::vector<CachedFace>> ParseFaceCache(std::span<const std::byte> bytes,
+                                                      const std::string& build);
+
+// The descriptions kept in a cache file, and those to keep there next.
+class FaceCache {
+ public:
+  // Reads `file` (no descriptions when it is missing or cannot be used).
+  FaceCache(std::filesystem::path file, std::string build);
+
+  // The description of face `index` of `path` kept for the file as
+  // `identity` now tells it; null when none was kept for that file.
+  const CachedFace* Find(const std::string& path, std::int32_t index,
+                         const FileIdentity& identity) const;
+  // Keeps a description for the next time (found or fresh): the file goes
+  // into the cache only when its times lie settled before `now_ns` (the
+  // time taken before the file was looked at).
+  void Keep(const CachedFace& face, std::int64_t now_ns);
+  // Writes the file when what is kept differs from what was read (through
+  // a file of this process's own, renamed over it). Failures leave the
+  // cache as it was: the next process describes the faces again.
+  void Save() const;
+
+ private:
+  std::filesystem::path file_;
+  std::string build_;
+  std::map<std::pair<std::string, std::int32_t>, CachedFace> read_;
+  std::vector<CachedFace> kept_;
+};
+
+// How long before a description a file's times must lie to be trusted.
+constexpr std::int64_t kSettledNs = 3'000'000'000LL;
+
+}  // namespace plat::gdi

@@ -1,0 +1,251 @@
+// The kept descriptions of installed faces: a description is taken from
+// the cache only for the very file it was made of, and a damaged cache
+// file is no cache at all.
+#include "../src/gdi_face_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using plat::gdi::CachedFace;
+using plat::gdi::FaceCache;
+using plat::gdi::FileIdentity;
+using plat::gdi::IdentityOfFile;
+
+namespace {
+
+constexpr std::int64_t kHourNs = 3600LL * 1'000'000'000LL;
+
+CachedFace Described(const std::string& path, std::int32_t index, const FileIdentity& identity) {
+  CachedFace f;
+  f.path = path;
+  f.index = index;
+  f.identity = identity;
+  f.usable = true;
+  f.face.family = u"Test Sans";
+  f.face.style = u"Bold Italic";
+  f.face.full = u"Test Sans Bold Italic";
+  f.face.weight = 700;
+  f.face.italic = true;
+  f.face.cff = true;
+  f.face.family_bits = FF_SWISS;
+  f.face.charsets = {ANSI_CHARSET, RUSSIAN_CHARSET, SYMBOL_CHARSET};
+  f.face.metrics.upem = 1000;
+  f.face.metrics.ascent = 905.5;
+  f.face.metrics.descent = 212;
+  f.face.metrics.average = 441.25;
+  f.face.metrics.widest = 1990;
+  f.face.metrics.has_gap = true;
+  f.face.metrics.gap = 67;
+  f.face.metrics.first_char = 0x20;
+  f.face.metrics.last_char = 0xFFFD;
+  f.face.metrics.has_ranges = true;
+  f.face.metrics.unicode_ranges[0] = 0xE00002FF;
+  f.face.metrics.unicode_ranges[3] = 0x80000001;
+  f.face.metrics.code_page_ranges[1] = 0xFFFF0000;
+  return f;
+}
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+class FaceCacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("face_cache_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Write(const std::string& name, const std::string& bytes) {
+    const fs::path file = dir_ / name;
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    return file;
+  }
+  static void PutTimesBack(const fs::path& file, const struct stat& before) {
+    const decltype(before.st_atim) times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FaceCacheTest, KeptDescriptionsComeBackOnlyForTheFileTheyWereMadeOf) {
+  // Each way a font file can change is seen; an unchanged file is found.
+  enum class Change { kNone, kInPlace, kGrown, kTimesPutBack, kRenamedOver, kRemoved };
+  const struct {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"unchanged", Change::kNone},
+      {"changed in place, same size", Change::kInPlace},
+      {"grown", Change::kGrown},
+      {"changed with its modification time put back", Change::kTimesPutBack},
+      {"another file renamed over it with the old times", Change::kRenamedOver},
+      {"removed", Change::kRemoved},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path font = Write("a.ttf", "font bytes one");
+    const fs::path other = Write("b.ttf", "font bytes two");
+    const fs::path cache_file = dir_ / "cache" / "faces";
+    fs::remove_all(cache_file.parent_path());
+    const auto font_id = IdentityOfFile(font.string());
+    const auto other_id = IdentityOfFile(other.string());
+    ASSERT_TRUE(font_id && other_id);
+    {
+      FaceCache cache(cache_file, "build 1");
+      EXPECT_EQ(cache.Find(font.string(), 0, *font_id), nullptr);
+      // Taken as if described an hour after the files were written.
+      cache.Keep(Described(font.string(), 0, *font_id), NowNs() + kHourNs);
+      cache.Keep(Described(other.string(), 2, *other_id), NowNs() + kHourNs);
+      cache.Save();
+    }
+    ASSERT_TRUE(fs::exists(cache_file));
+
+    struct stat before {};
+    ASSERT_EQ(::stat(font.c_str(), &before), 0);
+    switch (c.change) {
+      case Change::kNone:
+        break;
+      case Change::kInPlace:
+      case Change::kTimesPutBack: {
+        std::fstream out(font, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(0);
+        out.put('F');
+        break;
+      }
+      case Change::kGrown:
+        std::ofstream(font, std::ios::binary | std::ios::app) << "more";
+        break;
+      case Change::kRenamedOver: {
+        const fs::path fresh = Write("a.ttf.new", "Font bytes one");
+        fs::rename(fresh, font);
+        break;
+      }
+      case Change::kRemoved:
+        fs::remove(font);
+        break;
+    }
+    if (c.change == Change::kTimesPutBack || c.change == Change::kRenamedOver) {
+      PutTimesBack(font, before);
+    }
+
+    FaceCache again(cache_file, "build 1");
+    const auto now_id = IdentityOfFile(font.string());
+    EXPECT_EQ(now_id.has_value(), c.change != Change::kRemoved);
+    const CachedFace* found = now_id ? again.Find(font.string(), 0, *now_id) : nullptr;
+    if (c.change == Change::kNone) {
+      ASSERT_NE(found, nullptr);
+      EXPECT_EQ(*found, Described(font.string(), 0, *font_id));
+    } else {
+      EXPECT_EQ(found, nullptr);
+    }
+    // The other file's face is found by its own index only.
+    const CachedFace* kept = again.Find(other.string(), 2, *other_id);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(*kept, Described(other.string(), 2, *other_id));
+    EXPECT_EQ(again.Find(other.string(), 0, *other_id), nullptr);
+  }
+}
+
+TEST_F(FaceCacheTest, FreshFilesAreNotKeptAndAnotherBuildKeepsNothing) {
+  const fs::path font = Write("a.ttf", "font bytes");
+  const auto id = IdentityOfFile(font.string());
+  ASSERT_TRUE(id);
+  const fs::path cache_file = dir_ / "faces";
+  {
+    // Written just now: its times may not have settled, so its description
+    // is not kept (the next process describes it again).
+    FaceCache cache(cache_file, "build 1");
+    cache.Keep(Described(font.string(), 0, *id), NowNs());
+    cache.Save();
+    FaceCache read(cache_file, "build 1");
+    EXPECT_EQ(read.Find(font.string(), 0, *id), nullptr);
+  }
+  {
+    FaceCache cache(cache_file, "build 1");
+    cache.Keep(Described(font.string(), 0, *id), NowNs() + kHourNs);
+    cache.Save();
+  }
+  EXPECT_NE(FaceCache(cache_file, "build 1").Find(font.string(), 0, *id), nullptr);
+  EXPECT_EQ(FaceCache(cache_file, "build 2").Find(font.string(), 0, *id), nullptr);
+  // Nothing changed: the file is not written again.
+  struct stat written {};
+  ASSERT_EQ(::stat(cache_file.c_str(), &written), 0);
+  {
+    FaceCache cache(cache_file, "build 1");
+    cache.Keep(*cache.Find(font.string(), 0, *id), NowNs() + kHourNs);
+    cache.Save();
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(cache_file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, written.st_ino);
+}
+
+TEST_F(FaceCacheTest, DamagedCacheBytesAreNoCache) {
+  FileIdentity id{1, 2, 3, 4, 5};
+  CachedFace left_out;
+  left_out.path = "/fonts/bitmap.pcf";
+  left_out.identity = id;
+  const std::vector<CachedFace> faces = {Described("/fonts/a.ttf", 0, id), left_out,
+                                         Described("/fonts/b.ttc", 1, id)};
+  const std::vector<std::byte> bytes = plat::gdi::FormatFaceCache("build", faces);
+  const auto parsed = plat::gdi::ParseFaceCache(bytes, "build");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(*parsed, faces);
+
+  // Every cut-short file, a byte more, a flipped flag and a name too long
+  // for a LOGFONT each make the whole file unusable.
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    EXPECT_FALSE(plat::gdi::ParseFaceCache(std::span(bytes).first(size), "build")) << size;
+  }
+  std::vector<std::byte> longer = bytes;
+  longer.push_back(std::byte{0});
+  EXPECT_FALSE(plat::gdi::ParseFaceCache(longer, "build"));
+  std::vector<CachedFace> long_name = faces;
+  long_name[0].face.family.assign(LF_FACESIZE, u'x');
+  EXPECT_FALSE(plat::gdi::ParseFaceCache(plat::gdi::FormatFaceCache("build", long_name), "build"));
+  std::vector<CachedFace> no_family = faces;
+  no_family[2].face.family.clear();
+  EXPECT_FALSE(plat::gdi::ParseFaceCache(plat::gdi::FormatFaceCache("build", no_family), "build"));
+  // A flag that is neither 0 nor 1 (here the last byte: a left-out face's).
+  const std::vector<std::byte> second = plat::gdi::FormatFaceCache("build", {left_out});
+  std::vector<std::byte> bad_flag = second;
+  bad_flag.back() = std::byte{2};
+  EXPECT_FALSE(plat::gdi::ParseFaceCache(bad_flag, "build"));
+
+  // A damaged file on disk: no descriptions, and a sound one is written.
+  const fs::path font = Write("a.ttf", "font bytes");
+  const auto font_id = IdentityOfFile(font.string());
+  ASSERT_TRUE(font_id);
+  const fs::path cache_file = dir_ / "faces";
+  std::vector<std::byte> on_disk =
+      plat::gdi::FormatFaceCache("build", {Described(font.string(), 0, *font_id)});
+  on_disk.resize(on_disk.size() - 3);
+  std::ofstream(cache_file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(on_disk.data()),
+             static_cast<std::streamsize>(on_disk.size()));
+  FaceCache damaged(cache_file, "build");
+  EXPECT_EQ(damaged.Find(font.string(), 0, *font_id), nullptr);
+  damaged.Keep(Described(font.string(), 0, *font_id), NowNs() + kHourNs);
+  damaged.Save();
+  EXPECT_NE(FaceCache(cache_file, "build").Find(font.string(), 0, *font_id), nullptr);
+}
+
+}  // namespace
