@@ -42,16 +42,16 @@ struct FaceMetrics {
   bool operator==(const FaceMetrics&) const = default;
 };
 
-// The description of an installed face the table lists.
+// What the font table knows of a face from its file.
 struct FaceDescription {
   std::u16string family, style, full;
   LONG weight = FW_NORMAL;
   bool italic = false;
   bool fixed = false;
-  bool cff = false;
-  bool sfnt = true;
-  BYTE family_bits = FF_DONTCARE;
-  std::vector<BYTE> charsets;
+  bool cff = false;                // PostScript outlines (OpenType CFF or a bare CFF font)
+  bool sfnt = true;                // tables can be read (GetFontData)
+  BYTE family_bits = FF_DONTCARE;  // FF_*
+  std::vector<BYTE> charsets;      // *_CHARSET the face covers, first the main one
   FaceMetrics metrics;
   bool operator==(const FaceDescription&) const = default;
 };

@@ -39,19 +39,12 @@ struct FontFile {
 // when none is selected, as realisation does).
 FaceMetrics MeasureFace(FT_Face ft);
 
-struct Face {
+// A face: its description (names, weight, kind, character sets, metrics)
+// and where it comes from.
+struct Face : FaceDescription {
   ULONG id = 0;  // unique in the process: the FONTOBJ's iTTUniq and iFile
   std::shared_ptr<FontFile> file;
-  int index = 0;  // face in the file (collections)
-  std::u16string family, style, full;
-  LONG weight = FW_NORMAL;
-  bool italic = false;
-  bool fixed = false;
-  bool cff = false;                // PostScript outlines (OpenType CFF or a bare CFF font)
-  bool sfnt = true;                // tables can be read (GetFontData)
-  BYTE family_bits = FF_DONTCARE;  // FF_*
-  std::vector<BYTE> charsets;      // *_CHARSET the face covers, first the main one
-  FaceMetrics metrics;
+  int index = 0;                   // face in the file (collections)
   HANDLE owner = nullptr;          // AddFontMemResourceEx handle of a memory face
   FT_Face ft = nullptr;            // opened on first use; freed with the face
   ~Face();

@@ -297,26 +297,6 @@ class ScanFile {
   unsigned long clock_ = 0;
 };
 
-// What the table keeps of a face, and back.
-FaceDescription DescriptionOf(const Face& face) {
-  return {face.family, face.style,      face.full,     face.weight,  face.italic,
-          face.fixed,  face.cff,        face.sfnt,     face.family_bits, face.charsets,
-          face.metrics};
-}
-void Apply(Face& face, const FaceDescription& d) {
-  face.family = d.family;
-  face.style = d.style;
-  face.full = d.full;
-  face.weight = d.weight;
-  face.italic = d.italic;
-  face.fixed = d.fixed;
-  face.cff = d.cff;
-  face.sfnt = d.sfnt;
-  face.family_bits = d.family_bits;
-  face.charsets = d.charsets;
-  face.metrics = d.metrics;
-}
-
 // The build that described the faces of a cache: this library's file as
 // it is now and FreeType's version. Empty (no cache) when it cannot be told.
 std::string DescribingBuild() {
@@ -355,8 +335,10 @@ void Scan() {
   g_scanned = true;
   // Reading its configuration, fontconfig drops a few blocks it never
   // frees; the leak check at exit is not to count them against us.
+  // The process's default configuration, shared with poppler (which reads
+  // it when a document's fonts are not embedded) instead of a second one.
   VORN_LSAN_DISABLE();
-  g_config = FcInitLoadConfigAndFonts();
+  g_config = FcConfigReference(nullptr);
   VORN_LSAN_ENABLE();
   if (g_config == nullptr || Library() == nullptr) return;
   FcPattern* pattern = FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, FC_SCALABLE,
@@ -399,11 +381,11 @@ void Scan() {
       described.index = index;
       described.identity = identity.value_or(FileIdentity{});
       described.usable = ft != nullptr && Describe(*face, ft);
-      if (described.usable) described.face = DescriptionOf(*face);
+      if (described.usable) described.face = *face;
     }
     if (identity) cache.Keep(described, now);
     if (!described.usable) continue;
-    Apply(*face, described.face);
+    static_cast<FaceDescription&>(*face) = described.face;
     if (!seen.emplace(std::pair(face->family, face->style), true).second) continue;
     face->id = g_next_id++;
     g_installed.push_back(face);
