@@ -42,10 +42,10 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 namespace plat::gdi {
 namespace {
@@ -215,6 +215,10 @@ class ScanFile {
   ScanFile(const ScanFile&) = delete;
   ScanFile& operator=(const ScanFile&) = delete;
 
+  // Whether the file could be opened at all (a face it holds that cannot be
+  // described is then the file's own matter, not a passing failure).
+  bool Opened() const { return fd_ >= 0; }
+
   FT_Face Open(int index) {
     if (stream_.read == nullptr || Library() == nullptr) return nullptr;
     FT_Open_Args args{};
@@ -333,10 +337,10 @@ std::int64_t RealTimeNs() {
 void Scan() {
   if (g_scanned) return;
   g_scanned = true;
-  // Reading its configuration, fontconfig drops a few blocks it never
-  // frees; the leak check at exit is not to count them against us.
   // The process's default configuration, shared with poppler (which reads
   // it when a document's fonts are not embedded) instead of a second one.
+  // Reading it, fontconfig drops a few blocks it never frees; the leak
+  // check at exit is not to count them against us.
   VORN_LSAN_DISABLE();
   g_config = FcConfigReference(nullptr);
   VORN_LSAN_ENABLE();
@@ -370,6 +374,7 @@ void Scan() {
     const CachedFace* known =
         identity ? cache.Find(face->file->path, index, *identity) : nullptr;
     CachedFace described;
+    bool keep = identity.has_value();
     if (known != nullptr) {
       described = *known;
     } else {
@@ -382,8 +387,9 @@ void Scan() {
       described.identity = identity.value_or(FileIdentity{});
       described.usable = ft != nullptr && Describe(*face, ft);
       if (described.usable) described.face = *face;
+      keep = keep && scanned.Opened();
     }
-    if (identity) cache.Keep(described, now);
+    if (keep) cache.Keep(described, now);
     if (!described.usable) continue;
     static_cast<FaceDescription&>(*face) = described.face;
     if (!seen.emplace(std::pair(face->family, face->style), true).second) continue;
