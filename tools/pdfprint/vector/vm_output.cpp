@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -26,6 +27,8 @@ namespace {
 constexpr double kOpaque = 0.999;
 // Images larger than this are drawn from the page's render instead.
 constexpr long long kMostImagePixels = 64LL << 20;
+// Images of more bytes than this go to the device in bands of rows.
+constexpr long long kImageBandBytes = 4LL << 20;
 
 SplashColor kWhite = {255, 255, 255, 0};
 
@@ -752,46 +755,143 @@ void VmOutputDev::DrawImageBits(GfxState* state, Stream* str, int width, int hei
     return;
   }
   const VmBox box = ImageBox(state);
-
-  // The source pixels as RGB.
   const int comps = colorMap->getNumPixelComps();
-  ImageStream image(str, width, comps, colorMap->getBits());
+  const int sourceBits = colorMap->getBits();
+  ImageStream image(str, width, comps, sourceBits);
   image.reset();
-  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3, 255);
-  for (int row = 0; row < height; ++row) {
-    unsigned char* line = image.getLine();
-    if (line == nullptr) break;
-    unsigned char* out = rgb.data() + static_cast<size_t>(row) * width * 3;
+
+  // Images of one component (gray, indexed, a single ink) of up to 8 bits
+  // keep their values as indexes into a palette of the colours they stand
+  // for: a third of the bytes of RGB pixels, here, in the driver and in the
+  // job. Two values take one bit per pixel (but for a turned image).
+  const bool indexed = comps == 1 && sourceBits >= 1 && sourceBits <= 8;
+  const int depth = !indexed ? 24 : sourceBits == 1 && !place.turned ? 1 : 8;
+  std::vector<RGBQUAD> palette;
+  BYTE lightest = 0;  // the index rows missing from the data take
+  if (indexed) {
+    palette.resize(size_t{1} << sourceBits);
+    int most = -1;
+    for (size_t v = 0; v < palette.size(); ++v) {
+      const unsigned char value = static_cast<unsigned char>(v);
+      GfxRGB c;
+      colorMap->getRGB(&value, &c);
+      palette[v] = RGBQUAD{colToByte(c.b), colToByte(c.g), colToByte(c.r), 0};
+      const int sum = palette[v].rgbRed + palette[v].rgbGreen + palette[v].rgbBlue;
+      if (sum > most) {
+        most = sum;
+        lightest = static_cast<BYTE>(v);
+      }
+    }
+  }
+
+  // One source row in the DIB's form (blue, green, red; or indexes),
+  // `reverse` running it from its last pixel; rows past the end of the data
+  // are white (the lightest colour of a palette).
+  std::vector<unsigned char> work(static_cast<size_t>(width) * 3);
+  auto nextRow = [&](BYTE* out, bool reverse) {
+    const unsigned char* line = image.getLine();
+    if (indexed) {
+      const auto at = [&](int x) -> BYTE {
+        return line == nullptr ? lightest : line[reverse ? width - 1 - x : x];
+      };
+      if (depth == 8) {
+        if (line != nullptr && !reverse) {
+          std::memcpy(out, line, static_cast<size_t>(width));
+        } else {
+          for (int x = 0; x < width; ++x) out[x] = at(x);
+        }
+      } else {
+        std::memset(out, 0, (static_cast<size_t>(width) + 7) / 8);
+        for (int x = 0; x < width; ++x)
+          if (at(x)) out[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+      }
+      return;
+    }
+    if (line == nullptr) {
+      std::memset(out, 255, static_cast<size_t>(width) * 3);
+      return;
+    }
+    unsigned char* rgb = work.data();
     if (colorMap->useRGBLine()) {
-      colorMap->getRGBLine(line, out, width);
+      colorMap->getRGBLine(const_cast<unsigned char*>(line), rgb, width);
     } else {
       for (int x = 0; x < width; ++x) {
         GfxRGB c;
         colorMap->getRGB(line + static_cast<size_t>(x) * comps, &c);
-        out[3 * x] = colToByte(c.r);
-        out[3 * x + 1] = colToByte(c.g);
-        out[3 * x + 2] = colToByte(c.b);
+        rgb[3 * x] = colToByte(c.r);
+        rgb[3 * x + 1] = colToByte(c.g);
+        rgb[3 * x + 2] = colToByte(c.b);
       }
     }
-  }
-  image.close();
-
-  const int w = place.turned ? height : width;
-  const int h = place.turned ? width : height;
-  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
-  std::vector<BYTE> bits(stride * h, 0);
-  for (int y = 0; y < h; ++y) {
-    BYTE* out = bits.data() + stride * y;
-    for (int x = 0; x < w; ++x) {
-      int column, row;
-      SourceOf(place, width, height, x, y, column, row);
-      const unsigned char* px = rgb.data() + (static_cast<size_t>(row) * width + column) * 3;
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* px = rgb + 3 * static_cast<size_t>(reverse ? width - 1 - x : x);
       out[3 * x] = px[2];
       out[3 * x + 1] = px[1];
       out[3 * x + 2] = px[0];
     }
+  };
+  auto draw = [&](const VmBox& where, int w, int h, std::vector<BYTE>& bits) {
+    if (indexed) {
+      canvas_->Image(where, w, h, depth, palette, bits);
+    } else {
+      canvas_->Image(where, w, h, bits);
+    }
+  };
+
+  if (place.turned) {
+    // Source rows run along device x: the whole image is read before the
+    // first device row is known.
+    const size_t bytes = indexed ? 1 : 3;
+    const size_t sourceStride = static_cast<size_t>(width) * bytes;
+    std::vector<BYTE> source(sourceStride * height);
+    for (int row = 0; row < height; ++row) nextRow(source.data() + sourceStride * row, false);
+    const int w = height, h = width;
+    const size_t stride = (static_cast<size_t>(w) * bytes + 3) / 4 * 4;
+    std::vector<BYTE> bits(stride * h, 0);
+    for (int y = 0; y < h; ++y) {
+      BYTE* out = bits.data() + stride * y;
+      for (int x = 0; x < w; ++x) {
+        int column, row;
+        SourceOf(place, width, height, x, y, column, row);
+        std::memcpy(out + bytes * x, source.data() + sourceStride * row + bytes * column, bytes);
+      }
+    }
+    draw(box, w, h, bits);
+    image.close();
+    return;
   }
-  canvas_->Image(box, w, h, bits);
+
+  // Straight images go in bands of whole source rows, each band to the
+  // device rows its rows cover, so that a large image is never held whole
+  // (here nor in the driver). An image flipped upside down is read from its
+  // bottom band up.
+  const size_t stride = (static_cast<size_t>(width) * depth + 31) / 32 * 4;
+  const int bands = static_cast<int>(
+      std::min<long long>((static_cast<long long>(stride) * height + kImageBandBytes - 1) /
+                              kImageBandBytes,
+                          height));
+  const int bandRows = (height + bands - 1) / bands;
+  const long long boxHeight = box.bottom - box.top;
+  // Device row (from the box's top) where the image's device row `y` begins.
+  auto deviceTop = [&](long long y) {
+    return box.top + static_cast<int>((y * boxHeight + height / 2) / height);
+  };
+  // Kept from image to image: a page of large images maps its memory once.
+  std::vector<BYTE>& bits = imageBits_;
+  bits.assign(stride * bandRows, 0);
+  for (int first = 0; first < height && !canvas_->Failed(); first += bandRows) {
+    const int rows = std::min(bandRows, height - first);
+    for (int k = 0; k < rows; ++k) {
+      const int y = place.reverseY ? rows - 1 - k : k;
+      nextRow(bits.data() + stride * y, place.reverseX);
+    }
+    // The band's device rows: the image's rows first..first+rows, counted
+    // from the bottom when it is flipped.
+    const long long top = place.reverseY ? height - first - rows : first;
+    const VmBox part{box.left, deviceTop(top), box.right, deviceTop(top + rows)};
+    if (!part.Empty()) draw(part, width, rows, bits);
+  }
+  image.close();
 }
 
 void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert) {

@@ -167,6 +167,7 @@ class VmOutputDev : public SplashOutputDev {
   std::vector<bool> groups_;  // per open group: whether it raised `hidden_`
   VmPath textClip_;
   bool textClipping_ = false;
+  std::vector<BYTE> imageBits_;  // a band of an image's pixels
   // Glyphs of one colour filled together.
   VmPath glyphs_;
   COLORREF glyphColor_ = 0;
