@@ -30,16 +30,16 @@ pin=()
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Scanned documents made of the first two pages of $1: each page rendered
-# at 200 dpi into an A4 JPEG image ($2: colour, or gray) and put on a page
-# of its own, as a scanner writes them; answers the PDF's path.
+# A scanned document made of page $2 of $1: the page rendered at 200 dpi
+# into an A4 JPEG image ($3: colour, or gray) and put on a page of its own,
+# as a scanner writes it; answers the PDF's path.
 scanned() {
-  local source=$1 kind=$2 gray=() components=3
+  local source=$1 page=$2 kind=$3 gray=() components=3
   [ "$kind" = gray ] && gray=(-gray) components=1
-  pdftocairo -jpeg "${gray[@]}" -r 200 -scale-to-x 1654 -scale-to-y 2339 -f 1 -l 2 "$source" \
-    "$work/scan-$kind"
+  pdftocairo -jpeg -singlefile "${gray[@]}" -r 200 -scale-to-x 1654 -scale-to-y 2339 \
+    -f "$page" -l "$page" "$source" "$work/scan-$kind"
   "$build/tools/pdfprint/make_scan_pdf" "$work/scanned-$kind.pdf" 1654 2339 "$components" \
-    "$work/scan-$kind"-*.jpg
+    "$work/scan-$kind.jpg"
   echo "$work/scanned-$kind.pdf"
 }
 
@@ -54,11 +54,15 @@ else
              /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf; do
     [ -f "$pdf" ] && files+=("$pdf")
   done
-  # Scanned pages: the colour manual's first two pages (the sample's when it
-  # is missing), in colour and in gray.
+  # Scanned pages: the colour manual's figure of page 5 in colour and its
+  # text of page 2 in gray (the sample's pages when it is missing).
   manual=/usr/share/doc/ghostscript/GS9_Color_Management.pdf
-  [ -f "$manual" ] || manual=$build/tools/pdfprint/sample.pdf
-  files+=("$(scanned "$manual" colour)" "$(scanned "$manual" gray)")
+  if [ -f "$manual" ]; then
+    files+=("$(scanned "$manual" 5 colour)" "$(scanned "$manual" 2 gray)")
+  else
+    sample=$build/tools/pdfprint/sample.pdf
+    files+=("$(scanned "$sample" 1 colour)" "$(scanned "$sample" 2 gray)")
+  fi
 fi
 
 # Runs a command; sets seconds (wall), cpu (user + system seconds),

@@ -28,7 +28,7 @@ constexpr double kOpaque = 0.999;
 // Images larger than this are drawn from the page's render instead.
 constexpr long long kMostImagePixels = 64LL << 20;
 // Images of more bytes than this go to the device in bands of rows.
-constexpr long long kImageBandBytes = 4LL << 20;
+constexpr long long kImageBandBytes = 2LL << 20;
 
 SplashColor kWhite = {255, 255, 255, 0};
 

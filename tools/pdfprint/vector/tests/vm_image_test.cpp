@@ -105,8 +105,8 @@ TEST_F(VectorTest, ALargeImageGoesInBandsThatAbutExactly) {
     for (size_t k = 0; k < bands.size(); ++k) {
       SCOPED_TRACE(k);
       rows += bands[k].sourceHeight;
-      // No band holds more than about 4 MB of pixels.
-      EXPECT_LE(static_cast<long long>(bands[k].sourceHeight) * kWidth * 3, 4LL << 20);
+      // No band holds more than 2 MB of pixels.
+      EXPECT_LE(static_cast<long long>(bands[k].sourceHeight) * kWidth * 3, 2LL << 20);
       EXPECT_EQ(bands[k].x, bands[0].x);
       EXPECT_EQ(bands[k].destWidth, bands[0].destWidth);
       if (k > 0) {
