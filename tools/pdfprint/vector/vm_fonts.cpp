@@ -304,8 +304,10 @@ std::int16_t Unit(double v) {
   return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
 }
 
-// A simple glyph's bytes: header, contour ends, no instructions, flags and
-// 16-bit coordinates.
+// A simple glyph's bytes: header, contour ends, no instructions, then
+// flags and coordinates in their short forms (a step of at most 255 units
+// in one byte, no step in none, a flag repeated by count): the driver sends
+// each glyph a page uses with that page, so its bytes count.
 std::vector<std::uint8_t> GlyphBytes(const std::vector<std::vector<Pt>>& contours, int box[4],
                                      size_t& points) {
   std::vector<std::uint8_t> g;
@@ -335,17 +337,45 @@ std::vector<std::uint8_t> GlyphBytes(const std::vector<std::vector<Pt>>& contour
   for (int v : {x0, y0, x1, y1}) Put16(g, static_cast<std::uint32_t>(v) & 0xFFFF);
   for (std::uint32_t e : ends) Put16(g, e);
   Put16(g, 0);
-  for (bool o : on) g.push_back(o ? 1 : 0);
-  std::int16_t last = 0;
-  for (auto [x, y] : xy) {
-    Put16(g, static_cast<std::uint16_t>(x - last));
-    last = x;
+  // Flags: on the curve 0x01; a one-byte step 0x02 (x) / 0x04 (y), its
+  // sign positive 0x10 / 0x20; with no one-byte step, 0x10 / 0x20 say
+  // "the same as the last" and a clear bit a two-byte step.
+  std::vector<std::uint8_t> flags, xs, ys;
+  int lastX = 0, lastY = 0;
+  auto step = [](int d, std::uint8_t shortBit, std::uint8_t sameBit, std::uint8_t& flag,
+                 std::vector<std::uint8_t>& out) {
+    if (d == 0) {
+      flag |= sameBit;
+    } else if (d >= -255 && d <= 255) {
+      flag |= shortBit;
+      if (d > 0) flag |= sameBit;
+      out.push_back(static_cast<std::uint8_t>(d > 0 ? d : -d));
+    } else {
+      Put16(out, static_cast<std::uint32_t>(d) & 0xFFFF);
+    }
+  };
+  for (size_t i = 0; i < xy.size(); ++i) {
+    std::uint8_t flag = on[i] ? 0x01 : 0x00;
+    // Steps wrap as 16-bit values, as the reader adds them.
+    step(static_cast<std::int16_t>(xy[i].first - lastX), 0x02, 0x10, flag, xs);
+    step(static_cast<std::int16_t>(xy[i].second - lastY), 0x04, 0x20, flag, ys);
+    lastX = xy[i].first;
+    lastY = xy[i].second;
+    flags.push_back(flag);
   }
-  last = 0;
-  for (auto [x, y] : xy) {
-    Put16(g, static_cast<std::uint16_t>(y - last));
-    last = y;
+  for (size_t i = 0; i < flags.size();) {
+    size_t run = 1;
+    while (i + run < flags.size() && flags[i + run] == flags[i] && run < 256) ++run;
+    if (run > 1) {
+      g.push_back(flags[i] | 0x08);
+      g.push_back(static_cast<std::uint8_t>(run - 1));
+    } else {
+      g.push_back(flags[i]);
+    }
+    i += run;
   }
+  g.insert(g.end(), xs.begin(), xs.end());
+  g.insert(g.end(), ys.begin(), ys.end());
   return g;
 }
 
@@ -358,8 +388,8 @@ struct FreeTypeFace {
   }
 };
 
-// The rebuilt font of `slots` glyphs after .notdef, glyph 1 + i drawing
-// FreeType's index `indexOf(face, i)`.
+// The rebuilt font of `slots` slots, slot i drawing FreeType's index
+// `indexOf(face, i)`.
 template <typename IndexOf>
 std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t slots,
                                    const IndexOf& indexOf, const std::string& family);
@@ -399,7 +429,7 @@ namespace {
 template <typename IndexOf>
 std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t slots,
                                    const IndexOf& indexOf, const std::string& family) {
-  if (slots + 1 > 0xFFFF) return std::nullopt;
+  if (slots > 0x10000) return std::nullopt;
   FreeTypeFace ft;
   if (file.empty() || file.size() > 0x7FFFFFFF || FT_Init_FreeType(&ft.library) != 0 ||
       FT_New_Memory_Face(ft.library, file.data(), static_cast<FT_Long>(file.size()), 0, &ft.face) != 0 ||
@@ -408,38 +438,51 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
   }
   FT_Face face = ft.face;
   const FT_Outline_Funcs funcs{&Builder::Move, &Builder::Line, &Builder::Conic, &Builder::Cubic, 0, 0};
-  const size_t count = 1 + slots;
+  // Glyph 0 (.notdef) is empty; a glyph follows for each FreeType index a
+  // slot draws that has ink, once however many slots draw it.
   std::vector<std::uint8_t> glyf, loca, hmtx;
+  Put32(loca, 0);  // .notdef from 0 to 0
+  Put32(loca, 0);
+  Put16(hmtx, 0);
+  Put16(hmtx, 0);
+  size_t count = 1;
+  std::vector<unsigned> slotGlyph(slots, 0);
+  std::map<FT_UInt, unsigned> glyphOfIndex;
   size_t maxPoints = 0, maxContours = 0;
   int box[4] = {0, 0, 0, 0}, fontBox[4] = {32767, 32767, -32768, -32768};
   unsigned maxAdvance = 0;
-  for (size_t g = 0; g < count; ++g) {
-    Put32(loca, static_cast<std::uint32_t>(glyf.size()));
-    unsigned advance = 0;
-    const FT_UInt index = g == 0 ? 0 : indexOf(face, g - 1);
-    if (index != 0 &&
-        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-      advance = static_cast<unsigned>(std::clamp<long>(face->glyph->advance.x, 0, 0xFFFF));
-      Builder b;
-      if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &b) == 0) {
-        size_t points = 0;
-        const std::vector<std::uint8_t> bytes = GlyphBytes(b.contours, box, points);
-        if (!bytes.empty()) {
-          glyf.insert(glyf.end(), bytes.begin(), bytes.end());
-          while (glyf.size() % 4) glyf.push_back(0);
-          maxPoints = std::max(maxPoints, points);
-          maxContours = std::max(maxContours, b.contours.size());
-          for (int k = 0; k < 2; ++k) fontBox[k] = std::min(fontBox[k], box[k]);
-          for (int k = 2; k < 4; ++k) fontBox[k] = std::max(fontBox[k], box[k]);
-        }
-      }
+  for (size_t slot = 0; slot < slots; ++slot) {
+    const FT_UInt index = indexOf(face, slot);
+    if (index == 0) continue;
+    const auto [known, fresh] = glyphOfIndex.try_emplace(index, 0);
+    if (!fresh) {
+      slotGlyph[slot] = known->second;
+      continue;
     }
-    maxAdvance = std::max(maxAdvance, advance);
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+      continue;
+    }
+    Builder b;
+    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &b) != 0) continue;
+    size_t points = 0;
+    const std::vector<std::uint8_t> bytes = GlyphBytes(b.contours, box, points);
+    if (bytes.empty()) continue;  // no ink: drawn by nothing, as glyph 0
+    if (count == 0xFFFF) return std::nullopt;
+    const unsigned advance = static_cast<unsigned>(std::clamp<long>(face->glyph->advance.x, 0, 0xFFFF));
+    glyf.insert(glyf.end(), bytes.begin(), bytes.end());
+    while (glyf.size() % 4) glyf.push_back(0);
+    Put32(loca, static_cast<std::uint32_t>(glyf.size()));
     Put16(hmtx, advance);
     Put16(hmtx, 0);
+    maxAdvance = std::max(maxAdvance, advance);
+    maxPoints = std::max(maxPoints, points);
+    maxContours = std::max(maxContours, b.contours.size());
+    for (int k = 0; k < 2; ++k) fontBox[k] = std::min(fontBox[k], box[k]);
+    for (int k = 2; k < 4; ++k) fontBox[k] = std::max(fontBox[k], box[k]);
+    known->second = static_cast<unsigned>(count);
+    slotGlyph[slot] = static_cast<unsigned>(count++);
   }
-  Put32(loca, static_cast<std::uint32_t>(glyf.size()));
   if (fontBox[0] > fontBox[2]) std::fill(fontBox, fontBox + 4, 0);
   const std::uint32_t em = face->units_per_EM;
   std::map<std::uint32_t, std::vector<std::uint8_t>> t;
@@ -517,6 +560,7 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
   VmNamedFont out;
   out.glyphs = static_cast<unsigned>(count);
   out.blank = std::move(blank);
+  out.slotGlyph = std::move(slotGlyph);
   if (!WriteSfnt(t, out.file)) return std::nullopt;
   return out;
 }

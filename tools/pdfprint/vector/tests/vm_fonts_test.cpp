@@ -105,20 +105,85 @@ TEST(VmFonts, Type1RebuiltAsTrueType) {
   names['A'] = "A";
   names['o'] = "o";
   names['x'] = "no-such-glyph";
+  names[' '] = "space";
+  names[0xC1] = "A";  // a second code of the same glyph
   const auto rebuilt = vm_TrueTypeFromOutlines(type1, names, "PdfText2-9-0");
   ASSERT_TRUE(rebuilt.has_value());
-  EXPECT_EQ(rebuilt->glyphs, 257u);
   Face face(rebuilt->file);
   ASSERT_NE(face.face, nullptr);
   EXPECT_STREQ(face.face->family_name, "PdfText2-9-0");
-  EXPECT_EQ(face.face->num_glyphs, 257);
-  EXPECT_GT(face.Points(1 + 'A'), 3);
-  EXPECT_GT(face.Points(1 + 'o'), 8) << "curves become quadratic points";
-  EXPECT_EQ(face.Points(1 + 'x'), 0) << "a name the font lacks draws nothing";
-  EXPECT_EQ(face.Points(1 + 'B'), 0) << "a code without a name draws nothing";
-  EXPECT_TRUE(rebuilt->blank[1 + 'B']);
-  EXPECT_FALSE(rebuilt->blank[1 + 'A']);
+  // .notdef, A and o: only glyphs with ink are in the font, each once (the
+  // driver sends the metrics of every glyph with each page).
+  EXPECT_EQ(rebuilt->glyphs, 3u);
+  EXPECT_EQ(face.face->num_glyphs, 3);
+  ASSERT_EQ(rebuilt->slotGlyph.size(), 256u);
+  const unsigned a = rebuilt->slotGlyph['A'], o = rebuilt->slotGlyph['o'];
+  EXPECT_GT(face.Points(a), 3);
+  EXPECT_GT(face.Points(o), 8) << "curves become quadratic points";
+  EXPECT_EQ(rebuilt->slotGlyph[0xC1], a);
+  for (unsigned char c : {'x', 'B', ' '}) {
+    EXPECT_EQ(rebuilt->slotGlyph[c], 0u) << c << ": draws nothing, as .notdef";
+  }
+  EXPECT_EQ(face.Points(0), 0);
+  EXPECT_TRUE(rebuilt->blank[0]);
+  EXPECT_FALSE(rebuilt->blank[a]);
   EXPECT_FALSE(vm_TrueTypeFromOutlines(Bytes(type1.begin(), type1.begin() + 100), names, "B-1-0"));
+}
+
+// The contours of a loaded glyph, a closing point on the start left out.
+std::vector<std::vector<std::pair<long, long>>> Contours(const FT_Outline& outline) {
+  std::vector<std::vector<std::pair<long, long>>> out;
+  int first = 0;
+  for (int c = 0; c < outline.n_contours; ++c) {
+    std::vector<std::pair<long, long>> contour;
+    for (int p = first; p <= outline.contours[c]; ++p) contour.emplace_back(outline.points[p].x, outline.points[p].y);
+    if (contour.size() > 1 && contour.back() == contour.front()) contour.pop_back();
+    out.push_back(std::move(contour));
+    first = outline.contours[c] + 1;
+  }
+  return out;
+}
+
+// Glyph coordinates go in TrueType's short forms (one byte a step, none
+// for no step, repeated flags): rebuilt glyphs of straight sides read back
+// point for point as the original's, and curved ones take fewer than three
+// bytes a point (a flag and two 16-bit steps would be five).
+TEST(VmFonts, RebuiltGlyphsReadBackAsTheirOutlinesInShortForms) {
+  const Bytes type1 = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  if (type1.empty()) GTEST_SKIP() << "the URW fonts are not installed";
+  Face original(type1);
+  ASSERT_NE(original.face, nullptr);
+  const struct {
+    const char* name;
+    bool straight;  // lines only: the points are the original's
+  } glyphs[] = {{"H", true}, {"M", true}, {"Z", true}, {"emdash", true}, {"S", false}, {"at", false}};
+  std::vector<std::string> names;
+  for (const auto& g : glyphs) names.emplace_back(g.name);
+  const auto rebuilt = vm_TrueTypeFromOutlines(type1, names, "PdfText3-1-0");
+  ASSERT_TRUE(rebuilt.has_value());
+  Face face(rebuilt->file);
+  ASSERT_NE(face.face, nullptr);
+  const Bytes& f = rebuilt->file;
+  const size_t loca = TableAt(f, "loca");
+  auto u32 = [&](size_t at) { return size_t{f[at]} << 24 | size_t{f[at + 1]} << 16 | size_t{f[at + 2]} << 8 | f[at + 3]; };
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const unsigned glyph = rebuilt->slotGlyph[i];
+    ASSERT_NE(glyph, 0u);
+    ASSERT_EQ(FT_Load_Glyph(face.face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+    const FT_Outline& mine = face.face->glyph->outline;
+    const auto contours = Contours(mine);
+    const FT_UInt index = FT_Get_Name_Index(original.face, const_cast<char*>(names[i].c_str()));
+    ASSERT_EQ(FT_Load_Glyph(original.face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+    if (glyphs[i].straight) {
+      EXPECT_EQ(contours, Contours(original.face->glyph->outline));
+    } else {
+      const size_t bytes = u32(loca + 4 * (glyph + 1)) - u32(loca + 4 * glyph);
+      const size_t header = 10 + 2 * static_cast<size_t>(mine.n_contours) + 2;
+      EXPECT_LT(bytes, header + 3 * static_cast<size_t>(mine.n_points) + 4);
+      EXPECT_GT(mine.n_points, 20);
+    }
+  }
 }
 
 }  // namespace
