@@ -237,12 +237,20 @@ struct Pt {
   bool on;
 };
 
+struct V {
+  double x, y;
+  V operator+(V o) const { return {x + o.x, y + o.y}; }
+  V operator-(V o) const { return {x - o.x, y - o.y}; }
+  V operator*(double k) const { return {x * k, y * k}; }
+};
+
 // One glyph's contours as TrueType points, from FreeType's outline.
 struct Builder {
   std::vector<std::vector<Pt>> contours;
   Pt last{0, 0, true};
   // Largest distance, in font units, between a cubic and its quadratics.
   static constexpr double kTolerance = 0.4;
+  static constexpr int kMostPieces = 16;
 
   static int Move(const FT_Vector* to, void* user) {
     auto* b = static_cast<Builder*>(user);
@@ -264,39 +272,84 @@ struct Builder {
     b->contours.back().push_back(b->last);
     return 0;
   }
-  // A cubic as k quadratics over equal parts of its parameter, k from the
-  // error bound of the midpoint approximation.
+  // A cubic as quadratics. First as few as will do whose joins are implied
+  // (each join the midpoint of the controls beside it, so only the
+  // controls are stored): n pieces over equal parts of the parameter, each
+  // piece's control from its own cubic controls, the difference of each
+  // piece from its part of the cubic kept within the tolerance. Else k
+  // pieces with their joins stored, k from the error bound of the midpoint
+  // approximation.
   static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
     auto* b = static_cast<Builder*>(user);
-    const double p0x = b->last.x, p0y = b->last.y;
-    const double ax = c1->x, ay = c1->y, bx = c2->x, by = c2->y, p3x = to->x, p3y = to->y;
-    const double dx = p3x - 3 * bx + 3 * ax - p0x, dy = p3y - 3 * by + 3 * ay - p0y;
-    const double d = std::hypot(dx, dy) * std::sqrt(3.0) / 36;
-    const int k = std::clamp(static_cast<int>(std::ceil(std::cbrt(d / kTolerance))), 1, 16);
-    auto at = [&](double t, double& x, double& y) {
+    const V p0{b->last.x, b->last.y}, p1{double(c1->x), double(c1->y)}, p2{double(c2->x), double(c2->y)},
+        p3{double(to->x), double(to->y)};
+    auto at = [&](double t) {
       const double u = 1 - t;
-      x = u * u * u * p0x + 3 * u * u * t * ax + 3 * u * t * t * bx + t * t * t * p3x;
-      y = u * u * u * p0y + 3 * u * u * t * ay + 3 * u * t * t * by + t * t * t * p3y;
+      return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
     };
-    auto slope = [&](double t, double& x, double& y) {
+    auto slope = [&](double t) {
       const double u = 1 - t;
-      x = 3 * (u * u * (ax - p0x) + 2 * u * t * (bx - ax) + t * t * (p3x - bx));
-      y = 3 * (u * u * (ay - p0y) + 2 * u * t * (by - ay) + t * t * (p3y - by));
+      return ((p1 - p0) * (u * u) + (p2 - p1) * (2 * u * t) + (p3 - p2) * (t * t)) * 3;
     };
-    for (int i = 0; i < k; ++i) {
-      const double t0 = double(i) / k, t1 = double(i + 1) / k, h = (t1 - t0) / 3;
-      double sx, sy, ex, ey, s0x, s0y, s1x, s1y;
-      at(t0, sx, sy);
-      at(t1, ex, ey);
-      slope(t0, s0x, s0y);
-      slope(t1, s1x, s1y);
-      // The piece's own controls, then the quadratic control between them.
-      const double q1x = sx + h * s0x, q1y = sy + h * s0y, q2x = ex - h * s1x, q2y = ey - h * s1y;
-      b->contours.back().push_back({(3 * (q1x + q2x) - sx - ex) / 4, (3 * (q1y + q2y) - sy - ey) / 4, false});
-      b->contours.back().push_back({ex, ey, true});
+    // Piece i of n: its cubic controls and its quadratic control.
+    struct Piece {
+      V c[4];
+      V q;
+    };
+    auto piece = [&](int i, int n) {
+      const double t0 = double(i) / n, t1 = double(i + 1) / n, h = (t1 - t0) / 3;
+      Piece p;
+      p.c[0] = at(t0);
+      p.c[3] = at(t1);
+      p.c[1] = p.c[0] + slope(t0) * h;
+      p.c[2] = p.c[3] - slope(t1) * h;
+      p.q = ((p.c[1] + p.c[2]) * 3 - p.c[0] - p.c[3]) * 0.25;
+      return p;
+    };
+    std::vector<Piece> pieces;
+    for (int n = 1; n <= kMostPieces; ++n) {
+      pieces.clear();
+      for (int i = 0; i < n; ++i) pieces.push_back(piece(i, n));
+      bool fits = true;
+      for (int i = 0; i < n && fits; ++i) {
+        const V s = i == 0 ? p0 : (pieces[i - 1].q + pieces[i].q) * 0.5;
+        const V e = i == n - 1 ? p3 : (pieces[i].q + pieces[i + 1].q) * 0.5;
+        const V q = pieces[i].q;
+        // The quadratic raised to a cubic, taken from the piece.
+        const Piece& c = pieces[i];
+        fits = Within(c.c[0] - s, c.c[1] - (s + (q - s) * (2.0 / 3)), c.c[2] - (e + (q - e) * (2.0 / 3)),
+                      c.c[3] - e, 0);
+      }
+      if (!fits) continue;
+      for (const Piece& p : pieces) b->contours.back().push_back({p.q.x, p.q.y, false});
+      b->last = {p3.x, p3.y, true};
+      b->contours.back().push_back(b->last);
+      return 0;
     }
-    b->last = {p3x, p3y, true};
+    const V d = p3 - p2 * 3 + p1 * 3 - p0;
+    const double bound = std::hypot(d.x, d.y) * std::sqrt(3.0) / 36;
+    const int k = std::clamp(static_cast<int>(std::ceil(std::cbrt(bound / kTolerance))), 1, kMostPieces);
+    for (int i = 0; i < k; ++i) {
+      const Piece p = piece(i, k);
+      b->contours.back().push_back({p.q.x, p.q.y, false});
+      b->contours.back().push_back({p.c[3].x, p.c[3].y, true});
+    }
+    b->last = {p3.x, p3.y, true};
     return 0;
+  }
+  // Whether the cubic of controls d0..d3 (a difference of two curves)
+  // stays within the tolerance of the origin: its ends and, halved while
+  // its inner controls lie beyond, its midpoint.
+  static bool Within(V d0, V d1, V d2, V d3, int depth) {
+    auto near = [](V v) { return std::hypot(v.x, v.y) <= kTolerance; };
+    if (!near(d0) || !near(d3)) return false;
+    if (near(d1) && near(d2)) return true;
+    const V mid = (d0 + (d1 + d2) * 3 + d3) * 0.125;
+    if (!near(mid)) return false;
+    if (depth >= 8) return true;
+    const V lean = (d3 + d2 - d1 - d0) * 0.125;
+    return Within(d0, (d0 + d1) * 0.5, mid - lean, mid, depth + 1) &&
+           Within(mid, mid + lean, (d2 + d3) * 0.5, d3, depth + 1);
   }
 };
 
@@ -474,7 +527,10 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
     while (glyf.size() % 4) glyf.push_back(0);
     Put32(loca, static_cast<std::uint32_t>(glyf.size()));
     Put16(hmtx, advance);
-    Put16(hmtx, 0);
+    // The left side bearing is the outline's least x: a TrueType scaler
+    // places the outline by it, and one of 0 would move every glyph left
+    // by its own bearing.
+    Put16(hmtx, static_cast<std::uint32_t>(box[0]) & 0xFFFF);
     maxAdvance = std::max(maxAdvance, advance);
     maxPoints = std::max(maxPoints, points);
     maxContours = std::max(maxContours, b.contours.size());
