@@ -91,6 +91,14 @@ bool SameShape(const double* a, const double* b) {
   return true;
 }
 
+// Whether `p` lies on the line of glyphs that starts at `start` with an em
+// of `shape` (its x axis), within a device pixel.
+bool OnLine(const double* shape, VmPoint start, VmPoint p) {
+  const double length = std::hypot(shape[0], shape[1]);
+  if (length <= 0) return true;
+  return std::fabs((p.x - start.x) * shape[1] - (p.y - start.y) * shape[0]) <= length;
+}
+
 }  // namespace
 
 VmOutputDev::~VmOutputDev() {
@@ -557,8 +565,11 @@ int VmOutputDev::GlyphOf(const HandedFont& font, CharCode code) {
 void VmOutputDev::AddText(HFONT font, bool characters, const double* shape, COLORREF color,
                           WORD code, VmPoint origin) {
   if (!glyphs_.empty()) FlushGlyphs();
+  // A run holds one line: glyphs of the next line would go with a step
+  // back and down each, and all the run's steps in two bytes each.
   if (!text_.glyphs.empty() && (text_.font != font || text_.color != color ||
-                                !SameShape(text_.shape, shape)))
+                                !SameShape(text_.shape, shape) ||
+                                !OnLine(shape, text_.origins.front(), origin)))
     FlushText();
   text_.font = font;
   text_.characters = characters;
