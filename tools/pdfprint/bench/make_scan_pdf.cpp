@@ -37,10 +37,10 @@ int main(int argc, char** argv) {
     }
     const int page = static_cast<int>(objects.size()) + 1;
     kids += std::to_string(page) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources "
-                      "<< /XObject << /Scan " +
-                      std::to_string(page + 2) + " 0 R >> >> /Contents " +
-                      std::to_string(page + 1) + " 0 R >>");
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources "
+        "<< /XObject << /Scan " +
+        std::to_string(page + 2) + " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                       "\nendstream");
     objects.push_back("<< /Type /XObject /Subtype /Image /Width " + width + " /Height " + height +

@@ -432,10 +432,9 @@ void VmCanvas::Image(const VmBox& box, int width, int height, int depth,
   info.header.biCompression = BI_RGB;
   info.header.biClrUsed = static_cast<DWORD>(palette.size());
   std::copy(palette.begin(), palette.end(), info.colors);
-  const int drawn =
-      StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0,
-                    width, height, bits.data(), reinterpret_cast<const BITMAPINFO*>(&info),
-                    DIB_RGB_COLORS, SRCCOPY);
+  const int drawn = StretchDIBits(
+      hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0, width, height,
+      bits.data(), reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, SRCCOPY);
   if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR)) Refused("an image");
 }
 

@@ -874,10 +874,8 @@ void VmOutputDev::DrawImageBits(GfxState* state, Stream* str, int width, int hei
   // (here nor in the driver). An image flipped upside down is read from its
   // bottom band up.
   const size_t stride = (static_cast<size_t>(width) * depth + 31) / 32 * 4;
-  const int bands = static_cast<int>(
-      std::min<long long>((static_cast<long long>(stride) * height + kImageBandBytes - 1) /
-                              kImageBandBytes,
-                          height));
+  const int bands = static_cast<int>(std::min<long long>(
+      (static_cast<long long>(stride) * height + kImageBandBytes - 1) / kImageBandBytes, height));
   const int bandRows = (height + bands - 1) / bands;
   const long long boxHeight = box.bottom - box.top;
   // Device row (from the box's top) where the image's device row `y` begins.
@@ -924,26 +922,19 @@ void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int heig
   }
   image.close();
 
-  // The mask goes at the device's own size (nearest source pixel): the
-  // driver draws a mask through its brush only unscaled.
-  const int w = box.right - box.left;
-  const int h = box.bottom - box.top;
-  const int across = place.turned ? height : width;  // source pixels along device x
-  const int down = place.turned ? width : height;
+  // The mask goes at its own size, turned and mirrored as it lies on the
+  // device; the driver scales it to the box (a scanned page's mask is a
+  // fraction of its size at the device's resolution).
+  const int w = place.turned ? height : width;  // source pixels along device x
+  const int h = place.turned ? width : height;
   const size_t stride = (static_cast<size_t>(w) + 31) / 32 * 4;
-  if (static_cast<long long>(stride) * h > kMostImagePixels) {
-    AreaOfImage(state);
-    return;
-  }
   // Bits of 1 keep the page; 0 paints.
   std::vector<BYTE> bits(stride * h, 0xFF);
   for (int y = 0; y < h; ++y) {
     BYTE* out = bits.data() + stride * y;
-    const int sy = static_cast<int>(static_cast<long long>(y) * down / h);
     for (int x = 0; x < w; ++x) {
-      const int sx = static_cast<int>(static_cast<long long>(x) * across / w);
       int column, row;
-      SourceOf(place, width, height, sx, sy, column, row);
+      SourceOf(place, width, height, x, y, column, row);
       if (paint[static_cast<size_t>(row) * width + column])
         out[x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
     }

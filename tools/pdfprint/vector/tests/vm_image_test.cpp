@@ -2,8 +2,9 @@
 // of rows, each to the device rows its rows cover, so that neither the
 // command nor the driver holds it whole: the bands must abut exactly,
 // upright, upside down and mirrored. Images of one component (gray,
-// indexed) go as palette indexes, two-valued ones as bits. Every page must
-// look as poppler renders it.
+// indexed) go as palette indexes, two-valued ones as bits; image masks go at
+// their own size, the printer scaling them. Every page must look as poppler
+// renders it.
 #include "vm_fixture.h"
 
 #include <gmock/gmock.h>
@@ -78,17 +79,15 @@ TEST_F(VectorTest, ALargeImageGoesInBandsThatAbutExactly) {
                                              "q 160 0 0 -160 20 180 cm /Im Do Q",
                                              "q -160 0 0 160 180 20 cm /Im Do Q"};
   const std::string pixels = Pixels();
-  const std::string image = "<< /Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) +
-                            " /Height " + std::to_string(kHeight) +
-                            " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
-                            std::to_string(pixels.size()) + " >>\nstream\n" + pixels +
-                            "\nendstream";
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width " + std::to_string(kWidth) + " /Height " +
+      std::to_string(kHeight) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Length " +
+      std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream";
   const int number = 3 + 2 * static_cast<int>(contents.size());
-  const std::string pdf =
-      Put("bands.pdf", vmtest::ContentPdf(contents, 200, 200,
-                                          "<< /XObject << /Im " + std::to_string(number) +
-                                              " 0 R >> >>",
-                                          {image}));
+  const std::string pdf = Put(
+      "bands.pdf",
+      vmtest::ContentPdf(contents, 200, 200,
+                         "<< /XObject << /Im " + std::to_string(number) + " 0 R >> >>", {image}));
   const JobResult job = Print(pdf, {"--mode", "vector", "--compression", "lossless"});
   ASSERT_EQ(job.error, "");
   EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
@@ -132,7 +131,7 @@ std::string Bytes(int count, int (*value)(int)) {
   return s;
 }
 
-TEST_F(VectorTest, ImagesOfOneComponentGoAsPaletteIndexes) {
+TEST_F(VectorTest, OneComponentImagesGoAsIndexesAndMasksAtTheirOwnSize) {
   const std::string upright = "153.6 0 0 153.6 19.2 19.2", mirrored = "-153.6 0 0 153.6 172.8 19.2",
                     flipped = "153.6 0 0 -153.6 19.2 172.8", turned = "0 153.6 -153.6 0 172.8 19.2";
   // Rows of 8 one-bit pixels: a corner mark, so that a mirror or turn shows.
@@ -145,10 +144,12 @@ TEST_F(VectorTest, ImagesOfOneComponentGoAsPaletteIndexes) {
   const std::vector<Case> cases = {
       {"gray ramp", InlineImage(upright, "/BPC 8 /CS /G", Bytes(64, [](int i) { return i * 4; })),
        "e8Bit"},
-      {"gray of 4 bits", InlineImage(upright, "/BPC 4 /CS /G", Bytes(32, [](int i) { return i * 8 + 3; })),
-       "e8Bit"},
+      {"gray of 4 bits",
+       InlineImage(upright, "/BPC 4 /CS /G", Bytes(32, [](int i) { return i * 8 + 3; })), "e8Bit"},
       {"mirrored bits", InlineImage(mirrored, "/BPC 1 /CS /G", bits), "e1Bit"},
       {"turned bits", InlineImage(turned, "/BPC 1 /CS /G", bits), "e8Bit"},
+      {"mirrored mask", "0.8 0 0.4 rg " + InlineImage(mirrored, "/IM true", bits), "e1Bit"},
+      {"turned mask", "0 0 0.6 rg " + InlineImage(turned, "/IM true /D [1 0]", bits), "e1Bit"},
       {"indexed, upside down",
        InlineImage(flipped, "/BPC 8 /CS [/I /RGB 3 <FF000000FF000000FFFFFF00>]",
                    Bytes(64, [](int i) { return (i / 8 + i % 8 / 3) % 4; })),
@@ -175,6 +176,8 @@ TEST_F(VectorTest, ImagesOfOneComponentGoAsPaletteIndexes) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_THAT(images[0], ::testing::HasSubstr("ColorMapping=eIndexedPixel"));
     EXPECT_THAT(images[0], ::testing::HasSubstr(std::string("ColorDepth=") + cases[i].depth));
+    // Each image at its own size (8 x 8 pixels), not the device's.
+    EXPECT_THAT(images[0], ::testing::HasSubstr("SourceWidth=uint16(8)"));
   }
 }
 
