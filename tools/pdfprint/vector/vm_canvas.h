@@ -138,6 +138,10 @@ class VmCanvas {
             const std::vector<VmPoint>& origins, COLORREF color, UINT options);
   HBRUSH Brush(COLORREF color);
   COLORREF Ink(COLORREF color) const;
+  // StretchDIBits of a top-down DIB of `depth` bits per pixel (colours of
+  // `palette`, none for 24 bits) into `box`; false when the driver refused it.
+  bool StretchDib(const VmBox& box, int width, int height, int depth,
+                  const std::vector<RGBQUAD>& palette, const std::vector<BYTE>& bits, DWORD rop);
   void Refused(const char* what);
 
   HDC hdc_;
