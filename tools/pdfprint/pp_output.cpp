@@ -73,17 +73,29 @@ bool JobFile::Create() {
   // mkstemp names the file and opens it only for this process (mode 0600);
   // the finished job gets the usual mode before it is renamed.
   RemoveStaleTemporaries(folder, target.filename().string());
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  fd_ = ::mkstemp(pattern.data());
-  if (fd_ < 0) {
-    const int error = errno;
-    return Fail(folder.string() + ": the output folder is not writable: " + std::strerror(error),
-                error);
+  // The file is held locked until it is renamed or removed: a file nobody
+  // holds is litter. Another print's purge may take it between its making
+  // and its lock; then its name is gone or names another file, and a new
+  // one is made.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+      const int error = errno;
+      return Fail(folder.string() + ": the output folder is not writable: " + std::strerror(error),
+                  error);
+    }
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &held) == 0 &&
+        ::lstat(pattern.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+      fd_ = fd;
+      temp_ = pattern;
+      return true;
+    }
+    ::close(fd);
   }
-  temp_ = pattern;
-  // Held until the file is renamed or removed: a file nobody holds is litter.
-  ::flock(fd_, LOCK_EX);
-  return true;
+  return Fail(folder.string() + ": no temporary file could be kept in the output folder", 0);
 }
 
 bool JobFile::Write(std::span<const std::uint8_t> bytes) {
@@ -97,10 +109,11 @@ bool JobFile::Commit() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (::fchmod(fd_, 0666 & ~mask) != 0 || ::fsync(fd_) != 0) return Fail({}, errno);
+  // Renamed while still locked, so no purge can take it on the way.
+  if (::rename(temp_.c_str(), path_.c_str()) != 0) return Fail({}, errno);
+  committed_ = true;
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) return Fail({}, errno);
-  if (::rename(temp_.c_str(), path_.c_str()) != 0) return Fail({}, errno);
-  committed_ = true;
   return true;
 }

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,11 +53,6 @@ std::string BuildStamp(std::string& missing) {
 }
 
 fs::path StampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-driver.stamp"; }
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool PrinterExists() {
   HANDLE printer = nullptr;
@@ -226,6 +223,28 @@ std::string pp_BuildStamp(const std::vector<std::string>& names, std::string& mi
   return stamp.str();
 }
 
+std::string pp_ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool pp_WriteWhole(const fs::path& path, const std::string& text) {
+  fs::path temp = path;
+  temp += "." + std::to_string(::getpid()) + ".part";
+  bool written = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    written = static_cast<bool>(out << text) && static_cast<bool>(out.flush());
+  }
+  std::error_code ec;
+  if (written) fs::rename(temp, path, ec);
+  if (!written || ec) {
+    fs::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
 void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm) {
   if (options.paper) {
     dm.dmPaperSize = *options.paper;
@@ -292,7 +311,7 @@ std::string pp_InstallPrinter(bool& installed) {
   std::string missing;
   const std::string stamp = BuildStamp(missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
-  if (PrinterExists() && ReadText(StampFile()) == stamp) return {};
+  if (PrinterExists() && pp_ReadText(StampFile()) == stamp) return {};
 
   const fs::path modules = ctl::ModuleSourceDir();
   ctl::PrinterSetup setup;
@@ -308,7 +327,8 @@ std::string pp_InstallPrinter(bool& installed) {
   setup.comment = u"Installed by pdfprint";
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
     return WindowsError("the printer cannot be installed", error);
-  std::ofstream(StampFile(), std::ios::binary | std::ios::trunc) << stamp;
+  // Without its record the next command installs again: harmless.
+  pp_WriteWhole(StampFile(), stamp);
   installed = true;
   return {};
 }

@@ -7,6 +7,7 @@
 
 #include <platform/win32.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ inline constexpr const char16_t* kPrinterName = u"Vorn Color Laser M640xe PCL XL
 // different text means the build changed. `missing` names the first that
 // is in neither form.
 std::string pp_BuildStamp(const std::vector<std::string>& names, std::string& missing);
+
+// A small file's whole text; empty when it cannot be read.
+std::string pp_ReadText(const std::filesystem::path& path);
+
+// Writes `text` as the whole of `path`: into a file of this process's own
+// beside it, then renamed over it, so another command reading it meanwhile
+// finds the old text or the new one, never a part. False when it cannot.
+bool pp_WriteWhole(const std::filesystem::path& path, const std::string& text);
 
 // Sets the public fields of `dm` the options ask for (paper and its form
 // name, orientation, copies, collate, duplex, resolution, colour or

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <utility>
 
 namespace {
@@ -32,11 +31,6 @@ constexpr char kPluginList[] =
 constexpr char kProduct[] = "Color Laser M640xe";
 
 fs::path PsStampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-ps-driver.stamp"; }
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // An open handle on the PostScript printer, closed when it goes.
 struct PsPrinter {
@@ -183,7 +177,7 @@ std::string pp_InstallPsPrinter(bool& installed) {
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   PsPrinter existing;
-  if (existing.handle != nullptr && ReadText(PsStampFile()) == stamp) return {};
+  if (existing.handle != nullptr && pp_ReadText(PsStampFile()) == stamp) return {};
 
   ctl::PrinterSetup setup;
   setup.name = kPsPrinterName;
@@ -197,7 +191,8 @@ std::string pp_InstallPsPrinter(bool& installed) {
   setup.data.name = kInstalledPpd;
   setup.comment = u"Installed by pdfprint";
   const fs::path list = fs::path(ctl::SystemRoot()) / "pdfprint-ps-plugins.ini";
-  std::ofstream(list, std::ios::binary | std::ios::trunc) << kPluginList;
+  if (!pp_WriteWhole(list, kPluginList))
+    return list.string() + ": the PostScript driver's plug-in list cannot be written";
   setup.dependent.push_back({{}, list, u"PSEXT.INI"});
   for (const char* module : {kUiPlugin, kRenderPlugin, kFunctionModule}) {
     ctl::DriverFile file;
@@ -208,7 +203,8 @@ std::string pp_InstallPsPrinter(bool& installed) {
     return "the PostScript printer cannot be installed (Windows error " + std::to_string(error) +
            ")";
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
-  std::ofstream(PsStampFile(), std::ios::binary | std::ios::trunc) << stamp;
+  // Without its record the next command installs again: harmless.
+  pp_WriteWhole(PsStampFile(), stamp);
   installed = true;
   return {};
 }

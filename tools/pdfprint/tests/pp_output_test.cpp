@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -77,6 +80,30 @@ TEST_F(PdfPrintOutput, AJobNotCommittedLeavesNothing) {
     ASSERT_TRUE(file.Create());
   }
   EXPECT_EQ(Read(out), "old job");
+  EXPECT_EQ(Files(), std::vector<std::string>{"doc.prn"});
+}
+
+// Each print starts by removing the temporary files of this output nobody
+// holds; two prints to one output must not take each other's for those.
+TEST_F(PdfPrintOutput, PrintsToOneOutputAtOnceDoNotTakeEachOthersFiles) {
+  const fs::path out = folder_ / "doc.prn";
+  std::atomic<int> failures{0};
+  std::string first;
+  std::mutex guard;
+  auto prints = [&] {
+    for (int i = 0; i < 300; ++i) {
+      JobFile file(out.string());
+      if (file.Create() && file.Write(kBytes) && file.Commit()) continue;
+      ++failures;
+      std::lock_guard lock(guard);
+      if (first.empty()) first = file.Error();
+    }
+  };
+  std::thread a(prints), b(prints), c(prints);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(failures, 0) << first;
   EXPECT_EQ(Files(), std::vector<std::string>{"doc.prn"});
 }
 

@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -58,6 +62,37 @@ TEST_F(CommandTest, ThePrinterIsInstalledOnceAndAgainAfterABuild) {
   EXPECT_TRUE(installed);
   ASSERT_EQ(pp_InstallPrinter(installed), "");
   EXPECT_FALSE(installed);
+}
+
+// The install record and the plug-in list are read by other commands on
+// the same root while one rewrites them: a reader finds the old text or the
+// new one, never a part, and a write that cannot be made leaves nothing.
+TEST_F(CommandTest, ARecordIsReplacedWholeOrNotAtAll) {
+  const std::filesystem::path file = Root() / "record";
+  const std::string texts[] = {std::string(1 << 20, 'a'), std::string(1 << 19, 'b')};
+  ASSERT_TRUE(pp_WriteWhole(file, texts[0]));
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    for (int i = 0; i < 60; ++i) pp_WriteWhole(file, texts[(i + 1) % 2]);
+    done = true;
+  });
+  int reads = 0, torn = 0;
+  while (!done || reads == 0) {
+    const std::string seen = pp_ReadText(file);
+    ++reads;
+    if (seen != texts[0] && seen != texts[1]) ++torn;
+  }
+  writer.join();
+  EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+
+  EXPECT_FALSE(pp_WriteWhole(Root() / "no-folder" / "record", "x"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(Root()))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "record"), 1);
+  EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                          [](const std::string& n) { return n.ends_with(".part"); }),
+            0);
 }
 
 TEST_F(CommandTest, ASystemRootThatCannotBeMadeIsSaid) {
