@@ -305,7 +305,10 @@ std::int16_t Unit(double v) {
 }
 
 // A simple glyph's bytes: header, contour ends, no instructions, flags and
-// 16-bit coordinates.
+// coordinates in TrueType's short forms: a step of the same coordinate
+// takes no byte, a step under 256 units one, any other two; a flag that
+// repeats is sent once with its count. The printer gets these bytes with
+// every page that uses the glyph.
 std::vector<std::uint8_t> GlyphBytes(const std::vector<std::vector<Pt>>& contours, int box[4],
                                      size_t& points) {
   std::vector<std::uint8_t> g;
@@ -335,17 +338,43 @@ std::vector<std::uint8_t> GlyphBytes(const std::vector<std::vector<Pt>>& contour
   for (int v : {x0, y0, x1, y1}) Put16(g, static_cast<std::uint32_t>(v) & 0xFFFF);
   for (std::uint32_t e : ends) Put16(g, e);
   Put16(g, 0);
-  for (bool o : on) g.push_back(o ? 1 : 0);
-  std::int16_t last = 0;
-  for (auto [x, y] : xy) {
-    Put16(g, static_cast<std::uint16_t>(x - last));
-    last = x;
+  // Each point's flag and the bytes of its x and y steps.
+  constexpr std::uint8_t kOn = 0x01, kRepeat = 0x08;
+  std::vector<std::uint8_t> flags, xs, ys;
+  const auto step = [](int d, std::uint8_t shortBit, std::uint8_t sameBit, std::uint8_t& flag,
+                       std::vector<std::uint8_t>& bytes) {
+    if (d == 0) {
+      flag |= sameBit;
+    } else if (d > -256 && d < 256) {
+      flag |= shortBit;
+      if (d > 0) flag |= sameBit;
+      bytes.push_back(static_cast<std::uint8_t>(d > 0 ? d : -d));
+    } else {
+      Put16(bytes, static_cast<std::uint16_t>(d));
+    }
+  };
+  int lastX = 0, lastY = 0;
+  for (size_t i = 0; i < xy.size(); ++i) {
+    std::uint8_t flag = on[i] ? kOn : 0;
+    step(xy[i].first - lastX, 0x02, 0x10, flag, xs);
+    step(xy[i].second - lastY, 0x04, 0x20, flag, ys);
+    lastX = xy[i].first;
+    lastY = xy[i].second;
+    flags.push_back(flag);
   }
-  last = 0;
-  for (auto [x, y] : xy) {
-    Put16(g, static_cast<std::uint16_t>(y - last));
-    last = y;
+  for (size_t i = 0; i < flags.size();) {
+    size_t same = 1;
+    while (i + same < flags.size() && flags[i + same] == flags[i] && same < 256) ++same;
+    if (same > 2) {
+      g.push_back(flags[i] | kRepeat);
+      g.push_back(static_cast<std::uint8_t>(same - 1));
+    } else {
+      g.insert(g.end(), same, flags[i]);
+    }
+    i += same;
   }
+  g.insert(g.end(), xs.begin(), xs.end());
+  g.insert(g.end(), ys.begin(), ys.end());
   return g;
 }
 
@@ -416,6 +445,7 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
   for (size_t g = 0; g < count; ++g) {
     Put32(loca, static_cast<std::uint32_t>(glyf.size()));
     unsigned advance = 0;
+    int bearing = 0;  // the glyph's left edge: TrueType readers place it there
     const FT_UInt index = g == 0 ? 0 : indexOf(face, g - 1);
     if (index != 0 &&
         FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
@@ -428,6 +458,7 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
         if (!bytes.empty()) {
           glyf.insert(glyf.end(), bytes.begin(), bytes.end());
           while (glyf.size() % 4) glyf.push_back(0);
+          bearing = box[0];
           maxPoints = std::max(maxPoints, points);
           maxContours = std::max(maxContours, b.contours.size());
           for (int k = 0; k < 2; ++k) fontBox[k] = std::min(fontBox[k], box[k]);
@@ -437,7 +468,7 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
     }
     maxAdvance = std::max(maxAdvance, advance);
     Put16(hmtx, advance);
-    Put16(hmtx, 0);
+    Put16(hmtx, static_cast<std::uint32_t>(bearing) & 0xFFFF);
   }
   Put32(loca, static_cast<std::uint32_t>(glyf.size()));
   if (fontBox[0] > fontBox[2]) std::fill(fontBox, fontBox + 4, 0);

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SFNT_NAMES_H
+#include FT_BBOX_H
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,26 @@ struct Face {
   int Points(unsigned glyph) const {
     if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return -1;
     return face->glyph->outline.n_points;
+  }
+  // A glyph's outline, unscaled: its contours' points, on the curve or not.
+  struct Point {
+    long x, y;
+    bool on;
+    bool operator==(const Point&) const = default;
+  };
+  std::vector<std::vector<Point>> Outline(unsigned glyph) const {
+    std::vector<std::vector<Point>> contours;
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return contours;
+    const FT_Outline& o = face->glyph->outline;
+    for (int c = 0, first = 0; c < o.n_contours; first = o.contours[c++] + 1) {
+      contours.emplace_back();
+      for (int i = first; i <= o.contours[c]; ++i)
+        contours.back().push_back({o.points[i].x, o.points[i].y, (o.tags[i] & 1) != 0});
+      // A closing point on the start is the same contour.
+      if (contours.back().size() > 1 && contours.back().back() == contours.back().front())
+        contours.back().pop_back();
+    }
+    return contours;
   }
 };
 
@@ -119,6 +140,46 @@ TEST(VmFonts, Type1RebuiltAsTrueType) {
   EXPECT_TRUE(rebuilt->blank[1 + 'B']);
   EXPECT_FALSE(rebuilt->blank[1 + 'A']);
   EXPECT_FALSE(vm_TrueTypeFromOutlines(Bytes(type1.begin(), type1.begin() + 100), names, "B-1-0"));
+}
+
+// The rebuilt glyphs are written in TrueType's short forms (steps of none,
+// one or two bytes, repeated flags): read back, a glyph of straight sides
+// has the Type 1 glyph's very points, and curved ones keep its extent.
+TEST(VmFonts, RebuiltGlyphsKeepTheirPoints) {
+  const Bytes type1 = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Bold.t1");
+  if (type1.empty()) GTEST_SKIP() << "the URW fonts are not installed";
+  const std::string straight = "AEFHIKLMNTVWXYZklvwxz4";
+  const std::string curved = "BOSQaegos1@&%";
+  std::vector<std::string> names(256);
+  for (char c : straight + curved) names[static_cast<unsigned char>(c)] = std::string(1, c);
+  for (const auto& [c, name] : {std::pair{'@', "at"}, {'&', "ampersand"}, {'%', "percent"},
+                                {'1', "one"}, {'4', "four"}})
+    names[static_cast<unsigned char>(c)] = name;
+  const auto rebuilt = vm_TrueTypeFromOutlines(type1, names, "PdfText2-9-1");
+  ASSERT_TRUE(rebuilt.has_value());
+  const Face original(type1), copy(rebuilt->file);
+  ASSERT_NE(original.face, nullptr);
+  ASSERT_NE(copy.face, nullptr);
+  for (char c : straight) {
+    const unsigned code = static_cast<unsigned char>(c);
+    const unsigned index = FT_Get_Name_Index(original.face, names[code].data());
+    const auto want = original.Outline(index);
+    ASSERT_FALSE(want.empty()) << c;
+    EXPECT_EQ(copy.Outline(1 + code), want) << c;
+  }
+  for (char c : curved) {
+    const unsigned code = static_cast<unsigned char>(c);
+    FT_BBox want{}, got{};
+    ASSERT_EQ(FT_Load_Glyph(original.face, FT_Get_Name_Index(original.face, names[code].data()),
+                            FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+    FT_Outline_Get_BBox(&original.face->glyph->outline, &want);
+    ASSERT_EQ(FT_Load_Glyph(copy.face, 1 + code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
+    FT_Outline_Get_BBox(&copy.face->glyph->outline, &got);
+    EXPECT_NEAR(got.xMin, want.xMin, 1) << c;
+    EXPECT_NEAR(got.yMin, want.yMin, 1) << c;
+    EXPECT_NEAR(got.xMax, want.xMax, 1) << c;
+    EXPECT_NEAR(got.yMax, want.yMax, 1) << c;
+  }
 }
 
 }  // namespace
