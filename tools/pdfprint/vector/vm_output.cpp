@@ -95,6 +95,14 @@ bool SameShape(const double* a, const double* b) {
   return true;
 }
 
+// Whether `p` lies on the line of glyphs that starts at `start` with an em
+// of `shape` (its x axis), within a device pixel.
+bool OnLine(const double* shape, VmPoint start, VmPoint p) {
+  const double length = std::hypot(shape[0], shape[1]);
+  if (length <= 0) return true;
+  return std::fabs((p.x - start.x) * shape[1] - (p.y - start.y) * shape[0]) <= length;
+}
+
 }  // namespace
 
 VmOutputDev::~VmOutputDev() {
@@ -482,6 +490,7 @@ std::vector<std::string> CodeNames(GfxFont* font) {
 bool VmOutputDev::Install(HandedFont& handed, std::optional<VmNamedFont> named,
                           const std::string& family) {
   if (!named || named->glyphs == 0) return false;
+  if (handed.mapOnly) handed.codeToGlyph.assign(named->slotGlyph.begin(), named->slotGlyph.end());
   DWORD faces = 0;
   handed.memory = AddFontMemResourceEx(named->file.data(), static_cast<DWORD>(named->file.size()),
                                        nullptr, &faces);
@@ -525,22 +534,18 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   std::optional<VmNamedFont> named;
   handed.mapOnly = cubic || cidCubic;
   if (cubic) {
-    for (int c = 0; c < 256; ++c) handed.codeToGlyph.push_back(c + 1);
     named = vm_TrueTypeFromOutlines(*data, CodeNames(font), family);
   } else if (cidCubic) {
-    // Glyph 1 + CID draws the CID: FreeType finds a bare CID-keyed font's
-    // glyphs by CID, an OpenType one's by glyph id.
+    // The slot of a CID draws it: FreeType finds a bare CID-keyed font's
+    // glyphs by CID, an OpenType one's by glyph id; a font that is not
+    // CID-keyed has the CIDs as its glyph ids.
     const std::vector<int> cidToGlyph = CidToGlyph(type, *data);
     std::vector<unsigned> indices;
     for (size_t cid = 0; cid < cidToGlyph.size(); ++cid) {
       indices.push_back(type == fontCIDType0C ? static_cast<unsigned>(cid)
                                               : static_cast<unsigned>(std::max(cidToGlyph[cid], 0)));
-      handed.codeToGlyph.push_back(static_cast<int>(cid) + 1);
     }
     named = vm_TrueTypeFromGlyphs(*data, indices, family);
-    // A font that is not CID-keyed: its glyph ids are the CIDs.
-    for (unsigned g = 1; cidToGlyph.empty() && named && g < named->glyphs; ++g)
-      handed.codeToGlyph.push_back(static_cast<int>(g));
   } else {
     named = TrueTypeFont(font, type, *data, family, handed.codeToGlyph);
   }
@@ -579,7 +584,6 @@ VmOutputDev::HandedFont* VmOutputDev::Substitute(GfxState* state) {
   const std::string family = NewFamily();
   std::optional<VmNamedFont> named;
   handed.mapOnly = true;
-  for (int c = 0; c < 256; ++c) handed.codeToGlyph.push_back(c + 1);
   switch (where->fontType) {
     case fontType1:
     case fontType1C:
@@ -653,8 +657,11 @@ int VmOutputDev::GlyphOf(const HandedFont& font, CharCode code) {
 void VmOutputDev::AddText(HFONT font, bool characters, const double* shape, COLORREF color,
                           WORD code, VmPoint origin) {
   if (!glyphs_.empty()) FlushGlyphs();
+  // A run holds one line: glyphs of the next line would go with a step
+  // back and down each, and all the run's steps in two bytes each.
   if (!text_.glyphs.empty() && (text_.font != font || text_.color != color ||
-                                !SameShape(text_.shape, shape)))
+                                !SameShape(text_.shape, shape) ||
+                                !OnLine(shape, text_.origins.front(), origin)))
     FlushText();
   text_.font = font;
   text_.characters = characters;
