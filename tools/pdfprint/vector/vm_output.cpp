@@ -702,10 +702,11 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
   const double em = std::hypot(shape[2], shape[3]);
   const bool printable =
       em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0;
+  HandedFont* handed = current_;
   if (render == 0 && resident_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // The printer's face prints the character the code stands for; one
-    // without a single UTF-16 unit, or one the face lacks, goes as the
-    // raster device draws it.
+    // without a single UTF-16 unit, or one the face lacks, goes in the
+    // glyphs of the font's stand-in.
     const WCHAR ch = uLen == 1 && u != nullptr && u[0] <= 0xFFFF ? static_cast<WCHAR>(u[0]) : 0;
     if (ch == u' ' || ch == 0xA0) {
       filled = true;  // a space prints nothing
@@ -720,12 +721,14 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
         filled = true;
       }
     }
-  } else if (fills && current_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
+    if (!filled) handed = Substitute(state);
+  }
+  if (!filled && fills && handed != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // A code the handed font has no glyph for goes as the raster device
     // draws it (as an outline, or nothing).
-    const int glyph = GlyphOf(*current_, code);
-    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < current_->blank.size() &&
-                       current_->blank[static_cast<size_t>(glyph)];
+    const int glyph = GlyphOf(*handed, code);
+    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < handed->blank.size() &&
+                       handed->blank[static_cast<size_t>(glyph)];
     if (blank) {
       // A space: nothing to print, and no reason to change the printer's
       // font for it (a line of words in one font and spaces in another
@@ -734,7 +737,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     } else if (glyph >= 0 && printable) {
       GfxRGB rgb;
       state->getFillRGB(&rgb);
-      AddText(current_->font, false, shape, ColorOf(rgb), static_cast<WORD>(glyph),
+      AddText(handed->font, false, shape, ColorOf(rgb), static_cast<WORD>(glyph),
               Device(state, x - originX, y - originY));
       filled = true;
     }

@@ -1,10 +1,10 @@
 // Text in fonts a PDF names but does not embed, printed in vector mode:
 // where the printer holds the face (Helvetica, Times, Courier and the names
 // PDFs give them) the characters go as text in the printer's own font, at
-// the PDF's places; a face or style it does not offer goes as glyphs of the
-// system's stand-in for the name (the file poppler draws it with),
-// downloaded; the rest (a character the printer's face lacks, stroked text,
-// a stand-in poppler narrows to the PDF's widths) goes as outlines. Every
+// the PDF's places; a face or style it does not offer, and a character its
+// face lacks, goes as glyphs of the system's stand-in for the name (the
+// file poppler draws it with), downloaded; the rest (stroked text, a
+// stand-in poppler narrows to the PDF's widths) goes as outlines. Every
 // page must look as poppler renders it.
 #include "vm_fixture.h"
 #include "vm_resident.h"
@@ -94,7 +94,7 @@ const Page kPages[] = {
     {"Courier", "BT /C 24 Tf 10 120 Td (Vorn 0123) Tj ET", "Courier         ", false, false},
     {"an alias: ArialMT", "BT /A 30 Tf 10 120 Td (Vorn XL) Tj ET", "Helvetica       ", false, false},
     {"a character the printer's font lacks", "BT /E 30 Tf 10 120 Td (\\200odz) Tj ET",
-     "Helvetica       ", false, true},
+     "Helvetica       ", true, false},
     {"styles the printer's context does not offer",
      "BT /HBO 30 Tf 10 150 Td (Vorn XL) Tj /TI 30 Tf 0 -45 Td (Quay fig) Tj"
      " /CB 24 Tf 0 -45 Td 0.7 0 0 rg (Vorn 0123) Tj ET"
