@@ -20,6 +20,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -449,7 +453,67 @@ std::vector<int> CidToGlyph(GfxFontType type, const std::vector<unsigned char>& 
   return map;
 }
 
+// A family name of its own for each font handed: the subset of one
+// document's "Arial" is not another's. The name is short because the
+// driver names the printer's font after it, and every font change of a
+// line sends it.
+std::string NewFamily() {
+  static std::atomic<unsigned> fonts{0};
+  char family[16];
+  std::snprintf(family, sizeof family, "P%X", ++fonts);
+  return family;
+}
+
+// Font files larger than this are not read (no text font comes near it).
+constexpr long kMostFontFileBytes = 64L << 20;
+
+// The whole font file at `path`; nothing when it cannot be read whole.
+std::optional<std::vector<unsigned char>> ReadFontFile(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return std::nullopt;
+  const long size = std::ftell(f.get());
+  if (size <= 0 || size > kMostFontFileBytes || std::fseek(f.get(), 0, SEEK_SET) != 0)
+    return std::nullopt;
+  std::vector<unsigned char> data(static_cast<size_t>(size));
+  if (std::fread(data.data(), 1, data.size(), f.get()) != data.size()) return std::nullopt;
+  return data;
+}
+
+// The 256 glyph names of a simple font's codes, as its encoding gives them.
+std::vector<std::string> CodeNames(GfxFont* font) {
+  char** encoding = static_cast<Gfx8BitFont*>(font)->getEncoding();
+  std::vector<std::string> names(256);
+  for (int c = 0; c < 256; ++c)
+    if (encoding != nullptr && encoding[c] != nullptr) names[c] = encoding[c];
+  return names;
+}
+
 }  // namespace
+
+bool VmOutputDev::Install(HandedFont& handed, std::optional<VmNamedFont> named,
+                          const std::string& family) {
+  if (!named || named->glyphs == 0) return false;
+  if (handed.mapOnly) handed.codeToGlyph.assign(named->slotGlyph.begin(), named->slotGlyph.end());
+  DWORD faces = 0;
+  handed.memory = AddFontMemResourceEx(named->file.data(), static_cast<DWORD>(named->file.size()),
+                                       nullptr, &faces);
+  if (handed.memory == nullptr) return false;
+  handed.glyphs = named->glyphs;
+  handed.blank = std::move(named->blank);
+  LOGFONTW lf{};
+  lf.lfHeight = -kVmTextEm;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  const std::u16string face(family.begin(), family.end());
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT created = CreateFontIndirectW(&lf);
+  if (created == nullptr) return false;
+  if (!canvas_->Realises(created, face)) {
+    DeleteObject(created);
+    return false;
+  }
+  handed.font = created;
+  return true;
+}
 
 VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   GfxFont* font = state->getFont().get();
@@ -469,21 +533,11 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   if (!added) return handed.font ? &handed : nullptr;
   const std::optional<std::vector<unsigned char>> data = font->readEmbFontFile(xref_);
   if (!data || data->empty() || data->size() > 0x7FFFFFFF) return nullptr;
-  // Each font gets a family of its own: the subset of one document's
-  // "Arial" is not another's. The name is short because the driver names
-  // the printer's font after it, and every font change of a line sends it.
-  static std::atomic<unsigned> fonts{0};
-  char family[16];
-  std::snprintf(family, sizeof family, "P%X", ++fonts);
+  const std::string family = NewFamily();
   std::optional<VmNamedFont> named;
   handed.mapOnly = cubic || cidCubic;
   if (cubic) {
-    char** encoding = static_cast<Gfx8BitFont*>(font)->getEncoding();
-    std::vector<std::string> names(256);
-    for (int c = 0; c < 256; ++c) {
-      if (encoding != nullptr && encoding[c] != nullptr) names[c] = encoding[c];
-    }
-    named = vm_TrueTypeFromOutlines(*data, names, family);
+    named = vm_TrueTypeFromOutlines(*data, CodeNames(font), family);
   } else if (cidCubic) {
     // The slot of a CID draws it: FreeType finds a bare CID-keyed font's
     // glyphs by CID, an OpenType one's by glyph id; a font that is not
@@ -498,28 +552,66 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   } else {
     named = TrueTypeFont(font, type, *data, family, handed.codeToGlyph);
   }
-  if (!named || named->glyphs == 0) return nullptr;
-  if (handed.mapOnly) handed.codeToGlyph.assign(named->slotGlyph.begin(), named->slotGlyph.end());
-  DWORD faces = 0;
-  handed.memory = AddFontMemResourceEx(named->file.data(), static_cast<DWORD>(named->file.size()),
-                                       nullptr, &faces);
-  if (handed.memory == nullptr) return nullptr;
-  handed.glyphs = named->glyphs;
-  handed.blank = std::move(named->blank);
-  LOGFONTW lf{};
-  lf.lfHeight = -kVmTextEm;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  const std::string name = family;
-  const std::u16string face(name.begin(), name.end());
-  std::copy(face.begin(), face.end(), lf.lfFaceName);
-  HFONT created = CreateFontIndirectW(&lf);
-  if (created == nullptr) return nullptr;
-  if (!canvas_->Realises(created, face)) {
-    DeleteObject(created);
+  return Install(handed, std::move(named), family) ? &handed : nullptr;
+}
+
+VmOutputDev::HandedFont* VmOutputDev::Substitute(GfxState* state) {
+  GfxFont* font = state->getFont().get();
+  if (font == nullptr || canvas_ == nullptr || font->isCIDFont() || font->getType() == fontType3)
     return nullptr;
+  Ref embedded;
+  if (font->getEmbeddedFontID(&embedded)) return nullptr;
+  const Ref* id = font->getID();
+  auto [place, added] = handed_.try_emplace({id->num, id->gen});
+  HandedFont& handed = place->second;
+  handed.lastPage = page_;
+  if (!added) return handed.font ? &handed : nullptr;
+  // The raster device narrows a stand-in whose "m" is much wider than the
+  // PDF's to the PDF's widths; such text keeps the outlines it draws.
+  SplashFont* drawn = getCurrentFont();
+  if (drawn == nullptr) return nullptr;
+  auto* simple = static_cast<Gfx8BitFont*>(font);
+  for (int code = 0; code < 256; ++code) {
+    const char* name = simple->getCharName(code);
+    if (name == nullptr || std::string_view(name) != "m") continue;
+    const double pdf = simple->getWidth(static_cast<unsigned char>(code));
+    const double stand = drawn->getGlyphAdvance(code);
+    if (!font->isSymbolic() && stand > 0 && pdf > 0.01 && pdf < 0.9 * stand) return nullptr;
+    break;
   }
-  handed.font = created;
-  return &handed;
+  // The file the raster device draws the font with, read as it reads it.
+  const std::optional<GfxFontLoc> where = font->locateFont(xref_, nullptr);
+  if (!where || where->locType != gfxFontLocExternal || where->fontNum != 0) return nullptr;
+  const std::optional<std::vector<unsigned char>> data = ReadFontFile(where->path);
+  if (!data) return nullptr;
+  const std::string family = NewFamily();
+  std::optional<VmNamedFont> named;
+  handed.mapOnly = true;
+  switch (where->fontType) {
+    case fontType1:
+    case fontType1C:
+    case fontType1COT:
+      // Glyphs by the names of the PDF's encoding.
+      named = vm_TrueTypeFromOutlines(*data, CodeNames(font), family);
+      break;
+    case fontTrueType:
+    case fontTrueTypeOT: {
+      // Glyphs by the map the raster device makes from the file's cmap.
+      const std::unique_ptr<FoFiTrueType> ff =
+          FoFiTrueType::make(data->data(), static_cast<int>(data->size()));
+      if (!ff) return nullptr;
+      int* map = static_cast<Gfx8BitFont*>(font)->getCodeToGIDMap(ff.get());
+      if (map == nullptr) return nullptr;
+      std::vector<unsigned> indices(256);
+      for (int c = 0; c < 256; ++c) indices[c] = static_cast<unsigned>(std::max(map[c], 0));
+      gfree(map);
+      named = vm_TrueTypeFromGlyphs(*data, indices, family);
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  return Install(handed, std::move(named), family) ? &handed : nullptr;
 }
 
 VmOutputDev::ResidentFont* VmOutputDev::Resident(GfxState* state) {
@@ -591,6 +683,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     doUpdateFont(state);
     current_ = Hand(state);
     resident_ = current_ == nullptr ? Resident(state) : nullptr;
+    if (current_ == nullptr && resident_ == nullptr) current_ = Substitute(state);
     fontChanged_ = false;
   }
   const int paint = render & 3;
@@ -612,10 +705,11 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
   const double em = std::hypot(shape[2], shape[3]);
   const bool printable =
       em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0;
+  HandedFont* handed = current_;
   if (render == 0 && resident_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // The printer's face prints the character the code stands for; one
-    // without a single UTF-16 unit, or one the face lacks, goes as the
-    // raster device draws it.
+    // without a single UTF-16 unit, or one the face lacks, goes in the
+    // glyphs of the font's stand-in.
     const WCHAR ch = uLen == 1 && u != nullptr && u[0] <= 0xFFFF ? static_cast<WCHAR>(u[0]) : 0;
     if (ch == u' ' || ch == 0xA0) {
       filled = true;  // a space prints nothing
@@ -630,12 +724,14 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
         filled = true;
       }
     }
-  } else if (fills && current_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
+    if (!filled) handed = Substitute(state);
+  }
+  if (!filled && fills && handed != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // A code the handed font has no glyph for goes as the raster device
     // draws it (as an outline, or nothing).
-    const int glyph = GlyphOf(*current_, code);
-    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < current_->blank.size() &&
-                       current_->blank[static_cast<size_t>(glyph)];
+    const int glyph = GlyphOf(*handed, code);
+    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < handed->blank.size() &&
+                       handed->blank[static_cast<size_t>(glyph)];
     if (blank) {
       // A space: nothing to print, and no reason to change the printer's
       // font for it (a line of words in one font and spaces in another
@@ -644,7 +740,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     } else if (glyph >= 0 && printable) {
       GfxRGB rgb;
       state->getFillRGB(&rgb);
-      AddText(current_->font, false, shape, ColorOf(rgb), static_cast<WORD>(glyph),
+      AddText(handed->font, false, shape, ColorOf(rgb), static_cast<WORD>(glyph),
               Device(state, x - originX, y - originY));
       filled = true;
     }
