@@ -184,9 +184,9 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
       return Outcome::Failed;
     }
   } else {
-    Block out(imageBytes);
-    if (!out.p) return Outcome::Failed;
-    const int r = img_ConvertImage(pdev, pixels.p, out.p, width, height, nullptr, nullptr, 0,
+    // Converted in place: the extracted rows are ours, and a second image
+    // of their size is not needed (gray results fill the first third).
+    const int r = img_ConvertImage(pdev, pixels.p, pixels.p, width, height, nullptr, nullptr, 0,
                                    IMG_KIND_RGB, 24, 0);
     if (r == 2) {
       space = xl::eGray;
@@ -195,7 +195,6 @@ Outcome EmitImage(Pdev* pdev, SURFOBJ* source, const SIZEL* size, const POINTL* 
     } else if (r != 1) {
       return Outcome::Failed;
     }
-    pixels.Reset(out.Release());
   }
   a.colorKind = kind;
 

@@ -66,7 +66,8 @@ int img_ConvertImage(Pdev* pdev, const BYTE* source, BYTE* destination, DWORD wi
   }
   if (width > 0xFFFF || height > 0xFFFF) return -5;
   if (format == IMG_KIND_RGB && bits == 24 && source && destination) {
-    std::memcpy(destination, source, static_cast<size_t>(width) * height * 3);
+    if (destination != source)
+      std::memmove(destination, source, static_cast<size_t>(width) * height * 3);
     return 1;
   }
   if (format == IMG_KIND_PALETTE && (bits == 1 || bits == 4 || bits == 8) && paletteSource &&

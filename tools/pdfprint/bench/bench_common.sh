@@ -17,7 +17,7 @@ if [ ! -x /usr/bin/time ]; then
 fi
 build=${BENCH_BUILD_DIR:-build-release}
 make -s release-configure RELEASE_DIR="$build" > /dev/null
-cmake --build "$build" -j "${JOBS:-3}" --target pdfprint > /dev/null
+cmake --build "$build" -j "${JOBS:-3}" --target pdfprint make_scan_pdf > /dev/null
 pdfprint="$build/tools/pdfprint/pdfprint"
 before=${BENCH_BEFORE:-}
 if [ -n "$before" ] && [ ! -x "$before" ]; then
@@ -26,6 +26,22 @@ if [ -n "$before" ] && [ ! -x "$before" ]; then
 fi
 pin=()
 [ -z "${BENCH_CORES:-}" ] || pin=(taskset -c "$BENCH_CORES")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# A scanned document made of page $2 of $1: the page rendered at 200 dpi
+# into an A4 JPEG image ($3: colour, or gray) and put on a page of its own,
+# as a scanner writes it; answers the PDF's path.
+scanned() {
+  local source=$1 page=$2 kind=$3 gray=() components=3
+  [ "$kind" = gray ] && gray=(-gray) components=1
+  pdftocairo -jpeg -singlefile "${gray[@]}" -r 200 -scale-to-x 1654 -scale-to-y 2339 \
+    -f "$page" -l "$page" "$source" "$work/scan-$kind"
+  "$build/tools/pdfprint/make_scan_pdf" "$work/scanned-$kind.pdf" 1654 2339 "$components" \
+    "$work/scan-$kind.jpg"
+  echo "$work/scanned-$kind.pdf"
+}
 
 pages=${BENCH_PAGES:-3}  # of long documents
 if [ $# -gt 0 ]; then
@@ -38,10 +54,16 @@ else
              /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf; do
     [ -f "$pdf" ] && files+=("$pdf")
   done
+  # Scanned pages: the colour manual's figure of page 5 in colour and its
+  # text of page 2 in gray (the sample's pages when it is missing).
+  manual=/usr/share/doc/ghostscript/GS9_Color_Management.pdf
+  if [ -f "$manual" ]; then
+    files+=("$(scanned "$manual" 5 colour)" "$(scanned "$manual" 2 gray)")
+  else
+    sample=$build/tools/pdfprint/sample.pdf
+    files+=("$(scanned "$sample" 1 colour)" "$(scanned "$sample" 2 gray)")
+  fi
 fi
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 
 # Runs a command; sets seconds (wall), cpu (user + system seconds),
 # kilobytes (peak resident) and bytes (of $out).

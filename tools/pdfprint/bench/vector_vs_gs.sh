@@ -13,8 +13,9 @@
 # Without files: the project's sample, cups-filters' default-testpage.pdf and
 # form_english.pdf, and the first pages ($BENCH_PAGES, default 3) of the manuals
 # on the machine (ghostscript-doc's GS9_Color_Management.pdf, libtasn1's and
-# shared-mime-info's). With BENCH_BEFORE another build of the command is
-# measured beside it (see bench_common.sh).
+# shared-mime-info's), and two scanned pages made of the colour manual's,
+# in colour and in gray (see bench_common.sh). With BENCH_BEFORE another
+# build of the command is measured beside it.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 source tools/pdfprint/bench/bench_common.sh

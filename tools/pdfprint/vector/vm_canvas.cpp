@@ -385,56 +385,64 @@ void VmCanvas::Restore() {
   if (!RestoreDC(hdc_, -1)) Refused("to restore the drawing state");
 }
 
-void VmCanvas::Image(const VmBox& box, int width, int height, const std::vector<BYTE>& given) {
+bool VmCanvas::StretchDib(const VmBox& box, int width, int height, int depth,
+                          const std::vector<RGBQUAD>& palette, const std::vector<BYTE>& bits,
+                          DWORD rop) {
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colors[256];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = width;
+  info.header.biHeight = -height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = static_cast<WORD>(depth);
+  info.header.biCompression = BI_RGB;
+  info.header.biClrUsed = static_cast<DWORD>(palette.size());
+  std::copy(palette.begin(), palette.end(), info.colors);
+  const int drawn = StretchDIBits(hdc_, box.left, box.top, box.right - box.left,
+                                  box.bottom - box.top, 0, 0, width, height, bits.data(),
+                                  reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS, rop);
+  return drawn != 0 && drawn != static_cast<int>(GDI_ERROR);
+}
+
+void VmCanvas::Image(const VmBox& box, int width, int height, std::vector<BYTE>& bits) {
   if (Failed() || box.Empty() || width <= 0 || height <= 0) return;
-  std::vector<BYTE> grayBits;
   if (gray_) {
-    grayBits = given;
     const size_t stride = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
     for (int y = 0; y < height; ++y) {
-      BYTE* row = grayBits.data() + stride * static_cast<size_t>(y);
+      BYTE* row = bits.data() + stride * static_cast<size_t>(y);
       for (int x = 0; x < width; ++x) {
         BYTE* px = row + 3 * x;
         px[0] = px[1] = px[2] = vm_GrayOf(px[2], px[1], px[0]);
       }
     }
   }
-  const std::vector<BYTE>& bits = gray_ ? grayBits : given;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  const int drawn =
-      StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0,
-                    width, height, bits.data(), &info, DIB_RGB_COLORS, SRCCOPY);
-  if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR)) Refused("an image");
+  if (!StretchDib(box, width, height, 24, {}, bits, SRCCOPY)) Refused("an image");
+}
+
+void VmCanvas::Image(const VmBox& box, int width, int height, int depth,
+                     std::vector<RGBQUAD> palette, const std::vector<BYTE>& bits) {
+  if (Failed() || box.Empty() || width <= 0 || height <= 0) return;
+  if ((depth != 1 && depth != 8) || palette.empty() || palette.size() > (1u << depth)) {
+    return Refused("an image of that format");
+  }
+  if (gray_) {
+    for (RGBQUAD& c : palette)
+      c.rgbRed = c.rgbGreen = c.rgbBlue = vm_GrayOf(c.rgbRed, c.rgbGreen, c.rgbBlue);
+  }
+  if (!StretchDib(box, width, height, depth, palette, bits, SRCCOPY)) Refused("an image");
 }
 
 void VmCanvas::Mask(const VmBox& box, int width, int height, const std::vector<BYTE>& bits,
                     COLORREF color) {
   if (Failed() || box.Empty() || width <= 0 || height <= 0) return;
-  struct {
-    BITMAPINFOHEADER header;
-    RGBQUAD colors[2];
-  } info{};
-  info.header.biSize = sizeof(BITMAPINFOHEADER);
-  info.header.biWidth = width;
-  info.header.biHeight = -height;
-  info.header.biPlanes = 1;
-  info.header.biBitCount = 1;
-  info.header.biCompression = BI_RGB;
-  info.header.biClrUsed = 2;
-  info.colors[1] = RGBQUAD{255, 255, 255, 0};
   HBRUSH brush = Brush(color);
   if (brush == nullptr) return Refused("a brush");
   HGDIOBJ oldBrush = SelectObject(hdc_, brush);
-  const int drawn =
-      StretchDIBits(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, 0, 0,
-                    width, height, bits.data(), reinterpret_cast<const BITMAPINFO*>(&info),
-                    DIB_RGB_COLORS, kPaintBlackThroughBrush);
+  const bool drawn =
+      StretchDib(box, width, height, 1, {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}}, bits,
+                 kPaintBlackThroughBrush);
   SelectObject(hdc_, oldBrush);
-  if (drawn == 0 || drawn == static_cast<int>(GDI_ERROR)) Refused("an image mask");
+  if (!drawn) Refused("an image mask");
 }

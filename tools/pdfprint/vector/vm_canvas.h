@@ -94,8 +94,14 @@ class VmCanvas {
   void Restore();
 
   // A top-down 24-bit DIB (blue, green, red; rows padded to 4 bytes) of
-  // width x height drawn into `box`.
-  void Image(const VmBox& box, int width, int height, const std::vector<BYTE>& bits);
+  // width x height drawn into `box`; a gray canvas turns the bits gray in
+  // place first.
+  void Image(const VmBox& box, int width, int height, std::vector<BYTE>& bits);
+  // A top-down DIB of 1 or 8 bits per pixel (rows padded to 4 bytes) whose
+  // pixels index `palette` (at most 2 or 256 colours), drawn into `box`; a
+  // gray canvas turns the palette gray.
+  void Image(const VmBox& box, int width, int height, int depth, std::vector<RGBQUAD> palette,
+             const std::vector<BYTE>& bits);
   // A top-down 1-bit DIB (rows padded to 4 bytes) drawn into `box`: where a
   // bit is 0 the colour is painted, where it is 1 the page shows through.
   void Mask(const VmBox& box, int width, int height, const std::vector<BYTE>& bits, COLORREF color);
@@ -132,6 +138,10 @@ class VmCanvas {
             const std::vector<VmPoint>& origins, COLORREF color, UINT options);
   HBRUSH Brush(COLORREF color);
   COLORREF Ink(COLORREF color) const;
+  // StretchDIBits of a top-down DIB of `depth` bits per pixel (colours of
+  // `palette`, none for 24 bits) into `box`; false when the driver refused it.
+  bool StretchDib(const VmBox& box, int width, int height, int depth,
+                  const std::vector<RGBQUAD>& palette, const std::vector<BYTE>& bits, DWORD rop);
   void Refused(const char* what);
 
   HDC hdc_;

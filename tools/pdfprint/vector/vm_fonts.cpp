@@ -237,12 +237,20 @@ struct Pt {
   bool on;
 };
 
+struct V {
+  double x, y;
+  V operator+(V o) const { return {x + o.x, y + o.y}; }
+  V operator-(V o) const { return {x - o.x, y - o.y}; }
+  V operator*(double k) const { return {x * k, y * k}; }
+};
+
 // One glyph's contours as TrueType points, from FreeType's outline.
 struct Builder {
   std::vector<std::vector<Pt>> contours;
   Pt last{0, 0, true};
   // Largest distance, in font units, between a cubic and its quadratics.
   static constexpr double kTolerance = 0.4;
+  static constexpr int kMostPieces = 16;
 
   static int Move(const FT_Vector* to, void* user) {
     auto* b = static_cast<Builder*>(user);
@@ -264,39 +272,84 @@ struct Builder {
     b->contours.back().push_back(b->last);
     return 0;
   }
-  // A cubic as k quadratics over equal parts of its parameter, k from the
-  // error bound of the midpoint approximation.
+  // A cubic as quadratics. First as few as will do whose joins are implied
+  // (each join the midpoint of the controls beside it, so only the
+  // controls are stored): n pieces over equal parts of the parameter, each
+  // piece's control from its own cubic controls, the difference of each
+  // piece from its part of the cubic kept within the tolerance. Else k
+  // pieces with their joins stored, k from the error bound of the midpoint
+  // approximation.
   static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
     auto* b = static_cast<Builder*>(user);
-    const double p0x = b->last.x, p0y = b->last.y;
-    const double ax = c1->x, ay = c1->y, bx = c2->x, by = c2->y, p3x = to->x, p3y = to->y;
-    const double dx = p3x - 3 * bx + 3 * ax - p0x, dy = p3y - 3 * by + 3 * ay - p0y;
-    const double d = std::hypot(dx, dy) * std::sqrt(3.0) / 36;
-    const int k = std::clamp(static_cast<int>(std::ceil(std::cbrt(d / kTolerance))), 1, 16);
-    auto at = [&](double t, double& x, double& y) {
+    const V p0{b->last.x, b->last.y}, p1{double(c1->x), double(c1->y)}, p2{double(c2->x), double(c2->y)},
+        p3{double(to->x), double(to->y)};
+    auto at = [&](double t) {
       const double u = 1 - t;
-      x = u * u * u * p0x + 3 * u * u * t * ax + 3 * u * t * t * bx + t * t * t * p3x;
-      y = u * u * u * p0y + 3 * u * u * t * ay + 3 * u * t * t * by + t * t * t * p3y;
+      return p0 * (u * u * u) + p1 * (3 * u * u * t) + p2 * (3 * u * t * t) + p3 * (t * t * t);
     };
-    auto slope = [&](double t, double& x, double& y) {
+    auto slope = [&](double t) {
       const double u = 1 - t;
-      x = 3 * (u * u * (ax - p0x) + 2 * u * t * (bx - ax) + t * t * (p3x - bx));
-      y = 3 * (u * u * (ay - p0y) + 2 * u * t * (by - ay) + t * t * (p3y - by));
+      return ((p1 - p0) * (u * u) + (p2 - p1) * (2 * u * t) + (p3 - p2) * (t * t)) * 3;
     };
-    for (int i = 0; i < k; ++i) {
-      const double t0 = double(i) / k, t1 = double(i + 1) / k, h = (t1 - t0) / 3;
-      double sx, sy, ex, ey, s0x, s0y, s1x, s1y;
-      at(t0, sx, sy);
-      at(t1, ex, ey);
-      slope(t0, s0x, s0y);
-      slope(t1, s1x, s1y);
-      // The piece's own controls, then the quadratic control between them.
-      const double q1x = sx + h * s0x, q1y = sy + h * s0y, q2x = ex - h * s1x, q2y = ey - h * s1y;
-      b->contours.back().push_back({(3 * (q1x + q2x) - sx - ex) / 4, (3 * (q1y + q2y) - sy - ey) / 4, false});
-      b->contours.back().push_back({ex, ey, true});
+    // Piece i of n: its cubic controls and its quadratic control.
+    struct Piece {
+      V c[4];
+      V q;
+    };
+    auto piece = [&](int i, int n) {
+      const double t0 = double(i) / n, t1 = double(i + 1) / n, h = (t1 - t0) / 3;
+      Piece p;
+      p.c[0] = at(t0);
+      p.c[3] = at(t1);
+      p.c[1] = p.c[0] + slope(t0) * h;
+      p.c[2] = p.c[3] - slope(t1) * h;
+      p.q = ((p.c[1] + p.c[2]) * 3 - p.c[0] - p.c[3]) * 0.25;
+      return p;
+    };
+    std::vector<Piece> pieces;
+    for (int n = 1; n <= kMostPieces; ++n) {
+      pieces.clear();
+      for (int i = 0; i < n; ++i) pieces.push_back(piece(i, n));
+      bool fits = true;
+      for (int i = 0; i < n && fits; ++i) {
+        const V s = i == 0 ? p0 : (pieces[i - 1].q + pieces[i].q) * 0.5;
+        const V e = i == n - 1 ? p3 : (pieces[i].q + pieces[i + 1].q) * 0.5;
+        const V q = pieces[i].q;
+        // The quadratic raised to a cubic, taken from the piece.
+        const Piece& c = pieces[i];
+        fits = Within(c.c[0] - s, c.c[1] - (s + (q - s) * (2.0 / 3)), c.c[2] - (e + (q - e) * (2.0 / 3)),
+                      c.c[3] - e, 0);
+      }
+      if (!fits) continue;
+      for (const Piece& p : pieces) b->contours.back().push_back({p.q.x, p.q.y, false});
+      b->last = {p3.x, p3.y, true};
+      b->contours.back().push_back(b->last);
+      return 0;
     }
-    b->last = {p3x, p3y, true};
+    const V d = p3 - p2 * 3 + p1 * 3 - p0;
+    const double bound = std::hypot(d.x, d.y) * std::sqrt(3.0) / 36;
+    const int k = std::clamp(static_cast<int>(std::ceil(std::cbrt(bound / kTolerance))), 1, kMostPieces);
+    for (int i = 0; i < k; ++i) {
+      const Piece p = piece(i, k);
+      b->contours.back().push_back({p.q.x, p.q.y, false});
+      b->contours.back().push_back({p.c[3].x, p.c[3].y, true});
+    }
+    b->last = {p3.x, p3.y, true};
     return 0;
+  }
+  // Whether the cubic of controls d0..d3 (a difference of two curves)
+  // stays within the tolerance of the origin: its ends and, halved while
+  // its inner controls lie beyond, its midpoint.
+  static bool Within(V d0, V d1, V d2, V d3, int depth) {
+    auto near = [](V v) { return std::hypot(v.x, v.y) <= kTolerance; };
+    if (!near(d0) || !near(d3)) return false;
+    if (near(d1) && near(d2)) return true;
+    const V mid = (d0 + (d1 + d2) * 3 + d3) * 0.125;
+    if (!near(mid)) return false;
+    if (depth >= 8) return true;
+    const V lean = (d3 + d2 - d1 - d0) * 0.125;
+    return Within(d0, (d0 + d1) * 0.5, mid - lean, mid, depth + 1) &&
+           Within(mid, mid + lean, (d2 + d3) * 0.5, d3, depth + 1);
   }
 };
 
@@ -304,8 +357,10 @@ std::int16_t Unit(double v) {
   return static_cast<std::int16_t>(std::clamp(std::lround(v), -32768L, 32767L));
 }
 
-// A simple glyph's bytes: header, contour ends, no instructions, flags and
-// 16-bit coordinates.
+// A simple glyph's bytes: header, contour ends, no instructions, then
+// flags and coordinates in their short forms (a step of at most 255 units
+// in one byte, no step in none, a flag repeated by count): the driver sends
+// each glyph a page uses with that page, so its bytes count.
 std::vector<std::uint8_t> GlyphBytes(const std::vector<std::vector<Pt>>& contours, int box[4],
                                      size_t& points) {
   std::vector<std::uint8_t> g;
@@ -335,17 +390,45 @@ std::vector<std::uint8_t> GlyphBytes(const std::vector<std::vector<Pt>>& contour
   for (int v : {x0, y0, x1, y1}) Put16(g, static_cast<std::uint32_t>(v) & 0xFFFF);
   for (std::uint32_t e : ends) Put16(g, e);
   Put16(g, 0);
-  for (bool o : on) g.push_back(o ? 1 : 0);
-  std::int16_t last = 0;
-  for (auto [x, y] : xy) {
-    Put16(g, static_cast<std::uint16_t>(x - last));
-    last = x;
+  // Flags: on the curve 0x01; a one-byte step 0x02 (x) / 0x04 (y), its
+  // sign positive 0x10 / 0x20; with no one-byte step, 0x10 / 0x20 say
+  // "the same as the last" and a clear bit a two-byte step.
+  std::vector<std::uint8_t> flags, xs, ys;
+  int lastX = 0, lastY = 0;
+  auto step = [](int d, std::uint8_t shortBit, std::uint8_t sameBit, std::uint8_t& flag,
+                 std::vector<std::uint8_t>& out) {
+    if (d == 0) {
+      flag |= sameBit;
+    } else if (d >= -255 && d <= 255) {
+      flag |= shortBit;
+      if (d > 0) flag |= sameBit;
+      out.push_back(static_cast<std::uint8_t>(d > 0 ? d : -d));
+    } else {
+      Put16(out, static_cast<std::uint32_t>(d) & 0xFFFF);
+    }
+  };
+  for (size_t i = 0; i < xy.size(); ++i) {
+    std::uint8_t flag = on[i] ? 0x01 : 0x00;
+    // Steps wrap as 16-bit values, as the reader adds them.
+    step(static_cast<std::int16_t>(xy[i].first - lastX), 0x02, 0x10, flag, xs);
+    step(static_cast<std::int16_t>(xy[i].second - lastY), 0x04, 0x20, flag, ys);
+    lastX = xy[i].first;
+    lastY = xy[i].second;
+    flags.push_back(flag);
   }
-  last = 0;
-  for (auto [x, y] : xy) {
-    Put16(g, static_cast<std::uint16_t>(y - last));
-    last = y;
+  for (size_t i = 0; i < flags.size();) {
+    size_t run = 1;
+    while (i + run < flags.size() && flags[i + run] == flags[i] && run < 256) ++run;
+    if (run > 1) {
+      g.push_back(flags[i] | 0x08);
+      g.push_back(static_cast<std::uint8_t>(run - 1));
+    } else {
+      g.push_back(flags[i]);
+    }
+    i += run;
   }
+  g.insert(g.end(), xs.begin(), xs.end());
+  g.insert(g.end(), ys.begin(), ys.end());
   return g;
 }
 
@@ -358,8 +441,8 @@ struct FreeTypeFace {
   }
 };
 
-// The rebuilt font of `slots` glyphs after .notdef, glyph 1 + i drawing
-// FreeType's index `indexOf(face, i)`.
+// The rebuilt font of `slots` slots, slot i drawing FreeType's index
+// `indexOf(face, i)`.
 template <typename IndexOf>
 std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t slots,
                                    const IndexOf& indexOf, const std::string& family);
@@ -399,7 +482,7 @@ namespace {
 template <typename IndexOf>
 std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t slots,
                                    const IndexOf& indexOf, const std::string& family) {
-  if (slots + 1 > 0xFFFF) return std::nullopt;
+  if (slots > 0x10000) return std::nullopt;
   FreeTypeFace ft;
   if (file.empty() || file.size() > 0x7FFFFFFF || FT_Init_FreeType(&ft.library) != 0 ||
       FT_New_Memory_Face(ft.library, file.data(), static_cast<FT_Long>(file.size()), 0, &ft.face) != 0 ||
@@ -408,38 +491,54 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
   }
   FT_Face face = ft.face;
   const FT_Outline_Funcs funcs{&Builder::Move, &Builder::Line, &Builder::Conic, &Builder::Cubic, 0, 0};
-  const size_t count = 1 + slots;
+  // Glyph 0 (.notdef) is empty; a glyph follows for each FreeType index a
+  // slot draws that has ink, once however many slots draw it.
   std::vector<std::uint8_t> glyf, loca, hmtx;
+  Put32(loca, 0);  // .notdef from 0 to 0
+  Put32(loca, 0);
+  Put16(hmtx, 0);
+  Put16(hmtx, 0);
+  size_t count = 1;
+  std::vector<unsigned> slotGlyph(slots, 0);
+  std::map<FT_UInt, unsigned> glyphOfIndex;
   size_t maxPoints = 0, maxContours = 0;
   int box[4] = {0, 0, 0, 0}, fontBox[4] = {32767, 32767, -32768, -32768};
   unsigned maxAdvance = 0;
-  for (size_t g = 0; g < count; ++g) {
-    Put32(loca, static_cast<std::uint32_t>(glyf.size()));
-    unsigned advance = 0;
-    const FT_UInt index = g == 0 ? 0 : indexOf(face, g - 1);
-    if (index != 0 &&
-        FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0 &&
-        face->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
-      advance = static_cast<unsigned>(std::clamp<long>(face->glyph->advance.x, 0, 0xFFFF));
-      Builder b;
-      if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &b) == 0) {
-        size_t points = 0;
-        const std::vector<std::uint8_t> bytes = GlyphBytes(b.contours, box, points);
-        if (!bytes.empty()) {
-          glyf.insert(glyf.end(), bytes.begin(), bytes.end());
-          while (glyf.size() % 4) glyf.push_back(0);
-          maxPoints = std::max(maxPoints, points);
-          maxContours = std::max(maxContours, b.contours.size());
-          for (int k = 0; k < 2; ++k) fontBox[k] = std::min(fontBox[k], box[k]);
-          for (int k = 2; k < 4; ++k) fontBox[k] = std::max(fontBox[k], box[k]);
-        }
-      }
+  for (size_t slot = 0; slot < slots; ++slot) {
+    const FT_UInt index = indexOf(face, slot);
+    if (index == 0) continue;
+    const auto [known, fresh] = glyphOfIndex.try_emplace(index, 0);
+    if (!fresh) {
+      slotGlyph[slot] = known->second;
+      continue;
     }
-    maxAdvance = std::max(maxAdvance, advance);
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+        face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
+      continue;
+    }
+    Builder b;
+    if (FT_Outline_Decompose(&face->glyph->outline, &funcs, &b) != 0) continue;
+    size_t points = 0;
+    const std::vector<std::uint8_t> bytes = GlyphBytes(b.contours, box, points);
+    if (bytes.empty()) continue;  // no ink: drawn by nothing, as glyph 0
+    if (count == 0xFFFF) return std::nullopt;
+    const unsigned advance = static_cast<unsigned>(std::clamp<long>(face->glyph->advance.x, 0, 0xFFFF));
+    glyf.insert(glyf.end(), bytes.begin(), bytes.end());
+    while (glyf.size() % 4) glyf.push_back(0);
+    Put32(loca, static_cast<std::uint32_t>(glyf.size()));
     Put16(hmtx, advance);
-    Put16(hmtx, 0);
+    // The left side bearing is the outline's least x: a TrueType scaler
+    // places the outline by it, and one of 0 would move every glyph left
+    // by its own bearing.
+    Put16(hmtx, static_cast<std::uint32_t>(box[0]) & 0xFFFF);
+    maxAdvance = std::max(maxAdvance, advance);
+    maxPoints = std::max(maxPoints, points);
+    maxContours = std::max(maxContours, b.contours.size());
+    for (int k = 0; k < 2; ++k) fontBox[k] = std::min(fontBox[k], box[k]);
+    for (int k = 2; k < 4; ++k) fontBox[k] = std::max(fontBox[k], box[k]);
+    known->second = static_cast<unsigned>(count);
+    slotGlyph[slot] = static_cast<unsigned>(count++);
   }
-  Put32(loca, static_cast<std::uint32_t>(glyf.size()));
   if (fontBox[0] > fontBox[2]) std::fill(fontBox, fontBox + 4, 0);
   const std::uint32_t em = face->units_per_EM;
   std::map<std::uint32_t, std::vector<std::uint8_t>> t;
@@ -517,6 +616,7 @@ std::optional<VmNamedFont> Rebuilt(std::span<const std::uint8_t> file, size_t sl
   VmNamedFont out;
   out.glyphs = static_cast<unsigned>(count);
   out.blank = std::move(blank);
+  out.slotGlyph = std::move(slotGlyph);
   if (!WriteSfnt(t, out.file)) return std::nullopt;
   return out;
 }

@@ -18,7 +18,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,8 @@ namespace {
 constexpr double kOpaque = 0.999;
 // Images larger than this are drawn from the page's render instead.
 constexpr long long kMostImagePixels = 64LL << 20;
+// Images of more bytes than this go to the device in bands of rows.
+constexpr long long kImageBandBytes = 2LL << 20;
 
 SplashColor kWhite = {255, 255, 255, 0};
 
@@ -89,6 +96,14 @@ bool SameShape(const double* a, const double* b) {
   for (int i = 0; i < 4; ++i)
     if (std::fabs(a[i] - b[i]) > 1e-9 * (std::fabs(a[i]) + std::fabs(b[i]) + 1e-9)) return false;
   return true;
+}
+
+// Whether `p` lies on the line of glyphs that starts at `start` with an em
+// of `shape` (its x axis), within a device pixel.
+bool OnLine(const double* shape, VmPoint start, VmPoint p) {
+  const double length = std::hypot(shape[0], shape[1]);
+  if (length <= 0) return true;
+  return std::fabs((p.x - start.x) * shape[1] - (p.y - start.y) * shape[0]) <= length;
 }
 
 }  // namespace
@@ -438,7 +453,67 @@ std::vector<int> CidToGlyph(GfxFontType type, const std::vector<unsigned char>& 
   return map;
 }
 
+// A family name of its own for each font handed: the subset of one
+// document's "Arial" is not another's. The name is short because the
+// driver names the printer's font after it, and every font change of a
+// line sends it.
+std::string NewFamily() {
+  static std::atomic<unsigned> fonts{0};
+  char family[16];
+  std::snprintf(family, sizeof family, "P%X", ++fonts);
+  return family;
+}
+
+// Font files larger than this are not read (no text font comes near it).
+constexpr long kMostFontFileBytes = 64L << 20;
+
+// The whole font file at `path`; nothing when it cannot be read whole.
+std::optional<std::vector<unsigned char>> ReadFontFile(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return std::nullopt;
+  const long size = std::ftell(f.get());
+  if (size <= 0 || size > kMostFontFileBytes || std::fseek(f.get(), 0, SEEK_SET) != 0)
+    return std::nullopt;
+  std::vector<unsigned char> data(static_cast<size_t>(size));
+  if (std::fread(data.data(), 1, data.size(), f.get()) != data.size()) return std::nullopt;
+  return data;
+}
+
+// The 256 glyph names of a simple font's codes, as its encoding gives them.
+std::vector<std::string> CodeNames(GfxFont* font) {
+  char** encoding = static_cast<Gfx8BitFont*>(font)->getEncoding();
+  std::vector<std::string> names(256);
+  for (int c = 0; c < 256; ++c)
+    if (encoding != nullptr && encoding[c] != nullptr) names[c] = encoding[c];
+  return names;
+}
+
 }  // namespace
+
+bool VmOutputDev::Install(HandedFont& handed, std::optional<VmNamedFont> named,
+                          const std::string& family) {
+  if (!named || named->glyphs == 0) return false;
+  if (handed.mapOnly) handed.codeToGlyph.assign(named->slotGlyph.begin(), named->slotGlyph.end());
+  DWORD faces = 0;
+  handed.memory = AddFontMemResourceEx(named->file.data(), static_cast<DWORD>(named->file.size()),
+                                       nullptr, &faces);
+  if (handed.memory == nullptr) return false;
+  handed.glyphs = named->glyphs;
+  handed.blank = std::move(named->blank);
+  LOGFONTW lf{};
+  lf.lfHeight = -kVmTextEm;
+  lf.lfCharSet = DEFAULT_CHARSET;
+  const std::u16string face(family.begin(), family.end());
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  HFONT created = CreateFontIndirectW(&lf);
+  if (created == nullptr) return false;
+  if (!canvas_->Realises(created, face)) {
+    DeleteObject(created);
+    return false;
+  }
+  handed.font = created;
+  return true;
+}
 
 VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   GfxFont* font = state->getFont().get();
@@ -458,60 +533,85 @@ VmOutputDev::HandedFont* VmOutputDev::Hand(GfxState* state) {
   if (!added) return handed.font ? &handed : nullptr;
   const std::optional<std::vector<unsigned char>> data = font->readEmbFontFile(xref_);
   if (!data || data->empty() || data->size() > 0x7FFFFFFF) return nullptr;
-  // Each font gets a family of its own: the subset of one document's
-  // "Arial" is not another's. The name is short because the driver names
-  // the printer's font after it, and every font change of a line sends it.
-  static std::atomic<unsigned> fonts{0};
-  char family[16];
-  std::snprintf(family, sizeof family, "P%X", ++fonts);
+  const std::string family = NewFamily();
   std::optional<VmNamedFont> named;
   handed.mapOnly = cubic || cidCubic;
   if (cubic) {
-    char** encoding = static_cast<Gfx8BitFont*>(font)->getEncoding();
-    std::vector<std::string> names(256);
-    for (int c = 0; c < 256; ++c) {
-      if (encoding != nullptr && encoding[c] != nullptr) names[c] = encoding[c];
-      handed.codeToGlyph.push_back(c + 1);
-    }
-    named = vm_TrueTypeFromOutlines(*data, names, family);
+    named = vm_TrueTypeFromOutlines(*data, CodeNames(font), family);
   } else if (cidCubic) {
-    // Glyph 1 + CID draws the CID: FreeType finds a bare CID-keyed font's
-    // glyphs by CID, an OpenType one's by glyph id.
+    // The slot of a CID draws it: FreeType finds a bare CID-keyed font's
+    // glyphs by CID, an OpenType one's by glyph id; a font that is not
+    // CID-keyed has the CIDs as its glyph ids.
     const std::vector<int> cidToGlyph = CidToGlyph(type, *data);
     std::vector<unsigned> indices;
     for (size_t cid = 0; cid < cidToGlyph.size(); ++cid) {
       indices.push_back(type == fontCIDType0C ? static_cast<unsigned>(cid)
                                               : static_cast<unsigned>(std::max(cidToGlyph[cid], 0)));
-      handed.codeToGlyph.push_back(static_cast<int>(cid) + 1);
     }
     named = vm_TrueTypeFromGlyphs(*data, indices, family);
-    // A font that is not CID-keyed: its glyph ids are the CIDs.
-    for (unsigned g = 1; cidToGlyph.empty() && named && g < named->glyphs; ++g)
-      handed.codeToGlyph.push_back(static_cast<int>(g));
   } else {
     named = TrueTypeFont(font, type, *data, family, handed.codeToGlyph);
   }
-  if (!named || named->glyphs == 0) return nullptr;
-  DWORD faces = 0;
-  handed.memory = AddFontMemResourceEx(named->file.data(), static_cast<DWORD>(named->file.size()),
-                                       nullptr, &faces);
-  if (handed.memory == nullptr) return nullptr;
-  handed.glyphs = named->glyphs;
-  handed.blank = std::move(named->blank);
-  LOGFONTW lf{};
-  lf.lfHeight = -kVmTextEm;
-  lf.lfCharSet = DEFAULT_CHARSET;
-  const std::string name = family;
-  const std::u16string face(name.begin(), name.end());
-  std::copy(face.begin(), face.end(), lf.lfFaceName);
-  HFONT created = CreateFontIndirectW(&lf);
-  if (created == nullptr) return nullptr;
-  if (!canvas_->Realises(created, face)) {
-    DeleteObject(created);
+  return Install(handed, std::move(named), family) ? &handed : nullptr;
+}
+
+VmOutputDev::HandedFont* VmOutputDev::Substitute(GfxState* state) {
+  GfxFont* font = state->getFont().get();
+  if (font == nullptr || canvas_ == nullptr || font->isCIDFont() || font->getType() == fontType3)
     return nullptr;
+  Ref embedded;
+  if (font->getEmbeddedFontID(&embedded)) return nullptr;
+  const Ref* id = font->getID();
+  auto [place, added] = handed_.try_emplace({id->num, id->gen});
+  HandedFont& handed = place->second;
+  handed.lastPage = page_;
+  if (!added) return handed.font ? &handed : nullptr;
+  // The raster device narrows a stand-in whose "m" is much wider than the
+  // PDF's to the PDF's widths; such text keeps the outlines it draws.
+  SplashFont* drawn = getCurrentFont();
+  if (drawn == nullptr) return nullptr;
+  auto* simple = static_cast<Gfx8BitFont*>(font);
+  for (int code = 0; code < 256; ++code) {
+    const char* name = simple->getCharName(code);
+    if (name == nullptr || std::string_view(name) != "m") continue;
+    const double pdf = simple->getWidth(static_cast<unsigned char>(code));
+    const double stand = drawn->getGlyphAdvance(code);
+    if (!font->isSymbolic() && stand > 0 && pdf > 0.01 && pdf < 0.9 * stand) return nullptr;
+    break;
   }
-  handed.font = created;
-  return &handed;
+  // The file the raster device draws the font with, read as it reads it.
+  const std::optional<GfxFontLoc> where = font->locateFont(xref_, nullptr);
+  if (!where || where->locType != gfxFontLocExternal || where->fontNum != 0) return nullptr;
+  const std::optional<std::vector<unsigned char>> data = ReadFontFile(where->path);
+  if (!data) return nullptr;
+  const std::string family = NewFamily();
+  std::optional<VmNamedFont> named;
+  handed.mapOnly = true;
+  switch (where->fontType) {
+    case fontType1:
+    case fontType1C:
+    case fontType1COT:
+      // Glyphs by the names of the PDF's encoding.
+      named = vm_TrueTypeFromOutlines(*data, CodeNames(font), family);
+      break;
+    case fontTrueType:
+    case fontTrueTypeOT: {
+      // Glyphs by the map the raster device makes from the file's cmap.
+      const std::unique_ptr<FoFiTrueType> ff =
+          FoFiTrueType::make(data->data(), static_cast<int>(data->size()));
+      if (!ff) return nullptr;
+      int* map = static_cast<Gfx8BitFont*>(font)->getCodeToGIDMap(ff.get());
+      if (map == nullptr) return nullptr;
+      std::vector<unsigned> indices(256);
+      for (int c = 0; c < 256; ++c) indices[c] = static_cast<unsigned>(std::max(map[c], 0));
+      gfree(map);
+      named = vm_TrueTypeFromGlyphs(*data, indices, family);
+      break;
+    }
+    default:
+      return nullptr;
+  }
+  return Install(handed, std::move(named), family) ? &handed : nullptr;
 }
 
 VmOutputDev::ResidentFont* VmOutputDev::Resident(GfxState* state) {
@@ -560,8 +660,11 @@ int VmOutputDev::GlyphOf(const HandedFont& font, CharCode code) {
 void VmOutputDev::AddText(HFONT font, bool characters, const double* shape, COLORREF color,
                           WORD code, VmPoint origin) {
   if (!glyphs_.empty()) FlushGlyphs();
+  // A run holds one line: glyphs of the next line would go with a step
+  // back and down each, and all the run's steps in two bytes each.
   if (!text_.glyphs.empty() && (text_.font != font || text_.color != color ||
-                                !SameShape(text_.shape, shape)))
+                                !SameShape(text_.shape, shape) ||
+                                !OnLine(shape, text_.origins.front(), origin)))
     FlushText();
   text_.font = font;
   text_.characters = characters;
@@ -580,6 +683,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     doUpdateFont(state);
     current_ = Hand(state);
     resident_ = current_ == nullptr ? Resident(state) : nullptr;
+    if (current_ == nullptr && resident_ == nullptr) current_ = Substitute(state);
     fontChanged_ = false;
   }
   const int paint = render & 3;
@@ -601,10 +705,11 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
   const double em = std::hypot(shape[2], shape[3]);
   const bool printable =
       em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0;
+  HandedFont* handed = current_;
   if (render == 0 && resident_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // The printer's face prints the character the code stands for; one
-    // without a single UTF-16 unit, or one the face lacks, goes as the
-    // raster device draws it.
+    // without a single UTF-16 unit, or one the face lacks, goes in the
+    // glyphs of the font's stand-in.
     const WCHAR ch = uLen == 1 && u != nullptr && u[0] <= 0xFFFF ? static_cast<WCHAR>(u[0]) : 0;
     if (ch == u' ' || ch == 0xA0) {
       filled = true;  // a space prints nothing
@@ -619,12 +724,14 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
         filled = true;
       }
     }
-  } else if (fills && current_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
+    if (!filled) handed = Substitute(state);
+  }
+  if (!filled && fills && handed != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // A code the handed font has no glyph for goes as the raster device
     // draws it (as an outline, or nothing).
-    const int glyph = GlyphOf(*current_, code);
-    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < current_->blank.size() &&
-                       current_->blank[static_cast<size_t>(glyph)];
+    const int glyph = GlyphOf(*handed, code);
+    const bool blank = glyph >= 0 && static_cast<size_t>(glyph) < handed->blank.size() &&
+                       handed->blank[static_cast<size_t>(glyph)];
     if (blank) {
       // A space: nothing to print, and no reason to change the printer's
       // font for it (a line of words in one font and spaces in another
@@ -633,7 +740,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     } else if (glyph >= 0 && printable) {
       GfxRGB rgb;
       state->getFillRGB(&rgb);
-      AddText(current_->font, false, shape, ColorOf(rgb), static_cast<WORD>(glyph),
+      AddText(handed->font, false, shape, ColorOf(rgb), static_cast<WORD>(glyph),
               Device(state, x - originX, y - originY));
       filled = true;
     }
@@ -752,46 +859,141 @@ void VmOutputDev::DrawImageBits(GfxState* state, Stream* str, int width, int hei
     return;
   }
   const VmBox box = ImageBox(state);
-
-  // The source pixels as RGB.
   const int comps = colorMap->getNumPixelComps();
-  ImageStream image(str, width, comps, colorMap->getBits());
+  const int sourceBits = colorMap->getBits();
+  ImageStream image(str, width, comps, sourceBits);
   image.reset();
-  std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3, 255);
-  for (int row = 0; row < height; ++row) {
-    unsigned char* line = image.getLine();
-    if (line == nullptr) break;
-    unsigned char* out = rgb.data() + static_cast<size_t>(row) * width * 3;
+
+  // Images of one component (gray, indexed, a single ink) of up to 8 bits
+  // keep their values as indexes into a palette of the colours they stand
+  // for: a third of the bytes of RGB pixels, here, in the driver and in the
+  // job. Two values take one bit per pixel (but for a turned image).
+  const bool indexed = comps == 1 && sourceBits >= 1 && sourceBits <= 8;
+  const int depth = !indexed ? 24 : sourceBits == 1 && !place.turned ? 1 : 8;
+  std::vector<RGBQUAD> palette;
+  BYTE lightest = 0;  // the index rows missing from the data take
+  if (indexed) {
+    palette.resize(size_t{1} << sourceBits);
+    int most = -1;
+    for (size_t v = 0; v < palette.size(); ++v) {
+      const unsigned char value = static_cast<unsigned char>(v);
+      GfxRGB c;
+      colorMap->getRGB(&value, &c);
+      palette[v] = RGBQUAD{colToByte(c.b), colToByte(c.g), colToByte(c.r), 0};
+      const int sum = palette[v].rgbRed + palette[v].rgbGreen + palette[v].rgbBlue;
+      if (sum > most) {
+        most = sum;
+        lightest = static_cast<BYTE>(v);
+      }
+    }
+  }
+
+  // One source row in the DIB's form (blue, green, red; or indexes),
+  // `reverse` running it from its last pixel; rows past the end of the data
+  // are white (the lightest colour of a palette).
+  std::vector<unsigned char> work(static_cast<size_t>(width) * 3);
+  auto nextRow = [&](BYTE* out, bool reverse) {
+    const unsigned char* line = image.getLine();
+    if (indexed) {
+      const auto at = [&](int x) -> BYTE {
+        return line == nullptr ? lightest : line[reverse ? width - 1 - x : x];
+      };
+      if (depth == 8) {
+        if (line != nullptr && !reverse) {
+          std::memcpy(out, line, static_cast<size_t>(width));
+        } else {
+          for (int x = 0; x < width; ++x) out[x] = at(x);
+        }
+      } else {
+        std::memset(out, 0, (static_cast<size_t>(width) + 7) / 8);
+        for (int x = 0; x < width; ++x)
+          if (at(x)) out[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+      }
+      return;
+    }
+    if (line == nullptr) {
+      std::memset(out, 255, static_cast<size_t>(width) * 3);
+      return;
+    }
+    unsigned char* rgb = work.data();
     if (colorMap->useRGBLine()) {
-      colorMap->getRGBLine(line, out, width);
+      colorMap->getRGBLine(const_cast<unsigned char*>(line), rgb, width);
     } else {
       for (int x = 0; x < width; ++x) {
         GfxRGB c;
         colorMap->getRGB(line + static_cast<size_t>(x) * comps, &c);
-        out[3 * x] = colToByte(c.r);
-        out[3 * x + 1] = colToByte(c.g);
-        out[3 * x + 2] = colToByte(c.b);
+        rgb[3 * x] = colToByte(c.r);
+        rgb[3 * x + 1] = colToByte(c.g);
+        rgb[3 * x + 2] = colToByte(c.b);
       }
     }
-  }
-  image.close();
-
-  const int w = place.turned ? height : width;
-  const int h = place.turned ? width : height;
-  const size_t stride = (static_cast<size_t>(w) * 3 + 3) / 4 * 4;
-  std::vector<BYTE> bits(stride * h, 0);
-  for (int y = 0; y < h; ++y) {
-    BYTE* out = bits.data() + stride * y;
-    for (int x = 0; x < w; ++x) {
-      int column, row;
-      SourceOf(place, width, height, x, y, column, row);
-      const unsigned char* px = rgb.data() + (static_cast<size_t>(row) * width + column) * 3;
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* px = rgb + 3 * static_cast<size_t>(reverse ? width - 1 - x : x);
       out[3 * x] = px[2];
       out[3 * x + 1] = px[1];
       out[3 * x + 2] = px[0];
     }
+  };
+  auto draw = [&](const VmBox& where, int w, int h, std::vector<BYTE>& bits) {
+    if (indexed) {
+      canvas_->Image(where, w, h, depth, palette, bits);
+    } else {
+      canvas_->Image(where, w, h, bits);
+    }
+  };
+
+  if (place.turned) {
+    // Source rows run along device x: the whole image is read before the
+    // first device row is known.
+    const size_t bytes = indexed ? 1 : 3;
+    const size_t sourceStride = static_cast<size_t>(width) * bytes;
+    std::vector<BYTE> source(sourceStride * height);
+    for (int row = 0; row < height; ++row) nextRow(source.data() + sourceStride * row, false);
+    const int w = height, h = width;
+    const size_t stride = (static_cast<size_t>(w) * bytes + 3) / 4 * 4;
+    std::vector<BYTE> bits(stride * h, 0);
+    for (int y = 0; y < h; ++y) {
+      BYTE* out = bits.data() + stride * y;
+      for (int x = 0; x < w; ++x) {
+        int column, row;
+        SourceOf(place, width, height, x, y, column, row);
+        std::memcpy(out + bytes * x, source.data() + sourceStride * row + bytes * column, bytes);
+      }
+    }
+    draw(box, w, h, bits);
+    image.close();
+    return;
   }
-  canvas_->Image(box, w, h, bits);
+
+  // Straight images go in bands of whole source rows, each band to the
+  // device rows its rows cover, so that a large image is never held whole
+  // (here nor in the driver). An image flipped upside down is read from its
+  // bottom band up.
+  const size_t stride = (static_cast<size_t>(width) * depth + 31) / 32 * 4;
+  const int bands = static_cast<int>(std::min<long long>(
+      (static_cast<long long>(stride) * height + kImageBandBytes - 1) / kImageBandBytes, height));
+  const int bandRows = (height + bands - 1) / bands;
+  const long long boxHeight = box.bottom - box.top;
+  // Device row (from the box's top) where the image's device row `y` begins.
+  auto deviceTop = [&](long long y) {
+    return box.top + static_cast<int>((y * boxHeight + height / 2) / height);
+  };
+  // Kept from image to image: a page of large images maps its memory once.
+  std::vector<BYTE>& bits = imageBits_;
+  bits.assign(stride * bandRows, 0);
+  for (int first = 0; first < height && !canvas_->Failed(); first += bandRows) {
+    const int rows = std::min(bandRows, height - first);
+    for (int k = 0; k < rows; ++k) {
+      const int y = place.reverseY ? rows - 1 - k : k;
+      nextRow(bits.data() + stride * y, place.reverseX);
+    }
+    // The band's device rows: the image's rows first..first+rows, counted
+    // from the bottom when it is flipped.
+    const long long top = place.reverseY ? height - first - rows : first;
+    const VmBox part{box.left, deviceTop(top), box.right, deviceTop(top + rows)};
+    if (!part.Empty()) draw(part, width, rows, bits);
+  }
+  image.close();
 }
 
 void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int height, bool invert) {
@@ -816,26 +1018,19 @@ void VmOutputDev::DrawMaskBits(GfxState* state, Stream* str, int width, int heig
   }
   image.close();
 
-  // The mask goes at the device's own size (nearest source pixel): the
-  // driver draws a mask through its brush only unscaled.
-  const int w = box.right - box.left;
-  const int h = box.bottom - box.top;
-  const int across = place.turned ? height : width;  // source pixels along device x
-  const int down = place.turned ? width : height;
+  // The mask goes at its own size, turned and mirrored as it lies on the
+  // device; the driver scales it to the box (a scanned page's mask is a
+  // fraction of its size at the device's resolution).
+  const int w = place.turned ? height : width;  // source pixels along device x
+  const int h = place.turned ? width : height;
   const size_t stride = (static_cast<size_t>(w) + 31) / 32 * 4;
-  if (static_cast<long long>(stride) * h > kMostImagePixels) {
-    AreaOfImage(state);
-    return;
-  }
   // Bits of 1 keep the page; 0 paints.
   std::vector<BYTE> bits(stride * h, 0xFF);
   for (int y = 0; y < h; ++y) {
     BYTE* out = bits.data() + stride * y;
-    const int sy = static_cast<int>(static_cast<long long>(y) * down / h);
     for (int x = 0; x < w; ++x) {
-      const int sx = static_cast<int>(static_cast<long long>(x) * across / w);
       int column, row;
-      SourceOf(place, width, height, sx, sy, column, row);
+      SourceOf(place, width, height, x, y, column, row);
       if (paint[static_cast<size_t>(row) * width + column])
         out[x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
     }

@@ -14,12 +14,14 @@
 #pragma once
 
 #include "vm_canvas.h"
+#include "vm_fonts.h"
 
 #include <SplashOutputDev.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -140,6 +142,13 @@ class VmOutputDev : public SplashOutputDev {
     long lastPage = 0;             // the last page that used it
   };
   HandedFont* Hand(GfxState* state);
+  // A simple font the PDF does not embed and the printer does not hold,
+  // handed as the font file the raster device draws it with (the system's
+  // stand-in for its name); null when that cannot be handed.
+  HandedFont* Substitute(GfxState* state);
+  // Loads a rebuilt or renamed font for GDI under `family`; false when
+  // there is none or GDI does not realise it under that name.
+  bool Install(HandedFont& handed, std::optional<VmNamedFont> named, const std::string& family);
   // A font the PDF names but does not hold, printed in the printer's own
   // face: its characters go as text where the face has them.
   struct ResidentFont {
@@ -167,6 +176,7 @@ class VmOutputDev : public SplashOutputDev {
   std::vector<bool> groups_;  // per open group: whether it raised `hidden_`
   VmPath textClip_;
   bool textClipping_ = false;
+  std::vector<BYTE> imageBits_;  // a band of an image's pixels
   // Glyphs of one colour filled together.
   VmPath glyphs_;
   COLORREF glyphColor_ = 0;

@@ -131,6 +131,35 @@ TEST_F(VectorTest, TextGoesAsTextWhereTheFontCanBeHandedOver) {
   }
 }
 
+TEST_F(VectorTest, EachLineOfTextGoesAsATextOfItsOwn) {
+  // Three lines in one font and colour, the last turned: each is a Text of
+  // its own from its own cursor, and the upright ones step along x only (a
+  // run over lines would step back and down at each, in 16-bit steps
+  // throughout).
+  // Objects 3-4 are the page and its contents, 5 the font file.
+  const std::string font = ReadFile(kFontFile);
+  if (font.empty()) GTEST_SKIP() << "the DejaVu fonts are not installed";
+  const std::string pdf = Put(
+      "lines.pdf",
+      vmtest::ContentPdf({"BT /T 14 Tf 10 170 Td (a first line) Tj 0 -20 Td (and a second) Tj"
+                          " 0.8 0.6 -0.6 0.8 60 40 Tm (turned) Tj ET"},
+                         200, 200,
+                         "<< /Font << /T << /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans"
+                         " /FirstChar 32 /LastChar 126 /Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >> >> >>",
+                         {FontStream(font), Descriptor("DejaVuSans", 5)}));
+  const JobResult job = Print(pdf, {"--mode", "vector", "--compression", "lossless"});
+  ASSERT_EQ(job.error, "");
+  EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
+  ExpectLooksAsRendered(job, pdf, {1});
+  const auto pages = PageOperators(job.bytes);
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<std::string> texts;
+  std::copy_if(pages[0].begin(), pages[0].end(), std::back_inserter(texts),
+               [](const std::string& op) { return op.rfind("Text ", 0) == 0; });
+  ASSERT_EQ(texts.size(), 3u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(texts[i].find("YSpacingData"), std::string::npos) << texts[i];
+}
+
 TEST_F(VectorTest, FontsHandedBackAfterManyOthersComeAgainAsText) {
   // A font of the first page, then more fonts than are kept on the second,
   // then the first font again: handed back after the second page, it is
