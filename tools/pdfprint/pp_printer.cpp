@@ -249,7 +249,9 @@ std::string pp_ReadText(const fs::path& path) {
 
 bool pp_WriteWhole(const fs::path& path, const std::string& text) {
   fs::path temp = path;
-  temp += "." + std::to_string(::getpid()) + ".part";
+  temp += '.';
+  temp += std::to_string(::getpid());
+  temp += ".part";
   bool written = false;
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
