@@ -55,7 +55,6 @@ class DriverUiHold {
   ~DriverUiHold();
   DriverUiHold(const DriverUiHold&) = delete;
   DriverUiHold& operator=(const DriverUiHold&) = delete;
-  bool Holds() const { return module_ != nullptr; }
 
  private:
   HMODULE module_ = nullptr;
