@@ -19,4 +19,4 @@ trap 'rm -rf "$pdfs"' EXIT
 files=("$pdfs/manual.pdf" "$pdfs/small.pdf" "$pdfs/scripts.pdf" "$pdfs/basefonts.pdf")
 manual=/usr/share/doc/ghostscript/GS9_Color_Management.pdf
 [ -f "$manual" ] && files+=("$manual")
-BENCH_PAGES=24 BENCH_BUILD_DIR="$build" tools/pdfprint/bench/vector_vs_gs.sh "${files[@]}"
+BENCH_NAME=text_vs_gs BENCH_PAGES=24 BENCH_BUILD_DIR="$build" tools/pdfprint/bench/vector_vs_gs.sh "${files[@]}"

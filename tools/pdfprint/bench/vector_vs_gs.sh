@@ -68,4 +68,5 @@ done
 echo
 echo "geometric means (ratios; poppler's walk is pdftocairo -ps to /dev/null):"
 geomeans
-finish vector_vs_gs
+# Named as the script that ran it (text_vs_gs.sh runs this one).
+finish "${BENCH_NAME:-vector_vs_gs}"
