@@ -1,24 +1,23 @@
 # Shared by the print command's benchmark scripts (sourced, run from the
-# top of the tree): checks for GNU time, builds the command as `make print`
-# does (optimised, without sanitizers, in build-release/ or $BENCH_BUILD_DIR),
+# top of the tree): builds the command as `make print` does (optimised,
+# without sanitizers, in build-release/ or $BENCH_BUILD_DIR) and the runner
+# that measures it (bench_run),
 # picks the PDFs (the arguments, or the default set) and defines measure,
 # ratio, the geometric mean of ratios and the list of missed goals.
 #
 # BENCH_BEFORE names another build of the command (say main's, built in a
 # second release folder): it is measured beside this one in the same run
 # and the scripts print this build's figures as ratios of its figures.
-# BENCH_PAGES is how many pages of each PDF are printed (default 3; times are
-# counted in hundredths of a second, so a ratio whose base rounds to zero
-# shows as "-" and is left out of the means and goals); BENCH_CORES pins
-# every measured command to those cores (`taskset -c`, e.g. 0,1).
-if [ ! -x /usr/bin/time ]; then
-  echo "$(basename "$0" .sh): needs GNU time (apt-get install time)" >&2
-  exit 2
-fi
+# BENCH_PAGES is how many pages of each PDF are printed (default 3);
+# BENCH_REPEAT is how often a command that took less than a second of CPU is
+# run, the least time counting (default 5); BENCH_CORES pins every measured
+# command to those cores (`taskset -c`, e.g. 0,1).
 build=${BENCH_BUILD_DIR:-build-release}
 make -s release-configure RELEASE_DIR="$build" > /dev/null
-cmake --build "$build" -j "${JOBS:-3}" --target pdfprint make_scan_pdf > /dev/null
+cmake --build "$build" -j "${JOBS:-3}" --target pdfprint make_scan_pdf bench_run > /dev/null
 pdfprint="$build/tools/pdfprint/pdfprint"
+runner="$build/tools/pdfprint/bench_run"
+repeat=${BENCH_REPEAT:-5}
 before=${BENCH_BEFORE:-}
 if [ -n "$before" ] && [ ! -x "$before" ]; then
   echo "$(basename "$0" .sh): BENCH_BEFORE=$before is not a program" >&2
@@ -65,20 +64,23 @@ else
   fi
 fi
 
-# Runs a command; sets seconds (wall), cpu (user + system seconds),
-# kilobytes (peak resident) and bytes (of $out).
+# Runs a command (again while it is short, see BENCH_REPEAT); sets seconds
+# (wall), cpu (user + system seconds), kilobytes (peak resident) and bytes
+# (of $out).
 measure() {
   local out=$1
   shift
-  rm -f "$out"
-  if ! "${pin[@]}" /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" > /dev/null 2> "$work/err"; then
+  # Only a file the command writes is removed: never a device (/dev/null).
+  [ ! -f "$out" ] || rm -f "$out"
+  if ! "${pin[@]}" "$runner" "$work/time" "$work/err" "$repeat" "$@" 2> "$work/run-err"; then
     echo "failed: $*" >&2
-    cat "$work/err" >&2
+    cat "$work/err" "$work/run-err" >&2
     return 1
   fi
   local user system
   read -r seconds user system kilobytes < "$work/time"
-  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.2f", u + s }')
+  cpu=$(awk -v u="$user" -v s="$system" 'BEGIN { printf "%.3f", u + s }')
+  seconds=$(awk -v s="$seconds" 'BEGIN { printf "%.3f", s }')
   bytes=$(stat -c %s "$out")
 }
 

@@ -5,7 +5,7 @@
 # 600 dpi, each peak as a ratio of the one-page peak. The goal: memory
 # independent of the page count, the peak at 400 pages at most 1.25 times
 # the peak at one page; a mode that misses it is named and the script exits
-# 1. Not run by CI. Needs GNU time and pdfunite (poppler-utils).
+# 1. Not run by CI. Needs pdfunite (poppler-utils).
 #   tools/pdfprint/bench/pages_memory.sh [FILE.pdf]
 # With BENCH_BEFORE another build of the command is measured beside it (see
 # bench_common.sh). COUNTS changes the page counts ("1 10 100 400").

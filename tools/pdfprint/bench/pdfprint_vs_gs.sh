@@ -7,8 +7,7 @@
 # Ghostscript at 600 and at 300 dpi. The goal on every PDF: against
 # Ghostscript at the same 600 dpi, less CPU and a job no larger; the PDFs
 # that miss it are named and the script exits 1. Geometric means of the
-# ratios close the table. Not run by CI. Needs GNU time (/usr/bin/time,
-# Debian's package "time").
+# ratios close the table. Not run by CI.
 #   tools/pdfprint/bench/pdfprint_vs_gs.sh [FILE.pdf ...]
 # Without files: the PDFs vector_vs_gs.sh takes, their first $BENCH_PAGES pages
 # (default 3). With BENCH_BEFORE another build of the command is measured

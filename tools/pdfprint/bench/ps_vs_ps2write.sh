@@ -4,7 +4,7 @@
 # trailer) against Ghostscript's ps2write of the same pages of the same
 # PDFs, measured side by side in one run and shown as ratios (print command
 # / Ghostscript; below 1 the command is faster, smaller or leaner). Not run
-# by CI. Needs GNU time (/usr/bin/time, Debian's package "time").
+# by CI.
 #   tools/pdfprint/bench/ps_vs_ps2write.sh [FILE.pdf ...]
 # Without files: the default set of bench_common.sh. The command is built
 # without sanitizers in $BENCH_BUILD_DIR (default build-release).

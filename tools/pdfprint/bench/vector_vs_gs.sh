@@ -8,7 +8,7 @@
 # larger, and at most twice the CPU of poppler's walk. Raster mode is
 # measured beside it. The geometric means of the ratios close the table;
 # the PDFs that miss a goal are named and the script exits 1. Not run by
-# CI. Needs GNU time (/usr/bin/time, Debian's package "time").
+# CI.
 #   tools/pdfprint/bench/vector_vs_gs.sh [FILE.pdf ...]
 # Without files: the project's sample, cups-filters' default-testpage.pdf and
 # form_english.pdf, and the first pages ($BENCH_PAGES, default 3) of the manuals
