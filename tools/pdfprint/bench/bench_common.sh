@@ -8,7 +8,8 @@
 # BENCH_BEFORE names another build of the command (say main's, built in a
 # second release folder): it is measured beside this one in the same run
 # and the scripts print this build's figures as ratios of its figures.
-# BENCH_PAGES is how many pages of each PDF are printed (default 3);
+# BENCH_PAGES is how many pages of each PDF are printed (default 3; 999
+# prints whole documents);
 # BENCH_REPEAT is how often a command that took less than a second of CPU is
 # run, the least time counting (default 5); BENCH_CORES pins every measured
 # command to those cores (`taskset -c`, e.g. 0,1).
