@@ -79,6 +79,12 @@ std::uint64_t TakeDiskBytes(std::uint64_t wanted) {
   return granted;
 }
 
+bool DiskBudgetSet() {
+  DiskBudget& budget = Budget();
+  std::lock_guard guard(budget.lock);
+  return budget.free_bytes.has_value();
+}
+
 DWORD ShortWriteLimit() {
   DiskBudget& budget = Budget();
   std::lock_guard guard(budget.lock);
@@ -319,7 +325,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
   }
   std::uint64_t position = 0;
   std::uint64_t size = 0;
-  std::uint64_t growth = plat::Growth(file->fd(), count, &position, &size);
+  // The position and size matter only to a disk that is running out.
+  std::uint64_t growth =
+      plat::DiskBudgetSet() ? plat::Growth(file->fd(), count, &position, &size) : 0;
   bool disk_full = false;
   if (growth > 0) {
     std::uint64_t granted = plat::TakeDiskBytes(growth);
@@ -346,7 +354,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     done += static_cast<DWORD>(n);
   }
   *lpNumberOfBytesWritten = done;
-  if (done > 0) {
+  // The write itself gave the file the host's time; a platform clock of
+  // its own must restamp it.
+  if (done > 0 && !plat::ClockIsHost()) {
     plat::StampWriteTime(file->fd());
   }
   return disk_full ? Fail(ERROR_DISK_FULL) : TRUE;
@@ -357,6 +367,17 @@ BOOL WINAPI SetFilePointerEx(HANDLE hFile, LARGE_INTEGER liDistanceToMove,
   auto file = plat::GetFile(hFile);
   if (file == nullptr) {
     return FALSE;
+  }
+  if (liDistanceToMove.QuadPart == 0 && (dwMoveMethod == FILE_CURRENT || dwMoveMethod == FILE_END)) {
+    // Asking where the position is, or moving to the end: one host call.
+    off_t now = lseek(file->fd(), 0, dwMoveMethod == FILE_CURRENT ? SEEK_CUR : SEEK_END);
+    if (now < 0) {
+      return Fail(ERROR_INVALID_HANDLE);
+    }
+    if (lpNewFilePointer != nullptr) {
+      lpNewFilePointer->QuadPart = now;
+    }
+    return TRUE;
   }
   std::int64_t base = 0;
   if (dwMoveMethod == FILE_CURRENT) {

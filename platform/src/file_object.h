@@ -61,6 +61,8 @@ class ShareEntry {
 // (none: no limit). Answers how many of `wanted` new bytes may be written
 // and takes them from the budget.
 std::uint64_t TakeDiskBytes(std::uint64_t wanted);
+// Whether the control side set such a budget.
+bool DiskBudgetSet();
 // Most bytes one WriteFile call writes (0: no limit), for short writes.
 DWORD ShortWriteLimit();
 

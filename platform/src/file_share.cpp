@@ -39,13 +39,13 @@ bool SetLock(int fd, short type, off_t start, bool wait) {
   }
 }
 
-// Whether an open other than the one of `fd` holds the byte.
-bool HeldByOther(int fd, off_t start) {
+// Whether an open other than the one of `fd` holds a byte of the range.
+bool HeldByOther(int fd, off_t start, off_t length = 1) {
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
   lock.l_start = start;
-  lock.l_len = 1;
+  lock.l_len = length;
   if (fcntl(fd, F_OFD_GETLK, &lock) != 0) {
     return true;  // cannot tell: be safe and refuse
   }
@@ -62,10 +62,16 @@ fs::path LockPath(const struct stat& st) {
 // Opens the lock file of a host file and takes its guard; -1 with the
 // error. A lock file removed while we waited is opened again.
 int OpenGuarded(const fs::path& path, DWORD* error) {
-  std::error_code ec;
-  fs::create_directories(path.parent_path(), ec);
+  bool made_folder = false;
   for (;;) {
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && !made_folder) {
+      // The folder of lock files comes with the first open under a root.
+      std::error_code ec;
+      fs::create_directories(path.parent_path(), ec);
+      made_folder = true;
+      continue;
+    }
     if (fd < 0) {
       *error = ErrorFromErrno(errno, path);
       return -1;
@@ -83,7 +89,16 @@ int OpenGuarded(const fs::path& path, DWORD* error) {
   }
 }
 
+// Whether another open holds any access or deny byte: when none does, as
+// with a file nobody else has open, one probe answers for all of them.
+bool AnyOpenOnRecord(int fd) {
+  return HeldByOther(fd, kAccessBase, kDenyBase + kModes - kAccessBase);
+}
+
 DWORD Conflict(int fd, DWORD access, DWORD share) {
+  if (!AnyOpenOnRecord(fd)) {
+    return ERROR_SUCCESS;
+  }
   for (int mode = 0; mode < kModes; ++mode) {
     DWORD bit = 1u << mode;
     if (((access & bit) != 0 && HeldByOther(fd, kDenyBase + mode)) ||
@@ -96,12 +111,9 @@ DWORD Conflict(int fd, DWORD access, DWORD share) {
 
 // With the guard held: removes the lock file once no open is on record.
 void RemoveIfUnused(int fd, const fs::path& path) {
-  for (off_t byte = kAccessBase; byte < kDenyBase + kModes; ++byte) {
-    if (HeldByOther(fd, byte)) {
-      return;
-    }
+  if (!AnyOpenOnRecord(fd)) {
+    unlink(path.c_str());
   }
-  unlink(path.c_str());
 }
 
 }  // namespace
@@ -162,14 +174,21 @@ void ShareEntry::Release() {
   if (fd_ < 0) {
     return;
   }
-  close(fd_);  // drops this open's locks
+  // The open's own descriptor takes the guard and gives up its bytes; the
+  // lock file is still linked, as this open kept its bytes till now.
+  int fd = fd_;
   fd_ = -1;
-  DWORD error = ERROR_SUCCESS;
-  int fd = OpenGuarded(path_, &error);
-  if (fd >= 0) {
-    RemoveIfUnused(fd, path_);
-    close(fd);
+  if (SetLock(fd, F_WRLCK, kGuardByte, true)) {
+    struct flock bytes {};
+    bytes.l_type = F_UNLCK;
+    bytes.l_whence = SEEK_SET;
+    bytes.l_start = kAccessBase;
+    bytes.l_len = kDenyBase + kModes - kAccessBase;
+    if (fcntl(fd, F_OFD_SETLK, &bytes) == 0) {
+      RemoveIfUnused(fd, path_);
+    }
   }
+  close(fd);  // drops whatever this open still holds
 }
 
 }  // namespace plat

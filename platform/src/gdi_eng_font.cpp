@@ -436,7 +436,13 @@ std::shared_ptr<DeviceFace> ChooseDeviceFace(Device& device, const LOGFONTW& log
   std::shared_ptr<DeviceFace> best;
   LONG best_score = 0;
   for (const auto& face : faces) {
-    if (by_face ? !same(face->face) : !same(DeviceFaceName(*face))) continue;
+    // With no face of that name, a face fits when its family has the name
+    // and the face goes by it; asking the installed families about a
+    // family of another name would be wasted (a text call asks here each
+    // time).
+    if (by_face ? !same(face->face)
+                : !same(face->family) || !same(DeviceFaceName(*face)))
+      continue;
     const LONG score = (face->Italic() != italic ? 10000 : 0) +
                        std::abs(static_cast<LONG>(face->Ifi().usWinWeight) - weight);
     if (best == nullptr || score < best_score) best = face, best_score = score;

@@ -17,4 +17,8 @@ struct ResetHook {
 // Host folder of the system root in force.
 const std::string& SystemRoot();
 
+// Whether the platform clock is the host's own, unshifted: then the times
+// the host gives files by itself are already the platform's.
+bool ClockIsHost();
+
 }  // namespace plat

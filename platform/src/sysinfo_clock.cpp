@@ -187,6 +187,11 @@ BOOL Fail(DWORD error) {
 
 }  // namespace
 
+bool plat::ClockIsHost() {
+  std::lock_guard guard(g_lock);
+  return g_state.clock.mode == TimeSource::Mode::Host && g_state.clock.base == 0;
+}
+
 void WINAPI GetSystemTimeAsFileTime(LPFILETIME time) {
   if (time != nullptr) {
     *time = ToFileTime(UtcNow());

@@ -58,26 +58,49 @@ TEST_F(FileFoldersTest, TemporaryFolderIsTheCurrentUsers) {
   EXPECT_STREQ(narrow, "C:\\Users\\Akiko\\AppData\\Local\\Temp\\");
 }
 
+// A write gives the file the platform clock's time, whether the clock is
+// set, shifted from the host's or the host's own (whose file times the
+// host may keep a clock tick coarse).
 TEST_F(FileFoldersTest, WriteTimesFollowThePlatformClock) {
-  SYSTEMTIME noon{2024, 3, 0, 15, 12, 0, 0, 0};
-  ctl::SetClock(noon);
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  HANDLE file = CreateFileW(u"C:\\stamped.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  ctl::AdvanceClock(60 * 1000);
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(file, "x", 1, &written, nullptr));
-  CloseHandle(file);
-  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\stamped.ini"));
-  for (const char16_t* path : {u"C:\\stamped.txt", u"C:\\stamped.ini"}) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    ASSERT_TRUE(GetFileAttributesExW(path, GetFileExInfoStandard, &data));
-    ULONGLONG when = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                     data.ftLastWriteTime.dwLowDateTime;
-    ULONGLONG start = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    EXPECT_EQ(when - start, 60ull * 10000000ull);  // one minute in 100 ns
+  struct Case {
+    const char* name;
+    std::function<void()> set_clock;
+    ULONGLONG slack;  // in 100 ns, either side
+  };
+  const Case cases[] = {
+      {"set to noon", [] { ctl::SetClock(SYSTEMTIME{2024, 3, 0, 15, 12, 0, 0, 0}); }, 0},
+      {"the host's, an hour on", [] { ctl::AdvanceClock(3600 * 1000); }, 1000000},
+      {"the host's", [] {}, 1000000},
+  };
+  auto ticks = [](const FILETIME& ft) {
+    return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::UseHostClock();
+    c.set_clock();
+    DeleteFileW(u"C:\\stamped.txt");
+    DeleteFileW(u"C:\\stamped.ini");
+    HANDLE file = CreateFileW(u"C:\\stamped.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ctl::AdvanceClock(60 * 1000);
+    FILETIME before{};
+    GetSystemTimeAsFileTime(&before);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "x", 1, &written, nullptr));
+    ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\stamped.ini"));
+    FILETIME after{};
+    GetSystemTimeAsFileTime(&after);
+    CloseHandle(file);
+    for (const char16_t* path : {u"C:\\stamped.txt", u"C:\\stamped.ini"}) {
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      ASSERT_TRUE(GetFileAttributesExW(path, GetFileExInfoStandard, &data));
+      ULONGLONG when = ticks(data.ftLastWriteTime);
+      EXPECT_GE(when + c.slack, ticks(before));
+      EXPECT_LE(when, ticks(after) + c.slack);
+    }
   }
+  ctl::UseHostClock();
 }
 
 TEST_F(FileFoldersTest, TempFileNames) {

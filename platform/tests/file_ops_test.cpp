@@ -45,6 +45,8 @@ TEST_F(FileOpsTest, FilePointerAndSize) {
       {"forward from there", 3, FILE_CURRENT, 7, ERROR_SUCCESS},
       {"back from the end", -2, FILE_END, 8, ERROR_SUCCESS},
       {"past the end", 5, FILE_END, 15, ERROR_SUCCESS},
+      {"where it is", 0, FILE_CURRENT, 15, ERROR_SUCCESS},
+      {"to the end", 0, FILE_END, 10, ERROR_SUCCESS},
       {"before the start", -1, FILE_BEGIN, INVALID_SET_FILE_POINTER, ERROR_NEGATIVE_SEEK},
       {"bad method", 0, 7, INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER},
   };

@@ -149,6 +149,15 @@ TEST_F(FileShareTest, TheShareTableLeavesNothingBehind) {
   CloseHandle(a);
   CloseHandle(b);
   EXPECT_TRUE(std::filesystem::is_empty(Root() / ".share"));
+
+  // Without its folder the table starts again, and still refuses.
+  std::filesystem::remove(Root() / ".share");
+  a = Open(GENERIC_READ, FILE_SHARE_READ);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ErrorOfOpenInChild(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE),
+            ERROR_SHARING_VIOLATION);
+  CloseHandle(a);
+  EXPECT_TRUE(std::filesystem::is_empty(Root() / ".share"));
 }
 
 }  // namespace

@@ -297,6 +297,14 @@ void VmOutputDev::updateFont(GfxState* state) {
   fontChanged_ = true;
 }
 
+SplashFont* VmOutputDev::DrawnFont(GfxState* state) {
+  if (drawnFontStale_) {
+    doUpdateFont(state);
+    drawnFontStale_ = false;
+  }
+  return getCurrentFont();
+}
+
 //----- paths
 
 void VmOutputDev::FillPath(GfxState* state, bool evenOdd) {
@@ -568,7 +576,7 @@ VmOutputDev::HandedFont* VmOutputDev::Substitute(GfxState* state) {
   if (!added) return handed.font ? &handed : nullptr;
   // The raster device narrows a stand-in whose "m" is much wider than the
   // PDF's to the PDF's widths; such text keeps the outlines it draws.
-  SplashFont* drawn = getCurrentFont();
+  SplashFont* drawn = DrawnFont(state);
   if (drawn == nullptr) return nullptr;
   auto* simple = static_cast<Gfx8BitFont*>(font);
   for (int code = 0; code < 256; ++code) {
@@ -680,7 +688,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
   const int render = state->getRender();
   if (render == 3) return;  // invisible text
   if (fontChanged_) {
-    doUpdateFont(state);
+    drawnFontStale_ = true;
     current_ = Hand(state);
     resident_ = current_ == nullptr ? Resident(state) : nullptr;
     if (current_ == nullptr && resident_ == nullptr) current_ = Substitute(state);
@@ -746,7 +754,7 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
     }
   }
   if (filled && paint == 0 && !(render & 4)) return;
-  SplashFont* font = getCurrentFont();
+  SplashFont* font = DrawnFont(state);
   if (font == nullptr) return;
   std::unique_ptr<SplashPath> outline(font->getGlyphPath(static_cast<int>(code)));
   if (outline == nullptr || outline->getLength() == 0) return;

@@ -171,6 +171,11 @@ class VmOutputDev : public SplashOutputDev {
   VmBox printable_;
   AreaImage areaImage_;
   bool fontChanged_ = true;
+  // The raster device's instance of the current font is loaded when first
+  // needed (outlines, a stand-in's widths): text handed to GDI never needs
+  // it, and loading it reads and parses the embedded font file again.
+  SplashFont* DrawnFont(GfxState* state);
+  bool drawnFontStale_ = true;
   int hidden_ = 0;            // levels of groups whose content is drawn as their area's image
   int softMasks_ = 0;         // soft masks in force
   std::vector<bool> groups_;  // per open group: whether it raised `hidden_`
