@@ -1,7 +1,6 @@
 #include "vm_print.h"
 
 #include "vm_file.h"
-#include "vm_fontfile.h"
 #include "vm_output.h"
 
 #include <GlobalParams.h>
@@ -11,15 +10,8 @@
 #include <algorithm>
 
 VmDocument::VmDocument(std::unique_ptr<PDFDoc> doc, PdfDocument& pages)
-    : doc_(std::move(doc)), pages_(pages) {
-  vm_KeepFontFiles(doc_->getXRef());
-}
-
-VmDocument::~VmDocument() {
-  // The device first: it may still hold fonts of the document.
-  out_.reset();
-  vm_ForgetFontFiles(doc_->getXRef());
-}
+    : doc_(std::move(doc)), pages_(pages) {}
+VmDocument::~VmDocument() = default;
 
 std::unique_ptr<VmDocument> VmDocument::Open(const std::string& path, PdfDocument& pages,
                                              std::string& error) {
