@@ -446,15 +446,27 @@ WORD ddd_FindIndexEntryById(DescriptionFile* file, WORD kind, WORD id) {
   if (status != DDD_OK) return status;
   WORD count = 0;
   if (ddd_ReadU16(file, &count) != DDD_OK) return DDD_FAILED;
+  // Entries of selector, id and offset, read straight from the bytes: the
+  // settings code looks up hundreds of ids per call. An entry is compared
+  // once its selector and id lie inside the file, and stepped over only
+  // when the whole of it does.
+  const BYTE* data = file->data;
+  const DWORD size = file->size;
+  DWORD at = file->cursor;
   for (WORD i = 0; i < count; ++i) {
-    DWORD entry = file->cursor;
-    BYTE selector = 0;
-    WORD entryId = 0;
-    if (ddd_ReadU8(file, &selector) != DDD_OK || ddd_ReadU16(file, &entryId) != DDD_OK)
+    if (size - at < 3) {
+      file->cursor = size;
       return DDD_FAILED;
-    if (entryId == id) return SeekTo(file, entry);
-    if (ddd_Skip(file, 4) != DDD_OK) return DDD_FAILED;
+    }
+    const WORD entryId = static_cast<WORD>(data[at + 1] | (data[at + 2] << 8));
+    if (entryId == id) return SeekTo(file, at);
+    if (size - at < kDddIndexEntrySize) {
+      file->cursor = at + 3;
+      return DDD_FAILED;
+    }
+    at += kDddIndexEntrySize;
   }
+  file->cursor = at;
   return DDD_NOT_FOUND;
 }
 

@@ -234,10 +234,27 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
 
 std::optional<std::u16string> UnmapPath(const fs::path& host_path) {
   std::error_code ec;
-  fs::path root = fs::weakly_canonical(SystemRoot(), ec);
-  fs::path full = fs::weakly_canonical(host_path, ec);
-  if (ec) {
-    return std::nullopt;
+  fs::path root;
+  fs::path full;
+  const std::string& root_text = SystemRoot();
+  const std::string& host_text = host_path.native();
+  if (!root_text.empty() && root_text.front() == '/' && host_text.size() > root_text.size() &&
+      host_text.starts_with(root_text) && host_text[root_text.size()] == '/' &&
+      ExistsWithoutLinks(host_path)) {
+    // The path exists as spelt through the root's own folders with no link
+    // on its way: both are their own real paths once their dots are
+    // dropped, and no link needs reading name by name.
+    root = fs::path(root_text).lexically_normal();
+    full = host_path.lexically_normal();
+  } else {
+    root = fs::weakly_canonical(root_text, ec);
+    full = fs::weakly_canonical(host_path, ec);
+    if (ec) {
+      return std::nullopt;
+    }
+  }
+  if (!root.has_filename()) {
+    root = root.parent_path();  // a trailing separator
   }
   fs::path rel = full.lexically_relative(root);
   if (rel.empty() || *rel.begin() == "..") {

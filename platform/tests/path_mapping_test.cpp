@@ -95,6 +95,17 @@ TEST_F(PathMappingTest, HostPathsMapBack) {
   EXPECT_EQ(ctl::WindowsPath(Root()), u"");
   EXPECT_EQ(ctl::WindowsPath(Root() / ".share"), u"");
   EXPECT_EQ(ctl::WindowsPath(Root().parent_path()), u"");
+  // Existing paths, dots and all, and the root reached through a link.
+  fs::create_directories(Root() / "d" / "z");
+  EXPECT_EQ(ctl::WindowsPath(Root() / "c" / ".." / "d" / "z"), u"D:\\z");
+  EXPECT_EQ(ctl::WindowsPath(Root() / "d" / "z" / ".." / ".." / ".." / "x"), u"");
+  const fs::path linked = Root().parent_path() / (Root().filename().string() + "-link");
+  fs::create_directory_symlink(Root(), linked);
+  EXPECT_EQ(ctl::WindowsPath(linked / "d" / "z"), u"D:\\z");
+  ctl::Reset(linked.string());
+  EXPECT_EQ(ctl::WindowsPath(linked / "d" / "z"), u"D:\\z");
+  EXPECT_EQ(ctl::WindowsPath(Root() / "d" / "z"), u"D:\\z");
+  fs::remove(linked);
 }
 
 // Links planted inside the system root: a file or folder reached through
