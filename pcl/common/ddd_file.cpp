@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -124,6 +126,9 @@ struct HeldImage {
   BYTE* bytes;
   DWORD size;
   DWORD holders;
+  // Record indexes by id, made at their first lookup: where in the bytes
+  // the first entry of each id lies, by the index's own place.
+  std::map<DWORD, std::unordered_map<WORD, DWORD>> byId;
 };
 
 std::mutex g_heldLock;
@@ -160,8 +165,34 @@ bool TakeLent(LPCWSTR path, DescriptionFile* file) {
 void Hold(LPCWSTR path, BYTE* bytes, DWORD size) {
   try {
     std::lock_guard guard(g_heldLock);
-    g_held.push_back(HeldImage{path, bytes, size, 1});
+    g_held.push_back(HeldImage{path, bytes, size, 1, {}});
   } catch (const std::bad_alloc&) {
+  }
+}
+
+// Where the first entry of `id` lies in the index of `count` entries at
+// `start` of held bytes (a table of the index made at its first lookup);
+// 0 when no entry has it. False when the bytes are not held (they are then
+// searched entry by entry). The whole index lies inside the bytes.
+bool IndexedEntry(const BYTE* bytes, DWORD start, WORD count, WORD id, DWORD* entry) {
+  std::lock_guard guard(g_heldLock);
+  auto image = std::find_if(g_held.begin(), g_held.end(),
+                            [&](const HeldImage& held) { return held.bytes == bytes; });
+  if (image == g_held.end()) return false;
+  try {
+    auto [table, made] = image->byId.try_emplace(start);
+    if (made) {
+      for (WORD i = 0; i < count; ++i) {
+        const DWORD at = start + DWORD(i) * kDddIndexEntrySize;
+        table->second.try_emplace(static_cast<WORD>(bytes[at + 1] | (bytes[at + 2] << 8)), at);
+      }
+    }
+    auto found = table->second.find(id);
+    *entry = found != table->second.end() ? found->second : 0;
+    return true;
+  } catch (const std::bad_alloc&) {
+    image->byId.erase(start);
+    return false;
   }
 }
 
@@ -446,15 +477,34 @@ WORD ddd_FindIndexEntryById(DescriptionFile* file, WORD kind, WORD id) {
   if (status != DDD_OK) return status;
   WORD count = 0;
   if (ddd_ReadU16(file, &count) != DDD_OK) return DDD_FAILED;
-  for (WORD i = 0; i < count; ++i) {
-    DWORD entry = file->cursor;
-    BYTE selector = 0;
-    WORD entryId = 0;
-    if (ddd_ReadU8(file, &selector) != DDD_OK || ddd_ReadU16(file, &entryId) != DDD_OK)
-      return DDD_FAILED;
-    if (entryId == id) return SeekTo(file, entry);
-    if (ddd_Skip(file, 4) != DDD_OK) return DDD_FAILED;
+  // Entries of selector, id and offset, read straight from the bytes: the
+  // settings code looks up hundreds of ids per call. An entry is compared
+  // once its selector and id lie inside the file, and stepped over only
+  // when the whole of it does.
+  const BYTE* data = file->data;
+  const DWORD size = file->size;
+  DWORD at = file->cursor;
+  DWORD entry = 0;
+  if (ULONGLONG(count) * kDddIndexEntrySize <= size - at &&
+      IndexedEntry(data, at, count, id, &entry)) {
+    if (entry != 0) return SeekTo(file, entry);
+    file->cursor = at + DWORD(count) * kDddIndexEntrySize;
+    return DDD_NOT_FOUND;
   }
+  for (WORD i = 0; i < count; ++i) {
+    if (size - at < 3) {
+      file->cursor = size;
+      return DDD_FAILED;
+    }
+    const WORD entryId = static_cast<WORD>(data[at + 1] | (data[at + 2] << 8));
+    if (entryId == id) return SeekTo(file, at);
+    if (size - at < kDddIndexEntrySize) {
+      file->cursor = at + 3;
+      return DDD_FAILED;
+    }
+    at += kDddIndexEntrySize;
+  }
+  file->cursor = at;
   return DDD_NOT_FOUND;
 }
 

@@ -1,6 +1,7 @@
-// Fuzzes the reading of the kept descriptions of installed faces: any bytes
-// as the cache file (every length and count checked against the bytes
-// left); what is read is written again and must read back the same.
+// Fuzzes the reading of the kept descriptions of installed faces and of
+// fontconfig's kept answers: any bytes as the cache file (every length and
+// count checked against the bytes left); what is read is written again and
+// must read back the same.
 #include "../src/gdi_face_cache.h"
 
 #include <cstdint>
@@ -9,12 +10,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const auto bytes = std::as_bytes(std::span(data, size));
-  const auto faces = plat::gdi::ParseFaceCache(bytes, "fuzz");
+  std::optional<plat::gdi::FontconfigAnswers> answers;
+  const auto faces = plat::gdi::ParseFaceCache(bytes, "fuzz", &answers);
   if (faces) {
-    const auto again =
-        plat::gdi::ParseFaceCache(plat::gdi::FormatFaceCache("fuzz", *faces), "fuzz");
+    std::optional<plat::gdi::FontconfigAnswers> answers_again;
+    const auto again = plat::gdi::ParseFaceCache(
+        plat::gdi::FormatFaceCache("fuzz", *faces, answers ? &*answers : nullptr), "fuzz",
+        &answers_again);
     // NaN sizes compare unequal to themselves; the counts must agree.
     if (!again || again->size() != faces->size()) std::abort();
+    if (answers_again != answers) std::abort();
   }
   return 0;
 }

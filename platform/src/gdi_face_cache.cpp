@@ -12,12 +12,16 @@ namespace plat::gdi {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'F', 'A', 'C', 'E', 'S', '\r', '\n'};
-constexpr std::uint32_t kFormat = 1;
+constexpr std::uint32_t kFormat = 2;
 // Bounds of what a sound file holds; anything beyond is damage.
 constexpr std::uint32_t kMostFaces = 1 << 16;
 constexpr std::uint32_t kLongestPath = 4096;
 constexpr std::uint32_t kLongestName = 256;
 constexpr std::uint32_t kMostCharsets = 64;
+constexpr std::uint32_t kLongestEnvironment = 1 << 16;
+constexpr std::uint32_t kMostInputs = 1 << 16;
+constexpr std::uint32_t kMostNames = 1 << 12;
+constexpr std::uint32_t kMostFamilies = 1 << 10;
 
 // Little-endian writer.
 class Out {
@@ -193,6 +197,79 @@ CachedFace Read(In& in) {
   return f;
 }
 
+void Write(Out& out, const FileIdentity& id) {
+  out.U64(id.device);
+  out.U64(id.inode);
+  out.U64(static_cast<std::uint64_t>(id.size));
+  out.U64(static_cast<std::uint64_t>(id.mtime_ns));
+  out.U64(static_cast<std::uint64_t>(id.ctime_ns));
+}
+
+FileIdentity ReadIdentity(In& in) {
+  FileIdentity id;
+  id.device = in.U64();
+  id.inode = in.U64();
+  id.size = static_cast<std::int64_t>(in.U64());
+  id.mtime_ns = static_cast<std::int64_t>(in.U64());
+  id.ctime_ns = static_cast<std::int64_t>(in.U64());
+  return id;
+}
+
+void Write(Out& out, const FontconfigAnswers& a) {
+  out.Text(a.environment);
+  out.U32(static_cast<std::uint32_t>(a.inputs.size()));
+  for (const FontconfigInput& input : a.inputs) {
+    out.Text(input.path);
+    out.U8(input.identity ? 1 : 0);
+    if (input.identity) Write(out, *input.identity);
+  }
+  out.U32(static_cast<std::uint32_t>(a.fonts.size()));
+  for (const FontconfigFont& font : a.fonts) {
+    out.Text(font.path);
+    out.U32(static_cast<std::uint32_t>(font.index));
+  }
+  out.U32(static_cast<std::uint32_t>(a.substitutes.size()));
+  for (const auto& [name, answer] : a.substitutes) {
+    out.Text(name);
+    out.U32(answer.metric);
+    out.U32(static_cast<std::uint32_t>(answer.families.size()));
+    for (const std::u16string& family : answer.families) out.Text(family);
+  }
+}
+
+FontconfigAnswers ReadAnswers(In& in) {
+  FontconfigAnswers a;
+  a.environment = in.Text(kLongestEnvironment);
+  const std::uint32_t inputs = in.Count(kMostInputs);
+  for (std::uint32_t i = 0; i < inputs && in.ok(); ++i) {
+    FontconfigInput input;
+    input.path = in.Text(kLongestPath);
+    if (in.Flag()) input.identity = ReadIdentity(in);
+    a.inputs.push_back(std::move(input));
+  }
+  const std::uint32_t fonts = in.Count(kMostFaces);
+  for (std::uint32_t i = 0; i < fonts && in.ok(); ++i) {
+    FontconfigFont font;
+    font.path = in.Text(kLongestPath);
+    font.index = static_cast<std::int32_t>(in.U32());
+    a.fonts.push_back(std::move(font));
+  }
+  const std::uint32_t names = in.Count(kMostNames);
+  for (std::uint32_t i = 0; i < names && in.ok(); ++i) {
+    std::u16string name = in.Text16(kLongestName);
+    FontconfigFamilies answer;
+    answer.metric = in.U32();
+    const std::uint32_t families = in.Count(kMostFamilies);
+    for (std::uint32_t f = 0; f < families && in.ok(); ++f)
+      answer.families.push_back(in.Text16(kLongestName));
+    // More firm families than families, or a name given twice, is damage.
+    if (answer.metric > answer.families.size() ||
+        !a.substitutes.emplace(std::move(name), std::move(answer)).second)
+      in.Fail();
+  }
+  return a;
+}
+
 std::int64_t Nanoseconds(const struct timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
 }
@@ -207,28 +284,52 @@ std::optional<FileIdentity> IdentityOfFile(const std::string& path) {
                       Nanoseconds(st.st_ctim)};
 }
 
+bool AnswersHold(const FontconfigAnswers& answers, const std::string& environment) {
+  if (answers.environment != environment || answers.inputs.empty()) return false;
+  for (const FontconfigInput& input : answers.inputs)
+    if (IdentityOfFile(input.path) != input.identity) return false;
+  return true;
+}
+
+bool AnswersKeepable(const FontconfigAnswers& answers, std::int64_t now_ns) {
+  if (answers.inputs.empty()) return false;
+  for (const FontconfigInput& input : answers.inputs) {
+    if (input.identity && (input.identity->mtime_ns >= now_ns - kSettledNs ||
+                           input.identity->ctime_ns >= now_ns - kSettledNs))
+      return false;
+  }
+  return true;
+}
+
 std::vector<std::byte> FormatFaceCache(const std::string& build,
-                                       const std::vector<CachedFace>& faces) {
+                                       const std::vector<CachedFace>& faces,
+                                       const FontconfigAnswers* answers) {
   Out out;
   out.Bytes(kMagic, sizeof kMagic);
   out.U32(kFormat);
   out.Text(build);
+  out.U8(answers != nullptr ? 1 : 0);
+  if (answers != nullptr) Write(out, *answers);
   out.U32(static_cast<std::uint32_t>(faces.size()));
   for (const CachedFace& f : faces) Write(out, f);
   return out.Take();
 }
 
 std::optional<std::vector<CachedFace>> ParseFaceCache(std::span<const std::byte> bytes,
-                                                      const std::string& build) {
+                                                      const std::string& build,
+                                                      std::optional<FontconfigAnswers>* answers) {
   In in(bytes);
   const std::byte* magic = in.Take(sizeof kMagic);
   if (magic == nullptr || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || in.U32() != kFormat ||
       in.Text(kLongestPath) != build || !in.ok())
     return std::nullopt;
+  std::optional<FontconfigAnswers> read_answers;
+  if (in.Flag()) read_answers = ReadAnswers(in);
   const std::uint32_t count = in.Count(kMostFaces);
   std::vector<CachedFace> faces;
   for (std::uint32_t i = 0; i < count && in.ok(); ++i) faces.push_back(Read(in));
   if (!in.AtEnd()) return std::nullopt;
+  if (answers != nullptr) *answers = std::move(read_answers);
   return faces;
 }
 
@@ -237,7 +338,7 @@ FaceCache::FaceCache(std::filesystem::path file, std::string build)
   std::ifstream in(file_, std::ios::binary);
   if (!in) return;
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto faces = ParseFaceCache(std::as_bytes(std::span(bytes)), build_);
+  auto faces = ParseFaceCache(std::as_bytes(std::span(bytes)), build_, &read_answers_);
   if (!faces) return;
   for (CachedFace& f : *faces) {
     auto key = std::pair(f.path, f.index);
@@ -258,7 +359,7 @@ void FaceCache::Keep(const CachedFace& face, std::int64_t now_ns) {
 
 void FaceCache::Save() const {
   if (file_.empty()) return;
-  bool same = kept_.size() == read_.size();
+  bool same = kept_.size() == read_.size() && kept_answers_ == read_answers_;
   for (size_t i = 0; same && i < kept_.size(); ++i) {
     auto found = read_.find(std::pair(kept_[i].path, kept_[i].index));
     same = found != read_.end() && found->second == kept_[i];
@@ -266,7 +367,8 @@ void FaceCache::Save() const {
   if (same) return;
   std::error_code ec;
   std::filesystem::create_directories(file_.parent_path(), ec);
-  const std::vector<std::byte> bytes = FormatFaceCache(build_, kept_);
+  const std::vector<std::byte> bytes =
+      FormatFaceCache(build_, kept_, kept_answers_ ? &*kept_answers_ : nullptr);
   std::filesystem::path part = file_;
   part += ".";
   part += std::to_string(::getpid());

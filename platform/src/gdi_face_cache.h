@@ -76,13 +76,57 @@ struct CachedFace {
   bool operator==(const CachedFace&) const = default;
 };
 
-// The cache file's bytes for these faces made by build `build`, and back;
-// reading answers nothing at all for bytes that are damaged, cut short or
-// of another format or build.
+// What fontconfig answered the font table, kept beside the descriptions:
+// loading fontconfig's configuration (finding, reading and parsing every
+// file of it) is the larger part of a short job's start. The answers hold
+// while everything they came from is as it was: the environment fontconfig
+// reads, its configuration files and folders, the font folders it lists
+// (those below them included), and the places of a user's own
+// configuration, there or not. The font table tells what to record and
+// checks it (gdi_font_table.cpp).
+struct FontconfigInput {
+  std::string path;
+  std::optional<FileIdentity> identity;  // nullopt: not there
+  bool operator==(const FontconfigInput&) const = default;
+};
+struct FontconfigFont {
+  std::string path;
+  std::int32_t index = 0;
+  bool operator==(const FontconfigFont&) const = default;
+};
+// The families the configuration puts after a family name, in its order;
+// `metric` of them come first bound as firmly as the name.
+struct FontconfigFamilies {
+  std::vector<std::u16string> families;
+  std::uint32_t metric = 0;
+  bool operator==(const FontconfigFamilies&) const = default;
+};
+struct FontconfigAnswers {
+  std::string environment;
+  std::vector<FontconfigInput> inputs;
+  std::vector<FontconfigFont> fonts;  // the outline fonts listed, in fontconfig's order
+  std::map<std::u16string, FontconfigFamilies> substitutes;  // by the name asked
+  bool operator==(const FontconfigAnswers&) const = default;
+};
+
+// Whether kept answers still hold: fontconfig's environment as
+// `environment` tells it now, and every file and folder they came from as
+// it was (there or missing alike).
+bool AnswersHold(const FontconfigAnswers& answers, const std::string& environment);
+// Whether answers whose inputs were looked at after `now_ns` may be kept:
+// only when the times of every input lie settled before it, so that a
+// change made while fontconfig read them shows as a change next time.
+bool AnswersKeepable(const FontconfigAnswers& answers, std::int64_t now_ns);
+
+// The cache file's bytes for these faces (and fontconfig's answers, when
+// given) made by build `build`, and back; reading answers nothing at all
+// for bytes that are damaged, cut short or of another format or build.
 std::vector<std::byte> FormatFaceCache(const std::string& build,
-                                       const std::vector<CachedFace>& faces);
-std::optional<std::vector<CachedFace>> ParseFaceCache(std::span<const std::byte> bytes,
-                                                      const std::string& build);
+                                       const std::vector<CachedFace>& faces,
+                                       const FontconfigAnswers* answers = nullptr);
+std::optional<std::vector<CachedFace>> ParseFaceCache(
+    std::span<const std::byte> bytes, const std::string& build,
+    std::optional<FontconfigAnswers>* answers = nullptr);
 
 // The descriptions kept in a cache file, and those to keep there next.
 class FaceCache {
@@ -98,6 +142,10 @@ class FaceCache {
   // into the cache only when its times lie settled before `now_ns` (the
   // time taken before the file was looked at).
   void Keep(const CachedFace& face, std::int64_t now_ns);
+  // fontconfig's answers as the file kept them; null when it kept none.
+  const FontconfigAnswers* Answers() const { return read_answers_ ? &*read_answers_ : nullptr; }
+  // The answers to keep next (nullopt: none).
+  void KeepAnswers(std::optional<FontconfigAnswers> answers) { kept_answers_ = std::move(answers); }
   // Writes the file when what is kept differs from what was read (through
   // a file of this process's own, renamed over it). Failures leave the
   // cache as it was: the next process describes the faces again.
@@ -108,6 +156,8 @@ class FaceCache {
   std::string build_;
   std::map<std::pair<std::string, std::int32_t>, CachedFace> read_;
   std::vector<CachedFace> kept_;
+  std::optional<FontconfigAnswers> read_answers_;
+  std::optional<FontconfigAnswers> kept_answers_;
 };
 
 // How long before a description a file's times must lie to be trusted.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) && !defined(__SANITIZE_ADDRESS__)
@@ -53,6 +54,13 @@ namespace {
 FT_Library g_library = nullptr;
 FcConfig* g_config = nullptr;
 bool g_scanned = false;
+// fontconfig's answers for this process: those kept by an earlier one
+// while what they came from is unchanged, else the configuration's own.
+// Null when fontconfig gives no configuration at all.
+std::optional<FontconfigAnswers> g_answers;
+// The cache they are kept in, for the substitutions asked later; null
+// when answers learnt now are not to be kept (see AnswersKeepable).
+std::unique_ptr<FaceCache> g_cache;
 std::vector<std::shared_ptr<Face>> g_installed;
 std::vector<std::shared_ptr<Face>> g_memory;  // newest last
 ULONG g_next_id = 1;
@@ -333,27 +341,94 @@ std::int64_t RealTimeNs() {
   return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
-// The installed faces, read once. Callers hold the font lock.
-void Scan() {
-  if (g_scanned) return;
-  g_scanned = true;
-  // The process's default configuration, shared with poppler (which reads
-  // it when a document's fonts are not embedded) instead of a second one.
-  // Reading it, fontconfig drops a few blocks it never frees; the leak
-  // check at exit is not to count them against us.
-  VORN_LSAN_DISABLE();
-  g_config = FcConfigReference(nullptr);
-  VORN_LSAN_ENABLE();
-  if (g_config == nullptr || Library() == nullptr) return;
+// What fontconfig's answers depend on beside its files: the variables it
+// reads (where its configuration and a user's files lie, the language,
+// the program's name its rules may test) and its version.
+std::string FontconfigEnvironment() {
+  std::string text = "fontconfig ";
+  text += std::to_string(FcGetVersion());
+  for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "HOME",
+                           "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "FC_LANG",
+                           "LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    text += '\n';
+    text += name;
+    if (value != nullptr) {
+      text += '=';
+      text += value;
+    } else {
+      text += " unset";
+    }
+  }
+  text += "\nprogram ";
+  text += program_invocation_short_name;
+  return text;
+}
+
+FontconfigInput InputOf(std::string path) {
+  FontconfigInput input;
+  input.identity = IdentityOfFile(path);
+  input.path = std::move(path);
+  return input;
+}
+
+// The files and folders the answers of `config` came from: its
+// configuration files and folders, its font folders (those below them
+// included, and those named but missing), and the places fontconfig's
+// documentation gives for a user's own configuration, which a new file
+// there would join.
+std::vector<FontconfigInput> FontconfigInputs(FcConfig* config) {
+  std::vector<FontconfigInput> inputs;
+  for (FcStrList* list : {FcConfigGetConfigFiles(config), FcConfigGetConfigDirs(config),
+                          FcConfigGetFontDirs(config)}) {
+    for (FcChar8* path = list != nullptr ? FcStrListNext(list) : nullptr; path != nullptr;
+         path = FcStrListNext(list))
+      inputs.push_back(InputOf(reinterpret_cast<const char*>(path)));
+    if (list != nullptr) FcStrListDone(list);
+  }
+  const char* home = std::getenv("HOME");
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string user_config = xdg != nullptr && *xdg != 0 ? std::string(xdg)
+                            : home != nullptr           ? std::string(home) + "/.config"
+                                                        : std::string();
+  if (!user_config.empty()) {
+    inputs.push_back(InputOf(user_config));
+    for (const char* name : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+      inputs.push_back(InputOf(user_config + name));
+  }
+  if (home != nullptr && *home != 0) {
+    inputs.push_back(InputOf(home));
+    for (const char* name : {"/.fonts.conf", "/.fonts.conf.d"})
+      inputs.push_back(InputOf(std::string(home) + name));
+  }
+  return inputs;
+}
+
+// The process's default configuration, shared with poppler (which reads it
+// when a document's fonts are not embedded) instead of a second one.
+// Reading it, fontconfig drops a few blocks it never frees; the leak check
+// at exit is not to count them against us. Callers hold the font lock.
+FcConfig* Configuration() {
+  if (g_config == nullptr) {
+    VORN_LSAN_DISABLE();
+    g_config = FcConfigReference(nullptr);
+    VORN_LSAN_ENABLE();
+  }
+  return g_config;
+}
+
+// fontconfig's answers as the configuration gives them now: its inputs and
+// its outline fonts (substitutions are asked name by name). Nullopt when
+// there is no configuration.
+std::optional<FontconfigAnswers> AskFontconfig() {
+  FcConfig* config = Configuration();
+  if (config == nullptr) return std::nullopt;
+  FontconfigAnswers answers;
+  answers.environment = FontconfigEnvironment();
   FcPattern* pattern = FcPatternBuild(nullptr, FC_OUTLINE, FcTypeBool, FcTrue, FC_SCALABLE,
                                       FcTypeBool, FcTrue, nullptr);
   FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_FONTFORMAT, nullptr);
-  FcFontSet* set = FcFontList(g_config, pattern, objects);
-  std::map<std::pair<std::u16string, std::u16string>, bool> seen;
-  const std::string build = DescribingBuild();
-  FaceCache cache(build.empty() ? std::filesystem::path() : FaceCacheFile(), build);
-  // Taken before any file is looked at: a change after it gets a later time.
-  const std::int64_t now = RealTimeNs();
+  FcFontSet* set = FcFontList(config, pattern, objects);
   for (int i = 0; set != nullptr && i < set->nfont; ++i) {
     FcChar8* file = nullptr;
     FcChar8* format = nullptr;
@@ -366,9 +441,40 @@ void Scan() {
     // TrueType and OpenType only (Type 1 and bitmap fonts have no GDI
     // face here); named instances of variable fonts are left out.
     if ((kind != "TrueType" && kind != "CFF") || (index >> 16) != 0) continue;
+    answers.fonts.push_back({reinterpret_cast<const char*>(file), index});
+  }
+  if (set != nullptr) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  answers.inputs = FontconfigInputs(config);
+  return answers;
+}
+
+// The installed faces, read once. Callers hold the font lock.
+void Scan() {
+  if (g_scanned) return;
+  g_scanned = true;
+  if (Library() == nullptr) return;
+  std::map<std::pair<std::u16string, std::u16string>, bool> seen;
+  const std::string build = DescribingBuild();
+  // Taken before any file is looked at: a change after it gets a later time.
+  const std::int64_t now = RealTimeNs();
+  auto kept_in = std::make_unique<FaceCache>(
+      build.empty() ? std::filesystem::path() : FaceCacheFile(), build);
+  FaceCache& cache = *kept_in;
+  if (const FontconfigAnswers* kept = cache.Answers();
+      kept != nullptr && AnswersHold(*kept, FontconfigEnvironment())) {
+    g_answers = *kept;
+  } else {
+    g_answers = AskFontconfig();
+  }
+  if (!g_answers) return;
+  const bool keep_answers = AnswersKeepable(*g_answers, now);
+  for (const FontconfigFont& font : g_answers->fonts) {
+    const int index = font.index;
     auto face = std::make_shared<Face>();
     face->file = std::make_shared<FontFile>();
-    face->file->path = reinterpret_cast<const char*>(file);
+    face->file->path = font.path;
     face->index = index;
     const std::optional<FileIdentity> identity = IdentityOfFile(face->file->path);
     const CachedFace* known =
@@ -396,10 +502,9 @@ void Scan() {
     face->id = g_next_id++;
     g_installed.push_back(face);
   }
-  if (set != nullptr) FcFontSetDestroy(set);
-  FcObjectSetDestroy(objects);
-  FcPatternDestroy(pattern);
+  if (keep_answers) cache.KeepAnswers(g_answers);
   cache.Save();
+  if (keep_answers) g_cache = std::move(kept_in);
   std::stable_sort(g_installed.begin(), g_installed.end(), Before);
 }
 
@@ -429,14 +534,14 @@ std::vector<std::shared_ptr<Face>> FamilyFaces(std::u16string_view family) {
 // *metric how many of them come first bound to the name as firmly as the
 // name itself: its metric-compatible aliases (a generic family or a
 // preference the configuration adds is bound weakly).
-std::vector<std::u16string> Substitutes(std::u16string_view name, size_t* metric) {
+std::vector<std::u16string> AskSubstitutes(FcConfig* config, std::u16string_view name,
+                                           size_t* metric) {
   std::vector<std::u16string> families;
   *metric = 0;
-  if (g_config == nullptr) return families;
   FcPattern* pattern = FcPatternCreate();
   const std::string utf8 = plat::ToUtf8(name);
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
-  FcConfigSubstitute(g_config, pattern, FcMatchPattern);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcValue value{};
   FcValueBinding binding = FcValueBindingWeak;
   for (int i = 1; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch;
@@ -446,6 +551,45 @@ std::vector<std::u16string> Substitutes(std::u16string_view name, size_t* metric
     families.push_back(plat::FromUtf8(reinterpret_cast<const char*>(value.u.s)));
   }
   FcPatternDestroy(pattern);
+  return families;
+}
+
+// The same, answered from fontconfig's kept answers when they have the
+// name; a name new to them is asked of the configuration (loaded now when
+// the answers were kept ones) and kept for the processes after this one.
+std::vector<std::u16string> Substitutes(std::u16string_view name, size_t* metric) {
+  *metric = 0;
+  if (!g_answers) return {};
+  const std::u16string key(name);
+  if (auto known = g_answers->substitutes.find(key); known != g_answers->substitutes.end()) {
+    *metric = known->second.metric;
+    return known->second.families;
+  }
+  const bool loaded_before = g_config != nullptr;
+  FcConfig* config = Configuration();
+  if (config == nullptr) return {};
+  // A configuration loaded only now must be the one the kept answers came
+  // from for its answer to join them.
+  if (!loaded_before && g_cache != nullptr && FontconfigInputs(config) != g_answers->inputs)
+    g_cache.reset();
+  FontconfigFamilies answer;
+  size_t firm = 0;
+  answer.families = AskSubstitutes(config, name, &firm);
+  answer.metric = static_cast<std::uint32_t>(firm);
+  *metric = firm;
+  std::vector<std::u16string> families = answer.families;
+  // Kept within the bounds the cache file's reader holds sound.
+  const bool fits = key.size() < LF_FACESIZE * 4 && g_answers->substitutes.size() < 1024 &&
+                    families.size() < 1024 &&
+                    std::all_of(families.begin(), families.end(),
+                                [](const std::u16string& f) { return f.size() < 256; });
+  if (fits) {
+    g_answers->substitutes.emplace(key, std::move(answer));
+    if (g_cache != nullptr) {
+      g_cache->KeepAnswers(g_answers);
+      g_cache->Save();
+    }
+  }
   return families;
 }
 
@@ -464,7 +608,7 @@ const std::vector<std::u16string>& StandIns(std::u16string_view name, size_t* me
   static std::map<std::u16string, Answer, std::less<>> answers;
   std::lock_guard guard(FontLock());
   if (metric != nullptr) *metric = 0;
-  if (g_config == nullptr) return kNone;
+  if (!g_answers) return kNone;
   auto known = answers.find(name);
   if (known == answers.end()) {
     size_t ignored = 0;

@@ -37,6 +37,10 @@ struct LoadedModule {
   long refs = 0;
   bool pinned = false;
   bool stale = false;  // left loaded across a reset; found only by handle
+  // Device and inode of the file a code module maps: its mapping keeps that
+  // inode alive, so they name the file for as long as the module is loaded.
+  dev_t mapped_device = 0;
+  ino_t mapped_inode = 0;
   std::shared_ptr<const ResourceImage> resources;
 
   bool IsData() const { return dl == nullptr; }
@@ -134,9 +138,60 @@ FileKind KindOf(const std::filesystem::path& file) {
   return head == kElf ? FileKind::kSharedObject : FileKind::kUnknown;
 }
 
+// The resources of a module file of that kind: the file itself, or the
+// .rsrc file beside it.
+std::filesystem::path ResourceFileOf(const std::filesystem::path& module_file, FileKind kind) {
+  if (kind == FileKind::kResources) {
+    return module_file;
+  }
+  std::filesystem::path rsrc = module_file;
+  rsrc.replace_extension(".rsrc");
+  return rsrc;
+}
+
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code ec;
   return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
+// A host file asked about, its status looked up once however many loaded
+// modules it is compared with.
+class AskedFile {
+ public:
+  explicit AskedFile(const std::filesystem::path& path) : path_(path) {}
+  const std::filesystem::path& Path() const { return path_; }
+  // Its device and inode; false when it cannot be looked at.
+  bool Identity(dev_t* device, ino_t* inode) {
+    if (!looked_) {
+      looked_ = true;
+      found_ = ::stat(path_.c_str(), &st_) == 0;
+    }
+    *device = st_.st_dev;
+    *inode = st_.st_ino;
+    return found_;
+  }
+
+ private:
+  const std::filesystem::path& path_;
+  struct stat st_ {};
+  bool looked_ = false;
+  bool found_ = false;
+};
+
+// Whether the module was loaded from the file: the same path, or the same
+// file under another name. A code module answers from the file it maps; a
+// data module, which keeps no file open, from its path as it is now.
+bool LoadedFrom(const LoadedModule& module, AskedFile& file) {
+  if (module.host_path == file.Path()) {
+    return true;
+  }
+  if (module.IsData() || module.mapped_inode == 0) {
+    return SameFile(module.host_path, file.Path());
+  }
+  dev_t device = 0;
+  ino_t inode = 0;
+  return file.Identity(&device, &inode) && device == module.mapped_device &&
+         inode == module.mapped_inode;
 }
 
 LoadedModule* ByHandle(HMODULE module) {
@@ -152,8 +207,9 @@ LoadedModule* ByHandle(HMODULE module) {
 }
 
 LoadedModule* ByFile(const std::filesystem::path& host, bool want_data) {
+  AskedFile asked(host);
   for (auto& m : g_modules) {
-    if (!m->stale && m->IsData() == want_data && SameFile(m->host_path, host)) {
+    if (!m->stale && m->IsData() == want_data && LoadedFrom(*m, asked)) {
       return m.get();
     }
   }
@@ -379,12 +435,12 @@ std::shared_ptr<const ResourceImage> ResourcesOf(const std::filesystem::path& fi
 
 // A record for a module file with one reference and its resources read;
 // null with the error when they are damaged.
-std::unique_ptr<LoadedModule> NewModule(const Resolved& file, DWORD* error) {
+std::unique_ptr<LoadedModule> NewModule(const Resolved& file, FileKind kind, DWORD* error) {
   auto module = std::make_unique<LoadedModule>();
   module->windows_path = file.windows_path;
   module->host_path = file.host_path;
   module->refs = 1;
-  std::filesystem::path rsrc_file = ResourceFileOf(file.host_path);
+  std::filesystem::path rsrc_file = ResourceFileOf(file.host_path, kind);
   std::error_code ec;
   if (std::filesystem::exists(rsrc_file, ec)) {
     module->resources = ResourcesOf(rsrc_file, error);
@@ -395,7 +451,7 @@ std::unique_ptr<LoadedModule> NewModule(const Resolved& file, DWORD* error) {
   return module;
 }
 
-HMODULE LoadData(const Resolved& file, DWORD* error) {
+HMODULE LoadData(const Resolved& file, FileKind kind, DWORD* error) {
   // A file already mapped as code is handed out as it is, as the system does.
   LoadedModule* loaded = ByFile(file.host_path, false);
   if (loaded == nullptr) {
@@ -405,7 +461,7 @@ HMODULE LoadData(const Resolved& file, DWORD* error) {
     ++loaded->refs;
     return loaded->Handle();
   }
-  auto module = NewModule(file, error);
+  auto module = NewModule(file, kind, error);
   if (module == nullptr) {
     return nullptr;
   }
@@ -424,7 +480,7 @@ HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
     return loaded->Handle();
   }
   // Damaged resources fail the load before any code of the module runs.
-  auto module = NewModule(file, error);
+  auto module = NewModule(file, FileKind::kSharedObject, error);
   if (module == nullptr) {
     return nullptr;
   }
@@ -438,6 +494,10 @@ HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
     dlclose(module->dl);
     *error = ERROR_BAD_EXE_FORMAT;
     return nullptr;
+  }
+  if (struct stat st {}; ::stat(file.host_path.c_str(), &st) == 0) {
+    module->mapped_device = st.st_dev;
+    module->mapped_inode = st.st_ino;
   }
   if (void* entry = OwnSymbol(*module, VORN_MODULE_ENTRY_SYMBOL)) {
     module->entry = *static_cast<const PDLL_ENTRY_POINT*>(entry);
@@ -467,12 +527,7 @@ const ResetHook g_reset([] {
 }  // namespace
 
 std::filesystem::path ResourceFileOf(const std::filesystem::path& module_file) {
-  if (KindOf(module_file) == FileKind::kResources) {
-    return module_file;
-  }
-  std::filesystem::path rsrc = module_file;
-  rsrc.replace_extension(".rsrc");
-  return rsrc;
+  return ResourceFileOf(module_file, KindOf(module_file));
 }
 
 HMODULE LoadModule(std::u16string_view name, LoadKind kind, DWORD* error) {
@@ -495,9 +550,9 @@ HMODULE LoadModule(std::u16string_view name, LoadKind kind, DWORD* error) {
   // asked for: there is no code to run.
   switch (KindOf(file->host_path)) {
     case FileKind::kResources:
-      return LoadData(*file, error);
+      return LoadData(*file, FileKind::kResources, error);
     case FileKind::kSharedObject:
-      return kind == LoadKind::kData ? LoadData(*file, error)
+      return kind == LoadKind::kData ? LoadData(*file, FileKind::kSharedObject, error)
                                      : LoadCode(*file, kind == LoadKind::kCode, error);
     case FileKind::kUnknown:
       break;
@@ -558,12 +613,16 @@ HMODULE FindLoadedModule(std::u16string_view name) {
       return nullptr;
     }
   }
+  std::optional<AskedFile> asked;
+  if (host) {
+    asked.emplace(*host);
+  }
   for (auto& m : g_modules) {
     if (m->stale || m->IsData()) {
       continue;
     }
-    if (host ? SameFile(m->host_path, *host)
-             : SameNameIgnoringCase(BaseName(m->windows_path), file)) {
+    if (asked ? LoadedFrom(*m, *asked)
+              : SameNameIgnoringCase(BaseName(m->windows_path), file)) {
       return m->Handle();
     }
   }
@@ -608,8 +667,9 @@ const ResourceImage* ModuleResources(HMODULE handle, DWORD* error) {
 
 bool IsModuleFileInUse(const std::filesystem::path& host_file) {
   std::lock_guard lock(g_lock);
+  AskedFile asked(host_file);
   return std::any_of(g_modules.begin(), g_modules.end(),
-                     [&](const auto& m) { return SameFile(m->host_path, host_file); });
+                     [&](const auto& m) { return LoadedFrom(*m, asked); });
 }
 
 void AddSearchFolder(std::u16string folder) {

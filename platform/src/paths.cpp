@@ -5,13 +5,17 @@
 #include "platform_shared/utf.h"
 
 #include <platform/win/errors.h>
+#include <platform/win/sysinfo.h>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -33,6 +37,55 @@ bool IsInvalidNameChar(char16_t c) {
          c == u'*';
 }
 
+// A folder's entries as listed, for names asked in another case or not
+// there at all (a driver looks for its optional files at every call).
+// Adding, removing or renaming an entry changes the folder's modification
+// and change times; a listing is kept only when those times lie settled
+// well before it was taken (file times are coarser than the clock), so
+// that any later change shows as other times, and one stat checks it.
+struct Listing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long mtime_ns = 0, ctime_ns = 0;
+  struct Entry {
+    std::u16string wide;
+    std::string name;
+    bool link = false;
+  };
+  std::vector<Entry> entries;
+};
+constexpr long long kSettledNs = 3'000'000'000LL;
+constexpr size_t kMostListings = 32;
+constexpr size_t kMostListed = 512;
+std::mutex g_listings_lock;
+std::map<std::string, Listing> g_listings;
+
+const ResetHook g_reset_listings([] {
+  std::lock_guard lock(g_listings_lock);
+  g_listings.clear();
+});
+
+long long Nanoseconds(const struct timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+bool SameFolder(const Listing& listing, const struct stat& st) {
+  return listing.device == st.st_dev && listing.inode == st.st_ino &&
+         listing.mtime_ns == Nanoseconds(st.st_mtim) && listing.ctime_ns == Nanoseconds(st.st_ctim);
+}
+
+// The entry of a listing whose name matches without regard to case.
+std::optional<std::string> Match(const std::vector<Listing::Entry>& entries,
+                                 std::u16string_view name, bool* link) {
+  for (const Listing::Entry& entry : entries) {
+    if (SameNameIgnoringCase(entry.wide, name)) {
+      *link = entry.link;
+      return entry.name;
+    }
+  }
+  return std::nullopt;
+}
+
 // The existing entry of `dir` whose name matches `name` without regard to
 // case, or nullopt when there is none; *link tells whether it is a link.
 std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_view name,
@@ -44,18 +97,66 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
     *link = type == fs::file_type::symlink;
     return exact;
   }
+  struct stat before {};
+  const bool looked = ::stat(dir.c_str(), &before) == 0;
+  if (looked) {
+    std::lock_guard lock(g_listings_lock);
+    auto known = g_listings.find(dir.native());
+    if (known != g_listings.end()) {
+      if (SameFolder(known->second, before)) return Match(known->second.entries, name, link);
+      g_listings.erase(known);
+    }
+  }
+  // Taken before the folder is read: a change after it gets a later time.
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const long long now_ns =
+      (static_cast<long long>((ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime) -
+       116'444'736'000'000'000LL) *
+      100;
+  Listing listing;
+  bool whole = true;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string candidate = it->path().filename().string();
     // A host name that is not UTF-8 matches no Windows name.
     auto wide = DecodeUtf8(candidate);
-    if (wide && SameNameIgnoringCase(*wide, name)) {
-      std::error_code type_ec;
-      // An entry whose kind cannot be told counts as a link.
-      *link = it->is_symlink(type_ec) || type_ec;
-      return candidate;
+    if (!wide) continue;
+    std::error_code type_ec;
+    // An entry whose kind cannot be told counts as a link.
+    const bool is_link = it->is_symlink(type_ec) || type_ec;
+    if (listing.entries.size() < kMostListed) {
+      listing.entries.push_back({*wide, candidate, is_link});
+    } else {
+      whole = false;
     }
   }
-  return std::nullopt;
+  std::optional<std::string> found = Match(listing.entries, name, link);
+  if (!found && !whole) {
+    // A folder too large to keep: its further entries are looked at here.
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+      std::string candidate = it->path().filename().string();
+      auto wide = DecodeUtf8(candidate);
+      if (wide && SameNameIgnoringCase(*wide, name)) {
+        std::error_code type_ec;
+        *link = it->is_symlink(type_ec) || type_ec;
+        return candidate;
+      }
+    }
+  }
+  const long long settled_before = now_ns - kSettledNs;
+  struct stat after {};
+  if (whole && !ec && looked && ::stat(dir.c_str(), &after) == 0 &&
+      before.st_dev == after.st_dev && before.st_ino == after.st_ino &&
+      Nanoseconds(after.st_mtim) < settled_before && Nanoseconds(after.st_ctim) < settled_before) {
+    listing.device = after.st_dev;
+    listing.inode = after.st_ino;
+    listing.mtime_ns = Nanoseconds(after.st_mtim);
+    listing.ctime_ns = Nanoseconds(after.st_ctim);
+    std::lock_guard lock(g_listings_lock);
+    if (g_listings.size() >= kMostListings) g_listings.erase(g_listings.begin());
+    g_listings.insert_or_assign(dir.native(), std::move(listing));
+  }
+  return found;
 }
 
 // Whether `path` lies at or below `root`, both without links, dots or
@@ -234,10 +335,27 @@ std::optional<fs::path> MapPath(std::u16string_view path, DWORD* error) {
 
 std::optional<std::u16string> UnmapPath(const fs::path& host_path) {
   std::error_code ec;
-  fs::path root = fs::weakly_canonical(SystemRoot(), ec);
-  fs::path full = fs::weakly_canonical(host_path, ec);
-  if (ec) {
-    return std::nullopt;
+  fs::path root;
+  fs::path full;
+  const std::string& root_text = SystemRoot();
+  const std::string& host_text = host_path.native();
+  if (!root_text.empty() && root_text.front() == '/' && host_text.size() > root_text.size() &&
+      host_text.starts_with(root_text) && host_text[root_text.size()] == '/' &&
+      ExistsWithoutLinks(host_path)) {
+    // The path exists as spelt through the root's own folders with no link
+    // on its way: both are their own real paths once their dots are
+    // dropped, and no link needs reading name by name.
+    root = fs::path(root_text).lexically_normal();
+    full = host_path.lexically_normal();
+  } else {
+    root = fs::weakly_canonical(root_text, ec);
+    full = fs::weakly_canonical(host_path, ec);
+    if (ec) {
+      return std::nullopt;
+    }
+  }
+  if (!root.has_filename()) {
+    root = root.parent_path();  // a trailing separator
   }
   fs::path rel = full.lexically_relative(root);
   if (rel.empty() || *rel.begin() == "..") {

@@ -623,7 +623,10 @@ BOOL WINAPI GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, 
   if (!plat::ReadPrinter(*handle, &record)) {
     return FALSE;
   }
-  DWORD jobs = plat::QueuedJobCount(handle->printer->key);
+  // Only level 2 tells the queue's length, and only a buffer gets it: the
+  // count reads every job of the spool.
+  const DWORD jobs =
+      level == 2 && buffer != nullptr ? plat::QueuedJobCount(handle->printer->key) : 0;
   return plat::Answer(plat::PackInto(buffer, size, needed, fixed, [&](plat::Packer& p) {
     plat::PackPrinter(p, 0, level, record, jobs);
   }));

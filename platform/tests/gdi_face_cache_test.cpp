@@ -19,6 +19,8 @@ namespace fs = std::filesystem;
 using plat::gdi::CachedFace;
 using plat::gdi::FaceCache;
 using plat::gdi::FileIdentity;
+using plat::gdi::FontconfigAnswers;
+using plat::gdi::FontconfigInput;
 using plat::gdi::IdentityOfFile;
 
 namespace {
@@ -53,6 +55,16 @@ CachedFace Described(const std::string& path, std::int32_t index, const FileIden
   f.face.metrics.unicode_ranges[3] = 0x80000001;
   f.face.metrics.code_page_ranges[1] = 0xFFFF0000;
   return f;
+}
+
+FontconfigAnswers Answered(std::vector<FontconfigInput> inputs) {
+  FontconfigAnswers a;
+  a.environment = "fontconfig 21401\nHOME=/home/user\nLANG unset";
+  a.inputs = std::move(inputs);
+  a.fonts = {{"/fonts/a.ttf", 0}, {"/fonts/b.ttc", 2}};
+  a.substitutes[u"Arial"] = {{u"Liberation Sans", u"Albany", u"DejaVu Sans"}, 2};
+  a.substitutes[u"\u0001no such family"] = {{u"DejaVu Sans"}, 0};
+  return a;
 }
 
 std::int64_t NowNs() {
@@ -205,10 +217,20 @@ TEST_F(FaceCacheTest, DamagedCacheBytesAreNoCache) {
   left_out.identity = id;
   const std::vector<CachedFace> faces = {Described("/fonts/a.ttf", 0, id), left_out,
                                          Described("/fonts/b.ttc", 1, id)};
-  const std::vector<std::byte> bytes = plat::gdi::FormatFaceCache("build", faces);
-  const auto parsed = plat::gdi::ParseFaceCache(bytes, "build");
+  const FontconfigAnswers answers =
+      Answered({{"/etc/fonts/fonts.conf", id}, {"/home/user/.fonts.conf", std::nullopt}});
+  const std::vector<std::byte> bytes = plat::gdi::FormatFaceCache("build", faces, &answers);
+  std::optional<FontconfigAnswers> parsed_answers;
+  const auto parsed = plat::gdi::ParseFaceCache(bytes, "build", &parsed_answers);
   ASSERT_TRUE(parsed);
   EXPECT_EQ(*parsed, faces);
+  ASSERT_TRUE(parsed_answers);
+  EXPECT_EQ(*parsed_answers, answers);
+  // More firmly bound families than families is damage.
+  FontconfigAnswers too_firm = answers;
+  too_firm.substitutes[u"Arial"].metric = 4;
+  EXPECT_FALSE(plat::gdi::ParseFaceCache(plat::gdi::FormatFaceCache("build", faces, &too_firm),
+                                         "build"));
 
   // Every cut-short file, a byte more, a flipped flag and a name too long
   // for a LOGFONT each make the whole file unusable.
@@ -225,6 +247,7 @@ TEST_F(FaceCacheTest, DamagedCacheBytesAreNoCache) {
   no_family[2].face.family.clear();
   EXPECT_FALSE(plat::gdi::ParseFaceCache(plat::gdi::FormatFaceCache("build", no_family), "build"));
   // A flag that is neither 0 nor 1 (here the last byte: a left-out face's).
+  ASSERT_TRUE(plat::gdi::ParseFaceCache(plat::gdi::FormatFaceCache("build", {left_out}), "build"));
   const std::vector<std::byte> second = plat::gdi::FormatFaceCache("build", {left_out});
   std::vector<std::byte> bad_flag = second;
   bad_flag.back() = std::byte{2};
@@ -246,6 +269,101 @@ TEST_F(FaceCacheTest, DamagedCacheBytesAreNoCache) {
   damaged.Keep(Described(font.string(), 0, *font_id), NowNs() + kHourNs);
   damaged.Save();
   EXPECT_NE(FaceCache(cache_file, "build").Find(font.string(), 0, *font_id), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// fontconfig's kept answers hold only while everything they came from is
+// as it was: a change to any file or folder, one appearing where none was,
+// one going, or another environment each make them unusable.
+TEST_F(FaceCacheTest, FontconfigAnswersHoldOnlyWhileWhatTheyCameFromIsUnchanged) {
+  enum class Change { kNone, kFileEdited, kFileAppears, kFileGoes, kFolderGains, kEnvironment };
+  const struct {
+    const char* what;
+    Change change;
+  } cases[] = {
+      {"unchanged", Change::kNone},
+      {"a configuration file edited", Change::kFileEdited},
+      {"a user configuration made where there was none", Change::kFileAppears},
+      {"a configuration file removed", Change::kFileGoes},
+      {"a font folder gains a file", Change::kFolderGains},
+      {"another environment", Change::kEnvironment},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir_ / "fonts");
+    fs::remove(dir_ / "user.conf");
+    const fs::path conf = Write("fonts.conf", "<fontconfig/>");
+    fs::create_directories(dir_ / "fonts");
+    const fs::path user = dir_ / "user.conf";
+    const fs::path folder = dir_ / "fonts";
+    const auto answers = Answered({{conf.string(), IdentityOfFile(conf.string())},
+                                   {user.string(), IdentityOfFile(user.string())},
+                                   {folder.string(), IdentityOfFile(folder.string())}});
+    ASSERT_FALSE(answers.inputs[1].identity);
+    std::string environment = answers.environment;
+    struct stat before {};
+    ASSERT_EQ(::stat(conf.c_str(), &before), 0);
+    switch (c.change) {
+      case Change::kNone:
+        break;
+      case Change::kFileEdited: {
+        // Same size, its modification time put back: the change time tells.
+        std::fstream out(conf, std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(1);
+        out.put('F');
+        out.close();
+        PutTimesBack(conf, before);
+        break;
+      }
+      case Change::kFileAppears:
+        Write("user.conf", "<fontconfig/>");
+        break;
+      case Change::kFileGoes:
+        fs::remove(conf);
+        break;
+      case Change::kFolderGains:
+        Write("fonts/new.ttf", "font");
+        break;
+      case Change::kEnvironment:
+        environment += "\nLANG=de_DE.UTF-8";
+        break;
+    }
+    EXPECT_EQ(plat::gdi::AnswersHold(answers, environment), c.change == Change::kNone);
+  }
+  // Answers that name nothing they came from hold nothing.
+  EXPECT_FALSE(plat::gdi::AnswersHold(Answered({}), Answered({}).environment));
+}
+
+// Answers are kept only when what they came from had settled before they
+// were asked (else a change made while fontconfig read it could hide), and
+// come back from the cache file as they were kept.
+TEST_F(FaceCacheTest, FontconfigAnswersAreKeptOnlyFromSettledFiles) {
+  const fs::path conf = Write("fonts.conf", "<fontconfig/>");
+  const auto answers = Answered({{conf.string(), IdentityOfFile(conf.string())},
+                                 {(dir_ / "missing").string(), std::nullopt}});
+  EXPECT_FALSE(plat::gdi::AnswersKeepable(answers, NowNs()));
+  EXPECT_TRUE(plat::gdi::AnswersKeepable(answers, NowNs() + kHourNs));
+  EXPECT_FALSE(plat::gdi::AnswersKeepable(Answered({}), NowNs() + kHourNs));
+
+  const fs::path cache_file = dir_ / "faces";
+  {
+    FaceCache cache(cache_file, "build");
+    EXPECT_EQ(cache.Answers(), nullptr);
+    cache.KeepAnswers(answers);
+    cache.Save();
+  }
+  {
+    FaceCache cache(cache_file, "build");
+    ASSERT_NE(cache.Answers(), nullptr);
+    EXPECT_EQ(*cache.Answers(), answers);
+    EXPECT_TRUE(plat::gdi::AnswersHold(*cache.Answers(), answers.environment));
+    // Kept no longer: the file is written without them.
+    cache.Save();
+  }
+  EXPECT_EQ(FaceCache(cache_file, "build").Answers(), nullptr);
 }
 
 }  // namespace

@@ -94,6 +94,24 @@ TEST_F(ModuleTest, LoadsByFullPathAndByBareName) {
   }
 }
 
+// A module file reached under a second name (a hard link) is the module
+// already loaded: a loaded module is found by its file, not by its name.
+TEST_F(ModuleTest, ASecondNameOfALoadedFileIsTheSameModule) {
+  const std::u16string path = Install("modtest", kDriverDir);
+  HMODULE module = LoadLibraryW(path.c_str());
+  ASSERT_NE(module, nullptr) << GetLastError();
+  const std::u16string second = std::u16string(kDriverDir) + u"\\modlink.dll";
+  std::filesystem::create_hard_link(ctl::HostPath(path), ctl::HostPath(second));
+  HMODULE again = LoadLibraryW(second.c_str());
+  EXPECT_EQ(again, module);
+  EXPECT_EQ(GetModuleHandleW(second.c_str()), module);
+  EXPECT_EQ(FileName(module), path);
+  EXPECT_TRUE(FreeLibrary(again));
+  EXPECT_TRUE(FreeLibrary(module));
+  // Gone once both references are: the second name loads it afresh.
+  EXPECT_EQ(GetModuleHandleW(second.c_str()), nullptr);
+}
+
 TEST_F(ModuleTest, LoadLibraryATakesAnAnsiName) {
   std::u16string path = Install("modtest", u"C:\\Programme\\Gr\u00fc\u00dfe");
   HMODULE module = LoadLibraryA(

@@ -2,8 +2,13 @@
 
 #include "platform_test.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <fstream>
+#include <thread>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -95,6 +100,66 @@ TEST_F(PathMappingTest, HostPathsMapBack) {
   EXPECT_EQ(ctl::WindowsPath(Root()), u"");
   EXPECT_EQ(ctl::WindowsPath(Root() / ".share"), u"");
   EXPECT_EQ(ctl::WindowsPath(Root().parent_path()), u"");
+  // Existing paths, dots and all, and the root reached through a link.
+  fs::create_directories(Root() / "d" / "z");
+  EXPECT_EQ(ctl::WindowsPath(Root() / "c" / ".." / "d" / "z"), u"D:\\z");
+  EXPECT_EQ(ctl::WindowsPath(Root() / "d" / "z" / ".." / ".." / ".." / "x"), u"");
+  const fs::path linked = Root().parent_path() / (Root().filename().string() + "-link");
+  fs::create_directory_symlink(Root(), linked);
+  EXPECT_EQ(ctl::WindowsPath(linked / "d" / "z"), u"D:\\z");
+  ctl::Reset(linked.string());
+  EXPECT_EQ(ctl::WindowsPath(linked / "d" / "z"), u"D:\\z");
+  EXPECT_EQ(ctl::WindowsPath(Root() / "d" / "z"), u"D:\\z");
+  fs::remove(linked);
+}
+
+// Names looked up in another case or missing in a folder whose listing is
+// kept (its times lie well before the clock): a file made, renamed or
+// removed there afterwards is seen at the next lookup.
+TEST_F(PathMappingTest, AKeptFolderListingSeesLaterChanges) {
+  const fs::path folder = Root() / "c" / "Drv";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Model.Ddd") << "model";
+  // The clock an hour on: the folder's times have settled.
+  const std::time_t later = std::time(nullptr) + 3600;
+  std::tm utc{};
+  gmtime_r(&later, &utc);
+  ctl::SetClock(SYSTEMTIME{static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
+                           0, static_cast<WORD>(utc.tm_mday), static_cast<WORD>(utc.tm_hour),
+                           static_cast<WORD>(utc.tm_min), static_cast<WORD>(utc.tm_sec), 0});
+  // A change lands on the folder's times; where the file system's clock
+  // tick has not moved on since the listing, one more change moves them.
+  const auto change = [&](const std::function<void()>& make) {
+    struct stat before {};
+    ASSERT_EQ(::stat(folder.c_str(), &before), 0);
+    make();
+    for (int i = 0; i < 200; ++i) {
+      struct stat after {};
+      ASSERT_EQ(::stat(folder.c_str(), &after), 0);
+      if (after.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+          after.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+          after.st_ctim.tv_nsec != before.st_ctim.tv_nsec ||
+          after.st_ctim.tv_sec != before.st_ctim.tv_sec)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::ofstream(folder / ".tick") << "";
+      fs::remove(folder / ".tick");
+    }
+  };
+  const auto there = [](const char16_t* path) {
+    return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES;
+  };
+  EXPECT_FALSE(there(u"C:\\Drv\\policy.cfg"));
+  EXPECT_TRUE(there(u"C:\\Drv\\MODEL.DDD"));
+  change([&] { std::ofstream(folder / "POLICY.CFG") << "policy"; });
+  EXPECT_TRUE(there(u"C:\\Drv\\policy.cfg"));
+  change([&] { fs::rename(folder / "POLICY.CFG", folder / "Other.cfg"); });
+  EXPECT_FALSE(there(u"C:\\Drv\\policy.cfg"));
+  EXPECT_TRUE(there(u"C:\\Drv\\other.CFG"));
+  change([&] { fs::remove(folder / "Other.cfg"); });
+  EXPECT_FALSE(there(u"C:\\Drv\\other.cfg"));
+  EXPECT_TRUE(there(u"C:\\Drv\\model.ddd"));
+  ctl::UseHostClock();
 }
 
 // Links planted inside the system root: a file or folder reached through
