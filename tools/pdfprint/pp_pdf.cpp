@@ -230,5 +230,8 @@ bool PdfDocument::RenderBand(int index, double xDpi, double yDpi, int turn, int 
   rows.width = width;
   rows.height = height;
   rows.stride = bitmap->getRowSize();
+  // On white already: an uncovered pixel is white.
+  rows.alpha = bitmap->getAlphaPtr();
+  rows.alphaStride = rows.alpha != nullptr ? width : 0;
   return true;
 }
