@@ -9,13 +9,22 @@
 #include <vector>
 
 // Rows of 32-bit pixels as the renderer hands them: each pixel a native
-// 0xAARRGGBB word, rows `stride` bytes apart.
+// 0xAARRGGBB word, rows `stride` bytes apart. The renderer's coverage may
+// come with them, a byte a pixel, rows `alphaStride` bytes apart: a pixel
+// whose coverage is 0 is white, and finding the ink needs to read no more
+// than that byte of it.
 struct PixelRows {
   const std::uint8_t* data = nullptr;
   int width = 0;
   int height = 0;
   int stride = 0;
+  const std::uint8_t* alpha = nullptr;
+  int alphaStride = 0;
 };
+
+// Rows [top, top + height) of `rows`, coverage and all. The range must lie
+// inside them.
+PixelRows pp_RowsFrom(const PixelRows& rows, int top, int height);
 
 // A rectangle of pixels: left and top inclusive, width and height > 0.
 struct PixelBox {

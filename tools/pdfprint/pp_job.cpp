@@ -96,9 +96,8 @@ std::string DrawPage(HDC hdc, PdfDocument& pdf, int index, const PageGeometry& g
                         sliceHeight, slice))
       return "page " + std::to_string(index + 1) + " cannot be rendered";
     for (int top = sliceTop; top < sliceTop + sliceRows; top += bandHeight) {
-      PixelRows band = slice;
-      band.data += static_cast<size_t>(top - sliceTop) * static_cast<size_t>(slice.stride);
-      band.height = std::min(bandHeight, sliceTop + sliceRows - top);
+      const PixelRows band =
+          pp_RowsFrom(slice, top - sliceTop, std::min(bandHeight, sliceTop + sliceRows - top));
       const auto ink = pp_InkBox(band);
       if (!ink) continue;
       if (!pp_PackDib(band, *ink, bits, info))

@@ -1,5 +1,7 @@
 #include "pp_pdf.h"
 
+#include "pp_render.h"
+
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
@@ -142,10 +144,8 @@ bool PdfDocument::OpenCore(const std::string& path) {
   if (!globalParams) globalParams = std::make_unique<GlobalParams>();
   impl_->core = std::make_unique<PDFDoc>(std::make_unique<GooString>(path));
   if (!impl_->core->isOk() || impl_->core->getNumPages() != PageCount()) return false;
-  // Device pixels, as a printer puts them: no smoothed edges; pixels as
-  // native 0xAARRGGBB words.
-  SplashColor white = {255, 255, 255, 255};
-  impl_->renderer = std::make_unique<SplashOutputDev>(splashModeXBGR8, 4, false, white);
+  // Device pixels, as a printer puts them: no smoothed edges.
+  impl_->renderer = std::make_unique<BandRenderer>();
   impl_->renderer->setFontAntialias(false);
   impl_->renderer->setVectorAntialias(false);
   impl_->renderer->setFreeTypeHinting(false, false);
@@ -230,5 +230,8 @@ bool PdfDocument::RenderBand(int index, double xDpi, double yDpi, int turn, int 
   rows.width = width;
   rows.height = height;
   rows.stride = bitmap->getRowSize();
+  // On white already: an uncovered pixel is white.
+  rows.alpha = bitmap->getAlphaPtr();
+  rows.alphaStride = rows.alpha != nullptr ? width : 0;
   return true;
 }

@@ -5,6 +5,7 @@
 // are 0xFF, then the rest).
 #include "xl/rc_rows.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -47,6 +48,16 @@ DWORD rc_DeltaRowEncode(BYTE* out, const BYTE* row, const BYTE* seed, DWORD rowL
   DWORD size = 2;  // behind the count
   DWORD i = 0, previousEnd = 0;
   while (i < rowLength) {
+    // Unchanged bytes, most of a row on a page of text, are passed over
+    // eight at a time.
+    while (rowLength - i >= 8) {
+      std::uint64_t now = 0, before = 0;
+      std::memcpy(&now, row + i, sizeof now);
+      std::memcpy(&before, seed + i, sizeof before);
+      if (now != before) break;
+      i += 8;
+    }
+    if (i == rowLength) break;
     if (row[i] == seed[i]) {
       ++i;
       continue;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -62,12 +63,69 @@ TEST(PdfPrintBand, TheInkBoxHoldsEveryPixelThatIsNotWhite) {
   EXPECT_FALSE(pp_InkBox(shortStride).has_value());
 }
 
+// With the renderer's coverage, an uncovered pixel is white whatever its
+// colour, and only covered pixels are looked at; runs of uncovered pixels
+// are passed over eight at a time, so the band is wider than that.
+TEST(PdfPrintBand, TheInkBoxOfCoveredPixels) {
+  constexpr int kWidth = 21, kHeight = 3, kAlphaStride = 24;
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, int>> covered;  // black and covered
+    std::vector<std::pair<int, int>> black;    // black, not covered
+    std::vector<std::pair<int, int>> white;    // white and covered
+    bool any;
+    PixelBox box;
+  } cases[] = {
+      {"nothing covered", {}, {}, {}, false, {}},
+      {"uncovered black is white", {}, {{0, 0}, {9, 1}, {20, 2}}, {}, false, {}},
+      {"covered white is white", {}, {}, {{3, 0}, {16, 2}}, false, {}},
+      {"first and last column", {{0, 1}, {20, 2}}, {}, {}, true, {0, 1, 21, 2}},
+      {"past a run of eight", {{8, 0}, {12, 0}}, {}, {}, true, {8, 0, 5, 1}},
+      {"between white covered pixels", {{10, 1}}, {{2, 1}, {18, 1}}, {{1, 1}, {19, 1}}, true, {10, 1, 1, 1}},
+      {"the tail past the last eight", {{17, 2}}, {}, {}, true, {17, 2, 1, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Band band(kWidth, kHeight);
+    std::vector<std::uint8_t> alpha(static_cast<size_t>(kAlphaStride) * kHeight, 0);
+    // Past each row's end: coverage no answer may look at.
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = kWidth; x < kAlphaStride; ++x) alpha[static_cast<size_t>(y * kAlphaStride + x)] = 255;
+    for (auto [x, y] : c.covered) {
+      band.Set(x, y, 0xFF000000);
+      alpha[static_cast<size_t>(y * kAlphaStride + x)] = 255;
+    }
+    for (auto [x, y] : c.black) band.Set(x, y, 0xFF000000);
+    for (auto [x, y] : c.white) alpha[static_cast<size_t>(y * kAlphaStride + x)] = 128;
+    PixelRows rows = band.Rows();
+    rows.alpha = alpha.data();
+    rows.alphaStride = kAlphaStride;
+    const auto box = pp_InkBox(rows);
+    ASSERT_EQ(box.has_value(), c.any);
+    if (box) {
+      EXPECT_EQ(box->left, c.box.left);
+      EXPECT_EQ(box->top, c.box.top);
+      EXPECT_EQ(box->width, c.box.width);
+      EXPECT_EQ(box->height, c.box.height);
+    }
+    // The same rows from the second on.
+    const PixelRows lower = pp_RowsFrom(rows, 1, 2);
+    const auto lowerBox = pp_InkBox(lower);
+    const bool inLower = c.any && c.box.top + c.box.height > 1;
+    ASSERT_EQ(lowerBox.has_value(), inLower);
+    if (lowerBox) {
+      EXPECT_EQ(lowerBox->top, std::max(c.box.top, 1) - 1);
+    }
+  }
+}
+
 TEST(PdfPrintBand, TheDibIsTopDownBlueGreenRedWithPaddedRows) {
   Band band(4, 3, 1);
   band.Set(1, 1, 0xFF102030);
   band.Set(2, 1, 0xFF405060);
   band.Set(1, 2, 0xFF708090);
-  std::vector<BYTE> bits;
+  // A buffer left over from a larger band: its bytes do not show.
+  std::vector<BYTE> bits(100, 0xAA);
   BITMAPINFO info{};
   ASSERT_TRUE(pp_PackDib(band.Rows(), {1, 1, 3, 2}, bits, info));
   EXPECT_EQ(info.bmiHeader.biSize, sizeof(BITMAPINFOHEADER));
