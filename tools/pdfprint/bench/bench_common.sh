@@ -11,7 +11,7 @@
 # BENCH_PAGES is how many pages of each PDF are printed (default 3; 999
 # prints whole documents);
 # BENCH_REPEAT is how often a command that took less than a second of CPU is
-# run, the least time counting (default 5); BENCH_CORES pins every measured
+# run, the median time counting (default 5); BENCH_CORES pins every measured
 # command to those cores (`taskset -c`, e.g. 0,1).
 build=${BENCH_BUILD_DIR:-build-release}
 make -s release-configure RELEASE_DIR="$build" > /dev/null

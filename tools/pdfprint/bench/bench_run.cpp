@@ -6,9 +6,10 @@
 // The command runs with its standard output discarded and its error output
 // in the file ERRORS.
 // A command whose first run took less than a second of CPU is run again,
-// REPEAT runs in all, and the least wall and CPU time of the runs count (the
-// machine only ever adds time to a run); the peak memory is the largest of
-// the runs. RESULT receives one line, "wall user system kilobytes", the
+// REPEAT runs in all, and the median wall and CPU time of the runs count
+// (the median of a few runs is as likely to lie above a single run's time
+// as below, so a short command is not favoured over a long one measured
+// once); the peak memory is the largest of the runs. RESULT receives one line, "wall user system kilobytes", the
 // times in seconds with microseconds. Exit status: 0 when every run ended
 // with status 0, else 1 (the failed run's status is on standard error).
 #include <sys/resource.h>
@@ -21,8 +22,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +75,16 @@ bool RunOnce(char** argv, const std::string& errors, Cost& cost) {
   return true;
 }
 
+// The run whose `key` is the median of the runs (the upper one of an even
+// count).
+template <typename Key>
+Cost Median(std::vector<Cost> runs, Key key) {
+  const auto middle = runs.begin() + static_cast<std::ptrdiff_t>(runs.size() / 2);
+  std::nth_element(runs.begin(), middle, runs.end(),
+                   [&key](const Cost& a, const Cost& b) { return key(a) < key(b); });
+  return *middle;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,26 +102,25 @@ int main(int argc, char** argv) {
   }
   char** command = argv + 4;
 
-  Cost best;
-  if (!RunOnce(command, errors, best)) return 1;
-  if (best.user + best.system < 1.0) {
+  std::vector<Cost> runs(1);
+  if (!RunOnce(command, errors, runs[0])) return 1;
+  if (runs[0].user + runs[0].system < 1.0) {
     for (long run = 1; run < repeat; ++run) {
       Cost cost;
       if (!RunOnce(command, errors, cost)) return 1;
-      // The least CPU time and its own split into user and system.
-      if (cost.user + cost.system < best.user + best.system) {
-        best.user = cost.user;
-        best.system = cost.system;
-      }
-      best.wall = std::min(best.wall, cost.wall);
-      best.kilobytes = std::max(best.kilobytes, cost.kilobytes);
+      runs.push_back(cost);
     }
   }
+  // The run of median CPU time, with its own split into user and system.
+  const auto cpu = [](const Cost& cost) { return cost.user + cost.system; };
+  Cost counted = Median(runs, cpu);
+  counted.wall = Median(runs, [](const Cost& cost) { return cost.wall; }).wall;
+  for (const Cost& cost : runs) counted.kilobytes = std::max(counted.kilobytes, cost.kilobytes);
   FILE* file = std::fopen(result.c_str(), "w");
   if (file == nullptr) {
     std::perror("bench_run: result file");
     return 1;
   }
-  std::fprintf(file, "%.6f %.6f %.6f %ld\n", best.wall, best.user, best.system, best.kilobytes);
+  std::fprintf(file, "%.6f %.6f %.6f %ld\n", counted.wall, counted.user, counted.system, counted.kilobytes);
   return std::fclose(file) == 0 ? 0 : 1;
 }
