@@ -1,12 +1,12 @@
 #include "loader.h"
 
+#include "file_times.h"
 #include "paths.h"
 #include "state.h"
 #include "text_case.h"
 
 #include <platform/win/errors.h>
 #include <platform/win/module.h>
-#include <platform/win/sysinfo.h>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -278,27 +278,8 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
-long long Nanoseconds(time_t seconds, long nanoseconds) {
-  return seconds * 1'000'000'000LL + nanoseconds;
-}
-
 FileIdentity IdentityOf(const struct stat& st) {
-  return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim.tv_sec, st.st_mtim.tv_nsec),
-          Nanoseconds(st.st_ctim.tv_sec, st.st_ctim.tv_nsec)};
-}
-
-// A file whose times are this much older than the moment it was read
-// cannot change again without changing them (file times are coarser than
-// the clock, on some file systems by seconds).
-constexpr long long kSettledNs = 3'000'000'000LL;
-
-// The system time now, in nanoseconds since 1970.
-long long NowNs() {
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  const long long ticks = static_cast<long long>((ULONGLONG{now.dwHighDateTime} << 32) |
-                                                 now.dwLowDateTime);
-  return (ticks - 116'444'736'000'000'000LL) * 100;
+  return {st.st_dev, st.st_ino, st.st_size, Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim)};
 }
 
 // An open file descriptor, closed with its holder.
@@ -394,7 +375,7 @@ std::shared_ptr<const ResourceImage> ResourcesOf(const std::filesystem::path& fi
     }
   }
   // Taken before the file's status: a change after it gets a later time.
-  const long long read_at = NowNs();
+  const long long read_at = PlatformNowNs();
   HeldFile held;
   struct stat st {};
   // A file to be compared goes to the reused buffer; one to be parsed

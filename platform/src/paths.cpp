@@ -1,11 +1,11 @@
 #include "paths.h"
 
+#include "file_times.h"
 #include "state.h"
 #include "text_case.h"
 #include "platform_shared/utf.h"
 
 #include <platform/win/errors.h>
-#include <platform/win/sysinfo.h>
 
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -54,7 +54,6 @@ struct Listing {
   };
   std::vector<Entry> entries;
 };
-constexpr long long kSettledNs = 3'000'000'000LL;
 constexpr size_t kMostListings = 32;
 constexpr size_t kMostListed = 512;
 std::mutex g_listings_lock;
@@ -64,10 +63,6 @@ const ResetHook g_reset_listings([] {
   std::lock_guard lock(g_listings_lock);
   g_listings.clear();
 });
-
-long long Nanoseconds(const struct timespec& t) {
-  return static_cast<long long>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
-}
 
 bool SameFolder(const Listing& listing, const struct stat& st) {
   return listing.device == st.st_dev && listing.inode == st.st_ino &&
@@ -108,14 +103,10 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
     }
   }
   // Taken before the folder is read: a change after it gets a later time.
-  FILETIME now{};
-  GetSystemTimeAsFileTime(&now);
-  const long long now_ns =
-      (static_cast<long long>((ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime) -
-       116'444'736'000'000'000LL) *
-      100;
+  const long long now_ns = PlatformNowNs();
   Listing listing;
-  bool whole = true;
+  bool whole = true;  // a folder too large is looked through but not kept
+  std::optional<std::string> found;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::string candidate = it->path().filename().string();
     // A host name that is not UTF-8 matches no Windows name.
@@ -124,23 +115,14 @@ std::optional<std::string> FindEntryNoCase(const fs::path& dir, std::u16string_v
     std::error_code type_ec;
     // An entry whose kind cannot be told counts as a link.
     const bool is_link = it->is_symlink(type_ec) || type_ec;
+    if (!found && SameNameIgnoringCase(*wide, name)) {
+      found = candidate;
+      *link = is_link;
+    }
     if (listing.entries.size() < kMostListed) {
-      listing.entries.push_back({*wide, candidate, is_link});
+      listing.entries.push_back({std::move(*wide), std::move(candidate), is_link});
     } else {
       whole = false;
-    }
-  }
-  std::optional<std::string> found = Match(listing.entries, name, link);
-  if (!found && !whole) {
-    // A folder too large to keep: its further entries are looked at here.
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-      std::string candidate = it->path().filename().string();
-      auto wide = DecodeUtf8(candidate);
-      if (wide && SameNameIgnoringCase(*wide, name)) {
-        std::error_code type_ec;
-        *link = it->is_symlink(type_ec) || type_ec;
-        return candidate;
-      }
     }
   }
   const long long settled_before = now_ns - kSettledNs;

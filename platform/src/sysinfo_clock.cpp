@@ -2,6 +2,7 @@
 // set by the control side, and the conversions between the time forms.
 #include <platform/control.h>
 
+#include "file_times.h"
 #include "state.h"
 #include "sync_wait.h"
 
@@ -190,6 +191,14 @@ BOOL Fail(DWORD error) {
 bool plat::ClockIsHost() {
   std::lock_guard guard(g_lock);
   return g_state.clock.mode == TimeSource::Mode::Host && g_state.clock.base == 0;
+}
+
+long long plat::PlatformNowNs() {
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const long long ticks = static_cast<long long>((ULONGLONG{now.dwHighDateTime} << 32) |
+                                                 now.dwLowDateTime);
+  return (ticks - 116'444'736'000'000'000LL) * 100;
 }
 
 void WINAPI GetSystemTimeAsFileTime(LPFILETIME time) {
