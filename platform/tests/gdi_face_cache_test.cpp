@@ -271,10 +271,6 @@ TEST_F(FaceCacheTest, DamagedCacheBytesAreNoCache) {
   EXPECT_NE(FaceCache(cache_file, "build").Find(font.string(), 0, *font_id), nullptr);
 }
 
-}  // namespace
-
-namespace {
-
 // fontconfig's kept answers hold only while everything they came from is
 // as it was: a change to any file or folder, one appearing where none was,
 // one going, or another environment each make them unusable.
