@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -299,6 +300,14 @@ bool AnswersKeepable(const FontconfigAnswers& answers, std::int64_t now_ns) {
       return false;
   }
   return true;
+}
+
+bool SubstitutionFits(const FontconfigAnswers& answers, std::u16string_view name,
+                      const std::vector<std::u16string>& families) {
+  return name.size() <= kLongestName && answers.substitutes.size() < kMostNames &&
+         families.size() <= kMostFamilies &&
+         std::all_of(families.begin(), families.end(),
+                     [](const std::u16string& family) { return family.size() <= kLongestName; });
 }
 
 std::vector<std::byte> FormatFaceCache(const std::string& build,

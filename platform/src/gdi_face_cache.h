@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,12 @@ bool AnswersHold(const FontconfigAnswers& answers, const std::string& environmen
 // only when the times of every input lie settled before it, so that a
 // change made while fontconfig read them shows as a change next time.
 bool AnswersKeepable(const FontconfigAnswers& answers, std::int64_t now_ns);
+
+// Whether the families for `name` can join `answers`' substitutions and
+// the cache file still be read back: within the counts and lengths its
+// reader takes as sound.
+bool SubstitutionFits(const FontconfigAnswers& answers, std::u16string_view name,
+                      const std::vector<std::u16string>& families);
 
 // The cache file's bytes for these faces (and fontconfig's answers, when
 // given) made by build `build`, and back; reading answers nothing at all

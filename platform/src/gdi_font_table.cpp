@@ -578,12 +578,7 @@ std::vector<std::u16string> Substitutes(std::u16string_view name, size_t* metric
   answer.metric = static_cast<std::uint32_t>(firm);
   *metric = firm;
   std::vector<std::u16string> families = answer.families;
-  // Kept within the bounds the cache file's reader holds sound.
-  const bool fits = key.size() < LF_FACESIZE * 4 && g_answers->substitutes.size() < 1024 &&
-                    families.size() < 1024 &&
-                    std::all_of(families.begin(), families.end(),
-                                [](const std::u16string& f) { return f.size() < 256; });
-  if (fits) {
+  if (SubstitutionFits(*g_answers, key, families)) {
     g_answers->substitutes.emplace(key, std::move(answer));
     if (g_cache != nullptr) {
       g_cache->KeepAnswers(g_answers);

@@ -271,6 +271,32 @@ TEST_F(FaceCacheTest, DamagedCacheBytesAreNoCache) {
   EXPECT_NE(FaceCache(cache_file, "build").Find(font.string(), 0, *font_id), nullptr);
 }
 
+// A substitution joins the kept answers only while the file they are kept
+// in can still be read back: the largest that fits comes back whole, one
+// name or family longer, or one family more, does not fit.
+TEST_F(FaceCacheTest, OnlySubstitutionsTheReaderTakesFit) {
+  FileIdentity id{1, 2, 3, 4, 5};
+  const FontconfigAnswers answers = Answered({{"/etc/fonts/fonts.conf", id}});
+  const std::u16string longest(256, u'n');
+  const std::vector<std::u16string> most(1024, std::u16string(256, u'f'));
+  ASSERT_TRUE(plat::gdi::SubstitutionFits(answers, longest, most));
+  FontconfigAnswers largest = answers;
+  largest.substitutes[longest] = {most, 2};
+  std::optional<FontconfigAnswers> parsed;
+  ASSERT_TRUE(plat::gdi::ParseFaceCache(plat::gdi::FormatFaceCache("build", {}, &largest), "build",
+                                        &parsed));
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(*parsed, largest);
+
+  std::vector<std::u16string> more = most;
+  more.emplace_back(u"f");
+  std::vector<std::u16string> longer_family = most;
+  longer_family.back() += u'f';
+  EXPECT_FALSE(plat::gdi::SubstitutionFits(answers, longest + u'n', most));
+  EXPECT_FALSE(plat::gdi::SubstitutionFits(answers, longest, more));
+  EXPECT_FALSE(plat::gdi::SubstitutionFits(answers, longest, longer_family));
+}
+
 // fontconfig's kept answers hold only while everything they came from is
 // as it was: a change to any file or folder, one appearing where none was,
 // one going, or another environment each make them unusable.
