@@ -376,7 +376,7 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
       answer = 237;
     } else if ((words[1] & kLmStatusOffline) != 0) {
       answer = 219;
-    } else if (!LmMaskIntersects(port->device_mask, node->model_mask)) {
+    } else if (!LmMaskIntersects(LmDeviceMask(port), node->model_mask)) {
       answer = 176;
     } else {
       answer = 218;

@@ -166,6 +166,13 @@ bool LmHasFlags(const LmPortContext* port, DWORD bits) {
   return (static_cast<DWORD>(__atomic_load_n(&port->state_flags, __ATOMIC_SEQ_CST)) & bits) == bits;
 }
 
+LmModelMask LmDeviceMask(LmPortContext* port) {
+  LmEnterLock(port);
+  const LmModelMask mask = port->device_mask;
+  LmLeaveLock(port);
+  return mask;
+}
+
 // ---- Port kinds ----
 
 bool LmIsUsbPortName(const WCHAR* name) {

@@ -203,6 +203,10 @@ void LmSetFlags(LmPortContext* port, DWORD bits);
 void LmClearFlags(LmPortContext* port, DWORD bits);
 bool LmHasFlags(const LmPortContext* port, DWORD bits);
 
+// The model mask of the device on the port, read under the port's lock: the
+// polling thread sets it whenever the device tells its model.
+LmModelMask LmDeviceMask(LmPortContext* port);
+
 // Port kinds.
 DWORD LmClassifyPort(const WCHAR* port_name);
 bool LmIsUsbPortName(const WCHAR* name);

@@ -104,7 +104,7 @@ bool LmDeviceIdValid(const char* text) {
 
 BOOL LmMatchDeviceModel(LmPortContext* port, char* device_id) {
   if (port == nullptr || device_id == nullptr) return FALSE;
-  const LmModelMask before = port->device_mask;
+  const LmModelMask before = LmDeviceMask(port);
   const char* model = nullptr;
   size_t model_length = 0;
   char* at = device_id;
@@ -139,7 +139,7 @@ BOOL LmMatchDeviceModel(LmPortContext* port, char* device_id) {
     LmLeaveLock(port);
   }
   if (!LmHasFlags(port, kLmJobActive) && !LmJobsQueued(port) &&
-      LmMaskDiffers(before, port->device_mask)) {
+      LmMaskDiffers(before, LmDeviceMask(port))) {
     for (LmPrinterNode* node = port->printer_nodes; node != nullptr; node = node->next) {
       LmPublishAllToNode(port, node);
     }

@@ -50,8 +50,8 @@ constexpr PortStatusRow kPortStatus[] = {
 // clang-format on
 static_assert(sizeof kPortStatus / sizeof kPortStatus[0] == 45);
 
-bool NodeMatchesDevice(const LmPrinterNode* node, const LmPortContext* port) {
-  return LmMaskIntersects(node->model_mask, port->device_mask);
+bool NodeMatchesDevice(const LmPrinterNode* node, LmPortContext* port) {
+  return LmMaskIntersects(node->model_mask, LmDeviceMask(port));
 }
 
 // A node that is bound gets the call; a muted one counts as served.

@@ -130,7 +130,7 @@ void ReadStatusWords(LmStatusItem* status, DWORD words[3]) {
 // of the own model.
 bool DeviceReadable(LmPortContext* port, const DWORD words[3]) {
   return !LmHasFlags(port, kLmNoAnswer) && (words[1] & kLmStatusOffline) == 0 &&
-         LmMaskIntersects(port->device_mask, kLmOwnModel);
+         LmMaskIntersects(LmDeviceMask(port), kLmOwnModel);
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ LmStatusItem* LmLookupStatusItemForNode(const char* name, LmStatusItem* table, L
     return nullptr;
   }
   LmModelMask mask = node != nullptr ? node->model_mask
-                                     : (port != nullptr ? port->device_mask : LmModelMask{0, 0});
+                                     : (port != nullptr ? LmDeviceMask(port) : LmModelMask{0, 0});
   for (LmStatusItem* row = table; row->name != nullptr; ++row) {
     if (SameName(row->name, name) && Matches(*row, mask)) {
       return row;
