@@ -11,9 +11,11 @@
 #include "state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -263,6 +265,10 @@ DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
       if ((job.status & ended) != 0) return job.status;
     }
     if (GetTickCount64() >= deadline) return 0;
+    // The monitor's threads end the job by real work (its polling, the
+    // printer's replies): with a simulated Sleep the clock would otherwise
+    // run through the whole time-out before they are scheduled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     Sleep(100);
   }
 }

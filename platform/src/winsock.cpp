@@ -5,6 +5,7 @@
 #include <netdb.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -135,12 +136,16 @@ int SocketLibraryStarts() { return g_started.load(); }
 }  // namespace ctl
 
 int WINAPI WSAWaitSocketUntil(SOCKET s, BOOL for_write, ULONGLONG deadline) {
-  constexpr int kRealWaitMs = 5;
+  // With a fixed clock each real wait moves the clock on by one step: the
+  // peer gets a fifth of the time-out in real time to answer (a loaded
+  // machine's threads take tens of milliseconds to be scheduled).
+  constexpr ULONGLONG kRealWaitMs = 20;
   constexpr DWORD kClockStep = 100;
   for (;;) {
     const ULONGLONG before = GetTickCount64();
+    const ULONGLONG left = deadline > before ? deadline - before : 0;
     pollfd poll_fd{s, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
-    int ready = ::poll(&poll_fd, 1, kRealWaitMs);
+    int ready = ::poll(&poll_fd, 1, static_cast<int>(std::min(kRealWaitMs, left)));
     if (ready > 0) {
       return 1;
     }
