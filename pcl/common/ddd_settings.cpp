@@ -6,6 +6,7 @@
 #include "ddmid.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -30,6 +31,9 @@ WORD OptionKindOf(WORD settingKind) { return settingKind == 3 ? 13 : 14; }
 DescriptionFile* Holder(WORD selector, DescriptionFile* model, DescriptionFile* companion) {
   return selector == DDD_FILE_MODEL ? model : companion;
 }
+
+// The value type of a text, which a caller's slot holds by its address.
+constexpr WORD kTextType = 6;
 
 // Whether a stored option value equals the value in a caller's slot, by the
 // option's value type.
@@ -60,7 +64,7 @@ bool ValueMatches(const TypedValue& stored, const ULONGLONG& slot) {
       std::memcpy(&theirs, &slot, 4);
       return mine == theirs;  // NaN never equals
     }
-    case 6: {
+    case kTextType: {
       LPCWSTR theirs = nullptr;
       std::memcpy(&theirs, &slot, sizeof theirs);
       if (theirs == nullptr) return false;
@@ -278,18 +282,29 @@ WORD ddd_FindOptionByValue(WORD full, DescriptionFile* model, DescriptionFile* c
   if (!IsSetting(setting) || value == nullptr) return DDD_FAILED;
   auto* s = static_cast<const SettingRecord*>(setting);
   WORD optionKind = OptionKindOf(s->kind);
-  for (WORD i = 0; i < s->optionCount; ++i) {
-    DescriptionRecord* candidate = nullptr;
-    WORD status =
-        ddd_GetRecordByIndex(full, model, companion, optionKind, s->options[i].number, &candidate);
-    if (status == DDD_NO_MEMORY) return status;
-    if (status != DDD_OK) continue;
-    if (ValueMatches(static_cast<OptionRecord*>(candidate)->value, *value)) {
-      *kind = optionKind;
-      *option = candidate;
-      return DDD_OK;
+  // A slot holds a text's address only for a setting whose options are all
+  // texts. A damaged file can mix texts and numbers in one setting, whose
+  // slot then holds a number that must never be read as an address: numbers
+  // are compared first, texts in a second pass once no option was a number.
+  bool onlyTexts = true;
+  for (const bool textPass : {false, true}) {
+    if (textPass && !onlyTexts) break;
+    for (WORD i = 0; i < s->optionCount; ++i) {
+      DescriptionRecord* candidate = nullptr;
+      WORD status =
+          ddd_GetRecordByIndex(full, model, companion, optionKind, s->options[i].number, &candidate);
+      if (status == DDD_NO_MEMORY) return status;
+      if (status != DDD_OK) continue;
+      const TypedValue& stored = static_cast<OptionRecord*>(candidate)->value;
+      const bool text = stored.type == kTextType;
+      if (!text) onlyTexts = false;
+      if (text == textPass && ValueMatches(stored, *value)) {
+        *kind = optionKind;
+        *option = candidate;
+        return DDD_OK;
+      }
+      ddd_FreeRecord(&candidate, optionKind);
     }
-    ddd_FreeRecord(&candidate, optionKind);
   }
   return DDD_NOT_FOUND;
 }

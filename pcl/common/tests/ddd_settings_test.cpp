@@ -59,6 +59,7 @@ document_settings:
   - {id: 1824, name: Paper 2, default: 2, options: [letter2, a42]}
   - {id: 50, name: Empty, default: 0, options: [empty]}
   - {id: 60, name: Big, default: 1, options: [big]}
+  - {id: 70, name: Mixed, default: 1, options: [fast, seven]}
 printer_settings:
   - {id: 4356, name: Region, default: 1, options: [region]}
   - {id: 4358, name: Region flag, default: 1, options: [regionflag]}
@@ -162,6 +163,10 @@ TEST_F(DddSettingsTest, FindSettingRecord) {
        u"Automatic"},
       {"text in another case", 30, true, Slot(u"auto"), DDD_NOT_FOUND, 0, 0, nullptr},
       {"longer text", 30, true, Slot(u"Autom"), DDD_NOT_FOUND, 0, 0, nullptr},
+      {"number of a setting with texts too", 70, true, 7, DDD_OK, DDD_KIND_DOCUMENT_OPTION, 5,
+       u"Seven"},
+      {"no text of a setting with numbers too", 70, true, Slot(u"Fast"), DDD_NOT_FOUND, 0, 0,
+       nullptr},
       {"float", 40, true, Slot(0.5f), DDD_OK, DDD_KIND_DOCUMENT_OPTION, 9, u"Half"},
       {"NaN never matches", 40, true, Slot(std::nanf("")), DDD_NOT_FOUND, 0, 0, nullptr},
       {"paper by value", DDD_ID_PAPER, true, 9, DDD_OK, DDD_KIND_PAPER, 9, u"A4"},
