@@ -320,6 +320,8 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
   LmSyncPrinterNodes(port);
   LmBindStatusManagers(port);
   if (!IsBidi(port)) return kNotApplicable;
+  // A watcher may drop the node: it is used only under the port lock, and
+  // its model is kept for later.
   LmEnterLock(port);
   LmPrinterNode* node = LmFindPrinterNode(printer_name, port);
   DWORD size = 0;
@@ -327,12 +329,16 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
   if (node != nullptr && node->api.GetPrinterStatusA != nullptr && node->manager != nullptr) {
     request = LmReadManagerValue(&node->api, node->manager, "RefreshStatus", &size);
   }
-  LmLeaveLock(port);
-  if (request == nullptr) return kNotApplicable;
+  if (request == nullptr) {
+    LmLeaveLock(port);
+    return kNotApplicable;
+  }
+  const LmModelMask node_mask = node->model_mask;
   std::string list(reinterpret_cast<const char*>(request),
                    strnlen(reinterpret_cast<char*>(request), size));
   LmFree(request);
   const DWORD groups = LmParseRefreshRequest(list.c_str(), node, port);
+  LmLeaveLock(port);
   auto busy = [port] {
     return LmJobsQueued(port) || LmHasFlags(port, kLmJobActive) ||
            LmPollWord(&port->busy_with_job) != 0;
@@ -368,15 +374,18 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
     return 0;
   }
   LONG answer = 0;
+  LmEnterLock(port);
   LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
+  const bool known = status != nullptr && status->data != nullptr;
   DWORD words[3] = {};
-  if (status != nullptr && status->data != nullptr) std::memcpy(words, status->data, 12);
+  if (known) std::memcpy(words, status->data, 12);
+  LmLeaveLock(port);
   if ((groups & (0x8 | 0x10 | 0x20)) != 0) {
-    if (status == nullptr || status->data == nullptr) {
+    if (!known) {
       answer = 237;
     } else if ((words[1] & kLmStatusOffline) != 0) {
       answer = 219;
-    } else if (!LmMaskIntersects(LmDeviceMask(port), node->model_mask)) {
+    } else if (!LmMaskIntersects(LmDeviceMask(port), node_mask)) {
       answer = 176;
     } else {
       answer = 218;

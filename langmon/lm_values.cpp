@@ -395,12 +395,23 @@ LONG LmQueryDisplayLanguage(LmPortContext* port, BYTE* out, DWORD out_size) {
 }
 
 DWORD LmCountInputTrays(LmPortContext* port, LmPrinterNode* node) {
+  // The row's value is replaced under the port lock: a copy is counted.
+  LmEnterLock(port);
   LmStatusItem* row = LmLookupStatusItem("PrinterBinConfig", port->status_items, port);
-  if (row == nullptr) return 0;
-  BYTE* data = row->data;
-  DWORD size = data != nullptr ? LmStatusItemSize(row) : 0;
+  if (row == nullptr) {
+    LmLeaveLock(port);
+    return 0;
+  }
+  DWORD size = row->data != nullptr ? LmStatusItemSize(row) : 0;
   BYTE* read = nullptr;
-  if (data == nullptr) {
+  if (row->data != nullptr && size >= 4 && size != 0xFFFFFFFF) {
+    read = static_cast<BYTE*>(LmAlloc(size));
+    if (read != nullptr) std::memcpy(read, row->data, size);
+  }
+  const bool had_value = row->data != nullptr;
+  LmLeaveLock(port);
+  BYTE* data = read;
+  if (!had_value) {
     if (node == nullptr || node->manager == nullptr || node->api.GetPrinterStatusA == nullptr)
       return 0;
     read = LmReadManagerValue(&node->api, node->manager, "PrinterBinConfig", &size);
