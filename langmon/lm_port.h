@@ -207,6 +207,11 @@ bool LmHasFlags(const LmPortContext* port, DWORD bits);
 // polling thread sets it whenever the device tells its model.
 LmModelMask LmDeviceMask(LmPortContext* port);
 
+// A heap copy (LmFreeW) of the port's printer name, taken under the port
+// lock: a job's start and the node sync replace the name on other threads.
+// Null when the port has none.
+WCHAR* LmCopyPrinterName(LmPortContext* port);
+
 // Port kinds.
 DWORD LmClassifyPort(const WCHAR* port_name);
 bool LmIsUsbPortName(const WCHAR* name);
