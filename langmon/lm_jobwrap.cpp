@@ -413,9 +413,14 @@ void LmEmptyJobQueue(LmPortContext* port) {
 }
 
 void LmSetJobEntryName(const char* text, DWORD which, LmPortContext* port) {
-  if (text == nullptr || port == nullptr || port->job_queue_tail == nullptr) return;
-  if ((which & 0x1) != 0) CopyName(port->job_queue_tail->job_identifier, text);
-  if ((which & 0x2) != 0) CopyName(port->job_queue_tail->second_name, text);
+  if (text == nullptr || port == nullptr) return;
+  // The polling thread retires and empties the queue under the port lock.
+  LmEnterLock(port);
+  if (port->job_queue_tail != nullptr) {
+    if ((which & 0x1) != 0) CopyName(port->job_queue_tail->job_identifier, text);
+    if ((which & 0x2) != 0) CopyName(port->job_queue_tail->second_name, text);
+  }
+  LmLeaveLock(port);
 }
 
 LmJobEntry* LmFindJobEntryByName(const char* text, DWORD which, LmPortContext* port) {
