@@ -359,15 +359,15 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
     LONG language = 0;
     char* address = LmGetPortAddress(port->port_name);
     if (address != nullptr && LmSnmpGetConsoleLanguage(address, &language)) {
-      port->display_language = static_cast<DWORD>(language);
-      port->display_language_status = 0;
       DWORD code = static_cast<DWORD>(language);
+      LmSetPollWord(&port->display_language_status, 0);
       LmEnterLock(port);
+      port->display_language = code;
       LmSetItemBytes(port, "DisplayLang", &code, 4);
       LmLeaveLock(port);
       LmFlushStatusItems(port);
     } else {
-      port->display_language_status = 1906;
+      LmSetPollWord(&port->display_language_status, 1906);
     }
     LmFreeA(address);
     LmGiveIo(port, held);
