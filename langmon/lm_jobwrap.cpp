@@ -104,7 +104,11 @@ void ApplyPrintingPriority(LmPortContext* port) {
   SetThreadPriority(thread, static_cast<int>(value));
 }
 
+// The status block's handling (under the port lock, on whichever thread
+// probes the device) reads and sets job_closed, job_ended and
+// cancel_drained, and the job's bookkeeping counts owed_ejects.
 void ResetJobState(LmPortContext* port) {
+  LmEnterLock(port);
   port->job_language = kLmLanguageUnknown;
   port->trailer_name[0] = 0;
   port->enter_seen = 0;
@@ -118,6 +122,7 @@ void ResetJobState(LmPortContext* port) {
   port->usb_short_count = 0;
   port->owed_ejects = 0;
   port->cancel_drained = 0;
+  LmLeaveLock(port);
 }
 
 BOOL OpenJobDocument(LmPortContext* port) {
@@ -934,8 +939,10 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
   port->owed_ejects = 0;
   LmClearFlags(port, kLmCancelled | kLmCancelInProgress);
   port->port_mode &= ~2;
+  LmEnterLock(port);
   port->job_closed = 1;
   port->job_ended = 1;
+  LmLeaveLock(port);
   if (!document_ended) return LmFail(end_error);
   return TRUE;
 }

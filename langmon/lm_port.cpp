@@ -854,7 +854,10 @@ BOOL WINAPI LmEndDocPort(HANDLE handle) {
   }
   LmFreeW(printer_name);
   LmSetPollWord(&port->busy_with_job, 0);
+  // A probe on another thread reads it under the port lock.
+  LmEnterLock(port);
   port->job_ended = 1;
+  LmLeaveLock(port);
   LmFree(port->doc_info);
   port->doc_info = nullptr;
   port->doc_level = 0;
