@@ -43,6 +43,18 @@ void PutAnsi(BYTE* field, DWORD chars, const WCHAR* text) {
 
 void WriteDword(BYTE* value, DWORD offset, DWORD v) { std::memcpy(value + offset, &v, sizeof v); }
 
+// The current job as the spooler has it, read through the current node's
+// printer. A watcher may drop the node (and close its printer): it is used
+// under the port lock.
+BYTE* ReadCurrentJob(LmPortContext* port) {
+  LmEnterLock(port);
+  LmPrinterNode* node = port->current_node;
+  BYTE* job =
+      node != nullptr && node->printer != nullptr ? ReadJob(node->printer, port->job_id) : nullptr;
+  LmLeaveLock(port);
+  return job;
+}
+
 LmStatusItem* ItemWithValue(LmPortContext* port, const char* name) {
   LmStatusItem* row = LmLookupStatusItem(name, port->status_items, port);
   return row != nullptr && row->data != nullptr ? row : nullptr;
@@ -79,8 +91,13 @@ void DropFirst(LmPortContext* port) {
 }  // namespace
 
 BOOL LmUpdateSendingJobInfo(LmPortContext* port, bool fill) {
-  if (port == nullptr || port->current_node == nullptr) return FALSE;
+  if (port == nullptr) return FALSE;
+  // A watcher drops nodes under the port lock (the job's start holds it
+  // while it fills the item).
+  LmEnterLock(port);
   LmPrinterNode* node = port->current_node;
+  LmLeaveLock(port);
+  if (node == nullptr) return FALSE;
   // The spooler is asked first, without the port lock (the watcher that
   // opens the node's printer takes it).
   BYTE* value = nullptr;
@@ -129,29 +146,32 @@ BOOL LmUpdateSendingJobInfo(LmPortContext* port, bool fill) {
 }
 
 BOOL LmUpdateJobStatus(LmPortContext* port, DWORD bits, bool set) {
-  if (port == nullptr || port->status_items == nullptr || port->current_node == nullptr) {
-    return FALSE;
-  }
-  LmStatusItem* row = LmFindStatusItem("JobStatus", port->status_items, port, true);
+  if (port == nullptr || port->status_items == nullptr) return FALSE;
+  // The current node and the row are read under the port lock: a watcher
+  // drops nodes, the polling thread sets rows.
+  LmEnterLock(port);
   LmPrinterNode* node = port->current_node;
-  if (row == nullptr || row->data == nullptr || node->api.GetPrinterStatusA == nullptr) {
-    return FALSE;
-  }
+  LmStatusItem* row =
+      node != nullptr ? LmFindStatusItem("JobStatus", port->status_items, port, true) : nullptr;
   DWORD held = 0;
   DWORD needed = 0;
   BYTE bytes[4] = {};
-  if (node->api.GetPrinterStatusA(node->manager, "JobStatus", bytes, sizeof bytes, &needed) != 0) {
+  if (row == nullptr || row->data == nullptr || node->api.GetPrinterStatusA == nullptr ||
+      node->api.GetPrinterStatusA(node->manager, "JobStatus", bytes, sizeof bytes, &needed) != 0) {
+    LmLeaveLock(port);
     return FALSE;
   }
   std::memcpy(&held, bytes, sizeof held);
   const DWORD value = set ? (held | bits) : (held & ~bits);
-  if (value == held) return FALSE;
+  if (value == held) {
+    LmLeaveLock(port);
+    return FALSE;
+  }
   // The manager's copy is the one that counts: the item carries the new
   // value only while it is published.
   BYTE* own = row->data;
   BYTE scratch[4];
   std::memcpy(scratch, &value, sizeof scratch);
-  LmEnterLock(port);
   row->data = scratch;
   const DWORD keep_flags = row->flags;
   row->flags |= kLmItemKeepAfterPublish;
@@ -267,10 +287,8 @@ BOOL LmRetireQueuedJobs(LmPortContext* port) {
 }
 
 BOOL LmSyncJobPaused(LmPortContext* port) {
-  if (port == nullptr || port->current_node == nullptr || port->current_node->printer == nullptr) {
-    return FALSE;
-  }
-  BYTE* job = ReadJob(port->current_node->printer, port->job_id);
+  if (port == nullptr) return FALSE;
+  BYTE* job = ReadCurrentJob(port);
   if (job == nullptr) return FALSE;
   const bool paused = (reinterpret_cast<const JOB_INFO_1W*>(job)->Status & JOB_STATUS_PAUSED) != 0;
   LmFree(job);
@@ -279,19 +297,21 @@ BOOL LmSyncJobPaused(LmPortContext* port) {
 }
 
 BOOL LmJobStillExists(LmPortContext* port) {
-  if (port == nullptr || port->current_node == nullptr || port->current_node->printer == nullptr) {
-    return FALSE;
-  }
-  BYTE* job = ReadJob(port->current_node->printer, port->job_id);
+  if (port == nullptr) return FALSE;
+  BYTE* job = ReadCurrentJob(port);
   LmFree(job);
   return job != nullptr;
 }
 
 void LmDiscardPendingData(LmPortContext* port) {
   if (port == nullptr) return;
+  // The polling thread drops them when the printer falls silent, while a
+  // network job's end waits for them.
+  LmEnterLock(port);
   LmFree(port->pending_buffer);
   port->pending_buffer = nullptr;
   port->pending_length = 0;
+  LmLeaveLock(port);
 }
 
 BOOL LmOpenNodePrinter(LmPrinterNode* node) {

@@ -104,7 +104,11 @@ void ApplyPrintingPriority(LmPortContext* port) {
   SetThreadPriority(thread, static_cast<int>(value));
 }
 
+// The status block's handling (under the port lock, on whichever thread
+// probes the device) reads and sets job_closed, job_ended and
+// cancel_drained, and the job's bookkeeping counts owed_ejects.
 void ResetJobState(LmPortContext* port) {
+  LmEnterLock(port);
   port->job_language = kLmLanguageUnknown;
   port->trailer_name[0] = 0;
   port->enter_seen = 0;
@@ -118,19 +122,26 @@ void ResetJobState(LmPortContext* port) {
   port->usb_short_count = 0;
   port->owed_ejects = 0;
   port->cancel_drained = 0;
+  LmLeaveLock(port);
 }
 
 BOOL OpenJobDocument(LmPortContext* port) {
-  if (!LmStartDocUnderlying(port, port->printer_name, port->job_id, port->doc_level,
-                            port->doc_info)) {
+  WCHAR* printer = LmCopyPrinterName(port);
+  const BOOL started =
+      LmStartDocUnderlying(port, printer, port->job_id, port->doc_level, port->doc_info);
+  LmFreeW(printer);
+  if (!started) {
     return FALSE;
   }
   LmSetFlags(port, kLmOwnDocOpen);
   return TRUE;
 }
 
-// The spooler's view of the job: the status bits of GetJobW, or none.
+// The spooler's view of the job: the status bits of GetJobW, or none. A
+// watcher may drop the current node and close its printer: the port lock
+// is held while the node's handle is in use.
 bool SpoolerJobStatus(LmPortContext* port, DWORD* status) {
+  LmEnterLock(port);
   HANDLE printer = port->current_node != nullptr ? port->current_node->printer : nullptr;
   HANDLE opened = nullptr;
   if (printer == nullptr && port->printer_name != nullptr &&
@@ -151,10 +162,12 @@ bool SpoolerJobStatus(LmPortContext* port, DWORD* status) {
     }
   }
   if (opened != nullptr) ClosePrinter(opened);
+  LmLeaveLock(port);
   return found;
 }
 
 void EjectOwed(LmPortContext* port, DWORD count) {
+  LmEnterLock(port);
   HANDLE printer = port->current_node != nullptr ? port->current_node->printer : nullptr;
   HANDLE opened = nullptr;
   if (printer == nullptr && port->printer_name != nullptr &&
@@ -167,17 +180,28 @@ void EjectOwed(LmPortContext* port, DWORD count) {
     }
   }
   if (opened != nullptr) ClosePrinter(opened);
+  LmLeaveLock(port);
+}
+
+// The bytes the printer has not taken yet; the polling thread drops them
+// (under the port lock) when the printer falls silent.
+DWORD PendingBytes(LmPortContext* port) {
+  LmEnterLock(port);
+  const DWORD length = port->pending_length;
+  LmLeaveLock(port);
+  return length;
 }
 
 void PublishQueueEmpty(LmPortContext* port) {
-  if (LmStatusItem* queue = LmFindStatusItem("PrinterQueue", port->status_items, port, true)) {
-    // The polling thread publishes the rows under the port lock.
-    LmEnterLock(port);
+  // The polling thread publishes the rows under the port lock.
+  LmEnterLock(port);
+  LmStatusItem* queue = LmFindStatusItem("PrinterQueue", port->status_items, port, true);
+  if (queue != nullptr) {
     std::memset(queue->data, 0, 4);
     queue->dirty = 1;
-    LmLeaveLock(port);
-    LmFlushStatusItems(port);
   }
+  LmLeaveLock(port);
+  if (queue != nullptr) LmFlushStatusItems(port);
 }
 
 }  // namespace
@@ -394,9 +418,14 @@ void LmEmptyJobQueue(LmPortContext* port) {
 }
 
 void LmSetJobEntryName(const char* text, DWORD which, LmPortContext* port) {
-  if (text == nullptr || port == nullptr || port->job_queue_tail == nullptr) return;
-  if ((which & 0x1) != 0) CopyName(port->job_queue_tail->job_identifier, text);
-  if ((which & 0x2) != 0) CopyName(port->job_queue_tail->second_name, text);
+  if (text == nullptr || port == nullptr) return;
+  // The polling thread retires and empties the queue under the port lock.
+  LmEnterLock(port);
+  if (port->job_queue_tail != nullptr) {
+    if ((which & 0x1) != 0) CopyName(port->job_queue_tail->job_identifier, text);
+    if ((which & 0x2) != 0) CopyName(port->job_queue_tail->second_name, text);
+  }
+  LmLeaveLock(port);
 }
 
 LmJobEntry* LmFindJobEntryByName(const char* text, DWORD which, LmPortContext* port) {
@@ -417,6 +446,7 @@ LmJobEntry* LmFindJobEntryByJcid(const char* text, LmPortContext* port) {
 
 DWORD LmCountPendingJobs(LmPortContext* port) {
   if (port == nullptr) return 0;
+  LmEnterLock(port);
   HANDLE printer = port->current_node != nullptr ? port->current_node->printer : nullptr;
   HANDLE opened = nullptr;
   if (printer == nullptr && port->printer_name != nullptr &&
@@ -442,6 +472,7 @@ DWORD LmCountPendingJobs(LmPortContext* port) {
     LmFree(buffer);
   }
   if (opened != nullptr) ClosePrinter(opened);
+  LmLeaveLock(port);
   return pending;
 }
 
@@ -503,16 +534,17 @@ void LmNegotiateEcpMode(LmPortContext* port, bool at_start) {
 BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, DWORD level,
                        LPBYTE doc_info) {
   if (port == nullptr) return LmFail(ERROR_INVALID_PARAMETER);
+  // The node sync replaces the name on the polling thread, under the lock.
   auto take_printer_name = [&] {
-    if (printer_name == nullptr || std::u16string_view(printer_name) ==
-                                       (port->printer_name != nullptr ? port->printer_name : u"")) {
-      return;
-    }
-    WCHAR* copy = LmStrDupW(printer_name);
-    if (copy == nullptr) return;
+    if (printer_name == nullptr) return;
     LmEnterLock(port);
-    LmFreeW(port->printer_name);
-    port->printer_name = copy;
+    if (std::u16string_view(printer_name) !=
+        (port->printer_name != nullptr ? port->printer_name : u"")) {
+      if (WCHAR* copy = LmStrDupW(printer_name)) {
+        LmFreeW(port->printer_name);
+        port->printer_name = copy;
+      }
+    }
     LmLeaveLock(port);
   };
   if (level != 1 && (doc_info == nullptr || *reinterpret_cast<LPWSTR*>(doc_info) == nullptr)) {
@@ -685,11 +717,17 @@ BOOL LmWriteWrapped(LmPortContext* port, LPBYTE data, DWORD length, LPDWORD writ
     error = ok ? ERROR_SUCCESS : GetLastError();
   }
   LmSetPollWord(&port->busy_with_job, 1);
+  // What this write left is read before the mutex goes: the polling
+  // thread's own writes set the same fields.
+  const bool flow = FlowControl(port);
+  const bool accepting = port->device_accepting != 0;
+  const bool timed_out = port->last_write_error == ERROR_TIMEOUT;
+  const bool refused = port->write_refused != 0;
   GiveIo(port, held);
-  if ((FlowControl(port) && port->device_accepting != 0) || IsUsb(port)) {
-    if (port->last_write_error == ERROR_TIMEOUT) Sleep(kTimeoutPause);
+  if ((flow && accepting) || IsUsb(port)) {
+    if (timed_out) Sleep(kTimeoutPause);
   }
-  if (FlowControl(port) && port->write_refused != 0) Sleep(kTimeoutPause);
+  if (flow && refused) Sleep(kTimeoutPause);
   if (IsUsb(port)) {
     if (*written < length) {
       port->usb_short_write = 1;
@@ -731,10 +769,15 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
       held = TakeIo(port);
     }
   } else {
-    const bool printer_reports =
-        port->printer_nodes != nullptr && port->printer_nodes->api.module != nullptr && IsBidi(port) &&
-        !IsRedirected(port) && LmHasFlags(port, kLmPollRunning) && port->job_data_written != 0 &&
-        LmHasFlags(port, kLmHeaderWritten) && LmHasFlags(port, kLmOwnModelDevice);
+    // A watcher drops nodes under the port lock.
+    LmEnterLock(port);
+    const bool first_node_loaded =
+        port->printer_nodes != nullptr && port->printer_nodes->api.module != nullptr;
+    LmLeaveLock(port);
+    const bool printer_reports = first_node_loaded && IsBidi(port) && !IsRedirected(port) &&
+                                 LmHasFlags(port, kLmPollRunning) && port->job_data_written != 0 &&
+                                 LmHasFlags(port, kLmHeaderWritten) &&
+                                 LmHasFlags(port, kLmOwnModelDevice);
     if (!printer_reports) ++port->owed_ejects;
   }
   if (port->job_closed == 0) {
@@ -823,13 +866,12 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
   if (!LmHasFlags(port, kLmPollRunning)) {
     const DWORD began = GetTickCount();
     DWORD written = 0;
-    while (port->pending_length != 0) {
+    while (PendingBytes(port) != 0) {
       if (GetTickCount() - began >= kFlushLimit) {
         LmDiscardPendingData(port);
         break;
       }
-      if (!LmWriteWithRetry(port, nullptr, 0, &written, false, false) &&
-          port->pending_length != 0) {
+      if (!LmWriteWithRetry(port, nullptr, 0, &written, false, false) && PendingBytes(port) != 0) {
         Sleep(kTimeoutPause);
       }
     }
@@ -847,7 +889,7 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
       // ended: what the printer has not taken by the flush limit is lost,
       // and the job with it.
       const DWORD began = GetTickCount();
-      while (port->pending_length != 0) {
+      while (PendingBytes(port) != 0) {
         if (LmHasFlags(port, kLmBookkeepingDone)) {
           LmFinishJobBookkeeping(port, true);
           break;
@@ -885,7 +927,7 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
       port->job_queue_tail = last;
     }
     LmLeaveLock(port);
-    if (port->job_queue_head == nullptr) LmSetPrinterBusy(port, false);
+    if (!LmJobsQueued(port)) LmSetPrinterBusy(port, false);
   }
   if (!document_ended) {
     // The job stays queued nowhere: the printer will not report it.
@@ -897,8 +939,10 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
   port->owed_ejects = 0;
   LmClearFlags(port, kLmCancelled | kLmCancelInProgress);
   port->port_mode &= ~2;
+  LmEnterLock(port);
   port->job_closed = 1;
   port->job_ended = 1;
+  LmLeaveLock(port);
   if (!document_ended) return LmFail(end_error);
   return TRUE;
 }

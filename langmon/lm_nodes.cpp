@@ -88,7 +88,7 @@ bool IsShareName(const std::u16string& port) {
 
 // The printers on this port that use the same language monitor as the
 // port's printer, that one first.
-std::vector<PrinterFacts> EnumMonitorPrinters(const LmPortContext* port) {
+std::vector<PrinterFacts> EnumMonitorPrinters(LmPortContext* port) {
   std::vector<PrinterFacts> list;
   auto names = Query([](BYTE* b, DWORD s, DWORD* n) {
     DWORD returned = 0;
@@ -112,7 +112,9 @@ std::vector<PrinterFacts> EnumMonitorPrinters(const LmPortContext* port) {
   }
   std::u16string monitor = kLmMonitorName;
   PrinterFacts own;
-  bool have_own = port->printer_name != nullptr && ReadPrinterFacts(port->printer_name, &own);
+  WCHAR* own_name = LmCopyPrinterName(port);
+  bool have_own = own_name != nullptr && ReadPrinterFacts(own_name, &own);
+  LmFreeW(own_name);
   if (have_own && !own.monitor.empty()) monitor = own.monitor;
   if (have_own && own.port == port->port_name && !own.print_processor.empty()) {
     list.push_back(own);

@@ -320,6 +320,8 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
   LmSyncPrinterNodes(port);
   LmBindStatusManagers(port);
   if (!IsBidi(port)) return kNotApplicable;
+  // A watcher may drop the node: it is used only under the port lock, and
+  // its model is kept for later.
   LmEnterLock(port);
   LmPrinterNode* node = LmFindPrinterNode(printer_name, port);
   DWORD size = 0;
@@ -327,12 +329,16 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
   if (node != nullptr && node->api.GetPrinterStatusA != nullptr && node->manager != nullptr) {
     request = LmReadManagerValue(&node->api, node->manager, "RefreshStatus", &size);
   }
-  LmLeaveLock(port);
-  if (request == nullptr) return kNotApplicable;
+  if (request == nullptr) {
+    LmLeaveLock(port);
+    return kNotApplicable;
+  }
+  const LmModelMask node_mask = node->model_mask;
   std::string list(reinterpret_cast<const char*>(request),
                    strnlen(reinterpret_cast<char*>(request), size));
   LmFree(request);
   const DWORD groups = LmParseRefreshRequest(list.c_str(), node, port);
+  LmLeaveLock(port);
   auto busy = [port] {
     return LmJobsQueued(port) || LmHasFlags(port, kLmJobActive) ||
            LmPollWord(&port->busy_with_job) != 0;
@@ -353,30 +359,33 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
     LONG language = 0;
     char* address = LmGetPortAddress(port->port_name);
     if (address != nullptr && LmSnmpGetConsoleLanguage(address, &language)) {
-      port->display_language = static_cast<DWORD>(language);
-      port->display_language_status = 0;
       DWORD code = static_cast<DWORD>(language);
+      LmSetPollWord(&port->display_language_status, 0);
       LmEnterLock(port);
+      port->display_language = code;
       LmSetItemBytes(port, "DisplayLang", &code, 4);
       LmLeaveLock(port);
       LmFlushStatusItems(port);
     } else {
-      port->display_language_status = 1906;
+      LmSetPollWord(&port->display_language_status, 1906);
     }
     LmFreeA(address);
     LmGiveIo(port, held);
     return 0;
   }
   LONG answer = 0;
+  LmEnterLock(port);
   LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
+  const bool known = status != nullptr && status->data != nullptr;
   DWORD words[3] = {};
-  if (status != nullptr && status->data != nullptr) std::memcpy(words, status->data, 12);
+  if (known) std::memcpy(words, status->data, 12);
+  LmLeaveLock(port);
   if ((groups & (0x8 | 0x10 | 0x20)) != 0) {
-    if (status == nullptr || status->data == nullptr) {
+    if (!known) {
       answer = 237;
     } else if ((words[1] & kLmStatusOffline) != 0) {
       answer = 219;
-    } else if (!LmMaskIntersects(LmDeviceMask(port), node->model_mask)) {
+    } else if (!LmMaskIntersects(LmDeviceMask(port), node_mask)) {
       answer = 176;
     } else {
       answer = 218;

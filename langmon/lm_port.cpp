@@ -173,6 +173,13 @@ LmModelMask LmDeviceMask(LmPortContext* port) {
   return mask;
 }
 
+WCHAR* LmCopyPrinterName(LmPortContext* port) {
+  LmEnterLock(port);
+  WCHAR* copy = LmStrDupW(port->printer_name);
+  LmLeaveLock(port);
+  return copy;
+}
+
 // ---- Port kinds ----
 
 bool LmIsUsbPortName(const WCHAR* name) {
@@ -352,8 +359,11 @@ BOOL LmEndDocUnderlying(LmPortContext* port) {
 BOOL LmOpenOwnDocument(LmPortContext* port) {
   WCHAR doc_name[] = u"TARVEX Doc";
   DOC_INFO_3W info{doc_name, nullptr, nullptr, 0};
-  if (!LmStartDocUnderlying(port, port->printer_name, 0xFFFFFFFF, 3,
-                            reinterpret_cast<LPBYTE>(&info))) {
+  WCHAR* printer = LmCopyPrinterName(port);
+  const BOOL started =
+      LmStartDocUnderlying(port, printer, 0xFFFFFFFF, 3, reinterpret_cast<LPBYTE>(&info));
+  LmFreeW(printer);
+  if (!started) {
     return FALSE;
   }
   LmSetFlags(port, kLmOwnDocOpen);
@@ -779,8 +789,11 @@ BOOL WINAPI LmStartDocPort(HANDLE handle, LPWSTR printer_name, DWORD job_id, DWO
 namespace {
 
 BOOL OpenJobDocument(LmPortContext* port) {
-  if (!LmStartDocUnderlying(port, port->printer_name, port->job_id, port->doc_level,
-                            port->doc_info)) {
+  WCHAR* printer = LmCopyPrinterName(port);
+  const BOOL started =
+      LmStartDocUnderlying(port, printer, port->job_id, port->doc_level, port->doc_info);
+  LmFreeW(printer);
+  if (!started) {
     return FALSE;
   }
   LmSetFlags(port, kLmOwnDocOpen);
@@ -834,12 +847,17 @@ BOOL WINAPI LmEndDocPort(HANDLE handle) {
   // A document the port monitor could not end (the printer never confirmed
   // it) is no printed job: the spooler hears of the failure instead.
   HANDLE printer = nullptr;
-  if (closed && port->printer_name != nullptr && OpenPrinterW(port->printer_name, &printer, nullptr)) {
+  WCHAR* printer_name = closed ? LmCopyPrinterName(port) : nullptr;
+  if (printer_name != nullptr && OpenPrinterW(printer_name, &printer, nullptr)) {
     SetJobW(printer, port->job_id, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED);
     ClosePrinter(printer);
   }
+  LmFreeW(printer_name);
   LmSetPollWord(&port->busy_with_job, 0);
+  // A probe on another thread reads it under the port lock.
+  LmEnterLock(port);
   port->job_ended = 1;
+  LmLeaveLock(port);
   LmFree(port->doc_info);
   port->doc_info = nullptr;
   port->doc_level = 0;

@@ -158,10 +158,13 @@ struct LmPortContext {
   // Set by a refresh command on the caller's thread, read by the polling
   // thread: read and written atomically.
   DWORD query_flag;
+  // What the queries answered, under the port lock (the reply parser sets
+  // them), and their outcome, read and written atomically (LmPollWord,
+  // LmSetPollWord): the spooler asks from several threads.
   char service_tag[8];
   DWORD display_language;
-  LONG service_tag_status;
-  LONG display_language_status;
+  LONG volatile service_tag_status;
+  LONG volatile display_language_status;
   // Requests to the polling thread: written by the commands and StartDocPort,
   // read by the thread (LmPollWord, LmSetPollWord).
   LONG volatile poll_suspend;
@@ -206,6 +209,11 @@ bool LmHasFlags(const LmPortContext* port, DWORD bits);
 // The model mask of the device on the port, read under the port's lock: the
 // polling thread sets it whenever the device tells its model.
 LmModelMask LmDeviceMask(LmPortContext* port);
+
+// A heap copy (LmFreeW) of the port's printer name, taken under the port
+// lock: a job's start and the node sync replace the name on other threads.
+// Null when the port has none.
+WCHAR* LmCopyPrinterName(LmPortContext* port);
 
 // Port kinds.
 DWORD LmClassifyPort(const WCHAR* port_name);

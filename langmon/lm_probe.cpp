@@ -24,12 +24,12 @@ constexpr DWORD kFlowPause = 200;
 constexpr DWORD kSilentPause = 100;
 constexpr size_t kMaxTrailingSpaces = 256;
 
-DWORD Word(const LmPortContext* port, int index) {
-  LmStatusItem* row = LmLookupStatusItem("PrinterStatus", port->status_items,
-                                         const_cast<LmPortContext*>(port));
-  if (row == nullptr || row->data == nullptr) return 0;
-  DWORD words[3];
-  std::memcpy(words, row->data, sizeof words);
+DWORD Word(LmPortContext* port, int index) {
+  DWORD words[3] = {};
+  LmEnterLock(port);
+  LmStatusItem* row = LmLookupStatusItem("PrinterStatus", port->status_items, port);
+  if (row != nullptr && row->data != nullptr) std::memcpy(words, row->data, sizeof words);
+  LmLeaveLock(port);
   return words[index];
 }
 
@@ -86,7 +86,9 @@ BOOL MatchCopy(LmPortContext* port, const char* device_id) {
 void MarkRecognised(LmPortContext* port, const char* device_id) {
   if (!LmHasFlags(port, kLmOwnModelDevice)) {
     LmSetFlags(port, kLmOwnModelDevice);
+    LmEnterLock(port);
     LmMarkDeviceItemsDirty(port->status_items);
+    LmLeaveLock(port);
   }
   LmDecodeDeviceId(port, device_id);
 }
@@ -140,9 +142,12 @@ BOOL LmMatchDeviceModel(LmPortContext* port, char* device_id) {
   }
   if (!LmHasFlags(port, kLmJobActive) && !LmJobsQueued(port) &&
       LmMaskDiffers(before, LmDeviceMask(port))) {
+    // The watchers drop nodes under the port lock.
+    LmEnterLock(port);
     for (LmPrinterNode* node = port->printer_nodes; node != nullptr; node = node->next) {
       LmPublishAllToNode(port, node);
     }
+    LmLeaveLock(port);
   }
   return known;
 }

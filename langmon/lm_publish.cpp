@@ -336,10 +336,13 @@ void LmPortStatusOf(const DWORD words[3], DWORD* code, DWORD* severity) {
 BOOL LmSetSpoolerPortStatus(LmPortContext* port, const DWORD* words) {
   DWORD code = 0;
   DWORD severity = 0;
+  // The watchers drop nodes under the port lock.
+  LmEnterLock(port);
   LmPrinterNode* first = port->printer_nodes;
   if (first != nullptr && words != nullptr && NodeMatchesDevice(first, port)) {
     LmPortStatusOf(words, &code, &severity);
   }
+  LmLeaveLock(port);
   PORT_INFO_3W info{code, nullptr, severity};
   return SetPortW(nullptr, port->port_name, 3, reinterpret_cast<LPBYTE>(&info));
 }
@@ -364,13 +367,19 @@ BOOL LmPublishPortStatus(LmPortContext* port, LmPrinterNode* node, const DWORD* 
 
 BOOL LmPublishPortStatusAll(LmPortContext* port) {
   if (port == nullptr) return FALSE;
+  // The row and the node list change under the port lock on other threads.
+  LmEnterLock(port);
   LmStatusItem* row = LmLookupStatusItem("PrinterStatus", port->status_items, port);
-  if (row == nullptr || row->data == nullptr) return FALSE;
+  if (row == nullptr || row->data == nullptr) {
+    LmLeaveLock(port);
+    return FALSE;
+  }
   DWORD words[3];
   std::memcpy(words, row->data, sizeof words);
   BOOL ok = TRUE;
   for (LmPrinterNode* node = port->printer_nodes; node != nullptr; node = node->next) {
     if (!LmPublishPortStatus(port, node, words)) ok = FALSE;
   }
+  LmLeaveLock(port);
   return ok;
 }

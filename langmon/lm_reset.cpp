@@ -85,10 +85,13 @@ void LmResetPortStatus(LmPortContext* port) {
 
 BOOL LmSendUstatusOff(LmPortContext* port) {
   if (port == nullptr) return FALSE;
+  LmEnterLock(port);
   LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
-  if (status != nullptr && status->data != nullptr) {
-    DWORD words[3];
-    std::memcpy(words, status->data, sizeof words);
+  const bool known = status != nullptr && status->data != nullptr;
+  DWORD words[3] = {};
+  if (known) std::memcpy(words, status->data, sizeof words);
+  LmLeaveLock(port);
+  if (known) {
     if ((words[1] & kLmStatusOffline) != 0 || !LmHasFlags(port, kLmOwnModelDevice) ||
         (words[2] & (0x1000 | 0x200)) != 0) {
       return FALSE;

@@ -299,14 +299,17 @@ void LmMarkDeviceItemsDirty(LmStatusItem* table) {
 }
 
 BOOL LmSetPrinterStatus(LmPortContext* port, DWORD word0, DWORD word1, DWORD word2, bool publish) {
+  LmEnterLock(port);
   LmStatusItem* row = LmFindStatusItem("PrinterStatus", port->status_items, port, true);
   if (row == nullptr) {
+    LmLeaveLock(port);
     return FALSE;
   }
   const DWORD words[3] = {word0, word1, word2};
   std::memcpy(row->data, words, sizeof words);
+  if (publish) row->dirty = 1;
+  LmLeaveLock(port);
   if (publish) {
-    row->dirty = 1;
     LmFlushStatusItems(port);
     LmPublishPortStatusAll(port);
   }
@@ -319,8 +322,10 @@ BOOL LmSetPrinterStatusOpen(LmPortContext* port, bool publish) {
 }
 
 BOOL LmResetErrorItems(LmPortContext* port, bool publish) {
+  LmEnterLock(port);
   LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
   if (status == nullptr) {
+    LmLeaveLock(port);
     return FALSE;
   }
   DWORD words[3];
@@ -359,6 +364,7 @@ BOOL LmResetErrorItems(LmPortContext* port, bool publish) {
       publish = true;
     }
   }
+  LmLeaveLock(port);
   if (publish) {
     LmFlushStatusItems(port);
   }
@@ -366,17 +372,20 @@ BOOL LmResetErrorItems(LmPortContext* port, bool publish) {
 }
 
 BOOL LmClearJobStatus(LmPortContext* port) {
+  LmEnterLock(port);
   LmStatusItem* row = LmFindStatusItem("JobStatus", port->status_items, port, true);
-  if (row == nullptr) {
-    return FALSE;
+  if (row != nullptr) {
+    std::memset(row->data, 0, 4);
   }
-  std::memset(row->data, 0, 4);
-  return TRUE;
+  LmLeaveLock(port);
+  return row != nullptr ? TRUE : FALSE;
 }
 
 BOOL LmResetDisplayItems(LmPortContext* port, bool publish) {
+  LmEnterLock(port);
   LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
   if (status == nullptr) {
+    LmLeaveLock(port);
     return FALSE;
   }
   DWORD words[3];
@@ -416,6 +425,7 @@ BOOL LmResetDisplayItems(LmPortContext* port, bool publish) {
     }
     reset = true;
   }
+  LmLeaveLock(port);
   if (reset || publish) {
     LmFlushStatusItems(port);
   }
@@ -423,18 +433,20 @@ BOOL LmResetDisplayItems(LmPortContext* port, bool publish) {
 }
 
 BOOL LmSetPrinterBusy(LmPortContext* port, bool busy) {
+  // The polling thread sets the same row from what the printer says.
+  LmEnterLock(port);
   LmStatusItem* row = LmFindStatusItem("PrinterStatus", port->status_items, port, true);
   if (row == nullptr) {
+    LmLeaveLock(port);
     return FALSE;
   }
   DWORD words[3];
   std::memcpy(words, row->data, sizeof words);
   DWORD before = words[2];
   words[2] = busy ? (words[2] | kLmStatusPrinting) : (words[2] & ~kLmStatusPrinting);
-  if (words[2] == before) {
-    return FALSE;
-  }
-  if (!Replace(row, words, sizeof words)) {
+  const bool changed = words[2] != before && Replace(row, words, sizeof words);
+  LmLeaveLock(port);
+  if (!changed) {
     return FALSE;
   }
   LmFlushStatusItems(port);
@@ -443,8 +455,10 @@ BOOL LmSetPrinterBusy(LmPortContext* port, bool busy) {
 }
 
 BOOL LmUpdatePrinterExtStatus(LmPortContext* port) {
+  LmEnterLock(port);
   LmStatusItem* row = LmFindStatusItem("PrinterExtStatus", port->status_items, port, true);
   if (row == nullptr || row->data == nullptr) {
+    LmLeaveLock(port);
     return FALSE;
   }
   DWORD value = 0;
@@ -459,8 +473,10 @@ BOOL LmUpdatePrinterExtStatus(LmPortContext* port) {
     value |= 0x6;
   }
   std::memcpy(row->data, &value, 4);
-  if (port->printer_nodes != nullptr) {
-    row->dirty = 1;
+  const bool has_nodes = port->printer_nodes != nullptr;
+  if (has_nodes) row->dirty = 1;
+  LmLeaveLock(port);
+  if (has_nodes) {
     LmFlushStatusItems(port);
     LmPublishPortStatusAll(port);
   }

@@ -181,10 +181,12 @@ BOOL Command(LmPortContext* port, const WCHAR* value_name, LPWSTR out, DWORD out
     return Answer4(static_cast<DWORD>(answer), out, out_size, returned);
   }
   if (StartsWith(name, "LM_ServiceTagStatus")) {
-    return Answer4(static_cast<DWORD>(port->service_tag_status), out, out_size, returned);
+    return Answer4(static_cast<DWORD>(LmPollWord(&port->service_tag_status)), out, out_size,
+                   returned);
   }
   if (StartsWith(name, "LM_DisplayLangStatus")) {
-    return Answer4(static_cast<DWORD>(port->display_language_status), out, out_size, returned);
+    return Answer4(static_cast<DWORD>(LmPollWord(&port->display_language_status)), out, out_size,
+                   returned);
   }
   if (StartsWith(name, "LM_ServiceTag")) return QueryAnswer(port, true, out, out_size, returned);
   if (StartsWith(name, "LM_DisplayLang")) return QueryAnswer(port, false, out, out_size, returned);
@@ -344,8 +346,12 @@ bool LmIsValueCacheStale() {
   return now < cache.fill_tick || now - cache.fill_tick >= kStaleAfter;
 }
 
+// The polling thread's reply parser sets the tag and the language under the
+// port lock; the query empties and reads them under it too.
 LONG LmQueryServiceTag(LmPortContext* port, BYTE* out, DWORD out_size) {
+  LmEnterLock(port);
   std::memset(port->service_tag, 0, sizeof port->service_tag);
+  LmLeaveLock(port);
   LONG status = kLmQueryNoAnswer;
   bool held = false;
   if (BeginQuery(port, &status, &held)) {
@@ -353,19 +359,23 @@ LONG LmQueryServiceTag(LmPortContext* port, BYTE* out, DWORD out_size) {
                         [port] { return port->service_tag[0] != 0; });
   }
   LmGiveIo(port, held);
-  port->service_tag_status = status;
+  LmSetPollWord(&port->service_tag_status, status);
   if (out != nullptr) {
     std::memset(out, 0, out_size);
     if (status == kLmQueryAnswered) {
+      LmEnterLock(port);
       std::memcpy(out, port->service_tag,
                   std::min<size_t>(out_size, strnlen(port->service_tag, 7)));
+      LmLeaveLock(port);
     }
   }
   return status;
 }
 
 LONG LmQueryDisplayLanguage(LmPortContext* port, BYTE* out, DWORD out_size) {
+  LmEnterLock(port);
   port->display_language = 0;
+  LmLeaveLock(port);
   LONG status = kLmQueryNoAnswer;
   bool held = false;
   if (BeginQuery(port, &status, &held)) {
@@ -376,18 +386,24 @@ LONG LmQueryDisplayLanguage(LmPortContext* port, BYTE* out, DWORD out_size) {
                    ? kLmQueryAnswered
                    : kLmQueryNotNow;
       LmFreeA(address);
-      if (status == kLmQueryAnswered) port->display_language = static_cast<DWORD>(language);
+      if (status == kLmQueryAnswered) {
+        LmEnterLock(port);
+        port->display_language = static_cast<DWORD>(language);
+        LmLeaveLock(port);
+      }
     } else {
       status = AskOverPjl(port, "@PJL DINQUIRE LANG\r\n",
                           [port] { return port->display_language != 0; });
     }
   }
   LmGiveIo(port, held);
-  port->display_language_status = status;
+  LmSetPollWord(&port->display_language_status, status);
   if (out != nullptr) {
     std::memset(out, 0, out_size);
     if (status == kLmQueryAnswered && out_size >= 2) {
+      LmEnterLock(port);
       const WORD code = static_cast<WORD>(port->display_language);
+      LmLeaveLock(port);
       std::memcpy(out, &code, 2);
     }
   }
@@ -395,12 +411,23 @@ LONG LmQueryDisplayLanguage(LmPortContext* port, BYTE* out, DWORD out_size) {
 }
 
 DWORD LmCountInputTrays(LmPortContext* port, LmPrinterNode* node) {
+  // The row's value is replaced under the port lock: a copy is counted.
+  LmEnterLock(port);
   LmStatusItem* row = LmLookupStatusItem("PrinterBinConfig", port->status_items, port);
-  if (row == nullptr) return 0;
-  BYTE* data = row->data;
-  DWORD size = data != nullptr ? LmStatusItemSize(row) : 0;
+  if (row == nullptr) {
+    LmLeaveLock(port);
+    return 0;
+  }
+  DWORD size = row->data != nullptr ? LmStatusItemSize(row) : 0;
   BYTE* read = nullptr;
-  if (data == nullptr) {
+  if (row->data != nullptr && size >= 4 && size != 0xFFFFFFFF) {
+    read = static_cast<BYTE*>(LmAlloc(size));
+    if (read != nullptr) std::memcpy(read, row->data, size);
+  }
+  const bool had_value = row->data != nullptr;
+  LmLeaveLock(port);
+  BYTE* data = read;
+  if (!had_value) {
     if (node == nullptr || node->manager == nullptr || node->api.GetPrinterStatusA == nullptr)
       return 0;
     read = LmReadManagerValue(&node->api, node->manager, "PrinterBinConfig", &size);

@@ -149,6 +149,33 @@ TEST_F(PortTest, ReadWaitsThirtySecondsForTheDeviceAndGoesOn) {
   CloseHandle(release);
 }
 
+// A job's start names the port's printer anew on the spooler's thread while
+// another thread opens the monitor's own document for that printer.
+TEST_F(PortTest, PrinterNamedAnewWhileAReadOpensTheOwnDocument) {
+  ctl::AddPort({.name = u"LPT1:"});
+  LmPortContext* port = Open(u"LPT1:");
+  ASSERT_NE(port, nullptr);
+  constexpr int kRounds = 300;
+  std::thread reader([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      BYTE buffer[16];
+      DWORD count = 0;
+      table_->pfnReadPort(port, buffer, sizeof buffer, &count);
+    }
+  });
+  WCHAR office[] = u"Office";
+  WCHAR lab[] = u"Lab";
+  for (int i = 0; i < kRounds; ++i) {
+    // A document without a name: the job is skipped, its printer taken.
+    EXPECT_TRUE(LmStartDocWrapped(port, i % 2 == 0 ? lab : office, 1, 2, nullptr));
+    LmClearFlags(port, kLmSkipNextEndDoc);
+  }
+  reader.join();
+  EXPECT_EQ(std::u16string(port->printer_name), u"Office");
+  auto calls = ctl::PortCalls(u"LPT1:");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "StartDocPort 4294967295"), kRounds);
+}
+
 TEST_F(PortTest, ReadOfANullHandleIsRefused) {
   BYTE buffer[4];
   DWORD read = 0;

@@ -1,6 +1,7 @@
 #include "lm_fixture.h"
 
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -163,6 +164,33 @@ TEST_F(StatusTest, BusyBitChangesOnlyOnce) {
   EXPECT_EQ(status->dirty, 0u);  // published (to nobody: the port has no nodes)
   EXPECT_TRUE(LmSetPrinterBusy(port, false));
   EXPECT_EQ(Word(status, 2), 0u);
+}
+
+// The job's end marks the printer idle on the spooler's thread while the
+// polling thread sets the same status words from what the printer said:
+// each change is whole, and neither thread touches a value the other has
+// just replaced.
+TEST_F(StatusTest, AJobEndingWhileThePrinterReportsKeepsTheWordsWhole) {
+  ctl::AddPort({.name = u"FILE:"});
+  LmPortContext* port = Open(u"FILE:");
+  ASSERT_NE(port, nullptr);
+  constexpr int kRounds = 400;
+  std::thread polling([port] {
+    for (int i = 0; i < kRounds; ++i) {
+      LmSetPrinterStatus(port, 0, i % 2 == 0 ? kLmStatusOffline : kLmStatusNeutral, 0, true);
+      LmResetErrorItems(port, true);
+      LmResetDisplayItems(port, true);
+    }
+  });
+  for (int i = 0; i < kRounds; ++i) {
+    LmSetPrinterBusy(port, i % 2 == 0);
+  }
+  polling.join();
+  LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
+  ASSERT_NE(status->data, nullptr);
+  EXPECT_EQ(Word(status, 1), kLmStatusNeutral);  // the polling thread's last word
+  EXPECT_EQ(Word(status, 2) & ~kLmStatusPrinting, 0u);
+  EXPECT_EQ(Word(status, 0), 0u);
 }
 
 TEST_F(StatusTest, DriverModelComesFromThePrintersKey) {

@@ -257,6 +257,11 @@ DespoolResult DespoolJob(DWORD job_id) {
 }
 
 DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
+  // Each step waits some real time as well, at a socket wait's pace: where
+  // sleeps are simulated a step moves the clock at once, and the threads
+  // that bring the job's end (a monitor awaiting the printer's reply on a
+  // socket) would see their time-outs pass before the peer could answer.
+  constexpr auto kRealStep = std::chrono::milliseconds(20);
   const ULONGLONG deadline = GetTickCount64() + timeout;
   for (;;) {
     for (const SpooledJob& job : SpooledJobs()) {
@@ -265,10 +270,7 @@ DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
       if ((job.status & ended) != 0) return job.status;
     }
     if (GetTickCount64() >= deadline) return 0;
-    // The monitor's threads end the job by real work (its polling, the
-    // printer's replies): with a simulated Sleep the clock would otherwise
-    // run through the whole time-out before they are scheduled.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(kRealStep);
     Sleep(100);
   }
 }

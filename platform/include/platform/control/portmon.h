@@ -138,9 +138,10 @@ struct DespoolResult {
 // Without a language monitor a sent job is marked printed; with one, the
 // monitor tells the spooler when the printer has printed it.
 VORN_API DespoolResult DespoolJob(DWORD job_id);
-// Waits (Sleep steps on the platform clock) until the job is complete,
-// failed or deleted, or `timeout` ms have passed; answers its status then,
-// or 0 on a time-out.
+// Waits (Sleep steps on the platform clock, each with a few milliseconds of
+// real time, so that a simulated clock does not outrun the threads that end
+// the job) until the job is complete, failed or deleted, or `timeout` ms
+// have passed; answers its status then, or 0 on a time-out.
 VORN_API DWORD AwaitJobEnd(DWORD job_id, DWORD timeout);
 // Closes every port DespoolJob opened and shuts its monitors down and
 // unloads them. A reset does it too.
