@@ -374,12 +374,8 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {
     return 0;
   }
   LONG answer = 0;
-  LmEnterLock(port);
-  LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
-  const bool known = status != nullptr && status->data != nullptr;
-  DWORD words[3] = {};
-  if (known) std::memcpy(words, status->data, 12);
-  LmLeaveLock(port);
+  DWORD words[3];
+  const bool known = LmReadPrinterStatus(port, words);
   if ((groups & (0x8 | 0x10 | 0x20)) != 0) {
     if (!known) {
       answer = 237;

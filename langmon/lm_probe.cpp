@@ -8,6 +8,7 @@
 #include "lm_pjlreply.h"
 #include "lm_port.h"
 #include "lm_publish.h"
+#include "lm_status.h"
 
 #include <snmp/lm_snmp.h>
 
@@ -25,11 +26,8 @@ constexpr DWORD kSilentPause = 100;
 constexpr size_t kMaxTrailingSpaces = 256;
 
 DWORD Word(LmPortContext* port, int index) {
-  DWORD words[3] = {};
-  LmEnterLock(port);
-  LmStatusItem* row = LmLookupStatusItem("PrinterStatus", port->status_items, port);
-  if (row != nullptr && row->data != nullptr) std::memcpy(words, row->data, sizeof words);
-  LmLeaveLock(port);
+  DWORD words[3];
+  LmReadPrinterStatus(port, words);
   return words[index];
 }
 

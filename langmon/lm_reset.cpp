@@ -8,7 +8,6 @@
 #include "lm_publish.h"
 #include "lm_status.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -85,13 +84,8 @@ void LmResetPortStatus(LmPortContext* port) {
 
 BOOL LmSendUstatusOff(LmPortContext* port) {
   if (port == nullptr) return FALSE;
-  LmEnterLock(port);
-  LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
-  const bool known = status != nullptr && status->data != nullptr;
-  DWORD words[3] = {};
-  if (known) std::memcpy(words, status->data, sizeof words);
-  LmLeaveLock(port);
-  if (known) {
+  DWORD words[3];
+  if (LmReadPrinterStatus(port, words)) {
     if ((words[1] & kLmStatusOffline) != 0 || !LmHasFlags(port, kLmOwnModelDevice) ||
         (words[2] & (0x1000 | 0x200)) != 0) {
       return FALSE;

@@ -298,6 +298,15 @@ void LmMarkDeviceItemsDirty(LmStatusItem* table) {
   }
 }
 
+bool LmReadPrinterStatus(LmPortContext* port, DWORD words[3]) {
+  LmEnterLock(port);
+  LmStatusItem* status = LmLookupStatusItem("PrinterStatus", port->status_items, port);
+  const bool known = status != nullptr && status->data != nullptr;
+  ReadStatusWords(status, words);
+  LmLeaveLock(port);
+  return known;
+}
+
 BOOL LmSetPrinterStatus(LmPortContext* port, DWORD word0, DWORD word1, DWORD word2, bool publish) {
   LmEnterLock(port);
   LmStatusItem* row = LmFindStatusItem("PrinterStatus", port->status_items, port, true);

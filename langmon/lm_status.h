@@ -56,6 +56,10 @@ void LmMarkDeviceItemsDirty(LmStatusItem* table);
 // value changed. Callers hold the port lock.
 bool LmSetItemBytes(LmPortContext* port, const char* name, const void* value, DWORD size);
 
+// The three words of PrinterStatus, read under the port lock (the polling
+// thread sets them): false, and zeros, while the port has none.
+bool LmReadPrinterStatus(LmPortContext* port, DWORD words[3]);
+
 BOOL LmSetPrinterStatusOpen(LmPortContext* port, bool publish);
 BOOL LmSetPrinterStatus(LmPortContext* port, DWORD word0, DWORD word1, DWORD word2, bool publish);
 BOOL LmResetErrorItems(LmPortContext* port, bool publish);
