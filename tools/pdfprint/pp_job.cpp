@@ -243,7 +243,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   if (pages.empty()) return result;
 
   std::unique_ptr<VmDocument> vector;
-  if (options.mode == PrintMode::kVector) {
+  if (options.mode.value_or(kDefaultMode) == PrintMode::kVector) {
     vector = VmDocument::Open(options.input, pdf, result.error);
     if (vector == nullptr) return result;
   }

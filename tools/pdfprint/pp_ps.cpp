@@ -160,7 +160,7 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
                         : options.compression                ? "--compression"
                         : options.tray                       ? "--tray"
                         : options.layout                     ? "--layout"
-                        : options.mode == PrintMode::kVector ? "--mode"
+                        : options.mode                       ? "--mode"
                                                              : nullptr;
   if (refused == nullptr) return {};
   return std::string(refused) +
