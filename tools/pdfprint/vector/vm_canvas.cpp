@@ -11,10 +11,19 @@ namespace {
 // Device coordinates stay far inside what GDI's 28.4 fixed point holds.
 constexpr double kFarthest = 1 << 24;
 
+// A point of the page (pixel x covers x to x + 1) as the pixel it lies in.
+// The printer paints every pixel a figure touches, edges included (a
+// figure from x to x' paints the pixels x to x'); poppler inks those a
+// figure covers more than half of. Rounding to the nearest pixel painted
+// one more at the bottom and right edges: marks half a pixel low and to
+// the right, a line on a pixel's centre a whole pixel. A point a hair short
+// of a pixel's edge, from the arithmetic of the page's transforms, counts
+// as on it.
 POINT Round(VmPoint p) {
-  const double x = std::clamp(p.x, -kFarthest, kFarthest);
-  const double y = std::clamp(p.y, -kFarthest, kFarthest);
-  return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+  constexpr double kHair = 1.0 / 256;
+  const double x = std::clamp(p.x, -kFarthest, kFarthest) + kHair;
+  const double y = std::clamp(p.y, -kFarthest, kFarthest) + kHair;
+  return POINT{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y))};
 }
 
 // The raster operation that paints the brush where the source is black
