@@ -37,6 +37,10 @@ class PdfDocument {
   // Whether the PDF's permissions allow printing it.
   bool MayPrint() const;
 
+  // Whether poppler found the file damaged since it was opened: repaired
+  // on reading, or parts of it unreadable and left out of the pages drawn.
+  bool Damaged() const;
+
   // The size in points of page `index` as it is rendered (its crop box,
   // turned by its rotation). False when the page cannot be read.
   bool PageSize(int index, double& width, double& height);

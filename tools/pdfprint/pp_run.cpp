@@ -102,6 +102,9 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } else if (!output.Commit()) {
     return Fail(err, output.Error());
   }
+  // A damaged file prints as far as poppler could read it; the person is
+  // told once.
+  if (pdf.Damaged()) err << "pdfprint: " << options.input << ": damaged, printed as far as it could be read\n";
 
   if (!options.quiet) {
     const double seconds =
