@@ -224,8 +224,8 @@ void IniFile::SetValue(std::u16string_view section, std::u16string_view key,
   key = TrimBlanks(key);
   auto range = FindSection(section);
   if (!range) {
-    lines_.push_back(u"[" + std::u16string(section) + u"]");
-    lines_.push_back(std::u16string(key) + u"=" + std::u16string(value));
+    lines_.push_back(std::u16string(u"[").append(section).append(u"]"));
+    lines_.push_back(std::u16string(key).append(u"=").append(value));
     return;
   }
   size_t last_entry = range->first;  // where a new key goes
@@ -273,7 +273,7 @@ void IniFile::ReplaceSection(std::u16string_view section,
                              const std::vector<std::u16string>& lines) {
   auto range = FindSection(section);
   if (!range) {
-    lines_.push_back(u"[" + std::u16string(TrimBlanks(section)) + u"]");
+    lines_.push_back(std::u16string(u"[").append(TrimBlanks(section)).append(u"]"));
     lines_.insert(lines_.end(), lines.begin(), lines.end());
     return;
   }

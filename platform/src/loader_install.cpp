@@ -68,7 +68,11 @@ namespace plat {
 std::error_code CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to) {
   static std::atomic<unsigned> g_copies{0};
   std::filesystem::path temp = to;
-  temp += "." + std::to_string(::getpid()) + "." + std::to_string(g_copies.fetch_add(1)) + ".part";
+  temp += ".";
+  temp += std::to_string(::getpid());
+  temp += ".";
+  temp += std::to_string(g_copies.fetch_add(1));
+  temp += ".part";
   std::error_code ec;
   if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing,
                                   ec)) {

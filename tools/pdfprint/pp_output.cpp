@@ -77,7 +77,7 @@ bool JobFile::Create() {
   // holds is litter. Another print's purge may take it between its making
   // and its lock; then its name is gone or names another file, and a new
   // one is made.
-  const std::string hidden = (folder / ("." + target.filename().string())).string();
+  const std::string hidden = (folder / std::string(".").append(target.filename().string())).string();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string pattern = hidden;
     pattern.append(".XXXXXX");

@@ -443,10 +443,9 @@ int job_BuildCoverRecords(const std::vector<CoverTextItem>& items, FontMetrics* 
                           const WORD ids[2], LONG resolutionX, LONG resolutionY,
                           std::vector<BYTE>* out) {
   if (!out || resolutionX <= 0 || resolutionY <= 0) return -1;
-  out->clear();
   static constexpr BYTE kHead[] = {'A', 'R', 'A', 'K', 0x02, 'A', 'L', 0x01, 0, 0, 0, 0x0D,
                                    'A', 'M', 0x02, 0x04, 0, 0, 0};
-  out->insert(out->end(), kHead, kHead + sizeof kHead);
+  out->assign(kHead, kHead + sizeof kHead);
   SHORT font = 0, size = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     const CoverTextItem& item = items[i];
