@@ -82,7 +82,10 @@ release-configure: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 # The job's reader and checker comes with the command, to look at the job.
-print: release-configure
+# The optimised tree is configured once: ninja runs CMake again by itself
+# when a build file changes, so a print of an unchanged tree starts at once.
+print: deps
+	@[ -f $(RELEASE_DIR)/build.ninja ] || $(MAKE) --no-print-directory release-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pxldump
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
 
