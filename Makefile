@@ -92,8 +92,8 @@ print: deps
 # `make bench` builds the optimised tree and runs the benchmarks one after
 # the other, pinned to BENCH_CORES (kept free of builds): the graphics
 # module's job and page benchmarks, then the print command against
-# Ghostscript in vector mode (on the default PDFs, then on text-heavy ones)
-# and in its default raster mode, and its peak memory over the page count,
+# Ghostscript in vector mode (on the default PDFs, then on text-heavy ones;
+# CPU, size and closeness to the PDF) and in raster mode, and its peak memory over the page count,
 # each printing ratios. A script that misses a
 # goal says so; `make bench` runs them all and fails at the end when any
 # did. BENCH_BEFORE=other/pdfprint measures another build of the command
