@@ -49,9 +49,9 @@ void QuietPoppler(const std::string&, void*) {}
 // worked around at a cost to the output (a cross-reference table rebuilt,
 // an object or a drawing operation it could not read). poppler reports to
 // one function of the process, which knows no document.
-std::atomic<long> syntaxErrors{0};
+std::atomic<long> g_syntaxErrors{0};
 void CountSyntaxErrors(ErrorCategory category, Goffset, const char*) {
-  if (category == errSyntaxError) syntaxErrors.fetch_add(1, std::memory_order_relaxed);
+  if (category == errSyntaxError) g_syntaxErrors.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Why a file cannot even be opened for reading, or empty when it can.
@@ -148,7 +148,7 @@ PdfOpenResult PdfDocument::Open(const std::string& path) {
   // them while it opens a document, and sees them only as text); the
   // core reads the whole file again, repairs and all.
   setErrorCallback(CountSyntaxErrors);
-  pdf->impl_->errorsBefore = syntaxErrors.load(std::memory_order_relaxed);
+  pdf->impl_->errorsBefore = g_syntaxErrors.load(std::memory_order_relaxed);
   if (!pdf->OpenCore(path)) {
     result.error = path + ": damaged or not a PDF";
     return result;
@@ -171,7 +171,7 @@ bool PdfDocument::OpenCore(const std::string& path) {
 }
 
 bool PdfDocument::Damaged() const {
-  return syntaxErrors.load(std::memory_order_relaxed) > impl_->errorsBefore;
+  return g_syntaxErrors.load(std::memory_order_relaxed) > impl_->errorsBefore;
 }
 
 bool PdfDocument::MayPrint() const { return impl_->document->has_permission(poppler::perm_print); }
