@@ -20,6 +20,7 @@ namespace {
 
 using vorn::testing::Bytes;
 using vorn::testing::Int;
+using vorn::testing::Oid;
 using vorn::testing::Request;
 using vorn::testing::Responder;
 using vorn::testing::Response;
@@ -113,6 +114,8 @@ TEST_F(LmSnmpFaultTest, AnswersOfAnotherKindThanAskedAreRefused) {
       {"text for an integer", Str("42"), 0, 0, 77},
       {"integer of five bytes", five_bytes, 0, 0, 77},
       {"null for an integer", Tlv(0x05, {}), 0, 0, 77},
+      {"integer without content bytes", Tlv(0x02, {}), 0, 0, 77},
+      {"counter without content bytes", Tlv(0x41, {}), 0, 0, 77},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,6 +126,65 @@ TEST_F(LmSnmpFaultTest, AnswersOfAnotherKindThanAskedAreRefused) {
     LONG value = 77;
     EXPECT_EQ(c.want_ok, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
     EXPECT_EQ(c.want, value);
+  }
+}
+
+TEST_F(LmSnmpFaultTest, ATextQueryTakesOnlyText) {
+  struct Case {
+    const char* name;
+    Bytes value;
+    int want_ok;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"text", Str("MFG:Vorn;"), 1, "MFG:Vorn;"},
+      {"empty text", Str(""), 1, ""},
+      {"integer", Int(42), 0, "untouched"},
+      {"counter", Int(42, 0x41), 0, "untouched"},
+      {"null", Tlv(0x05, {}), 0, "untouched"},
+      {"object identifier", Oid("1.3.6.1.4"), 0, "untouched"},
+      {"ip address", Tlv(0x40, {127, 0, 0, 1}), 0, "untouched"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Responder agent([&c](const Request& r, const sockaddr_in& from, Responder& self) {
+      self.Send(from, Response(r.community, r.id, 0, c.value, "1.3.6.1.9"));
+    });
+    UsePort(agent.Port());
+    char value[64] = "untouched";
+    EXPECT_EQ(c.want_ok, LmSnmpGetString("127.0.0.1", value, sizeof value, "1.3.6.1.9"));
+    EXPECT_STREQ(c.want, value);
+  }
+}
+
+// An empty datagram is junk like any other: it neither ends the query nor,
+// when nothing else comes, makes the client ask again and again.
+TEST_F(LmSnmpFaultTest, EmptyDatagramsArePassedOver) {
+  struct Case {
+    const char* name;
+    int empties;
+    bool answer;
+    int want_ok;
+  };
+  const std::vector<Case> cases = {
+      {"one empty datagram before the answer", 1, true, 1},
+      {"fifty empty datagrams before the answer", 50, true, 1},
+      {"only empty datagrams", 50, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Responder agent([&c](const Request& r, const sockaddr_in& from, Responder& self) {
+      for (int i = 0; i < c.empties; ++i) self.Send(from, Bytes{});
+      if (c.answer) self.Send(from, Response(r.community, r.id, 0, Int(9)));
+    });
+    UsePort(agent.Port());
+    LONG value = 77;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(c.want_ok, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
+    EXPECT_EQ(c.answer ? 9 : 77, value);
+    EXPECT_LE(GetTickCount64() - start, LM_SNMP_REPLY_TIMEOUT + 200u);
+    // One request per community in use: junk makes the client ask nothing more.
+    EXPECT_EQ(1u, agent.Requests().size());
   }
 }
 
