@@ -21,9 +21,6 @@ namespace {
 
 constexpr const char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
 constexpr DWORD kChunk = 16384;
-// A port that takes nothing for this long (platform clock) fails the job:
-// the spooler would go on offering the data, but nobody is there to see it.
-constexpr ULONGLONG kStallLimit = 300000;
 
 struct LoadedMonitor {
   HMODULE module = nullptr;
@@ -184,7 +181,7 @@ DWORD InstallLanguageMonitor(const std::u16string& name, const std::string& modu
   return static_cast<DWORD>(status);
 }
 
-DespoolResult DespoolJob(DWORD job_id) {
+DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
   std::vector<SpooledJob> jobs = SpooledJobs();
   auto job = std::find_if(jobs.begin(), jobs.end(), [&](const SpooledJob& j) {
     return j.id == job_id && j.ended && !j.deleted;
@@ -224,7 +221,9 @@ DespoolResult DespoolJob(DWORD job_id) {
     done += written;
     if (written != 0) {
       last_progress = GetTickCount64();
-    } else if (GetTickCount64() - last_progress >= kStallLimit) {
+    } else if (GetTickCount64() - last_progress >= stall_limit) {
+      // The spooler would go on offering the data, but nobody is there to
+      // see it.
       result = Failed(ERROR_TIMEOUT, "the printer took nothing for too long");
       break;
     }

@@ -30,34 +30,6 @@ class PortCommandTest : public CommandTest {
     CommandTest::TearDown();
   }
 
-  // The status-monitor application as it is installed beside the driver:
-  // it serves the PCL XL driver, and its manager lists the port.
-  void InstallStatusMonitor(const std::u16string& port) {
-    ASSERT_FALSE(ctl::InstallModule("stwatch", u"C:\\Windows\\System32", u"stwatch.DLL").empty());
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
-                              u"Software\\Vorn\\Status Monitor\\Printers\\Color Laser M640xe "
-                              u"PCL6\\Status Variables",
-                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegCloseKey(key);
-    manager_ = LoadLibraryW(u"C:\\Windows\\System32\\stwatch.DLL");
-    using SetValue = void (*)(LPCWSTR, LPCSTR, const BYTE*, DWORD);
-    auto set = reinterpret_cast<SetValue>(
-        reinterpret_cast<void*>(GetProcAddress(manager_, "stwatch_SetValue")));
-    ASSERT_NE(set, nullptr);
-    std::string value(516, '\0');
-    const DWORD count = 1;
-    std::memcpy(value.data(), &count, 4);
-    std::memcpy(value.data() + 4, port.data(), port.size() * 2);
-    set(kPrinterName, "Port", reinterpret_cast<const BYTE*>(value.data()), 516);
-    const DWORD zero = 0;
-    set(kPrinterName, "TerminateManager", reinterpret_cast<const BYTE*>(&zero), 4);
-    set(kPrinterName, "JobStatus", reinterpret_cast<const BYTE*>(&zero), 4);
-    std::u16string name = kPrinterName;
-    set(kPrinterName, "PrinterName", reinterpret_cast<const BYTE*>(name.c_str()),
-        static_cast<DWORD>((name.size() + 1) * 2));
-  }
   void PointMonitorAt(std::uint16_t snmp_port) {
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMonitorKey, 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -68,7 +40,18 @@ class PortCommandTest : public CommandTest {
     RegCloseKey(key);
   }
 
-  HMODULE manager_ = nullptr;
+  // The job files left in the spool folder (.spl, .job, .job.lock).
+  std::vector<std::string> SpoolLeft() const {
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(Root() / "sysroot" / "spool" / "jobs", ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".spl") != std::string::npos || name.find(".job") != std::string::npos)
+        left.push_back(name);
+    }
+    return left;
+  }
 };
 
 TEST(PortOptionTest, AddressesAreHostAndPort) {
@@ -102,13 +85,16 @@ TEST_F(PortCommandTest, PdfReachesThePrinterWrappedAndWhole) {
   printer.SnmpText(kDeviceIdOid, "MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
   // The printer's job table tells the monitor that the job is printed.
   printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+  printer.SetDisplay("Ready");
   const std::string address = "127.0.0.1:" + std::to_string(printer.Port());
-  const std::string number = std::to_string(printer.Port());
-  InstallStatusMonitor(u"IP_127.0.0.1_" + std::u16string(number.begin(), number.end()));
   PointMonitorAt(printer.SnmpPort());
   const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
   ASSERT_EQ(Run({"--port", address, pdf}), kExitPrinted) << err_;
   EXPECT_NE(out_.find(address + ": 2 pages"), std::string::npos) << out_;
+  // The command set the status manager up itself: the printer's status
+  // came back through the language monitor.
+  EXPECT_NE(err_.find("printer: Ready\n"), std::string::npos) << err_;
+  EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(File("two.prn")));
 
   const std::string received = printer.AwaitJob(0);
@@ -120,6 +106,47 @@ TEST_F(PortCommandTest, PdfReachesThePrinterWrappedAndWhole) {
   EXPECT_NE(received.find("@PJL ENTER LANGUAGE=PCLXL"), std::string::npos);
 }
 
+// Printers that go wrong while the job goes: each ends the command with
+// one line naming the printer and what it last reported, within about
+// twice the port's time-out, and leaves nothing in the spool folder.
+TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
+  struct Case {
+    const char* name;
+    std::function<void(vorn::testing::PrinterSimulator&)> fault;
+    int exit;
+    std::vector<std::string> said;  // in the error or status lines
+  };
+  const std::vector<Case> cases = {
+      {"stops reading", [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
+       kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}},
+      {"silent SNMP agent", [](vorn::testing::PrinterSimulator& p) { p.SetSnmpSilent(true); },
+       kExitFailed, {"pdfprint: 127.0.0.1:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vorn::testing::PrinterSimulator printer;
+    printer.SnmpDeviceIdAt(kDeviceIdOid);
+    printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+    printer.SetStatus({});
+    printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+    c.fault(printer);
+    PointMonitorAt(printer.SnmpPort());
+    const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(printer.Port()), "--port-timeout", "5",
+                   pdf}),
+              c.exit)
+        << err_;
+    EXPECT_LE(GetTickCount64() - start, 2 * 5000u + 3000u);
+    for (const std::string& text : c.said) EXPECT_NE(err_.find(text), std::string::npos) << err_;
+    if (c.exit == kExitFailed) {
+      EXPECT_EQ(err_.rfind("pdfprint: "), err_.find("pdfprint: ")) << "one error line";
+    }
+    EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
+    ctl::ShutdownSpoolerPorts();
+  }
+}
+
 TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
   std::uint16_t closed = 0;
   {
@@ -129,6 +156,7 @@ TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
   const std::string pdf = Put("one.pdf", MinimalPdf(false));
   EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(closed), pdf}), kExitFailed);
   EXPECT_NE(err_.find("refused"), std::string::npos) << err_;
+  EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
 }
 
 }  // namespace
