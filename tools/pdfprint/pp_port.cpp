@@ -20,6 +20,10 @@ constexpr const char16_t* kMonitorName =
 constexpr const char16_t* kServedDriverKey =
     u"Software\\Vorn\\Status Monitor\\Printers\\Color Laser M640xe PCL6\\Status Variables";
 constexpr const char16_t* kManagerFile = u"C:\\Windows\\System32\\stwatch.DLL";
+// The language monitor ends a job the printer took but never reports
+// after this long (platform clock, milliseconds); the command waits that
+// and its own time-out before it gives the job up.
+constexpr DWORD kMonitorReportWait = 120000;
 // How often the command looks at what the printer reports while the job
 // goes (platform clock, milliseconds).
 constexpr DWORD kWatchStep = 500;
@@ -121,25 +125,29 @@ class StatusManager {
     return text;
   }
 
-  // The printer's state as the monitor last gave it to the spooler for the
-  // port (a network printer's status block read over SNMP comes this way),
-  // else its own display text; empty while it has reported nothing.
-  std::string Report(const std::u16string& port) const {
+  // What the printer reported since the last look, oldest first: its state
+  // as the monitor gave it to the spooler for the port (a network
+  // printer's status block read over SNMP comes this way), else a new
+  // display text of its own.
+  std::vector<std::string> News(const std::u16string& port) {
+    std::vector<std::string> news;
     const std::vector<ctl::PortStatusCall> calls = ctl::PortStatusCalls();
-    for (auto it = calls.rbegin(); it != calls.rend(); ++it) {
-      if (it->port != port) continue;
-      std::string text = PortStatusText(it->status);
-      if (it->status == kPaperOut) {
-        // The tray the printer feeds from: the first word of "ErrNoPaper2".
-        BYTE feeder[8] = {};
-        if (get_ != nullptr && get_(kPrinterName, "ErrNoPaper2", feeder, sizeof feeder) == 8) {
-          const unsigned tray = feeder[0] | (feeder[1] << 8);
-          if (tray >= 1 && tray <= 4) text += " in Tray " + std::to_string(tray);
-        }
-      }
-      return text;
+    for (size_t i = seen_calls_; i < calls.size(); ++i) {
+      if (calls[i].port != port) continue;
+      any_port_status_ = true;
+      last_status_ = calls[i].status;
+      Note(StatusText(last_status_), news);
     }
-    return Display();
+    // The tray of a paper out may be published after the state itself.
+    if (any_port_status_) Note(StatusText(last_status_), news);
+    seen_calls_ = calls.size();
+    if (!any_port_status_) Note(Display(), news);
+    return news;
+  }
+
+  // The last thing the printer reported, for an error line.
+  std::string Last() const {
+    return last_.empty() ? "it reported nothing" : "it last reported \"" + last_ + "\"";
   }
 
   // The four toner levels the printer reported ("100 %", "?" when it knows
@@ -157,9 +165,32 @@ class StatusManager {
   }
 
  private:
+  // A port state as the spooler names it; paper out with the tray the
+  // printer feeds from (the first word of "ErrNoPaper2").
+  std::string StatusText(DWORD status) const {
+    std::string text = PortStatusText(status);
+    BYTE feeder[8] = {};
+    if (status == kPaperOut && get_ != nullptr &&
+        get_(kPrinterName, "ErrNoPaper2", feeder, sizeof feeder) == 8) {
+      const unsigned tray = feeder[0] | (feeder[1] << 8);
+      if (tray >= 1 && tray <= 4) text += " in Tray " + std::to_string(tray);
+    }
+    return text;
+  }
+
+  void Note(const std::string& text, std::vector<std::string>& news) {
+    if (text.empty() || text == last_) return;
+    news.push_back(text);
+    last_ = text;
+  }
+
   HMODULE module_ = nullptr;
   SetValue set_ = nullptr;
   GetValue get_ = nullptr;
+  size_t seen_calls_ = 0;
+  bool any_port_status_ = false;
+  DWORD last_status_ = 0;
+  std::string last_;
 };
 
 // Port states as the spooler names them.
@@ -199,11 +230,6 @@ DWORD SpoolJob(const std::vector<std::uint8_t>& bytes, const std::u16string& doc
   return 0;
 }
 
-// What the printer last reported, for an error line.
-std::string LastReport(const StatusManager& manager, const std::u16string& port) {
-  const std::string display = manager.Report(port);
-  return display.empty() ? "it reported nothing" : "it last reported \"" + display + "\"";
-}
 
 }  // namespace
 
@@ -252,11 +278,11 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
   // The spooler's port thread sends the job; meanwhile the command shows
   // what the printer reports, and after it waits for the printer to report
   // the job printed.
-  std::string shown;
+  // Calls of other ports, and of earlier prints, are not this job's news.
+  manager.News(u"");
   auto show = [&] {
-    const std::string display = manager.Report(port);
-    if (!display.empty() && display != shown && watch.status) watch.status("printer: " + display);
-    if (!display.empty()) shown = display;
+    for (const std::string& news : manager.News(port))
+      if (watch.status) watch.status("printer: " + news);
   };
   auto sending =
       std::async(std::launch::async, [job, timeout] { return ctl::DespoolJob(job, timeout); });
@@ -267,19 +293,18 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
     if (sent_at == 0 && sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
       const ctl::DespoolResult sent = sending.get();
       if (!sent.sent) {
-        error = address + ": " + sent.failure + "; " + LastReport(manager, port);
+        error = address + ": " + sent.failure + "; " + manager.Last();
         break;
       }
       sent_at = GetTickCount64();
     }
     if ((status & JOB_STATUS_COMPLETE) != 0) break;
     if (sent_at != 0 && (status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0) {
-      error = address + ": the printer did not print the job; " + LastReport(manager, port);
+      error = address + ": the printer did not print the job; " + manager.Last();
       break;
     }
-    if (sent_at != 0 && GetTickCount64() - sent_at >= timeout) {
-      error = address + ": the printer did not report the job printed within " +
-              std::to_string(watch.timeoutSeconds) + " s; " + LastReport(manager, port);
+    if (sent_at != 0 && GetTickCount64() - sent_at >= kMonitorReportWait + timeout) {
+      error = address + ": the printer did not report the job printed; " + manager.Last();
       break;
     }
   }

@@ -82,7 +82,10 @@ TEST(PortOptionTest, AddressesAreHostAndPort) {
 
 TEST_F(PortCommandTest, PdfReachesThePrinterWrappedAndWhole) {
   vorn::testing::PrinterSimulator printer;
-  printer.SnmpText(kDeviceIdOid, "MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+  // Its device ID, with the status block of a ready printer, over SNMP.
+  printer.SnmpDeviceIdAt(kDeviceIdOid);
+  printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+  printer.SetStatus({});
   // The printer's job table tells the monitor that the job is printed.
   printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
   printer.SetDisplay("Ready");
@@ -94,6 +97,7 @@ TEST_F(PortCommandTest, PdfReachesThePrinterWrappedAndWhole) {
   // The command set the status manager up itself: the printer's status
   // came back through the language monitor.
   EXPECT_NE(err_.find("printer: Ready\n"), std::string::npos) << err_;
+  EXPECT_NE(err_.find("printer: toner 100 %, 100 %, 100 %, 100 %\n"), std::string::npos) << err_;
   EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(File("two.prn")));
 
@@ -115,12 +119,30 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
     std::function<void(vorn::testing::PrinterSimulator&)> fault;
     int exit;
     std::vector<std::string> said;  // in the error or status lines
+    bool sample = false;
+    // Platform clock, ms: twice the time-out and a little; a broken
+    // connection ends after the monitor's own wait for the printer's
+    // report, 120 s, which the default time-out keeps within twice 60 s.
+    ULONGLONG bound = 2 * 5000 + 3000;
   };
   const std::vector<Case> cases = {
+      // Out of paper, the printer stops reading once its buffer is full.
+      {"paper out in tray 2",
+       [](vorn::testing::PrinterSimulator& p) {
+         p.StallAfter(200);
+         vorn::testing::PrinterStatusBlock block;
+         block.status_code = 0x0D01;  // paper out
+         block.bins[2] = vorn::testing::PrinterStatusBlock::BinWord(2, 2, 1, 2);
+         block.feeder = 0x4102;  // fed from tray 2
+         p.SetStatus(block);
+       },
+       kExitFailed, {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"}},
       {"stops reading", [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
        kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}},
+      {"closes early", [](vorn::testing::PrinterSimulator& p) { p.CloseAfter(200); },
+       kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}, true, 125000},
       {"silent SNMP agent", [](vorn::testing::PrinterSimulator& p) { p.SetSnmpSilent(true); },
-       kExitFailed, {"pdfprint: 127.0.0.1:"}},
+       kExitFailed, {"pdfprint: 127.0.0.1:", "took nothing"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,13 +153,15 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
     printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
     c.fault(printer);
     PointMonitorAt(printer.SnmpPort());
-    const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
+    // A printer that closes early is seen only by a job larger than what
+    // the connection buffers: the sample's.
+    const std::string pdf = c.sample ? std::string(PDFPRINT_SAMPLE) : Put("two.pdf", MinimalPdf(false, 2));
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(printer.Port()), "--port-timeout", "5",
                    pdf}),
               c.exit)
         << err_;
-    EXPECT_LE(GetTickCount64() - start, 2 * 5000u + 3000u);
+    EXPECT_LE(GetTickCount64() - start, c.bound);
     for (const std::string& text : c.said) EXPECT_NE(err_.find(text), std::string::npos) << err_;
     if (c.exit == kExitFailed) {
       EXPECT_EQ(err_.rfind("pdfprint: "), err_.find("pdfprint: ")) << "one error line";
