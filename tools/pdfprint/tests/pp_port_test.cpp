@@ -4,6 +4,7 @@
 #include "pp_fixture.h"
 #include "pp_port.h"
 
+#include <host_tools.h>
 #include <platform/control/portmon.h>
 #include <printer_sim.h>
 
@@ -120,10 +121,9 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
     int exit;
     std::vector<std::string> said;  // in the error or status lines
     bool sample = false;
-    // Platform clock, ms: twice the time-out and a little; a broken
-    // connection ends after the monitor's own wait for the printer's
-    // report, 120 s, which the default time-out keeps within twice 60 s.
-    ULONGLONG bound = 2 * 5000 + 3000;
+    // Platform clock, ms: twice the time-out, and the monitor's own fixed
+    // pauses (a cancel, the probes of a silent printer) of some seconds.
+    ULONGLONG bound = 2 * 5000 + 15000;
   };
   const std::vector<Case> cases = {
       // Out of paper, the printer stops reading once its buffer is full.
@@ -139,8 +139,10 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
        kExitFailed, {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"}},
       {"stops reading", [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
        kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}},
+      {"stops reading in a large job", [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
+       kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}, true},
       {"closes early", [](vorn::testing::PrinterSimulator& p) { p.CloseAfter(200); },
-       kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}, true, 125000},
+       kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}, true},
       {"silent SNMP agent", [](vorn::testing::PrinterSimulator& p) { p.SetSnmpSilent(true); },
        kExitFailed, {"pdfprint: 127.0.0.1:", "took nothing"}},
   };
@@ -169,6 +171,53 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
     EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
     ctl::ShutdownSpoolerPorts();
   }
+}
+
+// The command as a user runs it, a program of its own on the real clock,
+// against a printer on 127.0.0.1: a job framed and followed, then a
+// printer that stops reading given up after the port's time-out.
+TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
+  const std::filesystem::path root = Root() / "program-root";
+  ASSERT_EQ(pp_UseSystemRoot(root.string()), "");
+  vorn::testing::PrinterSimulator printer;
+  printer.SnmpDeviceIdAt(kDeviceIdOid);
+  printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+  printer.SetStatus({});
+  printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+  PointMonitorAt(printer.SnmpPort());
+  const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
+  const std::string address = "127.0.0.1:" + std::to_string(printer.Port());
+  const std::string command = "VORN_MODULE_DIR='" + std::string(VORN_MODULE_DIR) + "' '" +
+                              VORN_BINARY_DIR + "/tools/pdfprint/pdfprint' --sysroot '" +
+                              root.string() + "' --port " + address + " --port-timeout 2 '" + pdf +
+                              "'";
+  const vorn::testing::CommandRun printed = vorn::testing::RunCommand(command);
+  EXPECT_EQ(printed.status, 0) << printed.output;
+  EXPECT_NE(printed.output.find("printer: Ready\n"), std::string::npos) << printed.output;
+  EXPECT_NE(printed.output.find(address + ": 2 pages"), std::string::npos) << printed.output;
+  const std::string received = printer.AwaitJob(0);
+  const std::string head = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
+  EXPECT_EQ(received.compare(0, head.size(), head), 0) << received.substr(0, 60);
+
+  printer.StallAfter(200);
+  const auto started = std::chrono::steady_clock::now();
+  const vorn::testing::CommandRun stalled = vorn::testing::RunCommand(command);
+  EXPECT_NE(stalled.status, 0) << stalled.output;
+  EXPECT_NE(stalled.output.find("pdfprint: " + address + ": "), std::string::npos) << stalled.output;
+  EXPECT_NE(stalled.output.find("; it last reported \"Ready\"\n"), std::string::npos)
+      << stalled.output;
+  // Bounded by the time-out (2 s) and the monitor's own pauses, not by
+  // minutes.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  printer.Release();
+  std::vector<std::string> left;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "spool" / "jobs", ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".spl") != std::string::npos || name.find(".job") != std::string::npos)
+      left.push_back(name);
+  }
+  EXPECT_EQ(left, std::vector<std::string>{});
 }
 
 TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
