@@ -145,6 +145,9 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
        kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}, true},
       {"silent SNMP agent", [](vorn::testing::PrinterSimulator& p) { p.SetSnmpSilent(true); },
        kExitFailed, {"pdfprint: 127.0.0.1:", "took nothing"}},
+      {"SNMP agent sending empty datagrams and junk",
+       [](vorn::testing::PrinterSimulator& p) { p.SetSnmpJunk(true); }, kExitFailed,
+       {"pdfprint: 127.0.0.1:", "took nothing"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -169,6 +172,9 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
       EXPECT_EQ(err_.rfind("pdfprint: "), err_.find("pdfprint: ")) << "one error line";
     }
     EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
+    // Junk is no answer to ask again at once for: each query waits out its
+    // own time.
+    EXPECT_LE(printer.SnmpRequests(), c.bound / 1000) << "SNMP requests";
     ctl::ShutdownSpoolerPorts();
   }
 }
