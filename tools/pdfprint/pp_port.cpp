@@ -58,8 +58,15 @@ std::string BindPrinterToPort(const std::u16string& port) {
   return error;
 }
 
+// Port states as the spooler names them.
 constexpr DWORD kPaperOut = 3;
-std::string PortStatusText(DWORD status);
+std::string PortStatusText(DWORD status) {
+  static constexpr const char* kTexts[] = {
+      "Ready",         "Offline",    "Paper jam", "Paper out",       "Output bin full",
+      "Paper problem", "No toner",   "Door open", "Needs attention", "Out of memory",
+      "Toner low",     "Warming up", "Power save"};
+  return status < std::size(kTexts) ? kTexts[status] : "state " + std::to_string(status);
+}
 
 // The status manager of the status-monitor application, as its set-up
 // leaves it beside the driver: its library in the system folder, the
@@ -193,16 +200,6 @@ class StatusManager {
   std::string last_;
 };
 
-// Port states as the spooler names them.
-std::string PortStatusText(DWORD status) {
-  static constexpr const char* kTexts[] = {
-      "Ready",        "Offline",          "Paper jam",         "Paper out",
-      "Output bin full", "Paper problem", "No toner",          "Door open",
-      "Needs attention", "Out of memory", "Toner low",         "Warming up",
-      "Power save"};
-  return status < std::size(kTexts) ? kTexts[status] : "state " + std::to_string(status);
-}
-
 // Spools the job for the printer; its id, or 0 with the error (the job's
 // files are gone then).
 DWORD SpoolJob(const std::vector<std::uint8_t>& bytes, const std::u16string& documentName,
@@ -229,7 +226,6 @@ DWORD SpoolJob(const std::vector<std::uint8_t>& bytes, const std::u16string& doc
   error = WindowsError("the job cannot be spooled", spool_error);
   return 0;
 }
-
 
 }  // namespace
 
@@ -310,7 +306,8 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
   }
   if (sending.valid()) sending.wait();
   if (error.empty() && watch.status) {
-    if (const std::string toner = manager.Toner(); !toner.empty()) watch.status("printer: " + toner);
+    if (const std::string toner = manager.Toner(); !toner.empty())
+      watch.status("printer: " + toner);
   }
   ctl::ShutdownSpoolerPorts();
   // The spooler keeps no job once the printer has it, nor one it gave up.

@@ -118,36 +118,42 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
   struct Case {
     const char* name;
     std::function<void(vorn::testing::PrinterSimulator&)> fault;
-    int exit;
     std::vector<std::string> said;  // in the error or status lines
     bool sample = false;
-    // Platform clock, ms: twice the time-out, and the monitor's own fixed
-    // pauses (a cancel, the probes of a silent printer) of some seconds.
-    ULONGLONG bound = 2 * 5000 + 15000;
   };
+  // Platform clock, ms: twice the time-out (5 s), and the monitor's own
+  // fixed pauses (a cancel, the probes of a silent printer) of some seconds.
+  constexpr ULONGLONG kBound = 2 * 5000 + 15000;
   const std::vector<Case> cases = {
       // Out of paper, the printer stops reading once its buffer is full.
-      {"paper out in tray 2",
-       [](vorn::testing::PrinterSimulator& p) {
-         p.StallAfter(200);
-         vorn::testing::PrinterStatusBlock block;
-         block.status_code = 0x0D01;  // paper out
-         block.bins[2] = vorn::testing::PrinterStatusBlock::BinWord(2, 2, 1, 2);
-         block.feeder = 0x4102;  // fed from tray 2
-         p.SetStatus(block);
-       },
-       kExitFailed, {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"}},
-      {"stops reading", [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
-       kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}},
-      {"stops reading in a large job", [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
-       kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}, true},
-      {"closes early", [](vorn::testing::PrinterSimulator& p) { p.CloseAfter(200); },
-       kExitFailed, {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}, true},
-      {"silent SNMP agent", [](vorn::testing::PrinterSimulator& p) { p.SetSnmpSilent(true); },
-       kExitFailed, {"pdfprint: 127.0.0.1:", "took nothing"}},
-      {"SNMP agent sending empty datagrams and junk",
-       [](vorn::testing::PrinterSimulator& p) { p.SetSnmpJunk(true); }, kExitFailed,
-       {"pdfprint: 127.0.0.1:", "took nothing"}},
+      {.name = "paper out in tray 2",
+       .fault =
+           [](vorn::testing::PrinterSimulator& p) {
+             p.StallAfter(200);
+             vorn::testing::PrinterStatusBlock block;
+             block.status_code = 0x0D01;  // paper out
+             block.bins[2] = vorn::testing::PrinterStatusBlock::BinWord(2, 2, 1, 2);
+             block.feeder = 0x4102;  // fed from tray 2
+             p.SetStatus(block);
+           },
+       .said = {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"}},
+      {.name = "stops reading",
+       .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
+       .said = {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}},
+      {.name = "stops reading in a large job",
+       .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
+       .said = {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"},
+       .sample = true},
+      {.name = "closes early",
+       .fault = [](vorn::testing::PrinterSimulator& p) { p.CloseAfter(200); },
+       .said = {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"},
+       .sample = true},
+      {.name = "silent SNMP agent",
+       .fault = [](vorn::testing::PrinterSimulator& p) { p.SetSnmpSilent(true); },
+       .said = {"pdfprint: 127.0.0.1:", "took nothing"}},
+      {.name = "SNMP agent sending empty datagrams and junk",
+       .fault = [](vorn::testing::PrinterSimulator& p) { p.SetSnmpJunk(true); },
+       .said = {"pdfprint: 127.0.0.1:", "took nothing"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,21 +166,20 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
     PointMonitorAt(printer.SnmpPort());
     // A printer that closes early is seen only by a job larger than what
     // the connection buffers: the sample's.
-    const std::string pdf = c.sample ? std::string(PDFPRINT_SAMPLE) : Put("two.pdf", MinimalPdf(false, 2));
+    const std::string pdf =
+        c.sample ? std::string(PDFPRINT_SAMPLE) : Put("two.pdf", MinimalPdf(false, 2));
     const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(printer.Port()), "--port-timeout", "5",
-                   pdf}),
-              c.exit)
+    EXPECT_EQ(
+        Run({"--port", "127.0.0.1:" + std::to_string(printer.Port()), "--port-timeout", "5", pdf}),
+        kExitFailed)
         << err_;
-    EXPECT_LE(GetTickCount64() - start, c.bound);
+    EXPECT_LE(GetTickCount64() - start, kBound);
     for (const std::string& text : c.said) EXPECT_NE(err_.find(text), std::string::npos) << err_;
-    if (c.exit == kExitFailed) {
-      EXPECT_EQ(err_.rfind("pdfprint: "), err_.find("pdfprint: ")) << "one error line";
-    }
+    EXPECT_EQ(err_.rfind("pdfprint: "), err_.find("pdfprint: ")) << "one error line";
     EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
     // Junk is no answer to ask again at once for: each query waits out its
     // own time.
-    EXPECT_LE(printer.SnmpRequests(), c.bound / 1000) << "SNMP requests";
+    EXPECT_LE(printer.SnmpRequests(), kBound / 1000) << "SNMP requests";
     ctl::ShutdownSpoolerPorts();
   }
 }
@@ -209,7 +214,8 @@ TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
   const auto started = std::chrono::steady_clock::now();
   const vorn::testing::CommandRun stalled = vorn::testing::RunCommand(command);
   EXPECT_NE(stalled.status, 0) << stalled.output;
-  EXPECT_NE(stalled.output.find("pdfprint: " + address + ": "), std::string::npos) << stalled.output;
+  EXPECT_NE(stalled.output.find("pdfprint: " + address + ": "), std::string::npos)
+      << stalled.output;
   EXPECT_NE(stalled.output.find("; it last reported \"Ready\"\n"), std::string::npos)
       << stalled.output;
   // Bounded by the time-out (2 s) and the monitor's own pauses, not by
