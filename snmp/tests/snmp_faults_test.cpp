@@ -97,25 +97,36 @@ TEST_F(LmSnmpFaultTest, JunkDoesNotExtendTheWaitPastTheQuerysDeadline) {
   EXPECT_LE(sent.load(), 12) << "the wait went on while junk came";
 }
 
+// An integer query takes only a number, a text query only a text; the
+// caller's value stays as it was ("77") when the answer is refused.
 TEST_F(LmSnmpFaultTest, AnswersOfAnotherKindThanAskedAreRefused) {
+  enum class Query { kInteger, kText };
   struct Case {
     const char* name;
     Bytes value;
-    int version;
+    Query query;
     int want_ok;
-    LONG want;
+    const char* want;
+    int version = 0;
   };
-  Bytes five_bytes = Tlv(0x02, {0x00, 0x80, 0x00, 0x00, 0x00});
+  const Bytes five_bytes = Tlv(0x02, {0x00, 0x80, 0x00, 0x00, 0x00});
   const std::vector<Case> cases = {
-      {"integer", Int(42), 0, 1, 42},
-      {"counter", Int(43, 0x41), 0, 1, 43},
-      {"version 2c reply", Int(42), 1, 0, 77},
-      {"four-byte text for an integer", Str("\x2A\x00\x00\x00"), 0, 0, 77},
-      {"text for an integer", Str("42"), 0, 0, 77},
-      {"integer of five bytes", five_bytes, 0, 0, 77},
-      {"null for an integer", Tlv(0x05, {}), 0, 0, 77},
-      {"integer without content bytes", Tlv(0x02, {}), 0, 0, 77},
-      {"counter without content bytes", Tlv(0x41, {}), 0, 0, 77},
+      {"integer", Int(42), Query::kInteger, 1, "42"},
+      {"counter", Int(43, 0x41), Query::kInteger, 1, "43"},
+      {"version 2c reply", Int(42), Query::kInteger, 0, "77", 1},
+      {"four-byte text for an integer", Str("\x2A\x00\x00\x00"), Query::kInteger, 0, "77"},
+      {"text for an integer", Str("42"), Query::kInteger, 0, "77"},
+      {"integer of five bytes", five_bytes, Query::kInteger, 0, "77"},
+      {"null for an integer", Tlv(0x05, {}), Query::kInteger, 0, "77"},
+      {"integer without content bytes", Tlv(0x02, {}), Query::kInteger, 0, "77"},
+      {"counter without content bytes", Tlv(0x41, {}), Query::kInteger, 0, "77"},
+      {"text", Str("MFG:Vorn;"), Query::kText, 1, "MFG:Vorn;"},
+      {"empty text", Str(""), Query::kText, 1, ""},
+      {"integer for a text", Int(42), Query::kText, 0, "77"},
+      {"counter for a text", Int(42, 0x41), Query::kText, 0, "77"},
+      {"null for a text", Tlv(0x05, {}), Query::kText, 0, "77"},
+      {"object identifier for a text", Oid("1.3.6.1.4"), Query::kText, 0, "77"},
+      {"ip address for a text", Tlv(0x40, {127, 0, 0, 1}), Query::kText, 0, "77"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,37 +134,15 @@ TEST_F(LmSnmpFaultTest, AnswersOfAnotherKindThanAskedAreRefused) {
       self.Send(from, Response(r.community, r.id, 0, c.value, "1.3.6.1.9", c.version));
     });
     UsePort(agent.Port());
-    LONG value = 77;
-    EXPECT_EQ(c.want_ok, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
-    EXPECT_EQ(c.want, value);
-  }
-}
-
-TEST_F(LmSnmpFaultTest, ATextQueryTakesOnlyText) {
-  struct Case {
-    const char* name;
-    Bytes value;
-    int want_ok;
-    const char* want;
-  };
-  const std::vector<Case> cases = {
-      {"text", Str("MFG:Vorn;"), 1, "MFG:Vorn;"},
-      {"empty text", Str(""), 1, ""},
-      {"integer", Int(42), 0, "untouched"},
-      {"counter", Int(42, 0x41), 0, "untouched"},
-      {"null", Tlv(0x05, {}), 0, "untouched"},
-      {"object identifier", Oid("1.3.6.1.4"), 0, "untouched"},
-      {"ip address", Tlv(0x40, {127, 0, 0, 1}), 0, "untouched"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Responder agent([&c](const Request& r, const sockaddr_in& from, Responder& self) {
-      self.Send(from, Response(r.community, r.id, 0, c.value, "1.3.6.1.9"));
-    });
-    UsePort(agent.Port());
-    char value[64] = "untouched";
-    EXPECT_EQ(c.want_ok, LmSnmpGetString("127.0.0.1", value, sizeof value, "1.3.6.1.9"));
-    EXPECT_STREQ(c.want, value);
+    if (c.query == Query::kInteger) {
+      LONG value = 77;
+      EXPECT_EQ(c.want_ok, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
+      EXPECT_EQ(c.want, std::to_string(value));
+    } else {
+      char value[64] = "77";
+      EXPECT_EQ(c.want_ok, LmSnmpGetString("127.0.0.1", value, sizeof value, "1.3.6.1.9"));
+      EXPECT_STREQ(c.want, value);
+    }
   }
 }
 
