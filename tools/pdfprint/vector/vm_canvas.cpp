@@ -26,6 +26,13 @@ POINT Round(VmPoint p) {
   return POINT{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y))};
 }
 
+// The printer puts a glyph's origin on the centre of the pixel it is
+// given; poppler puts it where it lies. The point handed over for an
+// origin is half a pixel up and to the left of it, so that the pixel it
+// rounds to is the one whose centre lies nearest the origin (rounding the
+// origin itself put text half a pixel low and to the right on average).
+constexpr double kPixelCentre = 0.5;
+
 // The raster operation that paints the brush where the source is black
 // and keeps the page where it is white.
 constexpr DWORD kPaintBlackThroughBrush = 0x00B8074A;
@@ -272,8 +279,9 @@ bool VmCanvas::Text(HFONT font, const double* m, const std::vector<WORD>& glyphs
   // Device point to logical: the inverse of the world transform.
   std::vector<POINT> at(origins.size());
   for (size_t i = 0; i < origins.size(); ++i) {
-    const double lx = (w.eM22 * origins[i].x - w.eM21 * origins[i].y) / det;
-    const double ly = (-w.eM12 * origins[i].x + w.eM11 * origins[i].y) / det;
+    const double ox = origins[i].x - kPixelCentre, oy = origins[i].y - kPixelCentre;
+    const double lx = (w.eM22 * ox - w.eM21 * oy) / det;
+    const double ly = (-w.eM12 * ox + w.eM11 * oy) / det;
     if (!(std::fabs(lx) < 1e8 && std::fabs(ly) < 1e8)) return false;
     at[i] = POINT{static_cast<LONG>(std::lround(lx)), static_cast<LONG>(std::lround(ly))};
   }

@@ -44,6 +44,7 @@ TEST_F(VectorTest, MarksLieWherePopplerDrawsThem) {
   // bottom or right edge leaves three quarters of the way in: the marks'
   // edges lie there.
   const std::string space = "0.12 0 0 -0.12 0 842.4 cm ";
+  const std::string helvetica = "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   struct Case {
     const char* what;
     std::string content;
@@ -56,11 +57,15 @@ TEST_F(VectorTest, MarksLieWherePopplerDrawsThem) {
       {"horizontal line", "0 0 0 RG 1 w 500.25 900.5 m 900.75 900.5 l S"},
       {"vertical line", "0 0 0 RG 1 w 700.5 600.25 m 700.5 1200.75 l S"},
       {"thick line", "0 0 0 RG 9 w 500.25 1100.5 m 900.75 1100.5 l S"},
+      // Text in the printer's own face, upright (the text matrix turns the
+      // page's y back), its origin three quarters into a pixel each way:
+      // the printer puts a glyph's origin on the centre of its pixel.
+      {"text", "0 0 0 rg BT /F 200 Tf 1 0 0 -1 800.75 2000.75 Tm (H) Tj ET"},
   };
   // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string pdf = Put("mark.pdf", vmtest::ContentPdf({space + c.content}, 595.2, 842.4));
+    const std::string pdf = Put("mark.pdf", vmtest::ContentPdf({space + c.content}, 595.2, 842.4, helvetica));
     const JobResult job = Print(pdf, {"--mode", "vector", "--no-fit"});
     ASSERT_EQ(job.error, "");
     const pxl::Rendering printed = pxl::RenderJob(job.bytes);  // at the job's resolution
