@@ -136,6 +136,13 @@ const char kProcSet[] =
     "/featurebegin{countdictstack mark}bind def\n"
     "/featurecleanup{stopped pop cleartomark countdictstack exch sub dup 0 gt{{end}repeat}"
     "{pop}ifelse}bind def\n"
+    // A drawn PDF page runs between these two: whatever it leaves on the
+    // operand or dictionary stack (an embedded font's clear-text prefix
+    // leaves a boolean) is cleared before its VM is restored, so that no
+    // page can break the restore or the pages after it.
+    "/pscore_beginpdf{/pscore_pdf save def countdictstack mark}bind def\n"
+    "/pscore_endpdf{cleartomark countdictstack exch sub dup 0 gt{{end}repeat}{pop}ifelse "
+    "pscore_pdf restore}bind def\n"
     "%%EndResource\n";
 
 void WriteHeader(Pdev& p) {
@@ -299,9 +306,10 @@ ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
   // The page's own coordinates: points from its bottom-left corner.
   const double page_height = p.landscape ? p.paper[0] : p.paper[1];
   char place[160];
-  std::snprintf(place, sizeof place, "save\n%.4f %.4f translate %.6f %.6f scale\n", record.x,
-                page_height - record.y - record.scale * height, record.scale, record.scale);
-  Write(p, std::string(place) + code->prolog + code->setup + code->body + "restore\n");
+  std::snprintf(place, sizeof place, "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale\n",
+                record.x, page_height - record.y - record.scale * height, record.scale,
+                record.scale);
+  Write(p, std::string(place) + code->prolog + code->setup + code->body + "pscore_endpdf\n");
   return p.write_failed ? 0xFFFFFFFF : 1;
 }
 

@@ -5,6 +5,7 @@
 // is one line and no file.
 #include "pp_fixture.h"
 
+#include "pp_pdf_objects.h"
 #include "pp_ps.h"
 
 #include <host_tools.h>
@@ -37,11 +38,14 @@ class PsCommandTest : public CommandTest {
   std::vector<vorn::testing::Picture> Ghostscript(const std::string& job, int dpi,
                                                   std::string* error) {
     const std::filesystem::path ps = files_ / "job.ps", out = files_ / "gs";
+    std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
     std::ofstream(ps, std::ios::binary) << PostScriptOf(job);
-    const vorn::testing::CommandRun gs =
-        RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) +
-                   " -sOutputFile='" + (out / "%d.ppm").string() + "' '" + ps.string() + "'");
+    // Edges smoothed, as poppler smooths them.
+    const std::string smooth = "-dTextAlphaBits=4 -dGraphicsAlphaBits=4 ";
+    const vorn::testing::CommandRun gs = RunCommand(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE " + smooth + "-sDEVICE=ppmraw -r" + std::to_string(dpi) +
+        " -sOutputFile='" + (out / "%d.ppm").string() + "' '" + ps.string() + "'");
     std::vector<vorn::testing::Picture> pages;
     if (gs.status != 0) {
       *error = gs.output;
@@ -55,10 +59,9 @@ class PsCommandTest : public CommandTest {
   // pdftoppm's render of 1-based page `page` at `dpi`.
   vorn::testing::Picture Poppler(const std::string& pdf, int page, int dpi) {
     const std::filesystem::path out = files_ / ("pdf-" + std::to_string(page));
-    const vorn::testing::CommandRun run =
-        RunCommand("pdftoppm -q -singlefile -r " + std::to_string(dpi) + " -f " +
-                   std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" +
-                   out.string() + "'");
+    const vorn::testing::CommandRun run = RunCommand(
+        "pdftoppm -q -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+        " -l " + std::to_string(page) + " '" + pdf + "' '" + out.string() + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     return vorn::testing::ReadPpm(out.string() + ".ppm");
   }
@@ -71,7 +74,8 @@ TEST_F(PsCommandTest, APdfPrintsIntoAPjlFramedPostScriptJobThatRendersLikeThePdf
       << err_;
   EXPECT_EQ(err_, "");
   const std::string job = Read(out);
-  EXPECT_THAT(out_, HasSubstr(out.string() + ": 2 pages, " + std::to_string(job.size()) + " bytes, "));
+  EXPECT_THAT(out_,
+              HasSubstr(out.string() + ": 2 pages, " + std::to_string(job.size()) + " bytes, "));
   // The rendering plug-in's PJL header, then the core's PostScript, then
   // the plug-in's trailer.
   EXPECT_EQ(job.rfind(std::string(kUel) + "@PJL SET STRINGCODESET=UTF8\r\n", 0), 0u);
@@ -100,6 +104,73 @@ TEST_F(PsCommandTest, APdfPrintsIntoAPjlFramedPostScriptJobThatRendersLikeThePdf
   }
   // Nothing of the job stays in the spooler.
   EXPECT_THAT(ctl::SpooledJobs(kPsPrinterName), ::testing::IsEmpty());
+}
+
+// A scanned page as a scanner's PDF holds it: an A4 page filled by one
+// JPEG image (pdftoppm's JPEG of page `page` of `source` at 40 dpi).
+std::string ScannedPdf(const std::filesystem::path& dir, const std::string& source, int page) {
+  const std::filesystem::path jpeg = dir / "scan";
+  const vorn::testing::CommandRun run =
+      RunCommand("pdftoppm -q -singlefile -jpeg -r 40 -scale-to-x 331 -scale-to-y 468 -f " +
+                 std::to_string(page) + " -l " + std::to_string(page) + " '" + source + "' '" +
+                 jpeg.string() + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::ifstream in(jpeg.string() + ".jpg", std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = "q 595.28 0 0 841.89 0 0 cm /Scan Do Q";
+  return PdfOfObjects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources "
+       "<< /XObject << /Scan 5 0 R >> >> /Contents 4 0 R >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /XObject /Subtype /Image /Width 331 /Height 468 /ColorSpace "
+       "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"});
+}
+
+// PDFs of several makers that Debian packages ship (no one here wrote
+// them) print whole: Ghostscript renders the job without an error, with a
+// page for each page printed, each close to poppler's render of the PDF.
+// TeX's Type 1 fonts leave a boolean on the operand stack in each page.
+TEST_F(PsCommandTest, RealPdfsOfEveryMakerPrintWholeAndRenderLikePoppler) {
+  const std::string sample = Put("sample.pdf", Read(PDFPRINT_SAMPLE));
+  const struct {
+    const char* name;
+    std::string pdf;
+    const char* paper;
+    std::vector<int> pages;  // 1-based, in print order
+  } cases[] = {
+      {"TeX, Type 1 fonts",
+       "/usr/share/doc/ghostscript/GS9_Color_Management.pdf",
+       "letter",
+       {1, 2, 3}},
+      {"word processor form", "/usr/share/cups/data/form_english.pdf", "a4", {1}},
+      {"cairo", "/usr/share/cups/data/default-testpage.pdf", "a4", {1}},
+      {"scanned page", Put("scan.pdf", ScannedPdf(files_, sample, 1)), "a4", {1}},
+  };
+  constexpr int kDpi = 72;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path out = files_ / "out.ps";
+    const std::string range =
+        std::to_string(c.pages.front()) + "-" + std::to_string(c.pages.back());
+    ASSERT_EQ(Run({"--driver", "ps", "-q", "--paper", c.paper, "--pages", range, "-o", out.string(),
+                   c.pdf}),
+              kExitPrinted)
+        << err_;
+    std::string error;
+    const auto printed = Ghostscript(Read(out), kDpi, &error);
+    ASSERT_EQ(printed.size(), c.pages.size()) << error;
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      SCOPED_TRACE(c.pages[i]);
+      const vorn::testing::Picture theirs = Poppler(c.pdf, c.pages[i], kDpi);
+      ASSERT_FALSE(theirs.Empty());
+      EXPECT_LE(std::abs(printed[i].width - theirs.width), 1);
+      EXPECT_LE(std::abs(printed[i].height - theirs.height), 1);
+      const vorn::testing::Agreement a = vorn::testing::ComparePictures(printed[i], theirs);
+      EXPECT_LT(a.Fraction(), 0.015) << a.differing << " of " << a.compared << " pixels differ";
+    }
+  }
 }
 
 TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
