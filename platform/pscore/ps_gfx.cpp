@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -60,6 +62,15 @@ struct Pdev {
   int pages = 0;
   bool write_failed = false;
   std::unique_ptr<PdfSource> pdf;
+  // The pages the job announced, drawn in one go: their procedures and
+  // resources go into the job's prolog and setup, each page's drawing into
+  // its page.
+  struct Prepared {
+    std::string path;
+    std::map<DWORD, size_t> pages;  // PDF page -> drawing
+    DocumentCode code;
+  };
+  std::optional<Prepared> prepared;
 };
 
 std::mutex g_lock;
@@ -136,10 +147,13 @@ const char kProcSet[] =
     "/featurebegin{countdictstack mark}bind def\n"
     "/featurecleanup{stopped pop cleartomark countdictstack exch sub dup 0 gt{{end}repeat}"
     "{pop}ifelse}bind def\n"
-    // A drawn PDF page runs between these two: whatever it leaves on the
-    // operand or dictionary stack (an embedded font's clear-text prefix
-    // leaves a boolean) is cleared before its VM is restored, so that no
-    // page can break the restore or the pages after it.
+    // Drawn PDF pages and their resources run between these pairs: whatever
+    // they leave on the operand or dictionary stack (an embedded font's
+    // clear-text prefix leaves a boolean) is cleared, on a page before its
+    // VM is restored, so that nothing drawn can break the restore or what
+    // follows.
+    "/pscore_beginres{countdictstack mark}bind def\n"
+    "/pscore_endres{cleartomark countdictstack exch sub dup 0 gt{{end}repeat}{pop}ifelse}bind def\n"
     "/pscore_beginpdf{/pscore_pdf save def countdictstack mark}bind def\n"
     "/pscore_endpdf{cleartomark countdictstack exch sub dup 0 gt{{end}repeat}{pop}ifelse "
     "pscore_pdf restore}bind def\n"
@@ -171,6 +185,7 @@ void WriteHeader(Pdev& p) {
   Write(p, "%%EndDefaults\n%%BeginProlog\n");
   Inject(p, PSINJECT_BEGINPROLOG);
   Write(p, kProcSet);
+  if (p.prepared) Write(p, "pscore_beginres\n" + p.prepared->code.prolog + "pscore_endres\n");
   Inject(p, PSINJECT_ENDPROLOG);
   Write(p, "%%EndProlog\n%%BeginSetup\n");
   Inject(p, PSINJECT_BEGINSETUP);
@@ -197,6 +212,7 @@ void WriteHeader(Pdev& p) {
     Write(p, "featurebegin{\n%%BeginNonPPDFeature: NumCopies " + n + "\n<</NumCopies " + n +
                  ">> setpagedevice\n%%EndNonPPDFeature\n}featurecleanup\n");
   }
+  if (p.prepared) Write(p, "pscore_beginres\n" + p.prepared->code.setup + "pscore_endres\n");
   Inject(p, PSINJECT_ENDSETUP);
   Write(p, "%%EndSetup\n");
 }
@@ -231,6 +247,7 @@ BOOL WINAPI CoreStartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
   p->pages = 0;
   p->page_open = false;
   p->write_failed = false;
+  p->prepared.reset();
   return TRUE;
 }
 
@@ -279,29 +296,80 @@ BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
   return p->write_failed ? FALSE : TRUE;
 }
 
-// Draws a PDF page into the open page (the record of ctl::kPsDrawPdfPage).
+// The PDF at `path`, opened once for the device context; null with the
+// reason reported.
+PdfSource* OpenPdf(Pdev& p, const std::string& path) {
+  if (p.pdf == nullptr || p.pdf->path() != path) {
+    std::string error;
+    p.pdf = PdfSource::Open(path, &error);
+    if (p.pdf == nullptr) Report(error);
+  }
+  return p.pdf.get();
+}
+
+int LanguageLevel(const Pdev& p) { return std::atoi(p.model->Option("%OutputPSLevel").c_str()); }
+
+// Draws the pages the job announces (the record of ctl::kPsPreparePdfPages).
+ULONG PreparePdfPages(Pdev& p, ULONG in_size, PVOID in) {
+  ctl::PsPdfPages record;
+  if (in == nullptr || in_size < sizeof record) return 0xFFFFFFFF;
+  std::memcpy(&record, in, sizeof record);
+  // The list and a path of at least one byte after it.
+  const uint64_t listed = sizeof record + uint64_t{record.count} * sizeof(DWORD);
+  if (record.size != in_size || record.count == 0 || listed >= in_size || p.header)
+    return 0xFFFFFFFF;
+  const auto* bytes = static_cast<const char*>(in) + sizeof record;
+  std::vector<int> pages(record.count);
+  std::map<DWORD, size_t> drawing;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    DWORD page = 0;
+    std::memcpy(&page, bytes + i * sizeof page, sizeof page);
+    if (page > 0x7FFFFFFF) return 0xFFFFFFFF;
+    pages[i] = static_cast<int>(page);
+    drawing.emplace(page, i);  // a page listed twice is drawn from its first drawing
+  }
+  const std::string path(static_cast<const char*>(in) + listed, in_size - listed);
+  PdfSource* pdf = OpenPdf(p, path);
+  if (pdf == nullptr) return 0xFFFFFFFF;
+  std::string error;
+  std::optional<DocumentCode> code = pdf->Render(pages, LanguageLevel(p), &error);
+  if (!code) {
+    Report(error);
+    return 0xFFFFFFFF;
+  }
+  p.prepared = Pdev::Prepared{path, std::move(drawing), std::move(*code)};
+  return 1;
+}
+
+// Draws a PDF page into the open page (the record of ctl::kPsDrawPdfPage):
+// from the pages the job announced, or drawn alone with its own procedures
+// and resources.
 ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
   ctl::PsPdfPage record;
   if (in == nullptr || in_size < sizeof record) return 0xFFFFFFFF;
   std::memcpy(&record, in, sizeof record);
   if (record.size != in_size || record.size == sizeof record || !p.page_open) return 0xFFFFFFFF;
   const std::string path(static_cast<const char*>(in) + sizeof record, in_size - sizeof record);
-  std::string error;
-  if (p.pdf == nullptr || p.pdf->path() != path) {
-    p.pdf = PdfSource::Open(path, &error);
-    if (p.pdf == nullptr) {
+  PdfSource* pdf = OpenPdf(p, path);
+  if (pdf == nullptr) return 0xFFFFFFFF;
+  double width = 0, height = 0;
+  if (!pdf->PageSize(static_cast<int>(record.page), &width, &height)) {
+    Report("the PDF has no page " + std::to_string(record.page + 1));
+    return 0xFFFFFFFF;
+  }
+  std::string alone;
+  const std::string* drawing = &alone;
+  if (p.prepared && p.prepared->path == path && p.prepared->pages.count(record.page) != 0) {
+    drawing = &p.prepared->code.pages[p.prepared->pages.at(record.page)];
+  } else {
+    std::string error;
+    std::optional<DocumentCode> code =
+        pdf->Render({static_cast<int>(record.page)}, LanguageLevel(p), &error);
+    if (!code) {
       Report(error);
       return 0xFFFFFFFF;
     }
-  }
-  double width = 0, height = 0;
-  auto code = p.pdf->PageSize(static_cast<int>(record.page), &width, &height)
-                  ? p.pdf->Render(static_cast<int>(record.page),
-                                  std::atoi(p.model->Option("%OutputPSLevel").c_str()), &error)
-                  : std::nullopt;
-  if (!code) {
-    Report(error.empty() ? "the PDF has no page " + std::to_string(record.page + 1) : error);
-    return 0xFFFFFFFF;
+    alone = code->prolog + code->setup + code->pages.front();
   }
   // The page's own coordinates: points from its bottom-left corner.
   const double page_height = p.landscape ? p.paper[0] : p.paper[1];
@@ -309,7 +377,9 @@ ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
   std::snprintf(place, sizeof place, "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale\n",
                 record.x, page_height - record.y - record.scale * height, record.scale,
                 record.scale);
-  Write(p, std::string(place) + code->prolog + code->setup + code->body + "pscore_endpdf\n");
+  Write(p, place);
+  Write(p, *drawing);
+  Write(p, "pscore_endpdf\n");
   return p.write_failed ? 0xFFFFFFFF : 1;
 }
 
@@ -320,9 +390,14 @@ ULONG WINAPI CoreEscape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULON
     if (in == nullptr || in_size < sizeof(DWORD)) return 0;
     DWORD asked = 0;
     std::memcpy(&asked, in, sizeof asked);
-    return asked == static_cast<DWORD>(ctl::kPsDrawPdfPage) ? 1 : 0;
+    return asked == static_cast<DWORD>(ctl::kPsDrawPdfPage) ||
+                   asked == static_cast<DWORD>(ctl::kPsPreparePdfPages)
+               ? 1
+               : 0;
   }
   if (escape == static_cast<ULONG>(ctl::kPsDrawPdfPage)) return DrawPdfPage(*p, in_size, in);
+  if (escape == static_cast<ULONG>(ctl::kPsPreparePdfPages))
+    return PreparePdfPages(*p, in_size, in);
   return 0;
 }
 

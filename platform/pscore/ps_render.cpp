@@ -49,31 +49,51 @@ bool PdfSource::PageSize(int index, double* width, double* height) const {
   return true;
 }
 
-std::optional<PageCode> PdfSource::Render(int index, int level, std::string* error) const {
-  double width = 0, height = 0;
-  if (!PageSize(index, &width, &height) || width <= 0 || height <= 0) {
-    *error = "the PDF has no page " + std::to_string(index + 1);
+std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, int level,
+                                              std::string* error) const {
+  if (indices.empty()) {
+    *error = "no page of the PDF is asked for";
     return std::nullopt;
   }
-  PopplerPage* page = poppler_document_get_page(Doc(document_), index);
-  std::string document;
-  cairo_surface_t* surface = cairo_ps_surface_create_for_stream(Collect, &document, width, height);
+  std::string document, failure;
+  cairo_surface_t* surface = cairo_ps_surface_create_for_stream(Collect, &document, 612, 792);
   cairo_ps_surface_restrict_to_level(surface, level >= 3 ? CAIRO_PS_LEVEL_3 : CAIRO_PS_LEVEL_2);
   cairo_t* cr = cairo_create(surface);
-  poppler_page_render_for_printing(page, cr);
-  cairo_show_page(cr);
-  const cairo_status_t drawn = cairo_status(cr);
+  for (int index : indices) {
+    double width = 0, height = 0;
+    if (!PageSize(index, &width, &height) || width <= 0 || height <= 0) {
+      failure = "the PDF has no page " + std::to_string(index + 1);
+      break;
+    }
+    PopplerPage* page = poppler_document_get_page(Doc(document_), index);
+    cairo_ps_surface_set_size(surface, width, height);
+    poppler_page_render_for_printing(page, cr);
+    cairo_show_page(cr);
+    g_object_unref(page);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      failure = std::string("page ") + std::to_string(index + 1) +
+                " cannot be drawn: " + cairo_status_to_string(cairo_status(cr));
+      break;
+    }
+  }
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   const cairo_status_t finished = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  g_object_unref(page);
-  if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
-    *error = std::string("page ") + std::to_string(index + 1) + " cannot be drawn: " +
-             cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
+  if (!failure.empty()) {
+    *error = failure;
     return std::nullopt;
   }
-  return SplitPageDocument(document, error);
+  if (finished != CAIRO_STATUS_SUCCESS) {
+    *error = std::string("the pages cannot be drawn: ") + cairo_status_to_string(finished);
+    return std::nullopt;
+  }
+  std::optional<DocumentCode> code = SplitDocument(document, error);
+  if (code && code->pages.size() != indices.size()) {
+    *error = "the pages' PostScript holds another number of pages than drawn";
+    return std::nullopt;
+  }
+  return code;
 }
 
 }  // namespace pscore

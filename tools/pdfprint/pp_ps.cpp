@@ -103,6 +103,23 @@ bool DrawPdfPage(HDC hdc, const std::string& path, int index) {
                    nullptr) > 0;
 }
 
+// Tells the core which pages of the PDF at `path` the job draws, so that
+// it draws them in one go with each font once in the job.
+bool PreparePdfPages(HDC hdc, const std::string& path, const std::vector<int>& pages) {
+  std::vector<char> record(sizeof(ctl::PsPdfPages) + pages.size() * sizeof(DWORD) + path.size());
+  const ctl::PsPdfPages head{static_cast<DWORD>(record.size()), static_cast<DWORD>(pages.size())};
+  std::memcpy(record.data(), &head, sizeof head);
+  char* at = record.data() + sizeof head;
+  for (int page : pages) {
+    const DWORD index = static_cast<DWORD>(page - 1);
+    std::memcpy(at, &index, sizeof index);
+    at += sizeof index;
+  }
+  std::memcpy(at, path.data(), path.size());
+  return ExtEscape(hdc, ctl::kPsPreparePdfPages, static_cast<int>(record.size()), record.data(), 0,
+                   nullptr) > 0;
+}
+
 // What the UI plug-in writes at printer set-up from the printer-function
 // module's answers: the JCL, Filestead and secure-print support types and
 // the capability flags, which the rendering plug-in reads for each job.
@@ -110,9 +127,10 @@ std::string SetUpPrinterData() {
   const std::u16string path = ctl::DriverDirectory() + u"\\psfuncs.fpl";
   HMODULE module = LoadLibraryW(path.c_str());
   using Oupm = void (*)(LONG, DWORD, LPVOID, LPVOID);
-  auto oupm = module != nullptr ? reinterpret_cast<Oupm>(reinterpret_cast<void*>(
-                                      GetProcAddress(module, "OupmFunction")))
-                                : nullptr;
+  auto oupm =
+      module != nullptr
+          ? reinterpret_cast<Oupm>(reinterpret_cast<void*>(GetProcAddress(module, "OupmFunction")))
+          : nullptr;
   if (oupm == nullptr) {
     if (module != nullptr) FreeLibrary(module);
     return "the printer-function module cannot be loaded (Windows error " +
@@ -145,9 +163,9 @@ std::string SetUpPrinterData() {
     ok = ok && SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<BYTE*>(&stored),
                                sizeof stored) == ERROR_SUCCESS;
   }
-  ok = ok && SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
-                             reinterpret_cast<BYTE*>(capability), sizeof capability) ==
-                 ERROR_SUCCESS;
+  ok = ok &&
+       SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
+                       reinterpret_cast<BYTE*>(capability), sizeof capability) == ERROR_SUCCESS;
   ClosePrinter(printer);
   return ok ? std::string() : "the PostScript printer's data cannot be written";
 }
@@ -170,11 +188,11 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
 std::string pp_InstallPsPrinter(bool& installed) {
   installed = false;
   std::string missing;
-  const std::string stamp = pp_BuildStamp(
-      {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",
-       std::string(kUiPlugin) + ".so", std::string(kRenderPlugin) + ".so",
-       std::string(kFunctionModule) + ".fpl", kPpd},
-      missing);
+  const std::string stamp =
+      pp_BuildStamp({std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",
+                     std::string(kUiPlugin) + ".so", std::string(kRenderPlugin) + ".so",
+                     std::string(kFunctionModule) + ".fpl", kPpd},
+                    missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   PsPrinter existing;
   if (existing.handle != nullptr && pp_ReadText(PsStampFile()) == stamp) return {};
@@ -251,6 +269,10 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
   }
   if (!doc.Start(documentName)) {
     result.error = CoreFailure("the PostScript driver refused to start the document");
+    return result;
+  }
+  if (!PreparePdfPages(doc.Dc(), path, pages)) {
+    result.error = CoreFailure("the PostScript driver cannot draw the pages");
     return result;
   }
   for (size_t i = 0; i < pages.size(); ++i) {

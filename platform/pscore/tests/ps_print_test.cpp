@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -26,7 +27,6 @@ const char kSample[] = PSCORE_SAMPLE_PDF;
 
 std::string Text(const std::vector<BYTE>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-
 // The PostScript part of a job: what lies between the PJL framing.
 std::string PostScriptOf(const std::string& job) {
   const size_t begin = job.find("%!PS-Adobe-3.0");
@@ -43,7 +43,9 @@ TEST_F(PsPrint, WithoutPluginsTheJobIsFramedInThePpdsJobControlAndRendersLikeThe
   const std::vector<BYTE> job = Print(kSample, {0, 1}, &error, 1.0, DMPAPER_A4);
   ASSERT_FALSE(job.empty()) << error;
   const std::string text = Text(job);
-  EXPECT_EQ(text.rfind("\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_EQ(
+      text.rfind("\x1b%-12345X@PJL JOB\n@PJL ENTER LANGUAGE = POSTSCRIPT\n%!PS-Adobe-3.0\n", 0),
+      0u);
   EXPECT_THAT(text, HasSubstr("%%EOF\n\x1b%-12345X@PJL EOJ\n\x1b%-12345X"));
   EXPECT_EQ(text.substr(text.size() - 9), "\x1b%-12345X");
   // Document structure: two pages, the setup carries the selected options.
@@ -71,15 +73,35 @@ TEST_F(PsPrint, PluginPairSeesEveryCallInTheCoresOrder) {
   EXPECT_THAT(text, HasSubstr("%%BeginSetup\n%RecPlug 16 PageSize Letter\n"));
   EXPECT_THAT(text, HasSubstr("%%BeginPageSetup\n%RecPlug 101 PageSize Letter\n"));
 
-  const std::vector<std::string> expected = {
-      "ps PublishDriverInterface IPrintCorePS2", "ps GetInfo 1", "ps GetInfo 2", "ps EnableDriver",
-      "ps DevMode 1 printer", "ps DevMode 2 printer out", "ps DevMode 4 printer out in",
-      "ps GetPDEVAdjustment 1 4233", "ps EnablePDEV devmode part printer",
-      "ui DocumentEvent 5", "ps HookDrvStartDoc 1", "ui DocumentEvent 13",
-      "ps HookDrvEscape hand-over hand-over", "ps Command 1", "ps Command 2", "ps Command 11",
-      "ps Command 16", "ps Command 17", "ps Command 101", "ps Command 102",
-      "ps HookDrvSendPage", "ps Command 105", "ps Command 103", "ps HookDrvEndDoc 0",
-      "ps Command 18", "ps Command 19", "ps Command 20", "ps DisablePDEV", "ps DisableDriver"};
+  const std::vector<std::string> expected = {"ps PublishDriverInterface IPrintCorePS2",
+                                             "ps GetInfo 1",
+                                             "ps GetInfo 2",
+                                             "ps EnableDriver",
+                                             "ps DevMode 1 printer",
+                                             "ps DevMode 2 printer out",
+                                             "ps DevMode 4 printer out in",
+                                             "ps GetPDEVAdjustment 1 4233",
+                                             "ps EnablePDEV devmode part printer",
+                                             "ui DocumentEvent 5",
+                                             "ps HookDrvStartDoc 1",
+                                             "ui DocumentEvent 13",
+                                             "ps HookDrvEscape hand-over hand-over",
+                                             "ps Command 1",
+                                             "ps Command 2",
+                                             "ps Command 11",
+                                             "ps Command 16",
+                                             "ps Command 17",
+                                             "ps Command 101",
+                                             "ps Command 102",
+                                             "ps HookDrvSendPage",
+                                             "ps Command 105",
+                                             "ps Command 103",
+                                             "ps HookDrvEndDoc 0",
+                                             "ps Command 18",
+                                             "ps Command 19",
+                                             "ps Command 20",
+                                             "ps DisablePDEV",
+                                             "ps DisableDriver"};
   const std::vector<std::string> calls = RecplugLog(Root());
   size_t at = 0;
   for (const std::string& line : calls)
@@ -88,8 +110,80 @@ TEST_F(PsPrint, PluginPairSeesEveryCallInTheCoresOrder) {
                                  << (at < expected.size() ? expected[at] : "") << "\nlog:\n"
                                  << ::testing::PrintToString(calls);
   // The UI side built the DEVMODE the same way before the job.
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "ui PublishDriverInterface IPrintCoreUI2"), calls.end());
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ui PublishDriverInterface IPrintCoreUI2"),
+            calls.end());
   EXPECT_NE(std::find(calls.begin(), calls.end(), "ui DevMode 2 printer out"), calls.end());
+}
+
+// The record announcing the pages a job draws: its head, the pages, the path.
+std::vector<char> Announcement(const std::vector<DWORD>& pages, const std::string& path,
+                               DWORD count, long size_change = 0) {
+  std::vector<char> record(sizeof(ctl::PsPdfPages) + pages.size() * sizeof(DWORD) + path.size());
+  const ctl::PsPdfPages head{static_cast<DWORD>(record.size() + size_change), count};
+  std::memcpy(record.data(), &head, sizeof head);
+  if (!pages.empty()) std::memcpy(record.data() + sizeof head, pages.data(), pages.size() * 4);
+  std::memcpy(record.data() + sizeof head + pages.size() * 4, path.data(), path.size());
+  return record;
+}
+
+int Announce(HDC dc, std::vector<char> record) {
+  return ExtEscape(dc, ctl::kPsPreparePdfPages, static_cast<int>(record.size()), record.data(), 0,
+                   nullptr);
+}
+
+// Pages announced before the first page are drawn in one go: their fonts
+// stand in the job's setup, once, and the pages draw from them; what the
+// core cannot take is refused and leaves the job as it was.
+TEST_F(PsPrint, AnnouncedPagesBringTheirResourcesToTheSetupOnce) {
+  Install("[OEMFiles]\n");
+  const std::string sample = kSample;
+  // clang-format off
+  const struct {
+    const char* what;
+    std::vector<char> record;
+    int answer;
+  } cases[] = {
+      {"both pages",                  Announcement({0, 1}, sample, 2), 1},
+      {"a page twice",                Announcement({1, 0, 1}, sample, 3), 1},
+      {"size not the record's",       Announcement({0, 1}, sample, 2, 1), -1},
+      {"no page",                     Announcement({}, sample, 0), -1},
+      {"pages running into the path", Announcement({0, 1}, sample, 200), -1},
+      {"no path",                     Announcement({0, 1}, "", 2), -1},
+      {"a count that wraps",          Announcement({0, 1}, sample, 0x40000002), -1},
+      {"a page the PDF lacks",        Announcement({0, 7}, sample, 2), -1},
+      {"not a PDF",                   Announcement({0}, "/nonexistent.pdf", 1), -1},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int answer = 0;
+    std::string error;
+    const std::vector<BYTE> job = Print(kSample, {0, 1}, &error, 1.0, DMPAPER_A4, [&](HDC dc) {
+      answer = Announce(dc, c.record);
+      return true;
+    });
+    EXPECT_EQ(answer, c.answer);
+    ASSERT_FALSE(job.empty()) << error;
+    const std::string text = PostScriptOf(Text(job));
+    const size_t pages = text.find("%%Page: 1 1\n");
+    ASSERT_NE(pages, std::string::npos);
+    if (c.answer == 1) {
+      EXPECT_THAT(text.substr(0, pages), HasSubstr("%%BeginResource: font"));
+      EXPECT_EQ(text.find("%%BeginResource: font", pages), std::string::npos);
+      ExpectRendersLikePdf(text, kSample, 2);
+    } else {
+      EXPECT_EQ(text.substr(0, pages).find("%%BeginResource: font"), std::string::npos);
+    }
+  }
+  // Once the first page is begun, the setup is written: too late.
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW doc{sizeof(DOCINFOW), u"test.pdf", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  EXPECT_EQ(Announce(dc, Announcement({0}, sample, 1)), -1);
+  AbortDoc(dc);
+  DeleteDC(dc);
 }
 
 TEST_F(PsPrint, RefusalsAreClearAndLeaveNoJob) {
@@ -100,8 +194,10 @@ TEST_F(PsPrint, RefusalsAreClearAndLeaveNoJob) {
     const char* pdf;
     const char* expected;
   };
-  const std::string pair = "[OEMFiles]\nOEMConfigFile1=pscore_recplug.dll\nOEMDriverFile1=pscore_recplug.dll\n";
-  const std::string damaged = (std::filesystem::temp_directory_path() / "pscore-damaged.pdf").string();
+  const std::string pair =
+      "[OEMFiles]\nOEMConfigFile1=pscore_recplug.dll\nOEMDriverFile1=pscore_recplug.dll\n";
+  const std::string damaged =
+      (std::filesystem::temp_directory_path() / "pscore-damaged.pdf").string();
   std::ofstream(damaged) << "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer\n";
   // clang-format off
   const Case cases[] = {

@@ -132,6 +132,7 @@ std::string ScannedPdf(const std::filesystem::path& dir, const std::string& sour
 // them) print whole: Ghostscript renders the job without an error, with a
 // page for each page printed, each close to poppler's render of the PDF.
 // TeX's Type 1 fonts leave a boolean on the operand stack in each page.
+// The fonts are in the job once, not once in each page that uses them.
 TEST_F(PsCommandTest, RealPdfsOfEveryMakerPrintWholeAndRenderLikePoppler) {
   const std::string sample = Put("sample.pdf", Read(PDFPRINT_SAMPLE));
   const struct {
@@ -158,8 +159,13 @@ TEST_F(PsCommandTest, RealPdfsOfEveryMakerPrintWholeAndRenderLikePoppler) {
                    c.pdf}),
               kExitPrinted)
         << err_;
+    const std::string job = Read(out);
+    // Each font once in the job, in its setup: no page brings its own.
+    const size_t pagesBegin = job.find("%%Page: 1 1\n");
+    ASSERT_NE(pagesBegin, std::string::npos);
+    EXPECT_EQ(job.find("%%BeginResource: font", pagesBegin), std::string::npos);
     std::string error;
-    const auto printed = Ghostscript(Read(out), kDpi, &error);
+    const auto printed = Ghostscript(job, kDpi, &error);
     ASSERT_EQ(printed.size(), c.pages.size()) << error;
     for (size_t i = 0; i < c.pages.size(); ++i) {
       SCOPED_TRACE(c.pages[i]);

@@ -24,6 +24,20 @@ struct PsPdfPage {
 };
 static_assert(sizeof(PsPdfPage) == 32);
 
+// ExtEscape on a PostScript printer's device context after StartDoc and
+// before the first StartPage: the pages (0-based, `count` DWORDs after the
+// record) the job will draw of the PDF at the host path that follows them
+// (UTF-8, no NUL). The core draws them in one go, each font of the PDF
+// then in the job once, and kPsDrawPdfPage takes a drawn page from them.
+// Answers 1, or -1 when the PDF or a page cannot be drawn (the reason in
+// PsCoreProblem()).
+inline constexpr int kPsPreparePdfPages = 0x4F02;
+struct PsPdfPages {
+  DWORD size;  // the record with its pages and path
+  DWORD count;
+};
+static_assert(sizeof(PsPdfPages) == 8);
+
 // The core's last problem as one line (a plug-in that cannot be loaded, a
 // PPD that cannot be read, a page that cannot be drawn); empty when none.
 // Cleared by each device context the core makes.
