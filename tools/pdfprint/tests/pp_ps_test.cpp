@@ -128,6 +128,23 @@ std::string ScannedPdf(const std::filesystem::path& dir, const std::string& sour
            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"});
 }
 
+// A page of text in a Type 1 font whose embedded file is no font.
+std::string BrokenFontPdf() {
+  const std::string content = "BT /F1 36 Tf 50 100 Td (Hello) Tj ET";
+  const std::string file = "this is not a font";
+  return PdfOfObjects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 5 0 R "
+       ">> >> /Contents 4 0 R >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FirstChar 32 /LastChar 126 "
+       "/FontDescriptor 6 0 R >>",
+       "<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontBBox [0 -200 1000 900] "
+       "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+       "<< /Length1 " + std::to_string(file.size()) + " /Length2 0 /Length3 0 /Length " +
+           std::to_string(file.size()) + " >>\nstream\n" + file + "\nendstream"});
+}
+
 // PDFs of several makers that Debian packages ship (no one here wrote
 // them) print whole: Ghostscript renders the job without an error, with a
 // page for each page printed, each close to poppler's render of the PDF.
@@ -241,6 +258,9 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
        "--mode is a setting of the PCL XL driver; the PostScript driver has none"},
       {"no page in the range", {"--pages", "5-", good}, kExitFailed,
        "the page range names no page of the document (it has 2)"},
+      {"a font poppler cannot load", {Put("font.pdf", BrokenFontPdf())}, kExitFailed,
+       "the PostScript driver cannot draw the pages: page 1 uses a font that cannot be loaded "
+       "(could not create type1 face); its text would be left out"},
       {"the spooler refuses the output", {good}, kExitFailed,
        // The plug-in holds the job to the end of the first page, where the
        // spooler's refusal surfaces.
