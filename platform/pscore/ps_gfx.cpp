@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -348,7 +349,11 @@ ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
   ctl::PsPdfPage record;
   if (in == nullptr || in_size < sizeof record) return 0xFFFFFFFF;
   std::memcpy(&record, in, sizeof record);
-  if (record.size != in_size || record.size == sizeof record || !p.page_open) return 0xFFFFFFFF;
+  if (record.size != in_size || record.size == sizeof record || !p.page_open ||
+      (record.turn != 0 && record.turn != 90 && record.turn != 270) ||
+      !(record.scale > 0 && record.scale < 1000) || !std::isfinite(record.x) ||
+      !std::isfinite(record.y))
+    return 0xFFFFFFFF;
   const std::string path(static_cast<const char*>(in) + sizeof record, in_size - sizeof record);
   PdfSource* pdf = OpenPdf(p, path);
   if (pdf == nullptr) return 0xFFFFFFFF;
@@ -371,12 +376,25 @@ ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
     }
     alone = code->prolog + code->setup + code->pages.front();
   }
-  // The page's own coordinates: points from its bottom-left corner.
-  const double page_height = p.landscape ? p.paper[0] : p.paper[1];
-  char place[160];
-  std::snprintf(place, sizeof place, "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale\n",
-                record.x, page_height - record.y - record.scale * height, record.scale,
-                record.scale);
+  // The page's own coordinates: points from its bottom-left corner, placed
+  // in the box it takes on the paper (its sides swapped when turned). A
+  // page turned 270 degrees clockwise has its top to the paper's left.
+  const double paper_height = p.landscape ? p.paper[0] : p.paper[1];
+  const double s = record.scale;
+  const double box_height = (record.turn == 0 ? height : width) * s;
+  const double left = record.x, bottom = paper_height - record.y - box_height;
+  char place[200];
+  if (record.turn == 0)
+    std::snprintf(place, sizeof place, "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale\n",
+                  left, bottom, s, s);
+  else if (record.turn == 270)
+    std::snprintf(place, sizeof place,
+                  "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale 90 rotate\n",
+                  left + height * s, bottom, s, s);
+  else
+    std::snprintf(place, sizeof place,
+                  "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale -90 rotate\n", left,
+                  bottom + width * s, s, s);
   Write(p, place);
   Write(p, *drawing);
   Write(p, "pscore_endpdf\n");

@@ -1,5 +1,6 @@
 #include "pp_ps.h"
 
+#include "pp_place.h"
 #include "pp_printer.h"
 
 #include <platform/control.h>
@@ -92,11 +93,18 @@ class PsDocument {
   DWORD finished_ = 0;
 };
 
-// Draws page `index` (0-based) of the PDF at `path` into the open page.
-bool DrawPdfPage(HDC hdc, const std::string& path, int index) {
+// Draws page `index` (0-based) of the PDF at `path` into the open page,
+// placed on the paper of `g` as `place` says.
+bool DrawPdfPage(HDC hdc, const std::string& path, int index, const PagePlacement& place,
+                 const PageGeometry& g) {
   std::vector<char> record(sizeof(ctl::PsPdfPage) + path.size());
-  const ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(index), 0, 0,
-                            1.0};
+  const ctl::PsPdfPage head{static_cast<DWORD>(record.size()),
+                            static_cast<DWORD>(index),
+                            place.left * 72.0 / g.xDpi,
+                            place.top * 72.0 / g.yDpi,
+                            place.scale,
+                            static_cast<DWORD>(place.turn),
+                            0};
   std::memcpy(record.data(), &head, sizeof head);
   std::memcpy(record.data() + sizeof head, path.data(), path.size());
   return ExtEscape(hdc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
@@ -271,6 +279,21 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     result.error = CoreFailure("the PostScript driver refused to start the document");
     return result;
   }
+  // Each page placed on the paper as the PCL XL road places it.
+  PageGeometry g;
+  g.xDpi = GetDeviceCaps(doc.Dc(), LOGPIXELSX);
+  g.yDpi = GetDeviceCaps(doc.Dc(), LOGPIXELSY);
+  g.width = GetDeviceCaps(doc.Dc(), HORZRES);
+  g.height = GetDeviceCaps(doc.Dc(), VERTRES);
+  g.offsetX = GetDeviceCaps(doc.Dc(), PHYSICALOFFSETX);
+  g.offsetY = GetDeviceCaps(doc.Dc(), PHYSICALOFFSETY);
+  g.paperWidth = GetDeviceCaps(doc.Dc(), PHYSICALWIDTH);
+  g.paperHeight = GetDeviceCaps(doc.Dc(), PHYSICALHEIGHT);
+  if (g.xDpi <= 0 || g.yDpi <= 0 || g.width <= 0 || g.height <= 0) {
+    result.error = "the PostScript driver gives no page size";
+    return result;
+  }
+  result.geometry = g;
   if (!PreparePdfPages(doc.Dc(), path, pages)) {
     result.error = CoreFailure("the PostScript driver cannot draw the pages");
     return result;
@@ -280,7 +303,11 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     const std::string page = std::to_string(pages[i]);
     if (StartPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver refused to start page " + page);
-    } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1)) {
+    } else if (double width = 0, height = 0; !pdf.PageSize(pages[i] - 1, width, height)) {
+      result.error = "page " + page + " cannot be read";
+    } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1,
+                            pp_PlacePage(width, height, g, options.scaling, !options.orientation),
+                            g)) {
       result.error = CoreFailure("the PostScript driver cannot draw page " + page);
     } else if (EndPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver failed at the end of page " + page);

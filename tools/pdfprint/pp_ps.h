@@ -31,8 +31,8 @@ std::string pp_InstallPsPrinter(bool& installed);
 std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode);
 
 // Prints the selected pages of `pdf` on the PostScript printer, each drawn
-// by the core from the PDF file at its full size from the paper's top-left
-// corner. A refused step aborts the job and leaves nothing spooled; the
+// by the core from the PDF file, placed on the paper as pp_PlacePage says
+// (turned to the paper unless options.orientation is set). A refused step aborts the job and leaves nothing spooled; the
 // core's own line says why. The finished job goes to `sink` as
 // pp_PrintJob's does.
 JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,

@@ -196,6 +196,81 @@ TEST_F(PsCommandTest, RealPdfsOfEveryMakerPrintWholeAndRenderLikePoppler) {
   }
 }
 
+// Pages of the given sizes in points, each with a red square at its
+// top-left corner and a blue one at its bottom-right corner.
+std::string CorneredPdf(const std::vector<std::pair<int, int>>& sizes) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const auto& [width, height] : sizes) {
+    const size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    const std::string content = "1 0 0 rg 0 " + std::to_string(height - 72) +
+                                " 72 72 re f 0 0 1 rg " + std::to_string(width - 72) +
+                                " 0 72 72 re f";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                      std::to_string(height) + "] /Contents " + std::to_string(page + 1) +
+                      " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>";
+  return PdfOfObjects(objects);
+}
+
+// A page of the other orientation is turned onto the sheet (its top to the
+// sheet's left) and a page larger than the paper is scaled into the
+// printable area and centred, as on the PCL XL road; --no-fit keeps 100 %
+// and an orientation asked for turns no page. Seen on letter paper, 50
+// points in from each corner of the sheet: red, blue or white.
+TEST_F(PsCommandTest, PagesAreTurnedAndFittedOntoTheSheetAsOnThePclXlRoad) {
+  // Letter, letter landscape, A3.
+  const std::string pdf = Put("mixed.pdf", CorneredPdf({{612, 792}, {792, 612}, {842, 1191}}));
+  constexpr char R = 'r', B = 'b', W = 'w';
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    // Per page: the top-left, top-right, bottom-left and bottom-right corners.
+    std::vector<std::string> corners;
+  } cases[] = {
+      {"each page to the sheet", {}, {{R, W, W, B}, {W, B, R, W}, {R, W, W, B}}},
+      {"at 100 %", {"--no-fit"}, {{R, W, W, B}, {W, B, R, W}, {R, W, W, W}}},
+      {"portrait asked for, at 100 %",
+       {"--orientation", "portrait", "--no-fit"},
+       {{R, W, W, B}, {R, W, W, W}, {R, W, W, W}}},
+  };
+  constexpr int kDpi = 18;
+  const auto colour = [](std::uint32_t pixel) {
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r > 200 && g < 80 && b < 80     ? 'r'
+           : b > 200 && r < 80 && g < 80   ? 'b'
+           : r > 200 && g > 200 && b > 200 ? 'w'
+                                           : '?';
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path out = files_ / "out.ps";
+    std::vector<std::string> args = {"--driver", "ps", "-q",        "--paper",
+                                     "letter",   "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(pdf);
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    std::string error;
+    const auto sheets = Ghostscript(Read(out), kDpi, &error);
+    ASSERT_EQ(sheets.size(), c.corners.size()) << error;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const vorn::testing::Picture& sheet = sheets[i];
+      ASSERT_EQ(sheet.width, 153);
+      ASSERT_EQ(sheet.height, 198);
+      const int in = 50 * kDpi / 72, right = sheet.width - 1 - in, bottom = sheet.height - 1 - in;
+      const std::string seen = {colour(sheet.At(in, in)), colour(sheet.At(right, in)),
+                                colour(sheet.At(in, bottom)), colour(sheet.At(right, bottom))};
+      EXPECT_EQ(seen, c.corners[i]);
+    }
+  }
+}
+
 TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
   const std::string portrait = Put("portrait.pdf", pptest::MinimalPdf(false, 3, 200, 300));
   const std::string landscape = Put("landscape.pdf", pptest::MinimalPdf(false, 1, 300, 200));
