@@ -160,6 +160,38 @@ const char kProcSet[] =
     "pscore_pdf restore}bind def\n"
     "%%EndResource\n";
 
+// A job printed in gray: every colour the drawing sets turns to its
+// luminance, whatever the interpreter, so that the page comes out gray on
+// any printer (the printer's own colour-mode code is sent as well). RGB
+// colours give their gray directly; RGB colour spaces (images, indexed
+// images, shadings) become a CIE space that maps each colour to the
+// neutral of its luminance, so their data stays as it is. Defined before
+// the drawing's procedures are bound, which then call these.
+const char kGrayProcSet[] =
+    "%%BeginResource: procset PSCoreGray 1.0 0\n"
+    "/pscore_grayrgb [/CIEBasedABC <<\n"
+    "/DecodeABC [{2.2 exp}bind dup dup]\n"
+    "/MatrixABC [0.2842 0.299 0.3256 0.5579 0.587 0.6392 0.1084 0.114 0.1241]\n"
+    "/WhitePoint [0.9505 1 1.089]>>] def\n"
+    "/pscore_grayspace{dup /DeviceRGB eq{pop pscore_grayrgb}{dup type /arraytype eq{\n"
+    "dup 0 get dup /DeviceRGB eq{pop pop pscore_grayrgb}{/Indexed eq{\n"
+    "dup 1 get /DeviceRGB eq{dup length array copy dup 1 pscore_grayrgb put}if}if}ifelse}if}ifelse"
+    "}bind def\n"
+    "/pscore_grayshading{dup /ColorSpace known{dup length dict copy dup /ColorSpace get "
+    "pscore_grayspace 1 index exch /ColorSpace exch put}if}bind def\n"
+    "/setrgbcolor{0.114 mul exch 0.587 mul add exch 0.299 mul add setgray}bind def\n"
+    "/setcolorspace{pscore_grayspace setcolorspace}bind def\n"
+    "/shfill{pscore_grayshading shfill}bind def\n"
+    "/makepattern{exch dup /Shading known{dup length dict copy dup /Shading get "
+    "pscore_grayshading 1 index exch /Shading exch put}if exch makepattern}bind def\n"
+    "%%EndResource\n";
+
+bool Gray(const Pdev& p) {
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(p.devmode.data());
+  return p.devmode.size() >= sizeof(DEVMODEW) && (dm->dmFields & DM_COLOR) != 0 &&
+         dm->dmColor == DMCOLOR_MONOCHROME;
+}
+
 void WriteHeader(Pdev& p) {
   if (p.header) return;
   p.header = true;
@@ -177,6 +209,7 @@ void WriteHeader(Pdev& p) {
   head += "%%PageOrder: Ascend\n";
   head += std::string("%%Orientation: ") + (p.landscape ? "Landscape" : "Portrait") + "\n";
   head += "%%DocumentSuppliedResources: procset PSCoreProcs 1.0 0\n";
+  if (Gray(p)) head += "%%+ procset PSCoreGray 1.0 0\n";
   Write(p, head);
   Inject(p, PSINJECT_DOCSUPPLIEDRES);
   Inject(p, PSINJECT_COMMENTS);
@@ -186,6 +219,7 @@ void WriteHeader(Pdev& p) {
   Write(p, "%%EndDefaults\n%%BeginProlog\n");
   Inject(p, PSINJECT_BEGINPROLOG);
   Write(p, kProcSet);
+  if (Gray(p)) Write(p, kGrayProcSet);
   if (p.prepared) Write(p, "pscore_beginres\n" + p.prepared->code.prolog + "pscore_endres\n");
   Inject(p, PSINJECT_ENDPROLOG);
   Write(p, "%%EndProlog\n%%BeginSetup\n");

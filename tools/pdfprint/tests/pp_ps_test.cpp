@@ -271,6 +271,49 @@ TEST_F(PsCommandTest, PagesAreTurnedAndFittedOntoTheSheetAsOnThePclXlRoad) {
   }
 }
 
+// --color mono: the printer's colour-mode code and a drawing in gray on
+// any interpreter. Ghostscript's render of the sample (coloured areas,
+// gradient, image) holds no colour, each pixel near the luminance of
+// poppler's colour render.
+TEST_F(PsCommandTest, MonoJobsAreGrayOnAnyInterpreter) {
+  const std::string pdf = Put("sample.pdf", Read(PDFPRINT_SAMPLE));
+  const std::filesystem::path out = files_ / "out.ps";
+  ASSERT_EQ(
+      Run({"--driver", "ps", "-q", "--paper", "a4", "--color", "mono", "-o", out.string(), pdf}),
+      kExitPrinted)
+      << err_;
+  const std::string job = Read(out);
+  EXPECT_THAT(job, HasSubstr("%%BeginFeature: *QVColorMode Black\n"));
+  constexpr int kDpi = 40;
+  std::string error;
+  const auto pages = Ghostscript(job, kDpi, &error);
+  ASSERT_EQ(pages.size(), 2u) << error;
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const vorn::testing::Picture colour = Poppler(pdf, page, kDpi);
+    const vorn::testing::Picture& gray = pages[page - 1];
+    ASSERT_EQ(gray.width, colour.width);
+    ASSERT_EQ(gray.height, colour.height);
+    const auto channel = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    int spread = 0;
+    vorn::testing::Picture luma = colour;
+    for (size_t i = 0; i < gray.pixels.size(); ++i) {
+      const int r = channel(gray.pixels[i], 16), g = channel(gray.pixels[i], 8),
+                b = channel(gray.pixels[i], 0);
+      spread = std::max({spread, std::abs(r - g), std::abs(g - b), std::abs(r - b)});
+      const auto y = static_cast<std::uint32_t>(0.299 * channel(colour.pixels[i], 16) +
+                                                0.587 * channel(colour.pixels[i], 8) +
+                                                0.114 * channel(colour.pixels[i], 0) + 0.5);
+      luma.pixels[i] = y << 16 | y << 8 | y;
+    }
+    EXPECT_LE(spread, 4);
+    // Images and gradients turn gray through a CIE space: a little off the
+    // luminance poppler's render gives.
+    const vorn::testing::Agreement a = vorn::testing::ComparePictures(gray, luma);
+    EXPECT_LT(a.Fraction(), 0.02) << a.differing << " of " << a.compared << " pixels differ";
+  }
+}
+
 TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
   const std::string portrait = Put("portrait.pdf", pptest::MinimalPdf(false, 3, 200, 300));
   const std::string landscape = Put("landscape.pdf", pptest::MinimalPdf(false, 1, 300, 200));
