@@ -189,7 +189,9 @@ class Reader {
   size_t line_ = 0;
 };
 
-bool Off(std::string_view option) { return option == "None" || option == "False" || option == "Off"; }
+bool Off(std::string_view option) {
+  return option == "None" || option == "False" || option == "Off";
+}
 
 // Whether the options of `chosen` (each feature's option, by index in
 // ppd.features) forbid `option` of feature `index`.

@@ -25,6 +25,7 @@ constexpr const char* kCoreUiModule = "pscoreui";
 constexpr const char* kUiPlugin = "psextui";
 constexpr const char* kRenderPlugin = "psextrnd";
 constexpr const char* kFunctionModule = "psfuncs";
+constexpr const char* kSocketModule = "ws2_32";
 constexpr const char* kPpd = "M640XE.PPD";
 constexpr const char16_t* kInstalledPpd = u"QVM640XE.PPD";
 constexpr char kPluginList[] =
@@ -196,11 +197,11 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
 std::string pp_InstallPsPrinter(bool& installed) {
   installed = false;
   std::string missing;
-  const std::string stamp =
-      pp_BuildStamp({std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",
-                     std::string(kUiPlugin) + ".so", std::string(kRenderPlugin) + ".so",
-                     std::string(kFunctionModule) + ".fpl", kPpd},
-                    missing);
+  const std::string stamp = pp_BuildStamp(
+      {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",
+       std::string(kUiPlugin) + ".so", std::string(kRenderPlugin) + ".so",
+       std::string(kFunctionModule) + ".fpl", std::string(kSocketModule) + ".so", kPpd},
+      missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   PsPrinter existing;
   if (existing.handle != nullptr && pp_ReadText(PsStampFile()) == stamp) return {};
@@ -228,6 +229,11 @@ std::string pp_InstallPsPrinter(bool& installed) {
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
     return "the PostScript printer cannot be installed (Windows error " + std::to_string(error) +
            ")";
+  // The system's socket library, as on the spooler's machine: the
+  // rendering plug-in writes the host's address into the job with it.
+  if (ctl::InstallModule(kSocketModule, u"C:\\Windows\\System32", u"Ws2_32.dll").empty())
+    return "the socket library cannot be installed (Windows error " +
+           std::to_string(GetLastError()) + ")";
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   // Without its record the next command installs again: harmless.
   pp_WriteWhole(PsStampFile(), stamp);

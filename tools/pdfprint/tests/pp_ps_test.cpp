@@ -80,6 +80,8 @@ TEST_F(PsCommandTest, APdfPrintsIntoAPjlFramedPostScriptJobThatRendersLikeThePdf
   // the plug-in's trailer.
   EXPECT_EQ(job.rfind(std::string(kUel) + "@PJL SET STRINGCODESET=UTF8\r\n", 0), 0u);
   EXPECT_THAT(job, HasSubstr("@PJL COMMENT DNAME=sample.pdf\r\n@PJL COMMENT DATE="));
+  // The host's address, from the system's socket library.
+  EXPECT_THAT(job, ::testing::ContainsRegex("@PJL SET JOBATTR=\"@HOAD=I[0-9A-F]{8}\"\r\n"));
   EXPECT_THAT(job, HasSubstr("@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS-Adobe-3.0\n"));
   EXPECT_THAT(job, HasSubstr("%%Title: sample.pdf\n"));
   const std::string trailer = "%%Trailer\n%%Pages: 2\n%%EOF\n" + std::string(kUel) + "@PJL EOJ\r\n";
