@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -182,6 +183,49 @@ TEST_F(PsPrint, AnnouncedPagesBringTheirResourcesToTheSetupOnce) {
   ASSERT_GT(StartDocW(dc, &doc), 0);
   ASSERT_GT(StartPage(dc), 0);
   EXPECT_EQ(Announce(dc, Announcement({0}, sample, 1)), -1);
+  AbortDoc(dc);
+  DeleteDC(dc);
+}
+
+// A page placement the core cannot draw is refused: a turn other than a
+// quarter, a scale that is no size, a place that is no number.
+TEST_F(PsPrint, PlacementsThatAreNoPlaceAreRefused) {
+  Install("[OEMFiles]\n");
+  const std::string sample = kSample;
+  // clang-format off
+  const struct {
+    const char* what;
+    double x, scale;
+    DWORD turn;
+    int answer;
+  } cases[] = {
+      {"upright",              0, 1, 0, 1},
+      {"a quarter clockwise",  0, 0.5, 90, 1},
+      {"a quarter the other way", 10, 2, 270, 1},
+      {"half a turn",          0, 1, 180, -1},
+      {"an eighth",            0, 1, 45, -1},
+      {"no size",              0, 0, 0, -1},
+      {"a negative size",      0, -1, 0, -1},
+      {"a size beyond any",    0, 1e9, 0, -1},
+      {"no place",             std::nan(""), 1, 0, -1},
+      {"an endless place",     HUGE_VAL, 1, 0, -1},
+  };
+  // clang-format on
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, nullptr);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW doc{sizeof(DOCINFOW), u"test.pdf", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  ASSERT_GT(StartPage(dc), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<char> record(sizeof(ctl::PsPdfPage) + sample.size());
+    const ctl::PsPdfPage head{static_cast<DWORD>(record.size()), 0, c.x, 0, c.scale, c.turn, 0};
+    std::memcpy(record.data(), &head, sizeof head);
+    std::memcpy(record.data() + sizeof head, sample.data(), sample.size());
+    EXPECT_EQ(ExtEscape(dc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
+                        nullptr),
+              c.answer);
+  }
   AbortDoc(dc);
   DeleteDC(dc);
 }
