@@ -60,7 +60,9 @@ struct Pdev {
   DWORD job = 0;
   bool header = false;
   bool page_open = false;
-  int pages = 0;
+  int pages = 0;      // sheets begun
+  int logical = 0;    // pages begun, several on a sheet with pages per sheet
+  int per_sheet = 1;  // %PagePerSheet
   bool write_failed = false;
   std::unique_ptr<PdfSource> pdf;
   // The pages the job announced, drawn in one go: their procedures and
@@ -280,27 +282,81 @@ BOOL WINAPI CoreStartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
   p->job = job;
   p->header = false;
   p->pages = 0;
+  p->logical = 0;
   p->page_open = false;
   p->write_failed = false;
   p->prepared.reset();
   return TRUE;
 }
 
+// Where page `cell` of a sheet lands with pages per sheet: the sheet is
+// cut into a grid of equal cells, upright or turned a quarter (its top to
+// the paper's left, as a landscape page), whichever holds the pages larger;
+// the pages fill it left to right, then top to bottom, each scaled into
+// its cell and centred there. Answers the PostScript that maps the page's
+// own frame (after the job's orientation) into the cell.
+std::string CellPlacement(const Pdev& p, int cell) {
+  const double paper_w = p.paper[0], paper_h = p.paper[1];
+  const double page_w = p.landscape ? paper_h : paper_w, page_h = p.landscape ? paper_w : paper_h;
+  const int n = p.per_sheet;
+  int best_cols = 1, best_rows = n;
+  bool best_turned = false;
+  double best = -1;
+  for (bool turned : {false, true})
+    for (int cols = 1; cols <= n; ++cols) {
+      if (n % cols != 0) continue;
+      const int rows = n / cols;
+      const double sheet_w = turned ? paper_h : paper_w, sheet_h = turned ? paper_w : paper_h;
+      const double scale = std::min(sheet_w / cols / page_w, sheet_h / rows / page_h);
+      if (scale > best + 1e-9) {
+        best = scale;
+        best_cols = cols;
+        best_rows = rows;
+        best_turned = turned;
+      }
+    }
+  const double sheet_w = best_turned ? paper_h : paper_w, sheet_h = best_turned ? paper_w : paper_h;
+  const double cell_w = sheet_w / best_cols, cell_h = sheet_h / best_rows;
+  const int col = cell % best_cols, row = cell / best_cols;
+  const double x = col * cell_w + (cell_w - best * page_w) / 2;
+  const double y = sheet_h - (row + 1) * cell_h + (cell_h - best * page_h) / 2;
+  char text[160];
+  std::snprintf(text, sizeof text, "gsave\n%s%.4f %.4f translate %.6f %.6f scale\n",
+                best_turned ? (Points(paper_w) + " 0 translate 90 rotate ").c_str() : "", x, y,
+                best, best);
+  return text;
+}
+
+// Ends the sheet that is begun.
+void EndSheet(Pdev& p) {
+  Inject(p, PSINJECT_SHOWPAGE);
+  Write(p, "pscore_page restore\n");
+  Inject(p, PSINJECT_VMRESTORE);
+  Write(p, "showpage\n%%PageTrailer\n");
+  Inject(p, PSINJECT_PAGETRAILER);
+}
+
 BOOL WINAPI CoreStartPage(SURFOBJ* so) {
   Pdev* p = PdevOf(so);
   if (p == nullptr) return FALSE;
   WriteHeader(*p);
-  ++p->pages;
+  const int cell = p->logical % p->per_sheet;
+  ++p->logical;
   p->page_open = true;
-  Inject(*p, PSINJECT_PAGENUMBER);
-  const std::string n = std::to_string(p->pages);
-  Write(*p, "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n");
-  Inject(*p, PSINJECT_BEGINPAGESETUP);
-  Inject(*p, PSINJECT_VMSAVE);
-  Write(*p, "/pscore_page save def\n");
-  if (p->landscape) Write(*p, Points(p->paper[0]) + " 0 translate 90 rotate\n");
-  Inject(*p, PSINJECT_ENDPAGESETUP);
-  Write(*p, "%%EndPageSetup\n");
+  if (cell == 0) {
+    ++p->pages;
+    Inject(*p, PSINJECT_PAGENUMBER);
+    const std::string n = std::to_string(p->pages);
+    Write(*p, "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n");
+    Inject(*p, PSINJECT_BEGINPAGESETUP);
+    Inject(*p, PSINJECT_VMSAVE);
+    Write(*p, "/pscore_page save def\n");
+    if (p->landscape && p->per_sheet == 1)
+      Write(*p, Points(p->paper[0]) + " 0 translate 90 rotate\n");
+    Inject(*p, PSINJECT_ENDPAGESETUP);
+    Write(*p, "%%EndPageSetup\n");
+  }
+  if (p->per_sheet > 1) Write(*p, CellPlacement(*p, cell));
   return p->write_failed ? FALSE : TRUE;
 }
 
@@ -308,11 +364,9 @@ BOOL WINAPI CoreSendPage(SURFOBJ* so) {
   Pdev* p = PdevOf(so);
   if (p == nullptr || !p->page_open) return FALSE;
   p->page_open = false;
-  Inject(*p, PSINJECT_SHOWPAGE);
-  Write(*p, "pscore_page restore\n");
-  Inject(*p, PSINJECT_VMRESTORE);
-  Write(*p, "showpage\n%%PageTrailer\n");
-  Inject(*p, PSINJECT_PAGETRAILER);
+  if (p->per_sheet > 1) Write(*p, "grestore\n");
+  // A sheet shows when its last cell is drawn, or at the end of the job.
+  if (p->logical % p->per_sheet == 0) EndSheet(*p);
   return p->write_failed ? FALSE : TRUE;
 }
 
@@ -321,6 +375,7 @@ BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
   if (p == nullptr) return FALSE;
   if ((flags & ED_ABORTDOC) != 0) return TRUE;
   WriteHeader(*p);
+  if (p->logical % p->per_sheet != 0) EndSheet(*p);
   Write(*p, "%%Trailer\n");
   Inject(*p, PSINJECT_TRAILER);
   Write(*p, "%%Pages: " + std::to_string(p->pages) + "\n%%EOF\n");
@@ -642,6 +697,9 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
     std::copy(paper->imageable.begin(), paper->imageable.end(), p->imageable);
   }
   p->landscape = p->model->Option("%Orientation") != "Portrait";
+  // Pages per sheet the core lays out itself; a booklet is not among them.
+  const int per_sheet = std::atoi(p->model->Option("%PagePerSheet").c_str());
+  p->per_sheet = per_sheet >= 1 && per_sheet <= 16 ? per_sheet : 1;
   auto* gdi = reinterpret_cast<GDIINFO*>(gdiinfo_out);
   *gdi = GDIINFO{};
   const auto dots = [](float points) { return static_cast<LONG>(points * kDpi / 72.0f + 0.5f); };
@@ -713,6 +771,7 @@ BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   to->job = from->job;
   to->header = from->header;
   to->pages = from->pages;
+  to->logical = from->logical;
   return TRUE;
 }
 

@@ -3,12 +3,15 @@
 // beside poppler's, the plug-ins' calls in the core's order, and refusals
 // that leave no job.
 #include "ps_fixture.h"
+#include "ps_model.h"
+#include "ps_ppd.h"
 
 #include <host_tools.h>
 
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -228,6 +231,115 @@ TEST_F(PsPrint, PlacementsThatAreNoPlaceAreRefused) {
   }
   AbortDoc(dc);
   DeleteDC(dc);
+}
+
+// A PDF of A4 pages, each filled with one colour ("r g b" fill colours).
+std::string ColouredPagesPdf(const std::vector<std::string>& colours) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const std::string& colour : colours) {
+    kids += std::to_string(objects.size() + 1) + " 0 R ";
+    const std::string content = colour + " rg 0 0 595 842 re f";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
+                      std::to_string(objects.size() + 2) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(colours.size()) + " >>";
+  std::string pdf = "%PDF-1.4\n";
+  std::string xref = "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t i = 0; i < objects.size(); ++i) {
+    char entry[24];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
+    xref += entry;
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t start = pdf.size();
+  return pdf + xref + "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
+}
+
+// Pages per sheet chosen in the core's settings: the core lays the pages
+// out on each sheet in a grid, the sheet turned when that holds them
+// larger, left to right and top to bottom; the last sheet shows at the end
+// of the job however few pages it holds. Each sheet seen in Ghostscript's
+// render at the centres of its cells (r, g, b, k for black, w for white).
+TEST_F(PsPrint, PagesPerSheetAreLaidOutByTheCore) {
+  Install("[OEMFiles]\n");
+  const std::string pdf = (std::filesystem::path(Root()) / "colours.pdf").string();
+  std::ofstream(pdf, std::ios::binary)
+      << ColouredPagesPdf({"1 0 0", "0 1 0", "0 0 1", "0 0 0", "1 0 0"});
+  std::string error;
+  std::optional<Ppd> ppd = LoadPpd((ModuleDir() / "M640XE.PPD").string(), &error);
+  ASSERT_TRUE(ppd) << error;
+  // clang-format off
+  const struct {
+    const char* per_sheet;
+    int pages;
+    // Per sheet, what its cells' centres show: for 4, the quarters from
+    // the top left; for 2, the lower and upper half of the upright sheet
+    // (the sheet is turned: its first page lies at the paper's bottom).
+    std::vector<std::string> sheets;
+  } cases[] = {
+      {"1", 2, {"rrrr", "gggg"}},
+      {"4", 5, {"rgbk", "rwww"}},
+      {"2", 3, {"rg", "bw"}},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.per_sheet);
+    std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    FeatureModel model(*ppd);
+    model.FromDevmode(dm);
+    ASSERT_TRUE(model.Set("%PagePerSheet", c.per_sheet));
+    model.ToDevmode(dm);
+    std::vector<int> pages;
+    for (int i = 0; i < c.pages; ++i) pages.push_back(i);
+    const std::vector<BYTE> job = Print(pdf, pages, &error, 1.0, 0, {}, &devmode);
+    ASSERT_FALSE(job.empty()) << error;
+    const std::string text = PostScriptOf(Text(job));
+    EXPECT_THAT(text, HasSubstr("%%Pages: " + std::to_string(c.sheets.size()) + "\n"));
+    std::ofstream(Root() / "job.ps", std::ios::binary) << text;
+    std::filesystem::remove_all(Root() / "sheets");
+    std::filesystem::create_directories(Root() / "sheets");
+    const CommandRun gs = RunCommand(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r20 "
+        "-sOutputFile='" +
+        (Root() / "sheets" / "%d.ppm").string() + "' '" + (Root() / "job.ps").string() + "'");
+    ASSERT_EQ(gs.status, 0) << gs.output;
+    for (size_t sheet = 0; sheet < c.sheets.size(); ++sheet) {
+      SCOPED_TRACE(sheet + 1);
+      const Picture seen = ReadPpm(Root() / "sheets" / (std::to_string(sheet + 1) + ".ppm"));
+      ASSERT_FALSE(seen.Empty());
+      const auto at = [&](double x, double y) {
+        const std::uint32_t px =
+            seen.At(static_cast<int>(x * seen.width), static_cast<int>(y * seen.height));
+        switch (px) {
+          case 0xFF0000:
+            return 'r';
+          case 0x00FF00:
+            return 'g';
+          case 0x0000FF:
+            return 'b';
+          case 0x000000:
+            return 'k';
+          case 0xFFFFFF:
+            return 'w';
+          default:
+            return '?';
+        }
+      };
+      const std::string cells =
+          std::string(c.per_sheet) == "2"
+              ? std::string{at(0.5, 0.75), at(0.5, 0.25)}
+              : std::string{at(0.25, 0.25), at(0.75, 0.25), at(0.25, 0.75), at(0.75, 0.75)};
+      EXPECT_EQ(cells, c.sheets[sheet]);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Root() / "sheets" /
+                                         (std::to_string(c.sheets.size() + 1) + ".ppm")));
+  }
 }
 
 TEST_F(PsPrint, RefusalsAreClearAndLeaveNoJob) {
