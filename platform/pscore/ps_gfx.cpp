@@ -63,6 +63,11 @@ struct Pdev {
   int pages = 0;      // sheets begun
   int logical = 0;    // pages begun, several on a sheet with pages per sheet
   int per_sheet = 1;  // %PagePerSheet
+  // Back to front (%PageOrder): each sheet is held, everything written for
+  // it, and the sheets go out last to first at the end of the job.
+  bool reverse = false;
+  bool holding = false;
+  std::vector<std::string> held;
   bool write_failed = false;
   std::unique_ptr<PdfSource> pdf;
   // The pages the job announced, drawn in one go: their procedures and
@@ -99,6 +104,10 @@ void Report(const std::string& problem) { ctl::PsCoreReport(problem); }
 // the spooler.
 void Write(Pdev& p, const void* data, size_t size) {
   if (size == 0 || p.write_failed) return;
+  if (p.holding) {
+    p.held.back().append(static_cast<const char*>(data), size);
+    return;
+  }
   for (size_t i = 0; i < p.plugins.size(); ++i) {
     IPrintOemPS2* v2 = p.plugins[i].V2();
     if (v2 == nullptr) continue;
@@ -208,7 +217,7 @@ void WriteHeader(Pdev& p) {
   head += "%%LanguageLevel: " + p.model->Option("%OutputPSLevel") + "\n";
   head += "%%DocumentData: Clean7Bit\n";
   head += "%%Pages: (atend)\n";
-  head += "%%PageOrder: Ascend\n";
+  head += p.reverse ? "%%PageOrder: Descend\n" : "%%PageOrder: Ascend\n";
   head += std::string("%%Orientation: ") + (p.landscape ? "Landscape" : "Portrait") + "\n";
   head += "%%DocumentSuppliedResources: procset PSCoreProcs 1.0 0\n";
   if (Gray(p)) head += "%%+ procset PSCoreGray 1.0 0\n";
@@ -283,6 +292,8 @@ BOOL WINAPI CoreStartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
   p->header = false;
   p->pages = 0;
   p->logical = 0;
+  p->holding = false;
+  p->held.clear();
   p->page_open = false;
   p->write_failed = false;
   p->prepared.reset();
@@ -334,6 +345,18 @@ void EndSheet(Pdev& p) {
   Inject(p, PSINJECT_VMRESTORE);
   Write(p, "showpage\n%%PageTrailer\n");
   Inject(p, PSINJECT_PAGETRAILER);
+  p.holding = false;
+}
+
+// The sheets held back to front, last first.
+void WriteHeldSheets(Pdev& p) {
+  std::vector<std::string> sheets = std::move(p.held);
+  p.held.clear();
+  for (auto sheet = sheets.rbegin(); sheet != sheets.rend(); ++sheet) {
+    Write(p, *sheet);
+    sheet->clear();
+    sheet->shrink_to_fit();
+  }
 }
 
 BOOL WINAPI CoreStartPage(SURFOBJ* so) {
@@ -345,6 +368,10 @@ BOOL WINAPI CoreStartPage(SURFOBJ* so) {
   p->page_open = true;
   if (cell == 0) {
     ++p->pages;
+    if (p->reverse) {
+      p->held.emplace_back();
+      p->holding = true;
+    }
     Inject(*p, PSINJECT_PAGENUMBER);
     const std::string n = std::to_string(p->pages);
     Write(*p, "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n");
@@ -373,9 +400,14 @@ BOOL WINAPI CoreSendPage(SURFOBJ* so) {
 BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
   Pdev* p = PdevOf(so);
   if (p == nullptr) return FALSE;
-  if ((flags & ED_ABORTDOC) != 0) return TRUE;
+  if ((flags & ED_ABORTDOC) != 0) {
+    p->holding = false;
+    p->held.clear();
+    return TRUE;
+  }
   WriteHeader(*p);
   if (p->logical % p->per_sheet != 0) EndSheet(*p);
+  WriteHeldSheets(*p);
   Write(*p, "%%Trailer\n");
   Inject(*p, PSINJECT_TRAILER);
   Write(*p, "%%Pages: " + std::to_string(p->pages) + "\n%%EOF\n");
@@ -700,6 +732,7 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
   // Pages per sheet the core lays out itself; a booklet is not among them.
   const int per_sheet = std::atoi(p->model->Option("%PagePerSheet").c_str());
   p->per_sheet = per_sheet >= 1 && per_sheet <= 16 ? per_sheet : 1;
+  p->reverse = p->model->Option("%PageOrder") == "BackToFront";
   auto* gdi = reinterpret_cast<GDIINFO*>(gdiinfo_out);
   *gdi = GDIINFO{};
   const auto dots = [](float points) { return static_cast<LONG>(points * kDpi / 72.0f + 0.5f); };

@@ -260,12 +260,13 @@ std::string ColouredPagesPdf(const std::vector<std::string>& colours) {
          " /Root 1 0 R >>\nstartxref\n" + std::to_string(start) + "\n%%EOF\n";
 }
 
-// Pages per sheet chosen in the core's settings: the core lays the pages
-// out on each sheet in a grid, the sheet turned when that holds them
-// larger, left to right and top to bottom; the last sheet shows at the end
-// of the job however few pages it holds. Each sheet seen in Ghostscript's
+// Pages per sheet and the page order chosen in the core's settings: the
+// core lays the pages out on each sheet in a grid, the sheet turned when
+// that holds them larger, left to right and top to bottom; the last sheet
+// shows at the end of the job however few pages it holds; back to front,
+// the sheets come out last first. Each sheet seen in Ghostscript's
 // render at the centres of its cells (r, g, b, k for black, w for white).
-TEST_F(PsPrint, PagesPerSheetAreLaidOutByTheCore) {
+TEST_F(PsPrint, PagesPerSheetAndPageOrderAreCarriedOutByTheCore) {
   Install("[OEMFiles]\n");
   const std::string pdf = (std::filesystem::path(Root()) / "colours.pdf").string();
   std::ofstream(pdf, std::ios::binary)
@@ -276,24 +277,28 @@ TEST_F(PsPrint, PagesPerSheetAreLaidOutByTheCore) {
   // clang-format off
   const struct {
     const char* per_sheet;
+    const char* order;
     int pages;
     // Per sheet, what its cells' centres show: for 4, the quarters from
     // the top left; for 2, the lower and upper half of the upright sheet
     // (the sheet is turned: its first page lies at the paper's bottom).
     std::vector<std::string> sheets;
   } cases[] = {
-      {"1", 2, {"rrrr", "gggg"}},
-      {"4", 5, {"rgbk", "rwww"}},
-      {"2", 3, {"rg", "bw"}},
+      {"1", "FrontToBack", 2, {"rrrr", "gggg"}},
+      {"4", "FrontToBack", 5, {"rgbk", "rwww"}},
+      {"2", "FrontToBack", 3, {"rg", "bw"}},
+      {"1", "BackToFront", 3, {"bbbb", "gggg", "rrrr"}},
+      {"4", "BackToFront", 5, {"rwww", "rgbk"}},
   };
   // clang-format on
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.per_sheet);
+    SCOPED_TRACE(std::string(c.per_sheet) + " " + c.order);
     std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
     auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
     FeatureModel model(*ppd);
     model.FromDevmode(dm);
     ASSERT_TRUE(model.Set("%PagePerSheet", c.per_sheet));
+    ASSERT_TRUE(model.Set("%PageOrder", c.order));
     model.ToDevmode(dm);
     std::vector<int> pages;
     for (int i = 0; i < c.pages; ++i) pages.push_back(i);
@@ -301,6 +306,8 @@ TEST_F(PsPrint, PagesPerSheetAreLaidOutByTheCore) {
     ASSERT_FALSE(job.empty()) << error;
     const std::string text = PostScriptOf(Text(job));
     EXPECT_THAT(text, HasSubstr("%%Pages: " + std::to_string(c.sheets.size()) + "\n"));
+    EXPECT_THAT(text, HasSubstr(std::string("%%PageOrder: ") +
+                                (std::string(c.order) == "BackToFront" ? "Descend" : "Ascend")));
     std::ofstream(Root() / "job.ps", std::ios::binary) << text;
     std::filesystem::remove_all(Root() / "sheets");
     std::filesystem::create_directories(Root() / "sheets");
