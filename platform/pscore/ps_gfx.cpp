@@ -7,6 +7,7 @@
 // through cairo. At every injection point the plug-ins' Command runs, and
 // every byte goes through the plug-in that captures the output
 // (IPrintOemPS2::WritePrinter) or to the spooler.
+#include "ps_escape.h"
 #include "ps_model.h"
 #include "ps_plugins.h"
 #include "ps_render.h"
@@ -26,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -433,33 +435,22 @@ int LanguageLevel(const Pdev& p) { return std::atoi(p.model->Option("%OutputPSLe
 
 // Draws the pages the job announces (the record of ctl::kPsPreparePdfPages).
 ULONG PreparePdfPages(Pdev& p, ULONG in_size, PVOID in) {
-  ctl::PsPdfPages record;
-  if (in == nullptr || in_size < sizeof record) return 0xFFFFFFFF;
-  std::memcpy(&record, in, sizeof record);
-  // The list and a path of at least one byte after it.
-  const uint64_t listed = sizeof record + uint64_t{record.count} * sizeof(DWORD);
-  if (record.size != in_size || record.count == 0 || listed >= in_size || p.header)
-    return 0xFFFFFFFF;
-  const auto* bytes = static_cast<const char*>(in) + sizeof record;
-  std::vector<int> pages(record.count);
+  if (in == nullptr || p.header) return 0xFFFFFFFF;
+  std::optional<PdfPagesRequest> request =
+      ReadPdfPages(std::span(static_cast<const std::byte*>(in), in_size));
+  if (!request) return 0xFFFFFFFF;
   std::map<DWORD, size_t> drawing;
-  for (size_t i = 0; i < pages.size(); ++i) {
-    DWORD page = 0;
-    std::memcpy(&page, bytes + i * sizeof page, sizeof page);
-    if (page > 0x7FFFFFFF) return 0xFFFFFFFF;
-    pages[i] = static_cast<int>(page);
-    drawing.emplace(page, i);  // a page listed twice is drawn from its first drawing
-  }
-  const std::string path(static_cast<const char*>(in) + listed, in_size - listed);
-  PdfSource* pdf = OpenPdf(p, path);
+  for (size_t i = 0; i < request->pages.size(); ++i)  // a page listed twice: its first drawing
+    drawing.emplace(static_cast<DWORD>(request->pages[i]), i);
+  PdfSource* pdf = OpenPdf(p, request->path);
   if (pdf == nullptr) return 0xFFFFFFFF;
   std::string error;
-  std::optional<DocumentCode> code = pdf->Render(pages, LanguageLevel(p), &error);
+  std::optional<DocumentCode> code = pdf->Render(request->pages, LanguageLevel(p), &error);
   if (!code) {
     Report(error);
     return 0xFFFFFFFF;
   }
-  p.prepared = Pdev::Prepared{path, std::move(drawing), std::move(*code)};
+  p.prepared = Pdev::Prepared{std::move(request->path), std::move(drawing), std::move(*code)};
   return 1;
 }
 
@@ -467,15 +458,12 @@ ULONG PreparePdfPages(Pdev& p, ULONG in_size, PVOID in) {
 // from the pages the job announced, or drawn alone with its own procedures
 // and resources.
 ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
-  ctl::PsPdfPage record;
-  if (in == nullptr || in_size < sizeof record) return 0xFFFFFFFF;
-  std::memcpy(&record, in, sizeof record);
-  if (record.size != in_size || record.size == sizeof record || !p.page_open ||
-      (record.turn != 0 && record.turn != 90 && record.turn != 270) ||
-      !(record.scale > 0 && record.scale < 1000) || !std::isfinite(record.x) ||
-      !std::isfinite(record.y))
-    return 0xFFFFFFFF;
-  const std::string path(static_cast<const char*>(in) + sizeof record, in_size - sizeof record);
+  if (in == nullptr || !p.page_open) return 0xFFFFFFFF;
+  std::optional<PdfPageRequest> request =
+      ReadPdfPage(std::span(static_cast<const std::byte*>(in), in_size));
+  if (!request) return 0xFFFFFFFF;
+  const ctl::PsPdfPage& record = request->place;
+  const std::string& path = request->path;
   PdfSource* pdf = OpenPdf(p, path);
   if (pdf == nullptr) return 0xFFFFFFFF;
   double width = 0, height = 0;
