@@ -48,7 +48,7 @@ struct Pdev {
   HSURF surface = nullptr;
   std::u16string printer_name;
   std::vector<BYTE> devmode;  // public part, the core's part and the plug-ins' parts
-  std::unique_ptr<Ppd> ppd;
+  std::shared_ptr<const Ppd> ppd;
   std::unique_ptr<FeatureModel> model;
   std::vector<RenderPlugin> plugins;
   CorePS2* core = nullptr;
@@ -667,9 +667,8 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
   DriverFiles files;
   std::string error;
   if (!ReadDriverFiles(printer, &files, &error)) return fail(error, ERROR_UNKNOWN_PRINTER_DRIVER);
-  std::optional<Ppd> ppd = LoadPpd(ctl::HostPath(files.ppd).string(), &error);
-  if (!ppd) return fail("the PPD cannot be read: " + error, ERROR_INVALID_DATA);
-  p->ppd = std::make_unique<Ppd>(std::move(*ppd));
+  p->ppd = SharedPpd(ctl::HostPath(files.ppd).string(), &error);
+  if (p->ppd == nullptr) return fail("the PPD cannot be read: " + error, ERROR_INVALID_DATA);
   p->model = std::make_unique<FeatureModel>(*p->ppd);
   p->model->FromPrinterData(printer);
   p->model->FromDevmode(devmode);

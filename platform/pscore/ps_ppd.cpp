@@ -1,9 +1,13 @@
 #include "ps_ppd.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace pscore {
@@ -380,6 +384,34 @@ std::optional<Ppd> LoadPpd(const std::string& host_path, std::string* error) {
     if (text.size() > kMaxPpdBytes) break;
   }
   return ParsePpd(text, error);
+}
+
+std::shared_ptr<const Ppd> SharedPpd(const std::string& host_path, std::string* error) {
+  struct Entry {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type changed;
+    std::shared_ptr<const Ppd> ppd;
+  };
+  static std::mutex lock;
+  static std::map<std::string, Entry> cache;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(host_path, ec);
+  const std::filesystem::file_time_type changed =
+      ec ? std::filesystem::file_time_type() : std::filesystem::last_write_time(host_path, ec);
+  if (!ec) {
+    std::lock_guard hold(lock);
+    auto found = cache.find(host_path);
+    if (found != cache.end() && found->second.size == size && found->second.changed == changed)
+      return found->second.ppd;
+  }
+  std::optional<Ppd> ppd = LoadPpd(host_path, error);
+  if (!ppd) return nullptr;
+  auto shared = std::make_shared<const Ppd>(std::move(*ppd));
+  if (!ec) {
+    std::lock_guard hold(lock);
+    cache[host_path] = Entry{size, changed, shared};
+  }
+  return shared;
 }
 
 }  // namespace pscore

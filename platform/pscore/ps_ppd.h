@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +71,10 @@ std::optional<Ppd> ParsePpd(std::string_view text, std::string* error);
 
 // Reads and parses the PPD file at a host path.
 std::optional<Ppd> LoadPpd(const std::string& host_path, std::string* error);
+
+// The PPD at a host path as LoadPpd reads it, read once while the file
+// keeps its size and time of change: every device context and settings
+// call of a job asks for it. Null with one line in *error.
+std::shared_ptr<const Ppd> SharedPpd(const std::string& host_path, std::string* error);
 
 }  // namespace pscore

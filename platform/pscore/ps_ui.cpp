@@ -88,12 +88,11 @@ bool Open(UiContext& c, HANDLE printer) {
   c.printer = printer;
   DriverFiles files;
   if (!ReadDriverFiles(printer, &files, &c.error)) return false;
-  std::optional<Ppd> ppd = LoadPpd(ctl::HostPath(files.ppd).string(), &c.error);
-  if (!ppd) {
+  c.ppd = SharedPpd(ctl::HostPath(files.ppd).string(), &c.error);
+  if (c.ppd == nullptr) {
     c.error = "the PPD cannot be read: " + c.error;
     return false;
   }
-  c.ppd = std::make_unique<Ppd>(std::move(*ppd));
   c.model = std::make_unique<FeatureModel>(*c.ppd);
   c.model->FromPrinterData(printer);
   if (!LoadPlugins(files.ui, CLSID_OEMUI, IID_IPrintOemUI2, IID_IPrintOemUI, &c.plugins, &c.error))

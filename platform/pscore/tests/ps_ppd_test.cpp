@@ -1,10 +1,14 @@
 // The core's PPD reader on damaged descriptions (each refused with one
-// line naming the PPD line) and on defaults its constraints forbid
-// together (settled); the model's own PPD keeps every default it gives.
+// line naming the PPD line), on defaults its constraints forbid together
+// (settled) and read once for all its users; the model's own PPD keeps
+// every default it gives.
 #include "ps_ppd.h"
 
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -97,6 +101,32 @@ TEST(PsPpd, DefaultsTheConstraintsForbidTogetherAreSettled) {
       defaults.push_back(ppd->Find(f)->default_option);
     EXPECT_EQ(defaults, c.defaults);
   }
+}
+
+// A PPD is read once while its file stays as it is, and read again once
+// it changed; one that cannot be read is not kept.
+TEST(PsPpd, ASharedPpdIsReadAgainWhenItsFileChanges) {
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                     ("pscore-shared-" + std::to_string(getpid()) + ".ppd");
+  const auto write = [&](const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  };
+  write(kHead + Feature("Duplex", "None", {"None", "DuplexNoTumble"}));
+  std::string error;
+  const std::shared_ptr<const Ppd> first = SharedPpd(file.string(), &error);
+  ASSERT_NE(first, nullptr) << error;
+  EXPECT_EQ(SharedPpd(file.string(), &error), first);
+  write(kHead + Feature("Duplex", "DuplexNoTumble", {"None", "DuplexNoTumble", "DuplexTumble"}));
+  const std::shared_ptr<const Ppd> second = SharedPpd(file.string(), &error);
+  ASSERT_NE(second, nullptr) << error;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(second->Find("Duplex")->default_option, "DuplexNoTumble");
+  EXPECT_EQ(first->Find("Duplex")->default_option, "None") << "a reader keeps what it read";
+  write("not a PPD");
+  EXPECT_EQ(SharedPpd(file.string(), &error), nullptr);
+  EXPECT_EQ(error, "not a PPD: it does not begin with *PPD-Adobe");
+  std::filesystem::remove(file);
+  EXPECT_EQ(SharedPpd(file.string(), &error), nullptr);
 }
 
 TEST(PsPpd, TheModelsPpdKeepsItsDefaults) {
