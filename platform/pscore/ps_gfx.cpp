@@ -792,6 +792,12 @@ BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   to->header = from->header;
   to->pages = from->pages;
   to->logical = from->logical;
+  // What the job holds so far goes on with the new device context: the
+  // pages it announced, the sheets held back to front.
+  to->prepared = std::move(from->prepared);
+  to->held = std::move(from->held);
+  to->holding = from->holding;
+  from->holding = false;
   return TRUE;
 }
 

@@ -349,6 +349,57 @@ TEST_F(PsPrint, PagesPerSheetAndPageOrderAreCarriedOutByTheCore) {
   }
 }
 
+// A device context reset between pages keeps what the job holds: the
+// pages it announced (their fonts in the setup are not drawn again) and
+// the sheets held back to front, which all come out, last first.
+TEST_F(PsPrint, AResetBetweenPagesKeepsTheAnnouncedPagesAndTheHeldSheets) {
+  Install("[OEMFiles]\n");
+  const std::string pdf = (std::filesystem::path(Root()) / "colours.pdf").string();
+  std::ofstream(pdf, std::ios::binary) << ColouredPagesPdf({"1 0 0", "0 1 0", "0 0 1"});
+  std::string error;
+  std::optional<Ppd> ppd = LoadPpd((ModuleDir() / "M640XE.PPD").string(), &error);
+  ASSERT_TRUE(ppd) << error;
+  std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  FeatureModel model(*ppd);
+  model.FromDevmode(dm);
+  ASSERT_TRUE(model.Set("%PageOrder", "BackToFront"));
+  model.ToDevmode(dm);
+  HDC dc = CreateDCW(nullptr, kPrinter, nullptr, dm);
+  ASSERT_NE(dc, nullptr);
+  DOCINFOW doc{sizeof(DOCINFOW), u"test.pdf", nullptr, nullptr, 0};
+  ASSERT_GT(StartDocW(dc, &doc), 0);
+  std::vector<char> announced = Announcement({0, 1, 2}, pdf, 3);
+  ASSERT_EQ(ExtEscape(dc, ctl::kPsPreparePdfPages, static_cast<int>(announced.size()),
+                      announced.data(), 0, nullptr),
+            1);
+  for (DWORD page = 0; page < 3; ++page) {
+    std::vector<char> record(sizeof(ctl::PsPdfPage) + pdf.size());
+    const ctl::PsPdfPage head{static_cast<DWORD>(record.size()), page, 0, 0, 1.0, 0, 0};
+    std::memcpy(record.data(), &head, sizeof head);
+    std::memcpy(record.data() + sizeof head, pdf.data(), pdf.size());
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_EQ(ExtEscape(dc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
+                        nullptr),
+              1)
+        << ctl::PsCoreProblem();
+    ASSERT_GT(EndPage(dc), 0);
+    if (page == 0) {
+      ASSERT_EQ(ResetDCW(dc, dm), dc);
+    }
+  }
+  ASSERT_GT(EndDoc(dc), 0);
+  DeleteDC(dc);
+  const std::vector<BYTE> job = ctl::SpooledJobs(kPrinter).back().bytes;
+  const std::string text = PostScriptOf(Text(job));
+  const size_t first = text.find("%%Page: 3 3\n"), second = text.find("%%Page: 2 2\n"),
+               third = text.find("%%Page: 1 1\n");
+  ASSERT_NE(third, std::string::npos);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, third);
+  EXPECT_EQ(text.find("%%BeginResource", first), std::string::npos);
+}
+
 TEST_F(PsPrint, RefusalsAreClearAndLeaveNoJob) {
   struct Case {
     const char* what;
