@@ -130,6 +130,16 @@ std::vector<char> Announcement(const std::vector<DWORD>& pages, const std::strin
   return record;
 }
 
+// The record drawing page `page` of the PDF at `path`.
+std::vector<char> PageRecord(const std::string& path, DWORD page, double x = 0, double scale = 1,
+                             DWORD turn = 0) {
+  std::vector<char> record(sizeof(ctl::PsPdfPage) + path.size());
+  const ctl::PsPdfPage head{static_cast<DWORD>(record.size()), page, x, 0, scale, turn, 0};
+  std::memcpy(record.data(), &head, sizeof head);
+  std::memcpy(record.data() + sizeof head, path.data(), path.size());
+  return record;
+}
+
 int Announce(HDC dc, std::vector<char> record) {
   return ExtEscape(dc, ctl::kPsPreparePdfPages, static_cast<int>(record.size()), record.data(), 0,
                    nullptr);
@@ -221,10 +231,7 @@ TEST_F(PsPrint, PlacementsThatAreNoPlaceAreRefused) {
   ASSERT_GT(StartPage(dc), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<char> record(sizeof(ctl::PsPdfPage) + sample.size());
-    const ctl::PsPdfPage head{static_cast<DWORD>(record.size()), 0, c.x, 0, c.scale, c.turn, 0};
-    std::memcpy(record.data(), &head, sizeof head);
-    std::memcpy(record.data() + sizeof head, sample.data(), sample.size());
+    std::vector<char> record = PageRecord(sample, 0, c.x, c.scale, c.turn);
     EXPECT_EQ(ExtEscape(dc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
                         nullptr),
               c.answer);
@@ -374,10 +381,7 @@ TEST_F(PsPrint, AResetBetweenPagesKeepsTheAnnouncedPagesAndTheHeldSheets) {
                       announced.data(), 0, nullptr),
             1);
   for (DWORD page = 0; page < 3; ++page) {
-    std::vector<char> record(sizeof(ctl::PsPdfPage) + pdf.size());
-    const ctl::PsPdfPage head{static_cast<DWORD>(record.size()), page, 0, 0, 1.0, 0, 0};
-    std::memcpy(record.data(), &head, sizeof head);
-    std::memcpy(record.data() + sizeof head, pdf.data(), pdf.size());
+    std::vector<char> record = PageRecord(pdf, page);
     ASSERT_GT(StartPage(dc), 0);
     ASSERT_EQ(ExtEscape(dc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
                         nullptr),
