@@ -63,7 +63,7 @@ struct Pdev {
   bool header = false;
   bool page_open = false;
   int pages = 0;      // sheets begun
-  int logical = 0;    // pages begun, several on a sheet with pages per sheet
+  int on_sheet = 0;   // pages begun on the open sheet; 0: no sheet is open
   int per_sheet = 1;  // %PagePerSheet
   // Back to front (%PageOrder): each sheet is held, everything written for
   // it, and the sheets go out last to first at the end of the job.
@@ -293,7 +293,7 @@ BOOL WINAPI CoreStartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
   p->job = job;
   p->header = false;
   p->pages = 0;
-  p->logical = 0;
+  p->on_sheet = 0;
   p->holding = false;
   p->held.clear();
   p->page_open = false;
@@ -348,6 +348,7 @@ void EndSheet(Pdev& p) {
   Write(p, "showpage\n%%PageTrailer\n");
   Inject(p, PSINJECT_PAGETRAILER);
   p.holding = false;
+  p.on_sheet = 0;
 }
 
 // The sheets held back to front, last first.
@@ -365,8 +366,7 @@ BOOL WINAPI CoreStartPage(SURFOBJ* so) {
   Pdev* p = PdevOf(so);
   if (p == nullptr) return FALSE;
   WriteHeader(*p);
-  const int cell = p->logical % p->per_sheet;
-  ++p->logical;
+  const int cell = p->on_sheet++;
   p->page_open = true;
   if (cell == 0) {
     ++p->pages;
@@ -395,7 +395,7 @@ BOOL WINAPI CoreSendPage(SURFOBJ* so) {
   p->page_open = false;
   if (p->per_sheet > 1) Write(*p, "grestore\n");
   // A sheet shows when its last cell is drawn, or at the end of the job.
-  if (p->logical % p->per_sheet == 0) EndSheet(*p);
+  if (p->on_sheet >= p->per_sheet) EndSheet(*p);
   return p->write_failed ? FALSE : TRUE;
 }
 
@@ -408,7 +408,7 @@ BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
     return TRUE;
   }
   WriteHeader(*p);
-  if (p->logical % p->per_sheet != 0) EndSheet(*p);
+  if (p->on_sheet > 0) EndSheet(*p);
   WriteHeldSheets(*p);
   Write(*p, "%%Trailer\n");
   Inject(*p, PSINJECT_TRAILER);
@@ -785,13 +785,20 @@ BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   Pdev* from = PdevOf(reinterpret_cast<DEVOBJ*>(old_pdev));
   Pdev* to = PdevOf(reinterpret_cast<DEVOBJ*>(new_pdev));
   if (from == nullptr || to == nullptr) return FALSE;
+  // A sheet of several pages ends where the paper, its orientation, the
+  // tray or the pages per sheet change: the next page begins a new one.
+  if (from->on_sheet > 0 && (from->paper[0] != to->paper[0] || from->paper[1] != to->paper[1] ||
+                             from->landscape != to->landscape || from->per_sheet != to->per_sheet ||
+                             from->model->Option("InputSlot") != to->model->Option("InputSlot"))) {
+    EndSheet(*from);
+  }
   for (size_t i = 0; i < to->plugins.size() && i < from->plugins.size(); ++i)
     if (FAILED(to->plugins[i].object->ResetPDEV(&from->devobj[i], &to->devobj[i]))) return FALSE;
   to->document = from->document;
   to->job = from->job;
   to->header = from->header;
   to->pages = from->pages;
-  to->logical = from->logical;
+  to->on_sheet = from->on_sheet;
   // What the job holds so far goes on with the new device context: the
   // pages it announced, the sheets held back to front.
   to->prepared = std::move(from->prepared);

@@ -404,6 +404,73 @@ TEST_F(PsPrint, AResetBetweenPagesKeepsTheAnnouncedPagesAndTheHeldSheets) {
   EXPECT_EQ(text.find("%%BeginResource", first), std::string::npos);
 }
 
+// Two pages per sheet, the device context reset between the pages: the
+// sheet goes on when nothing of the paper changed, and ends where the
+// paper, the tray or the pages per sheet change.
+TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
+  Install("[OEMFiles]\n");
+  const std::string pdf = (std::filesystem::path(Root()) / "colours.pdf").string();
+  std::ofstream(pdf, std::ios::binary) << ColouredPagesPdf({"1 0 0", "0 1 0"});
+  std::string error;
+  std::optional<Ppd> ppd = LoadPpd((ModuleDir() / "M640XE.PPD").string(), &error);
+  ASSERT_TRUE(ppd) << error;
+  const auto devmode = [&](const char* paper, const char* slot, const char* per_sheet) {
+    std::vector<BYTE> bytes = Devmode(0);
+    auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+    dm->dmFields &= ~static_cast<DWORD>(DM_PAPERSIZE);
+    FeatureModel model(*ppd);
+    model.FromDevmode(dm);
+    EXPECT_TRUE(model.Set("PageSize", paper));
+    EXPECT_TRUE(model.Set("InputSlot", slot));
+    EXPECT_TRUE(model.Set("%PagePerSheet", per_sheet));
+    model.ToDevmode(dm);
+    return bytes;
+  };
+  const std::vector<BYTE> first = devmode("A4", "Tray1", "2");
+  const struct {
+    const char* what;
+    std::vector<BYTE> second;
+    int sheets;
+  } cases[] = {
+      {"nothing changed", devmode("A4", "Tray1", "2"), 1},
+      {"another paper", devmode("Letter", "Tray1", "2"), 2},
+      {"another tray", devmode("A4", "Tray2", "2"), 2},
+      {"other pages per sheet", devmode("A4", "Tray1", "4"), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(first.data()));
+    ASSERT_NE(dc, nullptr);
+    DOCINFOW doc{sizeof(DOCINFOW), u"test.pdf", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocW(dc, &doc), 0);
+    for (DWORD page = 0; page < 2; ++page) {
+      std::vector<char> record = PageRecord(pdf, page);
+      ASSERT_GT(StartPage(dc), 0);
+      ASSERT_EQ(ExtEscape(dc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(),
+                          0, nullptr),
+                1);
+      ASSERT_GT(EndPage(dc), 0);
+      if (page == 0) {
+        ASSERT_EQ(ResetDCW(dc, reinterpret_cast<const DEVMODEW*>(c.second.data())), dc);
+      }
+    }
+    ASSERT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    const std::string text = PostScriptOf(Text(ctl::SpooledJobs(kPrinter).back().bytes));
+    EXPECT_THAT(text, HasSubstr("%%Pages: " + std::to_string(c.sheets) + "\n"));
+    // Ghostscript finds as many sheets, without an error.
+    std::ofstream(Root() / "job.ps", std::ios::binary) << text;
+    const CommandRun gs = RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox '" +
+                                     (Root() / "job.ps").string() + "' 2>&1");
+    EXPECT_EQ(gs.status, 0) << gs.output;
+    int sheets = 0;
+    for (size_t at = gs.output.find("%%HiResBoundingBox"); at != std::string::npos;
+         at = gs.output.find("%%HiResBoundingBox", at + 1))
+      ++sheets;
+    EXPECT_EQ(sheets, c.sheets) << gs.output;
+  }
+}
+
 TEST_F(PsPrint, RefusalsAreClearAndLeaveNoJob) {
   struct Case {
     const char* what;
