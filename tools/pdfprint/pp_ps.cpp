@@ -182,16 +182,25 @@ std::string SetUpPrinterData() {
 }  // namespace
 
 std::string pp_CheckPsOptions(const PrintOptions& options) {
-  const char* refused = options.binding                      ? "--binding"
-                        : options.nup                        ? "--nup"
-                        : options.compression                ? "--compression"
-                        : options.tray                       ? "--tray"
-                        : options.layout                     ? "--layout"
-                        : options.mode == PrintMode::kVector ? "--mode"
-                                                             : nullptr;
-  if (refused == nullptr) return {};
-  return std::string(refused) +
-         " is a setting of the PCL XL driver; the PostScript driver has none";
+  // The PCL XL driver's own settings, which the PostScript driver has not.
+  const char* pclxl = options.compression                  ? "--compression"
+                      : options.mode == PrintMode::kVector ? "--mode"
+                                                           : nullptr;
+  if (pclxl != nullptr)
+    return std::string(pclxl) +
+           " is a setting of the PCL XL driver; the PostScript driver has none";
+  // The PostScript driver has these among its own settings (pages per
+  // sheet, trays, booklets, binding), which an application does not reach.
+  const char* own = options.nup       ? "--nup"
+                    : options.tray    ? "--tray"
+                    : options.layout  ? "--layout"
+                    : options.binding ? "--binding"
+                                      : nullptr;
+  if (own != nullptr)
+    return std::string(own) +
+           " is not offered on the PostScript road: the PostScript driver's own setting for it "
+           "cannot be chosen from the command";
+  return {};
 }
 
 std::string pp_InstallPsPrinter(bool& installed) {

@@ -17,8 +17,9 @@
 // The name the M640xe's PostScript printer is installed under.
 inline constexpr const char16_t* kPsPrinterName = u"Vorn Color Laser M640xe PS";
 
-// What the options ask that the PostScript driver does not offer (the
-// PCL XL driver's own settings); one line, or empty.
+// What the options ask that the PostScript road does not offer: the PCL XL
+// driver's own settings, and those the PostScript driver keeps among its
+// own settings, out of an application's reach; one line, or empty.
 std::string pp_CheckPsOptions(const PrintOptions& options);
 
 // Installs the PostScript printer on the system root when it has none yet

@@ -373,7 +373,8 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
       {"encrypted PDF", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
        File("locked.pdf") + ": encrypted; it opens only with a password"},
       {"a PCL XL setting", {"--nup", "2", good}, kExitUsage,
-       "--nup is a setting of the PCL XL driver; the PostScript driver has none"},
+       "--nup is not offered on the PostScript road: the PostScript driver's own setting for it "
+       "cannot be chosen from the command"},
       {"the vector mode", {"--mode", "vector", good}, kExitUsage,
        "--mode is a setting of the PCL XL driver; the PostScript driver has none"},
       {"no page in the range", {"--pages", "5-", good}, kExitFailed,
