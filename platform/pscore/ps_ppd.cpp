@@ -99,6 +99,16 @@ std::string Printable(std::string_view name) {
   return out;
 }
 
+// Whether a line reads as a statement: "*End", or '*', a letter and a
+// colon further on.
+bool ReadsAsStatement(std::string_view line) {
+  if (line.size() < 2 || line[0] != '*') return false;
+  if (line.substr(0, 4) == "*End") return true;
+  const char c = line[1];
+  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) &&
+         line.find(':') != std::string_view::npos;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -166,10 +176,11 @@ class Reader {
         *error = "line " + std::to_string(line_) + ": a quoted value is not closed";
         return false;
       }
-      // A line of the value that begins with '*' is the next statement: the
-      // value was left open and would swallow it.
+      // A line of the value that reads as a statement (*End, or a main
+      // keyword with its colon) is the next statement: the value was left
+      // open and would swallow it.
       for (size_t k = text_.find('\n', v + 1); k < close; k = text_.find('\n', k + 1))
-        if (k + 1 < close && text_[k + 1] == '*') {
+        if (ReadsAsStatement(text_.substr(k + 1, LineEnd(k + 1) - (k + 1)))) {
           *error = "line " + std::to_string(line_) + ": the quoted value of *" + s->keyword +
                    (s->option.empty() ? "" : " " + s->option) + " is not closed";
           return false;

@@ -38,6 +38,8 @@ TEST(PsPpd, DamagedDescriptionsAreRefusedNamingTheLine) {
       {"closed invocations over lines",
        kHead + "*OpenUI *Duplex: PickOne\n*DefaultDuplex: None\n*Duplex None: \"\n<</Duplex false>>\nsetpagedevice\"\n*End\n"
                "*Duplex Long: \"<</Duplex true>> setpagedevice\"\n*CloseUI: *Duplex\n", ""},
+      {"a line of code that begins with a star",
+       kHead + "*OpenUI *Duplex: PickOne\n*Duplex None: \"\n*x 2 mul\n\"\n*End\n*CloseUI: *Duplex\n", ""},
       {"an invocation without its closing quote",
        kHead + "*OpenUI *Duplex: PickOne\n*DefaultDuplex: None\n*Duplex None: \"<</Duplex false>>\n*End\n"
                "*Duplex Long: \"<</Duplex true>> setpagedevice\"\n*CloseUI: *Duplex\n",
