@@ -6,6 +6,7 @@
 #include <platform/control.h>
 #include <platform/control/pscore.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -129,6 +130,38 @@ bool PreparePdfPages(HDC hdc, const std::string& path, const std::vector<int>& p
                    nullptr) > 0;
 }
 
+// The PostScript printer's paper source for a tray the options name by
+// its number (the first or second tray: DMBIN_UPPER, DMBIN_MIDDLE), found
+// among the driver's sources by name ("Tray 1", "Tray 2"); the printer's
+// own choice and the manual feed the driver takes as they are. Answers an
+// error line, or empty.
+std::string PsPaperSource(short tray, short& source) {
+  source = tray;
+  if (tray != DMBIN_UPPER && tray != DMBIN_MIDDLE) return {};
+  const std::string wanted = tray == DMBIN_UPPER ? "tray1" : "tray2";
+  const int count = DeviceCapabilitiesW(kPsPrinterName, nullptr, DC_BINS, nullptr, nullptr);
+  if (count <= 0 || count > 1000) return CoreFailure("the PostScript driver names no paper source");
+  std::vector<WORD> codes(static_cast<size_t>(count));
+  std::vector<char16_t> names(static_cast<size_t>(count) * 24);
+  if (DeviceCapabilitiesW(kPsPrinterName, nullptr, DC_BINS, reinterpret_cast<LPWSTR>(codes.data()),
+                          nullptr) != count ||
+      DeviceCapabilitiesW(kPsPrinterName, nullptr, DC_BINNAMES, names.data(), nullptr) != count)
+    return CoreFailure("the PostScript driver's paper sources cannot be read");
+  for (size_t i = 0; i < codes.size(); ++i) {
+    // The name in lower case without spaces, within its 24 characters.
+    std::string name;
+    for (size_t k = i * 24; k < (i + 1) * 24 && names[k] != 0; ++k)
+      if (names[k] != u' ' && names[k] < 0x80)
+        name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(names[k]))));
+    if (name == wanted) {
+      source = static_cast<short>(codes[i]);
+      return {};
+    }
+  }
+  return "--tray " + std::string(tray == DMBIN_UPPER ? "tray1" : "tray2") +
+         ": the PostScript printer has no such paper source";
+}
+
 // What the UI plug-in writes at printer set-up from the printer-function
 // module's answers: the JCL, Filestead and secure-print support types and
 // the capability flags, which the rendering plug-in reads for each job.
@@ -190,9 +223,8 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
     return std::string(pclxl) +
            " is a setting of the PCL XL driver; the PostScript driver has none";
   // The PostScript driver has these among its own settings (pages per
-  // sheet, trays, booklets, binding), which an application does not reach.
+  // sheet, booklets, binding), which an application does not reach.
   const char* own = options.nup       ? "--nup"
-                    : options.tray    ? "--tray"
                     : options.layout  ? "--layout"
                     : options.binding ? "--binding"
                                       : nullptr;
@@ -266,6 +298,11 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
                           DM_OUT_BUFFER) != IDOK)
     return CoreFailure("the PostScript driver gave no default settings");
   pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(given.data()));
+  if (options.tray) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+    if (std::string error = PsPaperSource(*options.tray, dm->dmDefaultSource); !error.empty())
+      return error;
+  }
   // The core turns the public fields into its options (paper, duplex,
   // colour, ...) and settles what it does not offer.
   if (DocumentPropertiesW(

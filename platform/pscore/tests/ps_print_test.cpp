@@ -471,6 +471,44 @@ TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
   }
 }
 
+// The paper sources an application sees are the PPD's InputSlot options,
+// and the one it puts in dmDefaultSource is the slot the job selects; the
+// printer's own choice is the PPD's default slot, a code of no source
+// changes nothing.
+TEST_F(PsPrint, PaperSourcesAreThePpdsSlots) {
+  Install("[OEMFiles]\n");
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, nullptr, nullptr), 6);
+  std::vector<WORD> codes(6);
+  std::vector<char16_t> names(6 * 24);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, reinterpret_cast<LPWSTR>(codes.data()),
+                                nullptr),
+            6);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINNAMES, names.data(), nullptr), 6);
+  EXPECT_EQ(codes, (std::vector<WORD>{256, 257, 258, 259, 260, DMBIN_MANUAL}));
+  EXPECT_EQ(std::u16string(names.data() + 2 * 24), u"Tray 2");
+  EXPECT_EQ(std::u16string(names.data() + 5 * 24), u"Bypass Tray");
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS, nullptr, nullptr), -1);
+  const struct {
+    short source;
+    const char* slot;
+  } cases[] = {{258, "Tray2"},
+               {DMBIN_MANUAL, "ManualFeed"},
+               {DMBIN_FORMSOURCE, "Auto"},
+               {DMBIN_AUTO, "Auto"},
+               {300, "Auto"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    std::vector<BYTE> devmode = Devmode(DMPAPER_A4);
+    auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+    dm->dmDefaultSource = c.source;
+    dm->dmFields |= DM_DEFAULTSOURCE;
+    std::string error;
+    const std::vector<BYTE> job = Print(kSample, {0}, &error, 1.0, 0, {}, &devmode);
+    ASSERT_FALSE(job.empty()) << error;
+    EXPECT_THAT(Text(job), HasSubstr(std::string("%%BeginFeature: *InputSlot ") + c.slot + "\n"));
+  }
+}
+
 TEST_F(PsPrint, RefusalsAreClearAndLeaveNoJob) {
   struct Case {
     const char* what;
