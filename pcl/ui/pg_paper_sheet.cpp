@@ -6,6 +6,7 @@
 
 #include "ddmid.h"
 #include "pg_common.h"
+#include "pg_records.h"
 #include "pg_margins.h"
 #include "ui_dispatch.h"
 #include "ui_handlers.h"
@@ -83,7 +84,7 @@ constexpr UiRadioGroup kImageUnits{kImageUnitPair, 2};
 // The unit labels, range hints, position pictures and unit radios run on
 // the shared handlers of the engine's utilities.
 const UiControlRecord kImagePosition[] = {
-    pg_Row(1006, kPosition, UI_CTL_COMBO, nullptr),
+    pg_Row(1006, kPosition, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_MarkedList),
     pg_Row(1201, kFit, UI_CTL_CHECK, nullptr, 1201, 9072),
     pg_Row(1204, kOffset1, UI_CTL_EDIT, nullptr),
     pg_Row(1010, kOffset2, UI_CTL_EDIT, nullptr),
@@ -122,7 +123,7 @@ constexpr UiRadioGroup kShiftUnits{kShiftUnitPair, 2};
 
 const UiControlRecord kGroup29[] = {
     pg_Bare(UI_ID_NONE, UI_CTL_CUSTOM, Group29DialogHandler),
-    pg_Row(1648, kCorner, UI_CTL_COMBO, nullptr, 1647, 9138),
+    pg_Row(1648, kCorner, UI_CTL_COMBO, nullptr, 1647, 9138, &pg_List),
     pg_Row(1645, kCorner, UI_CTL_CUSTOM, ui_UpdateOptionIcon, UI_ID_NONE, UI_ID_NONE, kGroup29Icons),
     pg_Row(1646, kCorner, UI_CTL_CUSTOM, ui_UpdateOptionIcon, UI_ID_NONE, UI_ID_NONE, kGroup29Icons),
     pg_Bare(1651, UI_CTL_VALUE_TEXT, nullptr),
