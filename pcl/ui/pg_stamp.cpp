@@ -33,7 +33,7 @@ constexpr UINT kNameUsed = 428;
 constexpr UINT kDiffers = 429;
 constexpr UINT kAdded = 430;
 constexpr UINT kNotAdded = 431;
-constexpr UINT kUnprintable = 9300;
+constexpr UINT kUnprintable = 432;
 constexpr INT kNameBytes = 32;
 
 HANDLE PrinterOf(HWND window) {
