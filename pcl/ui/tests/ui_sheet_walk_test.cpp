@@ -78,8 +78,8 @@ class SheetWalkTest : public UiTest {
     return bestShare >= 0.75 ? best : nullptr;
   }
 
-  // What the model's description says of a setting: whether it offers a
-  // choice (options of an on/off or enumerated list) and its name.
+  // What the model's description says of a setting: whether it offers
+  // options (a value it fixes is one too) and its name.
   struct Model {
     bool offers = false;
     std::u16string name;  // empty: the setting has no list
@@ -93,8 +93,7 @@ class SheetWalkTest : public UiTest {
                            : cat_BuildOptionList(printer_, db_, setting, utl_GetResourceModule(), 0,
                                                  nullptr, settings_.get(), nullptr, nullptr);
     if (list != nullptr) {
-      const WORD style = cat_GetListStyle(list);
-      model.offers = cat_GetListCount(list) > 0 && (style == CAT_LIST_ON_OFF || style == 2);
+      model.offers = cat_GetListCount(list) > 0;
       if (LPCWSTR name = cat_GetListName(list)) model.name = name;
     }
     cat_FreeOptionList(list);
