@@ -10,22 +10,21 @@ namespace {
 
 constexpr int kCheckBoxSize = 13;  // the box of a check box or radio button, and 4 pixels after it
 
+// UTF-8 for the listing, the line breaks and tabs of a text spelled out.
 std::string Narrow(const std::u16string& text) {
-  std::string out;
+  std::u16string spelled;
   for (char16_t c : text) {
-    if (c == u'\r') out += "\\r";
-    else if (c == u'\n') out += "\\n";
-    else if (c == u'\t') out += "\\t";
-    else if (c < 0x80) out += static_cast<char>(c);
-    else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    if (c == u'\r') spelled += u"\\r";
+    else if (c == u'\n') spelled += u"\\n";
+    else if (c == u'\t') spelled += u"\\t";
+    else spelled += c;
   }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, spelled.c_str(), static_cast<int>(spelled.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(std::max(size, 0)), '\0');
+  if (size > 0)
+    WideCharToMultiByte(CP_UTF8, 0, spelled.c_str(), static_cast<int>(spelled.size()), out.data(), size,
+                        nullptr, nullptr);
   return out;
 }
 
@@ -153,6 +152,17 @@ void Walker::WalkSheet(HWND sheet, const std::string& name) {
     WalkWindow(sheet, page, name + "-page-" + std::to_string(i + 1), options_.depth);
   }
   ctl::SelectSheetPage(sheet, 0);
+}
+
+bool Walker::WalkPrinterSheet(const std::u16string& printer, ctl::PrinterSheet kind, const std::string& name) {
+  bool walked = false;
+  OnNextDialog([&](HWND sheet) {
+    WalkSheet(sheet, name);
+    walked = true;
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(printer, kind);
+  return walked;
 }
 
 void Walker::WalkDialog(HWND dialog, const std::string& name, int depth) {

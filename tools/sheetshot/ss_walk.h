@@ -6,6 +6,7 @@
 #pragma once
 
 #include <platform/win32.h>
+#include <platform/control/printui.h>
 #include <platform/control/ui.h>
 
 #include <filesystem>
@@ -44,6 +45,10 @@ class Walker {
   // Walks the sheet's pages, in tab order, and what their buttons open;
   // leaves the sheet on its first page. name prefixes every file.
   void WalkSheet(HWND sheet, const std::string& name);
+  // Shows an installed printer's sheet as the printer folder does
+  // (ctl::ShowPrinterSheet), walks it and cancels it; false when it did
+  // not show.
+  bool WalkPrinterSheet(const std::u16string& printer, ctl::PrinterSheet kind, const std::string& name);
   // Walks one dialog (or a sheet, when it is one) and what it opens.
   void WalkDialog(HWND dialog, const std::string& name, int depth);
   // The next dialog, sheet or common property-sheet UI that opens runs

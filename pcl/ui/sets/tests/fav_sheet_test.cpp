@@ -125,6 +125,26 @@ class FavSheetTest : public UiTest {
     return ctl::ReadControl(ctl::FindControl(dialog, id)).items;
   }
 
+  // Imports kFile in the manager, then OK there and Cancel on the sheet:
+  // the file is refused with its path and nothing of it is listed or
+  // stored, no half set either.
+  void ExpectImportRefused() {
+    std::vector<std::u16string> items;
+    Sheet([&](HWND sheet) {
+      InDialog(sheet, 1356, [&](HWND manager) {
+        ctl::QueueFileAnswer(true, kFile);
+        EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1715)));
+        items = Items(manager, 1707);
+        EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
+      });
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+    });
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(AnyBoxSaid(kFile));
+    EXPECT_TRUE(Order().empty());
+    EXPECT_FALSE(ReadSet(1).ok) << "nothing of the file is stored";
+  }
+
   static bool AnyBoxSaid(const std::u16string& part) {
     for (const auto& call : ctl::MessageBoxCalls())
       if (call.text.find(part) != std::u16string::npos) return true;
@@ -283,20 +303,7 @@ TEST_F(FavSheetTest, AnExportToANameTooLongAsksAgain) {
 TEST_F(FavSheetTest, AFileOfAnotherModelIsRefusedWithItsPath) {
   WriteFile(u"Imported", 7);
   WritePrivateProfileStringW(u"Header", u"Model Name", u"Vorn Color Laser M999", kFile);
-  std::vector<std::u16string> items;
-  Sheet([&](HWND sheet) {
-    InDialog(sheet, 1356, [&](HWND manager) {
-      ctl::QueueFileAnswer(true, kFile);
-      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1715)));
-      items = Items(manager, 1707);
-      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
-    });
-    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
-  });
-  EXPECT_TRUE(items.empty());
-  EXPECT_TRUE(AnyBoxSaid(kFile));
-  EXPECT_TRUE(Order().empty());
-  EXPECT_FALSE(ReadSet(1).ok) << "no half set is left in the store";
+  ExpectImportRefused();
 }
 
 // A file whose values the model does not offer is refused as a whole,
@@ -335,20 +342,7 @@ TEST_F(FavSheetTest, AFileWithValuesTheModelDoesNotOfferIsRefusedWhole) {
       ASSERT_TRUE(WritePrivateProfileStringW(u"Paper Margin", u"11", c.margins, kFile));
       ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Margins", u"1", kFile));
     }
-    std::vector<std::u16string> items;
-    Sheet([&](HWND sheet) {
-      InDialog(sheet, 1356, [&](HWND manager) {
-        ctl::QueueFileAnswer(true, kFile);
-        EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1715)));
-        items = Items(manager, 1707);
-        EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
-      });
-      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
-    });
-    EXPECT_TRUE(items.empty());
-    EXPECT_TRUE(AnyBoxSaid(kFile));
-    EXPECT_TRUE(Order().empty());
-    EXPECT_FALSE(ReadSet(1).ok) << "nothing of the file is stored";
+    ExpectImportRefused();
   }
 }
 

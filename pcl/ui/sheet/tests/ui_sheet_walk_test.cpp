@@ -23,7 +23,7 @@
 
 namespace {
 
-using ui_testing::UiTest;
+using ui_testing::UiSheetTest;
 
 // Every control table of a sheet kind: its pages (and their variants), the
 // groups they hold and the pages of the sub-sheets their buttons open.
@@ -50,12 +50,10 @@ const UiButtonData* ButtonOf(const UiControlRecord& record) {
   return record.type == UI_CTL_PUSH ? static_cast<const UiButtonData*>(record.typeData) : nullptr;
 }
 
-class SheetWalkTest : public UiTest {
+class SheetWalkTest : public UiSheetTest {
  protected:
   void SetUp() override {
-    UiTest::SetUp();
-    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
-    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+    UiSheetTest::SetUp();
     settings_ = PrinterSettings();
   }
 
@@ -151,14 +149,7 @@ class SheetWalkTest : public UiTest {
   std::vector<sheetshot::Finding> Walk(ctl::PrinterSheet kind, INT sheetKind, const char* name) {
     layouts_ = SheetLayouts(sheetKind);
     sheetshot::Walker walker(Options(name));
-    bool walked = false;
-    walker.OnNextDialog([&](HWND sheet) {
-      walker.WalkSheet(sheet, name);
-      walked = true;
-      ctl::PressSheetButton(sheet, IDCANCEL);
-    });
-    ctl::ShowPrinterSheet(kPrinter, kind);
-    EXPECT_TRUE(walked) << name;
+    EXPECT_TRUE(walker.WalkPrinterSheet(kPrinter, kind, name)) << name;
     walked_.insert(walked_.end(), walker.walked().begin(), walker.walked().end());
     return walker.findings();
   }

@@ -43,14 +43,8 @@ class PsSheetWalkTest : public UiPrinterTest {
 
   std::vector<sheetshot::Finding> Walk(ctl::PrinterSheet kind, const char* name) {
     sheetshot::Walker walker(Options(name));
-    bool walked = false;
-    walker.OnNextDialog([&](HWND sheet) {
-      walker.WalkSheet(sheet, name);
-      walked = true;
-      ctl::PressSheetButton(sheet, IDCANCEL);
-    });
-    ctl::ShowPrinterSheet(pscore::testing::kPrinter, kind);
-    EXPECT_TRUE(walked) << name << ": " << ctl::PsCoreProblem();
+    EXPECT_TRUE(walker.WalkPrinterSheet(pscore::testing::kPrinter, kind, name))
+        << name << ": " << ctl::PsCoreProblem();
     walked_ += walker.walked().size();
     return walker.findings();
   }
