@@ -573,7 +573,9 @@ INT ui_DrawListItem(UiDispatchContext* context, const UiControlRecord* record,
   x = item->rcItem.left + ui_ScaleForDpi(dc, x, LOGPIXELSX);
   const INT y = (item->rcItem.top + item->rcItem.bottom - extent.cy) / 2;
   if (text != nullptr) text(context, record, item, line, x, y);
-  else if (lineText != nullptr) TextOutW(dc, x, y, lineText, length);
+  else if (lineText != nullptr)
+    // Kept inside the line: a combo's closed field ends at its arrow.
+    ExtTextOutW(dc, x, y, ETO_CLIPPED, &item->rcItem, lineText, static_cast<UINT>(length), nullptr);
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
   return 1;
