@@ -21,6 +21,19 @@ namespace {
 // Records of the description that place a picture of the printer.
 constexpr WORD kPlacementKind = 9;
 
+// A picture of one bitmap at (0, 0); the bitmap goes with the list.
+WORD OnePart(HBITMAP bitmap, PicturePart** parts) {
+  if (bitmap == nullptr) return UI_PIC_GDI;
+  PicturePart* list = ui_AllocPictureParts(1);
+  if (list == nullptr) {
+    DeleteObject(bitmap);
+    return UI_PIC_NO_MEMORY;
+  }
+  list[0] = {bitmap, 0, 0};
+  *parts = list;
+  return UI_PIC_OK;
+}
+
 // The colour sample: bitmap 373, whose colour table holds the objects'
 // colours in ranges of entries; each range follows the adjustments of its
 // kind of object (brightness, saturation, contrast settings).
@@ -226,15 +239,7 @@ WORD pg_BuildColourSamplePicture(HMODULE module, HWND control, HWND, INT, Settin
   HBITMAP bitmap = nullptr;
   const WORD made = ui_CreateBitmapFromDib(module, control, header, size, palette, &bitmap);
   GlobalFree(copy);
-  if (made != UI_PIC_OK || bitmap == nullptr) return UI_PIC_GDI;
-  PicturePart* list = ui_AllocPictureParts(1);
-  if (list == nullptr) {
-    DeleteObject(bitmap);
-    return UI_PIC_NO_MEMORY;
-  }
-  list[0] = {bitmap, 0, 0};
-  *parts = list;
-  return UI_PIC_OK;
+  return made == UI_PIC_OK ? OnePart(bitmap, parts) : UI_PIC_GDI;
 }
 
 WORD pg_BuildDefaultPicture(HMODULE module, HWND control, HWND dialog, INT, SettingsBuffer*,
@@ -251,13 +256,5 @@ WORD pg_BuildDefaultPicture(HMODULE module, HWND control, HWND dialog, INT, Sett
   const WORD made = ui_CreateBitmapFromDib(module, control, reinterpret_cast<const BITMAPINFOHEADER*>(dib),
                                            static_cast<DWORD>(GlobalSize(dib)), palette, &bitmap);
   GlobalFree(dib);
-  if (made != UI_PIC_OK || bitmap == nullptr) return UI_PIC_GDI;
-  PicturePart* list = ui_AllocPictureParts(1);
-  if (list == nullptr) {
-    DeleteObject(bitmap);
-    return UI_PIC_NO_MEMORY;
-  }
-  list[0] = {bitmap, 0, 0};
-  *parts = list;
-  return UI_PIC_OK;
+  return made == UI_PIC_OK ? OnePart(bitmap, parts) : UI_PIC_GDI;
 }
