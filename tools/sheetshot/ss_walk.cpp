@@ -249,6 +249,9 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
     if (options_.label_text && options_.label_text(window, view, &expected) &&
         WithoutMnemonics(view.text) != WithoutMnemonics(expected))
       add(view.id, "the label reads \"" + Narrow(view.text) + "\", its text is \"" + Narrow(expected) + "\"");
+    if (IsClass(view, u"Button") && !IsPushButton(view) && !IsGroupBox(view) && view.text.empty() &&
+        ButtonType(view) != BS_OWNERDRAW)
+      add(view.id, "a check box or radio button without a name");
     int line = 0;
     if (const int past = Overrun(view, &line); past > 0)
       add(view.id, "\"" + Narrow(view.text) + "\" runs " + std::to_string(past) + " pixels past its control (" +

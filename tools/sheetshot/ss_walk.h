@@ -2,7 +2,8 @@
 // dialog and sub-sheet its buttons open, in turn; each drawn to a PNG with a
 // text listing of its controls, and checked for what a user would see as
 // broken (an empty list that should offer options, a label that is not its
-// text, controls on top of each other, text cut by its control).
+// text, a check box or radio button without a name, controls on top of
+// each other, text cut by its control).
 #pragma once
 
 #include <platform/win32.h>
