@@ -174,4 +174,21 @@ TEST_F(SheetWalkTest, EveryPageGroupAndSubSheetShowsWhatTheModelOffers) {
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
 }
 
+// What the M640xe's model does not have is not offered on the layout
+// page: the media (setting 327) shows neither its name nor its label, the
+// insert side's two radio buttons (settings 448 to 450) are not there.
+TEST_F(SheetWalkTest, TheLayoutPageHidesWhatTheModelLacks) {
+  std::vector<ctl::ControlView> shown;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    shown = ctl::ReadWindow(ctl::CurrentSheetPage(sheet));
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
+  ASSERT_FALSE(shown.empty());
+  for (const ctl::ControlView& view : shown)
+    EXPECT_TRUE(view.id != 1176 && view.id != 1530 && view.id != 1773 && view.id != 1774)
+        << view.id << " \"" << std::string(view.text.begin(), view.text.end()) << "\" is shown";
+}
+
 }  // namespace
