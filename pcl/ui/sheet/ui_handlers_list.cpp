@@ -229,8 +229,14 @@ bool FillOneSetting(UiDispatchContext* context, const UiControlRecord* record,
                     const UiListTypeData* data, INT mode, HWND control, BOOL rebuild, WORD state) {
   const ModeMessages& m = Mode(mode);
   const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
-  const INT current = ui_GetCurrentOptionIndex(context->window, record);
+  INT current = ui_GetCurrentOptionIndex(context->window, record);
   const bool editable = mode == UI_MODE_COMBO && (data->flags & UI_LIST_EDITABLE) != 0;
+  // A setting the model fixes to one value shows that value (the list is
+  // shown disabled, ui_RefreshControlState).
+  if (current < 0 && list != nullptr && list->style == UI_LIST_SINGLE) {
+    if (const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record))
+      current = ui_FindOptionByValue(list, slot->value, slot->type);
+  }
   if (list == nullptr || (current < 0 && !editable)) return false;
   std::u16string currentText;
   INT currentLine = -1;

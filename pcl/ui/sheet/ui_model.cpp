@@ -408,9 +408,7 @@ bool ui_SyncOptionStates(UiDispatchContext* context, const UiControlRecord* cont
       UiValueEntry& entry = state->entries[k];
       if (state->currentKey == UI_KEY_NONE && usable(entry.slot.id)) state->currentKey = k;
       const UiOptionList* list = ui_FindOptionList(window, entry.slot.id);
-      // A setting the model fixes to one value shows that value too.
-      if (list != nullptr && (list->style == UI_LIST_ON_OFF || list->style == UI_LIST_ENUMERATED ||
-                              list->style == UI_LIST_SINGLE))
+      if (list != nullptr && (list->style == UI_LIST_ON_OFF || list->style == UI_LIST_ENUMERATED))
         entry.optionIndex = ui_FindOptionByValue(list, entry.slot.value, entry.slot.type);
     }
     if (state->count == 1 && state->currentKey == UI_KEY_NONE) state->currentKey = 0;

@@ -176,7 +176,8 @@ TEST_F(SheetWalkTest, EveryPageGroupAndSubSheetShowsWhatTheModelOffers) {
 
 // What the M640xe's model does not have is not offered on the layout
 // page: the media (setting 327) shows neither its name nor its label, the
-// insert side's two radio buttons (settings 448 to 450) are not there.
+// insert side's two radio buttons (settings 448 to 450) are not there, and
+// the insert sheets the model fixes off (404-406) are not shown as on.
 TEST_F(SheetWalkTest, TheLayoutPageHidesWhatTheModelLacks) {
   std::vector<ctl::ControlView> shown;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
@@ -186,9 +187,13 @@ TEST_F(SheetWalkTest, TheLayoutPageHidesWhatTheModelLacks) {
   });
   ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
   ASSERT_FALSE(shown.empty());
-  for (const ctl::ControlView& view : shown)
+  for (const ctl::ControlView& view : shown) {
     EXPECT_TRUE(view.id != 1176 && view.id != 1530 && view.id != 1773 && view.id != 1774)
         << view.id << " \"" << std::string(view.text.begin(), view.text.end()) << "\" is shown";
+    if (view.id >= 1620 && view.id <= 1622) {
+      EXPECT_EQ(view.check, BST_UNCHECKED) << view.id;
+    }
+  }
 }
 
 }  // namespace
