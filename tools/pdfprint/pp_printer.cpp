@@ -62,6 +62,8 @@ bool PrinterExists() {
 }
 
 std::string WindowsError(const std::string& what, DWORD error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
   return what + " (Windows error " + std::to_string(error) + ")";
 }
 

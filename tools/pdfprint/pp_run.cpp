@@ -11,6 +11,7 @@
 #include <platform/win32.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -36,6 +37,9 @@ std::u16string Utf16(const std::string& text) {
 int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool terminal) {
   const auto started = std::chrono::steady_clock::now();
+  // A limit on file sizes (ulimit -f) must end a print with a line that
+  // says so, not kill it: past the limit a write then fails with EFBIG.
+  std::signal(SIGXFSZ, SIG_IGN);
   ParseResult parsed = pp_ParseOptions(args);
   if (parsed.options.help) {
     out << pp_HelpText();
