@@ -17,8 +17,27 @@
 
 namespace {
 
+// One line on the terminal: control characters of the message (a file name
+// or an argument may hold a line end or an escape) are shown escaped.
 int Fail(std::ostream& err, const std::string& message, int status = kExitFailed) {
-  err << "pdfprint: " << message << '\n';
+  std::string shown;
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    }
+  }
+  err << "pdfprint: " << shown << '\n';
   return status;
 }
 
@@ -78,10 +97,12 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // printed; the PCL XL road turns each page to the paper as it needs.
   const PrintOptions paper = pp_PaperOptions(pdf, options);
   std::vector<BYTE> devmode;
+  // Options the printer's rules do not allow together are a bad command line.
+  bool byRules = false;
   if (std::string error =
-          postscript ? pp_MakePsDevmode(paper, devmode) : pp_MakeDevmode(paper, devmode);
+          postscript ? pp_MakePsDevmode(paper, devmode) : pp_MakeDevmode(paper, devmode, &byRules);
       !error.empty())
-    return Fail(err, error);
+    return Fail(err, error, byRules ? kExitUsage : kExitFailed);
 
   const bool showProgress = terminal && !options.quiet;
   const std::u16string documentName =

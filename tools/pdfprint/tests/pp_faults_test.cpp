@@ -98,4 +98,31 @@ TEST_F(CommandTest, AnOutputDeviceOrFifoTakesTheJobInPlace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(files_), fs::directory_iterator()), 2);
 }
 
+// What a person typed comes back on one line, its control characters shown
+// escaped; options the printer's rules do not allow together are a bad
+// command line, with the status --help gives for one.
+TEST_F(CommandTest, ErrorLinesShowControlCharactersAndRuleConflictsAreUsageErrors) {
+  ASSERT_EQ(Run({"--help"}), kExitPrinted);
+  ASSERT_THAT(out_, HasSubstr("2 for a bad command line"));
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false));
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--tray", "tray\n2\x1b[31m", pdf}, "unknown value 'tray\\n2\\x1b[31m' for --tray"},
+      {{"--bogus\r\t\x7f", pdf}, "unknown option '--bogus\\r\\t\\x7f'"},
+      {{"--tray", "tray2", pdf},
+       "Paper Source: Tray 2 conflicts with Optional Paper Tray : Not Installed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Run(c.args), kExitUsage);
+    EXPECT_THAT(err_, HasSubstr(c.line));
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_EQ(std::count_if(err_.begin(), err_.end() - 1,
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }),
+              0);
+  }
+}
+
 }  // namespace
