@@ -128,7 +128,14 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
                              : pp_PrintJob(pdf, options, devmode, documentName, progress, sink);
   if (!job.error.empty()) return Fail(err, job.error);
   if (!options.port.empty()) {
-    if (std::string error = pp_SendToPort(options.port, job.bytes, documentName); !error.empty())
+    // What the printer reports goes out whenever it changes, on a terminal
+    // or not: it says why a job waits or failed.
+    PortWatch watch;
+    if (options.portTimeout != 0) watch.timeoutSeconds = options.portTimeout;
+    if (!options.quiet)
+      watch.status = [&err](const std::string& line) { err << line << '\n' << std::flush; };
+    if (std::string error = pp_SendToPort(options.port, job.bytes, documentName, watch);
+        !error.empty())
       return Fail(err, error);
   } else if (!output.Commit()) {
     return Fail(err, output.Error());

@@ -6,7 +6,7 @@
 #include "front/pdev_api.h"
 #include "fuzz_root.h"
 #include "fuzz_setup.h"
-#include "utl.h"
+#include "util/utl.h"
 
 #include <platform/control.h>
 #include <platform/control/modules.h>
