@@ -131,9 +131,20 @@ void IniFile::IndexSections() {
   std::optional<std::u16string> open;  // the folded name of the section being read
   size_t first = 0;
   auto close = [&](size_t end) {
-    if (open) {
-      sections_.emplace(std::move(*open), Range{first, end});  // the first of a name stays
-      open.reset();
+    if (!open) {
+      return;
+    }
+    // The first section of a name stays, and in it the first key of a name.
+    auto [at, added] = sections_.try_emplace(std::move(*open));
+    open.reset();
+    if (!added) {
+      return;
+    }
+    at->second.range = Range{first, end};
+    for (size_t i = first; i < end; ++i) {
+      if (auto entry = EntryOf(lines_[i])) {
+        at->second.keys.try_emplace(FoldedName(entry->key), i);
+      }
     }
   };
   for (size_t i = 0; i < lines_.size(); ++i) {
@@ -181,7 +192,7 @@ std::optional<IniFile::Range> IniFile::FindSection(std::u16string_view section) 
     if (found == sections_.end()) {
       return std::nullopt;
     }
-    return found->second;
+    return found->second.range;
   }
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = HeaderName(lines_[i]);
@@ -224,6 +235,17 @@ std::vector<std::u16string> IniFile::KeyNames(std::u16string_view section) const
 
 std::optional<std::u16string> IniFile::Value(std::u16string_view section,
                                              std::u16string_view key) const {
+  if (indexed_) {
+    auto found = sections_.find(FoldedName(TrimBlanks(section)));
+    if (found == sections_.end()) {
+      return std::nullopt;
+    }
+    auto line = found->second.keys.find(FoldedName(TrimBlanks(key)));
+    if (line == found->second.keys.end()) {
+      return std::nullopt;
+    }
+    return std::u16string(EntryOf(lines_[line->second])->value);
+  }
   auto range = FindSection(section);
   if (!range) {
     return std::nullopt;

@@ -69,15 +69,20 @@ class IniFile {
   static std::optional<std::u16string_view> HeaderName(std::u16string_view line);
   static std::optional<Entry> EntryOf(std::u16string_view line);
 
-  // The first section of each name (folded), so that a look-up costs no
-  // pass over the file; made by Parse, given up by any change of lines.
+  // The first section of each name (folded) and the line of the first key
+  // of each name in it, so that a look-up costs no pass over the file; made
+  // by Parse, given up by any change of lines.
   void IndexSections();
+  struct SectionIndex {
+    Range range;
+    std::unordered_map<std::u16string, size_t> keys;  // folded key: its line
+  };
 
   std::vector<std::u16string> lines_;
   IniEncoding encoding_ = IniEncoding::kAnsi;
   bool exists_ = false;
   bool indexed_ = false;
-  std::unordered_map<std::u16string, Range> sections_;
+  std::unordered_map<std::u16string, SectionIndex> sections_;
 };
 
 // Blanks (spaces and tabs) removed from both ends.
