@@ -100,7 +100,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return Fail(err, error);
   const DriverUiHold ui(postscript ? kPsPrinterName : kPrinterName);
   // Without an orientation asked for, the paper turns with the first page
-  // printed; the PCL XL road turns each page to the paper as it needs.
+  // printed; each road turns each page to the paper as it needs.
   const PrintOptions paper = pp_PaperOptions(pdf, options);
   std::vector<BYTE> devmode;
   // Options the printer's rules do not allow together are a bad command line.
@@ -124,7 +124,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     sink = [&output](std::span<const std::uint8_t> piece) {
       return output.Write(piece) ? std::string() : output.Error();
     };
-  JobResult job = postscript ? pp_PrintPsJob(pdf, paper, devmode, documentName, progress, sink)
+  JobResult job = postscript ? pp_PrintPsJob(pdf, options, devmode, documentName, progress, sink)
                              : pp_PrintJob(pdf, options, devmode, documentName, progress, sink);
   if (!job.error.empty()) return Fail(err, job.error);
   if (!options.port.empty()) {
