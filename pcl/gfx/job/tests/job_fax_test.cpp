@@ -9,6 +9,8 @@
 #include "description/ddd_db.h"
 #include "description/dm.h"
 
+#include <platform/control/files.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,12 +106,9 @@ class FaxJobTest : public JobTest {
     const std::u16string path = CoverFilePath();
     DeleteFileW(path.c_str());
     if (!bytes) return;
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD wrote = 0;
-    ASSERT_TRUE(::WriteFile(h, bytes->data(), static_cast<DWORD>(bytes->size()), &wrote, nullptr));
-    CloseHandle(h);
+    std::ofstream out(ctl::HostPath(path), std::ios::binary | std::ios::trunc);
+    out << *bytes;
+    ASSERT_TRUE(out.good());
   }
 
   HANDLE fax_ = nullptr;
