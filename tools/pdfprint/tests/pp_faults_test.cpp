@@ -29,8 +29,9 @@ namespace fs = std::filesystem;
 // system's disk and asks, in a box nobody here answers, to free space when
 // that disk is full. The print ends all the same, saying so.
 TEST_F(CommandTest, AFullDiskEndsThePrintInEitherModeSayingSo) {
+  // The sample's page images (raster mode): a job far over the limit.
   const std::string out = File("out.prn");
-  ASSERT_EQ(Run({"-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
+  ASSERT_EQ(Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
   fs::remove(out);
   for (const char* mode : {"raster", "vector"}) {
     SCOPED_TRACE(mode);
@@ -58,15 +59,16 @@ TEST_F(CommandTest, AFullDiskEndsThePrintInEitherModeSayingSo) {
 // A limit on file sizes (ulimit -f) fails the print with a line, where it
 // would otherwise kill the command.
 TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
+  // The sample's page images (raster mode): a job far over the limit.
   const std::string out = File("out.prn");
-  ASSERT_EQ(Run({"-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
+  ASSERT_EQ(Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
   fs::remove(out);
   rlimit was{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
   rlimit limit = was;
   limit.rlim_cur = 64 * 1024;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int status = Run({"-o", out, PDFPRINT_SAMPLE});
+  const int status = Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE});
   ::setrlimit(RLIMIT_FSIZE, &was);
   EXPECT_EQ(status, kExitFailed);
   EXPECT_THAT(err_, HasSubstr(": file too large"));
