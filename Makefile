@@ -112,13 +112,20 @@ bench: release-configure
 	done; \
 	if [ -n "$$failed" ]; then echo; echo "make bench: goals missed (or failed) in:$$failed"; exit 1; fi
 
-# `make sheets` draws every page of the PCL XL driver's document and device
-# sheets, its sub-sheets and its dialogs into SHEETS_DIR (sheets/ by
-# default) as PNG files, to look at; the PostScript printer's sheets as the
-# core driver shows them, with what a user changes there, go to ps-core/.
+# `make sheets` draws into SHEETS_DIR (sheets/ by default), to look at:
+# filled/ every page of both drivers' document and printer sheets of an
+# installed M640xe and every dialog and sub-sheet their buttons open, as the
+# drivers fill them, each a PNG with a .txt listing of its controls; the
+# templates alone in the other folders; the PostScript printer's sheets
+# with what a user changes there in ps-core/.
 SHEETS_DIR ?= sheets
 SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
 sheets: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target pcl_ui_tests psui_tests
+	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
+	  --gtest_filter='SheetWalkTest.*' > /dev/null
+	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/ps/src/ui/psui_tests \
+	  --gtest_filter='PsSheetWalkTest.*' > /dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target sheetshot pxlres_rsrc psfuncs_rsrc
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 505 504 \
 	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document

@@ -1,5 +1,6 @@
 #include "pp_pdf.h"
 
+#include "pp_limits.h"
 #include "pp_render.h"
 
 #include <poppler-document.h>
@@ -172,8 +173,10 @@ bool PdfDocument::PageSize(int index, double& width, double& height) {
   height = box.height();
   const auto turn = page->orientation();
   if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(width, height);
-  return width > 0 && height > 0;
+  return width > 0 && height > 0 && width <= kMaxPagePoints && height <= kMaxPagePoints;
 }
+
+PDFDoc* PdfDocument::Core() { return impl_->core.get(); }
 
 bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& height) {
   double w = 0, h = 0;
