@@ -262,15 +262,14 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
   if (options.nup && std::find(std::begin(kPsPagesPerSheet), std::end(kPsPagesPerSheet),
                                *options.nup) == std::end(kPsPagesPerSheet)) {
     std::string names;
-    for (std::uint16_t n : kPsPagesPerSheet) names += (names.empty() ? "" : ", ") + std::to_string(n);
+    for (std::uint16_t n : kPsPagesPerSheet)
+      names += (names.empty() ? "" : ", ") + std::to_string(n);
     return "unknown value '" + std::to_string(*options.nup) +
            "' for --nup with --driver ps (one of: " + names + ")";
   }
   // The PostScript driver has these among its own settings (booklets,
   // binding), which an application does not reach.
-  const char* own = options.layout    ? "--layout"
-                    : options.binding ? "--binding"
-                                      : nullptr;
+  const char* own = options.layout ? "--layout" : options.binding ? "--binding" : nullptr;
   if (own != nullptr)
     return std::string(own) +
            " is not offered on the PostScript road: the PostScript driver's own setting for it "

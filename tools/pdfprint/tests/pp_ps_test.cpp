@@ -198,26 +198,37 @@ TEST_F(PsCommandTest, RealPdfsOfEveryMakerPrintWholeAndRenderLikePoppler) {
   }
 }
 
+// A PDF of pages of the given sizes in points, each drawn by its content.
+struct PdfPage {
+  int width, height;
+  std::string content;
+};
+std::string PagesPdf(const std::vector<PdfPage>& pages) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const PdfPage& p : pages) {
+    const size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(p.width) +
+                      " " + std::to_string(p.height) + "] /Contents " + std::to_string(page + 1) +
+                      " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" +
+                      p.content + "\nendstream");
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  return PdfOfObjects(objects);
+}
+
 // Pages of the given sizes in points, each with a red square at its
 // top-left corner and a blue one at its bottom-right corner.
 std::string CorneredPdf(const std::vector<std::pair<int, int>>& sizes) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (const auto& [width, height] : sizes) {
-    const size_t page = objects.size() + 1;
-    kids += std::to_string(page) + " 0 R ";
-    const std::string content = "1 0 0 rg 0 " + std::to_string(height - 72) +
-                                " 72 72 re f 0 0 1 rg " + std::to_string(width - 72) +
-                                " 0 72 72 re f";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
-                      std::to_string(height) + "] /Contents " + std::to_string(page + 1) +
-                      " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                      "\nendstream");
-  }
-  objects[1] =
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>";
-  return PdfOfObjects(objects);
+  std::vector<PdfPage> pages;
+  for (const auto& [width, height] : sizes)
+    pages.push_back({width, height,
+                     "1 0 0 rg 0 " + std::to_string(height - 72) + " 72 72 re f 0 0 1 rg " +
+                         std::to_string(width - 72) + " 0 72 72 re f"});
+  return PagesPdf(pages);
 }
 
 // A page of the other orientation is turned onto the sheet (its top to the
@@ -276,20 +287,10 @@ TEST_F(PsCommandTest, PagesAreTurnedAndFittedOntoTheSheetAsOnThePclXlRoad) {
 // A4 pages, each white with a square of its colour ("1 0 0") over the
 // middle half of its width and height.
 std::string MiddleSquaresPdf(const std::vector<std::string>& colours) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (const std::string& colour : colours) {
-    const size_t page = objects.size() + 1;
-    kids += std::to_string(page) + " 0 R ";
-    const std::string content = colour + " rg 148.75 210.5 297.5 421 re f";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents " +
-                      std::to_string(page + 1) + " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                      "\nendstream");
-  }
-  objects[1] =
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(colours.size()) + " >>";
-  return PdfOfObjects(objects);
+  std::vector<PdfPage> pages;
+  for (const std::string& colour : colours)
+    pages.push_back({595, 842, colour + " rg 148.75 210.5 297.5 421 re f"});
+  return PagesPdf(pages);
 }
 
 // --nup: the core lays the pages out on each sheet, each page scaled into
@@ -328,8 +329,9 @@ TEST_F(PsCommandTest, PagesPerSheetAreLaidOutByTheCore) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.nup);
     const std::filesystem::path out = files_ / "out.ps";
-    ASSERT_EQ(Run({"--driver", "ps", "-q", "--paper", "a4", "--nup", c.nup, "-o", out.string(), pdf}),
-              kExitPrinted)
+    ASSERT_EQ(
+        Run({"--driver", "ps", "-q", "--paper", "a4", "--nup", c.nup, "-o", out.string(), pdf}),
+        kExitPrinted)
         << err_;
     const std::string job = Read(out);
     // The rendering plug-in's header says it too.
