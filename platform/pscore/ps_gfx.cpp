@@ -159,6 +159,13 @@ std::string Points(float v) {
 const char kProcSet[] =
     "%%BeginResource: procset PSCoreProcs 1.0 0\n"
     "/featurebegin{countdictstack mark}bind def\n"
+    // Each sheet's frame, which the plug-ins' per-sheet code (a sheet turned
+    // for the printer) restores and sets up again under these names:
+    // startpage begins the sheet's graphics state, mysetup (defined with
+    // the sheet) maps the page's frame onto the paper, colspRefresh sets
+    // the colour space again (the core keeps none across pages).
+    "/startpage{gsave}bind def\n"
+    "/colspRefresh{}bind def\n"
     "/featurecleanup{stopped pop cleartomark countdictstack exch sub dup 0 gt{{end}repeat}"
     "{pop}ifelse}bind def\n"
     // Drawn PDF pages and their resources run between these pairs: whatever
@@ -380,11 +387,23 @@ BOOL WINAPI CoreStartPage(SURFOBJ* so) {
     Inject(*p, PSINJECT_BEGINPAGESETUP);
     Inject(*p, PSINJECT_VMSAVE);
     Write(*p, "/pscore_page save def\n");
-    if (p->landscape && p->per_sheet == 1)
-      Write(*p, Points(p->paper[0]) + " 0 translate 90 rotate\n");
-    Inject(*p, PSINJECT_ENDPAGESETUP);
-    Write(*p, "%%EndPageSetup\n");
+    // A landscape page turned onto the paper; several pages per sheet
+    // are turned each into its cell.
+    const std::string frame = p->landscape && p->per_sheet == 1
+                                  ? "0 1 -1 0 " + Points(p->paper[0]) + " 0"
+                                  : "1 0 0 1 0 0";
+    Write(*p, "/mysetup [" + frame + "] def\n");
+  } else {
+    // Each further page of the sheet has its page setup too: the plug-ins
+    // count the pages, and know where a sheet begins, by it.
+    Inject(*p, PSINJECT_BEGINPAGESETUP);
   }
+  Write(*p, p->model->Option("%OutputFormat") == "Portability"
+                ? "startpage\ngsave userdict begin /pagesave save def end mysetup concat "
+                  "colspRefresh\n"
+                : "startpage\ngsave mysetup concat colspRefresh\n");
+  Inject(*p, PSINJECT_ENDPAGESETUP);
+  if (cell == 0) Write(*p, "%%EndPageSetup\n");
   if (p->per_sheet > 1) Write(*p, CellPlacement(*p, cell));
   return p->write_failed ? FALSE : TRUE;
 }
@@ -393,7 +412,9 @@ BOOL WINAPI CoreSendPage(SURFOBJ* so) {
   Pdev* p = PdevOf(so);
   if (p == nullptr || !p->page_open) return FALSE;
   p->page_open = false;
-  if (p->per_sheet > 1) Write(*p, "grestore\n");
+  // The page's frame ends; what a plug-in set up for the sheet under it
+  // stays for the sheet's next pages.
+  Write(*p, p->per_sheet > 1 ? "grestore\ngrestore\ngrestore\n" : "grestore\ngrestore\n");
   // A sheet shows when its last cell is drawn, or at the end of the job.
   if (p->on_sheet >= p->per_sheet) EndSheet(*p);
   return p->write_failed ? FALSE : TRUE;

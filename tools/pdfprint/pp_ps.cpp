@@ -6,10 +6,16 @@
 #include <platform/control.h>
 #include <platform/control/pscore.h>
 
+#include <ps_model.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -32,6 +38,10 @@ constexpr const char16_t* kInstalledPpd = u"QVM640XE.PPD";
 constexpr char kPluginList[] =
     "[OEMFiles]\nOEMConfigFile1=psextui.dll\nOEMDriverFile1=psextrnd.dll\n";
 constexpr char kProduct[] = "Color Laser M640xe";
+
+// The command's pages per sheet that the core lays out itself (its 6 and
+// 9 the command does not offer; 8 and 32 the core has not).
+constexpr std::uint16_t kPsPagesPerSheet[] = {1, 2, 4, 16};
 
 fs::path PsStampFile() { return fs::path(ctl::SystemRoot()) / "pdfprint-ps-driver.stamp"; }
 
@@ -162,6 +172,32 @@ std::string PsPaperSource(short tray, short& source) {
          ": the PostScript printer has no such paper source";
 }
 
+// Selects `option` of one of the core's own features ("%PagePerSheet") in
+// the core's part of `dm`, as the core's document sheet keeps it: the
+// option's place in the feature's list. False when `dm` carries no core
+// part or the core has no such option.
+bool SetCoreFeature(DEVMODEW& dm, std::string_view feature, std::string_view option) {
+  using pscore::CoreDevmode;
+  if (dm.dmDriverExtra < sizeof(CoreDevmode)) return false;
+  CoreDevmode core;
+  BYTE* at = reinterpret_cast<BYTE*>(&dm) + dm.dmSize;
+  std::memcpy(&core, at, sizeof core);
+  if (core.signature != pscore::kCoreSignature || core.size != sizeof(CoreDevmode) ||
+      core.version != pscore::kCoreVersion)
+    return false;
+  const auto& rows = pscore::CoreFeatures();
+  for (size_t row = 0; row < rows.size() && row < pscore::kMaxCoreFeatures; ++row) {
+    if (feature != rows[row].keyword) continue;
+    for (size_t i = 0; i < rows[row].options.size(); ++i) {
+      if (option != rows[row].options[i]) continue;
+      core.core[row] = static_cast<BYTE>(i);
+      std::memcpy(at, &core, sizeof core);
+      return true;
+    }
+  }
+  return false;
+}
+
 // What the UI plug-in writes at printer set-up from the printer-function
 // module's answers: the JCL, Filestead and secure-print support types and
 // the capability flags, which the rendering plug-in reads for each job.
@@ -222,12 +258,18 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
   if (pclxl != nullptr)
     return std::string(pclxl) +
            " is a setting of the PCL XL driver; the PostScript driver has none";
-  // The PostScript driver has these among its own settings (pages per
-  // sheet, booklets, binding), which an application does not reach.
-  const char* own = options.nup       ? "--nup"
-                    : options.layout  ? "--layout"
-                    : options.binding ? "--binding"
-                                      : nullptr;
+  // Pages per sheet: those the core lays out.
+  if (options.nup && std::find(std::begin(kPsPagesPerSheet), std::end(kPsPagesPerSheet),
+                               *options.nup) == std::end(kPsPagesPerSheet)) {
+    std::string names;
+    for (std::uint16_t n : kPsPagesPerSheet)
+      names += (names.empty() ? "" : ", ") + std::to_string(n);
+    return "unknown value '" + std::to_string(*options.nup) +
+           "' for --nup with --driver ps (one of: " + names + ")";
+  }
+  // The PostScript driver has these among its own settings (booklets,
+  // binding), which an application does not reach.
+  const char* own = options.layout ? "--layout" : options.binding ? "--binding" : nullptr;
   if (own != nullptr)
     return std::string(own) +
            " is not offered on the PostScript road: the PostScript driver's own setting for it "
@@ -303,6 +345,11 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
     if (std::string error = PsPaperSource(*options.tray, dm->dmDefaultSource); !error.empty())
       return error;
   }
+  // Pages per sheet are the core's own setting, in its part of the DEVMODE.
+  if (options.nup && !SetCoreFeature(*reinterpret_cast<DEVMODEW*>(given.data()), "%PagePerSheet",
+                                     std::to_string(*options.nup)))
+    return "--nup " + std::to_string(*options.nup) +
+           ": the PostScript driver's settings have no such pages per sheet";
   // The core turns the public fields into its options (paper, duplex,
   // colour, ...) and settles what it does not offer.
   if (DocumentPropertiesW(

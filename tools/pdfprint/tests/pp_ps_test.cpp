@@ -198,26 +198,37 @@ TEST_F(PsCommandTest, RealPdfsOfEveryMakerPrintWholeAndRenderLikePoppler) {
   }
 }
 
+// A PDF of pages of the given sizes in points, each drawn by its content.
+struct PdfPage {
+  int width, height;
+  std::string content;
+};
+std::string PagesPdf(const std::vector<PdfPage>& pages) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const PdfPage& p : pages) {
+    const size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(p.width) +
+                      " " + std::to_string(p.height) + "] /Contents " + std::to_string(page + 1) +
+                      " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" +
+                      p.content + "\nendstream");
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  return PdfOfObjects(objects);
+}
+
 // Pages of the given sizes in points, each with a red square at its
 // top-left corner and a blue one at its bottom-right corner.
 std::string CorneredPdf(const std::vector<std::pair<int, int>>& sizes) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (const auto& [width, height] : sizes) {
-    const size_t page = objects.size() + 1;
-    kids += std::to_string(page) + " 0 R ";
-    const std::string content = "1 0 0 rg 0 " + std::to_string(height - 72) +
-                                " 72 72 re f 0 0 1 rg " + std::to_string(width - 72) +
-                                " 0 72 72 re f";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
-                      std::to_string(height) + "] /Contents " + std::to_string(page + 1) +
-                      " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                      "\nendstream");
-  }
-  objects[1] =
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>";
-  return PdfOfObjects(objects);
+  std::vector<PdfPage> pages;
+  for (const auto& [width, height] : sizes)
+    pages.push_back({width, height,
+                     "1 0 0 rg 0 " + std::to_string(height - 72) + " 72 72 re f 0 0 1 rg " +
+                         std::to_string(width - 72) + " 0 72 72 re f"});
+  return PagesPdf(pages);
 }
 
 // A page of the other orientation is turned onto the sheet (its top to the
@@ -269,6 +280,86 @@ TEST_F(PsCommandTest, PagesAreTurnedAndFittedOntoTheSheetAsOnThePclXlRoad) {
       const std::string seen = {colour(sheet.At(in, in)), colour(sheet.At(right, in)),
                                 colour(sheet.At(in, bottom)), colour(sheet.At(right, bottom))};
       EXPECT_EQ(seen, c.corners[i]);
+    }
+  }
+}
+
+// A4 pages, each white with a square of its colour ("1 0 0") over the
+// middle half of its width and height.
+std::string MiddleSquaresPdf(const std::vector<std::string>& colours) {
+  std::vector<PdfPage> pages;
+  for (const std::string& colour : colours)
+    pages.push_back({595, 842, colour + " rg 148.75 210.5 297.5 421 re f"});
+  return PagesPdf(pages);
+}
+
+// --nup: the core lays the pages out on each sheet, each page scaled into
+// its cell whole (its square a quarter of the cell) and in reading order;
+// for 2, the core turns the pages onto the sheet and the rendering
+// plug-in turns every sheet half round for the M640xe, so the first page
+// lies in the upper half of the upright sheet. Seen in Ghostscript's
+// render: each square's share of the sheet and its centre, as fractions
+// of the sheet's width and height.
+TEST_F(PsCommandTest, PagesPerSheetAreLaidOutByTheCore) {
+  const std::string pdf =
+      Put("squares.pdf", MiddleSquaresPdf({"1 0 0", "0 1 0", "0 0 1", "0 0 0"}));
+  struct Square {
+    char colour;
+    double x, y;
+  };
+  const struct {
+    const char* nup;
+    double share;                             // of the sheet, per square
+    std::vector<std::vector<Square>> sheets;  // what each sheet shows
+    // clang-format off
+  } cases[] = {
+      {"2", 1.0 / 8, {{{'r', 0.5, 0.25}, {'g', 0.5, 0.75}}, {{'b', 0.5, 0.25}, {'k', 0.5, 0.75}}}},
+      {"4", 1.0 / 16, {{{'r', 0.25, 0.25}, {'g', 0.75, 0.25}, {'b', 0.25, 0.75}, {'k', 0.75, 0.75}}}},
+  };
+  // clang-format on
+  constexpr int kDpi = 20;
+  const auto colour = [](std::uint32_t pixel) {
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r > 200 && g < 60 && b < 60   ? 'r'
+           : g > 200 && r < 60 && b < 60 ? 'g'
+           : b > 200 && r < 60 && g < 60 ? 'b'
+           : r < 60 && g < 60 && b < 60  ? 'k'
+                                         : 'w';
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.nup);
+    const std::filesystem::path out = files_ / "out.ps";
+    ASSERT_EQ(
+        Run({"--driver", "ps", "-q", "--paper", "a4", "--nup", c.nup, "-o", out.string(), pdf}),
+        kExitPrinted)
+        << err_;
+    const std::string job = Read(out);
+    // The rendering plug-in's header says it too.
+    EXPECT_THAT(job, HasSubstr(std::string("@PJL SET JOBATTR=\"@NLPP=N") + c.nup + "\"\r\n"));
+    std::string error;
+    const auto sheets = Ghostscript(job, kDpi, &error);
+    ASSERT_EQ(sheets.size(), c.sheets.size()) << error;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const vorn::testing::Picture& sheet = sheets[i];
+      ASSERT_FALSE(sheet.Empty());
+      for (const Square& square : c.sheets[i]) {
+        SCOPED_TRACE(square.colour);
+        long long count = 0;
+        double sumX = 0, sumY = 0;
+        for (int y = 0; y < sheet.height; ++y)
+          for (int x = 0; x < sheet.width; ++x)
+            if (colour(sheet.At(x, y)) == square.colour) {
+              ++count;
+              sumX += x + 0.5;
+              sumY += y + 0.5;
+            }
+        ASSERT_GT(count, 0);
+        const double share = static_cast<double>(count) / (sheet.width * sheet.height);
+        EXPECT_NEAR(share / c.share, 1.0, 0.2);
+        EXPECT_NEAR(sumX / count / sheet.width, square.x, 0.03);
+        EXPECT_NEAR(sumY / count / sheet.height, square.y, 0.03);
+      }
     }
   }
 }
@@ -342,7 +433,7 @@ TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
       {"the printer's choice of tray", {"--tray", "auto"}, portrait, {"*InputSlot Auto\n"}, {}},
       {"a page range", {"--pages", "2-"}, portrait, {"%%Page: 2 2\n", "%%Pages: 2\n"}, {"%%Page: 3 3"}},
       {"a wide first page turns the paper", {}, landscape,
-       {"%%Orientation: Landscape\n", "612 0 translate 90 rotate\n"}, {}},
+       {"%%Orientation: Landscape\n", "/mysetup [0 1 -1 0 612 0] def\n"}, {}},
       {"portrait asked for", {"--orientation", "portrait"}, landscape, {"%%Orientation: Portrait\n"}, {"rotate"}},
   };
   // clang-format on
@@ -375,9 +466,11 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
        File("garbage.pdf") + ": damaged or not a PDF"},
       {"encrypted PDF", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
        File("locked.pdf") + ": encrypted; it opens only with a password"},
-      {"a PCL XL setting", {"--nup", "2", good}, kExitUsage,
-       "--nup is not offered on the PostScript road: the PostScript driver's own setting for it "
+      {"a setting the command cannot reach", {"--layout", "booklet", good}, kExitUsage,
+       "--layout is not offered on the PostScript road: the PostScript driver's own setting for it "
        "cannot be chosen from the command"},
+      {"pages per sheet the core does not lay out", {"--nup", "8", good}, kExitUsage,
+       "unknown value '8' for --nup with --driver ps (one of: 1, 2, 4, 16)"},
       {"the vector mode", {"--mode", "vector", good}, kExitUsage,
        "--mode is a setting of the PCL XL driver; the PostScript driver has none"},
       {"the raster mode", {"--mode", "raster", good}, kExitUsage,
