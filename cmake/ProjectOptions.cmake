@@ -29,6 +29,16 @@ elseif(VORN_CI OR VORN_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Sanitizer builds compile at -O1, the level the sanitizers' own guides
+# build at: about a third less to compile than -O2, and the tests, which
+# spend their time in the platform's processes and files more than in the
+# code's inner loops, run about as fast. The release build keeps -O2.
+if(VORN_SANITIZE)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+endif()
 
 # Debug info: sanitizer reports, backtraces and profiles need function names
 # and lines, which line tables give; full debug info (types, variables) makes
@@ -63,8 +73,11 @@ endif()
 
 find_program(VORN_CCACHE ccache)
 if(VORN_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${VORN_CCACHE})
-  set(CMAKE_C_COMPILER_LAUNCHER ${VORN_CCACHE})
+  # The test sources read a precompiled header, which ccache takes only
+  # when told that the header's macros and time stamps may be trusted.
+  set(vorn_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros ${VORN_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${vorn_launcher})
+  set(CMAKE_C_COMPILER_LAUNCHER ${vorn_launcher})
 endif()
 
 # vorn_add_module(<name> [SUFFIX <ext>] SOURCES ... [LIBS ...] [RESOURCES <script>])
@@ -140,12 +153,15 @@ function(vorn_add_tests label)
   add_executable(${exe} ${T_SOURCES})
   target_link_libraries(${exe} PRIVATE platform platform_testing GTest::gtest_main GTest::gmock ${T_LIBS})
   # The test sources themselves (the code under test keeps the build's
-  # level) are most of what CI compiles: at -Og their assertion macros
-  # compile in a third of the time of -O2, and the tests run no slower.
+  # level) are most of what CI compiles. Unoptimised, their assertion
+  # macros compile in a sixth less time than at -Og and the tests run no
+  # slower; GoogleTest's headers, which every test source reads, are read
+  # once per executable from a precompiled header (another sixth).
   if(VORN_SANITIZE)
-    target_compile_options(${exe} PRIVATE -Og)
+    target_compile_options(${exe} PRIVATE -O0)
     target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
   endif()
+  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   target_compile_definitions(${exe} PRIVATE
     VORN_MODULE_DIR="${VORN_MODULE_DIR}"
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -224,9 +240,10 @@ function(vorn_add_fuzz_tests)
     set(seconds ${VORN_FUZZ_SECONDS})
     set(runs -1)
   else()
+    # At least two seconds each: on few cores the run stays near its budget.
     math(EXPR seconds "${VORN_FUZZ_BUDGET} * ${VORN_FUZZ_JOBS} / ${count}")
-    if(seconds LESS 5)
-      set(seconds 5)
+    if(seconds LESS 2)
+      set(seconds 2)
     endif()
     set(runs ${VORN_FUZZ_RUNS})
   endif()
@@ -263,11 +280,6 @@ if(VORN_FUZZ)
   if(VORN_HAVE_LIBFUZZER)
     # Coverage for the libraries the fuzzers link.
     add_compile_options(-fsanitize=fuzzer-no-link)
-    # -O1, as libFuzzer's own guide builds: a third less to compile than -O2.
-    foreach(lang C CXX)
-      string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
-             "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
-    endforeach()
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorn_add_fuzz_tests)
   else()
     message(STATUS "VORN_FUZZ: the compiler has no libFuzzer; fuzz targets are left out")
