@@ -30,14 +30,20 @@ elseif(VORN_CI OR VORN_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 # Sanitizer builds compile at -O1, the level the sanitizers' own guides
-# build at: about a third less to compile than -O2, and the tests, which
-# spend their time in the platform's processes and files more than in the
-# code's inner loops, run about as fast. The release build keeps -O2.
+# build at: about a third less to compile than -O2. The tests take about a
+# fifth more CPU time (with their own sources unoptimised, below), a tenth
+# of the compile time this saves. The release build keeps -O2.
 if(VORN_SANITIZE)
   foreach(lang C CXX)
     string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
            "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
   endforeach()
+  # At -O1 gcc no longer follows how long a string can be, and takes every
+  # text cut to its buffer on purpose (snprintf) for a mistake; -O2 builds
+  # keep that warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-format-truncation)
+  endif()
 endif()
 
 # Debug info: sanitizer reports, backtraces and profiles need function names
@@ -145,27 +151,40 @@ elseif(IS_DIRECTORY /dev/shm)
   endif()
 endif()
 
+# vorn_test_options(<target>): what every test program is compiled with.
+# The test sources themselves (the code under test keeps the build's level)
+# are most of what CI compiles. Unoptimised, their assertion macros compile
+# in a sixth less time than at -Og; GoogleTest's headers, which every test
+# source reads, come from one precompiled header (another sixth), made once
+# by vorn_test_pch for all test programs.
+function(vorn_test_options target)
+  target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock)
+  if(VORN_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    VORN_MODULE_DIR="${VORN_MODULE_DIR}"
+    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
 # vorn_add_tests(<label> SOURCES ... [LIBS ...] [DEPENDS targets...])
 # One GoogleTest executable per folder, labelled by folder for ctest -L.
 function(vorn_add_tests label)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   set(exe ${label}_tests)
   add_executable(${exe} ${T_SOURCES})
-  target_link_libraries(${exe} PRIVATE platform platform_testing GTest::gtest_main GTest::gmock ${T_LIBS})
-  # The test sources themselves (the code under test keeps the build's
-  # level) are most of what CI compiles. Unoptimised, their assertion
-  # macros compile in a sixth less time than at -Og and the tests run no
-  # slower; GoogleTest's headers, which every test source reads, are read
-  # once per executable from a precompiled header (another sixth).
-  if(VORN_SANITIZE)
-    target_compile_options(${exe} PRIVATE -O0)
-    target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+  target_link_libraries(${exe} PRIVATE platform platform_testing ${T_LIBS})
+  vorn_test_options(${exe})
+  # The owner of the precompiled header: a program of the same options
+  # that nothing else needs (built only for its header).
+  if(NOT TARGET vorn_test_pch)
+    add_executable(vorn_test_pch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+    vorn_test_options(vorn_test_pch)
+    target_precompile_headers(vorn_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  target_compile_definitions(${exe} PRIVATE
-    VORN_MODULE_DIR="${VORN_MODULE_DIR}"
-    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_precompile_headers(${exe} REUSE_FROM vorn_test_pch)
   if(T_DEPENDS)
     add_dependencies(${exe} ${T_DEPENDS})
   endif()
