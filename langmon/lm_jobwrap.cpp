@@ -749,6 +749,10 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
     return TRUE;
   }
   bool held = TakeIo(port);
+  // A network printer that stopped taking data, or dropped the connection,
+  // has nothing to drain: a cancelled job does not wait for it.
+  const bool printer_gone = IsNetwork(port) && (port->last_write_error == ERROR_TIMEOUT ||
+                                                port->last_write_error == WSAECONNRESET);
   LmClearFlags(port, kLmJobUnknown);
   if (!LmHasFlags(port, kLmOwnDocOpen)) LmOpenOwnDocument(port);
   DWORD status = 0;
@@ -762,7 +766,7 @@ BOOL LmEndDocWrapped(LmPortContext* port) {
     // A printer that never confirms the end is not waited for beyond the
     // drain limit: the job is cancelled whatever it says.
     const DWORD began = GetTickCount();
-    while (port->cancel_drained == 0 && !LmHasFlags(port, kLmNoAnswer) &&
+    while (!printer_gone && port->cancel_drained == 0 && !LmHasFlags(port, kLmNoAnswer) &&
            LmHasFlags(port, kLmPollRunning) && GetTickCount() - began < kDrainLimit) {
       GiveIo(port, held);
       Sleep(kDrainPause);

@@ -454,8 +454,8 @@ void RecordTail(LmPortContext* port, const BYTE* data, DWORD length) {
 BOOL LmWriteRecordingTail(LmPortContext* port, const BYTE* data, DWORD length, LPDWORD written) {
   BOOL ok = LmWriteUnderlying(port, data, length, written);
   DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-  if (error == ERROR_TIMEOUT) {
-    port->last_write_error = ERROR_TIMEOUT;
+  if (error == ERROR_TIMEOUT || error == WSAECONNRESET) {
+    port->last_write_error = static_cast<LONG>(error);
   }
   // A network port's monitor has waited out its whole write time-out
   // before it answers ERROR_TIMEOUT: the printer has stalled, and offering

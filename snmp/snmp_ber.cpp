@@ -292,8 +292,10 @@ bool Expect(Reader& r, BYTE want, Reader* inner) {
   return Element(r, &tag, inner) && tag == want;
 }
 
+// An integer has one to four content bytes: none is no number at all
+// (not 0), five or more would not fit.
 bool IntegerContent(const Reader& c, LONG* value) {
-  if (c.size > 4) return false;
+  if (c.size == 0 || c.size > 4) return false;
   DWORD v = 0;
   if (c.size > 0 && (c.data[0] & 0x80) != 0) v = 0xFFFFFFFFu;
   for (size_t i = 0; i < c.size; ++i) v = (v << 8) | c.data[i];

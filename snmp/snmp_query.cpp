@@ -21,6 +21,7 @@ struct Query {
   const LmSnmpRow* Run(const char* address, const char* oid, BYTE type, BYTE kind) {
     LmSnmpSession* s = session.get();
     LmSnmpOpenSession(s);
+    s->exact_type = true;
     if (LmSnmpSetTarget(s, address, oid, type) != 0) return nullptr;
     if (LmSnmpExchange(s, kind) != 0) return nullptr;
     // A unicast query stops at its first row; a broadcast one collects

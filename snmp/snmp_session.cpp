@@ -207,7 +207,9 @@ int LmSnmpReceive(LmSnmpSession* s) {
   std::memset(&s->sender, 0, sizeof s->sender);
   ssize_t got = recvfrom(s->socket, s->datagram, sizeof s->datagram, 0,
                          reinterpret_cast<sockaddr*>(&s->sender), &s->sender_length);
-  return got > 0 ? static_cast<int>(got) : IoFailed(s, got, false, 11);
+  // An empty datagram is a datagram all the same: the caller drops it as
+  // undecodable, it is no failure of the socket.
+  return got >= 0 ? static_cast<int>(got) : IoFailed(s, got, false, 11);
 }
 
 int LmSnmpOpenSocket(LmSnmpSession* s) {
@@ -262,11 +264,14 @@ bool AllSlotsAnswered(const LmSnmpSession* s) {
 }
 
 // Whether the reply's value is of the kind asked: a number where an
-// integer was asked (a text of four bytes is no number), anything but a
-// number where a text was asked is read as its text.
+// integer was asked (a text of four bytes is no number); where a text was
+// asked, an OCTET STRING for the monitor's own text queries, and anything
+// but a number, read as its text, for a general request.
 bool AnswersAsked(const LmSnmpSession* s) {
-  if (s->expected_type != LM_BER_INTEGER) return true;
-  return IntegerType(s->reply.varbinds[s->varbind_index].value_type);
+  const BYTE type = s->reply.varbinds[s->varbind_index].value_type;
+  if (s->expected_type == LM_BER_INTEGER) return IntegerType(type);
+  if (s->exact_type) return type == s->expected_type;
+  return true;
 }
 
 // Address texts compared character by character while both have
@@ -308,6 +313,7 @@ void ClearSession(LmSnmpSession* s) {
   s->deadline = 0;
   s->sent = 0;
   s->broadcast = false;
+  s->exact_type = false;
 }
 
 }  // namespace

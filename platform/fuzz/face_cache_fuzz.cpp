@@ -2,7 +2,7 @@
 // fontconfig's kept answers: any bytes as the cache file (every length and
 // count checked against the bytes left); what is read is written again and
 // must read back the same.
-#include "../src/gdi_face_cache.h"
+#include "../src/gdi/gdi_face_cache.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // on a memory context, measured, asked for its tables and drawn.
 #include "fuzz_root.h"
 
-#include "../src/gdi_font_sfnt.h"
+#include "../src/gdi/gdi_font_sfnt.h"
 
 #include <platform/win32.h>
 #include <platform/win/gdi_draw.h>

@@ -27,9 +27,24 @@ bool KeptComment(std::string_view line) {
   return StartsWith(line, "%%BeginResource") || StartsWith(line, "%%EndResource");
 }
 
+// Ends a page's drawing: it must end with its showpage, which the core
+// gives itself.
+bool EndPage(std::vector<std::string_view>* body, DocumentCode* code, std::string* error) {
+  while (!body->empty() && body->back().empty()) body->pop_back();
+  if (body->empty() || body->back() != "showpage") {
+    *error = "the page's PostScript does not end its page with showpage";
+    return false;
+  }
+  body->pop_back();
+  std::string& page = code->pages.emplace_back();
+  for (std::string_view line : *body) (page += line) += '\n';
+  body->clear();
+  return true;
+}
+
 }  // namespace
 
-std::optional<PageCode> SplitPageDocument(std::string_view document, std::string* error) {
+std::optional<DocumentCode> SplitDocument(std::string_view document, std::string* error) {
   const std::vector<std::string_view> lines = Lines(document);
   if (lines.empty() || !StartsWith(lines[0], "%!PS-Adobe")) {
     *error = "the page's PostScript does not begin with %!PS-Adobe";
@@ -37,9 +52,8 @@ std::optional<PageCode> SplitPageDocument(std::string_view document, std::string
   }
   enum class Part { kHeader, kProlog, kSetup, kBetween, kPageSetup, kBody, kTrailer };
   Part part = Part::kHeader;
-  int pages = 0;
   bool prolog = false, setup = false;
-  PageCode code;
+  DocumentCode code;
   std::vector<std::string_view> body;
   for (size_t i = 1; i < lines.size(); ++i) {
     std::string_view line = lines[i];
@@ -48,14 +62,16 @@ std::optional<PageCode> SplitPageDocument(std::string_view document, std::string
       prolog = true;
     } else if (line == "%%EndProlog" && part == Part::kProlog) {
       part = Part::kBetween;
-    } else if (line == "%%BeginSetup" && part == Part::kBetween) {
+    } else if (line == "%%BeginSetup" && part == Part::kBetween && code.pages.empty()) {
       part = Part::kSetup;
       setup = true;
     } else if (line == "%%EndSetup" && part == Part::kSetup) {
       part = Part::kBetween;
     } else if (StartsWith(line, "%%Page:")) {
-      if (part != Part::kBetween || ++pages > 1) {
-        *error = "the page's PostScript is not one page after its prolog and setup";
+      if (part == Part::kBody) {
+        if (!EndPage(&body, &code, error)) return std::nullopt;
+      } else if (part != Part::kBetween || !setup) {
+        *error = "the page's PostScript does not hold its pages after its prolog and setup";
         return std::nullopt;
       }
       part = Part::kBody;
@@ -64,6 +80,7 @@ std::optional<PageCode> SplitPageDocument(std::string_view document, std::string
     } else if (line == "%%EndPageSetup" && part == Part::kPageSetup) {
       part = Part::kBody;
     } else if (line == "%%Trailer" && part == Part::kBody) {
+      if (!EndPage(&body, &code, error)) return std::nullopt;
       part = Part::kTrailer;
     } else if (part == Part::kProlog) {
       if (!StartsWith(line, "%%") || KeptComment(line)) (code.prolog += line) += '\n';
@@ -73,18 +90,10 @@ std::optional<PageCode> SplitPageDocument(std::string_view document, std::string
       if (!StartsWith(line, "%%") || KeptComment(line)) body.push_back(line);
     }
   }
-  if (!prolog || !setup || pages != 1 || part != Part::kTrailer) {
+  if (!prolog || !setup || code.pages.empty() || part != Part::kTrailer) {
     *error = "the page's PostScript lacks its prolog, setup, page or trailer";
     return std::nullopt;
   }
-  // The page ends with its showpage; the core shows the page itself.
-  while (!body.empty() && body.back().empty()) body.pop_back();
-  if (body.empty() || body.back() != "showpage") {
-    *error = "the page's PostScript does not end its page with showpage";
-    return std::nullopt;
-  }
-  body.pop_back();
-  for (std::string_view line : body) (code.body += line) += '\n';
   return code;
 }
 

@@ -7,6 +7,7 @@
 // through cairo. At every injection point the plug-ins' Command runs, and
 // every byte goes through the plug-in that captures the output
 // (IPrintOemPS2::WritePrinter) or to the spooler.
+#include "ps_escape.h"
 #include "ps_model.h"
 #include "ps_plugins.h"
 #include "ps_render.h"
@@ -17,12 +18,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,7 +48,7 @@ struct Pdev {
   HSURF surface = nullptr;
   std::u16string printer_name;
   std::vector<BYTE> devmode;  // public part, the core's part and the plug-ins' parts
-  std::unique_ptr<Ppd> ppd;
+  std::shared_ptr<const Ppd> ppd;
   std::unique_ptr<FeatureModel> model;
   std::vector<RenderPlugin> plugins;
   CorePS2* core = nullptr;
@@ -57,9 +62,25 @@ struct Pdev {
   DWORD job = 0;
   bool header = false;
   bool page_open = false;
-  int pages = 0;
+  int pages = 0;      // sheets begun
+  int on_sheet = 0;   // pages begun on the open sheet; 0: no sheet is open
+  int per_sheet = 1;  // %PagePerSheet
+  // Back to front (%PageOrder): each sheet is held, everything written for
+  // it, and the sheets go out last to first at the end of the job.
+  bool reverse = false;
+  bool holding = false;
+  std::vector<std::string> held;
   bool write_failed = false;
   std::unique_ptr<PdfSource> pdf;
+  // The pages the job announced, drawn in one go: their procedures and
+  // resources go into the job's prolog and setup, each page's drawing into
+  // its page.
+  struct Prepared {
+    std::string path;
+    std::map<DWORD, size_t> pages;  // PDF page -> drawing
+    DocumentCode code;
+  };
+  std::optional<Prepared> prepared;
 };
 
 std::mutex g_lock;
@@ -85,6 +106,10 @@ void Report(const std::string& problem) { ctl::PsCoreReport(problem); }
 // the spooler.
 void Write(Pdev& p, const void* data, size_t size) {
   if (size == 0 || p.write_failed) return;
+  if (p.holding) {
+    p.held.back().append(static_cast<const char*>(data), size);
+    return;
+  }
   for (size_t i = 0; i < p.plugins.size(); ++i) {
     IPrintOemPS2* v2 = p.plugins[i].V2();
     if (v2 == nullptr) continue;
@@ -136,7 +161,49 @@ const char kProcSet[] =
     "/featurebegin{countdictstack mark}bind def\n"
     "/featurecleanup{stopped pop cleartomark countdictstack exch sub dup 0 gt{{end}repeat}"
     "{pop}ifelse}bind def\n"
+    // Drawn PDF pages and their resources run between these pairs: whatever
+    // they leave on the operand or dictionary stack (an embedded font's
+    // clear-text prefix leaves a boolean) is cleared, on a page before its
+    // VM is restored, so that nothing drawn can break the restore or what
+    // follows.
+    "/pscore_beginres{countdictstack mark}bind def\n"
+    "/pscore_endres{cleartomark countdictstack exch sub dup 0 gt{{end}repeat}{pop}ifelse}bind def\n"
+    "/pscore_beginpdf{/pscore_pdf save def countdictstack mark}bind def\n"
+    "/pscore_endpdf{cleartomark countdictstack exch sub dup 0 gt{{end}repeat}{pop}ifelse "
+    "pscore_pdf restore}bind def\n"
     "%%EndResource\n";
+
+// A job printed in gray: every colour the drawing sets turns to its
+// luminance, whatever the interpreter, so that the page comes out gray on
+// any printer (the printer's own colour-mode code is sent as well). RGB
+// colours give their gray directly; RGB colour spaces (images, indexed
+// images, shadings) become a CIE space that maps each colour to the
+// neutral of its luminance, so their data stays as it is. Defined before
+// the drawing's procedures are bound, which then call these.
+const char kGrayProcSet[] =
+    "%%BeginResource: procset PSCoreGray 1.0 0\n"
+    "/pscore_grayrgb [/CIEBasedABC <<\n"
+    "/DecodeABC [{2.2 exp}bind dup dup]\n"
+    "/MatrixABC [0.2842 0.299 0.3256 0.5579 0.587 0.6392 0.1084 0.114 0.1241]\n"
+    "/WhitePoint [0.9505 1 1.089]>>] def\n"
+    "/pscore_grayspace{dup /DeviceRGB eq{pop pscore_grayrgb}{dup type /arraytype eq{\n"
+    "dup 0 get dup /DeviceRGB eq{pop pop pscore_grayrgb}{/Indexed eq{\n"
+    "dup 1 get /DeviceRGB eq{dup length array copy dup 1 pscore_grayrgb put}if}if}ifelse}if}ifelse"
+    "}bind def\n"
+    "/pscore_grayshading{dup /ColorSpace known{dup length dict copy dup /ColorSpace get "
+    "pscore_grayspace 1 index exch /ColorSpace exch put}if}bind def\n"
+    "/setrgbcolor{0.114 mul exch 0.587 mul add exch 0.299 mul add setgray}bind def\n"
+    "/setcolorspace{pscore_grayspace setcolorspace}bind def\n"
+    "/shfill{pscore_grayshading shfill}bind def\n"
+    "/makepattern{exch dup /Shading known{dup length dict copy dup /Shading get "
+    "pscore_grayshading 1 index exch /Shading exch put}if exch makepattern}bind def\n"
+    "%%EndResource\n";
+
+bool Gray(const Pdev& p) {
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(p.devmode.data());
+  return p.devmode.size() >= sizeof(DEVMODEW) && (dm->dmFields & DM_COLOR) != 0 &&
+         dm->dmColor == DMCOLOR_MONOCHROME;
+}
 
 void WriteHeader(Pdev& p) {
   if (p.header) return;
@@ -152,9 +219,10 @@ void WriteHeader(Pdev& p) {
   head += "%%LanguageLevel: " + p.model->Option("%OutputPSLevel") + "\n";
   head += "%%DocumentData: Clean7Bit\n";
   head += "%%Pages: (atend)\n";
-  head += "%%PageOrder: Ascend\n";
+  head += p.reverse ? "%%PageOrder: Descend\n" : "%%PageOrder: Ascend\n";
   head += std::string("%%Orientation: ") + (p.landscape ? "Landscape" : "Portrait") + "\n";
   head += "%%DocumentSuppliedResources: procset PSCoreProcs 1.0 0\n";
+  if (Gray(p)) head += "%%+ procset PSCoreGray 1.0 0\n";
   Write(p, head);
   Inject(p, PSINJECT_DOCSUPPLIEDRES);
   Inject(p, PSINJECT_COMMENTS);
@@ -164,6 +232,8 @@ void WriteHeader(Pdev& p) {
   Write(p, "%%EndDefaults\n%%BeginProlog\n");
   Inject(p, PSINJECT_BEGINPROLOG);
   Write(p, kProcSet);
+  if (Gray(p)) Write(p, kGrayProcSet);
+  if (p.prepared) Write(p, "pscore_beginres\n" + p.prepared->code.prolog + "pscore_endres\n");
   Inject(p, PSINJECT_ENDPROLOG);
   Write(p, "%%EndProlog\n%%BeginSetup\n");
   Inject(p, PSINJECT_BEGINSETUP);
@@ -190,6 +260,7 @@ void WriteHeader(Pdev& p) {
     Write(p, "featurebegin{\n%%BeginNonPPDFeature: NumCopies " + n + "\n<</NumCopies " + n +
                  ">> setpagedevice\n%%EndNonPPDFeature\n}featurecleanup\n");
   }
+  if (p.prepared) Write(p, "pscore_beginres\n" + p.prepared->code.setup + "pscore_endres\n");
   Inject(p, PSINJECT_ENDSETUP);
   Write(p, "%%EndSetup\n");
 }
@@ -222,26 +293,99 @@ BOOL WINAPI CoreStartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
   p->job = job;
   p->header = false;
   p->pages = 0;
+  p->on_sheet = 0;
+  p->holding = false;
+  p->held.clear();
   p->page_open = false;
   p->write_failed = false;
+  p->prepared.reset();
   return TRUE;
+}
+
+// Where page `cell` of a sheet lands with pages per sheet: the sheet is
+// cut into a grid of equal cells, upright or turned a quarter (its top to
+// the paper's left, as a landscape page), whichever holds the pages larger;
+// the pages fill it left to right, then top to bottom, each scaled into
+// its cell and centred there. Answers the PostScript that maps the page's
+// own frame (after the job's orientation) into the cell.
+std::string CellPlacement(const Pdev& p, int cell) {
+  const double paper_w = p.paper[0], paper_h = p.paper[1];
+  const double page_w = p.landscape ? paper_h : paper_w, page_h = p.landscape ? paper_w : paper_h;
+  const int n = p.per_sheet;
+  int best_cols = 1, best_rows = n;
+  bool best_turned = false;
+  double best = -1;
+  for (bool turned : {false, true})
+    for (int cols = 1; cols <= n; ++cols) {
+      if (n % cols != 0) continue;
+      const int rows = n / cols;
+      const double sheet_w = turned ? paper_h : paper_w, sheet_h = turned ? paper_w : paper_h;
+      const double scale = std::min(sheet_w / cols / page_w, sheet_h / rows / page_h);
+      if (scale > best + 1e-9) {
+        best = scale;
+        best_cols = cols;
+        best_rows = rows;
+        best_turned = turned;
+      }
+    }
+  const double sheet_w = best_turned ? paper_h : paper_w, sheet_h = best_turned ? paper_w : paper_h;
+  const double cell_w = sheet_w / best_cols, cell_h = sheet_h / best_rows;
+  const int col = cell % best_cols, row = cell / best_cols;
+  const double x = col * cell_w + (cell_w - best * page_w) / 2;
+  const double y = sheet_h - (row + 1) * cell_h + (cell_h - best * page_h) / 2;
+  char text[160];
+  std::snprintf(text, sizeof text, "gsave\n%s%.4f %.4f translate %.6f %.6f scale\n",
+                best_turned ? (Points(paper_w) + " 0 translate 90 rotate ").c_str() : "", x, y,
+                best, best);
+  return text;
+}
+
+// Ends the sheet that is begun.
+void EndSheet(Pdev& p) {
+  Inject(p, PSINJECT_SHOWPAGE);
+  Write(p, "pscore_page restore\n");
+  Inject(p, PSINJECT_VMRESTORE);
+  Write(p, "showpage\n%%PageTrailer\n");
+  Inject(p, PSINJECT_PAGETRAILER);
+  p.holding = false;
+  p.on_sheet = 0;
+}
+
+// The sheets held back to front, last first.
+void WriteHeldSheets(Pdev& p) {
+  std::vector<std::string> sheets = std::move(p.held);
+  p.held.clear();
+  for (auto sheet = sheets.rbegin(); sheet != sheets.rend(); ++sheet) {
+    Write(p, *sheet);
+    sheet->clear();
+    sheet->shrink_to_fit();
+  }
 }
 
 BOOL WINAPI CoreStartPage(SURFOBJ* so) {
   Pdev* p = PdevOf(so);
   if (p == nullptr) return FALSE;
   WriteHeader(*p);
-  ++p->pages;
+  const int cell = p->on_sheet++;
   p->page_open = true;
-  Inject(*p, PSINJECT_PAGENUMBER);
-  const std::string n = std::to_string(p->pages);
-  Write(*p, "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n");
-  Inject(*p, PSINJECT_BEGINPAGESETUP);
-  Inject(*p, PSINJECT_VMSAVE);
-  Write(*p, "/pscore_page save def\n");
-  if (p->landscape) Write(*p, Points(p->paper[0]) + " 0 translate 90 rotate\n");
-  Inject(*p, PSINJECT_ENDPAGESETUP);
-  Write(*p, "%%EndPageSetup\n");
+  if (cell == 0) {
+    ++p->pages;
+    if (p->reverse) {
+      p->held.emplace_back();
+      p->holding = true;
+    }
+    Inject(*p, PSINJECT_PAGENUMBER);
+    const std::string n = std::to_string(p->pages);
+    Write(*p, "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n");
+    Inject(*p, PSINJECT_BEGINPAGESETUP);
+    Inject(*p, PSINJECT_VMSAVE);
+    Write(*p, "/pscore_page save def\n");
+    if (p->landscape && p->per_sheet == 1)
+      Write(*p, Points(p->paper[0]) + " 0 translate 90 rotate\n");
+    Inject(*p, PSINJECT_ENDPAGESETUP);
+    Write(*p, "%%EndPageSetup\n");
+  }
+  if (p->per_sheet > 1) Write(*p, CellPlacement(*p, cell));
   return p->write_failed ? FALSE : TRUE;
 }
 
@@ -249,19 +393,23 @@ BOOL WINAPI CoreSendPage(SURFOBJ* so) {
   Pdev* p = PdevOf(so);
   if (p == nullptr || !p->page_open) return FALSE;
   p->page_open = false;
-  Inject(*p, PSINJECT_SHOWPAGE);
-  Write(*p, "pscore_page restore\n");
-  Inject(*p, PSINJECT_VMRESTORE);
-  Write(*p, "showpage\n%%PageTrailer\n");
-  Inject(*p, PSINJECT_PAGETRAILER);
+  if (p->per_sheet > 1) Write(*p, "grestore\n");
+  // A sheet shows when its last cell is drawn, or at the end of the job.
+  if (p->on_sheet >= p->per_sheet) EndSheet(*p);
   return p->write_failed ? FALSE : TRUE;
 }
 
 BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
   Pdev* p = PdevOf(so);
   if (p == nullptr) return FALSE;
-  if ((flags & ED_ABORTDOC) != 0) return TRUE;
+  if ((flags & ED_ABORTDOC) != 0) {
+    p->holding = false;
+    p->held.clear();
+    return TRUE;
+  }
   WriteHeader(*p);
+  if (p->on_sheet > 0) EndSheet(*p);
+  WriteHeldSheets(*p);
   Write(*p, "%%Trailer\n");
   Inject(*p, PSINJECT_TRAILER);
   Write(*p, "%%Pages: " + std::to_string(p->pages) + "\n%%EOF\n");
@@ -272,36 +420,93 @@ BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
   return p->write_failed ? FALSE : TRUE;
 }
 
-// Draws a PDF page into the open page (the record of ctl::kPsDrawPdfPage).
-ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
-  ctl::PsPdfPage record;
-  if (in == nullptr || in_size < sizeof record) return 0xFFFFFFFF;
-  std::memcpy(&record, in, sizeof record);
-  if (record.size != in_size || record.size == sizeof record || !p.page_open) return 0xFFFFFFFF;
-  const std::string path(static_cast<const char*>(in) + sizeof record, in_size - sizeof record);
-  std::string error;
+// The PDF at `path`, opened once for the device context; null with the
+// reason reported.
+PdfSource* OpenPdf(Pdev& p, const std::string& path) {
   if (p.pdf == nullptr || p.pdf->path() != path) {
+    std::string error;
     p.pdf = PdfSource::Open(path, &error);
-    if (p.pdf == nullptr) {
+    if (p.pdf == nullptr) Report(error);
+  }
+  return p.pdf.get();
+}
+
+int LanguageLevel(const Pdev& p) { return std::atoi(p.model->Option("%OutputPSLevel").c_str()); }
+
+// Draws the pages the job announces (the record of ctl::kPsPreparePdfPages).
+ULONG PreparePdfPages(Pdev& p, ULONG in_size, PVOID in) {
+  if (in == nullptr || p.header) return 0xFFFFFFFF;
+  std::optional<PdfPagesRequest> request =
+      ReadPdfPages(std::span(static_cast<const std::byte*>(in), in_size));
+  if (!request) return 0xFFFFFFFF;
+  std::map<DWORD, size_t> drawing;
+  for (size_t i = 0; i < request->pages.size(); ++i)  // a page listed twice: its first drawing
+    drawing.emplace(static_cast<DWORD>(request->pages[i]), i);
+  PdfSource* pdf = OpenPdf(p, request->path);
+  if (pdf == nullptr) return 0xFFFFFFFF;
+  std::string error;
+  std::optional<DocumentCode> code = pdf->Render(request->pages, LanguageLevel(p), &error);
+  if (!code) {
+    Report(error);
+    return 0xFFFFFFFF;
+  }
+  p.prepared = Pdev::Prepared{std::move(request->path), std::move(drawing), std::move(*code)};
+  return 1;
+}
+
+// Draws a PDF page into the open page (the record of ctl::kPsDrawPdfPage):
+// from the pages the job announced, or drawn alone with its own procedures
+// and resources.
+ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
+  if (in == nullptr || !p.page_open) return 0xFFFFFFFF;
+  std::optional<PdfPageRequest> request =
+      ReadPdfPage(std::span(static_cast<const std::byte*>(in), in_size));
+  if (!request) return 0xFFFFFFFF;
+  const ctl::PsPdfPage& record = request->place;
+  const std::string& path = request->path;
+  PdfSource* pdf = OpenPdf(p, path);
+  if (pdf == nullptr) return 0xFFFFFFFF;
+  double width = 0, height = 0;
+  if (!pdf->PageSize(static_cast<int>(record.page), &width, &height)) {
+    Report("the PDF has no page " + std::to_string(record.page + 1));
+    return 0xFFFFFFFF;
+  }
+  std::string alone;
+  const std::string* drawing = &alone;
+  if (p.prepared && p.prepared->path == path && p.prepared->pages.count(record.page) != 0) {
+    drawing = &p.prepared->code.pages[p.prepared->pages.at(record.page)];
+  } else {
+    std::string error;
+    std::optional<DocumentCode> code =
+        pdf->Render({static_cast<int>(record.page)}, LanguageLevel(p), &error);
+    if (!code) {
       Report(error);
       return 0xFFFFFFFF;
     }
+    alone = code->prolog + code->setup + code->pages.front();
   }
-  double width = 0, height = 0;
-  auto code = p.pdf->PageSize(static_cast<int>(record.page), &width, &height)
-                  ? p.pdf->Render(static_cast<int>(record.page),
-                                  std::atoi(p.model->Option("%OutputPSLevel").c_str()), &error)
-                  : std::nullopt;
-  if (!code) {
-    Report(error.empty() ? "the PDF has no page " + std::to_string(record.page + 1) : error);
-    return 0xFFFFFFFF;
-  }
-  // The page's own coordinates: points from its bottom-left corner.
-  const double page_height = p.landscape ? p.paper[0] : p.paper[1];
-  char place[160];
-  std::snprintf(place, sizeof place, "save\n%.4f %.4f translate %.6f %.6f scale\n", record.x,
-                page_height - record.y - record.scale * height, record.scale, record.scale);
-  Write(p, std::string(place) + code->prolog + code->setup + code->body + "restore\n");
+  // The page's own coordinates: points from its bottom-left corner, placed
+  // in the box it takes on the paper (its sides swapped when turned). A
+  // page turned 270 degrees clockwise has its top to the paper's left.
+  const double paper_height = p.landscape ? p.paper[0] : p.paper[1];
+  const double s = record.scale;
+  const double box_height = (record.turn == 0 ? height : width) * s;
+  const double left = record.x, bottom = paper_height - record.y - box_height;
+  char place[200];
+  if (record.turn == 0)
+    std::snprintf(place, sizeof place, "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale\n",
+                  left, bottom, s, s);
+  else if (record.turn == 270)
+    std::snprintf(place, sizeof place,
+                  "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale 90 rotate\n",
+                  left + height * s, bottom, s, s);
+  else
+    std::snprintf(place, sizeof place,
+                  "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale -90 rotate\n", left,
+                  bottom + width * s, s, s);
+  Write(p, place);
+  Write(p, *drawing);
+  Write(p, "pscore_endpdf\n");
   return p.write_failed ? 0xFFFFFFFF : 1;
 }
 
@@ -312,9 +517,14 @@ ULONG WINAPI CoreEscape(SURFOBJ* so, ULONG escape, ULONG in_size, PVOID in, ULON
     if (in == nullptr || in_size < sizeof(DWORD)) return 0;
     DWORD asked = 0;
     std::memcpy(&asked, in, sizeof asked);
-    return asked == static_cast<DWORD>(ctl::kPsDrawPdfPage) ? 1 : 0;
+    return asked == static_cast<DWORD>(ctl::kPsDrawPdfPage) ||
+                   asked == static_cast<DWORD>(ctl::kPsPreparePdfPages)
+               ? 1
+               : 0;
   }
   if (escape == static_cast<ULONG>(ctl::kPsDrawPdfPage)) return DrawPdfPage(*p, in_size, in);
+  if (escape == static_cast<ULONG>(ctl::kPsPreparePdfPages))
+    return PreparePdfPages(*p, in_size, in);
   return 0;
 }
 
@@ -457,9 +667,8 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
   DriverFiles files;
   std::string error;
   if (!ReadDriverFiles(printer, &files, &error)) return fail(error, ERROR_UNKNOWN_PRINTER_DRIVER);
-  std::optional<Ppd> ppd = LoadPpd(ctl::HostPath(files.ppd).string(), &error);
-  if (!ppd) return fail("the PPD cannot be read: " + error, ERROR_INVALID_DATA);
-  p->ppd = std::make_unique<Ppd>(std::move(*ppd));
+  p->ppd = SharedPpd(ctl::HostPath(files.ppd).string(), &error);
+  if (p->ppd == nullptr) return fail("the PPD cannot be read: " + error, ERROR_INVALID_DATA);
   p->model = std::make_unique<FeatureModel>(*p->ppd);
   p->model->FromPrinterData(printer);
   p->model->FromDevmode(devmode);
@@ -507,6 +716,10 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
     std::copy(paper->imageable.begin(), paper->imageable.end(), p->imageable);
   }
   p->landscape = p->model->Option("%Orientation") != "Portrait";
+  // Pages per sheet the core lays out itself; a booklet is not among them.
+  const int per_sheet = std::atoi(p->model->Option("%PagePerSheet").c_str());
+  p->per_sheet = per_sheet >= 1 && per_sheet <= 16 ? per_sheet : 1;
+  p->reverse = p->model->Option("%PageOrder") == "BackToFront";
   auto* gdi = reinterpret_cast<GDIINFO*>(gdiinfo_out);
   *gdi = GDIINFO{};
   const auto dots = [](float points) { return static_cast<LONG>(points * kDpi / 72.0f + 0.5f); };
@@ -572,12 +785,26 @@ BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   Pdev* from = PdevOf(reinterpret_cast<DEVOBJ*>(old_pdev));
   Pdev* to = PdevOf(reinterpret_cast<DEVOBJ*>(new_pdev));
   if (from == nullptr || to == nullptr) return FALSE;
+  // A sheet of several pages ends where the paper, its orientation, the
+  // tray or the pages per sheet change: the next page begins a new one.
+  if (from->on_sheet > 0 && (from->paper[0] != to->paper[0] || from->paper[1] != to->paper[1] ||
+                             from->landscape != to->landscape || from->per_sheet != to->per_sheet ||
+                             from->model->Option("InputSlot") != to->model->Option("InputSlot"))) {
+    EndSheet(*from);
+  }
   for (size_t i = 0; i < to->plugins.size() && i < from->plugins.size(); ++i)
     if (FAILED(to->plugins[i].object->ResetPDEV(&from->devobj[i], &to->devobj[i]))) return FALSE;
   to->document = from->document;
   to->job = from->job;
   to->header = from->header;
   to->pages = from->pages;
+  to->on_sheet = from->on_sheet;
+  // What the job holds so far goes on with the new device context: the
+  // pages it announced, the sheets held back to front.
+  to->prepared = std::move(from->prepared);
+  to->held = std::move(from->held);
+  to->holding = from->holding;
+  from->holding = false;
   return TRUE;
 }
 

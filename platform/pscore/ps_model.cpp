@@ -74,6 +74,19 @@ std::string PaperKeyword(short code) {
   return {};
 }
 
+std::vector<PaperBin> PaperBins(const Ppd& ppd) {
+  std::vector<PaperBin> bins;
+  const PpdFeature* slot = ppd.Find("InputSlot");
+  if (slot == nullptr) return bins;
+  for (size_t i = 0; i < slot->options.size() && i < 0x1000; ++i) {
+    const PpdOption& o = slot->options[i];
+    bins.push_back({o.keyword == "ManualFeed" ? static_cast<WORD>(DMBIN_MANUAL)
+                                              : static_cast<WORD>(DMBIN_USER + i),
+                    o.keyword, o.text});
+  }
+  return bins;
+}
+
 std::vector<std::string> SplitMultiString(const char* data, size_t size) {
   std::vector<std::string> items;
   if (data == nullptr) return items;
@@ -201,6 +214,16 @@ void FeatureModel::FromDevmode(const DEVMODEW* dm) {
     Set("QVColorMode", dm->dmColor == DMCOLOR_MONOCHROME ? "Black" : "Color");
   if ((dm->dmFields & DM_YRESOLUTION) != 0 && dm->dmYResolution > 0)
     Set("Resolution", std::to_string(dm->dmYResolution) + "dpi");
+  // A paper source: one of the PPD's slots, or the printer's own choice
+  // (the PPD's default slot).
+  if ((dm->dmFields & DM_DEFAULTSOURCE) != 0) {
+    const WORD code = static_cast<WORD>(dm->dmDefaultSource);
+    if (const PpdFeature* slot = ppd_.Find("InputSlot");
+        slot != nullptr && (code == DMBIN_AUTO || code == DMBIN_FORMSOURCE))
+      Set("InputSlot", slot->default_option);
+    for (const PaperBin& bin : PaperBins(ppd_))
+      if (bin.code == code) Set("InputSlot", bin.keyword);
+  }
 }
 
 void FeatureModel::ToDevmode(DEVMODEW* dm) const {
@@ -235,6 +258,11 @@ void FeatureModel::ToDevmode(DEVMODEW* dm) const {
     dm->dmCollate = Option("Collate") == "True" ? DMCOLLATE_TRUE : DMCOLLATE_FALSE;
     dm->dmFields |= DM_COLLATE;
   }
+  for (const PaperBin& bin : PaperBins(ppd_))
+    if (bin.keyword == Option("InputSlot")) {
+      dm->dmDefaultSource = static_cast<short>(bin.code);
+      dm->dmFields |= DM_DEFAULTSOURCE;
+    }
   dm->dmColor = ppd_.color && Option("QVColorMode") != "Black" ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
   dm->dmFields |= DM_COLOR;
   const std::string resolution = Option("Resolution");

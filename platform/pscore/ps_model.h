@@ -95,6 +95,17 @@ class FeatureModel {
   std::vector<int> ppd_selection_;
 };
 
+// The paper sources an application chooses by dmDefaultSource: the PPD's
+// InputSlot options in its order, the manual feed as DMBIN_MANUAL and each
+// other slot as DMBIN_USER plus its place in the list, named by its
+// translation.
+struct PaperBin {
+  WORD code;
+  std::string keyword;
+  std::string name;
+};
+std::vector<PaperBin> PaperBins(const Ppd& ppd);
+
 // Splits a multi-string (texts ended by NULs, an empty text at the end)
 // that lies within `size` bytes; a list without its end mark inside the
 // bounds gives what was complete.

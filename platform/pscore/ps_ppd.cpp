@@ -1,9 +1,13 @@
 #include "ps_ppd.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 namespace pscore {
@@ -87,6 +91,24 @@ bool Numbers(std::string_view text, float* values, size_t count) {
   return pos == text.size();
 }
 
+// A name for a message: control bytes shown as '?'.
+std::string Printable(std::string_view name) {
+  std::string out;
+  for (char c : name.substr(0, 40))
+    out.push_back(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+  return out;
+}
+
+// Whether a line reads as a statement: "*End", or '*', a letter and a
+// colon further on.
+bool ReadsAsStatement(std::string_view line) {
+  if (line.size() < 2 || line[0] != '*') return false;
+  if (line.substr(0, 4) == "*End") return true;
+  const char c = line[1];
+  return ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) &&
+         line.find(':') != std::string_view::npos;
+}
+
 class Reader {
  public:
   explicit Reader(std::string_view text) : text_(text) {}
@@ -137,6 +159,13 @@ class Reader {
       s->option = std::string(option_part.substr(0, slash));
       if (slash != std::string_view::npos) s->text = std::string(option_part.substr(slash + 1));
     }
+    for (const std::string* name : {&s->keyword, &s->option, &s->text})
+      for (char c : *name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          *error = "line " + std::to_string(line_) + ": a control byte in the name of *" +
+                   Printable(s->keyword);
+          return false;
+        }
     if (colon == std::string_view::npos) return true;  // a keyword without value
     size_t v = start + colon + 1;  // text_ offset after ':'
     while (v < text_.size() && (text_[v] == ' ' || text_[v] == '\t')) ++v;
@@ -147,6 +176,15 @@ class Reader {
         *error = "line " + std::to_string(line_) + ": a quoted value is not closed";
         return false;
       }
+      // A line of the value that reads as a statement (*End, or a main
+      // keyword with its colon) is the next statement: the value was left
+      // open and would swallow it.
+      for (size_t k = text_.find('\n', v + 1); k < close; k = text_.find('\n', k + 1))
+        if (ReadsAsStatement(text_.substr(k + 1, LineEnd(k + 1) - (k + 1)))) {
+          *error = "line " + std::to_string(line_) + ": the quoted value of *" + s->keyword +
+                   (s->option.empty() ? "" : " " + s->option) + " is not closed";
+          return false;
+        }
       for (size_t k = v + 1; k < close; ++k)
         if (text_[k] == '\n') ++line_;
       s->value = std::string(text_.substr(v + 1, close - v - 1));
@@ -165,6 +203,48 @@ class Reader {
   size_t pos_ = 0;
   size_t line_ = 0;
 };
+
+bool Off(std::string_view option) {
+  return option == "None" || option == "False" || option == "Off";
+}
+
+// Whether the options of `chosen` (each feature's option, by index in
+// ppd.features) forbid `option` of feature `index`.
+bool Forbidden(const Ppd& ppd, const std::vector<std::string>& chosen, size_t index,
+               std::string_view option) {
+  for (const PpdConstraint& c : ppd.constraints) {
+    if (c.feature2 != ppd.features[index].keyword) continue;
+    if (!c.option2.empty() ? c.option2 != option : Off(option)) continue;
+    for (size_t i = 0; i < ppd.features.size(); ++i) {
+      if (i == index || ppd.features[i].keyword != c.feature1) continue;
+      if (!c.option1.empty() ? chosen[i] == c.option1 : !Off(chosen[i])) return true;
+    }
+  }
+  return false;
+}
+
+// Defaults that the constraints forbid together are settled: a feature
+// whose default another's forbids takes its first option that nothing
+// forbids, in the PPD's order, pass after pass until nothing changes (at
+// most six passes; a conflict no option resolves stays).
+void SettleDefaults(Ppd* ppd) {
+  std::vector<std::string> chosen;
+  for (const PpdFeature& f : ppd->features) chosen.push_back(f.default_option);
+  for (int pass = 0; pass < 6; ++pass) {
+    bool changed = false;
+    for (size_t i = 0; i < ppd->features.size(); ++i) {
+      if (!Forbidden(*ppd, chosen, i, chosen[i])) continue;
+      for (const PpdOption& o : ppd->features[i].options)
+        if (!Forbidden(*ppd, chosen, i, o.keyword)) {
+          chosen[i] = o.keyword;
+          changed = true;
+          break;
+        }
+    }
+    if (!changed) break;
+  }
+  for (size_t i = 0; i < ppd->features.size(); ++i) ppd->features[i].default_option = chosen[i];
+}
 
 std::string Unparen(const std::string& product) {
   if (product.size() >= 2 && product.front() == '(' && product.back() == ')')
@@ -297,6 +377,7 @@ std::optional<Ppd> ParsePpd(std::string_view text, std::string* error) {
       }
   for (PpdFeature& f : ppd.features)
     if (f.Find(f.default_option) == nullptr) f.default_option = f.options.front().keyword;
+  SettleDefaults(&ppd);
   ppd.product = Unparen(ppd.product);
   return ppd;
 }
@@ -314,6 +395,34 @@ std::optional<Ppd> LoadPpd(const std::string& host_path, std::string* error) {
     if (text.size() > kMaxPpdBytes) break;
   }
   return ParsePpd(text, error);
+}
+
+std::shared_ptr<const Ppd> SharedPpd(const std::string& host_path, std::string* error) {
+  struct Entry {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type changed;
+    std::shared_ptr<const Ppd> ppd;
+  };
+  static std::mutex lock;
+  static std::map<std::string, Entry> cache;
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(host_path, ec);
+  const std::filesystem::file_time_type changed =
+      ec ? std::filesystem::file_time_type() : std::filesystem::last_write_time(host_path, ec);
+  if (!ec) {
+    std::lock_guard hold(lock);
+    auto found = cache.find(host_path);
+    if (found != cache.end() && found->second.size == size && found->second.changed == changed)
+      return found->second.ppd;
+  }
+  std::optional<Ppd> ppd = LoadPpd(host_path, error);
+  if (!ppd) return nullptr;
+  auto shared = std::make_shared<const Ppd>(std::move(*ppd));
+  if (!ec) {
+    std::lock_guard hold(lock);
+    cache[host_path] = Entry{size, changed, shared};
+  }
+  return shared;
 }
 
 }  // namespace pscore

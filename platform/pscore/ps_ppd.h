@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,13 +59,22 @@ struct Ppd {
 };
 
 // Reads PPD text. Every line and value is checked against the end of the
-// text; a missing closing quote, a feature without options, an *OpenUI left
-// open, a value that is not a number where one is needed, or a text larger
-// than kMaxPpdBytes answers nothing, with one line in *error.
+// text; a missing closing quote (also one whose value runs over the next
+// statement), a control byte in a keyword, option or translation, a
+// feature without options, an *OpenUI left open, a value that is not a
+// number where one is needed, or a text larger than kMaxPpdBytes answers
+// nothing, with one line naming the PPD line in *error. Defaults that the
+// *UIConstraints forbid together are settled: the forbidden feature takes its first
+// option that nothing forbids.
 inline constexpr size_t kMaxPpdBytes = 4u << 20;
 std::optional<Ppd> ParsePpd(std::string_view text, std::string* error);
 
 // Reads and parses the PPD file at a host path.
 std::optional<Ppd> LoadPpd(const std::string& host_path, std::string* error);
+
+// The PPD at a host path as LoadPpd reads it, read once while the file
+// keeps its size and time of change: every device context and settings
+// call of a job asks for it. Null with one line in *error.
+std::shared_ptr<const Ppd> SharedPpd(const std::string& host_path, std::string* error);
 
 }  // namespace pscore

@@ -1,8 +1,15 @@
 #include "ps_render.h"
 
+#include <Error.h>  // poppler's core: its error callback
 #include <cairo-ps.h>
 #include <cairo.h>
 #include <poppler.h>
+
+#include <cstdio>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+#include <utility>
 
 namespace pscore {
 namespace {
@@ -13,6 +20,60 @@ cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int le
 }
 
 PopplerDocument* Doc(void* p) { return static_cast<PopplerDocument*>(p); }
+
+// poppler says only in its messages that it could not load a font, whose
+// text it then leaves out. While pages are drawn on a thread, the first
+// such message is kept for it; other messages go to stderr as poppler
+// writes them.
+thread_local std::string* t_font_failure = nullptr;
+
+bool FontFailure(std::string_view message) {
+  for (std::string_view start :
+       {"could not create", "failed to load", "Couldn't create a font", "Couldn't find a font"})
+    if (message.substr(0, start.size()) == start) return true;
+  return false;
+}
+
+void OnPopplerError(ErrorCategory category, Goffset pos, const char* message) {
+  if (message == nullptr) return;
+  if (t_font_failure != nullptr && category == errSyntaxError && FontFailure(message)) {
+    if (t_font_failure->empty()) {
+      std::string_view text = message;
+      // poppler writes a line end within a message as "<0a>".
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+      if (text.size() >= 4 && text.substr(text.size() - 4) == "<0a>") text.remove_suffix(4);
+      *t_font_failure = text;
+    }
+    return;
+  }
+  static const char* const kCategory[] = {
+      "Syntax Warning", "Syntax Error",     "Config Error",          "Command Line Error",
+      "I/O Error",      "Permission Error", "Unimplemented Feature", "Internal Error"};
+  const size_t index = static_cast<size_t>(category);
+  const char* name = index < std::size(kCategory) ? kCategory[index] : "Error";
+  if (pos >= 0)
+    std::fprintf(stderr, "%s (%lld): %s\n", name, static_cast<long long>(pos), message);
+  else
+    std::fprintf(stderr, "%s: %s\n", name, message);
+}
+
+// Keeps the font failures of the pages drawn while it lives.
+class FontFailures {
+ public:
+  FontFailures() {
+    static std::once_flag installed;
+    std::call_once(installed, [] { setErrorCallback(&OnPopplerError); });
+    t_font_failure = &first_;
+  }
+  ~FontFailures() { t_font_failure = nullptr; }
+  FontFailures(const FontFailures&) = delete;
+  FontFailures& operator=(const FontFailures&) = delete;
+  // The first failure since the last call, or empty.
+  std::string Take() { return std::exchange(first_, std::string()); }
+
+ private:
+  std::string first_;
+};
 
 }  // namespace
 
@@ -49,31 +110,59 @@ bool PdfSource::PageSize(int index, double* width, double* height) const {
   return true;
 }
 
-std::optional<PageCode> PdfSource::Render(int index, int level, std::string* error) const {
-  double width = 0, height = 0;
-  if (!PageSize(index, &width, &height) || width <= 0 || height <= 0) {
-    *error = "the PDF has no page " + std::to_string(index + 1);
+std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, int level,
+                                              std::string* error) const {
+  if (indices.empty()) {
+    *error = "no page of the PDF is asked for";
     return std::nullopt;
   }
-  PopplerPage* page = poppler_document_get_page(Doc(document_), index);
-  std::string document;
-  cairo_surface_t* surface = cairo_ps_surface_create_for_stream(Collect, &document, width, height);
+  std::string document, failure;
+  cairo_surface_t* surface = cairo_ps_surface_create_for_stream(Collect, &document, 612, 792);
   cairo_ps_surface_restrict_to_level(surface, level >= 3 ? CAIRO_PS_LEVEL_3 : CAIRO_PS_LEVEL_2);
   cairo_t* cr = cairo_create(surface);
-  poppler_page_render_for_printing(page, cr);
-  cairo_show_page(cr);
-  const cairo_status_t drawn = cairo_status(cr);
+  FontFailures fonts;
+  for (int index : indices) {
+    double width = 0, height = 0;
+    if (!PageSize(index, &width, &height) || width <= 0 || height <= 0) {
+      failure = "the PDF has no page " + std::to_string(index + 1);
+      break;
+    }
+    PopplerPage* page = poppler_document_get_page(Doc(document_), index);
+    cairo_ps_surface_set_size(surface, width, height);
+    poppler_page_render_for_printing(page, cr);
+    cairo_show_page(cr);
+    g_object_unref(page);
+    // Text left out is no page: the job is refused rather than printed
+    // with blanks.
+    if (std::string font = fonts.Take(); !font.empty()) {
+      failure = "page " + std::to_string(index + 1) + " uses a font that cannot be loaded (" +
+                font + "); its text would be left out";
+      break;
+    }
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+      failure = std::string("page ") + std::to_string(index + 1) +
+                " cannot be drawn: " + cairo_status_to_string(cairo_status(cr));
+      break;
+    }
+  }
   cairo_destroy(cr);
   cairo_surface_finish(surface);
   const cairo_status_t finished = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  g_object_unref(page);
-  if (drawn != CAIRO_STATUS_SUCCESS || finished != CAIRO_STATUS_SUCCESS) {
-    *error = std::string("page ") + std::to_string(index + 1) + " cannot be drawn: " +
-             cairo_status_to_string(drawn != CAIRO_STATUS_SUCCESS ? drawn : finished);
+  if (!failure.empty()) {
+    *error = failure;
     return std::nullopt;
   }
-  return SplitPageDocument(document, error);
+  if (finished != CAIRO_STATUS_SUCCESS) {
+    *error = std::string("the pages cannot be drawn: ") + cairo_status_to_string(finished);
+    return std::nullopt;
+  }
+  std::optional<DocumentCode> code = SplitDocument(document, error);
+  if (code && code->pages.size() != indices.size()) {
+    *error = "the pages' PostScript holds another number of pages than drawn";
+    return std::nullopt;
+  }
+  return code;
 }
 
 }  // namespace pscore

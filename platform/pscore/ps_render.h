@@ -1,12 +1,12 @@
-// Drawing a PDF page as PostScript: poppler draws the page through cairo's
-// PostScript surface, and the one-page document is taken apart for the
-// core's page.
+// Drawing PDF pages as PostScript: poppler draws the pages through cairo's
+// PostScript surface, and the document is taken apart for the core's job.
 #pragma once
 
 #include "ps_dsc.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace pscore {
 
@@ -22,8 +22,11 @@ class PdfSource {
   int Pages() const;
   // The size of a page in points; false for a page that is not there.
   bool PageSize(int index, double* width, double* height) const;
-  // Page `index` (0-based) as PostScript of the given language level.
-  std::optional<PageCode> Render(int index, int level, std::string* error) const;
+  // Pages `indices` (0-based, in that order) as one PostScript document of
+  // the given language level: its procedures and resources (each font
+  // once, subset for all the pages), then each page's drawing.
+  std::optional<DocumentCode> Render(const std::vector<int>& indices, int level,
+                                     std::string* error) const;
 
  private:
   PdfSource() = default;

@@ -88,12 +88,11 @@ bool Open(UiContext& c, HANDLE printer) {
   c.printer = printer;
   DriverFiles files;
   if (!ReadDriverFiles(printer, &files, &c.error)) return false;
-  std::optional<Ppd> ppd = LoadPpd(ctl::HostPath(files.ppd).string(), &c.error);
-  if (!ppd) {
+  c.ppd = SharedPpd(ctl::HostPath(files.ppd).string(), &c.error);
+  if (c.ppd == nullptr) {
     c.error = "the PPD cannot be read: " + c.error;
     return false;
   }
-  c.ppd = std::make_unique<Ppd>(std::move(*ppd));
   c.model = std::make_unique<FeatureModel>(*c.ppd);
   c.model->FromPrinterData(printer);
   if (!LoadPlugins(files.ui, CLSID_OEMUI, IID_IPrintOemUI2, IID_IPrintOemUI, &c.plugins, &c.error))
@@ -262,6 +261,39 @@ VORN_EXPORT LONG WINAPI DrvDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM l
     return -1;
   }
   return DeviceTreeSheet(info, lparam);
+}
+
+// The paper sources (DC_BINS: their codes, DC_BINNAMES: their names in
+// 24 characters each, cut and ended by a NUL when longer): the count, or
+// GDI_ERROR for a capability the core does not answer or a printer whose
+// PPD cannot be read. A null output asks for the count only.
+VORN_EXPORT DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, PWSTR, WORD capability,
+                                               PVOID output, PDEVMODEW) {
+  if (capability != DC_BINS && capability != DC_BINNAMES) return GDI_ERROR;
+  DriverFiles files;
+  std::string error;
+  std::shared_ptr<const Ppd> ppd;
+  if (ReadDriverFiles(printer, &files, &error))
+    ppd = SharedPpd(ctl::HostPath(files.ppd).string(), &error);
+  if (ppd == nullptr) {
+    ctl::PsCoreReport(error);
+    return GDI_ERROR;
+  }
+  const std::vector<PaperBin> bins = PaperBins(*ppd);
+  if (output != nullptr) {
+    for (size_t i = 0; i < bins.size(); ++i) {
+      if (capability == DC_BINS) {
+        const WORD code = bins[i].code;
+        std::memcpy(static_cast<BYTE*>(output) + i * sizeof code, &code, sizeof code);
+        continue;
+      }
+      char16_t name[24] = {};
+      for (size_t k = 0; k < bins[i].name.size() && k < 23; ++k)
+        name[k] = static_cast<unsigned char>(bins[i].name[k]);
+      std::memcpy(static_cast<BYTE*>(output) + i * sizeof name, name, sizeof name);
+    }
+  }
+  return static_cast<DWORD>(bins.size());
 }
 
 VORN_EXPORT int WINAPI DrvDocumentEvent(HANDLE printer, HDC hdc, int event, ULONG in_size,

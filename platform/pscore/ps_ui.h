@@ -18,7 +18,7 @@ namespace pscore {
 struct UiContext {
   OEMUIOBJ obj{sizeof(OEMUIOBJ), nullptr};
   HANDLE printer = nullptr;
-  std::unique_ptr<Ppd> ppd;
+  std::shared_ptr<const Ppd> ppd;
   std::unique_ptr<FeatureModel> model;
   std::vector<UiPlugin> plugins;
   std::string error;

@@ -376,6 +376,11 @@ void PrinterSimulator::SetSnmpSilent(bool silent) {
   snmp_silent_ = silent;
 }
 
+void PrinterSimulator::SetSnmpJunk(bool junk) {
+  std::lock_guard guard(lock_);
+  snmp_junk_ = junk;
+}
+
 size_t PrinterSimulator::SnmpRequests() {
   std::lock_guard guard(lock_);
   return snmp_requests_;
@@ -429,6 +434,14 @@ void PrinterSimulator::AnswerSnmp() {
   ++snmp_requests_;
   changed_.notify_all();
   if (snmp_silent_) return;
+  if (snmp_junk_) {
+    // An empty datagram and a few bytes that are no message.
+    const unsigned char noise[] = {0x30, 0x03, 0x02, 0x01};
+    ::sendto(snmp_fd_, noise, 0, 0, reinterpret_cast<const sockaddr*>(&from), from_length);
+    ::sendto(snmp_fd_, noise, sizeof noise, 0, reinterpret_cast<const sockaddr*>(&from),
+             from_length);
+    return;
+  }
   Ber message{datagram, static_cast<size_t>(got)};
   const unsigned char* body = nullptr;
   size_t n = 0;

@@ -99,6 +99,9 @@ class PrinterSimulator {
   void SnmpText(const std::string& oid, const std::string& value);
   void SnmpInteger(const std::string& oid, long value);
   void SetSnmpSilent(bool silent);
+  // Junk: every request is answered with an empty datagram and a few bytes
+  // that are no SNMP message.
+  void SetSnmpJunk(bool junk);
   size_t SnmpRequests();
   // Answers the device ID (as above, always the current one) at this OID.
   void SnmpDeviceIdAt(const std::string& oid);
@@ -152,6 +155,7 @@ class PrinterSimulator {
   std::map<std::string, std::string> snmp_texts_;
   std::map<std::string, long> snmp_numbers_;
   bool snmp_silent_ = false;
+  bool snmp_junk_ = false;
   size_t snmp_requests_ = 0;
   size_t close_after_ = 0;
   size_t stall_after_ = 0;

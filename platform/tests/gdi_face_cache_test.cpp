@@ -1,7 +1,7 @@
 // The kept descriptions of installed faces: a description is taken from
 // the cache only for the very file it was made of, and a damaged cache
 // file is no cache at all.
-#include "../src/gdi_face_cache.h"
+#include "../src/gdi/gdi_face_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -134,7 +134,6 @@ TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
   };
   const std::vector<Case> cases = {
       {"integer -2", {0x02, 0x01, 0xFE}, LM_BER_INTEGER, -2, ""},
-      {"empty integer is 0", {0x02, 0x00}, LM_BER_INTEGER, 0, ""},
       {"gauge in four bytes", {0x42, 0x04, 0x7F, 0xFF, 0xFF, 0xFF}, LM_BER_GAUGE, 0x7FFFFFFF, ""},
       {"timeticks", {0x43, 0x02, 0x01, 0x00}, LM_BER_TIMETICKS, 256, ""},
       {"octet string", {0x04, 0x03, 'a', 'b', 'c'}, LM_BER_OCTET_STRING, 0, "abc"},
@@ -200,6 +199,11 @@ TEST(LmBerDecode, DropsMalformedDatagrams) {
       {"wrong message tag", Concat({{0x31}, Bytes(good.begin() + 1, good.end())})},
       {"trailing byte", Concat({good, {0x00}})},
       {"truncated", Bytes(good.begin(), good.end() - 1)},
+      {"integer without content", Response(7, Varbind({0x02, 0x00}))},
+      {"counter without content", Response(7, Varbind({0x41, 0x00}))},
+      {"request id without content", Concat({{0x30, 0x18, 0x02, 0x01, 0x00, 0x04, 0x01, 'p', 0xA2, 0x10, 0x02, 0x00,
+                                               0x02, 0x01, 0x00, 0x02, 0x01, 0x00},
+                                              Varbind({0x05, 0x00})})},
       {"integer with five bytes", Response(7, Varbind({0x02, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}))},
       {"counter above the signed range", Response(7, Varbind({0x41, 0x05, 0x00, 0x80, 0x00, 0x00, 0x00}))},
       {"null with content", Response(7, Varbind({0x05, 0x01, 0x00}))},

@@ -20,6 +20,7 @@ namespace {
 
 using vorn::testing::Bytes;
 using vorn::testing::Int;
+using vorn::testing::Oid;
 using vorn::testing::Request;
 using vorn::testing::Responder;
 using vorn::testing::Response;
@@ -96,23 +97,36 @@ TEST_F(LmSnmpFaultTest, JunkDoesNotExtendTheWaitPastTheQuerysDeadline) {
   EXPECT_LE(sent.load(), 12) << "the wait went on while junk came";
 }
 
+// An integer query takes only a number, a text query only a text; the
+// caller's value stays as it was ("77") when the answer is refused.
 TEST_F(LmSnmpFaultTest, AnswersOfAnotherKindThanAskedAreRefused) {
+  enum class Query { kInteger, kText };
   struct Case {
     const char* name;
     Bytes value;
-    int version;
+    Query query;
     int want_ok;
-    LONG want;
+    const char* want;
+    int version = 0;
   };
-  Bytes five_bytes = Tlv(0x02, {0x00, 0x80, 0x00, 0x00, 0x00});
+  const Bytes five_bytes = Tlv(0x02, {0x00, 0x80, 0x00, 0x00, 0x00});
   const std::vector<Case> cases = {
-      {"integer", Int(42), 0, 1, 42},
-      {"counter", Int(43, 0x41), 0, 1, 43},
-      {"version 2c reply", Int(42), 1, 0, 77},
-      {"four-byte text for an integer", Str("\x2A\x00\x00\x00"), 0, 0, 77},
-      {"text for an integer", Str("42"), 0, 0, 77},
-      {"integer of five bytes", five_bytes, 0, 0, 77},
-      {"null for an integer", Tlv(0x05, {}), 0, 0, 77},
+      {"integer", Int(42), Query::kInteger, 1, "42"},
+      {"counter", Int(43, 0x41), Query::kInteger, 1, "43"},
+      {"version 2c reply", Int(42), Query::kInteger, 0, "77", 1},
+      {"four-byte text for an integer", Str("\x2A\x00\x00\x00"), Query::kInteger, 0, "77"},
+      {"text for an integer", Str("42"), Query::kInteger, 0, "77"},
+      {"integer of five bytes", five_bytes, Query::kInteger, 0, "77"},
+      {"null for an integer", Tlv(0x05, {}), Query::kInteger, 0, "77"},
+      {"integer without content bytes", Tlv(0x02, {}), Query::kInteger, 0, "77"},
+      {"counter without content bytes", Tlv(0x41, {}), Query::kInteger, 0, "77"},
+      {"text", Str("MFG:Vorn;"), Query::kText, 1, "MFG:Vorn;"},
+      {"empty text", Str(""), Query::kText, 1, ""},
+      {"integer for a text", Int(42), Query::kText, 0, "77"},
+      {"counter for a text", Int(42, 0x41), Query::kText, 0, "77"},
+      {"null for a text", Tlv(0x05, {}), Query::kText, 0, "77"},
+      {"object identifier for a text", Oid("1.3.6.1.4"), Query::kText, 0, "77"},
+      {"ip address for a text", Tlv(0x40, {127, 0, 0, 1}), Query::kText, 0, "77"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -120,9 +134,46 @@ TEST_F(LmSnmpFaultTest, AnswersOfAnotherKindThanAskedAreRefused) {
       self.Send(from, Response(r.community, r.id, 0, c.value, "1.3.6.1.9", c.version));
     });
     UsePort(agent.Port());
+    if (c.query == Query::kInteger) {
+      LONG value = 77;
+      EXPECT_EQ(c.want_ok, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
+      EXPECT_EQ(c.want, std::to_string(value));
+    } else {
+      char value[64] = "77";
+      EXPECT_EQ(c.want_ok, LmSnmpGetString("127.0.0.1", value, sizeof value, "1.3.6.1.9"));
+      EXPECT_STREQ(c.want, value);
+    }
+  }
+}
+
+// An empty datagram is junk like any other: it neither ends the query nor,
+// when nothing else comes, makes the client ask again and again.
+TEST_F(LmSnmpFaultTest, EmptyDatagramsArePassedOver) {
+  struct Case {
+    const char* name;
+    int empties;
+    bool answer;
+    int want_ok;
+  };
+  const std::vector<Case> cases = {
+      {"one empty datagram before the answer", 1, true, 1},
+      {"fifty empty datagrams before the answer", 50, true, 1},
+      {"only empty datagrams", 50, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Responder agent([&c](const Request& r, const sockaddr_in& from, Responder& self) {
+      for (int i = 0; i < c.empties; ++i) self.Send(from, Bytes{});
+      if (c.answer) self.Send(from, Response(r.community, r.id, 0, Int(9)));
+    });
+    UsePort(agent.Port());
     LONG value = 77;
+    const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(c.want_ok, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
-    EXPECT_EQ(c.want, value);
+    EXPECT_EQ(c.answer ? 9 : 77, value);
+    EXPECT_LE(GetTickCount64() - start, LM_SNMP_REPLY_TIMEOUT + 200u);
+    // One request per community in use: junk makes the client ask nothing more.
+    EXPECT_EQ(1u, agent.Requests().size());
   }
 }
 

@@ -281,7 +281,9 @@ TEST_F(LmSnmpAgentTest, WalksTheJobTableToTheEndOfTheColumnAndOfTheMib) {
   }
   EXPECT_EQ((std::vector<std::string>{"first job", "second job", "third job"}), jobs);
   EXPECT_STREQ(JOB_COLUMN ".3", prev);
-  EXPECT_STREQ(LM_SNMP_MAKER_MIB ".8.59.6.1.1.4.1", oid);
+  // The next column holds numbers: a text walk refuses the first of them
+  // and leaves the OID where the column ended.
+  EXPECT_STREQ(JOB_COLUMN ".3", oid);
 
   // Past the last object of the agent: noSuchName ends the walk.
   char end[256] = "1.3.6.1.99";

@@ -32,6 +32,7 @@ struct PrintOptions {
   std::string output;   // the job file; empty: pp_DefaultOutput
   std::string sysroot;  // empty: VORN_SYSROOT or the default in the user's data folder
   std::string port;     // HOST[:PORT]: print to that printer instead of a job file
+  unsigned portTimeout = 0;  // seconds a printer at the port may stall; 0: the port's default
   std::optional<short> paper;                // dmPaperSize
   std::optional<short> orientation;          // dmOrientation; none: each page its own
   std::optional<short> copies;               // dmCopies

@@ -7,15 +7,26 @@
 #include <platform/win32.h>
 
 #include <charconv>
+#include <cstring>
+#include <future>
 
 namespace {
 
 // The language monitor of the model's drivers, as their driver names it.
 constexpr const char16_t* kMonitorName =
     u"Status Monitor Language Monitor for Vorn Color Laser M640xe";
-// How long the command waits for the printer to take the job (platform
-// clock, milliseconds), beyond the port's own time-outs.
-constexpr DWORD kJobWait = 600000;
+// The status monitor serves the printer's driver: its key under the
+// status monitor's Printers, with the values the manager keeps.
+constexpr const char16_t* kServedDriverKey =
+    u"Software\\Vorn\\Status Monitor\\Printers\\Color Laser M640xe PCL6\\Status Variables";
+constexpr const char16_t* kManagerFile = u"C:\\Windows\\System32\\stwatch.DLL";
+// The language monitor ends a job the printer took but never reports
+// after this long (platform clock, milliseconds); the command waits that
+// and its own time-out before it gives the job up.
+constexpr DWORD kMonitorReportWait = 120000;
+// How often the command looks at what the printer reports while the job
+// goes (platform clock, milliseconds).
+constexpr DWORD kWatchStep = 500;
 
 std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
@@ -47,6 +58,175 @@ std::string BindPrinterToPort(const std::u16string& port) {
   return error;
 }
 
+// Port states as the spooler names them.
+constexpr DWORD kPaperOut = 3;
+std::string PortStatusText(DWORD status) {
+  static constexpr const char* kTexts[] = {
+      "Ready",         "Offline",    "Paper jam", "Paper out",       "Output bin full",
+      "Paper problem", "No toner",   "Door open", "Needs attention", "Out of memory",
+      "Toner low",     "Warming up", "Power save"};
+  return status < std::size(kTexts) ? kTexts[status] : "state " + std::to_string(status);
+}
+
+// The status manager of the status-monitor application, as its set-up
+// leaves it beside the driver: its library in the system folder, the
+// driver listed as served, and the printer's manager values naming the
+// port. The language monitor binds the printer to it and publishes the
+// printer's status there; the command reads it back.
+class StatusManager {
+ public:
+  using SetValue = void (*)(LPCWSTR, LPCSTR, const BYTE*, DWORD);
+  using GetValue = LONG (*)(LPCWSTR, LPCSTR, BYTE*, DWORD);
+
+  ~StatusManager() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+
+  std::string Install(const std::u16string& port) {
+    // A manager already there and in use (loaded by this process) stays.
+    if (ctl::InstallModule("stwatch", u"C:\\Windows\\System32", u"stwatch.DLL").empty() &&
+        GetFileAttributesW(kManagerFile) == INVALID_FILE_ATTRIBUTES)
+      return WindowsError("the status manager cannot be installed", GetLastError());
+    HKEY key = nullptr;
+    const LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kServedDriverKey, 0, nullptr, 0,
+                                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (status != ERROR_SUCCESS)
+      return WindowsError("the status manager cannot be set up", static_cast<DWORD>(status));
+    RegCloseKey(key);
+    module_ = LoadLibraryW(kManagerFile);
+    if (module_ != nullptr) {
+      set_ = reinterpret_cast<SetValue>(
+          reinterpret_cast<void*>(GetProcAddress(module_, "stwatch_SetValue")));
+      get_ = reinterpret_cast<GetValue>(
+          reinterpret_cast<void*>(GetProcAddress(module_, "stwatch_GetValue")));
+    }
+    if (set_ == nullptr || get_ == nullptr)
+      return WindowsError("the status manager cannot be loaded", GetLastError());
+    // "Port": a count and the port names, 128 characters each.
+    std::vector<BYTE> ports(4 + 256 * 2, 0);
+    const DWORD count = 1;
+    std::memcpy(ports.data(), &count, 4);
+    std::memcpy(ports.data() + 4, port.data(), std::min<size_t>(port.size(), 127) * 2);
+    set_(kPrinterName, "Port", ports.data(), static_cast<DWORD>(ports.size()));
+    const DWORD zero = 0;
+    set_(kPrinterName, "TerminateManager", reinterpret_cast<const BYTE*>(&zero), 4);
+    set_(kPrinterName, "JobStatus", reinterpret_cast<const BYTE*>(&zero), 4);
+    const std::u16string name = kPrinterName;
+    set_(kPrinterName, "PrinterName", reinterpret_cast<const BYTE*>(name.c_str()),
+         static_cast<DWORD>((name.size() + 1) * 2));
+    return {};
+  }
+
+  // The printer's display text as it last reported it; empty when it
+  // reported none.
+  std::string Display() const {
+    BYTE item[132] = {};
+    if (get_ == nullptr || get_(kPrinterName, "PrinterDisplay", item, sizeof item) < 4) return {};
+    std::string text;
+    for (size_t at = 4; at + 1 < sizeof item; at += 2) {
+      const char16_t c = static_cast<char16_t>(item[at] | (item[at + 1] << 8));
+      if (c == 0) break;
+      text.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?');
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+  }
+
+  // What the printer reported since the last look, oldest first: its state
+  // as the monitor gave it to the spooler for the port (a network
+  // printer's status block read over SNMP comes this way), else a new
+  // display text of its own.
+  std::vector<std::string> News(const std::u16string& port) {
+    std::vector<std::string> news;
+    const std::vector<ctl::PortStatusCall> calls = ctl::PortStatusCalls();
+    for (size_t i = seen_calls_; i < calls.size(); ++i) {
+      if (calls[i].port != port) continue;
+      any_port_status_ = true;
+      last_status_ = calls[i].status;
+      Note(StatusText(last_status_), news);
+    }
+    // The tray of a paper out may be published after the state itself.
+    if (any_port_status_) Note(StatusText(last_status_), news);
+    seen_calls_ = calls.size();
+    if (!any_port_status_) Note(Display(), news);
+    return news;
+  }
+
+  // The last thing the printer reported, for an error line.
+  std::string Last() const {
+    return last_.empty() ? "it reported nothing" : "it last reported \"" + last_ + "\"";
+  }
+
+  // The four toner levels the printer reported ("100 %", "?" when it knows
+  // none); empty when it reported none.
+  std::string Toner() const {
+    BYTE levels[4] = {};
+    if (get_ == nullptr || get_(kPrinterName, "TonerRemain", levels, sizeof levels) != 4) return {};
+    if (std::memcmp(levels, "\xFF\xFF\xFF\xFF", 4) == 0) return {};
+    std::string text = "toner";
+    for (size_t k = 0; k < 4; ++k) {
+      text += k == 0 ? " " : ", ";
+      text += levels[k] <= 100 ? std::to_string(levels[k]) + " %" : std::string("?");
+    }
+    return text;
+  }
+
+ private:
+  // A port state as the spooler names it; paper out with the tray the
+  // printer feeds from (the first word of "ErrNoPaper2").
+  std::string StatusText(DWORD status) const {
+    std::string text = PortStatusText(status);
+    BYTE feeder[8] = {};
+    if (status == kPaperOut && get_ != nullptr &&
+        get_(kPrinterName, "ErrNoPaper2", feeder, sizeof feeder) == 8) {
+      const unsigned tray = feeder[0] | (feeder[1] << 8);
+      if (tray >= 1 && tray <= 4) text += " in Tray " + std::to_string(tray);
+    }
+    return text;
+  }
+
+  void Note(const std::string& text, std::vector<std::string>& news) {
+    if (text.empty() || text == last_) return;
+    news.push_back(text);
+    last_ = text;
+  }
+
+  HMODULE module_ = nullptr;
+  SetValue set_ = nullptr;
+  GetValue get_ = nullptr;
+  size_t seen_calls_ = 0;
+  bool any_port_status_ = false;
+  DWORD last_status_ = 0;
+  std::string last_;
+};
+
+// Spools the job for the printer; its id, or 0 with the error (the job's
+// files are gone then).
+DWORD SpoolJob(const std::vector<std::uint8_t>& bytes, const std::u16string& documentName,
+               std::string& error) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(kPrinterName, &printer, nullptr)) {
+    error = WindowsError("the printer cannot be opened", GetLastError());
+    return 0;
+  }
+  std::u16string name = documentName;
+  std::u16string raw = u"RAW";
+  DOC_INFO_1W doc{name.data(), nullptr, raw.data()};
+  const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
+  DWORD written = 0;
+  const bool spooled = job != 0 &&
+                       WritePrinter(printer, const_cast<std::uint8_t*>(bytes.data()),
+                                    static_cast<DWORD>(bytes.size()), &written) &&
+                       written == bytes.size() && EndDocPrinter(printer);
+  const DWORD spool_error = GetLastError();
+  if (!spooled && job != 0) AbortPrinter(printer);
+  ClosePrinter(printer);
+  if (spooled) return job;
+  if (job != 0) ctl::RemoveSpooledJob(job);
+  error = WindowsError("the job cannot be spooled", spool_error);
+  return 0;
+}
+
 }  // namespace
 
 bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& port) {
@@ -65,43 +245,72 @@ bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& por
 }
 
 std::string pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
-                          const std::u16string& documentName) {
+                          const std::u16string& documentName, const PortWatch& watch) {
   std::string host;
   std::uint16_t number = 0;
   if (!pp_ParsePort(address, host, number)) return "bad printer address '" + address + "'";
+  const DWORD timeout = watch.timeoutSeconds * 1000;
   // A Standard TCP/IP port of the address, served by the platform's port
-  // monitor, and the monitor the printer's driver names.
+  // monitor: a printer that takes nothing, or does not close the job, for
+  // the time-out fails the write or the end of the job.
   const std::u16string port = u"IP_" + Wide(host) + u"_" + Wide(std::to_string(number));
-  ctl::AddPort({.name = port, .tcp_port = number, .host = host});
-  if (const DWORD error = ctl::InstallLanguageMonitor(kMonitorName, "jobmon"); error != 0)
+  ctl::AddPort({.name = port,
+                .tcp_port = number,
+                .host = host,
+                .write_timeout = timeout,
+                .end_timeout = timeout});
+  // A monitor in use by this process (an earlier print of it) stays.
+  if (const DWORD error = ctl::InstallLanguageMonitor(kMonitorName, "jobmon");
+      error != 0 && error != ERROR_SHARING_VIOLATION)
     return WindowsError("the language monitor cannot be installed", error);
+  StatusManager manager;
+  if (std::string error = manager.Install(port); !error.empty()) return error;
   if (std::string error = BindPrinterToPort(port); !error.empty()) return error;
 
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(kPrinterName, &printer, nullptr))
-    return WindowsError("the printer cannot be opened", GetLastError());
-  std::u16string name = documentName;
-  std::u16string raw = u"RAW";
-  DOC_INFO_1W doc{name.data(), nullptr, raw.data()};
-  const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&doc));
-  DWORD written = 0;
-  const bool spooled = job != 0 &&
-                       WritePrinter(printer, const_cast<std::uint8_t*>(bytes.data()),
-                                    static_cast<DWORD>(bytes.size()), &written) &&
-                       written == bytes.size() && EndDocPrinter(printer);
-  const DWORD spool_error = GetLastError();
-  ClosePrinter(printer);
-  if (!spooled) return WindowsError("the job cannot be spooled", spool_error);
-
-  ctl::DespoolResult sent = ctl::DespoolJob(job);
   std::string error;
-  if (!sent.sent) {
-    error = address + ": " + sent.failure;
-  } else {
-    const DWORD status = ctl::AwaitJobEnd(job, kJobWait);
-    if ((status & JOB_STATUS_COMPLETE) == 0)
-      error = address + ": the printer did not report the job printed";
+  const DWORD job = SpoolJob(bytes, documentName, error);
+  if (job == 0) return error;
+
+  // The spooler's port thread sends the job; meanwhile the command shows
+  // what the printer reports, and after it waits for the printer to report
+  // the job printed.
+  // Calls of other ports, and of earlier prints, are not this job's news.
+  manager.News(u"");
+  auto show = [&] {
+    for (const std::string& news : manager.News(port))
+      if (watch.status) watch.status("printer: " + news);
+  };
+  auto sending =
+      std::async(std::launch::async, [job, timeout] { return ctl::DespoolJob(job, timeout); });
+  ULONGLONG sent_at = 0;
+  for (;;) {
+    const DWORD status = ctl::AwaitJobEnd(job, kWatchStep);
+    show();
+    if (sent_at == 0 && sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      const ctl::DespoolResult sent = sending.get();
+      if (!sent.sent) {
+        error = address + ": " + sent.failure + "; " + manager.Last();
+        break;
+      }
+      sent_at = GetTickCount64();
+    }
+    if ((status & JOB_STATUS_COMPLETE) != 0) break;
+    if (sent_at != 0 && (status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0) {
+      error = address + ": the printer did not print the job; " + manager.Last();
+      break;
+    }
+    if (sent_at != 0 && GetTickCount64() - sent_at >= kMonitorReportWait + timeout) {
+      error = address + ": the printer did not report the job printed; " + manager.Last();
+      break;
+    }
+  }
+  if (sending.valid()) sending.wait();
+  if (error.empty() && watch.status) {
+    if (const std::string toner = manager.Toner(); !toner.empty())
+      watch.status("printer: " + toner);
   }
   ctl::ShutdownSpoolerPorts();
+  // The spooler keeps no job once the printer has it, nor one it gave up.
+  ctl::RemoveSpooledJob(job);
   return error;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,21 @@ inline constexpr std::uint16_t kRawPrinterPort = 9100;
 // "HOST" or "HOST:PORT" (1 to 65535; default 9100): false for anything else.
 bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& port);
 
+// How long a printer may take nothing, or keep the job's end waiting,
+// before the job is given up (seconds).
+inline constexpr unsigned kPortTimeoutDefault = 60;
+
+// What the command does while a job goes to the port: the time-out, and
+// where the printer's reports go ("printer: Ready"), one line each.
+struct PortWatch {
+  unsigned timeoutSeconds = kPortTimeoutDefault;
+  std::function<void(const std::string&)> status;
+};
+
 // Sends `bytes` (the driver's job) as a job of the installed printer to
-// the printer at the address, through the language monitor, and waits
-// until the printer has taken it. Answers an error line, or empty.
+// the printer at the address, through the language monitor and the status
+// manager, and waits until the printer reports the job printed. The job
+// leaves the spool folder whatever the end. Answers an error line naming
+// the printer and what it last reported, or empty.
 std::string pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
-                          const std::u16string& documentName);
+                          const std::u16string& documentName, const PortWatch& watch = {});

@@ -1,4 +1,4 @@
-#include "blob.h"
+#include "stores/blob.h"
 #include "ddmid.h"
 #include "pp_printer.h"
 

@@ -1,10 +1,12 @@
 #include "pp_ps.h"
 
+#include "pp_place.h"
 #include "pp_printer.h"
 
 #include <platform/control.h>
 #include <platform/control/pscore.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +26,7 @@ constexpr const char* kCoreUiModule = "pscoreui";
 constexpr const char* kUiPlugin = "psextui";
 constexpr const char* kRenderPlugin = "psextrnd";
 constexpr const char* kFunctionModule = "psfuncs";
+constexpr const char* kSocketModule = "ws2_32";
 constexpr const char* kPpd = "M640XE.PPD";
 constexpr const char16_t* kInstalledPpd = u"QVM640XE.PPD";
 constexpr char kPluginList[] =
@@ -92,15 +95,71 @@ class PsDocument {
   DWORD finished_ = 0;
 };
 
-// Draws page `index` (0-based) of the PDF at `path` into the open page.
-bool DrawPdfPage(HDC hdc, const std::string& path, int index) {
+// Draws page `index` (0-based) of the PDF at `path` into the open page,
+// placed on the paper of `g` as `place` says.
+bool DrawPdfPage(HDC hdc, const std::string& path, int index, const PagePlacement& place,
+                 const PageGeometry& g) {
   std::vector<char> record(sizeof(ctl::PsPdfPage) + path.size());
-  const ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(index), 0, 0,
-                            1.0};
+  const ctl::PsPdfPage head{static_cast<DWORD>(record.size()),
+                            static_cast<DWORD>(index),
+                            place.left * 72.0 / g.xDpi,
+                            place.top * 72.0 / g.yDpi,
+                            place.scale,
+                            static_cast<DWORD>(place.turn),
+                            0};
   std::memcpy(record.data(), &head, sizeof head);
   std::memcpy(record.data() + sizeof head, path.data(), path.size());
   return ExtEscape(hdc, ctl::kPsDrawPdfPage, static_cast<int>(record.size()), record.data(), 0,
                    nullptr) > 0;
+}
+
+// Tells the core which pages of the PDF at `path` the job draws, so that
+// it draws them in one go with each font once in the job.
+bool PreparePdfPages(HDC hdc, const std::string& path, const std::vector<int>& pages) {
+  std::vector<char> record(sizeof(ctl::PsPdfPages) + pages.size() * sizeof(DWORD) + path.size());
+  const ctl::PsPdfPages head{static_cast<DWORD>(record.size()), static_cast<DWORD>(pages.size())};
+  std::memcpy(record.data(), &head, sizeof head);
+  char* at = record.data() + sizeof head;
+  for (int page : pages) {
+    const DWORD index = static_cast<DWORD>(page - 1);
+    std::memcpy(at, &index, sizeof index);
+    at += sizeof index;
+  }
+  std::memcpy(at, path.data(), path.size());
+  return ExtEscape(hdc, ctl::kPsPreparePdfPages, static_cast<int>(record.size()), record.data(), 0,
+                   nullptr) > 0;
+}
+
+// The PostScript printer's paper source for a tray the options name by
+// its number (the first or second tray: DMBIN_UPPER, DMBIN_MIDDLE), found
+// among the driver's sources by name ("Tray 1", "Tray 2"); the printer's
+// own choice and the manual feed the driver takes as they are. Answers an
+// error line, or empty.
+std::string PsPaperSource(short tray, short& source) {
+  source = tray;
+  if (tray != DMBIN_UPPER && tray != DMBIN_MIDDLE) return {};
+  const std::string wanted = tray == DMBIN_UPPER ? "tray1" : "tray2";
+  const int count = DeviceCapabilitiesW(kPsPrinterName, nullptr, DC_BINS, nullptr, nullptr);
+  if (count <= 0 || count > 1000) return CoreFailure("the PostScript driver names no paper source");
+  std::vector<WORD> codes(static_cast<size_t>(count));
+  std::vector<char16_t> names(static_cast<size_t>(count) * 24);
+  if (DeviceCapabilitiesW(kPsPrinterName, nullptr, DC_BINS, reinterpret_cast<LPWSTR>(codes.data()),
+                          nullptr) != count ||
+      DeviceCapabilitiesW(kPsPrinterName, nullptr, DC_BINNAMES, names.data(), nullptr) != count)
+    return CoreFailure("the PostScript driver's paper sources cannot be read");
+  for (size_t i = 0; i < codes.size(); ++i) {
+    // The name in lower case without spaces, within its 24 characters.
+    std::string name;
+    for (size_t k = i * 24; k < (i + 1) * 24 && names[k] != 0; ++k)
+      if (names[k] != u' ' && names[k] < 0x80)
+        name.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(names[k]))));
+    if (name == wanted) {
+      source = static_cast<short>(codes[i]);
+      return {};
+    }
+  }
+  return "--tray " + std::string(tray == DMBIN_UPPER ? "tray1" : "tray2") +
+         ": the PostScript printer has no such paper source";
 }
 
 // What the UI plug-in writes at printer set-up from the printer-function
@@ -110,9 +169,10 @@ std::string SetUpPrinterData() {
   const std::u16string path = ctl::DriverDirectory() + u"\\psfuncs.fpl";
   HMODULE module = LoadLibraryW(path.c_str());
   using Oupm = void (*)(LONG, DWORD, LPVOID, LPVOID);
-  auto oupm = module != nullptr ? reinterpret_cast<Oupm>(reinterpret_cast<void*>(
-                                      GetProcAddress(module, "OupmFunction")))
-                                : nullptr;
+  auto oupm =
+      module != nullptr
+          ? reinterpret_cast<Oupm>(reinterpret_cast<void*>(GetProcAddress(module, "OupmFunction")))
+          : nullptr;
   if (oupm == nullptr) {
     if (module != nullptr) FreeLibrary(module);
     return "the printer-function module cannot be loaded (Windows error " +
@@ -145,9 +205,9 @@ std::string SetUpPrinterData() {
     ok = ok && SetPrinterDataW(printer, name, REG_DWORD, reinterpret_cast<BYTE*>(&stored),
                                sizeof stored) == ERROR_SUCCESS;
   }
-  ok = ok && SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
-                             reinterpret_cast<BYTE*>(capability), sizeof capability) ==
-                 ERROR_SUCCESS;
+  ok = ok &&
+       SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
+                       reinterpret_cast<BYTE*>(capability), sizeof capability) == ERROR_SUCCESS;
   ClosePrinter(printer);
   return ok ? std::string() : "the PostScript printer's data cannot be written";
 }
@@ -155,16 +215,24 @@ std::string SetUpPrinterData() {
 }  // namespace
 
 std::string pp_CheckPsOptions(const PrintOptions& options) {
-  const char* refused = options.binding                      ? "--binding"
-                        : options.nup                        ? "--nup"
-                        : options.compression                ? "--compression"
-                        : options.tray                       ? "--tray"
-                        : options.layout                     ? "--layout"
-                        : options.mode == PrintMode::kVector ? "--mode"
-                                                             : nullptr;
-  if (refused == nullptr) return {};
-  return std::string(refused) +
-         " is a setting of the PCL XL driver; the PostScript driver has none";
+  // The PCL XL driver's own settings, which the PostScript driver has not.
+  const char* pclxl = options.compression                  ? "--compression"
+                      : options.mode == PrintMode::kVector ? "--mode"
+                                                           : nullptr;
+  if (pclxl != nullptr)
+    return std::string(pclxl) +
+           " is a setting of the PCL XL driver; the PostScript driver has none";
+  // The PostScript driver has these among its own settings (pages per
+  // sheet, booklets, binding), which an application does not reach.
+  const char* own = options.nup       ? "--nup"
+                    : options.layout  ? "--layout"
+                    : options.binding ? "--binding"
+                                      : nullptr;
+  if (own != nullptr)
+    return std::string(own) +
+           " is not offered on the PostScript road: the PostScript driver's own setting for it "
+           "cannot be chosen from the command";
+  return {};
 }
 
 std::string pp_InstallPsPrinter(bool& installed) {
@@ -173,7 +241,7 @@ std::string pp_InstallPsPrinter(bool& installed) {
   const std::string stamp = pp_BuildStamp(
       {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",
        std::string(kUiPlugin) + ".so", std::string(kRenderPlugin) + ".so",
-       std::string(kFunctionModule) + ".fpl", kPpd},
+       std::string(kFunctionModule) + ".fpl", std::string(kSocketModule) + ".so", kPpd},
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   PsPrinter existing;
@@ -202,6 +270,11 @@ std::string pp_InstallPsPrinter(bool& installed) {
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
     return "the PostScript printer cannot be installed (Windows error " + std::to_string(error) +
            ")";
+  // The system's socket library, as on the spooler's machine: the
+  // rendering plug-in writes the host's address into the job with it.
+  if (ctl::InstallModule(kSocketModule, u"C:\\Windows\\System32", u"Ws2_32.dll").empty())
+    return "the socket library cannot be installed (Windows error " +
+           std::to_string(GetLastError()) + ")";
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   // Without its record the next command installs again: harmless.
   pp_WriteWhole(PsStampFile(), stamp);
@@ -225,6 +298,11 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
                           DM_OUT_BUFFER) != IDOK)
     return CoreFailure("the PostScript driver gave no default settings");
   pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(given.data()));
+  if (options.tray) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+    if (std::string error = PsPaperSource(*options.tray, dm->dmDefaultSource); !error.empty())
+      return error;
+  }
   // The core turns the public fields into its options (paper, duplex,
   // colour, ...) and settles what it does not offer.
   if (DocumentPropertiesW(
@@ -253,12 +331,35 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     result.error = CoreFailure("the PostScript driver refused to start the document");
     return result;
   }
+  // Each page placed on the paper as the PCL XL road places it.
+  PageGeometry g;
+  g.xDpi = GetDeviceCaps(doc.Dc(), LOGPIXELSX);
+  g.yDpi = GetDeviceCaps(doc.Dc(), LOGPIXELSY);
+  g.width = GetDeviceCaps(doc.Dc(), HORZRES);
+  g.height = GetDeviceCaps(doc.Dc(), VERTRES);
+  g.offsetX = GetDeviceCaps(doc.Dc(), PHYSICALOFFSETX);
+  g.offsetY = GetDeviceCaps(doc.Dc(), PHYSICALOFFSETY);
+  g.paperWidth = GetDeviceCaps(doc.Dc(), PHYSICALWIDTH);
+  g.paperHeight = GetDeviceCaps(doc.Dc(), PHYSICALHEIGHT);
+  if (g.xDpi <= 0 || g.yDpi <= 0 || g.width <= 0 || g.height <= 0) {
+    result.error = "the PostScript driver gives no page size";
+    return result;
+  }
+  result.geometry = g;
+  if (!PreparePdfPages(doc.Dc(), path, pages)) {
+    result.error = CoreFailure("the PostScript driver cannot draw the pages");
+    return result;
+  }
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
     const std::string page = std::to_string(pages[i]);
     if (StartPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver refused to start page " + page);
-    } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1)) {
+    } else if (double width = 0, height = 0; !pdf.PageSize(pages[i] - 1, width, height)) {
+      result.error = "page " + page + " cannot be read";
+    } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1,
+                            pp_PlacePage(width, height, g, options.scaling, !options.orientation),
+                            g)) {
       result.error = CoreFailure("the PostScript driver cannot draw page " + page);
     } else if (EndPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver failed at the end of page " + page);

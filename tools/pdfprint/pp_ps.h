@@ -17,8 +17,9 @@
 // The name the M640xe's PostScript printer is installed under.
 inline constexpr const char16_t* kPsPrinterName = u"Vorn Color Laser M640xe PS";
 
-// What the options ask that the PostScript driver does not offer (the
-// PCL XL driver's own settings); one line, or empty.
+// What the options ask that the PostScript road does not offer: the PCL XL
+// driver's own settings, and those the PostScript driver keeps among its
+// own settings, out of an application's reach; one line, or empty.
 std::string pp_CheckPsOptions(const PrintOptions& options);
 
 // Installs the PostScript printer on the system root when it has none yet
@@ -31,8 +32,8 @@ std::string pp_InstallPsPrinter(bool& installed);
 std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode);
 
 // Prints the selected pages of `pdf` on the PostScript printer, each drawn
-// by the core from the PDF file at its full size from the paper's top-left
-// corner. A refused step aborts the job and leaves nothing spooled; the
+// by the core from the PDF file, placed on the paper as pp_PlacePage says
+// (turned to the paper unless options.orientation is set). A refused step aborts the job and leaves nothing spooled; the
 // core's own line says why. The finished job goes to `sink` as
 // pp_PrintJob's does.
 JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,

@@ -3,12 +3,12 @@
 // turn through the driver's own settings model.
 #include "pp_printer.h"
 
-#include "cat.h"
-#include "cns.h"
+#include "settings/cat.h"
+#include "constraints/cns.h"
 #include "ddmid.h"
-#include "dm.h"
-#include "pds.h"
-#include "utl.h"
+#include "description/dm.h"
+#include "stores/pds.h"
+#include "util/utl.h"
 
 #include <platform/control.h>
 

@@ -71,7 +71,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return Fail(err, error);
   const DriverUiHold ui(postscript ? kPsPrinterName : kPrinterName);
   // Without an orientation asked for, the paper turns with the first page
-  // printed; the PCL XL road turns each page to the paper as it needs.
+  // printed; each road turns each page to the paper as it needs.
   const PrintOptions paper = pp_PaperOptions(pdf, options);
   std::vector<BYTE> devmode;
   if (std::string error =
@@ -93,11 +93,18 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     sink = [&output](std::span<const std::uint8_t> piece) {
       return output.Write(piece) ? std::string() : output.Error();
     };
-  JobResult job = postscript ? pp_PrintPsJob(pdf, paper, devmode, documentName, progress, sink)
+  JobResult job = postscript ? pp_PrintPsJob(pdf, options, devmode, documentName, progress, sink)
                              : pp_PrintJob(pdf, options, devmode, documentName, progress, sink);
   if (!job.error.empty()) return Fail(err, job.error);
   if (!options.port.empty()) {
-    if (std::string error = pp_SendToPort(options.port, job.bytes, documentName); !error.empty())
+    // What the printer reports goes out whenever it changes, on a terminal
+    // or not: it says why a job waits or failed.
+    PortWatch watch;
+    if (options.portTimeout != 0) watch.timeoutSeconds = options.portTimeout;
+    if (!options.quiet)
+      watch.status = [&err](const std::string& line) { err << line << '\n' << std::flush; };
+    if (std::string error = pp_SendToPort(options.port, job.bytes, documentName, watch);
+        !error.empty())
       return Fail(err, error);
   } else if (!output.Commit()) {
     return Fail(err, output.Error());

@@ -1,6 +1,6 @@
 // Settings blobs as a transfer file holds them: extension, sheet data and
 // direct-fax list, parsed from untrusted bytes.
-#include "blob.h"
+#include "stores/blob.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,12 +2,12 @@
 // defaults, the header check of print queries and the version gate. Each
 // input is a DEVMODE as long as it says it is (zero-padded when it claims
 // more than it holds); nothing may be read beyond that.
-#include "cat.h"
+#include "settings/cat.h"
 #include "fuzz_root.h"
 #include "fuzz_setup.h"
-#include "dm.h"
-#include "upg.h"
-#include "utl.h"
+#include "description/dm.h"
+#include "stores/upg.h"
+#include "util/utl.h"
 
 #include <platform/control.h>
 #include <platform/control/modules.h>

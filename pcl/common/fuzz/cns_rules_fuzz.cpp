@@ -6,11 +6,11 @@
 // settings buffer. Rules that name unknown settings, rule numbers past their
 // index, damaged conditions, actions and pictures must end in a status,
 // never outside the input or in an endless walk.
-#include "cat.h"
-#include "cns.h"
-#include "ddd.h"
+#include "settings/cat.h"
+#include "constraints/cns.h"
+#include "description/ddd.h"
 #include "ddmid.h"
-#include "dm.h"
+#include "description/dm.h"
 #include "ddd_fuzz_pair.h"
 #include "fuzz_root.h"
 

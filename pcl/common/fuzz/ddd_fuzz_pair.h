@@ -3,7 +3,7 @@
 // after it, written under the name the model's header gives.
 #pragma once
 
-#include "ddd.h"
+#include "description/ddd.h"
 #include "fuzz_root.h"
 
 #include <platform/control.h>

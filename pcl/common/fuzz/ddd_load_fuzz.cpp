@@ -5,7 +5,7 @@
 // attribute, every record of every kind in either index (with the bulky
 // parts), by position and by id, and every option of the settings. The
 // loader must refuse damaged input without reading outside it.
-#include "ddd.h"
+#include "description/ddd.h"
 #include "ddd_fuzz_pair.h"
 #include "fuzz_root.h"
 

@@ -2,8 +2,8 @@
 // handed in, then every entry into the destination lines of both forms and
 // back through a sheet's list. A block is read only when its tag and size
 // hold its entries; no text is read past its field.
-#include "fax.h"
-#include "ui_services.h"
+#include "job/fax.h"
+#include "util/ui_services.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // its administrator would open it.
 #pragma once
 
-#include "dm.h"
+#include "description/dm.h"
 
 #include <platform/control.h>
 #include <platform/control/modules.h>

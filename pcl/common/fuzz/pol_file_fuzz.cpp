@@ -4,7 +4,7 @@
 // read of the whole file, so an input is read for one model only: the
 // input's length picks which, and both are reached.
 #include "fuzz_root.h"
-#include "pol.h"
+#include "stores/pol.h"
 
 #include <platform/control.h>
 

@@ -2,12 +2,12 @@
 // byte picks a DEVMODE (even) or a PrinterData block (odd), the rest is the
 // old buffer, zero-padded to its container. The old layouts are read by
 // byte offset; nothing may be read beyond what the buffer says it holds.
-#include "ddd.h"
-#include "ddd_db.h"
-#include "dm.h"
+#include "description/ddd.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
 #include "fuzz_root.h"
 #include "fuzz_setup.h"
-#include "upg.h"
+#include "stores/upg.h"
 
 #include <dddc.h>
 #include <platform/control.h>

@@ -3,12 +3,12 @@
 // the rest is cut into values at the lengths its next bytes give. Every
 // lookup must pass over values that are no stamp or set and read nothing
 // beyond a value.
-#include "ddd_db.h"
-#include "dm.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
 #include "fuzz_root.h"
 #include "fuzz_setup.h"
-#include "stp.h"
-#include "ureg.h"
+#include "stores/stp.h"
+#include "stores/ureg.h"
 
 #include <dddc.h>
 #include <platform/control.h>

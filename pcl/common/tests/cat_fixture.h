@@ -3,7 +3,7 @@
 // the resource container, and typed readers and writers of settings.
 #pragma once
 
-#include "cat.h"
+#include "settings/cat.h"
 
 #include "ddd_db_fixture.h"
 #include "setting_values.h"

@@ -4,7 +4,7 @@
 // value evaluates exactly that rule.
 #pragma once
 
-#include "cns.h"
+#include "constraints/cns.h"
 
 #include "cat_fixture.h"
 #include "ddmid.h"

@@ -4,8 +4,8 @@
 // loaded from there so that the module paths name that directory.
 #pragma once
 
-#include "ddd_db.h"
-#include "pol.h"
+#include "description/ddd_db.h"
+#include "stores/pol.h"
 
 #include "driver_fixture.h"
 

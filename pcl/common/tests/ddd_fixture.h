@@ -4,9 +4,9 @@
 // compiled from YAML strings into it.
 #pragma once
 
-#include "ddd.h"
-#include "dm.h"
-#include "utl.h"
+#include "description/ddd.h"
+#include "description/dm.h"
+#include "util/utl.h"
 
 #include <dddc.h>
 #include <platform/control.h>

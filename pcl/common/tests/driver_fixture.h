@@ -3,9 +3,9 @@
 // "testres.dll"), optionally a store and the resource container beside it.
 #pragma once
 
-#include "dm.h"
-#include "trc.h"
-#include "utl.h"
+#include "description/dm.h"
+#include "util/trc.h"
+#include "util/utl.h"
 
 #include "platform_test.h"
 

@@ -6,7 +6,7 @@
 
 #include "ddd_fixture.h"
 
-#include "pjl.h"
+#include "job/pjl.h"
 
 #include <platform/control/registry.h>
 #include <platform/control/spool.h>

@@ -2,7 +2,7 @@
 // the type and size the setting is read in, or a text.
 #pragma once
 
-#include "dm.h"
+#include "description/dm.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // text-like and flat content, uncompressed, lossless and JPEG, beside a memcpy
 // of the same page in the same run as the reference. Peak resident size
 // is reported per case.
-#include "cat.h"
+#include "settings/cat.h"
 #include "ddmid.h"
-#include "dm.h"
+#include "description/dm.h"
 
 #include <platform/control.h>
 #include <platform/control/modules.h>

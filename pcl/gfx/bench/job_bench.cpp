@@ -4,8 +4,8 @@
 // resident size; the engine keeps no more than the current side in memory,
 // so the peak must not grow with the page count (recorded sides live in
 // the work file).
-#include "ddd_db.h"
-#include "dm.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
 #include "scn_run.h"
 
 #include <dddc.h>

@@ -12,7 +12,7 @@
 #include "render/img.h"
 #include "render/pth_path.h"
 #include "render/txt_text.h"
-#include "trc.h"
+#include "util/trc.h"
 
 #include <algorithm>
 #include <cstdint>

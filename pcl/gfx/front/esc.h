@@ -10,7 +10,7 @@
 
 #include <platform/win32.h>
 
-#include "esc_protocol.h"
+#include "job/esc_protocol.h"
 
 struct Pdev;
 struct PageMatrix;

@@ -6,9 +6,9 @@
 
 #include "front/esc_internal.h"
 
-#include "ddd.h"
+#include "description/ddd.h"
 #include "ddmid.h"
-#include "dm.h"
+#include "description/dm.h"
 #include "job/job_fax.h"
 #include "job/job_life.h"
 #include "job/job_objects.h"

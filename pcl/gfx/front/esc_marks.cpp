@@ -5,14 +5,14 @@
 #include "front/esc_internal.h"
 
 #include "ddmid.h"
-#include "dm.h"
+#include "description/dm.h"
 #include "job/imp_matrix.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
 #include "render/img.h"
-#include "utl.h"
+#include "util/utl.h"
 #include "xl/xl_matrix.h"
 
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "job/job_life.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
-#include "utl.h"
+#include "util/utl.h"
 
 #include <cstring>
 

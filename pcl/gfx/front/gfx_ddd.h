@@ -6,7 +6,7 @@
 
 #include <platform/win32.h>
 
-#include "ddd.h"
+#include "description/ddd.h"
 
 // Media-size code of a paper without a PCL XL media size.
 inline constexpr WORD kNoXlMediaSize = 0xFFFF;

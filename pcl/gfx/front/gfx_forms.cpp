@@ -1,9 +1,9 @@
 #include "front/gfx_forms.h"
 
-#include "ddd_db.h"
-#include "dm.h"
-#include "pds.h"
-#include "utl.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
+#include "stores/pds.h"
+#include "util/utl.h"
 
 #include <platform/ascii.h>
 #include <cstdarg>

@@ -6,7 +6,7 @@
 
 #include <platform/win32.h>
 
-#include "ddd.h"
+#include "description/ddd.h"
 #include "job/job_life.h"
 #include "job/job_settings.h"
 #include "setstore.h"

@@ -8,7 +8,7 @@
 
 #include <platform/win32.h>
 
-#include "esc_protocol.h"
+#include "job/esc_protocol.h"
 #include "front/pdev.h"
 
 // Rows of the driver's function table.

@@ -4,7 +4,7 @@
 #include <platform/win32.h>
 #include <platform/win/gdi_text.h>
 
-#include "ddd.h"
+#include "description/ddd.h"
 
 #include "ddmid.h"
 #include "front/gfx_forms.h"
@@ -12,7 +12,7 @@
 #include "job/job_life.h"
 #include "front/pdev_api.h"
 #include "render/fnt_devfonts.h"
-#include "utl.h"
+#include "util/utl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,19 +4,19 @@
 // DrvDisableSurface and DrvDisablePDEV take it apart again.
 #include <platform/win32.h>
 
-#include "cat.h"
-#include "ddd.h"
+#include "settings/cat.h"
+#include "description/ddd.h"
 #include "ddmid.h"
-#include "ddd_db.h"
-#include "dm.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
 #include "front/esc.h"
 #include "job/job_access.h"
 #include "job/job_life.h"
 #include "xl/out_tempfile.h"
-#include "pds.h"
+#include "stores/pds.h"
 #include "front/pdev_api.h"
 #include "render/fnt_devfonts.h"
-#include "utl.h"
+#include "util/utl.h"
 
 #include <cstring>
 #include <initializer_list>

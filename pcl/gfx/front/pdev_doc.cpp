@@ -4,7 +4,7 @@
 // the application resets its device context.
 #include <platform/win32.h>
 
-#include "dm.h"
+#include "description/dm.h"
 #include "ddmid.h"
 #include "front/gfx_forms.h"
 #include "job/job_life.h"

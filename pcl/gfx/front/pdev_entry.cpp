@@ -3,7 +3,7 @@
 // query of the driver's mode.
 #include <platform/win32.h>
 
-#include "dm.h"
+#include "description/dm.h"
 #include "front/drv.h"
 #include "front/pdev_api.h"
 #include "render/fnt_devfonts.h"

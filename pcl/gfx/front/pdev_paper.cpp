@@ -4,15 +4,15 @@
 // records, the spooler's forms and the settings.
 #include <platform/win32.h>
 
-#include "ddd.h"
+#include "description/ddd.h"
 
 #include "ddmid.h"
 #include "front/gfx_ddd.h"
 #include "front/gfx_forms.h"
 #include "job/job_access.h"
-#include "pds.h"
+#include "stores/pds.h"
 #include "front/pdev_api.h"
-#include "utl.h"
+#include "util/utl.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -2,7 +2,7 @@
 // turned into a transform without a read outside them, and a transform that
 // was built must convert every pixel without a read outside its tables.
 #include "render/clr_icc.h"
-#include "utl_color.h"
+#include "util/utl_color.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A device context takes the DEVMODE an application handed GDI: any bytes
 // whose own sizes fit the block must be read within it, whatever they say.
 #include "front/pdev_api.h"
-#include "utl.h"
+#include "util/utl.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "job/job_access.h"
 
-#include "dm.h"
-#include "pjl.h"
+#include "description/dm.h"
+#include "job/pjl.h"
 #include "front/pdev.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <platform/win32.h>
 
-#include "pjl.h"
+#include "job/pjl.h"
 
 struct Pdev;
 

@@ -1,14 +1,14 @@
 #include "job/job_cover.h"
 
-#include "ddd.h"
+#include "description/ddd.h"
 #include "ddmid.h"
-#include "dm.h"
+#include "description/dm.h"
 #include "front/pdev.h"
 #include "job/job_read.h"
 #include "job/job_sheet.h"
 #include "render/fnt_metrics.h"
-#include "trc.h"
-#include "utl.h"
+#include "util/trc.h"
+#include "util/utl.h"
 #include "xl/xl_encode.h"
 #include "xl/xl_ops.h"
 

@@ -5,7 +5,7 @@
 // data so that the page stays a page of the protocol.
 #pragma once
 
-#include "fax.h"
+#include "job/fax.h"
 
 #include <platform/win32.h>
 

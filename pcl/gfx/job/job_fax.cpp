@@ -1,6 +1,6 @@
 #include "job/job_fax.h"
 
-#include "blob.h"
+#include "stores/blob.h"
 #include "ddmid.h"
 #include "job/job_cover.h"
 #include "job/job_frame.h"

@@ -1,7 +1,7 @@
 #include "job/job_life.h"
 
 #include "ddmid.h"
-#include "dm.h"
+#include "description/dm.h"
 #include "job/job_booklet.h"
 #include "job/job_access.h"
 #include "job/job_fax.h"
@@ -16,8 +16,8 @@
 #include "xl/out_savefile.h"
 #include "xl/out_stream.h"
 #include "front/pdev.h"
-#include "trc.h"
-#include "utl.h"
+#include "util/trc.h"
+#include "util/utl.h"
 #include "xl/xl_matrix.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "render/clr_context.h"
 #include "render/img.h"
 #include "render/rc_classify.h"
-#include "utl.h"
+#include "util/utl.h"
 
 int job_CreateColorContext(Pdev* pdev) {
   if (!pdev || job_ObjectFails(JobObject::ColorContext)) return -1;

@@ -1,7 +1,7 @@
 #include "job/job_read.h"
 
-#include "dm.h"
-#include "utl.h"
+#include "description/dm.h"
+#include "util/utl.h"
 
 bool SettingReader::Get(WORD ddmid, LONGLONG* value) const {
   if (!value) return false;

@@ -1,8 +1,8 @@
 #include "job/job_rules.h"
 
 #include "ddmid.h"
-#include "ddd_db.h"
-#include "dm.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
 #include "front/pdev.h"
 
 namespace {

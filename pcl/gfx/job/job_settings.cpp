@@ -1,12 +1,12 @@
 #include "job/job_settings.h"
 
-#include "dm.h"
+#include "description/dm.h"
 #include "front/gfx_ddd.h"
 #include "job/job_read.h"
 #include "job/job_rules.h"
 #include "job/job_sheet.h"
 #include "front/pdev.h"
-#include "utl.h"
+#include "util/utl.h"
 
 #include <cstring>
 #include <utility>

@@ -3,9 +3,9 @@
 // the graphics code (drv_exports.cpp).
 #include <platform/win32.h>
 
-#include "dm.h"
+#include "description/dm.h"
 #include "front/pdev_api.h"
-#include "trc.h"
+#include "util/trc.h"
 
 namespace {
 

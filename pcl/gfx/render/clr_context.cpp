@@ -3,9 +3,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "dm.h"
-#include "pxlres_ids.h"
-#include "utl.h"
+#include "description/dm.h"
+#include "util/pxlres_ids.h"
+#include "util/utl.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "setstore.h"
 #include "render/clr_icc.h"
-#include "utl_color.h"
+#include "util/utl_color.h"
 
 struct Pdev;
 struct ImageQueue;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ddd.h"
+#include "description/ddd.h"
 #include "front/gfx_forms.h"
 #include "job/job_life.h"
 #include "render/img.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "utl_color.h"
+#include "util/utl_color.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <platform/win/gdi_charset.h>
 #include <platform/win/gdi_draw.h>
 
-#include "ddd.h"
+#include "description/ddd.h"
 #include "ddmid.h"
 #include "front/gfx_ddd.h"
 #include "front/pdev.h"
 #include "front/pdev_api.h"
 #include "job/job_access.h"
-#include "utl.h"
+#include "util/utl.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 
 #include "front/pdev.h"
 #include "job/job_access.h"
-#include "utl.h"
+#include "util/utl.h"
 #include "xl/xl_cache.h"
 #include "xl/xl_ops.h"
 

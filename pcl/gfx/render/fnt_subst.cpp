@@ -4,8 +4,8 @@
 
 #include "front/pdev.h"
 #include "job/job_access.h"
-#include "pds.h"
-#include "utl.h"
+#include "stores/pds.h"
+#include "util/utl.h"
 
 #include <ddmid.h>
 

@@ -6,7 +6,7 @@
 #include "front/pdev.h"
 #include "job/job_objects.h"
 #include "xl/rc_jpeg.h"
-#include "dm.h"
+#include "description/dm.h"
 
 BYTE img_Compression(Pdev* pdev) {
   const auto* work = pdev ? pdev->imageWork : nullptr;

@@ -1,9 +1,9 @@
 #include "scn_run.h"
 
-#include "ddd.h"
-#include "ddd_db.h"
-#include "dm.h"
-#include "fax.h"
+#include "description/ddd.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
+#include "job/fax.h"
 #include "job/job_fax.h"
 #include "job/job_life.h"
 #include "job/job_settings.h"

@@ -1,6 +1,6 @@
 #include "xl/out_file.h"
 
-#include "utl.h"
+#include "util/utl.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "job/job_store.h"
 #include "xl/out_stream.h"
 #include "front/pdev.h"
-#include "pxlres_ids.h"
-#include "trc.h"
-#include "utl.h"
+#include "util/pxlres_ids.h"
+#include "util/trc.h"
+#include "util/utl.h"
 
 namespace {
 

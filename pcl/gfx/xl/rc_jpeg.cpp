@@ -4,7 +4,7 @@
 #include <csetjmp>
 #include <cstring>
 
-#include "dm.h"
+#include "description/dm.h"
 #include "render/img.h"
 
 #include <jerror.h>

@@ -1,6 +1,6 @@
 // "LM_InputTray" as a language monitor may answer it: any count, any
 // length, trays cut short.
-#include "dev.h"
+#include "device/dev.h"
 
 #include <cstddef>
 #include <cstdint>

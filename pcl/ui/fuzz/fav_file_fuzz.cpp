@@ -1,10 +1,10 @@
 // Fuzzes the reader of saved-set export files: any bytes as the file, read
 // over a model's defaults. Every section, line and number is read within
 // its buffer and its setting's size, or the file is refused whole.
-#include "dm.h"
-#include "fav.h"
-#include "cat.h"
-#include "ddd_db.h"
+#include "description/dm.h"
+#include "sets/fav.h"
+#include "settings/cat.h"
+#include "description/ddd_db.h"
 #include "fuzz_root.h"
 #include "fuzz_setup.h"
 

@@ -1,7 +1,7 @@
 // Texts the pages take from the user: a paper dimension typed in either
 // unit (read back through its own format), and a stamp text.
-#include "pg_stamp.h"
-#include "pg_userpaper.h"
+#include "pages/pg_stamp.h"
+#include "pages/pg_userpaper.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Page-number lists as a user types them: any UTF-16 text, checked against
 // a range and the list mode the first bytes choose; a taken list must join
 // back into a text the parser takes again with the same numbers.
-#include "pg_pagelist.h"
+#include "pages/pg_pagelist.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The job-information block as the graphics library hands it back: texts
 // that may fill their fields without an end, any position codes.
-#include "ui_docevent.h"
+#include "sheet/ui_docevent.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A bitmap resource as the resource container holds it: any header, colour
 // table and rows, checked before a byte past them is read, and made into a
 // device bitmap when it passes.
-#include "ui_picture.h"
+#include "controls/ui_picture.h"
 
 #include <platform/win/gdi_draw.h>
 

@@ -1,7 +1,7 @@
 // Typed text and the hexadecimal class lists: the first byte picks the
 // flags and decimals, the rest is the text (UTF-16, any units, unpaired
 // surrogates included) checked, parsed and cut as the edits do.
-#include "ui_validate.h"
+#include "sheet/ui_validate.h"
 
 #include <cstddef>
 #include <cstdint>

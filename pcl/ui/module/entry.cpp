@@ -2,8 +2,8 @@
 // manager for the life of the process.
 #include <platform/win32.h>
 
-#include "dm.h"
-#include "trc.h"
+#include "description/dm.h"
+#include "util/trc.h"
 
 // Exported as well as declared the module's entry point: the spooler knows
 // the library by it.

@@ -6,14 +6,14 @@
 // build the DEVMODEs and settings it hands in.
 #pragma once
 
-#include "ui_docevent.h"
+#include "sheet/ui_docevent.h"
 
-#include "blob.h"
-#include "cat.h"
-#include "ddd_db.h"
-#include "dm.h"
-#include "pds.h"
-#include "utl.h"
+#include "stores/blob.h"
+#include "settings/cat.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
+#include "stores/pds.h"
+#include "util/utl.h"
 
 #include "platform_test.h"
 #include "pxl_reader.h"

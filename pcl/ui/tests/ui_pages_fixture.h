@@ -8,9 +8,9 @@
 
 #include "ddmid.h"
 #include "pxl_reader.h"
-#include "pg_common.h"
-#include "ui_exports.h"
-#include "ui_session.h"
+#include "pages/pg_common.h"
+#include "sheet/ui_exports.h"
+#include "sheet/ui_session.h"
 
 #include <platform/control/dialogs.h>
 #include <platform/control/msgbox.h>

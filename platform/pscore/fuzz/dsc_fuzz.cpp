@@ -1,4 +1,4 @@
-// The one-page PostScript documents the page drawing produces, taken apart
+// The PostScript documents the page drawing produces, taken apart
 // without trusting their structure.
 #include "ps_dsc.h"
 
@@ -8,6 +8,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
-  pscore::SplitPageDocument(std::string_view(reinterpret_cast<const char*>(data), size), &error);
+  pscore::SplitDocument(std::string_view(reinterpret_cast<const char*>(data), size), &error);
   return 0;
 }

@@ -150,7 +150,7 @@ class PsPrinterTest : public vorn::testing::PlatformTest {
     for (int page : pages) {
       if (!ok) break;
       std::vector<char> record(sizeof(ctl::PsPdfPage) + pdf.size());
-      ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(page), 0, 0, scale};
+      ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(page), 0, 0, scale, 0, 0};
       std::memcpy(record.data(), &head, sizeof head);
       std::memcpy(record.data() + sizeof head, pdf.data(), pdf.size());
       ok = StartPage(dc) > 0 &&

@@ -4,7 +4,7 @@
 
 #include <platform/control.h>
 
-#include "../state.h"
+#include "system/state.h"
 
 #include <algorithm>
 #include <deque>

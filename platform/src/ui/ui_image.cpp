@@ -5,8 +5,8 @@
 
 #include "ui_window.h"
 
-#include "../gdi_dc.h"
-#include "../state.h"
+#include "gdi/gdi_dc.h"
+#include "system/state.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,8 +2,8 @@
 // the default window procedure, focus and the active window.
 #include "ui_window.h"
 
-#include "../state.h"
-#include "../sync_wait.h"
+#include "system/state.h"
+#include "system/sync_wait.h"
 
 #include <algorithm>
 #include <chrono>

@@ -9,8 +9,8 @@
 // manager orders controls.
 #include "ui_window.h"
 
-#include "../gdi_dc.h"
-#include "../state.h"
+#include "gdi/gdi_dc.h"
+#include "system/state.h"
 
 #include <platform/control.h>
 

@@ -4,8 +4,8 @@
 // dialogs answer what the control side queued.
 #include "ui_window.h"
 
-#include "../codepage_text.h"
-#include "../state.h"
+#include "system/codepage_text.h"
+#include "system/state.h"
 
 #include <platform/control.h>
 

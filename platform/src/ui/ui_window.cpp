@@ -2,7 +2,7 @@
 // family, visibility, enabling and places.
 #include "ui_window.h"
 
-#include "../state.h"
+#include "system/state.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include <platform/win/gdi_draw.h>
 #include <platform/win/gdi_text.h>
 
-#include "../handles.h"
+#include "system/handles.h"
 
 #include <functional>
 #include <memory>

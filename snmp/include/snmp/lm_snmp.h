@@ -154,6 +154,9 @@ struct LmSnmpSession {
   // Requests that left the socket; the broadcast permission of the socket.
   DWORD sent;
   bool broadcast;
+  // The value must be of the expected type itself (the monitor's queries);
+  // a general request takes any value where a text was asked.
+  bool exact_type;
 };
 
 // Query wrappers: 1 on success, 0 on failure; output buffers are left

@@ -8,11 +8,24 @@
 #   tools/pdfprint/bench/ps_vs_ps2write.sh [FILE.pdf ...]
 # Without files: the default set of bench_common.sh. The command is built
 # without sanitizers in $BENCH_BUILD_DIR (default build-release).
+# Each job is rendered by Ghostscript: a job that stops on an interpreter
+# error or renders another number of pages than printed fails the run, as
+# does a goal missed: CPU at or below ps2write's on every PDF, the job no
+# larger than ps2write's where the PDF is mostly text (500 characters or
+# more a page, as pdftotext finds them).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 source tools/pdfprint/bench/bench_common.sh
 
-printf "%-28s %8s %8s %8s   %s\n" file time memory size "command: s, MB, bytes / ps2write: s, MB, bytes"
+# How many pages Ghostscript renders of PostScript job $1; nothing when it
+# stops on an error.
+rendered() {
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox "$1" 2>&1 | grep -c '^%%HiResBoundingBox' ||
+    true
+}
+
+printf "%-28s %8s %8s %8s %8s   %s\n" file time cpu memory size \
+  "command: s, cpu s, MB, bytes / ps2write: s, cpu s, MB, bytes"
 for pdf in "${files[@]}"; do
   [ -r "$pdf" ] || continue
   name=$(basename "$pdf")
@@ -22,10 +35,30 @@ for pdf in "${files[@]}"; do
   "$pdfprint" -q --driver ps --sysroot "$work/root" -o "$work/warm.ps" "${range[@]}" "$pdf" || continue
   measure "$work/cmd.ps" "$pdfprint" -q --driver ps --sysroot "$work/root" "${range[@]}" \
     -o "$work/cmd.ps" "$pdf" || continue
-  cs=$seconds ck=$kilobytes cb=$bytes
+  cs=$seconds cc=$cpu ck=$kilobytes cb=$bytes
+  want=$(pdfinfo "$pdf" | awk '/^Pages:/ { print $2 }')
+  [ "$want" -le "$pages" ] || want=$pages
+  got=$(rendered "$work/cmd.ps")
+  if [ "$got" != "$want" ]; then
+    echo "$name: the job does not render ($got of $want pages)"
+    miss "$name: the job does not render"
+    continue
+  fi
   measure "$work/gs.ps" gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=ps2write "${gsrange[@]}" \
     "-sOutputFile=$work/gs.ps" "$pdf" || continue
-  printf "%-28s %8s %8s %8s   %s s, %s MB, %s / %s s, %s MB, %s\n" "$name" \
-    "$(ratio "$cs" "$seconds")" "$(ratio "$ck" "$kilobytes")" "$(ratio "$cb" "$bytes")" \
-    "$cs" "$((ck / 1024))" "$cb" "$seconds" "$((kilobytes / 1024))" "$bytes"
+  time_ratio=$(ratio "$cc" "$cpu") size_ratio=$(ratio "$cb" "$bytes")
+  printf "%-28s %8s %8s %8s %8s   %s s, %s s, %s MB, %s / %s s, %s s, %s MB, %s\n" "$name" \
+    "$(ratio "$cs" "$seconds")" "$time_ratio" "$(ratio "$ck" "$kilobytes")" "$size_ratio" \
+    "$cs" "$cc" "$((ck / 1024))" "$cb" "$seconds" "$cpu" "$((kilobytes / 1024))" "$bytes"
+  gather "cpu (command / ps2write)" "$time_ratio"
+  gather "size (command / ps2write)" "$size_ratio"
+  below "$time_ratio" 1 || miss "$name: CPU $time_ratio of ps2write's"
+  characters=$(pdftotext -f 1 -l "$want" "$pdf" - 2> /dev/null | wc -m)
+  if [ "$characters" -ge $((500 * want)) ]; then
+    below "$size_ratio" 1 || miss "$name: job $size_ratio of ps2write's size (a text PDF)"
+  fi
 done
+echo
+echo "geometric means:"
+geomeans
+finish ps_vs_ps2write

@@ -5,6 +5,7 @@
 // is one line and no file.
 #include "pp_fixture.h"
 
+#include "pp_pdf_objects.h"
 #include "pp_ps.h"
 
 #include <host_tools.h>
@@ -37,11 +38,14 @@ class PsCommandTest : public CommandTest {
   std::vector<vorn::testing::Picture> Ghostscript(const std::string& job, int dpi,
                                                   std::string* error) {
     const std::filesystem::path ps = files_ / "job.ps", out = files_ / "gs";
+    std::filesystem::remove_all(out);
     std::filesystem::create_directories(out);
     std::ofstream(ps, std::ios::binary) << PostScriptOf(job);
-    const vorn::testing::CommandRun gs =
-        RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r" + std::to_string(dpi) +
-                   " -sOutputFile='" + (out / "%d.ppm").string() + "' '" + ps.string() + "'");
+    // Edges smoothed, as poppler smooths them.
+    const std::string smooth = "-dTextAlphaBits=4 -dGraphicsAlphaBits=4 ";
+    const vorn::testing::CommandRun gs = RunCommand(
+        "gs -q -dSAFER -dBATCH -dNOPAUSE " + smooth + "-sDEVICE=ppmraw -r" + std::to_string(dpi) +
+        " -sOutputFile='" + (out / "%d.ppm").string() + "' '" + ps.string() + "'");
     std::vector<vorn::testing::Picture> pages;
     if (gs.status != 0) {
       *error = gs.output;
@@ -55,10 +59,9 @@ class PsCommandTest : public CommandTest {
   // pdftoppm's render of 1-based page `page` at `dpi`.
   vorn::testing::Picture Poppler(const std::string& pdf, int page, int dpi) {
     const std::filesystem::path out = files_ / ("pdf-" + std::to_string(page));
-    const vorn::testing::CommandRun run =
-        RunCommand("pdftoppm -q -singlefile -r " + std::to_string(dpi) + " -f " +
-                   std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" +
-                   out.string() + "'");
+    const vorn::testing::CommandRun run = RunCommand(
+        "pdftoppm -q -singlefile -r " + std::to_string(dpi) + " -f " + std::to_string(page) +
+        " -l " + std::to_string(page) + " '" + pdf + "' '" + out.string() + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     return vorn::testing::ReadPpm(out.string() + ".ppm");
   }
@@ -71,11 +74,14 @@ TEST_F(PsCommandTest, APdfPrintsIntoAPjlFramedPostScriptJobThatRendersLikeThePdf
       << err_;
   EXPECT_EQ(err_, "");
   const std::string job = Read(out);
-  EXPECT_THAT(out_, HasSubstr(out.string() + ": 2 pages, " + std::to_string(job.size()) + " bytes, "));
+  EXPECT_THAT(out_,
+              HasSubstr(out.string() + ": 2 pages, " + std::to_string(job.size()) + " bytes, "));
   // The rendering plug-in's PJL header, then the core's PostScript, then
   // the plug-in's trailer.
   EXPECT_EQ(job.rfind(std::string(kUel) + "@PJL SET STRINGCODESET=UTF8\r\n", 0), 0u);
   EXPECT_THAT(job, HasSubstr("@PJL COMMENT DNAME=sample.pdf\r\n@PJL COMMENT DATE="));
+  // The host's address, from the system's socket library.
+  EXPECT_THAT(job, ::testing::ContainsRegex("@PJL SET JOBATTR=\"@HOAD=I[0-9A-F]{8}\"\r\n"));
   EXPECT_THAT(job, HasSubstr("@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS-Adobe-3.0\n"));
   EXPECT_THAT(job, HasSubstr("%%Title: sample.pdf\n"));
   const std::string trailer = "%%Trailer\n%%Pages: 2\n%%EOF\n" + std::string(kUel) + "@PJL EOJ\r\n";
@@ -102,6 +108,214 @@ TEST_F(PsCommandTest, APdfPrintsIntoAPjlFramedPostScriptJobThatRendersLikeThePdf
   EXPECT_THAT(ctl::SpooledJobs(kPsPrinterName), ::testing::IsEmpty());
 }
 
+// A scanned page as a scanner's PDF holds it: an A4 page filled by one
+// JPEG image (pdftoppm's JPEG of page `page` of `source` at 40 dpi).
+std::string ScannedPdf(const std::filesystem::path& dir, const std::string& source, int page) {
+  const std::filesystem::path jpeg = dir / "scan";
+  const vorn::testing::CommandRun run =
+      RunCommand("pdftoppm -q -singlefile -jpeg -r 40 -scale-to-x 331 -scale-to-y 468 -f " +
+                 std::to_string(page) + " -l " + std::to_string(page) + " '" + source + "' '" +
+                 jpeg.string() + "'");
+  EXPECT_EQ(run.status, 0) << run.output;
+  std::ifstream in(jpeg.string() + ".jpg", std::ios::binary);
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string content = "q 595.28 0 0 841.89 0 0 cm /Scan Do Q";
+  return PdfOfObjects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.28 841.89] /Resources "
+       "<< /XObject << /Scan 5 0 R >> >> /Contents 4 0 R >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /XObject /Subtype /Image /Width 331 /Height 468 /ColorSpace "
+       "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+           std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"});
+}
+
+// A page of text in a Type 1 font whose embedded file is no font.
+std::string BrokenFontPdf() {
+  const std::string content = "BT /F1 36 Tf 50 100 Td (Hello) Tj ET";
+  const std::string file = "this is not a font";
+  return PdfOfObjects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 5 0 R "
+       ">> >> /Contents 4 0 R >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FirstChar 32 /LastChar 126 "
+       "/FontDescriptor 6 0 R >>",
+       "<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontBBox [0 -200 1000 900] "
+       "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
+       "<< /Length1 " + std::to_string(file.size()) + " /Length2 0 /Length3 0 /Length " +
+           std::to_string(file.size()) + " >>\nstream\n" + file + "\nendstream"});
+}
+
+// PDFs of several makers that Debian packages ship (no one here wrote
+// them) print whole: Ghostscript renders the job without an error, with a
+// page for each page printed, each close to poppler's render of the PDF.
+// TeX's Type 1 fonts leave a boolean on the operand stack in each page.
+// The fonts are in the job once, not once in each page that uses them.
+TEST_F(PsCommandTest, RealPdfsOfEveryMakerPrintWholeAndRenderLikePoppler) {
+  const std::string sample = Put("sample.pdf", Read(PDFPRINT_SAMPLE));
+  const struct {
+    const char* name;
+    std::string pdf;
+    const char* paper;
+    std::vector<int> pages;  // 1-based, in print order
+  } cases[] = {
+      {"TeX, Type 1 fonts",
+       "/usr/share/doc/ghostscript/GS9_Color_Management.pdf",
+       "letter",
+       {1, 2, 3}},
+      {"word processor form", "/usr/share/cups/data/form_english.pdf", "a4", {1}},
+      {"cairo", "/usr/share/cups/data/default-testpage.pdf", "a4", {1}},
+      {"scanned page", Put("scan.pdf", ScannedPdf(files_, sample, 1)), "a4", {1}},
+  };
+  constexpr int kDpi = 72;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path out = files_ / "out.ps";
+    const std::string range =
+        std::to_string(c.pages.front()) + "-" + std::to_string(c.pages.back());
+    ASSERT_EQ(Run({"--driver", "ps", "-q", "--paper", c.paper, "--pages", range, "-o", out.string(),
+                   c.pdf}),
+              kExitPrinted)
+        << err_;
+    const std::string job = Read(out);
+    // Each font once in the job, in its setup: no page brings its own.
+    const size_t pagesBegin = job.find("%%Page: 1 1\n");
+    ASSERT_NE(pagesBegin, std::string::npos);
+    EXPECT_EQ(job.find("%%BeginResource: font", pagesBegin), std::string::npos);
+    std::string error;
+    const auto printed = Ghostscript(job, kDpi, &error);
+    ASSERT_EQ(printed.size(), c.pages.size()) << error;
+    for (size_t i = 0; i < c.pages.size(); ++i) {
+      SCOPED_TRACE(c.pages[i]);
+      const vorn::testing::Picture theirs = Poppler(c.pdf, c.pages[i], kDpi);
+      ASSERT_FALSE(theirs.Empty());
+      EXPECT_LE(std::abs(printed[i].width - theirs.width), 1);
+      EXPECT_LE(std::abs(printed[i].height - theirs.height), 1);
+      const vorn::testing::Agreement a = vorn::testing::ComparePictures(printed[i], theirs);
+      EXPECT_LT(a.Fraction(), 0.015) << a.differing << " of " << a.compared << " pixels differ";
+    }
+  }
+}
+
+// Pages of the given sizes in points, each with a red square at its
+// top-left corner and a blue one at its bottom-right corner.
+std::string CorneredPdf(const std::vector<std::pair<int, int>>& sizes) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const auto& [width, height] : sizes) {
+    const size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    const std::string content = "1 0 0 rg 0 " + std::to_string(height - 72) +
+                                " 72 72 re f 0 0 1 rg " + std::to_string(width - 72) +
+                                " 0 72 72 re f";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(width) + " " +
+                      std::to_string(height) + "] /Contents " + std::to_string(page + 1) +
+                      " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(sizes.size()) + " >>";
+  return PdfOfObjects(objects);
+}
+
+// A page of the other orientation is turned onto the sheet (its top to the
+// sheet's left) and a page larger than the paper is scaled into the
+// printable area and centred, as on the PCL XL road; --no-fit keeps 100 %
+// and an orientation asked for turns no page. Seen on letter paper, 50
+// points in from each corner of the sheet: red, blue or white.
+TEST_F(PsCommandTest, PagesAreTurnedAndFittedOntoTheSheetAsOnThePclXlRoad) {
+  // Letter, letter landscape, A3.
+  const std::string pdf = Put("mixed.pdf", CorneredPdf({{612, 792}, {792, 612}, {842, 1191}}));
+  constexpr char R = 'r', B = 'b', W = 'w';
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    // Per page: the top-left, top-right, bottom-left and bottom-right corners.
+    std::vector<std::string> corners;
+  } cases[] = {
+      {"each page to the sheet", {}, {{R, W, W, B}, {W, B, R, W}, {R, W, W, B}}},
+      {"at 100 %", {"--no-fit"}, {{R, W, W, B}, {W, B, R, W}, {R, W, W, W}}},
+      {"portrait asked for, at 100 %",
+       {"--orientation", "portrait", "--no-fit"},
+       {{R, W, W, B}, {R, W, W, W}, {R, W, W, W}}},
+  };
+  constexpr int kDpi = 18;
+  const auto colour = [](std::uint32_t pixel) {
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r > 200 && g < 80 && b < 80     ? 'r'
+           : b > 200 && r < 80 && g < 80   ? 'b'
+           : r > 200 && g > 200 && b > 200 ? 'w'
+                                           : '?';
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::filesystem::path out = files_ / "out.ps";
+    std::vector<std::string> args = {"--driver", "ps", "-q",        "--paper",
+                                     "letter",   "-o", out.string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    args.push_back(pdf);
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    std::string error;
+    const auto sheets = Ghostscript(Read(out), kDpi, &error);
+    ASSERT_EQ(sheets.size(), c.corners.size()) << error;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+      SCOPED_TRACE(i + 1);
+      const vorn::testing::Picture& sheet = sheets[i];
+      ASSERT_EQ(sheet.width, 153);
+      ASSERT_EQ(sheet.height, 198);
+      const int in = 50 * kDpi / 72, right = sheet.width - 1 - in, bottom = sheet.height - 1 - in;
+      const std::string seen = {colour(sheet.At(in, in)), colour(sheet.At(right, in)),
+                                colour(sheet.At(in, bottom)), colour(sheet.At(right, bottom))};
+      EXPECT_EQ(seen, c.corners[i]);
+    }
+  }
+}
+
+// --color mono: the printer's colour-mode code and a drawing in gray on
+// any interpreter. Ghostscript's render of the sample (coloured areas,
+// gradient, image) holds no colour, each pixel near the luminance of
+// poppler's colour render.
+TEST_F(PsCommandTest, MonoJobsAreGrayOnAnyInterpreter) {
+  const std::string pdf = Put("sample.pdf", Read(PDFPRINT_SAMPLE));
+  const std::filesystem::path out = files_ / "out.ps";
+  ASSERT_EQ(
+      Run({"--driver", "ps", "-q", "--paper", "a4", "--color", "mono", "-o", out.string(), pdf}),
+      kExitPrinted)
+      << err_;
+  const std::string job = Read(out);
+  EXPECT_THAT(job, HasSubstr("%%BeginFeature: *QVColorMode Black\n"));
+  constexpr int kDpi = 40;
+  std::string error;
+  const auto pages = Ghostscript(job, kDpi, &error);
+  ASSERT_EQ(pages.size(), 2u) << error;
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE(page);
+    const vorn::testing::Picture colour = Poppler(pdf, page, kDpi);
+    const vorn::testing::Picture& gray = pages[page - 1];
+    ASSERT_EQ(gray.width, colour.width);
+    ASSERT_EQ(gray.height, colour.height);
+    const auto channel = [](std::uint32_t p, int shift) { return int((p >> shift) & 0xFF); };
+    int spread = 0;
+    vorn::testing::Picture luma = colour;
+    for (size_t i = 0; i < gray.pixels.size(); ++i) {
+      const int r = channel(gray.pixels[i], 16), g = channel(gray.pixels[i], 8),
+                b = channel(gray.pixels[i], 0);
+      spread = std::max({spread, std::abs(r - g), std::abs(g - b), std::abs(r - b)});
+      const auto y = static_cast<std::uint32_t>(0.299 * channel(colour.pixels[i], 16) +
+                                                0.587 * channel(colour.pixels[i], 8) +
+                                                0.114 * channel(colour.pixels[i], 0) + 0.5);
+      luma.pixels[i] = y << 16 | y << 8 | y;
+    }
+    EXPECT_LE(spread, 4);
+    // Images and gradients turn gray through a CIE space: a little off the
+    // luminance poppler's render gives.
+    const vorn::testing::Agreement a = vorn::testing::ComparePictures(gray, luma);
+    EXPECT_LT(a.Fraction(), 0.02) << a.differing << " of " << a.compared << " pixels differ";
+  }
+}
+
 TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
   const std::string portrait = Put("portrait.pdf", pptest::MinimalPdf(false, 3, 200, 300));
   const std::string landscape = Put("landscape.pdf", pptest::MinimalPdf(false, 1, 300, 200));
@@ -123,6 +337,9 @@ TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
        {"%%BeginNonPPDFeature: NumCopies 3\n<</NumCopies 3>> setpagedevice\n", "*Collate False\n"}, {}},
       {"one copy is the device's own", {"--copies", "1"}, portrait, {}, {"NumCopies"}},
       {"resolution", {"-r", "1200"}, portrait, {"*Resolution 1200dpi\n"}, {}},
+      {"the second tray", {"--tray", "tray2"}, portrait, {"*InputSlot Tray2\n"}, {}},
+      {"the bypass tray", {"--tray", "bypass"}, portrait, {"*InputSlot ManualFeed\n"}, {}},
+      {"the printer's choice of tray", {"--tray", "auto"}, portrait, {"*InputSlot Auto\n"}, {}},
       {"a page range", {"--pages", "2-"}, portrait, {"%%Page: 2 2\n", "%%Pages: 2\n"}, {"%%Page: 3 3"}},
       {"a wide first page turns the paper", {}, landscape,
        {"%%Orientation: Landscape\n", "612 0 translate 90 rotate\n"}, {}},
@@ -159,11 +376,15 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
       {"encrypted PDF", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
        File("locked.pdf") + ": encrypted; it opens only with a password"},
       {"a PCL XL setting", {"--nup", "2", good}, kExitUsage,
-       "--nup is a setting of the PCL XL driver; the PostScript driver has none"},
+       "--nup is not offered on the PostScript road: the PostScript driver's own setting for it "
+       "cannot be chosen from the command"},
       {"the vector mode", {"--mode", "vector", good}, kExitUsage,
        "--mode is a setting of the PCL XL driver; the PostScript driver has none"},
       {"no page in the range", {"--pages", "5-", good}, kExitFailed,
        "the page range names no page of the document (it has 2)"},
+      {"a font poppler cannot load", {Put("font.pdf", BrokenFontPdf())}, kExitFailed,
+       "the PostScript driver cannot draw the pages: page 1 uses a font that cannot be loaded "
+       "(could not create type1 face); its text would be left out"},
       {"the spooler refuses the output", {good}, kExitFailed,
        // The plug-in holds the job to the end of the first page, where the
        // spooler's refusal surfaces.

@@ -5,7 +5,7 @@
 #include "esc_fixture.h"
 
 #include "ddmid.h"
-#include "dm.h"
+#include "description/dm.h"
 #include "job/job_life.h"
 #include "test_util.h"
 

@@ -7,7 +7,7 @@
 
 #include "ddmid.h"
 #include "esc_jpeg_parts.h"
-#include "esc_protocol.h"
+#include "job/esc_protocol.h"
 #include "pxl_render.h"
 
 #include <gtest/gtest.h>

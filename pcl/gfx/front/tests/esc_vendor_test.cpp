@@ -4,7 +4,7 @@
 #include "esc_fixture.h"
 
 #include "ddmid.h"
-#include "dm.h"
+#include "description/dm.h"
 #include "job/job_settings.h"
 
 #include <platform/win/gdi.h>

@@ -2,7 +2,7 @@
 // the graphics library.
 #include "front/gfx_forms.h"
 #include "job_fixture.h"
-#include "pds.h"
+#include "stores/pds.h"
 
 #include <gtest/gtest.h>
 

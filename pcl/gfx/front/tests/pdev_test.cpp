@@ -2,7 +2,7 @@
 // settings manager: what DrvEnablePDEV builds and refuses, the capability
 // records at each resolution, the papers it resolves, and the document and
 // page calls with their flags.
-#include "cat.h"
+#include "settings/cat.h"
 #include "ddmid.h"
 #include "ddd_db_fixture.h"
 #include "setting_values.h"

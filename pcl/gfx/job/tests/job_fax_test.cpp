@@ -6,8 +6,8 @@
 // otherwise one job names them all.
 #include "job_fixture.h"
 
-#include "ddd_db.h"
-#include "dm.h"
+#include "description/ddd_db.h"
+#include "description/dm.h"
 
 #include <gtest/gtest.h>
 

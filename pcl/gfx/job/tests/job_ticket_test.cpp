@@ -4,7 +4,7 @@
 // tickets and the job asks for one.
 #include "job_fixture.h"
 
-#include "ddd_db.h"
+#include "description/ddd_db.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // checks it, and the fonts, glyphs and text operators it holds compared
 // with what the text asked for.
 #include "gdi_device.h"
-#include "pds.h"
-#include "utl.h"
+#include "stores/pds.h"
+#include "util/utl.h"
 
 #include <platform/win/gdi_draw.h>
 #include <platform/win/gdi_text.h>

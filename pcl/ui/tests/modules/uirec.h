@@ -7,7 +7,7 @@
 
 #include <platform/win32.h>
 
-#include "esc_protocol.h"
+#include "job/esc_protocol.h"
 #include "setstore.h"
 
 #include <deque>

@@ -136,8 +136,9 @@ struct DespoolResult {
 // whose end the printer did not confirm gets JOB_STATUS_ERROR and is
 // deleted: the monitor sees JOB_STATUS_DELETING when it ends the document.
 // Without a language monitor a sent job is marked printed; with one, the
-// monitor tells the spooler when the printer has printed it.
-VORN_API DespoolResult DespoolJob(DWORD job_id);
+// monitor tells the spooler when the printer has printed it. `stall_limit`
+// replaces the 300 s a port may take nothing (platform clock, ms).
+VORN_API DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit = 300000);
 // Waits (Sleep steps on the platform clock, each with a few milliseconds of
 // real time, so that a simulated clock does not outrun the threads that end
 // the job) until the job is complete, failed or deleted, or `timeout` ms

@@ -93,7 +93,7 @@ TEST_F(PrintTest, ResetDcBetweenPagesKeepsOneJobWithEveryPageOnce) {
   const std::string pdf = kSample;
   auto page = [&](int index) {
     std::vector<char> record(sizeof(ctl::PsPdfPage) + pdf.size());
-    ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(index), 0, 0, 1.0};
+    ctl::PsPdfPage head{static_cast<DWORD>(record.size()), static_cast<DWORD>(index), 0, 0, 1.0, 0, 0};
     std::memcpy(record.data(), &head, sizeof head);
     std::memcpy(record.data() + sizeof head, pdf.data(), pdf.size());
     return StartPage(dc) > 0 &&

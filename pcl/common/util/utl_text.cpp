@@ -1,0 +1,228 @@
+// Text lengths and conversions between UTF-16 and the code pages.
+#include "util/utl.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+// Bytes (with the NUL) wide takes in codePage; 0 when it cannot be had.
+INT MeasureMultiByte(UINT codePage, LPCWSTR wide) {
+  return WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+}
+
+INT ConvertToMultiByte(UINT codePage, LPCWSTR wide, LPSTR target, INT size) {
+  if (wide == nullptr) {
+    return 0;
+  }
+  const INT needed = MeasureMultiByte(codePage, wide);
+  if (size == 0 || needed <= 0) {
+    return needed;
+  }
+  if (size < needed || target == nullptr) {
+    return 0;
+  }
+  const INT written = WideCharToMultiByte(codePage, 0, wide, -1, target, size, nullptr, nullptr);
+  return written;
+}
+
+template <typename T>
+T* AllocText(size_t characters) {
+  return static_cast<T*>(GlobalAlloc(GPTR, characters * sizeof(T)));
+}
+
+}  // namespace
+
+INT utl_WideLengthBounded(LPCWSTR text, INT n) {
+  INT length = 0;
+  if (text != nullptr) {
+    while (length < n && text[length] != 0) {
+      ++length;
+    }
+  }
+  return length;
+}
+
+INT utl_AnsiLengthBounded(LPCSTR text, INT n) {
+  INT length = 0;
+  if (text != nullptr) {
+    while (length < n && text[length] != 0) {
+      ++length;
+    }
+  }
+  return length;
+}
+
+UINT utl_ResolveCodePage(UINT codePage) {
+  if (codePage == CP_UTF8) {
+    return codePage;
+  }
+  CPINFO info{};
+  if (codePage != 0 && GetCPInfo(codePage, &info)) {
+    return codePage;
+  }
+  return GetACP();
+}
+
+BOOL utl_ToMultiByte(LPCWSTR wide, LPSTR* text, INT* length, UINT codePage) {
+  if (wide == nullptr || text == nullptr || length == nullptr) {
+    return FALSE;
+  }
+  const UINT page = utl_ResolveCodePage(codePage);
+  const INT needed = MeasureMultiByte(page, wide);
+  if (needed <= 0) {
+    return FALSE;
+  }
+  LPSTR block = AllocText<CHAR>(needed);
+  if (block == nullptr) {
+    return FALSE;
+  }
+  if (WideCharToMultiByte(page, 0, wide, -1, block, needed, nullptr, nullptr) <= 0) {
+    GlobalFree(block);
+    return FALSE;
+  }
+  *text = block;
+  *length = needed - 1;
+  return TRUE;
+}
+
+BOOL utl_ToWide(LPCSTR text, LPWSTR* wide, INT* length, UINT codePage) {
+  if (text == nullptr || wide == nullptr || length == nullptr) {
+    return FALSE;
+  }
+  const UINT page = utl_ResolveCodePage(codePage);
+  const INT needed = MultiByteToWideChar(page, 0, text, -1, nullptr, 0);
+  if (needed <= 0) {
+    return FALSE;
+  }
+  LPWSTR block = AllocText<WCHAR>(needed);
+  if (block == nullptr) {
+    return FALSE;
+  }
+  if (MultiByteToWideChar(page, 0, text, -1, block, needed) <= 0) {
+    GlobalFree(block);
+    return FALSE;
+  }
+  *wide = block;
+  *length = needed;
+  return TRUE;
+}
+
+INT utl_MultiByteToWideCount(UINT codePage, LPWSTR target, LPCSTR text, INT size) {
+  if (text == nullptr) {
+    return 0;
+  }
+  const UINT page = codePage == 0 ? GetACP() : codePage;
+  INT count = 0;
+  INT bytes = 0;
+  if (page == CP_UTF8) {
+    // UTF-8 has no lead bytes in the DBCS sense; the converter counts.
+    count = std::max(0, MultiByteToWideChar(page, 0, text, -1, nullptr, 0) - 1);
+    while (text[bytes] != 0) {
+      ++bytes;
+    }
+  } else {
+    while (text[bytes] != 0) {
+      if (IsDBCSLeadByteEx(page, static_cast<BYTE>(text[bytes]))) {
+        if (text[bytes + 1] == 0) {
+          ++bytes;  // a lead byte without its trail byte ends the text
+          ++count;
+          break;
+        }
+        bytes += 2;
+      } else {
+        ++bytes;
+      }
+      ++count;
+    }
+  }
+  if (size > 0 && target != nullptr) {
+    std::u16string converted(static_cast<size_t>(count) + 1, u'\0');
+    const INT got = bytes > 0 ? MultiByteToWideChar(page, 0, text, bytes, converted.data(),
+                                                    static_cast<INT>(converted.size()))
+                              : 0;
+    const INT end = std::min(count, size - 1);
+    const INT copied = std::clamp(got, 0, end);
+    std::copy_n(converted.data(), copied, target);
+    std::fill(target + copied, target + end + 1, u'\0');
+  }
+  return count;
+}
+
+INT utl_WideToUtf8(LPCWSTR wide, LPSTR target, INT size) {
+  if (size < 0) {
+    return 0;
+  }
+  return ConvertToMultiByte(CP_UTF8, wide, target, size);
+}
+
+INT utl_WideToMultiByte(UINT codePage, LPCWSTR wide, LPSTR target, INT size) {
+  if (size < 0) {
+    return 0;
+  }
+  return ConvertToMultiByte(utl_ResolveCodePage(codePage), wide, target, size);
+}
+
+LPSTR utl_DupUtf8(LPCWSTR wide, INT* size) {
+  const INT needed = utl_WideToUtf8(wide, nullptr, 0);
+  if (needed <= 0) {
+    return nullptr;
+  }
+  LPSTR block = AllocText<CHAR>(needed);
+  if (block == nullptr) {
+    return nullptr;
+  }
+  const INT written = utl_WideToUtf8(wide, block, needed);
+  if (written <= 0) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  if (size != nullptr) {
+    *size = written;
+  }
+  return block;
+}
+
+LPSTR utl_DupMultiByte(UINT codePage, LPCWSTR wide) {
+  const UINT page = utl_ResolveCodePage(codePage);
+  const INT needed = utl_WideToMultiByte(page, wide, nullptr, 0);
+  if (needed <= 0) {
+    return nullptr;
+  }
+  LPSTR block = AllocText<CHAR>(static_cast<size_t>(needed) + 1);
+  if (block == nullptr) {
+    return nullptr;
+  }
+  if (utl_WideToMultiByte(page, wide, block, needed + 1) <= 0) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  return block;
+}
+
+LPWSTR utl_DupWide(UINT codePage, LPCSTR text, INT* count) {
+  if (text == nullptr) {
+    return nullptr;
+  }
+  const UINT page = utl_ResolveCodePage(codePage);
+  const INT characters = utl_MultiByteToWideCount(page, nullptr, text, 0);
+  LPWSTR block = AllocText<WCHAR>(static_cast<size_t>(characters) + 1);
+  if (block == nullptr) {
+    return nullptr;
+  }
+  utl_MultiByteToWideCount(page, block, text, characters + 1);
+  if (count != nullptr) {
+    *count = characters;
+  }
+  return block;
+}
+
+LPSTR utl_AcpToUtf8(LPCSTR text, INT* size) {
+  LPWSTR wide = utl_DupWide(CP_ACP, text, nullptr);
+  if (wide == nullptr) {
+    return nullptr;
+  }
+  LPSTR utf8 = utl_DupUtf8(wide, size);
+  GlobalFree(wide);
+  return utf8;
+}

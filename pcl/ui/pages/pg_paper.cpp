@@ -1,0 +1,449 @@
+// The paper page (the document sheet's first page) with its embedded
+// output group, the layout detail dialog it opens, and its own handlers:
+// zoom, copies, the paper lists, the print-mode button and restore
+// defaults.
+#include "pages/pg_groups.h"
+#include "pages/pg_records.h"
+#include "pages/pg_paper.h"
+#include "pages/pg_paper_sheet.h"
+#include "pages/pg_printmode.h"
+#include "pages/pg_preview.h"
+#include "pages/pg_util.h"
+
+#include "settings/cat.h"
+#include "constraints/cns.h"
+#include "ddmid.h"
+#include "sets/fav.h"
+#include "description/dm.h"
+#include "sheet/ui_model.h"
+#include "sheet/ui_session.h"
+#include "util/utl.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr DWORD kKeepEnabled = UI_FLAG_KEEP_ENABLED;
+constexpr DWORD kLabelFollows = UI_FLAG_LABEL_FOLLOWS;
+
+
+
+constexpr UiValueKey kKey7[] = {pg_Key(7)}, kKey8[] = {pg_Key(8)}, kKey12[] = {pg_Key(12)},
+                     kKey16[] = {pg_Key(16)}, kKey262[] = {pg_Key(262)}, kKey263[] = {pg_Key(263)},
+                     kKey264[] = {pg_Key(264)}, kKey270[] = {pg_Key(270)}, kKey294[] = {pg_Key(294)},
+                     kKey295[] = {pg_Key(295)}, kKey334[] = {pg_Key(334)}, kKey437[] = {pg_Key(437)},
+                     kKey1281[] = {pg_Key(1281)}, kKey1330[] = {pg_Key(1330)}, kKey1337[] = {pg_Key(1337)};
+constexpr UiValueKey kItem901B[] = {pg_Key(0x901B)}, kItem9010[] = {pg_Key(0x9010)},
+                     kItem9020[] = {pg_Key(0x9020)}, kItem9021[] = {pg_Key(0x9021)};
+
+// The zoom and the copies take digits only; the copies' length follows
+// the largest number of copies at every activation.
+constexpr UiEditRecord kZoomEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 3, nullptr, nullptr, UI_CHECK_ALL};
+UiEditRecord g_copiesEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 3, nullptr, nullptr, UI_CHECK_ALL};
+// The paper page's fixed pictures.
+constexpr UiPictureData kPaperPicture{5135};
+constexpr UiPictureData kPrinterPicture{5136};
+constexpr UiPictureData kStackPicture{5137};
+
+constexpr INT kOrientationIds[] = {3836, 3837};
+constexpr UiRadioGroup kOrientationRadios{kOrientationIds, 2};
+
+// --- Group dialogs the page opens ----------------------------------------------------
+
+INT_PTR CALLBACK LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return dlg_LayoutDetailProc(window, message, wParam, lParam);
+}
+
+const UiDialogRecord kLayoutDetailDialog{529, LayoutDetailProc, 16, UI_ID_NONE, 0x901B, nullptr, 0};
+// The item's rules would be checked before the dialog opens; a
+// description without the item has none, and a check of it fails, so no
+// check is named.
+constexpr UiButtonData kLayoutDetailButton{UI_BTN_GROUP_DIALOG, &kLayoutDetailDialog, 0, 0,
+                                           UI_ID_NONE, 0x901B, 0, nullptr};
+
+// The print-mode button's records, one per value of the print mode.
+constexpr UiButtonData ModeButton(const UiDialogRecord* dialog) {
+  return {UI_BTN_GROUP_DIALOG, dialog, 0, 0, UI_ID_NONE, 0x9020, 0, nullptr};
+}
+const UiButtonData kModeButtons[] = {
+    ModeButton(&dlg_SecurePrintDialog), ModeButton(&dlg_SamplePrintDialog),
+    ModeButton(&dlg_BoxPrintDialog), ModeButton(&dlg_DelayPrintDialog)};
+const UiControlRecord kPrintModeRecords[5] = {
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, nullptr, &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[0], &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[1], &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[2], &kKeepEnabled),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9109, nullptr, &kModeButtons[3], &kKeepEnabled),
+};
+constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
+
+const UiControlRecord kPaperPage[] = {
+    pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, pg_PaperPageSelfHandler),
+    pg_Rec(1184, kKey1281, UI_CTL_CHECK, 1184, 9110),
+    pg_Rec(1010, kKey263, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler, &kZoomEdit),
+    pg_Rec(1177, kKey263, UI_CTL_VALUE_TEXT, 1177, 9111, nullptr, &pg_StateText),
+    pg_Rec(1185, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
+    pg_Rec(1011, kKey12, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler, &g_copiesEdit),
+    pg_Rec(1029, kKey12, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),
+    pg_Rec(1006, kKey8, UI_CTL_COMBO, 1174, 9113, pg_PaperListComboHandler, &pg_MarkedList),
+    pg_Rec(3836, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
+    pg_Rec(3837, kKey7, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kOrientationRadios),
+    pg_Rec(1008, kKey262, UI_CTL_COMBO, 1175, 9114, pg_PaperListComboHandler, &pg_MarkedList),
+    pg_Rec(1351, kKey295, UI_CTL_COMBO, 1350, 9115, nullptr, &pg_PictureList),
+    pg_Rec(1007, kKey264, UI_CTL_COMBO, 1176, 9116, pg_RefreshStatesComboHandler, &pg_PictureList),
+    pg_Rec(3834, kKey1337, UI_CTL_CHECK, 3834, 9282),
+    pg_Rec(1012, kKey16, UI_CTL_COMBO, 1179, 9118, nullptr, &pg_PictureList),
+    pg_Rec(1352, kItem901B, UI_CTL_PUSH, 1352, 9120, nullptr, &kLayoutDetailButton, &kKeepEnabled),
+    pg_Rec(1187, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
+    pg_Rec(1186, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
+    pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121, nullptr, &pg_PictureList),
+    // Saved sets: the chooser, save and manage.
+    pg_Rec(1013, UI_CTL_CUSTOM, fav_ChooserHandler),
+    pg_Rec(1355, UI_CTL_PUSH, fav_SaveButtonHandler, &fav_SaveButtonData),
+    pg_Rec(1356, UI_CTL_PUSH, fav_ManageButtonHandler, &fav_ManageButtonData, &kKeepEnabled),
+    pg_Rec(1105, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPaperPicture),
+    pg_Rec(1761, UI_CTL_CUSTOM, ui_PictureControlHandler, &kPrinterPicture),
+    pg_Rec(1762, UI_CTL_CUSTOM, ui_PictureControlHandler, &kStackPicture),
+    pg_Rec(1699, kKey334, UI_CTL_COMBO, 1698, 9123, nullptr, &pg_MarkedList),
+    pg_Rec(1354, kItem9010, UI_CTL_PUSH, 1354, 9124, nullptr, &pg_PaperSubSheetButton, &kKeepEnabled),
+    pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, ui_WebPageButtonHandler, nullptr,
+        &kKeepEnabled),
+    pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
+    pg_Rec(3833, kItem9020, UI_CTL_PUSH, 3833, 9125, pg_PrintModeButtonHandler, kPrintModeRecords,
+        &kLabelFollows),
+    pg_Rec(1090, UI_CTL_PUSH, pg_RestoreDefaultsHandler,
+        &kDefaultsButton),
+};
+static_assert(std::size(kPaperPage) == 32);
+
+constexpr UiHelpPair kPaperHelp[] = {
+    {1184, 90010}, {1010, 90011}, {1011, 90012}, {1029, 90012}, {1006, 90013}, {3836, 90014},
+    {3837, 90014}, {1008, 90015}, {1351, 90016}, {1007, 90017}, {3834, 90018}, {1012, 90019},
+    {1352, 90020}, {1187, 90021}, {1186, 90022}, {1615, 90023}, {1013, 90024}, {1355, 90025},
+    {1356, 90026}, {1699, 90027}, {1354, 90028}, {3831, 90029}, {3833, 90030}, {1090, 90031},
+    {1757, 90032}, {1754, 90033}, {1776, 90034}, {0, 0}};
+constexpr INT kPaperDisabled[] = {3835, UI_ID_NONE};
+
+// Group 15: the output bin and binding controls lying on the page.
+const UiControlRecord kGroup15[] = {
+    pg_Rec(1757, kKey294, UI_CTL_COMBO, 1756, 9094, nullptr, &pg_MarkedList),
+    pg_Rec(1340, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
+    // The page's own record holds the settings the pictures read.
+    pg_Rec(1754, kKey437, UI_CTL_COMBO, 1755, 9093, nullptr, &pg_MarkedList),
+    pg_Rec(1343, kKey1330, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1776, kKey1330, UI_CTL_CHECK, 1776, 9095),
+    pg_Rec(1335, kKey437, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE),
+};
+constexpr INT kGroup15Disabled[] = {1335, 1339, UI_ID_NONE};
+
+DWORD g_reloadPage1, g_reload15;
+
+constexpr INT kEmbedded[] = {15};
+
+}  // namespace
+
+const UiControlLayout pg_PaperPageLayout{kPaperPage, static_cast<DWORD>(std::size(kPaperPage)),
+                                         9999, kPaperHelp, kPaperDisabled, &g_reloadPage1};
+const UiControlLayout pg_GroupLayout15{kGroup15, static_cast<DWORD>(std::size(kGroup15)), 1430,
+                                       pg_NoHelp, kGroup15Disabled, &g_reload15};
+
+INT_PTR CALLBACK pg_PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return pg_DispatchPage(window, message, wParam, lParam, 1, kEmbedded,
+                         static_cast<INT>(std::size(kEmbedded)));
+}
+
+// --- Own handlers ----------------------------------------------------------------------
+
+INT_PTR pg_PaperPageSelfHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
+                                const void*) {
+  return 0;
+}
+
+INT pg_RefreshZoomEdit(UiDispatchContext* context, UINT message, const UiControlRecord* record) {
+  if (context == nullptr || record == nullptr || context->window == nullptr) return 0;
+  UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
+  LONGLONG manual = 0;
+  if (slot == nullptr || !pg_ReadInt(context, 1281, &manual)) return 0;
+  WORD state = UI_STATE_NORMAL;
+  ui_GetSettingDisplayState(context->window, slot->id, &state, nullptr);
+  if (manual != 0) {
+    // Switching manual zoom on starts from 100 percent, with the focus in
+    // the edit.
+    if (message == UI_MSG_REFRESH && ui_CtxIdListContains(context, 1281)) {
+      SetFocus(GetDlgItem(context->window, record->controlId));
+      if (!pg_WriteInt(context, slot->id, 100)) return 0;
+      const SHORT hundred = 100;
+      cat_StoreTypedValue(slot->type, &slot->value, &hundred);
+    }
+    return 1;
+  }
+  if (state != UI_STATE_NORMAL && state != 14) return 1;
+  // Without manual zoom the zoom follows the output size.
+  WORD percent = 0;
+  if (!pg_OutputScalePercent(context, &percent)) return 1;
+  ULONGLONG value = 0;
+  cat_StoreTypedValue(slot->type, &value, &percent);
+  WORD* changed = nullptr;
+  const INT answer = ui_CommitControlValue(context, record, slot, &value, &changed);
+  ui_FreeNoResult(changed);
+  if (answer == -1) return 0;
+  cat_StoreTypedValue(slot->type, &slot->value, &percent);
+  return 1;
+}
+
+INT_PTR pg_ZoomEditHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                           const UiControlRecord* record, const void* typeData) {
+  HWND focus = GetFocus();
+  const INT focusId = focus != nullptr ? GetDlgCtrlID(focus) : UI_ID_NONE;
+  if (pg_IsActivationOrRefresh(message, lParam) && pg_RefreshZoomEdit(context, message, record) != 1)
+    return 0;
+  const bool leavingPage = pg_NotifyCode(message, lParam) == static_cast<UINT>(PSN_KILLACTIVE) &&
+                           focusId == record->controlId;
+  const bool leavingEdit = message == WM_COMMAND && LOWORD(wParam) == record->controlId &&
+                           HIWORD(wParam) == EN_KILLFOCUS && focusId > 0 && focusId != 1184;
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  // The check's own message boxes move the focus again; a second check
+  // started from them would ask twice.
+  static bool fitCheckRunning = false;
+  if ((leavingPage || leavingEdit) && !fitCheckRunning) {
+    LONGLONG zoom = 0;
+    if (pg_ReadInt(context, 263, &zoom)) {
+      fitCheckRunning = true;
+      pg_ApplyScaledFit(context, 263, zoom);
+      fitCheckRunning = false;
+    }
+  }
+  return answer;
+}
+
+INT_PTR pg_CopiesEditHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiControlRecord* record, const void* typeData) {
+  if (pg_IsActivation(message, lParam)) {
+    INT low = 0, high = 0;
+    if (ui_GetValueRange(context, record, &low, &high)) {
+      INT digits = 1;
+      for (INT n = high; n >= 10; n /= 10) ++digits;
+      // The rule lives in the page's table: the length stays for later
+      // activations.
+      g_copiesEdit.maxLength = digits;
+      SendDlgItemMessageW(context->window, record->controlId, EM_LIMITTEXT,
+                          static_cast<WPARAM>(digits), 0);
+    }
+  }
+  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+}
+
+INT_PTR pg_PaperListComboHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                 LPARAM lParam, const UiControlRecord* record, const void* typeData) {
+  if (pg_IsActivation(message, lParam)) {
+    // New user-defined sizes and spooler forms appear at every activation.
+    const WORD setting = ui_GetCurrentKeyId(context->window, record);
+    UiOptionList* list = nullptr;
+    if (setting == 0) return 0;
+    ui_ReleaseOptionList(context->window, setting);
+    if (ui_LoadOptionList(context->window, setting, &list) != 0) return 0;
+  }
+  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+}
+
+INT_PTR pg_RefreshStatesComboHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                     LPARAM lParam, const UiControlRecord* record,
+                                     const void* typeData) {
+  if (message == UI_MSG_REFRESH) pg_EvaluateOptionStates(context, record);
+  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+}
+
+INT_PTR pg_PrintModeButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiControlRecord* record, const void* typeData) {
+  const auto* records = static_cast<const UiControlRecord*>(typeData);
+  if (message == WM_COMMAND && LOWORD(wParam) == record->controlId) {
+    LONGLONG mode = 0;
+    if (!pg_ReadInt(context, 334, &mode) || mode < 0 || mode > 4) return 0;
+    const UiControlRecord* chosen = ui_ControlRecordAt(records, 5, static_cast<DWORD>(mode));
+    if (chosen == nullptr || chosen->typeData == nullptr) return 0;
+    context->control = chosen;
+    return pg_CallDefault(context, message, wParam, lParam, chosen, chosen->typeData);
+  }
+  if (message == UI_MSG_REFRESH && ui_CtxIdListContains(context, 334)) {
+    // Choosing a held print mode opens its dialog at once on printers
+    // that ask for its details.
+    UiSheetSession* session = ui_GetSheetSession(context->window);
+    if (ui_HasCapability(session, 0, 0x10000000))
+      PostMessageW(context->window, WM_COMMAND, MAKEWPARAM(record->controlId, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(GetDlgItem(context->window, record->controlId)));
+  }
+  return pg_CallDefault(context, message, wParam, lParam, record, &kModeButtons[0]);
+}
+
+INT_PTR pg_RestoreDefaultsHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                  LPARAM lParam, const UiControlRecord* record, const void* typeData) {
+  if (message != WM_COMMAND) return 0;
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  if (context->result != 1 || context->db == nullptr || context->settings == nullptr) return answer;
+  DescriptionDb* db = context->db;
+  SettingsBuffer* settings = context->settings;
+  // Whether a setting holds its default: false on a failed lookup or read;
+  // a setting the model describes without a default counts as not at it.
+  auto isDefault = [&](WORD setting, bool* equal) {
+    WORD type = 0;
+    LONG size = 0;
+    ULONGLONG value = 0;
+    LONGLONG current = 0;
+    *equal = false;
+    const INT found = cat_GetDefaultById(db, setting, &type, &size, &value);
+    if (found == 2) return true;
+    if (found != 1) return false;
+    *equal = pg_ReadInt(context, setting, &current) && cat_ValueToInt(type, &value) == current;
+    cat_FreeDefaultById(setting, &value, type);
+    return true;
+  };
+  // The colour settings restore-defaults leaves out follow what it restored.
+  bool equal = false;
+  if (!isDefault(271, &equal)) return 1;
+  if (equal && !cat_ResetToDefault(db, settings, 350, context->printerData)) return 1;
+  LONGLONG colour = 0, gray = 0;
+  if (!pg_ReadInt(context, 270, &colour) || !pg_ReadInt(context, 345, &gray)) return 1;
+  if (colour != 1 && gray == 1) {
+    cat_ResetToDefault(db, settings, 345, context->printerData);
+    cat_ResetToDefault(db, settings, 15, context->printerData);
+  }
+  if (isDefault(438, &equal) && !equal) cat_ResetToDefault(db, settings, 438, context->printerData);
+  return answer;
+}
+
+// --- Layout detail dialog (group 16) -----------------------------------------------------
+
+namespace {
+
+constexpr UiValueKey kKey296[] = {pg_Key(296)}, kKey1285[] = {pg_Key(1285)}, kKey321[] = {pg_Key(321)},
+                     kKey322[] = {pg_Key(322)}, kKey446[] = {pg_Key(446)}, kKey1328[] = {pg_Key(1328)},
+                     kKey323[] = {pg_Key(323)}, kKey1291[] = {pg_Key(1291)}, kKey324[] = {pg_Key(324)},
+                     kKey1292[] = {pg_Key(1292)}, kItem901A[] = {pg_Key(0x901A)};
+constexpr UiEditRecord kSheetsPerSetEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN, 2, nullptr, nullptr,
+                                         UI_CHECK_ALL};
+// The gutter is a length shown in the sheet's unit.
+constexpr UiDecimalsRecord kGutterDecimals{0, 1};
+constexpr UiEditRecord kGutterEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN | UI_EDIT_MEASURED, 3, nullptr,
+                                   &kGutterDecimals, UI_CHECK_ALL};
+constexpr INT kLayoutTypeIds[] = {1513, 1514, 1515};
+constexpr UiRadioGroup kLayoutTypeRadios{kLayoutTypeIds, 3};
+constexpr INT kBindingSideIds[] = {1496, 1497};
+constexpr UiRadioGroup kBindingSideRadios{kBindingSideIds, 2};
+constexpr INT kBookletSetIds[] = {1507, 1517, 1518};
+constexpr UiRadioGroup kBookletSetRadios{kBookletSetIds, 3};
+constexpr INT kUnitIds[] = {1752, 1753};
+constexpr UiRadioGroup kUnitRadios{kUnitIds, 2};
+
+const UiControlRecord kGroup16[] = {
+    pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, dlg_LayoutDetailSelfHandler),
+    pg_Rec(1476, kKey296, UI_CTL_COMBO, 1475, 9126, nullptr, &pg_PictureList),
+    pg_Rec(1477, kKey1285, UI_CTL_CHECK, 1477, 9127),
+    pg_Rec(1513, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1514, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1515, kKey321, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kLayoutTypeRadios),
+    pg_Rec(1496, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
+    pg_Rec(1497, kKey322, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBindingSideRadios),
+    pg_Rec(1520, kKey446, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1507, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(1517, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(1518, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
+    pg_Rec(2980, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
+    pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_LayoutPerSetTextHandler),
+    pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, nullptr, &kSheetsPerSetEdit),
+    pg_Rec(1502, kKey323, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),
+    pg_Rec(1503, kKey323, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
+    pg_Rec(1505, kKey1291, UI_CTL_CHECK, 1505, 9130),
+    pg_Rec(1533, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, ui_RangeHintHandler, &pg_StateText),
+    pg_Rec(1506, kKey1292, UI_CTL_CHECK, 1506, 9131),
+    pg_Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132, ui_UnitLabelHandler, &pg_StateText),
+    pg_Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, nullptr, &kGutterEdit),
+    pg_Rec(1510, kKey324, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_ScaledUpDown),
+    pg_Rec(1534, UI_CTL_CUSTOM, ui_PictureControlHandler),
+    pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1531, UI_CTL_CUSTOM, pg_LayoutIconHandler),
+    pg_Rec(1508, UI_CTL_CUSTOM, pg_LayoutIconHandler),
+    pg_Rec(1751, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
+    pg_Rec(1752, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9207, ui_UnitRadioHandler, &kUnitRadios),
+    pg_Rec(1753, kItem901A, UI_CTL_STATE_ONLY, UI_ID_NONE, 9208, ui_UnitRadioHandler, &kUnitRadios),
+    pg_Rec(2982, kKey437, UI_CTL_COMBO, 2981, 9133, nullptr, &pg_MarkedList),
+    pg_Rec(2984, kKey294, UI_CTL_COMBO, 2983, 9134, nullptr, &pg_MarkedList),
+    pg_Rec(2986, kKey1330, UI_CTL_COMBO, 2985, UI_ID_NONE, nullptr, &pg_MarkedList),
+    pg_Rec(UI_SUMMARY_CONTROL, UI_CTL_VALUE_TEXT, ui_SummaryLineHandler),
+};
+constexpr INT kGroup16Disabled[] = {1519, UI_ID_NONE};
+DWORD g_reload16;
+
+// Controls of the second and third layout types: shown when their mask
+// meets the type's bit.
+struct TypeControl {
+  INT id;
+  INT mask;
+};
+constexpr TypeControl kTypeControls[] = {{1519, 3}, {1498, 2}, {1504, 2}, {1531, 2},
+                                         {1508, 2}, {1503, 2}, {1777, 2}};
+
+}  // namespace
+
+const UiControlLayout pg_GroupLayout16{kGroup16, static_cast<DWORD>(std::size(kGroup16)), 1730,
+                                       pg_NoHelp, kGroup16Disabled, &g_reload16};
+
+INT_PTR CALLBACK dlg_LayoutDetailProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return ui_EngineDialogProc(window, message, wParam, lParam, 16, UI_DLG_GROUP);
+}
+
+INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
+                                    const UiControlRecord*, const void*) {
+  const bool refresh = message == UI_MSG_REFRESH && ui_CtxIdListContains(context, 321);
+  if (!refresh && !pg_IsActivation(message, lParam)) return 0;
+  LONGLONG type = 0;
+  if (!pg_ReadInt(context, 321, &type)) return 0;
+  const INT c = type == 1 ? 1 : type == 2 ? 2 : 0;
+  for (const TypeControl& t : kTypeControls) {
+    HWND control = GetDlgItem(context->window, t.id);
+    if (control == nullptr) continue;
+    const bool shown = (t.mask & c) != 0;
+    if (shown) {
+      ShowWindow(control, SW_SHOW);
+      EnableWindow(control, TRUE);
+    } else {
+      EnableWindow(control, FALSE);
+      ShowWindow(control, SW_HIDE);
+    }
+  }
+  if (c != 0) {
+    WCHAR text[64] = {};
+    pg_LoadString(c == 1 ? 438 : 439, text, 64);
+    SetDlgItemTextW(context->window, 1519, text);
+  }
+  return 0;
+}
+
+INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
+                                    LPARAM lParam, const UiControlRecord* record,
+                                    const void* typeData) {
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  // A booklet's sets: the path text's own default would leave the line
+  // empty, so the count is written after it.
+  LONGLONG type = 0, sets = 0;
+  if (pg_IsActivationOrRefresh(message, lParam) && pg_ReadInt(context, 321, &type) && type == 2 &&
+      pg_ReadInt(context, 5158, &sets)) {
+    WCHAR format[128] = {};
+    WCHAR text[128] = {};
+    if (pg_LoadString(1814, format, 128)) {
+      const INT n = static_cast<INT>(sets & 0xFFFF);
+      utl_FormatMessage(text, 128, format, n, 4 * n);
+      SetDlgItemTextW(context->window, record->controlId, text);
+    }
+  }
+  return answer;
+}
+
+INT_PTR pg_LayoutIconHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
+                             const UiControlRecord* record, const void* typeData) {
+  if (pg_IsActivationOrRefresh(message, lParam))
+    pg_SetLayoutIcon(context->window, context->settings, record->controlId);
+  return ui_PictureControlHandler(context, message, wParam, lParam, record, typeData);
+}

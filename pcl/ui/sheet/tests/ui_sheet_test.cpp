@@ -1,0 +1,556 @@
+// The document and device property sheets of an installed M640xe, driven
+// through the window system's script as a user would: what the pages show,
+// what OK hands back and stores, and what Cancel and bad input leave alone.
+#include "ui_fixture.h"
+
+#include "ddmid.h"
+#include "pxl_reader.h"
+#include "sheet/ui_session.h"
+
+#include <platform/control/memory.h>
+#include <platform/control/msgbox.h>
+#include <platform/control/printui.h>
+#include <platform/control/ui.h>
+
+#include <dddc.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using ::testing::IsEmpty;
+using ui_testing::UiTest;
+
+class SheetTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+  }
+
+  // The control of the current page of the sheet.
+  static HWND Control(HWND sheet, int id) {
+    return ctl::FindControl(ctl::CurrentSheetPage(sheet), id);
+  }
+
+  // DocumentPropertiesW with a prompt on an output buffer of 0xCC bytes;
+  // the script plays the user.
+  struct Prompted {
+    LONG answer = 0;
+    std::vector<BYTE> out;
+  };
+  Prompted Prompt(const std::function<void(HWND)>& play, DEVMODEW* in = nullptr) {
+    Prompted result;
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    EXPECT_EQ(size, LONG(SETTINGS_DEVMODE_SIZE));
+    result.out.assign(static_cast<size_t>(size), 0xCC);
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { play(sheet); });
+    std::u16string name = kPrinter;
+    result.answer = DocumentPropertiesW(
+        nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(result.out.data()), in,
+        DM_IN_PROMPT | DM_OUT_BUFFER | (in != nullptr ? DM_IN_BUFFER : 0));
+    return result;
+  }
+
+  // An export of the installed driver's library, as the spooler and the
+  // printer folder call it; the library stays loaded until the test ends.
+  template <class Function>
+  Function Export(const char* name) {
+    if (ui_ == nullptr) ui_ = LoadLibraryW((ctl::DriverDirectory() + u"\\pxlui.dll").c_str());
+    EXPECT_NE(ui_, nullptr);
+    auto function = reinterpret_cast<Function>(
+        reinterpret_cast<void (*)()>(ui_ != nullptr ? GetProcAddress(ui_, name) : nullptr));
+    EXPECT_NE(function, nullptr) << name;
+    return function;
+  }
+  void TearDown() override {
+    if (ui_ != nullptr) FreeLibrary(ui_);
+    UiTest::TearDown();
+  }
+  HMODULE ui_ = nullptr;
+
+};
+
+TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
+  std::vector<std::u16string> papers;
+  const Prompted result = Prompt([&](HWND sheet) {
+    HWND paper = Control(sheet, 1006);
+    for (const auto& entry : ctl::ReadControl(paper).items) papers.push_back(entry);
+    EXPECT_TRUE(ctl::SelectItemText(paper, u"A5"));
+    EXPECT_TRUE(ctl::TypeText(Control(sheet, 1011), u"3"));
+    EXPECT_TRUE(ctl::Click(Control(sheet, 3837)));
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  EXPECT_THAT(papers, ::testing::Contains(u"A5"));
+  // The settings catalogue names a user-defined paper with its size.
+  EXPECT_THAT(papers, ::testing::Contains(u"Custom1 (210 x 297 mm)"));
+  ASSERT_EQ(result.answer, IDOK);
+  const auto* out = reinterpret_cast<const DEVMODEW*>(result.out.data());
+  EXPECT_EQ(out->dmPaperSize, DMPAPER_A5);
+  EXPECT_EQ(out->dmCopies, 3);
+  EXPECT_EQ(out->dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(out->dmSize, sizeof(DEVMODEW));
+  // An application's own sheet keeps the extension in a transfer file of
+  // the driver's own, named in the settings it hands back.
+  auto settings = PrinterSettings();
+  std::memcpy(settings.get(), out, SETTINGS_DEVMODE_SIZE);
+  EXPECT_EQ(Get(settings.get(), DDMID_EXTENSION_IN_USER_STORE), 1);
+  LPCWSTR file = ui_ReadText(DDMID_TRANSFER_FILE, settings.get(), nullptr);
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(blob_IsOwnTransferFile(file));
+
+  const auto lines = PrintOnePage(out);
+  EXPECT_TRUE(Contains(lines, "MediaSize=eA5Paper"));
+  EXPECT_TRUE(Contains(lines, "PageAngle=sint16(90)"));
+  EXPECT_TRUE(Contains(lines, "@PJL SET QTY=3"));
+}
+
+// Where OK keeps the extension depends on the sheet's host: an
+// application's own sheet uses a transfer file, the "Printing Preferences"
+// window the user's store, any other default sheet the printer's data.
+TEST_F(SheetTest, OkStoresTheExtensionWhereTheSheetsHostReadsIt) {
+  struct Case {
+    const char* name;
+    ctl::PrinterSheet sheet;
+    bool viaDocumentProperties;  // DocumentPropertiesW with DM_USER_DEFAULT
+    LONGLONG inUserStore;
+    bool transferFile;
+    bool userStore;
+  } const cases[] = {
+      {"an application's sheet", ctl::PrinterSheet::kDocument, false, 1, true, false},
+      {"another default sheet", ctl::PrinterSheet::kPreferences, true, 0, false, false},
+      // Last: from here on the user's store holds the extension.
+      {"the Printing Preferences window", ctl::PrinterSheet::kPreferences, false, 1, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
+    std::vector<BYTE> devmode;
+    if (c.viaDocumentProperties) {
+      devmode.assign(SETTINGS_DEVMODE_SIZE, 0xCC);
+      std::u16string name = kPrinter;
+      ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(),
+                                    reinterpret_cast<DEVMODEW*>(devmode.data()), nullptr,
+                                    DM_IN_PROMPT | DM_OUT_BUFFER | DM_USER_DEFAULT),
+                IDOK);
+    } else {
+      // Opened from a window, as the printer folder opens it.
+      HWND folder = CreateWindowExW(0, u"STATIC", u"Printers", WS_POPUP, 0, 0, 200, 100, nullptr,
+                                    nullptr, nullptr, nullptr);
+      const auto result = ctl::ShowPrinterSheet(kPrinter, c.sheet, folder);
+      DestroyWindow(folder);
+      ASSERT_EQ(result.answer, CPSUI_OK);
+      devmode = result.devmode;
+    }
+    ASSERT_EQ(devmode.size(), size_t(SETTINGS_DEVMODE_SIZE));
+    auto settings = PrinterSettings();
+    std::memcpy(settings.get(), devmode.data(), SETTINGS_DEVMODE_SIZE);
+    EXPECT_EQ(Get(settings.get(), DDMID_EXTENSION_IN_USER_STORE), c.inUserStore);
+    LPCWSTR file = ui_ReadText(DDMID_TRANSFER_FILE, settings.get(), nullptr);
+    EXPECT_EQ(file != nullptr && file[0] != 0 && blob_IsOwnTransferFile(file), c.transferFile);
+    BYTE extension[BLOB_EXTENSION_BYTES] = {};
+    void* dfax = nullptr;
+    const bool inUser = blob_LoadSettingsBlobs(printer_, nullptr, BLOB_STORE_USER, &dfax, extension,
+                                               nullptr, nullptr);
+    if (dfax != nullptr) GlobalFree(dfax);
+    EXPECT_EQ(inUser, c.userStore);
+  }
+}
+
+TEST_F(SheetTest, CancelOrBadInputLeavesTheCallersDevmodesAlone) {
+  auto foreign = PrinterSettings();
+  auto* foreignDm = reinterpret_cast<DEVMODEW*>(foreign.get());
+  std::memcpy(foreignDm->dmDeviceName, u"Another printer", 32);
+  foreignDm->dmDriverVersion = 0x0101;
+  foreignDm->dmCopies = 7;
+  // A DEVMODE whose size says it is cut short of the standard fields.
+  auto cut = PrinterSettings();
+  auto* cutDm = reinterpret_cast<DEVMODEW*>(cut.get());
+  cutDm->dmSize = 40;
+  cutDm->dmDriverExtra = 0;
+  cutDm->dmCopies = 9;
+  struct Case {
+    const char* name;
+    DEVMODEW* in;
+    bool ok;  // the script presses OK after changing copies
+    LONG answer;
+    short copiesShown;  // what the copies edit showed first
+  } const cases[] = {
+      {"cancelled halfway", nullptr, false, IDCANCEL, 1},
+      {"another driver's DEVMODE gives its standard fields", foreignDm, false, IDCANCEL, 7},
+      {"a DEVMODE cut short is not read", cutDm, false, IDCANCEL, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> before;
+    if (c.in != nullptr) {
+      const auto* bytes = reinterpret_cast<const BYTE*>(c.in);
+      before.assign(bytes, bytes + SETTINGS_DEVMODE_SIZE);
+    }
+    std::u16string shown;
+    const Prompted result = Prompt(
+        [&](HWND sheet) {
+          shown = ctl::ReadControl(Control(sheet, 1011)).text;
+          ctl::TypeText(Control(sheet, 1011), u"4");
+          ctl::PressSheetButton(sheet, c.ok ? IDOK : IDCANCEL);
+        },
+        c.in);
+    EXPECT_EQ(result.answer, c.answer);
+    EXPECT_EQ(shown, std::u16string(1, static_cast<char16_t>(u'0' + c.copiesShown)));
+    EXPECT_TRUE(
+        std::all_of(result.out.begin(), result.out.end(), [](BYTE b) { return b == 0xCC; }));
+    if (c.in != nullptr) {
+      EXPECT_EQ(0, std::memcmp(before.data(), c.in, before.size()));
+    }
+  }
+  // Nothing was stored for the printer: its settings still say one copy.
+  DWORD needed = 0;
+  EXPECT_EQ(DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0),
+            LONG(SETTINGS_DEVMODE_SIZE));
+  (void)needed;
+  EXPECT_EQ(reinterpret_cast<DEVMODEW*>(PrinterSettings().get())->dmCopies, 1);
+}
+
+// Every page that was shown hears the OK; the settings are made consistent
+// and the result set once for the whole sheet.
+TEST_F(SheetTest, OkOnAFourPageSheetSetsTheResultOnce) {
+  int pages = 0;
+  bool colourPage = false;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    for (int i = 0; i < 4; ++i) {
+      if (ctl::SelectSheetPage(sheet, i)) ++pages;
+      // The M640xe prints colour: its graphics page has the colour mode.
+      if (i == 2) colourPage = Control(sheet, 1079) != nullptr;
+    }
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  const auto result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
+  EXPECT_EQ(pages, 4);
+  EXPECT_TRUE(colourPage);
+  EXPECT_EQ(result.answer, CPSUI_OK);
+  EXPECT_EQ(result.results, (std::vector<LRESULT>{CPSUI_OK}));
+}
+
+// An output buffer the caller says is smaller than the DEVMODE is left
+// alone, whatever the user presses.
+TEST_F(SheetTest, AnOutputBufferTooSmallIsNotWritten) {
+  auto sheets = Export<PFNPROPSHEETUI>("DrvDocumentPropertySheets");
+  ASSERT_NE(sheets, nullptr);
+  std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0xCC);
+  std::u16string name = kPrinter;
+  DOCUMENTPROPERTYHEADER header{};
+  header.cbSize = sizeof header;
+  header.hPrinter = printer_;
+  header.pszPrinterName = name.data();
+  header.pdmOut = reinterpret_cast<DEVMODEW*>(out.data());
+  header.cbOut = sizeof(DEVMODEW);
+  header.fMode = DM_OUT_BUFFER | DM_PROMPT;
+  ctl::QueueDialogScript([](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, IDOK); });
+  DWORD result = 99;
+  CommonPropertySheetUIW(nullptr, sheets, reinterpret_cast<LPARAM>(&header), &result);
+  EXPECT_NE(result, DWORD(CPSUI_OK));
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
+}
+
+// The driver's own prompting exports, as an application's printing dialog
+// calls them: OK copies the DEVMODE out, Cancel leaves it.
+TEST_F(SheetTest, TheDriversPromptingExportsAnswerOkAndCancel) {
+  using Properties = LONG(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW, DWORD);
+  using Advanced = BOOL(WINAPI*)(HWND, HANDLE, PWSTR, PDEVMODEW, PDEVMODEW);
+  auto properties = Export<Properties>("DrvDocumentProperties");
+  auto advanced = Export<Advanced>("DrvAdvancedDocumentProperties");
+  ASSERT_NE(properties, nullptr);
+  ASSERT_NE(advanced, nullptr);
+  struct Case {
+    const char* name;
+    bool advancedExport;
+    int press;
+    LONG answer;  // DrvDocumentProperties; the advanced export: TRUE for > 0
+    bool written;
+  } const cases[] = {
+      {"OK", false, IDOK, IDOK, true},
+      {"Cancel", false, IDCANCEL, IDCANCEL, false},
+      {"advanced, OK", true, IDOK, TRUE, true},
+  };
+  std::u16string name = kPrinter;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0xCC);
+    auto* dm = reinterpret_cast<DEVMODEW*>(out.data());
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) { ctl::PressSheetButton(sheet, c.press); });
+    const LONG answer = c.advancedExport
+                            ? advanced(nullptr, printer_, name.data(), dm, nullptr)
+                            : properties(nullptr, printer_, name.data(), dm, nullptr,
+                                         DM_COPY | DM_PROMPT);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(dm->dmSize == sizeof(DEVMODEW), c.written);
+  }
+}
+
+// The pages a model's description chooses: a monochrome model's graphics
+// page, and the configuration page of models with account settings.
+TEST_F(SheetTest, TheModelsDescriptionChoosesThePageVariants) {
+  struct Case {
+    const char16_t* printer;
+    std::string source;
+    ctl::PrinterSheet sheet;
+    int page;
+    int control;  // a control only the chosen template has
+  } const cases[] = {
+      {u"Mono M640xe", ModelSource({{"colour_class: 2", "colour_class: 1"}}),
+       ctl::PrinterSheet::kDocument, 2, 3560},
+      {u"Accounts M640xe", ModelSource({{"model_flags: 0x00440002", "model_flags: 0x02440002"}}),
+       ctl::PrinterSheet::kDevice, 0, 3581},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer, c.printer + std::char_traits<char16_t>::length(c.printer)));
+    InstallVariant(c.printer, c.source);
+    bool found = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ctl::SelectSheetPage(sheet, c.page);
+      found = Control(sheet, c.control) != nullptr;
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    ctl::ShowPrinterSheet(c.printer, c.sheet);
+    EXPECT_TRUE(found);
+  }
+}
+
+// A user who may not change the printer sees its device sheet with every
+// control that holds a setting shown disabled.
+TEST_F(SheetTest, WithoutThePrintersRightsTheDeviceSheetIsReadOnly) {
+  HANDLE user = nullptr;
+  ASSERT_TRUE(OpenPrinterW(kPrinter, &user, nullptr));
+  bool listEnabled = true, comboEnabled = true;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ctl::SelectSheetPage(sheet, 1);
+    listEnabled = ctl::ReadControl(Control(sheet, 1046)).enabled;
+    comboEnabled = ctl::ReadControl(Control(sheet, 3742)).enabled;
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  auto properties = Export<BOOL(WINAPI*)(HWND, HANDLE)>("PrinterProperties");
+  ASSERT_NE(properties, nullptr);
+  EXPECT_FALSE(properties(nullptr, user)) << "cancelled";
+  ClosePrinter(user);
+  EXPECT_FALSE(listEnabled);
+  EXPECT_FALSE(comboEnabled);
+}
+
+// Memory that runs out anywhere on the way to the sheet, or while it is
+// open: the sheet fails or is cancelled, and the caller's DEVMODE is not
+// touched.
+TEST_F(SheetTest, MemoryRunningOutLeavesTheCallersDevmodeAlone) {
+  // One script waits in the queue at a time: a sheet that never opened
+  // leaves it for the next.
+  auto shows = std::make_shared<int>(0);
+  int queued = 0;
+  for (long failing = 0; failing <= 300; failing += 25) {
+    SCOPED_TRACE(failing);
+    const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
+    std::vector<BYTE> out(static_cast<size_t>(size), 0xCC);
+    if (*shows == queued) {
+      ctl::QueueDialogScript([shows](HWND sheet, DLGPROC) {
+        ++*shows;
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      });
+      ++queued;
+    }
+    const int before = *shows;
+    std::u16string name = kPrinter;
+    ctl::FailGlobalAllocAfter(failing);
+    const LONG answer =
+        DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                            nullptr, DM_IN_PROMPT | DM_OUT_BUFFER);
+    ctl::FailGlobalAllocAfter(-1);
+    EXPECT_EQ(answer, *shows != before ? IDCANCEL : -1);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](BYTE b) { return b == 0xCC; }));
+  }
+  EXPECT_GT(*shows, 0) << "the sheet opened once memory lasted";
+}
+
+TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities) {
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 0);
+  std::vector<std::u16string> lines;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    HWND list = Control(sheet, 1046);
+    lines = ctl::ReadControl(list).items;
+    const auto duplex = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
+      return l.rfind(u"Duplex Unit\t", 0) == 0;
+    });
+    ASSERT_NE(duplex, lines.end());
+    EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(duplex - lines.begin())));
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 3742), u"On"));
+    lines = ctl::ReadControl(list).items;
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  // The printer folder's road: the driver's library, the printer opened
+  // with every right.
+  auto properties = Export<BOOL(WINAPI*)(HWND, HANDLE)>("PrinterProperties");
+  ASSERT_NE(properties, nullptr);
+  EXPECT_TRUE(properties(nullptr, printer_));
+  EXPECT_THAT(lines, ::testing::Contains(u"Duplex Unit\tOn"));
+  EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 1);
+  BYTE published = 0xFF;
+  DWORD type = 0;
+  DWORD needed = 0;
+  EXPECT_EQ(GetPrinterDataExW(printer_, u"DsDriver", u"printDuplexSupported", &type, &published, 1,
+                              &needed),
+            DWORD(ERROR_SUCCESS));
+  EXPECT_EQ(published, 1);
+}
+
+}  // namespace
+
+namespace {
+
+INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// Every page the sheets choose from has its template in the resource
+// container, and every control the engine's tables name is on it.
+TEST_F(SheetTest, EveryPageTemplateHoldsTheControlsOfItsTable) {
+  HMODULE resources = utl_GetResourceModule();
+  ASSERT_NE(resources, nullptr);
+  HWND frame = CreateWindowExW(0, u"STATIC", u"frame", WS_POPUP, 0, 0, 600, 500, nullptr, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  for (INT kind : {UI_SHEET_DOCUMENT, UI_SHEET_DEVICE}) {
+    DWORD count = 0;
+    const UiSheetPage* pages = ui_SheetPages(kind, &count);
+    for (DWORD i = 0; i < count; ++i) {
+      for (const UiPageEntry* entry : {pages[i].entry, pages[i].variant}) {
+        if (entry == nullptr) continue;
+        SCOPED_TRACE(entry->dialog->templateId);
+        HWND page = CreateDialogParamW(resources, MAKEINTRESOURCEW(entry->dialog->templateId),
+                                       frame, Quiet, 0);
+        ASSERT_NE(page, nullptr);
+        for (DWORD c = 0; c < entry->layout->count; ++c) {
+          const UiControlRecord& record = entry->layout->controls[c];
+          if (record.controlId == UI_ID_NONE) continue;
+          EXPECT_NE(GetDlgItem(page, record.controlId), nullptr) << record.controlId;
+          if (record.labelId != UI_ID_NONE) {
+            EXPECT_NE(GetDlgItem(page, record.labelId), nullptr) << record.labelId;
+          }
+        }
+        DestroyWindow(page);
+      }
+    }
+  }
+  DestroyWindow(frame);
+  // The icon the sheets name in their header.
+  HICON icon = LoadIconW(resources, MAKEINTRESOURCEW(64082));
+  EXPECT_NE(icon, nullptr);
+  if (icon != nullptr) DestroyIcon(icon);
+}
+
+// Choosing 2-sided printing on the paper page goes through the model's
+// rules: transparencies or envelopes from the bypass tray cannot be printed
+// on both sides (a warning, the value kept); leaving 2-sided printing while
+// a booklet is set asks first and, once agreed, turns the booklet off.
+class SheetRulesTest : public SheetTest {
+ protected:
+  struct Outcome {
+    LONG answer = 0;
+    std::vector<ctl::MessageBoxCall> boxes;
+    LONGLONG duplex = 0;
+    LONGLONG layout = 0;
+  };
+  Outcome Choose(const std::u16string& duplex, std::initializer_list<std::pair<WORD, LONG>> start,
+                 int boxAnswer) {
+    auto in = PrinterSettings();
+    for (const auto& [ddmid, value] : start) Set(in.get(), ddmid, value);
+    ctl::ClearMessageBoxCalls();
+    Outcome outcome;
+    const Prompted result = Prompt(
+        [&](HWND sheet) {
+          if (boxAnswer != 0) ctl::QueueMessageBoxAnswer(boxAnswer);  // a box is expected
+          EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1012), duplex));
+          EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+        },
+        reinterpret_cast<DEVMODEW*>(in.get()));
+    outcome.answer = result.answer;
+    outcome.boxes = ctl::MessageBoxCalls();
+    auto out = PrinterSettings();
+    std::memcpy(out.get(), result.out.data(), SETTINGS_DEVMODE_SIZE);
+    outcome.duplex = Get(out.get(), 16);
+    outcome.layout = Get(out.get(), 321);
+    return outcome;
+  }
+};
+
+TEST_F(SheetRulesTest, TwoSidedPrintingFollowsThePaperRules) {
+  constexpr LONG kBypass = 4, kPlain = 0, kTransparency = 3, kEnvelope = 8, kBooklet = 2;
+  struct Case {
+    const char* name;
+    const char16_t* choice;
+    std::initializer_list<std::pair<WORD, LONG>> start;
+    int boxAnswer;  // queued only where a box is expected
+    size_t boxes;
+    UINT icon;
+    LONGLONG duplex;  // what the DEVMODE handed back carries
+    LONGLONG layout;
+  } const cases[] = {
+      {"plain paper from the bypass tray",
+       u"Long Edge",
+       {{265, kBypass}, {388, kPlain}},
+       0,  // no box to answer
+       0,
+       0,
+       2,
+       0},
+      {"transparencies from the bypass tray",
+       u"Long Edge",
+       {{265, kBypass}, {388, kTransparency}},
+       IDOK,
+       1,
+       MB_ICONWARNING,
+       1,
+       0},
+      {"envelopes from the bypass tray",
+       u"Short Edge",
+       {{265, kBypass}, {388, kEnvelope}},
+       IDOK,
+       1,
+       MB_ICONWARNING,
+       1,
+       0},
+      {"a booklet left, agreed",
+       u"Off",
+       {{16, 2}, {321, kBooklet}},
+       IDOK,
+       1,
+       MB_ICONINFORMATION,
+       1,
+       0},
+      {"a booklet left, cancelled",
+       u"Off",
+       {{16, 2}, {321, kBooklet}},
+       IDCANCEL,
+       1,
+       MB_ICONINFORMATION,
+       2,
+       kBooklet},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome outcome = Choose(c.choice, c.start, c.boxAnswer);
+    EXPECT_EQ(outcome.answer, IDOK);
+    ASSERT_EQ(outcome.boxes.size(), c.boxes);
+    if (c.boxes > 0) {
+      EXPECT_EQ(outcome.boxes[0].type & MB_ICONMASK, c.icon);
+      EXPECT_FALSE(outcome.boxes[0].text.empty());
+      EXPECT_EQ(outcome.boxes[0].answer, c.boxAnswer)
+          << std::string(outcome.boxes[0].text.begin(), outcome.boxes[0].text.end());
+    }
+    EXPECT_EQ(outcome.duplex, c.duplex);
+    EXPECT_EQ(outcome.layout, c.layout);
+  }
+}
+
+}  // namespace

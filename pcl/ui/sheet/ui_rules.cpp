@@ -1,0 +1,429 @@
+// The settings model's side of the dialog engine: option lists from the
+// settings catalogue, values checked and conflicts resolved by the
+// description's constraint rules, and the whole-settings check's rule
+// actions, finishing positions, change texts and poster fit.
+#include "sheet/ui_rules.h"
+
+#include "settings/cat.h"
+#include "constraints/cns.h"
+#include "ddmid.h"
+#include "lay_remap.h"
+#include "sheet/ui_conflict.h"
+#include "sheet/ui_session.h"
+#include "util/utl.h"
+#include "description/dm.h"
+#include "util/ui_services.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+UiOptionList* ui_BuildOptionList(HANDLE printer, DescriptionDb* db, WORD setting,
+                                 SettingsBuffer* settings, PrinterData* printerData,
+                                 WORD displayUnit, WORD* status) {
+  WORD ignored = 0;
+  if (status == nullptr) status = &ignored;
+  *status = 1;
+  if (db == nullptr) return nullptr;
+  const INT unitOptions[2] = {displayUnit == 1 ? 1 : 0, 0};
+  OptionList* catalogue = cat_BuildOptionList(printer, db, setting, utl_GetResourceModule(), 0,
+                                              nullptr, settings, printerData, unitOptions);
+  if (catalogue == nullptr) {
+    // No list at all is no failure: the setting is shown without one.
+    WORD style = 0, count = 0, infoStatus = 0;
+    LPCWSTR name = nullptr;
+    DescriptionRecord* record = nullptr;
+    const bool described =
+        ddd_GetSettingInfo(db, setting, &style, &count, &name, &record, &infoStatus);
+    ddd_ReleaseRecord(record);
+    if ((!described && infoStatus == 2) || (described && style == UI_LIST_NONE)) *status = 2;
+    return nullptr;
+  }
+  if (catalogue->listStyle == UI_LIST_NONE) {
+    cat_FreeOptionList(catalogue);
+    *status = 2;
+    return nullptr;
+  }
+  auto* list = static_cast<UiOptionList*>(GlobalAlloc(GPTR, sizeof(UiOptionList)));
+  if (list == nullptr) {
+    cat_FreeOptionList(catalogue);
+    return nullptr;
+  }
+  list->setting = setting;
+  list->style = catalogue->listStyle;
+  list->catalogue = catalogue;
+  const DWORD count = catalogue->itemCount > 0 ? static_cast<DWORD>(catalogue->itemCount) : 0;
+  list->name = catalogue->name != nullptr ? ddd_DupText(catalogue->name, 0xFFFF) : nullptr;
+  list->items = static_cast<UiOptionItem*>(GlobalAlloc(GPTR, sizeof(UiOptionItem) * (count + 1u)));
+  bool ok = list->items != nullptr && (catalogue->name == nullptr || list->name != nullptr);
+  for (DWORD i = 0; ok && i < count; ++i) {
+    const OptionItem& from = catalogue->items[i];
+    UiOptionItem& item = list->items[list->count++];
+    item.type = catalogue->valueType;
+    item.icon = from.icon;
+    item.name = from.name != nullptr ? ddd_DupText(from.name, 0xFFFF) : nullptr;
+    ok = from.name == nullptr || item.name != nullptr;
+    // A free text's list holds its shortest and longest length as numbers
+    // (and no text of its own): only the other lists of texts carry texts.
+    if (list->style == UI_LIST_FREE_RANGE && item.type == VALTYPE_STRING) {
+      item.type = i < 2 ? VALTYPE_SHORT : VALTYPE_STRING;
+      item.value = i < 2 ? from.value : 0;
+    } else if (item.type == VALTYPE_STRING) {
+      // The item keeps a text of its own, whoever owns the catalogue's.
+      const auto* text = reinterpret_cast<LPCWSTR>(static_cast<uintptr_t>(from.value));
+      item.value =
+          reinterpret_cast<ULONGLONG>(text != nullptr ? ddd_DupText(text, 0xFFFF) : nullptr);
+      ok = ok && (text == nullptr || item.value != 0);
+    } else {
+      item.value = from.value;
+    }
+  }
+  if (!ok) {
+    ui_FreeOptionList(list);
+    return nullptr;
+  }
+  *status = 0;
+  return list;
+}
+
+void ui_FreeOptionList(UiOptionList* list) {
+  if (list == nullptr) return;
+  for (DWORD i = 0; list->items != nullptr && i < list->count; ++i) {
+    ui_FreeNoResult(list->items[i].name);
+    if (list->items[i].type == VALTYPE_STRING)
+      ui_FreeNoResult(reinterpret_cast<void*>(list->items[i].value));
+  }
+  ui_FreeNoResult(list->items);
+  ui_FreeNoResult(list->name);
+  if (list->catalogue != nullptr) cat_FreeOptionList(list->catalogue);
+  GlobalFree(list);
+}
+
+namespace {
+
+struct ConflictListHolder {
+  ConflictList* list = cns_CreateConflictList();
+  ~ConflictListHolder() { cns_FreeConflictList(list); }
+};
+
+// The first setting other than the checked one whose value bears on the
+// outcome: the item the display state points the user at.
+WORD FirstRelated(const ConflictList* list, WORD setting) {
+  for (WORD i = 0; i < list->relatedSettings.count; ++i)
+    if (list->relatedSettings.ids[i] != setting) return list->relatedSettings.ids[i];
+  return 0;
+}
+
+// Runs the rules of setting for value (null: as it stands) into list.
+WORD CheckInto(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+               PrinterData* printerData, WORD setting, WORD type, const ULONGLONG* value,
+               ConflictList* list) {
+  return cns_CheckChange(CNS_MODE_CHECK, printer, db, settings, printerData, nullptr, setting, type,
+                         value, list, nullptr, value == nullptr ? 1 : 0);
+}
+
+// The setting, with or without a value, is one of the page's layout
+// settings whose finishing positions follow the page.
+constexpr WORD kRemapFlag = 0x80;
+constexpr WORD kTextPromptFlag = 0x20;
+constexpr UINT kIdsStampLimit = 427;
+constexpr UINT kIdsCaption = 265;
+
+// The special-rule flags of a change. The range check reads its bounds
+// from the description, so a setting the description gives no range (its
+// control keeps its value in range) skips it.
+WORD SpecialRuleFlags(DescriptionDb* db, WORD setting, bool hasValue) {
+  WORD flags = cns_GetSecondCheckFlags(setting, hasValue);
+  if ((flags & CNS_SECOND_RANGE) != 0) {
+    WORD style = 0, count = 0, status = 0;
+    LPCWSTR name = nullptr;
+    DescriptionRecord* record = nullptr;
+    const bool ranged = ddd_GetSettingInfo(db, setting, &style, &count, &name, &record, &status) &&
+                        (style == UI_LIST_RANGE || style == UI_LIST_FREE_RANGE) && count >= 2;
+    ddd_ReleaseRecord(record);
+    if (!ranged) flags &= static_cast<WORD>(~CNS_SECOND_RANGE);
+  }
+  return flags;
+}
+
+// The range box shows the bounds as the edit that shows the setting shows
+// values. Only a few settings have ranges built in for when no edit shows
+// them; the others keep the description's range rather than being refused.
+static_assert(UI_RANGE_SCALED == CNS_RANGE_SCALE && UI_RANGE_MEASURED == CNS_RANGE_INCHES &&
+              UI_RANGE_NO_EDIT == CNS_RANGE_BUILT_IN);
+void ShowRangeAsTheEditDoes(HWND window, WORD setting, RangeMessage* range) {
+  WORD decimals = 0, state = 0;
+  ui_FindSettingControl(window, 1, setting, &decimals, &state);
+  const bool builtIn = setting == 306 || setting == 359 || setting == 385 ||
+                       (setting >= 309 && setting <= 311);
+  if ((state & UI_RANGE_NO_EDIT) != 0 && !builtIn) state = 0;
+  range->decimalPlaces = decimals;
+  range->displayFlags = state;
+}
+
+HANDLE SessionPrinter(HWND window) {
+  UiSheetSession* session = window != nullptr ? ui_GetSheetSession(window) : nullptr;
+  return session != nullptr ? session->printer : nullptr;
+}
+
+// Reads a setting as a number, with the change's own value standing in for
+// its setting.
+bool ReadNumber(const SettingsContext& context, const SettingChange& change, WORD setting,
+                WORD* number) {
+  if (setting == change.ddmid && change.value != nullptr) {
+    *number = static_cast<WORD>(cat_ValueToUInt(change.valueType, change.value));
+    return true;
+  }
+  WORD type = 0;
+  LONG size = 0;
+  ULONGLONG slot = 0;
+  if (dm_GetValue(setting, context.settings, context.printerData, &type, &size, &slot) !=
+      DMA_STATUS_OK)
+    return false;
+  *number = static_cast<WORD>(cat_ValueToUInt(type, &slot));
+  return true;
+}
+
+// The value a finishing setting (267 binding, 320 staple, 341 punch) takes
+// from its stored position code for the page's orientation and feed. 0
+// with *derived, 1 when a setting cannot be read or the rules know no
+// such page or code.
+WORD DeriveFinishing(const SettingsContext& context, const SettingChange& change, WORD setting,
+                     WORD* derived) {
+  WORD code = 0;
+  switch (setting) {
+    case 267:
+      code = 325;
+      break;
+    case 320:
+      code = 326;
+      break;
+    case 341:
+      code = 344;
+      break;
+    default:
+      return 1;
+  }
+  RemapInput input{};
+  if (!ReadNumber(context, change, DDMID_ORIENTATION, &input.orientation) ||
+      !ReadNumber(context, change, 295, &input.feed) ||
+      !ReadNumber(context, change, code, &input.position))
+    return 1;
+  const int found = setting == 267 ? lay_RemapPosition(&input, derived)
+                                   : lay_RemapFinishing(setting, &input, derived);
+  return found == 0 ? 0 : 1;
+}
+
+// After the page's orientation or feed changed: the binding position and
+// the staple and punch values follow their stored position codes.
+WORD RemapLayoutSettings(const SettingsContext& context, const SettingChange& change,
+                         CnsIdList* changed) {
+  for (const WORD setting : {WORD{267}, WORD{320}, WORD{341}}) {
+    WORD derived = 0;
+    if (DeriveFinishing(context, change, setting, &derived) != 0) return 1;
+    const ULONGLONG slot = derived;
+    const SettingChange write{setting, VALTYPE_WORD, &slot};
+    if (const WORD status = cns_WriteChange(&context, &write); status != 0) return status;
+    cns_AddIdToList(changed, setting);
+  }
+  return 0;
+}
+
+// Writes the accepted value and what the fired rules and the prompt bring
+// with it. 4 written, 3 nothing to write, 1 (or the write's status) failure.
+WORD ApplyResolvedChanges(const SettingsContext& context, const SettingChange& change,
+                          const TextPrompt& prompt, const ConflictList* conflicts,
+                          CnsIdList* changed) {
+  WORD result = CNS_KEEP;
+  if (change.value != nullptr) {
+    if (const WORD status = cns_WriteChange(&context, &change); status != 0) return status;
+    cns_AddIdToList(changed, change.ddmid);
+    result = CNS_WRITTEN;
+  }
+  if (conflicts->status == CNS_CLASS_NONE && prompt.changeCount == 0) return result;
+  const WORD conditions = cns_ApplyChangeLists(
+      1, &context, changed, conflicts->conditionRules.count, conflicts->conditionRules.ids);
+  if (conditions == 1) return 1;
+  const WORD transitions = cns_ApplyChangeLists(
+      0, &context, changed, conflicts->transitionRules.count, conflicts->transitionRules.ids);
+  if (transitions == 1) return 1;
+  if (prompt.changeCount > 0 &&
+      cns_ApplyChangeSet(&context, changed, prompt.changeCount, prompt.changes) == 1)
+    return 1;
+  return CNS_WRITTEN;
+}
+
+}  // namespace
+
+INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                          PrinterData* printerData, WORD setting, WORD type, const ULONGLONG* value,
+                          UiConflictState* result) {
+  if (db == nullptr || settings == nullptr || result == nullptr) return 1;
+  ConflictListHolder holder;
+  if (holder.list == nullptr) return 1;
+  const WORD status = CheckInto(SessionPrinter(window), db, settings, printerData, setting, type,
+                                value, holder.list);
+  if (status != 0) return status;
+  result->state = holder.list->status;
+  result->first = FirstRelated(holder.list, setting);
+  return 0;
+}
+
+INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* settings,
+                           PrinterData* printerData, WORD setting, WORD type, LONG /*size*/,
+                           const ULONGLONG* value, const UiConflictState* check, WORD** changed) {
+  if (changed != nullptr) *changed = nullptr;
+  if (db == nullptr || settings == nullptr || printerData == nullptr || check == nullptr ||
+      changed == nullptr || setting == 0)
+    return 1;
+  const SettingsContext context{db, settings, printerData};
+  const SettingChange change{setting, type, value};
+  if (value != nullptr) {
+    const WORD same = cns_CompareWithCurrent(&context, &change);
+    if (same == CNS_ACCEPT && setting != 263 && setting != 266) return CNS_KEEP;
+    if (same != CNS_ACCEPT && same != CNS_REFUSE) return 1;
+  }
+  // The display state is all the engine keeps of a check; the resolution
+  // needs the rules that fired, so the change is checked once more here.
+  HANDLE printer = SessionPrinter(window);
+  ConflictListHolder holder;
+  if (holder.list == nullptr) return 1;
+  if (CheckInto(printer, db, settings, printerData, setting, type, value, holder.list) != 0)
+    return 1;
+  UiSheetSession* session = window != nullptr ? ui_GetSheetSession(window) : nullptr;
+  const INT unitOptions[2] = {session != nullptr && session->displayUnit == 1 ? 1 : 0, 0};
+
+  const WORD flags = SpecialRuleFlags(db, setting, value != nullptr);
+  RangeMessage range{};
+  if (session != nullptr) range.displayUnit = session->displayUnit;
+  if ((flags & CNS_SECOND_RANGE) != 0) ShowRangeAsTheEditDoes(window, setting, &range);
+  WORD followUp = 0;
+  TextPrompt prompt{};
+  WORD result = flags == 0 ? CNS_ACCEPT
+                           : cns_CheckSpecialRule(printer, &context, &change, holder.list, flags,
+                                                  &followUp, &range);
+  CnsIdList ids;
+  cns_InitIdList(&ids, CNS_INVOLVED_LIST_SLOTS);
+  if (result == CNS_FOLLOW_UP) {
+    const bool prepared = (flags & kTextPromptFlag) == 0 ||
+                          cns_CheckTextDependency(printer, &context, &change, &prompt) == 0;
+    result = CNS_KEEP;
+    if (prepared) {
+      switch (followUp) {
+        case CNS_FOLLOW_RESOLVE:
+          result = cns_ResolveByRule(window, &context, &change, &prompt, holder.list, unitOptions);
+          break;
+        case CNS_FOLLOW_RANGE:
+          cns_ShowConflictMessage(window, &context, range.shownDivisor, range.wholeNumbers,
+                                  range.messageText[0] != 0 ? 0 : setting, &range, range.valueType,
+                                  range.shownMinimum, range.shownMaximum, unitOptions);
+          result = CNS_KEEP;
+          break;
+        case CNS_FOLLOW_STAMP_LIMIT: {
+          WCHAR text[128] = {}, caption[128] = {};
+          HMODULE resources = utl_GetResourceModule();
+          if (resources != nullptr) {
+            LoadStringW(resources, kIdsStampLimit, text, 128);
+            LoadStringW(resources, kIdsCaption, caption, 128);
+          }
+          MessageBoxW(window, text, caption, MB_ICONWARNING | MB_OK);
+          result = CNS_REFUSE;
+          break;
+        }
+        case CNS_FOLLOW_RESOLVE_THEN_FIT:
+          result = cns_ResolveByRule(window, &context, &change, &prompt, holder.list, unitOptions);
+          if (result == CNS_ACCEPT)
+            result = cns_ApplyScaledFit(window, &context, &change, unitOptions);
+          break;
+        default:
+          result = CNS_KEEP;
+      }
+    }
+  }
+  if (result == CNS_ACCEPT) {
+    result = ApplyResolvedChanges(context, change, prompt, holder.list, &ids);
+    if (result == CNS_WRITTEN) {
+      if ((flags & kRemapFlag) != 0 && (setting == DDMID_ORIENTATION || setting == 295)) {
+        if (const WORD status = RemapLayoutSettings(context, change, &ids); status != 0)
+          result = status;
+      }
+      if (result == CNS_WRITTEN && holder.list->status == CNS_CLASS_AUTO_NOTICE)
+        cns_ShowAutoChangeNotice(window, &context, &change, holder.list, unitOptions);
+    }
+  }
+  cns_FreeTextPrompt(&prompt);
+  if (result == CNS_WRITTEN) {
+    auto* out = static_cast<WORD*>(GlobalAlloc(GPTR, (ids.count + 1u) * sizeof(WORD)));
+    if (out == nullptr) {
+      cns_ClearIdList(&ids);
+      return 1;
+    }
+    std::memcpy(out, ids.ids, ids.count * sizeof(WORD));
+    *changed = out;
+  }
+  cns_ClearIdList(&ids);
+  return result == CNS_ERROR ? 1 : result;
+}
+
+INT ui_ApplyRecordRules(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                        PrinterData* printerData, WORD setting, const ULONGLONG* value, WORD type,
+                        DescriptionRecord* record, std::vector<WORD>* changed) {
+  if (db == nullptr || settings == nullptr || printerData == nullptr || record == nullptr ||
+      changed == nullptr)
+    return 1;
+  // Only the rules whose conditions hold over the settings as they stand
+  // write their actions, as the sheet would have on the way to them.
+  const SettingsContext context{db, settings, printerData};
+  const SettingChange change{setting, type, value};
+  CnsIdList ids;
+  cns_InitIdList(&ids, CNS_RELATED_LIST_SLOTS);
+  WORD status = cns_EvaluateRules(CNS_MODE_ENFORCE, FALSE, CNS_CONDITION_RULES, printer, &context,
+                                  &change, nullptr, record, &ids, nullptr);
+  if (status == 0)
+    status = cns_EvaluateRules(CNS_MODE_ENFORCE, FALSE, CNS_TRANSITION_RULES, printer, &context,
+                               &change, nullptr, record, &ids, nullptr);
+  for (WORD i = 0; i < ids.count; ++i) {
+    if (std::find(changed->begin(), changed->end(), ids.ids[i]) == changed->end())
+      changed->push_back(ids.ids[i]);
+  }
+  cns_ClearIdList(&ids);
+  return status == 0 ? 0 : 1;
+}
+
+INT ui_RemapFinishingSetting(WORD setting, SettingsBuffer* settings, PrinterData* printerData,
+                             WORD* value) {
+  if (settings == nullptr || value == nullptr) return 1;
+  const SettingsContext context{nullptr, settings, printerData};
+  const SettingChange none{0, 0, nullptr};
+  return DeriveFinishing(context, none, setting, value);
+}
+
+bool ui_FormatChangedSettings(HMODULE resources, DescriptionDb* db, SettingsBuffer* settings,
+                              PrinterData* printerData, const std::vector<WORD>& changed,
+                              LPCWSTR /*argument1*/, LPCWSTR /*argument2*/, LPWSTR* message) {
+  if (db == nullptr || settings == nullptr || message == nullptr) return false;
+  *message = nullptr;
+  if (changed.empty()) return true;
+  if (changed.size() > 0xFFFF) return false;
+  // One "name : value" line per changed setting, the lines alone: whoever
+  // shows them puts them in its own text. Sizes are told in millimetres.
+  constexpr INT kLinesAlone = -3;
+  const INT unitOptions[2] = {0, 0};
+  const SettingsContext context{db, settings, printerData};
+  *message = cns_FormatConflictText(resources, &context, kLinesAlone, changed.data(),
+                                    static_cast<WORD>(changed.size()), unitOptions);
+  return *message != nullptr;
+}
+
+INT ui_CheckScaledFit(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
+                      WORD** others) {
+  WORD* ignored = nullptr;
+  WORD** list = others != nullptr ? others : &ignored;
+  *list = nullptr;
+  if (db == nullptr || settings == nullptr || printerData == nullptr) return 1;
+  const SettingsContext context{db, settings, printerData};
+  const INT fit = cns_CheckScaledFit(&context, nullptr, list);
+  ui_FreeNoResult(ignored);
+  return fit;
+}

@@ -1,5 +1,0 @@
-// ANSI-code-page text for the A forms of the file and INI functions: the
-// conversions of the code-page area, which follow the ANSI page in force.
-#pragma once
-
-#include "codepage_text.h"

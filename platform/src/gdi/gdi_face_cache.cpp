@@ -1,0 +1,397 @@
+#include "gdi/gdi_face_cache.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace plat::gdi {
+namespace {
+
+constexpr char kMagic[8] = {'V', 'F', 'A', 'C', 'E', 'S', '\r', '\n'};
+constexpr std::uint32_t kFormat = 2;
+// Bounds of what a sound file holds; anything beyond is damage.
+constexpr std::uint32_t kMostFaces = 1 << 16;
+constexpr std::uint32_t kLongestPath = 4096;
+constexpr std::uint32_t kLongestName = 256;
+constexpr std::uint32_t kMostCharsets = 64;
+constexpr std::uint32_t kLongestEnvironment = 1 << 16;
+constexpr std::uint32_t kMostInputs = 1 << 16;
+constexpr std::uint32_t kMostNames = 1 << 12;
+constexpr std::uint32_t kMostFamilies = 1 << 10;
+
+// Little-endian writer.
+class Out {
+ public:
+  void Bytes(const void* data, size_t size) {
+    const auto* p = static_cast<const std::byte*>(data);
+    bytes_.insert(bytes_.end(), p, p + size);
+  }
+  void U8(std::uint8_t v) { bytes_.push_back(std::byte{v}); }
+  void U32(std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void U64(std::uint64_t v) {
+    for (int i = 0; i < 8; ++i) U8(static_cast<std::uint8_t>(v >> (8 * i)));
+  }
+  void F64(double v) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    U64(bits);
+  }
+  void Text(const std::string& s) {
+    U32(static_cast<std::uint32_t>(s.size()));
+    Bytes(s.data(), s.size());
+  }
+  void Text(const std::u16string& s) {
+    U32(static_cast<std::uint32_t>(s.size()));
+    for (char16_t c : s) {
+      U8(static_cast<std::uint8_t>(c));
+      U8(static_cast<std::uint8_t>(c >> 8));
+    }
+  }
+  std::vector<std::byte> Take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::byte> bytes_;
+};
+
+// Little-endian reader: every read checks the bytes left, and the first
+// short one fails every read after it.
+class In {
+ public:
+  explicit In(std::span<const std::byte> bytes) : bytes_(bytes) {}
+  bool ok() const { return ok_; }
+  void Fail() { ok_ = false; }
+  bool AtEnd() const { return ok_ && at_ == bytes_.size(); }
+  const std::byte* Take(size_t size) {
+    if (!ok_ || bytes_.size() - at_ < size) {
+      ok_ = false;
+      return nullptr;
+    }
+    const std::byte* p = bytes_.data() + at_;
+    at_ += size;
+    return p;
+  }
+  std::uint8_t U8() {
+    const std::byte* p = Take(1);
+    return p != nullptr ? std::to_integer<std::uint8_t>(*p) : 0;
+  }
+  std::uint32_t U32() {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t{U8()} << (8 * i);
+    return v;
+  }
+  std::uint64_t U64() {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= std::uint64_t{U8()} << (8 * i);
+    return v;
+  }
+  double F64() {
+    const std::uint64_t bits = U64();
+    double v = 0;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  }
+  bool Flag() {
+    const std::uint8_t v = U8();
+    if (v > 1) ok_ = false;
+    return v == 1;
+  }
+  std::uint32_t Count(std::uint32_t most) {
+    const std::uint32_t n = U32();
+    if (n > most) ok_ = false;
+    return ok_ ? n : 0;
+  }
+  std::string Text(std::uint32_t longest) {
+    const std::uint32_t n = Count(longest);
+    const std::byte* p = Take(n);
+    return p != nullptr ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
+  }
+  std::u16string Text16(std::uint32_t longest) {
+    const std::uint32_t n = Count(longest);
+    std::u16string s;
+    for (std::uint32_t i = 0; i < n && ok_; ++i) {
+      const std::uint8_t lo = U8();
+      s += static_cast<char16_t>(lo | (U8() << 8));
+    }
+    return s;
+  }
+
+ private:
+  std::span<const std::byte> bytes_;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+void Write(Out& out, const CachedFace& f) {
+  out.Text(f.path);
+  out.U32(static_cast<std::uint32_t>(f.index));
+  out.U64(f.identity.device);
+  out.U64(f.identity.inode);
+  out.U64(static_cast<std::uint64_t>(f.identity.size));
+  out.U64(static_cast<std::uint64_t>(f.identity.mtime_ns));
+  out.U64(static_cast<std::uint64_t>(f.identity.ctime_ns));
+  out.U8(f.usable ? 1 : 0);
+  if (!f.usable) return;
+  const FaceDescription& d = f.face;
+  out.Text(d.family);
+  out.Text(d.style);
+  out.Text(d.full);
+  out.U32(static_cast<std::uint32_t>(d.weight));
+  for (bool b : {d.italic, d.fixed, d.cff, d.sfnt}) out.U8(b ? 1 : 0);
+  out.U8(d.family_bits);
+  out.U32(static_cast<std::uint32_t>(d.charsets.size()));
+  out.Bytes(d.charsets.data(), d.charsets.size());
+  const FaceMetrics& m = d.metrics;
+  for (double v : {m.upem, m.ascent, m.descent, m.average, m.widest, m.gap}) out.F64(v);
+  out.U8(m.has_gap ? 1 : 0);
+  out.U64(m.first_char);
+  out.U64(m.last_char);
+  out.U8(m.has_ranges ? 1 : 0);
+  for (DWORD r : m.unicode_ranges) out.U32(r);
+  for (DWORD r : m.code_page_ranges) out.U32(r);
+}
+
+CachedFace Read(In& in) {
+  CachedFace f;
+  f.path = in.Text(kLongestPath);
+  f.index = static_cast<std::int32_t>(in.U32());
+  f.identity.device = in.U64();
+  f.identity.inode = in.U64();
+  f.identity.size = static_cast<std::int64_t>(in.U64());
+  f.identity.mtime_ns = static_cast<std::int64_t>(in.U64());
+  f.identity.ctime_ns = static_cast<std::int64_t>(in.U64());
+  f.usable = in.Flag();
+  if (!f.usable) return f;
+  FaceDescription& d = f.face;
+  d.family = in.Text16(kLongestName);
+  d.style = in.Text16(kLongestName);
+  d.full = in.Text16(kLongestName);
+  d.weight = static_cast<LONG>(in.U32());
+  d.italic = in.Flag();
+  d.fixed = in.Flag();
+  d.cff = in.Flag();
+  d.sfnt = in.Flag();
+  d.family_bits = in.U8();
+  const std::uint32_t charsets = in.Count(kMostCharsets);
+  if (const std::byte* p = in.Take(charsets)) {
+    for (std::uint32_t i = 0; i < charsets; ++i) d.charsets.push_back(std::to_integer<BYTE>(p[i]));
+  }
+  FaceMetrics& m = d.metrics;
+  for (double* v : {&m.upem, &m.ascent, &m.descent, &m.average, &m.widest, &m.gap}) *v = in.F64();
+  m.has_gap = in.Flag();
+  m.first_char = static_cast<FT_ULong>(in.U64());
+  m.last_char = static_cast<FT_ULong>(in.U64());
+  m.has_ranges = in.Flag();
+  for (DWORD& r : m.unicode_ranges) r = in.U32();
+  for (DWORD& r : m.code_page_ranges) r = in.U32();
+  // The table never lists a face without a family, nor one with names
+  // longer than a LOGFONT holds.
+  if (d.family.empty() || d.family.size() >= LF_FACESIZE || d.style.size() >= LF_FACESIZE ||
+      d.full.size() >= LF_FULLFACESIZE)
+    in.Fail();
+  return f;
+}
+
+void Write(Out& out, const FileIdentity& id) {
+  out.U64(id.device);
+  out.U64(id.inode);
+  out.U64(static_cast<std::uint64_t>(id.size));
+  out.U64(static_cast<std::uint64_t>(id.mtime_ns));
+  out.U64(static_cast<std::uint64_t>(id.ctime_ns));
+}
+
+FileIdentity ReadIdentity(In& in) {
+  FileIdentity id;
+  id.device = in.U64();
+  id.inode = in.U64();
+  id.size = static_cast<std::int64_t>(in.U64());
+  id.mtime_ns = static_cast<std::int64_t>(in.U64());
+  id.ctime_ns = static_cast<std::int64_t>(in.U64());
+  return id;
+}
+
+void Write(Out& out, const FontconfigAnswers& a) {
+  out.Text(a.environment);
+  out.U32(static_cast<std::uint32_t>(a.inputs.size()));
+  for (const FontconfigInput& input : a.inputs) {
+    out.Text(input.path);
+    out.U8(input.identity ? 1 : 0);
+    if (input.identity) Write(out, *input.identity);
+  }
+  out.U32(static_cast<std::uint32_t>(a.fonts.size()));
+  for (const FontconfigFont& font : a.fonts) {
+    out.Text(font.path);
+    out.U32(static_cast<std::uint32_t>(font.index));
+  }
+  out.U32(static_cast<std::uint32_t>(a.substitutes.size()));
+  for (const auto& [name, answer] : a.substitutes) {
+    out.Text(name);
+    out.U32(answer.metric);
+    out.U32(static_cast<std::uint32_t>(answer.families.size()));
+    for (const std::u16string& family : answer.families) out.Text(family);
+  }
+}
+
+FontconfigAnswers ReadAnswers(In& in) {
+  FontconfigAnswers a;
+  a.environment = in.Text(kLongestEnvironment);
+  const std::uint32_t inputs = in.Count(kMostInputs);
+  for (std::uint32_t i = 0; i < inputs && in.ok(); ++i) {
+    FontconfigInput input;
+    input.path = in.Text(kLongestPath);
+    if (in.Flag()) input.identity = ReadIdentity(in);
+    a.inputs.push_back(std::move(input));
+  }
+  const std::uint32_t fonts = in.Count(kMostFaces);
+  for (std::uint32_t i = 0; i < fonts && in.ok(); ++i) {
+    FontconfigFont font;
+    font.path = in.Text(kLongestPath);
+    font.index = static_cast<std::int32_t>(in.U32());
+    a.fonts.push_back(std::move(font));
+  }
+  const std::uint32_t names = in.Count(kMostNames);
+  for (std::uint32_t i = 0; i < names && in.ok(); ++i) {
+    std::u16string name = in.Text16(kLongestName);
+    FontconfigFamilies answer;
+    answer.metric = in.U32();
+    const std::uint32_t families = in.Count(kMostFamilies);
+    for (std::uint32_t f = 0; f < families && in.ok(); ++f)
+      answer.families.push_back(in.Text16(kLongestName));
+    // More firm families than families, or a name given twice, is damage.
+    if (answer.metric > answer.families.size() ||
+        !a.substitutes.emplace(std::move(name), std::move(answer)).second)
+      in.Fail();
+  }
+  return a;
+}
+
+std::int64_t Nanoseconds(const struct timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000LL + t.tv_nsec;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> IdentityOfFile(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                      static_cast<std::int64_t>(st.st_size), Nanoseconds(st.st_mtim),
+                      Nanoseconds(st.st_ctim)};
+}
+
+bool AnswersHold(const FontconfigAnswers& answers, const std::string& environment) {
+  if (answers.environment != environment || answers.inputs.empty()) return false;
+  for (const FontconfigInput& input : answers.inputs)
+    if (IdentityOfFile(input.path) != input.identity) return false;
+  return true;
+}
+
+bool AnswersKeepable(const FontconfigAnswers& answers, std::int64_t now_ns) {
+  if (answers.inputs.empty()) return false;
+  for (const FontconfigInput& input : answers.inputs) {
+    if (input.identity && (input.identity->mtime_ns >= now_ns - kSettledNs ||
+                           input.identity->ctime_ns >= now_ns - kSettledNs))
+      return false;
+  }
+  return true;
+}
+
+bool SubstitutionFits(const FontconfigAnswers& answers, std::u16string_view name,
+                      const std::vector<std::u16string>& families) {
+  return name.size() <= kLongestName && answers.substitutes.size() < kMostNames &&
+         families.size() <= kMostFamilies &&
+         std::all_of(families.begin(), families.end(),
+                     [](const std::u16string& family) { return family.size() <= kLongestName; });
+}
+
+std::vector<std::byte> FormatFaceCache(const std::string& build,
+                                       const std::vector<CachedFace>& faces,
+                                       const FontconfigAnswers* answers) {
+  Out out;
+  out.Bytes(kMagic, sizeof kMagic);
+  out.U32(kFormat);
+  out.Text(build);
+  out.U8(answers != nullptr ? 1 : 0);
+  if (answers != nullptr) Write(out, *answers);
+  out.U32(static_cast<std::uint32_t>(faces.size()));
+  for (const CachedFace& f : faces) Write(out, f);
+  return out.Take();
+}
+
+std::optional<std::vector<CachedFace>> ParseFaceCache(std::span<const std::byte> bytes,
+                                                      const std::string& build,
+                                                      std::optional<FontconfigAnswers>* answers) {
+  In in(bytes);
+  const std::byte* magic = in.Take(sizeof kMagic);
+  if (magic == nullptr || std::memcmp(magic, kMagic, sizeof kMagic) != 0 || in.U32() != kFormat ||
+      in.Text(kLongestPath) != build || !in.ok())
+    return std::nullopt;
+  std::optional<FontconfigAnswers> read_answers;
+  if (in.Flag()) read_answers = ReadAnswers(in);
+  const std::uint32_t count = in.Count(kMostFaces);
+  std::vector<CachedFace> faces;
+  for (std::uint32_t i = 0; i < count && in.ok(); ++i) faces.push_back(Read(in));
+  if (!in.AtEnd()) return std::nullopt;
+  if (answers != nullptr) *answers = std::move(read_answers);
+  return faces;
+}
+
+FaceCache::FaceCache(std::filesystem::path file, std::string build)
+    : file_(std::move(file)), build_(std::move(build)) {
+  std::ifstream in(file_, std::ios::binary);
+  if (!in) return;
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto faces = ParseFaceCache(std::as_bytes(std::span(bytes)), build_, &read_answers_);
+  if (!faces) return;
+  for (CachedFace& f : *faces) {
+    auto key = std::pair(f.path, f.index);
+    read_.insert_or_assign(std::move(key), std::move(f));
+  }
+}
+
+const CachedFace* FaceCache::Find(const std::string& path, std::int32_t index,
+                                  const FileIdentity& identity) const {
+  auto found = read_.find(std::pair(path, index));
+  return found != read_.end() && found->second.identity == identity ? &found->second : nullptr;
+}
+
+void FaceCache::Keep(const CachedFace& face, std::int64_t now_ns) {
+  if (face.identity.mtime_ns < now_ns - kSettledNs && face.identity.ctime_ns < now_ns - kSettledNs)
+    kept_.push_back(face);
+}
+
+void FaceCache::Save() const {
+  if (file_.empty()) return;
+  bool same = kept_.size() == read_.size() && kept_answers_ == read_answers_;
+  for (size_t i = 0; same && i < kept_.size(); ++i) {
+    auto found = read_.find(std::pair(kept_[i].path, kept_[i].index));
+    same = found != read_.end() && found->second == kept_[i];
+  }
+  if (same) return;
+  std::error_code ec;
+  std::filesystem::create_directories(file_.parent_path(), ec);
+  const std::vector<std::byte> bytes =
+      FormatFaceCache(build_, kept_, kept_answers_ ? &*kept_answers_ : nullptr);
+  std::filesystem::path part = file_;
+  part += ".";
+  part += std::to_string(::getpid());
+  {
+    std::ofstream out(part, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      out.close();
+      std::filesystem::remove(part, ec);
+      return;
+    }
+  }
+  std::filesystem::rename(part, file_, ec);
+  if (ec) std::filesystem::remove(part, ec);
+}
+
+}  // namespace plat::gdi

@@ -1,0 +1,295 @@
+// The spooler's port thread: a job that has been spooled goes to its
+// printer's port, through the language monitor its driver names when it
+// has one, else straight to the port monitor. Monitors are loaded once and
+// each port is opened once, as the spooler keeps them, until
+// ShutdownSpoolerPorts (or a reset) closes them.
+#include <platform/ascii.h>
+#include <platform/control.h>
+#include <platform/control/portmon.h>
+
+#include "spooler/portmon_spooler.h"
+#include "system/state.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+constexpr const char16_t kMonitorsKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
+constexpr DWORD kChunk = 16384;
+
+struct LoadedMonitor {
+  HMODULE module = nullptr;
+  MONITOR2* table = nullptr;
+  HANDLE handle = nullptr;
+};
+
+struct OpenedPort {
+  std::mutex thread;  // the port's one port thread: jobs go one at a time
+  MONITOR2* table = nullptr;
+  HANDLE handle = nullptr;
+};
+
+std::mutex g_lock;  // guards the two maps, not the ports' work
+std::map<std::u16string, LoadedMonitor> g_monitors;
+std::map<std::u16string, std::shared_ptr<OpenedPort>> g_ports;  // monitor + "|" + port
+
+std::u16string Upper(std::u16string text) {
+  for (auto& c : text) c = plat::AsciiUpper(c);
+  return text;
+}
+
+// The spooler's record of a printer: port and the monitor its driver names.
+bool PrinterPortAndMonitor(const std::u16string& printer, std::u16string* port,
+                           std::u16string* monitor) {
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(printer.c_str(), &handle, nullptr)) return false;
+  DWORD needed = 0;
+  GetPrinterW(handle, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  bool ok = needed != 0 && GetPrinterW(handle, 2, info.data(), needed, &needed);
+  if (ok) {
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    *port = p->pPortName != nullptr ? p->pPortName : u"";
+  }
+  needed = 0;
+  GetPrinterDriverW(handle, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> driver(needed);
+  if (ok && needed != 0 && GetPrinterDriverW(handle, nullptr, 3, driver.data(), needed, &needed)) {
+    const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(driver.data());
+    *monitor = d->pMonitorName != nullptr ? d->pMonitorName : u"";
+  }
+  ClosePrinter(handle);
+  return ok;
+}
+
+// The language monitor of that name, loaded on first use. Call with g_lock.
+LoadedMonitor* MonitorNamed(const std::u16string& name, DWORD* error) {
+  auto it = g_monitors.find(Upper(name));
+  if (it != g_monitors.end()) return &it->second;
+  HKEY key = nullptr;
+  std::u16string path = std::u16string(kMonitorsKey) + name;
+  WCHAR file[260] = {};
+  DWORD size = sizeof file - sizeof(WCHAR);
+  LONG status = RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key);
+  if (status == ERROR_SUCCESS) {
+    status =
+        RegQueryValueExW(key, u"Driver", nullptr, nullptr, reinterpret_cast<BYTE*>(file), &size);
+    RegCloseKey(key);
+  }
+  if (status != ERROR_SUCCESS) {
+    *error = ERROR_UNKNOWN_PRINT_MONITOR;
+    return nullptr;
+  }
+  LoadedMonitor loaded;
+  loaded.module = LoadLibraryW((std::u16string(u"C:\\Windows\\System32\\") + file).c_str());
+  auto initialize = loaded.module == nullptr
+                        ? nullptr
+                        : reinterpret_cast<PFN_InitializePrintMonitor2>(reinterpret_cast<void*>(
+                              GetProcAddress(loaded.module, "InitializePrintMonitor2")));
+  MONITORINIT* init = initialize == nullptr ? nullptr : ctl::SpoolerMonitorInit(name);
+  loaded.table = init == nullptr ? nullptr : initialize(init, &loaded.handle);
+  if (loaded.table == nullptr) {
+    *error = GetLastError() != 0 ? GetLastError() : ERROR_UNKNOWN_PRINT_MONITOR;
+    if (loaded.module != nullptr) FreeLibrary(loaded.module);
+    return nullptr;
+  }
+  return &(g_monitors[Upper(name)] = loaded);
+}
+
+// The port opened for the printer through the monitor (or the port
+// monitor itself when `monitor` is empty).
+std::shared_ptr<OpenedPort> PortFor(const std::u16string& monitor, const std::u16string& port,
+                                    const std::u16string& printer, DWORD* error) {
+  std::lock_guard guard(g_lock);
+  const std::u16string key = Upper(monitor) + u"|" + Upper(port);
+  if (auto it = g_ports.find(key); it != g_ports.end()) return it->second;
+  HANDLE port_monitor = nullptr;
+  MONITOR2* port_table = ctl::PortMonitorTable(&port_monitor);
+  auto opened = std::make_shared<OpenedPort>();
+  std::u16string port_name = port;
+  std::u16string printer_name = printer;
+  if (monitor.empty()) {
+    opened->table = port_table;
+    if (!port_table->pfnOpenPort(port_monitor, port_name.data(), &opened->handle)) {
+      *error = GetLastError();
+      return nullptr;
+    }
+  } else {
+    LoadedMonitor* language = MonitorNamed(monitor, error);
+    if (language == nullptr) return nullptr;
+    opened->table = language->table;
+    if (!language->table->pfnOpenPortEx(language->handle, port_monitor, port_name.data(),
+                                        printer_name.data(), &opened->handle, port_table)) {
+      *error = GetLastError();
+      return nullptr;
+    }
+  }
+  g_ports[key] = opened;
+  return opened;
+}
+
+ctl::DespoolResult Failed(DWORD error, const std::string& what) {
+  ctl::DespoolResult result;
+  result.error = error;
+  result.failure = what + " (Windows error " + std::to_string(error) + ")";
+  return result;
+}
+
+const plat::ResetHook g_reset([] { ctl::ShutdownSpoolerPorts(); });
+
+}  // namespace
+
+namespace plat {
+
+bool PrinterDataFromPort(const std::u16string& printer, const std::u16string& value_name,
+                         BYTE* data, DWORD size, DWORD* needed, DWORD* result) {
+  std::u16string port_name, monitor;
+  if (!PrinterPortAndMonitor(printer, &port_name, &monitor) || monitor.empty()) return false;
+  DWORD error = 0;
+  std::shared_ptr<OpenedPort> port = PortFor(monitor, port_name, printer, &error);
+  if (port == nullptr || port->table->pfnGetPrinterDataFromPort == nullptr) return false;
+  std::u16string name = value_name;
+  DWORD returned = 0;
+  SetLastError(ERROR_SUCCESS);
+  const BOOL ok = port->table->pfnGetPrinterDataFromPort(
+      port->handle, 0, name.data(), nullptr, 0, reinterpret_cast<LPWSTR>(data), size, &returned);
+  *result = ok ? static_cast<DWORD>(ERROR_SUCCESS) : GetLastError();
+  *needed = returned;
+  return true;
+}
+
+}  // namespace plat
+
+namespace ctl {
+
+DWORD InstallLanguageMonitor(const std::u16string& name, const std::string& module) {
+  std::u16string path = InstallModule(module, u"C:\\Windows\\System32");
+  if (path.empty()) return GetLastError() != 0 ? GetLastError() : ERROR_FILE_NOT_FOUND;
+  std::u16string file = path.substr(path.find_last_of(u'\\') + 1);
+  HKEY key = nullptr;
+  LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, (std::u16string(kMonitorsKey) + name).c_str(),
+                                0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  if (status != ERROR_SUCCESS) return static_cast<DWORD>(status);
+  status = RegSetValueExW(key, u"Driver", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                          static_cast<DWORD>((file.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(key);
+  return static_cast<DWORD>(status);
+}
+
+DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
+  std::vector<SpooledJob> jobs = SpooledJobs();
+  auto job = std::find_if(jobs.begin(), jobs.end(), [&](const SpooledJob& j) {
+    return j.id == job_id && j.ended && !j.deleted;
+  });
+  if (job == jobs.end()) return Failed(ERROR_INVALID_PARAMETER, "no spooled job to send");
+  std::u16string port_name, monitor;
+  if (!PrinterPortAndMonitor(job->printer, &port_name, &monitor)) {
+    return Failed(GetLastError(), "the job's printer cannot be read");
+  }
+  DWORD error = 0;
+  std::shared_ptr<OpenedPort> port = PortFor(monitor, port_name, job->printer, &error);
+  if (port == nullptr) return Failed(error, "the port cannot be opened");
+
+  std::lock_guard port_thread(port->thread);
+  plat::SetJobStatusBits(job_id, JOB_STATUS_PRINTING, 0);
+  std::u16string document = job->document;
+  std::u16string datatype = job->datatype.empty() ? std::u16string(u"RAW") : job->datatype;
+  std::u16string printer = job->printer;
+  DOC_INFO_1W info{document.data(), nullptr, datatype.data()};
+  if (!port->table->pfnStartDocPort(port->handle, printer.data(), job_id, 1,
+                                    reinterpret_cast<LPBYTE>(&info))) {
+    error = GetLastError();
+    plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR, JOB_STATUS_PRINTING);
+    return Failed(error, "the port refused the job");
+  }
+  DespoolResult result;
+  size_t done = 0;
+  ULONGLONG last_progress = GetTickCount64();
+  while (done < job->bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(kChunk, job->bytes.size() - done));
+    DWORD written = 0;
+    if (!port->table->pfnWritePort(port->handle, job->bytes.data() + done, chunk, &written)) {
+      result = Failed(GetLastError(), "the printer did not take the job");
+      break;
+    }
+    if (written > chunk) written = chunk;
+    done += written;
+    if (written != 0) {
+      last_progress = GetTickCount64();
+    } else if (GetTickCount64() - last_progress >= stall_limit) {
+      // The spooler would go on offering the data, but nobody is there to
+      // see it.
+      result = Failed(ERROR_TIMEOUT, "the printer took nothing for too long");
+      break;
+    }
+  }
+  const bool sent = done == job->bytes.size() && result.error == 0;
+  if (!sent) {
+    // The job is given up: the monitor below sees it being deleted when it
+    // ends the document, and the spooler keeps it as failed.
+    plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR | JOB_STATUS_DELETING, 0);
+  }
+  if (!port->table->pfnEndDocPort(port->handle) && sent) {
+    result = Failed(GetLastError(), "the printer did not confirm the end of the job");
+    plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR, 0);
+  }
+  plat::SetJobStatusBits(job_id, 0, JOB_STATUS_PRINTING);
+  if (result.error != 0) {
+    plat::SetJobStatusBits(job_id, JOB_STATUS_DELETED, JOB_STATUS_DELETING);
+    return result;
+  }
+  result.sent = true;
+  if (monitor.empty()) {
+    // Without a language monitor nobody else tells the spooler the job is out.
+    HANDLE handle = nullptr;
+    if (OpenPrinterW(printer.c_str(), &handle, nullptr)) {
+      SetJobW(handle, job_id, 0, nullptr, JOB_CONTROL_LAST_PAGE_EJECTED);
+      ClosePrinter(handle);
+    }
+  }
+  return result;
+}
+
+DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
+  // Each step waits some real time as well, at a socket wait's pace: where
+  // sleeps are simulated a step moves the clock at once, and the threads
+  // that bring the job's end (a monitor awaiting the printer's reply on a
+  // socket) would see their time-outs pass before the peer could answer.
+  constexpr auto kRealStep = std::chrono::milliseconds(20);
+  const ULONGLONG deadline = GetTickCount64() + timeout;
+  for (;;) {
+    for (const SpooledJob& job : SpooledJobs()) {
+      if (job.id != job_id) continue;
+      const DWORD ended = JOB_STATUS_COMPLETE | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
+      if ((job.status & ended) != 0) return job.status;
+    }
+    if (GetTickCount64() >= deadline) return 0;
+    std::this_thread::sleep_for(kRealStep);
+    Sleep(100);
+  }
+}
+
+void ShutdownSpoolerPorts() {
+  std::map<std::u16string, LoadedMonitor> monitors;
+  std::map<std::u16string, std::shared_ptr<OpenedPort>> ports;
+  {
+    std::lock_guard guard(g_lock);
+    monitors.swap(g_monitors);
+    ports.swap(g_ports);
+  }
+  for (auto& [key, port] : ports) {
+    std::lock_guard port_thread(port->thread);
+    port->table->pfnClosePort(port->handle);
+  }
+  for (auto& [key, monitor] : monitors) {
+    if (monitor.table->pfnShutdown != nullptr) monitor.table->pfnShutdown(monitor.handle);
+    FreeLibrary(monitor.module);
+  }
+}
+
+}  // namespace ctl

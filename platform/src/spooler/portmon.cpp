@@ -1,0 +1,581 @@
+// The platform's port monitor: file ports and TCP ports on the loopback
+// address, with scripted answers for tests and a record of every call.
+// WritePort hands the port a copy of the caller's bytes, so a monitor above
+// never finds its buffer written into.
+#include <platform/control.h>
+#include <platform/control/portmon.h>
+#include <platform/win/winsock.h>
+
+#include "spooler/portmon_spooler.h"
+#include "system/state.h"
+#include "system/text_case.h"
+#include "platform_shared/utf.h"
+
+#include <cerrno>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+std::u16string Key(std::u16string_view name) {
+  std::u16string key;
+  for (WCHAR c : name) {
+    key.push_back(plat::UpperChar(c));
+  }
+  return key;
+}
+
+struct Port {
+  ctl::PortSetup setup;
+  std::deque<ctl::PortStep> writes;
+  std::deque<ctl::PortStep> reads;
+  std::vector<std::string> calls;
+  std::string bytes;
+  COMMTIMEOUTS timeouts{};
+};
+
+// An open port: the handle the port monitor gives out.
+struct OpenedPort {
+  std::u16string key;
+  int fd = -1;  // the document's file or socket
+  bool tcp = false;
+  ctl::PortSetup setup;  // as it was when the document opened
+};
+
+std::mutex g_lock;
+std::map<std::u16string, Port>& Ports() {
+  static std::map<std::u16string, Port> ports;
+  return ports;
+}
+
+const plat::ResetHook g_reset([] {
+  std::lock_guard guard(g_lock);
+  Ports().clear();
+});
+
+Port* Find(const std::u16string& key) {
+  auto it = Ports().find(key);
+  return it == Ports().end() ? nullptr : &it->second;
+}
+
+void Record(OpenedPort* port, const std::string& line) {
+  std::lock_guard guard(g_lock);
+  if (Port* p = Find(port->key)) {
+    p->calls.push_back(line);
+  }
+}
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+OpenedPort* Opened(HANDLE handle) { return static_cast<OpenedPort*>(handle); }
+
+BOOL WINAPI PmOpenPort(HANDLE, LPWSTR name, PHANDLE handle) {
+  if (name == nullptr || handle == nullptr) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  std::u16string key = Key(name);
+  {
+    std::lock_guard guard(g_lock);
+    Port* port = Find(key);
+    if (port == nullptr) {
+      return Fail(ERROR_UNKNOWN_PORT);
+    }
+    port->calls.push_back("OpenPort");
+  }
+  *handle = new OpenedPort{key, -1, false, {}};
+  return TRUE;
+}
+
+std::atomic<int> g_open_documents{0};
+
+// Waits until the socket is ready for `events` or the platform's tick count
+// reaches `deadline` (WSAWaitSocketUntil counts on the platform's clock).
+bool WaitReady(int fd, short events, ULONGLONG deadline) {
+  return WSAWaitSocketUntil(fd, events == POLLOUT ? TRUE : FALSE, deadline) == 1;
+}
+
+// Connects to the port's host within the write time-out; the socket stays
+// non-blocking. -1 with the Winsock error in *error.
+int ConnectTo(const ctl::PortSetup& setup, DWORD* error) {
+  *error = WSAECONNREFUSED;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(setup.tcp_port);
+  const std::string host = setup.host.empty() ? std::string("127.0.0.1") : setup.host;
+  if (::inet_pton(AF_INET, host.c_str(), &address.sin_addr) != 1) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+      *error = 11001;  // WSAHOST_NOT_FOUND
+      return -1;
+    }
+    address.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+    ::freeaddrinfo(found);
+  }
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    return -1;
+  }
+  // A send buffer of a printer port's size: a printer that stops reading
+  // stalls the writer soon, as it would on the wire.
+  int send_buffer = 65536;
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (errno != EINPROGRESS ||
+        !WaitReady(fd, POLLOUT, GetTickCount64() + setup.write_timeout)) {
+      *error = errno == EINPROGRESS ? ERROR_TIMEOUT : WSAECONNREFUSED;
+      ::close(fd);
+      return -1;
+    }
+    int result = 0;
+    socklen_t length = sizeof result;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0 || result != 0) {
+      ::close(fd);
+      return -1;
+    }
+  }
+  return fd;
+}
+
+BOOL WINAPI PmStartDocPort(HANDLE handle, LPWSTR, DWORD job_id, DWORD, LPBYTE) {
+  OpenedPort* port = Opened(handle);
+  if (port == nullptr) {
+    return Fail(ERROR_INVALID_HANDLE);
+  }
+  Record(port, "StartDocPort " + std::to_string(job_id));
+  if (port->fd >= 0) {
+    return TRUE;  // a document is open already
+  }
+  ctl::PortSetup setup;
+  {
+    std::lock_guard guard(g_lock);
+    setup = Find(port->key)->setup;
+  }
+  port->setup = setup;
+  if (setup.tcp_port != 0) {
+    port->tcp = true;
+    DWORD error = 0;
+    port->fd = ConnectTo(setup, &error);
+    if (port->fd < 0) {
+      return Fail(error);
+    }
+  } else if (!setup.file.empty()) {
+    port->fd = ::open(setup.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (port->fd < 0) {
+      return Fail(ERROR_ACCESS_DENIED);
+    }
+  } else {
+    port->fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  }
+  ++g_open_documents;
+  return TRUE;
+}
+
+// Next scripted step of a port, if any.
+bool NextStep(const std::u16string& key, bool write, ctl::PortStep* step) {
+  std::lock_guard guard(g_lock);
+  Port* port = Find(key);
+  auto& queue = write ? port->writes : port->reads;
+  if (queue.empty()) {
+    return false;
+  }
+  *step = queue.front();
+  queue.pop_front();
+  return true;
+}
+
+// Sends within the port's write time-out; answers the bytes the peer's
+// side took. *error: 0 when all went, ERROR_TIMEOUT when time ran out,
+// WSAECONNRESET when the connection broke.
+size_t SendWithin(int fd, const BYTE* data, size_t size, DWORD timeout, DWORD* error) {
+  const ULONGLONG deadline = GetTickCount64() + timeout;
+  size_t done = 0;
+  *error = 0;
+  while (done < size) {
+    ssize_t sent = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+    if (sent > 0) {
+      done += static_cast<size_t>(sent);
+      continue;
+    }
+    if (sent < 0 && errno == EINTR) {
+      continue;
+    }
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (!WaitReady(fd, POLLOUT, deadline)) {
+        *error = ERROR_TIMEOUT;
+        return done;
+      }
+      continue;
+    }
+    *error = WSAECONNRESET;
+    return done;
+  }
+  return done;
+}
+
+BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD written) {
+  OpenedPort* port = Opened(handle);
+  if (port == nullptr || written == nullptr || (buffer == nullptr && size != 0)) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  *written = 0;
+  ctl::PortStep step;
+  DWORD take = size;
+  if (NextStep(port->key, true, &step)) {
+    if (step.error != 0) {
+      Record(port, "WritePort " + std::to_string(size) + " 0");
+      return Fail(step.error);
+    }
+    take = std::min(take, step.bytes);
+  }
+  if (port->fd < 0) {
+    Record(port, "WritePort " + std::to_string(size) + " 0");
+    return Fail(ERROR_INVALID_HANDLE);
+  }
+  std::string copy(reinterpret_cast<const char*>(buffer),
+                   take);  // the caller's buffer stays untouched
+  DWORD error = 0;
+  size_t moved = 0;
+  if (port->tcp) {
+    moved = SendWithin(port->fd, reinterpret_cast<const BYTE*>(copy.data()), copy.size(),
+                       port->setup.write_timeout, &error);
+  } else if (::write(port->fd, copy.data(), copy.size()) == static_cast<ssize_t>(copy.size())) {
+    moved = copy.size();
+  } else {
+    error = ERROR_WRITE_FAULT;
+  }
+  {
+    std::lock_guard guard(g_lock);
+    Port* p = Find(port->key);
+    p->bytes.append(copy, 0, moved);
+    p->calls.push_back("WritePort " + std::to_string(size) + " " + std::to_string(moved));
+  }
+  *written = static_cast<DWORD>(moved);
+  // A write that moved some bytes succeeds short; the caller offers the rest
+  // again and learns of the trouble then.
+  if (moved == 0 && error != 0) {
+    return Fail(error);
+  }
+  return TRUE;
+}
+
+// Reads what the peer sent within the port's read time-out, counted on the
+// platform tick count.
+DWORD ReadSocket(int fd, LPBYTE buffer, DWORD size, const COMMTIMEOUTS& timeouts) {
+  // All-ones interval and multiplier with a constant below that: what
+  // has come is answered at once, else the first bytes within the
+  // constant. Otherwise the total time-out is constant + multiplier x size.
+  ULONGLONG total = timeouts.ReadTotalTimeoutConstant +
+                    static_cast<ULONGLONG>(timeouts.ReadTotalTimeoutMultiplier) * size;
+  if (timeouts.ReadIntervalTimeout == 0xFFFFFFFF &&
+      timeouts.ReadTotalTimeoutMultiplier == 0xFFFFFFFF &&
+      timeouts.ReadTotalTimeoutConstant != 0xFFFFFFFF) {
+    total = timeouts.ReadTotalTimeoutConstant;
+  }
+  const ULONGLONG end = GetTickCount64() + total;
+  if (!WaitReady(fd, POLLIN, end)) {
+    return 0;
+  }
+  ssize_t got = ::recv(fd, buffer, size, 0);
+  return got > 0 ? static_cast<DWORD>(got) : 0;
+}
+
+BOOL WINAPI PmReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
+  OpenedPort* port = Opened(handle);
+  if (port == nullptr || read == nullptr || (buffer == nullptr && size != 0)) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  *read = 0;
+  ctl::PortStep step;
+  if (NextStep(port->key, false, &step)) {
+    if (step.error != 0) {
+      Record(port, "ReadPort " + std::to_string(size) + " 0");
+      return Fail(step.error);
+    }
+    DWORD count = static_cast<DWORD>(std::min<size_t>(size, step.data.size()));
+    std::memcpy(buffer, step.data.data(), count);
+    *read = count;
+  } else if (port->tcp && port->fd >= 0) {
+    COMMTIMEOUTS timeouts;
+    {
+      std::lock_guard guard(g_lock);
+      timeouts = Find(port->key)->timeouts;
+    }
+    *read = ReadSocket(port->fd, buffer, size, timeouts);
+  }
+  Record(port, "ReadPort " + std::to_string(size) + " " + std::to_string(*read));
+  return TRUE;
+}
+
+// Ends the open document: FALSE with ERROR_TIMEOUT when a TCP peer did not
+// close its side within the port's end time-out.
+BOOL CloseDocument(OpenedPort* port) {
+  if (port->fd < 0) {
+    return TRUE;
+  }
+  bool whole = true;
+  if (port->tcp) {
+    // Tell the peer the document is complete and wait until it has closed
+    // its side: only then has it taken every byte. A peer that keeps
+    // talking or never closes gets the end time-out, no more.
+    ::shutdown(port->fd, SHUT_WR);
+    const ULONGLONG deadline = GetTickCount64() + port->setup.end_timeout;
+    char sink[512];
+    for (;;) {
+      if (!WaitReady(port->fd, POLLIN, deadline)) {
+        whole = false;
+        break;
+      }
+      ssize_t got = ::recv(port->fd, sink, sizeof sink, 0);
+      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+        break;
+      }
+      if (GetTickCount64() >= deadline) {
+        whole = false;
+        break;
+      }
+    }
+  }
+  ::close(port->fd);
+  port->fd = -1;
+  --g_open_documents;
+  return whole ? TRUE : Fail(ERROR_TIMEOUT);
+}
+
+BOOL WINAPI PmEndDocPort(HANDLE handle) {
+  OpenedPort* port = Opened(handle);
+  if (port == nullptr) {
+    return Fail(ERROR_INVALID_HANDLE);
+  }
+  Record(port, "EndDocPort");
+  return CloseDocument(port);
+}
+
+BOOL WINAPI PmClosePort(HANDLE handle) {
+  OpenedPort* port = Opened(handle);
+  if (port == nullptr) {
+    return Fail(ERROR_INVALID_HANDLE);
+  }
+  Record(port, "ClosePort");
+  CloseDocument(port);
+  delete port;
+  return TRUE;
+}
+
+BOOL WINAPI PmGetPrinterDataFromPort(HANDLE handle, DWORD control_id, LPWSTR, LPWSTR, DWORD,
+                                     LPWSTR out, DWORD out_size, LPDWORD returned) {
+  OpenedPort* port = Opened(handle);
+  if (port == nullptr || returned == nullptr) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  Record(port, "GetPrinterDataFromPort " + std::to_string(control_id));
+  std::string id;
+  std::function<std::string()> source;
+  {
+    std::lock_guard guard(g_lock);
+    id = Find(port->key)->setup.device_id;
+    source = Find(port->key)->setup.device_id_source;
+  }
+  if (source) {
+    id = source();
+  }
+  *returned = 0;
+  if (control_id != IOCTL_PAR_QUERY_DEVICE_ID || id.empty()) {
+    return Fail(ERROR_NOT_SUPPORTED);
+  }
+  // The device ID as the parallel class answers it: two length bytes
+  // (big-endian, counting themselves) and the text.
+  size_t total = id.size() + 2;
+  if (total > 0xFFFF) {
+    return Fail(ERROR_INVALID_DATA);
+  }
+  if (out == nullptr || out_size < total) {
+    return Fail(ERROR_INSUFFICIENT_BUFFER);
+  }
+  auto* bytes = reinterpret_cast<BYTE*>(out);
+  bytes[0] = static_cast<BYTE>(total >> 8);
+  bytes[1] = static_cast<BYTE>(total & 0xFF);
+  std::memcpy(bytes + 2, id.data(), id.size());
+  *returned = static_cast<DWORD>(total);
+  return TRUE;
+}
+
+BOOL WINAPI PmSetPortTimeOuts(HANDLE handle, LPCOMMTIMEOUTS timeouts, DWORD) {
+  OpenedPort* port = Opened(handle);
+  if (port == nullptr || timeouts == nullptr) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  std::lock_guard guard(g_lock);
+  Port* p = Find(port->key);
+  p->timeouts = *timeouts;
+  p->calls.push_back("SetPortTimeOuts " + std::to_string(timeouts->ReadIntervalTimeout) + " " +
+                     std::to_string(timeouts->ReadTotalTimeoutMultiplier) + " " +
+                     std::to_string(timeouts->ReadTotalTimeoutConstant) + " " +
+                     std::to_string(timeouts->WriteTotalTimeoutMultiplier) + " " +
+                     std::to_string(timeouts->WriteTotalTimeoutConstant));
+  return TRUE;
+}
+
+// An Xcv handle of a port: its name key.
+struct XcvPort {
+  std::u16string key;
+};
+
+BOOL WINAPI PmXcvOpenPort(HANDLE, LPCWSTR object, ACCESS_MASK, PHANDLE xcv) {
+  if (object == nullptr || xcv == nullptr) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  std::u16string key = Key(object);
+  {
+    std::lock_guard guard(g_lock);
+    if (Find(key) == nullptr) {
+      return Fail(ERROR_UNKNOWN_PORT);
+    }
+  }
+  *xcv = new XcvPort{key};
+  return TRUE;
+}
+
+// "IPAddress": the host of a TCP port as wide text with its terminator (a
+// file port has none: ERROR_INVALID_PARAMETER).
+DWORD WINAPI PmXcvDataPort(HANDLE xcv, LPCWSTR data_name, PBYTE, DWORD, PBYTE out, DWORD out_size,
+                           PDWORD needed) {
+  auto* port = static_cast<XcvPort*>(xcv);
+  if (port == nullptr || data_name == nullptr || needed == nullptr) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  *needed = 0;
+  if (std::u16string_view(data_name) != u"IPAddress") {
+    return ERROR_INVALID_PARAMETER;
+  }
+  ctl::PortSetup setup;
+  {
+    std::lock_guard guard(g_lock);
+    Port* p = Find(port->key);
+    if (p == nullptr) {
+      return ERROR_UNKNOWN_PORT;
+    }
+    setup = p->setup;
+  }
+  if (setup.tcp_port == 0) {
+    return ERROR_INVALID_PARAMETER;
+  }
+  std::u16string host;
+  for (char c : setup.host.empty() ? std::string("127.0.0.1") : setup.host) {
+    host.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  }
+  const DWORD bytes = static_cast<DWORD>((host.size() + 1) * sizeof(char16_t));
+  *needed = bytes;
+  if (out == nullptr || out_size < bytes) {
+    return ERROR_INSUFFICIENT_BUFFER;
+  }
+  std::memcpy(out, host.c_str(), bytes);
+  return ERROR_SUCCESS;
+}
+
+BOOL WINAPI PmXcvClosePort(HANDLE xcv) {
+  delete static_cast<XcvPort*>(xcv);
+  return TRUE;
+}
+
+MONITOR2 g_table = [] {
+  MONITOR2 table{};
+  table.cbSize = sizeof(MONITOR2);
+  table.pfnOpenPort = PmOpenPort;
+  table.pfnStartDocPort = PmStartDocPort;
+  table.pfnWritePort = PmWritePort;
+  table.pfnReadPort = PmReadPort;
+  table.pfnEndDocPort = PmEndDocPort;
+  table.pfnClosePort = PmClosePort;
+  table.pfnGetPrinterDataFromPort = PmGetPrinterDataFromPort;
+  table.pfnSetPortTimeOuts = PmSetPortTimeOuts;
+  table.pfnXcvOpenPort = PmXcvOpenPort;
+  table.pfnXcvDataPort = PmXcvDataPort;
+  table.pfnXcvClosePort = PmXcvClosePort;
+  return table;
+}();
+
+int g_monitor_cell = 0;  // its address is the port monitor's handle
+
+}  // namespace
+
+namespace plat {
+
+// The ports for EnumPortsW: name and monitor name.
+std::vector<std::pair<std::u16string, std::u16string>> ListedPorts() {
+  std::lock_guard guard(g_lock);
+  std::vector<std::pair<std::u16string, std::u16string>> list;
+  for (const auto& [key, port] : Ports()) {
+    std::u16string monitor = port.setup.monitor_name;
+    if (monitor.empty()) {
+      monitor = port.setup.tcp_port != 0 ? u"TCPMON.DLL" : u"Local Port";
+    }
+    list.emplace_back(port.setup.name, monitor);
+  }
+  return list;
+}
+
+}  // namespace plat
+
+namespace ctl {
+
+void AddPort(const PortSetup& setup) {
+  std::lock_guard guard(g_lock);
+  Port port;
+  port.setup = setup;
+  Ports()[Key(setup.name)] = std::move(port);
+}
+
+void ScriptPortWrite(const std::u16string& port, const PortStep& step) {
+  std::lock_guard guard(g_lock);
+  if (Port* p = Find(Key(port))) {
+    p->writes.push_back(step);
+  }
+}
+
+void ScriptPortRead(const std::u16string& port, const PortStep& step) {
+  std::lock_guard guard(g_lock);
+  if (Port* p = Find(Key(port))) {
+    p->reads.push_back(step);
+  }
+}
+
+std::vector<std::string> PortCalls(const std::u16string& port) {
+  std::lock_guard guard(g_lock);
+  Port* p = Find(Key(port));
+  return p == nullptr ? std::vector<std::string>{} : p->calls;
+}
+
+int OpenPortDocuments() { return g_open_documents.load(); }
+
+std::string PortBytes(const std::u16string& port) {
+  std::lock_guard guard(g_lock);
+  Port* p = Find(Key(port));
+  return p == nullptr ? std::string{} : p->bytes;
+}
+
+MONITOR2* PortMonitorTable(HANDLE* monitor) {
+  if (monitor != nullptr) {
+    *monitor = &g_monitor_cell;
+  }
+  return &g_table;
+}
+
+}  // namespace ctl

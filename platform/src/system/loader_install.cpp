@@ -1,0 +1,154 @@
+// Control side of the loader: installing built modules under the system root
+// and the search folders for bare names.
+#include "system/loader.h"
+#include "stores/paths.h"
+#include "system/state.h"
+#include "platform_shared/utf.h"
+
+#include <platform/control.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+#include <mutex>
+
+namespace {
+
+std::string DefaultSourceDir() {
+  if (const char* env = std::getenv("VORN_MODULE_DIR"); env != nullptr && *env != '\0') {
+    return env;
+  }
+#ifdef VORN_BUILD_MODULE_DIR
+  return VORN_BUILD_MODULE_DIR;
+#else
+  return {};
+#endif
+}
+
+std::mutex g_source_lock;
+std::string g_source_dir = DefaultSourceDir();
+
+const plat::ResetHook g_reset([] {
+  std::lock_guard lock(g_source_lock);
+  g_source_dir = DefaultSourceDir();
+});
+
+// The built file of module `name`: <name>.so first, else <name>.<ext> for a
+// module built with another suffix, else its resources alone.
+std::optional<std::filesystem::path> BuiltFile(const std::filesystem::path& dir,
+                                               const std::string& name) {
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(dir / (name + ".so"), ec)) {
+    return dir / (name + ".so");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+    const auto& path = entry.path();
+    if (path.stem() == name && path.has_extension() && path.extension() != ".rsrc" &&
+        entry.is_regular_file(ec)) {
+      return path;
+    }
+  }
+  if (std::filesystem::is_regular_file(dir / (name + ".rsrc"), ec)) {
+    return dir / (name + ".rsrc");
+  }
+  return std::nullopt;
+}
+
+std::u16string Fail(DWORD error) {
+  SetLastError(error);
+  return {};
+}
+
+}  // namespace
+
+namespace plat {
+
+std::error_code CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to) {
+  static std::atomic<unsigned> g_copies{0};
+  std::filesystem::path temp = to;
+  temp += "." + std::to_string(::getpid()) + "." + std::to_string(g_copies.fetch_add(1)) + ".part";
+  std::error_code ec;
+  if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing,
+                                  ec)) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    return ec ? ec : std::make_error_code(std::errc::io_error);
+  }
+  std::filesystem::rename(temp, to, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+  }
+  return ec;
+}
+
+}  // namespace plat
+
+namespace ctl {
+
+std::u16string InstallModule(std::string_view name, std::u16string_view folder,
+                             std::u16string_view file_name) {
+  if (name.empty() || name.find('/') != std::string_view::npos) {
+    return Fail(ERROR_INVALID_PARAMETER);
+  }
+  auto built = BuiltFile(ModuleSourceDir(), std::string(name));
+  if (!built) {
+    return Fail(ERROR_MOD_NOT_FOUND);
+  }
+  bool resources_only = built->extension() == ".rsrc";
+  std::u16string target_name(file_name);
+  if (target_name.empty()) {
+    bool so = built->extension() == ".so" || resources_only;
+    target_name = plat::FromUtf8(std::string(name) + (so ? ".dll" : built->extension().string()));
+  }
+  DWORD error = ERROR_SUCCESS;
+  auto host_folder = plat::MapPath(folder, &error);
+  if (!host_folder) {
+    return Fail(error);
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(*host_folder, ec);
+  auto target = plat::MapPath(std::u16string(folder) + u"\\" + target_name, &error);
+  if (!target) {
+    return Fail(error);
+  }
+  if (plat::IsModuleFileInUse(*target)) {
+    return Fail(ERROR_SHARING_VIOLATION);
+  }
+  if (plat::CopyFresh(*built, *target)) {
+    return Fail(ERROR_ACCESS_DENIED);
+  }
+  if (!resources_only) {
+    std::filesystem::path built_rsrc = *built;
+    built_rsrc.replace_extension(".rsrc");
+    std::filesystem::path target_rsrc = *target;
+    target_rsrc.replace_extension(".rsrc");
+    if (std::filesystem::exists(built_rsrc, ec)) {
+      if (plat::CopyFresh(built_rsrc, target_rsrc)) {
+        return Fail(ERROR_ACCESS_DENIED);
+      }
+    } else {
+      std::filesystem::remove(target_rsrc, ec);  // no leftover from another module
+    }
+  }
+  auto windows_path = plat::UnmapPath(*target);
+  return windows_path ? *windows_path : Fail(ERROR_PATH_NOT_FOUND);
+}
+
+void AddModuleSearchFolder(std::u16string_view folder) {
+  plat::AddSearchFolder(std::u16string(folder));
+}
+
+void SetModuleSourceDir(const std::string& host_folder) {
+  std::lock_guard lock(g_source_lock);
+  g_source_dir = host_folder;
+}
+
+std::string ModuleSourceDir() {
+  std::lock_guard lock(g_source_lock);
+  return g_source_dir;
+}
+
+}  // namespace ctl
