@@ -104,15 +104,18 @@ release-configure: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release
 
 # The job's reader and checker comes with the command, to look at the job.
-print: release-configure
+# The optimised tree is configured once: ninja runs CMake again by itself
+# when a build file changes, so a print of an unchanged tree starts at once.
+print: deps
+	@[ -f $(RELEASE_DIR)/build.ninja ] || $(MAKE) --no-print-directory release-configure
 	cmake --build $(RELEASE_DIR) -j $(JOBS) --target pdfprint pxldump
 	$(PDFPRINT) $(OPTIONS) "$(PRINT_INPUT)"
 
 # `make bench` builds the optimised tree and runs the benchmarks one after
 # the other, pinned to BENCH_CORES (kept free of builds): the graphics
 # module's job and page benchmarks, then the print command against
-# Ghostscript in vector mode (on the default PDFs, then on text-heavy ones)
-# and in its default raster mode, and its peak memory over the page count,
+# Ghostscript in vector mode (on the default PDFs, then on text-heavy ones;
+# CPU, size and closeness to the PDF) and in raster mode, and its peak memory over the page count,
 # each printing ratios. A script that misses a
 # goal says so; `make bench` runs them all and fails at the end when any
 # did. BENCH_BEFORE=other/pdfprint measures another build of the command
@@ -134,13 +137,20 @@ bench: release-configure
 	done; \
 	if [ -n "$$failed" ]; then echo; echo "make bench: goals missed (or failed) in:$$failed"; exit 1; fi
 
-# `make sheets` draws every page of the PCL XL driver's document and device
-# sheets, its sub-sheets and its dialogs into SHEETS_DIR (sheets/ by
-# default) as PNG files, to look at; the PostScript printer's sheets as the
-# core driver shows them, with what a user changes there, go to ps-core/.
+# `make sheets` draws into SHEETS_DIR (sheets/ by default), to look at:
+# filled/ every page of both drivers' document and printer sheets of an
+# installed M640xe and every dialog and sub-sheet their buttons open, as the
+# drivers fill them, each a PNG with a .txt listing of its controls; the
+# templates alone in the other folders; the PostScript printer's sheets
+# with what a user changes there in ps-core/.
 SHEETS_DIR ?= sheets
 SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
 sheets: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target pcl_ui_tests psui_tests
+	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
+	  --gtest_filter='SheetWalkTest.*' > /dev/null
+	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/ps/src/ui/psui_tests \
+	  --gtest_filter='PsSheetWalkTest.*' > /dev/null
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target sheetshot pxlres_rsrc psfuncs_rsrc
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 505 504 \
 	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document

@@ -46,6 +46,17 @@ if(VORN_SANITIZE)
   endif()
 endif()
 
+# The optimised build (Release: the print command and the benchmarks)
+# optimises at -O2, the checked build's level. At -O3 gcc's wider inlining
+# warned of overlaps and overflows in library code that the checked build,
+# where warnings are errors, never saw; at one level, a warning of the
+# optimised build is one the checked build gives too (unless the
+# sanitizers' checks hide it), and CI compiles nothing more. -O3 made the
+# print command no faster.
+foreach(lang C CXX)
+  string(REGEX REPLACE "(^| )-O3( |$)" "\\1-O2\\2" CMAKE_${lang}_FLAGS_RELEASE "${CMAKE_${lang}_FLAGS_RELEASE}")
+endforeach()
+
 # Debug info: sanitizer reports, backtraces and profiles need function names
 # and lines, which line tables give; full debug info (types, variables) makes
 # the objects several times larger and every compile and link slower, so it

@@ -1,6 +1,8 @@
 // Listing the section names and the key names of a large profile: both
 // grow linearly with the file (each name is checked against the names
-// already listed through a set of folded names).
+// already listed through a set of folded names). Reading a profile key by
+// key: each read reads the file once but parses it only when its bytes
+// changed, so the reads cost about a read of the file each.
 #include <platform/control.h>
 #include <platform/win32.h>
 
@@ -47,7 +49,27 @@ void ListNames(benchmark::State& state, bool keys) {
 void SectionNames(benchmark::State& state) { ListNames(state, false); }
 void KeyNames(benchmark::State& state) { ListNames(state, true); }
 
+// Every key of a one-section profile of `count` keys read in turn.
+void KeyByKey(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  MakeProfile(count, true);
+  std::vector<std::u16string> keys;
+  for (int i = 0; i < count; ++i) {
+    const std::string key = "key" + std::to_string(i);
+    keys.emplace_back(key.begin(), key.end());
+  }
+  WCHAR value[16];
+  for (auto _ : state) {
+    for (const auto& key : keys) {
+      benchmark::DoNotOptimize(
+          GetPrivateProfileStringW(u"only", key.c_str(), u"", value, 16, u"big.ini"));
+    }
+  }
+  state.SetComplexityN(count);
+}
+
 BENCHMARK(SectionNames)->RangeMultiplier(4)->Range(1000, 64000)->Complexity();
+BENCHMARK(KeyByKey)->RangeMultiplier(4)->Range(100, 6400)->Complexity();
 BENCHMARK(KeyNames)->RangeMultiplier(4)->Range(1000, 64000)->Complexity();
 
 }  // namespace

@@ -294,6 +294,36 @@ TEST_F(CompstuiTest, CallbackActionsAreCarriedOut) {
   EXPECT_EQ(functions_.host_calls.back(), (std::pair<std::string, LPARAM>{"destroy", FALSE}));
 }
 
+// A callback that stretches the tree over the whole page on activation
+// (as a caller may, for a tree that edits in place) keeps the tree's new
+// width, but not its height over the editing controls: they stay visible.
+TEST_F(CompstuiTest, AStretchedTreeLeavesTheEditingControlsVisible) {
+  options_.react = [](PCPSUICBPARAM p) -> LONG {
+    if (p->Reason == CPSUICB_REASON_SETACTIVE) {
+      RECT client{};
+      GetClientRect(p->hDlg, &client);
+      MoveWindow(GetDlgItem(p->hDlg, 0x3101), 5, 5, client.right - 10, client.bottom - 10, TRUE);
+    }
+    return CPSUICB_ACTION_NONE;
+  };
+  RECT tree{}, label{};
+  LONG client_width = 0;
+  Run([&](HWND sheet, HWND page) {
+    Pick(page, u"Duplex");
+    const auto views = ctl::ReadWindow(page);
+    for (const auto& view : views) {
+      if (view.id == 0x3101) tree = view.rect;
+      if (view.id == 0x3102) label = view.rect;
+    }
+    RECT client{};
+    GetClientRect(page, &client);
+    client_width = client.right;
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(tree.right - tree.left, client_width - 10) << "the width is the caller's";
+  EXPECT_LT(tree.bottom, label.top) << "the item's name shows under the tree";
+}
+
 // A result goes to the function that added the page or function named in
 // the call, then to each function above it; the first function's Result is
 // what the sheet answers.

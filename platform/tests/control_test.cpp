@@ -282,6 +282,31 @@ TEST_F(ControlTest, ListBoxes) {
   EXPECT_EQ(item, reinterpret_cast<const DRAWITEMSTRUCT*>(log_.back().lparam));
 }
 
+// LBS_USETABSTOPS: the text after a tab starts at the list's tab stop,
+// whatever the length of the text before it; without the style the call
+// is refused.
+TEST_F(ControlTest, ListBoxTabStopsLineUpTheColumns) {
+  HWND list = Make(u"ListBox", LBS_USETABSTOPS, u"", 300, 60);
+  SendMessageW(list, LB_ADDSTRING, 0, Text(u"A\tX"));
+  SendMessageW(list, LB_ADDSTRING, 0, Text(u"A much longer name\tX"));
+  const INT stop = 120;  // dialog units
+  EXPECT_EQ(SendMessageW(list, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop)), TRUE);
+  const ctl::Picture picture = ctl::DrawWindow(list);
+  ASSERT_GT(picture.width, 0);
+  const int lineHeight = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
+  // The left edge of the ink in the last third of a line: its column.
+  auto columnStart = [&](int line) {
+    for (int x = picture.width * 2 / 3; x < picture.width; ++x)
+      for (int y = line * lineHeight; y < (line + 1) * lineHeight && y < picture.height; ++y)
+        if ((picture.At(x, y) & 0xFF) < 0x80) return x;
+    return -1;
+  };
+  EXPECT_GT(columnStart(0), 0);
+  EXPECT_EQ(columnStart(0), columnStart(1));
+  HWND plain = Make(u"ListBox", 0);
+  EXPECT_EQ(SendMessageW(plain, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop)), FALSE);
+}
+
 TEST_F(ControlTest, ComboBoxes) {
   HWND combo = Make(u"ComboBox", CBS_DROPDOWNLIST, u"", 120, 100);
   RunMessages(combo, {

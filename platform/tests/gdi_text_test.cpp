@@ -192,6 +192,53 @@ TEST_F(GdiTextTest, DrawTextLaysOutLines) {
   EXPECT_EQ(outputs[2].origin.y, line);
 }
 
+// Small dialog text drawn on the screen keeps every letter: a stem thinner
+// than a pixel that falls between two pixel centres still inks the pixel it
+// covers most ("Apply" once lost its "l", "Mirrored" its "i").
+TEST_F(GdiTextTest, ThinStemsOfSmallTextKeepTheirInk) {
+  HDC memory = CreateCompatibleDC(nullptr);
+  ASSERT_NE(memory, nullptr);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = 200;
+  info.bmiHeader.biHeight = -20;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bitmap, nullptr);
+  HGDIOBJ old_bitmap = SelectObject(memory, bitmap);
+  LOGFONTW log{};
+  log.lfHeight = -11;
+  const std::u16string face = u"MS Shell Dlg";
+  std::copy(face.begin(), face.end(), log.lfFaceName);
+  HFONT font = CreateFontIndirectW(&log);
+  HGDIOBJ old_font = SelectObject(memory, font);
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  for (const std::u16string word : {u"Apply", u"Mirrored", u"Hard Disk", u"Adjustment",
+                                    u"Font Substitution", u"illicit"}) {
+    SCOPED_TRACE(std::string(word.begin(), word.end()));
+    std::fill_n(static_cast<std::uint32_t*>(bits), 200 * 20, 0x00FFFFFFu);
+    ASSERT_TRUE(TextOutW(memory, 2, 2, word.c_str(), static_cast<int>(word.size())));
+    for (size_t i = 0; i < word.size(); ++i) {
+      if (word[i] == u' ') continue;
+      SIZE before{}, after{};
+      GetTextExtentPoint32W(memory, word.c_str(), static_cast<int>(i), &before);
+      GetTextExtentPoint32W(memory, word.c_str(), static_cast<int>(i + 1), &after);
+      int ink = 0;
+      for (int y = 0; y < 20; ++y)
+        for (int x = 2 + before.cx; x < 2 + after.cx && x < 200; ++x)
+          if ((pixels[y * 200 + x] & 0xFF) < 0x80) ++ink;
+      EXPECT_GT(ink, 0) << "letter " << i << " left no ink";
+    }
+  }
+  SelectObject(memory, old_font);
+  SelectObject(memory, old_bitmap);
+  DeleteObject(font);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+}
+
 TEST_F(GdiTextTest, FontObjectsAndBadCalls) {
   EXPECT_EQ(CreateFontIndirectW(nullptr), nullptr);
   Use(-12, 0, FW_BOLD);

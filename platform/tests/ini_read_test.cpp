@@ -2,6 +2,7 @@
 
 #include "platform_test.h"
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -190,6 +191,30 @@ TEST_F(IniReadTest, Utf16FilesWithAByteOrderMark) {
   EXPECT_EQ(GetPrivateProfileStringW(u"\u540d\u524d", u"PLAIN", u"", buffer, 16, u"C:\\wide.ini"),
             6u);
   EXPECT_EQ(std::u16string(buffer), u"quoted");
+}
+
+// A read parses the file once and keeps the parse for the next read of the
+// same bytes: every change of the file (in place, same size) or of the ANSI
+// code page is still seen, and of sections named twice the first is read.
+TEST_F(IniReadTest, EveryReadSeesTheFileAsItIsNow) {
+  const auto path = Root() / "c" / "live.ini";
+  auto read = [](const char16_t* section, const char16_t* key) {
+    WCHAR buffer[32] = {};
+    GetPrivateProfileStringW(section, key, u"-", buffer, 32, u"C:\\live.ini");
+    return std::u16string(buffer);
+  };
+  std::ofstream(path, std::ios::binary) << "[a]\r\nk=1\r\n[A]\r\nk=9\r\nj=8\r\n[b]\r\nk=\x82\xA0\r\n";
+  EXPECT_EQ(read(u"a", u"k"), u"1");
+  EXPECT_EQ(read(u"A", u"j"), u"-");  // the second [A] is never read
+  EXPECT_EQ(read(u"b", u"k"), u"\u201a\u00a0");
+  std::ofstream(path, std::ios::binary) << "[a]\r\nk=2\r\n[A]\r\nk=9\r\nj=8\r\n[b]\r\nk=\x82\xA0\r\n";
+  EXPECT_EQ(read(u"a", u"k"), u"2");
+  ASSERT_TRUE(ctl::SetAnsiCodePage(932));
+  EXPECT_EQ(read(u"b", u"k"), u"\u3042");
+  ASSERT_TRUE(WritePrivateProfileStringW(u"a", u"k", u"3", u"C:\\live.ini"));
+  EXPECT_EQ(read(u"a", u"k"), u"3");
+  std::filesystem::remove(path);
+  EXPECT_EQ(read(u"a", u"k"), u"-");
 }
 
 }  // namespace

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+#include <fstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,6 +382,45 @@ TEST_F(JobTest, CloseEndsTheDocumentAndIdsAreUniqueAcrossProcesses) {
   for (size_t i = 1; i < jobs.size(); ++i) {
     EXPECT_LT(jobs[i - 1].id, jobs[i].id);
   }
+}
+
+// A document that cannot start (its record cannot be written: a full disk)
+// leaves no spool file or lock behind; one whose process was killed while it
+// started leaves them, and the next document's sweep takes them unless a
+// living process still holds its spool file.
+TEST_F(JobTest, ADocumentThatNeverStartedLeavesNoFiles) {
+  namespace fs = std::filesystem;
+  const fs::path jobs = fs::path(ctl::SystemRoot()) / "spool" / "jobs";
+  const DWORD last = Start(printer_, u"first");
+  ASSERT_NE(last, 0u);
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  auto file = [&](DWORD id, const char* extension) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%08u.%s", id, extension);
+    return jobs / name;
+  };
+
+  // The next job's record cannot be written: its lock is a folder.
+  ASSERT_TRUE(fs::create_directory(file(last + 1, "job.lock")));
+  EXPECT_EQ(Start(printer_, u"cannot start"), 0u);
+  EXPECT_FALSE(fs::exists(file(last + 1, "spl")));
+  EXPECT_FALSE(fs::exists(file(last + 1, "job")));
+  EXPECT_FALSE(fs::exists(file(last + 1, "job.lock")));
+
+  // Left by killed starts: one dead, one whose process still holds it.
+  std::ofstream(file(900, "spl")).put('x');
+  std::ofstream(file(900, "job.lock")).put('x');
+  std::ofstream(file(901, "spl")).put('x');
+  const int holder = ::open(file(901, "spl").c_str(), O_RDONLY);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const DWORD next = Start(printer_, u"next");
+  EXPECT_NE(next, 0u);
+  EXPECT_TRUE(EndDocPrinter(printer_));
+  EXPECT_FALSE(fs::exists(file(900, "spl")));
+  EXPECT_FALSE(fs::exists(file(900, "job.lock")));
+  EXPECT_TRUE(fs::exists(file(901, "spl")));
+  ::close(holder);
 }
 
 }  // namespace

@@ -65,6 +65,49 @@ TEST_F(MessageBoxTest, EveryBoxIsRecorded) {
   EXPECT_TRUE(ctl::MessageBoxCalls().empty());
 }
 
+// Nobody answers a box here: the same box asked again and again without a
+// scripted answer gets its default eight times, then the button that stops,
+// so a caller retrying for as long as the answer is OK comes to an end.
+TEST_F(MessageBoxTest, AnUnscriptedBoxAskedOverAndOverEndsWithTheStoppingButton) {
+  struct Case {
+    const char* name;
+    UINT type;
+    int first;  // the default button
+    int stop;
+  };
+  const Case cases[] = {
+      {"OK Cancel", MB_OKCANCEL | MB_ICONINFORMATION, IDOK, IDCANCEL},
+      {"Abort Retry Ignore", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY, IDABORT},
+      {"Yes No", MB_YESNO, IDYES, IDNO},
+      {"Retry Cancel", MB_RETRYCANCEL, IDRETRY, IDCANCEL},
+      {"OK alone", MB_OK, IDOK, IDOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageBoxW(nullptr, u"another box", u"caption", c.type);  // a different box starts afresh
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(MessageBoxW(nullptr, u"disk full", u"t", c.type), c.first);
+    EXPECT_EQ(MessageBoxW(nullptr, u"disk full", u"t", c.type), c.stop);
+    EXPECT_EQ(MessageBoxW(nullptr, u"disk full", u"t", c.type), c.stop);
+  }
+  // A scripted answer is a person's: the count starts again after it.
+  for (int i = 0; i < 8; ++i) MessageBoxW(nullptr, u"again", u"t", MB_OKCANCEL);
+  ctl::QueueMessageBoxAnswer(IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, u"again", u"t", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(MessageBoxW(nullptr, u"again", u"t", MB_OKCANCEL), IDOK);
+}
+
+TEST_F(MessageBoxTest, TheRecordKeepsTheLatestBoxes) {
+  const size_t shown = ctl::kMessageBoxCallsKept + 10;
+  for (size_t i = 0; i < shown; ++i) {
+    const std::u16string text(1 + i % 7, u'x');
+    MessageBoxW(nullptr, (text + char16_t(u'0' + i % 10)).c_str(), u"t", MB_OK);
+  }
+  const auto calls = ctl::MessageBoxCalls();
+  ASSERT_EQ(calls.size(), ctl::kMessageBoxCallsKept);
+  const size_t last = shown - 1;
+  EXPECT_EQ(calls.back().text, std::u16string(1 + last % 7, u'x') + char16_t(u'0' + last % 10));
+}
+
 TEST_F(MessageBoxTest, ResetForgetsScriptAndRecord) {
   ctl::QueueMessageBoxAnswer(IDCANCEL);
   MessageBoxW(nullptr, u"x", u"y", MB_OK);

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,21 +29,38 @@ std::string DiskFull(const std::string& what) {
   return what + ": the disk is full (the job is spooled in " + SpoolFolder().string() + ")";
 }
 
+// The line of a write refused for want of room: a full disk, or a file
+// larger than the process may write (ulimit -f). Empty for other errors.
+std::string NoRoom(const std::string& what, DWORD error) {
+  if (IsDiskFull(error)) return DiskFull(what);
+  if (error == ERROR_FILE_TOO_LARGE) return what + ": file too large (a limit on file sizes)";
+  return {};
+}
+
 std::string WindowsError(const std::string& what) {
   const DWORD error = GetLastError();
-  if (IsDiskFull(error)) return DiskFull(what);
+  if (std::string line = NoRoom(what, error); !line.empty()) return line;
   return what + kWindowsError + std::to_string(error) + ")";
 }
 
-// The line of a failed step of job `id`. When the spooler could not write
-// the job for a full disk, the line says so, whatever error the step was
-// left with by the time it failed (the driver gives the job up at the
-// first write the spooler refuses).
+// The line of a failed step of job `id`. When the disk was full, for the
+// spooler's writes or the driver's own (its working files), the line says
+// so, whatever error the step was left with by the time it failed (the
+// driver gives the job up at the first write the spooler refuses).
 std::string StepFailure(DWORD id, const std::string& line) {
+  if (line.find(": the disk is full") != std::string::npos ||
+      line.find(": file too large") != std::string::npos)
+    return line;
+  const size_t at = line.find(kWindowsError);
+  const std::string what = line.substr(0, at);
+  if (at != std::string::npos) {
+    const auto error = static_cast<DWORD>(std::atol(line.c_str() + at + std::strlen(kWindowsError)));
+    if (std::string room = NoRoom(what, error); !room.empty()) return room;
+  }
   ctl::SpooledJob job;
-  if (!ctl::FindSpooledJob(id, job) || !IsDiskFull(job.write_error)) return line;
-  if (line.find(": the disk is full") != std::string::npos) return line;
-  return DiskFull(line.substr(0, line.find(kWindowsError)));
+  if (!ctl::FindSpooledJob(id, job)) return line;
+  const std::string room = NoRoom(what, job.write_error);
+  return room.empty() ? line : room;
 }
 
 // The device context of the job, deleted when it goes (a document still
@@ -132,7 +151,8 @@ std::string pp_TakeJob(const char16_t* printer, DWORD id, const std::string& abo
   if (!ctl::FindSpooledJob(id, job)) {
     error = "the spooler has no job " + std::to_string(id);
   } else if (job.aborted || !job.ended) {
-    error = IsDiskFull(job.write_error) ? DiskFull(aborted) : aborted;
+    error = NoRoom(aborted, job.write_error);
+    if (error.empty()) error = aborted;
   } else {
     std::string refused;
     const DWORD read = ctl::ReadSpooledJob(id, [&](const BYTE* data, size_t size) {
@@ -243,7 +263,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   if (pages.empty()) return result;
 
   std::unique_ptr<VmDocument> vector;
-  if (options.mode == PrintMode::kVector) {
+  if (options.mode.value_or(kDefaultMode) == PrintMode::kVector) {
     vector = VmDocument::Open(options.input, pdf, result.error);
     if (vector == nullptr) return result;
   }

@@ -168,7 +168,9 @@ const ValueOption kValueOptions[] = {
        o.layout = static_cast<std::uint16_t>(n);
        return true;
      }},
-    {"mode", 0, "NAME", "how pages are sent: rendered images, or the PDF's own paths, images and text (default: raster)",
+    {"mode", 0, "NAME", "how pages are sent: the PDF's own paths, images and text, or images rendered here "
+     "(default: vector; raster serves better for a page the printer may draw differently: transparency "
+     "groups, blend modes, shadings its interpreter lacks)",
      kModes,
      [](PrintOptions& o, std::string_view, int n) {
        o.mode = static_cast<PrintMode>(n);

@@ -15,8 +15,9 @@ struct PageSpan {
 };
 
 // How pages reach the driver: rendered into images, or played as the
-// PDF's own paths, clips, images and glyph outlines.
+// PDF's own paths, clips, images and text (the default).
 enum class PrintMode { kRaster, kVector };
+inline constexpr PrintMode kDefaultMode = PrintMode::kVector;
 
 // How pages meet the paper: scaled down to fit only when they do not fit
 // it (the default), always fitted to the printable area, or at 100 %.
@@ -46,7 +47,7 @@ struct PrintOptions {
   std::optional<short> tray;                 // dmDefaultSource, the paper tray
   std::optional<std::uint16_t> layout;       // normal, poster or booklet
   std::vector<PageSpan> pages;               // empty: every page
-  PrintMode mode = PrintMode::kRaster;
+  std::optional<PrintMode> mode;             // none: kDefaultMode
   PageScaling scaling = PageScaling::kAuto;
   bool ignorePermissions = false;  // print a PDF whose permissions forbid it
   PrintDriver driver = PrintDriver::kPclXl;

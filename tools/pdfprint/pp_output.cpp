@@ -12,15 +12,21 @@
 
 namespace {
 
-// Removes the temporary files of this output that no process holds: those
-// of a print that was killed before it could remove its own. A print holds
-// its temporary file locked while it writes.
-void RemoveStaleTemporaries(const std::filesystem::path& folder, const std::string& name) {
-  const std::string prefix = "." + name + ".";
+// Every temporary job file of the command is named "." + the output's name
+// + kTempMark + six characters.
+constexpr char kTempMark[] = ".pdfprint-";
+
+// Removes the temporary job files in folder that no process holds: those of
+// a print that was killed before it could remove its own, whatever output
+// it was writing. A print holds its temporary file locked while it writes.
+void RemoveStaleTemporaries(const std::filesystem::path& folder) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     const std::string file = entry.path().filename().string();
-    if (file.size() != prefix.size() + 6 || file.compare(0, prefix.size(), prefix) != 0) continue;
+    const size_t mark = file.rfind(kTempMark);
+    if (file.size() < 2 || file[0] != '.' || mark == std::string::npos || mark < 2 ||
+        file.size() != mark + std::strlen(kTempMark) + 6)
+      continue;
     const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat info {};
@@ -48,6 +54,7 @@ int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 
 std::string pp_WriteErrorText(const std::string& path, int error) {
   if (error == ENOSPC || error == EDQUOT) return path + ": disk full";
+  if (error == EFBIG) return path + ": file too large";
   return path + ": " + std::strerror(error);
 }
 
@@ -55,7 +62,7 @@ JobFile::JobFile(std::string path) : path_(std::move(path)) {}
 
 JobFile::~JobFile() {
   if (fd_ >= 0) ::close(fd_);
-  if (!committed_ && !temp_.empty()) ::unlink(temp_.c_str());
+  if (!committed_ && !stream_ && !temp_.empty()) ::unlink(temp_.c_str());
 }
 
 bool JobFile::Fail(const std::string& what, int error) {
@@ -68,19 +75,34 @@ bool JobFile::Create() {
   std::filesystem::path target(path_);
   std::error_code ec;
   if (std::filesystem::is_directory(target, ec)) return Fail(path_ + ": is a folder", 0);
+  // A device or FIFO takes the job as it comes: renaming a file over it
+  // would put a plain file in the device's place.
+  struct stat existing {};
+  if (::stat(path_.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) {
+    if (!S_ISCHR(existing.st_mode) && !S_ISFIFO(existing.st_mode))
+      return Fail(path_ + ": not a regular file, a character device or a FIFO", 0);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      return Fail(path_ + ": cannot be opened for writing: " + std::strerror(error), error);
+    }
+    fd_ = fd;
+    stream_ = true;
+    return true;
+  }
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // mkstemp names the file and opens it only for this process (mode 0600);
   // the finished job gets the usual mode before it is renamed.
-  RemoveStaleTemporaries(folder, target.filename().string());
+  RemoveStaleTemporaries(folder);
   // The file is held locked until it is renamed or removed: a file nobody
   // holds is litter. Another print's purge may take it between its making
   // and its lock; then its name is gone or names another file, and a new
   // one is made.
-  const std::string hidden = (folder / ("." + target.filename().string())).string();
+  const std::string hidden = (folder / std::string(".").append(target.filename().string())).string();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string pattern = hidden;
-    pattern.append(".XXXXXX");
+    pattern.append(kTempMark).append("XXXXXX");
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
       const int error = errno;
@@ -108,6 +130,13 @@ bool JobFile::Write(std::span<const std::uint8_t> bytes) {
 
 bool JobFile::Commit() {
   if (fd_ < 0) return Fail(path_ + ": not open", 0);
+  if (stream_) {
+    committed_ = true;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail({}, errno);
+    return true;
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   if (::fchmod(fd_, 0666 & ~mask) != 0 || ::fsync(fd_) != 0) return Fail({}, errno);

@@ -1,6 +1,9 @@
 // The job file: written under a temporary name beside its place and renamed
 // into it only when every byte is on disk, so that a failure never leaves a
-// partial job where the output should be.
+// partial job where the output should be. An output that is a character
+// device or a FIFO (a local printer, /dev/null, a pipe) is written into as
+// a stream, never replaced; other outputs that are not regular files are
+// refused.
 #pragma once
 
 #include <cstdint>
@@ -15,12 +18,14 @@ class JobFile {
   JobFile(const JobFile&) = delete;
   JobFile& operator=(const JobFile&) = delete;
 
-  // Creates the temporary file beside the output. False with Error() set
-  // when the folder is missing or not writable.
+  // Creates the temporary file beside the output, or opens a device or FIFO
+  // for writing. False with Error() set when the folder is missing or not
+  // writable, or the output is of a kind that is not written to.
   bool Create();
   // Appends bytes. False with Error() set ("disk full" when the disk is).
   bool Write(std::span<const std::uint8_t> bytes);
-  // Flushes to disk and renames the temporary file to the output.
+  // Flushes to disk and renames the temporary file to the output (a stream
+  // is only closed).
   bool Commit();
 
   const std::string& Path() const { return path_; }
@@ -34,6 +39,7 @@ class JobFile {
   std::string error_;
   int fd_ = -1;
   bool committed_ = false;
+  bool stream_ = false;  // a device or FIFO, written in place
 };
 
 // Writes all of bytes to fd, going on after short writes and interrupts.
@@ -41,5 +47,6 @@ class JobFile {
 int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
 // One line for a failed write of `path`: "disk full" for ENOSPC and EDQUOT,
-// else the system's text.
+// "file too large" for EFBIG (a limit on file sizes), else the system's
+// text.
 std::string pp_WriteErrorText(const std::string& path, int error);

@@ -1,11 +1,13 @@
 #include "pp_pdf.h"
 
+#include "pp_limits.h"
 #include "pp_render.h"
 
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <Error.h>
 #include <GfxState.h>
 #include <GlobalParams.h>
 #include <PDFDoc.h>
@@ -14,6 +16,7 @@
 #include <goo/GooString.h>
 #include <splash/SplashBitmap.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -31,6 +34,7 @@ struct PdfDocument::Impl {
   // as printed, which the document above cannot.
   std::unique_ptr<PDFDoc> core;
   std::unique_ptr<SplashOutputDev> renderer;
+  long errorsBefore = 0;  // poppler's syntax errors before the core read the file
 };
 
 PdfDocument::PdfDocument() : impl_(std::make_unique<Impl>()) {}
@@ -41,6 +45,15 @@ namespace {
 // poppler reports what it finds wrong in a file on stderr; the command says
 // it in one line of its own instead.
 void QuietPoppler(const std::string&, void*) {}
+
+// The syntax errors poppler met, in any document of the process: those it
+// worked around at a cost to the output (a cross-reference table rebuilt,
+// an object or a drawing operation it could not read). poppler reports to
+// one function of the process, which knows no document.
+std::atomic<long> g_syntaxErrors{0};
+void CountSyntaxErrors(ErrorCategory category, Goffset, const char*) {
+  if (category == errSyntaxError) g_syntaxErrors.fetch_add(1, std::memory_order_relaxed);
+}
 
 // Why a file cannot even be opened for reading, or empty when it can.
 std::string ReadProblem(const std::string& path) {
@@ -132,6 +145,11 @@ PdfOpenResult PdfDocument::Open(const std::string& path) {
   std::unique_ptr<PdfDocument> pdf(new PdfDocument());
   pdf->impl_->pages.resize(static_cast<size_t>(count));
   pdf->impl_->document = std::move(document);
+  // From here on poppler's errors are counted (its C++ interface takes
+  // them while it opens a document, and sees them only as text); the
+  // core reads the whole file again, repairs and all.
+  setErrorCallback(CountSyntaxErrors);
+  pdf->impl_->errorsBefore = g_syntaxErrors.load(std::memory_order_relaxed);
   if (!pdf->OpenCore(path)) {
     result.error = path + ": damaged or not a PDF";
     return result;
@@ -153,6 +171,10 @@ bool PdfDocument::OpenCore(const std::string& path) {
   return true;
 }
 
+bool PdfDocument::Damaged() const {
+  return g_syntaxErrors.load(std::memory_order_relaxed) > impl_->errorsBefore;
+}
+
 bool PdfDocument::MayPrint() const { return impl_->document->has_permission(poppler::perm_print); }
 
 int PdfDocument::PageCount() const { return static_cast<int>(impl_->pages.size()); }
@@ -172,8 +194,10 @@ bool PdfDocument::PageSize(int index, double& width, double& height) {
   height = box.height();
   const auto turn = page->orientation();
   if (turn == poppler::page::landscape || turn == poppler::page::seascape) std::swap(width, height);
-  return width > 0 && height > 0;
+  return width > 0 && height > 0 && width <= kMaxPagePoints && height <= kMaxPagePoints;
 }
+
+PDFDoc* PdfDocument::Core() { return impl_->core.get(); }
 
 bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& height) {
   double w = 0, h = 0;

@@ -37,8 +37,13 @@ class PdfDocument {
   // Whether the PDF's permissions allow printing it.
   bool MayPrint() const;
 
+  // Whether poppler found the file damaged since it was opened: repaired
+  // on reading, or parts of it unreadable and left out of the pages drawn.
+  bool Damaged() const;
+
   // The size in points of page `index` as it is rendered (its crop box,
-  // turned by its rotation). False when the page cannot be read.
+  // turned by its rotation). False when the page cannot be read or is
+  // larger than a page can be (pp_limits.h).
   bool PageSize(int index, double& width, double& height);
 
   // The size in pixels at xDpi by yDpi of page `index` as it is rendered
@@ -58,6 +63,10 @@ class PdfDocument {
   // The profile pages are rendered into (poppler's display profile); none
   // for sRGB.
   std::shared_ptr<void> RenderProfile() const;
+
+  // Poppler's core reading of the file, for the checks of what its pages
+  // hold (pp_limits.h); null when it could not be opened.
+  PDFDoc* Core();
 
   // Renders the rectangle (x, y, width, height), in pixels at xDpi by yDpi
   // from the top-left corner of page `index` (0-based) turned `turn`

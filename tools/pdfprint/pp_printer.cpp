@@ -62,6 +62,8 @@ bool PrinterExists() {
 }
 
 std::string WindowsError(const std::string& what, DWORD error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
   return what + " (Windows error " + std::to_string(error) + ")";
 }
 
@@ -354,7 +356,8 @@ std::string pp_InstallPrinter(bool& installed) {
   return {};
 }
 
-std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode) {
+std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode, bool* byRules) {
+  if (byRules != nullptr) *byRules = false;
   OpenPrinter printer;
   if (printer.handle == nullptr)
     return WindowsError("the printer cannot be opened", GetLastError());
@@ -375,8 +378,10 @@ std::string pp_MakeDevmode(const PrintOptions& asked, std::vector<BYTE>& devmode
   // combination is refused, automatic changes are taken as the driver's
   // own property sheets take them.
   PrintOptions options = asked;
-  if (std::string error = pp_SettleOptionRules(printer.handle, devmode, options); !error.empty())
+  if (std::string error = pp_SettleOptionRules(printer.handle, devmode, options); !error.empty()) {
+    if (byRules != nullptr) *byRules = true;
     return error;
+  }
   pp_SetPublicFields(options, *reinterpret_cast<DEVMODEW*>(devmode.data()));
   if (NeedsPrivateSettings(options)) {
     if (std::string error = SetPrivateSettings(options, devmode); !error.empty()) return error;

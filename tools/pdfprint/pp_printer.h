@@ -63,8 +63,10 @@ class DriverUiHold {
 // The DEVMODE of a job: the driver's default (DocumentPropertiesW), the
 // public fields and the driver's own settings (through the settings
 // manager) set from the options, and the result handed back to the driver
-// to check. Answers an error line, or empty.
-std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode);
+// to check. Answers an error line, or empty; *byRules (when given) is set
+// when the driver's constraint rules refused the options.
+std::string pp_MakeDevmode(const PrintOptions& options, std::vector<BYTE>& devmode,
+                           bool* byRules = nullptr);
 
 // Checks the options the driver's constraint rules speak of (paper, duplex,
 // tray, pages per sheet, layout), in that order, each against the printer's

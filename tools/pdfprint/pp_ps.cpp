@@ -216,9 +216,9 @@ std::string SetUpPrinterData() {
 
 std::string pp_CheckPsOptions(const PrintOptions& options) {
   // The PCL XL driver's own settings, which the PostScript driver has not.
-  const char* pclxl = options.compression                  ? "--compression"
-                      : options.mode == PrintMode::kVector ? "--mode"
-                                                           : nullptr;
+  const char* pclxl = options.compression ? "--compression"
+                      : options.mode      ? "--mode"
+                                          : nullptr;
   if (pclxl != nullptr)
     return std::string(pclxl) +
            " is a setting of the PCL XL driver; the PostScript driver has none";

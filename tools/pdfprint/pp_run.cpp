@@ -1,6 +1,7 @@
 #include "pp_run.h"
 
 #include "pp_job.h"
+#include "pp_limits.h"
 #include "pp_options.h"
 #include "pp_output.h"
 #include "pp_pdf.h"
@@ -11,13 +12,33 @@
 #include <platform/win32.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 namespace {
 
+// One line on the terminal: control characters of the message (a file name
+// or an argument may hold a line end or an escape) are shown escaped.
 int Fail(std::ostream& err, const std::string& message, int status = kExitFailed) {
-  err << "pdfprint: " << message << '\n';
+  std::string shown;
+  for (const char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      shown += escaped;
+    }
+  }
+  err << "pdfprint: " << shown << '\n';
   return status;
 }
 
@@ -36,6 +57,9 @@ std::u16string Utf16(const std::string& text) {
 int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool terminal) {
   const auto started = std::chrono::steady_clock::now();
+  // A limit on file sizes (ulimit -f) must end a print with a line that
+  // says so, not kill it: past the limit a write then fails with EFBIG.
+  std::signal(SIGXFSZ, SIG_IGN);
   ParseResult parsed = pp_ParseOptions(args);
   if (parsed.options.help) {
     out << pp_HelpText();
@@ -56,6 +80,11 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return Fail(err, options.input +
                          ": the PDF's permissions forbid printing it (--ignore-permissions prints "
                          "it all the same)");
+  // Every page to print keeps to what a printer job may ask, on either road.
+  for (int page : pp_SelectedPages(pdf, options, nullptr)) {
+    if (std::string limit = pp_CheckPageLimits(pdf, page - 1); !limit.empty())
+      return Fail(err, limit);
+  }
 
   // The output place is checked before anything is printed.
   JobFile output(options.output.empty() ? pp_DefaultOutput(options.input, options.driver)
@@ -74,10 +103,12 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // printed; each road turns each page to the paper as it needs.
   const PrintOptions paper = pp_PaperOptions(pdf, options);
   std::vector<BYTE> devmode;
+  // Options the printer's rules do not allow together are a bad command line.
+  bool byRules = false;
   if (std::string error =
-          postscript ? pp_MakePsDevmode(paper, devmode) : pp_MakeDevmode(paper, devmode);
+          postscript ? pp_MakePsDevmode(paper, devmode) : pp_MakeDevmode(paper, devmode, &byRules);
       !error.empty())
-    return Fail(err, error);
+    return Fail(err, error, byRules ? kExitUsage : kExitFailed);
 
   const bool showProgress = terminal && !options.quiet;
   const std::u16string documentName =
@@ -109,6 +140,9 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } else if (!output.Commit()) {
     return Fail(err, output.Error());
   }
+  // A damaged file prints as far as poppler could read it; the person is
+  // told once.
+  if (pdf.Damaged()) err << "pdfprint: " << options.input << ": damaged, printed as far as it could be read\n";
 
   if (!options.quiet) {
     const double seconds =

@@ -1,5 +1,6 @@
 #include "rc_icon.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rc {
@@ -91,9 +92,12 @@ bool IconImageFromBmp(const std::vector<std::uint8_t>& bmp, std::vector<std::uin
 
 std::vector<std::uint8_t> CursorFromIconImage(std::uint16_t hot_x, std::uint16_t hot_y,
                                               const std::vector<std::uint8_t>& image) {
-  std::vector<std::uint8_t> cursor{static_cast<std::uint8_t>(hot_x), static_cast<std::uint8_t>(hot_x >> 8),
-                                   static_cast<std::uint8_t>(hot_y), static_cast<std::uint8_t>(hot_y >> 8)};
-  cursor.insert(cursor.end(), image.begin(), image.end());
+  std::vector<std::uint8_t> cursor(4 + image.size());
+  cursor[0] = static_cast<std::uint8_t>(hot_x);
+  cursor[1] = static_cast<std::uint8_t>(hot_x >> 8);
+  cursor[2] = static_cast<std::uint8_t>(hot_y);
+  cursor[3] = static_cast<std::uint8_t>(hot_y >> 8);
+  std::copy(image.begin(), image.end(), cursor.begin() + 4);
   return cursor;
 }
 

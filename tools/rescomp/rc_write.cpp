@@ -85,17 +85,17 @@ std::vector<std::uint8_t> WriteResources(const Script& script) {
     keys.emplace_back(type, key_value(resource.name));
   }
 
-  std::vector<std::uint8_t> out(rsrc::kHeaderSize, 0);
+  // The header and the entry table, filled in below.
+  const size_t table = rsrc::kHeaderSize;
+  std::vector<std::uint8_t> out(table + all.size() * rsrc::kEntrySize, 0);
   std::copy(std::begin(rsrc::kMagic), std::end(rsrc::kMagic), out.begin());
   out[rsrc::kHeaderVersion] = rsrc::kVersion & 0xFF;
   out[rsrc::kHeaderVersion + 1] = rsrc::kVersion >> 8;
   out[rsrc::kHeaderSizeField] = rsrc::kHeaderSize & 0xFF;
   out[rsrc::kHeaderSizeField + 1] = rsrc::kHeaderSize >> 8;
   SetU32(&out, rsrc::kHeaderEntryCount, static_cast<std::uint32_t>(all.size()));
-  SetU32(&out, rsrc::kHeaderEntryOffset, static_cast<std::uint32_t>(out.size()));
+  SetU32(&out, rsrc::kHeaderEntryOffset, static_cast<std::uint32_t>(table));
 
-  size_t table = out.size();
-  out.resize(table + all.size() * rsrc::kEntrySize, 0);
   SetU32(&out, rsrc::kHeaderNamesOffset, static_cast<std::uint32_t>(out.size()));
   SetU32(&out, rsrc::kHeaderNamesSize, static_cast<std::uint32_t>(pool.size()));
   out.insert(out.end(), pool.begin(), pool.end());

@@ -47,8 +47,15 @@ std::u16string Number(const char* format, INT a, INT b, INT c = 0) {
 }
 
 // One item appended to the line: the first as it is, later ones in
-// braces. Its length counted; 0 when it cannot be converted.
-INT AppendItem(std::string* line, const std::u16string& item, bool first) {
+// braces. Braces inside an item would close it and open another the user
+// wrote, so they become parentheses (before the conversion: a trail byte of
+// a double-byte character may equal a brace). Its length counted; 0 when it
+// cannot be converted.
+INT AppendItem(std::string* line, std::u16string item, bool first) {
+  for (char16_t& c : item) {
+    if (c == u'{') c = u'(';
+    if (c == u'}') c = u')';
+  }
   std::string ansi;
   if (!ToAnsi(item, &ansi)) return 0;
   pjl_CleanBytes(ansi.data(), static_cast<DWORD>(ansi.size()));

@@ -7,6 +7,7 @@
 #include "description/dm.h"
 #include "job/fax.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -223,8 +224,9 @@ BOOL tkt_FormatFaxDestination(HMODULE module, const void* faxList, WORD index, W
     std::snprintf(suffix, sizeof suffix, format, count - 1);
     size_t keep = std::strlen(full);
     if (keep >= 20) keep = CutOnCharacter(full, 20);
-    full[keep] = 0;
-    std::strncat(full, suffix, 32 - keep);
+    const size_t take = std::min(std::strlen(suffix), sizeof full - 1 - keep);
+    std::memcpy(full + keep, suffix, take);
+    full[keep + take] = 0;
   }
   std::memcpy(name, full, std::strlen(full) + 1);
   // Number: the prefix of a number of kind 1, the number, at most 31

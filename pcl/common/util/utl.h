@@ -100,12 +100,13 @@ INT utl_ParseFormatItems(LPCWSTR format, UtlFormatItem* items, INT* placeholders
 
 // Fills format's placeholders ("%s", "%d", "%1s".."%9d"; "%S"/"%D" consume
 // without printing; "%%" prints "%") from args: strings as LPCWSTR, numbers
-// as INT. "%n" takes argument n however often it occurs and whatever numbers
-// the text skips; args holds one argument for every number up to the highest
-// the text names (an unnumbered placeholder is numbered by its position among
-// the placeholders). A placeholder whose argument is of the other kind is
-// left as it is. With capacity > 0 an item that would reach the capacity is
-// left out whole. Answers the length of the text in target.
+// as INT. args holds one argument per placeholder, no more: they are read
+// for the numbers 1, 2, ... up to the placeholder count in turn, one for each
+// placeholder of that number in the order they stand (an unnumbered
+// placeholder is numbered by its position among the placeholders). A
+// placeholder numbered past the count reads nothing and prints itself. With
+// capacity > 0 an item that would reach the capacity is left out whole.
+// Answers the length of the text in target.
 INT utl_FormatMessageV(LPWSTR target, INT capacity, LPCWSTR format, va_list args);
 INT utl_FormatMessage(LPWSTR target, INT capacity, LPCWSTR format, ...);
 

@@ -89,35 +89,33 @@ INT utl_FormatMessageV(LPWSTR target, INT capacity, LPCWSTR format, va_list args
   std::array<UtlFormatItem, UTL_FORMAT_MAX_ITEMS> items{};
   const INT count = utl_ParseFormatItems(format, items.data(), nullptr);
 
-  // A placeholder takes the argument of its number whatever else the text
-  // holds: the text names how many arguments it takes (its highest number),
-  // and each of them is read once, in order, as the kind its first
-  // placeholder asks for. A number no placeholder names still takes its slot
-  // so the ones after it stay in place.
-  INT arguments = 0;
+  // The text reads exactly as many arguments as it holds placeholders: for
+  // the numbers 0 to count - 1 in order, every placeholder of that number
+  // reads one argument of its own kind. A placeholder numbered past the count
+  // names no argument; it reads nothing and prints its own characters.
+  INT placeholders = 0;
   for (INT i = 0; i < count; ++i) {
     if (items[i].kind != UTL_ITEM_TEXT) {
-      arguments = std::max<INT>(arguments, items[i].argument + 1);
+      ++placeholders;
     }
   }
   struct Argument {
-    BYTE kind = UTL_ITEM_TEXT;  // no placeholder names it
     LPCWSTR text = nullptr;
     INT number = 0;
+    bool read = false;
   };
-  std::array<Argument, UTL_FORMAT_MAX_PLACEHOLDERS> taken{};
-  arguments = std::min<INT>(arguments, UTL_FORMAT_MAX_PLACEHOLDERS);
-  for (INT i = 0; i < count; ++i) {
-    if (items[i].kind != UTL_ITEM_TEXT && items[i].argument < arguments &&
-        taken[items[i].argument].kind == UTL_ITEM_TEXT) {
-      taken[items[i].argument].kind = items[i].kind;
-    }
-  }
-  for (INT argument = 0; argument < arguments; ++argument) {
-    if (taken[argument].kind == UTL_ITEM_NUMBER) {
-      taken[argument].number = va_arg(args, INT);
-    } else {
-      taken[argument].text = va_arg(args, LPCWSTR);
+  std::array<Argument, UTL_FORMAT_MAX_ITEMS> values{};  // by item
+  for (INT argument = 0; argument < placeholders; ++argument) {
+    for (INT i = 0; i < count; ++i) {
+      if (items[i].kind == UTL_ITEM_TEXT || items[i].argument != argument) {
+        continue;
+      }
+      if (items[i].kind == UTL_ITEM_NUMBER) {
+        values[i].number = va_arg(args, INT);
+      } else {
+        values[i].text = va_arg(args, LPCWSTR);
+      }
+      values[i].read = true;
     }
   }
 
@@ -128,11 +126,8 @@ INT utl_FormatMessageV(LPWSTR target, INT capacity, LPCWSTR format, va_list args
     const WCHAR* piece = format + item.start;
     INT pieceLength = item.length;
     WCHAR number[16];
-    // A placeholder whose argument was read as the other kind prints itself
-    // rather than show a number as text or text as a number.
-    if (item.kind != UTL_ITEM_TEXT && item.argument < arguments &&
-        taken[item.argument].kind == item.kind) {
-      const Argument& value = taken[item.argument];
+    if (item.kind != UTL_ITEM_TEXT && values[i].read) {
+      const Argument& value = values[i];
       if (!item.prints) {
         continue;
       }

@@ -131,6 +131,10 @@ struct Pdev {
   LONG coverKind;  // 2 a template stored in the printer, 1 the driver's cover file, 0 none
   LONG perRecipientJobs;
   WORD recipientCount;
+  // The sheet of a per-recipient job's cover sheets: its media size as the
+  // job's first output found it (job_PrepareFaxSheet).
+  WORD faxSheetSize;
+  FLOAT faxSheetWidth, faxSheetLength;
   LONG docEventsActive;
   LONG pageGsOpen;  // a recorded page begin left a PushGS to close
 

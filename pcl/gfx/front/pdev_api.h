@@ -66,7 +66,7 @@ void pdev_DisablePdev(DHPDEV pdev);
 void pdev_FreePdev(Pdev* pdev);
 
 // Lengths: 1/18432 inch (units) to pixels at dpi and to and from 0.001 mm;
-// single precision, truncated toward zero.
+// single precision, truncated toward zero, held at the ends of LONG's range.
 LONG pdev_UnitsToPixels(DWORD units, LONG dpi);
 LONG pdev_MicronsToUnits(LONG microns);
 LONG pdev_UnitsToMicrons(DWORD units);

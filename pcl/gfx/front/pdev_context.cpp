@@ -18,6 +18,7 @@
 #include "render/fnt_devfonts.h"
 #include "util/utl.h"
 
+#include <limits>
 #include <cstring>
 #include <initializer_list>
 #include <new>
@@ -177,19 +178,35 @@ Pdev* pdev_FromSurface(SURFOBJ* surface) {
   return pdev;
 }
 
+namespace {
+
+// A length as a LONG, held at the ends of its range: sizes come from
+// DEVMODEs and forms that any application may fill, and a value past the
+// range must not be converted as though it fitted.
+LONG ToLong(float value) {
+  if (!(value == value)) return 0;  // NaN
+  if (value >= 2147483648.0f) return std::numeric_limits<LONG>::max();
+  if (value <= -2147483648.0f) return std::numeric_limits<LONG>::min();
+  return static_cast<LONG>(value);
+}
+
+}  // namespace
+
 LONG pdev_UnitsToPixels(DWORD units, LONG dpi) {
-  return static_cast<LONG>(static_cast<float>(units) * static_cast<float>(dpi) / 18432.0f);
+  return ToLong(static_cast<float>(units) * static_cast<float>(dpi) / 18432.0f);
 }
 
 LONG pdev_MicronsToUnits(LONG microns) {
-  return static_cast<LONG>(static_cast<float>(microns) * 18432.0f / 25400.0f);
+  return ToLong(static_cast<float>(microns) * 18432.0f / 25400.0f);
 }
 
 LONG pdev_UnitsToMicrons(DWORD units) {
-  return static_cast<LONG>(static_cast<float>(units) * 25400.0f / 18432.0f);
+  return ToLong(static_cast<float>(units) * 25400.0f / 18432.0f);
 }
 
-LONG pdev_TenthMmToUnits(LONG tenthMm) { return pdev_MicronsToUnits(tenthMm * 100); }
+LONG pdev_TenthMmToUnits(LONG tenthMm) {
+  return ToLong(static_cast<float>(static_cast<LONGLONG>(tenthMm) * 100) * 18432.0f / 25400.0f);
+}
 
 DHPDEV pdev_EnablePdev(DEVMODEW* devmode, LPWSTR /*logicalAddress*/, ULONG patternCount,
                        HSURF* patterns, ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize,

@@ -44,6 +44,9 @@ void MoveJob(Pdev* oldPdev, Pdev* newPdev) {
   newPdev->coverKind = oldPdev->coverKind;
   newPdev->perRecipientJobs = oldPdev->perRecipientJobs;
   newPdev->recipientCount = oldPdev->recipientCount;
+  newPdev->faxSheetSize = oldPdev->faxSheetSize;
+  newPdev->faxSheetWidth = oldPdev->faxSheetWidth;
+  newPdev->faxSheetLength = oldPdev->faxSheetLength;
   std::memcpy(newPdev->jobId, oldPdev->jobId, sizeof newPdev->jobId);
   newPdev->pageGsOpen = oldPdev->pageGsOpen;
   auto move = [](auto& to, auto& from) {

@@ -52,7 +52,10 @@ WORD SearchStatus(WORD status) {
 }
 
 LONG Units(LONG tenthMm) { return pdev_TenthMmToUnits(tenthMm); }
-LONG TenthMm(LONG units) { return pdev_UnitsToMicrons(static_cast<DWORD>(units)) / 100; }
+// A size in 0.1 mm; no size is below nothing.
+LONG TenthMm(LONG units) {
+  return units <= 0 ? 0 : pdev_UnitsToMicrons(static_cast<DWORD>(units)) / 100;
+}
 
 bool EdgeToEdge(Pdev* pdev) {
   return utl_GetEffectiveInt(&pdev->settings, pdev->printerBlock, DDMID_EDGE_TO_EDGE, 0) == 1;
@@ -298,6 +301,8 @@ bool DocumentPaperFromCode(Pdev* pdev, PdevPaper* paper) {
 bool DocumentPaperFromSize(Pdev* pdev, PdevPaper* paper) {
   const LONG width = static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_PAPER_WIDTH));
   const LONG length = static_cast<SHORT>(job_GetSettingWord(pdev, DDMID_PAPER_LENGTH));
+  // A size of nothing or less is no paper: the printer's default is used.
+  if (width <= 0 || length <= 0) return UseDefaultPaper(pdev, paper);
   DescriptionRecord* record = nullptr;
   const WORD status = FindBySize(pdev, Units(width), Units(length), &record);
   if (status == kNotFound) {

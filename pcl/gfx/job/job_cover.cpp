@@ -5,6 +5,7 @@
 #include "description/dm.h"
 #include "front/pdev.h"
 #include "job/job_read.h"
+#include "job/job_settings.h"
 #include "job/job_sheet.h"
 #include "render/fnt_metrics.h"
 #include "util/trc.h"
@@ -443,10 +444,9 @@ int job_BuildCoverRecords(const std::vector<CoverTextItem>& items, FontMetrics* 
                           const WORD ids[2], LONG resolutionX, LONG resolutionY,
                           std::vector<BYTE>* out) {
   if (!out || resolutionX <= 0 || resolutionY <= 0) return -1;
-  out->clear();
   static constexpr BYTE kHead[] = {'A', 'R', 'A', 'K', 0x02, 'A', 'L', 0x01, 0, 0, 0, 0x0D,
                                    'A', 'M', 0x02, 0x04, 0, 0, 0};
-  out->insert(out->end(), kHead, kHead + sizeof kHead);
+  out->assign(kHead, kHead + sizeof kHead);
   SHORT font = 0, size = 0;
   for (size_t i = 0; i < items.size(); ++i) {
     const CoverTextItem& item = items[i];
@@ -520,10 +520,26 @@ int job_PrintCoverSheet(Pdev* pdev, const FaxRecipient* recipient) {
     return -1;
   }
   const auto* paper = static_cast<const PaperRecord*>(record);
-  const WORD sizeCode = paper->mediaSize;
-  const FLOAT width = static_cast<FLOAT>(paper->size.a) / 10;
-  const FLOAT length = static_cast<FLOAT>(paper->size.b) / 10;
+  WORD sizeCode = paper->mediaSize;
+  FLOAT width = static_cast<FLOAT>(paper->size.a) / 10;
+  FLOAT length = static_cast<FLOAT>(paper->size.b) / 10;
   ddd_FreeRecord(&record, -1);
+  // A template is drawn by the printer on its fax paper, and a cover sent
+  // alone has no other sheet; the driver's cover file goes on the sheet
+  // the document prints on.
+  if (pdev->coverOnly || pdev->coverKind == 2) {
+    // the fax paper
+  } else if (pdev->perRecipientJobs) {
+    sizeCode = pdev->faxSheetSize;
+    width = pdev->faxSheetWidth;
+    length = pdev->faxSheetLength;
+  } else {
+    PaperGeometry sheet{};
+    if (job_ComputeSheetLayout(pdev, &pdev->settings, &sheet) != 0 ||
+        job_MediaSizeOf(pdev, &sheet, &sizeCode, &width, &length) != 0) {
+      return -1;
+    }
+  }
   XlWriter* xw = pdev_Xl(pdev);
   if (job_BeginPageWithComment(pdev, 1, 0, sizeCode, width, length) != 0 ||
       xl_CommentQvsr(xw, 0, 0) != 0) {

@@ -80,6 +80,9 @@ int job_BuildCoverRecords(const std::vector<CoverTextItem>& items, FontMetrics* 
 // folder and extension); empty when the name is.
 int job_BuildTemplateRecord(LPCWSTR path, std::vector<BYTE>* out);
 
-// Prints recipient's cover sheet on the fax paper as one page of the job.
+// Prints recipient's cover sheet as one page of the job: on the fax paper
+// when the job sends only the cover or the cover is the printer's template,
+// else on the job's own sheet (a per-recipient job's: the one its first
+// output found).
 // -1 on any failure (the callers give up the job or the recipient).
 int job_PrintCoverSheet(Pdev* pdev, const FaxRecipient* recipient);

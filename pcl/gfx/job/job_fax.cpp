@@ -7,6 +7,8 @@
 #include "job/job_life.h"
 #include "job/job_objects.h"
 #include "job/job_read.h"
+#include "job/job_settings.h"
+#include "job/job_sheet.h"
 #include "job/job_store.h"
 #include "front/pdev.h"
 #include "xl/out_stream.h"
@@ -44,6 +46,14 @@ int job_SetFaxSendList(Pdev* pdev, DWORD size, const void* block) {
   job_FreeFaxList(pdev);
   pdev->faxList = static_cast<DFaxList*>(copy);
   return 0;
+}
+
+int job_PrepareFaxSheet(Pdev* pdev) {
+  if (!pdev) return -1;
+  PaperGeometry sheet{};
+  if (job_ComputeSheetLayout(pdev, &pdev->settings, &sheet) != 0) return -1;
+  return job_MediaSizeOf(pdev, &sheet, &pdev->faxSheetSize, &pdev->faxSheetWidth,
+                         &pdev->faxSheetLength);
 }
 
 int job_PrintFirstCoverSheet(Pdev* pdev) {

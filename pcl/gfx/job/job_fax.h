@@ -21,6 +21,10 @@ int job_SetFaxSendList(Pdev* pdev, DWORD size, const void* block);
 // when one cover is for all), when the job has one. -1 when it fails or
 // the job has no list.
 int job_PrintFirstCoverSheet(Pdev* pdev);
+// At the first output of a job sent once per recipient: the media size of
+// the job's sheet, which every recipient's cover sheet prints on. -1 when
+// the sheet has no media size.
+int job_PrepareFaxSheet(Pdev* pdev);
 // At the document's end of a job with one job per recipient: the recorded
 // document sent once per recipient, each in a job with its own header
 // (the first in the document's spool job, the others in spool jobs of

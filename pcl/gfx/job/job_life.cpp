@@ -144,6 +144,7 @@ int job_BeginJobOutput(Pdev* pdev) {
     } else if (pdev->faxModel && pdev->perRecipientJobs) {
       // One spool job per recipient: every side is kept for the replays.
       js.replayPages = 1;
+      result = job_PrepareFaxSheet(pdev);
     } else {
       if (!js.bookletHeaderLast) {
         result = job_BeginJob(pdev, 0);

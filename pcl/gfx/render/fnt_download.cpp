@@ -261,21 +261,24 @@ int txt_EvictOldestFont(Pdev* pdev) {
   DownloadedFont** link = &pdev->downloadedFonts;
   while ((*link)->next) link = &(*link)->next;
   DownloadedFont* f = *link;
-  if (xl_RemoveFont(pdev_Xl(pdev), f->name) != 0) return -1;
+  // Forgotten even when its removal cannot be written: the stream has then
+  // failed the job, and a font kept in the list would never be freed.
+  const int sent = xl_RemoveFont(pdev_Xl(pdev), f->name);
   *link = nullptr;
   --pdev->downloadedFontCount;
   Free(f);
   if (pdev->downloadedFontCount == 0) xl_InvalidateFontState(pdev_Xl(pdev));
-  return 0;
+  return sent != 0 ? -1 : 0;
 }
 
 int txt_RemoveAllFonts(Pdev* pdev) {
   if (!pdev) return -1;
+  int result = 0;
   while (pdev->downloadedFonts) {
-    if (txt_EvictOldestFont(pdev) != 0) return -1;
+    if (txt_EvictOldestFont(pdev) != 0) result = -1;
   }
   pdev->downloadedFontCount = 0;
-  return 0;
+  return result;
 }
 
 int txt_EnsureFontHeader(Pdev* pdev, FONTOBJ* font, DWORD count, BYTE kind,

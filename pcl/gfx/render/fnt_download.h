@@ -58,6 +58,8 @@ int txt_FontTableFull(Pdev* pdev, const char* name, DWORD n);
 int txt_AssignCharSlot(Pdev* pdev, WORD glyph, WORD* slot, const char* name, int* found);
 // Unlinks the font, sends RemoveFont and frees it.
 int txt_RemoveDownloadedFont(Pdev* pdev, const char* name);
+// Sends RemoveFont for the oldest font (all fonts) and frees it, also when
+// the stream refuses the removal; -1 then (or with no font to evict).
 int txt_EvictOldestFont(Pdev* pdev);
 int txt_RemoveAllFonts(Pdev* pdev);
 

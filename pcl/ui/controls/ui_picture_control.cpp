@@ -49,7 +49,7 @@ constexpr PictureRow kPictures[] = {
     {1187, pg_BuildPrinterPicture, true, UI_PIC_BACKGROUND_CAPTURED},
     {1310, pg_BuildPrinterPicture, true, UI_PIC_BACKGROUND_CAPTURED},
     {1217, pg_BuildDefaultPicture, true, UI_PIC_BACKGROUND_FACE},
-    {1282, nullptr, false, UI_PIC_BACKGROUND_FACE},
+    {1282, pg_BuildColourSamplePicture, false, UI_PIC_BACKGROUND_FACE},
     {1285, pg_BuildColourModePicture, false, UI_PIC_BACKGROUND_FACE},
     {1527, pg_BuildLayoutPicture, true, UI_PIC_BACKGROUND_TILED},
     {1766, nullptr, false, UI_PIC_BACKGROUND_FACE},

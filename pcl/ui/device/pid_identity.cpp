@@ -448,14 +448,16 @@ bool pid_ResetIdentityFields(const PrintIdentityParams* params, INT which) {
   if (params == nullptr) return false;
   constexpr WORD kFirstForm[] = {DDMID_PROMPTED_OWNER, DDMID_PROMPTED_PASSWORD, DDMID_PROMPTED_ACCOUNT};
   constexpr WORD kSecondForm[] = {DDMID_PROMPTED_DEPARTMENT, DDMID_ACCOUNT_PASSWORD};
-  std::vector<WORD> settings;
-  if (which == 2) settings.push_back(DDMID_ANONYMOUS_OWNER);
-  if (which == 0 || which == 2) settings.insert(settings.end(), std::begin(kFirstForm), std::end(kFirstForm));
+  auto reset = [&](WORD setting) {
+    return cat_ResetToDefault(params->db, params->settings, setting, params->printerData) != FALSE;
+  };
+  if (which == 2 && !reset(DDMID_ANONYMOUS_OWNER)) return false;
+  if (which == 0 || which == 2)
+    for (WORD setting : kFirstForm)
+      if (!reset(setting)) return false;
   if (which == 1 || which == 2)
-    settings.insert(settings.end(), std::begin(kSecondForm), std::end(kSecondForm));
-  for (WORD setting : settings) {
-    if (!cat_ResetToDefault(params->db, params->settings, setting, params->printerData)) return false;
-  }
+    for (WORD setting : kSecondForm)
+      if (!reset(setting)) return false;
   return true;
 }
 

@@ -74,8 +74,14 @@ INT pg_ItemText(HWND dialog, INT id, LPWSTR text, INT capacity) {
 namespace {
 
 INT_PTR ReleaseSlot(HWND, UINT, WPARAM, LPARAM, UiDispatchFrame* frame) {
-  for (DWORD i = 0; i < frame->count; ++i)
-    if (frame->controls[i].type == UI_CTL_EDIT) ui_DropEditState(frame->context, frame->controls[i].controlId);
+  // Edits and editable combos keep the state of their text, lists the
+  // dialog's state icons.
+  for (DWORD i = 0; i < frame->count; ++i) {
+    const INT type = frame->controls[i].type;
+    if (type == UI_CTL_EDIT || type == UI_CTL_COMBO)
+      ui_DropEditState(frame->context, frame->controls[i].controlId);
+  }
+  ui_FreeListIcons(frame->context);
   ui_ReleaseControlStates(frame->context, frame->controls, frame->count);
   return 0;
 }

@@ -6,15 +6,16 @@
 #include "settings/cat.h"
 #include "constraints/cns.h"
 #include "ddmid.h"
+#include "controls/ui_picture.h"
 #include "description/dm.h"
 #include "pages/pg_common.h"
-#include "sheet/ui_util.h"
+#include "pages/pg_records.h"
 #include "sheet/ui_dispatch.h"
-#include "sheet/ui_handlers.h"
 #include "sheet/ui_docevent.h"
+#include "sheet/ui_handlers.h"
 #include "sheet/ui_model.h"
-#include "controls/ui_picture.h"
 #include "sheet/ui_session.h"
+#include "sheet/ui_util.h"
 #include "util/utl.h"
 #include "util/utl_color.h"
 
@@ -392,14 +393,15 @@ constexpr UiButtonData kProfileButton = SubSheet(507);
 constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NONE, 0, 0, nullptr};
 
 const UiControlRecord kGraphics[] = {
-    pg_Row(1079, kColourMode, UI_CTL_COMBO, nullptr, 1075, 9048),
-    pg_Row(1080, kQuality, UI_CTL_COMBO, nullptr, 1077, 9049),
-    pg_Row(1093, kMethod, UI_CTL_COMBO, nullptr, 1082, 9050),
-    pg_Row(1224, kMatchingOptions, UI_CTL_LIST, MatchingOptionListHandler, 1084, 9051),
+    pg_Row(1079, kColourMode, UI_CTL_COMBO, nullptr, 1075, 9048, &pg_PictureList),
+    pg_Row(1080, kQuality, UI_CTL_COMBO, nullptr, 1077, 9049, &pg_MarkedList),
+    pg_Row(1093, kMethod, UI_CTL_COMBO, nullptr, 1082, 9050, &pg_MarkedList),
+    pg_Row(1224, kMatchingOptions, UI_CTL_LIST, MatchingOptionListHandler, 1084, 9051,
+           &pg_MarkedList),
     pg_Row(1353, kNearGray, UI_CTL_CHECK, nullptr, 1353, 9052),
     pg_Row(1094, kItem900f, UI_CTL_STATE_ONLY, nullptr),
     pg_Row(1086, kMatchingText, UI_CTL_PATH_TEXT, MatchingOptionTextHandler),
-    pg_Row(1225, kEngine, UI_CTL_LIST, nullptr, 1170, 9053),
+    pg_Row(1225, kEngine, UI_CTL_LIST, nullptr, 1170, 9053, &pg_PictureList),
     pg_Bare(1087, UI_CTL_PUSH, nullptr, &kAdjustButton, &kKeepEnabled),
     pg_Bare(1091, UI_CTL_PUSH, nullptr, &kSwatchButton, &kKeepEnabled),
     pg_Bare(1088, UI_CTL_PUSH, nullptr, &kProfileButton, &kKeepEnabled),
@@ -423,10 +425,10 @@ constexpr INT kPerObjectPair[] = {1311, 1317};
 constexpr UiRadioGroup kPerObjectRadios{kPerObjectPair, 2};
 
 const UiControlRecord kGraphicsMono[] = {
-    pg_Row(1080, kQuality, UI_CTL_COMBO, nullptr, 1077, 9054),
+    pg_Row(1080, kQuality, UI_CTL_COMBO, nullptr, 1077, 9054, &pg_MarkedList),
     pg_Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
-    pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3560, 9055),
+    pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3560, 9055, &pg_List),
     pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9056),
     pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9057),
     pg_Row(3563, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler),
@@ -450,7 +452,7 @@ constexpr INT kGraphicsMonoDisabled[] = {3561, UI_ID_NONE};
 const UiControlRecord kAdjust[] = {
     pg_Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
-    pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3530, 9002),
+    pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3530, 9002, &pg_List),
     pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9003),
     pg_Row(1099, kSaturation, UI_CTL_EDIT, AdjustKeyHandler, 1106, 9004),
     pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9005),
@@ -479,7 +481,7 @@ constexpr UiValueKey kRow3[] = {{403, 3}, {394, 3}, {397, 3}, {400, 3}};
 
 const UiControlRecord kSwatch[] = {
     pg_Row(1227, kDensity, UI_CTL_CHECK, nullptr, 1227, 9000),
-    pg_Row(1228, kDensityColourKey, UI_CTL_LIST, nullptr, 2606, 9001),
+    pg_Row(1228, kDensityColourKey, UI_CTL_LIST, nullptr, 2606, 9001, &pg_List),
     pg_Row(2600, kRow1, UI_CTL_EDIT, DensityKeyHandler),
     pg_Row(2601, kRow2, UI_CTL_EDIT, DensityKeyHandler),
     pg_Row(2602, kRow3, UI_CTL_EDIT, DensityKeyHandler),
@@ -539,8 +541,8 @@ const UiControlRecord kProfiles[] = {
     pg_Row(1190, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
     pg_Row(1191, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
     pg_Row(1192, kMatching, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kMatchingRadios),
-    pg_Row(1196, kWhitePoint, UI_CTL_COMBO, nullptr),
-    pg_Row(1195, kGamma, UI_CTL_COMBO, nullptr),
+    pg_Row(1196, kWhitePoint, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List),
+    pg_Row(1195, kGamma, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List),
     pg_Row(1193, kWhitePoint, UI_CTL_VALUE_TEXT, nullptr, 1193, 9136),
     pg_Row(1194, kGamma, UI_CTL_VALUE_TEXT, nullptr, 1194, 9137),
     pg_Row(1081, kFirstProfile, UI_CTL_COMBO, ProfileCombo1Handler),

@@ -7,6 +7,7 @@
 #include "device/dev.h"
 #include "ddmid.h"
 #include "description/dm.h"
+#include "controls/ui_ownerdraw.h"
 #include "sheet/ui_docevent.h"
 #include "sheet/ui_handlers.h"
 #include "sheet/ui_model.h"
@@ -294,6 +295,9 @@ constexpr UiValueKey kFetchKey[] = {{kFetchItem, 0}};
 constexpr UiListTypeData kInstalledList{UI_LIST_KIND_KEYS, 0x03, 120, UI_LIST_CYCLE_ON_DOUBLE_CLICK,
                                         nullptr, nullptr, nullptr, nullptr};
 constexpr UiListTypeData kOptions{UI_LIST_KIND_OPTIONS, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+// The trays show their icon, paper size, type and media in columns.
+constexpr UiListTypeData kTrayList{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_DRAWN_BY_CALLBACK, nullptr,
+                                   nullptr, ui_OptionItemDrawHandler, nullptr};
 constexpr UINT kNameSingle[] = {9235, 9220, 9221, 0};
 constexpr UINT kNameDouble[] = {9222, 0};
 constexpr UiCharClassRecord kNameClasses{kNameSingle, kNameDouble, nullptr, nullptr, 738};
@@ -310,7 +314,7 @@ const UiControlRecord pg_OptionsPageControls[] = {
      UI_ID_NONE, UI_ID_NONE, nullptr},
     {3742, kInstalledCount, kInstalledKeys, UI_CTL_COMBO, pg_OptionValueComboHandler, &kOptions,
      3741, 9088, nullptr},
-    {1739, 1, kTrayKey, UI_CTL_LIST, pg_TraySelectionHandler, &kOptions, 1740, 9089, nullptr},
+    {1739, 1, kTrayKey, UI_CTL_LIST, pg_TraySelectionHandler, &kTrayList, 1740, 9089, nullptr},
     {1743, 15, kTrayPaperKeys.keys, UI_CTL_COMBO, pg_TraySettingComboHandler, &kOptions, 1745, 9090,
      nullptr},
     {1744, 15, kTrayOrientationKeys.keys, UI_CTL_COMBO, pg_TraySettingComboHandler, &kOptions, 1746,

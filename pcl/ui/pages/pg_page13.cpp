@@ -8,11 +8,12 @@
 #include "ddmid.h"
 #include "description/dm.h"
 #include "pages/pg_common.h"
-#include "sheet/ui_util.h"
+#include "pages/pg_records.h"
 #include "pages/pg_version.h"
 #include "sheet/ui_dispatch.h"
 #include "sheet/ui_model.h"
 #include "sheet/ui_session.h"
+#include "sheet/ui_util.h"
 
 #include <iterator>
 
@@ -248,6 +249,10 @@ constexpr UiValueKey kItems[] = {
     {1293, 3}, {1294, 3}, {1284, 3}, {1302, 3}, {330, 3},  {1319, 3}, {443, 3},  {345, 3},
     {1325, 3}, {386, 3},  {1890, 3}, {1343, 3}, {kItemNoList, 0}};
 constexpr UiValueKey kScale[] = {{DDMID_SCALE, 3}};
+// One line per item (name, tab, current option); a double click steps the
+// item to its next option.
+constexpr UiListTypeData kItemListData{UI_LIST_KIND_KEYS, 0x03, 190, UI_LIST_CYCLE_ON_DOUBLE_CLICK,
+                                       nullptr, nullptr, nullptr, nullptr};
 constexpr UiValueKey kVersionItem[] = {{0x9024, 0}};
 
 }  // namespace
@@ -265,10 +270,12 @@ constexpr UiButtonData kDefaultsButton{UI_BTN_DEFAULTS, nullptr, 0, 0, UI_ID_NON
 const UiControlRecord kPage13[] = {
     pg_Row(3290, kBlackText, UI_CTL_CHECK, nullptr, 3290, 9024),
     pg_Row(1044, kAsImage, UI_CTL_CHECK, nullptr, 1044, 9025),
-    pg_Row(3295, kTonerSave, UI_CTL_COMBO, nullptr, 3291, 9026),
-    pg_Row(3297, kOutput, UI_CTL_COMBO, nullptr, 3296, 9029),
-    pg_Row(kItemList, kItems, UI_CTL_LIST, ItemListHandler, UI_ID_NONE, UI_ID_NONE, nullptr, &kKeepEnabled),
-    pg_Row(kValueCombo, kItems, UI_CTL_COMBO, ItemValueComboHandler, kValueLabel, 9030),
+    pg_Row(3295, kTonerSave, UI_CTL_COMBO, nullptr, 3291, 9026, &pg_MarkedList),
+    pg_Row(3297, kOutput, UI_CTL_COMBO, nullptr, 3296, 9029, &pg_MarkedList),
+    pg_Row(kItemList, kItems, UI_CTL_LIST, ItemListHandler, UI_ID_NONE, UI_ID_NONE, &kItemListData,
+           &kKeepEnabled),
+    pg_Row(kValueCombo, kItems, UI_CTL_COMBO, ItemValueComboHandler, kValueLabel, 9030,
+           &pg_MarkedList),
     pg_Row(3310, kItems, UI_CTL_PATH_TEXT, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr, &kKeepEnabled),
     pg_Row(kScaleEdit, kScale, UI_CTL_EDIT, ScaleEditHandler),
     pg_Row(1760, kScale, UI_CTL_UPDOWN, nullptr),
@@ -298,8 +305,8 @@ const UiControlRecord kFontOptions[] = {
     pg_Row(1036, kSubstitute, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kSubstituteRadios),
     pg_Row(1037, kSubstitute, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kSubstituteRadios),
     pg_Row(3140, kFontType, UI_CTL_CHECK, nullptr),
-    pg_Row(871, kDownloadAs, UI_CTL_COMBO, nullptr, 870, 9044),
-    pg_Row(1390, kOutlineSize, UI_CTL_COMBO, nullptr, 872, 9034),
+    pg_Row(871, kDownloadAs, UI_CTL_COMBO, nullptr, 870, 9044, &pg_List),
+    pg_Row(1390, kOutlineSize, UI_CTL_COMBO, nullptr, 872, 9034, &pg_List),
 };
 constexpr UiHelpPair kFontOptionsHelp[] = {
     {1068, 3000}, {1035, 3010}, {1036, 3020}, {1037, 3030}, {1314, 3040}, {869, 3050},
@@ -326,12 +333,12 @@ constexpr UiValueKey k1880[] = {{1880, 0}};
 constexpr UiValueKey k1881[] = {{1881, 0}};
 
 const UiControlRecord kGroup49[] = {
-    pg_Row(3705, k1861, UI_CTL_COMBO, nullptr), pg_Row(3670, k1862, UI_CTL_COMBO, nullptr),
-    pg_Row(3671, k1863, UI_CTL_COMBO, nullptr), pg_Row(3672, k1867, UI_CTL_COMBO, nullptr),
-    pg_Row(3673, k1868, UI_CTL_COMBO, nullptr), pg_Row(3674, k1869, UI_CTL_COMBO, nullptr),
-    pg_Row(3675, k1871, UI_CTL_COMBO, nullptr), pg_Row(3680, k1873, UI_CTL_COMBO, nullptr),
-    pg_Row(3676, k1878, UI_CTL_COMBO, nullptr), pg_Row(3677, k1879, UI_CTL_COMBO, nullptr),
-    pg_Row(3678, k1880, UI_CTL_COMBO, nullptr), pg_Row(3679, k1881, UI_CTL_COMBO, nullptr),
+    pg_Row(3705, k1861, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List), pg_Row(3670, k1862, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List),
+    pg_Row(3671, k1863, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List), pg_Row(3672, k1867, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List),
+    pg_Row(3673, k1868, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List), pg_Row(3674, k1869, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List),
+    pg_Row(3675, k1871, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List), pg_Row(3680, k1873, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List),
+    pg_Row(3676, k1878, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List), pg_Row(3677, k1879, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List),
+    pg_Row(3678, k1880, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List), pg_Row(3679, k1881, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_List),
     pg_Row(3693, k1874, UI_CTL_EDIT, nullptr),  pg_Row(3697, k1875, UI_CTL_EDIT, nullptr),
     pg_Row(3703, k1876, UI_CTL_EDIT, nullptr),  pg_Row(3700, k1877, UI_CTL_EDIT, nullptr),
     pg_Row(3695, k1874, UI_CTL_UPDOWN, nullptr), pg_Row(3698, k1875, UI_CTL_UPDOWN, nullptr),

@@ -348,7 +348,16 @@ INT_PTR dlg_Group38RadioHandler(UiDispatchContext* context, UINT message, WPARAM
       SetDlgItemTextW(context->window, radios->ids[i], label);
     }
   }
-  return pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  // Without a setting the model offers (448 out of its range, or a key the
+  // description lacks) the buttons would stand there without names: they
+  // are hidden.
+  if (pg_IsActivationOrRefresh(message, lParam) && radios != nullptr &&
+      (!dlg_Group38Key(context, &key) || ui_FindOptionList(context->window, key) == nullptr)) {
+    for (INT i = 0; i < radios->count; ++i)
+      ShowWindow(GetDlgItem(context->window, radios->ids[i]), SW_HIDE);
+  }
+  return answer;
 }
 
 // --- Tables ----------------------------------------------------------------------

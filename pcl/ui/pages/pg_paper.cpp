@@ -81,7 +81,9 @@ const UiControlRecord kPaperPage[] = {
     pg_Rec(UI_ID_NONE, UI_CTL_CUSTOM, pg_PaperPageSelfHandler),
     pg_Rec(1184, kKey1281, UI_CTL_CHECK, 1184, 9110),
     pg_Rec(1010, kKey263, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, pg_ZoomEditHandler, &kZoomEdit),
-    pg_Rec(1177, kKey263, UI_CTL_VALUE_TEXT, 1177, 9111, nullptr, &pg_StateText),
+    // The unit after the zoom edit keeps its own text ("%"); it only follows
+    // the zoom's display state.
+    pg_Rec(1177, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
     pg_Rec(1185, kKey263, UI_CTL_VALUE_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_StateText),
     pg_Rec(1011, kKey12, UI_CTL_EDIT, 1327, 9112, pg_CopiesEditHandler, &g_copiesEdit),
     pg_Rec(1029, kKey12, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_UpDown),

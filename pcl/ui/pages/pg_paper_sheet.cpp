@@ -5,12 +5,13 @@
 #include "pages/pg_paper_sheet.h"
 
 #include "ddmid.h"
+#include "controls/ui_picture.h"
 #include "pages/pg_common.h"
 #include "pages/pg_margins.h"
+#include "pages/pg_records.h"
 #include "sheet/ui_dispatch.h"
 #include "sheet/ui_handlers.h"
 #include "sheet/ui_model.h"
-#include "controls/ui_picture.h"
 #include "sheet/ui_util.h"
 #include "util/utl.h"
 
@@ -83,7 +84,7 @@ constexpr UiRadioGroup kImageUnits{kImageUnitPair, 2};
 // The unit labels, range hints, position pictures and unit radios run on
 // the shared handlers of the engine's utilities.
 const UiControlRecord kImagePosition[] = {
-    pg_Row(1006, kPosition, UI_CTL_COMBO, nullptr),
+    pg_Row(1006, kPosition, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_MarkedList),
     pg_Row(1201, kFit, UI_CTL_CHECK, nullptr, 1201, 9072),
     pg_Row(1204, kOffset1, UI_CTL_EDIT, nullptr),
     pg_Row(1010, kOffset2, UI_CTL_EDIT, nullptr),
@@ -122,7 +123,7 @@ constexpr UiRadioGroup kShiftUnits{kShiftUnitPair, 2};
 
 const UiControlRecord kGroup29[] = {
     pg_Bare(UI_ID_NONE, UI_CTL_CUSTOM, Group29DialogHandler),
-    pg_Row(1648, kCorner, UI_CTL_COMBO, nullptr, 1647, 9138),
+    pg_Row(1648, kCorner, UI_CTL_COMBO, nullptr, 1647, 9138, &pg_List),
     pg_Row(1645, kCorner, UI_CTL_CUSTOM, ui_UpdateOptionIcon, UI_ID_NONE, UI_ID_NONE, kGroup29Icons),
     pg_Row(1646, kCorner, UI_CTL_CUSTOM, ui_UpdateOptionIcon, UI_ID_NONE, UI_ID_NONE, kGroup29Icons),
     pg_Bare(1651, UI_CTL_VALUE_TEXT, nullptr),

@@ -165,6 +165,11 @@ WORD pg_BuildColourModePicture(HMODULE module, HWND control, HWND dialog, INT co
 WORD pg_BuildPrinterPicture(HMODULE module, HWND control, HWND dialog, INT controlId,
                             SettingsBuffer* settings, PrinterData* printerData,
                             PicturePart** parts, HPALETTE* palette);
+// The colour sample (bitmap 373) with the colour adjustments of setting
+// 1314's mode applied to its colour table, gray when setting 270 is 1.
+WORD pg_BuildColourSamplePicture(HMODULE module, HWND control, HWND dialog, INT controlId,
+                                 SettingsBuffer* settings, PrinterData* printerData,
+                                 PicturePart** parts, HPALETTE* palette);
 WORD pg_BuildDefaultPicture(HMODULE module, HWND control, HWND dialog, INT controlId,
                             SettingsBuffer* settings, PrinterData* printerData,
                             PicturePart** parts, HPALETTE* palette);

@@ -10,13 +10,41 @@
 #include "sheet/ui_docevent.h"
 #include "controls/ui_picture.h"
 #include "sheet/ui_session.h"
+#include "util/utl_color.h"
 
+#include <cstring>
+#include <span>
 #include <vector>
 
 namespace {
 
 // Records of the description that place a picture of the printer.
 constexpr WORD kPlacementKind = 9;
+
+// A picture of one bitmap at (0, 0); the bitmap goes with the list.
+WORD OnePart(HBITMAP bitmap, PicturePart** parts) {
+  if (bitmap == nullptr) return UI_PIC_GDI;
+  PicturePart* list = ui_AllocPictureParts(1);
+  if (list == nullptr) {
+    DeleteObject(bitmap);
+    return UI_PIC_NO_MEMORY;
+  }
+  list[0] = {bitmap, 0, 0};
+  *parts = list;
+  return UI_PIC_OK;
+}
+
+// The colour sample: bitmap 373, whose colour table holds the objects'
+// colours in ranges of entries; each range follows the adjustments of its
+// kind of object (brightness, saturation, contrast settings).
+constexpr DWORD kSampleBitmap = 373;
+struct SampleRange {
+  WORD brightness, saturation, contrast;
+  DWORD first, last;  // colour-table entries
+};
+constexpr SampleRange kPerObject[] = {
+    {277, 281, 285, 2, 97}, {275, 279, 283, 98, 113}, {276, 280, 284, 114, 127}};
+constexpr SampleRange kAllObjects[] = {{274, 278, 282, 2, 127}};
 
 // The list of the layers' bitmaps. A bitmap that cannot be loaded is left
 // out and marks the picture as incomplete (5), which the control does not
@@ -145,6 +173,75 @@ WORD pg_BuildPrinterPicture(HMODULE module, HWND control, HWND dialog, INT contr
   return UI_PIC_OK;
 }
 
+WORD pg_BuildColourSamplePicture(HMODULE module, HWND control, HWND, INT, SettingsBuffer* settings,
+                                 PrinterData*, PicturePart** parts, HPALETTE* palette) {
+  if (parts == nullptr) return UI_PIC_BAD_ARGUMENT;
+  *parts = nullptr;
+  if (module == nullptr || control == nullptr || settings == nullptr) return UI_PIC_BAD_ARGUMENT;
+  LONGLONG perObject = 0, mode = 0;
+  if (!ui_ReadSetting(1314, settings, nullptr, &perObject) ||
+      !ui_ReadSetting(270, settings, nullptr, &mode))
+    return UI_PIC_SETTING;
+  HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(kSampleBitmap), RT_BITMAP);
+  HGLOBAL loaded = found != nullptr ? LoadResource(module, found) : nullptr;
+  const auto* bytes = loaded != nullptr ? static_cast<const BYTE*>(LockResource(loaded)) : nullptr;
+  const DWORD size = found != nullptr ? SizeofResource(module, found) : 0;
+  if (bytes == nullptr || size < sizeof(BITMAPINFOHEADER)) return UI_PIC_NO_BITMAP;
+  // A copy whose colour table takes the adjusted colours; the image's
+  // entries must reach past the last range.
+  auto* copy = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, size));
+  if (copy == nullptr) return UI_PIC_NO_MEMORY;
+  std::memcpy(copy, bytes, size);
+  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(copy);
+  const DWORD colours = header->biBitCount <= 8
+                            ? (header->biClrUsed != 0 ? header->biClrUsed : 1u << header->biBitCount)
+                            : 0;
+  const ULONGLONG tableEnd = ULONGLONG{header->biSize} + ULONGLONG{colours} * 4;
+  if (header->biSize < sizeof(BITMAPINFOHEADER) || colours < 128 || colours > 256 ||
+      tableEnd > size) {
+    GlobalFree(copy);
+    return UI_PIC_NO_BITMAP;
+  }
+  RGBQUAD* table = reinterpret_cast<RGBQUAD*>(copy + header->biSize);
+  const bool gray = mode == 1;
+  for (const SampleRange& range : perObject == 1 ? std::span<const SampleRange>(kPerObject)
+                                                  : std::span<const SampleRange>(kAllObjects)) {
+    LONGLONG brightness = 0, saturation = 0, contrast = 0;
+    if (!ui_ReadSetting(range.brightness, settings, nullptr, &brightness) ||
+        !ui_ReadSetting(range.saturation, settings, nullptr, &saturation) ||
+        !ui_ReadSetting(range.contrast, settings, nullptr, &contrast)) {
+      GlobalFree(copy);
+      return UI_PIC_SETTING;
+    }
+    if (gray) saturation = 0;
+    std::vector<BYTE> entries;
+    for (DWORD i = range.first; i <= range.last; ++i)
+      entries.insert(entries.end(), {table[i].rgbBlue, table[i].rgbGreen, table[i].rgbRed});
+    const DWORD count = range.last - range.first + 1;
+    ColorAdjustTable adjust{};
+    if ((brightness != 0 || saturation != 0 || contrast != 0) &&
+        utl_BuildColorAdjust(&adjust, static_cast<SHORT>(brightness), static_cast<SHORT>(saturation),
+                             static_cast<SHORT>(contrast)) == 0)
+      utl_ApplyColorAdjust(&adjust, entries.data(), entries.data(), count);
+    std::vector<BYTE> grays(count);
+    if (gray) ddd_ConvertRgbToGray(entries.data(), grays.data(), static_cast<WORD>(count), 1);
+    for (DWORD k = 0; k < count; ++k) {
+      RGBQUAD& entry = table[range.first + k];
+      if (gray) {
+        entry.rgbBlue = entry.rgbGreen = entry.rgbRed = grays[k];
+      } else {
+        entry.rgbBlue = entries[3 * k];
+        entry.rgbGreen = entries[3 * k + 1];
+        entry.rgbRed = entries[3 * k + 2];
+      }
+    }
+  }
+  HBITMAP bitmap = nullptr;
+  const WORD made = ui_CreateBitmapFromDib(module, control, header, size, palette, &bitmap);
+  GlobalFree(copy);
+  return made == UI_PIC_OK ? OnePart(bitmap, parts) : UI_PIC_GDI;
+}
+
 WORD pg_BuildDefaultPicture(HMODULE module, HWND control, HWND dialog, INT, SettingsBuffer*,
                             PrinterData*, PicturePart** parts, HPALETTE* palette) {
   if (parts == nullptr) return UI_PIC_BAD_ARGUMENT;
@@ -159,13 +256,5 @@ WORD pg_BuildDefaultPicture(HMODULE module, HWND control, HWND dialog, INT, Sett
   const WORD made = ui_CreateBitmapFromDib(module, control, reinterpret_cast<const BITMAPINFOHEADER*>(dib),
                                            static_cast<DWORD>(GlobalSize(dib)), palette, &bitmap);
   GlobalFree(dib);
-  if (made != UI_PIC_OK || bitmap == nullptr) return UI_PIC_GDI;
-  PicturePart* list = ui_AllocPictureParts(1);
-  if (list == nullptr) {
-    DeleteObject(bitmap);
-    return UI_PIC_NO_MEMORY;
-  }
-  list[0] = {bitmap, 0, 0};
-  *parts = list;
-  return UI_PIC_OK;
+  return made == UI_PIC_OK ? OnePart(bitmap, parts) : UI_PIC_GDI;
 }

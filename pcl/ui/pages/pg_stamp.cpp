@@ -5,12 +5,13 @@
 #include "ddmid.h"
 #include "description/dm.h"
 #include "pages/pg_common.h"
-#include "sheet/ui_util.h"
+#include "pages/pg_records.h"
 #include "sheet/ui_dispatch.h"
 #include "sheet/ui_docevent.h"
 #include "sheet/ui_model.h"
 #include "sheet/ui_session.h"
 #include "sheet/ui_snapshot.h"
+#include "sheet/ui_util.h"
 
 #include <platform/win/commdlg.h>
 
@@ -32,7 +33,7 @@ constexpr UINT kNameUsed = 428;
 constexpr UINT kDiffers = 429;
 constexpr UINT kAdded = 430;
 constexpr UINT kNotAdded = 431;
-constexpr UINT kUnprintable = 9300;
+constexpr UINT kUnprintable = 432;
 constexpr INT kNameBytes = 32;
 
 HANDLE PrinterOf(HWND window) {
@@ -338,6 +339,11 @@ constexpr UiValueKey kName[] = {{DDMID_STAMP_NAME, 3}};
 constexpr UiValueKey kText[] = {{DDMID_STAMP_TEXT, 3}};
 constexpr UiValueKey kFace[] = {{DDMID_STAMP_FACE_NAME, 3}};
 constexpr UiValueKey kSize[] = {{DDMID_STAMP_FONT_HEIGHT, 3}};
+constexpr UiEditRecord kSizeEdit{UI_EDIT_NUMBER | UI_EDIT_HIDE_ZERO_FRACTION, 3, nullptr, nullptr,
+                                 UI_CHECK_ALL};
+constexpr UiListTypeData kSizeList{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_EDITABLE, &kSizeEdit,
+                                   nullptr, nullptr, nullptr};
+constexpr UiListTypeData kColourList = pg_ListData(UI_LIST_COLOUR_SWATCHES);
 constexpr UiValueKey kBold[] = {{DDMID_STAMP_FONT_WEIGHT, 3}};
 constexpr UiValueKey kItalic[] = {{DDMID_STAMP_FONT_ITALIC, 3}};
 constexpr UiValueKey kRepeat[] = {{DDMID_STAMP_REPEATED, 3}};
@@ -360,13 +366,13 @@ const UiControlRecord kEditor[] = {
     {UI_ID_NONE, 0, nullptr, UI_CTL_CUSTOM, EditGroupHandler, nullptr, UI_ID_NONE, UI_ID_NONE, nullptr},
     pg_Row(kNameEdit, kName, UI_CTL_EDIT, NameEditHandler, 1370, 9032),
     pg_Row(kTextEdit, kText, UI_CTL_EDIT, TextEditHandler, 1389, 9033),
-    pg_Row(1371, kFace, UI_CTL_COMBO, nullptr, 1393),
-    pg_Row(1390, kSize, UI_CTL_COMBO, nullptr, 1394, 9034),
+    pg_Row(1371, kFace, UI_CTL_COMBO, nullptr, 1393, UI_ID_NONE, &pg_List),
+    pg_Row(1390, kSize, UI_CTL_COMBO, nullptr, 1394, 9034, &kSizeList),
     pg_Row(1435, kBold, UI_CTL_CHECK, nullptr),
     pg_Row(1436, kItalic, UI_CTL_CHECK, nullptr),
     pg_Row(1405, kRepeat, UI_CTL_CHECK, nullptr, 1405, 9035),
     pg_Row(1368, kTransparent, UI_CTL_CHECK, nullptr, 1368, 9036),
-    pg_Row(1372, kColour, UI_CTL_COMBO, ColourComboHandler, 1447, 9037),
+    pg_Row(1372, kColour, UI_CTL_COMBO, ColourComboHandler, 1447, 9037, &kColourList),
     pg_Row(1424, kStampColour, UI_CTL_PUSH, ColourButtonHandler),
     pg_Row(1398, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),
     pg_Row(1373, kFrame, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kFrameRadios),

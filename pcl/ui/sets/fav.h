@@ -154,6 +154,9 @@ void fav_LoadString(INT id, LPWSTR text, INT chars);
 // characters only, empty only when emptyOk, never blanks only when
 // notBlank. 1 valid.
 INT fav_CheckText(LPCWSTR text, INT maxBytes, bool emptyOk, bool notBlank);
+// A set's comment: printable characters, tabs and line breaks, at most
+// FAV_COMMENT_BYTES ANSI bytes, empty allowed. 1 valid.
+INT fav_CheckComment(LPCWSTR text);
 // ANSI bytes of text in the ANSI code page.
 INT fav_AnsiLength(LPCWSTR text);
 // Cuts text to at most maxBytes ANSI bytes without splitting a character.
@@ -188,18 +191,32 @@ struct FavMarginLine {
   WCHAR name[16];
   MarginRecord margins;
 };
+// Setting sections an export file may hold: their names share one list of
+// 2048 characters, at least two characters each.
+inline constexpr DWORD FAV_FILE_SETTINGS = 1024;
+// Bytes an export file may take: the largest file the writer makes (every
+// list full, in UTF-16) is well below; anything larger is refused unread.
+inline constexpr DWORD FAV_FILE_BYTES = 128 * 1024;
 struct FavFileContent {
   WCHAR name[FAV_NAME_CHARS];
   LPWSTR comment;  // GlobalAlloc
   FavMarginLine* margins;  // GlobalAlloc, count of them
   DWORD marginCount;
+  WORD settingIds[FAV_FILE_SETTINGS];  // the settings the file set, in file order
+  DWORD settingCount;
 };
 void fav_FreeFileContent(FavFileContent* content);
 // Reads path over settings (which holds the base with the sheet's device
-// name): header checked against the model name of current, every setting
-// section read within its setting's type and size. 1 / 0 (content freed).
+// name): size bounded (FAV_FILE_BYTES), header checked against the model
+// name of current, every setting section read within its setting's type
+// and size. 1 / 0 (content freed).
 INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* settings,
                     FavFileContent* content);
+// Whether every value a file read into settings is one the model offers
+// (the check a DEVMODE from outside gets) and every margin line lies in the
+// margin settings' ranges and leaves its paper a printable area. 1 / 0.
+INT fav_CheckFileValues(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                        const FavFileContent* content);
 // Reads path as a new set under the lowest number that no item of list
 // (count items) holds, up to maximum; stores it with its margins. 1 / 0.
 INT fav_ImportFile(HWND window, LPCWSTR path, SettingsBuffer* settings, LPWSTR name,

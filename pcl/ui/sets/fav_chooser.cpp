@@ -320,7 +320,7 @@ INT_PTR fav_SaveCommentEditHandler(UiDispatchContext* context, UINT message, WPA
   if (HIWORD(wParam) != EN_KILLFOCUS || fav_FocusOnCancel(context->window)) return 0;
   WCHAR text[FAV_COMMENT_CHARS * 2] = {};
   GetWindowTextW(edit, text, static_cast<INT>(std::size(text)));
-  if (!fav_CheckText(text, FAV_COMMENT_BYTES, true, false)) {
+  if (!fav_CheckComment(text)) {
     fav_WarnInvalidText(context->window, IDS_FAV_COMMENT_FIELD, FAV_COMMENT_BYTES);
     SetWindowTextW(edit, area->comment);
     SetFocus(edit);

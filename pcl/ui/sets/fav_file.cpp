@@ -9,11 +9,12 @@
 #include "description/ddd.h"
 #include "ddmid.h"
 #include "description/dm.h"
-#include "util/pxlres_ids.h"
+#include "pages/pg_margins.h"
 #include "sheet/ui_docevent.h"
 #include "sheet/ui_session.h"
 #include "sheet/ui_wholecheck.h"
 #include "stores/ureg.h"
+#include "util/pxlres_ids.h"
 #include "util/utl.h"
 #include "util/utl_owned.h"
 
@@ -457,13 +458,14 @@ namespace {
 
 // One setting section: the value read within its setting's type and size.
 bool ReadSettingSection(LPCWSTR section, LPCWSTR path, WORD fileFormat, SettingsBuffer* current,
-                        SettingsBuffer* settings) {
+                        SettingsBuffer* settings, WORD* settingId) {
   LONGLONG key = 0;
   WORD id = 0;
   if (!ParseDecimal64(section, &key) || key < 0 || key > 0xFFFF ||
       !utl_ExportKeyToSettingId(static_cast<WORD>(key), &id, fileFormat) || NeverExported(id)) {
     return false;
   }
+  *settingId = id;
   WORD type = 0;
   LONG size = 0;
   ULONGLONG slot = 0;
@@ -530,14 +532,16 @@ bool ReadMarginSection(LPCWSTR path, FavFileContent* content) {
 
 // Every file a private-profile writer leaves ends with a line break; one
 // that does not was cut short, and its last value may be cut with it.
+// A file larger than any the writer makes is not read at all.
 bool EndsWithLineBreak(LPCWSTR path) {
   HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BYTE tail[2] = {};
   DWORD read = 0;
-  const DWORD size = GetFileSize(file, nullptr);
-  bool ok = size != INVALID_FILE_SIZE && size >= 2 &&
+  DWORD high = 0;
+  const DWORD size = GetFileSize(file, &high);
+  bool ok = size != INVALID_FILE_SIZE && high == 0 && size <= FAV_FILE_BYTES && size >= 2 &&
             SetFilePointer(file, -2, nullptr, FILE_END) != INVALID_SET_FILE_POINTER &&
             ReadFile(file, tail, 2, &read, nullptr) && read == 2;
   CloseHandle(file);
@@ -589,7 +593,7 @@ INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* setti
   lstrcpynW(content->name, name, FAV_NAME_CHARS);
   content->comment = fav_ReadMultiLine(kComment, path);
   if (content->comment == nullptr || lstrlenW(content->comment) >= FAV_COMMENT_CHARS ||
-      fav_AnsiLength(content->comment) > FAV_COMMENT_BYTES) {
+      !fav_CheckComment(content->comment)) {
     return fail();
   }
   OwnedGlobal<WCHAR> sections(static_cast<LPWSTR>(GlobalAlloc(GPTR, kListChars * sizeof(WCHAR))));
@@ -602,8 +606,11 @@ INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* setti
         lstrcmpiW(section, kMargins) == 0) {
       continue;
     }
-    if (!ReadSettingSection(section, path, static_cast<WORD>(format), current, settings))
+    WORD id = 0;
+    if (content->settingCount >= FAV_FILE_SETTINGS ||
+        !ReadSettingSection(section, path, static_cast<WORD>(format), current, settings, &id))
       return fail();
+    content->settingIds[content->settingCount++] = id;
     ++settingSections;
   }
   // The set keeps the format it was written in, so that reading it later
@@ -614,6 +621,48 @@ INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* setti
       !CountMatches(path, kSettingCount, settingSections) ||
       !CountMatches(path, kMarginCount, static_cast<INT>(content->marginCount))) {
     return fail();
+  }
+  return 1;
+}
+
+INT fav_CheckFileValues(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
+                        const FavFileContent* content) {
+  if (db == nullptr || settings == nullptr || content == nullptr) return 0;
+  for (DWORD i = 0; i < content->settingCount; ++i) {
+    if (!cat_CheckCurrentValue(db, content->settingIds[i], settings, nullptr, CAT_OP_CHECK))
+      return 0;
+  }
+  if (content->marginCount == 0) return 1;
+  // The ranges of the margins page's sides, in the store's order (top,
+  // bottom, right, left).
+  constexpr WORD kSides[4] = {1827, 1828, 1826, 1825};
+  LONG low[4] = {}, high[4] = {};
+  for (int side = 0; side < 4; ++side) {
+    OptionList* list = cat_BuildOptionList(printer, db, kSides[side], utl_GetResourceModule(), 0,
+                                           nullptr, settings, nullptr, nullptr);
+    const bool ranged = list != nullptr && cat_GetListCount(list) >= 2;
+    if (ranged) {
+      low[side] = cat_ValueToInt(list->valueType, &list->items[0].value);
+      high[side] = cat_ValueToInt(list->valueType, &list->items[1].value);
+    }
+    cat_FreeOptionList(list);
+    if (!ranged) return 0;
+  }
+  const SettingsContext context{db, settings, nullptr};
+  for (DWORD i = 0; i < content->marginCount; ++i) {
+    const MarginRecord& margins = content->margins[i].margins;
+    for (int side = 0; side < 4; ++side) {
+      if (margins.margins[side] < low[side] || margins.margins[side] > high[side]) return 0;
+    }
+    LONGLONG code = 0;
+    if (!ParseDecimal64(content->margins[i].name, &code) || code <= 0 || code > 0xFFFF) return 0;
+    LONG work[4] = {};
+    pg_PageToWorkOrder(margins, work);
+    for (INT direction = PG_SIDE_LEFT; direction <= PG_SIDE_TOP; ++direction) {
+      if (pg_CheckMarginFit(printer, &context, static_cast<WORD>(code), direction, work, 0,
+                            nullptr, 0, 0) != PG_MARGIN_FITS)
+        return 0;
+    }
   }
   return 1;
 }
@@ -636,19 +685,23 @@ INT fav_ImportFile(HWND window, LPCWSTR path, SettingsBuffer* settings, LPWSTR n
       dm_SetValue(DDMID_DEVICE_NAME, settings, nullptr, type, size, &device) != DMA_STATUS_OK) {
     return 0;
   }
-  FavFileContent content{};
-  if (!fav_ReadSetFile(path, current, settings, &content)) return 0;
+  auto content = utl_AllocateOwned<FavFileContent>();
+  if (content == nullptr || !fav_ReadSetFile(path, current, settings, content.get())) return 0;
+  if (!fav_CheckFileValues(session->printer, session->db, settings, content.get())) {
+    fav_FreeFileContent(content.get());
+    return 0;
+  }
   LONGLONG orientation = 1;
   ui_ReadSetting(DDMID_ORIENTATION, settings, nullptr, &orientation);
   const DWORD user = 1;
   ureg_DeleteFavoriteMargins(session->printer, n);
-  bool ok = ureg_WriteFavorite(session->printer, n, settings, content.name, content.comment, &user);
-  for (DWORD i = 0; ok && i < content.marginCount; ++i) {
+  bool ok = ureg_WriteFavorite(session->printer, n, settings, content->name, content->comment, &user);
+  for (DWORD i = 0; ok && i < content->marginCount; ++i) {
     ok = ureg_WriteFavoriteMargin(session->printer, n, static_cast<INT>(orientation),
-                                  content.margins[i].name, &content.margins[i].margins) != FALSE;
+                                  content->margins[i].name, &content->margins[i].margins) != FALSE;
   }
-  if (ok && content.marginCount > 0)
-    ok = ureg_WriteFavoriteMarginCount(session->printer, n, content.marginCount) != FALSE;
+  if (ok && content->marginCount > 0)
+    ok = ureg_WriteFavoriteMarginCount(session->printer, n, content->marginCount) != FALSE;
   // A set of a format this driver cannot read back would never be listed.
   auto check = utl_AllocateOwned<SettingsBuffer>();
   ok = ok && check != nullptr &&
@@ -657,14 +710,14 @@ INT fav_ImportFile(HWND window, LPCWSTR path, SettingsBuffer* settings, LPWSTR n
   if (!ok) {
     // No half set: what was stored goes again.
     ureg_DeleteFavorite(session->printer, n);
-    fav_FreeFileContent(&content);
+    fav_FreeFileContent(content.get());
     return 0;
   }
-  lstrcpynW(name, content.name, FAV_NAME_CHARS);
-  *comment = content.comment;
-  content.comment = nullptr;
+  lstrcpynW(name, content->name, FAV_NAME_CHARS);
+  *comment = content->comment;
+  content->comment = nullptr;
   *number = n;
-  fav_FreeFileContent(&content);
+  fav_FreeFileContent(content.get());
   return 1;
 }
 

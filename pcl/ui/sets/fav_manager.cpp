@@ -124,6 +124,17 @@ INT_PTR DeleteButtonHandler(UiDispatchContext* context, UINT message, WPARAM wPa
   return 0;
 }
 
+// Set while a refused field takes the focus back: the other field then
+// loses the focus without being checked, or the two would take it from
+// each other without end.
+bool g_takingFocusBack = false;
+
+void TakeFocusBack(HWND edit) {
+  g_takingFocusBack = true;
+  SetFocus(edit);
+  g_takingFocusBack = false;
+}
+
 INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPARAM lParam,
                           const UiControlRecord*, const void*) {
   HWND window = context->window;
@@ -140,6 +151,7 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
   }
   const bool killFocus = message == WM_COMMAND && HIWORD(wParam) == EN_KILLFOCUS;
   if ((!killFocus && message != UI_MSG_VALIDATE) || fav_FocusOnCancel(window)) return 0;
+  if (killFocus && g_takingFocusBack) return 0;
   const INT selection = Selection(window);
   SavedSetListItem* item = nullptr;
   if (!fav_GetListItem(window, nullptr, &item, selection) || item == nullptr ||
@@ -160,7 +172,7 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
       fav_WarnInvalidText(window, IDS_FAV_NAME_FIELD, FAV_NAME_BYTES);
     }
     SetWindowTextW(edit, item->name);
-    SetFocus(edit);
+    TakeFocusBack(edit);
     return 1;
   }
   if (lstrcmpW(text, item->name) == 0) return 0;
@@ -186,16 +198,16 @@ INT_PTR CommentEditHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     fav_UndoOverLimit(edit, FAV_COMMENT_BYTES);
     return 0;
   }
-  if (HIWORD(wParam) != EN_KILLFOCUS || fav_FocusOnCancel(window)) return 0;
+  if (HIWORD(wParam) != EN_KILLFOCUS || fav_FocusOnCancel(window) || g_takingFocusBack) return 0;
   SavedSetListItem* item = nullptr;
   if (!fav_GetListItem(window, nullptr, &item, -1) || item == nullptr || item->userFlag != 1)
     return 0;
   WCHAR text[FAV_COMMENT_CHARS * 2] = {};
   GetWindowTextW(edit, text, static_cast<INT>(std::size(text)));
-  if (!fav_CheckText(text, FAV_COMMENT_BYTES, true, false)) {
+  if (!fav_CheckComment(text)) {
     fav_WarnInvalidText(window, IDS_FAV_COMMENT_FIELD, FAV_COMMENT_BYTES);
     SetWindowTextW(edit, item->comment != nullptr ? item->comment : u"");
-    SetFocus(edit);
+    TakeFocusBack(edit);
     return 1;
   }
   const INT length = lstrlenW(text);

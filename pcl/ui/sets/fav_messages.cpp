@@ -71,14 +71,14 @@ void fav_CutToAnsiBytes(LPWSTR text, INT maxBytes) {
   if (text != nullptr) ui_TruncateAnsiBytes(maxBytes, text);
 }
 
-INT fav_CheckText(LPCWSTR text, INT maxBytes, bool emptyOk, bool notBlank) {
+namespace {
+
+INT CheckChars(LPCWSTR text, const UINT* singleClasses, INT maxBytes, bool emptyOk,
+               bool notBlank) {
   if (text == nullptr) return 0;
   if (text[0] == 0) return emptyOk ? 1 : 0;
-  // The printable characters of the code page, single- and double-byte;
-  // control characters would break the export file's lines.
-  static constexpr UINT kSingle[] = {9235, 9220, 9221, 0};
   static constexpr UINT kDouble[] = {9222, 0};
-  BYTE* single = ui_LoadCharRanges(kSingle);
+  BYTE* single = ui_LoadCharRanges(singleClasses);
   BYTE* dual = ui_LoadCharRanges(kDouble);
   const WORD flags = static_cast<WORD>(UI_EDIT_TEXT | (notBlank ? UI_EDIT_HIDE_ZERO_FRACTION : 0));
   const INT valid = single != nullptr && dual != nullptr &&
@@ -86,6 +86,20 @@ INT fav_CheckText(LPCWSTR text, INT maxBytes, bool emptyOk, bool notBlank) {
   ui_FreeNoResult(single);
   ui_FreeNoResult(dual);
   return valid && fav_AnsiLength(text) <= maxBytes ? 1 : 0;
+}
+
+}  // namespace
+
+INT fav_CheckText(LPCWSTR text, INT maxBytes, bool emptyOk, bool notBlank) {
+  // The printable characters of the code page, single- and double-byte.
+  static constexpr UINT kSingle[] = {9235, 9220, 9221, 0};
+  return CheckChars(text, kSingle, maxBytes, emptyOk, notBlank);
+}
+
+INT fav_CheckComment(LPCWSTR text) {
+  // A comment may run over several lines (the export file keeps each line).
+  static constexpr UINT kSingle[] = {9231, 9235, 9220, 9221, 0};
+  return CheckChars(text, kSingle, FAV_COMMENT_BYTES, true, false);
 }
 
 bool fav_IsActivation(UINT message, LPARAM lParam) {

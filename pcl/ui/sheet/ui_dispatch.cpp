@@ -149,6 +149,10 @@ void ShowStateTexts(UiDispatchContext* context, const UiControlRecord* controls,
                         nullptr);
       else if (rebuild)
         ui_LoadSettingLabel(context->window, &text, slot->id, record.labelString, listSuffix, nullptr);
+    } else if (slot->id < UI_ITEM_FIRST && list == nullptr) {
+      // A setting the model does not have: its control decides whether the
+      // label stays (a value text without a name hides it).
+      continue;
     } else if (slot->id == kNoLabelItem) {
       SetWindowTextW(label, u"");
     } else if (slot->id >= UI_ITEM_FIRST) {

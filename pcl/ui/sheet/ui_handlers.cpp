@@ -108,6 +108,15 @@ INT ui_RefreshControlState(HWND dialog, const UiControlRecord* record, WORD* sta
   if (slot == nullptr) return 0;
   if (slot->id < UI_ITEM_FIRST && !ui_GetSettingDisplayState(dialog, slot->id, &shown, nullptr))
     return 0;
+  // A list of the one value the model fixes offers nothing to choose (an
+  // editable combo still takes a typed value).
+  if ((record->type == UI_CTL_COMBO || record->type == UI_CTL_LIST) && shown == UI_STATE_NORMAL) {
+    const auto* data = static_cast<const UiListTypeData*>(record->typeData);
+    const bool editable = record->type == UI_CTL_COMBO && data != nullptr &&
+                          (data->flags & UI_LIST_EDITABLE) != 0;
+    const UiOptionList* list = ui_GetCurrentOptionList(dialog, record);
+    if (!editable && list != nullptr && list->style == UI_LIST_SINGLE) shown = UI_STATE_DISABLED;
+  }
   HWND window = GetDlgItem(dialog, record->controlId);
   if (record->type == UI_CTL_EDIT) ui_ApplyEditState(window, record->controlId, shown);
   else ui_ApplyItemState(window, shown);

@@ -229,8 +229,14 @@ bool FillOneSetting(UiDispatchContext* context, const UiControlRecord* record,
                     const UiListTypeData* data, INT mode, HWND control, BOOL rebuild, WORD state) {
   const ModeMessages& m = Mode(mode);
   const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
-  const INT current = ui_GetCurrentOptionIndex(context->window, record);
+  INT current = ui_GetCurrentOptionIndex(context->window, record);
   const bool editable = mode == UI_MODE_COMBO && (data->flags & UI_LIST_EDITABLE) != 0;
+  // A setting the model fixes to one value shows that value (the list is
+  // shown disabled, ui_RefreshControlState).
+  if (current < 0 && list != nullptr && list->style == UI_LIST_SINGLE) {
+    if (const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record))
+      current = ui_FindOptionByValue(list, slot->value, slot->type);
+  }
   if (list == nullptr || (current < 0 && !editable)) return false;
   std::u16string currentText;
   INT currentLine = -1;
@@ -573,7 +579,9 @@ INT ui_DrawListItem(UiDispatchContext* context, const UiControlRecord* record,
   x = item->rcItem.left + ui_ScaleForDpi(dc, x, LOGPIXELSX);
   const INT y = (item->rcItem.top + item->rcItem.bottom - extent.cy) / 2;
   if (text != nullptr) text(context, record, item, line, x, y);
-  else if (lineText != nullptr) TextOutW(dc, x, y, lineText, length);
+  else if (lineText != nullptr)
+    // Kept inside the line: a combo's closed field ends at its arrow.
+    ExtTextOutW(dc, x, y, ETO_CLIPPED, &item->rcItem, lineText, static_cast<UINT>(length), nullptr);
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
   return 1;

@@ -294,6 +294,14 @@ INT_PTR ui_ValueTextHandler(UiDispatchContext* context, UINT message, WPARAM, LP
   const SHORT mode = data != nullptr ? data->mode : UI_VALUE_TEXT_STATE;
   if (mode == UI_VALUE_TEXT_OPTION) {
     const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
+    if (list == nullptr) {
+      // A setting the model does not have: no name to show, and its label
+      // would stand beside nothing.
+      ui_ApplyItemState(control, UI_STATE_HIDDEN);
+      if (record->labelId != UI_ID_NONE && record->labelId != record->controlId)
+        ui_ApplyItemState(GetDlgItem(context->window, record->labelId), UI_STATE_HIDDEN);
+      return 0;
+    }
     const INT option = ui_GetCurrentOptionIndex(context->window, record);
     LPCWSTR name = list != nullptr && option >= 0 && static_cast<DWORD>(option) < list->count
                        ? list->items[option].name

@@ -82,7 +82,9 @@ HRESULT WINAPI CoCreateGuid(GUID* guid) {
 }
 
 int WINAPI StringFromGUID2(REFGUID guid, LPOLESTR text, int size) {
-  const std::u16string braced = u"{" + plat::FromUtf8(Format(guid, true)) + u"}";
+  std::u16string braced = u"{";
+  braced += plat::FromUtf8(Format(guid, true));
+  braced += u'}';
   if (text == nullptr || size < static_cast<int>(braced.size() + 1)) return 0;
   std::memcpy(text, braced.c_str(), (braced.size() + 1) * sizeof(WCHAR));
   return static_cast<int>(braced.size() + 1);

@@ -16,7 +16,7 @@ constexpr LONGLONG kBandPixels = 1 << 24;
 }  // namespace
 
 void CoverArea(const RECTL& area, const std::function<void(cairo_t*, double dx, double dy)>& draw,
-               pixman_region32_t* out) {
+               pixman_region32_t* out, bool keep_thin) {
   pixman_region32_init(out);
   if (area.right <= area.left || area.bottom <= area.top) return;
   // Tiles of at most 4096 columns and kBandPixels pixels.
@@ -26,7 +26,7 @@ void CoverArea(const RECTL& area, const std::function<void(cairo_t*, double dx, 
     for (LONG left = area.left; left < area.right; left += std::min(columns, area.right - left)) {
       const RECTL tile{left, top, std::min(area.right, left + std::min(columns, area.right - left)),
                        std::min(area.bottom, top + std::min(rows, area.bottom - top))};
-      Coverage canvas(tile);
+      Coverage canvas(tile, keep_thin);
       if (canvas.cr() == nullptr) return;
       draw(canvas.cr(), -static_cast<double>(tile.left), -static_cast<double>(tile.top));
       canvas.AddTo(out);
@@ -116,7 +116,7 @@ void TracePath(cairo_t* cr, const std::vector<Subpath>& path, double dx, double 
   }
 }
 
-Coverage::Coverage(const RECTL& area) : area_(area) {
+Coverage::Coverage(const RECTL& area, bool keep_thin) : area_(area), keep_thin_(keep_thin) {
   const int w = area.right - area.left, h = area.bottom - area.top;
   if (w <= 0 || h <= 0) return;
   surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
@@ -126,7 +126,7 @@ Coverage::Coverage(const RECTL& area) : area_(area) {
     return;
   }
   cr_ = cairo_create(surface_);
-  cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+  cairo_set_antialias(cr_, keep_thin_ ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
 }
 
 Coverage::~Coverage() {
@@ -140,11 +140,24 @@ void Coverage::AddTo(pixman_region32_t* out) const {
   const unsigned char* data = cairo_image_surface_get_data(surface_);
   const int stride = cairo_image_surface_get_stride(surface_);
   const int w = area_.right - area_.left, h = area_.bottom - area_.top;
+  auto at = [&](int x, int y) -> int {
+    return x < 0 || y < 0 || x >= w || y >= h ? 0 : data[static_cast<size_t>(y) * stride + x];
+  };
+  // Covered at least half; or, keeping thin strokes, covered a fair part
+  // and more than the pixel before it and no less than the one after it,
+  // across or down: the pixel a stem between two pixel centres covers most.
+  constexpr int kThin = 40;
+  auto inked = [&](int x, int y) {
+    const int c = at(x, y);
+    if (c >= 128) return true;
+    if (!keep_thin_ || c < kThin) return false;
+    return (c > at(x - 1, y) && c >= at(x + 1, y)) || (c > at(x, y - 1) && c >= at(x, y + 1));
+  };
   std::vector<pixman_box32_t> boxes;
   for (int y = 0; y < h; ++y) {
     int run = -1;
     for (int x = 0; x <= w; ++x) {
-      const bool on = x < w && data[static_cast<size_t>(y) * stride + x] >= 128;
+      const bool on = x < w && inked(x, y);
       if (on && run < 0) run = x;
       if (!on && run >= 0) {
         boxes.push_back({area_.left + run, area_.top + y, area_.left + x, area_.top + y + 1});
@@ -170,6 +183,18 @@ void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& 
         cairo_fill(cr);
       },
       out);
+}
+
+void FillGlyphCoverage(const std::vector<Subpath>& outline, const RECTL& area,
+                       pixman_region32_t* out) {
+  CoverArea(
+      area,
+      [&](cairo_t* cr, double dx, double dy) {
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        TracePath(cr, outline, dx, dy, true);
+        cairo_fill(cr);
+      },
+      out, true);
 }
 
 bool IsStyled(const LINEATTRS& line) {

@@ -31,7 +31,10 @@ void TracePath(cairo_t* cr, const std::vector<Subpath>& path, double dx, double 
 // cr() is in the canvas's own pixels (device minus area's top-left).
 class Coverage {
  public:
-  explicit Coverage(const RECTL& area);
+  // keep_thin: a stroke thinner than a pixel still marks the pixel it
+  // covers most (the rasterizer's dropout control for glyphs), where plain
+  // coverage would lose it between two pixel centres.
+  explicit Coverage(const RECTL& area, bool keep_thin = false);
   ~Coverage();
   Coverage(const Coverage&) = delete;
   Coverage& operator=(const Coverage&) = delete;
@@ -43,6 +46,7 @@ class Coverage {
 
  private:
   RECTL area_;
+  bool keep_thin_ = false;
   cairo_surface_t* surface_ = nullptr;
   cairo_t* cr_ = nullptr;
 };
@@ -52,12 +56,16 @@ class Coverage {
 // pixels into `out` (initialised here). `draw` gets the canvas and the
 // shift from device pixels to the canvas's own.
 void CoverArea(const RECTL& area, const std::function<void(cairo_t*, double dx, double dy)>& draw,
-               pixman_region32_t* out);
+               pixman_region32_t* out, bool keep_thin = false);
 
 // The pixels a path fills by the fill mode (ALTERNATE or WINDING), within
 // `area`; `out` is initialised here.
 void FillCoverage(const std::vector<Subpath>& path, int fill_mode, const RECTL& area,
                   pixman_region32_t* out);
+// The pixels the outlines of glyphs fill (winding), within `area`: as
+// FillCoverage, with thin stems kept (Coverage's keep_thin).
+void FillGlyphCoverage(const std::vector<Subpath>& outline, const RECTL& area,
+                       pixman_region32_t* out);
 
 // How a path is stroked: the driver's line attributes (LA_GEOMETRIC widths
 // and style lengths go through `xform`; cosmetic lines are one pixel, their

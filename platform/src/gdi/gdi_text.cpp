@@ -437,7 +437,7 @@ bool EngineText(Dc& dc, const Realization& font, const Run& run, bool background
     }
   } else if (!outline.empty()) {
     pixman_region32_t ink;
-    FillCoverage(outline, WINDING, DrawArea(dc, RunBounds(font, run), 1), &ink);
+    FillGlyphCoverage(outline, DrawArea(dc, RunBounds(font, run), 1), &ink);
     if (clip_rect) CutTo(&ink, *clip_rect);
     if (pixman_region32_not_empty(&ink)) ok = PaintRegion(dc, ink, text.bo(), kCopy) && ok;
     pixman_region32_fini(&ink);

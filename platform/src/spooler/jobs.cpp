@@ -298,8 +298,23 @@ void RemoveDeadJobs() {
     const auto name = entry.path().filename().string();
     DWORD id = 0;
     auto [end, parse] = std::from_chars(name.data(), name.data() + name.size(), id);
-    if (parse != std::errc() || std::string_view(end) != ".job" || id == 0 ||
-        g_live.count(id) != 0) {
+    if (parse != std::errc() || id == 0 || g_live.count(id) != 0) {
+      continue;
+    }
+    // A spool file without a record is a document that never started, its
+    // process gone before it could clean up (or killed): nobody holds it.
+    if (std::string_view(end) == ".spl" && !std::filesystem::exists(JobFile(id, "job"), ec)) {
+      const int held = ::open(JobFile(id, "spl").c_str(), O_RDONLY | O_CLOEXEC);
+      if (held >= 0 && ::flock(held, LOCK_EX | LOCK_NB) == 0) {
+        std::filesystem::remove(JobFile(id, "spl"), ec);
+        std::filesystem::remove(JobFile(id, "job.lock"), ec);
+      }
+      if (held >= 0) {
+        ::close(held);
+      }
+      continue;
+    }
+    if (std::string_view(end) != ".job") {
       continue;
     }
     const int fd = ::open(JobFile(id, "spl").c_str(), O_RDONLY | O_CLOEXEC);
@@ -608,12 +623,17 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
   }
   // The spooling process holds its job's file locked: a job still
   // spooling whose file nobody holds was left by a process that died.
-  if (session->fd >= 0 && ::flock(session->fd, LOCK_EX | LOCK_NB) != 0) {
+  // Another process's sweep may take a spool file between its making and
+  // its lock: a file no longer linked is refused like a held one.
+  struct stat held {};
+  if (session->fd >= 0 && (::flock(session->fd, LOCK_EX | LOCK_NB) != 0 ||
+                           ::fstat(session->fd, &held) != 0 || held.st_nlink == 0)) {
     ::close(session->fd);
     session->fd = -1;
+    errno = EBUSY;
   }
   if (session->fd < 0) {
-    SetLastError(ERROR_CANTWRITE);
+    SetLastError(errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE);
     return 0;
   }
   session->store = std::make_shared<plat::ValueStore>(plat::JobFile(session->id, "job"));
@@ -635,6 +655,15 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
     return ERROR_SUCCESS;
   });
   if (status != ERROR_SUCCESS) {
+    // A job that never started leaves nothing behind (a full disk takes its
+    // record, not its spool file or the record's lock).
+    session->store.reset();
+    std::error_code ec;
+    for (const char* extension : {"spl", "job", "job.lock"}) {
+      std::filesystem::remove(plat::JobFile(session->id, extension), ec);
+    }
+    ::close(session->fd);
+    session->fd = -1;
     SetLastError(static_cast<DWORD>(status));
     return 0;
   }
@@ -705,7 +734,9 @@ BOOL WINAPI WritePrinter(HANDLE printer, LPVOID data, DWORD size, LPDWORD writte
   session->written.push_back(done);
   *written = done;
   if (done < take) {
-    const DWORD error = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
+    const DWORD error = errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL
+                        : errno == EFBIG                   ? ERROR_FILE_TOO_LARGE
+                                                           : ERROR_WRITE_FAULT;
     if (session->write_error == 0) {
       session->write_error = error;
     }

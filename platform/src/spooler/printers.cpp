@@ -250,8 +250,7 @@ std::optional<std::u16string> PlaceDriverFile(const ctl::DriverFile& file, DWORD
   // Copied whole and renamed into place: a printer installed again while
   // another process prints never has its files read half written.
   if (ec = CopyFresh(file.source, *target); ec) {
-    *error =
-        ec == std::errc::no_such_file_or_directory ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    *error = CopyError(ec);
     return std::nullopt;
   }
   return name;

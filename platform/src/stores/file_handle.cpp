@@ -348,7 +348,9 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
     }
     if (n <= 0) {
       *lpNumberOfBytesWritten = done;
+      // EFBIG: the process's limit on file sizes (SIGXFSZ ignored).
       return Fail(n < 0 && (errno == ENOSPC || errno == EDQUOT) ? ERROR_DISK_FULL
+                  : n < 0 && errno == EFBIG                     ? ERROR_FILE_TOO_LARGE
                                                                 : ERROR_WRITE_FAULT);
     }
     done += static_cast<DWORD>(n);

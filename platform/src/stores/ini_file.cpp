@@ -67,17 +67,16 @@ std::u16string_view TrimBlanks(std::u16string_view text) {
   return text;
 }
 
-std::optional<IniFile> IniFile::Load(const std::filesystem::path& host, DWORD* error) {
+bool IniFile::ReadBytes(const std::filesystem::path& host, std::string* bytes, bool* missing,
+                        DWORD* error) {
+  bytes->clear();
+  *missing = false;
   int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) {
-      *error = ErrorFromErrno(errno, host);
-      return IniFile();
-    }
+    *missing = errno == ENOENT;
     *error = ErrorFromErrno(errno, host);
-    return std::nullopt;
+    return false;
   }
-  std::string bytes;
   char buffer[16384];
   for (;;) {
     ssize_t n = read(fd, buffer, sizeof buffer);
@@ -88,14 +87,23 @@ std::optional<IniFile> IniFile::Load(const std::filesystem::path& host, DWORD* e
       if (n < 0) {
         *error = errno == EISDIR ? ERROR_ACCESS_DENIED : ERROR_READ_FAULT;
         close(fd);
-        return std::nullopt;
+        return false;
       }
       break;
     }
-    bytes.append(buffer, static_cast<size_t>(n));
+    bytes->append(buffer, static_cast<size_t>(n));
   }
   close(fd);
   *error = ERROR_SUCCESS;
+  return true;
+}
+
+std::optional<IniFile> IniFile::Load(const std::filesystem::path& host, DWORD* error) {
+  std::string bytes;
+  bool missing = false;
+  if (!ReadBytes(host, &bytes, &missing, error)) {
+    return missing ? std::optional<IniFile>(IniFile()) : std::nullopt;
+  }
   return Parse(bytes);
 }
 
@@ -114,7 +122,40 @@ IniFile IniFile::Parse(std::string_view bytes) {
     text = AnsiToWide(bytes);
   }
   file.lines_ = SplitLines(text);
+  file.IndexSections();
   return file;
+}
+
+void IniFile::IndexSections() {
+  sections_.clear();
+  std::optional<std::u16string> open;  // the folded name of the section being read
+  size_t first = 0;
+  auto close = [&](size_t end) {
+    if (!open) {
+      return;
+    }
+    // The first section of a name stays, and in it the first key of a name.
+    auto [at, added] = sections_.try_emplace(std::move(*open));
+    open.reset();
+    if (!added) {
+      return;
+    }
+    at->second.range = Range{first, end};
+    for (size_t i = first; i < end; ++i) {
+      if (auto entry = EntryOf(lines_[i])) {
+        at->second.keys.try_emplace(FoldedName(entry->key), i);
+      }
+    }
+  };
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    if (auto name = HeaderName(lines_[i])) {
+      close(i);
+      open = FoldedName(*name);
+      first = i + 1;
+    }
+  }
+  close(lines_.size());
+  indexed_ = true;
 }
 
 std::optional<std::u16string_view> IniFile::HeaderName(std::u16string_view line) {
@@ -146,6 +187,13 @@ std::optional<IniFile::Entry> IniFile::EntryOf(std::u16string_view line) {
 
 std::optional<IniFile::Range> IniFile::FindSection(std::u16string_view section) const {
   section = TrimBlanks(section);
+  if (indexed_) {
+    auto found = sections_.find(FoldedName(section));
+    if (found == sections_.end()) {
+      return std::nullopt;
+    }
+    return found->second.range;
+  }
   for (size_t i = 0; i < lines_.size(); ++i) {
     auto name = HeaderName(lines_[i]);
     if (name && SameNameIgnoringCase(*name, section)) {
@@ -187,6 +235,17 @@ std::vector<std::u16string> IniFile::KeyNames(std::u16string_view section) const
 
 std::optional<std::u16string> IniFile::Value(std::u16string_view section,
                                              std::u16string_view key) const {
+  if (indexed_) {
+    auto found = sections_.find(FoldedName(TrimBlanks(section)));
+    if (found == sections_.end()) {
+      return std::nullopt;
+    }
+    auto line = found->second.keys.find(FoldedName(TrimBlanks(key)));
+    if (line == found->second.keys.end()) {
+      return std::nullopt;
+    }
+    return std::u16string(EntryOf(lines_[line->second])->value);
+  }
   auto range = FindSection(section);
   if (!range) {
     return std::nullopt;
@@ -220,12 +279,13 @@ std::vector<std::u16string> IniFile::SectionLines(std::u16string_view section) c
 
 void IniFile::SetValue(std::u16string_view section, std::u16string_view key,
                        std::u16string_view value) {
+  indexed_ = false;  // lines move
   section = TrimBlanks(section);
   key = TrimBlanks(key);
   auto range = FindSection(section);
   if (!range) {
-    lines_.push_back(u"[" + std::u16string(section) + u"]");
-    lines_.push_back(std::u16string(key) + u"=" + std::u16string(value));
+    lines_.push_back(std::u16string(u"[").append(section).append(u"]"));
+    lines_.push_back(std::u16string(key).append(u"=").append(value));
     return;
   }
   size_t last_entry = range->first;  // where a new key goes
@@ -248,6 +308,7 @@ void IniFile::SetValue(std::u16string_view section, std::u16string_view key,
 }
 
 void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
+  indexed_ = false;  // lines move
   auto range = FindSection(section);
   if (!range) {
     return;
@@ -262,6 +323,7 @@ void IniFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
 }
 
 void IniFile::DeleteSection(std::u16string_view section) {
+  indexed_ = false;  // lines move
   // Every section of that name goes, so that no later one takes its place.
   while (auto range = FindSection(section)) {
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(range->first - 1),
@@ -271,9 +333,10 @@ void IniFile::DeleteSection(std::u16string_view section) {
 
 void IniFile::ReplaceSection(std::u16string_view section,
                              const std::vector<std::u16string>& lines) {
+  indexed_ = false;  // lines move
   auto range = FindSection(section);
   if (!range) {
-    lines_.push_back(u"[" + std::u16string(TrimBlanks(section)) + u"]");
+    lines_.push_back(std::u16string(u"[").append(TrimBlanks(section)).append(u"]"));
     lines_.insert(lines_.end(), lines.begin(), lines.end());
     return;
   }

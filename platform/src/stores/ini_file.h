@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,12 @@ class IniFile {
   // Reads a file; a missing one reads as empty with exists() false. Other
   // failures answer nullopt with the Windows error.
   static std::optional<IniFile> Load(const std::filesystem::path& host, DWORD* error);
+
+  // The bytes of a file in one read: true with *bytes; false for a missing
+  // file (*error ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND, *missing
+  // set) or another failure (*missing clear).
+  static bool ReadBytes(const std::filesystem::path& host, std::string* bytes, bool* missing,
+                        DWORD* error);
 
   // Decodes the bytes of a file: UTF-16LE after its byte-order mark, else
   // the ANSI code page.
@@ -62,9 +69,20 @@ class IniFile {
   static std::optional<std::u16string_view> HeaderName(std::u16string_view line);
   static std::optional<Entry> EntryOf(std::u16string_view line);
 
+  // The first section of each name (folded) and the line of the first key
+  // of each name in it, so that a look-up costs no pass over the file; made
+  // by Parse, given up by any change of lines.
+  void IndexSections();
+  struct SectionIndex {
+    Range range;
+    std::unordered_map<std::u16string, size_t> keys;  // folded key: its line
+  };
+
   std::vector<std::u16string> lines_;
   IniEncoding encoding_ = IniEncoding::kAnsi;
   bool exists_ = false;
+  bool indexed_ = false;
+  std::unordered_map<std::u16string, SectionIndex> sections_;
 };
 
 // Blanks (spaces and tabs) removed from both ends.

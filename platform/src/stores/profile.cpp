@@ -6,6 +6,7 @@
 #include "stores/temp_files.h"
 #include "platform_shared/utf.h"
 
+#include <platform/win/codepage.h>
 #include <platform/win/errors.h>
 #include <platform/win/ini.h>
 
@@ -16,6 +17,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
 
 namespace plat {
 namespace {
@@ -42,12 +46,47 @@ std::optional<fs::path> ProfilePath(const WCHAR* file_name, DWORD* error) {
   return MapPath(name, error);
 }
 
-std::optional<IniFile> LoadProfile(const WCHAR* file_name, DWORD* error) {
+// The parses of the profiles read last. A caller that reads a file key by
+// key reads its bytes at every call (a change by any writer is seen at
+// once), but a file whose bytes are those parsed before, in the same ANSI
+// code page, is not parsed again: a read costs one read of the file.
+struct ParsedProfile {
+  fs::path host;
+  UINT code_page = 0;
+  std::string bytes;
+  std::shared_ptr<const IniFile> file;
+};
+constexpr size_t kParsesKept = 4;
+std::mutex g_parses_lock;
+std::deque<ParsedProfile> g_parses;  // the latest last
+
+// A profile as read now, for reading only; null with the Windows error.
+std::shared_ptr<const IniFile> LoadProfile(const WCHAR* file_name, DWORD* error) {
   auto host = ProfilePath(file_name, error);
   if (!host) {
-    return std::nullopt;
+    return nullptr;
   }
-  return IniFile::Load(*host, error);
+  std::string bytes;
+  bool missing = false;
+  if (!IniFile::ReadBytes(*host, &bytes, &missing, error)) {
+    return missing ? std::make_shared<const IniFile>() : nullptr;
+  }
+  const UINT code_page = GetACP();
+  std::lock_guard guard(g_parses_lock);
+  for (auto it = g_parses.begin(); it != g_parses.end(); ++it) {
+    if (it->host == *host && it->code_page == code_page && it->bytes == bytes) {
+      ParsedProfile hit = std::move(*it);
+      g_parses.erase(it);
+      g_parses.push_back(std::move(hit));
+      return g_parses.back().file;
+    }
+  }
+  auto file = std::make_shared<const IniFile>(IniFile::Parse(bytes));
+  if (g_parses.size() == kParsesKept) {
+    g_parses.pop_front();
+  }
+  g_parses.push_back(ParsedProfile{*host, code_page, std::move(bytes), file});
+  return file;
 }
 
 // Every write holds this lock file, so that two writers (threads or

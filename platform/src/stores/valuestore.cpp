@@ -1099,7 +1099,7 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
     lock_fd.reset(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   }
   if (lock_fd.get() < 0) {
-    return ERROR_CANTWRITE;
+    return errno == ENOSPC || errno == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE;
   }
   while (::flock(lock_fd.get(), LOCK_EX) != 0) {
     if (errno != EINTR) {
@@ -1135,9 +1135,10 @@ LONG ValueStore::Write(const std::function<LONG(StoreKey& root)>& change) {
   Fd out(::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   bool written = out.get() >= 0 && WriteAll(out.get(), text) && ::fsync(out.get()) == 0;
   if (!written || ::rename(temp.c_str(), file_.c_str()) != 0) {
+    const int error = errno;
     ::unlink(temp.c_str());
     stamp_.reset();
-    return ERROR_CANTWRITE;
+    return error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_CANTWRITE;
   }
   // The cache already holds what was written; only its stamp is new.
   ++generation_;

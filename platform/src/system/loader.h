@@ -58,5 +58,8 @@ void AddSearchFolder(std::u16string folder);
 // `to` meanwhile sees the old file or the new one, never one half written,
 // and processes installing the same file at once never share a copy.
 std::error_code CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to);
+// The Windows error of a failed CopyFresh: a missing source, a full disk,
+// else access denied.
+DWORD CopyError(std::error_code ec);
 
 }  // namespace plat

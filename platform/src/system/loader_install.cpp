@@ -8,6 +8,7 @@
 #include <platform/control.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -68,12 +69,23 @@ namespace plat {
 std::error_code CopyFresh(const std::filesystem::path& from, const std::filesystem::path& to) {
   static std::atomic<unsigned> g_copies{0};
   std::filesystem::path temp = to;
-  temp += "." + std::to_string(::getpid()) + "." + std::to_string(g_copies.fetch_add(1)) + ".part";
+  temp += ".";
+  temp += std::to_string(::getpid());
+  temp += ".";
+  temp += std::to_string(g_copies.fetch_add(1));
+  temp += ".part";
   std::error_code ec;
   if (!std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing,
                                   ec)) {
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
+    // A copy cut short by a full disk may come back as a bare I/O error:
+    // a disk without room for the file is named as full.
+    const std::uintmax_t size = std::filesystem::file_size(from, ignored);
+    const std::filesystem::space_info space = std::filesystem::space(to.parent_path(), ignored);
+    if (!ignored && size != static_cast<std::uintmax_t>(-1) && space.available < size) {
+      return std::make_error_code(std::errc::no_space_on_device);
+    }
     return ec ? ec : std::make_error_code(std::errc::io_error);
   }
   std::filesystem::rename(temp, to, ec);
@@ -82,6 +94,12 @@ std::error_code CopyFresh(const std::filesystem::path& from, const std::filesyst
     std::filesystem::remove(temp, ignored);
   }
   return ec;
+}
+
+DWORD CopyError(std::error_code ec) {
+  if (ec == std::errc::no_such_file_or_directory) return ERROR_FILE_NOT_FOUND;
+  if (ec == std::errc::no_space_on_device || ec.value() == EDQUOT) return ERROR_DISK_FULL;
+  return ERROR_ACCESS_DENIED;
 }
 
 }  // namespace plat
@@ -117,8 +135,8 @@ std::u16string InstallModule(std::string_view name, std::u16string_view folder,
   if (plat::IsModuleFileInUse(*target)) {
     return Fail(ERROR_SHARING_VIOLATION);
   }
-  if (plat::CopyFresh(*built, *target)) {
-    return Fail(ERROR_ACCESS_DENIED);
+  if (std::error_code copy = plat::CopyFresh(*built, *target)) {
+    return Fail(plat::CopyError(copy));
   }
   if (!resources_only) {
     std::filesystem::path built_rsrc = *built;
@@ -126,8 +144,8 @@ std::u16string InstallModule(std::string_view name, std::u16string_view folder,
     std::filesystem::path target_rsrc = *target;
     target_rsrc.replace_extension(".rsrc");
     if (std::filesystem::exists(built_rsrc, ec)) {
-      if (plat::CopyFresh(built_rsrc, target_rsrc)) {
-        return Fail(ERROR_ACCESS_DENIED);
+      if (std::error_code copy = plat::CopyFresh(built_rsrc, target_rsrc)) {
+        return Fail(plat::CopyError(copy));
       }
     } else {
       std::filesystem::remove(target_rsrc, ec);  // no leftover from another module

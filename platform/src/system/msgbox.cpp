@@ -1,10 +1,14 @@
 // Message boxes without a screen: each box is recorded, and answered from
-// the control side's queue or by its default button.
+// the control side's queue or by its default button. Nobody reads a box
+// here, so a caller that asks the same question again and again (a write
+// retried for as long as the answer is OK) would never hear anything else:
+// after a few unscripted repeats the box answers the button that stops.
 #include <platform/control.h>
 
 #include "system/codepage_text.h"
 #include "system/state.h"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <span>
@@ -14,9 +18,14 @@ namespace {
 // The title a box gets when the caller gives none.
 constexpr char16_t kDefaultCaption[] = u"Error";
 
+// Unscripted repeats of one box answered by the default button; the next
+// gets the stopping answer.
+constexpr int kRepeatsAnswered = 8;
+
 struct MessageBoxState {
   std::deque<int> answers;
-  std::vector<ctl::MessageBoxCall> calls;
+  std::deque<ctl::MessageBoxCall> calls;  // the latest ctl::kMessageBoxCallsKept
+  int repeats = 0;                        // unscripted showings of the last box
 };
 
 std::mutex g_lock;
@@ -38,6 +47,19 @@ constexpr int kCancelTryContinue[] = {IDCANCEL, IDTRYAGAIN, IDCONTINUE};
 constexpr std::span<const int> kButtonSets[] = {
     kOk, kOkCancel, kAbortRetryIgnore, kYesNoCancel, kYesNo, kRetryCancel, kCancelTryContinue};
 
+// The button that stops what the box asks about: Cancel, Abort or No.
+int StoppingAnswer(std::span<const int> buttons) {
+  for (int stop : {IDCANCEL, IDABORT, IDNO}) {
+    if (std::find(buttons.begin(), buttons.end(), stop) != buttons.end()) return stop;
+  }
+  return buttons[0];
+}
+
+bool SameBox(const ctl::MessageBoxCall& call, HWND owner, const std::u16string& text,
+             const std::u16string& caption, UINT type) {
+  return call.owner == owner && call.type == type && call.text == text && call.caption == caption;
+}
+
 // What pressing Enter answers: the default button, or the first button
 // when the default names none of the set (or the Help button, which closes
 // no box).
@@ -57,7 +79,14 @@ int Show(HWND owner, std::u16string text, std::u16string caption, UINT type) {
   if (!g_state.answers.empty()) {
     answer = g_state.answers.front();
     g_state.answers.pop_front();
+    g_state.repeats = 0;
+  } else {
+    const bool again =
+        !g_state.calls.empty() && SameBox(g_state.calls.back(), owner, text, caption, type);
+    g_state.repeats = again ? g_state.repeats + 1 : 1;
+    if (g_state.repeats > kRepeatsAnswered) answer = StoppingAnswer(kButtonSets[set]);
   }
+  if (g_state.calls.size() == ctl::kMessageBoxCallsKept) g_state.calls.pop_front();
   g_state.calls.push_back(
       ctl::MessageBoxCall{owner, std::move(text), std::move(caption), type, answer});
   return answer;
@@ -84,7 +113,7 @@ void QueueMessageBoxAnswer(int answer) {
 
 std::vector<MessageBoxCall> MessageBoxCalls() {
   std::lock_guard guard(g_lock);
-  return g_state.calls;
+  return {g_state.calls.begin(), g_state.calls.end()};
 }
 
 void ClearMessageBoxCalls() {

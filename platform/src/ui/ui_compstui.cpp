@@ -378,6 +378,24 @@ HWND Child(HWND parent, const char16_t* klass, int id, DWORD style, RECT r, DWOR
   return control;
 }
 
+// The item's editing controls live in the lower third of the page, under
+// the tree. A caller that stretches the tree over the whole page (the real
+// tree edits items in place) keeps its width; its height stops above the
+// editing controls, which would otherwise lie hidden under it.
+void KeepEditorPane(HWND window) {
+  HWND tree = GetDlgItem(window, kTree);
+  HWND name = GetDlgItem(window, kName);
+  if (tree == nullptr || name == nullptr) return;
+  RECT rect, pane;
+  GetWindowRect(tree, &rect);
+  GetWindowRect(name, &pane);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&rect), 2);
+  MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&pane), 2);
+  const int bottom = pane.top - 8;
+  if (rect.bottom > bottom)
+    MoveWindow(tree, rect.left, rect.top, rect.right - rect.left, std::max<int>(bottom - rect.top, 0), TRUE);
+}
+
 void MakeControls(HWND window, TreePage* page) {
   RECT client;
   GetClientRect(window, &client);
@@ -465,6 +483,7 @@ INT_PTR CALLBACK TreePageProc(HWND window, UINT message, WPARAM wparam, LPARAM l
       switch (header->code) {
         case PSN_SETACTIVE:
           Callback(window, page, CPSUICB_REASON_SETACTIVE, page->current, 0);
+          KeepEditorPane(window);
           break;
         case PSN_KILLACTIVE:
           Callback(window, page, CPSUICB_REASON_KILLACTIVE, page->current, 0);

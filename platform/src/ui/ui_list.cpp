@@ -141,8 +141,37 @@ void DrawEntry(HWND window, HDC hdc, const ItemList& list, int index, RECT rect,
       hdc, selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : GetSysColor(enabled ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
   RECT text = rect;
   text.left += 2;
-  DrawTextW(hdc, list.items[index].text.c_str(), -1, &text,
-            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+  const std::u16string& line = list.items[index].text;
+  if (list.tab_stops.empty() || line.find(u'\t') == std::u16string::npos) {
+    DrawTextW(hdc, line.c_str(), -1, &text, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS);
+  } else {
+    // Each piece after a tab starts at the next tab stop.
+    const int left = text.left;
+    size_t start = 0;
+    for (size_t piece = 0;; ++piece) {
+      const size_t end = std::min(line.find(u'\t', start), line.size());
+      const std::u16string part = line.substr(start, end - start);
+      RECT cell = text;
+      DrawTextW(hdc, part.c_str(), -1, &cell, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+      if (end >= line.size()) break;
+      RECT measured{0, 0, 0, 0};
+      DrawTextW(hdc, part.c_str(), -1, &measured, DT_SINGLELINE | DT_NOPREFIX | DT_CALCRECT);
+      const int reached = text.left - left + measured.right;
+      int next = reached + 1;
+      if (list.tab_stops.size() == 1 && list.tab_stops[0] > 0) {
+        next = (reached / list.tab_stops[0] + 1) * list.tab_stops[0];
+      } else {
+        for (int stop : list.tab_stops)
+          if (stop > reached) {
+            next = stop;
+            break;
+          }
+      }
+      text.left = left + next;
+      start = end + 1;
+      (void)piece;
+    }
+  }
   SetTextColor(hdc, old);
 }
 
@@ -326,8 +355,22 @@ LRESULT CALLBACK ListBoxProc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       *reinterpret_cast<RECT*>(lparam) = {0, y, client.right, y + static_cast<int>(list.HeightOf(index))};
       return 1;
     }
-    case LB_SETTABSTOPS:
+    case LB_SETTABSTOPS: {
+      // Dialog units of the dialog the list is on; none: every 32 units.
+      if ((StyleOf(window) & LBS_USETABSTOPS) == 0) return FALSE;
+      const auto* stops = reinterpret_cast<const INT*>(lparam);
+      std::vector<int> units;
+      if (wparam == 0 || stops == nullptr) units.push_back(32);
+      for (WPARAM i = 0; stops != nullptr && i < wparam && i < 64; ++i) units.push_back(stops[i]);
+      state->list.tab_stops.clear();
+      for (int unit : units) {
+        RECT r{0, 0, unit, 0};
+        if (!MapDialogRect(GetParent(window), &r)) r.right = unit * 2;
+        state->list.tab_stops.push_back(r.right);
+      }
+      InvalidateRect(window, nullptr, TRUE);
       return TRUE;
+    }
     case WM_LBUTTONDOWN:
       SetFocus(window);
       UserSelect(window, state, IndexAt(window, state, GET_Y_LPARAM(lparam)));

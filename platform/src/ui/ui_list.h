@@ -23,6 +23,9 @@ struct ItemList {
   int current = -1;
   int top = 0;
   UINT item_height = 13;
+  // LBS_USETABSTOPS: the tab stops in pixels (one: every so many pixels);
+  // empty: the text's own tab width.
+  std::vector<int> tab_stops;
 
   bool Valid(int index) const { return index >= 0 && index < static_cast<int>(items.size()); }
   // Adds in sorted place (or at the end); answers the index.

@@ -15,9 +15,11 @@
 # command to those cores (`taskset -c`, e.g. 0,1).
 build=${BENCH_BUILD_DIR:-build-release}
 make -s release-configure RELEASE_DIR="$build" > /dev/null
-cmake --build "$build" -j "${JOBS:-3}" --target pdfprint make_scan_pdf bench_run > /dev/null
+cmake --build "$build" -j "${JOBS:-3}" --target pdfprint pxldump make_scan_pdf bench_run bench_diff > /dev/null
 pdfprint="$build/tools/pdfprint/pdfprint"
 runner="$build/tools/pdfprint/bench_run"
+pxldump="$build/tools/pxldump/pxldump"
+differ="$build/tools/pdfprint/bench_diff"
 repeat=${BENCH_REPEAT:-5}
 before=${BENCH_BEFORE:-}
 if [ -n "$before" ] && [ ! -x "$before" ]; then

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# CPU and wall time, peak memory and job size of the print command's default
-# (raster) mode against Ghostscript's PCL XL colour device on the same PDFs,
+# CPU and wall time, peak memory and job size of the print command's raster
+# mode against Ghostscript's PCL XL colour device on the same PDFs,
 # measured side by side in one run and shown as ratios (print command /
 # Ghostscript; below 1 the command is cheaper, leaner or smaller). The
 # command prints at 600 dpi with lossless and with JPEG image compression;
@@ -37,7 +37,7 @@ for pdf in "${files[@]}"; do
       [ "$who" = before ] && [ -z "$before" ] && continue
       program=$pdfprint root=$work/root label=$compression
       [ "$who" = before ] && program=$before root=$work/root-before label="$compression old"
-      measure "$work/cmd.prn" "$program" -q --sysroot "$root" --resolution 600 --compression "$compression" \
+      measure "$work/cmd.prn" "$program" -q --sysroot "$root" --mode raster --resolution 600 --compression "$compression" \
         "${range[@]}" -o "$work/cmd.prn" "$pdf" || continue
       cc=$cpu cs=$seconds ck=$kilobytes cb=$bytes
       for dpi in 600 300; do

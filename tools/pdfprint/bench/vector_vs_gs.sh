@@ -5,8 +5,12 @@
 # below 1 the command is cheaper, leaner or smaller), with poppler's own
 # walk of the same pages (`pdftocairo -ps` to /dev/null) as the floor.
 # Goals for vector mode on every PDF: less CPU than Ghostscript, a job no
-# larger, and at most twice the CPU of poppler's walk. Raster mode is
-# measured beside it. The geometric means of the ratios close the table;
+# larger, at most twice the CPU of poppler's walk, and pages closer to the
+# PDF than Ghostscript's: both jobs drawn by the project's renderer
+# (pxldump --render) at 150 dpi, on the paper Ghostscript takes (A4 or
+# Letter by the first page's size), and each page's mean absolute
+# difference from poppler's render of the PDF page (0 to 255) averaged over
+# the pages. Raster mode is measured beside it. The geometric means of the ratios close the table;
 # the PDFs that miss a goal are named and the script exits 1. Not run by
 # CI.
 #   tools/pdfprint/bench/vector_vs_gs.sh [FILE.pdf ...]
@@ -19,6 +23,43 @@
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 source tools/pdfprint/bench/bench_common.sh
+
+# The paper option of a PDF's first page as Ghostscript takes it: A4 or
+# Letter, else none (the printer's own).
+paper_of() {
+  case "$(pdfinfo -f 1 -l 1 "$1" 2>/dev/null | sed -n 's/^Page.*size:.*(\(.*\))$/\1/p' | head -1)" in
+    A4) echo "--paper a4" ;;
+    letter) echo "--paper letter" ;;
+  esac
+}
+
+# How far the pages of the vector job and of Ghostscript's job
+# ($work/gs.prn) lie from the PDF $1 (see the goals above); sets near and
+# gs_near (mean differences) and closer (pages where the vector job is
+# closer) and drawn (pages compared).
+closeness() {
+  local pdf=$1 page d g paper
+  read -r -a paper <<< "$(paper_of "$pdf")"
+  "$pdfprint" -q --sysroot "$work/root" "${paper[@]}" --resolution 600 --compression lossless \
+    --pages "1-$pages" -o "$work/near.prn" "$pdf"
+  rm -rf "$work/draw"
+  "$pxldump" --render --dpi 150 --out "$work/draw" "$work/near.prn" > /dev/null || true
+  "$pxldump" --render --dpi 150 --out "$work/draw" "$work/gs.prn" > /dev/null || true
+  near=0 gs_near=0 closer=0 drawn=0
+  for ((page = 1; page <= pages; page++)); do
+    [ -f "$work/draw/near-$page.png" ] && [ -f "$work/draw/gs-$page.png" ] || break
+    pdftoppm -png -r 150 -f "$page" -l "$page" -singlefile "$pdf" "$work/draw/pdf" || break
+    d=$("$differ" "$work/draw/near-$page.png" "$work/draw/pdf.png")
+    g=$("$differ" "$work/draw/gs-$page.png" "$work/draw/pdf.png")
+    near=$(awk -v s="$near" -v d="$d" 'BEGIN { print s + d }')
+    gs_near=$(awk -v s="$gs_near" -v g="$g" 'BEGIN { print s + g }')
+    below "$d" "$g" && closer=$((closer + 1))
+    drawn=$((drawn + 1))
+  done
+  [ "$drawn" -gt 0 ] || return 1
+  near=$(awk -v s="$near" -v n="$drawn" 'BEGIN { printf "%.3f", s / n }')
+  gs_near=$(awk -v s="$gs_near" -v n="$drawn" 'BEGIN { printf "%.3f", s / n }')
+}
 
 printf "%-28s %-10s %6s %6s %6s %6s %7s   %s\n" file mode cpu wall memory size "cpu/pop" \
   "command: cpu s, wall s, MB, bytes / gs -r600: cpu s, wall s, MB, bytes"
@@ -64,6 +105,15 @@ for pdf in "${files[@]}"; do
       fi
     done
   done
+  if closeness "$pdf"; then
+    r=$(ratio "$near" "$gs_near")
+    printf "%-28s %-10s %s from the PDF: vector %s, gs %s (closer on %s of %s pages)\n" "$name" vector \
+      "$r" "$near" "$gs_near" "$closer" "$drawn"
+    gather "vector difference from the PDF / gs" "$r"
+    below "$near" "$gs_near" || miss "$name: vector pages further from the PDF than Ghostscript's ($near, gs $gs_near)"
+  else
+    miss "$name: the pages could not be compared with the PDF"
+  fi
 done
 echo
 echo "geometric means (ratios; poppler's walk is pdftocairo -ps to /dev/null):"

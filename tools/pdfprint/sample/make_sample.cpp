@@ -91,7 +91,7 @@ void FirstPage(cairo_t* cr) {
   const char* lines[] = {
       "This document was made by the project to show what the print command does:",
       "text, lines of several widths, filled colour areas, a gray wedge and an image.",
-      "Each page is rendered at the device resolution and sent to the driver in bands.",
+      "Each page goes to the driver as its own text, paths and images.",
   };
   for (int i = 0; i < 3; ++i) Text(cr, kMargin, kMargin + 56 + 16.0 * i, 11, lines[i]);
   Lines(cr, kMargin, kMargin + 130);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -143,6 +149,85 @@ TEST_F(PdfPrintOutput, AFullDiskIsSaidInPlainWords) {
   ASSERT_GE(null, 0);
   EXPECT_EQ(pp_WriteAll(null, kBytes), 0);
   ::close(null);
+}
+
+bool IsKind(const fs::path& path, fs::file_type kind) { return fs::status(path).type() == kind; }
+
+// A character device or a FIFO named as the output takes the job as a
+// stream: it is never replaced by a file, and nothing is made beside it.
+TEST_F(PdfPrintOutput, ADeviceOrFifoIsWrittenAsAStreamNeverReplaced) {
+  {
+    JobFile file("/dev/null");
+    ASSERT_TRUE(file.Create()) << file.Error();
+    ASSERT_TRUE(file.Write(kBytes));
+    ASSERT_TRUE(file.Commit()) << file.Error();
+  }
+  EXPECT_TRUE(IsKind("/dev/null", fs::file_type::character));
+  {
+    JobFile file("/dev/full");
+    ASSERT_TRUE(file.Create()) << file.Error();
+    EXPECT_FALSE(file.Write(kBytes));
+    EXPECT_EQ(file.Error(), "/dev/full: disk full");
+  }
+  EXPECT_TRUE(IsKind("/dev/full", fs::file_type::character));
+
+  const fs::path fifo = folder_ / "printer.fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = Read(fifo); });
+  {
+    JobFile file(fifo.string());
+    ASSERT_TRUE(file.Create()) << file.Error();
+    EXPECT_TRUE(file.Write(kBytes));
+    EXPECT_TRUE(file.Commit()) << file.Error();
+  }
+  reader.join();
+  EXPECT_EQ(received, std::string(kBytes.begin(), kBytes.end()));
+  EXPECT_TRUE(IsKind(fifo, fs::file_type::fifo));
+  EXPECT_EQ(Files(), std::vector<std::string>{"printer.fifo"});
+}
+
+TEST_F(PdfPrintOutput, OtherOutputsThatAreNotFilesAreRefused) {
+  const fs::path socketPath = folder_ / "listener.sock";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socketPath.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  JobFile file(socketPath.string());
+  EXPECT_FALSE(file.Create());
+  EXPECT_EQ(file.Error(), socketPath.string() + ": not a regular file, a character device or a FIFO");
+  ::close(listener);
+  EXPECT_TRUE(IsKind(socketPath, fs::file_type::socket));
+  EXPECT_EQ(Files(), std::vector<std::string>{"listener.sock"});
+}
+
+// A killed print leaves its hidden temporary file behind; the next print
+// into the same folder removes every such file nobody holds, whatever
+// output it was for, and leaves others' files alone.
+TEST_F(PdfPrintOutput, AKilledPrintsTemporaryOfAnyNameGoesAtTheNextPrint) {
+  std::ofstream(folder_ / ".other.prn.pdfprint-a1B2c3") << "killed";
+  std::ofstream(folder_ / ".doc.prn.pdfprint-x9Y8z7") << "killed";
+  std::ofstream(folder_ / ".held.prn.pdfprint-q1w2e3") << "writing";
+  std::ofstream(folder_ / ".notes.txt.abc123") << "someone else's";
+  std::ofstream(folder_ / "plain.pdfprint-abc123") << "not hidden";
+  const int held = ::open((folder_ / ".held.prn.pdfprint-q1w2e3").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  {
+    JobFile file((folder_ / "doc.prn").string());
+    ASSERT_TRUE(file.Create()) << file.Error();
+    ASSERT_TRUE(file.Commit()) << file.Error();
+  }
+  ::close(held);
+  EXPECT_EQ(Files(), (std::vector<std::string>{".held.prn.pdfprint-q1w2e3", ".notes.txt.abc123",
+                                               "doc.prn", "plain.pdfprint-abc123"}));
+}
+
+TEST_F(PdfPrintOutput, AFileSizeLimitIsSaidInPlainWords) {
+  EXPECT_EQ(pp_WriteErrorText("doc.prn", EFBIG), "doc.prn: file too large");
 }
 
 }  // namespace

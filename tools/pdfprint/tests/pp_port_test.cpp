@@ -165,13 +165,13 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
     c.fault(printer);
     PointMonitorAt(printer.SnmpPort());
     // A printer that closes early is seen only by a job larger than what
-    // the connection buffers: the sample's.
+    // the connection buffers: the sample's page images (raster mode).
     const std::string pdf =
         c.sample ? std::string(PDFPRINT_SAMPLE) : Put("two.pdf", MinimalPdf(false, 2));
     const ULONGLONG start = GetTickCount64();
-    EXPECT_EQ(
-        Run({"--port", "127.0.0.1:" + std::to_string(printer.Port()), "--port-timeout", "5", pdf}),
-        kExitFailed)
+    EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(printer.Port()), "--port-timeout", "5",
+                   "--mode", "raster", pdf}),
+              kExitFailed)
         << err_;
     EXPECT_LE(GetTickCount64() - start, kBound);
     for (const std::string& text : c.said) EXPECT_NE(err_.find(text), std::string::npos) << err_;

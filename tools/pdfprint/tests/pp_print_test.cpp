@@ -96,7 +96,8 @@ class RealPdfTest : public PrintTest, public ::testing::WithParamInterface<Print
 TEST_P(RealPdfTest, PrintsAsPopplerRendersIt) {
   const PrintCase& c = GetParam();
   std::vector<std::string> options = c.options;
-  options.insert(options.end(), {"--compression", "lossless"});
+  // Rendered pages: the printer puts down poppler's own pixels.
+  options.insert(options.end(), {"--mode", "raster", "--compression", "lossless"});
   const JobResult job = Print(c.pdf, options);
   ASSERT_EQ(job.error, "");
   EXPECT_EQ(job.pages, static_cast<int>(c.pages.size()));

@@ -380,6 +380,8 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
        "cannot be chosen from the command"},
       {"the vector mode", {"--mode", "vector", good}, kExitUsage,
        "--mode is a setting of the PCL XL driver; the PostScript driver has none"},
+      {"the raster mode", {"--mode", "raster", good}, kExitUsage,
+       "--mode is a setting of the PCL XL driver; the PostScript driver has none"},
       {"no page in the range", {"--pages", "5-", good}, kExitFailed,
        "the page range names no page of the document (it has 2)"},
       {"a font poppler cannot load", {Put("font.pdf", BrokenFontPdf())}, kExitFailed,

@@ -11,11 +11,27 @@ namespace {
 // Device coordinates stay far inside what GDI's 28.4 fixed point holds.
 constexpr double kFarthest = 1 << 24;
 
+// A point of the page (pixel x covers x to x + 1) as the pixel it lies in.
+// The printer paints every pixel a figure touches, edges included (a
+// figure from x to x' paints the pixels x to x'); poppler inks those a
+// figure covers more than half of. Rounding to the nearest pixel painted
+// one more at the bottom and right edges: marks half a pixel low and to
+// the right, a line on a pixel's centre a whole pixel. A point a hair short
+// of a pixel's edge, from the arithmetic of the page's transforms, counts
+// as on it.
 POINT Round(VmPoint p) {
-  const double x = std::clamp(p.x, -kFarthest, kFarthest);
-  const double y = std::clamp(p.y, -kFarthest, kFarthest);
-  return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+  constexpr double kHair = 1.0 / 256;
+  const double x = std::clamp(p.x, -kFarthest, kFarthest) + kHair;
+  const double y = std::clamp(p.y, -kFarthest, kFarthest) + kHair;
+  return POINT{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y))};
 }
+
+// The printer puts a glyph's origin on the centre of the pixel it is
+// given; poppler puts it where it lies. The point handed over for an
+// origin is half a pixel up and to the left of it, so that the pixel it
+// rounds to is the one whose centre lies nearest the origin (rounding the
+// origin itself put text half a pixel low and to the right on average).
+constexpr double kPixelCentre = 0.5;
 
 // The raster operation that paints the brush where the source is black
 // and keeps the page where it is white.
@@ -263,8 +279,9 @@ bool VmCanvas::Text(HFONT font, const double* m, const std::vector<WORD>& glyphs
   // Device point to logical: the inverse of the world transform.
   std::vector<POINT> at(origins.size());
   for (size_t i = 0; i < origins.size(); ++i) {
-    const double lx = (w.eM22 * origins[i].x - w.eM21 * origins[i].y) / det;
-    const double ly = (-w.eM12 * origins[i].x + w.eM11 * origins[i].y) / det;
+    const double ox = origins[i].x - kPixelCentre, oy = origins[i].y - kPixelCentre;
+    const double lx = (w.eM22 * ox - w.eM21 * oy) / det;
+    const double ly = (-w.eM12 * ox + w.eM11 * oy) / det;
     if (!(std::fabs(lx) < 1e8 && std::fabs(ly) < 1e8)) return false;
     at[i] = POINT{static_cast<LONG>(std::lround(lx)), static_cast<LONG>(std::lround(ly))};
   }

@@ -167,6 +167,8 @@ TEST(FaxListTest, ADestinationLineHoldsItsItemsAndNothingThatBreaksTheHeader) {
   badSelector.item3 = 3;
   DFaxEntry longItems = Entry(std::u16string(128, u'1'));
   const std::u16string breaking = u"12\r\n@PJL SET QTY=99\x1b%-12345X\"";
+  DFaxEntry braced = Entry(u"1{5x}");
+  std::copy_n(u"memo}{6added", 12, braced.item5);
   struct Case {
     const char* name;
     DFaxEntry entry;
@@ -184,6 +186,8 @@ TEST(FaxListTest, ADestinationLineHoldsItsItemsAndNothingThatBreaksTheHeader) {
       {"items longer than 128 bytes", longItems, 1, FALSE, nullptr},
       {"line breaks, an exit and a quote in the number", Entry(breaking), 1, TRUE,
        "@PJL SET JOBATTR=\"@FANU=12  @PJL SET QTY=99 %-12345X'{20}{30}\"\r\n"},
+      {"braces in the number and a note add no item", braced, 1, FALSE,
+       "@FANU=1(5x){20}{30}{5memo)(6added}\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -30,33 +30,40 @@ TEST_F(UtlFormatTest, FillsPlaceholdersByPosition) {
   EXPECT_EQ(Format(0, u"%x%s", u"v"), u"%xv");
 }
 
-TEST_F(UtlFormatTest, PlaceholdersTakeTheArgumentOfTheirNumber) {
+TEST_F(UtlFormatTest, ReadsOneArgumentPerPlaceholderInNumberOrder) {
   struct Case {
     LPCWSTR format;
     LPCWSTR expected;
   };
-  // Three arguments are passed each time: a number used twice takes its one
-  // argument twice, and a number the text skips keeps the ones after it in
-  // place.
+  // Three arguments are passed each time; the format reads no more than it
+  // holds placeholders, for the numbers in turn, one per placeholder of a
+  // number in the order they stand.
   static constexpr Case kCases[] = {
-      {u"%1s ... %1s", u"a ... a"},
-      {u"%2s %1s %1s", u"b a a"},
-      {u"%1s-%3s", u"a-c"},
-      {u"%3s%3S%3s", u"cc"},
-      {u"%2s", u"b"},
+      {u"%2s-%1s", u"b-a"},
+      {u"%1s ... %1s", u"a ... b"},       // one number twice: two arguments
+      {u"%2s %1s %1s", u"c a b"},
+      {u"%3s%3S%3s", u"ac"},              // the hidden one reads "b"
+      {u"%1s-%3s", u"a-%3s"},             // 3 is past the two placeholders
+      {u"%2s", u"%2s"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(Format(0, c.format, u"a", u"b", u"c"), c.expected);
   }
-  // Numbers keep their place beside skipped strings.
-  EXPECT_EQ(Format(0, u"%3d of %1s", u"pages", u"unused", 7), u"7 of pages");
+  EXPECT_EQ(Format(0, u"%3d of %1s", u"pages"), u"%3d of pages");
+  EXPECT_EQ(Format(0, u"%2d-%1s", u"a", 5), u"5-a");
 }
 
-TEST_F(UtlFormatTest, PlaceholderOfTheOtherKindPrintsItself) {
-  // The first placeholder of a number decides how its argument is read; a
-  // later one asking for the other kind never reads it as that.
-  EXPECT_EQ(Format(0, u"%1d/%1s", 12), u"12/%1s");
-  EXPECT_EQ(Format(0, u"%1s/%1d", u"x"), u"x/%1d");
+TEST_F(UtlFormatTest, PlaceholderPastTheCountReadsNothing) {
+  // Fewer arguments than the highest number names: nothing past them is read.
+  EXPECT_EQ(Format(0, u"%3s!", u"a"), u"%3s!");
+  EXPECT_EQ(Format(0, u"<%5s>"), u"<%5s>");
+  EXPECT_EQ(Format(0, u"%9d%9s"), u"%9d%9s");
+}
+
+TEST_F(UtlFormatTest, EachPlaceholderReadsItsOwnKind) {
+  // Two placeholders of one number read two arguments, each of its own kind.
+  EXPECT_EQ(Format(0, u"%1d/%1s", 12, u"x"), u"12/x");
+  EXPECT_EQ(Format(0, u"%1s/%1d", u"x", 7), u"x/7");
 }
 
 TEST_F(UtlFormatTest, CapacityLeavesOutWholeItems) {

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -307,6 +308,21 @@ TEST_F(PdevTest, APublicDevmodeIsReadNoFurtherThanItsOwnSize) {
   EXPECT_EQ(pdev->paper.width, Units(2794));
 }
 
+// Lengths past LONG's range are held at its ends rather than converted as
+// though they fitted (a DEVMODE's sizes are any application's).
+TEST(PdevUnits, ConversionsHoldAtTheEndsOfTheRange) {
+  EXPECT_EQ(pdev_UnitsToMicrons(18432), 25400);
+  EXPECT_EQ(pdev_MicronsToUnits(25400), 18432);
+  EXPECT_EQ(pdev_TenthMmToUnits(254), 18432);
+  EXPECT_EQ(pdev_UnitsToPixels(18432, 600), 600);
+  constexpr LONG kMax = std::numeric_limits<LONG>::max();
+  constexpr LONG kMin = std::numeric_limits<LONG>::min();
+  EXPECT_EQ(pdev_UnitsToMicrons(0xFFFFFF9C), kMax);  // -100 taken as a DWORD
+  EXPECT_EQ(pdev_UnitsToPixels(0xFFFFFFFF, 1 << 30), kMax);
+  EXPECT_EQ(pdev_TenthMmToUnits(kMax), kMax);
+  EXPECT_EQ(pdev_TenthMmToUnits(kMin), kMin);
+}
+
 TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
   Pdev* pdev = Enable();
   ASSERT_NE(pdev, nullptr);
@@ -332,6 +348,10 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
       {"nothing asked", 0, 0, u"", 0, 0, 1, 0, 0, u"", 2159, 2794, 42, 42},
       {"edge to edge", DM_PAPERSIZE, 9, u"", 0, 0, 1, 1, 9, u"A4", 2100, 2970, 0, 0},
       {"landscape", DM_PAPERSIZE | DM_ORIENTATION, 9, u"", 0, 0, 2, 0, 9, u"A4", 2970, 2100, 42, 42},
+      // A size of nothing or less names no paper: the default, as for none.
+      {"negative width", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", -100, 2970, 1, 0, 0, u"", 2159, 2794, 42, 42},
+      {"negative length", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 2100, -32768, 1, 0, 0, u"", 2159, 2794, 42, 42},
+      {"no width", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 0, 2970, 1, 0, 0, u"", 2159, 2794, 42, 42},
   };
   // clang-format on
   for (const Case& c : cases) {

@@ -9,6 +9,8 @@
 #include "description/ddd_db.h"
 #include "description/dm.h"
 
+#include <platform/control/files.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,6 +60,17 @@ std::vector<std::string> Destinations(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+// The MediaSize of each BeginPage of a job, in order.
+std::vector<std::string> PageSizes(const pxl::Job& read) {
+  std::vector<std::string> sizes;
+  for (const pxl::Token& t : read.tokens) {
+    if (t.kind != pxl::TokenKind::Operator || t.op != *pxl::OperatorTag("BeginPage")) continue;
+    const pxl::Attribute* size = t.Find(*pxl::AttributeId("MediaSize"));
+    sizes.push_back(size ? pxl::FormatValue(size->id, size->value) : "custom");
+  }
+  return sizes;
+}
+
 class FaxJobTest : public JobTest {
  protected:
   void SetUp() override {
@@ -81,6 +94,21 @@ class FaxJobTest : public JobTest {
       if (job.id >= run.outcome.jobId) jobs.push_back(job);
     }
     return jobs;
+  }
+
+  // The driver's cover file with bytes, or none.
+  static std::u16string CoverFilePath() {
+    WCHAR folder[MAX_PATH] = {};
+    EXPECT_TRUE(dm_GetDriverDirectory(folder, sizeof folder));
+    return std::u16string(folder) + u"TESTFAX.CVR";
+  }
+  static void WriteCoverFile(const std::optional<std::string>& bytes) {
+    const std::u16string path = CoverFilePath();
+    DeleteFileW(path.c_str());
+    if (!bytes) return;
+    std::ofstream out(ctl::HostPath(path), std::ios::binary | std::ios::trunc);
+    out << *bytes;
+    ASSERT_TRUE(out.good());
   }
 
   HANDLE fax_ = nullptr;
@@ -190,9 +218,7 @@ TEST_F(FaxJobTest, AModelWithoutDirectFaxKeepsNoList) {
 // that is missing or empty gives up the whole job (its spool job is
 // aborted), never a job without its cover.
 TEST_F(FaxJobTest, TheCoverFileIsCopiedIntoTheCoverPageOrTheJobIsGivenUp) {
-  WCHAR folder[MAX_PATH] = {};
-  ASSERT_TRUE(dm_GetDriverDirectory(folder, sizeof folder));
-  const std::u16string path = std::u16string(folder) + u"TESTFAX.CVR";
+  const std::u16string path = CoverFilePath();
   const struct {
     const char* name;
     std::optional<std::string> file;
@@ -204,15 +230,7 @@ TEST_F(FaxJobTest, TheCoverFileIsCopiedIntoTheCoverPageOrTheJobIsGivenUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    DeleteFileW(path.c_str());
-    if (c.file) {
-      HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-      ASSERT_NE(h, INVALID_HANDLE_VALUE);
-      DWORD wrote = 0;
-      ASSERT_TRUE(::WriteFile(h, c.file->data(), static_cast<DWORD>(c.file->size()), &wrote, nullptr));
-      CloseHandle(h);
-    }
+    WriteCoverFile(c.file);
     const std::string text = "Setting 376 1\nSetting 377 0\nSetting 379 0\nSetting 380 1\n"
                              "StartDoc Fax\nFaxList 1\n" + std::string(kTwoPages);
     JobRun run = RunOn(fax_, faxDb_, kFaxPrinter, text);
@@ -233,6 +251,43 @@ TEST_F(FaxJobTest, TheCoverFileIsCopiedIntoTheCoverPageOrTheJobIsGivenUp) {
     }
   }
   DeleteFileW(path.c_str());
+}
+
+// The driver's cover file prints on the sheet the document prints on (one
+// cover for all, or each recipient's in his own job); the printer's
+// template and a cover sent alone print on the fax paper (A4 here).
+TEST_F(FaxJobTest, TheCoverSheetPrintsOnTheJobsSheetUnlessItIsATemplateOrAlone) {
+  WriteCoverFile(std::string("AR-cover-file"));
+  const struct {
+    const char* name;
+    const char* settings;
+    int recipients;
+    const char* coverSize;  // every job's first page
+  } cases[] = {
+      {"cover file, one recipient", "Setting 377 0\nSetting 379 0\n", 1, "eLetterPaper"},
+      {"cover file, one for all", "Setting 377 0\nSetting 379 1\n", 3, "eLetterPaper"},
+      {"cover file, one per recipient", "Setting 377 0\nSetting 379 0\n", 3, "eLetterPaper"},
+      {"template", "Setting 377 1\nSetting 379 1\n", 3, "eA4Paper"},
+      {"cover file sent alone", "Setting 377 0\nSetting 379 0\nSetting 381 1\n", 1, "eA4Paper"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string n = std::to_string(c.recipients);
+    const std::string text = "Setting 376 1\n" + std::string(c.settings) + "Setting 380 " + n +
+                             "\nPaper Letter\nStartDoc Fax\nFaxList " + n + "\n" + kTwoPages;
+    JobRun run = RunOn(fax_, faxDb_, kFaxPrinter, text);
+    const std::vector<ctl::SpooledJob> jobs = Jobs(run);
+    ASSERT_FALSE(jobs.empty());
+    for (const ctl::SpooledJob& job : jobs) {
+      EXPECT_TRUE(job.ended && !job.aborted);
+      const std::vector<std::string> sizes = PageSizes(pxl::ReadJob(job.bytes));
+      ASSERT_FALSE(sizes.empty());
+      EXPECT_EQ(sizes[0], c.coverSize);
+      // The document's own pages stay on its paper.
+      for (std::size_t i = 1; i < sizes.size(); ++i) EXPECT_EQ(sizes[i], "eLetterPaper");
+    }
+  }
+  WriteCoverFile(std::nullopt);
 }
 
 }  // namespace

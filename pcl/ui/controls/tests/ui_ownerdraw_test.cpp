@@ -100,3 +100,32 @@ TEST_F(OwnerDrawTextTest, ATextWiderThanItsColumnEndsInTheEllipsis) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device sheet's tray list draws each tray in columns (its paper,
+// orientation and media after the name), as the paper-source lists do.
+class TrayListTest : public ui_testing::UiSheetTest {};
+
+TEST_F(TrayListTest, TheTrayListShowsEachTraysPaperInColumns) {
+  ctl::Picture list;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    HWND page = ctl::CurrentSheetPage(sheet);
+    HWND trays = GetDlgItem(page, 1739);
+    ASSERT_NE(trays, nullptr);
+    EXPECT_FALSE(ctl::ReadControl(trays).items.empty());
+    list = ui_testing::CropToControl(ctl::DrawWindow(page), page, trays);
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDevice);
+  ASSERT_GT(list.width, 0);
+  // Ink right of the middle: the columns, where a plain list shows nothing.
+  size_t ink = 0;
+  for (int y = 2; y < list.height - 2; ++y)
+    for (int x = list.width / 2; x < list.width - 20; ++x)
+      if ((list.At(x, y) & 0xFF) < 0x80 && ((list.At(x, y) >> 16) & 0xFF) < 0x80) ++ink;
+  EXPECT_GT(ink, 20u);
+}
+
+}  // namespace

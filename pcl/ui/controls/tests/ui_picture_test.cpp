@@ -328,6 +328,29 @@ TEST_F(PicturePageTest, ThePaperPagesFixedPicturesAreDrawnOnTheDialogsBackground
   EXPECT_TRUE(ran);
 }
 
+// A picture list's closed field keeps its text left of the arrow: a long
+// option name leaves the arrow as a short one does.
+TEST_F(PicturePageTest, ALongOptionStopsAtTheArrow) {
+  std::vector<ctl::Picture> arrows;
+  OnDocumentSheet([&](HWND, HWND page) {
+    HWND mode = GetDlgItem(page, 1615);
+    ASSERT_NE(mode, nullptr);
+    for (const char16_t* option : {u"Color", u"Auto (Color/Black and White)"}) {
+      ASSERT_TRUE(ctl::SelectItemText(mode, option));
+      const ctl::Picture whole = ui_testing::CropToControl(ctl::DrawWindow(page), page, mode);
+      const int arrow = GetSystemMetrics(SM_CXVSCROLL) + 2;
+      ctl::Picture right;
+      right.width = arrow;
+      right.height = whole.height;
+      for (int y = 0; y < whole.height; ++y)
+        for (int x = whole.width - arrow; x < whole.width; ++x) right.pixels.push_back(whole.At(x, y));
+      arrows.push_back(right);
+    }
+  });
+  ASSERT_EQ(arrows.size(), 2u);
+  EXPECT_EQ(ctl::CountDifferentPixels(arrows[0], arrows[1], 8), 0u);
+}
+
 // The 2-sided list draws each option with its picture: the closed list
 // shows the chosen option's, and it follows the choice.
 TEST_F(PicturePageTest, TheTwoSidedListShowsThePictureOfItsOption) {

@@ -105,6 +105,49 @@ TEST_F(ColourSheetTest, TheAdjustmentTakenReachesTheJobsSettings) {
   EXPECT_EQ(Get(job.get(), 275), 10);
 }
 
+// The adjustment page's sample shows the adjustments: brightness lightens
+// it, gray output turns it gray, and without adjustments it is the image
+// as stored.
+TEST_F(ColourSheetTest, TheSampleShowsTheAdjustments) {
+  struct Case {
+    const char* name;
+    WORD setting;  // 0: none changed
+    LONGLONG value;
+  } const cases[] = {
+      {"as stored", 0, 0},
+      {"brighter", DDMID_BRIGHTNESS, 60},
+      {"gray output", DDMID_COLOR_MODE, 1},
+  };
+  std::vector<ctl::Picture> samples;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Opened(DDMID_BRIGHTNESS, 0);
+    Opened(DDMID_COLOR_MODE, 0);
+    if (c.setting != 0) Opened(c.setting, c.value);
+    RunSubSheet({{506, dlg_ColourAdjustProc}}, [&](HWND sheet) {
+      HWND page = ctl::CurrentSheetPage(sheet);
+      samples.push_back(
+          ui_testing::CropToControl(ctl::DrawWindow(page), page, GetDlgItem(page, 1282)));
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+  }
+  ASSERT_EQ(samples.size(), 3u);
+  auto brightness = [](const ctl::Picture& p) {
+    ULONGLONG sum = 0;
+    for (std::uint32_t px : p.pixels) sum += (px & 0xFF) + ((px >> 8) & 0xFF) + ((px >> 16) & 0xFF);
+    return sum;
+  };
+  auto colourful = [](const ctl::Picture& p) {
+    size_t count = 0;
+    for (std::uint32_t px : p.pixels)
+      if ((px & 0xFF) != ((px >> 8) & 0xFF) || (px & 0xFF) != ((px >> 16) & 0xFF)) ++count;
+    return count;
+  };
+  EXPECT_GT(colourful(samples[0]), 100u) << "the stored image is drawn";
+  EXPECT_GT(brightness(samples[1]), brightness(samples[0]));
+  EXPECT_EQ(colourful(samples[2]), 0u);
+}
+
 TEST_F(ColourSheetTest, AProfileThatWentAwayIsDroppedWithItsName) {
   Opened(DDMID_PROFILE_TEXT_GRAPHICS, 1);
   OpenedText(DDMID_ICC_PROFILE_FILE, u"C:\\colour\\gone.icm");

@@ -8,6 +8,7 @@
 #include "sets/fav.h"
 #include "stores/ureg.h"
 
+#include <platform/control/files.h>
 #include <platform/control/msgbox.h>
 #include <platform/control/ui.h>
 
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace {
@@ -106,18 +108,41 @@ class FavSheetTest : public UiTest {
     ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), kMaximum));
   }
 
-  // An export file of the printer's settings with copies changed, named.
-  void WriteFile(const std::u16string& name, LONGLONG copies) {
+  // An export file of the printer's settings with copies (and setting, when
+  // given, to value) changed, named.
+  void WriteFile(const std::u16string& name, LONGLONG copies, const std::u16string& comment = u"",
+                 WORD setting = 0, LONGLONG value = 0) {
     auto settings = PrinterSettings();
     Set(settings.get(), DDMID_COPIES, copies);
+    if (setting != 0) Set(settings.get(), setting, value);
     auto current = PrinterSettings();
-    ASSERT_EQ(fav_WriteSetFile(printer_, db_, settings.get(), current.get(), 1, name.c_str(), u"",
-                               kFile),
+    ASSERT_EQ(fav_WriteSetFile(printer_, db_, settings.get(), current.get(), 1, name.c_str(),
+                               comment.c_str(), kFile),
               1);
   }
 
   static std::vector<std::u16string> Items(HWND dialog, int id) {
     return ctl::ReadControl(ctl::FindControl(dialog, id)).items;
+  }
+
+  // Imports kFile in the manager, then OK there and Cancel on the sheet:
+  // the file is refused with its path and nothing of it is listed or
+  // stored, no half set either.
+  void ExpectImportRefused() {
+    std::vector<std::u16string> items;
+    Sheet([&](HWND sheet) {
+      InDialog(sheet, 1356, [&](HWND manager) {
+        ctl::QueueFileAnswer(true, kFile);
+        EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1715)));
+        items = Items(manager, 1707);
+        EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
+      });
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+    });
+    EXPECT_TRUE(items.empty());
+    EXPECT_TRUE(AnyBoxSaid(kFile));
+    EXPECT_TRUE(Order().empty());
+    EXPECT_FALSE(ReadSet(1).ok) << "nothing of the file is stored";
   }
 
   static bool AnyBoxSaid(const std::u16string& part) {
@@ -278,53 +303,147 @@ TEST_F(FavSheetTest, AnExportToANameTooLongAsksAgain) {
 TEST_F(FavSheetTest, AFileOfAnotherModelIsRefusedWithItsPath) {
   WriteFile(u"Imported", 7);
   WritePrivateProfileStringW(u"Header", u"Model Name", u"Vorn Color Laser M999", kFile);
-  std::vector<std::u16string> items;
-  Sheet([&](HWND sheet) {
-    InDialog(sheet, 1356, [&](HWND manager) {
-      ctl::QueueFileAnswer(true, kFile);
-      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1715)));
-      items = Items(manager, 1707);
-      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
-    });
-    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
-  });
-  EXPECT_TRUE(items.empty());
-  EXPECT_TRUE(AnyBoxSaid(kFile));
-  EXPECT_TRUE(Order().empty());
-  EXPECT_FALSE(ReadSet(1).ok) << "no half set is left in the store";
+  ExpectImportRefused();
+}
+
+// A file whose values the model does not offer is refused as a whole,
+// with the file's path, and nothing of it is stored: the values the sheet
+// would never let a user choose, and margins outside the margins page's
+// ranges or leaving the paper no printable area.
+TEST_F(FavSheetTest, AFileWithValuesTheModelDoesNotOfferIsRefusedWhole) {
+  struct Case {
+    const char* name;
+    WORD setting;         // written valid, then its "Data" replaced; 0 none
+    LONGLONG valid;
+    const char16_t* data;
+    const char16_t* margins;  // a "Paper Margin" line for A5 (code 11), or null
+  } const cases[] = {
+      {"duplex 99", DDMID_DUPLEX, 2, u"99", nullptr},
+      {"7 pages per sheet", DDMID_PAGES_PER_SHEET, 2, u"7", nullptr},
+      {"a negative margin", 0, 0, nullptr, u"L-5,R46,T46,B46"},
+      {"a margin past its range", 0, 0, nullptr, u"L46,R46,T1000,B46"},
+      {"margins wider than the paper", 0, 0, nullptr, u"L800,R800,T46,B46"},
+      {"an absurd margin", 0, 0, nullptr, u"L46,R46,T46,B2147483647"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::ClearMessageBoxCalls();
+    WriteFile(u"Imported", 7, u"", c.setting, c.valid);
+    if (c.setting != 0) {
+      WORD key = 0;
+      ASSERT_TRUE(utl_SettingIdToExportKey(c.setting, &key));
+      WCHAR section[16] = {};
+      wsprintfW(section, u"%u", static_cast<unsigned>(key));
+      WCHAR probe[16] = {};
+      ASSERT_GT(GetPrivateProfileStringW(section, u"Data", u"", probe, 16, kFile), 0u);
+      ASSERT_TRUE(WritePrivateProfileStringW(section, u"Data", c.data, kFile));
+    }
+    if (c.margins != nullptr) {
+      ASSERT_TRUE(WritePrivateProfileStringW(u"Paper Margin", u"11", c.margins, kFile));
+      ASSERT_TRUE(WritePrivateProfileStringW(u"Header", u"Margins", u"1", kFile));
+    }
+    ExpectImportRefused();
+  }
+}
+
+// A file larger than any the writer makes is refused before it is read:
+// a crafted file of a megabyte once held the sheet for minutes. The file
+// is a good one padded with comment lines, which a reader skips.
+TEST_F(FavSheetTest, AnOversizedFileIsRefusedUnread) {
+  struct Case {
+    const char* name;
+    size_t padding;  // bytes of comment lines appended
+    int read;
+  } const cases[] = {
+      {"a file as written", 0, 1},
+      {"padded to the bound", FAV_FILE_BYTES / 2, 1},
+      {"padded past the bound", FAV_FILE_BYTES, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(u"Imported", 7);
+    const std::filesystem::path host = ctl::HostPath(kFile);
+    std::string bytes;
+    {
+      std::ifstream in(host, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_GE(bytes.size(), 2u);
+    const bool wide = static_cast<unsigned char>(bytes[0]) == 0xFF &&
+                      static_cast<unsigned char>(bytes[1]) == 0xFE;
+    const std::string line = "; kept for later\r\n";
+    std::string padding;
+    while (padding.size() + line.size() * (wide ? 2 : 1) <= c.padding) {
+      for (char ch : line) {
+        padding += ch;
+        if (wide) padding += '\0';
+      }
+    }
+    if (c.padding > 0) {
+      std::ofstream out(host, std::ios::binary | std::ios::trunc);
+      out << bytes << padding;
+    }
+    auto current = PrinterSettings();
+    auto settings = PrinterSettings();
+    FavFileContent content{};
+    EXPECT_EQ(fav_ReadSetFile(kFile, current.get(), settings.get(), &content), c.read);
+    fav_FreeFileContent(&content);
+  }
 }
 
 // An imported name that a listed set has already is put up for renaming:
-// OK is refused until it is changed.
+// OK is refused until it is changed, whatever the comment that came with
+// it (the name and comment fields once took the focus from each other
+// without end over a comment of two lines).
 TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
-  StoreSets(1);
-  WriteFile(u"Set A", 7);
-  bool closedWithDuplicate = false;
-  int selected = -1;
-  bool nameFocused = false;
-  Sheet([&](HWND sheet) {
-    InDialog(sheet, 1356, [&](HWND manager) {
-      ctl::QueueFileAnswer(true, kFile);
-      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1715)));
-      selected = ctl::ReadControl(ctl::FindControl(manager, 1707)).selection;
-      nameFocused = ctl::ReadControl(ctl::FindControl(manager, 1705)).focused;
-      ctl::Click(ctl::FindControl(manager, 1092));
-      closedWithDuplicate = !IsWindow(manager);
-      if (closedWithDuplicate) return;
-      EXPECT_TRUE(ctl::TypeText(ctl::FindControl(manager, 1705), u"Set B"));
-      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
+  struct Case {
+    const char* name;
+    std::u16string comment;
+  } const cases[] = {
+      {"no comment", u""},
+      {"one line", u"Office copies"},
+      {"two lines", u"Office copies\r\nfor the second floor"},
+      {"an empty middle line", u"first\r\n\r\nthird"},
+      {"a tab", u"A5\tthree copies"},
+      {"the longest comment", std::u16string(FAV_COMMENT_BYTES, u'c')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctl::ClearMessageBoxCalls();
+    StoreSets(1);
+    WriteFile(u"Set A", 7, c.comment);
+    bool closedWithDuplicate = false;
+    int selected = -1;
+    bool nameFocused = false;
+    std::u16string shownComment;
+    Sheet([&](HWND sheet) {
+      InDialog(sheet, 1356, [&](HWND manager) {
+        ctl::QueueFileAnswer(true, kFile);
+        EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1715)));
+        selected = ctl::ReadControl(ctl::FindControl(manager, 1707)).selection;
+        nameFocused = ctl::ReadControl(ctl::FindControl(manager, 1705)).focused;
+        shownComment = ctl::ReadControl(ctl::FindControl(manager, 1702)).text;
+        ctl::Click(ctl::FindControl(manager, 1092));
+        closedWithDuplicate = !IsWindow(manager);
+        if (closedWithDuplicate) return;
+        EXPECT_TRUE(ctl::TypeText(ctl::FindControl(manager, 1705), u"Set B"));
+        EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
+      });
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
     });
-    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
-  });
-  EXPECT_TRUE(AnyBoxSaid(u"\"Set A\" exists already"));
-  EXPECT_EQ(selected, 1);
-  EXPECT_TRUE(nameFocused);
-  EXPECT_FALSE(closedWithDuplicate);
-  ASSERT_EQ(Order(), (std::vector<WORD>{1, 2}));
-  EXPECT_EQ(ReadSet(1).name, u"Set A");
-  StoredSet renamed = ReadSet(2);
-  EXPECT_EQ(renamed.name, u"Set B");
-  EXPECT_EQ(Get(renamed.settings.get(), DDMID_COPIES), 7);
+    EXPECT_TRUE(AnyBoxSaid(u"\"Set A\" exists already"));
+    EXPECT_FALSE(AnyBoxSaid(u"comment"));
+    EXPECT_EQ(selected, 1);
+    EXPECT_TRUE(nameFocused);
+    EXPECT_EQ(shownComment, c.comment);
+    EXPECT_FALSE(closedWithDuplicate);
+    ASSERT_EQ(Order(), (std::vector<WORD>{1, 2}));
+    EXPECT_EQ(ReadSet(1).name, u"Set A");
+    StoredSet renamed = ReadSet(2);
+    EXPECT_EQ(renamed.name, u"Set B");
+    EXPECT_EQ(renamed.comment, c.comment);
+    EXPECT_EQ(Get(renamed.settings.get(), DDMID_COPIES), 7);
+  }
 }
 
 // The save dialog: a full list says so; a name of a listed set replaces

@@ -17,9 +17,14 @@ struct MessageBoxCall {
 };
 
 // Queue the answer of the next unanswered box (IDOK, IDCANCEL, ...). Boxes
-// beyond the queue answer their default button.
+// beyond the queue answer their default button, except that the same box
+// (owner, text, caption and type) shown more than 8 times in a row without
+// a scripted answer then answers the button that stops: Cancel, Abort or
+// No, whichever it has (OK for a box of OK alone).
 VORN_API void QueueMessageBoxAnswer(int answer);
-// Every box shown since the last reset or clear, oldest first.
+// The boxes shown since the last reset or clear, oldest first: the latest
+// kMessageBoxCallsKept of them.
+inline constexpr size_t kMessageBoxCallsKept = 1024;
 VORN_API std::vector<MessageBoxCall> MessageBoxCalls();
 VORN_API void ClearMessageBoxCalls();
 

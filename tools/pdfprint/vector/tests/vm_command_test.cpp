@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 namespace {
 
 using pptest::CommandTest;
@@ -56,6 +58,34 @@ TEST_F(CommandTest, ModeTakesRasterOrVector) {
   EXPECT_EQ(Run({"--help"}), kExitPrinted);
   EXPECT_THAT(out_, ::testing::HasSubstr("--mode NAME"));
   EXPECT_THAT(out_, ::testing::HasSubstr("raster, vector"));
+  EXPECT_THAT(out_, ::testing::HasSubstr("(default: vector;"));
+}
+
+TEST_F(CommandTest, WithoutAModePagesGoAsTheirOwnDrawing) {
+  // A blue rectangle: a Rectangle operator in vector mode, an image of it
+  // in raster mode.
+  const std::string pdf = Put("rect.pdf", pptest::PdfOfObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+      "<< /Length 25 >>\nstream\n0 0 1 rg 20 20 100 50 re f\nendstream"}));
+  const struct {
+    std::vector<std::string> mode;
+    bool rectangle, image;
+  } cases[] = {{{}, true, false}, {{"--mode", "vector"}, true, false}, {{"--mode", "raster"}, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode.empty() ? "no --mode" : c.mode[1]);
+    std::vector<std::string> args = c.mode;
+    args.insert(args.end(), {"-o", File("rect.prn"), pdf});
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    const std::string bytes = Read(File("rect.prn"));
+    const std::vector<std::string> ops =
+        pxl::FormatOperators(pxl::ReadJob({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}));
+    auto any = [&](const char* name) {
+      return std::any_of(ops.begin(), ops.end(), [&](const std::string& op) { return op.rfind(name, 0) == 0; });
+    };
+    EXPECT_EQ(any("Rectangle "), c.rectangle);
+    EXPECT_EQ(any("BeginImage "), c.image);
+  }
 }
 
 }  // namespace

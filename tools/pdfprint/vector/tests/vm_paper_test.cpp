@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -148,6 +149,15 @@ TEST_F(PaperTest, EachPageIsTurnedToThePaperUnlessAnOrientationIsAsked) {
     EXPECT_THAT(Problems(asked.job.bytes), ::testing::IsEmpty());
     ExpectPlaced(asked, pdf, 1, 0, 0, 1, 0, 0);
     EXPECT_LT(ExpectFitted(asked, pdf, 3, 2, w, h), 1);
+    // Landscape sheets are fed as every sheet is: each BeginPage names
+    // portrait, and the page's transform turns the page onto the sheet.
+    const std::vector<std::string> ops = pxl::FormatOperators(pxl::ReadJob(asked.job.bytes));
+    auto count = [&](const std::string& start) {
+      return std::count_if(ops.begin(), ops.end(), [&](const std::string& op) { return op.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(count("BeginPage "), 3);
+    EXPECT_EQ(count("BeginPage Orientation=ePortraitOrientation "), 3);
+    EXPECT_EQ(count("SetPageRotation PageAngle=sint16(90)"), 3);
     // Not asked for, the paper turns with the first page and a page of the
     // other orientation is turned onto it whole, at 100 % since it fits,
     // so that every sheet comes out with its page upright: a portrait page

@@ -1,0 +1,199 @@
+// Both property sheets of an installed M640xe as a user sees them: every
+// page, and every group dialog and sub-sheet their buttons open, walked
+// through the window system as the driver fills them. A list that stays
+// empty though the model offers options, a label that is not its text,
+// controls on top of each other and text cut by its control are findings.
+// With VORN_SHEETS_DIR set, every window walked is also drawn there with a
+// listing of its controls (`make sheets`).
+#include "ui_fixture.h"
+
+#include "settings/cat.h"
+#include "sheet/ui_session.h"
+#include "sheet/ui_tables.h"
+
+#include <platform/control/printui.h>
+#include <platform/control/ui.h>
+
+#include <ss_walk.h>
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+using ui_testing::UiSheetTest;
+
+// Every control table of a sheet kind: its pages (and their variants), the
+// groups they hold and the pages of the sub-sheets their buttons open.
+std::vector<const UiControlLayout*> SheetLayouts(INT sheetKind) {
+  std::vector<const UiControlLayout*> layouts;
+  auto add = [&](const UiControlLayout* layout) {
+    if (layout != nullptr && std::find(layouts.begin(), layouts.end(), layout) == layouts.end())
+      layouts.push_back(layout);
+  };
+  DWORD count = 0;
+  const UiSheetPage* pages = ui_SheetPages(sheetKind, &count);
+  for (DWORD i = 0; i < count; ++i) {
+    for (const UiPageEntry* entry : {pages[i].entry, pages[i].variant}) {
+      if (entry == nullptr) continue;
+      add(entry->layout);
+      for (DWORD g = 0; entry->dialog != nullptr && g < entry->dialog->groupCount; ++g)
+        add(entry->dialog->groups[g]->layout);
+    }
+  }
+  return layouts;
+}
+
+const UiButtonData* ButtonOf(const UiControlRecord& record) {
+  return record.type == UI_CTL_PUSH ? static_cast<const UiButtonData*>(record.typeData) : nullptr;
+}
+
+class SheetWalkTest : public UiSheetTest {
+ protected:
+  void SetUp() override {
+    UiSheetTest::SetUp();
+    settings_ = PrinterSettings();
+  }
+
+  // The table of the window: the one whose controls the window holds most
+  // completely (pages and groups share many ids, never all of them).
+  const UiControlLayout* LayoutOf(HWND window) const {
+    const UiControlLayout* best = nullptr;
+    double bestShare = 0;
+    for (const UiControlLayout* layout : layouts_) {
+      int present = 0, listed = 0;
+      for (DWORD i = 0; i < layout->count; ++i) {
+        const INT id = layout->controls[i].controlId;
+        if (id == UI_ID_NONE) continue;
+        ++listed;
+        if (GetDlgItem(window, id) != nullptr) ++present;
+      }
+      const double share = listed > 0 ? double(present) / listed : 0;
+      if (share > bestShare) best = layout, bestShare = share;
+    }
+    return bestShare >= 0.75 ? best : nullptr;
+  }
+
+  // What the model's description says of a setting: whether it offers
+  // options (a value it fixes is one too) and its name.
+  struct Model {
+    bool offers = false;
+    std::u16string name;  // empty: the setting has no list
+  };
+  const Model& ModelOf(WORD setting) {
+    auto known = model_.find(setting);
+    if (known != model_.end()) return known->second;
+    Model model;
+    OptionList* list = setting == 0 || setting >= 0x9000
+                           ? nullptr
+                           : cat_BuildOptionList(printer_, db_, setting, utl_GetResourceModule(), 0,
+                                                 nullptr, settings_.get(), nullptr, nullptr);
+    if (list != nullptr) {
+      model.offers = cat_GetListCount(list) > 0;
+      if (LPCWSTR name = cat_GetListName(list)) model.name = name;
+    }
+    cat_FreeOptionList(list);
+    return model_[setting] = model;
+  }
+
+  sheetshot::WalkOptions Options(const char* sub) {
+    sheetshot::WalkOptions options;
+    if (const char* dir = std::getenv("VORN_SHEETS_DIR"); dir != nullptr && *dir != 0)
+      options.folder = std::filesystem::path(dir) / sub;
+    options.opens = [this](HWND window, const ctl::ControlView& button) {
+      const UiControlLayout* layout = LayoutOf(window);
+      for (DWORD i = 0; layout != nullptr && i < layout->count; ++i) {
+        const UiButtonData* data = ButtonOf(layout->controls[i]);
+        if (layout->controls[i].controlId == button.id && data != nullptr &&
+            (data->kind == UI_BTN_GROUP_DIALOG || data->kind == UI_BTN_SUB_SHEET))
+          return true;
+      }
+      return false;
+    };
+    options.should_have_items = [this](HWND window, const ctl::ControlView& list) {
+      const UiControlLayout* layout = LayoutOf(window);
+      for (DWORD i = 0; layout != nullptr && i < layout->count; ++i) {
+        const UiControlRecord& record = layout->controls[i];
+        if (record.controlId != list.id || (record.type != UI_CTL_COMBO && record.type != UI_CTL_LIST))
+          continue;
+        for (INT k = 0; k < record.valueCount; ++k)
+          if (ModelOf(record.keys[k].id).offers) return true;
+      }
+      return false;
+    };
+    // A label the engine composes for a control on its type's default reads
+    // the setting's name from the description and, but on check boxes, the
+    // colon after it.
+    options.label_text = [this](HWND window, const ctl::ControlView& label, std::u16string* expected) {
+      const UiControlLayout* layout = LayoutOf(window);
+      for (DWORD i = 0; layout != nullptr && i < layout->count; ++i) {
+        const UiControlRecord& record = layout->controls[i];
+        if (record.labelId != label.id || record.labelString == UI_ID_NONE ||
+            record.handler != nullptr || record.valueCount < 1 || record.type == UI_CTL_PUSH)
+          continue;
+        const Model& model = ModelOf(record.keys[0].id);
+        if (model.name.empty()) return false;
+        WCHAR suffix[16] = {};
+        if (record.type != UI_CTL_CHECK) LoadStringW(utl_GetResourceModule(), 466, suffix, 16);
+        *expected = model.name + suffix;
+        return true;
+      }
+      return false;
+    };
+    return options;
+  }
+
+  // Walks the sheet of the kind; the walk's findings.
+  std::vector<sheetshot::Finding> Walk(ctl::PrinterSheet kind, INT sheetKind, const char* name) {
+    layouts_ = SheetLayouts(sheetKind);
+    sheetshot::Walker walker(Options(name));
+    EXPECT_TRUE(walker.WalkPrinterSheet(kPrinter, kind, name)) << name;
+    walked_.insert(walked_.end(), walker.walked().begin(), walker.walked().end());
+    return walker.findings();
+  }
+
+  std::unique_ptr<SettingsBuffer> settings_;
+  std::vector<const UiControlLayout*> layouts_;
+  std::map<WORD, Model> model_;
+  std::vector<std::string> walked_;
+};
+
+std::string Describe(const std::vector<sheetshot::Finding>& findings) {
+  std::string text;
+  for (const auto& f : findings) text += f.where + " " + std::to_string(f.id) + ": " + f.what + "\n";
+  return text;
+}
+
+TEST_F(SheetWalkTest, EveryPageGroupAndSubSheetShowsWhatTheModelOffers) {
+  auto findings = Walk(ctl::PrinterSheet::kDocument, UI_SHEET_DOCUMENT, "document");
+  const auto device = Walk(ctl::PrinterSheet::kDevice, UI_SHEET_DEVICE, "device");
+  findings.insert(findings.end(), device.begin(), device.end());
+  EXPECT_GE(walked_.size(), 10u);
+  EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
+}
+
+// What the M640xe's model does not have is not offered on the layout
+// page: the media (setting 327) shows neither its name nor its label, the
+// insert side's two radio buttons (settings 448 to 450) are not there, and
+// the insert sheets the model fixes off (404-406) are not shown as on.
+TEST_F(SheetWalkTest, TheLayoutPageHidesWhatTheModelLacks) {
+  std::vector<ctl::ControlView> shown;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    shown = ctl::ReadWindow(ctl::CurrentSheetPage(sheet));
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
+  ASSERT_FALSE(shown.empty());
+  for (const ctl::ControlView& view : shown) {
+    EXPECT_TRUE(view.id != 1176 && view.id != 1530 && view.id != 1773 && view.id != 1774)
+        << view.id << " \"" << std::string(view.text.begin(), view.text.end()) << "\" is shown";
+    if (view.id >= 1620 && view.id <= 1622) {
+      EXPECT_EQ(view.check, BST_UNCHECKED) << view.id;
+    }
+  }
+}
+
+}  // namespace

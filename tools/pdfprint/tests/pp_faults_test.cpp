@@ -1,0 +1,233 @@
+// Print-command runs on a system in trouble: a full disk, a limit on file
+// sizes, an output that is a device. Each ends with one line that says
+// what went wrong and where, and nothing is left in the wrong place.
+#include "pp_fixture.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <zlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using pptest::CommandTest;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace fs = std::filesystem;
+
+// The driver keeps the pages of a raster job in a working file on the
+// system's disk and asks, in a box nobody here answers, to free space when
+// that disk is full. The print ends all the same, saying so.
+TEST_F(CommandTest, AFullDiskEndsThePrintInEitherModeSayingSo) {
+  // The sample's page images (raster mode): a job far over the limit.
+  const std::string out = File("out.prn");
+  ASSERT_EQ(Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
+  fs::remove(out);
+  for (const char* mode : {"raster", "vector"}) {
+    SCOPED_TRACE(mode);
+    int failed = 0;
+    for (std::uint64_t free : {0u, 4096u, 16384u}) {
+      SCOPED_TRACE(free);
+      ctl::ClearMessageBoxCalls();
+      ctl::SetDiskFreeBytes(free);
+      const int status = Run({"--mode", mode, "-o", out, PDFPRINT_SAMPLE});
+      ctl::SetDiskFreeBytes(std::nullopt);
+      if (status == kExitPrinted) continue;  // the job fitted
+      ++failed;
+      EXPECT_EQ(status, kExitFailed);
+      EXPECT_THAT(err_, HasSubstr(": the disk is full (the job is spooled in " +
+                                  (Root() / "sysroot" / "spool" / "jobs").string() + ")\n"));
+      EXPECT_THAT(err_, Not(HasSubstr("Windows error")));
+      EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+      EXPECT_LE(ctl::MessageBoxCalls().size(), 9u);
+      EXPECT_FALSE(fs::exists(out));
+    }
+    EXPECT_GT(failed, 0);
+  }
+}
+
+// A limit on file sizes (ulimit -f) fails the print with a line, where it
+// would otherwise kill the command.
+TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
+  // The sample's page images (raster mode): a job far over the limit.
+  const std::string out = File("out.prn");
+  ASSERT_EQ(Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
+  fs::remove(out);
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  rlimit limit = was;
+  limit.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int status = Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE});
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_THAT(err_, HasSubstr(": file too large"));
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// An output that is a character device or a FIFO takes the job as a
+// stream; it is never replaced by a file.
+TEST_F(CommandTest, AnOutputDeviceOrFifoTakesTheJobInPlace) {
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 2));
+  ASSERT_EQ(Run({"-o", "/dev/null", pdf}), kExitPrinted) << err_;
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+  const std::string fifo = File("printer");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = Read(fifo); });
+  const int status = Run({"-o", fifo, pdf});
+  // A reader still waiting (the command never opened the FIFO) is let go.
+  if (const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); release >= 0)
+    ::close(release);
+  reader.join();
+  EXPECT_EQ(status, kExitPrinted) << err_;
+  EXPECT_EQ(received.rfind("\x1B%-12345X", 0), 0u);
+  EXPECT_THAT(pptest::JobProblems({received.begin(), received.end()}), ::testing::IsEmpty());
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(std::distance(fs::directory_iterator(files_), fs::directory_iterator()), 2);
+}
+
+// What a person typed comes back on one line, its control characters shown
+// escaped; options the printer's rules do not allow together are a bad
+// command line, with the status --help gives for one.
+TEST_F(CommandTest, ErrorLinesShowControlCharactersAndRuleConflictsAreUsageErrors) {
+  ASSERT_EQ(Run({"--help"}), kExitPrinted);
+  ASSERT_THAT(out_, HasSubstr("2 for a bad command line"));
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false));
+  const struct {
+    std::vector<std::string> args;
+    std::string line;
+  } cases[] = {
+      {{"--tray", "tray\n2\x1b[31m", pdf}, "unknown value 'tray\\n2\\x1b[31m' for --tray"},
+      {{"--bogus\r\t\x7f", pdf}, "unknown option '--bogus\\r\\t\\x7f'"},
+      {{"--tray", "tray2", pdf},
+       "Paper Source: Tray 2 conflicts with Optional Paper Tray : Not Installed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(Run(c.args), kExitUsage);
+    EXPECT_THAT(err_, HasSubstr(c.line));
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_EQ(std::count_if(err_.begin(), err_.end() - 1,
+                            [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }),
+              0);
+  }
+}
+
+// A one-page PDF whose page draws `content` with the resources given.
+std::string PageOf(const std::string& mediaBox, const std::string& content,
+                   const std::string& resources = "<< >>",
+                   const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources " + resources +
+          " /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+          "\nendstream",
+  };
+  objects.insert(objects.end(), more.begin(), more.end());
+  return pptest::PdfOfObjects(objects);
+}
+
+// `size` bytes of spaces deflated, as a FlateDecode stream holds them.
+std::string Deflated(std::size_t size) {
+  z_stream z{};
+  deflateInit2(&z, 1, Z_DEFLATED, 15, 9, Z_RLE);
+  const std::string chunk(1 << 20, ' ');
+  std::string out;
+  std::vector<unsigned char> buffer(1 << 16);
+  for (std::size_t fed = 0; fed < size;) {
+    const std::size_t take = std::min(chunk.size(), size - fed);
+    fed += take;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    z.avail_in = static_cast<uInt>(take);
+    const int flush = fed < size ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// Small hostile files that would hold the command for minutes or take
+// gigabytes: each is refused before anything is printed, with one line,
+// in either mode and on the PostScript road.
+TEST_F(CommandTest, APageBeyondWhatAJobNeedsIsRefusedAsTooLarge) {
+  std::string saves;
+  for (int i = 0; i < 200000; ++i) saves += "q ";
+  const std::string inflating = Deflated(std::size_t{300} << 20);
+  const struct {
+    const char* name;
+    std::string pdf;
+    std::string line;
+    bool everyRoad = true;  // the check comes before the road: one is enough where it is slow
+  } cases[] = {
+      {"a page 1e10 points wide", PageOf("[0 0 10000000000 200]", ""),
+       "page 1 is too large: 1e+10 x 200 points"},
+      {"a page 1e40 points high", PageOf("[0 0 200 1" + std::string(40, '0') + "]", ""),
+       "page 1 is too large: 200 x 1e+40 points"},
+      {"a page of endless size", PageOf("[0 0 1" + std::string(400, '0') + " 200]", ""),
+       "page 1 is too large: inf x 200 points"},
+      {"an image of 100000 x 100000 pixels in 300 bytes",
+       PageOf("[0 0 200 200]", "q 200 0 0 200 0 0 cm /Im1 Do Q", "<< /XObject << /Im1 5 0 R >> >>",
+              {"<< /Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace "
+               "/DeviceGray /BitsPerComponent 8 /Length 300 >>\nstream\n" +
+               std::string(300, '\x80') + "\nendstream"}),
+       "page 1 is too large: an image of 100000 x 100000 pixels"},
+      {"200000 nested saves", PageOf("[0 0 200 200]", saves),
+       "page 1 is too large: graphics states saved more than 4096 deep"},
+      {"a content stream inflating to 300 MiB",
+       pptest::PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+                             "<< /Length " + std::to_string(inflating.size()) +
+                                 " /Filter /FlateDecode >>\nstream\n" + inflating + "\nendstream"}),
+       "page 1 is too large: its content inflates past 256 MiB", false},
+  };
+  const std::vector<std::vector<std::string>> roads = {
+      {"--mode", "raster"}, {"--mode", "vector"}, {"--driver", "ps"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Put("hostile.pdf", c.pdf);
+    for (const auto& road : roads) {
+      if (!c.everyRoad && &road != &roads.front()) continue;
+      SCOPED_TRACE(road[1]);
+      std::vector<std::string> args = road;
+      args.insert(args.end(), {"-o", File("out.prn"), pdf});
+      EXPECT_EQ(Run(args), kExitFailed);
+      EXPECT_THAT(err_, HasSubstr(c.line));
+      EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+      EXPECT_FALSE(fs::exists(File("out.prn")));
+    }
+  }
+  // Within the limits the same shapes print.
+  std::string nested;
+  for (int i = 0; i < 100; ++i) nested += "q ";
+  for (int i = 0; i < 100; ++i) nested += "Q ";
+  EXPECT_EQ(Run({"-o", File("out.prn"),
+                 Put("fine.pdf", PageOf("[0 0 14400 200]", nested + "0 0 10 10 re f"))}),
+            kExitPrinted)
+      << err_;
+}
+
+}  // namespace

@@ -1,0 +1,271 @@
+#include "ss_walk.h"
+
+#include <platform/control.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace sheetshot {
+namespace {
+
+constexpr int kCheckBoxSize = 13;  // the box of a check box or radio button, and 4 pixels after it
+
+// UTF-8 for the listing, the line breaks and tabs of a text spelled out.
+std::string Narrow(const std::u16string& text) {
+  std::u16string spelled;
+  for (char16_t c : text) {
+    if (c == u'\r') spelled += u"\\r";
+    else if (c == u'\n') spelled += u"\\n";
+    else if (c == u'\t') spelled += u"\\t";
+    else spelled += c;
+  }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, spelled.c_str(), static_cast<int>(spelled.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(std::max(size, 0)), '\0');
+  if (size > 0)
+    WideCharToMultiByte(CP_UTF8, 0, spelled.c_str(), static_cast<int>(spelled.size()), out.data(), size,
+                        nullptr, nullptr);
+  return out;
+}
+
+bool IsClass(const ctl::ControlView& view, const char16_t* name) {
+  const std::u16string& a = view.class_name;
+  const std::u16string b = name;
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// A label's text as it reads: "&&" is an ampersand, any other "&" marks
+// the letter after it.
+std::u16string WithoutMnemonics(const std::u16string& text) {
+  std::u16string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    out += text[i];
+  }
+  return out;
+}
+
+DWORD ButtonType(const ctl::ControlView& view) { return view.style & 0x0F; }
+bool IsPushButton(const ctl::ControlView& view) {
+  return IsClass(view, u"Button") && (ButtonType(view) == BS_PUSHBUTTON || ButtonType(view) == BS_DEFPUSHBUTTON);
+}
+bool IsGroupBox(const ctl::ControlView& view) { return IsClass(view, u"Button") && ButtonType(view) == BS_GROUPBOX; }
+DWORD StaticType(const ctl::ControlView& view) { return view.style & 0x1F; }
+bool IsTextStatic(const ctl::ControlView& view) {
+  if (!IsClass(view, u"Static")) return false;
+  const DWORD type = StaticType(view);
+  return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
+}
+// Controls that lie over others by design: group boxes and frames around
+// them, an up-down on its buddy's edge.
+bool MayOverlap(const ctl::ControlView& view) {
+  if (IsGroupBox(view) || IsClass(view, u"msctls_updown32")) return true;
+  return IsClass(view, u"Static") && !IsTextStatic(view) && StaticType(view) != SS_ICON &&
+         StaticType(view) != SS_BITMAP && StaticType(view) != SS_OWNERDRAW;
+}
+
+bool Intersect(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::string RectText(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " + std::to_string(r.right - r.left) + "x" +
+         std::to_string(r.bottom - r.top);
+}
+
+// How far the text of a button or static runs past its control, in pixels
+// (0 when it fits), measured with the control's own font as the control
+// draws it; *line gets the width the text takes on one line.
+int Overrun(const ctl::ControlView& view, int* line) {
+  *line = 0;
+  if (view.text.empty()) return 0;
+  const bool button = IsClass(view, u"Button");
+  if (!button && !IsTextStatic(view)) return 0;
+  RECT room{0, 0, view.rect.right - view.rect.left, view.rect.bottom - view.rect.top};
+  UINT format = DT_CALCRECT | DT_EXPANDTABS;
+  if (button) {
+    const DWORD type = ButtonType(view);
+    if (type == BS_OWNERDRAW || (view.style & (BS_ICON | BS_BITMAP)) != 0) return 0;
+    if (type == BS_GROUPBOX) {
+      room.right -= 2 * 8 + 4;
+      format |= DT_SINGLELINE;
+    } else if (IsPushButton(view)) {
+      room.right -= 8;
+      room.bottom -= 4;
+      format |= (view.style & BS_MULTILINE) != 0 ? DT_WORDBREAK : DT_SINGLELINE;
+    } else {
+      room.right -= kCheckBoxSize + 4;
+      format |= (view.style & BS_MULTILINE) != 0 ? DT_WORDBREAK : DT_SINGLELINE;
+    }
+  } else {
+    const DWORD type = StaticType(view);
+    format |= type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP ? DT_SINGLELINE : DT_WORDBREAK;
+    if ((view.style & SS_NOPREFIX) != 0) format |= DT_NOPREFIX;
+  }
+  HDC dc = GetDC(view.window);
+  if (dc == nullptr) return 0;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(view.window, WM_GETFONT, 0, 0));
+  HGDIOBJ old = font != nullptr ? SelectObject(dc, font) : nullptr;
+  RECT need{0, 0, std::max<LONG>(room.right, 1), 0};
+  DrawTextW(dc, view.text.c_str(), -1, &need, format);
+  RECT single{0, 0, 1, 0};
+  DrawTextW(dc, view.text.c_str(), -1, &single, (format & ~static_cast<UINT>(DT_WORDBREAK)) | DT_SINGLELINE);
+  *line = single.right + (room.right < view.rect.right - view.rect.left ? view.rect.right - view.rect.left - room.right : 0);
+  if (old != nullptr) SelectObject(dc, old);
+  ReleaseDC(view.window, dc);
+  const int wide = need.right - room.right;
+  // A single line is drawn centred in the control's height; more lines from
+  // its top.
+  const int tall = (format & DT_SINGLELINE) != 0 ? 0 : need.bottom - room.bottom;
+  return std::max({0, wide, tall});
+}
+
+}  // namespace
+
+std::string ListingLine(const ctl::ControlView& view) {
+  std::string line = std::to_string(view.id) + " " + Narrow(view.class_name) + " \"" + Narrow(view.text) + "\"";
+  if (!view.items.empty() || IsClass(view, u"ComboBox") || IsClass(view, u"ListBox")) {
+    line += " items=[";
+    for (size_t i = 0; i < view.items.size(); ++i) line += (i > 0 ? "|" : "") + Narrow(view.items[i]);
+    line += "] sel=" + std::to_string(view.selection);
+  }
+  if (IsClass(view, u"Button") && !IsPushButton(view) && !IsGroupBox(view))
+    line += view.check == BST_CHECKED ? " checked" : view.check == BST_INDETERMINATE ? " indeterminate" : " unchecked";
+  if (view.maximum != view.minimum)
+    line += " pos=" + std::to_string(view.position) + " range=" + std::to_string(view.minimum) + ".." +
+            std::to_string(view.maximum);
+  line += view.enabled ? " enabled" : " disabled";
+  if (view.focused) line += " focused";
+  line += " at " + RectText(view.rect);
+  return line;
+}
+
+void Walker::WalkSheet(HWND sheet, const std::string& name) {
+  for (int i = 0;; ++i) {
+    if (!ctl::SelectSheetPage(sheet, i)) break;
+    HWND page = ctl::CurrentSheetPage(sheet);
+    if (page == nullptr) break;
+    WalkWindow(sheet, page, name + "-page-" + std::to_string(i + 1), options_.depth);
+  }
+  ctl::SelectSheetPage(sheet, 0);
+}
+
+bool Walker::WalkPrinterSheet(const std::u16string& printer, ctl::PrinterSheet kind, const std::string& name) {
+  bool walked = false;
+  OnNextDialog([&](HWND sheet) {
+    WalkSheet(sheet, name);
+    walked = true;
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(printer, kind);
+  return walked;
+}
+
+void Walker::WalkDialog(HWND dialog, const std::string& name, int depth) {
+  if (ctl::CurrentSheetPage(dialog) != nullptr) {
+    for (int i = 0;; ++i) {
+      if (!ctl::SelectSheetPage(dialog, i)) break;
+      HWND page = ctl::CurrentSheetPage(dialog);
+      if (page == nullptr) break;
+      WalkWindow(dialog, page, name + "-page-" + std::to_string(i + 1), depth);
+    }
+    return;
+  }
+  WalkWindow(dialog, dialog, name, depth);
+}
+
+void Walker::WalkWindow(HWND frame, HWND window, const std::string& name, int depth) {
+  const std::vector<ctl::ControlView> views = ctl::ReadWindow(window);
+  walked_.push_back(name);
+  Record(frame, name, views);
+  Check(window, name, views);
+  if (depth <= 0 || !options_.opens) return;
+  for (const ctl::ControlView& seen : views) {
+    if (seen.window == window || !IsPushButton(seen) || !IsWindow(seen.window)) continue;
+    const ctl::ControlView button = ctl::ReadControl(seen.window);
+    if (!button.visible || !button.enabled || !options_.opens(window, button)) continue;
+    const std::string inner = name + "-" + std::to_string(button.id);
+    OnNextDialog([this, inner, depth](HWND dialog) {
+      WalkDialog(dialog, inner, depth - 1);
+      Close(dialog);
+    });
+    ctl::Click(button.window);
+    next_ = nullptr;
+  }
+}
+
+// One script at most waits in the window system's queue: a click that
+// opened nothing leaves it there for the next dialog, which then runs
+// whatever the walk asks of that one.
+void Walker::OnNextDialog(std::function<void(HWND)> play) {
+  next_ = std::move(play);
+  if (pending_ > 0) return;
+  ++pending_;
+  ctl::QueueDialogScript([this](HWND dialog, DLGPROC) {
+    --pending_;
+    const auto walk = std::move(next_);
+    next_ = nullptr;
+    if (walk) walk(dialog);
+    else Close(dialog);
+  });
+}
+
+void Walker::Close(HWND dialog) {
+  if (!IsWindow(dialog)) return;
+  if (ctl::CurrentSheetPage(dialog) != nullptr) {
+    ctl::PressSheetButton(dialog, IDCANCEL);
+    return;
+  }
+  HWND cancel = GetDlgItem(dialog, IDCANCEL);
+  if (cancel == nullptr || !ctl::Click(cancel)) {
+    HWND named = ctl::FindControlByText(dialog, u"Cancel");
+    if (named == nullptr || !ctl::Click(named)) EndDialog(dialog, IDCANCEL);
+  }
+}
+
+void Walker::Record(HWND frame, const std::string& name, const std::vector<ctl::ControlView>& views) {
+  if (options_.folder.empty()) return;
+  std::filesystem::create_directories(options_.folder);
+  ctl::WritePng(ctl::DrawWindow(frame), (options_.folder / (name + ".png")).string());
+  std::ofstream out(options_.folder / (name + ".txt"));
+  for (const ctl::ControlView& view : views) out << ListingLine(view) << "\n";
+}
+
+void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::ControlView>& views) {
+  auto add = [&](int id, const std::string& what) { findings_.push_back({name, id, what}); };
+  std::vector<const ctl::ControlView*> shown;
+  for (const ctl::ControlView& view : views) {
+    if (view.window == window || !view.visible) continue;
+    shown.push_back(&view);
+    const bool list = IsClass(view, u"ComboBox") || IsClass(view, u"ListBox");
+    if (list && view.enabled && view.items.empty() && options_.should_have_items &&
+        options_.should_have_items(window, view))
+      add(view.id, "an enabled list without items, where the model offers options");
+    std::u16string expected;
+    if (options_.label_text && options_.label_text(window, view, &expected) &&
+        WithoutMnemonics(view.text) != WithoutMnemonics(expected))
+      add(view.id, "the label reads \"" + Narrow(view.text) + "\", its text is \"" + Narrow(expected) + "\"");
+    if (IsClass(view, u"Button") && !IsPushButton(view) && !IsGroupBox(view) && view.text.empty() &&
+        ButtonType(view) != BS_OWNERDRAW)
+      add(view.id, "a check box or radio button without a name");
+    int line = 0;
+    if (const int past = Overrun(view, &line); past > 0)
+      add(view.id, "\"" + Narrow(view.text) + "\" runs " + std::to_string(past) + " pixels past its control (" +
+                       RectText(view.rect) + "; on one line it takes " + std::to_string(line) + ")");
+  }
+  for (size_t i = 0; i < shown.size(); ++i) {
+    for (size_t j = i + 1; j < shown.size(); ++j) {
+      const ctl::ControlView& a = *shown[i];
+      const ctl::ControlView& b = *shown[j];
+      if (GetParent(a.window) != GetParent(b.window) || MayOverlap(a) || MayOverlap(b)) continue;
+      if (Intersect(a.rect, b.rect))
+        add(a.id, "overlaps " + std::to_string(b.id) + " (" + RectText(a.rect) + " and " + RectText(b.rect) + ")");
+    }
+  }
+}
+
+}  // namespace sheetshot
