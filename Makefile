@@ -32,7 +32,7 @@ PDFPRINT = $(RELEASE_DIR)/tools/pdfprint/pdfprint
 PRINT_INPUT = $(if $(FILE),$(FILE),$(RELEASE_DIR)/tools/pdfprint/sample.pdf)
 
 .PHONY: all deps configure build check test clean fuzz-configure fuzz-build fuzz fuzz-run \
-        release-configure tsan print bench sheets
+        release-configure tsan tsan-build tsan-run print bench sheets
 
 all: build
 
@@ -67,16 +67,38 @@ fuzz: fuzz-build
 
 # The language monitor's tests once more, under ThreadSanitizer: data races
 # and the order its locks are taken in.
-tsan: deps
+tsan-build: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_CI=ON -DVORN_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS) --target langmon_tests jobmon stwatch
+
+# Runs the language monitor's tests of an already built TSan tree.
+tsan-run:
 	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 	  ctest -L langmon --output-on-failure -j $(JOBS) --timeout 300
 
-test: build fuzz-build
-	$(MAKE) check
-	$(MAKE) fuzz-run
-	$(MAKE) tsan
+tsan: tsan-build
+	$(MAKE) tsan-run
+
+# `make test` runs CI's phases one after the other and ends with what each
+# cost, in wall seconds and in CPU seconds (user + system over all jobs),
+# also when one failed; PHASE_LOG keeps the figures. The fuzz and TSan
+# builds count their trees' configure steps. Packages are installed once (-o).
+PHASE_LOG ?= $(BUILD_DIR)/phase-times.txt
+TIMED = scripts/timed $(PHASE_LOG)
+SUB_MAKE = $(MAKE) --no-print-directory -o deps
+
+test:
+	@rm -f $(PHASE_LOG)
+	@status=0; \
+	$(TIMED) install $(MAKE) --no-print-directory deps && \
+	$(TIMED) configure $(SUB_MAKE) configure && \
+	$(TIMED) checked-build $(SUB_MAKE) -o configure build && \
+	$(TIMED) fuzz-build $(SUB_MAKE) fuzz-build && \
+	$(TIMED) tests $(SUB_MAKE) check && \
+	$(TIMED) fuzz-run $(SUB_MAKE) fuzz-run && \
+	$(TIMED) tsan-build $(SUB_MAKE) tsan-build && \
+	$(TIMED) tsan-run $(SUB_MAKE) tsan-run || status=$$?; \
+	echo; echo "make test: phases"; scripts/timed --report $(PHASE_LOG); exit $$status
 
 release-configure: deps
 	cmake -S . -B $(RELEASE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release

@@ -29,6 +29,22 @@ elseif(VORN_CI OR VORN_FUZZ)
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Sanitizer builds compile at -O1, the level the sanitizers' own guides
+# build at: about a third less to compile than -O2. The tests take about a
+# fifth more CPU time (with their own sources unoptimised, below), a tenth
+# of the compile time this saves. The release build keeps -O2.
+if(VORN_SANITIZE)
+  foreach(lang C CXX)
+    string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
+           "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
+  endforeach()
+  # At -O1 gcc no longer follows how long a string can be, and takes every
+  # text cut to its buffer on purpose (snprintf) for a mistake; -O2 builds
+  # keep that warning.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-format-truncation)
+  endif()
+endif()
 
 # The optimised build (Release: the print command and the benchmarks)
 # optimises at -O2, the checked build's level. At -O3 gcc's wider inlining
@@ -74,8 +90,11 @@ endif()
 
 find_program(VORN_CCACHE ccache)
 if(VORN_CCACHE)
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${VORN_CCACHE})
-  set(CMAKE_C_COMPILER_LAUNCHER ${VORN_CCACHE})
+  # The test sources read a precompiled header, which ccache takes only
+  # when told that the header's macros and time stamps may be trusted.
+  set(vorn_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros ${VORN_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${vorn_launcher})
+  set(CMAKE_C_COMPILER_LAUNCHER ${vorn_launcher})
 endif()
 
 # vorn_add_module(<name> [SUFFIX <ext>] SOURCES ... [LIBS ...] [RESOURCES <script>])
@@ -143,24 +162,40 @@ elseif(IS_DIRECTORY /dev/shm)
   endif()
 endif()
 
+# vorn_test_options(<target>): what every test program is compiled with.
+# The test sources themselves (the code under test keeps the build's level)
+# are most of what CI compiles. Unoptimised, their assertion macros compile
+# in a sixth less time than at -Og; GoogleTest's headers, which every test
+# source reads, come from one precompiled header (another sixth), made once
+# by vorn_test_pch for all test programs.
+function(vorn_test_options target)
+  target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock)
+  if(VORN_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+  endif()
+  target_compile_definitions(${target} PRIVATE
+    VORN_MODULE_DIR="${VORN_MODULE_DIR}"
+    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
 # vorn_add_tests(<label> SOURCES ... [LIBS ...] [DEPENDS targets...])
 # One GoogleTest executable per folder, labelled by folder for ctest -L.
 function(vorn_add_tests label)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
   set(exe ${label}_tests)
   add_executable(${exe} ${T_SOURCES})
-  target_link_libraries(${exe} PRIVATE platform platform_testing GTest::gtest_main GTest::gmock ${T_LIBS})
-  # The test sources themselves (the code under test keeps the build's
-  # level) are most of what CI compiles: at -Og their assertion macros
-  # compile in a third of the time of -O2, and the tests run no slower.
-  if(VORN_SANITIZE)
-    target_compile_options(${exe} PRIVATE -Og)
-    target_sources(${exe} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+  target_link_libraries(${exe} PRIVATE platform platform_testing ${T_LIBS})
+  vorn_test_options(${exe})
+  # The owner of the precompiled header: a program of the same options
+  # that nothing else needs (built only for its header).
+  if(NOT TARGET vorn_test_pch)
+    add_executable(vorn_test_pch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+    vorn_test_options(vorn_test_pch)
+    target_precompile_headers(vorn_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  target_compile_definitions(${exe} PRIVATE
-    VORN_MODULE_DIR="${VORN_MODULE_DIR}"
-    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_precompile_headers(${exe} REUSE_FROM vorn_test_pch)
   if(T_DEPENDS)
     add_dependencies(${exe} ${T_DEPENDS})
   endif()
@@ -235,9 +270,10 @@ function(vorn_add_fuzz_tests)
     set(seconds ${VORN_FUZZ_SECONDS})
     set(runs -1)
   else()
+    # At least two seconds each: on few cores the run stays near its budget.
     math(EXPR seconds "${VORN_FUZZ_BUDGET} * ${VORN_FUZZ_JOBS} / ${count}")
-    if(seconds LESS 5)
-      set(seconds 5)
+    if(seconds LESS 2)
+      set(seconds 2)
     endif()
     set(runs ${VORN_FUZZ_RUNS})
   endif()
@@ -274,11 +310,6 @@ if(VORN_FUZZ)
   if(VORN_HAVE_LIBFUZZER)
     # Coverage for the libraries the fuzzers link.
     add_compile_options(-fsanitize=fuzzer-no-link)
-    # -O1, as libFuzzer's own guide builds: a third less to compile than -O2.
-    foreach(lang C CXX)
-      string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_${lang}_FLAGS_RELWITHDEBINFO
-             "${CMAKE_${lang}_FLAGS_RELWITHDEBINFO}")
-    endforeach()
     cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorn_add_fuzz_tests)
   else()
     message(STATUS "VORN_FUZZ: the compiler has no libFuzzer; fuzz targets are left out")
