@@ -245,6 +245,8 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
     if (list && view.enabled && view.items.empty() && options_.should_have_items &&
         options_.should_have_items(window, view))
       add(view.id, "an enabled list without items, where the model offers options");
+    if (view.enabled && options_.must_be_disabled && options_.must_be_disabled(window, view))
+      add(view.id, "enabled, though the model has no setting for it");
     std::u16string expected;
     if (options_.label_text && options_.label_text(window, view, &expected) &&
         WithoutMnemonics(view.text) != WithoutMnemonics(expected))

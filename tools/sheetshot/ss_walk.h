@@ -32,6 +32,10 @@ struct WalkOptions {
   // Whether an enabled list control with no items shows a setting that the
   // model offers options for (a finding). Null: no list is checked.
   std::function<bool(HWND window, const ctl::ControlView& list)> should_have_items;
+  // Whether the control shows a setting that the model does not have and
+  // so must not be offered enabled (an enabled one is a finding). Null: no
+  // control is checked.
+  std::function<bool(HWND window, const ctl::ControlView& control)> must_be_disabled;
   // The text a label control must show (mnemonics aside); false when the
   // control is no label the driver composes. Null: no label is checked.
   std::function<bool(HWND window, const ctl::ControlView& label, std::u16string* expected)> label_text;

@@ -1,13 +1,15 @@
 // Both property sheets of an installed M640xe as a user sees them: every
 // page, and every group dialog and sub-sheet their buttons open, walked
 // through the window system as the driver fills them. A list that stays
-// empty though the model offers options, a label that is not its text,
-// controls on top of each other and text cut by its control are findings.
+// empty though the model offers options, a list left enabled for a setting
+// the model lacks, a label that is not its text, controls on top of each
+// other and text cut by its control are findings.
 // With VORN_SHEETS_DIR set, every window walked is also drawn there with a
 // listing of its controls (`make sheets`).
 #include "ui_fixture.h"
 
 #include "settings/cat.h"
+#include "sheet/ui_handlers.h"
 #include "sheet/ui_session.h"
 #include "sheet/ui_tables.h"
 
@@ -120,6 +122,27 @@ class SheetWalkTest : public UiSheetTest {
           continue;
         for (INT k = 0; k < record.valueCount; ++k)
           if (ModelOf(record.keys[k].id).offers) return true;
+      }
+      return false;
+    };
+    // A list of one setting's options whose setting the model lacks has
+    // nothing to choose from: the list's default handler shows it disabled.
+    // (A list that shows options took them from a setting the model has,
+    // whatever the description built here for its keys.)
+    options.must_be_disabled = [this](HWND window, const ctl::ControlView& control) {
+      if (!control.items.empty()) return false;
+      const UiControlLayout* layout = LayoutOf(window);
+      for (DWORD i = 0; layout != nullptr && i < layout->count; ++i) {
+        const UiControlRecord& record = layout->controls[i];
+        if (record.controlId != control.id || (record.type != UI_CTL_COMBO && record.type != UI_CTL_LIST))
+          continue;
+        const auto* data = static_cast<const UiListTypeData*>(record.typeData);
+        if (data == nullptr || data->kind != UI_LIST_KIND_OPTIONS || record.valueCount < 1 ||
+            (data->flags & UI_LIST_FILLED_BY_CALLBACK) != 0)
+          return false;
+        for (INT k = 0; k < record.valueCount; ++k)
+          if (record.keys[k].id >= 0x9000 || !ModelOf(record.keys[k].id).name.empty()) return false;
+        return true;
       }
       return false;
     };
