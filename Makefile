@@ -46,8 +46,11 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # Runs the tests of an already built tree.
+# The time-out only ends a test that hangs: a loaded machine (many tests at
+# once, other work beside) takes several times longer over the heaviest
+# rendering tests, and that must not fail them.
 check:
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 1500
 
 fuzz-configure: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -393,7 +393,11 @@ TEST_F(PollingTest, AnIdleCycleComesEveryFourSeconds) {
     ctl::AwaitBlockedWaits(2);
     asked = printer_->SnmpRequests();
     ctl::AdvanceClock(3999);
-    EXPECT_FALSE(RunUntil([&] { return printer_->SnmpRequests() > asked; }, false, 200000));
+    // The thread's rest, woken by the clock, goes on: a cycle begun early
+    // would ask the printer within these spins (a few thousand are enough
+    // for a thread that was already woken; more only make the test slow
+    // on a loaded machine).
+    EXPECT_FALSE(RunUntil([&] { return printer_->SnmpRequests() > asked; }, false, 20000));
     ctl::AdvanceClock(1);
     EXPECT_TRUE(cycle_done());
   }

@@ -1,8 +1,11 @@
 #include "printer_sim.h"
 
+#include <platform/control/sysinfo.h>
+
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <stdexcept>
 
 #include <arpa/inet.h>
@@ -221,7 +224,17 @@ PrinterSimulator::PrinterSimulator() {
     throw std::runtime_error("printer simulator: no UDP port on 127.0.0.1");
   }
   snmp_port_ = ntohs(snmp.sin_port);
-  thread_ = std::thread([this] { Run(); });
+  // The printer's thread is a peer whose work a client's socket waits leave
+  // time for (ctl::WatchPeer); it is watched before anything can reach it.
+  std::promise<void> watched;
+  thread_ = std::thread([this, &watched] {
+    const int task = gettid();
+    ctl::WatchPeer(task);
+    watched.set_value();
+    Run();
+    ctl::ForgetPeer(task);
+  });
+  watched.get_future().wait();
 }
 
 PrinterSimulator::~PrinterSimulator() {

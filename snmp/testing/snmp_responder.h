@@ -5,6 +5,8 @@
 
 #include "snmpd_agent.h"
 
+#include <platform/control/sysinfo.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <mutex>
@@ -146,7 +149,9 @@ inline Request ParseRequest(const Bytes& d) {
 
 // A responder of the test's own on a loopback address and a free port. For
 // each request it calls the script with the request and the client's
-// address; the script sends what it likes through Main(). With a broadcast
+// address; the script sends what it likes through Send(). While it reads
+// or runs a script, a client's wait under a fixed clock runs out only on
+// what the script does to the clock (ctl::WatchPeer). With a broadcast
 // address it also takes what is sent to that address and the same port (a
 // socket of its own, shared with other responders of the port). A datagram
 // "stop" from the test ends it.
@@ -164,7 +169,17 @@ class Responder {
     port_ = ntohs(bound.sin_port);
     main_addr_ = bound;
     if (broadcast != nullptr) broadcast_ = Bind(broadcast, port_, true);
-    thread_ = std::thread([this] { Run(); });
+    // The thread is a peer whose work the client's waits leave time for;
+    // it is watched before the first request can reach it.
+    std::promise<void> watched;
+    thread_ = std::thread([this, &watched] {
+      const int task = gettid();
+      ctl::WatchPeer(task);
+      watched.set_value();
+      Run();
+      ctl::ForgetPeer(task);
+    });
+    watched.get_future().wait();
   }
   ~Responder() {
     UdpSocket stopper;

@@ -3,6 +3,8 @@
 // and a plain UDP socket on loopback.
 #pragma once
 
+#include <platform/control/sysinfo.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -81,9 +83,13 @@ class Snmpd {
         break;
       }
     }
+    // A client's wait under a fixed clock leaves the agent the time it
+    // takes to answer (ctl::WatchPeer).
+    if (pid_ > 0) ctl::WatchPeer(pid_);
   }
   ~Snmpd() {
     if (pid_ > 0) {
+      ctl::ForgetPeer(pid_);
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }

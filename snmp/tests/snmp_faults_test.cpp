@@ -12,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,19 +77,44 @@ TEST_F(LmSnmpFaultTest, ReadsTheAnswerBehindThreeHundredJunkDatagrams) {
   EXPECT_LE(GetTickCount64() - start, LM_SNMP_REPLY_TIMEOUT);
 }
 
+// Bytes waiting unread in the receive queue of this host's UDP socket on
+// `port`; none when there is no such socket.
+std::optional<size_t> UnreadAt(std::uint16_t port) {
+  std::ifstream table("/proc/net/udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state, queues;
+    fields >> slot >> local >> remote >> state >> queues;
+    const size_t colon = local.find(':'), split = queues.find(':');
+    if (colon == std::string::npos || split == std::string::npos) continue;
+    if (std::stoul(local.substr(colon + 1), nullptr, 16) != port) continue;
+    return std::stoul(queues.substr(split + 1), nullptr, 16);
+  }
+  return std::nullopt;
+}
+
 TEST_F(LmSnmpFaultTest, JunkDoesNotExtendTheWaitPastTheQuerysDeadline) {
   // The agent never answers; it sends junk, and half a second passes with
   // each datagram. The query gives up once its own deadline has passed,
-  // however much junk keeps coming.
+  // however much junk keeps coming. The agent keeps a few datagrams
+  // waiting for the client, never more than 4 KiB of them: the client
+  // always finds junk to read, and what it reads before it gives up does
+  // not hang on how soon either thread runs.
+  constexpr size_t kAhead = 4096;
   std::atomic<bool> done{false};
   std::atomic<int> sent{0};
   Responder agent([&](const Request& r, const sockaddr_in& from, Responder& self) {
     const std::vector<Bytes> junk = Junk(r);
     for (size_t i = 0; i < 2000 && !done; ++i) {
+      std::optional<size_t> unread;
+      while (!done && (unread = UnreadAt(ntohs(from.sin_port))) && *unread >= kAhead)
+        std::this_thread::yield();
+      if (!unread) break;  // the query has closed its socket
       self.Send(from, junk[i % junk.size()]);
       ++sent;
       ctl::AdvanceClock(500);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   UsePort(agent.Port());
@@ -94,7 +122,10 @@ TEST_F(LmSnmpFaultTest, JunkDoesNotExtendTheWaitPastTheQuerysDeadline) {
   EXPECT_EQ(0, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
   done = true;
   EXPECT_EQ(77, value);
-  EXPECT_LE(sent.load(), 12) << "the wait went on while junk came";
+  // The deadline passes with the fourth datagram; the client reads one more
+  // and the agent is a few ahead. A query that read on while junk came
+  // would take all 2000.
+  EXPECT_LE(sent.load(), 40) << "the wait went on while junk came";
 }
 
 // An integer query takes only a number, a text query only a text; the

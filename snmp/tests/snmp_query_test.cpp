@@ -2,6 +2,7 @@
 // and a real agent (snmpd) on loopback.
 #include <snmp/lm_snmp.h>
 
+#include <platform/control.h>
 #include <platform/win32.h>
 #include <platform_test.h>
 #include <snmp_responder.h>
@@ -34,8 +35,15 @@ using vorn::testing::Str;
 using vorn::testing::Tlv;
 using vorn::testing::UdpSocket;
 
+// Waits for answers run on the platform's clock, which stands still and
+// moves with a simulated Sleep: an answer that comes is never late.
 class LmSnmpTest : public vorn::testing::PlatformTest {
  protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    ctl::SetTickCount(1'000'000);
+    ctl::SetSleepSimulated(true);
+  }
   void TearDown() override {
     LmSnmpSetSettings(nullptr);
     PlatformTest::TearDown();

@@ -1112,7 +1112,11 @@ class Renderer {
         Clip(nullptr, o == op::SetClipReplace, Scalar(t, ClipRegion, 0) == 1);
         break;
       case op::SetClipRectangle:
-        Clip([&] { Shape(Rectangular(t)); }, false, Scalar(t, ClipRegion, 0) == 1);
+        // The rectangle sets the clip, as SetClipReplace does with a path:
+        // what was clipped before does not narrow it (SetClipIntersect is
+        // the operator that intersects). A writer that resets the clip to
+        // the page with a page-sized rectangle relies on it.
+        Clip([&] { Shape(Rectangular(t)); }, true, Scalar(t, ClipRegion, 0) == 1);
         break;
       case op::SetClipToPage:
         cairo_reset_clip(cr);

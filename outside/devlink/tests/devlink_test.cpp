@@ -43,6 +43,11 @@ class DevlinkTest : public vorn::testing::PlatformTest {
  protected:
   void SetUp() override {
     PlatformTest::SetUp();
+    // The queries' waits run on the platform's clock, which stands still
+    // and moves with a simulated Sleep: an answer the agent gives is never
+    // late, however loaded the machine.
+    ctl::SetTickCount(1'000'000);
+    ctl::SetSleepSimulated(true);
     path_ = ctl::InstallModule("devlink", kDriverDir);
     ASSERT_FALSE(path_.empty());
     ASSERT_FALSE(ctl::InstallModule("devprobe", kDriverDir).empty());

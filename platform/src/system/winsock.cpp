@@ -1,5 +1,6 @@
 // Winsock over BSD sockets: the Windows-only calls and the error codes.
 #include <platform/control/portmon.h>
+#include <platform/control/sysinfo.h>
 #include <platform/win/winsock.h>
 
 #include <netdb.h>
@@ -8,7 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -135,10 +139,54 @@ namespace ctl {
 int SocketLibraryStarts() { return g_started.load(); }
 }  // namespace ctl
 
+namespace {
+
+std::mutex g_peers_lock;
+std::vector<int> g_peers;
+
+// Whether the task is running or ready to run, as the host's process table
+// says ("R" after the command name in its stat line). A task that has
+// ended, or cannot be read, is not.
+bool TaskRunning(int task) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", task);
+  FILE* file = std::fopen(path, "re");
+  if (file == nullptr) return false;
+  char line[512];
+  const size_t length = std::fread(line, 1, sizeof line - 1, file);
+  std::fclose(file);
+  line[length] = '\0';
+  const char* close = std::strrchr(line, ')');
+  return close != nullptr && close[1] == ' ' && close[2] == 'R';
+}
+
+bool PeersAtWork() {
+  std::lock_guard guard(g_peers_lock);
+  return std::any_of(g_peers.begin(), g_peers.end(), TaskRunning);
+}
+
+}  // namespace
+
+namespace ctl {
+
+void WatchPeer(int task) {
+  std::lock_guard guard(g_peers_lock);
+  g_peers.push_back(task);
+}
+
+void ForgetPeer(int task) {
+  std::lock_guard guard(g_peers_lock);
+  const auto found = std::find(g_peers.begin(), g_peers.end(), task);
+  if (found != g_peers.end()) g_peers.erase(found);
+}
+
+}  // namespace ctl
+
 int WINAPI WSAWaitSocketUntil(SOCKET s, BOOL for_write, ULONGLONG deadline) {
-  // With a fixed clock each real wait moves the clock on by one step: the
-  // peer gets a fifth of the time-out in real time to answer (a loaded
-  // machine's threads take tens of milliseconds to be scheduled).
+  // With a fixed clock a real wait that finds nothing moves the clock on by
+  // one step, unless a peer of the test's own is at work (ctl::WatchPeer):
+  // then the time-out is left for what the peer does, not for how soon the
+  // host runs it.
   constexpr ULONGLONG kRealWaitMs = 20;
   constexpr DWORD kClockStep = 100;
   for (;;) {
@@ -156,7 +204,7 @@ int WINAPI WSAWaitSocketUntil(SOCKET s, BOOL for_write, ULONGLONG deadline) {
     if (now >= deadline) {
       return 0;
     }
-    if (now == before) {
+    if (now == before && !PeersAtWork()) {
       Sleep(kClockStep);
     }
   }

@@ -19,11 +19,46 @@ constexpr double kFarthest = 1 << 24;
 // the right, a line on a pixel's centre a whole pixel. A point a hair short
 // of a pixel's edge, from the arithmetic of the page's transforms, counts
 // as on it.
+constexpr double kHair = 1.0 / 256;
+
 POINT Round(VmPoint p) {
-  constexpr double kHair = 1.0 / 256;
   const double x = std::clamp(p.x, -kFarthest, kFarthest) + kHair;
   const double y = std::clamp(p.y, -kFarthest, kFarthest) + kHair;
   return POINT{static_cast<LONG>(std::floor(x)), static_cast<LONG>(std::floor(y))};
+}
+
+// A figure's points (its start, then those of its runs in order) as the
+// pixels they lie in. With `keepThin`, a figure that covers part of a pixel
+// column but whose points all lie in that one column (a tick thinner than
+// a pixel, its left edge at or just past the column's left side) keeps
+// the column: its points past the middle of its true extent go to the next
+// column, so that the printer, which inks every pixel a figure touches
+// and nothing for a figure of no width, inks the column and none before
+// it. Rows alike. A figure of no width, or of a hair's (the arithmetic's
+// leavings), stays as it is.
+std::vector<POINT> FigurePoints(const VmFigure& f, bool keepThin) {
+  std::vector<VmPoint> exact{f.start};
+  for (const VmRun& run : f.runs) exact.insert(exact.end(), run.points.begin(), run.points.end());
+  std::vector<POINT> points;
+  points.reserve(exact.size());
+  for (VmPoint p : exact) points.push_back(Round(p));
+  if (!keepThin) return points;
+  const auto keep = [&](double VmPoint::*along, LONG POINT::*pixel) {
+    double low = exact[0].*along, high = low;
+    for (size_t i = 0; i < exact.size(); ++i) {
+      if (points[i].*pixel != points[0].*pixel) return;
+      low = std::min(low, exact[i].*along);
+      high = std::max(high, exact[i].*along);
+    }
+    if (!(high - low >= kHair)) return;
+    const double middle = (low + high) / 2;
+    for (size_t i = 0; i < exact.size(); ++i) {
+      if (exact[i].*along > middle) points[i].*pixel = points[0].*pixel + 1;
+    }
+  };
+  keep(&VmPoint::x, &POINT::x);
+  keep(&VmPoint::y, &POINT::y);
+  return points;
 }
 
 // The printer puts a glyph's origin on the centre of the pixel it is
@@ -218,20 +253,20 @@ HBRUSH VmCanvas::Brush(COLORREF wanted) {
   return brush;
 }
 
-bool VmCanvas::PlayPath(const VmPath& path) {
+bool VmCanvas::PlayPath(const VmPath& path, bool filled) {
   if (!BeginPath(hdc_)) return false;
   std::vector<POINT> points;
   for (const VmFigure& f : path) {
-    const POINT start = Round(f.start);
-    MoveToEx(hdc_, start.x, start.y, nullptr);
+    points = FigurePoints(f, filled);
+    MoveToEx(hdc_, points[0].x, points[0].y, nullptr);
+    size_t at = 1;
     for (const VmRun& run : f.runs) {
-      points.clear();
-      for (VmPoint p : run.points) points.push_back(Round(p));
-      if (points.empty()) continue;
-      const DWORD count = static_cast<DWORD>(run.bezier ? points.size() / 3 * 3 : points.size());
+      const POINT* first = points.data() + at;
+      at += run.points.size();
+      const DWORD count =
+          static_cast<DWORD>(run.bezier ? run.points.size() / 3 * 3 : run.points.size());
       if (count == 0) continue;
-      if (run.bezier ? !PolyBezierTo(hdc_, points.data(), count)
-                     : !PolylineTo(hdc_, points.data(), count)) {
+      if (run.bezier ? !PolyBezierTo(hdc_, first, count) : !PolylineTo(hdc_, first, count)) {
         AbortPath(hdc_);
         return false;
       }
@@ -248,7 +283,7 @@ void VmCanvas::Fill(const VmPath& path, bool evenOdd, COLORREF color) {
   HGDIOBJ oldBrush = SelectObject(hdc_, brush);
   HGDIOBJ oldPen = SelectObject(hdc_, GetStockObject(NULL_PEN));
   SetPolyFillMode(hdc_, evenOdd ? ALTERNATE : WINDING);
-  if (!PlayPath(path) || !FillPath(hdc_)) Refused("a filled path");
+  if (!PlayPath(path, true) || !FillPath(hdc_)) Refused("a filled path");
   SelectObject(hdc_, oldPen);
   SelectObject(hdc_, oldBrush);
 }
@@ -364,7 +399,7 @@ void VmCanvas::Stroke(const VmPath& path, const VmPen& pen) {
   if (handle == nullptr) return Refused("a pen");
   HGDIOBJ oldPen = SelectObject(hdc_, handle);
   HGDIOBJ oldBrush = SelectObject(hdc_, GetStockObject(NULL_BRUSH));
-  if (!PlayPath(drawn) || !StrokePath(hdc_)) Refused("a stroked path");
+  if (!PlayPath(drawn, false) || !StrokePath(hdc_)) Refused("a stroked path");
   SelectObject(hdc_, oldBrush);
   SelectObject(hdc_, oldPen);
   DeleteObject(handle);
@@ -385,7 +420,7 @@ void VmCanvas::Clip(const VmPath& path, bool evenOdd) {
       Refused("a clip rectangle");
     return;
   }
-  if (!PlayPath(path) || !SelectClipPath(hdc_, RGN_AND)) Refused("a clip path");
+  if (!PlayPath(path, false) || !SelectClipPath(hdc_, RGN_AND)) Refused("a clip path");
 }
 
 void VmCanvas::Limit(const VmBox& box) {

@@ -133,7 +133,9 @@ class VmCanvas {
   bool Failed() const { return !error_.empty(); }
 
  private:
-  bool PlayPath(const VmPath& path);
+  // Hands the path to the context as the current path. With `filled`
+  // every figure that covers part of a pixel keeps at least that pixel.
+  bool PlayPath(const VmPath& path, bool filled);
   bool Text(HFONT font, const double* m, const std::vector<WORD>& codes,
             const std::vector<VmPoint>& origins, COLORREF color, UINT options);
   HBRUSH Brush(COLORREF color);

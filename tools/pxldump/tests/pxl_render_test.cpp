@@ -200,7 +200,15 @@ std::vector<DrawCase> Cases() {
        Cat({kRgb, Brush(0x00FF00), kNoPen,
             Op().Box(a::BoundingBox, 100, 100, 500, 500).End(o::Ellipse)}),
        {{300, 300, 0x00FF00}, {110, 300, 0x00FF00}, {120, 120, 0xFFFFFF}}},
-      {"clip rectangle narrows the clip",
+      {"clip rectangle clips",
+       Cat({Op().UByte(a::ClipRegion, 0)
+                .Box(a::BoundingBox, 0, 0, 300, 200)
+                .End(o::SetClipRectangle),
+            kNoPen, Rect(0, 0, 600, 600)}),
+       {{100, 100, 0x000000}, {400, 100, 0xFFFFFF}, {100, 400, 0xFFFFFF}}},
+      // A clip rectangle replaces the clip: a page-sized one after a small
+      // one (as Ghostscript resets its clip) clips nothing.
+      {"clip rectangle replaces the clip",
        Cat({Op().UByte(a::ClipRegion, 0)
                 .Box(a::BoundingBox, 0, 0, 300, 600)
                 .End(o::SetClipRectangle),
@@ -208,7 +216,25 @@ std::vector<DrawCase> Cases() {
                 .Box(a::BoundingBox, 0, 0, 600, 200)
                 .End(o::SetClipRectangle),
             kNoPen, Rect(0, 0, 600, 600)}),
-       {{100, 100, 0x000000}, {400, 100, 0xFFFFFF}, {100, 400, 0xFFFFFF}}},
+       {{100, 100, 0x000000}, {400, 100, 0x000000}, {100, 400, 0xFFFFFF}}},
+      {"clip rectangle replaces a clip path",
+       Cat({Hex("85"), Op().Box(a::BoundingBox, 0, 0, 100, 100).End(o::RectanglePath),
+            Op().UByte(a::ClipRegion, 0).End(o::SetClipReplace),
+            Op().UByte(a::ClipRegion, 0)
+                .Box(a::BoundingBox, 0, 0, 599, 599)
+                .End(o::SetClipRectangle),
+            kNoPen, Rect(200, 200, 400, 400)}),
+       {{300, 300, 0x000000}}},
+      {"exterior clip rectangle replaces the clip",
+       Cat({Op().UByte(a::ClipMode, 1).End(o::SetClipMode),
+            Op().UByte(a::ClipRegion, 0)
+                .Box(a::BoundingBox, 0, 0, 300, 300)
+                .End(o::SetClipRectangle),
+            Op().UByte(a::ClipRegion, 1)
+                .Box(a::BoundingBox, 200, 200, 400, 400)
+                .End(o::SetClipRectangle),
+            kNoPen, Rect(0, 0, 600, 600)}),
+       {{100, 100, 0x000000}, {300, 300, 0xFFFFFF}, {500, 500, 0x000000}}},
       {"exterior clip of a path",
        Cat({Op().UByte(a::ClipMode, 1).End(o::SetClipMode), Hex("85"),
             Op().Box(a::BoundingBox, 200, 200, 400, 400).End(o::RectanglePath),

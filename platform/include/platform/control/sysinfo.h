@@ -23,6 +23,16 @@ VORN_API void SetTimeZoneBias(LONG minutes);
 // it runs on with real time.
 VORN_API void SetTickCount(ULONGLONG milliseconds, bool advancing = false);
 
+// Peers of the test's own that a wait on a socket waits for: a scripted
+// agent's thread or an agent's process, by task id. With the tick count
+// fixed, a wait on a socket that finds nothing moves the clock on a step
+// now and then (WSAWaitSocketUntil), but never while a watched peer is
+// running or ready to run: a peer the host woke with a request answers
+// before the wait runs out, however long the host takes to give it a
+// processor. A task that has ended counts as idle. Default: none.
+VORN_API void WatchPeer(int task);
+VORN_API void ForgetPeer(int task);
+
 // Sleep. Default: Sleep really waits. Simulated: it returns at once and
 // moves the clock and tick count on instead.
 VORN_API void SetSleepSimulated(bool simulated);
