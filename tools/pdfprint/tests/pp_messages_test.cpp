@@ -199,6 +199,14 @@ TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
                     {"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
                      "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
                      std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"})},
+      // Rows of a billion pixels: the allocator refuses the size ("Bogus
+      // memory allocation size") and the image is left out.
+      {"a fax image of rows wider than can be held",
+       RectanglePdf(" q 100 0 0 100 50 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                    {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true "
+                     "/Filter /CCITTFaxDecode /DecodeParms << /Columns 1000000000 /K -1 >> "
+                     "/Length 64 >>\nstream\n" +
+                     std::string(64, '\0') + "\nendstream"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
