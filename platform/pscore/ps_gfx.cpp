@@ -183,23 +183,58 @@ const char kProcSet[] =
 // A job printed in gray: every colour the drawing sets turns to its
 // luminance, whatever the interpreter, so that the page comes out gray on
 // any printer (the printer's own colour-mode code is sent as well). RGB
-// colours give their gray directly; RGB colour spaces (images, indexed
-// images, shadings) become a CIE space that maps each colour to the
-// neutral of its luminance, so their data stays as it is. Defined before
-// the drawing's procedures are bound, which then call these.
+// and CMYK colours give their gray directly; RGB colour spaces (images,
+// indexed images, shadings) become a CIE space that maps each colour to
+// the neutral of its luminance, and CMYK ones (a CMYK JPEG photo is drawn
+// as it is, in /DeviceCMYK) a DeviceN space of colorants no printer has,
+// whose alternate is gray; an indexed or pattern space keeps its table
+// over its base turned gray; a Separation or DeviceN space draws in gray
+// through its tint transform (its colorants renamed, so that a printer
+// that has them, cyan say, cannot put them on paper). The data of images
+// stays as it is. Defined before the drawing's procedures are bound, which
+// then call these.
 const char kGrayProcSet[] =
-    "%%BeginResource: procset PSCoreGray 1.0 0\n"
+    "%%BeginResource: procset PSCoreGray 1.1 0\n"
     "/pscore_grayrgb [/CIEBasedABC <<\n"
     "/DecodeABC [{2.2 exp}bind dup dup]\n"
     "/MatrixABC [0.2842 0.299 0.3256 0.5579 0.587 0.6392 0.1084 0.114 0.1241]\n"
     "/WhitePoint [0.9505 1 1.089]>>] def\n"
-    "/pscore_grayspace{dup /DeviceRGB eq{pop pscore_grayrgb}{dup type /arraytype eq{\n"
-    "dup 0 get dup /DeviceRGB eq{pop pop pscore_grayrgb}{/Indexed eq{\n"
-    "dup 1 get /DeviceRGB eq{dup length array copy dup 1 pscore_grayrgb put}if}if}ifelse}if}ifelse"
-    "}bind def\n"
+    // r g b -> gray; c m y k -> gray (each of r, g, b 1 - min(1, c|m|y + k))
+    "/pscore_rgb2gray{0.114 mul exch 0.587 mul add exch 0.299 mul add}bind def\n"
+    "/pscore_cmyk2gray{4 1 roll 3 index add 1 exch sub dup 0 lt{pop 0}if 0.114 mul\n"
+    "exch 3 index add 1 exch sub dup 0 lt{pop 0}if 0.587 mul add\n"
+    "exch 2 index add 1 exch sub dup 0 lt{pop 0}if 0.299 mul add exch pop}bind def\n"
+    "/pscore_graycmyk [/DeviceN [/pscore_c /pscore_m /pscore_y /pscore_k] /DeviceGray\n"
+    "/pscore_cmyk2gray load] def\n"
+    "/pscore_names [" "/pscore_n0 /pscore_n1 /pscore_n2 /pscore_n3 /pscore_n4 /pscore_n5 /pscore_n6 /pscore_n7 /pscore_n8 /pscore_n9 /pscore_n10 /pscore_n11 /pscore_n12 /pscore_n13 /pscore_n14 /pscore_n15 /pscore_n16 /pscore_n17 /pscore_n18 /pscore_n19 /pscore_n20 /pscore_n21 /pscore_n22 /pscore_n23 /pscore_n24 /pscore_n25 /pscore_n26 /pscore_n27 /pscore_n28 /pscore_n29 /pscore_n30 /pscore_n31" "] def\n"
+    // The gray of a colour of a device or CIE-based space: a procedure.
+    "/pscore_togray{dup type /arraytype eq{0 get}if\n"
+    "dup /DeviceRGB eq 1 index /CIEBasedABC eq or 1 index /CIEBasedDEF eq or\n"
+    "{pop /pscore_rgb2gray load}{dup /DeviceCMYK eq exch /CIEBasedDEFG eq or\n"
+    "{/pscore_cmyk2gray load}{{}}ifelse}ifelse}bind def\n"
+    // proc1 proc2 -> {proc1 exec proc2 exec}
+    "/pscore_then{/exec load exch /exec load 4 array astore cvx}bind def\n"
+    // A Separation or DeviceN space's tint transform followed by the gray of
+    // its alternate, which becomes /DeviceGray.
+    "/pscore_graytint{dup dup 3 get 1 index 2 get pscore_togray pscore_then 3 exch put\n"
+    "dup 2 /DeviceGray put}bind def\n"
+    "/pscore_grayspace{dup type /nametype eq{\n"
+    "dup /DeviceRGB eq{pop pscore_grayrgb}{dup /DeviceCMYK eq{pop pscore_graycmyk}if}ifelse\n"
+    "}{dup type /arraytype eq{dup length 0 gt{\n"
+    "dup 0 get dup /DeviceRGB eq{pop pop pscore_grayrgb}{\n"
+    "dup /DeviceCMYK eq{pop pop pscore_graycmyk}{\n"
+    "dup /Indexed eq 1 index /Pattern eq or{pop dup length 1 gt{dup length array copy\n"
+    "dup 1 get pscore_grayspace 1 index exch 1 exch put}if}{\n"
+    "dup /Separation eq{pop dup length 4 ge{dup length array copy\n"
+    "dup 1 get dup /All ne exch /None ne and{dup 1 /pscore_sep put}if pscore_graytint}if}{\n"
+    "/DeviceN eq{dup length 4 ge{dup 1 get length 32 le{dup length array copy\n"
+    "dup dup 1 get length pscore_names exch 0 exch getinterval 1 exch put\n"
+    "pscore_graytint}if}if}if\n"
+    "}ifelse}ifelse}ifelse}ifelse}if}if}ifelse}bind def\n"
     "/pscore_grayshading{dup /ColorSpace known{dup length dict copy dup /ColorSpace get "
     "pscore_grayspace 1 index exch /ColorSpace exch put}if}bind def\n"
-    "/setrgbcolor{0.114 mul exch 0.587 mul add exch 0.299 mul add setgray}bind def\n"
+    "/setrgbcolor{pscore_rgb2gray setgray}bind def\n"
+    "/setcmykcolor{pscore_cmyk2gray setgray}bind def\n"
     "/setcolorspace{pscore_grayspace setcolorspace}bind def\n"
     "/shfill{pscore_grayshading shfill}bind def\n"
     "/makepattern{exch dup /Shading known{dup length dict copy dup /Shading get "
@@ -229,7 +264,7 @@ void WriteHeader(Pdev& p) {
   head += p.reverse ? "%%PageOrder: Descend\n" : "%%PageOrder: Ascend\n";
   head += std::string("%%Orientation: ") + (p.landscape ? "Landscape" : "Portrait") + "\n";
   head += "%%DocumentSuppliedResources: procset PSCoreProcs 1.0 0\n";
-  if (Gray(p)) head += "%%+ procset PSCoreGray 1.0 0\n";
+  if (Gray(p)) head += "%%+ procset PSCoreGray 1.1 0\n";
   Write(p, head);
   Inject(p, PSINJECT_DOCSUPPLIEDRES);
   Inject(p, PSINJECT_COMMENTS);

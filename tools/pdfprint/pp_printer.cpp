@@ -61,11 +61,7 @@ bool PrinterExists() {
   return true;
 }
 
-std::string WindowsError(const std::string& what, DWORD error) {
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
-    return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
-  return what + " (Windows error " + std::to_string(error) + ")";
-}
+std::string WindowsError(const std::string& what, DWORD error) { return pp_InstallError(what, error); }
 
 // An open printer handle, closed when it goes.
 struct OpenPrinter {
@@ -460,4 +456,10 @@ std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string
            std::to_string(status) + ")";
   std::memcpy(devmode.data(), settings.get(), SETTINGS_DEVMODE_SIZE);
   return {};
+}
+
+std::string pp_InstallError(const std::string& what, DWORD error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
+  return what + " (Windows error " + std::to_string(error) + ")";
 }

@@ -44,6 +44,10 @@ std::string pp_UseSystemRoot(const std::string& folder);
 // it was (re)installed now. Answers an error line, or empty.
 std::string pp_InstallPrinter(bool& installed);
 
+// The line of a step of installing a printer that failed with `error`: a
+// full disk is said as such, with where the printer is installed.
+std::string pp_InstallError(const std::string& what, DWORD error);
+
 // Keeps the user-interface module of printer `name` loaded while it lives.
 // DocumentPropertiesW and every device context load that module for their
 // call and unload it after; held for the command, it is mapped, relocated

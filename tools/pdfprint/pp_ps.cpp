@@ -7,6 +7,7 @@
 #include <platform/control/pscore.h>
 
 #include <ps_model.h>
+#include <ps_plugins.h>
 
 #include <algorithm>
 #include <cctype>
@@ -56,8 +57,15 @@ struct PsPrinter {
 
 // A step's line with what the core said about it, or the Windows error
 // when the core said nothing.
-std::string CoreFailure(const std::string& what) {
+std::string CoreFailure(const std::string& what, DWORD job = 0) {
   const DWORD error = GetLastError();
+  // Room the job's output or the spooler's files did not get: said as
+  // such, whatever part of the driver met it.
+  const std::string room =
+      pp_JobStepFailure(job, what + " (Windows error " + std::to_string(error) + ")");
+  if (room.find(": the disk is full") != std::string::npos ||
+      room.find(": file too large") != std::string::npos)
+    return room;
   const std::string problem = ctl::PsCoreProblem();
   if (!problem.empty()) return what + ": " + problem;
   return what + " (Windows error " + std::to_string(error) + ")";
@@ -98,6 +106,8 @@ class PsDocument {
     return true;
   }
   DWORD Finished() const { return finished_; }
+  // The job begun, or 0.
+  DWORD Job() const { return job_ > 0 ? static_cast<DWORD>(job_) : 0; }
 
  private:
   HDC hdc_ = nullptr;
@@ -245,7 +255,46 @@ std::string SetUpPrinterData() {
        SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
                        reinterpret_cast<BYTE*>(capability), sizeof capability) == ERROR_SUCCESS;
   ClosePrinter(printer);
-  return ok ? std::string() : "the PostScript printer's data cannot be written";
+  return ok ? std::string()
+            : pp_InstallError("the PostScript printer's data cannot be written", GetLastError());
+}
+
+// The first option the PPD's constraints forbid with the settings of
+// `devmode` and the printer's installed options, as the core's sheets
+// name it ("Paper Source: Tray 2 conflicts with Optional Paper Tray : Not
+// Installed"); the features the options set are looked at first. Empty
+// when nothing conflicts.
+std::string PsConflict(HANDLE printer, const std::vector<BYTE>& devmode,
+                       const PrintOptions& options) {
+  pscore::DriverFiles files;
+  std::string error;
+  if (!pscore::ReadDriverFiles(printer, &files, &error)) return {};
+  const std::shared_ptr<const pscore::Ppd> ppd =
+      pscore::SharedPpd(ctl::HostPath(files.ppd).string(), &error);
+  if (ppd == nullptr) return {};
+  pscore::FeatureModel model(*ppd);
+  model.FromPrinterData(printer);
+  model.FromDevmode(reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  std::vector<std::string> order;
+  if (options.paper) order.push_back("PageSize");
+  if (options.duplex) order.push_back("Duplex");
+  if (options.tray) order.push_back("InputSlot");
+  for (const pscore::PpdFeature& f : ppd->features) order.push_back(f.keyword);
+  auto text = [&](const std::string& feature, const std::string& option) {
+    const pscore::PpdFeature* f = ppd->Find(feature);
+    const pscore::PpdOption* o = f != nullptr ? f->Find(option) : nullptr;
+    return std::pair<std::string, std::string>{f != nullptr ? f->text : feature,
+                                               o != nullptr ? o->text : option};
+  };
+  for (const std::string& feature : order) {
+    const std::string option = model.Option(feature);
+    const auto reasons = model.WhyConstrained(feature, option);
+    if (reasons.empty()) continue;
+    const auto [name, value] = text(feature, option);
+    const auto [other, otherValue] = text(reasons.front().first, reasons.front().second);
+    return name + ": " + value + " conflicts with " + other + " : " + otherValue;
+  }
+  return {};
 }
 
 }  // namespace
@@ -310,13 +359,11 @@ std::string pp_InstallPsPrinter(bool& installed) {
     setup.dependent.push_back(file);
   }
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
-    return "the PostScript printer cannot be installed (Windows error " + std::to_string(error) +
-           ")";
+    return pp_InstallError("the PostScript printer cannot be installed", error);
   // The system's socket library, as on the spooler's machine: the
   // rendering plug-in writes the host's address into the job with it.
   if (ctl::InstallModule(kSocketModule, u"C:\\Windows\\System32", u"Ws2_32.dll").empty())
-    return "the socket library cannot be installed (Windows error " +
-           std::to_string(GetLastError()) + ")";
+    return pp_InstallError("the socket library cannot be installed", GetLastError());
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   // Without its record the next command installs again: harmless.
   pp_WriteWhole(PsStampFile(), stamp);
@@ -324,7 +371,9 @@ std::string pp_InstallPsPrinter(bool& installed) {
   return {};
 }
 
-std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode) {
+std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode,
+                             bool* byRules) {
+  if (byRules != nullptr) *byRules = false;
   PsPrinter printer;
   if (printer.handle == nullptr)
     return "the PostScript printer cannot be opened (Windows error " +
@@ -356,6 +405,13 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
           nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()),
           reinterpret_cast<DEVMODEW*>(given.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
     return CoreFailure("the PostScript driver refused the settings");
+  // Options the PPD's constraints do not allow together (a tray the
+  // printer has not installed) are a bad command line, as on the PCL XL
+  // road.
+  if (std::string conflict = PsConflict(printer.handle, devmode, options); !conflict.empty()) {
+    if (byRules != nullptr) *byRules = true;
+    return conflict;
+  }
   return {};
 }
 
@@ -394,28 +450,28 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
   }
   result.geometry = g;
   if (!PreparePdfPages(doc.Dc(), path, pages)) {
-    result.error = CoreFailure("the PostScript driver cannot draw the pages");
+    result.error = CoreFailure("the PostScript driver cannot draw the pages", doc.Job());
     return result;
   }
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
     const std::string page = std::to_string(pages[i]);
     if (StartPage(doc.Dc()) <= 0) {
-      result.error = CoreFailure("the PostScript driver refused to start page " + page);
+      result.error = CoreFailure("the PostScript driver refused to start page " + page, doc.Job());
     } else if (double width = 0, height = 0; !pdf.PageSize(pages[i] - 1, width, height)) {
       result.error = "page " + page + " cannot be read";
     } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1,
                             pp_PlacePage(width, height, g, options.scaling, !options.orientation),
                             g)) {
-      result.error = CoreFailure("the PostScript driver cannot draw page " + page);
+      result.error = CoreFailure("the PostScript driver cannot draw page " + page, doc.Job());
     } else if (EndPage(doc.Dc()) <= 0) {
-      result.error = CoreFailure("the PostScript driver failed at the end of page " + page);
+      result.error = CoreFailure("the PostScript driver failed at the end of page " + page, doc.Job());
     }
     if (!result.error.empty()) return result;
     ++result.pages;
   }
   if (!doc.End()) {
-    result.error = CoreFailure("the PostScript driver failed to end the document");
+    result.error = CoreFailure("the PostScript driver failed to end the document", doc.Job());
     return result;
   }
   result.error = pp_TakeJob(kPsPrinterName, doc.Finished(), "the PostScript driver aborted the job",

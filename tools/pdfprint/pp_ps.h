@@ -28,8 +28,11 @@ std::string pp_CheckPsOptions(const PrintOptions& options);
 std::string pp_InstallPsPrinter(bool& installed);
 
 // The DEVMODE of a PostScript job: the core's default with the options'
-// public fields, merged by the core. Answers an error line, or empty.
-std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode);
+// public fields, merged by the core. Answers an error line, or empty;
+// *byRules says whether the line names options the PPD's constraints do
+// not allow together (with the printer's installed options).
+std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode,
+                             bool* byRules = nullptr);
 
 // Prints the selected pages of `pdf` on the PostScript printer, each drawn
 // by the core from the PDF file, placed on the paper as pp_PlacePage says

@@ -1,7 +1,9 @@
 #include "pp_run.h"
 
 #include "pp_job.h"
+#include "pp_fonts.h"
 #include "pp_limits.h"
+#include "pp_messages.h"
 #include "pp_options.h"
 #include "pp_output.h"
 #include "pp_pdf.h"
@@ -73,6 +75,10 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
       return Fail(err, error, kExitUsage);
   }
 
+  // What the libraries that read and draw the PDF write on the standard
+  // error is said by the command, once for each kind, when the job is done.
+  LibraryMessages messages;
+  messages.Start();
   PdfOpenResult opened = PdfDocument::Open(options.input);
   if (!opened.document) return Fail(err, opened.error);
   PdfDocument& pdf = *opened.document;
@@ -85,6 +91,11 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (std::string limit = pp_CheckPageLimits(pdf, page - 1); !limit.empty())
       return Fail(err, limit);
   }
+
+  // Fonts that cannot be printed as the PDF has them: said once the job is
+  // done.
+  const std::vector<std::string> fontWarnings =
+      pp_FontWarnings(pdf, pp_SelectedPages(pdf, options, nullptr), options.input);
 
   // The output place is checked before anything is printed.
   JobFile output(options.output.empty() ? pp_DefaultOutput(options.input, options.driver)
@@ -106,7 +117,8 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // Options the printer's rules do not allow together are a bad command line.
   bool byRules = false;
   if (std::string error =
-          postscript ? pp_MakePsDevmode(paper, devmode) : pp_MakeDevmode(paper, devmode, &byRules);
+          postscript ? pp_MakePsDevmode(paper, devmode, &byRules)
+                 : pp_MakeDevmode(paper, devmode, &byRules);
       !error.empty())
     return Fail(err, error, byRules ? kExitUsage : kExitFailed);
 
@@ -140,9 +152,21 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } else if (!output.Commit()) {
     return Fail(err, output.Error());
   }
+  messages.Stop();
   // A damaged file prints as far as poppler could read it; the person is
   // told once.
-  if (pdf.Damaged()) err << "pdfprint: " << options.input << ": damaged, printed as far as it could be read\n";
+  if (pdf.Damaged() || messages.Has(LibraryMessage::kDamaged))
+    err << "pdfprint: " << options.input << ": damaged, printed as far as it could be read\n";
+  if (messages.Has(LibraryMessage::kInternal))
+    err << "pdfprint: " << options.input << ": part of a page could not be drawn\n";
+  bool fontsSaid = false;
+  for (const std::string& line : fontWarnings) {
+    err << "pdfprint: " << line << '\n';
+    fontsSaid = fontsSaid || line.find(" cannot be loaded;") != std::string::npos;
+  }
+  if (messages.Has(LibraryMessage::kFont) && !fontsSaid)
+    err << "pdfprint: " << options.input
+        << ": a font of the PDF cannot be loaded; its text is printed in another font\n";
 
   if (!options.quiet) {
     const double seconds =

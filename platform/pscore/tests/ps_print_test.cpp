@@ -477,16 +477,16 @@ TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
 // changes nothing.
 TEST_F(PsPrint, PaperSourcesAreThePpdsSlots) {
   Install("[OEMFiles]\n");
-  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, nullptr, nullptr), 6);
-  std::vector<WORD> codes(6);
-  std::vector<char16_t> names(6 * 24);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, nullptr, nullptr), 4);
+  std::vector<WORD> codes(4);
+  std::vector<char16_t> names(4 * 24);
   ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, reinterpret_cast<LPWSTR>(codes.data()),
                                 nullptr),
-            6);
-  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINNAMES, names.data(), nullptr), 6);
-  EXPECT_EQ(codes, (std::vector<WORD>{256, 257, 258, 259, 260, DMBIN_MANUAL}));
+            4);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINNAMES, names.data(), nullptr), 4);
+  EXPECT_EQ(codes, (std::vector<WORD>{256, 257, 258, DMBIN_MANUAL}));
   EXPECT_EQ(std::u16string(names.data() + 2 * 24), u"Tray 2");
-  EXPECT_EQ(std::u16string(names.data() + 5 * 24), u"Bypass Tray");
+  EXPECT_EQ(std::u16string(names.data() + 3 * 24), u"Bypass Tray");
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS, nullptr, nullptr), -1);
   const struct {
     short source;

@@ -48,7 +48,9 @@ class CoreSheetTest : public UiPrinterTest {
   void SetUp() override {
     UiPrinterTest::SetUp();
     InstallPrinter();
-    SetInstalledOptions(std::string("Option3\0Finisher\0\nOption2\0HardDisk\0\n", 37));
+    // A finisher, a hard disk and the optional paper tray (Tray 2).
+    SetInstalledOptions(
+        std::string("Option3\0Finisher\0\nOption2\0HardDisk\0\nOption1\0" "1TrayModule\0\n", 57));
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(pscore::testing::kPrinter), &printer_, nullptr));
     const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
     ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
