@@ -77,6 +77,52 @@ const ResetHook g_reset([] {
 
 std::filesystem::path JobsFolder() { return SpoolFolder() / "jobs"; }
 
+// Each process that spools holds a lock of its own on the root for as long
+// as it lives, and its jobs name it: a job whose spool file nobody holds
+// and whose process has let go of its lock (it ended, or was killed) has
+// nobody left to send it or take it away, whatever its state.
+std::filesystem::path OwnerLockFile(long owner) {
+  return SpoolFolder() / "owners" / (std::to_string(owner) + ".lock");
+}
+
+struct OwnerLock {
+  int fd = -1;
+  long pid = 0;
+  std::filesystem::path file;
+};
+OwnerLock g_owner;  // guarded by g_jobs_lock
+
+// This process's owner lock on the root in force; its number, 0 when the
+// lock cannot be had (its jobs then name no owner). Call with g_jobs_lock.
+long HoldOwnerLock() {
+  const long pid = static_cast<long>(::getpid());
+  const std::filesystem::path file = OwnerLockFile(pid);
+  if (g_owner.fd >= 0 && g_owner.pid == pid && g_owner.file == file) return pid;
+  // Another root, or a forked child holding its parent's lock: its own.
+  if (g_owner.fd >= 0 && g_owner.pid == pid) ::close(g_owner.fd);
+  g_owner = {};
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return 0;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return 0;
+  }
+  g_owner = {fd, pid, file};
+  return pid;
+}
+
+// Whether the process that owns a job still holds its lock.
+bool OwnerAlive(long owner) {
+  if (owner == 0) return true;  // unknown: kept
+  const int fd = ::open(OwnerLockFile(owner).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return held;
+}
+
 std::filesystem::path JobFile(DWORD id, const char* extension) {
   char name[32];
   std::snprintf(name, sizeof name, "%08u.%s", id, extension);
@@ -289,9 +335,10 @@ void FinishSession(JobSession& s, bool aborted) {
   g_live.erase(s.id);
 }
 
-// Removes the files of every job still spooling whose spool file no
-// process holds: its process died before it ended the document. Call with
-// g_jobs_lock held.
+// Removes the files of every job nobody holds: one still spooling whose
+// spool file no process holds (its process died before it ended the
+// document), and one in any state whose process has ended or was killed
+// (nobody will send it or take it away). Call with g_jobs_lock held.
 void RemoveDeadJobs() {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(JobsFolder(), ec)) {
@@ -324,11 +371,13 @@ void RemoveDeadJobs() {
     }
     // Read under the lock: a process ends its document before it lets go.
     bool spooling = false;
+    long owner = 0;
     ValueStore(JobFile(id, "job")).Read([&](const StoreKey& root) -> LONG {
       spooling = StringOf(root.FindValue(u"State")) == u"spooling";
+      owner = static_cast<long>(DwordOf(root.FindValue(u"Owner")));
       return ERROR_SUCCESS;
     });
-    if (!spooling) {
+    if (!spooling && OwnerAlive(owner)) {
       if (fd >= 0) {
         ::close(fd);
       }
@@ -639,7 +688,9 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
   session->store = std::make_shared<plat::ValueStore>(plat::JobFile(session->id, "job"));
   SYSTEMTIME submitted{};
   std::u16string submitted_text = plat::SubmittedNow(&submitted);
+  const long owner = plat::HoldOwnerLock();
   LONG status = session->store->Write([&](StoreKey& root) -> LONG {
+    if (owner != 0) plat::PutNumber(root, u"Owner", static_cast<DWORD>(owner));
     plat::PutText(root, u"Printer", printer_record.name);
     plat::PutText(root, u"Document", doc.pDocName != nullptr ? doc.pDocName : u"");
     plat::PutText(root, u"Datatype", datatype);
