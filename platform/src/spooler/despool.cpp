@@ -236,7 +236,9 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
     DWORD written = 0;
     if (!port->table->pfnWritePort(port->handle, job->bytes.data() + done, chunk, &written)) {
       error = GetLastError();
-      result = Failed(error, PortFailure(error, "the printer did not take the job"));
+      result = Failed(error, PortFailure(error, error == ERROR_TIMEOUT
+                                                    ? "the printer took nothing for too long"
+                                                    : "the printer did not take the job"));
       break;
     }
     if (written > chunk) written = chunk;
