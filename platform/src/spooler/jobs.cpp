@@ -89,6 +89,14 @@ struct OwnerLock {
   int fd = -1;
   long pid = 0;
   std::filesystem::path file;
+  // A process that ends in order takes its lock file with it (removed
+  // while held, so nobody else's lock is lost).
+  ~OwnerLock() {
+    if (fd >= 0 && pid == static_cast<long>(::getpid())) {
+      ::unlink(file.c_str());
+      ::close(fd);
+    }
+  }
 };
 OwnerLock g_owner;  // guarded by g_jobs_lock
 
@@ -98,27 +106,47 @@ long HoldOwnerLock() {
   const long pid = static_cast<long>(::getpid());
   const std::filesystem::path file = OwnerLockFile(pid);
   if (g_owner.fd >= 0 && g_owner.pid == pid && g_owner.file == file) return pid;
-  // Another root, or a forked child holding its parent's lock: its own.
-  if (g_owner.fd >= 0 && g_owner.pid == pid) ::close(g_owner.fd);
-  g_owner = {};
+  // Another root (the old one's lock goes), or a forked child holding its
+  // parent's lock: a lock of its own.
+  if (g_owner.fd >= 0 && g_owner.pid == pid) {
+    ::unlink(g_owner.file.c_str());
+    ::close(g_owner.fd);
+  }
+  g_owner.fd = -1;
+  g_owner.pid = 0;
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  // A sweep removes the lock file of an owner that is gone while it holds
+  // it: the lock counts only on the file the name still leads to.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return 0;
+    }
+    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+      g_owner.fd = fd;
+      g_owner.pid = pid;
+      g_owner.file = file;
+      return pid;
+    }
     ::close(fd);
-    return 0;
   }
-  g_owner = {fd, pid, file};
-  return pid;
+  return 0;
 }
 
-// Whether the process that owns a job still holds its lock.
+// Whether the process that owns a job still holds its lock. The lock file
+// of one that is gone goes too, removed while it is held here.
 bool OwnerAlive(long owner) {
   if (owner == 0) return true;  // unknown: kept
-  const int fd = ::open(OwnerLockFile(owner).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::filesystem::path file = OwnerLockFile(owner);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno != ENOENT;
   const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (!held) ::unlink(file.c_str());
   ::close(fd);
   return held;
 }
@@ -341,6 +369,17 @@ void FinishSession(JobSession& s, bool aborted) {
 // (nobody will send it or take it away). Call with g_jobs_lock held.
 void RemoveDeadJobs() {
   std::error_code ec;
+  // Lock files of owners that are gone, their jobs or not.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(SpoolFolder() / "owners", ec)) {
+    const auto name = entry.path().filename().string();
+    long owner = 0;
+    auto [end, parse] = std::from_chars(name.data(), name.data() + name.size(), owner);
+    if (parse == std::errc() && std::string_view(end) == ".lock" && owner > 0 &&
+        owner != static_cast<long>(::getpid())) {
+      OwnerAlive(owner);
+    }
+  }
   for (const auto& entry : std::filesystem::directory_iterator(JobsFolder(), ec)) {
     const auto name = entry.path().filename().string();
     DWORD id = 0;

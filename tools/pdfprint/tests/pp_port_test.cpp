@@ -485,6 +485,9 @@ TEST_F(PortCommandTest, ProgramsShareARootAndAKilledOneLeavesNothingForLong) {
             kExitPrinted)
       << err_;
   EXPECT_EQ(SpoolLeftOn(root), std::vector<std::string>{});
+  // Nor the lock by which it held its jobs.
+  EXPECT_FALSE(std::filesystem::exists(root / "spool" / "owners" /
+                                       (std::to_string(pid) + ".lock")));
 }
 
 TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
