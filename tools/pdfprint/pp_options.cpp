@@ -217,6 +217,16 @@ const ValueOption kValueOptions[] = {
        o.portTimeout = static_cast<unsigned>(*n);
        return true;
      }},
+    {"snmp-community", 0, "NAME",
+     "the read community of the printer at --port's SNMP agent, kept on the system root for later prints "
+     "(1 to 31 printable characters; default: the one kept, else the language monitor's own)", {},
+     [](PrintOptions& o, std::string_view v, int) {
+       if (v.empty() || v.size() > 31) return false;
+       for (const char c : v)
+         if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) return false;
+       o.snmpCommunity = v;
+       return true;
+     }},
     {"sysroot", 0, "DIR",
      "the system root the printer is installed in (default: $VORN_SYSROOT, else a folder in the user's data "
      "folder)",

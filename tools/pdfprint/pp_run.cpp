@@ -144,6 +144,8 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // or not: it says why a job waits or failed.
     PortWatch watch;
     if (options.portTimeout != 0) watch.timeoutSeconds = options.portTimeout;
+    watch.printer = postscript ? kPsPrinterName : kPrinterName;
+    watch.community = options.snmpCommunity;
     if (!options.quiet)
       watch.status = [&err](const std::string& line) { err << line << '\n' << std::flush; };
     if (std::string error = pp_SendToPort(options.port, job.bytes, documentName, watch);
