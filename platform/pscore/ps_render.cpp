@@ -1,5 +1,6 @@
 #include "ps_render.h"
 
+#include "ps_pack.h"
 #include "ps_pdf_fonts.h"
 
 #include <Error.h>  // poppler's core: its error callback
@@ -214,6 +215,13 @@ std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, i
   if (code && code->pages.size() != indices.size()) {
     *error = "the pages' PostScript holds another number of pages than drawn";
     return std::nullopt;
+  }
+  // LanguageLevel 3 interpreters inflate: the fonts and each page's
+  // drawing go packed (the outlines of stroked text, numbers of paths
+  // and the hexadecimal of embedded fonts shrink to a fraction).
+  if (code && level >= 3) {
+    code->setup = PackBetweenResources(code->setup);
+    for (std::string& page : code->pages) page = PackCode(page);
   }
   return code;
 }

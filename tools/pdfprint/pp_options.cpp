@@ -36,6 +36,8 @@ constexpr Choice kModes[] = {{"raster", static_cast<int>(PrintMode::kRaster)},
                              {"vector", static_cast<int>(PrintMode::kVector)}};
 
 constexpr int kMaxCopies = 999;
+// The PostScript driver's range of scales, in percent.
+constexpr int kMinScale = 25, kMaxScale = 400;
 
 std::string Names(std::span<const Choice> choices) {
   std::string names;
@@ -166,6 +168,14 @@ const ValueOption kValueOptions[] = {
      "(default: normal)", kLayouts,
      [](PrintOptions& o, std::string_view, int n) {
        o.layout = static_cast<std::uint16_t>(n);
+       return true;
+     }},
+    {"scale", 0, "PERCENT", "every page drawn that much larger or smaller from the paper's top-left "
+     "corner, 25 to 400; PostScript only (default: 100)", {},
+     [](PrintOptions& o, std::string_view v, int) {
+       auto n = Number(v);
+       if (!n || *n < kMinScale || *n > kMaxScale) return false;
+       o.scale = static_cast<short>(*n);
        return true;
      }},
     {"mode", 0, "NAME", "how pages are sent: the PDF's own paths, images and text, or images rendered here "

@@ -47,6 +47,7 @@ struct PrintOptions {
   std::optional<std::uint16_t> compression;  // image compression setting
   std::optional<short> tray;                 // dmDefaultSource, the paper tray
   std::optional<std::uint16_t> layout;       // normal, poster or booklet
+  std::optional<short> scale;                // dmScale, percent (PostScript road)
   std::vector<PageSpan> pages;               // empty: every page
   std::optional<PrintMode> mode;             // none: kDefaultMode
   PageScaling scaling = PageScaling::kAuto;

@@ -40,6 +40,10 @@ constexpr char kPluginList[] =
     "[OEMFiles]\nOEMConfigFile1=psextui.dll\nOEMDriverFile1=psextrnd.dll\n";
 constexpr char kProduct[] = "Color Laser M640xe";
 
+// The command's layouts and binding sides (their codes in PrintOptions).
+constexpr std::uint16_t kLayoutNormal = 0, kLayoutBooklet = 2;
+constexpr std::uint16_t kBindingLeft = 3, kBindingRight = 4;
+
 // The command's pages per sheet that the core lays out itself (its 6 and
 // 9 the command does not offer; 8 and 32 the core has not).
 constexpr std::uint16_t kPsPagesPerSheet[] = {1, 2, 4, 16};
@@ -301,9 +305,7 @@ std::string PsConflict(HANDLE printer, const std::vector<BYTE>& devmode,
 
 std::string pp_CheckPsOptions(const PrintOptions& options) {
   // The PCL XL driver's own settings, which the PostScript driver has not.
-  const char* pclxl = options.compression ? "--compression"
-                      : options.mode      ? "--mode"
-                                          : nullptr;
+  const char* pclxl = options.compression ? "--compression" : options.mode ? "--mode" : nullptr;
   if (pclxl != nullptr)
     return std::string(pclxl) +
            " is a setting of the PCL XL driver; the PostScript driver has none";
@@ -316,13 +318,22 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
     return "unknown value '" + std::to_string(*options.nup) +
            "' for --nup with --driver ps (one of: " + names + ")";
   }
-  // The PostScript driver has these among its own settings (booklets,
-  // binding), which an application does not reach.
-  const char* own = options.layout ? "--layout" : options.binding ? "--binding" : nullptr;
-  if (own != nullptr)
-    return std::string(own) +
-           " is not offered on the PostScript road: the PostScript driver's own setting for it "
-           "cannot be chosen from the command";
+  // Booklets the core lays out itself, two pages a side in signature
+  // order, bound on the left or the right; it makes no posters.
+  const bool booklet = options.layout == kLayoutBooklet;
+  if (options.layout && !booklet && *options.layout != kLayoutNormal)
+    return "--layout poster is not offered on the PostScript road: the PostScript driver prints "
+           "no posters";
+  if (booklet && options.nup)
+    return "--nup cannot go with --layout booklet: a booklet has two pages a side";
+  if (booklet && options.duplex == DMDUP_SIMPLEX)
+    return "--duplex off cannot go with --layout booklet: a booklet is printed on both sides";
+  if (options.binding && !booklet)
+    return "--binding on the PostScript road is the side a booklet is bound on: it goes with "
+           "--layout booklet";
+  if (options.binding && *options.binding != kBindingLeft && *options.binding != kBindingRight)
+    return "--binding top and bottom are not offered on the PostScript road: a booklet is bound "
+           "on the left or the right";
   return {};
 }
 
@@ -399,6 +410,25 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
                                      std::to_string(*options.nup)))
     return "--nup " + std::to_string(*options.nup) +
            ": the PostScript driver's settings have no such pages per sheet";
+  // A booklet is the core's own layout, with its binding side; printed on
+  // both sides, flipped on the long edge unless --duplex says otherwise,
+  // as the driver's own document settings choose for a booklet.
+  if (options.layout == kLayoutBooklet) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+    if (!SetCoreFeature(*dm, "%PagePerSheet", "Booklet") ||
+        !SetCoreFeature(*dm, "%BookletBinding",
+                        options.binding == kBindingRight ? "Right" : "Left"))
+      return "--layout booklet: the PostScript driver's settings have no booklets";
+    if (!options.duplex) {
+      dm->dmDuplex = DMDUP_VERTICAL;
+      dm->dmFields |= DM_DUPLEX;
+    }
+  }
+  if (options.scale) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+    dm->dmScale = *options.scale;
+    dm->dmFields |= DM_SCALE;
+  }
   // The core turns the public fields into its options (paper, duplex,
   // colour, ...) and settles what it does not offer.
   if (DocumentPropertiesW(

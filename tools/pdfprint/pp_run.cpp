@@ -73,6 +73,9 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (postscript) {
     if (std::string error = pp_CheckPsOptions(options); !error.empty())
       return Fail(err, error, kExitUsage);
+  } else if (options.scale) {
+    return Fail(err, "--scale is a setting of the PostScript driver; the PCL XL driver has none",
+                kExitUsage);
   }
 
   // What the libraries that read and draw the PDF write on the standard

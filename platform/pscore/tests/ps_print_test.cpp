@@ -296,6 +296,11 @@ TEST_F(PsPrint, PagesPerSheetAndPageOrderAreCarriedOutByTheCore) {
       {"2", "FrontToBack", 3, {"rg", "bw"}},
       {"1", "BackToFront", 3, {"bbbb", "gggg", "rrrr"}},
       {"4", "BackToFront", 5, {"rwww", "rgbk"}},
+      // A booklet of eight pages, three blank, in signature order: sides
+      // of two pages, their first page on the sheet's lower half.
+      {"Booklet", "FrontToBack", 5, {"wr", "gw", "wb", "kr"}},
+      {"Booklet", "BackToFront", 5, {"kr", "wb", "gw", "wr"}},
+      {"Booklet", "FrontToBack", 1, {"wr", "ww"}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -346,7 +351,7 @@ TEST_F(PsPrint, PagesPerSheetAndPageOrderAreCarriedOutByTheCore) {
         }
       };
       const std::string cells =
-          std::string(c.per_sheet) == "2"
+          std::string(c.per_sheet) == "2" || std::string(c.per_sheet) == "Booklet"
               ? std::string{at(0.5, 0.75), at(0.5, 0.25)}
               : std::string{at(0.25, 0.25), at(0.75, 0.25), at(0.25, 0.75), at(0.75, 0.75)};
       EXPECT_EQ(cells, c.sheets[sheet]);

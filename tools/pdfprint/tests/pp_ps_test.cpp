@@ -625,9 +625,9 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
        File("garbage.pdf") + ": damaged or not a PDF"},
       {"encrypted PDF", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
        File("locked.pdf") + ": encrypted; it opens only with a password"},
-      {"a setting the command cannot reach", {"--layout", "booklet", good}, kExitUsage,
-       "--layout is not offered on the PostScript road: the PostScript driver's own setting for it "
-       "cannot be chosen from the command"},
+      {"a layout the driver has not", {"--layout", "poster", good}, kExitUsage,
+       "--layout poster is not offered on the PostScript road: the PostScript driver prints no "
+       "posters"},
       {"pages per sheet the core does not lay out", {"--nup", "8", good}, kExitUsage,
        "unknown value '8' for --nup with --driver ps (one of: 1, 2, 4, 16)"},
       {"the vector mode", {"--mode", "vector", good}, kExitUsage,
