@@ -90,10 +90,9 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
                          ": the PDF's permissions forbid printing it (--ignore-permissions prints "
                          "it all the same)");
   // Every page to print keeps to what a printer job may ask, on either road.
-  for (int page : pp_SelectedPages(pdf, options, nullptr)) {
-    if (std::string limit = pp_CheckPageLimits(pdf, page - 1); !limit.empty())
-      return Fail(err, limit);
-  }
+  if (std::string limit = pp_CheckPageLimits(pdf.Core(), pp_SelectedPages(pdf, options, nullptr));
+      !limit.empty())
+    return Fail(err, limit);
 
   // Fonts that cannot be printed as the PDF has them: said once the job is
   // done.
