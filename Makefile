@@ -16,9 +16,16 @@ TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
 # The whole fuzz run takes about FUZZ_BUDGET seconds: each target gets its
-# share of FUZZ_BUDGET x JOBS core-seconds over its seed files and new inputs,
-# and stops sooner once it has run FUZZ_RUNS inputs. FUZZ_SECONDS gives every
-# target that many seconds instead (`make fuzz FUZZ_SECONDS=600`).
+# shares of FUZZ_BUDGET x JOBS core-seconds over its seed files and new
+# inputs (one share each; more for the targets whose inputs each do a whole
+# device context's or store's work, vorn_fuzz_share in their folder's build
+# file), and stops sooner once it has run FUZZ_RUNS inputs. FUZZ_SECONDS
+# gives every target that many seconds instead (`make fuzz FUZZ_SECONDS=600`).
+# FUZZ_COMMAND=ON also builds the print command in the fuzz tree, and the
+# fuzz run prints the sample through its three roads under clang's
+# sanitizers (tests sanitized.pdfprint.*), whose undefined-behaviour check
+# sees calls through a pointer of another function type.
+FUZZ_COMMAND ?= OFF
 FUZZ_BUDGET ?= 120
 FUZZ_RUNS ?= 500000
 FUZZ_SECONDS ?=
@@ -56,7 +63,8 @@ fuzz-configure: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVORN_FUZZ=ON -DVORN_FUZZ_BUDGET=$(FUZZ_BUDGET) -DVORN_FUZZ_JOBS=$(JOBS) \
-	  -DVORN_FUZZ_RUNS=$(FUZZ_RUNS) -DVORN_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	  -DVORN_FUZZ_RUNS=$(FUZZ_RUNS) -DVORN_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  -DVORN_FUZZ_COMMAND=$(FUZZ_COMMAND)
 
 fuzz-build: fuzz-configure
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers

@@ -337,7 +337,7 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
   return {};
 }
 
-std::string pp_InstallPsPrinter(bool& installed) {
+std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
   installed = false;
   std::string missing;
   const std::string stamp = pp_BuildStamp(
@@ -346,8 +346,14 @@ std::string pp_InstallPsPrinter(bool& installed) {
        std::string(kFunctionModule) + ".fpl", std::string(kSocketModule) + ".so", kPpd},
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
-  PsPrinter existing;
-  if (existing.handle != nullptr && pp_ReadText(PsStampFile()) == stamp) return {};
+  const std::string record = pp_ReadText(PsStampFile());
+  const std::string damaged = pp_DamagedInstallation(kPsPrinterName, record);
+  if (damaged.empty() && PsPrinter().handle != nullptr && pp_RecordedBuild(record) == stamp) return {};
+  if (!damaged.empty()) {
+    // Its printer data goes with it and is set up afresh below.
+    ctl::RemovePrinter(kPsPrinterName);
+    if (repaired != nullptr) *repaired = pp_ReinstalledLine(damaged);
+  }
 
   ctl::PrinterSetup setup;
   setup.name = kPsPrinterName;
@@ -377,7 +383,8 @@ std::string pp_InstallPsPrinter(bool& installed) {
     return pp_InstallError("the socket library cannot be installed", GetLastError());
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   // Without its record the next command installs again: harmless.
-  pp_WriteWhole(PsStampFile(), stamp);
+  pp_WriteWhole(PsStampFile(),
+                stamp + pp_InstalledFiles(kPsPrinterName, {ctl::HostPath(u"C:\\Windows\\System32\\Ws2_32.dll")}));
   installed = true;
   return {};
 }

@@ -22,10 +22,12 @@ inline constexpr const char16_t* kPsPrinterName = u"Vorn Color Laser M640xe PS";
 // own settings, out of an application's reach; one line, or empty.
 std::string pp_CheckPsOptions(const PrintOptions& options);
 
-// Installs the PostScript printer on the system root when it has none yet
-// or when the core's modules or the PPD changed since. `installed` says
-// whether it was (re)installed now. Answers an error line, or empty.
-std::string pp_InstallPsPrinter(bool& installed);
+// Installs the PostScript printer on the system root when it has none yet,
+// when the core's modules or the PPD changed since, or when a file of the
+// installation is damaged (its plug-in list, printer data, a module: then
+// `repaired` gets a line naming it). `installed` says whether it was
+// (re)installed now. Answers an error line, or empty.
+std::string pp_InstallPsPrinter(bool& installed, std::string* repaired = nullptr);
 
 // The DEVMODE of a PostScript job: the core's default with the options'
 // public fields, merged by the core. Answers an error line, or empty;

@@ -107,10 +107,13 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty())
     return Fail(err, error);
   bool installed = false;
-  if (std::string error =
-          postscript ? pp_InstallPsPrinter(installed) : pp_InstallPrinter(installed);
+  std::string repaired;
+  if (std::string error = postscript ? pp_InstallPsPrinter(installed, &repaired)
+                                     : pp_InstallPrinter(installed, &repaired);
       !error.empty())
     return Fail(err, error);
+  // A damaged installation was put right: the print goes on, and says so.
+  if (!repaired.empty()) Fail(err, repaired);
   const DriverUiHold ui(postscript ? kPsPrinterName : kPrinterName);
   // Without an orientation asked for, the paper turns with the first page
   // printed; each road turns each page to the paper as it needs.

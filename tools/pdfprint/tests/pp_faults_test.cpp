@@ -3,13 +3,18 @@
 // what went wrong and where, and nothing is left in the wrong place.
 #include "pp_fixture.h"
 #include "pp_limits.h"
+#include "pp_ps.h"
+
+#include <platform/control.h>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +134,97 @@ TEST_F(CommandTest, ErrorLinesShowControlCharactersAndRuleConflictsAreUsageError
     EXPECT_EQ(std::count_if(err_.begin(), err_.end() - 1,
                             [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; }),
               0);
+  }
+}
+
+// The folder the spooler keeps a printer's stores in.
+fs::path PrinterFolder(const fs::path& sysroot, const std::u16string& name) {
+  const std::string wanted(name.begin(), name.end());  // the printers' names are ASCII
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(sysroot / "spool" / "printers", ec)) {
+    const std::string folder = entry.path().filename().string();
+    if (std::equal(folder.begin(), folder.end(), wanted.begin(), wanted.end(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return entry.path();
+  }
+  return {};
+}
+
+// A file of the system root damaged as a copy that stopped half-way
+// leaves it: its first half, put in its place (a module this process still
+// maps keeps its own bytes).
+void CutInHalf(const fs::path& file) {
+  ASSERT_TRUE(fs::exists(file)) << file;
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::path cut = file;
+  cut += ".cut";
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  fs::rename(cut, file);
+}
+
+// A job with the times it names (the time of day in its PJL comment and
+// the PCL XL header's stamp, the milliseconds a page's comment counts, with
+// the length byte before them) blotted out: the command prints on the real
+// clock.
+std::string WithoutTimes(const std::string& job) {
+  static const std::regex kTime("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+  static const std::regex kElapsed("[\\s\\S]\"\\[[0-9]+ms\\]");
+  return std::regex_replace(std::regex_replace(job, kTime, "hh:mm:ss"), kElapsed, "n\"[ms]");
+}
+
+// A damaged file of an installed printer (a module cut short, its
+// description, its plug-in list, the spooler's store of its settings or of
+// its printer data) would change or fail every print without a word: the
+// command names the file, installs the printer again from the driver's
+// files and prints the very job a sound installation prints.
+TEST_F(CommandTest, ADamagedInstallationIsNamedAndInstalledAgain) {
+  const fs::path sysroot = Root() / "sysroot";
+  const fs::path drivers = sysroot / "c" / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
+  const struct {
+    const char* name;
+    bool postscript;
+    fs::path file;       // in the driver directory, or else
+    const char* store;   // in the printer's folder
+  } cases[] = {
+      {"graphics module cut in half", false, drivers / "pxlgfx.dll", nullptr},
+      {"user-interface module cut in half", false, drivers / "pxlui.dll", nullptr},
+      {"description cut", false, drivers / "M640XE.DDD", nullptr},
+      {"description companion cut", false, drivers / "M640XE.DDC", nullptr},
+      {"printer settings store damaged", false, {}, "printer.reg"},
+      {"printer data store damaged", false, {}, "data.reg"},
+      {"plug-in list damaged", true, drivers / "PSEXT.INI", nullptr},
+      {"rendering plug-in cut in half", true, drivers / "psextrnd.dll", nullptr},
+      {"PostScript printer data damaged", true, {}, "data.reg"},
+      {"PostScript printer settings damaged", true, {}, "printer.reg"},
+  };
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 1));
+  const std::string out = File("out.prn");
+  std::string sound[2];
+  for (const bool postscript : {false, true}) {
+    std::vector<std::string> args = {"-o", out, pdf};
+    if (postscript) args.insert(args.begin(), {"--driver", "ps"});
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    sound[postscript] = Read(out);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-o", out, pdf};
+    if (c.postscript) args.insert(args.begin(), {"--driver", "ps"});
+    const fs::path file =
+        c.store != nullptr ? PrinterFolder(sysroot, c.postscript ? kPsPrinterName : kPrinterName) / c.store
+                           : c.file;
+    CutInHalf(file);
+    fs::remove(out);
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "pdfprint: " + file.string() +
+                        ": damaged; the printer was installed again from the driver's files\n");
+    // The same job as on the sound installation: for the PostScript road
+    // its PJL frame and the plug-in's code are there.
+    EXPECT_EQ(WithoutTimes(Read(out)), WithoutTimes(sound[c.postscript]));
+    // Put right once: the next print says nothing.
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "");
   }
 }
 
