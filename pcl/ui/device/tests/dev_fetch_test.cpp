@@ -178,6 +178,8 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
   EXPECT_EQ(shown[0].media, u"Plain");
   EXPECT_FALSE(shown[0].nameEnabled) << "no name for a media type of the model's";
   EXPECT_NE(shown[1].paper, u"A4") << "the tray's own size (the catalogue names it by its size)";
+  EXPECT_NE(shown[1].paper.find(u"200"), std::u16string::npos)
+      << "named by the size the printer reported, not the one the list was first built with";
   EXPECT_EQ(shown[1].media, u"User Type 1");
   EXPECT_EQ(shown[1].name, u"Letterhead");
   EXPECT_TRUE(shown[1].nameEnabled);
