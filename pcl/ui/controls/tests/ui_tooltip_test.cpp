@@ -134,7 +134,7 @@ class TrayTipTest : public ui_testing::UiSheetTest {
       "  - {id: 6160, name: Tray 1 Orientation, style: 2, default: 1, options: [to_portrait, to_landscape]}\n",
       "  - {id: 6161, name: Tray 2 Orientation, style: 2, default: 1, options: [to_portrait, to_landscape]}\n",
       "  - {id: 4609, name: Tray 1 Area, style: 1, default: 1, options: [area_tray1_on, area_tray1_off]}\n",
-      "  - {id: 4610, name: Tray 2 Area, style: 1, default: 1, options: [area_tray2_on, area_tray2_off]}\n",
+      "  - {id: 4610, name: Tray 2 Area, style: 1, default: 2, options: [area_tray2_on, area_tray2_off]}\n",
       "  - {id: 4613, name: Bypass Tray Area, style: 1, default: 1, options: [area_bypass_on, area_bypass_off]}\n",
   };
   void SetUp() override {
@@ -283,7 +283,7 @@ TEST_F(SheetTipTest, BothPagesTipTheTraysAndTheStatusIcons) {
     const char16_t* text;  // null: any text
   } const rows[] = {
       {1, true, u"A4 Portrait"},  // tray 1: size and orientation
-      {3, true, u"A4 Portrait"},  // tray 2
+      {3, false, u""},            // tray 2: the optional tray is not installed
       {4, true, u"Bypass Tray"},
       {2, false, u"(no tool)"},  // a tray the model does not have
       {7000, true, nullptr},    // orientation

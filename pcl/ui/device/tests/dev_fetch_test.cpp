@@ -170,6 +170,7 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
   InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, ui_testing::kBuiltModules,
                  std::u16string(port.begin(), port.end()));
   ASSERT_EQ(Stored(DDMID_OPTIONAL_TRAY), 0);
+  ASSERT_EQ(Stored(4610), 0) << "no optional tray, no tip over its area";
 
   std::vector<TrayView> shown;
   EXPECT_EQ(Fetch(&shown), u"127.0.0.1");
@@ -186,6 +187,7 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
   EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty());
   EXPECT_EQ(StoredText(8209), u"127.0.0.1");
   EXPECT_EQ(Stored(DDMID_OPTIONAL_TRAY), 1) << "two trays: the optional tray is installed";
+  EXPECT_EQ(Stored(4610), 1) << "its area in the printer picture is tipped with it";
   struct Tray {
     const char* name;
     WORD row;  // of the per-tray settings
