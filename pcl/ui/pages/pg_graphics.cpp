@@ -104,9 +104,12 @@ INT_PTR GraphicsDefaultsButtonHandler(UiDispatchContext* context, UINT message, 
   if (message != WM_COMMAND) return 0;
   LONGLONG before = 0;
   if (!pg_GetNumber(context, kPrintQuality, &before)) return 1;
-  if (context->defaultHandler == nullptr ||
-      RunDefault(context, message, wParam, lParam, record, typeData) != 1)
-    return 0;
+  if (context->defaultHandler == nullptr) return 0;
+  // The button's action reports in the context whether the defaults came
+  // back (1); its own answer says nothing of it.
+  RunDefault(context, message, wParam, lParam, record, typeData);
+  if (context->result != 1) return 0;
+  if (!ui_SyncResolutionSettings(context, kPrintQuality)) return 1;
   const SettingsContext settings{context->db, context->settings, context->printerData};
   if (before == 1032) {
     if (!cat_ResetToDefault(context->db, context->settings, DDMID_RESOLUTION_PAIR,

@@ -25,6 +25,7 @@ constexpr WORD kSelectedTray = 8208;
 constexpr WORD kDeviceAddress = 8209;
 constexpr WORD kModelName = 259;
 constexpr WORD kFetchItem = 0x901f;
+constexpr WORD kFirstTrayPaper = 6145, kLastTrayPaper = 6159;
 constexpr WORD kCustomPaperCode = 275;
 constexpr INT kOptionList = 1046;
 constexpr INT kAddressEditId = 1750;
@@ -260,6 +261,10 @@ INT_PTR pg_FetchDeviceInfoHandler(UiDispatchContext* context, UINT message, WPAR
   for (WORD i = 0; i < result->otherCount; ++i) StoreItem(context, result->others[i]);
   LPCWSTR address = ui_ReadText(kDeviceAddress, settings, printerData);
   SetDlgItemTextW(context->window, kAddressEditId, address != nullptr ? address : u"");
+  // A tray's size of its own is named by the size just stored: the trays'
+  // paper lists are built anew (the model lacks some of these settings).
+  for (WORD paper = kFirstTrayPaper; paper <= kLastTrayPaper; ++paper)
+    ui_ReloadOptionList(context->window, context->group, paper);
   dev_FreeDeviceInfo(result);
   ui_RefreshGroup(context, nullptr);
   return answer;

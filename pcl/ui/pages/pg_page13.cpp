@@ -29,6 +29,7 @@ constexpr WORD kScaleItem = 1324;
 constexpr WORD kJobTicketItem = 1321;
 constexpr WORD kHiddenComboItem = 1854;
 constexpr WORD kItemNoList = 0x9029;
+constexpr WORD kResolutionLock = 443;
 constexpr UINT kNoValueText = 392;
 constexpr UINT kRangeText = 700;
 
@@ -217,7 +218,10 @@ INT_PTR Page13DefaultsButtonHandler(UiDispatchContext* context, UINT message, WP
                                     LPARAM lParam, const UiControlRecord* record,
                                     const void* typeData) {
   if (message != WM_COMMAND) return 0;
-  return RunDefault(context, message, wParam, lParam, record, typeData);
+  const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
+  // The resolution follows the resolution lock (443) the defaults brought back.
+  if (context->result == 1) ui_SyncResolutionSettings(context, kResolutionLock);
+  return answer;
 }
 
 // --- Group 4: font options --------------------------------------------------------

@@ -160,6 +160,28 @@ TEST_F(PsTree, DeviceTreeShowsTheInstalledOptionsAndApplyStoresThem) {
   EXPECT_THAT(stored, HasSubstr(std::string("Option1\0" "2TrayModule\0\n", 21)));
 }
 
+// A plug-in that sets a core item of the device tree through the core
+// (after it asked the printer what is installed) has the core take it:
+// the stored installed options hold the item's new option.
+TEST_F(PsTree, ACoreItemAPluginChangesIsTakenByTheCore) {
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    PickTreeItem(page, u"Marker");
+    ctl::SelectItemText(ctl::FindControl(page, kListControl), u"On");
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  const ctl::PrinterSheetResult result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDevice);
+  EXPECT_EQ(result.answer, CPSUI_OK) << ctl::PsCoreProblem();
+  EXPECT_THAT(RecplugLog(Root()), Contains("ui core item Option1 taken"));
+  BYTE list[4096] = {};
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"FeatureKeyword"), &type, list, sizeof list,
+                            &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const std::string stored(reinterpret_cast<const char*>(list), needed);
+  EXPECT_THAT(stored, HasSubstr(std::string("Option1\0" "3TrayModule\0\n", 21)));
+}
+
 TEST_F(PsTree, WithoutTheRightToAdministerTheDeviceTreeOnlyShowsAndOkCloses) {
   ctl::SetPrinterAdministration(false);
   bool may_choose = true;

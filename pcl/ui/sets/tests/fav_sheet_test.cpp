@@ -556,6 +556,50 @@ TEST_F(FavSheetTest, TheSummaryMarksWhatDiffersAndOpensTheHeadingsAboveIt) {
   EXPECT_THAT(marked(trees[2]), ::testing::ElementsAre(u"Paper+", u"  *Copies : 4"));
 }
 
+// The groups the model's items head: a booklet bound at the right edge
+// shows its layout below the layout details and its edge below the paper
+// options, each heading above them open; a set of the defaults shows every
+// group, closed.
+TEST_F(FavSheetTest, TheSummaryShowsTheGroupsTheModelsItemsHead) {
+  auto plain = PrinterSettings();
+  auto booklet = PrinterSettings();
+  Set(booklet.get(), DDMID_LAYOUT, 2);
+  Set(booklet.get(), DDMID_BINDING_EDGE, 2);
+  const DWORD user = 1;
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 1, plain.get(), u"Plain", u"", &user));
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 2, booklet.get(), u"Booklet", u"", &user));
+  std::vector<WORD> order(kMaximum, 0);
+  order[0] = 1, order[1] = 2;
+  ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), kMaximum));
+  std::vector<std::vector<std::u16string>> trees;
+  Sheet([&](HWND sheet) {
+    InDialog(sheet, 1356, [&](HWND manager) {
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ctl::SelectItem(ctl::FindControl(manager, 1707), i));
+        trees.push_back(TreeLines(ctl::FindControl(manager, 1759)));
+      }
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1091)));
+    });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  ASSERT_EQ(trees.size(), 2u);
+  const std::vector<std::u16string> headings = {
+      u"  Options", u"    Binding Edge", u"    Start Corner and Shift", u"  Layout",
+      u"  Source",  u"  Output",         u"  Special Pages",            u"  Pages",
+      u"  Output Layout"};
+  EXPECT_THAT(trees[0], ::testing::IsSupersetOf(headings));
+  EXPECT_THAT(trees[0], ::testing::Contains(u"      Edge : None"));
+  std::vector<std::u16string> marked;
+  for (const auto& line : trees[1])
+    if (line.find(u'*') != std::u16string::npos || line.back() == u'+') marked.push_back(line);
+  EXPECT_THAT(marked, ::testing::ElementsAre(u"Paper+", u"  Options+", u"    Binding Edge+",
+                                             u"      *Edge : Right", u"  Layout+",
+                                             u"    *Layout : Booklet"));
+  EXPECT_THAT(trees[1], ::testing::Contains(u"      Booklet Binding : Left"))
+      << "the booklet's own lines below its layout";
+  EXPECT_GT(trees[1].size(), trees[0].size());
+}
+
 // The M640xe with a preset list: three factory sets ("Office" landscape,
 // "Draft", and set 3) and the picture option of the user's sets.
 class FavPresetsTest : public FavSheetTest {
