@@ -156,12 +156,19 @@ bench: release-configure
 # with what a user changes there in ps-core/.
 SHEETS_DIR ?= sheets
 SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
+# A walk with findings does not stop the drawing: its findings are shown
+# (and kept in walk-findings.txt), the rest is drawn, and make fails at the
+# end.
+WALK_FINDINGS = $(SHEETS_DIR)/walk-findings.txt
 sheets: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target pcl_ui_tests psui_tests
-	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
-	  --gtest_filter='SheetWalkTest.*' > /dev/null
-	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/ps/src/ui/psui_tests \
-	  --gtest_filter='PsSheetWalkTest.*' > /dev/null
+	@mkdir -p $(SHEETS_DIR) && rm -f $(WALK_FINDINGS)
+	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
+	  --gtest_filter='SheetWalkTest.*' > $(SHEETS_DIR)/walk-pcl.log 2>&1 || \
+	  grep -v '^\[\|^$$\|^Note: ' $(SHEETS_DIR)/walk-pcl.log | tee -a $(WALK_FINDINGS)
+	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/ps/src/ui/psui_tests \
+	  --gtest_filter='PsSheetWalkTest.*' > $(SHEETS_DIR)/walk-ps.log 2>&1 || \
+	  grep -v '^\[\|^$$\|^Note: ' $(SHEETS_DIR)/walk-ps.log | tee -a $(WALK_FINDINGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target sheetshot pxlres_rsrc psfuncs_rsrc
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 505 504 \
 	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document
@@ -185,6 +192,8 @@ sheets: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target psui_tests
 	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/ps-core $(BUILD_DIR)/ps/src/ui/psui_tests \
 	  --gtest_filter='CoreSheetTest.*' > /dev/null
+	@if [ -s $(WALK_FINDINGS) ]; then \
+	  echo "make sheets: the sheet walks have findings (above; in $(WALK_FINDINGS))"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

@@ -191,16 +191,18 @@ bool Page13TextPresent(HWND window) {
 
 INT_PTR FontOptionsButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                  LPARAM lParam, const UiControlRecord* record, const void* typeData) {
-  if (message == WM_COMMAND && IsDlgButtonChecked(context->window, 3292) == BST_CHECKED &&
+  const UiOptionList* first = ui_FindOptionList(context->window, 5146);
+  const UiOptionList* second = ui_FindOptionList(context->window, 5147);
+  // The warning names both settings; a model without them has nothing to
+  // ask for, and the font options open.
+  const bool named = first != nullptr && first->name != nullptr && first->name[0] != 0 &&
+                     second != nullptr && second->name != nullptr && second->name[0] != 0;
+  if (message == WM_COMMAND && named && IsDlgButtonChecked(context->window, 3292) == BST_CHECKED &&
       !Page13TextPresent(context->window)) {
-    const UiOptionList* first = ui_FindOptionList(context->window, 5146);
-    const UiOptionList* second = ui_FindOptionList(context->window, 5147);
     WCHAR middle[128] = {}, last[128] = {};
     ui_LoadResourceString(742, middle, 128);
     ui_LoadResourceString(740, last, 128);
-    pg_WarnBox(context->window, 739, MB_OK | MB_ICONWARNING, 4,
-               first != nullptr && first->name != nullptr ? first->name : u"", middle,
-               second != nullptr && second->name != nullptr ? second->name : u"", last);
+    pg_WarnBox(context->window, 739, MB_OK | MB_ICONWARNING, 4, first->name, middle, second->name, last);
     SetFocus(GetDlgItem(context->window, 3294));
     return 0;
   }

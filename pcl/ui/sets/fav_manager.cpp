@@ -128,6 +128,9 @@ INT_PTR DeleteButtonHandler(UiDispatchContext* context, UINT message, WPARAM wPa
 // loses the focus without being checked, or the two would take it from
 // each other without end.
 bool g_takingFocusBack = false;
+// The name field said its text is refused, and the text is unchanged since:
+// an OK that follows keeps the focus there rather than saying it again.
+bool g_nameRefusalShown = false;
 
 void TakeFocusBack(HWND edit) {
   g_takingFocusBack = true;
@@ -142,10 +145,12 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
   if (edit == nullptr) return 0;
   if (message == WM_INITDIALOG ||
       fav_TextFieldFrame(context, message, lParam, edit, EM_LIMITTEXT, FAV_NAME_CHARS - 1)) {
+    g_nameRefusalShown = false;
     SendMessageW(edit, EM_LIMITTEXT, FAV_NAME_CHARS - 1, 0);
     return 0;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    g_nameRefusalShown = false;
     fav_UndoOverLimit(edit, FAV_NAME_BYTES);
     return 0;
   }
@@ -163,7 +168,8 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
   const bool duplicate = NameTakenByOther(window, text, selection);
   if (duplicate || !fav_CheckText(text, FAV_NAME_BYTES, false, true)) {
     if (!killFocus) {
-      SetFocus(GetDlgItem(window, kComment));
+      // Leaving the field tells why; when it has just told, the focus stays.
+      if (!g_nameRefusalShown || GetFocus() != edit) SetFocus(GetDlgItem(window, kComment));
       return 1;
     }
     if (duplicate) {
@@ -172,6 +178,7 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
       fav_WarnInvalidText(window, IDS_FAV_NAME_FIELD, FAV_NAME_BYTES);
     }
     SetWindowTextW(edit, item->name);
+    g_nameRefusalShown = true;
     TakeFocusBack(edit);
     return 1;
   }

@@ -145,10 +145,12 @@ class FavSheetTest : public UiTest {
     EXPECT_FALSE(ReadSet(1).ok) << "nothing of the file is stored";
   }
 
-  static bool AnyBoxSaid(const std::u16string& part) {
+  static bool AnyBoxSaid(const std::u16string& part) { return BoxesSaying(part) > 0; }
+  static size_t BoxesSaying(const std::u16string& part) {
+    size_t count = 0;
     for (const auto& call : ctl::MessageBoxCalls())
-      if (call.text.find(part) != std::u16string::npos) return true;
-    return false;
+      if (call.text.find(part) != std::u16string::npos) ++count;
+    return count;
   }
 };
 
@@ -320,6 +322,9 @@ TEST_F(FavSheetTest, AFileWithValuesTheModelDoesNotOfferIsRefusedWhole) {
   } const cases[] = {
       {"duplex 99", DDMID_DUPLEX, 2, u"99", nullptr},
       {"7 pages per sheet", DDMID_PAGES_PER_SHEET, 2, u"7", nullptr},
+      {"a scale under its range", DDMID_SCALE, 50, u"5", nullptr},
+      {"a scale just past its range", DDMID_SCALE, 50, u"401", nullptr},
+      {"a scale far past its range", DDMID_SCALE, 50, u"30000", nullptr},
       {"a negative margin", 0, 0, nullptr, u"L-5,R46,T46,B46"},
       {"a margin past its range", 0, 0, nullptr, u"L46,R46,T1000,B46"},
       {"margins wider than the paper", 0, 0, nullptr, u"L800,R800,T46,B46"},
@@ -394,7 +399,8 @@ TEST_F(FavSheetTest, AnOversizedFileIsRefusedUnread) {
 // An imported name that a listed set has already is put up for renaming:
 // OK is refused until it is changed, whatever the comment that came with
 // it (the name and comment fields once took the focus from each other
-// without end over a comment of two lines).
+// without end over a comment of two lines). The import says the name is
+// taken once, and so does each press of OK; the dialog stays in sight.
 TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
   struct Case {
     const char* name;
@@ -413,6 +419,7 @@ TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
     StoreSets(1);
     WriteFile(u"Set A", 7, c.comment);
     bool closedWithDuplicate = false;
+    size_t afterImport = 0, afterOk = 0;
     int selected = -1;
     bool nameFocused = false;
     std::u16string shownComment;
@@ -423,8 +430,11 @@ TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
         selected = ctl::ReadControl(ctl::FindControl(manager, 1707)).selection;
         nameFocused = ctl::ReadControl(ctl::FindControl(manager, 1705)).focused;
         shownComment = ctl::ReadControl(ctl::FindControl(manager, 1702)).text;
+        afterImport = BoxesSaying(u"exists already");
         ctl::Click(ctl::FindControl(manager, 1092));
-        closedWithDuplicate = !IsWindow(manager);
+        afterOk = BoxesSaying(u"exists already");
+        // A closed dialog stays a window until the script returns.
+        closedWithDuplicate = !IsWindowVisible(manager);
         if (closedWithDuplicate) return;
         EXPECT_TRUE(ctl::TypeText(ctl::FindControl(manager, 1705), u"Set B"));
         EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
@@ -432,6 +442,8 @@ TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
       EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
     });
     EXPECT_TRUE(AnyBoxSaid(u"\"Set A\" exists already"));
+    EXPECT_EQ(afterImport, 1u);
+    EXPECT_EQ(afterOk, 2u) << "one OK press, one message";
     EXPECT_FALSE(AnyBoxSaid(u"comment"));
     EXPECT_EQ(selected, 1);
     EXPECT_TRUE(nameFocused);

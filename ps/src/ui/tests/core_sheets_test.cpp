@@ -192,6 +192,42 @@ TEST_F(CoreSheetTest, MixedSizeStaplingIsChosenInItsDialog) {
       << "the mixed-size staple as the first page's paper and direction give it";
 }
 
+// The brightness arrows step the number the edit shows, and the trackbar
+// follows; the arrows' position stays in step with the edit.
+TEST_F(CoreSheetTest, TheBrightnessArrowsStepTheEditAndTheTrackbar) {
+  struct Step {
+    int direction;
+    int delta;
+  } const steps[] = {{+1, 1}, {-1, -1}, {-1, -1}};
+  LONG answer = ShowDocumentSheet([&](HWND sheet) {
+    HWND graphics = Page(sheet, kGraphicsTab);
+    HWND edit = GetDlgItem(graphics, 12224);
+    HWND arrows = GetDlgItem(graphics, 12225);
+    HWND track = GetDlgItem(graphics, 12226);
+    auto number = [&] {
+      const std::u16string text = Caption(edit);
+      return std::stoi(std::string(text.begin(), text.end()));
+    };
+    ASSERT_TRUE(ctl::ScrollTo(track, 0));
+    ctl::PumpMessages();
+    int shown = number();
+    ASSERT_TRUE(shown >= -4 && shown <= 4) << "room for the steps below";
+    int position = ctl::ReadControl(track).position;
+    EXPECT_EQ(ctl::ReadControl(arrows).position, shown);
+    for (const Step& s : steps) {
+      EXPECT_TRUE(ctl::ClickArrow(arrows, s.direction));
+      ctl::PumpMessages();
+      EXPECT_EQ(number(), shown + s.delta) << "step " << (&s - steps);
+      EXPECT_EQ(ctl::ReadControl(arrows).position, number());
+      EXPECT_NE(ctl::ReadControl(track).position, position) << "the trackbar follows";
+      shown = number();
+      position = ctl::ReadControl(track).position;
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(answer, IDCANCEL);
+}
+
 TEST_F(CoreSheetTest, CancelAfterChangesAndAnOutOfRangeValueStoresNothing) {
   std::u16string brightness;
   LONG answer = ShowDocumentSheet([&](HWND sheet) {
