@@ -7,6 +7,7 @@
 #include <host_tools.h>
 #include <platform/control/portmon.h>
 #include <printer_sim.h>
+#include <snmpd_agent.h>
 
 #include <cstring>
 #include <future>
@@ -395,6 +396,42 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
       case Kept::kUpToTheStall:
         break;  // what it read once released does not count
     }
+    ctl::ShutdownSpoolerPorts();
+  }
+}
+
+// A printer whose agent is snmpd on the community "public" (a common
+// factory setting): asked with the monitor's default community it does not
+// answer; named to the command, the community reaches it, and snmpd refuses
+// the maker's device-ID object. Either way the printer gets its job whole,
+// without status, and the command says SNMP gave none.
+TEST_F(PortCommandTest, APrinterWhoseAgentIsSnmpdOnPublicGetsItsJob) {
+  vorn::testing::Snmpd agent(Root() / "snmpd", "");
+  if (!agent.Ready()) GTEST_SKIP() << "snmpd did not start: " << agent.Log();
+  PointMonitorAt(agent.Port());
+  const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
+  const std::vector<std::vector<std::string>> asked = {{}, {"--snmp-community", "public"}};
+  for (size_t i = 0; i < asked.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "default community" : "community public");
+    vorn::testing::PrinterSimulator printer;
+    std::vector<std::string> args = {"--port", "127.0.0.1:" + std::to_string(printer.Port()),
+                                     "--port-timeout", "5"};
+    args.insert(args.end(), asked[i].begin(), asked[i].end());
+    args.push_back(pdf);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Run(args), kExitPrinted) << err_;
+    EXPECT_LE(GetTickCount64() - start, 30000u);
+    EXPECT_NE(err_.find(i == 0 ? "printer: no status: the printer does not answer SNMP with the "
+                                 "community \"tamber\""
+                               : "printer: no status: the printer does not answer SNMP with the "
+                                 "community \"public\""),
+              std::string::npos)
+        << err_;
+    const std::string kept = printer.AwaitJob(0);
+    EXPECT_EQ(kept.find("@JCID="), std::string::npos);
+    EXPECT_EQ(JobProblems(std::vector<std::uint8_t>(kept.begin(), kept.end())),
+              std::vector<std::string>{});
+    EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
     ctl::ShutdownSpoolerPorts();
   }
 }
