@@ -162,6 +162,35 @@ TEST_F(SheetTest, AChoiceMadeByItsLabelGivesWhatTheLabelSays) {
   }
 }
 
+// A user-defined size chosen while a cassette is the source: the cassettes
+// feed no such size, so the source becomes the bypass tray and the notice
+// of automatic changes says so; the source list shows it.
+TEST_F(SheetTest, AUserSizeChosenWithATrayAsTheSourceTakesTheBypassTray) {
+  std::u16string source;
+  const Prompted result = Prompt([&](HWND sheet) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1016), u"Tray 1"));
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
+    ctl::ClearMessageBoxCalls();
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1006), u"Custom1 (210 x 297 mm)"));
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    source = ctl::ReadControl(Control(sheet, 1016)).text;
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  ASSERT_EQ(result.answer, IDOK);
+  bool told = false;
+  for (const auto& call : ctl::MessageBoxCalls())
+    told = told || (call.text.find(u"changed automatically") != std::u16string::npos &&
+                    call.text.find(u"Paper Source : Bypass Tray") != std::u16string::npos);
+  std::string boxes;
+  for (const auto& call : ctl::MessageBoxCalls()) boxes += std::string(call.text.begin(), call.text.end()) + "|";
+  EXPECT_TRUE(told) << boxes;
+  EXPECT_EQ(source, u"Bypass Tray");
+  auto settings = PrinterSettings();
+  std::memcpy(settings.get(), result.out.data(), SETTINGS_DEVMODE_SIZE);
+  EXPECT_EQ(Get(settings.get(), DDMID_PAPER_SOURCE), 4);
+}
+
 // Where OK keeps the extension depends on the sheet's host: an
 // application's own sheet uses a transfer file, the "Printing Preferences"
 // window the user's store, any other default sheet the printer's data.
