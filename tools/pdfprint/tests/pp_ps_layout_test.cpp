@@ -199,8 +199,7 @@ TEST_F(PsLayoutTest, BookletsArePrintedInSignatureOrderTwoPagesASide) {
 // whose top-left quarter is red, on A4 paper: at 100 % the red is the
 // sheet's top-left quarter; at 50 % a sixteenth in the corner; at 200 %
 // (not fitted to the paper, which a page twice the paper's size would
-// be) the whole sheet. A page of two pages per sheet is scaled in its
-// cell alike.
+// be) the whole sheet.
 TEST_F(PsLayoutTest, TheScaleOfTheSettingsShowsOnPaper) {
   const std::string pdf =
       Put("quarter.pdf", PagesPdf({{595, 842, "1 0 0 rg 0 421 297.5 421 re f"}}));
