@@ -11,6 +11,9 @@ namespace {
 // Too little code to gain from packing: the run's own words cost ~80 bytes.
 constexpr size_t kMinPacked = 512;
 constexpr size_t kLine = 76;
+// Level 4 packs the drawings' text of numbers about as tight as the default
+// level, in less time.
+constexpr int kLevel = 4;
 
 // Code this long is first tried on a sample from its middle: an image's
 // data, already compressed and in ASCII85, would not shrink, and deflating
@@ -94,9 +97,9 @@ bool ResourceComment(std::string_view line) {
 
 std::string PackCode(std::string_view code) {
   if (code.size() < kMinPacked || !WorthPacking(code)) return std::string(code);
-  // The default level: most of what is packed is text of numbers and names.
+  // Most of what is packed is text of numbers and names.
   std::vector<unsigned char> deflated;
-  if (!Deflate(code, Z_DEFAULT_COMPRESSION, &deflated)) return std::string(code);
+  if (!Deflate(code, kLevel, &deflated)) return std::string(code);
   std::string packed = "currentfile /ASCII85Decode filter /FlateDecode filter cvx exec\n";
   packed.reserve(packed.size() + deflated.size() * 5 / 4 + deflated.size() / kLine + 8);
   Ascii85(deflated, &packed);

@@ -18,8 +18,8 @@
 inline constexpr const char16_t* kPsPrinterName = u"Vorn Color Laser M640xe PS";
 
 // What the options ask that the PostScript road does not offer: the PCL XL
-// driver's own settings, and those the PostScript driver keeps among its
-// own settings, out of an application's reach; one line, or empty.
+// driver's own settings, pages per sheet and layouts the core does not lay
+// out, and what does not go with a booklet; one line, or empty.
 std::string pp_CheckPsOptions(const PrintOptions& options);
 
 // Installs the PostScript printer on the system root when it has none yet,

@@ -411,7 +411,7 @@ TEST_F(PsPrint, AResetBetweenPagesKeepsTheAnnouncedPagesAndTheHeldSheets) {
 
 // Two pages per sheet, the device context reset between the pages: the
 // sheet goes on when nothing of the paper changed, and ends where the
-// paper, the tray or the pages per sheet change.
+// paper, the tray or the pages per sheet change; a booklet alike.
 TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
   Install("[OEMFiles]\n");
   const std::string pdf = (std::filesystem::path(Root()) / "colours.pdf").string();
@@ -431,20 +431,27 @@ TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
     model.ToDevmode(dm);
     return bytes;
   };
-  const std::vector<BYTE> first = devmode("A4", "Tray1", "2");
+  const std::vector<BYTE> two = devmode("A4", "Tray1", "2");
+  const std::vector<BYTE> booklet = devmode("A4", "Tray1", "Booklet");
   const struct {
     const char* what;
-    std::vector<BYTE> second;
-    int sheets;
+    std::vector<BYTE> first, second;
+    int sheets;  // sides, for a booklet
   } cases[] = {
-      {"nothing changed", devmode("A4", "Tray1", "2"), 1},
-      {"another paper", devmode("Letter", "Tray1", "2"), 2},
-      {"another tray", devmode("A4", "Tray2", "2"), 2},
-      {"other pages per sheet", devmode("A4", "Tray1", "4"), 2},
+      {"nothing changed", two, devmode("A4", "Tray1", "2"), 1},
+      {"another paper", two, devmode("Letter", "Tray1", "2"), 2},
+      {"another tray", two, devmode("A4", "Tray2", "2"), 2},
+      {"other pages per sheet", two, devmode("A4", "Tray1", "4"), 2},
+      // A booklet of four pages (two blank) on the two sides of a sheet,
+      // or two booklets of one page each.
+      {"a booklet goes on", booklet, devmode("A4", "Tray1", "Booklet"), 2},
+      {"a booklet in another tray", booklet, devmode("A4", "Tray2", "Booklet"), 4},
+      {"a booklet, then two a sheet", booklet, two, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(first.data()));
+    HDC dc =
+        CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(c.first.data()));
     ASSERT_NE(dc, nullptr);
     DOCINFOW doc{sizeof(DOCINFOW), u"test.pdf", nullptr, nullptr, 0};
     ASSERT_GT(StartDocW(dc, &doc), 0);

@@ -199,8 +199,8 @@ TEST_F(PsLayoutTest, BookletsArePrintedInSignatureOrderTwoPagesASide) {
 // whose top-left quarter is red, on A4 paper: at 100 % the red is the
 // sheet's top-left quarter; at 50 % a sixteenth in the corner; at 200 %
 // (not fitted to the paper, which a page twice the paper's size would
-// be) the whole sheet. A page of two pages per sheet is scaled in its
-// cell alike.
+// be) the whole sheet. Pages laid out several a sheet are scaled in their
+// cells alike.
 TEST_F(PsLayoutTest, TheScaleOfTheSettingsShowsOnPaper) {
   const std::string pdf =
       Put("quarter.pdf", PagesPdf({{595, 842, "1 0 0 rg 0 421 297.5 421 re f"}}));
@@ -215,6 +215,9 @@ TEST_F(PsLayoutTest, TheScaleOfTheSettingsShowsOnPaper) {
       {"50 %", {"--scale", "50"}, {1.0 / 16, 0.125, 0.125}},
       {"25 %", {"--scale", "25"}, {1.0 / 64, 0.0625, 0.0625}},
       {"200 %", {"--scale", "200", "--no-fit"}, {1.0, 0.5, 0.5}},
+      // The page scaled in its frame, the frame into the sheet's first
+      // quarter.
+      {"50 %, four pages a sheet", {"--scale", "50", "--nup", "4"}, {1.0 / 64, 0.0625, 0.0625}},
   };
   // clang-format on
   constexpr int kDpi = 24;
