@@ -118,7 +118,7 @@ Box BoxOf(const Object& array) {
 double DecodedBytes(Stream* stream, double budget) {
   double total = 0;
   stream->reset();
-  std::vector<unsigned char> buffer(65536);
+  std::array<unsigned char, 4096> buffer;
   while (total <= budget) {
     const int got = stream->doGetChars(static_cast<int>(buffer.size()), buffer.data());
     if (got <= 0) break;
@@ -888,7 +888,7 @@ void Walker::InlineImage(Reader& in, Work& work) {
   Stream* str = new EmbedStream(current, dict.copy(), false, 0, true);
   str = str->addFilters(owned);
   str->reset();
-  std::vector<unsigned char> buffer(65536);
+  std::array<unsigned char, 4096> buffer;
   for (double left = bytes; left > 0;) {
     const int got = str->doGetChars(static_cast<int>(std::min<double>(left, buffer.size())),
                                     buffer.data());
