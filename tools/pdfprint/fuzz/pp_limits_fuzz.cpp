@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       StreamOf("", input),
       StreamOf("/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources " + resources, input),
       StreamOf("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 3 3] /XStep 500 /YStep 500 "
-               "/Resources " + resources,
+               "/Resources " +
+                   resources,
                input),
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 9 9] /FontMatrix [1 0 0 1 0 0] "
       "/CharProcs << /a 10 0 R /b 5 0 R >> /Encoding << /Differences [0 /a /b 97 /a /b] >> >>",
