@@ -236,6 +236,8 @@ int HexValue(int c) {
 }
 
 constexpr size_t kMaxTokenBytes = 127;
+// Deepest nesting of arrays and dictionaries told apart.
+constexpr size_t kMaxOpen = 1000;
 
 // The next token; the bytes of strings go to `counts` (how often each
 // byte was shown), which is all the count needs of them.
@@ -608,7 +610,10 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
   Reader in(xref_, content);
   Token t;
   std::vector<Operand> args;
-  std::vector<Token::Kind> open;  // arrays and dictionaries open
+  // Arrays and dictionaries open; past a depth no parser goes to, only how
+  // many more (their kinds no longer matter: everything in them is data).
+  std::vector<Token::Kind> open;
+  long deeper = 0;
   std::array<double, 256> counts{};
   bool shown = false;  // whether counts holds a string's bytes
   int integers = 0;    // integers just before, for a reference
@@ -625,12 +630,19 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
     switch (t.kind) {
       case Token::kOpenArray:
       case Token::kOpenDict:
-        open.push_back(t.kind);
+        if (open.size() < kMaxOpen)
+          open.push_back(t.kind);
+        else
+          ++deeper;
         continue;
       case Token::kCloseArray:
       case Token::kCloseDict: {
         const Token::Kind opener =
             t.kind == Token::kCloseArray ? Token::kOpenArray : Token::kOpenDict;
+        if (deeper > 0) {
+          --deeper;
+          continue;
+        }
         if (!open.empty()) {
           if (open.back() == opener) {
             open.pop_back();
