@@ -118,7 +118,7 @@ Box BoxOf(const Object& array) {
 double DecodedBytes(Stream* stream, double budget) {
   double total = 0;
   stream->reset();
-  std::vector<unsigned char> buffer(65536);
+  std::array<unsigned char, 4096> buffer;
   while (total <= budget) {
     const int got = stream->doGetChars(static_cast<int>(buffer.size()), buffer.data());
     if (got <= 0) break;
@@ -202,15 +202,27 @@ class Reader {
 
 // A token of content, as the interpreter's lexer splits it.
 struct Token {
-  enum Kind { kEnd, kNumber, kName, kString, kKeyword, kOpenArray, kCloseArray, kOpenDict,
-              kCloseDict, kOther };
+  enum Kind {
+    kEnd,
+    kNumber,
+    kName,
+    kString,
+    kKeyword,
+    kOpenArray,
+    kCloseArray,
+    kOpenDict,
+    kCloseDict,
+    kOther
+  };
   Kind kind = kEnd;
   double number = 0;
   bool integer = false;
   std::string text;  // a name's or a keyword's (at most 127 bytes, as the lexer keeps)
 };
 
-bool IsSpace(int c) { return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool IsSpace(int c) {
+  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
 bool IsDelimiter(int c) {
   return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
          c == '}' || c == '/' || c == '%';
@@ -224,6 +236,8 @@ int HexValue(int c) {
 }
 
 constexpr size_t kMaxTokenBytes = 127;
+// Deepest nesting of arrays and dictionaries told apart.
+constexpr size_t kMaxOpen = 1000;
 
 // The next token; the bytes of strings go to `counts` (how often each
 // byte was shown), which is all the count needs of them.
@@ -400,7 +414,8 @@ double Number(const Operand& o) { return o.kind == Operand::kNumber ? o.number :
 constexpr std::uint32_t Code(std::string_view op) {
   if (op.size() > 3) return 0;
   std::uint32_t code = 0;
-  for (size_t i = 0; i < op.size(); ++i) code |= std::uint32_t{static_cast<unsigned char>(op[i])} << (8 * i);
+  for (size_t i = 0; i < op.size(); ++i)
+    code |= std::uint32_t{static_cast<unsigned char>(op[i])} << (8 * i);
   return code;
 }
 consteval std::uint32_t Op(std::string_view op) { return Code(op); }
@@ -562,8 +577,9 @@ Work Walker::Drawing(const Object& nf, const Object& resources, const Box& clip,
   // The resources are the drawing's own, or those of what lends them (a
   // glyph's font).
   if (own)
-    scopes_.push_back(
-        {resources.copy(), context != kNoKey ? context : key != kNoKey ? key : Key{0, -2}});
+    scopes_.push_back({resources.copy(), context != kNoKey ? context
+                                         : key != kNoKey   ? key
+                                                           : Key{0, -2}});
   frames_.push_back({own ? scopes_.size() - 1 : scopes_.size()});
   if (key != kNoKey) drawing_.insert(key);
 
@@ -594,7 +610,10 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
   Reader in(xref_, content);
   Token t;
   std::vector<Operand> args;
-  std::vector<Token::Kind> open;  // arrays and dictionaries open
+  // Arrays and dictionaries open; past a depth no parser goes to, only how
+  // many more (their kinds no longer matter: everything in them is data).
+  std::vector<Token::Kind> open;
+  long deeper = 0;
   std::array<double, 256> counts{};
   bool shown = false;  // whether counts holds a string's bytes
   int integers = 0;    // integers just before, for a reference
@@ -611,12 +630,19 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
     switch (t.kind) {
       case Token::kOpenArray:
       case Token::kOpenDict:
-        open.push_back(t.kind);
+        if (open.size() < kMaxOpen)
+          open.push_back(t.kind);
+        else
+          ++deeper;
         continue;
       case Token::kCloseArray:
       case Token::kCloseDict: {
         const Token::Kind opener =
             t.kind == Token::kCloseArray ? Token::kOpenArray : Token::kOpenDict;
+        if (deeper > 0) {
+          --deeper;
+          continue;
+        }
         if (!open.empty()) {
           if (open.back() == opener) {
             open.pop_back();
@@ -659,8 +685,7 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
     } else if (Code(t.text) == Op("BI")) {
       InlineImage(in, work);
     } else {
-      Operator(t.text.c_str(), args, counts, states, saves, path, patternText, clip, nesting,
-               work);
+      Operator(t.text.c_str(), args, counts, states, saves, path, patternText, clip, nesting, work);
     }
     args.clear();
     if (shown) counts.fill(0);
@@ -671,9 +696,8 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
 }
 
 void Walker::Operator(const char* op, const std::vector<Operand>& args,
-                      const std::array<double, 256>& counts, std::vector<State>& states,
-                      int& saves, Box& path, bool& patternText, const Box& clip, int nesting,
-                      Work& work) {
+                      const std::array<double, 256>& counts, std::vector<State>& states, int& saves,
+                      Box& path, bool& patternText, const Box& clip, int nesting, Work& work) {
   State& state = states.back();
   const auto point = [&](size_t first) {
     if (args.size() < first + 2) return;
@@ -712,8 +736,9 @@ void Walker::Operator(const char* op, const std::vector<Operand>& args,
         path.Add(dx, dy);
       }
     }
-  } else if (code == Op("f") || code == Op("F") || code == Op("f*") || code == Op("B") || code == Op("B*") ||
-             code == Op("b") || code == Op("b*") || code == Op("S") || code == Op("s") || code == Op("n")) {
+  } else if (code == Op("f") || code == Op("F") || code == Op("f*") || code == Op("B") ||
+             code == Op("B*") || code == Op("b") || code == Op("b*") || code == Op("S") ||
+             code == Op("s") || code == Op("n")) {
     const bool fills = code != Op("S") && code != Op("s") && code != Op("n");
     const bool strokes = name[0] == 'B' || name[0] == 'b' || name[0] == 'S' || name[0] == 's';
     if (fills && !state.fillPattern.empty())
@@ -725,16 +750,17 @@ void Walker::Operator(const char* op, const std::vector<Operand>& args,
     std::string pattern;
     if (!args.empty() && args.back().kind == Operand::kName) pattern = args.back().name;
     (code == Op("scn") ? state.fillPattern : state.strokePattern) = pattern;
-  } else if (code == Op("sc") || code == Op("g") || code == Op("rg") || code == Op("k") || code == Op("cs")) {
+  } else if (code == Op("sc") || code == Op("g") || code == Op("rg") || code == Op("k") ||
+             code == Op("cs")) {
     state.fillPattern.clear();
-  } else if (code == Op("SC") || code == Op("G") || code == Op("RG") || code == Op("K") || code == Op("CS")) {
+  } else if (code == Op("SC") || code == Op("G") || code == Op("RG") || code == Op("K") ||
+             code == Op("CS")) {
     state.strokePattern.clear();
   } else if (code == Op("sh")) {
     if (args.size() == 1 && args[0].kind == Operand::kName) {
       Key key;
       const Object shading = Lookup("Shading", args[0].name.c_str(), &key);
-      Shading(shading, key != kNoKey ? Object(Ref{key.first, key.second}) : Object(objNull),
-              work);
+      Shading(shading, key != kNoKey ? Object(Ref{key.first, key.second}) : Object(objNull), work);
     }
   } else if (code == Op("Do")) {
     if (args.size() >= 1 && args.back().kind == Operand::kName) {
@@ -760,14 +786,15 @@ void Walker::Operator(const char* op, const std::vector<Operand>& args,
         const Object form = group.fetch(xref_);
         if (form.isStream()) {
           Dict* dict = form.streamGetDict();
-          work.Add(Drawing(group, dict->lookup("Resources"), BoxOf(dict->lookup("BBox")),
-                           nesting + 1),
-                   1, saves + 1);
+          work.Add(
+              Drawing(group, dict->lookup("Resources"), BoxOf(dict->lookup("BBox")), nesting + 1),
+              1, saves + 1);
         }
       }
     }
   } else if (code == Op("Tf")) {
-    state.font = args.size() == 2 && args[0].kind == Operand::kName ? Font(args[0].name.c_str()) : nullptr;
+    state.font =
+        args.size() == 2 && args[0].kind == Operand::kName ? Font(args[0].name.c_str()) : nullptr;
   } else if (code == Op("Tj") || code == Op("TJ") || code == Op("'") || code == Op("\"")) {
     Text(counts, state.font, saves, nesting, work);
     if (!state.fillPattern.empty()) patternText = true;
@@ -825,7 +852,8 @@ void Walker::Image(const Object& image, Work& work, bool mask) {
   if (!(width > 0 && height > 0)) return;
   const bool stencil = mask || IsTrue(dict->lookup("ImageMask"));
   const int components = stencil ? 1 : Components(dict->lookup("ColorSpace"));
-  const double bits = stencil ? 1 : std::clamp(Number(dict->lookup("BitsPerComponent"), 8), 1.0, 16.0);
+  const double bits =
+      stencil ? 1 : std::clamp(Number(dict->lookup("BitsPerComponent"), 8), 1.0, 16.0);
   work.imageBytes += height * std::ceil(width * components * bits / 8);
   if (mask) return;
   for (const char* other : {"SMask", "Mask"}) {
@@ -855,7 +883,8 @@ void Walker::InlineImage(Reader& in, Work& work) {
   head.resize(head.size() - 2);
   Object dict(new Dict(xref_));
   {
-    Parser parser(xref_, new MemStream(head.data(), 0, static_cast<Goffset>(head.size()), Object(objNull)),
+    Parser parser(xref_,
+                  new MemStream(head.data(), 0, static_cast<Goffset>(head.size()), Object(objNull)),
                   false);
     for (Object obj = parser.getObj(); !obj.isEOF(); obj = parser.getObj()) {
       if (!obj.isName()) continue;
@@ -878,8 +907,10 @@ void Walker::InlineImage(Reader& in, Work& work) {
   }
   const bool stencil = IsTrue(entry("IM", "ImageMask"));
   const int components = stencil ? 1 : Components(entry("CS", "ColorSpace"));
-  const double bits = stencil ? 1 : std::clamp(Number(entry("BPC", "BitsPerComponent"), 8), 1.0, 16.0);
-  const double bytes = width > 0 && height > 0 ? height * std::ceil(width * components * bits / 8) : 0;
+  const double bits =
+      stencil ? 1 : std::clamp(Number(entry("BPC", "BitsPerComponent"), 8), 1.0, 16.0);
+  const double bytes =
+      width > 0 && height > 0 ? height * std::ceil(width * components * bits / 8) : 0;
   work.imageBytes += bytes;
 
   Stream* current = in.Current();
@@ -888,10 +919,10 @@ void Walker::InlineImage(Reader& in, Work& work) {
   Stream* str = new EmbedStream(current, dict.copy(), false, 0, true);
   str = str->addFilters(owned);
   str->reset();
-  std::vector<unsigned char> buffer(65536);
+  std::array<unsigned char, 4096> buffer;
   for (double left = bytes; left > 0;) {
-    const int got = str->doGetChars(static_cast<int>(std::min<double>(left, buffer.size())),
-                                    buffer.data());
+    const int got =
+        str->doGetChars(static_cast<int>(std::min<double>(left, buffer.size())), buffer.data());
     if (got <= 0) break;
     left -= got;
   }
@@ -944,8 +975,9 @@ void Walker::PatternFill(const std::string& name, const Box& region, int saves, 
   };
   const Object type = entry("PatternType");
   if (IsInt(type, 2)) {
-    const Object shadingNf = pattern.isStream() ? pattern.streamGetDict()->lookupNF("Shading").copy()
-                                                : pattern.dictLookupNF("Shading").copy();
+    const Object shadingNf = pattern.isStream()
+                                 ? pattern.streamGetDict()->lookupNF("Shading").copy()
+                                 : pattern.dictLookupNF("Shading").copy();
     return Shading(shadingNf.fetch(xref_), shadingNf, work);
   }
   if (!IsInt(type, 1) || !pattern.isStream() || key == kNoKey) return;
@@ -956,11 +988,17 @@ void Walker::PatternFill(const std::string& name, const Box& region, int saves, 
   const Box bbox = BoxOf(entry("BBox"));
   if (det == 0 || !std::isfinite(det) || !(xStep > 0) || !(yStep > 0) || bbox.Empty()) return;
   // The region in the pattern's space, and the cells that reach into it.
-  const Matrix inverse{m[3] / det,  -m[1] / det, -m[2] / det, m[0] / det,
-                       (m[2] * m[5] - m[3] * m[4]) / det, (m[1] * m[4] - m[0] * m[5]) / det};
+  const Matrix inverse{m[3] / det,
+                       -m[1] / det,
+                       -m[2] / det,
+                       m[0] / det,
+                       (m[2] * m[5] - m[3] * m[4]) / det,
+                       (m[1] * m[4] - m[0] * m[5]) / det};
   Box inPattern;
-  for (const auto& [x, y] : {std::pair{region.x0, region.y0}, {region.x1, region.y0},
-                             {region.x0, region.y1}, {region.x1, region.y1}}) {
+  for (const auto& [x, y] : {std::pair{region.x0, region.y0},
+                             {region.x1, region.y0},
+                             {region.x0, region.y1},
+                             {region.x1, region.y1}}) {
     double px, py;
     Apply(inverse, x, y, px, py);
     inPattern.Add(px, py);
@@ -976,8 +1014,7 @@ void Walker::PatternFill(const std::string& name, const Box& region, int saves, 
     std::snprintf(line, sizeof line, "a tiling pattern of %.3g cells", cells);
     return Refuse(line);
   }
-  Work cell = Drawing(Object(Ref{key.first, key.second}), entry("Resources"), bbox,
-                      nesting + 1);
+  Work cell = Drawing(Object(Ref{key.first, key.second}), entry("Resources"), bbox, nesting + 1);
   // A cell is work even when it draws nothing.
   cell.ops = std::max(cell.ops, 1.0);
   work.Add(cell, cells, saves + 1);
@@ -1054,17 +1091,15 @@ Work Walker::PageWork(int number) {
     work.bytes = Size(contentsNf);
     if (!work.Over()) {
       work.Add(Walk(contents, clip, 0));
-      if (key != kNoKey && frames_.back().lookups == 0 && !frames_.back().cut &&
-          refused_.empty())
+      if (key != kNoKey && frames_.back().lookups == 0 && !frames_.back().cut && refused_.empty())
         pageContents_[key] = work;
     }
   }
 
   // The appearances of the annotations printed.
   const Object annots = page->getAnnotsObject();
-  for (int i = 0; annots.isArray() && i < annots.arrayGetLength() && !work.Over() &&
-                  refused_.empty();
-       ++i) {
+  for (int i = 0;
+       annots.isArray() && i < annots.arrayGetLength() && !work.Over() && refused_.empty(); ++i) {
     const Object annot = annots.arrayGet(i);
     if (!annot.isDict()) continue;
     const Object flags = annot.dictLookup("F");
@@ -1115,14 +1150,21 @@ std::string pp_CheckPageLimits(PDFDoc* core, const std::vector<int>& pages) {
     if (work.vertices > kMaxMeshVertices)
       return page + "its shadings have more than 1048576 mesh vertices";
     document.Add(work);
+    const auto most = [](double limit) {
+      return std::to_string(static_cast<long long>(kDocumentPages * limit));
+    };
+    const auto gib = [](double limit) {
+      return std::to_string(static_cast<long long>(kDocumentPages * limit) >> 30) + " GiB";
+    };
     if (document.ops > kDocumentPages * kMaxPageOperators)
-      return page + "with the pages before it, more than 80000000 operators";
+      return page + "with the pages before it, more than " + most(kMaxPageOperators) + " operators";
     if (document.bytes > kDocumentPages * kMaxContentBytes)
-      return page + "with the pages before it, content inflating past 1 GiB";
+      return page + "with the pages before it, content inflating past " + gib(kMaxContentBytes);
     if (document.imageBytes > kDocumentPages * kMaxImageBytes)
-      return page + "with the pages before it, images inflating past 12 GiB";
+      return page + "with the pages before it, images inflating past " + gib(kMaxImageBytes);
     if (document.vertices > kDocumentPages * kMaxMeshVertices)
-      return page + "with the pages before it, shadings of more than 4194304 mesh vertices";
+      return page + "with the pages before it, shadings of more than " + most(kMaxMeshVertices) +
+             " mesh vertices";
   }
   return {};
 }

@@ -42,7 +42,7 @@ inline constexpr int kMaxSaveDepth = 4096;
 // Deepest nesting of drawings in drawings (forms, patterns, glyphs).
 inline constexpr int kMaxNesting = 100;
 // The pages printed together may ask this many pages' worth of each.
-inline constexpr double kDocumentPages = 4;
+inline constexpr double kDocumentPages = 8;
 
 // Checks the pages `pages` (1-based, in the order printed) of the document
 // poppler opened as `doc` against the limits, each page alone and all of

@@ -48,17 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "/AP << /N 5 0 R >> >>] >>",
       StreamOf("", input),
       StreamOf("/Type /XObject /Subtype /Form /BBox [0 0 9 9] /Resources " + resources, input),
-      StreamOf("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 3 3] /XStep 3 /YStep 3 "
-               "/Resources " + resources,
+      StreamOf("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 3 3] /XStep 500 /YStep 500 "
+               "/Resources " +
+                   resources,
                input),
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 9 9] /FontMatrix [1 0 0 1 0 0] "
-      "/CharProcs << /a 5 0 R /b 4 0 R >> /Encoding << /Differences [0 /a /b 97 /a /b] >> >>",
+      "/CharProcs << /a 10 0 R /b 5 0 R >> /Encoding << /Differences [0 /a /b 97 /a /b] >> >>",
       StreamOf("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
                "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 9 0 9 0 1]",
                input),
       StreamOf("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
                "/BitsPerComponent 8 /N 1",
                input),
+      StreamOf("", "0 0 d0 0 0 1 1 re f"),
   });
   auto* stream = new MemStream(pdf.data(), 0, static_cast<Goffset>(pdf.size()), Object(objNull));
   PDFDoc doc(stream);

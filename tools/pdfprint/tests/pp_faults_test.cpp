@@ -408,7 +408,7 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
     shared.push_back(StreamObject("/Filter /FlateDecode", Deflated(std::size_t{200} << 20)));
   }
   // A draw of the 7-level form is 3111110 operators: six on a page are
-  // within a page's limit, five such pages past the document's.
+  // within a page's limit, nine such pages past the document's.
   std::string sixDraws;
   for (int i = 0; i < 6; ++i) sixDraws += "/F Do ";
 
@@ -428,10 +428,10 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
        "page 1 is too large: more than 20000000 operators"},
       {"eight forms each drawing the next ten times (31 million operators)", NestedForms(8),
        "page 1 is too large: more than 20000000 operators"},
-      {"five pages each drawing 18.7 million operators", NestedForms(7, sixDraws, 5),
-       "page 5 is too large: with the pages before it, more than 80000000 operators"},
+      {"nine pages each drawing 18.7 million operators", NestedForms(7, sixDraws, 9),
+       "page 9 is too large: with the pages before it, more than 160000000 operators"},
       {"300 pages sharing one content stream of 200 MiB", pptest::PdfOfObjects(shared),
-       "page 6 is too large: with the pages before it, content inflating past 1 GiB", false},
+       "page 11 is too large: with the pages before it, content inflating past 2 GiB", false},
       {"an annotation whose appearance inflates to 300 MiB",
        PageOf("[0 0 200 200] /Annots [5 0 R]", "", "<< >>",
               {"<< /Type /Annot /Subtype /Stamp /Rect [0 0 100 100] /F 4 /AP << /N 6 0 R >> >>",
