@@ -8,6 +8,7 @@
 #include "ddmid.h"
 #include "description/dm.h"
 #include "controls/ui_ownerdraw.h"
+#include "controls/ui_picture.h"
 #include "sheet/ui_docevent.h"
 #include "sheet/ui_handlers.h"
 #include "sheet/ui_model.h"
@@ -332,6 +333,9 @@ const UiControlRecord pg_OptionsPageControls[] = {
      nullptr},
     {kAddressEditId, 1, kAddressKey, UI_CTL_EDIT, pg_DeviceAddressHandler, &kAddressEdit, 1751,
      UI_ID_NONE, nullptr},
+    // The printer with the options installed, drawn anew at every refresh.
+    {1310, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, UI_ID_NONE, UI_ID_NONE,
+     nullptr},
 };
 const DWORD pg_OptionsPageControlCount = static_cast<DWORD>(std::size(pg_OptionsPageControls));
 

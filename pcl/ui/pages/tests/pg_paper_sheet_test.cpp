@@ -132,4 +132,25 @@ TEST_F(PaperSheetTest, TheSubSheetAndBookletIconsShow) {
                        {1199, true}, {1205, true}, {1645, true}, {1646, true}, {1508, true}, {1531, true}}));
 }
 
+// The device page draws the printer with what is installed in control
+// 1310: the printer's own grey shows in the control's area.
+class OptionsPictureTest : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    OpenSession(UI_SHEET_DEVICE);
+  }
+};
+
+TEST_F(OptionsPictureTest, TheDevicePageDrawsThePrinter) {
+  size_t body = 0;
+  RunSubSheet({{503, ui_EngineProc<6, UI_DLG_PAGE>}}, [&](HWND sheet) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    const ctl::Picture drawn = ui_testing::CropToControl(ctl::DrawWindow(page), page, GetDlgItem(page, 1310));
+    for (const auto pixel : drawn.pixels) body += pixel == 0xE8E8E8;  // the printer's body
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_GT(body, 100u);
+}
+
 }  // namespace

@@ -612,6 +612,22 @@ TEST_F(FavSheetTest, TheSummaryShowsTheGroupsTheModelsItemsHead) {
   EXPECT_GT(trees[1].size(), trees[0].size());
 }
 
+// A 16 x 16 DIB of 24 bits in one colour (0xRRGGBB), as hex.
+std::string SquareDib(DWORD rgb) {
+  std::string hex;
+  auto put = [&](DWORD value, int bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < bytes; ++i, value >>= 8) {
+      hex += kDigits[(value >> 4) & 0xF];
+      hex += kDigits[value & 0xF];
+    }
+  };
+  put(40, 4), put(16, 4), put(16, 4), put(1, 2), put(24, 2), put(0, 4), put(768, 4);
+  put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+  for (int i = 0; i < 256; ++i) put(rgb, 3);  // stored blue, green, red
+  return hex;
+}
+
 // The M640xe with a preset list: three factory sets ("Office" landscape,
 // "Draft", and set 3) and the picture option of the user's sets.
 class FavPresetsTest : public FavSheetTest {
@@ -632,10 +648,14 @@ class FavPresetsTest : public FavSheetTest {
                   "  - {id: 36888, name: Saved Sets, style: 2, default: 1,"
                   " options: [fav1, fav2, fav3, fav0]}\n");
       insertAfter("document_options:\n",
-                  "  - {label: fav0, name: Mine, value: {word: 0}}\n"
-                  "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1}}\n"
+                  "  - {label: fav0, name: Mine, value: {word: 0}, picture: 1}\n"
+                  "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1},"
+                  " picture: 2}\n"
                   "  - {label: fav2, name: Draft, value: {word: 2}}\n"
                   "  - {label: fav3, name: Last used, value: {word: 3}}\n");
+      // The pictures of the user's sets (red) and of "Office" (blue).
+      yaml += "\noption_pictures:\n  - {id: 1, data: {hex: \"" + SquareDib(0xFF0000) +
+              "\"}}\n  - {id: 2, data: {hex: \"" + SquareDib(0x0000FF) + "\"}}\n";
       yaml +=
           "\npresets:\n"
           "  - {id: 1, name: Office, values: [{ddmid: 7, value: {short: 2}}]}\n"
@@ -722,6 +742,34 @@ TEST_F(FavPresetsTest, ClosingWithOkKeepsTheSettingsInFactorySetTwo) {
   });
   EXPECT_EQ(CopiesOfSet(2), 7);
   EXPECT_EQ(CopiesOfSet(1), 1) << "other sets are left alone";
+}
+
+// The manager's list draws each set with the picture of its option of the
+// preset list: a factory set its own ("Office": blue), a user's set the
+// last option's (red).
+TEST_F(FavPresetsTest, TheManagerDrawsEachSetWithItsPicture) {
+  ShowSheet([&](HWND sheet) {
+    SaveAs(sheet, u"Mine too", u"");
+    InDialog(sheet, 1356, [&](HWND manager) {
+      HWND list = ctl::FindControl(manager, 1707);
+      const ctl::Picture drawn = ctl::DrawWindow(manager);
+      RECT area{};
+      GetWindowRect(list, &area);
+      MapWindowPoints(nullptr, manager, reinterpret_cast<POINT*>(&area), 2);
+      size_t red = 0, blue = 0;
+      for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+          const auto p = drawn.At(x, y);
+          red += p == 0xFF0000;
+          blue += p == 0x0000FF;
+        }
+      EXPECT_GT(blue, 0u) << "Office's picture";
+      EXPECT_GT(red, 0u) << "the user's set's picture";
+      EXPECT_EQ(ctl::ReadControl(list).items.size(), 4u);
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1091)));
+    });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
 }
 
 }  // namespace
