@@ -240,42 +240,6 @@ class SheetWalkTest : public UiSheetTest {
   std::vector<std::string> walked_;
 };
 
-// ---------------------------------------------------------------------------
-// KNOWN EXCEPTIONS, work under way elsewhere. Each row is a finding the
-// walk is expected to make until that work lands; delete the row then (an
-// empty table is the goal; a row whose finding no longer comes is harmless).
-// The printer pictures 1187, 1310 and 1527 draw nothing when an earlier
-// sheet of the same process has shown them (the walk alone sees them).
-// The paper sub-sheet behind "Options..." (1354) is not walked today; once
-// it opens, its feed page (template 2770) shows setting 459's two radio
-// buttons as "Short edge first" / "Long edge first", where the options are
-// "Off" / "Shift".
-struct KnownFinding {
-  int id;
-  const char* what;  // the start of the finding's text
-};
-constexpr KnownFinding kKnownFindings[] = {
-    // The printer pictures: blank after other sheets ran in the same process.
-    {1187, "a picture that draws nothing"},
-    {1310, "a picture that draws nothing"},
-    {1527, "a picture that draws nothing"},
-    {1354, "\"Options...\" opens nothing"},
-    {2787, "reads \"Short edge first\""},
-    {2786, "reads \"Long edge first\""},
-};
-// ---------------------------------------------------------------------------
-
-std::vector<sheetshot::Finding> WithoutKnown(const std::vector<sheetshot::Finding>& findings) {
-  std::vector<sheetshot::Finding> left;
-  for (const auto& f : findings) {
-    bool known = false;
-    for (const KnownFinding& k : kKnownFindings)
-      known = known || (f.id == k.id && f.what.rfind(k.what, 0) == 0);
-    if (!known) left.push_back(f);
-  }
-  return left;
-}
-
 std::string Describe(const std::vector<sheetshot::Finding>& findings) {
   std::string text;
   for (const auto& f : findings) text += f.where + " " + std::to_string(f.id) + ": " + f.what + "\n";
@@ -287,7 +251,6 @@ TEST_F(SheetWalkTest, EveryPageGroupAndSubSheetShowsWhatTheModelOffers) {
   const auto device = Walk(ctl::PrinterSheet::kDevice, UI_SHEET_DEVICE, "device");
   findings.insert(findings.end(), device.begin(), device.end());
   EXPECT_GE(walked_.size(), 10u);
-  findings = WithoutKnown(findings);
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
 }
 
