@@ -114,7 +114,8 @@ TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
 // An application's DEVMODE naming a paper no page fits on (the built-in
 // forms 48 and 49, a millimetre square; a size below the margins) is
 // settled by DocumentPropertiesW on the printer's paper, and the job
-// prints on it; the device context of the unsettled DEVMODE does too.
+// prints on it; the device context of the unsettled DEVMODE does too, and
+// one of the driver's own (taken whole) prints a whole job.
 TEST_F(SheetTest, APaperWithoutPrintableAreaIsReplacedByThePrintersPaper) {
   std::u16string name = kPrinter;
   const LONG size = DocumentPropertiesW(nullptr, printer_, name.data(), nullptr, nullptr, 0);
@@ -162,8 +163,20 @@ TEST_F(SheetTest, APaperWithoutPrintableAreaIsReplacedByThePrintersPaper) {
               IDOK);
     const auto* settled = reinterpret_cast<const DEVMODEW*>(out.data());
     EXPECT_EQ(settled->dmPaperSize, paper);
+    // The driver's own DEVMODE with that paper, as an application that
+    // changed its public fields hands it to CreateDC unsettled.
+    std::vector<BYTE> own = defaults;
+    auto* ownDevmode = reinterpret_cast<DEVMODEW*>(own.data());
+    ownDevmode->dmFields = (ownDevmode->dmFields & ~DWORD{DM_PAPERSIZE | DM_FORMNAME | DM_PAPERWIDTH | DM_PAPERLENGTH}) | c.fields;
+    ownDevmode->dmPaperSize = c.code;
+    ownDevmode->dmPaperWidth = c.width;
+    ownDevmode->dmPaperLength = c.length;
+    std::memcpy(ownDevmode->dmFormName, in.dmFormName, sizeof in.dmFormName);
     for (const DEVMODEW* devmode : {settled, const_cast<const DEVMODEW*>(&in)})
       EXPECT_EQ(mediaSize(PrintOnePage(devmode)), media);
+    // Its page is laid out on the model's default paper, which the job
+    // asks for: a whole job that passes the check.
+    EXPECT_NE(mediaSize(PrintOnePage(ownDevmode)), "");
   }
 }
 
