@@ -257,9 +257,18 @@ TEST_F(ModuleTest, DontResolveSkipsTheEntryPointUntilARealLoad) {
 }
 
 TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
-  Install("modtest");
+  const std::filesystem::path module = ctl::HostPath(Install("modtest"));
   std::filesystem::create_directories(Root() / "c/Windows/System32");
   std::ofstream(Root() / "c/Windows/System32/junk.dll") << "not a module";
+  // Copies of the module cut short, as a copy that stopped on the way
+  // leaves them: mapped, they would kill the process at the first touch.
+  const auto size = std::filesystem::file_size(module);
+  for (const auto& [name, keep] : {std::pair{"half.dll", size / 2}, std::pair{"headers.dll", std::uintmax_t{64}},
+                                   std::pair{"last_byte.dll", size - 1}}) {
+    const std::filesystem::path cut = Root() / "c/Windows/System32" / name;
+    std::filesystem::copy_file(module, cut, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::resize_file(cut, keep);
+  }
   struct Case {
     const char* what;
     const WCHAR* name;
@@ -278,6 +287,9 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
       {"a folder", u"C:\\Windows\\System32.", nullptr, 0, ERROR_MOD_NOT_FOUND},
       {"not a module", u"junk.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
       {"not a module, as data", u"junk.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE, ERROR_BAD_EXE_FORMAT},
+      {"module cut in half", u"half.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"module cut after its header", u"headers.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"module without its last byte", u"last_byte.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
       {"file handle given", u"modtest.dll", INVALID_HANDLE_VALUE, 0, ERROR_INVALID_PARAMETER},
       {"unknown flag", u"modtest.dll", nullptr, 0x80000000u, ERROR_INVALID_PARAMETER},
   };

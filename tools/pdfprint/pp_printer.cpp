@@ -1,6 +1,7 @@
 #include "stores/blob.h"
 #include "ddmid.h"
 #include "pp_printer.h"
+#include "pp_install_lock.h"
 
 #include <setstore.h>
 
@@ -435,6 +436,7 @@ std::string pp_UseSystemRoot(const std::string& folder) {
 
 std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   installed = false;
+  const InstallLock lock;
   std::string missing;
   const std::string stamp = BuildStamp(missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";

@@ -1,6 +1,7 @@
 #include "pp_ps.h"
 
 #include "pp_place.h"
+#include "pp_install_lock.h"
 #include "pp_printer.h"
 
 #include <platform/control.h>
@@ -339,6 +340,7 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
 
 std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
   installed = false;
+  const InstallLock lock;
   std::string missing;
   const std::string stamp = pp_BuildStamp(
       {std::string(kCoreModule) + ".so", std::string(kCoreUiModule) + ".so",

@@ -24,10 +24,11 @@ pairs:
   - {id: 1, label: sz_letter, first: [2159, 2794], second: [2159, 2794]}
   - {id: 2, label: sz_a4, first: [2100, 2970], second: [2100, 2970]}
   - {id: 3, label: sz_user, first: [900, 1480], second: [2159, 3556]}
+  - {id: 4, label: user_margins, first: [42, 42], second: [42, 42]}
 papers:
   - {id: 1, name: Letter, size: sz_letter, printable: sz_letter, margins: sz_letter}
   - {id: 9, name: A4, size: sz_a4, printable: sz_a4, margins: sz_a4}
-  - {id: 262, name: User Size, size: sz_user, printable: sz_user, margins: sz_user}
+  - {id: 262, name: User Size, size: sz_user, printable: sz_user, margins: user_margins}
 document_settings:
   - {id: 7, name: Orientation, style: 2, default: 1, options: [portrait, landscape]}
   - {id: 8, name: Paper, style: 2, default: 2, options: [letter, a4, user]}

@@ -5,6 +5,7 @@
 
 #include <platform/control/spool.h>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -363,6 +364,25 @@ TEST_F(SyncTest, FormAndPaper) {
   EXPECT_EQ(Get(DDMID_PAPER_WIDTH, &target), 1000);
   EXPECT_EQ(Get(DDMID_FIELDS, &target) & (DM_PAPERWIDTH | DM_PAPERLENGTH | DM_FORMNAME),
             DM_PAPERWIDTH | DM_PAPERLENGTH);
+
+  // A paper the user-size margins leave nothing of (the built-in forms 48
+  // and 49 are a millimetre square; a size below the margins) is no match:
+  // the target keeps the paper it had.
+  for (const auto& [code, width, length] : {std::tuple{48, 0, 0}, std::tuple{49, 0, 0}, std::tuple{0, 80, 2970}}) {
+    SCOPED_TRACE(code);
+    SettingsBuffer tiny = settings_;
+    Set(DDMID_PAPER_SIZE, code, &tiny);
+    Set(DDMID_PAPER_WIDTH, width, &tiny);
+    Set(DDMID_PAPER_LENGTH, length, &tiny);
+    Set(DDMID_FIELDS, code != 0 ? DM_PAPERSIZE : DM_PAPERWIDTH | DM_PAPERLENGTH, &tiny);
+    SettingsBuffer kept = settings_;
+    const LONG before[] = {Get(DDMID_PAPER_SIZE, &kept), Get(DDMID_PAPER_WIDTH, &kept),
+                           Get(DDMID_PAPER_LENGTH, &kept)};
+    ASSERT_TRUE(cat_SyncFormAndPaper(db_, &kept, &tiny, &printer_data_, printer_, Get(DDMID_FIELDS, &tiny)));
+    EXPECT_EQ(Get(DDMID_PAPER_SIZE, &kept), before[0]);
+    EXPECT_EQ(Get(DDMID_PAPER_WIDTH, &kept), before[1]);
+    EXPECT_EQ(Get(DDMID_PAPER_LENGTH, &kept), before[2]);
+  }
 
   // Applying a paper code on the pages sets the form name of that paper.
   S(DDMID_PAPER_SIZE, 1);

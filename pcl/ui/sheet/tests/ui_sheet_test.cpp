@@ -191,6 +191,76 @@ TEST_F(SheetTest, AUserSizeChosenWithATrayAsTheSourceTakesTheBypassTray) {
   EXPECT_EQ(Get(settings.get(), DDMID_PAPER_SOURCE), 4);
 }
 
+
+// An application's DEVMODE naming a paper no page fits on (the built-in
+// forms 48 and 49, a millimetre square; a size below the margins) is
+// settled by DocumentPropertiesW on the printer's paper, and the job
+// prints on it; the device context of the unsettled DEVMODE does too, and
+// one of the driver's own (taken whole) prints a whole job.
+TEST_F(SheetTest, APaperWithoutPrintableAreaIsReplacedByThePrintersPaper) {
+  std::u16string name = kPrinter;
+  const LONG size = DocumentPropertiesW(nullptr, printer_, name.data(), nullptr, nullptr, 0);
+  ASSERT_EQ(size, LONG(SETTINGS_DEVMODE_SIZE));
+  std::vector<BYTE> defaults(static_cast<size_t>(size));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(defaults.data()),
+                                nullptr, DM_OUT_BUFFER),
+            IDOK);
+  const short paper = reinterpret_cast<const DEVMODEW*>(defaults.data())->dmPaperSize;
+  // The MediaSize attribute of a page on the printer's paper.
+  auto mediaSize = [](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+      if (const size_t at = line.find("MediaSize="); at != std::string::npos)
+        return line.substr(at, line.find_first_of(" ,)", at) - at);
+    }
+    return std::string();
+  };
+  const std::string media = mediaSize(PrintOnePage(reinterpret_cast<const DEVMODEW*>(defaults.data())));
+  ASSERT_NE(media, "");
+  const struct {
+    const char* name;
+    DWORD fields;
+    short code;
+    const char16_t* form;
+    short width, length;  // 0.1 mm
+  } cases[] = {
+      {"code 48", DM_PAPERSIZE, 48, u"", 0, 0},
+      {"code 49", DM_PAPERSIZE, 49, u"", 0, 0},
+      {"form Reserved48", DM_FORMNAME, 0, u"Reserved48", 0, 0},
+      {"size of 1 mm", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 10, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DEVMODEW in{};
+    in.dmSpecVersion = DM_SPECVERSION;
+    in.dmSize = sizeof(DEVMODEW);
+    in.dmFields = c.fields;
+    in.dmPaperSize = c.code;
+    in.dmPaperWidth = c.width;
+    in.dmPaperLength = c.length;
+    std::char_traits<char16_t>::copy(in.dmFormName, c.form, std::char_traits<char16_t>::length(c.form));
+    std::vector<BYTE> out(static_cast<size_t>(size), 0xCC);
+    ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()), &in,
+                                  DM_IN_BUFFER | DM_OUT_BUFFER),
+              IDOK);
+    const auto* settled = reinterpret_cast<const DEVMODEW*>(out.data());
+    EXPECT_EQ(settled->dmPaperSize, paper);
+    // The driver's own DEVMODE with that paper, as an application that
+    // changed its public fields hands it to CreateDC unsettled.
+    std::vector<BYTE> own = defaults;
+    auto* ownDevmode = reinterpret_cast<DEVMODEW*>(own.data());
+    ownDevmode->dmFields = (ownDevmode->dmFields & ~DWORD{DM_PAPERSIZE | DM_FORMNAME | DM_PAPERWIDTH | DM_PAPERLENGTH}) | c.fields;
+    ownDevmode->dmPaperSize = c.code;
+    ownDevmode->dmPaperWidth = c.width;
+    ownDevmode->dmPaperLength = c.length;
+    std::memcpy(ownDevmode->dmFormName, in.dmFormName, sizeof in.dmFormName);
+    for (const DEVMODEW* devmode : {settled, const_cast<const DEVMODEW*>(&in)})
+      EXPECT_EQ(mediaSize(PrintOnePage(devmode)), media);
+    // Its page is laid out on the model's default paper, which the job
+    // asks for: a whole job that passes the check.
+    EXPECT_NE(mediaSize(PrintOnePage(ownDevmode)), "");
+  }
+}
+
 // Where OK keeps the extension depends on the sheet's host: an
 // application's own sheet uses a transfer file, the "Printing Preferences"
 // window the user's store, any other default sheet the printer's data.
