@@ -191,7 +191,6 @@ TEST_F(SheetTest, AUserSizeChosenWithATrayAsTheSourceTakesTheBypassTray) {
   EXPECT_EQ(Get(settings.get(), DDMID_PAPER_SOURCE), 4);
 }
 
-
 // An application's DEVMODE naming a paper no page fits on (the built-in
 // forms 48 and 49, a millimetre square; a size below the margins) is
 // settled by DocumentPropertiesW on the printer's paper, and the job
