@@ -15,9 +15,9 @@
 
 // The kinds of library message the command speaks of.
 enum class LibraryMessage {
-  kDamaged,   // the file's syntax, an image's data, a size no allocation can have
+  kDamaged,   // the file's syntax, an image's data
   kFont,      // a font that cannot be loaded
-  kInternal,  // a part of a page the library could not draw
+  kInternal,  // a part of a page the library could not draw (or hold)
   kCount,
 };
 

@@ -507,10 +507,11 @@ TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
   }
 }
 
-
 // Text scaled a million per cent wide or more is far wider than the page:
 // the printer takes it as outlines, not text, and the job prints in either
-// mode as it does in raster mode.
+// mode as it does in raster mode. Stretched a billion per cent, a glyph is
+// more than poppler can hold: it is left out (it lies far off the paper)
+// and the command says so.
 TEST_F(CommandTest, TextScaledFarWiderThanThePagePrintsInEitherMode) {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -520,7 +521,11 @@ TEST_F(CommandTest, TextScaledFarWiderThanThePagePrintsInEitherMode) {
       "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>";
   const std::string standard =
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
-  for (const std::string scaling : {"1000000", "1000000000", "-1000000"}) {
+  const struct {
+    std::string scaling;
+    bool undrawn;  // the command says a part of the page could not be drawn
+  } scalings[] = {{"1000000", false}, {"1000000000", true}, {"-1000000", false}};
+  for (const auto& [scaling, undrawn] : scalings) {
     for (const std::string& face : {embedded, standard}) {
       SCOPED_TRACE(scaling + " " + face.substr(0, 60));
       const std::string pdf = Put(
@@ -536,7 +541,7 @@ TEST_F(CommandTest, TextScaledFarWiderThanThePagePrintsInEitherMode) {
       for (const char* mode : {"raster", "vector"}) {
         SCOPED_TRACE(mode);
         EXPECT_EQ(Run({"--mode", mode, "-o", File("out.prn"), pdf}), kExitPrinted) << err_;
-        EXPECT_EQ(err_, "");
+        EXPECT_EQ(err_, undrawn ? "pdfprint: " + pdf + ": part of a page could not be drawn\n" : "");
         const std::string job = Read(File("out.prn"));
         EXPECT_THAT(pptest::JobProblems({job.begin(), job.end()}), ::testing::IsEmpty());
         fs::remove(File("out.prn"));

@@ -165,7 +165,7 @@ TEST(LibraryLines, AreToldApartByKind) {
       {"Internal Error: Corrupt JPEG data: premature end of data segment", true,
        LibraryMessage::kDamaged, false},
       {"Internal Error: cairo context error: invalid matrix", true, LibraryMessage::kInternal, false},
-      {"Bogus memory allocation size", true, LibraryMessage::kDamaged, false},
+      {"Bogus memory allocation size", true, LibraryMessage::kInternal, false},
       {"Corrupt JPEG data: 12 extraneous bytes before marker 0xd9", true, LibraryMessage::kDamaged,
        false},
       {"Syntax Warning: read ICCBased color space profile error", false, {}, true},
@@ -185,20 +185,26 @@ TEST(LibraryLines, AreToldApartByKind) {
   }
 }
 
-// Damaged PDFs that still print: on every road the standard error holds
-// the command's one line for them and nothing of the libraries'.
+// PDFs that still print, damaged or with a part that cannot be drawn: on
+// every road the standard error holds the command's one line for them and
+// nothing of the libraries'.
 TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
   const std::string jpeg = CorruptJpeg();
+  const std::string damaged = ": damaged, printed as far as it could be read\n";
+  const std::string undrawn = ": part of a page could not be drawn\n";
   const struct {
     const char* name;
     std::string pdf;
+    std::string line;  // after the file's name
   } cases[] = {
-      {"drawing partly unreadable", RectanglePdf(" 40 40 re f 1 2 3 4 5 6 7 8 9 cm 10 10 m l S")},
+      {"drawing partly unreadable", RectanglePdf(" 40 40 re f 1 2 3 4 5 6 7 8 9 cm 10 10 m l S"),
+       damaged},
       {"an image's JPEG data damaged",
        RectanglePdf(" q 100 0 0 100 50 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
                     {"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
                      "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
-                     std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"})},
+                     std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"}),
+       damaged},
       // Rows of a billion pixels: the allocator refuses the size ("Bogus
       // memory allocation size") and the image is left out.
       {"a fax image of rows wider than can be held",
@@ -206,7 +212,8 @@ TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
                     {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true "
                      "/Filter /CCITTFaxDecode /DecodeParms << /Columns 1000000000 /K -1 >> "
                      "/Length 64 >>\nstream\n" +
-                     std::string(64, '\0') + "\nendstream"})},
+                     std::string(64, '\0') + "\nendstream"}),
+       undrawn},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -217,7 +224,7 @@ TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
       args.insert(args.end(), {"-o", File("out.prn"), pdf});
       const Program run = RunProgram(args);
       EXPECT_EQ(run.status, kExitPrinted) << run.err;
-      EXPECT_EQ(run.err, "pdfprint: " + pdf + ": damaged, printed as far as it could be read\n");
+      EXPECT_EQ(run.err, "pdfprint: " + pdf + c.line);
       EXPECT_THAT(run.out, HasSubstr(File("out.prn") + ": 1 page, "));
     }
   }
