@@ -16,9 +16,16 @@ TSAN_DIR ?= build-tsan
 JOBS ?= $(shell nproc)
 
 # The whole fuzz run takes about FUZZ_BUDGET seconds: each target gets its
-# share of FUZZ_BUDGET x JOBS core-seconds over its seed files and new inputs,
-# and stops sooner once it has run FUZZ_RUNS inputs. FUZZ_SECONDS gives every
-# target that many seconds instead (`make fuzz FUZZ_SECONDS=600`).
+# shares of FUZZ_BUDGET x JOBS core-seconds over its seed files and new
+# inputs (one share each; more for the targets whose inputs each do a whole
+# device context's or store's work, vorn_fuzz_share in their folder's build
+# file), and stops sooner once it has run FUZZ_RUNS inputs. FUZZ_SECONDS
+# gives every target that many seconds instead (`make fuzz FUZZ_SECONDS=600`).
+# FUZZ_COMMAND=ON also builds the print command in the fuzz tree, and the
+# fuzz run prints the sample through its three roads under clang's
+# sanitizers (tests sanitized.pdfprint.*), whose undefined-behaviour check
+# sees calls through a pointer of another function type.
+FUZZ_COMMAND ?= OFF
 FUZZ_BUDGET ?= 120
 FUZZ_RUNS ?= 500000
 FUZZ_SECONDS ?=
@@ -56,7 +63,8 @@ fuzz-configure: deps
 	cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  -DVORN_FUZZ=ON -DVORN_FUZZ_BUDGET=$(FUZZ_BUDGET) -DVORN_FUZZ_JOBS=$(JOBS) \
-	  -DVORN_FUZZ_RUNS=$(FUZZ_RUNS) -DVORN_FUZZ_SECONDS=$(FUZZ_SECONDS)
+	  -DVORN_FUZZ_RUNS=$(FUZZ_RUNS) -DVORN_FUZZ_SECONDS=$(FUZZ_SECONDS) \
+	  -DVORN_FUZZ_COMMAND=$(FUZZ_COMMAND)
 
 fuzz-build: fuzz-configure
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
@@ -148,12 +156,19 @@ bench: release-configure
 # with what a user changes there in ps-core/.
 SHEETS_DIR ?= sheets
 SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
+# A walk with findings does not stop the drawing: its findings are shown
+# (and kept in walk-findings.txt), the rest is drawn, and make fails at the
+# end.
+WALK_FINDINGS = $(SHEETS_DIR)/walk-findings.txt
 sheets: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target pcl_ui_tests psui_tests
-	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
-	  --gtest_filter='SheetWalkTest.*' > /dev/null
-	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/ps/src/ui/psui_tests \
-	  --gtest_filter='PsSheetWalkTest.*' > /dev/null
+	@mkdir -p $(SHEETS_DIR) && rm -f $(WALK_FINDINGS)
+	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
+	  --gtest_filter='SheetWalkTest.*' > $(SHEETS_DIR)/walk-pcl.log 2>&1 || \
+	  grep -v '^\[\|^$$\|^Note: ' $(SHEETS_DIR)/walk-pcl.log | tee -a $(WALK_FINDINGS)
+	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/ps/src/ui/psui_tests \
+	  --gtest_filter='PsSheetWalkTest.*' > $(SHEETS_DIR)/walk-ps.log 2>&1 || \
+	  grep -v '^\[\|^$$\|^Note: ' $(SHEETS_DIR)/walk-ps.log | tee -a $(WALK_FINDINGS)
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target sheetshot pxlres_rsrc psfuncs_rsrc
 	$(SHEETSHOT) $(BUILD_DIR)/modules/pxlres.rsrc 520 521 505 504 \
 	  --sheet "M640xe Printing Preferences" -o $(SHEETS_DIR)/document
@@ -177,6 +192,8 @@ sheets: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target psui_tests
 	VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/ps-core $(BUILD_DIR)/ps/src/ui/psui_tests \
 	  --gtest_filter='CoreSheetTest.*' > /dev/null
+	@if [ -s $(WALK_FINDINGS) ]; then \
+	  echo "make sheets: the sheet walks have findings (above; in $(WALK_FINDINGS))"; exit 1; fi
 
 clean:
 	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(RELEASE_DIR) $(TSAN_DIR)

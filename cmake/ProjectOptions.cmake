@@ -256,33 +256,54 @@ function(vorn_add_fuzzer name)
   set_property(GLOBAL PROPERTY VORN_FUZZ_ARTIFACTS_${name} ${artifacts})
 endfunction()
 
+# vorn_fuzz_share(<name> <shares>): the fuzz target's part of the fuzz
+# run's time, in shares (every target has one unless given more). A target
+# whose every input does a device context's or a whole store's work runs a
+# few hundred inputs a second where a parser runs tens of thousands: it gets
+# the time it needs to reach as deep, the fast ones give it up.
+function(vorn_fuzz_share name shares)
+  set_property(GLOBAL PROPERTY VORN_FUZZ_SHARE_${name} ${shares})
+endfunction()
+
 # Runs at the end of the top folder: one ctest per fuzz target. The time of
 # the whole fuzz run stays near VORN_FUZZ_BUDGET seconds on VORN_FUZZ_JOBS
-# cores however many targets there are, unless VORN_FUZZ_SECONDS gives each
-# target a time of its own (and then no limit of inputs).
+# cores however many targets there are, each target getting its shares of
+# it (vorn_fuzz_share), unless VORN_FUZZ_SECONDS gives each target a time
+# of its own (and then no limit of inputs).
 function(vorn_add_fuzz_tests)
   get_property(targets GLOBAL PROPERTY VORN_FUZZ_TARGETS)
   list(LENGTH targets count)
   if(count EQUAL 0)
     return()
   endif()
-  if(VORN_FUZZ_SECONDS)
-    set(seconds ${VORN_FUZZ_SECONDS})
-    set(runs -1)
-  else()
-    # At least two seconds each: on few cores the run stays near its budget.
-    math(EXPR seconds "${VORN_FUZZ_BUDGET} * ${VORN_FUZZ_JOBS} / ${count}")
-    if(seconds LESS 2)
-      set(seconds 2)
+  set(total_shares 0)
+  foreach(name IN LISTS targets)
+    get_property(shares GLOBAL PROPERTY VORN_FUZZ_SHARE_${name})
+    if(NOT shares)
+      set(shares 1)
     endif()
-    set(runs ${VORN_FUZZ_RUNS})
-  endif()
-  if(runs EQUAL -1)
-    message(STATUS "Fuzz tests: ${count} targets, each for ${seconds} s")
+    set(shares_${name} ${shares})
+    math(EXPR total_shares "${total_shares} + ${shares}")
+  endforeach()
+  if(VORN_FUZZ_SECONDS)
+    set(runs -1)
+    message(STATUS "Fuzz tests: ${count} targets, each for ${VORN_FUZZ_SECONDS} s")
   else()
-    message(STATUS "Fuzz tests: ${count} targets, each up to ${seconds} s or ${runs} inputs")
+    set(runs ${VORN_FUZZ_RUNS})
+    math(EXPR per_share "${VORN_FUZZ_BUDGET} * ${VORN_FUZZ_JOBS} / ${total_shares}")
+    message(STATUS "Fuzz tests: ${count} targets, each up to ${per_share} s a share "
+                   "(${total_shares} shares) or ${runs} inputs")
   endif()
   foreach(name IN LISTS targets)
+    if(VORN_FUZZ_SECONDS)
+      set(seconds ${VORN_FUZZ_SECONDS})
+    else()
+      # At least two seconds each: on few cores the run stays near its budget.
+      math(EXPR seconds "${VORN_FUZZ_BUDGET} * ${VORN_FUZZ_JOBS} * ${shares_${name}} / ${total_shares}")
+      if(seconds LESS 2)
+        set(seconds 2)
+      endif()
+    endif()
     get_property(dirs GLOBAL PROPERTY VORN_FUZZ_DIRS_${name})
     get_property(artifacts GLOBAL PROPERTY VORN_FUZZ_ARTIFACTS_${name})
     add_test(NAME fuzz.${name}

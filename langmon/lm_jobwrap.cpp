@@ -695,7 +695,10 @@ BOOL LmWriteWrapped(LmPortContext* port, LPBYTE data, DWORD length, LPDWORD writ
     } else if (!LmHasFlags(port, kLmNoAnswer)) {
       LmClearFlags(port, kLmHeaderPending);  // a foreign device gets no wrapper
     } else {
-      return later(0);
+      // Nothing answers the device query (or the agent refuses it): asked
+      // again only after a pause, as on a silent USB port, not as fast as
+      // the spooler offers the data.
+      return later(kSilentPause);
     }
     if (!LmHasFlags(port, kLmHeaderPending) && port->starts_with_uel != 0 &&
         length >= kLmUelLength && std::memcmp(data, kLmUel, kLmUelLength) == 0) {

@@ -9,7 +9,9 @@
 #include "platform_test.h"
 #include "printer_sim.h"
 
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -281,6 +283,49 @@ TEST_F(RoadTest, RefusedPortFailsTheJobAtItsStart) {
   EXPECT_EQ(result.error, static_cast<DWORD>(WSAECONNREFUSED));
   EXPECT_NE(StatusOf(id) & JOB_STATUS_ERROR, 0u);
   EXPECT_EQ(StatusOf(id) & JOB_STATUS_COMPLETE, 0u);
+}
+
+// An agent that refuses the device query (noSuchName, as snmpd answers an
+// object it does not have, or a value of another type): the job cannot be
+// framed and is given up at the stall limit, and meanwhile the monitor asks
+// again only after a pause, not each time the spooler offers the data.
+TEST_F(RoadTest, RefusedDeviceQueriesAreAskedAgainOnlyAfterAPause) {
+  struct Row {
+    const char* name;
+    void (*arrange)(PrinterSimulator&);
+  } rows[] = {
+      {"noSuchName", [](PrinterSimulator&) {}},
+      {"an INTEGER for the text", [](PrinterSimulator& p) { p.SnmpInteger(kDeviceIdOid, 7); }},
+  };
+  constexpr DWORD kStallLimit = 20000;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    printer_->SnmpForget(kDeviceIdOid);
+    row.arrange(*printer_);
+    const size_t asked = printer_->SnmpRequests();
+    const DWORD id = Spool(PclXlJob(1000));
+    const ULONGLONG began = GetTickCount64();
+    auto sending = std::async(std::launch::async, [id] { return ctl::DespoolJob(id, kStallLimit); });
+    // A monitor that asks as fast as the data is offered moves no clock:
+    // the flood is cut off by silencing the agent, so that the job ends.
+    bool flooded = false;
+    while (sending.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+      if (!flooded && printer_->SnmpRequests() - asked > 400) {
+        flooded = true;
+        printer_->SetSnmpSilent(true);
+      }
+    }
+    const ctl::DespoolResult result = sending.get();
+    printer_->SetSnmpSilent(false);
+    EXPECT_FALSE(flooded) << printer_->SnmpRequests() - asked << " requests";
+    EXPECT_FALSE(result.sent);
+    EXPECT_NE(StatusOf(id) & JOB_STATUS_ERROR, 0u);
+    const ULONGLONG spent = GetTickCount64() - began;
+    // About one query for each pause, besides the polling thread's own.
+    EXPECT_LE(printer_->SnmpRequests() - asked, spent / 1000 + 5)
+        << spent << " ms on the platform clock";
+    EXPECT_EQ(ctl::OpenPortDocuments(), 0);
+  }
 }
 
 TEST_F(RoadTest, GarbageFromThePrinterLeavesTheJobWhole) {

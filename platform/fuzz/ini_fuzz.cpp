@@ -17,8 +17,12 @@ namespace {
 
 constexpr char16_t kFile[] = u"C:\\Fuzz\\fuzz.ini";
 constexpr char16_t kProbe[] = u"zzfuzzprobe";
-constexpr size_t kMaxSections = 64;
-constexpr size_t kMaxKeys = 64;
+// Every key read is a read of the whole file: the sections and keys read of
+// one input are bounded, so that an input costs a few hundred reads at most
+// and the target runs its inputs by the thousand. A file with more is read
+// as far as that (and not compared across the write).
+constexpr size_t kMaxSections = 8;
+constexpr size_t kMaxKeys = 16;
 
 // The names of a list answer; an empty name (which ends such a list
 // early) clears *whole.

@@ -36,6 +36,7 @@ namespace {
 
 constexpr size_t kMaxPlugins = 4;
 constexpr int kDpi = 600;
+constexpr short kMinScale = 25, kMaxScale = 400;
 
 class CorePS2;
 
@@ -64,7 +65,14 @@ struct Pdev {
   bool page_open = false;
   int pages = 0;      // sheets begun
   int on_sheet = 0;   // pages begun on the open sheet; 0: no sheet is open
-  int per_sheet = 1;  // %PagePerSheet
+  int per_sheet = 1;  // %PagePerSheet; 2 for a booklet
+  // A booklet (%PagePerSheet Booklet): each page's drawing is kept, and at
+  // the end of the job the pages go out in signature order, two a side.
+  bool booklet = false;
+  bool booklet_right = false;  // %BookletBinding Right: read right to left
+  bool capturing = false;
+  std::vector<std::string> booklet_pages;
+  int scale = 100;  // dmScale, in percent
   // Back to front (%PageOrder): each sheet is held, everything written for
   // it, and the sheets go out last to first at the end of the job.
   bool reverse = false;
@@ -106,6 +114,10 @@ void Report(const std::string& problem) { ctl::PsCoreReport(problem); }
 // the spooler.
 void Write(Pdev& p, const void* data, size_t size) {
   if (size == 0 || p.write_failed) return;
+  if (p.capturing) {
+    p.booklet_pages.back().append(static_cast<const char*>(data), size);
+    return;
+  }
   if (p.holding) {
     p.held.back().append(static_cast<const char*>(data), size);
     return;
@@ -183,23 +195,58 @@ const char kProcSet[] =
 // A job printed in gray: every colour the drawing sets turns to its
 // luminance, whatever the interpreter, so that the page comes out gray on
 // any printer (the printer's own colour-mode code is sent as well). RGB
-// colours give their gray directly; RGB colour spaces (images, indexed
-// images, shadings) become a CIE space that maps each colour to the
-// neutral of its luminance, so their data stays as it is. Defined before
-// the drawing's procedures are bound, which then call these.
+// and CMYK colours give their gray directly; RGB colour spaces (images,
+// indexed images, shadings) become a CIE space that maps each colour to
+// the neutral of its luminance, and CMYK ones (a CMYK JPEG photo is drawn
+// as it is, in /DeviceCMYK) a DeviceN space of colorants no printer has,
+// whose alternate is gray; an indexed or pattern space keeps its table
+// over its base turned gray; a Separation or DeviceN space draws in gray
+// through its tint transform (its colorants renamed, so that a printer
+// that has them, cyan say, cannot put them on paper). The data of images
+// stays as it is. Defined before the drawing's procedures are bound, which
+// then call these.
 const char kGrayProcSet[] =
-    "%%BeginResource: procset PSCoreGray 1.0 0\n"
+    "%%BeginResource: procset PSCoreGray 1.1 0\n"
     "/pscore_grayrgb [/CIEBasedABC <<\n"
     "/DecodeABC [{2.2 exp}bind dup dup]\n"
     "/MatrixABC [0.2842 0.299 0.3256 0.5579 0.587 0.6392 0.1084 0.114 0.1241]\n"
     "/WhitePoint [0.9505 1 1.089]>>] def\n"
-    "/pscore_grayspace{dup /DeviceRGB eq{pop pscore_grayrgb}{dup type /arraytype eq{\n"
-    "dup 0 get dup /DeviceRGB eq{pop pop pscore_grayrgb}{/Indexed eq{\n"
-    "dup 1 get /DeviceRGB eq{dup length array copy dup 1 pscore_grayrgb put}if}if}ifelse}if}ifelse"
-    "}bind def\n"
+    // r g b -> gray; c m y k -> gray (each of r, g, b 1 - min(1, c|m|y + k))
+    "/pscore_rgb2gray{0.114 mul exch 0.587 mul add exch 0.299 mul add}bind def\n"
+    "/pscore_cmyk2gray{4 1 roll 3 index add 1 exch sub dup 0 lt{pop 0}if 0.114 mul\n"
+    "exch 3 index add 1 exch sub dup 0 lt{pop 0}if 0.587 mul add\n"
+    "exch 2 index add 1 exch sub dup 0 lt{pop 0}if 0.299 mul add exch pop}bind def\n"
+    "/pscore_graycmyk [/DeviceN [/pscore_c /pscore_m /pscore_y /pscore_k] /DeviceGray\n"
+    "/pscore_cmyk2gray load] def\n"
+    "/pscore_names [" "/pscore_n0 /pscore_n1 /pscore_n2 /pscore_n3 /pscore_n4 /pscore_n5 /pscore_n6 /pscore_n7 /pscore_n8 /pscore_n9 /pscore_n10 /pscore_n11 /pscore_n12 /pscore_n13 /pscore_n14 /pscore_n15 /pscore_n16 /pscore_n17 /pscore_n18 /pscore_n19 /pscore_n20 /pscore_n21 /pscore_n22 /pscore_n23 /pscore_n24 /pscore_n25 /pscore_n26 /pscore_n27 /pscore_n28 /pscore_n29 /pscore_n30 /pscore_n31" "] def\n"
+    // The gray of a colour of a device or CIE-based space: a procedure.
+    "/pscore_togray{dup type /arraytype eq{0 get}if\n"
+    "dup /DeviceRGB eq 1 index /CIEBasedABC eq or 1 index /CIEBasedDEF eq or\n"
+    "{pop /pscore_rgb2gray load}{dup /DeviceCMYK eq exch /CIEBasedDEFG eq or\n"
+    "{/pscore_cmyk2gray load}{{}}ifelse}ifelse}bind def\n"
+    // proc1 proc2 -> {proc1 exec proc2 exec}
+    "/pscore_then{/exec load exch /exec load 4 array astore cvx}bind def\n"
+    // A Separation or DeviceN space's tint transform followed by the gray of
+    // its alternate, which becomes /DeviceGray.
+    "/pscore_graytint{dup dup 3 get 1 index 2 get pscore_togray pscore_then 3 exch put\n"
+    "dup 2 /DeviceGray put}bind def\n"
+    "/pscore_grayspace{dup type /nametype eq{\n"
+    "dup /DeviceRGB eq{pop pscore_grayrgb}{dup /DeviceCMYK eq{pop pscore_graycmyk}if}ifelse\n"
+    "}{dup type /arraytype eq{dup length 0 gt{\n"
+    "dup 0 get dup /DeviceRGB eq{pop pop pscore_grayrgb}{\n"
+    "dup /DeviceCMYK eq{pop pop pscore_graycmyk}{\n"
+    "dup /Indexed eq 1 index /Pattern eq or{pop dup length 1 gt{dup length array copy\n"
+    "dup 1 get pscore_grayspace 1 index exch 1 exch put}if}{\n"
+    "dup /Separation eq{pop dup length 4 ge{dup length array copy\n"
+    "dup 1 get dup /All ne exch /None ne and{dup 1 /pscore_sep put}if pscore_graytint}if}{\n"
+    "/DeviceN eq{dup length 4 ge{dup 1 get length 32 le{dup length array copy\n"
+    "dup dup 1 get length pscore_names exch 0 exch getinterval 1 exch put\n"
+    "pscore_graytint}if}if}if\n"
+    "}ifelse}ifelse}ifelse}ifelse}if}if}ifelse}bind def\n"
     "/pscore_grayshading{dup /ColorSpace known{dup length dict copy dup /ColorSpace get "
     "pscore_grayspace 1 index exch /ColorSpace exch put}if}bind def\n"
-    "/setrgbcolor{0.114 mul exch 0.587 mul add exch 0.299 mul add setgray}bind def\n"
+    "/setrgbcolor{pscore_rgb2gray setgray}bind def\n"
+    "/setcmykcolor{pscore_cmyk2gray setgray}bind def\n"
     "/setcolorspace{pscore_grayspace setcolorspace}bind def\n"
     "/shfill{pscore_grayshading shfill}bind def\n"
     "/makepattern{exch dup /Shading known{dup length dict copy dup /Shading get "
@@ -229,7 +276,7 @@ void WriteHeader(Pdev& p) {
   head += p.reverse ? "%%PageOrder: Descend\n" : "%%PageOrder: Ascend\n";
   head += std::string("%%Orientation: ") + (p.landscape ? "Landscape" : "Portrait") + "\n";
   head += "%%DocumentSuppliedResources: procset PSCoreProcs 1.0 0\n";
-  if (Gray(p)) head += "%%+ procset PSCoreGray 1.0 0\n";
+  if (Gray(p)) head += "%%+ procset PSCoreGray 1.1 0\n";
   Write(p, head);
   Inject(p, PSINJECT_DOCSUPPLIEDRES);
   Inject(p, PSINJECT_COMMENTS);
@@ -306,6 +353,8 @@ BOOL WINAPI CoreStartDoc(SURFOBJ* so, LPWSTR name, DWORD job) {
   p->page_open = false;
   p->write_failed = false;
   p->prepared.reset();
+  p->capturing = false;
+  p->booklet_pages.clear();
   return TRUE;
 }
 
@@ -369,55 +418,119 @@ void WriteHeldSheets(Pdev& p) {
   }
 }
 
+// Begins the next page of the sheet (the sheet itself when none is open):
+// the page's frame, and its cell on a sheet of several pages; a sheet
+// begun with `half_turn` is drawn turned half round.
+bool BeginCell(Pdev& p, bool half_turn) {
+  const int cell = p.on_sheet++;
+  p.page_open = true;
+  if (cell == 0) {
+    ++p.pages;
+    if (p.reverse) {
+      p.held.emplace_back();
+      p.holding = true;
+    }
+    Inject(p, PSINJECT_PAGENUMBER);
+    const std::string n = std::to_string(p.pages);
+    Write(p, "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n");
+    Inject(p, PSINJECT_BEGINPAGESETUP);
+    Inject(p, PSINJECT_VMSAVE);
+    Write(p, "/pscore_page save def\n");
+    // A landscape page turned onto the paper; several pages per sheet
+    // are turned each into its cell. A booklet's back side is turned half
+    // round when the sheet is flipped on its long edge, so that the sheet
+    // folds across its short edge with every page upright.
+    std::string frame =
+        p.landscape && p.per_sheet == 1 ? "0 1 -1 0 " + Points(p.paper[0]) + " 0" : "1 0 0 1 0 0";
+    if (half_turn) frame = "-1 0 0 -1 " + Points(p.paper[0]) + " " + Points(p.paper[1]);
+    Write(p, "/mysetup [" + frame + "] def\n");
+  } else {
+    // Each further page of the sheet has its page setup too: the plug-ins
+    // count the pages, and know where a sheet begins, by it.
+    Inject(p, PSINJECT_BEGINPAGESETUP);
+  }
+  Write(p, p.model->Option("%OutputFormat") == "Portability"
+               ? "startpage\ngsave userdict begin /pagesave save def end mysetup concat "
+                 "colspRefresh\n"
+               : "startpage\ngsave mysetup concat colspRefresh\n");
+  Inject(p, PSINJECT_ENDPAGESETUP);
+  if (cell == 0) Write(p, "%%EndPageSetup\n");
+  if (p.per_sheet > 1) Write(p, CellPlacement(p, cell));
+  return !p.write_failed;
+}
+
+// Ends the open page; the sheet shows when its last cell is drawn.
+bool EndCell(Pdev& p) {
+  p.page_open = false;
+  // The page's frame ends; what a plug-in set up for the sheet under it
+  // stays for the sheet's next pages.
+  Write(p, p.per_sheet > 1 ? "grestore\ngrestore\ngrestore\n" : "grestore\ngrestore\n");
+  if (p.on_sheet >= p.per_sheet) EndSheet(p);
+  return !p.write_failed;
+}
+
+// The pages of a booklet, kept to the end of the job, in signature order:
+// the page count made a multiple of four with blank pages, each sheet
+// folded once across the middle, its outer side holding the last and the
+// first page, its inner side the second and the last but one, and so on
+// inwards. The first cell of a side is its left (or upper) half; bound on
+// the right, the pages of each side change places.
+std::vector<int> BookletOrder(int pages, bool bound_right) {
+  const int padded = (pages + 3) / 4 * 4;
+  std::vector<int> order;
+  for (int sheet = 0; sheet < padded / 4; ++sheet) {
+    const int outer[2] = {padded - 1 - 2 * sheet, 2 * sheet};
+    const int inner[2] = {2 * sheet + 1, padded - 2 - 2 * sheet};
+    for (const int* side : {outer, inner}) {
+      order.push_back(side[bound_right ? 1 : 0]);
+      order.push_back(side[bound_right ? 0 : 1]);
+    }
+  }
+  return order;
+}
+
+// Writes the booklet's sheets, both sides, from the pages kept.
+void WriteBooklet(Pdev& p) {
+  std::vector<std::string> pages = std::move(p.booklet_pages);
+  p.booklet_pages.clear();
+  if (pages.empty()) return;
+  const std::vector<int> order = BookletOrder(static_cast<int>(pages.size()), p.booklet_right);
+  const bool turn_back = p.model->Option("Duplex") == "DuplexNoTumble";
+  for (size_t i = 0; i < order.size() && !p.write_failed; ++i) {
+    const bool half_turn = turn_back && (i / 2) % 2 == 1;
+    BeginCell(p, half_turn);
+    if (order[i] < static_cast<int>(pages.size())) {
+      Write(p, pages[order[i]]);
+      pages[order[i]].clear();
+      pages[order[i]].shrink_to_fit();
+    }
+    EndCell(p);
+  }
+}
+
 BOOL WINAPI CoreStartPage(SURFOBJ* so) {
   Pdev* p = PdevOf(so);
   if (p == nullptr) return FALSE;
   WriteHeader(*p);
-  const int cell = p->on_sheet++;
-  p->page_open = true;
-  if (cell == 0) {
-    ++p->pages;
-    if (p->reverse) {
-      p->held.emplace_back();
-      p->holding = true;
-    }
-    Inject(*p, PSINJECT_PAGENUMBER);
-    const std::string n = std::to_string(p->pages);
-    Write(*p, "%%Page: " + n + " " + n + "\n%%BeginPageSetup\n");
-    Inject(*p, PSINJECT_BEGINPAGESETUP);
-    Inject(*p, PSINJECT_VMSAVE);
-    Write(*p, "/pscore_page save def\n");
-    // A landscape page turned onto the paper; several pages per sheet
-    // are turned each into its cell.
-    const std::string frame = p->landscape && p->per_sheet == 1
-                                  ? "0 1 -1 0 " + Points(p->paper[0]) + " 0"
-                                  : "1 0 0 1 0 0";
-    Write(*p, "/mysetup [" + frame + "] def\n");
-  } else {
-    // Each further page of the sheet has its page setup too: the plug-ins
-    // count the pages, and know where a sheet begins, by it.
-    Inject(*p, PSINJECT_BEGINPAGESETUP);
+  if (p->booklet) {
+    // The page is drawn into its own keeping until the booklet is laid out.
+    p->booklet_pages.emplace_back();
+    p->capturing = true;
+    p->page_open = true;
+    return p->write_failed ? FALSE : TRUE;
   }
-  Write(*p, p->model->Option("%OutputFormat") == "Portability"
-                ? "startpage\ngsave userdict begin /pagesave save def end mysetup concat "
-                  "colspRefresh\n"
-                : "startpage\ngsave mysetup concat colspRefresh\n");
-  Inject(*p, PSINJECT_ENDPAGESETUP);
-  if (cell == 0) Write(*p, "%%EndPageSetup\n");
-  if (p->per_sheet > 1) Write(*p, CellPlacement(*p, cell));
-  return p->write_failed ? FALSE : TRUE;
+  return BeginCell(*p, false) ? TRUE : FALSE;
 }
 
 BOOL WINAPI CoreSendPage(SURFOBJ* so) {
   Pdev* p = PdevOf(so);
   if (p == nullptr || !p->page_open) return FALSE;
-  p->page_open = false;
-  // The page's frame ends; what a plug-in set up for the sheet under it
-  // stays for the sheet's next pages.
-  Write(*p, p->per_sheet > 1 ? "grestore\ngrestore\ngrestore\n" : "grestore\ngrestore\n");
-  // A sheet shows when its last cell is drawn, or at the end of the job.
-  if (p->on_sheet >= p->per_sheet) EndSheet(*p);
-  return p->write_failed ? FALSE : TRUE;
+  if (p->booklet) {
+    p->capturing = false;
+    p->page_open = false;
+    return p->write_failed ? FALSE : TRUE;
+  }
+  return EndCell(*p) ? TRUE : FALSE;
 }
 
 BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
@@ -426,9 +539,13 @@ BOOL WINAPI CoreEndDoc(SURFOBJ* so, FLONG flags) {
   if ((flags & ED_ABORTDOC) != 0) {
     p->holding = false;
     p->held.clear();
+    p->capturing = false;
+    p->booklet_pages.clear();
     return TRUE;
   }
   WriteHeader(*p);
+  p->capturing = false;
+  WriteBooklet(*p);
   if (p->on_sheet > 0) EndSheet(*p);
   WriteHeldSheets(*p);
   Write(*p, "%%Trailer\n");
@@ -515,16 +632,22 @@ ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
   const double left = record.x, bottom = paper_height - record.y - box_height;
   char place[200];
   if (record.turn == 0)
-    std::snprintf(place, sizeof place, "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale\n",
-                  left, bottom, s, s);
+    std::snprintf(place, sizeof place, "%.4f %.4f translate %.6f %.6f scale\n", left, bottom, s, s);
   else if (record.turn == 270)
-    std::snprintf(place, sizeof place,
-                  "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale 90 rotate\n",
+    std::snprintf(place, sizeof place, "%.4f %.4f translate %.6f %.6f scale 90 rotate\n",
                   left + height * s, bottom, s, s);
   else
-    std::snprintf(place, sizeof place,
-                  "pscore_beginpdf\n%.4f %.4f translate %.6f %.6f scale -90 rotate\n", left,
+    std::snprintf(place, sizeof place, "%.4f %.4f translate %.6f %.6f scale -90 rotate\n", left,
                   bottom + width * s, s, s);
+  Write(p, "pscore_beginpdf\n");
+  if (p.scale != 100) {
+    // The application's logical points shrink or grow from the paper's
+    // top-left corner.
+    char scaled[120];
+    std::snprintf(scaled, sizeof scaled, "0 %.4f translate %.4f %.4f scale 0 %.4f translate\n",
+                  paper_height, p.scale / 100.0, p.scale / 100.0, -paper_height);
+    Write(p, scaled);
+  }
   Write(p, place);
   Write(p, *drawing);
   Write(p, "pscore_endpdf\n");
@@ -737,9 +860,17 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
     std::copy(paper->imageable.begin(), paper->imageable.end(), p->imageable);
   }
   p->landscape = p->model->Option("%Orientation") != "Portrait";
-  // Pages per sheet the core lays out itself; a booklet is not among them.
-  const int per_sheet = std::atoi(p->model->Option("%PagePerSheet").c_str());
+  // Pages per sheet the core lays out itself; a booklet two a side.
+  p->booklet = p->model->Option("%PagePerSheet") == "Booklet";
+  p->booklet_right = p->model->Option("%BookletBinding") == "Right";
+  const int per_sheet = p->booklet ? 2 : std::atoi(p->model->Option("%PagePerSheet").c_str());
   p->per_sheet = per_sheet >= 1 && per_sheet <= 16 ? per_sheet : 1;
+  // The scale of the public DEVMODE (the sheet's range): the application
+  // draws at a logical resolution that much finer or coarser, and the
+  // pages come out that much smaller or larger from the paper's corner.
+  if (const auto* dm = reinterpret_cast<const DEVMODEW*>(p->devmode.data());
+      (dm->dmFields & DM_SCALE) != 0 && dm->dmScale >= kMinScale && dm->dmScale <= kMaxScale)
+    p->scale = dm->dmScale;
   p->reverse = p->model->Option("%PageOrder") == "BackToFront";
   auto* gdi = reinterpret_cast<GDIINFO*>(gdiinfo_out);
   *gdi = GDIINFO{};
@@ -761,7 +892,7 @@ DHPDEV WINAPI EnablePDEV(DEVMODEW* devmode, LPWSTR, ULONG patterns, HSURF* patte
   gdi->ulVertSize = static_cast<ULONG>(height * 254 / (kDpi * 10));
   gdi->cBitsPixel = 24;
   gdi->cPlanes = 1;
-  gdi->ulLogPixelsX = gdi->ulLogPixelsY = kDpi;
+  gdi->ulLogPixelsX = gdi->ulLogPixelsY = static_cast<ULONG>(kDpi * p->scale / 100);
   gdi->ulAspectX = gdi->ulAspectY = 100;
   gdi->ulAspectXY = 141;
   gdi->ptlPhysOffset = {left, top};
@@ -808,10 +939,17 @@ BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   if (from == nullptr || to == nullptr) return FALSE;
   // A sheet of several pages ends where the paper, its orientation, the
   // tray or the pages per sheet change: the next page begins a new one.
-  if (from->on_sheet > 0 && (from->paper[0] != to->paper[0] || from->paper[1] != to->paper[1] ||
-                             from->landscape != to->landscape || from->per_sheet != to->per_sheet ||
-                             from->model->Option("InputSlot") != to->model->Option("InputSlot"))) {
-    EndSheet(*from);
+  const bool same_sheet = from->paper[0] == to->paper[0] && from->paper[1] == to->paper[1] &&
+                          from->landscape == to->landscape && from->per_sheet == to->per_sheet &&
+                          from->booklet == to->booklet &&
+                          from->booklet_right == to->booklet_right &&
+                          from->model->Option("InputSlot") == to->model->Option("InputSlot");
+  if (from->on_sheet > 0 && !same_sheet) EndSheet(*from);
+  // A booklet goes on over the reset when nothing of its sheets changed;
+  // else the pages kept so far are a booklet of their own.
+  if (!from->booklet_pages.empty() && !same_sheet) {
+    from->capturing = false;
+    WriteBooklet(*from);
   }
   for (size_t i = 0; i < to->plugins.size() && i < from->plugins.size(); ++i)
     if (FAILED(to->plugins[i].object->ResetPDEV(&from->devobj[i], &to->devobj[i]))) return FALSE;
@@ -823,6 +961,8 @@ BOOL WINAPI ResetPDEV(DHPDEV old_pdev, DHPDEV new_pdev) {
   // What the job holds so far goes on with the new device context: the
   // pages it announced, the sheets held back to front.
   to->prepared = std::move(from->prepared);
+  to->booklet_pages = std::move(from->booklet_pages);
+  from->booklet_pages.clear();
   to->held = std::move(from->held);
   to->holding = from->holding;
   from->holding = false;

@@ -18,6 +18,9 @@ const std::vector<CoreFeature>& CoreFeatures() {
       {"%PSErrorHandler", {"True", "False"}, "True"},
       {"%TTDownloadFormat", {"Automatic", "Outline", "Bitmap", "NativeTrueType"}, "Automatic"},
       {"%MetafileSpooling", {"True", "False"}, "True"},
+      // The side a booklet is bound on: Right for a document read right to
+      // left.
+      {"%BookletBinding", {"Left", "Right"}, "Left"},
   };
   return rows;
 }

@@ -1,11 +1,20 @@
 #include "ps_render.h"
 
+#include "ps_pack.h"
+#include "ps_pdf_fonts.h"
+
 #include <Error.h>  // poppler's core: its error callback
+#include <GlobalParams.h>
+#include <PDFDoc.h>
+#include <goo/GooString.h>
 #include <cairo-ps.h>
 #include <cairo.h>
 #include <poppler.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <iterator>
 #include <mutex>
 #include <string_view>
@@ -57,12 +66,13 @@ void OnPopplerError(ErrorCategory category, Goffset pos, const char* message) {
     std::fprintf(stderr, "%s: %s\n", name, message);
 }
 
-// Keeps the font failures of the pages drawn while it lives.
+// Keeps the font failures of the pages drawn while it lives. The callback
+// is the process's one: whoever else set it since (the print command sets
+// its own) gets it back only by setting it again.
 class FontFailures {
  public:
   FontFailures() {
-    static std::once_flag installed;
-    std::call_once(installed, [] { setErrorCallback(&OnPopplerError); });
+    setErrorCallback(&OnPopplerError);
     t_font_failure = &first_;
   }
   ~FontFailures() { t_font_failure = nullptr; }
@@ -96,7 +106,43 @@ std::unique_ptr<PdfSource> PdfSource::Open(const std::string& host_path, std::st
 }
 
 PdfSource::~PdfSource() {
+  if (without_fonts_ != nullptr) g_object_unref(Doc(without_fonts_));
   if (document_ != nullptr) g_object_unref(Doc(document_));
+}
+
+void* PdfSource::DrawnDocument(const std::vector<int>& indices) const {
+  if (without_fonts_ != nullptr) return without_fonts_;
+  // Each page's fonts are looked at once.
+  std::vector<int> fresh;
+  for (int index : indices)
+    if (std::find(pages_checked_.begin(), pages_checked_.end(), index) == pages_checked_.end())
+      fresh.push_back(index);
+  if (fresh.empty()) return document_;
+  if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+  PDFDoc core(std::make_unique<GooString>(path_));
+  if (!core.isOk()) return document_;
+  std::vector<PdfFont> broken;
+  PdfFontCache cache;
+  for (int index : fresh) {
+    pages_checked_.push_back(index);
+    for (PdfFont& font : PdfPageFonts(&core, index, &cache))
+      if (font.embedded && !font.loadable) broken.push_back(std::move(font));
+  }
+  if (broken.empty()) return document_;
+  // Every page is drawn from the new document from now on: the same pages
+  // and objects, the fonts whose files do not open without them.
+  std::string bytes = PdfWithoutFontFiles(&core, broken);
+  if (bytes.empty()) return document_;
+  GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+  PopplerDocument* document = poppler_document_new_from_bytes(data, nullptr, nullptr);
+  g_bytes_unref(data);
+  if (document == nullptr) return document_;
+  if (poppler_document_get_n_pages(document) != Pages()) {
+    g_object_unref(document);
+    return document_;
+  }
+  without_fonts_ = document;
+  return without_fonts_;
 }
 
 int PdfSource::Pages() const { return poppler_document_get_n_pages(Doc(document_)); }
@@ -121,13 +167,17 @@ std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, i
   cairo_ps_surface_restrict_to_level(surface, level >= 3 ? CAIRO_PS_LEVEL_3 : CAIRO_PS_LEVEL_2);
   cairo_t* cr = cairo_create(surface);
   FontFailures fonts;
+  // cairo keeps the pages in a working file of its own, and says nothing
+  // when a write to it fails: the error left behind tells.
+  errno = 0;
+  void* drawn = DrawnDocument(indices);
   for (int index : indices) {
     double width = 0, height = 0;
     if (!PageSize(index, &width, &height) || width <= 0 || height <= 0) {
       failure = "the PDF has no page " + std::to_string(index + 1);
       break;
     }
-    PopplerPage* page = poppler_document_get_page(Doc(document_), index);
+    PopplerPage* page = poppler_document_get_page(Doc(drawn), index);
     cairo_ps_surface_set_size(surface, width, height);
     poppler_page_render_for_printing(page, cr);
     cairo_show_page(cr);
@@ -157,10 +207,21 @@ std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, i
     *error = std::string("the pages cannot be drawn: ") + cairo_status_to_string(finished);
     return std::nullopt;
   }
+  const int written = errno;
   std::optional<DocumentCode> code = SplitDocument(document, error);
+  if (!code && written == EFBIG) *error = "file too large (a limit on file sizes)";
+  if (!code && (written == ENOSPC || written == EDQUOT))
+    *error = "the disk is full (the temporary folder cannot hold the pages)";
   if (code && code->pages.size() != indices.size()) {
     *error = "the pages' PostScript holds another number of pages than drawn";
     return std::nullopt;
+  }
+  // LanguageLevel 3 interpreters inflate: the fonts and each page's
+  // drawing go packed (the outlines of stroked text, numbers of paths
+  // and the hexadecimal of embedded fonts shrink to a fraction).
+  if (code && level >= 3) {
+    code->setup = PackBetweenResources(code->setup);
+    for (std::string& page : code->pages) page = PackCode(page);
   }
   return code;
 }

@@ -30,8 +30,15 @@ class PdfSource {
 
  private:
   PdfSource() = default;
+  // The document the pages are drawn from: the file, or the file with its
+  // embedded fonts that do not open left out (drawn in installed fonts, as
+  // poppler's raster renderer draws them), made once.
+  void* DrawnDocument(const std::vector<int>& indices) const;
+
   std::string path_;
   void* document_ = nullptr;  // PopplerDocument
+  mutable void* without_fonts_ = nullptr;  // PopplerDocument, when made
+  mutable std::vector<int> pages_checked_;
 };
 
 }  // namespace pscore

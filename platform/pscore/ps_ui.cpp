@@ -59,8 +59,27 @@ class CoreUI2 final
   HRESULT STDMETHODCALLTYPE DrvUpgradeRegistrySetting(HANDLE, PCSTR, PCSTR) override {
     return E_NOTIMPL;
   }
-  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID, PVOID, DWORD, DWORD) override {
-    return E_NOTIMPL;
+  // A plug-in changed the selection of one of the core's tree items: the
+  // feature behind the item (its keyword at byte 16 of the record its
+  // UserData points to) takes the option at the item's selection.
+  HRESULT STDMETHODCALLTYPE DrvUpdateUISetting(PVOID obj, PVOID changed, DWORD, DWORD) override {
+    UiContext* c = ContextOf(static_cast<POEMUIOBJ>(obj));
+    const auto* item = static_cast<const OPTITEM*>(changed);
+    if (c == nullptr || c->model == nullptr || c->ppd == nullptr || item == nullptr ||
+        item->UserData == 0)
+      return E_INVALIDARG;
+    const char* keyword = nullptr;
+    std::memcpy(&keyword, reinterpret_cast<const BYTE*>(item->UserData) + 16, sizeof keyword);
+    if (keyword == nullptr) return E_INVALIDARG;
+    for (const PpdFeature& feature : c->ppd->features) {
+      if (feature.keyword != keyword) continue;
+      if (item->Sel < 0 || static_cast<size_t>(item->Sel) >= feature.options.size())
+        return E_INVALIDARG;
+      return c->model->Set(feature.keyword, feature.options[static_cast<size_t>(item->Sel)].keyword)
+                 ? S_OK
+                 : E_FAIL;
+    }
+    return E_INVALIDARG;
   }
   HRESULT STDMETHODCALLTYPE SetOptions(POEMUIOBJ obj, DWORD, PCSTR pairs, DWORD in_size,
                                        PDWORD result) override {

@@ -384,6 +384,18 @@ void PrinterSimulator::SnmpInteger(const std::string& oid, long value) {
   snmp_numbers_[oid] = value;
 }
 
+void PrinterSimulator::SnmpForget(const std::string& oid) {
+  std::lock_guard guard(lock_);
+  snmp_texts_.erase(oid);
+  snmp_numbers_.erase(oid);
+  if (device_id_oid_ == oid) device_id_oid_.clear();
+}
+
+void PrinterSimulator::SetSnmpCommunity(const std::string& community) {
+  std::lock_guard guard(lock_);
+  snmp_community_ = community;
+}
+
 void PrinterSimulator::SetSnmpSilent(bool silent) {
   std::lock_guard guard(lock_);
   snmp_silent_ = silent;
@@ -464,6 +476,9 @@ void PrinterSimulator::AnswerSnmp() {
   const unsigned char* community = nullptr;
   size_t community_length = 0;
   if (!ReadInteger(fields, &version) || !fields.Take(0x04, &community, &community_length)) return;
+  if (!snmp_community_.empty() &&
+      std::string(reinterpret_cast<const char*>(community), community_length) != snmp_community_)
+    return;
   if (fields.left < 1 || (fields.p[0] != 0xA0 && fields.p[0] != 0xA1)) return;
   const bool next = fields.p[0] == 0xA1;
   if (!fields.Take(fields.p[0], &body, &n)) return;
@@ -523,6 +538,11 @@ void PrinterSimulator::AnswerSnmp() {
   reply = Tlv(0x30, reply);
   ::sendto(snmp_fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
            from_length);
+}
+
+size_t PrinterSimulator::Receiving() {
+  std::lock_guard guard(lock_);
+  return receiving_;
 }
 
 std::vector<std::string> PrinterSimulator::Jobs() {
@@ -654,6 +674,11 @@ void PrinterSimulator::Serve(int fd) {
       continue;
     }
     job.append(buffer, static_cast<size_t>(got));
+    {
+      std::lock_guard guard(lock_);
+      receiving_ = job.size();
+      changed_.notify_all();
+    }
     for (ssize_t i = 0; i < got; ++i) {
       if (buffer[i] != '\n') {
         line.push_back(buffer[i]);
@@ -697,6 +722,7 @@ void PrinterSimulator::Serve(int fd) {
     snmp_texts_[job_table_oid_ + ".3" + row] = job_identifier_;
     snmp_numbers_[job_table_oid_ + ".9" + row] = 17;
   }
+  receiving_ = 0;
   jobs_.push_back(std::move(job));
   changed_.notify_all();
 }

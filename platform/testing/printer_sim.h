@@ -102,6 +102,12 @@ class PrinterSimulator {
   // Junk: every request is answered with an empty datagram and a few bytes
   // that are no SNMP message.
   void SetSnmpJunk(bool junk);
+  // Forgets what it answers at this OID (the device ID's place too): a
+  // request for it is refused with noSuchName from then on.
+  void SnmpForget(const std::string& oid);
+  // Answers only requests with this community, as an agent does (the
+  // others go unanswered); empty: any community.
+  void SetSnmpCommunity(const std::string& community);
   size_t SnmpRequests();
   // Answers the device ID (as above, always the current one) at this OID.
   void SnmpDeviceIdAt(const std::string& oid);
@@ -124,6 +130,8 @@ class PrinterSimulator {
 
   // The jobs received so far, whole (each ends when the peer closes).
   std::vector<std::string> Jobs();
+  // Bytes of the job connected now (0 when none is).
+  size_t Receiving();
   // Waits until job `index` (from 0) is complete and answers it.
   std::string AwaitJob(size_t index);
   // The replies sent so far, in order; a reply counts once it is sent.
@@ -156,6 +164,8 @@ class PrinterSimulator {
   std::map<std::string, long> snmp_numbers_;
   bool snmp_silent_ = false;
   bool snmp_junk_ = false;
+  std::string snmp_community_;
+  size_t receiving_ = 0;
   size_t snmp_requests_ = 0;
   size_t close_after_ = 0;
   size_t stall_after_ = 0;

@@ -307,6 +307,52 @@ TEST_F(ControlTest, ListBoxTabStopsLineUpTheColumns) {
   EXPECT_EQ(SendMessageW(plain, LB_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(&stop)), FALSE);
 }
 
+// WS_VSCROLL: a list with more lines than its window holds draws a scroll
+// bar at its right edge, whose thumb moves down as the list scrolls; a list
+// whose lines all fit draws none; LBS_DISABLENOSCROLL always draws it.
+TEST_F(ControlTest, ListBoxesLongerThanTheirWindowDrawAScrollBar) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    int lines;
+    int top;
+    bool bar;
+  } const cases[] = {
+      {"all lines fit", WS_VSCROLL, 2, 0, false},
+      {"more lines than fit", WS_VSCROLL, 20, 0, true},
+      {"scrolled down", WS_VSCROLL, 20, 15, true},
+      {"no scroll style", 0, 20, 0, false},
+      {"always a bar", WS_VSCROLL | LBS_DISABLENOSCROLL, 2, 0, true},
+  };
+  int firstThumb = -1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND list = Make(u"ListBox", c.style, u"", 120, 60);
+    for (int i = 0; i < c.lines; ++i) SendMessageW(list, LB_ADDSTRING, 0, Text(u"line"));
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(c.top), 0);
+    const ctl::Picture picture = ctl::DrawWindow(list);
+    ASSERT_GT(picture.width, 20);
+    const std::uint32_t window = picture.At(picture.width / 2, picture.height - 3);
+    const int x = picture.width - 1 - GetSystemMetrics(SM_CXVSCROLL) / 2;
+    const COLORREF track = GetSysColor(COLOR_SCROLLBAR);
+    const std::uint32_t trackPixel = (GetRValue(track) << 16) | (GetGValue(track) << 8) | GetBValue(track);
+    const int arrow = std::min(GetSystemMetrics(SM_CXVSCROLL), picture.height / 2);
+    int differing = 0, thumbRows = 0, thumbSum = 0;
+    for (int y = 0; y < picture.height; ++y) {
+      if (picture.At(x, y) != window) ++differing;
+      // The thumb: what is not the track between the two arrows.
+      if (y >= arrow && y < picture.height - arrow && picture.At(x, y) != trackPixel) ++thumbRows, thumbSum += y;
+    }
+    const int thumb = thumbRows > 0 ? thumbSum / thumbRows : -1;
+    EXPECT_EQ(differing > picture.height / 2, c.bar);
+    if (c.bar && c.lines > 2 && c.top == 0) firstThumb = thumb;
+    if (c.top > 0) {
+      EXPECT_GT(thumb, firstThumb) << "the thumb moved down";
+    }
+    DestroyWindow(list);
+  }
+}
+
 TEST_F(ControlTest, ComboBoxes) {
   HWND combo = Make(u"ComboBox", CBS_DROPDOWNLIST, u"", 120, 100);
   RunMessages(combo, {

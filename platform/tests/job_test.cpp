@@ -357,6 +357,10 @@ TEST_F(JobTest, CloseEndsTheDocumentAndIdsAreUniqueAcrossProcesses) {
   ASSERT_TRUE(ClosePrinter(other));
   EXPECT_TRUE(Spooled(id).ended);
 
+  // The child's jobs stay while it lives: it waits for the count.
+  int done[2], go[2];
+  ASSERT_EQ(::pipe(done), 0);
+  ASSERT_EQ(::pipe(go), 0);
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -368,20 +372,36 @@ TEST_F(JobTest, CloseEndsTheDocumentAndIdsAreUniqueAcrossProcesses) {
       bad |= !EndDocPrinter(printer);
     }
     ClosePrinter(printer);
+    char byte = static_cast<char>(bad);
+    bad |= ::write(done[1], &byte, 1) != 1;
+    bad |= ::read(go[0], &byte, 1) != 1;
     _exit(bad);
   }
   for (int i = 0; i < 10; ++i) {
     ASSERT_NE(Start(printer_, u"parent"), 0u);
     ASSERT_TRUE(EndDocPrinter(printer_));
   }
+  char byte = 1;
+  ASSERT_EQ(::read(done[0], &byte, 1), 1);
+  EXPECT_EQ(byte, 0);
+  auto jobs = ctl::SpooledJobs();
+  ASSERT_EQ(::write(go[1], &byte, 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  auto jobs = ctl::SpooledJobs();
+  for (int fd : {done[0], done[1], go[0], go[1]}) ::close(fd);
   ASSERT_EQ(jobs.size(), 21u);
   for (size_t i = 1; i < jobs.size(); ++i) {
     EXPECT_LT(jobs[i - 1].id, jobs[i].id);
   }
+
+  // Once it has ended, nobody will send its jobs or take them away: the
+  // next document's sweep takes them, and leaves this process's own.
+  ASSERT_NE(Start(printer_, u"after"), 0u);
+  ASSERT_TRUE(EndDocPrinter(printer_));
+  jobs = ctl::SpooledJobs();
+  EXPECT_EQ(jobs.size(), 12u);
+  for (const ctl::SpooledJob& job : jobs) EXPECT_NE(job.document, u"child");
 }
 
 // A document that cannot start (its record cannot be written: a full disk)

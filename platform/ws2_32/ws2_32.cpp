@@ -5,6 +5,7 @@
 // lists the host's IPv4 interface addresses (the loopback address only when
 // there is no other); other names are resolved as IPv4 names.
 #include <platform/win32.h>
+#include <platform/win/ws2_records.h>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -14,35 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <type_traits>
 #include <vector>
 
 #define WS2_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
-
-struct WsaData {  // WSADATA
-  WORD wVersion;
-  WORD wHighVersion;
-  unsigned short iMaxSockets;
-  unsigned short iMaxUdpDg;
-  char* lpVendorInfo;
-  char szDescription[257];
-  char szSystemStatus[129];
-};
-static_assert(sizeof(WsaData) == 408);
-
-struct HostEnt {  // hostent
-  char* h_name;
-  char** h_aliases;
-  short h_addrtype;
-  short h_length;
-  char** h_addr_list;
-};
-static_assert(sizeof(HostEnt) == 32);
-
-struct InAddr {
-  DWORD s_addr;
-};
 
 constexpr int kWsaVersionNotSupported = 10092;
 constexpr int kWsaNotInitialised = 10093;
@@ -54,7 +32,7 @@ struct HostStore {
   DWORD addresses[kMaxAddresses];
   char* list[kMaxAddresses + 1];
   char* aliases[1];
-  HostEnt host;
+  WsHostEnt host;
   char dotted[16];
 };
 thread_local HostStore t_store;
@@ -106,13 +84,18 @@ int ResolvedAddresses(const char* name, DWORD* out) {
 
 // The exports keep the system's names; the C++ names differ from the host
 // C library's functions of the same names.
-WS2_EXPORT int ws_WSAStartup(WORD version, WsaData* data) __asm__("WSAStartup");
+WS2_EXPORT int ws_WSAStartup(WORD version, WsStartupData* data) __asm__("WSAStartup");
 WS2_EXPORT int ws_WSACleanup() __asm__("WSACleanup");
 WS2_EXPORT int ws_gethostname(char* name, int length) __asm__("gethostname");
-WS2_EXPORT HostEnt* ws_gethostbyname(const char* name) __asm__("gethostbyname");
-WS2_EXPORT char* ws_inet_ntoa(InAddr address) __asm__("inet_ntoa");
+WS2_EXPORT WsHostEnt* ws_gethostbyname(const char* name) __asm__("gethostbyname");
+WS2_EXPORT char* ws_inet_ntoa(WsInAddr address) __asm__("inet_ntoa");
+static_assert(std::is_same_v<decltype(&ws_WSAStartup), WsStartupFn>);
+static_assert(std::is_same_v<decltype(&ws_WSACleanup), WsCleanupFn>);
+static_assert(std::is_same_v<decltype(&ws_gethostname), WsHostNameFn>);
+static_assert(std::is_same_v<decltype(&ws_gethostbyname), WsHostByNameFn>);
+static_assert(std::is_same_v<decltype(&ws_inet_ntoa), WsNtoaFn>);
 
-int ws_WSAStartup(WORD version, WsaData* data) {
+int ws_WSAStartup(WORD version, WsStartupData* data) {
   if (LOBYTE(version) < 1 || (LOBYTE(version) == 1 && HIBYTE(version) < 1)) {
     return kWsaVersionNotSupported;
   }
@@ -147,7 +130,7 @@ int ws_gethostname(char* name, int length) {
   return 0;
 }
 
-HostEnt* ws_gethostbyname(const char* name) {
+WsHostEnt* ws_gethostbyname(const char* name) {
   if (name == nullptr) {
     return nullptr;
   }
@@ -162,11 +145,11 @@ HostEnt* ws_gethostbyname(const char* name) {
   }
   s.list[count] = nullptr;
   s.aliases[0] = nullptr;
-  s.host = HostEnt{s.name, s.aliases, AF_INET, 4, s.list};
+  s.host = WsHostEnt{s.name, s.aliases, AF_INET, 4, s.list};
   return &s.host;
 }
 
-char* ws_inet_ntoa(InAddr address) {
+char* ws_inet_ntoa(WsInAddr address) {
   const auto* b = reinterpret_cast<const BYTE*>(&address.s_addr);
   std::snprintf(t_store.dotted, sizeof(t_store.dotted), "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
   return t_store.dotted;

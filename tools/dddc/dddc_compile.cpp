@@ -53,6 +53,9 @@ class Writer {
   }
   void Bytes(std::span<const std::uint8_t> b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
   void Zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); }
+  void PatchU16(std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 2; ++i) bytes_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  }
   void PatchU32(std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
@@ -663,7 +666,7 @@ class Compiler {
   std::vector<std::uint8_t> BuildFile(const YAML::Node& h, const std::string& companionName,
                                       const std::vector<std::uint8_t>& attrs, bool companion,
                                       Layout& layout) {
-    std::set<std::string> keys = {"text", "version", "format", "model"};
+    std::set<std::string> keys = {"text", "version", "format", "model", "revision"};
     if (companion) keys.insert({"name", "attributes"});
     CheckKeys(h, keys);
     const YAML::Node version = Get(h, "version");
@@ -675,6 +678,16 @@ class Compiler {
 
     Writer w;
     HeaderText(w, Get(h, "text"), kHeaderTextSize);
+    // The revision number the driver's version pane shows sits inside the
+    // text field, behind a text short enough to end before it.
+    if (const YAML::Node revision = Get(h, "revision"); Present(revision)) {
+      const auto number = Int(revision, 1, 0xFFFF);
+      const YAML::Node text = Get(h, "text");
+      if (Present(text) && Ansi(text).size() >= kRevisionOffset)
+        FailAt(text, "a header text before a revision is at most " + std::to_string(kRevisionOffset - 1) +
+                         " bytes");
+      w.PatchU16(kRevisionOffset, static_cast<std::uint16_t>(number));
+    }
     HeaderText(w, version, kVersionSize);
     w.Zeros(4);
     for (int shift = 24; shift >= 0; shift -= 8) w.U8(format >> shift);

@@ -481,6 +481,12 @@ std::vector<IndexEntry> ReadIndex(Reader& r, int position) {
 void EmitHeader(YAML::Emitter& e, Reader& r, std::uint32_t format) {
   std::string text = HeaderText(r, 0, kHeaderTextSize);
   if (!text.empty()) e << YAML::Key << "text" << YAML::Value << text;
+  if (text.size() < kRevisionOffset) {
+    r.Seek(kRevisionOffset);
+    auto b = r.Bytes(2);
+    const unsigned revision = b[0] | (b[1] << 8);
+    if (revision != 0) e << YAML::Key << "revision" << YAML::Value << revision;
+  }
   e << YAML::Key << "version" << YAML::Value << HeaderText(r, kVersionOffset, kVersionSize);
   e << YAML::Key << "format" << YAML::Value << YAML::Hex << format << YAML::Dec;
   std::string model = HeaderText(r, kModelNameOffset, kHeaderTextSize);

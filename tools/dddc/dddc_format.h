@@ -12,6 +12,7 @@ namespace dddc {
 
 inline constexpr std::uint32_t kHeaderSize = 224;
 inline constexpr std::uint32_t kHeaderTextSize = 64;  // bytes 0-63, 96-159, 160-223
+inline constexpr std::uint32_t kRevisionOffset = 36;  // u16 inside the first text field
 inline constexpr std::uint32_t kVersionOffset = 64;
 inline constexpr std::uint32_t kVersionSize = 24;   // bytes 64-87
 inline constexpr std::uint32_t kFormatOffset = 92;  // big-endian

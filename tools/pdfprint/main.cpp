@@ -2,10 +2,52 @@
 //   pdfprint [options] FILE.pdf        (pdfprint --help lists the options)
 #include "pp_run.h"
 
-#include <iostream>
+#include <ext/stdio_filebuf.h>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include <iostream>
+#include <ostream>
+
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+namespace {
+
+// Whether the arguments ask for the PostScript driver.
+bool PostScriptRoad(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--") == 0) return false;
+    if (std::strcmp(argv[i], "--driver=ps") == 0) return true;
+    if (std::strcmp(argv[i], "--driver") == 0 && i + 1 < argc &&
+        std::strcmp(argv[i + 1], "ps") == 0)
+      return true;
+  }
+  return false;
+}
+
+// On the PostScript road poppler and cairo draw each image into surfaces
+// of tens of megabytes: the heap grows ahead in steps of kHeapStep, and the
+// kernel is asked to back it with transparent huge pages, which costs a
+// fraction of the time of faulting it in 4 KiB at a time. Room not touched
+// costs no memory.
+void HeapInHugePages() {
+  constexpr size_t kHeapStep = 96 << 20;
+  mallopt(M_TOP_PAD, kHeapStep);
+  void* first = malloc(1 << 20);
+  if (first == nullptr) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(first) & ~(page - 1);
+  const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
+  if (top > start) madvise(reinterpret_cast<void*>(start), top - start, MADV_HUGEPAGE);
+  free(first);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Bands, images and page buffers of a few megabytes come and go at every
@@ -13,6 +55,14 @@ int main(int argc, char** argv) {
   // (and faulted in page by page) each time.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  if (PostScriptRoad(argc, argv)) HeapInHugePages();
   std::vector<std::string> args(argv + 1, argv + argc);
-  return pp_Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+  // The command's own lines keep the standard error as it is now: while a
+  // print runs, the libraries' lines on it are taken and said by the
+  // command (pp_messages.h).
+  const int errFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (errFd < 0) return pp_Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+  __gnu_cxx::stdio_filebuf<char> errBuffer(errFd, std::ios::out, 1);
+  std::ostream err(&errBuffer);
+  return pp_Run(args, std::cout, err, ::isatty(STDERR_FILENO) != 0);
 }

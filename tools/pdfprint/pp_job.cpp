@@ -63,6 +63,25 @@ std::string StepFailure(DWORD id, const std::string& line) {
   return room.empty() ? line : room;
 }
 
+}  // namespace
+
+std::string pp_JobStepFailure(DWORD id, const std::string& line) {
+  // A step refused before the job began has no job to ask: its error.
+  if (id == 0) {
+    if (line.find(": the disk is full") != std::string::npos ||
+        line.find(": file too large") != std::string::npos)
+      return line;
+    const size_t at = line.find(kWindowsError);
+    if (at == std::string::npos) return line;
+    const auto error = static_cast<DWORD>(std::atol(line.c_str() + at + std::strlen(kWindowsError)));
+    std::string room = NoRoom(line.substr(0, at), error);
+    return room.empty() ? line : room;
+  }
+  return StepFailure(id, line);
+}
+
+namespace {
+
 // The device context of the job, deleted when it goes (a document still
 // open is then aborted by GDI).
 struct DeviceContext {

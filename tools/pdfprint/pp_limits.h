@@ -1,28 +1,51 @@
-// What one page of a PDF may ask of a print: limits a printer job sensibly
+// What the pages of a PDF may ask of a print: limits a printer job sensibly
 // needs, checked before anything is printed, so that a small hostile file
 // (an image claiming billions of pixels, a content stream inflating to
-// gigabytes, saves nested without end) is refused with one line instead of
-// holding the command for minutes.
+// gigabytes, forms drawing forms a billion times, a pattern of billions of
+// cells) is refused with one line instead of holding the command for
+// minutes.
+//
+// The check reads what each page draws without drawing it: its content, the
+// forms, patterns, Type 3 glyphs and annotation appearances that content
+// reaches, counting the operators each runs and the bytes each stream
+// inflates to. A form drawn a thousand times is read once and counted a
+// thousand times, so the check takes about as long as reading the file's
+// streams once, however much work a page would ask for.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
-class PdfDocument;
+class PDFDoc;
 
 // Largest page side in points (200 inches, the largest page PDF writers
 // make in default units).
 inline constexpr double kMaxPagePoints = 14400;
 // Most pixels of one image.
 inline constexpr double kMaxImagePixels = 1 << 28;
-// Most decoded bytes of a page's content: its streams and those of the
-// forms it draws.
-inline constexpr std::size_t kMaxContentBytes = std::size_t{256} << 20;
-// Most operators a page runs, forms and annotations included.
+// Most decoded bytes of the content one page reads: its streams and those
+// of the forms, patterns, glyphs and appearances it draws, as often as it
+// draws them.
+inline constexpr double kMaxContentBytes = double{1 << 28};
+// Most decoded bytes of the images one page draws (four of the largest
+// RGB images).
+inline constexpr double kMaxImageBytes = 4 * 3 * kMaxImagePixels;
+// Most operators a page runs: forms, patterns (once a cell), glyphs and
+// annotations included.
 inline constexpr long kMaxPageOperators = 20'000'000;
-// Deepest nesting of saved graphics states.
+// Most vertices of the shading meshes a page draws.
+inline constexpr double kMaxMeshVertices = 1 << 20;
+// Deepest nesting of saved graphics states (a form, pattern cell, glyph or
+// annotation saves one too).
 inline constexpr int kMaxSaveDepth = 4096;
+// Deepest nesting of drawings in drawings (forms, patterns, glyphs).
+inline constexpr int kMaxNesting = 100;
+// The pages printed together may ask this many pages' worth of each.
+inline constexpr double kDocumentPages = 8;
 
-// Checks page `index` (0-based) against the limits; empty when it keeps to
-// them, else one line: "page N is too large: <what>".
-std::string pp_CheckPageLimits(PdfDocument& pdf, int index);
+// Checks the pages `pages` (1-based, in the order printed) of the document
+// poppler opened as `doc` against the limits, each page alone and all of
+// them together; empty when they keep to them, else one line: "page N is
+// too large: <what>".
+std::string pp_CheckPageLimits(PDFDoc* doc, const std::vector<int>& pages);

@@ -36,6 +36,8 @@ constexpr Choice kModes[] = {{"raster", static_cast<int>(PrintMode::kRaster)},
                              {"vector", static_cast<int>(PrintMode::kVector)}};
 
 constexpr int kMaxCopies = 999;
+// The PostScript driver's range of scales, in percent.
+constexpr int kMinScale = 25, kMaxScale = 400;
 
 std::string Names(std::span<const Choice> choices) {
   std::string names;
@@ -168,6 +170,14 @@ const ValueOption kValueOptions[] = {
        o.layout = static_cast<std::uint16_t>(n);
        return true;
      }},
+    {"scale", 0, "PERCENT", "every page drawn that much larger or smaller from the paper's top-left "
+     "corner, 25 to 400; PostScript only (default: 100)", {},
+     [](PrintOptions& o, std::string_view v, int) {
+       auto n = Number(v);
+       if (!n || *n < kMinScale || *n > kMaxScale) return false;
+       o.scale = static_cast<short>(*n);
+       return true;
+     }},
     {"mode", 0, "NAME", "how pages are sent: the PDF's own paths, images and text, or images rendered here "
      "(default: vector; raster serves better for a page the printer may draw differently: transparency "
      "groups, blend modes, shadings its interpreter lacks)",
@@ -215,6 +225,16 @@ const ValueOption kValueOptions[] = {
        auto n = Number(v);
        if (!n || *n < 1 || *n > 3600) return false;
        o.portTimeout = static_cast<unsigned>(*n);
+       return true;
+     }},
+    {"snmp-community", 0, "NAME",
+     "the read community of the printer at --port's SNMP agent, kept on the system root for later prints "
+     "(1 to 31 printable characters; default: the one kept, else the language monitor's own)", {},
+     [](PrintOptions& o, std::string_view v, int) {
+       if (v.empty() || v.size() > 31) return false;
+       for (const char c : v)
+         if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7E) return false;
+       o.snmpCommunity = v;
        return true;
      }},
     {"sysroot", 0, "DIR",

@@ -34,6 +34,7 @@ struct PrintOptions {
   std::string sysroot;  // empty: VORN_SYSROOT or the default in the user's data folder
   std::string port;     // HOST[:PORT]: print to that printer instead of a job file
   unsigned portTimeout = 0;  // seconds a printer at the port may stall; 0: the port's default
+  std::string snmpCommunity;  // the printer's SNMP read community, to keep; empty: the one kept
   std::optional<short> paper;                // dmPaperSize
   std::optional<short> orientation;          // dmOrientation; none: each page its own
   std::optional<short> copies;               // dmCopies
@@ -46,6 +47,7 @@ struct PrintOptions {
   std::optional<std::uint16_t> compression;  // image compression setting
   std::optional<short> tray;                 // dmDefaultSource, the paper tray
   std::optional<std::uint16_t> layout;       // normal, poster or booklet
+  std::optional<short> scale;                // dmScale, percent (PostScript road)
   std::vector<PageSpan> pages;               // empty: every page
   std::optional<PrintMode> mode;             // none: kDefaultMode
   PageScaling scaling = PageScaling::kAuto;

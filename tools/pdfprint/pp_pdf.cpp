@@ -1,6 +1,7 @@
 #include "pp_pdf.h"
 
 #include "pp_limits.h"
+#include "pp_messages.h"
 #include "pp_render.h"
 
 #include <poppler-document.h>
@@ -21,6 +22,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -51,8 +54,21 @@ void QuietPoppler(const std::string&, void*) {}
 // an object or a drawing operation it could not read). poppler reports to
 // one function of the process, which knows no document.
 std::atomic<long> g_syntaxErrors{0};
-void CountSyntaxErrors(ErrorCategory category, Goffset, const char*) {
-  if (category == errSyntaxError) g_syntaxErrors.fetch_add(1, std::memory_order_relaxed);
+void CountSyntaxErrors(ErrorCategory category, Goffset, const char* message) {
+  static const char* const kCategory[] = {
+      "Syntax Warning", "Syntax Error",     "Config Error",          "Command Line Error",
+      "I/O Error",      "Permission Error", "Unimplemented Feature", "Internal Error"};
+  const auto index = static_cast<size_t>(category);
+  const std::string line = std::string(index < std::size(kCategory) ? kCategory[index] : "Error") +
+                           ": " + (message != nullptr ? message : "");
+  // The command says what the libraries found, once for each kind.
+  LibraryMessages::Note(line);
+  // A font that cannot be loaded is printed with another: no damage.
+  LibraryMessage kind{};
+  bool ignored = false;
+  if (category == errSyntaxError && pp_ClassifyLibraryLine(line, &kind, &ignored) &&
+      kind == LibraryMessage::kDamaged)
+    g_syntaxErrors.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Why a file cannot even be opened for reading, or empty when it can.

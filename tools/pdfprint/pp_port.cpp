@@ -5,10 +5,12 @@
 #include <platform/control.h>
 #include <platform/control/portmon.h>
 #include <platform/win32.h>
+#include <snmp/lm_snmp.h>
 
 #include <charconv>
 #include <cstring>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -20,6 +22,12 @@ constexpr const char16_t* kMonitorName =
 constexpr const char16_t* kServedDriverKey =
     u"Software\\Vorn\\Status Monitor\\Printers\\Color Laser M640xe PCL6\\Status Variables";
 constexpr const char16_t* kManagerFile = u"C:\\Windows\\System32\\stwatch.DLL";
+// The language monitor's settings, and the status-monitor application's
+// key with the read communities it keeps (slot 0 as the one selected).
+constexpr const char16_t* kMonitorsKey = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\";
+constexpr const char16_t* kCommunityKey = u"SOFTWARE\\Vorn\\Status Monitor";
+constexpr const char16_t* kCommunitySlot = u"IvdubfvIM";
+constexpr BYTE kCommunitySelection[] = {'I', 'v', 'd', 'u', 'b', 'f', 'v', 'I', 'M'};
 // The language monitor ends a job the printer took but never reports
 // after this long (platform clock, milliseconds); the command waits that
 // and its own time-out before it gives the job up.
@@ -34,35 +42,145 @@ std::string WindowsError(const std::string& what, DWORD error) {
   return what + " (Windows error " + std::to_string(error) + ")";
 }
 
-// The installed printer, moved to the port: its port name, the monitor
-// that frames its jobs.
-std::string BindPrinterToPort(const std::u16string& port) {
+std::u16string BaseName(const WCHAR* path) {
+  if (path == nullptr) return {};
+  const std::u16string text = path;
+  return text.substr(text.find_last_of(u'\\') + 1);
+}
+
+// The printer of the port: a printer of its own on that port, with the
+// installed printer's driver and monitor. Commands that print to other
+// ports on the same system root at the same time have printers of their
+// own, so nobody moves the printer another command's job goes through.
+std::string PortPrinter(const std::u16string& base, const std::u16string& port,
+                        std::u16string& name) {
+  name = base + u" on " + port;
   HANDLE printer = nullptr;
-  PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterW(kPrinterName, &printer, &access))
+  if (!OpenPrinterW(base.c_str(), &printer, nullptr))
     return WindowsError("the printer cannot be opened", GetLastError());
   DWORD needed = 0;
   GetPrinterW(printer, 2, nullptr, 0, &needed);
   std::vector<BYTE> info(needed);
-  std::string error;
-  if (needed == 0 || !GetPrinterW(printer, 2, info.data(), needed, &needed)) {
-    error = WindowsError("the printer cannot be read", GetLastError());
-  } else {
-    auto* p = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
-    std::u16string name = port;
-    p->pPortName = name.data();
-    if (!SetPrinterW(printer, 2, info.data(), 0))
-      error = WindowsError("the printer cannot be moved to the port", GetLastError());
-  }
+  DWORD driver_needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &driver_needed);
+  std::vector<BYTE> driver(driver_needed);
+  const bool read = needed != 0 && GetPrinterW(printer, 2, info.data(), needed, &needed) &&
+                    driver_needed != 0 &&
+                    GetPrinterDriverW(printer, nullptr, 3, driver.data(), driver_needed,
+                                      &driver_needed);
+  const DWORD read_error = GetLastError();
   ClosePrinter(printer);
-  return error;
+  if (!read) return WindowsError("the printer cannot be read", read_error);
+  const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(driver.data());
+  ctl::PrinterSetup setup;
+  setup.name = name;
+  setup.port = port;
+  setup.driver_name = d->pName != nullptr ? d->pName : u"";
+  setup.monitor_name = d->pMonitorName != nullptr ? d->pMonitorName : u"";
+  setup.attributes = p->Attributes;
+  // The driver's files are in place already: named, not copied again.
+  setup.driver.name = BaseName(d->pDriverPath);
+  setup.config.name = BaseName(d->pConfigFile);
+  setup.data.name = BaseName(d->pDataFile);
+  setup.help.name = BaseName(d->pHelpFile);
+  for (const WCHAR* file = d->pDependentFiles; file != nullptr && *file != 0;
+       file += std::char_traits<char16_t>::length(file) + 1)
+    setup.dependent.push_back({{}, {}, BaseName(file)});
+  setup.comment = u"Installed by pdfprint for its port";
+
+  // Already there, on this port, with this driver: kept as it is.
+  if (OpenPrinterW(name.c_str(), &printer, nullptr)) {
+    needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<BYTE> own(needed);
+    bool same = needed != 0 && GetPrinterW(printer, 2, own.data(), needed, &needed);
+    if (same) {
+      const auto* o = reinterpret_cast<const PRINTER_INFO_2W*>(own.data());
+      same = o->pPortName != nullptr && o->pPortName == port && o->pDriverName != nullptr &&
+             o->pDriverName == setup.driver_name;
+    }
+    ClosePrinter(printer);
+    if (same) return {};
+  }
+  if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
+    return WindowsError("the printer of the port cannot be installed", error);
+  return {};
 }
 
-// Port states as the spooler names them.
+// The UDP port of the printers' SNMP agents, as the language monitor reads
+// it from its settings.
+WORD MonitorAgentPort() {
+  WORD port = LM_SNMP_PORT;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (std::u16string(kMonitorsKey) + kMonitorName).c_str(), 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return port;
+  DWORD value = 0, size = sizeof value, type = 0;
+  if (RegQueryValueExW(key, u"SnmpAgentPort", nullptr, &type, reinterpret_cast<BYTE*>(&value),
+                       &size) == ERROR_SUCCESS &&
+      type == REG_DWORD && value >= 1 && value <= 0xFFFF)
+    port = static_cast<WORD>(value);
+  RegCloseKey(key);
+  return port;
+}
+
+// Keeps the printer's read community as the status-monitor application
+// keeps it: scrambled with the community key, in slot 0, selected.
+std::string KeepCommunity(const std::string& community) {
+  const LmSnmpSettings settings = LmSnmpCurrentSettings();
+  std::vector<BYTE> stored;
+  for (size_t i = 0; i < community.size() && i < LM_SNMP_COMMUNITY_SIZE - 1; ++i)
+    stored.push_back(static_cast<BYTE>(static_cast<BYTE>(community[i]) +
+                                       static_cast<BYTE>(settings.community_key[i])));
+  HKEY key = nullptr;
+  LONG status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCommunityKey, 0, nullptr, 0, KEY_ALL_ACCESS,
+                                nullptr, &key, nullptr);
+  if (status == ERROR_SUCCESS) {
+    status = RegSetValueExW(key, u"SelectCN", 0, REG_BINARY, kCommunitySelection,
+                            sizeof kCommunitySelection);
+    if (status == ERROR_SUCCESS)
+      status = RegSetValueExW(key, kCommunitySlot, 0, REG_BINARY, stored.data(),
+                              static_cast<DWORD>(stored.size()));
+    RegCloseKey(key);
+  }
+  if (status != ERROR_SUCCESS)
+    return WindowsError("the SNMP community cannot be kept", static_cast<DWORD>(status));
+  return {};
+}
+
+// The communities a query of the monitor sends, quoted and joined.
+std::string CommunitiesAsked() {
+  auto session = std::make_unique<LmSnmpSession>();
+  LmSnmpOpenSession(session.get());
+  std::string text;
+  for (const LmSnmpCommunitySlot& slot : session->slots) {
+    if (slot.request_id == 0) continue;
+    std::string shown;
+    for (const char c : std::string(slot.community, strnlen(slot.community, sizeof slot.community)))
+      shown += c >= 0x20 && c < 0x7F ? c : '?';
+    text += (text.empty() ? "\"" : " or \"") + shown + "\"";
+  }
+  LmSnmpCloseSession(session.get());
+  return text;
+}
+
+// Whether the printer answers the device query the language monitor
+// follows it by, over SNMP with the communities kept.
+bool AnswersDeviceQuery(const std::string& host) {
+  LmSnmpSettings settings = LmSnmpCurrentSettings();
+  settings.agent_port = MonitorAgentPort();
+  LmSnmpSetSettings(&settings);
+  char id[2048] = {};
+  return LmSnmpGetDeviceId(host.c_str(), id, sizeof id) != 0 && id[0] != 0;
+}
+
+// Port states as the spooler names them; 0 is no state at all (nothing
+// reported, or nothing to report).
 constexpr DWORD kPaperOut = 3;
 std::string PortStatusText(DWORD status) {
   static constexpr const char* kTexts[] = {
-      "Ready",         "Offline",    "Paper jam", "Paper out",       "Output bin full",
+      "",              "Offline",    "Paper jam", "Paper out",       "Output bin full",
       "Paper problem", "No toner",   "Door open", "Needs attention", "Out of memory",
       "Toner low",     "Warming up", "Power save"};
   return status < std::size(kTexts) ? kTexts[status] : "state " + std::to_string(status);
@@ -78,6 +196,7 @@ class StatusManager {
   using SetValue = void (*)(LPCWSTR, LPCSTR, const BYTE*, DWORD);
   using GetValue = LONG (*)(LPCWSTR, LPCSTR, BYTE*, DWORD);
 
+  explicit StatusManager(std::u16string printer) : printer_(std::move(printer)) {}
   ~StatusManager() {
     if (module_ != nullptr) FreeLibrary(module_);
   }
@@ -107,12 +226,12 @@ class StatusManager {
     const DWORD count = 1;
     std::memcpy(ports.data(), &count, 4);
     std::memcpy(ports.data() + 4, port.data(), std::min<size_t>(port.size(), 127) * 2);
-    set_(kPrinterName, "Port", ports.data(), static_cast<DWORD>(ports.size()));
+    set_(printer_.c_str(), "Port", ports.data(), static_cast<DWORD>(ports.size()));
     const DWORD zero = 0;
-    set_(kPrinterName, "TerminateManager", reinterpret_cast<const BYTE*>(&zero), 4);
-    set_(kPrinterName, "JobStatus", reinterpret_cast<const BYTE*>(&zero), 4);
-    const std::u16string name = kPrinterName;
-    set_(kPrinterName, "PrinterName", reinterpret_cast<const BYTE*>(name.c_str()),
+    set_(printer_.c_str(), "TerminateManager", reinterpret_cast<const BYTE*>(&zero), 4);
+    set_(printer_.c_str(), "JobStatus", reinterpret_cast<const BYTE*>(&zero), 4);
+    const std::u16string& name = printer_;
+    set_(printer_.c_str(), "PrinterName", reinterpret_cast<const BYTE*>(name.c_str()),
          static_cast<DWORD>((name.size() + 1) * 2));
     return {};
   }
@@ -121,7 +240,7 @@ class StatusManager {
   // reported none.
   std::string Display() const {
     BYTE item[132] = {};
-    if (get_ == nullptr || get_(kPrinterName, "PrinterDisplay", item, sizeof item) < 4) return {};
+    if (get_ == nullptr || get_(printer_.c_str(), "PrinterDisplay", item, sizeof item) < 4) return {};
     std::string text;
     for (size_t at = 4; at + 1 < sizeof item; at += 2) {
       const char16_t c = static_cast<char16_t>(item[at] | (item[at + 1] << 8));
@@ -134,21 +253,24 @@ class StatusManager {
 
   // What the printer reported since the last look, oldest first: its state
   // as the monitor gave it to the spooler for the port (a network
-  // printer's status block read over SNMP comes this way), else a new
-  // display text of its own.
+  // printer's status block read over SNMP comes this way), else, while
+  // the port has no state, a new display text of its own. Nothing is said
+  // that the printer did not report.
   std::vector<std::string> News(const std::u16string& port) {
     std::vector<std::string> news;
     const std::vector<ctl::PortStatusCall> calls = ctl::PortStatusCalls();
     for (size_t i = seen_calls_; i < calls.size(); ++i) {
       if (calls[i].port != port) continue;
-      any_port_status_ = true;
       last_status_ = calls[i].status;
       Note(StatusText(last_status_), news);
     }
-    // The tray of a paper out may be published after the state itself.
-    if (any_port_status_) Note(StatusText(last_status_), news);
     seen_calls_ = calls.size();
-    if (!any_port_status_) Note(Display(), news);
+    // The tray of a paper out may be published after the state itself.
+    if (last_status_ != 0) {
+      Note(StatusText(last_status_), news);
+    } else {
+      Note(Display(), news);
+    }
     return news;
   }
 
@@ -161,7 +283,7 @@ class StatusManager {
   // none); empty when it reported none.
   std::string Toner() const {
     BYTE levels[4] = {};
-    if (get_ == nullptr || get_(kPrinterName, "TonerRemain", levels, sizeof levels) != 4) return {};
+    if (get_ == nullptr || get_(printer_.c_str(), "TonerRemain", levels, sizeof levels) != 4) return {};
     if (std::memcmp(levels, "\xFF\xFF\xFF\xFF", 4) == 0) return {};
     std::string text = "toner";
     for (size_t k = 0; k < 4; ++k) {
@@ -178,7 +300,7 @@ class StatusManager {
     std::string text = PortStatusText(status);
     BYTE feeder[8] = {};
     if (status == kPaperOut && get_ != nullptr &&
-        get_(kPrinterName, "ErrNoPaper2", feeder, sizeof feeder) == 8) {
+        get_(printer_.c_str(), "ErrNoPaper2", feeder, sizeof feeder) == 8) {
       const unsigned tray = feeder[0] | (feeder[1] << 8);
       if (tray >= 1 && tray <= 4) text += " in Tray " + std::to_string(tray);
     }
@@ -191,21 +313,21 @@ class StatusManager {
     last_ = text;
   }
 
+  std::u16string printer_;
   HMODULE module_ = nullptr;
   SetValue set_ = nullptr;
   GetValue get_ = nullptr;
   size_t seen_calls_ = 0;
-  bool any_port_status_ = false;
   DWORD last_status_ = 0;
   std::string last_;
 };
 
 // Spools the job for the printer; its id, or 0 with the error (the job's
 // files are gone then).
-DWORD SpoolJob(const std::vector<std::uint8_t>& bytes, const std::u16string& documentName,
-               std::string& error) {
+DWORD SpoolJob(const std::u16string& printerName, const std::vector<std::uint8_t>& bytes,
+               const std::u16string& documentName, std::string& error) {
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(kPrinterName, &printer, nullptr)) {
+  if (!OpenPrinterW(printerName.c_str(), &printer, nullptr)) {
     error = WindowsError("the printer cannot be opened", GetLastError());
     return 0;
   }
@@ -259,48 +381,89 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
                 .host = host,
                 .write_timeout = timeout,
                 .end_timeout = timeout});
-  // A monitor in use by this process (an earlier print of it) stays.
-  if (const DWORD error = ctl::InstallLanguageMonitor(kMonitorName, "jobmon");
-      error != 0 && error != ERROR_SHARING_VIOLATION)
-    return WindowsError("the language monitor cannot be installed", error);
-  StatusManager manager;
-  if (std::string error = manager.Install(port); !error.empty()) return error;
-  if (std::string error = BindPrinterToPort(port); !error.empty()) return error;
+  std::u16string printer;
+  if (std::string error = PortPrinter(watch.printer.empty() ? kPrinterName : watch.printer, port,
+                                      printer);
+      !error.empty())
+    return error;
+  HANDLE opened = nullptr;
+  std::u16string monitor;
+  if (OpenPrinterW(printer.c_str(), &opened, nullptr)) {
+    DWORD needed = 0;
+    GetPrinterDriverW(opened, nullptr, 3, nullptr, 0, &needed);
+    std::vector<BYTE> driver(needed);
+    if (needed != 0 && GetPrinterDriverW(opened, nullptr, 3, driver.data(), needed, &needed)) {
+      const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(driver.data());
+      if (d->pMonitorName != nullptr) monitor = d->pMonitorName;
+    }
+    ClosePrinter(opened);
+  }
+  // The printer's status is followed when its driver has the language
+  // monitor and the printer answers the monitor's device query over SNMP:
+  // then it is bound to the status manager. Any other printer gets its job
+  // through the monitor all the same, without status.
+  StatusManager manager(printer);
+  std::string no_status;
+  if (!monitor.empty()) {
+    // A monitor in use by this process (an earlier print of it) stays.
+    if (const DWORD error = ctl::InstallLanguageMonitor(kMonitorName, "jobmon");
+        error != 0 && error != ERROR_SHARING_VIOLATION)
+      return WindowsError("the language monitor cannot be installed", error);
+    if (!watch.community.empty()) {
+      if (std::string error = KeepCommunity(watch.community); !error.empty()) return error;
+    }
+    if (AnswersDeviceQuery(host)) {
+      if (std::string error = manager.Install(port); !error.empty()) return error;
+    } else {
+      no_status = "no status: the printer does not answer SNMP with the community " +
+                  CommunitiesAsked();
+      if (watch.status) watch.status("printer: " + no_status + " (the job goes without)");
+    }
+  }
+  auto last = [&] { return no_status.empty() ? manager.Last() : no_status; };
 
   std::string error;
-  const DWORD job = SpoolJob(bytes, documentName, error);
+  const DWORD job = SpoolJob(printer, bytes, documentName, error);
   if (job == 0) return error;
 
   // The spooler's port thread sends the job; meanwhile the command shows
   // what the printer reports, and after it waits for the printer to report
   // the job printed.
   // Calls of other ports, and of earlier prints, are not this job's news.
-  manager.News(u"");
+  if (no_status.empty()) manager.News(u"");
   auto show = [&] {
+    if (!no_status.empty()) return;
     for (const std::string& news : manager.News(port))
       if (watch.status) watch.status("printer: " + news);
   };
   auto sending =
       std::async(std::launch::async, [job, timeout] { return ctl::DespoolJob(job, timeout); });
   ULONGLONG sent_at = 0;
+  constexpr DWORD kEnded = JOB_STATUS_COMPLETE | JOB_STATUS_ERROR | JOB_STATUS_DELETED;
   for (;;) {
     const DWORD status = ctl::AwaitJobEnd(job, kWatchStep);
     show();
-    if (sent_at == 0 && sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (sent_at == 0) {
+      if (sending.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        // The job has ended while the port thread still ends its document:
+        // it is waited for, not asked after in a loop.
+        if ((status & kEnded) != 0) sending.wait_for(std::chrono::milliseconds(20));
+        continue;
+      }
       const ctl::DespoolResult sent = sending.get();
       if (!sent.sent) {
-        error = address + ": " + sent.failure + "; " + manager.Last();
+        error = address + ": " + sent.failure + "; " + last();
         break;
       }
       sent_at = GetTickCount64();
     }
     if ((status & JOB_STATUS_COMPLETE) != 0) break;
-    if (sent_at != 0 && (status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0) {
-      error = address + ": the printer did not print the job; " + manager.Last();
+    if ((status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0) {
+      error = address + ": the printer did not print the job; " + last();
       break;
     }
-    if (sent_at != 0 && GetTickCount64() - sent_at >= kMonitorReportWait + timeout) {
-      error = address + ": the printer did not report the job printed; " + manager.Last();
+    if (GetTickCount64() - sent_at >= kMonitorReportWait + timeout) {
+      error = address + ": the printer did not report the job printed; " + last();
       break;
     }
   }

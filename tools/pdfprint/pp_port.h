@@ -23,12 +23,21 @@ inline constexpr unsigned kPortTimeoutDefault = 60;
 struct PortWatch {
   unsigned timeoutSeconds = kPortTimeoutDefault;
   std::function<void(const std::string&)> status;
+  // The installed printer whose driver made the job (empty: the PCL XL
+  // printer), and the read community of the printer's SNMP agent to keep
+  // (empty: the one kept, else the monitor's default).
+  std::u16string printer;
+  std::string community;
 };
 
-// Sends `bytes` (the driver's job) as a job of the installed printer to
-// the printer at the address, through the language monitor and the status
-// manager, and waits until the printer reports the job printed. The job
-// leaves the spool folder whatever the end. Answers an error line naming
-// the printer and what it last reported, or empty.
+// Sends `bytes` (the driver's job) to the printer at the address as a job
+// of a printer of that port with the installed printer's driver (one per
+// port, so that commands printing to other ports at the same time never
+// share it), through the driver's language monitor when it has one, and
+// waits until the job is printed. The printer is bound to the status
+// manager, and its status shown, only when it answers the monitor's device
+// query over SNMP. The job leaves the spool folder whatever the end.
+// Answers an error line naming the printer and what it last reported (or
+// that it reports nothing over SNMP), or empty.
 std::string pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
                           const std::u16string& documentName, const PortWatch& watch = {});

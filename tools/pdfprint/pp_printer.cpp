@@ -5,11 +5,16 @@
 #include <setstore.h>
 
 #include <platform/control.h>
+#include <platform/control/files.h>
+#include <platform/control/spool_check.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -61,11 +66,7 @@ bool PrinterExists() {
   return true;
 }
 
-std::string WindowsError(const std::string& what, DWORD error) {
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
-    return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
-  return what + " (Windows error " + std::to_string(error) + ")";
-}
+std::string WindowsError(const std::string& what, DWORD error) { return pp_InstallError(what, error); }
 
 // An open printer handle, closed when it goes.
 struct OpenPrinter {
@@ -244,6 +245,109 @@ std::string pp_BuildStamp(const std::vector<std::string>& names, std::string& mi
   return stamp.str();
 }
 
+namespace {
+
+constexpr std::string_view kInstalledHeading = "installed:\n";
+
+// A file's size and a digest of its bytes: "size digest", or empty when it
+// cannot be read. The digest takes eight bytes a step (FNV-1a's prime on
+// words, each step's high bits folded down), so that the installed modules,
+// tens of megabytes, are checked at every print in a few milliseconds.
+std::string FileDigest(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  std::uint64_t hash = 14695981039346656037ull;
+  std::uint64_t size = 0;
+  std::vector<char> block(1 << 16);
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    std::size_t i = 0;
+    for (; i + 8 <= got; i += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, block.data() + i, 8);
+      hash = (hash ^ word) * 1099511628211ull;
+      hash ^= hash >> 32;
+    }
+    for (; i < got; ++i) hash = (hash ^ static_cast<unsigned char>(block[i])) * 1099511628211ull;
+    size += got;
+  }
+  if (!in.eof()) return {};
+  char text[48];
+  std::snprintf(text, sizeof text, "%llu %016llx", static_cast<unsigned long long>(size),
+                static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// The host files of the printer's driver: the files its driver names and
+// the resources beside each.
+std::vector<fs::path> DriverFiles(const char16_t* name) {
+  std::vector<fs::path> files;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name, &printer, nullptr)) return files;
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  if (needed >= sizeof(DRIVER_INFO_3W) &&
+      GetPrinterDriverW(printer, nullptr, 3, info.data(), needed, &needed)) {
+    const auto* driver = reinterpret_cast<const DRIVER_INFO_3W*>(info.data());
+    std::vector<std::u16string> names;
+    for (LPCWSTR file : {driver->pDriverPath, driver->pConfigFile, driver->pDataFile, driver->pHelpFile})
+      if (file != nullptr && *file != 0) names.emplace_back(file);
+    for (LPCWSTR file = driver->pDependentFiles; file != nullptr && *file != 0;
+         file += std::char_traits<char16_t>::length(file) + 1) {
+      // Dependent files are named by file name in the driver directory.
+      std::u16string named = file;
+      if (named.find(u'\\') == std::u16string::npos) named = ctl::DriverDirectory() + u"\\" + named;
+      names.push_back(named);
+    }
+    for (const std::u16string& windows : names) {
+      const fs::path host = ctl::HostPath(windows);
+      if (host.empty()) continue;
+      files.push_back(host);
+      std::error_code ec;
+      if (fs::path rsrc = fs::path(host).replace_extension(".rsrc"); rsrc != host && fs::exists(rsrc, ec))
+        files.push_back(rsrc);
+    }
+  }
+  ClosePrinter(printer);
+  return files;
+}
+
+}  // namespace
+
+std::string pp_InstalledFiles(const char16_t* printer, const std::vector<fs::path>& more) {
+  std::string lines(kInstalledHeading);
+  std::vector<fs::path> files = DriverFiles(printer);
+  files.insert(files.end(), more.begin(), more.end());
+  for (const fs::path& file : files) {
+    const std::string digest = FileDigest(file);
+    if (!digest.empty()) lines += digest + ' ' + file.string() + '\n';
+  }
+  return lines;
+}
+
+std::string pp_RecordedBuild(const std::string& record) {
+  const std::size_t at = record.find(kInstalledHeading);
+  return at == std::string::npos ? record : record.substr(0, at);
+}
+
+std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record) {
+  if (const fs::path store = ctl::DamagedPrinterStore(printer); !store.empty()) return store.string();
+  const std::size_t at = record.find(kInstalledHeading);
+  if (at == std::string::npos) return {};
+  std::istringstream lines(record.substr(at + kInstalledHeading.size()));
+  std::string size, digest, path;
+  while (lines >> size >> digest && std::getline(lines >> std::ws, path)) {
+    if (FileDigest(path) != size + ' ' + digest) return path;
+  }
+  return {};
+}
+
+std::string pp_ReinstalledLine(const std::string& damaged) {
+  return damaged + ": damaged; the printer was installed again from the driver's files";
+}
+
 std::string pp_ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -329,12 +433,19 @@ std::string pp_UseSystemRoot(const std::string& folder) {
   return {};
 }
 
-std::string pp_InstallPrinter(bool& installed) {
+std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   installed = false;
   std::string missing;
   const std::string stamp = BuildStamp(missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
-  if (PrinterExists() && pp_ReadText(StampFile()) == stamp) return {};
+  const std::string record = pp_ReadText(StampFile());
+  const std::string damaged = pp_DamagedInstallation(kPrinterName, record);
+  if (damaged.empty() && PrinterExists() && pp_RecordedBuild(record) == stamp) return {};
+  if (!damaged.empty()) {
+    // Its settings and data go with it: the driver makes them afresh.
+    ctl::RemovePrinter(kPrinterName);
+    if (repaired != nullptr) *repaired = pp_ReinstalledLine(damaged);
+  }
 
   const fs::path modules = ctl::ModuleSourceDir();
   ctl::PrinterSetup setup;
@@ -351,7 +462,7 @@ std::string pp_InstallPrinter(bool& installed) {
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
     return WindowsError("the printer cannot be installed", error);
   // Without its record the next command installs again: harmless.
-  pp_WriteWhole(StampFile(), stamp);
+  pp_WriteWhole(StampFile(), stamp + pp_InstalledFiles(kPrinterName, {}));
   installed = true;
   return {};
 }
@@ -460,4 +571,10 @@ std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string
            std::to_string(status) + ")";
   std::memcpy(devmode.data(), settings.get(), SETTINGS_DEVMODE_SIZE);
   return {};
+}
+
+std::string pp_InstallError(const std::string& what, DWORD error) {
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
+    return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
+  return what + " (Windows error " + std::to_string(error) + ")";
 }

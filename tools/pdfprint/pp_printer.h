@@ -38,11 +38,37 @@ void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm);
 // error line, or empty.
 std::string pp_UseSystemRoot(const std::string& folder);
 
-// Installs the M640xe on the system root when it has none yet or when the
-// build's driver files changed since it was installed; the spooler tells
+// What an installed printer's files hold, one line each below a line
+// "installed:" (host path, size and a digest of the bytes): every file the
+// printer's driver names in the driver directory, the resources beside a
+// module, and `more`. Written into the install record after the build's
+// stamp.
+std::string pp_InstalledFiles(const char16_t* printer, const std::vector<std::filesystem::path>& more);
+
+// The build's part of an install record (what pp_BuildStamp answered).
+std::string pp_RecordedBuild(const std::string& record);
+
+// The first file of an installed printer found damaged: one of its stores
+// (settings or printer data) the spooler cannot read, or a file the install
+// record lists whose bytes are no longer those installed (cut short,
+// overwritten, gone). Empty when none is, or the printer is not installed.
+std::string pp_DamagedInstallation(const char16_t* printer, const std::string& record);
+
+// The line the command says when it installed a printer again over a
+// damaged file.
+std::string pp_ReinstalledLine(const std::string& damaged);
+
+// Installs the M640xe on the system root when it has none yet, when the
+// build's driver files changed since it was installed, or when a file of
+// the installation is damaged (then `repaired` gets a line naming it; the
+// printer is removed with its data and installed afresh); the spooler tells
 // the driver, which initialises its printer data. `installed` says whether
 // it was (re)installed now. Answers an error line, or empty.
-std::string pp_InstallPrinter(bool& installed);
+std::string pp_InstallPrinter(bool& installed, std::string* repaired = nullptr);
+
+// The line of a step of installing a printer that failed with `error`: a
+// full disk is said as such, with where the printer is installed.
+std::string pp_InstallError(const std::string& what, DWORD error);
 
 // Keeps the user-interface module of printer `name` loaded while it lives.
 // DocumentPropertiesW and every device context load that module for their

@@ -7,6 +7,7 @@
 #include <platform/control/pscore.h>
 
 #include <ps_model.h>
+#include <ps_plugins.h>
 
 #include <algorithm>
 #include <cctype>
@@ -39,6 +40,10 @@ constexpr char kPluginList[] =
     "[OEMFiles]\nOEMConfigFile1=psextui.dll\nOEMDriverFile1=psextrnd.dll\n";
 constexpr char kProduct[] = "Color Laser M640xe";
 
+// The command's layouts and binding sides (their codes in PrintOptions).
+constexpr std::uint16_t kLayoutNormal = 0, kLayoutBooklet = 2;
+constexpr std::uint16_t kBindingLeft = 3, kBindingRight = 4;
+
 // The command's pages per sheet that the core lays out itself (its 6 and
 // 9 the command does not offer; 8 and 32 the core has not).
 constexpr std::uint16_t kPsPagesPerSheet[] = {1, 2, 4, 16};
@@ -56,8 +61,15 @@ struct PsPrinter {
 
 // A step's line with what the core said about it, or the Windows error
 // when the core said nothing.
-std::string CoreFailure(const std::string& what) {
+std::string CoreFailure(const std::string& what, DWORD job = 0) {
   const DWORD error = GetLastError();
+  // Room the job's output or the spooler's files did not get: said as
+  // such, whatever part of the driver met it.
+  const std::string room =
+      pp_JobStepFailure(job, what + " (Windows error " + std::to_string(error) + ")");
+  if (room.find(": the disk is full") != std::string::npos ||
+      room.find(": file too large") != std::string::npos)
+    return room;
   const std::string problem = ctl::PsCoreProblem();
   if (!problem.empty()) return what + ": " + problem;
   return what + " (Windows error " + std::to_string(error) + ")";
@@ -98,6 +110,8 @@ class PsDocument {
     return true;
   }
   DWORD Finished() const { return finished_; }
+  // The job begun, or 0.
+  DWORD Job() const { return job_ > 0 ? static_cast<DWORD>(job_) : 0; }
 
  private:
   HDC hdc_ = nullptr;
@@ -245,16 +259,53 @@ std::string SetUpPrinterData() {
        SetPrinterDataW(printer, u"OEMSupportCapability", REG_BINARY,
                        reinterpret_cast<BYTE*>(capability), sizeof capability) == ERROR_SUCCESS;
   ClosePrinter(printer);
-  return ok ? std::string() : "the PostScript printer's data cannot be written";
+  return ok ? std::string()
+            : pp_InstallError("the PostScript printer's data cannot be written", GetLastError());
+}
+
+// The first option the PPD's constraints forbid with the settings of
+// `devmode` and the printer's installed options, as the core's sheets
+// name it ("Paper Source: Tray 2 conflicts with Optional Paper Tray : Not
+// Installed"); the features the options set are looked at first. Empty
+// when nothing conflicts.
+std::string PsConflict(HANDLE printer, const std::vector<BYTE>& devmode,
+                       const PrintOptions& options) {
+  pscore::DriverFiles files;
+  std::string error;
+  if (!pscore::ReadDriverFiles(printer, &files, &error)) return {};
+  const std::shared_ptr<const pscore::Ppd> ppd =
+      pscore::SharedPpd(ctl::HostPath(files.ppd).string(), &error);
+  if (ppd == nullptr) return {};
+  pscore::FeatureModel model(*ppd);
+  model.FromPrinterData(printer);
+  model.FromDevmode(reinterpret_cast<const DEVMODEW*>(devmode.data()));
+  std::vector<std::string> order;
+  if (options.paper) order.push_back("PageSize");
+  if (options.duplex) order.push_back("Duplex");
+  if (options.tray) order.push_back("InputSlot");
+  for (const pscore::PpdFeature& f : ppd->features) order.push_back(f.keyword);
+  auto text = [&](const std::string& feature, const std::string& option) {
+    const pscore::PpdFeature* f = ppd->Find(feature);
+    const pscore::PpdOption* o = f != nullptr ? f->Find(option) : nullptr;
+    return std::pair<std::string, std::string>{f != nullptr ? f->text : feature,
+                                               o != nullptr ? o->text : option};
+  };
+  for (const std::string& feature : order) {
+    const std::string option = model.Option(feature);
+    const auto reasons = model.WhyConstrained(feature, option);
+    if (reasons.empty()) continue;
+    const auto [name, value] = text(feature, option);
+    const auto [other, otherValue] = text(reasons.front().first, reasons.front().second);
+    return name + ": " + value + " conflicts with " + other + " : " + otherValue;
+  }
+  return {};
 }
 
 }  // namespace
 
 std::string pp_CheckPsOptions(const PrintOptions& options) {
   // The PCL XL driver's own settings, which the PostScript driver has not.
-  const char* pclxl = options.compression ? "--compression"
-                      : options.mode      ? "--mode"
-                                          : nullptr;
+  const char* pclxl = options.compression ? "--compression" : options.mode ? "--mode" : nullptr;
   if (pclxl != nullptr)
     return std::string(pclxl) +
            " is a setting of the PCL XL driver; the PostScript driver has none";
@@ -267,17 +318,26 @@ std::string pp_CheckPsOptions(const PrintOptions& options) {
     return "unknown value '" + std::to_string(*options.nup) +
            "' for --nup with --driver ps (one of: " + names + ")";
   }
-  // The PostScript driver has these among its own settings (booklets,
-  // binding), which an application does not reach.
-  const char* own = options.layout ? "--layout" : options.binding ? "--binding" : nullptr;
-  if (own != nullptr)
-    return std::string(own) +
-           " is not offered on the PostScript road: the PostScript driver's own setting for it "
-           "cannot be chosen from the command";
+  // Booklets the core lays out itself, two pages a side in signature
+  // order, bound on the left or the right; it makes no posters.
+  const bool booklet = options.layout == kLayoutBooklet;
+  if (options.layout && !booklet && *options.layout != kLayoutNormal)
+    return "--layout poster is not offered on the PostScript road: the PostScript driver prints "
+           "no posters";
+  if (booklet && options.nup)
+    return "--nup cannot go with --layout booklet: a booklet has two pages a side";
+  if (booklet && options.duplex == DMDUP_SIMPLEX)
+    return "--duplex off cannot go with --layout booklet: a booklet is printed on both sides";
+  if (options.binding && !booklet)
+    return "--binding on the PostScript road is the side a booklet is bound on: it goes with "
+           "--layout booklet";
+  if (options.binding && *options.binding != kBindingLeft && *options.binding != kBindingRight)
+    return "--binding top and bottom are not offered on the PostScript road: a booklet is bound "
+           "on the left or the right";
   return {};
 }
 
-std::string pp_InstallPsPrinter(bool& installed) {
+std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
   installed = false;
   std::string missing;
   const std::string stamp = pp_BuildStamp(
@@ -286,8 +346,14 @@ std::string pp_InstallPsPrinter(bool& installed) {
        std::string(kFunctionModule) + ".fpl", std::string(kSocketModule) + ".so", kPpd},
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
-  PsPrinter existing;
-  if (existing.handle != nullptr && pp_ReadText(PsStampFile()) == stamp) return {};
+  const std::string record = pp_ReadText(PsStampFile());
+  const std::string damaged = pp_DamagedInstallation(kPsPrinterName, record);
+  if (damaged.empty() && PsPrinter().handle != nullptr && pp_RecordedBuild(record) == stamp) return {};
+  if (!damaged.empty()) {
+    // Its printer data goes with it and is set up afresh below.
+    ctl::RemovePrinter(kPsPrinterName);
+    if (repaired != nullptr) *repaired = pp_ReinstalledLine(damaged);
+  }
 
   ctl::PrinterSetup setup;
   setup.name = kPsPrinterName;
@@ -310,21 +376,22 @@ std::string pp_InstallPsPrinter(bool& installed) {
     setup.dependent.push_back(file);
   }
   if (const DWORD error = ctl::InstallPrinter(setup); error != ERROR_SUCCESS)
-    return "the PostScript printer cannot be installed (Windows error " + std::to_string(error) +
-           ")";
+    return pp_InstallError("the PostScript printer cannot be installed", error);
   // The system's socket library, as on the spooler's machine: the
   // rendering plug-in writes the host's address into the job with it.
   if (ctl::InstallModule(kSocketModule, u"C:\\Windows\\System32", u"Ws2_32.dll").empty())
-    return "the socket library cannot be installed (Windows error " +
-           std::to_string(GetLastError()) + ")";
+    return pp_InstallError("the socket library cannot be installed", GetLastError());
   if (std::string problem = SetUpPrinterData(); !problem.empty()) return problem;
   // Without its record the next command installs again: harmless.
-  pp_WriteWhole(PsStampFile(), stamp);
+  pp_WriteWhole(PsStampFile(),
+                stamp + pp_InstalledFiles(kPsPrinterName, {ctl::HostPath(u"C:\\Windows\\System32\\Ws2_32.dll")}));
   installed = true;
   return {};
 }
 
-std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode) {
+std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode,
+                             bool* byRules) {
+  if (byRules != nullptr) *byRules = false;
   PsPrinter printer;
   if (printer.handle == nullptr)
     return "the PostScript printer cannot be opened (Windows error " +
@@ -350,12 +417,38 @@ std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& dev
                                      std::to_string(*options.nup)))
     return "--nup " + std::to_string(*options.nup) +
            ": the PostScript driver's settings have no such pages per sheet";
+  // A booklet is the core's own layout, with its binding side; printed on
+  // both sides, flipped on the long edge unless --duplex says otherwise,
+  // as the driver's own document settings choose for a booklet.
+  if (options.layout == kLayoutBooklet) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+    if (!SetCoreFeature(*dm, "%PagePerSheet", "Booklet") ||
+        !SetCoreFeature(*dm, "%BookletBinding",
+                        options.binding == kBindingRight ? "Right" : "Left"))
+      return "--layout booklet: the PostScript driver's settings have no booklets";
+    if (!options.duplex) {
+      dm->dmDuplex = DMDUP_VERTICAL;
+      dm->dmFields |= DM_DUPLEX;
+    }
+  }
+  if (options.scale) {
+    auto* dm = reinterpret_cast<DEVMODEW*>(given.data());
+    dm->dmScale = *options.scale;
+    dm->dmFields |= DM_SCALE;
+  }
   // The core turns the public fields into its options (paper, duplex,
   // colour, ...) and settles what it does not offer.
   if (DocumentPropertiesW(
           nullptr, printer.handle, name.data(), reinterpret_cast<DEVMODEW*>(devmode.data()),
           reinterpret_cast<DEVMODEW*>(given.data()), DM_IN_BUFFER | DM_OUT_BUFFER) != IDOK)
     return CoreFailure("the PostScript driver refused the settings");
+  // Options the PPD's constraints do not allow together (a tray the
+  // printer has not installed) are a bad command line, as on the PCL XL
+  // road.
+  if (std::string conflict = PsConflict(printer.handle, devmode, options); !conflict.empty()) {
+    if (byRules != nullptr) *byRules = true;
+    return conflict;
+  }
   return {};
 }
 
@@ -394,28 +487,28 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
   }
   result.geometry = g;
   if (!PreparePdfPages(doc.Dc(), path, pages)) {
-    result.error = CoreFailure("the PostScript driver cannot draw the pages");
+    result.error = CoreFailure("the PostScript driver cannot draw the pages", doc.Job());
     return result;
   }
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
     const std::string page = std::to_string(pages[i]);
     if (StartPage(doc.Dc()) <= 0) {
-      result.error = CoreFailure("the PostScript driver refused to start page " + page);
+      result.error = CoreFailure("the PostScript driver refused to start page " + page, doc.Job());
     } else if (double width = 0, height = 0; !pdf.PageSize(pages[i] - 1, width, height)) {
       result.error = "page " + page + " cannot be read";
     } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1,
                             pp_PlacePage(width, height, g, options.scaling, !options.orientation),
                             g)) {
-      result.error = CoreFailure("the PostScript driver cannot draw page " + page);
+      result.error = CoreFailure("the PostScript driver cannot draw page " + page, doc.Job());
     } else if (EndPage(doc.Dc()) <= 0) {
-      result.error = CoreFailure("the PostScript driver failed at the end of page " + page);
+      result.error = CoreFailure("the PostScript driver failed at the end of page " + page, doc.Job());
     }
     if (!result.error.empty()) return result;
     ++result.pages;
   }
   if (!doc.End()) {
-    result.error = CoreFailure("the PostScript driver failed to end the document");
+    result.error = CoreFailure("the PostScript driver failed to end the document", doc.Job());
     return result;
   }
   result.error = pp_TakeJob(kPsPrinterName, doc.Finished(), "the PostScript driver aborted the job",

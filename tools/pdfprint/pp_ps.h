@@ -18,18 +18,23 @@
 inline constexpr const char16_t* kPsPrinterName = u"Vorn Color Laser M640xe PS";
 
 // What the options ask that the PostScript road does not offer: the PCL XL
-// driver's own settings, and those the PostScript driver keeps among its
-// own settings, out of an application's reach; one line, or empty.
+// driver's own settings, pages per sheet and layouts the core does not lay
+// out, and what does not go with a booklet; one line, or empty.
 std::string pp_CheckPsOptions(const PrintOptions& options);
 
-// Installs the PostScript printer on the system root when it has none yet
-// or when the core's modules or the PPD changed since. `installed` says
-// whether it was (re)installed now. Answers an error line, or empty.
-std::string pp_InstallPsPrinter(bool& installed);
+// Installs the PostScript printer on the system root when it has none yet,
+// when the core's modules or the PPD changed since, or when a file of the
+// installation is damaged (its plug-in list, printer data, a module: then
+// `repaired` gets a line naming it). `installed` says whether it was
+// (re)installed now. Answers an error line, or empty.
+std::string pp_InstallPsPrinter(bool& installed, std::string* repaired = nullptr);
 
 // The DEVMODE of a PostScript job: the core's default with the options'
-// public fields, merged by the core. Answers an error line, or empty.
-std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode);
+// public fields, merged by the core. Answers an error line, or empty;
+// *byRules says whether the line names options the PPD's constraints do
+// not allow together (with the printer's installed options).
+std::string pp_MakePsDevmode(const PrintOptions& options, std::vector<BYTE>& devmode,
+                             bool* byRules = nullptr);
 
 // Prints the selected pages of `pdf` on the PostScript printer, each drawn
 // by the core from the PDF file, placed on the paper as pp_PlacePage says

@@ -1,7 +1,9 @@
 #include "pp_run.h"
 
 #include "pp_job.h"
+#include "pp_fonts.h"
 #include "pp_limits.h"
+#include "pp_messages.h"
 #include "pp_options.h"
 #include "pp_output.h"
 #include "pp_pdf.h"
@@ -71,8 +73,15 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (postscript) {
     if (std::string error = pp_CheckPsOptions(options); !error.empty())
       return Fail(err, error, kExitUsage);
+  } else if (options.scale) {
+    return Fail(err, "--scale is a setting of the PostScript driver; the PCL XL driver has none",
+                kExitUsage);
   }
 
+  // What the libraries that read and draw the PDF write on the standard
+  // error is said by the command, once for each kind, when the job is done.
+  LibraryMessages messages;
+  messages.Start();
   PdfOpenResult opened = PdfDocument::Open(options.input);
   if (!opened.document) return Fail(err, opened.error);
   PdfDocument& pdf = *opened.document;
@@ -81,10 +90,14 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
                          ": the PDF's permissions forbid printing it (--ignore-permissions prints "
                          "it all the same)");
   // Every page to print keeps to what a printer job may ask, on either road.
-  for (int page : pp_SelectedPages(pdf, options, nullptr)) {
-    if (std::string limit = pp_CheckPageLimits(pdf, page - 1); !limit.empty())
-      return Fail(err, limit);
-  }
+  if (std::string limit = pp_CheckPageLimits(pdf.Core(), pp_SelectedPages(pdf, options, nullptr));
+      !limit.empty())
+    return Fail(err, limit);
+
+  // Fonts that cannot be printed as the PDF has them: said once the job is
+  // done.
+  const std::vector<std::string> fontWarnings =
+      pp_FontWarnings(pdf, pp_SelectedPages(pdf, options, nullptr), options.input);
 
   // The output place is checked before anything is printed.
   JobFile output(options.output.empty() ? pp_DefaultOutput(options.input, options.driver)
@@ -94,10 +107,13 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty())
     return Fail(err, error);
   bool installed = false;
-  if (std::string error =
-          postscript ? pp_InstallPsPrinter(installed) : pp_InstallPrinter(installed);
+  std::string repaired;
+  if (std::string error = postscript ? pp_InstallPsPrinter(installed, &repaired)
+                                     : pp_InstallPrinter(installed, &repaired);
       !error.empty())
     return Fail(err, error);
+  // A damaged installation was put right: the print goes on, and says so.
+  if (!repaired.empty()) Fail(err, repaired);
   const DriverUiHold ui(postscript ? kPsPrinterName : kPrinterName);
   // Without an orientation asked for, the paper turns with the first page
   // printed; each road turns each page to the paper as it needs.
@@ -106,7 +122,8 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // Options the printer's rules do not allow together are a bad command line.
   bool byRules = false;
   if (std::string error =
-          postscript ? pp_MakePsDevmode(paper, devmode) : pp_MakeDevmode(paper, devmode, &byRules);
+          postscript ? pp_MakePsDevmode(paper, devmode, &byRules)
+                 : pp_MakeDevmode(paper, devmode, &byRules);
       !error.empty())
     return Fail(err, error, byRules ? kExitUsage : kExitFailed);
 
@@ -132,6 +149,8 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
     // or not: it says why a job waits or failed.
     PortWatch watch;
     if (options.portTimeout != 0) watch.timeoutSeconds = options.portTimeout;
+    watch.printer = postscript ? kPsPrinterName : kPrinterName;
+    watch.community = options.snmpCommunity;
     if (!options.quiet)
       watch.status = [&err](const std::string& line) { err << line << '\n' << std::flush; };
     if (std::string error = pp_SendToPort(options.port, job.bytes, documentName, watch);
@@ -140,9 +159,21 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   } else if (!output.Commit()) {
     return Fail(err, output.Error());
   }
+  messages.Stop();
   // A damaged file prints as far as poppler could read it; the person is
   // told once.
-  if (pdf.Damaged()) err << "pdfprint: " << options.input << ": damaged, printed as far as it could be read\n";
+  if (pdf.Damaged() || messages.Has(LibraryMessage::kDamaged))
+    err << "pdfprint: " << options.input << ": damaged, printed as far as it could be read\n";
+  if (messages.Has(LibraryMessage::kInternal))
+    err << "pdfprint: " << options.input << ": part of a page could not be drawn\n";
+  bool fontsSaid = false;
+  for (const std::string& line : fontWarnings) {
+    err << "pdfprint: " << line << '\n';
+    fontsSaid = fontsSaid || line.find(" cannot be loaded;") != std::string::npos;
+  }
+  if (messages.Has(LibraryMessage::kFont) && !fontsSaid)
+    err << "pdfprint: " << options.input
+        << ": a font of the PDF cannot be loaded; its text is printed in another font\n";
 
   if (!options.quiet) {
     const double seconds =

@@ -3,6 +3,7 @@
 // background, the three pictures of the paper page, the tray icons and the
 // icons of the options in drop-down lists.
 #include "art_canvas.h"
+#include "art_layout.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -317,7 +318,10 @@ std::vector<Picture> AllPictures() {
   for (int n = 2; n <= 4; ++n) icon(2377 + n, "poster", PosterIcon(n));
   const int marks[] = {0, 3, 4, 5, 6};
   for (int i = 0; i < 5; ++i) icon(2400 + i, "mark", MarkIcon(marks[i]));
-  std::sort(out.begin(), out.end(), [](const Picture& a, const Picture& b) { return a.id < b.id; });
+  for (auto& p : LayoutIcons()) out.push_back(std::move(p));
+  std::sort(out.begin(), out.end(), [](const Picture& a, const Picture& b) {
+    return a.id != b.id ? a.id < b.id : std::string(a.kind) < std::string(b.kind);
+  });
   return out;
 }
 

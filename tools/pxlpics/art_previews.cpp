@@ -203,6 +203,73 @@ std::vector<Picture> PreviewPictures() {
       }
     add(7553 + i, c);
   }
+  // The layout picture of the layout page: the printed sheet (small or
+  // large paper, upright or across, folded with the extra setting), a
+  // second sheet on it, and in its corner the paper's outline with its
+  // feed arrow and binding margin.
+  auto sheet = [&](int id, int width, int height, bool folded) {
+    Canvas c(width, height, kKey);
+    c.Sheet(0, 0, width, height);
+    for (int y = 3; y + 2 < height; y += 3) c.Fill(3, y, width - 3 - (y % 2) * 2, y + 1, kShadow);
+    if (folded)
+      for (int x = 1; x < width - 1; x += 3) c.Put(x, height / 2, 0x2060C0);
+    add(id, c);
+  };
+  sheet(7583, 20, 28, false);  // small, upright
+  sheet(7584, 24, 18, false);  // small, across
+  sheet(7585, 24, 32, false);  // large, upright
+  sheet(7586, 28, 20, false);  // large, across
+  sheet(7587, 20, 28, true);   // small, folded
+  sheet(7588, 24, 18, true);
+  sheet(7669, 24, 32, true);   // the second sheet of a large fold
+  sheet(7670, 28, 20, true);
+  sheet(7671, 24, 20, true);
+  sheet(7672, 28, 20, true);
+  // The paper's outline: by class (A4, B5, letter, legal), large, the top
+  // edge marked (t), across (w), folded (extra); 80 outlines.
+  auto outline = [](int n) {
+    const int w = n & 1, t = (n >> 1) & 1, large = (n >> 2) & 1, paper = (n >> 3) & 3;
+    const bool folded = ((n >> 5) & 1) != 0;
+    constexpr int kWide[4] = {14, 12, 15, 15}, kHigh[4] = {20, 17, 19, 24};
+    int width = kWide[paper] + large * 4, height = kHigh[paper] + large * 4;
+    if (w != 0) std::swap(width, height);
+    Canvas c(30, 30, kKey);
+    const int l = (30 - width) / 2, top = (30 - height) / 2;
+    c.Fill(l, top, l + width, top + height, 0xFFFFFF);
+    c.Frame(l, top, l + width, top + height, kInk);
+    if (t != 0) c.Fill(l + 1, top + 1, l + width - 1, top + 3, 0xC04040);
+    if (folded)
+      for (int x = l + 1; x < l + width - 1; x += 2) c.Put(x, top + height / 2, kInk);
+    return c;
+  };
+  for (int n = 0; n < 80; ++n) add(7589 + n, outline(n));
+  // The feed arrow over the outline: along the paper's length or across.
+  for (int n = 0; n < 16; ++n) {
+    Canvas c(30, 30, kKey);
+    const bool across = ((n & 1) != 0) != (((n >> 1) & 1) != 0);
+    if (across) {
+      c.Fill(7, 14, 21, 16, 0x20A040);
+      for (int i = 0; i < 4; ++i) c.Fill(21 + i, 11 + i, 22 + i, 19 - i, 0x20A040);
+    } else {
+      c.Fill(14, 9, 16, 23, 0x20A040);
+      for (int i = 0; i < 4; ++i) c.Fill(11 + i, 9 - i, 19 - i, 10 - i, 0x20A040);
+    }
+    add(7673 + n, c);
+  }
+  // The binding margin over the outline: along the left or the top edge.
+  for (int n = 0; n < 16; ++n) {
+    Canvas c(30, 30, kKey);
+    if ((n & 1) != 0) c.Fill(6, 6, 24, 8, 0x2060C0);
+    else c.Fill(6, 6, 8, 24, 0x2060C0);
+    add(7689 + n, c);
+  }
+  // A large sheet folded across: the fold's mark.
+  {
+    Canvas c(10, 10, kKey);
+    c.Line(0, 0, 9, 9, 0x2060C0);
+    c.Line(0, 9, 9, 0, 0x2060C0);
+    add(7705, c);
+  }
   // Status icons.
   for (int i = 0; i < 8; ++i) add(7706 + i, Icon(0, i));
   add(7714, Icon(1, 0));

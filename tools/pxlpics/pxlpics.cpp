@@ -1,7 +1,9 @@
 // pxlpics: draws the pictures of pxlres and writes them, with the resource
 // script that names them, into a folder (write), or tells whether a folder
-// holds exactly what it draws (check).
+// holds exactly what it draws (check); `model` writes the printer picture's
+// layers of the M640xe's description into its folder.
 #include "art_canvas.h"
+#include "art_layout.h"
 
 #include <cstdio>
 #include <fstream>
@@ -26,12 +28,21 @@ bool Write(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::string(argv[1]) != "write" && std::string(argv[1]) != "check")) {
-    std::fprintf(stderr, "usage: pxlpics write|check <folder>\n");
+  const std::string mode = argc == 3 ? argv[1] : "";
+  if (mode != "write" && mode != "check" && mode != "model") {
+    std::fprintf(stderr, "usage: pxlpics write|check|model <folder>\n");
     return 2;
   }
-  const bool write = std::string(argv[1]) == "write";
+  const bool write = mode != "check";
   const std::string folder = argv[2];
+  if (mode == "model") {
+    for (const auto& p : art::ModelPictures())
+      if (!Write(folder + "/" + p.file, std::string(p.bytes.begin(), p.bytes.end()))) {
+        std::fprintf(stderr, "pxlpics: cannot write %s/%s\n", folder.c_str(), p.file.c_str());
+        return 1;
+      }
+    return 0;
+  }
   const auto pictures = art::AllPictures();
   int differing = 0;
   auto handle = [&](const std::string& name, const std::string& bytes) {

@@ -84,10 +84,16 @@ int Overrun(const ctl::ControlView& view, int* line) {
   *line = 0;
   if (view.text.empty()) return 0;
   const bool button = IsClass(view, u"Button");
-  if (!button && !IsTextStatic(view)) return 0;
+  // A drop-down list's field shows its choice on one line beside the arrow
+  // (the list draws an owner-drawn field itself).
+  const bool combo = IsClass(view, u"ComboBox") && (view.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) == 0;
+  if (!button && !combo && !IsTextStatic(view)) return 0;
   RECT room{0, 0, view.rect.right - view.rect.left, view.rect.bottom - view.rect.top};
   UINT format = DT_CALCRECT | DT_EXPANDTABS;
-  if (button) {
+  if (combo) {
+    room.right -= 2 + GetSystemMetrics(SM_CXVSCROLL) + 2 + 2;
+    format |= DT_SINGLELINE | DT_NOPREFIX;
+  } else if (button) {
     const DWORD type = ButtonType(view);
     if (type == BS_OWNERDRAW || (view.style & (BS_ICON | BS_BITMAP)) != 0) return 0;
     if (type == BS_GROUPBOX) {
@@ -122,6 +128,19 @@ int Overrun(const ctl::ControlView& view, int* line) {
   // its top.
   const int tall = (format & DT_SINGLELINE) != 0 ? 0 : need.bottom - room.bottom;
   return std::max({0, wide, tall});
+}
+
+// Whether a control's face shows anything but its background: some pixel
+// inside its border differs from the first one there.
+bool DrawsSomething(const ctl::ControlView& view) {
+  const ctl::Picture picture = ctl::DrawWindow(view.window);
+  constexpr int kBorder = 2;
+  if (picture.width <= 2 * kBorder || picture.height <= 2 * kBorder) return false;
+  const std::uint32_t background = picture.At(kBorder, kBorder);
+  for (int y = kBorder; y < picture.height - kBorder; ++y)
+    for (int x = kBorder; x < picture.width - kBorder; ++x)
+      if (picture.At(x, y) != background) return true;
+  return false;
 }
 
 }  // namespace
@@ -189,12 +208,15 @@ void Walker::WalkWindow(HWND frame, HWND window, const std::string& name, int de
     const ctl::ControlView button = ctl::ReadControl(seen.window);
     if (!button.visible || !button.enabled || !options_.opens(window, button)) continue;
     const std::string inner = name + "-" + std::to_string(button.id);
-    OnNextDialog([this, inner, depth](HWND dialog) {
+    bool opened = false;
+    OnNextDialog([this, inner, depth, &opened](HWND dialog) {
+      opened = true;
       WalkDialog(dialog, inner, depth - 1);
       Close(dialog);
     });
     ctl::Click(button.window);
     next_ = nullptr;
+    if (!opened) findings_.push_back({name, button.id, "\"" + Narrow(button.text) + "\" opens nothing when clicked"});
   }
 }
 
@@ -245,12 +267,16 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
     if (list && view.enabled && view.items.empty() && options_.should_have_items &&
         options_.should_have_items(window, view))
       add(view.id, "an enabled list without items, where the model offers options");
-    if (view.enabled && options_.must_be_disabled && options_.must_be_disabled(window, view))
-      add(view.id, "enabled, though the model has no setting for it");
+    if (view.enabled && options_.must_be_disabled) {
+      if (const std::string why = options_.must_be_disabled(window, view); !why.empty())
+        add(view.id, "enabled, though " + why);
+    }
+    if (options_.is_picture && options_.is_picture(window, view) && !DrawsSomething(view))
+      add(view.id, "a picture that draws nothing (" + RectText(view.rect) + ")");
     std::u16string expected;
     if (options_.label_text && options_.label_text(window, view, &expected) &&
         WithoutMnemonics(view.text) != WithoutMnemonics(expected))
-      add(view.id, "the label reads \"" + Narrow(view.text) + "\", its text is \"" + Narrow(expected) + "\"");
+      add(view.id, "reads \"" + Narrow(view.text) + "\", its text is \"" + Narrow(expected) + "\"");
     if (IsClass(view, u"Button") && !IsPushButton(view) && !IsGroupBox(view) && view.text.empty() &&
         ButtonType(view) != BS_OWNERDRAW)
       add(view.id, "a check box or radio button without a name");

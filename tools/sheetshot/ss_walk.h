@@ -1,9 +1,11 @@
 // Walking a property sheet as the driver fills it: every page, and every
 // dialog and sub-sheet its buttons open, in turn; each drawn to a PNG with a
 // text listing of its controls, and checked for what a user would see as
-// broken (an empty list that should offer options, a label that is not its
-// text, a check box or radio button without a name, controls on top of
-// each other, text cut by its control).
+// broken (an empty list that should offer options, a control offered for
+// what the model lacks, a label or button that does not read as its
+// setting or option, a check box or radio button without a name, a button
+// that should open a dialog and opens none, a picture that draws nothing,
+// controls on top of each other, text cut by its control).
 #pragma once
 
 #include <platform/win32.h>
@@ -32,12 +34,16 @@ struct WalkOptions {
   // Whether an enabled list control with no items shows a setting that the
   // model offers options for (a finding). Null: no list is checked.
   std::function<bool(HWND window, const ctl::ControlView& list)> should_have_items;
-  // Whether the control shows a setting that the model does not have and
-  // so must not be offered enabled (an enabled one is a finding). Null: no
-  // control is checked.
-  std::function<bool(HWND window, const ctl::ControlView& control)> must_be_disabled;
-  // The text a label control must show (mnemonics aside); false when the
-  // control is no label the driver composes. Null: no label is checked.
+  // Why the control must not be offered enabled (it shows a setting the
+  // model does not have, or the one value the model fixes); empty when it
+  // may be. An enabled one is a finding. Null: no control is checked.
+  std::function<std::string(HWND window, const ctl::ControlView& control)> must_be_disabled;
+  // Whether the control is a picture, which must draw something on its
+  // face. Null: no picture is checked.
+  std::function<bool(HWND window, const ctl::ControlView& control)> is_picture;
+  // The text a label, check box or radio button must show (mnemonics
+  // aside): a label's composed text, an option's or a setting's name;
+  // false when the control shows none of these. Null: no text is checked.
   std::function<bool(HWND window, const ctl::ControlView& label, std::u16string* expected)> label_text;
   // How deep dialogs opened from dialogs are entered.
   int depth = 3;

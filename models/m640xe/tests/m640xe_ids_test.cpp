@@ -183,6 +183,24 @@ constexpr NamedSetting kDescribed[] = {
     {DDMID_ACCOUNT_PASSWORD, "Department Code"},
     {DDMID_JOB_TICKET_SUPPORT, "Job Ticket Support"},
     {DDMID_XL_CLASS, "PCL XL Class"},
+    {4609, "Tray 1 Area"},
+    {4610, "Tray 2 Area"},
+    {4613, "Bypass Tray Area"},
+    // Items: names of choices the pages and the summary show, no storage.
+    {0x9004, "Output Layout"},
+    {0x900A, "Special Pages"},
+    {0x900f, "Matching Options"},
+    {0x9010, "Options"},
+    {0x9011, "Start Corner and Shift"},
+    {0x9012, "Pages"},
+    {0x9019, "Units"},
+    {0x901A, "Units"},
+    {0x901B, "Layout"},
+    {0x901f, "Printer Information"},
+    {0x9021, "Web"},
+    {0x9022, "Source"},
+    {0x9023, "Output"},
+    {0x9024, "About"},
 };
 
 // Settings the PJL records test or write that the description offers no

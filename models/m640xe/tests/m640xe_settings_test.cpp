@@ -65,6 +65,9 @@ LONGLONG Number(WORD type, ULONGLONG slot) {
 
 class M640xeSettingsTest : public M640xeTest {};
 
+// Ids from here on are items, not settings.
+constexpr WORD kFirstItem = 0x9000;
+
 // Each option of each setting is written to the settings as the settings
 // model writes a chosen option: in the option's own value type. A type the
 // store does not take for that DDMID fails every default fill.
@@ -76,8 +79,14 @@ TEST_F(M640xeSettingsTest, EveryOptionAndDefaultIsStorable) {
       const auto* setting = reinterpret_cast<const SettingRecord*>(record);
       const WORD ddmid = setting->id;
       const WORD count = setting->optionCount;
+      const bool named = setting->name != nullptr && setting->name[0] != 0;
       ddd_FreeRecord(&record, -1);
       SCOPED_TRACE("DDMID " + std::to_string(ddmid));
+      // An item names a choice of the pages and stores nothing.
+      if (ddmid >= kFirstItem) {
+        EXPECT_TRUE(named) << "an item without a name";
+        continue;
+      }
       EXPECT_GT(count, 0);
       // A text setting's first options are the least and most bytes of
       // its text: numbers that are read, never stored.

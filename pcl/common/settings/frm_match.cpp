@@ -2,6 +2,8 @@
 // by code, by name, and the check that a form is one the driver prints on.
 #include "settings/frm_internal.h"
 
+#include "description/dm.h"
+
 namespace {
 
 constexpr DWORD kSizeFields = DM_PAPERLENGTH | DM_PAPERWIDTH;
@@ -74,6 +76,25 @@ BOOL MatchByCodeOrName(DescriptionDb* db, SettingsBuffer* settings, PrinterData*
     if (found->name == nullptr) return FALSE;
   }
   return TRUE;
+}
+
+// Whether a page fits on the paper at all: its size must leave something
+// inside the margins of the model's user-defined paper, which every paper
+// the model has no record of is printed with (a built-in form of a
+// millimetre square leaves nothing).
+bool HasPrintableArea(DescriptionDb* db, const PaperChoice& paper) {
+  LONG across = 0;
+  LONG down = 0;
+  const ULONGLONG user = ULONGLONG(dm_UserPaperCodeFromSlot(0));
+  WORD status = 0;
+  DescriptionRecord* record = ddd_GetPaperRecordOfValue(db, DDB_PAPER_SETTING, &user, &status);
+  if (record != nullptr) {
+    const auto* p = static_cast<const PaperRecord*>(record);
+    across = LONG(p->margins[0].a) + p->margins[1].a;
+    down = LONG(p->margins[0].b) + p->margins[1].b;
+    ddd_ReleaseRecord(record);
+  }
+  return paper.width > across && paper.length > down;
 }
 
 }  // namespace
@@ -191,6 +212,11 @@ BOOL frm_MatchPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* pr
     }
   }
   if (!matchedOne) return FALSE;
+  if (!HasPrintableArea(db, match)) {
+    // No page fits on it: the DEVMODE keeps the paper it had.
+    ddd_FreePaperChoiceName(&match);
+    return FALSE;
+  }
   ddd_FreePaperChoiceName(found);
   *found = match;
   return TRUE;

@@ -30,7 +30,9 @@ inline constexpr DWORD FRM_NAME_CHARS = 32;
 // dimensions are set (alone deciding), else by code (DM_PAPERSIZE), then by
 // name (DM_FORMNAME). A wanted code of 256 with both dimensions set is
 // matched by size only. 1 with the match in *found; 0 with a copy of wanted
-// (name cut to 32 characters) in *found. *found is overwritten either way.
+// (name cut to 32 characters) in *found, also for a match that leaves no
+// printable area inside the user-defined paper's margins (the DEVMODE then
+// keeps the paper it had). *found is overwritten either way.
 BOOL frm_MatchPaper(DescriptionDb* db, SettingsBuffer* settings, PrinterData* printerData,
                     HANDLE printer, const PaperChoice* wanted, PaperChoice* found, DWORD fields);
 

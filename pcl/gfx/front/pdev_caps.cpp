@@ -31,8 +31,12 @@ LONG RoundedRatio(LONG value, LONG numerator, LONG denominator) {
   return static_cast<LONG>(q);
 }
 
+// No length is below nothing; the largest is held where rounding it up
+// cannot overflow.
 LONG UnitsToTenthMm(LONG units) {
-  return (pdev_UnitsToMicrons(static_cast<DWORD>(units)) + 50) / 100;
+  if (units <= 0) return 0;
+  const LONGLONG microns = pdev_UnitsToMicrons(static_cast<DWORD>(units));
+  return static_cast<LONG>((microns + 50) / 100);
 }
 
 // The printable area of the document paper in 0.1 mm: its size, the paper's

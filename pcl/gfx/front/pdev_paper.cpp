@@ -327,7 +327,7 @@ bool DocumentPaperFromSize(Pdev* pdev, PdevPaper* paper) {
   return true;
 }
 
-bool ResolveDocumentPaper(Pdev* pdev, PdevPaper* paper) {
+bool DocumentPaperAsAsked(Pdev* pdev, PdevPaper* paper) {
   const LONG fields = job_GetSettingLong(pdev, DDMID_FIELDS);
   if (fields & kFieldFormName) {
     const int fromForm = DocumentPaperFromForm(pdev, paper);
@@ -338,6 +338,21 @@ bool ResolveDocumentPaper(Pdev* pdev, PdevPaper* paper) {
                                       : UseDefaultPaper(pdev, paper);
   }
   return DocumentPaperFromSize(pdev, paper);
+}
+
+bool HasPrintableArea(const PdevPaper& paper) {
+  return paper.printable.left < paper.printable.right && paper.printable.top < paper.printable.bottom;
+}
+
+// A paper its margins leave nothing of (a form of a millimetre square, a
+// size below the margins) cannot take a page: the model's default paper is
+// used, as for a document that names none.
+bool ResolveDocumentPaper(Pdev* pdev, PdevPaper* paper) {
+  if (!DocumentPaperAsAsked(pdev, paper)) return false;
+  if (HasPrintableArea(*paper)) return true;
+  Drop(&paper->record);
+  *paper = PdevPaper{};
+  return UseDefaultPaper(pdev, paper) && HasPrintableArea(*paper);
 }
 
 // The output paper is the document paper on another record.

@@ -104,9 +104,12 @@ INT_PTR GraphicsDefaultsButtonHandler(UiDispatchContext* context, UINT message, 
   if (message != WM_COMMAND) return 0;
   LONGLONG before = 0;
   if (!pg_GetNumber(context, kPrintQuality, &before)) return 1;
-  if (context->defaultHandler == nullptr ||
-      RunDefault(context, message, wParam, lParam, record, typeData) != 1)
-    return 0;
+  if (context->defaultHandler == nullptr) return 0;
+  // The button's action reports in the context whether the defaults came
+  // back (1); its own answer says nothing of it.
+  RunDefault(context, message, wParam, lParam, record, typeData);
+  if (context->result != 1) return 0;
+  if (!ui_SyncResolutionSettings(context, kPrintQuality)) return 1;
   const SettingsContext settings{context->db, context->settings, context->printerData};
   if (before == 1032) {
     if (!cat_ResetToDefault(context->db, context->settings, DDMID_RESOLUTION_PAIR,
@@ -202,12 +205,27 @@ void FillBox(HDC dc, const RECT& box, COLORREF colour) {
   DeleteObject(brush);
 }
 
+// The swatch control paints itself too: whatever repaints the control
+// after the dialog (its own frame) would otherwise cover the swatch, so
+// after the control's own painting the dialog is asked to paint it again.
+LRESULT CALLBACK SwatchControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(control, GWLP_USERDATA));
+  const LRESULT answer = previous != nullptr ? CallWindowProcW(previous, control, message, wParam, lParam)
+                                             : DefWindowProcW(control, message, wParam, lParam);
+  if (message == WM_PAINT && GetParent(control) != nullptr) SendMessageW(GetParent(control), WM_PAINT, 0, 0);
+  return answer;
+}
+
 INT_PTR PaintDensitySwatch(UiDispatchContext* context, UINT message, WPARAM, LPARAM lParam,
                            const UiControlRecord* record, const void*) {
   if (message != WM_PAINT && !Shows(message, lParam)) return 0;
   HWND window = context->window;
   HWND swatch = GetDlgItem(window, record->controlId);
   if (swatch == nullptr) return 0;
+  if (GetWindowLongPtrW(swatch, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(SwatchControlProc)) {
+    SetWindowLongPtrW(swatch, GWLP_USERDATA, GetWindowLongPtrW(swatch, GWLP_WNDPROC));
+    SetWindowLongPtrW(swatch, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SwatchControlProc));
+  }
   const bool permission = ui_CtxGetPermission(context) != 0;
   LONGLONG on = 0, colour = 0;
   if (IsWindowEnabled(GetDlgItem(window, 1227))) {

@@ -4,6 +4,7 @@
 
 #include <platform/win32.h>
 
+#include "sheet/ui_dispatch.h"
 #include "sheet/ui_tables.h"
 
 extern const UiControlLayout pg_PaperPageLayout;   // page 1
@@ -27,3 +28,11 @@ extern const UiControlLayout pg_GroupLayout48;
 // Dialog procedures of the two pages.
 INT_PTR CALLBACK pg_PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK pg_DocumentPage2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Slot hooks of both pages: after the engine's page initialisation the
+// trays' tips are added to the pages' tooltip window (1 for any other
+// message); at activation the tips are brought up to date before the
+// engine's activation slot runs.
+INT_PTR pg_PageInitHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                        UiDispatchFrame* frame);
+INT_PTR pg_PageActivateHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            UiDispatchFrame* frame);

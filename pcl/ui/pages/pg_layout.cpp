@@ -11,6 +11,7 @@
 #include "pages/pg_util.h"
 
 #include "description/ddd.h"
+#include "controls/ui_tooltip.h"
 #include "sheet/ui_model.h"
 #include "controls/ui_ownerdraw.h"
 #include "sheet/ui_session.h"
@@ -61,7 +62,7 @@ const UiControlRecord kLayoutPage[] = {
     pg_Rec(1001, kItem9012, UI_CTL_PUSH, 1001, 9100, nullptr, &kGroup10Button, &kKeepEnabled),
     pg_Rec(1031, kKey18, UI_CTL_CHECK, 1031, 9103),
     pg_Rec(1187, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
-    pg_Rec(1186, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
+    pg_Rec(1186, UI_CTL_CUSTOM, ui_CompositePictureHandler, nullptr, &kKeepEnabled),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(3831, kItem9021, UI_CTL_PUSH, UI_ID_NONE, UI_ID_NONE, ui_WebPageButtonHandler, nullptr,
         &kKeepEnabled),
@@ -94,7 +95,7 @@ const UiControlRecord kGroup21[] = {
     pg_Rec(1558, kKey332, UI_CTL_COMBO, 1557, 9006, nullptr, &pg_List),
     pg_Rec(1560, kKey333, UI_CTL_COMBO, 1559, 9007, nullptr, &pg_MarkedList),
     pg_Rec(1562, kKey388, UI_CTL_COMBO, 1561, 9008, nullptr, &pg_List),
-    pg_Rec(1556, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
+    pg_Rec(1556, UI_CTL_CUSTOM, ui_CompositePictureHandler, nullptr, &kKeepEnabled),
     // The page's own record holds the settings the pictures read.
     pg_Rec(1572, kKey332, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_BannerPathHandler),
     // The summary line 3838 is the page's own.
@@ -112,7 +113,7 @@ const UiControlRecord kGroup10[] = {
     pg_Rec(1211, kKey1313, UI_CTL_CHECK, 1211, 9084),
     pg_Rec(1213, kKey441, UI_CTL_COMBO, 1214, 9085, nullptr, &pg_List),
     pg_Rec(1210, kKey389, UI_CTL_COMBO, 1209, 9086, nullptr, &pg_MarkedList),
-    pg_Rec(1212, UI_CTL_CUSTOM, ui_PictureControlHandler),
+    pg_Rec(1212, UI_CTL_CUSTOM, ui_CompositePictureHandler),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(2711, kKey388, UI_CTL_COMBO, 2710, 9087, nullptr, &pg_List),
     pg_Rec(1619, kKey1313, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, nullptr, nullptr, &kKeepEnabled),
@@ -148,7 +149,8 @@ PG_LAYOUT(pg_GroupLayout41, kGroup41, 97030, nullptr, g_reload41);
 
 INT_PTR CALLBACK pg_DocumentPage2Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return pg_DispatchPage(window, message, wParam, lParam, 2, kEmbedded,
-                         static_cast<INT>(std::size(kEmbedded)));
+                         static_cast<INT>(std::size(kEmbedded)), pg_PageInitHook,
+                         pg_PageActivateHook);
 }
 
 INT_PTR CALLBACK dlg_Group10Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

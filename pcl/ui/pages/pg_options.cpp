@@ -8,6 +8,7 @@
 #include "ddmid.h"
 #include "description/dm.h"
 #include "controls/ui_ownerdraw.h"
+#include "controls/ui_picture.h"
 #include "sheet/ui_docevent.h"
 #include "sheet/ui_handlers.h"
 #include "sheet/ui_model.h"
@@ -25,6 +26,7 @@ constexpr WORD kSelectedTray = 8208;
 constexpr WORD kDeviceAddress = 8209;
 constexpr WORD kModelName = 259;
 constexpr WORD kFetchItem = 0x901f;
+constexpr WORD kFirstTrayPaper = 6145, kLastTrayPaper = 6159;
 constexpr WORD kCustomPaperCode = 275;
 constexpr INT kOptionList = 1046;
 constexpr INT kAddressEditId = 1750;
@@ -260,6 +262,10 @@ INT_PTR pg_FetchDeviceInfoHandler(UiDispatchContext* context, UINT message, WPAR
   for (WORD i = 0; i < result->otherCount; ++i) StoreItem(context, result->others[i]);
   LPCWSTR address = ui_ReadText(kDeviceAddress, settings, printerData);
   SetDlgItemTextW(context->window, kAddressEditId, address != nullptr ? address : u"");
+  // A tray's size of its own is named by the size just stored: the trays'
+  // paper lists are built anew (the model lacks some of these settings).
+  for (WORD paper = kFirstTrayPaper; paper <= kLastTrayPaper; ++paper)
+    ui_ReloadOptionList(context->window, context->group, paper);
   dev_FreeDeviceInfo(result);
   ui_RefreshGroup(context, nullptr);
   return answer;
@@ -327,6 +333,9 @@ const UiControlRecord pg_OptionsPageControls[] = {
      nullptr},
     {kAddressEditId, 1, kAddressKey, UI_CTL_EDIT, pg_DeviceAddressHandler, &kAddressEdit, 1751,
      UI_ID_NONE, nullptr},
+    // The printer with the options installed, drawn anew at every refresh.
+    {1310, 0, nullptr, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, UI_ID_NONE, UI_ID_NONE,
+     nullptr},
 };
 const DWORD pg_OptionsPageControlCount = static_cast<DWORD>(std::size(pg_OptionsPageControls));
 

@@ -29,6 +29,7 @@ constexpr WORD kScaleItem = 1324;
 constexpr WORD kJobTicketItem = 1321;
 constexpr WORD kHiddenComboItem = 1854;
 constexpr WORD kItemNoList = 0x9029;
+constexpr WORD kResolutionLock = 443;
 constexpr UINT kNoValueText = 392;
 constexpr UINT kRangeText = 700;
 
@@ -190,16 +191,18 @@ bool Page13TextPresent(HWND window) {
 
 INT_PTR FontOptionsButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                  LPARAM lParam, const UiControlRecord* record, const void* typeData) {
-  if (message == WM_COMMAND && IsDlgButtonChecked(context->window, 3292) == BST_CHECKED &&
+  const UiOptionList* first = ui_FindOptionList(context->window, 5146);
+  const UiOptionList* second = ui_FindOptionList(context->window, 5147);
+  // The warning names both settings; a model without them has nothing to
+  // ask for, and the font options open.
+  const bool named = first != nullptr && first->name != nullptr && first->name[0] != 0 &&
+                     second != nullptr && second->name != nullptr && second->name[0] != 0;
+  if (message == WM_COMMAND && named && IsDlgButtonChecked(context->window, 3292) == BST_CHECKED &&
       !Page13TextPresent(context->window)) {
-    const UiOptionList* first = ui_FindOptionList(context->window, 5146);
-    const UiOptionList* second = ui_FindOptionList(context->window, 5147);
     WCHAR middle[128] = {}, last[128] = {};
     ui_LoadResourceString(742, middle, 128);
     ui_LoadResourceString(740, last, 128);
-    pg_WarnBox(context->window, 739, MB_OK | MB_ICONWARNING, 4,
-               first != nullptr && first->name != nullptr ? first->name : u"", middle,
-               second != nullptr && second->name != nullptr ? second->name : u"", last);
+    pg_WarnBox(context->window, 739, MB_OK | MB_ICONWARNING, 4, first->name, middle, second->name, last);
     SetFocus(GetDlgItem(context->window, 3294));
     return 0;
   }
@@ -217,7 +220,10 @@ INT_PTR Page13DefaultsButtonHandler(UiDispatchContext* context, UINT message, WP
                                     LPARAM lParam, const UiControlRecord* record,
                                     const void* typeData) {
   if (message != WM_COMMAND) return 0;
-  return RunDefault(context, message, wParam, lParam, record, typeData);
+  const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
+  // The resolution follows the resolution lock (443) the defaults brought back.
+  if (context->result == 1) ui_SyncResolutionSettings(context, kResolutionLock);
+  return answer;
 }
 
 // --- Group 4: font options --------------------------------------------------------

@@ -2,6 +2,7 @@
 // output group, the layout detail dialog it opens, and its own handlers:
 // zoom, copies, the paper lists, the print-mode button and restore
 // defaults.
+#include "pages/pg_common.h"
 #include "pages/pg_groups.h"
 #include "pages/pg_records.h"
 #include "pages/pg_paper.h"
@@ -15,6 +16,7 @@
 #include "ddmid.h"
 #include "sets/fav.h"
 #include "description/dm.h"
+#include "controls/ui_tooltip.h"
 #include "sheet/ui_model.h"
 #include "sheet/ui_session.h"
 #include "util/utl.h"
@@ -97,7 +99,7 @@ const UiControlRecord kPaperPage[] = {
     pg_Rec(1012, kKey16, UI_CTL_COMBO, 1179, 9118, nullptr, &pg_PictureList),
     pg_Rec(1352, kItem901B, UI_CTL_PUSH, 1352, 9120, nullptr, &kLayoutDetailButton, &kKeepEnabled),
     pg_Rec(1187, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
-    pg_Rec(1186, UI_CTL_CUSTOM, ui_PictureControlHandler, nullptr, &kKeepEnabled),
+    pg_Rec(1186, UI_CTL_CUSTOM, ui_CompositePictureHandler, nullptr, &kKeepEnabled),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1615, kKey270, UI_CTL_COMBO, 1616, 9121, nullptr, &pg_PictureList),
     // Saved sets: the chooser, save and manage.
@@ -152,7 +154,24 @@ const UiControlLayout pg_GroupLayout15{kGroup15, static_cast<DWORD>(std::size(kG
 
 INT_PTR CALLBACK pg_PaperPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return pg_DispatchPage(window, message, wParam, lParam, 1, kEmbedded,
-                         static_cast<INT>(std::size(kEmbedded)));
+                         static_cast<INT>(std::size(kEmbedded)), pg_PageInitHook,
+                         pg_PageActivateHook);
+}
+
+INT_PTR pg_PageInitHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                        UiDispatchFrame* frame) {
+  if (message != WM_INITDIALOG) return 1;
+  const INT_PTR answer = pg_RunEngineSlot(window, message, wParam, lParam, UI_DLG_PAGE, frame);
+  // The trays' tips over the printer picture, empty until the page shows.
+  if (ui_CreateTrayTooltipData(window) == 1) ui_AddTrayTooltips(window);
+  return answer;
+}
+
+INT_PTR pg_PageActivateHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            UiDispatchFrame* frame) {
+  if (pg_NotifyCode(message, lParam) != static_cast<UINT>(PSN_SETACTIVE)) return 1;
+  ui_UpdateTrayTooltips(frame != nullptr ? frame->context : nullptr, window);
+  return pg_RunEngineSlot(window, message, wParam, lParam, UI_DLG_PAGE, frame);
 }
 
 // --- Own handlers ----------------------------------------------------------------------
@@ -363,7 +382,7 @@ const UiControlRecord kGroup16[] = {
     pg_Rec(1511, kKey324, UI_CTL_VALUE_TEXT, UI_ID_NONE, 9132, ui_UnitLabelHandler, &pg_StateText),
     pg_Rec(1509, kKey324, UI_CTL_EDIT, UI_ID_NONE, UI_ID_NONE, nullptr, &kGutterEdit),
     pg_Rec(1510, kKey324, UI_CTL_UPDOWN, UI_ID_NONE, UI_ID_NONE, nullptr, &pg_ScaledUpDown),
-    pg_Rec(1534, UI_CTL_CUSTOM, ui_PictureControlHandler),
+    pg_Rec(1534, UI_CTL_CUSTOM, ui_CompositePictureHandler),
     pg_Rec(UI_ID_NONE, pg_PictureKeys, UI_CTL_CUSTOM, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1531, UI_CTL_CUSTOM, pg_LayoutIconHandler),
     pg_Rec(1508, UI_CTL_CUSTOM, pg_LayoutIconHandler),

@@ -8,11 +8,13 @@
 #include "controls/ui_picture.h"
 #include "pages/pg_common.h"
 #include "pages/pg_margins.h"
+#include "pages/pg_paper.h"
 #include "pages/pg_records.h"
 #include "sheet/ui_dispatch.h"
 #include "sheet/ui_handlers.h"
 #include "sheet/ui_model.h"
 #include "sheet/ui_util.h"
+#include "sheet/ui_validate.h"
 #include "util/utl.h"
 
 #include <iterator>
@@ -78,6 +80,15 @@ constexpr UiValueKey kImageSettings[] = {
     {320, 0},  {341, 0},  {342, 0},  {343, 0},  {327, 0},  {328, 0},  {437, 0},  {441, 0},
     {5154, 0}, {445, 0},  {1328, 0}, {332, 0},  {458, 0},  {339, 0},  {1330, 0}, {448, 0},
     {449, 0},  {450, 0},  {1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}};
+// The offsets are whole millimetres (tenths of an inch) in the sheet's
+// unit, kept in tenths of a millimetre; the shift has one decimal more.
+constexpr UiDecimalsRecord kWholeDecimals{0, 1};
+constexpr UiEditRecord kOffsetEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN | UI_EDIT_MEASURED, 3, nullptr,
+                                   &kWholeDecimals, UI_CHECK_ALL};
+constexpr UiDecimalsRecord kShiftDecimals{1, 0};
+constexpr UiEditRecord kShiftEdit{
+    UI_EDIT_NUMBER | UI_EDIT_SIGNED | UI_EDIT_FIXED_DECIMALS | UI_EDIT_MEASURED, 5, nullptr,
+    &kShiftDecimals, UI_CHECK_ALL};
 constexpr INT kImageUnitPair[] = {1757, 1758};
 constexpr UiRadioGroup kImageUnits{kImageUnitPair, 2};
 
@@ -86,16 +97,16 @@ constexpr UiRadioGroup kImageUnits{kImageUnitPair, 2};
 const UiControlRecord kImagePosition[] = {
     pg_Row(1006, kPosition, UI_CTL_COMBO, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_MarkedList),
     pg_Row(1201, kFit, UI_CTL_CHECK, nullptr, 1201, 9072),
-    pg_Row(1204, kOffset1, UI_CTL_EDIT, nullptr),
-    pg_Row(1010, kOffset2, UI_CTL_EDIT, nullptr),
+    pg_Row(1204, kOffset1, UI_CTL_EDIT, nullptr, UI_ID_NONE, UI_ID_NONE, &kOffsetEdit),
+    pg_Row(1010, kOffset2, UI_CTL_EDIT, nullptr, UI_ID_NONE, UI_ID_NONE, &kOffsetEdit),
     pg_Row(1029, kOffset1, UI_CTL_UPDOWN, nullptr),
     pg_Row(1206, kOffset2, UI_CTL_UPDOWN, nullptr),
     pg_Row(1208, kOffset1, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
     pg_Row(1209, kOffset2, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
     pg_Row(1202, kOffset1, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 1202, 9073),
     pg_Row(1203, kOffset2, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 1203, 9074),
-    pg_Bare(1199, UI_CTL_CUSTOM, ui_PictureControlHandler),
-    pg_Bare(1205, UI_CTL_CUSTOM, ui_PictureControlHandler),
+    pg_Bare(1199, UI_CTL_CUSTOM, pg_LayoutIconHandler),
+    pg_Bare(1205, UI_CTL_CUSTOM, pg_LayoutIconHandler),
     pg_Row(1756, kUnitItem, UI_CTL_STATE_ONLY, nullptr),
     pg_Row(1757, kUnitItem, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, UI_ID_NONE, 9207, &kImageUnits),
     pg_Row(1758, kUnitItem, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, UI_ID_NONE, 9208, &kImageUnits),
@@ -135,11 +146,11 @@ const UiControlRecord kGroup29[] = {
     {2785, 0, nullptr, UI_CTL_STATE_ONLY, ui_UnitRadioHandler, &kShiftUnits, UI_ID_NONE, 9208,
      nullptr},
     pg_Row(2773, kShiftX, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 2773, 9139),
-    pg_Row(2774, kShiftX, UI_CTL_EDIT, nullptr),
+    pg_Row(2774, kShiftX, UI_CTL_EDIT, nullptr, UI_ID_NONE, UI_ID_NONE, &kShiftEdit),
     pg_Row(2775, kShiftX, UI_CTL_UPDOWN, nullptr),
     pg_Row(2776, kShiftX, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
     pg_Row(2777, kShiftY, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 2777, 9140),
-    pg_Row(2778, kShiftY, UI_CTL_EDIT, nullptr),
+    pg_Row(2778, kShiftY, UI_CTL_EDIT, nullptr, UI_ID_NONE, UI_ID_NONE, &kShiftEdit),
     pg_Row(2779, kShiftY, UI_CTL_UPDOWN, nullptr),
     pg_Row(2780, kShiftY, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
 };

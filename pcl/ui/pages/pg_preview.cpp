@@ -515,18 +515,20 @@ constexpr PgLayer kLayoutLayer8[16] = {
     {0, 0, 0}, {7523, 62, 21}, {7527, 45, 21}, {7525, 45, 21}};
 
 // The 256-entry tables of the paper outline (layer 2), the feed arrow
-// (layer 4) and the binding margin (layer 5), drawn over the same place.
+// (layer 4) and the binding margin (layer 5), drawn over the same place:
+// the picture's top left corner, beside the sheet.
+constexpr BYTE kOutlineX = 2, kOutlineY = 2;
 PgLayer PaperOutline(INT i1) {
   if (i1 % 4 == 3) return {0, 0, 0};
-  return {7589 + (i1 / 4) % 80, 80, 44};
+  return {7589 + (i1 / 4) % 80, kOutlineX, kOutlineY};
 }
 PgLayer FeedArrow(INT i1) {
   if (i1 % 4 != 1) return {0, 0, 0};
-  return {7673 + (i1 / 4) % 16, 80, 44};
+  return {7673 + (i1 / 4) % 16, kOutlineX, kOutlineY};
 }
 PgLayer BindingMargin(INT i1) {
   if (i1 % 4 == 0) return {0, 0, 0};
-  return {7689 + (i1 / 4) % 16, 80, 44};
+  return {7689 + (i1 / 4) % 16, kOutlineX, kOutlineY};
 }
 
 }  // namespace
@@ -651,8 +653,10 @@ INT pg_SetLayoutIcon(HWND dialog, SettingsBuffer* settings, INT control) {
   HMODULE resources = utl_GetResourceModule();
   HICON icon = resources != nullptr ? LoadIconW(resources, MAKEINTRESOURCEW(id)) : nullptr;
   if (icon == nullptr) return 5;
-  SendDlgItemMessageW(dialog, control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0);
-  DestroyIcon(icon);
+  // The control keeps the icon it shows; the one it showed before goes.
+  HICON previous = reinterpret_cast<HICON>(
+      SendDlgItemMessageW(dialog, control, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
+  if (previous != nullptr && previous != icon) DestroyIcon(previous);
   return 0;
 }
 

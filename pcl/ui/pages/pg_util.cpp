@@ -101,10 +101,14 @@ bool TableHolds(HWND window, INT group, INT id) {
 }  // namespace
 
 INT_PTR pg_DispatchPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT page,
-                        const INT* embedded, INT embeddedCount) {
+                        const INT* embedded, INT embeddedCount, UiSlotHandler initHook,
+                        UiSlotHandler activateHook) {
   UiSlotHandler handler = nullptr;
   INT slot = -1;
   if (!ui_LookupSlotHandler(message, wParam, lParam, UI_DLG_PAGE, &handler, &slot)) return 0;
+  UiSlotHandler own = handler;
+  if (initHook != nullptr) ui_OverrideSlotHandler(initHook, UI_SLOT_INITDIALOG, &own, slot);
+  if (activateHook != nullptr) ui_OverrideSlotHandler(activateHook, UI_SLOT_SETACTIVE, &own, slot);
   if (IsControlSlot(slot)) {
     const INT id = ControlIdOf(message, wParam, lParam);
     INT group = page;
@@ -115,14 +119,15 @@ INT_PTR pg_DispatchPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
     return ui_DispatchMessage(window, message, wParam, lParam, group, UI_DLG_PAGE, handler);
   }
   if (!IsLifeCycleSlot(slot) || embeddedCount <= 0 || embedded == nullptr)
-    return ui_DispatchMessage(window, message, wParam, lParam, page, UI_DLG_PAGE, handler);
+    return ui_DispatchMessage(window, message, wParam, lParam, page, UI_DLG_PAGE, own);
   // The page's own table runs first, except at activation, where it runs
   // last so that the page is the sheet's current group afterwards.
   const bool pageLast = slot == 2;
   INT_PTR answer = 0;
   bool refused = false;
   auto run = [&](INT group) {
-    const INT_PTR one = ui_DispatchMessage(window, message, wParam, lParam, group, UI_DLG_PAGE, handler);
+    const INT_PTR one = ui_DispatchMessage(window, message, wParam, lParam, group, UI_DLG_PAGE,
+                                           group == page ? own : handler);
     if (group == page) answer = one;
     if (one == 1) refused = true;
   };

@@ -39,9 +39,12 @@ UINT pg_NotifyCode(UINT message, LPARAM lParam);
 
 // Runs a page's message through the engine for the page and for the
 // groups whose controls lie on it: control messages go to the table that
-// holds the control, the page's life-cycle messages to every table.
+// holds the control, the page's life-cycle messages to every table. The
+// page's own table runs initHook for WM_INITDIALOG and activateHook for
+// PSN_SETACTIVE in place of the engine's slot, when they are given.
 INT_PTR pg_DispatchPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, INT page,
-                        const INT* embedded, INT embeddedCount);
+                        const INT* embedded, INT embeddedCount, UiSlotHandler initHook = nullptr,
+                        UiSlotHandler activateHook = nullptr);
 
 // Evaluates the constraint state of every option of the control's setting
 // again.

@@ -256,6 +256,10 @@ INT fav_WriteOrder(HWND window, SavedSetListItem** items, INT count);
 INT fav_CommitManagerList(HWND window, SavedSetListItem** items, INT count);
 // Shows the selected item: summary, name, comment, buttons.
 void fav_ShowSelectedItem(UiDispatchContext* context);
+// Draws one line of the manager's list (WM_DRAWITEM): the picture of the
+// set's option of the preset list (the last option for a user's set, the
+// set's own for a factory set) when the model gives one, and its name.
+void fav_DrawManagerItem(UiDispatchContext* context, const DRAWITEMSTRUCT* draw);
 
 // ---- Summary tree (sum_tree.cpp) -------------------------------------------
 

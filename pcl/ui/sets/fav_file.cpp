@@ -625,11 +625,33 @@ INT fav_ReadSetFile(LPCWSTR path, SettingsBuffer* current, SettingsBuffer* setti
   return 1;
 }
 
+namespace {
+
+// A number the model gives a range for (the scale's 25 to 400) lies
+// within it, as the sheet's edit would have it; other settings pass.
+bool WithinModelRange(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings, WORD setting) {
+  OptionList* list = cat_BuildOptionList(printer, db, setting, utl_GetResourceModule(), 0, nullptr,
+                                         settings, nullptr, nullptr);
+  bool within = true;
+  LONGLONG value = 0;
+  if (list != nullptr && cat_GetListStyle(list) == CAT_LIST_RANGE && cat_GetListCount(list) >= 2 &&
+      list->valueType != VALTYPE_STRING) {
+    const LONGLONG low = cat_ValueToInt(list->valueType, &list->items[0].value);
+    const LONGLONG high = cat_ValueToInt(list->valueType, &list->items[1].value);
+    within = ui_ReadSetting(setting, settings, nullptr, &value) && value >= low && value <= high;
+  }
+  cat_FreeOptionList(list);
+  return within;
+}
+
+}  // namespace
+
 INT fav_CheckFileValues(HANDLE printer, DescriptionDb* db, SettingsBuffer* settings,
                         const FavFileContent* content) {
   if (db == nullptr || settings == nullptr || content == nullptr) return 0;
   for (DWORD i = 0; i < content->settingCount; ++i) {
-    if (!cat_CheckCurrentValue(db, content->settingIds[i], settings, nullptr, CAT_OP_CHECK))
+    if (!cat_CheckCurrentValue(db, content->settingIds[i], settings, nullptr, CAT_OP_CHECK) ||
+        !WithinModelRange(printer, db, settings, content->settingIds[i]))
       return 0;
   }
   if (content->marginCount == 0) return 1;

@@ -4,7 +4,12 @@
 // the sheet's list.
 #include "sets/fav.h"
 
+#include "controls/ui_picture.h"
+#include "ddmid.h"
+#include "description/ddd.h"
+#include "sheet/ui_handlers.h"
 #include "util/pxlres_ids.h"
+#include "util/utl.h"
 #include "sheet/ui_docevent.h"
 #include "sheet/ui_model.h"
 #include "sheet/ui_session.h"
@@ -77,6 +82,12 @@ INT_PTR ManagerListHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     fav_FillManagerList(context->window, kList);
     return 0;
   }
+  if (message == WM_DRAWITEM) {
+    const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    if (draw == nullptr || static_cast<INT>(draw->CtlID) != kList) return 0;
+    fav_DrawManagerItem(context, draw);
+    return 1;
+  }
   if (fav_IsActivation(message, lParam) ||
       (message == WM_COMMAND && HIWORD(wParam) == LBN_SELCHANGE)) {
     fav_ShowSelectedItem(context);
@@ -128,6 +139,9 @@ INT_PTR DeleteButtonHandler(UiDispatchContext* context, UINT message, WPARAM wPa
 // loses the focus without being checked, or the two would take it from
 // each other without end.
 bool g_takingFocusBack = false;
+// The name field said its text is refused, and the text is unchanged since:
+// an OK that follows keeps the focus there rather than saying it again.
+bool g_nameRefusalShown = false;
 
 void TakeFocusBack(HWND edit) {
   g_takingFocusBack = true;
@@ -142,10 +156,12 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
   if (edit == nullptr) return 0;
   if (message == WM_INITDIALOG ||
       fav_TextFieldFrame(context, message, lParam, edit, EM_LIMITTEXT, FAV_NAME_CHARS - 1)) {
+    g_nameRefusalShown = false;
     SendMessageW(edit, EM_LIMITTEXT, FAV_NAME_CHARS - 1, 0);
     return 0;
   }
   if (message == WM_COMMAND && HIWORD(wParam) == EN_CHANGE) {
+    g_nameRefusalShown = false;
     fav_UndoOverLimit(edit, FAV_NAME_BYTES);
     return 0;
   }
@@ -163,7 +179,8 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
   const bool duplicate = NameTakenByOther(window, text, selection);
   if (duplicate || !fav_CheckText(text, FAV_NAME_BYTES, false, true)) {
     if (!killFocus) {
-      SetFocus(GetDlgItem(window, kComment));
+      // Leaving the field tells why; when it has just told, the focus stays.
+      if (!g_nameRefusalShown || GetFocus() != edit) SetFocus(GetDlgItem(window, kComment));
       return 1;
     }
     if (duplicate) {
@@ -172,6 +189,7 @@ INT_PTR RenameEditHandler(UiDispatchContext* context, UINT message, WPARAM wPara
       fav_WarnInvalidText(window, IDS_FAV_NAME_FIELD, FAV_NAME_BYTES);
     }
     SetWindowTextW(edit, item->name);
+    g_nameRefusalShown = true;
     TakeFocusBack(edit);
     return 1;
   }
@@ -429,4 +447,70 @@ void fav_ShowSelectedItem(UiDispatchContext* context) {
   SetDlgItemTextW(window, kName, item->name);
   SetDlgItemTextW(window, kComment, item->comment != nullptr ? item->comment : u"");
   fav_EnableManagerButtons(window, item->userFlag, ItemCount(window), selection, area->maximum);
+}
+
+namespace {
+
+constexpr WORD kPresetList = 36888;
+// Lines drawn as option lines with a picture (the draw leaves its room).
+constexpr UiListTypeData kManagerLines{UI_LIST_KIND_OPTIONS, 0, 0, UI_LIST_OPTION_ICONS,
+                                       nullptr, nullptr, nullptr, nullptr};
+
+// The picture of option n of the preset list as a bitmap, or null.
+HBITMAP PresetPicture(UiDispatchContext* context, HWND list, INT n, HPALETTE* palette) {
+  if (context->db == nullptr || n <= 0) return nullptr;
+  WORD kind = 0;
+  DescriptionRecord* option = nullptr;
+  if (ddd_GetOptionByPosition(1, context->db->model, context->db->companion, kPresetList,
+                              static_cast<WORD>(n), &kind, &option) != DDD_OK ||
+      option == nullptr)
+    return nullptr;
+  PictureBlockRecord* picture = nullptr;
+  const WORD found =
+      ddd_GetOptionPicture(context->db->model, context->db->companion, option, &picture);
+  ddd_FreeRecord(&option, kind);
+  HBITMAP bitmap = nullptr;
+  if (found == DDD_OK && picture != nullptr && picture->picture.bytes != nullptr)
+    ui_CreateBitmapFromDib(utl_GetResourceModule(), list,
+                           reinterpret_cast<const BITMAPINFOHEADER*>(picture->picture.bytes),
+                           picture->picture.size, palette, &bitmap);
+  DescriptionRecord* block = picture;
+  if (block != nullptr) ddd_FreeRecord(&block, DDD_KIND_PICTURE_BLOCK);
+  return bitmap;
+}
+
+}  // namespace
+
+void fav_DrawManagerItem(UiDispatchContext* context, const DRAWITEMSTRUCT* draw) {
+  if (context == nullptr || draw == nullptr || draw->itemID == static_cast<UINT>(-1) ||
+      (draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0)
+    return;
+  WCHAR name[FAV_ENTRY_NAME_CHARS] = {};
+  SavedSetListItem* item = nullptr;
+  if (!fav_GetListItem(context->window, name, &item, static_cast<INT>(draw->itemID)) || item == nullptr)
+    return;
+  const UiControlRecord record{kList, 0, nullptr, UI_CTL_LIST, nullptr, &kManagerLines,
+                               UI_ID_NONE, UI_ID_NONE, nullptr};
+  // The line and the name, with room for the picture before it.
+  ui_DrawListItem(context, &record, &kManagerLines, draw, static_cast<INT>(draw->itemID), nullptr,
+                  name, 0);
+  FavoritesWorkArea* area = fav_GetWorkArea(context->window);
+  const INT n = item->userFlag == 1 ? (area != nullptr ? area->optionCount : 0)
+                                    : static_cast<INT>(item->number);
+  HPALETTE palette = nullptr;
+  HBITMAP bitmap = PresetPicture(context, draw->hwndItem, n, &palette);
+  if (bitmap != nullptr) {
+    PicturePart* parts = ui_AllocPictureParts(1);
+    if (parts != nullptr) {
+      parts[0] = {bitmap, 0, 0};
+      bitmap = nullptr;  // the list owns it now
+      const RECT box{draw->rcItem.left + 2, draw->rcItem.top, draw->rcItem.left + 2 + 24,
+                     draw->rcItem.bottom};
+      ui_ComposePictureParts(utl_GetResourceModule(), draw->hwndItem, draw->hDC, &box, parts,
+                             palette, TRUE, FALSE, 0);
+      ui_FreePictureParts(parts);
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+  }
+  if (palette != nullptr) DeleteObject(palette);
 }

@@ -69,7 +69,7 @@ constexpr SummaryEntry kListMode2[] = {SUM_LINE(404), SUM_LINE(1340), SUM_LINE(4
                                        kEndRow};
 
 // Area 1: paper.
-constexpr SummaryEntry kPaperSize[] = {SummaryEntry{IDS_SUM_PASSWORD_LABEL, 267, nullptr},
+constexpr SummaryEntry kPaperSize[] = {SummaryEntry{IDS_SUM_BINDING_EDGE_LABEL, 267, nullptr},
                                        SUM_LINE(1283), SUM_LINE(268), SUM_LINE(269), kEndRow};
 constexpr SummaryEntry kScaling[] = {SUM_LINE(382), SUM_LINE(459), SUM_LINE(460), SUM_LINE(461),
                                      kEndRow};

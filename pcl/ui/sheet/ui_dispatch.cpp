@@ -167,6 +167,11 @@ void ShowStateTexts(UiDispatchContext* context, const UiControlRecord* controls,
       SetWindowTextW(label, text);
       GlobalFree(text);
     }
+    // A check box is its own label: the one value a model fixes keeps it
+    // disabled, as its handler shows it.
+    if (record.labelId == record.controlId && record.type == UI_CTL_CHECK && state == UI_STATE_NORMAL &&
+        list != nullptr && list->style == UI_LIST_SINGLE)
+      state = UI_STATE_DISABLED;
     ui_ApplyWindowState(label, &record, context->permission, state);
   }
 }

@@ -110,7 +110,8 @@ INT ui_RefreshControlState(HWND dialog, const UiControlRecord* record, WORD* sta
     return 0;
   // A list of the one value the model fixes offers nothing to choose (an
   // editable combo still takes a typed value).
-  if ((record->type == UI_CTL_COMBO || record->type == UI_CTL_LIST) && shown == UI_STATE_NORMAL) {
+  if ((record->type == UI_CTL_COMBO || record->type == UI_CTL_LIST || record->type == UI_CTL_CHECK) &&
+      shown == UI_STATE_NORMAL) {
     const auto* data = static_cast<const UiListTypeData*>(record->typeData);
     const bool editable = record->type == UI_CTL_COMBO && data != nullptr &&
                           (data->flags & UI_LIST_EDITABLE) != 0;
@@ -121,6 +122,23 @@ INT ui_RefreshControlState(HWND dialog, const UiControlRecord* record, WORD* sta
   if (record->type == UI_CTL_EDIT) ui_ApplyEditState(window, record->controlId, shown);
   else ui_ApplyItemState(window, shown);
   if (state != nullptr) *state = shown;
+  return 1;
+}
+
+INT ui_ShowButtonWithoutOption(UiDispatchContext* context, const UiControlRecord* record, bool listed) {
+  if (context == nullptr || record == nullptr) return 0;
+  HWND button = GetDlgItem(context->window, record->controlId);
+  if (button == nullptr) return 0;
+  CheckDlgButton(context->window, record->controlId, BST_UNCHECKED);
+  // An option past the model's list has no name to show; a setting the
+  // model lacks keeps its button in sight, disabled, unless a rule hides it.
+  WORD state = listed ? UI_STATE_HIDDEN : UI_STATE_DISABLED;
+  WORD shown = UI_STATE_NORMAL;
+  if (!listed && record->valueCount > 0 && record->keys[0].id < UI_ITEM_FIRST &&
+      ui_GetSettingDisplayState(context->window, record->keys[0].id, &shown, nullptr) &&
+      shown == UI_STATE_HIDDEN)
+    state = UI_STATE_HIDDEN;
+  ui_ApplyItemState(button, state);
   return 1;
 }
 

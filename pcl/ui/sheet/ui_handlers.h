@@ -292,6 +292,10 @@ void ui_DropEditState(UiDispatchContext* context, INT controlId);
 void ui_FreeEditState(UiEditState* state);
 UiEditState* ui_GetEditState(HWND dialog, INT controlId);
 INT ui_ShowCheckState(UiDispatchContext* context, const UiControlRecord* record);
+// A check box or radio button with no option to stand for: cleared, and
+// hidden for an option past its setting's list (listed) or for a setting a
+// rule hides, else disabled (a setting the model lacks). 1 when shown so.
+INT ui_ShowButtonWithoutOption(UiDispatchContext* context, const UiControlRecord* record, bool listed);
 // The range message of a text edit for its setting.
 INT ui_ShowRangeMessage(UiDispatchContext* context, const UiControlRecord* record,
                         const UiEditRecord* edit);

@@ -264,6 +264,9 @@ INT ui_ShowEditValue(UiDispatchContext* context, const UiControlRecord* record,
   SetWindowTextW(window, text);
   GlobalFree(text);
   if (context->permission != 0) ui_RefreshControlState(context->window, record, nullptr);
+  // A number of a setting the model lacks cannot be typed in.
+  if (IsNumber(edit) && slot->id < UI_ITEM_FIRST && ui_FindOptionList(context->window, slot->id) == nullptr)
+    ui_ApplyEditState(window, record->controlId, UI_STATE_DISABLED);
   return 1;
 }
 
@@ -564,7 +567,13 @@ INT_PTR ui_EditControlHandler(UiDispatchContext* context, UINT message, WPARAM w
 
 INT ui_ShowCheckState(UiDispatchContext* context, const UiControlRecord* record) {
   if (context == nullptr || record == nullptr) return 0;
-  const INT option = ui_GetCurrentOptionIndex(context->window, record);
+  const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
+  if (list == nullptr) return ui_ShowButtonWithoutOption(context, record, false);
+  INT option = ui_GetCurrentOptionIndex(context->window, record);
+  // The one value a model fixes: on when it is not zero (ui_RefreshControlState
+  // shows it disabled).
+  if (list->style == UI_LIST_SINGLE && list->count == 1)
+    option = cat_ValueToInt(list->items[0].type, &list->items[0].value) != 0 ? 0 : 1;
   if (option == 0) CheckDlgButton(context->window, record->controlId, BST_CHECKED);
   else if (option == 1) CheckDlgButton(context->window, record->controlId, BST_UNCHECKED);
   if (context->permission != 0) ui_RefreshControlState(context->window, record, nullptr);
@@ -581,7 +590,11 @@ INT_PTR ui_CheckBoxHandler(UiDispatchContext* context, UINT message, WPARAM wPar
   if (message != WM_COMMAND) return 0;
   if (HIWORD(wParam) != BN_CLICKED) return 1;
   const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
-  if (list == nullptr || list->count < 2) return 1;
+  if (list == nullptr || list->count < 2) {
+    // Nothing to choose: the box shows what is stored again.
+    ui_ShowCheckState(context, record);
+    return 1;
+  }
   const bool checked = IsDlgButtonChecked(context->window, record->controlId) == BST_CHECKED;
   const INT answer = ui_CommitCurrentValue(context, record, list->items[checked ? 0 : 1].value);
   if (answer == 2 || answer == -1) ui_ShowCheckState(context, record);
@@ -706,7 +719,14 @@ INT_PTR ui_IconPictureHandler(UiDispatchContext* context, UINT message, WPARAM w
       SelectPalette(dc, old, FALSE);
       ReleaseDC(control, dc);
     }
-    if (control != nullptr) InvalidateRect(control, nullptr, TRUE);
+    // An option without a picture leaves nothing to show: no empty frame
+    // stands where the picture would be.
+    const bool drawn = list != nullptr && option >= 0 && static_cast<DWORD>(option) < list->count &&
+                       list->items[option].icon != nullptr;
+    if (control != nullptr) {
+      ShowWindow(control, drawn ? SW_SHOW : SW_HIDE);
+      InvalidateRect(control, nullptr, TRUE);
+    }
     return 0;
   }
   if (message == WM_QUERYNEWPALETTE || message == WM_PALETTECHANGED) {

@@ -25,11 +25,16 @@ INT ButtonIndex(const UiRadioGroup* group, INT controlId) {
 
 void ShowRadioGroup(UiDispatchContext* context, const UiControlRecord* record,
                     const UiRadioGroup* group) {
-  const INT current = ui_GetCurrentOptionIndex(context->window, record);
+  INT current = ui_GetCurrentOptionIndex(context->window, record);
+  const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
+  if (current < 0 && list != nullptr && list->style == UI_LIST_SINGLE) current = 0;
   const INT own = ButtonIndex(group, record->controlId);
   CheckDlgButton(context->window, record->controlId, own == current ? BST_CHECKED : BST_UNCHECKED);
   WORD state = UI_STATE_NORMAL;
   ui_GetControlState(context->window, record, &state, nullptr);
+  // The one value a model fixes is shown, not chosen.
+  if (state == UI_STATE_NORMAL && list != nullptr && list->style == UI_LIST_SINGLE)
+    state = UI_STATE_DISABLED;
   ui_ApplyItemState(GetDlgItem(context->window, record->controlId), state);
   const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
   if (slot == nullptr || slot->id >= UI_ITEM_FIRST) return;
@@ -66,6 +71,11 @@ INT ToStored(const UiValueSlot* slot, bool scale, INT shown) {
 WORD DisplayState(UiDispatchContext* context, const UiControlRecord* record) {
   WORD state = UI_STATE_NORMAL;
   ui_GetControlState(context->window, record, &state, nullptr);
+  // A number of a setting the model lacks has no range to move in.
+  const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
+  if (state == UI_STATE_NORMAL && slot != nullptr && slot->id < UI_ITEM_FIRST &&
+      ui_FindOptionList(context->window, slot->id) == nullptr)
+    state = UI_STATE_DISABLED;
   return state;
 }
 
@@ -98,8 +108,15 @@ INT_PTR ui_RadioButtonHandler(UiDispatchContext* context, UINT message, WPARAM, 
   const auto* group = static_cast<const UiRadioGroup*>(typeData);
   if (context == nullptr || record == nullptr || group == nullptr) return 0;
   const INT own = ButtonIndex(group, record->controlId);
+  if (own < 0) return 0;
   const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
-  if (own < 0 || list == nullptr || static_cast<DWORD>(own) >= list->count) return 0;
+  if (list == nullptr || static_cast<DWORD>(own) >= list->count) {
+    // A button of a setting the model lacks, or of an option past the
+    // model's list, offers nothing: it is shown clear and cannot be clicked.
+    if (ShowsValue(message, lParam) || message == WM_COMMAND)
+      ui_ShowButtonWithoutOption(context, record, list != nullptr);
+    return message == WM_COMMAND ? 1 : 0;
+  }
   if (ShowsValue(message, lParam)) {
     ShowRadioGroup(context, record, group);
     return 0;

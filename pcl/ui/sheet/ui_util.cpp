@@ -304,9 +304,10 @@ INT_PTR ui_UpdateOptionIcon(UiDispatchContext* context, UINT message, WPARAM, LP
   HMODULE resources = utl_GetResourceModule();
   HICON icon = resources != nullptr ? LoadIconW(resources, MAKEINTRESOURCEW(iconId)) : nullptr;
   if (icon == nullptr) return 0;
-  SendDlgItemMessageW(context->window, record->controlId, STM_SETICON,
-                      reinterpret_cast<WPARAM>(icon), 0);
-  DestroyIcon(icon);
+  // The control keeps the icon it shows; the one it showed before goes.
+  HICON previous = reinterpret_cast<HICON>(SendDlgItemMessageW(
+      context->window, record->controlId, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
+  if (previous != nullptr && previous != icon) DestroyIcon(previous);
   return 0;
 }
 

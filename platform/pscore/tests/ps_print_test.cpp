@@ -296,6 +296,11 @@ TEST_F(PsPrint, PagesPerSheetAndPageOrderAreCarriedOutByTheCore) {
       {"2", "FrontToBack", 3, {"rg", "bw"}},
       {"1", "BackToFront", 3, {"bbbb", "gggg", "rrrr"}},
       {"4", "BackToFront", 5, {"rwww", "rgbk"}},
+      // A booklet of eight pages, three blank, in signature order: sides
+      // of two pages, their first page on the sheet's lower half.
+      {"Booklet", "FrontToBack", 5, {"wr", "gw", "wb", "kr"}},
+      {"Booklet", "BackToFront", 5, {"kr", "wb", "gw", "wr"}},
+      {"Booklet", "FrontToBack", 1, {"wr", "ww"}},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -346,7 +351,7 @@ TEST_F(PsPrint, PagesPerSheetAndPageOrderAreCarriedOutByTheCore) {
         }
       };
       const std::string cells =
-          std::string(c.per_sheet) == "2"
+          std::string(c.per_sheet) == "2" || std::string(c.per_sheet) == "Booklet"
               ? std::string{at(0.5, 0.75), at(0.5, 0.25)}
               : std::string{at(0.25, 0.25), at(0.75, 0.25), at(0.25, 0.75), at(0.75, 0.75)};
       EXPECT_EQ(cells, c.sheets[sheet]);
@@ -406,7 +411,7 @@ TEST_F(PsPrint, AResetBetweenPagesKeepsTheAnnouncedPagesAndTheHeldSheets) {
 
 // Two pages per sheet, the device context reset between the pages: the
 // sheet goes on when nothing of the paper changed, and ends where the
-// paper, the tray or the pages per sheet change.
+// paper, the tray or the pages per sheet change; a booklet alike.
 TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
   Install("[OEMFiles]\n");
   const std::string pdf = (std::filesystem::path(Root()) / "colours.pdf").string();
@@ -426,20 +431,27 @@ TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
     model.ToDevmode(dm);
     return bytes;
   };
-  const std::vector<BYTE> first = devmode("A4", "Tray1", "2");
+  const std::vector<BYTE> two = devmode("A4", "Tray1", "2");
+  const std::vector<BYTE> booklet = devmode("A4", "Tray1", "Booklet");
   const struct {
     const char* what;
-    std::vector<BYTE> second;
-    int sheets;
+    std::vector<BYTE> first, second;
+    int sheets;  // sides, for a booklet
   } cases[] = {
-      {"nothing changed", devmode("A4", "Tray1", "2"), 1},
-      {"another paper", devmode("Letter", "Tray1", "2"), 2},
-      {"another tray", devmode("A4", "Tray2", "2"), 2},
-      {"other pages per sheet", devmode("A4", "Tray1", "4"), 2},
+      {"nothing changed", two, devmode("A4", "Tray1", "2"), 1},
+      {"another paper", two, devmode("Letter", "Tray1", "2"), 2},
+      {"another tray", two, devmode("A4", "Tray2", "2"), 2},
+      {"other pages per sheet", two, devmode("A4", "Tray1", "4"), 2},
+      // A booklet of four pages (two blank) on the two sides of a sheet,
+      // or two booklets of one page each.
+      {"a booklet goes on", booklet, devmode("A4", "Tray1", "Booklet"), 2},
+      {"a booklet in another tray", booklet, devmode("A4", "Tray2", "Booklet"), 4},
+      {"a booklet, then two a sheet", booklet, two, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(first.data()));
+    HDC dc =
+        CreateDCW(nullptr, kPrinter, nullptr, reinterpret_cast<const DEVMODEW*>(c.first.data()));
     ASSERT_NE(dc, nullptr);
     DOCINFOW doc{sizeof(DOCINFOW), u"test.pdf", nullptr, nullptr, 0};
     ASSERT_GT(StartDocW(dc, &doc), 0);
@@ -477,16 +489,16 @@ TEST_F(PsPrint, ASheetOfSeveralPagesEndsWhereThePaperOrTrayChanges) {
 // changes nothing.
 TEST_F(PsPrint, PaperSourcesAreThePpdsSlots) {
   Install("[OEMFiles]\n");
-  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, nullptr, nullptr), 6);
-  std::vector<WORD> codes(6);
-  std::vector<char16_t> names(6 * 24);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, nullptr, nullptr), 4);
+  std::vector<WORD> codes(4);
+  std::vector<char16_t> names(4 * 24);
   ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINS, reinterpret_cast<LPWSTR>(codes.data()),
                                 nullptr),
-            6);
-  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINNAMES, names.data(), nullptr), 6);
-  EXPECT_EQ(codes, (std::vector<WORD>{256, 257, 258, 259, 260, DMBIN_MANUAL}));
+            4);
+  ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_BINNAMES, names.data(), nullptr), 4);
+  EXPECT_EQ(codes, (std::vector<WORD>{256, 257, 258, DMBIN_MANUAL}));
   EXPECT_EQ(std::u16string(names.data() + 2 * 24), u"Tray 2");
-  EXPECT_EQ(std::u16string(names.data() + 5 * 24), u"Bypass Tray");
+  EXPECT_EQ(std::u16string(names.data() + 3 * 24), u"Bypass Tray");
   EXPECT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_PAPERS, nullptr, nullptr), -1);
   const struct {
     short source;

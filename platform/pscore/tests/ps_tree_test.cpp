@@ -75,7 +75,7 @@ TEST_F(PsTree, PluginItemFollowsTheCoresAndChangesReachTheDevmode) {
                          [](const std::u16string& l) { return l.find(u"2-Sided Printing: Off") != l.npos; }),
             lines.end());
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                          [](const std::u16string& l) { return l.find(u"Paper Feed Unit") != l.npos; }),
+                          [](const std::u16string& l) { return l.find(u"Optional Paper Tray") != l.npos; }),
             0)
       << "installed options belong to the device sheet";
   const auto* dm = reinterpret_cast<const DEVMODEW*>(devmode_.data());
@@ -130,14 +130,14 @@ TEST_F(PsTree, DeviceTreeShowsTheInstalledOptionsAndApplyStoresThem) {
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
     HWND page = ctl::CurrentSheetPage(sheet);
     lines = ctl::ReadControl(ctl::FindControl(page, kTreeControl)).items;
-    PickTreeItem(page, u"Paper Feed Unit");
-    ctl::SelectItemText(ctl::FindControl(page, kListControl), u"2 Tray Module");
+    PickTreeItem(page, u"Optional Paper Tray");
+    ctl::SelectItemText(ctl::FindControl(page, kListControl), u"Installed (2 Tray Module)");
     ctl::PressSheetButton(sheet, IDOK);
   });
   const ctl::PrinterSheetResult result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDevice);
   EXPECT_EQ(result.answer, CPSUI_OK) << ctl::PsCoreProblem();
   EXPECT_NE(std::find_if(lines.begin(), lines.end(),
-                         [](const std::u16string& l) { return l.find(u"Paper Feed Unit: Not Installed") != l.npos; }),
+                         [](const std::u16string& l) { return l.find(u"Optional Paper Tray: Not Installed") != l.npos; }),
             lines.end());
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::u16string& l) { return l.find(u"2-Sided Printing") != l.npos; }),
@@ -160,12 +160,34 @@ TEST_F(PsTree, DeviceTreeShowsTheInstalledOptionsAndApplyStoresThem) {
   EXPECT_THAT(stored, HasSubstr(std::string("Option1\0" "2TrayModule\0\n", 21)));
 }
 
+// A plug-in that sets a core item of the device tree through the core
+// (after it asked the printer what is installed) has the core take it:
+// the stored installed options hold the item's new option.
+TEST_F(PsTree, ACoreItemAPluginChangesIsTakenByTheCore) {
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    PickTreeItem(page, u"Marker");
+    ctl::SelectItemText(ctl::FindControl(page, kListControl), u"On");
+    ctl::PressSheetButton(sheet, IDOK);
+  });
+  const ctl::PrinterSheetResult result = ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDevice);
+  EXPECT_EQ(result.answer, CPSUI_OK) << ctl::PsCoreProblem();
+  EXPECT_THAT(RecplugLog(Root()), Contains("ui core item Option1 taken"));
+  BYTE list[4096] = {};
+  DWORD type = 0, needed = 0;
+  ASSERT_EQ(GetPrinterDataW(printer_, const_cast<LPWSTR>(u"FeatureKeyword"), &type, list, sizeof list,
+                            &needed),
+            static_cast<DWORD>(ERROR_SUCCESS));
+  const std::string stored(reinterpret_cast<const char*>(list), needed);
+  EXPECT_THAT(stored, HasSubstr(std::string("Option1\0" "3TrayModule\0\n", 21)));
+}
+
 TEST_F(PsTree, WithoutTheRightToAdministerTheDeviceTreeOnlyShowsAndOkCloses) {
   ctl::SetPrinterAdministration(false);
   bool may_choose = true;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
     HWND page = ctl::CurrentSheetPage(sheet);
-    PickTreeItem(page, u"Paper Feed Unit");
+    PickTreeItem(page, u"Optional Paper Tray");
     may_choose = ctl::ReadControl(ctl::FindControl(page, kListControl)).enabled;
     ctl::PressSheetButton(sheet, IDOK);
   });

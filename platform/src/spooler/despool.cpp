@@ -6,6 +6,7 @@
 #include <platform/ascii.h>
 #include <platform/control.h>
 #include <platform/control/portmon.h>
+#include <platform/win/winsock.h>
 
 #include "spooler/portmon_spooler.h"
 #include "system/state.h"
@@ -133,6 +134,23 @@ std::shared_ptr<OpenedPort> PortFor(const std::u16string& monitor, const std::u1
   return opened;
 }
 
+// What a port's failure means for the job, in the words a person reads.
+std::string PortFailure(DWORD error, const std::string& otherwise) {
+  switch (error) {
+    case WSAECONNRESET:
+      return "the printer dropped the job";
+    case WSAECONNREFUSED:
+      return "the printer refused the connection";
+    case static_cast<DWORD>(WSAENETUNREACH):
+    case static_cast<DWORD>(WSAEHOSTUNREACH):
+      return "the printer cannot be reached";
+    case static_cast<DWORD>(WSAHOST_NOT_FOUND):
+      return "the printer's host name is not known";
+    default:
+      return otherwise;
+  }
+}
+
 ctl::DespoolResult Failed(DWORD error, const std::string& what) {
   ctl::DespoolResult result;
   result.error = error;
@@ -205,7 +223,10 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
                                     reinterpret_cast<LPBYTE>(&info))) {
     error = GetLastError();
     plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR, JOB_STATUS_PRINTING);
-    return Failed(error, "the port refused the job");
+    return Failed(error, PortFailure(error, error == ERROR_TIMEOUT
+                                                ? "the printer cannot be reached (it did not "
+                                                  "answer the connection)"
+                                                : "the port refused the job"));
   }
   DespoolResult result;
   size_t done = 0;
@@ -214,7 +235,10 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(kChunk, job->bytes.size() - done));
     DWORD written = 0;
     if (!port->table->pfnWritePort(port->handle, job->bytes.data() + done, chunk, &written)) {
-      result = Failed(GetLastError(), "the printer did not take the job");
+      error = GetLastError();
+      result = Failed(error, PortFailure(error, error == ERROR_TIMEOUT
+                                                    ? "the printer took nothing for too long"
+                                                    : "the printer did not take the job"));
       break;
     }
     if (written > chunk) written = chunk;
@@ -235,7 +259,8 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
     plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR | JOB_STATUS_DELETING, 0);
   }
   if (!port->table->pfnEndDocPort(port->handle) && sent) {
-    result = Failed(GetLastError(), "the printer did not confirm the end of the job");
+    error = GetLastError();
+    result = Failed(error, PortFailure(error, "the printer did not confirm the end of the job"));
     plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR, 0);
   }
   plat::SetJobStatusBits(job_id, 0, JOB_STATUS_PRINTING);
@@ -260,6 +285,8 @@ DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
   // sleeps are simulated a step moves the clock at once, and the threads
   // that bring the job's end (a monitor awaiting the printer's reply on a
   // socket) would see their time-outs pass before the peer could answer.
+  // While a watched peer (the printer) is at work the clock stays: its
+  // answer is not late however slowly the host runs it.
   constexpr auto kRealStep = std::chrono::milliseconds(20);
   const ULONGLONG deadline = GetTickCount64() + timeout;
   for (;;) {
@@ -270,7 +297,7 @@ DWORD AwaitJobEnd(DWORD job_id, DWORD timeout) {
     }
     if (GetTickCount64() >= deadline) return 0;
     std::this_thread::sleep_for(kRealStep);
-    Sleep(100);
+    if (!plat::PeersAtWork()) Sleep(100);
   }
 }
 

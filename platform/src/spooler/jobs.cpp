@@ -77,6 +77,80 @@ const ResetHook g_reset([] {
 
 std::filesystem::path JobsFolder() { return SpoolFolder() / "jobs"; }
 
+// Each process that spools holds a lock of its own on the root for as long
+// as it lives, and its jobs name it: a job whose spool file nobody holds
+// and whose process has let go of its lock (it ended, or was killed) has
+// nobody left to send it or take it away, whatever its state.
+std::filesystem::path OwnerLockFile(long owner) {
+  return SpoolFolder() / "owners" / (std::to_string(owner) + ".lock");
+}
+
+struct OwnerLock {
+  int fd = -1;
+  long pid = 0;
+  std::filesystem::path file;
+  // A process that ends in order takes its lock file with it (removed
+  // while held, so nobody else's lock is lost).
+  ~OwnerLock() {
+    if (fd >= 0 && pid == static_cast<long>(::getpid())) {
+      ::unlink(file.c_str());
+      ::close(fd);
+    }
+  }
+};
+OwnerLock g_owner;  // guarded by g_jobs_lock
+
+// This process's owner lock on the root in force; its number, 0 when the
+// lock cannot be had (its jobs then name no owner). Call with g_jobs_lock.
+long HoldOwnerLock() {
+  const long pid = static_cast<long>(::getpid());
+  const std::filesystem::path file = OwnerLockFile(pid);
+  if (g_owner.fd >= 0 && g_owner.pid == pid && g_owner.file == file) return pid;
+  // Another root (the old one's lock goes), or a forked child holding its
+  // parent's lock: a lock of its own.
+  if (g_owner.fd >= 0 && g_owner.pid == pid) {
+    ::unlink(g_owner.file.c_str());
+    ::close(g_owner.fd);
+  }
+  g_owner.fd = -1;
+  g_owner.pid = 0;
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  // A sweep removes the lock file of an owner that is gone while it holds
+  // it: the lock counts only on the file the name still leads to.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return 0;
+    struct stat held {}, named {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return 0;
+    }
+    if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 &&
+        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+      g_owner.fd = fd;
+      g_owner.pid = pid;
+      g_owner.file = file;
+      return pid;
+    }
+    ::close(fd);
+  }
+  return 0;
+}
+
+// Whether the process that owns a job still holds its lock. The lock file
+// of one that is gone goes too, removed while it is held here.
+bool OwnerAlive(long owner) {
+  if (owner == 0) return true;  // unknown: kept
+  const std::filesystem::path file = OwnerLockFile(owner);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno != ENOENT;
+  const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  if (!held) ::unlink(file.c_str());
+  ::close(fd);
+  return held;
+}
+
 std::filesystem::path JobFile(DWORD id, const char* extension) {
   char name[32];
   std::snprintf(name, sizeof name, "%08u.%s", id, extension);
@@ -289,11 +363,23 @@ void FinishSession(JobSession& s, bool aborted) {
   g_live.erase(s.id);
 }
 
-// Removes the files of every job still spooling whose spool file no
-// process holds: its process died before it ended the document. Call with
-// g_jobs_lock held.
+// Removes the files of every job nobody holds: one still spooling whose
+// spool file no process holds (its process died before it ended the
+// document), and one in any state whose process has ended or was killed
+// (nobody will send it or take it away). Call with g_jobs_lock held.
 void RemoveDeadJobs() {
   std::error_code ec;
+  // Lock files of owners that are gone, their jobs or not.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(SpoolFolder() / "owners", ec)) {
+    const auto name = entry.path().filename().string();
+    long owner = 0;
+    auto [end, parse] = std::from_chars(name.data(), name.data() + name.size(), owner);
+    if (parse == std::errc() && std::string_view(end) == ".lock" && owner > 0 &&
+        owner != static_cast<long>(::getpid())) {
+      OwnerAlive(owner);
+    }
+  }
   for (const auto& entry : std::filesystem::directory_iterator(JobsFolder(), ec)) {
     const auto name = entry.path().filename().string();
     DWORD id = 0;
@@ -324,11 +410,13 @@ void RemoveDeadJobs() {
     }
     // Read under the lock: a process ends its document before it lets go.
     bool spooling = false;
+    long owner = 0;
     ValueStore(JobFile(id, "job")).Read([&](const StoreKey& root) -> LONG {
       spooling = StringOf(root.FindValue(u"State")) == u"spooling";
+      owner = static_cast<long>(DwordOf(root.FindValue(u"Owner")));
       return ERROR_SUCCESS;
     });
-    if (!spooling) {
+    if (!spooling && OwnerAlive(owner)) {
       if (fd >= 0) {
         ::close(fd);
       }
@@ -639,7 +727,9 @@ DWORD WINAPI StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE doc_info) {
   session->store = std::make_shared<plat::ValueStore>(plat::JobFile(session->id, "job"));
   SYSTEMTIME submitted{};
   std::u16string submitted_text = plat::SubmittedNow(&submitted);
+  const long owner = plat::HoldOwnerLock();
   LONG status = session->store->Write([&](StoreKey& root) -> LONG {
+    if (owner != 0) plat::PutNumber(root, u"Owner", static_cast<DWORD>(owner));
     plat::PutText(root, u"Printer", printer_record.name);
     plat::PutText(root, u"Document", doc.pDocName != nullptr ? doc.pDocName : u"");
     plat::PutText(root, u"Datatype", datatype);

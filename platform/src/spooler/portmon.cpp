@@ -51,6 +51,13 @@ struct OpenedPort {
   std::u16string key;
   int fd = -1;  // the document's file or socket
   bool tcp = false;
+  // The peer reset the connection: whatever it had not read is lost. The
+  // monitor's reading thread may be the one that sees it.
+  std::atomic<bool> dropped{false};
+  // The last write waited out the write time-out and moved nothing: the
+  // printer has stopped reading, and the document's end does not wait for
+  // it again.
+  std::atomic<bool> stalled{false};
   ctl::PortSetup setup;  // as it was when the document opened
 };
 
@@ -97,7 +104,7 @@ BOOL WINAPI PmOpenPort(HANDLE, LPWSTR name, PHANDLE handle) {
     }
     port->calls.push_back("OpenPort");
   }
-  *handle = new OpenedPort{key, -1, false, {}};
+  *handle = new OpenedPort{key, -1, false, false, false, {}};
   return TRUE;
 }
 
@@ -109,8 +116,25 @@ bool WaitReady(int fd, short events, ULONGLONG deadline) {
   return WSAWaitSocketUntil(fd, events == POLLOUT ? TRUE : FALSE, deadline) == 1;
 }
 
+// The Winsock error of a failed connect: refused (nobody listens on the
+// port), or no way to the host at all.
+DWORD ConnectError(int code) {
+  switch (code) {
+    case ENETUNREACH:
+      return WSAENETUNREACH;
+    case EHOSTUNREACH:
+    case EHOSTDOWN:
+      return WSAEHOSTUNREACH;
+    case ETIMEDOUT:
+      return ERROR_TIMEOUT;
+    default:
+      return WSAECONNREFUSED;
+  }
+}
+
 // Connects to the port's host within the write time-out; the socket stays
-// non-blocking. -1 with the Winsock error in *error.
+// non-blocking. -1 with the Winsock error in *error (ERROR_TIMEOUT when
+// the host never answered).
 int ConnectTo(const ctl::PortSetup& setup, DWORD* error) {
   *error = WSAECONNREFUSED;
   sockaddr_in address{};
@@ -138,15 +162,21 @@ int ConnectTo(const ctl::PortSetup& setup, DWORD* error) {
   int send_buffer = 65536;
   ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &send_buffer, sizeof send_buffer);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    if (errno != EINPROGRESS ||
-        !WaitReady(fd, POLLOUT, GetTickCount64() + setup.write_timeout)) {
-      *error = errno == EINPROGRESS ? ERROR_TIMEOUT : WSAECONNREFUSED;
+    const int code = errno;
+    if (code != EINPROGRESS) {
+      *error = ConnectError(code);
+      ::close(fd);
+      return -1;
+    }
+    if (!WaitReady(fd, POLLOUT, GetTickCount64() + setup.write_timeout)) {
+      *error = ERROR_TIMEOUT;
       ::close(fd);
       return -1;
     }
     int result = 0;
     socklen_t length = sizeof result;
     if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0 || result != 0) {
+      *error = ConnectError(result);
       ::close(fd);
       return -1;
     }
@@ -171,6 +201,8 @@ BOOL WINAPI PmStartDocPort(HANDLE handle, LPWSTR, DWORD job_id, DWORD, LPBYTE) {
   port->setup = setup;
   if (setup.tcp_port != 0) {
     port->tcp = true;
+    port->dropped = false;
+    port->stalled = false;
     DWORD error = 0;
     port->fd = ConnectTo(setup, &error);
     if (port->fd < 0) {
@@ -256,6 +288,8 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
   if (port->tcp) {
     moved = SendWithin(port->fd, reinterpret_cast<const BYTE*>(copy.data()), copy.size(),
                        port->setup.write_timeout, &error);
+    if (error == WSAECONNRESET) port->dropped = true;
+    port->stalled = moved == 0 && error == ERROR_TIMEOUT;
   } else if (::write(port->fd, copy.data(), copy.size()) == static_cast<ssize_t>(copy.size())) {
     moved = copy.size();
   } else {
@@ -278,7 +312,10 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
 
 // Reads what the peer sent within the port's read time-out, counted on the
 // platform tick count.
-DWORD ReadSocket(int fd, LPBYTE buffer, DWORD size, const COMMTIMEOUTS& timeouts) {
+// A reset seen here is kept in *dropped: the read takes the socket's error,
+// and the end of the document must still know of it.
+DWORD ReadSocket(int fd, LPBYTE buffer, DWORD size, const COMMTIMEOUTS& timeouts,
+                 std::atomic<bool>* dropped) {
   // All-ones interval and multiplier with a constant below that: what
   // has come is answered at once, else the first bytes within the
   // constant. Otherwise the total time-out is constant + multiplier x size.
@@ -294,6 +331,7 @@ DWORD ReadSocket(int fd, LPBYTE buffer, DWORD size, const COMMTIMEOUTS& timeouts
     return 0;
   }
   ssize_t got = ::recv(fd, buffer, size, 0);
+  if (got < 0 && errno != EINTR && errno != EAGAIN) *dropped = true;
   return got > 0 ? static_cast<DWORD>(got) : 0;
 }
 
@@ -318,20 +356,27 @@ BOOL WINAPI PmReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
       std::lock_guard guard(g_lock);
       timeouts = Find(port->key)->timeouts;
     }
-    *read = ReadSocket(port->fd, buffer, size, timeouts);
+    *read = ReadSocket(port->fd, buffer, size, timeouts, &port->dropped);
   }
   Record(port, "ReadPort " + std::to_string(size) + " " + std::to_string(*read));
   return TRUE;
 }
 
 // Ends the open document: FALSE with ERROR_TIMEOUT when a TCP peer did not
-// close its side within the port's end time-out.
+// close its side within the port's end time-out, with WSAECONNRESET when
+// it reset the connection instead of closing it (it dropped what it had
+// not read).
 BOOL CloseDocument(OpenedPort* port) {
   if (port->fd < 0) {
     return TRUE;
   }
-  bool whole = true;
-  if (port->tcp) {
+  bool whole = !port->dropped && !port->stalled;
+  bool dropped = port->dropped;
+  if (port->tcp && port->stalled) {
+    // Given up: the connection ends at once, and the printer learns so.
+    linger abort{1, 0};
+    ::setsockopt(port->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+  } else if (port->tcp && !dropped) {
     // Tell the peer the document is complete and wait until it has closed
     // its side: only then has it taken every byte. A peer that keeps
     // talking or never closes gets the end time-out, no more.
@@ -344,7 +389,13 @@ BOOL CloseDocument(OpenedPort* port) {
         break;
       }
       ssize_t got = ::recv(port->fd, sink, sizeof sink, 0);
-      if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) {
+      if (got == 0) {
+        break;
+      }
+      if (got < 0 && errno != EINTR && errno != EAGAIN) {
+        // A reset (or any other broken end) is no orderly close.
+        whole = false;
+        dropped = true;
         break;
       }
       if (GetTickCount64() >= deadline) {
@@ -356,7 +407,7 @@ BOOL CloseDocument(OpenedPort* port) {
   ::close(port->fd);
   port->fd = -1;
   --g_open_documents;
-  return whole ? TRUE : Fail(ERROR_TIMEOUT);
+  return whole ? TRUE : Fail(dropped ? WSAECONNRESET : ERROR_TIMEOUT);
 }
 
 BOOL WINAPI PmEndDocPort(HANDLE handle) {

@@ -15,6 +15,7 @@
 
 #include <platform/control.h>
 #include <platform/control/portmon.h>
+#include <platform/control/spool_check.h>
 
 #include <algorithm>
 #include <atomic>
@@ -543,6 +544,19 @@ bool RemovePrinter(const std::u16string& name) {
     RegCloseKey(printers);
   }
   return !ec;
+}
+
+std::filesystem::path DamagedPrinterStore(const std::u16string& name) {
+  auto stores = plat::FindPrinter(name);
+  if (stores == nullptr) {
+    return {};
+  }
+  for (const auto& store : {stores->settings, stores->data}) {
+    if (store->Read([](const plat::StoreKey&) -> LONG { return ERROR_SUCCESS; }) != ERROR_SUCCESS) {
+      return store->File();
+    }
+  }
+  return {};
 }
 
 std::u16string DriverDirectory() { return std::u16string(plat::kDriverFolder); }

@@ -9,6 +9,7 @@
 #include <platform/win/module.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -450,6 +452,51 @@ HMODULE LoadData(const Resolved& file, FileKind kind, DWORD* error) {
   return g_modules.back()->Handle();
 }
 
+// Whether the file holds every byte its ELF headers place in it: the
+// program headers, the segments mapped from the file and the section
+// headers. The system loader maps a segment past the end of a file cut
+// short (a copy that stopped half-way) and the first touch of it kills the
+// process with SIGBUS; such a file is refused before it is mapped.
+bool WholeElfImage(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) return false;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  auto read_at = [fd](void* to, std::size_t bytes, std::uint64_t at) {
+    return ::pread(fd, to, bytes, static_cast<off_t>(at)) == static_cast<ssize_t>(bytes);
+  };
+  // A span of the file [offset, offset + count x entry) within its size.
+  auto within = [size](std::uint64_t offset, std::uint64_t count, std::uint64_t entry) {
+    if (offset > size || (entry != 0 && count > (size - offset) / entry)) return false;
+    return true;
+  };
+  Elf64_Ehdr header{};
+  if (!read_at(&header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
+      header.e_ident[EI_CLASS] != ELFCLASS64) {
+    return false;
+  }
+  if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 ||
+      !within(header.e_phoff, header.e_phnum, header.e_phentsize)) {
+    return false;
+  }
+  if (header.e_shoff != 0 && !within(header.e_shoff, header.e_shnum, header.e_shentsize)) {
+    return false;
+  }
+  for (std::uint16_t i = 0; i < header.e_phnum; ++i) {
+    Elf64_Phdr segment{};
+    if (!read_at(&segment, sizeof segment, header.e_phoff + std::uint64_t{i} * sizeof segment)) {
+      return false;
+    }
+    if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz, 1)) return false;
+  }
+  return true;
+}
+
 HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
   if (LoadedModule* loaded = ByFile(file.host_path, false)) {
     ++loaded->refs;
@@ -463,6 +510,10 @@ HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {
   // Damaged resources fail the load before any code of the module runs.
   auto module = NewModule(file, FileKind::kSharedObject, error);
   if (module == nullptr) {
+    return nullptr;
+  }
+  if (!WholeElfImage(file.host_path)) {
+    *error = ERROR_BAD_EXE_FORMAT;
     return nullptr;
   }
   module->dl = dlopen(file.host_path.c_str(), RTLD_NOW | RTLD_LOCAL);

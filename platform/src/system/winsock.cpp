@@ -3,6 +3,8 @@
 #include <platform/control/sysinfo.h>
 #include <platform/win/winsock.h>
 
+#include "spooler/portmon_spooler.h"
+
 #include <netdb.h>
 #include <poll.h>
 
@@ -160,12 +162,16 @@ bool TaskRunning(int task) {
   return close != nullptr && close[1] == ' ' && close[2] == 'R';
 }
 
+}  // namespace
+
+namespace plat {
+
 bool PeersAtWork() {
   std::lock_guard guard(g_peers_lock);
   return std::any_of(g_peers.begin(), g_peers.end(), TaskRunning);
 }
 
-}  // namespace
+}  // namespace plat
 
 namespace ctl {
 
@@ -204,7 +210,7 @@ int WINAPI WSAWaitSocketUntil(SOCKET s, BOOL for_write, ULONGLONG deadline) {
     if (now >= deadline) {
       return 0;
     }
-    if (now == before && !PeersAtWork()) {
+    if (now == before && !plat::PeersAtWork()) {
       Sleep(kClockStep);
     }
   }

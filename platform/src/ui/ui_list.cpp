@@ -217,14 +217,49 @@ void UserSelect(HWND window, ListBoxState* state, int index) {
   if (changed && (StyleOf(window) & LBS_NOTIFY) != 0) NotifyCommand(window, LBN_SELCHANGE);
 }
 
+// The vertical scroll bar of a list longer than its window: two arrow
+// buttons and a thumb whose length and place show the part in sight.
+void PaintListScrollBar(HDC dc, const RECT& strip, int before, int shown, int total, bool enabled) {
+  FillRect(dc, &strip, GetSysColorBrush(COLOR_SCROLLBAR));
+  const int width = strip.right - strip.left;
+  const int arrow = std::min<int>(width, (strip.bottom - strip.top) / 2);
+  const RECT up{strip.left, strip.top, strip.right, strip.top + arrow};
+  const RECT down{strip.left, strip.bottom - arrow, strip.right, strip.bottom};
+  DrawButtonFace(dc, up, false, false);
+  DrawButtonFace(dc, down, false, false);
+  DrawArrow(dc, up, 0, enabled);
+  DrawArrow(dc, down, 1, enabled);
+  const int track = strip.bottom - strip.top - 2 * arrow;
+  if (!enabled || track <= 8 || total <= 0) return;
+  const int thumb = std::clamp(static_cast<int>(static_cast<long long>(track) * shown / total), 8, track);
+  const int travel = std::max(1, total - shown);
+  const int at = up.bottom + static_cast<int>(static_cast<long long>(track - thumb) * std::min(before, travel) / travel);
+  DrawButtonFace(dc, {strip.left, at, strip.right, at + thumb}, false, false);
+}
+
 void PaintList(HWND window, ListBoxState* state) {
   ControlPaint paint(window, WM_CTLCOLORLISTBOX, true);
   const DWORD style = StyleOf(window);
+  RECT area = paint.client;
+  if ((style & WS_VSCROLL) != 0) {
+    int total = 0, before = 0;
+    for (int i = 0; i < static_cast<int>(state->list.items.size()); ++i) {
+      const int h = static_cast<int>(state->list.HeightOf(i));
+      total += h;
+      if (i < state->list.top) before += h;
+    }
+    if (total > area.bottom || before > 0 || (style & LBS_DISABLENOSCROLL) != 0) {
+      const int bar = GetSystemMetrics(SM_CXVSCROLL);
+      area.right = std::max<LONG>(0, area.right - bar);
+      PaintListScrollBar(paint.dc, {area.right, 0, paint.client.right, paint.client.bottom}, before,
+                         paint.client.bottom, total, paint.enabled && total > paint.client.bottom);
+    }
+  }
   int y = 0;
-  for (int i = state->list.top; i < static_cast<int>(state->list.items.size()) && y < paint.client.bottom; ++i) {
+  for (int i = state->list.top; i < static_cast<int>(state->list.items.size()) && y < area.bottom; ++i) {
     const int h = static_cast<int>(state->list.HeightOf(i));
     const bool selected = MultiSelect(window) ? state->list.items[i].selected : i == state->list.current;
-    DrawEntry(window, paint.dc, state->list, i, {0, y, paint.client.right, y + h}, ODT_LISTBOX,
+    DrawEntry(window, paint.dc, state->list, i, {0, y, area.right, y + h}, ODT_LISTBOX,
               OwnerDrawn(style), selected, state->focused && i == state->list.current, paint.enabled, 0);
     y += h;
   }

@@ -468,21 +468,16 @@ BOOL GetLocalAddressHex(LPSTR out, int* status) {
     *status = JCL_BAD_ARGUMENT;
     return FALSE;
   }
-  using StartupFn = int (*)(WORD, WsStartupData*);
-  using CleanupFn = int (*)();
-  using HostNameFn = int (*)(char*, int);
-  using HostByNameFn = WsHostEnt* (*)(const char*);
-  using NtoaFn = char* (*)(WsInAddr);
   HMODULE library = LoadLibraryW(u"Ws2_32");
   if (library == nullptr) {
     *status = JCL_NO_SOCKETS;
     return FALSE;
   }
-  auto startup = reinterpret_cast<StartupFn>(reinterpret_cast<void*>(GetProcAddress(library, "WSAStartup")));
-  auto cleanup = reinterpret_cast<CleanupFn>(reinterpret_cast<void*>(GetProcAddress(library, "WSACleanup")));
-  auto host_name = reinterpret_cast<HostNameFn>(reinterpret_cast<void*>(GetProcAddress(library, "gethostname")));
-  auto host_by_name = reinterpret_cast<HostByNameFn>(reinterpret_cast<void*>(GetProcAddress(library, "gethostbyname")));
-  auto ntoa = reinterpret_cast<NtoaFn>(reinterpret_cast<void*>(GetProcAddress(library, "inet_ntoa")));
+  auto startup = reinterpret_cast<WsStartupFn>(reinterpret_cast<void*>(GetProcAddress(library, "WSAStartup")));
+  auto cleanup = reinterpret_cast<WsCleanupFn>(reinterpret_cast<void*>(GetProcAddress(library, "WSACleanup")));
+  auto host_name = reinterpret_cast<WsHostNameFn>(reinterpret_cast<void*>(GetProcAddress(library, "gethostname")));
+  auto host_by_name = reinterpret_cast<WsHostByNameFn>(reinterpret_cast<void*>(GetProcAddress(library, "gethostbyname")));
+  auto ntoa = reinterpret_cast<WsNtoaFn>(reinterpret_cast<void*>(GetProcAddress(library, "inet_ntoa")));
   BOOL ok = FALSE;
   WsStartupData data{};
   if (startup == nullptr || cleanup == nullptr || host_name == nullptr || host_by_name == nullptr ||

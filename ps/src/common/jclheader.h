@@ -6,6 +6,7 @@
 #include "inputcheck.h"
 
 #include <platform/win32.h>
+#include <platform/win/ws2_records.h>
 
 class ByteBuffer;
 class ConfigPolicy;
@@ -34,31 +35,6 @@ enum JoauKind : int {
   JOAU_SELECTOR = 3,
   JOAU_SELECTOR_HOST = 4,
   JOAU_BARE = 5,
-};
-
-// What the socket library's start-up reports, in its own layout.
-struct WsStartupData {
-  WORD wVersion;
-  WORD wHighVersion;
-  unsigned short iMaxSockets;
-  unsigned short iMaxUdpDg;
-  char* lpVendorInfo;
-  char szDescription[257];
-  char szSystemStatus[129];
-};
-
-// An IPv4 address as the socket library passes it by value.
-struct WsInAddr {
-  DWORD s_addr;
-};
-
-// What the socket library answers to gethostbyname, in its own layout.
-struct WsHostEnt {
-  char* h_name;
-  char** h_aliases;
-  short h_addrtype;
-  short h_length;
-  char** h_addr_list;
 };
 
 class JclHeaderBuilder {

@@ -23,7 +23,7 @@ BOOL PluginDevMode(DWORD mode, POEMDMPARAM param) {
       return TRUE;
     }
     case OEMDM_DEFAULT:
-      return InitPrinterPart(param->hPrinter, out);
+      return InitPrivateDevmode(out) && InitPrinterIdentity(param->hPrinter, out);
     case OEMDM_CONVERT:
       return ConvertPrivateDevmode(out, param->pOEMDMIn, param->cbBufSize);
     case OEMDM_MERGE:

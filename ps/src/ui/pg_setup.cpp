@@ -2,6 +2,7 @@
 // printer is installed or its driver upgraded, from the answers of the
 // printer-function module; and the clean-up of the per-user keys of a
 // deleted printer.
+#include "devmode.h"
 #include "oupm.h"
 #include "pdvalue.h"
 #include "pg_util.h"
@@ -96,6 +97,27 @@ BOOL SetUpPrinter(HANDLE printer, BOOL initialise) {
 }
 
 }  // namespace
+
+BOOL InitPrinterIdentity(HANDLE printer, OemPrivateDevmode* part) {
+  if (part == nullptr) return FALSE;
+  WORD type = 0;
+  if (!pg::QueryPrinterType(printer, &type)) return FALSE;
+  SetPrinterType(part, type);
+  GUID id{};
+  if (!EnsurePrinterId(printer, &id)) return FALSE;
+  SetPrinterGuid(part, &id);
+  const DWORD zero = 0;
+  const WCHAR empty[32] = {};
+  SetDevmodeField(part, "$IntUserSize", DMTYPE_BIT, &zero);
+  SetDevmodeField(part, "$IntUserSizeName", DMTYPE_WSTRING, empty);
+  SetDevmodeField(part, "$IntUserPtWidth", DMTYPE_UINT32, &zero);
+  SetDevmodeField(part, "$IntUserPtHeight", DMTYPE_UINT32, &zero);
+  WORD filestead = 0;
+  if (GetSupportFilestead(printer, &filestead)) SetPrivateTrayCode(part, 0);
+  PrinterDataValue values(printer);
+  InitSpecifyDocName(&values, part);
+  return TRUE;
+}
 
 BOOL PluginUpgradePrinter(DWORD, PBYTE info) {
   const auto* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(info);

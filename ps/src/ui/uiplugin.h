@@ -3,6 +3,7 @@
 // module carry (pages, dialogs, print-time prompts, document events).
 #pragma once
 
+#include "devmode.h"
 #include "ps_core.h"
 
 #include <platform/com_object.h>
@@ -77,6 +78,11 @@ inline constexpr UINT kIdsDriverIncompatible = 23130;
 // --- Bodies of the plug-in's methods (answer TRUE for success) -------------
 // The pages, dialogs and printer set-up (pg_*.cpp and the page files).
 BOOL PluginDevMode(DWORD mode, POEMDMPARAM param);
+// A new document's private part for the printer: its printer type (FALSE
+// when the PPD's product is not known to psfuncs) and GUID (FALSE when it
+// cannot be made), no user size, tray code 0 when the Filestead support
+// type is known, and the document-name default.
+BOOL InitPrinterIdentity(HANDLE printer, OemPrivateDevmode* part);
 BOOL PluginDocumentPropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam, IPrintCoreUI2* proxy);
 BOOL PluginDevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM lparam, IPrintCoreUI2* core);
 BOOL PluginCommonUIProp(DWORD mode, POEMCUIPPARAM param, IPrintCoreUI2* core);

@@ -12,7 +12,7 @@
 namespace {
 
 const char* kEveryKind = R"(
-header: {text: Every kind, version: "X V:1.2.3", format: 0x1600, model: Every}
+header: {text: Every kind, revision: 517, version: "X V:1.2.3", format: 0x1600, model: Every}
 companion: {name: EVERY.DDC, version: "X V:1.2.3", format: 0x400}
 attributes:
   max_copies: 9
@@ -99,6 +99,9 @@ TEST(Dddc, EveryKindSurvivesADumpAndARecompile) {
   dddc::Output second = MustCompile(text);
   EXPECT_EQ(second.model, first.model) << text;
   EXPECT_EQ(second.companion, first.companion) << text;
+  // The revision is the 16-bit number at bytes 36-37 of the model's header.
+  ASSERT_GE(first.model.size(), 38u);
+  EXPECT_EQ(first.model[36] | (first.model[37] << 8), 517);
   // Every record was written to the file that holds it.
   std::size_t records = first.modelLayout.records.size() + first.companionLayout.records.size();
   EXPECT_EQ(records, 23u);
@@ -126,6 +129,10 @@ TEST(Dddc, RefusesWhatReadersCannotRead) {
       {"version cut short", "header: {version: \"V:1.0\"}\n"},
       {"missing header", "papers: []\n"},
       {"header text too long", "header: {version: \"V:1.0.0\", model: " + std::string(64, 'm') + "}\n"},
+      {"header text running into the revision",
+       "header: {version: \"V:1.0.0\", revision: 1, text: " + std::string(36, 't') + "}\n"},
+      {"revision of 0", "header: {version: \"V:1.0.0\", revision: 0}\n"},
+      {"revision past 16 bits", "header: {version: \"V:1.0.0\", revision: 65536}\n"},
       {"companion with a folder", header + "companion: {name: sub\\x.ddc, version: \"V:1.0.0\"}\n"},
       {"companion climbing up", header + "companion: {name: ..x.ddc, version: \"V:1.0.0\"}\n"},
       {"record in a missing companion", header + "pairs: [{id: 1, companion: 1}]\n"},

@@ -10,9 +10,8 @@
 # without sanitizers in $BENCH_BUILD_DIR (default build-release).
 # Each job is rendered by Ghostscript: a job that stops on an interpreter
 # error or renders another number of pages than printed fails the run, as
-# does a goal missed: CPU at or below ps2write's on every PDF, the job no
-# larger than ps2write's where the PDF is mostly text (500 characters or
-# more a page, as pdftotext finds them).
+# does a goal missed: CPU at or below ps2write's and the job no larger than
+# ps2write's, on every PDF.
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
 source tools/pdfprint/bench/bench_common.sh
@@ -53,10 +52,7 @@ for pdf in "${files[@]}"; do
   gather "cpu (command / ps2write)" "$time_ratio"
   gather "size (command / ps2write)" "$size_ratio"
   below "$time_ratio" 1 || miss "$name: CPU $time_ratio of ps2write's"
-  characters=$(pdftotext -f 1 -l "$want" "$pdf" - 2> /dev/null | wc -m)
-  if [ "$characters" -ge $((500 * want)) ]; then
-    below "$size_ratio" 1 || miss "$name: job $size_ratio of ps2write's size (a text PDF)"
-  fi
+  below "$size_ratio" 1 || miss "$name: job $size_ratio of ps2write's size"
 done
 echo
 echo "geometric means:"

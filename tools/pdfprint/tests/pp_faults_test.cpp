@@ -2,11 +2,19 @@
 // sizes, an output that is a device. Each ends with one line that says
 // what went wrong and where, and nothing is left in the wrong place.
 #include "pp_fixture.h"
+#include "pp_limits.h"
+#include "pp_ps.h"
+
+#include <platform/control.h>
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,6 +137,97 @@ TEST_F(CommandTest, ErrorLinesShowControlCharactersAndRuleConflictsAreUsageError
   }
 }
 
+// The folder the spooler keeps a printer's stores in.
+fs::path PrinterFolder(const fs::path& sysroot, const std::u16string& name) {
+  const std::string wanted(name.begin(), name.end());  // the printers' names are ASCII
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(sysroot / "spool" / "printers", ec)) {
+    const std::string folder = entry.path().filename().string();
+    if (std::equal(folder.begin(), folder.end(), wanted.begin(), wanted.end(),
+                   [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+      return entry.path();
+  }
+  return {};
+}
+
+// A file of the system root damaged as a copy that stopped half-way
+// leaves it: its first half, put in its place (a module this process still
+// maps keeps its own bytes).
+void CutInHalf(const fs::path& file) {
+  ASSERT_TRUE(fs::exists(file)) << file;
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::path cut = file;
+  cut += ".cut";
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  fs::rename(cut, file);
+}
+
+// A job with the times it names (the time of day in its PJL comment and
+// the PCL XL header's stamp, the milliseconds a page's comment counts, with
+// the length byte before them) blotted out: the command prints on the real
+// clock.
+std::string WithoutTimes(const std::string& job) {
+  static const std::regex kTime("[0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+  static const std::regex kElapsed("[\\s\\S]\"\\[[0-9]+ms\\]");
+  return std::regex_replace(std::regex_replace(job, kTime, "hh:mm:ss"), kElapsed, "n\"[ms]");
+}
+
+// A damaged file of an installed printer (a module cut short, its
+// description, its plug-in list, the spooler's store of its settings or of
+// its printer data) would change or fail every print without a word: the
+// command names the file, installs the printer again from the driver's
+// files and prints the very job a sound installation prints.
+TEST_F(CommandTest, ADamagedInstallationIsNamedAndInstalledAgain) {
+  const fs::path sysroot = Root() / "sysroot";
+  const fs::path drivers = sysroot / "c" / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
+  const struct {
+    const char* name;
+    bool postscript;
+    fs::path file;       // in the driver directory, or else
+    const char* store;   // in the printer's folder
+  } cases[] = {
+      {"graphics module cut in half", false, drivers / "pxlgfx.dll", nullptr},
+      {"user-interface module cut in half", false, drivers / "pxlui.dll", nullptr},
+      {"description cut", false, drivers / "M640XE.DDD", nullptr},
+      {"description companion cut", false, drivers / "M640XE.DDC", nullptr},
+      {"printer settings store damaged", false, {}, "printer.reg"},
+      {"printer data store damaged", false, {}, "data.reg"},
+      {"plug-in list damaged", true, drivers / "PSEXT.INI", nullptr},
+      {"rendering plug-in cut in half", true, drivers / "psextrnd.dll", nullptr},
+      {"PostScript printer data damaged", true, {}, "data.reg"},
+      {"PostScript printer settings damaged", true, {}, "printer.reg"},
+  };
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 1));
+  const std::string out = File("out.prn");
+  std::string sound[2];
+  for (const bool postscript : {false, true}) {
+    std::vector<std::string> args = {"-o", out, pdf};
+    if (postscript) args.insert(args.begin(), {"--driver", "ps"});
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    sound[postscript] = Read(out);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"-o", out, pdf};
+    if (c.postscript) args.insert(args.begin(), {"--driver", "ps"});
+    const fs::path file =
+        c.store != nullptr ? PrinterFolder(sysroot, c.postscript ? kPsPrinterName : kPrinterName) / c.store
+                           : c.file;
+    CutInHalf(file);
+    fs::remove(out);
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "pdfprint: " + file.string() +
+                        ": damaged; the printer was installed again from the driver's files\n");
+    // The same job as on the sound installation: for the PostScript road
+    // its PJL frame and the plug-in's code are there.
+    EXPECT_EQ(WithoutTimes(Read(out)), WithoutTimes(sound[c.postscript]));
+    // Put right once: the next print says nothing.
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "");
+  }
+}
+
 // A one-page PDF whose page draws `content` with the resources given.
 std::string PageOf(const std::string& mediaBox, const std::string& content,
                    const std::string& resources = "<< >>",
@@ -145,11 +244,14 @@ std::string PageOf(const std::string& mediaBox, const std::string& content,
   return pptest::PdfOfObjects(objects);
 }
 
-// `size` bytes of spaces deflated, as a FlateDecode stream holds them.
-std::string Deflated(std::size_t size) {
+// `size` bytes of `unit` over and over, deflated, as a FlateDecode stream
+// holds them.
+std::string Deflated(std::size_t size, const std::string& unit = " ") {
   z_stream z{};
   deflateInit2(&z, 1, Z_DEFLATED, 15, 9, Z_RLE);
-  const std::string chunk(1 << 20, ' ');
+  std::string chunk;
+  while (chunk.size() < (std::size_t{1} << 20)) chunk += unit;
+  chunk.resize((std::size_t{1} << 20) / unit.size() * unit.size());
   std::string out;
   std::vector<unsigned char> buffer(1 << 16);
   for (std::size_t fed = 0; fed < size;) {
@@ -167,6 +269,12 @@ std::string Deflated(std::size_t size) {
   }
   deflateEnd(&z);
   return out;
+}
+
+// A stream object of `data` with the dictionary entries `entries`.
+std::string StreamObject(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
 }
 
 // Small hostile files that would hold the command for minutes or take
@@ -228,6 +336,213 @@ TEST_F(CommandTest, APageBeyondWhatAJobNeedsIsRefusedAsTooLarge) {
                  Put("fine.pdf", PageOf("[0 0 14400 200]", nested + "0 0 10 10 re f"))}),
             kExitPrinted)
       << err_;
+}
+
+
+// Print-command runs on files built to ask more of a print than a page may.
+class LimitsTest : public CommandTest {
+ protected:
+  // Runs the command on `pdf` by each of `roads`: each is refused with the
+  // one line `line` and leaves no output.
+  void ExpectRefused(const std::string& pdf, const std::string& line,
+                     const std::vector<std::vector<std::string>>& roads) {
+    for (const auto& road : roads) {
+      SCOPED_TRACE(road[1]);
+      std::vector<std::string> args = road;
+      args.insert(args.end(), {"-o", File("out.prn"), pdf});
+      EXPECT_EQ(Run(args), kExitFailed);
+      EXPECT_THAT(err_, HasSubstr(line));
+      EXPECT_EQ(err_.rfind("pdfprint: " + line, 0), 0u) << err_;
+      EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+      EXPECT_FALSE(fs::exists(File("out.prn")));
+    }
+  }
+};
+
+// A one-page PDF whose page draws the form `F`, the last of `levels` forms
+// each drawing the one before it ten times, down to one that fills a
+// square (two operators).
+std::string NestedForms(int levels, const std::string& content = "/F Do", int pages = 1) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(3 + i) + " 0 R ";
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  const int contents = 3 + pages, first = contents + 1;
+  for (int i = 0; i < pages; ++i)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources"
+                      " << /XObject << /F " + std::to_string(first + levels - 1) +
+                      " 0 R >> >> /Contents " + std::to_string(contents) + " 0 R >>");
+  objects.push_back(StreamObject("", content));
+  for (int i = 0; i < levels; ++i) {
+    std::string drawing = "0 0 1 1 re f", resources = "<< >>";
+    if (i > 0) {
+      drawing.clear();
+      for (int j = 0; j < 10; ++j) drawing += "/F Do ";
+      resources = "<< /XObject << /F " + std::to_string(first + i - 1) + " 0 R >> >>";
+    }
+    objects.push_back(StreamObject(
+        "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources " + resources, drawing));
+  }
+  return pptest::PdfOfObjects(objects);
+}
+
+// Work a page's own content does not show, where it asks far more than a
+// page may: inside forms drawing forms, in the cells of a tiling pattern,
+// in a Type 3 glyph, in an annotation's appearance, in a shading's mesh,
+// and in what all pages share. Each small crafted file is refused before
+// anything is printed, with one line naming the page, however much the
+// drawing would have taken.
+TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
+  const std::string image =
+      StreamObject("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /ColorSpace "
+                   "/DeviceGray /BitsPerComponent 8",
+                   std::string(300, '\x80'));
+  const std::string spaces300 = Deflated(std::size_t{300} << 20);
+  std::vector<std::string> shared = {"<< /Type /Catalog /Pages 2 0 R >>"};
+  {
+    std::string kids;
+    for (int i = 0; i < 300; ++i) kids += std::to_string(3 + i) + " 0 R ";
+    shared.push_back("<< /Type /Pages /Kids [" + kids + "] /Count 300 >>");
+    for (int i = 0; i < 300; ++i)
+      shared.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 303 0 R >>");
+    shared.push_back(StreamObject("/Filter /FlateDecode", Deflated(std::size_t{200} << 20)));
+  }
+  // A draw of the 7-level form is 3111110 operators: six on a page are
+  // within a page's limit, nine such pages past the document's.
+  std::string sixDraws;
+  for (int i = 0; i < 6; ++i) sixDraws += "/F Do ";
+
+  const struct {
+    const char* name;
+    std::string pdf;
+    std::string line;
+    bool everyRoad = true;
+  } cases[] = {
+      {"a page filled with a pattern of 0.01-point cells",
+       PageOf("[0 0 612 792]", "/Pattern cs /P scn 0 0 612 792 re f", "<< /Pattern << /P 5 0 R >> >>",
+              {StreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.01 0.01] "
+                            "/XStep 0.01 /YStep 0.01 /Resources << >>",
+                            "0 0 0.01 0.01 re f")}),
+       "page 1 is too large: a tiling pattern of 4.8"},
+      {"ten forms each drawing the next ten times", NestedForms(10),
+       "page 1 is too large: more than 20000000 operators"},
+      {"eight forms each drawing the next ten times (31 million operators)", NestedForms(8),
+       "page 1 is too large: more than 20000000 operators"},
+      {"nine pages each drawing 18.7 million operators", NestedForms(7, sixDraws, 9),
+       "page 9 is too large: with the pages before it, more than 160000000 operators"},
+      {"300 pages sharing one content stream of 200 MiB", pptest::PdfOfObjects(shared),
+       "page 11 is too large: with the pages before it, content inflating past 2 GiB", false},
+      {"an annotation whose appearance inflates to 300 MiB",
+       PageOf("[0 0 200 200] /Annots [5 0 R]", "", "<< >>",
+              {"<< /Type /Annot /Subtype /Stamp /Rect [0 0 100 100] /F 4 /AP << /N 6 0 R >> >>",
+               StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Filter /FlateDecode",
+                            spaces300)}),
+       "page 1 is too large: its content inflates past 256 MiB", false},
+      {"an image of 100000 x 100000 pixels inside a Type 3 glyph",
+       PageOf("[0 0 200 200]", "BT /T 12 Tf 10 10 Td (a) Tj ET", "<< /Font << /T 5 0 R >> >>",
+              {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 "
+               "0.001 0 0] /CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences "
+               "[97 /a] >> /FirstChar 97 /LastChar 97 /Widths [1000] /Resources << /XObject << "
+               "/Im 7 0 R >> >> >>",
+               StreamObject("", "1000 0 d0 q 1000 0 0 1000 0 0 cm /Im Do Q"), image}),
+       "page 1 is too large: an image of 100000 x 100000 pixels"},
+      {"a free-form shading of 11 million vertices",
+       PageOf("[0 0 200 200]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>",
+              {StreamObject("/ShadingType 4 /ColorSpace /DeviceGray /BitsPerCoordinate 8 "
+                            "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 200 0 200 0 1] "
+                            "/Filter /FlateDecode",
+                            Deflated(std::size_t{44} << 20, std::string("\0\0\0\0", 4)))}),
+       "page 1 is too large: its shadings have more than 1048576 mesh vertices", false},
+  };
+  const std::vector<std::vector<std::string>> roads = {
+      {"--mode", "raster"}, {"--mode", "vector"}, {"--driver", "ps"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectRefused(Put("hostile.pdf", c.pdf), c.line,
+                  c.everyRoad ? roads : std::vector<std::vector<std::string>>{roads.front()});
+  }
+}
+
+// The limits hold at their edges: the most operators and the deepest saves
+// a page may ask print; one more is refused.
+TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
+  std::string deepest;
+  for (int i = 0; i < kMaxSaveDepth; ++i) deepest += "q ";
+  deepest += "0 0 10 10 re f ";
+  for (int i = 0; i < kMaxSaveDepth; ++i) deepest += "Q ";
+  // A page of `count` operators that do nothing.
+  const auto operators = [](long count) {
+    return pptest::PdfOfObjects(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+         StreamObject("/Filter /FlateDecode", Deflated(static_cast<std::size_t>(count) * 2, "n "))});
+  };
+  const struct {
+    const char* name;
+    std::string pdf;
+    std::string line;  // empty: it prints
+  } cases[] = {
+      {"4096 nested saves", PageOf("[0 0 200 200]", deepest), ""},
+      {"4097 nested saves", PageOf("[0 0 200 200]", "q " + deepest + " Q"),
+       "page 1 is too large: graphics states saved more than 4096 deep"},
+      {"a form drawn 4096 saves deep (it saves one more)",
+       PageOf("[0 0 200 200]", deepest.substr(0, 2 * kMaxSaveDepth) + "/F Do",
+              "<< /XObject << /F 5 0 R >> >>",
+              {StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 10 10]", "0 0 10 10 re f")}),
+       "page 1 is too large: graphics states saved more than 4096 deep"},
+      {"20000000 operators", operators(kMaxPageOperators), ""},
+      {"20000001 operators", operators(kMaxPageOperators + 1),
+       "page 1 is too large: more than 20000000 operators"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Put("edge.pdf", c.pdf);
+    if (c.line.empty()) {
+      EXPECT_EQ(Run({"--mode", "raster", "-o", File("out.prn"), pdf}), kExitPrinted) << err_;
+      EXPECT_EQ(err_, "");
+      std::filesystem::remove(File("out.prn"));
+    } else {
+      ExpectRefused(pdf, c.line, {{"--mode", "raster"}});
+    }
+  }
+}
+
+
+// Text scaled a million per cent wide or more is far wider than the page:
+// the printer takes it as outlines, not text, and the job prints in either
+// mode as it does in raster mode.
+TEST_F(CommandTest, TextScaledFarWiderThanThePagePrintsInEitherMode) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(font.empty());
+  const std::string embedded =
+      "<< /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32 /LastChar 126 "
+      "/Encoding /WinAnsiEncoding /FontDescriptor 6 0 R >>";
+  const std::string standard =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+  for (const std::string scaling : {"1000000", "1000000000", "-1000000"}) {
+    for (const std::string& face : {embedded, standard}) {
+      SCOPED_TRACE(scaling + " " + face.substr(0, 60));
+      const std::string pdf = Put(
+          "wide.pdf",
+          PageOf("[0 0 200 200]", "BT /F 12 Tf " + scaling + " Tz 10 100 Td (Wide) Tj ET "
+                                  "BT /F 12 Tf 10 50 Td (Plain) Tj ET",
+                 "<< /Font << /F 5 0 R >> >>",
+                 {face,
+                  "<< /Type /FontDescriptor /FontName /DejaVuSans /Flags 32 /FontBBox [0 -240 "
+                  "1700 950] /ItalicAngle 0 /Ascent 930 /Descent -240 /CapHeight 730 /StemV 80 "
+                  "/FontFile2 7 0 R >>",
+                  StreamObject("/Length1 " + std::to_string(font.size()), font)}));
+      for (const char* mode : {"raster", "vector"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EQ(Run({"--mode", mode, "-o", File("out.prn"), pdf}), kExitPrinted) << err_;
+        EXPECT_EQ(err_, "");
+        const std::string job = Read(File("out.prn"));
+        EXPECT_THAT(pptest::JobProblems({job.begin(), job.end()}), ::testing::IsEmpty());
+        fs::remove(File("out.prn"));
+      }
+    }
+  }
 }
 
 }  // namespace

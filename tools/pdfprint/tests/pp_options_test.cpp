@@ -24,7 +24,7 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
        [](const PrintOptions& o) {
          return o.input == "doc.pdf" && o.output.empty() && !o.paper && !o.orientation && !o.copies &&
                 !o.collate && !o.duplex && !o.binding && !o.nup && !o.colorMode && !o.resolution &&
-                !o.compression && o.pages.empty() && !o.quiet && !o.help;
+                !o.compression && !o.scale && o.pages.empty() && !o.quiet && !o.help;
        }},
       {"paper", {"--paper", "a5", "x.pdf"}, [](const PrintOptions& o) { return o.paper == 11; }},
       {"paper inline", {"--paper=letter", "x.pdf"}, [](const PrintOptions& o) { return o.paper == 1; }},
@@ -40,6 +40,8 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
       {"binding top", {"--binding", "top", "x.pdf"}, [](const PrintOptions& o) { return o.binding == 2; }},
       {"binding left", {"--binding", "left", "x.pdf"}, [](const PrintOptions& o) { return o.binding == 3; }},
       {"4 up", {"--nup", "4", "x.pdf"}, [](const PrintOptions& o) { return o.nup == 4; }},
+      {"scale", {"--scale", "25", "x.pdf"}, [](const PrintOptions& o) { return o.scale == 25; }},
+      {"largest scale", {"--scale=400", "x.pdf"}, [](const PrintOptions& o) { return o.scale == 400; }},
       {"mono", {"--color", "mono", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 1; }},
       {"colour", {"--color", "color", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 2; }},
       {"auto colour", {"--color", "auto", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 0; }},
@@ -90,6 +92,8 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
       {{"--copies", "1000", "x.pdf"},
        "bad value '1000' for --copies (copies of the document, 1 to 999 (default: 1))"},
       {{"--copies", "2x", "x.pdf"}, "bad value '2x' for --copies (copies of the document, 1 to 999 (default: 1))"},
+      {{"--scale", "401", "x.pdf"}, "bad value '401' for --scale (every page drawn that much larger or smaller from the paper's top-left corner, 25 to 400; PostScript only (default: 100))"},
+      {{"--scale", "50%", "x.pdf"}, "bad value '50%' for --scale (every page drawn that much larger or smaller from the paper's top-left corner, 25 to 400; PostScript only (default: 100))"},
       {{"--copies", "-1", "x.pdf"}, "bad value '-1' for --copies (copies of the document, 1 to 999 (default: 1))"},
       {{"--pages", "3-1", "x.pdf"},
        "bad value '3-1' for --pages (pages to print, for example 1-3,5,8- (default: all))"},

@@ -7,8 +7,20 @@
 #include <host_tools.h>
 #include <platform/control/portmon.h>
 #include <printer_sim.h>
+#include <snmpd_agent.h>
 
 #include <cstring>
+#include <future>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace pptest {
 namespace {
@@ -42,11 +54,11 @@ class PortCommandTest : public CommandTest {
   }
 
   // The job files left in the spool folder (.spl, .job, .job.lock).
-  std::vector<std::string> SpoolLeft() const {
+  std::vector<std::string> SpoolLeft() const { return SpoolLeftOn(Root() / "sysroot"); }
+  static std::vector<std::string> SpoolLeftOn(const std::filesystem::path& root) {
     std::vector<std::string> left;
     std::error_code ec;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(Root() / "sysroot" / "spool" / "jobs", ec)) {
+    for (const auto& entry : std::filesystem::directory_iterator(root / "spool" / "jobs", ec)) {
       const std::string name = entry.path().filename().string();
       if (name.find(".spl") != std::string::npos || name.find(".job") != std::string::npos)
         left.push_back(name);
@@ -96,8 +108,10 @@ TEST_F(PortCommandTest, PdfReachesThePrinterWrappedAndWhole) {
   ASSERT_EQ(Run({"--port", address, pdf}), kExitPrinted) << err_;
   EXPECT_NE(out_.find(address + ": 2 pages"), std::string::npos) << out_;
   // The command set the status manager up itself: the printer's status
-  // came back through the language monitor.
-  EXPECT_NE(err_.find("printer: Ready\n"), std::string::npos) << err_;
+  // came back through the language monitor. A ready printer's network
+  // status has nothing to show (its display text does not come over
+  // SNMP), and nothing is made up for it.
+  EXPECT_EQ(err_.find("printer: Ready"), std::string::npos) << err_;
   EXPECT_NE(err_.find("printer: toner 100 %, 100 %, 100 %, 100 %\n"), std::string::npos) << err_;
   EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
   EXPECT_FALSE(std::filesystem::exists(File("two.prn")));
@@ -139,21 +153,16 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
        .said = {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"}},
       {.name = "stops reading",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
-       .said = {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"}},
+       .said = {"pdfprint: 127.0.0.1:", "; it reported nothing\n"}},
       {.name = "stops reading in a large job",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
-       .said = {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"},
+       .said = {"pdfprint: 127.0.0.1:", ": the printer took nothing for too long (",
+                "; it reported nothing\n"},
        .sample = true},
       {.name = "closes early",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.CloseAfter(200); },
-       .said = {"pdfprint: 127.0.0.1:", "; it last reported \"Ready\"\n"},
+       .said = {"pdfprint: 127.0.0.1:", ": the printer dropped the job (", "; it reported nothing\n"},
        .sample = true},
-      {.name = "silent SNMP agent",
-       .fault = [](vorn::testing::PrinterSimulator& p) { p.SetSnmpSilent(true); },
-       .said = {"pdfprint: 127.0.0.1:", "took nothing"}},
-      {.name = "SNMP agent sending empty datagrams and junk",
-       .fault = [](vorn::testing::PrinterSimulator& p) { p.SetSnmpJunk(true); },
-       .said = {"pdfprint: 127.0.0.1:", "took nothing"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,9 +193,10 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
   }
 }
 
-// The command as a user runs it, a program of its own on the real clock,
-// against a printer on 127.0.0.1: a job framed and followed, then a
-// printer that stops reading given up after the port's time-out.
+// The command as a user runs it, a program of its own, against a printer
+// on 127.0.0.1: a job framed and followed, then a printer that stops
+// reading given up (how soon, on the platform clock, the table of
+// printers below says).
 TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
   const std::filesystem::path root = Root() / "program-root";
   ASSERT_EQ(pp_UseSystemRoot(root.string()), "");
@@ -204,23 +214,19 @@ TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
                               "'";
   const vorn::testing::CommandRun printed = vorn::testing::RunCommand(command);
   EXPECT_EQ(printed.status, 0) << printed.output;
-  EXPECT_NE(printed.output.find("printer: Ready\n"), std::string::npos) << printed.output;
+  EXPECT_EQ(printed.output.find("printer: Ready"), std::string::npos) << printed.output;
+  EXPECT_NE(printed.output.find("printer: toner 100 %"), std::string::npos) << printed.output;
   EXPECT_NE(printed.output.find(address + ": 2 pages"), std::string::npos) << printed.output;
   const std::string received = printer.AwaitJob(0);
   const std::string head = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
   EXPECT_EQ(received.compare(0, head.size(), head), 0) << received.substr(0, 60);
 
   printer.StallAfter(200);
-  const auto started = std::chrono::steady_clock::now();
   const vorn::testing::CommandRun stalled = vorn::testing::RunCommand(command);
   EXPECT_NE(stalled.status, 0) << stalled.output;
   EXPECT_NE(stalled.output.find("pdfprint: " + address + ": "), std::string::npos)
       << stalled.output;
-  EXPECT_NE(stalled.output.find("; it last reported \"Ready\"\n"), std::string::npos)
-      << stalled.output;
-  // Bounded by the time-out (2 s) and the monitor's own pauses, not by
-  // minutes.
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_NE(stalled.output.find("; it reported nothing\n"), std::string::npos) << stalled.output;
   printer.Release();
   std::vector<std::string> left;
   std::error_code ec;
@@ -232,6 +238,295 @@ TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
   EXPECT_EQ(left, std::vector<std::string>{});
 }
 
+// The printers a user meets, each with what the command must end with:
+// its exit status, the bytes the printer kept, what it said, and the spool
+// folder empty, within a bound on the platform clock.
+TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
+  using vorn::testing::PrinterSimulator;
+  using vorn::testing::PrinterStatusBlock;
+  // What the printer kept: the job whole (framed by the monitor or as the
+  // driver made it), its first bytes up to where it reset the connection,
+  // or what it read before it stopped reading.
+  enum class Kept { kWholeFramed, kWholeUnframed, kUpToTheReset, kUpToTheStall };
+  struct Row {
+    const char* name;
+    std::function<void(PrinterSimulator&)> arrange;
+    std::vector<std::string> args = {};  // besides --port, the time-out and the PDF
+    int exit = kExitPrinted;
+    Kept kept = Kept::kWholeFramed;
+    std::vector<std::string> said = {};
+    std::vector<std::string> unsaid = {};
+    ULONGLONG bound = 0;  // platform clock, ms
+    bool sample = false;
+  };
+  constexpr unsigned kTimeout = 5;  // --port-timeout
+  constexpr size_t kResetAt = 400;
+  constexpr size_t kStallAt = 200;
+  // A printed job: the monitor's queries (two-second waits each) and its
+  // report of the job printed, well under the port's time-out.
+  constexpr ULONGLONG kPrinted = 30000;
+  // A failed job: about twice the time-out, and the monitor's own fixed
+  // pauses (a cancel, the probes of a silent printer) of some seconds.
+  constexpr ULONGLONG kFailed = 2 * kTimeout * 1000 + 15000;
+  const std::vector<Row> rows = {
+      {.name = "no SNMP agent",
+       .arrange = [](PrinterSimulator& p) { p.SetSnmpSilent(true); },
+       .exit = kExitPrinted,
+       .kept = Kept::kWholeUnframed,
+       .said = {"printer: no status: the printer does not answer SNMP with the community "
+                "\"tamber\""},
+       .unsaid = {"printer: Ready"},
+       .bound = kPrinted},
+      {.name = "SNMP agent sending empty datagrams and junk",
+       .arrange = [](PrinterSimulator& p) { p.SetSnmpJunk(true); },
+       .exit = kExitPrinted,
+       .kept = Kept::kWholeUnframed,
+       .said = {"no status: the printer does not answer SNMP"},
+       .bound = kPrinted},
+      {.name = "agent on another community",
+       .arrange = [](PrinterSimulator& p) { p.SetSnmpCommunity("public"); },
+       .exit = kExitPrinted,
+       .kept = Kept::kWholeUnframed,
+       .said = {"no status: the printer does not answer SNMP with the community \"tamber\""},
+       .bound = kPrinted},
+      {.name = "agent on another community, named to the command",
+       .arrange = [](PrinterSimulator& p) { p.SetSnmpCommunity("public"); },
+       .args = {"--snmp-community", "public"},
+       .exit = kExitPrinted,
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"no status"},
+       .bound = kPrinted},
+      {.name = "agent refusing the device query (noSuchName)",
+       .arrange = [](PrinterSimulator& p) { p.SnmpForget(kDeviceIdOid); },
+       .exit = kExitPrinted,
+       .kept = Kept::kWholeUnframed,
+       .said = {"no status: the printer does not answer SNMP"},
+       .bound = kPrinted},
+      {.name = "agent answering the device query with a number",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.SnmpForget(kDeviceIdOid);
+             p.SnmpInteger(kDeviceIdOid, 7);
+           },
+       .exit = kExitPrinted,
+       .kept = Kept::kWholeUnframed,
+       .said = {"no status: the printer does not answer SNMP"},
+       .bound = kPrinted},
+      {.name = "paper out in the middle of the job",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.StallAfter(kStallAt);
+             PrinterStatusBlock block;
+             block.status_code = 0x0D01;  // paper out
+             block.bins[2] = PrinterStatusBlock::BinWord(2, 2, 1, 2);
+             block.feeder = 0x4102;  // fed from tray 2
+             p.SetStatus(block);
+           },
+       .exit = kExitFailed,
+       .kept = Kept::kUpToTheStall,
+       .said = {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"},
+       .unsaid = {"Ready"},
+       .bound = kFailed},
+      // The whole job fits in the connection's buffers: every byte is
+      // written before the printer drops it.
+      {.name = "small job dropped with a reset",
+       .arrange = [](PrinterSimulator& p) { p.CloseAfter(kResetAt); },
+       .exit = kExitFailed,
+       .kept = Kept::kUpToTheReset,
+       .said = {": the printer dropped the job ("},
+       .unsaid = {" pages, "},
+       .bound = kFailed},
+      {.name = "stalls",
+       .arrange = [](PrinterSimulator& p) { p.StallAfter(kStallAt); },
+       .exit = kExitFailed,
+       .kept = Kept::kUpToTheStall,
+       .said = {": the printer took nothing for too long ("},
+       .bound = kFailed,
+       .sample = true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PrinterSimulator printer;
+    printer.SnmpDeviceIdAt(kDeviceIdOid);
+    printer.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+    printer.SetStatus({});
+    printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+    row.arrange(printer);
+    PointMonitorAt(printer.SnmpPort());
+    const std::string pdf =
+        row.sample ? std::string(PDFPRINT_SAMPLE) : Put("two.pdf", MinimalPdf(false, 2));
+    std::vector<std::string> args = {"--port", "127.0.0.1:" + std::to_string(printer.Port()),
+                                     "--port-timeout", std::to_string(kTimeout), "--mode",
+                                     "raster"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    args.push_back(pdf);
+    const size_t asked = printer.SnmpRequests();
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Run(args), row.exit) << err_;
+    const ULONGLONG spent = GetTickCount64() - start;
+    EXPECT_LE(spent, row.bound);
+    for (const std::string& text : row.said) EXPECT_NE(err_.find(text), std::string::npos) << err_;
+    for (const std::string& text : row.unsaid) EXPECT_EQ(err_.find(text), std::string::npos) << err_;
+    if (row.exit != kExitPrinted) {
+      EXPECT_EQ(err_.rfind("pdfprint: "), err_.find("pdfprint: ")) << "one error line";
+    }
+    EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
+    // Nothing is asked as fast as the data is offered.
+    EXPECT_LE(printer.SnmpRequests() - asked, spent / 1000 + 10) << "SNMP requests";
+    if (row.kept == Kept::kUpToTheStall) {
+      EXPECT_EQ(printer.Receiving(), kStallAt);
+    }
+    printer.Release();
+    const std::string kept = printer.AwaitJob(0);
+    const std::string framed = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
+    const std::vector<std::uint8_t> bytes(kept.begin(), kept.end());
+    switch (row.kept) {
+      case Kept::kWholeFramed:
+        EXPECT_EQ(kept.compare(0, framed.size(), framed), 0) << kept.substr(0, 60);
+        EXPECT_EQ(JobProblems(bytes), std::vector<std::string>{});
+        break;
+      case Kept::kWholeUnframed:
+        EXPECT_EQ(kept.find("@JCID="), std::string::npos);
+        EXPECT_EQ(JobProblems(bytes), std::vector<std::string>{});
+        break;
+      case Kept::kUpToTheReset:
+        EXPECT_EQ(kept.size(), kResetAt);
+        break;
+      case Kept::kUpToTheStall:
+        break;  // what it read once released does not count
+    }
+    ctl::ShutdownSpoolerPorts();
+  }
+}
+
+// A printer whose agent is snmpd on the community "public" (a common
+// factory setting): asked with the monitor's default community it does not
+// answer; named to the command, the community reaches it, and snmpd refuses
+// the maker's device-ID object. Either way the printer gets its job whole,
+// without status, and the command says SNMP gave none.
+TEST_F(PortCommandTest, APrinterWhoseAgentIsSnmpdOnPublicGetsItsJob) {
+  vorn::testing::Snmpd agent(Root() / "snmpd", "");
+  if (!agent.Ready()) GTEST_SKIP() << "snmpd did not start: " << agent.Log();
+  PointMonitorAt(agent.Port());
+  const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
+  const std::vector<std::vector<std::string>> asked = {{}, {"--snmp-community", "public"}};
+  for (size_t i = 0; i < asked.size(); ++i) {
+    SCOPED_TRACE(i == 0 ? "default community" : "community public");
+    vorn::testing::PrinterSimulator printer;
+    std::vector<std::string> args = {"--port", "127.0.0.1:" + std::to_string(printer.Port()),
+                                     "--port-timeout", "5"};
+    args.insert(args.end(), asked[i].begin(), asked[i].end());
+    args.push_back(pdf);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(Run(args), kExitPrinted) << err_;
+    EXPECT_LE(GetTickCount64() - start, 30000u);
+    EXPECT_NE(err_.find(i == 0 ? "printer: no status: the printer does not answer SNMP with the "
+                                 "community \"tamber\""
+                               : "printer: no status: the printer does not answer SNMP with the "
+                                 "community \"public\""),
+              std::string::npos)
+        << err_;
+    const std::string kept = printer.AwaitJob(0);
+    EXPECT_EQ(kept.find("@JCID="), std::string::npos);
+    EXPECT_EQ(JobProblems(std::vector<std::uint8_t>(kept.begin(), kept.end())),
+              std::vector<std::string>{});
+    EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
+    ctl::ShutdownSpoolerPorts();
+  }
+}
+
+// On a fresh system root, the PostScript printer's job goes to the port as
+// it is, through a printer of that port with the PostScript driver.
+TEST_F(PortCommandTest, PostScriptJobsGoToThePortOnAFreshRoot) {
+  vorn::testing::PrinterSimulator printer;
+  const std::filesystem::path root = Root() / "ps-root";
+  const std::string pdf = Put("one.pdf", MinimalPdf(false));
+  ASSERT_EQ(Run({"--sysroot", root.string(), "--driver", "ps", "--port",
+                 "127.0.0.1:" + std::to_string(printer.Port()), pdf}),
+            kExitPrinted)
+      << err_;
+  const std::string kept = printer.AwaitJob(0);
+  EXPECT_NE(kept.find("%!PS-Adobe"), std::string::npos) << kept.substr(0, 80);
+  EXPECT_EQ(kept.find("PCLXL"), std::string::npos);
+  EXPECT_EQ(SpoolLeftOn(root), std::vector<std::string>{});
+}
+
+// The command as programs of their own on one system root: two at once to
+// two printers each print whole; one killed while its printer stalls
+// leaves its job only until the next print's sweep.
+TEST_F(PortCommandTest, ProgramsShareARootAndAKilledOneLeavesNothingForLong) {
+  using vorn::testing::PrinterSimulator;
+  const std::filesystem::path root = Root() / "program-root";
+  ASSERT_EQ(pp_UseSystemRoot(root.string()), "");
+  std::vector<std::unique_ptr<PrinterSimulator>> printers;
+  for (int i = 0; i < 3; ++i) {
+    auto printer = std::make_unique<PrinterSimulator>();
+    printer->SnmpDeviceIdAt(kDeviceIdOid);
+    printer->SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;");
+    printer->SetStatus({});
+    printer->SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
+    printers.push_back(std::move(printer));
+  }
+  // The monitor has one agent port for every printer on 127.0.0.1: a
+  // silent one, so that each printer gets its job without status (and no
+  // printer answers for another).
+  printers[0]->SetSnmpSilent(true);
+  PointMonitorAt(printers[0]->SnmpPort());
+  const std::string pdf = Put("two.pdf", MinimalPdf(false, 2));
+  auto command = [&](const PrinterSimulator& printer, const std::string& exec = "") {
+    return "VORN_MODULE_DIR='" + std::string(VORN_MODULE_DIR) + "' " + exec + "'" +
+           VORN_BINARY_DIR + "/tools/pdfprint/pdfprint' --sysroot '" + root.string() +
+           "' --port 127.0.0.1:" + std::to_string(printer.Port()) + " --port-timeout 5 '" + pdf +
+           "'";
+  };
+  // Installed once; then two at once.
+  ASSERT_EQ(vorn::testing::RunCommand(command(*printers[0])).status, 0);
+  ASSERT_EQ(printers[0]->AwaitJob(0).empty(), false);
+  auto first = std::async(std::launch::async,
+                          [&] { return vorn::testing::RunCommand(command(*printers[0])); });
+  auto second = std::async(std::launch::async,
+                           [&] { return vorn::testing::RunCommand(command(*printers[1])); });
+  const vorn::testing::CommandRun one = first.get(), two = second.get();
+  EXPECT_EQ(one.status, 0) << one.output;
+  EXPECT_EQ(two.status, 0) << two.output;
+  for (const auto& [printer, index] :
+       {std::pair{printers[0].get(), size_t{1}}, std::pair{printers[1].get(), size_t{0}}}) {
+    const std::string kept = printer->AwaitJob(index);
+    EXPECT_EQ(JobProblems(std::vector<std::uint8_t>(kept.begin(), kept.end())),
+              std::vector<std::string>{});
+  }
+  EXPECT_EQ(SpoolLeftOn(root), std::vector<std::string>{});
+
+  // Killed while its printer holds the job.
+  printers[2]->StallAfter(200);
+  const std::string killed = command(*printers[2], "exec ") + " >/dev/null 2>&1";
+  const char* argv[] = {"/bin/sh", "-c", killed.c_str(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  // Until the printer has its first bytes (a guard against a command that
+  // never comes, not a verdict).
+  for (int waited = 0; printers[2]->Receiving() < 200 && waited < 120000; waited += 10)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(printers[2]->Receiving(), 200u);
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_NE(SpoolLeftOn(root), std::vector<std::string>{}) << "the killed command's job";
+  printers[2]->Release();
+  // The next print, here, on the same root.
+  PrinterSimulator next;
+  EXPECT_EQ(Run({"--sysroot", root.string(), "--port", "127.0.0.1:" + std::to_string(next.Port()),
+                 pdf}),
+            kExitPrinted)
+      << err_;
+  EXPECT_EQ(SpoolLeftOn(root), std::vector<std::string>{});
+  // Nor the lock by which it held its jobs.
+  EXPECT_FALSE(std::filesystem::exists(root / "spool" / "owners" /
+                                       (std::to_string(pid) + ".lock")));
+}
+
 TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
   std::uint16_t closed = 0;
   {
@@ -240,8 +535,37 @@ TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
   }
   const std::string pdf = Put("one.pdf", MinimalPdf(false));
   EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(closed), pdf}), kExitFailed);
-  EXPECT_NE(err_.find("refused"), std::string::npos) << err_;
+  EXPECT_NE(err_.find(": the printer refused the connection ("), std::string::npos) << err_;
   EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
+
+  // A host that never answers the connection, as a printer switched off
+  // or out of reach: a listener whose queue is full drops every new
+  // connection's first packet.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    fillers.push_back(filler);
+  }
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
+                 "--port-timeout", "5", pdf}),
+            kExitFailed);
+  EXPECT_LE(GetTickCount64() - start, 2 * 5000u + 15000u);
+  EXPECT_NE(err_.find(": the printer cannot be reached"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find("refused"), std::string::npos) << err_;
+  EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
+  for (int fd : fillers) ::close(fd);
+  ::close(listener);
 }
 
 }  // namespace

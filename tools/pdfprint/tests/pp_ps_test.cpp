@@ -14,6 +14,12 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 namespace {
 
 using pptest::CommandTest;
@@ -128,23 +134,6 @@ std::string ScannedPdf(const std::filesystem::path& dir, const std::string& sour
        "<< /Type /XObject /Subtype /Image /Width 331 /Height 468 /ColorSpace "
        "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode /Length " +
            std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"});
-}
-
-// A page of text in a Type 1 font whose embedded file is no font.
-std::string BrokenFontPdf() {
-  const std::string content = "BT /F1 36 Tf 50 100 Td (Hello) Tj ET";
-  const std::string file = "this is not a font";
-  return PdfOfObjects(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 5 0 R "
-       ">> >> /Contents 4 0 R >>",
-       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-       "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FirstChar 32 /LastChar 126 "
-       "/FontDescriptor 6 0 R >>",
-       "<< /Type /FontDescriptor /FontName /Broken /Flags 32 /FontBBox [0 -200 1000 900] "
-       "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile 7 0 R >>",
-       "<< /Length1 " + std::to_string(file.size()) + " /Length2 0 /Length3 0 /Length " +
-           std::to_string(file.size()) + " >>\nstream\n" + file + "\nendstream"});
 }
 
 // PDFs of several makers that Debian packages ship (no one here wrote
@@ -407,6 +396,126 @@ TEST_F(PsCommandTest, MonoJobsAreGrayOnAnyInterpreter) {
   }
 }
 
+// A JPEG of width x height pixels in CMYK, every pixel the colour given
+// (as a JPEG holds CMYK: each byte the ink's amount, 255 full).
+std::string CmykJpeg(int width, int height, std::array<unsigned char, 4> cmyk) {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr e{};
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = static_cast<JDIMENSION>(width);
+  c.image_height = static_cast<JDIMENSION>(height);
+  c.input_components = 4;
+  c.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&c);
+  jpeg_set_colorspace(&c, JCS_CMYK);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
+  for (int x = 0; x < width; ++x) std::copy(cmyk.begin(), cmyk.end(), row.begin() + x * 4);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string data(reinterpret_cast<char*>(buffer), size);
+  std::free(buffer);
+  return data;
+}
+
+// A 200-point page drawn by `content` with the resources given.
+std::string DrawnPdf(const std::string& content, const std::string& resources,
+                     const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources +
+          " /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  objects.insert(objects.end(), more.begin(), more.end());
+  return PdfOfObjects(objects);
+}
+
+// --color mono on pages in every colour space a PDF has: a CMYK photo
+// (which the job carries as it is, in CMYK), the same in an ICC-based CMYK
+// space, CMYK colours filled, a DeviceN and a Separation colour of
+// colorants a printer may have (cyan, magenta), an indexed image over CMYK.
+// Ghostscript's render of the mono job has no coloured pixel, and the
+// drawing is there, about as dark as the page's luminance; the colour job
+// of the same page is in colour.
+TEST_F(PsCommandTest, EveryColourSpaceTurnsGrayInAMonoJob) {
+  const std::string red = CmykJpeg(32, 32, {0, 255, 255, 0});
+  const std::string image = "q 160 0 0 160 20 20 cm /Im Do Q";
+  const std::string jpeg = " /Width 32 /Height 32 /BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                           std::to_string(red.size()) + " >>\nstream\n" + red + "\nendstream";
+  const std::string calculator = "{ exch dup 0 }";
+  const struct {
+    const char* name;
+    std::string pdf;
+  } cases[] = {
+      {"a CMYK JPEG photo",
+       DrawnPdf(image, "<< /XObject << /Im 5 0 R >> >>",
+                {"<< /Type /XObject /Subtype /Image /ColorSpace /DeviceCMYK" + jpeg})},
+      {"a JPEG photo in an ICC-based CMYK space",
+       DrawnPdf(image, "<< /XObject << /Im 5 0 R >> >>",
+                {"<< /Type /XObject /Subtype /Image /ColorSpace [/ICCBased 6 0 R]" + jpeg,
+                 "<< /N 4 /Alternate /DeviceCMYK /Length 4 >>\nstream\nnone\nendstream"})},
+      {"CMYK colours", DrawnPdf("0 1 1 0 k 20 20 160 80 re f 1 0 0 0 K 8 w 20 140 m 180 140 l S",
+                                "<< >>")},
+      {"a DeviceN colour of cyan and magenta",
+       DrawnPdf("/CS0 cs 0 1 scn 20 20 160 160 re f",
+                "<< /ColorSpace << /CS0 [/DeviceN [/Cyan /Magenta] /DeviceCMYK 5 0 R] >> >>",
+                {"<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1 0 1] /Length " +
+                 std::to_string(calculator.size()) + " >>\nstream\n" + calculator +
+                 "\nendstream"})},
+      {"a Separation colour of cyan",
+       DrawnPdf("/CS0 cs 1 scn 20 20 160 160 re f",
+                "<< /ColorSpace << /CS0 [/Separation /Cyan /DeviceCMYK << /FunctionType 2 "
+                "/Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>] >> >>")},
+      {"an indexed image over CMYK",
+       DrawnPdf(image, "<< /XObject << /Im 5 0 R >> >>",
+                {"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 "
+                 "/ColorSpace [/Indexed /DeviceCMYK 1 <00ffff00ff00ff00>] /Length 4 >>\nstream\n" +
+                 std::string("\x00\x01\x01\x00", 4) + "\nendstream"})},
+  };
+  constexpr int kDpi = 20;
+  // The widest difference between two channels of a pixel, and the share of
+  // pixels drawn on (darker than near white).
+  const auto look = [](const vorn::testing::Picture& page) {
+    int spread = 0;
+    long long drawn = 0;
+    for (std::uint32_t p : page.pixels) {
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      spread = std::max({spread, std::abs(r - g), std::abs(g - b), std::abs(r - b)});
+      if (r < 220 || g < 220 || b < 220) ++drawn;
+    }
+    return std::pair{spread, static_cast<double>(drawn) / page.pixels.size()};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Put("colours.pdf", c.pdf);
+    const std::filesystem::path out = files_ / "out.ps";
+    for (const char* mode : {"mono", "color"}) {
+      SCOPED_TRACE(mode);
+      ASSERT_EQ(Run({"--driver", "ps", "-q", "--paper", "a4", "--no-fit", "--color", mode, "-o",
+                     out.string(), pdf}),
+                kExitPrinted)
+          << err_;
+      std::string error;
+      const auto pages = Ghostscript(Read(out), kDpi, &error);
+      ASSERT_EQ(pages.size(), 1u) << error;
+      const auto [spread, drawn] = look(pages[0]);
+      EXPECT_GT(drawn, 0.02) << "the drawing is on the page";
+      if (std::string(mode) == "mono")
+        EXPECT_LE(spread, 4) << "no pixel in colour";
+      else
+        EXPECT_GT(spread, 100) << "the page is in colour";
+    }
+  }
+}
+
 TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
   const std::string portrait = Put("portrait.pdf", pptest::MinimalPdf(false, 3, 200, 300));
   const std::string landscape = Put("landscape.pdf", pptest::MinimalPdf(false, 1, 300, 200));
@@ -428,7 +537,6 @@ TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
        {"%%BeginNonPPDFeature: NumCopies 3\n<</NumCopies 3>> setpagedevice\n", "*Collate False\n"}, {}},
       {"one copy is the device's own", {"--copies", "1"}, portrait, {}, {"NumCopies"}},
       {"resolution", {"-r", "1200"}, portrait, {"*Resolution 1200dpi\n"}, {}},
-      {"the second tray", {"--tray", "tray2"}, portrait, {"*InputSlot Tray2\n"}, {}},
       {"the bypass tray", {"--tray", "bypass"}, portrait, {"*InputSlot ManualFeed\n"}, {}},
       {"the printer's choice of tray", {"--tray", "auto"}, portrait, {"*InputSlot Auto\n"}, {}},
       {"a page range", {"--pages", "2-"}, portrait, {"%%Page: 2 2\n", "%%Pages: 2\n"}, {"%%Page: 3 3"}},
@@ -452,6 +560,57 @@ TEST_F(PsCommandTest, TheOptionsReachTheJobsSetup) {
   }
 }
 
+// Tray 2 is the optional tray's: with it installed on the printer (as its
+// device page stores what the printer reports) the job takes it.
+TEST_F(PsCommandTest, TheSecondTrayPrintsOnceTheOptionalTrayIsInstalled) {
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false));
+  const std::filesystem::path out = files_ / "out.ps";
+  const std::vector<std::string> args = {"--driver", "ps", "-q", "--tray", "tray2", "-o",
+                                         out.string(), pdf};
+  const struct {
+    const char* name;
+    const char* option;  // what the printer data says of the optional tray
+    int status;
+  } cases[] = {
+      {"nothing stored", nullptr, kExitUsage},
+      {"not installed", "None", kExitUsage},
+      {"installed", "1TrayModule", kExitPrinted},
+      {"installed, a count of four trays", "2TrayModule", kExitPrinted},
+  };
+  // The printer is installed by a first print.
+  ASSERT_EQ(Run({"--driver", "ps", "-q", "-o", out.string(), pdf}), kExitPrinted) << err_;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HANDLE printer = nullptr;
+    PRINTER_DEFAULTSW access{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    ASSERT_TRUE(OpenPrinterW(kPsPrinterName, &printer, &access));
+    if (c.option != nullptr) {
+      std::string list = std::string("Option1") + '\0' + c.option + '\0' + '\n' + '\0';
+      DWORD size = static_cast<DWORD>(list.size());
+      EXPECT_EQ(SetPrinterDataW(printer, u"FeatureKeywordSize", REG_DWORD,
+                                reinterpret_cast<BYTE*>(&size), sizeof size),
+                static_cast<DWORD>(ERROR_SUCCESS));
+      EXPECT_EQ(SetPrinterDataW(printer, u"FeatureKeyword", REG_BINARY,
+                                reinterpret_cast<BYTE*>(list.data()), size),
+                static_cast<DWORD>(ERROR_SUCCESS));
+    }
+    ClosePrinter(printer);
+    std::filesystem::remove(out);
+    EXPECT_EQ(Run(args), c.status) << err_;
+    if (c.status == kExitUsage) {
+      EXPECT_EQ(err_,
+                "pdfprint: Paper Source: Tray 2 conflicts with Optional Paper Tray : Not Installed\n");
+      EXPECT_FALSE(std::filesystem::exists(out));
+    } else {
+      EXPECT_EQ(err_, "");
+      const std::string job = Read(out);
+      EXPECT_THAT(job, HasSubstr("%%BeginFeature: *InputSlot Tray2\n"));
+      std::string error;
+      EXPECT_FALSE(Ghostscript(job, 10, &error).empty()) << error;
+    }
+  }
+}
+
 TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
   const std::string good = Put("good.pdf", pptest::MinimalPdf(false, 2));
   const struct {
@@ -466,9 +625,9 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
        File("garbage.pdf") + ": damaged or not a PDF"},
       {"encrypted PDF", {Put("locked.pdf", pptest::MinimalPdf(true))}, kExitFailed,
        File("locked.pdf") + ": encrypted; it opens only with a password"},
-      {"a setting the command cannot reach", {"--layout", "booklet", good}, kExitUsage,
-       "--layout is not offered on the PostScript road: the PostScript driver's own setting for it "
-       "cannot be chosen from the command"},
+      {"a layout the driver has not", {"--layout", "poster", good}, kExitUsage,
+       "--layout poster is not offered on the PostScript road: the PostScript driver prints no "
+       "posters"},
       {"pages per sheet the core does not lay out", {"--nup", "8", good}, kExitUsage,
        "unknown value '8' for --nup with --driver ps (one of: 1, 2, 4, 16)"},
       {"the vector mode", {"--mode", "vector", good}, kExitUsage,
@@ -477,9 +636,8 @@ TEST_F(PsCommandTest, WhatKeepsAJobFromPrintingIsOneLineAndNoFile) {
        "--mode is a setting of the PCL XL driver; the PostScript driver has none"},
       {"no page in the range", {"--pages", "5-", good}, kExitFailed,
        "the page range names no page of the document (it has 2)"},
-      {"a font poppler cannot load", {Put("font.pdf", BrokenFontPdf())}, kExitFailed,
-       "the PostScript driver cannot draw the pages: page 1 uses a font that cannot be loaded "
-       "(could not create type1 face); its text would be left out"},
+      {"the second tray without the optional tray", {"--tray", "tray2", good}, kExitUsage,
+       "Paper Source: Tray 2 conflicts with Optional Paper Tray : Not Installed"},
       {"the spooler refuses the output", {good}, kExitFailed,
        // The plug-in holds the job to the end of the first page, where the
        // spooler's refusal surfaces.

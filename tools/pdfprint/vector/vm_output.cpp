@@ -85,7 +85,7 @@ inline void SourceOf(const Placement& p, int width, int height, int x, int y, in
 }
 
 // Text of an em smaller than this (device pixels) goes as outlines, and so
-// does text larger than the device takes as text.
+// does text larger (or wider) than the device takes as text.
 constexpr double kLeastTextEm = 0.5;
 constexpr double kMostTextEm = 16384;
 
@@ -710,9 +710,11 @@ void VmOutputDev::drawChar(GfxState* state, double x, double y, double, double, 
                          ctm[0] * ey[0] + ctm[2] * ey[1], ctm[1] * ey[0] + ctm[3] * ey[1]};
     std::copy(s, s + 4, shape);
   }
-  const double em = std::hypot(shape[2], shape[3]);
-  const bool printable =
-      em >= kLeastTextEm && em <= kMostTextEm && std::hypot(shape[0], shape[1]) > 0;
+  // Text stretched or squeezed past what the device takes as text (a
+  // horizontal scaling of a million per cent) goes as outlines too.
+  const double em = std::hypot(shape[2], shape[3]), across = std::hypot(shape[0], shape[1]);
+  const bool printable = em >= kLeastTextEm && em <= kMostTextEm && across > 0 &&
+                         across <= kMostTextEm;
   HandedFont* handed = current_;
   if (render == 0 && resident_ != nullptr && !SeeThrough(state, state->getFillOpacity())) {
     // The printer's face prints the character the code stands for; one

@@ -1,6 +1,7 @@
 // The pictures checked in beside pxlres are the ones the tool draws, and
 // each is a picture the resource loaders take.
 #include "art_canvas.h"
+#include "art_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,24 +9,28 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace {
 
-std::string Held(const std::string& name) {
-  std::ifstream in(std::string(VORN_SOURCE_DIR) + "/outside/pxlres/pictures/" + name,
-                   std::ios::binary);
+std::string Held(const std::string& name, const char* folder = "/outside/pxlres/pictures/") {
+  std::ifstream in(std::string(VORN_SOURCE_DIR) + folder + name, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 TEST(PictureArtTest, CheckedInPicturesAreWhatTheToolDraws) {
   const auto pictures = art::AllPictures();
-  std::set<int> ids;
+  std::set<std::pair<std::string, int>> ids;
   for (const auto& p : pictures) {
-    EXPECT_TRUE(ids.insert(p.id).second) << "id " << p.id << " drawn twice";
+    EXPECT_TRUE(ids.insert({p.kind, p.id}).second) << p.kind << " " << p.id << " drawn twice";
     EXPECT_EQ(Held(p.file), std::string(p.bytes.begin(), p.bytes.end()))
         << p.file << ": run `pxlpics write outside/pxlres/pictures`";
   }
   EXPECT_EQ(Held("pictures.rc"), art::PictureScript(pictures));
+  // The printer picture's layers of the model's description.
+  for (const auto& p : art::ModelPictures())
+    EXPECT_EQ(Held(p.file, "/models/m640xe/"), std::string(p.bytes.begin(), p.bytes.end()))
+        << p.file << ": run `pxlpics model models/m640xe`";
 }
 
 TEST(PictureArtTest, IconsMaskTheKeyColourAndBitmapsCarryTheirColourTables) {

@@ -333,11 +333,16 @@ TEST_F(DddRecordsTest, TheM640xeRecordsHoldTogether) {
           }
           ddd_FreeRecord(&option, -1);
         }
-        void* value = nullptr;
-        WORD type = 0;
-        EXPECT_EQ(ddd_ReadSettingDefault(&model, &companion, record->id, &value, &type), DDD_OK)
-            << "setting " << record->id;
-        ddd_FreeMemory(value);
+        // Items (ids from 0x9000) name a choice and hold no value.
+        if (record->id < 0x9000) {
+          void* value = nullptr;
+          WORD type = 0;
+          EXPECT_EQ(ddd_ReadSettingDefault(&model, &companion, record->id, &value, &type), DDD_OK)
+              << "setting " << record->id;
+          ddd_FreeMemory(value);
+        } else {
+          EXPECT_TRUE(setting->name != nullptr && setting->name[0] != 0) << "item " << record->id;
+        }
       }
       ddd_FreeRecord(&record, -1);
     }

@@ -352,6 +352,11 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
       {"negative width", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", -100, 2970, 1, 0, 0, u"", 2159, 2794, 42, 42},
       {"negative length", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 2100, -32768, 1, 0, 0, u"", 2159, 2794, 42, 42},
       {"no width", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 0, 2970, 1, 0, 0, u"", 2159, 2794, 42, 42},
+      // A paper its margins leave nothing of (the built-in forms of a
+      // millimetre square, a size below the margins): the default, as for none.
+      {"code of a 1 mm form", DM_PAPERSIZE, 48, u"", 0, 0, 1, 0, 0, u"", 2159, 2794, 42, 42},
+      {"name of a 1 mm form", DM_FORMNAME, 0, u"Reserved49", 0, 0, 1, 0, 0, u"", 2159, 2794, 42, 42},
+      {"size below the margins", DM_PAPERWIDTH | DM_PAPERLENGTH, 256, u"", 80, 2970, 1, 0, 0, u"", 2159, 2794, 42, 42},
   };
   // clang-format on
   for (const Case& c : cases) {
@@ -372,6 +377,65 @@ TEST_F(PdevTest, PapersResolveFromFormPaperCodeOrSize) {
     EXPECT_NEAR(paper.printable.left, Units(c.left), 1) << c.name;
     EXPECT_NEAR(paper.printable.top, Units(c.top), 1) << c.name;
     EXPECT_EQ(paper.landscape, c.orientation == 2 ? 1 : 0) << c.name;
+  }
+}
+
+// An application's DEVMODE naming a paper no page fits on (the built-in
+// forms 48 and 49 are a millimetre square) makes a device context on a
+// default paper, never one of negative or overflowing sizes: a public
+// DEVMODE's paper is refused when it is merged (the printer's defaults
+// stand, as for a DEVMODE that names no paper); one of the driver's own is
+// taken whole, and its page is laid out on the model's default paper
+// (Letter in the test system's locale, as when no paper is asked).
+TEST_F(PdevTest, ADevmodeOfAPaperWithoutPrintableAreaGivesTheDefaultPaper) {
+  DEVMODEW none{};
+  none.dmSpecVersion = DM_SPECVERSION;
+  none.dmSize = sizeof(DEVMODEW);
+  Pdev* fallback = Enable(&none);
+  ASSERT_NE(fallback, nullptr);
+  const GDIINFO printerDefault = gdi_;
+  Disable(fallback);
+  std::vector<BYTE> letterBytes = OwnDevmode();
+  reinterpret_cast<DEVMODEW*>(letterBytes.data())->dmPaperSize = DMPAPER_LETTER;
+  Pdev* letter = Enable(reinterpret_cast<DEVMODEW*>(letterBytes.data()));
+  ASSERT_NE(letter, nullptr);
+  const GDIINFO modelDefault = gdi_;
+  Disable(letter);
+  ASSERT_GT(static_cast<LONG>(printerDefault.ulHorzRes), 0);
+  ASSERT_GT(static_cast<LONG>(modelDefault.ulHorzRes), 0);
+  const struct {
+    const char* name;
+    bool own;
+    short code;
+    const char16_t* form;
+  } cases[] = {
+      {"public, code 48", false, 48, u""},
+      {"public, code 49", false, 49, u""},
+      {"own, code 48", true, 48, u""},
+      {"own, form Reserved49", true, 49, u"Reserved49"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<BYTE> bytes = c.own ? OwnDevmode() : std::vector<BYTE>(sizeof(DEVMODEW));
+    auto* devmode = reinterpret_cast<DEVMODEW*>(bytes.data());
+    if (!c.own) {
+      devmode->dmSpecVersion = DM_SPECVERSION;
+      devmode->dmSize = sizeof(DEVMODEW);
+    }
+    devmode->dmFields = DM_PAPERSIZE | (c.form[0] != 0 ? DWORD{DM_FORMNAME} : 0);
+    devmode->dmPaperSize = c.code;
+    std::memset(devmode->dmFormName, 0, sizeof devmode->dmFormName);
+    std::char_traits<char16_t>::copy(devmode->dmFormName, c.form, std::char_traits<char16_t>::length(c.form));
+    gdi_ = GDIINFO{};
+    Pdev* pdev = Enable(devmode);
+    ASSERT_NE(pdev, nullptr);
+    const GDIINFO& expected = c.own ? modelDefault : printerDefault;
+    EXPECT_EQ(gdi_.ulHorzRes, expected.ulHorzRes);
+    EXPECT_EQ(gdi_.ulVertRes, expected.ulVertRes);
+    EXPECT_EQ(gdi_.ulHorzSize, expected.ulHorzSize);
+    EXPECT_EQ(gdi_.szlPhysSize.cx, expected.szlPhysSize.cx);
+    EXPECT_EQ(gdi_.ptlPhysOffset.x, expected.ptlPhysOffset.x);
+    Disable(pdev);
   }
 }
 

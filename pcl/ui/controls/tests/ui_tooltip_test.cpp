@@ -123,8 +123,8 @@ class TrayTipTest : public ui_testing::UiSheetTest {
        "  - {label: t2_none, name: No Paper, value: {word: 273}}\n"
        "  - {label: t2_odd, name: Odd, value: {word: 2}}\n"},
       {"  # What the duplex unit takes",
-       "  - {id: 40, label: tray1_area, first: [10, 20], second: [50, 30]}\n"
-       "  - {id: 41, label: tray4_area, first: [60, 5], second: [80, 15]}\n"},
+       "  - {id: 50, label: tray1_area, first: [10, 20], second: [50, 30]}\n"
+       "  - {id: 51, label: tray4_area, first: [60, 5], second: [80, 15]}\n"},
   };
   static constexpr const char* kModelTrayRows[] = {
       "  - {id: 6145, name: Tray 1 Paper, style: 2, default: 4,\n"
@@ -133,6 +133,9 @@ class TrayTipTest : public ui_testing::UiSheetTest {
       "     options: [tp_letter, tp_legal, tp_executive, tp_a4, tp_a5, tp_b5, tp_custom, tp_misfit]}\n",
       "  - {id: 6160, name: Tray 1 Orientation, style: 2, default: 1, options: [to_portrait, to_landscape]}\n",
       "  - {id: 6161, name: Tray 2 Orientation, style: 2, default: 1, options: [to_portrait, to_landscape]}\n",
+      "  - {id: 4609, name: Tray 1 Area, style: 1, default: 1, options: [area_tray1_on, area_tray1_off]}\n",
+      "  - {id: 4610, name: Tray 2 Area, style: 1, default: 2, options: [area_tray2_on, area_tray2_off]}\n",
+      "  - {id: 4613, name: Bypass Tray Area, style: 1, default: 1, options: [area_bypass_on, area_bypass_off]}\n",
   };
   void SetUp() override {
     ui_testing::UiTest::SetUp();
@@ -251,6 +254,61 @@ TEST_F(TrayTipTest, PaperSourcesShowWhatEachTrayHolds) {
   ASSERT_TRUE(ctl::ReadPng((stored / "paper_source_tray1.png").string(), &expected))
       << "look at " << (drawn / "paper_source_tray1.png");
   EXPECT_EQ(ctl::CountDifferentPixels(shown, expected, 8), 0u);
+}
+
+// The M640xe's own sheet: both pages put a tool over each of the model's
+// trays (tray 1, tray 2, the bypass tray) and over each status icon of
+// their composite preview into the pages' tooltip window, as they open.
+class SheetTipTest : public ui_testing::UiSheetTest {
+ protected:
+  static std::pair<RECT, std::u16string> Tool(HWND page, UINT_PTR id) {
+    HWND tooltip = ui_GetTooltipWindow(ui_GetSheetSession(page), UI_DLG_PAGE);
+    TTTOOLINFOW info{};
+    info.cbSize = UI_TIP_INFO_SIZE;
+    info.hwnd = page;
+    info.uId = id;
+    WCHAR text[UI_SUMMARY_TIP_CHARS] = {};
+    if (tooltip == nullptr || !SendMessageW(tooltip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info)))
+      return {RECT{-1, -1, -1, -1}, u"(no tool)"};
+    info.lpszText = text;
+    SendMessageW(tooltip, TTM_GETTEXTW, UI_SUMMARY_TIP_CHARS, reinterpret_cast<LPARAM>(&info));
+    return {info.rect, text};
+  }
+};
+
+TEST_F(SheetTipTest, BothPagesTipTheTraysAndTheStatusIcons) {
+  struct Row {
+    UINT_PTR tool;
+    bool shown;         // a rectangle to hover
+    const char16_t* text;  // null: any text
+  } const rows[] = {
+      {1, true, u"A4 Portrait"},  // tray 1: size and orientation
+      {3, false, u""},            // tray 2: the optional tray is not installed
+      {4, true, u"Bypass Tray"},
+      {2, false, u"(no tool)"},  // a tray the model does not have
+      {7000, true, nullptr},    // orientation
+      {7001, true, nullptr},    // collate
+      {7005, false, u""},       // nothing inserted
+  };
+  std::vector<std::pair<int, std::vector<std::pair<RECT, std::u16string>>>> seen;
+  OnDocumentSheet([&](HWND sheet, HWND first) {
+    for (int index : {0, 1}) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, index));
+      HWND page = index == 0 ? first : ctl::CurrentSheetPage(sheet);
+      std::vector<std::pair<RECT, std::u16string>> tools;
+      for (const Row& r : rows) tools.push_back(Tool(page, r.tool));
+      seen.push_back({index, tools});
+    }
+  });
+  ASSERT_EQ(seen.size(), 2u);
+  for (const auto& [index, tools] : seen) {
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      SCOPED_TRACE("page " + std::to_string(index + 1) + ", tool " + std::to_string(rows[i].tool));
+      EXPECT_EQ(!IsRectEmpty(&tools[i].first), rows[i].shown);
+      if (rows[i].text != nullptr) EXPECT_EQ(tools[i].second, std::u16string(rows[i].text));
+      else EXPECT_FALSE(tools[i].second.empty());
+    }
+  }
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
   InstallPrinter(true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, ui_testing::kBuiltModules,
                  std::u16string(port.begin(), port.end()));
   ASSERT_EQ(Stored(DDMID_OPTIONAL_TRAY), 0);
+  ASSERT_EQ(Stored(4610), 0) << "no optional tray, no tip over its area";
 
   std::vector<TrayView> shown;
   EXPECT_EQ(Fetch(&shown), u"127.0.0.1");
@@ -178,12 +179,15 @@ TEST_F(DeviceFetchTest, TheOptionsPageStoresWhatTheNetworkPrinterReports) {
   EXPECT_EQ(shown[0].media, u"Plain");
   EXPECT_FALSE(shown[0].nameEnabled) << "no name for a media type of the model's";
   EXPECT_NE(shown[1].paper, u"A4") << "the tray's own size (the catalogue names it by its size)";
+  EXPECT_NE(shown[1].paper.find(u"200"), std::u16string::npos)
+      << "named by the size the printer reported, not the one the list was first built with";
   EXPECT_EQ(shown[1].media, u"User Type 1");
   EXPECT_EQ(shown[1].name, u"Letterhead");
   EXPECT_TRUE(shown[1].nameEnabled);
   EXPECT_THAT(ctl::MessageBoxCalls(), ::testing::IsEmpty());
   EXPECT_EQ(StoredText(8209), u"127.0.0.1");
   EXPECT_EQ(Stored(DDMID_OPTIONAL_TRAY), 1) << "two trays: the optional tray is installed";
+  EXPECT_EQ(Stored(4610), 1) << "its area in the printer picture is tipped with it";
   struct Tray {
     const char* name;
     WORD row;  // of the per-tray settings

@@ -6,10 +6,13 @@
 
 #include "job/esc_protocol.h"
 #include "pages/pg_graphics.h"
+#include "pages/pg_page13.h"
 
 #include <platform/control/files.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -207,6 +210,42 @@ TEST_F(ColourSheetTest, OnlyAnRgbDeviceProfileIsTaken) {
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
   EXPECT_THAT(items, ::testing::ElementsAre(u"None", u"first.icm"));
+}
+
+// Restoring the defaults of the graphics page and of the other settings
+// page keeps the resolution (settings 20 and 21) in step, on a model with
+// that capability: the graphics page by the resolution lock and scope
+// (neither set: 300), the other page by the print quality (264: 300).
+TEST_F(ColourSheetTest, RestoringDefaultsKeepsTheResolutionInStep) {
+  struct Row {
+    const char* name;
+    DWORD page;
+    DLGPROC procedure;
+    DWORD capability;
+    LONGLONG resolution;
+  } const rows[] = {
+      {"graphics page", 505, pg_GraphicsPageProc, 0x80000, 300},
+      {"other settings page", 504, pg_DocumentPage13Proc, 0x80000, 300},
+      {"graphics page, no capability", 505, pg_GraphicsPageProc, 0, 1200},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    session_->capabilities[0] = r.capability;
+    for (const auto& [ddmid, value] : std::initializer_list<std::pair<WORD, LONGLONG>>{
+             {20, 1200}, {21, 1200}, {271, 264}, {443, 0}})
+      Opened(ddmid, value);
+    ASSERT_TRUE(ui_WriteSetting(5186, nullptr, root_->current.printerData, 0));
+    ASSERT_TRUE(ui_WriteSetting(5187, nullptr, root_->current.printerData, 0));
+    LONGLONG resolution[2] = {-1, -1};
+    RunSubSheet({{r.page, r.procedure}}, [&](HWND sheet) {
+      EXPECT_TRUE(ctl::Click(GetDlgItem(ctl::CurrentSheetPage(sheet), 1090)));
+      ui_ReadSetting(20, root_->current.settings, nullptr, &resolution[0]);
+      ui_ReadSetting(21, root_->current.settings, nullptr, &resolution[1]);
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(resolution[0], r.resolution);
+    EXPECT_EQ(resolution[1], r.resolution);
+  }
 }
 
 }  // namespace

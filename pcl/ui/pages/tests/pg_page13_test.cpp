@@ -52,20 +52,29 @@ TEST_F(Page13Test, AScaleOutsideItsRangeWarnsAndKeepsTheFocus) {
   }
 }
 
-TEST_F(Page13Test, TheFontOptionsWaitForTheTextTheDeviceFontsNeed) {
+// The device-font check box and its text field serve two settings the
+// M640xe does not have: the page shows them disabled, and even with the box
+// ticked and the field empty the font options open, with no sentence whose
+// names are missing and no focus left on a field that cannot take it.
+TEST_F(Page13Test, TheFontOptionsOpenWhenTheModelLacksTheDeviceFontSettings) {
+  bool opened = false;
   RunSubSheet({{504, pg_DocumentPage13Proc}}, [&](HWND sheet) {
     HWND page = ctl::CurrentSheetPage(sheet);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 3292)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, 3294)));
     CheckDlgButton(page, 3292, BST_CHECKED);
+    EnableWindow(GetDlgItem(page, 3294), TRUE);
     SetDlgItemTextW(page, 3294, u"");
-    EXPECT_TRUE(ctl::Click(GetDlgItem(page, 3311)));
-    EXPECT_EQ(BoxTexts().size(), 1u) << "warned";
-    EXPECT_EQ(GetFocus(), GetDlgItem(page, 3294));
-    ctl::ClearMessageBoxCalls();
-    SetDlgItemTextW(page, 3294, u"Courier");
+    ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+      opened = true;
+      EndDialog(dialog, IDCANCEL);
+    });
     EXPECT_TRUE(ctl::Click(GetDlgItem(page, 3311)));
     EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
+    EXPECT_NE(GetFocus(), GetDlgItem(page, 3294));
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
+  EXPECT_TRUE(opened);
 }
 
 TEST(VersionFonts, FarEastDialogFontsKeepTheFacesCharacterSet) {
@@ -96,6 +105,8 @@ TEST_F(Page13Test, TheVersionPaneShowsTheDriversNameAndVersionInItsFonts) {
     EXPECT_EQ(body.rfind(u"Vorn Color Laser M640xe PCL XL Driver Version 1.0.19.0", 0), 0u)
         << std::string(body.begin(), body.end());
     EXPECT_EQ(body.find(u").\n") != std::u16string::npos, host == 0);
+    // The description's revision as its header holds it.
+    EXPECT_NE(body.find(u"(description 1)"), std::u16string::npos) << std::string(body.begin(), body.end());
   }
 
   std::u16string title, body;

@@ -200,15 +200,15 @@ TEST(PreviewPictureTest, LayoutPictureLayersFollowPaperFeedAndFinishing) {
     std::vector<Layer> layers;
   } const cases[] = {
       {"A4 portrait, fed long edge", {1, 1, 9, 0, 0, 0, 0, 0, 0},
-       {{7583, 32, 31}, {7589, 80, 44}, {7585, 27, 26}}},
+       {{7583, 32, 31}, {7589, 2, 2}, {7585, 27, 26}}},
       // Unknown papers count as large ones.
       {"a paper outside the list has no outline", {1, 1, 11, 0, 0, 0, 0, 0, 0},
        {{7586, 40, 19}, {7670, 35, 14}}},
       {"one staple, two punch holes", {1, 1, 9, 1, 1, 0, 0, 0, 0},
-       {{7583, 32, 31}, {7589, 80, 44}, {7585, 27, 26}, {7505, 29, 28}, {7518, 30, 53}}},
+       {{7583, 32, 31}, {7589, 2, 2}, {7585, 27, 26}, {7505, 29, 28}, {7518, 30, 53}}},
       // i0 = 6, i1 = 157: outline, feed arrow and margin of row 39.
       {"large paper, landscape, fed short edge, bound, extra", {2, 2, 8, 0, 0, 1, 1, 0, 0},
-       {{7585, 32, 31}, {7628, 80, 44}, {7671, 27, 14}, {7680, 80, 44}, {7696, 80, 44},
+       {{7585, 32, 31}, {7628, 2, 2}, {7671, 27, 14}, {7680, 2, 2}, {7696, 2, 2},
         {7705, 52, 39}}},
   };
   for (const Case& c : cases) {

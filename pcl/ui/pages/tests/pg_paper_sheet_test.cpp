@@ -4,6 +4,15 @@
 
 #include "pages/pg_paper_sheet.h"
 
+#include "controls/ui_picture.h"
+#include "pages/pg_groups.h"
+#include "pages/pg_paper.h"
+#include "pages/pg_preview.h"
+#include "util/utl.h"
+
+#include <utility>
+#include <vector>
+
 namespace {
 
 using ui_testing::PagesTest;
@@ -55,6 +64,93 @@ TEST_F(PaperSheetTest, TheShiftControlsFollowTheShiftMode) {
       ctl::PressSheetButton(sheet, IDCANCEL);
     });
   }
+}
+
+// The pictures of the model's pages are drawn whole: the printer picture
+// from the description's layers (the optional tray only while installed),
+// the layout picture from pxlres's layers, every layer's bitmap found.
+TEST_F(PaperSheetTest, ThePrinterAndLayoutPicturesDrawEveryLayer) {
+  struct Row {
+    const char* name;
+    DWORD page;
+    DLGPROC procedure;
+    INT control;
+    LONGLONG optionalTray;
+    size_t layers;
+  } const rows[] = {
+      {"printer picture, page 1", 520, pg_PaperPageProc, 1187, 0, 2},
+      {"printer picture with the optional tray", 520, pg_PaperPageProc, 1187, 1, 3},
+      {"printer picture, page 2", 521, pg_DocumentPage2Proc, 1187, 1, 3},
+      {"layout picture of A4 upright", 521, pg_DocumentPage2Proc, 1527, 0, 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    Set(root_->current.settings, DDMID_PAPER_SIZE, 9);
+    Set(root_->current.settings, DDMID_ORIENTATION, 1);
+    ASSERT_TRUE(ui_WriteSetting(DDMID_OPTIONAL_TRAY, nullptr, root_->current.printerData, r.optionalTray));
+    WORD status = 0xFFFF;
+    size_t layers = 0;
+    RunSubSheet({{r.page, r.procedure}}, [&](HWND sheet) {
+      HWND page = ctl::CurrentSheetPage(sheet);
+      PicturePart* parts = nullptr;
+      HPALETTE palette = nullptr;
+      status = r.control == 1527
+                   ? pg_BuildLayoutPicture(utl_GetResourceModule(), GetDlgItem(page, r.control), page,
+                                           r.control, root_->current.settings,
+                                           root_->current.printerData, &parts, &palette)
+                   : pg_BuildPrinterPicture(utl_GetResourceModule(), GetDlgItem(page, r.control), page,
+                                            r.control, root_->current.settings,
+                                            root_->current.printerData, &parts, &palette);
+      for (const PicturePart* p = parts; p != nullptr && p->bitmap != nullptr; ++p) ++layers;
+      ui_FreePictureParts(parts);
+      if (palette != nullptr) DeleteObject(palette);
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    EXPECT_EQ(status, UI_PIC_OK);
+    EXPECT_EQ(layers, r.layers);
+  }
+}
+
+// The icons of the image position and shift pages and of the booklet show
+// as their pages open.
+TEST_F(PaperSheetTest, TheSubSheetAndBookletIconsShow) {
+  std::vector<std::pair<int, bool>> shown;
+  RunSubSheet({{2590, dlg_ImagePositionProc}, {2770, dlg_Group29Proc}}, [&](HWND sheet) {
+    for (const int id : {1199, 1205})
+      shown.push_back({id, SendMessageW(GetDlgItem(ctl::CurrentSheetPage(sheet), id), STM_GETICON, 0, 0) != 0});
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    for (const int id : {1645, 1646})
+      shown.push_back({id, SendMessageW(GetDlgItem(ctl::CurrentSheetPage(sheet), id), STM_GETICON, 0, 0) != 0});
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  RunGroupDialog(529, dlg_LayoutDetailProc, [&](HWND dialog) {
+    for (const int id : {1508, 1531})
+      shown.push_back({id, SendMessageW(GetDlgItem(dialog, id), STM_GETICON, 0, 0) != 0});
+    EXPECT_TRUE(ctl::Click(GetDlgItem(dialog, IDCANCEL)));
+  });
+  EXPECT_EQ(shown, (std::vector<std::pair<int, bool>>{
+                       {1199, true}, {1205, true}, {1645, true}, {1646, true}, {1508, true}, {1531, true}}));
+}
+
+// The device page draws the printer with what is installed in control
+// 1310: the printer's own grey shows in the control's area.
+class OptionsPictureTest : public PagesTest {
+ protected:
+  void SetUp() override {
+    PagesTest::SetUp();
+    OpenSession(UI_SHEET_DEVICE);
+  }
+};
+
+TEST_F(OptionsPictureTest, TheDevicePageDrawsThePrinter) {
+  size_t body = 0;
+  RunSubSheet({{503, ui_EngineProc<6, UI_DLG_PAGE>}}, [&](HWND sheet) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    const ctl::Picture drawn = ui_testing::CropToControl(ctl::DrawWindow(page), page, GetDlgItem(page, 1310));
+    for (const auto pixel : drawn.pixels) body += pixel == 0xE8E8E8;  // the printer's body
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_GT(body, 100u);
 }
 
 }  // namespace

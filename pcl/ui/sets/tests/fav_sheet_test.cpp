@@ -145,10 +145,12 @@ class FavSheetTest : public UiTest {
     EXPECT_FALSE(ReadSet(1).ok) << "nothing of the file is stored";
   }
 
-  static bool AnyBoxSaid(const std::u16string& part) {
+  static bool AnyBoxSaid(const std::u16string& part) { return BoxesSaying(part) > 0; }
+  static size_t BoxesSaying(const std::u16string& part) {
+    size_t count = 0;
     for (const auto& call : ctl::MessageBoxCalls())
-      if (call.text.find(part) != std::u16string::npos) return true;
-    return false;
+      if (call.text.find(part) != std::u16string::npos) ++count;
+    return count;
   }
 };
 
@@ -320,6 +322,9 @@ TEST_F(FavSheetTest, AFileWithValuesTheModelDoesNotOfferIsRefusedWhole) {
   } const cases[] = {
       {"duplex 99", DDMID_DUPLEX, 2, u"99", nullptr},
       {"7 pages per sheet", DDMID_PAGES_PER_SHEET, 2, u"7", nullptr},
+      {"a scale under its range", DDMID_SCALE, 50, u"5", nullptr},
+      {"a scale just past its range", DDMID_SCALE, 50, u"401", nullptr},
+      {"a scale far past its range", DDMID_SCALE, 50, u"30000", nullptr},
       {"a negative margin", 0, 0, nullptr, u"L-5,R46,T46,B46"},
       {"a margin past its range", 0, 0, nullptr, u"L46,R46,T1000,B46"},
       {"margins wider than the paper", 0, 0, nullptr, u"L800,R800,T46,B46"},
@@ -394,7 +399,8 @@ TEST_F(FavSheetTest, AnOversizedFileIsRefusedUnread) {
 // An imported name that a listed set has already is put up for renaming:
 // OK is refused until it is changed, whatever the comment that came with
 // it (the name and comment fields once took the focus from each other
-// without end over a comment of two lines).
+// without end over a comment of two lines). The import says the name is
+// taken once, and so does each press of OK; the dialog stays in sight.
 TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
   struct Case {
     const char* name;
@@ -413,6 +419,7 @@ TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
     StoreSets(1);
     WriteFile(u"Set A", 7, c.comment);
     bool closedWithDuplicate = false;
+    size_t afterImport = 0, afterOk = 0;
     int selected = -1;
     bool nameFocused = false;
     std::u16string shownComment;
@@ -423,8 +430,11 @@ TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
         selected = ctl::ReadControl(ctl::FindControl(manager, 1707)).selection;
         nameFocused = ctl::ReadControl(ctl::FindControl(manager, 1705)).focused;
         shownComment = ctl::ReadControl(ctl::FindControl(manager, 1702)).text;
+        afterImport = BoxesSaying(u"exists already");
         ctl::Click(ctl::FindControl(manager, 1092));
-        closedWithDuplicate = !IsWindow(manager);
+        afterOk = BoxesSaying(u"exists already");
+        // A closed dialog stays a window until the script returns.
+        closedWithDuplicate = !IsWindowVisible(manager);
         if (closedWithDuplicate) return;
         EXPECT_TRUE(ctl::TypeText(ctl::FindControl(manager, 1705), u"Set B"));
         EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1092)));
@@ -432,6 +442,8 @@ TEST_F(FavSheetTest, AnImportedNameThatIsTakenMustBeChangedBeforeOk) {
       EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
     });
     EXPECT_TRUE(AnyBoxSaid(u"\"Set A\" exists already"));
+    EXPECT_EQ(afterImport, 1u);
+    EXPECT_EQ(afterOk, 2u) << "one OK press, one message";
     EXPECT_FALSE(AnyBoxSaid(u"comment"));
     EXPECT_EQ(selected, 1);
     EXPECT_TRUE(nameFocused);
@@ -556,6 +568,66 @@ TEST_F(FavSheetTest, TheSummaryMarksWhatDiffersAndOpensTheHeadingsAboveIt) {
   EXPECT_THAT(marked(trees[2]), ::testing::ElementsAre(u"Paper+", u"  *Copies : 4"));
 }
 
+// The groups the model's items head: a booklet bound at the right edge
+// shows its layout below the layout details and its edge below the paper
+// options, each heading above them open; a set of the defaults shows every
+// group, closed.
+TEST_F(FavSheetTest, TheSummaryShowsTheGroupsTheModelsItemsHead) {
+  auto plain = PrinterSettings();
+  auto booklet = PrinterSettings();
+  Set(booklet.get(), DDMID_LAYOUT, 2);
+  Set(booklet.get(), DDMID_BINDING_EDGE, 2);
+  const DWORD user = 1;
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 1, plain.get(), u"Plain", u"", &user));
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 2, booklet.get(), u"Booklet", u"", &user));
+  std::vector<WORD> order(kMaximum, 0);
+  order[0] = 1, order[1] = 2;
+  ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), kMaximum));
+  std::vector<std::vector<std::u16string>> trees;
+  Sheet([&](HWND sheet) {
+    InDialog(sheet, 1356, [&](HWND manager) {
+      for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ctl::SelectItem(ctl::FindControl(manager, 1707), i));
+        trees.push_back(TreeLines(ctl::FindControl(manager, 1759)));
+      }
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1091)));
+    });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  ASSERT_EQ(trees.size(), 2u);
+  const std::vector<std::u16string> headings = {
+      u"  Options", u"    Binding Edge", u"    Start Corner and Shift", u"  Layout",
+      u"  Source",  u"  Output",         u"  Special Pages",            u"  Pages",
+      u"  Output Layout"};
+  EXPECT_THAT(trees[0], ::testing::IsSupersetOf(headings));
+  EXPECT_THAT(trees[0], ::testing::Contains(u"      Edge : None"));
+  std::vector<std::u16string> marked;
+  for (const auto& line : trees[1])
+    if (line.find(u'*') != std::u16string::npos || line.back() == u'+') marked.push_back(line);
+  EXPECT_THAT(marked, ::testing::ElementsAre(u"Paper+", u"  Options+", u"    Binding Edge+",
+                                             u"      *Edge : Right", u"  Layout+",
+                                             u"    *Layout : Booklet"));
+  EXPECT_THAT(trees[1], ::testing::Contains(u"      Booklet Binding : Left"))
+      << "the booklet's own lines below its layout";
+  EXPECT_GT(trees[1].size(), trees[0].size());
+}
+
+// A 16 x 16 DIB of 24 bits in one colour (0xRRGGBB), as hex.
+std::string SquareDib(DWORD rgb) {
+  std::string hex;
+  auto put = [&](DWORD value, int bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < bytes; ++i, value >>= 8) {
+      hex += kDigits[(value >> 4) & 0xF];
+      hex += kDigits[value & 0xF];
+    }
+  };
+  put(40, 4), put(16, 4), put(16, 4), put(1, 2), put(24, 2), put(0, 4), put(768, 4);
+  put(0, 4), put(0, 4), put(0, 4), put(0, 4);
+  for (int i = 0; i < 256; ++i) put(rgb, 3);  // stored blue, green, red
+  return hex;
+}
+
 // The M640xe with a preset list: three factory sets ("Office" landscape,
 // "Draft", and set 3) and the picture option of the user's sets.
 class FavPresetsTest : public FavSheetTest {
@@ -576,10 +648,14 @@ class FavPresetsTest : public FavSheetTest {
                   "  - {id: 36888, name: Saved Sets, style: 2, default: 1,"
                   " options: [fav1, fav2, fav3, fav0]}\n");
       insertAfter("document_options:\n",
-                  "  - {label: fav0, name: Mine, value: {word: 0}}\n"
-                  "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1}}\n"
+                  "  - {label: fav0, name: Mine, value: {word: 0}, picture: 1}\n"
+                  "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1},"
+                  " picture: 2}\n"
                   "  - {label: fav2, name: Draft, value: {word: 2}}\n"
                   "  - {label: fav3, name: Last used, value: {word: 3}}\n");
+      // The pictures of the user's sets (red) and of "Office" (blue).
+      yaml += "\noption_pictures:\n  - {id: 1, data: {hex: \"" + SquareDib(0xFF0000) +
+              "\"}}\n  - {id: 2, data: {hex: \"" + SquareDib(0x0000FF) + "\"}}\n";
       yaml +=
           "\npresets:\n"
           "  - {id: 1, name: Office, values: [{ddmid: 7, value: {short: 2}}]}\n"
@@ -666,6 +742,34 @@ TEST_F(FavPresetsTest, ClosingWithOkKeepsTheSettingsInFactorySetTwo) {
   });
   EXPECT_EQ(CopiesOfSet(2), 7);
   EXPECT_EQ(CopiesOfSet(1), 1) << "other sets are left alone";
+}
+
+// The manager's list draws each set with the picture of its option of the
+// preset list: a factory set its own ("Office": blue), a user's set the
+// last option's (red).
+TEST_F(FavPresetsTest, TheManagerDrawsEachSetWithItsPicture) {
+  ShowSheet([&](HWND sheet) {
+    SaveAs(sheet, u"Mine too", u"");
+    InDialog(sheet, 1356, [&](HWND manager) {
+      HWND list = ctl::FindControl(manager, 1707);
+      const ctl::Picture drawn = ctl::DrawWindow(manager);
+      RECT area{};
+      GetWindowRect(list, &area);
+      MapWindowPoints(nullptr, manager, reinterpret_cast<POINT*>(&area), 2);
+      size_t red = 0, blue = 0;
+      for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+          const auto p = drawn.At(x, y);
+          red += p == 0xFF0000;
+          blue += p == 0x0000FF;
+        }
+      EXPECT_GT(blue, 0u) << "Office's picture";
+      EXPECT_GT(red, 0u) << "the user's set's picture";
+      EXPECT_EQ(ctl::ReadControl(list).items.size(), 4u);
+      EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1091)));
+    });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
 }
 
 }  // namespace

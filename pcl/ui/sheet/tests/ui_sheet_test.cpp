@@ -111,6 +111,86 @@ TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
   EXPECT_TRUE(Contains(lines, "@PJL SET QTY=3"));
 }
 
+// A choice made by its label gives what the label says: the colour
+// management named "System" is the system's matching in the DEVMODE, the
+// edge-to-edge pair reads as its setting's options and sets it.
+TEST_F(SheetTest, AChoiceMadeByItsLabelGivesWhatTheLabelSays) {
+  struct Case {
+    const char* name;
+    int page;
+    int control;
+    const char16_t* text;  // the combo entry chosen, or the button's text
+    WORD setting;
+    LONGLONG value;
+    DWORD icmMethod;  // 0: not looked at
+  } const cases[] = {
+      {"colour management by the system", 2, 1093, u"System", DDMID_COLOR_MANAGEMENT, 3, DMICMMETHOD_SYSTEM},
+      {"colour management off", 2, 1093, u"Off", DDMID_COLOR_MANAGEMENT, 1, DMICMMETHOD_NONE},
+      {"edge to edge on", 1, 3436, u"On", DDMID_EDGE_TO_EDGE, 1, 0},
+      {"edge to edge off", 1, 3435, u"Off", DDMID_EDGE_TO_EDGE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::u16string shown;
+    const Prompted result = Prompt([&](HWND sheet) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, c.page));
+      HWND control = Control(sheet, c.control);
+      ASSERT_NE(control, nullptr);
+      const ctl::ControlView view = ctl::ReadControl(control);
+      if (view.class_name == u"ComboBox") {
+        EXPECT_TRUE(ctl::SelectItemText(control, c.text));
+        shown = ctl::ReadControl(control).text;
+      } else {
+        if (view.check == BST_CHECKED) {
+          // Take the other button first, so that the click changes something.
+          const int other = c.control == 3436 ? 3435 : 3436;
+          EXPECT_TRUE(ctl::Click(Control(sheet, other)));
+        }
+        shown = view.text;
+        EXPECT_TRUE(ctl::Click(control));
+      }
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+    });
+    EXPECT_EQ(shown, c.text);
+    ASSERT_EQ(result.answer, IDOK);
+    auto settings = PrinterSettings();
+    std::memcpy(settings.get(), result.out.data(), SETTINGS_DEVMODE_SIZE);
+    EXPECT_EQ(Get(settings.get(), c.setting), c.value);
+    if (c.icmMethod != 0) {
+      EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(result.out.data())->dmICMMethod, c.icmMethod);
+    }
+  }
+}
+
+// A user-defined size chosen while a cassette is the source: the cassettes
+// feed no such size, so the source becomes the bypass tray and the notice
+// of automatic changes says so; the source list shows it.
+TEST_F(SheetTest, AUserSizeChosenWithATrayAsTheSourceTakesTheBypassTray) {
+  std::u16string source;
+  const Prompted result = Prompt([&](HWND sheet) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1016), u"Tray 1"));
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 0));
+    ctl::ClearMessageBoxCalls();
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1006), u"Custom1 (210 x 297 mm)"));
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    source = ctl::ReadControl(Control(sheet, 1016)).text;
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  ASSERT_EQ(result.answer, IDOK);
+  bool told = false;
+  for (const auto& call : ctl::MessageBoxCalls())
+    told = told || (call.text.find(u"changed automatically") != std::u16string::npos &&
+                    call.text.find(u"Paper Source : Bypass Tray") != std::u16string::npos);
+  std::string boxes;
+  for (const auto& call : ctl::MessageBoxCalls()) boxes += std::string(call.text.begin(), call.text.end()) + "|";
+  EXPECT_TRUE(told) << boxes;
+  EXPECT_EQ(source, u"Bypass Tray");
+  auto settings = PrinterSettings();
+  std::memcpy(settings.get(), result.out.data(), SETTINGS_DEVMODE_SIZE);
+  EXPECT_EQ(Get(settings.get(), DDMID_PAPER_SOURCE), 4);
+}
+
 // Where OK keeps the extension depends on the sheet's host: an
 // application's own sheet uses a transfer file, the "Printing Preferences"
 // window the user's store, any other default sheet the printer's data.

@@ -1,14 +1,18 @@
 // Both property sheets of an installed M640xe as a user sees them: every
 // page, and every group dialog and sub-sheet their buttons open, walked
 // through the window system as the driver fills them. A list that stays
-// empty though the model offers options, a list left enabled for a setting
-// the model lacks, a label that is not its text, controls on top of each
-// other and text cut by its control are findings.
+// empty though the model offers options; a list, check box or radio button
+// left enabled for a setting the model lacks or fixes; a label that is not
+// its text, a radio button that is not its option's name, a check box that
+// is not its setting's; a dialog button that opens nothing; a picture that
+// draws nothing; controls on top of each other and text cut by its control
+// are findings.
 // With VORN_SHEETS_DIR set, every window walked is also drawn there with a
 // listing of its controls (`make sheets`).
 #include "ui_fixture.h"
 
 #include "settings/cat.h"
+#include "controls/ui_picture.h"
 #include "sheet/ui_handlers.h"
 #include "sheet/ui_session.h"
 #include "sheet/ui_tables.h"
@@ -59,12 +63,18 @@ class SheetWalkTest : public UiSheetTest {
     settings_ = PrinterSettings();
   }
 
-  // The table of the window: the one whose controls the window holds most
-  // completely (pages and groups share many ids, never all of them).
-  const UiControlLayout* LayoutOf(HWND window) const {
-    const UiControlLayout* best = nullptr;
-    double bestShare = 0;
-    for (const UiControlLayout* layout : layouts_) {
+  // The tables of the window, the one whose controls the window holds most
+  // completely first: its page's or group's, then the groups that lie on it
+  // (pages and groups share many ids, a table of another window never all).
+  std::vector<const UiControlLayout*> LayoutsOf(HWND window) const {
+    std::vector<const UiControlLayout*> candidates = layouts_;
+    for (INT n = 0; n < UI_GROUP_SLOTS; ++n) {
+      const UiControlLayout* group = ui_GetGroupEntry(window, n);
+      if (group != nullptr && std::find(candidates.begin(), candidates.end(), group) == candidates.end())
+        candidates.push_back(group);
+    }
+    std::vector<std::pair<double, const UiControlLayout*>> held;
+    for (const UiControlLayout* layout : candidates) {
       int present = 0, listed = 0;
       for (DWORD i = 0; i < layout->count; ++i) {
         const INT id = layout->controls[i].controlId;
@@ -73,16 +83,21 @@ class SheetWalkTest : public UiSheetTest {
         if (GetDlgItem(window, id) != nullptr) ++present;
       }
       const double share = listed > 0 ? double(present) / listed : 0;
-      if (share > bestShare) best = layout, bestShare = share;
+      if (share >= 0.75) held.emplace_back(share, layout);
     }
-    return bestShare >= 0.75 ? best : nullptr;
+    std::stable_sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<const UiControlLayout*> out;
+    for (const auto& h : held) out.push_back(h.second);
+    return out;
   }
 
   // What the model's description says of a setting: whether it offers
-  // options (a value it fixes is one too) and its name.
+  // options (a value it fixes is one too), its name and its options' names.
   struct Model {
     bool offers = false;
     std::u16string name;  // empty: the setting has no list
+    WORD style = 0;
+    std::vector<std::u16string> options;
   };
   const Model& ModelOf(WORD setting) {
     auto known = model_.find(setting);
@@ -95,6 +110,9 @@ class SheetWalkTest : public UiSheetTest {
     if (list != nullptr) {
       model.offers = cat_GetListCount(list) > 0;
       if (LPCWSTR name = cat_GetListName(list)) model.name = name;
+      model.style = cat_GetListStyle(list);
+      for (INT i = 0; i < cat_GetListCount(list); ++i)
+        model.options.push_back(list->items[i].name != nullptr ? list->items[i].name : u"");
     }
     cat_FreeOptionList(list);
     return model_[setting] = model;
@@ -105,8 +123,8 @@ class SheetWalkTest : public UiSheetTest {
     if (const char* dir = std::getenv("VORN_SHEETS_DIR"); dir != nullptr && *dir != 0)
       options.folder = std::filesystem::path(dir) / sub;
     options.opens = [this](HWND window, const ctl::ControlView& button) {
-      const UiControlLayout* layout = LayoutOf(window);
-      for (DWORD i = 0; layout != nullptr && i < layout->count; ++i) {
+      for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
         const UiButtonData* data = ButtonOf(layout->controls[i]);
         if (layout->controls[i].controlId == button.id && data != nullptr &&
             (data->kind == UI_BTN_GROUP_DIALOG || data->kind == UI_BTN_SUB_SHEET))
@@ -115,8 +133,8 @@ class SheetWalkTest : public UiSheetTest {
       return false;
     };
     options.should_have_items = [this](HWND window, const ctl::ControlView& list) {
-      const UiControlLayout* layout = LayoutOf(window);
-      for (DWORD i = 0; layout != nullptr && i < layout->count; ++i) {
+      for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
         const UiControlRecord& record = layout->controls[i];
         if (record.controlId != list.id || (record.type != UI_CTL_COMBO && record.type != UI_CTL_LIST))
           continue;
@@ -128,31 +146,70 @@ class SheetWalkTest : public UiSheetTest {
     // A list of one setting's options whose setting the model lacks has
     // nothing to choose from: the list's default handler shows it disabled.
     // (A list that shows options took them from a setting the model has,
-    // whatever the description built here for its keys.)
-    options.must_be_disabled = [this](HWND window, const ctl::ControlView& control) {
-      if (!control.items.empty()) return false;
-      const UiControlLayout* layout = LayoutOf(window);
-      for (DWORD i = 0; layout != nullptr && i < layout->count; ++i) {
+    // whatever the description built here for its keys.) A check box or
+    // radio button of a setting the model lacks takes a click that is
+    // stored nowhere; one of the single value the model fixes shows it.
+    options.must_be_disabled = [this](HWND window, const ctl::ControlView& control) -> std::string {
+      for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
         const UiControlRecord& record = layout->controls[i];
-        if (record.controlId != control.id || (record.type != UI_CTL_COMBO && record.type != UI_CTL_LIST))
-          continue;
-        const auto* data = static_cast<const UiListTypeData*>(record.typeData);
-        if (data == nullptr || data->kind != UI_LIST_KIND_OPTIONS || record.valueCount < 1 ||
-            (data->flags & UI_LIST_FILLED_BY_CALLBACK) != 0)
-          return false;
+        if (record.controlId != control.id || record.valueCount < 1) continue;
+        bool lacked = true;
         for (INT k = 0; k < record.valueCount; ++k)
-          if (record.keys[k].id >= 0x9000 || !ModelOf(record.keys[k].id).name.empty()) return false;
-        return true;
+          if (record.keys[k].id >= 0x9000 || !ModelOf(record.keys[k].id).name.empty()) lacked = false;
+        if (record.type == UI_CTL_CHECK || record.type == UI_CTL_RADIO) {
+          if (lacked) return "the model has no setting for it";
+          if (record.valueCount == 1 && ModelOf(record.keys[0].id).style == CAT_LIST_SINGLE)
+            return "the model fixes its setting to one value";
+          return {};
+        }
+        if (!control.items.empty() || (record.type != UI_CTL_COMBO && record.type != UI_CTL_LIST)) continue;
+        const auto* data = static_cast<const UiListTypeData*>(record.typeData);
+        if (data == nullptr || data->kind != UI_LIST_KIND_OPTIONS ||
+            (data->flags & UI_LIST_FILLED_BY_CALLBACK) != 0)
+          return {};
+        return lacked ? "the model has no setting for it" : std::string();
+      }
+      return {};
+    };
+    // Pictures: the picture control of every page, the icons of settings,
+    // the custom-drawn swatch. (Group 38's picture control paints nothing
+    // by design; it shows no frame either.)
+    options.is_picture = [this](HWND window, const ctl::ControlView& control) {
+      if (control.id == 1766) return false;
+      for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
+        const UiControlRecord& record = layout->controls[i];
+        if (record.controlId != control.id) continue;
+        if (record.type == UI_CTL_ICON || record.type == UI_CTL_CUSTOM_DRAWN) return true;
+        return record.type == UI_CTL_CUSTOM && record.handler == ui_PictureControlHandler;
       }
       return false;
     };
     // A label the engine composes for a control on its type's default reads
     // the setting's name from the description and, but on check boxes, the
     // colon after it.
+    // A radio button on its type's default reads its option's name (the
+    // option whose place in the group the button has); a check box without
+    // a composed label reads its setting's name.
     options.label_text = [this](HWND window, const ctl::ControlView& label, std::u16string* expected) {
-      const UiControlLayout* layout = LayoutOf(window);
-      for (DWORD i = 0; layout != nullptr && i < layout->count; ++i) {
+      for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
         const UiControlRecord& record = layout->controls[i];
+        if (record.controlId == label.id && record.handler == nullptr && record.valueCount == 1 &&
+            record.keys[0].id < 0x9000 && (record.type == UI_CTL_RADIO || record.type == UI_CTL_CHECK) &&
+            (record.type == UI_CTL_RADIO || record.labelString == UI_ID_NONE)) {
+          const Model& model = ModelOf(record.keys[0].id);
+          if (model.name.empty()) return false;
+          if (record.type == UI_CTL_CHECK) return *expected = model.name, true;
+          const auto* group = static_cast<const UiRadioGroup*>(record.typeData);
+          for (INT b = 0; group != nullptr && b < group->count; ++b) {
+            if (group->ids[b] != label.id || static_cast<size_t>(b) >= model.options.size()) continue;
+            *expected = model.options[b];
+            return true;
+          }
+          return false;
+        }
         if (record.labelId != label.id || record.labelString == UI_ID_NONE ||
             record.handler != nullptr || record.valueCount < 1 || record.type == UI_CTL_PUSH)
           continue;

@@ -175,6 +175,55 @@ TEST_F(WholeJobTest, SettingsOfTheUsersStoreReachTheJob) {
   EXPECT_EQ(bothRest, aloneRest);
 }
 
+// The paper page's "Options..." opens the paper sub-sheet under the name
+// the model gives it; an image shift and a binding margin set on its pages
+// come back from the sheet and move what the pages draw in the job.
+TEST_F(WholeJobTest, ValuesOfThePaperSubSheetReachTheJob) {
+  ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
+  InstallBoth();
+  std::u16string title;
+  std::vector<int> firstPage;
+  std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    ctl::QueueDialogScript([&](HWND sub, DLGPROC) {
+      WCHAR text[128] = {};
+      GetWindowTextW(sub, text, 128);
+      title = text;
+      HWND position = ctl::CurrentSheetPage(sub);
+      for (const int id : {1006, 1204, 1010}) firstPage.push_back(GetDlgItem(position, id) != nullptr);
+      EXPECT_TRUE(ctl::SelectItemText(GetDlgItem(position, 1006), u"Left"));
+      EXPECT_TRUE(ctl::TypeText(GetDlgItem(position, 1204), u"20"));
+      ASSERT_TRUE(ctl::SelectSheetPage(sub, 1));
+      HWND shift = ctl::CurrentSheetPage(sub);
+      EXPECT_TRUE(ctl::Click(GetDlgItem(shift, 2786)));
+      EXPECT_TRUE(ctl::TypeText(GetDlgItem(shift, 2774), u"10.0"));
+      EXPECT_TRUE(ctl::TypeText(GetDlgItem(shift, 2778), u"5.0"));
+      EXPECT_TRUE(ctl::PressSheetButton(sub, IDOK));
+      EXPECT_THAT(ctl::MessageBoxCalls(), IsEmpty()) << "every value is taken";
+    });
+    EXPECT_TRUE(ctl::Click(GetDlgItem(page, 1354)));
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+  });
+  std::u16string name = kPrinter;
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                                nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+            IDOK);
+  EXPECT_EQ(title, u"Options");
+  EXPECT_EQ(firstPage, (std::vector<int>{1, 1, 1})) << "the image position page comes first";
+  auto* settings = reinterpret_cast<SettingsBuffer*>(out.data());
+  EXPECT_EQ(Get(settings, DDMID_BINDING_EDGE), 1);
+  EXPECT_EQ(Get(settings, DDMID_BINDING_MARGIN), 200);
+  EXPECT_EQ(Get(settings, 459), 1);
+  EXPECT_EQ(Get(settings, 460), 100);
+  EXPECT_EQ(Get(settings, 461), 50);
+  const Printed plain = PrintTwoPages(kPrinter);
+  const Printed moved = PrintTwoPages(kPrinter, out.data());
+  ASSERT_GT(moved.startDoc, 0);
+  EXPECT_EQ(CountContaining(moved.lines, "BeginPage"), 2u);
+  EXPECT_NE(moved.lines, plain.lines) << "the pages are drawn where the sub-sheet moved them";
+}
+
 TEST_F(WholeJobTest, AStampOfTheUsersStoreIsPrintedOnThePages) {
   InstallBoth();
   // The user keeps a stamp, changes it, and removes another.

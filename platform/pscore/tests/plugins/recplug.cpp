@@ -77,6 +77,9 @@ HRESULT DevModeOf(const char* side, DWORD mode, POEMDMPARAM p) {
 
 // ------------------------------------------------------------- UI plug-in
 
+// The core's interface as the last UI plug-in object was given it.
+IPrintCoreUI2* g_core = nullptr;
+
 class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
  public:
   ~UiPlugin() override {
@@ -92,6 +95,7 @@ class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
   HRESULT STDMETHODCALLTYPE PublishDriverInterface(IUnknown* core) override {
     const bool ok = core != nullptr &&
                     SUCCEEDED(core->QueryInterface(IID_IPrintCoreUI2, reinterpret_cast<void**>(&core_)));
+    if (ok) g_core = core_;
     Log(std::string("ui PublishDriverInterface") + (ok ? " IPrintCoreUI2" : ""));
     return ok && !Fails("PublishDriverInterface") ? S_OK : E_FAIL;
   }
@@ -128,6 +132,20 @@ class UiPlugin final : public vorn::ComObject<IPrintOemUI2> {
       if (record != nullptr) std::memcpy(&keyword, record + 16, sizeof keyword);
       Log(std::string("ui item changed ") + (own ? "Marker" : keyword != nullptr ? keyword : "?"));
       if (own && p->pOEMDM != nullptr) static_cast<Part*>(p->pOEMDM)->marker = mine->Sel == 1 ? 7 : 0;
+      // In the device tree the Marker's "On" installs the third paper feed
+      // unit through the core, as a plug-in that asked the printer would.
+      if (own && p->pOEMDM == nullptr && mine->Sel == 1 && g_core != nullptr)
+        for (DWORD i = 0; i < p->cDrvOptItems; ++i) {
+          OPTITEM& item = p->pDrvOptItems[i];
+          const char* feature = nullptr;
+          if (item.UserData != 0)
+            std::memcpy(&feature, reinterpret_cast<const BYTE*>(item.UserData) + 16, sizeof feature);
+          if (feature == nullptr || std::strcmp(feature, "Option1") != 0) continue;
+          item.Sel = 3;
+          item.Flags |= OPTIF_CHANGED;
+          const HRESULT hr = g_core->DrvUpdateUISetting(p->poemuiobj, &item, 0, OEMCUIP_PRNPROP);
+          Log(std::string("ui core item Option1 ") + (SUCCEEDED(hr) ? "taken" : "refused"));
+        }
     }
     if (cb->Reason == CPSUICB_REASON_APPLYNOW) Log("ui apply");
     return CPSUICB_ACTION_NONE;

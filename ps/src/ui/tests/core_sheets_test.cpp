@@ -48,7 +48,9 @@ class CoreSheetTest : public UiPrinterTest {
   void SetUp() override {
     UiPrinterTest::SetUp();
     InstallPrinter();
-    SetInstalledOptions(std::string("Option3\0Finisher\0\nOption2\0HardDisk\0\n", 37));
+    // A finisher, a hard disk and the optional paper tray (Tray 2).
+    SetInstalledOptions(
+        std::string("Option3\0Finisher\0\nOption2\0HardDisk\0\nOption1\0" "1TrayModule\0\n", 57));
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(pscore::testing::kPrinter), &printer_, nullptr));
     const LONG size = DocumentPropertiesW(nullptr, printer_, nullptr, nullptr, nullptr, 0);
     ASSERT_GT(size, static_cast<LONG>(sizeof(DEVMODEW)));
@@ -188,6 +190,42 @@ TEST_F(CoreSheetTest, MixedSizeStaplingIsChosenInItsDialog) {
   EXPECT_TRUE(HasFeature(job, "QVMixSizePrint True"));
   EXPECT_TRUE(HasFeature(job, "QVStaple UpperLeftSinglePort"))
       << "the mixed-size staple as the first page's paper and direction give it";
+}
+
+// The brightness arrows step the number the edit shows, and the trackbar
+// follows; the arrows' position stays in step with the edit.
+TEST_F(CoreSheetTest, TheBrightnessArrowsStepTheEditAndTheTrackbar) {
+  struct Step {
+    int direction;
+    int delta;
+  } const steps[] = {{+1, 1}, {-1, -1}, {-1, -1}};
+  LONG answer = ShowDocumentSheet([&](HWND sheet) {
+    HWND graphics = Page(sheet, kGraphicsTab);
+    HWND edit = GetDlgItem(graphics, 12224);
+    HWND arrows = GetDlgItem(graphics, 12225);
+    HWND track = GetDlgItem(graphics, 12226);
+    auto number = [&] {
+      const std::u16string text = Caption(edit);
+      return std::stoi(std::string(text.begin(), text.end()));
+    };
+    ASSERT_TRUE(ctl::ScrollTo(track, 0));
+    ctl::PumpMessages();
+    int shown = number();
+    ASSERT_TRUE(shown >= -4 && shown <= 4) << "room for the steps below";
+    int position = ctl::ReadControl(track).position;
+    EXPECT_EQ(ctl::ReadControl(arrows).position, shown);
+    for (const Step& s : steps) {
+      EXPECT_TRUE(ctl::ClickArrow(arrows, s.direction));
+      ctl::PumpMessages();
+      EXPECT_EQ(number(), shown + s.delta) << "step " << (&s - steps);
+      EXPECT_EQ(ctl::ReadControl(arrows).position, number());
+      EXPECT_NE(ctl::ReadControl(track).position, position) << "the trackbar follows";
+      shown = number();
+      position = ctl::ReadControl(track).position;
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(answer, IDCANCEL);
 }
 
 TEST_F(CoreSheetTest, CancelAfterChangesAndAnOutOfRangeValueStoresNothing) {

@@ -35,7 +35,7 @@ TEST_F(CommonUiSheet, DeviceTreeKeepsTheInstalledOptionsOutOfSight) {
   ctl::ShowPrinterSheet(pscore::testing::kPrinter, ctl::PrinterSheet::kDevice);
   EXPECT_TRUE(shown) << ctl::PsCoreProblem();
   for (const std::u16string& line : lines)
-    EXPECT_EQ(line.find(u"Paper Feed Unit"), std::u16string::npos) << "set from the printer instead";
+    EXPECT_EQ(line.find(u"Optional Paper Tray"), std::u16string::npos) << "set from the printer instead";
 }
 
 // A device tree as the core builds it: features, the installed-options

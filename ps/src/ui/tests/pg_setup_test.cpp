@@ -3,8 +3,13 @@
 #include "psui_fixture.h"
 
 #include "uiplugin.h"
+#include "userkeys.h"
 
+#include <platform/win/com.h>
+
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace psui::testing {
 namespace {
@@ -64,6 +69,42 @@ TEST_F(SetUpTest, AnUpgradeRepeatsTheSupportTypesWithoutTheAgreement) {
   std::u16string missing = u"No such printer";
   unknown.pPrinterName = missing.data();
   EXPECT_FALSE(PluginUpgradePrinter(1, reinterpret_cast<PBYTE>(&unknown)));
+}
+
+
+// A new document's private part names the printer: its type from the PPD's
+// product and the GUID kept in the printer's data (made on first use), with
+// no user size.
+TEST_F(SetUpTest, ANewDocumentsPartCarriesThePrintersTypeAndGuid) {
+  Printer p(this);
+  DeletePrinterDataW(p.handle, u"OEMPrinterID");
+  OEMDMPARAM param{};
+  param.cbSize = sizeof param;
+  ASSERT_TRUE(PluginDevMode(OEMDM_SIZE, &param));
+  std::vector<BYTE> block(param.cbBufSize, 0xEE);
+  auto* part = reinterpret_cast<OemPrivateDevmode*>(block.data());
+  param.hPrinter = p.handle;
+  param.pOEMDMOut = part;
+  ASSERT_TRUE(PluginDevMode(OEMDM_DEFAULT, &param));
+  WCHAR stored[kPrinterIdBytes / sizeof(WCHAR)] = {};
+  ASSERT_TRUE(ReadPrinterId(p.handle, stored, sizeof stored)) << "the GUID is made on first use";
+  GUID expected{}, held{};
+  ASSERT_EQ(UuidFromStringW(reinterpret_cast<RPC_WSTR>(stored), &expected), RPC_S_OK);
+  ASSERT_TRUE(GetPrinterGuid(part, &held));
+  EXPECT_EQ(std::memcmp(&held, &expected, sizeof(GUID)), 0);
+  EXPECT_NE(GetPrinterType(part), 0);
+  int type = 0;
+  DWORD on = 1;
+  EXPECT_TRUE(GetDevmodeField(part, "$IntUserSize", &type, &on, sizeof on));
+  EXPECT_EQ(on, 0u);
+  // A second document of the printer gets the same GUID.
+  std::vector<BYTE> second(param.cbBufSize, 0);
+  param.pOEMDMOut = second.data();
+  ASSERT_TRUE(PluginDevMode(OEMDM_DEFAULT, &param));
+  ASSERT_TRUE(GetPrinterGuid(reinterpret_cast<OemPrivateDevmode*>(second.data()), &held));
+  EXPECT_EQ(std::memcmp(&held, &expected, sizeof(GUID)), 0);
+  param.pOEMDMOut = nullptr;
+  EXPECT_FALSE(PluginDevMode(OEMDM_DEFAULT, &param));
 }
 
 }  // namespace

@@ -30,8 +30,11 @@ class PsSheetWalkTest : public UiPrinterTest {
     sheetshot::WalkOptions options;
     if (const char* dir = std::getenv("VORN_SHEETS_DIR"); dir != nullptr && *dir != 0)
       options.folder = std::filesystem::path(dir) / sub;
-    // The plug-in's buttons that open a dialog say so with an ellipsis.
+    // The plug-in's buttons that open a dialog say so with an ellipsis;
+    // the printer's web pages (the status button 10926 and the About
+    // pane's home page 10604) open in the browser instead.
     options.opens = [](HWND, const ctl::ControlView& button) {
+      if (button.id == 10926 || button.id == 10604) return false;
       const std::u16string& text = button.text;
       return text.size() > 3 && text.compare(text.size() - 3, 3, u"...") == 0;
     };

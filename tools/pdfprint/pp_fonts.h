@@ -1,0 +1,15 @@
+// What the command says of the fonts of the pages it prints, on either
+// road: an embedded font that cannot be loaded (its text is printed in
+// another font), and a font the PDF does not hold whose characters no
+// installed font has (CJK text without a CJK font installed: empty boxes).
+#pragma once
+
+#include "pp_pdf.h"
+
+#include <string>
+#include <vector>
+
+// One line for each such font, naming it and the pages (1-based, as
+// printed) that use it; `input` names the PDF.
+std::vector<std::string> pp_FontWarnings(PdfDocument& pdf, const std::vector<int>& pages,
+                                         const std::string& input);

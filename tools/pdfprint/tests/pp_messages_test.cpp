@@ -1,0 +1,327 @@
+// What the libraries that read and draw a PDF write on the standard error
+// reaches the person as the command's own lines, at most one of each kind,
+// on every road; fonts that cannot be printed as the PDF has them are
+// named with their pages; and a PostScript print on a full disk, or past
+// a limit on file sizes, says so. The command runs as a program here, so
+// that its standard error is seen whole.
+#include "pp_fixture.h"
+
+#include "pp_messages.h"
+#include "pp_ps.h"
+
+#include <host_tools.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+#include <sys/resource.h>
+
+namespace {
+
+using pptest::CommandTest;
+using ::testing::HasSubstr;
+
+namespace fs = std::filesystem;
+
+class MessagesTest : public CommandTest {
+ protected:
+  struct Program {
+    int status = -1;
+    std::string out, err;
+  };
+  // The command run as a program on this test's system root.
+  Program RunProgram(const std::vector<std::string>& args) {
+    std::string line = "ASAN_OPTIONS=detect_leaks=0 '" + std::string(PDFPRINT_COMMAND) +
+                       "' --sysroot '" + (Root() / "sysroot").string() + "'";
+    for (const std::string& a : args) line += " '" + a + "'";
+    const fs::path out = files_ / "stdout.txt", err = files_ / "stderr.txt";
+    line += " >'" + out.string() + "' 2>'" + err.string() + "'";
+    Program p;
+    const int status = std::system(line.c_str());
+    p.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    p.out = Read(out);
+    p.err = Read(err);
+    return p;
+  }
+};
+
+// A page with a blue rectangle, then `more` drawing operations, and the
+// resources given.
+std::string RectanglePdf(const std::string& more = "", const std::string& resources = "<< >>",
+                         const std::vector<std::string>& objects = {}) {
+  const std::string content = "0 0 1 rg 20 20 100 50 re f" + more;
+  std::vector<std::string> all = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " + resources +
+          " /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  all.insert(all.end(), objects.begin(), objects.end());
+  return pptest::PdfOfObjects(all);
+}
+
+// A gray JPEG of 64 x 64 pixels whose coded data is overwritten in the
+// middle (40 bytes of FF 00 00 FF ...): libjpeg decodes it with a complaint.
+std::string CorruptJpeg() {
+  jpeg_compress_struct c{};
+  jpeg_error_mgr e{};
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &buffer, &size);
+  c.image_width = 64;
+  c.image_height = 64;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(64);
+  for (int y = 0; c.next_scanline < c.image_height; ++y) {
+    for (int x = 0; x < 64; ++x) row[x] = static_cast<unsigned char>((x * 7 + y * 13) & 0xFF);
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string data(reinterpret_cast<char*>(buffer), size);
+  std::free(buffer);
+  for (size_t i = data.size() / 2; i < data.size() / 2 + 40 && i + 2 < data.size(); ++i)
+    data[i] = static_cast<char>(i % 2 != 0 ? 0xFF : 0x00);
+  return data;
+}
+
+// A page of text in a Type 1 font whose embedded file is no font.
+std::string BrokenFontPdf(int pages = 1) {
+  const std::string content = "BT /F1 36 Tf 50 100 Td (Hello) Tj ET";
+  const std::string file = "this is not a font";
+  std::string kids;
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  for (int i = 0; i < pages; ++i) {
+    kids += std::to_string(3 + i) + " 0 R ";
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 " +
+        std::to_string(3 + pages + 1) + " 0 R >> >> /Contents " + std::to_string(3 + pages) +
+        " 0 R >>");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  const int font = 3 + pages + 1;
+  objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                    "\nendstream");
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Broken /FirstChar 32 "
+                    "/LastChar 126 /FontDescriptor " +
+                    std::to_string(font + 1) + " 0 R >>");
+  objects.push_back(
+      "<< /Type /FontDescriptor /FontName /ABCDEF+Broken /Flags 32 /FontBBox [0 -200 1000 900] "
+      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile " +
+      std::to_string(font + 2) + " 0 R >>");
+  objects.push_back("<< /Length1 " + std::to_string(file.size()) + " /Length2 0 /Length3 0 /Length " +
+                    std::to_string(file.size()) + " >>\nstream\n" + file + "\nendstream");
+  return pptest::PdfOfObjects(objects);
+}
+
+// Japanese text in a CID font the PDF does not hold: pages 1 and 3 show
+// it, page 2 is blank.
+std::string JapanesePdf() {
+  const std::string text = "BT /F1 36 Tf 50 100 Td <30423044> Tj ET", blank = "";
+  return pptest::PdfOfObjects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
+       ">> /Contents 6 0 R >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 7 0 R >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
+       ">> /Contents 6 0 R >>",
+       "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+       "<< /Length 0 >>\nstream\n\nendstream",
+       "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /UniJIS-UCS2-H "
+       "/DescendantFonts [9 0 R] >>",
+       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry "
+       "(Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 10 0 R >>",
+       "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -200 1000 900] "
+       "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"});
+}
+
+const std::vector<std::vector<std::string>> kRoads = {
+    {"--mode", "raster"}, {"--mode", "vector"}, {"--driver", "ps"}};
+
+// The lines the libraries write on the standard error by themselves.
+TEST(LibraryLines, AreToldApartByKind) {
+  const struct {
+    const char* line;
+    bool known;
+    LibraryMessage kind;
+    bool ignored;
+  } cases[] = {
+      {"Syntax Error (1234): Unknown operator '9'", true, LibraryMessage::kDamaged, false},
+      {"Syntax Error: Bad bounding box in Type 3 glyph", true, LibraryMessage::kDamaged, false},
+      {"Syntax Error: some font thing failed", true, LibraryMessage::kFont, false},
+      {"Syntax Error: Couldn't create a font for 'Broken'", true, LibraryMessage::kFont, false},
+      {"Internal Error: Corrupt JPEG data: premature end of data segment", true,
+       LibraryMessage::kDamaged, false},
+      {"Internal Error: cairo context error: invalid matrix", true, LibraryMessage::kInternal, false},
+      {"Bogus memory allocation size", true, LibraryMessage::kDamaged, false},
+      {"Corrupt JPEG data: 12 extraneous bytes before marker 0xd9", true, LibraryMessage::kDamaged,
+       false},
+      {"Syntax Warning: read ICCBased color space profile error", false, {}, true},
+      {"Unimplemented Feature: Unknown shading type 8", false, {}, true},
+      {"page 3 (1 of 2)", false, {}, false},
+      {"Syntax Errors everywhere", false, {}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    LibraryMessage kind{};
+    bool ignored = false;
+    EXPECT_EQ(pp_ClassifyLibraryLine(c.line, &kind, &ignored), c.known);
+    if (c.known) {
+      EXPECT_EQ(kind, c.kind);
+    }
+    EXPECT_EQ(ignored, c.ignored);
+  }
+}
+
+// Damaged PDFs that still print: on every road the standard error holds
+// the command's one line for them and nothing of the libraries'.
+TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
+  const std::string jpeg = CorruptJpeg();
+  const struct {
+    const char* name;
+    std::string pdf;
+  } cases[] = {
+      {"drawing partly unreadable", RectanglePdf(" 40 40 re f 1 2 3 4 5 6 7 8 9 cm 10 10 m l S")},
+      {"an image's JPEG data damaged",
+       RectanglePdf(" q 100 0 0 100 50 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                    {"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+                     "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
+                     std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"})},
+      // Rows of a billion pixels: the allocator refuses the size ("Bogus
+      // memory allocation size") and the image is left out.
+      {"a fax image of rows wider than can be held",
+       RectanglePdf(" q 100 0 0 100 50 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                    {"<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true "
+                     "/Filter /CCITTFaxDecode /DecodeParms << /Columns 1000000000 /K -1 >> "
+                     "/Length 64 >>\nstream\n" +
+                     std::string(64, '\0') + "\nendstream"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Put("doc.pdf", c.pdf);
+    for (const auto& road : kRoads) {
+      SCOPED_TRACE(road[1]);
+      std::vector<std::string> args = road;
+      args.insert(args.end(), {"-o", File("out.prn"), pdf});
+      const Program run = RunProgram(args);
+      EXPECT_EQ(run.status, kExitPrinted) << run.err;
+      EXPECT_EQ(run.err, "pdfprint: " + pdf + ": damaged, printed as far as it could be read\n");
+      EXPECT_THAT(run.out, HasSubstr(File("out.prn") + ": 1 page, "));
+    }
+  }
+}
+
+// A page whose embedded font cannot be loaded prints on every road, its
+// text in another font, with one line naming the font and its pages; the
+// libraries' own lines about it stay unsaid. On the PostScript road the
+// text is on the page Ghostscript draws.
+TEST_F(MessagesTest, AnEmbeddedFontThatCannotBeLoadedPrintsInAnotherFontWithOneLine) {
+  const std::string pdf = Put("font.pdf", BrokenFontPdf(2));
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    std::vector<std::string> args = road;
+    args.insert(args.end(), {"-o", File("out.prn"), pdf});
+    const Program run = RunProgram(args);
+    EXPECT_EQ(run.status, kExitPrinted) << run.err;
+    EXPECT_EQ(run.err, "pdfprint: " + pdf +
+                           ": the font Broken (pages 1, 2) cannot be loaded; its text is printed "
+                           "in another font\n");
+  }
+  // The text is drawn: Ghostscript's page of the PostScript job has ink.
+  const std::string job = Read(File("out.prn"));
+  const size_t begin = job.find("%!PS-Adobe-3.0");
+  ASSERT_NE(begin, std::string::npos);
+  const fs::path ps = files_ / "job.ps", ppm = files_ / "page.ppm";
+  std::ofstream(ps, std::ios::binary) << job.substr(begin);
+  const vorn::testing::CommandRun gs =
+      vorn::testing::RunCommand("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r30 -dFirstPage=1 "
+                                "-dLastPage=1 -sOutputFile='" +
+                                ppm.string() + "' '" + ps.string() + "'");
+  ASSERT_EQ(gs.status, 0) << gs.output;
+  const vorn::testing::Picture page = vorn::testing::ReadPpm(ppm);
+  ASSERT_FALSE(page.Empty());
+  const long long inked = std::count_if(page.pixels.begin(), page.pixels.end(),
+                                        [](std::uint32_t p) { return (p & 0xFF) < 128; });
+  EXPECT_GT(inked, 20) << "the word is printed";
+}
+
+// Text in a font the PDF does not hold and whose characters no installed
+// font has (Japanese, with no Japanese font installed) is said once, with
+// the font and the pages it is on, on every road.
+TEST_F(MessagesTest, TextNoInstalledFontCanDrawIsSaidOnceWithItsPages) {
+  const vorn::testing::CommandRun fonts = vorn::testing::RunCommand("fc-list :lang=ja family");
+  const bool japanese = fonts.status == 0 && !fonts.output.empty();
+  const std::string pdf = Put("japanese.pdf", JapanesePdf());
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    std::vector<std::string> args = road;
+    args.insert(args.end(), {"-o", File("out.prn"), pdf});
+    const Program run = RunProgram(args);
+    EXPECT_EQ(run.status, kExitPrinted) << run.err;
+    EXPECT_EQ(run.err, japanese ? ""
+                                : "pdfprint: " + pdf +
+                                      ": the font MS-Mincho (pages 1, 3) is not in the PDF and no "
+                                      "installed font has its Japanese characters: they print as "
+                                      "empty boxes\n");
+  }
+}
+
+// The PostScript road on a full disk and past a limit on file sizes: one
+// line that says so (where the disk is full), not that the rendering
+// plug-in refused the job's output, and no file.
+TEST_F(CommandTest, APostScriptPrintOnAFullDiskOrPastAFileSizeLimitSaysSo) {
+  const std::string out = File("out.ps");
+  const std::string spool = (Root() / "sysroot" / "spool" / "jobs").string();
+  // Installed, the job's output refused for want of room: the spooler's
+  // disk full, or its file past the limit on file sizes.
+  ASSERT_EQ(Run({"--driver", "ps", "-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
+  fs::remove(out);
+  const struct {
+    DWORD error;
+    std::string line;
+  } refusals[] = {
+      {ERROR_DISK_FULL, ": the disk is full (the job is spooled in " + spool + ")\n"},
+      {ERROR_FILE_TOO_LARGE, ": file too large (a limit on file sizes)\n"},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.error);
+    ctl::WritePrinterFault fault;
+    fault.error = r.error;
+    ctl::SetWritePrinterFault(fault);
+    const int status = Run({"--driver", "ps", "-o", out, PDFPRINT_SAMPLE});
+    ctl::ClearWritePrinterFault();
+    EXPECT_EQ(status, kExitFailed);
+    EXPECT_THAT(err_, HasSubstr(r.line));
+    EXPECT_THAT(err_, ::testing::Not(HasSubstr("Windows error")));
+    EXPECT_THAT(err_, ::testing::Not(HasSubstr("refused the job's output")));
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // A limit on file sizes the core's own working files meet.
+  rlimit was{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+  rlimit limit = was;
+  limit.rlim_cur = 16 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int status = Run({"--driver", "ps", "-o", out, PDFPRINT_SAMPLE});
+  ::setrlimit(RLIMIT_FSIZE, &was);
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_THAT(err_, HasSubstr(": file too large"));
+  EXPECT_THAT(err_, ::testing::Not(HasSubstr("refused the job's output")));
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+  EXPECT_FALSE(fs::exists(out));
+}
+
+}  // namespace

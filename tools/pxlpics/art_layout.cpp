@@ -1,0 +1,188 @@
+// The artwork of the layout pictures: the icons of the paper sub-sheet
+// (binding edge, start corner), the booklet icons of the layout dialog, and
+// the printer picture of the M640xe's pages, whose layers the model's
+// description places (body with tray 1, optional paper tray, bypass tray).
+#include "art_layout.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace art {
+namespace {
+
+constexpr Rgb kInk = 0x303030;
+constexpr Rgb kBind = 0x2060C0;
+constexpr Rgb kMark = 0xC04040;
+constexpr Rgb kText = 0x8090B0;
+
+std::string Name(const char* stem, int id, const char* extension) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%s_%d.%s", stem, id, extension);
+  return text;
+}
+
+// Lines of text on a page; upside down they start at the bottom and end
+// short on the left.
+void TextLines(Canvas& c, int left, int top, int right, int bottom, bool upsideDown) {
+  for (int y = top; y + 1 < bottom; y += 3) {
+    const int row = (y - top) / 3;
+    const int shorter = row % 2 == 0 ? 0 : 3;
+    const int ly = upsideDown ? bottom - 1 - (y - top) - 1 : y;
+    if (upsideDown) c.Fill(left + shorter, ly, right, ly + 1, kText);
+    else c.Fill(left, ly, right - shorter, ly + 1, kText);
+  }
+}
+
+// Binding edge icons: a page with its text and a bar along the binding
+// edge (0 none, 1 left, 2 right, 3 top, 4 bottom); the back of the sheet
+// (mirrored) and the upside-down text of the layout option.
+Canvas BindingIcon(int edge, bool back, bool upsideDown) {
+  Canvas c(32, 32, kKey);
+  c.Sheet(6, 2, 26, 30);
+  TextLines(c, 10, 7, 22, 26, upsideDown);
+  int side = edge;
+  if (back && (side == 1 || side == 2)) side = 3 - side;
+  switch (side) {
+    case 1: c.Fill(7, 3, 9, 29, kBind); break;
+    case 2: c.Fill(23, 3, 25, 29, kBind); break;
+    case 3: c.Fill(7, 3, 25, 5, kBind); break;
+    case 4: c.Fill(7, 27, 25, 29, kBind); break;
+    default: break;
+  }
+  if (back) c.Fill(26, 4, 28, 31, 0x909090);
+  return c;
+}
+
+// Start corner icons: a sheet of four pages, the first page's cell filled
+// (1 top left, 2 top right, 3 bottom left, 4 bottom right; 0 the printer's
+// own order, drawn as 1 without the mark); the back mirrors left and right
+// and the alternate view turns the sheet upside down.
+Canvas CornerIcon(int corner, bool back, bool turned) {
+  Canvas c(32, 32, kKey);
+  c.Sheet(4, 2, 28, 30);
+  c.Line(16, 3, 16, 28, kInk);
+  c.Line(5, 16, 27, 16, kInk);
+  int cell = corner == 0 ? 1 : corner;
+  int column = (cell - 1) % 2, row = (cell - 1) / 2;
+  if (back) column = 1 - column;
+  if (turned) column = 1 - column, row = 1 - row;
+  const int l = 6 + column * 11, t = 4 + row * 13;
+  c.Fill(l, t, l + 9, t + 11, corner == 0 ? 0xD8D8D8 : 0xA0C0F0);
+  if (corner != 0) c.Disk(l + 4, t + 5, 2, kMark);
+  return c;
+}
+
+// Booklet icons: an open booklet (spread) or a closed one seen from the
+// front, bound on the left or right; sets of several booklets stack.
+Canvas BookletIcon(bool spread, bool right, bool sets) {
+  Canvas c(32, 32, kKey);
+  const int copies = sets ? 2 : 1;
+  for (int k = copies - 1; k >= 0; --k) {
+    const int dx = k * 3, dy = k * 3;
+    if (spread) {
+      c.Sheet(2 + dx, 6 + dy, 16 + dx, 26 + dy);
+      c.Sheet(15 + dx, 6 + dy, 29 + dx - 2 * k, 26 + dy);
+      c.Fill(15 + dx, 6 + dy, 17 + dx, 26 + dy, kBind);
+    } else {
+      c.Sheet(8 + dx, 3 + dy, 24 + dx, 27 + dy);
+      if (right) c.Fill(21 + dx, 4 + dy, 23 + dx, 26 + dy, kBind);
+      else c.Fill(9 + dx, 4 + dy, 11 + dx, 26 + dy, kBind);
+    }
+  }
+  if (spread) {
+    // The first page: the right half for a left binding, else the left.
+    const int l = right ? 4 : 18;
+    c.Fill(l, 9, l + 9, 11, kMark);
+  }
+  return c;
+}
+
+// The M640xe's printer picture: the body with tray 1, 96 x 48.
+Canvas PrinterBody() {
+  Canvas c(96, 48, kKey);
+  c.Fill(0, 6, 96, 48, 0xE8E8E8);
+  c.Frame(0, 6, 96, 48, kInk);
+  // Output tray on top with a sheet in it.
+  c.Fill(10, 2, 70, 8, 0xC8C8C8);
+  c.Frame(10, 2, 70, 8, kInk);
+  c.Sheet(20, 0, 56, 5);
+  // Control panel.
+  c.Fill(74, 10, 92, 20, 0x505860);
+  c.Fill(76, 12, 86, 16, 0x80C0A0);
+  c.Disk(89, 17, 1, 0x20C020);
+  // Tray 1: the drawer at the foot of the body.
+  c.Fill(4, 36, 92, 46, 0xD0D0D0);
+  c.Frame(4, 36, 92, 46, kInk);
+  c.Fill(42, 40, 54, 42, kInk);
+  return c;
+}
+
+// The optional paper tray: a drawer unit under the body, 96 x 16.
+Canvas OptionalTray() {
+  Canvas c(96, 16, kKey);
+  c.Fill(0, 0, 96, 16, 0xE0E0E0);
+  c.Frame(0, 0, 96, 16, kInk);
+  c.Fill(4, 2, 92, 14, 0xD0D0D0);
+  c.Frame(4, 2, 92, 14, kInk);
+  c.Fill(42, 7, 54, 9, kInk);
+  return c;
+}
+
+// The bypass tray, open at the right side of the body, 16 x 24.
+Canvas BypassTray() {
+  Canvas c(16, 24, kKey);
+  for (int i = 0; i < 14; ++i) c.Fill(0, 4 + i, 2 + i, 6 + i, 0xC8C8C8);
+  c.Line(0, 4, 15, 19, kInk);
+  c.Line(0, 6, 13, 19, kInk);
+  c.Sheet(1, 2, 8, 12);
+  return c;
+}
+
+}  // namespace
+
+std::vector<Picture> LayoutIcons() {
+  std::vector<Picture> out;
+  auto icon = [&](int id, const char* stem, const Canvas& c) {
+    out.push_back({"icon", id, Name(stem, id, "ico.bin"), IconImage(c)});
+  };
+  // Binding edge of the image position page: front (1199) and back (1205),
+  // plain and with the layout option's upside-down pages; by edge none,
+  // left, right, top, bottom.
+  constexpr int kFront[5] = {358, 359, 360, 361, 362}, kFrontTurned[5] = {1000, 999, 997, 996, 998};
+  constexpr int kBack[5] = {363, 364, 365, 366, 367}, kBackTurned[5] = {368, 369, 370, 372, 371};
+  for (int edge = 0; edge < 5; ++edge) {
+    icon(kFront[edge], "binding", BindingIcon(edge, false, false));
+    icon(kFrontTurned[edge], "binding", BindingIcon(edge, false, true));
+    icon(kBack[edge], "binding", BindingIcon(edge, true, false));
+    icon(kBackTurned[edge], "binding", BindingIcon(edge, true, true));
+  }
+  // Start corner of the shift page: front (1645) and back (1646), plain
+  // and turned; by corner 0-4.
+  constexpr int kCornerFront[5] = {893, 875, 896, 890, 887}, kCornerFrontTurned[5] = {1003, 1001, 1004, 1002, 1005};
+  constexpr int kCornerBack[5] = {891, 897, 894, 888, 885}, kCornerBackTurned[5] = {892, 898, 895, 889, 886};
+  for (int corner = 0; corner < 5; ++corner) {
+    icon(kCornerFront[corner], "corner", CornerIcon(corner, false, false));
+    icon(kCornerFrontTurned[corner], "corner", CornerIcon(corner, false, true));
+    icon(kCornerBack[corner], "corner", CornerIcon(corner, true, false));
+    icon(kCornerBackTurned[corner], "corner", CornerIcon(corner, true, true));
+  }
+  // Booklet of the layout dialog: the spread (1508) and the closed booklet
+  // (1531), by booklet sets (1291) and binding side (322).
+  icon(803, "booklet", BookletIcon(true, true, true));
+  icon(804, "booklet", BookletIcon(true, false, true));
+  icon(805, "booklet", BookletIcon(true, true, false));
+  icon(806, "booklet", BookletIcon(true, false, false));
+  icon(802, "booklet", BookletIcon(false, true, true));
+  icon(808, "booklet", BookletIcon(false, false, true));
+  icon(801, "booklet", BookletIcon(false, true, false));
+  icon(807, "booklet", BookletIcon(false, false, false));
+  return out;
+}
+
+std::vector<Picture> ModelPictures() {
+  return {{"bitmap", 2, "m640xe_body.bmp", Bmp24(PrinterBody())},
+          {"bitmap", 3, "m640xe_tray2.bmp", Bmp24(OptionalTray())},
+          {"bitmap", 4, "m640xe_bypass.bmp", Bmp24(BypassTray())}};
+}
+
+}  // namespace art
