@@ -54,6 +54,7 @@ class ScriptedPrinter:
 
 
 def main(readme, build_dir, sample):
+    build_dir, sample = os.path.abspath(build_dir), os.path.abspath(sample)
     lines = command_lines(readme)
     if not lines:
         print(f"{readme}: no tool command lines found")
