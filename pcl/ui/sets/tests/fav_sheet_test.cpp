@@ -607,7 +607,7 @@ TEST_F(FavSheetTest, TheSummaryShowsTheGroupsTheModelsItemsHead) {
   EXPECT_THAT(marked, ::testing::ElementsAre(u"Paper+", u"  Options+", u"    Binding Edge+",
                                              u"      *Edge : Right", u"  Layout+",
                                              u"    *Layout : Booklet"));
-  EXPECT_THAT(trees[1], ::testing::Contains(u"      Booklet Binding : Left"))
+  EXPECT_THAT(trees[1], ::testing::Contains(u"      Booklet Binding : Left to Right"))
       << "the booklet's own lines below its layout";
   EXPECT_GT(trees[1].size(), trees[0].size());
 }
