@@ -149,22 +149,6 @@ std::string KeepCommunity(const std::string& community) {
   return {};
 }
 
-// The communities a query of the monitor sends, quoted and joined.
-std::string CommunitiesAsked() {
-  auto session = std::make_unique<LmSnmpSession>();
-  LmSnmpOpenSession(session.get());
-  std::string text;
-  for (const LmSnmpCommunitySlot& slot : session->slots) {
-    if (slot.request_id == 0) continue;
-    std::string shown;
-    for (const char c : std::string(slot.community, strnlen(slot.community, sizeof slot.community)))
-      shown += c >= 0x20 && c < 0x7F ? c : '?';
-    text += (text.empty() ? "\"" : " or \"") + shown + "\"";
-  }
-  LmSnmpCloseSession(session.get());
-  return text;
-}
-
 // Whether the printer answers the device query the language monitor
 // follows it by, over SNMP with the communities kept.
 bool AnswersDeviceQuery(const std::string& host) {
@@ -415,8 +399,10 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
     if (AnswersDeviceQuery(host)) {
       if (std::string error = manager.Install(port); !error.empty()) return error;
     } else {
-      no_status = "no status: the printer does not answer SNMP with the community " +
-                  CommunitiesAsked();
+      // The community is a password of sorts: named by where it comes from.
+      no_status =
+          "no status: the printer does not answer SNMP with the read community kept "
+          "(--snmp-community names the printer's)";
       if (watch.status) watch.status("printer: " + no_status + " (the job goes without)");
     }
   }

@@ -273,9 +273,9 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .arrange = [](PrinterSimulator& p) { p.SetSnmpSilent(true); },
        .exit = kExitPrinted,
        .kept = Kept::kWholeUnframed,
-       .said = {"printer: no status: the printer does not answer SNMP with the community "
-                "\"tamber\""},
-       .unsaid = {"printer: Ready"},
+       .said = {"printer: no status: the printer does not answer SNMP with the read community "
+                "kept (--snmp-community names the printer's) (the job goes without)"},
+       .unsaid = {"printer: Ready", "tamber"},
        .bound = kPrinted},
       {.name = "SNMP agent sending empty datagrams and junk",
        .arrange = [](PrinterSimulator& p) { p.SetSnmpJunk(true); },
@@ -287,7 +287,7 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .arrange = [](PrinterSimulator& p) { p.SetSnmpCommunity("public"); },
        .exit = kExitPrinted,
        .kept = Kept::kWholeUnframed,
-       .said = {"no status: the printer does not answer SNMP with the community \"tamber\""},
+       .said = {"no status: the printer does not answer SNMP with the read community kept"},
        .bound = kPrinted},
       {.name = "agent on another community, named to the command",
        .arrange = [](PrinterSimulator& p) { p.SetSnmpCommunity("public"); },
@@ -421,10 +421,8 @@ TEST_F(PortCommandTest, APrinterWhoseAgentIsSnmpdOnPublicGetsItsJob) {
     const ULONGLONG start = GetTickCount64();
     EXPECT_EQ(Run(args), kExitPrinted) << err_;
     EXPECT_LE(GetTickCount64() - start, 30000u);
-    EXPECT_NE(err_.find(i == 0 ? "printer: no status: the printer does not answer SNMP with the "
-                                 "community \"tamber\""
-                               : "printer: no status: the printer does not answer SNMP with the "
-                                 "community \"public\""),
+    EXPECT_NE(err_.find("printer: no status: the printer does not answer SNMP with the read "
+                        "community kept"),
               std::string::npos)
         << err_;
     const std::string kept = printer.AwaitJob(0);
