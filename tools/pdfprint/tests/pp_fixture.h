@@ -28,6 +28,28 @@ namespace pptest {
 
 using ::PdfOfObjects;
 
+// A PDF of pages of the given sizes in points, each drawn by its content.
+struct PdfPage {
+  int width, height;
+  std::string content;
+};
+inline std::string PagesPdf(const std::vector<PdfPage>& pages) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (const PdfPage& p : pages) {
+    const size_t page = objects.size() + 1;
+    kids += std::to_string(page) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(p.width) +
+                      " " + std::to_string(p.height) + "] /Contents " + std::to_string(page + 1) +
+                      " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" +
+                      p.content + "\nendstream");
+  }
+  objects[1] =
+      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+  return PdfOfObjects(objects);
+}
+
 // A PDF of `pages` blank pages of width x height points written object by
 // object with a true cross-reference table; `encrypted` adds a standard
 // security handler whose user password is not the empty one.

@@ -19,6 +19,8 @@ namespace {
 
 using pptest::CommandTest;
 using ::testing::HasSubstr;
+using pptest::PagesPdf;
+using pptest::PdfPage;
 using vorn::testing::RunCommand;
 
 // Ghostscript's sheets of the job's PostScript (between its PJL header and
@@ -80,28 +82,6 @@ std::map<char, Area> Areas(const vorn::testing::Picture& sheet) {
     a.share = counts[c] / double(sheet.width) / sheet.height;
   }
   return areas;
-}
-
-// A PDF of pages of the given sizes in points, each drawn by its content.
-struct PdfPage {
-  int width, height;
-  std::string content;
-};
-std::string PagesPdf(const std::vector<PdfPage>& pages) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (const PdfPage& p : pages) {
-    const size_t page = objects.size() + 1;
-    kids += std::to_string(page) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(p.width) +
-                      " " + std::to_string(p.height) + "] /Contents " + std::to_string(page + 1) +
-                      " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" +
-                      p.content + "\nendstream");
-  }
-  objects[1] =
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-  return PdfOfObjects(objects);
 }
 
 // A4 pages, each with the upper half in its colour, so that a page's

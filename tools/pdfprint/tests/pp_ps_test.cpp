@@ -25,6 +25,8 @@ namespace {
 using pptest::CommandTest;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using pptest::PagesPdf;
+using pptest::PdfPage;
 using vorn::testing::RunCommand;
 
 constexpr char kUel[] = "\x1b%-12345X";
@@ -185,28 +187,6 @@ TEST_F(PsCommandTest, RealPdfsOfEveryMakerPrintWholeAndRenderLikePoppler) {
       EXPECT_LT(a.Fraction(), 0.015) << a.differing << " of " << a.compared << " pixels differ";
     }
   }
-}
-
-// A PDF of pages of the given sizes in points, each drawn by its content.
-struct PdfPage {
-  int width, height;
-  std::string content;
-};
-std::string PagesPdf(const std::vector<PdfPage>& pages) {
-  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
-  std::string kids;
-  for (const PdfPage& p : pages) {
-    const size_t page = objects.size() + 1;
-    kids += std::to_string(page) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(p.width) +
-                      " " + std::to_string(p.height) + "] /Contents " + std::to_string(page + 1) +
-                      " 0 R >>");
-    objects.push_back("<< /Length " + std::to_string(p.content.size()) + " >>\nstream\n" +
-                      p.content + "\nendstream");
-  }
-  objects[1] =
-      "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
-  return PdfOfObjects(objects);
 }
 
 // Pages of the given sizes in points, each with a red square at its
