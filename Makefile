@@ -21,11 +21,11 @@ JOBS ?= $(shell nproc)
 # device context's or store's work, vorn_fuzz_share in their folder's build
 # file), and stops sooner once it has run FUZZ_RUNS inputs. FUZZ_SECONDS
 # gives every target that many seconds instead (`make fuzz FUZZ_SECONDS=600`).
-# FUZZ_COMMAND=ON also builds the print command in the fuzz tree, and the
-# fuzz run prints the sample through its three roads under clang's
-# sanitizers (tests sanitized.pdfprint.*), whose undefined-behaviour check
-# sees calls through a pointer of another function type.
-FUZZ_COMMAND ?= OFF
+# The fuzz tree also builds the print command, and the fuzz run prints the
+# sample through its three roads under clang's sanitizers (tests
+# sanitized.pdfprint.*), whose undefined-behaviour check sees calls through
+# a pointer of another function type; FUZZ_COMMAND=OFF leaves them out.
+FUZZ_COMMAND ?= ON
 FUZZ_BUDGET ?= 120
 FUZZ_RUNS ?= 500000
 FUZZ_SECONDS ?=
