@@ -54,7 +54,9 @@ std::vector<std::u16string> Read(bool* whole) {
   DWORD chars = GetPrivateProfileSectionNamesW(buffer.data(), DWORD(buffer.size()), kFile);
   *whole = true;
   std::vector<std::u16string> sections = List(buffer, chars, whole);
-  if (chars + 2 >= buffer.size() || sections.size() > kMaxSections) *whole = false;
+  // The probe section written between the reads must still be read after
+  // them: a file that already has the most sections read is not compared.
+  if (chars + 2 >= buffer.size() || sections.size() >= kMaxSections) *whole = false;
   if (sections.size() > kMaxSections) sections.resize(kMaxSections);
   for (const auto& section : sections) {
     seen.push_back(u"[" + section);
