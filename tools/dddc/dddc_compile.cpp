@@ -246,7 +246,34 @@ class Compiler {
         }
         records_.push_back(std::move(r));
       }
+      counts_[row.kind] = position;
     }
+  }
+
+  // How a record is named in a message: its list, its id and its label (or
+  // the text of its name).
+  static std::string Describe(const SourceRecord& r) {
+    std::string what = std::string(r.row->key) + " " + std::to_string(r.id);
+    YAML::Node name = Get(r.node, "label");
+    if (!Present(name)) name = Get(r.node, "name");
+    if (name.IsMap()) name = Get(name, "text");
+    if (Present(name) && name.IsScalar()) what += " '" + name.Scalar() + "'";
+    return what;
+  }
+
+  // Settings and options name their rules by number: the rule's position
+  // among the rules of its kind. The readers end their walk of a rule list
+  // at a number no rule has, so the rules after it would never be applied.
+  void CheckRuleNumber(const YAML::Node& n, const SourceRecord& r, std::uint16_t kind,
+                       std::uint16_t number) {
+    const std::uint16_t count = counts_[kind];
+    if (number >= 1 && number <= count) return;
+    const std::string rules = kind == 7 ? "condition rule" : "transition rule";
+    FailAt(n, Describe(r) + " names " + rules + " " + std::to_string(number) +
+                  ", which does not exist (" +
+                  (count == 0 ? "the source has no " + rules + "s"
+                              : rules + "s are 1 to " + std::to_string(count)) +
+                  ")");
   }
 
   // A reference is a number, or the label of a record of the expected kind.
@@ -423,7 +450,8 @@ class Compiler {
     w.PatchU32(start, static_cast<std::uint32_t>(w.Size() - start - 4));
   }
 
-  void Field(Writer& w, const FieldRow& f, const YAML::Node& rec) {
+  void Field(Writer& w, const FieldRow& f, const SourceRecord& r) {
+    const YAML::Node& rec = r.node;
     const YAML::Node n = Get(rec, f.key);
     switch (f.form) {
       case Field::U8:
@@ -442,7 +470,11 @@ class Compiler {
         w.U16(Ref(n, f.refKind));
         break;
       case Field::RefList:
-        ElementList(w, n, [&](const YAML::Node& e) { w.U16(Ref(e, f.refKind)); });
+        ElementList(w, n, [&](const YAML::Node& e) {
+          const std::uint16_t number = Ref(e, f.refKind);
+          if (f.refKind == 7 || f.refKind == 8) CheckRuleNumber(e, r, f.refKind, number);
+          w.U16(number);
+        });
         break;
       case Field::Link: {
         if (n.IsDefined() && !n.IsNull()) {
@@ -595,7 +627,7 @@ class Compiler {
         }
         continue;
       }
-      Field(w, f, r.node);
+      Field(w, f, r);
     }
     return std::move(w.Data());
   }
@@ -752,6 +784,7 @@ class Compiler {
   bool hasCompanion_ = false;
   std::vector<SourceRecord> records_;
   std::map<std::string, Target> labels_;
+  std::map<std::uint16_t, std::uint16_t> counts_;  // records of each kind
 };
 
 }  // namespace

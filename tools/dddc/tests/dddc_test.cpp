@@ -167,6 +167,77 @@ TEST(Dddc, RefusesWhatReadersCannotRead) {
   }
 }
 
+// Settings and options name their rules by number, the rule's position
+// among the rules of its kind, or by the rule's label. A number no rule has
+// is refused with the line of the reference and the record that names it;
+// a label compiles to the number of the rule it labels wherever that rule
+// stands, so a rule put in front of it moves the reference along.
+TEST(Dddc, RuleReferencesNameRulesThatExist) {
+  const std::string header = "header: {version: \"V:1.0.0\", format: 0x500}\n";
+  // A rule holds at least its own condition.
+  const std::string rules =
+      "condition_rules:\n  - {label: first, condition: {number: 1}}\n"
+      "  - {label: second, condition: {number: 2}}\n"
+      "transition_rules: [{label: move, condition: {number: 3}}]\n";
+  struct {
+    const char* name;
+    std::string source;
+    std::string error;
+    // clang-format off
+  } refused[] = {
+      {"condition rule past the rules",
+       header + rules +
+           "document_options:\n  - {label: a, name: A}\n  - {label: b, condition_rules: [1, 3]}\n",
+       "line 8: document_options 2 'b' names condition rule 3, which does not exist "
+       "(condition rules are 1 to 2)"},
+      {"condition rule 0",
+       header + rules + "printer_options: [{name: {res: 5, text: On}, condition_rules: [0]}]\n",
+       "line 6: printer_options 1 'On' names condition rule 0, which does not exist "
+       "(condition rules are 1 to 2)"},
+      {"transition rule of a setting past the rules",
+       header + rules + "printer_settings:\n  - {id: 4097, name: Tray,\n"
+                        "     transition_rules: [2]}\n",
+       "line 8: printer_settings 4097 'Tray' names transition rule 2, which does not exist "
+       "(transition rules are 1 to 1)"},
+      {"rule where the source has none",
+       header + "document_settings: [{id: 8, condition_rules: [1]}]\n",
+       "line 2: document_settings 8 names condition rule 1, which does not exist "
+       "(the source has no condition rules)"},
+  };
+  // clang-format on
+  for (const auto& c : refused) {
+    dddc::Output out;
+    std::string error;
+    EXPECT_FALSE(dddc::Compile(c.source, "", out, error)) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+
+  struct {
+    const char* name;
+    std::string rules;
+    std::vector<int> conditions, transitions;  // the numbers compiled
+  } named[] = {
+      {"rules as written", rules, {2, 1}, {1}},
+      {"rules put in front",
+       "condition_rules:\n  - {condition: {}}\n  - {label: first, condition: {}}\n"
+       "  - {label: second, condition: {}}\n"
+       "transition_rules: [{condition: {}}, {condition: {}}, {label: move, condition: {}}]\n",
+       {3, 2},
+       {3}},
+  };
+  for (const auto& c : named) {
+    const dddc::Output out = MustCompile(header + c.rules +
+                                         "document_options:\n"
+                                         "  - {name: A, condition_rules: [second, first],\n"
+                                         "     transition_rules: [move]}\n");
+    std::string text, error;
+    ASSERT_TRUE(dddc::Dump(out.model, out.companion, text, error)) << error;
+    const YAML::Node option = YAML::Load(text)["document_options"][0];
+    EXPECT_EQ(option["condition_rules"].as<std::vector<int>>(), c.conditions) << c.name;
+    EXPECT_EQ(option["transition_rules"].as<std::vector<int>>(), c.transitions) << c.name;
+  }
+}
+
 TEST(Dddc, GatedFieldsAreLeftOutBelowTheirFormatNumber) {
   auto source = [](unsigned format) {
     return "header: {version: \"V:1.0.0\", format: " + std::to_string(format) + "}\n" +
