@@ -1,6 +1,6 @@
 // Fixture of the print command's tests: a fresh system root with a folder
-// for the files a test makes, small PDFs built in the test, and the command
-// run in this process.
+// for the files a test makes, small PDFs and the JPEG images they hold built
+// in the test, and the command run in this process.
 #pragma once
 
 #include "pp_job.h"
@@ -20,6 +20,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,12 @@ inline JobResult PrintLikeTheCommand(const std::filesystem::path& root, const st
   EXPECT_EQ(job.error, "");
   return job;
 }
+
+// A JPEG of width x height pixels of `components` samples each (1 gray,
+// 3 RGB, 4 CMYK, each byte a CMYK ink's amount as a JPEG holds it), made
+// by libjpeg in memory; `fill` writes the samples of row y.
+std::string JpegOf(int width, int height, int components,
+                   const std::function<void(int y, unsigned char* row)>& fill);
 
 // What pxldump finds wrong with a job: reading it and its full check.
 inline std::vector<std::string> JobProblems(const std::vector<std::uint8_t>& bytes) {

@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <sys/resource.h>
 
 namespace {
@@ -69,29 +68,9 @@ std::string RectanglePdf(const std::string& more = "", const std::string& resour
 // A gray JPEG of 64 x 64 pixels whose coded data is overwritten in the
 // middle (40 bytes of FF 00 00 FF ...): libjpeg decodes it with a complaint.
 std::string CorruptJpeg() {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr e{};
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = 64;
-  c.image_height = 64;
-  c.input_components = 1;
-  c.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(64);
-  for (int y = 0; c.next_scanline < c.image_height; ++y) {
+  std::string data = pptest::JpegOf(64, 64, 1, [](int y, unsigned char* row) {
     for (int x = 0; x < 64; ++x) row[x] = static_cast<unsigned char>((x * 7 + y * 13) & 0xFF);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string data(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
+  });
   for (size_t i = data.size() / 2; i < data.size() / 2 + 40 && i + 2 < data.size(); ++i)
     data[i] = static_cast<char>(i % 2 != 0 ? 0xFF : 0x00);
   return data;

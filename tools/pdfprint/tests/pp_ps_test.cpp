@@ -14,11 +14,9 @@
 
 #include <gmock/gmock.h>
 
-#include <array>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-#include <jpeglib.h>
 
 namespace {
 
@@ -376,36 +374,6 @@ TEST_F(PsCommandTest, MonoJobsAreGrayOnAnyInterpreter) {
   }
 }
 
-// A JPEG of width x height pixels in CMYK, every pixel the colour given
-// (as a JPEG holds CMYK: each byte the ink's amount, 255 full).
-std::string CmykJpeg(int width, int height, std::array<unsigned char, 4> cmyk) {
-  jpeg_compress_struct c{};
-  jpeg_error_mgr e{};
-  c.err = jpeg_std_error(&e);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(width);
-  c.image_height = static_cast<JDIMENSION>(height);
-  c.input_components = 4;
-  c.in_color_space = JCS_CMYK;
-  jpeg_set_defaults(&c);
-  jpeg_set_colorspace(&c, JCS_CMYK);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<unsigned char> row(static_cast<size_t>(width) * 4);
-  for (int x = 0; x < width; ++x) std::copy(cmyk.begin(), cmyk.end(), row.begin() + x * 4);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string data(reinterpret_cast<char*>(buffer), size);
-  std::free(buffer);
-  return data;
-}
-
 // A 200-point page drawn by `content` with the resources given.
 std::string DrawnPdf(const std::string& content, const std::string& resources,
                      const std::vector<std::string>& more = {}) {
@@ -426,7 +394,10 @@ std::string DrawnPdf(const std::string& content, const std::string& resources,
 // drawing is there, about as dark as the page's luminance; the colour job
 // of the same page is in colour.
 TEST_F(PsCommandTest, EveryColourSpaceTurnsGrayInAMonoJob) {
-  const std::string red = CmykJpeg(32, 32, {0, 255, 255, 0});
+  // Red in CMYK: full magenta and yellow.
+  const std::string red = pptest::JpegOf(32, 32, 4, [](int, unsigned char* row) {
+    for (int x = 0; x < 32; ++x) std::copy_n("\x00\xff\xff\x00", 4, row + x * 4);
+  });
   const std::string image = "q 160 0 0 160 20 20 cm /Im Do Q";
   const std::string jpeg = " /Width 32 /Height 32 /BitsPerComponent 8 /Filter /DCTDecode /Length " +
                            std::to_string(red.size()) + " >>\nstream\n" + red + "\nendstream";
