@@ -38,7 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::uint8_t> whole(data, data + size);
   const Verdict verdict = plat::CheckElfImage(whole, size).verdict;
   Require(verdict != Verdict::kReadMore);
-  for (std::size_t length : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{200}, size / 2}) {
+  // Starts of a few lengths: none, part of the ELF header, all of it, and
+  // the page the loader reads first.
+  for (std::size_t length :
+       {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{200}, std::size_t{4096}, size / 2}) {
     if (length <= size) Require(FromStart(data, size, length) == verdict);
   }
   // A head longer than the file holds is the file.

@@ -50,6 +50,32 @@ class ModuleTest : public vorn::testing::PlatformTest {
     return lines;
   }
 
+  // The bytes of a module file.
+  static std::vector<char> ReadImage(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // A copy of a module with its program headers copied to its end, where
+  // its ELF header then places them: past the first page of the file, where
+  // the loader's check reads only when the header sends it there. Returns
+  // the offset of the copied table.
+  static std::uint64_t MoveProgramHeadersToTheEnd(std::vector<char>& image) {
+    Elf64_Ehdr header{};
+    std::memcpy(&header, image.data(), sizeof header);
+    const std::uint64_t table = (image.size() + 7) / 8 * 8;
+    image.resize(table, 0);
+    image.insert(image.end(), image.begin() + static_cast<std::ptrdiff_t>(header.e_phoff),
+                 image.begin() + static_cast<std::ptrdiff_t>(header.e_phoff + header.e_phnum * sizeof(Elf64_Phdr)));
+    header.e_phoff = table;
+    std::memcpy(image.data(), &header, sizeof header);
+    return table;
+  }
+
+  void Write(const std::filesystem::path& file, const std::vector<char>& bytes) const {
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+
   static std::u16string FileName(HMODULE module) {
     WCHAR buffer[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(module, buffer, MAX_PATH);
@@ -276,8 +302,8 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
   // Whole copies whose headers place bytes past the end of the file, or at
   // offsets that overflow when a size is added. The system loader never
   // reads section headers: only the check refuses those.
-  std::vector<char> image(size);
-  std::ifstream(module, std::ios::binary).read(image.data(), static_cast<std::streamsize>(size));
+  const std::vector<char> image = ReadImage(module);
+  ASSERT_EQ(image.size(), size);
   Elf64_Ehdr header{};
   std::memcpy(&header, image.data(), sizeof header);
   ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
@@ -316,8 +342,17 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
   for (const Patch& patch : patches) {
     std::vector<char> copy = image;
     for (const auto& [at, value] : patch.writes) std::memcpy(copy.data() + at, value.data(), value.size());
-    std::ofstream(Root() / "c/Windows/System32" / patch.file, std::ios::binary)
-        .write(copy.data(), static_cast<std::streamsize>(copy.size()));
+    Write(Root() / "c/Windows/System32" / patch.file, copy);
+  }
+  // The same fault named by program headers the check finds only by reading on.
+  {
+    std::vector<char> far_table = image;
+    const std::uint64_t table = MoveProgramHeadersToTheEnd(far_table);
+    ASSERT_GT(table, 4096u);
+    const std::uint64_t load = table + (first_load - header.e_phoff) + offsetof(Elf64_Phdr, p_filesz);
+    const std::uint64_t too_long = far_table.size() + 1;
+    std::memcpy(far_table.data() + load, &too_long, sizeof too_long);
+    Write(Root() / "c/Windows/System32" / "far_segment_past_end.dll", far_table);
   }
   struct Case {
     const char* what;
@@ -347,6 +382,7 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
       {"more program headers than the file holds", u"many_programs.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
       {"segment at an offset that overflows", u"segment_far.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
       {"segment past the end", u"segment_past_end.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"segment past the end, named past the first page", u"far_segment_past_end.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
       {"file handle given", u"modtest.dll", INVALID_HANDLE_VALUE, 0, ERROR_INVALID_PARAMETER},
       {"unknown flag", u"modtest.dll", nullptr, 0x80000000u, ERROR_INVALID_PARAMETER},
   };
@@ -358,6 +394,21 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
     EXPECT_EQ(GetLastError(), c.error);
   }
   EXPECT_EQ(EntryCalls(), Calls{});
+}
+
+// A whole module whose program headers lie past the first page of its file
+// (the ELF header may place them anywhere) is read as far as they go and
+// loads.
+TEST_F(ModuleTest, AModuleWhoseProgramHeadersLieFarLoads) {
+  std::vector<char> image = ReadImage(ctl::HostPath(Install("modtest")));
+  ASSERT_GT(MoveProgramHeadersToTheEnd(image), 4096u);
+  Write(Root() / "c/Windows/System32/far_headers.dll", image);
+  HMODULE module = LoadLibraryW(u"far_headers.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  auto add = Export<AddFn>(module, "modtest_Add");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(2, 3), 5);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST_F(ModuleTest, GetProcAddressFindsOnlyTheModulesOwnExports) {
