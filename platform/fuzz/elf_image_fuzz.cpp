@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(verdict != Verdict::kReadMore);
   // Starts of a few lengths: none, part of the ELF header, all of it, and
   // the page the loader reads first.
-  for (std::size_t length :
-       {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{200}, std::size_t{4096}, size / 2}) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{63}, std::size_t{64}, std::size_t{200},
+                             std::size_t{4096}, size / 2}) {
     if (length <= size) Require(FromStart(data, size, length) == verdict);
   }
   // A head longer than the file holds is the file.

@@ -66,14 +66,16 @@ class ModuleTest : public vorn::testing::PlatformTest {
     const std::uint64_t table = (image.size() + 7) / 8 * 8;
     image.resize(table, 0);
     image.insert(image.end(), image.begin() + static_cast<std::ptrdiff_t>(header.e_phoff),
-                 image.begin() + static_cast<std::ptrdiff_t>(header.e_phoff + header.e_phnum * sizeof(Elf64_Phdr)));
+                 image.begin() + static_cast<std::ptrdiff_t>(header.e_phoff +
+                                                             header.e_phnum * sizeof(Elf64_Phdr)));
     header.e_phoff = table;
     std::memcpy(image.data(), &header, sizeof header);
     return table;
   }
 
   void Write(const std::filesystem::path& file, const std::vector<char>& bytes) const {
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   static std::u16string FileName(HMODULE module) {
@@ -337,11 +339,13 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
       {"segment_far.dll",
        {{first_load + offsetof(Elf64_Phdr, p_offset), bytes(far)},
         {first_load + offsetof(Elf64_Phdr, p_filesz), bytes(beyond)}}},
-      {"segment_past_end.dll", {{first_load + offsetof(Elf64_Phdr, p_filesz), bytes(file_end + 1)}}},
+      {"segment_past_end.dll",
+       {{first_load + offsetof(Elf64_Phdr, p_filesz), bytes(file_end + 1)}}},
   };
   for (const Patch& patch : patches) {
     std::vector<char> copy = image;
-    for (const auto& [at, value] : patch.writes) std::memcpy(copy.data() + at, value.data(), value.size());
+    for (const auto& [at, value] : patch.writes)
+      std::memcpy(copy.data() + at, value.data(), value.size());
     Write(Root() / "c/Windows/System32" / patch.file, copy);
   }
   // The same fault named by program headers the check finds only by reading on.
@@ -349,7 +353,8 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
     std::vector<char> far_table = image;
     const std::uint64_t table = MoveProgramHeadersToTheEnd(far_table);
     ASSERT_GT(table, 4096u);
-    const std::uint64_t load = table + (first_load - header.e_phoff) + offsetof(Elf64_Phdr, p_filesz);
+    const std::uint64_t load =
+        table + (first_load - header.e_phoff) + offsetof(Elf64_Phdr, p_filesz);
     const std::uint64_t too_long = far_table.size() + 1;
     std::memcpy(far_table.data() + load, &too_long, sizeof too_long);
     Write(Root() / "c/Windows/System32" / "far_segment_past_end.dll", far_table);

@@ -52,7 +52,8 @@ ElfImageCheck CheckElfImage(std::span<const std::uint8_t> head, std::uint64_t fi
     if (!Within(file_size, header.e_shoff, sections, sizeof(Elf64_Shdr))) return damaged;
   }
   // Both lie within the file (checked above): no sum below overflows.
-  const std::uint64_t table_end = header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
+  const std::uint64_t table_end =
+      header.e_phoff + std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr);
   if (table_end > head.size()) return {Verdict::kReadMore, table_end};
   for (std::uint64_t at = header.e_phoff; at < table_end; at += sizeof(Elf64_Phdr)) {
     const auto segment = ReadAt<Elf64_Phdr>(head, at);
