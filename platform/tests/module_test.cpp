@@ -3,9 +3,13 @@
 
 #include "platform_test.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -44,6 +48,34 @@ class ModuleTest : public vorn::testing::PlatformTest {
       lines.push_back(line);
     }
     return lines;
+  }
+
+  // The bytes of a module file.
+  static std::vector<char> ReadImage(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // A copy of a module with its program headers copied to its end, where
+  // its ELF header then places them: past the first page of the file, where
+  // the loader's check reads only when the header sends it there. Returns
+  // the offset of the copied table.
+  static std::uint64_t MoveProgramHeadersToTheEnd(std::vector<char>& image) {
+    Elf64_Ehdr header{};
+    std::memcpy(&header, image.data(), sizeof header);
+    const std::uint64_t table = (image.size() + 7) / 8 * 8;
+    image.resize(table, 0);
+    image.insert(image.end(), image.begin() + static_cast<std::ptrdiff_t>(header.e_phoff),
+                 image.begin() + static_cast<std::ptrdiff_t>(header.e_phoff +
+                                                             header.e_phnum * sizeof(Elf64_Phdr)));
+    header.e_phoff = table;
+    std::memcpy(image.data(), &header, sizeof header);
+    return table;
+  }
+
+  void Write(const std::filesystem::path& file, const std::vector<char>& bytes) const {
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
 
   static std::u16string FileName(HMODULE module) {
@@ -269,6 +301,64 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
     std::filesystem::copy_file(module, cut, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::resize_file(cut, keep);
   }
+  // Whole copies whose headers place bytes past the end of the file, or at
+  // offsets that overflow when a size is added. The system loader never
+  // reads section headers: only the check refuses those.
+  const std::vector<char> image = ReadImage(module);
+  ASSERT_EQ(image.size(), size);
+  Elf64_Ehdr header{};
+  std::memcpy(&header, image.data(), sizeof header);
+  ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+  std::uint64_t first_load = 0;
+  for (std::uint16_t i = 0; i < header.e_phnum && first_load == 0; ++i) {
+    Elf64_Phdr segment{};
+    std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
+    if (segment.p_type == PT_LOAD) first_load = header.e_phoff + i * sizeof segment;
+  }
+  ASSERT_NE(first_load, 0u);
+  const std::uint64_t file_end = size;
+  const std::uint64_t far = ~std::uint64_t{0} - 15;
+  const std::uint16_t many = 0xFFFF;
+  const std::uint64_t beyond = 32;
+  struct Patch {
+    const char* file;
+    std::vector<std::pair<std::uint64_t, std::vector<char>>> writes;
+  };
+  auto bytes = [](const auto& value) {
+    const auto* at = reinterpret_cast<const char*>(&value);
+    return std::vector<char>(at, at + sizeof value);
+  };
+  const std::uint64_t section_table_near_end = file_end - sizeof(Elf64_Shdr) + 1;
+  const std::uint64_t program_table_near_end = file_end - sizeof(Elf64_Phdr) + 1;
+  const Patch patches[] = {
+      {"sections_past_end.dll", {{offsetof(Elf64_Ehdr, e_shoff), bytes(section_table_near_end)}}},
+      {"sections_far.dll", {{offsetof(Elf64_Ehdr, e_shoff), bytes(far)}}},
+      {"many_sections.dll", {{offsetof(Elf64_Ehdr, e_shnum), bytes(many)}}},
+      {"programs_past_end.dll", {{offsetof(Elf64_Ehdr, e_phoff), bytes(program_table_near_end)}}},
+      {"many_programs.dll", {{offsetof(Elf64_Ehdr, e_phnum), bytes(many)}}},
+      {"segment_far.dll",
+       {{first_load + offsetof(Elf64_Phdr, p_offset), bytes(far)},
+        {first_load + offsetof(Elf64_Phdr, p_filesz), bytes(beyond)}}},
+      {"segment_past_end.dll",
+       {{first_load + offsetof(Elf64_Phdr, p_filesz), bytes(file_end + 1)}}},
+  };
+  for (const Patch& patch : patches) {
+    std::vector<char> copy = image;
+    for (const auto& [at, value] : patch.writes)
+      std::memcpy(copy.data() + at, value.data(), value.size());
+    Write(Root() / "c/Windows/System32" / patch.file, copy);
+  }
+  // The same fault named by program headers the check finds only by reading on.
+  {
+    std::vector<char> far_table = image;
+    const std::uint64_t table = MoveProgramHeadersToTheEnd(far_table);
+    ASSERT_GT(table, 4096u);
+    const std::uint64_t load =
+        table + (first_load - header.e_phoff) + offsetof(Elf64_Phdr, p_filesz);
+    const std::uint64_t too_long = far_table.size() + 1;
+    std::memcpy(far_table.data() + load, &too_long, sizeof too_long);
+    Write(Root() / "c/Windows/System32" / "far_segment_past_end.dll", far_table);
+  }
   struct Case {
     const char* what;
     const WCHAR* name;
@@ -290,6 +380,14 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
       {"module cut in half", u"half.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
       {"module cut after its header", u"headers.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
       {"module without its last byte", u"last_byte.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"section headers past the end", u"sections_past_end.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"section headers at an offset that overflows", u"sections_far.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"more section headers than the file holds", u"many_sections.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"program headers past the end", u"programs_past_end.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"more program headers than the file holds", u"many_programs.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"segment at an offset that overflows", u"segment_far.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"segment past the end", u"segment_past_end.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
+      {"segment past the end, named past the first page", u"far_segment_past_end.dll", nullptr, 0, ERROR_BAD_EXE_FORMAT},
       {"file handle given", u"modtest.dll", INVALID_HANDLE_VALUE, 0, ERROR_INVALID_PARAMETER},
       {"unknown flag", u"modtest.dll", nullptr, 0x80000000u, ERROR_INVALID_PARAMETER},
   };
@@ -301,6 +399,21 @@ TEST_F(ModuleTest, LoadFailuresAnswerTheWindowsError) {
     EXPECT_EQ(GetLastError(), c.error);
   }
   EXPECT_EQ(EntryCalls(), Calls{});
+}
+
+// A whole module whose program headers lie past the first page of its file
+// (the ELF header may place them anywhere) is read as far as they go and
+// loads.
+TEST_F(ModuleTest, AModuleWhoseProgramHeadersLieFarLoads) {
+  std::vector<char> image = ReadImage(ctl::HostPath(Install("modtest")));
+  ASSERT_GT(MoveProgramHeadersToTheEnd(image), 4096u);
+  Write(Root() / "c/Windows/System32/far_headers.dll", image);
+  HMODULE module = LoadLibraryW(u"far_headers.dll");
+  ASSERT_NE(module, nullptr) << GetLastError();
+  auto add = Export<AddFn>(module, "modtest_Add");
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(2, 3), 5);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 TEST_F(ModuleTest, GetProcAddressFindsOnlyTheModulesOwnExports) {

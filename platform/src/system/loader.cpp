@@ -2,6 +2,7 @@
 
 #include "stores/file_times.h"
 #include "stores/paths.h"
+#include "system/loader_elf.h"
 #include "system/state.h"
 #include "system/text_case.h"
 
@@ -9,7 +10,6 @@
 #include <platform/win/module.h>
 
 #include <dlfcn.h>
-#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -452,11 +452,12 @@ HMODULE LoadData(const Resolved& file, FileKind kind, DWORD* error) {
   return g_modules.back()->Handle();
 }
 
-// Whether the file holds every byte its ELF headers place in it: the
-// program headers, the segments mapped from the file and the section
-// headers. The system loader maps a segment past the end of a file cut
-// short (a copy that stopped half-way) and the first touch of it kills the
-// process with SIGBUS; such a file is refused before it is mapped.
+// Whether the file holds every byte its ELF headers place in it
+// (CheckElfImage). The system loader maps a segment past the end of a file
+// cut short (a copy that stopped half-way) and the first touch of it kills
+// the process with SIGBUS; such a file is refused before it is mapped. The
+// headers are read, never the whole file: a page holds them in every
+// module built, a file that places them further is read as far as they go.
 bool WholeElfImage(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -465,36 +466,20 @@ bool WholeElfImage(const std::filesystem::path& path) {
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < static_cast<off_t>(sizeof(Elf64_Ehdr))) return false;
+  if (::fstat(fd, &st) != 0 || st.st_size < 0) return false;
   const auto size = static_cast<std::uint64_t>(st.st_size);
-  auto read_at = [fd](void* to, std::size_t bytes, std::uint64_t at) {
-    return ::pread(fd, to, bytes, static_cast<off_t>(at)) == static_cast<ssize_t>(bytes);
-  };
-  // A span of the file [offset, offset + count x entry) within its size.
-  auto within = [size](std::uint64_t offset, std::uint64_t count, std::uint64_t entry) {
-    if (offset > size || (entry != 0 && count > (size - offset) / entry)) return false;
-    return true;
-  };
-  Elf64_Ehdr header{};
-  if (!read_at(&header, sizeof header, 0) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-      header.e_ident[EI_CLASS] != ELFCLASS64) {
-    return false;
-  }
-  if (header.e_phentsize != sizeof(Elf64_Phdr) || header.e_phnum == 0 ||
-      !within(header.e_phoff, header.e_phnum, header.e_phentsize)) {
-    return false;
-  }
-  if (header.e_shoff != 0 && !within(header.e_shoff, header.e_shnum, header.e_shentsize)) {
-    return false;
-  }
-  for (std::uint16_t i = 0; i < header.e_phnum; ++i) {
-    Elf64_Phdr segment{};
-    if (!read_at(&segment, sizeof segment, header.e_phoff + std::uint64_t{i} * sizeof segment)) {
-      return false;
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, 4096)));
+  // The check asks for more at most twice: for the ELF header, then for the
+  // program headers it places.
+  for (int pass = 0; pass < 3; ++pass) {
+    if (::pread(fd, head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) return false;
+    const ElfImageCheck check = CheckElfImage(head, size);
+    if (check.verdict != ElfImageCheck::Verdict::kReadMore) {
+      return check.verdict == ElfImageCheck::Verdict::kWhole;
     }
-    if (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz, 1)) return false;
+    head.resize(static_cast<std::size_t>(check.needed));
   }
-  return true;
+  return false;
 }
 
 HMODULE LoadCode(const Resolved& file, bool run_entry, DWORD* error) {

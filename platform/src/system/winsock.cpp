@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 #include <fcntl.h>
 #include <unistd.h>
@@ -109,6 +110,11 @@ int WINAPI ioctlsocket(SOCKET s, long cmd, ULONG* argp) {
 namespace {
 std::atomic<int> g_started{0};
 }
+
+// The layer's start and clean-up have the types of the socket library's
+// exports: a caller holding either through a pointer calls it by its type.
+static_assert(std::is_same_v<decltype(&WSAStartup), WsStartupFn>);
+static_assert(std::is_same_v<decltype(&WSACleanup), WsCleanupFn>);
 
 int WINAPI WSAStartup(WORD version, LPWSADATA data) {
   if (data == nullptr) return WSAEFAULT;

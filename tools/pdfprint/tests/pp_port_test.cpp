@@ -30,6 +30,11 @@ constexpr char16_t kMonitorKey[] =
     u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Status Monitor Language Monitor for "
     u"Vorn Color Laser M640xe";
 
+// A printed job, on the platform clock (ms): the monitor's queries
+// (two-second waits each) and its report of the job printed, well under the
+// port's time-out.
+constexpr ULONGLONG kPrinted = 30000;
+
 class PortCommandTest : public CommandTest {
  protected:
   void SetUp() override {
@@ -262,9 +267,6 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
   constexpr unsigned kTimeout = 5;  // --port-timeout
   constexpr size_t kResetAt = 400;
   constexpr size_t kStallAt = 200;
-  // A printed job: the monitor's queries (two-second waits each) and its
-  // report of the job printed, well under the port's time-out.
-  constexpr ULONGLONG kPrinted = 30000;
   // A failed job: about twice the time-out, and the monitor's own fixed
   // pauses (a cancel, the probes of a silent printer) of some seconds.
   constexpr ULONGLONG kFailed = 2 * kTimeout * 1000 + 15000;
@@ -435,15 +437,24 @@ TEST_F(PortCommandTest, APrinterWhoseAgentIsSnmpdOnPublicGetsItsJob) {
 }
 
 // On a fresh system root, the PostScript printer's job goes to the port as
-// it is, through a printer of that port with the PostScript driver.
+// it is, through a printer of that port with the PostScript driver, as soon
+// on the platform clock as a PCL XL job. The command starts the platform
+// afresh when it names another root than the one in use (its clock the
+// host's again, sleeps real): the root is taken first, then the clock set,
+// and the command names the root in use.
 TEST_F(PortCommandTest, PostScriptJobsGoToThePortOnAFreshRoot) {
   vorn::testing::PrinterSimulator printer;
   const std::filesystem::path root = Root() / "ps-root";
+  ASSERT_EQ(pp_UseSystemRoot(root.string()), "");
+  ctl::SetTickCount(100000);
+  ctl::SetSleepSimulated(true);
   const std::string pdf = Put("one.pdf", MinimalPdf(false));
+  const ULONGLONG start = GetTickCount64();
   ASSERT_EQ(Run({"--sysroot", root.string(), "--driver", "ps", "--port",
                  "127.0.0.1:" + std::to_string(printer.Port()), pdf}),
             kExitPrinted)
       << err_;
+  EXPECT_LE(GetTickCount64() - start, kPrinted);
   const std::string kept = printer.AwaitJob(0);
   EXPECT_NE(kept.find("%!PS-Adobe"), std::string::npos) << kept.substr(0, 80);
   EXPECT_EQ(kept.find("PCLXL"), std::string::npos);

@@ -7,6 +7,7 @@
 
 #include <platform/win/errors.h>
 #include <platform/win/types.h>
+#include <platform/win/ws2_records.h>
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -36,16 +37,9 @@ constexpr int WSAHOST_NOT_FOUND = 11001;
 constexpr int WSATRY_AGAIN = 11002;
 constexpr int WSANO_RECOVERY = 11003;
 
-// What WSAStartup reports of the socket library.
-struct WSADATA {
-  WORD wVersion;
-  WORD wHighVersion;
-  unsigned short iMaxSockets;
-  unsigned short iMaxUdpDg;
-  char* lpVendorInfo;
-  char szDescription[257];
-  char szSystemStatus[129];
-};
+// What WSAStartup reports of the socket library: the record the socket
+// library loaded at run time fills too (ws2_records.h).
+using WSADATA = WsStartupData;
 using LPWSADATA = WSADATA*;
 
 constexpr int WSAVERNOTSUPPORTED = 10092;
