@@ -620,11 +620,14 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
   Box path;
   bool patternText = false;
   // An operand read: kept as the interpreter keeps it, with what it holds,
-  // or dropped.
+  // or dropped, which the interpreter reports as an error each time: it
+  // costs as much as an operator and is counted as one.
   const auto operand = [&](Operand o) {
     if (args.size() < kMaxOperands) {
       args.push_back(std::move(o));
       kept += reading;
+    } else {
+      ++work.ops;
     }
     reading = 0;
   };
@@ -691,7 +694,7 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
       case Token::kEnd:
         break;
     }
-    if (!refused_.empty()) break;
+    if (!refused_.empty() || work.Over()) break;
     if (!runs) continue;
     kept = reading = 0;
     ++work.ops;

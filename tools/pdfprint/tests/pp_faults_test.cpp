@@ -483,6 +483,8 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
        contents({StreamObject("", "["), flood(std::size_t{100} << 20, "[]"),
                  StreamObject("", "] /Tag BMC EMC")}),
        "page 1 is too large: one operator's operands hold more than 1048576 objects"},
+      {"50 million numbers and no operator", contents({flood(std::size_t{100} << 20, "0 ")}),
+       "page 1 is too large: more than 20000000 operators"},
       {"an inline image's dictionary of 20 million entries",
        contents({StreamObject("", "BI /W 1 /H 1 /CS /G /BPC 8 "),
                  flood(std::size_t{100} << 20, "/A 0 "), StreamObject("", "ID \x80 EI")}),
