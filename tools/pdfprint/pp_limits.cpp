@@ -814,6 +814,9 @@ void Walker::Operator(const char* op, const std::vector<Operand>& args,
     state.font =
         args.size() == 2 && args[0].kind == Operand::kName ? Font(args[0].name.c_str()) : nullptr;
   } else if (code == Op("Tj") || code == Op("TJ") || code == Op("'") || code == Op("\"")) {
+    // Each byte shown is a glyph (or half of one) drawn, or sent as text
+    // on the vector roads, at about an operator's cost: counted as one.
+    for (const double shown : counts) work.ops += shown;
     Text(counts, state.font, saves, nesting, work);
     if (!state.fillPattern.empty()) patternText = true;
   } else if (code == Op("ET")) {

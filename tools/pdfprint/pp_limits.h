@@ -32,8 +32,9 @@ inline constexpr double kMaxContentBytes = double{1 << 28};
 // RGB images).
 inline constexpr double kMaxImageBytes = 4 * 3 * kMaxImagePixels;
 // Most operators a page runs: forms, patterns (once a cell), glyphs and
-// annotations included. An operand past those an operator takes, which
-// the interpreter drops with an error, counts as one.
+// annotations included. A byte of text shown, and an operand past those
+// an operator takes (the interpreter drops it with an error), count as
+// one each.
 inline constexpr long kMaxPageOperators = 20'000'000;
 // Most vertices of the shading meshes a page draws.
 inline constexpr double kMaxMeshVertices = 1 << 20;

@@ -413,13 +413,14 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
   for (int i = 0; i < 6; ++i) sixDraws += "/F Do ";
   // A page whose content is the streams `streams` read as one, deflated
   // when they are given as the bytes a unit over and over inflates to.
-  const auto contents = [](const std::vector<std::string>& streams) {
+  const auto contents = [](const std::vector<std::string>& streams,
+                            const std::string& resources = "<< >>") {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
     std::string refs;
     for (size_t i = 0; i < streams.size(); ++i) refs += std::to_string(4 + i) + " 0 R ";
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents [" + refs +
-                      "] >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " +
+                      resources + " /Contents [" + refs + "] >>");
     for (const std::string& s : streams) objects.push_back(s);
     return pptest::PdfOfObjects(objects);
   };
@@ -483,6 +484,11 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
        contents({StreamObject("", "["), flood(std::size_t{100} << 20, "[]"),
                  StreamObject("", "] /Tag BMC EMC")}),
        "page 1 is too large: one operator's operands hold more than 1048576 objects"},
+      {"one string of 30 million glyphs shown",
+       contents({StreamObject("", "BT /F1 12 Tf 0 100 Td ("), flood(std::size_t{30} << 20, "a"),
+                 StreamObject("", ") Tj ET")},
+                "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"),
+       "page 1 is too large: more than 20000000 operators"},
       {"50 million numbers and no operator", contents({flood(std::size_t{100} << 20, "0 ")}),
        "page 1 is too large: more than 20000000 operators"},
       {"an inline image's dictionary of 20 million entries",
