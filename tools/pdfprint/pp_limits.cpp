@@ -908,8 +908,8 @@ void Walker::InlineImage(Reader& in, Work& work) {
     if (open == 0 && t.kind == Token::kKeyword && t.text == "ID") break;
     if (++objects > kMaxOperandObjects) {
       in.Record(nullptr);
-      return Refuse("one operator's operands hold more than " +
-                    std::to_string(kMaxOperandObjects) + " objects");
+      return Refuse("one operator's operands hold more than " + std::to_string(kMaxOperandObjects) +
+                    " objects");
     }
   }
   in.Record(nullptr);

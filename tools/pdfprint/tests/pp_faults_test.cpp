@@ -411,10 +411,10 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
   // within a page's limit, nine such pages past the document's.
   std::string sixDraws;
   for (int i = 0; i < 6; ++i) sixDraws += "/F Do ";
-  // A page whose content is the streams `streams` read as one, deflated
-  // when they are given as the bytes a unit over and over inflates to.
+  // A page whose content is the stream objects `streams` read as one, and
+  // a stream of `size` bytes of `unit` over and over, deflated.
   const auto contents = [](const std::vector<std::string>& streams,
-                            const std::string& resources = "<< >>") {
+                           const std::string& resources = "<< >>") {
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
                                         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
     std::string refs;
