@@ -236,8 +236,6 @@ int HexValue(int c) {
 }
 
 constexpr size_t kMaxTokenBytes = 127;
-// Deepest nesting of arrays and dictionaries told apart.
-constexpr size_t kMaxOpen = 1000;
 
 // The next token; the bytes of strings go to `counts` (how often each
 // byte was shown), which is all the count needs of them.
@@ -610,10 +608,10 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
   Reader in(xref_, content);
   Token t;
   std::vector<Operand> args;
-  // Arrays and dictionaries open; past a depth no parser goes to, only how
-  // many more (their kinds no longer matter: everything in them is data).
+  // Arrays and dictionaries open, and the objects held for the next
+  // operator: in the operands kept, in the one being read.
   std::vector<Token::Kind> open;
-  long deeper = 0;
+  long kept = 0, reading = 0;
   std::array<double, 256> counts{};
   bool shown = false;  // whether counts holds a string's bytes
   int integers = 0;    // integers just before, for a reference
@@ -621,64 +619,84 @@ Work Walker::Walk(Object& content, const Box& clip, int nesting) {
   int saves = 0;
   Box path;
   bool patternText = false;
+  // An operand read: kept as the interpreter keeps it, with what it holds,
+  // or dropped, which the interpreter reports as an error each time: it
+  // costs as much as an operator and is counted as one.
   const auto operand = [&](Operand o) {
-    if (args.size() < kMaxOperands) args.push_back(std::move(o));
+    if (args.size() < kMaxOperands) {
+      args.push_back(std::move(o));
+      kept += reading;
+    } else {
+      ++work.ops;
+    }
+    reading = 0;
+  };
+  // One more object held (refused past the most).
+  const auto hold = [&] {
+    if (++reading + kept <= kMaxOperandObjects) return true;
+    Refuse("one operator's operands hold more than " + std::to_string(kMaxOperandObjects) +
+           " objects");
+    return false;
   };
   for (NextToken(in, t, counts); t.kind != Token::kEnd; NextToken(in, t, counts)) {
     const int before = integers;
     integers = 0;
+    bool runs = false;  // whether the token is an operator
     switch (t.kind) {
       case Token::kOpenArray:
       case Token::kOpenDict:
-        if (open.size() < kMaxOpen)
-          open.push_back(t.kind);
-        else
-          ++deeper;
-        continue;
+        if (open.size() >= static_cast<size_t>(kMaxOperandDepth)) {
+          Refuse("operands nested more than " + std::to_string(kMaxOperandDepth) + " deep");
+          break;
+        }
+        if (hold()) open.push_back(t.kind);
+        break;
       case Token::kCloseArray:
       case Token::kCloseDict: {
         const Token::Kind opener =
             t.kind == Token::kCloseArray ? Token::kOpenArray : Token::kOpenDict;
-        if (deeper > 0) {
-          --deeper;
-          continue;
+        if (open.empty()) {
+          runs = true;  // a stray closer is run as an operator
+        } else if (open.back() == opener) {
+          open.pop_back();
+          if (open.empty()) operand({});
+        } else {
+          hold();  // one of the other kind is an element
         }
-        if (!open.empty()) {
-          if (open.back() == opener) {
-            open.pop_back();
-            if (open.empty()) operand({});
-          }
-          continue;
-        }
-        break;  // a stray closer is run as an operator
+        break;
       }
       case Token::kNumber:
-        if (open.empty()) {
-          operand({Operand::kNumber, t.number, {}});
-          integers = t.integer ? std::min(before + 1, 2) : 0;
-        }
-        continue;
+        if (!hold() || !open.empty()) break;
+        operand({Operand::kNumber, t.number, {}});
+        integers = t.integer ? std::min(before + 1, 2) : 0;
+        break;
       case Token::kName:
-        if (open.empty()) operand({Operand::kName, 0, t.text});
-        continue;
+        if (hold() && open.empty()) operand({Operand::kName, 0, t.text});
+        break;
       case Token::kString:
         shown = true;
-        if (open.empty()) operand({});
-        continue;
+        if (hold() && open.empty()) operand({});
+        break;
       case Token::kOther:
-        if (open.empty()) operand({});
-        continue;
+        if (hold() && open.empty()) operand({});
+        break;
       case Token::kKeyword:
-        if (!open.empty()) continue;
-        if ((t.text.size() >= 4 && (t.text == "true" || t.text == "false" || t.text == "null")) ||
-            (before == 2 && t.text.size() == 1 && t.text[0] == 'R')) {
-          operand({});
-          continue;
+        if (!open.empty()) {
+          hold();
+        } else if ((t.text.size() >= 4 &&
+                    (t.text == "true" || t.text == "false" || t.text == "null")) ||
+                   (before == 2 && t.text.size() == 1 && t.text[0] == 'R')) {
+          if (hold()) operand({});
+        } else {
+          runs = true;
         }
         break;
       case Token::kEnd:
         break;
     }
+    if (!refused_.empty() || work.Over()) break;
+    if (!runs) continue;
+    kept = reading = 0;
     ++work.ops;
     if (t.kind != Token::kKeyword) {
       // A stray closer: an operator nobody knows.
@@ -796,6 +814,9 @@ void Walker::Operator(const char* op, const std::vector<Operand>& args,
     state.font =
         args.size() == 2 && args[0].kind == Operand::kName ? Font(args[0].name.c_str()) : nullptr;
   } else if (code == Op("Tj") || code == Op("TJ") || code == Op("'") || code == Op("\"")) {
+    // Each byte shown is a glyph (or half of one) drawn, or sent as text
+    // on the vector roads, at about an operator's cost: counted as one.
+    for (const double shown : counts) work.ops += shown;
     Text(counts, state.font, saves, nesting, work);
     if (!state.fillPattern.empty()) patternText = true;
   } else if (code == Op("ET")) {
@@ -871,11 +892,25 @@ void Walker::InlineImage(Reader& in, Work& work) {
   std::array<double, 256> ignored{};
   Token t;
   int open = 0;
+  long objects = 0;  // held until ID, as the operands of an operator are
   in.Record(&head);
   for (NextToken(in, t, ignored); t.kind != Token::kEnd; NextToken(in, t, ignored)) {
-    if (t.kind == Token::kOpenArray || t.kind == Token::kOpenDict) ++open;
-    if ((t.kind == Token::kCloseArray || t.kind == Token::kCloseDict) && open > 0) --open;
+    if (t.kind == Token::kOpenArray || t.kind == Token::kOpenDict) {
+      if (++open > kMaxOperandDepth) {
+        in.Record(nullptr);
+        return Refuse("operands nested more than " + std::to_string(kMaxOperandDepth) + " deep");
+      }
+    }
+    if ((t.kind == Token::kCloseArray || t.kind == Token::kCloseDict) && open > 0) {
+      --open;
+      continue;
+    }
     if (open == 0 && t.kind == Token::kKeyword && t.text == "ID") break;
+    if (++objects > kMaxOperandObjects) {
+      in.Record(nullptr);
+      return Refuse("one operator's operands hold more than " + std::to_string(kMaxOperandObjects) +
+                    " objects");
+    }
   }
   in.Record(nullptr);
   if (t.kind == Token::kEnd) return;

@@ -32,7 +32,9 @@ inline constexpr double kMaxContentBytes = double{1 << 28};
 // RGB images).
 inline constexpr double kMaxImageBytes = 4 * 3 * kMaxImagePixels;
 // Most operators a page runs: forms, patterns (once a cell), glyphs and
-// annotations included.
+// annotations included. A byte of text shown, and an operand past those
+// an operator takes (the interpreter drops it with an error), count as
+// one each.
 inline constexpr long kMaxPageOperators = 20'000'000;
 // Most vertices of the shading meshes a page draws.
 inline constexpr double kMaxMeshVertices = 1 << 20;
@@ -41,6 +43,17 @@ inline constexpr double kMaxMeshVertices = 1 << 20;
 inline constexpr int kMaxSaveDepth = 4096;
 // Deepest nesting of drawings in drawings (forms, patterns, glyphs).
 inline constexpr int kMaxNesting = 100;
+// Deepest nesting of arrays and dictionaries in a content's operands (an
+// inline image's dictionary too). Contents nest them a few deep; the
+// interpreter's parser reads no deeper than 500, and past that splits a
+// content into operators other than those counted here.
+inline constexpr int kMaxOperandDepth = 100;
+// Most objects the operands of one operator hold, everything in their
+// arrays and dictionaries counted (an inline image's dictionary is one
+// operand). The interpreter holds them all until the operator runs: a
+// hundred megabytes of brackets are tens of millions of arrays held at
+// once. PDF writers keep an array within 8191 elements.
+inline constexpr long kMaxOperandObjects = 1 << 20;
 // The pages printed together may ask this many pages' worth of each.
 inline constexpr double kDocumentPages = 8;
 

@@ -411,6 +411,26 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
   // within a page's limit, nine such pages past the document's.
   std::string sixDraws;
   for (int i = 0; i < 6; ++i) sixDraws += "/F Do ";
+  // A page whose content is the stream objects `streams` read as one, and
+  // a stream of `size` bytes of `unit` over and over, deflated.
+  const auto contents = [](const std::vector<std::string>& streams,
+                           const std::string& resources = "<< >>") {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"};
+    std::string refs;
+    for (size_t i = 0; i < streams.size(); ++i) refs += std::to_string(4 + i) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources " +
+                      resources + " /Contents [" + refs + "] >>");
+    for (const std::string& s : streams) objects.push_back(s);
+    return pptest::PdfOfObjects(objects);
+  };
+  const auto flood = [](std::size_t size, const std::string& unit) {
+    return StreamObject("/Filter /FlateDecode", Deflated(size, unit));
+  };
+  // The forms above hidden from a count that reads brackets deeper than
+  // the interpreter: past 500 deep it takes a bracket as the end of an
+  // array, so that it runs what follows the 500th closer.
+  const std::string hidden = "[" + std::string(500, '[') + std::string(500, ']') + " /F Do ]";
 
   const struct {
     const char* name;
@@ -453,6 +473,28 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
                             "/Filter /FlateDecode",
                             Deflated(std::size_t{44} << 20, std::string("\0\0\0\0", 4)))}),
        "page 1 is too large: its shadings have more than 1048576 mesh vertices", false},
+      {"100 MiB of array brackets opened (458 KB deflated)",
+       contents({flood(std::size_t{100} << 20, "[")}),
+       "page 1 is too large: operands nested more than 100 deep"},
+      {"100 MiB of dictionaries opened", contents({flood(std::size_t{100} << 20, "<</a")}),
+       "page 1 is too large: operands nested more than 100 deep"},
+      {"ten forms each drawing the next ten times, behind 501 nested brackets",
+       NestedForms(10, hidden), "page 1 is too large: operands nested more than 100 deep"},
+      {"an array of 50 million empty arrays",
+       contents({StreamObject("", "["), flood(std::size_t{100} << 20, "[]"),
+                 StreamObject("", "] /Tag BMC EMC")}),
+       "page 1 is too large: one operator's operands hold more than 1048576 objects"},
+      {"one string of 30 million glyphs shown",
+       contents({StreamObject("", "BT /F1 12 Tf 0 100 Td ("), flood(std::size_t{30} << 20, "a"),
+                 StreamObject("", ") Tj ET")},
+                "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"),
+       "page 1 is too large: more than 20000000 operators", false},
+      {"50 million numbers and no operator", contents({flood(std::size_t{100} << 20, "0 ")}),
+       "page 1 is too large: more than 20000000 operators", false},
+      {"an inline image's dictionary of 20 million entries",
+       contents({StreamObject("", "BI /W 1 /H 1 /CS /G /BPC 8 "),
+                 flood(std::size_t{100} << 20, "/A 0 "), StreamObject("", "ID \x80 EI")}),
+       "page 1 is too large: one operator's operands hold more than 1048576 objects"},
   };
   const std::vector<std::vector<std::string>> roads = {
       {"--mode", "raster"}, {"--mode", "vector"}, {"--driver", "ps"}};
@@ -463,8 +505,9 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
   }
 }
 
-// The limits hold at their edges: the most operators and the deepest saves
-// a page may ask print; one more is refused.
+// The limits hold at their edges: the most operators, the deepest saves,
+// the deepest operands and the most objects one operator's operands hold
+// that a page may ask print; one more is refused.
 TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
   std::string deepest;
   for (int i = 0; i < kMaxSaveDepth; ++i) deepest += "q ";
@@ -477,12 +520,26 @@ TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
          StreamObject("/Filter /FlateDecode", Deflated(static_cast<std::size_t>(count) * 2, "n "))});
   };
+  // A marked-content property list nesting `depth` deep, or holding
+  // `numbers` numbers in an array; with the tag, 4 + `numbers` objects.
+  const auto properties = [](int depth, long numbers = 0) {
+    std::string list = "/Span << /A " + std::string(static_cast<size_t>(depth - 1), '[');
+    for (long i = 0; i < numbers; ++i) list += "0 ";
+    return PageOf("[0 0 200 200]", list + std::string(static_cast<size_t>(depth - 1), ']') +
+                                       " >> BDC 0 0 10 10 re f EMC");
+  };
   const struct {
     const char* name;
     std::string pdf;
     std::string line;  // empty: it prints
   } cases[] = {
       {"4096 nested saves", PageOf("[0 0 200 200]", deepest), ""},
+      {"operands nested 100 deep", properties(kMaxOperandDepth), ""},
+      {"operands nested 101 deep", properties(kMaxOperandDepth + 1),
+       "page 1 is too large: operands nested more than 100 deep"},
+      {"an operator's operands of 1048576 objects", properties(2, kMaxOperandObjects - 4), ""},
+      {"an operator's operands of 1048577 objects", properties(2, kMaxOperandObjects - 3),
+       "page 1 is too large: one operator's operands hold more than 1048576 objects"},
       {"4097 nested saves", PageOf("[0 0 200 200]", "q " + deepest + " Q"),
        "page 1 is too large: graphics states saved more than 4096 deep"},
       {"a form drawn 4096 saves deep (it saves one more)",
