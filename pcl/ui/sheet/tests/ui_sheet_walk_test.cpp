@@ -2,7 +2,8 @@
 // page, and every group dialog and sub-sheet their buttons open, walked
 // through the window system as the driver fills them. A list that stays
 // empty though the model offers options; a list, check box or radio button
-// left enabled for a setting the model lacks or fixes; a label that is not
+// left enabled for a setting the model lacks or fixes; an edit or list
+// shown without its label; a disabled list left empty; a label that is not
 // its text, a radio button that is not its option's name, a check box that
 // is not its setting's; a dialog button that opens nothing; a picture that
 // draws nothing; controls on top of each other and text cut by its control
@@ -221,6 +222,21 @@ class SheetWalkTest : public UiSheetTest {
         return true;
       }
       return false;
+    };
+    // An edit or list the table names a label for is shown with it: the
+    // label says what is entered or chosen there.
+    options.label_of = [this](HWND window, const ctl::ControlView& control) {
+      for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
+        const UiControlRecord& record = layout->controls[i];
+        if (record.controlId != control.id) continue;
+        if (record.type != UI_CTL_EDIT && record.type != UI_CTL_COMBO && record.type != UI_CTL_LIST) return 0;
+        if (record.labelId == UI_ID_NONE || record.labelId == record.controlId ||
+            GetDlgItem(window, record.labelId) == nullptr)
+          return 0;
+        return static_cast<int>(record.labelId);
+      }
+      return 0;
     };
     return options;
   }
