@@ -296,6 +296,29 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
       add(view.id, "\"" + Narrow(view.text) + "\" runs " + std::to_string(past) + " pixels past its control (" +
                        RectText(view.rect) + "; on one line it takes " + std::to_string(line) + ")");
   }
+  // A label's text ends clear of the control after it on its row: text that
+  // runs up to an edit or list reads as part of it.
+  constexpr int kLabelGap = 5;
+  for (const ctl::ControlView* label : shown) {
+    if (!IsTextStatic(*label) || label->text.empty() || StaticType(*label) == SS_RIGHT ||
+        StaticType(*label) == SS_CENTER)
+      continue;
+    int line = 0;
+    if (Overrun(*label, &line) > 0) continue;  // cut: found above
+    const int width = label->rect.right - label->rect.left;
+    if (line > width) continue;  // wrapped onto more lines
+    const int end = label->rect.left + line;
+    for (const ctl::ControlView* next : shown) {
+      if (next == label || IsGroupBox(*next) || MayOverlap(*next) || IsTextStatic(*next) ||
+          GetParent(next->window) != GetParent(label->window))
+        continue;
+      const bool row = next->rect.top < label->rect.bottom && label->rect.top < next->rect.bottom;
+      if (!row || next->rect.left < label->rect.left + width / 2 || next->rect.left - end >= kLabelGap) continue;
+      add(label->id, "\"" + Narrow(label->text) + "\" ends " + std::to_string(next->rect.left - end) +
+                         " pixels before " + std::to_string(next->id) + " (" + RectText(label->rect) + " and " +
+                         RectText(next->rect) + ")");
+    }
+  }
   // A window of nothing but buttons (OK, Cancel, Help) offers nothing to
   // set: what opened it should not have been offered.
   if (!shown.empty() && std::all_of(shown.begin(), shown.end(), [](const ctl::ControlView* v) {

@@ -7,7 +7,8 @@
 // or list without its label, a disabled list with nothing in it, a dialog
 // of nothing but its buttons, a button
 // that should open a dialog and opens none, a picture that draws nothing,
-// controls on top of each other, text cut by its control).
+// controls on top of each other, text cut by its control, a label whose
+// text runs up to the control after it).
 #pragma once
 
 #include <platform/win32.h>
