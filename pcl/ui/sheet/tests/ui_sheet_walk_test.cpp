@@ -292,4 +292,37 @@ TEST_F(SheetWalkTest, TheLayoutPageHidesWhatTheModelLacks) {
   }
 }
 
+// Every composite preview of the pages (the page's own, group 15's on the
+// paper page, group 21's on the layout page) is as large as the page's
+// own, whose size the preview's layers are drawn for: a smaller one shows
+// a corner of the sheet and cuts the status icons.
+TEST_F(SheetWalkTest, TheCompositePreviewsShowTheWholeSheet) {
+  struct Preview {
+    int page;
+    int id;
+  } const previews[] = {{0, 1340}, {1, 1556}};
+  std::vector<std::pair<RECT, RECT>> sizes;  // the page's preview, the other
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    for (const Preview& p : previews) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, p.page));
+      HWND page = ctl::CurrentSheetPage(sheet);
+      ctl::ControlView own, other;
+      for (const ctl::ControlView& view : ctl::ReadWindow(page)) {
+        if (view.id == 1186) own = view;
+        if (view.id == p.id) other = view;
+      }
+      EXPECT_TRUE(own.visible && other.visible) << p.id;
+      sizes.emplace_back(own.rect, other.rect);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
+  ASSERT_EQ(sizes.size(), std::size(previews));
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const auto& [own, other] = sizes[i];
+    EXPECT_EQ(other.right - other.left, own.right - own.left) << previews[i].id;
+    EXPECT_EQ(other.bottom - other.top, own.bottom - own.top) << previews[i].id;
+  }
+}
+
 }  // namespace
