@@ -772,4 +772,29 @@ TEST_F(FavPresetsTest, TheManagerDrawsEachSetWithItsPicture) {
   });
 }
 
+// The chooser draws each set with its picture too: the user's set just
+// saved with the picture of the user's sets, "Office" with its own.
+TEST_F(FavPresetsTest, TheChooserDrawsTheChosenSetWithItsPicture) {
+  ShowSheet([&](HWND sheet) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    HWND chooser = ctl::FindControl(page, 1013);
+    ASSERT_NE(chooser, nullptr);
+    auto colours = [&](DWORD rgb) {
+      const ctl::Picture drawn = ui_testing::CropToControl(ctl::DrawWindow(page), page, chooser);
+      size_t n = 0;
+      for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x) n += drawn.At(x, y) == rgb;
+      return n;
+    };
+    SaveAs(sheet, u"Mine too", u"");
+    EXPECT_EQ(ctl::ReadControl(chooser).text, u"Mine too");
+    EXPECT_GT(colours(0xFF0000), 0u) << "the user's set's picture";
+    EXPECT_EQ(colours(0x0000FF), 0u);
+    ASSERT_TRUE(ctl::SelectItemText(chooser, u"Office"));
+    EXPECT_GT(colours(0x0000FF), 0u) << "Office's picture";
+    EXPECT_EQ(colours(0xFF0000), 0u);
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+}
+
 }  // namespace
