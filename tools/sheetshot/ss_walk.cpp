@@ -267,6 +267,17 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
     if (list && view.enabled && view.items.empty() && options_.should_have_items &&
         options_.should_have_items(window, view))
       add(view.id, "an enabled list without items, where the model offers options");
+    // A disabled list with nothing in it offers nothing and says nothing:
+    // it is hidden, or it shows what it would offer.
+    if (list && !view.enabled && view.items.empty() && view.text.empty())
+      add(view.id, "a disabled list without items is shown");
+    if (const int label = options_.label_of ? options_.label_of(window, view) : 0; label != 0) {
+      HWND named = GetDlgItem(window, label);
+      const ctl::ControlView text = named != nullptr ? ctl::ReadControl(named) : ctl::ControlView{};
+      if (named == nullptr || !text.visible || WithoutMnemonics(text.text).empty())
+        add(view.id, "shown without a label (its label " + std::to_string(label) +
+                         (named == nullptr ? " is missing)" : !text.visible ? " is hidden)" : " reads nothing)"));
+    }
     if (view.enabled && options_.must_be_disabled) {
       if (const std::string why = options_.must_be_disabled(window, view); !why.empty())
         add(view.id, "enabled, though " + why);
@@ -285,6 +296,35 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
       add(view.id, "\"" + Narrow(view.text) + "\" runs " + std::to_string(past) + " pixels past its control (" +
                        RectText(view.rect) + "; on one line it takes " + std::to_string(line) + ")");
   }
+  // A label's text ends clear of the control after it on its row: text that
+  // runs up to an edit or list reads as part of it.
+  constexpr int kLabelGap = 5;
+  for (const ctl::ControlView* label : shown) {
+    if (!IsTextStatic(*label) || label->text.empty() || StaticType(*label) == SS_RIGHT ||
+        StaticType(*label) == SS_CENTER)
+      continue;
+    int line = 0;
+    if (Overrun(*label, &line) > 0) continue;  // cut: found above
+    const int width = label->rect.right - label->rect.left;
+    if (line > width) continue;  // wrapped onto more lines
+    const int end = label->rect.left + line;
+    for (const ctl::ControlView* next : shown) {
+      if (next == label || IsGroupBox(*next) || MayOverlap(*next) || IsTextStatic(*next) ||
+          GetParent(next->window) != GetParent(label->window))
+        continue;
+      const bool row = next->rect.top < label->rect.bottom && label->rect.top < next->rect.bottom;
+      if (!row || next->rect.left < label->rect.left + width / 2 || next->rect.left - end >= kLabelGap) continue;
+      add(label->id, "\"" + Narrow(label->text) + "\" ends " + std::to_string(next->rect.left - end) +
+                         " pixels before " + std::to_string(next->id) + " (" + RectText(label->rect) + " and " +
+                         RectText(next->rect) + ")");
+    }
+  }
+  // A window of nothing but buttons (OK, Cancel, Help) offers nothing to
+  // set: what opened it should not have been offered.
+  if (!shown.empty() && std::all_of(shown.begin(), shown.end(), [](const ctl::ControlView* v) {
+        return IsPushButton(*v) || (IsTextStatic(*v) && v->text.empty());
+      }))
+    add(0, "shows nothing but its buttons");
   for (size_t i = 0; i < shown.size(); ++i) {
     for (size_t j = i + 1; j < shown.size(); ++j) {
       const ctl::ControlView& a = *shown[i];

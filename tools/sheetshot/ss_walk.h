@@ -3,9 +3,12 @@
 // text listing of its controls, and checked for what a user would see as
 // broken (an empty list that should offer options, a control offered for
 // what the model lacks, a label or button that does not read as its
-// setting or option, a check box or radio button without a name, a button
+// setting or option, a check box or radio button without a name, an edit
+// or list without its label, a disabled list with nothing in it, a dialog
+// of nothing but its buttons, a button
 // that should open a dialog and opens none, a picture that draws nothing,
-// controls on top of each other, text cut by its control).
+// controls on top of each other, text cut by its control, a label whose
+// text runs up to the control after it).
 #pragma once
 
 #include <platform/win32.h>
@@ -45,6 +48,10 @@ struct WalkOptions {
   // aside): a label's composed text, an option's or a setting's name;
   // false when the control shows none of these. Null: no text is checked.
   std::function<bool(HWND window, const ctl::ControlView& label, std::u16string* expected)> label_text;
+  // The label control that names the control (an edit or list beside its
+  // label), 0 when it has none; a shown control whose label is hidden or
+  // reads nothing is a finding. Null: no label is checked.
+  std::function<int(HWND window, const ctl::ControlView& control)> label_of;
   // How deep dialogs opened from dialogs are entered.
   int depth = 3;
 };

@@ -201,6 +201,8 @@ constexpr NamedSetting kDescribed[] = {
     {0x9022, "Source"},
     {0x9023, "Output"},
     {0x9024, "About"},
+    // The saved sets' preset list: only the picture of the user's sets.
+    {DDMID_SAVED_SET_PRESETS, "Saved Sets"},
 };
 
 // Settings the PJL records test or write that the description offers no

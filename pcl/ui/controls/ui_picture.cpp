@@ -356,6 +356,12 @@ WORD ui_ComposePictureParts(HMODULE module, HWND window, HDC target, const RECT*
     if (status == UI_PIC_OK && fillBackground &&
         !FillPictureBackground(module, window, canvas, *rectangle, palette, backgroundMode))
       status = UI_PIC_GDI;
+    // Without a background of their own the layers go over what the target
+    // already shows there (a list line's colour).
+    if (status == UI_PIC_OK && offScreen && !fillBackground &&
+        !BitBlt(canvas, 0, 0, rectangle->right - rectangle->left, rectangle->bottom - rectangle->top, target,
+                rectangle->left, rectangle->top, SRCCOPY))
+      status = UI_PIC_GDI;
     if (status == UI_PIC_OK) {
       const DWORD layout = GetLayout(target);
       const LONG mirror = layout != GDI_ERROR && (layout & LAYOUT_RTL) != 0

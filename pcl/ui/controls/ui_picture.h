@@ -79,7 +79,8 @@ PicturePart* ui_AllocPictureParts(DWORD count);
 WORD ui_FreePictureParts(PicturePart* parts);
 // Draws parts into the rectangle of target: opaque layers straight onto
 // the target, or (offScreen) transparent layers on a background (when
-// fillBackground) in a memory bitmap copied to the target at the end.
+// fillBackground; else on what the target shows there) in a memory bitmap
+// copied to the target at the end.
 // 1 null module, target or list; 6 a GDI failure; 0 drawn.
 WORD ui_ComposePictureParts(HMODULE module, HWND window, HDC target, const RECT* rectangle,
                             const PicturePart* parts, HPALETTE palette, BOOL offScreen,

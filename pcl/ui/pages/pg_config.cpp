@@ -248,6 +248,10 @@ INT_PTR pg_JobOwnerNameHandler(UiDispatchContext* context, UINT message, WPARAM 
   }
   const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
   if (!shows) return answer;
+  // A source whose name is found when the job prints (the login without
+  // the model's login owner) has nothing to enter: the edit would store
+  // nowhere, under an empty label.
+  ShowWithLabel(context->window, record, picked.key != kNoSetting);
   const bool login = picked.key == kLoginItem;
   if (login) SetDlgItemTextW(context->window, record->controlId, pg_DefaultJobOwnerText(31).c_str());
   SendDlgItemMessageW(context->window, record->controlId, EM_SETREADONLY, login ? TRUE : FALSE, 0);

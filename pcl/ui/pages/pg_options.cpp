@@ -157,8 +157,12 @@ INT_PTR pg_CustomMediaNameHandler(UiDispatchContext* context, UINT message, WPAR
     ShowWindow(label, SW_HIDE);
     return answer;
   }
-  EnableWindow(edit, custom ? TRUE : FALSE);
-  EnableWindow(label, custom ? TRUE : FALSE);
+  // Only a user media type has a name to enter; for the others the edit
+  // would be an empty box under an emptied label.
+  for (HWND item : {edit, label}) {
+    EnableWindow(item, custom ? TRUE : FALSE);
+    ShowWindow(item, custom ? SW_SHOW : SW_HIDE);
+  }
   if (!custom) SetDlgItemTextW(context->window, record->controlId, u"");
   return answer;
 }

@@ -260,6 +260,11 @@ void fav_ShowSelectedItem(UiDispatchContext* context);
 // set's option of the preset list (the last option for a user's set, the
 // set's own for a factory set) when the model gives one, and its name.
 void fav_DrawManagerItem(UiDispatchContext* context, const DRAWITEMSTRUCT* draw);
+// One line of a list of sets (the manager's list, the chooser): the text,
+// and before it the picture of the set's option of the preset list (the
+// last option for the user's sets, the set's own for a factory set).
+void fav_DrawSetLine(UiDispatchContext* context, const UiControlRecord* record, const DRAWITEMSTRUCT* draw,
+                     LPCWSTR text, const SavedSetListItem& set);
 
 // ---- Summary tree (sum_tree.cpp) -------------------------------------------
 

@@ -78,15 +78,9 @@ void DrawChooserItem(UiDispatchContext* context, FavoritesWorkArea* area, LPARAM
   if ((draw->itemState & ODS_COMBOBOXEDIT) != 0 && area->edited != 0)
     fav_LoadString(IDS_FAV_EDITED_PREFIX, text, 48);
   lstrcatW(text, name);
-  const bool selected = (draw->itemState & ODS_SELECTED) != 0;
-  HBRUSH brush = GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW);
-  FillRect(draw->hDC, &draw->rcItem, brush);
-  SetBkMode(draw->hDC, TRANSPARENT);
-  SetTextColor(draw->hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-  RECT box = draw->rcItem;
-  box.left += 2;
-  DrawTextW(draw->hDC, text, -1, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-  (void)context;
+  const UiControlRecord record{kChooser, 0, nullptr, UI_CTL_COMBO, nullptr, nullptr, UI_ID_NONE, UI_ID_NONE,
+                               nullptr};
+  fav_DrawSetLine(context, &record, draw, text, *entry);
 }
 
 // The set at the chooser's selection, or null.

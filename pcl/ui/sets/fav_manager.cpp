@@ -481,22 +481,12 @@ HBITMAP PresetPicture(UiDispatchContext* context, HWND list, INT n, HPALETTE* pa
 
 }  // namespace
 
-void fav_DrawManagerItem(UiDispatchContext* context, const DRAWITEMSTRUCT* draw) {
-  if (context == nullptr || draw == nullptr || draw->itemID == static_cast<UINT>(-1) ||
-      (draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0)
-    return;
-  WCHAR name[FAV_ENTRY_NAME_CHARS] = {};
-  SavedSetListItem* item = nullptr;
-  if (!fav_GetListItem(context->window, name, &item, static_cast<INT>(draw->itemID)) || item == nullptr)
-    return;
-  const UiControlRecord record{kList, 0, nullptr, UI_CTL_LIST, nullptr, &kManagerLines,
-                               UI_ID_NONE, UI_ID_NONE, nullptr};
+void fav_DrawSetLine(UiDispatchContext* context, const UiControlRecord* record, const DRAWITEMSTRUCT* draw,
+                     LPCWSTR text, const SavedSetListItem& set) {
   // The line and the name, with room for the picture before it.
-  ui_DrawListItem(context, &record, &kManagerLines, draw, static_cast<INT>(draw->itemID), nullptr,
-                  name, 0);
+  ui_DrawListItem(context, record, &kManagerLines, draw, static_cast<INT>(draw->itemID), nullptr, text, 0);
   FavoritesWorkArea* area = fav_GetWorkArea(context->window);
-  const INT n = item->userFlag == 1 ? (area != nullptr ? area->optionCount : 0)
-                                    : static_cast<INT>(item->number);
+  const INT n = set.userFlag == 1 ? (area != nullptr ? area->optionCount : 0) : static_cast<INT>(set.number);
   HPALETTE palette = nullptr;
   HBITMAP bitmap = PresetPicture(context, draw->hwndItem, n, &palette);
   if (bitmap != nullptr) {
@@ -513,4 +503,17 @@ void fav_DrawManagerItem(UiDispatchContext* context, const DRAWITEMSTRUCT* draw)
     if (bitmap != nullptr) DeleteObject(bitmap);
   }
   if (palette != nullptr) DeleteObject(palette);
+}
+
+void fav_DrawManagerItem(UiDispatchContext* context, const DRAWITEMSTRUCT* draw) {
+  if (context == nullptr || draw == nullptr || draw->itemID == static_cast<UINT>(-1) ||
+      (draw->itemAction & (ODA_DRAWENTIRE | ODA_SELECT)) == 0)
+    return;
+  WCHAR name[FAV_ENTRY_NAME_CHARS] = {};
+  SavedSetListItem* item = nullptr;
+  if (!fav_GetListItem(context->window, name, &item, static_cast<INT>(draw->itemID)) || item == nullptr)
+    return;
+  const UiControlRecord record{kList, 0, nullptr, UI_CTL_LIST, nullptr, &kManagerLines,
+                               UI_ID_NONE, UI_ID_NONE, nullptr};
+  fav_DrawSetLine(context, &record, draw, name, *item);
 }

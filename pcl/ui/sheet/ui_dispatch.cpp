@@ -162,6 +162,11 @@ void ShowStateTexts(UiDispatchContext* context, const UiControlRecord* controls,
         state = check.state;
       if (state != UI_STATE_HIDDEN)
         ui_LoadSettingLabel(context->window, &text, slot->id, record.labelString, suffix, nullptr);
+      // (a button kept enabled whatever the user's rights included)
+      if (state == UI_STATE_NORMAL && ui_OpensOnlyWhatTheModelLacks(context->window, record)) {
+        state = UI_STATE_DISABLED;
+        EnableWindow(GetDlgItem(context->window, record.controlId), FALSE);
+      }
     }
     if (text != nullptr) {
       SetWindowTextW(label, text);
@@ -191,7 +196,8 @@ void ApplyPermission(UiDispatchContext* context, const UiControlRecord* controls
       if (slot != nullptr && slot->id < UI_ITEM_FIRST)
         ui_GetSettingDisplayState(context->window, slot->id, &state, nullptr);
       ShowWindow(control, IsDisplayed(state) ? SW_SHOW : SW_HIDE);
-    } else if ((*record.stateFlags & UI_FLAG_KEEP_ENABLED) != 0) {
+    } else if ((*record.stateFlags & UI_FLAG_KEEP_ENABLED) != 0 &&
+               !ui_OpensOnlyWhatTheModelLacks(context->window, record)) {
       EnableWindow(control, TRUE);
     }
   };
@@ -448,6 +454,32 @@ INT_PTR CommandSlot(HWND, UINT message, WPARAM wParam, LPARAM lParam, UiDispatch
 }
 
 }  // namespace
+
+// Whether the group dialog a button opens would hold nothing to set: each
+// of its controls shows only settings the model does not have.
+bool ui_OpensOnlyWhatTheModelLacks(HWND window, const UiControlRecord& button) {
+  const auto* data = static_cast<const UiButtonData*>(button.typeData);
+  if (button.type != UI_CTL_PUSH || data == nullptr || data->kind != UI_BTN_GROUP_DIALOG ||
+      data->dialog == nullptr)
+    return false;
+  const UiControlRecord* controls = nullptr;
+  DWORD count = 0;
+  if (!ui_GetGroupTable(window, data->dialog->number, &controls, &count) || count == 0) return false;
+  for (DWORD i = 0; i < count; ++i) {
+    const UiControlRecord& record = controls[i];
+    if (record.valueCount < 1) return false;
+    for (INT k = 0; k < record.valueCount; ++k) {
+      const WORD id = record.keys[k].id;
+      if (id >= UI_ITEM_FIRST) return false;
+      UiOptionList* list = nullptr;
+      if (ui_LoadOptionList(window, id, &list) != 0 || list == nullptr) continue;
+      const bool offers = list->count > 0;
+      ui_ReleaseOptionList(window, id);
+      if (offers) return false;
+    }
+  }
+  return true;
+}
 
 bool ui_LookupSlotHandler(UINT message, WPARAM, LPARAM lParam, WORD kind, UiSlotHandler* handler,
                           INT* slot) {

@@ -78,6 +78,9 @@ INT_PTR CALLBACK ui_EngineProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 // Re-reads values and states after a committed change and tells the
 // controls which settings changed.
 void ui_RefreshGroup(UiDispatchContext* context, const WORD* idList);
+// Whether the group dialog a push button opens would hold nothing to set:
+// each of its controls shows only settings the model does not have.
+bool ui_OpensOnlyWhatTheModelLacks(HWND window, const UiControlRecord& button);
 // Page activation (also after a modal dialog closed); afterRefusal keeps
 // the display unit.
 INT_PTR ui_ActivatePage(UiDispatchContext* context, const UiControlRecord* controls, DWORD count,

@@ -7,6 +7,7 @@
 #include "constraints/cns.h"
 #include "description/ddd.h"
 #include "description/dm.h"
+#include "sheet/ui_dispatch.h"
 #include "sheet/ui_session.h"
 #include "sheet/ui_snapshot.h"
 #include "sheet/ui_util.h"
@@ -102,6 +103,8 @@ INT ui_ShowButtonState(UiDispatchContext* context, const UiControlRecord* record
   if (ui_GetCurrentValueSlot(context->window, record) == nullptr) return 1;
   WORD state = UI_STATE_NORMAL;
   if (!ui_CheckControlState(context, record, &state)) return 0;
+  if (state == UI_STATE_NORMAL && ui_OpensOnlyWhatTheModelLacks(context->window, *record))
+    state = UI_STATE_DISABLED;
   return ui_ApplyItemState(GetDlgItem(context->window, record->controlId), state);
 }
 

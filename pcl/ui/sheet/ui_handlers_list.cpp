@@ -416,6 +416,23 @@ INT_PTR ui_OptionListHandler(UiDispatchContext* context, UINT message, WPARAM wP
   }
 }
 
+namespace {
+
+constexpr WCHAR kHiddenWithoutOptions[] = u"ui.hiddenWithoutOptions";
+
+// Puts away (or brings back) a list whose current key has no options, with
+// its label; the list remembers that it was put away for that.
+void ShowListAndLabel(HWND dialog, const UiControlRecord* record, HWND control, bool show) {
+  const WORD state = show ? UI_STATE_NORMAL : UI_STATE_HIDDEN;
+  ui_ApplyItemState(control, state);
+  if (record->labelId != UI_ID_NONE && record->labelId != record->controlId)
+    ui_ApplyItemState(GetDlgItem(dialog, record->labelId), state);
+  if (show) RemovePropW(control, kHiddenWithoutOptions);
+  else SetPropW(control, kHiddenWithoutOptions, reinterpret_cast<HANDLE>(1));
+}
+
+}  // namespace
+
 INT ui_FillOptionList(UiDispatchContext* context, const UiControlRecord* record,
                       const UiListTypeData* data, INT mode, BOOL rebuild, BOOL) {
   if (context == nullptr || record == nullptr || data == nullptr) return 0;
@@ -436,8 +453,13 @@ INT ui_FillOptionList(UiDispatchContext* context, const UiControlRecord* record,
   } else if (data->kind == UI_LIST_KIND_KEYS) {
     ok = FillKeys(context, record, data, mode, control);
   } else if (ui_GetCurrentOptionList(context->window, record) == nullptr) {
-    EnableWindow(control, FALSE);
+    // A setting the model lacks leaves nothing to choose and nothing to
+    // name: the list and its label are not shown.
+    ShowListAndLabel(context->window, record, control, false);
   } else {
+    // A key with options again (the key follows another setting) brings
+    // back what a key without them put away.
+    if (GetPropW(control, kHiddenWithoutOptions) != nullptr) ShowListAndLabel(context->window, record, control, true);
     WORD state = ControlState(context->window, record);
     if (context->permission != 0) ui_RefreshControlState(context->window, record, &state);
     ok = FillOneSetting(context, record, data, mode, control, rebuild, state);

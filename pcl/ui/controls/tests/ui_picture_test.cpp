@@ -75,10 +75,13 @@ TEST_F(PictureTest, LayersComposeInOrderAndTheKeyColourLetsTheBackgroundThrough)
     COLORREF atCorner;  // the first layer's key pixel at (2, 2)
     COLORREF atOverlap; // (6, 6): the second layer covers the first there
     COLORREF outside;   // (19, 19): no layer
+    BOOL fill = offScreen;
   } const rows[] = {
       {"off-screen, transparent on the button face", TRUE, face, RGB(0, 0, 255), face},
       {"direct, opaque on what was there", FALSE, UI_PIC_KEY_COLOUR, RGB(0, 0, 255),
        RGB(1, 2, 3)},
+      {"off-screen without a background, transparent on what was there", TRUE, RGB(1, 2, 3),
+       RGB(0, 0, 255), RGB(1, 2, 3), FALSE},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
@@ -89,7 +92,7 @@ TEST_F(PictureTest, LayersComposeInOrderAndTheKeyColourLetsTheBackgroundThrough)
     Canvas target(20, 20, RGB(1, 2, 3));
     const RECT area{0, 0, 20, 20};
     EXPECT_EQ(ui_ComposePictureParts(module, nullptr, target.dc, &area, parts, nullptr, r.offScreen,
-                                     r.offScreen, UI_PIC_BACKGROUND_FACE),
+                                     r.fill, UI_PIC_BACKGROUND_FACE),
               UI_PIC_OK);
     EXPECT_EQ(GetPixel(target.dc, 2, 2), r.atCorner);
     EXPECT_EQ(GetPixel(target.dc, 3, 3), RGB(255, 0, 0));

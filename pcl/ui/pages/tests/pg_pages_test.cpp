@@ -680,8 +680,11 @@ TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
 }
 
 // Before the source and output dialogs open, the layout page offers to
-// switch the paper source to the one those dialogs belong to.
-TEST_F(PagesTest, SourceDialogsOfferTheirSourceFirst) {
+// switch the paper source to the one those dialogs belong to. The output
+// dialog holds the list of setting 453 alone: a model without it (the
+// M640xe) does not offer the dialog, one with it does.
+class SourceButtonTest : public PagesTest {
+ protected:
   struct Case {
     const char* name;
     const char16_t* source;  // chosen before the button
@@ -689,40 +692,64 @@ TEST_F(PagesTest, SourceDialogsOfferTheirSourceFirst) {
     int answer;              // 0: no question expected
     const char16_t* shown;   // the source afterwards
     LONGLONG stored;
-  } const cases[] = {
-      {"the bypass tray is asked for", u"Tray 1", 1006, IDYES, u"Bypass Tray", 4},
-      {"declined", u"Tray 1", 1006, IDNO, u"Tray 1", 1},
-      {"already the bypass tray", u"Bypass Tray", 1006, 0, u"Bypass Tray", 4},
-      {"the output dialog asks for automatic selection", u"Tray 1", 1008, IDYES, u"Auto Select", 7},
+    bool offered = true;     // whether the button takes the click
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<ctl::MessageBoxCall> boxes;
-    std::u16string shown;
-    LONGLONG stored = -1;
-    Prompt([&](HWND sheet) {
-      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
-      ASSERT_TRUE(ctl::SelectItemText(Control(sheet, 1016), c.source));
-      ctl::ClearMessageBoxCalls();
-      if (c.answer != 0) ctl::QueueMessageBoxAnswer(c.answer);
-      // The dialog the button opens (once push buttons have their default)
-      // is closed at once.
-      if (ui_GetTypeHandler(UI_CTL_PUSH) != nullptr)
-        ctl::QueueDialogScript([](HWND dialog, DLGPROC) { ctl::Click(ctl::FindControl(dialog, 2)); });
-      EXPECT_TRUE(ctl::Click(Control(sheet, c.button)));
-      boxes = ctl::MessageBoxCalls();
-      shown = ctl::ReadControl(Control(sheet, 1016)).text;
-      ui_ReadSetting(265, SheetSettings(sheet), nullptr, &stored);
-      ctl::PressSheetButton(sheet, IDCANCEL);
-    });
-    EXPECT_EQ(boxes.size(), c.answer != 0 ? 1u : 0u);
-    if (!boxes.empty()) {
-      EXPECT_EQ(boxes[0].type & MB_YESNO, UINT(MB_YESNO));
-      EXPECT_NE(boxes[0].text.find(c.answer == IDYES ? c.shown : u"Bypass Tray"), std::u16string::npos);
+
+  void Run(const std::vector<Case>& cases, const char16_t* printer) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<ctl::MessageBoxCall> boxes;
+      std::u16string shown;
+      LONGLONG stored = -1;
+      Prompt(
+          [&](HWND sheet) {
+            ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+            ASSERT_TRUE(ctl::SelectItemText(Control(sheet, 1016), c.source));
+            ctl::ClearMessageBoxCalls();
+            if (c.answer != 0) ctl::QueueMessageBoxAnswer(c.answer);
+            // The dialog the button opens (once push buttons have their
+            // default) is closed at once.
+            if (ui_GetTypeHandler(UI_CTL_PUSH) != nullptr)
+              ctl::QueueDialogScript([](HWND dialog, DLGPROC) { ctl::Click(ctl::FindControl(dialog, 2)); });
+            EXPECT_EQ(ctl::ReadControl(Control(sheet, c.button)).enabled, c.offered);
+            EXPECT_EQ(ctl::Click(Control(sheet, c.button)), c.offered);
+            boxes = ctl::MessageBoxCalls();
+            shown = ctl::ReadControl(Control(sheet, 1016)).text;
+            ui_ReadSetting(265, SheetSettings(sheet), nullptr, &stored);
+            ctl::PressSheetButton(sheet, IDCANCEL);
+          },
+          printer);
+      EXPECT_EQ(boxes.size(), c.answer != 0 ? 1u : 0u);
+      if (!boxes.empty()) {
+        EXPECT_EQ(boxes[0].type & MB_YESNO, UINT(MB_YESNO));
+        EXPECT_NE(boxes[0].text.find(c.answer == IDYES ? c.shown : u"Bypass Tray"), std::u16string::npos);
+      }
+      EXPECT_EQ(shown, c.shown);
+      EXPECT_EQ(stored, c.stored);
     }
-    EXPECT_EQ(shown, c.shown);
-    EXPECT_EQ(stored, c.stored);
   }
+};
+
+TEST_F(SourceButtonTest, SourceDialogsOfferTheirSourceFirst) {
+  Run({{"the bypass tray is asked for", u"Tray 1", 1006, IDYES, u"Bypass Tray", 4},
+       {"declined", u"Tray 1", 1006, IDNO, u"Tray 1", 1},
+       {"already the bypass tray", u"Bypass Tray", 1006, 0, u"Bypass Tray", 4},
+       {"no output dialog without its setting", u"Tray 1", 1008, 0, u"Tray 1", 1, false}},
+      kPrinter);
+}
+
+TEST_F(SourceButtonTest, TheOutputDialogOfAModelWithItsSettingOffersAutomaticSelection) {
+  constexpr const char16_t* kOutputPrinter = u"Output M640xe";
+  InstallVariant(kOutputPrinter,
+                 ModelSource({{"document_settings:\n",
+                               "document_settings:\n"
+                               "  - {id: 453, name: Output Tray, style: 2, default: 1, options: [o453_1, o453_2]}\n"},
+                              {"document_options:\n",
+                               "document_options:\n"
+                               "  - {label: o453_1, name: Face Down, value: {word: 0}}\n"
+                               "  - {label: o453_2, name: Face Up, value: {word: 1}}\n"}}));
+  Run({{"the output dialog asks for automatic selection", u"Tray 1", 1008, IDYES, u"Auto Select", 7}},
+      kOutputPrinter);
 }
 
 // The layout detail dialog opened from the paper page: the layout type

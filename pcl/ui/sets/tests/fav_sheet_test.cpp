@@ -154,6 +154,27 @@ class FavSheetTest : public UiTest {
   }
 };
 
+// On the M640xe the preset list holds only the picture of the user's sets:
+// no factory set is made, and a saved set is drawn in the chooser with
+// that picture (its gold star).
+TEST_F(FavSheetTest, TheModelsUserSetsAreDrawnWithTheirPictureAndNoFactorySetIsMade) {
+  constexpr DWORD kStar = 0xE6AA00;
+  Sheet([&](HWND sheet) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    HWND chooser = ctl::FindControl(page, 1013);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(ctl::ReadControl(chooser).items.empty());
+    SaveAs(sheet, u"Mine", u"");
+    EXPECT_EQ(ctl::ReadControl(chooser).items, std::vector<std::u16string>{u"Mine"});
+    const ctl::Picture drawn = ui_testing::CropToControl(ctl::DrawWindow(page), page, chooser);
+    size_t star = 0;
+    for (int y = 0; y < drawn.height; ++y)
+      for (int x = 0; x < drawn.width; ++x) star += drawn.At(x, y) == kStar;
+    EXPECT_GT(star, 0u);
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+}
+
 TEST_F(FavSheetTest, ASetIsSavedAppliedExportedDeletedAndImportedBack) {
   StoredSet saved;
   std::u16string shownPaper, shownCopies, tooltip;
@@ -644,9 +665,13 @@ class FavPresetsTest : public FavSheetTest {
         ASSERT_NE(at, std::string::npos) << anchor;
         yaml.insert(at + anchor.size(), text);
       };
-      insertAfter("document_settings:\n",
-                  "  - {id: 36888, name: Saved Sets, style: 2, default: 1,"
-                  " options: [fav1, fav2, fav3, fav0]}\n");
+      // The shipped list holds the user's picture alone: it becomes the
+      // last of four.
+      const std::string shipped = "options: [fav_user]}";
+      const size_t list = yaml.find(shipped);
+      ASSERT_NE(list, std::string::npos);
+      yaml.replace(list, shipped.size(), "options: [fav1, fav2, fav3, fav0]}");
+      yaml.erase(yaml.find("\noption_pictures:"));
       insertAfter("document_options:\n",
                   "  - {label: fav0, name: Mine, value: {word: 0}, picture: 1}\n"
                   "  - {label: fav1, name: \"Office\\rLandscape for the office\", value: {word: 1},"
@@ -768,6 +793,31 @@ TEST_F(FavPresetsTest, TheManagerDrawsEachSetWithItsPicture) {
       EXPECT_EQ(ctl::ReadControl(list).items.size(), 4u);
       EXPECT_TRUE(ctl::Click(ctl::FindControl(manager, 1091)));
     });
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+}
+
+// The chooser draws each set with its picture too: the user's set just
+// saved with the picture of the user's sets, "Office" with its own.
+TEST_F(FavPresetsTest, TheChooserDrawsTheChosenSetWithItsPicture) {
+  ShowSheet([&](HWND sheet) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    HWND chooser = ctl::FindControl(page, 1013);
+    ASSERT_NE(chooser, nullptr);
+    auto colours = [&](DWORD rgb) {
+      const ctl::Picture drawn = ui_testing::CropToControl(ctl::DrawWindow(page), page, chooser);
+      size_t n = 0;
+      for (int y = 0; y < drawn.height; ++y)
+        for (int x = 0; x < drawn.width; ++x) n += drawn.At(x, y) == rgb;
+      return n;
+    };
+    SaveAs(sheet, u"Mine too", u"");
+    EXPECT_EQ(ctl::ReadControl(chooser).text, u"Mine too");
+    EXPECT_GT(colours(0xFF0000), 0u) << "the user's set's picture";
+    EXPECT_EQ(colours(0x0000FF), 0u);
+    ASSERT_TRUE(ctl::SelectItemText(chooser, u"Office"));
+    EXPECT_GT(colours(0x0000FF), 0u) << "Office's picture";
+    EXPECT_EQ(colours(0xFF0000), 0u);
     EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
   });
 }

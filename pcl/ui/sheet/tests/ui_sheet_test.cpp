@@ -453,7 +453,7 @@ TEST_F(SheetTest, TheModelsDescriptionChoosesThePageVariants) {
     int control;  // a control only the chosen template has
   } const cases[] = {
       {u"Mono M640xe", ModelSource({{"colour_class: 2", "colour_class: 1"}}),
-       ctl::PrinterSheet::kDocument, 2, 3560},
+       ctl::PrinterSheet::kDocument, 2, 1097},
       {u"Accounts M640xe", ModelSource({{"model_flags: 0x00440002", "model_flags: 0x02440002"}}),
        ctl::PrinterSheet::kDevice, 0, 3581},
   };

@@ -2,7 +2,8 @@
 // page, and every group dialog and sub-sheet their buttons open, walked
 // through the window system as the driver fills them. A list that stays
 // empty though the model offers options; a list, check box or radio button
-// left enabled for a setting the model lacks or fixes; a label that is not
+// left enabled for a setting the model lacks or fixes; an edit or list
+// shown without its label; a disabled list left empty; a label that is not
 // its text, a radio button that is not its option's name, a check box that
 // is not its setting's; a dialog button that opens nothing; a picture that
 // draws nothing; controls on top of each other and text cut by its control
@@ -222,6 +223,21 @@ class SheetWalkTest : public UiSheetTest {
       }
       return false;
     };
+    // An edit or list the table names a label for is shown with it: the
+    // label says what is entered or chosen there.
+    options.label_of = [this](HWND window, const ctl::ControlView& control) {
+      for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
+        const UiControlRecord& record = layout->controls[i];
+        if (record.controlId != control.id) continue;
+        if (record.type != UI_CTL_EDIT && record.type != UI_CTL_COMBO && record.type != UI_CTL_LIST) return 0;
+        if (record.labelId == UI_ID_NONE || record.labelId == record.controlId ||
+            GetDlgItem(window, record.labelId) == nullptr)
+          return 0;
+        return static_cast<int>(record.labelId);
+      }
+      return 0;
+    };
     return options;
   }
 
@@ -273,6 +289,39 @@ TEST_F(SheetWalkTest, TheLayoutPageHidesWhatTheModelLacks) {
     if (view.id >= 1620 && view.id <= 1622) {
       EXPECT_EQ(view.check, BST_UNCHECKED) << view.id;
     }
+  }
+}
+
+// Every composite preview of the pages (the page's own, group 15's on the
+// paper page, group 21's on the layout page) is as large as the page's
+// own, whose size the preview's layers are drawn for: a smaller one shows
+// a corner of the sheet and cuts the status icons.
+TEST_F(SheetWalkTest, TheCompositePreviewsShowTheWholeSheet) {
+  struct Preview {
+    int page;
+    int id;
+  } const previews[] = {{0, 1340}, {1, 1556}};
+  std::vector<std::pair<RECT, RECT>> sizes;  // the page's preview, the other
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    for (const Preview& p : previews) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, p.page));
+      HWND page = ctl::CurrentSheetPage(sheet);
+      ctl::ControlView own, other;
+      for (const ctl::ControlView& view : ctl::ReadWindow(page)) {
+        if (view.id == 1186) own = view;
+        if (view.id == p.id) other = view;
+      }
+      EXPECT_TRUE(own.visible && other.visible) << p.id;
+      sizes.emplace_back(own.rect, other.rect);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument);
+  ASSERT_EQ(sizes.size(), std::size(previews));
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const auto& [own, other] = sizes[i];
+    EXPECT_EQ(other.right - other.left, own.right - own.left) << previews[i].id;
+    EXPECT_EQ(other.bottom - other.top, own.bottom - own.top) << previews[i].id;
   }
 }
 
