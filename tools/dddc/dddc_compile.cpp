@@ -261,18 +261,34 @@ class Compiler {
     return what;
   }
 
-  // Settings and options name their rules by number: the rule's position
-  // among the rules of its kind. The readers end their walk of a rule list
-  // at a number no rule has, so the rules after it would never be applied.
-  void CheckRuleNumber(const YAML::Node& n, const SourceRecord& r, std::uint16_t kind,
-                       std::uint16_t number) {
+  // Settings name their options, and settings and options their rules, by
+  // number: the record's position among the records of its kind (a setting
+  // of kind 3 has options of kind 13, of kind 4 options of kind 14). The
+  // readers fail on a number no record has: a rule walk ends there, so the
+  // rules after it would never be applied, and the option is missing from
+  // the setting's list.
+  static const char* NumberedKindName(std::uint16_t kind) {
+    switch (kind) {
+      case 7:
+        return "condition rule";
+      case 8:
+        return "transition rule";
+      case 13:
+        return "printer option";
+      default:
+        return "document option";
+    }
+  }
+
+  void CheckNumberedRef(const YAML::Node& n, const SourceRecord& r, std::uint16_t kind,
+                        std::uint16_t number) {
     const std::uint16_t count = counts_[kind];
     if (number >= 1 && number <= count) return;
-    const std::string rules = kind == 7 ? "condition rule" : "transition rule";
-    FailAt(n, Describe(r) + " names " + rules + " " + std::to_string(number) +
+    const std::string what = NumberedKindName(kind);
+    FailAt(n, Describe(r) + " names " + what + " " + std::to_string(number) +
                   ", which does not exist (" +
-                  (count == 0 ? "the source has no " + rules + "s"
-                              : rules + "s are 1 to " + std::to_string(count)) +
+                  (count == 0 ? "the source has no " + what + "s"
+                              : what + "s are 1 to " + std::to_string(count)) +
                   ")");
   }
 
@@ -472,7 +488,8 @@ class Compiler {
       case Field::RefList:
         ElementList(w, n, [&](const YAML::Node& e) {
           const std::uint16_t number = Ref(e, f.refKind);
-          if (f.refKind == 7 || f.refKind == 8) CheckRuleNumber(e, r, f.refKind, number);
+          if (f.refKind == 7 || f.refKind == 8 || f.refKind == 13 || f.refKind == 14)
+            CheckNumberedRef(e, r, f.refKind, number);
           w.U16(number);
         });
         break;

@@ -172,7 +172,7 @@ TEST(Dddc, RefusesWhatReadersCannotRead) {
 // is refused with the line of the reference and the record that names it;
 // a label compiles to the number of the rule it labels wherever that rule
 // stands, so a rule put in front of it moves the reference along.
-TEST(Dddc, RuleReferencesNameRulesThatExist) {
+TEST(Dddc, RuleAndOptionReferencesNameRecordsThatExist) {
   const std::string header = "header: {version: \"V:1.0.0\", format: 0x500}\n";
   // A rule holds at least its own condition.
   const std::string rules =
@@ -203,6 +203,20 @@ TEST(Dddc, RuleReferencesNameRulesThatExist) {
        header + "document_settings: [{id: 8, condition_rules: [1]}]\n",
        "line 2: document_settings 8 names condition rule 1, which does not exist "
        "(the source has no condition rules)"},
+      {"option past the options",
+       header + "printer_options:\n  - {name: A}\n  - {name: B}\n"
+                "printer_settings:\n  - {id: 4097, name: Tray, options: [1, 3]}\n",
+       "line 6: printer_settings 4097 'Tray' names printer option 3, which does not exist "
+       "(printer options are 1 to 2)"},
+      {"option 0",
+       header + "document_options: [{name: A}]\n"
+                "document_settings: [{id: 8, name: Size, options: [1, 0]}]\n",
+       "line 3: document_settings 8 'Size' names document option 0, which does not exist "
+       "(document options are 1 to 1)"},
+      {"option of the other kind of setting",
+       header + "printer_options: [{name: A}]\ndocument_settings: [{id: 8, options: [1]}]\n",
+       "line 3: document_settings 8 names document option 1, which does not exist "
+       "(the source has no document options)"},
   };
   // clang-format on
   for (const auto& c : refused) {
@@ -212,29 +226,38 @@ TEST(Dddc, RuleReferencesNameRulesThatExist) {
     EXPECT_EQ(error, c.error) << c.name;
   }
 
+  // Labels compile to the positions of the records they name.
   struct {
     const char* name;
     std::string rules;
-    std::vector<int> conditions, transitions;  // the numbers compiled
+    std::string optionsInFront;
+    std::vector<int> conditions, transitions, options;  // the numbers compiled
   } named[] = {
-      {"rules as written", rules, {2, 1}, {1}},
-      {"rules put in front",
+      {"records as written", rules, "", {2, 1}, {1}, {1}},
+      {"records put in front",
        "condition_rules:\n  - {condition: {}}\n  - {label: first, condition: {}}\n"
        "  - {label: second, condition: {}}\n"
        "transition_rules: [{condition: {}}, {condition: {}}, {label: move, condition: {}}]\n",
+       "  - {name: Z}\n",
        {3, 2},
-       {3}},
+       {3},
+       {2}},
   };
   for (const auto& c : named) {
-    const dddc::Output out = MustCompile(header + c.rules +
-                                         "document_options:\n"
-                                         "  - {name: A, condition_rules: [second, first],\n"
-                                         "     transition_rules: [move]}\n");
+    const dddc::Output out =
+        MustCompile(header + c.rules + "document_options:\n" + c.optionsInFront +
+                    "  - {label: a, name: A, condition_rules: [second, first],\n"
+                    "     transition_rules: [move]}\n"
+                    "document_settings: [{id: 8, options: [a]}]\n");
     std::string text, error;
     ASSERT_TRUE(dddc::Dump(out.model, out.companion, text, error)) << error;
-    const YAML::Node option = YAML::Load(text)["document_options"][0];
+    const YAML::Node dumped = YAML::Load(text);
+    const YAML::Node options = dumped["document_options"];
+    const YAML::Node option = options[options.size() - 1];
     EXPECT_EQ(option["condition_rules"].as<std::vector<int>>(), c.conditions) << c.name;
     EXPECT_EQ(option["transition_rules"].as<std::vector<int>>(), c.transitions) << c.name;
+    EXPECT_EQ(dumped["document_settings"][0]["options"].as<std::vector<int>>(), c.options)
+        << c.name;
   }
 }
 
