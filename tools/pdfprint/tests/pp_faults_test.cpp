@@ -312,17 +312,13 @@ TEST_F(CommandTest, APageBeyondWhatAJobNeedsIsRefusedAsTooLarge) {
                                  " /Filter /FlateDecode >>\nstream\n" + inflating + "\nendstream"}),
        "page 1 is too large: its content inflates past 256 MiB", false},
   };
-  const std::vector<std::vector<std::string>> roads = {
-      {"--mode", "raster"}, {"--mode", "vector"}, {"--driver", "ps"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string pdf = Put("hostile.pdf", c.pdf);
-    for (const auto& road : roads) {
-      if (!c.everyRoad && &road != &roads.front()) continue;
+    for (const auto& road : kRoads) {
+      if (!c.everyRoad && &road != &kRoads.front()) continue;
       SCOPED_TRACE(road[1]);
-      std::vector<std::string> args = road;
-      args.insert(args.end(), {"-o", File("out.prn"), pdf});
-      EXPECT_EQ(Run(args), kExitFailed);
+      EXPECT_EQ(Run(OnRoad(road, pdf)), kExitFailed);
       EXPECT_THAT(err_, HasSubstr(c.line));
       EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
       EXPECT_FALSE(fs::exists(File("out.prn")));
@@ -348,9 +344,7 @@ class LimitsTest : public CommandTest {
                      const std::vector<std::vector<std::string>>& roads) {
     for (const auto& road : roads) {
       SCOPED_TRACE(road[1]);
-      std::vector<std::string> args = road;
-      args.insert(args.end(), {"-o", File("out.prn"), pdf});
-      EXPECT_EQ(Run(args), kExitFailed);
+      EXPECT_EQ(Run(OnRoad(road, pdf)), kExitFailed);
       EXPECT_THAT(err_, HasSubstr(line));
       EXPECT_EQ(err_.rfind("pdfprint: " + line, 0), 0u) << err_;
       EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
@@ -496,12 +490,10 @@ TEST_F(LimitsTest, WorkHiddenInWhatAPageDrawsIsCountedWhereverItIs) {
                  flood(std::size_t{100} << 20, "/A 0 "), StreamObject("", "ID \x80 EI")}),
        "page 1 is too large: one operator's operands hold more than 1048576 objects"},
   };
-  const std::vector<std::vector<std::string>> roads = {
-      {"--mode", "raster"}, {"--mode", "vector"}, {"--driver", "ps"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ExpectRefused(Put("hostile.pdf", c.pdf), c.line,
-                  c.everyRoad ? roads : std::vector<std::vector<std::string>>{roads.front()});
+                  c.everyRoad ? kRoads : std::vector<std::vector<std::string>>{kRoads.front()});
   }
 }
 

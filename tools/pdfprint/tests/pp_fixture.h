@@ -141,6 +141,19 @@ class CommandTest : public vorn::testing::PlatformTest {
   }
   std::string File(const std::string& name) const { return (files_ / name).string(); }
 
+  // The command's three roads: the PCL XL driver in its two modes and the
+  // PostScript driver.
+  static inline const std::vector<std::vector<std::string>> kRoads = {
+      {"--mode", "raster"}, {"--mode", "vector"}, {"--driver", "ps"}};
+
+  // The arguments that print `pdf` by `road` into out.prn.
+  std::vector<std::string> OnRoad(const std::vector<std::string>& road,
+                                  const std::string& pdf) const {
+    std::vector<std::string> args = road;
+    args.insert(args.end(), {"-o", File("out.prn"), pdf});
+    return args;
+  }
+
   static std::string Read(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

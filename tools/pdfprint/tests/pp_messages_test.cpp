@@ -126,9 +126,6 @@ std::string JapanesePdf() {
        "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"});
 }
 
-const std::vector<std::vector<std::string>> kRoads = {
-    {"--mode", "raster"}, {"--mode", "vector"}, {"--driver", "ps"}};
-
 // The lines the libraries write on the standard error by themselves.
 TEST(LibraryLines, AreToldApartByKind) {
   const struct {
@@ -199,9 +196,7 @@ TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
     const std::string pdf = Put("doc.pdf", c.pdf);
     for (const auto& road : kRoads) {
       SCOPED_TRACE(road[1]);
-      std::vector<std::string> args = road;
-      args.insert(args.end(), {"-o", File("out.prn"), pdf});
-      const Program run = RunProgram(args);
+      const Program run = RunProgram(OnRoad(road, pdf));
       EXPECT_EQ(run.status, kExitPrinted) << run.err;
       EXPECT_EQ(run.err, "pdfprint: " + pdf + c.line);
       EXPECT_THAT(run.out, HasSubstr(File("out.prn") + ": 1 page, "));
@@ -217,9 +212,7 @@ TEST_F(MessagesTest, AnEmbeddedFontThatCannotBeLoadedPrintsInAnotherFontWithOneL
   const std::string pdf = Put("font.pdf", BrokenFontPdf(2));
   for (const auto& road : kRoads) {
     SCOPED_TRACE(road[1]);
-    std::vector<std::string> args = road;
-    args.insert(args.end(), {"-o", File("out.prn"), pdf});
-    const Program run = RunProgram(args);
+    const Program run = RunProgram(OnRoad(road, pdf));
     EXPECT_EQ(run.status, kExitPrinted) << run.err;
     EXPECT_EQ(run.err, "pdfprint: " + pdf +
                            ": the font Broken (pages 1, 2) cannot be loaded; its text is printed "
@@ -252,9 +245,7 @@ TEST_F(MessagesTest, TextNoInstalledFontCanDrawIsSaidOnceWithItsPages) {
   const std::string pdf = Put("japanese.pdf", JapanesePdf());
   for (const auto& road : kRoads) {
     SCOPED_TRACE(road[1]);
-    std::vector<std::string> args = road;
-    args.insert(args.end(), {"-o", File("out.prn"), pdf});
-    const Program run = RunProgram(args);
+    const Program run = RunProgram(OnRoad(road, pdf));
     EXPECT_EQ(run.status, kExitPrinted) << run.err;
     EXPECT_EQ(run.err, japanese ? ""
                                 : "pdfprint: " + pdf +
