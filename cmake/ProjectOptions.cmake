@@ -172,7 +172,11 @@ function(vorn_test_options target)
   target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gmock)
   if(VORN_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+    # The leak checker's options, compiled once for every test program.
+    if(NOT TARGET vorn_leak_check)
+      add_library(vorn_leak_check OBJECT ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+    endif()
+    target_link_libraries(${target} PRIVATE vorn_leak_check)
   endif()
   target_compile_definitions(${target} PRIVATE
     VORN_MODULE_DIR="${VORN_MODULE_DIR}"
@@ -191,7 +195,9 @@ function(vorn_add_tests label)
   # The owner of the precompiled header: a program of the same options
   # that nothing else needs (built only for its header).
   if(NOT TARGET vorn_test_pch)
-    add_executable(vorn_test_pch EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/platform/testing/leak_check_options.cpp)
+    set(owner_source ${CMAKE_BINARY_DIR}/vorn_test_pch.cpp)
+    file(CONFIGURE OUTPUT ${owner_source} CONTENT "// The owner of the test programs' precompiled header.\n")
+    add_executable(vorn_test_pch EXCLUDE_FROM_ALL ${owner_source})
     vorn_test_options(vorn_test_pch)
     target_precompile_headers(vorn_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
@@ -336,3 +342,48 @@ if(VORN_FUZZ)
     message(STATUS "VORN_FUZZ: the compiler has no libFuzzer; fuzz targets are left out")
   endif()
 endif()
+
+# The standard headers most of the project's code reads make up most of
+# what the compiler parses: a source of a few hundred lines is a hundred
+# thousand once its headers are in, and the platform layer's files cost a
+# third less to compile reading them precompiled. Every library of the
+# tree (static, object, shared or module, in any folder, once all are
+# declared) reads them from one precompiled header, vorn_code_pch; the test
+# programs have GoogleTest's (vorn_add_tests), and other programs, built
+# position-independent as executables are, would need one of their own.
+# VORN_CODE_PCH=OFF compiles without it, as a check that each source
+# includes what it uses.
+set(VORN_CODE_PCH_HEADERS <algorithm> <cstdint> <cstring> <functional> <map> <memory> <mutex> <optional>
+    <span> <string> <string_view> <vector>)
+option(VORN_CODE_PCH "Precompile the standard headers the project's libraries read" ON)
+function(vorn_apply_code_pch)
+  if(NOT VORN_CODE_PCH)
+    return()
+  endif()
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(sub DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(own DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${own})
+  endwhile()
+  set(owner_source ${CMAKE_BINARY_DIR}/vorn_code_pch.cpp)
+  file(CONFIGURE OUTPUT ${owner_source} CONTENT "// The owner of the libraries' precompiled header.\n")
+  add_library(vorn_code_pch STATIC EXCLUDE_FROM_ALL ${owner_source})
+  target_precompile_headers(vorn_code_pch PRIVATE ${VORN_CODE_PCH_HEADERS})
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+      continue()
+    endif()
+    get_target_property(own_pch ${target} PRECOMPILE_HEADERS)
+    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    if(own_pch OR reused)
+      continue()
+    endif()
+    set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM vorn_code_pch)
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL vorn_apply_code_pch)
