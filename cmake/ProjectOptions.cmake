@@ -184,11 +184,16 @@ function(vorn_test_options target)
     VORN_BINARY_DIR="${CMAKE_BINARY_DIR}")
 endfunction()
 
-# vorn_add_tests(<label> SOURCES ... [LIBS ...] [DEPENDS targets...])
-# One GoogleTest executable per folder, labelled by folder for ctest -L.
+# vorn_add_tests(<label> SOURCES ... [LIBS ...] [DEPENDS targets...]
+#                [PROGRAM <name>] [ENVIRONMENT VAR=value...])
+# One GoogleTest executable per folder (<label>_tests unless PROGRAM names
+# it), labelled by folder for ctest -L; ENVIRONMENT is set for its tests.
 function(vorn_add_tests label)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "" "PROGRAM" "SOURCES;LIBS;DEPENDS;ENVIRONMENT" ${ARGN})
   set(exe ${label}_tests)
+  if(T_PROGRAM)
+    set(exe ${T_PROGRAM})
+  endif()
   add_executable(${exe} ${T_SOURCES})
   target_link_libraries(${exe} PRIVATE platform platform_testing ${T_LIBS})
   vorn_test_options(${exe})
@@ -205,13 +210,38 @@ function(vorn_add_tests label)
   if(T_DEPENDS)
     add_dependencies(${exe} ${T_DEPENDS})
   endif()
-  set(properties LABELS ${label})
-  if(VORN_TEST_ENV)
-    list(APPEND properties ENVIRONMENT ${VORN_TEST_ENV})
-  endif()
-  gtest_discover_tests(${exe}
-    PROPERTIES ${properties}
-    DISCOVERY_TIMEOUT 60)
+  vorn_discover_suites(${exe} LABELS ${label} ENVIRONMENT ${VORN_TEST_ENV} ${T_ENVIRONMENT})
+endfunction()
+
+# vorn_discover_suites(<program> [LABELS ...] [ENVIRONMENT VAR=value...])
+# The tests of a GoogleTest program as ctests, one per test suite named
+# <program>.<suite>, each running its suite's tests in one process: a
+# process of a sanitizer build takes about a tenth of a second to start,
+# which over a few thousand tests was half the time the tests took. The
+# list is asked of the program once it is linked (cmake/SuiteTests.cmake);
+# `<program> --gtest_filter=<suite>.<test>` runs one test.
+function(vorn_discover_suites program)
+  cmake_parse_arguments(D "" "" "LABELS;ENVIRONMENT" ${ARGN})
+  set(base ${CMAKE_CURRENT_BINARY_DIR}/${program}_suites)
+  add_custom_command(TARGET ${program} POST_BUILD
+    BYPRODUCTS ${base}.cmake
+    COMMAND ${CMAKE_COMMAND}
+            -D TEST_EXECUTABLE=$<TARGET_FILE:${program}>
+            -D TEST_NAME_PREFIX=${program}
+            -D TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}
+            -D "TEST_LABELS=${D_LABELS}"
+            -D "TEST_ENVIRONMENT=${D_ENVIRONMENT}"
+            -D TEST_DISCOVERY_TIMEOUT=60
+            -D CTEST_FILE=${base}.cmake
+            -P ${CMAKE_SOURCE_DIR}/cmake/SuiteTests.cmake
+    VERBATIM)
+  file(WRITE ${base}_include.cmake
+    "if(EXISTS \"${base}.cmake\")\n"
+    "  include(\"${base}.cmake\")\n"
+    "else()\n"
+    "  add_test(${program}_NOT_BUILT ${program}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${base}_include.cmake)
 endfunction()
 
 # vorn_add_fuzzer(<name> SOURCES ... [LIBS ...] [CORPUS <folder>])
