@@ -381,13 +381,16 @@ endif()
 # declared) reads them from one precompiled header, vorn_code_pch; the test
 # programs have GoogleTest's (vorn_add_tests), and other programs, built
 # position-independent as executables are, would need one of their own.
-# VORN_CODE_PCH=OFF compiles without it, as a check that each source
-# includes what it uses.
+# It is for the sanitizer trees, which CI builds. The optimised build goes
+# without, as does VORN_CODE_PCH=OFF: a check that each source includes
+# what it uses, and gcc's warnings as they are without a precompiled
+# header, which orders the compiler's work otherwise and so moves the
+# false alarms of its bounds warnings on inlined string code.
 set(VORN_CODE_PCH_HEADERS <algorithm> <cstdint> <cstring> <functional> <map> <memory> <mutex> <optional>
     <span> <string> <string_view> <vector>)
 option(VORN_CODE_PCH "Precompile the standard headers the project's libraries read" ON)
 function(vorn_apply_code_pch)
-  if(NOT VORN_CODE_PCH)
+  if(NOT VORN_CODE_PCH OR NOT VORN_SANITIZE)
     return()
   endif()
   set(dirs ${CMAKE_SOURCE_DIR})

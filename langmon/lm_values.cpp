@@ -281,7 +281,11 @@ LONG AskOverPjl(LmPortContext* port, const char* line, Got got) {
   }
   LONG status = kLmQueryNoAnswer;
   LmDrainBackChannel(false, port);
-  const std::string request = std::string(kLmUel) + line + kLmUel;
+  // Appended piece by piece: gcc's bounds warning takes a chain of + on
+  // temporary strings, inlined, for a write past the end.
+  std::string request = kLmUel;
+  request += line;
+  request += kLmUel;
   DWORD written = 0;
   LmWriteWithRetry(port, reinterpret_cast<const BYTE*>(request.data()),
                    static_cast<DWORD>(request.size()), &written, false, false);
