@@ -52,8 +52,9 @@ configure: deps
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# Runs the tests of an already built tree.
-# The time-out only ends a test that hangs: a loaded machine (many tests at
+# Runs the tests of an already built tree: each ctest is one test suite of
+# a test program, its tests in one process (docs/testing.md).
+# The time-out only ends a suite that hangs: a loaded machine (many tests at
 # once, other work beside) takes several times longer over the heaviest
 # rendering tests, and that must not fail them.
 check:
