@@ -26,4 +26,15 @@ class PlatformTest : public ::testing::Test {
   std::filesystem::path root_;
 };
 
+// The system folder where hosts install the system's own modules.
+inline constexpr char16_t kSystem32[] = u"C:\\Windows\\System32";
+
+// The UTF-16 text of a block a module handed out (GlobalAlloc), freed
+// here; empty for none.
+inline std::u16string Take(LPWSTR text) {
+  std::u16string s = text != nullptr ? std::u16string(text) : std::u16string();
+  if (text != nullptr) GlobalFree(text);
+  return s;
+}
+
 }  // namespace vorn::testing

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char16_t* kFile = u"C:\\settings.ini";
+constexpr const char16_t* kIni = u"C:\\settings.ini";
 
 class IniWriteTest : public vorn::testing::PlatformTest {
  protected:
@@ -49,22 +49,22 @@ TEST_F(IniWriteTest, ChangesKeepTheRestOfTheFile) {
   const Case cases[] = {
       {"new file, section and key",
        [] { return WritePrivateProfileStringW(u"Header", u"Model Name", u"Vorn", u"C:\\new.ini"); }, start},
-      {"change a key, keeping its spelling", [] { return WritePrivateProfileStringW(u"one", u"ALPHA", u"9", kFile); },
+      {"change a key, keeping its spelling", [] { return WritePrivateProfileStringW(u"one", u"ALPHA", u"9", kIni); },
        "; settings\r\n[One]\r\nAlpha=9\r\n; about beta\r\nBeta=2\r\n\r\n[Two]\r\nGamma=3\r\n"},
       {"new key after the last one of its section",
-       [] { return WritePrivateProfileStringW(u"One", u"Delta", u"4", kFile); },
+       [] { return WritePrivateProfileStringW(u"One", u"Delta", u"4", kIni); },
        "; settings\r\n[One]\r\nAlpha = 1\r\n; about beta\r\nBeta=2\r\nDelta=4\r\n\r\n[Two]\r\nGamma=3\r\n"},
-      {"new section at the end", [] { return WritePrivateProfileStringW(u"Three", u"k", u"v", kFile); },
+      {"new section at the end", [] { return WritePrivateProfileStringW(u"Three", u"k", u"v", kIni); },
        start + "[Three]\r\nk=v\r\n"},
-      {"remove a key", [] { return WritePrivateProfileStringW(u"One", u"beta", nullptr, kFile); },
+      {"remove a key", [] { return WritePrivateProfileStringW(u"One", u"beta", nullptr, kIni); },
        "; settings\r\n[One]\r\nAlpha = 1\r\n; about beta\r\n\r\n[Two]\r\nGamma=3\r\n"},
-      {"remove a section", [] { return WritePrivateProfileStringW(u"ONE", nullptr, nullptr, kFile); },
+      {"remove a section", [] { return WritePrivateProfileStringW(u"ONE", nullptr, nullptr, kIni); },
        "; settings\r\n[Two]\r\nGamma=3\r\n"},
-      {"remove what is not there", [] { return WritePrivateProfileStringW(u"Nine", u"x", nullptr, kFile); }, start},
-      {"replace a section", [] { return WritePrivateProfileSectionW(u"Two", u"a=1\0b=2\0", kFile); },
+      {"remove what is not there", [] { return WritePrivateProfileStringW(u"Nine", u"x", nullptr, kIni); }, start},
+      {"replace a section", [] { return WritePrivateProfileSectionW(u"Two", u"a=1\0b=2\0", kIni); },
        "; settings\r\n[One]\r\nAlpha = 1\r\n; about beta\r\nBeta=2\r\n\r\n[Two]\r\na=1\r\nb=2\r\n"},
       {"remove a section through the section writer",
-       [] { return WritePrivateProfileSectionW(u"Two", nullptr, kFile); },
+       [] { return WritePrivateProfileSectionW(u"Two", nullptr, kIni); },
        "; settings\r\n[One]\r\nAlpha = 1\r\n; about beta\r\nBeta=2\r\n\r\n"},
       {"the ANSI form", [] { return WritePrivateProfileStringA("Two", "Caf\xE9", "cr\xE8me", "C:\\settings.ini"); },
        start + "Caf\xE9=cr\xE8me\r\n"},
@@ -86,40 +86,40 @@ TEST_F(IniWriteTest, ChangesKeepTheRestOfTheFile) {
 }
 
 TEST_F(IniWriteTest, WrittenValuesReadBack) {
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Sel Comment", u"String1", u"  first line  ", kFile));
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Sel Comment", u"Num", u"1", kFile));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Sel Comment", u"String1", u"  first line  ", kIni));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Sel Comment", u"Num", u"1", kIni));
   WCHAR buffer[32];
-  EXPECT_EQ(GetPrivateProfileStringW(u"sel comment", u"string1", u"", buffer, 32, kFile), 10u);
+  EXPECT_EQ(GetPrivateProfileStringW(u"sel comment", u"string1", u"", buffer, 32, kIni), 10u);
   EXPECT_EQ(std::u16string(buffer), u"first line");
-  EXPECT_EQ(GetPrivateProfileIntW(u"Sel Comment", u"Num", 0, kFile), 1u);
-  ASSERT_TRUE(WritePrivateProfileStringW(u"Sel Comment", u"Num", nullptr, kFile));
-  EXPECT_EQ(GetPrivateProfileIntW(u"Sel Comment", u"Num", 7, kFile), 7u);
+  EXPECT_EQ(GetPrivateProfileIntW(u"Sel Comment", u"Num", 0, kIni), 1u);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"Sel Comment", u"Num", nullptr, kIni));
+  EXPECT_EQ(GetPrivateProfileIntW(u"Sel Comment", u"Num", 7, kIni), 7u);
 }
 
 TEST_F(IniWriteTest, RefusedWrites) {
-  EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kFile));  // a flush
-  EXPECT_FALSE(WritePrivateProfileStringW(nullptr, u"k", u"v", kFile));
+  EXPECT_TRUE(WritePrivateProfileStringW(nullptr, nullptr, nullptr, kIni));  // a flush
+  EXPECT_FALSE(WritePrivateProfileStringW(nullptr, u"k", u"v", kIni));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"v", u"C:\\no folder\\x.ini"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"v", u"\\\\server\\x.ini"));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_NETPATH));
-  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", nullptr, kFile));  // nothing to remove
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", nullptr, kIni));  // nothing to remove
   EXPECT_FALSE(fs::exists(HostFile()));
 
   Put("[s]\r\nk=old\r\n");
   HANDLE holder =
-      CreateFileW(kFile, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+      CreateFileW(kIni, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"new", kFile));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"new", kIni));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   CloseHandle(holder);
 
   ctl::SetDiskFreeBytes(2);
-  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"much longer", kFile));
+  EXPECT_FALSE(WritePrivateProfileStringW(u"s", u"k", u"much longer", kIni));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
   EXPECT_EQ(Get(), "[s]\r\nk=old\r\n");
-  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"", kFile));  // shorter needs no room
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"", kIni));  // shorter needs no room
   // Nothing but the file itself is left in its folder.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(Root() / "c")) {
@@ -138,7 +138,7 @@ TEST_F(IniWriteTest, Utf16FilesStayUtf16) {
     bytes.push_back(static_cast<char>(c >> 8));
   }
   Put(bytes);
-  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"\u540d\u524d", u"\u5024", kFile));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"S", u"\u540d\u524d", u"\u5024", kIni));
   std::string after = Get();
   ASSERT_GE(after.size(), 2u);
   EXPECT_EQ(after.substr(0, 2), "\xFF\xFE");
@@ -149,7 +149,7 @@ TEST_F(IniWriteTest, Utf16FilesStayUtf16) {
   }
   EXPECT_EQ(text, u"[S]\r\nk=v\r\n\u540d\u524d=\u5024\r\n");
   WCHAR buffer[8];
-  EXPECT_EQ(GetPrivateProfileStringW(u"s", u"\u540d\u524d", u"", buffer, 8, kFile), 1u);
+  EXPECT_EQ(GetPrivateProfileStringW(u"s", u"\u540d\u524d", u"", buffer, 8, kIni), 1u);
 }
 
 TEST_F(IniWriteTest, WritersInParallelLoseNothing) {
@@ -161,7 +161,7 @@ TEST_F(IniWriteTest, WritersInParallelLoseNothing) {
       for (int k = 0; k < kKeys; ++k) {
         std::u16string key = u"k" + std::u16string(1, static_cast<char16_t>(u'a' + t)) +
                              std::u16string(1, static_cast<char16_t>(u'a' + k));
-        WritePrivateProfileStringW(u"S", key.c_str(), u"1", kFile);
+        WritePrivateProfileStringW(u"S", key.c_str(), u"1", kIni);
       }
     });
   }
@@ -169,7 +169,7 @@ TEST_F(IniWriteTest, WritersInParallelLoseNothing) {
     writer.join();
   }
   WCHAR section[2048];
-  DWORD length = GetPrivateProfileSectionW(u"S", section, 2048, kFile);
+  DWORD length = GetPrivateProfileSectionW(u"S", section, 2048, kIni);
   EXPECT_EQ(std::count(section, section + length, u'\0'), kThreads * kKeys);
 }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr char16_t kSystem32[] = u"C:\\Windows\\System32";
+using vorn::testing::kSystem32;
 constexpr char16_t kDriverDir[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3";
 
 using AddFn = int (*)(int, int);

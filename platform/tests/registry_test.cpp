@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,12 +21,7 @@ using Bytes = std::vector<BYTE>;
 
 using vorn::testing::Utf16Bytes;
 
-std::string ReadText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using vorn::testing::ReadFileText;
 
 // The generation a store's header carries (one more at each commit).
 unsigned long long Generation(const std::string& text) {
@@ -36,7 +30,7 @@ unsigned long long Generation(const std::string& text) {
   return std::stoull(text.substr(head.size(), text.find('\n') - head.size()));
 }
 unsigned long long Generation(const std::filesystem::path& file) {
-  return Generation(ReadText(file));
+  return Generation(ReadFileText(file));
 }
 
 ino_t InodeOf(const std::filesystem::path& file) {
@@ -324,7 +318,7 @@ TEST_F(RegistryTest, ChangesThatChangeNothingLeaveTheFileAlone) {
   const BYTE one[4] = {1, 0, 0, 0};
   ASSERT_EQ(RegSetValueExW(key, u"v", 0, REG_DWORD, one, 4), ERROR_SUCCESS);
   const auto file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
-  const std::string text = ReadText(file);
+  const std::string text = ReadFileText(file);
   const ino_t inode = InodeOf(file);
 
   struct Case {
@@ -341,7 +335,7 @@ TEST_F(RegistryTest, ChangesThatChangeNothingLeaveTheFileAlone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(c.call(), ERROR_SUCCESS);
-    EXPECT_EQ(ReadText(file), text);
+    EXPECT_EQ(ReadFileText(file), text);
   }
   EXPECT_EQ(InodeOf(file), inode);
 
@@ -507,13 +501,13 @@ TEST_F(RegistryTest, PersistsAsReadableTextAcrossAReload) {
   ASSERT_EQ(Set(classes, nullptr, REG_SZ, Utf16Bytes(u"VornSet")), ERROR_SUCCESS);
   EXPECT_EQ(RegFlushKey(classes), ERROR_SUCCESS);
 
-  std::string machine_text = ReadText(ctl::RegistryFile(HKEY_LOCAL_MACHINE));
+  std::string machine_text = ReadFileText(ctl::RegistryFile(HKEY_LOCAL_MACHINE));
   EXPECT_NE(machine_text.find("[Software\\Vorn\\Machine]\n\"Tmp Count\"=dword:00000003\n"),
             std::string::npos)
       << machine_text;
   EXPECT_NE(machine_text.find("[Software\\Classes\\.vset]\n@=sz:\"VornSet\"\n"), std::string::npos)
       << machine_text;
-  std::string users_text = ReadText(ctl::RegistryFile(HKEY_USERS));
+  std::string users_text = ReadFileText(ctl::RegistryFile(HKEY_USERS));
   EXPECT_NE(users_text.find("[Ann\\Software\\Vorn\\User]\n\"Name\"=sz:\"Ann \\\"A\\\"\"\n"),
             std::string::npos)
       << users_text;
@@ -637,15 +631,15 @@ TEST_F(RegistryTest, CommittedStateSurvivesBrokenWrites) {
   }
   EXPECT_EQ(temp_files, 0);  // the next write removed the one the "crash" left
 
-  std::string good = ReadText(file);
+  std::string good = ReadFileText(file);
   {
     std::ofstream damaged(file, std::ios::app);
     damaged << "\"Broken\"=dword:12\n";
   }
-  std::string bad = ReadText(file);
+  std::string bad = ReadFileText(file);
   EXPECT_EQ(Set(key, u"Lost", REG_DWORD, {7, 0, 0, 0}), ERROR_BADDB);
   EXPECT_EQ(RegQueryValueExW(key, u"Kept", nullptr, nullptr, nullptr, nullptr), ERROR_BADDB);
-  EXPECT_EQ(ReadText(file), bad);
+  EXPECT_EQ(ReadFileText(file), bad);
   {
     std::ofstream repaired(file, std::ios::trunc);
     repaired << good;

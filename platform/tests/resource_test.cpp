@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr char16_t kSystem32[] = u"C:\\Windows\\System32";
+using vorn::testing::kSystem32;
 
 // Loads the test module's resources; code or data as the test asks.
 class ResourceTest : public vorn::testing::PlatformTest {

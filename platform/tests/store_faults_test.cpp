@@ -5,6 +5,7 @@
 #include <platform/win32.h>
 
 #include "platform_test.h"
+#include "test_data.h"
 
 #include <cerrno>
 #include <csignal>
@@ -21,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadText(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using vorn::testing::ReadFileText;
 
 void WriteText(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
@@ -136,7 +134,7 @@ TEST_F(StoreFaultsTest, DamagedStoresAnswerBadDbAndStayAsTheyAre) {
   ASSERT_EQ(SetDword(u"Software\\Vorn", u"One", 1), ERROR_SUCCESS);
   ASSERT_EQ(SetDword(u"Software\\Vorn\\Sub", u"Two", 2), ERROR_SUCCESS);
   const fs::path file = ctl::RegistryFile(HKEY_LOCAL_MACHINE);
-  const std::string good = ReadText(file);
+  const std::string good = ReadFileText(file);
 
   struct Case {
     std::string what;
@@ -182,7 +180,7 @@ TEST_F(StoreFaultsTest, DamagedStoresAnswerBadDbAndStayAsTheyAre) {
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Vorn", 0, KEY_READ, &key), ERROR_BADDB);
     EXPECT_EQ(SetDword(u"Software\\Vorn", u"One", 9), ERROR_BADDB);
     EXPECT_EQ(SetDword(u"Software\\Other", u"New", 9), ERROR_BADDB);
-    EXPECT_EQ(ReadText(file), c.text);
+    EXPECT_EQ(ReadFileText(file), c.text);
   }
 
   // The whole file reads again, and so does one written before stores

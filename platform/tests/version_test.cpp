@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char16_t kSystem32[] = u"C:\\Windows\\System32";
+using vorn::testing::kSystem32;
 
 class VersionTest : public vorn::testing::PlatformTest {
  protected:

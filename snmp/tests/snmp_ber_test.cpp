@@ -13,7 +13,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-std::unique_ptr<LmSnmpMessage> Request(const char* community, BYTE kind, LONG id, const char* oid,
+std::unique_ptr<LmSnmpMessage> RequestOf(const char* community, BYTE kind, LONG id, const char* oid,
                                        BYTE type, size_t value_length) {
   auto m = std::make_unique<LmSnmpMessage>();
   std::memset(m.get(), 0, sizeof *m);
@@ -77,13 +77,13 @@ TEST(LmBerEncode, RequestsHaveTheirExactBytes) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    auto m = Request(c.community, c.kind, c.id, c.oid, c.type, c.value_length);
+    auto m = RequestOf(c.community, c.kind, c.id, c.oid, c.type, c.value_length);
     EXPECT_EQ(c.want, Encode(*m)) << c.name;
   }
 }
 
 TEST(LmBerEncode, LongMessagesUseLongLengthsAndTooSmallBuffersFail) {
-  auto m = Request("public", LM_SNMP_GET, 1, "1.3.6.1", LM_BER_OCTET_STRING, 300);
+  auto m = RequestOf("public", LM_SNMP_GET, 1, "1.3.6.1", LM_BER_OCTET_STRING, 300);
   Bytes out = Encode(*m);
   ASSERT_GT(out.size(), 300u);
   EXPECT_EQ(0x30, out[0]);
@@ -94,7 +94,7 @@ TEST(LmBerEncode, LongMessagesUseLongLengthsAndTooSmallBuffersFail) {
   EXPECT_EQ(-1, LmSnmpEncodeRequest(m.get(), small.data(), small.size(), &length));
 }
 
-Bytes Tlv(BYTE tag, const Bytes& content) {
+Bytes BerTlv(BYTE tag, const Bytes& content) {
   Bytes out{tag};
   if (content.size() < 128) {
     out.push_back(static_cast<BYTE>(content.size()));
@@ -111,17 +111,17 @@ Bytes Tlv(BYTE tag, const Bytes& content) {
 }
 
 // A GetResponse around the given varbind bytes.
-Bytes Response(LONG id, const Bytes& varbinds, const std::string& community = "public",
+Bytes Reply(LONG id, const Bytes& varbinds, const std::string& community = "public",
                BYTE error = 0) {
   Bytes pdu =
-      Tlv(0xA2, Concat({{0x02, 0x01, static_cast<BYTE>(id), 0x02, 0x01, error, 0x02, 0x01, 0x00},
-                        Tlv(0x30, varbinds)}));
-  return Tlv(0x30, Concat({{0x02, 0x01, 0x00}, Tlv(0x04, Text(community)), pdu}));
+      BerTlv(0xA2, Concat({{0x02, 0x01, static_cast<BYTE>(id), 0x02, 0x01, error, 0x02, 0x01, 0x00},
+                        BerTlv(0x30, varbinds)}));
+  return BerTlv(0x30, Concat({{0x02, 0x01, 0x00}, BerTlv(0x04, Text(community)), pdu}));
 }
 
 // A varbind for 1.3.6.1 with the value bytes given.
 Bytes Varbind(const Bytes& value) {
-  return Tlv(0x30, Concat({{0x06, 0x03, 0x2B, 0x06, 0x01}, value}));
+  return BerTlv(0x30, Concat({{0x06, 0x03, 0x2B, 0x06, 0x01}, value}));
 }
 
 TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
@@ -140,7 +140,7 @@ TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
       {"null", {0x05, 0x00}, LM_BER_NULL, 0, ""},
   };
   for (const Case& c : cases) {
-    Bytes d = Response(7, Varbind(c.value));
+    Bytes d = Reply(7, Varbind(c.value));
     auto m = std::make_unique<LmSnmpMessage>();
     ASSERT_EQ(0, LmSnmpDecodeReply(m.get(), d.data(), d.size())) << c.name;
     EXPECT_EQ(LM_SNMP_RESPONSE, m->pdu_kind) << c.name;
@@ -166,7 +166,7 @@ TEST(LmBerDecode, ReadsResponsesOfEveryValueType) {
 }
 
 TEST(LmBerDecode, DropsMalformedDatagrams) {
-  Bytes good = Response(7, Varbind({0x02, 0x01, 0x05}));
+  Bytes good = Reply(7, Varbind({0x02, 0x01, 0x05}));
   Bytes trap = {0x30, 0x1D, 0x02, 0x01, 0x00, 0x04, 0x01, 'p',  0xA4, 0x15, 0x06,
                 0x02, 0x2B, 0x06, 0x40, 0x04, 127,  0,    0,    1,    0x02, 0x01,
                 0x00, 0x02, 0x01, 0x00, 0x43, 0x01, 0x00, 0x30, 0x00};
@@ -199,29 +199,29 @@ TEST(LmBerDecode, DropsMalformedDatagrams) {
       {"wrong message tag", Concat({{0x31}, Bytes(good.begin() + 1, good.end())})},
       {"trailing byte", Concat({good, {0x00}})},
       {"truncated", Bytes(good.begin(), good.end() - 1)},
-      {"integer without content", Response(7, Varbind({0x02, 0x00}))},
-      {"counter without content", Response(7, Varbind({0x41, 0x00}))},
+      {"integer without content", Reply(7, Varbind({0x02, 0x00}))},
+      {"counter without content", Reply(7, Varbind({0x41, 0x00}))},
       {"request id without content", Concat({{0x30, 0x18, 0x02, 0x01, 0x00, 0x04, 0x01, 'p', 0xA2, 0x10, 0x02, 0x00,
                                                0x02, 0x01, 0x00, 0x02, 0x01, 0x00},
                                               Varbind({0x05, 0x00})})},
-      {"integer with five bytes", Response(7, Varbind({0x02, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}))},
-      {"counter above the signed range", Response(7, Varbind({0x41, 0x05, 0x00, 0x80, 0x00, 0x00, 0x00}))},
-      {"null with content", Response(7, Varbind({0x05, 0x01, 0x00}))},
-      {"unknown value tag", Response(7, Varbind({0x09, 0x00}))},
-      {"31 varbinds", Response(7, many_varbinds)},
-      {"oid with 61 arcs", Response(7, Tlv(0x30, Concat({long_oid, {0x05, 0x00}})))},
-      {"oid ending inside an arc", Response(7, Concat({{0x30, 0x07, 0x06, 0x03, 0x2B, 0x06, 0x81, 0x05, 0x00}}))},
-      {"arc above 32 bits", Response(7, Concat({{0x30, 0x0B, 0x06, 0x07, 0x2B, 0x90, 0x80, 0x80, 0x80, 0x80, 0x00, 0x05, 0x00}}))},
-      {"empty varbind", Response(7, {0x30, 0x00})},
-      {"varbind with extra element", Response(7, {0x30, 0x09, 0x06, 0x01, 0x2B, 0x05, 0x00, 0x05, 0x00, 0x05, 0x00})},
+      {"integer with five bytes", Reply(7, Varbind({0x02, 0x05, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}))},
+      {"counter above the signed range", Reply(7, Varbind({0x41, 0x05, 0x00, 0x80, 0x00, 0x00, 0x00}))},
+      {"null with content", Reply(7, Varbind({0x05, 0x01, 0x00}))},
+      {"unknown value tag", Reply(7, Varbind({0x09, 0x00}))},
+      {"31 varbinds", Reply(7, many_varbinds)},
+      {"oid with 61 arcs", Reply(7, BerTlv(0x30, Concat({long_oid, {0x05, 0x00}})))},
+      {"oid ending inside an arc", Reply(7, Concat({{0x30, 0x07, 0x06, 0x03, 0x2B, 0x06, 0x81, 0x05, 0x00}}))},
+      {"arc above 32 bits", Reply(7, Concat({{0x30, 0x0B, 0x06, 0x07, 0x2B, 0x90, 0x80, 0x80, 0x80, 0x80, 0x00, 0x05, 0x00}}))},
+      {"empty varbind", Reply(7, {0x30, 0x00})},
+      {"varbind with extra element", Reply(7, {0x30, 0x09, 0x06, 0x01, 0x2B, 0x05, 0x00, 0x05, 0x00, 0x05, 0x00})},
       {"sequences nested where a varbind list goes",
-       Response(7, {0x30, 0x08, 0x30, 0x06, 0x30, 0x04, 0x30, 0x02, 0x30, 0x00})},
+       Reply(7, {0x30, 0x08, 0x30, 0x06, 0x30, 0x04, 0x30, 0x02, 0x30, 0x00})},
       {"request pdu tag", [&good] {
          Bytes d = good;
          d[2 + 3 + 2 + 6] = 0xA0;  // after the version and "public"
          return d;
        }()},
-      {"community over 32 bytes", Response(7, Varbind({0x05, 0x00}), std::string(33, 'c'))},
+      {"community over 32 bytes", Reply(7, Varbind({0x05, 0x00}), std::string(33, 'c'))},
       {"trap agent address of 3 bytes",
        {0x30, 0x1C, 0x02, 0x01, 0x00, 0x04, 0x01, 'p', 0xA4, 0x14, 0x06, 0x02, 0x2B, 0x06, 0x40, 0x03, 127, 0, 1,
         0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x43, 0x01, 0x00, 0x30, 0x00}},
@@ -238,14 +238,14 @@ TEST(LmBerDecode, AcceptsExactlyThirtyVarbindsAndSixtyArcs) {
     Bytes vb = Varbind({0x05, 0x00});
     thirty.insert(thirty.end(), vb.begin(), vb.end());
   }
-  Bytes d = Response(7, thirty);
+  Bytes d = Reply(7, thirty);
   auto m = std::make_unique<LmSnmpMessage>();
   ASSERT_EQ(0, LmSnmpDecodeReply(m.get(), d.data(), d.size()));
   EXPECT_EQ(30, m->varbind_count);
 
   Bytes oid = {0x06, 59, 0x2B};
   for (int i = 0; i < 58; ++i) oid.push_back(0x01);
-  d = Response(7, Tlv(0x30, Concat({oid, {0x05, 0x00}})));
+  d = Reply(7, BerTlv(0x30, Concat({oid, {0x05, 0x00}})));
   ASSERT_EQ(0, LmSnmpDecodeReply(m.get(), d.data(), d.size()));
   EXPECT_EQ(240, m->varbinds[0].oid_length);
 }

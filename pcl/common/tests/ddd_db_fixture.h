@@ -141,11 +141,6 @@ class M640xeStoreTest : public DbTest {
   HANDLE printer_ = nullptr;
 };
 
-// UTF-16 text of a block handed out, freed here.
-inline std::u16string Take(LPWSTR text) {
-  std::u16string s = text != nullptr ? std::u16string(text) : std::u16string();
-  if (text != nullptr) GlobalFree(text);
-  return s;
-}
+using vorn::testing::Take;
 
 }  // namespace ddb_testing

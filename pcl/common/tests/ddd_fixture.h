@@ -118,11 +118,6 @@ class DescriptionTest : public vorn::testing::PlatformTest {
   bool storeLoaded_ = false;
 };
 
-// UTF-16 text of a block handed out by the module, freed here.
-inline std::u16string Take(LPWSTR text) {
-  std::u16string s = text != nullptr ? std::u16string(text) : std::u16string();
-  if (text != nullptr) GlobalFree(text);
-  return s;
-}
+using vorn::testing::Take;
 
 }  // namespace ddd_testing

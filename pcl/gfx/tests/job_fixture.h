@@ -81,6 +81,12 @@ struct JobRun {
   std::vector<Box> Boxes() const;
 };
 
+// Fails the test at each problem pxldump's check or its reader found.
+inline void ExpectWellFormed(const JobRun& run) {
+  for (const pxl::Problem& p : run.problems) ADD_FAILURE() << p.offset << ": " << p.message;
+  EXPECT_TRUE(run.read.problems.empty());
+}
+
 class JobTest : public ddb_testing::DbTest {
  protected:
   void SetUp() override;

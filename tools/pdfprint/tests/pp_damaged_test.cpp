@@ -10,7 +10,7 @@ namespace {
 using pptest::CommandTest;
 
 // A page with a blue rectangle, then `more` drawing operations.
-std::string RectanglePdf(const std::string& more = "") {
+std::string BlueRectanglePdf(const std::string& more = "") {
   const std::string content = "0 0 1 rg 20 20 100 50 re f" + more;
   return pptest::PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
@@ -21,18 +21,18 @@ std::string RectanglePdf(const std::string& more = "") {
 TEST_F(CommandTest, ADamagedPdfPrintsAsFarAsItCanBeReadWithOneWarning) {
   // A content stream whose length runs past its end: poppler reads on to
   // find where it ends.
-  std::string overlong = RectanglePdf();
+  std::string overlong = BlueRectanglePdf();
   overlong.replace(overlong.find("/Length 26"), 10, "/Length 60");
   const struct {
     const char* name;
     std::string pdf;
     bool damaged;
   } cases[] = {
-      {"sound", RectanglePdf(), false},
+      {"sound", BlueRectanglePdf(), false},
       {"stream length wrong", overlong, true},
       // Operators poppler cannot read, more than one: the page is drawn
       // without them, and the line is said once.
-      {"drawing partly unreadable", RectanglePdf(" 40 40 re f 1 2 3 4 5 6 7 8 9 cm 10 10 m l S"), true},
+      {"drawing partly unreadable", BlueRectanglePdf(" 40 40 re f 1 2 3 4 5 6 7 8 9 cm 10 10 m l S"), true},
   };
   for (const auto& c : cases) {
     for (const char* mode : {"raster", "vector"}) {

@@ -40,7 +40,7 @@ const Bytes kBitmap = BitmapHeader();
 const Bytes kTrueType = TrueTypeHeader();
 
 // clang-format off
-const Case kCases[] = {
+const Case kFontCheckCases[] = {
     {"bitmap and TrueType text", FontJob(Cat({CursorOp(100, 100), SetFontOp("B", 50, 309), TextOp({1, 1}, {10, 0}),
                                              SetFontOp("T", 50, 590), Hex("C1 5A 00 F8 A1 64"), TextOp({5})})), ""},
     {"resident font", PageJob(Cat({CursorOp(1, 1), SetFontOp("Courier         ", 12, 277), TextOp({65})})), ""},
@@ -115,6 +115,6 @@ TEST_P(FontRules, CheckedAsTheFormatsSay) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Check, FontRules, testing::ValuesIn(kCases), CaseName());
+INSTANTIATE_TEST_SUITE_P(Check, FontRules, testing::ValuesIn(kFontCheckCases), CaseName());
 
 }  // namespace

@@ -114,7 +114,7 @@ TEST_P(Ghostscript, TruncatedStreamIsReported) {
   }
 }
 
-const GsCase kCases[] = {
+const GsCase kGsCases[] = {
     {"pxlcolor", -1, nullptr},
     {"pxlmono", -1, nullptr},
     {"pxlcolor", 1, "eRLECompression"},
@@ -123,7 +123,7 @@ const GsCase kCases[] = {
     {"pxlmono", 3, "eDeltaRowCompression"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Devices, Ghostscript, testing::ValuesIn(kCases), [](const auto& test) {
+INSTANTIATE_TEST_SUITE_P(Devices, Ghostscript, testing::ValuesIn(kGsCases), [](const auto& test) {
   std::string mode =
       test.param.compressMode < 0 ? "default" : std::to_string(test.param.compressMode);
   return std::string(test.param.device) + "_mode" + mode;

@@ -47,7 +47,7 @@ class M640xeRulesTest : public cat_testing::SettingsTest {
 };
 
 // Paper types of the bypass tray, sources and layouts by their values.
-constexpr LONG kEnvelope = 8, kLabels = 7, kPlain = 0;
+constexpr LONG kEnvelope = 8, kLabels = 7, kPlainPaper = 0;
 constexpr LONG kAuto = 7, kTray1 = 1, kTray2 = 3, kBypass = 4;
 constexpr LONG kSimplex = 1, kLongEdge = 2;
 constexpr LONG kNormal = 0, kPoster = 1, kBooklet = 2;
@@ -70,7 +70,7 @@ TEST_F(M640xeRulesTest, EachRuleOfTheModel) {
        {{DDMID_PAPER_SOURCE, kTray1}, {DDMID_BYPASS_PAPER_TYPE, kEnvelope}},
        DDMID_DUPLEX, VALTYPE_SHORT, kLongEdge, 0, {}, {}},
       {"2-sided on plain paper from the bypass tray",
-       {{DDMID_PAPER_SOURCE, kBypass}, {DDMID_BYPASS_PAPER_TYPE, kPlain}},
+       {{DDMID_PAPER_SOURCE, kBypass}, {DDMID_BYPASS_PAPER_TYPE, kPlainPaper}},
        DDMID_DUPLEX, VALTYPE_SHORT, kLongEdge, 0, {}, {}},
       {"labels while printing 2-sided from the bypass tray",
        {{DDMID_PAPER_SOURCE, kBypass}, {DDMID_DUPLEX, kLongEdge}},

@@ -11,7 +11,7 @@ namespace {
 
 using cns_testing::RulesTest;
 
-std::u16string Take(LPWSTR text) { return ddb_testing::Take(text); }
+using vorn::testing::Take;
 
 TEST(CnsNumberTest, NumbersByDivisorAndForm) {
   const SHORT minusFive = -5, minusFifteen = -15;

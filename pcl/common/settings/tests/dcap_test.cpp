@@ -17,7 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-const std::string kModel = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Caps Model}
+const std::string kCapsModel = R"(header: {version: "T V:1.0.0", format: 0x1600, model: Caps Model}
 companion: {name: TEST.DDC, version: "C V:1.0.0", format: 0x1600}
 attributes:
   max_copies: 250
@@ -89,7 +89,7 @@ class DcapTest : public cat_testing::SettingsTest {
  protected:
   void SetUp() override {
     SettingsTest::SetUp();
-    Open(u"Caps", kModel);
+    Open(u"Caps", kCapsModel);
     FillDefaults(u"Caps");
   }
 
@@ -276,7 +276,7 @@ TEST_F(DcapTest, ColourDeviceByClass) {
   } const cases[] = {{"1", 0}, {"2", 1}, {"18", 1}, {"3", DCAP_FAILED}};
   int n = 0;
   for (const Case& c : cases) {
-    std::string source = kModel;
+    std::string source = kCapsModel;
     source.replace(source.find("colour_class: 18"), 16,
                    std::string("colour_class: ") + c.attribute);
     const std::u16string name = u"Colour " + std::u16string(1, char16_t(u'0' + n++));

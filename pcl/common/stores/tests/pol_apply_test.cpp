@@ -15,7 +15,7 @@ namespace {
 using pcltest::kDriverDir;
 
 const std::u16string kPolicyFile = std::u16string(kDriverDir) + u"\\TEST.cfg";
-constexpr const WCHAR* kModel = u"Model 1";
+constexpr const WCHAR* kModel1 = u"Model 1";
 
 class PolicyStoreTest : public pcltest::DriverTest {
  protected:
@@ -33,7 +33,7 @@ class PolicyStoreTest : public pcltest::DriverTest {
 
   CustomPolicy* Load(const std::string& ini) {
     WriteFile(kPolicyFile, ini);
-    return pol_LoadPolicy(kModel, kPolicyFile.c_str());
+    return pol_LoadPolicy(kModel1, kPolicyFile.c_str());
   }
 
   void Set(WORD ddmid, ULONGLONG value) {
@@ -125,7 +125,7 @@ TEST_F(PolicyStoreTest, WriteValueSkipsTextsAndUnknownSettings) {
 TEST_F(PolicyStoreTest, LoadingReadsTheTraceMaskAgain) {
   EXPECT_FALSE(trc_IsEnabled());
   WriteFile(std::u16string(kDriverDir) + u"\\pxldrv.cfg", "[DEFAULT]\nLog=0x3\n");
-  EXPECT_EQ(pol_LoadPolicy(kModel, (std::u16string(kDriverDir) + u"\\MISSING.cfg").c_str()),
+  EXPECT_EQ(pol_LoadPolicy(kModel1, (std::u16string(kDriverDir) + u"\\MISSING.cfg").c_str()),
             nullptr);
   EXPECT_FALSE(trc_IsEnabled());
   CustomPolicy* policy = Load("[Model_1]\nbanner.default=1\n");
@@ -134,10 +134,10 @@ TEST_F(PolicyStoreTest, LoadingReadsTheTraceMaskAgain) {
   EXPECT_EQ(policy->itemCount, 1);
   pol_FreePolicy(policy);
   EXPECT_EQ(pol_LoadPolicy(nullptr, kPolicyFile.c_str()), nullptr);
-  EXPECT_EQ(pol_LoadPolicy(kModel, nullptr), nullptr);
+  EXPECT_EQ(pol_LoadPolicy(kModel1, nullptr), nullptr);
   // A folder of that name is no policy file.
   CreateDirectoryW((std::u16string(kDriverDir) + u"\\DIR.cfg").c_str(), nullptr);
-  EXPECT_EQ(pol_LoadPolicy(kModel, (std::u16string(kDriverDir) + u"\\DIR.cfg").c_str()), nullptr);
+  EXPECT_EQ(pol_LoadPolicy(kModel1, (std::u16string(kDriverDir) + u"\\DIR.cfg").c_str()), nullptr);
 }
 
 TEST(PolicyDefault, StoredInTheDefaultsType) {

@@ -19,12 +19,12 @@ namespace {
 constexpr LONG kLargest = std::numeric_limits<LONG>::max();
 constexpr const WCHAR* kPolicyPath = u"C:\\drv\\m640xe.cfg";
 // Blanks, a slash and a hyphen: the section is "Vorn_M640_xe_PS".
-constexpr const WCHAR* kModel = u"Vorn M640-xe/PS";
+constexpr const WCHAR* kPsModel = u"Vorn M640-xe/PS";
 
 constexpr WORD kAllSettings[] = {5153, 270,  1295, 334,  16,   332, 320,
                                  341,  1335, 292,  5163, 5164, 5165};
 
-struct Expected {
+struct PolicyRow {
   WORD ddmid;
   WORD flags;
   std::optional<LONG> asDefault;   // mapped value in mode 0
@@ -34,7 +34,7 @@ struct Expected {
 struct Case {
   const char* name;
   const char* ini;
-  std::vector<Expected> entries;  // every other setting has no entry
+  std::vector<PolicyRow> entries;  // every other setting has no entry
 };
 
 class PolicyFileTest : public vorn::testing::PlatformTest {
@@ -44,7 +44,7 @@ class PolicyFileTest : public vorn::testing::PlatformTest {
     std::ofstream(Root() / "c" / "drv" / "m640xe.cfg", std::ios::binary) << text;
   }
 
-  static CustomPolicy* Parse(const WCHAR* model = kModel) {
+  static CustomPolicy* Parse(const WCHAR* model = kPsModel) {
     return pol_ParsePolicyFile(model, kPolicyPath, pol_ItemTable(), pol_WordTable(),
                                pol_PlainKeyTable());
   }
@@ -142,8 +142,8 @@ TEST_F(PolicyFileTest, AnswersPerFile) {
     ASSERT_NE(policy, nullptr);
     for (WORD ddmid : kAllSettings) {
       SCOPED_TRACE(ddmid);
-      const Expected* expected = nullptr;
-      for (const Expected& e : c.entries) {
+      const PolicyRow* expected = nullptr;
+      for (const PolicyRow& e : c.entries) {
         if (e.ddmid == ddmid) expected = &e;
       }
       WORD flags = 0xFFFF;
@@ -222,7 +222,7 @@ TEST_F(PolicyFileTest, MissingFileOrArguments) {
                                 pol_PlainKeyTable()),
             nullptr);
   EXPECT_EQ(
-      pol_ParsePolicyFile(kModel, nullptr, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable()),
+      pol_ParsePolicyFile(kPsModel, nullptr, pol_ItemTable(), pol_WordTable(), pol_PlainKeyTable()),
       nullptr);
 
   WORD flags = 0xFFFF;

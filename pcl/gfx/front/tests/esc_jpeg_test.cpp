@@ -79,7 +79,7 @@ TEST(EscScan, FindsTheFrameHeaderAndNeverReadsPastTheData) {
 
 // --- Pass-through ----------------------------------------------------------
 
-constexpr char kDrawing[] = "StartDoc Pictures\nStartPage\nRect 100 100 500 500 gray 0\n";
+constexpr char kPictureDrawing[] = "StartDoc Pictures\nStartPage\nRect 100 100 500 500 gray 0\n";
 
 class Passthrough : public EscTest {
  protected:
@@ -89,7 +89,7 @@ class Passthrough : public EscTest {
     folder_ = Root() / "pictures";
   }
   Pdev* OpenForJpeg() {
-    Pdev* p = Open(kDrawing);
+    Pdev* p = Open(kPictureDrawing);
     p->extension.xlClass = kXlClass21;
     EnableExtensions();
     return p;

@@ -31,7 +31,7 @@ PaperGeometry A4() {
   return g;
 }
 
-PageLayout Layout(WORD grid, DWORD order, DWORD landscape) {
+PageLayout GridLayout(WORD grid, DWORD order, DWORD landscape) {
   PageLayout l{};
   l.page = l.sheet = A4();
   l.resolutionX = l.resolutionY = 600;
@@ -87,7 +87,7 @@ TEST(Imposition, EveryGridAndOrderFillsDistinctCellsInsideThePrintableArea) {
         for (int side : {0, 1}) {
           SCOPED_TRACE(std::to_string(grid) + "-up order " + std::to_string(order) +
                        (landscape ? " landscape" : " portrait") + " side " + std::to_string(side));
-          const PageLayout l = Layout(grid, order, landscape);
+          const PageLayout l = GridLayout(grid, order, landscape);
           std::vector<Box> cells;
           for (int cell = 0; cell < grid; ++cell) {
             LONG r[4];
@@ -124,7 +124,7 @@ TEST(Imposition, EveryGridAndOrderFillsDistinctCellsInsideThePrintableArea) {
 }
 
 TEST(Imposition, ZoomBindingAndTurn) {
-  PageLayout l = Layout(1, 0, 0);
+  PageLayout l = GridLayout(1, 0, 0);
   // 150 percent: the page is scaled by 1.5 and not fitted to its cell.
   l.zoomOn = 1;
   l.zoomPercent = 150;
@@ -135,7 +135,7 @@ TEST(Imposition, ZoomBindingAndTurn) {
 
   // A binding on the left with the back side mirrored: the back takes its
   // margin on the right.
-  l = Layout(1, 0, 0);
+  l = GridLayout(1, 0, 0);
   l.bindingEdge = 1;
   l.duplexBinding = 2;
   l.bindingValues[0] = l.bindingValues[1] = 200;  // 20 mm
@@ -144,7 +144,7 @@ TEST(Imposition, ZoomBindingAndTurn) {
   EXPECT_NEAR(4961 - back.right, 200 * 600 / 254.0, 3);
 
   // A half turn keeps the page on the same place of the sheet.
-  l = Layout(1, 0, 0);
+  l = GridLayout(1, 0, 0);
   l.layoutOption = 3;
   ASSERT_EQ(imp_CellDeviceMatrix(&m, &l, 0, 0), 0);
   EXPECT_LT(m.a, 0);
@@ -173,7 +173,7 @@ TEST(Imposition, LayoutsWithoutRoomForThePageAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    PageLayout l = Layout(4, 3, 0);
+    PageLayout l = GridLayout(4, 3, 0);
     c.spoil(&l);
     PageMatrix m;
     LONG r[4];
@@ -181,7 +181,7 @@ TEST(Imposition, LayoutsWithoutRoomForThePageAreRefused) {
     EXPECT_EQ(imp_CellRect(r, &l, 0, 0), -1);
   }
   PageMatrix m;
-  const PageLayout l = Layout(4, 3, 0);
+  const PageLayout l = GridLayout(4, 3, 0);
   EXPECT_EQ(imp_CellDeviceMatrix(&m, &l, 32, 0), -1);
   EXPECT_EQ(imp_CellDeviceMatrix(&m, &l, 0, 2), -1);
 }
@@ -222,7 +222,7 @@ TEST(Imposition, BookletArithmetic) {
 
 TEST(Imposition, PosterGrid) {
   for (SHORT n : {2, 3, 4}) {
-    PageLayout l = Layout(1, 0, 0);
+    PageLayout l = GridLayout(1, 0, 0);
     l.posterColumns = l.posterRows = n;
     PosterGrid g;
     ASSERT_EQ(imp_PosterGrid(l, &g), 0);
@@ -235,7 +235,7 @@ TEST(Imposition, PosterGrid) {
   }
   // A landscape page on a portrait poster lies turned: columns first, rows
   // from the last.
-  PageLayout turned = Layout(1, 0, 0);
+  PageLayout turned = GridLayout(1, 0, 0);
   turned.pageLandscape = 1;
   turned.posterColumns = turned.posterRows = 2;
   PosterGrid g;
@@ -244,7 +244,7 @@ TEST(Imposition, PosterGrid) {
   EXPECT_EQ(g.rowStep, -1);
   EXPECT_EQ(g.firstRow, 1);
   // A poster whose size does not fit the layout's 16-bit lengths.
-  PageLayout huge = Layout(1, 0, 0);
+  PageLayout huge = GridLayout(1, 0, 0);
   huge.sheet.width = 9100;
   huge.sheet.printableWidth = 9000;
   huge.posterColumns = huge.posterRows = 4;
@@ -257,7 +257,7 @@ TEST(Imposition, PosterGrid) {
 // lies, turned with the page, and half turned on a booklet sheet.
 TEST(Imposition, MarkAtAnOffset) {
   auto pdev = std::make_unique<Pdev>();
-  pdev->layout = Layout(1, 0, 0);
+  pdev->layout = GridLayout(1, 0, 0);
   PageMatrix at0, moved, up;
   ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &at0, 0, 0, 0), 0);
   ASSERT_EQ(imp_ComputeOffsetMatrix(pdev.get(), &moved, 600, 0, 0), 0);
@@ -308,7 +308,7 @@ TEST(Imposition, LandscapeOnSheet) {
   };
   auto pdev = std::make_unique<Pdev>();
   for (const auto& c : cases) {
-    pdev->layout = Layout(c.grid, 0, c.landscape);
+    pdev->layout = GridLayout(c.grid, 0, c.landscape);
     pdev->job.booklet = c.booklet;
     pdev->layout.bookletOptionOn = !c.booklet;  // the gutter option does not decide
     EXPECT_EQ(imp_IsLandscapeOnSheet(pdev.get()), c.turned)

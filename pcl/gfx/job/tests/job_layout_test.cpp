@@ -15,10 +15,7 @@ using jobtest::JobRun;
 using jobtest::JobTest;
 using Lines = std::vector<std::string>;
 
-void ExpectWellFormed(const JobRun& run) {
-  for (const pxl::Problem& p : run.problems) ADD_FAILURE() << p.offset << ": " << p.message;
-  EXPECT_TRUE(run.read.problems.empty());
-}
+using jobtest::ExpectWellFormed;
 
 // A document of `pages` pages, each with one gray rectangle; `before`
 // holds scenario lines put before a page (by its 1-based number).

@@ -31,10 +31,7 @@ std::string ScenarioFile(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void ExpectWellFormed(const JobRun& run) {
-  for (const pxl::Problem& p : run.problems) ADD_FAILURE() << p.offset << ": " << p.message;
-  EXPECT_TRUE(run.read.problems.empty());
-}
+using jobtest::ExpectWellFormed;
 
 // The driver's work files still on disk.
 int WorkFilesLeft() {

@@ -48,7 +48,7 @@ class JobSettingsTest : public JobTest {
   PrinterData* Printer() { return &printerData_; }
 
   BYTE settings_[kPdevSettingsSize] = {};
-  JobSettings js_{};
+  ::JobSettings js_{};
   PageLayout layout_{};
 };
 
@@ -182,7 +182,7 @@ TEST_F(JobSettingsTest, MarksCopiesAndSheetFeatures) {
   ASSERT_EQ(Read(features), 0);
   EXPECT_EQ(js_.insertSheets, 1);
   // Without the feature nothing is read at all.
-  JobSettings fresh{};
+  ::JobSettings fresh{};
   ASSERT_EQ(job_ReadJobSettings(&fresh, kXlClass21, Buffer(), Printer(), kNoFeatures), 0);
   EXPECT_EQ(fresh.insertSheets, 0);
 }

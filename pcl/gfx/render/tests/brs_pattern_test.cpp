@@ -43,7 +43,7 @@ class PatternTest : public vectest::VecTest {
 };
 
 // A packed DIB: header, colour table, rows (bottom-up, padded to 4 bytes).
-std::vector<BYTE> Dib(LONG width, LONG height, WORD bits, const std::vector<RGBQUAD>& colors,
+std::vector<BYTE> DibOf(LONG width, LONG height, WORD bits, const std::vector<RGBQUAD>& colors,
                       const std::vector<BYTE>& rows) {
   BITMAPINFOHEADER h{};
   h.biSize = sizeof h;
@@ -148,7 +148,7 @@ TEST(HatchBits, OnlySixHatches) {
 TEST_F(PatternTest, AOneBitPatternKeepsItsRowsAndColours) {
   HDC dc = Start();
   // Bottom-up rows: the second given row is the top one.
-  const auto dib = Dib(8, 2, 1, {{0, 0, 255, 0}, {0, 255, 0, 0}}, {0x55, 0, 0, 0, 0xAA, 0, 0, 0});
+  const auto dib = DibOf(8, 2, 1, {{0, 0, 255, 0}, {0, 255, 0, 0}}, {0x55, 0, 0, 0, 0xAA, 0, 0, 0});
   EXPECT_THAT(FillWith(dc, CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS)),
               ElementsAreArray(Fill(
                   {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,0,255,0]",
@@ -163,7 +163,7 @@ TEST_F(PatternTest, AOneBitPatternKeepsItsRowsAndColours) {
 TEST_F(PatternTest, AThirtyTwoBitPatternGoesAsPackedRgb) {
   HDC dc = Start();
   const std::vector<BYTE> rows = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
-  const auto dib = Dib(3, 2, 32, {}, rows);
+  const auto dib = DibOf(3, 2, 32, {}, rows);
   EXPECT_THAT(FillWith(dc, CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS)),
               ElementsAreArray(Fill({"SetColorSpace ColorSpace=eRGB", Define("eDirectPixel", "e8Bit", 3, 2, 3, 2),
                                      "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) "
@@ -175,12 +175,12 @@ TEST_F(PatternTest, AThirtyTwoBitPatternGoesAsPackedRgb) {
 TEST_F(PatternTest, PalettePatternsSendFullPalettes) {
   HDC dc = Start();
   // 4 bits: two colours used of sixteen; the palette is padded to 16 entries.
-  const auto four = Dib(2, 1, 4, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0x01, 0, 0, 0});
+  const auto four = DibOf(2, 1, 4, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0x01, 0, 0, 0});
   SelectObject(dc, CreateDIBPatternBrushPt(four.data(), DIB_RGB_COLORS));
   ASSERT_TRUE(Rectangle(dc, 10, 10, 110, 110));
   Mark();
   // 8 bits, three colours.
-  const auto eight = Dib(4, 1, 8, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}, {0, 1, 2, 1});
+  const auto eight = DibOf(4, 1, 8, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}, {0, 1, 2, 1});
   SelectObject(dc, CreateDIBPatternBrushPt(eight.data(), DIB_RGB_COLORS));
   ASSERT_TRUE(Rectangle(dc, 10, 10, 110, 110));
   const std::vector<std::string> lines = Finish();
@@ -197,12 +197,12 @@ TEST_F(PatternTest, PatternsOfOneColourAreSolid) {
   // An 8 x 8 24-bit pattern of one colour.
   std::vector<BYTE> rows;
   for (int i = 0; i < 64; ++i) rows.insert(rows.end(), {30, 20, 10});
-  const auto solid24 = Dib(8, 8, 24, {}, rows);
+  const auto solid24 = DibOf(8, 8, 24, {}, rows);
   SelectObject(dc, CreateDIBPatternBrushPt(solid24.data(), DIB_RGB_COLORS));
   ASSERT_TRUE(Rectangle(dc, 10, 10, 110, 110));
   Mark();
   // An 8-bit pattern whose colours are all the same.
-  const auto solid8 = Dib(4, 1, 8, {{0, 128, 0, 0}, {0, 128, 0, 0}}, {0, 1, 0, 1});
+  const auto solid8 = DibOf(4, 1, 8, {{0, 128, 0, 0}, {0, 128, 0, 0}}, {0, 1, 0, 1});
   SelectObject(dc, CreateDIBPatternBrushPt(solid8.data(), DIB_RGB_COLORS));
   ASSERT_TRUE(Rectangle(dc, 10, 10, 110, 110));
   const std::vector<std::string> lines = Finish();
@@ -380,7 +380,7 @@ TEST_F(RealizeTest, KeepsPatternsAsPaddedRgbRows) {
   SelectObject(dc, GetStockObject(NULL_PEN));
   const std::vector<BYTE> rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
                                   13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
-  const auto dib = Dib(3, 2, 32, {}, rows);
+  const auto dib = DibOf(3, 2, 32, {}, rows);
   HBRUSH brush = CreateDIBPatternBrushPt(dib.data(), DIB_RGB_COLORS);
   SelectObject(dc, brush);
   ASSERT_TRUE(Rectangle(dc, 0, 0, 10, 10));
@@ -483,14 +483,14 @@ struct DevicePatternCase {
 // pixels at 600 dpi. Rows go top first; palettes are padded to their depth.
 const DevicePatternCase kDevicePatterns[] = {
     {"OneBit",
-     Dib(8, 2, 1, {{0, 0, 255, 0}, {0, 255, 0, 0}}, {0x55, 0, 0, 0, 0xAA, 0, 0, 0}),
+     DibOf(8, 2, 1, {{0, 0, 255, 0}, {0, 255, 0, 0}}, {0x55, 0, 0, 0, 0xAA, 0, 0, 0}),
      {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit PaletteData=ubyte_array[255,0,0,0,255,0]",
       Define("eIndexedPixel", "e1Bit", 8, 2, 16, 4),
       "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression <data "
       "8> "
       "{AA 00 00 00 55 00 00 00}"}},
     {"FourBits",
-     Dib(2, 1, 4, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0x01, 0, 0, 0}),
+     DibOf(2, 1, 4, {{0, 0, 0, 0}, {255, 255, 255, 0}}, {0x01, 0, 0, 0}),
      {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit "
       "PaletteData=ubyte_array[0,0,0,255,255,255,0,0,0,0,0,0,0,0,"
       "0,0,0,0,0,0,0,0,0,0,...(48)]",
@@ -498,7 +498,7 @@ const DevicePatternCase kDevicePatterns[] = {
       "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=eNoCompression <data "
       "4> {01 00 00 00}"}},
     {"EightBits",
-     Dib(4, 1, 8, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}, {0, 1, 2, 1}),
+     DibOf(4, 1, 8, {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}}, {0, 1, 2, 1}),
      {"SetColorSpace ColorSpace=eRGB PaletteDepth=e8Bit "
       "PaletteData=ubyte_array[255,0,0,0,255,0,0,0,255,0,0,0,0,0,"
       "0,0,0,0,0,0,0,0,0,0,...(768)]",
@@ -506,12 +506,12 @@ const DevicePatternCase kDevicePatterns[] = {
       "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=eNoCompression <data "
       "4> {00 01 02 01}"}},
     {"TwentyFourBits",
-     Dib(2, 2, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
+     DibOf(2, 2, 24, {}, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}),
      {"SetColorSpace ColorSpace=eRGB", Define("eDirectPixel", "e8Bit", 2, 2, 4, 4),
       "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression "
       "PadBytesMultiple=ubyte(1) <data 12> {09 08 07 0C 0B 0A 03 02 01 06 05 04}"}},
     {"ThirtyTwoBits",
-     Dib(3, 2, 32, {},
+     DibOf(3, 2, 32, {},
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24}),
      {"SetColorSpace ColorSpace=eRGB", Define("eDirectPixel", "e8Bit", 3, 2, 6, 4),
       "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=eNoCompression "

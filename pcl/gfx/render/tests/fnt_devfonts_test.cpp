@@ -22,7 +22,7 @@
 
 namespace {
 
-const HDEV kDevice = reinterpret_cast<HDEV>(static_cast<uintptr_t>(0x1000));
+const HDEV kFontDevice = reinterpret_cast<HDEV>(static_cast<uintptr_t>(0x1000));
 
 // Five resident fonts: a family of two (only the first is reported, although
 // their display names differ), a font
@@ -129,7 +129,7 @@ class DeviceFontTest : public ddb_testing::DbTest {
     }
     auto* pdev = reinterpret_cast<Pdev*>(
         pdev_EnablePdev(nullptr, nullptr, 0, nullptr, sizeof gdi_, reinterpret_cast<ULONG*>(&gdi_),
-                        sizeof dev_, &dev_, kDevice, const_cast<LPWSTR>(u"Fonts"), printer));
+                        sizeof dev_, &dev_, kFontDevice, const_cast<LPWSTR>(u"Fonts"), printer));
     if (pdev != nullptr) pdevs_.push_back(pdev);
     return pdev;
   }

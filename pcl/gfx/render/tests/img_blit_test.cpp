@@ -40,7 +40,7 @@ int CountOps(const Finished& done, const std::string& name) {
 
 enum class Call { CopyBits, BitBlt, StretchBlt };
 
-struct Scene {
+struct BlitScene {
   const char* name;
   int bits;
   bool topDown;
@@ -53,7 +53,7 @@ struct Scene {
 };
 
 // clang-format off
-const Scene kScenes[] = {
+const BlitScene kBlitScenes[] = {
     {"1bit_topdown_odd_offset", 1, true, 37, 9, {3, 1}, {29, 7}, false, false, Call::CopyBits, ""},
     {"1bit_bottomup_mirrored", 1, false, 21, 6, {5, 0}, {13, 6}, true, false, Call::StretchBlt, ""},
     {"4bit_bottomup_odd", 4, false, 15, 7, {1, 2}, {11, 5}, false, false, Call::BitBlt, ""},
@@ -72,10 +72,10 @@ const Scene kScenes[] = {
 };
 // clang-format on
 
-class SceneTest : public ImgTest, public ::testing::WithParamInterface<Scene> {};
+class SceneTest : public ImgTest, public ::testing::WithParamInterface<BlitScene> {};
 
 TEST_P(SceneTest, ReachesThePageExactly) {
-  const Scene& s = GetParam();
+  const BlitScene& s = GetParam();
   Begin(s.settings);
   Source* src = MakeSource(s.width, s.height, s.bits, s.topDown);
   const LONG x = 300, y = 400;
@@ -118,8 +118,8 @@ TEST_P(SceneTest, ReachesThePageExactly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Bitmaps, SceneTest, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<Scene>& test) {
+INSTANTIATE_TEST_SUITE_P(Bitmaps, SceneTest, ::testing::ValuesIn(kBlitScenes),
+                         [](const ::testing::TestParamInfo<BlitScene>& test) {
                            return std::string(test.param.name);
                          });
 

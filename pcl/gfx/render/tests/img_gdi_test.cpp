@@ -162,7 +162,7 @@ std::vector<std::uint8_t> Expected(const Dib& dib, LONG left, LONG top, LONG wid
   return out;
 }
 
-struct Scene {
+struct GdiScene {
   const char* name;
   int bits;
   LONG width, height;   // of the DIB; height < 0 top-down
@@ -172,7 +172,7 @@ struct Scene {
   LONGLONG compression;
 };
 
-const Scene kScenes[] = {
+const GdiScene kGdiScenes[] = {
     {"bands_24_bottom_up", 24, 301, 40, 0, 301, false, SRCCOPY, 1},
     {"bands_24_top_down", 24, 301, -40, 0, 301, false, SRCCOPY, 1},
     {"bands_24_uncompressed", 24, 128, 16, 0, 128, false, SRCCOPY, 0},
@@ -184,10 +184,10 @@ const Scene kScenes[] = {
     {"dib_24_and", 24, 41, 13, 2, 39, false, SRCAND, 1},
 };
 
-class GdiSceneTest : public ImgGdiTest, public ::testing::WithParamInterface<Scene> {};
+class GdiSceneTest : public ImgGdiTest, public ::testing::WithParamInterface<GdiScene> {};
 
 TEST_P(GdiSceneTest, ReachesThePageExactly) {
-  const Scene& s = GetParam();
+  const GdiScene& s = GetParam();
   const Dib dib = MakeDib(s.bits, s.width, s.height);
   const LONG x = 200, y = 300, rows = dib.Rows();
   const Printed job = Print(Settings(s.compression), [&](HDC hdc) {
@@ -210,8 +210,8 @@ TEST_P(GdiSceneTest, ReachesThePageExactly) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dibs, GdiSceneTest, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<Scene>& test) {
+INSTANTIATE_TEST_SUITE_P(Dibs, GdiSceneTest, ::testing::ValuesIn(kGdiScenes),
+                         [](const ::testing::TestParamInfo<GdiScene>& test) {
                            return std::string(test.param.name);
                          });
 

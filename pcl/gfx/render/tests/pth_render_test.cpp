@@ -101,8 +101,8 @@ bool HatchInks(int hatch, int x, int y) {
 }
 
 // A repeating source of `width` x `height` coverage values.
-using Pattern = std::shared_ptr<cairo_pattern_t>;
-Pattern Repeating(int width, int height, const std::function<bool(int, int)>& inks,
+using CairoPattern = std::shared_ptr<cairo_pattern_t>;
+CairoPattern Repeating(int width, int height, const std::function<bool(int, int)>& inks,
                   double scaleX = 1, double scaleY = 1) {
   Surface tile(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height), cairo_surface_destroy);
   cairo_surface_flush(tile.get());
@@ -112,7 +112,7 @@ Pattern Repeating(int width, int height, const std::function<bool(int, int)>& in
     for (int x = 0; x < width; ++x) data[y * stride + x] = inks(x, y) ? 255 : 0;
   }
   cairo_surface_mark_dirty(tile.get());
-  Pattern p(cairo_pattern_create_for_surface(tile.get()), cairo_pattern_destroy);
+  CairoPattern p(cairo_pattern_create_for_surface(tile.get()), cairo_pattern_destroy);
   cairo_pattern_set_extend(p.get(), CAIRO_EXTEND_REPEAT);
   cairo_pattern_set_filter(p.get(), CAIRO_FILTER_NEAREST);
   cairo_matrix_t m;
@@ -188,7 +188,7 @@ Surface Reference(const RenderScene& scene) {
   cairo_set_line_cap(cr.get(), CapOf(scene.pen.style));
   cairo_set_line_join(cr.get(), JoinOf(scene.pen.style));
   cairo_set_miter_limit(cr.get(), 10);  // GDI's default
-  Pattern hatch;
+  CairoPattern hatch;
   if (scene.hatch >= 0) {
     hatch = Repeating(kHatchCell, kHatchCell,
                       [&](int x, int y) { return HatchInks(scene.hatch, x, y); });
@@ -271,7 +271,7 @@ Surface FromTokens(const std::vector<std::string>& tokens) {
   std::vector<double> palette;
   int patternWidth = 0, patternHeight = 0, destWidth = 0, destHeight = 0;
   std::vector<unsigned char> rows;
-  Pattern defined, brushPattern;
+  CairoPattern defined, brushPattern;
   // Paints the current path as the state in force says, and forgets it.
   auto paint = [&] {
     cairo_set_fill_rule(cr, evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);

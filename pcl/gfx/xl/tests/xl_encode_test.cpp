@@ -25,7 +25,7 @@ const SHORT kShorts[2] = {-1, 2};
 const BYTE kBytes[3] = {'a', 'b', 'c'};
 
 // clang-format off
-const EncodeCase kCases[] = {
+const EncodeCase kEncodeCases[] = {
     {"raw byte", [](XlWriter* p) { return xl_WriteByte(p, 0x1B); }, "1B"},
     {"raw uint16", [](XlWriter* p) { return xl_WriteUInt16Raw(p, 0x1234); }, "34 12"},
     {"raw uint32", [](XlWriter* p) { return xl_WriteUInt32Raw(p, 0x12345678); }, "78 56 34 12"},
@@ -75,7 +75,7 @@ TEST_P(Encode, WritesTheBytes) {
   EXPECT_EQ(gfxtest::Hex(TakeBytes()), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Xl, Encode, testing::ValuesIn(kCases), gfxtest::CaseName());
+INSTANTIATE_TEST_SUITE_P(Xl, Encode, testing::ValuesIn(kEncodeCases), gfxtest::CaseName());
 
 TEST_F(XlTest, LargeEmbeddedDataGoesThroughWhole) {
   std::vector<BYTE> data(100000);

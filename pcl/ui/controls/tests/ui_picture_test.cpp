@@ -54,7 +54,7 @@ struct Canvas {
 };
 
 // A layer of w x h in one colour with its top-left pixel in another.
-HBITMAP Layer(int w, int h, COLORREF colour, COLORREF corner) {
+HBITMAP LayerBitmap(int w, int h, COLORREF colour, COLORREF corner) {
   Canvas c(w, h, colour);
   HBRUSH brush = CreateSolidBrush(corner);
   const RECT pixel{0, 0, 1, 1};
@@ -87,8 +87,8 @@ TEST_F(PictureTest, LayersComposeInOrderAndTheKeyColourLetsTheBackgroundThrough)
     SCOPED_TRACE(r.name);
     PicturePart* parts = ui_AllocPictureParts(2);
     ASSERT_NE(parts, nullptr);
-    parts[0] = {Layer(8, 8, RGB(255, 0, 0), UI_PIC_KEY_COLOUR), 2, 2};
-    parts[1] = {Layer(8, 8, RGB(0, 0, 255), RGB(0, 0, 255)), 6, 6};
+    parts[0] = {LayerBitmap(8, 8, RGB(255, 0, 0), UI_PIC_KEY_COLOUR), 2, 2};
+    parts[1] = {LayerBitmap(8, 8, RGB(0, 0, 255), RGB(0, 0, 255)), 6, 6};
     Canvas target(20, 20, RGB(1, 2, 3));
     const RECT area{0, 0, 20, 20};
     EXPECT_EQ(ui_ComposePictureParts(module, nullptr, target.dc, &area, parts, nullptr, r.offScreen,

@@ -419,7 +419,7 @@ TEST_F(PageSettingsTest, TheInsertRadiosServeTheSettingTheirKindNames) {
 
 // --- The pages on the installed printer ------------------------------------------------------
 
-class PagesTest : public UiTest {
+class DocumentPagesTest : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -508,7 +508,7 @@ class PagesTest : public UiTest {
 
 // Every control a group of the two pages names lies on the template the
 // group is shown in: its own dialog, or the page it lies on.
-TEST_F(PagesTest, EveryGroupsControlsLieOnItsTemplate) {
+TEST_F(DocumentPagesTest, EveryGroupsControlsLieOnItsTemplate) {
   HMODULE resources = utl_GetResourceModule();
   ASSERT_NE(resources, nullptr);
   struct Case {
@@ -545,7 +545,7 @@ TEST_F(PagesTest, EveryGroupsControlsLieOnItsTemplate) {
 
 // A user sets up a job on both pages and presses OK; the job printed with
 // the DEVMODE handed back shows every choice.
-TEST_F(PagesTest, ChoicesOnThePaperAndLayoutPagesReachThePrintedJob) {
+TEST_F(DocumentPagesTest, ChoicesOnThePaperAndLayoutPagesReachThePrintedJob) {
   std::u16string sourceShown;
   bool tray2Taken = true;
   const auto devmode = Prompt([&](HWND sheet) {
@@ -585,7 +585,7 @@ TEST_F(PagesTest, ChoicesOnThePaperAndLayoutPagesReachThePrintedJob) {
 // each page once): the list typed on the layout page is checked when the
 // edit is left and when the page is left; a refused list shows its message,
 // keeps the focus and leaves the stored list as it was.
-TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
+TEST_F(DocumentPagesTest, PageNumberListsAreCheckedAndKept) {
   constexpr const char16_t* kListPrinter = u"Inserts M640xe";
   std::string yaml = ModelSource();
   {
@@ -683,7 +683,7 @@ TEST_F(PagesTest, PageNumberListsAreCheckedAndKept) {
 // switch the paper source to the one those dialogs belong to. The output
 // dialog holds the list of setting 453 alone: a model without it (the
 // M640xe) does not offer the dialog, one with it does.
-class SourceButtonTest : public PagesTest {
+class SourceButtonTest : public DocumentPagesTest {
  protected:
   struct Case {
     const char* name;
@@ -755,7 +755,7 @@ TEST_F(SourceButtonTest, TheOutputDialogOfAModelWithItsSettingOffersAutomaticSel
 // The layout detail dialog opened from the paper page: the layout type
 // shows the controls of its own kind, and the job printed afterwards is
 // laid out as chosen.
-TEST_F(PagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
+TEST_F(DocumentPagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
   struct Case {
     const char* name;
     int radio;            // 1513 normal, 1514 poster, 1515 booklet
@@ -810,7 +810,7 @@ TEST_F(PagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
 // A model that holds jobs in document boxes (print mode 3) and asks for the
 // details as soon as the mode is chosen: box numbers outside 1 to 500 are
 // refused with their message, a box password must have all four digits.
-TEST_F(PagesTest, TheBoxPrintDialogChecksItsNumberAndPassword) {
+TEST_F(DocumentPagesTest, TheBoxPrintDialogChecksItsNumberAndPassword) {
   InstallHeldModesPrinter();
   struct Typed {
     const char* name;
@@ -853,7 +853,7 @@ TEST_F(PagesTest, TheBoxPrintDialogChecksItsNumberAndPassword) {
 
 // The composite preview of the paper page follows the layout chosen on it;
 // each picture is compared with the stored one (drawn once and looked at).
-TEST_F(PagesTest, TheCompositePreviewShowsEachLayout) {
+TEST_F(DocumentPagesTest, TheCompositePreviewShowsEachLayout) {
   const std::filesystem::path drawn = std::filesystem::path(VORN_BINARY_DIR) / "pictures";
   const std::filesystem::path stored = std::filesystem::path(VORN_SOURCE_DIR) / "pcl/ui/tests/pictures";
   std::filesystem::create_directories(drawn);
@@ -894,7 +894,7 @@ TEST_F(PagesTest, TheCompositePreviewShowsEachLayout) {
 // The zoom follows the output size until the user switches manual zoom
 // on, which starts from 100 % with the focus in the zoom field; switching
 // it off brings the fitting percentage back.
-TEST_F(PagesTest, ZoomFollowsTheOutputSizeUntilSetByHand) {
+TEST_F(DocumentPagesTest, ZoomFollowsTheOutputSizeUntilSetByHand) {
   struct Step {
     const char* name;
     int control;
@@ -930,7 +930,7 @@ TEST_F(PagesTest, ZoomFollowsTheOutputSizeUntilSetByHand) {
 
 // Restore defaults on the paper page also gives up a grayscale setting the
 // restored colour mode no longer asks for (it lives on no page of its own).
-TEST_F(PagesTest, RestoreDefaultsAlsoGivesUpGrayscaleForColour) {
+TEST_F(DocumentPagesTest, RestoreDefaultsAlsoGivesUpGrayscaleForColour) {
   auto input = PrinterSettings();
   Set(input.get(), 270, 2);
   Set(input.get(), 345, 1);
@@ -957,7 +957,7 @@ TEST_F(PagesTest, RestoreDefaultsAlsoGivesUpGrayscaleForColour) {
 // A secure job needs a user identifier: OK without one is refused with
 // the mode's message and the dialog stays; cancelling without one gives the
 // held mode up.
-TEST_F(PagesTest, ASecureJobWithoutUserIdIsGivenUp) {
+TEST_F(DocumentPagesTest, ASecureJobWithoutUserIdIsGivenUp) {
   InstallHeldModesPrinter();
   std::vector<std::u16string> boxes;
   bool stayed = false;
@@ -990,7 +990,7 @@ TEST_F(PagesTest, ASecureJobWithoutUserIdIsGivenUp) {
 
 // The delayed-print dialog shows hours and minutes with two digits, and its
 // arrows wrap around at both ends.
-TEST_F(PagesTest, DelayTimesShowTwoDigitsAndWrapAround) {
+TEST_F(DocumentPagesTest, DelayTimesShowTwoDigitsAndWrapAround) {
   InstallHeldModesPrinter();
   std::vector<std::u16string> shown;
   Prompt(

@@ -15,7 +15,7 @@ namespace {
 
 using ui_testing::UiTest;
 
-INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return 0; }
+INT_PTR CALLBACK Inert(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
 using GroupTemplateTest = UiTest;
 
@@ -36,7 +36,7 @@ TEST_F(GroupTemplateTest, EveryGroupTemplateHoldsTheControlsOfItsTable) {
                                nullptr, nullptr);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.templateId);
-    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(r.templateId), frame, Quiet, 0);
+    HWND dialog = CreateDialogParamW(resources, MAKEINTRESOURCEW(r.templateId), frame, Inert, 0);
     ASSERT_NE(dialog, nullptr);
     for (DWORD c = 0; c < r.layout->count; ++c) {
       const UiControlRecord& record = r.layout->controls[c];

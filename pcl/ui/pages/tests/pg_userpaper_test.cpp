@@ -19,10 +19,10 @@ constexpr INT kList = 1286;
 constexpr INT kWidth = 1010;
 constexpr INT kHeight = 1011;
 constexpr INT kNameCheck = 1014;
-constexpr INT kName = 1204;
-constexpr INT kDefaults = 1304;
-constexpr INT kOk = 1306;
-constexpr INT kCancel = 1305;
+constexpr INT kPaperName = 1204;
+constexpr INT kDefaultsId = 1304;
+constexpr INT kOkId = 1306;
+constexpr INT kCancelId = 1305;
 constexpr INT kInches = 1566;
 
 class UserPaperTest : public PagesTest {
@@ -92,12 +92,12 @@ TEST_F(UserPaperTest, ASizeDefinedAndNamedIsPrintedAsItsCustomMediaSizeAndRestor
     Enter(dialog, kWidth, u"150.0");
     Enter(dialog, kHeight, u"250.5");
     // Every slot starts named after its form.
-    EXPECT_EQ(ctl::ReadControl(Item(dialog, kName)).text, u"Custom1");
-    EXPECT_TRUE(ctl::TypeText(Item(dialog, kName), u"Postcards"));
+    EXPECT_EQ(ctl::ReadControl(Item(dialog, kPaperName)).text, u"Custom1");
+    EXPECT_TRUE(ctl::TypeText(Item(dialog, kPaperName), u"Postcards"));
     lines = ctl::ReadControl(Item(dialog, kList)).items;
-    EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+    EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
   });
-  EXPECT_EQ(answer, kOk);
+  EXPECT_EQ(answer, kOkId);
   EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], u"Custom1\t150 x 250 mm\tPostcards");
@@ -121,8 +121,8 @@ TEST_F(UserPaperTest, ASizeDefinedAndNamedIsPrintedAsItsCustomMediaSizeAndRestor
   // Restore defaults brings the slot back to A4 and its name to the form's.
   RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
     EXPECT_EQ(ctl::ReadControl(Item(dialog, kWidth)).text, u"150.0") << "the form is read back";
-    EXPECT_TRUE(ctl::Click(Item(dialog, kDefaults)));
-    EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+    EXPECT_TRUE(ctl::Click(Item(dialog, kDefaultsId)));
+    EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
   });
   EXPECT_EQ(FormSize(u"Custom1"), u"210000 x 297000");
   EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME), u"Custom1");
@@ -159,9 +159,9 @@ TEST_F(UserPaperTest, BadSizesAreRefusedWithTheirMessageAndNothingIsStored) {
         EXPECT_TRUE(ctl::Click(Item(dialog, kInches)));
       }
       Enter(dialog, r.edit, r.typed);
-      EXPECT_TRUE(ctl::Click(Item(dialog, kCancel)));
+      EXPECT_TRUE(ctl::Click(Item(dialog, kCancelId)));
     });
-    EXPECT_EQ(answer, kCancel);
+    EXPECT_EQ(answer, kCancelId);
     const auto texts = BoxTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find(r.message), std::u16string::npos)
@@ -177,14 +177,14 @@ TEST_F(UserPaperTest, TheLargestSizeIsTakenAndAnOverLongNameIsNot) {
     Enter(dialog, kWidth, u"215.9");
     // Fourteen ANSI bytes are taken; eight double-byte characters (pasted
     // past the edit's limit) are not.
-    EXPECT_TRUE(ctl::TypeText(Item(dialog, kName), u"Fourteen bytes"));
-    SetDlgItemTextW(dialog, kName, u"\u65e5\u672c\u8a9e\u306e\u540d\u524d\u3067\u3059");
-    EXPECT_EQ(ctl::ReadControl(Item(dialog, kName)).text, u"Fourteen bytes");
+    EXPECT_TRUE(ctl::TypeText(Item(dialog, kPaperName), u"Fourteen bytes"));
+    SetDlgItemTextW(dialog, kPaperName, u"\u65e5\u672c\u8a9e\u306e\u540d\u524d\u3067\u3059");
+    EXPECT_EQ(ctl::ReadControl(Item(dialog, kPaperName)).text, u"Fourteen bytes");
     // Unchecking the name of the second slot empties it in the list at once.
     EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 1));
     EXPECT_TRUE(ctl::Click(Item(dialog, kNameCheck)));
     EXPECT_EQ(ctl::ReadControl(Item(dialog, kList)).items[1], u"Custom2\t210 x 297 mm\t");
-    EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+    EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
   });
   EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
   EXPECT_EQ(FormSize(u"Custom1"), u"215900 x 355600");
@@ -206,7 +206,7 @@ TEST_F(UserPaperTest, AWidthTheStoredMarginsFillIsRefused) {
   RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
     Enter(dialog, kWidth, u"150.0");
     Enter(dialog, kWidth, u"150.1");
-    EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+    EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
   });
   const auto texts = BoxTexts();
   ASSERT_EQ(texts.size(), 1u);
@@ -222,7 +222,7 @@ TEST_F(UserPaperTest, TheRoundedInchListCutsTheHundredths) {
   RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
     EXPECT_EQ(ctl::ReadControl(Item(dialog, kList)).items.at(0), u"Custom1\t 8.2 x 11.6 in\tCustom1");
     EXPECT_EQ(ctl::ReadControl(Item(dialog, kWidth)).text, u"8.27");
-    EXPECT_TRUE(ctl::Click(Item(dialog, kCancel)));
+    EXPECT_TRUE(ctl::Click(Item(dialog, kCancelId)));
   });
 }
 

@@ -262,8 +262,6 @@ class HoldingTest : public RendererPrinterTest {
   std::vector<Context*> contexts_;
 };
 
-constexpr char kUel[] = "\x1b%-12345X";
-
 // The PJL header ends with the switch into PostScript; what follows is
 // everything the core wrote, in its order.
 std::string AfterHeader(const std::string& job) {

@@ -20,7 +20,6 @@ using ::testing::EndsWith;
 using ::testing::StartsWith;
 
 const char kSample[] = PSRND_SAMPLE_PDF;
-constexpr char kUel[] = "\x1b%-12345X";
 constexpr char kEnter[] = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
 
 class PrintTest : public RendererPrinterTest {

@@ -115,4 +115,7 @@ class RendererPrinterTest : public pscore::testing::PsPrinterTest {
   }
 };
 
+// The universal exit language that frames a job.
+inline constexpr char kUel[] = "\x1b%-12345X";
+
 }  // namespace psrnd::testing

@@ -25,8 +25,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const char kSample[] = PSUI_SAMPLE_PDF;
-constexpr char kEnter[] = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
 constexpr char16_t kPaperTab[] = u"Paperi/l\u00e4ht\u00f6";
 constexpr char16_t kGraphicsTab[] = u"Grafiikka";
 constexpr char16_t kLayoutTab[] = u"Sommittelu";

@@ -20,7 +20,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const char kSample[] = PSUI_SAMPLE_PDF;
 
 class PromptTest : public UiPrinterTest {
  protected:

@@ -18,8 +18,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const char kSample[] = PSUI_SAMPLE_PDF;
-constexpr char kEnter[] = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
 
 std::string HeaderOf(const std::string& job) {
   const size_t at = job.find(kEnter);

@@ -95,4 +95,9 @@ class UiPrinterTest : public pscore::testing::PsPrinterTest {
   }
 };
 
+// The sample PDF the print tests print, and the PJL line a PostScript job
+// enters its language with.
+inline constexpr char kSample[] = PSUI_SAMPLE_PDF;
+inline constexpr char kEnter[] = "@PJL ENTER LANGUAGE=POSTSCRIPT\r\n";
+
 }  // namespace psui::testing

@@ -13,7 +13,7 @@ namespace {
 using vmtest::VectorTest;
 
 // An indirect stream object's text.
-std::string Stream(const std::string& dictionary, const std::string& content) {
+std::string Form(const std::string& dictionary, const std::string& content) {
   return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" +
          content + "\nendstream";
 }
@@ -21,9 +21,9 @@ std::string Stream(const std::string& dictionary, const std::string& content) {
 // Objects after the pages, the first of them numbered `first`: a form of
 // two overlapping squares in a transparency group, and a soft mask's group.
 std::vector<std::string> MoreObjects() {
-  return {Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+  return {Form("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
                  "1 0 0 rg 20 20 120 120 re f 0 0 1 rg 60 60 120 120 re f"),
-          Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
+          Form("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
                  "/DeviceGray >>",
                  "1 g 20 20 80 160 re f 0.5 g 100 20 80 160 re f")};
 }

@@ -10,11 +10,10 @@
 #include FT_SFNT_NAMES_H
 
 #include <gtest/gtest.h>
+#include <test_data.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,10 +21,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using vorn::testing::ReadFileBytes;
 
 // A big-endian table directory lookup of the file: the table's offset.
 size_t TableAt(const Bytes& f, const char* tag) {
@@ -57,7 +53,7 @@ struct Face {
 };
 
 TEST(VmFonts, TrueTypeRenamedWithoutHinting) {
-  const Bytes original = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const Bytes original = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (original.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
   const auto named = vm_NameTrueType(original, "PdfText1-7-0");
   ASSERT_TRUE(named.has_value());
@@ -77,7 +73,7 @@ TEST(VmFonts, TrueTypeRenamedWithoutHinting) {
 }
 
 TEST(VmFonts, LyingOrCutFontsGiveOnlyTheGlyphsTheyHold) {
-  const Bytes original = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  const Bytes original = ReadFileBytes("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   if (original.empty()) GTEST_SKIP() << "DejaVu Sans is not installed";
   const auto honest = vm_NameTrueType(original, "A-1-0");
   ASSERT_TRUE(honest.has_value());
@@ -102,7 +98,7 @@ TEST(VmFonts, LyingOrCutFontsGiveOnlyTheGlyphsTheyHold) {
 }
 
 TEST(VmFonts, Type1RebuiltAsTrueType) {
-  const Bytes type1 = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const Bytes type1 = ReadFileBytes("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
   if (type1.empty()) GTEST_SKIP() << "the URW fonts are not installed";
   std::vector<std::string> names(256);
   names['A'] = "A";
@@ -223,7 +219,7 @@ double Farthest(const std::vector<std::pair<double, double>>& a,
 // points than two per quadratic and fewer than three bytes a point (a
 // flag and two 16-bit steps would be five).
 TEST(VmFonts, RebuiltGlyphsReadBackAsTheirOutlinesInShortForms) {
-  const Bytes type1 = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const Bytes type1 = ReadFileBytes("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
   if (type1.empty()) GTEST_SKIP() << "the URW fonts are not installed";
   Face original(type1);
   ASSERT_NE(original.face, nullptr);

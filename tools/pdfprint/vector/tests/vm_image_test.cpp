@@ -125,7 +125,7 @@ std::string InlineImage(const std::string& matrix, const std::string& entries,
   return "q " + matrix + " cm BI /W 8 /H 8 " + entries + " ID " + data + "\nEI Q";
 }
 
-std::string Bytes(int count, int (*value)(int)) {
+std::string Data(int count, int (*value)(int)) {
   std::string s;
   for (int i = 0; i < count; ++i) s.push_back(static_cast<char>(value(i)));
   return s;
@@ -135,24 +135,24 @@ TEST_F(VectorTest, OneComponentImagesGoAsIndexesAndMasksAtTheirOwnSize) {
   const std::string upright = "153.6 0 0 153.6 19.2 19.2", mirrored = "-153.6 0 0 153.6 172.8 19.2",
                     flipped = "153.6 0 0 -153.6 19.2 172.8", turned = "0 153.6 -153.6 0 172.8 19.2";
   // Rows of 8 one-bit pixels: a corner mark, so that a mirror or turn shows.
-  const std::string bits = Bytes(8, [](int y) { return y < 3 ? 0x1F : y % 2 ? 0xAA : 0xFF; });
+  const std::string bits = Data(8, [](int y) { return y < 3 ? 0x1F : y % 2 ? 0xAA : 0xFF; });
   struct Case {
     const char* what;
     std::string content;
     const char* depth;  // of the image in the job
   };
   const std::vector<Case> cases = {
-      {"gray ramp", InlineImage(upright, "/BPC 8 /CS /G", Bytes(64, [](int i) { return i * 4; })),
+      {"gray ramp", InlineImage(upright, "/BPC 8 /CS /G", Data(64, [](int i) { return i * 4; })),
        "e8Bit"},
       {"gray of 4 bits",
-       InlineImage(upright, "/BPC 4 /CS /G", Bytes(32, [](int i) { return i * 8 + 3; })), "e8Bit"},
+       InlineImage(upright, "/BPC 4 /CS /G", Data(32, [](int i) { return i * 8 + 3; })), "e8Bit"},
       {"mirrored bits", InlineImage(mirrored, "/BPC 1 /CS /G", bits), "e1Bit"},
       {"turned bits", InlineImage(turned, "/BPC 1 /CS /G", bits), "e8Bit"},
       {"mirrored mask", "0.8 0 0.4 rg " + InlineImage(mirrored, "/IM true", bits), "e1Bit"},
       {"turned mask", "0 0 0.6 rg " + InlineImage(turned, "/IM true /D [1 0]", bits), "e1Bit"},
       {"indexed, upside down",
        InlineImage(flipped, "/BPC 8 /CS [/I /RGB 3 <FF000000FF000000FFFFFF00>]",
-                   Bytes(64, [](int i) { return (i / 8 + i % 8 / 3) % 4; })),
+                   Data(64, [](int i) { return (i / 8 + i % 8 / 3) % 4; })),
        "e8Bit"},
   };
   std::vector<std::string> contents;

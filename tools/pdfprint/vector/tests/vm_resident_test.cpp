@@ -53,7 +53,7 @@ TEST(ResidentFaceTest, NamesOfTheFacesThePrinterHolds) {
     EXPECT_EQ(vm_ResidentFace(row.base), std::u16string(row.face)) << row.base;
 }
 
-struct Page {
+struct ResidentPage {
   const char* what;
   const char* content;
   const char* resident;  // the resident font's name the text is set in; null: none
@@ -82,7 +82,7 @@ constexpr const char* kResources =
 // The printer's context offers one face per family, the first of its
 // resident fonts (Helvetica, Courier, Times): the other styles are not
 // offered, and their text goes as the stand-in's glyphs.
-const Page kPages[] = {
+const ResidentPage kPages[] = {
     {"Helvetica, two sizes and a colour",
      "BT /H 28 Tf 10 150 Td 0 0 0.6 rg (Vorn XL \\(10\\200\\)) Tj /H 11 Tf 0 -30 Td"
      " (the quick brown fox jumps) Tj ET",
@@ -112,7 +112,7 @@ bool Starts(const std::string& op, const char* word) { return op.rfind(word, 0) 
 TEST_F(VectorTest, TextInFontsNotEmbeddedGoesInThePrintersFacesElseInTheStandInsGlyphs) {
   std::vector<std::string> contents;
   std::vector<int> numbers;
-  for (const Page& page : kPages) {
+  for (const ResidentPage& page : kPages) {
     contents.emplace_back(page.content);
     numbers.push_back(static_cast<int>(numbers.size()) + 1);
   }
@@ -124,7 +124,7 @@ TEST_F(VectorTest, TextInFontsNotEmbeddedGoesInThePrintersFacesElseInTheStandIns
   const auto pages = PageOperators(job.bytes);
   ASSERT_EQ(pages.size(), std::size(kPages));
   for (size_t i = 0; i < pages.size(); ++i) {
-    const Page& page = kPages[i];
+    const ResidentPage& page = kPages[i];
     SCOPED_TRACE(page.what);
     const auto has = [&](const char* word) {
       return std::any_of(pages[i].begin(), pages[i].end(),

@@ -5,11 +5,11 @@
 // look as poppler renders it.
 #include "vm_fixture.h"
 
+#include <test_data.h>
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -19,10 +19,7 @@ constexpr const char* kFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.t
 constexpr const char* kType1File = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 constexpr const char* kCffFile = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
 
-std::string ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vorn::testing::ReadFileText;
 
 std::string FontStream(const std::string& bytes) {
   return "<< /Length " + std::to_string(bytes.size()) + " /Length1 " + std::to_string(bytes.size()) +
@@ -52,7 +49,7 @@ std::string Descriptor(const std::string& name, int file, const char* key = "Fon
 // font, Identity-H: the codes are glyph ids), D (a cut font file), P (a
 // Type 1 font), O (an OpenType font of CFF outlines), K (Type 0 over the
 // same font as a CID font, Identity-H: the codes are glyph ids).
-std::string Resources(int first) {
+std::string FontResources(int first) {
   const auto ref = [&](int i) { return std::to_string(first + i) + " 0 R"; };
   return "<< /Font << /T << /Type /Font /Subtype /TrueType /BaseFont /DejaVuSans /FirstChar 32"
          " /LastChar 126 /Encoding /WinAnsiEncoding /FontDescriptor " + ref(1) + " >>"
@@ -72,13 +69,13 @@ std::string Resources(int first) {
          " /FontDescriptor " + ref(7) + " /DW 600 >>] >> >> >>";
 }
 
-struct Page {
+struct TextPage {
   const char* what;
   std::string content;
   bool text;  // whether the page holds Text operators
 };
 
-std::vector<Page> Pages() {
+std::vector<TextPage> TextPages() {
   return {
       {"filled, upright and turned",
        "BT /T 36 Tf 10 140 Td 0 0 0.5 rg (Vorn XL) Tj ET"
@@ -98,13 +95,13 @@ std::vector<Page> Pages() {
 }
 
 TEST_F(VectorTest, TextGoesAsTextWhereTheFontCanBeHandedOver) {
-  const std::string font = ReadFile(kFontFile);
-  const std::string type1 = ReadFile(kType1File);
-  const std::string cff = ReadFile(kCffFile);
+  const std::string font = ReadFileText(kFontFile);
+  const std::string type1 = ReadFileText(kType1File);
+  const std::string cff = ReadFileText(kCffFile);
   if (font.empty() || type1.empty() || cff.empty()) GTEST_SKIP() << "the DejaVu or URW fonts are not installed";
   std::vector<std::string> contents;
   std::vector<int> numbers;
-  for (const Page& page : Pages()) {
+  for (const TextPage& page : TextPages()) {
     contents.push_back(page.content);
     numbers.push_back(static_cast<int>(numbers.size()) + 1);
   }
@@ -116,18 +113,18 @@ TEST_F(VectorTest, TextGoesAsTextWhereTheFontCanBeHandedOver) {
                                          Descriptor("NimbusSans-Regular", first + 4, "FontFile"),
                                          OpenTypeStream(cff),
                                          Descriptor("C059-Roman", first + 6, "FontFile3")};
-  const std::string pdf = Put("text.pdf", vmtest::ContentPdf(contents, 200, 200, Resources(first), more));
+  const std::string pdf = Put("text.pdf", vmtest::ContentPdf(contents, 200, 200, FontResources(first), more));
   const JobResult job = Print(pdf, {"--mode", "vector", "--compression", "lossless"});
   ASSERT_EQ(job.error, "");
   EXPECT_THAT(Problems(job.bytes), ::testing::IsEmpty());
   ExpectLooksAsRendered(job, pdf, numbers);
   const auto pages = PageOperators(job.bytes);
-  ASSERT_EQ(pages.size(), Pages().size());
+  ASSERT_EQ(pages.size(), TextPages().size());
   for (size_t i = 0; i < pages.size(); ++i) {
-    SCOPED_TRACE(Pages()[i].what);
+    SCOPED_TRACE(TextPages()[i].what);
     const bool text = std::any_of(pages[i].begin(), pages[i].end(),
                                   [](const std::string& op) { return op.rfind("Text ", 0) == 0; });
-    EXPECT_EQ(text, Pages()[i].text);
+    EXPECT_EQ(text, TextPages()[i].text);
   }
 }
 
@@ -137,7 +134,7 @@ TEST_F(VectorTest, EachLineOfTextGoesAsATextOfItsOwn) {
   // run over lines would step back and down at each, in 16-bit steps
   // throughout).
   // Objects 3-4 are the page and its contents, 5 the font file.
-  const std::string font = ReadFile(kFontFile);
+  const std::string font = ReadFileText(kFontFile);
   if (font.empty()) GTEST_SKIP() << "the DejaVu fonts are not installed";
   const std::string pdf = Put(
       "lines.pdf",
@@ -164,7 +161,7 @@ TEST_F(VectorTest, FontsHandedBackAfterManyOthersComeAgainAsText) {
   // A font of the first page, then more fonts than are kept on the second,
   // then the first font again: handed back after the second page, it is
   // handed over once more and its text still goes as text.
-  const std::string font = ReadFile(kFontFile);
+  const std::string font = ReadFileText(kFontFile);
   if (font.empty()) GTEST_SKIP() << "the DejaVu fonts are not installed";
   constexpr int kFonts = 40;
   std::string fonts, many;
