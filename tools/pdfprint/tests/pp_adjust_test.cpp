@@ -13,7 +13,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -198,7 +197,7 @@ class ColourAdjustmentTest : public CommandTest {
 // b = -50 alone: (200, 30, 30) -> (175, 5, 5).
 TEST_F(ColourAdjustmentTest, AdjustmentsOfTheSubSheetColourTheJobOnBothRoads) {
   const Rgb bright = {255, 2, 2}, brightBlue = {21, 51, 255};
-  const Rgb kUnsaturated = {198, 28, 28}, kGray79 = {79, 79, 79}, kGray68 = {68, 68, 68};
+  const Rgb unsaturated = {198, 28, 28}, gray79 = {79, 79, 79}, gray68 = {68, 68, 68};
   const struct {
     const char* name;
     Choice choice;
@@ -214,7 +213,9 @@ TEST_F(ColourAdjustmentTest, AdjustmentsOfTheSubSheetColourTheJobOnBothRoads) {
        {{bright, bright, brightBlue}, {bright, bright, brightBlue}}},
       {"black and white: saturation left out, pictures in gray",
        {u"Black and White", u"Same for Every Object", u"50", u"50", u"50"},
-       {{kGray79, kGray79, kGray68}, {kUnsaturated, kUnsaturated, kGray68}}},
+       {{gray79, gray79, gray68}, {unsaturated, unsaturated, gray68}}},
+      // Per kind of object the edits change the first kind, text (the M640xe
+      // offers no list to choose another).
       {"text alone: the picture of the raster road keeps its colours",
        {u"Color", u"Per Kind of Object", u"-50", u"", u""},
        {{kRed, kRed, kBlue}, {kRed, {175, 5, 5}, kBlue}}},
