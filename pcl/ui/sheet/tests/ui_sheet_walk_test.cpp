@@ -371,10 +371,12 @@ TEST_F(SheetWalkTest, TheCompositePreviewsShowTheWholeSheet) {
 
 using Job = std::vector<std::string>;
 
-bool Has(const Job& job, const char* text) {
-  return std::any_of(job.begin(), job.end(),
-                     [&](const std::string& l) { return l.find(text) != std::string::npos; });
+// The job's lines that hold text.
+std::ptrdiff_t Count(const Job& job, const char* text) {
+  return std::count_if(job.begin(), job.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
+bool Has(const Job& job, const char* text) { return Count(job, text) > 0; }
 
 // What the pages of a one-page job show (a blank second page makes it two).
 enum class Drawn { kBlackBox, kNearGrayBox, kThenBlankPage };
@@ -440,130 +442,107 @@ void Reach(HWND window, std::span<const Step> steps, const std::function<void(HW
   EXPECT_TRUE(opened) << steps.front().number;
 }
 
-// Every check box the document sheet offers, found by its label where the
-// walk (a user going through every page and every dialog) finds it, is
-// clicked once on a sheet opened on settings that let a one-page job show
-// it. The box is ticked exactly when its setting is on, before the click
-// and after it; OK hands the setting back as the tick says; the saved
-// set's summary names the setting's option as the tick says; and a
-// one-page job shows what the label names exactly when the box was
-// ticked, with the settings the sheet opened on and with those OK handed
-// back.
+// Every check box the document sheet offers, found where the walk (a user
+// going through every page and every dialog) finds it and clicked by the
+// label it shows, once, on a sheet opened on settings that let a one-page
+// job show its setting. The box is ticked exactly when its setting is on,
+// before the click and after it; OK hands the setting back as the tick
+// says; the saved set's summary names the setting's option as the tick
+// says; and a one-page job shows what the label names exactly when the
+// box was ticked, with the settings the sheet opened on and with those OK
+// handed back.
 TEST_F(SheetWalkTest, EveryCheckBoxOfTheDocumentSheetIsTickedExactlyWhenItsSettingIsOn) {
   struct Row {
-    const char16_t* label;
     WORD setting;
     std::vector<std::pair<WORD, LONGLONG>> given;  // the sheet opens on these
     Drawn drawn;
     // Whether the job shows the setting on; null where the model's job
     // engine has no use for it.
     bool (*on)(const Job&);
-  } const rows[] = {
-      // Legal onto Letter: without zoom the page shrinks to the output size.
-      {u"Zoom",
-       DDMID_ZOOM_ON,
-       {{8, 5}, {262, 1}},
-       Drawn::kBlackBox,
+  };
+  // clang-format off
+  const Row rows[] = {
+      // Zoom, Legal onto Letter: without it the page shrinks to fit.
+      {DDMID_ZOOM_ON, {{8, 5}, {262, 1}}, Drawn::kBlackBox,
        [](const Job& job) { return Has(job, "PageScale=real32_xy(1,1)"); }},
-      // A page of one filled box draws no line but the frame's.
-      {u"N-up Frames",
-       DDMID_NUP_FRAMES,
-       {},
-       Drawn::kBlackBox,
+      // A page of one filled box draws no line but the N-up frame's.
+      {DDMID_NUP_FRAMES, {}, Drawn::kBlackBox,
        [](const Job& job) { return Has(job, "SetPenWidth"); }},
       // A 2 x 2 poster, whose crop marks are the job's only dashed lines.
-      {u"Poster Crop Marks",
-       DDMID_POSTER_MARKS,
-       {{DDMID_LAYOUT, 1}},
-       Drawn::kBlackBox,
+      {DDMID_POSTER_MARKS, {{DDMID_LAYOUT, 1}}, Drawn::kBlackBox,
        [](const Job& job) { return Has(job, "LineDashStyle"); }},
-      // Booklets (2-sided, as they must be). The M640xe has no use for the
-      // header after the sheets of a set.
-      {u"Booklet Header Last",
-       DDMID_BOOKLET_HEADER_LAST,
-       {{DDMID_LAYOUT, 2}, {16, 2}, {446, 1}},
-       Drawn::kBlackBox,
+      // Booklets (2-sided, as they must be). The M640xe's jobs have no use
+      // for the header after the sheets of a set...
+      {DDMID_BOOKLET_HEADER_LAST, {{DDMID_LAYOUT, 2}, {16, 2}, {446, 1}}, Drawn::kBlackBox,
        nullptr},
-      // A 20 mm gutter moves the page off the middle of its half sheet...
-      {u"Booklet Option",
-       DDMID_BOOKLET_OPTION,
-       {{DDMID_LAYOUT, 2}, {16, 2}, {324, 200}},
-       Drawn::kBlackBox,
+      // ...a 20 mm gutter moves the page off the middle of its half sheet...
+      {DDMID_BOOKLET_OPTION, {{DDMID_LAYOUT, 2}, {16, 2}, {324, 200}}, Drawn::kBlackBox,
        [](const Job& job) { return !Has(job, "PageOrigin=sint16_xy(99,3300)"); }},
-      // ...and, fitted, makes it smaller.
-      {u"Booklet Option Flag",
-       DDMID_BOOKLET_OPTION_FLAG,
-       {{DDMID_LAYOUT, 2}, {16, 2}, {DDMID_BOOKLET_OPTION, 1}, {324, 200}},
-       Drawn::kBlackBox,
+      // ...and, fitted beside it, makes it smaller.
+      {DDMID_BOOKLET_OPTION_FLAG,
+       {{DDMID_LAYOUT, 2}, {16, 2}, {DDMID_BOOKLET_OPTION, 1}, {324, 200}}, Drawn::kBlackBox,
        [](const Job& job) { return !Has(job, "PageScale=real32_xy(0.653012,0.653012)"); }},
-      // A 30 mm binding margin on the left leaves less room for the page.
-      {u"Fit to Paper",
-       DDMID_FIT_TO_PAPER,
-       {{DDMID_BINDING_EDGE, 1}, {268, 300}},
-       Drawn::kBlackBox,
+      // Fit to Paper: a 30 mm binding margin on the left leaves less room.
+      {DDMID_FIT_TO_PAPER, {{DDMID_BINDING_EDGE, 1}, {268, 300}}, Drawn::kBlackBox,
        [](const Job& job) { return !Has(job, "PageScale=real32_xy(1,1)"); }},
-      // 30 mm on every side instead of the printer's own margins.
-      {u"User Margins",
-       DDMID_USER_MARGINS_ON,
-       {{1825, 300}, {1826, 300}, {1827, 300}, {1828, 300}},
-       Drawn::kBlackBox,
-       [](const Job& job) { return !Has(job, "PageOrigin=sint16_xy(99,99)"); }},
-      // Two copies: the printer is told to collate them (QTY) or to repeat
-      // each page (COPIES).
-      {u"Collate",
-       DDMID_COLLATE,
-       {{DDMID_COPIES, 2}},
-       Drawn::kBlackBox,
+      // User margins of 30 mm on every side instead of the printer's own.
+      {DDMID_USER_MARGINS_ON, {{1825, 300}, {1826, 300}, {1827, 300}, {1828, 300}},
+       Drawn::kBlackBox, [](const Job& job) { return !Has(job, "PageOrigin=sint16_xy(99,99)"); }},
+      // Two copies: the printer collates them (QTY) or repeats each page
+      // (COPIES).
+      {DDMID_COLLATE, {{DDMID_COPIES, 2}}, Drawn::kBlackBox,
        [](const Job& job) { return Has(job, "@PJL SET QTY=2"); }},
-      // A near-gray page is a black-and-white page (class 1), not a colour one.
-      {u"Near Gray as Gray",
-       DDMID_NEAR_GRAY,
-       {},
-       Drawn::kNearGrayBox,
+      // A near-gray page is a black-and-white page (class 1), not a colour
+      // one.
+      {DDMID_NEAR_GRAY, {}, Drawn::kNearGrayBox,
        [](const Job& job) { return Has(job, "QVPC=01"); }},
-      {u"Skip Blank Pages",
-       DDMID_SKIP_BLANK_PAGES,
-       {},
-       Drawn::kThenBlankPage,
-       [](const Job& job) {
-         return std::count_if(job.begin(), job.end(), [](const std::string& l) {
-                  return l.rfind("BeginPage", 0) == 0;
-                }) == 1;
-       }},
+      // A blank second page is left out.
+      {DDMID_SKIP_BLANK_PAGES, {}, Drawn::kThenBlankPage,
+       [](const Job& job) { return Count(job, "BeginPage") == 1; }},
   };
+  // clang-format on
 
-  // Where the walk finds each enabled check box: the window's name.
-  std::map<std::u16string, std::string> found;
+  // Each enabled check box the walk finds, by its setting: the label it
+  // shows and the window's name in the walk.
+  std::map<WORD, std::pair<std::u16string, std::string>> found;
   {
     layouts_ = SheetLayouts(UI_SHEET_DOCUMENT);
     sheetshot::WalkOptions options = Options("");
     options.folder.clear();
-    options.seen = [&](HWND, const std::string& name, const std::vector<ctl::ControlView>& views) {
+    options.seen = [&](HWND window, const std::string& name,
+                       const std::vector<ctl::ControlView>& views) {
       for (const ctl::ControlView& view : views) {
         const DWORD type = view.style & BS_TYPEMASK;
-        if (view.class_name == u"Button" && view.enabled &&
-            (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX))
-          found.emplace(view.text, name);
+        if (view.class_name != u"Button" || !view.enabled ||
+            (type != BS_CHECKBOX && type != BS_AUTOCHECKBOX))
+          continue;
+        for (const UiControlLayout* layout : LayoutsOf(window))
+          for (DWORD i = 0; i < layout->count; ++i) {
+            const UiControlRecord& record = layout->controls[i];
+            if (record.controlId == view.id && record.type == UI_CTL_CHECK &&
+                record.valueCount >= 1)
+              found.emplace(record.keys[0].id, std::pair{view.text, name});
+          }
       }
     };
     sheetshot::Walker walker(options);
     ASSERT_TRUE(walker.WalkPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument, "document"));
   }
-  for (const auto& [label, where] : found)
+  for (const auto& [setting, place] : found)
     EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows),
-                            [&](const Row& r) { return label == r.label; }))
-        << "no row for the check box \"" << std::string(label.begin(), label.end()) << "\" of "
-        << where;
+                            [&](const Row& r) { return r.setting == setting; }))
+        << "no row for the check box \"" << std::string(place.first.begin(), place.first.end())
+        << "\" of " << place.second;
 
   std::vector<std::pair<const Row*, bool>> saved;  // each set's row and its tick after the click
   for (const Row& row : rows) {
-    const std::string label(row.label, row.label + std::char_traits<char16_t>::length(row.label));
-    SCOPED_TRACE(label);
-    const auto place = found.find(row.label);
+    SCOPED_TRACE("setting " + std::to_string(row.setting));
+    const auto place = found.find(row.setting);
     if (place == found.end()) {
-      ADD_FAILURE() << "the walk finds no enabled check box \"" << label << "\"";
+      ADD_FAILURE() << "the walk finds no enabled check box of the setting";
       continue;
     }
+    const std::u16string& label = place->second.first;
     auto given = PrinterSettings();
     for (const auto& [setting, value] : row.given) Set(given.get(), setting, value);
     const bool onBefore = Get(given.get(), row.setting) != 0;
@@ -571,9 +550,9 @@ TEST_F(SheetWalkTest, EveryCheckBoxOfTheDocumentSheetIsTickedExactlyWhenItsSetti
     bool tickedBefore = false, tickedAfter = false;
     std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
     ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
-      const std::vector<Step> steps = StepsTo(place->second);
+      const std::vector<Step> steps = StepsTo(place->second.second);
       Reach(sheet, steps, [&](HWND window) {
-        HWND box = ctl::FindControlByText(window, row.label);
+        HWND box = ctl::FindControlByText(window, label);
         ASSERT_NE(box, nullptr);
         tickedBefore = ctl::ReadControl(box).check == BST_CHECKED;
         EXPECT_TRUE(ctl::Click(box));
@@ -606,7 +585,7 @@ TEST_F(SheetWalkTest, EveryCheckBoxOfTheDocumentSheetIsTickedExactlyWhenItsSetti
     }
     const DWORD user = 1;
     ASSERT_TRUE(
-        ureg_WriteFavorite(printer_, WORD(saved.size() + 1), handed, row.label, u"", &user));
+        ureg_WriteFavorite(printer_, WORD(saved.size() + 1), handed, label.c_str(), u"", &user));
     saved.emplace_back(&row, tickedAfter);
   }
 
@@ -616,7 +595,7 @@ TEST_F(SheetWalkTest, EveryCheckBoxOfTheDocumentSheetIsTickedExactlyWhenItsSetti
   for (size_t i = 0; i < saved.size(); ++i) order[i] = WORD(i + 1);
   ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), WORD(order.size())));
   std::vector<std::vector<std::u16string>> trees;
-  OnDocumentSheet([&](HWND sheet, HWND page) {
+  OnDocumentSheet([&](HWND sheet, HWND) {
     ctl::QueueDialogScript([&](HWND manager, DLGPROC) {
       for (size_t i = 0; i < saved.size(); ++i) {
         EXPECT_TRUE(ctl::SelectItem(ctl::FindControl(manager, 1707), static_cast<int>(i)));
@@ -624,9 +603,7 @@ TEST_F(SheetWalkTest, EveryCheckBoxOfTheDocumentSheetIsTickedExactlyWhenItsSetti
       }
       EXPECT_TRUE(ctl::Click(ctl::FindControlByText(manager, u"Cancel")));
     });
-    EXPECT_TRUE(ctl::SelectSheetPage(sheet, 0));
     EXPECT_TRUE(ctl::Click(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1356)));
-    (void)page;
   });
   ASSERT_EQ(trees.size(), saved.size());
   for (size_t i = 0; i < saved.size(); ++i) {
