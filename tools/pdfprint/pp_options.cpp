@@ -171,7 +171,7 @@ const ValueOption kValueOptions[] = {
        return true;
      }},
     {"scale", 0, "PERCENT", "every page drawn that much larger or smaller from the paper's top-left "
-     "corner, 25 to 400; PostScript only (default: 100)", {},
+     "corner and not fitted to the paper, 25 to 400; PostScript only (default: 100)", {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < kMinScale || *n > kMaxScale) return false;
@@ -326,6 +326,11 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
                      option->help + ")";
       return result;
     }
+  }
+  // A scale asked for is the scale printed: fitting the page would undo it.
+  if (options.scale && options.scaling == PageScaling::kFit) {
+    result.error = "--fit cannot go with --scale: the page is printed at the scale given";
+    return result;
   }
   if (options.input.empty()) result.error = "no PDF named (see --help)";
   return result;
