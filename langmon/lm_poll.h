@@ -25,10 +25,10 @@ int LmPollNetworkJobs(LmPortContext* port);
 // Rows of the job table one poll reads at most.
 constexpr DWORD kLmJobTableRows = 256;
 // Finds where a network printer's job table ends before the port's first
-// job goes out, in as many requests as the rows' numbers have bits, so
-// that the walks that follow start at the newest rows and read the rows of
-// earlier jobs no more. Without an answer the walks start at the
-// column's start.
+// job goes out, in about twice as many requests as the rows' numbers have
+// bits, so that the walks that follow start at the newest rows and read
+// the rows of earlier jobs no more. Without an answer the walks start at
+// the column's start.
 void LmFindJobTableEnd(LmPortContext* port);
 
 // The cycle lengths (ms): during a job, with jobs queued, idle.
