@@ -290,6 +290,10 @@ size_t SendWithin(OpenedPort* port, const BYTE* data, size_t size, DWORD timeout
   size_t done = 0;
   *error = 0;
   NoteTaking(port);
+  if (GetTickCount64() >= port->taking_at + timeout) {
+    *error = ERROR_TIMEOUT;  // given up already: nothing more goes
+    return 0;
+  }
   while (done < size) {
     ssize_t sent = ::send(port->fd, data + done, size - done, MSG_NOSIGNAL);
     if (sent > 0) {
