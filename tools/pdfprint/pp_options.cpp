@@ -219,8 +219,8 @@ const ValueOption kValueOptions[] = {
        o.port = v;
        return pp_ParsePort(o.port, host, port);
      }},
-    {"port-timeout", 0, "SECONDS", "give the job up when the printer at --port takes nothing, or does not "
-     "report it printed, for that long, 1 to 3600 (default: 60)", {},
+    {"port-timeout", 0, "SECONDS", "give the job up when the printer at --port takes nothing for that "
+     "long (it has two minutes more to report the job printed), 1 to 3600 (default: 60)", {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < 1 || *n > 3600) return false;
