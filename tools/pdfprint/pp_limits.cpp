@@ -161,8 +161,11 @@ class Reader {
   }
   // Keeps the bytes read from now on in `*bytes` (none: no longer).
   void Record(std::string* bytes) { record_ = bytes; }
-  // Drops the byte looked at, if any.
-  void Skip() { pending_ = kNone; }
+  // Takes the byte looked at, if any (kept when bytes are kept).
+  void Skip() {
+    if (record_ != nullptr && pending_ >= 0) *record_ += static_cast<char>(pending_);
+    pending_ = kNone;
+  }
   // The stream being read, at the next byte; none past the end.
   Stream* Current() {
     if (pending_ != kNone) return nullptr;

@@ -284,6 +284,7 @@ TEST_F(CommandTest, APageBeyondWhatAJobNeedsIsRefusedAsTooLarge) {
   std::string saves;
   for (int i = 0; i < 200000; ++i) saves += "q ";
   const std::string inflating = Deflated(std::size_t{300} << 20);
+  const std::string inline300(300, '\x80');
   const struct {
     const char* name;
     std::string pdf;
@@ -302,14 +303,30 @@ TEST_F(CommandTest, APageBeyondWhatAJobNeedsIsRefusedAsTooLarge) {
                "/DeviceGray /BitsPerComponent 8 /Length 300 >>\nstream\n" +
                std::string(300, '\x80') + "\nendstream"}),
        "page 1 is too large: an image of 100000 x 100000 pixels"},
+      // The same within the content (poppler would scale it under the
+      // operator), its dictionary's keys abbreviated or in full.
+      {"an inline image of 100000 x 100000 RGB pixels, keys abbreviated",
+       PageOf("[0 0 200 200]", "q 200 0 0 200 0 0 cm BI /W 100000 /H 100000 /CS /RGB /BPC 8 ID " +
+                                   inline300 + " EI Q"),
+       "page 1 is too large: an image of 100000 x 100000 pixels"},
+      {"an inline image of 100000 x 100000 RGB pixels, keys in full",
+       PageOf("[0 0 200 200]",
+              "q 200 0 0 200 0 0 cm BI /Width 100000 /Height 100000 /ColorSpace /DeviceRGB "
+              "/BitsPerComponent 8 ID " +
+                  inline300 + " EI Q"),
+       "page 1 is too large: an image of 100000 x 100000 pixels"},
+      {"an inline image of 100000 x 100000 gray pixels",
+       PageOf("[0 0 200 200]", "q 200 0 0 200 0 0 cm BI /W 100000 /H 100000 /CS /G /BPC 8 ID " +
+                                   inline300 + " EI Q"),
+       "page 1 is too large: an image of 100000 x 100000 pixels"},
       {"200000 nested saves", PageOf("[0 0 200 200]", saves),
        "page 1 is too large: graphics states saved more than 4096 deep"},
       {"a content stream inflating to 300 MiB",
-       pptest::PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
-                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-                             "<< /Length " + std::to_string(inflating.size()) +
-                                 " /Filter /FlateDecode >>\nstream\n" + inflating + "\nendstream"}),
+       pptest::PdfOfObjects(
+           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+            "<< /Length " + std::to_string(inflating.size()) +
+                " /Filter /FlateDecode >>\nstream\n" + inflating + "\nendstream"}),
        "page 1 is too large: its content inflates past 256 MiB", false},
   };
   for (const auto& c : cases) {
