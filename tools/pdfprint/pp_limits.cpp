@@ -1162,12 +1162,14 @@ Work Walker::PageWork(int number) {
 
 }  // namespace
 
-std::string pp_CheckPageLimits(PDFDoc* core, const std::vector<int>& pages) {
+std::string pp_CheckPageLimits(PDFDoc* core, const std::vector<int>& pages,
+                               const std::function<void(int page)>& checking) {
   if (core == nullptr) return {};
   Walker walker(core);
   Work document;
   for (const int number : pages) {
     if (number < 1 || number > core->getNumPages()) continue;
+    if (checking) checking(number);
     const std::string page = "page " + std::to_string(number) + " is too large: ";
     ::Page* corePage = core->getPage(number);
     if (corePage == nullptr) continue;

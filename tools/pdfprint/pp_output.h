@@ -42,6 +42,11 @@ class JobFile {
   bool stream_ = false;  // a device or FIFO, written in place
 };
 
+// Removes the temporary job files beside the output `path` that no print
+// holds any more (those of prints that were killed), as creating a job
+// file does; nothing for an output that is a device or a FIFO.
+void pp_RemoveLeftJobFiles(const std::string& path);
+
 // Writes all of bytes to fd, going on after short writes and interrupts.
 // Answers 0 or the errno of the failed write.
 int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes);

@@ -434,6 +434,8 @@ std::string pp_UseSystemRoot(const std::string& folder) {
   return {};
 }
 
+void pp_RemoveLeftovers() { ctl::RemoveDeadJobs(); }
+
 std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
   installed = false;
   const InstallLock lock;

@@ -58,6 +58,10 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
 // damaged file.
 std::string pp_ReinstalledLine(const std::string& damaged);
 
+// Takes away what prints killed on the system root left behind: their
+// spooled jobs.
+void pp_RemoveLeftovers();
+
 // Installs the M640xe on the system root when it has none yet, when the
 // build's driver files changed since it was installed, or when a file of
 // the installation is damaged (then `repaired` gets a line naming it; the

@@ -21,13 +21,15 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using pptest::CommandTest;
+using pptest::Deflated;
+using pptest::PageOf;
+using pptest::StreamObject;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -226,55 +228,6 @@ TEST_F(CommandTest, ADamagedInstallationIsNamedAndInstalledAgain) {
     ASSERT_EQ(Run(args), kExitPrinted) << err_;
     EXPECT_EQ(err_, "");
   }
-}
-
-// A one-page PDF whose page draws `content` with the resources given.
-std::string PageOf(const std::string& mediaBox, const std::string& content,
-                   const std::string& resources = "<< >>",
-                   const std::vector<std::string>& more = {}) {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources " + resources +
-          " /Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-          "\nendstream",
-  };
-  objects.insert(objects.end(), more.begin(), more.end());
-  return pptest::PdfOfObjects(objects);
-}
-
-// `size` bytes of `unit` over and over, deflated, as a FlateDecode stream
-// holds them.
-std::string Deflated(std::size_t size, const std::string& unit = " ") {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, 15, 9, Z_RLE);
-  std::string chunk;
-  while (chunk.size() < (std::size_t{1} << 20)) chunk += unit;
-  chunk.resize((std::size_t{1} << 20) / unit.size() * unit.size());
-  std::string out;
-  std::vector<unsigned char> buffer(1 << 16);
-  for (std::size_t fed = 0; fed < size;) {
-    const std::size_t take = std::min(chunk.size(), size - fed);
-    fed += take;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-    z.avail_in = static_cast<uInt>(take);
-    const int flush = fed < size ? Z_NO_FLUSH : Z_FINISH;
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&z, flush);
-      out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0);
-  }
-  deflateEnd(&z);
-  return out;
-}
-
-// A stream object of `data` with the dictionary entries `entries`.
-std::string StreamObject(const std::string& entries, const std::string& data) {
-  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-         "\nendstream";
 }
 
 // Small hostile files that would hold the command for minutes or take
