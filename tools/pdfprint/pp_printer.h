@@ -59,7 +59,7 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
 std::string pp_ReinstalledLine(const std::string& damaged);
 
 // Takes away what prints killed on the system root left behind: their
-// spooled jobs.
+// spooled jobs and their files in the root's temporary folder.
 void pp_RemoveLeftovers();
 
 // Installs the M640xe on the system root when it has none yet, when the

@@ -203,6 +203,8 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // A damaged installation was put right: the print goes on, and says so.
   if (!repaired.empty()) Fail(err, repaired);
 
+  // What killed prints left on the root goes first.
+  pp_RemoveLeftovers();
   const std::string outputPath =
       options.output.empty() ? pp_DefaultOutput(options.input, options.driver) : options.output;
   return pp_RunWatched(
