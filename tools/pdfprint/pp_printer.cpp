@@ -325,9 +325,15 @@ std::string pp_InstalledFiles(const char16_t* printer, const std::vector<fs::pat
   std::string lines(kInstalledHeading);
   std::vector<fs::path> files = DriverFiles(printer);
   files.insert(files.end(), more.begin(), more.end());
+  const fs::path root = fs::path(ctl::SystemRoot()).lexically_normal();
   for (const fs::path& file : files) {
     const std::string digest = FileDigest(file);
-    if (!digest.empty()) lines += digest + ' ' + file.string() + '\n';
+    if (digest.empty()) continue;
+    // Named within the root, so that a copy of the root checks its own
+    // files and a root moved elsewhere finds them where they now are.
+    const fs::path inRoot = file.lexically_normal().lexically_relative(root);
+    const bool within = !inRoot.empty() && *inRoot.begin() != "..";
+    lines += digest + ' ' + (within ? inRoot : file).string() + '\n';
   }
   return lines;
 }
@@ -343,8 +349,10 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
   if (at == std::string::npos) return {};
   std::istringstream lines(record.substr(at + kInstalledHeading.size()));
   std::string size, digest, path;
+  const fs::path root(ctl::SystemRoot());
   while (lines >> size >> digest && std::getline(lines >> std::ws, path)) {
-    if (FileDigest(path) != size + ' ' + digest) return path;
+    const fs::path file = fs::path(path).is_relative() ? root / path : fs::path(path);
+    if (FileDigest(file) != size + ' ' + digest) return file.string();
   }
   return {};
 }

@@ -230,6 +230,56 @@ TEST_F(CommandTest, ADamagedInstallationIsNamedAndInstalledAgain) {
   }
 }
 
+// The installation is checked within the system root that holds it: a
+// copy of a root (cp -a) checks its own files, so damage in the copy is
+// named and put right there, and a root moved elsewhere finds its sound
+// files where they now are.
+TEST_F(CommandTest, ACopiedOrMovedRootChecksTheFilesItHolds) {
+  const fs::path first = Root() / "first", copy = Root() / "copy", moved = Root() / "moved";
+  const fs::path drivers =
+      fs::path("c") / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 1));
+  const std::string out = File("out.prn");
+  // The arguments that print on `root` by the PCL XL or the PostScript
+  // driver.
+  const auto on = [&](const fs::path& root, bool postscript) {
+    std::vector<std::string> args = {"--sysroot", root.string(), "-o", out, pdf};
+    if (postscript) args.insert(args.begin(), {"--driver", "ps"});
+    return args;
+  };
+  for (const bool postscript : {false, true})
+    ASSERT_EQ(Run(on(first, postscript)), kExitPrinted) << err_;
+  fs::copy(first, copy, fs::copy_options::recursive);
+  const struct {
+    const char* name;
+    bool postscript;
+    fs::path file;
+    bool garbage;  // overwritten, else cut in half
+  } cases[] = {
+      {"the description cut in half", false, drivers / "M640XE.DDD", false},
+      {"the plug-in list overwritten", true, drivers / "PSEXT.INI", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.garbage)
+      std::ofstream(copy / c.file, std::ios::binary | std::ios::trunc) << "\x01garbage\xff\n";
+    else
+      CutInHalf(copy / c.file);
+    ASSERT_EQ(Run(on(copy, c.postscript)), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "pdfprint: " + (copy / c.file).string() +
+                        ": damaged; the printer was installed again from the driver's files\n");
+    // The root it was copied from is sound, and says nothing.
+    ASSERT_EQ(Run(on(first, c.postscript)), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "");
+  }
+  fs::rename(first, moved);
+  for (const bool postscript : {false, true}) {
+    SCOPED_TRACE(postscript ? "moved, PostScript" : "moved, PCL XL");
+    ASSERT_EQ(Run(on(moved, postscript)), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "");
+  }
+}
+
 // Small hostile files that would hold the command for minutes or take
 // gigabytes: each is refused before anything is printed, with one line,
 // in either mode and on the PostScript road.
