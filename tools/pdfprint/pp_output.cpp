@@ -63,6 +63,7 @@ int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 std::string pp_WriteErrorText(const std::string& path, int error) {
   if (error == ENOSPC || error == EDQUOT) return path + ": disk full";
   if (error == EFBIG) return path + ": file too large";
+  if (error == EPIPE) return path + ": nobody reads it any more (broken pipe)";
   return path + ": " + std::strerror(error);
 }
 

@@ -52,6 +52,7 @@ void pp_RemoveLeftJobFiles(const std::string& path);
 int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
 // One line for a failed write of `path`: "disk full" for ENOSPC and EDQUOT,
-// "file too large" for EFBIG (a limit on file sizes), else the system's
-// text.
+// "file too large" for EFBIG (a limit on file sizes), "nobody reads it any
+// more (broken pipe)" for EPIPE (a FIFO whose reader went), else the
+// system's text.
 std::string pp_WriteErrorText(const std::string& path, int error);

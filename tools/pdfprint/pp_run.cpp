@@ -174,6 +174,9 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // A limit on file sizes (ulimit -f) must end a print with a line that
   // says so, not kill it: past the limit a write then fails with EFBIG.
   std::signal(SIGXFSZ, SIG_IGN);
+  // So must an output whose reader went away (a FIFO, a pipe): the write
+  // then fails with EPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   ParseResult parsed = pp_ParseOptions(args);
   if (parsed.options.help) {
     out << pp_HelpText();

@@ -112,6 +112,29 @@ TEST_F(CommandTest, AnOutputDeviceOrFifoTakesTheJobInPlace) {
   EXPECT_EQ(std::distance(fs::directory_iterator(files_), fs::directory_iterator()), 2);
 }
 
+// A FIFO whose reader goes away halfway through the job ends the print
+// with one line naming it, exit status 1, and leaves it a FIFO.
+TEST_F(CommandTest, AFifoWhoseReaderGoesEndsThePrintWithALine) {
+  const std::string fifo = File("printer");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The job of the sample's page images is far larger than the pipe holds.
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char first = 0;
+    if (fd >= 0 && ::read(fd, &first, 1) == 1) ::close(fd);
+  });
+  const int status = Run({"--mode", "raster", "-o", fifo, PDFPRINT_SAMPLE});
+  // A reader still waiting (the command never opened the FIFO) is let go.
+  if (const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); release >= 0)
+    ::close(release);
+  reader.join();
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_EQ(err_, "pdfprint: " + fifo + ": nobody reads it any more (broken pipe)\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
 // What a person typed comes back on one line, its control characters shown
 // escaped; options the printer's rules do not allow together are a bad
 // command line, with the status --help gives for one.
