@@ -8,6 +8,8 @@
 
 #include "pp_budget.h"
 
+#include <host_tools.h>
+
 #include <gmock/gmock.h>
 
 #include <atomic>
@@ -255,20 +257,26 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
   }
 }
 
+// A scanned page as a scanner makes it: an A4 page of one JPEG image of
+// 200 dpi, in colour or gray (`components` 3 or 1).
+std::string ScannedPage(int components) {
+  return PageOf(
+      "[0 0 595 842]", "q 595 0 0 842 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+      {StreamObject("/Type /XObject /Subtype /Image /Width 1654 /Height 2339 /ColorSpace " +
+                        std::string(components == 1 ? "/DeviceGray" : "/DeviceRGB") +
+                        " /BitsPerComponent 8 /Filter /DCTDecode",
+                    pptest::JpegOf(1654, 2339, components, [=](int y, unsigned char* row) {
+                      for (int x = 0; x < 1654 * components; ++x)
+                        row[x] = static_cast<unsigned char>((x * 7 + y * 3) % 256);
+                    }))});
+}
+
 // The real documents of the tests and the benchmarks (the pages the
-// benchmarks print of the long ones, and the heaviest), and a scanned page
-// as a scanner makes it, print on every road at the default budget, each
-// print within a quarter of one part's time.
+// benchmarks print of the long ones, and the heaviest), the text
+// benchmark's documents and scanned pages as a scanner makes them print on
+// every road at the default budget, each print within a quarter of one
+// part's time.
 TEST_F(BudgetTest, RealDocumentsPrintWellWithinTheDefault) {
-  const std::string scanned = Put(
-      "scanned.pdf",
-      PageOf("[0 0 595 842]", "q 595 0 0 842 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
-             {StreamObject("/Type /XObject /Subtype /Image /Width 1654 /Height 2339 /ColorSpace "
-                           "/DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
-                           pptest::JpegOf(1654, 2339, 3, [](int y, unsigned char* row) {
-                             for (int x = 0; x < 1654 * 3; ++x)
-                               row[x] = static_cast<unsigned char>((x * 7 + y * 3) % 256);
-                           }))}));
   struct Document {
     std::string path;
     std::string pages;  // empty: all
@@ -278,8 +286,16 @@ TEST_F(BudgetTest, RealDocumentsPrintWellWithinTheDefault) {
       {"/usr/share/cups/data/default-testpage.pdf", ""},
       {"/usr/share/cups/data/form_english.pdf", ""},
       {"/usr/share/doc/ghostscript/GS9_Color_Management.pdf", "1-3,19,21"},
-      {scanned, ""},
+      {Put("scanned-colour.pdf", ScannedPage(3)), ""},
+      {Put("scanned-gray.pdf", ScannedPage(1)), ""},
   };
+  // The text benchmark's documents, made by its own maker.
+  const vorn::testing::CommandRun made = vorn::testing::RunCommand(
+      "ASAN_OPTIONS=detect_leaks=0 '" + std::string(PDFPRINT_MAKE_TEXT_PDFS) + "' '" +
+      files_.string() + "'");
+  ASSERT_EQ(made.status, 0) << made.output;
+  for (const char* text : {"manual.pdf", "small.pdf", "scripts.pdf", "basefonts.pdf"})
+    documents.push_back({File(text), "1-3"});
   // The benchmarks' other long documents, where they are installed.
   for (const char* more : {"/usr/share/doc/libtasn1-doc/libtasn1.pdf",
                            "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"})
