@@ -2,6 +2,9 @@
 
 #include "pp_run.h"
 
+#include <platform/control.h>
+#include <platform/win32.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -29,6 +32,7 @@ constexpr char kErr = 'E';       // text for the standard error
 constexpr char kPart = 'P';      // the part the print goes on with (int)
 constexpr char kAbort = 'A';     // the worker aborts; errno at the time (int)
 constexpr char kNoMemory = 'M';  // an allocation was refused
+constexpr char kTicks = 'T';     // the worker's tick count as it ends (ULONGLONG)
 constexpr size_t kHeader = 5;
 constexpr size_t kMostPayload = 1 << 16;
 
@@ -265,6 +269,11 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
       workerOut.flush();
       workerErr.flush();
     }
+    // A host that sets the platform's clock (a test, sleeps simulated) sees
+    // the time the print spent, as it would had the print run in its own
+    // process.
+    const ULONGLONG ticks = GetTickCount64();
+    Send(kTicks, &ticks, sizeof ticks);
     // The worker is this process's copy: nothing of the watcher's (its
     // exit handlers, a test's state) is run or undone here.
     ::_exit(status);
@@ -316,6 +325,11 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
         WriteAll(ack[1], &go, 1);
       } else if (kind == kNoMemory) {
         noMemory = true;
+      } else if (kind == kTicks && size == sizeof(ULONGLONG)) {
+        ULONGLONG ticks = 0;
+        std::memcpy(&ticks, payload.data(), sizeof ticks);
+        const ULONGLONG mine = GetTickCount64();
+        if (ticks > mine) ctl::AdvanceClock(ticks - mine);
       } else if (kind == kAbort) {
         abortError = number;
       }
