@@ -11,11 +11,23 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <new>
 #include <streambuf>
 #include <string_view>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PP_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PP_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef PP_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <fcntl.h>
 #include <poll.h>
@@ -214,6 +226,18 @@ void Say(std::ostream& err, const std::string& line) {
   err << "pdfprint: " << line << '\n' << std::flush;
 }
 
+#ifdef PP_LEAK_CHECKED
+// Whether this process runs one thread alone.
+bool OnlyThread() {
+  std::error_code error;
+  int threads = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    ++threads;
+  return !error && threads == 1;
+}
+#endif
+
 }  // namespace
 
 void pp_BudgetPart(int part) {
@@ -250,6 +274,9 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   err.flush();
   std::fflush(nullptr);
   const pid_t watcher = ::getpid();
+#ifdef PP_LEAK_CHECKED
+  const bool alone = OnlyThread();
+#endif
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(report[0]);
@@ -274,6 +301,14 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     // process.
     const ULONGLONG ticks = GetTickCount64();
     Send(kTicks, &ticks, sizeof ticks);
+#ifdef PP_LEAK_CHECKED
+    // The worker ends without the process's exit, where the leak checker
+    // would look: it looks here (when leaks are checked at all), and a leak
+    // ends the worker with the checker's own status. Only a worker forked
+    // from a process of one thread: the blocks the other threads held are
+    // in stacks the worker does not have, and would be taken for leaks.
+    if (alone) __lsan_do_leak_check();
+#endif
     // The worker is this process's copy: nothing of the watcher's (its
     // exit handlers, a test's state) is run or undone here.
     ::_exit(status);
