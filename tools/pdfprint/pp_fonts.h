@@ -10,6 +10,7 @@
 #include <vector>
 
 // One line for each such font, naming it and the pages (1-based, as
-// printed) that use it; `input` names the PDF.
+// printed) that show visible text in it; a page that only lists the font
+// is not named. `input` names the PDF.
 std::vector<std::string> pp_FontWarnings(PdfDocument& pdf, const std::vector<int>& pages,
                                          const std::string& input);

@@ -171,7 +171,7 @@ const ValueOption kValueOptions[] = {
        return true;
      }},
     {"scale", 0, "PERCENT", "every page drawn that much larger or smaller from the paper's top-left "
-     "corner, 25 to 400; PostScript only (default: 100)", {},
+     "corner and not fitted to the paper, 25 to 400; PostScript only (default: 100)", {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < kMinScale || *n > kMaxScale) return false;
@@ -219,8 +219,8 @@ const ValueOption kValueOptions[] = {
        o.port = v;
        return pp_ParsePort(o.port, host, port);
      }},
-    {"port-timeout", 0, "SECONDS", "give the job up when the printer at --port takes nothing, or does not "
-     "report it printed, for that long, 1 to 3600 (default: 60)", {},
+    {"port-timeout", 0, "SECONDS", "give the job up when the printer at --port takes nothing for that "
+     "long (it has two minutes more to report the job printed), 1 to 3600 (default: 60)", {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < 1 || *n > 3600) return false;
@@ -326,6 +326,11 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
                      option->help + ")";
       return result;
     }
+  }
+  // A scale asked for is the scale printed: fitting the page would undo it.
+  if (options.scale && options.scaling == PageScaling::kFit) {
+    result.error = "--fit cannot go with --scale: the page is printed at the scale given";
+    return result;
   }
   if (options.input.empty()) result.error = "no PDF named (see --help)";
   return result;

@@ -578,5 +578,6 @@ std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string
 std::string pp_InstallError(const std::string& what, DWORD error) {
   if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
     return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
+  if (error == ERROR_FILE_TOO_LARGE) return what + ": file too large (a limit on file sizes)";
   return what + " (Windows error " + std::to_string(error) + ")";
 }

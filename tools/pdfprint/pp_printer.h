@@ -67,7 +67,8 @@ std::string pp_ReinstalledLine(const std::string& damaged);
 std::string pp_InstallPrinter(bool& installed, std::string* repaired = nullptr);
 
 // The line of a step of installing a printer that failed with `error`: a
-// full disk is said as such, with where the printer is installed.
+// full disk is said as such, with where the printer is installed, and so
+// is a limit on file sizes.
 std::string pp_InstallError(const std::string& what, DWORD error);
 
 // Keeps the user-interface module of printer `name` loaded while it lives.

@@ -473,7 +473,11 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     result.error = CoreFailure("the PostScript driver refused to start the document");
     return result;
   }
-  // Each page placed on the paper as the PCL XL road places it.
+  // Each page placed on the paper as the PCL XL road places it. A scale
+  // asked for is the one printed: the core draws each page that much larger
+  // or smaller, and a page the scale made larger than the paper is not
+  // fitted back onto it.
+  const PageScaling scaling = options.scale ? PageScaling::kNone : options.scaling;
   PageGeometry g;
   g.xDpi = GetDeviceCaps(doc.Dc(), LOGPIXELSX);
   g.yDpi = GetDeviceCaps(doc.Dc(), LOGPIXELSY);
@@ -500,8 +504,7 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     } else if (double width = 0, height = 0; !pdf.PageSize(pages[i] - 1, width, height)) {
       result.error = "page " + page + " cannot be read";
     } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1,
-                            pp_PlacePage(width, height, g, options.scaling, !options.orientation),
-                            g)) {
+                            pp_PlacePage(width, height, g, scaling, !options.orientation), g)) {
       result.error = CoreFailure("the PostScript driver cannot draw page " + page, doc.Job());
     } else if (EndPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver failed at the end of page " + page, doc.Job());

@@ -60,6 +60,11 @@ bool IsTextStatic(const ctl::ControlView& view) {
   const DWORD type = StaticType(view);
   return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
 }
+bool IsCheckBox(const ctl::ControlView& view) {
+  const DWORD type = ButtonType(view);
+  return IsClass(view, u"Button") && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ||
+                                      type == BS_3STATE || type == BS_AUTO3STATE);
+}
 // Controls that lie over others by design: group boxes and frames around
 // them, an up-down on its buddy's edge.
 bool MayOverlap(const ctl::ControlView& view) {
@@ -202,6 +207,7 @@ void Walker::WalkWindow(HWND frame, HWND window, const std::string& name, int de
   walked_.push_back(name);
   Record(frame, name, views);
   Check(window, name, views);
+  if (options_.seen) options_.seen(window, name, views);
   if (depth <= 0 || !options_.opens) return;
   for (const ctl::ControlView& seen : views) {
     if (seen.window == window || !IsPushButton(seen) || !IsWindow(seen.window)) continue;
@@ -288,6 +294,12 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
     if (options_.label_text && options_.label_text(window, view, &expected) &&
         WithoutMnemonics(view.text) != WithoutMnemonics(expected))
       add(view.id, "reads \"" + Narrow(view.text) + "\", its text is \"" + Narrow(expected) + "\"");
+    bool on = false;
+    if (IsCheckBox(view) && options_.setting_on && options_.setting_on(window, view, &on) &&
+        (view.check == BST_CHECKED) != on)
+      add(view.id, "\"" + Narrow(view.text) + "\" is shown " +
+                       (view.check == BST_CHECKED ? "ticked" : "clear") + " while its setting is " +
+                       (on ? "on" : "off"));
     if (IsClass(view, u"Button") && !IsPushButton(view) && !IsGroupBox(view) && view.text.empty() &&
         ButtonType(view) != BS_OWNERDRAW)
       add(view.id, "a check box or radio button without a name");

@@ -3,8 +3,9 @@
 // text listing of its controls, and checked for what a user would see as
 // broken (an empty list that should offer options, a control offered for
 // what the model lacks, a label or button that does not read as its
-// setting or option, a check box or radio button without a name, an edit
-// or list without its label, a disabled list with nothing in it, a dialog
+// setting or option, a check box or radio button without a name, a check
+// box ticked while its setting is off or clear while it is on, an edit or
+// list without its label, a disabled list with nothing in it, a dialog
 // of nothing but its buttons, a button
 // that should open a dialog and opens none, a picture that draws nothing,
 // controls on top of each other, text cut by its control, a label whose
@@ -48,10 +49,19 @@ struct WalkOptions {
   // aside): a label's composed text, an option's or a setting's name;
   // false when the control shows none of these. Null: no text is checked.
   std::function<bool(HWND window, const ctl::ControlView& label, std::u16string* expected)> label_text;
+  // Whether what a check box names is on as its setting stands now (*on);
+  // false when the control shows no setting the walk can read. A box
+  // ticked exactly when it is on reads right. Null: no tick is checked.
+  std::function<bool(HWND window, const ctl::ControlView& box, bool* on)> setting_on;
   // The label control that names the control (an edit or list beside its
   // label), 0 when it has none; a shown control whose label is hidden or
   // reads nothing is a finding. Null: no label is checked.
   std::function<int(HWND window, const ctl::ControlView& control)> label_of;
+  // Called with every window walked, its name in the walk and its
+  // controls as ctl::ReadWindow reads them. Null: nobody is told.
+  std::function<void(HWND window, const std::string& name,
+                     const std::vector<ctl::ControlView>& views)>
+      seen;
   // How deep dialogs opened from dialogs are entered.
   int depth = 3;
 };

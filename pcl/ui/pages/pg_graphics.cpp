@@ -439,6 +439,10 @@ constexpr UiValueKey kTarget[] = {{DDMID_ADJUST_TARGET, 3}};
 constexpr UiValueKey kBrightness[] = {{275, 3}, {276, 3}, {277, 3}, {274, 3}};
 constexpr UiValueKey kSaturation[] = {{279, 3}, {280, 3}, {281, 3}, {278, 3}};
 constexpr UiValueKey kContrast[] = {{283, 3}, {284, 3}, {285, 3}, {282, 3}};
+// The adjustments run from a negative least to a positive largest value:
+// their edits take a sign.
+constexpr UiEditRecord kAdjustEdit{UI_EDIT_NUMBER | UI_EDIT_SIGNED, 4, nullptr, nullptr,
+                                   UI_CHECK_ALL};
 constexpr INT kPerObjectPair[] = {1311, 1317};
 constexpr UiRadioGroup kPerObjectRadios{kPerObjectPair, 2};
 
@@ -447,8 +451,8 @@ const UiControlRecord kGraphicsMono[] = {
     pg_Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3560, 9055, &pg_List),
-    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9056),
-    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9057),
+    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9056, &kAdjustEdit),
+    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9057, &kAdjustEdit),
     pg_Row(3563, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler),
     pg_Row(3562, kContrast, UI_CTL_UPDOWN, AdjustKeyHandler),
     pg_Row(1097, kBrightness, UI_CTL_SCROLL, AdjustKeyHandler),
@@ -471,9 +475,9 @@ const UiControlRecord kAdjust[] = {
     pg_Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3530, 9002, &pg_List),
-    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9003),
-    pg_Row(1099, kSaturation, UI_CTL_EDIT, AdjustKeyHandler, 1106, 9004),
-    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9005),
+    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9003, &kAdjustEdit),
+    pg_Row(1099, kSaturation, UI_CTL_EDIT, AdjustKeyHandler, 1106, 9004, &kAdjustEdit),
+    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9005, &kAdjustEdit),
     pg_Row(3531, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler, 1173, 9003),
     pg_Row(3533, kSaturation, UI_CTL_UPDOWN, AdjustKeyHandler, 1106, 9004),
     pg_Row(3532, kContrast, UI_CTL_UPDOWN, AdjustKeyHandler, 1107, 9005),

@@ -65,23 +65,58 @@ TEST_F(CommandTest, AFullDiskEndsThePrintInEitherModeSayingSo) {
 }
 
 // A limit on file sizes (ulimit -f) fails the print with a line, where it
-// would otherwise kill the command.
+// would otherwise kill the command: one wording on every road and for
+// every PDF, whichever file met the limit (the job, the driver's or the
+// PostScript core's working files, a file of the printer being installed).
 TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
-  // The sample's page images (raster mode): a job far over the limit.
+  // Real PDFs that Debian packages ship; no one here wrote them.
+  const std::string colorManagement = "/usr/share/doc/ghostscript/GS9_Color_Management.pdf";
+  const std::string form = "/usr/share/cups/data/form_english.pdf";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // the road and the PDF's pages
+    std::string pdf;
+    rlim_t kib;
+    bool freshRoot = false;  // the printer is installed under the limit
+    // clang-format off
+  } cases[] = {
+      // The sample's page images: a job far over the limit.
+      {"raster sample", {"--mode", "raster"}, PDFPRINT_SAMPLE, 64},
+      {"raster, many pages", {"--mode", "raster", "--pages", "1-3"}, colorManagement, 64},
+      {"vector, many pages", {"--mode", "vector", "--pages", "1-3"}, colorManagement, 16},
+      {"PostScript, many pages", {"--driver", "ps", "--pages", "1-3"}, colorManagement, 16},
+      {"PostScript, many pages, larger limit", {"--driver", "ps", "--pages", "1-3"}, colorManagement, 64},
+      {"PostScript form", {"--driver", "ps"}, form, 64},
+      {"PCL XL printer installed", {"--mode", "vector"}, form, 16, true},
+      {"PostScript printer installed", {"--driver", "ps"}, form, 16, true},
+  };
+  // clang-format on
+  // Both printers installed without a limit.
+  const std::string blank = Put("blank.pdf", pptest::MinimalPdf(false));
+  for (const char* driver : {"pclxl", "ps"})
+    ASSERT_EQ(Run({"--driver", driver, "-o", File("installed.prn"), blank}), kExitPrinted) << err_;
   const std::string out = File("out.prn");
-  ASSERT_EQ(Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
-  fs::remove(out);
-  rlimit was{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-  rlimit limit = was;
-  limit.rlim_cur = 64 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int status = Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE});
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  EXPECT_EQ(status, kExitFailed);
-  EXPECT_THAT(err_, HasSubstr(": file too large"));
-  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-  EXPECT_FALSE(fs::exists(out));
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    if (c.freshRoot)
+      args.insert(args.end(), {"--sysroot", (files_ / ("root" + std::to_string(row))).string()});
+    ++row;
+    args.insert(args.end(), {"-o", out, c.pdf});
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit limit = was;
+    limit.rlim_cur = c.kib * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int status = Run(args);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    EXPECT_EQ(status, kExitFailed);
+    EXPECT_THAT(err_, ::testing::MatchesRegex(
+                          "pdfprint: .+: file too large \\(a limit on file sizes\\)\n"));
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 // An output that is a character device or a FIFO takes the job as a

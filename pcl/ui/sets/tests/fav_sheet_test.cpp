@@ -23,6 +23,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ui_testing::TreeLines;
 using ui_testing::UiTest;
 
 constexpr char16_t kFile[] = u"C:\\Users\\me\\Office A53.vfs";
@@ -514,33 +515,6 @@ TEST_F(FavSheetTest, SavingReplacesASetOfTheSameNameAndStopsAtAFullList) {
   EXPECT_EQ(std::count_if(order.begin(), order.end(),
                           [&](WORD n) { return ReadSet(n).name == u"Set C"; }),
             1);
-}
-
-// Every item of a tree, collapsed ones too: indented by depth, "+" after
-// an expanded item.
-std::vector<std::u16string> TreeLines(HWND tree) {
-  std::vector<std::u16string> lines;
-  std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
-    for (; item != nullptr;
-         item = reinterpret_cast<HTREEITEM>(
-             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-      WCHAR text[512] = {};
-      TVITEMW query{};
-      query.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
-      query.hItem = item;
-      query.pszText = text;
-      query.cchTextMax = 512;
-      query.stateMask = TVIS_EXPANDED;
-      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-      lines.push_back(std::u16string(2 * depth, u' ') + text +
-                      ((query.state & TVIS_EXPANDED) != 0 ? u"+" : u""));
-      walk(reinterpret_cast<HTREEITEM>(
-               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
-           depth + 1);
-    }
-  };
-  walk(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
-  return lines;
 }
 
 // The summary of three sets: the printer's settings as they are, a print

@@ -5,17 +5,21 @@
 // left enabled for a setting the model lacks or fixes; an edit or list
 // shown without its label; a disabled list left empty; a label that is not
 // its text, a radio button that is not its option's name, a check box that
-// is not its setting's; a dialog button that opens nothing; a picture that
-// draws nothing; controls on top of each other and text cut by its control
-// are findings.
+// is not its setting's; a check box ticked while its setting is off (the
+// option whose value is 0) or clear while it is on; a dialog button that
+// opens nothing; a picture that draws nothing; controls on top of each
+// other and text cut by its control are findings.
 // With VORN_SHEETS_DIR set, every window walked is also drawn there with a
 // listing of its controls (`make sheets`).
 #include "ui_fixture.h"
 
+#include "ddmid.h"
 #include "settings/cat.h"
+#include "stores/ureg.h"
 #include "controls/ui_picture.h"
 #include "sheet/ui_handlers.h"
 #include "sheet/ui_session.h"
+#include "sheet/ui_snapshot.h"
 #include "sheet/ui_tables.h"
 
 #include <platform/control/printui.h>
@@ -25,8 +29,14 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <set>
+#include <span>
+#include <sstream>
 
 namespace {
 
@@ -93,12 +103,14 @@ class SheetWalkTest : public UiSheetTest {
   }
 
   // What the model's description says of a setting: whether it offers
-  // options (a value it fixes is one too), its name and its options' names.
+  // options (a value it fixes is one too), its name and its options' names
+  // and values.
   struct Model {
     bool offers = false;
     std::u16string name;  // empty: the setting has no list
     WORD style = 0;
     std::vector<std::u16string> options;
+    std::vector<LONGLONG> values;  // empty for texts
   };
   const Model& ModelOf(WORD setting) {
     auto known = model_.find(setting);
@@ -112,8 +124,11 @@ class SheetWalkTest : public UiSheetTest {
       model.offers = cat_GetListCount(list) > 0;
       if (LPCWSTR name = cat_GetListName(list)) model.name = name;
       model.style = cat_GetListStyle(list);
-      for (INT i = 0; i < cat_GetListCount(list); ++i)
+      for (INT i = 0; i < cat_GetListCount(list); ++i) {
         model.options.push_back(list->items[i].name != nullptr ? list->items[i].name : u"");
+        if (list->valueType != VALTYPE_STRING)
+          model.values.push_back(cat_ValueToInt(list->valueType, &list->items[i].value));
+      }
     }
     cat_FreeOptionList(list);
     return model_[setting] = model;
@@ -223,6 +238,33 @@ class SheetWalkTest : public UiSheetTest {
       }
       return false;
     };
+    // A check box of one setting the model offers as off (value 0) and on,
+    // or fixes to one value, says whether that setting is on: it is off
+    // exactly when its value is 0, whatever place the description gives
+    // its options.
+    options.setting_on = [this](HWND window, const ctl::ControlView& box, bool* on) {
+      for (const UiControlLayout* layout : LayoutsOf(window))
+        for (DWORD i = 0; i < layout->count; ++i) {
+          const UiControlRecord& record = layout->controls[i];
+          if (record.controlId != box.id || record.type != UI_CTL_CHECK || record.valueCount != 1 ||
+              record.keys[0].id >= 0x9000)
+            continue;
+          const Model& model = ModelOf(record.keys[0].id);
+          const auto zeros = std::count(model.values.begin(), model.values.end(), 0);
+          if (model.values.empty() ||
+              (model.values.size() > 1 && (zeros != 1 || model.values.size() != 2)))
+            return false;
+          SettingsBuffer* settings = nullptr;
+          PrinterData* printerData = nullptr;
+          LONGLONG value = 0;
+          if (!ui_GetSheetBuffers(window, &settings, &printerData) ||
+              !ui_ReadSetting(record.keys[0].id, settings, printerData, &value))
+            return false;
+          *on = value != 0;
+          return true;
+        }
+      return false;
+    };
     // An edit or list the table names a label for is shown with it: the
     // label says what is entered or chosen there.
     options.label_of = [this](HWND window, const ctl::ControlView& control) {
@@ -322,6 +364,257 @@ TEST_F(SheetWalkTest, TheCompositePreviewsShowTheWholeSheet) {
     const auto& [own, other] = sizes[i];
     EXPECT_EQ(other.right - other.left, own.right - own.left) << previews[i].id;
     EXPECT_EQ(other.bottom - other.top, own.bottom - own.top) << previews[i].id;
+  }
+}
+
+// --- Check boxes clicked as a user clicks them ------------------------------------------
+
+using Job = std::vector<std::string>;
+
+// The job's lines that hold text.
+std::ptrdiff_t Count(const Job& job, const char* text) {
+  return std::count_if(job.begin(), job.end(),
+                       [&](const std::string& l) { return l.find(text) != std::string::npos; });
+}
+bool Has(const Job& job, const char* text) { return Count(job, text) > 0; }
+
+// What the pages of a one-page job show (a blank second page makes it two).
+enum class Drawn { kBlackBox, kNearGrayBox, kThenBlankPage };
+
+std::vector<std::function<void(HDC)>> Pages(Drawn drawn) {
+  auto box = [](COLORREF colour) {
+    return [colour](HDC dc) {
+      HBRUSH brush = CreateSolidBrush(colour);
+      const RECT area{100, 100, 500, 400};
+      FillRect(dc, &area, brush);
+      DeleteObject(brush);
+    };
+  };
+  switch (drawn) {
+    case Drawn::kNearGrayBox:
+      return {box(RGB(120, 123, 121))};
+    case Drawn::kThenBlankPage:
+      return {box(RGB(0, 0, 0)), nullptr};
+    default:
+      return {box(RGB(0, 0, 0))};
+  }
+}
+
+// A window of the walk by its name ("document-page-1-1354-page-3": the
+// sheet's first page, the sub-sheet its button 1354 opens, that sheet's
+// third page), as the steps a user takes: a page of the sheet at hand
+// chosen, or a button clicked.
+struct Step {
+  bool page;
+  int number;
+};
+std::vector<Step> StepsTo(const std::string& where) {
+  std::vector<Step> steps;
+  std::stringstream parts(where);
+  std::string part;
+  std::getline(parts, part, '-');  // the sheet's own name
+  while (std::getline(parts, part, '-')) {
+    const bool page = part == "page";
+    if (page) std::getline(parts, part, '-');
+    steps.push_back({page, std::stoi(part)});
+  }
+  return steps;
+}
+
+// Takes the steps from window (a sheet or a dialog) and plays act on the
+// window they end on; each dialog opened on the way is left with OK.
+void Reach(HWND window, std::span<const Step> steps, const std::function<void(HWND)>& act) {
+  if (steps.empty()) return act(window);
+  if (steps.front().page) {
+    ASSERT_TRUE(ctl::SelectSheetPage(window, steps.front().number - 1));
+    return Reach(ctl::CurrentSheetPage(window), steps.subspan(1), act);
+  }
+  bool opened = false;
+  ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+    opened = true;
+    Reach(dialog, steps.subspan(1), act);
+    if (ctl::CurrentSheetPage(dialog) != nullptr)
+      EXPECT_TRUE(ctl::PressSheetButton(dialog, IDOK));
+    else
+      EXPECT_TRUE(ctl::Click(ctl::FindControlByText(dialog, u"OK")));
+  });
+  ASSERT_TRUE(ctl::Click(ctl::FindControl(window, steps.front().number))) << steps.front().number;
+  EXPECT_TRUE(opened) << steps.front().number;
+}
+
+// Every check box the document sheet offers, found where the walk (a user
+// going through every page and every dialog) finds it and clicked by the
+// label it shows, once, on a sheet opened on settings that let a one-page
+// job show its setting. The box is ticked exactly when its setting is on,
+// before the click and after it; OK hands the setting back as the tick
+// says; the saved set's summary names the setting's option as the tick
+// says; and a one-page job shows what the label names exactly when the
+// box was ticked, with the settings the sheet opened on and with those OK
+// handed back.
+TEST_F(SheetWalkTest, EveryCheckBoxOfTheDocumentSheetIsTickedExactlyWhenItsSettingIsOn) {
+  struct Row {
+    WORD setting;
+    std::vector<std::pair<WORD, LONGLONG>> given;  // the sheet opens on these
+    Drawn drawn;
+    // Whether the job shows the setting on; null where the model's job
+    // engine has no use for it.
+    bool (*on)(const Job&);
+  };
+  // clang-format off
+  const Row rows[] = {
+      // Zoom, Legal onto Letter: without it the page shrinks to fit.
+      {DDMID_ZOOM_ON, {{8, 5}, {262, 1}}, Drawn::kBlackBox,
+       [](const Job& job) { return Has(job, "PageScale=real32_xy(1,1)"); }},
+      // A page of one filled box draws no line but the N-up frame's.
+      {DDMID_NUP_FRAMES, {}, Drawn::kBlackBox,
+       [](const Job& job) { return Has(job, "SetPenWidth"); }},
+      // A 2 x 2 poster, whose crop marks are the job's only dashed lines.
+      {DDMID_POSTER_MARKS, {{DDMID_LAYOUT, 1}}, Drawn::kBlackBox,
+       [](const Job& job) { return Has(job, "LineDashStyle"); }},
+      // Booklets (2-sided, as they must be). The M640xe's jobs have no use
+      // for the header after the sheets of a set...
+      {DDMID_BOOKLET_HEADER_LAST, {{DDMID_LAYOUT, 2}, {16, 2}, {446, 1}}, Drawn::kBlackBox,
+       nullptr},
+      // ...a 20 mm gutter moves the page off the middle of its half sheet...
+      {DDMID_BOOKLET_OPTION, {{DDMID_LAYOUT, 2}, {16, 2}, {324, 200}}, Drawn::kBlackBox,
+       [](const Job& job) { return !Has(job, "PageOrigin=sint16_xy(99,3300)"); }},
+      // ...and, fitted beside it, makes it smaller.
+      {DDMID_BOOKLET_OPTION_FLAG,
+       {{DDMID_LAYOUT, 2}, {16, 2}, {DDMID_BOOKLET_OPTION, 1}, {324, 200}}, Drawn::kBlackBox,
+       [](const Job& job) { return !Has(job, "PageScale=real32_xy(0.653012,0.653012)"); }},
+      // Fit to Paper: a 30 mm binding margin on the left leaves less room.
+      {DDMID_FIT_TO_PAPER, {{DDMID_BINDING_EDGE, 1}, {268, 300}}, Drawn::kBlackBox,
+       [](const Job& job) { return !Has(job, "PageScale=real32_xy(1,1)"); }},
+      // User margins of 30 mm on every side instead of the printer's own.
+      {DDMID_USER_MARGINS_ON, {{1825, 300}, {1826, 300}, {1827, 300}, {1828, 300}},
+       Drawn::kBlackBox, [](const Job& job) { return !Has(job, "PageOrigin=sint16_xy(99,99)"); }},
+      // Two copies: the printer collates them (QTY) or repeats each page
+      // (COPIES).
+      {DDMID_COLLATE, {{DDMID_COPIES, 2}}, Drawn::kBlackBox,
+       [](const Job& job) { return Has(job, "@PJL SET QTY=2"); }},
+      // A near-gray page is a black-and-white page (class 1), not a colour
+      // one.
+      {DDMID_NEAR_GRAY, {}, Drawn::kNearGrayBox,
+       [](const Job& job) { return Has(job, "QVPC=01"); }},
+      // A blank second page is left out.
+      {DDMID_SKIP_BLANK_PAGES, {}, Drawn::kThenBlankPage,
+       [](const Job& job) { return Count(job, "BeginPage") == 1; }},
+  };
+  // clang-format on
+
+  // Each enabled check box the walk finds, by its setting: the label it
+  // shows and the window's name in the walk.
+  std::map<WORD, std::pair<std::u16string, std::string>> found;
+  {
+    layouts_ = SheetLayouts(UI_SHEET_DOCUMENT);
+    sheetshot::WalkOptions options = Options("");
+    options.folder.clear();
+    options.seen = [&](HWND window, const std::string& name,
+                       const std::vector<ctl::ControlView>& views) {
+      for (const ctl::ControlView& view : views) {
+        const DWORD type = view.style & BS_TYPEMASK;
+        if (view.class_name != u"Button" || !view.enabled ||
+            (type != BS_CHECKBOX && type != BS_AUTOCHECKBOX))
+          continue;
+        for (const UiControlLayout* layout : LayoutsOf(window))
+          for (DWORD i = 0; i < layout->count; ++i) {
+            const UiControlRecord& record = layout->controls[i];
+            if (record.controlId == view.id && record.type == UI_CTL_CHECK &&
+                record.valueCount >= 1)
+              found.emplace(record.keys[0].id, std::pair{view.text, name});
+          }
+      }
+    };
+    sheetshot::Walker walker(options);
+    ASSERT_TRUE(walker.WalkPrinterSheet(kPrinter, ctl::PrinterSheet::kDocument, "document"));
+  }
+  for (const auto& [setting, place] : found)
+    EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows),
+                            [&](const Row& r) { return r.setting == setting; }))
+        << "no row for the check box \"" << std::string(place.first.begin(), place.first.end())
+        << "\" of " << place.second;
+
+  std::vector<std::pair<const Row*, bool>> saved;  // each set's row and its tick after the click
+  for (const Row& row : rows) {
+    SCOPED_TRACE("setting " + std::to_string(row.setting));
+    const auto place = found.find(row.setting);
+    if (place == found.end()) {
+      ADD_FAILURE() << "the walk finds no enabled check box of the setting";
+      continue;
+    }
+    const std::u16string& label = place->second.first;
+    auto given = PrinterSettings();
+    for (const auto& [setting, value] : row.given) Set(given.get(), setting, value);
+    const bool onBefore = Get(given.get(), row.setting) != 0;
+
+    bool tickedBefore = false, tickedAfter = false;
+    std::vector<BYTE> out(SETTINGS_DEVMODE_SIZE, 0);
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      const std::vector<Step> steps = StepsTo(place->second.second);
+      Reach(sheet, steps, [&](HWND window) {
+        HWND box = ctl::FindControlByText(window, label);
+        ASSERT_NE(box, nullptr);
+        tickedBefore = ctl::ReadControl(box).check == BST_CHECKED;
+        EXPECT_TRUE(ctl::Click(box));
+        tickedAfter = ctl::ReadControl(box).check == BST_CHECKED;
+      });
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+    });
+    std::u16string name = kPrinter;
+    ASSERT_EQ(
+        DocumentPropertiesW(nullptr, printer_, name.data(), reinterpret_cast<DEVMODEW*>(out.data()),
+                            reinterpret_cast<DEVMODEW*>(given.get()),
+                            DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER),
+        IDOK);
+    // The DEVMODE with the printer's extension after it, as a saved set
+    // holds it.
+    auto whole = PrinterSettings();
+    std::memcpy(whole.get(), out.data(), out.size());
+    SettingsBuffer* handed = whole.get();
+    EXPECT_EQ(tickedBefore, onBefore) << "the box as the sheet opens";
+    EXPECT_NE(tickedAfter, tickedBefore) << "a click turns the box over";
+    EXPECT_EQ(Get(handed, row.setting) != 0, tickedAfter) << "the setting OK hands back";
+    if (row.on != nullptr) {
+      EXPECT_EQ(
+          row.on(PrintDrawn(reinterpret_cast<const DEVMODEW*>(given.get()), Pages(row.drawn))),
+          tickedBefore)
+          << "the job of the settings the sheet opened on";
+      EXPECT_EQ(row.on(PrintDrawn(reinterpret_cast<const DEVMODEW*>(handed), Pages(row.drawn))),
+                tickedAfter)
+          << "the job of the settings OK handed back";
+    }
+    const DWORD user = 1;
+    ASSERT_TRUE(
+        ureg_WriteFavorite(printer_, WORD(saved.size() + 1), handed, label.c_str(), u"", &user));
+    saved.emplace_back(&row, tickedAfter);
+  }
+
+  // The summary of each saved set names its setting's option as the tick
+  // said.
+  std::vector<WORD> order(24, 0);
+  for (size_t i = 0; i < saved.size(); ++i) order[i] = WORD(i + 1);
+  ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), WORD(order.size())));
+  std::vector<std::vector<std::u16string>> trees;
+  OnDocumentSheet([&](HWND sheet, HWND) {
+    ctl::QueueDialogScript([&](HWND manager, DLGPROC) {
+      for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_TRUE(ctl::SelectItem(ctl::FindControl(manager, 1707), static_cast<int>(i)));
+        trees.push_back(ui_testing::TreeLines(ctl::FindControl(manager, 1759)));
+      }
+      EXPECT_TRUE(ctl::Click(ctl::FindControlByText(manager, u"Cancel")));
+    });
+    EXPECT_TRUE(ctl::Click(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1356)));
+  });
+  ASSERT_EQ(trees.size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    const auto& [row, ticked] = saved[i];
+    const std::u16string line = ModelOf(row->setting).name + u" : " + (ticked ? u"On" : u"Off");
+    const bool shown = std::any_of(trees[i].begin(), trees[i].end(), [&](std::u16string l) {
+      l.erase(0, l.find_first_not_of(u" *"));
+      return l == line;
+    });
+    EXPECT_TRUE(shown) << std::string(line.begin(), line.end())
+                       << " is not in the summary of its set";
   }
 }
 
