@@ -661,9 +661,15 @@ INT ui_DrawListItem(UiDispatchContext* context, const UiControlRecord* record,
   x = item->rcItem.left + ui_ScaleForDpi(dc, x, LOGPIXELSX);
   const INT y = (item->rcItem.top + item->rcItem.bottom - extent.cy) / 2;
   if (text != nullptr) text(context, record, item, line, x, y);
-  else if (lineText != nullptr)
-    // Kept inside the line: a combo's closed field ends at its arrow.
-    ExtTextOutW(dc, x, y, ETO_CLIPPED, &item->rcItem, lineText, static_cast<UINT>(length), nullptr);
+  else if (lineText != nullptr) {
+    // Kept inside the line (a combo's closed field ends at its arrow); a
+    // text longer than the line ends in dots rather than cut short.
+    const std::u16string shown =
+        ui_FitText(dc, std::u16string(lineText, static_cast<size_t>(length)),
+                   item->rcItem.right - x - ui_ScaleForDpi(dc, 2, LOGPIXELSX));
+    ExtTextOutW(dc, x, y, ETO_CLIPPED, &item->rcItem, shown.c_str(),
+                static_cast<UINT>(shown.size()), nullptr);
+  }
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
   return 1;
