@@ -419,6 +419,39 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
                          RectText(next->rect) + ")");
     }
   }
+  // A label (a text ending in a colon) names the control beside it or just
+  // below it; one with nothing there names nothing. A label repeating the
+  // item chosen in a tree heads that item's control, and a heading of the
+  // tree has none.
+  constexpr int kBelow = 24;
+  const auto repeatsATreesChoice = [&](const std::u16string& heading) {
+    return std::any_of(shown.begin(), shown.end(), [&](const ctl::ControlView* tree) {
+      if (!IsClass(*tree, u"SysTreeView32") || tree->selection < 0 ||
+          tree->selection >= static_cast<int>(tree->items.size()))
+        return false;
+      const std::u16string& item = tree->items[tree->selection];
+      return item.substr(std::min(item.find_first_not_of(u' '), item.size())) == heading;
+    });
+  };
+  for (const ctl::ControlView* label : shown) {
+    const std::u16string text = WithoutMnemonics(label->text);
+    if (!IsTextStatic(*label) || text.empty() || text.back() != u':') continue;
+    if (repeatsATreesChoice(text.substr(0, text.size() - 1))) continue;
+    const bool names = std::any_of(shown.begin(), shown.end(), [&](const ctl::ControlView* other) {
+      if (other == label || IsTextStatic(*other) || IsGroupBox(*other) ||
+          GetParent(other->window) != GetParent(label->window))
+        return false;
+      const bool beside = other->rect.top < label->rect.bottom &&
+                          label->rect.top < other->rect.bottom &&
+                          other->rect.left >= label->rect.left;
+      const bool below = other->rect.top >= label->rect.top &&
+                         other->rect.top <= label->rect.bottom + kBelow &&
+                         other->rect.left < label->rect.right;
+      return beside || below;
+    });
+    if (!names)
+      add(label->id, "\"" + Narrow(label->text) + "\" names no control beside or below it");
+  }
   // A window of nothing but buttons (OK, Cancel, Help) offers nothing to
   // set: what opened it should not have been offered.
   if (!shown.empty() && std::all_of(shown.begin(), shown.end(), [](const ctl::ControlView* v) {

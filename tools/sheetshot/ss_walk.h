@@ -9,8 +9,8 @@
 // of nothing but its buttons, a button
 // that should open a dialog and opens none, a picture that draws nothing,
 // controls on top of each other, text cut by its control, a label whose
-// text runs up to the control after it, a sheet's page whose controls all
-// lie in its upper half).
+// text runs up to the control after it, a label that names no control, a
+// sheet's page whose controls all lie in its upper half).
 //
 // The walk also sweeps a printer's sheet: every control changed alone
 // (each other entry of a list, a box, each other radio button, each arrow
