@@ -171,7 +171,8 @@ bool PdfSource::PageSize(int index, double* width, double* height) const {
 }
 
 std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, int level,
-                                              std::string* error) const {
+                                              std::string* error,
+                                              const std::function<void(int)>& drawing) const {
   if (indices.empty()) {
     *error = "no page of the PDF is asked for";
     return std::nullopt;
@@ -191,6 +192,7 @@ std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, i
       failure = "the PDF has no page " + std::to_string(index + 1);
       break;
     }
+    if (drawing) drawing(index);
     PopplerPage* page = poppler_document_get_page(Doc(drawn), index);
     cairo_ps_surface_set_size(surface, width, height);
     poppler_page_render_for_printing(page, cr);

@@ -119,7 +119,8 @@ std::set<std::string> FontsShownOn(PDFDoc* doc, int index) {
 }  // namespace
 
 std::vector<std::string> pp_FontWarnings(PdfDocument& pdf, const std::vector<int>& pages,
-                                         const std::string& input) {
+                                         const std::string& input,
+                                         const std::function<void(int page)>& reading) {
   struct Found {
     std::string line;  // what is wrong, after the font's name
     std::vector<int> pages;
@@ -145,6 +146,7 @@ std::vector<std::string> pp_FontWarnings(PdfDocument& pdf, const std::vector<int
   };
   pscore::PdfFontCache cache;
   for (int page : pages) {
+    if (reading) reading(page);
     shown.reset();
     for (const pscore::PdfFont& font : pscore::PdfPageFonts(pdf.Core(), page - 1, &cache)) {
       const std::string name = Shown(font.name);

@@ -39,10 +39,10 @@ void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm);
 std::string pp_UseSystemRoot(const std::string& folder);
 
 // What an installed printer's files hold, one line each below a line
-// "installed:" (host path, size and a digest of the bytes): every file the
-// printer's driver names in the driver directory, the resources beside a
-// module, and `more`. Written into the install record after the build's
-// stamp.
+// "installed:" (size, a digest of the bytes and the file's path within the
+// system root): every file the printer's driver names in the driver
+// directory, the resources beside a module, and `more`. Written into the
+// install record after the build's stamp.
 std::string pp_InstalledFiles(const char16_t* printer, const std::vector<std::filesystem::path>& more);
 
 // The build's part of an install record (what pp_BuildStamp answered).
@@ -57,6 +57,10 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
 // The line the command says when it installed a printer again over a
 // damaged file.
 std::string pp_ReinstalledLine(const std::string& damaged);
+
+// Takes away what prints killed on the system root left behind: their
+// spooled jobs and their files in the root's temporary folder.
+void pp_RemoveLeftovers();
 
 // Installs the M640xe on the system root when it has none yet, when the
 // build's driver files changed since it was installed, or when a file of

@@ -1,5 +1,6 @@
 #include "pp_ps.h"
 
+#include "pp_budget.h"
 #include "pp_place.h"
 #include "pp_install_lock.h"
 #include "pp_printer.h"
@@ -492,12 +493,17 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     return result;
   }
   result.geometry = g;
-  if (!PreparePdfPages(doc.Dc(), path, pages)) {
+  // The core draws every page now: each is part of that page's budget.
+  ctl::SetPsPageHook([](DWORD index) { pp_BudgetPart(static_cast<int>(index) + 1); });
+  const bool prepared = PreparePdfPages(doc.Dc(), path, pages);
+  ctl::SetPsPageHook(nullptr);
+  if (!prepared) {
     result.error = CoreFailure("the PostScript driver cannot draw the pages", doc.Job());
     return result;
   }
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
+    pp_BudgetPart(pages[i]);
     const std::string page = std::to_string(pages[i]);
     if (StartPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver refused to start page " + page, doc.Job());
@@ -512,6 +518,7 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     if (!result.error.empty()) return result;
     ++result.pages;
   }
+  pp_BudgetPart(kPartFinishing);
   if (!doc.End()) {
     result.error = CoreFailure("the PostScript driver failed to end the document", doc.Job());
     return result;

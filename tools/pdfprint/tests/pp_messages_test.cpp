@@ -150,6 +150,7 @@ TEST(LibraryLines, AreToldApartByKind) {
        LibraryMessage::kDamaged, false},
       {"Internal Error: cairo context error: invalid matrix", true, LibraryMessage::kInternal, false},
       {"Bogus memory allocation size", true, LibraryMessage::kInternal, false},
+      {"Out of memory", true, LibraryMessage::kInternal, false},
       {"Corrupt JPEG data: 12 extraneous bytes before marker 0xd9", true, LibraryMessage::kDamaged,
        false},
       {"Syntax Warning: read ICCBased color space profile error", false, {}, true},

@@ -59,6 +59,18 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
                 o.pages[1].last == 5 && o.pages[2].first == 8 && o.pages[2].last == 0;
        }},
       {"quiet", {"-q", "x.pdf"}, [](const PrintOptions& o) { return o.quiet; }},
+      {"default budget", {"x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == kBudgetSeconds && o.budget.mebibytes == kBudgetMebibytes; }},
+      {"budget of time", {"--budget", "30", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 30 && o.budget.mebibytes == kBudgetMebibytes; }},
+      {"budget of time and memory", {"--budget=600,8192", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 600 && o.budget.mebibytes == 8192; }},
+      {"budget of memory alone", {"--budget", "none,64", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 0 && o.budget.mebibytes == 64; }},
+      {"budget of time alone", {"--budget", "86400,none", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 86400 && o.budget.mebibytes == 0; }},
+      {"no budget", {"--budget", "none", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 0 && o.budget.mebibytes == 0; }},
       {"sysroot", {"--sysroot", "/tmp/r", "x.pdf"}, [](const PrintOptions& o) { return o.sysroot == "/tmp/r"; }},
       {"dash file after --", {"--", "-odd.pdf"}, [](const PrintOptions& o) { return o.input == "-odd.pdf"; }},
       {"last value wins", {"--paper", "a4", "--paper", "legal", "x.pdf"},
@@ -119,6 +131,13 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(pp_ParseOptions(c.args).error, c.error);
   }
+  // A budget out of range or of another form: the line says what it takes.
+  for (const char* budget : {"0", "86401", "60,63", "60,1048577", "60,", ",512", "1m", "none,none,1"}) {
+    SCOPED_TRACE(budget);
+    EXPECT_THAT(pp_ParseOptions({"--budget", budget, "x.pdf"}).error,
+                ::testing::AllOf(::testing::StartsWith("bad value '" + std::string(budget) + "' for --budget ("),
+                                 HasSubstr("(default: 120,4096)")));
+  }
 }
 
 TEST(PdfPrintOptions, HelpStopsTheReadingAndListsEveryOptionWithItsValues) {
@@ -134,7 +153,7 @@ TEST(PdfPrintOptions, HelpStopsTheReadingAndListsEveryOptionWithItsValues) {
         "portrait, landscape", "--copies N", "--collate on|off", "--duplex NAME", "off, long, short",
         "--binding SIDE", "left, right, top, bottom", "--nup N", "1, 2, 4, 8, 16, 32", "--color MODE",
         "auto, color, mono", "--resolution DPI", "600, 1200", "--compression NAME", "none, lossless, jpeg",
-        "--pages RANGE", "--quiet", "--sysroot DIR", "VORN_SYSROOT", "--help", "Exit status"})
+        "--pages RANGE", "--budget SECONDS[,MIB]", "--quiet", "--sysroot DIR", "VORN_SYSROOT", "--help", "Exit status"})
     EXPECT_THAT(help, HasSubstr(line));
 }
 
