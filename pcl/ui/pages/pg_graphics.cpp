@@ -329,7 +329,11 @@ INT_PTR ProfileCombo1Handler(UiDispatchContext* context, UINT message, WPARAM wP
       }
     }
   }
-  if (!init && !command && use == 1) SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  // Shown again, the combo shows the settings as they stand (restored
+  // defaults among them), which it then keeps.
+  if (!init && !command)
+    SendMessageW(combo, CB_SETCURSEL,
+                 use == 1 && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 2 ? 1 : 0, 0);
   const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
   pg_SetNumber(context, DDMID_PROFILE_TEXT_GRAPHICS, selected > 0 ? 1 : 0);
   SendMessageW(combo, CB_SETCURSEL, selected > 0 ? 1 : 0, 0);
@@ -365,8 +369,12 @@ INT_PTR ProfileCombo2Handler(UiDispatchContext* context, UINT message, WPARAM wP
       SendMessageW(combo, CB_SETCURSEL, 0, 0);
     }
   }
-  if (!init && !command && images == 1 && asText == 0 && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 3)
-    SendMessageW(combo, CB_SETCURSEL, 2, 0);
+  // Shown again, the combo shows the settings as they stand (restored
+  // defaults among them), which it then keeps.
+  if (!init && !command) {
+    const bool file = images == 1 && asText == 0 && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 3;
+    SendMessageW(combo, CB_SETCURSEL, file ? 2 : (images == 0 && asText == 0 ? 1 : 0), 0);
+  }
   const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
   pg_SetNumber(context, DDMID_PROFILE_IMAGES, selected == 1 ? 0 : 1);
   pg_SetNumber(context, DDMID_IMAGES_USE_TEXT_PROFILE, selected == 0 ? 1 : 0);
@@ -383,11 +391,11 @@ INT_PTR ProfileLabelHandler(UiDispatchContext* context, UINT message, WPARAM, LP
 INT_PTR ProfileDefaultsButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                      LPARAM lParam, const UiControlRecord* record,
                                      const void* typeData) {
+  // The combos show the defaults restored as they show any refreshed
+  // value: choosing their first entries here would set the images' profile
+  // to the text's whatever its default.
   if (message != WM_COMMAND) return 0;
-  const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
-  SendDlgItemMessageW(context->window, 1081, CB_SETCURSEL, 0, 0);
-  SendDlgItemMessageW(context->window, 1082, CB_SETCURSEL, 0, 0);
-  return answer;
+  return RunDefault(context, message, wParam, lParam, record, typeData);
 }
 
 // --- Tables ---------------------------------------------------------------------------

@@ -9,13 +9,22 @@
 // option whose value is 0) or clear while it is on; a dialog button that
 // opens nothing; a picture that draws nothing; controls on top of each
 // other and text cut by its control are findings.
+// Both sheets are also swept: every control changed alone, OK pressed, and
+// the settings stored and a one-page job printed with them compared with a
+// plain OK's; a change that reaches neither, or that the job should show
+// and does not (outside a short table of changes a one-page job rightly
+// does not show), is a finding, and so is a control that Restore Defaults
+// leaves otherwise than the sheet opened on the defaults.
 // With VORN_SHEETS_DIR set, every window walked is also drawn there with a
 // listing of its controls (`make sheets`).
 #include "ui_fixture.h"
 
+#include "printer_state.h"
+
 #include "ddmid.h"
 #include "settings/cat.h"
 #include "stores/ureg.h"
+#include "stores/blob.h"
 #include "controls/ui_picture.h"
 #include "sheet/ui_handlers.h"
 #include "sheet/ui_session.h"
@@ -23,6 +32,7 @@
 #include "sheet/ui_tables.h"
 
 #include <platform/control/printui.h>
+#include <platform/control/sysinfo.h>
 #include <platform/control/ui.h>
 
 #include <ss_walk.h>
@@ -37,6 +47,7 @@
 #include <set>
 #include <span>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -65,6 +76,13 @@ std::vector<const UiControlLayout*> SheetLayouts(INT sheetKind) {
 
 const UiButtonData* ButtonOf(const UiControlRecord& record) {
   return record.type == UI_CTL_PUSH ? static_cast<const UiButtonData*>(record.typeData) : nullptr;
+}
+
+std::string Describe(const std::vector<sheetshot::Finding>& findings) {
+  std::string text;
+  for (const auto& f : findings)
+    text += f.where + " " + std::to_string(f.id) + ": " + f.what + "\n";
+  return text;
 }
 
 class SheetWalkTest : public UiSheetTest {
@@ -292,16 +310,374 @@ class SheetWalkTest : public UiSheetTest {
     return walker.findings();
   }
 
+  // What a sheet left with OK stored and a one-page job printed with it:
+  // the DEVMODE (without the name of its transfer file, new at each OK)
+  // with the extension the job reads from that file, or the printer's data
+  // and forms for the device sheet.
+  sheetshot::Outcome OutcomeOf(const ctl::PrinterSheetResult& result) {
+    sheetshot::Outcome outcome;
+    std::vector<BYTE> settings(sizeof(SettingsBuffer), 0);
+    auto* buffer = reinterpret_cast<SettingsBuffer*>(settings.data());
+    const bool document = !result.devmode.empty();
+    if (document) {
+      std::memcpy(buffer, result.devmode.data(),
+                  std::min(result.devmode.size(), SETTINGS_DEVMODE_SIZE));
+      LPCWSTR file = ui_ReadText(DDMID_TRANSFER_FILE, buffer, nullptr);
+      const std::u16string path = file != nullptr ? file : u"";
+      void* fax = nullptr;
+      void* marks = nullptr;
+      DWORD marksLength = 0;
+      if (!path.empty() && blob_LoadSettingsBlobs(printer_, path.c_str(), 0, &fax,
+                                                  buffer->extension.bytes, &marks, &marksLength)) {
+        if (fax != nullptr) GlobalFree(fax);
+        if (marks != nullptr) GlobalFree(marks);
+      }
+      // The longest name first: the bytes after a shorter one's end stay.
+      const std::u16string filler(128, u'x');
+      for (const std::u16string& text : {filler, std::u16string()}) {
+        ULONGLONG value = reinterpret_cast<ULONGLONG>(text.c_str());
+        dm_SetValue(DDMID_TRANSFER_FILE, buffer, nullptr, VALTYPE_STRING,
+                    static_cast<LONG>((text.size() + 1) * sizeof(char16_t)), &value);
+      }
+    } else {
+      // The printer's settings are the whole of its data and its forms.
+      settings = vorn::testing::PrinterState::Take(printer_, kVendorKey).Bytes();
+    }
+    outcome.settings.assign(settings.begin(), settings.end());
+    outcome.job = PrintSweepPage(document ? reinterpret_cast<const DEVMODEW*>(result.devmode.data())
+                                          : nullptr);
+    return outcome;
+  }
+
+  // One page of what settings act on: text, a colour fill, a near-gray
+  // fill, black and a colour picture. The job's bytes.
+  std::vector<std::uint8_t> PrintSweepPage(const DEVMODEW* devmode) {
+    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
+    EXPECT_NE(dc, nullptr);
+    if (dc == nullptr) return {};
+    DOCINFOW doc{sizeof(DOCINFOW), u"Sweep", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocW(dc, &doc), 0);
+    EXPECT_EQ(StartPage(dc), 1);
+    for (const auto& [colour, left] :
+         {std::pair{RGB(200, 30, 30), 100}, std::pair{RGB(128, 128, 130), 600}}) {
+      HBRUSH brush = CreateSolidBrush(colour);
+      RECT area{left, 100, left + 400, 400};
+      FillRect(dc, &area, brush);
+      DeleteObject(brush);
+    }
+    LOGFONTW face{};
+    face.lfHeight = -120;
+    face.lfWeight = FW_NORMAL;
+    lstrcpynW(face.lfFaceName, u"Arial", LF_FACESIZE);
+    HFONT font = CreateFontIndirectW(&face);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetTextColor(dc, RGB(20, 60, 200));
+    TextOutW(dc, 100, 600, u"Sweep", 5);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    constexpr int kSide = 64;  // a picture whose compression pays off
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), kSide, kSide, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<BYTE> pixels(kSide * kSide * 3);
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        BYTE* p = &pixels[static_cast<size_t>(y * kSide + x) * 3];
+        p[0] = static_cast<BYTE>(x * 4);
+        p[1] = static_cast<BYTE>(y * 4);
+        p[2] = static_cast<BYTE>(200 - x - y);
+      }
+    StretchDIBits(dc, 100, 900, 400, 400, 0, 0, kSide, kSide, pixels.data(), &info, DIB_RGB_COLORS,
+                  SRCCOPY);
+    PatBlt(dc, 600, 600, 400, 100, BLACKNESS);
+    EXPECT_EQ(EndPage(dc), 1);
+    EXPECT_EQ(EndDoc(dc), 1);
+    DeleteDC(dc);
+    std::vector<std::uint8_t> bytes;
+    for (const ctl::SpooledJob& job : ctl::SpooledJobs(kPrinter)) {
+      bytes.assign(job.bytes.begin(), job.bytes.end());
+      ctl::RemoveSpooledJob(job.id);
+    }
+    const pxl::Job read = pxl::ReadJob(std::vector<BYTE>(bytes.begin(), bytes.end()));
+    EXPECT_THAT(pxl::CheckJob(read, std::vector<BYTE>(bytes.begin(), bytes.end())),
+                ::testing::IsEmpty());
+    return bytes;
+  }
+
+  // The table record of a control of the window; null when none.
+  const UiControlRecord* RecordOf(HWND window, int id) const {
+    for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i)
+        if (layout->controls[i].controlId == id) return &layout->controls[i];
+    return nullptr;
+  }
+  static bool ListsSettings(const UiControlRecord* record) {
+    if (record == nullptr || record->type != UI_CTL_LIST) return false;
+    const auto* data = static_cast<const UiListTypeData*>(record->typeData);
+    return data != nullptr && data->kind == UI_LIST_KIND_KEYS;
+  }
+  // The combo box beside a list of settings that shows the value of the
+  // setting chosen in it: the one with the same keys.
+  const UiControlRecord* ValueComboOf(HWND window, const UiControlRecord& list) const {
+    for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
+        const UiControlRecord& other = layout->controls[i];
+        if (other.type == UI_CTL_COMBO && other.valueCount == list.valueCount &&
+            std::equal(other.keys, other.keys + other.valueCount, list.keys,
+                       [](const UiValueKey& a, const UiValueKey& b) { return a.id == b.id; }))
+          return &other;
+      }
+    return nullptr;
+  }
+  bool IsValueCombo(HWND window, const UiControlRecord* record) const {
+    if (record == nullptr || record->type != UI_CTL_COMBO) return false;
+    for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i)
+        if (ListsSettings(&layout->controls[i]) &&
+            ValueComboOf(window, layout->controls[i]) == record)
+          return true;
+    return false;
+  }
+
+  // A list of settings is changed line by line: each line chosen and
+  // double-clicked (its value steps on), and each other value of its line
+  // chosen in the combo box beside it. The combo box is swept with it.
+  bool SettingListChanges(HWND window, const ctl::ControlView& view,
+                          std::vector<sheetshot::Change>* out) {
+    const UiControlRecord* record = RecordOf(window, view.id);
+    if (IsValueCombo(window, record)) return true;
+    if (!ListsSettings(record)) return false;
+    const UiControlRecord* combo = ValueComboOf(window, *record);
+    HWND list = GetDlgItem(window, view.id);
+    using Act = sheetshot::Act;
+    for (size_t line = 0; line < view.items.size(); ++line) {
+      const std::u16string name = view.items[line].substr(0, view.items[line].find(u'\t'));
+      const std::string shown = Narrow(name);
+      if (!ctl::SelectItem(list, static_cast<int>(line))) continue;
+      const WORD setting = SettingOf(window, view.id);
+      const Act pick{view.id, Act::Kind::kSelect, static_cast<int>(line), {}};
+      sheetshot::Change cycle;
+      cycle.acts = {pick, {view.id, Act::Kind::kDoubleClick, static_cast<int>(line), {}}};
+      cycle.what = std::to_string(view.id) + " line \"" + shown + "\" double-clicked";
+      cycle.same_job = SameJob(window, setting, cycle);
+      out->push_back(cycle);
+      if (combo == nullptr) continue;
+      const ctl::ControlView values = ctl::ReadControl(GetDlgItem(window, combo->controlId));
+      if (!values.visible || !values.enabled) continue;
+      for (size_t i = 0; i < values.items.size(); ++i) {
+        if (static_cast<int>(i) == values.selection) continue;
+        sheetshot::Change choose;
+        choose.acts = {pick, {combo->controlId, Act::Kind::kSelect, static_cast<int>(i), {}}};
+        choose.what = std::to_string(view.id) + " line \"" + shown + "\" -> \"" +
+                      Narrow(values.items[i]) + "\"";
+        choose.to = values.items[i];
+        choose.same_job = SameJob(window, setting, choose);
+        out->push_back(choose);
+      }
+    }
+    ctl::SelectItem(list, std::max(view.selection, 0));
+    return true;
+  }
+
+  static std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+  }
+
+  // The value a setting has in the sheet the window belongs to.
+  static LONGLONG Now(HWND window, WORD setting) {
+    SettingsBuffer* settings = nullptr;
+    PrinterData* printerData = nullptr;
+    LONGLONG value = -1;
+    if (ui_GetSheetBuffers(window, &settings, &printerData))
+      ui_ReadSetting(setting, settings, printerData, &value);
+    return value;
+  }
+  // The name of a setting's option of the value; empty when none.
+  std::u16string OptionName(WORD setting, LONGLONG value) {
+    const Model& model = ModelOf(setting);
+    for (size_t i = 0; i < model.values.size(); ++i)
+      if (model.values[i] == value) return model.options[i];
+    return {};
+  }
+  // What the list of a setting on the window shows; empty when none does.
+  std::u16string ShownBy(HWND window, WORD setting) const {
+    for (const UiControlLayout* layout : LayoutsOf(window))
+      for (DWORD i = 0; i < layout->count; ++i) {
+        const UiControlRecord& record = layout->controls[i];
+        if (record.type == UI_CTL_COMBO && record.valueCount == 1 && record.keys[0].id == setting)
+          if (HWND control = GetDlgItem(window, record.controlId))
+            return ctl::ReadControl(control).text;
+      }
+    return {};
+  }
+  // The setting a control's change sets: its current key.
+  WORD SettingOf(HWND window, int id) const {
+    const UiControlRecord* record = RecordOf(window, id);
+    if (record == nullptr || record->valueCount < 1) return 0;
+    const UiValueSlot* slot = ui_GetCurrentValueSlot(window, record);
+    return slot != nullptr ? slot->id : record->keys[0].id;
+  }
+
+  // Why a change of the setting rightly leaves the sweep's one-page job as
+  // it was, with the sheet as it stands; empty when it must reach the job.
+  // A detail of a layout, a feed or a way of printing the page does not
+  // use, or one the page cannot show.
+  std::string SameJob(HWND window, WORD setting, const sheetshot::Change& change) {
+    auto now = [window](WORD id) { return Now(window, id); };
+    constexpr LONGLONG kSameAsPaper = 267;  // the output size that is the paper size
+    struct Row {
+      std::vector<WORD> settings;
+      const char* why;
+      std::function<bool()> applies;
+    } const rows[] = {
+        {{262},
+         "the output size chosen is the paper size",
+         [&] { return change.to == ShownBy(window, 8); }},
+        {{264, 382},
+         "the order and corner of pages at one page per sheet",
+         [&] { return now(295) == 1; }},
+        {{294},
+         "the layout's orientation at one page per sheet, neither poster nor booklet",
+         [&] { return now(295) == 1 && now(321) == 0; }},
+        {{437},
+         "landscape pages turned upside down, on a portrait page",
+         [&] { return change.to == OptionName(437, 1) && now(7) == DMORIENT_PORTRAIT; }},
+        {{296, 1285}, "a poster's details without a poster", [&] { return now(321) != 1; }},
+        {{322, 446, 323, 1328, 1291, 1292, 324},
+         "a booklet's details without a booklet",
+         [&] { return now(321) != 2; }},
+        {{267, 1283},
+         "the image's position without a binding margin",
+         [&] { return now(268) == 0 && now(269) == 0; }},
+        {{268, 269},
+         "a binding margin without the image's position",
+         [&] { return now(267) == 0; }},
+        {{459}, "an image shift of nothing", [&] { return now(460) == 0 && now(461) == 0; }},
+        {{460, 461}, "a shift while the image is not shifted", [&] { return now(459) != 1; }},
+        {{333}, "the cover tray without a cover sheet", [&] { return now(332) == 0; }},
+        {{388}, "the bypass tray's paper while another tray feeds", [&] { return now(265) != 4; }},
+        {{1341}, "collating in the printer with one copy", [&] { return now(12) == 1; }},
+        {{1824}, "the paper whose margins the page shows", [] { return true; }},
+        // Brightness, saturation and contrast move a colour's bytes by
+        // more than one step at a time.
+        {{274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285},
+         "a colour adjustment one step from none",
+         [&] { return now(setting) == 0; }},
+        {{1314},
+         "adjusting per kind of object while no adjustment is made",
+         [&] {
+           for (WORD id = 274; id <= 285; ++id)
+             if (now(id) != 0) return false;
+           return true;
+         }},
+        {{1281},
+         "zoom at 100 %, where the page fills the paper it is printed on",
+         [&] {
+           return now(263) == 100 &&
+                  (now(262) == kSameAsPaper || ShownBy(window, 262) == ShownBy(window, 8));
+         }},
+        {{1289}, "near gray on a page with colours", [] { return true; }},
+        {{1334}, "skipping blank pages, on a page with ink", [] { return true; }},
+        {{386}, "how hatch patterns are drawn, on a page without them", [] { return true; }},
+        {{1324}, "an application's scale, where it asks none", [] { return true; }},
+        {{1332},
+         "the class of an application's extension, which the page does not use",
+         [] { return true; }},
+        {{1333},
+         "how the job's headers reach the job: either road gives the same",
+         [] { return true; }},
+    };
+    for (const Row& row : rows)
+      if (std::find(row.settings.begin(), row.settings.end(), setting) != row.settings.end() &&
+          row.applies())
+        return row.why;
+    return {};
+  }
+  std::string SameJob(HWND window, const sheetshot::Change& change) {
+    // The unit radios (labelled "mm" and "inch") choose how the sheet
+    // shows lengths, which it keeps for the next time.
+    const UiControlRecord* record = RecordOf(window, change.acts.back().id);
+    if (record != nullptr && (record->labelString == 9207 || record->labelString == 9208))
+      return "the unit the sheet shows lengths in";
+    return SameJob(window, SettingOf(window, change.acts.back().id), change);
+  }
+  // Lists whose line only chooses what the dialog's other controls show.
+  static const char* ChoosesShown(int id) {
+    switch (id) {
+      case 1223:
+        return "the font whose printer font the dialog shows";
+      case 1286:
+        return "the size whose width, height and name the dialog shows";
+      default:
+        return nullptr;
+    }
+  }
+  // A choice of the sheet itself (the unit values are shown in, the line a
+  // list shows) stores nothing for the job.
+  std::string StoresNothing(HWND window, const sheetshot::Change& change) const {
+    if (const char* why = ChoosesShown(change.acts.back().id)) return why;
+    const UiControlRecord* record = RecordOf(window, change.acts.back().id);
+    if (record != nullptr && (record->labelString == 9207 || record->labelString == 9208))
+      return "the unit the dialog shows lengths in";
+    if (record == nullptr || record->valueCount < 1) return {};
+    for (INT k = 0; k < record->valueCount; ++k)
+      if (record->keys[k].id < UI_ITEM_FIRST) return {};
+    return "a choice of the sheet, not of the job";
+  }
+
+  static constexpr const char16_t* kVendorKey = u"Software\\Vorn";
+
   std::unique_ptr<SettingsBuffer> settings_;
   std::vector<const UiControlLayout*> layouts_;
   std::map<WORD, Model> model_;
   std::vector<std::string> walked_;
 };
 
-std::string Describe(const std::vector<sheetshot::Finding>& findings) {
-  std::string text;
-  for (const auto& f : findings) text += f.where + " " + std::to_string(f.id) + ": " + f.what + "\n";
-  return text;
+TEST_F(SheetWalkTest, EveryChangeOfTheSheetsReachesTheSettingsAndTheJob) {
+  // The jobs carry the time and the milliseconds spent: both stand still.
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  const auto stored = vorn::testing::PrinterState::Take(printer_, kVendorKey);
+  sheetshot::SweepOptions sweep;
+  sweep.outcome = [this](const ctl::PrinterSheetResult& result) { return OutcomeOf(result); };
+  sweep.restore = [&] { stored.PutBack(printer_); };
+  sweep.changes = [this](HWND window, const ctl::ControlView& view,
+                         std::vector<sheetshot::Change>* out) {
+    return SettingListChanges(window, view, out);
+  };
+  sweep.same_job = [this](HWND window, const sheetshot::Change& change) {
+    return SameJob(window, change);
+  };
+  sweep.stores_nothing = [this](HWND window, const sheetshot::Change& change) {
+    return StoresNothing(window, change);
+  };
+  // The restore-defaults buttons of the engine's places.
+  sweep.restores = [this](HWND window, const ctl::ControlView& button) {
+    const UiControlRecord* record = RecordOf(window, button.id);
+    const UiButtonData* data = record != nullptr ? ButtonOf(*record) : nullptr;
+    return data != nullptr && data->kind == UI_BTN_DEFAULTS;
+  };
+  sweep.navigates = [this](HWND window, const ctl::ControlView& list) {
+    return ListsSettings(RecordOf(window, list.id)) || ChoosesShown(list.id) != nullptr;
+  };
+  std::vector<sheetshot::Finding> findings;
+  size_t swept = 0;
+  for (const auto& [kind, sheetKind, name] :
+       {std::tuple{ctl::PrinterSheet::kDocument, UI_SHEET_DOCUMENT, "document"},
+        std::tuple{ctl::PrinterSheet::kDevice, UI_SHEET_DEVICE, "device"}}) {
+    // The printer's own settings (its installed options, font substitutes,
+    // paper sizes, owner) must be stored; a one-page job of the defaults
+    // uses few of them.
+    if (kind == ctl::PrinterSheet::kDevice)
+      sweep.same_job = [](HWND, const sheetshot::Change&) {
+        return std::string("a setting of the printer");
+      };
+    layouts_ = SheetLayouts(sheetKind);
+    sheetshot::Walker walker(Options(name));
+    swept += walker.Sweep(kPrinter, kind, name, sweep).size();
+    findings.insert(findings.end(), walker.findings().begin(), walker.findings().end());
+  }
+  EXPECT_GT(swept, 100u);
+  EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
 }
 
 TEST_F(SheetWalkTest, EveryPageGroupAndSubSheetShowsWhatTheModelOffers) {
