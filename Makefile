@@ -159,11 +159,12 @@ SHEETS_DIR ?= sheets
 SHEETSHOT = $(BUILD_DIR)/tools/sheetshot/sheetshot
 # A walk with findings does not stop the drawing: its findings are shown
 # (and kept in walk-findings.txt), the rest is drawn, and make fails at the
-# end.
+# end. The walks draw anew each time: a window no longer reached leaves no
+# picture behind.
 WALK_FINDINGS = $(SHEETS_DIR)/walk-findings.txt
 sheets: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target pcl_ui_tests psui_tests
-	@mkdir -p $(SHEETS_DIR) && rm -f $(WALK_FINDINGS)
+	@mkdir -p $(SHEETS_DIR) && rm -f $(WALK_FINDINGS) && rm -rf $(SHEETS_DIR)/filled
 	@VORN_SHEETS_DIR=$(abspath $(SHEETS_DIR))/filled $(BUILD_DIR)/pcl/ui/pcl_ui_tests \
 	  --gtest_filter='SheetWalkTest.*' > $(SHEETS_DIR)/walk-pcl.log 2>&1 || \
 	  grep -v '^\[\|^$$\|^Note: ' $(SHEETS_DIR)/walk-pcl.log | tee -a $(WALK_FINDINGS)

@@ -85,8 +85,7 @@ void ApplyPrintingPriority(LmPortContext* port) {
   const MONITORREG* reg = init->pMonitorReg;
   HANDLE key = nullptr;
   if (reg->fpOpenKey == nullptr ||
-      reg->fpOpenKey(init->hckRegistryRoot, u"", KEY_READ, &key, init->hSpooler) !=
-          ERROR_SUCCESS) {
+      reg->fpOpenKey(init->hckRegistryRoot, u"", KEY_READ, &key, init->hSpooler) != ERROR_SUCCESS) {
     return;
   }
   DWORD value = 0;
@@ -317,8 +316,8 @@ void OnJobAttrJcid(LmPortContext* port, BYTE* line, size_t length) {
   }
   char value[kLmNameChars + 1] = {};
   size_t n = 0;
-  for (size_t i = kPrefix; i < length && line[i] != '"' && line[i] != '\r' && line[i] != '\n' &&
-                           n < kLmNameChars;
+  for (size_t i = kPrefix;
+       i < length && line[i] != '"' && line[i] != '\r' && line[i] != '\n' && n < kLmNameChars;
        ++i) {
     value[n++] = static_cast<char>(line[i]);
   }
@@ -476,6 +475,30 @@ DWORD LmCountPendingJobs(LmPortContext* port) {
   return pending;
 }
 
+bool LmQueuedJobsHeld(LmPortContext* port) {
+  if (port == nullptr) return false;
+  LmEnterLock(port);
+  bool held = false;
+  for (LmJobEntry* e = port->job_queue_head; e != nullptr && !held; e = e->next) {
+    HANDLE printer = e->node != nullptr ? e->node->printer : nullptr;
+    if (printer == nullptr) {
+      held = true;  // nothing to ask: it is waited for
+      break;
+    }
+    DWORD needed = 0;
+    GetJobW(printer, e->job_id, 1, nullptr, 0, &needed);
+    if (needed < sizeof(JOB_INFO_1W) || needed > 0x100000) continue;
+    auto* buffer = static_cast<BYTE*>(LmAlloc(needed));
+    if (buffer != nullptr && GetJobW(printer, e->job_id, 1, buffer, needed, &needed)) {
+      const DWORD status = reinterpret_cast<const JOB_INFO_1W*>(buffer)->Status;
+      held = (status & (JOB_STATUS_DELETED | JOB_STATUS_DELETING)) == 0;
+    }
+    LmFree(buffer);
+  }
+  LmLeaveLock(port);
+  return held;
+}
+
 // ---- Cancel ----
 
 void LmCancelCurrentJob(LmPortContext* port) {
@@ -579,8 +602,8 @@ BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, D
     LmSetPollWord(&port->busy_with_job, 0);
     return LmFail(error);
   }
-  LmClearFlags(port,
-               kLmHeaderWritten | kLmCancelled | kLmNoAnswer | kLmJobDeleting | kLmCancelInProgress);
+  LmClearFlags(
+      port, kLmHeaderWritten | kLmCancelled | kLmNoAnswer | kLmJobDeleting | kLmCancelInProgress);
   port->job_id = job_id;
   // The job's document, kept for a document opened again later.
   LmFree(port->doc_info);
@@ -601,6 +624,7 @@ BOOL LmStartDocWrapped(LmPortContext* port, LPWSTR printer_name, DWORD job_id, D
     return TRUE;
   }
   LmProbeDevice(port);
+  if (IsNetwork(port) && LmHasFlags(port, kLmOwnModelDevice)) LmFindJobTableEnd(port);
   LmSetFlags(port, kLmHeaderPending);
   if (!LmJobsQueued(port) && !IsNetwork(port)) LmDrainBackChannel(false, port);
   LmRequestPolling(port);
@@ -683,8 +707,7 @@ BOOL LmWriteWrapped(LmPortContext* port, LPBYTE data, DWORD length, LPDWORD writ
       DWORD moved = 0;
       BOOL ok = LmWriteWithRetry(port, reinterpret_cast<BYTE*>(header), header_length, &moved,
                                  false, false);
-      if (!ok && !(header_length != 0 && moved == header_length) &&
-          port->pending_length != 0) {
+      if (!ok && !(header_length != 0 && moved == header_length) && port->pending_length != 0) {
         if (moved == 1) port->stall_tick = GetTickCount();
         return later(0);
       }
@@ -694,6 +717,12 @@ BOOL LmWriteWrapped(LmPortContext* port, LPBYTE data, DWORD length, LPDWORD writ
       LmClearFlags(port, kLmHeaderPending);
     } else if (!LmHasFlags(port, kLmNoAnswer)) {
       LmClearFlags(port, kLmHeaderPending);  // a foreign device gets no wrapper
+    } else if (IsNetwork(port)) {
+      // The printer is there, its connection open: only its agent no
+      // longer answers. Its job goes as a foreign device's does, without
+      // the wrapper and without status, rather than wait for an agent
+      // that may never answer again.
+      LmClearFlags(port, kLmHeaderPending);
     } else {
       // Nothing answers the device query (or the agent refuses it): asked
       // again only after a pause, as on a silent USB port, not as fast as

@@ -59,6 +59,9 @@ LmJobEntry* LmFindJobEntryByJcid(const char* text, LmPortContext* port);
 void LmEmptyJobQueue(LmPortContext* port);
 // Jobs of the port's printer still pending in the spooler.
 DWORD LmCountPendingJobs(LmPortContext* port);
+// Whether the spooler still holds a queued job undeleted: a job it has
+// deleted, or no longer knows, is waited for by nobody.
+bool LmQueuedJobsHeld(LmPortContext* port);
 
 // Cancel of the current job (control code 7 or 0x160008): a PostScript job
 // gets Ctrl-D, UEL, its EOJ line and a UEL; the job's bookkeeping ends as

@@ -260,7 +260,12 @@ int LmPollNetworkJobs(LmPortContext* port) {
   int result = 0;
   LmEnterLock(port);
   char oid[256];
-  std::snprintf(oid, sizeof oid, "%s", kJobNameColumn);
+  std::snprintf(oid, sizeof oid, "%s",
+                port->job_walk_from[0] != 0 ? port->job_walk_from : kJobNameColumn);
+  // The next walk starts past the rows this one leaves behind for good:
+  // those of other jobs and of jobs the printer finished, up to the first
+  // row of a job still to be looked at again.
+  bool start_follows = true;
   for (DWORD rows = 0; rows < kLmJobTableRows; ++rows) {
     char value[256] = {};
     char previous[256];
@@ -271,20 +276,26 @@ int LmPollNetworkJobs(LmPortContext* port) {
     if (result == 0 || oid[0] == 0 || !LmSnmpOidAdvances(kJobEntry, previous, oid)) break;
     const char* column = oid + std::strlen(kJobEntry) + 1;
     if (std::strncmp(column, "4.", 2) == 0 || std::strcmp(column, "4") == 0) break;
-    if (value[0] == 0) continue;
-    LmJobEntry* entry = LmFindJobEntryByJcid(value, port);
-    if (entry == nullptr) continue;
-    // The job's state: the same row of column 9.
-    std::string state_oid = std::string(kJobEntry) + ".9" + (column + 1);
-    LONG state = 0;
-    LmSnmpGetIntegerAt(address, &state, state_oid.c_str());
-    const bool finished = state == 14 || state == 17;
-    if (std::strcmp(entry->job_identifier, value) == 0) {
-      AnnounceStart(port, entry);
-      if (!finished) break;
-      LmFlushStatusItems(port);
+    LmJobEntry* entry = value[0] != 0 ? LmFindJobEntryByJcid(value, port) : nullptr;
+    bool settled = entry == nullptr;
+    bool stop = false;
+    if (entry != nullptr) {
+      // The job's state: the same row of column 9.
+      std::string state_oid = std::string(kJobEntry) + ".9" + (column + 1);
+      LONG state = 0;
+      LmSnmpGetIntegerAt(address, &state, state_oid.c_str());
+      const bool finished = state == 14 || state == 17;
+      if (std::strcmp(entry->job_identifier, value) == 0) {
+        AnnounceStart(port, entry);
+        stop = !finished;
+        if (finished) LmFlushStatusItems(port);
+      }
+      if (finished) entry->flags |= kLmEntryFinished;
+      settled = finished;
     }
-    if (finished) entry->flags |= kLmEntryFinished;
+    start_follows = start_follows && settled;
+    if (start_follows) std::memcpy(port->job_walk_from, oid, sizeof port->job_walk_from);
+    if (stop) break;
   }
   LmFlushStatusItems(port);
   // Every job up to the last one the printer finished ends now.
@@ -310,6 +321,54 @@ int LmPollNetworkJobs(LmPortContext* port) {
   LmLeaveLock(port);
   LmFreeA(address);
   return result;
+}
+
+void LmFindJobTableEnd(LmPortContext* port) {
+  if (port == nullptr || port->job_walk_from[0] != 0) return;
+  char* address = LmGetPortAddress(port->port_name);
+  if (address == nullptr) return;
+  // Whether a row of the column lies past the row numbered k (1), none
+  // does (0: the next object is of another column, or the agent refuses,
+  // as past its last object or at a column of numbers), or the agent did
+  // not answer (-1).
+  auto beyond = [&](DWORD k) {
+    char oid[256];
+    std::snprintf(oid, sizeof oid, "%s.%u", kJobNameColumn, static_cast<unsigned>(k));
+    char from[256];
+    std::memcpy(from, oid, sizeof from);
+    char value[256] = {};
+    const int outcome = LmSnmpGetNextOutcome(address, value, sizeof value, oid, sizeof oid);
+    if (outcome == LM_SNMP_REQUEST_NO_ANSWER || outcome == LM_SNMP_REQUEST_NOT_SENT) return -1;
+    return outcome == LM_SNMP_REQUEST_OK && LmSnmpOidAdvances(kJobNameColumn, from, oid) ? 1 : 0;
+  };
+  LmEnterLock(port);
+  // The rows are numbered (their first index arc) upwards: the last
+  // number with a row past it, found by doubling and then halving.
+  DWORD low = 0;
+  int answer = beyond(0);
+  if (answer == 1) {
+    DWORD high = 1;
+    while ((answer = beyond(high)) == 1 && high < 0x80000000u) {
+      low = high;
+      high *= 2;
+    }
+    while (answer == 0 && high - low > 1) {
+      const DWORD middle = low + (high - low) / 2;
+      answer = beyond(middle);
+      if (answer == 1) {
+        low = middle;
+        answer = 0;
+      } else if (answer == 0) {
+        high = middle;
+      }
+    }
+    if (answer == 0) {
+      std::snprintf(port->job_walk_from, sizeof port->job_walk_from, "%s.%u", kJobNameColumn,
+                    static_cast<unsigned>(low));
+    }
+  }
+  LmLeaveLock(port);
+  LmFreeA(address);
 }
 
 LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port) {

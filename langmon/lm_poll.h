@@ -19,10 +19,17 @@ LONG LmHandleRefreshCommand(const WCHAR* printer_name, LmPortContext* port);
 void LmPollOnce(LmPortContext* port);
 void LmEndPolling(LmPortContext* port);
 // The job table of a network printer read over SNMP: jobs the printer
-// reports started and finished. The result of the last SNMP request.
+// reports started and finished, walked from where the last walk left the
+// rows that need no second look. The result of the last SNMP request.
 int LmPollNetworkJobs(LmPortContext* port);
 // Rows of the job table one poll reads at most.
 constexpr DWORD kLmJobTableRows = 256;
+// Finds where a network printer's job table ends before the port's first
+// job goes out, in about twice as many requests as the rows' numbers have
+// bits, so that the walks that follow start at the newest rows and read
+// the rows of earlier jobs no more. Without an answer the walks start at
+// the column's start.
+void LmFindJobTableEnd(LmPortContext* port);
 
 // The cycle lengths (ms): during a job, with jobs queued, idle.
 constexpr DWORD kLmPollJobCycle = 3000;

@@ -460,8 +460,8 @@ BOOL LmWriteRecordingTail(LmPortContext* port, const BYTE* data, DWORD length, L
   // A network port's monitor has waited out its whole write time-out
   // before it answers ERROR_TIMEOUT: the printer has stalled, and offering
   // the data again would only wait again, for ever.
-  const bool stalled = error == ERROR_TIMEOUT && *written == 0 &&
-                       (port->port_kind & kLmPortNetwork) != 0;
+  const bool stalled =
+      error == ERROR_TIMEOUT && *written == 0 && (port->port_kind & kLmPortNetwork) != 0;
   if (!ok && (error == WSAECONNRESET || error == ERROR_PRINT_CANCELLED || stalled)) {
     SetLastError(error);
     return FALSE;
@@ -605,10 +605,9 @@ LmPortContext* LmCreatePortContext(const WCHAR* port_name, const WCHAR* printer_
   port->stall_tick = 0xFFFFFFFF;
   port->status_items = LmCopyStatusTable();
   port->reply_parser = LmCreatePjlParser();
-  if (port->reply_parser == nullptr ||
-      (printer_name != nullptr && port->printer_name == nullptr) || port->io_mutex == nullptr ||
-      port->closing_event == nullptr || port->poll_ended_event == nullptr ||
-      port->wake_event == nullptr ||
+  if (port->reply_parser == nullptr || (printer_name != nullptr && port->printer_name == nullptr) ||
+      port->io_mutex == nullptr || port->closing_event == nullptr ||
+      port->poll_ended_event == nullptr || port->wake_event == nullptr ||
       port->port_lock == nullptr || port->status_items == nullptr) {
     LmFreePortContext(port);
     return nullptr;
@@ -896,7 +895,9 @@ BOOL WINAPI LmClosePort(HANDLE handle) {
   }
   LmSetFlags(port, kLmClosing);
   const DWORD began = GetTickCount();
-  while (LmJobsQueued(port) && GetTickCount() - began < kCloseGrace) {
+  // Jobs the spooler has deleted (a user or program gave them up) are
+  // reported to nobody: the port does not wait for them.
+  while (LmJobsQueued(port) && LmQueuedJobsHeld(port) && GetTickCount() - began < kCloseGrace) {
     Sleep(kRetryPause);
   }
   // Polling and watcher threads end and are joined here, before anything

@@ -173,9 +173,15 @@ struct LmPortContext {
   LONG volatile poll_suspend_acked;
   DWORD node_sync_counter;
   DWORD own_doc_by_poll;
+  // Where the walk of a network printer's job table starts: past the rows
+  // of earlier jobs, which the walk need not read again (empty: the
+  // column's start). Used with the I/O mutex held.
+  char job_walk_from[256];
 };
 
-inline LONG LmPollWord(const LONG volatile* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
+inline LONG LmPollWord(const LONG volatile* word) {
+  return __atomic_load_n(word, __ATOMIC_SEQ_CST);
+}
 inline void LmSetPollWord(LONG volatile* word, LONG value) {
   __atomic_store_n(word, value, __ATOMIC_SEQ_CST);
 }

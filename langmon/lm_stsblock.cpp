@@ -200,8 +200,9 @@ bool LmApplyTrayState(LmStatusBlock* block, LmPortContext* port) {
     row[6] = level;
     row[7] = media.media;
     DWORD* tray = trays + 1 + i * kLmTrayWords;
-    const DWORD values[kLmTrayWords] = {static_cast<DWORD>(i + 1), 4, 0, media.media_class,
-                                        paper.paper_id, paper.dimension_b, paper.dimension_a, 3};
+    const DWORD values[kLmTrayWords] = {
+        static_cast<DWORD>(i + 1), 4, 0, media.media_class, paper.paper_id, paper.dimension_b,
+        paper.dimension_a,         3};
     std::memcpy(tray, values, sizeof values);
     ++count;
   }
@@ -387,7 +388,9 @@ bool LmApplyPrinterState(LmStatusBlock* block, LmPortContext* port) {
     if (!(in_job && !LmHasFlags(port, kLmCancelInProgress))) {
       port->cancel_drained = 1;
     }
-    if (port->job_closed != 0) {
+    // A network printer's job table says which of its jobs are printed
+    // (LmPollNetworkJobs): a printer idle after a job is no sign of it.
+    if (port->job_closed != 0 && (port->port_kind & kLmPortNetwork) == 0) {
       if (!LmHasFlags(port, kLmPollRunning) || port->job_ended == 0) {
         LmRetireQueuedJobs(port);
         port->job_closed = 0;
@@ -398,9 +401,14 @@ bool LmApplyPrinterState(LmStatusBlock* block, LmPortContext* port) {
     }
     if (LmJobsQueued(port) && !in_job) {
       // A printer idle three times in a row while jobs wait has printed
-      // them (or lost them): their bookkeeping ends.
+      // them (or lost them): their bookkeeping ends. A network printer's
+      // job table would have shown them printed by now: they were not.
       if (++port->idle_reports >= 3) {
-        LmFinishJobBookkeeping(port, true);
+        if ((port->port_kind & kLmPortNetwork) != 0) {
+          LmDropUnprintedJobs(port);
+        } else {
+          LmFinishJobBookkeeping(port, true);
+        }
         port->idle_reports = 0;
       }
     } else {

@@ -68,6 +68,21 @@ int LmSnmpGetNext(const char* address, char* value, size_t size, char* oid, size
   return 1;
 }
 
+int LmSnmpGetNextOutcome(const char* address, char* value, size_t size, char* oid,
+                         size_t oid_size) {
+  if (address == nullptr || value == nullptr || size == 0 || oid == nullptr || oid_size == 0)
+    return LM_SNMP_REQUEST_NO_ANSWER;
+  Query q;
+  const LmSnmpRow* row = q.Run(address, oid, LM_BER_OCTET_STRING, LM_SNMP_GET_NEXT);
+  if (row == nullptr) {
+    return q.session->status == LM_SNMP_AGENT_ERROR ? LM_SNMP_REQUEST_REFUSED
+                                                    : LM_SNMP_REQUEST_NO_ANSWER;
+  }
+  CopyOut(value, size, row->value);
+  CopyOut(oid, oid_size, row->oid);
+  return LM_SNMP_REQUEST_OK;
+}
+
 int LmSnmpGetDeviceId(const char* address, char* value, size_t size) {
   if (address == nullptr || value == nullptr) return 0;
   return LmSnmpGetString(address, value, size, kDeviceIdOid);

@@ -23,7 +23,7 @@ constexpr char kBroadcast[] = "255.255.255.255";
 constexpr DWORD kStoredMax = 256;
 
 constexpr LmSnmpSettings kDefaults = {"T4k#9vQm2Lx7Rz!c8Wn3Hp6Bd1Gy5Jf0", "tamber", LM_SNMP_PORT,
-                                      LM_SNMP_REPLY_TIMEOUT};
+                                      LM_SNMP_REPLY_TIMEOUT, 1};
 
 std::mutex g_settings_lock;
 LmSnmpSettings g_settings = kDefaults;
@@ -474,22 +474,29 @@ void LmSnmpSortRows(LmSnmpSession* s) {
 int LmSnmpExchange(LmSnmpSession* s, BYTE pdu_kind) {
   if (s->addresses == nullptr) return -1;
   if (LmSnmpOpenSocket(s) != 0) return -1;
-  s->deadline = GetTickCount64() + s->settings.reply_timeout;
   s->sent = 0;
-  for (int slot = 0; slot < 2; ++slot) {
-    if (s->slots[slot].request_id == 0) continue;
-    if (LmSnmpBuildRequest(s, slot, pdu_kind) != 0) continue;
-    if (LmSnmpSend(s) != 0) {
-      s->status = LM_SNMP_SEND_FAILED;
-    } else {
-      ++s->sent;
+  const DWORD sends = s->settings.sends != 0 ? s->settings.sends : 1;
+  for (DWORD round = 0; round < sends; ++round) {
+    s->deadline = GetTickCount64() + s->settings.reply_timeout;
+    DWORD sent = 0;
+    for (int slot = 0; slot < 2; ++slot) {
+      if (s->slots[slot].request_id == 0 || s->slots[slot].answered) continue;
+      if (LmSnmpBuildRequest(s, slot, pdu_kind) != 0) continue;
+      if (LmSnmpSend(s) != 0) {
+        s->status = LM_SNMP_SEND_FAILED;
+      } else {
+        ++sent;
+      }
     }
-  }
-  // Nothing left the socket (a broadcast without permission, an
-  // unreachable network): there is no answer to wait for.
-  if (s->sent > 0) {
+    s->sent += sent;
+    // Nothing left the socket (a broadcast without permission, an
+    // unreachable network): there is no answer to wait for.
+    if (sent == 0) break;
     s->status = LM_SNMP_OK;
     LmSnmpCollectReplies(s);
+    // An answer, a refusal, or a discovery's gathering ends the query; only
+    // silence is asked again.
+    if (s->row_count > 0 || s->status != LM_SNMP_TIMEOUT || s->broadcast) break;
   }
   LmSnmpCloseSocket(s);
   return 0;

@@ -104,9 +104,9 @@ class RoadTest : public PlatformTest {
     manager_.Load();
     ASSERT_EQ(ctl::InstallLanguageMonitor(kLmMonitorName, "jobmon"), ERROR_SUCCESS);
     // The monitor asks the simulator's SNMP agent, on its port.
-    PutDword(std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") +
-                 kLmMonitorName,
-             u"SnmpAgentPort", printer_->SnmpPort());
+    PutDword(
+        std::u16string(u"SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") + kLmMonitorName,
+        u"SnmpAgentPort", printer_->SnmpPort());
     // The status monitor serves the PCL XL driver.
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
@@ -244,7 +244,6 @@ TEST_F(RoadTest, FaultsOfThePrinterFailTheJob) {
       {"connection closed in the middle", [](PrinterSimulator& p) { p.CloseAfter(3000); },
        16u << 20},
       {"printer stops reading", [](PrinterSimulator& p) { p.StallAfter(1000); }, 2000000},
-      {"printer never closes its side", [](PrinterSimulator& p) { p.NeverClose(); }, 2000},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -270,6 +269,39 @@ TEST_F(RoadTest, FaultsOfThePrinterFailTheJob) {
   }
 }
 
+// A printer that has read the job, its end too, has the job whether it
+// closes its side, resets the connection or keeps it open: its job table
+// says the job is printed, and the port is fit for the next job.
+TEST_F(RoadTest, APrinterThatHasTheWholeJobHasItHoweverItLeaves) {
+  struct Row {
+    const char* name;
+    void (*arrange)(PrinterSimulator&);
+  } rows[] = {
+      {"never closes its side", [](PrinterSimulator& p) { p.NeverClose(); }},
+      {"resets the connection", [](PrinterSimulator& p) { p.ResetAtEnd(); }},
+  };
+  size_t index = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.arrange(*printer_);
+    const std::string job = PclXlJob(2000);
+    const DWORD id = Spool(job);
+    ctl::DespoolResult result = ctl::DespoolJob(id);
+    EXPECT_TRUE(result.sent) << result.failure;
+    const DWORD status = ctl::AwaitJobEnd(id, 60000);
+    EXPECT_NE(status & JOB_STATUS_COMPLETE, 0u);
+    EXPECT_EQ(status & JOB_STATUS_ERROR, 0u);
+    printer_->Release();
+    const std::string received = printer_->AwaitJob(index++);
+    const std::string body = job.substr(9);  // after the monitor's frame
+    ASSERT_GE(received.size(), body.size());
+    EXPECT_EQ(received.substr(received.size() - body.size()), body);
+    EXPECT_EQ(ctl::OpenPortDocuments(), 0);
+    ASSERT_TRUE(ctl::DespoolJob(Spool(PclXlJob(100))).sent);
+    EXPECT_EQ(printer_->AwaitJob(index++).substr(0, 9), kUel);
+  }
+}
+
 TEST_F(RoadTest, RefusedPortFailsTheJobAtItsStart) {
   std::uint16_t closed = 0;
   {
@@ -289,7 +321,10 @@ TEST_F(RoadTest, RefusedPortFailsTheJobAtItsStart) {
 // object it does not have, or a value of another type): the job cannot be
 // framed and is given up at the stall limit, and meanwhile the monitor asks
 // again only after a pause, not each time the spooler offers the data.
-TEST_F(RoadTest, RefusedDeviceQueriesAreAskedAgainOnlyAfterAPause) {
+// A network printer whose agent refuses the device query is there all the
+// same, its connection open: it gets its job whole, without the monitor's
+// frame, and is not asked as fast as the data is offered.
+TEST_F(RoadTest, RefusedDeviceQueriesLetTheJobGoWithoutTheFrame) {
   struct Row {
     const char* name;
     void (*arrange)(PrinterSimulator&);
@@ -298,14 +333,17 @@ TEST_F(RoadTest, RefusedDeviceQueriesAreAskedAgainOnlyAfterAPause) {
       {"an INTEGER for the text", [](PrinterSimulator& p) { p.SnmpInteger(kDeviceIdOid, 7); }},
   };
   constexpr DWORD kStallLimit = 20000;
+  size_t index = 0;
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     printer_->SnmpForget(kDeviceIdOid);
     row.arrange(*printer_);
     const size_t asked = printer_->SnmpRequests();
-    const DWORD id = Spool(PclXlJob(1000));
+    const std::string job = PclXlJob(1000);
+    const DWORD id = Spool(job);
     const ULONGLONG began = GetTickCount64();
-    auto sending = std::async(std::launch::async, [id] { return ctl::DespoolJob(id, kStallLimit); });
+    auto sending =
+        std::async(std::launch::async, [id] { return ctl::DespoolJob(id, kStallLimit); });
     // A monitor that asks as fast as the data is offered moves no clock:
     // the flood is cut off by silencing the agent, so that the job ends.
     bool flooded = false;
@@ -318,8 +356,9 @@ TEST_F(RoadTest, RefusedDeviceQueriesAreAskedAgainOnlyAfterAPause) {
     const ctl::DespoolResult result = sending.get();
     printer_->SetSnmpSilent(false);
     EXPECT_FALSE(flooded) << printer_->SnmpRequests() - asked << " requests";
-    EXPECT_FALSE(result.sent);
-    EXPECT_NE(StatusOf(id) & JOB_STATUS_ERROR, 0u);
+    EXPECT_TRUE(result.sent) << result.failure;
+    EXPECT_EQ(printer_->AwaitJob(index++), job.substr(9)) << "whole, without the frame";
+    EXPECT_NE(ctl::AwaitJobEnd(id, 60000) & JOB_STATUS_COMPLETE, 0u);
     const ULONGLONG spent = GetTickCount64() - began;
     // About one query for each pause, besides the polling thread's own.
     EXPECT_LE(printer_->SnmpRequests() - asked, spent / 1000 + 5)
@@ -375,7 +414,6 @@ TEST_F(RoadTest, ClosingThePortEndsTheWatcherAndGivesTheManagerBack) {
   EXPECT_EQ(manager_.registrations(), 0u);
   EXPECT_EQ(manager_.open_managers(), 0u);
 }
-
 
 // Polling, steered through printer data the spooler does not hold: the
 // spooler asks the printer's language monitor.
@@ -456,8 +494,8 @@ TEST_F(PollingTest, APrinterThatStopsAnsweringMidPollAndAPortDeletedWhileItPolls
   EXPECT_TRUE(RunUntil([&] { return manager_.Get("PrinterModel").rfind("Color Laser", 0) == 0; }));
   // Silent from now on: at the next cycle the status says nothing is known.
   printer_->SetSnmpSilent(true);
-  EXPECT_TRUE(RunUntil([&] { return manager_.Get("PrinterStatus") == std::string(12, '\0'); },
-                       true));
+  EXPECT_TRUE(
+      RunUntil([&] { return manager_.Get("PrinterStatus") == std::string(12, '\0'); }, true));
   EXPECT_EQ(manager_.Get("ErrCoverOpen"), Dword(0xFFFFFFFF));
   // The port goes while the thread still polls: the thread ends first, and
   // every registration comes back (TearDown checks them; the sanitizers
@@ -483,7 +521,6 @@ TEST_F(PollingTest, APrinterDroppedByItsNamedEventWhileAJobRuns) {
   ctl::ShutdownSpoolerPorts();
   EXPECT_EQ(manager_.registrations(), 0u);
 }
-
 
 // What reached the printer: its connections that carried bytes (the probe
 // of a local port opens one that carries none).
@@ -570,8 +607,7 @@ TEST_F(PollingTest, RefreshAsksThePrinterForTheGroupsNamed) {
   ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kDesk), &desk, nullptr));
   BYTE trays[164] = {};
   DWORD needed = 0;
-  GetPrinterDataW(desk, const_cast<LPWSTR>(u"LM_InputTray"), nullptr, trays, sizeof trays,
-                  &needed);
+  GetPrinterDataW(desk, const_cast<LPWSTR>(u"LM_InputTray"), nullptr, trays, sizeof trays, &needed);
   ClosePrinter(desk);
   DWORD count = 0;
   std::memcpy(&count, trays, 4);
@@ -608,12 +644,13 @@ TEST_F(PollingTest, JobsPollingAndStatusReadsOnSeveralPortsAtOnce) {
   bool sent[3][2] = {};
   for (int i = 0; i < 3; ++i) {
     threads.emplace_back([&, i] {
-      for (int j = 0; j < 2; ++j) sent[i][j] = ctl::DespoolJob(Spool(PclXlJob(30000), printers[i])).sent;
+      for (int j = 0; j < 2; ++j)
+        sent[i][j] = ctl::DespoolJob(Spool(PclXlJob(30000), printers[i])).sent;
     });
   }
   threads.emplace_back([&] {
-    const char16_t* names[] = {u"Wake Up", u"LM_InputTray", u"IsWakeup", u"LM_ServiceTag",
-                               u"Stop Polling", u"Refresh:Office"};
+    const char16_t* names[] = {u"Wake Up",       u"LM_InputTray", u"IsWakeup",
+                               u"LM_ServiceTag", u"Stop Polling", u"Refresh:Office"};
     for (int round = 0; round < 12; ++round) {
       HANDLE printer = nullptr;
       if (!OpenPrinterW(const_cast<LPWSTR>(printers[round % 3]), &printer, nullptr)) continue;

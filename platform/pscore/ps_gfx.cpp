@@ -583,7 +583,9 @@ ULONG PreparePdfPages(Pdev& p, ULONG in_size, PVOID in) {
   PdfSource* pdf = OpenPdf(p, request->path);
   if (pdf == nullptr) return 0xFFFFFFFF;
   std::string error;
-  std::optional<DocumentCode> code = pdf->Render(request->pages, LanguageLevel(p), &error);
+  std::optional<DocumentCode> code =
+      pdf->Render(request->pages, LanguageLevel(p), &error,
+                  [](int index) { ctl::PsCorePageBegins(static_cast<DWORD>(index)); });
   if (!code) {
     Report(error);
     return 0xFFFFFFFF;
@@ -616,7 +618,8 @@ ULONG DrawPdfPage(Pdev& p, ULONG in_size, PVOID in) {
   } else {
     std::string error;
     std::optional<DocumentCode> code =
-        pdf->Render({static_cast<int>(record.page)}, LanguageLevel(p), &error);
+        pdf->Render({static_cast<int>(record.page)}, LanguageLevel(p), &error,
+                    [](int index) { ctl::PsCorePageBegins(static_cast<DWORD>(index)); });
     if (!code) {
       Report(error);
       return 0xFFFFFFFF;

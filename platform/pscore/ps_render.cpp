@@ -30,6 +30,20 @@ cairo_status_t Collect(void* closure, const unsigned char* data, unsigned int le
 
 PopplerDocument* Doc(void* p) { return static_cast<PopplerDocument*>(p); }
 
+// The line of a write to cairo's working file refused for want of room
+// (`error` the errno the write left), as the spooler's refused writes say
+// it; empty for any other failure.
+std::string NoRoom(int error) {
+  if (error == EFBIG) return "file too large (a limit on file sizes)";
+  if (error == ENOSPC || error == EDQUOT)
+    return "the disk is full (the temporary folder cannot hold the pages)";
+  return {};
+}
+
+bool WorkingFileFailed(cairo_status_t status) {
+  return status == CAIRO_STATUS_WRITE_ERROR || status == CAIRO_STATUS_TEMP_FILE_ERROR;
+}
+
 // poppler says only in its messages that it could not load a font, whose
 // text it then leaves out. While pages are drawn on a thread, the first
 // such message is kept for it; other messages go to stderr as poppler
@@ -157,7 +171,8 @@ bool PdfSource::PageSize(int index, double* width, double* height) const {
 }
 
 std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, int level,
-                                              std::string* error) const {
+                                              std::string* error,
+                                              const std::function<void(int)>& drawing) const {
   if (indices.empty()) {
     *error = "no page of the PDF is asked for";
     return std::nullopt;
@@ -177,10 +192,13 @@ std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, i
       failure = "the PDF has no page " + std::to_string(index + 1);
       break;
     }
+    if (drawing) drawing(index);
     PopplerPage* page = poppler_document_get_page(Doc(drawn), index);
     cairo_ps_surface_set_size(surface, width, height);
     poppler_page_render_for_printing(page, cr);
     cairo_show_page(cr);
+    // The page goes to the working file here: what a refused write left.
+    const int shown = errno;
     g_object_unref(page);
     // Text left out is no page: the job is refused rather than printed
     // with blanks.
@@ -190,13 +208,17 @@ std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, i
       break;
     }
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
-      failure = std::string("page ") + std::to_string(index + 1) +
-                " cannot be drawn: " + cairo_status_to_string(cairo_status(cr));
+      // Room the page did not get is no fault of the page.
+      if (WorkingFileFailed(cairo_status(cr))) failure = NoRoom(shown);
+      if (failure.empty())
+        failure = std::string("page ") + std::to_string(index + 1) +
+                  " cannot be drawn: " + cairo_status_to_string(cairo_status(cr));
       break;
     }
   }
   cairo_destroy(cr);
   cairo_surface_finish(surface);
+  const int written = errno;
   const cairo_status_t finished = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
   if (!failure.empty()) {
@@ -204,14 +226,13 @@ std::optional<DocumentCode> PdfSource::Render(const std::vector<int>& indices, i
     return std::nullopt;
   }
   if (finished != CAIRO_STATUS_SUCCESS) {
-    *error = std::string("the pages cannot be drawn: ") + cairo_status_to_string(finished);
+    *error = WorkingFileFailed(finished) ? NoRoom(written) : std::string();
+    if (error->empty())
+      *error = std::string("the pages cannot be drawn: ") + cairo_status_to_string(finished);
     return std::nullopt;
   }
-  const int written = errno;
   std::optional<DocumentCode> code = SplitDocument(document, error);
-  if (!code && written == EFBIG) *error = "file too large (a limit on file sizes)";
-  if (!code && (written == ENOSPC || written == EDQUOT))
-    *error = "the disk is full (the temporary folder cannot hold the pages)";
+  if (!code && !NoRoom(written).empty()) *error = NoRoom(written);
   if (code && code->pages.size() != indices.size()) {
     *error = "the pages' PostScript holds another number of pages than drawn";
     return std::nullopt;

@@ -4,6 +4,7 @@
 
 #include "ps_dsc.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,9 +25,10 @@ class PdfSource {
   bool PageSize(int index, double* width, double* height) const;
   // Pages `indices` (0-based, in that order) as one PostScript document of
   // the given language level: its procedures and resources (each font
-  // once, subset for all the pages), then each page's drawing.
-  std::optional<DocumentCode> Render(const std::vector<int>& indices, int level,
-                                     std::string* error) const;
+  // once, subset for all the pages), then each page's drawing. `drawing`
+  // (when given) is told each page before it is drawn.
+  std::optional<DocumentCode> Render(const std::vector<int>& indices, int level, std::string* error,
+                                     const std::function<void(int)>& drawing = {}) const;
 
  private:
   PdfSource() = default;

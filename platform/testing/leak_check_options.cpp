@@ -7,8 +7,21 @@
 // blocks are left out of the roots it scans. No code of this project keeps
 // its only pointer to a block there; GLib does (its per-thread data, reached
 // through the PDF reader), so its blocks are not reported.
+//
+// The print command's worker is checked before it ends, while the test
+// that forked it still runs: then the caches that the font and drawing
+// libraries keep for a thread (fontconfig, cairo), the C++ runtime's list
+// of a thread's destructors and GoogleTest's per-thread state are held
+// where the scan does not look, and are not reported either.
 #define VORN_EXPORT extern "C" __attribute__((visibility("default")))
 
 VORN_EXPORT const char* __lsan_default_options() { return "use_tls=0"; }
 
-VORN_EXPORT const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+VORN_EXPORT const char* __lsan_default_suppressions() {
+  return "leak:libglib-2.0.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libcairo.so\n"
+         "leak:__cxa_thread_atexit_impl\n"
+         "leak:testing::internal::ThreadLocal\n"
+         "leak:testing::internal::UnitTestImpl::GetTestPartResultReporterForCurrentThread\n";
+}

@@ -1,6 +1,7 @@
 #include "printer_sim.h"
 
 #include <platform/control/sysinfo.h>
+#include <platform/win32.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -87,8 +88,7 @@ std::string Integer(long value) {
   std::string bytes;
   for (int shift = 24; shift > 0; shift -= 8) {
     long top = value >> shift;
-    if (!bytes.empty() || (top != 0 && top != -1) ||
-        ((value >> (shift - 1)) & 1) != (top & 1)) {
+    if (!bytes.empty() || (top != 0 && top != -1) || ((value >> (shift - 1)) & 1) != (top & 1)) {
       bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
     }
   }
@@ -316,6 +316,37 @@ void PrinterSimulator::SnmpJobTableAt(const std::string& entry_oid) {
   job_table_oid_ = entry_oid;
 }
 
+void PrinterSimulator::SnmpOldJobs(size_t count) {
+  std::lock_guard guard(lock_);
+  for (size_t n = 1; n <= count; ++n) {
+    const std::string row = "." + std::to_string(n);
+    snmp_texts_[job_table_oid_ + ".3" + row] = "0300000000000000" + std::to_string(10000000 + n);
+    snmp_numbers_[job_table_oid_ + ".9" + row] = 17;
+  }
+  job_rows_ = std::max(job_rows_, count);
+}
+
+void PrinterSimulator::SetJobRowState(long state) {
+  std::lock_guard guard(lock_);
+  job_row_state_ = state;
+}
+
+void PrinterSimulator::SnmpFailAfter(size_t answered, bool silent) {
+  std::lock_guard guard(lock_);
+  snmp_fail_after_ = answered;
+  snmp_fail_silent_ = silent;
+}
+
+void PrinterSimulator::LoseFirstSnmpAnswer() {
+  std::lock_guard guard(lock_);
+  first_answer_delay_ = -1;
+}
+
+void PrinterSimulator::DelayFirstSnmpAnswer(unsigned milliseconds) {
+  std::lock_guard guard(lock_);
+  first_answer_delay_ = milliseconds;
+}
+
 void PrinterSimulator::SnmpDeviceIdAt(const std::string& oid) {
   std::lock_guard guard(lock_);
   device_id_oid_ = oid;
@@ -429,6 +460,11 @@ void PrinterSimulator::NeverClose() {
   never_close_ = true;
 }
 
+void PrinterSimulator::ResetAtEnd() {
+  std::lock_guard guard(lock_);
+  reset_at_end_ = true;
+}
+
 void PrinterSimulator::Release() {
   std::lock_guard guard(lock_);
   released_ = true;
@@ -482,6 +518,9 @@ void PrinterSimulator::AnswerSnmp() {
   if (fields.left < 1 || (fields.p[0] != 0xA0 && fields.p[0] != 0xA1)) return;
   const bool next = fields.p[0] == 0xA1;
   if (!fields.Take(fields.p[0], &body, &n)) return;
+  // Past its answers: silent, or every object refused.
+  const bool failing = snmp_fail_after_ != 0 && snmp_answered_ >= snmp_fail_after_;
+  if (failing && snmp_fail_silent_) return;
   Ber pdu{body, n};
   long request_id = 0, error_status = 0, error_index = 0;
   if (!ReadInteger(pdu, &request_id) || !ReadInteger(pdu, &error_status) ||
@@ -510,9 +549,11 @@ void PrinterSimulator::AnswerSnmp() {
         found_arcs = arcs;
       }
     };
-    for (const auto& entry : snmp_texts_) consider(entry.first);
-    for (const auto& entry : snmp_numbers_) consider(entry.first);
-    if (!device_id_oid_.empty()) consider(device_id_oid_);
+    if (!failing) {
+      for (const auto& entry : snmp_texts_) consider(entry.first);
+      for (const auto& entry : snmp_numbers_) consider(entry.first);
+      if (!device_id_oid_.empty()) consider(device_id_oid_);
+    }
     std::string value;
     if (!found.empty() && found == device_id_oid_) {
       value = Tlv(0x04, has_status_ ? device_id_ + "STS:" + status_.Field() + ";" : device_id_);
@@ -530,14 +571,33 @@ void PrinterSimulator::AnswerSnmp() {
     }
     varbinds += Tlv(0x30, OidBytes(found_arcs) + value);
   }
-  std::string reply = Integer(version) +
-                      Tlv(0x04, std::string(reinterpret_cast<const char*>(community),
-                                            community_length)) +
-                      Tlv(0xA2, Integer(request_id) + Integer(status) + Integer(index) +
-                                    Tlv(0x30, varbinds));
+  std::string reply =
+      Integer(version) +
+      Tlv(0x04, std::string(reinterpret_cast<const char*>(community), community_length)) +
+      Tlv(0xA2, Integer(request_id) + Integer(status) + Integer(index) + Tlv(0x30, varbinds));
   reply = Tlv(0x30, reply);
+  const bool first = snmp_answered_++ == 0;
+  if (first && first_answer_delay_ < 0) return;  // lost on the way
+  if (first && first_answer_delay_ > 0) {
+    held_answer_ = reply;
+    held_to_.assign(reinterpret_cast<const unsigned char*>(&from),
+                    reinterpret_cast<const unsigned char*>(&from) + from_length);
+    held_until_ = GetTickCount64() + static_cast<unsigned long long>(first_answer_delay_);
+    return;
+  }
   ::sendto(snmp_fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
            from_length);
+}
+
+int PrinterSimulator::SendHeldSnmp() {
+  std::lock_guard guard(lock_);
+  if (held_answer_.empty()) return -1;
+  if (GetTickCount64() < held_until_) return 10;
+  ::sendto(snmp_fd_, held_answer_.data(), held_answer_.size(), 0,
+           reinterpret_cast<const sockaddr*>(held_to_.data()),
+           static_cast<socklen_t>(held_to_.size()));
+  held_answer_.clear();
+  return -1;
 }
 
 size_t PrinterSimulator::Receiving() {
@@ -569,7 +629,7 @@ std::vector<std::string> PrinterSimulator::Replies() {
 void PrinterSimulator::Run() {
   for (;;) {
     pollfd fds[3] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
+    if (::poll(fds, 3, SendHeldSnmp()) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -642,6 +702,7 @@ void PrinterSimulator::Serve(int fd) {
     if (!unasked.empty()) {
       SendAll(fd, unasked);
     }
+    SendHeldSnmp();
     pollfd fds[3] = {{fd, POLLIN, 0}, {wake_[0], POLLIN, 0}, {snmp_fd_, POLLIN, 0}};
     const bool reading = !stalled && !holding;
     if (::poll(reading ? fds : fds + 1, reading ? 3 : 2, reading ? 10 : 20) < 0) {
@@ -671,6 +732,14 @@ void PrinterSimulator::Serve(int fd) {
     }
     if (got <= 0) {
       peer_done = true;
+      // The job has come whole: the printer takes it, and its row says so.
+      std::lock_guard guard(lock_);
+      if (got == 0 && !job_table_oid_.empty() && !job_identifier_.empty()) {
+        ++job_rows_;
+        const std::string row = "." + std::to_string(job_rows_);
+        snmp_texts_[job_table_oid_ + ".3" + row] = job_identifier_;
+        snmp_numbers_[job_table_oid_ + ".9" + row] = job_row_state_;
+      }
       continue;
     }
     job.append(buffer, static_cast<size_t>(got));
@@ -714,13 +783,10 @@ void PrinterSimulator::Serve(int fd) {
     }
   }
   std::lock_guard guard(lock_);
-  // A job that arrived whole is printed, and its row says so.
-  const bool whole = close_after == 0 || job.size() < close_after;
-  if (whole && !job_table_oid_.empty() && !job_identifier_.empty()) {
-    ++job_rows_;
-    const std::string row = "." + std::to_string(job_rows_);
-    snmp_texts_[job_table_oid_ + ".3" + row] = job_identifier_;
-    snmp_numbers_[job_table_oid_ + ".9" + row] = 17;
+  if (peer_done && reset_at_end_) {
+    // The job read whole, the connection ends with a reset all the same.
+    linger abort{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
   }
   receiving_ = 0;
   jobs_.push_back(std::move(job));

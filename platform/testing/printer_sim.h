@@ -86,9 +86,9 @@ class PrinterSimulator {
   void SetDisplay(const std::string& text, int code = 10001, bool online = true);
   void SetPageCount(long pages);
   void SetVariable(const std::string& name, const std::string& value);  // INQUIRE, INFO VARIABLES
-  void SetConfig(const std::string& lines);                           // INFO CONFIG body
-  void SetLanguage(const std::string& language);                      // DINQUIRE LANG
-  void SetServiceTag(const std::string& tag);                         // INFO SERVICETAG
+  void SetConfig(const std::string& lines);                             // INFO CONFIG body
+  void SetLanguage(const std::string& language);                        // DINQUIRE LANG
+  void SetServiceTag(const std::string& tag);                           // INFO SERVICETAG
   // Sends bytes on the back channel of the job connected now, unasked.
   void Say(const std::string& bytes);
 
@@ -113,18 +113,32 @@ class PrinterSimulator {
   void SnmpDeviceIdAt(const std::string& oid);
   // Keeps a job table under this entry OID, as printers do: each job that
   // arrived whole with a job identifier ("@PJL SET JOBATTR="@JCID=...")
-  // gets a row n: the identifier at <entry>.3.n, its state at <entry>.9.n
-  // (17: printed).
+  // gets a row n once its end has come: the identifier at <entry>.3.n, its
+  // state at <entry>.9.n (17: printed, unless SetJobRowState says other).
   void SnmpJobTableAt(const std::string& entry_oid);
+  // Rows 1 to `count` of earlier jobs (other identifiers, printed); a new
+  // job's row follows them.
+  void SnmpOldJobs(size_t count);
+  // The state a new job's row shows, and keeps (5: processing).
+  void SetJobRowState(long state);
+  // After `answered` SNMP requests have been answered, every later one is
+  // refused with noSuchName, or with `silent` left unanswered.
+  void SnmpFailAfter(size_t answered, bool silent);
+  // The answer to the first SNMP request is lost, or sent `milliseconds`
+  // late on the platform clock (the requests after it are answered at once).
+  void LoseFirstSnmpAnswer();
+  void DelayFirstSnmpAnswer(unsigned milliseconds);
 
   // Faults, for the jobs that connect from now on: close the connection
   // once a job has `bytes` bytes; stop reading once it has `bytes` (the
   // sender's writes then stall) until Release(); keep the connection open
-  // after the sender has closed its side until Release(); send `bytes` on
-  // the back channel as soon as a job connects.
+  // after the sender has closed its side until Release(); end every job,
+  // once it has read it whole, with a reset instead of an orderly close;
+  // send `bytes` on the back channel as soon as a job connects.
   void CloseAfter(size_t bytes);
   void StallAfter(size_t bytes);
   void NeverClose();
+  void ResetAtEnd();
   void Release();
   void GreetWith(const std::string& bytes);
 
@@ -146,6 +160,9 @@ class PrinterSimulator {
   std::string ReplyTo(const std::string& request);
   std::string DeviceStatusReply(const char* kind);
   void AnswerSnmp();
+  // Sends a held SNMP answer once it is due; the poll wait until then (ms,
+  // -1: none held).
+  int SendHeldSnmp();
   bool Released();
 
   int listen_fd_ = -1;
@@ -187,6 +204,16 @@ class PrinterSimulator {
   std::string device_id_oid_;
   std::string job_table_oid_;
   size_t job_rows_ = 0;
+  long job_row_state_ = 17;
+  size_t snmp_answered_ = 0;
+  size_t snmp_fail_after_ = 0;  // 0: never
+  bool snmp_fail_silent_ = false;
+  // The first answer: lost (-1), held this long (ms), or sent at once (0).
+  long first_answer_delay_ = 0;
+  std::string held_answer_;
+  std::vector<unsigned char> held_to_;  // the requester's address
+  unsigned long long held_until_ = 0;   // platform tick count
+  bool reset_at_end_ = false;
   std::string job_identifier_;  // of the job connected now
   // Subscriptions of the job connected now.
   bool ustatus_device_ = false;

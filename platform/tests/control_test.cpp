@@ -256,8 +256,18 @@ TEST_F(ControlTest, ListBoxes) {
                     {"LBN_SELCHANGE is not sent when the selection stays",
                      [](HWND l) { return ctl::SelectItem(l, 0); },
                      {}},
-                    {"LBN_DBLCLK: the first click picks the string under the mouse", ctl::DoubleClick,
+                    {"LBN_DBLCLK: the first click picks the string under the mouse",
+                     ctl::DoubleClick,
                      {LBN_SELCHANGE, LBN_DBLCLK}},
+                    {"LBN_DBLCLK on an entry named: that entry is picked first",
+                     [](HWND l) {
+                       return ctl::DoubleClickItem(l, 0) &&
+                              SendMessageW(l, LB_GETCURSEL, 0, 0) == 0;
+                     },
+                     {LBN_SELCHANGE, LBN_DBLCLK}},
+                    {"an entry that is not there: nothing is done",
+                     [](HWND l) { return !ctl::DoubleClickItem(l, 9); },
+                     {}},
                 });
   HWND quiet = Make(u"ListBox", 0);
   SendMessageW(quiet, LB_ADDSTRING, 0, Text(u"one"));

@@ -404,6 +404,34 @@ TEST_F(JobTest, CloseEndsTheDocumentAndIdsAreUniqueAcrossProcesses) {
   for (const ctl::SpooledJob& job : jobs) EXPECT_NE(job.document, u"child");
 }
 
+// A process that stops halfway (killed) leaves its job spooling and its
+// hold on the root: asked, the spooler takes them away at once, as the next
+// document's sweep would, and keeps this process's own job.
+TEST_F(JobTest, AStoppedProcesssJobIsRemovedOnAsking) {
+  namespace fs = std::filesystem;
+  ASSERT_NE(Start(printer_, u"own"), 0u);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    HANDLE printer = nullptr;
+    const bool started = OpenPrinterW(kPrinter, &printer, nullptr) && Start(printer, u"child") != 0;
+    _exit(started ? 0 : 1);  // nothing ended, closed or let go
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const fs::path owners = fs::path(ctl::SystemRoot()) / "spool" / "owners";
+  ASSERT_TRUE(fs::exists(owners / (std::to_string(child) + ".lock")));
+  ASSERT_EQ(ctl::SpooledJobs().size(), 2u);
+
+  ctl::RemoveDeadJobs();
+  const std::vector<ctl::SpooledJob> jobs = ctl::SpooledJobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].document, u"own");
+  EXPECT_FALSE(fs::exists(owners / (std::to_string(child) + ".lock")));
+  EXPECT_TRUE(EndDocPrinter(printer_));
+}
+
 // A document that cannot start (its record cannot be written: a full disk)
 // leaves no spool file or lock behind; one whose process was killed while it
 // started leaves them, and the next document's sweep takes them unless a

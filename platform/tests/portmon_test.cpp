@@ -6,6 +6,7 @@
 #include "printer_sim.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/mman.h>
 
@@ -171,6 +172,69 @@ TEST_F(PortMonitorTest, TcpReadTimesOutOnThePlatformClock) {
   EXPECT_EQ(read, 0u);
   EXPECT_GE(GetTickCount(), 1100u);
   EXPECT_TRUE(port.table->pfnEndDocPort(port.handle));
+}
+
+// A TCP document ends as the printer took it: what its side acknowledged,
+// not what went into this side's buffers, and how it left the connection
+// once it had the document (in order, with a reset, or not at all).
+TEST_F(PortMonitorTest, TcpDocumentEndsAsThePrinterTookIt) {
+  using vorn::testing::PrinterSimulator;
+  struct Row {
+    const char* name;
+    std::function<void(PrinterSimulator&)> arrange;
+    DWORD write_error;  // of the write that fails, 0: every byte went
+    DWORD end_error;    // of EndDocPort, 0: it succeeds
+  };
+  constexpr DWORD kTimeout = 2000;
+  const Row rows[] = {
+      {"closes in order", [](PrinterSimulator&) {}, 0, 0},
+      {"resets once it has read the document", [](PrinterSimulator& p) { p.ResetAtEnd(); }, 0, 0},
+      {"keeps the connection open once it has read the document",
+       [](PrinterSimulator& p) { p.NeverClose(); }, 0, 0},
+      {"resets in the middle", [](PrinterSimulator& p) { p.CloseAfter(1000); }, WSAECONNRESET,
+       WSAECONNRESET},
+      {"stops reading in the middle", [](PrinterSimulator& p) { p.StallAfter(1000); },
+       ERROR_TIMEOUT, ERROR_TIMEOUT},
+  };
+  // Larger than what the two sides' buffers hold.
+  const std::string document(4 << 20, 'x');
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    PrinterSimulator printer;
+    row.arrange(printer);
+    ctl::AddPort({.name = u"IP_ROW",
+                  .tcp_port = printer.Port(),
+                  .write_timeout = kTimeout,
+                  .end_timeout = kTimeout});
+    ctl::SetTickCount(1000);
+    ctl::SetSleepSimulated(true);
+    OpenedPort port(u"IP_ROW");
+    ASSERT_TRUE(port.Start(7));
+    const ULONGLONG start = GetTickCount64();
+    size_t done = 0;
+    DWORD write_error = 0;
+    while (done < document.size()) {
+      DWORD written = 0;
+      if (!port.Write(document.substr(done), &written)) {
+        write_error = GetLastError();
+        break;
+      }
+      done += written;
+    }
+    EXPECT_EQ(write_error, row.write_error);
+    const BOOL ended = port.table->pfnEndDocPort(port.handle);
+    EXPECT_EQ(ended, row.end_error == 0 ? TRUE : FALSE);
+    if (row.end_error != 0) {
+      EXPECT_EQ(GetLastError(), row.end_error);
+    }
+    // A printer that takes nothing is given up once, after the time-out:
+    // not again for bytes that only filled this side's buffers.
+    EXPECT_LE(GetTickCount64() - start, kTimeout + 1000);
+    printer.Release();
+    if (row.write_error == 0) {
+      EXPECT_EQ(printer.AwaitJob(0), document);
+    }
+  }
 }
 
 TEST_F(PortMonitorTest, TcpPortWithoutPrinterFailsToStart) {

@@ -139,10 +139,8 @@ TEST_F(LmSnmpTest, TakesOnlyTheReplyFromTheAgentToItsOwnRequest) {
        [](const Request& r, const sockaddr_in& to, Responder& self) {
          self.Send(to, Response(r.community, r.id + 1, 0, Int(666)));
        }},
-      {"id 0",
-       [](const Request& r, const sockaddr_in& to, Responder& self) {
-         self.Send(to, Response(r.community, 0, 0, Int(666)));
-       }},
+      {"id 0", [](const Request& r, const sockaddr_in& to,
+                  Responder& self) { self.Send(to, Response(r.community, 0, 0, Int(666))); }},
       {"garbage",
        [](const Request&, const sockaddr_in& to, Responder& self) {
          self.Send(to, Bytes{0x30, 0x03, 0x02, 0x01});
@@ -158,6 +156,72 @@ TEST_F(LmSnmpTest, TakesOnlyTheReplyFromTheAgentToItsOwnRequest) {
     LONG value = 0;
     EXPECT_EQ(1, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
     EXPECT_EQ(3, value);
+  }
+}
+
+// A query sent several times asks again, with the same request id, only
+// while nothing answers: an answer to any of its sends counts, a refusal
+// ends it, and silence costs each send its wait.
+TEST_F(LmSnmpTest, AQuerySentSeveralTimesTakesAnAnswerToAnyOfItsSends) {
+  struct Case {
+    const char* name;
+    DWORD sends;
+    // Answers the request numbered `n` (from 1) as the agent does.
+    std::function<void(size_t n, const Request&, const sockaddr_in&, Responder&)> agent;
+    bool answered;
+    size_t requests;
+  };
+  auto answer = [](const Request& r, const sockaddr_in& to, Responder& self) {
+    self.Send(to, Response(r.community, r.id, 0, Int(3)));
+  };
+  const std::vector<Case> cases = {
+      {"first datagram lost", 3,
+       [&](size_t n, const Request& r, const sockaddr_in& to, Responder& self) {
+         if (n == 2) answer(r, to, self);
+       },
+       true, 2},
+      {"answer to the first send comes after the third", 3,
+       [&](size_t n, const Request&, const sockaddr_in& to, Responder& self) {
+         if (n == 3) answer(self.Requests().front(), to, self);
+       },
+       true, 3},
+      {"silent", 3, [](size_t, const Request&, const sockaddr_in&, Responder&) {}, false, 3},
+      {"refused", 3,
+       [](size_t, const Request& r, const sockaddr_in& to, Responder& self) {
+         self.Send(to, Response(r.community, r.id, 2, Int(0)));
+       },
+       false, 1},
+      {"sent once, first datagram lost", 1,
+       [&](size_t n, const Request& r, const sockaddr_in& to, Responder& self) {
+         if (n == 2) answer(r, to, self);
+       },
+       false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t count = 0;
+    Responder agent([&](const Request& r, const sockaddr_in& from, Responder& self) {
+      c.agent(++count, r, from, self);
+    });
+    LmSnmpSettings s = LmSnmpDefaultSettings();
+    s.agent_port = agent.Port();
+    s.sends = c.sends;
+    s.reply_timeout = 1000;
+    LmSnmpSetSettings(&s);
+    const ULONGLONG began = GetTickCount64();
+    LONG value = 0;
+    EXPECT_EQ(c.answered ? 1 : 0, LmSnmpGetIntegerAt("127.0.0.1", &value, "1.3.6.1.9"));
+    if (c.answered) {
+      EXPECT_EQ(3, value);
+    }
+    const std::vector<Request> asked = agent.Requests();
+    ASSERT_EQ(asked.size(), c.requests);
+    for (const Request& r : asked) EXPECT_EQ(r.id, asked.front().id);
+    // Silence costs each send its wait, no more.
+    if (!c.answered && c.requests == c.sends) {
+      EXPECT_GE(GetTickCount64() - began, c.sends * 1000ull);
+      EXPECT_LE(GetTickCount64() - began, c.sends * 1000ull + 500);
+    }
   }
 }
 

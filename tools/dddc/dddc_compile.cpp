@@ -8,6 +8,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,7 @@ class Compiler {
 
     CollectRecords(root);
     for (auto& r : records_) r.bytes = EncodeRecord(r);
+    for (const auto& r : records_) CheckOnOffOrder(r);
 
     YAML::Node attributes = Get(root, "attributes");
     std::vector<std::uint8_t> modelAttrs = EncodeAttributes(attributes, modelFormat_);
@@ -290,6 +292,42 @@ class Compiler {
                   (count == 0 ? "the source has no " + what + "s"
                               : what + "s are 1 to " + std::to_string(count)) +
                   ")");
+  }
+
+  // The option record of a setting's option number, or null.
+  const SourceRecord* OptionRecord(std::uint16_t kind, std::uint16_t number) const {
+    for (const auto& r : records_)
+      if (r.row->kind == kind && r.id == number) return &r;
+    return nullptr;
+  }
+
+  // Whether an option's value is a number that is 0 (1), another number
+  // (0), or not a plain number (-1).
+  static int ZeroValue(const YAML::Node& value) {
+    if (!value.IsMap() || value.size() != 1) return -1;
+    const auto it = value.begin();
+    const std::string key = it->first.as<std::string>();
+    for (const char* number : {"bool", "short", "word", "long", "dword", "byte", "fontlong"})
+      if (key == number) return Int(it->second, INT64_MIN, INT64_MAX) == 0 ? 1 : 0;
+    return -1;
+  }
+
+  // A check box is ticked on its setting's first option, so an on/off
+  // setting (style 1) lists its on option first. One that lists its off
+  // option (value 0) before an on one would show every box the other way
+  // round and turn each click into its opposite.
+  void CheckOnOffOrder(const SourceRecord& r) {
+    if ((r.row->kind != 3 && r.row->kind != 4) || Int(Get(r.node, "style"), 0, 0xFF) != 1) return;
+    const YAML::Node options = Get(r.node, "options");
+    if (!options.IsSequence() || options.size() < 2) return;
+    const std::uint16_t kind = r.row->kind == 3 ? 13 : 14;
+    const SourceRecord* first = OptionRecord(kind, Ref(options[0], kind));
+    const SourceRecord* second = OptionRecord(kind, Ref(options[1], kind));
+    if (first == nullptr || second == nullptr) return;
+    if (ZeroValue(Get(first->node, "value")) == 1 && ZeroValue(Get(second->node, "value")) == 0)
+      FailAt(options, Describe(r) + " is an on/off setting whose first option, " +
+                          Describe(*first) + ", is off: its on option, " + Describe(*second) +
+                          ", comes first");
   }
 
   // A reference is a number, or the label of a record of the expected kind.

@@ -1,5 +1,6 @@
 #include "pp_job.h"
 
+#include "pp_budget.h"
 #include "pp_place.h"
 #include "pp_printer.h"
 #include "vm_print.h"
@@ -293,7 +294,10 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   std::vector<BYTE> jobDevmode = devmode;
   std::unique_ptr<ColourProfileFile> profile;
   {
-    const std::vector<std::uint8_t> bytes = pdf.ColourProfile();
+    // Each page's resources read are part of that page's budget.
+    const std::vector<std::uint8_t> bytes =
+        pdf.ColourProfile([](int page) { pp_BudgetPart(page); });
+    pp_BudgetPart(kPartOpening);
     if (!bytes.empty()) {
       profile = std::make_unique<ColourProfileFile>(bytes);
       if (!profile->Written()) result.error = "the document's colour profile cannot be written";
@@ -332,6 +336,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   std::vector<BYTE> bandBits;
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
+    pp_BudgetPart(pages[i]);
     std::string error;
     if (StartPage(dc.hdc) <= 0) {
       error = WindowsError("the printer driver refused to start page " + std::to_string(pages[i]));
@@ -357,6 +362,7 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
     }
     ++result.pages;
   }
+  pp_BudgetPart(kPartFinishing);
   if (EndDoc(dc.hdc) <= 0) {
     result.error = StepFailure(static_cast<DWORD>(job),
                                WindowsError("the printer driver failed to end the document"));

@@ -161,8 +161,11 @@ class Reader {
   }
   // Keeps the bytes read from now on in `*bytes` (none: no longer).
   void Record(std::string* bytes) { record_ = bytes; }
-  // Drops the byte looked at, if any.
-  void Skip() { pending_ = kNone; }
+  // Takes the byte looked at, if any (kept when bytes are kept).
+  void Skip() {
+    if (record_ != nullptr && pending_ >= 0) *record_ += static_cast<char>(pending_);
+    pending_ = kNone;
+  }
   // The stream being read, at the next byte; none past the end.
   Stream* Current() {
     if (pending_ != kNone) return nullptr;
@@ -1159,12 +1162,14 @@ Work Walker::PageWork(int number) {
 
 }  // namespace
 
-std::string pp_CheckPageLimits(PDFDoc* core, const std::vector<int>& pages) {
+std::string pp_CheckPageLimits(PDFDoc* core, const std::vector<int>& pages,
+                               const std::function<void(int page)>& checking) {
   if (core == nullptr) return {};
   Walker walker(core);
   Work document;
   for (const int number : pages) {
     if (number < 1 || number > core->getNumPages()) continue;
+    if (checking) checking(number);
     const std::string page = "page " + std::to_string(number) + " is too large: ";
     ::Page* corePage = core->getPage(number);
     if (corePage == nullptr) continue;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,7 @@ inline constexpr double kDocumentPages = 8;
 // Checks the pages `pages` (1-based, in the order printed) of the document
 // poppler opened as `doc` against the limits, each page alone and all of
 // them together; empty when they keep to them, else one line: "page N is
-// too large: <what>".
-std::string pp_CheckPageLimits(PDFDoc* doc, const std::vector<int>& pages);
+// too large: <what>". `checking` (when given) is told each page's number
+// before the page is read.
+std::string pp_CheckPageLimits(PDFDoc* doc, const std::vector<int>& pages,
+                               const std::function<void(int page)>& checking = {});

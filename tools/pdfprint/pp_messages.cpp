@@ -50,10 +50,11 @@ LibraryMessages* g_active = nullptr;
 
 bool pp_ClassifyLibraryLine(std::string_view line, LibraryMessage* kind, bool* ignored) {
   *ignored = false;
-  // The allocator's refusal of a size no allocation can have: what needed
-  // it (an image of rows too wide to hold, a glyph stretched a billion per
-  // cent) is left out of the page.
-  if (StartsWith(line, "Bogus memory allocation size")) {
+  // The allocator's refusal of a size no allocation can have, or of one
+  // the memory left cannot hold: what needed it (an image of rows too wide
+  // to hold, a glyph stretched a billion per cent, a decoder's lines) is
+  // left out of the page.
+  if (StartsWith(line, "Bogus memory allocation size") || line == "Out of memory") {
     *kind = LibraryMessage::kInternal;
     return true;
   }

@@ -87,6 +87,37 @@ bool ParseSpans(std::string_view text, std::vector<PageSpan>& spans) {
   }
 }
 
+// "SECONDS[,MIB]", either of them "none", or "none" alone: the budget of
+// a print. False for anything else.
+bool ParseBudget(std::string_view text, PrintBudget& budget) {
+  constexpr int kMostSeconds = 86400;
+  constexpr int kLeastMebibytes = 64, kMostMebibytes = 1 << 20;
+  if (text == "none") {
+    budget.seconds = 0;
+    budget.mebibytes = 0;
+    return true;
+  }
+  const size_t comma = text.find(',');
+  const std::string_view seconds = text.substr(0, comma);
+  if (seconds == "none") {
+    budget.seconds = 0;
+  } else {
+    const auto n = Number(seconds);
+    if (!n || *n < 1 || *n > kMostSeconds) return false;
+    budget.seconds = *n;
+  }
+  if (comma == std::string_view::npos) return true;
+  const std::string_view memory = text.substr(comma + 1);
+  if (memory == "none") {
+    budget.mebibytes = 0;
+    return true;
+  }
+  const auto n = Number(memory);
+  if (!n || *n < kLeastMebibytes || *n > kMostMebibytes) return false;
+  budget.mebibytes = static_cast<std::uint64_t>(*n);
+  return true;
+}
+
 // One option, with how its value is checked and stored.
 struct ValueOption {
   const char* name;                 // without the dashes
@@ -171,7 +202,7 @@ const ValueOption kValueOptions[] = {
        return true;
      }},
     {"scale", 0, "PERCENT", "every page drawn that much larger or smaller from the paper's top-left "
-     "corner, 25 to 400; PostScript only (default: 100)", {},
+     "corner and not fitted to the paper, 25 to 400; PostScript only (default: 100)", {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < kMinScale || *n > kMaxScale) return false;
@@ -219,8 +250,8 @@ const ValueOption kValueOptions[] = {
        o.port = v;
        return pp_ParsePort(o.port, host, port);
      }},
-    {"port-timeout", 0, "SECONDS", "give the job up when the printer at --port takes nothing, or does not "
-     "report it printed, for that long, 1 to 3600 (default: 60)", {},
+    {"port-timeout", 0, "SECONDS", "give the job up when the printer at --port takes nothing for that "
+     "long (it has two minutes more to report the job printed), 1 to 3600 (default: 60)", {},
      [](PrintOptions& o, std::string_view v, int) {
        auto n = Number(v);
        if (!n || *n < 1 || *n > 3600) return false;
@@ -237,6 +268,10 @@ const ValueOption kValueOptions[] = {
        o.snmpCommunity = v;
        return true;
      }},
+    {"budget", 0, "SECONDS[,MIB]",
+     "processor time for opening the PDF and for each page, and memory for the whole print, past which "
+     "the print is stopped as too large; none lifts either or both (default: 120,4096)", {},
+     [](PrintOptions& o, std::string_view v, int) { return ParseBudget(v, o.budget); }},
     {"sysroot", 0, "DIR",
      "the system root the printer is installed in (default: $VORN_SYSROOT, else a folder in the user's data "
      "folder)",
@@ -326,6 +361,11 @@ ParseResult pp_ParseOptions(const std::vector<std::string>& args) {
                      option->help + ")";
       return result;
     }
+  }
+  // A scale asked for is the scale printed: fitting the page would undo it.
+  if (options.scale && options.scaling == PageScaling::kFit) {
+    result.error = "--fit cannot go with --scale: the page is printed at the scale given";
+    return result;
   }
   if (options.input.empty()) result.error = "no PDF named (see --help)";
   return result;

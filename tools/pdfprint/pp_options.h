@@ -2,6 +2,8 @@
 // against the values the M640xe offers, and the help text that lists them.
 #pragma once
 
+#include "pp_budget.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,6 +53,7 @@ struct PrintOptions {
   std::vector<PageSpan> pages;               // empty: every page
   std::optional<PrintMode> mode;             // none: kDefaultMode
   PageScaling scaling = PageScaling::kAuto;
+  PrintBudget budget;              // processor time and memory the print may take
   bool ignorePermissions = false;  // print a PDF whose permissions forbid it
   PrintDriver driver = PrintDriver::kPclXl;
   bool quiet = false;

@@ -39,6 +39,14 @@ void RemoveStaleTemporaries(const std::filesystem::path& folder) {
 
 }  // namespace
 
+void pp_RemoveLeftJobFiles(const std::string& path) {
+  struct stat existing {};
+  if (path.empty() || (::stat(path.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode))) return;
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  RemoveStaleTemporaries(folder);
+}
+
 int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -55,6 +63,7 @@ int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes) {
 std::string pp_WriteErrorText(const std::string& path, int error) {
   if (error == ENOSPC || error == EDQUOT) return path + ": disk full";
   if (error == EFBIG) return path + ": file too large";
+  if (error == EPIPE) return path + ": nobody reads it any more (broken pipe)";
   return path + ": " + std::strerror(error);
 }
 

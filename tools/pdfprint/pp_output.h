@@ -42,11 +42,17 @@ class JobFile {
   bool stream_ = false;  // a device or FIFO, written in place
 };
 
+// Removes the temporary job files beside the output `path` that no print
+// holds any more (those of prints that were killed), as creating a job
+// file does; nothing for an output that is a device or a FIFO.
+void pp_RemoveLeftJobFiles(const std::string& path);
+
 // Writes all of bytes to fd, going on after short writes and interrupts.
 // Answers 0 or the errno of the failed write.
 int pp_WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
 // One line for a failed write of `path`: "disk full" for ENOSPC and EDQUOT,
-// "file too large" for EFBIG (a limit on file sizes), else the system's
-// text.
+// "file too large" for EFBIG (a limit on file sizes), "nobody reads it any
+// more (broken pipe)" for EPIPE (a FIFO whose reader went), else the
+// system's text.
 std::string pp_WriteErrorText(const std::string& path, int error);

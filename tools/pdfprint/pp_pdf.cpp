@@ -223,7 +223,7 @@ bool PdfDocument::PageSize(int index, int xDpi, int yDpi, int& width, int& heigh
   return width > 0 && height > 0;
 }
 
-std::vector<std::uint8_t> PdfDocument::ColourProfile() {
+std::vector<std::uint8_t> PdfDocument::ColourProfile(const std::function<void(int page)>& reading) {
   Object catalog = impl_->core->getXRef()->getCatalog();
   if (catalog.isDict()) {
     Object intents = catalog.dictLookup("OutputIntents");
@@ -234,6 +234,7 @@ std::vector<std::uint8_t> PdfDocument::ColourProfile() {
     }
   }
   for (int i = 1; i <= impl_->core->getNumPages(); ++i) {
+    if (reading) reading(i);
     ::Page* page = impl_->core->getPage(i);
     if (!page) continue;
     if (auto p = PageProfile(page->getResourceDict()); !p.empty()) return p;

@@ -6,6 +6,7 @@
 #include "pp_band.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +55,9 @@ class PdfDocument {
   // The document's RGB colour profile: the profile of its output intent,
   // else that of the first ICC-based RGB colour space its pages' resources
   // name; empty when it has neither (or the profile is not RGB or too long).
-  std::vector<std::uint8_t> ColourProfile();
+  // `reading` (when given) is told each page's number (1-based) before its
+  // resources are read.
+  std::vector<std::uint8_t> ColourProfile(const std::function<void(int page)>& reading = {});
 
   // Renders from now on into the colours of `profile` itself (an RGB ICC
   // profile) rather than sRGB: colours in that profile pass unchanged, for

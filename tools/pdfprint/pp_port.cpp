@@ -64,10 +64,9 @@ std::string PortPrinter(const std::u16string& base, const std::u16string& port,
   DWORD driver_needed = 0;
   GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &driver_needed);
   std::vector<BYTE> driver(driver_needed);
-  const bool read = needed != 0 && GetPrinterW(printer, 2, info.data(), needed, &needed) &&
-                    driver_needed != 0 &&
-                    GetPrinterDriverW(printer, nullptr, 3, driver.data(), driver_needed,
-                                      &driver_needed);
+  const bool read =
+      needed != 0 && GetPrinterW(printer, 2, info.data(), needed, &needed) && driver_needed != 0 &&
+      GetPrinterDriverW(printer, nullptr, 3, driver.data(), driver_needed, &driver_needed);
   const DWORD read_error = GetLastError();
   ClosePrinter(printer);
   if (!read) return WindowsError("the printer cannot be read", read_error);
@@ -149,11 +148,20 @@ std::string KeepCommunity(const std::string& community) {
   return {};
 }
 
+// How the command asks a printer the first time: a few sends a second
+// apart, as SNMP clients ask, so that one lost or late datagram does not
+// decide that the printer has no SNMP (a printer without an agent costs a
+// second more than one send with the monitor's wait would).
+constexpr DWORD kFirstQuerySends = 3;
+constexpr DWORD kFirstQueryWait = 1000;
+
 // Whether the printer answers the device query the language monitor
 // follows it by, over SNMP with the communities kept.
 bool AnswersDeviceQuery(const std::string& host) {
   LmSnmpSettings settings = LmSnmpCurrentSettings();
   settings.agent_port = MonitorAgentPort();
+  settings.sends = kFirstQuerySends;
+  settings.reply_timeout = kFirstQueryWait;
   LmSnmpSetSettings(&settings);
   char id[2048] = {};
   return LmSnmpGetDeviceId(host.c_str(), id, sizeof id) != 0 && id[0] != 0;
@@ -163,10 +171,19 @@ bool AnswersDeviceQuery(const std::string& host) {
 // reported, or nothing to report).
 constexpr DWORD kPaperOut = 3;
 std::string PortStatusText(DWORD status) {
-  static constexpr const char* kTexts[] = {
-      "",              "Offline",    "Paper jam", "Paper out",       "Output bin full",
-      "Paper problem", "No toner",   "Door open", "Needs attention", "Out of memory",
-      "Toner low",     "Warming up", "Power save"};
+  static constexpr const char* kTexts[] = {"",
+                                           "Offline",
+                                           "Paper jam",
+                                           "Paper out",
+                                           "Output bin full",
+                                           "Paper problem",
+                                           "No toner",
+                                           "Door open",
+                                           "Needs attention",
+                                           "Out of memory",
+                                           "Toner low",
+                                           "Warming up",
+                                           "Power save"};
   return status < std::size(kTexts) ? kTexts[status] : "state " + std::to_string(status);
 }
 
@@ -224,7 +241,8 @@ class StatusManager {
   // reported none.
   std::string Display() const {
     BYTE item[132] = {};
-    if (get_ == nullptr || get_(printer_.c_str(), "PrinterDisplay", item, sizeof item) < 4) return {};
+    if (get_ == nullptr || get_(printer_.c_str(), "PrinterDisplay", item, sizeof item) < 4)
+      return {};
     std::string text;
     for (size_t at = 4; at + 1 < sizeof item; at += 2) {
       const char16_t c = static_cast<char16_t>(item[at] | (item[at + 1] << 8));
@@ -262,12 +280,14 @@ class StatusManager {
   std::string Last() const {
     return last_.empty() ? "it reported nothing" : "it last reported \"" + last_ + "\"";
   }
+  bool Reported() const { return !last_.empty(); }
 
   // The four toner levels the printer reported ("100 %", "?" when it knows
   // none); empty when it reported none.
   std::string Toner() const {
     BYTE levels[4] = {};
-    if (get_ == nullptr || get_(printer_.c_str(), "TonerRemain", levels, sizeof levels) != 4) return {};
+    if (get_ == nullptr || get_(printer_.c_str(), "TonerRemain", levels, sizeof levels) != 4)
+      return {};
     if (std::memcmp(levels, "\xFF\xFF\xFF\xFF", 4) == 0) return {};
     std::string text = "toner";
     for (size_t k = 0; k < 4; ++k) {
@@ -357,7 +377,7 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
   if (!pp_ParsePort(address, host, number)) return "bad printer address '" + address + "'";
   const DWORD timeout = watch.timeoutSeconds * 1000;
   // A Standard TCP/IP port of the address, served by the platform's port
-  // monitor: a printer that takes nothing, or does not close the job, for
+  // monitor: a printer that takes nothing of the job, or of its end, for
   // the time-out fails the write or the end of the job.
   const std::u16string port = u"IP_" + Wide(host) + u"_" + Wide(std::to_string(number));
   ctl::AddPort({.name = port,
@@ -366,8 +386,8 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
                 .write_timeout = timeout,
                 .end_timeout = timeout});
   std::u16string printer;
-  if (std::string error = PortPrinter(watch.printer.empty() ? kPrinterName : watch.printer, port,
-                                      printer);
+  if (std::string error =
+          PortPrinter(watch.printer.empty() ? kPrinterName : watch.printer, port, printer);
       !error.empty())
     return error;
   HANDLE opened = nullptr;
@@ -403,10 +423,17 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
       no_status =
           "no status: the printer does not answer SNMP with the read community kept "
           "(--snmp-community names the printer's)";
-      if (watch.status) watch.status("printer: " + no_status + " (the job goes without)");
     }
   }
   auto last = [&] { return no_status.empty() ? manager.Last() : no_status; };
+  // Said once the printer has taken the connection: a printer switched
+  // off or out of reach has no SNMP to speak of.
+  bool no_status_said = false;
+  auto say_no_status = [&] {
+    if (no_status.empty() || no_status_said) return;
+    no_status_said = true;
+    if (watch.status) watch.status("printer: " + no_status + " (the job goes without)");
+  };
 
   std::string error;
   const DWORD job = SpoolJob(printer, bytes, documentName, error);
@@ -437,6 +464,11 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
         continue;
       }
       const ctl::DespoolResult sent = sending.get();
+      if (!sent.reached) {
+        error = address + ": " + sent.failure;
+        break;
+      }
+      say_no_status();
       if (!sent.sent) {
         error = address + ": " + sent.failure + "; " + last();
         break;
@@ -444,19 +476,32 @@ std::string pp_SendToPort(const std::string& address, const std::vector<std::uin
       sent_at = GetTickCount64();
     }
     if ((status & JOB_STATUS_COMPLETE) != 0) break;
-    if ((status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0) {
-      error = address + ": the printer did not print the job; " + last();
-      break;
-    }
-    if (GetTickCount64() - sent_at >= kMonitorReportWait + timeout) {
-      error = address + ": the printer did not report the job printed; " + last();
+    // The monitor ends a job as not printed when the printer, idle, does
+    // not show it printed; or nothing comes at all.
+    if ((status & (JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0 ||
+        GetTickCount64() - sent_at >= kMonitorReportWait + timeout) {
+      error = address + ": the printer took the job but did not report it printed; " + last();
       break;
     }
   }
   if (sending.valid()) sending.wait();
+  if (!error.empty()) {
+    // Given up: the language monitor is not to hold the port open for the
+    // printer's report of it.
+    HANDLE handle = nullptr;
+    if (OpenPrinterW(printer.c_str(), &handle, nullptr)) {
+      SetJobW(handle, job, 0, nullptr, JOB_CONTROL_DELETE);
+      ClosePrinter(handle);
+    }
+  }
   if (error.empty() && watch.status) {
-    if (const std::string toner = manager.Toner(); !toner.empty())
+    if (const std::string toner = manager.Toner(); !toner.empty()) {
       watch.status("printer: " + toner);
+    } else if (no_status.empty() && !manager.Reported()) {
+      // It answered the command's query, and the monitor nothing since:
+      // the job went as to a printer without SNMP.
+      watch.status("printer: no status: the printer stopped answering SNMP (the job went without)");
+    }
   }
   ctl::ShutdownSpoolerPorts();
   // The spooler keeps no job once the printer has it, nor one it gave up.

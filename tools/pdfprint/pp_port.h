@@ -14,8 +14,8 @@ inline constexpr std::uint16_t kRawPrinterPort = 9100;
 // "HOST" or "HOST:PORT" (1 to 65535; default 9100): false for anything else.
 bool pp_ParsePort(const std::string& text, std::string& host, std::uint16_t& port);
 
-// How long a printer may take nothing, or keep the job's end waiting,
-// before the job is given up (seconds).
+// How long a printer may take nothing of the job or of its end before the
+// job is given up (seconds).
 inline constexpr unsigned kPortTimeoutDefault = 60;
 
 // What the command does while a job goes to the port: the time-out, and
@@ -37,7 +37,8 @@ struct PortWatch {
 // waits until the job is printed. The printer is bound to the status
 // manager, and its status shown, only when it answers the monitor's device
 // query over SNMP. The job leaves the spool folder whatever the end.
-// Answers an error line naming the printer and what it last reported (or
-// that it reports nothing over SNMP), or empty.
+// Answers an error line naming the printer and what went wrong, with what
+// it last reported (or that it reports nothing over SNMP) once it had
+// taken the connection; or empty.
 std::string pp_SendToPort(const std::string& address, const std::vector<std::uint8_t>& bytes,
                           const std::u16string& documentName, const PortWatch& watch = {});

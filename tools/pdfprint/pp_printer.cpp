@@ -9,6 +9,9 @@
 #include <platform/control/files.h>
 #include <platform/control/spool_check.h>
 
+#include <cctype>
+#include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <sstream>
 #include <string_view>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -321,9 +325,15 @@ std::string pp_InstalledFiles(const char16_t* printer, const std::vector<fs::pat
   std::string lines(kInstalledHeading);
   std::vector<fs::path> files = DriverFiles(printer);
   files.insert(files.end(), more.begin(), more.end());
+  const fs::path root = fs::path(ctl::SystemRoot()).lexically_normal();
   for (const fs::path& file : files) {
     const std::string digest = FileDigest(file);
-    if (!digest.empty()) lines += digest + ' ' + file.string() + '\n';
+    if (digest.empty()) continue;
+    // Named within the root, so that a copy of the root checks its own
+    // files and a root moved elsewhere finds them where they now are.
+    const fs::path inRoot = file.lexically_normal().lexically_relative(root);
+    const bool within = !inRoot.empty() && *inRoot.begin() != "..";
+    lines += digest + ' ' + (within ? inRoot : file).string() + '\n';
   }
   return lines;
 }
@@ -339,8 +349,10 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
   if (at == std::string::npos) return {};
   std::istringstream lines(record.substr(at + kInstalledHeading.size()));
   std::string size, digest, path;
+  const fs::path root(ctl::SystemRoot());
   while (lines >> size >> digest && std::getline(lines >> std::ws, path)) {
-    if (FileDigest(path) != size + ' ' + digest) return path;
+    const fs::path file = fs::path(path).is_relative() ? root / path : fs::path(path);
+    if (FileDigest(file) != size + ' ' + digest) return file.string();
   }
   return {};
 }
@@ -432,6 +444,76 @@ std::string pp_UseSystemRoot(const std::string& folder) {
   if (!fs::is_directory(ctl::SystemRoot(), ec))
     return ctl::SystemRoot() + ": the system root cannot be made";
   return {};
+}
+
+namespace {
+
+// Whether `name` begins with `prefix` and ends with `suffix`, letters of
+// either case.
+bool NamedLike(const std::string& name, std::string_view prefix, std::string_view suffix) {
+  if (name.size() < prefix.size() + suffix.size()) return false;
+  const auto same = [](std::string_view a, std::string_view b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(a[i])) !=
+          std::tolower(static_cast<unsigned char>(b[i])))
+        return false;
+    return true;
+  };
+  return same(prefix, std::string_view(name).substr(0, prefix.size())) &&
+         same(suffix, std::string_view(name).substr(name.size() - suffix.size()));
+}
+
+// The driver's work files (and the names it reserved for them) in the
+// root's temporary folder that nobody holds. A print killed between
+// reserving a name and listing it for the driver's own purge leaves its
+// empty file there, which nothing else would ever remove; a running job
+// holds its file open without letting others read it, so the probe that
+// opens it for reading is refused.
+void RemoveUnheldWorkFiles() {
+  WCHAR folder[MAX_PATH] = {};
+  const DWORD length = GetTempPathW(MAX_PATH, folder);
+  if (length == 0 || length >= MAX_PATH) return;
+  const fs::path host = ctl::HostPath(folder);
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(host, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (!NamedLike(name, "QVP", ".tmp") || !entry.is_regular_file(ec)) continue;
+    const std::u16string path = std::u16string(folder) + std::u16string(name.begin(), name.end());
+    HANDLE probe = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) continue;
+    CloseHandle(probe);
+    DeleteFileW(path.c_str());
+  }
+}
+
+// The copies of documents' colour profiles that prints put in the
+// Windows temporary folder for the driver (pp_job.cpp), each named after
+// its process: those of processes that are gone.
+void RemoveOrphanProfiles() {
+  const fs::path host = ctl::HostPath(u"C:\\Windows\\Temp");
+  constexpr std::string_view kPrefix = "pdfprint-colour-", kSuffix = ".icc";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(host, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= kPrefix.size() + kSuffix.size() || !name.starts_with(kPrefix) ||
+        !name.ends_with(kSuffix))
+      continue;
+    const std::string digits =
+        name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+    pid_t pid = 0;
+    const auto [end, parsed] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (parsed != std::errc() || end != digits.data() + digits.size() || pid <= 0) continue;
+    if (::kill(pid, 0) != 0 && errno == ESRCH) fs::remove(entry.path(), ec);
+  }
+}
+
+}  // namespace
+
+void pp_RemoveLeftovers() {
+  ctl::RemoveDeadJobs();
+  RemoveUnheldWorkFiles();
+  RemoveOrphanProfiles();
 }
 
 std::string pp_InstallPrinter(bool& installed, std::string* repaired) {
@@ -578,5 +660,6 @@ std::string pp_UseColourProfile(std::vector<BYTE>& devmode, const std::u16string
 std::string pp_InstallError(const std::string& what, DWORD error) {
   if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL)
     return what + ": the disk is full (the printer is installed in " + ctl::SystemRoot() + ")";
+  if (error == ERROR_FILE_TOO_LARGE) return what + ": file too large (a limit on file sizes)";
   return what + " (Windows error " + std::to_string(error) + ")";
 }

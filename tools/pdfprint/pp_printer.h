@@ -39,10 +39,10 @@ void pp_SetPublicFields(const PrintOptions& options, DEVMODEW& dm);
 std::string pp_UseSystemRoot(const std::string& folder);
 
 // What an installed printer's files hold, one line each below a line
-// "installed:" (host path, size and a digest of the bytes): every file the
-// printer's driver names in the driver directory, the resources beside a
-// module, and `more`. Written into the install record after the build's
-// stamp.
+// "installed:" (size, a digest of the bytes and the file's path within the
+// system root): every file the printer's driver names in the driver
+// directory, the resources beside a module, and `more`. Written into the
+// install record after the build's stamp.
 std::string pp_InstalledFiles(const char16_t* printer, const std::vector<std::filesystem::path>& more);
 
 // The build's part of an install record (what pp_BuildStamp answered).
@@ -58,6 +58,10 @@ std::string pp_DamagedInstallation(const char16_t* printer, const std::string& r
 // damaged file.
 std::string pp_ReinstalledLine(const std::string& damaged);
 
+// Takes away what prints killed on the system root left behind: their
+// spooled jobs and their files in the root's temporary folder.
+void pp_RemoveLeftovers();
+
 // Installs the M640xe on the system root when it has none yet, when the
 // build's driver files changed since it was installed, or when a file of
 // the installation is damaged (then `repaired` gets a line naming it; the
@@ -67,7 +71,8 @@ std::string pp_ReinstalledLine(const std::string& damaged);
 std::string pp_InstallPrinter(bool& installed, std::string* repaired = nullptr);
 
 // The line of a step of installing a printer that failed with `error`: a
-// full disk is said as such, with where the printer is installed.
+// full disk is said as such, with where the printer is installed, and so
+// is a limit on file sizes.
 std::string pp_InstallError(const std::string& what, DWORD error);
 
 // Keeps the user-interface module of printer `name` loaded while it lives.

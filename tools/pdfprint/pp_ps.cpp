@@ -1,5 +1,6 @@
 #include "pp_ps.h"
 
+#include "pp_budget.h"
 #include "pp_place.h"
 #include "pp_install_lock.h"
 #include "pp_printer.h"
@@ -473,7 +474,11 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     result.error = CoreFailure("the PostScript driver refused to start the document");
     return result;
   }
-  // Each page placed on the paper as the PCL XL road places it.
+  // Each page placed on the paper as the PCL XL road places it. A scale
+  // asked for is the one printed: the core draws each page that much larger
+  // or smaller, and a page the scale made larger than the paper is not
+  // fitted back onto it.
+  const PageScaling scaling = options.scale ? PageScaling::kNone : options.scaling;
   PageGeometry g;
   g.xDpi = GetDeviceCaps(doc.Dc(), LOGPIXELSX);
   g.yDpi = GetDeviceCaps(doc.Dc(), LOGPIXELSY);
@@ -488,20 +493,24 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     return result;
   }
   result.geometry = g;
-  if (!PreparePdfPages(doc.Dc(), path, pages)) {
+  // The core draws every page now: each is part of that page's budget.
+  ctl::SetPsPageHook([](DWORD index) { pp_BudgetPart(static_cast<int>(index) + 1); });
+  const bool prepared = PreparePdfPages(doc.Dc(), path, pages);
+  ctl::SetPsPageHook(nullptr);
+  if (!prepared) {
     result.error = CoreFailure("the PostScript driver cannot draw the pages", doc.Job());
     return result;
   }
   for (size_t i = 0; i < pages.size(); ++i) {
     if (progress) progress(pages[i], static_cast<int>(i), static_cast<int>(pages.size()));
+    pp_BudgetPart(pages[i]);
     const std::string page = std::to_string(pages[i]);
     if (StartPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver refused to start page " + page, doc.Job());
     } else if (double width = 0, height = 0; !pdf.PageSize(pages[i] - 1, width, height)) {
       result.error = "page " + page + " cannot be read";
     } else if (!DrawPdfPage(doc.Dc(), path, pages[i] - 1,
-                            pp_PlacePage(width, height, g, options.scaling, !options.orientation),
-                            g)) {
+                            pp_PlacePage(width, height, g, scaling, !options.orientation), g)) {
       result.error = CoreFailure("the PostScript driver cannot draw page " + page, doc.Job());
     } else if (EndPage(doc.Dc()) <= 0) {
       result.error = CoreFailure("the PostScript driver failed at the end of page " + page, doc.Job());
@@ -509,6 +518,7 @@ JobResult pp_PrintPsJob(PdfDocument& pdf, const PrintOptions& options,
     if (!result.error.empty()) return result;
     ++result.pages;
   }
+  pp_BudgetPart(kPartFinishing);
   if (!doc.End()) {
     result.error = CoreFailure("the PostScript driver failed to end the document", doc.Job());
     return result;

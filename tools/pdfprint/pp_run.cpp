@@ -1,5 +1,6 @@
 #include "pp_run.h"
 
+#include "pp_budget.h"
 #include "pp_job.h"
 #include "pp_fonts.h"
 #include "pp_limits.h"
@@ -56,28 +57,14 @@ std::u16string Utf16(const std::string& text) {
 
 }  // namespace
 
-int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
-           bool terminal) {
-  const auto started = std::chrono::steady_clock::now();
-  // A limit on file sizes (ulimit -f) must end a print with a line that
-  // says so, not kill it: past the limit a write then fails with EFBIG.
-  std::signal(SIGXFSZ, SIG_IGN);
-  ParseResult parsed = pp_ParseOptions(args);
-  if (parsed.options.help) {
-    out << pp_HelpText();
-    return kExitPrinted;
-  }
-  if (!parsed.error.empty()) return Fail(err, parsed.error, kExitUsage);
-  PrintOptions options = parsed.options;
-  const bool postscript = options.driver == PrintDriver::kPostScript;
-  if (postscript) {
-    if (std::string error = pp_CheckPsOptions(options); !error.empty())
-      return Fail(err, error, kExitUsage);
-  } else if (options.scale) {
-    return Fail(err, "--scale is a setting of the PostScript driver; the PCL XL driver has none",
-                kExitUsage);
-  }
+namespace {
 
+// What the command does once its printer is installed: the document
+// opened and checked, the job printed and written, under the budget's
+// watch (pp_budget.h) as its worker.
+int Print(const PrintOptions& options, const std::string& outputPath, std::ostream& out,
+          std::ostream& err, bool terminal, std::chrono::steady_clock::time_point started) {
+  const bool postscript = options.driver == PrintDriver::kPostScript;
   // What the libraries that read and draw the PDF write on the standard
   // error is said by the command, once for each kind, when the job is done.
   LibraryMessages messages;
@@ -90,30 +77,23 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
                          ": the PDF's permissions forbid printing it (--ignore-permissions prints "
                          "it all the same)");
   // Every page to print keeps to what a printer job may ask, on either road.
-  if (std::string limit = pp_CheckPageLimits(pdf.Core(), pp_SelectedPages(pdf, options, nullptr));
-      !limit.empty())
-    return Fail(err, limit);
+  // What is read of each page, here and for its fonts, is part of that
+  // page's budget.
+  const auto reading = [](int page) { pp_BudgetPart(page); };
+  const std::string limit =
+      pp_CheckPageLimits(pdf.Core(), pp_SelectedPages(pdf, options, nullptr), reading);
+  if (!limit.empty()) return Fail(err, limit);
 
   // Fonts that cannot be printed as the PDF has them: said once the job is
   // done.
   const std::vector<std::string> fontWarnings =
-      pp_FontWarnings(pdf, pp_SelectedPages(pdf, options, nullptr), options.input);
+      pp_FontWarnings(pdf, pp_SelectedPages(pdf, options, nullptr), options.input, reading);
+  pp_BudgetPart(kPartOpening);
 
   // The output place is checked before anything is printed.
-  JobFile output(options.output.empty() ? pp_DefaultOutput(options.input, options.driver)
-                                        : options.output);
+  JobFile output(outputPath);
   if (options.port.empty() && !output.Create()) return Fail(err, output.Error());
 
-  if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty())
-    return Fail(err, error);
-  bool installed = false;
-  std::string repaired;
-  if (std::string error = postscript ? pp_InstallPsPrinter(installed, &repaired)
-                                     : pp_InstallPrinter(installed, &repaired);
-      !error.empty())
-    return Fail(err, error);
-  // A damaged installation was put right: the print goes on, and says so.
-  if (!repaired.empty()) Fail(err, repaired);
   const DriverUiHold ui(postscript ? kPsPrinterName : kPrinterName);
   // Without an orientation asked for, the paper turns with the first page
   // printed; each road turns each page to the paper as it needs.
@@ -184,4 +164,62 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
         << job.size << " bytes, " << time << " s\n";
   }
   return kExitPrinted;
+}
+
+}  // namespace
+
+int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           bool terminal) {
+  const auto started = std::chrono::steady_clock::now();
+  // A limit on file sizes (ulimit -f) must end a print with a line that
+  // says so, not kill it: past the limit a write then fails with EFBIG.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // So must an output whose reader went away (a FIFO, a pipe): the write
+  // then fails with EPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  ParseResult parsed = pp_ParseOptions(args);
+  if (parsed.options.help) {
+    out << pp_HelpText();
+    return kExitPrinted;
+  }
+  if (!parsed.error.empty()) return Fail(err, parsed.error, kExitUsage);
+  const PrintOptions options = parsed.options;
+  const bool postscript = options.driver == PrintDriver::kPostScript;
+  if (postscript) {
+    if (std::string error = pp_CheckPsOptions(options); !error.empty())
+      return Fail(err, error, kExitUsage);
+  } else if (options.scale) {
+    return Fail(err, "--scale is a setting of the PostScript driver; the PCL XL driver has none",
+                kExitUsage);
+  }
+
+  // The printer is installed before the document is opened: what a PDF
+  // asks of the print is measured from there on.
+  if (std::string error = pp_UseSystemRoot(options.sysroot); !error.empty())
+    return Fail(err, error);
+  bool installed = false;
+  std::string repaired;
+  if (std::string error = postscript ? pp_InstallPsPrinter(installed, &repaired)
+                                     : pp_InstallPrinter(installed, &repaired);
+      !error.empty())
+    return Fail(err, error);
+  // A damaged installation was put right: the print goes on, and says so.
+  if (!repaired.empty()) Fail(err, repaired);
+
+  // What killed prints left on the root goes first.
+  pp_RemoveLeftovers();
+  const std::string outputPath =
+      options.output.empty() ? pp_DefaultOutput(options.input, options.driver) : options.output;
+  return pp_RunWatched(
+      options.budget, options.input, out, err,
+      [&](std::ostream& workerOut, std::ostream& workerErr) {
+        return Print(options, outputPath, workerOut, workerErr, terminal, started);
+      },
+      // A worker stopped halfway leaves what a killed print leaves (and
+      // any worker its hold on the spooler): taken away at once, as the
+      // next print would.
+      [&] {
+        if (options.port.empty()) pp_RemoveLeftJobFiles(outputPath);
+        pp_RemoveLeftovers();
+      });
 }

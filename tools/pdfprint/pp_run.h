@@ -14,6 +14,9 @@ inline constexpr int kExitUsage = 2;
 // Runs the command with the arguments after the program name. The help
 // text and the summary go to `out`, progress lines (when `terminal` and
 // not quiet) and errors to `err`. Answers kExitPrinted only when the whole
-// job was written to the output.
+// job was written to the output. The printer is installed in this process;
+// the document is opened and printed in a worker process it watches under
+// the print's budget (pp_budget.h), whose lines come out on `out` and `err`
+// as it writes them.
 int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
            bool terminal);

@@ -487,17 +487,6 @@ class Renderer {
 
   // ---- colours
 
-  std::uint32_t PaletteColor(std::size_t index) {
-    const GraphicsState& g = G();
-    const std::size_t entry = g.colorSpace == 1 ? 1 : 3;
-    if ((index + 1) * entry > g.palette.size()) {
-      Problem("a colour index outside the palette");
-      return kBlack;
-    }
-    const std::uint8_t* p = g.palette.data() + index * entry;
-    return entry == 1 ? p[0] * 0x010101u : (p[0] << 16) | (p[1] << 8) | p[2];
-  }
-
   static std::uint8_t Level(const Value& v, double x) {
     const double level = v.elem == Elem::Real32 ? x * 255 : x;
     return static_cast<std::uint8_t>(std::clamp(std::lround(level), 0L, 255L));
@@ -509,14 +498,14 @@ class Renderer {
       s.kind = Source::Kind::Null;
       return s;
     }
-    const bool palette = !G().palette.empty();
+    // A solid colour is a level or components of the colour space, palette
+    // or none: the palette serves indexed image and pattern pixels only, and
+    // a writer may leave an image's palette in force under later fills.
     if (const Attribute* a = t.Find(RGBColor); a != nullptr && a->value.items.size() == 3) {
       const Value& v = a->value;
       s.color = (Level(v, v.items[0]) << 16) | (Level(v, v.items[1]) << 8) | Level(v, v.items[2]);
     } else if (const Attribute* g = t.Find(GrayLevel); g != nullptr && !g->value.items.empty()) {
-      // With a palette in force a gray level picks an entry of it.
-      const std::uint8_t level = Level(g->value, g->value.items[0]);
-      s.color = palette ? PaletteColor(level) : level * 0x010101u;
+      s.color = Level(g->value, g->value.items[0]) * 0x010101u;
     } else if (const Attribute* id = t.Find(PatternSelectID); id != nullptr) {
       SelectPattern(t, static_cast<int>(id->value.items.at(0)), s);
     } else if (const Attribute* p = t.Find(PrimaryArray); p != nullptr && !p->value.items.empty()) {
@@ -526,9 +515,7 @@ class Renderer {
         const double v = i < p->value.items.size() ? p->value.items[i] : 0;
         return static_cast<std::uint32_t>(std::clamp(v * scale, 0.0, 255.0));
       };
-      if (palette) {
-        s.color = PaletteColor(static_cast<std::size_t>(p->value.items[0]));
-      } else if (G().colorSpace == 1) {
+      if (G().colorSpace == 1) {
         s.color = level(0) * 0x010101u;
       } else {
         s.color = (level(0) << 16) | (level(1) << 8) | level(2);

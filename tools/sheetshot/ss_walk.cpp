@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 namespace sheetshot {
 namespace {
@@ -59,6 +60,11 @@ bool IsTextStatic(const ctl::ControlView& view) {
   if (!IsClass(view, u"Static")) return false;
   const DWORD type = StaticType(view);
   return type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
+}
+bool IsCheckBox(const ctl::ControlView& view) {
+  const DWORD type = ButtonType(view);
+  return IsClass(view, u"Button") && (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX ||
+                                      type == BS_3STATE || type == BS_AUTO3STATE);
 }
 // Controls that lie over others by design: group boxes and frames around
 // them, an up-down on its buddy's edge.
@@ -143,6 +149,81 @@ bool DrawsSomething(const ctl::ControlView& view) {
   return false;
 }
 
+std::string Quoted(const std::u16string& text) { return "\"" + Narrow(text) + "\""; }
+
+bool IsRadio(const ctl::ControlView& view) {
+  const DWORD type = ButtonType(view);
+  return IsClass(view, u"Button") && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON);
+}
+
+// A number typed one step further: one more in its last place ("9" gives
+// "10", "0.5" gives "0.6", "-1" gives "0"); empty when the text is no
+// number.
+std::u16string OneStepFurther(const std::u16string& text) {
+  size_t digits = 0, points = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c >= u'0' && c <= u'9')
+      ++digits;
+    else if (c == u'.')
+      ++points;
+    else if (!(c == u'-' && i == 0))
+      return {};
+  }
+  if (digits == 0 || points > 1) return {};
+  const size_t point = text.find(u'.');
+  const size_t decimals = point == std::u16string::npos ? 0 : text.size() - point - 1;
+  std::u16string plain;
+  for (char16_t c : text)
+    if (c != u'.') plain += c;
+  long long value = std::stoll(std::string(plain.begin(), plain.end())) + 1;
+  const bool negative = value < 0;
+  std::string number = std::to_string(negative ? -value : value);
+  if (decimals > 0) {
+    if (number.size() <= decimals) number.insert(0, decimals + 1 - number.size(), '0');
+    number.insert(number.size() - decimals, ".");
+  }
+  if (negative) number.insert(0, "-");
+  return std::u16string(number.begin(), number.end());
+}
+
+bool Do(HWND window, const Act& act) {
+  HWND control = ctl::FindControl(window, act.id);
+  if (control == nullptr) return false;
+  switch (act.kind) {
+    case Act::Kind::kSelect:
+      return ctl::SelectItem(control, act.argument);
+    case Act::Kind::kClick:
+      return ctl::Click(control);
+    case Act::Kind::kDoubleClick:
+      return IsClass(ctl::ReadControl(control), u"ListBox")
+                 ? ctl::DoubleClickItem(control, act.argument)
+                 : ctl::DoubleClick(control);
+    case Act::Kind::kArrow:
+      return ctl::ClickArrow(control, act.argument);
+    case Act::Kind::kType:
+      return ctl::TypeText(control, act.text);
+    case Act::Kind::kScroll:
+      return ctl::ScrollTo(control, act.argument);
+  }
+  return false;
+}
+
+// Leaves a dialog or sub-sheet with OK; false when it stayed open (it is
+// then cancelled).
+bool CloseWithOk(HWND dialog) {
+  if (ctl::CurrentSheetPage(dialog) != nullptr) {
+    ctl::PressSheetButton(dialog, IDOK);
+  } else {
+    HWND ok = ctl::FindControlByText(dialog, u"OK");
+    if (ok == nullptr) ok = GetDlgItem(dialog, IDOK);
+    if (ok != nullptr) ctl::Click(ok);
+  }
+  if (!IsWindow(dialog) || !IsWindowVisible(dialog)) return true;
+  Walker::Close(dialog);
+  return false;
+}
+
 }  // namespace
 
 std::string ListingLine(const ctl::ControlView& view) {
@@ -168,7 +249,19 @@ void Walker::WalkSheet(HWND sheet, const std::string& name) {
     if (!ctl::SelectSheetPage(sheet, i)) break;
     HWND page = ctl::CurrentSheetPage(sheet);
     if (page == nullptr) break;
-    WalkWindow(sheet, page, name + "-page-" + std::to_string(i + 1), options_.depth);
+    const std::string pageName = name + "-page-" + std::to_string(i + 1);
+    WalkWindow(sheet, page, pageName, options_.depth);
+    // The sheet is as tall as its tallest page: a page whose controls all
+    // lie in its upper half shows the lower half empty.
+    RECT client{};
+    GetClientRect(page, &client);
+    LONG lowest = 0;
+    for (const ctl::ControlView& view : ctl::ReadWindow(page))
+      if (view.window != page && view.visible) lowest = std::max(lowest, view.rect.bottom);
+    if (lowest > 0 && lowest * 2 < client.bottom)
+      findings_.push_back({pageName, 0,
+                           "the page is " + std::to_string(client.bottom) +
+                               " pixels tall, its controls end at " + std::to_string(lowest)});
   }
   ctl::SelectSheetPage(sheet, 0);
 }
@@ -202,6 +295,7 @@ void Walker::WalkWindow(HWND frame, HWND window, const std::string& name, int de
   walked_.push_back(name);
   Record(frame, name, views);
   Check(window, name, views);
+  if (options_.seen) options_.seen(window, name, views);
   if (depth <= 0 || !options_.opens) return;
   for (const ctl::ControlView& seen : views) {
     if (seen.window == window || !IsPushButton(seen) || !IsWindow(seen.window)) continue;
@@ -288,6 +382,12 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
     if (options_.label_text && options_.label_text(window, view, &expected) &&
         WithoutMnemonics(view.text) != WithoutMnemonics(expected))
       add(view.id, "reads \"" + Narrow(view.text) + "\", its text is \"" + Narrow(expected) + "\"");
+    bool on = false;
+    if (IsCheckBox(view) && options_.setting_on && options_.setting_on(window, view, &on) &&
+        (view.check == BST_CHECKED) != on)
+      add(view.id, "\"" + Narrow(view.text) + "\" is shown " +
+                       (view.check == BST_CHECKED ? "ticked" : "clear") + " while its setting is " +
+                       (on ? "on" : "off"));
     if (IsClass(view, u"Button") && !IsPushButton(view) && !IsGroupBox(view) && view.text.empty() &&
         ButtonType(view) != BS_OWNERDRAW)
       add(view.id, "a check box or radio button without a name");
@@ -319,6 +419,39 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
                          RectText(next->rect) + ")");
     }
   }
+  // A label (a text ending in a colon) names the control beside it or just
+  // below it; one with nothing there names nothing. A label repeating the
+  // item chosen in a tree heads that item's control, and a heading of the
+  // tree has none.
+  constexpr int kBelow = 24;
+  const auto repeatsATreesChoice = [&](const std::u16string& heading) {
+    return std::any_of(shown.begin(), shown.end(), [&](const ctl::ControlView* tree) {
+      if (!IsClass(*tree, u"SysTreeView32") || tree->selection < 0 ||
+          tree->selection >= static_cast<int>(tree->items.size()))
+        return false;
+      const std::u16string& item = tree->items[tree->selection];
+      return item.substr(std::min(item.find_first_not_of(u' '), item.size())) == heading;
+    });
+  };
+  for (const ctl::ControlView* label : shown) {
+    const std::u16string text = WithoutMnemonics(label->text);
+    if (!IsTextStatic(*label) || text.empty() || text.back() != u':') continue;
+    if (repeatsATreesChoice(text.substr(0, text.size() - 1))) continue;
+    const bool names = std::any_of(shown.begin(), shown.end(), [&](const ctl::ControlView* other) {
+      if (other == label || IsTextStatic(*other) || IsGroupBox(*other) ||
+          GetParent(other->window) != GetParent(label->window))
+        return false;
+      const bool beside = other->rect.top < label->rect.bottom &&
+                          label->rect.top < other->rect.bottom &&
+                          other->rect.left >= label->rect.left;
+      const bool below = other->rect.top >= label->rect.top &&
+                         other->rect.top <= label->rect.bottom + kBelow &&
+                         other->rect.left < label->rect.right;
+      return beside || below;
+    });
+    if (!names)
+      add(label->id, "\"" + Narrow(label->text) + "\" names no control beside or below it");
+  }
   // A window of nothing but buttons (OK, Cancel, Help) offers nothing to
   // set: what opened it should not have been offered.
   if (!shown.empty() && std::all_of(shown.begin(), shown.end(), [](const ctl::ControlView* v) {
@@ -333,6 +466,285 @@ void Walker::Check(HWND window, const std::string& name, const std::vector<ctl::
       if (Intersect(a.rect, b.rect))
         add(a.id, "overlaps " + std::to_string(b.id) + " (" + RectText(a.rect) + " and " + RectText(b.rect) + ")");
     }
+  }
+}
+
+std::vector<Change> Walker::ChangesOf(HWND window, const std::string& name,
+                                      const SweepOptions& sweep) {
+  std::vector<Change> out;
+  for (const ctl::ControlView& view : ctl::ReadWindow(window)) {
+    if (view.window == window || !view.visible || !view.enabled) continue;
+    if (sweep.changes && sweep.changes(window, view, &out)) continue;
+    const std::string control = std::to_string(view.id) + " " + Quoted(view.text);
+    auto add = [&](Act act, const std::string& what, const std::u16string& to = {}) {
+      act.id = view.id;
+      Change change;
+      change.to = to;
+      change.acts.push_back(act);
+      change.where = name;
+      change.what = control + " " + what;
+      out.push_back(change);
+    };
+    if (IsClass(view, u"ComboBox") || IsClass(view, u"ListBox")) {
+      if (IsClass(view, u"ListBox") &&
+          (view.style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL | LBS_NOSEL)) != 0)
+        continue;
+      for (size_t i = 0; i < view.items.size(); ++i)
+        if (static_cast<int>(i) != view.selection)
+          add({0, Act::Kind::kSelect, static_cast<int>(i), {}}, "-> " + Quoted(view.items[i]),
+              view.items[i]);
+    } else if (IsCheckBox(view)) {
+      add({0, Act::Kind::kClick, 0, {}}, view.check == BST_CHECKED ? "cleared" : "ticked");
+    } else if (IsRadio(view)) {
+      if (view.check != BST_CHECKED) add({0, Act::Kind::kClick, 0, {}}, "chosen");
+    } else if (IsClass(view, u"msctls_updown32")) {
+      const int low = std::min(view.minimum, view.maximum),
+                high = std::max(view.minimum, view.maximum);
+      const int up = view.maximum >= view.minimum ? 1 : -1;
+      if (view.position < high)
+        add({0, Act::Kind::kArrow, up, {}}, "arrow up from " + std::to_string(view.position));
+      if (view.position > low)
+        add({0, Act::Kind::kArrow, -up, {}}, "arrow down from " + std::to_string(view.position));
+    } else if (IsClass(view, u"Edit")) {
+      if ((view.style & ES_READONLY) != 0) continue;
+      const std::u16string next = OneStepFurther(view.text);
+      if (!next.empty()) add({0, Act::Kind::kType, 0, next}, "typed " + Quoted(next), next);
+    } else if (IsClass(view, u"msctls_trackbar32") || IsClass(view, u"ScrollBar")) {
+      if (view.position < view.maximum)
+        add({0, Act::Kind::kScroll, view.position + 1, {}},
+            "moved to " + std::to_string(view.position + 1));
+    }
+  }
+  for (Change& change : out) {
+    change.where = name;
+    if (sweep.same_job && change.same_job.empty()) change.same_job = sweep.same_job(window, change);
+    if (sweep.stores_nothing && change.stores_nothing.empty())
+      change.stores_nothing = sweep.stores_nothing(window, change);
+  }
+  return out;
+}
+
+void Walker::Discover(HWND window, const std::string& name, const Change& way, int depth,
+                      const SweepOptions& sweep, std::vector<Change>* changes) {
+  // One window reached on two ways (a sub-sheet that two buttons open) is
+  // swept once: it is known by its controls.
+  std::string controls;
+  for (const ctl::ControlView& view : ctl::ReadWindow(window))
+    controls += std::to_string(view.id) + Narrow(view.class_name) + ",";
+  for (Change change : ChangesOf(window, name, sweep)) {
+    if (!swept_.insert(controls + change.what).second) continue;
+    change.page = way.page;
+    change.way = way.way;
+    changes->push_back(std::move(change));
+  }
+  if (sweep.restores && swept_.insert(controls).second) {
+    for (const ctl::ControlView& view : ctl::ReadWindow(window)) {
+      if (view.window == window || !IsPushButton(view) || !view.visible || !view.enabled ||
+          !sweep.restores(window, view))
+        continue;
+      Change place = way;
+      place.where = name;
+      restorable_.emplace_back(place, view.id);
+      break;
+    }
+  }
+  if (depth <= 0 || !options_.opens) return;
+  for (const ctl::ControlView& seen : ctl::ReadWindow(window)) {
+    if (seen.window == window || !IsPushButton(seen) || !IsWindow(seen.window)) continue;
+    const ctl::ControlView button = ctl::ReadControl(seen.window);
+    if (!button.visible || !button.enabled || !options_.opens(window, button)) continue;
+    OnNextDialog([&](HWND dialog) {
+      const std::string inner = name + "-" + std::to_string(button.id);
+      if (ctl::CurrentSheetPage(dialog) != nullptr) {
+        for (int i = 0; ctl::SelectSheetPage(dialog, i); ++i) {
+          Change deeper = way;
+          deeper.way.push_back({button.id, i});
+          Discover(ctl::CurrentSheetPage(dialog), inner + "-page-" + std::to_string(i + 1), deeper,
+                   depth - 1, sweep, changes);
+        }
+      } else {
+        Change deeper = way;
+        deeper.way.push_back({button.id, -1});
+        Discover(dialog, inner, deeper, depth - 1, sweep, changes);
+      }
+      Close(dialog);
+    });
+    ctl::Click(button.window);
+    next_ = nullptr;
+  }
+}
+
+Walker::Made Walker::Follow(HWND window, const Change& change, size_t step,
+                            const std::function<bool(HWND)>& there, bool ok) {
+  if (step == change.way.size()) return there(window) ? Made::kMade : Made::kNot;
+  const Change::Step& next = change.way[step];
+  HWND button = ctl::FindControl(window, next.button);
+  Made made = Made::kNot;
+  OnNextDialog([&](HWND dialog) {
+    HWND inner = dialog;
+    if (next.page >= 0) {
+      ctl::SelectSheetPage(dialog, next.page);
+      inner = ctl::CurrentSheetPage(dialog);
+    }
+    made = Follow(inner, change, step + 1, there, ok);
+    if (!ok) {
+      Close(dialog);
+    } else if (!CloseWithOk(dialog) && made == Made::kMade) {
+      made = Made::kRefused;
+    }
+  });
+  if (button != nullptr) ctl::Click(button);
+  next_ = nullptr;
+  return made;
+}
+
+Walker::Made Walker::Visit(HWND sheet, const Change& change, const std::function<bool(HWND)>& there,
+                           bool ok) {
+  if (!ctl::SelectSheetPage(sheet, change.page)) return Made::kNot;
+  HWND page = ctl::CurrentSheetPage(sheet);
+  return page != nullptr ? Follow(page, change, 0, there, ok) : Made::kNot;
+}
+
+Walker::Made Walker::Make(HWND sheet, const Change& change) {
+  return Visit(
+      sheet, change,
+      [&change](HWND window) {
+        for (const Act& act : change.acts)
+          if (!Do(window, act)) return false;
+        return true;
+      },
+      true);
+}
+
+std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterSheet kind,
+                                  const std::string& name, const SweepOptions& sweep) {
+  auto run = [&](const std::function<void(HWND)>& play) {
+    OnNextDialog(play);
+    const ctl::PrinterSheetResult result = ctl::ShowPrinterSheet(printer, kind);
+    next_ = nullptr;
+    Outcome outcome = sweep.outcome(result);
+    if (sweep.restore) sweep.restore();
+    return outcome;
+  };
+  auto plainOk = [](HWND sheet) { ctl::PressSheetButton(sheet, IDOK); };
+  const Outcome before = run(plainOk);
+  const Outcome again = run(plainOk);
+  if (again.settings != before.settings || again.job != before.job) {
+    std::string at;
+    for (size_t i = 0; i < std::min(again.settings.size(), before.settings.size()); ++i)
+      if (again.settings[i] != before.settings[i]) at += " s" + std::to_string(i);
+    for (size_t i = 0; i < std::min(again.job.size(), before.job.size()) && at.size() < 400; ++i)
+      if (again.job[i] != before.job[i])
+        at += " j" + std::to_string(i) + ":" +
+              std::string(before.job.begin() + i,
+                          before.job.begin() + std::min(before.job.size(), i + 40));
+    findings_.push_back(
+        {name, 0, "a plain OK leaves other settings or another job each time" + at});
+  }
+
+  std::vector<Change> changes;
+  swept_.clear();
+  restorable_.clear();
+  run([&](HWND sheet) {
+    for (int i = 0; ctl::SelectSheetPage(sheet, i); ++i) {
+      Change way;
+      way.page = i;
+      Discover(ctl::CurrentSheetPage(sheet), name + "-page-" + std::to_string(i + 1), way,
+               options_.depth, sweep, &changes);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+
+  for (const Change& change : changes) {
+    // A change that rightly stores nothing cannot fail: it is not made.
+    if (!change.stores_nothing.empty()) continue;
+    Made made = Made::kNot;
+    ctl::ClearMessageBoxCalls();
+    const Outcome after = run([&](HWND sheet) {
+      made = Make(sheet, change);
+      ctl::PressSheetButton(sheet, IDOK);
+      if (IsWindowVisible(sheet)) {
+        if (made == Made::kMade) made = Made::kRefused;
+        Close(sheet);
+      }
+    });
+    // A change refused with a message told the user why.
+    const bool told = !ctl::MessageBoxCalls().empty();
+    const bool stored = after.settings != before.settings;
+    const bool printed = after.job != before.job;
+    auto add = [&](const std::string& what) {
+      findings_.push_back({change.where, change.acts.back().id, change.what + ": " + what});
+    };
+    if (made == Made::kNot) {
+      add("could not be made");
+    } else if (made == Made::kRefused) {
+      if (!told) add("OK is refused without a word");
+    } else if (!stored && !printed) {
+      if (!told) add("reaches neither the stored settings nor the job");
+    } else if (!printed && change.same_job.empty()) {
+      add("is stored, but a one-page job prints as before");
+    }
+  }
+  for (const auto& [place, button] : restorable_) CheckRestore(place, button, changes, run, sweep);
+  return changes;
+}
+
+// Every change of the place made, then its Restore Defaults: each control
+// shows again what it showed as the sheet opened (on the defaults).
+void Walker::CheckRestore(const Change& place, int button, const std::vector<Change>& changes,
+                          const std::function<Outcome(const std::function<void(HWND)>&)>& run,
+                          const SweepOptions& sweep) {
+  auto samePlace = [&place](const Change& c) {
+    return c.page == place.page && c.way.size() == place.way.size() &&
+           std::equal(c.way.begin(), c.way.end(), place.way.begin(),
+                      [](const Change::Step& a, const Change::Step& b) {
+                        return a.button == b.button && a.page == b.page;
+                      });
+  };
+  std::vector<ctl::ControlView> first, after;
+  run([&](HWND sheet) {
+    Visit(
+        sheet, place,
+        [&](HWND window) {
+          first = ctl::ReadWindow(window);
+          for (const Change& change : changes)
+            if (samePlace(change))
+              for (const Act& act : change.acts) Do(window, act);
+          ctl::Click(ctl::FindControl(window, button));
+          for (const ctl::ControlView& view : first)
+            if (view.selection >= 0 && sweep.navigates && sweep.navigates(window, view))
+              ctl::SelectItem(ctl::FindControl(window, view.id), view.selection);
+          after = ctl::ReadWindow(window);
+          return true;
+        },
+        false);
+    Close(sheet);
+  });
+  auto shown = [](const ctl::ControlView& v) {
+    std::string text;
+    if (IsClass(v, u"Edit") || IsClass(v, u"ComboBox")) text += " " + Quoted(v.text);
+    if (IsClass(v, u"ListBox") || IsClass(v, u"ComboBox"))
+      text += " line " + std::to_string(v.selection);
+    if (IsCheckBox(v) || IsRadio(v)) text += v.check == BST_CHECKED ? " ticked" : " clear";
+    if (v.maximum != v.minimum) text += " at " + std::to_string(v.position);
+    text += v.visible ? (v.enabled ? "" : " disabled") : " hidden";
+    return text;
+  };
+  for (const ctl::ControlView& before : first) {
+    if (before.id <= 0 || IsTextStatic(before) || IsPushButton(before) || IsGroupBox(before))
+      continue;
+    if (!IsClass(before, u"Edit") && !IsClass(before, u"ComboBox") &&
+        !IsClass(before, u"ListBox") && !IsCheckBox(before) && !IsRadio(before) &&
+        before.maximum == before.minimum)
+      continue;
+    const auto now = std::find_if(after.begin(), after.end(),
+                                  [&](const ctl::ControlView& v) { return v.id == before.id; });
+    const std::string then = shown(before), later = now != after.end() ? shown(*now) : " hidden";
+    if (then != later)
+      findings_.push_back({place.where, before.id,
+                           "shows" + later +
+                               " after every change and Restore Defaults, as the sheet opened" +
+                               then});
   }
 }
 

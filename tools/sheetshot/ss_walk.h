@@ -3,12 +3,22 @@
 // text listing of its controls, and checked for what a user would see as
 // broken (an empty list that should offer options, a control offered for
 // what the model lacks, a label or button that does not read as its
-// setting or option, a check box or radio button without a name, an edit
-// or list without its label, a disabled list with nothing in it, a dialog
+// setting or option, a check box or radio button without a name, a check
+// box ticked while its setting is off or clear while it is on, an edit or
+// list without its label, a disabled list with nothing in it, a dialog
 // of nothing but its buttons, a button
 // that should open a dialog and opens none, a picture that draws nothing,
 // controls on top of each other, text cut by its control, a label whose
-// text runs up to the control after it).
+// text runs up to the control after it, a label that names no control, a
+// sheet's page whose controls all lie in its upper half).
+//
+// The walk also sweeps a printer's sheet: every control changed alone
+// (each other entry of a list, a box, each other radio button, each arrow
+// of an up-down, a typed value one step further, a bar moved one step),
+// the sheet left with OK, and what was stored and a one-page job printed
+// with it compared with those of a plain OK. A change that is stored
+// nowhere, or that a one-page job does not show where it should, is a
+// finding: the control does nothing.
 #pragma once
 
 #include <platform/win32.h>
@@ -16,7 +26,9 @@
 #include <platform/control/ui.h>
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,12 +60,90 @@ struct WalkOptions {
   // aside): a label's composed text, an option's or a setting's name;
   // false when the control shows none of these. Null: no text is checked.
   std::function<bool(HWND window, const ctl::ControlView& label, std::u16string* expected)> label_text;
+  // Whether what a check box names is on as its setting stands now (*on);
+  // false when the control shows no setting the walk can read. A box
+  // ticked exactly when it is on reads right. Null: no tick is checked.
+  std::function<bool(HWND window, const ctl::ControlView& box, bool* on)> setting_on;
   // The label control that names the control (an edit or list beside its
   // label), 0 when it has none; a shown control whose label is hidden or
   // reads nothing is a finding. Null: no label is checked.
   std::function<int(HWND window, const ctl::ControlView& control)> label_of;
+  // Called with every window walked, its name in the walk and its
+  // controls as ctl::ReadWindow reads them. Null: nobody is told.
+  std::function<void(HWND window, const std::string& name,
+                     const std::vector<ctl::ControlView>& views)>
+      seen;
   // How deep dialogs opened from dialogs are entered.
   int depth = 3;
+};
+
+// One act of the user on a control of the window a change is made in.
+struct Act {
+  enum class Kind { kSelect, kClick, kDoubleClick, kArrow, kType, kScroll };
+  int id = 0;
+  Kind kind = Kind::kClick;
+  int argument =
+      0;  // kSelect, kDoubleClick: the entry; kArrow: +1 up, -1 down; kScroll: the position
+  std::u16string text;  // kType
+};
+
+// A change of one control, and the way to it: the sheet's page, then each
+// button clicked to open a dialog or sub-sheet (with the sub-sheet's page,
+// -1 for a dialog). The acts are made in the last window reached; the acts
+// before the last lead to it (a line chosen before its value is changed).
+struct Change {
+  struct Step {
+    int button = 0;
+    int page = -1;
+  };
+  int page = 0;
+  std::vector<Step> way;
+  std::vector<Act> acts;
+  std::string where;  // the window's name in the walk
+  std::u16string to;  // the entry chosen or the text typed; empty for the other acts
+  std::string what;   // how a person reads the change: "1006 \"Letter\" -> \"A5\""
+  // Why a one-page job rightly prints as before (page order at 1-up, ...);
+  // empty: the change must reach the job.
+  std::string same_job;
+  // Why the change rightly stores nothing (a unit values are shown in, the
+  // line a list shows); empty: it must be stored or printed.
+  std::string stores_nothing;
+};
+
+// What a sheet left with OK leaves behind, to compare: the settings it
+// stored (as bytes the caller chooses) and a one-page job printed with
+// them.
+struct Outcome {
+  std::vector<std::uint8_t> settings;
+  std::vector<std::uint8_t> job;
+};
+
+struct SweepOptions {
+  // The outcome of a sheet left with OK (result: what the sheet handed
+  // back).
+  std::function<Outcome(const ctl::PrinterSheetResult& result)> outcome;
+  // Puts the printer's stored state back as it was before the sweep, after
+  // each change.
+  std::function<void()> restore;
+  // The changes of a control the caller knows better than its window
+  // class (a list whose lines are settings, ...): true when it gave them,
+  // which replace the ones the class gives.
+  std::function<bool(HWND window, const ctl::ControlView& control, std::vector<Change>* changes)>
+      changes;
+  // Why a change rightly leaves a one-page job as it was, judged in the
+  // window where it is made; empty when it must reach the job.
+  std::function<std::string(HWND window, const Change& change)> same_job;
+  // Why a change rightly stores nothing at all; empty when it must.
+  std::function<std::string(HWND window, const Change& change)> stores_nothing;
+  // Whether the button restores the defaults of the window it lies on:
+  // after every change of the window and a click on it, each control shows
+  // what it showed as the sheet opened on the model's defaults. Null: no
+  // place is checked.
+  std::function<bool(HWND window, const ctl::ControlView& button)> restores;
+  // Whether a list only chooses what other controls show (the line of a
+  // list of settings whose value a combo box beside it shows): Restore
+  // Defaults rightly leaves its line, which the check takes back first.
+  std::function<bool(HWND window, const ctl::ControlView& list)> navigates;
 };
 
 class Walker {
@@ -75,6 +165,19 @@ class Walker {
   // Closes a dialog or sheet as Cancel does.
   static void Close(HWND dialog);
 
+  // Sweeps the printer's sheet of the kind (see the top of this file): a
+  // finding for each change that reaches neither the stored settings nor
+  // the job, and for each that is stored but not printed where the job
+  // should show it, and for each control that Restore Defaults leaves
+  // otherwise than the sheet opened on the defaults. A plain OK that
+  // leaves another outcome each time is a finding too. The changes swept,
+  // in order.
+  std::vector<Change> Sweep(const std::u16string& printer, ctl::PrinterSheet kind,
+                            const std::string& name, const SweepOptions& sweep);
+  // The changes a user can make to the controls of a window, by their
+  // classes (sweep.changes first).
+  std::vector<Change> ChangesOf(HWND window, const std::string& name, const SweepOptions& sweep);
+
   const std::vector<Finding>& findings() const { return findings_; }
   // The names of the windows walked, in order (each a .png and a .txt
   // when a folder was given).
@@ -84,9 +187,27 @@ class Walker {
   void WalkWindow(HWND frame, HWND window, const std::string& name, int depth);
   void Check(HWND window, const std::string& name, const std::vector<ctl::ControlView>& views);
   void Record(HWND frame, const std::string& name, const std::vector<ctl::ControlView>& views);
+  void Discover(HWND window, const std::string& name, const Change& way, int depth,
+                const SweepOptions& sweep, std::vector<Change>* changes);
+  // Follows the change's way from the sheet, makes its acts and leaves
+  // every window on the way with OK: kRefused when one of them refused to
+  // close (and was cancelled), kNot when a control could not be reached.
+  enum class Made { kMade, kRefused, kNot };
+  Made Make(HWND sheet, const Change& change);
+  // Follows the change's way from the sheet and runs there in the window
+  // reached (false: it could not do what it does there); leaves the
+  // windows on the way with OK, or with Cancel.
+  Made Visit(HWND sheet, const Change& change, const std::function<bool(HWND)>& there, bool ok);
+  Made Follow(HWND window, const Change& change, size_t step,
+              const std::function<bool(HWND)>& there, bool ok);
+  void CheckRestore(const Change& place, int button, const std::vector<Change>& changes,
+                    const std::function<Outcome(const std::function<void(HWND)>&)>& run,
+                    const SweepOptions& sweep);
   WalkOptions options_;
   std::vector<Finding> findings_;
   std::vector<std::string> walked_;
+  std::set<std::string> swept_;  // the windows' controls and the changes met, to meet each once
+  std::vector<std::pair<Change, int>> restorable_;  // the way to a window, its restore button
   int pending_ = 0;  // scripts queued that no dialog has taken yet
   std::function<void(HWND)> next_;
 };

@@ -72,7 +72,7 @@ document_settings:
   - {id: 330, name: Probe, style: 2, default: 1,
      options: [p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13]}
   - {id: 296, name: Poster Grid, style: 2, default: 1, options: [grid2, grid3]}
-  - {id: 1281, name: Zoom On, style: 1, default: 1, options: [zoom_off, zoom_on]}
+  - {id: 1281, name: Zoom On, style: 1, default: 2, options: [zoom_on, zoom_off]}
   - {id: 345, name: "!Grayscale", style: 2, default: 1, options: [g_off, g_on]}
 document_options:
   - {label: portrait, name: Portrait, value: {short: 1}}

@@ -25,14 +25,18 @@ bool InRange(WORD id, WORD first, WORD last) { return id >= first && id <= last;
 enum class Rule { Always, Needs293, Needs270Not1And293, Needs270Not1, Needs270Is1, Needs271Low8 };
 
 Rule RuleOf(WORD id) {
-  if (InRange(id, 273, 277) || InRange(id, 282, 288) || id == 1303 || id == 1304 || id == 1832 ||
-      id == 1833) {
+  // The colour-management method governs matching alone: white point and
+  // gamma, the profiles and the correction engine. Brightness and contrast
+  // (and the mask of the groups that hold them) are the user's own and
+  // apply under every method, as the colour sub-sheet's preview shows them;
+  // saturation means nothing to gray output.
+  if (InRange(id, 286, 288) || id == 1303 || id == 1304 || id == 1832 || id == 1833) {
     return Rule::Needs293;
   }
-  if (InRange(id, 278, 281) || id == 291) {
+  if (id == 291) {
     return Rule::Needs270Not1And293;
   }
-  if (InRange(id, 392, 400) || id == 1317) {
+  if (InRange(id, 278, 281) || InRange(id, 392, 400) || id == 1317) {
     return Rule::Needs270Not1;
   }
   if (id == 454 || id == 1308 || id == 1311 || id == 1318) {

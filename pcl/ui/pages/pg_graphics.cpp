@@ -329,7 +329,11 @@ INT_PTR ProfileCombo1Handler(UiDispatchContext* context, UINT message, WPARAM wP
       }
     }
   }
-  if (!init && !command && use == 1) SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  // Shown again, the combo shows the settings as they stand (restored
+  // defaults among them), which it then keeps.
+  if (!init && !command)
+    SendMessageW(combo, CB_SETCURSEL,
+                 use == 1 && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 2 ? 1 : 0, 0);
   const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
   pg_SetNumber(context, DDMID_PROFILE_TEXT_GRAPHICS, selected > 0 ? 1 : 0);
   SendMessageW(combo, CB_SETCURSEL, selected > 0 ? 1 : 0, 0);
@@ -365,8 +369,12 @@ INT_PTR ProfileCombo2Handler(UiDispatchContext* context, UINT message, WPARAM wP
       SendMessageW(combo, CB_SETCURSEL, 0, 0);
     }
   }
-  if (!init && !command && images == 1 && asText == 0 && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 3)
-    SendMessageW(combo, CB_SETCURSEL, 2, 0);
+  // Shown again, the combo shows the settings as they stand (restored
+  // defaults among them), which it then keeps.
+  if (!init && !command) {
+    const bool file = images == 1 && asText == 0 && SendMessageW(combo, CB_GETCOUNT, 0, 0) == 3;
+    SendMessageW(combo, CB_SETCURSEL, file ? 2 : (images == 0 && asText == 0 ? 1 : 0), 0);
+  }
   const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
   pg_SetNumber(context, DDMID_PROFILE_IMAGES, selected == 1 ? 0 : 1);
   pg_SetNumber(context, DDMID_IMAGES_USE_TEXT_PROFILE, selected == 0 ? 1 : 0);
@@ -383,11 +391,11 @@ INT_PTR ProfileLabelHandler(UiDispatchContext* context, UINT message, WPARAM, LP
 INT_PTR ProfileDefaultsButtonHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
                                      LPARAM lParam, const UiControlRecord* record,
                                      const void* typeData) {
+  // The combos show the defaults restored as they show any refreshed
+  // value: choosing their first entries here would set the images' profile
+  // to the text's whatever its default.
   if (message != WM_COMMAND) return 0;
-  const INT_PTR answer = RunDefault(context, message, wParam, lParam, record, typeData);
-  SendDlgItemMessageW(context->window, 1081, CB_SETCURSEL, 0, 0);
-  SendDlgItemMessageW(context->window, 1082, CB_SETCURSEL, 0, 0);
-  return answer;
+  return RunDefault(context, message, wParam, lParam, record, typeData);
 }
 
 // --- Tables ---------------------------------------------------------------------------
@@ -439,6 +447,10 @@ constexpr UiValueKey kTarget[] = {{DDMID_ADJUST_TARGET, 3}};
 constexpr UiValueKey kBrightness[] = {{275, 3}, {276, 3}, {277, 3}, {274, 3}};
 constexpr UiValueKey kSaturation[] = {{279, 3}, {280, 3}, {281, 3}, {278, 3}};
 constexpr UiValueKey kContrast[] = {{283, 3}, {284, 3}, {285, 3}, {282, 3}};
+// The adjustments run from a negative least to a positive largest value:
+// their edits take a sign.
+constexpr UiEditRecord kAdjustEdit{UI_EDIT_NUMBER | UI_EDIT_SIGNED, 4, nullptr, nullptr,
+                                   UI_CHECK_ALL};
 constexpr INT kPerObjectPair[] = {1311, 1317};
 constexpr UiRadioGroup kPerObjectRadios{kPerObjectPair, 2};
 
@@ -447,8 +459,8 @@ const UiControlRecord kGraphicsMono[] = {
     pg_Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3560, 9055, &pg_List),
-    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9056),
-    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9057),
+    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9056, &kAdjustEdit),
+    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9057, &kAdjustEdit),
     pg_Row(3563, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler),
     pg_Row(3562, kContrast, UI_CTL_UPDOWN, AdjustKeyHandler),
     pg_Row(1097, kBrightness, UI_CTL_SCROLL, AdjustKeyHandler),
@@ -471,9 +483,9 @@ const UiControlRecord kAdjust[] = {
     pg_Row(1311, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1317, kPerObject, UI_CTL_RADIO, nullptr, UI_ID_NONE, UI_ID_NONE, &kPerObjectRadios),
     pg_Row(1098, kTarget, UI_CTL_LIST, nullptr, 3530, 9002, &pg_List),
-    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9003),
-    pg_Row(1099, kSaturation, UI_CTL_EDIT, AdjustKeyHandler, 1106, 9004),
-    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9005),
+    pg_Row(1094, kBrightness, UI_CTL_EDIT, AdjustKeyHandler, 1173, 9003, &kAdjustEdit),
+    pg_Row(1099, kSaturation, UI_CTL_EDIT, AdjustKeyHandler, 1106, 9004, &kAdjustEdit),
+    pg_Row(1103, kContrast, UI_CTL_EDIT, AdjustKeyHandler, 1107, 9005, &kAdjustEdit),
     pg_Row(3531, kBrightness, UI_CTL_UPDOWN, AdjustKeyHandler, 1173, 9003),
     pg_Row(3533, kSaturation, UI_CTL_UPDOWN, AdjustKeyHandler, 1106, 9004),
     pg_Row(3532, kContrast, UI_CTL_UPDOWN, AdjustKeyHandler, 1107, 9005),

@@ -317,8 +317,9 @@ INT_PTR DialogHandler(UiDispatchContext* context, UINT message, WPARAM, LPARAM l
     SetUnitLabels(window, session);
     return 0;
   }
-  const UINT code = NotifyCode(message, lParam);
-  if (code == static_cast<UINT>(PSN_APPLY) || code == static_cast<UINT>(PSN_RESET)) DropArea(window);
+  // The work area lives until the page goes (or is reset): the controls
+  // after this record still take their own Apply.
+  if (NotifyCode(message, lParam) == static_cast<UINT>(PSN_RESET)) DropArea(window);
   return 0;
 }
 
@@ -386,7 +387,8 @@ INT_PTR EditHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPA
                     const UiControlRecord* record, const void*) {
   HWND window = context->window;
   MarginWorkArea* area = AreaOf(window);
-  if (area == nullptr) return 1;
+  // Without its work area a side has nothing to show, check or refuse.
+  if (area == nullptr) return 0;
   const INT side = SideOf(record);
   if (side < 0) return 1;
   LONGLONG on = 0;
@@ -425,7 +427,8 @@ INT_PTR UpDownHandler(UiDispatchContext* context, UINT message, WPARAM wParam, L
                       const UiControlRecord* record, const void*) {
   HWND window = context->window;
   MarginWorkArea* area = AreaOf(window);
-  if (area == nullptr) return 1;
+  // Without its work area a side has nothing to show, check or refuse.
+  if (area == nullptr) return 0;
   const INT side = SideOf(record);
   LONGLONG on = 0;
   pg_GetNumber(context, kUserMarginsOn, &on);

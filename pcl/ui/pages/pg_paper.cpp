@@ -224,6 +224,12 @@ INT_PTR pg_ZoomEditHandler(UiDispatchContext* context, UINT message, WPARAM wPar
   const bool leavingEdit = message == WM_COMMAND && LOWORD(wParam) == record->controlId &&
                            HIWORD(wParam) == EN_KILLFOCUS && focusId > 0 && focusId != 1184;
   const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
+  // Without manual zoom the edit shows the percent the output size gives,
+  // which a typed one would not change: it takes nothing then.
+  LONGLONG manual = 0;
+  if (pg_IsActivationOrRefresh(message, lParam) && pg_ReadInt(context, 1281, &manual) &&
+      manual == 0)
+    EnableWindow(GetDlgItem(context->window, record->controlId), FALSE);
   // The check's own message boxes move the focus again; a second check
   // started from them would ask twice.
   static bool fitCheckRunning = false;

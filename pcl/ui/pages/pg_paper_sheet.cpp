@@ -81,7 +81,8 @@ constexpr UiValueKey kImageSettings[] = {
     {5154, 0}, {445, 0},  {1328, 0}, {332, 0},  {458, 0},  {339, 0},  {1330, 0}, {448, 0},
     {449, 0},  {450, 0},  {1296, 0}, {1297, 0}, {1298, 0}, {1299, 0}, {1300, 0}, {1301, 0}};
 // The offsets are whole millimetres (tenths of an inch) in the sheet's
-// unit, kept in tenths of a millimetre; the shift has one decimal more.
+// unit, kept in tenths of a millimetre, and their arrows step what is
+// shown; the shift has one decimal more.
 constexpr UiDecimalsRecord kWholeDecimals{0, 1};
 constexpr UiEditRecord kOffsetEdit{UI_EDIT_NUMBER | UI_EDIT_NO_SIGN | UI_EDIT_MEASURED, 3, nullptr,
                                    &kWholeDecimals, UI_CHECK_ALL};
@@ -99,8 +100,8 @@ const UiControlRecord kImagePosition[] = {
     pg_Row(1201, kFit, UI_CTL_CHECK, nullptr, 1201, 9072),
     pg_Row(1204, kOffset1, UI_CTL_EDIT, nullptr, UI_ID_NONE, UI_ID_NONE, &kOffsetEdit),
     pg_Row(1010, kOffset2, UI_CTL_EDIT, nullptr, UI_ID_NONE, UI_ID_NONE, &kOffsetEdit),
-    pg_Row(1029, kOffset1, UI_CTL_UPDOWN, nullptr),
-    pg_Row(1206, kOffset2, UI_CTL_UPDOWN, nullptr),
+    pg_Row(1029, kOffset1, UI_CTL_UPDOWN, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_ScaledUpDown),
+    pg_Row(1206, kOffset2, UI_CTL_UPDOWN, nullptr, UI_ID_NONE, UI_ID_NONE, &pg_ScaledUpDown),
     pg_Row(1208, kOffset1, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
     pg_Row(1209, kOffset2, UI_CTL_VALUE_TEXT, ui_UnitLabelHandler),
     pg_Row(1202, kOffset1, UI_CTL_VALUE_TEXT, ui_RangeHintHandler, 1202, 9073),

@@ -197,14 +197,22 @@ void ShowRanges(HWND window, const UserPaperList* list) {
   }
 }
 
-void ShowName(HWND window, const UserPaperList* list, INT slot) {
+// Shows the slot's name: the box ticked for a named size, the name in its
+// edit. Only members of the Administrators group change names: for
+// others the box and the edit show the name and take nothing.
+void ShowName(HWND window, UserPaperList* list, INT slot) {
   const UserPaperEntry& e = list->entries[slot];
   const bool named = e.displayName[0] != 0;
+  const bool administrator = utl_IsAdministrator() != FALSE;
   CheckDlgButton(window, kNameCheck, named ? BST_CHECKED : BST_UNCHECKED);
-  SetDlgItemTextW(window, kNameEdit, named ? e.displayName : u"");
-  const BOOL enable = named && utl_IsAdministrator() ? TRUE : FALSE;
+  EnableWindow(GetDlgItem(window, kNameCheck), administrator ? TRUE : FALSE);
+  const BOOL enable = named && administrator ? TRUE : FALSE;
   EnableWindow(GetDlgItem(window, kNameLabel), enable);
   EnableWindow(GetDlgItem(window, kNameEdit), enable);
+  // The edit tells of the text put into it as of a typed one.
+  list->showingName = 1;
+  SetDlgItemTextW(window, kNameEdit, named ? e.displayName : u"");
+  list->showingName = 0;
 }
 
 INT AnsiBytes(LPCWSTR text) {
@@ -299,7 +307,7 @@ INT StepDimension(const UiDispatchContext* context, UserPaperList* list, INT slo
   return kTaken;
 }
 
-void ShowSlot(HWND window, const UserPaperList* list, INT slot) {
+void ShowSlot(HWND window, UserPaperList* list, INT slot) {
   ShowWidth(window, list, slot);
   ShowHeight(window, list, slot);
   ShowName(window, list, slot);
@@ -396,6 +404,7 @@ INT_PTR UnitHandler(UiDispatchContext* context, UINT message, WPARAM wParam, LPA
 }
 
 void TakeName(HWND window, UserPaperList* list, INT slot) {
+  if (list->showingName != 0) return;
   UserPaperEntry& e = list->entries[slot];
   if (IsWindowEnabled(GetDlgItem(window, kNameEdit))) {
     WCHAR text[kEditChars + 1] = {};
@@ -439,12 +448,10 @@ INT_PTR NameCheckHandler(UiDispatchContext* context, UINT message, WPARAM wParam
   const bool checked = IsDlgButtonChecked(window, kNameCheck) == BST_CHECKED;
   EnableWindow(GetDlgItem(window, kNameLabel), checked ? TRUE : FALSE);
   EnableWindow(GetDlgItem(window, kNameEdit), checked ? TRUE : FALSE);
-  if (checked) {
-    SetDlgItemTextW(window, kNameEdit, e.displayName);
-  } else {
-    e.displayName[0] = 0;
-    SetDlgItemTextW(window, kNameEdit, u"");
-  }
+  if (!checked) e.displayName[0] = 0;
+  list->showingName = 1;
+  SetDlgItemTextW(window, kNameEdit, e.displayName);
+  list->showingName = 0;
   FillList(window, list);
   return 0;
 }

@@ -37,6 +37,7 @@ struct UserPaperList {
   WORD listUnit;         // the list's: inches only when the sheet offers the choice
   INT rounding;          // inch ranges in multiples of 0.1, the list's inches cut to 0.1
   INT writable;          // the machine registry (and so the forms) may be written
+  DWORD showingName;     // the dialog is putting a name into the name edit, not the user
 };
 
 // Dimension text in a unit (0 millimetres: one decimal; 1 inches: two).

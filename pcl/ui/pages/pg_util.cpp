@@ -126,6 +126,9 @@ INT_PTR pg_DispatchPage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
   INT_PTR answer = 0;
   bool refused = false;
   auto run = [&](INT group) {
+    // A group the sheet holds no table of (the page's short form lacks it)
+    // has nothing on the page.
+    if (group != page && !ui_GetGroupTable(window, group, nullptr, nullptr)) return;
     const INT_PTR one = ui_DispatchMessage(window, message, wParam, lParam, group, UI_DLG_PAGE,
                                            group == page ? own : handler);
     if (group == page) answer = one;

@@ -582,6 +582,13 @@ bool AddTreeLevel(const TreeContext& tree, const SummaryEntry* rows, HTREEITEM p
       Expand(tree.tree, item);
       levelMarked = true;
     }
+    // A heading over nothing the model has (its settings all hidden) is
+    // taken away; a setting's own line stays.
+    const bool heading = row->setting == 0 || (row->rows != nullptr && row->setting != kPrintMode &&
+                                               row->setting != kLayoutType);
+    if (heading &&
+        SendMessageW(tree.tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item)) == 0)
+      SendMessageW(tree.tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(item));
   }
   return levelMarked;
 }

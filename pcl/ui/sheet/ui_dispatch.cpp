@@ -1,6 +1,8 @@
 // The dialog engine's dispatch: message slots, the dispatch context and the
 // slot handlers common to every page, sub-sheet page and group dialog.
 #include "sheet/ui_dispatch.h"
+
+#include "controls/ui_picture.h"
 #include "sheet/ui_handlers.h"
 
 #include "settings/cat.h"
@@ -163,7 +165,7 @@ void ShowStateTexts(UiDispatchContext* context, const UiControlRecord* controls,
       if (state != UI_STATE_HIDDEN)
         ui_LoadSettingLabel(context->window, &text, slot->id, record.labelString, suffix, nullptr);
       // (a button kept enabled whatever the user's rights included)
-      if (state == UI_STATE_NORMAL && ui_OpensOnlyWhatTheModelLacks(context->window, record)) {
+      if (state == UI_STATE_NORMAL && ui_OpensNothingToSet(context, record)) {
         state = UI_STATE_DISABLED;
         EnableWindow(GetDlgItem(context->window, record.controlId), FALSE);
       }
@@ -197,7 +199,7 @@ void ApplyPermission(UiDispatchContext* context, const UiControlRecord* controls
         ui_GetSettingDisplayState(context->window, slot->id, &state, nullptr);
       ShowWindow(control, IsDisplayed(state) ? SW_SHOW : SW_HIDE);
     } else if ((*record.stateFlags & UI_FLAG_KEEP_ENABLED) != 0 &&
-               !ui_OpensOnlyWhatTheModelLacks(context->window, record)) {
+               !ui_OpensNothingToSet(context, record)) {
       EnableWindow(control, TRUE);
     }
   };
@@ -455,29 +457,143 @@ INT_PTR CommandSlot(HWND, UINT message, WPARAM wParam, LPARAM lParam, UiDispatch
 
 }  // namespace
 
-// Whether the group dialog a button opens would hold nothing to set: each
-// of its controls shows only settings the model does not have.
-bool ui_OpensOnlyWhatTheModelLacks(HWND window, const UiControlRecord& button) {
-  const auto* data = static_cast<const UiButtonData*>(button.typeData);
-  if (button.type != UI_CTL_PUSH || data == nullptr || data->kind != UI_BTN_GROUP_DIALOG ||
-      data->dialog == nullptr)
-    return false;
+namespace {
+
+// Controls that set nothing themselves: pictures, texts, lists of the
+// settings a page reads as a whole, and the buttons that close, restore
+// the defaults, help or do nothing.
+bool SetsNothing(const UiControlRecord& record) {
+  if (record.controlId == UI_ID_NONE) return true;
+  switch (record.type) {
+    case UI_CTL_CUSTOM:
+      // A custom control run by its own handler (a name or comment field
+      // of a dialog of its own) sets what it sets; pictures set nothing.
+      return record.handler == nullptr || record.handler == ui_PictureControlHandler ||
+             record.handler == ui_CompositePictureHandler;
+    case UI_CTL_CUSTOM_DRAWN:
+    case UI_CTL_ICON:
+    case UI_CTL_VALUE_TEXT:
+    case UI_CTL_PATH_TEXT:
+    case UI_CTL_STATE_ONLY:
+      return true;
+    case UI_CTL_PUSH: {
+      const auto* data = static_cast<const UiButtonData*>(record.typeData);
+      return data != nullptr && (data->kind == UI_BTN_OK || data->kind == UI_BTN_CANCEL ||
+                                 data->kind == UI_BTN_DEFAULTS || data->kind == UI_BTN_HELP ||
+                                 data->kind == UI_BTN_NONE);
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether the model leaves a setting a choice: it has the setting, with a
+// range, a free value or more than one option.
+bool LeavesAChoice(HWND window, WORD setting) {
+  UiOptionList* list = nullptr;
+  if (ui_LoadOptionList(window, setting, &list) != 0 || list == nullptr) return false;
+  const bool choice =
+      list->count > 0 && list->style != UI_LIST_SINGLE && list->style != UI_LIST_NONE &&
+      (list->count > 1 || list->style == UI_LIST_RANGE || list->style == UI_LIST_FREE_RANGE);
+  ui_ReleaseOptionList(window, setting);
+  return choice;
+}
+
+// The page record of a page index of either sheet (its embedded groups).
+const UiDialogRecord* PageRecord(INT index) {
+  for (const INT kind : {UI_SHEET_DOCUMENT, UI_SHEET_DEVICE}) {
+    DWORD count = 0;
+    const UiSheetPage* pages = ui_SheetPages(kind, &count);
+    for (DWORD i = 0; i < count; ++i)
+      for (const UiPageEntry* entry : {pages[i].entry, pages[i].variant})
+        if (entry != nullptr && entry->index == index) return entry->dialog;
+  }
+  return nullptr;
+}
+
+// Whether the window of the context already offers the setting: a
+// control of its own table or of a group that lies on it, shown (by its
+// own style: the window may not be shown yet).
+bool OfferedBy(const UiDispatchContext* context, WORD setting) {
+  for (const UiControlRecord* record : ui_WindowControls(context)) {
+    if (SetsNothing(*record)) continue;
+    HWND control = GetDlgItem(context->window, record->controlId);
+    if ((GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) == 0) continue;
+    for (INT k = 0; k < record->valueCount; ++k)
+      if (record->keys[k].id == setting) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<INT> ui_GroupsOnPage(const UiDispatchContext* context) {
+  std::vector<INT> groups;
+  const UiDialogRecord* page =
+      context != nullptr && context->kind == UI_DLG_PAGE ? PageRecord(context->group) : nullptr;
+  for (DWORD g = 0; page != nullptr && g < page->groupCount; ++g) {
+    // The groups its buttons open are in the page's list too, but their
+    // controls are not all on it.
+    const UiControlLayout* layout = page->groups[g]->layout;
+    bool on = layout != nullptr && layout->count > 0;
+    for (DWORD i = 0; on && i < layout->count; ++i) {
+      const INT id = layout->controls[i].controlId;
+      on = id == UI_ID_NONE || GetDlgItem(context->window, id) != nullptr;
+    }
+    if (on) groups.push_back(page->groups[g]->groupId);
+  }
+  return groups;
+}
+
+std::vector<const UiControlRecord*> ui_WindowControls(const UiDispatchContext* context) {
+  std::vector<const UiControlRecord*> records;
+  if (context == nullptr) return records;
+  std::vector<INT> groups{context->group};
+  for (INT g : ui_GroupsOnPage(context)) groups.push_back(g);
+  for (INT g : groups) {
+    const UiControlRecord* controls = nullptr;
+    DWORD count = 0;
+    if (ui_GetGroupTable(context->window, g, &controls, &count))
+      for (DWORD i = 0; i < count; ++i) records.push_back(&controls[i]);
+  }
+  return records;
+}
+
+bool ui_HoldsNothingToSet(const UiDispatchContext* context, INT group, bool opener) {
+  if (context == nullptr) return false;
   const UiControlRecord* controls = nullptr;
   DWORD count = 0;
-  if (!ui_GetGroupTable(window, data->dialog->number, &controls, &count) || count == 0) return false;
+  if (!ui_GetGroupTable(context->window, group, &controls, &count) || count == 0) return false;
   for (DWORD i = 0; i < count; ++i) {
     const UiControlRecord& record = controls[i];
+    if (SetsNothing(record)) continue;
+    // A control without settings is run by its own handler, which sets
+    // what it sets.
     if (record.valueCount < 1) return false;
     for (INT k = 0; k < record.valueCount; ++k) {
       const WORD id = record.keys[k].id;
       if (id >= UI_ITEM_FIRST) return false;
-      UiOptionList* list = nullptr;
-      if (ui_LoadOptionList(window, id, &list) != 0 || list == nullptr) continue;
-      const bool offers = list->count > 0;
-      ui_ReleaseOptionList(window, id);
-      if (offers) return false;
+      if (LeavesAChoice(context->window, id) && !(opener && OfferedBy(context, id))) return false;
     }
   }
+  return true;
+}
+
+bool ui_OpensNothingToSet(const UiDispatchContext* context, const UiControlRecord& button) {
+  const auto* data = static_cast<const UiButtonData*>(button.typeData);
+  if (context == nullptr || button.type != UI_CTL_PUSH || data == nullptr ||
+      data->dialog == nullptr)
+    return false;
+  if (data->kind == UI_BTN_GROUP_DIALOG)
+    return ui_HoldsNothingToSet(context, data->dialog->number, true);
+  if (data->kind != UI_BTN_SUB_SHEET) return false;
+  // A sub-sheet leaves out its pages with nothing to set; a button that
+  // would start on one of them opens nothing.
+  for (DWORD i = 0; i < data->pageCount; ++i)
+    if (data->dialog[i].templateId == data->startPage)
+      return ui_HoldsNothingToSet(context, data->dialog[i].number, false);
+  for (DWORD i = 0; i < data->pageCount; ++i)
+    if (!ui_HoldsNothingToSet(context, data->dialog[i].number, false)) return false;
   return true;
 }
 

@@ -4,6 +4,8 @@
 // messages on to the control's own handler or its type's default.
 #pragma once
 
+#include <vector>
+
 #include <platform/win32.h>
 
 #include "description/ddd_db.h"
@@ -78,9 +80,22 @@ INT_PTR CALLBACK ui_EngineProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 // Re-reads values and states after a committed change and tells the
 // controls which settings changed.
 void ui_RefreshGroup(UiDispatchContext* context, const WORD* idList);
-// Whether the group dialog a push button opens would hold nothing to set:
-// each of its controls shows only settings the model does not have.
-bool ui_OpensOnlyWhatTheModelLacks(HWND window, const UiControlRecord& button);
+// The groups that lie on the context's page: every control of theirs is
+// on it. None for another window.
+std::vector<INT> ui_GroupsOnPage(const UiDispatchContext* context);
+// The control records of the context's window: its own table's, and on a
+// page those of the groups that lie on it.
+std::vector<const UiControlRecord*> ui_WindowControls(const UiDispatchContext* context);
+// Whether a group's controls leave a user nothing to set on this model:
+// each shows only settings the model lacks or fixes to one value (with
+// opener: or that the window of the context offers already), or is a
+// picture, a text or a button that closes, restores, helps or does
+// nothing.
+bool ui_HoldsNothingToSet(const UiDispatchContext* context, INT group, bool opener);
+// Whether the group dialog or sub-sheet a push button of the context's
+// window opens would hold nothing to set (a sub-sheet: the page it starts
+// on, or every page).
+bool ui_OpensNothingToSet(const UiDispatchContext* context, const UiControlRecord& button);
 // Page activation (also after a modal dialog closed); afterRefusal keeps
 // the display unit.
 INT_PTR ui_ActivatePage(UiDispatchContext* context, const UiControlRecord* controls, DWORD count,

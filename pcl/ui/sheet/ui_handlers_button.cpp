@@ -99,12 +99,16 @@ INT_PTR ui_NotifyGroup(UiDispatchContext* context, UINT code) {
 
 INT ui_ShowButtonState(UiDispatchContext* context, const UiControlRecord* record) {
   if (context == nullptr || record == nullptr) return 0;
-  // A button without a setting keeps its state.
-  if (ui_GetCurrentValueSlot(context->window, record) == nullptr) return 1;
+  // A button without a setting keeps its state, unless what it opens
+  // holds nothing to set.
+  if (ui_GetCurrentValueSlot(context->window, record) == nullptr) {
+    if (ui_OpensNothingToSet(context, *record))
+      ui_ApplyItemState(GetDlgItem(context->window, record->controlId), UI_STATE_DISABLED);
+    return 1;
+  }
   WORD state = UI_STATE_NORMAL;
   if (!ui_CheckControlState(context, record, &state)) return 0;
-  if (state == UI_STATE_NORMAL && ui_OpensOnlyWhatTheModelLacks(context->window, *record))
-    state = UI_STATE_DISABLED;
+  if (state == UI_STATE_NORMAL && ui_OpensNothingToSet(context, *record)) state = UI_STATE_DISABLED;
   return ui_ApplyItemState(GetDlgItem(context->window, record->controlId), state);
 }
 
@@ -134,8 +138,14 @@ INT ui_RestoreDefaults(UiDispatchContext* context, const UiControlRecord* record
     return 0;
   ui_ResetDisplayUnit(session);
   auto restore = [&] { ui_CopySettingsCopy(&snapshot->current, &backup.copy); };
+  // Every control of the place: on a page also those of the groups that
+  // lie on it.
+  std::vector<UiControlRecord> place;
+  for (const UiControlRecord* one : ui_WindowControls(context)) place.push_back(*one);
+  if (place.empty()) place.assign(controls, controls + count);
   WORD* reset = nullptr;
-  if (!ui_ListDefaultableSettings(context, controls, count, &reset)) {
+  if (!ui_ListDefaultableSettings(context, place.data(), static_cast<DWORD>(place.size()),
+                                  &reset)) {
     restore();
     return 0;
   }
@@ -227,6 +237,16 @@ INT ui_RestoreDefaults(UiDispatchContext* context, const UiControlRecord* record
   }
   std::copy(refresh.begin(), refresh.end(), list);
   context->result = 1;
+  // The groups that lie on a page show their restored values at once; the
+  // page's own table is refreshed with the request.
+  for (const INT group : ui_GroupsOnPage(context)) {
+    UiDispatchContext other = *context;
+    other.group = group;
+    other.idList = nullptr;
+    other.refresh = 0;
+    ui_RefreshGroup(&other, list);
+    ui_FreeNoResult(other.idList);
+  }
   ui_CtxSetRefresh(context, 1, list, record);
   return 1;
 }
@@ -300,26 +320,29 @@ INT ui_OpenSubSheet(HWND dialog, UiDispatchContext* context, const UiControlReco
       return -1;
   }
   HMODULE resources = utl_GetResourceModule();
-  std::vector<PROPSHEETPAGEW> pages(data->pageCount);
+  std::vector<PROPSHEETPAGEW> pages;
   UINT start = 0;
   for (DWORD i = 0; i < data->pageCount; ++i) {
     const UiDialogRecord& page = data->dialog[i];
-    PROPSHEETPAGEW& p = pages[i];
+    // A page that would leave nothing to set on this model is left out.
+    if (ui_HoldsNothingToSet(context, page.number, false)) continue;
+    PROPSHEETPAGEW& p = pages.emplace_back();
     p.dwSize = sizeof(PROPSHEETPAGEW);
     p.dwFlags = PSP_HASHELP;
     p.hInstance = resources;
     p.pszTemplate = MAKEINTRESOURCEW(page.templateId);
     p.pfnDlgProc = page.procedure;
     p.lParam = reinterpret_cast<LPARAM>(snapshot);
-    if (page.templateId == data->startPage) start = i;
+    if (page.templateId == data->startPage) start = static_cast<UINT>(pages.size() - 1);
   }
+  if (pages.empty()) return -1;
   PROPSHEETHEADERW header{};
   header.dwSize = sizeof(PROPSHEETHEADERW);
   header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
   header.hwndParent = dialog;
   header.hInstance = resources;
   header.pszCaption = title;
-  header.nPages = data->pageCount;
+  header.nPages = static_cast<UINT>(pages.size());
   header.nStartPage = start;
   header.ppsp = pages.data();
   const INT_PTR answer = PropertySheetW(&header);

@@ -82,6 +82,24 @@ INT OptionOfLine(const UiOptionList* list, INT line, const std::u16string& text)
   return -1;
 }
 
+// A setting of a range offers every number between its ends; a list shows
+// them as lines while they are few enough to choose from.
+constexpr LONGLONG kMostRangeLines = 100;
+
+struct RangeEnds {
+  LONGLONG low = 0, high = 0;
+};
+bool RangeOf(const UiOptionList* list, RangeEnds* ends) {
+  if (list == nullptr || list->style != UI_LIST_RANGE || list->count < 2) return false;
+  ends->low = cat_ValueToInt(list->items[0].type, &list->items[0].value);
+  ends->high = cat_ValueToInt(list->items[1].type, &list->items[1].value);
+  return ends->low <= ends->high && ends->high - ends->low < kMostRangeLines;
+}
+std::u16string NumberText(LONGLONG number) {
+  const std::string digits = std::to_string(number);
+  return std::u16string(digits.begin(), digits.end());
+}
+
 // An editable combo checks and commits its edit field like an edit control,
 // its list taken as a free range for the time of the check.
 bool ComboEditRefuses(UiDispatchContext* context, UINT message, const UiControlRecord* record,
@@ -121,6 +139,15 @@ void CommitSelection(UiDispatchContext* context, const UiControlRecord* record,
     return;
   }
   const UiOptionList* list = ui_GetCurrentOptionList(context->window, record);
+  RangeEnds ends;
+  if (RangeOf(list, &ends)) {
+    const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
+    if (slot == nullptr || line > ends.high - ends.low) return;
+    const INT answer =
+        ui_CommitCurrentValue(context, record, ui_NumberToSlot(slot->type, ends.low + line));
+    if (answer == 2 || answer == -1) ui_FillOptionList(context, record, data, mode, FALSE, FALSE);
+    return;
+  }
   const INT option = OptionOfLine(list, static_cast<INT>(line), text);
   if (option < 0) return;
   CommitOption(context, record, data, mode, list->items[option]);
@@ -136,6 +163,21 @@ void CycleKeyValue(UiDispatchContext* context, const UiControlRecord* record,
   WORD state = UI_STATE_NORMAL;
   ui_GetSettingDisplayState(context->window, list->setting, &state, nullptr);
   if (state == UI_STATE_SELECTABLE) return;
+  if (list->style == UI_LIST_RANGE) {
+    // A number steps up by one, and from the top of its range to the
+    // bottom.
+    const UiValueSlot* slot = ui_GetKeyValueSlot(context, record, key);
+    if (slot == nullptr || list->count < 2) return;
+    const LONGLONG low = cat_ValueToInt(list->items[0].type, &list->items[0].value);
+    const LONGLONG high = cat_ValueToInt(list->items[1].type, &list->items[1].value);
+    const LONGLONG now = ui_SlotNumber(slot);
+    const LONGLONG next = now < low || now >= high ? low : now + 1;
+    if (next == now) return;
+    ui_SetCurrentKeyIndex(context->window, record, key);
+    const INT answer = ui_CommitCurrentValue(context, record, ui_NumberToSlot(slot->type, next));
+    if (answer == 2 || answer == -1) ui_FillOptionList(context, record, data, mode, FALSE, FALSE);
+    return;
+  }
   const INT current = ui_GetKeyOptionIndex(context->window, record, key);
   for (DWORD step = 1; step < list->count; ++step) {
     const DWORD i = (static_cast<DWORD>(current < 0 ? -1 : current) + step) % list->count;
@@ -237,6 +279,21 @@ bool FillOneSetting(UiDispatchContext* context, const UiControlRecord* record,
     if (const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record))
       current = ui_FindOptionByValue(list, slot->value, slot->type);
   }
+  RangeEnds ends;
+  if (!editable && RangeOf(list, &ends)) {
+    const UiValueSlot* slot = ui_GetCurrentValueSlot(context->window, record);
+    const LONGLONG value = slot != nullptr ? ui_SlotNumber(slot) : ends.low - 1;
+    for (LONGLONG n = ends.low; rebuild && n <= ends.high; ++n) {
+      const LRESULT added =
+          SendMessageW(control, m.add, 0, reinterpret_cast<LPARAM>(NumberText(n).c_str()));
+      if (added == m.error || added == m.errorSpace) return false;
+    }
+    const bool shown =
+        value >= ends.low && value <= ends.high && !(mode == UI_MODE_LIST && Hides(state));
+    SendMessageW(control, m.setSelection,
+                 shown ? static_cast<WPARAM>(value - ends.low) : static_cast<WPARAM>(-1), 0);
+    return true;
+  }
   if (list == nullptr || (current < 0 && !editable)) return false;
   std::u16string currentText;
   INT currentLine = -1;
@@ -299,6 +356,9 @@ bool FillKeys(UiDispatchContext* context, const UiControlRecord* record, const U
       const UiValueSlot* slot = ui_GetKeyValueSlot(context, record, k);
       if (slot != nullptr && slot->type == VALTYPE_STRING && slot->value != 0)
         value = reinterpret_cast<LPCWSTR>(slot->value);
+    } else if (list->style == UI_LIST_RANGE) {
+      if (const UiValueSlot* slot = ui_GetKeyValueSlot(context, record, k))
+        value = NumberText(ui_SlotNumber(slot));
     } else if (option >= 0 && static_cast<DWORD>(option) < list->count) {
       value = ShownName(list->items[option].name);
     }
@@ -307,7 +367,7 @@ bool FillKeys(UiDispatchContext* context, const UiControlRecord* record, const U
     if (at == m.error || at == m.errorSpace) return false;
     ++added;
     if (k == currentKey) selectLine = static_cast<INT>(at);
-    if (list->style != UI_LIST_FREE_RANGE && option >= 0 &&
+    if (list->style != UI_LIST_FREE_RANGE && list->style != UI_LIST_RANGE && option >= 0 &&
         !ui_AddListItem(context, record, data, mode, k, option, static_cast<INT>(at)))
       return false;
   }
@@ -601,9 +661,15 @@ INT ui_DrawListItem(UiDispatchContext* context, const UiControlRecord* record,
   x = item->rcItem.left + ui_ScaleForDpi(dc, x, LOGPIXELSX);
   const INT y = (item->rcItem.top + item->rcItem.bottom - extent.cy) / 2;
   if (text != nullptr) text(context, record, item, line, x, y);
-  else if (lineText != nullptr)
-    // Kept inside the line: a combo's closed field ends at its arrow.
-    ExtTextOutW(dc, x, y, ETO_CLIPPED, &item->rcItem, lineText, static_cast<UINT>(length), nullptr);
+  else if (lineText != nullptr) {
+    // Kept inside the line (a combo's closed field ends at its arrow); a
+    // text longer than the line ends in dots rather than cut short.
+    const std::u16string shown =
+        ui_FitText(dc, std::u16string(lineText, static_cast<size_t>(length)),
+                   item->rcItem.right - x - ui_ScaleForDpi(dc, 2, LOGPIXELSX));
+    ExtTextOutW(dc, x, y, ETO_CLIPPED, &item->rcItem, shown.c_str(),
+                static_cast<UINT>(shown.size()), nullptr);
+  }
   SetTextColor(dc, oldText);
   SetBkColor(dc, oldBack);
   return 1;

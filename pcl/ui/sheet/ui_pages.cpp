@@ -73,6 +73,11 @@ const UiGroupEntry* const kPage1Groups[] = {&kGroup15, &kGroup16, &kGroup28, &kG
 const UiGroupEntry* const kPage2Groups[] = {&kGroup10, &kGroup20, &kGroup21, &kGroup37,
                                             &kGroup38, &kGroup14, &kGroup29, &kGroup28,
                                             &kGroup39, &kGroup41, &kGroup40, &kGroup48};
+// The layout page of a model without page-number lists holds neither the
+// lists nor group 38.
+const UiGroupEntry* const kPage2ShortGroups[] = {&kGroup10, &kGroup20, &kGroup21,
+                                                 &kGroup14, &kGroup29, &kGroup28,
+                                                 &kGroup39, &kGroup41, &kGroup40};
 const UiGroupEntry* const kPage3Groups[] = {&kGroup11, &kGroup26, &kGroup27};
 const UiGroupEntry* const kPage13Groups[] = {&kGroup49, &kGroup4, &kGroup8};
 const UiGroupEntry* const kPage5Groups[] = {&kGroup23, &kGroup24};
@@ -90,6 +95,8 @@ constexpr UiDialogRecord Page(DWORD templateId, DLGPROC procedure, INT index, IN
 // Tab titles are the captions of the templates.
 const UiDialogRecord kPage1Dialog = Page(520, pg_PaperPageProc, 1, UI_ID_NONE, kPage1Groups);
 const UiDialogRecord kPage2Dialog = Page(521, pg_DocumentPage2Proc, 2, UI_ID_NONE, kPage2Groups);
+const UiDialogRecord kPage2ShortDialog =
+    Page(522, pg_DocumentPage2Proc, 2, UI_ID_NONE, kPage2ShortGroups);
 const UiDialogRecord kPage3Dialog = Page(505, pg_GraphicsPageProc, 3, UI_ID_NONE, kPage3Groups);
 const UiDialogRecord kPage3MonoDialog = Page(537, pg_GraphicsPageProc, 3, UI_ID_NONE);
 const UiDialogRecord kPage13Dialog =
@@ -101,6 +108,7 @@ const UiDialogRecord kPage6Dialog = Page(503, ui_EngineProc<6, UI_DLG_PAGE>, 6, 
 
 const UiPageEntry kPaperPage{1, &pg_PaperPageLayout, &kPage1Dialog};
 const UiPageEntry kLayoutPage{2, &pg_LayoutPageLayout, &kPage2Dialog};
+const UiPageEntry kLayoutShortPage{2, &pg_LayoutPageLayout, &kPage2ShortDialog};
 const UiPageEntry kGraphicsPage{3, &pg_GraphicsLayout, &kPage3Dialog};
 const UiPageEntry kGraphicsMonoPage{3, &pg_GraphicsMonoLayout, &kPage3MonoDialog};
 const UiPageEntry kVersionPage{13, &pg_Page13Layout, &kPage13Dialog};
@@ -110,7 +118,7 @@ const UiPageEntry kFontPage{6, &kPage6, &kPage6Dialog};
 
 const UiSheetPage kDocumentSheet[] = {
     {&kPaperPage, nullptr, 0},
-    {&kLayoutPage, nullptr, 0},
+    {&kLayoutPage, &kLayoutShortPage, 3},
     {&kGraphicsPage, &kGraphicsMonoPage, 1},
     {&kVersionPage, nullptr, 0},
 };

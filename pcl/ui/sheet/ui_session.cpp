@@ -15,6 +15,7 @@
 #include "controls/ui_font.h"
 #include "controls/ui_tooltip.h"
 #include "stores/ureg.h"
+#include "sheet/ui_util.h"
 #include "util/utl.h"
 
 #include <algorithm>
@@ -166,8 +167,10 @@ std::vector<UiSheetRecord> SheetRecords(INT kind, UiSheetSession* session) {
   for (DWORD i = 0; i < count; ++i) {
     const UiPageEntry* entry = pages[i].entry;
     if (pages[i].variant != nullptr) {
-      const bool take = pages[i].variantKind == 1
-                            ? IsMonochromeModel(session->db)
+      INT listMode = 0;
+      const bool take = pages[i].variantKind == 1 ? IsMonochromeModel(session->db)
+                        : pages[i].variantKind == 3
+                            ? ui_GetPageListMode(session, &listMode) == 1 && listMode == 0
                             : ui_HasCapability(session, 0, kCapabilityOptionsPage);
       if (take) entry = pages[i].variant;
     }

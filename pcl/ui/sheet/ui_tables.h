@@ -141,7 +141,7 @@ inline constexpr INT UI_SHEET_DOCUMENT = 2;
 struct UiSheetPage {
   const UiPageEntry* entry;
   const UiPageEntry* variant;  // null: none
-  INT variantKind;             // 1 monochrome models, 2 capability 0x2000000
+  INT variantKind;  // 1 monochrome models, 2 capability 0x2000000, 3 no page-number lists
 };
 // The pages of a sheet kind (count in *count), or null.
 const UiSheetPage* ui_SheetPages(INT sheetKind, DWORD* count);

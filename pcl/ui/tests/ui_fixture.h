@@ -57,6 +57,33 @@ inline ctl::Picture CropToControl(const ctl::Picture& page, HWND pageWindow, HWN
   return out;
 }
 
+// Every item of a tree, collapsed ones too: indented by depth, "+" after
+// an expanded item.
+inline std::vector<std::u16string> TreeLines(HWND tree) {
+  std::vector<std::u16string> lines;
+  std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
+    for (; item != nullptr;
+         item = reinterpret_cast<HTREEITEM>(
+             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
+      WCHAR text[512] = {};
+      TVITEMW query{};
+      query.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
+      query.hItem = item;
+      query.pszText = text;
+      query.cchTextMax = 512;
+      query.stateMask = TVIS_EXPANDED;
+      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
+      lines.push_back(std::u16string(2 * depth, u' ') + text +
+                      ((query.state & TVIS_EXPANDED) != 0 ? u"+" : u""));
+      walk(reinterpret_cast<HTREEITEM>(
+               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
+           depth + 1);
+    }
+  };
+  walk(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
+  return lines;
+}
+
 // The M640xe's description compiled from its YAML after edit changed the
 // text, written as M640XE.DDD and M640XE.DDC into folder (made when
 // missing). false when the YAML cannot be read or does not compile.
@@ -203,30 +230,41 @@ class UiTest : public vorn::testing::PlatformTest {
     ASSERT_EQ(ctl::InstallPrinter(setup), DWORD(ERROR_SUCCESS));
   }
 
-  // Prints `pages` pages with devmode on the fixture's printer; the job
-  // passes pxldump's check. Its operator lines and PJL lines.
-  std::vector<std::string> PrintPages(const DEVMODEW* devmode, int pages) {
+  // Prints one page per drawing with devmode (the printer's when null) on
+  // the fixture's printer; the job passes pxldump's check and stays in
+  // lastJob_. Its operator lines with their attributes, and its PJL lines.
+  std::vector<std::string> PrintDrawn(const DEVMODEW* devmode,
+                                      const std::vector<std::function<void(HDC)>>& pages) {
     HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
     EXPECT_NE(dc, nullptr);
     if (dc == nullptr) return {};
     DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
     EXPECT_GT(StartDocW(dc, &doc), 0);
-    for (int i = 0; i < pages; ++i) {
+    for (const auto& draw : pages) {
       EXPECT_EQ(StartPage(dc), 1);
-      PatBlt(dc, 100 + 50 * i, 100, 400, 300, BLACKNESS);
+      if (draw) draw(dc);
       EXPECT_EQ(EndPage(dc), 1);
     }
     EXPECT_EQ(EndDoc(dc), 1);
     DeleteDC(dc);
     const auto jobs = ctl::SpooledJobs(kPrinter);
     if (jobs.empty()) return {};
-    const std::vector<BYTE>& bytes = jobs.back().bytes;
-    const pxl::Job job = pxl::ReadJob(bytes);
-    EXPECT_THAT(pxl::CheckJob(job, bytes), ::testing::IsEmpty());
+    lastJob_ = jobs.back().bytes;
+    const pxl::Job job = pxl::ReadJob(lastJob_);
+    EXPECT_THAT(pxl::CheckJob(job, lastJob_), ::testing::IsEmpty());
     std::vector<std::string> lines;
     for (const pxl::Token& t : job.tokens)
       lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
     return lines;
+  }
+
+  // Prints `pages` pages with devmode, each with a black box a little
+  // further right (PrintDrawn).
+  std::vector<std::string> PrintPages(const DEVMODEW* devmode, int pages) {
+    std::vector<std::function<void(HDC)>> drawings;
+    for (int i = 0; i < pages; ++i)
+      drawings.push_back([i](HDC dc) { PatBlt(dc, 100 + 50 * i, 100, 400, 300, BLACKNESS); });
+    return PrintDrawn(devmode, drawings);
   }
 
   // PrinterProperties of the installed driver's library, as the printer
@@ -331,30 +369,9 @@ class UiTest : public vorn::testing::PlatformTest {
     rec_->calls.clear();
   }
 
-  // Prints one page with devmode (the printer's when null); the job
-  // passes pxldump's check and stays in lastJob_. Its operator lines with
-  // their attributes, and its PJL lines.
-  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) {
-    HDC dc = CreateDCW(nullptr, kPrinter, nullptr, devmode);
-    EXPECT_NE(dc, nullptr);
-    if (dc == nullptr) return {};
-    DOCINFOW doc{sizeof(DOCINFOW), u"Sheet test", nullptr, nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &doc), 0);
-    EXPECT_EQ(StartPage(dc), 1);
-    PatBlt(dc, 100, 100, 400, 300, BLACKNESS);
-    EXPECT_EQ(EndPage(dc), 1);
-    EXPECT_EQ(EndDoc(dc), 1);
-    DeleteDC(dc);
-    const auto jobs = ctl::SpooledJobs(kPrinter);
-    if (jobs.empty()) return {};
-    lastJob_ = jobs.back().bytes;
-    const pxl::Job job = pxl::ReadJob(lastJob_);
-    EXPECT_THAT(pxl::CheckJob(job, lastJob_), ::testing::IsEmpty());
-    std::vector<std::string> lines;
-    for (const pxl::Token& t : job.tokens)
-      lines.push_back(t.kind == pxl::TokenKind::Operator ? pxl::FormatToken(t) : t.text);
-    return lines;
-  }
+  // Prints one page of a black box with devmode (the printer's when null;
+  // PrintDrawn).
+  std::vector<std::string> PrintOnePage(const DEVMODEW* devmode) { return PrintPages(devmode, 1); }
   static bool Contains(const std::vector<std::string>& lines, const std::string& text) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.find(text) != std::string::npos; });

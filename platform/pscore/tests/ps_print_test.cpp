@@ -145,6 +145,34 @@ int Announce(HDC dc, std::vector<char> record) {
                    nullptr);
 }
 
+// The host hears of each page the core draws, before it is drawn: the
+// announced pages in their order when they are announced (and not again
+// when the job takes them), a page drawn alone when it is drawn; with the
+// hook taken away it hears nothing.
+TEST_F(PsPrint, TheHostHearsOfEachPageBeforeTheCoreDrawsIt) {
+  Install("[OEMFiles]\n");
+  std::vector<DWORD> heard, whenAnnounced;
+  ctl::SetPsPageHook([&heard](DWORD page) { heard.push_back(page); });
+  std::string error;
+  ASSERT_FALSE(Print(kSample, {1, 0}, &error, 1.0, DMPAPER_A4,
+                     [&](HDC dc) {
+                       const bool announced = Announce(dc, Announcement({1, 0}, kSample, 2)) == 1;
+                       whenAnnounced = heard;
+                       return announced;
+                     })
+                   .empty())
+      << error;
+  EXPECT_EQ(whenAnnounced, (std::vector<DWORD>{1, 0}));
+  EXPECT_EQ(heard, (std::vector<DWORD>{1, 0}));
+  heard.clear();
+  ASSERT_FALSE(Print(kSample, {1}, &error).empty()) << error;
+  EXPECT_EQ(heard, (std::vector<DWORD>{1}));
+  ctl::SetPsPageHook(nullptr);
+  heard.clear();
+  ASSERT_FALSE(Print(kSample, {0}, &error).empty()) << error;
+  EXPECT_TRUE(heard.empty());
+}
+
 // Pages announced before the first page are drawn in one go: their fonts
 // stand in the job's setup, once, and the pages draw from them; what the
 // core cannot take is refused and leaves the job as it was.

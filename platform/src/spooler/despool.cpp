@@ -229,6 +229,7 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
                                                 : "the port refused the job"));
   }
   DespoolResult result;
+  result.reached = true;
   size_t done = 0;
   ULONGLONG last_progress = GetTickCount64();
   while (done < job->bytes.size()) {
@@ -236,18 +237,20 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
     DWORD written = 0;
     if (!port->table->pfnWritePort(port->handle, job->bytes.data() + done, chunk, &written)) {
       error = GetLastError();
-      result = Failed(error, PortFailure(error, error == ERROR_TIMEOUT
-                                                    ? "the printer took nothing for too long"
-                                                    : "the printer did not take the job"));
+      result = Failed(
+          error, PortFailure(error, error == ERROR_TIMEOUT ? "the printer took nothing for too long"
+                                                           : "the printer did not take the job"));
       break;
     }
     if (written > chunk) written = chunk;
     done += written;
     if (written != 0) {
       last_progress = GetTickCount64();
-    } else if (GetTickCount64() - last_progress >= stall_limit) {
+    } else if (plat::PortStalled(port_name) || GetTickCount64() - last_progress >= stall_limit) {
       // The spooler would go on offering the data, but nobody is there to
-      // see it.
+      // see it: the printer has taken nothing for the port's time-out (a
+      // monitor above may answer that as a write of nothing), or nothing
+      // has gone for the stall limit.
       result = Failed(ERROR_TIMEOUT, "the printer took nothing for too long");
       break;
     }
@@ -266,6 +269,7 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
   plat::SetJobStatusBits(job_id, 0, JOB_STATUS_PRINTING);
   if (result.error != 0) {
     plat::SetJobStatusBits(job_id, JOB_STATUS_DELETED, JOB_STATUS_DELETING);
+    result.reached = true;
     return result;
   }
   result.sent = true;

@@ -630,6 +630,11 @@ void RemoveSpooledJob(DWORD id) {
   }
 }
 
+void RemoveDeadJobs() {
+  std::lock_guard guard(plat::g_jobs_lock);
+  plat::RemoveDeadJobs();
+}
+
 std::vector<SpooledJob> SpooledJobs(const std::u16string& printer) {
   std::vector<SpooledJob> jobs;
   std::lock_guard guard(plat::g_jobs_lock);

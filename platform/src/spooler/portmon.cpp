@@ -21,9 +21,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +46,8 @@ struct Port {
   std::vector<std::string> calls;
   std::string bytes;
   COMMTIMEOUTS timeouts{};
+  // The open document's printer took nothing for the write time-out.
+  bool stalled = false;
 };
 
 // An open port: the handle the port monitor gives out.
@@ -54,11 +58,17 @@ struct OpenedPort {
   // The peer reset the connection: whatever it had not read is lost. The
   // monitor's reading thread may be the one that sees it.
   std::atomic<bool> dropped{false};
-  // The last write waited out the write time-out and moved nothing: the
-  // printer has stopped reading, and the document's end does not wait for
-  // it again.
+  // The printer took nothing for the write time-out: it has stopped
+  // reading, and the document's end does not wait for it again.
   std::atomic<bool> stalled{false};
   ctl::PortSetup setup;  // as it was when the document opened
+  // What the printer has taken is what its side acknowledged, not what
+  // went into this side's buffers: the bytes handed to the connection,
+  // those acknowledged, and when the printer last took some (or had taken
+  // everything), on the platform's tick count. Used by the port thread only.
+  size_t handed = 0;
+  size_t acknowledged = 0;
+  ULONGLONG taking_at = 0;
 };
 
 std::mutex g_lock;
@@ -104,7 +114,7 @@ BOOL WINAPI PmOpenPort(HANDLE, LPWSTR name, PHANDLE handle) {
     }
     port->calls.push_back("OpenPort");
   }
-  *handle = new OpenedPort{key, -1, false, false, false, {}};
+  *handle = new OpenedPort{key, -1, false, false, false, {}, 0, 0, 0};
   return TRUE;
 }
 
@@ -114,6 +124,37 @@ std::atomic<int> g_open_documents{0};
 // reaches `deadline` (WSAWaitSocketUntil counts on the platform's clock).
 bool WaitReady(int fd, short events, ULONGLONG deadline) {
   return WSAWaitSocketUntil(fd, events == POLLOUT ? TRUE : FALSE, deadline) == 1;
+}
+
+// How often a wait for the printer looks at what it has acknowledged.
+constexpr ULONGLONG kTakingLook = 500;
+
+// Bytes of the connection the peer has not acknowledged yet (the end of
+// the data too, once it is sent); -1 when the socket cannot say. The count
+// outlives a reset: it tells what the printer had when it reset.
+int Unacknowledged(int fd) {
+  int count = 0;
+  return ::ioctl(fd, SIOCOUTQ, &count) == 0 ? count : -1;
+}
+
+// Bytes of the connection (the job's end too, once asked for) that have
+// not gone out yet; -1 when the socket cannot say. Kept after a reset.
+int Unsent(int fd) {
+  int count = 0;
+  return ::ioctl(fd, SIOCOUTQNSD, &count) == 0 ? count : -1;
+}
+
+// Notes whether the printer has taken more of the job since the last look:
+// its side acknowledged more bytes, or everything handed to it.
+void NoteTaking(OpenedPort* port) {
+  const int left = Unacknowledged(port->fd);
+  if (left < 0) return;
+  const size_t unacknowledged = std::min<size_t>(static_cast<size_t>(left), port->handed);
+  const size_t acknowledged = port->handed - unacknowledged;
+  if (unacknowledged == 0 || acknowledged > port->acknowledged) {
+    port->acknowledged = acknowledged;
+    port->taking_at = GetTickCount64();
+  }
 }
 
 // The Winsock error of a failed connect: refused (nobody listens on the
@@ -203,11 +244,18 @@ BOOL WINAPI PmStartDocPort(HANDLE handle, LPWSTR, DWORD job_id, DWORD, LPBYTE) {
     port->tcp = true;
     port->dropped = false;
     port->stalled = false;
+    {
+      std::lock_guard guard(g_lock);
+      Find(port->key)->stalled = false;
+    }
     DWORD error = 0;
     port->fd = ConnectTo(setup, &error);
     if (port->fd < 0) {
       return Fail(error);
     }
+    port->handed = 0;
+    port->acknowledged = 0;
+    port->taking_at = GetTickCount64();
   } else if (!setup.file.empty()) {
     port->fd = ::open(setup.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (port->fd < 0) {
@@ -233,27 +281,38 @@ bool NextStep(const std::u16string& key, bool write, ctl::PortStep* step) {
   return true;
 }
 
-// Sends within the port's write time-out; answers the bytes the peer's
-// side took. *error: 0 when all went, ERROR_TIMEOUT when time ran out,
-// WSAECONNRESET when the connection broke.
-size_t SendWithin(int fd, const BYTE* data, size_t size, DWORD timeout, DWORD* error) {
-  const ULONGLONG deadline = GetTickCount64() + timeout;
+// Hands the bytes to the connection while the printer takes the job;
+// answers how many went. *error: 0 when all went, ERROR_TIMEOUT when the
+// printer took nothing for the time-out (bytes that only filled this side's
+// buffers, or trickled in at the end of a wait, are no sign of it taking
+// the job), WSAECONNRESET when the connection broke.
+size_t SendWithin(OpenedPort* port, const BYTE* data, size_t size, DWORD timeout, DWORD* error) {
   size_t done = 0;
   *error = 0;
+  NoteTaking(port);
+  if (GetTickCount64() >= port->taking_at + timeout) {
+    *error = ERROR_TIMEOUT;  // given up already: nothing more goes
+    return 0;
+  }
   while (done < size) {
-    ssize_t sent = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+    ssize_t sent = ::send(port->fd, data + done, size - done, MSG_NOSIGNAL);
     if (sent > 0) {
       done += static_cast<size_t>(sent);
+      port->handed += static_cast<size_t>(sent);
       continue;
     }
     if (sent < 0 && errno == EINTR) {
       continue;
     }
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitReady(fd, POLLOUT, deadline)) {
+      NoteTaking(port);
+      const ULONGLONG deadline = port->taking_at + timeout;
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) {
         *error = ERROR_TIMEOUT;
         return done;
       }
+      WaitReady(port->fd, POLLOUT, std::min(deadline, now + kTakingLook));
       continue;
     }
     *error = WSAECONNRESET;
@@ -286,10 +345,10 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
   DWORD error = 0;
   size_t moved = 0;
   if (port->tcp) {
-    moved = SendWithin(port->fd, reinterpret_cast<const BYTE*>(copy.data()), copy.size(),
+    moved = SendWithin(port, reinterpret_cast<const BYTE*>(copy.data()), copy.size(),
                        port->setup.write_timeout, &error);
     if (error == WSAECONNRESET) port->dropped = true;
-    port->stalled = moved == 0 && error == ERROR_TIMEOUT;
+    port->stalled = error == ERROR_TIMEOUT;
   } else if (::write(port->fd, copy.data(), copy.size()) == static_cast<ssize_t>(copy.size())) {
     moved = copy.size();
   } else {
@@ -300,6 +359,7 @@ BOOL WINAPI PmWritePort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD writte
     Port* p = Find(port->key);
     p->bytes.append(copy, 0, moved);
     p->calls.push_back("WritePort " + std::to_string(size) + " " + std::to_string(moved));
+    p->stalled = port->stalled;
   }
   *written = static_cast<DWORD>(moved);
   // A write that moved some bytes succeeds short; the caller offers the rest
@@ -362,48 +422,63 @@ BOOL WINAPI PmReadPort(HANDLE handle, LPBYTE buffer, DWORD size, LPDWORD read) {
   return TRUE;
 }
 
-// Ends the open document: FALSE with ERROR_TIMEOUT when a TCP peer did not
-// close its side within the port's end time-out, with WSAECONNRESET when
-// it reset the connection instead of closing it (it dropped what it had
-// not read).
+// Ends the open document. On a TCP port the printer has the job once its
+// side has acknowledged every byte and the job's end, or closed the
+// connection in order, or reset it once every byte had gone out to it:
+// whether it then closes, resets the connection or keeps it open is its
+// own affair. FALSE with WSAECONNRESET when it reset the connection before
+// it had room for every byte (it dropped the rest), with ERROR_TIMEOUT when
+// it took nothing of what was left for the port's end time-out.
 BOOL CloseDocument(OpenedPort* port) {
   if (port->fd < 0) {
     return TRUE;
   }
   bool whole = !port->dropped && !port->stalled;
-  bool dropped = port->dropped;
   if (port->tcp && port->stalled) {
     // Given up: the connection ends at once, and the printer learns so.
     linger abort{1, 0};
     ::setsockopt(port->fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
-  } else if (port->tcp && !dropped) {
-    // Tell the peer the document is complete and wait until it has closed
-    // its side: only then has it taken every byte. A peer that keeps
-    // talking or never closes gets the end time-out, no more.
-    ::shutdown(port->fd, SHUT_WR);
-    const ULONGLONG deadline = GetTickCount64() + port->setup.end_timeout;
+  } else if (port->tcp) {
+    // The job's end: sent after the last byte, acknowledged with it.
+    const bool end_sent = !port->dropped && ::shutdown(port->fd, SHUT_WR) == 0;
+    NoteTaking(port);
     char sink[512];
     for (;;) {
-      if (!WaitReady(port->fd, POLLIN, deadline)) {
+      if (port->dropped) {
+        // A reset once every byte had gone out to the printer (some
+        // printers end every job so, before they have acknowledged the
+        // last bytes they read) loses nothing; one while bytes still
+        // waited on this side to go, which the printer had no room for
+        // any more, lost them.
+        whole = Unsent(port->fd) == 0;
+        break;
+      }
+      const int left = Unacknowledged(port->fd);
+      if (left == 0 && end_sent) {
+        whole = true;
+        break;
+      }
+      NoteTaking(port);
+      const ULONGLONG deadline = port->taking_at + port->setup.end_timeout;
+      const ULONGLONG now = GetTickCount64();
+      if (now >= deadline) {
         whole = false;
         break;
+      }
+      if (!WaitReady(port->fd, POLLIN, std::min(deadline, now + kTakingLook))) {
+        continue;
       }
       ssize_t got = ::recv(port->fd, sink, sizeof sink, 0);
       if (got == 0) {
+        whole = true;  // closed in order: it read to the end
         break;
       }
       if (got < 0 && errno != EINTR && errno != EAGAIN) {
-        // A reset (or any other broken end) is no orderly close.
-        whole = false;
-        dropped = true;
-        break;
-      }
-      if (GetTickCount64() >= deadline) {
-        whole = false;
-        break;
+        port->dropped = true;  // decided above, by what it had acknowledged
       }
     }
   }
+  const bool dropped = port->dropped;
   ::close(port->fd);
   port->fd = -1;
   --g_open_documents;
@@ -568,6 +643,12 @@ int g_monitor_cell = 0;  // its address is the port monitor's handle
 }  // namespace
 
 namespace plat {
+
+bool PortStalled(const std::u16string& port) {
+  std::lock_guard guard(g_lock);
+  Port* p = Find(Key(port));
+  return p != nullptr && p->stalled;
+}
 
 // The ports for EnumPortsW: name and monitor name.
 std::vector<std::pair<std::u16string, std::u16string>> ListedPorts() {

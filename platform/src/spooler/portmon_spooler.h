@@ -9,6 +9,9 @@
 
 namespace plat {
 
+// Whether the printer of a TCP port's open document took nothing for the
+// port's write time-out (the writes the monitors above offer then fail).
+bool PortStalled(const std::u16string& port);
 // The ports of the platform's port monitor: name and monitor name each.
 std::vector<std::pair<std::u16string, std::u16string>> ListedPorts();
 // SetJobW tells the spooler's record of job commands.

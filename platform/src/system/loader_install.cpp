@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <mutex>
 
@@ -86,6 +87,12 @@ std::error_code CopyFresh(const std::filesystem::path& from, const std::filesyst
     if (!ignored && size != static_cast<std::uintmax_t>(-1) && space.available < size) {
       return std::make_error_code(std::errc::no_space_on_device);
     }
+    // So may a copy cut short by the process's limit on file sizes.
+    rlimit limit{};
+    if (size != static_cast<std::uintmax_t>(-1) && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+        limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+      return std::make_error_code(std::errc::file_too_large);
+    }
     return ec ? ec : std::make_error_code(std::errc::io_error);
   }
   std::filesystem::rename(temp, to, ec);
@@ -99,6 +106,8 @@ std::error_code CopyFresh(const std::filesystem::path& from, const std::filesyst
 DWORD CopyError(std::error_code ec) {
   if (ec == std::errc::no_such_file_or_directory) return ERROR_FILE_NOT_FOUND;
   if (ec == std::errc::no_space_on_device || ec.value() == EDQUOT) return ERROR_DISK_FULL;
+  // Past the process's limit on file sizes (SIGXFSZ ignored).
+  if (ec == std::errc::file_too_large) return ERROR_FILE_TOO_LARGE;
   return ERROR_ACCESS_DENIED;
 }
 

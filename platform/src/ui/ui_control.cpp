@@ -249,21 +249,31 @@ bool PressKey(HWND window, UINT virtual_key) {
   });
 }
 
+// The middle of a list box's entry, scrolled into view; false when there is
+// no such entry.
+static bool ListEntryMiddle(HWND list, int index, POINT* at) {
+  if (index < 0 || index >= SendMessageW(list, LB_GETCOUNT, 0, 0)) return false;
+  RECT item;
+  if (SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index),
+                   reinterpret_cast<LPARAM>(&item)) == LB_ERR)
+    return false;
+  RECT client;
+  GetClientRect(list, &client);
+  if (item.top < 0 || item.bottom > client.bottom) {
+    SendMessageW(list, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+  }
+  *at = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  return true;
+}
+
 bool SelectItem(HWND control, int index) {
   if (!Reachable(control) || index < 0) return false;
   return Act([&] {
     if (Is(control, u"ListBox")) {
-      if (index >= SendMessageW(control, LB_GETCOUNT, 0, 0)) return false;
-      RECT item;
-      if (SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) == LB_ERR)
-        return false;
-      RECT client;
-      GetClientRect(control, &client);
-      if (item.top < 0 || item.bottom > client.bottom) {
-        SendMessageW(control, LB_SETTOPINDEX, static_cast<WPARAM>(index), 0);
-        SendMessageW(control, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-      }
-      Press(control, {(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+      POINT at{};
+      if (!ListEntryMiddle(control, index, &at)) return false;
+      Press(control, at);
       return true;
     }
     if (Is(control, u"ComboBox")) {
@@ -292,6 +302,18 @@ bool SelectItem(HWND control, int index) {
       return true;
     }
     return false;
+  });
+}
+
+bool DoubleClickItem(HWND list, int index) {
+  if (!Reachable(list) || !Is(list, u"ListBox")) return false;
+  return Act([&] {
+    POINT at{};
+    if (!ListEntryMiddle(list, index, &at)) return false;
+    Press(list, at);
+    if (IsWindow(list)) SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    if (IsWindow(list)) SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    return true;
   });
 }
 

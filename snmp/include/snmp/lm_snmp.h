@@ -115,11 +115,16 @@ struct LmSnmpCommunitySlot {
 // and the default read community are settings of the monitor, not built
 // into the code; LmSnmpDefaultSettings gives the values printers and the
 // status-monitor application ship with.
+// A query sends its request `sends` times, waiting `reply_timeout` after
+// each, with the same request ids: a late answer to an earlier send counts
+// as much as one to the last, and a lost datagram costs a wait, not the
+// answer.
 struct LmSnmpSettings {
   char community_key[33];      // 32 printable characters
   char default_community[32];  // used when slot 0 has no stored community
   WORD agent_port;             // 161
   DWORD reply_timeout;         // milliseconds, LM_SNMP_REPLY_TIMEOUT
+  DWORD sends;                 // 1: the request goes once
 };
 
 const LmSnmpSettings& LmSnmpDefaultSettings();
@@ -148,8 +153,8 @@ struct LmSnmpSession {
   DWORD varbind_index;
   LmSnmpCommunitySlot slots[2];
   LmSnmpSettings settings;
-  // The platform tick count at which the query gives up waiting, fixed
-  // when the exchange starts.
+  // The platform tick count at which the query stops waiting for an
+  // answer to its last send, fixed when it sends.
   ULONGLONG deadline;
   // Requests that left the socket; the broadcast permission of the socket.
   DWORD sent;
@@ -171,6 +176,10 @@ int LmSnmpGetDeviceId(const char* address, char* value, size_t size);
 int LmSnmpGetConsoleLanguage(const char* address, LONG* value);
 int LmSnmpGetIntegerAt(const char* address, LONG* value, const char* oid);
 int LmSnmpWalkJobTable(const char* address, char* value, size_t size, char* oid, size_t oid_size);
+// LmSnmpGetNext that tells a refusal (an error status, a value other than
+// text: the end of a column of texts) from silence: one of the
+// LM_SNMP_REQUEST_ results below.
+int LmSnmpGetNextOutcome(const char* address, char* value, size_t size, char* oid, size_t oid_size);
 
 // True when next lies after prev and still inside column: a walk that gets
 // anything else back has reached the end of the column (or of the agent's

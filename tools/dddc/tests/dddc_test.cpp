@@ -261,6 +261,51 @@ TEST(Dddc, RuleAndOptionReferencesNameRecordsThatExist) {
   }
 }
 
+// A check box is ticked on its setting's first option: an on/off setting
+// (style 1) that lists its off option (value 0) before its on option is
+// refused on one line naming the setting and both options. Lists of other
+// styles, and on/off lists whose values say nothing of on and off, keep
+// their order.
+TEST(Dddc, OnOffSettingsListTheirOnOptionFirst) {
+  const std::string header = "header: {version: \"V:1.0.0\", format: 0x500}\n";
+  const std::string options =
+      "document_options:\n"
+      "  - {label: off, name: \"Off\", value: {bool: false}}\n"
+      "  - {label: on, name: \"On\", value: {bool: true}}\n"
+      "  - {label: one, name: One, value: {short: 1}}\n"
+      "  - {label: two, name: Two, value: {short: 2}}\n"
+      "  - {label: text, name: Text, value: {string: x}}\n";
+  struct {
+    const char* name;
+    std::string source;
+    std::string error;  // empty: compiles
+    // clang-format off
+  } cases[] = {
+      {"off before on",
+       header + options + "document_settings:\n  - {id: 1337, name: Frames, style: 1, default: 1,\n"
+                          "     options: [off, on]}\n",
+       "line 10: document_settings 1337 'Frames' is an on/off setting whose first option, document_options 1 "
+       "'off', is off: its on option, document_options 2 'on', comes first"},
+      {"a printer setting's options by number",
+       header + "printer_options:\n  - {name: \"Off\", value: {word: 0}}\n  - {name: \"On\", value: {word: 1}}\n"
+                "printer_settings: [{id: 4099, name: Disk, style: 1, options: [1, 2]}]\n",
+       "line 5: printer_settings 4099 'Disk' is an on/off setting whose first option, printer_options 1 "
+       "'Off', is off: its on option, printer_options 2 'On', comes first"},
+      {"on before off", header + options + "document_settings: [{id: 1337, style: 1, default: 2, options: [on, off]}]\n", ""},
+      {"an enumerated choice", header + options + "document_settings: [{id: 383, style: 2, options: [off, on]}]\n", ""},
+      {"no value 0", header + options + "document_settings: [{id: 16, style: 1, options: [one, two]}]\n", ""},
+      {"a text after off", header + options + "document_settings: [{id: 9, style: 1, options: [off, text]}]\n", ""},
+      {"one option", header + options + "document_settings: [{id: 404, style: 1, options: [off]}]\n", ""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    dddc::Output out;
+    std::string error;
+    EXPECT_EQ(dddc::Compile(c.source, "", out, error), c.error.empty()) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+}
+
 TEST(Dddc, GatedFieldsAreLeftOutBelowTheirFormatNumber) {
   auto source = [](unsigned format) {
     return "header: {version: \"V:1.0.0\", format: " + std::to_string(format) + "}\n" +

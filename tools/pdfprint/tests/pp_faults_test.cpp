@@ -21,13 +21,15 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <zlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 using pptest::CommandTest;
+using pptest::Deflated;
+using pptest::PageOf;
+using pptest::StreamObject;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -65,23 +67,58 @@ TEST_F(CommandTest, AFullDiskEndsThePrintInEitherModeSayingSo) {
 }
 
 // A limit on file sizes (ulimit -f) fails the print with a line, where it
-// would otherwise kill the command.
+// would otherwise kill the command: one wording on every road and for
+// every PDF, whichever file met the limit (the job, the driver's or the
+// PostScript core's working files, a file of the printer being installed).
 TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
-  // The sample's page images (raster mode): a job far over the limit.
+  // Real PDFs that Debian packages ship; no one here wrote them.
+  const std::string colorManagement = "/usr/share/doc/ghostscript/GS9_Color_Management.pdf";
+  const std::string form = "/usr/share/cups/data/form_english.pdf";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;  // the road and the PDF's pages
+    std::string pdf;
+    rlim_t kib;
+    bool freshRoot = false;  // the printer is installed under the limit
+    // clang-format off
+  } cases[] = {
+      // The sample's page images: a job far over the limit.
+      {"raster sample", {"--mode", "raster"}, PDFPRINT_SAMPLE, 64},
+      {"raster, many pages", {"--mode", "raster", "--pages", "1-3"}, colorManagement, 64},
+      {"vector, many pages", {"--mode", "vector", "--pages", "1-3"}, colorManagement, 16},
+      {"PostScript, many pages", {"--driver", "ps", "--pages", "1-3"}, colorManagement, 16},
+      {"PostScript, many pages, larger limit", {"--driver", "ps", "--pages", "1-3"}, colorManagement, 64},
+      {"PostScript form", {"--driver", "ps"}, form, 64},
+      {"PCL XL printer installed", {"--mode", "vector"}, form, 16, true},
+      {"PostScript printer installed", {"--driver", "ps"}, form, 16, true},
+  };
+  // clang-format on
+  // Both printers installed without a limit.
+  const std::string blank = Put("blank.pdf", pptest::MinimalPdf(false));
+  for (const char* driver : {"pclxl", "ps"})
+    ASSERT_EQ(Run({"--driver", driver, "-o", File("installed.prn"), blank}), kExitPrinted) << err_;
   const std::string out = File("out.prn");
-  ASSERT_EQ(Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE}), kExitPrinted) << err_;
-  fs::remove(out);
-  rlimit was{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-  rlimit limit = was;
-  limit.rlim_cur = 64 * 1024;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-  const int status = Run({"--mode", "raster", "-o", out, PDFPRINT_SAMPLE});
-  ::setrlimit(RLIMIT_FSIZE, &was);
-  EXPECT_EQ(status, kExitFailed);
-  EXPECT_THAT(err_, HasSubstr(": file too large"));
-  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-  EXPECT_FALSE(fs::exists(out));
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.args;
+    if (c.freshRoot)
+      args.insert(args.end(), {"--sysroot", (files_ / ("root" + std::to_string(row))).string()});
+    ++row;
+    args.insert(args.end(), {"-o", out, c.pdf});
+    rlimit was{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit limit = was;
+    limit.rlim_cur = c.kib * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int status = Run(args);
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    EXPECT_EQ(status, kExitFailed);
+    EXPECT_THAT(err_, ::testing::MatchesRegex(
+                          "pdfprint: .+: file too large \\(a limit on file sizes\\)\n"));
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_FALSE(fs::exists(out));
+  }
 }
 
 // An output that is a character device or a FIFO takes the job as a
@@ -108,6 +145,29 @@ TEST_F(CommandTest, AnOutputDeviceOrFifoTakesTheJobInPlace) {
   ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(std::distance(fs::directory_iterator(files_), fs::directory_iterator()), 2);
+}
+
+// A FIFO whose reader goes away halfway through the job ends the print
+// with one line naming it, exit status 1, and leaves it a FIFO.
+TEST_F(CommandTest, AFifoWhoseReaderGoesEndsThePrintWithALine) {
+  const std::string fifo = File("printer");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // The job of the sample's page images is far larger than the pipe holds.
+  std::thread reader([&] {
+    const int fd = ::open(fifo.c_str(), O_RDONLY);
+    char first = 0;
+    if (fd >= 0 && ::read(fd, &first, 1) == 1) ::close(fd);
+  });
+  const int status = Run({"--mode", "raster", "-o", fifo, PDFPRINT_SAMPLE});
+  // A reader still waiting (the command never opened the FIFO) is let go.
+  if (const int release = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); release >= 0)
+    ::close(release);
+  reader.join();
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_EQ(err_, "pdfprint: " + fifo + ": nobody reads it any more (broken pipe)\n");
+  struct stat info {};
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // What a person typed comes back on one line, its control characters shown
@@ -228,53 +288,54 @@ TEST_F(CommandTest, ADamagedInstallationIsNamedAndInstalledAgain) {
   }
 }
 
-// A one-page PDF whose page draws `content` with the resources given.
-std::string PageOf(const std::string& mediaBox, const std::string& content,
-                   const std::string& resources = "<< >>",
-                   const std::vector<std::string>& more = {}) {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources " + resources +
-          " /Contents 4 0 R >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-          "\nendstream",
+// The installation is checked within the system root that holds it: a
+// copy of a root (cp -a) checks its own files, so damage in the copy is
+// named and put right there, and a root moved elsewhere finds its sound
+// files where they now are.
+TEST_F(CommandTest, ACopiedOrMovedRootChecksTheFilesItHolds) {
+  const fs::path first = Root() / "first", copy = Root() / "copy", moved = Root() / "moved";
+  const fs::path drivers =
+      fs::path("c") / "Windows" / "System32" / "spool" / "drivers" / "x64" / "3";
+  const std::string pdf = Put("blank.pdf", pptest::MinimalPdf(false, 1));
+  const std::string out = File("out.prn");
+  // The arguments that print on `root` by the PCL XL or the PostScript
+  // driver.
+  const auto on = [&](const fs::path& root, bool postscript) {
+    std::vector<std::string> args = {"--sysroot", root.string(), "-o", out, pdf};
+    if (postscript) args.insert(args.begin(), {"--driver", "ps"});
+    return args;
   };
-  objects.insert(objects.end(), more.begin(), more.end());
-  return pptest::PdfOfObjects(objects);
-}
-
-// `size` bytes of `unit` over and over, deflated, as a FlateDecode stream
-// holds them.
-std::string Deflated(std::size_t size, const std::string& unit = " ") {
-  z_stream z{};
-  deflateInit2(&z, 1, Z_DEFLATED, 15, 9, Z_RLE);
-  std::string chunk;
-  while (chunk.size() < (std::size_t{1} << 20)) chunk += unit;
-  chunk.resize((std::size_t{1} << 20) / unit.size() * unit.size());
-  std::string out;
-  std::vector<unsigned char> buffer(1 << 16);
-  for (std::size_t fed = 0; fed < size;) {
-    const std::size_t take = std::min(chunk.size(), size - fed);
-    fed += take;
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-    z.avail_in = static_cast<uInt>(take);
-    const int flush = fed < size ? Z_NO_FLUSH : Z_FINISH;
-    do {
-      z.next_out = buffer.data();
-      z.avail_out = static_cast<uInt>(buffer.size());
-      deflate(&z, flush);
-      out.append(reinterpret_cast<char*>(buffer.data()), buffer.size() - z.avail_out);
-    } while (z.avail_out == 0);
+  for (const bool postscript : {false, true})
+    ASSERT_EQ(Run(on(first, postscript)), kExitPrinted) << err_;
+  fs::copy(first, copy, fs::copy_options::recursive);
+  const struct {
+    const char* name;
+    bool postscript;
+    fs::path file;
+    bool garbage;  // overwritten, else cut in half
+  } cases[] = {
+      {"the description cut in half", false, drivers / "M640XE.DDD", false},
+      {"the plug-in list overwritten", true, drivers / "PSEXT.INI", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.garbage)
+      std::ofstream(copy / c.file, std::ios::binary | std::ios::trunc) << "\x01garbage\xff\n";
+    else
+      CutInHalf(copy / c.file);
+    ASSERT_EQ(Run(on(copy, c.postscript)), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "pdfprint: " + (copy / c.file).string() +
+                        ": damaged; the printer was installed again from the driver's files\n");
+    // The root it was copied from is sound, and says nothing.
+    ASSERT_EQ(Run(on(first, c.postscript)), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "");
   }
-  deflateEnd(&z);
-  return out;
-}
-
-// A stream object of `data` with the dictionary entries `entries`.
-std::string StreamObject(const std::string& entries, const std::string& data) {
-  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-         "\nendstream";
+  fs::rename(first, moved);
+  for (const bool postscript : {false, true}) {
+    SCOPED_TRACE(postscript ? "moved, PostScript" : "moved, PCL XL");
+    ASSERT_EQ(Run(on(moved, postscript)), kExitPrinted) << err_;
+    EXPECT_EQ(err_, "");
+  }
 }
 
 // Small hostile files that would hold the command for minutes or take
@@ -284,6 +345,7 @@ TEST_F(CommandTest, APageBeyondWhatAJobNeedsIsRefusedAsTooLarge) {
   std::string saves;
   for (int i = 0; i < 200000; ++i) saves += "q ";
   const std::string inflating = Deflated(std::size_t{300} << 20);
+  const std::string inline300(300, '\x80');
   const struct {
     const char* name;
     std::string pdf;
@@ -302,14 +364,30 @@ TEST_F(CommandTest, APageBeyondWhatAJobNeedsIsRefusedAsTooLarge) {
                "/DeviceGray /BitsPerComponent 8 /Length 300 >>\nstream\n" +
                std::string(300, '\x80') + "\nendstream"}),
        "page 1 is too large: an image of 100000 x 100000 pixels"},
+      // The same within the content (poppler would scale it under the
+      // operator), its dictionary's keys abbreviated or in full.
+      {"an inline image of 100000 x 100000 RGB pixels, keys abbreviated",
+       PageOf("[0 0 200 200]", "q 200 0 0 200 0 0 cm BI /W 100000 /H 100000 /CS /RGB /BPC 8 ID " +
+                                   inline300 + " EI Q"),
+       "page 1 is too large: an image of 100000 x 100000 pixels"},
+      {"an inline image of 100000 x 100000 RGB pixels, keys in full",
+       PageOf("[0 0 200 200]",
+              "q 200 0 0 200 0 0 cm BI /Width 100000 /Height 100000 /ColorSpace /DeviceRGB "
+              "/BitsPerComponent 8 ID " +
+                  inline300 + " EI Q"),
+       "page 1 is too large: an image of 100000 x 100000 pixels"},
+      {"an inline image of 100000 x 100000 gray pixels",
+       PageOf("[0 0 200 200]", "q 200 0 0 200 0 0 cm BI /W 100000 /H 100000 /CS /G /BPC 8 ID " +
+                                   inline300 + " EI Q"),
+       "page 1 is too large: an image of 100000 x 100000 pixels"},
       {"200000 nested saves", PageOf("[0 0 200 200]", saves),
        "page 1 is too large: graphics states saved more than 4096 deep"},
       {"a content stream inflating to 300 MiB",
-       pptest::PdfOfObjects({"<< /Type /Catalog /Pages 2 0 R >>",
-                             "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
-                             "<< /Length " + std::to_string(inflating.size()) +
-                                 " /Filter /FlateDecode >>\nstream\n" + inflating + "\nendstream"}),
+       pptest::PdfOfObjects(
+           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+            "<< /Length " + std::to_string(inflating.size()) +
+                " /Filter /FlateDecode >>\nstream\n" + inflating + "\nendstream"}),
        "page 1 is too large: its content inflates past 256 MiB", false},
   };
   for (const auto& c : cases) {

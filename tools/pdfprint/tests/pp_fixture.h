@@ -112,9 +112,49 @@ inline JobResult PrintLikeTheCommand(const std::filesystem::path& root, const st
 
 // A JPEG of width x height pixels of `components` samples each (1 gray,
 // 3 RGB, 4 CMYK, each byte a CMYK ink's amount as a JPEG holds it), made
-// by libjpeg in memory; `fill` writes the samples of row y.
+// by libjpeg in memory; `fill` writes the samples of row y. `progressive`
+// codes it in several scans, as a progressive JPEG is.
 std::string JpegOf(int width, int height, int components,
-                   const std::function<void(int y, unsigned char* row)>& fill);
+                   const std::function<void(int y, unsigned char* row)>& fill,
+                   bool progressive = false);
+
+// A one-page PDF whose page (of `mediaBox`) draws `content` with the
+// resources given; `more` are objects 5 on.
+inline std::string PageOf(const std::string& mediaBox, const std::string& content,
+                          const std::string& resources = "<< >>",
+                          const std::vector<std::string>& more = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox " + mediaBox + " /Resources " + resources +
+          " /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  objects.insert(objects.end(), more.begin(), more.end());
+  return PdfOfObjects(objects);
+}
+
+// A stream object of `data` with the dictionary entries `entries`.
+inline std::string StreamObject(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+// `head`, then `size` bytes of `unit` over and over, then `tail`,
+// deflated as a FlateDecode stream holds them (a few hundred megabytes
+// deflate in well under a second).
+std::string Deflated(std::size_t size, const std::string& unit = " ", const std::string& head = "",
+                     const std::string& tail = "");
+
+// A PDF 1.5 of `objects` (object i is number i + 1; the first is the
+// catalog) and the object numbered `packedNumber` (objects.size() + 2 or
+// more: past them and the object stream holding it) within that object
+// stream, deflated: its bytes are `head`, `count` copies of `unit`, and
+// `tail`. The cross-reference is a stream, as a PDF with object
+// streams has it.
+std::string PdfWithPackedObject(const std::vector<std::string>& objects, int packedNumber,
+                                const std::string& head, std::size_t count, const std::string& unit,
+                                const std::string& tail);
 
 // What pxldump finds wrong with a job: reading it and its full check.
 inline std::vector<std::string> JobProblems(const std::vector<std::uint8_t>& bytes) {

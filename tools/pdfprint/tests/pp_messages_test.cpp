@@ -76,21 +76,22 @@ std::string CorruptJpeg() {
   return data;
 }
 
-// A page of text in a Type 1 font whose embedded file is no font.
-std::string BrokenFontPdf(int pages = 1) {
+// Pages of text in a Type 1 font whose embedded file is no font; with
+// `lastBlank` the last page lists the font and draws nothing.
+std::string BrokenFontPdf(int pages = 1, bool lastBlank = false) {
   const std::string content = "BT /F1 36 Tf 50 100 Td (Hello) Tj ET";
   const std::string file = "this is not a font";
   std::string kids;
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  const int font = 3 + pages + 1, blank = font + 3;
   for (int i = 0; i < pages; ++i) {
     kids += std::to_string(3 + i) + " 0 R ";
     objects.push_back(
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 " +
-        std::to_string(3 + pages + 1) + " 0 R >> >> /Contents " + std::to_string(3 + pages) +
-        " 0 R >>");
+        std::to_string(font) + " 0 R >> >> /Contents " +
+        std::to_string(lastBlank && i == pages - 1 ? blank : 3 + pages) + " 0 R >>");
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
-  const int font = 3 + pages + 1;
   objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                     "\nendstream");
   objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Broken /FirstChar 32 "
@@ -102,28 +103,35 @@ std::string BrokenFontPdf(int pages = 1) {
       std::to_string(font + 2) + " 0 R >>");
   objects.push_back("<< /Length1 " + std::to_string(file.size()) + " /Length2 0 /Length3 0 /Length " +
                     std::to_string(file.size()) + " >>\nstream\n" + file + "\nendstream");
+  objects.push_back("<< /Length 0 >>\nstream\n\nendstream");
   return pptest::PdfOfObjects(objects);
 }
 
-// Japanese text in a CID font the PDF does not hold: pages 1 and 3 show
-// it, page 2 is blank.
-std::string JapanesePdf() {
-  const std::string text = "BT /F1 36 Tf 50 100 Td <30423044> Tj ET", blank = "";
-  return pptest::PdfOfObjects(
-      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
-       ">> /Contents 6 0 R >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 7 0 R >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
-       ">> /Contents 6 0 R >>",
-       "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
-       "<< /Length 0 >>\nstream\n\nendstream",
-       "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /UniJIS-UCS2-H "
-       "/DescendantFonts [9 0 R] >>",
-       "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry "
-       "(Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 10 0 R >>",
-       "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -200 1000 900] "
-       "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"});
+// Japanese text in a CID font the PDF does not hold, on pages 1 and 3.
+// Every page lists the font (object 8) as /F1; page 2 draws `second`
+// with its font and form resources (`more`), from objects 11 on.
+std::string JapanesePdf(const std::string& second = "", const std::string& more = "",
+                        const std::vector<std::string>& objects = {}) {
+  const std::string text = "BT /F1 36 Tf 50 100 Td <30423044> Tj ET";
+  std::vector<std::string> all = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
+      ">> /Contents 6 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> " +
+          more + " >> /Contents 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
+      ">> /Contents 6 0 R >>",
+      "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
+      "<< /Length " + std::to_string(second.size()) + " >>\nstream\n" + second + "\nendstream",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /MS-Mincho /Encoding /UniJIS-UCS2-H "
+      "/DescendantFonts [9 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /MS-Mincho /CIDSystemInfo << /Registry "
+      "(Adobe) /Ordering (Japan1) /Supplement 2 >> /FontDescriptor 10 0 R >>",
+      "<< /Type /FontDescriptor /FontName /MS-Mincho /Flags 6 /FontBBox [0 -200 1000 900] "
+      "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>"};
+  all.insert(all.end(), objects.begin(), objects.end());
+  return pptest::PdfOfObjects(all);
 }
 
 // The lines the libraries write on the standard error by themselves.
@@ -142,6 +150,7 @@ TEST(LibraryLines, AreToldApartByKind) {
        LibraryMessage::kDamaged, false},
       {"Internal Error: cairo context error: invalid matrix", true, LibraryMessage::kInternal, false},
       {"Bogus memory allocation size", true, LibraryMessage::kInternal, false},
+      {"Out of memory", true, LibraryMessage::kInternal, false},
       {"Corrupt JPEG data: 12 extraneous bytes before marker 0xd9", true, LibraryMessage::kDamaged,
        false},
       {"Syntax Warning: read ICCBased color space profile error", false, {}, true},
@@ -238,7 +247,8 @@ TEST_F(MessagesTest, AnEmbeddedFontThatCannotBeLoadedPrintsInAnotherFontWithOneL
 
 // Text in a font the PDF does not hold and whose characters no installed
 // font has (Japanese, with no Japanese font installed) is said once, with
-// the font and the pages it is on, on every road.
+// the font and the pages whose text it draws, on every road: page 2 lists
+// the font and draws nothing.
 TEST_F(MessagesTest, TextNoInstalledFontCanDrawIsSaidOnceWithItsPages) {
   const vorn::testing::CommandRun fonts = vorn::testing::RunCommand("fc-list :lang=ja family");
   const bool japanese = fonts.status == 0 && !fonts.output.empty();
@@ -252,6 +262,52 @@ TEST_F(MessagesTest, TextNoInstalledFontCanDrawIsSaidOnceWithItsPages) {
                                       ": the font MS-Mincho (pages 1, 3) is not in the PDF and no "
                                       "installed font has its Japanese characters: they print as "
                                       "empty boxes\n");
+  }
+}
+
+// A font that cannot print as the PDF has it is named with the pages that
+// show visible text in it, wherever they show it, and with no page that
+// only lists it or shows text that leaves no mark.
+TEST_F(MessagesTest, AFontIsNamedWithThePagesWhoseTextItDraws) {
+  const vorn::testing::CommandRun fonts = vorn::testing::RunCommand("fc-list :lang=ja family");
+  const bool japanese = fonts.status == 0 && !fonts.output.empty();
+  const std::string text = "BT /F1 36 Tf 50 100 Td <30423044> Tj ET";
+  const auto boxes = [&](const char* pages) {
+    return japanese ? std::string()
+                    : std::string(": the font MS-Mincho (") + pages +
+                          ") is not in the PDF and no installed font has its Japanese characters: "
+                          "they print as empty boxes\n";
+  };
+  const struct {
+    const char* name;
+    std::string pdf;
+    std::string line;  // after the file's name; empty: none
+    // clang-format off
+  } cases[] = {
+      {"page 2 selects the font and shows nothing", JapanesePdf("BT /F1 36 Tf ET"), boxes("pages 1, 3")},
+      {"page 2 shows it invisibly", JapanesePdf("BT 3 Tr /F1 36 Tf 50 100 Td <30423044> Tj ET"),
+       boxes("pages 1, 3")},
+      {"page 2 shows text in another font",
+       JapanesePdf("BT /F2 24 Tf 50 100 Td (Hello) Tj ET",
+                   "/Font << /F1 8 0 R /F2 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>"),
+       boxes("pages 1, 3")},
+      {"page 2 shows it in a form",
+       JapanesePdf("/X1 Do", "/XObject << /X1 11 0 R >>",
+                   {"<< /Type /XObject /Subtype /Form /BBox [0 0 400 200] /Resources << /Font << /F1 "
+                    "8 0 R >> >> /Length " + std::to_string(text.size()) + " >>\nstream\n" + text +
+                    "\nendstream"}),
+       boxes("pages 1, 2, 3")},
+      {"page 2 shows it", JapanesePdf(text), boxes("pages 1, 2, 3")},
+      {"a font that cannot be loaded, listed by a page without text", BrokenFontPdf(3, true),
+       ": the font Broken (pages 1, 2) cannot be loaded; its text is printed in another font\n"},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Put("fonts.pdf", c.pdf);
+    const Program run = RunProgram({"-q", "-o", File("out.prn"), pdf});
+    EXPECT_EQ(run.status, kExitPrinted) << run.err;
+    EXPECT_EQ(run.err, c.line.empty() ? "" : "pdfprint: " + pdf + c.line);
   }
 }
 

@@ -42,6 +42,10 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
       {"4 up", {"--nup", "4", "x.pdf"}, [](const PrintOptions& o) { return o.nup == 4; }},
       {"scale", {"--scale", "25", "x.pdf"}, [](const PrintOptions& o) { return o.scale == 25; }},
       {"largest scale", {"--scale=400", "x.pdf"}, [](const PrintOptions& o) { return o.scale == 400; }},
+      {"a scale with --no-fit", {"--scale", "200", "--no-fit", "x.pdf"},
+       [](const PrintOptions& o) { return o.scale == 200 && o.scaling == PageScaling::kNone; }},
+      {"fit taken back before a scale", {"--fit", "--no-fit", "--scale", "50", "x.pdf"},
+       [](const PrintOptions& o) { return o.scale == 50 && o.scaling == PageScaling::kNone; }},
       {"mono", {"--color", "mono", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 1; }},
       {"colour", {"--color", "color", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 2; }},
       {"auto colour", {"--color", "auto", "x.pdf"}, [](const PrintOptions& o) { return o.colorMode == 0; }},
@@ -55,6 +59,18 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
                 o.pages[1].last == 5 && o.pages[2].first == 8 && o.pages[2].last == 0;
        }},
       {"quiet", {"-q", "x.pdf"}, [](const PrintOptions& o) { return o.quiet; }},
+      {"default budget", {"x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == kBudgetSeconds && o.budget.mebibytes == kBudgetMebibytes; }},
+      {"budget of time", {"--budget", "30", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 30 && o.budget.mebibytes == kBudgetMebibytes; }},
+      {"budget of time and memory", {"--budget=600,8192", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 600 && o.budget.mebibytes == 8192; }},
+      {"budget of memory alone", {"--budget", "none,64", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 0 && o.budget.mebibytes == 64; }},
+      {"budget of time alone", {"--budget", "86400,none", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 86400 && o.budget.mebibytes == 0; }},
+      {"no budget", {"--budget", "none", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 0 && o.budget.mebibytes == 0; }},
       {"sysroot", {"--sysroot", "/tmp/r", "x.pdf"}, [](const PrintOptions& o) { return o.sysroot == "/tmp/r"; }},
       {"dash file after --", {"--", "-odd.pdf"}, [](const PrintOptions& o) { return o.input == "-odd.pdf"; }},
       {"last value wins", {"--paper", "a4", "--paper", "legal", "x.pdf"},
@@ -92,8 +108,8 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
       {{"--copies", "1000", "x.pdf"},
        "bad value '1000' for --copies (copies of the document, 1 to 999 (default: 1))"},
       {{"--copies", "2x", "x.pdf"}, "bad value '2x' for --copies (copies of the document, 1 to 999 (default: 1))"},
-      {{"--scale", "401", "x.pdf"}, "bad value '401' for --scale (every page drawn that much larger or smaller from the paper's top-left corner, 25 to 400; PostScript only (default: 100))"},
-      {{"--scale", "50%", "x.pdf"}, "bad value '50%' for --scale (every page drawn that much larger or smaller from the paper's top-left corner, 25 to 400; PostScript only (default: 100))"},
+      {{"--scale", "401", "x.pdf"}, "bad value '401' for --scale (every page drawn that much larger or smaller from the paper's top-left corner and not fitted to the paper, 25 to 400; PostScript only (default: 100))"},
+      {{"--scale", "50%", "x.pdf"}, "bad value '50%' for --scale (every page drawn that much larger or smaller from the paper's top-left corner and not fitted to the paper, 25 to 400; PostScript only (default: 100))"},
       {{"--copies", "-1", "x.pdf"}, "bad value '-1' for --copies (copies of the document, 1 to 999 (default: 1))"},
       {{"--pages", "3-1", "x.pdf"},
        "bad value '3-1' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
@@ -102,6 +118,8 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
       {{"--pages", "1,,2", "x.pdf"},
        "bad value '1,,2' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
       {{"--pages", "-4", "x.pdf"}, "bad value '-4' for --pages (pages to print, for example 1-3,5,8- (default: all))"},
+      {{"--scale", "50", "--fit", "x.pdf"}, "--fit cannot go with --scale: the page is printed at the scale given"},
+      {{"--fit", "--scale=200", "x.pdf"}, "--fit cannot go with --scale: the page is printed at the scale given"},
       {{"--bogus", "x.pdf"}, "unknown option '--bogus' (see --help)"},
       {{"-x", "x.pdf"}, "unknown option '-x' (see --help)"},
       {{"x.pdf", "--paper"}, "option --paper needs a value"},
@@ -112,6 +130,13 @@ TEST(PdfPrintOptions, WrongCommandLinesGiveOneLineThatSaysWhy) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     EXPECT_EQ(pp_ParseOptions(c.args).error, c.error);
+  }
+  // A budget out of range or of another form: the line says what it takes.
+  for (const char* budget : {"0", "86401", "60,63", "60,1048577", "60,", ",512", "1m", "none,none,1"}) {
+    SCOPED_TRACE(budget);
+    EXPECT_THAT(pp_ParseOptions({"--budget", budget, "x.pdf"}).error,
+                ::testing::AllOf(::testing::StartsWith("bad value '" + std::string(budget) + "' for --budget ("),
+                                 HasSubstr("(default: 120,4096)")));
   }
 }
 
@@ -128,7 +153,7 @@ TEST(PdfPrintOptions, HelpStopsTheReadingAndListsEveryOptionWithItsValues) {
         "portrait, landscape", "--copies N", "--collate on|off", "--duplex NAME", "off, long, short",
         "--binding SIDE", "left, right, top, bottom", "--nup N", "1, 2, 4, 8, 16, 32", "--color MODE",
         "auto, color, mono", "--resolution DPI", "600, 1200", "--compression NAME", "none, lossless, jpeg",
-        "--pages RANGE", "--quiet", "--sysroot DIR", "VORN_SYSROOT", "--help", "Exit status"})
+        "--pages RANGE", "--budget SECONDS[,MIB]", "--quiet", "--sysroot DIR", "VORN_SYSROOT", "--help", "Exit status"})
     EXPECT_THAT(help, HasSubstr(line));
 }
 

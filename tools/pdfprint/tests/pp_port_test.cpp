@@ -79,9 +79,12 @@ TEST(PortOptionTest, AddressesAreHostAndPort) {
     const char* host;
     std::uint16_t port;
   } rows[] = {
-      {"127.0.0.1", true, "127.0.0.1", 9100}, {"printer:9101", true, "printer", 9101},
-      {"127.0.0.1:0", false, "", 0},          {"127.0.0.1:65536", false, "", 0},
-      {":9100", false, "", 0},                {"host:91x", false, "", 0},
+      {"127.0.0.1", true, "127.0.0.1", 9100},
+      {"printer:9101", true, "printer", 9101},
+      {"127.0.0.1:0", false, "", 0},
+      {"127.0.0.1:65536", false, "", 0},
+      {":9100", false, "", 0},
+      {"host:91x", false, "", 0},
       {"a b:9100", false, "", 0},
   };
   for (const Row& row : rows) {
@@ -144,7 +147,9 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
   // fixed pauses (a cancel, the probes of a silent printer) of some seconds.
   constexpr ULONGLONG kBound = 2 * 5000 + 15000;
   const std::vector<Case> cases = {
-      // Out of paper, the printer stops reading once its buffer is full.
+      // Out of paper, the printer stops reading once its buffer is full, in
+      // the middle of a job larger than that (one it holds whole, it prints
+      // once it has paper: the command waits for it).
       {.name = "paper out in tray 2",
        .fault =
            [](vorn::testing::PrinterSimulator& p) {
@@ -155,7 +160,8 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
              block.feeder = 0x4102;  // fed from tray 2
              p.SetStatus(block);
            },
-       .said = {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"}},
+       .said = {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"},
+       .sample = true},
       {.name = "stops reading",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.StallAfter(200); },
        .said = {"pdfprint: 127.0.0.1:", "; it reported nothing\n"}},
@@ -166,7 +172,8 @@ TEST_F(PortCommandTest, PrinterFaultsEndTheJobInBoundedTimeWithoutLitter) {
        .sample = true},
       {.name = "closes early",
        .fault = [](vorn::testing::PrinterSimulator& p) { p.CloseAfter(200); },
-       .said = {"pdfprint: 127.0.0.1:", ": the printer dropped the job (", "; it reported nothing\n"},
+       .said = {"pdfprint: 127.0.0.1:", ": the printer dropped the job (",
+                "; it reported nothing\n"},
        .sample = true},
   };
   for (const Case& c : cases) {
@@ -251,8 +258,12 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
   using vorn::testing::PrinterStatusBlock;
   // What the printer kept: the job whole (framed by the monitor or as the
   // driver made it), its first bytes up to where it reset the connection,
-  // or what it read before it stopped reading.
-  enum class Kept { kWholeFramed, kWholeUnframed, kUpToTheReset, kUpToTheStall };
+  // what it read before it stopped reading, or nothing (nobody there).
+  enum class Kept { kWholeFramed, kWholeUnframed, kUpToTheReset, kUpToTheStall, kNothing };
+  constexpr unsigned kTimeout = 5;  // --port-timeout of most rows
+  constexpr size_t kResetAt = 400;
+  constexpr size_t kStallAt = 200;
+  constexpr size_t kLargeStallAt = 65536;
   struct Row {
     const char* name;
     std::function<void(PrinterSimulator&)> arrange;
@@ -263,13 +274,23 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
     std::vector<std::string> unsaid = {};
     ULONGLONG bound = 0;  // platform clock, ms
     bool sample = false;
+    unsigned timeout = kTimeout;  // --port-timeout
+    // SNMP requests allowed besides one a second and ten.
+    size_t more_requests = 0;
+    // The address is a port nobody listens on (a printer switched off, its
+    // agent silent too).
+    bool switched_off = false;
+    size_t stall_at = kStallAt;  // what a printer that stops reading has read
   };
-  constexpr unsigned kTimeout = 5;  // --port-timeout
-  constexpr size_t kResetAt = 400;
-  constexpr size_t kStallAt = 200;
   // A failed job: about twice the time-out, and the monitor's own fixed
   // pauses (a cancel, the probes of a silent printer) of some seconds.
   constexpr ULONGLONG kFailed = 2 * kTimeout * 1000 + 15000;
+  // A stalled printer is given up once it has taken nothing for the
+  // time-out, and the job's end then waits for nothing more: the time-out
+  // and a few seconds.
+  constexpr unsigned kStallTimeout = 10;
+  constexpr ULONGLONG kStalled = kStallTimeout * 1000 + 5000;
+  constexpr char kNotPrinted[] = ": the printer took the job but did not report it printed; ";
   const std::vector<Row> rows = {
       {.name = "no SNMP agent",
        .arrange = [](PrinterSimulator& p) { p.SetSnmpSilent(true); },
@@ -329,16 +350,104 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .kept = Kept::kUpToTheStall,
        .said = {"printer: Paper out in Tray 2\n", "; it last reported \"Paper out in Tray 2\"\n"},
        .unsaid = {"Ready"},
-       .bound = kFailed},
-      // The whole job fits in the connection's buffers: every byte is
-      // written before the printer drops it.
+       .bound = kFailed,
+       .sample = true},
+      // The whole job fits in the connection's buffers: the printer's side
+      // has acknowledged every byte when it drops the job, as a printer
+      // that reads it whole before its reset would have. The job table,
+      // where the job never shows, and the printer idle after it say that
+      // it was not printed.
       {.name = "small job dropped with a reset",
        .arrange = [](PrinterSimulator& p) { p.CloseAfter(kResetAt); },
        .exit = kExitFailed,
        .kept = Kept::kUpToTheReset,
-       .said = {": the printer dropped the job ("},
+       .said = {kNotPrinted},
        .unsaid = {" pages, "},
        .bound = kFailed},
+      // Some printers end every job with a reset once they have read it.
+      {.name = "reset once it has the whole job",
+       .arrange = [](PrinterSimulator& p) { p.ResetAtEnd(); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"dropped"},
+       .bound = kPrinted},
+      {.name = "reset once it has the whole job, no SNMP agent",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.ResetAtEnd();
+             p.SetSnmpSilent(true);
+           },
+       .kept = Kept::kWholeUnframed,
+       .said = {"no status: the printer does not answer SNMP"},
+       .unsaid = {"dropped"},
+       .bound = kPrinted,
+       .sample = true},
+      {.name = "reads the whole job and never closes",
+       .arrange = [](PrinterSimulator& p) { p.NeverClose(); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"confirm"},
+       .bound = kPrinted},
+      // Stops reading after 64 KiB of a job larger than the connection's
+      // buffers: what the printer took, not what went into this side's
+      // buffers or trickled in at the end of a wait, is what counts.
+      {.name = "stalls in the middle of a large job",
+       .arrange = [](PrinterSimulator& p) { p.StallAfter(kLargeStallAt); },
+       .exit = kExitFailed,
+       .kept = Kept::kUpToTheStall,
+       .said = {": the printer took nothing for too long ("},
+       .bound = kStalled,
+       .sample = true,
+       .timeout = kStallTimeout,
+       .stall_at = kLargeStallAt},
+      {.name = "agent answers the first query, then refuses",
+       .arrange = [](PrinterSimulator& p) { p.SnmpFailAfter(1, false); },
+       .kept = Kept::kWholeUnframed,
+       .said = {"printer: no status: the printer stopped answering SNMP (the job went without)\n"},
+       .unsaid = {"too long", "toner"},
+       .bound = kPrinted},
+      {.name = "agent answers the first query, then falls silent",
+       .arrange = [](PrinterSimulator& p) { p.SnmpFailAfter(1, true); },
+       .kept = Kept::kWholeUnframed,
+       .said = {"printer: no status: the printer stopped answering SNMP (the job went without)\n"},
+       .unsaid = {"too long", "toner"},
+       .bound = kPrinted},
+      {.name = "agent's first answer lost",
+       .arrange = [](PrinterSimulator& p) { p.LoseFirstSnmpAnswer(); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"no status"},
+       .bound = kPrinted},
+      {.name = "agent's first answer 2.5 s late",
+       .arrange = [](PrinterSimulator& p) { p.DelayFirstSnmpAnswer(2500); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .unsaid = {"no status"},
+       .bound = kPrinted},
+      // Idle, while its job table shows the job "processing" for good.
+      {.name = "job row stays processing",
+       .arrange = [](PrinterSimulator& p) { p.SetJobRowState(5); },
+       .exit = kExitFailed,
+       .kept = Kept::kWholeFramed,
+       .said = {kNotPrinted},
+       .unsaid = {"toner"},
+       .bound = kFailed},
+      // The job's row comes after 300 rows of earlier jobs: found without
+      // reading them at every look.
+      {.name = "job table of 300 earlier jobs",
+       .arrange = [](PrinterSimulator& p) { p.SnmpOldJobs(300); },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPrinted,
+       .more_requests = 2 * 9},
+      {.name = "switched off",
+       .arrange = [](PrinterSimulator& p) { p.SetSnmpSilent(true); },
+       .exit = kExitFailed,
+       .kept = Kept::kNothing,
+       .said = {": the printer refused the connection (Windows error 10061)\n"},
+       .unsaid = {"no status", "SNMP", "printer: "},
+       .bound = kFailed,
+       .switched_off = true},
       {.name = "stalls",
        .arrange = [](PrinterSimulator& p) { p.StallAfter(kStallAt); },
        .exit = kExitFailed,
@@ -356,11 +465,16 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
     printer.SnmpJobTableAt("1.3.6.1.4.1.32473.8.59.6.1.1");
     row.arrange(printer);
     PointMonitorAt(printer.SnmpPort());
+    std::uint16_t port = printer.Port();
+    if (row.switched_off) {
+      PrinterSimulator gone;
+      port = gone.Port();
+    }
     const std::string pdf =
         row.sample ? std::string(PDFPRINT_SAMPLE) : Put("two.pdf", MinimalPdf(false, 2));
-    std::vector<std::string> args = {"--port", "127.0.0.1:" + std::to_string(printer.Port()),
-                                     "--port-timeout", std::to_string(kTimeout), "--mode",
-                                     "raster"};
+    std::vector<std::string> args = {"--port",         "127.0.0.1:" + std::to_string(port),
+                                     "--port-timeout", std::to_string(row.timeout),
+                                     "--mode",         "raster"};
     args.insert(args.end(), row.args.begin(), row.args.end());
     args.push_back(pdf);
     const size_t asked = printer.SnmpRequests();
@@ -369,18 +483,20 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
     const ULONGLONG spent = GetTickCount64() - start;
     EXPECT_LE(spent, row.bound);
     for (const std::string& text : row.said) EXPECT_NE(err_.find(text), std::string::npos) << err_;
-    for (const std::string& text : row.unsaid) EXPECT_EQ(err_.find(text), std::string::npos) << err_;
+    for (const std::string& text : row.unsaid)
+      EXPECT_EQ(err_.find(text), std::string::npos) << err_;
     if (row.exit != kExitPrinted) {
       EXPECT_EQ(err_.rfind("pdfprint: "), err_.find("pdfprint: ")) << "one error line";
     }
     EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
     // Nothing is asked as fast as the data is offered.
-    EXPECT_LE(printer.SnmpRequests() - asked, spent / 1000 + 10) << "SNMP requests";
+    EXPECT_LE(printer.SnmpRequests() - asked, spent / 1000 + 10 + row.more_requests)
+        << "SNMP requests";
     if (row.kept == Kept::kUpToTheStall) {
-      EXPECT_EQ(printer.Receiving(), kStallAt);
+      EXPECT_EQ(printer.Receiving(), row.stall_at);
     }
     printer.Release();
-    const std::string kept = printer.AwaitJob(0);
+    const std::string kept = row.kept == Kept::kNothing ? "" : printer.AwaitJob(0);
     const std::string framed = "\x1B%-12345X@PJL SET JOBATTR=\"@JCID=";
     const std::vector<std::uint8_t> bytes(kept.begin(), kept.end());
     switch (row.kept) {
@@ -397,6 +513,9 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
         break;
       case Kept::kUpToTheStall:
         break;  // what it read once released does not count
+      case Kept::kNothing:
+        EXPECT_EQ(printer.Jobs(), std::vector<std::string>{});
+        break;
     }
     ctl::ShutdownSpoolerPorts();
   }
@@ -526,14 +645,14 @@ TEST_F(PortCommandTest, ProgramsShareARootAndAKilledOneLeavesNothingForLong) {
   printers[2]->Release();
   // The next print, here, on the same root.
   PrinterSimulator next;
-  EXPECT_EQ(Run({"--sysroot", root.string(), "--port", "127.0.0.1:" + std::to_string(next.Port()),
-                 pdf}),
-            kExitPrinted)
+  EXPECT_EQ(
+      Run({"--sysroot", root.string(), "--port", "127.0.0.1:" + std::to_string(next.Port()), pdf}),
+      kExitPrinted)
       << err_;
   EXPECT_EQ(SpoolLeftOn(root), std::vector<std::string>{});
   // Nor the lock by which it held its jobs.
-  EXPECT_FALSE(std::filesystem::exists(root / "spool" / "owners" /
-                                       (std::to_string(pid) + ".lock")));
+  EXPECT_FALSE(
+      std::filesystem::exists(root / "spool" / "owners" / (std::to_string(pid) + ".lock")));
 }
 
 TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
@@ -566,12 +685,15 @@ TEST_F(PortCommandTest, PrinterThatIsNotThereFailsTheCommand) {
     fillers.push_back(filler);
   }
   const ULONGLONG start = GetTickCount64();
-  EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)),
-                 "--port-timeout", "5", pdf}),
+  EXPECT_EQ(Run({"--port", "127.0.0.1:" + std::to_string(ntohs(address.sin_port)), "--port-timeout",
+                 "5", pdf}),
             kExitFailed);
   EXPECT_LE(GetTickCount64() - start, 2 * 5000u + 15000u);
   EXPECT_NE(err_.find(": the printer cannot be reached"), std::string::npos) << err_;
   EXPECT_EQ(err_.find("refused"), std::string::npos) << err_;
+  // A printer nobody reached has no SNMP to speak of: one line, the reason.
+  EXPECT_EQ(err_.find("no status"), std::string::npos) << err_;
+  EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
   EXPECT_EQ(SpoolLeft(), std::vector<std::string>{});
   for (int fd : fillers) ::close(fd);
   ::close(listener);

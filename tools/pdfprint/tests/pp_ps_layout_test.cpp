@@ -175,19 +175,23 @@ TEST_F(PsLayoutTest, BookletsArePrintedInSignatureOrderTwoPagesASide) {
 }
 
 // The scale of the driver's settings (--scale): the pages come out that
-// much smaller or larger from the paper's top-left corner. An A4 page
-// whose top-left quarter is red, on A4 paper: at 100 % the red is the
-// sheet's top-left quarter; at 50 % a sixteenth in the corner; at 200 %
-// (not fitted to the paper, which a page twice the paper's size would
-// be) the whole sheet. Pages laid out several a sheet are scaled in their
-// cells alike.
+// much smaller or larger from the paper's top-left corner, and a page the
+// scale makes larger than the paper is not fitted back onto it. A page
+// whose top-left quarter is red, on paper of its size: at 100 % the red
+// is the sheet's top-left quarter; at 50 % a sixteenth in the corner; at
+// 150 % three quarters of the sheet's width and height from its corner;
+// at 200 % the whole sheet. Pages laid out several a sheet are scaled in
+// their cells alike.
 TEST_F(PsLayoutTest, TheScaleOfTheSettingsShowsOnPaper) {
-  const std::string pdf =
+  const std::string a4 =
       Put("quarter.pdf", PagesPdf({{595, 842, "1 0 0 rg 0 421 297.5 421 re f"}}));
+  const std::string letter =
+      Put("letter.pdf", PagesPdf({{612, 792, "1 0 0 rg 0 396 306 396 re f"}}));
   const struct {
     const char* name;
     std::vector<std::string> args;
     Area red;
+    bool letter = false;  // a Letter page on Letter paper, else A4 on A4
     // clang-format off
   } cases[] = {
       {"100 %", {}, {0.25, 0.25, 0.25}},
@@ -195,6 +199,10 @@ TEST_F(PsLayoutTest, TheScaleOfTheSettingsShowsOnPaper) {
       {"50 %", {"--scale", "50"}, {1.0 / 16, 0.125, 0.125}},
       {"25 %", {"--scale", "25"}, {1.0 / 64, 0.0625, 0.0625}},
       {"200 %", {"--scale", "200", "--no-fit"}, {1.0, 0.5, 0.5}},
+      {"200 % on Letter", {"--scale", "200"}, {1.0, 0.5, 0.5}, true},
+      {"150 % on Letter", {"--scale", "150"}, {0.5625, 0.375, 0.375}, true},
+      {"400 % on Letter", {"--scale", "400"}, {1.0, 0.5, 0.5}, true},
+      {"150 % on A4", {"--scale", "150"}, {0.5625, 0.375, 0.375}},
       // The page scaled in its frame, the frame into the sheet's first
       // quarter.
       {"50 %, four pages a sheet", {"--scale", "50", "--nup", "4"}, {1.0 / 64, 0.0625, 0.0625}},
@@ -204,9 +212,10 @@ TEST_F(PsLayoutTest, TheScaleOfTheSettingsShowsOnPaper) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::filesystem::path out = files_ / "out.ps";
-    std::vector<std::string> args = {"--driver", "ps", "-q", "--paper", "a4", "-o", out.string()};
+    std::vector<std::string> args = {
+        "--driver", "ps", "-q", "--paper", c.letter ? "letter" : "a4", "-o", out.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    args.push_back(pdf);
+    args.push_back(c.letter ? letter : a4);
     ASSERT_EQ(Run(args), kExitPrinted) << err_;
     std::string error;
     const auto sheets = GhostscriptSheets(files_, Read(out), kDpi, &error);
@@ -242,7 +251,9 @@ TEST_F(PsLayoutTest, WhatDoesNotGoWithABookletOrTheScaleIsOneLineAndNoFile) {
        "--scale is a setting of the PostScript driver; the PCL XL driver has none"},
       {"a scale out of the driver's range", {"--driver", "ps", "--scale", "24"},
        "bad value '24' for --scale (every page drawn that much larger or smaller from the paper's "
-       "top-left corner, 25 to 400; PostScript only (default: 100))"},
+       "top-left corner and not fitted to the paper, 25 to 400; PostScript only (default: 100))"},
+      {"a scale fitted to the paper", {"--driver", "ps", "--scale", "50", "--fit"},
+       "--fit cannot go with --scale: the page is printed at the scale given"},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -4,6 +4,7 @@
 #include "host_tools.h"
 #include "test_data.h"
 #include "pxl_reader.h"
+#include "pxl_render.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +18,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Two pages: text, gray and colour fills, a dashed stroke, a gray and a
-// colour image large enough for the devices to compress them.
+// Two pages: text, an image mask, gray and colour fills, a dashed stroke, a
+// gray and a colour image large enough for the devices to compress them.
+// The devices draw the mask as an indexed image and leave its palette in
+// force under the gray fill that follows.
 constexpr const char* kProgram = R"(%!PS
 /Helvetica findfont 24 scalefont setfont
 72 720 moveto (Hello, PCL XL) show
+gsave 400 620 translate 100 100 scale 8 8 true [8 0 0 8 0 0] {<00ff00ff00ff00ff>} imagemask grestore
 0.5 setgray 100 500 200 100 rectfill
 1 0 0 setrgbcolor newpath 300 300 moveto 400 450 lineto 500 300 lineto closepath fill
 0 0 1 setrgbcolor 4 setlinewidth [12 6] 0 setdash newpath 72 200 moveto 540 260 lineto stroke
@@ -101,6 +105,24 @@ TEST_P(Ghostscript, StreamReadsAndChecksClean) {
   // The stream ends with EndSession followed by a UEL.
   ASSERT_FALSE(job.tokens.empty());
   EXPECT_EQ(job.tokens.back().kind, pxl::TokenKind::Uel);
+}
+
+// Every page is drawn as the stream asks, without a problem: the gray fill
+// in its gray, not through the palette the image mask left.
+TEST_P(Ghostscript, PagesDrawWithoutAProblem) {
+  std::vector<std::uint8_t> bytes = Render(GetParam());
+  ASSERT_FALSE(bytes.empty());
+  pxl::RenderOptions options;
+  options.dpi = 72;
+  const pxl::Rendering r = pxl::RenderJob(bytes, options);
+  for (const pxl::Problem& p : r.problems) ADD_FAILURE() << p.offset << ": " << p.message;
+  ASSERT_EQ(r.pages.size(), 2u);
+  // The middle of the gray fill, 200 points from the left and 550 from the
+  // bottom.
+  const pxl::RenderedPage& page = r.pages[0];
+  const std::uint32_t gray = page.At(200, page.height - 550);
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(static_cast<int>((gray >> shift) & 0xFF), 0x80, 3) << std::hex << gray;
 }
 
 // The same stream cut anywhere is never read past its end, and is reported.

@@ -292,6 +292,28 @@ std::vector<DrawCase> Cases() {
                 .End(o::SetColorSpace),
             Cursor(0, 0), ImageOf(1, 0, 2, 1, 200, 100, 0, Hex("40 00 00 00"))}),
        {{50, 50, 0x008000}, {150, 50, 0xFFFF00}}},
+      // A palette colours indexed pixels only: a solid colour set while an
+      // image's palette is still in force (as Ghostscript leaves it) is a
+      // level or components, whatever the palette holds.
+      {"gray brush under an image's gray palette",
+       Cat({Op().UByte(a::ColorSpace, 1)
+                .UByte(a::PaletteDepth, 2)
+                .Bytes8(a::PaletteData, {255, 0})
+                .End(o::SetColorSpace),
+            Cursor(0, 0), ImageOf(1, 0, 2, 1, 200, 100, 0, Hex("40 00 00 00")),
+            Op().UByte(a::GrayLevel, 127).End(o::SetBrushSource), kNoPen, Rect(0, 300, 600, 600)}),
+       {{50, 50, 0xFFFFFF}, {150, 50, 0x000000}, {300, 450, 0x7F7F7F}}},
+      {"primary colours under an image's RGB palette",
+       Cat({Op().UByte(a::ColorSpace, 2)
+                .UByte(a::PaletteDepth, 2)
+                .Bytes8(a::PaletteData, {0, 128, 0, 255, 255, 0})
+                .End(o::SetColorSpace),
+            Cursor(0, 0), ImageOf(1, 0, 2, 1, 200, 100, 0, Hex("40 00 00 00")),
+            Op().Bytes8(a::PrimaryArray, {0, 0, 255})
+                .UByte(a::PrimaryDepth, 2)
+                .End(o::SetBrushSource),
+            kNoPen, Rect(0, 300, 600, 600)}),
+       {{50, 50, 0x008000}, {150, 50, 0xFFFF00}, {300, 450, 0x0000FF}}},
       {"white source pixels see-through",
        Cat({redSquare, Rop(0xCC), Op().UByte(a::TxMode, 1).End(o::SetSourceTxMode),
             Cursor(100, 100), ImageOf(0, 2, 2, 1, 200, 100, 0, Hex("00 00 00 FF FF FF 00 00"))}),

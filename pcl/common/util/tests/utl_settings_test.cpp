@@ -52,13 +52,22 @@ TEST_F(UtlSettingsTest, SettingsApplyByTheirGoverningSettings) {
     INT answer;
   };
   const Case cases[] = {
-      {DDMID_ADJUST_GROUPS, 0, 0, 2, 1},
-      {DDMID_ADJUST_GROUPS, 0, 0, 4, 1},
-      {DDMID_ADJUST_GROUPS, 0, 0, 3, 2},
+      // Matching follows the colour-management method (2 driver, 4 printer).
+      {DDMID_WHITE_POINT, 0, 0, 2, 1},
+      {DDMID_WHITE_POINT, 0, 0, 4, 1},
+      {DDMID_WHITE_POINT, 0, 0, 3, 2},
+      {DDMID_PROFILE_TEXT_GRAPHICS, 0, 0, 1, 2},
       {1833, 1, 0, 4, 1},
-      {DDMID_SATURATION, 0, 0, 2, 1},
-      {DDMID_SATURATION, 1, 0, 2, 2},
       {DDMID_COLOR_ENGINE, 0, 0, 1, 2},
+      {DDMID_COLOR_ENGINE, 1, 0, 2, 2},
+      // The adjustments apply under every method; saturation not to gray.
+      {DDMID_ADJUST_GROUPS, 0, 0, 1, 1},
+      {DDMID_ADJUST_GROUPS, 1, 0, 3, 1},
+      {DDMID_BRIGHTNESS + 3, 0, 0, 1, 1},
+      {DDMID_CONTRAST, 1, 0, 1, 1},
+      {DDMID_SATURATION, 0, 0, 1, 1},
+      {DDMID_SATURATION, 0, 0, 2, 1},
+      {DDMID_SATURATION + 2, 1, 0, 2, 2},
       {DDMID_FIRST_PACKED_BYTE, 0, 0, 0, 1},
       {1317, 1, 0, 0, 2},
       {DDMID_BLACK_PRINTING, 1, 0, 0, 1},
@@ -77,8 +86,9 @@ TEST_F(UtlSettingsTest, SettingsApplyByTheirGoverningSettings) {
 
 TEST_F(UtlSettingsTest, UnreadableGoverningSettingGives3) {
   Put(DDMID_COLOR_MODE, 3, 0);
-  EXPECT_EQ(Applies(DDMID_SATURATION), 3);  // 293 is missing
-  EXPECT_EQ(Applies(1307), 3);              // 271 is missing
+  EXPECT_EQ(Applies(DDMID_COLOR_ENGINE), 3);  // 293 is missing
+  EXPECT_EQ(Applies(DDMID_SATURATION), 1);    // governed by 270 alone
+  EXPECT_EQ(Applies(1307), 3);                // 271 is missing
   EXPECT_EQ(Applies(DDMID_FIRST_PACKED_BYTE), 1);
   EXPECT_EQ(Applies(DDMID_DRIVER_EXTRA), 1);  // governed by nothing: nothing is read
 }
@@ -93,8 +103,11 @@ TEST_F(UtlSettingsTest, EffectiveValueIsClearedAtItsWidth) {
     ULONGLONG effective;
   };
   const Case cases[] = {
-      {DDMID_ADJUST_GROUPS, 5, 0x1234'5678'9ABC'DEF0, 0x1234'5678'0000'0000},  // 32 bits
-      {DDMID_BRIGHTNESS, 2, 0x12345, 0x10000},                                 // 16 bits
+      {DDMID_PROFILE_IMAGES, 5, 0x1234'5678'9ABC'DEF0, 0x1234'5678'0000'0000},  // 32 bits
+      {DDMID_SATURATION, 2, 0x12345, 0x10000},                                  // 16 bits
+      {DDMID_WHITE_POINT, 3, 0x12345, 0x10000},
+      {DDMID_BRIGHTNESS, 2, 0x12345, 0x12345},  // applies: kept whole
+      {DDMID_ADJUST_GROUPS, 5, 7, 7},
       {DDMID_FIRST_PACKED_BYTE, 5, 0xFFFFFFFF, 0},
       {1832, 6, 100, 0},  // a text: its address
   };
@@ -136,10 +149,11 @@ TEST_F(UtlSettingsTest, FailuresAnswer3OrAllOnes) {
   EXPECT_EQ(utl_GetEffectiveValue(999, &settings_, nullptr, &type, &size, &value), 3);
   EXPECT_EQ(utl_GetEffectiveValue(DDMID_PAPER_SIZE, &settings_, nullptr, nullptr, &size, &value),
             3);
-  Put(DDMID_ADJUST_GROUPS, 5, 1);  // 293 cannot be read
-  EXPECT_EQ(utl_GetEffectiveValue(DDMID_ADJUST_GROUPS, &settings_, nullptr, &type, &size, &value),
-            3);
-  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_ADJUST_GROUPS, 5), 0xFFFFFFFFu);
+  Put(DDMID_PROFILE_TEXT_GRAPHICS, 5, 1);  // 293 cannot be read
+  EXPECT_EQ(
+      utl_GetEffectiveValue(DDMID_PROFILE_TEXT_GRAPHICS, &settings_, nullptr, &type, &size, &value),
+      3);
+  EXPECT_EQ(utl_GetEffectiveInt(&settings_, nullptr, DDMID_PROFILE_TEXT_GRAPHICS, 5), 0xFFFFFFFFu);
 }
 
 TEST_F(UtlSettingsTest, BuffersHaveTheSizeOfTheirKind) {

@@ -159,6 +159,17 @@ TEST_F(MarginsPageTest, MarginsTypedForAPaperAreStoredWhenThePageIsApplied) {
   GlobalFree(keyPath);
 }
 
+// OK leaves the page, with user margins on or off: its work area lives
+// until every control took the Apply.
+TEST_F(MarginsPageTest, OkLeavesThePage) {
+  for (const LONGLONG on : {0, 1}) {
+    SCOPED_TRACE(on);
+    Opened(DDMID_USER_MARGINS_ON, on);
+    EXPECT_EQ(RunPage([](HWND) {}), 1);
+    EXPECT_THAT(BoxTexts(), ::testing::IsEmpty());
+  }
+}
+
 TEST_F(MarginsPageTest, MarginsBeyondThePaperOrTheRangeAreRefusedAndNothingIsStored) {
   struct Row {
     const char* name;

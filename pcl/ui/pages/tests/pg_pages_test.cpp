@@ -752,6 +752,66 @@ TEST_F(SourceButtonTest, TheOutputDialogOfAModelWithItsSettingOffersAutomaticSel
       kOutputPrinter);
 }
 
+// The colour sub-sheet holds the pages that leave something to set: on
+// the M640xe, which matches no colours and has no density settings, the
+// adjustment page alone; the buttons that would start on the other pages
+// are disabled. A model that matches colours with profiles has their page
+// too. The Pages... button of the layout page, whose dialog holds only
+// settings the model lacks and the bypass tray's paper the page shows
+// already, is disabled.
+TEST_F(PagesTest, ColourPagesAndPageDialogsOfNothingToSetAreNotOffered) {
+  constexpr const char16_t* kMatchingPrinter = u"Matching M640xe";
+  struct Case {
+    const char16_t* printer;
+    bool profiles;
+    std::vector<std::u16string> tabs;
+  } const cases[] = {
+      {kPrinter, false, {u"Colour Adjustment"}},
+      {kMatchingPrinter, true, {u"Colour Adjustment", u"Colour Profiles"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.printer, c.printer + 8));
+    // The variant's description takes the driver's file name: it is
+    // installed once the model's own case is done.
+    if (c.printer == kMatchingPrinter)
+      InstallVariant(
+          kMatchingPrinter,
+          ModelSource({{"options: [matching_off]", "options: [matching_off, matching_icc]"},
+                       {"style: 3, default: 1,\n     options: [s1303_1]}",
+                        "style: 1, default: 2,\n     options: [s1303_2, s1303_1]}"},
+                       {"style: 3, default: 1,\n     options: [s1304_1]}",
+                        "style: 1, default: 2,\n     options: [s1304_2, s1304_1]}"},
+                       {"document_options:\n",
+                        "document_options:\n"
+                        "  - {label: matching_icc, name: ICC Profiles, value: {word: 2}}\n"}}));
+
+    bool adjust = false, density = true, profiles = !c.profiles, pages = true;
+    std::vector<std::u16string> tabs;
+    Prompt(
+        [&](HWND sheet) {
+          ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+          pages = ctl::ReadControl(Control(sheet, 1001)).enabled;
+          ASSERT_TRUE(ctl::SelectSheetPage(sheet, 2));
+          adjust = ctl::ReadControl(Control(sheet, 1087)).enabled;
+          density = ctl::ReadControl(Control(sheet, 1091)).enabled;
+          profiles = ctl::ReadControl(Control(sheet, 1088)).enabled;
+          ctl::QueueDialogScript([&](HWND colour, DLGPROC) {
+            HWND tab = reinterpret_cast<HWND>(SendMessageW(colour, PSM_GETTABCONTROL, 0, 0));
+            tabs = ctl::ReadControl(tab).items;
+            ctl::PressSheetButton(colour, IDCANCEL);
+          });
+          EXPECT_TRUE(ctl::Click(Control(sheet, 1087)));
+          ctl::PressSheetButton(sheet, IDCANCEL);
+        },
+        c.printer);
+    EXPECT_FALSE(pages);
+    EXPECT_TRUE(adjust);
+    EXPECT_FALSE(density);
+    EXPECT_EQ(profiles, c.profiles);
+    EXPECT_EQ(tabs, c.tabs);
+  }
+}
+
 // The layout detail dialog opened from the paper page: the layout type
 // shows the controls of its own kind, and the job printed afterwards is
 // laid out as chosen.
@@ -902,12 +962,13 @@ TEST_F(DocumentPagesTest, ZoomFollowsTheOutputSizeUntilSetByHand) {
     const char16_t* shown;  // the zoom field afterwards
     LONGLONG stored;
     bool focused;
+    bool typed;  // the field takes typing: only while zoom is set by hand
   } const steps[] = {
-      {"same size as the paper", 0, nullptr, u"100", 100, false},
+      {"same size as the paper", 0, nullptr, u"100", 100, false, false},
       // Legal's printable area onto Letter's: 2710 / 3472 of its length.
-      {"Legal onto Letter", 1008, u"Letter", u"78", 78, false},
-      {"manual zoom on", 1184, nullptr, u"100", 100, true},
-      {"manual zoom off", 1184, nullptr, u"78", 78, false},
+      {"Legal onto Letter", 1008, u"Letter", u"78", 78, false, false},
+      {"manual zoom on", 1184, nullptr, u"100", 100, true, true},
+      {"manual zoom off", 1184, nullptr, u"78", 78, false, false},
   };
   Prompt([&](HWND sheet) {
     ASSERT_TRUE(ctl::SelectItemText(Control(sheet, 1006), u"Legal"));
@@ -920,12 +981,73 @@ TEST_F(DocumentPagesTest, ZoomFollowsTheOutputSizeUntilSetByHand) {
       const ctl::ControlView zoom = ctl::ReadControl(Control(sheet, 1010));
       EXPECT_EQ(zoom.text, step.shown);
       EXPECT_EQ(zoom.focused, step.focused);
+      EXPECT_EQ(zoom.enabled, step.typed);
       LONGLONG stored = -1;
       ui_ReadSetting(263, SheetSettings(sheet), nullptr, &stored);
       EXPECT_EQ(stored, step.stored);
     }
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
+}
+
+// Restore Defaults brings every control of its place back to the model's
+// default: on the paper page also the layout's orientation and option,
+// which lie on it in a group of their own; on the colour profiles page of
+// a model that matches colours the images' profile shows "None", its
+// default, whatever was chosen.
+TEST_F(PagesTest, RestoreDefaultsBringsBackEveryControlOfItsPlace) {
+  std::u16string orientation, option;
+  Prompt([&](HWND sheet) {
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1757), u"Landscape"));
+    EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1754), u"Upside Down"));
+    EXPECT_TRUE(ctl::Click(Control(sheet, 1090)));
+    orientation = ctl::ReadControl(Control(sheet, 1757)).text;
+    option = ctl::ReadControl(Control(sheet, 1754)).text;
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(orientation, u"Same as Document");
+  EXPECT_EQ(option, u"Normal");
+
+  constexpr const char16_t* kMatchingPrinter = u"Matching M640xe";
+  InstallVariant(
+      kMatchingPrinter,
+      ModelSource({{"options: [matching_off]", "options: [matching_off, matching_icc]"},
+                   {"style: 3, default: 1,\n     options: [s1304_1]}",
+                    "style: 1, default: 2,\n     options: [s1304_2, s1304_1]}"},
+                   {"style: 3, default: 1,\n     options: [s1305_1]}",
+                    "style: 1, default: 2,\n     options: [s1305_2, s1305_1]}"},
+                   {"document_options:\n",
+                    "document_options:\n"
+                    "  - {label: matching_icc, name: ICC Profiles, value: {word: 2}}\n"}}));
+  std::u16string chosen, restored;
+  LONGLONG images = -1, asText = -1;
+  Prompt(
+      [&](HWND sheet) {
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, 2));
+        ctl::QueueDialogScript([&](HWND colour, DLGPROC) {
+          HWND page = nullptr;
+          for (int i = 0; page == nullptr && ctl::SelectSheetPage(colour, i); ++i)
+            if (GetDlgItem(ctl::CurrentSheetPage(colour), 1082) != nullptr)
+              page = ctl::CurrentSheetPage(colour);
+          ASSERT_NE(page, nullptr);
+          EXPECT_TRUE(ctl::SelectItem(GetDlgItem(page, 1082), 0));
+          chosen = ctl::ReadControl(GetDlgItem(page, 1082)).text;
+          EXPECT_TRUE(ctl::Click(GetDlgItem(page, 1090)));
+          restored = ctl::ReadControl(GetDlgItem(page, 1082)).text;
+          SettingsBuffer* settings = nullptr;
+          ui_GetSheetBuffers(page, &settings, nullptr);
+          ui_ReadSetting(1304, settings, nullptr, &images);
+          ui_ReadSetting(1305, settings, nullptr, &asText);
+          ctl::PressSheetButton(colour, IDCANCEL);
+        });
+        EXPECT_TRUE(ctl::Click(Control(sheet, 1088)));
+        ctl::PressSheetButton(sheet, IDCANCEL);
+      },
+      kMatchingPrinter);
+  EXPECT_EQ(chosen, u"Same as text and graphics");
+  EXPECT_EQ(restored, u"None");
+  EXPECT_EQ(images, 0);
+  EXPECT_EQ(asText, 0);
 }
 
 // Restore defaults on the paper page also gives up a grayscale setting the

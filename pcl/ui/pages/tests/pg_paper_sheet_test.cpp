@@ -66,6 +66,35 @@ TEST_F(PaperSheetTest, TheShiftControlsFollowTheShiftMode) {
   }
 }
 
+// The binding margins' arrows step the millimetres the edits show, up to
+// their largest and down to none, and the setting in tenths follows.
+TEST_F(PaperSheetTest, TheBindingMarginArrowsStepWhatTheEditShows) {
+  struct Row {
+    int arrows;  // up-down
+    int edit;
+    WORD setting;
+  } const rows[] = {{1029, 1204, 268}, {1206, 1010, 269}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.arrows);
+    std::vector<std::u16string> shown;
+    RunSubSheet({{2590, dlg_ImagePositionProc}}, [&](HWND sheet) {
+      HWND page = ctl::CurrentSheetPage(sheet);
+      const ctl::ControlView arrows = ctl::ReadControl(GetDlgItem(page, r.arrows));
+      EXPECT_EQ(arrows.minimum, 0);
+      EXPECT_EQ(arrows.maximum, 30) << "whole millimetres";
+      for (int i = 0; i < 10; ++i) EXPECT_TRUE(ctl::ClickArrow(GetDlgItem(page, r.arrows), 1));
+      shown.push_back(ctl::ReadControl(GetDlgItem(page, r.edit)).text);
+      EXPECT_EQ(Get(root_->current.settings, r.setting), 100);
+      for (int i = 0; i < 25; ++i) ctl::ClickArrow(GetDlgItem(page, r.arrows), 1);
+      shown.push_back(ctl::ReadControl(GetDlgItem(page, r.edit)).text);
+      for (int i = 0; i < 40; ++i) ctl::ClickArrow(GetDlgItem(page, r.arrows), -1);
+      shown.push_back(ctl::ReadControl(GetDlgItem(page, r.edit)).text);
+      ctl::PressSheetButton(sheet, IDCANCEL);
+    });
+    EXPECT_THAT(shown, ::testing::ElementsAre(u"10", u"30", u"0"));
+  }
+}
+
 // The pictures of the model's pages are drawn whole: the printer picture
 // from the description's layers (the optional tray only while installed),
 // the layout picture from pxlres's layers, every layer's bitmap found.

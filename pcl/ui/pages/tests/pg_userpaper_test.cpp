@@ -192,6 +192,47 @@ TEST_F(UserPaperTest, TheLargestSizeIsTakenAndAnOverLongNameIsNot) {
   EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"");
 }
 
+// A stored name shows ticked in its edit and in the list for every size
+// chosen, and a plain OK stores every name as it was: the dialog opened
+// again shows the same. An administrator may change the name while it is
+// ticked; for another user the box and the edit show it and take nothing.
+TEST_F(UserPaperTest, StoredNamesAreShownAndAPlainOkKeepsThem) {
+  RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
+    EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 1));
+    EXPECT_TRUE(ctl::TypeText(Item(dialog, kName), u"Probe"));
+    EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+  });
+  ASSERT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"Probe");
+  struct Row {
+    const char* name;
+    bool administrator;
+  } const rows[] = {{"an administrator", true}, {"another user", false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ctl::SetAdministrator(r.administrator);
+    for (int opening = 0; opening < 2; ++opening) {
+      ctl::ControlView box, edit, list;
+      RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
+        EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 1));
+        box = ctl::ReadControl(Item(dialog, kNameCheck));
+        edit = ctl::ReadControl(Item(dialog, kName));
+        list = ctl::ReadControl(Item(dialog, kList));
+        EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+      });
+      EXPECT_EQ(box.check, BST_CHECKED);
+      EXPECT_EQ(box.enabled, r.administrator);
+      EXPECT_EQ(edit.text, u"Probe");
+      EXPECT_EQ(edit.enabled, r.administrator);
+      ASSERT_GT(list.items.size(), 2u);
+      EXPECT_EQ(list.items[0], u"Custom1\t210 x 297 mm\tCustom1");
+      EXPECT_EQ(list.items[1], u"Custom2\t210 x 297 mm\tProbe");
+      EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME), u"Custom1");
+      EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"Probe");
+      EXPECT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 2), u"Custom3");
+    }
+  }
+}
+
 // A width at which the margins stored for the paper leave no printable
 // area is refused with its message.
 TEST_F(UserPaperTest, AWidthTheStoredMarginsFillIsRefused) {

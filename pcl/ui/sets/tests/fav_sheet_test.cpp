@@ -23,6 +23,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ui_testing::TreeLines;
 using ui_testing::UiTest;
 
 constexpr char16_t kFile[] = u"C:\\Users\\me\\Office A53.vfs";
@@ -516,33 +517,6 @@ TEST_F(FavSheetTest, SavingReplacesASetOfTheSameNameAndStopsAtAFullList) {
             1);
 }
 
-// Every item of a tree, collapsed ones too: indented by depth, "+" after
-// an expanded item.
-std::vector<std::u16string> TreeLines(HWND tree) {
-  std::vector<std::u16string> lines;
-  std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int depth) {
-    for (; item != nullptr;
-         item = reinterpret_cast<HTREEITEM>(
-             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)))) {
-      WCHAR text[512] = {};
-      TVITEMW query{};
-      query.mask = TVIF_TEXT | TVIF_STATE | TVIF_HANDLE;
-      query.hItem = item;
-      query.pszText = text;
-      query.cchTextMax = 512;
-      query.stateMask = TVIS_EXPANDED;
-      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&query));
-      lines.push_back(std::u16string(2 * depth, u' ') + text +
-                      ((query.state & TVIS_EXPANDED) != 0 ? u"+" : u""));
-      walk(reinterpret_cast<HTREEITEM>(
-               SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(item))),
-           depth + 1);
-    }
-  };
-  walk(reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0)), 0);
-  return lines;
-}
-
 // The summary of three sets: the printer's settings as they are, a print
 // mode with its detail lines, a changed copy count.
 TEST_F(FavSheetTest, TheSummaryMarksWhatDiffersAndOpensTheHeadingsAboveIt) {
@@ -592,7 +566,8 @@ TEST_F(FavSheetTest, TheSummaryMarksWhatDiffersAndOpensTheHeadingsAboveIt) {
 // The groups the model's items head: a booklet bound at the right edge
 // shows its layout below the layout details and its edge below the paper
 // options, each heading above them open; a set of the defaults shows every
-// group, closed.
+// group that holds a line of the model, closed, and no heading over
+// nothing.
 TEST_F(FavSheetTest, TheSummaryShowsTheGroupsTheModelsItemsHead) {
   auto plain = PrinterSettings();
   auto booklet = PrinterSettings();
@@ -617,11 +592,23 @@ TEST_F(FavSheetTest, TheSummaryShowsTheGroupsTheModelsItemsHead) {
   });
   ASSERT_EQ(trees.size(), 2u);
   const std::vector<std::u16string> headings = {
-      u"  Options", u"    Binding Edge", u"    Start Corner and Shift", u"  Layout",
-      u"  Source",  u"  Output",         u"  Special Pages",            u"  Pages",
-      u"  Output Layout"};
+      u"  Options", u"    Binding Edge", u"    Start Corner and Shift",
+      u"  Layout",  u"  Source",         u"  Special Pages",
+      u"  Pages",   u"  Output Layout"};
   EXPECT_THAT(trees[0], ::testing::IsSupersetOf(headings));
   EXPECT_THAT(trees[0], ::testing::Contains(u"      Edge : None"));
+  // Every heading has lines below it: one over settings the model lacks
+  // all of (the density's, the output tray's) is not shown.
+  auto depth = [](const std::u16string& line) { return line.find_first_not_of(u' '); };
+  for (const auto& tree : trees)
+    for (size_t i = 0; i < tree.size(); ++i)
+      if (tree[i].find(u" : ") == std::u16string::npos) {
+        EXPECT_TRUE(i + 1 < tree.size() && depth(tree[i + 1]) > depth(tree[i]))
+            << std::string(tree[i].begin(), tree[i].end()) << " heads nothing";
+      }
+  EXPECT_THAT(trees[0], ::testing::Not(::testing::Contains(u"    Cyan")));
+  EXPECT_THAT(trees[0], ::testing::Not(::testing::Contains(u"  Output")))
+      << "the output tray: the model has none";
   std::vector<std::u16string> marked;
   for (const auto& line : trees[1])
     if (line.find(u'*') != std::u16string::npos || line.back() == u'+') marked.push_back(line);

@@ -10,6 +10,9 @@
 #include "sheet/ui_session.h"
 #include "sheet/ui_util.h"
 
+#include <platform/win/gdi_draw.h>
+#include <platform/win/gdi_text.h>
+
 #include <platform/control/msgbox.h>
 #include <platform/control/ui.h>
 
@@ -525,13 +528,17 @@ TEST_F(HandlerTest, GroupButtonsKeepOrRestoreTheSettings) {
 }
 
 // A button opens its group dialog on a copy of the settings; what the
-// dialog's OK keeps comes back, its Cancel leaves the settings alone.
+// dialog's OK keeps comes back, its Cancel leaves the settings alone. (The
+// dialog offers a setting of its own too: one that only repeated what its
+// opener offers would not be opened.)
 TEST_F(HandlerTest, AButtonOpensItsGroupDialogOnACopy) {
   static const UiDialogRecord kChild{529, ui_EngineProc<kChildGroup, UI_DLG_GROUP>, kChildGroup,
                                      UI_ID_NONE, 0, nullptr, 0};
   static const UiButtonData kOpen{UI_BTN_GROUP_DIALOG, &kChild, 0, 0, UI_ID_NONE, 0, 0, nullptr};
-  static const UiControlRecord kChildControls[] = {Record(1501, kCopies, UI_CTL_EDIT, &kCopiesEdit)};
-  childLayout_ = {kChildControls, 1, 0, nullptr, nullptr, nullptr};
+  static const UiControlRecord kChildControls[] = {
+      Record(1501, kCopies, UI_CTL_EDIT, &kCopiesEdit),
+      Record(1476, kSource, UI_CTL_COMBO, &kMarkedList)};
+  childLayout_ = {kChildControls, 2, 0, nullptr, nullptr, nullptr};
   const Item button{1000, 0x80, nullptr, BS_PUSHBUTTON, u"Details...", 10, 40, 60, 14};
   struct Case {
     const char* name;
@@ -896,6 +903,48 @@ namespace {
 // Options the rules warn or tell about carry their mark; an owner-drawn
 // list draws it beside the option's name, and its option picture after it
 // on the taller lines of the lists with pictures.
+// A list's line longer than its room ends in dots: the longest start of
+// the text that fits with them, the dots alone, or nothing.
+TEST(ListLineText, ALineTooLongEndsInDots) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  const std::u16string text = u"Left to Right, Top to Bottom";
+  auto wide = [dc](const std::u16string& s) {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &extent);
+    return static_cast<INT>(extent.cx);
+  };
+  const INT whole = wide(text), dots = wide(u"...");
+  ASSERT_GT(whole, 3 * dots);
+  struct Row {
+    const char* name;
+    INT width;
+    const char16_t* expected;  // null: a start of the text and the dots, that fits
+  } const rows[] = {
+      {"room for the whole", whole, u"Left to Right, Top to Bottom"},
+      {"one pixel short", whole - 1, nullptr},
+      {"half the room", whole / 2, nullptr},
+      {"room for the dots alone", dots, u"..."},
+      {"no room", dots - 1, u""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::u16string fitted = ui_FitText(dc, text, r.width);
+    if (r.expected != nullptr) {
+      EXPECT_EQ(fitted, r.expected);
+      continue;
+    }
+    ASSERT_GT(fitted.size(), 3u);
+    EXPECT_EQ(fitted.substr(fitted.size() - 3), u"...");
+    const std::u16string start = fitted.substr(0, fitted.size() - 3);
+    EXPECT_EQ(text.compare(0, start.size(), start), 0);
+    EXPECT_LE(wide(fitted), r.width);
+    EXPECT_GT(wide(text.substr(0, start.size() + 1) + u"..."), r.width)
+        << "the longest start that fits";
+  }
+  DeleteDC(dc);
+}
+
 TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
   static constexpr UiValueKey kDuplex[] = {{16, 3}};
   static constexpr UiListTypeData kPictured{UI_LIST_KIND_OPTIONS, 0, 0,

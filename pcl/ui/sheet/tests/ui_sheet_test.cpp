@@ -31,8 +31,10 @@ class SheetTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     ASSERT_FALSE(ctl::InstallModule("compstui", u"C:\\Windows\\System32", u"compstui.dll").empty());
-    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx");
+    InstallPrinter(/*withUi=*/true, PRINTER_ATTRIBUTE_LOCAL, "pxlgfx", kPrinter, Descriptions());
   }
+  // The folder of the printer's description files.
+  virtual std::filesystem::path Descriptions() { return ui_testing::kBuiltModules; }
 
   // The control of the current page of the sheet.
   static HWND Control(HWND sheet, int id) {
@@ -111,10 +113,9 @@ TEST_F(SheetTest, ChangesMadeOnThePaperPageComeBackInTheDevmodeAndPrint) {
   EXPECT_TRUE(Contains(lines, "@PJL SET QTY=3"));
 }
 
-// A choice made by its label gives what the label says: the colour
-// management named "System" is the system's matching in the DEVMODE, the
-// edge-to-edge pair reads as its setting's options and sets it.
-TEST_F(SheetTest, AChoiceMadeByItsLabelGivesWhatTheLabelSays) {
+// A choice made by its label gives what the label says.
+class LabelledChoiceTest : public SheetTest {
+ protected:
   struct Case {
     const char* name;
     int page;
@@ -123,43 +124,69 @@ TEST_F(SheetTest, AChoiceMadeByItsLabelGivesWhatTheLabelSays) {
     WORD setting;
     LONGLONG value;
     DWORD icmMethod;  // 0: not looked at
-  } const cases[] = {
-      {"colour management by the system", 2, 1093, u"System", DDMID_COLOR_MANAGEMENT, 3, DMICMMETHOD_SYSTEM},
-      {"colour management off", 2, 1093, u"Off", DDMID_COLOR_MANAGEMENT, 1, DMICMMETHOD_NONE},
-      {"edge to edge on", 1, 3436, u"On", DDMID_EDGE_TO_EDGE, 1, 0},
-      {"edge to edge off", 1, 3435, u"Off", DDMID_EDGE_TO_EDGE, 0, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::u16string shown;
-    const Prompted result = Prompt([&](HWND sheet) {
-      ASSERT_TRUE(ctl::SelectSheetPage(sheet, c.page));
-      HWND control = Control(sheet, c.control);
-      ASSERT_NE(control, nullptr);
-      const ctl::ControlView view = ctl::ReadControl(control);
-      if (view.class_name == u"ComboBox") {
-        EXPECT_TRUE(ctl::SelectItemText(control, c.text));
-        shown = ctl::ReadControl(control).text;
-      } else {
-        if (view.check == BST_CHECKED) {
-          // Take the other button first, so that the click changes something.
-          const int other = c.control == 3436 ? 3435 : 3436;
-          EXPECT_TRUE(ctl::Click(Control(sheet, other)));
+  void Run(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::u16string shown;
+      const Prompted result = Prompt([&](HWND sheet) {
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, c.page));
+        HWND control = Control(sheet, c.control);
+        ASSERT_NE(control, nullptr);
+        const ctl::ControlView view = ctl::ReadControl(control);
+        if (view.class_name == u"ComboBox") {
+          EXPECT_TRUE(ctl::SelectItemText(control, c.text));
+          shown = ctl::ReadControl(control).text;
+        } else {
+          if (view.check == BST_CHECKED) {
+            // Take the other button first, so that the click changes something.
+            const int other = c.control == 3436 ? 3435 : 3436;
+            EXPECT_TRUE(ctl::Click(Control(sheet, other)));
+          }
+          shown = view.text;
+          EXPECT_TRUE(ctl::Click(control));
         }
-        shown = view.text;
-        EXPECT_TRUE(ctl::Click(control));
+        EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+      });
+      EXPECT_EQ(shown, c.text);
+      ASSERT_EQ(result.answer, IDOK);
+      auto settings = PrinterSettings();
+      std::memcpy(settings.get(), result.out.data(), SETTINGS_DEVMODE_SIZE);
+      EXPECT_EQ(Get(settings.get(), c.setting), c.value);
+      if (c.icmMethod != 0) {
+        EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(result.out.data())->dmICMMethod, c.icmMethod);
       }
-      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
-    });
-    EXPECT_EQ(shown, c.text);
-    ASSERT_EQ(result.answer, IDOK);
-    auto settings = PrinterSettings();
-    std::memcpy(settings.get(), result.out.data(), SETTINGS_DEVMODE_SIZE);
-    EXPECT_EQ(Get(settings.get(), c.setting), c.value);
-    if (c.icmMethod != 0) {
-      EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(result.out.data())->dmICMMethod, c.icmMethod);
     }
   }
+};
+
+// The edge-to-edge pair reads as its setting's options and sets it.
+TEST_F(LabelledChoiceTest, TheEdgeToEdgePairSetsWhatItReads) {
+  Run({{"edge to edge on", 1, 3436, u"On", DDMID_EDGE_TO_EDGE, 1, 0},
+       {"edge to edge off", 1, 3435, u"Off", DDMID_EDGE_TO_EDGE, 0, 0}});
+}
+
+// A model that manages colours: the colour management named "System" is
+// the system's matching in the DEVMODE. (The M640xe fixes it off.)
+class ColourManagedChoiceTest : public LabelledChoiceTest {
+ protected:
+  std::filesystem::path Descriptions() override {
+    const std::filesystem::path folder = Root() / "colour-managed";
+    EXPECT_TRUE(ui_testing::StageModelVariant(folder, [](std::string& yaml) {
+      const std::string fixed = "style: 3, default: 1,\n     options: [s293_1]}";
+      const size_t at = yaml.find(fixed);
+      ASSERT_NE(at, std::string::npos);
+      yaml.replace(at, fixed.size(),
+                   "style: 2, default: 1,\n     options: [s293_1, s293_2, s293_3, s293_4]}");
+    }));
+    return folder;
+  }
+};
+
+TEST_F(ColourManagedChoiceTest, TheMethodNamedSystemIsTheSystemsMatching) {
+  Run({{"colour management by the system", 2, 1093, u"System", DDMID_COLOR_MANAGEMENT, 3,
+        DMICMMETHOD_SYSTEM},
+       {"colour management off", 2, 1093, u"Off", DDMID_COLOR_MANAGEMENT, 1, DMICMMETHOD_NONE}});
 }
 
 // A user-defined size chosen while a cassette is the source: the cassettes

@@ -17,13 +17,18 @@ namespace ctl {
 // A port of the platform's port monitor. A file port appends each document
 // to `file`; a TCP port connects to `host` (default 127.0.0.1; tests use
 // nothing else) at `tcp_port` at StartDocPort and closes at EndDocPort,
-// after the peer has closed its side. Every TCP call ends within the port's
-// time-outs, counted on the platform's tick count: connecting and each
-// write within `write_timeout` milliseconds (a write that moved nothing
-// fails with ERROR_TIMEOUT, one that moved some answers the count), a read
-// within the COMMTIMEOUTS of SetPortTimeOuts, and EndDocPort's wait for
-// the peer within `end_timeout` (it then fails with ERROR_TIMEOUT: nobody
-// knows whether the printer took the job). The port is listed by EnumPortsW
+// once the peer has the document: its side has acknowledged every byte and
+// the document's end, closed its side, or reset the connection after every
+// byte had gone out to it (a reset before that fails EndDocPort with
+// WSAECONNRESET). What the peer acknowledges is what it took; bytes in this
+// side's buffers are not. Every TCP call ends within the port's time-outs,
+// counted on the platform's tick count: connecting within `write_timeout`
+// milliseconds; a write once the peer has taken nothing for `write_timeout`
+// (one that moved nothing then fails with ERROR_TIMEOUT, one that moved
+// some answers the count, and the next fails at once); a read within the
+// COMMTIMEOUTS of SetPortTimeOuts; and EndDocPort once the peer has taken
+// nothing of what is left for `end_timeout` (it then fails with
+// ERROR_TIMEOUT: nobody knows whether the printer took the job). The port is listed by EnumPortsW
 // under `monitor_name` (default "Local Port" for a file port, "TCPMON.DLL"
 // for a TCP port) and answers XcvDataW "IPAddress" with its host.
 // `device_id` is what GetPrinterDataFromPort answers for
@@ -120,9 +125,11 @@ VORN_API DWORD InstallLanguageMonitor(const std::u16string& name, const std::str
 
 // What the spooler's port thread did with one job: `sent` when every byte
 // was taken and the document ended; otherwise the Windows error and a line
-// saying which step failed.
+// saying which step failed. `reached` once the port's document started (a
+// TCP port's printer took the connection).
 struct DespoolResult {
   bool sent = false;
+  bool reached = false;
   DWORD error = 0;
   std::string failure;
 };
@@ -132,7 +139,8 @@ struct DespoolResult {
 // names (loaded once, its port opened once and kept) or straight to the
 // port monitor. Jobs on one port go one at a time. While it is sent the
 // job has JOB_STATUS_PRINTING. A job the port refused, that failed to be
-// written, that the port took nothing of for 300 s (platform clock), or
+// written, that the port took nothing of for 300 s (platform clock) or
+// whose TCP printer took nothing for the port's write time-out, or
 // whose end the printer did not confirm gets JOB_STATUS_ERROR and is
 // deleted: the monitor sees JOB_STATUS_DELETING when it ends the document.
 // Without a language monitor a sent job is marked printed; with one, the

@@ -5,6 +5,7 @@
 
 #include <platform/win32.h>
 
+#include <functional>
 #include <string>
 
 namespace ctl {
@@ -46,5 +47,12 @@ static_assert(sizeof(PsPdfPages) == 8);
 // Cleared by each device context the core makes.
 VORN_API void PsCoreReport(const std::string& problem);
 VORN_API std::string PsCoreProblem();
+
+// What follows the pages the core draws: `hook` is told each page of a PDF
+// (0-based) before the core draws it (the pages a job announces are drawn
+// as it announces them). None by default; a reset leaves none.
+VORN_API void SetPsPageHook(std::function<void(DWORD page)> hook);
+// The core is about to draw page `page` of a PDF.
+VORN_API void PsCorePageBegins(DWORD page);
 
 }  // namespace ctl

@@ -103,6 +103,11 @@ VORN_API DWORD ReadSpooledJob(DWORD id,
 // with them. Delete the job from its printer's queue first.
 VORN_API void RemoveSpooledJob(DWORD id);
 
+// Removes the files of every job that nobody is left to send or take away
+// (its process ended or was killed), as each new document does before it
+// starts: for a process that has just stopped one of its own.
+VORN_API void RemoveDeadJobs();
+
 // How WritePrinter misbehaves: the first `skip_calls` calls go through
 // untouched, then `count` calls either fail with `error`, taking nothing,
 // or succeed short, taking at most `short_bytes` (zero too).

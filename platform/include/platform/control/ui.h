@@ -51,6 +51,8 @@ VORN_API HWND FindControlByText(HWND root, const std::u16string& text);
 // The user's acts (see the top of this file).
 VORN_API bool Click(HWND control);
 VORN_API bool DoubleClick(HWND control);
+// Double-clicks entry `index` of a list box, scrolled into view first.
+VORN_API bool DoubleClickItem(HWND list, int index);
 // Focuses an edit (or a combo box's edit field), selects all its text and
 // types `text` in its place, one character at a time.
 VORN_API bool TypeText(HWND control, const std::u16string& text);

@@ -2,12 +2,19 @@
 // a user sees them through the platform's core driver: every page, and
 // every dialog its buttons open, walked as the plug-ins fill them. A list
 // left without items, controls on top of each other and text cut by its
-// control are findings. With VORN_SHEETS_DIR set, every window walked is
+// control are findings. The sheets are also swept: every control changed
+// alone, OK pressed, and what the sheet hands back (or the printer keeps)
+// and a one-page job printed with it compared with a plain OK's. With VORN_SHEETS_DIR set, every window walked is
 // also drawn there with a listing of its controls (`make sheets`).
 #include "psui_fixture.h"
 
+#include "printer_state.h"
+
 #include <platform/control/printui.h>
+#include <platform/control/sysinfo.h>
 #include <platform/control/ui.h>
+#include <platform/win/gdi_draw.h>
+#include <platform/win/gdi_text.h>
 
 #include <ss_walk.h>
 
@@ -44,6 +51,29 @@ class PsSheetWalkTest : public UiPrinterTest {
     return options;
   }
 
+  // What a document sheet left with OK hands back (its DEVMODE with the
+  // plug-in's part) and a one-page job printed with it; the printer's data
+  // and forms for the printer sheet.
+  sheetshot::Outcome OutcomeOf(const ctl::PrinterSheetResult& result) {
+    sheetshot::Outcome outcome;
+    HANDLE printer = nullptr;
+    if (result.devmode.empty() && OpenPrinterW(pscore::testing::kPrinter, &printer, nullptr)) {
+      const std::vector<std::uint8_t> state =
+          vorn::testing::PrinterState::Take(printer, kVendorKey).Bytes();
+      outcome.settings.assign(state.begin(), state.end());
+      ClosePrinter(printer);
+    } else {
+      outcome.settings.assign(result.devmode.begin(), result.devmode.end());
+    }
+    std::vector<BYTE> devmode = result.devmode.empty() ? Devmode() : result.devmode;
+    std::string error;
+    const std::vector<BYTE> job = Print(PSUI_SAMPLE_PDF, {0}, &error, 1.0, 0, {}, &devmode);
+    EXPECT_FALSE(job.empty()) << error;
+    outcome.job.assign(job.begin(), job.end());
+    return outcome;
+  }
+  static constexpr const char16_t* kVendorKey = u"Software\\Vorn";
+
   std::vector<sheetshot::Finding> Walk(ctl::PrinterSheet kind, const char* name) {
     sheetshot::Walker walker(Options(name));
     EXPECT_TRUE(walker.WalkPrinterSheet(pscore::testing::kPrinter, kind, name))
@@ -66,6 +96,74 @@ TEST_F(PsSheetWalkTest, EveryPageAndDialogShowsItsChoicesWhole) {
   const auto device = Walk(ctl::PrinterSheet::kDevice, "ps-device");
   findings.insert(findings.end(), device.begin(), device.end());
   EXPECT_GE(walked_, 5u);
+  EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
+}
+
+// The option pictures of the paper page (duplex, colour, staple, punch,
+// fold) hold their bitmaps whole: a bitmap larger than its item is cut.
+TEST_F(PsSheetWalkTest, ThePaperPagesPicturesHoldTheirBitmapsWhole) {
+  HMODULE resources = LoadLibraryExW((ctl::DriverDirectory() + u"\\psfuncs.fpl").c_str(), nullptr,
+                                     LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(resources, nullptr);
+  // The first option picture stands for them all: they share one size.
+  HBITMAP bitmap = LoadBitmapW(resources, MAKEINTRESOURCEW(11400));
+  ASSERT_NE(bitmap, nullptr);
+  BITMAP size{};
+  ASSERT_GT(GetObjectW(bitmap, sizeof size, &size), 0);
+  DeleteObject(bitmap);
+  FreeLibrary(resources);
+  std::vector<ctl::ControlView> pictures;
+  ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+    for (const ctl::ControlView& view : ctl::ReadWindow(ctl::CurrentSheetPage(sheet)))
+      if (view.id == 10927 || view.id == 10933 || (view.id >= 10928 && view.id <= 10930))
+        pictures.push_back(view);
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  ctl::ShowPrinterSheet(pscore::testing::kPrinter, ctl::PrinterSheet::kDocument);
+  ASSERT_EQ(pictures.size(), 5u);
+  for (const ctl::ControlView& picture : pictures) {
+    EXPECT_GE(picture.rect.right - picture.rect.left, size.bmWidth) << picture.id;
+    EXPECT_GE(picture.rect.bottom - picture.rect.top, size.bmHeight) << picture.id;
+  }
+}
+
+// Every control of both sheets changed alone, OK pressed: what the sheet
+// hands back or the printer keeps, or the job printed with it, must change.
+TEST_F(PsSheetWalkTest, EveryChangeOfTheSheetsReachesTheSettingsAndTheJob) {
+  // The jobs carry the time: it stands still.
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  // A handle that may write the printer's data back.
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW everything{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  ASSERT_TRUE(OpenPrinterW(pscore::testing::kPrinter, &printer, &everything));
+  const auto stored = vorn::testing::PrinterState::Take(printer, kVendorKey);
+  sheetshot::SweepOptions sweep;
+  sweep.outcome = [this](const ctl::PrinterSheetResult& result) { return OutcomeOf(result); };
+  sweep.restore = [&] { stored.PutBack(printer); };
+  // The version pane's list of the driver's files shows them; a line
+  // chosen stores nothing.
+  sweep.stores_nothing = [](HWND, const sheetshot::Change& change) {
+    return change.acts.back().id == 10701 ? std::string("the file the version pane lists")
+                                          : std::string();
+  };
+  std::vector<sheetshot::Finding> findings;
+  size_t swept = 0;
+  for (const auto& [kind, name] : {std::pair{ctl::PrinterSheet::kDocument, "ps-document"},
+                                   std::pair{ctl::PrinterSheet::kDevice, "ps-device"}}) {
+    // The printer's own settings must be stored; a one-page job of the
+    // defaults uses few of them.
+    if (kind == ctl::PrinterSheet::kDevice)
+      sweep.same_job = [](HWND, const sheetshot::Change&) {
+        return std::string("a setting of the printer");
+      };
+    sheetshot::Walker walker(Options(name));
+    swept += walker.Sweep(pscore::testing::kPrinter, kind, name, sweep).size();
+    findings.insert(findings.end(), walker.findings().begin(), walker.findings().end());
+  }
+  ClosePrinter(printer);
+  EXPECT_GT(swept, 40u);
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
 }
 

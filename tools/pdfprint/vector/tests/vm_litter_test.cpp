@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <sys/wait.h>
@@ -101,6 +102,43 @@ TEST_F(LitterTest, TheNextPrintRemovesWhatAKilledPrintLeft) {
   const std::string job = Read(out);
   EXPECT_THAT(pptest::JobProblems(std::vector<std::uint8_t>(job.begin(), job.end())),
               ::testing::IsEmpty());
+}
+
+// A print killed between reserving the name of the driver's work file and
+// listing it for the driver's own purge leaves an empty file in the root's
+// temporary folder, and one killed mid-job its copy of the document's
+// colour profile: the next print removes both. A work file a running job
+// holds, and the profile of a process alive, stay.
+TEST_F(LitterTest, TheNextPrintRemovesTheFilesAKilledPrintLeftInTheTemporaryFolders) {
+  const std::string pdf = Put("one.pdf", pptest::MinimalPdf(false, 1));
+  const std::string out = File("one.prn");
+  ASSERT_EQ(Run({"-o", out, pdf}), kExitPrinted) << err_;
+  WCHAR folder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::filesystem::path temp = ctl::HostPath(folder);
+  const std::filesystem::path windowsTemp = ctl::HostPath(u"C:\\Windows\\Temp");
+  std::filesystem::create_directories(windowsTemp);
+  // The name a killed print reserved, empty.
+  std::ofstream(temp / "QVP1A2B.TMP").flush();
+  // A running job's work file, held as the driver holds it.
+  const std::u16string held = std::u16string(folder) + u"QVP3C4D.TMP";
+  HANDLE file = CreateFileW(held.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  // The profile copies of a process that is gone and of one alive.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+  const std::string dead = "pdfprint-colour-" + std::to_string(gone) + ".icc";
+  const std::string alive = "pdfprint-colour-" + std::to_string(::getpid()) + ".icc";
+  std::ofstream(windowsTemp / dead) << "profile";
+  std::ofstream(windowsTemp / alive) << "profile";
+
+  ASSERT_EQ(Run({"-o", out, pdf}), kExitPrinted) << err_;
+  CloseHandle(file);
+  EXPECT_THAT(Files(temp), ::testing::ElementsAre("QVP3C4D.TMP"));
+  EXPECT_THAT(Files(windowsTemp), ::testing::ElementsAre(alive));
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# What the print's budget of time and memory costs: each PDF of the default
+# set (or those given) printed on the three roads by this build, whose
+# prints run in a watched worker, and by BENCH_BEFORE, a build of the tree
+# from before the budget (the print in the command's own process); CPU (the
+# command and its worker together), wall time and peak memory of each, and
+# this build's as ratios of the other's, with their geometric means. One run
+# of each command (BENCH_REPEAT=1 unless set). The worker costs a process and
+# a few exchanges a page, some milliseconds a print: seen only on prints of
+# tens of milliseconds. The goal: CPU and wall within 10 % of the unwatched
+# print (geometric means). Not run by CI.
+#   BENCH_BEFORE=old/build-release/tools/pdfprint/pdfprint tools/pdfprint/bench/budget_cost.sh [FILE.pdf...]
+# A build from before the budget, from this repository:
+#   mkdir old && git archive 7d0d66f | tar -x -C old
+#   cmake -S old -B old/build-release -G Ninja -DCMAKE_BUILD_TYPE=Release
+#   cmake --build old/build-release --target pdfprint
+set -euo pipefail
+cd "$(dirname "$0")/../../.."
+if [ -z "${BENCH_BEFORE:-}" ]; then
+  echo "budget_cost: BENCH_BEFORE must name a build of the command from before the budget" >&2
+  exit 2
+fi
+export BENCH_REPEAT=${BENCH_REPEAT:-1}
+source tools/pdfprint/bench/bench_common.sh
+
+printf "%-28s %-7s %8s %8s %8s %8s %7s %7s %6s %6s\n" pdf road "cpu s" "old" "wall s" "old" \
+  "peak MB" "old" "cpu x" "wall x"
+for pdf in "${files[@]}"; do
+  for road in raster vector ps; do
+    args=(--mode "$road")
+    [ "$road" = ps ] && args=(--driver ps)
+    # Each build on a root of its own, installed before it is measured.
+    "$pdfprint" -q --sysroot "$work/root" "${args[@]}" -o "$work/warm.out" --pages 1 "$pdf"
+    "$before" -q --sysroot "$work/root-before" "${args[@]}" -o "$work/warm.out" --pages 1 "$pdf"
+    measure "$work/after.out" "$pdfprint" -q --sysroot "$work/root" "${args[@]}" \
+      --pages "1-$pages" -o "$work/after.out" "$pdf" || continue
+    cpuAfter=$cpu wallAfter=$seconds peakAfter=$((kilobytes / 1024))
+    measure "$work/before.out" "$before" -q --sysroot "$work/root-before" "${args[@]}" \
+      --pages "1-$pages" -o "$work/before.out" "$pdf" || continue
+    cpuRatio=$(ratio "$cpuAfter" "$cpu") wallRatio=$(ratio "$wallAfter" "$seconds")
+    printf "%-28s %-7s %8s %8s %8s %8s %7s %7s %6s %6s\n" "$(basename "$pdf")" "$road" \
+      "$cpuAfter" "$cpu" "$wallAfter" "$seconds" "$peakAfter" "$((kilobytes / 1024))" \
+      "$cpuRatio" "$wallRatio"
+    gather "cpu with the budget / without" "$cpuRatio"
+    gather "wall with the budget / without" "$wallRatio"
+  done
+done
+echo
+echo "geometric means:"
+geomeans
+for name in "cpu with the budget / without" "wall with the budget / without"; do
+  mean=$(awk -v s="${logsum[$name]}" -v n="${count[$name]}" 'BEGIN { printf "%.3f", exp(s / n) }')
+  below "$mean" 1.10 || miss "$name: $mean (goal 1.10)"
+done
+finish budget_cost

@@ -1,0 +1,417 @@
+#include "pp_budget.h"
+
+#include "pp_run.h"
+
+#include <platform/control.h>
+#include <platform/win32.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <new>
+#include <streambuf>
+#include <string_view>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PP_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PP_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef PP_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What the worker sends the watch: a kind, the payload's size (4 bytes,
+// this machine's order) and the payload.
+constexpr char kOut = 'O';       // text for the standard output
+constexpr char kErr = 'E';       // text for the standard error
+constexpr char kPart = 'P';      // the part the print goes on with (int)
+constexpr char kAbort = 'A';     // the worker aborts; errno at the time (int)
+constexpr char kNoMemory = 'M';  // an allocation was refused
+constexpr char kTicks = 'T';     // the worker's tick count as it ends (ULONGLONG)
+constexpr size_t kHeader = 5;
+constexpr size_t kMostPayload = 1 << 16;
+
+// How often the watch looks at the worker: how far past its budget a
+// worker may get, never whether it is past.
+constexpr int kLookMilliseconds = 20;
+
+// The worker's ends of the pipes (-1 outside a worker), and the part it is
+// in.
+int g_report = -1;
+int g_ack = -1;
+int g_part = kPartOpening;
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, data, size);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    data += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// Sends one record; safe in a signal handler for a small payload.
+void Send(char kind, const void* payload, size_t size) {
+  char header[kHeader];
+  header[0] = kind;
+  const auto length = static_cast<std::uint32_t>(size);
+  std::memcpy(header + 1, &length, sizeof length);
+  if (size <= 64) {
+    char record[kHeader + 64];
+    std::memcpy(record, header, kHeader);
+    if (size > 0) std::memcpy(record + kHeader, payload, size);
+    WriteAll(g_report, record, kHeader + size);
+    return;
+  }
+  if (WriteAll(g_report, header, kHeader))
+    WriteAll(g_report, static_cast<const char*>(payload), size);
+}
+
+void SendNumber(char kind, int number) { Send(kind, &number, sizeof number); }
+
+// Text the worker writes, sent to the watch whenever it is flushed (and
+// when its buffer fills).
+class RelayBuffer : public std::streambuf {
+ public:
+  explicit RelayBuffer(char kind) : kind_(kind) { setp(buffer_, buffer_ + sizeof buffer_); }
+  ~RelayBuffer() override { sync(); }
+  RelayBuffer(const RelayBuffer&) = delete;
+  RelayBuffer& operator=(const RelayBuffer&) = delete;
+
+ protected:
+  int overflow(int c) override {
+    sync();
+    if (c != traits_type::eof()) {
+      *pptr() = static_cast<char>(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    if (pptr() > pbase()) Send(kind_, pbase(), static_cast<size_t>(pptr() - pbase()));
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return 0;
+  }
+
+ private:
+  char kind_;
+  char buffer_[4096];
+};
+
+// A refused allocation in the worker: the watch is told, and the worker
+// ends at once (whatever asked for the memory cannot go on without it).
+void NoMemory() {
+  Send(kNoMemory, nullptr, 0);
+  ::_exit(kExitFailed);
+}
+
+// The libraries abort on a refused allocation (after a line of their own
+// on the standard error): the watch is told with errno, which says
+// whether memory ran out; the abort then goes on.
+void Aborting(int) {
+  const int error = errno;
+  SendNumber(kAbort, error);
+  errno = error;
+}
+
+// The watch's view of the worker.
+class Watch {
+ public:
+  Watch(pid_t pid, const PrintBudget& budget) : budget_(budget) {
+    if (::clock_getcpuclockid(pid, &clock_) != 0) clock_ = -1;
+    const std::string statm = "/proc/" + std::to_string(pid) + "/statm";
+    statm_ = ::open(statm.c_str(), O_RDONLY | O_CLOEXEC);
+    baseline_ = Resident();
+  }
+  ~Watch() {
+    if (statm_ >= 0) ::close(statm_);
+  }
+  Watch(const Watch&) = delete;
+  Watch& operator=(const Watch&) = delete;
+
+  // The part the worker goes on with; its time counts from now.
+  void Begin(int part) {
+    const double now = Seconds();
+    used_[part_] += now - started_;
+    started_ = now;
+    part_ = part;
+    if (part > 0 && used_.count(part) == 0) ++pages_;
+  }
+  int Part() const { return part_; }
+
+  // What the worker is past, or empty: "more than 120 s of processor
+  // time", "more than 4096 MiB of memory".
+  std::string Over() const {
+    if (budget_.seconds > 0) {
+      const double spent = Spent();
+      const double allowed = budget_.seconds * (part_ == kPartFinishing ? std::max(pages_, 1) : 1);
+      if (spent > allowed) {
+        char line[64];
+        std::snprintf(line, sizeof line, "more than %g s of processor time", allowed);
+        return line;
+      }
+    }
+    if (budget_.mebibytes > 0) {
+      const long resident = Resident();
+      if (resident > baseline_ &&
+          static_cast<std::uint64_t>(resident - baseline_) * static_cast<std::uint64_t>(kPage) >
+              (budget_.mebibytes << 20))
+        return "more than " + std::to_string(budget_.mebibytes) + " MiB of memory";
+    }
+    return {};
+  }
+
+ private:
+  double Seconds() const {
+    timespec t{};
+    if (clock_ == -1 || ::clock_gettime(clock_, &t) != 0) return 0;
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  }
+  double Spent() const {
+    const auto found = used_.find(part_);
+    return (found != used_.end() ? found->second : 0) + Seconds() - started_;
+  }
+  // Pages resident; 0 when it cannot be read.
+  long Resident() const {
+    if (statm_ < 0) return 0;
+    char text[128];
+    const ssize_t got = ::pread(statm_, text, sizeof text - 1, 0);
+    if (got <= 0) return 0;
+    text[got] = 0;
+    long size = 0, resident = 0;
+    return std::sscanf(text, "%ld %ld", &size, &resident) == 2 ? resident : 0;
+  }
+
+  static inline const long kPage = ::sysconf(_SC_PAGESIZE);
+  PrintBudget budget_;
+  clockid_t clock_ = -1;
+  int statm_ = -1;
+  long baseline_ = 0;
+  int part_ = kPartOpening;
+  int pages_ = 0;  // pages begun
+  double started_ = 0;
+  std::map<int, double> used_;
+};
+
+// The line that begins what is said of `part`.
+std::string PartLine(int part, const std::string& input, bool tooLarge) {
+  if (part > 0)
+    return "page " + std::to_string(part) + (tooLarge ? " is too large: " : " cannot be printed: ");
+  if (part == kPartOpening)
+    return input + (tooLarge ? ": too large to open: " : ": cannot be opened: ");
+  return input + (tooLarge ? ": too large to finish: " : ": cannot be finished: ");
+}
+
+// One line on `err` as the command writes its lines.
+void Say(std::ostream& err, const std::string& line) {
+  err << "pdfprint: " << line << '\n' << std::flush;
+}
+
+#ifdef PP_LEAK_CHECKED
+// Whether this process runs one thread alone.
+bool OnlyThread() {
+  std::error_code error;
+  int threads = 0;
+  for (auto it = std::filesystem::directory_iterator("/proc/self/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    ++threads;
+  return !error && threads == 1;
+}
+#endif
+
+}  // namespace
+
+void pp_BudgetPart(int part) {
+  if (g_report < 0 || part == g_part) return;
+  g_part = part;
+  SendNumber(kPart, part);
+  char ack = 0;
+  ssize_t got;
+  do {
+    got = ::read(g_ack, &ack, 1);
+  } while (got < 0 && errno == EINTR);
+  // The watch is gone (killed): so is the print, as it would have been.
+  if (got != 1) ::_exit(kExitFailed);
+}
+
+int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostream& out,
+                  std::ostream& err,
+                  const std::function<int(std::ostream& out, std::ostream& err)>& print,
+                  const std::function<void()>& leftovers) {
+  int report[2], ack[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    Say(err, std::string("the print cannot be watched: ") + std::strerror(errno));
+    return kExitFailed;
+  }
+  if (::pipe2(ack, O_CLOEXEC) != 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(report[1]);
+    Say(err, std::string("the print cannot be watched: ") + std::strerror(error));
+    return kExitFailed;
+  }
+  // Nothing buffered is written twice.
+  out.flush();
+  err.flush();
+  std::fflush(nullptr);
+  const pid_t watcher = ::getpid();
+#ifdef PP_LEAK_CHECKED
+  const bool alone = OnlyThread();
+#endif
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    ::close(ack[1]);
+    // A watch that goes (killed) takes the print with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != watcher) ::_exit(kExitFailed);
+    g_report = report[1];
+    g_ack = ack[0];
+    std::signal(SIGABRT, Aborting);
+    std::set_new_handler(NoMemory);
+    int status = kExitFailed;
+    {
+      RelayBuffer outBuffer(kOut), errBuffer(kErr);
+      std::ostream workerOut(&outBuffer), workerErr(&errBuffer);
+      status = print(workerOut, workerErr);
+      workerOut.flush();
+      workerErr.flush();
+    }
+    // A host that sets the platform's clock (a test, sleeps simulated) sees
+    // the time the print spent, as it would had the print run in its own
+    // process.
+    const ULONGLONG ticks = GetTickCount64();
+    Send(kTicks, &ticks, sizeof ticks);
+#ifdef PP_LEAK_CHECKED
+    // The worker ends without the process's exit, where the leak checker
+    // would look: it looks here (when leaks are checked at all), and a leak
+    // ends the worker with the checker's own status. Only a worker forked
+    // from a process of one thread: the blocks the other threads held are
+    // in stacks the worker does not have, and would be taken for leaks.
+    if (alone) __lsan_do_leak_check();
+#endif
+    // The worker is this process's copy: nothing of the watcher's (its
+    // exit handlers, a test's state) is run or undone here.
+    ::_exit(status);
+  }
+  ::close(report[1]);
+  ::close(ack[0]);
+  if (pid < 0) {
+    const int error = errno;
+    ::close(report[0]);
+    ::close(ack[1]);
+    Say(err, std::string("the print cannot be started: ") + std::strerror(error));
+    return kExitFailed;
+  }
+
+  Watch watch(pid, budget);
+  std::string verdict;    // past its budget: what, as said
+  bool noMemory = false;  // its memory ran out
+  int abortError = -1;    // errno when it aborted
+  std::string pending;    // bytes of records not yet whole
+  // Takes what the worker sent within `wait` milliseconds; false at the
+  // pipe's end.
+  const auto take = [&](int wait) {
+    pollfd ready{report[0], POLLIN, 0};
+    const int polled = ::poll(&ready, 1, wait);
+    if (polled < 0) return errno == EINTR;
+    if (polled == 0) return true;
+    char buffer[1 << 16];
+    const ssize_t got = ::read(report[0], buffer, sizeof buffer);
+    if (got < 0) return errno == EINTR;
+    if (got == 0) return false;
+    pending.append(buffer, static_cast<size_t>(got));
+    size_t at = 0;
+    while (pending.size() - at >= kHeader) {
+      std::uint32_t size = 0;
+      std::memcpy(&size, pending.data() + at + 1, sizeof size);
+      size = std::min<std::uint32_t>(size, kMostPayload);
+      if (pending.size() - at - kHeader < size) break;
+      const char kind = pending[at];
+      const std::string_view payload(pending.data() + at + kHeader, size);
+      int number = 0;
+      if (size == sizeof number) std::memcpy(&number, payload.data(), sizeof number);
+      if (kind == kOut) {
+        out << payload << std::flush;
+      } else if (kind == kErr) {
+        err << payload << std::flush;
+      } else if (kind == kPart && verdict.empty()) {
+        watch.Begin(number);
+        const char go = 1;
+        WriteAll(ack[1], &go, 1);
+      } else if (kind == kNoMemory) {
+        noMemory = true;
+      } else if (kind == kTicks && size == sizeof(ULONGLONG)) {
+        ULONGLONG ticks = 0;
+        std::memcpy(&ticks, payload.data(), sizeof ticks);
+        const ULONGLONG mine = GetTickCount64();
+        if (ticks > mine) ctl::AdvanceClock(ticks - mine);
+      } else if (kind == kAbort) {
+        abortError = number;
+      }
+      at += kHeader + size;
+    }
+    pending.erase(0, at);
+    return true;
+  };
+  int status = 0;
+  bool reaped = false;
+  while (take(kLookMilliseconds)) {
+    if (verdict.empty()) {
+      verdict = watch.Over();
+      if (!verdict.empty()) ::kill(pid, SIGKILL);
+    }
+    // A worker gone while something of its own still holds the pipe: what
+    // it sent is taken, and the watch ends.
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      reaped = true;
+      while (take(0)) {
+        pollfd more{report[0], POLLIN, 0};
+        if (::poll(&more, 1, 0) <= 0) break;
+      }
+      break;
+    }
+  }
+  ::close(report[0]);
+  ::close(ack[1]);
+  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  if (leftovers) leftovers();
+  if (WIFEXITED(status) && !noMemory) return WEXITSTATUS(status);
+
+  const int part = watch.Part();
+  std::string line;
+  if (!verdict.empty()) {
+    line = PartLine(part, input, true) + verdict + " (--budget gives more)";
+  } else if (noMemory || abortError == ENOMEM ||
+             (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
+    // SIGKILL from elsewhere than the watch: the kernel's out-of-memory
+    // killer, in all likelihood.
+    line = PartLine(part, input, true) + "more memory than the system gives";
+  } else {
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    const char* name = signal != 0 ? ::strsignal(signal) : nullptr;
+    line = PartLine(part, input, false) + "the print stopped (" +
+           (name != nullptr ? name : "exit " + std::to_string(WEXITSTATUS(status))) + ")";
+  }
+  Say(err, line);
+  return kExitFailed;
+}

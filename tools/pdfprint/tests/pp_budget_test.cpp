@@ -1,0 +1,391 @@
+// The print's budget of processor time and memory: small crafted files that
+// hide their work where no count of operators sees it (in decoders,
+// functions, each operator's cost, the file's own objects) end within their
+// budget with one line and nothing left behind; real documents print well
+// within the default; the option raises and lifts it; a print the kernel
+// kills for memory says so.
+#include "pp_fixture.h"
+
+#include "pp_budget.h"
+
+#include <host_tools.h>
+
+#include <gmock/gmock.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using pptest::CommandTest;
+using pptest::Deflated;
+using pptest::PageOf;
+using pptest::StreamObject;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace fs = std::filesystem;
+
+// Processor time the command's workers have taken so far (those ended).
+double WorkersSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// A 4-byte big-endian number, and a JBIG2 segment of the embedded kind
+// (no file header): number, type, no segments referred to, page 1, data.
+std::string Be32(std::uint32_t n) {
+  return {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+          static_cast<char>(n)};
+}
+std::string Jbig2Segment(std::uint32_t number, char type, const std::string& data) {
+  return Be32(number) + type + '\0' + '\1' + Be32(static_cast<std::uint32_t>(data.size())) + data;
+}
+
+// A JBIG2 image's data that declares a page, and a region on it coded
+// arithmetically, of width x height pixels (a few hundred bytes whatever
+// the size).
+std::string Jbig2Declaring(std::uint32_t width, std::uint32_t height) {
+  const std::string page = Be32(width) + Be32(height) + Be32(0) + Be32(0) + '\0' + '\0' + '\0';
+  // Region: size, place, combination; generic region: template 0 with its
+  // four adaptive pixels; then data the decoder reads past.
+  const std::string region = Be32(width) + Be32(height) + Be32(0) + Be32(0) + '\0' + '\0' +
+                             std::string("\x03\xFF\xFD\xFF\x02\xFE\xFE\xFE", 8) +
+                             std::string(600, '\0');
+  return Jbig2Segment(0, 48, page) + Jbig2Segment(1, 38, region);
+}
+
+// A progressive JPEG of 16 x 16 pixels whose frame header says it is
+// width x height.
+std::string ProgressiveJpegDeclaring(int width, int height) {
+  std::string jpeg = pptest::JpegOf(
+      16, 16, 3, [](int y, unsigned char* row) { std::fill(row, row + 48, y * 16); }, true);
+  for (std::size_t at = 2; at + 9 < jpeg.size();) {
+    const auto marker = static_cast<unsigned char>(jpeg[at + 1]);
+    const std::size_t length =
+        (static_cast<unsigned char>(jpeg[at + 2]) << 8) | static_cast<unsigned char>(jpeg[at + 3]);
+    if (marker == 0xC2) {
+      jpeg[at + 5] = static_cast<char>(height >> 8);
+      jpeg[at + 6] = static_cast<char>(height);
+      jpeg[at + 7] = static_cast<char>(width >> 8);
+      jpeg[at + 8] = static_cast<char>(width);
+      break;
+    }
+    at += 2 + length;
+  }
+  return jpeg;
+}
+
+// A page drawing the image XObject `image` over 200 x 200 points.
+std::string ImagePage(const std::string& image) {
+  return PageOf("[0 0 612 792]", "q 200 0 0 200 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+                {image});
+}
+
+// A one-page PDF whose page object (packed in an object stream) is
+// `head`, `count` copies of `unit`, then `tail`; its content fills a
+// square (object 3).
+std::string PackedPage(const std::string& head, std::size_t count, const std::string& unit,
+                       const std::string& tail) {
+  return pptest::PdfWithPackedObject(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+       StreamObject("", "0 0 10 10 re f")},
+      5, head, count, unit, tail);
+}
+
+class BudgetTest : public CommandTest {
+ protected:
+  // The folders a print may leave something in: the test's files (the PDF
+  // alone) and the spooler's jobs (none).
+  void ExpectNothingLeft(const std::string& pdf) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(files_))
+      files.push_back(entry.path().filename().string());
+    EXPECT_THAT(files, ::testing::ElementsAre(fs::path(pdf).filename().string()));
+    // (No folder of jobs: no job was ever begun.)
+    std::vector<std::string> spooled;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Root() / "sysroot" / "spool" / "jobs", ec))
+      if (entry.path().filename() != "next-id") spooled.push_back(entry.path().filename().string());
+    EXPECT_THAT(spooled, ::testing::IsEmpty());
+  }
+};
+
+// Each file is small and asks far more of a print than any count of its
+// operators shows: the print ends with the line naming its page, exit
+// status 1, no job file and nothing spooled, within seconds of processor
+// time, on each road the file holds. The rows run with a budget of 1 s and
+// 512 MiB, which the sample prints within on every road. (Inline images
+// declaring billions of pixels are the page limits' to refuse, at the
+// default budget: APageBeyondWhatAJobNeedsIsRefusedAsTooLarge.)
+TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
+  const std::string small = "1,512";
+  const std::vector<std::string> budget = {"--budget", small};
+  // The budget's own control: a real document prints within it.
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    std::vector<std::string> args = budget;
+    const std::vector<std::string> printed = OnRoad(road, PDFPRINT_SAMPLE);
+    args.insert(args.end(), printed.begin(), printed.end());
+    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    fs::remove(File("out.prn"));
+  }
+
+  // Stitching functions 40 deep, each naming the next twice (unfolded as
+  // they are parsed: 2^40 functions).
+  std::vector<std::string> functions = {
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(7 + i) + " 0 R";
+    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
+                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
+  }
+  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  const std::string helvetica =
+      "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+  std::string glyphs = "BT /F 800 Tf ";
+  for (int i = 0; i < 10000; ++i) glyphs += "0 0 Td (W) Tj ";
+  std::string fills = "0.5 g ", underMask = "/M gs 0 0 1 rg ", shadings, masks;
+  for (int i = 0; i < 100; ++i) fills += "0 0 612 792 re f ";
+  for (int i = 0; i < 10; ++i) underMask += "0 0 612 792 re f ";
+  for (int i = 0; i < 1000; ++i) shadings += "/Sh sh ";
+  for (int i = 0; i < 96; ++i) masks += "q 612 0 0 792 0 0 cm /Im Do Q ";
+  const std::string image = "/Type /XObject /Subtype /Image /Width 10 /Height 10 ";
+
+  const std::vector<std::string> everyRoad = {"raster", "vector", "ps"};
+  const struct {
+    const char* name;
+    std::string pdf;
+    std::vector<std::string> roads;  // those it holds (the others print it cheaply)
+  } cases[] = {
+      {"stitching functions 40 deep, each naming the next twice",
+       PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions), everyRoad},
+      {"a JBIG2 image of 10 x 10 whose data declares 65000 x 65000",
+       ImagePage(StreamObject(image + "/ImageMask true /Filter /JBIG2Decode",
+                              Jbig2Declaring(65000, 65000))),
+       everyRoad},
+      {"CCITT data declaring 2^28 columns",
+       ImagePage(StreamObject(image + "/ImageMask true /Filter /CCITTFaxDecode /DecodeParms << /K "
+                                      "-1 /Columns 268435456 /Rows 10 >>",
+                              std::string(64, '\0'))),
+       everyRoad},
+      {"a progressive JPEG whose frame declares 30000 x 30000",
+       ImagePage(
+           StreamObject(image + "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                        ProgressiveJpegDeclaring(30000, 30000))),
+       everyRoad},
+      {"1000 page-size shadings",
+       PageOf("[0 0 612 792]", shadings, "<< /Shading << /Sh 5 0 R >> >>",
+              {"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 792] /Function << "
+               "/FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> /Extend [true true] "
+               ">>"}),
+       {"raster", "vector"}},
+      {"10000 glyphs of 800 points", PageOf("[0 0 612 792]", glyphs + "ET", helvetica), {"raster"}},
+      {"100 page-size fills", PageOf("[0 0 612 792]", fills), {"raster"}},
+      {"10 page fills under a soft mask",
+       PageOf("[0 0 612 792]", underMask,
+              "<< /ExtGState << /M << /SMask << /S /Luminosity /G 5 0 R >> >> >> >>",
+              {StreamObject("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S "
+                            "/Transparency /CS /DeviceGray >>",
+                            "0.5 g 0 0 612 792 re f")}),
+       {"raster", "vector"}},
+      {"an image mask of 16384 x 16384 drawn 96 times",
+       PageOf("[0 0 612 792]", masks, "<< /XObject << /Im 5 0 R >> >>",
+              {StreamObject("/Type /XObject /Subtype /Image /Width 16384 /Height 16384 /ImageMask "
+                            "true /Filter /FlateDecode",
+                            Deflated(16384 * 16384 / 8, "\x55"))}),
+       everyRoad},
+      {"50 million integers in the page dictionary",
+       PackedPage("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R /A [",
+                  50'000'000, "0 ", "] >>"),
+       everyRoad},
+      {"/Contents naming one stream 5 million times",
+       PackedPage("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [", 5'000'000,
+                  "3 0 R ", "] >>"),
+       everyRoad},
+      {"20 million empty arrays in the page dictionary",
+       PackedPage("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R /A [",
+                  20'000'000, "[]", "] >>"),
+       everyRoad},
+      {"an object after 1 GiB of spaces",
+       PackedPage("", std::size_t{1} << 30, " ",
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>"),
+       everyRoad},
+      {"an image /Decode of 20 million numbers",
+       pptest::PdfWithPackedObject(
+           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 "
+            "0 R >> >> /Contents 4 0 R >>",
+            StreamObject("", "q 200 0 0 200 0 0 cm /Im Do Q"),
+            StreamObject(
+                "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                "/BitsPerComponent 8 /Decode 7 0 R",
+                "\x01\x40\x80\xC0")},
+           7, "[", 10'000'000, "0 1 ", "]"),
+       everyRoad},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string pdf = Put("crafted.pdf", c.pdf);
+    for (const auto& road : kRoads) {
+      if (std::find(c.roads.begin(), c.roads.end(), road[1]) == c.roads.end()) continue;
+      SCOPED_TRACE(road[1]);
+      std::vector<std::string> args = budget;
+      const std::vector<std::string> printed = OnRoad(road, pdf);
+      args.insert(args.end(), printed.begin(), printed.end());
+      const double before = WorkersSeconds();
+      EXPECT_EQ(Run(args), kExitFailed);
+      EXPECT_LT(WorkersSeconds() - before, 10.0) << "processor time of the print";
+      EXPECT_THAT(err_, StartsWith("pdfprint: page 1 is too large: "));
+      EXPECT_THAT(err_, EndsWith(" (--budget gives more)\n"));
+      EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+      ExpectNothingLeft(pdf);
+    }
+  }
+}
+
+// A scanned page as a scanner makes it: an A4 page of one JPEG image of
+// 200 dpi, in colour or gray (`components` 3 or 1).
+std::string ScannedPage(int components) {
+  return PageOf(
+      "[0 0 595 842]", "q 595 0 0 842 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+      {StreamObject("/Type /XObject /Subtype /Image /Width 1654 /Height 2339 /ColorSpace " +
+                        std::string(components == 1 ? "/DeviceGray" : "/DeviceRGB") +
+                        " /BitsPerComponent 8 /Filter /DCTDecode",
+                    pptest::JpegOf(1654, 2339, components, [=](int y, unsigned char* row) {
+                      for (int x = 0; x < 1654 * components; ++x)
+                        row[x] = static_cast<unsigned char>((x * 7 + y * 3) % 256);
+                    }))});
+}
+
+// The real documents of the tests and the benchmarks (the pages the
+// benchmarks print of the long ones, and the heaviest), the text
+// benchmark's documents and scanned pages as a scanner makes them print on
+// every road at the default budget, each print within a quarter of one
+// part's time.
+TEST_F(BudgetTest, RealDocumentsPrintWellWithinTheDefault) {
+  struct Document {
+    std::string path;
+    std::string pages;  // empty: all
+  };
+  std::vector<Document> documents = {
+      {PDFPRINT_SAMPLE, ""},
+      {"/usr/share/cups/data/default-testpage.pdf", ""},
+      {"/usr/share/cups/data/form_english.pdf", ""},
+      {"/usr/share/doc/ghostscript/GS9_Color_Management.pdf", "1-3,19,21"},
+      {Put("scanned-colour.pdf", ScannedPage(3)), ""},
+      {Put("scanned-gray.pdf", ScannedPage(1)), ""},
+  };
+  // The text benchmark's documents, made by its own maker.
+  const vorn::testing::CommandRun made = vorn::testing::RunCommand(
+      "ASAN_OPTIONS=detect_leaks=0 '" + std::string(PDFPRINT_MAKE_TEXT_PDFS) + "' '" +
+      files_.string() + "'");
+  ASSERT_EQ(made.status, 0) << made.output;
+  for (const char* text : {"manual.pdf", "small.pdf", "scripts.pdf", "basefonts.pdf"})
+    documents.push_back({File(text), "1-3"});
+  // The benchmarks' other long documents, where they are installed.
+  for (const char* more : {"/usr/share/doc/libtasn1-doc/libtasn1.pdf",
+                           "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf"})
+    if (fs::exists(more)) documents.push_back({more, "1-3"});
+  for (const Document& d : documents) {
+    SCOPED_TRACE(d.path);
+    ASSERT_TRUE(fs::exists(d.path));
+    for (const auto& road : kRoads) {
+      SCOPED_TRACE(road[1]);
+      std::vector<std::string> args = OnRoad(road, d.path);
+      if (!d.pages.empty()) args.insert(args.begin(), {"--pages", d.pages});
+      const double before = WorkersSeconds();
+      EXPECT_EQ(Run(args), kExitPrinted) << err_;
+      EXPECT_LT(WorkersSeconds() - before, kBudgetSeconds / 4);
+      fs::remove(File("out.prn"));
+    }
+  }
+}
+
+// The option raises the budget or lifts it, its time and its memory each:
+// a page whose image's decoding array takes seconds and hundreds of
+// megabytes to read is refused under a budget it is past, and printed
+// under one it keeps to.
+TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
+  const std::string pdf = Put(
+      "decode.pdf",
+      pptest::PdfWithPackedObject(
+          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 "
+           "0 R >> >> /Contents 4 0 R >>",
+           StreamObject("", "q 200 0 0 200 0 0 cm /Im Do Q"),
+           StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 8 /Decode 7 0 R",
+                        "\x01\x40\x80\xC0")},
+          7, "[", 10'000'000, "0 1 ", "]"));
+  const struct {
+    const char* budget;
+    const char* line;  // empty: it prints
+  } cases[] = {
+      {"1", "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
+      {"60,256", "page 1 is too large: more than 256 MiB of memory (--budget gives more)"},
+      {"60,2048", ""},
+      {"none,2048", ""},
+      {"none", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    const int status = Run({"--mode", "vector", "--budget", c.budget, "-o", File("out.prn"), pdf});
+    if (*c.line == 0) {
+      EXPECT_EQ(status, kExitPrinted) << err_;
+      EXPECT_TRUE(fs::exists(File("out.prn")));
+      fs::remove(File("out.prn"));
+    } else {
+      EXPECT_EQ(status, kExitFailed);
+      EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
+      ExpectNothingLeft(pdf);
+    }
+  }
+}
+
+// A print the kernel kills (its out-of-memory killer, when the machine has
+// less memory than the budget allows) ends with the line of a page or
+// document too large, not in silence.
+TEST_F(BudgetTest, APrintKilledFromOutsideSaysItRanOutOfMemory) {
+  // Seconds of work in reading the page's object, and little memory.
+  const std::string pdf =
+      Put("spaces.pdf",
+          PackedPage("", std::size_t{1} << 30, " ",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>"));
+  // The worker is this process's only child while the print runs.
+  std::atomic<bool> done = false;
+  std::thread killer([&] {
+    const std::string children = "/proc/self/task/" + std::to_string(::getpid()) + "/children";
+    while (!done) {
+      pid_t child = 0;
+      if (std::ifstream(children) >> child) {
+        ::kill(child, SIGKILL);
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const int status = Run({"--budget", "60,1024", "-o", File("out.prn"), pdf});
+  done = true;
+  killer.join();
+  EXPECT_EQ(status, kExitFailed);
+  EXPECT_THAT(err_, HasSubstr(" too large"));
+  EXPECT_THAT(err_, EndsWith(": more memory than the system gives\n"));
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+  ExpectNothingLeft(pdf);
+}
+
+}  // namespace
