@@ -759,7 +759,7 @@ TEST_F(SourceButtonTest, TheOutputDialogOfAModelWithItsSettingOffersAutomaticSel
 // too. The Pages... button of the layout page, whose dialog holds only
 // settings the model lacks and the bypass tray's paper the page shows
 // already, is disabled.
-TEST_F(PagesTest, ColourPagesAndPageDialogsOfNothingToSetAreNotOffered) {
+TEST_F(DocumentPagesTest, ColourPagesAndPageDialogsOfNothingToSetAreNotOffered) {
   constexpr const char16_t* kMatchingPrinter = u"Matching M640xe";
   struct Case {
     const char16_t* printer;
@@ -995,7 +995,7 @@ TEST_F(DocumentPagesTest, ZoomFollowsTheOutputSizeUntilSetByHand) {
 // which lie on it in a group of their own; on the colour profiles page of
 // a model that matches colours the images' profile shows "None", its
 // default, whatever was chosen.
-TEST_F(PagesTest, RestoreDefaultsBringsBackEveryControlOfItsPlace) {
+TEST_F(DocumentPagesTest, RestoreDefaultsBringsBackEveryControlOfItsPlace) {
   std::u16string orientation, option;
   Prompt([&](HWND sheet) {
     EXPECT_TRUE(ctl::SelectItemText(Control(sheet, 1757), u"Landscape"));

@@ -199,8 +199,8 @@ TEST_F(UserPaperTest, TheLargestSizeIsTakenAndAnOverLongNameIsNot) {
 TEST_F(UserPaperTest, StoredNamesAreShownAndAPlainOkKeepsThem) {
   RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
     EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 1));
-    EXPECT_TRUE(ctl::TypeText(Item(dialog, kName), u"Probe"));
-    EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+    EXPECT_TRUE(ctl::TypeText(Item(dialog, kPaperName), u"Probe"));
+    EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
   });
   ASSERT_EQ(StoredText(DDMID_FIRST_USER_PAPER_NAME + 1), u"Probe");
   struct Row {
@@ -215,9 +215,9 @@ TEST_F(UserPaperTest, StoredNamesAreShownAndAPlainOkKeepsThem) {
       RunGroupDialog(514, dlg_CustomPaperProc, [&](HWND dialog) {
         EXPECT_TRUE(ctl::SelectItem(Item(dialog, kList), 1));
         box = ctl::ReadControl(Item(dialog, kNameCheck));
-        edit = ctl::ReadControl(Item(dialog, kName));
+        edit = ctl::ReadControl(Item(dialog, kPaperName));
         list = ctl::ReadControl(Item(dialog, kList));
-        EXPECT_TRUE(ctl::Click(Item(dialog, kOk)));
+        EXPECT_TRUE(ctl::Click(Item(dialog, kOkId)));
       });
       EXPECT_EQ(box.check, BST_CHECKED);
       EXPECT_EQ(box.enabled, r.administrator);
