@@ -6,7 +6,10 @@
 // has encountered a fatal error" although nothing leaked. Thread-local
 // blocks are left out of the roots it scans. No code of this project keeps
 // its only pointer to a block there; GLib does (its per-thread data, reached
-// through the PDF reader), so its blocks are not reported.
+// through the PDF reader), so its blocks are not reported; nor is the
+// loader's table of a thread's thread-local blocks, which it grows when a
+// module with such blocks is loaded and which only the thread's own
+// control block points to.
 //
 // The print command's worker is checked before it ends, while the test
 // that forked it still runs: then the caches that the font and drawing
@@ -22,6 +25,7 @@ VORN_EXPORT const char* __lsan_default_suppressions() {
          "leak:libfontconfig.so\n"
          "leak:libcairo.so\n"
          "leak:__cxa_thread_atexit_impl\n"
+         "leak:_dl_resize_dtv\n"
          "leak:testing::internal::ThreadLocal\n"
          "leak:testing::internal::UnitTestImpl::GetTestPartResultReporterForCurrentThread\n";
 }
