@@ -390,21 +390,36 @@ Shown FormatSettingLine(const TreeContext& tree, const SummaryEntry& row, HTREEI
                                  : u"");
     case 1832:
     case 1833: {
-      // The profile chosen by the matching setting before it: none, the
-      // printer's, or a file.
+      // The profile chosen by the settings before it: for text and
+      // graphics none (1303 off) or a file; for images the same as text
+      // and graphics (1305 on), a file (1304 on) or none.
       const WORD chooser = id == 1832 ? 1303 : 1305;
       WORD chooserType = 0;
       LONG chooserSize = 0;
       ULONGLONG choice = 0;
       if (!ReadValue(tree, chooser, &chooserType, &chooserSize, &choice)) return Shown::kHidden;
-      WCHAR shown[kLineChars / 2] = {};
       const INT chosen = cat_ValueToInt(chooserType, &choice);
+      bool ownFile = chosen != 0;
+      if (id == 1833 && chosen == 0) {
+        WORD imagesType = 0;
+        LONG imagesSize = 0;
+        ULONGLONG images = 0;
+        ownFile = ReadValue(tree, 1304, &imagesType, &imagesSize, &images) &&
+                  cat_ValueToInt(imagesType, &images) != 0;
+      }
+      WCHAR shown[kLineChars / 2] = {};
       if (id == 1833 && chosen != 0) fav_LoadString(IDS_SUM_FROM_PRINTER, shown, kLineChars / 2);
-      else if (id == 1832 && chosen == 0) fav_LoadString(IDS_SUM_NONE, shown, kLineChars / 2);
+      else if (!ownFile) fav_LoadString(IDS_SUM_NONE, shown, kLineChars / 2);
       else if (type == VALTYPE_STRING && value != 0)
         lstrcpynW(shown, reinterpret_cast<LPCWSTR>(value), kLineChars / 2);
-      Shown result = FormatValueLine(tree, chooser, 0, chooserType, &choice, line, shown);
-      return result;
+      if (id == 1832) return FormatValueLine(tree, chooser, 0, chooserType, &choice, line, shown);
+      // The images' line is named after their profile setting (1304) and
+      // marked by whether they share the text profile.
+      WORD style = 0, options = 0;
+      OwnedGlobal<WCHAR> name(SettingName(tree, 1304, &style, &options, false));
+      if (name == nullptr) return Shown::kHidden;
+      Compose(line, DiffersFromDefault(tree, chooser, chooserType, &choice) == 1, name.get(), shown);
+      return Shown::kShown;
     }
     case 436:
     case 5130: {

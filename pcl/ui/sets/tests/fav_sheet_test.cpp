@@ -553,7 +553,9 @@ TEST_F(FavSheetTest, TheSummaryMarksWhatDiffersAndOpensTheHeadingsAboveIt) {
   EXPECT_THAT(marked(trees[0]), ::testing::IsEmpty()) << "the defaults: nothing marked or open";
   EXPECT_THAT(trees[0], ::testing::IsSupersetOf({u"Paper", u"Layout", u"Graphics",
                                                  u"Other settings", u"  Copies : 1",
-                                                 u"  Orientation : Portrait"}));
+                                                 u"  Orientation : Portrait",
+                                                 u"    Profile for Text and Graphics : None",
+                                                 u"    Profile for Images : None"}));
   EXPECT_THAT(marked(trees[1]), ::testing::ElementsAre(u"Paper+", u"  *Job Type : Normal Print"));
   EXPECT_THAT(trees[1], ::testing::Contains(u"    Job Name : Document Name"))
       << "the lines of the print mode below its line";
