@@ -3,7 +3,7 @@
 script (8 bits per pixel with a palette, bottom-up, as the dialogs load them). Run it again after a
 change; the build takes the files as they are.
 
-  bitmap 11000        the Paper/Output page: the printer with its output tray
+  bitmap 11000        the Paper/Output page's link to the maker's web page: a globe
   bitmaps 11002-11005 the printer with none, 1, 2 or 3 tray modules
   bitmap 11223        mixed-size output: two sizes stapled together
   bitmaps 11400-11441 finishing positions: 3 kinds x 7 places x 2 orientations
@@ -15,6 +15,7 @@ change; the build takes the files as they are.
   icon 12001          the plug-in's printer
   cursor 11001        a pointing hand over clickable pictures
 """
+import math
 import os
 import struct
 
@@ -93,14 +94,33 @@ def printer(p, x, y, trays):
         p.line(x + 30, ty + 8, x + 50, ty + 8, DARK)
 
 
+def globe(p, cx, cy, r):
+    """A globe of radius r at (cx, cy): its outline, equator, two parallels
+    and the meridians seen as ellipses."""
+    for y in range(cy - r, cy + r + 1):
+        for x in range(cx - r, cx + r + 1):
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                p.dot(x, y, LIGHT_BLUE)
+    for i in range(360):
+        a = math.radians(i)
+        p.dot(round(cx + r * math.cos(a)), round(cy + r * math.sin(a)), BLUE)
+        for k in (0.45, 0.9):  # meridians
+            p.dot(round(cx + r * k * math.cos(a)), round(cy + r * math.sin(a)), BLUE)
+    p.line(cx, cy - r, cx, cy + r, BLUE)
+    for dy in (-r // 2, 0, r // 2):  # equator and parallels
+        half = round(math.sqrt(r * r - dy * dy))
+        p.line(cx - half, cy + dy, cx + half, cy + dy, BLUE)
+
+
 def page(p, x, y, w, h):
     p.box(x, y, x + w, y + h, PAPER)
 
 
 def main():
     icons()
-    pic = Picture(120, 100)
-    printer(pic, 20, 36, 0)
+    # As large as the picture control that shows it (20 x 20 dialog units).
+    pic = Picture(32, 32)
+    globe(pic, 16, 16, 13)
     pic.save(11000)
     for trays in range(4):
         pic = Picture(120, 140)

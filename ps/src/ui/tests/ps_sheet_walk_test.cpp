@@ -21,6 +21,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace psui::testing {
 namespace {
@@ -99,30 +100,39 @@ TEST_F(PsSheetWalkTest, EveryPageAndDialogShowsItsChoicesWhole) {
   EXPECT_TRUE(findings.empty()) << findings.size() << " findings:\n" << Describe(findings);
 }
 
-// The option pictures of the paper page (duplex, colour, staple, punch,
-// fold) hold their bitmaps whole: a bitmap larger than its item is cut.
+// The pictures of the paper page (the option pictures: duplex, colour,
+// staple, punch, fold; the web page link) hold their bitmaps whole: a
+// bitmap larger than its item is cut.
 TEST_F(PsSheetWalkTest, ThePaperPagesPicturesHoldTheirBitmapsWhole) {
   HMODULE resources = LoadLibraryExW((ctl::DriverDirectory() + u"\\psfuncs.fpl").c_str(), nullptr,
                                      LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(resources, nullptr);
+  auto sizeOf = [&](UINT id) {
+    BITMAP size{};
+    HBITMAP bitmap = LoadBitmapW(resources, MAKEINTRESOURCEW(id));
+    EXPECT_NE(bitmap, nullptr) << id;
+    if (bitmap != nullptr) {
+      EXPECT_GT(GetObjectW(bitmap, sizeof size, &size), 0) << id;
+      DeleteObject(bitmap);
+    }
+    return size;
+  };
   // The first option picture stands for them all: they share one size.
-  HBITMAP bitmap = LoadBitmapW(resources, MAKEINTRESOURCEW(11400));
-  ASSERT_NE(bitmap, nullptr);
-  BITMAP size{};
-  ASSERT_GT(GetObjectW(bitmap, sizeof size, &size), 0);
-  DeleteObject(bitmap);
+  const BITMAP option = sizeOf(11400), link = sizeOf(11000);
   FreeLibrary(resources);
+  const std::map<int, BITMAP> bitmaps = {{10927, option}, {10933, option}, {10928, option},
+                                         {10929, option}, {10930, option}, {10905, link}};
   std::vector<ctl::ControlView> pictures;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
     ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
     for (const ctl::ControlView& view : ctl::ReadWindow(ctl::CurrentSheetPage(sheet)))
-      if (view.id == 10927 || view.id == 10933 || (view.id >= 10928 && view.id <= 10930))
-        pictures.push_back(view);
+      if (bitmaps.count(view.id) != 0) pictures.push_back(view);
     ctl::PressSheetButton(sheet, IDCANCEL);
   });
   ctl::ShowPrinterSheet(pscore::testing::kPrinter, ctl::PrinterSheet::kDocument);
-  ASSERT_EQ(pictures.size(), 5u);
+  ASSERT_EQ(pictures.size(), bitmaps.size());
   for (const ctl::ControlView& picture : pictures) {
+    const BITMAP& size = bitmaps.at(picture.id);
     EXPECT_GE(picture.rect.right - picture.rect.left, size.bmWidth) << picture.id;
     EXPECT_GE(picture.rect.bottom - picture.rect.top, size.bmHeight) << picture.id;
   }
