@@ -170,7 +170,9 @@ std::u16string OneStepFurther(const std::u16string& text) {
     else if (!(c == u'-' && i == 0))
       return {};
   }
-  if (digits == 0 || points > 1) return {};
+  // A number of more digits than a 64-bit count holds is no value a
+  // setting takes: it is left as it is.
+  if (digits == 0 || digits > 18 || points > 1) return {};
   const size_t point = text.find(u'.');
   const size_t decimals = point == std::u16string::npos ? 0 : text.size() - point - 1;
   std::u16string plain;
@@ -481,7 +483,6 @@ std::vector<Change> Walker::ChangesOf(HWND window, const std::string& name,
       Change change;
       change.to = to;
       change.acts.push_back(act);
-      change.where = name;
       change.what = control + " " + what;
       out.push_back(change);
     };
@@ -694,14 +695,9 @@ std::vector<Change> Walker::Sweep(const std::u16string& printer, ctl::PrinterShe
 void Walker::CheckRestore(const Change& place, int button, const std::vector<Change>& changes,
                           const std::function<Outcome(const std::function<void(HWND)>&)>& run,
                           const SweepOptions& sweep) {
-  auto samePlace = [&place](const Change& c) {
-    return c.page == place.page && c.way.size() == place.way.size() &&
-           std::equal(c.way.begin(), c.way.end(), place.way.begin(),
-                      [](const Change::Step& a, const Change::Step& b) {
-                        return a.button == b.button && a.page == b.page;
-                      });
-  };
+  auto samePlace = [&place](const Change& c) { return c.page == place.page && c.way == place.way; };
   std::vector<ctl::ControlView> first, after;
+  bool pressed = false;
   run([&](HWND sheet) {
     Visit(
         sheet, place,
@@ -710,16 +706,20 @@ void Walker::CheckRestore(const Change& place, int button, const std::vector<Cha
           for (const Change& change : changes)
             if (samePlace(change))
               for (const Act& act : change.acts) Do(window, act);
-          ctl::Click(ctl::FindControl(window, button));
+          pressed = ctl::Click(ctl::FindControl(window, button));
           for (const ctl::ControlView& view : first)
             if (view.selection >= 0 && sweep.navigates && sweep.navigates(window, view))
               ctl::SelectItem(ctl::FindControl(window, view.id), view.selection);
           after = ctl::ReadWindow(window);
-          return true;
+          return pressed;
         },
         false);
     Close(sheet);
   });
+  if (!pressed) {
+    findings_.push_back({place.where, button, "Restore Defaults could not be reached and pressed"});
+    return;
+  }
   auto shown = [](const ctl::ControlView& v) {
     std::string text;
     if (IsClass(v, u"Edit") || IsClass(v, u"ComboBox")) text += " " + Quoted(v.text);

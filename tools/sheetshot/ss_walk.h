@@ -95,6 +95,7 @@ struct Change {
   struct Step {
     int button = 0;
     int page = -1;
+    bool operator==(const Step&) const = default;
   };
   int page = 0;
   std::vector<Step> way;

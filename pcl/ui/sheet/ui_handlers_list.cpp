@@ -5,6 +5,7 @@
 
 #include "settings/cat.h"
 #include "description/dm.h"
+#include "controls/ui_ownerdraw.h"
 #include "controls/ui_picture_options.h"
 #include "sheet/ui_util.h"
 #include "util/utl.h"
@@ -665,8 +666,9 @@ INT ui_DrawListItem(UiDispatchContext* context, const UiControlRecord* record,
     // Kept inside the line (a combo's closed field ends at its arrow); a
     // text longer than the line ends in dots rather than cut short.
     const std::u16string shown =
-        ui_FitText(dc, std::u16string(lineText, static_cast<size_t>(length)),
-                   item->rcItem.right - x - ui_ScaleForDpi(dc, 2, LOGPIXELSX));
+        ui_EllipsisText(dc, utl_GetResourceModule(), x,
+                        item->rcItem.right - ui_ScaleForDpi(dc, 2, LOGPIXELSX),
+                        lineText);
     ExtTextOutW(dc, x, y, ETO_CLIPPED, &item->rcItem, shown.c_str(),
                 static_cast<UINT>(shown.size()), nullptr);
   }

@@ -196,28 +196,6 @@ INT ui_GetFourSides(const INT* record, INT side, INT* a, INT* b, INT* c, INT* d)
 
 // --- Screen scaling -----------------------------------------------------------------
 
-std::u16string ui_FitText(HDC dc, const std::u16string& text, INT width) {
-  auto wide = [dc](const std::u16string& s) {
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &extent);
-    return extent.cx;
-  };
-  if (wide(text) <= width) return text;
-  static const std::u16string kDots = u"...";
-  // The longest start that fits with the dots: extents only grow with the
-  // length, so a halving search finds it.
-  size_t low = 0, high = text.size();
-  while (low < high) {
-    const size_t middle = (low + high + 1) / 2;
-    if (wide(text.substr(0, middle) + kDots) <= width)
-      low = middle;
-    else
-      high = middle - 1;
-  }
-  if (low == 0) return wide(kDots) <= width ? kDots : std::u16string();
-  return text.substr(0, low) + kDots;
-}
-
 INT ui_ScaleForDpi(HDC dc, INT value, INT axis) {
   const INT resolution = GetDeviceCaps(dc, axis == LOGPIXELSX ? LOGPIXELSX : LOGPIXELSY);
   if (resolution <= 0) return value;

@@ -71,10 +71,6 @@ INT ui_GetFourSides(const INT* record, INT side, INT* a, INT* b, INT* c, INT* d)
 INT ui_ScaleForDpi(HDC dc, INT value, INT axis);
 // The same for a window's screen (its device context taken and released).
 INT ui_ScaleWindowForDpi(HWND window, INT value, INT axis);
-// The text as it fits width pixels in the context's font: whole, or its
-// longest start followed by "..." that fits (the dots alone, or nothing,
-// when even they do not).
-std::u16string ui_FitText(HDC dc, const std::u16string& text, INT width);
 
 INT ui_DirectoryExists(LPCWSTR path);
 void ui_CreateDirectoryPath(LPCWSTR path);

@@ -903,48 +903,6 @@ namespace {
 // Options the rules warn or tell about carry their mark; an owner-drawn
 // list draws it beside the option's name, and its option picture after it
 // on the taller lines of the lists with pictures.
-// A list's line longer than its room ends in dots: the longest start of
-// the text that fits with them, the dots alone, or nothing.
-TEST(ListLineText, ALineTooLongEndsInDots) {
-  HDC dc = CreateCompatibleDC(nullptr);
-  ASSERT_NE(dc, nullptr);
-  const std::u16string text = u"Left to Right, Top to Bottom";
-  auto wide = [dc](const std::u16string& s) {
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, s.c_str(), static_cast<int>(s.size()), &extent);
-    return static_cast<INT>(extent.cx);
-  };
-  const INT whole = wide(text), dots = wide(u"...");
-  ASSERT_GT(whole, 3 * dots);
-  struct Row {
-    const char* name;
-    INT width;
-    const char16_t* expected;  // null: a start of the text and the dots, that fits
-  } const rows[] = {
-      {"room for the whole", whole, u"Left to Right, Top to Bottom"},
-      {"one pixel short", whole - 1, nullptr},
-      {"half the room", whole / 2, nullptr},
-      {"room for the dots alone", dots, u"..."},
-      {"no room", dots - 1, u""},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    const std::u16string fitted = ui_FitText(dc, text, r.width);
-    if (r.expected != nullptr) {
-      EXPECT_EQ(fitted, r.expected);
-      continue;
-    }
-    ASSERT_GT(fitted.size(), 3u);
-    EXPECT_EQ(fitted.substr(fitted.size() - 3), u"...");
-    const std::u16string start = fitted.substr(0, fitted.size() - 3);
-    EXPECT_EQ(text.compare(0, start.size(), start), 0);
-    EXPECT_LE(wide(fitted), r.width);
-    EXPECT_GT(wide(text.substr(0, start.size() + 1) + u"..."), r.width)
-        << "the longest start that fits";
-  }
-  DeleteDC(dc);
-}
-
 TEST_F(HandlerTest, MarkedOptionsCarryTheirStateIcon) {
   static constexpr UiValueKey kDuplex[] = {{16, 3}};
   static constexpr UiListTypeData kPictured{UI_LIST_KIND_OPTIONS, 0, 0,

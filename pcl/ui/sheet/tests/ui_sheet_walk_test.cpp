@@ -557,10 +557,11 @@ class SheetWalkTest : public UiSheetTest {
         {{388}, "the bypass tray's paper while another tray feeds", [&] { return now(265) != 4; }},
         {{1341}, "collating in the printer with one copy", [&] { return now(12) == 1; }},
         {{1824}, "the paper whose margins the page shows", [] { return true; }},
-        // Brightness, saturation and contrast move a colour's bytes by
-        // more than one step at a time.
-        {{274, 275, 276, 277, 278, 279, 280, 281, 282, 283, 284, 285},
-         "a colour adjustment one step from none",
+        // Brightness moves a colour by half a level of its byte per step,
+        // saturation a little more or less, so one step from none may
+        // round away; contrast moves it at once.
+        {{274, 275, 276, 277, 278, 279, 280, 281},
+         "a brightness or saturation one step from none",
          [&] { return now(setting) == 0; }},
         {{1314},
          "adjusting per kind of object while no adjustment is made",
@@ -593,11 +594,6 @@ class SheetWalkTest : public UiSheetTest {
     return {};
   }
   std::string SameJob(HWND window, const sheetshot::Change& change) {
-    // The unit radios (labelled "mm" and "inch") choose how the sheet
-    // shows lengths, which it keeps for the next time.
-    const UiControlRecord* record = RecordOf(window, change.acts.back().id);
-    if (record != nullptr && (record->labelString == 9207 || record->labelString == 9208))
-      return "the unit the sheet shows lengths in";
     return SameJob(window, SettingOf(window, change.acts.back().id), change);
   }
   // Lists whose line only chooses what the dialog's other controls show.
