@@ -1,5 +1,6 @@
 #include "pp_budget.h"
 
+#include "pp_output.h"
 #include "pp_run.h"
 
 #include <platform/control.h>
@@ -58,15 +59,8 @@ int g_report = -1;
 int g_ack = -1;
 int g_part = kPartOpening;
 
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, data, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    data += wrote;
-    size -= static_cast<size_t>(wrote);
-  }
-  return true;
+bool WriteAll(int fd, const void* data, size_t size) {
+  return pp_WriteAll(fd, {static_cast<const std::uint8_t*>(data), size}) == 0;
 }
 
 // Sends one record; safe in a signal handler for a small payload.
@@ -118,7 +112,9 @@ class RelayBuffer : public std::streambuf {
 };
 
 // A refused allocation in the worker: the watch is told, and the worker
-// ends at once (whatever asked for the memory cannot go on without it).
+// ends at once. A print short of memory is past its budget, whatever the
+// code that asked would make do with: it ends with the one line the watch
+// says for it.
 void NoMemory() {
   Send(kNoMemory, nullptr, 0);
   ::_exit(kExitFailed);
@@ -154,6 +150,12 @@ class Watch {
     used_[part_] += now - started_;
     started_ = now;
     part_ = part;
+    // Opening goes on after pages read in search of the document's colour
+    // profile: the pages counted for finishing are those drawn after it.
+    if (part == kPartOpening) {
+      std::erase_if(used_, [](const auto& entry) { return entry.first > 0; });
+      pages_ = 0;
+    }
     if (part > 0 && used_.count(part) == 0) ++pages_;
   }
   int Part() const { return part_; }
@@ -327,6 +329,7 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   std::string verdict;    // past its budget: what, as said
   bool noMemory = false;  // its memory ran out
   int abortError = -1;    // errno when it aborted
+  bool garbled = false;   // it sent a record longer than any it sends
   std::string pending;    // bytes of records not yet whole
   // Takes what the worker sent within `wait` milliseconds; false at the
   // pipe's end.
@@ -344,7 +347,11 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     while (pending.size() - at >= kHeader) {
       std::uint32_t size = 0;
       std::memcpy(&size, pending.data() + at + 1, sizeof size);
-      size = std::min<std::uint32_t>(size, kMostPayload);
+      if (size > kMostPayload) {
+        garbled = true;
+        ::kill(pid, SIGKILL);
+        return false;
+      }
       if (pending.size() - at - kHeader < size) break;
       const char kind = pending[at];
       const std::string_view payload(pending.data() + at + kHeader, size);
@@ -393,24 +400,34 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   }
   ::close(report[0]);
   ::close(ack[1]);
-  while (!reaped && ::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+  while (!reaped) {
+    if (::waitpid(pid, &status, 0) == pid) {
+      reaped = true;
+    } else if (errno != EINTR) {
+      break;
+    }
+  }
   if (leftovers) leftovers();
-  if (WIFEXITED(status) && !noMemory) return WEXITSTATUS(status);
+  if (!reaped) {
+    Say(err, std::string("the print cannot be watched: ") + std::strerror(errno));
+    return kExitFailed;
+  }
+  if (WIFEXITED(status) && !noMemory && !garbled) return WEXITSTATUS(status);
 
   const int part = watch.Part();
   std::string line;
   if (!verdict.empty()) {
     line = PartLine(part, input, true) + verdict + " (--budget gives more)";
+  } else if (garbled) {
+    line = PartLine(part, input, false) + "the print stopped (its worker sent what it never sends)";
   } else if (noMemory || abortError == ENOMEM ||
              (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)) {
     // SIGKILL from elsewhere than the watch: the kernel's out-of-memory
     // killer, in all likelihood.
     line = PartLine(part, input, true) + "more memory than the system gives";
   } else {
-    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    const char* name = signal != 0 ? ::strsignal(signal) : nullptr;
-    line = PartLine(part, input, false) + "the print stopped (" +
-           (name != nullptr ? name : "exit " + std::to_string(WEXITSTATUS(status))) + ")";
+    const char* name = ::strsignal(WTERMSIG(status));
+    line = PartLine(part, input, false) + "the print stopped (" + (name != nullptr ? name : "a signal") + ")";
   }
   Say(err, line);
   return kExitFailed;

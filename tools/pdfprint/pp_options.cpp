@@ -89,32 +89,38 @@ bool ParseSpans(std::string_view text, std::vector<PageSpan>& spans) {
 
 // "SECONDS[,MIB]", either of them "none", or "none" alone: the budget of
 // a print. False for anything else.
+// A budget given whole: what it leaves out is the default, whatever an
+// earlier --budget said.
 bool ParseBudget(std::string_view text, PrintBudget& budget) {
   constexpr int kMostSeconds = 86400;
   constexpr int kLeastMebibytes = 64, kMostMebibytes = 1 << 20;
+  PrintBudget given;
   if (text == "none") {
-    budget.seconds = 0;
-    budget.mebibytes = 0;
+    given.seconds = 0;
+    given.mebibytes = 0;
+    budget = given;
     return true;
   }
   const size_t comma = text.find(',');
   const std::string_view seconds = text.substr(0, comma);
   if (seconds == "none") {
-    budget.seconds = 0;
+    given.seconds = 0;
   } else {
     const auto n = Number(seconds);
     if (!n || *n < 1 || *n > kMostSeconds) return false;
-    budget.seconds = *n;
+    given.seconds = *n;
   }
-  if (comma == std::string_view::npos) return true;
-  const std::string_view memory = text.substr(comma + 1);
-  if (memory == "none") {
-    budget.mebibytes = 0;
-    return true;
+  if (comma != std::string_view::npos) {
+    const std::string_view memory = text.substr(comma + 1);
+    if (memory == "none") {
+      given.mebibytes = 0;
+    } else {
+      const auto n = Number(memory);
+      if (!n || *n < kLeastMebibytes || *n > kMostMebibytes) return false;
+      given.mebibytes = static_cast<std::uint64_t>(*n);
+    }
   }
-  const auto n = Number(memory);
-  if (!n || *n < kLeastMebibytes || *n > kMostMebibytes) return false;
-  budget.mebibytes = static_cast<std::uint64_t>(*n);
+  budget = given;
   return true;
 }
 

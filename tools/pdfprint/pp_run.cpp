@@ -177,6 +177,9 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   // So must an output whose reader went away (a FIFO, a pipe): the write
   // then fails with EPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  // The print's worker is waited for: a child signal ignored by whoever
+  // started the command would have the system take its end away.
+  std::signal(SIGCHLD, SIG_DFL);
   ParseResult parsed = pp_ParseOptions(args);
   if (parsed.options.help) {
     out << pp_HelpText();

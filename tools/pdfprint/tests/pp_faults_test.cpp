@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -168,6 +169,21 @@ TEST_F(CommandTest, AFifoWhoseReaderGoesEndsThePrintWithALine) {
   struct stat info {};
   ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// A command started by a program that ignores its children's ends (the
+// setting passes to what it starts) still learns how the print ended: a
+// failure is not reported as a print.
+TEST_F(CommandTest, APrintStartedWithChildSignalsIgnoredEndsAsItDid) {
+  const std::string pdf = Put("text.pdf", "hello, world\n");
+  const auto previous = std::signal(SIGCHLD, SIG_IGN);
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    std::signal(SIGCHLD, SIG_IGN);
+    EXPECT_EQ(Run(OnRoad(road, pdf)), kExitFailed);
+    EXPECT_THAT(err_, HasSubstr(": damaged or not a PDF"));
+  }
+  std::signal(SIGCHLD, previous);
 }
 
 // What a person typed comes back on one line, its control characters shown

@@ -69,6 +69,8 @@ TEST(PdfPrintOptions, EachOptionSetsWhatItNames) {
        [](const PrintOptions& o) { return o.budget.seconds == 0 && o.budget.mebibytes == 64; }},
       {"budget of time alone", {"--budget", "86400,none", "x.pdf"},
        [](const PrintOptions& o) { return o.budget.seconds == 86400 && o.budget.mebibytes == 0; }},
+      {"a later budget whole in place of an earlier", {"--budget", "60,none", "--budget", "30", "x.pdf"},
+       [](const PrintOptions& o) { return o.budget.seconds == 30 && o.budget.mebibytes == kBudgetMebibytes; }},
       {"no budget", {"--budget", "none", "x.pdf"},
        [](const PrintOptions& o) { return o.budget.seconds == 0 && o.budget.mebibytes == 0; }},
       {"sysroot", {"--sysroot", "/tmp/r", "x.pdf"}, [](const PrintOptions& o) { return o.sysroot == "/tmp/r"; }},
