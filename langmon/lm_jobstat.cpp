@@ -16,20 +16,6 @@ constexpr DWORD kDocumentChars = 255;
 constexpr DWORD kUserOffset = 256;
 constexpr DWORD kUserChars = 31;
 
-// JOB_INFO_1 of the port's current job through a printer handle; null
-// (nothing allocated) when the spooler has none.
-BYTE* ReadJob(HANDLE printer, DWORD job_id) {
-  DWORD needed = 0;
-  GetJobW(printer, job_id, 1, nullptr, 0, &needed);
-  if (needed < sizeof(JOB_INFO_1W) || needed > 0x100000) return nullptr;
-  auto* buffer = static_cast<BYTE*>(LmAlloc(needed));
-  if (buffer != nullptr && !GetJobW(printer, job_id, 1, buffer, needed, &needed)) {
-    LmFree(buffer);
-    return nullptr;
-  }
-  return buffer;
-}
-
 // Copies a wide text into an ANSI field of `chars` characters and a zero.
 void PutAnsi(BYTE* field, DWORD chars, const WCHAR* text) {
   std::memset(field, 0, chars + 1);
@@ -50,7 +36,7 @@ BYTE* ReadCurrentJob(LmPortContext* port) {
   LmEnterLock(port);
   LmPrinterNode* node = port->current_node;
   BYTE* job =
-      node != nullptr && node->printer != nullptr ? ReadJob(node->printer, port->job_id) : nullptr;
+      node != nullptr && node->printer != nullptr ? LmReadJobInfo(node->printer, port->job_id) : nullptr;
   LmLeaveLock(port);
   return job;
 }
@@ -90,6 +76,18 @@ void DropFirst(LmPortContext* port) {
 
 }  // namespace
 
+BYTE* LmReadJobInfo(HANDLE printer, DWORD job_id) {
+  DWORD needed = 0;
+  GetJobW(printer, job_id, 1, nullptr, 0, &needed);
+  if (needed < sizeof(JOB_INFO_1W) || needed > 0x100000) return nullptr;
+  auto* buffer = static_cast<BYTE*>(LmAlloc(needed));
+  if (buffer != nullptr && !GetJobW(printer, job_id, 1, buffer, needed, &needed)) {
+    LmFree(buffer);
+    return nullptr;
+  }
+  return buffer;
+}
+
 BOOL LmUpdateSendingJobInfo(LmPortContext* port, bool fill) {
   if (port == nullptr) return FALSE;
   // A watcher drops nodes under the port lock (the job's start holds it
@@ -110,7 +108,7 @@ BOOL LmUpdateSendingJobInfo(LmPortContext* port, bool fill) {
     HANDLE printer = node->printer;
     HANDLE opened = nullptr;
     if (printer == nullptr && OpenPrinterW(node->printer_name, &opened, nullptr)) printer = opened;
-    BYTE* job = printer != nullptr ? ReadJob(printer, port->job_id) : nullptr;
+    BYTE* job = printer != nullptr ? LmReadJobInfo(printer, port->job_id) : nullptr;
     if (job == nullptr) {
       Sleep(kJobQueryPause);
       LmSetFlags(port, kLmJobUnknown);

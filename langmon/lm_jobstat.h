@@ -35,6 +35,9 @@ struct LmJobInfoHistory {
   LmJobInfoEntry* first;
 };
 
+// JOB_INFO_1 of a job through a printer handle (LmFree it); null, nothing
+// allocated, when the spooler has none.
+BYTE* LmReadJobInfo(HANDLE printer, DWORD job_id);
 // Fills SendingJobInfo from the spooler's job (fill) or empties it; 1 done.
 BOOL LmUpdateSendingJobInfo(LmPortContext* port, bool fill);
 // Sets or clears JobStatus bits on the manager's copy and publishes the

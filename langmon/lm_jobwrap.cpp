@@ -485,15 +485,11 @@ bool LmQueuedJobsHeld(LmPortContext* port) {
       held = true;  // nothing to ask: it is waited for
       break;
     }
-    DWORD needed = 0;
-    GetJobW(printer, e->job_id, 1, nullptr, 0, &needed);
-    if (needed < sizeof(JOB_INFO_1W) || needed > 0x100000) continue;
-    auto* buffer = static_cast<BYTE*>(LmAlloc(needed));
-    if (buffer != nullptr && GetJobW(printer, e->job_id, 1, buffer, needed, &needed)) {
-      const DWORD status = reinterpret_cast<const JOB_INFO_1W*>(buffer)->Status;
-      held = (status & (JOB_STATUS_DELETED | JOB_STATUS_DELETING)) == 0;
-    }
-    LmFree(buffer);
+    BYTE* job = LmReadJobInfo(printer, e->job_id);
+    if (job == nullptr) continue;
+    const DWORD status = reinterpret_cast<const JOB_INFO_1W*>(job)->Status;
+    held = (status & (JOB_STATUS_DELETED | JOB_STATUS_DELETING)) == 0;
+    LmFree(job);
   }
   LmLeaveLock(port);
   return held;

@@ -324,7 +324,11 @@ int LmPollNetworkJobs(LmPortContext* port) {
 }
 
 void LmFindJobTableEnd(LmPortContext* port) {
-  if (port == nullptr || port->job_walk_from[0] != 0) return;
+  if (port == nullptr) return;
+  LmEnterLock(port);
+  const bool known = port->job_walk_from[0] != 0;
+  LmLeaveLock(port);
+  if (known) return;
   char* address = LmGetPortAddress(port->port_name);
   if (address == nullptr) return;
   // Whether a row of the column lies past the row numbered k (1), none
@@ -338,7 +342,7 @@ void LmFindJobTableEnd(LmPortContext* port) {
     std::memcpy(from, oid, sizeof from);
     char value[256] = {};
     const int outcome = LmSnmpGetNextOutcome(address, value, sizeof value, oid, sizeof oid);
-    if (outcome == LM_SNMP_REQUEST_NO_ANSWER || outcome == LM_SNMP_REQUEST_NOT_SENT) return -1;
+    if (outcome == LM_SNMP_REQUEST_NO_ANSWER) return -1;
     return outcome == LM_SNMP_REQUEST_OK && LmSnmpOidAdvances(kJobNameColumn, from, oid) ? 1 : 0;
   };
   LmEnterLock(port);

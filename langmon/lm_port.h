@@ -175,7 +175,7 @@ struct LmPortContext {
   DWORD own_doc_by_poll;
   // Where the walk of a network printer's job table starts: past the rows
   // of earlier jobs, which the walk need not read again (empty: the
-  // column's start). Used with the I/O mutex held.
+  // column's start). Used with the port's lock held.
   char job_walk_from[256];
 };
 

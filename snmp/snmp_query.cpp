@@ -58,14 +58,7 @@ int LmSnmpGetInteger(const char* address, LONG* value, const char* oid) {
 }
 
 int LmSnmpGetNext(const char* address, char* value, size_t size, char* oid, size_t oid_size) {
-  if (address == nullptr || value == nullptr || size == 0 || oid == nullptr || oid_size == 0)
-    return 0;
-  Query q;
-  const LmSnmpRow* row = q.Run(address, oid, LM_BER_OCTET_STRING, LM_SNMP_GET_NEXT);
-  if (row == nullptr) return 0;
-  CopyOut(value, size, row->value);
-  CopyOut(oid, oid_size, row->oid);
-  return 1;
+  return LmSnmpGetNextOutcome(address, value, size, oid, oid_size) == LM_SNMP_REQUEST_OK ? 1 : 0;
 }
 
 int LmSnmpGetNextOutcome(const char* address, char* value, size_t size, char* oid,

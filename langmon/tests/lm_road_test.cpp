@@ -317,13 +317,10 @@ TEST_F(RoadTest, RefusedPortFailsTheJobAtItsStart) {
   EXPECT_EQ(StatusOf(id) & JOB_STATUS_COMPLETE, 0u);
 }
 
-// An agent that refuses the device query (noSuchName, as snmpd answers an
-// object it does not have, or a value of another type): the job cannot be
-// framed and is given up at the stall limit, and meanwhile the monitor asks
-// again only after a pause, not each time the spooler offers the data.
-// A network printer whose agent refuses the device query is there all the
-// same, its connection open: it gets its job whole, without the monitor's
-// frame, and is not asked as fast as the data is offered.
+// A network printer whose agent refuses the device query (noSuchName, as
+// snmpd answers an object it does not have, or a value of another type) is
+// there all the same, its connection open: it gets its job whole, without
+// the monitor's frame, and is not asked as fast as the data is offered.
 TEST_F(RoadTest, RefusedDeviceQueriesLetTheJobGoWithoutTheFrame) {
   struct Row {
     const char* name;
