@@ -50,9 +50,10 @@ PrinterState PrinterState::Take(HANDLE printer, const std::u16string& vendorKey)
         ERROR_NO_MORE_ITEMS)
       break;
     Value value{{}, 0, std::vector<BYTE>(size)};
+    // A value that cannot be read is skipped: the next ones are still kept.
     if (EnumPrinterDataW(printer, i, name, kNameChars, &nameLength, &value.type, value.data.data(),
                          size, &size) != ERROR_SUCCESS)
-      break;
+      continue;
     value.name = name;
     state.printerData_.push_back(std::move(value));
   }
@@ -86,6 +87,11 @@ void PrinterState::PutBack(HANDLE printer) const {
       continue;
     SetPrinterDataW(printer, const_cast<LPWSTR>(value.name.c_str()), value.type,
                     const_cast<BYTE*>(value.data.data()), static_cast<DWORD>(value.data.size()));
+  }
+  for (const Form& form : now.forms_) {
+    const bool kept = std::any_of(forms_.begin(), forms_.end(),
+                                  [&](const Form& f) { return f.name == form.name; });
+    if (!kept) DeleteFormW(printer, form.name.c_str());
   }
   for (const Form& form : forms_) {
     if (std::find(now.forms_.begin(), now.forms_.end(), form) != now.forms_.end()) continue;

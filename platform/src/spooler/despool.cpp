@@ -229,7 +229,6 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
                                                 : "the port refused the job"));
   }
   DespoolResult result;
-  result.reached = true;
   size_t done = 0;
   ULONGLONG last_progress = GetTickCount64();
   while (done < job->bytes.size()) {
@@ -267,9 +266,10 @@ DespoolResult DespoolJob(DWORD job_id, DWORD stall_limit) {
     plat::SetJobStatusBits(job_id, JOB_STATUS_ERROR, 0);
   }
   plat::SetJobStatusBits(job_id, 0, JOB_STATUS_PRINTING);
+  // The port was opened: whatever the end, the printer was reached.
+  result.reached = true;
   if (result.error != 0) {
     plat::SetJobStatusBits(job_id, JOB_STATUS_DELETED, JOB_STATUS_DELETING);
-    result.reached = true;
     return result;
   }
   result.sent = true;

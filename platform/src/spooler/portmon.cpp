@@ -474,7 +474,7 @@ BOOL CloseDocument(OpenedPort* port) {
         break;
       }
       if (got < 0 && errno != EINTR && errno != EAGAIN) {
-        port->dropped = true;  // decided above, by what it had acknowledged
+        port->dropped = true;  // decided above, by what had gone out to it
       }
     }
   }

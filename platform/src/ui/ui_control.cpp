@@ -47,6 +47,13 @@ void Press(HWND window, POINT at) {
   if (IsWindow(window)) SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
 }
 
+// The second press and release of a double click at a point of the control
+// (the first press made).
+void PressAgain(HWND control, POINT at) {
+  if (IsWindow(control)) SendMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  if (IsWindow(control)) SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+}
+
 std::u16string WithoutMnemonics(const std::u16string& text) {
   std::u16string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -203,8 +210,7 @@ bool DoubleClick(HWND control) {
   return Act([&] {
     const POINT at = Middle(control);
     Press(control, at);
-    if (IsWindow(control)) SendMessageW(control, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    if (IsWindow(control)) SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    PressAgain(control, at);
     return true;
   });
 }
@@ -311,8 +317,7 @@ bool DoubleClickItem(HWND list, int index) {
     POINT at{};
     if (!ListEntryMiddle(list, index, &at)) return false;
     Press(list, at);
-    if (IsWindow(list)) SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    if (IsWindow(list)) SendMessageW(list, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    PressAgain(list, at);
     return true;
   });
 }

@@ -428,6 +428,20 @@ class DocumentPagesTest : public UiTest {
   }
 
   static HWND Page(HWND sheet) { return ctl::CurrentSheetPage(sheet); }
+  // The M640xe's description with colour matching by ICC profiles offered,
+  // and the profile settings whose fixed "Off" gives way to a choice.
+  static std::string MatchingModelSource(const std::vector<WORD>& profileSettings) {
+    std::vector<std::pair<std::string, std::string>> edits = {
+        {"options: [matching_off]", "options: [matching_off, matching_icc]"},
+        {"document_options:\n",
+         "document_options:\n  - {label: matching_icc, name: ICC Profiles, value: {word: 2}}\n"}};
+    for (WORD id : profileSettings) {
+      const std::string s = "s" + std::to_string(id);
+      edits.push_back({"style: 3, default: 1,\n     options: [" + s + "_1]}",
+                       "style: 1, default: 2,\n     options: [" + s + "_2, " + s + "_1]}"});
+    }
+    return ModelSource(edits);
+  }
   static HWND Control(HWND sheet, int id) { return ctl::FindControl(Page(sheet), id); }
 
   // The settings the sheet's pages work on now.
@@ -774,16 +788,7 @@ TEST_F(DocumentPagesTest, ColourPagesAndPageDialogsOfNothingToSetAreNotOffered) 
     // The variant's description takes the driver's file name: it is
     // installed once the model's own case is done.
     if (c.printer == kMatchingPrinter)
-      InstallVariant(
-          kMatchingPrinter,
-          ModelSource({{"options: [matching_off]", "options: [matching_off, matching_icc]"},
-                       {"style: 3, default: 1,\n     options: [s1303_1]}",
-                        "style: 1, default: 2,\n     options: [s1303_2, s1303_1]}"},
-                       {"style: 3, default: 1,\n     options: [s1304_1]}",
-                        "style: 1, default: 2,\n     options: [s1304_2, s1304_1]}"},
-                       {"document_options:\n",
-                        "document_options:\n"
-                        "  - {label: matching_icc, name: ICC Profiles, value: {word: 2}}\n"}}));
+      InstallVariant(kMatchingPrinter, MatchingModelSource({1303, 1304}));
 
     bool adjust = false, density = true, profiles = !c.profiles, pages = true;
     std::vector<std::u16string> tabs;
@@ -1009,16 +1014,7 @@ TEST_F(DocumentPagesTest, RestoreDefaultsBringsBackEveryControlOfItsPlace) {
   EXPECT_EQ(option, u"Normal");
 
   constexpr const char16_t* kMatchingPrinter = u"Matching M640xe";
-  InstallVariant(
-      kMatchingPrinter,
-      ModelSource({{"options: [matching_off]", "options: [matching_off, matching_icc]"},
-                   {"style: 3, default: 1,\n     options: [s1304_1]}",
-                    "style: 1, default: 2,\n     options: [s1304_2, s1304_1]}"},
-                   {"style: 3, default: 1,\n     options: [s1305_1]}",
-                    "style: 1, default: 2,\n     options: [s1305_2, s1305_1]}"},
-                   {"document_options:\n",
-                    "document_options:\n"
-                    "  - {label: matching_icc, name: ICC Profiles, value: {word: 2}}\n"}}));
+  InstallVariant(kMatchingPrinter, MatchingModelSource({1304, 1305}));
   std::u16string chosen, restored;
   LONGLONG images = -1, asText = -1;
   Prompt(

@@ -68,7 +68,7 @@ class PsSheetWalkTest : public UiPrinterTest {
     }
     std::vector<BYTE> devmode = result.devmode.empty() ? Devmode() : result.devmode;
     std::string error;
-    const std::vector<BYTE> job = Print(PSUI_SAMPLE_PDF, {0}, &error, 1.0, 0, {}, &devmode);
+    const std::vector<BYTE> job = Print(kSample, {0}, &error, 1.0, 0, {}, &devmode);
     EXPECT_FALSE(job.empty()) << error;
     outcome.job.assign(job.begin(), job.end());
     return outcome;
