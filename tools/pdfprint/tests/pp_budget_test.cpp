@@ -106,8 +106,33 @@ std::string PackedPage(const std::string& head, std::size_t count, const std::st
       5, head, count, unit, tail);
 }
 
+// A page whose image's decoding array holds 20 million numbers: seconds
+// and hundreds of megabytes to read, in a file of a few hundred bytes.
+std::string DecodeOfMillions() {
+  return pptest::PdfWithPackedObject(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 "
+       "0 R >> >> /Contents 4 0 R >>",
+       StreamObject("", "q 200 0 0 200 0 0 cm /Im Do Q"),
+       StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                    "/BitsPerComponent 8 /Decode 7 0 R",
+                    "\x01\x40\x80\xC0")},
+      7, "[", 10'000'000, "0 1 ", "]");
+}
+
+// A page object after 1 GiB of spaces: seconds of reading, little memory.
+std::string PageAfterSpaces() {
+  return PackedPage("", std::size_t{1} << 30, " ",
+                    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>");
+}
+
 class BudgetTest : public CommandTest {
  protected:
+  // The arguments that print as `args` do, under `budget`.
+  static std::vector<std::string> Within(const std::string& budget, std::vector<std::string> args) {
+    args.insert(args.begin(), {"--budget", budget});
+    return args;
+  }
   // The folders a print may leave something in: the test's files (the PDF
   // alone) and the spooler's jobs (none).
   void ExpectNothingLeft(const std::string& pdf) {
@@ -133,14 +158,10 @@ class BudgetTest : public CommandTest {
 // default budget: APageBeyondWhatAJobNeedsIsRefusedAsTooLarge.)
 TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
   const std::string small = "1,512";
-  const std::vector<std::string> budget = {"--budget", small};
   // The budget's own control: a real document prints within it.
   for (const auto& road : kRoads) {
     SCOPED_TRACE(road[1]);
-    std::vector<std::string> args = budget;
-    const std::vector<std::string> printed = OnRoad(road, PDFPRINT_SAMPLE);
-    args.insert(args.end(), printed.begin(), printed.end());
-    ASSERT_EQ(Run(args), kExitPrinted) << err_;
+    ASSERT_EQ(Run(Within(small, OnRoad(road, PDFPRINT_SAMPLE))), kExitPrinted) << err_;
     fs::remove(File("out.prn"));
   }
 
@@ -220,22 +241,8 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
        PackedPage("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R /A [",
                   20'000'000, "[]", "] >>"),
        everyRoad},
-      {"an object after 1 GiB of spaces",
-       PackedPage("", std::size_t{1} << 30, " ",
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>"),
-       everyRoad},
-      {"an image /Decode of 20 million numbers",
-       pptest::PdfWithPackedObject(
-           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 "
-            "0 R >> >> /Contents 4 0 R >>",
-            StreamObject("", "q 200 0 0 200 0 0 cm /Im Do Q"),
-            StreamObject(
-                "/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
-                "/BitsPerComponent 8 /Decode 7 0 R",
-                "\x01\x40\x80\xC0")},
-           7, "[", 10'000'000, "0 1 ", "]"),
-       everyRoad},
+      {"an object after 1 GiB of spaces", PageAfterSpaces(), everyRoad},
+      {"an image /Decode of 20 million numbers", DecodeOfMillions(), everyRoad},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,11 +250,8 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     for (const auto& road : kRoads) {
       if (std::find(c.roads.begin(), c.roads.end(), road[1]) == c.roads.end()) continue;
       SCOPED_TRACE(road[1]);
-      std::vector<std::string> args = budget;
-      const std::vector<std::string> printed = OnRoad(road, pdf);
-      args.insert(args.end(), printed.begin(), printed.end());
       const double before = WorkersSeconds();
-      EXPECT_EQ(Run(args), kExitFailed);
+      EXPECT_EQ(Run(Within(small, OnRoad(road, pdf))), kExitFailed);
       EXPECT_LT(WorkersSeconds() - before, 10.0) << "processor time of the print";
       EXPECT_THAT(err_, StartsWith("pdfprint: page 1 is too large: "));
       EXPECT_THAT(err_, EndsWith(" (--budget gives more)\n"));
@@ -320,17 +324,7 @@ TEST_F(BudgetTest, RealDocumentsPrintWellWithinTheDefault) {
 // megabytes to read is refused under a budget it is past, and printed
 // under one it keeps to.
 TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
-  const std::string pdf = Put(
-      "decode.pdf",
-      pptest::PdfWithPackedObject(
-          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im 5 "
-           "0 R >> >> /Contents 4 0 R >>",
-           StreamObject("", "q 200 0 0 200 0 0 cm /Im Do Q"),
-           StreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
-                        "/BitsPerComponent 8 /Decode 7 0 R",
-                        "\x01\x40\x80\xC0")},
-          7, "[", 10'000'000, "0 1 ", "]"));
+  const std::string pdf = Put("decode.pdf", DecodeOfMillions());
   const struct {
     const char* budget;
     const char* line;  // empty: it prints
@@ -361,10 +355,7 @@ TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
 // document too large, not in silence.
 TEST_F(BudgetTest, APrintKilledFromOutsideSaysItRanOutOfMemory) {
   // Seconds of work in reading the page's object, and little memory.
-  const std::string pdf =
-      Put("spaces.pdf",
-          PackedPage("", std::size_t{1} << 30, " ",
-                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 3 0 R >>"));
+  const std::string pdf = Put("spaces.pdf", PageAfterSpaces());
   // The worker is this process's only child while the print runs.
   std::atomic<bool> done = false;
   std::thread killer([&] {
