@@ -10,22 +10,19 @@
 
 namespace {
 
+using pptest::StreamObject;
 using vmtest::VectorTest;
-
-// An indirect stream object's text.
-std::string Form(const std::string& dictionary, const std::string& content) {
-  return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" +
-         content + "\nendstream";
-}
 
 // Objects after the pages, the first of them numbered `first`: a form of
 // two overlapping squares in a transparency group, and a soft mask's group.
 std::vector<std::string> MoreObjects() {
-  return {Form("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
-                 "1 0 0 rg 20 20 120 120 re f 0 0 1 rg 60 60 120 120 re f"),
-          Form("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
-                 "/DeviceGray >>",
-                 "1 g 20 20 80 160 re f 0.5 g 100 20 80 160 re f")};
+  return {StreamObject(
+              "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency >>",
+              "1 0 0 rg 20 20 120 120 re f 0 0 1 rg 60 60 120 120 re f"),
+          StreamObject(
+              "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Group << /S /Transparency /CS "
+              "/DeviceGray >>",
+              "1 g 20 20 80 160 re f 0.5 g 100 20 80 160 re f")};
 }
 
 std::string Resources(int first) {
