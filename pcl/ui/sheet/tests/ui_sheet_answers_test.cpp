@@ -7,6 +7,7 @@
 
 #include "ddmid.h"
 #include "sheet/ui_session.h"
+#include "sheet/ui_snapshot.h"
 
 #include <platform/control/msgbox.h>
 #include <platform/control/ui.h>
@@ -116,6 +117,66 @@ TEST_F(SheetAnswersTest, AZoomedPosterThatDoesNotFitItsSheetsNeverLeavesTheSheet
     if (row.zoomOn != 0) {
       EXPECT_EQ(Get(left.settings.get(), DDMID_ZOOM_PERCENT), row.zoom);
     }
+  }
+}
+
+// The layout page's "Source..." opens the bypass tray's own settings. Only
+// a change of them, taken with OK, asks whether the bypass tray should feed
+// the job; Cancel changes nothing and asks nothing.
+TEST_F(SheetAnswersTest, TheSourceDialogAsksForTheBypassTrayOnlyAfterItsSettingsChanged) {
+  constexpr WORD kSource = 265, kBypassPaper = 388;
+  constexpr LONGLONG kAuto = 7, kBypass = 4;
+  struct Row {
+    const char* name;
+    const char16_t* paperType;  // chosen in the dialog; null: nothing touched
+    const char16_t* leftWith;   // the dialog's button
+    int answer;                 // the question's answer
+    bool asked;
+    LONGLONG source;
+    bool paperChanged;
+  };
+  const Row rows[] = {
+      {"Cancel, nothing touched", nullptr, u"Cancel", IDYES, false, kAuto, false},
+      {"OK, nothing touched", nullptr, u"OK", IDYES, false, kAuto, false},
+      {"Cancel after a change", u"Thick 1", u"Cancel", IDYES, false, kAuto, false},
+      {"OK after a change, Yes", u"Thick 1", u"OK", IDYES, true, kBypass, true},
+      {"OK after a change, No", u"Thick 1", u"OK", IDNO, true, kAuto, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> asked;
+    LONGLONG paperBefore = -1;
+    const Left left = DocumentSheet({{kSource, kAuto}}, [&](HWND sheet) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+      HWND page = ctl::CurrentSheetPage(sheet);
+      SettingsBuffer* settings = nullptr;
+      PrinterData* printerData = nullptr;
+      ASSERT_TRUE(ui_GetSheetBuffers(page, &settings, &printerData));
+      ASSERT_TRUE(ui_ReadSetting(kBypassPaper, settings, printerData, &paperBefore));
+      bool opened = false;
+      ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+        opened = true;
+        if (row.paperType != nullptr) {
+          EXPECT_TRUE(ctl::SelectItemText(ByText(dialog, u"Plain Paper"), row.paperType));
+        }
+        ctl::ClearMessageBoxCalls();
+        // A question asked where none belongs takes its default, Yes.
+        if (row.asked) ctl::QueueMessageBoxAnswer(row.answer);
+        EXPECT_TRUE(ctl::Click(ByText(dialog, row.leftWith)));
+      });
+      ctl::ClearMessageBoxCalls();
+      ASSERT_TRUE(ctl::Click(ByText(page, u"Source...")));
+      EXPECT_TRUE(opened);
+      asked = Boxes();
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    ASSERT_EQ(left.answer, IDOK);
+    EXPECT_EQ(asked.size(), row.asked ? 1u : 0u) << (asked.empty() ? "" : asked[0]);
+    if (row.asked && !asked.empty()) {
+      EXPECT_THAT(asked[0], ::testing::HasSubstr("Bypass Tray"));
+    }
+    EXPECT_EQ(Get(left.settings.get(), kSource), row.source);
+    EXPECT_EQ(Get(left.settings.get(), kBypassPaper) != paperBefore, row.paperChanged);
   }
 }
 
