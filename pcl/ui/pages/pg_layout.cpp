@@ -200,6 +200,11 @@ INT pg_OfferSourceSwitch(UiDispatchContext* context, const UiControlRecord* butt
     WORD s = 0;
     if (!ui_GetOptionItemState(context->window, setting, i, &s) || s != UI_STATE_HIDDEN) ++position;
   }
+  // The combo box shows the option by its name where it holds names.
+  const LRESULT named = SendDlgItemMessageW(context->window, combo, CB_FINDSTRINGEXACT,
+                                            static_cast<WPARAM>(-1),
+                                            reinterpret_cast<LPARAM>(optionName));
+  if (named != CB_ERR) position = static_cast<INT>(named);
   SendDlgItemMessageW(context->window, combo, CB_SETCURSEL, static_cast<WPARAM>(position), 0);
   const UiControlRecord* controls = nullptr;
   DWORD count = 0;
