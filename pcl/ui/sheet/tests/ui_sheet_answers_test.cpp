@@ -180,4 +180,80 @@ TEST_F(SheetAnswersTest, TheSourceDialogAsksForTheBypassTrayOnlyAfterItsSettings
   }
 }
 
+// The printer sheet's "Paper Sizes..." offers the user-defined sizes the
+// printer takes, and a size set there is kept, for an administrator and a
+// plain user alike (also when the spooler lost the size's form): reopened,
+// the dialog shows it, the document sheet offers it and a job prints on it.
+TEST_F(SheetAnswersTest, EveryCustomPaperSizeTheDialogOffersIsKeptAndPrintedOn) {
+  struct Row {
+    const char* name;
+    bool administrator;
+    bool formRemoved;
+    const char16_t *width, *length, *shown;  // typed, and the size as the lists show it
+  };
+  const Row rows[] = {
+      {"an administrator", true, false, u"150.0", u"200.0", u"150 x 200 mm"},
+      {"a plain user", false, false, u"160.0", u"210.0", u"160 x 210 mm"},
+      {"a size whose form was removed", true, true, u"170.0", u"220.0", u"170 x 220 mm"},
+  };
+  // Runs `inDialog` in the custom sizes dialog of the printer sheet, which
+  // is left with OK (or Cancel when `keep` is false), as the dialog is.
+  auto sizesDialog = [&](const std::function<void(HWND)>& inDialog, bool keep) {
+    bool opened = false;
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+        opened = true;
+        inDialog(dialog);
+      });
+      EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Paper Sizes...")));
+      ctl::PressSheetButton(sheet, keep ? IDOK : IDCANCEL);
+    });
+    ShowPrinterProperties(printer_);
+    EXPECT_TRUE(opened);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ctl::SetAdministrator(row.administrator);
+    if (row.formRemoved) {
+      ASSERT_TRUE(DeleteFormW(printer_, const_cast<LPWSTR>(u"Custom1")));
+    }
+    std::vector<std::u16string> offered;
+    sizesDialog(
+        [&](HWND dialog) {
+          offered = ctl::ReadControl(ctl::FindControl(dialog, 1286)).items;
+          ASSERT_FALSE(offered.empty());
+          ASSERT_TRUE(ctl::SelectItem(ctl::FindControl(dialog, 1286), int(offered.size()) - 1));
+          // The edits right of "Width:" and "Length:".
+          HWND width = ctl::FindControl(dialog, 1010);
+          HWND length = ctl::FindControl(dialog, 1011);
+          ASSERT_TRUE(ctl::Focus(width));
+          ASSERT_TRUE(ctl::TypeText(width, row.width));
+          ASSERT_TRUE(ctl::Focus(length));
+          ASSERT_TRUE(ctl::TypeText(length, row.length));
+          EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
+        },
+        true);
+    // The sizes offered are those the document sheet offers.
+    std::vector<std::u16string> papers;
+    const Left chosen = DocumentSheet({}, [&](HWND sheet) {
+      HWND paper = ctl::FindControl(ctl::CurrentSheetPage(sheet), 1006);
+      papers = ctl::ReadControl(paper).items;
+      EXPECT_TRUE(ctl::SelectItemText(paper, u"Custom1 (" + std::u16string(row.shown) + u")"));
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    size_t custom = 0;
+    for (const std::u16string& p : papers) custom += p.starts_with(u"Custom") ? 1 : 0;
+    EXPECT_EQ(offered.size(), custom) << "the dialog offers what the document sheet offers";
+    std::u16string shown;
+    sizesDialog([&](HWND dialog) { shown = ctl::ReadControl(ctl::FindControl(dialog, 1286)).items.back(); },
+                false);
+    EXPECT_THAT(Narrow(shown), ::testing::HasSubstr(Narrow(row.shown))) << "reopened";
+    ASSERT_EQ(chosen.answer, IDOK);
+    const auto job = PrintOnePage(reinterpret_cast<const DEVMODEW*>(chosen.settings.get()));
+    const std::string size = Narrow(row.shown);
+    const std::string media = "CustomMediaSize=real32_xy(" + size.substr(0, 3) + "," + size.substr(6, 3) + ")";
+    EXPECT_TRUE(Contains(job, media)) << "the job's paper: " << media;
+  }
+}
+
 }  // namespace
