@@ -256,4 +256,52 @@ TEST_F(SheetAnswersTest, EveryCustomPaperSizeTheDialogOffersIsKeptAndPrintedOn) 
   }
 }
 
+// The booklet's sets in the layout dialog: the count line tells the sheets
+// and pages of a set as the job takes them for the choice (the printer's
+// count for "Sheets per Set", the dialog's own for "Sets by Count", none
+// while sets are off), the dialog's own count is enabled only where the job
+// uses it, and the line stands on its own, not beside "Booklet Header
+// Last", which the M640xe lacks and the dialog puts away.
+TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
+  constexpr WORD kSplit = 446, kOwnCount = 323;
+  struct Row {
+    const char16_t* choice;
+    const char16_t* count;
+    bool ownCountEnabled;
+    LONGLONG split;
+  } const rows[] = {
+      {u"Off", u"", false, 0},
+      {u"Sheets per Set", u"5 sheets / 20 pages", false, 1},
+      {u"Sets by Count", u"3 sheets / 12 pages", true, 2},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.choice));
+    ctl::ControlView count, own, headerLast;
+    RECT countArea{}, headerArea{};
+    const Left left = DocumentSheet(
+        {{DDMID_LAYOUT, 2}, {16, 2}, {kSplit, row.split == 0 ? 1 : 0}, {kOwnCount, 3}},
+        [&](HWND sheet) {
+          ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+            EXPECT_TRUE(ctl::Click(ByText(dialog, row.choice)));
+            count = ctl::ReadControl(ctl::FindControl(dialog, 1777));
+            own = ctl::ReadControl(ctl::FindControl(dialog, 1501));
+            headerLast = ctl::ReadControl(ctl::FindControl(dialog, 1521));
+            GetWindowRect(ctl::FindControl(dialog, 1777), &countArea);
+            GetWindowRect(ctl::FindControl(dialog, 1521), &headerArea);
+            EXPECT_TRUE(ctl::Click(ByText(dialog, u"OK")));
+          });
+          EXPECT_TRUE(ctl::Click(ByText(ctl::CurrentSheetPage(sheet), u"Layout...")));
+          ctl::PressSheetButton(sheet, IDOK);
+        });
+    EXPECT_EQ(Narrow(count.text), Narrow(row.count));
+    EXPECT_EQ(own.enabled, row.ownCountEnabled);
+    EXPECT_FALSE(headerLast.visible);
+    EXPECT_FALSE(headerLast.enabled);
+    EXPECT_TRUE(countArea.top >= headerArea.bottom || countArea.bottom <= headerArea.top)
+        << "the count line shares its line with Booklet Header Last";
+    ASSERT_EQ(left.answer, IDOK);
+    EXPECT_EQ(Get(left.settings.get(), kSplit), row.split);
+  }
+}
+
 }  // namespace
