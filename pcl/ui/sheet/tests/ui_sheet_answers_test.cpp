@@ -14,6 +14,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -301,6 +302,53 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
         << "the count line shares its line with Booklet Header Last";
     ASSERT_EQ(left.answer, IDOK);
     EXPECT_EQ(Get(left.settings.get(), kSplit), row.split);
+  }
+}
+
+// The printer sheet's "Duplex Unit" governs 2-sided printing as the tray
+// line governs tray 2: without the unit the document sheet offers no Long
+// or Short Edge, a document asking for them is printed 1-sided, and a
+// sheet opened on such a document hands back 1-sided.
+TEST_F(SheetAnswersTest, WithoutTheDuplexUnitNothingIsPrintedTwoSided) {
+  struct Row {
+    const char16_t* unit;  // chosen on the printer sheet
+    std::vector<std::u16string> offered;
+    LONGLONG handedBack;
+    const char* pjl;
+  } const rows[] = {
+      {u"Off", {u"Off"}, 1, "@PJL SET DUPLEX=OFF"},
+      {u"On", {u"Off", u"Long Edge", u"Short Edge"}, 2, "@PJL SET DUPLEX=ON"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.unit));
+    ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, 1));
+      HWND page = ctl::CurrentSheetPage(sheet);
+      HWND list = ctl::FindControl(page, 1046);
+      const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
+      const auto line = std::find_if(lines.begin(), lines.end(), [](const std::u16string& l) {
+        return l.starts_with(u"Duplex Unit\t");
+      });
+      ASSERT_NE(line, lines.end());
+      EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(line - lines.begin())));
+      // The value of the line chosen, in the combo box beside the list.
+      EXPECT_TRUE(ctl::SelectItemText(ctl::FindControl(page, 3742), row.unit));
+      EXPECT_TRUE(ctl::PressSheetButton(sheet, IDOK));
+    });
+    ASSERT_TRUE(ShowPrinterProperties(printer_));
+    std::vector<std::u16string> offered;
+    const Left left = DocumentSheet({{DDMID_DUPLEX, 2}}, [&](HWND sheet) {
+      offered = ctl::ReadControl(ctl::FindControl(ctl::CurrentSheetPage(sheet), 1012)).items;
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    EXPECT_EQ(offered, row.offered);
+    ASSERT_EQ(left.answer, IDOK);
+    EXPECT_EQ(Get(left.settings.get(), DDMID_DUPLEX), row.handedBack);
+    // A document that asks for 2-sided printing without the sheet.
+    auto asked = PrinterSettings();
+    Set(asked.get(), DDMID_DUPLEX, 2);
+    const auto job = PrintPages(reinterpret_cast<const DEVMODEW*>(asked.get()), 2);
+    EXPECT_TRUE(Contains(job, row.pjl)) << row.pjl;
   }
 }
 
