@@ -305,6 +305,15 @@ INT_PTR pg_PrintModeButtonHandler(UiDispatchContext* context, UINT message, WPAR
       PostMessageW(context->window, WM_COMMAND, MAKEWPARAM(record->controlId, BN_CLICKED),
                    reinterpret_cast<LPARAM>(GetDlgItem(context->window, record->controlId)));
   }
+  if (message == UI_MSG_OPENS_NOTHING) {
+    // The button opens the dialog of the print mode chosen; a mode without
+    // details (normal printing) has none to open.
+    constexpr INT_PTR kOpensNothing = UI_MSG_OPENS_NOTHING;
+    LONGLONG mode = 0;
+    if (!pg_ReadInt(context, 334, &mode) || mode < 0 || mode > 4) return kOpensNothing;
+    const UiControlRecord* chosen = ui_ControlRecordAt(records, 5, static_cast<DWORD>(mode));
+    return chosen == nullptr || chosen->typeData == nullptr ? kOpensNothing : 0;
+  }
   return pg_CallDefault(context, message, wParam, lParam, record, &kModeButtons[0]);
 }
 

@@ -10,6 +10,7 @@
 #include "sheet/ui_snapshot.h"
 
 #include <platform/control/msgbox.h>
+#include <platform/control/sysinfo.h>
 #include <platform/control/ui.h>
 
 #include <gmock/gmock.h>
@@ -349,6 +350,84 @@ TEST_F(SheetAnswersTest, WithoutTheDuplexUnitNothingIsPrintedTwoSided) {
     Set(asked.get(), DDMID_DUPLEX, 2);
     const auto job = PrintPages(reinterpret_cast<const DEVMODEW*>(asked.get()), 2);
     EXPECT_TRUE(Contains(job, row.pjl)) << row.pjl;
+  }
+}
+
+// The button beside Job Type opens the details of the print mode chosen:
+// enabled, a click opens a dialog; with nothing to open it is disabled.
+TEST_F(SheetAnswersTest, TheJobTypeButtonOpensWhatItOffers) {
+  bool enabled = false, opened = false;
+  DocumentSheet({}, [&](HWND sheet) {
+    HWND button = ByText(ctl::CurrentSheetPage(sheet), u"...");
+    enabled = ctl::ReadControl(button).enabled;
+    if (enabled) {
+      ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+        opened = true;
+        ctl::Click(ByText(dialog, u"Cancel"));
+      });
+      ctl::Click(button);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(enabled, opened) << "an enabled button that opens nothing";
+  EXPECT_FALSE(enabled) << "normal printing has no details";
+}
+
+// Each line of the Others list changes the job it names: a line changed
+// (double-clicked) on a sheet opened on settings that let a two-page job
+// show it prints another job than the sheet left as it was. A line the
+// model has no use for is not offered, or shows its one value without a
+// choice.
+TEST_F(SheetAnswersTest, EveryLineOfTheOthersListChangesTheJob) {
+  struct Row {
+    const char16_t* line;
+    std::vector<std::pair<WORD, LONGLONG>> given;
+  } const rows[] = {
+      {u"Printer Collates", {{DDMID_COPIES, 2}, {DDMID_COLLATE, 1}}},
+      {u"Black Printing", {}},
+      {u"Send Job Headers", {}},
+  };
+  // The jobs carry the time: it stands still.
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  auto twoPages = [](HDC dc) {
+    HBRUSH brush = CreateSolidBrush(RGB(20, 60, 200));
+    const RECT area{100, 100, 500, 400};
+    FillRect(dc, &area, brush);
+    DeleteObject(brush);
+    SetTextColor(dc, RGB(20, 60, 200));
+    TextOutW(dc, 100, 600, u"Others", 6);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(Narrow(row.line));
+    bool offered = false;
+    std::vector<std::vector<std::string>> jobs;
+    for (const bool change : {false, true}) {
+      const Left left = DocumentSheet(row.given, [&](HWND sheet) {
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, 3));
+        HWND list = ctl::FindControl(ctl::CurrentSheetPage(sheet), 3300);
+        const std::vector<std::u16string> lines = ctl::ReadControl(list).items;
+        const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::u16string& l) {
+          return l.starts_with(std::u16string(row.line) + u"\t");
+        });
+        offered = at != lines.end();
+        if (offered) {
+          EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(at - lines.begin())));
+          const ctl::ControlView value = ctl::ReadControl(ctl::FindControl(ctl::CurrentSheetPage(sheet), 3303));
+          if (value.items.size() < 2 || !value.enabled) offered = false;
+        }
+        if (offered && change) {
+          EXPECT_TRUE(ctl::DoubleClickItem(list, static_cast<int>(at - lines.begin())));
+        }
+        ctl::PressSheetButton(sheet, IDOK);
+      });
+      ASSERT_EQ(left.answer, IDOK);
+      jobs.push_back(PrintDrawn(reinterpret_cast<const DEVMODEW*>(left.settings.get()),
+                                {twoPages, twoPages}));
+    }
+    if (offered) {
+      EXPECT_NE(jobs[0], jobs[1]) << "the line changes nothing in the job";
+    }
   }
 }
 
