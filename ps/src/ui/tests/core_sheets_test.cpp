@@ -296,3 +296,61 @@ TEST_F(CoreSheetTest, ThePrinterSheetsConfigurationPageKeepsTheOwnerForTheJob) {
 
 }  // namespace
 }  // namespace psui::testing
+
+namespace psui::testing {
+namespace {
+
+// The first line where two jobs differ, as the first shows it; empty when
+// they are the same.
+std::string FirstLineApart(const std::string& a, const std::string& b) {
+  if (a == b) return {};
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t start = a.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t begin = start == std::string::npos ? 0 : start + 1;
+  return a.substr(begin, a.find('\n', at) - begin) + " (the other: " +
+         b.substr(begin, b.find('\n', at) - begin) + ")";
+}
+
+// Restore Defaults on each of the plug-in's document pages takes back what
+// was changed there: the sheet then hands back, and prints, what a plain
+// OK does.
+TEST_F(CoreSheetTest, RestoreDefaultsOnEachPageTakesItsChangesBack) {
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  auto leave = [&](const std::function<void(HWND sheet)>& play) {
+    std::fill(devmode_.begin(), devmode_.end(), 0);
+    const LONG answer = ShowDocumentSheet([&](HWND sheet) {
+      play(sheet);
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    EXPECT_EQ(answer, IDOK) << ctl::PsCoreProblem();
+    return std::pair{devmode_, PrintWithDevmode()};
+  };
+  const auto plain = leave([](HWND) {});
+  const struct {
+    const char16_t* tab;
+    int list;
+    const char16_t* choice;
+  } rows[] = {
+      {kPaperTab, 10907, u"A4"},
+      {kPaperTab, 10909, u"Tray 1"},
+      {kGraphicsTab, 12203, u"High Resolution"},
+      {kLayoutTab, 11302, u"2 sivua arkille"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.choice, row.choice + std::char_traits<char16_t>::length(row.choice)));
+    bool chosen = false, restored = false;
+    const auto after = leave([&](HWND sheet) {
+      HWND page = Page(sheet, row.tab);
+      chosen = ctl::SelectItemText(GetDlgItem(page, row.list), row.choice);
+      restored = ctl::Click(GetDlgItem(page, 10002));
+    });
+    EXPECT_TRUE(chosen && restored);
+    EXPECT_TRUE(after.first == plain.first) << "the DEVMODE is the defaults'";
+    EXPECT_EQ(FirstLineApart(after.second, plain.second), "") << "the job is the defaults'";
+  }
+}
+
+}  // namespace
+}  // namespace psui::testing
