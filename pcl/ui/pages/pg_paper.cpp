@@ -221,8 +221,11 @@ INT_PTR pg_ZoomEditHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     return 0;
   const bool leavingPage = pg_NotifyCode(message, lParam) == static_cast<UINT>(PSN_KILLACTIVE) &&
                            focusId == record->controlId;
+  // The focus going to the sheet's own buttons is no leaving of the edit:
+  // OK checks the page as it leaves, Cancel asks nothing.
   const bool leavingEdit = message == WM_COMMAND && LOWORD(wParam) == record->controlId &&
-                           HIWORD(wParam) == EN_KILLFOCUS && focusId > 0 && focusId != 1184;
+                           HIWORD(wParam) == EN_KILLFOCUS && focusId > 0 && focusId != 1184 &&
+                           IsChild(context->window, focus);
   const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
   // Without manual zoom the edit shows the percent the output size gives,
   // which a typed one would not change: it takes nothing then.
@@ -237,8 +240,10 @@ INT_PTR pg_ZoomEditHandler(UiDispatchContext* context, UINT message, WPARAM wPar
     LONGLONG zoom = 0;
     if (pg_ReadInt(context, 263, &zoom)) {
       fitCheckRunning = true;
-      pg_ApplyScaledFit(context, 263, zoom);
+      const bool fits = pg_ApplyScaledFit(context, 263, zoom);
       fitCheckRunning = false;
+      // A zoom the poster cannot use keeps the page, where it is changed.
+      if (leavingPage && !fits) return 1;
     }
   }
   return answer;
