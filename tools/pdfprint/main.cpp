@@ -9,11 +9,13 @@
 #include <cstring>
 
 #include <iostream>
+#include <new>
 #include <ostream>
 
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +37,15 @@ bool PostScriptRoad(int argc, char** argv) {
 // kernel is asked to back it with transparent huge pages, which costs a
 // fraction of the time of faulting it in 4 KiB at a time. Room not touched
 // costs no memory.
+// Under a limit on the process's memory (ulimit -v, ulimit -d) a growth of
+// that size may be refused where the block asked for would fit: the heap
+// then grows as it needs.
 void HeapInHugePages() {
   constexpr size_t kHeapStep = 96 << 20;
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return;
+  }
   mallopt(M_TOP_PAD, kHeapStep);
   void* first = malloc(1 << 20);
   if (first == nullptr) return;
@@ -61,8 +70,17 @@ int main(int argc, char** argv) {
   // print runs, the libraries' lines on it are taken and said by the
   // command (pp_messages.h).
   const int errFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (errFd < 0) return pp_Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
-  __gnu_cxx::stdio_filebuf<char> errBuffer(errFd, std::ios::out, 1);
-  std::ostream err(&errBuffer);
-  return pp_Run(args, std::cout, err, ::isatty(STDERR_FILENO) != 0);
+  // Memory refused to the command itself (a print's worker says its own
+  // line) ends it with one line, not an abort.
+  try {
+    if (errFd < 0) return pp_Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
+    __gnu_cxx::stdio_filebuf<char> errBuffer(errFd, std::ios::out, 1);
+    std::ostream err(&errBuffer);
+    return pp_Run(args, std::cout, err, ::isatty(STDERR_FILENO) != 0);
+  } catch (const std::bad_alloc&) {
+    constexpr char kLine[] = "pdfprint: the command cannot go on: more memory than the system gives\n";
+    const int fd = errFd >= 0 ? errFd : STDERR_FILENO;
+    [[maybe_unused]] const ssize_t written = ::write(fd, kLine, sizeof kLine - 1);
+    return kExitFailed;
+  }
 }

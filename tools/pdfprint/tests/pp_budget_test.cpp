@@ -23,6 +23,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -128,6 +129,41 @@ std::string PageAfterSpaces() {
 
 class BudgetTest : public CommandTest {
  protected:
+  // Runs the command in a child of the test whose address space may grow
+  // `mebibytes` beyond what it holds (as ulimit -v limits a shell's
+  // commands, measured from the child's own size, which a sanitizer's
+  // reservations make large); answers its exit status, its lines in err_.
+  int RunUnderMemoryLimit(std::uint64_t mebibytes, std::vector<std::string> args) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe[0]);
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      rlimit limit{};
+      ::getrlimit(RLIMIT_AS, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                       (mebibytes << 20);
+      int status = 125;
+      if (::setrlimit(RLIMIT_AS, &limit) == 0) status = Run(std::move(args));
+      const std::string report = static_cast<char>(status) + err_;
+      [[maybe_unused]] const ssize_t written = ::write(pipe[1], report.data(), report.size());
+      ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+      report.append(buffer, static_cast<size_t>(got));
+    ::close(pipe[0]);
+    int ended = 0;
+    if (child < 0 || ::waitpid(child, &ended, 0) != child || !WIFEXITED(ended) || report.empty())
+      return -1;
+    err_ = report.substr(1);
+    return report[0];
+  }
+
   // The arguments that print as `args` do, under `budget`.
   static std::vector<std::string> Within(const std::string& budget, std::vector<std::string> args) {
     args.insert(args.begin(), {"--budget", budget});
@@ -347,6 +383,37 @@ TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
       EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
       ExpectNothingLeft(pdf);
     }
+  }
+}
+
+// An allocation refused while a page is drawn (a limit on the address
+// space, as ulimit -v sets) ends the page with the line of a page too
+// large, exit status 1 and no job, on every road: not a page printed with
+// its image left out, not an abort or a crash. The sample prints under the
+// same limit.
+TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
+  // A full-page picture of 12000 x 12000 RGB pixels, all red: 432 MB
+  // decoded, a few hundred kilobytes deflated.
+  const std::string picture = Put(
+      "picture.pdf",
+      PageOf("[0 0 612 792]", "q 612 0 0 792 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+             {StreamObject("/Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace "
+                           "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                           Deflated(std::size_t{12000} * 12000 * 3, std::string("\xFF\0\0", 3)))}));
+  constexpr std::uint64_t kLimit = 200;
+  // Both printers are installed before the limit.
+  for (const auto& road : {kRoads[0], kRoads[2]})
+    ASSERT_EQ(Run(OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    ASSERT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
+    fs::remove(File("out.prn"));
+  }
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    EXPECT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, picture)), kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: page 1 is too large: more memory than the system gives\n");
+    ExpectNothingLeft(picture);
   }
 }
 
