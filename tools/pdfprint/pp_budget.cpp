@@ -480,6 +480,9 @@ void* __libc_valloc(size_t size);
 void* __libc_pvalloc(size_t size);
 }
 
+// Exported: the libraries the command loads call these.
+#define PP_EXPORTED __attribute__((visibility("default")))
+
 namespace {
 
 void* Given(void* block, bool asked) {
@@ -491,15 +494,15 @@ void* Given(void* block, bool asked) {
 
 extern "C" {
 
-void* malloc(size_t size) noexcept { return Given(__libc_malloc(size), true); }
-void* calloc(size_t count, size_t size) noexcept {
+PP_EXPORTED void* malloc(size_t size) noexcept { return Given(__libc_malloc(size), true); }
+PP_EXPORTED void* calloc(size_t count, size_t size) noexcept {
   return Given(__libc_calloc(count, size), count != 0 && size != 0);
 }
 // A size of 0 frees the block: nothing is refused.
-void* realloc(void* block, size_t size) noexcept {
+PP_EXPORTED void* realloc(void* block, size_t size) noexcept {
   return Given(__libc_realloc(block, size), size != 0 || block == nullptr);
 }
-void* reallocarray(void* block, size_t count, size_t size) noexcept {
+PP_EXPORTED void* reallocarray(void* block, size_t count, size_t size) noexcept {
   size_t total = 0;
   if (__builtin_mul_overflow(count, size, &total)) {
     errno = ENOMEM;
@@ -507,15 +510,15 @@ void* reallocarray(void* block, size_t count, size_t size) noexcept {
   }
   return realloc(block, total);
 }
-void* memalign(size_t alignment, size_t size) noexcept {
+PP_EXPORTED void* memalign(size_t alignment, size_t size) noexcept {
   return Given(__libc_memalign(alignment, size), true);
 }
-void* aligned_alloc(size_t alignment, size_t size) noexcept {
+PP_EXPORTED void* aligned_alloc(size_t alignment, size_t size) noexcept {
   return Given(__libc_memalign(alignment, size), true);
 }
-void* valloc(size_t size) noexcept { return Given(__libc_valloc(size), true); }
-void* pvalloc(size_t size) noexcept { return Given(__libc_pvalloc(size), true); }
-int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
+PP_EXPORTED void* valloc(size_t size) noexcept { return Given(__libc_valloc(size), true); }
+PP_EXPORTED void* pvalloc(size_t size) noexcept { return Given(__libc_pvalloc(size), true); }
+PP_EXPORTED int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
   if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
   void* given = Given(__libc_memalign(alignment, size), true);
   if (given == nullptr) return ENOMEM;
