@@ -270,6 +270,13 @@ bool OnlyThread() {
 
 }  // namespace
 
+PrintBudget pp_BudgetAtResolution(const PrintBudget& budget, int dpi) {
+  constexpr int kBaseDpi = 600;
+  PrintBudget scaled = budget;
+  if (dpi > kBaseDpi) scaled.seconds *= (static_cast<double>(dpi) / kBaseDpi) * dpi / kBaseDpi;
+  return scaled;
+}
+
 void pp_BudgetPart(int part) {
   if (g_report < 0 || part == g_part) return;
   g_part = part;

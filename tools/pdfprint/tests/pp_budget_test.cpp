@@ -121,6 +121,21 @@ std::string DecodeOfMillions() {
       7, "[", 10'000'000, "0 1 ", "]");
 }
 
+// A page shading through stitching functions 40 deep, each naming the
+// next twice (unfolded as they are parsed: 2^40 functions): a print that
+// never ends, in a file of a few kilobytes.
+std::string StitchingFunctions() {
+  std::vector<std::string> functions = {
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(7 + i) + " 0 R";
+    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
+                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
+  }
+  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  return PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions);
+}
+
 // A page object after 1 GiB of spaces: seconds of reading, little memory.
 std::string PageAfterSpaces() {
   return PackedPage("", std::size_t{1} << 30, " ",
@@ -201,16 +216,6 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     fs::remove(File("out.prn"));
   }
 
-  // Stitching functions 40 deep, each naming the next twice (unfolded as
-  // they are parsed: 2^40 functions).
-  std::vector<std::string> functions = {
-      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
-  for (int i = 0; i < 40; ++i) {
-    const std::string next = std::to_string(7 + i) + " 0 R";
-    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
-                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
-  }
-  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
   const std::string helvetica =
       "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   std::string glyphs = "BT /F 800 Tf ";
@@ -228,8 +233,7 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     std::string pdf;
     std::vector<std::string> roads;  // those it holds (the others print it cheaply)
   } cases[] = {
-      {"stitching functions 40 deep, each naming the next twice",
-       PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions), everyRoad},
+      {"stitching functions 40 deep, each naming the next twice", StitchingFunctions(), everyRoad},
       {"a JBIG2 image of 10 x 10 whose data declares 65000 x 65000",
        ImagePage(StreamObject(image + "/ImageMask true /Filter /JBIG2Decode",
                               Jbig2Declaring(65000, 65000))),
@@ -414,6 +418,26 @@ TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
     EXPECT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, picture)), kExitFailed);
     EXPECT_EQ(err_, "pdfprint: page 1 is too large: more memory than the system gives\n");
     ExpectNothingLeft(picture);
+  }
+}
+
+// A page's time grows with the pixels its resolution draws: the budget
+// given holds at 600 dpi, four times it at 1200.
+TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
+  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const struct {
+    const char* resolution;
+    const char* line;
+  } cases[] = {
+      {"600", "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
+      {"1200", "page 1 is too large: more than 4 s of processor time (--budget gives more)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    EXPECT_EQ(Run(Within("1", {"--mode", "raster", "-r", c.resolution, "-o", File("out.prn"), pdf})),
+              kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
+    ExpectNothingLeft(pdf);
   }
 }
 
