@@ -178,13 +178,12 @@ class Watch {
     used_[part_] += now - started_;
     started_ = now;
     part_ = part;
-    // Opening goes on after pages read in search of the document's colour
-    // profile: the pages counted for finishing are those drawn after it.
-    if (part == kPartOpening) {
-      std::erase_if(used_, [](const auto& entry) { return entry.first > 0; });
-      pages_ = 0;
+    // A part the print comes back to (a page read for its limits, for the
+    // document's colour profile, then drawn) goes on with what it spent.
+    if (part > 0 && used_.count(part) == 0) {
+      used_[part] = 0;
+      ++pages_;
     }
-    if (part > 0 && used_.count(part) == 0) ++pages_;
   }
   int Part() const { return part_; }
 
@@ -237,7 +236,7 @@ class Watch {
   int statm_ = -1;
   long baseline_ = 0;
   int part_ = kPartOpening;
-  int pages_ = 0;  // pages begun
+  int pages_ = 0;  // pages begun (those printed: no other page is read)
   double started_ = 0;
   std::map<int, double> used_;
 };

@@ -17,11 +17,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <signal.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -418,6 +420,78 @@ TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
     EXPECT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, picture)), kExitFailed);
     EXPECT_EQ(err_, "pdfprint: page 1 is too large: more memory than the system gives\n");
     ExpectNothingLeft(picture);
+  }
+}
+
+// Processor time of this process, all its threads.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Each part of a print (opening the document, each page, finishing) has
+// its budget once, however often the print comes back to it: a page read
+// for its limits and fonts, for the document's colour profile and then
+// drawn spends one page's time in all. Each row is what a print's worker
+// does, part after part, each spending so much of its own processor time
+// (not of the clock's); the budget is 1 s.
+TEST_F(BudgetTest, EachPartOfAPrintHasItsBudgetOnce) {
+  struct Step {
+    int part;
+    double seconds;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    const char* line;  // empty: within the budget
+  } cases[] = {
+      {"one page read, its profile searched, drawn: 1.2 s",
+       {{1, 0.4}, {kPartOpening, 0}, {1, 0.4}, {kPartOpening, 0}, {1, 0.4}, {kPartFinishing, 0}},
+       "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
+      {"two pages of 0.6 s each, read and drawn apart",
+       {{1, 0.3}, {2, 0.3}, {kPartOpening, 0}, {1, 0.3}, {2, 0.3}, {kPartFinishing, 0}},
+       ""},
+      {"opening, come back to after the pages were read: 1.2 s",
+       {{kPartOpening, 0.6}, {1, 0}, {kPartOpening, 0.6}, {1, 0}},
+       "doc.pdf: too large to open: more than 1 s of processor time (--budget gives more)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    const int status = pp_RunWatched(PrintBudget{1, 0}, "doc.pdf", out, err,
+                                     [&c](std::ostream&, std::ostream&) {
+                                       for (const Step& step : c.steps) {
+                                         pp_BudgetPart(step.part);
+                                         const double until = ProcessSeconds() + step.seconds;
+                                         while (ProcessSeconds() < until) {}
+                                       }
+                                       return kExitPrinted;
+                                     },
+                                     {});
+    EXPECT_EQ(status, *c.line == 0 ? kExitPrinted : kExitFailed);
+    EXPECT_EQ(err.str(), *c.line == 0 ? std::string() : "pdfprint: " + std::string(c.line) + "\n");
+  }
+}
+
+// The document's colour profile is looked for in the pages printed alone:
+// a page not printed whose resources take seconds to read is not read.
+TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
+  const std::string pdf = Put(
+      "heavy-second-page.pdf",
+      pptest::PdfWithPackedObject(
+          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 7 0 R /Contents 5 0 R "
+           ">>",
+           StreamObject("", "0 0 10 10 re f")},
+          7, "<< /A [", 50'000'000, "0 ", "] >>"));
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    std::vector<std::string> args = OnRoad(road, pdf);
+    args.insert(args.begin(), {"--pages", "1"});
+    EXPECT_EQ(Run(Within("1,512", args)), kExitPrinted) << err_;
+    fs::remove(File("out.prn"));
   }
 }
 
