@@ -264,12 +264,12 @@ Canvas MarkIcon(int value) {
 }
 
 // A paper margin: the page of the orientation with the margin of one side
-// (0 left, 1 right, 2 top, 3 bottom) marked. The icon stands in a square
-// of some 18 pixels, so it keeps to the top-left 18 x 18.
+// (0 left, 1 right, 2 top, 3 bottom) marked. The icon is centred in a
+// square of some 18 pixels, so it keeps to the middle 16 x 16.
 Canvas MarginIcon(int side, int orientation) {
   Canvas c = IconCanvas();
-  const int l = orientation == 1 ? 3 : 1, t = orientation == 1 ? 1 : 3;
-  const int r = orientation == 1 ? 15 : 17, b = orientation == 1 ? 17 : 15;
+  const int l = orientation == 1 ? 10 : 8, t = orientation == 1 ? 8 : 10;
+  const int r = orientation == 1 ? 22 : 24, b = orientation == 1 ? 24 : 22;
   c.Sheet(l, t, r, b);
   for (int y = t + 4; y < b - 3; y += 3) c.Fill(l + 4, y, r - 4, y + 1, 0x8090B0);
   constexpr Rgb kMarked = 0xC02020;

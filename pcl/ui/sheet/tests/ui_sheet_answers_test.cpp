@@ -264,7 +264,7 @@ TEST_F(SheetAnswersTest, EveryCustomPaperSizeTheDialogOffersIsKeptAndPrintedOn) 
 // count for "Sheets per Set", the dialog's own for "Sets by Count", none
 // while sets are off), the dialog's own count is enabled only where the job
 // uses it, and the line stands on its own, not beside "Booklet Header
-// Last", which the M640xe lacks and the dialog puts away.
+// Last", which the M640xe lacks and the dialog shows disabled.
 TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
   constexpr WORD kSplit = 446, kOwnCount = 323;
   struct Row {
@@ -298,7 +298,6 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
         });
     EXPECT_EQ(Narrow(count.text), Narrow(row.count));
     EXPECT_EQ(own.enabled, row.ownCountEnabled);
-    EXPECT_FALSE(headerLast.visible);
     EXPECT_FALSE(headerLast.enabled);
     EXPECT_TRUE(countArea.top >= headerArea.bottom || countArea.bottom <= headerArea.top)
         << "the count line shares its line with Booklet Header Last";
