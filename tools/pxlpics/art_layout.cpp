@@ -53,22 +53,35 @@ Canvas BindingIcon(int edge, bool back, bool upsideDown) {
   return c;
 }
 
-// Start corner icons: a sheet of four pages, the first page's cell filled
-// (1 top left, 2 top right, 3 bottom left, 4 bottom right; 0 the printer's
-// own order, drawn as 1 without the mark); the back mirrors left and right
-// and the alternate view turns the sheet upside down.
+// Page alignment icons: the area a page is printed in (dashed) with a
+// smaller page in it, moved to the corner the option names as the page is
+// read (0 top left, 1 top right, 2 bottom right, 3 bottom left) or to the
+// middle (4). The back of the sheet (shaded edge) shows the same corner:
+// the reader turns the sheet over. With the layout option's upside-down
+// pages the page is drawn turned, its text upside down, at the opposite
+// corner of the sheet, which is where its named corner then lies.
 Canvas CornerIcon(int corner, bool back, bool turned) {
   Canvas c(32, 32, kKey);
   c.Sheet(4, 2, 28, 30);
-  c.Line(16, 3, 16, 28, kInk);
-  c.Line(5, 16, 27, 16, kInk);
-  int cell = corner == 0 ? 1 : corner;
-  int column = (cell - 1) % 2, row = (cell - 1) / 2;
-  if (back) column = 1 - column;
-  if (turned) column = 1 - column, row = 1 - row;
-  const int l = 6 + column * 11, t = 4 + row * 13;
-  c.Fill(l, t, l + 9, t + 11, corner == 0 ? 0xD8D8D8 : 0xA0C0F0);
-  if (corner != 0) c.Disk(l + 4, t + 5, 2, kMark);
+  for (int x = 6; x < 26; x += 4) {
+    c.Fill(x, 4, x + 2, 5, 0x909090);
+    c.Fill(x, 27, x + 2, 28, 0x909090);
+  }
+  for (int y = 4; y < 28; y += 4) {
+    c.Fill(6, y, 7, y + 2, 0x909090);
+    c.Fill(25, y, 26, y + 2, 0x909090);
+  }
+  const int width = 12, height = 15;
+  const int lefts[3] = {7, (7 + 25 - width) / 2, 25 - width};
+  const int tops[3] = {5, (5 + 27 - height) / 2, 27 - height};
+  int column = corner == 4 ? 1 : (corner == 1 || corner == 2 ? 2 : 0);
+  int row = corner == 4 ? 1 : (corner == 2 || corner == 3 ? 2 : 0);
+  if (turned) column = 2 - column, row = 2 - row;
+  const int l = lefts[column], t = tops[row];
+  c.Fill(l, t, l + width, t + height, 0xFFFFFF);
+  c.Frame(l, t, l + width, t + height, kInk);
+  TextLines(c, l + 2, t + 2, l + width - 2, t + height - 1, turned);
+  if (back) c.Fill(28, 4, 30, 31, 0x909090);
   return c;
 }
 
@@ -156,8 +169,8 @@ std::vector<Picture> LayoutIcons() {
     icon(kBack[edge], "binding", BindingIcon(edge, true, false));
     icon(kBackTurned[edge], "binding", BindingIcon(edge, true, true));
   }
-  // Start corner of the shift page: front (1645) and back (1646), plain
-  // and turned; by corner 0-4.
+  // Page alignment of the shift page: front (1645) and back (1646), plain
+  // and turned; by alignment 0-4.
   constexpr int kCornerFront[5] = {893, 875, 896, 890, 887}, kCornerFrontTurned[5] = {1003, 1001, 1004, 1002, 1005};
   constexpr int kCornerBack[5] = {891, 897, 894, 888, 885}, kCornerBackTurned[5] = {892, 898, 895, 889, 886};
   for (int corner = 0; corner < 5; ++corner) {
