@@ -200,10 +200,11 @@ INSTANTIATE_TEST_SUITE_P(EveryNup, NupOrder,
                            return "Nup" + std::to_string(test.param.nup);
                          });
 
-// Where a page smaller than its cell lies in it, by the position setting
+// Where a page smaller than its cell lies in it, by the alignment setting
 // (382): each corner is the corner of the cell the page moves to as the
-// reader holds that page upright, on turned (2-up, 8-up) pages and on back
-// sides alike; the last choice centres it. The page is Letter or Legal on
+// reader holds that page upright, on turned (2-up, 8-up) pages, on back
+// sides and on a booklet's first page of each side alike (the page facing
+// it takes the mirrored corner); the last choice centres it. The page is Letter or Legal on
 // A4, so it leaves room along its height or along its width; a choice is
 // read as the move of the page's box from where the centred choice puts
 // it, along the page's own axes.
@@ -213,6 +214,7 @@ struct CornerCase {
   short paper;   // 1 Letter: room above and below; 5 Legal: room beside
   short duplex;  // 2 long edge, 3 short edge
   int turn;      // layout option: 3 turns every page upside down
+  bool booklet = false;  // a booklet, its two pages a side (nup 2)
 };
 
 class PagePosition : public SheetTest, public ::testing::WithParamInterface<CornerCase> {};
@@ -229,13 +231,15 @@ TEST_P(PagePosition, EachCornerIsTheCornerOfTheCellAsThePageIsRead) {
                                  {"Top Right", 1, 1, -1},
                                  {"Bottom Right", 2, 1, 1},
                                  {"Bottom Left", 3, -1, 1},
-                                 {"Centre", 4, 0, 0}};
+                                 {"Center", 4, 0, 0}};
   // The first page of the front side and of the back side, by side.
   const int firsts[2] = {1, c.nup + 1};
   std::map<int, std::array<Placed, 2>> placed;  // by value: front, back
   for (const Corner& corner : kCorners) {
     gditest::DeviceSettings settings;
-    settings.settings = {{8, c.paper}, {262, 9}, {295, c.nup}, {16, c.duplex}, {382, corner.value}};
+    settings.settings = {{8, c.paper}, {262, 9}, {16, c.duplex}, {382, corner.value}};
+    settings.settings.push_back(c.booklet ? std::pair<WORD, LONGLONG>{321, 2}
+                                          : std::pair<WORD, LONGLONG>{295, c.nup});
     if (c.turn != 0) settings.settings.push_back({437, c.turn});
     const std::vector<pxl::RenderedPage> sides = PrintNumberedSides(2 * c.nup, settings, 40);
     ASSERT_EQ(sides.size(), 2u) << corner.name;
@@ -284,10 +288,10 @@ TEST_P(PagePosition, EachCornerIsTheCornerOfTheCellAsThePageIsRead) {
 INSTANTIATE_TEST_SUITE_P(
     EveryLayout, PagePosition,
     ::testing::Values(CornerCase{"OneUpLegal", 1, 5, 2, 0}, CornerCase{"TwoUpLetter", 2, 1, 2, 0},
-                      CornerCase{"TwoUpLegalShortEdge", 2, 5, 3, 0},
+                      CornerCase{"TwoUpLegalShortEdgeUpsideDown", 2, 5, 3, 3},
                       CornerCase{"FourUpLetterShortEdge", 4, 1, 3, 0},
                       CornerCase{"EightUpLegal", 8, 5, 2, 0},
-                      CornerCase{"TwoUpLetterUpsideDown", 2, 1, 2, 3}),
+                      CornerCase{"BookletLegal", 2, 5, 2, 0, true}),
     [](const ::testing::TestParamInfo<CornerCase>& test) { return test.param.name; });
 
 // A booklet of four pages: the outer side holds pages 4 and 1, facing each
