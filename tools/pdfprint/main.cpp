@@ -37,17 +37,14 @@ bool PostScriptRoad(int argc, char** argv) {
 // kernel is asked to back it with transparent huge pages, which costs a
 // fraction of the time of faulting it in 4 KiB at a time. Room not touched
 // costs no memory.
-// Under a limit on the process's memory (ulimit -v, -d) that leaves no
-// room for many such steps the heap grows as it needs: each step would ask
-// for the whole of it, and be refused, where the allocation itself fits.
+// Under a limit on the process's memory (ulimit -v, ulimit -d) a growth of
+// that size may be refused where the block asked for would fit: the heap
+// then grows as it needs.
 void HeapInHugePages() {
   constexpr size_t kHeapStep = 96 << 20;
-  constexpr rlim_t kRoomForSteps = 16 * static_cast<rlim_t>(kHeapStep);
   for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     rlimit limit{};
-    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        limit.rlim_cur < kRoomForSteps)
-      return;
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur != RLIM_INFINITY) return;
   }
   mallopt(M_TOP_PAD, kHeapStep);
   void* first = malloc(1 << 20);

@@ -294,9 +294,10 @@ JobResult pp_PrintJob(PdfDocument& pdf, const PrintOptions& options,
   std::vector<BYTE> jobDevmode = devmode;
   std::unique_ptr<ColourProfileFile> profile;
   {
-    // Each page's resources read are part of that page's budget.
+    // Each page's resources read are part of that page's budget; only the
+    // pages printed are read.
     const std::vector<std::uint8_t> bytes =
-        pdf.ColourProfile([](int page) { pp_BudgetPart(page); });
+        pdf.ColourProfile([](int page) { pp_BudgetPart(page); }, pages);
     pp_BudgetPart(kPartOpening);
     if (!bytes.empty()) {
       profile = std::make_unique<ColourProfileFile>(bytes);

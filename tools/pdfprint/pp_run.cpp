@@ -214,7 +214,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
   const std::string outputPath =
       options.output.empty() ? pp_DefaultOutput(options.input, options.driver) : options.output;
   return pp_RunWatched(
-      options.budget, options.input, out, err,
+      pp_BudgetAtResolution(options.budget, options.resolution.value_or(0)), options.input, out, err,
       [&](std::ostream& workerOut, std::ostream& workerErr) {
         return Print(options, outputPath, workerOut, workerErr, terminal, started);
       },

@@ -610,6 +610,10 @@ bool ui_HoldsNothingToSet(const UiDispatchContext* context, INT group, bool open
 }
 
 bool ui_OpensNothingToSet(const UiDispatchContext* context, const UiControlRecord& button) {
+  if (context != nullptr && button.type == UI_CTL_PUSH && button.handler != nullptr &&
+      button.handler(const_cast<UiDispatchContext*>(context), UI_MSG_OPENS_NOTHING, 0, 0, &button,
+                     button.typeData) == static_cast<INT_PTR>(UI_MSG_OPENS_NOTHING))
+    return true;
   const auto* data = static_cast<const UiButtonData*>(button.typeData);
   if (context == nullptr || button.type != UI_CTL_PUSH || data == nullptr ||
       data->dialog == nullptr)

@@ -81,6 +81,7 @@ TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
     std::string pdf;
     rlim_t kib;
     bool freshRoot = false;  // the printer is installed under the limit
+    int times = 1;           // runs: what the limit meets may differ from run to run
     // clang-format off
   } cases[] = {
       // The sample's page images: a job far over the limit.
@@ -90,6 +91,10 @@ TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
       {"PostScript, many pages", {"--driver", "ps", "--pages", "1-3"}, colorManagement, 16},
       {"PostScript, many pages, larger limit", {"--driver", "ps", "--pages", "1-3"}, colorManagement, 64},
       {"PostScript form", {"--driver", "ps"}, form, 64},
+      // The core's working file of pages meets the limit within a page.
+      {"PostScript sample, page cut in its working file", {"--driver", "ps"}, PDFPRINT_SAMPLE, 8, false, 3},
+      {"PostScript sample, larger page cut", {"--driver", "ps"}, PDFPRINT_SAMPLE, 12, false, 3},
+      {"PostScript, fifth page cut", {"--driver", "ps", "--pages", "1-5"}, colorManagement, 48, false, 3},
       {"PCL XL printer installed", {"--mode", "vector"}, form, 16, true},
       {"PostScript printer installed", {"--driver", "ps"}, form, 16, true},
   };
@@ -100,26 +105,28 @@ TEST_F(CommandTest, ALimitOnFileSizesFailsThePrintWithALine) {
     ASSERT_EQ(Run({"--driver", driver, "-o", File("installed.prn"), blank}), kExitPrinted) << err_;
   const std::string out = File("out.prn");
   int row = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> args = c.args;
-    if (c.freshRoot)
-      args.insert(args.end(), {"--sysroot", (files_ / ("root" + std::to_string(row))).string()});
-    ++row;
-    args.insert(args.end(), {"-o", out, c.pdf});
-    rlimit was{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
-    rlimit limit = was;
-    limit.rlim_cur = c.kib * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const int status = Run(args);
-    ::setrlimit(RLIMIT_FSIZE, &was);
-    EXPECT_EQ(status, kExitFailed);
-    EXPECT_THAT(err_, ::testing::MatchesRegex(
-                          "pdfprint: .+: file too large \\(a limit on file sizes\\)\n"));
-    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-    EXPECT_FALSE(fs::exists(out));
-  }
+  for (const auto& c : cases)
+    for (int run = 0; run < c.times; ++run) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(run);
+      std::vector<std::string> args = c.args;
+      if (c.freshRoot)
+        args.insert(args.end(), {"--sysroot", (files_ / ("root" + std::to_string(row))).string()});
+      ++row;
+      args.insert(args.end(), {"-o", out, c.pdf});
+      rlimit was{};
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+      rlimit limit = was;
+      limit.rlim_cur = c.kib * 1024;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+      const int status = Run(args);
+      ::setrlimit(RLIMIT_FSIZE, &was);
+      EXPECT_EQ(status, kExitFailed);
+      EXPECT_THAT(err_, ::testing::MatchesRegex(
+                            "pdfprint: .+: file too large \\(a limit on file sizes\\)\n"));
+      EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+      EXPECT_FALSE(fs::exists(out));
+    }
 }
 
 // An output that is a character device or a FIFO takes the job as a

@@ -641,6 +641,7 @@ TEST_F(SheetTest, MemoryRunningOutLeavesTheCallersDevmodeAlone) {
 }
 
 TEST_F(SheetTest, AnInstalledOptionChangedOnTheDeviceSheetReachesTheCapabilities) {
+  SetPrinterSetting(DDMID_DUPLEX_UNIT, 0);
   ASSERT_EQ(DeviceCapabilitiesW(kPrinter, nullptr, DC_DUPLEX, nullptr, nullptr), 0);
   std::vector<std::u16string> lines;
   ctl::QueueDialogScript([&](HWND sheet, DLGPROC) {
