@@ -76,6 +76,7 @@ int Print(const PrintOptions& options, const std::string& outputPath, std::ostre
     return Fail(err, options.input +
                          ": the PDF's permissions forbid printing it (--ignore-permissions prints "
                          "it all the same)");
+  if (std::string error = pp_CheckJobLength(pdf, options); !error.empty()) return Fail(err, error);
   // Every page to print keeps to what a printer job may ask, on either road.
   // What is read of each page, here and for its fonts, is part of that
   // page's budget.

@@ -53,27 +53,31 @@ Canvas BindingIcon(int edge, bool back, bool upsideDown) {
   return c;
 }
 
-// Page alignment icons: the area a page is printed in (dashed) with a
-// smaller page in it, moved to the corner the option names as the page is
-// read (0 top left, 1 top right, 2 bottom right, 3 bottom left) or to the
-// middle (4). The back of the sheet (shaded edge) shows the same corner:
-// the reader turns the sheet over. With the layout option's upside-down
-// pages the page is drawn turned, its text upside down, at the opposite
-// corner of the sheet, which is where its named corner then lies.
-Canvas CornerIcon(int corner, bool back, bool turned) {
+// Page alignment icons: the area a page is printed in (its edge dashed)
+// with a smaller page in it, moved to the corner the option names as the
+// page is read (0 top left, 1 top right, 2 bottom right, 3 bottom left) or
+// to the middle (4); a portrait page in a portrait area or a landscape one
+// in a landscape area. A page the layout option turns upside down is drawn
+// so, its text upside down, at the opposite corner of the sheet: where its
+// named corner then lies.
+Canvas CornerIcon(int corner, bool landscape, bool turned) {
   Canvas c(32, 32, kKey);
-  c.Sheet(4, 2, 28, 30);
-  for (int x = 6; x < 26; x += 4) {
-    c.Fill(x, 4, x + 2, 5, 0x909090);
-    c.Fill(x, 27, x + 2, 28, 0x909090);
+  const int left = landscape ? 2 : 4, top = landscape ? 6 : 2;
+  const int right = landscape ? 30 : 28, bottom = landscape ? 26 : 30;
+  c.Sheet(left, top, right, bottom);
+  for (int x = left + 2; x + 2 <= right - 2; x += 4) {
+    c.Fill(x, top + 2, x + 2, top + 3, 0x909090);
+    c.Fill(x, bottom - 3, x + 2, bottom - 2, 0x909090);
   }
-  for (int y = 4; y < 28; y += 4) {
-    c.Fill(6, y, 7, y + 2, 0x909090);
-    c.Fill(25, y, 26, y + 2, 0x909090);
+  for (int y = top + 2; y + 2 <= bottom - 2; y += 4) {
+    c.Fill(left + 2, y, left + 3, y + 2, 0x909090);
+    c.Fill(right - 3, y, right - 2, y + 2, 0x909090);
   }
-  const int width = 12, height = 15;
-  const int lefts[3] = {7, (7 + 25 - width) / 2, 25 - width};
-  const int tops[3] = {5, (5 + 27 - height) / 2, 27 - height};
+  // The area inside the dashed edge, and the page.
+  const int l0 = left + 3, t0 = top + 3, r0 = right - 3, b0 = bottom - 3;
+  const int width = landscape ? 14 : 11, height = landscape ? 10 : 14;
+  const int lefts[3] = {l0, (l0 + r0 - width) / 2, r0 - width};
+  const int tops[3] = {t0, (t0 + b0 - height) / 2, b0 - height};
   int column = corner == 4 ? 1 : (corner == 1 || corner == 2 ? 2 : 0);
   int row = corner == 4 ? 1 : (corner == 2 || corner == 3 ? 2 : 0);
   if (turned) column = 2 - column, row = 2 - row;
@@ -81,7 +85,6 @@ Canvas CornerIcon(int corner, bool back, bool turned) {
   c.Fill(l, t, l + width, t + height, 0xFFFFFF);
   c.Frame(l, t, l + width, t + height, kInk);
   TextLines(c, l + 2, t + 2, l + width - 2, t + height - 1, turned);
-  if (back) c.Fill(28, 4, 30, 31, 0x909090);
   return c;
 }
 
@@ -169,15 +172,16 @@ std::vector<Picture> LayoutIcons() {
     icon(kBack[edge], "binding", BindingIcon(edge, true, false));
     icon(kBackTurned[edge], "binding", BindingIcon(edge, true, true));
   }
-  // Page alignment of the shift page: front (1645) and back (1646), plain
-  // and turned; by alignment 0-4.
-  constexpr int kCornerFront[5] = {893, 875, 896, 890, 887}, kCornerFrontTurned[5] = {1003, 1001, 1004, 1002, 1005};
-  constexpr int kCornerBack[5] = {891, 897, 894, 888, 885}, kCornerBackTurned[5] = {892, 898, 895, 889, 886};
+  // Page alignment of the shift page: portrait pages (1645) and landscape
+  // pages (1646), plain and turned upside down by the layout option; by
+  // alignment 0-4.
+  constexpr int kCornerPortrait[5] = {893, 875, 896, 890, 887}, kCornerPortraitTurned[5] = {1003, 1001, 1004, 1002, 1005};
+  constexpr int kCornerLandscape[5] = {891, 897, 894, 888, 885}, kCornerLandscapeTurned[5] = {892, 898, 895, 889, 886};
   for (int corner = 0; corner < 5; ++corner) {
-    icon(kCornerFront[corner], "corner", CornerIcon(corner, false, false));
-    icon(kCornerFrontTurned[corner], "corner", CornerIcon(corner, false, true));
-    icon(kCornerBack[corner], "corner", CornerIcon(corner, true, false));
-    icon(kCornerBackTurned[corner], "corner", CornerIcon(corner, true, true));
+    icon(kCornerPortrait[corner], "corner", CornerIcon(corner, false, false));
+    icon(kCornerPortraitTurned[corner], "corner", CornerIcon(corner, false, true));
+    icon(kCornerLandscape[corner], "corner", CornerIcon(corner, true, false));
+    icon(kCornerLandscapeTurned[corner], "corner", CornerIcon(corner, true, true));
   }
   // Booklet of the layout dialog: the spread (1508) and the closed booklet
   // (1531), by booklet sets (1291) and binding side (322).

@@ -235,8 +235,8 @@ Box PlacedBox(const PageMatrix& placed, const ImpositionInput& in) {
 // off the page's own axes in the cell's space, so it stays the same corner
 // of the page on a turned page (2, 8 and 32 pages per sheet, landscape
 // pages, pages turned upside down) and on the back of the sheet, which the
-// printer turns over for the reader. `placed` puts the page without user
-// margins; the answer is the move that aligns it.
+// printer turns over for the reader. `placed` puts the page without the
+// margins' move; the answer is the move that aligns it.
 PageMatrix AlignInCell(const PageMatrix& placed, const ImpositionInput& in, FLOAT x1, FLOAT y1,
                        FLOAT x2, FLOAT y2) {
   const Box box = PlacedBox(placed, in);

@@ -657,6 +657,28 @@ TEST_F(LimitsTest, APageAtItsLimitsPrintsAndOneMoreIsRefused) {
   }
 }
 
+// A document of more pages than one job of the PCL XL driver holds is
+// refused at once with a line that says so, in either mode, before a page
+// is drawn; a part of it that fits prints; the PostScript driver has no
+// such limit (not printed here: tens of thousands of pages).
+TEST_F(LimitsTest, MorePagesThanAJobHoldsAreRefusedAtOnce) {
+  const std::string pdf =
+      Put("long.pdf", pptest::PagesPdf(std::vector<pptest::PdfPage>(kMostPclXlJobPages + 1,
+                                                                    {100, 100, "0 0 10 10 re f"})));
+  for (const char* mode : {"raster", "vector"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_EQ(Run({"--mode", mode, "-o", File("out.prn"), pdf}), kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: " + pdf +
+                        ": 32769 pages to print; a job of the PCL XL driver holds at most 32768 "
+                        "(--pages prints part of the document)\n");
+    EXPECT_FALSE(fs::exists(File("out.prn")));
+    EXPECT_EQ(Run({"--mode", mode, "--pages", "32768-32769", "-o", File("out.prn"), pdf}),
+              kExitPrinted)
+        << err_;
+    fs::remove(File("out.prn"));
+  }
+}
+
 // Text scaled a million per cent wide or more is far wider than the page:
 // the printer takes it as outlines, not text, and the job prints in either
 // mode as it does in raster mode. Stretched a billion per cent, a glyph is

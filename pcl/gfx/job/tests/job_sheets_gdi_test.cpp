@@ -7,6 +7,7 @@
 #include <platform/win/gdi_draw.h>
 
 #include <gtest/gtest.h>
+#include <yaml-cpp/yaml.h>
 
 #include <algorithm>
 #include <array>
@@ -200,42 +201,70 @@ INSTANTIATE_TEST_SUITE_P(EveryNup, NupOrder,
                            return "Nup" + std::to_string(test.param.nup);
                          });
 
-// Where a page smaller than its cell lies in it, by the position setting
-// (382): each corner is the corner of the cell the page moves to as the
-// reader holds that page upright, on turned (2-up, 8-up) pages and on back
-// sides alike; the last choice centres it. The page is Letter or Legal on
-// A4, so it leaves room along its height or along its width; a choice is
-// read as the move of the page's box from where the centred choice puts
-// it, along the page's own axes.
+// Where a page smaller than its cell lies in it, by the alignment setting
+// (382): each option is found by its name, and the corner it names is the
+// corner of the cell the page moves to as the reader holds that page
+// upright, on turned (2-up, 8-up) pages, on back sides and on a booklet's
+// first page of each side alike (the page facing it takes the mirrored
+// corner); Center centres it. The page is Letter or Legal on A4, so it
+// leaves room along its height or along its width; an option is read as
+// the move of the page's box from where Center puts it, along the page's
+// own axes.
 struct CornerCase {
   const char* name;
   int nup;
   short paper;   // 1 Letter: room above and below; 5 Legal: room beside
   short duplex;  // 2 long edge, 3 short edge
   int turn;      // layout option: 3 turns every page upside down
+  bool booklet = false;  // a booklet, its two pages a side (nup 2)
 };
 
 class PagePosition : public SheetTest, public ::testing::WithParamInterface<CornerCase> {};
 
+// The value of the option of setting 382 that the model's description
+// names `name`; -1 when it names none so.
+int AlignmentNamed(const std::string& name) {
+  const YAML::Node source =
+      YAML::LoadFile(std::string(VORN_SOURCE_DIR) + "/models/m640xe/m640xe.yaml");
+  for (const YAML::Node& setting : source["document_settings"]) {
+    if (setting["id"].as<int>() != 382) continue;
+    for (const YAML::Node& label : setting["options"])
+      for (const YAML::Node& option : source["document_options"])
+        if (option["label"].as<std::string>() == label.as<std::string>() &&
+            option["name"].as<std::string>() == name)
+          return option["value"]["word"].as<int>();
+  }
+  return -1;
+}
+
 TEST_P(PagePosition, EachCornerIsTheCornerOfTheCellAsThePageIsRead) {
   const CornerCase& c = GetParam();
-  // The setting's values and the corner each one names: -1 towards the
-  // page's left or top, 1 towards its right or bottom, 0 centred.
+  // The setting's options by name and where each one's name says the
+  // page goes: -1 towards its left or top, 1 towards its right or bottom,
+  // 0 the middle.
   struct Corner {
     const char* name;
-    int value, across, down;
+    int across, down;
+    int value = -1;
   };
-  constexpr Corner kCorners[] = {{"Top Left", 0, -1, -1},
-                                 {"Top Right", 1, 1, -1},
-                                 {"Bottom Right", 2, 1, 1},
-                                 {"Bottom Left", 3, -1, 1},
-                                 {"Centre", 4, 0, 0}};
+  Corner corners[] = {{"Top Left", -1, -1},
+                       {"Top Right", 1, -1},
+                       {"Bottom Right", 1, 1},
+                       {"Bottom Left", -1, 1},
+                       {"Center", 0, 0}};
+  for (Corner& corner : corners) {
+    corner.value = AlignmentNamed(corner.name);
+    ASSERT_GE(corner.value, 0) << "the model names no option " << corner.name;
+  }
+  const int centre = corners[4].value;
   // The first page of the front side and of the back side, by side.
   const int firsts[2] = {1, c.nup + 1};
   std::map<int, std::array<Placed, 2>> placed;  // by value: front, back
-  for (const Corner& corner : kCorners) {
+  for (const Corner& corner : corners) {
     gditest::DeviceSettings settings;
-    settings.settings = {{8, c.paper}, {262, 9}, {295, c.nup}, {16, c.duplex}, {382, corner.value}};
+    settings.settings = {{8, c.paper}, {262, 9}, {16, c.duplex}, {382, corner.value}};
+    settings.settings.push_back(c.booklet ? std::pair<WORD, LONGLONG>{321, 2}
+                                          : std::pair<WORD, LONGLONG>{295, c.nup});
     if (c.turn != 0) settings.settings.push_back({437, c.turn});
     const std::vector<pxl::RenderedPage> sides = PrintNumberedSides(2 * c.nup, settings, 40);
     ASSERT_EQ(sides.size(), 2u) << corner.name;
@@ -247,7 +276,7 @@ TEST_P(PagePosition, EachCornerIsTheCornerOfTheCellAsThePageIsRead) {
   }
   for (int side = 0; side < 2; ++side) {
     SCOPED_TRACE(side == 0 ? "front" : "back");
-    const Placed& centred = placed[4][static_cast<size_t>(side)];
+    const Placed& centred = placed[centre][static_cast<size_t>(side)];
     const Frame frame = FrameOf(centred);
     // The move of a choice's box from the centred one along the page's x
     // and y, in pixels.
@@ -260,11 +289,11 @@ TEST_P(PagePosition, EachCornerIsTheCornerOfTheCellAsThePageIsRead) {
     // The page has room along one of its axes; there every corner moves
     // it by the same distance, along the other not at all.
     double room[2] = {0, 0};
-    for (const Corner& corner : kCorners)
+    for (const Corner& corner : corners)
       for (int axis = 0; axis < 2; ++axis)
         room[axis] = std::max(room[axis], std::abs(move(placed[corner.value][static_cast<size_t>(side)])[axis]));
     ASSERT_GT(std::max(room[0], room[1]), 3.0) << "the page leaves room in its cell";
-    for (const Corner& corner : kCorners) {
+    for (const Corner& corner : corners) {
       const Placed& p = placed[corner.value][static_cast<size_t>(side)];
       const std::array<double, 2> m = move(p);
       const int expected[2] = {corner.across, corner.down};
@@ -284,10 +313,10 @@ TEST_P(PagePosition, EachCornerIsTheCornerOfTheCellAsThePageIsRead) {
 INSTANTIATE_TEST_SUITE_P(
     EveryLayout, PagePosition,
     ::testing::Values(CornerCase{"OneUpLegal", 1, 5, 2, 0}, CornerCase{"TwoUpLetter", 2, 1, 2, 0},
-                      CornerCase{"TwoUpLegalShortEdge", 2, 5, 3, 0},
+                      CornerCase{"TwoUpLegalShortEdgeUpsideDown", 2, 5, 3, 3},
                       CornerCase{"FourUpLetterShortEdge", 4, 1, 3, 0},
                       CornerCase{"EightUpLegal", 8, 5, 2, 0},
-                      CornerCase{"TwoUpLetterUpsideDown", 2, 1, 2, 3}),
+                      CornerCase{"BookletLegal", 2, 5, 2, 0, true}),
     [](const ::testing::TestParamInfo<CornerCase>& test) { return test.param.name; });
 
 // A booklet of four pages: the outer side holds pages 4 and 1, facing each

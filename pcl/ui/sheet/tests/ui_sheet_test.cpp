@@ -6,6 +6,7 @@
 #include "ddmid.h"
 #include "pxl_reader.h"
 #include "sheet/ui_session.h"
+#include "stores/ureg.h"
 
 #include <platform/control/memory.h>
 #include <platform/control/msgbox.h>
@@ -145,6 +146,7 @@ TEST_F(SheetTest, ImageReductionTakesTheTargetChosenBesideItsSwitch) {
     }
     return false;
   };
+  std::unique_ptr<SettingsBuffer> first;  // what OK handed back for the first row
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.reduction, r.reduction + std::char_traits<char16_t>::length(r.reduction)) +
                  " " + (r.target != nullptr ? "target chosen" : "target as it is") + " " +
@@ -174,7 +176,31 @@ TEST_F(SheetTest, ImageReductionTakesTheTargetChosenBesideItsSwitch) {
     ASSERT_EQ(images.size(), 1u);
     EXPECT_THAT(images[0], ::testing::HasSubstr("SourceWidth=uint16(" + std::to_string(r.sent) + ")"));
     EXPECT_THAT(images[0], ::testing::HasSubstr("SourceHeight=uint16(" + std::to_string(r.sent) + ")"));
+    if (first == nullptr) first = std::move(settings);
   }
+  // A set saved from the first row's settings lists the switch and its
+  // target in its summary.
+  ASSERT_NE(first, nullptr);
+  const DWORD user = 1;
+  ASSERT_TRUE(ureg_WriteFavorite(printer_, 1, first.get(), u"Reduced", u"", &user));
+  std::vector<WORD> order(24, 0);
+  order[0] = 1;
+  ASSERT_TRUE(ureg_WriteFavoriteIndex(printer_, order.data(), WORD(order.size())));
+  std::vector<std::u16string> tree;
+  Prompt([&](HWND sheet) {
+    ctl::QueueDialogScript([&](HWND manager, DLGPROC) {
+      EXPECT_TRUE(ctl::SelectItem(ctl::FindControl(manager, 1707), 0));
+      for (std::u16string line : ui_testing::TreeLines(ctl::FindControl(manager, 1759))) {
+        line.erase(0, line.find_first_not_of(u" *"));
+        tree.push_back(line);
+      }
+      EXPECT_TRUE(ctl::Click(ctl::FindControlByText(manager, u"Cancel")));
+    });
+    EXPECT_TRUE(ctl::SelectSheetPage(sheet, 0));
+    EXPECT_TRUE(ctl::Click(Control(sheet, 1356)));
+    EXPECT_TRUE(ctl::PressSheetButton(sheet, IDCANCEL));
+  });
+  EXPECT_THAT(tree, ::testing::IsSupersetOf({u"Image Reduction : On", u"Image Reduction Target : 150 dpi"}));
 }
 
 // A choice made by its label gives what the label says.
