@@ -26,6 +26,7 @@
 #include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -515,10 +516,9 @@ TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
   }
 }
 
-// A print the kernel kills (its out-of-memory killer, when the machine has
-// less memory than the budget allows) ends with the line of a page or
-// document too large, not in silence.
-TEST_F(BudgetTest, APrintKilledFromOutsideSaysItRanOutOfMemory) {
+// A print killed from outside (SIGKILL from another process, not the
+// kernel's out-of-memory killer) says so, in one line, and leaves nothing.
+TEST_F(BudgetTest, APrintKilledFromOutsideSaysSo) {
   // Seconds of work in reading the page's object, and little memory.
   const std::string pdf = Put("spaces.pdf", PageAfterSpaces());
   // The worker is this process's only child while the print runs.
@@ -538,9 +538,79 @@ TEST_F(BudgetTest, APrintKilledFromOutsideSaysItRanOutOfMemory) {
   done = true;
   killer.join();
   EXPECT_EQ(status, kExitFailed);
-  EXPECT_THAT(err_, HasSubstr(" too large"));
-  EXPECT_THAT(err_, EndsWith(": more memory than the system gives\n"));
+  EXPECT_THAT(err_, HasSubstr(" cannot be "));
+  EXPECT_THAT(err_, EndsWith(": the print was stopped from outside (killed)\n"));
   EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+  ExpectNothingLeft(pdf);
+}
+
+// Processor time a process has taken (user and system), from its stat;
+// -1 once it is gone. `state` is its state letter ('Z': ended, not yet
+// waited for).
+double ProcessTime(pid_t pid, char* state) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  fields >> *state;
+  unsigned long long user = 0, system = 0;
+  for (int i = 0; i < 10; ++i) fields >> field;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// A command stopped (SIGSTOP) cannot watch its print: its worker keeps to
+// the budget by itself and ends within it; the command, let go on, says
+// the page was too large. The command runs as a program; it is stopped
+// once its worker has spent half a second, well within a page's 3 s.
+TEST_F(BudgetTest, AStoppedCommandsWorkerKeepsToItsBudget) {
+  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const std::string errors = File("stderr.txt");
+  const std::vector<std::string> args = {
+      PDFPRINT_COMMAND, "--sysroot", (Root() / "sysroot").string(), "--budget", "3", "-o",
+      File("out.prn"),  pdf};
+  const pid_t command = ::fork();
+  if (command == 0) {
+    const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(command, 0);
+  // The generous times below only end a hang.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  pid_t worker = 0;
+  char state = 0;
+  const std::string children =
+      "/proc/" + std::to_string(command) + "/task/" + std::to_string(command) + "/children";
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (worker == 0) std::ifstream(children) >> worker;
+    if (worker != 0 && ProcessTime(worker, &state) >= 0.5) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(worker, 0);
+  ::kill(command, SIGSTOP);
+  bool ended = false;
+  while (!ended && std::chrono::steady_clock::now() < deadline) {
+    ended = ProcessTime(worker, &state) < 0 || state == 'Z';
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!ended) ::kill(worker, SIGKILL);
+  ::kill(command, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(command, &status, 0), command);
+  EXPECT_TRUE(ended) << "the worker ran on while its command was stopped";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kExitFailed) << status;
+  EXPECT_EQ(
+      Read(errors),
+      "pdfprint: page 1 is too large: more than 3 s of processor time (--budget gives more)\n");
+  fs::remove(errors);
   ExpectNothingLeft(pdf);
 }
 
