@@ -148,7 +148,10 @@ TEST(LibraryLines, AreToldApartByKind) {
       {"Syntax Error: Couldn't create a font for 'Broken'", true, LibraryMessage::kFont, false},
       {"Internal Error: Corrupt JPEG data: premature end of data segment", true,
        LibraryMessage::kDamaged, false},
-      {"Internal Error: cairo context error: invalid matrix", true, LibraryMessage::kInternal, false},
+      {"Internal Error: cairo context error: invalid matrix", true, LibraryMessage::kInternal,
+       false},
+      {"Internal Error: xref num 4 not found but needed, try to reconstruct<0a>", true,
+       LibraryMessage::kDamaged, false},
       {"Bogus memory allocation size", true, LibraryMessage::kInternal, false},
       {"Out of memory", true, LibraryMessage::kInternal, false},
       {"Corrupt JPEG data: 12 extraneous bytes before marker 0xd9", true, LibraryMessage::kDamaged,
@@ -170,6 +173,17 @@ TEST(LibraryLines, AreToldApartByKind) {
   }
 }
 
+// `pdf` (of pptest::PdfOfObjects) with the cross-reference table's entry
+// of object `number` pointing at the file's second byte.
+std::string EntryAstray(std::string pdf, int number) {
+  const size_t table = pdf.rfind("\nxref\n");
+  // The table's heading ("xref", "0 N") and the free entry come first;
+  // entries are 20 bytes each.
+  const size_t first = pdf.find("65535 f \n", table) + 9;
+  pdf.replace(first + static_cast<size_t>(number - 1) * 20, 10, "0000000001");
+  return pdf;
+}
+
 // PDFs that still print, damaged or with a part that cannot be drawn: on
 // every road the standard error holds the command's one line for them and
 // nothing of the libraries'.
@@ -185,11 +199,15 @@ TEST_F(MessagesTest, ALibrarysLinesAreTheCommandsOneLineOnEveryRoad) {
       {"drawing partly unreadable", RectanglePdf(" 40 40 re f 1 2 3 4 5 6 7 8 9 cm 10 10 m l S"),
        damaged},
       {"an image's JPEG data damaged",
-       RectanglePdf(" q 100 0 0 100 50 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
-                    {"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
-                     "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
-                     std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"}),
+       RectanglePdf(
+           " q 100 0 0 100 50 50 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+           {"<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+            "/BitsPerComponent 8 /Filter /DCTDecode /Length " +
+            std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"}),
        damaged},
+      // poppler rebuilds the table and draws the page whole.
+      {"the cross-reference table's entry of the page's content astray",
+       EntryAstray(RectanglePdf(), 4), damaged},
       // Rows of a billion pixels: the allocator refuses the size ("Bogus
       // memory allocation size") and the image is left out.
       {"a fax image of rows wider than can be held",
