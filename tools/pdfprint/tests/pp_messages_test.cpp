@@ -111,15 +111,17 @@ std::string BrokenFontPdf(int pages = 1, bool lastBlank = false) {
 // Every page lists the font (object 8) as /F1; page 2 draws `second`
 // with its font and form resources (`more`), from objects 11 on.
 std::string JapanesePdf(const std::string& second = "", const std::string& more = "",
-                        const std::vector<std::string>& objects = {}) {
+                        const std::vector<std::string>& objects = {},
+                        const std::string& secondPage = "", bool secondListsFont = true) {
   const std::string text = "BT /F1 36 Tf 50 100 Td <30423044> Tj ET";
   std::vector<std::string> all = {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
       ">> /Contents 6 0 R >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> " +
-          more + " >> /Contents 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << " +
+          std::string(secondListsFont ? "/Font << /F1 8 0 R >> " : "") + more + " >> " +
+          secondPage + " /Contents 7 0 R >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F1 8 0 R >> "
       ">> /Contents 6 0 R >>",
       "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream",
@@ -316,6 +318,20 @@ TEST_F(MessagesTest, AFontIsNamedWithThePagesWhoseTextItDraws) {
                     "\nendstream"}),
        boxes("pages 1, 2, 3")},
       {"page 2 shows it", JapanesePdf(text), boxes("pages 1, 2, 3")},
+      {"page 2 shows it in a tiling pattern's cell",
+       JapanesePdf("/Pattern cs /P1 scn 0 0 400 200 re f", "/Pattern << /P1 11 0 R >>",
+                   {"<< /Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 400 200] "
+                    "/XStep 400 /YStep 200 /Resources << /Font << /F1 8 0 R >> >> /Length " +
+                    std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"}),
+       boxes("pages 1, 2, 3")},
+      {"page 2 shows it in a printed note's appearance alone",
+       JapanesePdf("", "", {"<< /Type /Annot /Subtype /FreeText /Rect [0 0 400 200] /F 4 /DA (/F1 36 Tf) "
+                            "/AP << /N 12 0 R >> >>",
+                            "<< /Type /XObject /Subtype /Form /BBox [0 0 400 200] /Resources << /Font << "
+                            "/F1 8 0 R >> >> /Length " + std::to_string(text.size()) + " >>\nstream\n" +
+                            text + "\nendstream"},
+                   "/Annots [11 0 R]", false),
+       boxes("pages 1, 2, 3")},
       {"a font that cannot be loaded, listed by a page without text", BrokenFontPdf(3, true),
        ": the font Broken (pages 1, 2) cannot be loaded; its text is printed in another font\n"},
   };
