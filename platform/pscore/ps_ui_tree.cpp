@@ -105,10 +105,12 @@ void AddCoreItems(TreeSheet& s) {
   }
   for (const PpdFeature& feature : c.ppd->features) {
     if (feature.installable != device || feature.options.empty()) continue;
-    std::vector<OPTPARAM> params(feature.options.size());
+    // The core's options of the feature (its own choices among them).
+    const std::vector<std::string> options = c.model->Options(feature.keyword);
+    std::vector<OPTPARAM> params(options.size());
     for (size_t i = 0; i < params.size(); ++i) {
       params[i].cbSize = sizeof(OPTPARAM);
-      params[i].pData = Keep(s, Widen(feature.options[i].text));
+      params[i].pData = Keep(s, Widen(c.model->OptionText(feature.keyword, options[i])));
     }
     s.option_params.push_back(std::move(params));
     OPTTYPE& type = s.types.emplace_back();
@@ -124,7 +126,8 @@ void AddCoreItems(TreeSheet& s) {
     item.Flags = OPTIF_CALLBACK;
     item.UserData = reinterpret_cast<ULONG_PTR>(&record);
     item.pName = Keep(s, Widen(feature.text));
-    item.Sel = std::max(0, feature.IndexOf(c.model->Option(feature.keyword)));
+    const auto chosen = std::find(options.begin(), options.end(), c.model->Option(feature.keyword));
+    item.Sel = chosen != options.end() ? static_cast<LONG>(chosen - options.begin()) : 0;
     item.pOptType = &type;
     item.DMPubID = feature.keyword == "PageSize" ? DMPUB_FORMNAME : DMPUB_NONE;
     s.items.push_back(item);
@@ -224,8 +227,9 @@ void TakeCoreSelection(TreeSheet& s, const OPTITEM& item) {
   if (record == nullptr || record->keyword == nullptr) return;
   for (const PpdFeature& feature : s.holder.c.ppd->features) {
     if (feature.keyword != record->keyword) continue;
-    if (item.Sel >= 0 && static_cast<size_t>(item.Sel) < feature.options.size())
-      s.holder.c.model->Set(feature.keyword, feature.options[static_cast<size_t>(item.Sel)].keyword);
+    const std::vector<std::string> options = s.holder.c.model->Options(feature.keyword);
+    if (item.Sel >= 0 && static_cast<size_t>(item.Sel) < options.size())
+      s.holder.c.model->Set(feature.keyword, options[static_cast<size_t>(item.Sel)]);
     return;
   }
 }

@@ -56,6 +56,17 @@ void HeapInHugePages() {
   free(first);
 }
 
+// The command, ended with its one line when the system refuses it memory
+// outside a print's worker (which says so for its page itself).
+int RunSaying(const std::vector<std::string>& args, std::ostream& err) {
+  try {
+    return pp_Run(args, std::cout, err, ::isatty(STDERR_FILENO) != 0);
+  } catch (const std::bad_alloc&) {
+    err << "pdfprint: the print cannot start: more memory than the system gives\n" << std::flush;
+    return kExitFailed;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,17 +81,8 @@ int main(int argc, char** argv) {
   // print runs, the libraries' lines on it are taken and said by the
   // command (pp_messages.h).
   const int errFd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  // Memory refused to the command itself (a print's worker says its own
-  // line) ends it with one line, not an abort.
-  try {
-    if (errFd < 0) return pp_Run(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) != 0);
-    __gnu_cxx::stdio_filebuf<char> errBuffer(errFd, std::ios::out, 1);
-    std::ostream err(&errBuffer);
-    return pp_Run(args, std::cout, err, ::isatty(STDERR_FILENO) != 0);
-  } catch (const std::bad_alloc&) {
-    constexpr char kLine[] = "pdfprint: the command cannot go on: more memory than the system gives\n";
-    const int fd = errFd >= 0 ? errFd : STDERR_FILENO;
-    [[maybe_unused]] const ssize_t written = ::write(fd, kLine, sizeof kLine - 1);
-    return kExitFailed;
-  }
+  if (errFd < 0) return RunSaying(args, std::cerr);
+  __gnu_cxx::stdio_filebuf<char> errBuffer(errFd, std::ios::out, 1);
+  std::ostream err(&errBuffer);
+  return RunSaying(args, err);
 }

@@ -351,7 +351,7 @@ std::string pp_InstallPsPrinter(bool& installed, std::string* repaired) {
       missing);
   if (!missing.empty()) return missing + ": the driver is not built (make print builds it)";
   const std::string record = pp_ReadText(PsStampFile());
-  const std::string damaged = pp_DamagedInstallation(kPsPrinterName, record);
+  const std::string damaged = pp_DamagedInstallation(kPsPrinterName, record, PsStampFile());
   if (damaged.empty() && PsPrinter().handle != nullptr && pp_RecordedBuild(record) == stamp) return {};
   if (!damaged.empty()) {
     // Its printer data goes with it and is set up afresh below.

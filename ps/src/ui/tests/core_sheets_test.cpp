@@ -296,3 +296,124 @@ TEST_F(CoreSheetTest, ThePrinterSheetsConfigurationPageKeepsTheOwnerForTheJob) {
 
 }  // namespace
 }  // namespace psui::testing
+
+namespace psui::testing {
+namespace {
+
+// The first line where two jobs differ, as the first shows it; empty when
+// they are the same.
+std::string FirstLineApart(const std::string& a, const std::string& b) {
+  if (a == b) return {};
+  size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+  const size_t start = a.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t begin = start == std::string::npos ? 0 : start + 1;
+  return a.substr(begin, a.find('\n', at) - begin) + " (the other: " +
+         b.substr(begin, b.find('\n', at) - begin) + ")";
+}
+
+// The offsets where two DEVMODEs differ; empty when they are the same.
+std::string BytesApart(const std::vector<BYTE>& a, const std::vector<BYTE>& b) {
+  std::string at = a.size() == b.size() ? "" : "sizes " + std::to_string(a.size()) + " and " +
+                                                   std::to_string(b.size());
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (a[i] != b[i]) at += " " + std::to_string(i);
+  return at;
+}
+
+// Restore Defaults on each of the plug-in's document pages takes back what
+// was changed there: the sheet then hands back, and prints, what a plain
+// OK does.
+TEST_F(CoreSheetTest, RestoreDefaultsOnEachPageTakesItsChangesBack) {
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  auto leave = [&](const std::function<void(HWND sheet)>& play) {
+    std::fill(devmode_.begin(), devmode_.end(), 0);
+    const LONG answer = ShowDocumentSheet([&](HWND sheet) {
+      play(sheet);
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    EXPECT_EQ(answer, IDOK) << ctl::PsCoreProblem();
+    return std::pair{devmode_, PrintWithDevmode()};
+  };
+  const auto plain = leave([](HWND) {});
+  const struct {
+    const char16_t* tab;
+    int list;
+    const char16_t* choice;
+  } rows[] = {
+      {kPaperTab, 10907, u"A4"},
+      {kPaperTab, 10909, u"Tray 1"},
+      {kGraphicsTab, 12203, u"High Resolution"},
+      {kLayoutTab, 11302, u"2 sivua arkille"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.choice, row.choice + std::char_traits<char16_t>::length(row.choice)));
+    bool chosen = false, restored = false;
+    const auto after = leave([&](HWND sheet) {
+      HWND page = Page(sheet, row.tab);
+      chosen = ctl::SelectItemText(GetDlgItem(page, row.list), row.choice);
+      restored = ctl::Click(GetDlgItem(page, 10002));
+    });
+    EXPECT_TRUE(chosen && restored);
+    EXPECT_EQ(BytesApart(after.first, plain.first), "") << "the DEVMODE is the defaults'";
+    EXPECT_EQ(FirstLineApart(after.second, plain.second), "") << "the job is the defaults'";
+  }
+}
+
+}  // namespace
+}  // namespace psui::testing
+
+namespace psui::testing {
+namespace {
+
+// The image adjustment dialog left with Cancel changes nothing, in either
+// graphics mode; its RGB correction list shows what the job gets.
+TEST_F(CoreSheetTest, TheImageAdjustmentDialogLeftWithCancelChangesNothing) {
+  ctl::SetClock(SYSTEMTIME{2026, 3, 1, 2, 9, 30, 0, 0});
+  ctl::SetTickCount(1000);
+  const struct {
+    const char* name;
+    int mode;  // the graphics mode's radio button
+  } rows[] = {{"general mode", 12206}, {"expert mode", 12207}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto leave = [&](bool open) {
+      std::u16string shown;
+      std::fill(devmode_.begin(), devmode_.end(), 0);
+      const LONG answer = ShowDocumentSheet([&](HWND sheet) {
+        HWND graphics = Page(sheet, kGraphicsTab);
+        EXPECT_TRUE(ctl::Click(GetDlgItem(graphics, row.mode)));
+        if (open) {
+          ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+            shown = ctl::ReadControl(GetDlgItem(dialog, 12302)).text;
+            ctl::Click(GetDlgItem(dialog, 10001));
+          });
+          EXPECT_TRUE(ctl::Click(GetDlgItem(graphics, 12216)));
+        }
+        ctl::PressSheetButton(sheet, IDOK);
+      });
+      EXPECT_EQ(answer, IDOK) << ctl::PsCoreProblem();
+      return std::tuple{devmode_, PrintWithDevmode(), shown};
+    };
+    const auto [plain_devmode, plain_job, unused] = leave(false);
+    ctl::ClearMessageBoxCalls();
+    const auto [devmode, job, shown] = leave(true);
+    EXPECT_TRUE(ctl::MessageBoxCalls().empty()) << "Cancel asks nothing";
+    EXPECT_EQ(BytesApart(devmode, plain_devmode), "") << "the DEVMODE is as without the dialog";
+    EXPECT_EQ(FirstLineApart(job, plain_job), "") << "the job is as without the dialog";
+    // The PPD's texts of the corrections the job may name.
+    const std::pair<const char*, const char16_t*> names[] = {{"None", u"Off"},
+                                                             {"Perceptual", u"Perceptual"}};
+    bool named = false;
+    for (const auto& [option, text] : names)
+      if (HasFeature(job, std::string("QVRGBCorrection ") + option)) {
+        EXPECT_EQ(shown, text) << "the dialog shows the job's correction";
+        named = true;
+      }
+    EXPECT_TRUE(named) << job.size() << " " << job.substr(job.find("QVRGBCorrection"), 60);
+  }
+}
+
+}  // namespace
+}  // namespace psui::testing
