@@ -208,9 +208,9 @@ class BudgetTest : public CommandTest {
 // operators shows: the print ends with the line naming its page, exit
 // status 1, no job file and nothing spooled, within a few budgets of
 // processor time, on each road the file holds. The rows run with a budget
-// of 512 MiB and of at least 1 s, twice what the sample takes to
-// print on the slowest road as measured here: a slow or loaded machine (a
-// checked build) is given as much more time as it needs for the sample. (Inline images
+// of 512 MiB and of at least 1 s a part, what the sample takes to print
+// whole (all its parts) on the slowest road as measured here: a slow or
+// loaded machine (a checked build) is given as much time as it needs. (Inline images
 // declaring billions of pixels are the page limits' to refuse, at the
 // default budget: APageBeyondWhatAJobNeedsIsRefusedAsTooLarge.)
 TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
@@ -221,7 +221,7 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     sample = std::max(sample, WorkersSeconds() - before);
     fs::remove(File("out.prn"));
   }
-  const int seconds = std::max(1, static_cast<int>(std::ceil(2 * sample)));
+  const int seconds = std::max(1, static_cast<int>(std::ceil(sample)));
   const std::string small = std::to_string(seconds) + ",512";
   // The budget's own control: a real document prints within it.
   for (const auto& road : kRoads) {
