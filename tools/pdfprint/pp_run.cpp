@@ -212,6 +212,7 @@ int pp_Run(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   // What killed prints left on the root goes first.
   pp_RemoveLeftovers();
+  pp_RemoveKilledJobFiles();
   const std::string outputPath =
       options.output.empty() ? pp_DefaultOutput(options.input, options.driver) : options.output;
   return pp_RunWatched(
