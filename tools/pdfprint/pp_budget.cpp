@@ -27,7 +27,17 @@
 #endif
 #endif
 #ifdef PP_LEAK_CHECKED
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
+#endif
+// A sanitizer brings its own allocator, and the allocation functions below
+// would take its place.
+#if defined(PP_LEAK_CHECKED) || defined(__SANITIZE_THREAD__)
+#define PP_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PP_OWN_ALLOCATOR 1
+#endif
 #endif
 
 #include <fcntl.h>
@@ -120,6 +130,24 @@ void NoMemory() {
   ::_exit(kExitFailed);
 }
 
+#ifdef PP_LEAK_CHECKED
+// The address sanitizer's allocator ends the process on a refused
+// allocation instead of answering it, after its report, which says what
+// it was; when the address space is gone it cannot even make the report,
+// and ends without one.
+bool g_reported = false;
+bool g_reportedMemory = false;
+void OnSanitizerReport(const char* report) {
+  g_reported = true;
+  if (report == nullptr) return;
+  for (const char* refusal : {"out of memory", "allocation-size-too-big", "failed to allocate"})
+    if (std::strstr(report, refusal) != nullptr) g_reportedMemory = true;
+}
+void OnSanitizerDeath() {
+  if (!g_reported || g_reportedMemory) Send(kNoMemory, nullptr, 0);
+}
+#endif
+
 // The libraries abort on a refused allocation (after a line of their own
 // on the standard error): the watch is told with errno, which says
 // whether memory ran out; the abort then goes on.
@@ -150,13 +178,12 @@ class Watch {
     used_[part_] += now - started_;
     started_ = now;
     part_ = part;
-    // Opening goes on after pages read in search of the document's colour
-    // profile: the pages counted for finishing are those drawn after it.
-    if (part == kPartOpening) {
-      std::erase_if(used_, [](const auto& entry) { return entry.first > 0; });
-      pages_ = 0;
+    // A part the print comes back to (a page read for its limits, for the
+    // document's colour profile, then drawn) goes on with what it spent.
+    if (part > 0 && used_.count(part) == 0) {
+      used_[part] = 0;
+      ++pages_;
     }
-    if (part > 0 && used_.count(part) == 0) ++pages_;
   }
   int Part() const { return part_; }
 
@@ -209,7 +236,7 @@ class Watch {
   int statm_ = -1;
   long baseline_ = 0;
   int part_ = kPartOpening;
-  int pages_ = 0;  // pages begun
+  int pages_ = 0;  // pages begun (those printed: no other page is read)
   double started_ = 0;
   std::map<int, double> used_;
 };
@@ -241,6 +268,13 @@ bool OnlyThread() {
 #endif
 
 }  // namespace
+
+PrintBudget pp_BudgetAtResolution(const PrintBudget& budget, int dpi) {
+  constexpr int kBaseDpi = 600;
+  PrintBudget scaled = budget;
+  if (dpi > kBaseDpi) scaled.seconds *= (static_cast<double>(dpi) / kBaseDpi) * dpi / kBaseDpi;
+  return scaled;
+}
 
 void pp_BudgetPart(int part) {
   if (g_report < 0 || part == g_part) return;
@@ -290,6 +324,10 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
     g_ack = ack[0];
     std::signal(SIGABRT, Aborting);
     std::set_new_handler(NoMemory);
+#ifdef PP_LEAK_CHECKED
+    __asan_set_error_report_callback(OnSanitizerReport);
+    __sanitizer_set_death_callback(OnSanitizerDeath);
+#endif
     int status = kExitFailed;
     {
       RelayBuffer outBuffer(kOut), errBuffer(kErr);
@@ -432,3 +470,67 @@ int pp_RunWatched(const PrintBudget& budget, const std::string& input, std::ostr
   Say(err, line);
   return kExitFailed;
 }
+
+#ifndef PP_OWN_ALLOCATOR
+// The process's allocation functions: the C library's own, except that in
+// a worker a refused allocation ends the print (NoMemory). The libraries
+// that draw a page make do with a block they were refused (poppler leaves
+// the image out, cairo the drawing): a page printed so would be a page
+// with content missing, called printed. Outside a worker nothing changes.
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* block, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void* __libc_valloc(size_t size);
+void* __libc_pvalloc(size_t size);
+}
+
+// Exported: the libraries the command loads call these.
+#define PP_EXPORTED __attribute__((visibility("default")))
+
+namespace {
+
+void* Given(void* block, bool asked) {
+  if (block == nullptr && asked && g_report >= 0) NoMemory();
+  return block;
+}
+
+}  // namespace
+
+extern "C" {
+
+PP_EXPORTED void* malloc(size_t size) noexcept { return Given(__libc_malloc(size), true); }
+PP_EXPORTED void* calloc(size_t count, size_t size) noexcept {
+  return Given(__libc_calloc(count, size), count != 0 && size != 0);
+}
+// A size of 0 frees the block: nothing is refused.
+PP_EXPORTED void* realloc(void* block, size_t size) noexcept {
+  return Given(__libc_realloc(block, size), size != 0 || block == nullptr);
+}
+PP_EXPORTED void* reallocarray(void* block, size_t count, size_t size) noexcept {
+  size_t total = 0;
+  if (__builtin_mul_overflow(count, size, &total)) {
+    errno = ENOMEM;
+    return Given(nullptr, true);
+  }
+  return realloc(block, total);
+}
+PP_EXPORTED void* memalign(size_t alignment, size_t size) noexcept {
+  return Given(__libc_memalign(alignment, size), true);
+}
+PP_EXPORTED void* aligned_alloc(size_t alignment, size_t size) noexcept {
+  return Given(__libc_memalign(alignment, size), true);
+}
+PP_EXPORTED void* valloc(size_t size) noexcept { return Given(__libc_valloc(size), true); }
+PP_EXPORTED void* pvalloc(size_t size) noexcept { return Given(__libc_pvalloc(size), true); }
+PP_EXPORTED int posix_memalign(void** block, size_t alignment, size_t size) noexcept {
+  if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* given = Given(__libc_memalign(alignment, size), true);
+  if (given == nullptr) return ENOMEM;
+  *block = given;
+  return 0;
+}
+
+}  // extern "C"
+#endif

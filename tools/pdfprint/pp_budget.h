@@ -31,6 +31,12 @@ struct PrintBudget {
   std::uint64_t mebibytes = kBudgetMebibytes;  // memory; 0: none
 };
 
+// The budget of a print at `dpi` (0: the default resolution): `budget`
+// holds at 600 dpi and below; above, its time grows as the pixels a page
+// draws (four times at 1200 dpi), for a page's drawing costs in proportion
+// to them.
+PrintBudget pp_BudgetAtResolution(const PrintBudget& budget, int dpi);
+
 // The parts of a print as pp_BudgetPart names them: opening the document,
 // a page by its number (1-based), finishing the job.
 inline constexpr int kPartOpening = 0;

@@ -17,12 +17,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <signal.h>
+#include <time.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -120,6 +123,21 @@ std::string DecodeOfMillions() {
       7, "[", 10'000'000, "0 1 ", "]");
 }
 
+// A page shading through stitching functions 40 deep, each naming the
+// next twice (unfolded as they are parsed: 2^40 functions): a print that
+// never ends, in a file of a few kilobytes.
+std::string StitchingFunctions() {
+  std::vector<std::string> functions = {
+      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
+  for (int i = 0; i < 40; ++i) {
+    const std::string next = std::to_string(7 + i) + " 0 R";
+    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
+                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
+  }
+  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
+  return PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions);
+}
+
 // A page object after 1 GiB of spaces: seconds of reading, little memory.
 std::string PageAfterSpaces() {
   return PackedPage("", std::size_t{1} << 30, " ",
@@ -128,6 +146,41 @@ std::string PageAfterSpaces() {
 
 class BudgetTest : public CommandTest {
  protected:
+  // Runs the command in a child of the test whose address space may grow
+  // `mebibytes` beyond what it holds (as ulimit -v limits a shell's
+  // commands, measured from the child's own size, which a sanitizer's
+  // reservations make large); answers its exit status, its lines in err_.
+  int RunUnderMemoryLimit(std::uint64_t mebibytes, std::vector<std::string> args) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(pipe[0]);
+      long pages = 0;
+      std::ifstream("/proc/self/statm") >> pages;
+      rlimit limit{};
+      ::getrlimit(RLIMIT_AS, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                       (mebibytes << 20);
+      int status = 125;
+      if (::setrlimit(RLIMIT_AS, &limit) == 0) status = Run(std::move(args));
+      const std::string report = static_cast<char>(status) + err_;
+      [[maybe_unused]] const ssize_t written = ::write(pipe[1], report.data(), report.size());
+      ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+      report.append(buffer, static_cast<size_t>(got));
+    ::close(pipe[0]);
+    int ended = 0;
+    if (child < 0 || ::waitpid(child, &ended, 0) != child || !WIFEXITED(ended) || report.empty())
+      return -1;
+    err_ = report.substr(1);
+    return report[0];
+  }
+
   // The arguments that print as `args` do, under `budget`.
   static std::vector<std::string> Within(const std::string& budget, std::vector<std::string> args) {
     args.insert(args.begin(), {"--budget", budget});
@@ -165,16 +218,6 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     fs::remove(File("out.prn"));
   }
 
-  // Stitching functions 40 deep, each naming the next twice (unfolded as
-  // they are parsed: 2^40 functions).
-  std::vector<std::string> functions = {
-      "<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 612 0] /Function 6 0 R >>"};
-  for (int i = 0; i < 40; ++i) {
-    const std::string next = std::to_string(7 + i) + " 0 R";
-    functions.push_back("<< /FunctionType 3 /Domain [0 1] /Functions [" + next + " " + next +
-                        "] /Bounds [0.5] /Encode [0 1 0 1] >>");
-  }
-  functions.push_back("<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>");
   const std::string helvetica =
       "<< /Font << /F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
   std::string glyphs = "BT /F 800 Tf ";
@@ -192,8 +235,7 @@ TEST_F(BudgetTest, CraftedFilesEndWithinTheBudgetOnEveryRoad) {
     std::string pdf;
     std::vector<std::string> roads;  // those it holds (the others print it cheaply)
   } cases[] = {
-      {"stitching functions 40 deep, each naming the next twice",
-       PageOf("[0 0 612 792]", "/Sh sh", "<< /Shading << /Sh 5 0 R >> >>", functions), everyRoad},
+      {"stitching functions 40 deep, each naming the next twice", StitchingFunctions(), everyRoad},
       {"a JBIG2 image of 10 x 10 whose data declares 65000 x 65000",
        ImagePage(StreamObject(image + "/ImageMask true /Filter /JBIG2Decode",
                               Jbig2Declaring(65000, 65000))),
@@ -347,6 +389,129 @@ TEST_F(BudgetTest, TheOptionRaisesAndLiftsTheBudget) {
       EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
       ExpectNothingLeft(pdf);
     }
+  }
+}
+
+// An allocation refused while a page is drawn (a limit on the address
+// space, as ulimit -v sets) ends the page with the line of a page too
+// large, exit status 1 and no job, on every road: not a page printed with
+// its image left out, not an abort or a crash. The sample prints under the
+// same limit.
+TEST_F(BudgetTest, MemoryTheSystemRefusesEndsThePageAsTooLarge) {
+  // A full-page picture of 12000 x 12000 RGB pixels, all red: 432 MB
+  // decoded, a few hundred kilobytes deflated.
+  const std::string picture = Put(
+      "picture.pdf",
+      PageOf("[0 0 612 792]", "q 612 0 0 792 0 0 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+             {StreamObject("/Type /XObject /Subtype /Image /Width 12000 /Height 12000 /ColorSpace "
+                           "/DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode",
+                           Deflated(std::size_t{12000} * 12000 * 3, std::string("\xFF\0\0", 3)))}));
+  constexpr std::uint64_t kLimit = 200;
+  // Both printers are installed before the limit.
+  for (const auto& road : {kRoads[0], kRoads[2]})
+    ASSERT_EQ(Run(OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    ASSERT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, PDFPRINT_SAMPLE)), kExitPrinted) << err_;
+    fs::remove(File("out.prn"));
+  }
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    EXPECT_EQ(RunUnderMemoryLimit(kLimit, OnRoad(road, picture)), kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: page 1 is too large: more memory than the system gives\n");
+    ExpectNothingLeft(picture);
+  }
+}
+
+// Processor time of this process, all its threads.
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Each part of a print (opening the document, each page, finishing) has
+// its budget once, however often the print comes back to it: a page read
+// for its limits and fonts, for the document's colour profile and then
+// drawn spends one page's time in all. Each row is what a print's worker
+// does, part after part, each spending so much of its own processor time
+// (not of the clock's); the budget is 1 s.
+TEST_F(BudgetTest, EachPartOfAPrintHasItsBudgetOnce) {
+  struct Step {
+    int part;
+    double seconds;
+  };
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    const char* line;  // empty: within the budget
+  } cases[] = {
+      {"one page read, its profile searched, drawn: 1.2 s",
+       {{1, 0.4}, {kPartOpening, 0}, {1, 0.4}, {kPartOpening, 0}, {1, 0.4}, {kPartFinishing, 0}},
+       "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
+      {"two pages of 0.6 s each, read and drawn apart",
+       {{1, 0.3}, {2, 0.3}, {kPartOpening, 0}, {1, 0.3}, {2, 0.3}, {kPartFinishing, 0}},
+       ""},
+      {"opening, come back to after the pages were read: 1.2 s",
+       {{kPartOpening, 0.6}, {1, 0}, {kPartOpening, 0.6}, {1, 0}},
+       "doc.pdf: too large to open: more than 1 s of processor time (--budget gives more)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    const int status = pp_RunWatched(PrintBudget{1, 0}, "doc.pdf", out, err,
+                                     [&c](std::ostream&, std::ostream&) {
+                                       for (const Step& step : c.steps) {
+                                         pp_BudgetPart(step.part);
+                                         const double until = ProcessSeconds() + step.seconds;
+                                         while (ProcessSeconds() < until) {}
+                                       }
+                                       return kExitPrinted;
+                                     },
+                                     {});
+    EXPECT_EQ(status, *c.line == 0 ? kExitPrinted : kExitFailed);
+    EXPECT_EQ(err.str(), *c.line == 0 ? std::string() : "pdfprint: " + std::string(c.line) + "\n");
+  }
+}
+
+// The document's colour profile is looked for in the pages printed alone:
+// a page not printed whose resources take seconds to read is not read.
+TEST_F(BudgetTest, OnlyThePagesPrintedAreRead) {
+  const std::string pdf = Put(
+      "heavy-second-page.pdf",
+      pptest::PdfWithPackedObject(
+          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 7 0 R /Contents 5 0 R "
+           ">>",
+           StreamObject("", "0 0 10 10 re f")},
+          7, "<< /A [", 50'000'000, "0 ", "] >>"));
+  for (const auto& road : kRoads) {
+    SCOPED_TRACE(road[1]);
+    std::vector<std::string> args = OnRoad(road, pdf);
+    args.insert(args.begin(), {"--pages", "1"});
+    EXPECT_EQ(Run(Within("1,512", args)), kExitPrinted) << err_;
+    fs::remove(File("out.prn"));
+  }
+}
+
+// A page's time grows with the pixels its resolution draws: the budget
+// given holds at 600 dpi, four times it at 1200.
+TEST_F(BudgetTest, ThePageTimeGrowsWithTheResolution) {
+  const std::string pdf = Put("endless.pdf", StitchingFunctions());
+  const struct {
+    const char* resolution;
+    const char* line;
+  } cases[] = {
+      {"600", "page 1 is too large: more than 1 s of processor time (--budget gives more)"},
+      {"1200", "page 1 is too large: more than 4 s of processor time (--budget gives more)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.resolution);
+    EXPECT_EQ(Run(Within("1", {"--mode", "raster", "-r", c.resolution, "-o", File("out.prn"), pdf})),
+              kExitFailed);
+    EXPECT_EQ(err_, "pdfprint: " + std::string(c.line) + "\n");
+    ExpectNothingLeft(pdf);
   }
 }
 

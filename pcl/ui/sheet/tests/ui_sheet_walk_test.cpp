@@ -906,11 +906,9 @@ TEST_F(SheetWalkTest, EveryCheckBoxOfTheDocumentSheetIsTickedExactlyWhenItsSetti
       // A 2 x 2 poster, whose crop marks are the job's only dashed lines.
       {DDMID_POSTER_MARKS, {{DDMID_LAYOUT, 1}}, Drawn::kBlackBox,
        [](const Job& job) { return Has(job, "LineDashStyle"); }},
-      // Booklets (2-sided, as they must be). The M640xe's jobs have no use
-      // for the header after the sheets of a set...
-      {DDMID_BOOKLET_HEADER_LAST, {{DDMID_LAYOUT, 2}, {16, 2}, {446, 1}}, Drawn::kBlackBox,
-       nullptr},
-      // ...a 20 mm gutter moves the page off the middle of its half sheet...
+      // Booklets (2-sided, as they must be; the M640xe has no header after
+      // the sheets of a set, and its box is put away): a 20 mm gutter
+      // moves the page off the middle of its half sheet...
       {DDMID_BOOKLET_OPTION, {{DDMID_LAYOUT, 2}, {16, 2}, {324, 200}}, Drawn::kBlackBox,
        [](const Job& job) { return !Has(job, "PageOrigin=sint16_xy(99,3300)"); }},
       // ...and, fitted beside it, makes it smaller.
