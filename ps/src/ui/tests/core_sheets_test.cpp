@@ -2,8 +2,9 @@
 // through the platform's core driver: the plug-in hides the core's tree
 // and brings its own tree page and its three pages; what is chosen there
 // reaches the DEVMODE the caller gets and, printed, the job's PostScript
-// and PJL header. The printer sheet holds the core's tree of installed
-// options and the plug-in's Configuration page.
+// and PJL header. The printer sheet holds the plug-in's Configuration
+// page (the core's tree of installed options, all of them hidden by the
+// plug-in, is left out).
 #include "psui_fixture.h"
 
 #include <platform/control/dialogs.h>
