@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <future>
 #include <stdexcept>
@@ -744,6 +745,7 @@ void PrinterSimulator::Serve(int fd) {
   size_t first_byte_look = 0;
   bool first_byte = false;
   size_t paused_until = 0;
+  std::chrono::steady_clock::time_point paused_until_real{};
   bool paused = false;
   size_t pauses = 0;
   size_t burst_end = pace.burst;
@@ -762,7 +764,8 @@ void PrinterSimulator::Serve(int fd) {
       break;
     }
     const size_t now = looks();
-    if (paused && now >= paused_until) {
+    if (paused && pace.pause_real_ms != 0 ? std::chrono::steady_clock::now() >= paused_until_real
+                                          : paused && now >= paused_until) {
       paused = false;
       set_paused_status(false);
     }
@@ -857,6 +860,8 @@ void PrinterSimulator::Serve(int fd) {
         ++pauses;
         paused = true;
         paused_until = looks() + pace.pause_looks;
+        paused_until_real =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(pace.pause_real_ms);
         set_paused_status(true);
       }
     }

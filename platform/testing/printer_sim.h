@@ -160,9 +160,16 @@ class PrinterSimulator {
   // ID showing `while_paused` during a pause when `paused_status`; no more
   // than `bytes_per_look` a look (0: no limit); a receive buffer of
   // `receive_buffer` bytes (0: the system's).
+  //
+  // `pause_real_ms`, when set, makes a pause last that long on the host's
+  // clock instead: for a sender whose status looks wait for its writes
+  // (a printer that stops reading while a write is under way). Rows using
+  // it keep the pause far below the sender's time-out, so that the verdict
+  // does not hang on the host's speed.
   struct Pace {
     size_t burst = 0;
     size_t pause_looks = 0;
+    unsigned pause_real_ms = 0;
     size_t pauses = 0;
     bool paused_status = false;
     PrinterStatusBlock while_paused{};

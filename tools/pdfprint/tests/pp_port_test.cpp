@@ -85,6 +85,11 @@ class PortCommandTest : public CommandTest {
     RegCloseKey(key);
   }
 
+  // The printers a user meets, each a row: the fast ones, or the slow
+  // ones (paced, or answering late), so that the two halves run side by
+  // side.
+  void CheckPrinters(bool slow);
+
   // The job files left in the spool folder (.spl, .job, .job.lock).
   std::vector<std::string> SpoolLeft() const { return SpoolLeftOn(Root() / "sysroot"); }
   static std::vector<std::string> SpoolLeftOn(const std::filesystem::path& root) {
@@ -302,7 +307,7 @@ TEST_F(PortCommandTest, TheProgramPrintsToAPrinterAndGivesAStalledOneUp) {
 // The printers a user meets, each with what the command must end with:
 // its exit status, the bytes the printer kept, what it said, and the spool
 // folder empty, within a bound on the platform clock.
-TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
+void PortCommandTest::CheckPrinters(bool slow) {
   using vorn::testing::PrinterSimulator;
   using vorn::testing::PrinterStatusBlock;
   // What the printer kept, judged against the job file the same print
@@ -345,6 +350,7 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
     // How the printer saw the connection end ("reset", "closed"); empty:
     // not looked at.
     std::string end = {};
+    bool slow = false;  // paced, or answering late: the other half
   };
   PrinterStatusBlock paper_out;
   paper_out.status_code = 0x0D01;
@@ -555,7 +561,29 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .sample_vector = true,
        .timeout = kPortTimeoutDefault,
        .more_requests = 20,
-       .end = "closed"},
+       .end = "closed",
+       .slow = true},
+      // The same while the job is still being written (larger than what
+      // the connection buffers): the monitor looks at the job table between
+      // the writes, before the job has ended on this side. A pause of a
+      // second on the host's clock, far below the time-out.
+      {.name = "paper out while the job is written, then read in bursts",
+       .arrange =
+           [&](PrinterSimulator& p) {
+             p.SetPace({.burst = 262144,
+                        .pause_real_ms = 1000,
+                        .pauses = 1,
+                        .paused_status = true,
+                        .while_paused = paper_out});
+           },
+       .kept = Kept::kWholeFramed,
+       .said = {"printer: toner 100 %"},
+       .bound = kPaced,
+       .sample = true,
+       .timeout = kPortTimeoutDefault,
+       .more_requests = 20,
+       .end = "closed",
+       .slow = true},
       // A pause of one status look: some three seconds.
       {.name = "reads in bursts 2.5 s apart, reporting itself idle",
        .arrange = paced({.burst = 8192, .pause_looks = 1}),
@@ -563,20 +591,23 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .said = {"printer: toner 100 %"},
        .bound = kPaced,
        .sample_vector = true,
-       .timeout = 10},
+       .timeout = 10,
+       .slow = true},
       {.name = "pauses of 3.5 s",
        .arrange = paced({.burst = 8192, .pause_looks = 1}),
        .kept = Kept::kWholeFramed,
        .said = {"printer: toner 100 %"},
        .bound = kPaced,
-       .sample_vector = true},
+       .sample_vector = true,
+       .slow = true},
       {.name = "reads 2 KB/s",
        .arrange = paced({.bytes_per_look = 6144}),
        .kept = Kept::kWholeFramed,
        .said = {"printer: toner 100 %"},
        .bound = kPaced,
        .sample_vector = true,
-       .timeout = 10},
+       .timeout = 10,
+       .slow = true},
       // Closes its side in order after half the job: the rest never
       // reached it, whatever the printer's agent says or not.
       {.name = "closes in order after half the job, no agent",
@@ -622,7 +653,8 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
       {.name = "agent answers once, then 2.5 s late",
        .arrange = [](PrinterSimulator& p) { p.DelaySnmpAnswers(2, 1000, 2500); },
        .kept = Kept::kWholeEither,
-       .bound = kPaced},
+       .bound = kPaced,
+       .slow = true},
       {.name = "agent answers once, then loses two datagrams",
        .arrange =
            [](PrinterSimulator& p) {
@@ -630,7 +662,8 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
              p.LoseSnmpAnswer(3);
            },
        .kept = Kept::kWholeEither,
-       .bound = kPaced},
+       .bound = kPaced,
+       .slow = true},
       {.name = "another model's agent",
        .arrange =
            [](PrinterSimulator& p) {
@@ -640,6 +673,17 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .said = {"printer: no status: the printer is another model than this driver's (the job "
                 "went without)\n"},
        .unsaid = {"stopped answering", "toner"},
+       .bound = kPrinted},
+      // A device ID longer than an SNMP value's 1024 bytes: read as far as
+      // it goes, the printer is this model's and its job is followed.
+      {.name = "device ID longer than 1024 bytes",
+       .arrange =
+           [](PrinterSimulator& p) {
+             p.SetDeviceId("MFG:Vorn;CMD:PJL,PCLXL;MDL:Color Laser M640xe;CLS:PRINTER;DES:" +
+                           std::string(1100, 'x') + ";");
+           },
+       .kept = Kept::kWholeFramed,
+       .unsaid = {"no status"},
        .bound = kPrinted},
       // Framed and followed to printed, though it reports no status block.
       {.name = "device ID without a status block",
@@ -663,7 +707,8 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .kept = Kept::kWholeFramed,
        .said = {"printer: toner 100 %"},
        .bound = kPaced,
-       .sample_vector = true},
+       .sample_vector = true,
+       .slow = true},
       {.name = "job row canceled",
        .arrange = [](PrinterSimulator& p) { p.SetJobRowStates({7}); },
        .exit = kExitFailed,
@@ -680,6 +725,7 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
        .bound = kFailed},
   };
   for (const Row& row : rows) {
+    if (row.slow != slow) continue;
     SCOPED_TRACE(row.name);
     PrinterSimulator printer;
     printer.SnmpDeviceIdAt(kDeviceIdOid);
@@ -780,6 +826,11 @@ TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) {
     ctl::ShutdownSpoolerPorts();
   }
 }
+
+TEST_F(PortCommandTest, EachPrinterGetsWhatTheCommandReports) { CheckPrinters(false); }
+// The slow half, a suite of its own so that it runs beside the other.
+class SlowPortCommandTest : public PortCommandTest {};
+TEST_F(SlowPortCommandTest, EachPrinterGetsWhatTheCommandReports) { CheckPrinters(true); }
 
 // A printer whose agent is snmpd on the community "public" (a common
 // factory setting): asked with the monitor's default community it does not
