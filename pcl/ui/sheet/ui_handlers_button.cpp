@@ -282,12 +282,15 @@ INT ui_OpenGroupDialog(HWND dialog, UiDispatchContext* context, const UiControlR
     return 1;
   }
   HMODULE resources = utl_GetResourceModule();
+  const size_t notices = ui_BeginHeldNotices(session);
+  bool kept = false;
   if (data->kind == UI_BTN_GROUP_DIALOG) {
-    DialogBoxParamW(resources, MAKEINTRESOURCEW(data->dialog->templateId), dialog,
-                    data->dialog->procedure, reinterpret_cast<LPARAM>(child));
+    kept = DialogBoxParamW(resources, MAKEINTRESOURCEW(data->dialog->templateId), dialog,
+                           data->dialog->procedure, reinterpret_cast<LPARAM>(child)) == UI_BTN_OK;
   } else {
-    ui_OpenSubSheet(dialog, context, record, data, child);
+    kept = ui_OpenSubSheet(dialog, context, record, data, child) == 1;
   }
+  ui_EndHeldNotices(dialog, session, notices, kept);
   session->applyHandled = 0;
   ui_MergeChildSnapshot(parent, child);
   ui_FreeSettingsSnapshot(&child);

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 UiOptionList* ui_BuildOptionList(HANDLE printer, DescriptionDb* db, WORD setting,
                                  SettingsBuffer* settings, PrinterData* printerData,
@@ -256,6 +257,39 @@ WORD ApplyResolvedChanges(const SettingsContext& context, const SettingChange& c
 
 }  // namespace
 
+void ui_TellAutoChangeNotice(HWND window, UiSheetSession* session, LPCWSTR text) {
+  if (text == nullptr || text[0] == 0) return;
+  if (session != nullptr && session->openDialogs > 0) {
+    if (session->heldNotices == nullptr) session->heldNotices = new UiHeldNotices;
+    static_cast<UiHeldNotices*>(session->heldNotices)->texts.emplace_back(text);
+    return;
+  }
+  WCHAR caption[128] = {};
+  if (HMODULE resources = utl_GetResourceModule())
+    LoadStringW(resources, kIdsCaption, caption, 128);
+  MessageBoxW(window, text, caption, MB_ICONINFORMATION | MB_OK);
+}
+
+size_t ui_BeginHeldNotices(UiSheetSession* session) {
+  if (session == nullptr) return 0;
+  ++session->openDialogs;
+  auto* held = static_cast<UiHeldNotices*>(session->heldNotices);
+  return held != nullptr ? held->texts.size() : 0;
+}
+
+void ui_EndHeldNotices(HWND window, UiSheetSession* session, size_t mark, bool kept) {
+  if (session == nullptr) return;
+  if (session->openDialogs > 0) --session->openDialogs;
+  auto* held = static_cast<UiHeldNotices*>(session->heldNotices);
+  if (held == nullptr || mark >= held->texts.size()) return;
+  std::vector<std::u16string> told(held->texts.begin() + static_cast<std::ptrdiff_t>(mark),
+                                   held->texts.end());
+  held->texts.resize(mark);
+  if (!kept) return;
+  // An inner dialog's notices wait for the dialog it was opened from.
+  for (const std::u16string& text : told) ui_TellAutoChangeNotice(window, session, text.c_str());
+}
+
 INT ui_RunConstraintCheck(HWND window, DescriptionDb* db, SettingsBuffer* settings,
                           PrinterData* printerData, WORD setting, WORD type, const ULONGLONG* value,
                           UiConflictState* result) {
@@ -348,8 +382,18 @@ INT ui_HandleValueConflict(HWND window, DescriptionDb* db, SettingsBuffer* setti
         if (const WORD status = RemapLayoutSettings(context, change, &ids); status != 0)
           result = status;
       }
-      if (result == CNS_WRITTEN && holder.list->status == CNS_CLASS_AUTO_NOTICE)
-        cns_ShowAutoChangeNotice(window, &context, &change, holder.list, unitOptions);
+      if (result == CNS_WRITTEN && holder.list->status == CNS_CLASS_AUTO_NOTICE) {
+        // Inside a dialog the notice waits for the dialog's OK: a Cancel
+        // takes the change back and has nothing to tell.
+        if (session != nullptr && session->openDialogs > 0) {
+          LPWSTR text = cns_FormatAutoChangeText(utl_GetResourceModule(), &context, &change,
+                                                 holder.list, unitOptions);
+          ui_TellAutoChangeNotice(window, session, text);
+          if (text != nullptr) GlobalFree(text);
+        } else {
+          cns_ShowAutoChangeNotice(window, &context, &change, holder.list, unitOptions);
+        }
+      }
     }
   }
   cns_FreeTextPrompt(&prompt);

@@ -50,6 +50,7 @@ void FreeSession(UiSheetSession* session) {
   ui_FreeSummaryTooltips(session);
   ui_FreeNoResult(session->owned);
   fav_FreeWorkArea(session);
+  delete static_cast<UiHeldNotices*>(session->heldNotices);
   GlobalFree(session);
 }
 

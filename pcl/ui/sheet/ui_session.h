@@ -10,6 +10,9 @@
 #include "sheet/ui_model.h"
 #include "sheet/ui_snapshot.h"
 
+#include <string>
+#include <vector>
+
 inline constexpr WORD UI_MODE_DOCUMENT_DEFAULT = 17;
 inline constexpr WORD UI_MODE_DOCUMENT_APPLICATION = 33;
 inline constexpr WORD UI_MODE_DEVICE = 18;
@@ -66,7 +69,25 @@ struct UiSheetSession {
   // fonts of the stamp dialogs.
   void* fontFamilies;
   HFONT sampleFonts[2];
+  // The dialogs opened from the sheet that are open now, and the notices
+  // of settings changed automatically inside them (UiHeldNotices, owned):
+  // they are told when the outermost dialog is left with OK and dropped
+  // with its Cancel.
+  DWORD openDialogs;
+  void* heldNotices;
 };
+
+// What a change inside an open dialog tells once the dialog is kept.
+struct UiHeldNotices {
+  std::vector<std::u16string> texts;
+};
+// Tells `text` now, or holds it while a dialog of the sheet is open.
+void ui_TellAutoChangeNotice(HWND window, UiSheetSession* session, LPCWSTR text);
+// Marks a dialog opened; answers where its notices start.
+size_t ui_BeginHeldNotices(UiSheetSession* session);
+// A dialog left: its notices are told (kept, outermost dialog) or
+// dropped; those kept in an inner dialog wait for the outer one.
+void ui_EndHeldNotices(HWND window, UiSheetSession* session, size_t mark, bool kept);
 
 // A new session with its root snapshot for the printer (input DEVMODE
 // merged when valid for this driver); null on any failure, nothing left.

@@ -6,6 +6,7 @@
 #include "ui_fixture.h"
 
 #include "ddmid.h"
+#include "description/dm.h"
 #include "sheet/ui_session.h"
 #include "sheet/ui_snapshot.h"
 #include "sheet/ui_summary.h"
@@ -17,6 +18,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -180,6 +182,95 @@ TEST_F(SheetAnswersTest, TheSourceDialogAsksForTheBypassTrayOnlyAfterItsSettings
     }
     EXPECT_EQ(Get(left.settings.get(), kSource), row.source);
     EXPECT_EQ(Get(left.settings.get(), kBypassPaper) != paperBefore, row.paperChanged);
+  }
+}
+
+// A dialog opened from the sheet and left with Cancel takes back every
+// change made in it, also those its rules made automatically, and tells of
+// none of them; left with OK it keeps them and tells what was changed
+// automatically. The sheet's OK then hands back what it would have without
+// the dialog.
+TEST_F(SheetAnswersTest, ADialogLeftWithCancelChangesAndTellsNothing) {
+  struct Row {
+    const char* name;
+    int page;                       // the sheet page holding the button
+    const char16_t* button;
+    std::vector<int> controls;      // each choice of these is made in turn
+  };
+  const Row rows[] = {
+      {"layout details", 0, u"Layout...",
+       {1476, 1477, 1513, 1514, 1515, 1496, 1497, 1507, 1517, 1518, 1505, 1506}},
+      {"bypass tray source", 1, u"Source...", {3464, 3462}},
+  };
+  // Every choice of the controls: each item of a combo box, a click on a
+  // box or a radio button, where enabled.
+  auto changeAll = [](HWND dialog, const std::vector<int>& ids) {
+    for (const int id : ids) {
+      HWND control = ctl::FindControl(dialog, id);
+      if (control == nullptr) continue;
+      const ctl::ControlView view = ctl::ReadControl(control);
+      if (!view.enabled) continue;
+      if (view.class_name == u"ComboBox") {
+        for (size_t i = view.items.size(); i-- > 0;) ctl::SelectItem(control, static_cast<int>(i));
+      } else {
+        ctl::Click(control);
+      }
+    }
+  };
+  // The DEVMODE's bytes but for the name of the sheet's own transfer file,
+  // which each sheet names anew.
+  auto Comparable = [this](const SettingsBuffer* settings) {
+    auto copy = PrinterSettings();
+    std::memcpy(copy.get(), settings, SETTINGS_DEVMODE_SIZE);
+    const std::u16string filler(128, u'x');
+    for (const std::u16string& text : {filler, std::u16string()}) {
+      ULONGLONG value = reinterpret_cast<ULONGLONG>(text.c_str());
+      dm_SetValue(DDMID_TRANSFER_FILE, copy.get(), nullptr, VALTYPE_STRING,
+                  static_cast<LONG>((text.size() + 1) * sizeof(char16_t)), &value);
+    }
+    const auto* bytes = reinterpret_cast<const BYTE*>(copy.get());
+    return std::vector<BYTE>(bytes, bytes + SETTINGS_DEVMODE_SIZE);
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Left untouched = DocumentSheet({}, [&](HWND sheet) {
+      ASSERT_TRUE(ctl::SelectSheetPage(sheet, row.page));
+      ctl::PressSheetButton(sheet, IDOK);
+    });
+    ASSERT_EQ(untouched.answer, IDOK);
+    for (const char16_t* leftWith : {u"Cancel", u"OK"}) {
+      SCOPED_TRACE(Narrow(leftWith));
+      const bool cancelled = std::u16string(leftWith) == u"Cancel";
+      std::vector<std::string> inside, told;
+      const Left left = DocumentSheet({}, [&](HWND sheet) {
+        ASSERT_TRUE(ctl::SelectSheetPage(sheet, row.page));
+        HWND page = ctl::CurrentSheetPage(sheet);
+        bool opened = false;
+        ctl::QueueDialogScript([&](HWND dialog, DLGPROC) {
+          opened = true;
+          changeAll(dialog, row.controls);
+          inside = Boxes();
+          EXPECT_TRUE(ctl::Click(ByText(dialog, leftWith)));
+        });
+        ctl::ClearMessageBoxCalls();
+        ASSERT_TRUE(ctl::Click(ByText(page, row.button)));
+        EXPECT_TRUE(opened);
+        told = Boxes();
+        ctl::PressSheetButton(sheet, IDOK);
+      });
+      ASSERT_EQ(left.answer, IDOK);
+      EXPECT_THAT(inside, ::testing::IsEmpty()) << "told before the dialog was left";
+      const bool toldAuto = std::any_of(told.begin(), told.end(), [](const std::string& text) {
+        return text.find("changed automatically") != std::string::npos;
+      });
+      if (cancelled) {
+        EXPECT_THAT(told, ::testing::IsEmpty());
+        EXPECT_EQ(Comparable(left.settings.get()), Comparable(untouched.settings.get()))
+            << "Cancel kept a change";
+      } else {
+        EXPECT_TRUE(toldAuto) << "OK keeps changes the rules made and tells of them";
+      }
+    }
   }
 }
 
