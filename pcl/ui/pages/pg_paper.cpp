@@ -390,7 +390,7 @@ const UiControlRecord kGroup16[] = {
     pg_Rec(1517, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
     pg_Rec(1518, kKey446, UI_CTL_RADIO, UI_ID_NONE, UI_ID_NONE, nullptr, &kBookletSetRadios),
     pg_Rec(2980, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
-    pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE, dlg_HeaderLastHandler),
+    pg_Rec(1521, kKey1328, UI_CTL_CHECK, 1521, UI_ID_NONE),
     pg_Rec(1777, kKey1328, UI_CTL_PATH_TEXT, UI_ID_NONE, UI_ID_NONE, dlg_LayoutPerSetTextHandler),
     pg_Rec(1765, kKey1328, UI_CTL_STATE_ONLY, UI_ID_NONE, UI_ID_NONE),
     pg_Rec(1501, kKey323, UI_CTL_EDIT, 1500, 9129, dlg_SheetsPerSetHandler, &kSheetsPerSetEdit),
@@ -460,22 +460,6 @@ INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext* context, UINT message, WP
     SetDlgItemTextW(context->window, 1519, text);
   }
   return 0;
-}
-
-INT_PTR dlg_HeaderLastHandler(UiDispatchContext* context, UINT message, WPARAM wParam,
-                              LPARAM lParam, const UiControlRecord* record, const void* typeData) {
-  const INT_PTR answer = pg_CallDefault(context, message, wParam, lParam, record, typeData);
-  // A booklet's header after the sheets of each set is printed only by a
-  // model that has the feature: for another the box is put away.
-  constexpr DWORD kHeaderLastFeature = 1u << 26;
-  const UiSheetSession* session = ui_GetSheetSession(context->window);
-  if (pg_IsActivationOrRefresh(message, lParam) && session != nullptr &&
-      !ui_HasCapability(session, 0, kHeaderLastFeature)) {
-    HWND control = GetDlgItem(context->window, record->controlId);
-    EnableWindow(control, FALSE);
-    ShowWindow(control, SW_HIDE);
-  }
-  return answer;
 }
 
 namespace {

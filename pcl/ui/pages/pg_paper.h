@@ -37,9 +37,6 @@ INT_PTR dlg_LayoutDetailSelfHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
 // takes them for the sets chosen.
 INT_PTR dlg_LayoutPerSetTextHandler(UiDispatchContext*, UINT, WPARAM, LPARAM,
                                     const UiControlRecord*, const void*);
-// Booklet Header Last (check box 1521): put away on a model without it.
-INT_PTR dlg_HeaderLastHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,
-                              const void*);
 // The booklet's own sheets per set (edit 1501, up-down 1502): enabled only
 // for the sets that take them.
 INT_PTR dlg_SheetsPerSetHandler(UiDispatchContext*, UINT, WPARAM, LPARAM, const UiControlRecord*,

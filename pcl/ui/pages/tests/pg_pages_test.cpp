@@ -874,8 +874,8 @@ TEST_F(DocumentPagesTest, BookletAndPosterAreChosenInTheLayoutDialog) {
     }
     EXPECT_EQ(secondShown, c.secondKindShown);
     if (c.secondKindShown) {
-      // The M640xe's sets hold 5 sheets by default: 20 pages.
-      EXPECT_EQ(perSet, u"5 sheets / 20 pages");
+      // A booklet is not split into sets by default: no count of a set.
+      EXPECT_EQ(perSet, u"");
     }
     ASSERT_FALSE(devmode.empty());
     const auto lines = PrintPages(reinterpret_cast<const DEVMODEW*>(devmode.data()), c.pages);

@@ -8,6 +8,7 @@
 #include "ddmid.h"
 #include "sheet/ui_session.h"
 #include "sheet/ui_snapshot.h"
+#include "sheet/ui_summary.h"
 
 #include <platform/control/msgbox.h>
 #include <platform/control/sysinfo.h>
@@ -263,7 +264,7 @@ TEST_F(SheetAnswersTest, EveryCustomPaperSizeTheDialogOffersIsKeptAndPrintedOn) 
 // count for "Sheets per Set", the dialog's own for "Sets by Count", none
 // while sets are off), the dialog's own count is enabled only where the job
 // uses it, and the line stands on its own, not beside "Booklet Header
-// Last", which the M640xe lacks and the dialog puts away.
+// Last", which the M640xe lacks and the dialog shows disabled.
 TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
   constexpr WORD kSplit = 446, kOwnCount = 323;
   struct Row {
@@ -297,7 +298,6 @@ TEST_F(SheetAnswersTest, TheBookletDialogsCountFollowsTheSetsChosen) {
         });
     EXPECT_EQ(Narrow(count.text), Narrow(row.count));
     EXPECT_EQ(own.enabled, row.ownCountEnabled);
-    EXPECT_FALSE(headerLast.visible);
     EXPECT_FALSE(headerLast.enabled);
     EXPECT_TRUE(countArea.top >= headerArea.bottom || countArea.bottom <= headerArea.top)
         << "the count line shares its line with Booklet Header Last";
@@ -429,6 +429,37 @@ TEST_F(SheetAnswersTest, EveryLineOfTheOthersListChangesTheJob) {
       EXPECT_NE(jobs[0], jobs[1]) << "the line changes nothing in the job";
     }
   }
+}
+
+// What the pages show as they are set: the paper page's summary line
+// follows a zoom typed into its edit, and every line of the Others list
+// offers On before Off.
+TEST_F(SheetAnswersTest, ThePagesShowWhatIsSet) {
+  std::u16string summary;
+  std::vector<std::u16string> orders;
+  DocumentSheet({}, [&](HWND sheet) {
+    HWND page = ctl::CurrentSheetPage(sheet);
+    EXPECT_TRUE(ctl::Click(ByText(page, u"Zoom")));
+    HWND zoom = ctl::FindControl(page, 1010);  // the edit right of "Zoom"
+    EXPECT_TRUE(ctl::Focus(zoom));
+    EXPECT_TRUE(ctl::TypeText(zoom, u"150"));
+    EXPECT_TRUE(ctl::Focus(ctl::FindControl(page, 1011)));  // on to the copies
+    summary = ctl::ReadControl(ctl::FindControl(page, UI_SUMMARY_CONTROL)).text;
+    ASSERT_TRUE(ctl::SelectSheetPage(sheet, 3));
+    page = ctl::CurrentSheetPage(sheet);
+    HWND list = ctl::FindControl(page, 3300);
+    const auto lines = ctl::ReadControl(list).items;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_TRUE(ctl::SelectItem(list, static_cast<int>(i)));
+      const auto values = ctl::ReadControl(ctl::FindControl(page, 3303)).items;
+      const auto on = std::find(values.begin(), values.end(), u"On");
+      const auto off = std::find(values.begin(), values.end(), u"Off");
+      if (on != values.end() && off != values.end() && off < on) orders.push_back(lines[i]);
+    }
+    ctl::PressSheetButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(Narrow(summary), "Letter, 150%");
+  for (const auto& line : orders) ADD_FAILURE() << Narrow(line) << " offers Off before On";
 }
 
 }  // namespace
